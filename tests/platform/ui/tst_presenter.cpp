@@ -1,0 +1,63 @@
+#include "platform/ui/Presenter.h"
+#include "support/TestApp.h"
+
+#include <QDialog>
+#include <QLineEdit>
+
+class TestPresenter : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { kvtest::presenter().clear(); }
+
+    void recordsMessagesAndAnswersQuestions()
+    {
+        auto &p = kvtest::presenter();
+        ui::MessageRequest info{QStringLiteral("T"), QStringLiteral("Hinweis"), QStringLiteral("a<br>b")};
+        QCOMPARE(ui::Presenter::instance().showMessage(nullptr, info), 1);
+
+        p.answerButton(2);
+        ui::MessageRequest question{QStringLiteral("T"), QStringLiteral("Frage"), QString(), ui::Icon::Question,
+                                    {QStringLiteral("Ja"), QStringLiteral("Nein")}, 2, true};
+        QCOMPARE(ui::Presenter::instance().showMessage(nullptr, question), 2);
+        QCOMPARE(p.messageCount(), 2);
+        QCOMPARE(p.last().instruction, QStringLiteral("Frage"));
+        QCOMPARE(p.last().buttons.size(), 2);
+        QVERIFY(p.problems().isEmpty());
+
+        // A question without a queued answer counts as closed and is reported.
+        QCOMPARE(ui::Presenter::instance().showMessage(nullptr, question), 0);
+        QCOMPARE(p.problems().size(), 1);
+    }
+
+    void answersModalWindowsThroughAScript()
+    {
+        auto &p = kvtest::presenter();
+        QDialog dialog;
+        dialog.setObjectName(QStringLiteral("dlgTest"));
+        auto *edit = new QLineEdit(&dialog);
+        edit->setObjectName(QStringLiteral("ePW"));
+        p.answerDialog([](QDialog *d) {
+            d->findChild<QLineEdit *>(QStringLiteral("ePW"))->setText(QStringLiteral("geheim"));
+            d->accept();
+            return int(QDialog::Accepted);
+        });
+        QCOMPARE(ui::Presenter::instance().execDialog(&dialog), int(QDialog::Accepted));
+        QCOMPARE(edit->text(), QStringLiteral("geheim"));
+        QCOMPARE(p.shown(kvtest::Shown::Dialog).value(0).objectName, QStringLiteral("dlgTest"));
+        QVERIFY(p.problems().isEmpty());
+    }
+
+    void fileDialogsTakeQueuedPaths()
+    {
+        auto &p = kvtest::presenter();
+        p.answerFile(QStringLiteral("/tmp/a.kvx"));
+        p.answerFile(QString());
+        ui::FileRequest r{QStringLiteral("Datei öffnen"), QString(), QStringLiteral("*.kvx")};
+        QCOMPARE(ui::Presenter::instance().openFileName(nullptr, r), QStringLiteral("/tmp/a.kvx"));
+        QVERIFY(ui::Presenter::instance().saveFileName(nullptr, r).isEmpty());
+        QVERIFY(p.problems().isEmpty());
+    }
+};
+
+KV_TEST_MAIN(TestPresenter)
+#include "tst_presenter.moc"

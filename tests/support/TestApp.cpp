@@ -1,0 +1,83 @@
+#include "support/TestApp.h"
+
+#include "platform/os/Clock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QStandardPaths>
+
+namespace kvtest {
+
+namespace {
+ScriptedPresenter *g_presenter = nullptr;
+}
+
+ScriptedPresenter &presenter()
+{
+    Q_ASSERT(g_presenter);
+    return *g_presenter;
+}
+
+void prepareProcess()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Keeps tests away from the user's real settings and folders.
+    QStandardPaths::setTestModeEnabled(true);
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+}
+
+void prepareApplication()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("KlarventaTest"));
+    QCoreApplication::setApplicationName(QStringLiteral("KlarventaTest"));
+    static ScriptedPresenter scripted;
+    g_presenter = &scripted;
+    ui::Presenter::install(&scripted);
+}
+
+CaseFolder::CaseFolder()
+    : m_dir(QDir::tempPath() + QStringLiteral("/kvtest-XXXXXX"))
+{
+    QVERIFY2(m_dir.isValid(), qPrintable(m_dir.errorString()));
+}
+
+QString CaseFolder::file(const QString &relative) const
+{
+    return QDir(m_dir.path()).filePath(relative);
+}
+
+QString CaseFolder::write(const QString &relative, const QByteArray &content) const
+{
+    const QString path = file(relative);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size())
+        QTest::qFail(qPrintable(QStringLiteral("cannot write %1").arg(path)), __FILE__, __LINE__);
+    return path;
+}
+
+FixedClock::FixedClock(const QDateTime &moment)
+{
+    os::Clock::set(moment);
+}
+
+FixedClock::~FixedClock()
+{
+    os::Clock::reset();
+}
+
+void FixedClock::set(const QDateTime &moment)
+{
+    os::Clock::set(moment);
+}
+
+QString fixture(const QString &relative)
+{
+    const QString root = qEnvironmentVariable("KV_SOURCE_DIR", QStringLiteral(KV_SOURCE_DIR_DEFAULT));
+    return QDir(root).filePath(QStringLiteral("tests/fixtures/") + relative);
+}
+
+}  // namespace kvtest
