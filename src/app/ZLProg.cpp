@@ -3,6 +3,9 @@
 #include "app/ZLFiles.h"
 #include "app/ZLPasswordHash.h"
 #include "app/fZLGetKennwort.h"
+#include "app/fZLKennwortChange.h"
+#include "app/fZLPInfo.h"
+#include "app/fZLPasswordGetDB.h"
 #include "app/fZLWaitInfo.h"
 #include "platform/os/RunFolder.h"
 #include "platform/ui/Presenter.h"
@@ -337,6 +340,18 @@ bool TZLProg::CheckPWProg()
     return false;
 }
 
+QString TZLProg::GetDBPassword(const QString &) const
+{
+    TfrmZLPasswordGetDB dialog(QApplication::activeWindow());
+    return dialog.execute(PName, FDataBase);
+}
+
+QString TZLProg::KennwortChange(const QString &aDataBase, const QString &aTitle) const
+{
+    TfrmZLKennwortChange dialog(QApplication::activeWindow());
+    return dialog.execute(aTitle, aDataBase, PName);
+}
+
 bool TZLProg::CheckReadOnly(bool showMessage) const
 {
     if (ReadOnly && showMessage)
@@ -384,6 +399,12 @@ void TZLProg::WaitInfoSetText(const QString &s)
 }
 
 // ---------------------------------------------------------------- shell services
+
+void TZLProg::ShowProgInfo(const QString &aTitle) const
+{
+    TfrmZLPInfoFRM box(QApplication::activeWindow());
+    box.Execute(aTitle);
+}
 
 void TZLProg::StartURL(const QString &url) const
 {
