@@ -32,6 +32,8 @@ enum Property {
     ObjectParameterProperty,
     StyleNameProperty,  // block format: name of the paragraph style
     TableNameProperty,  // table format: the table's name
+    KeepWithNextProperty,  // block format: stays on the page of the next paragraph
+    KeepTogetherProperty,  // block format: never split over two pages
 };
 
 // The body comes first; headers and footers follow in this order (the merge order).

@@ -1,0 +1,395 @@
+#include "platform/wp/Pages.h"
+
+#include "platform/wp/Fonts.h"
+#include "platform/wp/Units.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QHash>
+#include <QImage>
+#include <QPainter>
+#include <QTextBlock>
+#include <QTextFrame>
+#include <QTextLayout>
+#include <QTextTable>
+#include <QUrl>
+#include <cmath>
+
+Q_GUI_EXPORT int qt_defaultDpiY();
+
+namespace wp {
+
+namespace {
+
+constexpr int LayoutDpi = units::TwipsPerInch;  // one layout unit is one twip
+
+}  // namespace
+
+int PagePaintInfo::x(double cm) const
+{
+    return units::cmToPixels(cm, xRes);
+}
+
+int PagePaintInfo::y(double cm) const
+{
+    return units::cmToPixels(cm, yRes);
+}
+
+QPaintDevice *layoutDevice(int dpi)
+{
+    static QHash<int, QImage *> devices;
+    QImage *&image = devices[dpi];
+    if (!image) {
+        image = new QImage(1, 1, QImage::Format_RGB32);
+        const int dpm = int(std::lround(dpi / 0.0254));
+        image->setDotsPerMeterX(dpm);
+        image->setDotsPerMeterY(dpm);
+    }
+    return image;
+}
+
+QSize paperTwips(const PageSetup &page)
+{
+    return page.landscape ? QSize(page.paperHeight, page.paperWidth) : QSize(page.paperWidth, page.paperHeight);
+}
+
+void applyPageLayout(QTextDocument *body, const PageSetup &page, int dpi)
+{
+    installFontSubstitutes();
+    body->setUseDesignMetrics(true);
+    body->documentLayout()->setPaintDevice(layoutDevice(dpi));
+    const QSize paper = paperTwips(page);
+    // Lengths in formats are in pixels of the default resolution; the layout scales
+    // them to its device. The page size is in device units.
+    auto px = [](int twips) { return units::twipsToUnits(twips, qt_defaultDpiY()); };
+    QTextFrameFormat f = body->rootFrame()->frameFormat();
+    const qreal left = px(page.marginLeft), right = px(page.marginRight);
+    const qreal top = px(page.marginTop), bottom = px(page.marginBottom);
+    if (f.leftMargin() != left || f.rightMargin() != right || f.topMargin() != top || f.bottomMargin() != bottom ||
+        f.padding() != 0 || f.border() != 0) {
+        f.setMargin(0);
+        f.setPadding(0);
+        f.setBorder(0);
+        f.setLeftMargin(left);
+        f.setRightMargin(right);
+        f.setTopMargin(top);
+        f.setBottomMargin(bottom);
+        body->rootFrame()->setFrameFormat(f);
+    }
+    const QSizeF size(units::twipsToUnits(paper.width(), dpi), units::twipsToUnits(paper.height(), dpi));
+    if (body->pageSize() != size)
+        body->setPageSize(size);
+}
+
+void applyPartLayout(QTextDocument *part, const PageSetup &page, int dpi)
+{
+    installFontSubstitutes();
+    part->setUseDesignMetrics(true);
+    part->documentLayout()->setPaintDevice(layoutDevice(dpi));
+    if (part->documentMargin() != 0)
+        part->setDocumentMargin(0);
+    const int width = paperTwips(page).width() - page.marginLeft - page.marginRight;
+    part->setTextWidth(units::twipsToUnits(width, dpi));
+}
+
+QTextDocument *headerFor(const Document &doc, int page)
+{
+    if (page == 0 && doc.part(Part::FirstHeader))
+        return doc.part(Part::FirstHeader);
+    return doc.part(Part::Header);
+}
+
+QTextDocument *footerFor(const Document &doc, int page)
+{
+    if (page == 0 && doc.part(Part::FirstFooter))
+        return doc.part(Part::FirstFooter);
+    return doc.part(Part::Footer);
+}
+
+struct PageRenderer::Copy {
+    explicit Copy(const Document *owner) : painter(owner) {}
+    std::unique_ptr<QTextDocument> parts[PartCount];
+    ObjectPainter painter;
+    bool laidOut = false;
+    QTextDocument *part(Part p) const { return parts[int(p)].get(); }
+};
+
+PageRenderer::PageRenderer(const Document &doc, const PaginationOptions &options) : m_doc(doc), m_options(options)
+{
+    relayout();
+}
+
+PageRenderer::~PageRenderer() = default;
+
+void PageRenderer::setObjectText(ObjectTextFunction function)
+{
+    m_objectText = function;
+    m_copy->painter.setObjectText(std::move(function));
+    m_copy->laidOut = false;
+}
+
+void PageRenderer::relayout()
+{
+    m_copy = std::make_unique<Copy>(&m_doc);
+    m_copy->painter.setObjectText(m_objectText);
+    m_copy->painter.setTarget(PaintTarget::Printer);
+    for (int i = 0; i < PartCount; ++i) {
+        QTextDocument *source = m_doc.part(Part(i));
+        if (!source)
+            continue;
+        QTextDocument *copy = source->clone();
+        for (auto it = m_doc.pictures().constBegin(); it != m_doc.pictures().constEnd(); ++it)
+            copy->addResource(QTextDocument::ImageResource, QUrl(it.key()), m_doc.picture(it.key()));
+        copy->setUndoRedoEnabled(false);
+        m_copy->parts[i].reset(copy);
+    }
+}
+
+void PageRenderer::layout()
+{
+    if (m_copy->laidOut)
+        return;
+    m_copy->laidOut = true;
+    const PageSetup &page = m_doc.pageSetup();
+    for (int i = 0; i < PartCount; ++i) {
+        QTextDocument *text = m_copy->parts[i].get();
+        if (!text)
+            continue;
+        m_copy->painter.attach(text);
+        if (i == int(Part::Body))
+            applyPageLayout(text, page, LayoutDpi);
+        else
+            applyPartLayout(text, page, LayoutDpi);
+    }
+    QTextDocument *body = m_copy->part(Part::Body);
+    m_copy->painter.setPageContext({0, qMax(1, body->pageCount())});
+    if (m_options.keepRules || m_options.widowControl) {
+        for (int guard = 0; guard < 1000 && applyKeepRules(); ++guard) {
+        }
+    }
+    m_copy->painter.setPageContext({0, qMax(1, body->pageCount())});
+}
+
+namespace {
+
+struct BlockSpan {
+    qreal firstTop = 0;     // top of the first line
+    qreal lastBottom = 0;   // bottom of the last line
+    QList<qreal> lineTops;  // in document coordinates
+};
+
+BlockSpan spanOf(QAbstractTextDocumentLayout *layout, const QTextBlock &block)
+{
+    BlockSpan s;
+    const QTextLayout *tl = block.layout();
+    const QRectF br = layout->blockBoundingRect(block);
+    const QPointF offset = br.topLeft() - tl->boundingRect().topLeft();
+    for (int i = 0; i < tl->lineCount(); ++i) {
+        const QTextLine line = tl->lineAt(i);
+        s.lineTops.append(offset.y() + line.y());
+        s.lastBottom = offset.y() + line.y() + line.height();
+    }
+    s.firstTop = s.lineTops.isEmpty() ? br.top() : s.lineTops.first();
+    if (s.lineTops.isEmpty())
+        s.lastBottom = br.bottom();
+    return s;
+}
+
+}  // namespace
+
+// Moves the first paragraph that breaks a keep rule to the next page; true when
+// one was moved (the caller lays out again and repeats).
+bool PageRenderer::applyKeepRules()
+{
+    QTextDocument *body = m_copy->part(Part::Body);
+    QAbstractTextDocumentLayout *layout = body->documentLayout();
+    const qreal pageHeight = body->pageSize().height();
+    const QTextFrameFormat root = body->rootFrame()->frameFormat();
+    const qreal contentHeight = pageHeight - root.topMargin() - root.bottomMargin();
+    auto pageOf = [pageHeight](qreal y) { return int(std::floor(y / pageHeight)); };
+    auto atPageTop = [&](qreal y) { return y - pageOf(y) * pageHeight <= root.topMargin() + 1; };
+
+    // Top-level blocks and tables of the body in order; tables count as one item.
+    struct Item {
+        QTextBlock block;  // invalid for a table
+        qreal top = 0, bottom = 0;
+        QList<qreal> lineTops;
+    };
+    QList<Item> items;
+    for (auto it = body->rootFrame()->begin(); !it.atEnd(); ++it) {
+        if (QTextFrame *frame = it.currentFrame()) {
+            const QRectF r = layout->frameBoundingRect(frame);
+            items.append(Item{QTextBlock(), r.top(), r.bottom(), {}});
+        } else if (it.currentBlock().isValid()) {
+            const BlockSpan s = spanOf(layout, it.currentBlock());
+            items.append(Item{it.currentBlock(), s.firstTop, s.lastBottom, s.lineTops});
+        }
+    }
+    auto moveBefore = [&](const QTextBlock &block) {
+        QTextCursor c(block);
+        QTextBlockFormat f;
+        f.setPageBreakPolicy(block.blockFormat().pageBreakPolicy() | QTextFormat::PageBreak_AlwaysBefore);
+        c.mergeBlockFormat(f);
+    };
+    for (int i = 0; i < items.size(); ++i) {
+        const Item &item = items[i];
+        if (!item.block.isValid())
+            continue;
+        const QTextBlockFormat f = item.block.blockFormat();
+        const int first = pageOf(item.top);
+        const int last = pageOf(item.bottom - 0.5);
+        const bool fits = item.bottom - item.top <= contentHeight;
+        if (first != last && fits && !atPageTop(item.top)) {
+            bool move = m_options.keepRules && f.boolProperty(KeepTogetherProperty);
+            if (!move && m_options.widowControl && item.lineTops.size() >= 2) {
+                int onFirst = 0;
+                for (qreal y : item.lineTops)
+                    onFirst += pageOf(y) == first ? 1 : 0;
+                const int onLast = item.lineTops.size() - onFirst;
+                move = onFirst == 1 || onLast == 1;
+            }
+            if (move) {
+                moveBefore(item.block);
+                return true;
+            }
+        }
+        if (m_options.keepRules && f.boolProperty(KeepWithNextProperty) && i + 1 < items.size()) {
+            const Item &next = items[i + 1];
+            const int nextFirst = pageOf(next.top + 0.5);
+            if (nextFirst != last) {
+                // The chain of keep-with-next paragraphs before this one moves along.
+                int start = i;
+                while (start > 0 && items[start - 1].block.isValid() &&
+                       items[start - 1].block.blockFormat().boolProperty(KeepWithNextProperty) &&
+                       pageOf(items[start - 1].top) == first)
+                    --start;
+                const qreal chainHeight = (next.lineTops.isEmpty() ? next.top : next.lineTops.first()) -
+                                          items[start].top + 1;
+                if (!atPageTop(items[start].top) && chainHeight <= contentHeight) {
+                    moveBefore(items[start].block);
+                    return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
+int PageRenderer::pageCount()
+{
+    layout();
+    return qMax(1, m_copy->part(Part::Body)->pageCount());
+}
+
+QSize PageRenderer::paperTwips() const
+{
+    return wp::paperTwips(m_doc.pageSetup());
+}
+
+namespace {
+
+void drawPart(QPainter &painter, QTextDocument *text, const QRectF &clip)
+{
+    QAbstractTextDocumentLayout::PaintContext ctx;
+    ctx.clip = clip;
+    ctx.palette.setColor(QPalette::Text, Qt::black);
+    text->documentLayout()->draw(&painter, ctx);
+}
+
+void refresh(QTextDocument *text)
+{
+    // Automatic texts may differ from page to page.
+    text->markContentsDirty(0, text->characterCount());
+}
+
+}  // namespace
+
+void PageRenderer::paintPage(QPainter &painter, int page, const QRect &pageRect, int xRes, int yRes,
+                             PaintTarget target)
+{
+    layout();
+    const int count = pageCount();
+    const PageSetup &setup = m_doc.pageSetup();
+    const QSize paper = paperTwips();
+    PagePaintInfo info{&painter, pageRect, page, count, xRes, yRes, target, &m_doc};
+    if (m_hook) {
+        painter.save();
+        m_hook(info);
+        painter.restore();
+    }
+    m_copy->painter.setTarget(target);
+    m_copy->painter.setPageContext({page, count});
+
+    painter.save();
+    painter.translate(pageRect.topLeft());
+    painter.scale(qreal(pageRect.width()) / paper.width(), qreal(pageRect.height()) / paper.height());
+    painter.setClipRect(QRectF(0, 0, paper.width(), paper.height()), Qt::IntersectClip);
+    const qreal contentWidth = paper.width() - setup.marginLeft - setup.marginRight;
+
+    if (QTextDocument *source = headerFor(m_doc, page)) {
+        QTextDocument *header = m_copy->part(m_doc.partOf(source));
+        refresh(header);
+        painter.save();
+        painter.translate(setup.marginLeft, setup.headerDistance);
+        drawPart(painter, header, QRectF(0, 0, contentWidth, header->size().height()));
+        painter.restore();
+    }
+    QTextDocument *body = m_copy->part(Part::Body);
+    const qreal pageHeight = body->pageSize().height();
+    painter.save();
+    const QRectF clip(0, page * pageHeight, paper.width(), pageHeight);
+    painter.translate(0, -page * pageHeight);
+    painter.setClipRect(clip, Qt::IntersectClip);
+    drawPart(painter, body, clip);
+    painter.restore();
+    if (QTextDocument *source = footerFor(m_doc, page)) {
+        QTextDocument *footer = m_copy->part(m_doc.partOf(source));
+        refresh(footer);
+        const qreal height = footer->size().height();
+        painter.save();
+        painter.translate(setup.marginLeft, paper.height() - setup.footerDistance - height);
+        drawPart(painter, footer, QRectF(0, 0, contentWidth, height));
+        painter.restore();
+    }
+    painter.restore();
+    if (m_overlay) {
+        painter.save();
+        m_overlay(info);
+        painter.restore();
+    }
+}
+
+QImage PageRenderer::renderPage(int page, int dpi, PaintTarget target)
+{
+    const QSize paper = paperTwips();
+    const QSize size(units::twipsToPixels(paper.width(), dpi), units::twipsToPixels(paper.height(), dpi));
+    QImage image(size, QImage::Format_RGB32);
+    const int dpm = int(std::lround(dpi / 0.0254));
+    image.setDotsPerMeterX(dpm);
+    image.setDotsPerMeterY(dpm);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintPage(painter, page, QRect(QPoint(0, 0), size), dpi, dpi, target);
+    return image;
+}
+
+PageRenderer::Location PageRenderer::locate(const QString &text)
+{
+    layout();
+    QTextDocument *body = m_copy->part(Part::Body);
+    const QTextCursor found = body->find(text);
+    if (found.isNull())
+        return {};
+    const QTextBlock block = found.block();
+    const QTextLayout *tl = block.layout();
+    const int rel = found.selectionStart() - block.position();
+    const QTextLine line = tl->lineForTextPosition(rel);
+    const QRectF br = body->documentLayout()->blockBoundingRect(block);
+    const QPointF offset = br.topLeft() - tl->boundingRect().topLeft();
+    const QPointF point = offset + QPointF(line.cursorToX(rel), line.y());
+    const qreal pageHeight = body->pageSize().height();
+    const int page = int(std::floor(point.y() / pageHeight));
+    return {page, QPointF(point.x(), point.y() - page * pageHeight)};
+}
+
+}  // namespace wp
