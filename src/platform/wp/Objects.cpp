@@ -4,6 +4,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextDocument>
+#include <cmath>
 
 Q_GUI_EXPORT int qt_defaultDpiY();
 
@@ -38,19 +39,6 @@ QFont fontFor(const QTextFormat &format, QTextDocument *doc)
 QPaintDevice *deviceOf(QTextDocument *doc)
 {
     return doc->documentLayout()->paintDevice();
-}
-
-// QPainter resolves a font for its own device; the layout may have been made for
-// another resolution (the painter is scaled then), so the size is compensated.
-QFont paintFont(const QTextFormat &format, QTextDocument *doc, QPainter *painter)
-{
-    QFont font = format.toCharFormat().font();
-    QPaintDevice *layoutDevice = deviceOf(doc);
-    const qreal layoutDpi = layoutDevice ? layoutDevice->logicalDpiY() : qreal(qt_defaultDpiY());
-    const qreal paintDpi = painter->device() ? painter->device()->logicalDpiY() : qreal(qt_defaultDpiY());
-    if (font.pointSizeF() > 0)
-        font.setPointSizeF(font.pointSizeF() * layoutDpi / paintDpi);
-    return font;
 }
 
 }  // namespace
@@ -101,49 +89,53 @@ void ObjectPainter::drawObject(QPainter *painter, const QRectF &rect, QTextDocum
                                const QTextFormat &format)
 {
     const int type = format.objectType();
-    const QFont font = paintFont(format, doc, painter);
+    const QTextCharFormat charFormat = format.toCharFormat();
+    const bool marker = type != TextObjectType;
+    const bool field = type == FieldStartObject || type == FieldEndObject;
+    if (marker && (m_target != PaintTarget::Screen || !(field ? m_marks.fields : m_marks.bookmarks)))
+        return;
+    // Drawn in device pixels: the layout may have another resolution than the
+    // device (the painter is scaled then), and scaled rotated text is misplaced.
     painter->save();
-    if (type != TextObjectType) {
-        const bool field = type == FieldStartObject || type == FieldEndObject;
+    const QTransform toDevice = painter->transform();
+    painter->resetTransform();
+    QFont font = charFormat.font();
+    QPaintDevice *layoutDevice = deviceOf(doc);
+    const qreal layoutDpi = layoutDevice ? layoutDevice->logicalDpiY() : qreal(qt_defaultDpiY());
+    const qreal paintDpi = painter->device() ? painter->device()->logicalDpiY() : qreal(qt_defaultDpiY());
+    const qreal scale = std::sqrt(qAbs(toDevice.determinant()));
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() * layoutDpi * scale / paintDpi);
+    painter->setFont(font);
+    const QFontMetricsF metrics(font, painter->device());
+    const QRectF box = toDevice.mapRect(rect);
+
+    if (marker) {
         const bool start = type == FieldStartObject || type == BookmarkStartObject;
-        if (m_target == PaintTarget::Screen && (field ? m_marks.fields : m_marks.bookmarks)) {
-            painter->setFont(font);
-            painter->setPen(field ? QColor(Qt::red) : QColor(Qt::blue));
-            const QFontMetricsF metrics(fontFor(format, doc), deviceOf(doc));
-            const QString mark = start ? QStringLiteral("[") : QStringLiteral("]");
-            const qreal w = metrics.horizontalAdvance(mark);
-            // Drawn into the neighbouring text's room: the markers have no width.
-            const qreal x = start ? rect.left() - w * 0.6 : rect.left() - w * 0.4;
-            painter->drawText(QPointF(x, rect.bottom() - metrics.descent()), mark);
-        }
+        painter->setPen(field ? QColor(Qt::red) : QColor(Qt::blue));
+        const QString mark = start ? QStringLiteral("[") : QStringLiteral("]");
+        const qreal w = metrics.horizontalAdvance(mark);
+        // Drawn into the neighbouring text's room: the markers have no width.
+        const qreal x = start ? box.left() - w * 0.6 : box.left() - w * 0.4;
+        painter->drawText(QPointF(x, box.bottom() - metrics.descent()), mark);
         painter->restore();
         return;
     }
     const TextObject object = objectOf(format);
-    const QTextCharFormat charFormat = format.toCharFormat();
-    painter->setFont(font);
     painter->setPen(charFormat.foreground().style() != Qt::NoBrush ? charFormat.foreground().color()
                                                                  : QColor(Qt::black));
-    const QFontMetricsF metrics(font, deviceOf(doc));
     if (object.name == QLatin1String(RotatedTextName)) {
-        const int angle = object.parameter.toInt();
-        // Drawn in device pixels: a scaled and rotated painter misplaces large text.
-        const QPointF centre = painter->transform().map(rect.center());
-        painter->resetTransform();
-        QFont deviceFont = charFormat.font();
-        const QFontMetricsF deviceMetrics(deviceFont, painter->device());
-        painter->setFont(deviceFont);
-        painter->translate(centre);
-        painter->rotate(-angle);  // 90: reads from bottom to top
-        const QSizeF size(deviceMetrics.horizontalAdvance(object.source), deviceMetrics.height());
-        painter->drawText(QPointF(-size.width() / 2, -size.height() / 2 + deviceMetrics.ascent()), object.source);
+        painter->translate(box.center());
+        painter->rotate(-object.parameter.toInt());  // 90: reads from bottom to top
+        const QSizeF size(metrics.horizontalAdvance(object.source), metrics.height());
+        painter->drawText(QPointF(-size.width() / 2, -size.height() / 2 + metrics.ascent()), object.source);
         painter->restore();
         return;
     }
     const ObjectDisplay shown = display(object);
     if (shown.background.isValid())
-        painter->fillRect(rect, shown.background);
-    painter->drawText(QPointF(rect.left(), rect.top() + metrics.ascent()), shown.text);
+        painter->fillRect(box, shown.background);
+    painter->drawText(QPointF(box.left(), box.top() + metrics.ascent()), shown.text);
     painter->restore();
 }
 

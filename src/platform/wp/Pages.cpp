@@ -20,7 +20,12 @@ namespace wp {
 
 namespace {
 
-constexpr int LayoutDpi = units::TwipsPerInch;  // one layout unit is one twip
+// Paper is laid out at the screen's default resolution, as the page view at 100 %
+// does: borders and spacings are rounded alike, so screen and paper break alike.
+int layoutDpi()
+{
+    return qt_defaultDpiY();
+}
 
 }  // namespace
 
@@ -156,9 +161,9 @@ void PageRenderer::layout()
             continue;
         m_copy->painter.attach(text);
         if (i == int(Part::Body))
-            applyPageLayout(text, page, LayoutDpi);
+            applyPageLayout(text, page, layoutDpi());
         else
-            applyPartLayout(text, page, LayoutDpi);
+            applyPartLayout(text, page, layoutDpi());
     }
     QTextDocument *body = m_copy->part(Part::Body);
     m_copy->painter.setPageContext({0, qMax(1, body->pageCount())});
@@ -319,24 +324,26 @@ void PageRenderer::paintPage(QPainter &painter, int page, const QRect &pageRect,
     m_copy->painter.setTarget(target);
     m_copy->painter.setPageContext({page, count});
 
+    QTextDocument *body = m_copy->part(Part::Body);
+    const QSizeF paperUnits = body->pageSize();
+    auto units = [](int twips) { return units::twipsToUnits(twips, layoutDpi()); };
     painter.save();
     painter.translate(pageRect.topLeft());
-    painter.scale(qreal(pageRect.width()) / paper.width(), qreal(pageRect.height()) / paper.height());
-    painter.setClipRect(QRectF(0, 0, paper.width(), paper.height()), Qt::IntersectClip);
-    const qreal contentWidth = paper.width() - setup.marginLeft - setup.marginRight;
+    painter.scale(pageRect.width() / paperUnits.width(), pageRect.height() / paperUnits.height());
+    painter.setClipRect(QRectF(QPointF(0, 0), paperUnits), Qt::IntersectClip);
+    const qreal contentWidth = units(paper.width() - setup.marginLeft - setup.marginRight);
 
     if (QTextDocument *source = headerFor(m_doc, page)) {
         QTextDocument *header = m_copy->part(m_doc.partOf(source));
         refresh(header);
         painter.save();
-        painter.translate(setup.marginLeft, setup.headerDistance);
+        painter.translate(units(setup.marginLeft), units(setup.headerDistance));
         drawPart(painter, header, QRectF(0, 0, contentWidth, header->size().height()));
         painter.restore();
     }
-    QTextDocument *body = m_copy->part(Part::Body);
-    const qreal pageHeight = body->pageSize().height();
+    const qreal pageHeight = paperUnits.height();
     painter.save();
-    const QRectF clip(0, page * pageHeight, paper.width(), pageHeight);
+    const QRectF clip(0, page * pageHeight, paperUnits.width(), pageHeight);
     painter.translate(0, -page * pageHeight);
     painter.setClipRect(clip, Qt::IntersectClip);
     drawPart(painter, body, clip);
@@ -346,7 +353,7 @@ void PageRenderer::paintPage(QPainter &painter, int page, const QRect &pageRect,
         refresh(footer);
         const qreal height = footer->size().height();
         painter.save();
-        painter.translate(setup.marginLeft, paper.height() - setup.footerDistance - height);
+        painter.translate(units(setup.marginLeft), units(paper.height() - setup.footerDistance) - height);
         drawPart(painter, footer, QRectF(0, 0, contentWidth, height));
         painter.restore();
     }
@@ -389,7 +396,8 @@ PageRenderer::Location PageRenderer::locate(const QString &text)
     const QPointF point = offset + QPointF(line.cursorToX(rel), line.y());
     const qreal pageHeight = body->pageSize().height();
     const int page = int(std::floor(point.y() / pageHeight));
-    return {page, QPointF(point.x(), point.y() - page * pageHeight)};
+    const qreal k = qreal(units::TwipsPerInch) / layoutDpi();
+    return {page, QPointF(point.x() * k, (point.y() - page * pageHeight) * k)};
 }
 
 }  // namespace wp

@@ -65,11 +65,6 @@ double pdfTextTop(const QString &file, int page, const QString &word)
     return -1;
 }
 
-void fillLines(Builder &b, int count, const QString &prefix)
-{
-    for (int i = 0; i < count; ++i)
-        b.text(QStringLiteral("%1 %2").arg(prefix).arg(i)).paragraph();
-}
 
 }  // namespace
 
