@@ -79,10 +79,12 @@ QSizeF ObjectPainter::intrinsicSize(QTextDocument *doc, int, const QTextFormat &
         const int angle = object.parameter.toInt();
         return angle == 90 || angle == 270 ? size.transposed() : size;
     }
+    // The layout sets an object on the baseline; its text is drawn on that
+    // baseline, so the object is as high as the font's ascent.
     const QString text = display(object).text;
     if (text.isEmpty())
-        return QSizeF(0, metrics.height());
-    return QSizeF(metrics.horizontalAdvance(text), metrics.height());
+        return QSizeF(0, metrics.ascent());
+    return QSizeF(metrics.horizontalAdvance(text), metrics.ascent());
 }
 
 void ObjectPainter::drawObject(QPainter *painter, const QRectF &rect, QTextDocument *doc, int,
@@ -117,7 +119,7 @@ void ObjectPainter::drawObject(QPainter *painter, const QRectF &rect, QTextDocum
         const qreal w = metrics.horizontalAdvance(mark);
         // Drawn into the neighbouring text's room: the markers have no width.
         const qreal x = start ? box.left() - w * 0.6 : box.left() - w * 0.4;
-        painter->drawText(QPointF(x, box.bottom() - metrics.descent()), mark);
+        painter->drawText(QPointF(x, box.bottom()), mark);
         painter->restore();
         return;
     }
@@ -134,8 +136,8 @@ void ObjectPainter::drawObject(QPainter *painter, const QRectF &rect, QTextDocum
     }
     const ObjectDisplay shown = display(object);
     if (shown.background.isValid())
-        painter->fillRect(box, shown.background);
-    painter->drawText(QPointF(box.left(), box.top() + metrics.ascent()), shown.text);
+        painter->fillRect(box.adjusted(0, 0, 0, metrics.descent()), shown.background);
+    painter->drawText(QPointF(box.left(), box.bottom()), shown.text);
     painter->restore();
 }
 
