@@ -28,6 +28,87 @@ QStringList messageInstructions()
     return list;
 }
 
+// Instruction and content of every message shown, one text each.
+QStringList messages()
+{
+    QStringList list;
+    for (const kvtest::Shown &s : kvtest::presenter().shown(kvtest::Shown::Message))
+        list << s.instruction + QStringLiteral(" | ") + s.content;
+    return list;
+}
+
+bool shown(const QString &text)
+{
+    for (const QString &m : messages()) {
+        if (m.contains(text))
+            return true;
+    }
+    return false;
+}
+
+// A connection of its own to the (closed) school database.
+std::unique_ptr<db::Connection> raw(const SchoolDatabase &school)
+{
+    if (school.where() == SchoolDatabase::Where::Server)
+        return db::Connection::openServer(DBConnection.Login());
+    return db::Connection::openFile(school.folder() + QStringLiteral("/Schuldaten.db"),
+                                    db::KeyRequest{{gProg->DefaultPW}, {}});
+}
+
+// The tables of a school written by product versions 5 and 6.
+const char *kOldSchema = R"(
+TABLE Schueler 5.0 Schuelerdaten
+COLUMN ID AUTOINC
+COLUMN Name VARCHAR(40)
+COLUMN Vorname VARCHAR(40)
+COLUMN Geschlecht VARCHAR(1)
+COLUMN Geburtsdatum DATE
+COLUMN Klasse VARCHAR(10)
+COLUMN AGS VARCHAR(25)
+COLUMN FOE VARCHAR(25)
+COLUMN SNR INTEGER
+COLUMN NV BOOLEAN
+COLUMN MIK BOOLEAN
+COLUMN MHBG BOOLEAN
+COLUMN MSprachlernklasse BOOLEAN
+COLUMN MFahrschueler BOOLEAN
+COLUMN Schulempfehlung VARCHAR(8)
+COLUMN SchulempfehlungAM VARCHAR(3)
+COLUMN Bemerkung BLOB
+TABLE Zeugnisse 6.0 Zeugnisse
+COLUMN ID AUTOINC
+COLUMN SchuelerID INTEGER
+COLUMN Schuljahr VARCHAR(9)
+COLUMN Halbjahr INTEGER
+COLUMN Name VARCHAR(40)
+COLUMN Vorname VARCHAR(40)
+COLUMN Geschlecht VARCHAR(1)
+COLUMN Geburtsdatum DATE
+COLUMN SchuelerNr VARCHAR(20)
+COLUMN Klasse VARCHAR(10)
+TABLE Dokumente 1.0 Dokumente
+COLUMN ID AUTOINC
+COLUMN SID INTEGER
+COLUMN Typ VARCHAR(10)
+COLUMN Bezeichnung VARCHAR(150)
+COLUMN Daten BLOB
+TABLE Textbausteingruppen 1.0 alt
+COLUMN ID AUTOINC
+COLUMN Name VARCHAR(40)
+)";
+
+// Replaces the main tables of a closed school database by those of an old version.
+void makeOld(const SchoolDatabase &school, int major, int minor)
+{
+    auto c = raw(school);
+    for (const char *t : {"Schueler", "Zeugnisse", "Dokumente"})
+        c->exec(QStringLiteral("DROP TABLE %1").arg(QLatin1String(t)));
+    for (const db::TableDef &t : db::parseTableScript(QString::fromUtf8(kOldSchema)))
+        db::createTable(*c, t);
+    db::writeStamp(*c, QStringLiteral("Schueler"), major, minor);
+    db::writeStamp(*c, QStringLiteral("Zeugnisse"), major, minor);
+}
+
 // Answers the next database-password prompt.
 void answerDBPassword(const QString &typed)
 {
@@ -40,10 +121,6 @@ void answerDBPassword(const QString &typed)
     });
 }
 
-int count(db::Connection &c, const QString &sql)
-{
-    return c.scalar(sql).toInt();
-}
 
 }  // namespace
 
@@ -115,6 +192,198 @@ private slots:
         QCOMPARE(gOptions->CountEinstellungenKategorie(QStringLiteral("KURS")), 3);
         QCOMPARE(gOptions->CountEinstellungenKategorie(QStringLiteral("FS")), 1);
         QVERIFY(messageInstructions().isEmpty());
+    }
+
+    void repairsVersion5Once_data() { engines(); }
+    void repairsVersion5Once()
+    {
+        QFETCH(QString, engine);
+        if (engine == QLatin1String("postgres"))
+            KV_REQUIRE_PG();
+        SchoolDatabase school(whereOf(engine));
+        QVERIFY(school.isOpen());
+        const QStringList freshColumns = school.db().columns(QStringLiteral("Schueler"));
+        school.close();
+        makeOld(school, 5, 2);
+        {
+            auto c = raw(school);
+            c->exec(QStringLiteral("INSERT INTO Schueler (ID, Name, Vorname, Geschlecht, Geburtsdatum, AGS, SNR, Schulempfehlung, "
+                                   "SchulempfehlungAM, Bemerkung) VALUES (1, 'Müller', 'Anna', 'W', '2015-02-01', 'Chor', 0, '--', :fo, :b)"),
+                    {{"fo", QStringLiteral("FÖ")}, {"b", QByteArray("abc")}});
+            c->exec(QStringLiteral("INSERT INTO Schueler (ID, Name, Vorname, SNR, NV) VALUES (2, 'Ohne', 'Datum', 7, 1)"));
+            c->exec(QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, Name, SchuelerNr) VALUES (1, '', '0')"));
+            c->exec(QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, Geburtsdatum) VALUES (2, '1900-06-01')"));
+            c->exec(QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, Name, Vorname) VALUES (1, 'Fest', 'Name')"));
+            c->exec(QStringLiteral("INSERT INTO Dokumente (SID, Typ, Bezeichnung) VALUES (2, 'PDF', 'alt')"));
+        }
+        QVERIFY(school.reopen());
+        QVERIFY2(shown(QStringLiteral("Datenbankupdate erforderlich")), qPrintable(messages().join('\n')));
+        QVERIFY(shown(QStringLiteral("Update von KV5 nach KV6 ausgeführt")));
+        QVERIFY(shown(QStringLiteral("Update von ZLS Klarventa 6 nach 7 ausgeführt")));
+        QVERIFY(shown(QStringLiteral("Datenbankupdate ausgeführt")));
+        QVERIFY2(!shown(QStringLiteral("Datenbankfehler")), qPrintable(messages().join('\n')));
+        db::Connection &c = school.db();
+        // the remark became a document
+        QSqlQuery d = c.query(QStringLiteral("SELECT Typ, Kategorie, Bezeichnung, Daten FROM Dokumente WHERE PID = 1"));
+        QVERIFY(d.next());
+        QCOMPARE(d.value(0).toString(), QStringLiteral("WDT"));
+        QCOMPARE(d.value(1).toString(), QStringLiteral("Lernentwicklung"));
+        QCOMPARE(d.value(2).toString(), QStringLiteral("Dokumentation Lernentwicklung KV5"));
+        QCOMPARE(d.value(3).toByteArray(), QByteArray("abc"));
+        QVERIFY(!d.next());
+        QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM Dokumente WHERE PID = 2")).toInt(), 1);  // SID renamed
+        QVERIFY(c.scalar(QStringLiteral("SELECT Bemerkung FROM Schueler WHERE ID = 1")).isNull());
+        // renamed columns, clean-ups and recoded recommendations
+        QCOMPARE(c.scalar(QStringLiteral("SELECT AG FROM Schueler WHERE ID = 1")).toString(), QStringLiteral("Chor"));
+        QVERIFY(c.scalar(QStringLiteral("SELECT SNR FROM Schueler WHERE ID = 1")).isNull());
+        QCOMPARE(c.scalar(QStringLiteral("SELECT SNR FROM Schueler WHERE ID = 2")).toInt(), 7);
+        QVERIFY(c.scalar(QStringLiteral("SELECT Schulempfehlung FROM Schueler WHERE ID = 1")).isNull());
+        QCOMPARE(c.scalar(QStringLiteral("SELECT NV FROM Schueler WHERE ID = 1")).toInt(), 0);
+        QCOMPARE(c.scalar(QStringLiteral("SELECT SchulempfehlungAM FROM Schueler WHERE ID = 1")).toString(), QStringLiteral("FÖS"));
+        // report cards got the pupil identity; named ones and missing birth dates stay
+        QSqlQuery z = c.query(QStringLiteral("SELECT Name, Vorname, Geburtsdatum, SchuelerNr FROM Zeugnisse ORDER BY ID"));
+        QVERIFY(z.next());
+        QCOMPARE(z.value(0).toString(), QStringLiteral("Müller"));
+        QCOMPARE(z.value(2).toDate(), QDate(2015, 2, 1));
+        QVERIFY(z.value(3).isNull());
+        QVERIFY(z.next());
+        QCOMPARE(z.value(0).toString(), QStringLiteral("Ohne"));
+        QVERIFY(z.value(2).isNull());
+        QVERIFY(z.next());
+        QCOMPARE(z.value(0).toString(), QStringLiteral("Fest"));
+        // the schema now equals a new school's, old tables are gone, stamp is current
+        for (const QString &column : freshColumns)
+            QVERIFY2(c.columnExists(QStringLiteral("Schueler"), column), qPrintable(column));
+        QVERIFY(!c.tableExists(QStringLiteral("Textbausteingruppen")));
+        const db::TableStamp stamp = db::readStamp(c, QStringLiteral("Schueler"));
+        QCOMPARE(stamp.major * 10 + stamp.minor, 75);
+        QCOMPARE(stamp.description, QStringLiteral("Schuelerstammdaten"));
+        QCOMPARE(db::readStamp(c, QStringLiteral("PGruppen")).major, 7);
+        // a second opening repairs nothing
+        school.close();
+        kvtest::presenter().clear();
+        QVERIFY(school.reopen());
+        QVERIFY2(messages().isEmpty(), qPrintable(messages().join('\n')));
+        QCOMPARE(school.db().scalar(QStringLiteral("SELECT COUNT(*) FROM Dokumente")).toInt(), 2);
+    }
+
+    void repairsVersion74WithoutDataUpdates()
+    {
+        SchoolDatabase school;
+        school.db().exec(QStringLiteral("INSERT INTO Schueler (Name, Vorname, Bemerkung) VALUES ('A', 'B', :b)"), {{"b", QByteArray("x")}});
+        school.close();
+        db::writeStamp(*raw(school), QStringLiteral("Schueler"), 7, 4);
+        QVERIFY(school.reopen());
+        QVERIFY(shown(QStringLiteral("Datenbankupdate erforderlich")));
+        QVERIFY(shown(QStringLiteral("Datenbankupdate ausgeführt")));
+        QVERIFY(!shown(QStringLiteral("KV5 nach KV6")));
+        QVERIFY(!shown(QStringLiteral("6 nach 7")));
+        QCOMPARE(school.db().scalar(QStringLiteral("SELECT COUNT(*) FROM Dokumente")).toInt(), 0);
+        QCOMPARE(db::readStamp(school.db(), QStringLiteral("Schueler")).minor, 5);
+    }
+
+    void refusesNewerDatabase_data() { engines(); }
+    void refusesNewerDatabase()
+    {
+        QFETCH(QString, engine);
+        if (engine == QLatin1String("postgres"))
+            KV_REQUIRE_PG();
+        SchoolDatabase school(whereOf(engine));
+        school.close();
+        db::writeStamp(*raw(school), QStringLiteral("Schueler"), 8, 0);
+        kvtest::presenter().clear();
+        QVERIFY(!school.reopen());
+        QCOMPARE(messageInstructions(), QStringList{QStringLiteral("Datenbankfehler: FVS")});
+        QVERIFY(kvtest::presenter().last().content.contains(QStringLiteral("8.0")));
+        QCOMPARE(db::readStamp(*raw(school), QStringLiteral("Schueler")).major, 8);
+        QVERIFY(!dmData->Connection());
+    }
+
+    void asksForPasswordAndRefusesWrongOne()
+    {
+        SchoolDatabase school;
+        school.db().exec(QStringLiteral("INSERT INTO Schueler (Name) VALUES ('Geheim')"));
+        school.close();
+        QVERIFY(dmData->DBSetPassword(QStringLiteral("sesam")));
+        QVERIFY(shown(QStringLiteral("Das Datenbankkennwort wurde geändert. Daten werden verschlüsselt gespeichert.")));
+        // the default key no longer opens it
+        QVERIFY_THROWS_EXCEPTION(db::Error, raw(school));
+        // wrong password, then a cancelled prompt
+        gProg->Password.clear();
+        kvtest::presenter().clear();
+        answerDBPassword(QStringLiteral("falsch"));
+        answerDBPassword(QString());
+        QVERIFY(!school.reopen());
+        QCOMPARE(messageInstructions(), QStringList{QStringLiteral("Datenbankfehler: TBO 10")});
+        QVERIFY(gProg->FDataBase.isEmpty());
+        // the right one, typed
+        kvtest::presenter().clear();
+        answerDBPassword(QStringLiteral("sesam"));
+        QVERIFY(school.reopen());
+        QCOMPARE(school.db().scalar(QStringLiteral("SELECT Name FROM Schueler")).toString(), QStringLiteral("Geheim"));
+        // the password held in memory opens it without asking; removing it restores the default key
+        school.close();
+        QVERIFY(school.reopen());
+        school.close();
+        QVERIFY(dmData->DBSetPassword(QString()));
+        QVERIFY(shown(QStringLiteral("Das Datenbankkennwort wurde entfernt.")));
+        QCOMPARE(raw(school)->scalar(QStringLiteral("SELECT Name FROM Schueler")).toString(), QStringLiteral("Geheim"));
+    }
+
+    void damagedFileStaysAsItWas()
+    {
+        SchoolDatabase school;
+        school.close();
+        const QString file = school.folder() + QStringLiteral("/Schuldaten.db");
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        const QByteArray garbage(8192, '\x17');
+        f.write(garbage);
+        f.close();
+        kvtest::presenter().clear();
+        answerDBPassword(QString());
+        QVERIFY(!school.reopen());
+        QCOMPARE(messageInstructions(), QStringList{QStringLiteral("Datenbankfehler: TBO 10")});
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), garbage);
+    }
+
+    void reportsServerFailures()
+    {
+        KV_REQUIRE_PG();
+        SchoolDatabase school(SchoolDatabase::Where::Server);
+        QVERIFY(school.isOpen());
+        school.close();
+        const TDBConnection saved = DBConnection;
+        struct Case {
+            const char *what;
+            std::function<void()> change;
+            QString expected;
+        };
+        std::unique_ptr<db::Connection> holder;
+        const QList<Case> cases = {
+            {"wrong login", [] { DBConnection.Password = QStringLiteral("falsch"); }, QStringLiteral("Zugangsdaten ungültig")},
+            {"no server", [] { DBConnection.Port = 1; }, QStringLiteral("Keine Verbindung zum Datenbankserver möglich.")},
+            {"limit", [&] {
+                 const db::ServerLogin limited = kvtest::PgTestServer::limitedLogin(saved.DataBase);
+                 holder = db::Connection::openServer(limited);
+                 DBConnection.User = limited.user;
+                 DBConnection.Password = limited.password;
+             },
+             QStringLiteral("Max. zulässige Anzahl gleichzeitiger Verbindungen")},
+        };
+        for (const Case &c : cases) {
+            DBConnection = saved;
+            c.change();
+            kvtest::presenter().clear();
+            QVERIFY2(!school.reopen(), c.what);
+            QCOMPARE(messageInstructions(), QStringList{QStringLiteral("Datenbankfehler: FDB")});
+            QVERIFY2(kvtest::presenter().last().content.startsWith(c.expected), qPrintable(kvtest::presenter().last().content));
+            QVERIFY(gProg->FDataBase.isEmpty());
+        }
+        holder.reset();
+        DBConnection = saved;
+        QVERIFY(school.reopen());
     }
 
     void openingWithoutNameSaysNothing()
