@@ -11,6 +11,7 @@
 #include "support/TestApp.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QSqlQuery>
@@ -384,6 +385,158 @@ private slots:
         holder.reset();
         DBConnection = saved;
         QVERIFY(school.reopen());
+    }
+
+    void backsUpAndRestores_data() { engines(); }
+    void backsUpAndRestores()
+    {
+        QFETCH(QString, engine);
+        if (engine == QLatin1String("postgres"))
+            KV_REQUIRE_PG();
+        kvtest::FixedClock clock(QDateTime(QDate(2024, 1, 31), QTime(14, 5)));
+        SchoolDatabase school(whereOf(engine));
+        db::Connection &c = school.db();
+        c.exec(QStringLiteral("INSERT INTO Schueler (Name, Vorname) VALUES ('Özdemir', 'Ali')"));
+        c.exec(QStringLiteral("INSERT INTO Faecher (Name, Bezeichnung) VALUES ('DE', 'Deutsch')"));
+        c.exec(QStringLiteral("INSERT INTO PGruppen (Bezeichnung) VALUES ('Chor')"));
+        c.exec(QStringLiteral("INSERT INTO PGruppen_MB (GID, PID) VALUES (1, 1)"));
+        kvtest::presenter().clear();
+        const QString file = dmData->DataBaseBackup();
+        const QString expected = school.dataDir() + QStringLiteral("Backup/KV7_") + school.name() + QStringLiteral("_20240131-1405.bkp");
+        QCOMPARE(file, expected);
+        QVERIFY(QFile::exists(file));
+        QVERIFY(shown(QDir::toNativeSeparators(file)));
+        // a second backup in the same minute keeps the first
+        const QString second = dmData->DataBaseBackup();
+        QVERIFY(second != file && QFile::exists(second) && QFile::exists(file));
+        QCOMPARE(TdmData::BackupDescription(QStringLiteral("Musterschule"), QDateTime(QDate(2024, 1, 31), QTime(14, 5))),
+                 QStringLiteral("Musterschule # Datenbanksicherung 31.01.2024 14:05"));
+
+        // restore into the data folder: the description names the folder "Testschule" or the server database
+        school.close();
+        const QString target = school.dataDir() + school.name() + QStringLiteral("/Schuldaten.db");
+        if (school.where() == SchoolDatabase::Where::Local) {
+            kvtest::presenter().clear();
+            kvtest::presenter().answerButton(2);  // keep the existing database
+            QVERIFY(!dmData->DataBaseRestore(file));
+            QVERIFY(shown(QStringLiteral("ist bereits vorhanden")));
+            raw(school)->exec(QStringLiteral("DELETE FROM Schueler"));
+            kvtest::presenter().answerButton(1);
+        }
+        kvtest::presenter().clear();
+        if (school.where() == SchoolDatabase::Where::Local)
+            kvtest::presenter().answerButton(1);
+        QVERIFY(dmData->DataBaseRestore(file));
+        QVERIFY2(!shown(QStringLiteral("Fehler")), qPrintable(messages().join('\n')));
+        auto restored = db::Connection::openFile(target, db::KeyRequest{{gProg->DefaultPW}, {}});
+        QCOMPARE(restored->scalar(QStringLiteral("SELECT Name FROM Schueler")).toString(), QStringLiteral("Özdemir"));
+        QCOMPARE(restored->scalar(QStringLiteral("SELECT COUNT(*) FROM Faecher")).toInt(), 1);
+        QCOMPARE(restored->scalar(QStringLiteral("SELECT COUNT(*) FROM PGruppen_MB")).toInt(), 1);
+        QCOMPARE(restored->scalar(QStringLiteral("SELECT COUNT(*) FROM Einstellungen WHERE Kategorie = 'STAAT'")).toInt(), 253);
+        restored.reset();
+        // the restored local database opens as it was
+        if (school.where() == SchoolDatabase::Where::Local) {
+            QVERIFY(school.reopen());
+            QCOMPARE(school.db().scalar(QStringLiteral("SELECT COUNT(*) FROM Schueler")).toInt(), 1);
+        }
+    }
+
+    void refusesUnusableBackups()
+    {
+        SchoolDatabase school;
+        const QString junk = school.caseFolder().write(QStringLiteral("junk.bkp"), QByteArray(4096, 'j'));
+        kvtest::presenter().answerDialog([](QDialog *) { return int(QDialog::Rejected); });  // key prompt
+        QVERIFY(!dmData->DataBaseRestore(junk));
+        QVERIFY(shown(QStringLiteral("Die ausgewählte Datensicherung enthält keine verwendbaren Daten")));
+        QVERIFY(!dmData->DataBaseRestore(school.caseFolder().file(QStringLiteral("fehlt.bkp"))));
+        // a description that points outside the data folder restores nowhere
+        auto c = db::Connection::openFile(school.caseFolder().file(QStringLiteral("evil.bkp")), db::KeyRequest{{gProg->DefaultPW}, {}});
+        c->exec(QStringLiteral("CREATE TABLE ZLSicherung (Beschreibung TEXT, Tabellen TEXT, Zeitpunkt TEXT)"));
+        c->exec(QStringLiteral("INSERT INTO ZLSicherung VALUES ('.. # x', 'Schueler', '')"));
+        c.reset();
+        kvtest::presenter().clear();
+        QVERIFY(!dmData->DataBaseRestore(school.caseFolder().file(QStringLiteral("evil.bkp"))));
+        QVERIFY(shown(QStringLiteral("keine verwendbaren Daten")));
+        QVERIFY(!QFile::exists(school.dataDir() + QStringLiteral("../Schuldaten.db")));
+    }
+
+    void namesRestoreFolders_data()
+    {
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("name part") << "Schule A # Datenbanksicherung 31.01.2024 14:05" << "Schule A";
+        QTest::newRow("no hash") << "  Ganze Beschreibung " << "Ganze Beschreibung";
+        QTest::newRow("empty") << "" << "Wiederherstellung";
+        QTest::newRow("umlauts and slash") << "Schüler/Größe # x" << "Schueler-Groesse";
+        QTest::newRow("dot dot") << ".. # x" << "";
+        QTest::newRow("hidden") << ".versteckt" << "";
+        QTest::newRow("separators") << "../../etc # x" << "..-..-etc";
+    }
+    void namesRestoreFolders()
+    {
+        QFETCH(QString, description);
+        QFETCH(QString, folder);
+        const QString name = TdmData::RestoreFolderName(description);
+        if (folder == QLatin1String("..-..-etc"))
+            QVERIFY(name.isEmpty() || !name.contains(QLatin1Char('/')));
+        else
+            QCOMPARE(name, folder);
+    }
+
+    void checksAndDeletesPupils_data() { engines(); }
+    void checksAndDeletesPupils()
+    {
+        QFETCH(QString, engine);
+        if (engine == QLatin1String("postgres"))
+            KV_REQUIRE_PG();
+        SchoolDatabase school(whereOf(engine));
+        const db::Params anna{{"Name", QStringLiteral("Müller")}, {"Vorname", QStringLiteral("Anna")},
+                              {"Geburtsdatum", QDate(2015, 2, 1)}, {"Klasse", QStringLiteral("4a")}, {"Stufe", 4},
+                              {"M", false}, {"Unbekannt", 1}};
+        int id = -1;
+        QVERIFY(dmData->SchuelerPost(-1, anna, &id));
+        QVERIFY(id > 0);
+        QCOMPARE(dmData->Vorgabe_Klasse, QStringLiteral("4a"));
+        QCOMPARE(dmData->Vorgabe_Stufe, 4);
+        QVERIFY(!dmData->SchuelerPost(-1, anna));
+        QCOMPARE(kvtest::presenter().last().content,
+                 QStringLiteral("Müller, Anna geb. 01.02.2015 ist in der Schülerdatenbank bereits vorhanden."));
+        QCOMPARE(kvtest::presenter().shown(kvtest::Shown::Signal).size(), 1);
+        db::Connection &c = school.db();
+        QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM Schueler")).toInt(), 1);
+        // editing is not checked for duplicates
+        QVERIFY(dmData->SchuelerPost(id, {{"Klasse", QStringLiteral("4b")}}));
+        QCOMPARE(c.scalar(QStringLiteral("SELECT Klasse FROM Schueler")).toString(), QStringLiteral("4b"));
+        // a report card row of the current half-year
+        const db::Params z = dmData->ZeugnisNewRecord();
+        QCOMPARE(z.value("GUID").toString().size(), 38);
+        QVERIFY(z.value("GUID").toString().startsWith(QLatin1Char('{')));
+        // deleting takes report cards, documents, absences and memberships along, in one transaction
+        c.exec(QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, GUID) VALUES (:id, :g)"), {{"id", id}, {"g", z.value("GUID")}});
+        c.exec(QStringLiteral("INSERT INTO Dokumente (PID) VALUES (:id)"), {{"id", id}});
+        c.exec(QStringLiteral("INSERT INTO Fehlzeiten (SchuelerID) VALUES (:id)"), {{"id", id}});
+        c.exec(QStringLiteral("INSERT INTO PGruppen_MB (GID, PID) VALUES (1, :id)"), {{"id", id}});
+        c.exec(QStringLiteral("INSERT INTO Zeugnisse (SchuelerID) VALUES (:id)"), {{"id", id + 1}});
+        QVERIFY(dmData->SchuelerDelete(id));
+        for (const char *t : {"Schueler", "Dokumente", "Fehlzeiten", "PGruppen_MB"})
+            QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(t))).toInt(), 0);
+        QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM Zeugnisse")).toInt(), 1);
+    }
+
+    void installsSampleSchool()
+    {
+        SchoolDatabase school;
+        school.close();
+        dmData->DBCreateMusterdaten();
+        QVERIFY(messages().isEmpty());
+        gProg->FAFileName = QStringLiteral("Musterschule");
+        gProg->FDataBase.clear();
+        dmData->DBOpen();
+        QVERIFY(gProg->DBOpen);
+        QVERIFY2(messages().isEmpty(), qPrintable(messages().join('\n')));
+        QCOMPARE(school.db().scalar(QStringLiteral("SELECT COUNT(*) FROM Schueler")).toInt(), 24);
+        QCOMPARE(school.db().scalar(QStringLiteral("SELECT COUNT(*) FROM Zeugnisse")).toInt(), 48);
+        QVERIFY(QFile::exists(school.dataDir() + QStringLiteral("Musterschule/Lernfelder.txt")));
     }
 
     void openingWithoutNameSaysNothing()
