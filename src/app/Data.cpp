@@ -223,12 +223,13 @@ bool TdmData::DBOpen(bool)
 
     // Step 8: missing tables; every table of a script is checked.
     gProg->ShowWaitInfo(QStringLiteral("Datenbanktabellen werden angelegt"));
-    for (const char *script : kMainScripts) {
-        try {
+    try {
+        db::Transaction tx(c);
+        for (const char *script : kMainScripts)
             ExecSQLResource(QString::fromLatin1(script));
-        } catch (const db::Error &e) {
-            dbError(QStringLiteral("TBC"), DBErrorContent(e));
-        }
+        tx.commit();
+    } catch (const db::Error &e) {
+        dbError(QStringLiteral("TBC"), DBErrorContent(e));
     }
 
     // Step 9: schema version, compared as (major, minor).

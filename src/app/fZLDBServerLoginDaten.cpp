@@ -133,8 +133,10 @@ const db::TableDef *TableDefinition(const QString &table)
 bool ExecSQLResourceUni(const QString &resourceName, db::Connection &connection)
 {
     // Every table of the script is checked on its own.
+    db::Transaction tx(connection);
     for (const db::TableDef &t : TableScript(resourceName))
         db::createTable(connection, t);
+    tx.commit();
     return true;
 }
 
