@@ -300,7 +300,8 @@ bool TdmData::DBOpen(bool)
 
     // Steps 13 to 18: settings and the services of the other parts; failures are reported, opening goes on.
     auto step = [&](const QString &waitText, const QString &code, const std::function<void()> &work) {
-        gProg->ShowWaitInfo(waitText);
+        if (!waitText.isEmpty())
+            gProg->ShowWaitInfo(waitText);
         try {
             work();
         } catch (const db::Error &e) {
@@ -311,34 +312,28 @@ bool TdmData::DBOpen(bool)
             dbError(code, MsgText(QString::fromLocal8Bit(e.what())));
         }
     };
-    step(QStringLiteral("Programmeinstellungen werden gelesen"), QStringLiteral("TBO 11"), [&] {
-        gOptions->Setup();
-        if (LoadDBSettings)
-            LoadDBSettings();
-    });
-    step(QStringLiteral("Textbausteinsammlung wird gelesen"), QStringLiteral("TBO 12"), [&] {
-        ExecSQLResource(QStringLiteral("SQL_DBISAM_CreateTables_Textbau"));
-        if (SetupTextbausteine)
-            SetupTextbausteine();
-    });
-    step(QStringLiteral("Schuldaten werden gelesen"), QStringLiteral("TBO 13"), [&] {
-        if (LoadSchuldaten)
-            LoadSchuldaten();
-    });
-    step(QStringLiteral("Dokumentensammlung wird geöffnet"), QStringLiteral("TBO 14"), [&] {
-        ExecSQLResource(QStringLiteral("SQL_DBISAM_CreateTables_Dokumente"));
-        if (SetupDokumente)
-            SetupDokumente();
-    });
-    step(QStringLiteral("Formularsammlung wird geöffnet"), QStringLiteral("TBO 15"), [&] {
-        ExecSQLResource(QStringLiteral("SQL_DBISAM_CreateTables_Formulare"));
-        if (SetupFormulare)
-            SetupFormulare();
-    });
-    step(QStringLiteral("Zeugnisliste wird erstellt"), QStringLiteral("TBO 16"), [&] {
-        if (ListZeugnisse)
-            ListZeugnisse();
-    });
+    struct Service {
+        const char *waitText;  // empty: the wait text stays
+        const char *code;
+        const char *script;    // table the service needs, created here
+        std::function<void()> *setup;
+    };
+    const Service services[] = {
+        {"Programmeinstellungen werden gelesen", "TBO 11", "SQL_DBISAM_CreateTables_Einstellungen", &LoadDBSettings},
+        {"Textbausteinsammlung wird gelesen", "TBO 12", "SQL_DBISAM_CreateTables_Textbau", &SetupTextbausteine},
+        {"Schuldaten werden gelesen", "TBO 13", nullptr, &LoadSchuldaten},
+        {"Dokumentensammlung wird geöffnet", "TBO 14", "SQL_DBISAM_CreateTables_Dokumente", &SetupDokumente},
+        {"Formularsammlung wird geöffnet", "TBO 15", "SQL_DBISAM_CreateTables_Formulare", &SetupFormulare},
+        {"", "TBO 16", nullptr, &ListZeugnisse},
+    };
+    for (const Service &service : services) {
+        step(QString::fromUtf8(service.waitText), QString::fromLatin1(service.code), [&] {
+            if (service.script)
+                ExecSQLResource(QString::fromLatin1(service.script));
+            if (*service.setup)
+                (*service.setup)();
+        });
+    }
 
     // Step 19: empty selection lists from the built-in lists, in one transaction.
     if (!gProg->ReadOnly) {

@@ -15,7 +15,6 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QSqlQuery>
-#include <unistd.h>
 
 using kvtest::SchoolDatabase;
 
@@ -128,19 +127,6 @@ void answerDBPassword(const QString &typed)
 class TestData : public QObject {
     Q_OBJECT
 
-    static SchoolDatabase::Where whereOf(const QString &engine)
-    {
-        return engine == QLatin1String("postgres") ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local;
-    }
-    static void engines()
-    {
-        QTest::addColumn<QString>("engine");
-        QTest::newRow("sqlite") << QStringLiteral("sqlite");
-        if (kvtest::PgTestServer::available() || kvtest::PgTestServer::requiredByCi())
-            QTest::newRow("postgres") << QStringLiteral("postgres");
-        else
-            qInfo("SKIP postgres rows: %s", qPrintable(kvtest::PgTestServer::missingReason()));
-    }
 
 private slots:
     void init() { kvtest::presenter().clear(); }
@@ -149,13 +135,11 @@ private slots:
         QVERIFY2(kvtest::presenter().problems().isEmpty(), qPrintable(kvtest::presenter().problems().join('\n')));
     }
 
-    void opensNewSchool_data() { engines(); }
+    void opensNewSchool_data() { kvtest::addEngineRows(); }
     void opensNewSchool()
     {
-        QFETCH(QString, engine);
-        if (engine == QLatin1String("postgres"))
-            KV_REQUIRE_PG();
-        SchoolDatabase school(whereOf(engine));
+        KV_ENGINE_ROW();
+        SchoolDatabase school(kvtest::serverRow() ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
         QVERIFY(school.isOpen());
         QVERIFY2(messageInstructions().isEmpty(), qPrintable(messageInstructions().join('|')));
         db::Connection &c = school.db();
@@ -195,13 +179,11 @@ private slots:
         QVERIFY(messageInstructions().isEmpty());
     }
 
-    void repairsVersion5Once_data() { engines(); }
+    void repairsVersion5Once_data() { kvtest::addEngineRows(); }
     void repairsVersion5Once()
     {
-        QFETCH(QString, engine);
-        if (engine == QLatin1String("postgres"))
-            KV_REQUIRE_PG();
-        SchoolDatabase school(whereOf(engine));
+        KV_ENGINE_ROW();
+        SchoolDatabase school(kvtest::serverRow() ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
         QVERIFY(school.isOpen());
         const QStringList freshColumns = school.db().columns(QStringLiteral("Schueler"));
         school.close();
@@ -283,13 +265,11 @@ private slots:
         QCOMPARE(db::readStamp(school.db(), QStringLiteral("Schueler")).minor, 5);
     }
 
-    void refusesNewerDatabase_data() { engines(); }
+    void refusesNewerDatabase_data() { kvtest::addEngineRows(); }
     void refusesNewerDatabase()
     {
-        QFETCH(QString, engine);
-        if (engine == QLatin1String("postgres"))
-            KV_REQUIRE_PG();
-        SchoolDatabase school(whereOf(engine));
+        KV_ENGINE_ROW();
+        SchoolDatabase school(kvtest::serverRow() ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
         school.close();
         db::writeStamp(*raw(school), QStringLiteral("Schueler"), 8, 0);
         kvtest::presenter().clear();
@@ -387,14 +367,12 @@ private slots:
         QVERIFY(school.reopen());
     }
 
-    void backsUpAndRestores_data() { engines(); }
+    void backsUpAndRestores_data() { kvtest::addEngineRows(); }
     void backsUpAndRestores()
     {
-        QFETCH(QString, engine);
-        if (engine == QLatin1String("postgres"))
-            KV_REQUIRE_PG();
+        KV_ENGINE_ROW();
         kvtest::FixedClock clock(QDateTime(QDate(2024, 1, 31), QTime(14, 5)));
-        SchoolDatabase school(whereOf(engine));
+        SchoolDatabase school(kvtest::serverRow() ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
         db::Connection &c = school.db();
         c.exec(QStringLiteral("INSERT INTO Schueler (Name, Vorname) VALUES ('Özdemir', 'Ali')"));
         c.exec(QStringLiteral("INSERT INTO Faecher (Name, Bezeichnung) VALUES ('DE', 'Deutsch')"));
@@ -483,13 +461,11 @@ private slots:
             QCOMPARE(name, folder);
     }
 
-    void checksAndDeletesPupils_data() { engines(); }
+    void checksAndDeletesPupils_data() { kvtest::addEngineRows(); }
     void checksAndDeletesPupils()
     {
-        QFETCH(QString, engine);
-        if (engine == QLatin1String("postgres"))
-            KV_REQUIRE_PG();
-        SchoolDatabase school(whereOf(engine));
+        KV_ENGINE_ROW();
+        SchoolDatabase school(kvtest::serverRow() ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
         const db::Params anna{{"Name", QStringLiteral("Müller")}, {"Vorname", QStringLiteral("Anna")},
                               {"Geburtsdatum", QDate(2015, 2, 1)}, {"Klasse", QStringLiteral("4a")}, {"Stufe", 4},
                               {"M", false}, {"Unbekannt", 1}};

@@ -19,20 +19,9 @@ using kvtest::SchoolDatabase;
 class TestZLEinstellungen : public QObject {
     Q_OBJECT
 
-    static void engines()
-    {
-        QTest::addColumn<QString>("engine");
-        QTest::newRow("sqlite") << QStringLiteral("sqlite");
-        if (kvtest::PgTestServer::available() || kvtest::PgTestServer::requiredByCi())
-            QTest::newRow("postgres") << QStringLiteral("postgres");
-        else
-            qInfo("SKIP postgres rows: %s", qPrintable(kvtest::PgTestServer::missingReason()));
-    }
     static std::unique_ptr<SchoolDatabase> school()
     {
-        QFETCH(QString, engine);
-        return std::make_unique<SchoolDatabase>(engine == QLatin1String("postgres") ? SchoolDatabase::Where::Server
-                                                                                     : SchoolDatabase::Where::Local);
+        return std::make_unique<SchoolDatabase>(kvtest::serverRow() ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
     }
 
 private slots:
@@ -54,12 +43,10 @@ private slots:
         QVERIFY(kvtest::presenter().shown().isEmpty());
     }
 
-    void readsAndWritesTypedSlots_data() { engines(); }
+    void readsAndWritesTypedSlots_data() { kvtest::addEngineRows(); }
     void readsAndWritesTypedSlots()
     {
-        QFETCH(QString, engine);
-        if (engine == QLatin1String("postgres"))
-            KV_REQUIRE_PG();
+        KV_ENGINE_ROW();
         auto s = school();
         QVERIFY(s->isOpen());
         const QString P = QStringLiteral("P"), K = QStringLiteral("K");
@@ -150,12 +137,10 @@ private slots:
         }
     }
 
-    void servesSelectionLists_data() { engines(); }
+    void servesSelectionLists_data() { kvtest::addEngineRows(); }
     void servesSelectionLists()
     {
-        QFETCH(QString, engine);
-        if (engine == QLatin1String("postgres"))
-            KV_REQUIRE_PG();
+        KV_ENGINE_ROW();
         auto s = school();
         QStringList list;
         gOptions->AuswahldatenSetStringsKZ(list, QStringLiteral("KURS"), QString());
