@@ -13,6 +13,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QSqlQuery>
 
@@ -513,6 +514,96 @@ private slots:
         QCOMPARE(school.db().scalar(QStringLiteral("SELECT COUNT(*) FROM Schueler")).toInt(), 24);
         QCOMPARE(school.db().scalar(QStringLiteral("SELECT COUNT(*) FROM Zeugnisse")).toInt(), 48);
         QVERIFY(QFile::exists(school.dataDir() + QStringLiteral("Musterschule/Lernfelder.txt")));
+    }
+
+    void createsAndChoosesDatabases()
+    {
+        SchoolDatabase school;
+        QVERIFY(!dmData->DBNew(QString()));  // without the creation window nothing happens
+        dmData->NewDBDialog = [](const QString &, TdmData::NewDBChoice &choice) {
+            choice.Name = QStringLiteral("Neue Schule");
+            choice.Bundesland = QStringLiteral("NI");
+            return true;
+        };
+        QVERIFY(dmData->DBNew(QString()));
+        QVERIFY(QFileInfo(school.dataDir() + QStringLiteral("Neue Schule")).isDir());
+        QCOMPARE(NewSchoolDefaults.Bundesland, QStringLiteral("NI"));
+        QCOMPARE(NewSchoolDefaults.Schulformen, QStringLiteral("GS"));
+        QCOMPARE(NewSchoolDefaults.StufeBis, 13);
+        QCOMPARE(NewSchoolDefaults.Gruppenbezeichnung, QStringLiteral("Klasse"));
+        QCOMPARE(NewSchoolDefaults.Schulname, QStringLiteral("<Schulname>"));
+        QCOMPARE(kvtest::presenter().shown(kvtest::Shown::Signal).size(), 1);
+        // a name that would leave the data folder creates nothing
+        dmData->NewDBDialog = [](const QString &, TdmData::NewDBChoice &choice) {
+            choice.Name = QStringLiteral("..");
+            return true;
+        };
+        QVERIFY(!dmData->DBNew(QString()));
+        QVERIFY(shown(QStringLiteral("Fehler 100")));
+        // choosing opens the chosen database; cancelling changes nothing
+        dmData->DBChooser = [](const QString &) {
+            DBConnection.DataBase = QStringLiteral("Neue Schule");
+            return true;
+        };
+        QVERIFY(dmData->DBSelect());
+        QCOMPARE(gProg->FDataBase, QStringLiteral("Neue Schule"));
+        QCOMPARE(dmData->GetDBDir(), school.dataDir() + QStringLiteral("Neue Schule"));
+        QVERIFY(dmData->DB().tableExists(QStringLiteral("Schueler")));
+        dmData->DBChooser = [](const QString &) { return false; };
+        QVERIFY(!dmData->DBSelect());
+        QVERIFY(gProg->DBOpen);
+        QCOMPARE(gProg->FDataBase, QStringLiteral("Neue Schule"));
+    }
+
+    void opensReadOnlyWhenNotAllowedToWrite()
+    {
+        KV_REQUIRE_PG();
+        SchoolDatabase school(SchoolDatabase::Where::Server);
+        const db::ServerLogin limited = kvtest::PgTestServer::limitedLogin(school.name());
+        for (const QString &t : school.db().tables())
+            school.db().exec(QStringLiteral("GRANT SELECT ON %1 TO %2").arg(t, db::Dialect::identifier(limited.user)));
+        school.close();
+        DBConnection.User = limited.user;
+        DBConnection.Password = limited.password;
+        kvtest::presenter().clear();
+        QVERIFY(school.reopen());
+        QVERIFY(gProg->ReadOnly);
+        QCOMPARE(messageInstructions(), QStringList{QStringLiteral("Datenbank schreibgeschützt (Hinweis 120)")});
+        school.close();
+    }
+
+    void opensReadOnlyFolder()
+    {
+        SchoolDatabase school;
+        school.close();
+        QFile file(school.folder() + QStringLiteral("/Schuldaten.db"));
+        const auto filePermissions = file.permissions();
+        const auto folderPermissions = QFile::permissions(school.folder());
+        file.setPermissions(QFile::ReadOwner | QFile::ReadUser);
+        QFile::setPermissions(school.folder(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadUser | QFile::ExeUser);
+        const bool writable = QFileInfo(school.folder()).isWritable();
+        if (!writable) {
+            kvtest::presenter().clear();
+            QVERIFY(school.reopen());
+            QVERIFY(gProg->ReadOnly);
+            QCOMPARE(messageInstructions(), QStringList{QStringLiteral("Datenbank schreibgeschützt (Hinweis 120)")});
+            school.close();
+        }
+        QFile::setPermissions(school.folder(), folderPermissions);
+        file.setPermissions(filePermissions);
+        if (writable)
+            QSKIP("file permissions do not bind this user (root); the server variant covers the read-only state");
+    }
+
+    void createsMissingBackupFolder()
+    {
+        kvtest::FixedClock clock(QDateTime(QDate(2024, 1, 31), QTime(14, 5)));
+        SchoolDatabase school;
+        const QString folder = school.caseFolder().file(QStringLiteral("Sicherungen/neu"));
+        gProg->SetBackupDir(folder);
+        const QString file = dmData->DataBaseBackup();
+        QCOMPARE(QFileInfo(file).absolutePath(), QDir(folder).absolutePath());
+        QVERIFY(QFile::exists(file));
     }
 
     void openingWithoutNameSaysNothing()
