@@ -116,7 +116,7 @@ void StringGridModel::announce(int row, int col, const QList<int> &roles)
             Q_EMIT headerDataChanged(Qt::Horizontal, col - m_fixedCols, col - m_fixedCols);
         if (col < m_fixedCols && row >= m_fixedRows)
             Q_EMIT headerDataChanged(Qt::Vertical, row - m_fixedRows, row - m_fixedRows);
-        Q_EMIT fixedChanged();
+        Q_EMIT fixedTextChanged(row, col);
         return;
     }
     const QModelIndex i = cellIndex(row, col);
@@ -150,12 +150,12 @@ void StringGridModel::setRowCells(int row, const QStringList &cells)
     if (row < m_fixedRows) {
         if (m_cols > m_fixedCols)
             Q_EMIT headerDataChanged(Qt::Horizontal, 0, m_cols - m_fixedCols - 1);
-        Q_EMIT fixedChanged();
+        Q_EMIT fixedTextChanged(row, 0);
         return;
     }
     if (m_fixedCols > 0) {
         Q_EMIT headerDataChanged(Qt::Vertical, row - m_fixedRows, row - m_fixedRows);
-        Q_EMIT fixedChanged();
+        Q_EMIT fixedTextChanged(row, 0);
     }
     if (m_cols > m_fixedCols)
         Q_EMIT dataChanged(cellIndex(row, m_fixedCols), cellIndex(row, m_cols - 1), {Qt::DisplayRole, Qt::EditRole});
@@ -545,6 +545,7 @@ StringGrid::StringGrid(QWidget *parent) : QTableView(parent), m_model(new String
         }
 
     connect(m_model, &StringGridModel::fixedChanged, this, &StringGrid::relayout);
+    connect(m_model, &StringGridModel::fixedTextChanged, this, [this](int row, int) { repaintFixed(row); });
     connect(m_model, &QAbstractItemModel::modelReset, this, &StringGrid::relayout);
     relayout();
 }
@@ -561,6 +562,16 @@ void StringGrid::relayout()
         setColumnHidden(section, m_hiddenCols.contains(col));
     }
     updateGeometries();
+    repaintFixed(-1);
+}
+
+void StringGrid::repaintFixed(int row)
+{
+    // Only a rotated row's height depends on its texts.
+    if (m_model->isFixedRowRotated(row)) {
+        relayout();
+        return;
+    }
     horizontalHeader()->viewport()->update();
     verticalHeader()->viewport()->update();
     if (m_corner)

@@ -78,8 +78,10 @@ public:
 Q_SIGNALS:
     // A cell was changed by the user (editor, check box, paste), not by setCell.
     void cellEdited(int row, int col);
-    // A fixed cell or the fixed layout changed; the grid repaints its headers.
+    // The fixed layout changed (sizes, rotation, colours): the grid lays out its headers.
     void fixedChanged();
+    // The text of a fixed cell changed: the grid repaints its headers.
+    void fixedTextChanged(int row, int col);
 
 private:
     struct Cell {
@@ -139,6 +141,7 @@ protected:
 
 private:
     void relayout();
+    void repaintFixed(int row);
     friend class GridHeader;
 
     StringGridModel *m_model;

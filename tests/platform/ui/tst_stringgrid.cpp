@@ -145,8 +145,8 @@ private Q_SLOTS:
         g.setCurrentCell(3, Mark);
         QTest::keyClick(g.viewport(), Qt::Key_Space);
         QCOMPARE(m->cell(3, Mark), QStringLiteral("0"));
-        QVERIFY(!g.viewport()->findChild<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly) ||
-                !g.viewport()->findChild<QLineEdit *>()->isVisible());
+        // Toggled in place: no editor stays open.
+        QTRY_VERIFY(!g.viewport()->findChild<QLineEdit *>() && !g.viewport()->findChild<QComboBox *>());
 
         QCOMPARE(edited.size(), 5);
         QCOMPARE(edited.first(), (QVariantList{1, int(Deutsch)}));
@@ -189,6 +189,11 @@ private Q_SLOTS:
         QVERIFY(g.isColumnHidden(ID - 1));
         QVERIFY(g.isGridColumnHidden(ID));
         kvtest::saveShot(&g, QStringLiteral("stringgrid"));
+        // A longer subject name makes the rotated row grow.
+        const int before = g.fixedRowHeight(0);
+        g.grid()->setCell(0, Bemerkung, QStringLiteral("Bemerkungen zum Arbeits- und Sozialverhalten"));
+        QVERIFY(g.fixedRowHeight(0) > before);
+        QCOMPARE(g.horizontalHeader()->height(), g.fixedRowHeight(0));
         // Scrolling keeps the header row and the name column in place.
         g.scrollToBottom();
         QVERIFY(g.rowAt(0) > 0);
