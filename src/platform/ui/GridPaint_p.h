@@ -9,10 +9,10 @@ class QPainter;
 
 namespace ui::gridpaint {
 
-inline const QColor kFixedBack(0xee, 0xf1, 0xf5);
-inline const QColor kFixedText(0x1f, 0x29, 0x33);
-inline const QColor kLine(0xc9, 0xd1, 0xda);
-inline const QColor kMarkBack(0xff, 0xf0, 0xb3);
+inline constexpr QColor kFixedBack(0xee, 0xf1, 0xf5);
+inline constexpr QColor kFixedText(0x1f, 0x29, 0x33);
+inline constexpr QColor kLine(0xc9, 0xd1, 0xda);
+inline constexpr QColor kMarkBack(0xff, 0xf0, 0xb3);
 
 // A cell text with a small inner margin; rotated texts read upwards from the bottom.
 void drawText(QPainter *painter, const QRectF &rect, const QString &text, bool rotated, Qt::Alignment align);

@@ -20,7 +20,7 @@ QFont printFont(const QFont &screen)
     return f;
 }
 
-const QColor kPrintLine(0x9a, 0xa5, 0xb1);
+constexpr QColor kPrintLine(0x9a, 0xa5, 0xb1);
 
 }  // namespace
 

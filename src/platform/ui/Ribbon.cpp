@@ -17,8 +17,7 @@ namespace ui {
 
 namespace {
 
-const QColor kPageBack(0xf6, 0xf8, 0xfa);
-const QColor kLine(0xd3, 0xd9, 0xe0);
+constexpr QColor kLine(0xd3, 0xd9, 0xe0);
 
 const char *const kStyle = R"(
 ui--Ribbon { background: #ffffff; border-bottom: 1px solid #d3d9e0; }
