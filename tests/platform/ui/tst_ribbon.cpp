@@ -180,7 +180,9 @@ private Q_SLOTS:
         QTest::keyClick(tabs, Qt::Key_Right);  // skips the hidden page
         QCOMPARE(f.ribbon.currentPage(), QStringLiteral("AdvPageHilfe"));
 
-        QVERIFY(f.ribbon.button(QStringLiteral("AdvToolBarButton7"))->focusPolicy() & Qt::TabFocus);
+        // Tab goes on from the tab bar to the buttons of the shown page.
+        QTest::keyClick(tabs, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), f.ribbon.button(QStringLiteral("AdvToolBarButton7")));
 
         // Space on the application button opens its menu.
         bool opened = false;

@@ -311,6 +311,20 @@ private Q_SLOTS:
         print.setRepeatFixedRows(false);
         QVERIFY(countColour(render(1).copy(200, 38, 300, 150), QColor(0xee, 0xf1, 0xf5)) < 10);
 
+        // A page narrower than the grid shrinks it to the width: the last column still shows, inside.
+        const QColor lastColour(250, 120, 0);
+        m->setColorCallback([&](int row, int col, bool, StringGridModel::Colors &c) {
+            if (row > 0 && col == Bemerkung)
+                c.background = lastColour;
+        });
+        image.fill(Qt::white);
+        {
+            QPainter p(&image);
+            print.paintPage(&p, QRectF(38, 38, 300, 1047), 0);
+        }
+        QVERIFY(countColour(image.copy(38, 38, 300, 1047), lastColour) > 500);
+        QCOMPARE(countColour(image.copy(339, 0, 455, 1123), lastColour), 0);
+
         // The same pages as a PDF.
         kvtest::CaseFolder folder;
         const QString pdf = folder.file(QStringLiteral("tabelle.pdf"));
