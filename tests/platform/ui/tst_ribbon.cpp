@@ -88,6 +88,14 @@ private Q_SLOTS:
         kvtest::saveShot(&f.ribbon, QStringLiteral("ribbon-schule"));
         f.ribbon.setCurrentPage(QStringLiteral("AdvPageSchueler"));
         kvtest::saveShot(&f.ribbon, QStringLiteral("ribbon-schueler"));
+
+        // A narrow window scrolls the page; no button text is cut short.
+        f.ribbon.setCurrentPage(QStringLiteral("advPageSchule"));
+        f.ribbon.resize(300, 110);
+        QTest::qWait(1);
+        QApplication::processEvents();
+        for (QToolButton *b : f.ribbon.page(QStringLiteral("advPageSchule"))->findChildren<QToolButton *>())
+            QVERIFY2(b->width() >= b->sizeHint().width(), qPrintable(b->objectName()));
     }
 
     void hintsHaveTitleAndNoteLines()
