@@ -105,6 +105,7 @@ private Q_SLOTS:
     void editorsFollowTheColumn()
     {
         StringGrid g;
+        QAbstractItemModelTester tester(g.grid(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         fillGradeTable(g, 3);
         StringGridModel *m = g.grid();
         QSignalSpy edited(m, &StringGridModel::cellEdited);
@@ -155,6 +156,7 @@ private Q_SLOTS:
     void marksAndColoursForScreenAndPrint()
     {
         StringGrid g;
+        QAbstractItemModelTester tester(g.grid(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         fillGradeTable(g, 3);
         StringGridModel *m = g.grid();
         m->setMark(2, Deutsch, true);
@@ -177,6 +179,7 @@ private Q_SLOTS:
     void fixedPartsFreezeAndRotate()
     {
         StringGrid g;
+        QAbstractItemModelTester tester(g.grid(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         fillGradeTable(g, 30);
         g.resize(520, 360);
         g.show();
@@ -239,6 +242,7 @@ private Q_SLOTS:
     void copiesAndPastesBlocks()
     {
         StringGrid g;
+        QAbstractItemModelTester tester(g.grid(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         fillGradeTable(g, 4);
         StringGridModel *m = g.grid();
         g.show();
@@ -271,6 +275,7 @@ private Q_SLOTS:
     void printsPagesWithRepeatedHeaderAndPrintColours()
     {
         StringGrid g;
+        QAbstractItemModelTester tester(g.grid(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         fillGradeTable(g, 60);
         StringGridModel *m = g.grid();
         const QColor paperOnly(0, 160, 0), screenOnly(220, 0, 0), hiddenColour(0, 0, 230);
