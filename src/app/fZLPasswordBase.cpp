@@ -46,6 +46,7 @@ TZLPasswordWindow::TZLPasswordWindow(const QString &objectName, const QString &t
     FSection = new QGroupBox(section, panel);
     FSection->setObjectName(QStringLiteral("gbSection"));
     FFields = new QFormLayout(FSection);
+    FFields->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     lbLine = new QLabel(FSection);
     lbLine->setObjectName(QStringLiteral("lbLine"));
     lbLine->setTextFormat(Qt::PlainText);
@@ -89,6 +90,7 @@ QLineEdit *TZLPasswordWindow::addPasswordField(const QString &objectName, const 
 
 int TZLPasswordWindow::runModal(QLineEdit *focus)
 {
+    lbLine->setVisible(!lbLine->text().isEmpty());  // an empty line takes no room
     adjustSize();
     if (QWidget *main = QApplication::activeWindow(); main && main != this)
         move(main->geometry().center() - rect().center());
