@@ -1,3 +1,4 @@
+#include "app/ZLPresenter.h"
 #include "app/ZLProg.h"
 #include "app/ZLSplash.h"
 #include "app/fKalender.h"
@@ -10,7 +11,9 @@
 #include "app/fZLWaitInfo.h"
 #include "support/ProgramGlobals.h"
 
+#include <QCommandLinkButton>
 #include <QDir>
+#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -232,6 +235,39 @@ private Q_SLOTS:
         kvtest::presenter().answerPrinter(false);
         window.findChild<QPushButton *>(QStringLiteral("btPrint"))->click();
         QCOMPARE(kvtest::presenter().shown(kvtest::Shown::Printer).size(), 1);
+    }
+
+    // The program's own presenter: question boxes with command links, Enter takes the default.
+    void taskDialog_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("result");
+        QTest::newRow("Enter: second button") << int(Qt::Key_Return) << 2;
+        QTest::newRow("Esc: no button") << int(Qt::Key_Escape) << 0;
+    }
+    void taskDialog()
+    {
+        QFETCH(int, key);
+        QFETCH(int, result);
+        kvtest::ProgramGlobals globals;
+        TZLPresenter real;
+        ui::Presenter::install(&real);
+        auto restore = qScopeGuard([] { ui::Presenter::install(&kvtest::presenter()); });
+        QStringList links;
+        QTimer::singleShot(0, [&] {
+            QWidget *box = QApplication::activeModalWidget();
+            QVERIFY(box);
+            for (auto *link : box->findChildren<QCommandLinkButton *>())
+                links << link->text();
+            render(box, QStringLiteral("frage"));
+            QTest::keyClick(box, Qt::Key(key));
+        });
+        QCOMPARE(ShowQuestionDialog(nullptr, QStringLiteral("Datensicherung"),
+                                    QStringLiteral("Die Datenbank <b>") + MsgText(QStringLiteral("Schule <A&B>"))
+                                        + QStringLiteral("</b> wird geschlossen.<br><br>Vorher sichern?"),
+                                    QStringLiteral("Ohne Datensicherung weiter"), QStringLiteral("Datensicherung anlegen")),
+                 result);
+        QCOMPARE(links, (QStringList{"Ohne Datensicherung weiter", "Datensicherung anlegen"}));
     }
 
     void windowsLookRight()
