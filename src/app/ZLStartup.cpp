@@ -41,6 +41,8 @@ void createProg()
     if (!g_options.userSettingsFile.isEmpty())
         gProg->SetUserSettingsFile(g_options.userSettingsFile);
     gProg->Initialize();
+    if (gProg->TMPDir.isEmpty())
+        ShowPlainMessage(QStringLiteral("Der temporäre Ordner des Programms konnte nicht angelegt werden."));
     g_programPasswordOk = gProg->CheckPWProg();
 }
 
