@@ -312,24 +312,25 @@ bool TdmData::DBOpen(bool)
             dbError(code, MsgText(QString::fromLocal8Bit(e.what())));
         }
     };
+    auto script = [](const char *resource) { return [resource] { ExecSQLResource(QString::fromLatin1(resource)); }; };
     struct Service {
         const char *waitText;  // empty: the wait text stays
         const char *code;
-        const char *script;    // table the service needs, created here
-        std::function<void()> *setup;
+        std::function<void()> tables;  // what the service needs in the database, set up here
+        std::function<void()> *setup;  // the service itself, provided by its part
     };
     const Service services[] = {
-        {"Programmeinstellungen werden gelesen", "TBO 11", "SQL_DBISAM_CreateTables_Einstellungen", &LoadDBSettings},
-        {"Textbausteinsammlung wird gelesen", "TBO 12", "SQL_DBISAM_CreateTables_Textbau", &SetupTextbausteine},
-        {"Schuldaten werden gelesen", "TBO 13", nullptr, &LoadSchuldaten},
-        {"Dokumentensammlung wird geöffnet", "TBO 14", "SQL_DBISAM_CreateTables_Dokumente", &SetupDokumente},
-        {"Formularsammlung wird geöffnet", "TBO 15", "SQL_DBISAM_CreateTables_Formulare", &SetupFormulare},
-        {"", "TBO 16", nullptr, &ListZeugnisse},
+        {"Programmeinstellungen werden gelesen", "TBO 11", [] { gOptions->Setup(); }, &LoadDBSettings},
+        {"Textbausteinsammlung wird gelesen", "TBO 12", script("SQL_DBISAM_CreateTables_Textbau"), &SetupTextbausteine},
+        {"Schuldaten werden gelesen", "TBO 13", {}, &LoadSchuldaten},
+        {"Dokumentensammlung wird geöffnet", "TBO 14", script("SQL_DBISAM_CreateTables_Dokumente"), &SetupDokumente},
+        {"Formularsammlung wird geöffnet", "TBO 15", script("SQL_DBISAM_CreateTables_Formulare"), &SetupFormulare},
+        {"", "TBO 16", {}, &ListZeugnisse},
     };
     for (const Service &service : services) {
         step(QString::fromUtf8(service.waitText), QString::fromLatin1(service.code), [&] {
-            if (service.script)
-                ExecSQLResource(QString::fromLatin1(service.script));
+            if (service.tables)
+                service.tables();
             if (*service.setup)
                 (*service.setup)();
         });
