@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QSqlQuery>
+#include <map>
 
 using kvtest::SchoolDatabase;
 
@@ -604,6 +605,42 @@ private slots:
         const QString file = dmData->DataBaseBackup();
         QCOMPARE(QFileInfo(file).absolutePath(), QDir(folder).absolutePath());
         QVERIFY(QFile::exists(file));
+    }
+
+    void reportsServiceFailuresAndGoesOn_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::newRow("settings") << "TBO 11";
+        QTest::newRow("text modules") << "TBO 12";
+        QTest::newRow("school data") << "TBO 13";
+        QTest::newRow("documents") << "TBO 14";
+        QTest::newRow("templates") << "TBO 15";
+        QTest::newRow("report-card list") << "TBO 16";
+        QTest::newRow("template folders") << "FM";
+    }
+    void reportsServiceFailuresAndGoesOn()
+    {
+        QFETCH(QString, code);
+        SchoolDatabase school;
+        school.close();
+        const std::map<QString, std::function<void()> *> hooks = {
+            {QStringLiteral("TBO 11"), &dmData->LoadDBSettings},   {QStringLiteral("TBO 12"), &dmData->SetupTextbausteine},
+            {QStringLiteral("TBO 13"), &dmData->LoadSchuldaten},   {QStringLiteral("TBO 14"), &dmData->SetupDokumente},
+            {QStringLiteral("TBO 15"), &dmData->SetupFormulare},   {QStringLiteral("TBO 16"), &dmData->ListZeugnisse},
+            {QStringLiteral("FM"), &dmData->CreateVorlagenOrdner}};
+        int calls = 0;
+        for (const auto &[hookCode, hook] : hooks) {
+            *hook = [&calls, hookCode = hookCode, code] {
+                ++calls;
+                if (hookCode == code)
+                    throw db::Error(db::ErrorCode::General, QStringLiteral("kaputt <x>"));
+            };
+        }
+        kvtest::presenter().clear();
+        QVERIFY(school.reopen());
+        QCOMPARE(calls, 7);
+        QCOMPARE(messageInstructions(), QStringList{QStringLiteral("Datenbankfehler: ") + code});
+        QVERIFY(kvtest::presenter().last().content.contains(QStringLiteral("kaputt &lt;x&gt;")));
     }
 
     void openingWithoutNameSaysNothing()
