@@ -482,7 +482,53 @@ bool TdmData::onDatabase(const QString &aDataBase, const QString &failureCode, F
 
 bool TdmData::DBRepair(const QString &aDataBase)
 {
+    const bool local = DBConnection.Kind != QLatin1String("R");
+    if (local && !(FConnection && !gProg->DBOpen)) {
+        closeForMaintenance(aDataBase);
+        if (!salvageDamagedFile(aDataBase))
+            return false;
+    }
     return onDatabase(aDataBase, QStringLiteral("R0"), [this](db::Connection &c) { return repairOn(c); });
+}
+
+bool TdmData::salvageDamagedFile(const QString &folder)
+{
+    // A damaged file is copied row by row into a new one; the damaged file is kept beside it.
+    const QString file = QDir(folder).filePath(DatabaseFileName());
+    if (!QFile::exists(file))
+        return true;
+    QStringList problems;
+    QString key;
+    qint64 lost = 0;
+    try {
+        auto c = openLocal(folder, true);
+        problems = db::integrityCheck(*c);
+        key = c->key();
+        if (problems.isEmpty())
+            return true;
+        gProg->ShowWaitInfo(QStringLiteral("Datenbankreparatur: lesbare Daten werden kopiert"));
+        lost = db::salvage(*c, file + QStringLiteral(".neu"), key, AllTableDefinitions());
+    } catch (const db::Error &e) {
+        gProg->HideWaitInfo();
+        QFile::remove(file + QStringLiteral(".neu"));
+        dbError(QStringLiteral("R0"), DBErrorContent(e), QStringLiteral("W"));
+        return false;
+    }
+    gProg->HideWaitInfo();
+    const QString kept = file + os::Clock::now().toString(QStringLiteral("'.beschaedigt-'yyyyMMdd-HHmmss"));
+    if (!QFile::rename(file, kept) || !QFile::rename(file + QStringLiteral(".neu"), file)) {
+        if (!QFile::exists(file))
+            QFile::rename(kept, file);
+        dbError(QStringLiteral("R0"), MsgText(file), QStringLiteral("W"));
+        return false;
+    }
+    ShowMessageDialog(nullptr, QStringLiteral("Datenbankreparatur"),
+                      QStringLiteral("Die Datenbankdatei war beschädigt; ihre lesbaren Daten wurden in eine neue Datei kopiert. "
+                                     "%1 Datensätze konnten nicht gelesen werden.<br><br>Die beschädigte Datei bleibt als <b>%2</b> erhalten.")
+                          .arg(lost)
+                          .arg(MsgText(QFileInfo(kept).fileName())),
+                      QStringLiteral("W"));
+    return true;
 }
 
 bool TdmData::repairOn(db::Connection &c)

@@ -137,6 +137,7 @@ public:
 private:
     std::unique_ptr<db::Connection> openLocal(const QString &folder, bool prompt);
     bool repairOn(db::Connection &c);
+    bool salvageDamagedFile(const QString &folder);
     bool optimiseOn(db::Connection &c);
     bool update6On(db::Connection &c);
     bool update7On(db::Connection &c);

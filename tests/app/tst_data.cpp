@@ -6,6 +6,7 @@
 #include "app/ZLProg.h"
 #include "app/fZLDBServerLoginDaten.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Maintenance.h"
 #include "platform/db/Schema.h"
 #include "support/SchoolDatabase.h"
 #include "support/TestApp.h"
@@ -641,6 +642,36 @@ private slots:
         QCOMPARE(calls, 7);
         QCOMPARE(messageInstructions(), QStringList{QStringLiteral("Datenbankfehler: ") + code});
         QVERIFY(kvtest::presenter().last().content.contains(QStringLiteral("kaputt &lt;x&gt;")));
+    }
+
+    void repairCopiesReadableRowsOfDamagedFile()
+    {
+        SchoolDatabase school;
+        {
+            db::Connection &c = school.db();
+            db::Transaction tx(c);
+            for (int i = 0; i < 400; ++i)
+                c.exec(QStringLiteral("INSERT INTO Schueler (Name, Bemerkung) VALUES (:n, :b)"),
+                       {{"n", QStringLiteral("N%1").arg(i)}, {"b", QByteArray(300, 'x')}});
+            tx.commit();
+        }
+        school.close();
+        const QString file = school.folder() + QStringLiteral("/Schuldaten.db");
+        QFile raw(file);
+        QVERIFY(raw.open(QIODevice::ReadWrite));
+        raw.seek(raw.size() - 60 * 1024);
+        raw.write(QByteArray(2048, '\x5a'));
+        raw.close();
+        QVERIFY(dmData->DBRepair(school.folder()));
+        QVERIFY2(!shown(QStringLiteral("Datenbankfehler")), qPrintable(messages().join('\n')));
+        QVERIFY(shown(QStringLiteral("Datensätze konnten nicht gelesen werden")));
+        const QStringList kept = QDir(school.folder()).entryList({QStringLiteral("Schuldaten.db.beschaedigt-*")});
+        QCOMPARE(kept.size(), 1);
+        QVERIFY(school.reopen());
+        const int rows = school.db().scalar(QStringLiteral("SELECT COUNT(*) FROM Schueler")).toInt();
+        QVERIFY2(rows > 300 && rows < 400, qPrintable(QString::number(rows)));
+        QVERIFY(db::integrityCheck(school.db()).isEmpty());
+        QCOMPARE(gOptions->CountEinstellungenKategorie(QStringLiteral("STAAT")), 253);
     }
 
     void openingWithoutNameSaysNothing()
