@@ -11,6 +11,7 @@
 #include "app/ZLStartup.h"
 #include "app/fZLDBServerLoginDaten.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Maintenance.h"
 #include "platform/db/Schema.h"
 
 #include <QApplication>
@@ -155,6 +156,61 @@ int main(int argc, char *argv[])
     });
     std::printf("%-58s %9.1f ms (%lld rows)\n", "report cards of the current half-year", cards, static_cast<long long>(rows));
     dmData->DBClose();
+
+    // 3. The same school on the database server, when one is named (KV_TEST_PG_*, see scripts/test-servers.sh).
+    if (!qEnvironmentVariableIsEmpty("KV_TEST_PG_HOST")) {
+        db::ServerLogin login;
+        login.host = qEnvironmentVariable("KV_TEST_PG_HOST");
+        login.port = qEnvironmentVariableIntValue("KV_TEST_PG_PORT");
+        login.user = qEnvironmentVariable("KV_TEST_PG_USER");
+        login.password = qEnvironmentVariable("KV_TEST_PG_PASSWORD");
+        login.database = qEnvironmentVariable("KV_TEST_PG_DATABASE");
+        login.sslMode = QStringLiteral("disable");
+        const QString name = QStringLiteral("kvbench_%1").arg(QCoreApplication::applicationPid());
+        db::Connection::openServer(login)->exec(QStringLiteral("CREATE DATABASE %1").arg(name));
+        login.database = name;
+        QElapsedTimer copy;
+        copy.start();
+        {
+            auto source = db::Connection::openFile(file, db::KeyRequest{{gProg->DefaultPW}, {}}, true);
+            auto server = db::Connection::openServer(login);
+            for (const db::TableDef &t : AllTableDefinitions()) {
+                db::createTable(*server, t);
+                db::copyRows(*source, *server, t.name);
+            }
+            const db::TableStamp stamp = db::readStamp(*source, QStringLiteral("Schueler"));
+            db::writeStamp(*server, QStringLiteral("Schueler"), stamp.major, stamp.minor);
+        }
+        std::printf("copied the school to the server in %.1f s\n", copy.elapsed() / 1000.0);
+        DBConnection.Kind = QStringLiteral("R");
+        DBConnection.Server = login.host;
+        DBConnection.Port = login.port;
+        DBConnection.DataBase = name;
+        DBConnection.User = login.user;
+        DBConnection.Password = login.password;
+        DBConnection.SslMode = login.sslMode;
+        const double serverOpen = medianMs(runs, [&] { dmData->DBClose(); }, [&] {
+            dmData->DBOpen();
+            if (!gProg->DBOpen)
+                std::fprintf(stderr, "opening on the server failed\n");
+        });
+        report("server: opening the school to the ready state", serverOpen, "(target < 500)");
+        const double serverListing = medianMs(runs, {}, [&] {
+            db::Connection &c = dmData->DB();
+            QSqlQuery q = c.query(QStringLiteral("SELECT ID, Name, Vorname, Klasse, Stufe, Geburtsdatum FROM Schueler ORDER BY ") +
+                                  c.dialect().germanOrder(QStringLiteral("Klasse")) + QStringLiteral(", ") +
+                                  c.dialect().germanOrder(QStringLiteral("Name")) + QStringLiteral(", Vorname"));
+            rows = 0;
+            while (q.next())
+                ++rows;
+        });
+        std::printf("%-58s %9.1f ms (%lld rows)\n", "server: full pupil listing, German order", serverListing,
+                    static_cast<long long>(rows));
+        dmData->DBClose();
+        DBConnection.Clear();
+        login.database = qEnvironmentVariable("KV_TEST_PG_DATABASE");
+        db::Connection::openServer(login)->exec(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(name));
+    }
     ZLMainBodySteps().freeDataModule();
     return 0;
 }
