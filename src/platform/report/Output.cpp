@@ -191,6 +191,13 @@ Grid buildGrid(const PreparedReport &report)
     return g;
 }
 
+lxw_color_t xlsxColor(const QColor &c)
+{
+    // Zero means "no colour" to the library; black has a value of its own.
+    const lxw_color_t rgb = lxw_color_t(c.rgb() & 0xFFFFFF);
+    return rgb == 0 ? lxw_color_t(LXW_COLOR_BLACK) : rgb;
+}
+
 lxw_format *formatFor(lxw_workbook *book, std::map<QString, lxw_format *> &cache, const PreparedObject &o)
 {
     const Object &s = *o.style;
@@ -214,10 +221,10 @@ lxw_format *formatFor(lxw_workbook *book, std::map<QString, lxw_format *> &cache
         format_set_italic(f);
     if (s.underline)
         format_set_underline(f, LXW_UNDERLINE_SINGLE);
-    format_set_font_color(f, lxw_color_t(o.color.rgb() & 0xFFFFFF));
+    format_set_font_color(f, xlsxColor(o.color));
     if (o.background.isValid()) {
         format_set_pattern(f, LXW_PATTERN_SOLID);
-        format_set_bg_color(f, lxw_color_t(o.background.rgb() & 0xFFFFFF));
+        format_set_bg_color(f, xlsxColor(o.background));
     }
     if (s.alignment & Qt::AlignHCenter)
         format_set_align(f, LXW_ALIGN_CENTER);
@@ -299,26 +306,24 @@ bool printTo(const PreparedReport &report, QPrinter *printer)
     return paintAll(report, printer, printer->resolution());
 }
 
-bool print(const PreparedReport &report, QWidget *owner, const QString &jobName)
+bool print(const PreparedReport &report, QWidget *owner, QPrinter *printer)
 {
     if (report.pages.isEmpty())
         return false;
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(jobName);
-    printer.setCopyCount(1);
-    printer.setCollateCopies(false);
-    printer.setPageLayout(layoutFor(report.pages.first()));
-    printer.setFromTo(0, 0);
-    if (!ui::Presenter::instance().choosePrinter(owner, &printer))
+    printer->setCopyCount(1);
+    printer->setCollateCopies(false);
+    printer->setPageLayout(layoutFor(report.pages.first()));
+    printer->setFromTo(0, 0);
+    if (!ui::Presenter::instance().choosePrinter(owner, printer))
         return false;
-    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+    if (printer->printRange() == QPrinter::PageRange && printer->fromPage() > 0) {
         // A page range chosen in the dialog: print just those pages.
         PreparedReport part;
-        for (int i = printer.fromPage() - 1; i < qMin(printer.toPage(), report.pageCount()); ++i)
+        for (int i = printer->fromPage() - 1; i < qMin(printer->toPage(), report.pageCount()); ++i)
             part.pages << report.pages.at(i);
-        return printTo(part, &printer);
+        return printTo(part, printer);
     }
-    return printTo(report, &printer);
+    return printTo(report, printer);
 }
 
 bool exportXlsx(const PreparedReport &report, const QString &fileName, QString *error)

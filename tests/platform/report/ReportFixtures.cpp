@@ -3,6 +3,8 @@
 #include "support/TestApp.h"
 
 #include <QDate>
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <zlib.h>
@@ -57,6 +59,16 @@ QStringList preparedTexts(const report::PreparedReport &prepared)
 QString reportFixture(const QString &name)
 {
     return fixture(QStringLiteral("report/") + name);
+}
+
+void keepForLook(const QString &path)
+{
+    const QString folder = qEnvironmentVariable("KV_REPORT_KEEP");
+    if (folder.isEmpty())
+        return;
+    const QString target = folder + QLatin1Char('/') + QFileInfo(path).fileName();
+    QFile::remove(target);
+    QFile::copy(path, target);
 }
 
 namespace {
@@ -228,6 +240,8 @@ QStringList pdfPageTexts(const QByteArray &pdf)
                 text += QLatin1Char('\n');
             }
         }
+        // The PDF writer maps the space glyph to a tab.
+        text.replace(QLatin1Char('\t'), QLatin1Char(' '));
         pages << text;
     }
     return pages;

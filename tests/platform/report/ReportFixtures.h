@@ -25,4 +25,7 @@ QStringList pdfPageTexts(const QByteArray &pdf);
 
 QString reportFixture(const QString &name);
 
+// Copies an output file into the folder named by KV_REPORT_KEEP, when set, to look at it.
+void keepForLook(const QString &path);
+
 }  // namespace kvtest
