@@ -364,9 +364,23 @@ private:
         return printFullWidth(pageFooter, area.bottom() - pageFooter->height);
     }
 
+    // The column footer goes right below the column's last band, in the room kept for it.
+    bool endColumn()
+    {
+        if (!columnFooter || !master || cursor.atColumnTop)
+            return true;
+        Laid laid;
+        if (!layBand(*columnFooter, &laid))
+            return false;
+        place(laid, columnX());
+        return true;
+    }
+
     bool nextColumn()
     {
         if (cursor.column + 1 < page->columns) {
+            if (!endColumn())
+                return false;
             ++cursor.column;
             cursor.y = columnTop;
             return startColumn();
@@ -374,7 +388,7 @@ private:
         return newPage();
     }
 
-    bool newPage() { return endPage() && startPage(); }
+    bool newPage() { return endColumn() && endPage() && startPage(); }
 
     // --- rows ---------------------------------------------------------------
 
@@ -554,7 +568,7 @@ private:
     {
         page = &p;
         area = p.printArea();
-        pageHeader = pageFooter = reportTitle = columnHeader = master = summary = nullptr;
+        pageHeader = pageFooter = reportTitle = columnHeader = columnFooter = master = summary = nullptr;
         groups.clear();
         footers.clear();
         children.clear();
@@ -565,6 +579,7 @@ private:
             case BandKind::PageFooter: pageFooter = &b; break;
             case BandKind::ReportTitle: reportTitle = &b; break;
             case BandKind::ColumnHeader: columnHeader = &b; break;
+            case BandKind::ColumnFooter: columnFooter = &b; break;
             case BandKind::Summary: summary = &b; break;
             case BandKind::GroupHeader: groups << &b; break;
             case BandKind::GroupFooter: footerList << &b; break;
@@ -592,7 +607,8 @@ private:
                 return fail(QStringLiteral("Gruppenfuß „%1“ ohne passenden Gruppenkopf").arg(f->name));
             footers[level] = f;
         }
-        bottom = area.bottom() - (pageFooter ? pageFooter->height : 0);
+        bottom = area.bottom() - (pageFooter ? pageFooter->height : 0)
+                 - (columnFooter && master ? columnFooter->height : 0);
         activeGroups = 0;
         retryRow = -1;
 
@@ -625,7 +641,7 @@ private:
                 out.pages.last().objects << po;
             }
         }
-        if (master && !runData(haveRow))
+        if (master && (!runData(haveRow) || !endColumn()))
             return false;
         if (summary && !printInColumn(*summary))
             return false;
@@ -649,6 +665,7 @@ private:
     const Band *pageFooter = nullptr;
     const Band *reportTitle = nullptr;
     const Band *columnHeader = nullptr;
+    const Band *columnFooter = nullptr;
     const Band *master = nullptr;
     const Band *summary = nullptr;
     QList<const Band *> groups;

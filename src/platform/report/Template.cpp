@@ -30,6 +30,7 @@ struct KindName {
 constexpr KindName kBandKinds[] = {
     {BandKind::ReportTitle, "reportTitle"}, {BandKind::PageHeader, "pageHeader"},
     {BandKind::PageFooter, "pageFooter"},   {BandKind::ColumnHeader, "columnHeader"},
+    {BandKind::ColumnFooter, "columnFooter"},
     {BandKind::MasterData, "masterData"},   {BandKind::Child, "child"},
     {BandKind::GroupHeader, "groupHeader"}, {BandKind::GroupFooter, "groupFooter"},
     {BandKind::Summary, "summary"},

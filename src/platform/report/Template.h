@@ -18,6 +18,7 @@ enum class BandKind {
     PageHeader,
     PageFooter,
     ColumnHeader,
+    ColumnFooter,  // closes each column right below its last band
     MasterData,
     Child,
     GroupHeader,

@@ -335,6 +335,54 @@ private Q_SLOTS:
         QCOMPARE(second->rect.height(), 5.0);
     }
 
+    void columnFooterClosesEachPageBelowItsLastRow()
+    {
+        // The text-module list: framed rows of equal height, a closing line under each page's rows.
+        const QByteArray xml = wrap(
+            "<band kind=\"pageHeader\" name=\"Kopf\" height=\"8\"><text name=\"T\" width=\"120\">Textbausteine  "
+            "[TB.ABereich]</text></band>"
+            "<band kind=\"columnHeader\" name=\"Spalten\" height=\"4\"><text name=\"H\" width=\"185\" "
+            "background=\"#000000\" color=\"#ffffff\">Kürzel</text></band>"
+            "<band kind=\"masterData\" name=\"Textbausteine\" height=\"5\" dataSource=\"TB\" stretch=\"true\">"
+            "<line name=\"L0\" height=\"5\" width=\"0\" stretch=\"max\"/>"
+            "<text name=\"KZ\" width=\"25\" height=\"5\" stretch=\"max\" align=\"center|vcenter\">[TB.KZ]</text>"
+            "<text name=\"Text\" x=\"25\" width=\"135\" height=\"5\" stretch=\"actual\">[TB.Text]</text>"
+            "<line name=\"L1\" x=\"185\" height=\"5\" width=\"0\" stretch=\"max\"/></band>"
+            "<band kind=\"columnFooter\" name=\"Abschluss\" height=\"1\"><line name=\"Schluss\" width=\"185\" "
+            "height=\"0\"/></band>"
+            "<band kind=\"pageFooter\" name=\"Fuss\" height=\"4\"><text name=\"S\" x=\"142\" width=\"44\">Seite "
+            "[Page]</text></band>",
+            "left=\"15\" top=\"10\" right=\"10\" bottom=\"10\"");
+        Report r;
+        QVERIFY2(r.loadTemplateData(xml, QStringLiteral("TB")), qPrintable(r.errorString()));
+        MemoryDataSource tb(QStringLiteral("TB"), {QStringLiteral("KZ"), QStringLiteral("Text")});
+        for (int i = 1; i <= 70; ++i)
+            tb.addRow({QStringLiteral("K%1").arg(i), i % 7 ? QStringLiteral("kurz")
+                                                           : QStringLiteral("ein langer Baustein ").repeated(8)});
+        r.addDataSource(&tb);
+        r.setVariable(QStringLiteral("TB.ABereich"), QString());
+        QVERIFY2(r.prepare(), qPrintable(r.errorString()));
+        QVERIFY(r.prepared().pageCount() >= 2);
+        for (int p = 0; p < r.prepared().pageCount(); ++p) {
+            double lastRow = 0;
+            double closing = -1;
+            double tallest = 0;
+            for (const PreparedObject &o : r.prepared().pages.at(p).objects) {
+                if (o.band == QLatin1String("Textbausteine"))
+                    lastRow = qMax(lastRow, o.rect.bottom());
+                if (o.name == QLatin1String("Schluss"))
+                    closing = o.rect.top();
+                if (o.name == QLatin1String("L0"))
+                    tallest = qMax(tallest, o.rect.height());
+            }
+            QCOMPARE(closing, lastRow);
+            QVERIFY(lastRow <= 297 - 10 - 4 - 1 + 1e-6);
+            QVERIFY(tallest > 5);  // the side lines grow with a long module
+            QCOMPARE(pagesWith(r.prepared(), QStringLiteral("Seite %1").arg(p + 1)), QList<int>{p + 1});
+            QCOMPARE(pagesWith(r.prepared(), QStringLiteral("Textbausteine  ")).size(), r.prepared().pageCount());
+        }
+    }
+
     void valuesResolverFirstThenVariablesThenColumns()
     {
         const QByteArray xml = wrap("<band kind=\"masterData\" name=\"M\" dataSource=\"Schueler\">"
