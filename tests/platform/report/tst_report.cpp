@@ -638,11 +638,19 @@ private Q_SLOTS:
         s.addRow({QVariant()});
         r.addDataSource(&s);
         QVERIFY2(r.prepare(), qPrintable(r.errorString()));
+        QCOMPARE(r.prepared().pageCount(), 1);
         const QList<PreparedObject> &objects = r.prepared().pages.first().objects;
         QCOMPARE(objects.size(), 2);
         QCOMPARE(objects.at(0).image.pixelColor(0, 0), QColor(Qt::blue));
         QVERIFY(objects.at(1).image.isNull());
         QVERIFY(objects.at(1).style->frame.any());
+
+        // A band as high as the page: one card page per row.
+        r.templ().band(QStringLiteral("Schueler"))->height = 277;
+        s.addRow({jpeg});
+        QVERIFY(r.prepare());
+        QCOMPARE(r.prepared().pageCount(), 3);
+        QVERIFY(r.prepared().pages.at(1).objects.first().image.isNull());
     }
 
     void checkBoxesToggleAloneOrAsRadioGroup()
