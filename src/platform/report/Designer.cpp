@@ -210,35 +210,40 @@ bool Designer::openFile(const QString &fileName)
 {
     Template t;
     if (!t.load(fileName)) {
-        ui::MessageRequest m;
-        m.title = QStringLiteral("Listenvorlage");
-        m.instruction = QStringLiteral("Die Listenvorlage kann nicht geöffnet werden.");
-        m.content = t.errorString().toHtmlEscaped();
-        m.icon = ui::Icon::Error;
-        ui::Presenter::instance().showMessage(this, m);
+        showError(QStringLiteral("Die Listenvorlage kann nicht geöffnet werden."), t.errorString());
         return false;
     }
-    m_template = t;
-    m_fileName = fileName;
     m_folder = QFileInfo(fileName).absolutePath();
-    m_modified = false;
-    m_sel = Selection();
-    rebuildTree();
-    refreshPreview();
-    updateTitle();
+    start(t, fileName);
     return true;
 }
 
 void Designer::newTemplate()
 {
-    m_template = Template::blankA4();
-    m_template.name = QStringLiteral("Neue Vorlage");
-    m_fileName.clear();
+    Template t = Template::blankA4();
+    t.name = QStringLiteral("Neue Vorlage");
+    start(t, QString());
+}
+
+void Designer::start(const Template &t, const QString &fileName)
+{
+    m_template = t;
+    m_fileName = fileName;
     m_modified = false;
     m_sel = Selection();
     rebuildTree();
     refreshPreview();
     updateTitle();
+}
+
+void Designer::showError(const QString &instruction, const QString &detail)
+{
+    ui::MessageRequest m;
+    m.title = QStringLiteral("Listenvorlage");
+    m.instruction = instruction;
+    m.content = detail.toHtmlEscaped();
+    m.icon = ui::Icon::Error;
+    ui::Presenter::instance().showMessage(this, m);
 }
 
 bool Designer::save()
@@ -246,12 +251,7 @@ bool Designer::save()
     if (m_fileName.isEmpty())
         return saveAs();
     if (!m_template.save(m_fileName)) {
-        ui::MessageRequest m;
-        m.title = QStringLiteral("Listenvorlage");
-        m.instruction = QStringLiteral("Die Listenvorlage kann nicht gespeichert werden.");
-        m.content = m_template.errorString().toHtmlEscaped();
-        m.icon = ui::Icon::Error;
-        ui::Presenter::instance().showMessage(this, m);
+        showError(QStringLiteral("Die Listenvorlage kann nicht gespeichert werden."), m_template.errorString());
         return false;
     }
     m_modified = false;

@@ -65,6 +65,8 @@ private:
         int band = -1;
         int object = -1;
     };
+    void start(const Template &t, const QString &fileName);
+    void showError(const QString &instruction, const QString &detail);
     void rebuildTree();
     void fillProperties();
     void refreshPreview();

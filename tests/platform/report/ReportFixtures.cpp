@@ -26,6 +26,14 @@ std::unique_ptr<report::MemoryDataSource> pupils(const QStringList &classes, int
     return source;
 }
 
+ClassList::ClassList(int perClass, const QStringList &classes)
+{
+    report.loadTemplate(report::sampleTemplateResource());
+    source = pupils(classes, perClass);
+    report.addDataSource(source.get());
+    report.setResolver(programResolver());
+}
+
 report::Report::Resolver programResolver()
 {
     return [](const QString &name, QVariant &value) {

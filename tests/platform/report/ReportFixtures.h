@@ -13,6 +13,13 @@ namespace kvtest {
 // `perClass` pupils in each of the given classes, named "Name<class><n>".
 std::unique_ptr<report::MemoryDataSource> pupils(const QStringList &classes, int perClass);
 
+// The sample class list over `perClass` pupils of each class, answered like the program does.
+struct ClassList {
+    report::Report report;
+    std::unique_ptr<report::MemoryDataSource> source;
+    explicit ClassList(int perClass, const QStringList &classes = {QStringLiteral("5a"), QStringLiteral("5b")});
+};
+
 // Answers Schule.Schulname, Auswahl.Titel, Datum and PName like the program does.
 report::Report::Resolver programResolver();
 

@@ -194,11 +194,8 @@ private Q_SLOTS:
 
     void groupedClassListHasGroupsSumsAndPageCounter()
     {
-        Report r;
-        QVERIFY(r.loadTemplate(sampleTemplateResource()));
-        auto source = kvtest::pupils({QStringLiteral("5a"), QStringLiteral("5b"), QStringLiteral("6a")}, 4);
-        r.addDataSource(source.get());
-        r.setResolver(kvtest::programResolver());
+        kvtest::ClassList list(4, {QStringLiteral("5a"), QStringLiteral("5b"), QStringLiteral("6a")});
+        Report &r = list.report;
         QVERIFY2(r.prepare(), qPrintable(r.errorString()));
         QCOMPARE(r.prepared().pageCount(), 1);
         const QString page = kvtest::preparedTexts(r.prepared()).first();
@@ -221,11 +218,8 @@ private Q_SLOTS:
 
     void longGroupsBreakPagesAndRepeatTheirHeader()
     {
-        Report r;
-        QVERIFY(r.loadTemplate(sampleTemplateResource()));
-        auto source = kvtest::pupils({QStringLiteral("5a"), QStringLiteral("5b")}, 60);
-        r.addDataSource(source.get());
-        r.setResolver(kvtest::programResolver());
+        kvtest::ClassList list(60, {QStringLiteral("5a"), QStringLiteral("5b")});
+        Report &r = list.report;
         QVERIFY2(r.prepare(), qPrintable(r.errorString()));
         const int pages = r.prepared().pageCount();
         QVERIFY(pages >= 3);
@@ -308,6 +302,71 @@ private Q_SLOTS:
         QCOMPARE(pagesWith(r.prepared(), QStringLiteral("März")), QList<int>{2});
         QCOMPARE(pagesWith(r.prepared(), QStringLiteral("Seite 2 von 2")), QList<int>{2});
         QCOMPARE(pagesWith(r.prepared(), QStringLiteral("Geburtstagskalender 2026")), (QList<int>{1, 2}));
+    }
+
+    void landscapeColumnsHeadEachHalf()
+    {
+        const QByteArray xml = wrap("<band kind=\"columnHeader\" name=\"Spalten\" height=\"6\">"
+                                    "<text name=\"H1\" width=\"80\">Name</text>"
+                                    "<text name=\"H2\" x=\"80\" width=\"50\">[Zeugnis.ADatenfeld]</text></band>"
+                                    "<band kind=\"masterData\" name=\"Zeugnisse\" height=\"5\" dataSource=\"Zeugnisse\">"
+                                    "<text name=\"N\" width=\"80\">[Zeugnisse.Name]</text></band>",
+                                    "orientation=\"landscape\" columns=\"2\" columnGap=\"7\"");
+        Report r;
+        QVERIFY2(r.loadTemplateData(xml, QStringLiteral("Einzelfach")), qPrintable(r.errorString()));
+        MemoryDataSource rows(QStringLiteral("Zeugnisse"), {QStringLiteral("Name")});
+        for (int i = 1; i <= 50; ++i)
+            rows.addRow({QStringLiteral("S%1").arg(i)});
+        r.addDataSource(&rows);
+        r.setVariable(QStringLiteral("Zeugnis.ADatenfeld"), QStringLiteral("Note DE"));
+        QVERIFY2(r.prepare(), qPrintable(r.errorString()));
+        QCOMPARE(r.prepared().pageCount(), 1);
+        QCOMPARE(r.prepared().pages.first().size, QSizeF(297, 210));
+        QList<double> headings;
+        for (const PreparedObject &o : r.prepared().pages.first().objects)
+            if (o.text == QLatin1String("Note DE"))
+                headings << o.rect.left();
+        // Column width (297 - 20 - 7) / 2 = 135 mm: the right half starts 142 mm further right.
+        QCOMPARE(headings, (QList<double>{90, 232}));
+        QCOMPARE(findText(r.prepared(), QStringLiteral("S1"))->rect.left(), 10.0);
+        QCOMPARE(findText(r.prepared(), QStringLiteral("S1"))->rect.top(), 16.0);
+        QCOMPARE(findText(r.prepared(), QStringLiteral("S50"))->rect.left(), 152.0);
+    }
+
+    void nestedGroupsNewPageAndRules()
+    {
+        // Class groups start new pages; within a class each sex stands between two rules.
+        const QByteArray xml = wrap("<band kind=\"groupHeader\" name=\"Klasse\" height=\"6\" "
+                                    "condition=\"Schueler.Klasse\" newPage=\"true\" repeatHeader=\"true\">"
+                                    "<text name=\"K\">[Schueler.Klasse]</text></band>"
+                                    "<band kind=\"groupHeader\" name=\"Geschlecht\" height=\"1\" "
+                                    "condition=\"Schueler.Geschlecht\"><line name=\"Oben\" width=\"100\"/></band>"
+                                    "<band kind=\"masterData\" name=\"Schueler\" height=\"5\" dataSource=\"Schueler\">"
+                                    "<text name=\"N\">[Schueler.Name]</text></band>"
+                                    "<band kind=\"groupFooter\" name=\"GeschlechtFuss\" height=\"1\">"
+                                    "<line name=\"Unten\" width=\"100\"/></band>"
+                                    "<band kind=\"groupFooter\" name=\"KlasseFuss\" height=\"5\">"
+                                    "<text name=\"F\">Ende [Schueler.Klasse]</text></band>");
+        Report r;
+        QVERIFY2(r.loadTemplateData(xml, QStringLiteral("Wahl")), qPrintable(r.errorString()));
+        MemoryDataSource rows(QStringLiteral("Schueler"),
+                              {QStringLiteral("Klasse"), QStringLiteral("Geschlecht"), QStringLiteral("Name")});
+        for (const char *k : {"5a", "5b"})
+            for (const char *g : {"m", "w"})
+                for (int i = 1; i <= 2; ++i)
+                    rows.addRow({QString::fromLatin1(k), QString::fromLatin1(g),
+                                 QStringLiteral("%1%2%3").arg(QLatin1String(k), QLatin1String(g)).arg(i)});
+        r.addDataSource(&rows);
+        QVERIFY2(r.prepare(), qPrintable(r.errorString()));
+        QCOMPARE(r.prepared().pageCount(), 2);
+        auto sequence = [&](int page) {
+            QStringList names;
+            for (const PreparedObject &o : r.prepared().pages.at(page).objects)
+                names << (o.kind == ObjectKind::Line ? o.name : o.text);
+            return names.join(QLatin1Char(' '));
+        };
+        QCOMPARE(sequence(0), QStringLiteral("5a Oben 5am1 5am2 Unten Oben 5aw1 5aw2 Unten Ende 5a"));
+        QCOMPARE(sequence(1), QStringLiteral("5b Oben 5bm1 5bm2 Unten Oben 5bw1 5bw2 Unten Ende 5b"));
     }
 
     void tallTextStretchesItsRow()

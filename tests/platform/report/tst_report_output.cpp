@@ -39,17 +39,7 @@ QByteArray zipEntry(const QString &archive, const char *entry)
     return out;
 }
 
-struct ClassList {
-    Report report;
-    std::unique_ptr<MemoryDataSource> source;
-    explicit ClassList(int perClass, const QStringList &classes = {QStringLiteral("5a"), QStringLiteral("5b")})
-    {
-        report.loadTemplate(sampleTemplateResource());
-        source = kvtest::pupils(classes, perClass);
-        report.addDataSource(source.get());
-        report.setResolver(kvtest::programResolver());
-    }
-};
+using kvtest::ClassList;
 
 }  // namespace
 

@@ -48,11 +48,8 @@ class TestReportPreview : public QObject {
 private Q_SLOTS:
     void previewZoomsScrollsAndDeletesPages()
     {
-        Report r;
-        QVERIFY(r.loadTemplate(sampleTemplateResource()));
-        auto source = kvtest::pupils({QStringLiteral("5a"), QStringLiteral("5b"), QStringLiteral("5c")}, 40);
-        r.addDataSource(source.get());
-        r.setResolver(kvtest::programResolver());
+        kvtest::ClassList list(40, {QStringLiteral("5a"), QStringLiteral("5b"), QStringLiteral("5c")});
+        Report &r = list.report;
         QVERIFY(r.prepare());
         const int pages = r.prepared().pageCount();
         QVERIFY(pages >= 3);
