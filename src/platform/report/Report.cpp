@@ -176,6 +176,8 @@ private:
                 return;
         }
         const QString text = p.text.trimmed();
+        if (rule->trim)
+            p.text = text;
         QColor color = rule->otherwise;
         for (const ColorCase &c : rule->cases) {
             const bool hit = rule->match == ColorRule::Exact
@@ -866,9 +868,14 @@ bool Report::engineValue(const QString &name, QVariant *out, int depth) const
             }
         }
     }
-    if (m_current && m_current->currentRow() >= 0 && m_current->hasColumn(key)) {
-        *out = m_current->value(key);
-        return true;
+    // Else a column of the current master row, by the whole name or by the part after the dot.
+    if (m_current && m_current->currentRow() >= 0) {
+        for (const QString &column : {key, dot > 0 ? key.mid(dot + 1) : QString()}) {
+            if (!column.isEmpty() && m_current->hasColumn(column)) {
+                *out = m_current->value(column);
+                return true;
+            }
+        }
     }
     return false;
 }

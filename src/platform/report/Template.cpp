@@ -310,6 +310,7 @@ private:
             else if (target != QLatin1String("font"))
                 a.fail(QStringLiteral("unbekanntes Farbziel „%1“").arg(target));
             r.otherwise = a.color("otherwise", QColor());
+            r.trim = a.flag("trim", false);
             a.finish();
         }
         requireName(r.name);
@@ -782,6 +783,8 @@ QByteArray Template::toXml() const
                          r.target == ColorRule::Font ? QStringLiteral("font") : QStringLiteral("background"));
         if (r.otherwise.isValid())
             w.writeAttribute(QStringLiteral("otherwise"), r.otherwise.name());
+        if (r.trim)
+            w.writeAttribute(QStringLiteral("trim"), QStringLiteral("true"));
         for (const ColorCase &c : r.cases) {
             w.writeStartElement(QStringLiteral("case"));
             w.writeAttribute(QStringLiteral("text"), c.text);

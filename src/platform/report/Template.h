@@ -147,6 +147,7 @@ struct ColorRule {
     Target target = Font;
     QList<ColorCase> cases;
     QColor otherwise;  // invalid: keep the object's own colour
+    bool trim = false;  // while the rule is on, the cell prints its text trimmed
 };
 
 class Template {
