@@ -862,17 +862,18 @@ bool Report::engineValue(const QString &name, QVariant *out, int depth) const
     if (dot > 0) {
         if (DataSource *s = dataSource(key.left(dot))) {
             const QString column = key.mid(dot + 1);
-            if (s->currentRow() >= 0 && s->hasColumn(column)) {
-                *out = s->value(column);
+            if (s->hasColumn(column)) {
+                *out = s->currentRow() >= 0 ? s->value(column) : QVariant(QString());
                 return true;
             }
         }
     }
     // Else a column of the current master row, by the whole name or by the part after the dot.
-    if (m_current && m_current->currentRow() >= 0) {
+    // A list without rows prints its columns empty.
+    if (m_current) {
         for (const QString &column : {key, dot > 0 ? key.mid(dot + 1) : QString()}) {
             if (!column.isEmpty() && m_current->hasColumn(column)) {
-                *out = m_current->value(column);
+                *out = m_current->currentRow() >= 0 ? m_current->value(column) : QVariant(QString());
                 return true;
             }
         }

@@ -547,6 +547,20 @@ private Q_SLOTS:
         QSqlDatabase::removeDatabase(QStringLiteral("report-test"));
     }
 
+    void listWithoutRowsPrintsItsColumnsEmpty()
+    {
+        Report r;
+        QVERIFY(r.loadTemplateData(wrap("<band kind=\"pageHeader\" name=\"K\" height=\"5\">"
+                                        "<text name=\"T\">Akte [Dokument.Name] [Name]</text></band>"
+                                        "<band kind=\"masterData\" name=\"Dokument\" dataSource=\"Dokument\">"
+                                        "<text name=\"D\">[Dokument.Titel]</text></band>"),
+                                   QStringLiteral("Leer")));
+        MemoryDataSource empty(QStringLiteral("Dokument"), {QStringLiteral("Name"), QStringLiteral("Titel")});
+        r.addDataSource(&empty);
+        QVERIFY2(r.prepare(), qPrintable(r.errorString()));
+        QCOMPARE(kvtest::preparedTexts(r.prepared()), QStringList{QStringLiteral("Akte  ")});
+    }
+
     void unansweredExpressionNamesThePlace()
     {
         Report r;
