@@ -163,6 +163,13 @@ Designer::Designer(QWidget *parent) : QDialog(parent)
     m_view->setReport(&m_preview);
     connect(m_view, &PreviewWidget::objectClicked, this,
             [this](int page, int object, Qt::KeyboardModifiers) { onPreviewClicked(page, object); });
+    // Dragging an object moves it; with Shift it resizes it. Steps of half a millimetre.
+    connect(m_view, &PreviewWidget::objectDragged, this,
+            [this](int, int, const QPointF &delta, Qt::KeyboardModifiers modifiers) {
+                if (!selectedObject())
+                    return;
+                nudge(qRound(delta.x() * 2) / 2.0, qRound(delta.y() * 2) / 2.0, modifiers & Qt::ShiftModifier);
+            });
     m_error = new QLabel(this);
     m_error->setObjectName(QStringLiteral("lbFehler"));
     m_error->setWordWrap(true);

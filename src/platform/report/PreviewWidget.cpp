@@ -3,6 +3,7 @@
 #include "platform/report/Prepared.h"
 #include "platform/report/Render.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -233,6 +234,10 @@ void PreviewWidget::mousePressEvent(QMouseEvent *event)
             viewport()->update();
             emit currentPageChanged(page);
         }
+        m_pressPage = page;
+        m_pressObject = object;
+        m_pressPos = event->position().toPoint();
+        m_dragging = false;
         if (object >= 0)
             emit objectClicked(page, object, event->modifiers());
         event->accept();
@@ -245,9 +250,23 @@ void PreviewWidget::mousePressEvent(QMouseEvent *event)
 
 namespace report {
 
+void PreviewWidget::mouseMoveEvent(QMouseEvent *event)
+{
+    if ((event->buttons() & Qt::LeftButton) && m_pressObject >= 0
+        && (event->position().toPoint() - m_pressPos).manhattanLength() >= QApplication::startDragDistance())
+        m_dragging = true;
+    event->accept();
+}
+
 void PreviewWidget::mouseReleaseEvent(QMouseEvent *event)
 {
-    // Clicks are handled on press; the release belongs to them.
+    // Clicks are handled on press; a release after a drag reports the distance.
+    if (m_dragging && event->button() == Qt::LeftButton) {
+        const QPointF delta = QPointF(event->position().toPoint() - m_pressPos) / pixelsPerMm();
+        emit objectDragged(m_pressPage, m_pressObject, delta, event->modifiers());
+    }
+    m_dragging = false;
+    m_pressObject = -1;
     event->accept();
 }
 

@@ -48,6 +48,8 @@ public:
 
 Q_SIGNALS:
     void objectClicked(int page, int object, Qt::KeyboardModifiers modifiers);
+    // An object pressed and dragged: the distance in millimetres (the designer moves it).
+    void objectDragged(int page, int object, const QPointF &deltaMm, Qt::KeyboardModifiers modifiers);
     void currentPageChanged(int page);
     void pagesChanged();
 
@@ -55,6 +57,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
 
@@ -70,6 +73,10 @@ private:
     int m_current = 0;
     QColor m_frameColor = QColor(0, 0, 128);
     QList<QRect> m_pages;
+    int m_pressPage = -1;
+    int m_pressObject = -1;
+    QPoint m_pressPos;
+    bool m_dragging = false;
     QSize m_contentSize;
 };
 

@@ -225,6 +225,23 @@ private:
         added = d->currentTemplate().object(QStringLiteral("Text1"));
         QCOMPARE(added->geometry, QRectF(1, 0, 41, 5));
 
+        // Drag it 10 mm to the right in the live preview.
+        auto *view = d->findChild<PreviewWidget *>(QStringLiteral("pvVorschau"));
+        view->setZoom(1.0);
+        const PreparedObject *shown = nullptr;
+        for (const PreparedObject &o : d->preview().pages.first().objects)
+            if (o.name == QLatin1String("Text1") && !shown)
+                shown = &o;
+        QVERIFY(shown);
+        const QPoint from = centreOf(*view, 0, *shown);
+        const int tenMm = qRound(10 * view->logicalDpiX() / 25.4);
+        QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, from);
+        QTest::mouseMove(view->viewport(), from + QPoint(tenMm / 2, 0));
+        QTest::mouseMove(view->viewport(), from + QPoint(tenMm, 0));
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, from + QPoint(tenMm, 0));
+        QCOMPARE(d->currentTemplate().object(QStringLiteral("Text1"))->geometry, QRectF(11, 0, 41, 5));
+        d->nudge(-10, 0, false);
+
         // Delete the remark column; add a summary band.
         d->select(0, 2, 3);
         QCOMPARE(tree->currentItem()->text(0), QStringLiteral("MemoBem"));
