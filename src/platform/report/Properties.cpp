@@ -20,7 +20,8 @@ QStringList attributeNames(const Band &)
 {
     return {QStringLiteral("kind"), QStringLiteral("name"), QStringLiteral("height"), QStringLiteral("dataSource"),
             QStringLiteral("condition"), QStringLiteral("parent"), QStringLiteral("newPage"),
-            QStringLiteral("repeatHeader"), QStringLiteral("keepTogether"), QStringLiteral("stretch")};
+            QStringLiteral("repeatHeader"), QStringLiteral("keepTogether"), QStringLiteral("stretch"),
+            QStringLiteral("hideForSingleRow")};
 }
 
 QStringList attributeNames(const Object &o)

@@ -89,6 +89,7 @@ private:
         int objects = 0;
         Cursor cursor;
         QHash<QString, double> sums;
+        QList<int> groupRows;
         int bandInstance = 0;
     };
 
@@ -464,6 +465,7 @@ private:
         s.objects = int(out.pages.last().objects.size());
         s.cursor = cursor;
         s.sums = r.m_sums;
+        s.groupRows = groupRows;
         s.bandInstance = bandInstance;
         return s;
     }
@@ -476,6 +478,7 @@ private:
         objects.resize(s.objects);
         cursor = s.cursor;
         r.m_sums = s.sums;
+        groupRows = s.groupRows;
         bandInstance = s.bandInstance;
     }
 
@@ -495,10 +498,31 @@ private:
         return true;
     }
 
+    // Group headers never stand alone at the foot of a column: they need room for the first row too.
+    bool keepHeadersWithRow(int level)
+    {
+        if (cursor.atColumnTop)
+            return true;
+        double need = 0;
+        Laid laid;
+        for (int l = level; l < groups.size(); ++l) {
+            if (groups[l]->newPage && cursor.dataOnPage)
+                return true;  // that header begins a new page anyway
+            if (!layBand(*groups[l], &laid))
+                return false;
+            need += laid.height;
+        }
+        if (!layBand(*master, &laid))
+            return false;
+        need += laid.height;
+        return cursor.y + need <= bottom + 1e-6 || nextColumn();
+    }
+
     bool runData(bool have)
     {
         QStringList values;
         keep = QList<Snapshot>(groups.size());
+        groupRows = QList<int>(groups.size(), 0);
         int row = 0;
         bool first = true;
         while (have) {
@@ -509,13 +533,19 @@ private:
             if (first)
                 level = 0;
             values = now;
-            for (int l = level; l < groups.size(); ++l)
+            if (level < groups.size() && !keepHeadersWithRow(level))
+                return false;
+            for (int l = level; l < groups.size(); ++l) {
                 if (!printGroupHeader(l, row))
                     return false;
+                groupRows[l] = 0;
+            }
             if (master->newPage && cursor.dataOnPage && !newPage())
                 return false;
             if (!printInColumn(*master) || !addSums(*master))
                 return false;
+            for (int &count : groupRows)
+                ++count;
             first = false;
             have = seek(row + 1);
             int ends = int(groups.size());
@@ -531,7 +561,8 @@ private:
                     return fail(QStringLiteral("die Datenquelle „%1“ kann nicht zurückspringen").arg(source->name()));
                 int restart = -1;
                 for (int l = int(groups.size()) - 1; l >= ends; --l) {
-                    if (footers[l] && !printInColumn(*footers[l]))
+                    const bool hidden = footers[l] && footers[l]->hideForSingleRow && groupRows[l] == 1;
+                    if (footers[l] && !hidden && !printInColumn(*footers[l]))
                         return false;
                     activeGroups = l;
                     const Snapshot s = keep[l];
@@ -675,6 +706,7 @@ private:
     QHash<QString, QList<const Band *>> children;
     int activeGroups = 0;
     QList<Snapshot> keep;
+    QList<int> groupRows;  // rows printed in each running group
     int retryRow = -1;
     DataSource *source = nullptr;
 

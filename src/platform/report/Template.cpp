@@ -386,6 +386,7 @@ private:
             b.repeatHeader = a.flag("repeatHeader", false);
             b.keepTogether = a.flag("keepTogether", false);
             b.stretch = a.flag("stretch", false);
+            b.hideForSingleRow = a.flag("hideForSingleRow", false);
             a.finish();
         }
         requireName(b.name);
@@ -832,6 +833,8 @@ QByteArray Template::toXml() const
                 w.writeAttribute(QStringLiteral("keepTogether"), QStringLiteral("true"));
             if (b.stretch)
                 w.writeAttribute(QStringLiteral("stretch"), QStringLiteral("true"));
+            if (b.hideForSingleRow)
+                w.writeAttribute(QStringLiteral("hideForSingleRow"), QStringLiteral("true"));
             for (const Object &o : b.objects)
                 writeObject(w, o);
             w.writeEndElement();

@@ -87,6 +87,7 @@ struct Band {
     bool repeatHeader = false;  // group header: repeated at the top of further pages and columns
     bool keepTogether = false;  // group header: moved to a fresh column when it does not fit
     bool stretch = false;       // grows to its tallest object
+    bool hideForSingleRow = false;  // group footer: left out after a group of one row
 
     const Object *object(const QString &objectName) const;
     Object *object(const QString &objectName);

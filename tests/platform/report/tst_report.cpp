@@ -371,6 +371,28 @@ private Q_SLOTS:
         QCOMPARE(sequence(1), QStringLiteral("5b Oben 5bm1 5bm2 Unten Oben 5bw1 5bw2 Unten Ende 5b"));
     }
 
+    void groupHeaderNeverStandsAloneAndSingleRowFooterHides()
+    {
+        const QByteArray xml = wrap("<band kind=\"groupHeader\" name=\"G\" height=\"5\" condition=\"K\">"
+                                    "<text name=\"H\">Klasse [K]</text></band>"
+                                    "<band kind=\"masterData\" name=\"M\" height=\"10\" dataSource=\"S\">"
+                                    "<text name=\"N\">[N]</text></band>"
+                                    "<band kind=\"groupFooter\" name=\"F\" height=\"0\" hideForSingleRow=\"true\">"
+                                    "<text name=\"E\">Ende [K]</text></band>");
+        Report r;
+        QVERIFY2(r.loadTemplateData(xml, QStringLiteral("Kopf")), qPrintable(r.errorString()));
+        MemoryDataSource s(QStringLiteral("S"), {QStringLiteral("K"), QStringLiteral("N")});
+        for (int i = 1; i <= 26; ++i)
+            s.addRow({QStringLiteral("5a"), QStringLiteral("a%1").arg(i)});
+        s.addRow({QStringLiteral("5b"), QStringLiteral("b1")});
+        r.addDataSource(&s);
+        QVERIFY2(r.prepare(), qPrintable(r.errorString()));
+        // 5 + 26 x 10 mm leave 12 mm: room for the 5b header, not for its row as well.
+        QCOMPARE(pagesWith(r.prepared(), QStringLiteral("Klasse 5b")), QList<int>{2});
+        QCOMPARE(pagesWith(r.prepared(), QStringLiteral("Ende 5a")), QList<int>{1});
+        QVERIFY(pagesWith(r.prepared(), QStringLiteral("Ende 5b")).isEmpty());
+    }
+
     void tallTextStretchesItsRow()
     {
         Report r;
