@@ -335,7 +335,11 @@ bool exportXlsx(const PreparedReport &report, const QString &fileName, QString *
         return failWith(error, QStringLiteral("Die Datei „%1“ kann nicht geschrieben werden.")
                                    .arg(QFileInfo(fileName).fileName()));
     const QByteArray path = QFile::encodeName(temp.filePath(QStringLiteral("out.xlsx")));
-    lxw_workbook *book = workbook_new(path.constData());
+    // The library's own scratch files go there too, not into the shared temporary folder.
+    QByteArray scratch = QFile::encodeName(temp.path());
+    lxw_workbook_options options{};
+    options.tmpdir = scratch.data();
+    lxw_workbook *book = workbook_new_opt(path.constData(), &options);
     if (!book)
         return failWith(error, QStringLiteral("Die Datei „%1“ kann nicht geschrieben werden.")
                                    .arg(QFileInfo(fileName).fileName()));
