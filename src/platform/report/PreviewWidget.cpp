@@ -163,7 +163,7 @@ bool PreviewWidget::toggleCheckBox(int page, int object)
 bool PreviewWidget::hit(const QPoint &viewportPos, int *page, int *object) const
 {
     const QPoint content = viewportPos + QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
-    for (int i = 0; i < m_pages.size(); ++i) {
+    for (int i = 0; i < qMin(int(m_pages.size()), pageCount()); ++i) {
         if (!m_pages.at(i).contains(content))
             continue;
         const double scale = pixelsPerMm();
@@ -177,6 +177,9 @@ bool PreviewWidget::hit(const QPoint &viewportPos, int *page, int *object) const
 
 void PreviewWidget::paintEvent(QPaintEvent *)
 {
+    // The pages may have been prepared anew without a refresh.
+    if (m_pages.size() != pageCount())
+        updateLayout();
     QPainter p(viewport());
     const QPoint offset(horizontalScrollBar()->value(), verticalScrollBar()->value());
     const QRect visible = viewport()->rect().translated(offset);

@@ -91,6 +91,13 @@ private Q_SLOTS:
 
         view.setZoomMode(PreviewWidget::WholePage);
         keep(view.grab().toImage(), QStringLiteral("preview.png"));
+
+        // Pages prepared anew behind the widget's back are never read past their end.
+        r.prepared().pages.resize(1);
+        view.grab();
+        int page = -1, object = -1;
+        QVERIFY(!view.hit(QPoint(view.viewport()->width() / 2, view.viewport()->height() - 5), &page, &object)
+                || page == 0);
     }
 
     void clicksEditTextsAndTickBoxesThatPrintingHonours()
