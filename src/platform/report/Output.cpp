@@ -62,8 +62,37 @@ QByteArray pdfString(const QString &text)
     return out + '>';
 }
 
-// Sets the info dictionary's producer and keeps the cross-reference offsets right.
-QByteArray withProducer(QByteArray pdf, const QString &producer)
+// Replaces bytes of a written PDF and moves the cross-reference offsets behind them.
+void replaceInPdf(QByteArray &pdf, int start, int end, const QByteArray &replacement)
+{
+    const int delta = int(replacement.size()) - (end - start);
+    pdf.replace(start, end - start, replacement);
+    const int xref = pdf.lastIndexOf("\nxref");
+    if (xref < 0 || xref < start)
+        return;
+    // Entries are "oooooooooo ggggg n" lines; shift those behind the change.
+    int pos = pdf.indexOf('\n', xref + 1) + 1;
+    pos = pdf.indexOf('\n', pos) + 1;  // skip the "0 N" subsection line
+    while (pos > 0 && pos + 18 <= pdf.size() && pdf.at(pos + 10) == ' ') {
+        bool ok = false;
+        const qint64 offset = pdf.mid(pos, 10).toLongLong(&ok);
+        if (ok && pdf.at(pos + 17) == 'n' && offset > start)
+            pdf.replace(pos, 10, QByteArray::number(offset + delta).rightJustified(10, '0'));
+        pos = pdf.indexOf('\n', pos) + 1;
+    }
+    const int startxref = pdf.lastIndexOf("startxref");
+    if (startxref > 0) {
+        const int numStart = pdf.indexOf('\n', startxref) + 1;
+        const int numEnd = pdf.indexOf('\n', numStart);
+        bool ok = false;
+        const qint64 value = pdf.mid(numStart, numEnd - numStart).trimmed().toLongLong(&ok);
+        if (ok)
+            pdf.replace(numStart, numEnd - numStart, QByteArray::number(value + delta));
+    }
+}
+
+// Sets the info dictionary's producer (the writer puts its own name there) and adds an author.
+QByteArray withInfo(QByteArray pdf, const QString &producer, const QString &author)
 {
     const int key = pdf.indexOf("/Producer");
     if (key < 0)
@@ -90,31 +119,10 @@ QByteArray withProducer(QByteArray pdf, const QString &producer)
     }
     if (end <= start)
         return pdf;
-    const QByteArray replacement = pdfString(producer);
-    const int delta = int(replacement.size()) - (end - start);
-    pdf.replace(start, end - start, replacement);
-    const int xref = pdf.lastIndexOf("\nxref");
-    if (xref < 0 || xref < start)
-        return pdf;
-    // Entries are "oooooooooo ggggg n" lines; shift those behind the change.
-    int pos = pdf.indexOf('\n', xref + 1) + 1;
-    pos = pdf.indexOf('\n', pos) + 1;  // skip the "0 N" subsection line
-    while (pos > 0 && pos + 18 <= pdf.size() && pdf.at(pos + 10) == ' ') {
-        bool ok = false;
-        const qint64 offset = pdf.mid(pos, 10).toLongLong(&ok);
-        if (ok && pdf.at(pos + 17) == 'n' && offset > start)
-            pdf.replace(pos, 10, QByteArray::number(offset + delta).rightJustified(10, '0'));
-        pos = pdf.indexOf('\n', pos) + 1;
-    }
-    const int startxref = pdf.lastIndexOf("startxref");
-    if (startxref > 0) {
-        const int numStart = pdf.indexOf('\n', startxref) + 1;
-        const int numEnd = pdf.indexOf('\n', numStart);
-        bool ok = false;
-        const qint64 value = pdf.mid(numStart, numEnd - numStart).trimmed().toLongLong(&ok);
-        if (ok)
-            pdf.replace(numStart, numEnd - numStart, QByteArray::number(value + delta));
-    }
+    if (!producer.isEmpty())
+        replaceInPdf(pdf, start, end, pdfString(producer));
+    if (!author.isEmpty())
+        replaceInPdf(pdf, key, key, "/Author " + pdfString(author) + "\n");
     return pdf;
 }
 
@@ -291,8 +299,7 @@ bool exportPdf(const PreparedReport &report, const QString &fileName, const PdfO
             return failWith(error, QStringLiteral("Die PDF-Datei kann nicht erzeugt werden."));
     }
     QByteArray pdf = buffer.data();
-    if (!options.creator.isEmpty())
-        pdf = withProducer(pdf, options.creator);
+    pdf = withInfo(pdf, options.creator, options.author);
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() || !file.commit())
         return failWith(error, QStringLiteral("Die Datei „%1“ kann nicht geschrieben werden: %2")

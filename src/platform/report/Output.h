@@ -14,6 +14,7 @@ class PreparedReport;
 struct PdfOptions {
     QString title;
     QString creator;  // the program's name: written as creator and producer
+    QString author;
 };
 
 // Writes a PDF (fonts embedded). False with `error` set when the file cannot be written.

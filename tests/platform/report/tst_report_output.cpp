@@ -55,7 +55,8 @@ private Q_SLOTS:
         kvtest::CaseFolder folder;
         const QString path = folder.file(QStringLiteral("Klassenliste.pdf"));
         QString error;
-        QVERIFY2(exportPdf(list.report.prepared(), path, {QStringLiteral("Klassenliste"), QStringLiteral("Klarventa 7")},
+        QVERIFY2(exportPdf(list.report.prepared(), path,
+                           {QStringLiteral("Klassenliste"), QStringLiteral("Klarventa 7"), QStringLiteral("ZLS")},
                            &error),
                  qPrintable(error));
         const QByteArray pdf = readFile(path);
@@ -72,9 +73,18 @@ private Q_SLOTS:
         QVERIFY(pdf.contains("/Creator"));
         const QByteArray programName = "<FEFF004B006C0061007200760065006E0074006100200037>";
         QVERIFY(pdf.contains("/Producer " + programName));
+        QVERIFY(pdf.contains("/Author <FEFF005A004C0053>"));
         const int startxref = pdf.lastIndexOf("startxref");
         const int xref = pdf.mid(startxref + 10).trimmed().split('\n').first().toInt();
         QVERIFY(pdf.mid(xref, 4) == "xref");
+        // Every object still stands where the cross-reference table says.
+        const QList<QByteArray> lines = pdf.mid(xref).split('\n');
+        const int count = lines.at(1).split(' ').at(1).toInt();
+        QVERIFY(count > 10);
+        for (int i = 1; i < count; ++i) {
+            const qint64 offset = lines.at(2 + i).left(10).toLongLong();
+            QVERIFY2(pdf.mid(offset).startsWith(QByteArray::number(i) + " 0 obj"), qPrintable(QString::number(i)));
+        }
     }
 
     void birthdayListAndFormPageToPdf()
