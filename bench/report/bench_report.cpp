@@ -21,15 +21,17 @@ int main(int argc, char *argv[])
     QGuiApplication app(argc, argv);
 
     report::MemoryDataSource pupils(QStringLiteral("Schueler"),
-                                    {QStringLiteral("Klasse"), QStringLiteral("Name"), QStringLiteral("Vorname"),
-                                     QStringLiteral("Geburtsdatum"), QStringLiteral("Geschlecht"),
-                                     QStringLiteral("Bemerkungen")});
+                                    {QStringLiteral("Klasse"), QStringLiteral("Name"),
+                                     QStringLiteral("Vorname"), QStringLiteral("Geburtsdatum"),
+                                     QStringLiteral("Geschlecht"), QStringLiteral("Bemerkungen")});
     for (int k = 0; k < 60; ++k) {
         const QString klasse = QStringLiteral("%1%2").arg(5 + k / 6).arg(QChar(u'a' + k % 6));
         for (int i = 0; i < 25; ++i)
-            pupils.addRow({klasse, QStringLiteral("Nachname%1").arg(k * 25 + i), QStringLiteral("Vorname%1").arg(i),
-                           QDate(2012 + k / 10, 1 + i % 12, 1 + i % 28), i % 2 ? QStringLiteral("m") : QStringLiteral("w"),
-                           i % 5 ? QString() : QStringLiteral("Nachteilsausgleich in Mathematik, Förderplan liegt vor")});
+            pupils.addRow({klasse, QStringLiteral("Nachname%1").arg(k * 25 + i),
+                           QStringLiteral("Vorname%1").arg(i), QDate(2012 + k / 10, 1 + i % 12, 1 + i % 28),
+                           i % 2 ? QStringLiteral("m") : QStringLiteral("w"),
+                           i % 5 ? QString()
+                                 : QStringLiteral("Nachteilsausgleich in Mathematik, Förderplan liegt vor")});
     }
 
     report::Report r;
@@ -53,7 +55,8 @@ int main(int argc, char *argv[])
     });
 
     QTemporaryDir temp;
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temp.filePath(QStringLiteral("bench.pdf"));
+    const QString out =
+        argc > 1 ? QString::fromLocal8Bit(argv[1]) : temp.filePath(QStringLiteral("bench.pdf"));
     QElapsedTimer timer;
     timer.start();
     if (!r.prepare()) {
@@ -62,12 +65,14 @@ int main(int argc, char *argv[])
     }
     const qint64 prepared = timer.elapsed();
     QString error;
-    if (!report::exportPdf(r.prepared(), out, {QStringLiteral("Klassenliste"), QStringLiteral("Klarventa 7")}, &error)) {
+    if (!report::exportPdf(r.prepared(), out, {QStringLiteral("Klassenliste"), QStringLiteral("Klarventa 7")},
+                           &error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
     const qint64 total = timer.elapsed();
-    std::printf("class list: 1500 rows, 60 classes, %d pages: prepare %lld ms, PDF %lld ms, total %lld ms (target < 2000 ms)\n",
+    std::printf("class list: 1500 rows, 60 classes, %d pages: prepare %lld ms, PDF %lld ms, total %lld ms "
+                "(target < 2000 ms)\n",
                 r.prepared().pageCount(), prepared, total - prepared, total);
     return total < 2000 ? 0 : 2;
 }

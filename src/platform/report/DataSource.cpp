@@ -115,4 +115,4 @@ QStringList SqlDataSource::columns() const
     return names;
 }
 
-}  // namespace report
+} // namespace report

@@ -75,4 +75,4 @@ private:
     bool m_started = false;
 };
 
-}  // namespace report
+} // namespace report

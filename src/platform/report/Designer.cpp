@@ -79,8 +79,7 @@ int rank(BandKind kind)
     return 0;
 }
 
-template <typename T>
-QString freeName(const Template &t, const QString &prefix, T exists)
+template <typename T> QString freeName(const Template &t, const QString &prefix, T exists)
 {
     for (int i = 1;; ++i) {
         const QString name = prefix + QString::number(i);
@@ -89,7 +88,7 @@ QString freeName(const Template &t, const QString &prefix, T exists)
     }
 }
 
-}  // namespace
+} // namespace
 
 Designer::Designer(QWidget *parent) : QDialog(parent)
 {
@@ -111,13 +110,15 @@ Designer::Designer(QWidget *parent) : QDialog(parent)
     addAction(QStringLiteral("acOeffnen"), QStringLiteral("Öffnen..."), [this] {
         if (!confirmClose())
             return;
-        const QString file = ui::Presenter::instance().openFileName(
-            this, {QStringLiteral("Listenvorlage öffnen"), m_folder, QStringLiteral("Listenvorlagen (*.fr3)")});
+        const QString file =
+            ui::Presenter::instance().openFileName(this, {QStringLiteral("Listenvorlage öffnen"), m_folder,
+                                                          QStringLiteral("Listenvorlagen (*.fr3)")});
         if (!file.isEmpty())
             openFile(file);
     });
-    addAction(QStringLiteral("acSpeichern"), QStringLiteral("Speichern"), [this] { save(); })
-        ->setShortcut(QKeySequence::Save);
+    addAction(QStringLiteral("acSpeichern"), QStringLiteral("Speichern"), [this] {
+        save();
+    })->setShortcut(QKeySequence::Save);
     addAction(QStringLiteral("acSpeichernUnter"), QStringLiteral("Speichern unter..."), [this] { saveAs(); });
     bar->addSeparator();
     m_bandKind = new QComboBox(bar);
@@ -142,7 +143,8 @@ Designer::Designer(QWidget *parent) : QDialog(parent)
     m_tree->setObjectName(QStringLiteral("tvStruktur"));
     m_tree->setHeaderLabels({QStringLiteral("Aufbau"), QStringLiteral("Art")});
     m_tree->installEventFilter(this);
-    m_tree->setToolTip(QStringLiteral("Strg+Pfeiltasten verschieben, Strg+Umschalt+Pfeiltasten ändern die Größe"));
+    m_tree->setToolTip(
+        QStringLiteral("Strg+Pfeiltasten verschieben, Strg+Umschalt+Pfeiltasten ändern die Größe"));
     connect(m_tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *item) {
         if (!item || m_filling)
             return;
@@ -168,7 +170,8 @@ Designer::Designer(QWidget *parent) : QDialog(parent)
             [this](int, int, const QPointF &delta, Qt::KeyboardModifiers modifiers) {
                 if (!selectedObject())
                     return;
-                nudge(qRound(delta.x() * 2) / 2.0, qRound(delta.y() * 2) / 2.0, modifiers & Qt::ShiftModifier);
+                nudge(qRound(delta.x() * 2) / 2.0, qRound(delta.y() * 2) / 2.0,
+                      modifiers & Qt::ShiftModifier);
             });
     m_error = new QLabel(this);
     m_error->setObjectName(QStringLiteral("lbFehler"));
@@ -258,7 +261,8 @@ bool Designer::save()
     if (m_fileName.isEmpty())
         return saveAs();
     if (!m_template.save(m_fileName)) {
-        showError(QStringLiteral("Die Listenvorlage kann nicht gespeichert werden."), m_template.errorString());
+        showError(QStringLiteral("Die Listenvorlage kann nicht gespeichert werden."),
+                  m_template.errorString());
         return false;
     }
     m_modified = false;
@@ -269,9 +273,9 @@ bool Designer::save()
 
 bool Designer::saveAs()
 {
-    QString file = ui::Presenter::instance().saveFileName(
-        this, {QStringLiteral("Listenvorlage speichern"), m_fileName.isEmpty() ? m_folder : m_fileName,
-               QStringLiteral("Listenvorlagen (*.fr3)")});
+    QString file = ui::Presenter::instance().saveFileName(this, {QStringLiteral("Listenvorlage speichern"),
+                                                                 m_fileName.isEmpty() ? m_folder : m_fileName,
+                                                                 QStringLiteral("Listenvorlagen (*.fr3)")});
     if (file.isEmpty())
         return false;
     if (QFileInfo(file).suffix().isEmpty())
@@ -283,8 +287,10 @@ bool Designer::saveAs()
 
 void Designer::updateTitle()
 {
-    const QString name = m_fileName.isEmpty() ? QStringLiteral("Neue Vorlage") : QFileInfo(m_fileName).fileName();
-    setWindowTitle(QStringLiteral("Listenvorlage bearbeiten - %1%2").arg(name, m_modified ? QStringLiteral(" *") : QString()));
+    const QString name =
+        m_fileName.isEmpty() ? QStringLiteral("Neue Vorlage") : QFileInfo(m_fileName).fileName();
+    setWindowTitle(QStringLiteral("Listenvorlage bearbeiten - %1%2")
+                       .arg(name, m_modified ? QStringLiteral(" *") : QString()));
 }
 
 void Designer::rebuildTree()
@@ -305,8 +311,9 @@ void Designer::rebuildTree()
     };
     for (int p = 0; p < m_template.pages.size(); ++p) {
         const Page &page = m_template.pages.at(p);
-        auto *pageItem = item(nullptr, page.name.isEmpty() ? QStringLiteral("Seite %1").arg(p + 1) : page.name,
-                              QStringLiteral("Seite"), p, -1, -1);
+        auto *pageItem =
+            item(nullptr, page.name.isEmpty() ? QStringLiteral("Seite %1").arg(p + 1) : page.name,
+                 QStringLiteral("Seite"), p, -1, -1);
         for (int o = 0; o < page.objects.size(); ++o)
             item(pageItem, page.objects.at(o).name, objectLabel(page.objects.at(o).kind), p, -1, o);
         for (int b = 0; b < page.bands.size(); ++b) {
@@ -399,7 +406,8 @@ void Designer::onPropertyEdited(int row, int column)
     const QString name = m_props->item(row, 0)->text();
     const QString value = m_props->item(row, 1)->text();
     // Leave the table's own signal before it is rebuilt.
-    QMetaObject::invokeMethod(this, [this, name, value] { setSelectedProperty(name, value); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, name, value] { setSelectedProperty(name, value); }, Qt::QueuedConnection);
 }
 
 bool Designer::addBand(BandKind kind)
@@ -439,7 +447,7 @@ bool Designer::addObject(ObjectKind kind)
     o.kind = kind;
     o.name = freeName(m_template, objectLabel(kind).replace(QStringLiteral("ä"), QStringLiteral("ae")),
                       [](const Template &t, const QString &n) { return t.object(n) != nullptr; });
-    o.geometry = kind == ObjectKind::Line ? QRectF(0, 1, 40, 0)
+    o.geometry = kind == ObjectKind::Line       ? QRectF(0, 1, 40, 0)
                  : kind == ObjectKind::CheckBox ? QRectF(0, 0, 4, 4)
                                                 : QRectF(0, 0, 40, 5);
     if (kind == ObjectKind::Text)
@@ -522,7 +530,8 @@ void Designer::refreshPreview()
             if (b.kind == BandKind::MasterData) {
                 if (b.dataSource.isEmpty())
                     b.dataSource = b.name;
-                auto s = std::make_unique<MemoryDataSource>(b.dataSource, QStringList{QStringLiteral("Zeile")});
+                auto s =
+                    std::make_unique<MemoryDataSource>(b.dataSource, QStringList{QStringLiteral("Zeile")});
                 for (int i = 1; i <= kSampleRows; ++i)
                     s->addRow({i});
                 sources.push_back(std::move(s));
@@ -565,11 +574,20 @@ bool Designer::eventFilter(QObject *watched, QEvent *event)
             const bool resize = key->modifiers() & Qt::ShiftModifier;
             double dx = 0, dy = 0;
             switch (key->key()) {
-            case Qt::Key_Left: dx = -1; break;
-            case Qt::Key_Right: dx = 1; break;
-            case Qt::Key_Up: dy = -1; break;
-            case Qt::Key_Down: dy = 1; break;
-            default: return QDialog::eventFilter(watched, event);
+            case Qt::Key_Left:
+                dx = -1;
+                break;
+            case Qt::Key_Right:
+                dx = 1;
+                break;
+            case Qt::Key_Up:
+                dy = -1;
+                break;
+            case Qt::Key_Down:
+                dy = 1;
+                break;
+            default:
+                return QDialog::eventFilter(watched, event);
             }
             nudge(dx, dy, resize);
             return true;
@@ -594,9 +612,12 @@ bool Designer::confirmClose()
     m.buttons = {QStringLiteral("Speichern"), QStringLiteral("Verwerfen"), QStringLiteral("Abbrechen")};
     m.defaultButton = 1;
     switch (ui::Presenter::instance().showMessage(this, m)) {
-    case 1: return save();
-    case 2: return true;
-    default: return false;
+    case 1:
+        return save();
+    case 2:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -606,4 +627,4 @@ void Designer::reject()
         QDialog::reject();
 }
 
-}  // namespace report
+} // namespace report

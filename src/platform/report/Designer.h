@@ -95,4 +95,4 @@ private:
     QLabel *m_error;
 };
 
-}  // namespace report
+} // namespace report

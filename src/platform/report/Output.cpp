@@ -29,8 +29,8 @@ QPageLayout layoutFor(const PreparedPage &page)
     const QSizeF s = page.size;
     const bool landscape = s.width() > s.height();
     const QPageSize size(landscape ? s.transposed() : s, QPageSize::Millimeter);
-    return QPageLayout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
-                       QPageLayout::Millimeter);
+    return QPageLayout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                       QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
 
 // Paints all pages on a paged device whose layout has no margins.
@@ -72,7 +72,7 @@ void replaceInPdf(QByteArray &pdf, int start, int end, const QByteArray &replace
         return;
     // Entries are "oooooooooo ggggg n" lines; shift those behind the change.
     int pos = pdf.indexOf('\n', xref + 1) + 1;
-    pos = pdf.indexOf('\n', pos) + 1;  // skip the "0 N" subsection line
+    pos = pdf.indexOf('\n', pos) + 1; // skip the "0 N" subsection line
     while (pos > 0 && pos + 18 <= pdf.size() && pdf.at(pos + 10) == ' ') {
         bool ok = false;
         const qint64 offset = pdf.mid(pos, 10).toLongLong(&ok);
@@ -135,9 +135,9 @@ struct Cell {
 };
 
 struct Grid {
-    QList<double> columnLefts;  // mm
-    QList<double> rowHeights;   // mm
-    QList<int> pageStarts;      // first row of each page
+    QList<double> columnLefts; // mm
+    QList<double> rowHeights;  // mm
+    QList<int> pageStarts;     // first row of each page
     QList<Cell> cells;
     int rows = 0;
 };
@@ -145,7 +145,7 @@ struct Grid {
 Grid buildGrid(const PreparedReport &report)
 {
     Grid g;
-    constexpr double snap = 1.0;  // mm: texts this close share a row or column
+    constexpr double snap = 1.0; // mm: texts this close share a row or column
     QList<double> lefts;
     for (const PreparedPage &p : report.pages)
         for (const PreparedObject &o : p.objects)
@@ -280,9 +280,10 @@ bool failWith(QString *error, const QString &message)
     return false;
 }
 
-}  // namespace
+} // namespace
 
-bool exportPdf(const PreparedReport &report, const QString &fileName, const PdfOptions &options, QString *error)
+bool exportPdf(const PreparedReport &report, const QString &fileName, const PdfOptions &options,
+               QString *error)
 {
     if (report.pages.isEmpty())
         return failWith(error, QStringLiteral("Es gibt keine Seite zum Speichern."));
@@ -353,17 +354,19 @@ bool exportXlsx(const PreparedReport &report, const QString &fileName, QString *
     lxw_worksheet *sheet = workbook_add_worksheet(book, "Liste");
     std::map<QString, lxw_format *> formats;
     for (int c = 0; c < grid.columnLefts.size(); ++c) {
-        const double next = c + 1 < grid.columnLefts.size() ? grid.columnLefts.at(c + 1) : grid.columnLefts.at(c) + 30;
+        const double next =
+            c + 1 < grid.columnLefts.size() ? grid.columnLefts.at(c + 1) : grid.columnLefts.at(c) + 30;
         // Column width is counted in characters of the default font, about 2 mm each.
-        worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), qMax(2.0, (next - grid.columnLefts.at(c)) / 2.0),
-                             nullptr);
+        worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c),
+                             qMax(2.0, (next - grid.columnLefts.at(c)) / 2.0), nullptr);
     }
     for (int r = 0; r < grid.rowHeights.size(); ++r)
         worksheet_set_row(sheet, lxw_row_t(r), qMax(8.0, grid.rowHeights.at(r) * 72.0 / 25.4), nullptr);
     for (const Cell &cell : grid.cells) {
         const PreparedObject &o = *cell.object;
         lxw_format *f = formatFor(book, formats, o);
-        worksheet_write_string(sheet, lxw_row_t(cell.row), lxw_col_t(cell.column), o.text.toUtf8().constData(), f);
+        worksheet_write_string(sheet, lxw_row_t(cell.row), lxw_col_t(cell.column),
+                               o.text.toUtf8().constData(), f);
     }
     QList<lxw_row_t> breaks;
     for (int i = 1; i < grid.pageStarts.size(); ++i)
@@ -397,7 +400,8 @@ QByteArray toCsv(const PreparedReport &report)
     for (const QStringList &row : rows) {
         QStringList fields;
         for (QString f : row) {
-            if (f.contains(QLatin1Char(';')) || f.contains(QLatin1Char('"')) || f.contains(QLatin1Char('\n'))) {
+            if (f.contains(QLatin1Char(';')) || f.contains(QLatin1Char('"')) ||
+                f.contains(QLatin1Char('\n'))) {
                 f.replace(QLatin1String("\""), QLatin1String("\"\""));
                 f = QLatin1Char('"') + f + QLatin1Char('"');
             }
@@ -431,4 +435,4 @@ QImage renderPage(const PreparedReport &report, int page, double dpi)
     return image;
 }
 
-}  // namespace report
+} // namespace report

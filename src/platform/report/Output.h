@@ -13,7 +13,7 @@ class PreparedReport;
 
 struct PdfOptions {
     QString title;
-    QString creator;  // the program's name: written as creator and producer
+    QString creator; // the program's name: written as creator and producer
     QString author;
 };
 
@@ -38,4 +38,4 @@ QByteArray toCsv(const PreparedReport &report);
 // A page as a picture, e.g. for a look at a template.
 QImage renderPage(const PreparedReport &report, int page, double dpi = 96);
 
-}  // namespace report
+} // namespace report

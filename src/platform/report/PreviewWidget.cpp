@@ -11,7 +11,7 @@
 namespace report {
 
 namespace {
-constexpr int kGap = 12;  // pixels around and between pages
+constexpr int kGap = 12; // pixels around and between pages
 }
 
 PreviewWidget::PreviewWidget(QWidget *parent) : QAbstractScrollArea(parent)
@@ -51,7 +51,7 @@ void PreviewWidget::setCurrentPage(int page)
     m_current = page;
     if (page < m_pages.size())
         verticalScrollBar()->setValue(m_pages.at(page).top() - kGap);
-    m_current = page;  // scrolling may have picked a neighbour
+    m_current = page; // scrolling may have picked a neighbour
     viewport()->update();
     if (changed)
         emit currentPageChanged(page);
@@ -249,14 +249,14 @@ void PreviewWidget::mousePressEvent(QMouseEvent *event)
     QAbstractScrollArea::mousePressEvent(event);
 }
 
-}  // namespace report
+} // namespace report
 
 namespace report {
 
 void PreviewWidget::mouseMoveEvent(QMouseEvent *event)
 {
-    if ((event->buttons() & Qt::LeftButton) && m_pressObject >= 0
-        && (event->position().toPoint() - m_pressPos).manhattanLength() >= QApplication::startDragDistance())
+    if ((event->buttons() & Qt::LeftButton) && m_pressObject >= 0 &&
+        (event->position().toPoint() - m_pressPos).manhattanLength() >= QApplication::startDragDistance())
         m_dragging = true;
     event->accept();
 }
@@ -273,4 +273,4 @@ void PreviewWidget::mouseReleaseEvent(QMouseEvent *event)
     event->accept();
 }
 
-}  // namespace report
+} // namespace report

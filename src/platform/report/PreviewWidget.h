@@ -31,8 +31,8 @@ public:
 
     ZoomMode zoomMode() const { return m_mode; }
     void setZoomMode(ZoomMode mode);
-    void setZoom(double factor);  // 1.0 = 100 %; switches to Percent
-    double zoom() const;          // the factor in effect
+    void setZoom(double factor); // 1.0 = 100 %; switches to Percent
+    double zoom() const;         // the factor in effect
 
     void setActiveFrameColor(const QColor &color);
     QColor activeFrameColor() const { return m_frameColor; }
@@ -63,7 +63,7 @@ protected:
 
 private:
     double pixelsPerMm() const;
-    QRect pageRect(int page) const;  // in content coordinates
+    QRect pageRect(int page) const; // in content coordinates
     void updateLayout();
     void updateCurrentFromScroll();
 
@@ -80,4 +80,4 @@ private:
     QSize m_contentSize;
 };
 
-}  // namespace report
+} // namespace report

@@ -11,24 +11,33 @@ const QString kText = QStringLiteral("text");
 
 QStringList attributeNames(const Page &)
 {
-    return {QStringLiteral("name"), QStringLiteral("orientation"), QStringLiteral("left"), QStringLiteral("top"),
-            QStringLiteral("right"), QStringLiteral("bottom"), QStringLiteral("columns"), QStringLiteral("columnGap"),
-            QStringLiteral("paperWidth"), QStringLiteral("paperHeight")};
+    return {QStringLiteral("name"),       QStringLiteral("orientation"), QStringLiteral("left"),
+            QStringLiteral("top"),        QStringLiteral("right"),       QStringLiteral("bottom"),
+            QStringLiteral("columns"),    QStringLiteral("columnGap"),   QStringLiteral("paperWidth"),
+            QStringLiteral("paperHeight")};
 }
 
 QStringList attributeNames(const Band &)
 {
-    return {QStringLiteral("kind"), QStringLiteral("name"), QStringLiteral("height"), QStringLiteral("dataSource"),
-            QStringLiteral("condition"), QStringLiteral("parent"), QStringLiteral("newPage"),
-            QStringLiteral("repeatHeader"), QStringLiteral("keepTogether"), QStringLiteral("stretch"),
+    return {QStringLiteral("kind"),
+            QStringLiteral("name"),
+            QStringLiteral("height"),
+            QStringLiteral("dataSource"),
+            QStringLiteral("condition"),
+            QStringLiteral("parent"),
+            QStringLiteral("newPage"),
+            QStringLiteral("repeatHeader"),
+            QStringLiteral("keepTogether"),
+            QStringLiteral("stretch"),
             QStringLiteral("hideForSingleRow")};
 }
 
 QStringList attributeNames(const Object &o)
 {
-    QStringList names{QStringLiteral("name"), QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("width"),
-                      QStringLiteral("height"), QStringLiteral("stretch")};
-    const QStringList frame{QStringLiteral("frame"), QStringLiteral("frameWidth"), QStringLiteral("frameColor")};
+    QStringList names{QStringLiteral("name"),  QStringLiteral("x"),      QStringLiteral("y"),
+                      QStringLiteral("width"), QStringLiteral("height"), QStringLiteral("stretch")};
+    const QStringList frame{QStringLiteral("frame"), QStringLiteral("frameWidth"),
+                            QStringLiteral("frameColor")};
     switch (o.kind) {
     case ObjectKind::Text:
         names << kText << QStringLiteral("font") << QStringLiteral("size") << QStringLiteral("bold")
@@ -88,11 +97,12 @@ Template holder(const Template &context, const Page *page, const Band *band, con
 bool isTarget(const QXmlStreamReader &xml, const char *element, const QString &bandName)
 {
     if (qstrcmp(element, "band") == 0)
-        return xml.name() == QLatin1String("band") && xml.attributes().value(QStringLiteral("name")) == bandName;
+        return xml.name() == QLatin1String("band") &&
+               xml.attributes().value(QStringLiteral("name")) == bandName;
     if (qstrcmp(element, "object") == 0)
-        return xml.name() != QLatin1String("report") && xml.name() != QLatin1String("page")
-               && xml.name() != QLatin1String("band") && xml.name() != QLatin1String("colorRule")
-               && xml.name() != QLatin1String("case");
+        return xml.name() != QLatin1String("report") && xml.name() != QLatin1String("page") &&
+               xml.name() != QLatin1String("band") && xml.name() != QLatin1String("colorRule") &&
+               xml.name() != QLatin1String("case");
     return xml.name() == QLatin1String(element);
 }
 
@@ -155,7 +165,8 @@ QByteArray rewrite(const QByteArray &xmlData, const char *element, const QString
 
 template <typename T>
 bool change(const Template &context, T &item, const Template &h, const char *element, const QString &name,
-            const QString &value, QString *error, T (*extract)(const Template &), const QString &bandName = QString())
+            const QString &value, QString *error, T (*extract)(const Template &),
+            const QString &bandName = QString())
 {
     if (!attributeNames(item).contains(name)) {
         if (error)
@@ -188,7 +199,7 @@ Object objectOf(const Template &t)
     return t.pages.first().bands.last().objects.first();
 }
 
-}  // namespace
+} // namespace
 
 QList<Property> properties(const Template &context, const Page &page)
 {
@@ -205,17 +216,20 @@ QList<Property> properties(const Template &context, const Object &object)
     return read(holder(context, nullptr, nullptr, &object).toXml(), "object", attributeNames(object));
 }
 
-bool applyProperty(const Template &context, Page &page, const QString &name, const QString &value, QString *error)
+bool applyProperty(const Template &context, Page &page, const QString &name, const QString &value,
+                   QString *error)
 {
     const QList<Band> bands = page.bands;
     const QList<Object> objects = page.objects;
-    const bool ok = change(context, page, holder(context, &page, nullptr, nullptr), "page", name, value, error, pageOf);
+    const bool ok =
+        change(context, page, holder(context, &page, nullptr, nullptr), "page", name, value, error, pageOf);
     page.bands = bands;
     page.objects = objects;
     return ok;
 }
 
-bool applyProperty(const Template &context, Band &band, const QString &name, const QString &value, QString *error)
+bool applyProperty(const Template &context, Band &band, const QString &name, const QString &value,
+                   QString *error)
 {
     if (name == QLatin1String("kind")) {
         if (error)
@@ -223,15 +237,17 @@ bool applyProperty(const Template &context, Band &band, const QString &name, con
         return false;
     }
     const QList<Object> objects = band.objects;
-    const bool ok =
-        change(context, band, holder(context, nullptr, &band, nullptr), "band", name, value, error, bandOf, band.name);
+    const bool ok = change(context, band, holder(context, nullptr, &band, nullptr), "band", name, value,
+                           error, bandOf, band.name);
     band.objects = objects;
     return ok;
 }
 
-bool applyProperty(const Template &context, Object &object, const QString &name, const QString &value, QString *error)
+bool applyProperty(const Template &context, Object &object, const QString &name, const QString &value,
+                   QString *error)
 {
-    return change(context, object, holder(context, nullptr, nullptr, &object), "object", name, value, error, objectOf);
+    return change(context, object, holder(context, nullptr, nullptr, &object), "object", name, value, error,
+                  objectOf);
 }
 
-}  // namespace report
+} // namespace report

@@ -19,9 +19,11 @@ QList<Property> properties(const Template &context, const Object &object);
 
 // An empty value returns the property to its default. False with `error` set
 // when the value is not valid; the item is then unchanged.
-bool applyProperty(const Template &context, Page &page, const QString &name, const QString &value, QString *error);
-bool applyProperty(const Template &context, Band &band, const QString &name, const QString &value, QString *error);
+bool applyProperty(const Template &context, Page &page, const QString &name, const QString &value,
+                   QString *error);
+bool applyProperty(const Template &context, Band &band, const QString &name, const QString &value,
+                   QString *error);
 bool applyProperty(const Template &context, Object &object, const QString &name, const QString &value,
-                 QString *error);
+                   QString *error);
 
-}  // namespace report
+} // namespace report

@@ -45,7 +45,7 @@ bool isZero(const QVariant &v)
     return ok && d == 0 && !v.toString().trimmed().isEmpty();
 }
 
-}  // namespace
+} // namespace
 
 // One preparation run over the template's pages.
 class Preparation {
@@ -222,8 +222,8 @@ private:
             if (!fillObject(o, &band, p))
                 return false;
             if (o.kind == ObjectKind::Text && o.stretch != Stretch::None && !p.text.isEmpty()) {
-                const double need = o.rotation == 90 ? o.geometry.height()
-                                                     : textHeight(o, p.text, o.geometry.width());
+                const double need =
+                    o.rotation == 90 ? o.geometry.height() : textHeight(o, p.text, o.geometry.width());
                 p.rect.setHeight(qMax(o.geometry.height(), need));
             }
             if (band.stretch)
@@ -312,7 +312,7 @@ private:
         if (cursor.y + laid.height > bottom + 1e-6 && !cursor.atColumnTop) {
             if (!nextColumn())
                 return false;
-            if (!layBand(band, &laid))  // page counters may have changed
+            if (!layBand(band, &laid)) // page counters may have changed
                 return false;
         }
         place(laid, columnX());
@@ -450,7 +450,8 @@ private:
             bool literal = false;
             QVariant v = s.expression.trimmed().toDouble(&literal);
             if (!literal && !r.lookup(s.expression, &v, 0))
-                return fail(QStringLiteral("Summe „%1“: der Ausdruck „%2“ hat keinen Wert").arg(s.name, s.expression));
+                return fail(QStringLiteral("Summe „%1“: der Ausdruck „%2“ hat keinen Wert")
+                                .arg(s.name, s.expression));
             r.m_sums[s.name.toLower()] += Report::toNumber(v);
         }
         return true;
@@ -490,7 +491,7 @@ private:
         keep[level] = Snapshot();
         if (header.keepTogether && !cursor.atColumnTop && row != retryRow)
             keep[level] = snapshot(row);
-        activeGroups = level;  // a header is never repeated above itself
+        activeGroups = level; // a header is never repeated above itself
         if (!printInColumn(header))
             return false;
         activeGroups = level + 1;
@@ -507,7 +508,7 @@ private:
         Laid laid;
         for (int l = level; l < groups.size(); ++l) {
             if (groups[l]->newPage && cursor.dataOnPage)
-                return true;  // that header begins a new page anyway
+                return true; // that header begins a new page anyway
             if (!layBand(*groups[l], &laid))
                 return false;
             need += laid.height;
@@ -557,8 +558,9 @@ private:
                 ends = 0;
             }
             if (ends < groups.size()) {
-                if (have && !seek(row))  // footers see the group's last row
-                    return fail(QStringLiteral("die Datenquelle „%1“ kann nicht zurückspringen").arg(source->name()));
+                if (have && !seek(row)) // footers see the group's last row
+                    return fail(
+                        QStringLiteral("die Datenquelle „%1“ kann nicht zurückspringen").arg(source->name()));
                 int restart = -1;
                 for (int l = int(groups.size()) - 1; l >= ends; --l) {
                     const bool hidden = footers[l] && footers[l]->hideForSingleRow && groupRows[l] == 1;
@@ -608,15 +610,33 @@ private:
         QList<const Band *> footerList;
         for (const Band &b : p.bands) {
             switch (b.kind) {
-            case BandKind::PageHeader: pageHeader = &b; break;
-            case BandKind::PageFooter: pageFooter = &b; break;
-            case BandKind::ReportTitle: reportTitle = &b; break;
-            case BandKind::ColumnHeader: columnHeader = &b; break;
-            case BandKind::ColumnFooter: columnFooter = &b; break;
-            case BandKind::Summary: summary = &b; break;
-            case BandKind::GroupHeader: groups << &b; break;
-            case BandKind::GroupFooter: footerList << &b; break;
-            case BandKind::Child: children[b.parentBand.toLower()] << &b; break;
+            case BandKind::PageHeader:
+                pageHeader = &b;
+                break;
+            case BandKind::PageFooter:
+                pageFooter = &b;
+                break;
+            case BandKind::ReportTitle:
+                reportTitle = &b;
+                break;
+            case BandKind::ColumnHeader:
+                columnHeader = &b;
+                break;
+            case BandKind::ColumnFooter:
+                columnFooter = &b;
+                break;
+            case BandKind::Summary:
+                summary = &b;
+                break;
+            case BandKind::GroupHeader:
+                groups << &b;
+                break;
+            case BandKind::GroupFooter:
+                footerList << &b;
+                break;
+            case BandKind::Child:
+                children[b.parentBand.toLower()] << &b;
+                break;
             case BandKind::MasterData:
                 if (master)
                     return fail(QStringLiteral("Seite „%1“: mehr als ein Datenband").arg(p.name));
@@ -632,7 +652,8 @@ private:
         for (const Band *f : footerList) {
             int level = -1;
             for (int i = 0; i < groups.size(); ++i)
-                if (!f->parentBand.isEmpty() && groups[i]->name.compare(f->parentBand, Qt::CaseInsensitive) == 0)
+                if (!f->parentBand.isEmpty() &&
+                    groups[i]->name.compare(f->parentBand, Qt::CaseInsensitive) == 0)
                     level = i;
             if (f->parentBand.isEmpty())
                 level = unnamed--;
@@ -640,8 +661,8 @@ private:
                 return fail(QStringLiteral("Gruppenfuß „%1“ ohne passenden Gruppenkopf").arg(f->name));
             footers[level] = f;
         }
-        bottom = area.bottom() - (pageFooter ? pageFooter->height : 0)
-                 - (columnFooter && master ? columnFooter->height : 0);
+        bottom = area.bottom() - (pageFooter ? pageFooter->height : 0) -
+                 (columnFooter && master ? columnFooter->height : 0);
         activeGroups = 0;
         retryRow = -1;
 
@@ -706,7 +727,7 @@ private:
     QHash<QString, QList<const Band *>> children;
     int activeGroups = 0;
     QList<Snapshot> keep;
-    QList<int> groupRows;  // rows printed in each running group
+    QList<int> groupRows; // rows printed in each running group
     int retryRow = -1;
     DataSource *source = nullptr;
 
@@ -961,4 +982,4 @@ double Report::toNumber(const QVariant &value, bool *ok)
     return good ? d : 0;
 }
 
-}  // namespace report
+} // namespace report

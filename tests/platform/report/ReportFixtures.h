@@ -17,7 +17,8 @@ std::unique_ptr<report::MemoryDataSource> pupils(const QStringList &classes, int
 struct ClassList {
     report::Report report;
     std::unique_ptr<report::MemoryDataSource> source;
-    explicit ClassList(int perClass, const QStringList &classes = {QStringLiteral("5a"), QStringLiteral("5b")});
+    explicit ClassList(int perClass,
+                       const QStringList &classes = {QStringLiteral("5a"), QStringLiteral("5b")});
 };
 
 // Answers Schule.Schulname, Auswahl.Titel, Datum and PName like the program does.
@@ -35,4 +36,4 @@ QString reportFixture(const QString &name);
 // Copies an output file into the folder named by KV_REPORT_KEEP, when set, to look at it.
 void keepForLook(const QString &path);
 
-}  // namespace kvtest
+} // namespace kvtest

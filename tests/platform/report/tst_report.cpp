@@ -48,12 +48,14 @@ const PreparedObject *findText(const PreparedReport &prepared, const QString &te
     return nullptr;
 }
 
-QByteArray wrap(const QByteArray &bands, const QByteArray &pageAttrs = QByteArray(), const QByteArray &head = QByteArray())
+QByteArray wrap(const QByteArray &bands, const QByteArray &pageAttrs = QByteArray(),
+                const QByteArray &head = QByteArray())
 {
-    return "<report version=\"1\">" + head + "<page name=\"S\" " + pageAttrs + ">" + bands + "</page></report>";
+    return "<report version=\"1\">" + head + "<page name=\"S\" " + pageAttrs + ">" + bands +
+           "</page></report>";
 }
 
-}  // namespace
+} // namespace
 
 class TestReport : public QObject {
     Q_OBJECT
@@ -130,8 +132,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         QTest::newRow("not xml") << QByteArray("PK\x03\x04 binary") << QStringLiteral("XML");
         QTest::newRow("wrong root") << QByteArray("<html/>") << QStringLiteral("keine Listenvorlage");
-        QTest::newRow("unknown band kind")
-            << wrap("\n<band kind=\"sideBar\" name=\"X\"/>") << QStringLiteral("Zeile 2: unbekannte Bandart „sideBar“");
+        QTest::newRow("unknown band kind") << wrap("\n<band kind=\"sideBar\" name=\"X\"/>")
+                                           << QStringLiteral("Zeile 2: unbekannte Bandart „sideBar“");
         QTest::newRow("unknown property")
             << wrap("<band kind=\"masterData\" name=\"M\"><text name=\"T\" script=\"x\"/></band>")
             << QStringLiteral("unbekannte Eigenschaft „script“");
@@ -142,8 +144,8 @@ private Q_SLOTS:
                                     << QStringLiteral("ungültiger Wert „zwei“");
         QTest::newRow("group without condition")
             << wrap("<band kind=\"groupHeader\" name=\"G\"/>") << QStringLiteral("ohne Bedingung");
-        QTest::newRow("missing parent") << wrap("<band kind=\"child\" name=\"C\" parent=\"Nix\"/>")
-                                        << QStringLiteral("Band „Nix“ fehlt");
+        QTest::newRow("missing parent")
+            << wrap("<band kind=\"child\" name=\"C\" parent=\"Nix\"/>") << QStringLiteral("Band „Nix“ fehlt");
         QTest::newRow("no page") << QByteArray("<report version=\"1\"/>") << QStringLiteral("keine Seite");
         QTest::newRow("truncated") << sampleXml().left(900) << QStringLiteral("XML");
     }
@@ -173,10 +175,18 @@ private Q_SLOTS:
             for (int e = 0; e < edits; ++e) {
                 const int pos = int(rng.bounded(quint32(data.size())));
                 switch (rng.bounded(4)) {
-                case 0: data[pos] = char(rng.bounded(256)); break;
-                case 1: data.remove(pos, int(rng.bounded(40))); break;
-                case 2: data.insert(pos, data.mid(int(rng.bounded(quint32(data.size()))), 30)); break;
-                default: data.insert(pos, "[[\"]<>&#x0;"); break;
+                case 0:
+                    data[pos] = char(rng.bounded(256));
+                    break;
+                case 1:
+                    data.remove(pos, int(rng.bounded(40)));
+                    break;
+                case 2:
+                    data.insert(pos, data.mid(int(rng.bounded(quint32(data.size()))), 30));
+                    break;
+                default:
+                    data.insert(pos, "[[\"]<>&#x0;");
+                    break;
                 }
             }
             Report r;
@@ -214,8 +224,8 @@ private Q_SLOTS:
         const double lastRow = findText(r.prepared(), QStringLiteral("Name5a_4, Vorname4"), &p)->rect.top();
         QVERIFY(findText(r.prepared(), QStringLiteral("Name5a_3, Vorname3"))->rect.top() < lastRow);
         QVERIFY(findText(r.prepared(), QStringLiteral("Schüler in Klasse 5a: 4"))->rect.top() > lastRow);
-        QVERIFY(findText(r.prepared(), QStringLiteral("Klasse 5b"))->rect.top()
-                > findText(r.prepared(), QStringLiteral("Schüler in Klasse 5a: 4"))->rect.top());
+        QVERIFY(findText(r.prepared(), QStringLiteral("Klasse 5b"))->rect.top() >
+                findText(r.prepared(), QStringLiteral("Schüler in Klasse 5a: 4"))->rect.top());
     }
 
     void longGroupsBreakPagesAndRepeatTheirHeader()
@@ -226,7 +236,8 @@ private Q_SLOTS:
         const int pages = r.prepared().pageCount();
         QVERIFY(pages >= 3);
         for (int i = 1; i <= pages; ++i)
-            QCOMPARE(pagesWith(r.prepared(), QStringLiteral("Seite %1 von %2").arg(i).arg(pages)), QList<int>{i});
+            QCOMPARE(pagesWith(r.prepared(), QStringLiteral("Seite %1 von %2").arg(i).arg(pages)),
+                     QList<int>{i});
         QCOMPARE(pagesWith(r.prepared(), QStringLiteral("Klassenliste")).size(), pages);
         // Class 5a runs over page 1 and repeats its header on page 2.
         QVERIFY(pagesWith(r.prepared(), QStringLiteral("Klasse 5a")).size() >= 2);
@@ -269,16 +280,17 @@ private Q_SLOTS:
     void twoColumnsFillLeftThenRight()
     {
         Report r;
-        QVERIFY2(r.loadTemplate(kvtest::reportFixture(QStringLiteral("Geburtstage.fr3"))), qPrintable(r.errorString()));
+        QVERIFY2(r.loadTemplate(kvtest::reportFixture(QStringLiteral("Geburtstage.fr3"))),
+                 qPrintable(r.errorString()));
         MemoryDataSource cal(QStringLiteral("GebKalender"),
-                             {QStringLiteral("Monat"), QStringLiteral("Monatname"), QStringLiteral("Geburtstag"),
-                              QStringLiteral("Name"), QStringLiteral("Vorname"), QStringLiteral("GebInKalenderjahr"),
-                              QStringLiteral("Geburtsjahr")});
+                             {QStringLiteral("Monat"), QStringLiteral("Monatname"),
+                              QStringLiteral("Geburtstag"), QStringLiteral("Name"), QStringLiteral("Vorname"),
+                              QStringLiteral("GebInKalenderjahr"), QStringLiteral("Geburtsjahr")});
         const QStringList months{QStringLiteral("Januar"), QStringLiteral("Februar"), QStringLiteral("März")};
         for (int m = 0; m < 3; ++m)
             for (int d = 1; d <= 30; ++d)
-                cal.addRow({m + 1, months[m], d, QStringLiteral("N%1_%2").arg(m + 1).arg(d), QStringLiteral("V"), 10,
-                            2016});
+                cal.addRow({m + 1, months[m], d, QStringLiteral("N%1_%2").arg(m + 1).arg(d),
+                            QStringLiteral("V"), 10, 2016});
         r.addDataSource(&cal);
         r.setResolver([](const QString &name, QVariant &v) {
             if (name == QLatin1String("Auswahl.Jahr"))
@@ -308,12 +320,13 @@ private Q_SLOTS:
 
     void landscapeColumnsHeadEachHalf()
     {
-        const QByteArray xml = wrap("<band kind=\"columnHeader\" name=\"Spalten\" height=\"6\">"
-                                    "<text name=\"H1\" width=\"80\">Name</text>"
-                                    "<text name=\"H2\" x=\"80\" width=\"50\">[Zeugnis.ADatenfeld]</text></band>"
-                                    "<band kind=\"masterData\" name=\"Zeugnisse\" height=\"5\" dataSource=\"Zeugnisse\">"
-                                    "<text name=\"N\" width=\"80\">[Zeugnisse.Name]</text></band>",
-                                    "orientation=\"landscape\" columns=\"2\" columnGap=\"7\"");
+        const QByteArray xml =
+            wrap("<band kind=\"columnHeader\" name=\"Spalten\" height=\"6\">"
+                 "<text name=\"H1\" width=\"80\">Name</text>"
+                 "<text name=\"H2\" x=\"80\" width=\"50\">[Zeugnis.ADatenfeld]</text></band>"
+                 "<band kind=\"masterData\" name=\"Zeugnisse\" height=\"5\" dataSource=\"Zeugnisse\">"
+                 "<text name=\"N\" width=\"80\">[Zeugnisse.Name]</text></band>",
+                 "orientation=\"landscape\" columns=\"2\" columnGap=\"7\"");
         Report r;
         QVERIFY2(r.loadTemplateData(xml, QStringLiteral("Einzelfach")), qPrintable(r.errorString()));
         MemoryDataSource rows(QStringLiteral("Zeugnisse"), {QStringLiteral("Name")});
@@ -338,21 +351,23 @@ private Q_SLOTS:
     void nestedGroupsNewPageAndRules()
     {
         // Class groups start new pages; within a class each sex stands between two rules.
-        const QByteArray xml = wrap("<band kind=\"groupHeader\" name=\"Klasse\" height=\"6\" "
-                                    "condition=\"Schueler.Klasse\" newPage=\"true\" repeatHeader=\"true\">"
-                                    "<text name=\"K\">[Schueler.Klasse]</text></band>"
-                                    "<band kind=\"groupHeader\" name=\"Geschlecht\" height=\"1\" "
-                                    "condition=\"Schueler.Geschlecht\"><line name=\"Oben\" width=\"100\"/></band>"
-                                    "<band kind=\"masterData\" name=\"Schueler\" height=\"5\" dataSource=\"Schueler\">"
-                                    "<text name=\"N\">[Schueler.Name]</text></band>"
-                                    "<band kind=\"groupFooter\" name=\"GeschlechtFuss\" height=\"1\">"
-                                    "<line name=\"Unten\" width=\"100\"/></band>"
-                                    "<band kind=\"groupFooter\" name=\"KlasseFuss\" height=\"5\">"
-                                    "<text name=\"F\">Ende [Schueler.Klasse]</text></band>");
+        const QByteArray xml =
+            wrap("<band kind=\"groupHeader\" name=\"Klasse\" height=\"6\" "
+                 "condition=\"Schueler.Klasse\" newPage=\"true\" repeatHeader=\"true\">"
+                 "<text name=\"K\">[Schueler.Klasse]</text></band>"
+                 "<band kind=\"groupHeader\" name=\"Geschlecht\" height=\"1\" "
+                 "condition=\"Schueler.Geschlecht\"><line name=\"Oben\" width=\"100\"/></band>"
+                 "<band kind=\"masterData\" name=\"Schueler\" height=\"5\" dataSource=\"Schueler\">"
+                 "<text name=\"N\">[Schueler.Name]</text></band>"
+                 "<band kind=\"groupFooter\" name=\"GeschlechtFuss\" height=\"1\">"
+                 "<line name=\"Unten\" width=\"100\"/></band>"
+                 "<band kind=\"groupFooter\" name=\"KlasseFuss\" height=\"5\">"
+                 "<text name=\"F\">Ende [Schueler.Klasse]</text></band>");
         Report r;
         QVERIFY2(r.loadTemplateData(xml, QStringLiteral("Wahl")), qPrintable(r.errorString()));
-        MemoryDataSource rows(QStringLiteral("Schueler"),
-                              {QStringLiteral("Klasse"), QStringLiteral("Geschlecht"), QStringLiteral("Name")});
+        MemoryDataSource rows(
+            QStringLiteral("Schueler"),
+            {QStringLiteral("Klasse"), QStringLiteral("Geschlecht"), QStringLiteral("Name")});
         for (const char *k : {"5a", "5b"})
             for (const char *g : {"m", "w"})
                 for (int i = 1; i <= 2; ++i)
@@ -373,12 +388,13 @@ private Q_SLOTS:
 
     void groupHeaderNeverStandsAloneAndSingleRowFooterHides()
     {
-        const QByteArray xml = wrap("<band kind=\"groupHeader\" name=\"G\" height=\"5\" condition=\"K\">"
-                                    "<text name=\"H\">Klasse [K]</text></band>"
-                                    "<band kind=\"masterData\" name=\"M\" height=\"10\" dataSource=\"S\">"
-                                    "<text name=\"N\">[N]</text></band>"
-                                    "<band kind=\"groupFooter\" name=\"F\" height=\"0\" hideForSingleRow=\"true\">"
-                                    "<text name=\"E\">Ende [K]</text></band>");
+        const QByteArray xml =
+            wrap("<band kind=\"groupHeader\" name=\"G\" height=\"5\" condition=\"K\">"
+                 "<text name=\"H\">Klasse [K]</text></band>"
+                 "<band kind=\"masterData\" name=\"M\" height=\"10\" dataSource=\"S\">"
+                 "<text name=\"N\">[N]</text></band>"
+                 "<band kind=\"groupFooter\" name=\"F\" height=\"0\" hideForSingleRow=\"true\">"
+                 "<text name=\"E\">Ende [K]</text></band>");
         Report r;
         QVERIFY2(r.loadTemplateData(xml, QStringLiteral("Kopf")), qPrintable(r.errorString()));
         MemoryDataSource s(QStringLiteral("S"), {QStringLiteral("K"), QStringLiteral("N")});
@@ -404,8 +420,9 @@ private Q_SLOTS:
             for (const QString &c : source->columns())
                 row << source->value(c);
             if (i == 0)
-                row[6] = QStringLiteral("Ein sehr langer Hinweis, der über mehrere Zeilen laufen muss, weil die "
-                                        "Spalte schmal ist und der Text lang.");
+                row[6] =
+                    QStringLiteral("Ein sehr langer Hinweis, der über mehrere Zeilen laufen muss, weil die "
+                                   "Spalte schmal ist und der Text lang.");
             rows.addRow(row);
         }
         r.addDataSource(&rows);
@@ -413,7 +430,7 @@ private Q_SLOTS:
         QVERIFY(r.prepare());
         const PreparedObject *first = findText(r.prepared(), QStringLiteral("Name5a_1, Vorname1"));
         const PreparedObject *second = findText(r.prepared(), QStringLiteral("Name5a_2, Vorname2"));
-        QVERIFY(first->rect.height() > 10);  // grown with the remark beside it (stretch max)
+        QVERIFY(first->rect.height() > 10); // grown with the remark beside it (stretch max)
         QCOMPARE(second->rect.top(), first->rect.bottom());
         QCOMPARE(second->rect.height(), 5.0);
     }
@@ -421,27 +438,32 @@ private Q_SLOTS:
     void columnFooterClosesEachPageBelowItsLastRow()
     {
         // The text-module list: framed rows of equal height, a closing line under each page's rows.
-        const QByteArray xml = wrap(
-            "<band kind=\"pageHeader\" name=\"Kopf\" height=\"8\"><text name=\"T\" width=\"120\">Textbausteine  "
-            "[TB.ABereich]</text></band>"
-            "<band kind=\"columnHeader\" name=\"Spalten\" height=\"4\"><text name=\"H\" width=\"185\" "
-            "background=\"#000000\" color=\"#ffffff\">Kürzel</text></band>"
-            "<band kind=\"masterData\" name=\"Textbausteine\" height=\"5\" dataSource=\"TB\" stretch=\"true\">"
-            "<line name=\"L0\" height=\"5\" width=\"0\" stretch=\"max\"/>"
-            "<text name=\"KZ\" width=\"25\" height=\"5\" stretch=\"max\" align=\"center|vcenter\">[TB.KZ]</text>"
-            "<text name=\"Text\" x=\"25\" width=\"135\" height=\"5\" stretch=\"actual\">[TB.Text]</text>"
-            "<line name=\"L1\" x=\"185\" height=\"5\" width=\"0\" stretch=\"max\"/></band>"
-            "<band kind=\"columnFooter\" name=\"Abschluss\" height=\"1\"><line name=\"Schluss\" width=\"185\" "
-            "height=\"0\"/></band>"
-            "<band kind=\"pageFooter\" name=\"Fuss\" height=\"4\"><text name=\"S\" x=\"142\" width=\"44\">Seite "
-            "[Page]</text></band>",
-            "left=\"15\" top=\"10\" right=\"10\" bottom=\"10\"");
+        const QByteArray xml =
+            wrap("<band kind=\"pageHeader\" name=\"Kopf\" height=\"8\"><text name=\"T\" "
+                 "width=\"120\">Textbausteine  "
+                 "[TB.ABereich]</text></band>"
+                 "<band kind=\"columnHeader\" name=\"Spalten\" height=\"4\"><text name=\"H\" width=\"185\" "
+                 "background=\"#000000\" color=\"#ffffff\">Kürzel</text></band>"
+                 "<band kind=\"masterData\" name=\"Textbausteine\" height=\"5\" dataSource=\"TB\" "
+                 "stretch=\"true\">"
+                 "<line name=\"L0\" height=\"5\" width=\"0\" stretch=\"max\"/>"
+                 "<text name=\"KZ\" width=\"25\" height=\"5\" stretch=\"max\" "
+                 "align=\"center|vcenter\">[TB.KZ]</text>"
+                 "<text name=\"Text\" x=\"25\" width=\"135\" height=\"5\" stretch=\"actual\">[TB.Text]</text>"
+                 "<line name=\"L1\" x=\"185\" height=\"5\" width=\"0\" stretch=\"max\"/></band>"
+                 "<band kind=\"columnFooter\" name=\"Abschluss\" height=\"1\"><line name=\"Schluss\" "
+                 "width=\"185\" "
+                 "height=\"0\"/></band>"
+                 "<band kind=\"pageFooter\" name=\"Fuss\" height=\"4\"><text name=\"S\" x=\"142\" "
+                 "width=\"44\">Seite "
+                 "[Page]</text></band>",
+                 "left=\"15\" top=\"10\" right=\"10\" bottom=\"10\"");
         Report r;
         QVERIFY2(r.loadTemplateData(xml, QStringLiteral("TB")), qPrintable(r.errorString()));
         MemoryDataSource tb(QStringLiteral("TB"), {QStringLiteral("KZ"), QStringLiteral("Text")});
         for (int i = 1; i <= 70; ++i)
-            tb.addRow({QStringLiteral("K%1").arg(i), i % 7 ? QStringLiteral("kurz")
-                                                           : QStringLiteral("ein langer Baustein ").repeated(8)});
+            tb.addRow({QStringLiteral("K%1").arg(i),
+                       i % 7 ? QStringLiteral("kurz") : QStringLiteral("ein langer Baustein ").repeated(8)});
         r.addDataSource(&tb);
         r.setVariable(QStringLiteral("TB.ABereich"), QString());
         QVERIFY2(r.prepare(), qPrintable(r.errorString()));
@@ -460,19 +482,21 @@ private Q_SLOTS:
             }
             QCOMPARE(closing, lastRow);
             QVERIFY(lastRow <= 297 - 10 - 4 - 1 + 1e-6);
-            QVERIFY(tallest > 5);  // the side lines grow with a long module
+            QVERIFY(tallest > 5); // the side lines grow with a long module
             QCOMPARE(pagesWith(r.prepared(), QStringLiteral("Seite %1").arg(p + 1)), QList<int>{p + 1});
-            QCOMPARE(pagesWith(r.prepared(), QStringLiteral("Textbausteine  ")).size(), r.prepared().pageCount());
+            QCOMPARE(pagesWith(r.prepared(), QStringLiteral("Textbausteine  ")).size(),
+                     r.prepared().pageCount());
         }
     }
 
     void valuesResolverFirstThenVariablesThenColumns()
     {
-        const QByteArray xml = wrap("<band kind=\"masterData\" name=\"M\" dataSource=\"Schueler\">"
-                                    "<text name=\"T1\">[Schueler.Name]|[Klasse]|[Gruppe]|[Zeugnis.Note(1,[2])]</text>"
-                                    "<text name=\"T2\" dataField=\"Vorname\"/>"
-                                    "</band>",
-                                    QByteArray(), "<variable name=\"Gruppe\" value=\"Vorlage\"/>");
+        const QByteArray xml =
+            wrap("<band kind=\"masterData\" name=\"M\" dataSource=\"Schueler\">"
+                 "<text name=\"T1\">[Schueler.Name]|[Klasse]|[Gruppe]|[Zeugnis.Note(1,[2])]</text>"
+                 "<text name=\"T2\" dataField=\"Vorname\"/>"
+                 "</band>",
+                 QByteArray(), "<variable name=\"Gruppe\" value=\"Vorlage\"/>");
         Report r;
         QVERIFY2(r.loadTemplateData(xml, QStringLiteral("Werte")), qPrintable(r.errorString()));
         auto source = kvtest::pupils({QStringLiteral("5a")}, 1);
@@ -482,7 +506,7 @@ private Q_SLOTS:
         r.setResolver([&](const QString &name, QVariant &v) {
             asked << name;
             if (name == QLatin1String("Klasse")) {
-                seenKlasse = v;  // the engine's own value comes in
+                seenKlasse = v; // the engine's own value comes in
                 return false;
             }
             if (name == QLatin1String("Zeugnis.Note(1,[2])")) {
@@ -492,8 +516,9 @@ private Q_SLOTS:
             return false;
         });
         QVERIFY2(r.prepare(), qPrintable(r.errorString()));
-        QCOMPARE(asked.mid(0, 4), (QStringList{QStringLiteral("Schueler.Name"), QStringLiteral("Klasse"),
-                                               QStringLiteral("Gruppe"), QStringLiteral("Zeugnis.Note(1,[2])")}));
+        QCOMPARE(asked.mid(0, 4),
+                 (QStringList{QStringLiteral("Schueler.Name"), QStringLiteral("Klasse"),
+                              QStringLiteral("Gruppe"), QStringLiteral("Zeugnis.Note(1,[2])")}));
         QCOMPARE(seenKlasse.toString(), QStringLiteral("5a"));
         const QStringList texts = kvtest::preparedTexts(r.prepared()).first().split(QLatin1Char('\n'));
         QCOMPARE(texts.at(0), QStringLiteral("Name5a_1|5a|Vorlage|") + QLocale().toString(2.5, 'g', 12));
@@ -512,8 +537,9 @@ private Q_SLOTS:
         QVERIFY(db.open());
         {
             QSqlQuery q(db);
-            QVERIFY(q.exec(QStringLiteral("CREATE TABLE Schueler (ID INTEGER, Klasse TEXT, Name TEXT, Vorname TEXT, "
-                                          "Geburtsdatum TEXT, Geschlecht TEXT, Bemerkungen TEXT)")));
+            QVERIFY(q.exec(
+                QStringLiteral("CREATE TABLE Schueler (ID INTEGER, Klasse TEXT, Name TEXT, Vorname TEXT, "
+                               "Geburtsdatum TEXT, Geschlecht TEXT, Bemerkungen TEXT)")));
             QVERIFY(q.prepare(QStringLiteral("INSERT INTO Schueler VALUES (?, ?, ?, ?, ?, ?, ?)")));
             for (int i = 1; i <= 7; ++i) {
                 for (const QVariant &v : QVariantList{i, i <= 4 ? QStringLiteral("7a") : QStringLiteral("7b"),
@@ -543,7 +569,8 @@ private Q_SLOTS:
 
             // One query per class, executed again for each, appended into one report.
             QSqlQuery perClass(db);
-            QVERIFY(perClass.prepare(QStringLiteral("SELECT * FROM Schueler WHERE Klasse=:Klasse ORDER BY ID")));
+            QVERIFY(
+                perClass.prepare(QStringLiteral("SELECT * FROM Schueler WHERE Klasse=:Klasse ORDER BY ID")));
             SqlDataSource source(QStringLiteral("Schueler"), &perClass);
             kvtest::ClassList list(0);
             list.report.removeDataSources();
@@ -561,8 +588,9 @@ private Q_SLOTS:
             // A query that fails gives no rows, not the rows of the class before.
             perClass.finish();
             QVERIFY(list.report.prepare());
-            QVERIFY(kvtest::preparedTexts(list.report.prepared()).first().contains(
-                QStringLiteral("Schüler insgesamt: 0")));
+            QVERIFY(kvtest::preparedTexts(list.report.prepared())
+                        .first()
+                        .contains(QStringLiteral("Schüler insgesamt: 0")));
         }
         db.close();
         db = QSqlDatabase();
@@ -589,7 +617,7 @@ private Q_SLOTS:
         QVERIFY(r.loadTemplate(sampleTemplateResource()));
         auto source = kvtest::pupils({QStringLiteral("5a")}, 2);
         r.addDataSource(source.get());
-        QVERIFY(!r.prepare());  // nobody answers [Schule.Schulname]
+        QVERIFY(!r.prepare()); // nobody answers [Schule.Schulname]
         QVERIFY2(r.errorString().contains(QStringLiteral("Klassenliste.fr3")), qPrintable(r.errorString()));
         QVERIFY2(r.errorString().contains(QStringLiteral("Band „Seitenkopfzeile“, Objekt „MemoSchule“")),
                  qPrintable(r.errorString()));
@@ -607,7 +635,8 @@ private Q_SLOTS:
     void absenceSumsResetPerGroupAndZeroPrintsEmpty()
     {
         Report r;
-        QVERIFY2(r.loadTemplate(kvtest::reportFixture(QStringLiteral("Fehlzeiten.fr3"))), qPrintable(r.errorString()));
+        QVERIFY2(r.loadTemplate(kvtest::reportFixture(QStringLiteral("Fehlzeiten.fr3"))),
+                 qPrintable(r.errorString()));
         MemoryDataSource rows(QStringLiteral("Fehlzeiten"),
                               {QStringLiteral("Klasse"), QStringLiteral("Name"), QStringLiteral("Vorname"),
                                QStringLiteral("FTG"), QStringLiteral("FTGE"), QStringLiteral("FTGUE")});
@@ -622,7 +651,7 @@ private Q_SLOTS:
             return true;
         });
         QVERIFY2(r.prepare(), qPrintable(r.errorString()));
-        QCOMPARE(r.prepared().pageCount(), 2);  // 5b on a new page
+        QCOMPARE(r.prepared().pageCount(), 2); // 5b on a new page
         auto texts = [&](int page, const QString &band) {
             QStringList t;
             for (const PreparedObject &o : r.prepared().pages.at(page).objects)
@@ -659,15 +688,17 @@ private Q_SLOTS:
         QFETCH(QString, grade);
         QFETCH(bool, gate);
         QFETCH(QColor, expected);
-        const QByteArray head = "<colorRule name=\"Noten\" variable=\"NotenstufenFarbe\" otherwise=\"#000000\" "
-                                "trim=\"true\">"
-                                "<case text=\"4-\" color=\"#ff8000\"/><case text=\"5\" color=\"#ff0000\"/>"
-                                "<case text=\"6\" color=\"#ff0000\"/></colorRule>";
+        const QByteArray head =
+            "<colorRule name=\"Noten\" variable=\"NotenstufenFarbe\" otherwise=\"#000000\" "
+            "trim=\"true\">"
+            "<case text=\"4-\" color=\"#ff8000\"/><case text=\"5\" color=\"#ff0000\"/>"
+            "<case text=\"6\" color=\"#ff0000\"/></colorRule>";
         Report r;
-        QVERIFY2(r.loadTemplateData(wrap("<text name=\"N\" colorRule=\"Noten\" color=\"#0000ff\">[Note]</text>",
-                                         QByteArray(), head),
-                                    QStringLiteral("Farbe")),
-                 qPrintable(r.errorString()));
+        QVERIFY2(
+            r.loadTemplateData(wrap("<text name=\"N\" colorRule=\"Noten\" color=\"#0000ff\">[Note]</text>",
+                                    QByteArray(), head),
+                               QStringLiteral("Farbe")),
+            qPrintable(r.errorString()));
         r.setVariable(QStringLiteral("Note"), grade);
         r.setVariable(QStringLiteral("NotenstufenFarbe"), gate);
         QVERIFY2(r.prepare(), qPrintable(r.errorString()));
@@ -678,17 +709,19 @@ private Q_SLOTS:
 
     void groupFooterSeesTheLastRowAndHooksRunPerRow()
     {
-        const QByteArray xml = wrap("<band kind=\"groupHeader\" name=\"G\" height=\"5\" condition=\"Schueler.ID\">"
-                                    "<text name=\"H\">[Schueler.Name]</text></band>"
-                                    "<band kind=\"masterData\" name=\"M\" height=\"5\" dataSource=\"Zeugnisse\">"
-                                    "<text name=\"R\">[Zeugnis.Halbjahr]</text></band>"
-                                    "<band kind=\"child\" name=\"C\" height=\"5\" parent=\"M\">"
-                                    "<text name=\"K\">Kind [Zeugnis.Halbjahr]</text></band>"
-                                    "<band kind=\"groupFooter\" name=\"F\" height=\"5\">"
-                                    "<text name=\"B\">Bemerkung [Zeugnis.Bemerkungen]</text></band>");
+        const QByteArray xml =
+            wrap("<band kind=\"groupHeader\" name=\"G\" height=\"5\" condition=\"Schueler.ID\">"
+                 "<text name=\"H\">[Schueler.Name]</text></band>"
+                 "<band kind=\"masterData\" name=\"M\" height=\"5\" dataSource=\"Zeugnisse\">"
+                 "<text name=\"R\">[Zeugnis.Halbjahr]</text></band>"
+                 "<band kind=\"child\" name=\"C\" height=\"5\" parent=\"M\">"
+                 "<text name=\"K\">Kind [Zeugnis.Halbjahr]</text></band>"
+                 "<band kind=\"groupFooter\" name=\"F\" height=\"5\">"
+                 "<text name=\"B\">Bemerkung [Zeugnis.Bemerkungen]</text></band>");
         Report r;
         QVERIFY2(r.loadTemplateData(xml, QStringLiteral("Bogen")), qPrintable(r.errorString()));
-        MemoryDataSource cards(QStringLiteral("Zeugnisse"), {QStringLiteral("SchuelerID"), QStringLiteral("HJ")});
+        MemoryDataSource cards(QStringLiteral("Zeugnisse"),
+                               {QStringLiteral("SchuelerID"), QStringLiteral("HJ")});
         cards.addRow({1, 1});
         cards.addRow({1, 2});
         cards.addRow({2, 1});
@@ -700,8 +733,9 @@ private Q_SLOTS:
         r.setRowHook([&](DataSource &s, int row) {
             hookRows << row;
             loadedPupil = QStringLiteral("Schüler %1").arg(s.value(QStringLiteral("SchuelerID")).toInt());
-            loadedCard = QStringLiteral("%1/%2").arg(s.value(QStringLiteral("SchuelerID")).toInt()).arg(
-                s.value(QStringLiteral("HJ")).toInt());
+            loadedCard = QStringLiteral("%1/%2")
+                             .arg(s.value(QStringLiteral("SchuelerID")).toInt())
+                             .arg(s.value(QStringLiteral("HJ")).toInt());
         });
         r.setResolver([&](const QString &name, QVariant &v) {
             if (name == QLatin1String("Schueler.ID"))
@@ -752,18 +786,20 @@ private Q_SLOTS:
     void bandlessFormPageWithPicturesAndColours()
     {
         Report r;
-        QVERIFY2(r.loadTemplate(kvtest::reportFixture(QStringLiteral("Formular.fr3"))), qPrintable(r.errorString()));
+        QVERIFY2(r.loadTemplate(kvtest::reportFixture(QStringLiteral("Formular.fr3"))),
+                 qPrintable(r.errorString()));
         QImage photo(30, 40, QImage::Format_RGB32);
         photo.fill(Qt::green);
         r.setPicture(QStringLiteral("Schuelerfoto"), photo);
-        const QHash<QString, QString> values{{QStringLiteral("Schueler.Vorname"), QStringLiteral("Max")},
-                                             {QStringLiteral("Schueler.Name"), QStringLiteral("Muster")},
-                                             {QStringLiteral("Schueler.Geburtsdatum"), QStringLiteral("01.02.2015")},
-                                             {QStringLiteral("Schueler.Alter"), QStringLiteral("11 Jahre")},
-                                             {QStringLiteral("Zeugnis.Note_DE"), QStringLiteral("5")},
-                                             {QStringLiteral("Zeugnis.Note_MA"), QStringLiteral(" 2")},
-                                             {QStringLiteral("Zeugnis.Halbjahr12"), QStringLiteral("1.")},
-                                             {QStringLiteral("Zeugnis.Schuljahr"), QStringLiteral("2026/27")}};
+        const QHash<QString, QString> values{
+            {QStringLiteral("Schueler.Vorname"), QStringLiteral("Max")},
+            {QStringLiteral("Schueler.Name"), QStringLiteral("Muster")},
+            {QStringLiteral("Schueler.Geburtsdatum"), QStringLiteral("01.02.2015")},
+            {QStringLiteral("Schueler.Alter"), QStringLiteral("11 Jahre")},
+            {QStringLiteral("Zeugnis.Note_DE"), QStringLiteral("5")},
+            {QStringLiteral("Zeugnis.Note_MA"), QStringLiteral(" 2")},
+            {QStringLiteral("Zeugnis.Halbjahr12"), QStringLiteral("1.")},
+            {QStringLiteral("Zeugnis.Schuljahr"), QStringLiteral("2026/27")}};
         r.setResolver([&](const QString &name, QVariant &v) {
             if (!values.contains(name))
                 return false;
@@ -786,10 +822,11 @@ private Q_SLOTS:
     void pictureFromBlobColumnOrEmptyFrame()
     {
         Report r;
-        QVERIFY(r.loadTemplateData(wrap("<band kind=\"masterData\" name=\"Schueler\" height=\"40\" dataSource=\"S\">"
-                                        "<picture name=\"Foto\" width=\"30\" height=\"40\" dataField=\"Bild\" "
-                                        "frame=\"ltrb\"/></band>"),
-                                   QStringLiteral("Karte")));
+        QVERIFY(r.loadTemplateData(
+            wrap("<band kind=\"masterData\" name=\"Schueler\" height=\"40\" dataSource=\"S\">"
+                 "<picture name=\"Foto\" width=\"30\" height=\"40\" dataField=\"Bild\" "
+                 "frame=\"ltrb\"/></band>"),
+            QStringLiteral("Karte")));
         QImage photo(8, 8, QImage::Format_RGB32);
         photo.fill(Qt::blue);
         QByteArray jpeg;
@@ -839,12 +876,12 @@ private Q_SLOTS:
         };
         QCOMPARE(states(), QStringLiteral("---x---x"));
         QVERIFY(p.toggleCheckBox(0, 0));
-        QVERIFY(p.toggleCheckBox(0, 1));  // the second of the group: only it stays ticked
+        QVERIFY(p.toggleCheckBox(0, 1)); // the second of the group: only it stays ticked
         QCOMPARE(states(), QStringLiteral("-x-x---x"));
-        QVERIFY(p.toggleCheckBox(0, 1));  // clicking it again keeps it ticked
+        QVERIFY(p.toggleCheckBox(0, 1)); // clicking it again keeps it ticked
         QCOMPARE(states(), QStringLiteral("-x-x---x"));
-        QVERIFY(p.toggleCheckBox(0, 3));  // an untagged ticked box clears
-        QVERIFY(p.toggleCheckBox(0, 4));  // the next row's group is its own
+        QVERIFY(p.toggleCheckBox(0, 3)); // an untagged ticked box clears
+        QVERIFY(p.toggleCheckBox(0, 4)); // the next row's group is its own
         QCOMPARE(states(), QStringLiteral("-x--x--x"));
         QCOMPARE(p.objectAt(0, QPointF(22, 18)), 5);
     }

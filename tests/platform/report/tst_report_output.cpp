@@ -41,7 +41,7 @@ QByteArray zipEntry(const QString &archive, const char *entry)
 
 using kvtest::ClassList;
 
-}  // namespace
+} // namespace
 
 class TestReportOutput : public QObject {
     Q_OBJECT
@@ -55,10 +55,11 @@ private Q_SLOTS:
         kvtest::CaseFolder folder;
         const QString path = folder.file(QStringLiteral("Klassenliste.pdf"));
         QString error;
-        QVERIFY2(exportPdf(list.report.prepared(), path,
-                           {QStringLiteral("Klassenliste"), QStringLiteral("Klarventa 7"), QStringLiteral("ZLS")},
-                           &error),
-                 qPrintable(error));
+        QVERIFY2(
+            exportPdf(list.report.prepared(), path,
+                      {QStringLiteral("Klassenliste"), QStringLiteral("Klarventa 7"), QStringLiteral("ZLS")},
+                      &error),
+            qPrintable(error));
         const QByteArray pdf = readFile(path);
         const QStringList texts = kvtest::pdfPageTexts(pdf);
         QCOMPARE(texts.size(), pages);
@@ -83,7 +84,8 @@ private Q_SLOTS:
         QVERIFY(count > 10);
         for (int i = 1; i < count; ++i) {
             const qint64 offset = lines.at(2 + i).left(10).toLongLong();
-            QVERIFY2(pdf.mid(offset).startsWith(QByteArray::number(i) + " 0 obj"), qPrintable(QString::number(i)));
+            QVERIFY2(pdf.mid(offset).startsWith(QByteArray::number(i) + " 0 obj"),
+                     qPrintable(QString::number(i)));
         }
     }
 
@@ -92,9 +94,9 @@ private Q_SLOTS:
         Report birthdays;
         QVERIFY(birthdays.loadTemplate(kvtest::reportFixture(QStringLiteral("Geburtstage.fr3"))));
         MemoryDataSource cal(QStringLiteral("GebKalender"),
-                             {QStringLiteral("Monat"), QStringLiteral("Monatname"), QStringLiteral("Geburtstag"),
-                              QStringLiteral("Name"), QStringLiteral("Vorname"), QStringLiteral("GebInKalenderjahr"),
-                              QStringLiteral("Geburtsjahr")});
+                             {QStringLiteral("Monat"), QStringLiteral("Monatname"),
+                              QStringLiteral("Geburtstag"), QStringLiteral("Name"), QStringLiteral("Vorname"),
+                              QStringLiteral("GebInKalenderjahr"), QStringLiteral("Geburtsjahr")});
         for (int m = 1; m <= 4; ++m)
             for (int d = 1; d <= 25; ++d)
                 cal.addRow({m, QStringLiteral("Monat%1").arg(m), d, QStringLiteral("Kind%1_%2").arg(m).arg(d),
@@ -112,8 +114,10 @@ private Q_SLOTS:
         QVERIFY(exportPdf(birthdays.prepared(), path, {QString(), QStringLiteral("Klarventa 7")}));
         const QStringList texts = kvtest::pdfPageTexts(readFile(path));
         QCOMPARE(texts.size(), 2);
-        QVERIFY(texts.at(0).contains(QStringLiteral("Monat1")) && texts.at(0).contains(QStringLiteral("Monat2")));
-        QVERIFY(texts.at(1).contains(QStringLiteral("Monat3")) && texts.at(1).contains(QStringLiteral("Monat4")));
+        QVERIFY(texts.at(0).contains(QStringLiteral("Monat1")) &&
+                texts.at(0).contains(QStringLiteral("Monat2")));
+        QVERIFY(texts.at(1).contains(QStringLiteral("Monat3")) &&
+                texts.at(1).contains(QStringLiteral("Monat4")));
         QVERIFY(texts.at(1).contains(QStringLiteral("Seite 2 von 2")));
 
         Report form;
@@ -148,7 +152,7 @@ private Q_SLOTS:
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(folder.file(QStringLiteral("druck.pdf")));
         kvtest::presenter().answerPrinter(false);
-        QVERIFY(!print(prepared, nullptr, &printer));  // cancelled: nothing printed
+        QVERIFY(!print(prepared, nullptr, &printer)); // cancelled: nothing printed
         QVERIFY(!QFile::exists(printer.outputFileName()));
         kvtest::presenter().answerPrinter(true);
         QVERIFY(print(prepared, nullptr, &printer));
@@ -177,7 +181,7 @@ private Q_SLOTS:
         QVERIFY(strings.contains("Name5b_45, Vorname45"));
         QVERIFY(QString::fromUtf8(strings).contains(QStringLiteral("Schüler insgesamt: 90")));
         QCOMPARE(sheet.count("<brk "), pages - 1);
-        QVERIFY(zipEntry(path, "xl/styles.xml").contains("FF000000"));  // black heading bar kept
+        QVERIFY(zipEntry(path, "xl/styles.xml").contains("FF000000")); // black heading bar kept
 
         QVERIFY(!exportXlsx(list.report.prepared(), folder.file(QStringLiteral("fehlt/liste.xlsx")), &error));
         QVERIFY(error.contains(QStringLiteral("liste.xlsx")));

@@ -41,7 +41,7 @@ void keep(const QImage &image, const QString &name)
         image.save(folder + QLatin1Char('/') + name);
 }
 
-}  // namespace
+} // namespace
 
 class TestReportPreview : public QObject {
     Q_OBJECT
@@ -96,20 +96,22 @@ private Q_SLOTS:
         r.prepared().pages.resize(1);
         view.grab();
         int page = -1, object = -1;
-        QVERIFY(!view.hit(QPoint(view.viewport()->width() / 2, view.viewport()->height() - 5), &page, &object)
-                || page == 0);
+        QVERIFY(
+            !view.hit(QPoint(view.viewport()->width() / 2, view.viewport()->height() - 5), &page, &object) ||
+            page == 0);
     }
 
     void clicksEditTextsAndTickBoxesThatPrintingHonours()
     {
         Report r;
-        QVERIFY(r.loadTemplateData("<report version=\"1\"><page name=\"S\">"
-                                   "<band kind=\"masterData\" name=\"M\" height=\"8\" dataSource=\"Schueler\">"
-                                   "<text name=\"MemoName\" width=\"80\" height=\"8\">[Schueler.Name]</text>"
-                                   "<checkbox name=\"K1\" x=\"90\" width=\"6\" height=\"6\" tag=\"5\"/>"
-                                   "<checkbox name=\"K2\" x=\"100\" width=\"6\" height=\"6\" tag=\"5\"/>"
-                                   "</band></page></report>",
-                                   QStringLiteral("Klick")));
+        QVERIFY(
+            r.loadTemplateData("<report version=\"1\"><page name=\"S\">"
+                               "<band kind=\"masterData\" name=\"M\" height=\"8\" dataSource=\"Schueler\">"
+                               "<text name=\"MemoName\" width=\"80\" height=\"8\">[Schueler.Name]</text>"
+                               "<checkbox name=\"K1\" x=\"90\" width=\"6\" height=\"6\" tag=\"5\"/>"
+                               "<checkbox name=\"K2\" x=\"100\" width=\"6\" height=\"6\" tag=\"5\"/>"
+                               "</band></page></report>",
+                               QStringLiteral("Klick")));
         auto source = kvtest::pupils({QStringLiteral("5a")}, 2);
         r.addDataSource(source.get());
         QVERIFY(r.prepare());
@@ -122,27 +124,31 @@ private Q_SLOTS:
 
         // The program's reaction: Ctrl-click edits a text, any click toggles a box.
         QList<QPair<int, Qt::KeyboardModifiers>> clicks;
-        connect(&view, &PreviewWidget::objectClicked, &view, [&](int page, int object, Qt::KeyboardModifiers mods) {
-            clicks << qMakePair(object, mods);
-            const PreparedObject &o = r.prepared().pages.at(page).objects.at(object);
-            if (o.kind == ObjectKind::CheckBox)
-                view.toggleCheckBox(page, object);
-            else if (mods == Qt::ControlModifier)
-                view.setObjectText(page, object, o.text + QStringLiteral(" (geändert)"));
-        });
+        connect(&view, &PreviewWidget::objectClicked, &view,
+                [&](int page, int object, Qt::KeyboardModifiers mods) {
+                    clicks << qMakePair(object, mods);
+                    const PreparedObject &o = r.prepared().pages.at(page).objects.at(object);
+                    if (o.kind == ObjectKind::CheckBox)
+                        view.toggleCheckBox(page, object);
+                    else if (mods == Qt::ControlModifier)
+                        view.setObjectText(page, object, o.text + QStringLiteral(" (geändert)"));
+                });
         const PreparedPage &page = r.prepared().pages.first();
         const int name = indexOfText(page, QStringLiteral("Name5a_1"));
         QVERIFY(name >= 0);
-        QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, centreOf(view, 0, page.objects.at(name)));
-        QCOMPARE(page.objects.at(name).text, QStringLiteral("Name5a_1"));  // a plain click does not edit
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier,
+                          centreOf(view, 0, page.objects.at(name)));
+        QCOMPARE(page.objects.at(name).text, QStringLiteral("Name5a_1")); // a plain click does not edit
         QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::ControlModifier,
                           centreOf(view, 0, page.objects.at(name)));
         QCOMPARE(clicks.size(), 2);
         QCOMPARE(clicks.last(), qMakePair(name, Qt::KeyboardModifiers(Qt::ControlModifier)));
         QCOMPARE(page.objects.at(name).text, QStringLiteral("Name5a_1 (geändert)"));
 
-        QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, centreOf(view, 0, page.objects.at(name + 1)));
-        QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, centreOf(view, 0, page.objects.at(name + 2)));
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier,
+                          centreOf(view, 0, page.objects.at(name + 1)));
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier,
+                          centreOf(view, 0, page.objects.at(name + 2)));
         QVERIFY(!page.objects.at(name + 1).checked);
         QVERIFY(page.objects.at(name + 2).checked);
         keep(view.grab().toImage(), QStringLiteral("preview-click.png"));
@@ -168,7 +174,8 @@ private Q_SLOTS:
                     return p.value;
             return QStringLiteral("<fehlt>");
         };
-        QCOMPARE(valueOf(props, QStringLiteral("text")), QStringLiteral("[Schueler.Name], [Schueler.Vorname]"));
+        QCOMPARE(valueOf(props, QStringLiteral("text")),
+                 QStringLiteral("[Schueler.Name], [Schueler.Vorname]"));
         QCOMPARE(valueOf(props, QStringLiteral("width")), QStringLiteral("90"));
         QCOMPARE(valueOf(props, QStringLiteral("bold")), QString());
         QString error;
@@ -185,7 +192,7 @@ private Q_SLOTS:
         QCOMPARE(valueOf(properties(t, b), QStringLiteral("parent")), QStringLiteral("Klassenkopf"));
         QVERIFY(applyProperty(t, b, QStringLiteral("height"), QStringLiteral("12.5"), &error));
         QCOMPARE(b.height, 12.5);
-        QCOMPARE(b.objects.size(), 2);  // objects stay
+        QCOMPARE(b.objects.size(), 2); // objects stay
         QVERIFY(!applyProperty(t, b, QStringLiteral("kind"), QStringLiteral("summary"), &error));
 
         Page p = t.pages.first();
@@ -204,7 +211,7 @@ private:
         auto *props = d->findChild<QTableWidget *>(QStringLiteral("tblEigenschaften"));
         QVERIFY2(tree && props, "designer widgets");
         QCOMPARE(tree->topLevelItemCount(), 1);
-        QCOMPARE(tree->topLevelItem(0)->childCount(), 6);  // the bands
+        QCOMPARE(tree->topLevelItem(0)->childCount(), 6); // the bands
         QVERIFY(d->preview().pageCount() >= 1);
         QVERIFY2(d->previewError().isEmpty(), qPrintable(d->previewError()));
 
