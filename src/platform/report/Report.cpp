@@ -585,9 +585,7 @@ private:
                     have = seek(row);
                     // Outer groups still run: only the rolled-back levels start again.
                     values = values.mid(0, activeGroups);
-                    first = false;
-                    if (values.isEmpty())
-                        first = true;
+                    first = values.isEmpty();
                     continue;
                 }
                 if (have && !seek(row + 1))
