@@ -30,10 +30,13 @@ enum Property {
     ObjectNameProperty,
     ObjectSourceProperty,
     ObjectParameterProperty,
-    StyleNameProperty,  // block format: name of the paragraph style
-    TableNameProperty,  // table format: the table's name
-    KeepWithNextProperty,  // block format: stays on the page of the next paragraph
-    KeepTogetherProperty,  // block format: never split over two pages
+    StyleNameProperty,      // block format: name of the paragraph style
+    TableNameProperty,      // table format: the table's name
+    KeepWithNextProperty,   // block format: keep on the page of the next paragraph
+    KeepTogetherProperty,   // block format: do not break the paragraph across pages
+    RowHeightProperty,      // cell format, on every cell of a row: row height in twips
+    RowHeightExactProperty, // cell format: the row height is exact, not a minimum
+    CellRotationProperty,   // cell format: text rotated by 90, 180 or 270 degrees
 };
 
 // The body comes first; headers and footers follow in this order (the merge order).

@@ -271,6 +271,18 @@ void Editor::setFormProtection(bool on)
     setAcceptDrops(!on);
 }
 
+void Editor::setShowMarks(bool paragraphs, bool blanks)
+{
+    QTextOption option = document()->defaultTextOption();
+    QTextOption::Flags flags = option.flags() & ~(QTextOption::ShowTabsAndSpaces | QTextOption::ShowLineAndParagraphSeparators);
+    if (blanks)
+        flags |= QTextOption::ShowTabsAndSpaces;
+    if (paragraphs)
+        flags |= QTextOption::ShowLineAndParagraphSeparators;
+    option.setFlags(flags);
+    document()->setDefaultTextOption(option);
+}
+
 void Editor::setModified(bool modified)
 {
     m_doc.setModified(modified);

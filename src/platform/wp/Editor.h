@@ -51,6 +51,7 @@ public:
     ViewMarks viewMarks() const;
     // Paragraph break control: widow/orphan lines on paper.
     void setWidowControl(bool on) { m_pagination.widowControl = on; }
+    void setPaginationOptions(const PaginationOptions &options) { m_pagination = options; }
     bool widowControl() const { return m_pagination.widowControl; }
     PaginationOptions paginationOptions() const { return m_pagination; }
 
@@ -59,6 +60,8 @@ public:
     void setFormProtection(bool on);
     bool formProtection() const { return m_protected; }
     void setTypographicQuotes(bool on) { m_quotes = on; }
+    // Paragraph marks and blanks shown on screen (never printed).
+    void setShowMarks(bool paragraphs, bool blanks);
     bool typographicQuotes() const { return m_quotes; }
     // Names of the text objects that a click ticks or unticks ("true"/"false").
     void setCheckBoxNames(const QStringList &names) { m_checkBoxNames = names; }

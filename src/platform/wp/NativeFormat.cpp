@@ -175,10 +175,12 @@ private:
             attr("line", num(f.lineHeight()) + QLatin1Char(':') + QString::number(f.lineHeightType()));
         if (f.hasProperty(QTextFormat::PageBreakPolicy))
             attr("break", int(f.pageBreakPolicy()));
-        if (f.boolProperty(KeepTogetherProperty))
-            attr("together", 1);
+        if (f.hasProperty(QTextFormat::BlockNonBreakableLines))
+            attr("nowrap", f.nonBreakableLines() ? 1 : 0);
         if (f.boolProperty(KeepWithNextProperty))
             attr("keep-next", 1);
+        if (f.boolProperty(KeepTogetherProperty))
+            attr("keep-together", 1);
         if (f.hasProperty(QTextFormat::BackgroundBrush))
             attr("background", colorText(f.background().color()));
         if (f.hasProperty(QTextFormat::TabPositions)) {
@@ -511,10 +513,12 @@ private:
                     f.setLineHeight(parts[0].toDouble(), parts[1].toInt());
             } else if (n == u"break")
                 f.setPageBreakPolicy(QTextFormat::PageBreakFlags(v.toInt()));
-            else if (n == u"together")
-                f.setProperty(KeepTogetherProperty, v == u"1");
+            else if (n == u"nowrap")
+                f.setNonBreakableLines(v == u"1");
             else if (n == u"keep-next")
                 f.setProperty(KeepWithNextProperty, v == u"1");
+            else if (n == u"keep-together")
+                f.setProperty(KeepTogetherProperty, v == u"1");
             else if (n == u"background")
                 f.setBackground(color(v));
             else if (n == u"tabs") {

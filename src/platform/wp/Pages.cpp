@@ -145,6 +145,11 @@ void PageRenderer::relayout()
         for (auto it = m_doc.pictures().constBegin(); it != m_doc.pictures().constEnd(); ++it)
             copy->addResource(QTextDocument::ImageResource, QUrl(it.key()), m_doc.picture(it.key()));
         copy->setUndoRedoEnabled(false);
+        // Marks shown on screen never go to paper.
+        QTextOption option = copy->defaultTextOption();
+        option.setFlags(option.flags() & ~(QTextOption::ShowTabsAndSpaces | QTextOption::ShowLineAndParagraphSeparators |
+                                           QTextOption::ShowDocumentTerminator));
+        copy->setDefaultTextOption(option);
         m_copy->parts[i].reset(copy);
     }
 }
