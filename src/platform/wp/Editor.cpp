@@ -73,6 +73,7 @@ Editor::Editor(QWidget *parent) : QTextEdit(parent), m_painter(new ObjectPainter
     connect(document(), &QTextDocument::contentsChanged, this, &Editor::statusChanged);
     m_painter->setTarget(PaintTarget::Screen);
     refreshPages();
+    document()->clearUndoRedoStacks();
 }
 
 Editor::~Editor()
@@ -92,18 +93,18 @@ void Editor::refreshPages()
 bool Editor::loadData(const QByteArray &bytes, Format format, QString *error)
 {
     const bool ok = load(m_doc, bytes, format, error);
+    refreshPages();
     document()->clearUndoRedoStacks();
     m_doc.setModified(false);
-    refreshPages();
     return ok;
 }
 
 bool Editor::loadFile(const QString &path, Format format, QString *error)
 {
     const bool ok = wp::loadFile(m_doc, path, format, error);
+    refreshPages();
     document()->clearUndoRedoStacks();
     m_doc.setModified(false);
-    refreshPages();
     return ok;
 }
 
@@ -155,8 +156,11 @@ void Editor::applyZoom()
 void Editor::ensurePageSize()
 {
     // QTextEdit gives the document its own page size on every re-layout; the page
-    // view puts the paper back.
+    // view puts the paper back. That is layout, not an edit of the document.
+    const bool modified = document()->isModified();
     applyPageLayout(document(), m_doc.pageSetup(), m_dpi);
+    if (!modified && document()->isModified())
+        document()->setModified(false);
 }
 
 int Editor::pageCount() const
@@ -387,7 +391,9 @@ bool Editor::insertFormatted(const QByteArray &bytes, Format format)
         keepMarkersPaired(c);
         c.removeSelectedText();
     }
-    m_doc.insertDocument(c, source);
+    for (auto it = source.pictures().constBegin(); it != source.pictures().constEnd(); ++it)
+        m_doc.addPicture(it.value());
+    c.insertFragment(QTextDocumentFragment(source.body()));
     setTextCursor(c);
     return true;
 }
