@@ -156,18 +156,28 @@ bool print(PageRenderer &pages, QPrinter &printer, const PrintOptions &options, 
     return painter.end();
 }
 
+namespace {
+
+void tell(QWidget *owner, const QString &instruction, const QString &content, ui::Icon icon)
+{
+    ui::MessageRequest request;
+    request.title = QStringLiteral("Drucken");
+    request.instruction = instruction;
+    request.content = content;
+    request.icon = icon;
+    ui::Presenter::instance().showMessage(owner, request);
+}
+
+}  // namespace
+
 bool printWithDialog(QWidget *owner, PageRenderer &pages, const PrintOptions &options)
 {
     ui::Presenter &presenter = ui::Presenter::instance();
     QPrinter printer(QPrinter::HighResolution);
     if (QPrinterInfo::availablePrinters().isEmpty()) {
-        ui::MessageRequest request;
-        request.title = QStringLiteral("Drucken");
-        request.instruction = QStringLiteral("Kein Drucker installiert");
-        request.content = QStringLiteral("Auf diesem Computer ist kein Drucker eingerichtet. "
-                                         "Sie können das Dokument als PDF-Datei speichern.");
-        request.icon = ui::Icon::Warning;
-        presenter.showMessage(owner, request);
+        tell(owner, QStringLiteral("Kein Drucker installiert"),
+             QStringLiteral("Auf diesem Computer ist kein Drucker eingerichtet. Sie können das Dokument als PDF-Datei speichern."),
+             ui::Icon::Warning);
         return false;
     }
     printer.setCopyCount(qMax(1, options.copies));
@@ -177,12 +187,7 @@ bool printWithDialog(QWidget *owner, PageRenderer &pages, const PrintOptions &op
     chosen.copies = printer.copyCount();
     QString error;
     if (!print(pages, printer, chosen, &error)) {
-        ui::MessageRequest request;
-        request.title = QStringLiteral("Drucken");
-        request.instruction = QStringLiteral("Fehler beim Drucken");
-        request.content = error;
-        request.icon = ui::Icon::Error;
-        presenter.showMessage(owner, request);
+        tell(owner, QStringLiteral("Fehler beim Drucken"), error, ui::Icon::Error);
         return false;
     }
     return true;
