@@ -1,6 +1,7 @@
 #include "platform/wp/Fields.h"
 
 #include <QHash>
+#include <QVarLengthArray>
 #include <QTextBlock>
 #include <QTextDocumentFragment>
 #include <QTextTable>
@@ -21,22 +22,37 @@ int endType(RangeType type)
     return type == RangeType::Field ? FieldEndObject : BookmarkEndObject;
 }
 
-// Calls fn(position, format) for every object character from..to of the text.
+// Calls fn(position, format) for every object character of ours (fields, bookmarks,
+// text objects) from..to. Fragments are filtered by format index first: this scan
+// runs for every field operation, so it must stay cheap.
 template <typename Fn>
 void forEachObject(QTextDocument *text, int from, int to, Fn fn)
 {
-    QTextBlock b = text->findBlock(from);
-    for (; b.isValid() && b.position() < to; b = b.next()) {
+    const QList<QTextFormat> formats = text->allFormats();
+    QVarLengthArray<bool, 256> ours(formats.size());
+    bool any = false;
+    for (qsizetype i = 0; i < formats.size(); ++i) {
+        ours[i] = formats.at(i).objectType() >= QTextFormat::UserObject;
+        any = any || ours[i];
+    }
+    if (!any)
+        return;
+    for (QTextBlock b = from > 0 ? text->findBlock(from) : text->begin(); b.isValid(); b = b.next()) {
+        if (b.position() >= to)
+            break;
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             const QTextFragment frag = it.fragment();
-            if (frag.position() + frag.length() <= from || frag.position() >= to)
+            const int index = frag.charFormatIndex();
+            if (index < 0 || index >= ours.size() || !ours[index])
                 continue;
-            const QTextCharFormat f = frag.charFormat();
-            if (f.objectType() < QTextFormat::UserObject)
+            const int start = frag.position();
+            const int length = frag.length();
+            if (start + length <= from || start >= to)
                 continue;
+            const QTextCharFormat f = formats.at(index).toCharFormat();
             const QString s = frag.text();
-            for (int i = 0; i < s.size(); ++i) {
-                const int pos = frag.position() + i;
+            for (int i = 0; i < length; ++i) {
+                const int pos = start + i;
                 if (s.at(i) == ObjectChar && pos >= from && pos < to)
                     fn(pos, f);
             }
