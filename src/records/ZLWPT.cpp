@@ -1,5 +1,7 @@
 #include "records/ZLWPT.h"
 
+#include "app/ZLDatum.h"
+#include "app/ZLProg.h"
 #include "platform/os/Clock.h"
 #include "platform/wp/Formats.h"
 #include "platform/wp/Tables.h"
@@ -8,6 +10,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QTextCursor>
 #include <QTextTable>
 
 TWPTAnsichtOptionen WPTAnsichtOptionen;
@@ -18,27 +21,6 @@ const QString Ankreuzfeld = QStringLiteral("ANKREUZFELD");
 
 // Documents larger than this are not read: no real template comes near it.
 constexpr qint64 MaxDocumentFileSize = 64 * 1024 * 1024;
-
-const char *const MonthNames[12] = {"Januar", "Februar", "März",      "April",   "Mai",      "Juni",
-                                    "Juli",   "August",  "September", "Oktober", "November", "Dezember"};
-const char *const DayNames[7] = {"Montag", "Dienstag", "Mittwoch", "Donnerstag", "Freitag", "Samstag", "Sonntag"};
-
-QString monthName(const QDate &d)
-{
-    return QString::fromUtf8(MonthNames[d.month() - 1]);
-}
-
-// School year from 1 August; half-year 1 from August to January.
-QString schoolYear(const QDate &d)
-{
-    const int first = d.month() >= 8 ? d.year() : d.year() - 1;
-    return QString::number(first) + QLatin1Char('/') + QString::number(first + 1);
-}
-
-int halfYear(const QDate &d)
-{
-    return (d.month() >= 8 || d.month() == 1) ? 1 : 2;
-}
 
 bool isTicked(const QString &parameter)
 {
@@ -273,6 +255,39 @@ int TabellenNamen(const wp::Document &doc, QStringList &names, const QString &pr
     return int(names.size());
 }
 
+namespace {
+
+QTextTable *tableAt(const QTextCursor &cursor, QWidget *owner, const QString &message)
+{
+    QTextTable *table = cursor.isNull() ? nullptr : cursor.currentTable();
+    if (!table)
+        ShowMessageDialog(owner, QStringLiteral("Keine Tabelle ausgewählt"), message, QStringLiteral("I"));
+    return table;
+}
+
+}  // namespace
+
+bool TabellenzeileKopieren(QWidget *owner, const QTextCursor &cursor)
+{
+    QTextTable *table = tableAt(cursor, owner,
+                                QStringLiteral("Bitte setzen Sie zunächst den Cursor in die Tabellenzeile, die Sie "
+                                               "kopieren möchten."));
+    if (!table)
+        return false;
+    wp::copyTableRow(table, table->cellAt(cursor).row());
+    return true;
+}
+
+bool TabelleTrennen(QWidget *owner, const QTextCursor &cursor)
+{
+    QTextTable *table = tableAt(cursor, owner,
+                                QStringLiteral("Bitte setzen Sie zunächst den Cursor in die Tabellenzeile, an der Sie "
+                                               "die Tabelle trennen möchten."));
+    if (!table)
+        return false;
+    return wp::splitTable(table, table->cellAt(cursor).row());
+}
+
 bool StyleRename(wp::Document &doc, const QString &oldName, const QString &newName)
 {
     return doc.renameStyle(oldName, newName);
@@ -305,18 +320,17 @@ bool AutoFieldText(const wp::Document &doc, const wp::TextObject &object, const 
         return int(QRandomGenerator::global()->bounded(bound));
     };
     if (n == QLatin1String("DATUM"))
-        displayText = today.toString(QStringLiteral("d.M.yyyy"));
+        displayText = FormatDateText(now, QStringLiteral("d.m.yyyy"));
     else if (n == QLatin1String("DATUM_LANG"))
-        displayText = QString::number(today.day()) + QStringLiteral(". ") + monthName(today) + QLatin1Char(' ') +
-                      QString::number(today.year());
+        displayText = FormatDateText(now, QStringLiteral("d. mmmm yyyy"));
     else if (n == QLatin1String("WOCHENTAG"))
-        displayText = QString::fromUtf8(DayNames[today.dayOfWeek() - 1]);
+        displayText = FormatDateText(now, QStringLiteral("dddd"));
     else if (n == QLatin1String("ZEIT"))
-        displayText = now.time().toString(QStringLiteral("HH:mm"));
+        displayText = FormatDateText(now, QStringLiteral("hh:nn"));
     else if (n == QLatin1String("JAHR"))
-        displayText = QString::number(today.year());
+        displayText = FormatDateText(now, QStringLiteral("yyyy"));
     else if (n == QLatin1String("MONAT"))
-        displayText = monthName(today);
+        displayText = FormatDateText(now, QStringLiteral("mmmm"));
     else if (n == QLatin1String("DATEINAME"))
         displayText = QFileInfo(doc.fileName()).fileName();
     else if (n == QLatin1String("NEXTPAGE"))
@@ -327,11 +341,11 @@ bool AutoFieldText(const wp::Document &doc, const wp::TextObject &object, const 
     else if (n == QLatin1String("WORTZAHL"))
         displayText = QString::number(wordCount(doc));
     else if (n == QLatin1String("SCHULJAHR"))
-        displayText = schoolYear(today);
+        displayText = SchuljahrFromDate(today, QStringLiteral("/"));
     else if (n == QLatin1String("HALBJAHR"))
-        displayText = QString::number(halfYear(today));
+        displayText = QString::number(HalbjahrFromDate(today));
     else if (n == QLatin1String("HALBJAHR12"))
-        displayText = halfYear(today) == 1 ? QStringLiteral("1.") : QStringLiteral("1. und 2.");
+        displayText = HalbjahrFromDate(today) == 1 ? QStringLiteral("1.") : QStringLiteral("1. und 2.");
     else if (n == QLatin1String("RANDOM10"))
         displayText = QString::number(random(10));
     else if (n == QLatin1String("RANDOM100"))

@@ -72,10 +72,11 @@ bool AnkreuzfelderFromText(wp::Document &doc, const QString &tableName, const QS
 // --- Tables
 int TabellenNummerieren(wp::Document &doc, const QString &oldName, const QString &prefix);
 int TabellenNamen(const wp::Document &doc, QStringList &names, const QString &prefix);
-// Copy the row at the cursor below it / split the table before the cursor's row.
-// Without a table at the cursor they tell the user and return false.
-bool TabellenzeileKopieren(QWidget *owner, wp::Document &doc, const QTextCursor &cursor);
-bool TabelleTrennen(QWidget *owner, wp::Document &doc, const QTextCursor &cursor);
+// Copy the row at the cursor below it / split the table before the cursor's row
+// (nothing to split at the first row). Without a table at the cursor they tell
+// the user and return false.
+bool TabellenzeileKopieren(QWidget *owner, const QTextCursor &cursor);
+bool TabelleTrennen(QWidget *owner, const QTextCursor &cursor);
 
 // --- Styles
 bool StyleRename(wp::Document &doc, const QString &oldName, const QString &newName);

@@ -240,6 +240,41 @@ private Q_SLOTS:
         QCOMPARE(TabellenNamen(loaded, names, QStringLiteral("AKTB_")), 2);
     }
 
+    void tableRowsAtTheCursor()
+    {
+        wp::Document doc;
+        wp::Builder b(doc);
+        b.text(QStringLiteral("vor der Tabelle")).paragraph();
+        b.table(3, 2, QStringLiteral("AKTB_Wahl"));
+        b.cell(1, 0).object(box(QStringLiteral("true"))).cell(1, 1).field(QStringLiteral("Text_DE@zeugnis"), QStringLiteral("gut"));
+        b.endTable();
+        QTextTable *table = wp::tablesNamed(doc, QStringLiteral("AKTB_Wahl")).first();
+        auto &presenter = kvtest::presenter();
+        presenter.clear();
+
+        QVERIFY(TabellenzeileKopieren(nullptr, table->cellAt(1, 1).firstCursorPosition()));
+        QCOMPARE(table->rows(), 4);
+        QCOMPARE(AnkreuzfelderToText(doc, QStringLiteral("AKTB_Wahl")), QStringLiteral("X,X"));
+        QVERIFY(FieldSetText(doc, QStringLiteral("Text_DE@zeugnis"), QStringLiteral("sehr gut")));
+        QCOMPARE(wp::fields(doc).size(), 2);
+
+        QVERIFY(TabelleTrennen(nullptr, table->cellAt(2, 0).firstCursorPosition()));
+        QCOMPARE(wp::tablesNamed(doc, QStringLiteral("AKTB_Wahl")).size(), 2);
+        QCOMPARE(table->rows(), 2);
+        QCOMPARE(presenter.messageCount(), 0);
+
+        QTextCursor outside(doc.body());
+        QVERIFY(!TabellenzeileKopieren(nullptr, outside));
+        QCOMPARE(presenter.last().instruction, QStringLiteral("Keine Tabelle ausgewählt"));
+        QCOMPARE(presenter.last().content,
+                 QStringLiteral("Bitte setzen Sie zunächst den Cursor in die Tabellenzeile, die Sie kopieren möchten."));
+        QCOMPARE(presenter.last().icon, ui::Icon::Information);
+        QVERIFY(!TabelleTrennen(nullptr, outside));
+        QCOMPARE(presenter.last().content, QStringLiteral("Bitte setzen Sie zunächst den Cursor in die Tabellenzeile, an "
+                                                          "der Sie die Tabelle trennen möchten."));
+        QVERIFY(presenter.problems().isEmpty());
+    }
+
     void styles()
     {
         wp::Document doc;
