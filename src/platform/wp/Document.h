@@ -30,8 +30,13 @@ enum Property {
     ObjectNameProperty,
     ObjectSourceProperty,
     ObjectParameterProperty,
-    StyleNameProperty,  // block format: name of the paragraph style
-    TableNameProperty,  // table format: the table's name
+    StyleNameProperty,     // block format: name of the paragraph style
+    TableNameProperty,     // table format: the table's name
+    KeepWithNextProperty,  // block format: keep on the page of the next paragraph
+    KeepTogetherProperty,  // block format: do not break the paragraph across pages
+    RowHeightProperty,     // cell format, on every cell of a row: row height in twips
+    RowHeightExactProperty,  // cell format: the row height is exact, not a minimum
+    CellRotationProperty,  // cell format: text rotated by 90, 180 or 270 degrees
 };
 
 // The body comes first; headers and footers follow in this order (the merge order).
@@ -51,6 +56,7 @@ struct PageSetup {
     int marginBottom = 1134;
     int headerDistance = 709;  // from the paper's top edge
     int footerDistance = 709;  // from the paper's bottom edge
+    bool widowControl = true;  // avoid single lines of a paragraph at a page's top or bottom
     bool operator==(const PageSetup &) const = default;
 };
 

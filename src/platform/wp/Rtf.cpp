@@ -46,6 +46,8 @@ public:
                    QByteArray::number(p.headerDistance) + "\\footery" + QByteArray::number(p.footerDistance);
         if (p.landscape)
             content += "\\landscape";
+        if (p.widowControl)
+            content += "\\widowctrl";
         if (doc.part(Part::FirstHeader) || doc.part(Part::FirstFooter))
             content += "\\titlepg";
         content += '\n';
@@ -200,6 +202,10 @@ private:
             out += "\\sa" + QByteArray::number(twips(f.bottomMargin()));
         if (f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
             out += "\\pagebb";
+        if (f.boolProperty(KeepWithNextProperty))
+            out += "\\keepn";
+        if (f.boolProperty(KeepTogetherProperty))
+            out += "\\keep";
         for (const QTextOption::Tab &t : f.tabPositions()) {
             if (t.type == QTextOption::RightTab)
                 out += "\\tqr";
@@ -338,6 +344,9 @@ private:
         QByteArray out;
         for (int r = 0; r < t->rows(); ++r) {
             out += "\\trowd\\trgaph" + QByteArray::number(twips(t->format().cellPadding()));
+            bool exact = false;
+            if (const int height = rowHeight(t, r, &exact))
+                out += "\\trrh" + QByteArray::number(exact ? -height : height);
             for (int c = 0; c < t->columns(); ++c) {
                 const QTextTableCell cell = t->cellAt(r, c);
                 if (cell.column() != c)
@@ -592,7 +601,7 @@ private:
             else if (w == "jpegblip") pictKind = "jpg";
             else if (w == "picwgoal") pictW = p;
             else if (w == "pichgoal") pictH = p;
-            else if (w == "bin" && hasParam) pos += p;
+            else if (w == "bin" && hasParam && p > 0) pos += p;
             return;
         }
         if (s.dest == Dest::FontTable && w == "f") { pendingNumber = p; pendingText.clear(); return; }
@@ -613,6 +622,7 @@ private:
         if (w == "headery") { page.headerDistance = p; pageSet = true; return; }
         if (w == "footery") { page.footerDistance = p; pageSet = true; return; }
         if (w == "landscape") { landscape = true; return; }
+        if (w == "widowctrl") { page.widowControl = true; return; }
         // Characters
         if (w == "plain") { f = QTextCharFormat(); return; }
         if (w == "b") { f.setFontWeight(hasParam && p == 0 ? QFont::Normal : QFont::Bold); return; }
@@ -648,6 +658,8 @@ private:
         if (w == "fi") { para.setTextIndent(p / 20.0); return; }
         if (w == "sb") { para.setTopMargin(p / 20.0); return; }
         if (w == "sa") { para.setBottomMargin(p / 20.0); return; }
+        if (w == "keepn") { para.setProperty(KeepWithNextProperty, true); return; }
+        if (w == "keep") { para.setProperty(KeepTogetherProperty, true); return; }
         if (w == "pagebb") { para.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore); return; }
         if (w == "page") { pageBreakNext = true; paragraph(); return; }
         if (w == "s") { if (styleNames.contains(p)) para.setProperty(StyleNameProperty, styleNames.value(p)); return; }
@@ -661,10 +673,11 @@ private:
             return;
         }
         // Tables
-        if (w == "trowd") { cellEdges.clear(); vmerge.clear(); nextVmerge = 0; return; }
+        if (w == "trowd") { cellEdges.clear(); vmerge.clear(); nextVmerge = 0; rowHeightTwips = 0; return; }
+        if (w == "trrh") { rowHeightTwips = p; return; }
         if (w == "clvmgf") { nextVmerge = 1; return; }
         if (w == "clvmrg") { nextVmerge = 2; return; }
-        if (w == "cellx") { cellEdges.append(p); vmerge.append(nextVmerge); nextVmerge = 0; return; }
+        if (w == "cellx" && cellEdges.size() < 256) { cellEdges.append(p); vmerge.append(nextVmerge); nextVmerge = 0; return; }
         if (w == "trgaph") { cellGap = p; return; }
         if (w == "intbl") { inTable = true; return; }
         if (w == "cell") { enterCell(); cellIndex++; return; }
@@ -738,12 +751,16 @@ private:
             table = cur().insertTable(1, int(cellEdges.size()), tf);
             row = 0;
             rowDone = false;
+            if (rowHeightTwips != 0)
+                setRowHeight(table, row, qAbs(rowHeightTwips), rowHeightTwips < 0);
         } else if (rowDone) {
             table->appendRows(1);
             ++row;
             rowDone = false;
             if (cellEdges.size() > table->columns())
                 table->appendColumns(int(cellEdges.size()) - table->columns());
+            if (rowHeightTwips != 0)
+                setRowHeight(table, row, qAbs(rowHeightTwips), rowHeightTwips < 0);
             for (int c = 0; c < vmerge.size() && c < table->columns(); ++c) {
                 if (vmerge.at(c) == 2) {
                     const QTextTableCell above = table->cellAt(row - 1, c);
@@ -946,7 +963,7 @@ public:
     // tables
     bool inTable = false, rowDone = false;
     QList<int> cellEdges, vmerge;
-    int nextVmerge = 0, cellGap = 0, cellIndex = 0, row = 0;
+    int nextVmerge = 0, cellGap = 0, cellIndex = 0, row = 0, rowHeightTwips = 0;
     QTextTable *table = nullptr;
     QPoint currentCell{-1, -1};
 };
@@ -963,6 +980,7 @@ bool readRtf(Document &doc, const QByteArray &data, QString *error)
     doc.clear();
     doc.body()->setUndoRedoEnabled(false);
     RtfReader reader(doc, data);
+    reader.page.widowControl = false;  // the RTF default; the widowctrl word turns it on
     const bool ok = reader.read(error);
     if (reader.pageSet) {
         PageSetup p = reader.page;

@@ -75,6 +75,36 @@ void setTableName(QTextTable *table, const QString &name)
     table->setFormat(f);
 }
 
+int rowHeight(QTextTable *table, int row, bool *exact)
+{
+    const QTextCharFormat f = table->cellAt(row, 0).format();
+    if (exact)
+        *exact = f.boolProperty(RowHeightExactProperty);
+    return f.intProperty(RowHeightProperty);
+}
+
+void setRowHeight(QTextTable *table, int row, int twips, bool exact)
+{
+    QTextCursor edit(table->document());
+    edit.beginEditBlock();
+    for (int col = 0; col < table->columns(); ++col) {
+        QTextTableCell cell = table->cellAt(row, col);
+        QTextCharFormat f = cell.format();
+        if (twips > 0) {
+            f.setProperty(RowHeightProperty, twips);
+            if (exact)
+                f.setProperty(RowHeightExactProperty, true);
+            else
+                f.clearProperty(RowHeightExactProperty);
+        } else {
+            f.clearProperty(RowHeightProperty);
+            f.clearProperty(RowHeightExactProperty);
+        }
+        cell.setFormat(f);
+    }
+    edit.endEditBlock();
+}
+
 void copyTableRow(QTextTable *table, int row)
 {
     if (row < 0 || row >= table->rows())

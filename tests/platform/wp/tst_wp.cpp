@@ -30,6 +30,7 @@ void buildFull(Document &doc)
     page.landscape = true;
     page.marginLeft = 1000;
     page.headerDistance = 500;
+    page.widowControl = false;
     doc.setPageSetup(page);
     doc.setVariable(QStringLiteral("HG"), QStringLiteral("bild.png;1500;2400;300;300"));
     doc.setVariable(QStringLiteral("KZ_VS"), QStringLiteral("Zeile 1\nZeile 2 <&>"));
@@ -60,11 +61,17 @@ void buildFull(Document &doc)
     b.cell(0, 1).field(QStringLiteral("Note_DE@zeugnis"), QStringLiteral("2"));
     b.cell(1, 0).object({QStringLiteral("ANKREUZFELD"), QStringLiteral("Ja#Nein"), QStringLiteral("false")});
     b.cell(1, 2).text(QStringLiteral("unten rechts"));
-    b.currentTable()->mergeCells(0, 2, 1, 1);
+    setRowHeight(b.currentTable(), 1, 567, true);
+    QTextTableCell rotated = b.currentTable()->cellAt(0, 2);
+    QTextCharFormat rf = rotated.format();
+    rf.setProperty(CellRotationProperty, 90);
+    rotated.setFormat(rf);
     b.endTable();
     QTextBlockFormat centred;
     centred.setAlignment(Qt::AlignHCenter);
     centred.setLeftMargin(10);
+    centred.setProperty(KeepWithNextProperty, true);
+    centred.setTabPositions({QTextOption::Tab(72, QTextOption::RightTab), QTextOption::Tab(144, QTextOption::DelimiterTab, QLatin1Char(','))});
     b.paragraph(centred).text(QStringLiteral("Ende")).field(QStringLiteral("Note_DE@zeugnis"), QStringLiteral("2"));
 
     Builder(doc, Part::FirstHeader).text(QStringLiteral("Kopf ")).field(QStringLiteral("Schulname@schule"), QStringLiteral("GS"));
@@ -137,7 +144,15 @@ private Q_SLOTS:
                  QStringLiteral("Überschrift"));
         QTextTable *t = tables(loaded).value(0);
         QVERIFY(t);
-        QCOMPARE(t->cellAt(0, 2).rowSpan(), 1);
+        bool exact = false;
+        QCOMPARE(rowHeight(t, 1, &exact), 567);
+        QVERIFY(exact);
+        QCOMPARE(rowHeight(t, 0), 0);
+        QCOMPARE(t->cellAt(0, 2).format().intProperty(CellRotationProperty), 90);
+        const QTextBlockFormat ende = loaded.body()->find(QStringLiteral("Ende")).blockFormat();
+        QVERIFY(ende.boolProperty(KeepWithNextProperty));
+        QCOMPARE(ende.tabPositions().size(), 2);
+        QCOMPARE(ende.tabPositions().at(1).delimiter, QLatin1Char(','));
         QCOMPARE(t->cellAt(1, 2).firstCursorPosition().block().text(), QStringLiteral("unten rechts"));
         // pictures resolve through the store
         const QImage img = loaded.body()->resource(QTextDocument::ImageResource,
@@ -438,8 +453,16 @@ private Q_SLOTS:
         QVERIFY(f.fontItalic());
         QCOMPARE(f.foreground().color(), QColor(200, 0, 0));
         QCOMPARE(f.fontFamilies().toStringList().value(0), QStringLiteral("Liberation Serif"));
-        QCOMPARE(loaded.body()->find(QStringLiteral("Ende")).blockFormat().alignment() & Qt::AlignHorizontal_Mask,
-                 Qt::AlignHCenter);
+        const QTextBlockFormat ende = loaded.body()->find(QStringLiteral("Ende")).blockFormat();
+        QCOMPARE(ende.alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+        QCOMPARE(ende.leftMargin(), 10.0);
+        QVERIFY(ende.boolProperty(KeepWithNextProperty));
+        QCOMPARE(ende.tabPositions().size(), 2);
+        QCOMPARE(ende.tabPositions().at(0).type, QTextOption::RightTab);
+        QCOMPARE(ende.tabPositions().at(0).position, 72.0);
+        bool exact = false;
+        QCOMPARE(rowHeight(tables(loaded).first(), 1, &exact), 567);
+        QVERIFY(exact);
         QCOMPARE(loaded.body()->findBlockByNumber(0).blockFormat().stringProperty(StyleNameProperty),
                  QStringLiteral("Überschrift"));
         const QTextCursor choice = loaded.body()->find(QStringLiteral("versetzt"));
@@ -477,6 +500,31 @@ private Q_SLOTS:
         QCOMPARE(t->cellAt(1, 1).firstCursorPosition().block().text(), QStringLiteral("D"));
         QVERIFY(text.endsWith(QStringLiteral("Nach\n")));
         QVERIFY(!load(doc, "kein rtf", Format::Rtf, &error));
+    }
+
+    // Damaged input of every length never crashes the readers and never leaves half a document.
+    void truncatedInputIsSafe_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::newRow("native") << int(Format::Native);
+        QTest::newRow("rtf") << int(Format::Rtf);
+    }
+    void truncatedInputIsSafe()
+    {
+        QFETCH(int, format);
+        Document doc;
+        buildFull(doc);
+        const QByteArray full = save(doc, Format(format));
+        for (qsizetype n = 0; n < full.size(); n += qMax<qsizetype>(1, full.size() / 400)) {
+            Document part;
+            QString error;
+            if (!load(part, full.left(n), Format(format), &error)) {
+                QVERIFY(part.isEmpty());
+                QVERIFY(!error.isEmpty());
+            }
+            save(part);
+            fields(part);
+        }
     }
 
     void plainFormats()
