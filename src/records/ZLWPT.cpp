@@ -6,6 +6,7 @@
 #include "platform/wp/Formats.h"
 #include "platform/wp/Tables.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -73,6 +74,17 @@ void SetRTFVariable(wp::Document &doc, const QString &name, const QString &value
 {
     doc.setVariable(name, value);
     doc.setModified(true);
+}
+
+QString HGPictureFile(const QString &hgValue, const QString &pictureFolder)
+{
+    // Documents come from other machines: only a bare name inside our own folder.
+    QString name = hgValue.section(QLatin1Char(';'), 0, 0).trimmed();
+    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    name = name.section(QLatin1Char('/'), -1);
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || pictureFolder.isEmpty())
+        return QString();
+    return QDir(pictureFolder).filePath(name);
 }
 
 bool FieldExists(const wp::Document &doc, const QString &fieldName)

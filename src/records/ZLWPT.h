@@ -25,6 +25,10 @@ TZLFieldName SplitFieldName(const QString &fieldName);
 QString GetRTFVariable(const wp::Document &doc, const QString &name);
 void SetRTFVariable(wp::Document &doc, const QString &name, const QString &value);
 
+// The picture file of the document variable "HG" ("file;x;y;width;height"): its
+// file name only, inside the template-picture folder; empty when there is none.
+QString HGPictureFile(const QString &hgValue, const QString &pictureFolder);
+
 // --- Merge fields
 bool FieldExists(const wp::Document &doc, const QString &fieldName);
 // False when either name is empty; otherwise renames every field of the old name.

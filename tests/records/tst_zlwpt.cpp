@@ -135,6 +135,24 @@ private Q_SLOTS:
         QCOMPARE(doc.variables().size(), 1);
     }
 
+    void hgPictureStaysInTheFolder_data()
+    {
+        QTest::addColumn<QString>("hg");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("plain") << "logo.png;1500;2400;300;300" << "/vorlagen/Bilder/logo.png";
+        QTest::newRow("windows path") << "C:\\Schule\\Bilder\\logo.png;0;0;0;0" << "/vorlagen/Bilder/logo.png";
+        QTest::newRow("climbing out") << "../../etc/passwd;1;1;1;1" << "/vorlagen/Bilder/passwd";
+        QTest::newRow("absolute") << "/etc/hosts" << "/vorlagen/Bilder/hosts";
+        QTest::newRow("dots only") << "..;1;1;1;1" << "";
+        QTest::newRow("empty") << "" << "";
+    }
+    void hgPictureStaysInTheFolder()
+    {
+        QFETCH(QString, hg);
+        QFETCH(QString, file);
+        QCOMPARE(HGPictureFile(hg, QStringLiteral("/vorlagen/Bilder")), file);
+    }
+
     void bookmarks()
     {
         wp::Document doc;

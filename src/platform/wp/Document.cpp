@@ -37,6 +37,8 @@ TextPart::TextPart(Document *owner) : m_owner(owner)
     setUndoRedoEnabled(true);
 }
 
+// Pictures come only from the document's own store: a document from another
+// machine must not pull in local files or network addresses.
 QVariant TextPart::loadResource(int type, const QUrl &name)
 {
     if (type == QTextDocument::ImageResource) {
@@ -44,7 +46,7 @@ QVariant TextPart::loadResource(int type, const QUrl &name)
         if (!image.isNull())
             return image;
     }
-    return QTextDocument::loadResource(type, name);
+    return QVariant();
 }
 
 Document::Document()

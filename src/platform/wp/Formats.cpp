@@ -104,8 +104,10 @@ bool load(Document &doc, const QByteArray &data, Format format, QString *error)
     return ok;
 }
 
-QByteArray save(const Document &doc, Format format)
+QByteArray save(const Document &doc, Format format, bool *lossless)
 {
+    if (lossless)
+        *lossless = true;
     switch (format) {
     case Format::Auto:
     case Format::Native:
@@ -115,7 +117,7 @@ QByteArray save(const Document &doc, Format format)
     case Format::Html:
         return doc.body()->toHtml().toUtf8();
     case Format::Ansi:
-        return toWindows1252(plainText(doc));
+        return toWindows1252(plainText(doc), lossless);
     case Format::Utf8:
         return plainText(doc).toUtf8();
     }
@@ -140,11 +142,14 @@ bool loadFile(Document &doc, const QString &path, Format format, QString *error)
 bool saveFile(Document &doc, const QString &path, Format format, QString *error)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(save(doc, format)) < 0 || !file.commit()) {
+    bool lossless = true;
+    if (!file.open(QIODevice::WriteOnly) || file.write(save(doc, format, &lossless)) < 0 || !file.commit()) {
         if (error)
             *error = QStringLiteral("Die Datei %1 kann nicht gespeichert werden: %2").arg(path, file.errorString());
         return false;
     }
+    if (!lossless && error)
+        *error = QStringLiteral("Einige Zeichen lassen sich im ANSI-Format nicht speichern und wurden durch \"?\" ersetzt.");
     doc.setFileName(path);
     doc.setModified(false);
     return true;

@@ -32,9 +32,12 @@ Format detectFormat(const QByteArray &data);
 // Loading replaces the document's whole content. On failure the document is left
 // empty and the error says why.
 bool load(Document &doc, const QByteArray &data, Format format = Format::Auto, QString *error = nullptr);
-QByteArray save(const Document &doc, Format format = Format::Native);
+// For "ANSI", *lossless turns false when a character had to become "?".
+QByteArray save(const Document &doc, Format format = Format::Native, bool *lossless = nullptr);
 
 bool loadFile(Document &doc, const QString &path, Format format = Format::Auto, QString *error = nullptr);
+// For "ANSI", characters outside Windows-1252 become "?" and the error says so,
+// while the file is still written and true returned.
 bool saveFile(Document &doc, const QString &path, Format format = Format::Native, QString *error = nullptr);
 
 // Windows-1252; characters it cannot hold become "?" and clear *lossless.

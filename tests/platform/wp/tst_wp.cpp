@@ -544,10 +544,20 @@ private Q_SLOTS:
         bool lossless = true;
         QCOMPARE(toWindows1252(QStringLiteral("Łukasz Müller €"), &lossless), QByteArray("?ukasz M\xfcller \x80"));
         QVERIFY(!lossless);
+        kvtest::CaseFolder folder;
+        Document names;
+        Builder(names).text(QStringLiteral("Łukasz"));
+        QString warning;
+        QVERIFY(saveFile(names, folder.file(QStringLiteral("n.txt")), Format::Ansi, &warning));
+        QVERIFY(warning.contains(QStringLiteral("ANSI")));
         Builder(doc).field(QStringLiteral("F"), QStringLiteral("Şahin"));
         QCOMPARE(QString::fromUtf8(save(doc, Format::Utf8)), QStringLiteral("Straße € 5Şahin"));
-        QVERIFY(load(doc, "<html><body><p><b>fett</b></p></body></html>", Format::Auto));
-        QCOMPARE(doc.body()->toPlainText(), QStringLiteral("fett"));
+        // outside files are never pulled in as pictures
+        const QString local = folder.write(QStringLiteral("lokal.png"), pngPicture(Qt::green));
+        QVERIFY(load(doc, "<html><body><p><b>fett</b><img src=\"" + local.toUtf8() + "\"></p></body></html>", Format::Auto));
+        QCOMPARE(doc.body()->toPlainText().remove(QChar(QChar::ObjectReplacementCharacter)), QStringLiteral("fett"));
+        QVERIFY(doc.body()->resource(QTextDocument::ImageResource, QUrl(local)).isNull());
+        QVERIFY(doc.body()->resource(QTextDocument::ImageResource, QUrl::fromLocalFile(local)).isNull());
     }
 
     void filesAndModifiedMark()
