@@ -12,8 +12,8 @@
 
 namespace {
 
-const char *const Subjects[] = {"DE", "MA", "EN", "FS2", "BIO", "CH", "PH", "GE", "EK", "PO",
-                                "KU", "MU", "SP", "RE", "ET", "INF", "WPF1", "WPF2", "AG1", "AG2"};
+const char *const Subjects[] = {"DE", "MA", "EN", "FS2", "BIO", "CH",  "PH",   "GE",   "EK",  "PO",
+                                "KU", "MU", "SP", "RE",  "ET",  "INF", "WPF1", "WPF2", "AG1", "AG2"};
 
 QByteArray picture()
 {
@@ -30,12 +30,19 @@ QByteArray reportCard()
 {
     wp::Document doc;
     const auto s = [](const char *t) { return QString::fromUtf8(t); };
-    wp::Builder(doc, wp::Part::FirstHeader).picture(picture(), 150, 60).text(s("Schule ")).field(s("Schulname@schule"));
+    wp::Builder(doc, wp::Part::FirstHeader)
+        .picture(picture(), 150, 60)
+        .text(s("Schule "))
+        .field(s("Schulname@schule"));
     wp::Builder(doc, wp::Part::Footer).text(s("Seite ")).object({s("SEITENZAHL"), {}, {}});
     wp::Builder b(doc);
     b.bold(s("ZEUGNIS")).paragraph();
     b.text(s("Name: ")).field(s("Vorname@schueler")).text(s(" ")).field(s("Name@schueler"));
-    b.text(s(" Klasse: ")).field(s("Klasse@zeugnis")).text(s(" Schuljahr: ")).field(s("Schuljahr@zeugnis")).paragraph();
+    b.text(s(" Klasse: "))
+        .field(s("Klasse@zeugnis"))
+        .text(s(" Schuljahr: "))
+        .field(s("Schuljahr@zeugnis"))
+        .paragraph();
     b.table(20, 4, s("Noten"));
     for (int i = 0; i < 20; ++i) {
         const QString k = QString::fromLatin1(Subjects[i]);
@@ -54,19 +61,24 @@ QByteArray reportCard()
         b.endTable();
     }
     for (int i = 0; i < 6; ++i) {
-        b.text(s("Bemerkungen: ")).field(s("Text_") + QString::fromLatin1(Subjects[i]) + s("@zeugnis"),
-                                        s("Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod "
-                                          "tempor incididunt ut labore et dolore magna aliqua."));
+        b.text(s("Bemerkungen: "))
+            .field(s("Text_") + QString::fromLatin1(Subjects[i]) + s("@zeugnis"),
+                   s("Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod "
+                     "tempor incididunt ut labore et dolore magna aliqua."));
         b.paragraph();
     }
     for (const char *f : {"FTG", "FTGE", "FTGUE", "FST", "FSTE", "FSTUE", "VSP", "VSPE", "VSPUE"})
         b.text(QString::fromLatin1(f) + s(": ")).field(QString::fromLatin1(f) + s("@zeugnis")).text(s(" "));
-    b.paragraph().text(s("Ort, Datum: ")).field(s("Ausstellungsort@zeugnis")).text(s(", ")).field(s("Ausstellungsdatum@zeugnis"));
+    b.paragraph()
+        .text(s("Ort, Datum: "))
+        .field(s("Ausstellungsort@zeugnis"))
+        .text(s(", "))
+        .field(s("Ausstellungsdatum@zeugnis"));
     doc.setVariable(s("Filename"), s("HS_Kl5-10_HJ.kvz"));
     return wp::save(doc);
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -77,7 +89,8 @@ int main(int argc, char *argv[])
     {
         wp::Document probe;
         wp::load(probe, stored);
-        std::printf("document: %lld bytes, %lld fields\n", qint64(stored.size()), qint64(wp::fields(probe).size()));
+        std::printf("document: %lld bytes, %lld fields\n", qint64(stored.size()),
+                    qint64(wp::fields(probe).size()));
     }
     QElapsedTimer timer;
     qint64 tLoad = 0, tSet = 0, tSave = 0;
@@ -92,8 +105,10 @@ int main(int argc, char *argv[])
         part.restart();
         for (int k = 0; k < 20; ++k) {
             const QString code = QString::fromLatin1(Subjects[k]);
-            wp::setFieldText(doc, QStringLiteral("Note_") + code + QStringLiteral("@zeugnis"), QString::number(1 + (i + k) % 6));
-            wp::setFieldText(doc, QStringLiteral("Kurs_") + code + QStringLiteral("@zeugnis"), QStringLiteral("E"));
+            wp::setFieldText(doc, QStringLiteral("Note_") + code + QStringLiteral("@zeugnis"),
+                             QString::number(1 + (i + k) % 6));
+            wp::setFieldText(doc, QStringLiteral("Kurs_") + code + QStringLiteral("@zeugnis"),
+                             QStringLiteral("E"));
         }
         tSet += part.nsecsElapsed();
         part.restart();
@@ -101,7 +116,8 @@ int main(int argc, char *argv[])
         tSave += part.nsecsElapsed();
     }
     const double ms = timer.nsecsElapsed() / 1e6 / rounds;
-    std::printf("load + set 40 fields + store: %.2f ms per document (%d rounds, %lld bytes out)\n", ms, rounds, bytes);
+    std::printf("load + set 40 fields + store: %.2f ms per document (%d rounds, %lld bytes out)\n", ms,
+                rounds, bytes);
     std::printf("  load %.2f ms, set %.2f ms, store %.2f ms\n", tLoad / 1e6 / rounds, tSet / 1e6 / rounds,
                 tSave / 1e6 / rounds);
     return 0;

@@ -44,7 +44,7 @@ int wordCount(const wp::Document &doc)
     return int(doc.body()->toPlainText().split(space, Qt::SkipEmptyParts).size());
 }
 
-}  // namespace
+} // namespace
 
 TZLFieldName SplitFieldName(const QString &fieldName)
 {
@@ -82,7 +82,8 @@ QString HGPictureFile(const QString &hgValue, const QString &pictureFolder)
     QString name = hgValue.section(QLatin1Char(';'), 0, 0).trimmed();
     name.replace(QLatin1Char('\\'), QLatin1Char('/'));
     name = name.section(QLatin1Char('/'), -1);
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || pictureFolder.isEmpty())
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
+        pictureFolder.isEmpty())
         return QString();
     return QDir(pictureFolder).filePath(name);
 }
@@ -126,7 +127,7 @@ bool loadDocumentFile(wp::Document &doc, const QString &fileName)
     return wp::loadFile(doc, fileName, wp::Format::Auto);
 }
 
-}  // namespace
+} // namespace
 
 int FileFieldNames(const QString &fileName, QStringList &names)
 {
@@ -230,7 +231,8 @@ QString AnkreuzfelderToText(const wp::Document &doc, const QString &tableName)
         return QString();
     QStringList states;
     for (const wp::ObjectRef &o : boxesOf(found.first()))
-        states.append(o.object.parameter == QLatin1String("true") ? QStringLiteral("X") : QStringLiteral("0"));
+        states.append(o.object.parameter == QLatin1String("true") ? QStringLiteral("X")
+                                                                  : QStringLiteral("0"));
     return states.join(QLatin1Char(','));
 }
 
@@ -277,13 +279,14 @@ QTextTable *tableAt(const QTextCursor &cursor, QWidget *owner, const QString &me
     return table;
 }
 
-}  // namespace
+} // namespace
 
 bool TabellenzeileKopieren(QWidget *owner, const QTextCursor &cursor)
 {
-    QTextTable *table = tableAt(cursor, owner,
-                                QStringLiteral("Bitte setzen Sie zunächst den Cursor in die Tabellenzeile, die Sie "
-                                               "kopieren möchten."));
+    QTextTable *table =
+        tableAt(cursor, owner,
+                QStringLiteral("Bitte setzen Sie zunächst den Cursor in die Tabellenzeile, die Sie "
+                               "kopieren möchten."));
     if (!table)
         return false;
     wp::copyTableRow(table, table->cellAt(cursor).row());
@@ -292,9 +295,10 @@ bool TabellenzeileKopieren(QWidget *owner, const QTextCursor &cursor)
 
 bool TabelleTrennen(QWidget *owner, const QTextCursor &cursor)
 {
-    QTextTable *table = tableAt(cursor, owner,
-                                QStringLiteral("Bitte setzen Sie zunächst den Cursor in die Tabellenzeile, an der Sie "
-                                               "die Tabelle trennen möchten."));
+    QTextTable *table =
+        tableAt(cursor, owner,
+                QStringLiteral("Bitte setzen Sie zunächst den Cursor in die Tabellenzeile, an der Sie "
+                               "die Tabelle trennen möchten."));
     if (!table)
         return false;
     return wp::splitTable(table, table->cellAt(cursor).row());
@@ -347,7 +351,8 @@ bool AutoFieldText(const wp::Document &doc, const wp::TextObject &object, const 
         displayText = QFileInfo(doc.fileName()).fileName();
     else if (n == QLatin1String("NEXTPAGE"))
         // On the last page there is no next page to name.
-        displayText = context.Page > 0 && context.Page < context.PageCount ? QString::number(context.Page + 1) : QString();
+        displayText = context.Page > 0 && context.Page < context.PageCount ? QString::number(context.Page + 1)
+                                                                           : QString();
     else if (n == QLatin1String("SEITENZAHL"))
         displayText = QString::number(context.PageCount);
     else if (n == QLatin1String("WORTZAHL"))

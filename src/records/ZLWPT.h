@@ -107,12 +107,12 @@ bool AutoFieldText(const wp::Document &doc, const wp::TextObject &object, const 
 
 // --- View options of the editors
 struct TWPTAnsichtOptionen {
-    bool KorrektAnfuehrungszeichen = true;  // typographic quotes
-    bool ShowCR = false;                    // paragraph and formatting marks
-    bool ShowSPC = true;                    // spaces
-    bool ShowGridlines = false;             // table grid lines
-    bool ShowDruckbereich = false;          // print area
-    bool ShowFields = false;                // field marks
+    bool KorrektAnfuehrungszeichen = true; // typographic quotes
+    bool ShowCR = false;                   // paragraph and formatting marks
+    bool ShowSPC = true;                   // spaces
+    bool ShowGridlines = false;            // table grid lines
+    bool ShowDruckbereich = false;         // print area
+    bool ShowFields = false;               // field marks
     bool ShowBookmarks = false;
     bool ShowToolbar = true;
     bool ShowRulers = true;

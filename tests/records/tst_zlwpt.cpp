@@ -33,7 +33,7 @@ QStringList parametersOf(const wp::Document &doc, const QString &table)
     return out;
 }
 
-}  // namespace
+} // namespace
 
 class TestZLWPT : public QObject {
     Q_OBJECT
@@ -43,13 +43,27 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("data");
         QTest::addColumn<QString>("scope");
-        QTest::newRow("new form") << "Note_DE@zeugnis" << "Note_DE" << "zeugnis";
-        QTest::newRow("older form") << "zeugnis.Klasse" << "Klasse" << "zeugnis";
-        QTest::newRow("second at") << "Note_DE@zeugnis@x" << "Note_DE" << "zeugnis";
-        QTest::newRow("second dot") << "schule.Name.alt" << "Name" << "schule";
-        QTest::newRow("at wins over dot") << "Dr.Name@schueler" << "Dr.Name" << "schueler";
-        QTest::newRow("no scope") << "Klasse" << "Klasse" << "";
-        QTest::newRow("empty") << "" << "" << "";
+        QTest::newRow("new form") << "Note_DE@zeugnis"
+                                  << "Note_DE"
+                                  << "zeugnis";
+        QTest::newRow("older form") << "zeugnis.Klasse"
+                                    << "Klasse"
+                                    << "zeugnis";
+        QTest::newRow("second at") << "Note_DE@zeugnis@x"
+                                   << "Note_DE"
+                                   << "zeugnis";
+        QTest::newRow("second dot") << "schule.Name.alt"
+                                    << "Name"
+                                    << "schule";
+        QTest::newRow("at wins over dot") << "Dr.Name@schueler"
+                                          << "Dr.Name"
+                                          << "schueler";
+        QTest::newRow("no scope") << "Klasse"
+                                  << "Klasse"
+                                  << "";
+        QTest::newRow("empty") << ""
+                               << ""
+                               << "";
     }
     void splitFieldName()
     {
@@ -65,11 +79,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("crlf tab final lf") << "a\r\nb\tc\n" << "a\nb    c";
-        QTest::newRow("lone cr") << "a\rb" << "a\nb";
-        QTest::newRow("only one final lf dropped") << "a\n\n" << "a\n";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("umlauts") << "Łukasz Şahin" << "Łukasz Şahin";
+        QTest::newRow("crlf tab final lf") << "a\r\nb\tc\n"
+                                           << "a\nb    c";
+        QTest::newRow("lone cr") << "a\rb"
+                                 << "a\nb";
+        QTest::newRow("only one final lf dropped") << "a\n\n"
+                                                   << "a\n";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("umlauts") << "Łukasz Şahin"
+                                 << "Łukasz Şahin";
     }
     void fieldSetText()
     {
@@ -121,7 +140,8 @@ private Q_SLOTS:
         QVERIFY(FieldRename(doc, QStringLiteral("Kurs_DE@zeugnis"), QStringLiteral("Kurs_D@zeugnis")));
         QCOMPARE(wp::fieldNames(doc), QStringList{QStringLiteral("Kurs_D@zeugnis")});
         QCOMPARE(wp::fields(doc).size(), 2);
-        QVERIFY(FieldRename(doc, QStringLiteral("Fehlt"), QStringLiteral("Neu")));  // nothing to rename, names given
+        QVERIFY(FieldRename(doc, QStringLiteral("Fehlt"),
+                            QStringLiteral("Neu"))); // nothing to rename, names given
     }
 
     void variables()
@@ -139,12 +159,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("hg");
         QTest::addColumn<QString>("file");
-        QTest::newRow("plain") << "logo.png;1500;2400;300;300" << "/vorlagen/Bilder/logo.png";
-        QTest::newRow("windows path") << "C:\\Schule\\Bilder\\logo.png;0;0;0;0" << "/vorlagen/Bilder/logo.png";
-        QTest::newRow("climbing out") << "../../etc/passwd;1;1;1;1" << "/vorlagen/Bilder/passwd";
-        QTest::newRow("absolute") << "/etc/hosts" << "/vorlagen/Bilder/hosts";
-        QTest::newRow("dots only") << "..;1;1;1;1" << "";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("plain") << "logo.png;1500;2400;300;300"
+                               << "/vorlagen/Bilder/logo.png";
+        QTest::newRow("windows path") << "C:\\Schule\\Bilder\\logo.png;0;0;0;0"
+                                      << "/vorlagen/Bilder/logo.png";
+        QTest::newRow("climbing out") << "../../etc/passwd;1;1;1;1"
+                                      << "/vorlagen/Bilder/passwd";
+        QTest::newRow("absolute") << "/etc/hosts"
+                                  << "/vorlagen/Bilder/hosts";
+        QTest::newRow("dots only") << "..;1;1;1;1"
+                                   << "";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void hgPictureStaysInTheFolder()
     {
@@ -157,9 +183,11 @@ private Q_SLOTS:
     {
         wp::Document doc;
         wp::Builder b(doc);
-        b.bookmark(QStringLiteral("A_DE"), QStringLiteral("eins")).text(QStringLiteral(" ")).bookmark(QStringLiteral("A_MA"));
+        b.bookmark(QStringLiteral("A_DE"), QStringLiteral("eins"))
+            .text(QStringLiteral(" "))
+            .bookmark(QStringLiteral("A_MA"));
         b.table(1, 1).cell(0, 0).bookmark(QStringLiteral("A_DE"), QStringLiteral("zwei")).endTable();
-        QCOMPARE(BookmarkGetText(doc, QStringLiteral("A_DE"), false), QStringLiteral("zwei"));  // the last one
+        QCOMPARE(BookmarkGetText(doc, QStringLiteral("A_DE"), false), QStringLiteral("zwei")); // the last one
         QCOMPARE(BookmarkGetText(doc, QStringLiteral("A_EN"), false), QString());
         QVERIFY(BookmarkSetText(doc, QStringLiteral("A_DE"), QStringLiteral("*1)"), false));
         QCOMPARE(wp::bookmarks(doc).at(0).plainText(), QStringLiteral("*1)"));
@@ -172,13 +200,15 @@ private Q_SLOTS:
         // formatted: RTF in, native out, and back into another bookmark
         const QString rtf = QStringLiteral("{\\rtf1\\ansi {\\b 1. Halbjahr} und {\\strike 2. Halbjahr}}");
         QVERIFY(BookmarkSetText(doc, QStringLiteral("A_MA"), rtf, true));
-        QCOMPARE(BookmarkGetText(doc, QStringLiteral("A_MA"), false), QStringLiteral("1. Halbjahr und 2. Halbjahr"));
+        QCOMPARE(BookmarkGetText(doc, QStringLiteral("A_MA"), false),
+                 QStringLiteral("1. Halbjahr und 2. Halbjahr"));
         const QString native = BookmarkGetText(doc, QStringLiteral("A_MA"), true);
         QVERIFY(wp::isRichText(native.toUtf8()));
         QVERIFY(BookmarkSetText(doc, QStringLiteral("A_DE"), native, true));
         const QTextCursor struck = doc.body()->find(QStringLiteral("2. Halbjahr"));
         QVERIFY(struck.charFormat().fontStrikeOut());
-        QCOMPARE(BookmarkGetText(doc, QStringLiteral("A_DE"), false), QStringLiteral("1. Halbjahr und 2. Halbjahr"));
+        QCOMPARE(BookmarkGetText(doc, QStringLiteral("A_DE"), false),
+                 QStringLiteral("1. Halbjahr und 2. Halbjahr"));
     }
 
     void checkBoxDisplay_data()
@@ -187,17 +217,50 @@ private Q_SLOTS:
         QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("parameter");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("square on") << "ANKREUZFELD" << "_ZLSAKF" << "true" << "\u2612";
-        QTest::newRow("square yes is off") << "ANKREUZFELD" << "_ZLSAKF" << "yes" << "\u2610";
-        QTest::newRow("circle on") << "ANKREUZFELD" << "_ZLSAKFR" << "true" << "\u25C9";
-        QTest::newRow("circle off") << "ANKREUZFELD" << "_ZLSAKFR" << "false" << "\u25CB";
-        QTest::newRow("text on") << "ANKREUZFELD" << "Ja#Nein" << "true" << "Ja";
-        QTest::newRow("text yes") << "ANKREUZFELD" << "Ja#Nein" << "yes" << "Ja";
-        QTest::newRow("text off") << "ANKREUZFELD" << "Ja#Nein" << "false" << "Nein";
-        QTest::newRow("text trimmed") << "ANKREUZFELD" << " Ja # Nein " << "false" << "Nein";
-        QTest::newRow("empty on part") << "ANKREUZFELD" << "#Nein" << "true" << " ";
-        QTest::newRow("form box yes") << "FORMCHECKBOX" << "" << "yes" << "\u2612";
-        QTest::newRow("form box off") << "CHECKBOX" << "" << "false" << "\u2610";
+        QTest::newRow("square on") << "ANKREUZFELD"
+                                   << "_ZLSAKF"
+                                   << "true"
+                                   << "\u2612";
+        QTest::newRow("square yes is off") << "ANKREUZFELD"
+                                           << "_ZLSAKF"
+                                           << "yes"
+                                           << "\u2610";
+        QTest::newRow("circle on") << "ANKREUZFELD"
+                                   << "_ZLSAKFR"
+                                   << "true"
+                                   << "\u25C9";
+        QTest::newRow("circle off") << "ANKREUZFELD"
+                                    << "_ZLSAKFR"
+                                    << "false"
+                                    << "\u25CB";
+        QTest::newRow("text on") << "ANKREUZFELD"
+                                 << "Ja#Nein"
+                                 << "true"
+                                 << "Ja";
+        QTest::newRow("text yes") << "ANKREUZFELD"
+                                  << "Ja#Nein"
+                                  << "yes"
+                                  << "Ja";
+        QTest::newRow("text off") << "ANKREUZFELD"
+                                  << "Ja#Nein"
+                                  << "false"
+                                  << "Nein";
+        QTest::newRow("text trimmed") << "ANKREUZFELD"
+                                      << " Ja # Nein "
+                                      << "false"
+                                      << "Nein";
+        QTest::newRow("empty on part") << "ANKREUZFELD"
+                                       << "#Nein"
+                                       << "true"
+                                       << " ";
+        QTest::newRow("form box yes") << "FORMCHECKBOX"
+                                      << ""
+                                      << "yes"
+                                      << "\u2612";
+        QTest::newRow("form box off") << "CHECKBOX"
+                                      << ""
+                                      << "false"
+                                      << "\u2610";
     }
     void checkBoxDisplay()
     {
@@ -209,27 +272,32 @@ private Q_SLOTS:
         QString text = QStringLiteral("unverändert");
         QVERIFY(AutoFieldText(wp::Document(), object, TAutoFieldContext(), text));
         QCOMPARE(text, shown);
-        QCOMPARE(AnkreuzfeldChecked(object), parameter == QLatin1String("true") || parameter == QLatin1String("yes"));
+        QCOMPARE(AnkreuzfeldChecked(object),
+                 parameter == QLatin1String("true") || parameter == QLatin1String("yes"));
     }
 
     void checkBoxTables()
     {
         wp::Document doc;
-        wp::Builder(doc).object(box(QStringLiteral("false"))).paragraph();  // outside any table
-        addBoxTable(doc, QStringLiteral("AKTB_Wahl"), {QStringLiteral("true"), QStringLiteral("yes"), QStringLiteral("false")});
+        wp::Builder(doc).object(box(QStringLiteral("false"))).paragraph(); // outside any table
+        addBoxTable(doc, QStringLiteral("AKTB_Wahl"),
+                    {QStringLiteral("true"), QStringLiteral("yes"), QStringLiteral("false")});
         QCOMPARE(AnkreuzfelderToText(doc, QStringLiteral("AKTB_Wahl")), QStringLiteral("X,0,0"));
         QCOMPARE(AnkreuzfelderToText(doc, QStringLiteral("AKTB_Fehlt")), QString());
 
         addBoxTable(doc, QStringLiteral("AKTB_Vier"),
-                    {QStringLiteral("false"), QStringLiteral("true"), QStringLiteral("true"), QStringLiteral("false")});
+                    {QStringLiteral("false"), QStringLiteral("true"), QStringLiteral("true"),
+                     QStringLiteral("false")});
         QVERIFY(AnkreuzfelderFromText(doc, QStringLiteral("AKTB_Vier"), QStringLiteral("X,0")));
         QCOMPARE(parametersOf(doc, QStringLiteral("AKTB_Vier")),
-                 QStringList({QStringLiteral("true"), QStringLiteral("false"), QStringLiteral("true"), QStringLiteral("false")}));
+                 QStringList({QStringLiteral("true"), QStringLiteral("false"), QStringLiteral("true"),
+                              QStringLiteral("false")}));
         QVERIFY(!AnkreuzfelderFromText(doc, QStringLiteral("AKTB_Fehlt"), QStringLiteral("X")));
 
         QVERIFY(TabellenAnkreuzfelderSetzen(doc, true));
         QCOMPARE(AnkreuzfelderToText(doc, QStringLiteral("AKTB_Vier")), QStringLiteral("X,X,X,X"));
-        QCOMPARE(wp::textObjects(doc).first().object.parameter, QStringLiteral("false"));  // outside: untouched
+        QCOMPARE(wp::textObjects(doc).first().object.parameter,
+                 QStringLiteral("false")); // outside: untouched
 
         // states survive storing
         wp::Document loaded;
@@ -264,7 +332,10 @@ private Q_SLOTS:
         wp::Builder b(doc);
         b.text(QStringLiteral("vor der Tabelle")).paragraph();
         b.table(3, 2, QStringLiteral("AKTB_Wahl"));
-        b.cell(1, 0).object(box(QStringLiteral("true"))).cell(1, 1).field(QStringLiteral("Text_DE@zeugnis"), QStringLiteral("gut"));
+        b.cell(1, 0)
+            .object(box(QStringLiteral("true")))
+            .cell(1, 1)
+            .field(QStringLiteral("Text_DE@zeugnis"), QStringLiteral("gut"));
         b.endTable();
         QTextTable *table = wp::tablesNamed(doc, QStringLiteral("AKTB_Wahl")).first();
         auto &presenter = kvtest::presenter();
@@ -285,11 +356,13 @@ private Q_SLOTS:
         QVERIFY(!TabellenzeileKopieren(nullptr, outside));
         QCOMPARE(presenter.last().instruction, QStringLiteral("Keine Tabelle ausgewählt"));
         QCOMPARE(presenter.last().content,
-                 QStringLiteral("Bitte setzen Sie zunächst den Cursor in die Tabellenzeile, die Sie kopieren möchten."));
+                 QStringLiteral(
+                     "Bitte setzen Sie zunächst den Cursor in die Tabellenzeile, die Sie kopieren möchten."));
         QCOMPARE(presenter.last().icon, ui::Icon::Information);
         QVERIFY(!TabelleTrennen(nullptr, outside));
-        QCOMPARE(presenter.last().content, QStringLiteral("Bitte setzen Sie zunächst den Cursor in die Tabellenzeile, an "
-                                                          "der Sie die Tabelle trennen möchten."));
+        QCOMPARE(presenter.last().content,
+                 QStringLiteral("Bitte setzen Sie zunächst den Cursor in die Tabellenzeile, an "
+                                "der Sie die Tabelle trennen möchten."));
         QVERIFY(presenter.problems().isEmpty());
     }
 
@@ -323,24 +396,42 @@ private Q_SLOTS:
         QTest::addColumn<QString>("shown");
         const QDateTime march(QDate(2024, 3, 15), QTime(8, 5));
         const QDateTime october(QDate(2024, 10, 15), QTime(14, 30));
-        QTest::newRow("datum") << march << "DATUM" << "15.3.2024";
-        QTest::newRow("datum lang") << march << "DATUM_LANG" << "15. März 2024";
-        QTest::newRow("wochentag") << march << "WOCHENTAG" << "Freitag";
-        QTest::newRow("zeit") << march << "ZEIT" << "08:05";
-        QTest::newRow("jahr") << march << "JAHR" << "2024";
-        QTest::newRow("monat") << october << "MONAT" << "Oktober";
-        QTest::newRow("schuljahr march") << march << "SCHULJAHR" << "2023/2024";
-        QTest::newRow("schuljahr october") << october << "SCHULJAHR" << "2024/2025";
-        QTest::newRow("halbjahr march") << march << "HALBJAHR" << "2";
-        QTest::newRow("halbjahr january") << QDateTime(QDate(2025, 1, 31), QTime()) << "HALBJAHR" << "1";
-        QTest::newRow("halbjahr12 march") << march << "HALBJAHR12" << "1. und 2.";
-        QTest::newRow("halbjahr12 october") << october << "HALBJAHR12" << "1.";
-        QTest::newRow("seitenzahl") << march << "SEITENZAHL" << "3";
-        QTest::newRow("nextpage") << march << "NEXTPAGE" << "3";
-        QTest::newRow("wortzahl") << march << "WORTZAHL" << "4";
-        QTest::newRow("dateiname") << march << "DATEINAME" << "zeugnis.kvz";
-        QTest::newRow("textblock") << march << "TEXTBLOCKAUSWAHLFELD" << "[TEXTBLOCK auswählen]";
-        QTest::newRow("unknown") << march << "GIBTSNICHT" << "vorher";
+        QTest::newRow("datum") << march << "DATUM"
+                               << "15.3.2024";
+        QTest::newRow("datum lang") << march << "DATUM_LANG"
+                                    << "15. März 2024";
+        QTest::newRow("wochentag") << march << "WOCHENTAG"
+                                   << "Freitag";
+        QTest::newRow("zeit") << march << "ZEIT"
+                              << "08:05";
+        QTest::newRow("jahr") << march << "JAHR"
+                              << "2024";
+        QTest::newRow("monat") << october << "MONAT"
+                               << "Oktober";
+        QTest::newRow("schuljahr march") << march << "SCHULJAHR"
+                                         << "2023/2024";
+        QTest::newRow("schuljahr october") << october << "SCHULJAHR"
+                                           << "2024/2025";
+        QTest::newRow("halbjahr march") << march << "HALBJAHR"
+                                        << "2";
+        QTest::newRow("halbjahr january") << QDateTime(QDate(2025, 1, 31), QTime()) << "HALBJAHR"
+                                          << "1";
+        QTest::newRow("halbjahr12 march") << march << "HALBJAHR12"
+                                          << "1. und 2.";
+        QTest::newRow("halbjahr12 october") << october << "HALBJAHR12"
+                                            << "1.";
+        QTest::newRow("seitenzahl") << march << "SEITENZAHL"
+                                    << "3";
+        QTest::newRow("nextpage") << march << "NEXTPAGE"
+                                  << "3";
+        QTest::newRow("wortzahl") << march << "WORTZAHL"
+                                  << "4";
+        QTest::newRow("dateiname") << march << "DATEINAME"
+                                   << "zeugnis.kvz";
+        QTest::newRow("textblock") << march << "TEXTBLOCKAUSWAHLFELD"
+                                   << "[TEXTBLOCK auswählen]";
+        QTest::newRow("unknown") << march << "GIBTSNICHT"
+                                 << "vorher";
     }
     void autoFieldTexts()
     {
@@ -349,7 +440,9 @@ private Q_SLOTS:
         QFETCH(QString, shown);
         kvtest::FixedClock clock(now);
         wp::Document doc;
-        wp::Builder(doc).text(QStringLiteral("Drei Wörter hier ")).field(QStringLiteral("F"), QStringLiteral("und"));
+        wp::Builder(doc)
+            .text(QStringLiteral("Drei Wörter hier "))
+            .field(QStringLiteral("F"), QStringLiteral("und"));
         doc.setFileName(QStringLiteral("/tmp/vorlagen/zeugnis.kvz"));
         TAutoFieldContext context;
         context.Page = 2;
@@ -383,7 +476,10 @@ private Q_SLOTS:
     {
         kvtest::CaseFolder folder;
         wp::Document doc;
-        wp::Builder(doc).field(QStringLiteral("Name@schueler")).field(QStringLiteral("Klasse@zeugnis")).field(QStringLiteral("Name@schueler"));
+        wp::Builder(doc)
+            .field(QStringLiteral("Name@schueler"))
+            .field(QStringLiteral("Klasse@zeugnis"))
+            .field(QStringLiteral("Name@schueler"));
         const QString native = folder.file(QStringLiteral("vorlage.kvz"));
         QVERIFY(wp::saveFile(doc, native));
         const QString rtf = folder.file(QStringLiteral("vorlage.rtf"));
@@ -398,9 +494,10 @@ private Q_SLOTS:
         QVERIFY(fromRtf.toUtf8().startsWith(QByteArray(wp::NativeSignature)));
         wp::Document loaded;
         QVERIFY(wp::load(loaded, fromRtf.toUtf8()));
-        QCOMPARE(wp::fieldNames(loaded), QStringList({QStringLiteral("Name@schueler"), QStringLiteral("Klasse@zeugnis")}));
+        QCOMPARE(wp::fieldNames(loaded),
+                 QStringList({QStringLiteral("Name@schueler"), QStringLiteral("Klasse@zeugnis")}));
         QCOMPARE(FileToWPTString(folder.file(QStringLiteral("fehlt.kvz"))), QString());
-        QCOMPARE(FileToWPTString(folder.path()), QString());  // a folder is no document
+        QCOMPARE(FileToWPTString(folder.path()), QString()); // a folder is no document
     }
 
     void resourceDocuments()
@@ -408,7 +505,7 @@ private Q_SLOTS:
         wp::Document doc;
         wp::Builder(doc).text(QStringLiteral("alt"));
         QVERIFY(!LoadResourceDocument(doc, QString()));
-        QVERIFY(!doc.isEmpty());  // an empty name changes nothing
+        QVERIFY(!doc.isEmpty()); // an empty name changes nothing
         QVERIFY(!LoadResourceDocument(doc, QStringLiteral("GIBTSNICHT")));
         QVERIFY(doc.isEmpty());
     }
@@ -416,7 +513,8 @@ private Q_SLOTS:
     void viewOptionsStartValues()
     {
         const TWPTAnsichtOptionen o;
-        QVERIFY(o.KorrektAnfuehrungszeichen && !o.ShowCR && o.ShowSPC && !o.ShowGridlines && !o.ShowDruckbereich);
+        QVERIFY(o.KorrektAnfuehrungszeichen && !o.ShowCR && o.ShowSPC && !o.ShowGridlines &&
+                !o.ShowDruckbereich);
         QVERIFY(!o.ShowFields && !o.ShowBookmarks && o.ShowToolbar && o.ShowRulers && o.ShowStatusline);
     }
 };

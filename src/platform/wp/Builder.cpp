@@ -101,4 +101,4 @@ Builder &Builder::endTable()
     return *this;
 }
 
-}  // namespace wp
+} // namespace wp

@@ -20,7 +20,7 @@ public:
     Builder &text(const QString &text, const QTextCharFormat &format = QTextCharFormat());
     Builder &bold(const QString &text);
     Builder &paragraph(const QTextBlockFormat &format = QTextBlockFormat());
-    Builder &styled(const QString &styleName);  // gives the current paragraph a style
+    Builder &styled(const QString &styleName); // gives the current paragraph a style
     Builder &field(const QString &name, const QString &text = QString(), FieldKind kind = FieldKind::Edit);
     Builder &bookmark(const QString &name, const QString &text = QString());
     Builder &object(const TextObject &object);
@@ -41,4 +41,4 @@ private:
     QTextTable *m_table = nullptr;
 };
 
-}  // namespace wp
+} // namespace wp

@@ -12,11 +12,16 @@ namespace wp {
 QString partKey(Part part)
 {
     switch (part) {
-    case Part::Body: return QStringLiteral("body");
-    case Part::FirstHeader: return QStringLiteral("first-header");
-    case Part::Header: return QStringLiteral("header");
-    case Part::FirstFooter: return QStringLiteral("first-footer");
-    case Part::Footer: return QStringLiteral("footer");
+    case Part::Body:
+        return QStringLiteral("body");
+    case Part::FirstHeader:
+        return QStringLiteral("first-header");
+    case Part::Header:
+        return QStringLiteral("header");
+    case Part::FirstFooter:
+        return QStringLiteral("first-footer");
+    case Part::Footer:
+        return QStringLiteral("footer");
     }
     return QString();
 }
@@ -183,8 +188,7 @@ void Document::setStyle(const Style &style)
 
 namespace {
 
-template <typename Fn>
-void forEachBlock(const QList<QTextDocument *> &parts, Fn fn)
+template <typename Fn> void forEachBlock(const QList<QTextDocument *> &parts, Fn fn)
 {
     for (QTextDocument *text : parts) {
         for (QTextBlock b = text->begin(); b.isValid(); b = b.next())
@@ -192,7 +196,7 @@ void forEachBlock(const QList<QTextDocument *> &parts, Fn fn)
     }
 }
 
-}  // namespace
+} // namespace
 
 bool Document::renameStyle(const QString &oldName, const QString &newName)
 {
@@ -331,4 +335,4 @@ void Document::setModified(bool modified)
     }
 }
 
-}  // namespace wp
+} // namespace wp

@@ -24,19 +24,19 @@ enum ObjectType {
 };
 
 enum Property {
-    MarkerNameProperty = QTextFormat::UserProperty + 1,  // field or bookmark name
-    MarkerIdProperty,                                    // pairs a start with its end
-    FieldKindProperty,                                   // FieldKind as int
+    MarkerNameProperty = QTextFormat::UserProperty + 1, // field or bookmark name
+    MarkerIdProperty,                                   // pairs a start with its end
+    FieldKindProperty,                                  // FieldKind as int
     ObjectNameProperty,
     ObjectSourceProperty,
     ObjectParameterProperty,
-    StyleNameProperty,     // block format: name of the paragraph style
-    TableNameProperty,     // table format: the table's name
-    KeepWithNextProperty,  // block format: keep on the page of the next paragraph
-    KeepTogetherProperty,  // block format: do not break the paragraph across pages
-    RowHeightProperty,     // cell format, on every cell of a row: row height in twips
-    RowHeightExactProperty,  // cell format: the row height is exact, not a minimum
-    CellRotationProperty,  // cell format: text rotated by 90, 180 or 270 degrees
+    StyleNameProperty,      // block format: name of the paragraph style
+    TableNameProperty,      // table format: the table's name
+    KeepWithNextProperty,   // block format: keep on the page of the next paragraph
+    KeepTogetherProperty,   // block format: do not break the paragraph across pages
+    RowHeightProperty,      // cell format, on every cell of a row: row height in twips
+    RowHeightExactProperty, // cell format: the row height is exact, not a minimum
+    CellRotationProperty,   // cell format: text rotated by 90, 180 or 270 degrees
 };
 
 // The body comes first; headers and footers follow in this order (the merge order).
@@ -47,16 +47,16 @@ bool partFromKey(const QString &key, Part *part);
 
 // All lengths in twips (1/1440 inch).
 struct PageSetup {
-    int paperWidth = 11906;  // A4
+    int paperWidth = 11906; // A4
     int paperHeight = 16838;
-    bool landscape = false;  // paper width/height are given for portrait
+    bool landscape = false; // paper width/height are given for portrait
     int marginLeft = 1417;
     int marginTop = 1417;
     int marginRight = 1417;
     int marginBottom = 1134;
-    int headerDistance = 709;  // from the paper's top edge
-    int footerDistance = 709;  // from the paper's bottom edge
-    bool widowControl = true;  // avoid single lines of a paragraph at a page's top or bottom
+    int headerDistance = 709; // from the paper's top edge
+    int footerDistance = 709; // from the paper's bottom edge
+    bool widowControl = true; // avoid single lines of a paragraph at a page's top or bottom
     bool operator==(const PageSetup &) const = default;
 };
 
@@ -116,7 +116,7 @@ public:
     // Paragraph styles; blocks carry their style's name in StyleNameProperty.
     const QList<Style> &styles() const { return m_styles; }
     const Style *style(const QString &name) const;
-    void setStyle(const Style &style);  // adds or replaces by name
+    void setStyle(const Style &style); // adds or replaces by name
     // Renames the style and every block that carries it; false when there is none
     // or the new name is taken.
     bool renameStyle(const QString &oldName, const QString &newName);
@@ -158,4 +158,4 @@ private:
     bool m_modified = false;
 };
 
-}  // namespace wp
+} // namespace wp

@@ -1,10 +1,10 @@
 #include "platform/wp/Fields.h"
 
 #include <QHash>
-#include <QVarLengthArray>
 #include <QTextBlock>
 #include <QTextDocumentFragment>
 #include <QTextTable>
+#include <QVarLengthArray>
 
 namespace wp {
 
@@ -25,8 +25,7 @@ int endType(RangeType type)
 // Calls fn(position, format) for every object character of ours (fields, bookmarks,
 // text objects) from..to. Fragments are filtered by format index first: this scan
 // runs for every field operation, so it must stay cheap.
-template <typename Fn>
-void forEachObject(QTextDocument *text, int from, int to, Fn fn)
+template <typename Fn> void forEachObject(QTextDocument *text, int from, int to, Fn fn)
 {
     const QList<QTextFormat> formats = text->allFormats();
     QVarLengthArray<bool, 256> ours(formats.size());
@@ -60,7 +59,8 @@ void forEachObject(QTextDocument *text, int from, int to, Fn fn)
     }
 }
 
-QTextCharFormat markerFormat(int objectType, const QString &name, int id, FieldKind kind, const QTextCharFormat &base)
+QTextCharFormat markerFormat(int objectType, const QString &name, int id, FieldKind kind,
+                             const QTextCharFormat &base)
 {
     QTextCharFormat f = base;
     f.setObjectType(objectType);
@@ -90,7 +90,8 @@ int nextId(QTextDocument *text)
     return maxId + 1;
 }
 
-void insertMarkers(QTextCursor &cursor, RangeType type, const QString &name, const QString &text, FieldKind kind)
+void insertMarkers(QTextCursor &cursor, RangeType type, const QString &name, const QString &text,
+                   FieldKind kind)
 {
     QTextDocument *doc = cursor.document();
     const int id = nextId(doc);
@@ -115,7 +116,7 @@ QString toLineSeparators(QString text)
     return text;
 }
 
-}  // namespace
+} // namespace
 
 QString Range::plainText() const
 {
@@ -128,7 +129,8 @@ QString Range::plainText() const
             const QTextFragment frag = it.fragment();
             const int from = qMax(frag.position(), contentStart());
             const int to = qMin(frag.position() + frag.length(), contentEnd());
-            if (from >= to || frag.charFormat().isImageFormat() || frag.charFormat().objectType() >= QTextFormat::UserObject)
+            if (from >= to || frag.charFormat().isImageFormat() ||
+                frag.charFormat().objectType() >= QTextFormat::UserObject)
                 continue;
             out += frag.text().mid(from - frag.position(), to - from);
         }
@@ -152,7 +154,7 @@ QList<Range> ranges(QTextDocument *text, RangeType type, Part part)
 {
     QList<Range> out;
     const int st = startType(type), et = endType(type);
-    QHash<int, QList<int>> open;  // id -> indexes of unclosed starts in out
+    QHash<int, QList<int>> open; // id -> indexes of unclosed starts in out
     QList<bool> closed;
     forEachObject(text, 0, text->characterCount(), [&](int pos, const QTextCharFormat &f) {
         const int ot = f.objectType();
@@ -238,7 +240,8 @@ int setRangeText(const Range &range, const QString &text)
 namespace {
 
 // Applies fn to each range in document order; fn returns a new text or nullopt.
-int rewriteRanges(const Document &doc, RangeType type, const std::function<std::optional<QString>(const Range &)> &fn)
+int rewriteRanges(const Document &doc, RangeType type,
+                  const std::function<std::optional<QString>(const Range &)> &fn)
 {
     int changed = 0;
     for (QTextDocument *text : doc.parts()) {
@@ -268,7 +271,7 @@ void setMarkerProperty(const Range &r, int property, const QVariant &value)
     }
 }
 
-}  // namespace
+} // namespace
 
 QList<Range> fields(const Document &doc)
 {
@@ -290,7 +293,8 @@ bool fieldExists(const Document &doc, const QString &name)
     for (QTextDocument *text : doc.parts()) {
         bool found = false;
         forEachObject(text, 0, text->characterCount(), [&](int, const QTextCharFormat &f) {
-            found = found || (f.objectType() == FieldStartObject && f.stringProperty(MarkerNameProperty) == name);
+            found =
+                found || (f.objectType() == FieldStartObject && f.stringProperty(MarkerNameProperty) == name);
         });
         if (found)
             return true;
@@ -444,7 +448,7 @@ QList<ObjectRef> objectsIn(QTextDocument *text, Part part, int from, int to)
     return out;
 }
 
-}  // namespace
+} // namespace
 
 std::optional<TextObject> textObjectAt(QTextDocument *text, int position)
 {
@@ -513,4 +517,4 @@ QStringList splitChoices(const QString &choices)
     return out;
 }
 
-}  // namespace wp
+} // namespace wp

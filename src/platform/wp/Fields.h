@@ -17,7 +17,7 @@ class QTextTable;
 
 namespace wp {
 
-enum class FieldKind { Edit = 0, Merged = 1 };  // editable form field / protected merged text
+enum class FieldKind { Edit = 0, Merged = 1 }; // editable form field / protected merged text
 
 enum class RangeType { Field, Bookmark };
 
@@ -61,7 +61,7 @@ int setRangeText(const Range &range, const QString &text);
 
 // --- Merge fields
 QList<Range> fields(const Document &doc);
-QStringList fieldNames(const Document &doc);  // each name once, in document order
+QStringList fieldNames(const Document &doc); // each name once, in document order
 bool fieldExists(const Document &doc, const QString &name);
 // Text of the first field of that name; nullopt when there is none.
 std::optional<QString> fieldText(const Document &doc, const QString &name);
@@ -115,4 +115,4 @@ void insertChoiceText(QTextCursor &cursor, const QString &shownText, const QStri
 // Splits a choice list at commas; entries in double quotes may hold commas and blanks.
 QStringList splitChoices(const QString &choices);
 
-}  // namespace wp
+} // namespace wp

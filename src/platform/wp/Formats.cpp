@@ -38,7 +38,7 @@ void setPlain(Document &doc, const QString &text)
     doc.body()->setPlainText(t);
 }
 
-}  // namespace
+} // namespace
 
 bool formatFromName(const QString &name, Format *format)
 {
@@ -46,7 +46,7 @@ bool formatFromName(const QString &name, Format *format)
         const char *name;
         Format format;
     } names[] = {{"AUTO", Format::Auto}, {"WPTOOLS", Format::Native}, {"RTF", Format::Rtf},
-                 {"HTML", Format::Html}, {"ANSI", Format::Ansi},     {"UTF8", Format::Utf8}};
+                 {"HTML", Format::Html}, {"ANSI", Format::Ansi},      {"UTF8", Format::Utf8}};
     for (const auto &n : names) {
         if (name.compare(QLatin1String(n.name), Qt::CaseInsensitive) == 0) {
             *format = n.format;
@@ -130,7 +130,8 @@ bool loadFile(Document &doc, const QString &path, Format format, QString *error)
     if (!file.open(QIODevice::ReadOnly)) {
         doc.clear();
         if (error)
-            *error = QStringLiteral("Die Datei %1 kann nicht gelesen werden: %2").arg(path, file.errorString());
+            *error =
+                QStringLiteral("Die Datei %1 kann nicht gelesen werden: %2").arg(path, file.errorString());
         return false;
     }
     const bool ok = load(doc, file.readAll(), format, error);
@@ -145,11 +146,13 @@ bool saveFile(Document &doc, const QString &path, Format format, QString *error)
     bool lossless = true;
     if (!file.open(QIODevice::WriteOnly) || file.write(save(doc, format, &lossless)) < 0 || !file.commit()) {
         if (error)
-            *error = QStringLiteral("Die Datei %1 kann nicht gespeichert werden: %2").arg(path, file.errorString());
+            *error = QStringLiteral("Die Datei %1 kann nicht gespeichert werden: %2")
+                         .arg(path, file.errorString());
         return false;
     }
     if (!lossless && error)
-        *error = QStringLiteral("Einige Zeichen lassen sich im ANSI-Format nicht speichern und wurden durch \"?\" ersetzt.");
+        *error = QStringLiteral(
+            "Einige Zeichen lassen sich im ANSI-Format nicht speichern und wurden durch \"?\" ersetzt.");
     doc.setFileName(path);
     doc.setModified(false);
     return true;
@@ -193,4 +196,4 @@ QString fromWindows1252(const QByteArray &data)
     return out;
 }
 
-}  // namespace wp
+} // namespace wp

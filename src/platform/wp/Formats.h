@@ -9,12 +9,12 @@ namespace wp {
 class Document;
 
 enum class Format {
-    Auto,    // "AUTO": recognised by content
-    Native,  // "WPTOOLS": our versioned UTF-8 XML
-    Rtf,     // "RTF"
-    Html,    // "HTML"
-    Ansi,    // "ANSI": Windows-1252 plain text
-    Utf8,    // "UTF8": UTF-8 plain text
+    Auto,   // "AUTO": recognised by content
+    Native, // "WPTOOLS": our versioned UTF-8 XML
+    Rtf,    // "RTF"
+    Html,   // "HTML"
+    Ansi,   // "ANSI": Windows-1252 plain text
+    Utf8,   // "UTF8": UTF-8 plain text
 };
 
 // Format names as the program uses them; false for an unknown name.
@@ -50,4 +50,4 @@ bool readNative(Document &doc, const QByteArray &data, QString *error);
 QByteArray writeRtf(const Document &doc);
 bool readRtf(Document &doc, const QByteArray &data, QString *error);
 
-}  // namespace wp
+} // namespace wp

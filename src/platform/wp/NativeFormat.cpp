@@ -125,7 +125,10 @@ public:
     }
 
 private:
-    void attr(const char *name, const QString &value) { x.writeAttribute(QLatin1String(name), xmlSafe(value)); }
+    void attr(const char *name, const QString &value)
+    {
+        x.writeAttribute(QLatin1String(name), xmlSafe(value));
+    }
     void attr(const char *name, int value) { attr(name, QString::number(value)); }
     void attrD(const char *name, double value) { attr(name, num(value)); }
 
@@ -222,7 +225,8 @@ private:
         if (!widths.isEmpty())
             attr("widths", widths.join(QLatin1Char(';')));
         if (f.hasProperty(QTextFormat::FrameWidth))
-            attr("width", QString::number(int(f.width().type())) + QLatin1Char(':') + num(f.width().rawValue()));
+            attr("width",
+                 QString::number(int(f.width().type())) + QLatin1Char(':') + num(f.width().rawValue()));
         if (f.hasProperty(QTextFormat::BlockAlignment))
             attr("align", QLatin1String(alignName(f.alignment())));
         if (f.hasProperty(QTextFormat::FrameBorder))
@@ -357,7 +361,7 @@ private:
             break;
         }
         default:
-            return;  // unknown objects are not kept
+            return; // unknown objects are not kept
         }
         QTextCharFormat textPart = f;
         for (int p : {int(QTextFormat::ObjectType), int(MarkerNameProperty), int(MarkerIdProperty),
@@ -386,7 +390,9 @@ public:
         if (!ok || version < 1)
             return fail(error, QStringLiteral("Unbekannte Formatversion"));
         if (version > NativeVersion)
-            return fail(error, QStringLiteral("Das Dokument stammt aus einer neueren Programmversion (Format %1)").arg(version));
+            return fail(error,
+                        QStringLiteral("Das Dokument stammt aus einer neueren Programmversion (Format %1)")
+                            .arg(version));
         while (x.readNextStartElement()) {
             const QStringView n = x.name();
             if (n == u"page")
@@ -413,7 +419,9 @@ public:
                 x.skipCurrentElement();
         }
         if (x.hasError())
-            return fail(error, QStringLiteral("Dokument beschädigt: %1 (Zeile %2)").arg(x.errorString()).arg(x.lineNumber()));
+            return fail(error, QStringLiteral("Dokument beschädigt: %1 (Zeile %2)")
+                                   .arg(x.errorString())
+                                   .arg(x.lineNumber()));
         return true;
     }
 
@@ -703,7 +711,8 @@ private:
             QTextTableCellFormat cf;
             const Attrs ca = x.attributes();
             if (ca.hasAttribute(QLatin1String("valign")))
-                cf.setVerticalAlignment(QTextCharFormat::VerticalAlignment(ca.value(QLatin1String("valign")).toInt()));
+                cf.setVerticalAlignment(
+                    QTextCharFormat::VerticalAlignment(ca.value(QLatin1String("valign")).toInt()));
             if (ca.hasAttribute(QLatin1String("background")))
                 cf.setBackground(color(ca.value(QLatin1String("background"))));
             if (ca.hasAttribute(QLatin1String("pad-left")))
@@ -733,7 +742,7 @@ private:
     QXmlStreamReader x;
 };
 
-}  // namespace
+} // namespace
 
 QByteArray writeNative(const Document &doc)
 {
@@ -760,4 +769,4 @@ bool readNative(Document &doc, const QByteArray &data, QString *error)
     return ok;
 }
 
-}  // namespace wp
+} // namespace wp

@@ -32,7 +32,7 @@ public:
     explicit RtfWriter(const Document &d) : doc(d)
     {
         fonts.append(QStringLiteral("Arial"));
-        colors.append(QColor());  // entry 0: automatic
+        colors.append(QColor()); // entry 0: automatic
     }
 
     QByteArray write()
@@ -41,9 +41,10 @@ public:
         const PageSetup &p = doc.pageSetup();
         content += "\\paperw" + QByteArray::number(p.landscape ? p.paperHeight : p.paperWidth) + "\\paperh" +
                    QByteArray::number(p.landscape ? p.paperWidth : p.paperHeight) + "\\margl" +
-                   QByteArray::number(p.marginLeft) + "\\margr" + QByteArray::number(p.marginRight) + "\\margt" +
-                   QByteArray::number(p.marginTop) + "\\margb" + QByteArray::number(p.marginBottom) + "\\headery" +
-                   QByteArray::number(p.headerDistance) + "\\footery" + QByteArray::number(p.footerDistance);
+                   QByteArray::number(p.marginLeft) + "\\margr" + QByteArray::number(p.marginRight) +
+                   "\\margt" + QByteArray::number(p.marginTop) + "\\margb" +
+                   QByteArray::number(p.marginBottom) + "\\headery" + QByteArray::number(p.headerDistance) +
+                   "\\footery" + QByteArray::number(p.footerDistance);
         if (p.landscape)
             content += "\\landscape";
         if (p.widowControl)
@@ -56,11 +57,14 @@ public:
         static const struct {
             Part part;
             const char *word;
-        } headers[] = {{Part::FirstHeader, "headerf"}, {Part::Header, "header"},
-                       {Part::FirstFooter, "footerf"}, {Part::Footer, "footer"}};
+        } headers[] = {{Part::FirstHeader, "headerf"},
+                       {Part::Header, "header"},
+                       {Part::FirstFooter, "footerf"},
+                       {Part::Footer, "footer"}};
         for (const auto &h : headers) {
             if (QTextDocument *t = doc.part(h.part))
-                content += "{\\" + QByteArray(h.word) + ' ' + flow(t->rootFrame()->begin(), t->rootFrame()->end()) + "}\n";
+                content += "{\\" + QByteArray(h.word) + ' ' +
+                           flow(t->rootFrame()->begin(), t->rootFrame()->end()) + "}\n";
         }
         content += flow(doc.body()->rootFrame()->begin(), doc.body()->rootFrame()->end());
 
@@ -69,8 +73,9 @@ public:
             out += "{\\f" + QByteArray::number(i) + "\\fnil " + text(fonts.at(i)) + ";}";
         out += "}\n{\\colortbl;";
         for (int i = 1; i < colors.size(); ++i)
-            out += "\\red" + QByteArray::number(colors.at(i).red()) + "\\green" + QByteArray::number(colors.at(i).green()) +
-                   "\\blue" + QByteArray::number(colors.at(i).blue()) + ';';
+            out += "\\red" + QByteArray::number(colors.at(i).red()) + "\\green" +
+                   QByteArray::number(colors.at(i).green()) + "\\blue" +
+                   QByteArray::number(colors.at(i).blue()) + ';';
         out += "}\n";
         if (!doc.styles().isEmpty()) {
             out += "{\\stylesheet";
@@ -256,8 +261,8 @@ private:
             const QByteArray props = charProps(f);
             if (ot == QTextFormat::NoObject) {
                 if (f.isAnchor())
-                    out += "{\\field{\\*\\fldinst HYPERLINK " + quoted(f.anchorHref()) + "}{\\fldrslt " + group(props) +
-                           text(frag.text()) + "}}}";
+                    out += "{\\field{\\*\\fldinst HYPERLINK " + quoted(f.anchorHref()) + "}{\\fldrslt " +
+                           group(props) + text(frag.text()) + "}}}";
                 else
                     out += group(props) + text(frag.text()) + '}';
                 continue;
@@ -266,7 +271,8 @@ private:
                 const QString name = f.stringProperty(MarkerNameProperty);
                 switch (ot) {
                 case FieldStartObject:
-                    out += "{\\field{\\*\\fldinst { MERGEFIELD " + quoted(name) + " }}{\\fldrslt " + group(props);
+                    out += "{\\field{\\*\\fldinst { MERGEFIELD " + quoted(name) + " }}{\\fldrslt " +
+                           group(props);
                     break;
                 case FieldEndObject:
                     out += "}}}";
@@ -278,8 +284,8 @@ private:
                     out += "{\\*\\bkmkend " + text(name) + '}';
                     break;
                 case TextObjectType:
-                    out += "{\\field{\\*\\fldinst KVOBJECT " + quoted(f.stringProperty(ObjectNameProperty)) + ' ' +
-                           quoted(f.stringProperty(ObjectSourceProperty)) + ' ' +
+                    out += "{\\field{\\*\\fldinst KVOBJECT " + quoted(f.stringProperty(ObjectNameProperty)) +
+                           ' ' + quoted(f.stringProperty(ObjectSourceProperty)) + ' ' +
                            quoted(f.stringProperty(ObjectParameterProperty)) + "}{\\fldrslt }}";
                     break;
                 case QTextFormat::ImageObject:
@@ -381,20 +387,32 @@ private:
 
 // ---------------------------------------------------------------- reading
 
-enum class Dest { Text, Skip, FontTable, ColorTable, StyleSheet, FieldInst, FieldResult, Picture, BkmkStart, BkmkEnd, DocVar };
+enum class Dest {
+    Text,
+    Skip,
+    FontTable,
+    ColorTable,
+    StyleSheet,
+    FieldInst,
+    FieldResult,
+    Picture,
+    BkmkStart,
+    BkmkEnd,
+    DocVar
+};
 
 struct State {
     Dest dest = Dest::Text;
     QTextCharFormat chars;
     int uc = 1;
     QTextCursor *cursor = nullptr;
-    int fieldIndex = -1;  // set on the group of a \\field
-    QString link;         // inside a hyperlink's result
+    int fieldIndex = -1; // set on the group of a \\field
+    QString link;        // inside a hyperlink's result
 };
 
 struct FieldInfo {
     QString instruction;
-    QString kind;  // first word of the instruction, upper case
+    QString kind; // first word of the instruction, upper case
     QStringList args;
     bool resultStarted = false;
     int id = 0;
@@ -498,7 +516,7 @@ private:
 
     void controlWord()
     {
-        ++pos;  // backslash
+        ++pos; // backslash
         if (pos >= in.size())
             return;
         const char c = in.at(pos);
@@ -549,33 +567,71 @@ private:
         State &s = st();
         QTextCharFormat &f = s.chars;
         // Destinations
-        if (w == "fonttbl") { s.dest = Dest::FontTable; return; }
-        if (w == "colortbl") { s.dest = Dest::ColorTable; colors.clear(); colorDefined = false; return; }
-        if (w == "stylesheet") { s.dest = Dest::StyleSheet; return; }
-        if (w == "fldinst") { s.dest = Dest::FieldInst; return; }
-        if (w == "fldrslt") { s.dest = Dest::FieldResult; startFieldResult(); return; }
+        if (w == "fonttbl") {
+            s.dest = Dest::FontTable;
+            return;
+        }
+        if (w == "colortbl") {
+            s.dest = Dest::ColorTable;
+            colors.clear();
+            colorDefined = false;
+            return;
+        }
+        if (w == "stylesheet") {
+            s.dest = Dest::StyleSheet;
+            return;
+        }
+        if (w == "fldinst") {
+            s.dest = Dest::FieldInst;
+            return;
+        }
+        if (w == "fldrslt") {
+            s.dest = Dest::FieldResult;
+            startFieldResult();
+            return;
+        }
         if (w == "field") {
             s.fieldIndex = int(fields.size());
             openFields.append(s.fieldIndex);
             fields.append(FieldInfo());
             return;
         }
-        if (w == "pict") { s.dest = Dest::Picture; pictHex.clear(); pictKind.clear(); pictW = pictH = 0; return; }
-        if (w == "bkmkstart") { s.dest = Dest::BkmkStart; pendingText.clear(); return; }
-        if (w == "bkmkend") { s.dest = Dest::BkmkEnd; pendingText.clear(); return; }
-        if (w == "docvar") { s.dest = Dest::DocVar; docVarParts.clear(); return; }
-        if (w == "header" || w == "headerr" || w == "headerf" || w == "footer" || w == "footerr" || w == "footerf") {
+        if (w == "pict") {
+            s.dest = Dest::Picture;
+            pictHex.clear();
+            pictKind.clear();
+            pictW = pictH = 0;
+            return;
+        }
+        if (w == "bkmkstart") {
+            s.dest = Dest::BkmkStart;
+            pendingText.clear();
+            return;
+        }
+        if (w == "bkmkend") {
+            s.dest = Dest::BkmkEnd;
+            pendingText.clear();
+            return;
+        }
+        if (w == "docvar") {
+            s.dest = Dest::DocVar;
+            docVarParts.clear();
+            return;
+        }
+        if (w == "header" || w == "headerr" || w == "headerf" || w == "footer" || w == "footerr" ||
+            w == "footerf") {
             const Part part = w.startsWith("header") ? (w == "headerf" ? Part::FirstHeader : Part::Header)
-                                                      : (w == "footerf" ? Part::FirstFooter : Part::Footer);
+                                                     : (w == "footerf" ? Part::FirstFooter : Part::Footer);
             auto *c = new QTextCursor(doc.ensurePart(part));
             ownedCursors.emplace_back(c);
             s.cursor = c;
             s.dest = Dest::Text;
             return;
         }
-        if (w == "info" || w == "headerl" || w == "footerl" || w == "object" || w == "nonshppict" || w == "xmlnstbl" ||
-            w == "listtable" || w == "listoverridetable" || w == "rsidtbl" || w == "generator" || w == "themedata" ||
-            w == "colorschememapping" || w == "latentstyles" || w == "datastore" || w == "pgdsctbl") {
+        if (w == "info" || w == "headerl" || w == "footerl" || w == "object" || w == "nonshppict" ||
+            w == "xmlnstbl" || w == "listtable" || w == "listoverridetable" || w == "rsidtbl" ||
+            w == "generator" || w == "themedata" || w == "colorschememapping" || w == "latentstyles" ||
+            w == "datastore" || w == "pgdsctbl") {
             s.dest = Dest::Skip;
             return;
         }
@@ -591,97 +647,321 @@ private:
             return;
         if (s.dest == Dest::ColorTable) {
             colorDefined = true;
-            if (w == "red") pendingColor.setRed(p);
-            else if (w == "green") pendingColor.setGreen(p);
-            else if (w == "blue") pendingColor.setBlue(p);
+            if (w == "red")
+                pendingColor.setRed(p);
+            else if (w == "green")
+                pendingColor.setGreen(p);
+            else if (w == "blue")
+                pendingColor.setBlue(p);
             return;
         }
         if (s.dest == Dest::Picture) {
-            if (w == "pngblip") pictKind = "png";
-            else if (w == "jpegblip") pictKind = "jpg";
-            else if (w == "picwgoal") pictW = p;
-            else if (w == "pichgoal") pictH = p;
-            else if (w == "bin" && hasParam && p > 0) pos += p;
+            if (w == "pngblip")
+                pictKind = "png";
+            else if (w == "jpegblip")
+                pictKind = "jpg";
+            else if (w == "picwgoal")
+                pictW = p;
+            else if (w == "pichgoal")
+                pictH = p;
+            else if (w == "bin" && hasParam && p > 0)
+                pos += p;
             return;
         }
-        if (s.dest == Dest::FontTable && w == "f") { pendingNumber = p; pendingText.clear(); return; }
-        if (s.dest == Dest::StyleSheet && w == "s") { pendingNumber = p; pendingText.clear(); }
-        if (w == "uc") { s.uc = p; return; }
+        if (s.dest == Dest::FontTable && w == "f") {
+            pendingNumber = p;
+            pendingText.clear();
+            return;
+        }
+        if (s.dest == Dest::StyleSheet && w == "s") {
+            pendingNumber = p;
+            pendingText.clear();
+        }
+        if (w == "uc") {
+            s.uc = p;
+            return;
+        }
         if (w == "u") {
             character(QChar(char16_t(qint16(p))), 0);
             skipChars = s.uc;
             return;
         }
         // Page setup
-        if (w == "paperw") { page.paperWidth = p; pageSet = true; return; }
-        if (w == "paperh") { page.paperHeight = p; pageSet = true; return; }
-        if (w == "margl") { page.marginLeft = p; pageSet = true; return; }
-        if (w == "margr") { page.marginRight = p; pageSet = true; return; }
-        if (w == "margt") { page.marginTop = p; pageSet = true; return; }
-        if (w == "margb") { page.marginBottom = p; pageSet = true; return; }
-        if (w == "headery") { page.headerDistance = p; pageSet = true; return; }
-        if (w == "footery") { page.footerDistance = p; pageSet = true; return; }
-        if (w == "landscape") { landscape = true; return; }
-        if (w == "widowctrl") { page.widowControl = true; return; }
+        if (w == "paperw") {
+            page.paperWidth = p;
+            pageSet = true;
+            return;
+        }
+        if (w == "paperh") {
+            page.paperHeight = p;
+            pageSet = true;
+            return;
+        }
+        if (w == "margl") {
+            page.marginLeft = p;
+            pageSet = true;
+            return;
+        }
+        if (w == "margr") {
+            page.marginRight = p;
+            pageSet = true;
+            return;
+        }
+        if (w == "margt") {
+            page.marginTop = p;
+            pageSet = true;
+            return;
+        }
+        if (w == "margb") {
+            page.marginBottom = p;
+            pageSet = true;
+            return;
+        }
+        if (w == "headery") {
+            page.headerDistance = p;
+            pageSet = true;
+            return;
+        }
+        if (w == "footery") {
+            page.footerDistance = p;
+            pageSet = true;
+            return;
+        }
+        if (w == "landscape") {
+            landscape = true;
+            return;
+        }
+        if (w == "widowctrl") {
+            page.widowControl = true;
+            return;
+        }
         // Characters
-        if (w == "plain") { f = QTextCharFormat(); return; }
-        if (w == "b") { f.setFontWeight(hasParam && p == 0 ? QFont::Normal : QFont::Bold); return; }
-        if (w == "i") { f.setFontItalic(!(hasParam && p == 0)); return; }
-        if (w == "ul") { f.setFontUnderline(!(hasParam && p == 0)); return; }
-        if (w == "ulnone") { f.setFontUnderline(false); return; }
-        if (w == "strike") { f.setFontStrikeOut(!(hasParam && p == 0)); return; }
-        if (w == "super") { f.setVerticalAlignment(QTextCharFormat::AlignSuperScript); return; }
-        if (w == "sub") { f.setVerticalAlignment(QTextCharFormat::AlignSubScript); return; }
-        if (w == "nosupersub") { f.setVerticalAlignment(QTextCharFormat::AlignNormal); return; }
-        if (w == "fs") { f.setFontPointSize(p / 2.0); return; }
-        if (w == "f") { if (fontNames.contains(p)) f.setFontFamilies({fontNames.value(p)}); return; }
-        if (w == "cf") { if (p > 0 && p < colors.size() && colors.at(p).isValid()) f.setForeground(colors.at(p)); else f.clearProperty(QTextFormat::ForegroundBrush); return; }
-        if (w == "highlight" || w == "cb" || w == "chcbpat") { if (p > 0 && p < colors.size() && colors.at(p).isValid()) f.setBackground(colors.at(p)); return; }
+        if (w == "plain") {
+            f = QTextCharFormat();
+            return;
+        }
+        if (w == "b") {
+            f.setFontWeight(hasParam && p == 0 ? QFont::Normal : QFont::Bold);
+            return;
+        }
+        if (w == "i") {
+            f.setFontItalic(!(hasParam && p == 0));
+            return;
+        }
+        if (w == "ul") {
+            f.setFontUnderline(!(hasParam && p == 0));
+            return;
+        }
+        if (w == "ulnone") {
+            f.setFontUnderline(false);
+            return;
+        }
+        if (w == "strike") {
+            f.setFontStrikeOut(!(hasParam && p == 0));
+            return;
+        }
+        if (w == "super") {
+            f.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+            return;
+        }
+        if (w == "sub") {
+            f.setVerticalAlignment(QTextCharFormat::AlignSubScript);
+            return;
+        }
+        if (w == "nosupersub") {
+            f.setVerticalAlignment(QTextCharFormat::AlignNormal);
+            return;
+        }
+        if (w == "fs") {
+            f.setFontPointSize(p / 2.0);
+            return;
+        }
+        if (w == "f") {
+            if (fontNames.contains(p))
+                f.setFontFamilies({fontNames.value(p)});
+            return;
+        }
+        if (w == "cf") {
+            if (p > 0 && p < colors.size() && colors.at(p).isValid())
+                f.setForeground(colors.at(p));
+            else
+                f.clearProperty(QTextFormat::ForegroundBrush);
+            return;
+        }
+        if (w == "highlight" || w == "cb" || w == "chcbpat") {
+            if (p > 0 && p < colors.size() && colors.at(p).isValid())
+                f.setBackground(colors.at(p));
+            return;
+        }
         // Paragraphs
-        if (w == "pard") { para = QTextBlockFormat(); tabs.clear(); tabType = QTextOption::LeftTab; inTable = false; return; }
-        if (w == "par") { paragraph(); return; }
-        if (w == "line") { character(QChar(QChar::LineSeparator), 0); return; }
-        if (w == "tab") { character(QLatin1Char('\t'), 0); return; }
-        if (w == "emdash") { character(QChar(0x2014), 0); return; }
-        if (w == "endash") { character(QChar(0x2013), 0); return; }
-        if (w == "bullet") { character(QChar(0x2022), 0); return; }
-        if (w == "lquote") { character(QChar(0x2018), 0); return; }
-        if (w == "rquote") { character(QChar(0x2019), 0); return; }
-        if (w == "ldblquote") { character(QChar(0x201C), 0); return; }
-        if (w == "rdblquote") { character(QChar(0x201D), 0); return; }
-        if (w == "ql") { para.setAlignment(Qt::AlignLeft); return; }
-        if (w == "qr") { para.setAlignment(Qt::AlignRight); return; }
-        if (w == "qc") { para.setAlignment(Qt::AlignHCenter); return; }
-        if (w == "qj") { para.setAlignment(Qt::AlignJustify); return; }
-        if (w == "li") { para.setLeftMargin(p / 20.0); return; }
-        if (w == "ri") { para.setRightMargin(p / 20.0); return; }
-        if (w == "fi") { para.setTextIndent(p / 20.0); return; }
-        if (w == "sb") { para.setTopMargin(p / 20.0); return; }
-        if (w == "sa") { para.setBottomMargin(p / 20.0); return; }
-        if (w == "keepn") { para.setProperty(KeepWithNextProperty, true); return; }
-        if (w == "keep") { para.setProperty(KeepTogetherProperty, true); return; }
-        if (w == "pagebb") { para.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore); return; }
-        if (w == "page") { pageBreakNext = true; paragraph(); return; }
-        if (w == "s") { if (styleNames.contains(p)) para.setProperty(StyleNameProperty, styleNames.value(p)); return; }
-        if (w == "tqr") { tabType = QTextOption::RightTab; return; }
-        if (w == "tqc") { tabType = QTextOption::CenterTab; return; }
-        if (w == "tqdec") { tabType = QTextOption::DelimiterTab; return; }
+        if (w == "pard") {
+            para = QTextBlockFormat();
+            tabs.clear();
+            tabType = QTextOption::LeftTab;
+            inTable = false;
+            return;
+        }
+        if (w == "par") {
+            paragraph();
+            return;
+        }
+        if (w == "line") {
+            character(QChar(QChar::LineSeparator), 0);
+            return;
+        }
+        if (w == "tab") {
+            character(QLatin1Char('\t'), 0);
+            return;
+        }
+        if (w == "emdash") {
+            character(QChar(0x2014), 0);
+            return;
+        }
+        if (w == "endash") {
+            character(QChar(0x2013), 0);
+            return;
+        }
+        if (w == "bullet") {
+            character(QChar(0x2022), 0);
+            return;
+        }
+        if (w == "lquote") {
+            character(QChar(0x2018), 0);
+            return;
+        }
+        if (w == "rquote") {
+            character(QChar(0x2019), 0);
+            return;
+        }
+        if (w == "ldblquote") {
+            character(QChar(0x201C), 0);
+            return;
+        }
+        if (w == "rdblquote") {
+            character(QChar(0x201D), 0);
+            return;
+        }
+        if (w == "ql") {
+            para.setAlignment(Qt::AlignLeft);
+            return;
+        }
+        if (w == "qr") {
+            para.setAlignment(Qt::AlignRight);
+            return;
+        }
+        if (w == "qc") {
+            para.setAlignment(Qt::AlignHCenter);
+            return;
+        }
+        if (w == "qj") {
+            para.setAlignment(Qt::AlignJustify);
+            return;
+        }
+        if (w == "li") {
+            para.setLeftMargin(p / 20.0);
+            return;
+        }
+        if (w == "ri") {
+            para.setRightMargin(p / 20.0);
+            return;
+        }
+        if (w == "fi") {
+            para.setTextIndent(p / 20.0);
+            return;
+        }
+        if (w == "sb") {
+            para.setTopMargin(p / 20.0);
+            return;
+        }
+        if (w == "sa") {
+            para.setBottomMargin(p / 20.0);
+            return;
+        }
+        if (w == "keepn") {
+            para.setProperty(KeepWithNextProperty, true);
+            return;
+        }
+        if (w == "keep") {
+            para.setProperty(KeepTogetherProperty, true);
+            return;
+        }
+        if (w == "pagebb") {
+            para.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+            return;
+        }
+        if (w == "page") {
+            pageBreakNext = true;
+            paragraph();
+            return;
+        }
+        if (w == "s") {
+            if (styleNames.contains(p))
+                para.setProperty(StyleNameProperty, styleNames.value(p));
+            return;
+        }
+        if (w == "tqr") {
+            tabType = QTextOption::RightTab;
+            return;
+        }
+        if (w == "tqc") {
+            tabType = QTextOption::CenterTab;
+            return;
+        }
+        if (w == "tqdec") {
+            tabType = QTextOption::DelimiterTab;
+            return;
+        }
         if (w == "tx") {
-            tabs.append(QTextOption::Tab(p / 20.0, tabType, tabType == QTextOption::DelimiterTab ? QLatin1Char(',') : QChar()));
+            tabs.append(QTextOption::Tab(p / 20.0, tabType,
+                                         tabType == QTextOption::DelimiterTab ? QLatin1Char(',') : QChar()));
             tabType = QTextOption::LeftTab;
             para.setTabPositions(tabs);
             return;
         }
         // Tables
-        if (w == "trowd") { cellEdges.clear(); vmerge.clear(); nextVmerge = 0; rowHeightTwips = 0; return; }
-        if (w == "trrh") { rowHeightTwips = p; return; }
-        if (w == "clvmgf") { nextVmerge = 1; return; }
-        if (w == "clvmrg") { nextVmerge = 2; return; }
-        if (w == "cellx" && cellEdges.size() < 256) { cellEdges.append(p); vmerge.append(nextVmerge); nextVmerge = 0; return; }
-        if (w == "trgaph") { cellGap = p; return; }
-        if (w == "intbl") { inTable = true; return; }
-        if (w == "cell") { enterCell(); cellIndex++; return; }
-        if (w == "row") { rowDone = true; cellIndex = 0; return; }
+        if (w == "trowd") {
+            cellEdges.clear();
+            vmerge.clear();
+            nextVmerge = 0;
+            rowHeightTwips = 0;
+            return;
+        }
+        if (w == "trrh") {
+            rowHeightTwips = p;
+            return;
+        }
+        if (w == "clvmgf") {
+            nextVmerge = 1;
+            return;
+        }
+        if (w == "clvmrg") {
+            nextVmerge = 2;
+            return;
+        }
+        if (w == "cellx" && cellEdges.size() < 256) {
+            cellEdges.append(p);
+            vmerge.append(nextVmerge);
+            nextVmerge = 0;
+            return;
+        }
+        if (w == "trgaph") {
+            cellGap = p;
+            return;
+        }
+        if (w == "intbl") {
+            inTable = true;
+            return;
+        }
+        if (w == "cell") {
+            enterCell();
+            cellIndex++;
+            return;
+        }
+        if (w == "row") {
+            rowDone = true;
+            cellIndex = 0;
+            return;
+        }
     }
 
     void character(QChar ch, char raw)
@@ -968,7 +1248,7 @@ public:
     QPoint currentCell{-1, -1};
 };
 
-}  // namespace
+} // namespace
 
 QByteArray writeRtf(const Document &doc)
 {
@@ -980,7 +1260,7 @@ bool readRtf(Document &doc, const QByteArray &data, QString *error)
     doc.clear();
     doc.body()->setUndoRedoEnabled(false);
     RtfReader reader(doc, data);
-    reader.page.widowControl = false;  // the RTF default; the widowctrl word turns it on
+    reader.page.widowControl = false; // the RTF default; the widowctrl word turns it on
     const bool ok = reader.read(error);
     if (reader.pageSet) {
         PageSetup p = reader.page;
@@ -997,4 +1277,4 @@ bool readRtf(Document &doc, const QByteArray &data, QString *error)
     return ok;
 }
 
-}  // namespace wp
+} // namespace wp

@@ -34,14 +34,15 @@ void setCellContent(const QTextTableCell &cell, const QTextDocumentFragment &con
         c.insertFragment(content);
 }
 
-}  // namespace
+} // namespace
 
 QList<QTextTable *> tables(QTextDocument *text)
 {
     QList<QTextTable *> out;
     collectTables(text->rootFrame(), out);
-    std::sort(out.begin(), out.end(),
-              [](const QTextTable *a, const QTextTable *b) { return a->firstPosition() < b->firstPosition(); });
+    std::sort(out.begin(), out.end(), [](const QTextTable *a, const QTextTable *b) {
+        return a->firstPosition() < b->firstPosition();
+    });
     return out;
 }
 
@@ -115,7 +116,7 @@ void copyTableRow(QTextTable *table, int row)
     for (int col = 0; col < table->columns(); ++col) {
         const QTextTableCell source = table->cellAt(row, col);
         if (source.column() != col || source.row() != row)
-            continue;  // covered by a span
+            continue; // covered by a span
         QTextTableCell target = table->cellAt(row + 1, col);
         target.setFormat(source.format());
         setCellContent(target, cellContent(source));
@@ -158,4 +159,4 @@ bool splitTable(QTextTable *table, int row)
     return true;
 }
 
-}  // namespace wp
+} // namespace wp

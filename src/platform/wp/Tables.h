@@ -30,4 +30,4 @@ void copyTableRow(QTextTable *table, int row);
 // table of the same format after an empty paragraph. False for row 0 or out of range.
 bool splitTable(QTextTable *table, int row);
 
-}  // namespace wp
+} // namespace wp

@@ -45,15 +45,16 @@ void buildFull(Document &doc)
     b.styled(QStringLiteral("Überschrift")).text(QStringLiteral("Zeugnis für Łukasz Şahin")).paragraph();
     b.text(QStringLiteral("Klasse: ")).field(QStringLiteral("Klasse@zeugnis"), QStringLiteral("7a"));
     b.text(QStringLiteral(" leer: ")).field(QStringLiteral("Leer@zeugnis"));
-    b.text(QStringLiteral(" gemischt: ")).field(QStringLiteral("Text_DE@zeugnis"), QStringLiteral("Zeile\neins"),
-                                               FieldKind::Merged);
+    b.text(QStringLiteral(" gemischt: "))
+        .field(QStringLiteral("Text_DE@zeugnis"), QStringLiteral("Zeile\neins"), FieldKind::Merged);
     b.paragraph();
     QTextCharFormat red;
     red.setForeground(QColor(200, 0, 0));
     red.setFontItalic(true);
     red.setFontFamilies({QStringLiteral("Liberation Serif")});
     b.text(QStringLiteral("rot\tkursiv "), red).bookmark(QStringLiteral("A_DE"), QStringLiteral("*1)"));
-    b.text(QStringLiteral(" ")).choice(QStringLiteral("versetzt"), QStringLiteral("versetzt,\"nicht versetzt\""));
+    b.text(QStringLiteral(" "))
+        .choice(QStringLiteral("versetzt"), QStringLiteral("versetzt,\"nicht versetzt\""));
     b.text(QStringLiteral(" ")).object({QStringLiteral("DATUM"), QString(), QString()});
     b.picture(pngPicture(Qt::blue), 30, 20);
     b.table(2, 3, QStringLiteral("AKTB_Wahl"));
@@ -71,11 +72,18 @@ void buildFull(Document &doc)
     centred.setAlignment(Qt::AlignHCenter);
     centred.setLeftMargin(10);
     centred.setProperty(KeepWithNextProperty, true);
-    centred.setTabPositions({QTextOption::Tab(72, QTextOption::RightTab), QTextOption::Tab(144, QTextOption::DelimiterTab, QLatin1Char(','))});
-    b.paragraph(centred).text(QStringLiteral("Ende")).field(QStringLiteral("Note_DE@zeugnis"), QStringLiteral("2"));
+    centred.setTabPositions({QTextOption::Tab(72, QTextOption::RightTab),
+                             QTextOption::Tab(144, QTextOption::DelimiterTab, QLatin1Char(','))});
+    b.paragraph(centred)
+        .text(QStringLiteral("Ende"))
+        .field(QStringLiteral("Note_DE@zeugnis"), QStringLiteral("2"));
 
-    Builder(doc, Part::FirstHeader).text(QStringLiteral("Kopf ")).field(QStringLiteral("Schulname@schule"), QStringLiteral("GS"));
-    Builder(doc, Part::Footer).text(QStringLiteral("Seite ")).object({QStringLiteral("SEITENZAHL"), QString(), QString()});
+    Builder(doc, Part::FirstHeader)
+        .text(QStringLiteral("Kopf "))
+        .field(QStringLiteral("Schulname@schule"), QStringLiteral("GS"));
+    Builder(doc, Part::Footer)
+        .text(QStringLiteral("Seite "))
+        .object({QStringLiteral("SEITENZAHL"), QString(), QString()});
     doc.setModified(false);
 }
 
@@ -83,7 +91,9 @@ QStringList describe(const Document &doc)
 {
     QStringList out;
     for (const Range &r : fields(doc))
-        out << QStringLiteral("F %1 %2 [%3] k%4").arg(partKey(r.part), r.name, r.plainText()).arg(int(r.kind));
+        out << QStringLiteral("F %1 %2 [%3] k%4")
+                   .arg(partKey(r.part), r.name, r.plainText())
+                   .arg(int(r.kind));
     for (const Range &r : bookmarks(doc))
         out << QStringLiteral("B %1 [%2]").arg(r.name, r.plainText());
     for (const ObjectRef &o : textObjects(doc))
@@ -97,7 +107,7 @@ QStringList describe(const Document &doc)
     return out;
 }
 
-}  // namespace
+} // namespace
 
 class TestWp : public QObject {
     Q_OBJECT
@@ -155,8 +165,9 @@ private Q_SLOTS:
         QCOMPARE(ende.tabPositions().at(1).delimiter, QLatin1Char(','));
         QCOMPARE(t->cellAt(1, 2).firstCursorPosition().block().text(), QStringLiteral("unten rechts"));
         // pictures resolve through the store
-        const QImage img = loaded.body()->resource(QTextDocument::ImageResource,
-                                                   QUrl(loaded.pictures().firstKey())).value<QImage>();
+        const QImage img = loaded.body()
+                               ->resource(QTextDocument::ImageResource, QUrl(loaded.pictures().firstKey()))
+                               .value<QImage>();
         QCOMPARE(img.pixelColor(0, 0), QColor(Qt::blue));
         // choice text
         const QTextCursor choice = loaded.body()->find(QStringLiteral("versetzt"));
@@ -168,7 +179,8 @@ private Q_SLOTS:
     void nativeRejectsBrokenAndNewerFiles_data()
     {
         QTest::addColumn<QByteArray>("data");
-        QTest::newRow("newer") << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><kvwp version=\"99\"></kvwp>");
+        QTest::newRow("newer") << QByteArray(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><kvwp version=\"99\"></kvwp>");
         Document d;
         Builder(d).field(QStringLiteral("x"));
         QTest::newRow("cut") << save(d).left(save(d).size() - 20);
@@ -189,9 +201,10 @@ private Q_SLOTS:
     {
         Document doc;
         buildFull(doc);
-        QCOMPARE(fieldNames(doc), QStringList({QStringLiteral("Klasse@zeugnis"), QStringLiteral("Leer@zeugnis"),
-                                               QStringLiteral("Text_DE@zeugnis"), QStringLiteral("Note_DE@zeugnis"),
-                                               QStringLiteral("Schulname@schule")}));
+        QCOMPARE(fieldNames(doc),
+                 QStringList({QStringLiteral("Klasse@zeugnis"), QStringLiteral("Leer@zeugnis"),
+                              QStringLiteral("Text_DE@zeugnis"), QStringLiteral("Note_DE@zeugnis"),
+                              QStringLiteral("Schulname@schule")}));
         const QList<Range> list = fields(doc);
         QCOMPARE(list.size(), 6);
         QCOMPARE(list.last().part, Part::FirstHeader);
@@ -209,7 +222,7 @@ private Q_SLOTS:
         buildFull(doc);
         const int blocks = doc.body()->blockCount();
         QCOMPARE(setFieldText(doc, QStringLiteral("Note_DE@zeugnis"), QStringLiteral("1\nmit Stern")), 2);
-        QCOMPARE(doc.body()->blockCount(), blocks);  // soft breaks, no new paragraphs
+        QCOMPARE(doc.body()->blockCount(), blocks); // soft breaks, no new paragraphs
         for (const Range &r : fields(doc)) {
             if (r.name == QLatin1String("Note_DE@zeugnis"))
                 QCOMPARE(r.plainText(), QStringLiteral("1\nmit Stern"));
@@ -249,7 +262,8 @@ private Q_SLOTS:
         QCOMPARE(seen.first(), QStringLiteral("Klasse@zeugnis=7a"));
         QCOMPARE(seen.size(), 6);
         QCOMPARE(fieldText(doc, QStringLiteral("Klasse@zeugnis")).value(), QStringLiteral("8b"));
-        QCOMPARE(fieldText(doc, QStringLiteral("Schulname@schule")).value(), QStringLiteral("Grundschule am See"));
+        QCOMPARE(fieldText(doc, QStringLiteral("Schulname@schule")).value(),
+                 QStringLiteral("Grundschule am See"));
         QCOMPARE(fieldText(doc, QStringLiteral("Leer@zeugnis")).value(), QString());
 
         QCOMPARE(deleteFields(doc, QStringLiteral("Klasse@zeugnis"), true), 1);
@@ -262,7 +276,10 @@ private Q_SLOTS:
     void editingAndUndoKeepMarkersWhole()
     {
         Document doc;
-        Builder(doc).text(QStringLiteral("A ")).field(QStringLiteral("F"), QStringLiteral("xy")).text(QStringLiteral(" B"));
+        Builder(doc)
+            .text(QStringLiteral("A "))
+            .field(QStringLiteral("F"), QStringLiteral("xy"))
+            .text(QStringLiteral(" B"));
         doc.body()->clearUndoRedoStacks();
         Range f = fields(doc).first();
         // typing inside the field
@@ -308,16 +325,22 @@ private Q_SLOTS:
         b.cursor().insertFragment(copy);
         QCOMPARE(fields(doc).size(), 2);
         QCOMPARE(setFieldText(doc, QStringLiteral("F"), QStringLiteral("zwei")), 2);
-        QCOMPARE(doc.body()->toPlainText().remove(QChar(QChar::ObjectReplacementCharacter)), QStringLiteral("zwei | zwei"));
+        QCOMPARE(doc.body()->toPlainText().remove(QChar(QChar::ObjectReplacementCharacter)),
+                 QStringLiteral("zwei | zwei"));
     }
 
     void bookmarks()
     {
         Document doc;
         Builder b(doc);
-        b.bookmark(QStringLiteral("A_DE"), QStringLiteral("alt")).text(QStringLiteral(" ")).bookmark(QStringLiteral("A_MA"));
-        b.text(QStringLiteral(" ")).bookmark(QStringLiteral("A_DE"), QStringLiteral("zwei")).bookmark(QStringLiteral("a_x"));
-        QCOMPARE(bookmarkNames(doc, QStringLiteral("A_")), QStringList({QStringLiteral("A_DE"), QStringLiteral("A_MA")}));
+        b.bookmark(QStringLiteral("A_DE"), QStringLiteral("alt"))
+            .text(QStringLiteral(" "))
+            .bookmark(QStringLiteral("A_MA"));
+        b.text(QStringLiteral(" "))
+            .bookmark(QStringLiteral("A_DE"), QStringLiteral("zwei"))
+            .bookmark(QStringLiteral("a_x"));
+        QCOMPARE(bookmarkNames(doc, QStringLiteral("A_")),
+                 QStringList({QStringLiteral("A_DE"), QStringLiteral("A_MA")}));
         QCOMPARE(setBookmarkText(doc, QStringLiteral("A_DE"), QStringLiteral("*1)")), 2);
         QCOMPARE(wp::bookmarks(doc).at(2).plainText(), QStringLiteral("*1)"));
         QCOMPARE(setBookmarkText(doc, QString(), QStringLiteral("alle")), 4);
@@ -385,7 +408,8 @@ private Q_SLOTS:
         buildFull(doc);
         QVERIFY(doc.renameStyle(QStringLiteral("Überschrift"), QStringLiteral("Titel")));
         QVERIFY(!doc.renameStyle(QStringLiteral("Fehlt"), QStringLiteral("X")));
-        QCOMPARE(doc.body()->begin().blockFormat().stringProperty(StyleNameProperty), QStringLiteral("Titel"));
+        QCOMPARE(doc.body()->begin().blockFormat().stringProperty(StyleNameProperty),
+                 QStringLiteral("Titel"));
         QFont font(QStringLiteral("Liberation Sans"), 12);
         font.setBold(true);
         QVERIFY(doc.setStyleFont(QStringLiteral("Titel"), font));
@@ -403,7 +427,10 @@ private Q_SLOTS:
         Document doc;
         buildFull(doc);
         Document head;
-        Builder(head).picture(pngPicture(Qt::red)).text(QStringLiteral("Eigener Kopf ")).field(QStringLiteral("Schulname@schule"));
+        Builder(head)
+            .picture(pngPicture(Qt::red))
+            .text(QStringLiteral("Eigener Kopf "))
+            .field(QStringLiteral("Schulname@schule"));
         doc.replacePart(Part::FirstHeader, head);
         QCOMPARE(doc.part(Part::FirstHeader)->toPlainText().remove(QChar(QChar::ObjectReplacementCharacter)),
                  QStringLiteral("Eigener Kopf "));
@@ -411,9 +438,12 @@ private Q_SLOTS:
         QCOMPARE(setFieldText(doc, QStringLiteral("Schulname@schule"), QStringLiteral("GS")), 1);
 
         Document second;
-        Builder(second).text(QStringLiteral("Teil zwei ")).field(QStringLiteral("Klasse@zeugnis"), QStringLiteral("5c"));
+        Builder(second)
+            .text(QStringLiteral("Teil zwei "))
+            .field(QStringLiteral("Klasse@zeugnis"), QStringLiteral("5c"));
         doc.append(second);
-        QCOMPARE(fields(doc).at(5).plainText(), QStringLiteral("5c"));  // the appended field follows the body's
+        QCOMPARE(fields(doc).at(5).plainText(),
+                 QStringLiteral("5c")); // the appended field follows the body's
         const QTextBlock appended = doc.body()->find(QStringLiteral("Teil zwei")).block();
         QVERIFY(appended.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore);
         QVERIFY(!doc.isEmpty());
@@ -478,7 +508,8 @@ private Q_SLOTS:
             "{\\colortbl;\\red255\\green0\\blue0;}{\\*\\generator Foo;}"
             "\\pard\\qc\\b\\f1\\fs28 Halbjahr\\b0  \\'fcber {\\cf1 rot} \\u321?ukasz\\par"
             "\\pard {\\*\\bkmkstart HJ1}1. Halbjahr{\\*\\bkmkend HJ1} \\strike 2. Halbjahr\\strike0\\par"
-            "{\\field{\\*\\fldinst  MERGEFIELD Name@schueler \\\\* MERGEFORMAT }{\\fldrslt \\'abName\\'bb}}\\par"
+            "{\\field{\\*\\fldinst  MERGEFIELD Name@schueler \\\\* MERGEFORMAT }{\\fldrslt "
+            "\\'abName\\'bb}}\\par"
             "\\trowd\\cellx2000\\cellx4000\\pard\\intbl A\\cell B\\cell\\row"
             "\\trowd\\cellx2000\\cellx4000\\pard\\intbl C\\cell D\\cell\\row\\pard Nach\\par}";
         Document doc;
@@ -539,10 +570,14 @@ private Q_SLOTS:
         QVERIFY(!formatFromName(QStringLiteral("DOCX"), &f));
 
         Document doc;
-        QVERIFY(load(doc, "Stra\xdf" "e \x80 5", Format::Auto));
+        QVERIFY(load(doc,
+                     "Stra\xdf"
+                     "e \x80 5",
+                     Format::Auto));
         QCOMPARE(doc.body()->toPlainText(), QStringLiteral("Straße € 5"));
         bool lossless = true;
-        QCOMPARE(toWindows1252(QStringLiteral("Łukasz Müller €"), &lossless), QByteArray("?ukasz M\xfcller \x80"));
+        QCOMPARE(toWindows1252(QStringLiteral("Łukasz Müller €"), &lossless),
+                 QByteArray("?ukasz M\xfcller \x80"));
         QVERIFY(!lossless);
         kvtest::CaseFolder folder;
         Document names;
@@ -554,8 +589,10 @@ private Q_SLOTS:
         QCOMPARE(QString::fromUtf8(save(doc, Format::Utf8)), QStringLiteral("Straße € 5Şahin"));
         // outside files are never pulled in as pictures
         const QString local = folder.write(QStringLiteral("lokal.png"), pngPicture(Qt::green));
-        QVERIFY(load(doc, "<html><body><p><b>fett</b><img src=\"" + local.toUtf8() + "\"></p></body></html>", Format::Auto));
-        QCOMPARE(doc.body()->toPlainText().remove(QChar(QChar::ObjectReplacementCharacter)), QStringLiteral("fett"));
+        QVERIFY(load(doc, "<html><body><p><b>fett</b><img src=\"" + local.toUtf8() + "\"></p></body></html>",
+                     Format::Auto));
+        QCOMPARE(doc.body()->toPlainText().remove(QChar(QChar::ObjectReplacementCharacter)),
+                 QStringLiteral("fett"));
         QVERIFY(doc.body()->resource(QTextDocument::ImageResource, QUrl(local)).isNull());
         QVERIFY(doc.body()->resource(QTextDocument::ImageResource, QUrl::fromLocalFile(local)).isNull());
     }
