@@ -13,7 +13,10 @@ Builder::Builder(Document &doc, Part part) : m_doc(doc), m_cursor(doc.ensurePart
 
 Builder &Builder::text(const QString &text, const QTextCharFormat &format)
 {
-    m_cursor.insertText(text, format);
+    if (format.properties().isEmpty())
+        m_cursor.insertText(text); // goes on in the current format
+    else
+        m_cursor.insertText(text, format);
     return *this;
 }
 

@@ -17,6 +17,7 @@ class Builder {
 public:
     explicit Builder(Document &doc, Part part = Part::Body);
 
+    // Without a format the text goes on in the format at the cursor.
     Builder &text(const QString &text, const QTextCharFormat &format = QTextCharFormat());
     Builder &bold(const QString &text);
     Builder &paragraph(const QTextBlockFormat &format = QTextBlockFormat());

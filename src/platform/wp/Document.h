@@ -139,6 +139,9 @@ public:
     // Inserts the other document's body at the cursor (pictures come along).
     void insertDocument(QTextCursor &cursor, const Document &other);
 
+    // Adds the other document's pictures to this one's store.
+    void takePicturesFrom(const Document &other);
+
     bool isModified() const;
     void setModified(bool modified = true);
 
@@ -147,8 +150,6 @@ public:
     void setFileName(const QString &fileName) { m_fileName = fileName; }
 
 private:
-    void takePicturesFrom(const Document &other);
-
     TextPart *m_parts[PartCount] = {};
     PageSetup m_page;
     QMap<QString, QString> m_variables;

@@ -1,5 +1,7 @@
 #include "platform/wp/Fields.h"
 
+#include "platform/wp/Formats.h"
+
 #include <QHash>
 #include <QTextBlock>
 #include <QTextDocumentFragment>
@@ -237,11 +239,50 @@ int setRangeText(const Range &range, const QString &text)
     return int(value.size()) - oldLength;
 }
 
+int setRangeContent(Document &doc, const Range &range, const Document &content)
+{
+    doc.takePicturesFrom(content);
+    QTextCursor c = range.contentCursor();
+    QTextCharFormat base;
+    {
+        QTextCursor probe(range.text);
+        probe.setPosition(range.contentEnd() > range.contentStart() ? range.contentStart() + 1
+                                                                    : range.start + 1);
+        base = plainFormat(probe.charFormat());
+    }
+    const int oldLength = range.contentEnd() - range.contentStart();
+    c.beginEditBlock();
+    c.removeSelectedText();
+    const int from = c.position();
+    for (QTextBlock b = content.body()->begin(); b.isValid(); b = b.next()) {
+        if (b != content.body()->begin())
+            c.insertText(QString(QChar(QChar::LineSeparator)), base);
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment frag = it.fragment();
+            const QTextCharFormat own = frag.charFormat();
+            QTextCharFormat f = base;
+            f.merge(own);
+            // Markers of the inserted text would nest inside this range: keep their text only.
+            if (own.objectType() >= QTextFormat::UserObject && own.objectType() != TextObjectType)
+                continue;
+            c.insertText(frag.text(), f);
+        }
+    }
+    const int inserted = c.position() - from;
+    c.endEditBlock();
+    return inserted - oldLength;
+}
+
 namespace {
 
+bool isFormattedText(const QString &text)
+{
+    return text.startsWith(QLatin1String("{\\rtf")) || text.startsWith(QLatin1String(NativeSignature));
+}
+
 // Applies fn to each range in document order; fn returns a new text or nullopt.
-int rewriteRanges(const Document &doc, RangeType type,
-                  const std::function<std::optional<QString>(const Range &)> &fn)
+int rewriteRanges(Document &doc, RangeType type,
+                  const std::function<std::optional<QString>(const Range &)> &fn, bool formatted = false)
 {
     int changed = 0;
     for (QTextDocument *text : doc.parts()) {
@@ -250,10 +291,17 @@ int rewriteRanges(const Document &doc, RangeType type,
             r.start += shift;
             r.end += shift;
             const std::optional<QString> value = fn(r);
-            if (value) {
-                shift += setRangeText(r, *value);
-                ++changed;
+            if (!value)
+                continue;
+            ++changed;
+            if (formatted && isFormattedText(*value)) {
+                Document content;
+                if (load(content, value->toUtf8())) {
+                    shift += setRangeContent(doc, r, content);
+                    continue;
+                }
             }
+            shift += setRangeText(r, *value);
         }
     }
     return changed;
@@ -361,7 +409,7 @@ int deleteFields(Document &doc, const QString &name, bool keepText)
 
 int merge(Document &doc, const MergeCallback &callback)
 {
-    return rewriteRanges(doc, RangeType::Field, callback);
+    return rewriteRanges(doc, RangeType::Field, callback, true);
 }
 
 QList<Range> bookmarks(const Document &doc)

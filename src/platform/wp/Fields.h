@@ -59,6 +59,11 @@ void wrapInBookmark(QTextCursor &cursor, const QString &name);
 // empty). Returns the change in length so callers can shift later positions.
 int setRangeText(const Range &range, const QString &text);
 
+// Replaces the content of a range by the runs of another document's body: their
+// character formats laid over the range's own, paragraphs joined by soft line
+// breaks, so the range keeps its paragraph. Returns the change in length.
+int setRangeContent(Document &doc, const Range &range, const Document &content);
+
 // --- Merge fields
 QList<Range> fields(const Document &doc);
 QStringList fieldNames(const Document &doc); // each name once, in document order
@@ -72,7 +77,9 @@ int renameField(Document &doc, const QString &oldName, const QString &newName);
 int deleteFields(Document &doc, const QString &name, bool keepText);
 
 // Merge run: the callback gets each field in document order and returns a new
-// text or nullopt for "unchanged". Returns how many fields got a new text.
+// text or nullopt for "unchanged". A text in our native format or in RTF goes in
+// with its character formats (see setRangeContent). Returns how many fields got a
+// new text.
 using MergeCallback = std::function<std::optional<QString>(const Range &field)>;
 int merge(Document &doc, const MergeCallback &callback);
 

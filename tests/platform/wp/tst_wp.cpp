@@ -273,6 +273,40 @@ private Q_SLOTS:
         QVERIFY(!fieldExists(doc, QStringLiteral("Note_D@zeugnis")));
     }
 
+    void mergeTakesFormattedText()
+    {
+        Document doc;
+        QTextCharFormat big;
+        big.setFontPointSize(14);
+        Builder b(doc);
+        b.text(QStringLiteral("im "), big)
+            .field(QStringLiteral("#HJ1SJ@zeugnis"), QStringLiteral("alt"))
+            .text(QStringLiteral(" ist"));
+        QTextBlockFormat centred;
+        centred.setAlignment(Qt::AlignHCenter);
+        b.cursor().setBlockFormat(centred);
+        const int blocks = doc.body()->blockCount();
+        merge(doc, [](const Range &) -> std::optional<QString> {
+            return QStringLiteral("{\\rtf {\\plain {\\strike 1. Halbjahr} /Schuljahr} } }");
+        });
+        QCOMPARE(fieldText(doc, QStringLiteral("#HJ1SJ@zeugnis")).value(),
+                 QStringLiteral("1. Halbjahr /Schuljahr  "));
+        const QTextCursor struck = doc.body()->find(QStringLiteral("1. Halbjahr"));
+        QVERIFY(struck.charFormat().fontStrikeOut());
+        QCOMPARE(struck.charFormat().fontPointSize(), 14.0); // the field's own format stays under the new one
+        QVERIFY(!doc.body()->find(QStringLiteral("Schuljahr")).charFormat().fontStrikeOut());
+        QCOMPARE(doc.body()->blockCount(), blocks);
+        QCOMPARE(doc.body()->begin().blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+        // two paragraphs become one line break inside the field
+        merge(doc,
+              [](const Range &) -> std::optional<QString> { return QStringLiteral("{\\rtf a\\par b}"); });
+        QCOMPARE(fieldText(doc, QStringLiteral("#HJ1SJ@zeugnis")).value(), QStringLiteral("a\nb"));
+        QCOMPARE(doc.body()->blockCount(), blocks);
+        // plain set never interprets the text
+        setFieldText(doc, QStringLiteral("#HJ1SJ@zeugnis"), QStringLiteral("{\\rtf x}"));
+        QCOMPARE(fieldText(doc, QStringLiteral("#HJ1SJ@zeugnis")).value(), QStringLiteral("{\\rtf x}"));
+    }
+
     void editingAndUndoKeepMarkersWhole()
     {
         Document doc;
