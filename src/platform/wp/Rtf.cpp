@@ -890,8 +890,8 @@ private:
             return;
         }
         if (w == "page") {
-            pageBreakNext = true;
             paragraph();
+            pageBreakNext = true;
             return;
         }
         if (w == "s") {

@@ -592,6 +592,70 @@ private Q_SLOTS:
         }
     }
 
+    void rtfTexts_data()
+    {
+        QTest::addColumn<QByteArray>("rtf");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("unicode with two fallback bytes") << QByteArray("{\\rtf1\\uc2 a\\u350\\'53\\'68b}") << "aŞb";
+        QTest::newRow("skipped destinations") << QByteArray("{\\rtf1{\\info{\\title X}}{\\*\\unknown {nested} y}a{\\*\\bkmkstart}b}") << "ab";
+        QTest::newRow("escapes and specials") << QByteArray("{\\rtf1 \\{x\\}\\\\\\~\\emdash\\ldblquote q\\rdblquote}") << "{x}\\\u00a0—“q”";
+        QTest::newRow("tab and line") << QByteArray("{\\rtf1 a\\tab b\\line c}") << "a\tb\u2028c";
+        QTest::newRow("binary skipped") << QByteArray("{\\rtf1 {\\pict\\bin3 abc}x}") << "x";
+        QTest::newRow("negative binary length") << QByteArray("{\\rtf1 {\\pict\\bin-5 }x}") << "x";
+        QTest::newRow("unbalanced") << QByteArray("{\\rtf1 a}}}b") << "a";
+        QTest::newRow("deep nesting") << QByteArray("{\\rtf1 ") + QByteArray(5000, '{') + "z" + QByteArray(5000, '}') + "}" << "z";
+        QTest::newRow("page break") << QByteArray("{\\rtf1 a\\page b}") << "a\u2029b";
+    }
+    void rtfTexts()
+    {
+        QFETCH(QByteArray, rtf);
+        QFETCH(QString, text);
+        Document doc;
+        QString error;
+        QVERIFY2(load(doc, rtf, Format::Rtf, &error), qPrintable(error));
+        QCOMPARE(doc.body()->toRawText(), text);
+    }
+
+    void rtfFormatsFromOutside()
+    {
+        const QByteArray rtf =
+            "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\paperw11906\\paperh16838\\margl1134\\margt851"
+            "{\\header \\pard Kopfzeile\\par}{\\footerf \\pard Fu\\'df\\par}"
+            "\\pard\\li567\\ri283\\fi-283\\sb120\\sa60\\tqr\\tx4536\\tx6000\\ul Unter\\ulnone\\tab Text\\par"
+            "\\trowd\\trrh400\\clvmgf\\cellx1000\\cellx2000\\pard\\intbl A\\cell B\\cell\\row"
+            "\\trowd\\clvmrg\\cellx1000\\cellx2000\\pard\\intbl\\cell D\\cell\\row"
+            "\\pard\\keepn\\qr rechts\\page Neue Seite}";
+        Document doc;
+        QVERIFY(load(doc, rtf));
+        QCOMPARE(doc.pageSetup().marginLeft, 1134);
+        QCOMPARE(doc.pageSetup().marginTop, 851);
+        QCOMPARE(doc.part(Part::Header)->toPlainText().trimmed(), QStringLiteral("Kopfzeile"));
+        QCOMPARE(doc.part(Part::FirstFooter)->toPlainText().trimmed(), QStringLiteral("Fuß"));
+        const QTextBlockFormat bf = doc.body()->begin().blockFormat();
+        QCOMPARE(bf.leftMargin(), 567 / 20.0);
+        QCOMPARE(bf.rightMargin(), 283 / 20.0);
+        QCOMPARE(bf.textIndent(), -283 / 20.0);
+        QCOMPARE(bf.topMargin(), 6.0);
+        QCOMPARE(bf.bottomMargin(), 3.0);
+        QCOMPARE(bf.tabPositions().size(), 2);
+        QCOMPARE(bf.tabPositions().at(0).type, QTextOption::RightTab);
+        QCOMPARE(bf.tabPositions().at(1).type, QTextOption::LeftTab);
+        QVERIFY(doc.body()->find(QStringLiteral("Unter")).charFormat().fontUnderline());
+        QVERIFY(!doc.body()->find(QStringLiteral("Text")).charFormat().fontUnderline());
+        QTextTable *t = tables(doc).value(0);
+        QVERIFY(t);
+        QCOMPARE(t->rows(), 2);
+        QCOMPARE(t->cellAt(0, 0).rowSpan(), 2);
+        QCOMPARE(rowHeight(t, 0), 400);
+        QCOMPARE(t->format().columnWidthConstraints().value(1).rawValue(), 50.0);
+        const QTextBlock last = doc.body()->find(QStringLiteral("rechts")).block();
+        QVERIFY(last.blockFormat().boolProperty(KeepWithNextProperty));
+        QCOMPARE(last.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+        QVERIFY(!(last.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore));
+        QVERIFY(last.next().blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore);
+        QCOMPARE(last.next().text(), QStringLiteral("Neue Seite"));
+    }
+
     void plainFormats()
     {
         QCOMPARE(detectFormat("{\\rtf1 x}"), Format::Rtf);
