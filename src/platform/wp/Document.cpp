@@ -40,6 +40,11 @@ bool partFromKey(const QString &key, Part *part)
 TextPart::TextPart(Document *owner) : m_owner(owner)
 {
     setUndoRedoEnabled(true);
+    // contentsChange is only sent once a layout exists; contentsChanged always.
+    connect(this, &QTextDocument::contentsChanged, this, [this] {
+        m_cache[0].valid = false;
+        m_cache[1].valid = false;
+    });
 }
 
 // Pictures come only from the document's own store: a document from another

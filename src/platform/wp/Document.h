@@ -8,6 +8,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFormat>
 #include <memory>
@@ -68,6 +69,30 @@ struct Style {
 
 class Document;
 
+enum class FieldKind { Edit = 0, Merged = 1 }; // editable form field / protected merged text
+
+enum class RangeType { Field, Bookmark };
+
+// One field or bookmark instance. Positions are those of the start and end
+// markers in its part; the content lies between them.
+struct Range {
+    RangeType type = RangeType::Field;
+    QTextDocument *text = nullptr;
+    Part part = Part::Body;
+    int start = 0;
+    int end = 0;
+    QString name;
+    int id = 0;
+    FieldKind kind = FieldKind::Edit;
+
+    int contentStart() const { return start + 1; }
+    int contentEnd() const { return end; }
+    // The content as plain text, line breaks as "\n", objects left out.
+    QString plainText() const;
+    // A cursor selecting the content.
+    QTextCursor contentCursor() const;
+};
+
 // One text part. Pictures are looked up in the owning document's picture store.
 class TextPart : public QTextDocument {
     Q_OBJECT
@@ -75,11 +100,20 @@ public:
     explicit TextPart(Document *owner);
     Document *owner() const { return m_owner; }
 
+    // The field functions keep the ranges they found here; any change of the text
+    // they did not account for themselves throws them away.
+    struct RangeCache {
+        bool valid = false;
+        QList<Range> list;
+    };
+    RangeCache &rangeCache(RangeType type) { return m_cache[int(type)]; }
+
 protected:
     QVariant loadResource(int type, const QUrl &name) override;
 
 private:
     Document *m_owner;
+    RangeCache m_cache[2];
 };
 
 class Document {

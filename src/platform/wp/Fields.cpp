@@ -51,6 +51,11 @@ template <typename Fn> void forEachObject(QTextDocument *text, int from, int to,
             if (start + length <= from || start >= to)
                 continue;
             const QTextCharFormat f = formats.at(index).toCharFormat();
+            if (length == 1) { // the usual case: one marker or object on its own
+                if (start >= from && start < to)
+                    fn(start, f);
+                continue;
+            }
             const QString s = frag.text();
             for (int i = 0; i < length; ++i) {
                 const int pos = start + i;
@@ -154,6 +159,12 @@ QTextCursor Range::contentCursor() const
 
 QList<Range> ranges(QTextDocument *text, RangeType type, Part part)
 {
+    auto *cached = qobject_cast<TextPart *>(text);
+    if (cached) {
+        if (cached->rangeCache(type).valid)
+            return cached->rangeCache(type).list;
+        part = cached->owner()->partOf(text);
+    }
     QList<Range> out;
     const int st = startType(type), et = endType(type);
     QHash<int, QList<int>> open; // id -> indexes of unclosed starts in out
@@ -179,6 +190,8 @@ QList<Range> ranges(QTextDocument *text, RangeType type, Part part)
         }
     });
     out.erase(std::remove_if(out.begin(), out.end(), [](const Range &r) { return r.end < 0; }), out.end());
+    if (cached)
+        cached->rangeCache(type) = {true, out};
     return out;
 }
 
@@ -280,6 +293,45 @@ bool isFormattedText(const QString &text)
     return text.startsWith(QLatin1String("{\\rtf")) || text.startsWith(QLatin1String(NativeSignature));
 }
 
+// Keeps the cached ranges of a part right across one of our own edits: the
+// content [from, to) was replaced, changing the length by delta.
+class CacheKeeper {
+public:
+    explicit CacheKeeper(QTextDocument *text) : m_part(qobject_cast<TextPart *>(text))
+    {
+        if (m_part) {
+            m_saved[0] = m_part->rangeCache(RangeType::Field);
+            m_saved[1] = m_part->rangeCache(RangeType::Bookmark);
+        }
+    }
+
+    void edited(int from, int to, int delta)
+    {
+        if (!m_part)
+            return;
+        for (TextPart::RangeCache &cache : m_saved) {
+            if (!cache.valid)
+                continue;
+            for (Range &r : cache.list) {
+                if ((r.start >= from && r.start < to) || (r.end >= from && r.end < to)) {
+                    cache.valid = false; // a marker inside the replaced text is gone
+                    break;
+                }
+                if (r.start >= to)
+                    r.start += delta;
+                if (r.end >= to)
+                    r.end += delta;
+            }
+        }
+        m_part->rangeCache(RangeType::Field) = m_saved[0];
+        m_part->rangeCache(RangeType::Bookmark) = m_saved[1];
+    }
+
+private:
+    TextPart *m_part;
+    TextPart::RangeCache m_saved[2];
+};
+
 // Applies fn to each range in document order; fn returns a new text or nullopt.
 int rewriteRanges(Document &doc, RangeType type,
                   const std::function<std::optional<QString>(const Range &)> &fn, bool formatted = false)
@@ -294,14 +346,17 @@ int rewriteRanges(Document &doc, RangeType type,
             if (!value)
                 continue;
             ++changed;
+            CacheKeeper keeper(text);
+            int delta = 0;
+            std::unique_ptr<Document> content;
             if (formatted && isFormattedText(*value)) {
-                Document content;
-                if (load(content, value->toUtf8())) {
-                    shift += setRangeContent(doc, r, content);
-                    continue;
-                }
+                content = std::make_unique<Document>();
+                if (!load(*content, value->toUtf8()))
+                    content.reset();
             }
-            shift += setRangeText(r, *value);
+            delta = content ? setRangeContent(doc, r, *content) : setRangeText(r, *value);
+            keeper.edited(r.contentStart(), r.contentEnd(), delta);
+            shift += delta;
         }
     }
     return changed;
@@ -339,13 +394,10 @@ QStringList fieldNames(const Document &doc)
 bool fieldExists(const Document &doc, const QString &name)
 {
     for (QTextDocument *text : doc.parts()) {
-        bool found = false;
-        forEachObject(text, 0, text->characterCount(), [&](int, const QTextCharFormat &f) {
-            found =
-                found || (f.objectType() == FieldStartObject && f.stringProperty(MarkerNameProperty) == name);
-        });
-        if (found)
-            return true;
+        for (const Range &r : ranges(text, RangeType::Field)) {
+            if (r.name == name)
+                return true;
+        }
     }
     return false;
 }

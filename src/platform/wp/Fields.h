@@ -17,30 +17,6 @@ class QTextTable;
 
 namespace wp {
 
-enum class FieldKind { Edit = 0, Merged = 1 }; // editable form field / protected merged text
-
-enum class RangeType { Field, Bookmark };
-
-// One field or bookmark instance. Positions are those of the start and end
-// markers in its part; the content lies between them.
-struct Range {
-    RangeType type = RangeType::Field;
-    QTextDocument *text = nullptr;
-    Part part = Part::Body;
-    int start = 0;
-    int end = 0;
-    QString name;
-    int id = 0;
-    FieldKind kind = FieldKind::Edit;
-
-    int contentStart() const { return start + 1; }
-    int contentEnd() const { return end; }
-    // The content as plain text, line breaks as "\n", objects left out.
-    QString plainText() const;
-    // A cursor selecting the content.
-    QTextCursor contentCursor() const;
-};
-
 // Ranges of one part or of the whole document (body, then headers and footers),
 // in document order. Markers without partner are ignored.
 QList<Range> ranges(QTextDocument *text, RangeType type, Part part = Part::Body);

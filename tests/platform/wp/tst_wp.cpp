@@ -347,6 +347,52 @@ private Q_SLOTS:
         QCOMPARE(setFieldText(doc, QStringLiteral("G"), QStringLiteral("h")), 1);
     }
 
+    // Field positions are cached per part; every kind of change must keep them right.
+    void cachedRangesFollowEveryChange()
+    {
+        Document doc;
+        Builder b(doc);
+        b.text(QStringLiteral("vor "));
+        QTextCursor &c = b.cursor();
+        const int from = c.position();
+        b.text(QStringLiteral("[")).field(QStringLiteral("F"), QStringLiteral("f")).text(QStringLiteral("]"));
+        c.setPosition(from);
+        c.setPosition(from + 5, QTextCursor::KeepAnchor);
+        wrapInBookmark(c, QStringLiteral("B"));
+        b.cursor().movePosition(QTextCursor::End);
+        b.text(QStringLiteral(" ")).field(QStringLiteral("G"), QStringLiteral("g"));
+        QCOMPARE(fields(doc).size(), 2); // fills the cache
+        QCOMPARE(setFieldText(doc, QStringLiteral("F"), QStringLiteral("ein langer Text")), 1);
+        QCOMPARE(wp::bookmarks(doc).first().plainText(), QStringLiteral("[ein langer Text]"));
+        QCOMPARE(fieldText(doc, QStringLiteral("G")).value(), QStringLiteral("g"));
+        QCOMPARE(setFieldText(doc, QStringLiteral("G"), QStringLiteral("neu")), 1);
+        QCOMPARE(doc.body()->toPlainText().remove(QChar(QChar::ObjectReplacementCharacter)),
+                 QStringLiteral("vor [ein langer Text] neu"));
+
+        // undo and typing outside the field functions
+        doc.body()->undo();
+        QCOMPARE(fieldText(doc, QStringLiteral("G")).value(), QStringLiteral("g"));
+        QTextCursor typing(doc.body());
+        typing.insertText(QStringLiteral(">>"));
+        QCOMPARE(setFieldText(doc, QStringLiteral("G"), QStringLiteral("h")), 1);
+        QVERIFY(doc.body()->toPlainText().startsWith(QStringLiteral(">>vor")));
+        QVERIFY(doc.body()->toPlainText().endsWith(QStringLiteral(" \uFFFCh\uFFFC")));
+
+        // a field inside another field's content goes when the outer one is set
+        Range f = fields(doc).first();
+        QTextCursor inner(doc.body());
+        inner.setPosition(f.contentStart() + 1);
+        insertField(inner, QStringLiteral("I"), QStringLiteral("innen"));
+        QCOMPARE(fieldNames(doc),
+                 QStringList({QStringLiteral("F"), QStringLiteral("I"), QStringLiteral("G")}));
+        QCOMPARE(setFieldText(doc, QStringLiteral("F"), QStringLiteral("außen")), 1);
+        QCOMPARE(fieldNames(doc), QStringList({QStringLiteral("F"), QStringLiteral("G")}));
+        QCOMPARE(setFieldText(doc, QStringLiteral("G"), QStringLiteral("zuletzt")), 1);
+        QCOMPARE(fieldText(doc, QStringLiteral("F")).value(), QStringLiteral("außen"));
+        QCOMPARE(fieldText(doc, QStringLiteral("G")).value(), QStringLiteral("zuletzt"));
+        QCOMPARE(wp::bookmarks(doc).first().plainText(), QStringLiteral("[außen]"));
+    }
+
     void copiedFieldsArePairedByPosition()
     {
         Document doc;
@@ -596,14 +642,19 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("rtf");
         QTest::addColumn<QString>("text");
-        QTest::newRow("unicode with two fallback bytes") << QByteArray("{\\rtf1\\uc2 a\\u350\\'53\\'68b}") << "aŞb";
-        QTest::newRow("skipped destinations") << QByteArray("{\\rtf1{\\info{\\title X}}{\\*\\unknown {nested} y}a{\\*\\bkmkstart}b}") << "ab";
-        QTest::newRow("escapes and specials") << QByteArray("{\\rtf1 \\{x\\}\\\\\\~\\emdash\\ldblquote q\\rdblquote}") << "{x}\\\u00a0—“q”";
+        QTest::newRow("unicode with two fallback bytes")
+            << QByteArray("{\\rtf1\\uc2 a\\u350\\'53\\'68b}") << "aŞb";
+        QTest::newRow("skipped destinations")
+            << QByteArray("{\\rtf1{\\info{\\title X}}{\\*\\unknown {nested} y}a{\\*\\bkmkstart}b}") << "ab";
+        QTest::newRow("escapes and specials")
+            << QByteArray("{\\rtf1 \\{x\\}\\\\\\~\\emdash\\ldblquote q\\rdblquote}") << "{x}\\\u00a0—“q”";
         QTest::newRow("tab and line") << QByteArray("{\\rtf1 a\\tab b\\line c}") << "a\tb\u2028c";
         QTest::newRow("binary skipped") << QByteArray("{\\rtf1 {\\pict\\bin3 abc}x}") << "x";
         QTest::newRow("negative binary length") << QByteArray("{\\rtf1 {\\pict\\bin-5 }x}") << "x";
         QTest::newRow("unbalanced") << QByteArray("{\\rtf1 a}}}b") << "a";
-        QTest::newRow("deep nesting") << QByteArray("{\\rtf1 ") + QByteArray(5000, '{') + "z" + QByteArray(5000, '}') + "}" << "z";
+        QTest::newRow("deep nesting")
+            << QByteArray("{\\rtf1 ") + QByteArray(5000, '{') + "z" + QByteArray(5000, '}') + "}"
+            << "z";
         QTest::newRow("page break") << QByteArray("{\\rtf1 a\\page b}") << "a\u2029b";
     }
     void rtfTexts()
