@@ -7,7 +7,6 @@
 #include "platform/wp/Tables.h"
 
 #include <QBuffer>
-#include <QImageReader>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextFrame>
@@ -306,7 +305,6 @@ private:
         if (data.startsWith("\xFF\xD8"))
             kind = "\\jpegblip";
         else if (!data.startsWith("\x89PNG")) {
-            QBuffer buf(&data);
             const QImage image = doc.picture(f.name());
             if (image.isNull())
                 return QByteArray();
@@ -425,7 +423,7 @@ public:
     bool read(QString *error)
     {
         QTextCursor body(doc.body());
-        cursors.append(&body);
+        bodyCursor = &body;
         State s;
         s.cursor = &body;
         stack.append(s);
@@ -623,7 +621,7 @@ private:
             const Part part = w.startsWith("header") ? (w == "headerf" ? Part::FirstHeader : Part::Header)
                                                      : (w == "footerf" ? Part::FirstFooter : Part::Footer);
             auto *c = new QTextCursor(doc.ensurePart(part));
-            ownedCursors.emplace_back(c);
+            partCursors.emplace_back(c);
             s.cursor = c;
             s.dest = Dest::Text;
             return;
@@ -1010,7 +1008,7 @@ private:
     // Puts the cursor into the right table cell before text goes in.
     void enterCell()
     {
-        if (!inTable || st().cursor != cursors.first()) {
+        if (!inTable || st().cursor != bodyCursor) {
             finishTable();
             return;
         }
@@ -1059,8 +1057,7 @@ private:
     {
         if (!table)
             return;
-        QTextCursor &body = *cursors.first();
-        body.setPosition(table->lastPosition() + 1);
+        bodyCursor->setPosition(table->lastPosition() + 1);
         table = nullptr;
         currentCell = QPoint(-1, -1);
         cellIndex = 0;
@@ -1068,7 +1065,7 @@ private:
 
     void prepareText()
     {
-        if (st().cursor == cursors.first()) {
+        if (st().cursor == bodyCursor) {
             if (inTable) {
                 enterCell();
             } else if (table) {
@@ -1218,8 +1215,8 @@ public:
     QByteArray in;
     qsizetype pos = 0;
     QList<State> stack;
-    QList<QTextCursor *> cursors;
-    std::vector<std::unique_ptr<QTextCursor>> ownedCursors;
+    QTextCursor *bodyCursor = nullptr;
+    std::vector<std::unique_ptr<QTextCursor>> partCursors; // headers and footers
     QMap<int, QString> fontNames, styleNames;
     QList<QColor> colors{QColor()};
     QColor pendingColor{0, 0, 0};

@@ -391,6 +391,20 @@ private Q_SLOTS:
         QCOMPARE(fieldText(doc, QStringLiteral("F")).value(), QStringLiteral("außen"));
         QCOMPARE(fieldText(doc, QStringLiteral("G")).value(), QStringLiteral("zuletzt"));
         QCOMPARE(wp::bookmarks(doc).first().plainText(), QStringLiteral("[außen]"));
+
+        // loading anything else, or clearing, leaves no field behind
+        for (const QByteArray &other : {QByteArray("nur Text"), QByteArray("<html><body>x</body></html>"),
+                                        QByteArray("{\\rtf1 y}"), QByteArray()}) {
+            Document d;
+            Builder(d).field(QStringLiteral("F"), QStringLiteral("f"));
+            QCOMPARE(fields(d).size(), 1);
+            if (other.isNull())
+                d.clear();
+            else
+                QVERIFY(load(d, other));
+            QVERIFY(fields(d).isEmpty());
+            QVERIFY(!fieldExists(d, QStringLiteral("F")));
+        }
     }
 
     void copiedFieldsArePairedByPosition()
