@@ -178,7 +178,7 @@ QString BookmarkGetText(const wp::Document &doc, const QString &name, bool forma
             continue;
         if (!formatted)
             return it->plainText();
-        return QString::fromUtf8(wp::writeNative(*wp::rangeContent(doc, *it)));
+        return QString::fromUtf8(wp::writeNative(*wp::copySelection(doc, it->contentCursor())));
     }
     return QString();
 }

@@ -1,5 +1,7 @@
 #include "platform/wp/Document.h"
 
+#include "platform/wp/Fields.h"
+
 #include <QCryptographicHash>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -294,18 +296,11 @@ void Document::takePicturesFrom(const Document &other)
 
 void Document::replacePart(Part which, const Document &source)
 {
-    takePicturesFrom(source);
     QTextDocument *text = ensurePart(which);
     text->clear();
     QTextCursor c(text);
-    c.insertFragment(QTextDocumentFragment(source.body()));
+    insertDocument(*this, c, source);
     m_modified = true;
-}
-
-void Document::insertDocument(QTextCursor &cursor, const Document &other)
-{
-    takePicturesFrom(other);
-    cursor.insertFragment(QTextDocumentFragment(other.body()));
 }
 
 void Document::append(const Document &other)
@@ -315,7 +310,7 @@ void Document::append(const Document &other)
     QTextBlockFormat f;
     f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
     c.insertBlock(f, QTextCharFormat());
-    insertDocument(c, other);
+    insertDocument(*this, c, other);
 }
 
 bool Document::isModified() const

@@ -170,8 +170,6 @@ public:
     void replacePart(Part which, const Document &source);
     // Appends the other document's body as a new part, starting on a new page.
     void append(const Document &other);
-    // Inserts the other document's body at the cursor (pictures come along).
-    void insertDocument(QTextCursor &cursor, const Document &other);
 
     // Adds the other document's pictures to this one's store.
     void takePicturesFrom(const Document &other);

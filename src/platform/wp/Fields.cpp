@@ -3,6 +3,7 @@
 #include "platform/wp/Formats.h"
 
 #include <QHash>
+#include <QSet>
 #include <QTextBlock>
 #include <QTextDocumentFragment>
 #include <QTextTable>
@@ -339,12 +340,19 @@ int rewriteRanges(Document &doc, RangeType type,
     int changed = 0;
     for (QTextDocument *text : doc.parts()) {
         int shift = 0;
+        int replacedFrom = -1, replacedTo = -1; // content replaced last, in the old positions
         for (Range r : ranges(text, type, doc.partOf(text))) {
+            if (r.start >= replacedFrom && r.start < replacedTo)
+                continue; // it stood inside a range that has just been replaced
+            replacedFrom = r.contentStart();
+            replacedTo = r.contentEnd();
             r.start += shift;
             r.end += shift;
             const std::optional<QString> value = fn(r);
-            if (!value)
+            if (!value) {
+                replacedFrom = replacedTo = -1;
                 continue;
+            }
             ++changed;
             CacheKeeper keeper(text);
             int delta = 0;
@@ -360,6 +368,30 @@ int rewriteRanges(Document &doc, RangeType type,
         }
     }
     return changed;
+}
+
+// Edits the ranges of that name last first, so the positions before stay valid;
+// a range around an edited one gets its end moved by the change in length.
+template <typename Edit> int editBackwards(Document &doc, RangeType type, const QString &name, Edit edit)
+{
+    int n = 0;
+    for (QTextDocument *text : doc.parts()) {
+        QList<Range> list = ranges(text, type, doc.partOf(text));
+        for (qsizetype i = list.size() - 1; i >= 0; --i) {
+            if (list.at(i).name != name)
+                continue;
+            const Range r = list.at(i);
+            const int before = text->characterCount();
+            edit(r);
+            const int delta = text->characterCount() - before;
+            for (qsizetype j = 0; j < i; ++j) {
+                if (list.at(j).end > r.start)
+                    list[j].end += delta;
+            }
+            ++n;
+        }
+    }
+    return n;
 }
 
 void setMarkerProperty(const Range &r, int property, const QVariant &value)
@@ -434,29 +466,21 @@ int renameField(Document &doc, const QString &oldName, const QString &newName)
 
 int deleteFields(Document &doc, const QString &name, bool keepText)
 {
-    int n = 0;
-    for (QTextDocument *text : doc.parts()) {
-        QList<Range> list = ranges(text, RangeType::Field, doc.partOf(text));
-        for (auto it = list.crbegin(); it != list.crend(); ++it) {
-            if (it->name != name)
-                continue;
-            QTextCursor c(text);
-            c.beginEditBlock();
-            if (keepText) {
-                c.setPosition(it->end);
-                c.deleteChar();
-                c.setPosition(it->start);
-                c.deleteChar();
-            } else {
-                c.setPosition(it->start);
-                c.setPosition(it->end + 1, QTextCursor::KeepAnchor);
-                c.removeSelectedText();
-            }
-            c.endEditBlock();
-            ++n;
+    return editBackwards(doc, RangeType::Field, name, [&](const Range &r) {
+        QTextCursor c(r.text);
+        c.beginEditBlock();
+        if (keepText) {
+            c.setPosition(r.end);
+            c.deleteChar();
+            c.setPosition(r.start);
+            c.deleteChar();
+        } else {
+            c.setPosition(r.start);
+            c.setPosition(r.end + 1, QTextCursor::KeepAnchor);
+            c.removeSelectedText();
         }
-    }
-    return n;
+        c.endEditBlock();
+    });
 }
 
 int merge(Document &doc, const MergeCallback &callback)
@@ -490,32 +514,66 @@ int setBookmarkText(Document &doc, const QString &name, const QString &text)
 
 int setBookmarkContent(Document &doc, const QString &name, const Document &content)
 {
-    int n = 0;
-    for (QTextDocument *text : doc.parts()) {
-        QList<Range> list = ranges(text, RangeType::Bookmark, doc.partOf(text));
-        for (auto it = list.crbegin(); it != list.crend(); ++it) {
-            if (it->name != name)
-                continue;
-            QTextCursor c = it->contentCursor();
-            c.beginEditBlock();
-            c.removeSelectedText();
-            doc.insertDocument(c, content);
-            c.endEditBlock();
-            ++n;
-        }
-    }
-    return n;
+    return editBackwards(doc, RangeType::Bookmark, name, [&](const Range &r) {
+        QTextCursor c = r.contentCursor();
+        c.beginEditBlock();
+        c.removeSelectedText();
+        insertDocument(doc, c, content);
+        c.endEditBlock();
+    });
 }
 
-std::unique_ptr<Document> rangeContent(const Document &doc, const Range &range)
+namespace {
+
+bool isMarker(int objectType)
+{
+    return objectType >= FieldStartObject && objectType <= BookmarkEndObject;
+}
+
+// Drops markers without partner and numbers the pairs from firstId on.
+void tidyMarkers(QTextDocument *text, int firstId)
+{
+    const QList<Range> pairs = ranges(text, RangeType::Field) + ranges(text, RangeType::Bookmark);
+    QSet<int> paired;
+    for (const Range &r : pairs)
+        paired << r.start << r.end;
+    QList<int> orphans;
+    forEachObject(text, 0, text->characterCount(), [&](int pos, const QTextCharFormat &f) {
+        if (isMarker(f.objectType()) && !paired.contains(pos))
+            orphans.append(pos);
+    });
+    int id = firstId;
+    for (const Range &r : pairs)
+        setMarkerProperty(r, MarkerIdProperty, id++);
+    QTextCursor c(text);
+    for (auto it = orphans.crbegin(); it != orphans.crend(); ++it) {
+        c.setPosition(*it);
+        c.deleteChar();
+    }
+}
+
+} // namespace
+
+std::unique_ptr<Document> copySelection(const Document &doc, const QTextCursor &selection)
 {
     auto out = std::make_unique<Document>();
     QTextCursor c(out->body());
-    c.insertFragment(range.contentCursor().selection());
-    for (auto it = doc.pictures().constBegin(); it != doc.pictures().constEnd(); ++it)
-        out->addPicture(it.value());
+    c.insertFragment(selection.selection());
+    tidyMarkers(out->body(), 1);
+    out->takePicturesFrom(doc);
+    out->body()->clearUndoRedoStacks();
     out->setModified(false);
     return out;
+}
+
+void insertDocument(Document &doc, QTextCursor &cursor, const Document &content)
+{
+    Document copy;
+    QTextCursor c(copy.body());
+    c.insertFragment(QTextDocumentFragment(content.body()));
+    tidyMarkers(copy.body(), nextId(cursor.document()));
+    doc.takePicturesFrom(content);
+    cursor.insertFragment(QTextDocumentFragment(copy.body()));
 }
 
 void insertTextObject(QTextCursor &cursor, const TextObject &object)

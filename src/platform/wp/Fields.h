@@ -67,8 +67,15 @@ QStringList bookmarkNames(const Document &doc, const QString &prefix = QString()
 int setBookmarkText(Document &doc, const QString &name, const QString &text);
 // Replaces every bookmark of that name by the body of another document.
 int setBookmarkContent(Document &doc, const QString &name, const Document &content);
-// Copies a range's content, with formats and pictures, into a new document.
-std::unique_ptr<Document> rangeContent(const Document &doc, const Range &range);
+
+// --- Copy and paste
+// Copies the selection with formats, fields, bookmarks, objects and pictures into
+// a new document; markers whose partner lies outside the selection are left out.
+// (Stored with writeNative, this is what goes to the clipboard.)
+std::unique_ptr<Document> copySelection(const Document &doc, const QTextCursor &selection);
+// Inserts another document's body at the cursor, pictures included. Its fields and
+// bookmarks get ids of their own, so they never pair with markers already there.
+void insertDocument(Document &doc, QTextCursor &cursor, const Document &content);
 
 // --- Text objects
 struct TextObject {

@@ -407,6 +407,88 @@ private Q_SLOTS:
         }
     }
 
+    // What the editor puts on the clipboard: the selection as a native document.
+    void copyAndPasteKeepFieldsWhole()
+    {
+        Document source;
+        Builder b(source);
+        b.text(QStringLiteral("A "))
+            .field(QStringLiteral("F"), QStringLiteral("eins"))
+            .picture(pngPicture(Qt::red));
+        b.text(QStringLiteral(" B ")).field(QStringLiteral("G"), QStringLiteral("zwei"));
+        const Range g = fields(source).at(1);
+        QTextCursor selection(source.body());
+        selection.setPosition(0);
+        selection.setPosition(g.contentStart() + 2, QTextCursor::KeepAnchor); // cuts G in half
+        const QByteArray clipboard = writeNative(*copySelection(source, selection));
+
+        Document target;
+        Builder(target)
+            .text(QStringLiteral("["))
+            .field(QStringLiteral("F"), QStringLiteral("ziel"))
+            .text(QStringLiteral("]"));
+        Document pasted;
+        QVERIFY(load(pasted, clipboard));
+        QCOMPARE(fieldNames(pasted), QStringList{QStringLiteral("F")}); // the cut G is gone
+        Range host = fields(target).first();
+        QTextCursor at(target.body());
+        at.setPosition(host.contentStart() + 2); // inside the target's own field
+        insertDocument(target, at, pasted);
+
+        const QList<Range> list = fields(target);
+        QCOMPARE(list.size(), 2);
+        QCOMPARE(list.at(0).plainText(), QStringLiteral("ziA eins B zwel"));
+        QCOMPARE(list.at(1).plainText(), QStringLiteral("eins"));
+        QVERIFY(list.at(0).id != list.at(1).id);
+        QCOMPARE(target.pictures().size(), 1);
+        QCOMPARE(setFieldText(target, QStringLiteral("F"), QStringLiteral("x")),
+                 1); // the inner went with the outer
+        QCOMPARE(fields(target).size(), 1);
+        QCOMPARE(target.body()->toPlainText().remove(QChar(QChar::ObjectReplacementCharacter)),
+                 QStringLiteral("[x]"));
+    }
+
+    void nestedRangesOfOneName_data()
+    {
+        QTest::addColumn<int>("operation");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("delete with text") << 0 << "<a-innen-b>";
+        QTest::newRow("delete") << 1 << "<>";
+        QTest::newRow("bookmark content") << 2 << "<neu>";
+    }
+    void nestedRangesOfOneName()
+    {
+        QFETCH(int, operation);
+        QFETCH(QString, result);
+        Document doc;
+        Builder b(doc);
+        const bool bookmark = operation == 2;
+        b.text(QStringLiteral("<"));
+        if (bookmark)
+            b.bookmark(QStringLiteral("X"), QStringLiteral("a--b"));
+        else
+            b.field(QStringLiteral("X"), QStringLiteral("a--b"));
+        const Range outer = bookmark ? wp::bookmarks(doc).first() : fields(doc).first();
+        QTextCursor c(doc.body());
+        c.setPosition(outer.contentStart() + 2);
+        if (bookmark)
+            insertBookmark(c, QStringLiteral("X"), QStringLiteral("innen"));
+        else
+            insertField(c, QStringLiteral("X"), QStringLiteral("innen"));
+        b.cursor().movePosition(QTextCursor::End);
+        b.text(QStringLiteral(">"));
+        if (operation == 0)
+            QCOMPARE(deleteFields(doc, QStringLiteral("X"), true), 2);
+        else if (operation == 1)
+            QCOMPARE(deleteFields(doc, QStringLiteral("X"), false), 2);
+        else {
+            Document content;
+            Builder(content).text(QStringLiteral("neu"));
+            QCOMPARE(setBookmarkContent(doc, QStringLiteral("X"), content), 2);
+        }
+        QCOMPARE(doc.body()->toPlainText().remove(QChar(QChar::ObjectReplacementCharacter)), result);
+    }
+
     void copiedFieldsArePairedByPosition()
     {
         Document doc;
@@ -447,7 +529,7 @@ private Q_SLOTS:
         QCOMPARE(setBookmarkContent(doc, QStringLiteral("A_MA"), content), 1);
         const Range ma = wp::bookmarks(doc).at(1);
         QCOMPARE(ma.plainText(), QStringLiteral("fett normal"));
-        std::unique_ptr<Document> out = rangeContent(doc, ma);
+        std::unique_ptr<Document> out = copySelection(doc, ma.contentCursor());
         QCOMPARE(out->body()->find(QStringLiteral("fett")).charFormat().fontWeight(), int(QFont::Bold));
 
         // wrapping a selection
