@@ -37,13 +37,11 @@ Builder &Builder::paragraph(const QTextBlockFormat &format)
 
 Builder &Builder::styled(const QString &styleName)
 {
-    QTextBlockFormat f;
-    f.setProperty(StyleNameProperty, styleName);
-    if (const Style *s = m_doc.style(styleName)) {
-        f.merge(s->blockFormat);
-        m_cursor.mergeCharFormat(s->charFormat);
+    if (!m_doc.applyStyle(m_cursor, styleName)) {
+        QTextBlockFormat f; // a style the table does not hold yet: the name alone
+        f.setProperty(StyleNameProperty, styleName);
+        m_cursor.mergeBlockFormat(f);
     }
-    m_cursor.mergeBlockFormat(f);
     return *this;
 }
 

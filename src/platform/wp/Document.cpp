@@ -226,6 +226,27 @@ bool Document::renameStyle(const QString &oldName, const QString &newName)
     return true;
 }
 
+bool Document::applyStyle(QTextCursor &cursor, const QString &name) const
+{
+    const Style *s = style(name);
+    if (!s)
+        return false;
+    QTextBlockFormat f = s->blockFormat;
+    f.setProperty(StyleNameProperty, name);
+    QTextCursor blocks = cursor;
+    blocks.beginEditBlock();
+    blocks.mergeBlockFormat(f);
+    const int from = cursor.selectionStart(), to = cursor.selectionEnd();
+    blocks.setPosition(from);
+    blocks.movePosition(QTextCursor::StartOfBlock);
+    blocks.setPosition(to, QTextCursor::KeepAnchor);
+    blocks.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    blocks.mergeCharFormat(s->charFormat);
+    blocks.endEditBlock();
+    cursor.mergeCharFormat(s->charFormat); // text typed next follows the style too
+    return true;
+}
+
 bool Document::setStyleFont(const QString &name, const QFont &font)
 {
     Style *target = nullptr;

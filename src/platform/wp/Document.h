@@ -154,6 +154,9 @@ public:
     // Renames the style and every block that carries it; false when there is none
     // or the new name is taken.
     bool renameStyle(const QString &oldName, const QString &newName);
+    // Gives the paragraphs of the cursor (or its selection) the style: its name, its
+    // paragraph format and its character format. False when there is no such style.
+    bool applyStyle(QTextCursor &cursor, const QString &name) const;
     // Gives the style a new font (family, size, bold, italic) and re-applies it to
     // the text of every block that carries it.
     bool setStyleFont(const QString &name, const QFont &font);

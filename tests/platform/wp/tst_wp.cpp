@@ -596,6 +596,14 @@ private Q_SLOTS:
         const QTextCharFormat text = doc.body()->find(QStringLiteral("Zeugnis")).charFormat();
         QCOMPARE(text.fontPointSize(), 12.0);
         QCOMPARE(text.fontFamilies().toStringList().value(0), QStringLiteral("Liberation Sans"));
+        // applying a style to a paragraph that holds text already
+        QTextCursor ende = doc.body()->find(QStringLiteral("Ende"));
+        ende.clearSelection();
+        QVERIFY(doc.applyStyle(ende, QStringLiteral("Titel")));
+        QVERIFY(!doc.applyStyle(ende, QStringLiteral("Fehlt")));
+        QCOMPARE(ende.block().blockFormat().stringProperty(StyleNameProperty), QStringLiteral("Titel"));
+        QCOMPARE(ende.block().blockFormat().topMargin(), 6.0);
+        QCOMPARE(doc.body()->find(QStringLiteral("Ende")).charFormat().fontWeight(), int(QFont::Bold));
     }
 
     void headersAndAppending()
