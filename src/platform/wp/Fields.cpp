@@ -598,6 +598,8 @@ TextObject objectFromFormat(const QTextCharFormat &f)
 
 QList<ObjectRef> objectsIn(QTextDocument *text, Part part, int from, int to)
 {
+    if (auto *owned = qobject_cast<TextPart *>(text))
+        part = owned->owner()->partOf(text);
     QList<ObjectRef> out;
     forEachObject(text, from, to, [&](int pos, const QTextCharFormat &f) {
         if (f.objectType() == TextObjectType)

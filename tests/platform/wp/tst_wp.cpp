@@ -553,6 +553,8 @@ private Q_SLOTS:
         setObjectParameter(boxes.at(1), QStringLiteral("true"));
         QCOMPARE(textObjects(t).at(1).object.parameter, QStringLiteral("true"));
         QCOMPARE(textObjectAt(doc.body(), boxes.at(0).position)->name, QStringLiteral("ANKREUZFELD"));
+        QCOMPARE(textObjects(doc).last().part, Part::Footer);
+        QCOMPARE(textObjects(doc.part(Part::Footer)).first().part, Part::Footer);
 
         // copying a row copies its field and objects; both field copies are set together
         copyTableRow(t, 0);
