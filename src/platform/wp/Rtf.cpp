@@ -406,6 +406,20 @@ struct State {
     QTextCursor *cursor = nullptr;
     int fieldIndex = -1; // set on the group of a \\field
     QString link;        // inside a hyperlink's result
+    // Paragraph properties belong to the group too.
+    QTextBlockFormat para;
+    QList<QTextOption::Tab> tabs;
+    QTextOption::TabType tabType = QTextOption::LeftTab;
+    bool inTable = false;
+};
+
+// A table being read into one part.
+struct TableRun {
+    QTextTable *table = nullptr;
+    int row = 0;
+    int cellIndex = 0;
+    bool rowDone = false;
+    QPoint cell{-1, -1};
 };
 
 struct FieldInfo {
@@ -423,7 +437,6 @@ public:
     bool read(QString *error)
     {
         QTextCursor body(doc.body());
-        bodyCursor = &body;
         State s;
         s.cursor = &body;
         stack.append(s);
@@ -451,7 +464,6 @@ public:
                 character(QChar(QLatin1Char(c)), c);
             }
         }
-        finishTable();
         if (!started) {
             if (error)
                 *error = QStringLiteral("Keine RTF-Daten");
@@ -462,6 +474,8 @@ public:
 
 private:
     State &st() { return stack.last(); }
+    QTextBlockFormat &para() { return st().para; }
+    TableRun &run() { return tableRuns[st().cursor]; }
     QTextCursor &cur() { return *st().cursor; }
 
     void endGroup()
@@ -793,10 +807,10 @@ private:
         }
         // Paragraphs
         if (w == "pard") {
-            para = QTextBlockFormat();
-            tabs.clear();
-            tabType = QTextOption::LeftTab;
-            inTable = false;
+            para() = QTextBlockFormat();
+            st().tabs.clear();
+            st().tabType = QTextOption::LeftTab;
+            st().inTable = false;
             return;
         }
         if (w == "par") {
@@ -840,51 +854,51 @@ private:
             return;
         }
         if (w == "ql") {
-            para.setAlignment(Qt::AlignLeft);
+            para().setAlignment(Qt::AlignLeft);
             return;
         }
         if (w == "qr") {
-            para.setAlignment(Qt::AlignRight);
+            para().setAlignment(Qt::AlignRight);
             return;
         }
         if (w == "qc") {
-            para.setAlignment(Qt::AlignHCenter);
+            para().setAlignment(Qt::AlignHCenter);
             return;
         }
         if (w == "qj") {
-            para.setAlignment(Qt::AlignJustify);
+            para().setAlignment(Qt::AlignJustify);
             return;
         }
         if (w == "li") {
-            para.setLeftMargin(p / 20.0);
+            para().setLeftMargin(p / 20.0);
             return;
         }
         if (w == "ri") {
-            para.setRightMargin(p / 20.0);
+            para().setRightMargin(p / 20.0);
             return;
         }
         if (w == "fi") {
-            para.setTextIndent(p / 20.0);
+            para().setTextIndent(p / 20.0);
             return;
         }
         if (w == "sb") {
-            para.setTopMargin(p / 20.0);
+            para().setTopMargin(p / 20.0);
             return;
         }
         if (w == "sa") {
-            para.setBottomMargin(p / 20.0);
+            para().setBottomMargin(p / 20.0);
             return;
         }
         if (w == "keepn") {
-            para.setProperty(KeepWithNextProperty, true);
+            para().setProperty(KeepWithNextProperty, true);
             return;
         }
         if (w == "keep") {
-            para.setProperty(KeepTogetherProperty, true);
+            para().setProperty(KeepTogetherProperty, true);
             return;
         }
         if (w == "pagebb") {
-            para.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+            para().setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
             return;
         }
         if (w == "page") {
@@ -894,26 +908,27 @@ private:
         }
         if (w == "s") {
             if (styleNames.contains(p))
-                para.setProperty(StyleNameProperty, styleNames.value(p));
+                para().setProperty(StyleNameProperty, styleNames.value(p));
             return;
         }
         if (w == "tqr") {
-            tabType = QTextOption::RightTab;
+            st().tabType = QTextOption::RightTab;
             return;
         }
         if (w == "tqc") {
-            tabType = QTextOption::CenterTab;
+            st().tabType = QTextOption::CenterTab;
             return;
         }
         if (w == "tqdec") {
-            tabType = QTextOption::DelimiterTab;
+            st().tabType = QTextOption::DelimiterTab;
             return;
         }
         if (w == "tx") {
-            tabs.append(QTextOption::Tab(p / 20.0, tabType,
-                                         tabType == QTextOption::DelimiterTab ? QLatin1Char(',') : QChar()));
-            tabType = QTextOption::LeftTab;
-            para.setTabPositions(tabs);
+            st().tabs.append(
+                QTextOption::Tab(p / 20.0, st().tabType,
+                                 st().tabType == QTextOption::DelimiterTab ? QLatin1Char(',') : QChar()));
+            st().tabType = QTextOption::LeftTab;
+            para().setTabPositions(st().tabs);
             return;
         }
         // Tables
@@ -947,17 +962,17 @@ private:
             return;
         }
         if (w == "intbl") {
-            inTable = true;
+            st().inTable = true;
             return;
         }
         if (w == "cell") {
             enterCell();
-            cellIndex++;
+            run().cellIndex++;
             return;
         }
         if (w == "row") {
-            rowDone = true;
-            cellIndex = 0;
+            run().rowDone = true;
+            run().cellIndex = 0;
             return;
         }
     }
@@ -1008,13 +1023,14 @@ private:
     // Puts the cursor into the right table cell before text goes in.
     void enterCell()
     {
-        if (!inTable || st().cursor != bodyCursor) {
+        if (!st().inTable) {
             finishTable();
             return;
         }
+        TableRun &t = run();
         if (cellEdges.isEmpty())
             cellEdges.append(0);
-        if (!table) {
+        if (!t.table) {
             QTextTableFormat tf;
             tf.setCellPadding(cellGap / 20.0);
             tf.setCellSpacing(0);
@@ -1026,57 +1042,52 @@ private:
                 prev = e;
             }
             tf.setColumnWidthConstraints(widths);
-            table = cur().insertTable(1, int(cellEdges.size()), tf);
-            row = 0;
-            rowDone = false;
+            t.table = cur().insertTable(1, int(cellEdges.size()), tf);
+            t.row = 0;
+            t.rowDone = false;
             if (rowHeightTwips != 0)
-                setRowHeight(table, row, qAbs(rowHeightTwips), rowHeightTwips < 0);
-        } else if (rowDone) {
-            table->appendRows(1);
-            ++row;
-            rowDone = false;
-            if (cellEdges.size() > table->columns())
-                table->appendColumns(int(cellEdges.size()) - table->columns());
+                setRowHeight(t.table, t.row, qAbs(rowHeightTwips), rowHeightTwips < 0);
+        } else if (t.rowDone) {
+            t.table->appendRows(1);
+            ++t.row;
+            t.rowDone = false;
+            if (cellEdges.size() > t.table->columns())
+                t.table->appendColumns(int(cellEdges.size()) - t.table->columns());
             if (rowHeightTwips != 0)
-                setRowHeight(table, row, qAbs(rowHeightTwips), rowHeightTwips < 0);
-            for (int c = 0; c < vmerge.size() && c < table->columns(); ++c) {
+                setRowHeight(t.table, t.row, qAbs(rowHeightTwips), rowHeightTwips < 0);
+            for (int c = 0; c < vmerge.size() && c < t.table->columns(); ++c) {
                 if (vmerge.at(c) == 2) {
-                    const QTextTableCell above = table->cellAt(row - 1, c);
-                    table->mergeCells(above.row(), c, row - above.row() + 1, 1);
+                    const QTextTableCell above = t.table->cellAt(t.row - 1, c);
+                    t.table->mergeCells(above.row(), c, t.row - above.row() + 1, 1);
                 }
             }
         }
-        const int col = qMin(cellIndex, table->columns() - 1);
-        if (currentCell != QPoint(col, row)) {
-            cur() = table->cellAt(row, col).lastCursorPosition();
-            currentCell = QPoint(col, row);
+        const int col = qMin(t.cellIndex, t.table->columns() - 1);
+        if (t.cell != QPoint(col, t.row)) {
+            cur() = t.table->cellAt(t.row, col).lastCursorPosition();
+            t.cell = QPoint(col, t.row);
         }
     }
 
+    // Leaves the table of the current part: text goes on after it.
     void finishTable()
     {
-        if (!table)
+        TableRun &t = run();
+        if (!t.table)
             return;
-        bodyCursor->setPosition(table->lastPosition() + 1);
-        table = nullptr;
-        currentCell = QPoint(-1, -1);
-        cellIndex = 0;
+        cur().setPosition(t.table->lastPosition() + 1);
+        t = TableRun();
     }
 
     void prepareText()
     {
-        if (st().cursor == bodyCursor) {
-            if (inTable) {
-                enterCell();
-            } else if (table) {
-                finishTable();
-            }
-        }
+        if (st().inTable || run().table)
+            enterCell();
         if (pageBreakNext) {
-            para.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+            para().setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
             pageBreakNext = false;
         }
-        cur().setBlockFormat(para);
+        cur().setBlockFormat(para());
     }
 
     void insertText(const QString &text, const QTextCharFormat &f)
@@ -1108,7 +1119,7 @@ private:
         if (st().dest != Dest::Text && st().dest != Dest::FieldResult)
             return;
         prepareText();
-        QTextBlockFormat next = para;
+        QTextBlockFormat next = para();
         next.clearProperty(QTextFormat::PageBreakPolicy);
         cur().insertBlock(next, st().chars);
     }
@@ -1215,7 +1226,6 @@ public:
     QByteArray in;
     qsizetype pos = 0;
     QList<State> stack;
-    QTextCursor *bodyCursor = nullptr;
     std::vector<std::unique_ptr<QTextCursor>> partCursors; // headers and footers
     QMap<int, QString> fontNames, styleNames;
     QList<QColor> colors{QColor()};
@@ -1228,9 +1238,6 @@ public:
     QList<int> openFields;
     QByteArray pictHex, pictKind;
     int pictW = 0, pictH = 0;
-    QTextBlockFormat para;
-    QList<QTextOption::Tab> tabs;
-    QTextOption::TabType tabType = QTextOption::LeftTab;
     bool starred = false;
     int skipChars = 0;
     PageSetup page;
@@ -1238,11 +1245,9 @@ public:
     QHash<QString, int> openBookmarks;
     int lastId = 0;
     // tables
-    bool inTable = false, rowDone = false;
     QList<int> cellEdges, vmerge;
-    int nextVmerge = 0, cellGap = 0, cellIndex = 0, row = 0, rowHeightTwips = 0;
-    QTextTable *table = nullptr;
-    QPoint currentCell{-1, -1};
+    int nextVmerge = 0, cellGap = 0, rowHeightTwips = 0;
+    QHash<QTextCursor *, TableRun> tableRuns;
 };
 
 } // namespace

@@ -813,6 +813,27 @@ private Q_SLOTS:
         QCOMPARE(last.next().text(), QStringLiteral("Neue Seite"));
     }
 
+    void rtfTablesInHeaders()
+    {
+        const QByteArray rtf =
+            "{\\rtf1{\\headerf \\trowd\\cellx3000\\cellx6000\\pard\\intbl Logo\\cell Schule\\cell\\row"
+            "\\pard Adresse\\par}\\pard\\qc Zeugnis\\par}";
+        Document doc;
+        QVERIFY(load(doc, rtf));
+        QTextDocument *head = doc.part(Part::FirstHeader);
+        QVERIFY(head);
+        QCOMPARE(tables(head).size(), 1);
+        QCOMPARE(tables(head).first()->cellAt(0, 1).firstCursorPosition().block().text(),
+                 QStringLiteral("Schule"));
+        QVERIFY(head->toPlainText().contains(QStringLiteral("Adresse")));
+        QVERIFY(tables(doc.body()).isEmpty());
+        QCOMPARE(doc.body()->toPlainText().trimmed(), QStringLiteral("Zeugnis"));
+        // and our own writer's header tables come back as tables
+        Document again;
+        QVERIFY(load(again, save(doc, Format::Rtf)));
+        QCOMPARE(tables(again.part(Part::FirstHeader)).size(), 1);
+    }
+
     void plainFormats()
     {
         QCOMPARE(detectFormat("{\\rtf1 x}"), Format::Rtf);
