@@ -1,6 +1,9 @@
 #include "app/ZLStartup.h"
 
+#include "app/Data.h"
 #include "app/ZLDatum.h"
+#include "app/ZLEinstellungen.h"
+#include "app/fZLDBServerLoginDaten.h"
 #include "app/ZLFiles.h"
 #include "app/ZLProg.h"
 #include "app/ZLSplash.h"
@@ -8,12 +11,6 @@
 #include "app/fmain.h"
 
 #include <QApplication>
-
-static void initProgramResources()
-{
-    Q_INIT_RESOURCE(kv_info);
-    Q_INIT_RESOURCE(kv_sounds);
-}
 
 namespace {
 
@@ -28,11 +25,27 @@ void createFileHelpers() { SoundOn = true; }
 
 void createProg()
 {
-    initProgramResources();
+    ZLInitResources();
+    if (QApplication::windowIcon().isNull() || QApplication::windowIcon().availableSizes().isEmpty())
+        QApplication::setWindowIcon(ZLProgramIcon());
+    // Icons come from the breeze theme where the desktop names none.
+    if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor")) {
+        QStringList paths = QIcon::themeSearchPaths();
+        QString dataDirs = qEnvironmentVariable("XDG_DATA_DIRS");
+        if (dataDirs.isEmpty())
+            dataDirs = QStringLiteral("/usr/local/share:/usr/share");
+        for (const QString &dir : dataDirs.split(QLatin1Char(':'), Qt::SkipEmptyParts))
+            if (!paths.contains(dir + QStringLiteral("/icons")))
+                paths << dir + QStringLiteral("/icons");
+        QIcon::setThemeSearchPaths(paths);
+        QIcon::setThemeName(QStringLiteral("breeze"));
+    }
     gProg = new TZLProg(g_options.programFile);
     if (!g_options.userSettingsFile.isEmpty())
         gProg->SetUserSettingsFile(g_options.userSettingsFile);
     gProg->Initialize();
+    if (gProg->TMPDir.isEmpty())
+        ShowPlainMessage(QStringLiteral("Der temporäre Ordner des Programms konnte nicht angelegt werden."));
     g_programPasswordOk = gProg->CheckPWProg();
 }
 
@@ -60,8 +73,27 @@ void createDataSettings()
     gProg->DBMinorVersion = 5;
     gProg->PBackupCode = QStringLiteral("Klarventa 7");
     gProg->PBackupProgCode = QStringLiteral("KV7_");
+    InitDataUnit();
     // Dates are always "dd.mm.yyyy" (German names, fixed format) whatever the system
     // locale; Qt does not follow later changes of the regional settings by itself.
+}
+
+void freeDataSettings() { FinalizeDataUnit(); }
+
+void freeDBConnection() { DBConnection.Clear(); }
+
+void createOptions() { gOptions = new TZLOptions; }
+void freeOptions()
+{
+    delete gOptions;
+    gOptions = nullptr;
+}
+
+void createDataModule() { dmData = new TdmData; }
+void freeDataModule()
+{
+    delete dmData;
+    dmData = nullptr;
 }
 
 std::vector<TZLStartupUnit> &units()
@@ -70,19 +102,19 @@ std::vector<TZLStartupUnit> &units()
         {"ZLText", &createTextHelpers, &freeTextHelpers},
         {"ZLFiles", &createFileHelpers, nullptr},
         {"ZLProg", &createProg, &freeProg},
-        {"fZLDBServerLoginDaten", nullptr, nullptr},
+        {"fZLDBServerLoginDaten", nullptr, &freeDBConnection},
         {"ZLDatum", &createDates, &freeDates},
         {"ZLZeugnis", nullptr, nullptr},        // gZeugnisnoten, then gZeugnis
         {"ZLSchule", nullptr, nullptr},         // gSchule, then gSchueler
         {"ZLTextbau", nullptr, nullptr},        // gTextbausteine
-        {"ZLEinstellungen", nullptr, nullptr},  // gOptions
+        {"ZLEinstellungen", &createOptions, &freeOptions},  // gOptions
         {"ZLSchuelerQuery", nullptr, nullptr},  // SchuelerQuery
         {"zlBrief", nullptr, nullptr},          // gBrief
         {"ZLWPFelder", nullptr, nullptr},       // WPTAnsichtOptionen
         {"zlWeb", nullptr, nullptr},            // gFtp
         {"ZLDokument", nullptr, nullptr},       // gDokumente
         {"ZLFormular", nullptr, nullptr},       // gFormularsammlung
-        {"Data", &createDataSettings, nullptr},
+        {"Data", &createDataSettings, &freeDataSettings},
     };
     return list;
 }
@@ -120,7 +152,7 @@ void ZLFreeGlobals()
 
 TZLMainBodySteps &ZLMainBodySteps()
 {
-    static TZLMainBodySteps steps;
+    static TZLMainBodySteps steps{&createDataModule, &freeDataModule, nullptr, nullptr};
     return steps;
 }
 
