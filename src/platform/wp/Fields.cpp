@@ -116,6 +116,19 @@ void insertMarkers(QTextCursor &cursor, RangeType type, const QString &name, con
     cursor.endEditBlock();
 }
 
+// A range whose markers stand in different table cells or frames cannot be
+// edited as one piece of text: it does not count.
+bool sameCell(QTextDocument *text, int a, int b)
+{
+    QTextCursor ca(text), cb(text);
+    ca.setPosition(a);
+    cb.setPosition(b);
+    if (ca.currentFrame() != cb.currentFrame())
+        return false;
+    const QTextTable *table = ca.currentTable();
+    return !table || table->cellAt(a) == table->cellAt(b);
+}
+
 QString toLineSeparators(QString text)
 {
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
@@ -190,7 +203,9 @@ QList<Range> ranges(QTextDocument *text, RangeType type, Part part)
                 out[it->takeLast()].end = pos;
         }
     });
-    out.erase(std::remove_if(out.begin(), out.end(), [](const Range &r) { return r.end < 0; }), out.end());
+    out.erase(std::remove_if(out.begin(), out.end(),
+                             [&](const Range &r) { return r.end < 0 || !sameCell(text, r.start, r.end); }),
+              out.end());
     if (cached)
         cached->rangeCache(type) = {true, out};
     return out;

@@ -489,6 +489,30 @@ private Q_SLOTS:
         QCOMPARE(doc.body()->toPlainText().remove(QChar(QChar::ObjectReplacementCharacter)), result);
     }
 
+    void fieldAcrossCellsDoesNotCount()
+    {
+        Document doc;
+        Builder b(doc);
+        b.table(1, 2).cell(0, 0).field(QStringLiteral("F"), QStringLiteral("links"));
+        b.cell(0, 1).text(QStringLiteral("rechts")).endTable();
+        b.text(QStringLiteral("nach"));
+        // move the end marker into the next cell, as a careless edit could
+        const Range f = fields(doc).first();
+        QTextCursor c(doc.body());
+        c.setPosition(f.end);
+        c.setPosition(f.end + 1, QTextCursor::KeepAnchor);
+        const QTextDocumentFragment end = c.selection();
+        c.removeSelectedText();
+        c = tables(doc).first()->cellAt(0, 1).lastCursorPosition();
+        c.insertFragment(end);
+        QVERIFY(fields(doc).isEmpty());
+        QVERIFY(!fieldExists(doc, QStringLiteral("F")));
+        QCOMPARE(setFieldText(doc, QStringLiteral("F"), QStringLiteral("x")), 0);
+        QCOMPARE(tables(doc).first()->cellAt(0, 1).firstCursorPosition().block().text().remove(
+                     QChar(QChar::ObjectReplacementCharacter)),
+                 QStringLiteral("rechts"));
+    }
+
     void copiedFieldsArePairedByPosition()
     {
         Document doc;
