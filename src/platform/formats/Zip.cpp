@@ -168,7 +168,7 @@ bool ZipReader::open(const QString &fileName)
 {
     close();
     int code = 0;
-    d->za = zip_open(nativePath(fileName).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    d->za = zip_open(nativePath(fileName).constData(), ZIP_RDONLY, &code);
     if (!d->za) {
         d->error = QStringLiteral("Das Archiv %1 kann nicht geöffnet werden: %2")
                        .arg(QDir::toNativeSeparators(fileName), zipErrorText(code));
@@ -185,7 +185,7 @@ bool ZipReader::openData(const QByteArray &data)
     zip_error_init(&error);
     zip_source_t *source = zip_source_buffer_create(d->data.constData(), zip_uint64_t(d->data.size()), 0, &error);
     if (source)
-        d->za = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+        d->za = zip_open_from_source(source, ZIP_RDONLY, &error);
     if (!d->za) {
         if (source)
             zip_source_free(source);
