@@ -1,7 +1,9 @@
 #include "app/Progini.h"
 
 #include "app/ZLDatum.h"
+#include "app/ZLEinstellungen.h"
 #include "app/ZLFiles.h"
+#include "app/ZLPasswordHash.h"
 #include "app/ZLProg.h"
 #include "platform/formats/Zip.h"
 #include "platform/os/Clock.h"
@@ -9,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QSettings>
 #include <variant>
 #include <vector>
@@ -120,6 +123,13 @@ enum KeyFlag : unsigned {
 
 using Target = std::variant<bool *, int *, QString *, QDateTime *>;
 
+template <typename... F>
+struct Overloaded : F... {
+    using F::operator()...;
+};
+template <typename... F>
+Overloaded(F...) -> Overloaded<F...>;
+
 struct UserKey {
     const char *section;
     const char *key;
@@ -199,40 +209,29 @@ void readKey(UserStore &store, const UserKey &k)
 {
     const QString section = QString::fromUtf8(k.section);
     const QString key = QString::fromUtf8(k.key);
-    std::visit(
-        [&](auto *target) {
-            using T = std::remove_pointer_t<decltype(target)>;
-            if constexpr (std::is_same_v<T, bool>)
-                *target = store.readBool(section, key, k.def.toBool());
-            else if constexpr (std::is_same_v<T, int>)
-                *target = store.readInteger(section, key, k.def.toInt());
-            else if constexpr (std::is_same_v<T, QString>)
-                *target = store.readString(section, key, k.def.toString());
-            else {
-                const QDate day = StrToDateDef(store.readString(section, key, QString()));
-                *target = day.isValid() ? QDateTime(day, QTime(0, 0)) : QDateTime();
-            }
-        },
-        k.target);
+    std::visit(Overloaded{
+                   [&](bool *t) { *t = store.readBool(section, key, k.def.toBool()); },
+                   [&](int *t) { *t = store.readInteger(section, key, k.def.toInt()); },
+                   [&](QString *t) { *t = store.readString(section, key, k.def.toString()); },
+                   [&](QDateTime *t) {
+                       const QDate day = StrToDateDef(store.readString(section, key, QString()));
+                       *t = day.isValid() ? QDateTime(day, QTime(0, 0)) : QDateTime();
+                   },
+               },
+               k.target);
 }
 
 QString keyText(const UserKey &k)
 {
     if (qstrcmp(k.key, "DatumLS") == 0)
         return DateToStrDef(os::Clock::today(), DateFormat);
-    return std::visit(
-        [](auto *target) -> QString {
-            using T = std::remove_pointer_t<decltype(target)>;
-            if constexpr (std::is_same_v<T, bool>)
-                return *target ? QStringLiteral("1") : QStringLiteral("0");
-            else if constexpr (std::is_same_v<T, int>)
-                return QString::number(*target);
-            else if constexpr (std::is_same_v<T, QString>)
-                return *target;
-            else
-                return target->isValid() ? DateToStrDef(target->date(), DateFormat) : QString();
-        },
-        k.target);
+    return std::visit(Overloaded{
+                          [](bool *t) { return *t ? QStringLiteral("1") : QStringLiteral("0"); },
+                          [](int *t) { return QString::number(*t); },
+                          [](QString *t) { return *t; },
+                          [](QDateTime *t) { return t->isValid() ? DateToStrDef(t->date(), DateFormat) : QString(); },
+                      },
+                      k.target);
 }
 
 QString withDelimiter(const QString &folder)
@@ -385,4 +384,104 @@ bool CreateVorlagenOrdner()
             ShowPlainMessage(QString::fromUtf8(a.ErrorMessage));
     }
     return true;
+}
+
+// ---------------------------------------------------------------- database settings
+
+namespace {
+
+struct DBKey {
+    const char *category;
+    const char *key;
+    std::variant<bool *, int *, QString *> target;
+    QVariant def;
+};
+
+// Every database key but DATEI (password, date) and the picture, in writing order.
+std::vector<DBKey> dbKeys()
+{
+    TDatabaseSettings &d = DatabaseSettings;
+    return {
+        {"PROGRAMM", "Sound", &SoundOn, true},
+        {"PROGRAMM", "Farbmuster", &gProg->ProgFarbID, 0},
+        {"PROGRAMM", "DatenaustauschAUS", &d.DatenaustauschAUS, false},
+        {"PROGRAMM", "FormularBearbeitenAUS", &d.FormularBearbeitenAUS, false},
+        {"PROGRAMM", "FehlzeitenVWAUS", &d.FehlzeitenVWAUS, false},
+        {"PROGRAMM", "SchulempfehlungAUS", &d.SchulempfehlungAUS, false},
+        {"PROGRAMM", "NotensammlungAUS", &d.NotensammlungAUS, false},
+        {"PROGRAMM", "SchuelerRO", &d.SchuelerRO, false},
+        {"PROGRAMM", "Werkzeugleiste", &UserSettings.Werkzeugleiste, true},
+        {"PROGRAMM", "Datumsformat", &d.Datumsformat, QStringLiteral("dd.mm.yyyy")},
+        {"PROGRAMM", "ZTBEinzelfachSpeichern", &d.ZTBEinzelfachSpeichern, true},
+        {"ZEUGNIS", "AVSVStufenFormat", &d.AVSVStufenFormat, 3},
+        {"ZEUGNIS", "EntwertungLeerfelder", &d.EntwertungLeerfelder, true},
+        {"ZEUGNIS", "Entwertungszeichen", &d.Entwertungszeichen, QStringLiteral("---")},
+        {"ZEUGNIS", "EntwertungszeichenText", &d.EntwertungszeichenText, QStringLiteral("- kein Eintrag -")},
+        {"ZEUGNIS", "EntwertungszeichenNote", &d.EntwertungszeichenNote, QStringLiteral("- / -")},
+        {"ZEUGNIS", "NotenAlsText", &d.NotenAlsText, false},
+        {"ZEUGNIS", "NotenAlsTextABZeugnis", &d.NotenAlsTextABZeugnis, true},
+        {"ZEUGNIS", "DNotenAlsText", &d.DNotenAlsText, false},
+        {"ZEUGNIS", "ATextEndeZeichen", &d.ATextEndeZeichen, false},
+        {"ZEUGNIS", "ATextEndeZeichenStr", &d.ATextEndeZeichenStr, QStringLiteral("\u2022/\u2022")},
+        {"ZEUGNIS", "EigenerZeugniskopf", &d.EigenerZeugniskopf, false},
+        {"ZEUGNIS", "OhneZeugniskopfSpeichern", &d.OhneZeugniskopfSpeichern, false},
+        {"ZEUGNIS", "HintergrundbildX", &d.HintergrundbildX, 0},
+        {"ZEUGNIS", "HintergrundbildY", &d.HintergrundbildY, 0},
+        {"ZEUGNIS", "HintergrundbildB", &d.HintergrundbildB, 0},
+        {"ZEUGNIS", "HintergrundbildH", &d.HintergrundbildH, 0},
+    };
+}
+
+struct WaitCursor {
+    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+};
+
+}  // namespace
+
+void LoadDBSettings()
+{
+    // The password file's administrator password stands until the database
+    // names one of its own.
+    gProg->PWLoad();
+    gProg->PWAdmin = gOptions->ReadDBString(QStringLiteral("DATEI"), QStringLiteral("PWAdmin"), gProg->PWAdmin);
+    for (const DBKey &k : dbKeys()) {
+        const QString category = QString::fromUtf8(k.category);
+        const QString key = QString::fromUtf8(k.key);
+        std::visit(Overloaded{
+                       [&](bool *t) { *t = gOptions->ReadDBBool(category, key, k.def.toBool()); },
+                       [&](int *t) { *t = gOptions->ReadDBInteger(category, key, k.def.toInt()); },
+                       [&](QString *t) { *t = gOptions->ReadDBString(category, key, k.def.toString()); },
+                   },
+                   k.target);
+    }
+    DateFormatText = DatabaseSettings.Datumsformat;
+    DatabaseSettings.HintergrundbildDatei.clear();
+    if (!gProg->TMPDir.isEmpty())
+        DatabaseSettings.HintergrundbildDatei =
+            gOptions->ReadDBBLBToFile(QStringLiteral("ZEUGNIS"), QStringLiteral("Hintergrundbild"),
+                                      QStringLiteral("ZLS_KV7_Hintergrundbild.xxx"), gProg->TMPDir);
+}
+
+void SaveDBSettings()
+{
+    WaitCursor wait;
+    gOptions->WriteDBDateTime(QStringLiteral("DATEI"), QStringLiteral("Datum"), os::Clock::now());
+    // Stored only as a salted hash; an old clear-text value is hashed on the way.
+    QString stored = gProg->PWAdmin;
+    if (!stored.isEmpty() && !zlpassword::IsPasswordHash(stored)) {
+        stored = zlpassword::HashPassword(stored);
+        gProg->PWAdmin = stored;
+    }
+    gOptions->WriteDBString(QStringLiteral("DATEI"), QStringLiteral("PWAdmin"), stored);
+    for (const DBKey &k : dbKeys()) {
+        const QString category = QString::fromUtf8(k.category);
+        const QString key = QString::fromUtf8(k.key);
+        std::visit(Overloaded{
+                       [&](bool *t) { gOptions->WriteDBBool(category, key, *t); },
+                       [&](int *t) { gOptions->WriteDBInteger(category, key, *t); },
+                       [&](QString *t) { gOptions->WriteDBString(category, key, *t); },
+                   },
+                   k.target);
+    }
 }
