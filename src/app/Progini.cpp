@@ -1,5 +1,6 @@
 #include "app/Progini.h"
 
+#include "app/Data.h"
 #include "app/ZLDatum.h"
 #include "app/ZLEinstellungen.h"
 #include "app/ZLFiles.h"
@@ -484,4 +485,10 @@ void SaveDBSettings()
                    },
                    k.target);
     }
+}
+
+void ConnectDataModule(TdmData &data)
+{
+    data.LoadDBSettings = LoadDBSettings;
+    data.CreateVorlagenOrdner = [] { CreateVorlagenOrdner(); };
 }

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+class TdmData;
+
 // The settings of one user, one variable per key. Keys that the program object
 // or other services hold (Sound, Farbe, AutoBackup, DatumLS, DatumLUCHK,
 // UpdateCheck, DO, DatenordnerA, Datenbank, Backupordner) live there.
@@ -111,6 +113,10 @@ void SaveDBSettings();
 // Creates the template folders and unpacks the sample sets into them, never over
 // a file that exists. False when the template folder's parent is not writable.
 bool CreateVorlagenOrdner();
+
+// Hands the data module the steps of its opening that live here (reading the
+// database settings, creating and filling the template folders).
+void ConnectDataModule(TdmData &data);
 
 namespace progini {
 // The built-in archive and folder of each template set, in unpacking order.

@@ -14,17 +14,6 @@
 
 using kvtest::SchoolDatabase;
 
-namespace {
-
-// The data module calls these while it opens a database.
-void connectSeams()
-{
-    dmData->LoadDBSettings = LoadDBSettings;
-    dmData->CreateVorlagenOrdner = [] { CreateVorlagenOrdner(); };
-}
-
-}  // namespace
-
 class TestDBSettings : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -68,7 +57,7 @@ private Q_SLOTS:
         KV_ENGINE_ROW();
         SchoolDatabase s(kvtest::serverRow() ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
         QVERIFY(s.isOpen());
-        connectSeams();
+        ConnectDataModule(*dmData);
         TDatabaseSettings changed;
         changed.DatenaustauschAUS = true;
         changed.SchuelerRO = true;
@@ -138,7 +127,7 @@ private Q_SLOTS:
     void openingFillsTheTemplateFolders()
     {
         SchoolDatabase s;
-        connectSeams();
+        ConnectDataModule(*dmData);
         s.close();
         QVERIFY(s.reopen());
         const QString dir = gProg->TemplateDir();
