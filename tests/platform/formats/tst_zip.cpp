@@ -231,6 +231,24 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(folder.file(QStringLiteral("ziel/gross.bin"))));
     }
 
+    void addFolderLeavesLinksOut()
+    {
+        kvtest::CaseFolder folder;
+        folder.write(QStringLiteral("fremd/geheim.txt"), "nicht mitnehmen");
+        folder.write(QStringLiteral("quelle/a.txt"), "a");
+        QVERIFY(QFile::link(folder.file(QStringLiteral("fremd")), folder.file(QStringLiteral("quelle/verweis"))));
+        QVERIFY(QFile::link(folder.file(QStringLiteral("fremd/geheim.txt")), folder.file(QStringLiteral("quelle/datei"))));
+        const QString archive = folder.file(QStringLiteral("a.zip"));
+        formats::ZipWriter writer;
+        QVERIFY(writer.create(archive));
+        QCOMPARE(writer.addFolder(folder.file(QStringLiteral("quelle")), QString()), 1);
+        QVERIFY(writer.close());
+        formats::ZipReader reader;
+        QVERIFY(reader.open(archive));
+        QCOMPARE(reader.entries().size(), 1);
+        QCOMPARE(reader.entries().first().name, QStringLiteral("a.txt"));
+    }
+
     void writerRefusesUnsafeNames_data()
     {
         QTest::addColumn<QString>("name");
