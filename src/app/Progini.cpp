@@ -30,7 +30,7 @@ const TVorlagenArchiv VorlagenArchive[5] = {
     {"Bildschirmpraesentation Konferenz", "ZIP_Bildschirmpraesentation_Konferenz", nullptr, true},
 };
 
-}  // namespace progini
+} // namespace progini
 
 namespace {
 
@@ -118,18 +118,16 @@ private:
 
 enum KeyFlag : unsigned {
     Both = 0,
-    RegistryOnly = 1,  // not kept in a portable copy
-    NotWritten = 2,    // read only
+    RegistryOnly = 1, // not kept in a portable copy
+    NotWritten = 2,   // read only
 };
 
 using Target = std::variant<bool *, int *, QString *, QDateTime *>;
 
-template <typename... F>
-struct Overloaded : F... {
+template <typename... F> struct Overloaded : F... {
     using F::operator()...;
 };
-template <typename... F>
-Overloaded(F...) -> Overloaded<F...>;
+template <typename... F> Overloaded(F...) -> Overloaded<F...>;
 
 struct UserKey {
     const char *section;
@@ -226,13 +224,14 @@ QString keyText(const UserKey &k)
 {
     if (qstrcmp(k.key, "DatumLS") == 0)
         return DateToStrDef(os::Clock::today(), DateFormat);
-    return std::visit(Overloaded{
-                          [](bool *t) { return *t ? QStringLiteral("1") : QStringLiteral("0"); },
-                          [](int *t) { return QString::number(*t); },
-                          [](QString *t) { return *t; },
-                          [](QDateTime *t) { return t->isValid() ? DateToStrDef(t->date(), DateFormat) : QString(); },
-                      },
-                      k.target);
+    return std::visit(
+        Overloaded{
+            [](bool *t) { return *t ? QStringLiteral("1") : QStringLiteral("0"); },
+            [](int *t) { return QString::number(*t); },
+            [](QString *t) { return *t; },
+            [](QDateTime *t) { return t->isValid() ? DateToStrDef(t->date(), DateFormat) : QString(); },
+        },
+        k.target);
 }
 
 QString withDelimiter(const QString &folder)
@@ -242,7 +241,7 @@ QString withDelimiter(const QString &folder)
     return IncludePathDelimiter(f);
 }
 
-}  // namespace
+} // namespace
 
 void SetProofDir()
 {
@@ -266,7 +265,8 @@ bool LoadProgSettings()
             readKey(store, k);
         }
         if (!portable && gProg->DataDirCode == QLatin1String("A") && gProg->FDataDirA.isEmpty())
-            gProg->FDataDirA = store.readString(QStringLiteral("Datei"), QStringLiteral("Datenordner"), QString());
+            gProg->FDataDirA =
+                store.readString(QStringLiteral("Datei"), QStringLiteral("Datenordner"), QString());
     }
     // Kept for the settings dialog, never taken over at loading.
     UserSettings.Absatz = false;
@@ -283,7 +283,8 @@ bool LoadProgSettings()
 
     QSettings setup(gProg->ProgSetupIniFile(), QSettings::IniFormat);
     UserStore setupStore(setup);
-    const QString vorgabe = setupStore.readString(QStringLiteral("SETUP"), QStringLiteral("DatenordnerVorgabe"), QString());
+    const QString vorgabe =
+        setupStore.readString(QStringLiteral("SETUP"), QStringLiteral("DatenordnerVorgabe"), QString());
     if (!vorgabe.trimmed().isEmpty()) {
         gProg->DataDirCode = QStringLiteral("A");
         gProg->FDataDirA = withDelimiter(vorgabe);
@@ -298,7 +299,8 @@ bool LoadProgSettings()
         gProg->FDataDir = withDelimiter(JoinPath(GetMyDocumentsDir(), gProg->PName));
     else if (code == QLatin1String("A"))
         // Without a chosen folder the data would land in the root folder.
-        gProg->FDataDir = gProg->FDataDirA.isEmpty() ? withDelimiter(gProg->DefaultDataDir()) : gProg->FDataDirA;
+        gProg->FDataDir =
+            gProg->FDataDirA.isEmpty() ? withDelimiter(gProg->DefaultDataDir()) : gProg->FDataDirA;
 
     const QString common = gProg->DataDirCommon();
     if (!common.trimmed().isEmpty() && QFileInfo(withDelimiter(common)).isDir()) {
@@ -359,7 +361,7 @@ bool unpackSamples(const QString &resource, const QString &templateDir)
     return zip.extractAll(templateDir, formats::ExistingFiles::Skip).ok;
 }
 
-}  // namespace
+} // namespace
 
 bool CreateVorlagenOrdner()
 {
@@ -368,7 +370,8 @@ bool CreateVorlagenOrdner()
         return false;
     const QString parent = GetParentDir(dir);
     if (!ForceDirectoriesSafe(parent)) {
-        ShowPlainMessage(QStringLiteral("Der Ordner %1 kann nicht angelegt werden.").arg(QDir::toNativeSeparators(parent)));
+        ShowPlainMessage(QStringLiteral("Der Ordner %1 kann nicht angelegt werden.")
+                             .arg(QDir::toNativeSeparators(parent)));
         return false;
     }
     if (!CheckWriteAccess(parent, true))
@@ -438,14 +441,15 @@ struct WaitCursor {
     ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
 };
 
-}  // namespace
+} // namespace
 
 void LoadDBSettings()
 {
     // The password file's administrator password stands until the database
     // names one of its own.
     gProg->PWLoad();
-    gProg->PWAdmin = gOptions->ReadDBString(QStringLiteral("DATEI"), QStringLiteral("PWAdmin"), gProg->PWAdmin);
+    gProg->PWAdmin =
+        gOptions->ReadDBString(QStringLiteral("DATEI"), QStringLiteral("PWAdmin"), gProg->PWAdmin);
     for (const DBKey &k : dbKeys()) {
         const QString category = QString::fromUtf8(k.category);
         const QString key = QString::fromUtf8(k.key);

@@ -17,7 +17,7 @@ struct TUserSettings {
     bool DruckPSJ = false;
     bool DruckbereichAnzeigen = true;
     bool FormularschutzAUS = false;
-    bool Werkzeugleiste = true;  // also the database key PROGRAMM/Werkzeugleiste
+    bool Werkzeugleiste = true; // also the database key PROGRAMM/Werkzeugleiste
     int ZensurentabelleZoom = 1;
     int ZensurenuebersichtZoom = 1;
     int SchulempfehlungZoom = 1;
@@ -40,7 +40,7 @@ struct TUserSettings {
     // Datei
     QString ExportPDFDir;
     QString IndexSchueler;
-    int Textbausteinsammlung = 1;  // the text-module collection in use
+    int Textbausteinsammlung = 1; // the text-module collection in use
     // Zeugnis
     bool Rechtschreibpruefung = false;
     bool Absatz = false;
@@ -123,8 +123,8 @@ namespace progini {
 struct TVorlagenArchiv {
     const char *Folder;
     const char *Resource;
-    const char *ErrorMessage;  // nullptr: errors are not shown
+    const char *ErrorMessage; // nullptr: errors are not shown
     bool OnlyWhenEmpty;
 };
 extern const TVorlagenArchiv VorlagenArchive[5];
-}  // namespace progini
+} // namespace progini

@@ -11,8 +11,6 @@
 #include <QApplication>
 #include <QCollator>
 #include <QDir>
-#include <QRegularExpression>
-#include <QSqlQuery>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -21,6 +19,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSqlQuery>
 #include <QStringDecoder>
 #include <QTableWidget>
 #include <QToolButton>
@@ -57,10 +57,9 @@ QString decodeText(const QByteArray &data, bool *isText)
     return wp::fromWindows1252(data);
 }
 
-}  // namespace
+} // namespace
 
-TfrmDLGAuswahldatenDBEdit::TfrmDLGAuswahldatenDBEdit(QWidget *parent)
-    : QDialog(parent)
+TfrmDLGAuswahldatenDBEdit::TfrmDLGAuswahldatenDBEdit(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmDLGAuswahldatenDBEdit"));
     setWindowTitle(QStringLiteral("Liste mit Auswahldaten bearbeiten"));
@@ -128,9 +127,12 @@ TfrmDLGAuswahldatenDBEdit::TfrmDLGAuswahldatenDBEdit(QWidget *parent)
         b->setMinimumWidth(32);
         return b;
     };
-    btNeu = tool(QStringLiteral("+"), QStringLiteral("btNeu"), QStringLiteral("Neuen Eintrag unterhalb der aktuellen Zeile einfügen"));
-    btLoeschen = tool(QStringLiteral("-"), QStringLiteral("btLoeschen"), QStringLiteral("Aktuellen Eintrag löschen"));
-    btExtras = tool(QStringLiteral("..."), QStringLiteral("btExtras"), QStringLiteral("Zusätzliche Funktionen aufrufen"));
+    btNeu = tool(QStringLiteral("+"), QStringLiteral("btNeu"),
+                 QStringLiteral("Neuen Eintrag unterhalb der aktuellen Zeile einfügen"));
+    btLoeschen =
+        tool(QStringLiteral("-"), QStringLiteral("btLoeschen"), QStringLiteral("Aktuellen Eintrag löschen"));
+    btExtras = tool(QStringLiteral("..."), QStringLiteral("btExtras"),
+                    QStringLiteral("Zusätzliche Funktionen aufrufen"));
     connect(btNeu, &QToolButton::clicked, this, &TfrmDLGAuswahldatenDBEdit::InsertRow);
     connect(btLoeschen, &QToolButton::clicked, this, &TfrmDLGAuswahldatenDBEdit::DeleteRow);
 
@@ -142,14 +144,18 @@ TfrmDLGAuswahldatenDBEdit::TfrmDLGAuswahldatenDBEdit(QWidget *parent)
         connect(a, &QAction::triggered, this, slot);
         return a;
     };
-    action(QStringLiteral("Liste sortieren nach Kürzel"), QStringLiteral("acSortKuerzel"), [this] { SortBy(0); });
-    action(QStringLiteral("Liste sortieren nach Bezeichnung"), QStringLiteral("acSortBezeichnung"), [this] { SortBy(1); });
+    action(QStringLiteral("Liste sortieren nach Kürzel"), QStringLiteral("acSortKuerzel"),
+           [this] { SortBy(0); });
+    action(QStringLiteral("Liste sortieren nach Bezeichnung"), QStringLiteral("acSortBezeichnung"),
+           [this] { SortBy(1); });
     pmExtras->addSeparator();
-    action(QStringLiteral("Komplette Liste löschen"), QStringLiteral("acListeLoeschen"), [this] { DeleteAll(); });
+    action(QStringLiteral("Komplette Liste löschen"), QStringLiteral("acListeLoeschen"),
+           [this] { DeleteAll(); });
     QAction *vorgabe = pmExtras->addAction(QStringLiteral("Vorgabedaten laden"));
     vorgabe->setObjectName(QStringLiteral("acVorgabedaten"));
     vorgabe->setEnabled(false);
-    action(QStringLiteral("Daten aus CSV-Datei importieren..."), QStringLiteral("acImportCSV"), [this] { ImportCSV(); });
+    action(QStringLiteral("Daten aus CSV-Datei importieren..."), QStringLiteral("acImportCSV"),
+           [this] { ImportCSV(); });
     pmExtras->addSeparator();
     action(QStringLiteral("Liste drucken"), QStringLiteral("acDrucken"), [this] { PrintList(); });
     btExtras->setMenu(pmExtras);
@@ -195,7 +201,8 @@ bool TfrmDLGAuswahldatenDBEdit::execute(const QString &AKategorie, const QString
     return FClosedByButton;
 }
 
-void TfrmDLGAuswahldatenDBEdit::setRow(int row, const QString &code, const QString &label, const QVariantMap &extra)
+void TfrmDLGAuswahldatenDBEdit::setRow(int row, const QString &code, const QString &label,
+                                       const QVariantMap &extra)
 {
     auto *kz = new QTableWidgetItem(code);
     kz->setData(ExtraRole, extra);
@@ -224,7 +231,8 @@ void TfrmDLGAuswahldatenDBEdit::Load()
         }
         const int row = sgDaten->rowCount();
         sgDaten->insertRow(row);
-        setRow(row, q.value(QStringLiteral("Name")).toString(), q.value(QStringLiteral("VS")).toString(), extra);
+        setRow(row, q.value(QStringLiteral("Name")).toString(), q.value(QStringLiteral("VS")).toString(),
+               extra);
     }
     if (sgDaten->rowCount() == 0) {
         sgDaten->insertRow(0);
@@ -267,14 +275,16 @@ bool TfrmDLGAuswahldatenDBEdit::Save()
                 params.insert(QLatin1Char(':') + name, extra.value(name));
             }
             try {
-                c.exec(QStringLiteral("INSERT INTO Einstellungen (%1) VALUES (%2)").arg(columns, values), params);
+                c.exec(QStringLiteral("INSERT INTO Einstellungen (%1) VALUES (%2)").arg(columns, values),
+                       params);
             } catch (const db::Error &) {
                 // A single entry that cannot be stored is left out; the rest is kept.
             }
         }
         t.commit();
     } catch (const db::Error &e) {
-        ShowMessageDialog(this, QStringLiteral("Die Liste konnte nicht gespeichert werden."), DBErrorContent(e), QStringLiteral("E"));
+        ShowMessageDialog(this, QStringLiteral("Die Liste konnte nicht gespeichert werden."),
+                          DBErrorContent(e), QStringLiteral("E"));
         return false;
     }
     FModified = false;
@@ -380,11 +390,12 @@ bool TfrmDLGAuswahldatenDBEdit::ParseCSV(const QByteArray &data, QList<Eintrag> 
 
 void TfrmDLGAuswahldatenDBEdit::ImportCSV()
 {
-    ShowMessageDialog(this, QStringLiteral("Listeneinträge aus CSV-/TXT-Datei"),
-                      QStringLiteral("Hier können Sie vorhandene Listeneinträge aus einer CSV-/TXT-Datei einlesen.<br><br>"
-                                     "Dateiformat: (Kürzel und Bezeichung durch Semikolon getrennt)<br><br>"
-                                     "Kürzel1;Bezeichnung1<br>Kürzel2;Bezeichnung2<br>Kürzel3;Bezeichnung3<br>..."),
-                      QStringLiteral("I"));
+    ShowMessageDialog(
+        this, QStringLiteral("Listeneinträge aus CSV-/TXT-Datei"),
+        QStringLiteral("Hier können Sie vorhandene Listeneinträge aus einer CSV-/TXT-Datei einlesen.<br><br>"
+                       "Dateiformat: (Kürzel und Bezeichung durch Semikolon getrennt)<br><br>"
+                       "Kürzel1;Bezeichnung1<br>Kürzel2;Bezeichnung2<br>Kürzel3;Bezeichnung3<br>..."),
+        QStringLiteral("I"));
     ui::FileRequest request;
     request.caption = QStringLiteral("Datendatei auswählen");
     request.directory = FCSVDir;
@@ -398,7 +409,8 @@ void TfrmDLGAuswahldatenDBEdit::ImportCSV()
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly)) {
         ShowMessageDialog(this, QStringLiteral("Die Datei kann nicht gelesen werden."),
-                          MsgText(QDir::toNativeSeparators(file)) + QStringLiteral("<br><br>") + MsgText(in.errorString()),
+                          MsgText(QDir::toNativeSeparators(file)) + QStringLiteral("<br><br>") +
+                              MsgText(in.errorString()),
                           QStringLiteral("E"));
         return;
     }

@@ -32,8 +32,8 @@ public:
     bool Save();
     void InsertRow();
     void DeleteRow();
-    void SortBy(int column);  // 0 code, 1 label
-    void DeleteAll();         // asks first
+    void SortBy(int column); // 0 code, 1 label
+    void DeleteAll();        // asks first
     void ImportCSV();
     void PrintList();
 

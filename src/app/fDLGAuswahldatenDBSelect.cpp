@@ -16,8 +16,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-TfrmDLGAuswahldatenDBSelect::TfrmDLGAuswahldatenDBSelect(QWidget *parent)
-    : QDialog(parent)
+TfrmDLGAuswahldatenDBSelect::TfrmDLGAuswahldatenDBSelect(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmDLGAuswahldatenDBSelect"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -82,8 +81,8 @@ TfrmDLGAuswahldatenDBSelect::TfrmDLGAuswahldatenDBSelect(QWidget *parent)
     resize(360, 420);
 }
 
-bool TfrmDLGAuswahldatenDBSelect::execute(const QString &AKategorie, const QString &AVorgabeKZ, QString &result,
-                                          bool AMehrfachauswahl)
+bool TfrmDLGAuswahldatenDBSelect::execute(const QString &AKategorie, const QString &AVorgabeKZ,
+                                          QString &result, bool AMehrfachauswahl)
 {
     result = AVorgabeKZ;
     FKategorie = AKategorie;
@@ -107,7 +106,8 @@ void TfrmDLGAuswahldatenDBSelect::Load()
     FLoading = true;
     sg->setRowCount(0);
     QSqlQuery q = dmData->DB().query(
-        QStringLiteral("SELECT POS, Name, VS FROM Einstellungen WHERE Kategorie = :Kategorie ORDER BY POS, Name"),
+        QStringLiteral(
+            "SELECT POS, Name, VS FROM Einstellungen WHERE Kategorie = :Kategorie ORDER BY POS, Name"),
         {{QStringLiteral(":Kategorie"), FKategorie}});
     while (q.next()) {
         const int row = sg->rowCount();

@@ -15,13 +15,14 @@ public:
     // Shows the list with the comma-separated preset codes ticked. On OK, result
     // holds the ticked codes joined with "," (only the first in single-choice
     // mode; "{EMPTY}" when the list has no entries); on cancel the preset.
-    bool execute(const QString &AKategorie, const QString &AVorgabeKZ, QString &result, bool AMehrfachauswahl);
+    bool execute(const QString &AKategorie, const QString &AVorgabeKZ, QString &result,
+                 bool AMehrfachauswahl);
 
     // The steps of the window, callable without showing it.
     void Load();
-    void SetTicked(int row, bool ticked);  // single choice: the others are unticked
+    void SetTicked(int row, bool ticked); // single choice: the others are unticked
     void TickAll(bool ticked);
-    void EditList();   // administrator gate, list editor, reload
+    void EditList(); // administrator gate, list editor, reload
     void PrintList();
     QString Result() const;
     bool Ticked(int row) const;

@@ -68,7 +68,7 @@ QString dateTimeText(const QDateTime &moment)
     return text;
 }
 
-}  // namespace
+} // namespace
 
 TfrmZLAuswahldatenDBPrint::TfrmZLAuswahldatenDBPrint(QWidget *parent)
     : QDialog(parent), FReport(std::make_unique<report::Report>())
@@ -89,7 +89,8 @@ TfrmZLAuswahldatenDBPrint::TfrmZLAuswahldatenDBPrint(QWidget *parent)
     QPushButton *btDrucken = button(QStringLiteral("Drucken"), QStringLiteral("btDrucken"));
     QPushButton *btPDF = button(QStringLiteral("PDF"), QStringLiteral("btPDF"));
     QPushButton *btZoom100 = button(QStringLiteral("Zoom 100%"), QStringLiteral("btZoom100"));
-    QPushButton *btZoomBreite = button(QStringLiteral("Zoom Seitenbreite"), QStringLiteral("btZoomSeitenbreite"));
+    QPushButton *btZoomBreite =
+        button(QStringLiteral("Zoom Seitenbreite"), QStringLiteral("btZoomSeitenbreite"));
     QPushButton *btZoomSeite = button(QStringLiteral("Zoom ganze Seite"), QStringLiteral("btZoomGanzeSeite"));
 
     FPreview = new report::PreviewWidget(this);
@@ -147,7 +148,7 @@ TfrmZLAuswahldatenDBPrint::TfrmZLAuswahldatenDBPrint(QWidget *parent)
     FReport->loadTemplateData(QByteArray(ListLayout), QStringLiteral("Einstellungen"));
     FReport->setResolver([this](const QString &expression, QVariant &value) {
         if (expression.endsWith(QLatin1Char('#')))
-            return false;  // page number and page count belong to the engine
+            return false; // page number and page count belong to the engine
         value = Variable(expression);
         return true;
     });
@@ -177,7 +178,8 @@ QString TfrmZLAuswahldatenDBPrint::Variable(const QString &name) const
         if (is("PVersion"))
             return gProg->PVersion;
         if (is("Datenbank") || is("Datei"))
-            return QFileInfo(QString(gProg->FDataBase).replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName();
+            return QFileInfo(QString(gProg->FDataBase).replace(QLatin1Char('\\'), QLatin1Char('/')))
+                .fileName();
         if (is("Titel"))
             return QStringLiteral("Einstellungen ") + gProg->PName;
         return QString();
@@ -228,7 +230,8 @@ bool TfrmZLAuswahldatenDBPrint::Prepare(report::MemoryDataSource *ADataSet)
 void TfrmZLAuswahldatenDBPrint::updateStatus()
 {
     const int pages = FReport->prepared().pageCount();
-    lbSeiten->setText(QString::number(pages) + (pages == 1 ? QStringLiteral(" Seite") : QStringLiteral(" Seiten")));
+    lbSeiten->setText(QString::number(pages) +
+                      (pages == 1 ? QStringLiteral(" Seite") : QStringLiteral(" Seiten")));
     lbEintraege->setText(QString::number(FTable ? FTable->rowCount() : 0) + QStringLiteral(" Einträge"));
     FPreview->setActiveFrameColor(pages == 1 ? QColor(0, 0, 128) : QColor(Qt::red));
     acSeiteLoeschen->setEnabled(pages > 1);
@@ -266,8 +269,8 @@ bool TfrmZLAuswahldatenDBPrint::ExportPDF()
     options.author = QStringLiteral("ZLS");
     QString error;
     if (!report::exportPdf(FReport->prepared(), file, options, &error)) {
-        ShowMessageDialog(this, QStringLiteral("Die PDF-Datei konnte nicht geschrieben werden."), MsgText(error),
-                          QStringLiteral("E"));
+        ShowMessageDialog(this, QStringLiteral("Die PDF-Datei konnte nicht geschrieben werden."),
+                          MsgText(error), QStringLiteral("E"));
         return false;
     }
     OpenUrl(QUrl::fromLocalFile(file).toString());
@@ -284,9 +287,10 @@ bool TfrmZLAuswahldatenDBPrint::DeleteCurrentPage()
 
 bool AuswahldatenPrint(const QString &AKategorie)
 {
-    const QStringList columns{QStringLiteral("Kategorie"), QStringLiteral("Name"), QStringLiteral("TYP"),
-                              QStringLiteral("VS"),        QStringLiteral("VI"),   QStringLiteral("VB"),
-                              QStringLiteral("VF"),        QStringLiteral("VDT"),  QStringLiteral("Bezeichnung")};
+    const QStringList columns{
+        QStringLiteral("Kategorie"), QStringLiteral("Name"), QStringLiteral("TYP"),
+        QStringLiteral("VS"),        QStringLiteral("VI"),   QStringLiteral("VB"),
+        QStringLiteral("VF"),        QStringLiteral("VDT"),  QStringLiteral("Bezeichnung")};
     report::MemoryDataSource rows(QStringLiteral("Einstellungen"), columns);
     try {
         QString sql = QStringLiteral("SELECT Kategorie, Name, TYP, VS, VI, VB, VF, VDT, VS AS Bezeichnung "

@@ -10,7 +10,7 @@ namespace report {
 class MemoryDataSource;
 class PreviewWidget;
 class Report;
-}  // namespace report
+} // namespace report
 
 class TfrmZLAuswahldatenDBPrint : public QDialog {
     Q_OBJECT

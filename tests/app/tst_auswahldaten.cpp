@@ -67,20 +67,30 @@ QStringList gridColumn(QTableWidget *grid, int col)
     return out;
 }
 
-void insertEntry(db::Connection &c, const QString &kategorie, const QString &name, const QString &vs, int pos, int statistik = 0)
+void insertEntry(db::Connection &c, const QString &kategorie, const QString &name, const QString &vs, int pos,
+                 int statistik = 0)
 {
-    c.exec(QStringLiteral("INSERT INTO Einstellungen (Kategorie, Name, VS, POS, Aktiv, Statistik) VALUES (:K, :N, :V, :P, :A, :S)"),
-           {{QStringLiteral(":K"), kategorie}, {QStringLiteral(":N"), name}, {QStringLiteral(":V"), vs},
-            {QStringLiteral(":P"), pos}, {QStringLiteral(":A"), true}, {QStringLiteral(":S"), statistik}});
+    c.exec(QStringLiteral("INSERT INTO Einstellungen (Kategorie, Name, VS, POS, Aktiv, Statistik) VALUES "
+                          "(:K, :N, :V, :P, :A, :S)"),
+           {{QStringLiteral(":K"), kategorie},
+            {QStringLiteral(":N"), name},
+            {QStringLiteral(":V"), vs},
+            {QStringLiteral(":P"), pos},
+            {QStringLiteral(":A"), true},
+            {QStringLiteral(":S"), statistik}});
 }
 
-}  // namespace
+} // namespace
 
 class TestAuswahldaten : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void init() { kvtest::presenter().clear(); }
-    void cleanup() { QVERIFY2(kvtest::presenter().problems().isEmpty(), qPrintable(kvtest::presenter().problems().join('\n'))); }
+    void cleanup()
+    {
+        QVERIFY2(kvtest::presenter().problems().isEmpty(),
+                 qPrintable(kvtest::presenter().problems().join('\n')));
+    }
 
     // ------------------------------------------------------------ editor
 
@@ -96,15 +106,15 @@ private Q_SLOTS:
             auto *grid = d->findChild<QTableWidget *>(QStringLiteral("sgDaten"));
             if (!grid || grid->rowCount() != 1 || grid->item(0, 0)->text() != QLatin1String("A"))
                 return int(QDialog::Rejected);
-            grid->item(0, 1)->setText(QStringLiteral("x"));  // the row keeps its statistic number
+            grid->item(0, 1)->setText(QStringLiteral("x")); // the row keeps its statistic number
             grid->setCurrentCell(0, 0);
             d->findChild<QToolButton *>(QStringLiteral("btNeu"))->click();
-            grid->item(1, 1)->setText(QStringLiteral("y"));  // label without code: dropped
+            grid->item(1, 1)->setText(QStringLiteral("y")); // label without code: dropped
             d->findChild<QToolButton *>(QStringLiteral("btNeu"))->click();
             grid->item(2, 0)->setText(QStringLiteral("B"));
             grid->item(2, 1)->setText(QStringLiteral("z"));
             d->findChild<QToolButton *>(QStringLiteral("btNeu"))->click();
-            grid->item(3, 0)->setText(QStringLiteral("A"));  // a second A is stored too
+            grid->item(3, 0)->setText(QStringLiteral("A")); // a second A is stored too
             // Closed with the window's close box: saved all the same.
             d->close();
             return int(QDialog::Rejected);
@@ -129,14 +139,16 @@ private Q_SLOTS:
     {
         SchoolDatabase s;
         insertEntry(s.db(), QStringLiteral("AG"), QStringLiteral("CH"), QStringLiteral("Chor"), 0);
-        const int id = s.db().scalar(QStringLiteral("SELECT ID FROM Einstellungen WHERE Kategorie = 'AG'")).toInt();
+        const int id =
+            s.db().scalar(QStringLiteral("SELECT ID FROM Einstellungen WHERE Kategorie = 'AG'")).toInt();
         TfrmDLGAuswahldatenDBEdit form;
         kvtest::presenter().answerDialog([](QDialog *d) {
             d->findChild<QPushButton *>(QStringLiteral("btSchliessen"))->click();
             return d->result();
         });
         QVERIFY(form.execute(QStringLiteral("AG"), QStringLiteral("Arbeitsgemeinschaften")));
-        QCOMPARE(s.db().scalar(QStringLiteral("SELECT ID FROM Einstellungen WHERE Kategorie = 'AG'")).toInt(), id);
+        QCOMPARE(s.db().scalar(QStringLiteral("SELECT ID FROM Einstellungen WHERE Kategorie = 'AG'")).toInt(),
+                 id);
     }
 
     void editorIsBehindTheAdministratorGate()
@@ -158,20 +170,24 @@ private Q_SLOTS:
     {
         SchoolDatabase s;
         TfrmDLGAuswahldatenDBEdit form;
-        form.execute(QStringLiteral("LEHRER"), QString());  // unanswered dialog: closed at once
+        form.execute(QStringLiteral("LEHRER"), QString()); // unanswered dialog: closed at once
         kvtest::presenter().clear();
         QTableWidget *grid = form.Grid();
-        QCOMPARE(grid->rowCount(), 1);  // an empty list still offers one row
-        fillGrid(grid, {{QStringLiteral("MÜ"), QStringLiteral("Müller")}, {QStringLiteral("AB"), QStringLiteral("Zander")},
+        QCOMPARE(grid->rowCount(), 1); // an empty list still offers one row
+        fillGrid(grid, {{QStringLiteral("MÜ"), QStringLiteral("Müller")},
+                        {QStringLiteral("AB"), QStringLiteral("Zander")},
                         {QStringLiteral("BE"), QStringLiteral("Becker")}});
         form.SortBy(0);
-        QCOMPARE(gridColumn(grid, 0), (QStringList{QStringLiteral("AB"), QStringLiteral("BE"), QStringLiteral("MÜ")}));
+        QCOMPARE(gridColumn(grid, 0),
+                 (QStringList{QStringLiteral("AB"), QStringLiteral("BE"), QStringLiteral("MÜ")}));
         form.SortBy(1);
-        QCOMPARE(gridColumn(grid, 1), (QStringList{QStringLiteral("Becker"), QStringLiteral("Müller"), QStringLiteral("Zander")}));
+        QCOMPARE(gridColumn(grid, 1),
+                 (QStringList{QStringLiteral("Becker"), QStringLiteral("Müller"), QStringLiteral("Zander")}));
 
         // Dragging a row by its fixed column moves it.
         grid->verticalHeader()->moveSection(2, 0);
-        QCOMPARE(gridColumn(grid, 1), (QStringList{QStringLiteral("Zander"), QStringLiteral("Becker"), QStringLiteral("Müller")}));
+        QCOMPARE(gridColumn(grid, 1),
+                 (QStringList{QStringLiteral("Zander"), QStringLiteral("Becker"), QStringLiteral("Müller")}));
         QVERIFY(form.Modified());
         QVERIFY(form.Save());
         QCOMPARE(listRows(s.db(), QStringLiteral("LEHRER")).at(0).vs, QStringLiteral("Zander"));
@@ -180,15 +196,16 @@ private Q_SLOTS:
         form.DeleteRow();
         QCOMPARE(gridColumn(grid, 1), (QStringList{QStringLiteral("Zander"), QStringLiteral("Müller")}));
 
-        kvtest::presenter().answerButton(2);  // "Nein"
+        kvtest::presenter().answerButton(2); // "Nein"
         form.DeleteAll();
         QCOMPARE(grid->rowCount(), 2);
-        kvtest::presenter().answerButton(1);  // "Ja"
+        kvtest::presenter().answerButton(1); // "Ja"
         form.DeleteAll();
-        QCOMPARE(kvtest::presenter().last().content, QStringLiteral("Möchten Sie die komplette Liste löschen?"));
+        QCOMPARE(kvtest::presenter().last().content,
+                 QStringLiteral("Möchten Sie die komplette Liste löschen?"));
         QCOMPARE(grid->rowCount(), 1);
         grid->item(0, 0)->setText(QStringLiteral("X"));
-        form.DeleteRow();  // the only row: emptied, not removed
+        form.DeleteRow(); // the only row: emptied, not removed
         QCOMPARE(grid->rowCount(), 1);
         QVERIFY(grid->item(0, 0)->text().isEmpty());
     }
@@ -202,16 +219,22 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("labels");
         QTest::newRow("quoted") << QByteArray("\"A\",\"Alpha\"") << QStringList{"A"} << QStringList{"Alpha"};
         QTest::newRow("tab") << QByteArray("A\tAlpha\r\n") << QStringList{"A"} << QStringList{"Alpha"};
-        QTest::newRow("code alone skipped") << QByteArray("A\nB;Beta") << QStringList{"B"} << QStringList{"Beta"};
-        QTest::newRow("comma cuts the label") << QByteArray("B;Beta, Gamma") << QStringList{"B"} << QStringList{"Beta"};
-        QTest::newRow("windows-1252") << QByteArray("FR;Franz\xF6sisch\r\nGR;Griechisch")
-                                      << QStringList{"FR", "GR"} << QStringList{QStringLiteral("Französisch"), "Griechisch"};
+        QTest::newRow("code alone skipped")
+            << QByteArray("A\nB;Beta") << QStringList{"B"} << QStringList{"Beta"};
+        QTest::newRow("comma cuts the label")
+            << QByteArray("B;Beta, Gamma") << QStringList{"B"} << QStringList{"Beta"};
+        QTest::newRow("windows-1252")
+            << QByteArray("FR;Franz\xF6sisch\r\nGR;Griechisch") << QStringList{"FR", "GR"}
+            << QStringList{QStringLiteral("Französisch"), "Griechisch"};
         QTest::newRow("utf-8 without mark") << QByteArray("FR;Französisch") << QStringList{"FR"}
                                             << QStringList{QStringLiteral("Französisch")};
-        QTest::newRow("utf-8 with mark") << QByteArray("\xEF\xBB\xBF" "A;Äpfel") << QStringList{"A"}
-                                         << QStringList{QStringLiteral("Äpfel")};
-        QTest::newRow("utf-16") << QByteArray("\xFF\xFE" "A\0;\0\xC4\0\n\0", 12) << QStringList{"A"}
-                                << QStringList{QStringLiteral("Ä")};
+        QTest::newRow("utf-8 with mark") << QByteArray("\xEF\xBB\xBF"
+                                                       "A;Äpfel")
+                                         << QStringList{"A"} << QStringList{QStringLiteral("Äpfel")};
+        QTest::newRow("utf-16") << QByteArray("\xFF\xFE"
+                                              "A\0;\0\xC4\0\n\0",
+                                              12)
+                                << QStringList{"A"} << QStringList{QStringLiteral("Ä")};
     }
     void csvLines()
     {
@@ -241,7 +264,8 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, data);
         SchoolDatabase s;
-        insertEntry(s.db(), QStringLiteral("FU"), QStringLiteral("LRS"), QStringLiteral("Lese-Rechtschreib-Förderung"), 0);
+        insertEntry(s.db(), QStringLiteral("FU"), QStringLiteral("LRS"),
+                    QStringLiteral("Lese-Rechtschreib-Förderung"), 0);
         const QString file = s.caseFolder().write(QStringLiteral("liste.csv"), data);
         TfrmDLGAuswahldatenDBEdit form;
         kvtest::presenter().answerDialog([&](QDialog *d) {
@@ -264,7 +288,8 @@ private Q_SLOTS:
     {
         SchoolDatabase s;
         insertEntry(s.db(), QStringLiteral("FU"), QStringLiteral("LRS"), QStringLiteral("alt"), 0);
-        const QString file = s.caseFolder().write(QStringLiteral("liste.txt"), "M;Mathe-Förderung\nD;Deutsch-Förderung\n");
+        const QString file =
+            s.caseFolder().write(QStringLiteral("liste.txt"), "M;Mathe-Förderung\nD;Deutsch-Förderung\n");
         TfrmDLGAuswahldatenDBEdit form;
         form.execute(QStringLiteral("FU"), QString());
         kvtest::presenter().clear();
@@ -283,13 +308,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("kategorie");
         QTest::addColumn<QString>("preset");
         QTest::addColumn<bool>("multiple");
-        QTest::addColumn<QList<int>>("clicks");  // rows ticked one after the other
-        QTest::addColumn<QString>("ticked");      // codes ticked after loading
+        QTest::addColumn<QList<int>>("clicks"); // rows ticked one after the other
+        QTest::addColumn<QString>("ticked");    // codes ticked after loading
         QTest::addColumn<QString>("result");
-        QTest::newRow("preset ticks known codes") << "KURS" << "B,X" << true << QList<int>{} << "B" << "B";
-        QTest::newRow("several") << "KURS" << "" << true << QList<int>{0, 2} << "" << "A,G";
-        QTest::newRow("single choice keeps the last") << "KURS" << "" << false << QList<int>{0, 2} << "" << "G";
-        QTest::newRow("empty list") << "WPF" << "X" << true << QList<int>{} << "" << "{EMPTY}";
+        QTest::newRow("preset ticks known codes") << "KURS"
+                                                  << "B,X" << true << QList<int>{} << "B"
+                                                  << "B";
+        QTest::newRow("several") << "KURS"
+                                 << "" << true << QList<int>{0, 2} << ""
+                                 << "A,G";
+        QTest::newRow("single choice keeps the last") << "KURS"
+                                                      << "" << false << QList<int>{0, 2} << ""
+                                                      << "G";
+        QTest::newRow("empty list") << "WPF"
+                                    << "X" << true << QList<int>{} << ""
+                                    << "{EMPTY}";
     }
     void pickerResults()
     {
@@ -309,7 +342,7 @@ private Q_SLOTS:
                 if (grid->item(r, 0)->checkState() == Qt::Checked)
                     codes << grid->item(r, 1)->text();
             tickedAfterLoad = codes.join(QLatin1Char(','));
-            for (int row : clicks)  // a click on the box
+            for (int row : clicks) // a click on the box
                 grid->item(row, 0)->setCheckState(Qt::Checked);
             d->findChild<QPushButton *>(QStringLiteral("btOK"))->click();
             return d->result();
@@ -318,7 +351,8 @@ private Q_SLOTS:
         QVERIFY(form.execute(kategorie, preset, out, multiple));
         QCOMPARE(tickedAfterLoad, ticked);
         QCOMPARE(out, result);
-        QCOMPARE(form.windowTitle(), QStringLiteral("Auswahl ") + kategorie + QStringLiteral("  (Bitte ankreuzen)"));
+        QCOMPARE(form.windowTitle(),
+                 QStringLiteral("Auswahl ") + kategorie + QStringLiteral("  (Bitte ankreuzen)"));
         if (!clicks.isEmpty()) {
             // Ticked rows are painted on yellow in bold.
             const int last = clicks.last();
@@ -335,7 +369,8 @@ private Q_SLOTS:
             d->reject();
             return d->result();
         });
-        QCOMPARE(DLGAuswahldatenToString(QStringLiteral("KURS"), QStringLiteral("B,X"), true), QStringLiteral("B,X"));
+        QCOMPARE(DLGAuswahldatenToString(QStringLiteral("KURS"), QStringLiteral("B,X"), true),
+                 QStringLiteral("B,X"));
         kvtest::presenter().answerDialog([](QDialog *d) {
             d->findChild<QPushButton *>(QStringLiteral("btAlle"))->click();
             d->accept();
@@ -363,7 +398,7 @@ private Q_SLOTS:
     void printVariables_data()
     {
         QTest::addColumn<int>("typ");
-        QTest::addColumn<QVariantList>("values");  // VS, VI, VB, VF, VDT
+        QTest::addColumn<QVariantList>("values"); // VS, VI, VB, VF, VDT
         QTest::addColumn<QString>("expected");
         const QDateTime noDate;
         QTest::newRow("text") << 0 << QVariantList{"Text", 0, false, 0.0, noDate} << "Text";
@@ -372,7 +407,8 @@ private Q_SLOTS:
         QTest::newRow("false") << 2 << QVariantList{"", 0, false, 0.0, noDate} << "";
         QTest::newRow("float") << 3 << QVariantList{"", 0, false, 2.5, noDate} << "2.5";
         QTest::newRow("no date") << 4 << QVariantList{"", 0, false, 0.0, noDate} << "";
-        QTest::newRow("date") << 4 << QVariantList{"", 0, false, 0.0, QDateTime(QDate(2024, 3, 1), QTime(0, 0))}
+        QTest::newRow("date") << 4
+                              << QVariantList{"", 0, false, 0.0, QDateTime(QDate(2024, 3, 1), QTime(0, 0))}
                               << "01.03.2024";
         QTest::newRow("memo") << 6 << QVariantList{"", 0, false, 0.0, noDate} << "X";
         QTest::newRow("blob") << 7 << QVariantList{"bild.png", 0, false, 0.0, noDate} << "bild.png";
@@ -383,8 +419,9 @@ private Q_SLOTS:
         QFETCH(QVariantList, values);
         QFETCH(QString, expected);
         kvtest::ProgramGlobals globals;
-        report::MemoryDataSource rows(QStringLiteral("Einstellungen"),
-                                      {"Kategorie", "Name", "TYP", "VS", "VI", "VB", "VF", "VDT", "Bezeichnung"});
+        report::MemoryDataSource rows(
+            QStringLiteral("Einstellungen"),
+            {"Kategorie", "Name", "TYP", "VS", "VI", "VB", "VF", "VDT", "Bezeichnung"});
         rows.addRow(QVariantList{"ZEUGNIS", "Schalter", typ} + values + QVariantList{values.first()});
         TfrmZLAuswahldatenDBPrint form;
         QVERIFY(form.Prepare(&rows));
@@ -400,9 +437,11 @@ private Q_SLOTS:
     void printedListComesOutOfTheListEngine()
     {
         SchoolDatabase s;
-        gOptions->WriteDBString(QStringLiteral("DATEI"), QStringLiteral("PWAdmin"), QStringLiteral("pbkdf2-sha256$1$x$y"));
+        gOptions->WriteDBString(QStringLiteral("DATEI"), QStringLiteral("PWAdmin"),
+                                QStringLiteral("pbkdf2-sha256$1$x$y"));
         for (int i = 0; i < 150; ++i)
-            insertEntry(s.db(), QStringLiteral("LEHRER"), QStringLiteral("L%1").arg(i, 3, 10, QLatin1Char('0')),
+            insertEntry(s.db(), QStringLiteral("LEHRER"),
+                        QStringLiteral("L%1").arg(i, 3, 10, QLatin1Char('0')),
                         QStringLiteral("Lehrkraft %1").arg(i), i);
         const QString pdf = s.caseFolder().file(QStringLiteral("Einstellungen.pdf"));
         QString opened;
@@ -425,7 +464,10 @@ private Q_SLOTS:
         Shell().openUrl = keep;
         QVERIFY(pages.endsWith(QStringLiteral(" Seiten")));
         QVERIFY(pages.split(QLatin1Char(' ')).first().toInt() >= 3);
-        const int count = s.db().scalar(QStringLiteral("SELECT COUNT(*) FROM Einstellungen WHERE UPPER(Kategorie) <> 'DATEI'")).toInt();
+        const int count = s.db()
+                              .scalar(QStringLiteral(
+                                  "SELECT COUNT(*) FROM Einstellungen WHERE UPPER(Kategorie) <> 'DATEI'"))
+                              .toInt();
         QCOMPARE(entries, QString::number(count) + QStringLiteral(" Einträge"));
         QVERIFY(csv.contains(QStringLiteral("Lehrkraft 149")));
         QVERIFY(csv.contains(QStringLiteral("KURS")));
@@ -450,8 +492,9 @@ private Q_SLOTS:
     void deletingAPreparedPage()
     {
         kvtest::ProgramGlobals globals;
-        report::MemoryDataSource rows(QStringLiteral("Einstellungen"),
-                                      {"Kategorie", "Name", "TYP", "VS", "VI", "VB", "VF", "VDT", "Bezeichnung"});
+        report::MemoryDataSource rows(
+            QStringLiteral("Einstellungen"),
+            {"Kategorie", "Name", "TYP", "VS", "VI", "VB", "VF", "VDT", "Bezeichnung"});
         for (int i = 0; i < 120; ++i)
             rows.addRow({"LISTE", QString::number(i), 0, "x", 0, false, 0.0, QDateTime(), "x"});
         TfrmZLAuswahldatenDBPrint form;
@@ -461,7 +504,8 @@ private Q_SLOTS:
         QVERIFY(form.DeleteCurrentPage());
         QCOMPARE(form.Report().prepared().pageCount(), before - 1);
         QCOMPARE(form.findChild<QLabel *>(QStringLiteral("lbSeiten"))->text(),
-                 QString::number(before - 1) + (before - 1 == 1 ? QStringLiteral(" Seite") : QStringLiteral(" Seiten")));
+                 QString::number(before - 1) +
+                     (before - 1 == 1 ? QStringLiteral(" Seite") : QStringLiteral(" Seiten")));
     }
 };
 

@@ -23,7 +23,11 @@ private Q_SLOTS:
         UserSettings = TUserSettings();
         DatabaseSettings = TDatabaseSettings();
     }
-    void cleanup() { QVERIFY2(kvtest::presenter().problems().isEmpty(), qPrintable(kvtest::presenter().problems().join('\n'))); }
+    void cleanup()
+    {
+        QVERIFY2(kvtest::presenter().problems().isEmpty(),
+                 qPrintable(kvtest::presenter().problems().join('\n')));
+    }
 
     void withoutDatabaseEveryValueIsItsDefault()
     {
@@ -75,7 +79,8 @@ private Q_SLOTS:
         SaveDBSettings();
 
         // Stored as a salted hash only.
-        const QString stored = gOptions->ReadDBString(QStringLiteral("DATEI"), QStringLiteral("PWAdmin"), QString());
+        const QString stored =
+            gOptions->ReadDBString(QStringLiteral("DATEI"), QStringLiteral("PWAdmin"), QString());
         QVERIFY(zlpassword::IsPasswordHash(stored));
         QVERIFY(!stored.contains(QStringLiteral("geheim")));
         QVERIFY(zlpassword::VerifyPassword(QStringLiteral("geheim"), stored));
@@ -92,7 +97,8 @@ private Q_SLOTS:
         QCOMPARE(gProg->ProgFarbID, 3);
         QVERIFY(!UserSettings.Werkzeugleiste);
         QCOMPARE(gProg->PWAdmin, stored);
-        QVERIFY(!gOptions->ReadDBDateTime(QStringLiteral("DATEI"), QStringLiteral("Datum"), QDateTime()).isNull());
+        QVERIFY(!gOptions->ReadDBDateTime(QStringLiteral("DATEI"), QStringLiteral("Datum"), QDateTime())
+                     .isNull());
     }
 
     void passwordFileValueStandsUntilTheDatabaseNamesOne()
@@ -100,7 +106,8 @@ private Q_SLOTS:
         const QString fileHash = zlpassword::HashPassword(QStringLiteral("datei"), 1000);
         SchoolDatabase s;
         QVERIFY(s.isOpen());
-        s.caseFolder().write(QStringLiteral("klarventa.zll"), "[Lizenz]\nPWAdmin=" + fileHash.toUtf8() + "\n");
+        s.caseFolder().write(QStringLiteral("klarventa.zll"),
+                             "[Lizenz]\nPWAdmin=" + fileHash.toUtf8() + "\n");
         LoadDBSettings();
         QCOMPARE(gProg->PWAdmin, fileHash);
         gOptions->WriteDBString(QStringLiteral("DATEI"), QStringLiteral("PWAdmin"), QString());
@@ -132,7 +139,8 @@ private Q_SLOTS:
         QVERIFY(s.reopen());
         const QString dir = gProg->TemplateDir();
         QVERIFY(QFileInfo::exists(dir + QStringLiteral("Klassenlisten/Telefonliste.fr3")));
-        QVERIFY(QFileInfo::exists(dir + QStringLiteral("Schullaufbahnempfehlung/F3b Schullaufbahnempfehlung.wdv")));
+        QVERIFY(QFileInfo::exists(dir +
+                                  QStringLiteral("Schullaufbahnempfehlung/F3b Schullaufbahnempfehlung.wdv")));
         QVERIFY(QFileInfo(dir + QStringLiteral("Eigene Zeugnisformulare")).isDir());
     }
 };

@@ -25,7 +25,7 @@ QString iniValue(const QString &file, const QString &key)
     return s.value(key).toString();
 }
 
-}  // namespace
+} // namespace
 
 class TestProgini : public QObject {
     Q_OBJECT
@@ -112,8 +112,9 @@ private Q_SLOTS:
     void keysAreFoundWhateverTheirCase()
     {
         kvtest::ProgramGlobals globals;
-        globals.folder().write(QStringLiteral("benutzer.ini"),
-                               "[programm]\nzensurenuebersichtd=0\nZENSURENUEBERSICHTDX=1\nSGNotizenFontSize=14\n");
+        globals.folder().write(
+            QStringLiteral("benutzer.ini"),
+            "[programm]\nzensurenuebersichtd=0\nZENSURENUEBERSICHTDX=1\nSGNotizenFontSize=14\n");
         QVERIFY(LoadProgSettings());
         QVERIFY(!UserSettings.ZensurenuebersichtD);
         QVERIFY(UserSettings.ZensurenuebersichtDX);
@@ -122,9 +123,12 @@ private Q_SLOTS:
         // One spelling per key after the save.
         QSettings s(globals.userSettingsFile(), QSettings::IniFormat);
         const QStringList all = s.allKeys();
-        QCOMPARE(std::count_if(all.cbegin(), all.cend(), [](const QString &k) {
-                     return k.compare(QStringLiteral("Programm/ZensurenUebersichtD"), Qt::CaseInsensitive) == 0;
-                 }), 1);
+        QCOMPARE(std::count_if(all.cbegin(), all.cend(),
+                               [](const QString &k) {
+                                   return k.compare(QStringLiteral("Programm/ZensurenUebersichtD"),
+                                                    Qt::CaseInsensitive) == 0;
+                               }),
+                 1);
         QVERIFY(all.contains(QStringLiteral("Programm/ZensurenUebersichtD")));
         UserSettings = TUserSettings();
         QVERIFY(LoadProgSettings());
@@ -141,12 +145,15 @@ private Q_SLOTS:
         QTest::newRow("grade-table setting of a report card is dropped")
             << QByteArray("[Zeugnis]\nZensurentabelle=Zeugnis:abc\n") << QString() << false << 8;
         QTest::newRow("other grade-table settings survive")
-            << QByteArray("[Zeugnis]\nZensurentabelle=Klasse:5a\n") << QStringLiteral("Klasse:5a") << false << 8;
+            << QByteArray("[Zeugnis]\nZensurentabelle=Klasse:5a\n") << QStringLiteral("Klasse:5a") << false
+            << 8;
         QTest::newRow("Absatz is never taken over")
             << QByteArray("[Zeugnis]\nAbsatz=1\n") << QString() << false << 8;
         QTest::newRow("garbage keeps the defaults")
-            << QByteArray("[Zeugnis]\nRahmenAbstand=viel\nAbsatz=ja\n\x01\x02garbage\n") << QString() << false << 8;
-        QTest::newRow("stored integer") << QByteArray("[Zeugnis]\nRahmenAbstand=12\n") << QString() << false << 12;
+            << QByteArray("[Zeugnis]\nRahmenAbstand=viel\nAbsatz=ja\n\x01\x02garbage\n") << QString() << false
+            << 8;
+        QTest::newRow("stored integer")
+            << QByteArray("[Zeugnis]\nRahmenAbstand=12\n") << QString() << false << 12;
     }
     void loadingRules()
     {
@@ -164,29 +171,32 @@ private Q_SLOTS:
 
     void dataFolderResolution_data()
     {
-        QTest::addColumn<QByteArray>("datei");     // [Datei] lines; %1 = case folder
-        QTest::addColumn<QByteArray>("setupIni");  // %1 = case folder
+        QTest::addColumn<QByteArray>("datei");    // [Datei] lines; %1 = case folder
+        QTest::addColumn<QByteArray>("setupIni"); // %1 = case folder
         QTest::addColumn<QString>("code");
-        QTest::addColumn<QString>("dataDir");      // %1 = case folder; empty: the default folder
+        QTest::addColumn<QString>("dataDir"); // %1 = case folder; empty: the default folder
         QTest::newRow("standard") << QByteArray("DO=S\n") << QByteArray() << "S" << QString();
-        QTest::newRow("chosen folder") << QByteArray("DO=A\nDatenordnerA=%1/gewaehlt\n") << QByteArray() << "A"
-                                       << "%1/gewaehlt/";
-        QTest::newRow("older key of the chosen folder") << QByteArray("DO=A\nDatenordner=%1/alt\n") << QByteArray()
-                                                        << "A" << "%1/alt/";
-        QTest::newRow("chosen code without a folder") << QByteArray("DO=A\n") << QByteArray() << "A" << QString();
-        QTest::newRow("setup.ini forces its folder") << QByteArray("DO=E\n")
-                                                     << QByteArray("[SETUP]\nDatenordnerVorgabe=%1/vorgabe\n") << "A"
-                                                     << "%1/vorgabe/";
+        QTest::newRow("chosen folder")
+            << QByteArray("DO=A\nDatenordnerA=%1/gewaehlt\n") << QByteArray() << "A"
+            << "%1/gewaehlt/";
+        QTest::newRow("older key of the chosen folder")
+            << QByteArray("DO=A\nDatenordner=%1/alt\n") << QByteArray() << "A"
+            << "%1/alt/";
+        QTest::newRow("chosen code without a folder")
+            << QByteArray("DO=A\n") << QByteArray() << "A" << QString();
+        QTest::newRow("setup.ini forces its folder")
+            << QByteArray("DO=E\n") << QByteArray("[SETUP]\nDatenordnerVorgabe=%1/vorgabe\n") << "A"
+            << "%1/vorgabe/";
         QTest::newRow("existing common folder wins")
             << QByteArray("DO=A\nDatenordnerA=%1/gewaehlt\n")
             << QByteArray("[SETUP]\nDatenordnerVorgabe=%1/vorgabe\nDatenordnerF=%1/gemeinsam\n") << "A"
             << "%1/gemeinsam/";
-        QTest::newRow("missing common folder is ignored") << QByteArray("DO=S\n")
-                                                          << QByteArray("[SETUP]\nDatenordnerF=%1/fehlt\n") << "S"
-                                                          << QString();
-        QTest::newRow("garbage setup.ini") << QByteArray("DO=S\n") << QByteArray("\x00\xff[SETUP\n=\n", 10) << "S"
-                                           << QString();
-        QTest::newRow("program folder") << QByteArray("DO=P\n") << QByteArray() << "P" << "%1/Daten/";
+        QTest::newRow("missing common folder is ignored")
+            << QByteArray("DO=S\n") << QByteArray("[SETUP]\nDatenordnerF=%1/fehlt\n") << "S" << QString();
+        QTest::newRow("garbage setup.ini")
+            << QByteArray("DO=S\n") << QByteArray("\x00\xff[SETUP\n=\n", 10) << "S" << QString();
+        QTest::newRow("program folder") << QByteArray("DO=P\n") << QByteArray() << "P"
+                                        << "%1/Daten/";
         QTest::newRow("folder that cannot be made falls back")
             << QByteArray("DO=A\nDatenordnerA=%1/datei.txt/unter\n") << QByteArray() << "A" << QString();
     }
@@ -201,12 +211,13 @@ private Q_SLOTS:
         const QByteArray root = globals.folder().path().toUtf8();
         globals.folder().write(QStringLiteral("datei.txt"), "kein Ordner");
         QDir().mkpath(globals.folder().file(QStringLiteral("gemeinsam")));
-        globals.folder().write(QStringLiteral("benutzer.ini"), "[Datei]\n" + QByteArray(datei).replace("%1", root));
+        globals.folder().write(QStringLiteral("benutzer.ini"),
+                               "[Datei]\n" + QByteArray(datei).replace("%1", root));
         globals.folder().write(QStringLiteral("setup.ini"), QByteArray(setupIni).replace("%1", root));
         LoadProgSettings();
         QCOMPARE(gProg->DataDirCode, code);
-        const QString expected =
-            dataDir.isEmpty() ? IncludePathDelimiter(gProg->DefaultDataDir()) : dataDir.arg(globals.folder().path());
+        const QString expected = dataDir.isEmpty() ? IncludePathDelimiter(gProg->DefaultDataDir())
+                                                   : dataDir.arg(globals.folder().path());
         QCOMPARE(gProg->DataDir(), expected);
         QVERIFY(QFileInfo(gProg->DataDir()).isDir());
         if (datei.contains("datei.txt")) {
@@ -220,9 +231,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("existing") << "Schule" << "Schule";
-        QTest::newRow("missing") << "Alt" << "";
-        QTest::newRow("outside the data folder") << "../Schule" << "";
+        QTest::newRow("existing") << "Schule"
+                                  << "Schule";
+        QTest::newRow("missing") << "Alt"
+                                 << "";
+        QTest::newRow("outside the data folder") << "../Schule"
+                                                 << "";
     }
     void lastDatabaseMustExistInTheDataFolder()
     {
@@ -232,8 +246,9 @@ private Q_SLOTS:
         const QString data = globals.folder().file(QStringLiteral("daten"));
         QDir().mkpath(data + QStringLiteral("/Schule"));
         QDir().mkpath(globals.folder().file(QStringLiteral("Schule")));
-        globals.folder().write(QStringLiteral("benutzer.ini"),
-                               QStringLiteral("[Datei]\nDO=A\nDatenordnerA=%1\nDatenbank=%2\n").arg(data, stored).toUtf8());
+        globals.folder().write(
+            QStringLiteral("benutzer.ini"),
+            QStringLiteral("[Datei]\nDO=A\nDatenordnerA=%1\nDatenbank=%2\n").arg(data, stored).toUtf8());
         LoadProgSettings();
         QCOMPARE(gProg->FDataBase, expected);
     }
@@ -242,8 +257,9 @@ private Q_SLOTS:
     {
         kvtest::ProgramGlobals globals(QByteArray(), QByteArray("[SETUP]\nPV=1\n"));
         QVERIFY(gProg->PPortableVersion);
-        globals.folder().write(QStringLiteral("benutzer.ini"),
-                               "[Datei]\nDO=E\nBackupordner=/somewhere\nDatenbank=Klasse5\n[Programm]\nSGNotizenFontSize=9\n");
+        globals.folder().write(
+            QStringLiteral("benutzer.ini"),
+            "[Datei]\nDO=E\nBackupordner=/somewhere\nDatenbank=Klasse5\n[Programm]\nSGNotizenFontSize=9\n");
         QDir().mkpath(globals.folder().file(QStringLiteral("Daten/Klasse5")));
         LoadProgSettings();
         QCOMPARE(gProg->DataDirCode, QStringLiteral("P"));
@@ -310,7 +326,8 @@ private Q_SLOTS:
         QVERIFY(CreateVorlagenOrdner());
         QCOMPARE(readFile(sample), QByteArray("geändert"));
         QVERIFY(QFileInfo::exists(deleted));
-        QCOMPARE(QDir(dir + QStringLiteral("Klassenlisten")).entryList(QDir::Files), QStringList{QStringLiteral("Eigene.fr3")});
+        QCOMPARE(QDir(dir + QStringLiteral("Klassenlisten")).entryList(QDir::Files),
+                 QStringList{QStringLiteral("Eigene.fr3")});
         QVERIFY(QFileInfo::exists(dir + QStringLiteral("Dokumentvorlagen/Briefe/Elternbrief.wdv")));
     }
 

@@ -89,13 +89,13 @@ bool insideFolder(const QString &canonicalBase, const QString &path)
     return canonical == canonicalBase || canonical.startsWith(canonicalBase + QLatin1Char('/'));
 }
 
-}  // namespace
+} // namespace
 
 // ================================================================ reader
 
 struct ZipReader::Impl {
     zip_t *za = nullptr;
-    QByteArray data;  // keeps a buffer archive's bytes alive
+    QByteArray data; // keeps a buffer archive's bytes alive
     QString error;
 
     qint64 count() const { return za ? zip_get_num_entries(za, 0) : 0; }
@@ -183,7 +183,8 @@ bool ZipReader::openData(const QByteArray &data)
     d->data = data;
     zip_error_t error;
     zip_error_init(&error);
-    zip_source_t *source = zip_source_buffer_create(d->data.constData(), zip_uint64_t(d->data.size()), 0, &error);
+    zip_source_t *source =
+        zip_source_buffer_create(d->data.constData(), zip_uint64_t(d->data.size()), 0, &error);
     if (source)
         d->za = zip_open_from_source(source, ZIP_RDONLY, &error);
     if (!d->za) {
@@ -290,7 +291,7 @@ QString ZipReader::safeRelativePath(const QString &entryName)
     if (name.startsWith(QLatin1Char('/')))
         return QString();
     if (name.size() >= 2 && name.at(1) == QLatin1Char(':'))
-        return QString();  // drive letter
+        return QString(); // drive letter
     QStringList parts;
     const QStringList raw = name.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     for (const QString &part : raw) {
@@ -307,7 +308,8 @@ QString ZipReader::safeRelativePath(const QString &entryName)
     return parts.join(QLatin1Char('/'));
 }
 
-ZipExtractResult ZipReader::extractAll(const QString &folder, ExistingFiles existing, const ZipProgress &progress)
+ZipExtractResult ZipReader::extractAll(const QString &folder, ExistingFiles existing,
+                                       const ZipProgress &progress)
 {
     ZipExtractResult result;
     if (!d->za) {
@@ -316,7 +318,8 @@ ZipExtractResult ZipReader::extractAll(const QString &folder, ExistingFiles exis
     }
     const QString base = QDir(folder).absolutePath();
     if (!QDir().mkpath(base)) {
-        result.errorString = QStringLiteral("Der Ordner %1 kann nicht angelegt werden.").arg(QDir::toNativeSeparators(base));
+        result.errorString =
+            QStringLiteral("Der Ordner %1 kann nicht angelegt werden.").arg(QDir::toNativeSeparators(base));
         return result;
     }
     const QList<ZipEntry> all = entries();
@@ -404,7 +407,8 @@ ZipExtractResult ZipReader::extractAll(const QString &folder, ExistingFiles exis
     }
 
     if (!result.rejected.isEmpty())
-        errors.prepend(QStringLiteral("Unzulässige Einträge wurden nicht entpackt: %1").arg(result.rejected.join(QStringLiteral(", "))));
+        errors.prepend(QStringLiteral("Unzulässige Einträge wurden nicht entpackt: %1")
+                           .arg(result.rejected.join(QStringLiteral(", "))));
     if (result.cancelled)
         errors.prepend(QStringLiteral("Das Entpacken wurde abgebrochen."));
     result.ok = errors.isEmpty();
@@ -422,7 +426,7 @@ struct ZipWriter::Impl {
     bool hasComment = false;
     int level = 6;
     int entryCount = 0;
-    std::list<QByteArray> buffers;  // libzip reads them at close
+    std::list<QByteArray> buffers; // libzip reads them at close
     QString error;
 
     bool checkOpen()
@@ -436,7 +440,8 @@ struct ZipWriter::Impl {
     bool finishEntry(zip_int64_t index, const QDateTime &modified)
     {
         const zip_int32_t method = level <= 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
-        if (zip_set_file_compression(za, zip_uint64_t(index), method, zip_uint32_t(qBound(0, level, 9))) != 0) {
+        if (zip_set_file_compression(za, zip_uint64_t(index), method, zip_uint32_t(qBound(0, level, 9))) !=
+            0) {
             error = archiveErrorText(za);
             return false;
         }
@@ -451,7 +456,8 @@ struct ZipWriter::Impl {
         const zip_int64_t index =
             zip_file_add(za, entryName.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
         if (index < 0) {
-            error = QStringLiteral("Der Eintrag %1 kann nicht angelegt werden: %2").arg(entryName, archiveErrorText(za));
+            error = QStringLiteral("Der Eintrag %1 kann nicht angelegt werden: %2")
+                        .arg(entryName, archiveErrorText(za));
             zip_source_free(source);
         }
         return index;
@@ -547,12 +553,14 @@ bool ZipWriter::addFile(const QString &entryName, const QString &sourceFile)
     }
     const QFileInfo info(sourceFile);
     if (!info.isFile() || !info.isReadable()) {
-        d->error = QStringLiteral("Die Datei %1 kann nicht gelesen werden.").arg(QDir::toNativeSeparators(sourceFile));
+        d->error = QStringLiteral("Die Datei %1 kann nicht gelesen werden.")
+                       .arg(QDir::toNativeSeparators(sourceFile));
         return false;
     }
     zip_error_t error;
     zip_error_init(&error);
-    zip_source_t *source = zip_source_file_create(nativePath(info.absoluteFilePath()).constData(), 0, -1, &error);
+    zip_source_t *source =
+        zip_source_file_create(nativePath(info.absoluteFilePath()).constData(), 0, -1, &error);
     if (!source) {
         d->error = QStringLiteral("Die Datei %1 kann nicht gelesen werden: %2")
                        .arg(QDir::toNativeSeparators(sourceFile), zipErrorText(&error));
@@ -574,7 +582,8 @@ bool ZipWriter::addDirectory(const QString &entryName)
         return false;
     }
     if (zip_dir_add(d->za, rel.toUtf8().constData(), ZIP_FL_ENC_UTF_8) < 0) {
-        d->error = QStringLiteral("Der Ordner %1 kann nicht angelegt werden: %2").arg(rel, archiveErrorText(d->za));
+        d->error =
+            QStringLiteral("Der Ordner %1 kann nicht angelegt werden: %2").arg(rel, archiveErrorText(d->za));
         return false;
     }
     ++d->entryCount;
@@ -645,7 +654,7 @@ int onCancel(zip_t *, void *ud)
     return static_cast<CloseState *>(ud)->cancelled ? 1 : 0;
 }
 
-}  // namespace
+} // namespace
 
 bool ZipWriter::close(const std::function<bool(int)> &progress)
 {
@@ -659,7 +668,8 @@ bool ZipWriter::close(const std::function<bool(int)> &progress)
     }
     if (d->hasComment) {
         const QByteArray text = d->comment.toUtf8();
-        if (text.size() > 0xFFFF || zip_set_archive_comment(d->za, text.constData(), zip_uint16_t(text.size())) != 0) {
+        if (text.size() > 0xFFFF ||
+            zip_set_archive_comment(d->za, text.constData(), zip_uint16_t(text.size())) != 0) {
             d->error = QStringLiteral("Der Archivkommentar kann nicht gesetzt werden.");
             discard();
             return false;
@@ -698,4 +708,4 @@ QString ZipWriter::errorString() const
     return d->error;
 }
 
-}  // namespace formats
+} // namespace formats

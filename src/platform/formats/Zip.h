@@ -14,12 +14,12 @@
 namespace formats {
 
 struct ZipEntry {
-    QString name;           // as stored, "\" turned into "/"
-    qint64 size = 0;        // uncompressed
+    QString name;    // as stored, "\" turned into "/"
+    qint64 size = 0; // uncompressed
     qint64 compressedSize = 0;
     QDateTime modified;
     bool isDir = false;
-    bool isLink = false;    // a symbolic link (Unix attributes)
+    bool isLink = false; // a symbolic link (Unix attributes)
     bool encrypted = false;
 };
 
@@ -27,11 +27,11 @@ struct ZipEntry {
 enum class ExistingFiles { Skip, Overwrite };
 
 struct ZipExtractResult {
-    bool ok = false;            // false: an unsafe entry, a read or write error, or cancelled
+    bool ok = false; // false: an unsafe entry, a read or write error, or cancelled
     bool cancelled = false;
-    QStringList written;        // relative paths of the files written
-    QStringList skipped;        // relative paths left alone because they exist
-    QStringList rejected;       // entries refused: absolute, "..", links, bad names
+    QStringList written;  // relative paths of the files written
+    QStringList skipped;  // relative paths left alone because they exist
+    QStringList rejected; // entries refused: absolute, "..", links, bad names
     QString errorString;
 };
 
@@ -77,7 +77,7 @@ private:
 class ZipWriter {
 public:
     ZipWriter();
-    ~ZipWriter();  // discards an archive that was not closed
+    ~ZipWriter(); // discards an archive that was not closed
     ZipWriter(const ZipWriter &) = delete;
     ZipWriter &operator=(const ZipWriter &) = delete;
 
@@ -87,8 +87,7 @@ public:
     // 0 stores, 1 fastest to 9 smallest; default 6.
     void setCompressionLevel(int level);
 
-    bool addData(const QString &entryName, const QByteArray &data,
-                 const QDateTime &modified = QDateTime());
+    bool addData(const QString &entryName, const QByteArray &data, const QDateTime &modified = QDateTime());
     // The file is read when the archive is closed.
     bool addFile(const QString &entryName, const QString &sourceFile);
     bool addDirectory(const QString &entryName);
@@ -107,4 +106,4 @@ private:
     std::unique_ptr<Impl> d;
 };
 
-}  // namespace formats
+} // namespace formats

@@ -33,12 +33,13 @@ bool writeRaw(const QString &file, const QList<RawEntry> &entries)
         if (idx < 0)
             return false;
         if (e.link)
-            zip_file_set_external_attributes(za, zip_uint64_t(idx), 0, ZIP_OPSYS_UNIX, quint32(0120777) << 16);
+            zip_file_set_external_attributes(za, zip_uint64_t(idx), 0, ZIP_OPSYS_UNIX,
+                                             quint32(0120777) << 16);
     }
     return zip_close(za) == 0;
 }
 
-}  // namespace
+} // namespace
 
 class TestZip : public QObject {
     Q_OBJECT
@@ -236,8 +237,10 @@ private Q_SLOTS:
         kvtest::CaseFolder folder;
         folder.write(QStringLiteral("fremd/geheim.txt"), "nicht mitnehmen");
         folder.write(QStringLiteral("quelle/a.txt"), "a");
-        QVERIFY(QFile::link(folder.file(QStringLiteral("fremd")), folder.file(QStringLiteral("quelle/verweis"))));
-        QVERIFY(QFile::link(folder.file(QStringLiteral("fremd/geheim.txt")), folder.file(QStringLiteral("quelle/datei"))));
+        QVERIFY(
+            QFile::link(folder.file(QStringLiteral("fremd")), folder.file(QStringLiteral("quelle/verweis"))));
+        QVERIFY(QFile::link(folder.file(QStringLiteral("fremd/geheim.txt")),
+                            folder.file(QStringLiteral("quelle/datei"))));
         const QString archive = folder.file(QStringLiteral("a.zip"));
         formats::ZipWriter writer;
         QVERIFY(writer.create(archive));
