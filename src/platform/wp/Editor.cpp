@@ -314,6 +314,9 @@ bool Editor::canEditHere(int deleting) const
 void Editor::cleanInsertionFormat()
 {
     // Text typed next to a marker or object must not take over its object format.
+    // (With a selection the format would be applied to the selected text.)
+    if (textCursor().hasSelection())
+        return;
     const QTextCharFormat f = currentCharFormat();
     if (f.objectType() >= QTextFormat::UserObject) {
         QSignalBlocker block(this);
@@ -372,6 +375,7 @@ bool Editor::insertText(const QString &text)
     if (c.hasSelection())
         keepMarkersPaired(c);
     QString t = text;
+    t.remove(QChar::ObjectReplacementCharacter);  // objects come only as formatted text
     if (m_protected)
         t.replace(QLatin1Char('\n'), QChar(QChar::LineSeparator));
     c.insertText(t, withoutObject(c.charFormat()));
@@ -391,9 +395,7 @@ bool Editor::insertFormatted(const QByteArray &bytes, Format format)
         keepMarkersPaired(c);
         c.removeSelectedText();
     }
-    for (auto it = source.pictures().constBegin(); it != source.pictures().constEnd(); ++it)
-        m_doc.addPicture(it.value());
-    c.insertFragment(QTextDocumentFragment(source.body()));
+    insertDocument(m_doc, c, source);
     setTextCursor(c);
     return true;
 }
@@ -609,17 +611,19 @@ void Editor::insertFromMimeData(const QMimeData *source)
 
 QMimeData *Editor::createMimeDataFromSelection() const
 {
-    QMimeData *mime = QTextEdit::createMimeDataFromSelection();
+    // A plain QMimeData: Qt's own one reports only its fixed formats until read.
+    auto *mime = new QMimeData;
     const QTextCursor c = textCursor();
-    if (c.hasSelection()) {
-        // Our own objects travel in the native format.
-        Document copy;
-        QTextCursor into(copy.body());
-        into.insertFragment(c.selection());
-        for (auto it = m_doc.pictures().constBegin(); it != m_doc.pictures().constEnd(); ++it)
-            copy.addPicture(it.value());
-        mime->setData(QString::fromLatin1(NativeMime), save(copy, Format::Native));
-    }
+    if (!c.hasSelection())
+        return mime;
+    const QTextDocumentFragment fragment = c.selection();
+    QString plain = fragment.toPlainText();
+    plain.remove(QChar::ObjectReplacementCharacter);
+    plain.replace(QChar::ParagraphSeparator, QLatin1Char('\n')).replace(QChar::LineSeparator, QLatin1Char('\n'));
+    mime->setText(plain);
+    mime->setHtml(fragment.toHtml());
+    // Our own objects travel in the native format.
+    mime->setData(QString::fromLatin1(NativeMime), save(*copySelection(m_doc, c), Format::Native));
     return mime;
 }
 

@@ -5,7 +5,9 @@
 #include "platform/wp/Units.h"
 #include "support/TestApp.h"
 
+#include <QClipboard>
 #include <QMenu>
+#include <QMimeData>
 #include <QProcess>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -231,6 +233,33 @@ private Q_SLOTS:
         QTest::keyClicks(&e, QStringLiteral("q"));
         QCOMPARE(fieldTextOf(e, QStringLiteral("Klasse@zeugnis")), QStringLiteral("7aq"));
         QCOMPARE(textObjects(e.wpDocument()).size(), 1);
+    }
+
+    void copyAndPasteKeepFields()
+    {
+        Shown s;
+        Editor &e = s.editor;
+        buildForm(e.wpDocument());
+        e.refreshPages();
+        QTextCursor c(e.document());
+        c.movePosition(QTextCursor::Start);
+        c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        e.setTextCursor(c);
+        QCOMPARE(fields(e.wpDocument()).size(), 3);  // selecting changes nothing
+        e.copy();
+        e.moveCursor(QTextCursor::End);
+        e.paste();
+        QVERIFY(QApplication::clipboard()->mimeData()->hasFormat(QStringLiteral("application/x-klarventa-wp")));
+        QCOMPARE(fields(e.wpDocument()).size(), 5);
+        QCOMPARE(fieldNames(e.wpDocument()).count(QStringLiteral("Name@schueler")), 1);
+        QCOMPARE(ranges(e.document(), RangeType::Field).last().plainText(), QStringLiteral("7a"));
+        // under protection, only plain text goes into an edit field
+        e.setFormProtection(true);
+        e.moveCursor(QTextCursor::Start);
+        QVERIFY(e.nextField());
+        e.paste();
+        QCOMPARE(fields(e.wpDocument()).size(), 5);
+        QVERIFY(fieldTextOf(e, QStringLiteral("Name@schueler")).startsWith(QStringLiteral("Name: Anna")));
     }
 
     void typographicQuotes()
