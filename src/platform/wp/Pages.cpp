@@ -1,6 +1,7 @@
 #include "platform/wp/Pages.h"
 
 #include "platform/wp/Fonts.h"
+#include "platform/wp/Tables.h"
 #include "platform/wp/Units.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -8,6 +9,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QTextBlock>
+#include <QTextDocumentFragment>
 #include <QTextFrame>
 #include <QTextLayout>
 #include <QTextTable>
@@ -154,6 +156,76 @@ void PageRenderer::relayout()
     }
 }
 
+namespace {
+
+// Cells whose text is turned: the copy gets the text as one rotated object,
+// which takes the room it needs (tall and narrow for 90 and 270 degrees).
+void turnRotatedCells(QTextDocument *text)
+{
+    for (QTextTable *table : tables(text)) {
+        for (int r = 0; r < table->rows(); ++r) {
+            for (int c = 0; c < table->columns(); ++c) {
+                QTextTableCell cell = table->cellAt(r, c);
+                if (cell.row() != r || cell.column() != c)
+                    continue;
+                const int angle = cell.format().intProperty(CellRotationProperty);
+                if (angle != 90 && angle != 180 && angle != 270)
+                    continue;
+                QTextCursor content = cell.firstCursorPosition();
+                const QTextCharFormat format = content.charFormat();
+                content.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+                QString plain = content.selection().toPlainText();
+                plain.remove(QChar::ObjectReplacementCharacter);
+                plain.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QChar::LineSeparator, QLatin1Char(' '));
+                content.removeSelectedText();
+                content.setCharFormat(format);
+                insertRotatedText(content, plain.trimmed(), angle);
+            }
+        }
+    }
+}
+
+// Qt's tables have no row heights: a row lower than its height is made higher by
+// the bottom padding of its cells (an exact height cannot shrink a fuller row).
+bool growRows(QTextDocument *text)
+{
+    QAbstractTextDocumentLayout *layout = text->documentLayout();
+    const qreal twipsPerUnit = qreal(units::TwipsPerInch) / layout->paintDevice()->logicalDpiY();
+    bool grown = false;
+    for (QTextTable *table : tables(text)) {
+        for (int r = 0; r < table->rows(); ++r) {
+            const int wanted = rowHeight(table, r);
+            if (wanted <= 0)
+                continue;
+            qreal top = 1e12, bottom = -1e12;
+            for (int c = 0; c < table->columns(); ++c) {
+                const QTextTableCell cell = table->cellAt(r, c);
+                const QTextTableCellFormat f = cell.format().toTableCellFormat();
+                const QRectF first = layout->blockBoundingRect(cell.firstCursorPosition().block());
+                const QRectF last = layout->blockBoundingRect(cell.lastCursorPosition().block());
+                const qreal scale = layout->paintDevice()->logicalDpiY() / qreal(qt_defaultDpiY());
+                top = qMin(top, first.top() - f.topPadding() * scale);
+                bottom = qMax(bottom, last.bottom() + f.bottomPadding() * scale);
+            }
+            const qreal missing = wanted - (bottom - top) * twipsPerUnit;
+            if (missing <= 1)
+                continue;
+            for (int c = 0; c < table->columns(); ++c) {
+                QTextTableCell cell = table->cellAt(r, c);
+                if (cell.row() != r)
+                    continue;
+                QTextTableCellFormat f = cell.format().toTableCellFormat();
+                f.setBottomPadding(f.bottomPadding() + units::twipsToUnits(int(missing), qt_defaultDpiY()));
+                cell.setFormat(f);
+            }
+            grown = true;
+        }
+    }
+    return grown;
+}
+
+}  // namespace
+
 void PageRenderer::layout()
 {
     if (m_copy->laidOut)
@@ -171,6 +243,12 @@ void PageRenderer::layout()
             applyPartLayout(text, page, layoutDpi());
     }
     QTextDocument *body = m_copy->part(Part::Body);
+    for (int i = 0; i < PartCount; ++i) {
+        if (QTextDocument *text = m_copy->parts[i].get()) {
+            turnRotatedCells(text);
+            growRows(text);
+        }
+    }
     m_copy->painter.setPageContext({0, qMax(1, body->pageCount())});
     if (m_options.keepRules || m_options.widowControl) {
         for (int guard = 0; guard < 1000 && applyKeepRules(); ++guard) {

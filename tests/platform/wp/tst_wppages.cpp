@@ -2,6 +2,7 @@
 #include "platform/wp/Fonts.h"
 #include "platform/wp/Formats.h"
 #include "platform/wp/Output.h"
+#include "platform/wp/Tables.h"
 #include "platform/wp/Units.h"
 #include "support/TestApp.h"
 
@@ -313,6 +314,35 @@ private Q_SLOTS:
                     ink |= QRect(x, y, 1, 1);
         QVERIFY(!ink.isEmpty());
         QVERIFY2(ink.height() > ink.width() * 2, qPrintable(QStringLiteral("%1x%2").arg(ink.width()).arg(ink.height())));
+    }
+
+    void rowHeightsAndTurnedCellsOnPaper()
+    {
+        Document doc;
+        Builder b(doc);
+        b.table(2, 2, QStringLiteral("T"));
+        b.cell(0, 0).text(QStringLiteral("Kopf")).cell(1, 0).text(QStringLiteral("Zeile"));
+        QTextTable *table = b.currentTable();
+        b.endTable();
+        b.text(QStringLiteral("Danach"));
+        PageRenderer before(doc);
+        const double y0 = before.locate(QStringLiteral("Danach")).twips.y();
+        setRowHeight(table, 0, units::cmToTwips(3.0), false);
+        QTextTableCell turned = table->cellAt(0, 1);
+        QTextTableCellFormat cf = turned.format().toTableCellFormat();
+        cf.setProperty(CellRotationProperty, 90);
+        turned.setFormat(cf);
+        QTextCursor(turned.firstCursorPosition()).insertText(QStringLiteral("Senkrecht"));
+        PageRenderer after(doc);
+        const double y1 = after.locate(QStringLiteral("Danach")).twips.y();
+        // the first row is now 3 cm high: the text below moves down by about 3 cm less one line
+        QVERIFY2(y1 - y0 > units::cmToTwips(2.2) && y1 - y0 < units::cmToTwips(3.2), qPrintable(QString::number(y1 - y0)));
+        kvtest::CaseFolder folder;
+        const QString file = folder.file(QStringLiteral("t.pdf"));
+        QVERIFY(writePdf(after, file, PdfOptions()));
+        QVERIFY(pdfText(file).contains(QLatin1String("Senkrecht")) || pdfText(file).contains(QLatin1String("t\nh\nc")));
+        // the document itself keeps its cell text as it was
+        QCOMPARE(table->cellAt(0, 1).firstCursorPosition().block().text(), QStringLiteral("Senkrecht"));
     }
 
     void objectTextCallbackSeesPageContext()
