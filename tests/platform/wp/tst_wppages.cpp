@@ -340,7 +340,7 @@ private Q_SLOTS:
         kvtest::CaseFolder folder;
         const QString file = folder.file(QStringLiteral("t.pdf"));
         QVERIFY(writePdf(after, file, PdfOptions()));
-        QVERIFY(pdfText(file).contains(QLatin1String("Senkrecht")) || pdfText(file).contains(QLatin1String("t\nh\nc")));
+        QVERIFY(pdfText(file).contains(QLatin1String("Senkrecht")));
         // the document itself keeps its cell text as it was
         QCOMPARE(table->cellAt(0, 1).firstCursorPosition().block().text(), QStringLiteral("Senkrecht"));
     }
