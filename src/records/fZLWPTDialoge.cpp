@@ -560,9 +560,10 @@ bool ShowTabelleneigenschaften(QWidget *owner, wp::Editor &editor)
     dialog.cbTableBoxAlign->setCurrentIndex(align & Qt::AlignHCenter ? 1 : align & Qt::AlignRight ? 2 : 0);
     dialog.eCellWidth->setValue(cellWidth);
     dialog.cbVertAlign->setCurrentIndex(valign == QTextCharFormat::AlignMiddle ? 1 : valign == QTextCharFormat::AlignBottom ? 2 : 0);
-    // The layout has no row heights: the row part stays disabled.
-    dialog.eRowHeight->setEnabled(false);
-    dialog.cbRowheightFormat->setEnabled(false);
+    bool exact = false;
+    const int rowTwips = wp::rowHeight(table, cell.row(), &exact);
+    dialog.eRowHeight->setValue(TwipsToCm(rowTwips));
+    dialog.cbRowheightFormat->setCurrentIndex(exact && rowTwips > 0 ? 1 : 0);
     if (!dialog.execute())
         return false;
 
@@ -599,6 +600,18 @@ bool ShowTabelleneigenschaften(QWidget *owner, wp::Editor &editor)
                 f.setVerticalAlignment(v == 1 ? QTextCharFormat::AlignMiddle : QTextCharFormat::AlignBottom);
             target.setFormat(f);
         }
+    }
+    const double newRowHeight = dialog.eRowHeight->value();
+    if (!(rowTwips == 0 && newRowHeight == 0)) {
+        const int twips = newRowHeight > 0 ? CmToTwips(newRowHeight) : 0;
+        const bool genau = dialog.cbRowheightFormat->currentIndex() == 1;
+        QList<int> rowsToSet{cell.row()};
+        for (int r = row0; r < row0 + rows; ++r) {
+            if (!rowsToSet.contains(r))
+                rowsToSet.append(r);
+        }
+        for (int r : rowsToSet)
+            wp::setRowHeight(table, r, twips, genau);
     }
     wp::setTableName(table, dialog.eTableName->text());
     edit.endEditBlock();

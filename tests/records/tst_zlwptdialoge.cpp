@@ -307,6 +307,8 @@ private Q_SLOTS:
             child<QComboBox>(d, "cbTableBoxAlign")->setCurrentIndex(2);
             child<QDoubleSpinBox>(d, "eCellWidth")->setValue(2.5);
             child<QComboBox>(d, "cbVertAlign")->setCurrentIndex(1);
+            child<QDoubleSpinBox>(d, "eRowHeight")->setValue(1.5);
+            child<QComboBox>(d, "cbRowheightFormat")->setCurrentIndex(1);
             return int(QDialog::Accepted);
         });
         QVERIFY(ShowTabelleneigenschaften(nullptr, editor));
@@ -317,18 +319,24 @@ private Q_SLOTS:
         QCOMPARE(qRound(table->format().columnWidthConstraints().at(1).rawValue() * 15), CmToTwips(2.5));
         QCOMPARE(table->cellAt(1, 1).format().verticalAlignment(), QTextCharFormat::AlignMiddle);
         QCOMPARE(table->cellAt(0, 1).format().verticalAlignment(), QTextCharFormat::AlignNormal);
+        bool exact = false;
+        QCOMPARE(wp::rowHeight(table, 1, &exact), CmToTwips(1.5));
+        QVERIFY(exact);
+        QCOMPARE(wp::rowHeight(table, 0), 0);
         QVERIFY(editor.isModified());
         // the dialog shows the values back
-        double width = 0;
+        double width = 0, height = 0;
         int box = -1, valign = -1;
         kvtest::presenter().answerDialog([&](QDialog *d) {
             width = child<QDoubleSpinBox>(d, "eTableWidth")->value();
+            height = child<QDoubleSpinBox>(d, "eRowHeight")->value();
             box = child<QComboBox>(d, "cbTableBoxAlign")->currentIndex();
             valign = child<QComboBox>(d, "cbVertAlign")->currentIndex();
             return int(QDialog::Rejected);
         });
         QVERIFY(!ShowTabelleneigenschaften(nullptr, editor));
         QCOMPARE(width, 10.0);
+        QCOMPARE(height, 1.5);
         QCOMPARE(box, 2);
         QCOMPARE(valign, 1);
     }
