@@ -46,6 +46,18 @@ QTextCharFormat withoutObject(QTextCharFormat f)
     return f;
 }
 
+// Ctrl without Alt: a command. Ctrl+Alt is AltGr on Windows and types a character.
+bool isCommand(const QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers m = event->modifiers();
+    return (m & Qt::ControlModifier) && !(m & Qt::AltModifier);
+}
+
+bool typesText(const QKeyEvent *event)
+{
+    return !event->text().isEmpty() && event->text().at(0).isPrint() && !isCommand(event);
+}
+
 int ticked(const QString &parameter)
 {
     return parameter.compare(u"true", Qt::CaseInsensitive) == 0 || parameter.compare(u"yes", Qt::CaseInsensitive) == 0;
@@ -447,7 +459,7 @@ bool Editor::protectedKey(QKeyEvent *event)
         return true;
     }
     const bool navigation = event->matches(QKeySequence::Copy) || event->matches(QKeySequence::SelectAll) ||
-                            event->text().isEmpty() || (event->modifiers() & Qt::ControlModifier);
+                            (!typesText(event) && event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter);
     if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo))
         return false;
     if (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete) {
@@ -492,7 +504,7 @@ void Editor::keyPressEvent(QKeyEvent *event)
         setTextCursor(c);
     }
     const QString text = event->text();
-    if (!text.isEmpty() && text.at(0).isPrint() && !(event->modifiers() & Qt::ControlModifier)) {
+    if (typesText(event)) {
         QString typed = text;
         if (m_quotes && text == u"\"") {
             const QTextCursor c = textCursor();

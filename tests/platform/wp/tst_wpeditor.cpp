@@ -165,6 +165,8 @@ private Q_SLOTS:
         const QString before = e.document()->toPlainText();
         QTest::keyClicks(&e, QStringLiteral("xy"));
         QTest::keyClick(&e, Qt::Key_Delete);
+        QTest::keyClick(&e, Qt::Key_Return);
+        QTest::keyClick(&e, '@', Qt::ControlModifier | Qt::AltModifier);  // AltGr on Windows
         QCOMPARE(e.document()->toPlainText(), before);
         QVERIFY(!e.isModified());
 
