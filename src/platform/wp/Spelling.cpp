@@ -1,6 +1,7 @@
 #include "platform/wp/Spelling.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -13,6 +14,7 @@ struct SpellChecker::Private {
     Hunhandle *handle = nullptr;
     QStringEncoder encoder;
     QStringDecoder decoder;
+    QString personal;
 };
 
 SpellChecker::~SpellChecker()
@@ -70,10 +72,33 @@ QStringList SpellChecker::suggestions(const QString &word) const
     return out;
 }
 
+bool SpellChecker::setPersonalWordList(const QString &fileName)
+{
+    d->personal = fileName;
+    QFile file(fileName);
+    if (!file.exists())
+        return true;
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const QString word = QString::fromUtf8(line).trimmed();
+        if (!word.isEmpty())
+            Hunspell_add(d->handle, QByteArray(d->encoder.encode(word)).constData());
+    }
+    return true;
+}
+
 void SpellChecker::addWord(const QString &word)
 {
-    const QByteArray encoded = d->encoder.encode(word);
-    Hunspell_add(d->handle, encoded.constData());
+    const QString w = word.trimmed();
+    if (w.isEmpty())
+        return;
+    Hunspell_add(d->handle, QByteArray(d->encoder.encode(w)).constData());
+    if (d->personal.isEmpty())
+        return;
+    QFile file(d->personal);
+    if (file.open(QIODevice::Append | QIODevice::Text))
+        file.write(w.toUtf8() + '\n');
 }
 
 SpellHighlighter::SpellHighlighter(QTextDocument *document, std::unique_ptr<SpellChecker> checker)

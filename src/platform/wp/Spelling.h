@@ -20,7 +20,10 @@ public:
 
     bool isCorrect(const QString &word) const;
     QStringList suggestions(const QString &word) const;
-    // Accepts the word for this session (the personal word list of the program).
+    // The personal word list: one word a line, UTF-8; its words count as correct
+    // and addWord appends to it. A missing file is created on the first word.
+    bool setPersonalWordList(const QString &fileName);
+    // Accepts the word (and keeps it in the personal word list, when there is one).
     void addWord(const QString &word);
 
 private:

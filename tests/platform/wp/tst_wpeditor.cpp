@@ -376,6 +376,16 @@ private Q_SLOTS:
         QVERIFY(checker->isCorrect(QStringLiteral("Schüler")));
         QVERIFY(!checker->isCorrect(QStringLiteral("Zeugnisss")));
         QVERIFY(checker->suggestions(QStringLiteral("Zeugnisss")).contains(QStringLiteral("Zeugnis")));
+        // the personal word list is kept in a file and read again
+        kvtest::CaseFolder folder;
+        const QString list = folder.file(QStringLiteral("woerter.txt"));
+        QVERIFY(checker->setPersonalWordList(list));
+        checker->addWord(QStringLiteral("Klarventa"));
+        QVERIFY(checker->isCorrect(QStringLiteral("Klarventa")));
+        auto second = SpellChecker::german();
+        QVERIFY(!second->isCorrect(QStringLiteral("Klarventa")));
+        QVERIFY(second->setPersonalWordList(list));
+        QVERIFY(second->isCorrect(QStringLiteral("Klarventa")));
         Shown s;
         Editor &e = s.editor;
         Builder(e.wpDocument()).text(QStringLiteral("Das Zeugnisss ist gut"));
