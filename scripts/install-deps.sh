@@ -14,7 +14,7 @@ PACKAGES=(
   # desktop services
   libhunspell-dev hunspell-de-de libsane-dev sane-utils qtkeychain-qt6-dev xdg-utils
   # fonts and icons
-  fonts-liberation2 fonts-crosextra-carlito breeze-icon-theme
+  fonts-liberation2 fonts-crosextra-carlito breeze-icon-theme libqt6svg6
   # database servers for the server tests
   postgresql mariadb-server
 )

@@ -1,3 +1,6 @@
+#include "app/ZLPresenter.h"
+#include "app/ZLProg.h"
+#include "app/ZLStartup.h"
 #include "app/fmain.h"
 
 #include <QApplication>
@@ -5,8 +8,24 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Klarventa 7"));
-    TfrmMain window;
-    window.show();
-    return app.exec();
+    QApplication::setApplicationDisplayName(QString::fromLatin1(kvversion::ApplicationTitle));
+    TZLPresenter presenter;
+    ui::Presenter::install(&presenter);
+    int exitCode = 0;
+    {
+        TZLGlobals globals;
+        if (!globals.ok()) {
+            exitCode = 1;  // wrong program password: its message has been shown
+        } else {
+            auto window = ZLStartMainBody(QCoreApplication::arguments(), TZLProg::ZLIsAdmin());
+            if (window) {
+                window->show();
+                exitCode = QApplication::exec();
+            }
+            window.reset();
+            ZLEndMainBody();
+        }
+    }
+    ui::Presenter::install(nullptr);
+    return exitCode;
 }

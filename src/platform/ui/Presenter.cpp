@@ -1,14 +1,11 @@
 #include "platform/ui/Presenter.h"
+#include "platform/ui/TaskDialog.h"
 
 #include <QApplication>
-#include <QCheckBox>
-#include <QCommandLinkButton>
 #include <QDialog>
 #include <QFileDialog>
-#include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QPushButton>
 
 namespace ui {
 
@@ -16,17 +13,6 @@ namespace {
 QtPresenter g_defaultPresenter;
 Presenter *g_presenter = nullptr;
 
-QMessageBox::Icon toQt(Icon icon)
-{
-    switch (icon) {
-    case Icon::Warning: return QMessageBox::Warning;
-    case Icon::Error: return QMessageBox::Critical;
-    case Icon::Question: return QMessageBox::Question;
-    case Icon::None: return QMessageBox::NoIcon;
-    case Icon::Information: break;
-    }
-    return QMessageBox::Information;
-}
 }  // namespace
 
 Presenter::~Presenter() = default;
@@ -53,38 +39,7 @@ QString messageContentToRichText(const QString &content)
 
 int QtPresenter::showMessage(QWidget *owner, MessageRequest &request)
 {
-    QMessageBox box(owner ? owner : QApplication::activeWindow());
-    box.setWindowTitle(request.title);
-    box.setIcon(toQt(request.icon));
-    box.setTextFormat(Qt::RichText);
-    box.setText(QStringLiteral("<b>%1</b>").arg(request.instruction.toHtmlEscaped()));
-    box.setInformativeText(messageContentToRichText(request.content));
-    box.setTextInteractionFlags(Qt::TextBrowserInteraction);
-    for (QLabel *label : box.findChildren<QLabel *>())
-        label->setOpenExternalLinks(true);
-    QCheckBox *check = nullptr;
-    if (!request.checkBoxText.isEmpty()) {
-        check = new QCheckBox(request.checkBoxText, &box);
-        check->setChecked(request.checkBoxChecked);
-        box.setCheckBox(check);
-    }
-    QList<QAbstractButton *> buttons;
-    if (request.buttons.isEmpty()) {
-        buttons << box.addButton(QMessageBox::Ok);
-        box.setDefaultButton(QMessageBox::Ok);
-    } else {
-        for (int i = 0; i < request.buttons.size(); ++i) {
-            auto *button = box.addButton(request.buttons.at(i), QMessageBox::ActionRole);
-            buttons << button;
-            if (request.defaultButton == i + 1)
-                box.setDefaultButton(button);
-        }
-    }
-    box.exec();
-    if (check)
-        request.checkBoxChecked = check->isChecked();
-    const int index = buttons.indexOf(box.clickedButton());
-    return index < 0 ? 0 : index + 1;
+    return TaskDialog::run(owner, request);
 }
 
 QString QtPresenter::openFileName(QWidget *owner, const FileRequest &request)

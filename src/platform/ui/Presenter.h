@@ -24,6 +24,7 @@ struct MessageRequest {
     bool commandLinks = false;  // show the buttons as large command links
     QString checkBoxText;       // optional check box under the content
     bool checkBoxChecked = false;  // in: initial state; out: state on closing
+    bool escapeCloses = false;  // Esc closes the box without a button (result 0)
 };
 
 struct FileRequest {

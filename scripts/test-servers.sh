@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# Starts the database servers the server tests use and exports their connection
+# data (KV_TEST_PG_*). Sourced by scripts/run-tests.sh; may also be run alone.
+# A throwaway PostgreSQL 15 cluster lives in a temporary folder, listens on
+# 127.0.0.1 only, and is reused when it already runs (idempotent).
+
+kv_start_postgres() {
+  local bin=/usr/lib/postgresql/15/bin
+  local base="${KV_TEST_SERVER_DIR:-${TMPDIR:-/tmp}/klarventa-test-servers}"
+  local data="$base/pg15"
+  local port="${KV_TEST_PG_PORT:-55432}"
+  if [ ! -x "$bin/initdb" ]; then
+    echo "test-servers: PostgreSQL 15 is not installed; server tests will be skipped" >&2
+    return 0
+  fi
+  local runas=()
+  if [ "$(id -u)" -eq 0 ]; then
+    id postgres >/dev/null 2>&1 || useradd --system --home-dir /var/lib/postgresql postgres
+    runas=(runuser -u postgres --)
+  fi
+  mkdir -p "$base"
+  chmod 0700 "$base"
+  [ "$(id -u)" -eq 0 ] && chown postgres "$base"
+
+  # One random password per cluster, readable only by its owner.
+  local pwfile="$base/test-password"
+  if [ ! -s "$pwfile" ]; then
+    (umask 077; openssl rand -hex 16 > "$pwfile")
+  fi
+  local password
+  password="$(cat "$pwfile")"
+
+  if [ ! -f "$data/PG_VERSION" ]; then
+    "${runas[@]}" "$bin/initdb" -D "$data" -U postgres --auth-local=trust --auth-host=scram-sha-256 \
+      -E UTF8 --locale=C.UTF-8 --lc-messages=C >"$base/initdb.log" 2>&1 || {
+      echo "test-servers: initdb failed, see $base/initdb.log" >&2; return 1; }
+    cat >>"$data/postgresql.conf" <<CONF
+listen_addresses = '127.0.0.1'
+port = $port
+unix_socket_directories = '$base'
+max_connections = 60
+fsync = off
+synchronous_commit = off
+full_page_writes = off
+CONF
+  fi
+  if ! "${runas[@]}" "$bin/pg_ctl" -D "$data" status >/dev/null 2>&1; then
+    "${runas[@]}" "$bin/pg_ctl" -D "$data" -l "$base/postgres.log" -w -t 30 start >/dev/null || {
+      echo "test-servers: PostgreSQL did not start, see $base/postgres.log" >&2; return 1; }
+  fi
+  local psql=("${runas[@]}" "$bin/psql" -h "$base" -p "$port" -U postgres -d postgres -v ON_ERROR_STOP=1 -q -X)
+  "${psql[@]}" -v pw="$password" >/dev/null <<'SQL' || { echo "test-servers: role setup failed" >&2; return 1; }
+SELECT format('CREATE ROLE kvtest LOGIN CREATEDB PASSWORD %L', :'pw')
+ WHERE NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'kvtest') \gexec
+SELECT format('ALTER ROLE kvtest PASSWORD %L', :'pw') \gexec
+SELECT format('CREATE ROLE kvlimit LOGIN CONNECTION LIMIT 1 PASSWORD %L', :'pw')
+ WHERE NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'kvlimit') \gexec
+SELECT 'CREATE DATABASE kvtest OWNER kvtest'
+ WHERE NOT EXISTS (SELECT 1 FROM pg_database WHERE datname = 'kvtest') \gexec
+GRANT CONNECT ON DATABASE kvtest TO kvlimit;
+SQL
+  export KV_TEST_PG_HOST=127.0.0.1
+  export KV_TEST_PG_PORT="$port"
+  export KV_TEST_PG_USER=kvtest
+  export KV_TEST_PG_PASSWORD="$password"
+  export KV_TEST_PG_DATABASE=kvtest
+  export KV_TEST_PG_LIMIT_USER=kvlimit
+  export KV_TEST_PG_LIMIT_PASSWORD="$password"
+  echo "test-servers: PostgreSQL 15 on 127.0.0.1:$port ($data)"
+}
+
+# Stops the throwaway cluster (kv_stop_postgres when run by hand).
+kv_stop_postgres() {
+  local base="${KV_TEST_SERVER_DIR:-${TMPDIR:-/tmp}/klarventa-test-servers}"
+  local runas=()
+  [ "$(id -u)" -eq 0 ] && runas=(runuser -u postgres --)
+  "${runas[@]}" /usr/lib/postgresql/15/bin/pg_ctl -D "$base/pg15" -m fast stop >/dev/null 2>&1 || true
+}
+
+if [ "${1:-}" = "stop" ]; then
+  kv_stop_postgres
+else
+  kv_start_postgres || { [ "${CI:-}" = "true" ] && echo "test-servers: server tests will fail under CI" >&2; true; }
+fi

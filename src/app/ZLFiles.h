@@ -1,0 +1,77 @@
+#pragma once
+// Folder paths, file operations, starting other programs, shortcuts and sounds.
+// Paths use "/" and a folder "with trailing delimiter" ends in "/"; a stored
+// Windows "\" is read as a delimiter too.
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// Sounds play only while this is on (database setting "Sound").
+extern bool SoundOn;
+
+// --- folders
+QString GetAppDataDir();
+QString GetMyDocumentsDir();
+QString GetDesktopDir();
+// The common application-data folder + "/Zelbo Software" (no trailing delimiter).
+QString GetCommonDataDir();
+// The system's temporary folder with trailing delimiter.
+QString GetTempDir();
+QString GetParentDir(const QString &path);
+QString IncludePathDelimiter(const QString &path);
+QString JoinPath(const QString &folder, const QString &name);
+// The folder dialog (through the presenter); empty when cancelled.
+QString BrowseForFolder(const QString &startFolder, const QString &title);
+
+// --- files and folders
+bool ForceDirectoriesSafe(const QString &path);
+bool CheckWriteAccess(const QString &folder, bool showMessage);
+bool DeleteFolderTree(const QString &path);
+bool IsFolderEmpty(const QString &path);
+bool DeleteToRecycleBin(const QString &path);
+bool ClearReadOnlyInFolder(const QString &path);
+// Appends the matching files of the folder tree to list: the folder's own files
+// first (sorted by name), then those of its sub-folders in name order. Folders
+// whose names begin with "." are skipped; the mask matches case-insensitively and
+// may start with a relative sub-path ("Vorlagen/*.wdv").
+void FindFilesRecursive(const QString &folder, const QString &mask, QStringList &list, bool relative,
+                        bool withoutExtension = false);
+// A text usable as a single file name: forbidden characters replaced or removed,
+// control characters removed, at most 255 bytes; "." and ".." give an empty text.
+QString MakeValidFileName(const QString &text, bool transliterate);
+// folder + name when name is a plain file name that stays inside folder; else empty.
+QString SafeFilePath(const QString &folder, const QString &name);
+// True when path (existing or not) lies inside folder, after resolving "." and "..".
+bool IsPathInsideFolder(const QString &folder, const QString &path);
+// Writes the built-in data file of that name (case-insensitive) into the file.
+// Throws std::runtime_error when it does not exist or cannot be written.
+void SaveResourceToFile(const QString &resourceName, const QString &fileName);
+// The resource path (":/...") of a built-in data file; empty when there is none.
+QString FindDataResource(const QString &resourceName);
+QString EmptyTextStub(const QString &text);
+
+// --- shell
+// Starts a program (argument list, no shell) or opens a document with its
+// associated program; plain messages on failure.
+bool StartProgram(const QString &fileName, const QStringList &arguments = QStringList());
+// Opens a folder in the file manager.
+bool OpenFolder(const QString &folder);
+// Opens an address in the browser.
+bool OpenUrl(const QString &url);
+// Writes a ".desktop" starter for target. location 0: desktop, 3 and 4: the
+// applications menu, anything else: desktop.
+bool CreateShortcut(const QString &target, const QString &workingDir, const QString &linkName,
+                    const QString &subFolder, int location, bool silent);
+// Starts the named sound ("signal", "fehler"; case-insensitive) once, without
+// waiting, when SoundOn is set and the sound exists; false otherwise.
+bool PlaySoundResource(const QString &name);
+// The resource path of a sound; empty when there is none.
+QString FindSoundResource(const QString &name);
+
+// What the shell functions run; tests replace them. Each returns success.
+struct ShellHooks {
+    std::function<bool(const QString &program, const QStringList &arguments)> startDetached;
+    std::function<bool(const QString &url)> openUrl;  // file:// or web address
+};
+ShellHooks &Shell();

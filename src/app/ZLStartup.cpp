@@ -1,0 +1,156 @@
+#include "app/ZLStartup.h"
+
+#include "app/ZLDatum.h"
+#include "app/ZLFiles.h"
+#include "app/ZLProg.h"
+#include "app/ZLSplash.h"
+#include "app/ZLText.h"
+#include "app/fmain.h"
+
+#include <QApplication>
+
+static void initProgramResources()
+{
+    Q_INIT_RESOURCE(kv_info);
+    Q_INIT_RESOURCE(kv_sounds);
+}
+
+namespace {
+
+TZLStartOptions g_options;
+bool g_programPasswordOk = true;
+bool g_created = false;
+
+void createTextHelpers() { InitTextHelpers(); }
+void freeTextHelpers() { FinalizeTextHelpers(); }
+
+void createFileHelpers() { SoundOn = true; }
+
+void createProg()
+{
+    initProgramResources();
+    gProg = new TZLProg(g_options.programFile);
+    if (!g_options.userSettingsFile.isEmpty())
+        gProg->SetUserSettingsFile(g_options.userSettingsFile);
+    gProg->Initialize();
+    g_programPasswordOk = gProg->CheckPWProg();
+}
+
+void freeProg()
+{
+    if (!gProg)
+        return;
+    gProg->HideWaitInfo();
+    QString error;
+    if (!gProg->RemoveTempDir(&error))
+        ShowPlainMessage(error);
+    delete gProg;
+    gProg = nullptr;
+    gFormatSettings = TFormatSettings();
+    gMessageText.clear();
+}
+
+void createDates() { InitDateHelpers(); }
+void freeDates() { FinalizeDateHelpers(); }
+
+// The data unit's settings on the program object.
+void createDataSettings()
+{
+    gProg->DBMajorVersion = 7;
+    gProg->DBMinorVersion = 5;
+    gProg->PBackupCode = QStringLiteral("Klarventa 7");
+    gProg->PBackupProgCode = QStringLiteral("KV7_");
+    // Dates are always "dd.mm.yyyy" (German names, fixed format) whatever the system
+    // locale; Qt does not follow later changes of the regional settings by itself.
+}
+
+std::vector<TZLStartupUnit> &units()
+{
+    static std::vector<TZLStartupUnit> list{
+        {"ZLText", &createTextHelpers, &freeTextHelpers},
+        {"ZLFiles", &createFileHelpers, nullptr},
+        {"ZLProg", &createProg, &freeProg},
+        {"fZLDBServerLoginDaten", nullptr, nullptr},
+        {"ZLDatum", &createDates, &freeDates},
+        {"ZLZeugnis", nullptr, nullptr},        // gZeugnisnoten, then gZeugnis
+        {"ZLSchule", nullptr, nullptr},         // gSchule, then gSchueler
+        {"ZLTextbau", nullptr, nullptr},        // gTextbausteine
+        {"ZLEinstellungen", nullptr, nullptr},  // gOptions
+        {"ZLSchuelerQuery", nullptr, nullptr},  // SchuelerQuery
+        {"zlBrief", nullptr, nullptr},          // gBrief
+        {"ZLWPFelder", nullptr, nullptr},       // WPTAnsichtOptionen
+        {"zlWeb", nullptr, nullptr},            // gFtp
+        {"ZLDokument", nullptr, nullptr},       // gDokumente
+        {"ZLFormular", nullptr, nullptr},       // gFormularsammlung
+        {"Data", &createDataSettings, nullptr},
+    };
+    return list;
+}
+
+}  // namespace
+
+const std::vector<TZLStartupUnit> &ZLStartupUnits()
+{
+    return units();
+}
+
+bool ZLCreateGlobals(const TZLStartOptions &options)
+{
+    Q_ASSERT(!g_created);
+    g_options = options;
+    g_programPasswordOk = true;
+    g_created = true;
+    // A wrong program password lets the remaining steps run; the caller ends the program.
+    for (const TZLStartupUnit &unit : units())
+        if (unit.create)
+            unit.create();
+    return g_programPasswordOk;
+}
+
+void ZLFreeGlobals()
+{
+    if (!g_created)
+        return;
+    g_created = false;
+    const auto &list = units();
+    for (auto it = list.rbegin(); it != list.rend(); ++it)
+        if (it->destroy)
+            it->destroy();
+}
+
+TZLMainBodySteps &ZLMainBodySteps()
+{
+    static TZLMainBodySteps steps;
+    return steps;
+}
+
+std::unique_ptr<TfrmMain> ZLStartMainBody(const QStringList &arguments, bool isAdmin)
+{
+    QApplication::setApplicationDisplayName(QString::fromLatin1(kvversion::ApplicationTitle));
+    if (gProg->RestartAfterUpdate(arguments, isAdmin))
+        return nullptr;
+    const QString first = arguments.value(1);
+    if (first.contains(QLatin1Char('.')))
+        ShowStatusNotice(500, first);
+
+    // Released also when a creation step fails.
+    auto splash = std::make_unique<TZLSplashFRM>();
+    splash->ShowNow();
+    const TZLMainBodySteps &steps = ZLMainBodySteps();
+    if (steps.createDataModule)
+        steps.createDataModule();
+    if (steps.createWPLanguage)
+        steps.createWPLanguage();
+    auto window = std::make_unique<TfrmMain>();
+    splash.reset();
+    return window;
+}
+
+void ZLEndMainBody()
+{
+    const TZLMainBodySteps &steps = ZLMainBodySteps();
+    if (steps.freeWPLanguage)
+        steps.freeWPLanguage();
+    if (steps.freeDataModule)
+        steps.freeDataModule();
+}

@@ -1,0 +1,98 @@
+#include "app/fZLPasswordBase.h"
+
+#include "platform/ui/Presenter.h"
+
+#include <QApplication>
+#include <QFormLayout>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+TZLPasswordWindow::TZLPasswordWindow(const QString &objectName, const QString &title, const QString &explanation,
+                                     const QString &section, QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(objectName);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+
+    auto *panel = new QFrame(this);
+    panel->setObjectName(QStringLiteral("pnMain"));
+    panel->setFrameShape(QFrame::StyledPanel);
+    auto *picture = new QLabel(panel);
+    picture->setObjectName(QStringLiteral("imgSchloss"));
+    picture->setPixmap(QIcon::fromTheme(QStringLiteral("dialog-password"),
+                                        style()->standardIcon(QStyle::SP_MessageBoxInformation))
+                           .pixmap(48, 48));
+    picture->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+
+    lbTitle = new QLabel(title, panel);
+    lbTitle->setObjectName(QStringLiteral("lbTitle"));
+    lbTitle->setTextFormat(Qt::PlainText);
+    QFont bold = lbTitle->font();
+    bold.setBold(true);
+    bold.setPointSizeF(bold.pointSizeF() * 1.2);
+    lbTitle->setFont(bold);
+    lbText = new QLabel(explanation, panel);
+    lbText->setObjectName(QStringLiteral("lbText"));
+    lbText->setTextFormat(Qt::PlainText);
+    lbText->setWordWrap(true);
+    lbText->setVisible(!explanation.isEmpty());
+
+    FSection = new QGroupBox(section, panel);
+    FSection->setObjectName(QStringLiteral("gbSection"));
+    FFields = new QFormLayout(FSection);
+    lbLine = new QLabel(FSection);
+    lbLine->setObjectName(QStringLiteral("lbLine"));
+    lbLine->setTextFormat(Qt::PlainText);
+    FFields->addRow(lbLine);
+
+    auto *texts = new QVBoxLayout;
+    texts->addWidget(lbTitle);
+    texts->addWidget(lbText);
+    texts->addSpacing(6);
+    texts->addWidget(FSection);
+    auto *panelLayout = new QHBoxLayout(panel);
+    panelLayout->addWidget(picture);
+    panelLayout->addLayout(texts, 1);
+
+    btOK = new QPushButton(tr("Weiter"), this);
+    btOK->setObjectName(QStringLiteral("btOK"));
+    btOK->setDefault(true);
+    btCancel = new QPushButton(tr("Abbrechen"), this);
+    btCancel->setObjectName(QStringLiteral("btCancel"));
+    connect(btOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btOK);
+    buttons->addWidget(btCancel);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(panel);
+    layout->addLayout(buttons);
+    setMinimumWidth(460);
+}
+
+QLineEdit *TZLPasswordWindow::addPasswordField(const QString &objectName, const QString &label)
+{
+    auto *edit = new QLineEdit(FSection);
+    edit->setObjectName(objectName);
+    edit->setEchoMode(QLineEdit::Password);
+    FFields->addRow(label, edit);
+    return edit;
+}
+
+int TZLPasswordWindow::runModal(QLineEdit *focus)
+{
+    adjustSize();
+    if (QWidget *main = QApplication::activeWindow(); main && main != this)
+        move(main->geometry().center() - rect().center());
+    focus->clear();
+    focus->setFocus();
+    return ui::Presenter::instance().execDialog(this);
+}

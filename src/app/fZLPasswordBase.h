@@ -1,0 +1,35 @@
+#pragma once
+// Common layout of the database, new and file password windows: a panel with a
+// picture, a bold title, an explanation, a framed section with a line and masked
+// fields, and the buttons "Weiter" (or "Speichern") and "Abbrechen".
+
+#include <QDialog>
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QFormLayout;
+
+class TZLPasswordWindow : public QDialog {
+    Q_OBJECT
+public:
+    TZLPasswordWindow(const QString &objectName, const QString &title, const QString &explanation,
+                      const QString &section, QWidget *parent);
+
+protected:
+    // Adds a masked field with its label to the section.
+    QLineEdit *addPasswordField(const QString &objectName, const QString &label);
+    // Centres the window on the main window and runs it through the presenter.
+    int runModal(QLineEdit *focus);
+
+    QLabel *lbTitle;
+    QLabel *lbText;
+    QLabel *lbLine;  // the database or file line of the section
+    QPushButton *btOK;
+    QPushButton *btCancel;
+
+private:
+    QGroupBox *FSection;
+    QFormLayout *FFields;
+};

@@ -1,0 +1,498 @@
+#include "platform/db/Connection.h"
+
+#include <QCollator>
+#include <QDate>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QLocale>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlRecord>
+#include <QTime>
+#include <atomic>
+#include <sqlite3.h>
+
+namespace db {
+
+namespace {
+
+std::atomic<int> g_counter{0};
+
+QString nextName()
+{
+    return QStringLiteral("kvdb_%1").arg(++g_counter);
+}
+
+sqlite3 *handleOf(const QSqlDatabase &database)
+{
+    if (!database.isOpen() || !database.driver())
+        return nullptr;
+    const QVariant v = database.driver()->handle();
+    if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0)
+        return *static_cast<sqlite3 *const *>(v.constData());
+    return nullptr;
+}
+
+int compareGerman(void *collator, int length1, const void *text1, int length2, const void *text2)
+{
+    const auto *c = static_cast<const QCollator *>(collator);
+    return c->compare(QStringView(static_cast<const QChar *>(text1), length1 / 2),
+                      QStringView(static_cast<const QChar *>(text2), length2 / 2));
+}
+
+void deleteCollator(void *collator)
+{
+    delete static_cast<QCollator *>(collator);
+}
+
+// sqlite3_exec on the handle, returning the result code and the engine text.
+int execRaw(sqlite3 *handle, const char *sql, QString *text = nullptr)
+{
+    char *message = nullptr;
+    const int rc = sqlite3_exec(handle, sql, nullptr, nullptr, &message);
+    if (text)
+        *text = message ? QString::fromUtf8(message) : QString::fromUtf8(sqlite3_errmsg(handle));
+    sqlite3_free(message);
+    return rc;
+}
+
+QString readCipherVersion(sqlite3 *handle)
+{
+    sqlite3_stmt *stmt = nullptr;
+    QString version;
+    if (sqlite3_prepare_v2(handle, "PRAGMA cipher_version", -1, &stmt, nullptr) == SQLITE_OK) {
+        if (sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_text(stmt, 0))
+            version = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+    }
+    sqlite3_finalize(stmt);
+    return version;
+}
+
+// The cipher settings of every encrypted file this program writes: those of SQLCipher 3.
+void pinCipherSettings(sqlite3 *handle, const QString &version)
+{
+    if (version.startsWith(QLatin1Char('3'))) {
+        execRaw(handle, "PRAGMA kdf_iter = 64000");
+        execRaw(handle, "PRAGMA cipher_page_size = 1024");
+    } else {
+        execRaw(handle, "PRAGMA cipher_compatibility = 3");
+    }
+}
+
+}  // namespace
+
+void registerGermanCollation(void *sqliteHandle)
+{
+    auto *collator = new QCollator(QLocale(QLocale::German, QLocale::Germany));
+    collator->setCaseSensitivity(Qt::CaseSensitive);
+    sqlite3_create_collation_v2(static_cast<sqlite3 *>(sqliteHandle), "DE", SQLITE_UTF16_ALIGNED, collator,
+                                compareGerman, deleteCollator);
+}
+
+Connection::Connection(Engine engine, const QString &name) : m_dialect(engine), m_name(name) {}
+
+Connection::~Connection()
+{
+    {
+        QSqlDatabase database = QSqlDatabase::database(m_name, false);
+        if (database.isOpen()) {
+            if (m_depth > 0)
+                database.rollback();
+            database.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(m_name);
+}
+
+QSqlDatabase Connection::database() const
+{
+    return QSqlDatabase::database(m_name, false);
+}
+
+void *Connection::sqliteHandle() const
+{
+    return handleOf(database());
+}
+
+void Connection::openHandle(bool readOnly)
+{
+    QSqlDatabase database = QSqlDatabase::contains(m_name) ? QSqlDatabase::database(m_name, false)
+                                                           : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+    if (!database.isValid())
+        throw Error(ErrorCode::General, QStringLiteral("Der Datenbanktreiber QSQLITE fehlt."));
+    database.close();
+    database.setDatabaseName(m_path);
+    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000");
+    if (readOnly)
+        options += QStringLiteral(";QSQLITE_OPEN_READONLY");
+    database.setConnectOptions(options);
+    if (!database.open())
+        throw Error::fromSql(Engine::SQLite, database.lastError(), m_path);
+}
+
+bool Connection::tryKey(const QString &key)
+{
+    openHandle(m_readOnly);
+    sqlite3 *handle = handleOf(database());
+    if (!handle)
+        throw Error(ErrorCode::General, QStringLiteral("Kein Zugriff auf die SQLite-Verbindung."));
+    if (!key.isEmpty()) {
+        const QString version = readCipherVersion(handle);
+        if (version.isEmpty()) {
+            database().close();
+            throw Error(ErrorCode::NoCipher, m_path);
+        }
+        const QByteArray bytes = key.toUtf8();
+        sqlite3_key(handle, bytes.constData(), int(bytes.size()));
+        pinCipherSettings(handle, version);
+    }
+    QString text;
+    const int rc = execRaw(handle, "SELECT count(*) FROM sqlite_master", &text);
+    if (rc == SQLITE_OK) {
+        m_key = key;
+        if (sqlite3_db_readonly(handle, "main") == 1)
+            m_readOnly = true;
+        registerGermanCollation(handle);
+        return true;
+    }
+    database().close();
+    if ((rc & 0xff) == SQLITE_NOTADB)
+        return false;
+    throw Error(classify(Engine::SQLite, QString::number(rc), text), text, m_path);
+}
+
+std::unique_ptr<Connection> Connection::openFile(const QString &path, const KeyRequest &keys, bool readOnly)
+{
+    std::unique_ptr<Connection> c(new Connection(Engine::SQLite, nextName()));
+    c->m_path = path;
+    c->m_readOnly = readOnly;
+    const QFileInfo info(path);
+    if (readOnly && !info.exists())
+        throw Error(ErrorCode::AccessDenied, QStringLiteral("Datei nicht gefunden: %1").arg(path));
+    if (!info.absoluteDir().exists())
+        throw Error(ErrorCode::AccessDenied, QStringLiteral("Ordner nicht gefunden: %1").arg(info.absolutePath()));
+    QStringList tried;
+    auto attempt = [&](const QString &key) {
+        if (tried.contains(key))
+            return false;
+        tried << key;
+        return c->tryKey(key);
+    };
+    for (const QString &key : keys.candidates) {
+        if (attempt(key))
+            return c;
+    }
+    for (int round = 1; keys.prompt; ++round) {
+        const QStringList more = keys.prompt(round);
+        if (more.isEmpty())
+            break;
+        for (const QString &key : more) {
+            if (!key.isEmpty() && attempt(key))
+                return c;
+        }
+    }
+    throw Error(ErrorCode::WrongKey, QStringLiteral("Kein passendes Kennwort für %1").arg(path));
+}
+
+std::unique_ptr<Connection> Connection::openPlainFile(const QString &path, bool readOnly)
+{
+    return openFile(path, KeyRequest{{QString()}, {}}, readOnly);
+}
+
+std::unique_ptr<Connection> Connection::openServer(const ServerLogin &login)
+{
+    std::unique_ptr<Connection> c(new Connection(Engine::PostgreSQL, nextName()));
+    QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), c->m_name);
+    if (!database.isValid())
+        throw Error(ErrorCode::General, QStringLiteral("Der Datenbanktreiber QPSQL fehlt."));
+    database.setHostName(login.host);
+    database.setPort(login.port);
+    database.setDatabaseName(login.database);
+    database.setUserName(login.user);
+    database.setPassword(login.password);
+    static const QStringList sslModes = {QStringLiteral("disable"), QStringLiteral("allow"), QStringLiteral("prefer"),
+                                         QStringLiteral("require"), QStringLiteral("verify-ca"), QStringLiteral("verify-full")};
+    const QString sslMode = sslModes.contains(login.sslMode) ? login.sslMode : QStringLiteral("prefer");
+    database.setConnectOptions(QStringLiteral("sslmode=%1;connect_timeout=%2;keepalives=1;keepalives_idle=60;"
+                                              "application_name=Klarventa")
+                                   .arg(sslMode)
+                                   .arg(qMax(1, login.connectTimeoutSeconds)));
+    if (!database.open())
+        throw Error::fromSql(Engine::PostgreSQL, database.lastError(), QString());
+    // Messages and dates the same whatever the server's defaults.
+    c->exec(QStringLiteral("SET client_min_messages TO warning"));
+    c->exec(QStringLiteral("SET DateStyle TO ISO, YMD"));
+    return c;
+}
+
+QVariant Connection::storable(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.isNull() ? QVariant(QMetaType(QMetaType::Int)) : QVariant(value.toBool() ? 1 : 0);
+    case QMetaType::QDate: {
+        const QDate d = value.toDate();
+        return d.isValid() ? QVariant(d.toString(QStringLiteral("yyyy-MM-dd"))) : QVariant(QMetaType(QMetaType::QString));
+    }
+    case QMetaType::QTime: {
+        const QTime t = value.toTime();
+        return t.isValid() ? QVariant(t.toString(QStringLiteral("HH:mm:ss"))) : QVariant(QMetaType(QMetaType::QString));
+    }
+    case QMetaType::QDateTime: {
+        const QDateTime dt = value.toDateTime();
+        return dt.isValid() ? QVariant(dt.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")))
+                            : QVariant(QMetaType(QMetaType::QString));
+    }
+    default:
+        return value;
+    }
+}
+
+void Connection::fail(const QSqlError &error, const QString &sql) const
+{
+    throw Error::fromSql(engine(), error, sql);
+}
+
+QSqlQuery Connection::prepared(const QString &sql, const Params &params)
+{
+    QSqlDatabase db = database();
+    if (!db.isOpen())
+        throw Error(engine() == Engine::PostgreSQL ? ErrorCode::ConnectionLost : ErrorCode::General,
+                    QStringLiteral("Die Datenbank ist nicht geöffnet."), sql);
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (params.isEmpty()) {
+        // Unprepared: the server driver cannot prepare DDL and SET statements.
+        if (!q.exec(sql))
+            fail(q.lastError(), sql);
+        return q;
+    }
+    if (!q.prepare(sql))
+        fail(q.lastError(), sql);
+    for (auto it = params.cbegin(); it != params.cend(); ++it) {
+        const QString name = it.key().startsWith(QLatin1Char(':')) ? it.key() : QLatin1Char(':') + it.key();
+        q.bindValue(name, storable(it.value()), it.value().typeId() == QMetaType::QByteArray ? QSql::In | QSql::Binary : QSql::In);
+    }
+    if (!q.exec())
+        fail(q.lastError(), sql);
+    return q;
+}
+
+int Connection::exec(const QString &sql, const Params &params)
+{
+    QSqlQuery q = prepared(sql, params);
+    return q.numRowsAffected();
+}
+
+QSqlQuery Connection::query(const QString &sql, const Params &params)
+{
+    return prepared(sql, params);
+}
+
+QVariant Connection::scalar(const QString &sql, const Params &params, const QVariant &defaultValue)
+{
+    QSqlQuery q = prepared(sql, params);
+    if (q.next())
+        return q.value(0);
+    return defaultValue;
+}
+
+qint64 Connection::insert(const QString &sql, const Params &params)
+{
+    QSqlQuery q = prepared(sql, params);
+    const QVariant id = q.lastInsertId();
+    return id.isValid() ? id.toLongLong() : -1;
+}
+
+QStringList Connection::splitScript(const QString &script)
+{
+    QStringList statements;
+    QString current;
+    QChar quote;
+    bool lineComment = false;
+    bool blockComment = false;
+    for (int i = 0; i < script.size(); ++i) {
+        const QChar c = script.at(i);
+        const QChar next = i + 1 < script.size() ? script.at(i + 1) : QChar();
+        if (lineComment) {
+            if (c == u'\n')
+                lineComment = false;
+            continue;
+        }
+        if (blockComment) {
+            if (c == u'*' && next == u'/') {
+                blockComment = false;
+                ++i;
+            }
+            continue;
+        }
+        if (!quote.isNull()) {
+            current += c;
+            if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == u'-' && next == u'-') {
+            lineComment = true;
+            continue;
+        }
+        if (c == u'/' && next == u'*') {
+            blockComment = true;
+            ++i;
+            continue;
+        }
+        if (c == u'\'' || c == u'"') {
+            quote = c;
+            current += c;
+            continue;
+        }
+        if (c == u';') {
+            if (!current.trimmed().isEmpty())
+                statements << current.trimmed();
+            current.clear();
+            continue;
+        }
+        current += c;
+    }
+    if (!current.trimmed().isEmpty())
+        statements << current.trimmed();
+    return statements;
+}
+
+void Connection::execScript(const QString &script)
+{
+    for (const QString &statement : splitScript(script))
+        exec(statement);
+}
+
+QStringList Connection::tables()
+{
+    QSqlQuery q = query(engine() == Engine::PostgreSQL
+                            ? QStringLiteral("SELECT table_name FROM information_schema.tables WHERE table_schema = "
+                                             "current_schema() AND table_type = 'BASE TABLE' ORDER BY table_name")
+                            : QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
+                                             "'sqlite_%' ORDER BY name"));
+    QStringList names;
+    while (q.next())
+        names << q.value(0).toString();
+    return names;
+}
+
+bool Connection::tableExists(const QString &table)
+{
+    return tables().contains(table, Qt::CaseInsensitive);
+}
+
+QStringList Connection::columns(const QString &table)
+{
+    QStringList names;
+    if (engine() == Engine::PostgreSQL) {
+        QSqlQuery q = query(QStringLiteral("SELECT column_name FROM information_schema.columns WHERE table_schema = "
+                                           "current_schema() AND table_name = :t ORDER BY ordinal_position"),
+                            {{QStringLiteral("t"), table.toLower()}});
+        while (q.next())
+            names << q.value(0).toString();
+    } else {
+        QSqlQuery q = query(QStringLiteral("PRAGMA table_info(%1)").arg(Dialect::identifier(table)));
+        while (q.next())
+            names << q.value(1).toString();
+    }
+    return names;
+}
+
+bool Connection::columnExists(const QString &table, const QString &column)
+{
+    return columns(table).contains(column, Qt::CaseInsensitive);
+}
+
+bool Connection::indexExists(const QString &index)
+{
+    const QString sql = engine() == Engine::PostgreSQL
+                            ? QStringLiteral("SELECT 1 FROM pg_indexes WHERE schemaname = current_schema() AND "
+                                             "lower(indexname) = lower(:n)")
+                            : QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND lower(name) = lower(:n)");
+    return scalar(sql, {{QStringLiteral("n"), index}}).isValid();
+}
+
+void Connection::rekey(const QString &newKey)
+{
+    sqlite3 *handle = static_cast<sqlite3 *>(sqliteHandle());
+    if (!handle || newKey.isEmpty() || m_key.isEmpty())
+        throw Error(ErrorCode::General, QStringLiteral("Das Kennwort dieser Datenbank kann nicht geändert werden."));
+    if (m_depth > 0)
+        throw Error(ErrorCode::General, QStringLiteral("Kennwortänderung während einer Transaktion."));
+    const QByteArray bytes = newKey.toUtf8();
+    const int rc = sqlite3_rekey(handle, bytes.constData(), int(bytes.size()));
+    if (rc != SQLITE_OK) {
+        const QString text = QString::fromUtf8(sqlite3_errmsg(handle));
+        throw Error(classify(Engine::SQLite, QString::number(rc), text), text);
+    }
+    m_key = newKey;
+}
+
+QString Connection::cipherVersion()
+{
+    sqlite3 *handle = static_cast<sqlite3 *>(sqliteHandle());
+    return handle ? readCipherVersion(handle) : QString();
+}
+
+void Connection::begin()
+{
+    if (m_depth == 0) {
+        m_rollbackOnly = false;
+        QSqlDatabase db = database();
+        if (!db.transaction())
+            fail(db.lastError(), QStringLiteral("BEGIN"));
+    }
+    ++m_depth;
+}
+
+void Connection::commit()
+{
+    if (m_depth <= 0)
+        throw Error(ErrorCode::General, QStringLiteral("COMMIT ohne Transaktion"));
+    if (--m_depth > 0)
+        return;
+    QSqlDatabase db = database();
+    if (m_rollbackOnly) {
+        db.rollback();
+        m_rollbackOnly = false;
+        throw Error(ErrorCode::General, QStringLiteral("Die Transaktion wurde zurückgesetzt."));
+    }
+    if (!db.commit()) {
+        const QSqlError error = db.lastError();
+        db.rollback();
+        fail(error, QStringLiteral("COMMIT"));
+    }
+}
+
+void Connection::rollback()
+{
+    if (m_depth <= 0)
+        return;
+    if (--m_depth > 0) {
+        m_rollbackOnly = true;
+        return;
+    }
+    database().rollback();
+    m_rollbackOnly = false;
+}
+
+Transaction::Transaction(Connection &connection) : m_connection(connection)
+{
+    m_connection.begin();
+}
+
+Transaction::~Transaction()
+{
+    if (!m_done)
+        m_connection.rollback();
+}
+
+void Transaction::commit()
+{
+    m_done = true;
+    m_connection.commit();
+}
+
+}  // namespace db

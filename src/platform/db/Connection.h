@@ -1,0 +1,130 @@
+#pragma once
+// One open database: an SQLCipher file (the embedded school database and every
+// other single-file database) or a PostgreSQL database on a server.
+// Every statement goes through exec()/query() with values bound by name;
+// failures throw db::Error carrying the statement and the driver's text.
+
+#include "platform/db/Dialect.h"
+#include "platform/db/Error.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QVariantMap>
+#include <functional>
+#include <memory>
+
+namespace db {
+
+using Params = QVariantMap;  // ":Name" (or "Name") -> value
+
+// Keys to try on an encrypted file, in order. When none fits, prompt() is asked
+// for more candidates; an empty answer means the user cancelled.
+struct KeyRequest {
+    QStringList candidates;
+    std::function<QStringList(int attempt)> prompt;
+    // A new (missing or empty) file is encrypted with the first candidate.
+};
+
+struct ServerLogin {
+    QString host = QStringLiteral("127.0.0.1");
+    int port = 5432;
+    QString database;
+    QString user;
+    QString password;
+    QString sslMode = QStringLiteral("prefer");  // libpq sslmode
+    int connectTimeoutSeconds = 10;
+};
+
+class Connection {
+public:
+    // Opens (creating when missing) an SQLite file; throws WrongKey when no key fits
+    // and the prompt was cancelled, NoCipher when the library cannot decrypt.
+    static std::unique_ptr<Connection> openFile(const QString &path, const KeyRequest &keys, bool readOnly = false);
+    // An unencrypted SQLite file (text-module files, staging databases).
+    static std::unique_ptr<Connection> openPlainFile(const QString &path, bool readOnly = false);
+    static std::unique_ptr<Connection> openServer(const ServerLogin &login);
+
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    Engine engine() const { return m_dialect.engine(); }
+    const Dialect &dialect() const { return m_dialect; }
+    QSqlDatabase database() const;
+    QString connectionName() const { return m_name; }
+    QString filePath() const { return m_path; }  // SQLite only
+    bool isReadOnly() const { return m_readOnly; }
+    bool isEncrypted() const { return !m_key.isEmpty(); }
+
+    // Runs one statement; returns the number of affected rows.
+    int exec(const QString &sql, const Params &params = {});
+    // Runs a query; the result is positioned before the first row.
+    QSqlQuery query(const QString &sql, const Params &params = {});
+    // First column of the first row, or the default when there is no row.
+    QVariant scalar(const QString &sql, const Params &params = {}, const QVariant &defaultValue = {});
+    // Runs an INSERT and returns the new row's ID.
+    qint64 insert(const QString &sql, const Params &params = {});
+    // Runs several statements separated by ";" (outside quotes and comments).
+    void execScript(const QString &script);
+    static QStringList splitScript(const QString &script);
+
+    QStringList tables();  // names as the engine stores them
+    bool tableExists(const QString &table);
+    QStringList columns(const QString &table);
+    bool columnExists(const QString &table, const QString &column);
+    bool indexExists(const QString &index);
+
+    // Changes the file key (SQLite). The new key must not be empty.
+    void rekey(const QString &newKey);
+    // The key the file was opened with; kept while the connection is open, for backups.
+    QString key() const { return m_key; }
+
+    // Transactions nest: only the outermost commits; a rollback anywhere rolls back all.
+    void begin();
+    void commit();
+    void rollback();
+    int transactionDepth() const { return m_depth; }
+
+    // The SQLite handle (sqlite3*), for backups and collations; nullptr on PostgreSQL.
+    void *sqliteHandle() const;
+    // SQLCipher version, empty when the library cannot encrypt.
+    QString cipherVersion();
+
+    // A value as it is stored: Booleans as 0/1, dates and times as ISO text.
+    static QVariant storable(const QVariant &value);
+
+private:
+    Connection(Engine engine, const QString &name);
+    QSqlQuery prepared(const QString &sql, const Params &params);
+    [[noreturn]] void fail(const QSqlError &error, const QString &sql) const;
+    bool tryKey(const QString &key);
+    void openHandle(bool readOnly);
+
+    Dialect m_dialect;
+    QString m_name;
+    QString m_path;
+    QString m_key;
+    bool m_readOnly = false;
+    int m_depth = 0;
+    bool m_rollbackOnly = false;
+};
+
+// RAII guard: begins on construction, rolls back on destruction unless committed.
+class Transaction {
+public:
+    explicit Transaction(Connection &connection);
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+    void commit();
+
+private:
+    Connection &m_connection;
+    bool m_done = false;
+};
+
+// Registers the German collation "DE" on an SQLite handle (done for every opened file).
+void registerGermanCollation(void *sqliteHandle);
+
+}  // namespace db

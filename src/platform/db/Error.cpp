@@ -1,0 +1,179 @@
+#include "platform/db/Error.h"
+
+#include <QSqlError>
+
+namespace db {
+
+namespace {
+
+// The one mapping table: engine, native code (SQLite: primary result code;
+// PostgreSQL: SQLSTATE or its class), or a text fragment for failures that
+// come without a code (libpq connection errors, English and German texts).
+struct Rule {
+    Engine engine;
+    const char *code;  // empty: match by text
+    const char *text;  // empty: match by code
+    ErrorCode result;
+};
+
+const Rule kRules[] = {
+    // SQLite primary result codes
+    {Engine::SQLite, "3", "", ErrorCode::AccessDenied},    // SQLITE_PERM
+    {Engine::SQLite, "5", "", ErrorCode::TableLocked},     // SQLITE_BUSY
+    {Engine::SQLite, "6", "", ErrorCode::TableLocked},     // SQLITE_LOCKED
+    {Engine::SQLite, "8", "", ErrorCode::ReadOnly},        // SQLITE_READONLY
+    {Engine::SQLite, "10", "", ErrorCode::AccessDenied},   // SQLITE_IOERR
+    {Engine::SQLite, "11", "", ErrorCode::Damaged},        // SQLITE_CORRUPT
+    {Engine::SQLite, "14", "", ErrorCode::AccessDenied},   // SQLITE_CANTOPEN
+    {Engine::SQLite, "23", "", ErrorCode::AccessDenied},   // SQLITE_AUTH
+    {Engine::SQLite, "26", "", ErrorCode::WrongKey},       // SQLITE_NOTADB: wrong key or no database
+    {Engine::SQLite, "", "UNIQUE constraint failed", ErrorCode::DuplicateKey},
+    {Engine::SQLite, "", "PRIMARY KEY must be unique", ErrorCode::DuplicateKey},
+    // PostgreSQL SQLSTATEs
+    {Engine::PostgreSQL, "28P01", "", ErrorCode::WrongLogin},
+    {Engine::PostgreSQL, "28000", "", ErrorCode::WrongLogin},
+    {Engine::PostgreSQL, "53300", "", ErrorCode::TooManyConnections},
+    {Engine::PostgreSQL, "3D000", "", ErrorCode::NoServer},
+    {Engine::PostgreSQL, "42501", "", ErrorCode::AccessDenied},
+    {Engine::PostgreSQL, "55P03", "", ErrorCode::RecordLocked},
+    {Engine::PostgreSQL, "40001", "", ErrorCode::RecordChanged},
+    {Engine::PostgreSQL, "40P01", "", ErrorCode::TableLocked},
+    {Engine::PostgreSQL, "23505", "", ErrorCode::DuplicateKey},
+    {Engine::PostgreSQL, "57P01", "", ErrorCode::ConnectionLost},
+    {Engine::PostgreSQL, "08", "", ErrorCode::ConnectionLost},  // class 08: connection exception
+    // libpq connection failures carry no SQLSTATE
+    {Engine::PostgreSQL, "", "too many connections", ErrorCode::TooManyConnections},
+    {Engine::PostgreSQL, "", "zu viele Verbindungen", ErrorCode::TooManyConnections},
+    {Engine::PostgreSQL, "", "remaining connection slots", ErrorCode::TooManyConnections},
+    {Engine::PostgreSQL, "", "password authentication failed", ErrorCode::WrongLogin},
+    {Engine::PostgreSQL, "", "Passwort-Authentifizierung", ErrorCode::WrongLogin},
+    {Engine::PostgreSQL, "", "no password supplied", ErrorCode::WrongLogin},
+    {Engine::PostgreSQL, "", "kein Passwort angegeben", ErrorCode::WrongLogin},
+    {Engine::PostgreSQL, "", "role \"", ErrorCode::WrongLogin},  // role "x" does not exist
+    {Engine::PostgreSQL, "", "Rolle »", ErrorCode::WrongLogin},
+    {Engine::PostgreSQL, "", "database \"", ErrorCode::NoServer},  // database "x" does not exist
+    {Engine::PostgreSQL, "", "Datenbank »", ErrorCode::NoServer},
+    {Engine::PostgreSQL, "", "permission denied", ErrorCode::AccessDenied},
+    {Engine::PostgreSQL, "", "keine Berechtigung", ErrorCode::AccessDenied},
+    {Engine::PostgreSQL, "", "no pg_hba.conf entry", ErrorCode::AccessDenied},
+    {Engine::PostgreSQL, "", "server closed the connection", ErrorCode::ConnectionLost},
+    {Engine::PostgreSQL, "", "no connection to the server", ErrorCode::ConnectionLost},
+    {Engine::PostgreSQL, "", "terminating connection", ErrorCode::ConnectionLost},
+    {Engine::PostgreSQL, "", "could not connect", ErrorCode::NoServer},
+    {Engine::PostgreSQL, "", "connection to server", ErrorCode::NoServer},
+    {Engine::PostgreSQL, "", "Verbindung zum Server", ErrorCode::NoServer},
+    {Engine::PostgreSQL, "", "could not translate host name", ErrorCode::NoServer},
+    {Engine::PostgreSQL, "", "timeout expired", ErrorCode::NoServer},
+    {Engine::PostgreSQL, "", "Connection refused", ErrorCode::NoServer},
+};
+
+QString nativePrimary(Engine engine, const QString &nativeCode)
+{
+    if (engine != Engine::SQLite)
+        return nativeCode;
+    bool ok = false;
+    const int value = nativeCode.toInt(&ok);
+    return ok ? QString::number(value & 0xff) : nativeCode;  // extended codes carry the primary one in the low byte
+}
+
+}  // namespace
+
+ErrorCode classify(Engine engine, const QString &nativeCode, const QString &text)
+{
+    const QString code = nativePrimary(engine, nativeCode);
+    // A code decides first; text rules serve errors without one (and SQLite's constraint texts).
+    for (const Rule &rule : kRules) {
+        if (rule.engine != engine || !*rule.code || code.isEmpty())
+            continue;
+        const QLatin1String ruleCode(rule.code);
+        if (code == ruleCode || (ruleCode.size() == 2 && engine == Engine::PostgreSQL && code.startsWith(ruleCode)))
+            return rule.result;
+    }
+    for (const Rule &rule : kRules) {
+        if (rule.engine == engine && *rule.text && text.contains(QString::fromUtf8(rule.text), Qt::CaseInsensitive))
+            return rule.result;
+    }
+    return ErrorCode::General;
+}
+
+Error::Error(ErrorCode code, const QString &engineText, const QString &statement)
+    : m_code(code), m_engineText(engineText), m_statement(statement)
+{
+}
+
+Error Error::fromSql(Engine engine, const QSqlError &error, const QString &statement)
+{
+    QString text = error.databaseText();
+    if (!error.driverText().isEmpty() && !text.contains(error.driverText()))
+        text = text.isEmpty() ? error.driverText() : error.driverText() + QStringLiteral(": ") + text;
+    return Error(classify(engine, error.nativeErrorCode(), text), text.trimmed(), statement);
+}
+
+int Error::engineCode() const
+{
+    switch (m_code) {
+    case ErrorCode::AccessDenied: return 11013;
+    case ErrorCode::NoServer: return 11280;
+    case ErrorCode::TooManyConnections: return 11282;
+    case ErrorCode::WrongLogin: return 11287;
+    case ErrorCode::WrongKey: return 10498;
+    case ErrorCode::RecordLocked: return 10258;
+    case ErrorCode::TableLocked: return 10241;
+    case ErrorCode::RecordChanged: return 8708;
+    case ErrorCode::DuplicateKey: return 9729;
+    default: return 0;
+    }
+}
+
+QString Error::message() const
+{
+    switch (m_code) {
+    case ErrorCode::AccessDenied:
+        return QStringLiteral("Datenbankfehler - Zugriff verweigert");
+    case ErrorCode::NoServer:
+        return QStringLiteral("Keine Verbindung zum Datenbankserver möglich. Bitte Zugangsdaten und "
+                              "Netzwerkverbindung kontrollieren.<br><br>(") + m_engineText + QLatin1Char(')');
+    case ErrorCode::TooManyConnections:
+        return QStringLiteral("Max. zulässige Anzahl gleichzeitiger Verbindungen zum Datenbankserver überschritten. "
+                              "Bitte warten Sie bis andere Anwender Verbindungen freigeben.");
+    case ErrorCode::WrongLogin:
+        return QStringLiteral("Zugangsdaten ungültig");
+    case ErrorCode::WrongKey:
+        return QStringLiteral("Zugangskennwort ungültig");
+    case ErrorCode::RecordLocked:
+        return QStringLiteral("Der Datensatz ist zur Zeit gesperrt. Möchten Sie es erneut versuchen.");
+    case ErrorCode::TableLocked:
+        return QStringLiteral("Die Tabelle ist zur Zeit gesperrt. Möchten Sie es erneut versuchen.");
+    case ErrorCode::RecordChanged:
+        return QStringLiteral("Der Datensatz wurde von einem anderen Benutzer geändert. Die Daten werden jetzt aktualisiert.");
+    case ErrorCode::DuplicateKey:
+        return QStringLiteral("Datenbankfehler: Doppelter Eintrag in Schlüsselfeld!\rEin Datensatz mit diesem Eintrag ist "
+                              "bereits vorhanden.\rBitte ändern Sie die Daten und speichern Sie erneut.");
+    case ErrorCode::Damaged:
+        return QStringLiteral("Die Datenbankdatei ist beschädigt oder keine Datenbank (") + m_engineText + QLatin1Char(')');
+    case ErrorCode::ReadOnly:
+        return QStringLiteral("Die Datenbank ist schreibgeschützt. Veränderungen sind zur Zeit nicht möglich.");
+    case ErrorCode::NoCipher:
+        return QStringLiteral("Verschlüsselte Datenbanken können nicht geöffnet werden: die eingebundene "
+                              "SQLite-Bibliothek unterstützt keine Verschlüsselung.");
+    case ErrorCode::NewerVersion:
+        return QStringLiteral("Die Datenbank wurde mit einer neueren Programmversion angelegt (") + m_engineText
+               + QStringLiteral(") und kann mit dieser Version nicht geöffnet werden.");
+    case ErrorCode::ConnectionLost:
+        return QStringLiteral("Verbindung zum Datenbankserver unterbrochen");
+    case ErrorCode::Cancelled:
+        return QStringLiteral("Abgebrochen");
+    case ErrorCode::General:
+        break;
+    }
+    return m_engineText;
+}
+
+const char *Error::what() const noexcept
+{
+    if (m_what.isEmpty())
+        m_what = (m_engineText + (m_statement.isEmpty() ? QString() : QStringLiteral(" [") + m_statement + QLatin1Char(']'))).toUtf8();
+    return m_what.constData();
+}
+
+}  // namespace db

@@ -1,0 +1,353 @@
+#include "platform/db/Maintenance.h"
+
+#include "platform/db/Connection.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlRecord>
+#include <sqlite3.h>
+
+namespace db {
+
+namespace {
+
+const TableDef *findDef(const QList<TableDef> &definitions, const QString &table)
+{
+    for (const TableDef &d : definitions) {
+        if (d.name.compare(table, Qt::CaseInsensitive) == 0)
+            return &d;
+    }
+    return nullptr;
+}
+
+QString actualName(Connection &connection, const QString &table)
+{
+    for (const QString &t : connection.tables()) {
+        if (t.compare(table, Qt::CaseInsensitive) == 0)
+            return t;
+    }
+    return QString();
+}
+
+void resetIdentity(Connection &connection, const QString &table)
+{
+    if (connection.engine() != Engine::PostgreSQL || !connection.columnExists(table, QStringLiteral("ID")))
+        return;
+    const QString t = Dialect::identifier(table).toLower();
+    if (connection.scalar(QStringLiteral("SELECT pg_get_serial_sequence(:t, 'id')"), {{QStringLiteral("t"), t}}).toString().isEmpty())
+        return;
+    connection.query(QStringLiteral("SELECT setval(pg_get_serial_sequence(:t, 'id'), COALESCE(MAX(ID), 1), MAX(ID) IS NOT NULL) "
+                                    "FROM %1").arg(t),
+                     {{QStringLiteral("t"), t}});
+}
+
+}  // namespace
+
+qint64 copyRows(Connection &from, Connection &to, const QString &table, const Progress &progress)
+{
+    const QString t = Dialect::identifier(table);
+    const QStringList fromColumns = from.columns(t);
+    const QSqlRecord targetRecord = to.database().record(actualName(to, t));
+    QStringList common;
+    QList<bool> blob;
+    for (const QString &c : fromColumns) {
+        const int i = targetRecord.indexOf(c);
+        if (i < 0)
+            continue;
+        common << Dialect::identifier(c);
+        blob << (targetRecord.field(i).metaType().id() == QMetaType::QByteArray);
+    }
+    if (common.isEmpty())
+        return 0;
+    const qint64 total = from.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(t)).toLongLong();
+    Transaction tx(to);
+    QSqlQuery insert(to.database());
+    const QString insertSql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                  .arg(t, common.join(QStringLiteral(", ")),
+                                       QStringList(common.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
+    if (!insert.prepare(insertSql))
+        throw Error::fromSql(to.engine(), insert.lastError(), insertSql);
+    QSqlQuery rows = from.query(QStringLiteral("SELECT %1 FROM %2").arg(common.join(QStringLiteral(", ")), t));
+    qint64 done = 0;
+    while (rows.next()) {
+        for (int i = 0; i < common.size(); ++i) {
+            QVariant v = rows.value(i);
+            if (blob.at(i) && v.typeId() == QMetaType::QString)
+                v = v.toString().toUtf8();
+            insert.bindValue(i, Connection::storable(v), blob.at(i) ? QSql::In | QSql::Binary : QSql::In);
+        }
+        if (!insert.exec())
+            throw Error::fromSql(to.engine(), insert.lastError(), insertSql);
+        ++done;
+        if (progress && done % 200 == 0 && !progress(done, total))
+            throw Error(ErrorCode::Cancelled, QStringLiteral("Abgebrochen"));
+    }
+    if (rows.lastError().isValid())
+        throw Error::fromSql(from.engine(), rows.lastError(), t);
+    tx.commit();
+    resetIdentity(to, t);
+    if (progress)
+        progress(done, total);
+    return done;
+}
+
+void copyFile(Connection &source, Connection &target)
+{
+    auto *src = static_cast<sqlite3 *>(source.sqliteHandle());
+    auto *dst = static_cast<sqlite3 *>(target.sqliteHandle());
+    if (!src || !dst)
+        throw Error(ErrorCode::General, QStringLiteral("Dateisicherung nur zwischen SQLite-Dateien möglich."));
+    sqlite3_backup *backup = sqlite3_backup_init(dst, "main", src, "main");
+    if (!backup) {
+        const QString text = QString::fromUtf8(sqlite3_errmsg(dst));
+        throw Error(classify(Engine::SQLite, QString::number(sqlite3_errcode(dst)), text), text);
+    }
+    int rc = SQLITE_OK;
+    do {
+        rc = sqlite3_backup_step(backup, 256);
+        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+            sqlite3_sleep(50);
+    } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
+    sqlite3_backup_finish(backup);
+    if (rc != SQLITE_DONE) {
+        const QString text = QString::fromUtf8(sqlite3_errstr(rc));
+        throw Error(classify(Engine::SQLite, QString::number(rc), text), text);
+    }
+}
+
+void writeBackup(Connection &source, const QString &path, const QString &key, const BackupInfo &info,
+                 const QList<TableDef> &definitions, const Progress &progress)
+{
+    const QString partial = path + QStringLiteral(".part");
+    QFile::remove(partial);
+    QStringList written;
+    try {
+        auto target = Connection::openFile(partial, KeyRequest{{key}, {}});
+        if (source.engine() == Engine::SQLite && key == source.key()) {
+            copyFile(source, *target);
+            for (const QString &t : target->tables()) {
+                if (info.tables.contains(t, Qt::CaseInsensitive)) {
+                    written << t;
+                } else if (t.compare(QLatin1String(stampTableName()), Qt::CaseInsensitive) != 0) {
+                    target->exec(QStringLiteral("DROP TABLE %1").arg(Dialect::identifier(t)));
+                    dropStamp(*target, t);
+                }
+            }
+        } else {
+            for (const QString &t : info.tables) {
+                const TableDef *def = findDef(definitions, t);
+                if (!def || !source.tableExists(t))
+                    continue;
+                createTable(*target, *def);
+                const TableStamp stamp = readStamp(source, t);
+                if (stamp.valid)
+                    writeStamp(*target, def->name, stamp.major, stamp.minor, stamp.description);
+                copyRows(source, *target, def->name, progress);
+                written << def->name;
+            }
+        }
+        target->exec(QStringLiteral("CREATE TABLE ZLSicherung (Beschreibung TEXT, Tabellen TEXT, Zeitpunkt TEXT)"));
+        target->exec(QStringLiteral("INSERT INTO ZLSicherung (Beschreibung, Tabellen, Zeitpunkt) VALUES (:d, :t, :z)"),
+                     {{QStringLiteral("d"), info.description},
+                      {QStringLiteral("t"), written.join(QLatin1Char(','))},
+                      {QStringLiteral("z"), info.created}});
+    } catch (...) {
+        QFile::remove(partial);
+        throw;
+    }
+    QFile::remove(path);
+    if (!QFile::rename(partial, path)) {
+        QFile::remove(partial);
+        throw Error(ErrorCode::AccessDenied, QStringLiteral("Datei kann nicht angelegt werden: %1").arg(path));
+    }
+}
+
+BackupInfo readBackupInfo(Connection &backup)
+{
+    if (!backup.tableExists(QStringLiteral("ZLSicherung")))
+        throw Error(ErrorCode::Damaged, QStringLiteral("Die Datei enthält keine Datensicherung."));
+    QSqlQuery q = backup.query(QStringLiteral("SELECT Beschreibung, Tabellen, Zeitpunkt FROM ZLSicherung"));
+    if (!q.next())
+        throw Error(ErrorCode::Damaged, QStringLiteral("Die Datei enthält keine Datensicherung."));
+    BackupInfo info;
+    info.description = q.value(0).toString();
+    info.tables = q.value(1).toString().split(QLatin1Char(','), Qt::SkipEmptyParts);
+    info.created = QDateTime::fromString(q.value(2).toString(), Qt::ISODate);
+    return info;
+}
+
+void restoreBackup(Connection &backup, Connection &target, const QStringList &tables, const QList<TableDef> &definitions,
+                   const Progress &progress)
+{
+    Transaction tx(target);
+    for (const QString &t : tables) {
+        const TableDef *def = findDef(definitions, t);
+        if (!def || !backup.tableExists(t))
+            continue;
+        if (!createTable(target, *def))
+            upgradeTable(target, *def);
+        target.exec(QStringLiteral("DELETE FROM %1").arg(def->name));
+        copyRows(backup, target, def->name, progress);
+        const TableStamp stamp = readStamp(backup, def->name);
+        if (stamp.valid)
+            writeStamp(target, def->name, stamp.major, stamp.minor, stamp.description);
+    }
+    tx.commit();
+}
+
+QStringList integrityCheck(Connection &connection)
+{
+    QStringList problems;
+    try {
+        if (connection.engine() == Engine::SQLite) {
+            QSqlQuery q = connection.query(QStringLiteral("PRAGMA integrity_check"));
+            while (q.next()) {
+                const QString line = q.value(0).toString();
+                if (line != QLatin1String("ok"))
+                    problems << line;
+            }
+        } else {
+            for (const QString &t : connection.tables())
+                connection.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(Dialect::identifier(t)));
+        }
+    } catch (const Error &e) {
+        problems << e.engineText();
+    }
+    return problems;
+}
+
+qint64 salvage(Connection &damaged, const QString &targetPath, const QString &key, const QList<TableDef> &definitions)
+{
+    QFile::remove(targetPath);
+    auto target = Connection::openFile(targetPath, KeyRequest{{key}, {}});
+    qint64 lost = 0;
+    for (const QString &t : damaged.tables()) {
+        const TableDef *def = findDef(definitions, t);
+        if (!def)
+            continue;
+        createTable(*target, *def);
+        const TableStamp stamp = readStamp(damaged, t);
+        if (stamp.valid)
+            writeStamp(*target, def->name, stamp.major, stamp.minor, stamp.description);
+        try {
+            copyRows(damaged, *target, def->name);
+            continue;
+        } catch (const Error &) {
+            target->exec(QStringLiteral("DELETE FROM %1").arg(def->name));
+        }
+        // Row by row: what can be read is kept.
+        qint64 maxId = 0;
+        try {
+            maxId = damaged.scalar(QStringLiteral("SELECT MAX(rowid) FROM %1").arg(def->name)).toLongLong();
+        } catch (const Error &) {
+            continue;
+        }
+        const QStringList from = damaged.columns(def->name);
+        QStringList common;
+        for (const QString &c : from) {
+            if (def->column(c))
+                common << c;
+        }
+        const QString select = QStringLiteral("SELECT %1 FROM %2 WHERE rowid = :r").arg(common.join(QStringLiteral(", ")), def->name);
+        QStringList names;
+        for (const QString &c : common)
+            names << QLatin1Char(':') + c;
+        const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                   .arg(def->name, common.join(QStringLiteral(", ")), names.join(QStringLiteral(", ")));
+        for (qint64 id = 1; id <= maxId; ++id) {
+            try {
+                QSqlQuery q = damaged.query(select, {{QStringLiteral("r"), id}});
+                if (!q.next())
+                    continue;
+                Params p;
+                for (int i = 0; i < common.size(); ++i)
+                    p.insert(common.at(i), q.value(i));
+                target->exec(insert, p);
+            } catch (const Error &) {
+                ++lost;
+            }
+        }
+    }
+    return lost;
+}
+
+void rebuildIndexes(Connection &connection)
+{
+    if (connection.engine() == Engine::SQLite) {
+        connection.exec(QStringLiteral("REINDEX"));
+        return;
+    }
+    for (const QString &t : connection.tables())
+        connection.exec(QStringLiteral("REINDEX TABLE %1").arg(Dialect::identifier(t)));
+}
+
+void optimise(Connection &connection)
+{
+    if (connection.engine() == Engine::SQLite) {
+        connection.exec(QStringLiteral("VACUUM"));
+        connection.exec(QStringLiteral("ANALYZE"));
+        return;
+    }
+    for (const QString &t : connection.tables())
+        connection.exec(QStringLiteral("VACUUM ANALYZE %1").arg(Dialect::identifier(t)));
+}
+
+QStringList renameColumns(Connection &connection, const TableDef &definition, const QMap<QString, QString> &oldToNew)
+{
+    const QStringList existing = connection.columns(definition.name);
+    QMap<QString, QString> todo;
+    for (auto it = oldToNew.cbegin(); it != oldToNew.cend(); ++it) {
+        if (existing.contains(it.key(), Qt::CaseInsensitive) && !existing.contains(it.value(), Qt::CaseInsensitive))
+            todo.insert(Dialect::identifier(it.key()).toLower(), Dialect::identifier(it.value()));
+    }
+    if (todo.isEmpty())
+        return {};
+    Transaction tx(connection);
+    if (connection.engine() == Engine::PostgreSQL) {
+        for (auto it = todo.cbegin(); it != todo.cend(); ++it)
+            connection.exec(QStringLiteral("ALTER TABLE %1 RENAME COLUMN %2 TO %3").arg(definition.name, it.key(), it.value()));
+    } else {
+        // The SQLite in use predates RENAME COLUMN: rebuild the table around the new names.
+        const QString old = definition.name + QStringLiteral("_kvalt");
+        QSqlQuery indexes = connection.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND "
+                                                            "lower(tbl_name) = lower(:t) AND sql IS NOT NULL"),
+                                             {{QStringLiteral("t"), definition.name}});
+        QStringList indexNames;
+        while (indexes.next())
+            indexNames << indexes.value(0).toString();
+        for (const QString &i : indexNames)
+            connection.exec(QStringLiteral("DROP INDEX %1").arg(Dialect::identifier(i)));
+        connection.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(definition.name, old));
+        TableDef fresh = definition;
+        fresh.indexes.clear();
+        connection.exec(fresh.createSql(connection.dialect()));
+        QSqlQuery info = connection.query(QStringLiteral("PRAGMA table_info(%1)").arg(old));
+        QStringList into, from;
+        QStringList extra;
+        while (info.next()) {
+            const QString name = info.value(1).toString();
+            const QString target = todo.value(name.toLower(), name);
+            if (!fresh.column(target)) {
+                const QString type = info.value(2).toString();
+                extra << QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+                             .arg(definition.name, Dialect::identifier(target),
+                                  type.contains(QRegularExpression(QStringLiteral("^[A-Za-z0-9() ,]*$"))) ? type : QString());
+            }
+            into << Dialect::identifier(target);
+            from << Dialect::identifier(name);
+        }
+        for (const QString &sql : extra)
+            connection.exec(sql);
+        connection.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4")
+                            .arg(definition.name, into.join(QStringLiteral(", ")), from.join(QStringLiteral(", ")), old));
+        connection.exec(QStringLiteral("DROP TABLE %1").arg(old));
+        for (const IndexDef &i : definition.indexes)
+            connection.exec(definition.indexSql(i));
+    }
+    tx.commit();
+    return todo.values();
+}
+
+}  // namespace db

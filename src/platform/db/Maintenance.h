@@ -1,0 +1,55 @@
+#pragma once
+// Engine maintenance: backup to one encrypted file and restore by table,
+// integrity check, re-copy of readable rows, index rebuild, optimisation,
+// and column renames that work on every engine version in use.
+
+#include "platform/db/Schema.h"
+
+#include <QDateTime>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace db {
+
+class Connection;
+
+// Called with the rows done and the total; returning false cancels.
+using Progress = std::function<bool(qint64 done, qint64 total)>;
+
+struct BackupInfo {
+    QString description;
+    QStringList tables;
+    QDateTime created;
+};
+
+// Writes the listed tables of the source into a new file at path, encrypted with key
+// (an SQLite source is copied page by page through the engine's backup API).
+// An existing file at path is replaced only when the new one is complete.
+void writeBackup(Connection &source, const QString &path, const QString &key, const BackupInfo &info,
+                 const QList<TableDef> &definitions, const Progress &progress = {});
+// The description, table list and time of a backup file; throws when it holds none.
+BackupInfo readBackupInfo(Connection &backup);
+// Replaces the rows of each listed table of the target by those of the backup.
+void restoreBackup(Connection &backup, Connection &target, const QStringList &tables,
+                   const QList<TableDef> &definitions, const Progress &progress = {});
+
+// Copies all rows of one table (the columns both sides have); the target table must exist.
+qint64 copyRows(Connection &from, Connection &to, const QString &table, const Progress &progress = {});
+
+// Problems found; empty when the database is sound.
+QStringList integrityCheck(Connection &connection);
+// Copies every readable row of a damaged file into a new file; returns the rows lost.
+qint64 salvage(Connection &damaged, const QString &targetPath, const QString &key, const QList<TableDef> &definitions);
+void rebuildIndexes(Connection &connection);
+void optimise(Connection &connection);
+
+// Renames columns (old -> new) of a table that has the given definition; a column
+// whose new name already exists is left alone. Returns the renamed ones.
+QStringList renameColumns(Connection &connection, const TableDef &definition, const QMap<QString, QString> &oldToNew);
+
+// Copies the whole SQLite file through the engine's backup API into a target opened with the same key.
+void copyFile(Connection &source, Connection &target);
+
+}  // namespace db

@@ -1,0 +1,210 @@
+#include "platform/db/Schema.h"
+
+#include "platform/db/Connection.h"
+
+#include <QRegularExpression>
+
+namespace db {
+
+namespace {
+
+ColumnDef parseColumn(const QString &name, const QString &typeText, int lineNo)
+{
+    static const QRegularExpression varchar(QStringLiteral("^VARCHAR\\((\\d+)\\)$"), QRegularExpression::CaseInsensitiveOption);
+    ColumnDef c;
+    c.name = name;
+    const QString t = typeText.toUpper();
+    const auto m = varchar.match(t);
+    if (m.hasMatch()) {
+        c.type = ColumnType::VarChar;
+        c.size = m.captured(1).toInt();
+        return c;
+    }
+    static const QList<std::pair<const char *, ColumnType>> kinds = {
+        {"AUTOINC", ColumnType::AutoInc}, {"GUID", ColumnType::Guid},         {"INTEGER", ColumnType::Integer},
+        {"SMALLINT", ColumnType::SmallInt}, {"FLOAT", ColumnType::Float},     {"BOOLEAN", ColumnType::Boolean},
+        {"DATE", ColumnType::Date},         {"TIME", ColumnType::Time},       {"TIMESTAMP", ColumnType::Timestamp},
+        {"BLOB", ColumnType::Blob},         {"MEMO", ColumnType::Memo},
+    };
+    for (const auto &[word, type] : kinds) {
+        if (t == QLatin1String(word)) {
+            c.type = type;
+            return c;
+        }
+    }
+    throw Error(ErrorCode::General, QStringLiteral("Tabellenskript Zeile %1: unbekannter Typ %2").arg(lineNo).arg(typeText));
+}
+
+}  // namespace
+
+const ColumnDef *TableDef::column(const QString &columnName) const
+{
+    for (const ColumnDef &c : columns) {
+        if (c.name.compare(columnName, Qt::CaseInsensitive) == 0)
+            return &c;
+    }
+    return nullptr;
+}
+
+const IndexDef *TableDef::index(const QString &indexName) const
+{
+    for (const IndexDef &i : indexes) {
+        if (i.name.compare(indexName, Qt::CaseInsensitive) == 0)
+            return &i;
+    }
+    return nullptr;
+}
+
+QString TableDef::columnSql(const Dialect &dialect, const ColumnDef &c) const
+{
+    return c.name + QLatin1Char(' ') + dialect.columnType(c.type, c.size);
+}
+
+QString TableDef::createSql(const Dialect &dialect) const
+{
+    QStringList parts;
+    for (const ColumnDef &c : columns)
+        parts << columnSql(dialect, c);
+    return QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)").arg(name, parts.join(QStringLiteral(", ")));
+}
+
+QString TableDef::indexSql(const IndexDef &i) const
+{
+    return QStringLiteral("CREATE %1INDEX IF NOT EXISTS %2 ON %3 (%4)")
+        .arg(i.unique ? QStringLiteral("UNIQUE ") : QString(), indexName(i.name), name, i.columns.join(QStringLiteral(", ")));
+}
+
+QString TableDef::orderBy(const QString &programIndexName) const
+{
+    const IndexDef *i = index(programIndexName);
+    return i ? i->columns.join(QStringLiteral(", ")) : QString();
+}
+
+QList<TableDef> parseTableScript(const QString &text)
+{
+    QList<TableDef> tables;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (int n = 0; n < lines.size(); ++n) {
+        const QString line = lines.at(n).trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        const QString keyword = line.section(QLatin1Char(' '), 0, 0).toUpper();
+        const QString rest = line.section(QLatin1Char(' '), 1).trimmed();
+        auto bad = [&](const QString &why) {
+            return Error(ErrorCode::General, QStringLiteral("Tabellenskript Zeile %1: %2").arg(n + 1).arg(why));
+        };
+        if (keyword == QLatin1String("TABLE")) {
+            TableDef t;
+            t.name = rest.section(QLatin1Char(' '), 0, 0);
+            const QString version = rest.section(QLatin1Char(' '), 1, 1);
+            t.major = version.section(QLatin1Char('.'), 0, 0).toInt();
+            t.minor = version.section(QLatin1Char('.'), 1, 1).toInt();
+            t.description = rest.section(QLatin1Char(' '), 2).trimmed();
+            if (!Dialect::isIdentifier(t.name) || version.isEmpty())
+                throw bad(line);
+            tables << t;
+            continue;
+        }
+        if (tables.isEmpty())
+            throw bad(QStringLiteral("TABLE fehlt"));
+        TableDef &t = tables.last();
+        if (keyword == QLatin1String("COLUMN")) {
+            const QString name = rest.section(QLatin1Char(' '), 0, 0);
+            if (!Dialect::isIdentifier(name))
+                throw bad(name);
+            t.columns << parseColumn(name, rest.section(QLatin1Char(' '), 1).trimmed(), n + 1);
+        } else if (keyword == QLatin1String("INDEX") || keyword == QLatin1String("UNIQUE")) {
+            IndexDef i;
+            i.unique = keyword == QLatin1String("UNIQUE");
+            i.name = rest.section(QLatin1Char(' '), 0, 0);
+            for (const QString &c : rest.section(QLatin1Char(' '), 1).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+                if (!t.column(c.trimmed()))
+                    throw bad(QStringLiteral("Spalte %1 fehlt").arg(c.trimmed()));
+                i.columns << c.trimmed();
+            }
+            if (!Dialect::isIdentifier(i.name) || i.columns.isEmpty())
+                throw bad(line);
+            t.indexes << i;
+        } else {
+            throw bad(line);
+        }
+    }
+    return tables;
+}
+
+bool createTable(Connection &connection, const TableDef &table)
+{
+    if (connection.tableExists(table.name))
+        return false;
+    Transaction tx(connection);
+    connection.exec(table.createSql(connection.dialect()));
+    for (const IndexDef &i : table.indexes)
+        connection.exec(table.indexSql(i));
+    writeStamp(connection, table.name, table.major, table.minor, table.description);
+    tx.commit();
+    return true;
+}
+
+QStringList upgradeTable(Connection &connection, const TableDef &table)
+{
+    QStringList added;
+    const QStringList existing = connection.columns(table.name);
+    for (const ColumnDef &c : table.columns) {
+        if (existing.contains(c.name, Qt::CaseInsensitive) || c.type == ColumnType::AutoInc)
+            continue;
+        connection.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(table.name, table.columnSql(connection.dialect(), c)));
+        added << c.name;
+    }
+    for (const IndexDef &i : table.indexes)
+        connection.exec(table.indexSql(i));
+    return added;
+}
+
+namespace {
+
+void ensureStampTable(Connection &connection)
+{
+    connection.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS ZLTabellen (Tabelle VARCHAR(63) PRIMARY KEY, "
+                                   "Beschreibung VARCHAR(250), Major INTEGER, Minor INTEGER)"));
+}
+
+}  // namespace
+
+TableStamp readStamp(Connection &connection, const QString &table)
+{
+    TableStamp s;
+    if (!connection.tableExists(QStringLiteral("ZLTabellen")))
+        return s;
+    QSqlQuery q = connection.query(QStringLiteral("SELECT Major, Minor, Beschreibung FROM ZLTabellen WHERE Tabelle = :t"),
+                                   {{QStringLiteral("t"), table.toLower()}});
+    if (q.next()) {
+        s.valid = true;
+        s.major = q.value(0).toInt();
+        s.minor = q.value(1).toInt();
+        s.description = q.value(2).toString();
+    }
+    return s;
+}
+
+void writeStamp(Connection &connection, const QString &table, int major, int minor, const QString &description)
+{
+    ensureStampTable(connection);
+    Transaction tx(connection);
+    const QString key = table.toLower();
+    QString text = description;
+    if (text.isNull())
+        text = connection.scalar(QStringLiteral("SELECT Beschreibung FROM ZLTabellen WHERE Tabelle = :t"),
+                                 {{QStringLiteral("t"), key}}, QString()).toString();
+    connection.exec(QStringLiteral("DELETE FROM ZLTabellen WHERE Tabelle = :t"), {{QStringLiteral("t"), key}});
+    connection.exec(QStringLiteral("INSERT INTO ZLTabellen (Tabelle, Beschreibung, Major, Minor) VALUES (:t, :d, :ma, :mi)"),
+                    {{QStringLiteral("t"), key}, {QStringLiteral("d"), text}, {QStringLiteral("ma"), major}, {QStringLiteral("mi"), minor}});
+    tx.commit();
+}
+
+void dropStamp(Connection &connection, const QString &table)
+{
+    if (connection.tableExists(QStringLiteral("ZLTabellen")))
+        connection.exec(QStringLiteral("DELETE FROM ZLTabellen WHERE Tabelle = :t"), {{QStringLiteral("t"), table.toLower()}});
+}
+
+}  // namespace db

@@ -1,0 +1,418 @@
+#include "platform/report/Output.h"
+
+#include "platform/report/Prepared.h"
+#include "platform/report/Render.h"
+#include "platform/ui/Presenter.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QSaveFile>
+#include <QStringConverter>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <map>
+
+#include <xlsxwriter.h>
+
+namespace report {
+
+namespace {
+
+QPageLayout layoutFor(const PreparedPage &page)
+{
+    const QSizeF s = page.size;
+    const bool landscape = s.width() > s.height();
+    const QPageSize size(landscape ? s.transposed() : s, QPageSize::Millimeter);
+    return QPageLayout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                       QPageLayout::Millimeter);
+}
+
+// Paints all pages on a paged device whose layout has no margins.
+bool paintAll(const PreparedReport &report, QPagedPaintDevice *device, int resolution)
+{
+    if (report.pages.isEmpty())
+        return false;
+    device->setPageLayout(layoutFor(report.pages.first()));
+    QPainter painter;
+    if (!painter.begin(device))
+        return false;
+    const double pxPerMm = resolution / 25.4;
+    for (int i = 0; i < report.pageCount(); ++i) {
+        if (i > 0) {
+            device->setPageLayout(layoutFor(report.pages.at(i)));
+            device->newPage();
+        }
+        paintPage(painter, report.pages.at(i), pxPerMm, false);
+    }
+    return painter.end();
+}
+
+QByteArray pdfString(const QString &text)
+{
+    // A UTF-16 hex string, as the info dictionary allows.
+    QByteArray out = "<FEFF";
+    for (const QChar c : text)
+        out += QByteArray::number(c.unicode(), 16).rightJustified(4, '0').toUpper();
+    return out + '>';
+}
+
+// Sets the info dictionary's producer and keeps the cross-reference offsets right.
+QByteArray withProducer(QByteArray pdf, const QString &producer)
+{
+    const int key = pdf.indexOf("/Producer");
+    if (key < 0)
+        return pdf;
+    int start = key + 9;
+    while (start < pdf.size() && pdf.at(start) == ' ')
+        ++start;
+    int end = start;
+    if (start < pdf.size() && pdf.at(start) == '(') {
+        int depth = 0;
+        for (; end < pdf.size(); ++end) {
+            if (pdf.at(end) == '\\') {
+                ++end;
+                continue;
+            }
+            if (pdf.at(end) == '(')
+                ++depth;
+            else if (pdf.at(end) == ')' && --depth == 0)
+                break;
+        }
+        ++end;
+    } else if (start < pdf.size() && pdf.at(start) == '<') {
+        end = pdf.indexOf('>', start) + 1;
+    }
+    if (end <= start)
+        return pdf;
+    const QByteArray replacement = pdfString(producer);
+    const int delta = int(replacement.size()) - (end - start);
+    pdf.replace(start, end - start, replacement);
+    const int xref = pdf.lastIndexOf("\nxref");
+    if (xref < 0 || xref < start)
+        return pdf;
+    // Entries are "oooooooooo ggggg n" lines; shift those behind the change.
+    int pos = pdf.indexOf('\n', xref + 1) + 1;
+    pos = pdf.indexOf('\n', pos) + 1;  // skip the "0 N" subsection line
+    while (pos > 0 && pos + 18 <= pdf.size() && pdf.at(pos + 10) == ' ') {
+        bool ok = false;
+        const qint64 offset = pdf.mid(pos, 10).toLongLong(&ok);
+        if (ok && pdf.at(pos + 17) == 'n' && offset > start)
+            pdf.replace(pos, 10, QByteArray::number(offset + delta).rightJustified(10, '0'));
+        pos = pdf.indexOf('\n', pos) + 1;
+    }
+    const int startxref = pdf.lastIndexOf("startxref");
+    if (startxref > 0) {
+        const int numStart = pdf.indexOf('\n', startxref) + 1;
+        const int numEnd = pdf.indexOf('\n', numStart);
+        bool ok = false;
+        const qint64 value = pdf.mid(numStart, numEnd - numStart).trimmed().toLongLong(&ok);
+        if (ok)
+            pdf.replace(numStart, numEnd - numStart, QByteArray::number(value + delta));
+    }
+    return pdf;
+}
+
+// --- grid of cells for spreadsheet output -----------------------------------
+
+struct Cell {
+    int row = 0;
+    int column = 0;
+    const PreparedObject *object = nullptr;
+};
+
+struct Grid {
+    QList<double> columnLefts;  // mm
+    QList<double> rowHeights;   // mm
+    QList<int> pageStarts;      // first row of each page
+    QList<Cell> cells;
+    int rows = 0;
+};
+
+Grid buildGrid(const PreparedReport &report)
+{
+    Grid g;
+    constexpr double snap = 1.0;  // mm: texts this close share a row or column
+    QList<double> lefts;
+    for (const PreparedPage &p : report.pages)
+        for (const PreparedObject &o : p.objects)
+            if (o.kind == ObjectKind::Text && !o.text.trimmed().isEmpty())
+                lefts << o.rect.left();
+    std::sort(lefts.begin(), lefts.end());
+    for (double x : lefts)
+        if (g.columnLefts.isEmpty() || x - g.columnLefts.last() > snap)
+            g.columnLefts << x;
+    auto columnOf = [&](double x) {
+        int best = 0;
+        for (int i = 0; i < g.columnLefts.size(); ++i)
+            if (g.columnLefts.at(i) <= x + snap)
+                best = i;
+        return best;
+    };
+    for (const PreparedPage &p : report.pages) {
+        g.pageStarts << g.rows;
+        QList<const PreparedObject *> texts;
+        for (const PreparedObject &o : p.objects)
+            if (o.kind == ObjectKind::Text && !o.text.trimmed().isEmpty())
+                texts << &o;
+        std::stable_sort(texts.begin(), texts.end(), [](const PreparedObject *a, const PreparedObject *b) {
+            return a->rect.top() < b->rect.top();
+        });
+        double rowTop = -1e9;
+        double rowBottom = 0;
+        double lastBottom = -1;
+        for (const PreparedObject *o : texts) {
+            if (o->rect.top() - rowTop > snap) {
+                // A gap of a line or more between two rows stays as empty rows.
+                if (lastBottom >= 0 || rowTop > -1e9) {
+                    const double gap = o->rect.top() - rowBottom;
+                    for (int k = 0; k < int(gap / 5.0) && k < 20; ++k) {
+                        g.rowHeights << 5.0;
+                        ++g.rows;
+                    }
+                }
+                rowTop = o->rect.top();
+                rowBottom = o->rect.bottom();
+                g.rowHeights << o->rect.height();
+                ++g.rows;
+                lastBottom = rowBottom;
+            } else {
+                rowBottom = qMax(rowBottom, o->rect.bottom());
+                g.rowHeights.last() = qMax(g.rowHeights.last(), o->rect.height());
+            }
+            g.cells << Cell{g.rows - 1, columnOf(o->rect.left()), o};
+        }
+    }
+    return g;
+}
+
+lxw_format *formatFor(lxw_workbook *book, std::map<QString, lxw_format *> &cache, const PreparedObject &o)
+{
+    const Object &s = *o.style;
+    const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8")
+                            .arg(s.fontFamily)
+                            .arg(s.fontSize)
+                            .arg(int(s.bold) | int(s.italic) << 1 | int(s.underline) << 2)
+                            .arg(o.color.name(), o.background.isValid() ? o.background.name() : QString())
+                            .arg(int(s.alignment))
+                            .arg(s.rotation)
+                            .arg(s.wordWrap);
+    auto it = cache.find(key);
+    if (it != cache.end())
+        return it->second;
+    lxw_format *f = workbook_add_format(book);
+    format_set_font_name(f, s.fontFamily.toUtf8().constData());
+    format_set_font_size(f, s.fontSize);
+    if (s.bold)
+        format_set_bold(f);
+    if (s.italic)
+        format_set_italic(f);
+    if (s.underline)
+        format_set_underline(f, LXW_UNDERLINE_SINGLE);
+    format_set_font_color(f, lxw_color_t(o.color.rgb() & 0xFFFFFF));
+    if (o.background.isValid()) {
+        format_set_pattern(f, LXW_PATTERN_SOLID);
+        format_set_bg_color(f, lxw_color_t(o.background.rgb() & 0xFFFFFF));
+    }
+    if (s.alignment & Qt::AlignHCenter)
+        format_set_align(f, LXW_ALIGN_CENTER);
+    else if (s.alignment & Qt::AlignRight)
+        format_set_align(f, LXW_ALIGN_RIGHT);
+    format_set_align(f, (s.alignment & Qt::AlignVCenter)  ? LXW_ALIGN_VERTICAL_CENTER
+                        : (s.alignment & Qt::AlignBottom) ? LXW_ALIGN_VERTICAL_BOTTOM
+                                                          : LXW_ALIGN_VERTICAL_TOP);
+    if (s.rotation == 90)
+        format_set_rotation(f, 90);
+    if (s.wordWrap && o.text.contains(QLatin1Char('\n')))
+        format_set_text_wrap(f);
+    cache.emplace(key, f);
+    return f;
+}
+
+QByteArray toWindows1252(const QString &text)
+{
+    // Latin-1 plus the printable characters Windows puts at 0x80..0x9F.
+    static const char16_t high[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+    QByteArray out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+            out += char(u);
+            continue;
+        }
+        char mapped = '?';
+        for (int i = 0; i < 32; ++i)
+            if (high[i] && high[i] == u)
+                mapped = char(0x80 + i);
+        out += mapped;
+    }
+    return out;
+}
+
+bool failWith(QString *error, const QString &message)
+{
+    if (error)
+        *error = message;
+    return false;
+}
+
+}  // namespace
+
+bool exportPdf(const PreparedReport &report, const QString &fileName, const PdfOptions &options, QString *error)
+{
+    if (report.pages.isEmpty())
+        return failWith(error, QStringLiteral("Es gibt keine Seite zum Speichern."));
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    constexpr int resolution = 1200;
+    {
+        QPdfWriter writer(&buffer);
+        writer.setResolution(resolution);
+        writer.setPdfVersion(QPagedPaintDevice::PdfVersion_1_6);
+        writer.setTitle(options.title);
+        writer.setCreator(options.creator);
+        if (!paintAll(report, &writer, resolution))
+            return failWith(error, QStringLiteral("Die PDF-Datei kann nicht erzeugt werden."));
+    }
+    QByteArray pdf = buffer.data();
+    if (!options.creator.isEmpty())
+        pdf = withProducer(pdf, options.creator);
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() || !file.commit())
+        return failWith(error, QStringLiteral("Die Datei „%1“ kann nicht geschrieben werden: %2")
+                                   .arg(QFileInfo(fileName).fileName(), file.errorString()));
+    return true;
+}
+
+bool printTo(const PreparedReport &report, QPrinter *printer)
+{
+    printer->setFullPage(true);
+    return paintAll(report, printer, printer->resolution());
+}
+
+bool print(const PreparedReport &report, QWidget *owner, const QString &jobName)
+{
+    if (report.pages.isEmpty())
+        return false;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(jobName);
+    printer.setCopyCount(1);
+    printer.setCollateCopies(false);
+    printer.setPageLayout(layoutFor(report.pages.first()));
+    printer.setFromTo(0, 0);
+    if (!ui::Presenter::instance().choosePrinter(owner, &printer))
+        return false;
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+        // A page range chosen in the dialog: print just those pages.
+        PreparedReport part;
+        for (int i = printer.fromPage() - 1; i < qMin(printer.toPage(), report.pageCount()); ++i)
+            part.pages << report.pages.at(i);
+        return printTo(part, &printer);
+    }
+    return printTo(report, &printer);
+}
+
+bool exportXlsx(const PreparedReport &report, const QString &fileName, QString *error)
+{
+    const Grid grid = buildGrid(report);
+    // libxlsxwriter writes to a path; write beside the target, then move it in place.
+    QTemporaryDir temp(QFileInfo(fileName).absolutePath() + QStringLiteral("/.xlsx-XXXXXX"));
+    if (!temp.isValid())
+        return failWith(error, QStringLiteral("Die Datei „%1“ kann nicht geschrieben werden.")
+                                   .arg(QFileInfo(fileName).fileName()));
+    const QByteArray path = QFile::encodeName(temp.filePath(QStringLiteral("out.xlsx")));
+    lxw_workbook *book = workbook_new(path.constData());
+    if (!book)
+        return failWith(error, QStringLiteral("Die Datei „%1“ kann nicht geschrieben werden.")
+                                   .arg(QFileInfo(fileName).fileName()));
+    lxw_worksheet *sheet = workbook_add_worksheet(book, "Liste");
+    std::map<QString, lxw_format *> formats;
+    for (int c = 0; c < grid.columnLefts.size(); ++c) {
+        const double next = c + 1 < grid.columnLefts.size() ? grid.columnLefts.at(c + 1) : grid.columnLefts.at(c) + 30;
+        // Column width is counted in characters of the default font, about 2 mm each.
+        worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), qMax(2.0, (next - grid.columnLefts.at(c)) / 2.0),
+                             nullptr);
+    }
+    for (int r = 0; r < grid.rowHeights.size(); ++r)
+        worksheet_set_row(sheet, lxw_row_t(r), qMax(8.0, grid.rowHeights.at(r) * 72.0 / 25.4), nullptr);
+    for (const Cell &cell : grid.cells) {
+        const PreparedObject &o = *cell.object;
+        lxw_format *f = formatFor(book, formats, o);
+        worksheet_write_string(sheet, lxw_row_t(cell.row), lxw_col_t(cell.column), o.text.toUtf8().constData(), f);
+    }
+    QList<lxw_row_t> breaks;
+    for (int i = 1; i < grid.pageStarts.size(); ++i)
+        if (grid.pageStarts.at(i) > 0)
+            breaks << lxw_row_t(grid.pageStarts.at(i));
+    breaks << 0;
+    if (breaks.size() > 1)
+        worksheet_set_h_pagebreaks(sheet, breaks.data());
+    const lxw_error rc = workbook_close(book);
+    if (rc != LXW_NO_ERROR)
+        return failWith(error, QStringLiteral("Die Datei „%1“ kann nicht geschrieben werden: %2")
+                                   .arg(QFileInfo(fileName).fileName(), QString::fromUtf8(lxw_strerror(rc))));
+    QFile::remove(fileName);
+    if (!QFile::rename(QString::fromLocal8Bit(path), fileName))
+        return failWith(error, QStringLiteral("Die Datei „%1“ kann nicht geschrieben werden.")
+                                   .arg(QFileInfo(fileName).fileName()));
+    return true;
+}
+
+QByteArray toCsv(const PreparedReport &report)
+{
+    const Grid grid = buildGrid(report);
+    QList<QStringList> rows(grid.rows, QStringList(grid.columnLefts.size()));
+    for (const Cell &cell : grid.cells) {
+        QString &target = rows[cell.row][cell.column];
+        if (!target.isEmpty())
+            target += QLatin1Char(' ');
+        target += cell.object->text;
+    }
+    QString text;
+    for (const QStringList &row : rows) {
+        QStringList fields;
+        for (QString f : row) {
+            if (f.contains(QLatin1Char(';')) || f.contains(QLatin1Char('"')) || f.contains(QLatin1Char('\n'))) {
+                f.replace(QLatin1String("\""), QLatin1String("\"\""));
+                f = QLatin1Char('"') + f + QLatin1Char('"');
+            }
+            fields << f;
+        }
+        text += fields.join(QLatin1Char(';')) + QLatin1String("\r\n");
+    }
+    return toWindows1252(text);
+}
+
+bool exportCsv(const PreparedReport &report, const QString &fileName, QString *error)
+{
+    QSaveFile file(fileName);
+    const QByteArray data = toCsv(report);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
+        return failWith(error, QStringLiteral("Die Datei „%1“ kann nicht geschrieben werden: %2")
+                                   .arg(QFileInfo(fileName).fileName(), file.errorString()));
+    return true;
+}
+
+QImage renderPage(const PreparedReport &report, int page, double dpi)
+{
+    if (page < 0 || page >= report.pageCount())
+        return QImage();
+    const PreparedPage &p = report.pages.at(page);
+    const double pxPerMm = dpi / 25.4;
+    QImage image(qCeil(p.size.width() * pxPerMm), qCeil(p.size.height() * pxPerMm), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    paintPage(painter, p, pxPerMm);
+    return image;
+}
+
+}  // namespace report

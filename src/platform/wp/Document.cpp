@@ -1,0 +1,332 @@
+#include "platform/wp/Document.h"
+
+#include <QCryptographicHash>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocumentFragment>
+#include <QTextImageFormat>
+#include <QUrl>
+
+namespace wp {
+
+QString partKey(Part part)
+{
+    switch (part) {
+    case Part::Body: return QStringLiteral("body");
+    case Part::FirstHeader: return QStringLiteral("first-header");
+    case Part::Header: return QStringLiteral("header");
+    case Part::FirstFooter: return QStringLiteral("first-footer");
+    case Part::Footer: return QStringLiteral("footer");
+    }
+    return QString();
+}
+
+bool partFromKey(const QString &key, Part *part)
+{
+    for (int i = 0; i < PartCount; ++i) {
+        if (partKey(Part(i)) == key) {
+            *part = Part(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+TextPart::TextPart(Document *owner) : m_owner(owner)
+{
+    setUndoRedoEnabled(true);
+}
+
+QVariant TextPart::loadResource(int type, const QUrl &name)
+{
+    if (type == QTextDocument::ImageResource) {
+        const QImage image = m_owner->picture(name.toString());
+        if (!image.isNull())
+            return image;
+    }
+    return QTextDocument::loadResource(type, name);
+}
+
+Document::Document()
+{
+    m_parts[0] = new TextPart(this);
+}
+
+Document::~Document()
+{
+    for (TextPart *p : m_parts)
+        delete p;
+}
+
+QTextDocument *Document::body() const
+{
+    return m_parts[0];
+}
+
+QTextDocument *Document::part(Part which) const
+{
+    return m_parts[int(which)];
+}
+
+QTextDocument *Document::ensurePart(Part which)
+{
+    TextPart *&p = m_parts[int(which)];
+    if (!p) {
+        p = new TextPart(this);
+        m_modified = true;
+    }
+    return p;
+}
+
+void Document::removePart(Part which)
+{
+    if (which == Part::Body) {
+        body()->clear();
+        return;
+    }
+    TextPart *&p = m_parts[int(which)];
+    if (p) {
+        delete p;
+        p = nullptr;
+        m_modified = true;
+    }
+}
+
+QList<QTextDocument *> Document::parts() const
+{
+    QList<QTextDocument *> result;
+    for (TextPart *p : m_parts) {
+        if (p)
+            result.append(p);
+    }
+    return result;
+}
+
+Part Document::partOf(const QTextDocument *text) const
+{
+    for (int i = 0; i < PartCount; ++i) {
+        if (m_parts[i] == text)
+            return Part(i);
+    }
+    return Part::Body;
+}
+
+void Document::clear()
+{
+    for (int i = 1; i < PartCount; ++i) {
+        delete m_parts[i];
+        m_parts[i] = nullptr;
+    }
+    m_parts[0]->clear();
+    m_page = PageSetup();
+    m_variables.clear();
+    m_styles.clear();
+    m_pictures.clear();
+    m_modified = false;
+    m_parts[0]->setModified(false);
+}
+
+bool Document::isEmpty() const
+{
+    for (TextPart *p : m_parts) {
+        if (p && (p->characterCount() > 1 || p->rootFrame()->childFrames().size() > 0))
+            return false;
+    }
+    return true;
+}
+
+void Document::setPageSetup(const PageSetup &page)
+{
+    if (!(page == m_page)) {
+        m_page = page;
+        m_modified = true;
+    }
+}
+
+void Document::setVariable(const QString &name, const QString &value)
+{
+    auto it = m_variables.find(name);
+    if (it == m_variables.end() || *it != value) {
+        m_variables.insert(name, value);
+        m_modified = true;
+    }
+}
+
+void Document::removeVariable(const QString &name)
+{
+    if (m_variables.remove(name))
+        m_modified = true;
+}
+
+const Style *Document::style(const QString &name) const
+{
+    for (const Style &s : m_styles) {
+        if (s.name == name)
+            return &s;
+    }
+    return nullptr;
+}
+
+void Document::setStyle(const Style &style)
+{
+    m_modified = true;
+    for (Style &s : m_styles) {
+        if (s.name == style.name) {
+            s = style;
+            return;
+        }
+    }
+    m_styles.append(style);
+}
+
+namespace {
+
+template <typename Fn>
+void forEachBlock(const QList<QTextDocument *> &parts, Fn fn)
+{
+    for (QTextDocument *text : parts) {
+        for (QTextBlock b = text->begin(); b.isValid(); b = b.next())
+            fn(text, b);
+    }
+}
+
+}  // namespace
+
+bool Document::renameStyle(const QString &oldName, const QString &newName)
+{
+    if (!style(oldName) || newName.isEmpty() || (newName != oldName && style(newName)))
+        return false;
+    for (Style &s : m_styles) {
+        if (s.name == oldName)
+            s.name = newName;
+    }
+    forEachBlock(parts(), [&](QTextDocument *text, const QTextBlock &b) {
+        if (b.blockFormat().stringProperty(StyleNameProperty) == oldName) {
+            QTextCursor c(text);
+            c.setPosition(b.position());
+            QTextBlockFormat f;
+            f.setProperty(StyleNameProperty, newName);
+            c.mergeBlockFormat(f);
+        }
+    });
+    m_modified = true;
+    return true;
+}
+
+bool Document::setStyleFont(const QString &name, const QFont &font)
+{
+    Style *target = nullptr;
+    for (Style &s : m_styles) {
+        if (s.name == name)
+            target = &s;
+    }
+    if (!target)
+        return false;
+    QTextCharFormat f;
+    f.setFontFamilies({font.family()});
+    if (font.pointSizeF() > 0)
+        f.setFontPointSize(font.pointSizeF());
+    f.setFontWeight(font.bold() ? QFont::Bold : QFont::Normal);
+    f.setFontItalic(font.italic());
+    target->charFormat.merge(f);
+    forEachBlock(parts(), [&](QTextDocument *text, const QTextBlock &b) {
+        if (b.blockFormat().stringProperty(StyleNameProperty) == name && b.length() > 1) {
+            QTextCursor c(text);
+            c.setPosition(b.position());
+            c.setPosition(b.position() + b.length() - 1, QTextCursor::KeepAnchor);
+            c.mergeCharFormat(f);
+        }
+    });
+    m_modified = true;
+    return true;
+}
+
+QString Document::addPicture(const QByteArray &encoded)
+{
+    const QByteArray hash = QCryptographicHash::hash(encoded, QCryptographicHash::Sha1).toHex().left(16);
+    const QString name = QStringLiteral("pic-") + QString::fromLatin1(hash);
+    if (!m_pictures.contains(name)) {
+        m_pictures.insert(name, encoded);
+        m_modified = true;
+    }
+    return name;
+}
+
+QImage Document::picture(const QString &name) const
+{
+    auto it = m_pictures.constFind(name);
+    if (it == m_pictures.constEnd())
+        return QImage();
+    return QImage::fromData(*it);
+}
+
+void Document::insertPicture(QTextCursor &cursor, const QByteArray &encoded, double width, double height)
+{
+    QTextImageFormat f;
+    f.setName(addPicture(encoded));
+    if (width > 0)
+        f.setWidth(width);
+    if (height > 0)
+        f.setHeight(height);
+    cursor.insertImage(f);
+}
+
+void Document::takePicturesFrom(const Document &other)
+{
+    for (auto it = other.m_pictures.constBegin(); it != other.m_pictures.constEnd(); ++it) {
+        if (!m_pictures.contains(it.key())) {
+            m_pictures.insert(it.key(), it.value());
+            m_modified = true;
+        }
+    }
+}
+
+void Document::replacePart(Part which, const Document &source)
+{
+    takePicturesFrom(source);
+    QTextDocument *text = ensurePart(which);
+    text->clear();
+    QTextCursor c(text);
+    c.insertFragment(QTextDocumentFragment(source.body()));
+    m_modified = true;
+}
+
+void Document::insertDocument(QTextCursor &cursor, const Document &other)
+{
+    takePicturesFrom(other);
+    cursor.insertFragment(QTextDocumentFragment(other.body()));
+}
+
+void Document::append(const Document &other)
+{
+    QTextCursor c(body());
+    c.movePosition(QTextCursor::End);
+    QTextBlockFormat f;
+    f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    c.insertBlock(f, QTextCharFormat());
+    insertDocument(c, other);
+}
+
+bool Document::isModified() const
+{
+    if (m_modified)
+        return true;
+    for (TextPart *p : m_parts) {
+        if (p && p->isModified())
+            return true;
+    }
+    return false;
+}
+
+void Document::setModified(bool modified)
+{
+    m_modified = modified;
+    if (!modified) {
+        for (TextPart *p : m_parts) {
+            if (p)
+                p->setModified(false);
+        }
+    }
+}
+
+}  // namespace wp

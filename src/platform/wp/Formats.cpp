@@ -1,0 +1,191 @@
+#include "platform/wp/Formats.h"
+
+#include "platform/wp/Document.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace wp {
+
+namespace {
+
+// Windows-1252 in 0x80..0x9F; the rest of the code page is Latin-1.
+const char16_t Cp1252High[32] = {
+    0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178,
+};
+
+QByteArray stripBom(const QByteArray &data)
+{
+    return data.startsWith("\xEF\xBB\xBF") ? data.mid(3) : data;
+}
+
+// Plain text of all parts' bodies: objects and markers left out.
+QString plainText(const Document &doc)
+{
+    QString text = doc.body()->toPlainText();
+    text.remove(QChar(QChar::ObjectReplacementCharacter));
+    return text;
+}
+
+void setPlain(Document &doc, const QString &text)
+{
+    doc.clear();
+    QString t = text;
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    doc.body()->setPlainText(t);
+}
+
+}  // namespace
+
+bool formatFromName(const QString &name, Format *format)
+{
+    static const struct {
+        const char *name;
+        Format format;
+    } names[] = {{"AUTO", Format::Auto}, {"WPTOOLS", Format::Native}, {"RTF", Format::Rtf},
+                 {"HTML", Format::Html}, {"ANSI", Format::Ansi},     {"UTF8", Format::Utf8}};
+    for (const auto &n : names) {
+        if (name.compare(QLatin1String(n.name), Qt::CaseInsensitive) == 0) {
+            *format = n.format;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool isRichText(const QByteArray &data)
+{
+    const Format f = detectFormat(data);
+    return f == Format::Native || f == Format::Rtf;
+}
+
+Format detectFormat(const QByteArray &data)
+{
+    const QByteArray head = stripBom(data.left(512)).trimmed();
+    if (head.startsWith(QByteArray(NativeSignature)))
+        return Format::Native;
+    if (head.startsWith("{\\rtf"))
+        return Format::Rtf;
+    const QByteArray lower = head.left(256).toLower();
+    if (lower.startsWith("<!doctype html") || lower.startsWith("<html") || lower.contains("<body"))
+        return Format::Html;
+    QString decoded = QString::fromUtf8(data);
+    return decoded.contains(QChar::ReplacementCharacter) ? Format::Ansi : Format::Utf8;
+}
+
+bool load(Document &doc, const QByteArray &data, Format format, QString *error)
+{
+    if (format == Format::Auto)
+        format = detectFormat(data);
+    bool ok = true;
+    switch (format) {
+    case Format::Native:
+        ok = readNative(doc, stripBom(data).trimmed(), error);
+        break;
+    case Format::Rtf:
+        ok = readRtf(doc, data, error);
+        break;
+    case Format::Html:
+        doc.clear();
+        doc.body()->setHtml(QString::fromUtf8(stripBom(data)));
+        break;
+    case Format::Ansi:
+        setPlain(doc, fromWindows1252(data));
+        break;
+    case Format::Utf8:
+    case Format::Auto:
+        setPlain(doc, QString::fromUtf8(stripBom(data)));
+        break;
+    }
+    doc.setModified(false);
+    return ok;
+}
+
+QByteArray save(const Document &doc, Format format)
+{
+    switch (format) {
+    case Format::Auto:
+    case Format::Native:
+        return writeNative(doc);
+    case Format::Rtf:
+        return writeRtf(doc);
+    case Format::Html:
+        return doc.body()->toHtml().toUtf8();
+    case Format::Ansi:
+        return toWindows1252(plainText(doc));
+    case Format::Utf8:
+        return plainText(doc).toUtf8();
+    }
+    return QByteArray();
+}
+
+bool loadFile(Document &doc, const QString &path, Format format, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        doc.clear();
+        if (error)
+            *error = QStringLiteral("Die Datei %1 kann nicht gelesen werden: %2").arg(path, file.errorString());
+        return false;
+    }
+    const bool ok = load(doc, file.readAll(), format, error);
+    if (ok)
+        doc.setFileName(path);
+    return ok;
+}
+
+bool saveFile(Document &doc, const QString &path, Format format, QString *error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(save(doc, format)) < 0 || !file.commit()) {
+        if (error)
+            *error = QStringLiteral("Die Datei %1 kann nicht gespeichert werden: %2").arg(path, file.errorString());
+        return false;
+    }
+    doc.setFileName(path);
+    doc.setModified(false);
+    return true;
+}
+
+QByteArray toWindows1252(const QString &text, bool *lossless)
+{
+    QByteArray out;
+    out.reserve(text.size());
+    if (lossless)
+        *lossless = true;
+    for (QChar ch : text) {
+        const char16_t u = ch.unicode();
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+            out.append(char(u));
+            continue;
+        }
+        int code = -1;
+        for (int i = 0; i < 32; ++i) {
+            if (Cp1252High[i] == u && u != 0xFFFD)
+                code = 0x80 + i;
+        }
+        if (code < 0) {
+            out.append('?');
+            if (lossless)
+                *lossless = false;
+        } else
+            out.append(char(code));
+    }
+    return out;
+}
+
+QString fromWindows1252(const QByteArray &data)
+{
+    QString out;
+    out.reserve(data.size());
+    for (char c : data) {
+        const uchar b = uchar(c);
+        out.append(b >= 0x80 && b < 0xA0 ? QChar(Cp1252High[b - 0x80]) : QChar(b));
+    }
+    return out;
+}
+
+}  // namespace wp

@@ -1,0 +1,50 @@
+#pragma once
+// Loading and storing documents by format: our native XML, RTF, HTML and plain text.
+
+#include <QByteArray>
+#include <QString>
+
+namespace wp {
+
+class Document;
+
+enum class Format {
+    Auto,    // "AUTO": recognised by content
+    Native,  // "WPTOOLS": our versioned UTF-8 XML
+    Rtf,     // "RTF"
+    Html,    // "HTML"
+    Ansi,    // "ANSI": Windows-1252 plain text
+    Utf8,    // "UTF8": UTF-8 plain text
+};
+
+// Format names as the program uses them; false for an unknown name.
+bool formatFromName(const QString &name, Format *format);
+
+// The fixed start of every native document.
+extern const char NativeSignature[];
+// Current version of the native format; older versions are read too.
+constexpr int NativeVersion = 1;
+
+// True for our native format and for RTF.
+bool isRichText(const QByteArray &data);
+Format detectFormat(const QByteArray &data);
+
+// Loading replaces the document's whole content. On failure the document is left
+// empty and the error says why.
+bool load(Document &doc, const QByteArray &data, Format format = Format::Auto, QString *error = nullptr);
+QByteArray save(const Document &doc, Format format = Format::Native);
+
+bool loadFile(Document &doc, const QString &path, Format format = Format::Auto, QString *error = nullptr);
+bool saveFile(Document &doc, const QString &path, Format format = Format::Native, QString *error = nullptr);
+
+// Windows-1252; characters it cannot hold become "?" and clear *lossless.
+QByteArray toWindows1252(const QString &text, bool *lossless = nullptr);
+QString fromWindows1252(const QByteArray &data);
+
+// The parts of the native and RTF formats, for the dispatcher above.
+QByteArray writeNative(const Document &doc);
+bool readNative(Document &doc, const QByteArray &data, QString *error);
+QByteArray writeRtf(const Document &doc);
+bool readRtf(Document &doc, const QByteArray &data, QString *error);
+
+}  // namespace wp

@@ -1,0 +1,740 @@
+// The native format: UTF-8 XML. Only properties that are set are written, in a
+// fixed order, so load and save of a saved document give the same bytes.
+
+#include "platform/wp/Document.h"
+#include "platform/wp/Fields.h"
+#include "platform/wp/Formats.h"
+
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextFrame>
+#include <QTextImageFormat>
+#include <QTextList>
+#include <QTextTable>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+namespace wp {
+
+const char NativeSignature[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><kvwp ";
+
+namespace {
+
+using Attrs = QXmlStreamAttributes;
+
+QString num(double v)
+{
+    return QString::number(v, 'g', 10);
+}
+
+QString colorText(const QColor &c)
+{
+    return c.name(c.alpha() == 255 ? QColor::HexRgb : QColor::HexArgb);
+}
+
+// Characters XML 1.0 cannot carry are dropped.
+QString xmlSafe(const QString &s)
+{
+    QString out;
+    out.reserve(s.size());
+    for (QChar ch : s) {
+        const ushort u = ch.unicode();
+        if (u >= 0x20 || u == 0x09 || u == 0x0A || u == 0x0D)
+            out += (u == 0xFFFE || u == 0xFFFF) ? QChar() : ch;
+    }
+    out.remove(QChar());
+    return out;
+}
+
+const char *alignName(Qt::Alignment a)
+{
+    if (a & Qt::AlignHCenter)
+        return "center";
+    if (a & Qt::AlignJustify)
+        return "justify";
+    if (a & Qt::AlignRight)
+        return "right";
+    return "left";
+}
+
+Qt::Alignment alignFromName(QStringView s)
+{
+    if (s == u"center")
+        return Qt::AlignHCenter;
+    if (s == u"justify")
+        return Qt::AlignJustify;
+    if (s == u"right")
+        return Qt::AlignRight;
+    return Qt::AlignLeft;
+}
+
+// ---------------------------------------------------------------- writing
+
+class Writer {
+public:
+    explicit Writer(QByteArray *out) : x(out) {}
+
+    void document(const Document &doc)
+    {
+        x.writeStartDocument();
+        x.writeStartElement(QStringLiteral("kvwp"));
+        x.writeAttribute(QStringLiteral("version"), QString::number(NativeVersion));
+        const PageSetup &p = doc.pageSetup();
+        x.writeEmptyElement(QStringLiteral("page"));
+        attr("width", p.paperWidth);
+        attr("height", p.paperHeight);
+        if (p.landscape)
+            attr("landscape", 1);
+        attr("left", p.marginLeft);
+        attr("top", p.marginTop);
+        attr("right", p.marginRight);
+        attr("bottom", p.marginBottom);
+        attr("header", p.headerDistance);
+        attr("footer", p.footerDistance);
+        for (auto it = doc.variables().constBegin(); it != doc.variables().constEnd(); ++it) {
+            x.writeStartElement(QStringLiteral("var"));
+            x.writeAttribute(QStringLiteral("name"), xmlSafe(it.key()));
+            x.writeCharacters(xmlSafe(it.value()));
+            x.writeEndElement();
+        }
+        for (const Style &s : doc.styles()) {
+            x.writeStartElement(QStringLiteral("style"));
+            x.writeAttribute(QStringLiteral("name"), xmlSafe(s.name));
+            x.writeEmptyElement(QStringLiteral("char"));
+            charAttrs(s.charFormat);
+            x.writeEmptyElement(QStringLiteral("block"));
+            blockAttrs(s.blockFormat);
+            x.writeEndElement();
+        }
+        for (auto it = doc.pictures().constBegin(); it != doc.pictures().constEnd(); ++it) {
+            x.writeStartElement(QStringLiteral("picture"));
+            x.writeAttribute(QStringLiteral("name"), it.key());
+            x.writeCharacters(QString::fromLatin1(it.value().toBase64()));
+            x.writeEndElement();
+        }
+        for (QTextDocument *text : doc.parts()) {
+            x.writeStartElement(QStringLiteral("part"));
+            x.writeAttribute(QStringLiteral("kind"), partKey(doc.partOf(text)));
+            frame(text->rootFrame()->begin(), text->rootFrame()->end());
+            x.writeEndElement();
+        }
+        x.writeEndElement();
+        x.writeEndDocument();
+    }
+
+private:
+    void attr(const char *name, const QString &value) { x.writeAttribute(QLatin1String(name), xmlSafe(value)); }
+    void attr(const char *name, int value) { attr(name, QString::number(value)); }
+    void attrD(const char *name, double value) { attr(name, num(value)); }
+
+    void charAttrs(const QTextCharFormat &f)
+    {
+        if (f.hasProperty(QTextFormat::FontFamilies) && !f.fontFamilies().toStringList().isEmpty())
+            attr("font", f.fontFamilies().toStringList().first());
+        if (f.hasProperty(QTextFormat::FontPointSize))
+            attrD("size", f.fontPointSize());
+        if (f.hasProperty(QTextFormat::FontWeight))
+            attr("weight", f.fontWeight());
+        if (f.hasProperty(QTextFormat::FontItalic))
+            attr("italic", f.fontItalic() ? 1 : 0);
+        if (f.hasProperty(QTextFormat::TextUnderlineStyle))
+            attr("underline", int(f.underlineStyle()));
+        else if (f.hasProperty(QTextFormat::FontUnderline))
+            attr("underline", f.fontUnderline() ? 1 : 0);
+        if (f.hasProperty(QTextFormat::FontStrikeOut))
+            attr("strike", f.fontStrikeOut() ? 1 : 0);
+        if (f.hasProperty(QTextFormat::ForegroundBrush))
+            attr("color", colorText(f.foreground().color()));
+        if (f.hasProperty(QTextFormat::BackgroundBrush))
+            attr("background", colorText(f.background().color()));
+        if (f.hasProperty(QTextFormat::TextVerticalAlignment))
+            attr("valign", int(f.verticalAlignment()));
+        if (f.hasProperty(QTextFormat::FontLetterSpacing))
+            attrD("spacing", f.fontLetterSpacing());
+        if (f.isAnchor())
+            attr("link", f.anchorHref());
+    }
+
+    void blockAttrs(const QTextBlockFormat &f)
+    {
+        if (f.hasProperty(StyleNameProperty))
+            attr("style", f.stringProperty(StyleNameProperty));
+        if (f.hasProperty(QTextFormat::BlockAlignment))
+            attr("align", QLatin1String(alignName(f.alignment())));
+        if (f.hasProperty(QTextFormat::BlockLeftMargin))
+            attrD("left", f.leftMargin());
+        if (f.hasProperty(QTextFormat::BlockRightMargin))
+            attrD("right", f.rightMargin());
+        if (f.hasProperty(QTextFormat::TextIndent))
+            attrD("indent", f.textIndent());
+        if (f.hasProperty(QTextFormat::BlockTopMargin))
+            attrD("before", f.topMargin());
+        if (f.hasProperty(QTextFormat::BlockBottomMargin))
+            attrD("after", f.bottomMargin());
+        if (f.hasProperty(QTextFormat::LineHeight))
+            attr("line", num(f.lineHeight()) + QLatin1Char(':') + QString::number(f.lineHeightType()));
+        if (f.hasProperty(QTextFormat::PageBreakPolicy))
+            attr("break", int(f.pageBreakPolicy()));
+        if (f.hasProperty(QTextFormat::BlockNonBreakableLines))
+            attr("together", f.nonBreakableLines() ? 1 : 0);
+        if (f.hasProperty(QTextFormat::BackgroundBrush))
+            attr("background", colorText(f.background().color()));
+        if (f.hasProperty(QTextFormat::TabPositions)) {
+            QStringList tabs;
+            for (const QTextOption::Tab &t : f.tabPositions())
+                tabs.append(num(t.position) + QLatin1Char(':') + QString::number(int(t.type)) +
+                            (t.delimiter.isNull() ? QString() : QLatin1Char(':') + QString(t.delimiter)));
+            attr("tabs", tabs.join(QLatin1Char(';')));
+        }
+    }
+
+    void frame(QTextFrame::iterator it, QTextFrame::iterator end)
+    {
+        for (; it != end; ++it) {
+            if (QTextFrame *child = it.currentFrame()) {
+                if (auto *t = qobject_cast<QTextTable *>(child))
+                    table(t);
+                else
+                    frame(child->begin(), child->end());
+            } else if (it.currentBlock().isValid()) {
+                block(it.currentBlock());
+            }
+        }
+    }
+
+    void table(QTextTable *t)
+    {
+        const QTextTableFormat f = t->format();
+        x.writeStartElement(QStringLiteral("table"));
+        attr("rows", t->rows());
+        attr("columns", t->columns());
+        if (f.hasProperty(TableNameProperty))
+            attr("name", f.stringProperty(TableNameProperty));
+        QStringList widths;
+        for (const QTextLength &l : f.columnWidthConstraints())
+            widths.append(QString::number(int(l.type())) + QLatin1Char(':') + num(l.rawValue()));
+        if (!widths.isEmpty())
+            attr("widths", widths.join(QLatin1Char(';')));
+        if (f.hasProperty(QTextFormat::FrameWidth))
+            attr("width", QString::number(int(f.width().type())) + QLatin1Char(':') + num(f.width().rawValue()));
+        if (f.hasProperty(QTextFormat::BlockAlignment))
+            attr("align", QLatin1String(alignName(f.alignment())));
+        if (f.hasProperty(QTextFormat::FrameBorder))
+            attrD("border", f.border());
+        if (f.hasProperty(QTextFormat::FrameBorderStyle))
+            attr("border-style", int(f.borderStyle()));
+        if (f.hasProperty(QTextFormat::FrameBorderBrush))
+            attr("border-color", colorText(f.borderBrush().color()));
+        if (f.hasProperty(QTextFormat::TableCellPadding))
+            attrD("padding", f.cellPadding());
+        if (f.hasProperty(QTextFormat::TableCellSpacing))
+            attrD("spacing", f.cellSpacing());
+        if (f.hasProperty(QTextFormat::TableBorderCollapse))
+            attr("collapse", f.borderCollapse() ? 1 : 0);
+        if (f.hasProperty(QTextFormat::TableHeaderRowCount))
+            attr("header-rows", f.headerRowCount());
+        if (f.hasProperty(QTextFormat::BackgroundBrush))
+            attr("background", colorText(f.background().color()));
+        for (int r = 0; r < t->rows(); ++r) {
+            for (int c = 0; c < t->columns(); ++c) {
+                const QTextTableCell cell = t->cellAt(r, c);
+                if (cell.row() != r || cell.column() != c)
+                    continue;
+                x.writeStartElement(QStringLiteral("cell"));
+                attr("row", r);
+                attr("column", c);
+                if (cell.rowSpan() > 1)
+                    attr("rowspan", cell.rowSpan());
+                if (cell.columnSpan() > 1)
+                    attr("colspan", cell.columnSpan());
+                const QTextTableCellFormat cf = cell.format().toTableCellFormat();
+                if (cf.hasProperty(QTextFormat::TextVerticalAlignment))
+                    attr("valign", int(cf.verticalAlignment()));
+                if (cf.hasProperty(QTextFormat::BackgroundBrush))
+                    attr("background", colorText(cf.background().color()));
+                if (cf.hasProperty(QTextFormat::TableCellLeftPadding))
+                    attrD("pad-left", cf.leftPadding());
+                if (cf.hasProperty(QTextFormat::TableCellRightPadding))
+                    attrD("pad-right", cf.rightPadding());
+                if (cf.hasProperty(QTextFormat::TableCellTopPadding))
+                    attrD("pad-top", cf.topPadding());
+                if (cf.hasProperty(QTextFormat::TableCellBottomPadding))
+                    attrD("pad-bottom", cf.bottomPadding());
+                frame(cell.begin(), cell.end());
+                x.writeEndElement();
+            }
+        }
+        x.writeEndElement();
+    }
+
+    void block(const QTextBlock &b)
+    {
+        x.writeStartElement(QStringLiteral("p"));
+        blockAttrs(b.blockFormat());
+        if (QTextList *list = b.textList()) {
+            attr("list", int(list->format().style()));
+            attr("list-indent", list->format().indent());
+        }
+        const QTextCharFormat bcf = b.charFormat();
+        if (!bcf.properties().isEmpty()) {
+            x.writeEmptyElement(QStringLiteral("font"));
+            charAttrs(bcf);
+        }
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            fragment(it.fragment());
+        x.writeEndElement();
+    }
+
+    void fragment(const QTextFragment &frag)
+    {
+        const QTextCharFormat f = frag.charFormat();
+        const QString text = frag.text();
+        const int ot = f.objectType();
+        if (ot != QTextFormat::NoObject) {
+            for (int i = 0; i < text.size(); ++i)
+                object(f, ot);
+            return;
+        }
+        // Soft line breaks become <br/> so the run's text stays plain.
+        const QStringList pieces = text.split(QChar(QChar::LineSeparator));
+        for (int i = 0; i < pieces.size(); ++i) {
+            if (i > 0) {
+                x.writeEmptyElement(QStringLiteral("br"));
+                charAttrs(f);
+            }
+            if (pieces.at(i).isEmpty())
+                continue;
+            x.writeStartElement(QStringLiteral("r"));
+            charAttrs(f);
+            x.writeCharacters(xmlSafe(pieces.at(i)));
+            x.writeEndElement();
+        }
+    }
+
+    void object(const QTextCharFormat &f, int ot)
+    {
+        switch (ot) {
+        case FieldStartObject:
+        case FieldEndObject:
+        case BookmarkStartObject:
+        case BookmarkEndObject: {
+            static const char *names[] = {"field", "field-end", "bookmark", "bookmark-end"};
+            x.writeEmptyElement(QLatin1String(names[ot - FieldStartObject]));
+            attr("name", f.stringProperty(MarkerNameProperty));
+            attr("id", f.intProperty(MarkerIdProperty));
+            if (ot == FieldStartObject || ot == FieldEndObject)
+                attr("kind", f.intProperty(FieldKindProperty));
+            break;
+        }
+        case TextObjectType:
+            x.writeEmptyElement(QStringLiteral("object"));
+            attr("name", f.stringProperty(ObjectNameProperty));
+            attr("source", f.stringProperty(ObjectSourceProperty));
+            attr("parameter", f.stringProperty(ObjectParameterProperty));
+            break;
+        case QTextFormat::ImageObject: {
+            const QTextImageFormat img = f.toImageFormat();
+            x.writeEmptyElement(QStringLiteral("image"));
+            attr("src", img.name());
+            if (img.hasProperty(QTextFormat::ImageWidth))
+                attrD("w", img.width());
+            if (img.hasProperty(QTextFormat::ImageHeight))
+                attrD("h", img.height());
+            break;
+        }
+        default:
+            return;  // unknown objects are not kept
+        }
+        QTextCharFormat textPart = f;
+        for (int p : {int(QTextFormat::ObjectType), int(MarkerNameProperty), int(MarkerIdProperty),
+                      int(FieldKindProperty), int(ObjectNameProperty), int(ObjectSourceProperty),
+                      int(ObjectParameterProperty), int(QTextFormat::ImageName), int(QTextFormat::ImageWidth),
+                      int(QTextFormat::ImageHeight)})
+            textPart.clearProperty(p);
+        charAttrs(textPart);
+    }
+
+    QXmlStreamWriter x;
+};
+
+// ---------------------------------------------------------------- reading
+
+class Reader {
+public:
+    Reader(Document &d, const QByteArray &data) : doc(d), x(data) {}
+
+    bool read(QString *error)
+    {
+        if (!x.readNextStartElement() || x.name() != u"kvwp")
+            return fail(error, QStringLiteral("Kein Dokument dieses Programms"));
+        bool ok = false;
+        const int version = x.attributes().value(QLatin1String("version")).toInt(&ok);
+        if (!ok || version < 1)
+            return fail(error, QStringLiteral("Unbekannte Formatversion"));
+        if (version > NativeVersion)
+            return fail(error, QStringLiteral("Das Dokument stammt aus einer neueren Programmversion (Format %1)").arg(version));
+        while (x.readNextStartElement()) {
+            const QStringView n = x.name();
+            if (n == u"page")
+                page();
+            else if (n == u"var") {
+                const QString name = x.attributes().value(QLatin1String("name")).toString();
+                doc.setVariable(name, x.readElementText());
+            } else if (n == u"style")
+                style();
+            else if (n == u"picture") {
+                const QByteArray data = QByteArray::fromBase64(x.readElementText().toLatin1());
+                doc.addPicture(data);
+            } else if (n == u"part") {
+                Part part;
+                if (!partFromKey(x.attributes().value(QLatin1String("kind")).toString(), &part)) {
+                    x.skipCurrentElement();
+                    continue;
+                }
+                QTextDocument *text = doc.ensurePart(part);
+                QTextCursor c(text);
+                bool fresh = true;
+                flow(c, fresh);
+            } else
+                x.skipCurrentElement();
+        }
+        if (x.hasError())
+            return fail(error, QStringLiteral("Dokument beschädigt: %1 (Zeile %2)").arg(x.errorString()).arg(x.lineNumber()));
+        return true;
+    }
+
+private:
+    bool fail(QString *error, const QString &message)
+    {
+        if (error)
+            *error = message;
+        return false;
+    }
+
+    int intAttr(const char *name, int def = 0) const
+    {
+        const QStringView v = x.attributes().value(QLatin1String(name));
+        bool ok = false;
+        const int n = v.toInt(&ok);
+        return ok ? n : def;
+    }
+
+    void page()
+    {
+        PageSetup p;
+        p.paperWidth = intAttr("width", p.paperWidth);
+        p.paperHeight = intAttr("height", p.paperHeight);
+        p.landscape = intAttr("landscape") != 0;
+        p.marginLeft = intAttr("left", p.marginLeft);
+        p.marginTop = intAttr("top", p.marginTop);
+        p.marginRight = intAttr("right", p.marginRight);
+        p.marginBottom = intAttr("bottom", p.marginBottom);
+        p.headerDistance = intAttr("header", p.headerDistance);
+        p.footerDistance = intAttr("footer", p.footerDistance);
+        doc.setPageSetup(p);
+        x.skipCurrentElement();
+    }
+
+    void style()
+    {
+        Style s;
+        s.name = x.attributes().value(QLatin1String("name")).toString();
+        while (x.readNextStartElement()) {
+            if (x.name() == u"char")
+                s.charFormat = charFormat(x.attributes());
+            else if (x.name() == u"block")
+                s.blockFormat = blockFormat(x.attributes());
+            x.skipCurrentElement();
+        }
+        doc.setStyle(s);
+    }
+
+    static QColor color(QStringView v) { return QColor(v.toString()); }
+
+    static QTextCharFormat charFormat(const Attrs &a)
+    {
+        QTextCharFormat f;
+        for (const QXmlStreamAttribute &at : a) {
+            const QStringView n = at.name(), v = at.value();
+            if (n == u"font")
+                f.setFontFamilies({v.toString()});
+            else if (n == u"size")
+                f.setFontPointSize(v.toDouble());
+            else if (n == u"weight")
+                f.setFontWeight(v.toInt());
+            else if (n == u"italic")
+                f.setFontItalic(v == u"1");
+            else if (n == u"underline")
+                f.setUnderlineStyle(QTextCharFormat::UnderlineStyle(v.toInt()));
+            else if (n == u"strike")
+                f.setFontStrikeOut(v == u"1");
+            else if (n == u"color")
+                f.setForeground(color(v));
+            else if (n == u"background")
+                f.setBackground(color(v));
+            else if (n == u"valign")
+                f.setVerticalAlignment(QTextCharFormat::VerticalAlignment(v.toInt()));
+            else if (n == u"spacing")
+                f.setFontLetterSpacing(v.toDouble());
+            else if (n == u"link") {
+                f.setAnchor(true);
+                f.setAnchorHref(v.toString());
+            }
+        }
+        return f;
+    }
+
+    static QTextBlockFormat blockFormat(const Attrs &a)
+    {
+        QTextBlockFormat f;
+        for (const QXmlStreamAttribute &at : a) {
+            const QStringView n = at.name(), v = at.value();
+            if (n == u"style")
+                f.setProperty(StyleNameProperty, v.toString());
+            else if (n == u"align")
+                f.setAlignment(alignFromName(v));
+            else if (n == u"left")
+                f.setLeftMargin(v.toDouble());
+            else if (n == u"right")
+                f.setRightMargin(v.toDouble());
+            else if (n == u"indent")
+                f.setTextIndent(v.toDouble());
+            else if (n == u"before")
+                f.setTopMargin(v.toDouble());
+            else if (n == u"after")
+                f.setBottomMargin(v.toDouble());
+            else if (n == u"line") {
+                const auto parts = v.split(u':');
+                if (parts.size() == 2)
+                    f.setLineHeight(parts[0].toDouble(), parts[1].toInt());
+            } else if (n == u"break")
+                f.setPageBreakPolicy(QTextFormat::PageBreakFlags(v.toInt()));
+            else if (n == u"together")
+                f.setNonBreakableLines(v == u"1");
+            else if (n == u"background")
+                f.setBackground(color(v));
+            else if (n == u"tabs") {
+                QList<QTextOption::Tab> tabs;
+                for (QStringView t : v.split(u';')) {
+                    const auto p = t.split(u':');
+                    if (p.size() >= 2)
+                        tabs.append(QTextOption::Tab(p[0].toDouble(), QTextOption::TabType(p[1].toInt()),
+                                                     p.size() > 2 && !p[2].isEmpty() ? p[2].at(0) : QChar()));
+                }
+                f.setTabPositions(tabs);
+            }
+        }
+        return f;
+    }
+
+    // Reads <p> and <table> elements up to the end of the enclosing element.
+    // fresh: the cursor's block is still unused.
+    void flow(QTextCursor &c, bool &fresh)
+    {
+        while (x.readNextStartElement()) {
+            if (x.name() == u"p") {
+                QTextBlockFormat bf = blockFormat(x.attributes());
+                const int listStyle = intAttr("list", 0);
+                const int listIndent = intAttr("list-indent", 1);
+                if (fresh)
+                    c.setBlockFormat(bf);
+                else
+                    c.insertBlock(bf);
+                fresh = false;
+                if (listStyle != 0) {
+                    QTextListFormat lf;
+                    lf.setStyle(QTextListFormat::Style(listStyle));
+                    lf.setIndent(listIndent);
+                    c.createList(lf);
+                    c.setBlockFormat(bf);
+                }
+                paragraph(c);
+            } else if (x.name() == u"table") {
+                table(c);
+                fresh = true;
+            } else
+                x.skipCurrentElement();
+        }
+    }
+
+    void paragraph(QTextCursor &c)
+    {
+        bool hadFont = false;
+        while (x.readNextStartElement()) {
+            const QStringView n = x.name();
+            const Attrs a = x.attributes();
+            if (n == u"font") {
+                c.setBlockCharFormat(charFormat(a));
+                hadFont = true;
+                x.skipCurrentElement();
+            } else if (n == u"r") {
+                const QTextCharFormat f = charFormat(a);
+                c.insertText(x.readElementText(), f);
+            } else if (n == u"br") {
+                c.insertText(QString(QChar(QChar::LineSeparator)), charFormat(a));
+                x.skipCurrentElement();
+            } else {
+                object(c, n, a);
+                x.skipCurrentElement();
+            }
+        }
+        if (!hadFont)
+            c.setBlockCharFormat(QTextCharFormat());
+    }
+
+    void object(QTextCursor &c, QStringView n, const Attrs &a)
+    {
+        QTextCharFormat f = charFormat(a);
+        int type = 0;
+        if (n == u"field")
+            type = FieldStartObject;
+        else if (n == u"field-end")
+            type = FieldEndObject;
+        else if (n == u"bookmark")
+            type = BookmarkStartObject;
+        else if (n == u"bookmark-end")
+            type = BookmarkEndObject;
+        if (type) {
+            f.setObjectType(type);
+            f.setProperty(MarkerNameProperty, a.value(QLatin1String("name")).toString());
+            f.setProperty(MarkerIdProperty, a.value(QLatin1String("id")).toInt());
+            if (type == FieldStartObject || type == FieldEndObject)
+                f.setProperty(FieldKindProperty, a.value(QLatin1String("kind")).toInt());
+        } else if (n == u"object") {
+            f.setObjectType(TextObjectType);
+            f.setProperty(ObjectNameProperty, a.value(QLatin1String("name")).toString());
+            f.setProperty(ObjectSourceProperty, a.value(QLatin1String("source")).toString());
+            f.setProperty(ObjectParameterProperty, a.value(QLatin1String("parameter")).toString());
+        } else if (n == u"image") {
+            QTextImageFormat img;
+            img.merge(f);
+            img.setName(a.value(QLatin1String("src")).toString());
+            if (a.hasAttribute(QLatin1String("w")))
+                img.setWidth(a.value(QLatin1String("w")).toDouble());
+            if (a.hasAttribute(QLatin1String("h")))
+                img.setHeight(a.value(QLatin1String("h")).toDouble());
+            f = img;
+        } else
+            return;
+        c.insertText(QString(QChar(QChar::ObjectReplacementCharacter)), f);
+    }
+
+    static QTextLength length(QStringView v)
+    {
+        const auto p = v.split(u':');
+        if (p.size() != 2)
+            return QTextLength();
+        return QTextLength(QTextLength::Type(p[0].toInt()), p[1].toDouble());
+    }
+
+    void table(QTextCursor &c)
+    {
+        const Attrs a = x.attributes();
+        const int rows = qBound(1, intAttr("rows", 1), 10000), cols = qBound(1, intAttr("columns", 1), 1000);
+        QTextTableFormat f;
+        for (const QXmlStreamAttribute &at : a) {
+            const QStringView n = at.name(), v = at.value();
+            if (n == u"name")
+                f.setProperty(TableNameProperty, v.toString());
+            else if (n == u"widths") {
+                QList<QTextLength> widths;
+                for (QStringView w : v.split(u';'))
+                    widths.append(length(w));
+                f.setColumnWidthConstraints(widths);
+            } else if (n == u"width")
+                f.setWidth(length(v));
+            else if (n == u"align")
+                f.setAlignment(alignFromName(v));
+            else if (n == u"border")
+                f.setBorder(v.toDouble());
+            else if (n == u"border-style")
+                f.setBorderStyle(QTextFrameFormat::BorderStyle(v.toInt()));
+            else if (n == u"border-color")
+                f.setBorderBrush(color(v));
+            else if (n == u"padding")
+                f.setCellPadding(v.toDouble());
+            else if (n == u"spacing")
+                f.setCellSpacing(v.toDouble());
+            else if (n == u"collapse")
+                f.setBorderCollapse(v == u"1");
+            else if (n == u"header-rows")
+                f.setHeaderRowCount(v.toInt());
+            else if (n == u"background")
+                f.setBackground(color(v));
+        }
+        // Without these two Qt picks its own defaults, which would not round-trip.
+        if (!a.hasAttribute(QLatin1String("padding")))
+            f.clearProperty(QTextFormat::TableCellPadding);
+        if (!a.hasAttribute(QLatin1String("spacing")))
+            f.clearProperty(QTextFormat::TableCellSpacing);
+        QTextTable *t = c.insertTable(rows, cols, f);
+        t->setFormat(f);
+        while (x.readNextStartElement()) {
+            if (x.name() != u"cell") {
+                x.skipCurrentElement();
+                continue;
+            }
+            const int r = intAttr("row", -1), col = intAttr("column", -1);
+            if (r < 0 || r >= rows || col < 0 || col >= cols) {
+                x.skipCurrentElement();
+                continue;
+            }
+            const int rs = intAttr("rowspan", 1), cs = intAttr("colspan", 1);
+            if (rs > 1 || cs > 1)
+                t->mergeCells(r, col, qMin(rs, rows - r), qMin(cs, cols - col));
+            QTextTableCell cell = t->cellAt(r, col);
+            QTextTableCellFormat cf;
+            const Attrs ca = x.attributes();
+            if (ca.hasAttribute(QLatin1String("valign")))
+                cf.setVerticalAlignment(QTextCharFormat::VerticalAlignment(ca.value(QLatin1String("valign")).toInt()));
+            if (ca.hasAttribute(QLatin1String("background")))
+                cf.setBackground(color(ca.value(QLatin1String("background"))));
+            if (ca.hasAttribute(QLatin1String("pad-left")))
+                cf.setLeftPadding(ca.value(QLatin1String("pad-left")).toDouble());
+            if (ca.hasAttribute(QLatin1String("pad-right")))
+                cf.setRightPadding(ca.value(QLatin1String("pad-right")).toDouble());
+            if (ca.hasAttribute(QLatin1String("pad-top")))
+                cf.setTopPadding(ca.value(QLatin1String("pad-top")).toDouble());
+            if (ca.hasAttribute(QLatin1String("pad-bottom")))
+                cf.setBottomPadding(ca.value(QLatin1String("pad-bottom")).toDouble());
+            if (!cf.properties().isEmpty())
+                cell.setFormat(cf);
+            QTextCursor cc = cell.firstCursorPosition();
+            bool fresh = true;
+            flow(cc, fresh);
+        }
+        c.setPosition(t->lastPosition() + 1);
+    }
+
+    Document &doc;
+    QXmlStreamReader x;
+};
+
+}  // namespace
+
+QByteArray writeNative(const Document &doc)
+{
+    QByteArray out;
+    out.reserve(64 * 1024);
+    Writer(&out).document(doc);
+    return out;
+}
+
+bool readNative(Document &doc, const QByteArray &data, QString *error)
+{
+    doc.clear();
+    for (QTextDocument *text : doc.parts())
+        text->setUndoRedoEnabled(false);
+    Reader reader(doc, data);
+    const bool ok = reader.read(error);
+    for (QTextDocument *text : doc.parts()) {
+        text->setUndoRedoEnabled(true);
+        text->setModified(false);
+    }
+    if (!ok)
+        doc.clear();
+    doc.setModified(false);
+    return ok;
+}
+
+}  // namespace wp

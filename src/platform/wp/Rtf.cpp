@@ -1,0 +1,982 @@
+// RTF reader and writer: paragraphs and runs, tables, pictures, page setup,
+// headers and footers, document variables, merge fields, bookmarks and links.
+
+#include "platform/wp/Document.h"
+#include "platform/wp/Fields.h"
+#include "platform/wp/Formats.h"
+#include "platform/wp/Tables.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextFrame>
+#include <QTextImageFormat>
+#include <QTextTable>
+
+namespace wp {
+
+namespace {
+
+constexpr QChar ObjectChar(QChar::ObjectReplacementCharacter);
+
+int twips(double points)
+{
+    return qRound(points * 20.0);
+}
+
+// ---------------------------------------------------------------- writing
+
+class RtfWriter {
+public:
+    explicit RtfWriter(const Document &d) : doc(d)
+    {
+        fonts.append(QStringLiteral("Arial"));
+        colors.append(QColor());  // entry 0: automatic
+    }
+
+    QByteArray write()
+    {
+        QByteArray content;
+        const PageSetup &p = doc.pageSetup();
+        content += "\\paperw" + QByteArray::number(p.landscape ? p.paperHeight : p.paperWidth) + "\\paperh" +
+                   QByteArray::number(p.landscape ? p.paperWidth : p.paperHeight) + "\\margl" +
+                   QByteArray::number(p.marginLeft) + "\\margr" + QByteArray::number(p.marginRight) + "\\margt" +
+                   QByteArray::number(p.marginTop) + "\\margb" + QByteArray::number(p.marginBottom) + "\\headery" +
+                   QByteArray::number(p.headerDistance) + "\\footery" + QByteArray::number(p.footerDistance);
+        if (p.landscape)
+            content += "\\landscape";
+        if (doc.part(Part::FirstHeader) || doc.part(Part::FirstFooter))
+            content += "\\titlepg";
+        content += '\n';
+        for (auto it = doc.variables().constBegin(); it != doc.variables().constEnd(); ++it)
+            content += "{\\*\\docvar {" + text(it.key()) + "}{" + text(it.value()) + "}}\n";
+        static const struct {
+            Part part;
+            const char *word;
+        } headers[] = {{Part::FirstHeader, "headerf"}, {Part::Header, "header"},
+                       {Part::FirstFooter, "footerf"}, {Part::Footer, "footer"}};
+        for (const auto &h : headers) {
+            if (QTextDocument *t = doc.part(h.part))
+                content += "{\\" + QByteArray(h.word) + ' ' + flow(t->rootFrame()->begin(), t->rootFrame()->end()) + "}\n";
+        }
+        content += flow(doc.body()->rootFrame()->begin(), doc.body()->rootFrame()->end());
+
+        QByteArray out = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n{\\fonttbl";
+        for (int i = 0; i < fonts.size(); ++i)
+            out += "{\\f" + QByteArray::number(i) + "\\fnil " + text(fonts.at(i)) + ";}";
+        out += "}\n{\\colortbl;";
+        for (int i = 1; i < colors.size(); ++i)
+            out += "\\red" + QByteArray::number(colors.at(i).red()) + "\\green" + QByteArray::number(colors.at(i).green()) +
+                   "\\blue" + QByteArray::number(colors.at(i).blue()) + ';';
+        out += "}\n";
+        if (!doc.styles().isEmpty()) {
+            out += "{\\stylesheet";
+            for (int i = 0; i < doc.styles().size(); ++i)
+                out += "{\\s" + QByteArray::number(i + 1) + charProps(doc.styles().at(i).charFormat) + ' ' +
+                       text(doc.styles().at(i).name) + ";}";
+            out += "}\n";
+        }
+        out += content;
+        out += "}\n";
+        return out;
+    }
+
+    static QByteArray text(const QString &s)
+    {
+        QByteArray out;
+        for (QChar ch : s) {
+            const char16_t u = ch.unicode();
+            if (u == '\\' || u == '{' || u == '}')
+                out += '\\' + QByteArray(1, char(u));
+            else if (u == '\t')
+                out += "\\tab ";
+            else if (u == QChar::LineSeparator || u == '\n')
+                out += "\\line ";
+            else if (u == QChar::Nbsp)
+                out += "\\~";
+            else if (u >= 0x20 && u < 0x80)
+                out += char(u);
+            else if (u < 0x20 || u == ObjectChar)
+                continue;
+            else {
+                bool lossless = true;
+                const QByteArray b = toWindows1252(QString(ch), &lossless);
+                if (lossless)
+                    out += "\\'" + QByteArray::number(uchar(b.at(0)), 16).rightJustified(2, '0');
+                else
+                    out += "\\u" + QByteArray::number(qint16(u)) + '?';
+            }
+        }
+        return out;
+    }
+
+private:
+    int fontIndex(const QString &family)
+    {
+        int i = int(fonts.indexOf(family));
+        if (i < 0) {
+            fonts.append(family);
+            i = int(fonts.size()) - 1;
+        }
+        return i;
+    }
+
+    int colorIndex(const QColor &c)
+    {
+        for (int i = 1; i < colors.size(); ++i) {
+            if (colors.at(i).rgb() == c.rgb())
+                return i;
+        }
+        colors.append(c);
+        return int(colors.size()) - 1;
+    }
+
+    QByteArray charProps(const QTextCharFormat &f)
+    {
+        QByteArray out;
+        const QStringList fam = f.fontFamilies().toStringList();
+        if (!fam.isEmpty())
+            out += "\\f" + QByteArray::number(fontIndex(fam.first()));
+        if (f.hasProperty(QTextFormat::FontPointSize))
+            out += "\\fs" + QByteArray::number(qRound(f.fontPointSize() * 2));
+        if (f.fontWeight() >= QFont::DemiBold)
+            out += "\\b";
+        if (f.fontItalic())
+            out += "\\i";
+        if (f.fontUnderline())
+            out += "\\ul";
+        if (f.fontStrikeOut())
+            out += "\\strike";
+        if (f.verticalAlignment() == QTextCharFormat::AlignSuperScript)
+            out += "\\super";
+        else if (f.verticalAlignment() == QTextCharFormat::AlignSubScript)
+            out += "\\sub";
+        if (f.hasProperty(QTextFormat::ForegroundBrush))
+            out += "\\cf" + QByteArray::number(colorIndex(f.foreground().color()));
+        if (f.hasProperty(QTextFormat::BackgroundBrush))
+            out += "\\highlight" + QByteArray::number(colorIndex(f.background().color()));
+        return out;
+    }
+
+    // A field-instruction argument: in quotes, with backslash and quote escaped.
+    static QByteArray quoted(QString s)
+    {
+        s.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+        s.replace(QLatin1Char('"'), QLatin1String("\\\""));
+        return '"' + text(s) + '"';
+    }
+
+    // Opens a group with the given control words.
+    static QByteArray group(const QByteArray &props)
+    {
+        return props.isEmpty() ? QByteArray("{") : '{' + props + ' ';
+    }
+
+    QByteArray paraProps(const QTextBlockFormat &f)
+    {
+        QByteArray out;
+        const QString styleName = f.stringProperty(StyleNameProperty);
+        for (int i = 0; i < doc.styles().size(); ++i) {
+            if (doc.styles().at(i).name == styleName && !styleName.isEmpty())
+                out += "\\s" + QByteArray::number(i + 1);
+        }
+        const Qt::Alignment a = f.alignment();
+        if (a & Qt::AlignHCenter)
+            out += "\\qc";
+        else if (a & Qt::AlignJustify)
+            out += "\\qj";
+        else if (a & Qt::AlignRight)
+            out += "\\qr";
+        if (f.leftMargin() != 0)
+            out += "\\li" + QByteArray::number(twips(f.leftMargin()));
+        if (f.rightMargin() != 0)
+            out += "\\ri" + QByteArray::number(twips(f.rightMargin()));
+        if (f.textIndent() != 0)
+            out += "\\fi" + QByteArray::number(twips(f.textIndent()));
+        if (f.topMargin() != 0)
+            out += "\\sb" + QByteArray::number(twips(f.topMargin()));
+        if (f.bottomMargin() != 0)
+            out += "\\sa" + QByteArray::number(twips(f.bottomMargin()));
+        if (f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
+            out += "\\pagebb";
+        for (const QTextOption::Tab &t : f.tabPositions()) {
+            if (t.type == QTextOption::RightTab)
+                out += "\\tqr";
+            else if (t.type == QTextOption::CenterTab)
+                out += "\\tqc";
+            else if (t.type == QTextOption::DelimiterTab)
+                out += "\\tqdec";
+            out += "\\tx" + QByteArray::number(twips(t.position));
+        }
+        return out;
+    }
+
+    // Paragraphs are separated by \par; a table ends the paragraph before it.
+    QByteArray flow(QTextFrame::iterator it, QTextFrame::iterator end, bool inTable = false)
+    {
+        QByteArray out;
+        bool first = true, afterTable = false;
+        for (; it != end; ++it) {
+            if (QTextFrame *child = it.currentFrame()) {
+                if (auto *t = qobject_cast<QTextTable *>(child); t && !inTable) {
+                    out += table(t);
+                    afterTable = true;
+                } else
+                    out += flow(child->begin(), child->end(), inTable);
+                continue;
+            }
+            const QTextBlock b = it.currentBlock();
+            if (!b.isValid())
+                continue;
+            if (!first && !afterTable)
+                out += "\\par\n";
+            first = false;
+            afterTable = false;
+            out += "\\pard\\plain" + QByteArray(inTable ? "\\intbl" : "") + paraProps(b.blockFormat()) + ' ';
+            out += runs(b);
+        }
+        return out;
+    }
+
+    QByteArray runs(const QTextBlock &b)
+    {
+        QByteArray out;
+        QList<QString> openFields;
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment frag = it.fragment();
+            const QTextCharFormat f = frag.charFormat();
+            const int ot = f.objectType();
+            const QByteArray props = charProps(f);
+            if (ot == QTextFormat::NoObject) {
+                if (f.isAnchor())
+                    out += "{\\field{\\*\\fldinst HYPERLINK " + quoted(f.anchorHref()) + "}{\\fldrslt " + group(props) +
+                           text(frag.text()) + "}}}";
+                else
+                    out += group(props) + text(frag.text()) + '}';
+                continue;
+            }
+            for (int i = 0; i < frag.length(); ++i) {
+                const QString name = f.stringProperty(MarkerNameProperty);
+                switch (ot) {
+                case FieldStartObject:
+                    out += "{\\field{\\*\\fldinst { MERGEFIELD " + quoted(name) + " }}{\\fldrslt " + group(props);
+                    break;
+                case FieldEndObject:
+                    out += "}}}";
+                    break;
+                case BookmarkStartObject:
+                    out += "{\\*\\bkmkstart " + text(name) + '}';
+                    break;
+                case BookmarkEndObject:
+                    out += "{\\*\\bkmkend " + text(name) + '}';
+                    break;
+                case TextObjectType:
+                    out += "{\\field{\\*\\fldinst KVOBJECT " + quoted(f.stringProperty(ObjectNameProperty)) + ' ' +
+                           quoted(f.stringProperty(ObjectSourceProperty)) + ' ' +
+                           quoted(f.stringProperty(ObjectParameterProperty)) + "}{\\fldrslt }}";
+                    break;
+                case QTextFormat::ImageObject:
+                    out += picture(f.toImageFormat());
+                    break;
+                default:
+                    break;
+                }
+            }
+        }
+        return out;
+    }
+
+    QByteArray picture(const QTextImageFormat &f)
+    {
+        QByteArray data = doc.pictureData(f.name());
+        QByteArray kind = "\\pngblip";
+        if (data.startsWith("\xFF\xD8"))
+            kind = "\\jpegblip";
+        else if (!data.startsWith("\x89PNG")) {
+            QBuffer buf(&data);
+            const QImage image = doc.picture(f.name());
+            if (image.isNull())
+                return QByteArray();
+            QByteArray png;
+            QBuffer out(&png);
+            out.open(QIODevice::WriteOnly);
+            image.save(&out, "PNG");
+            data = png;
+        }
+        QByteArray out = "{\\pict" + kind;
+        if (f.hasProperty(QTextFormat::ImageWidth))
+            out += "\\picwgoal" + QByteArray::number(twips(f.width()));
+        if (f.hasProperty(QTextFormat::ImageHeight))
+            out += "\\pichgoal" + QByteArray::number(twips(f.height()));
+        out += '\n';
+        const QByteArray hex = data.toHex();
+        for (qsizetype i = 0; i < hex.size(); i += 128)
+            out += hex.mid(i, 128) + '\n';
+        out += '}';
+        return out;
+    }
+
+    QByteArray table(QTextTable *t)
+    {
+        const PageSetup &p = doc.pageSetup();
+        const int content = (p.landscape ? p.paperHeight : p.paperWidth) - p.marginLeft - p.marginRight;
+        const QList<QTextLength> widths = t->format().columnWidthConstraints();
+        QList<int> edges;
+        int x = 0;
+        for (int c = 0; c < t->columns(); ++c) {
+            int w = content / t->columns();
+            if (c < widths.size()) {
+                if (widths.at(c).type() == QTextLength::FixedLength)
+                    w = twips(widths.at(c).rawValue());
+                else if (widths.at(c).type() == QTextLength::PercentageLength)
+                    w = qRound(content * widths.at(c).rawValue() / 100.0);
+            }
+            x += w;
+            edges.append(x);
+        }
+        QByteArray out;
+        for (int r = 0; r < t->rows(); ++r) {
+            out += "\\trowd\\trgaph" + QByteArray::number(twips(t->format().cellPadding()));
+            for (int c = 0; c < t->columns(); ++c) {
+                const QTextTableCell cell = t->cellAt(r, c);
+                if (cell.column() != c)
+                    continue;
+                if (cell.rowSpan() > 1)
+                    out += cell.row() == r ? "\\clvmgf" : "\\clvmrg";
+                if (t->format().border() > 0)
+                    out += "\\clbrdrt\\brdrs\\clbrdrl\\brdrs\\clbrdrb\\brdrs\\clbrdrr\\brdrs";
+                out += "\\cellx" + QByteArray::number(edges.at(c + cell.columnSpan() - 1));
+            }
+            out += '\n';
+            for (int c = 0; c < t->columns(); ++c) {
+                const QTextTableCell cell = t->cellAt(r, c);
+                if (cell.column() != c)
+                    continue;
+                if (cell.row() == r)
+                    out += flow(cell.begin(), cell.end(), true);
+                else
+                    out += "\\pard\\plain\\intbl ";
+                out += "\\cell\n";
+            }
+            out += "\\row\n";
+        }
+        out += "\\pard\\plain ";
+        return out;
+    }
+
+    const Document &doc;
+    QStringList fonts;
+    QList<QColor> colors;
+};
+
+// ---------------------------------------------------------------- reading
+
+enum class Dest { Text, Skip, FontTable, ColorTable, StyleSheet, FieldInst, FieldResult, Picture, BkmkStart, BkmkEnd, DocVar };
+
+struct State {
+    Dest dest = Dest::Text;
+    QTextCharFormat chars;
+    int uc = 1;
+    QTextCursor *cursor = nullptr;
+    int fieldIndex = -1;  // set on the group of a \\field
+    QString link;         // inside a hyperlink's result
+};
+
+struct FieldInfo {
+    QString instruction;
+    QString kind;  // first word of the instruction, upper case
+    QStringList args;
+    bool resultStarted = false;
+    int id = 0;
+};
+
+class RtfReader {
+public:
+    RtfReader(Document &d, const QByteArray &data) : doc(d), in(data) {}
+
+    bool read(QString *error)
+    {
+        QTextCursor body(doc.body());
+        cursors.append(&body);
+        State s;
+        s.cursor = &body;
+        stack.append(s);
+        bool started = false;
+        while (pos < in.size()) {
+            const char c = in.at(pos);
+            if (c == '{') {
+                ++pos;
+                stack.append(stack.last());
+                stack.last().fieldIndex = -1;
+                if (stack.last().dest == Dest::DocVar)
+                    docVarParts.append(QString());
+                started = true;
+            } else if (c == '}') {
+                ++pos;
+                endGroup();
+                if (stack.isEmpty())
+                    break;
+            } else if (c == '\\') {
+                controlWord();
+            } else if (c == '\r' || c == '\n') {
+                ++pos;
+            } else {
+                ++pos;
+                character(QChar(QLatin1Char(c)), c);
+            }
+        }
+        finishTable();
+        if (!started) {
+            if (error)
+                *error = QStringLiteral("Keine RTF-Daten");
+            return false;
+        }
+        return true;
+    }
+
+private:
+    State &st() { return stack.last(); }
+    QTextCursor &cur() { return *st().cursor; }
+
+    void endGroup()
+    {
+        const State closing = stack.takeLast();
+        if (closing.dest == Dest::FontTable && !pendingText.isEmpty()) {
+            QString name = pendingText.trimmed();
+            if (name.endsWith(QLatin1Char(';')))
+                name.chop(1);
+            fontNames.insert(pendingNumber, name);
+            pendingText.clear();
+        }
+        if (closing.dest == Dest::StyleSheet && !pendingText.isEmpty() && pendingNumber >= 0) {
+            QString name = pendingText.trimmed();
+            if (name.endsWith(QLatin1Char(';')))
+                name.chop(1);
+            styleNames.insert(pendingNumber, name);
+            Style style;
+            style.name = name;
+            style.charFormat = closing.chars;
+            if (!doc.style(name))
+                doc.setStyle(style);
+            pendingText.clear();
+            pendingNumber = -1;
+        }
+        if (closing.dest == Dest::Picture && (stack.isEmpty() || stack.last().dest != Dest::Picture))
+            insertPicture(closing);
+        if (closing.dest == Dest::BkmkStart || closing.dest == Dest::BkmkEnd) {
+            if (stack.isEmpty() || stack.last().dest != closing.dest)
+                bookmarkMarker(closing.dest == Dest::BkmkStart, pendingText.trimmed(), closing);
+            pendingText.clear();
+        }
+        if (closing.dest == Dest::DocVar && (stack.isEmpty() || stack.last().dest != Dest::DocVar)) {
+            docVarParts.removeAll(QString());
+            if (docVarParts.size() >= 1)
+                doc.setVariable(docVarParts.value(0),
+                                docVarParts.value(1).replace(QChar(QChar::LineSeparator), QLatin1Char('\n')));
+            docVarParts.clear();
+        }
+        if (closing.dest == Dest::FieldInst && !openFields.isEmpty() &&
+            (stack.isEmpty() || stack.last().dest != Dest::FieldInst)) {
+            FieldInfo &fi = fields[openFields.last()];
+            const QStringList words = instructionWords(fi.instruction);
+            fi.kind = words.value(0).toUpper();
+            fi.args = words.mid(1);
+        }
+        if (closing.fieldIndex >= 0 && !stack.isEmpty())
+            endField(closing);
+    }
+
+    void controlWord()
+    {
+        ++pos;  // backslash
+        if (pos >= in.size())
+            return;
+        const char c = in.at(pos);
+        if (!isalpha(uchar(c))) {
+            ++pos;
+            if (c == '\'' && pos + 1 < in.size()) {
+                const uchar b = uchar(QByteArray(in.mid(pos, 2)).toInt(nullptr, 16));
+                pos += 2;
+                if (skipChars > 0) {
+                    --skipChars;
+                    return;
+                }
+                character(fromWindows1252(QByteArray(1, char(b))).at(0), 0);
+            } else if (c == '*') {
+                starred = true;
+            } else if (c == '~') {
+                character(QChar(QChar::Nbsp), 0);
+            } else if (c == '\\' || c == '{' || c == '}') {
+                character(QChar(QLatin1Char(c)), 0);
+            } else if (c == '\n' || c == '\r') {
+                paragraph();
+            }
+            return;
+        }
+        const qsizetype start = pos;
+        while (pos < in.size() && isalpha(uchar(in.at(pos))))
+            ++pos;
+        const QByteArray word = in.mid(start, pos - start);
+        bool hasParam = false;
+        int param = 0;
+        const qsizetype numStart = pos;
+        if (pos < in.size() && (in.at(pos) == '-' || isdigit(uchar(in.at(pos))))) {
+            ++pos;
+            while (pos < in.size() && isdigit(uchar(in.at(pos))))
+                ++pos;
+            param = in.mid(numStart, pos - numStart).toInt();
+            hasParam = true;
+        }
+        if (pos < in.size() && in.at(pos) == ' ')
+            ++pos;
+        const bool wasStarred = starred;
+        starred = false;
+        handle(word, hasParam, param, wasStarred);
+    }
+
+    void handle(const QByteArray &w, bool hasParam, int p, bool starredDest)
+    {
+        State &s = st();
+        QTextCharFormat &f = s.chars;
+        // Destinations
+        if (w == "fonttbl") { s.dest = Dest::FontTable; return; }
+        if (w == "colortbl") { s.dest = Dest::ColorTable; colors.clear(); colorDefined = false; return; }
+        if (w == "stylesheet") { s.dest = Dest::StyleSheet; return; }
+        if (w == "fldinst") { s.dest = Dest::FieldInst; return; }
+        if (w == "fldrslt") { s.dest = Dest::FieldResult; startFieldResult(); return; }
+        if (w == "field") {
+            s.fieldIndex = int(fields.size());
+            openFields.append(s.fieldIndex);
+            fields.append(FieldInfo());
+            return;
+        }
+        if (w == "pict") { s.dest = Dest::Picture; pictHex.clear(); pictKind.clear(); pictW = pictH = 0; return; }
+        if (w == "bkmkstart") { s.dest = Dest::BkmkStart; pendingText.clear(); return; }
+        if (w == "bkmkend") { s.dest = Dest::BkmkEnd; pendingText.clear(); return; }
+        if (w == "docvar") { s.dest = Dest::DocVar; docVarParts.clear(); return; }
+        if (w == "header" || w == "headerr" || w == "headerf" || w == "footer" || w == "footerr" || w == "footerf") {
+            const Part part = w.startsWith("header") ? (w == "headerf" ? Part::FirstHeader : Part::Header)
+                                                      : (w == "footerf" ? Part::FirstFooter : Part::Footer);
+            auto *c = new QTextCursor(doc.ensurePart(part));
+            ownedCursors.emplace_back(c);
+            s.cursor = c;
+            s.dest = Dest::Text;
+            return;
+        }
+        if (w == "info" || w == "headerl" || w == "footerl" || w == "object" || w == "nonshppict" || w == "xmlnstbl" ||
+            w == "listtable" || w == "listoverridetable" || w == "rsidtbl" || w == "generator" || w == "themedata" ||
+            w == "colorschememapping" || w == "latentstyles" || w == "datastore" || w == "pgdsctbl") {
+            s.dest = Dest::Skip;
+            return;
+        }
+        if (starredDest && s.dest != Dest::Skip) {
+            // Unknown ignorable destination.
+            static const QByteArrayList known = {"fldinst", "bkmkstart", "bkmkend", "docvar"};
+            if (!known.contains(w)) {
+                s.dest = Dest::Skip;
+                return;
+            }
+        }
+        if (s.dest == Dest::Skip)
+            return;
+        if (s.dest == Dest::ColorTable) {
+            colorDefined = true;
+            if (w == "red") pendingColor.setRed(p);
+            else if (w == "green") pendingColor.setGreen(p);
+            else if (w == "blue") pendingColor.setBlue(p);
+            return;
+        }
+        if (s.dest == Dest::Picture) {
+            if (w == "pngblip") pictKind = "png";
+            else if (w == "jpegblip") pictKind = "jpg";
+            else if (w == "picwgoal") pictW = p;
+            else if (w == "pichgoal") pictH = p;
+            else if (w == "bin" && hasParam) pos += p;
+            return;
+        }
+        if (s.dest == Dest::FontTable && w == "f") { pendingNumber = p; pendingText.clear(); return; }
+        if (s.dest == Dest::StyleSheet && w == "s") { pendingNumber = p; pendingText.clear(); }
+        if (w == "uc") { s.uc = p; return; }
+        if (w == "u") {
+            character(QChar(char16_t(qint16(p))), 0);
+            skipChars = s.uc;
+            return;
+        }
+        // Page setup
+        if (w == "paperw") { page.paperWidth = p; pageSet = true; return; }
+        if (w == "paperh") { page.paperHeight = p; pageSet = true; return; }
+        if (w == "margl") { page.marginLeft = p; pageSet = true; return; }
+        if (w == "margr") { page.marginRight = p; pageSet = true; return; }
+        if (w == "margt") { page.marginTop = p; pageSet = true; return; }
+        if (w == "margb") { page.marginBottom = p; pageSet = true; return; }
+        if (w == "headery") { page.headerDistance = p; pageSet = true; return; }
+        if (w == "footery") { page.footerDistance = p; pageSet = true; return; }
+        if (w == "landscape") { landscape = true; return; }
+        // Characters
+        if (w == "plain") { f = QTextCharFormat(); return; }
+        if (w == "b") { f.setFontWeight(hasParam && p == 0 ? QFont::Normal : QFont::Bold); return; }
+        if (w == "i") { f.setFontItalic(!(hasParam && p == 0)); return; }
+        if (w == "ul") { f.setFontUnderline(!(hasParam && p == 0)); return; }
+        if (w == "ulnone") { f.setFontUnderline(false); return; }
+        if (w == "strike") { f.setFontStrikeOut(!(hasParam && p == 0)); return; }
+        if (w == "super") { f.setVerticalAlignment(QTextCharFormat::AlignSuperScript); return; }
+        if (w == "sub") { f.setVerticalAlignment(QTextCharFormat::AlignSubScript); return; }
+        if (w == "nosupersub") { f.setVerticalAlignment(QTextCharFormat::AlignNormal); return; }
+        if (w == "fs") { f.setFontPointSize(p / 2.0); return; }
+        if (w == "f") { if (fontNames.contains(p)) f.setFontFamilies({fontNames.value(p)}); return; }
+        if (w == "cf") { if (p > 0 && p < colors.size() && colors.at(p).isValid()) f.setForeground(colors.at(p)); else f.clearProperty(QTextFormat::ForegroundBrush); return; }
+        if (w == "highlight" || w == "cb" || w == "chcbpat") { if (p > 0 && p < colors.size() && colors.at(p).isValid()) f.setBackground(colors.at(p)); return; }
+        // Paragraphs
+        if (w == "pard") { para = QTextBlockFormat(); tabs.clear(); tabType = QTextOption::LeftTab; inTable = false; return; }
+        if (w == "par") { paragraph(); return; }
+        if (w == "line") { character(QChar(QChar::LineSeparator), 0); return; }
+        if (w == "tab") { character(QLatin1Char('\t'), 0); return; }
+        if (w == "emdash") { character(QChar(0x2014), 0); return; }
+        if (w == "endash") { character(QChar(0x2013), 0); return; }
+        if (w == "bullet") { character(QChar(0x2022), 0); return; }
+        if (w == "lquote") { character(QChar(0x2018), 0); return; }
+        if (w == "rquote") { character(QChar(0x2019), 0); return; }
+        if (w == "ldblquote") { character(QChar(0x201C), 0); return; }
+        if (w == "rdblquote") { character(QChar(0x201D), 0); return; }
+        if (w == "ql") { para.setAlignment(Qt::AlignLeft); return; }
+        if (w == "qr") { para.setAlignment(Qt::AlignRight); return; }
+        if (w == "qc") { para.setAlignment(Qt::AlignHCenter); return; }
+        if (w == "qj") { para.setAlignment(Qt::AlignJustify); return; }
+        if (w == "li") { para.setLeftMargin(p / 20.0); return; }
+        if (w == "ri") { para.setRightMargin(p / 20.0); return; }
+        if (w == "fi") { para.setTextIndent(p / 20.0); return; }
+        if (w == "sb") { para.setTopMargin(p / 20.0); return; }
+        if (w == "sa") { para.setBottomMargin(p / 20.0); return; }
+        if (w == "pagebb") { para.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore); return; }
+        if (w == "page") { pageBreakNext = true; paragraph(); return; }
+        if (w == "s") { if (styleNames.contains(p)) para.setProperty(StyleNameProperty, styleNames.value(p)); return; }
+        if (w == "tqr") { tabType = QTextOption::RightTab; return; }
+        if (w == "tqc") { tabType = QTextOption::CenterTab; return; }
+        if (w == "tqdec") { tabType = QTextOption::DelimiterTab; return; }
+        if (w == "tx") {
+            tabs.append(QTextOption::Tab(p / 20.0, tabType, tabType == QTextOption::DelimiterTab ? QLatin1Char(',') : QChar()));
+            tabType = QTextOption::LeftTab;
+            para.setTabPositions(tabs);
+            return;
+        }
+        // Tables
+        if (w == "trowd") { cellEdges.clear(); vmerge.clear(); nextVmerge = 0; return; }
+        if (w == "clvmgf") { nextVmerge = 1; return; }
+        if (w == "clvmrg") { nextVmerge = 2; return; }
+        if (w == "cellx") { cellEdges.append(p); vmerge.append(nextVmerge); nextVmerge = 0; return; }
+        if (w == "trgaph") { cellGap = p; return; }
+        if (w == "intbl") { inTable = true; return; }
+        if (w == "cell") { enterCell(); cellIndex++; return; }
+        if (w == "row") { rowDone = true; cellIndex = 0; return; }
+    }
+
+    void character(QChar ch, char raw)
+    {
+        State &s = st();
+        if (skipChars > 0 && raw != 0) {
+            --skipChars;
+            return;
+        }
+        skipChars = 0;
+        switch (s.dest) {
+        case Dest::Skip:
+            return;
+        case Dest::ColorTable:
+            if (ch == QLatin1Char(';')) {
+                colors.append(colorDefined ? pendingColor : QColor());
+                pendingColor = QColor(0, 0, 0);
+                colorDefined = false;
+            }
+            return;
+        case Dest::FontTable:
+        case Dest::StyleSheet:
+        case Dest::BkmkStart:
+        case Dest::BkmkEnd:
+            pendingText += ch;
+            return;
+        case Dest::DocVar:
+            if (!docVarParts.isEmpty())
+                docVarParts.last() += ch;
+            return;
+        case Dest::FieldInst:
+            if (!openFields.isEmpty())
+                fields[openFields.last()].instruction += ch;
+            return;
+        case Dest::Picture:
+            if (isxdigit(uchar(raw)))
+                pictHex += raw;
+            return;
+        case Dest::Text:
+        case Dest::FieldResult:
+            break;
+        }
+        insertText(QString(ch), s.chars);
+    }
+
+    // Puts the cursor into the right table cell before text goes in.
+    void enterCell()
+    {
+        if (!inTable || st().cursor != cursors.first()) {
+            finishTable();
+            return;
+        }
+        if (cellEdges.isEmpty())
+            cellEdges.append(0);
+        if (!table) {
+            QTextTableFormat tf;
+            tf.setCellPadding(cellGap / 20.0);
+            tf.setCellSpacing(0);
+            tf.setBorder(0.5);
+            QList<QTextLength> widths;
+            int prev = 0;
+            for (int e : cellEdges) {
+                widths.append(QTextLength(QTextLength::FixedLength, qMax(1, e - prev) / 20.0));
+                prev = e;
+            }
+            tf.setColumnWidthConstraints(widths);
+            table = cur().insertTable(1, int(cellEdges.size()), tf);
+            row = 0;
+            rowDone = false;
+        } else if (rowDone) {
+            table->appendRows(1);
+            ++row;
+            rowDone = false;
+            if (cellEdges.size() > table->columns())
+                table->appendColumns(int(cellEdges.size()) - table->columns());
+            for (int c = 0; c < vmerge.size() && c < table->columns(); ++c) {
+                if (vmerge.at(c) == 2) {
+                    const QTextTableCell above = table->cellAt(row - 1, c);
+                    table->mergeCells(above.row(), c, row - above.row() + 1, 1);
+                }
+            }
+        }
+        const int col = qMin(cellIndex, table->columns() - 1);
+        if (currentCell != QPoint(col, row)) {
+            cur() = table->cellAt(row, col).lastCursorPosition();
+            currentCell = QPoint(col, row);
+        }
+    }
+
+    void finishTable()
+    {
+        if (!table)
+            return;
+        QTextCursor &body = *cursors.first();
+        body.setPosition(table->lastPosition() + 1);
+        table = nullptr;
+        currentCell = QPoint(-1, -1);
+        cellIndex = 0;
+    }
+
+    void prepareText()
+    {
+        if (st().cursor == cursors.first()) {
+            if (inTable) {
+                enterCell();
+            } else if (table) {
+                finishTable();
+            }
+        }
+        if (pageBreakNext) {
+            para.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+            pageBreakNext = false;
+        }
+        cur().setBlockFormat(para);
+    }
+
+    void insertText(const QString &text, const QTextCharFormat &f)
+    {
+        prepareText();
+        if (st().link.isEmpty()) {
+            cur().insertText(text, f);
+        } else {
+            QTextCharFormat linked = f;
+            linked.setAnchor(true);
+            linked.setAnchorHref(st().link);
+            cur().insertText(text, linked);
+        }
+    }
+
+    void fieldMarker(int type, FieldInfo &fi, const QTextCharFormat &base)
+    {
+        prepareText();
+        QTextCharFormat f = base;
+        f.setObjectType(type);
+        f.setProperty(MarkerNameProperty, fi.args.value(0));
+        f.setProperty(MarkerIdProperty, fi.id);
+        f.setProperty(FieldKindProperty, int(FieldKind::Edit));
+        cur().insertText(QString(ObjectChar), f);
+    }
+
+    void paragraph()
+    {
+        if (st().dest != Dest::Text && st().dest != Dest::FieldResult)
+            return;
+        prepareText();
+        QTextBlockFormat next = para;
+        next.clearProperty(QTextFormat::PageBreakPolicy);
+        cur().insertBlock(next, st().chars);
+    }
+
+    void bookmarkMarker(bool start, const QString &name, const State &s)
+    {
+        if (name.isEmpty())
+            return;
+        prepareText();
+        QTextCharFormat f = s.chars;
+        f.setObjectType(start ? BookmarkStartObject : BookmarkEndObject);
+        f.setProperty(MarkerNameProperty, name);
+        int id;
+        if (start) {
+            id = ++lastId;
+            openBookmarks.insert(name, id);
+        } else {
+            if (!openBookmarks.contains(name))
+                return;
+            id = openBookmarks.take(name);
+        }
+        f.setProperty(MarkerIdProperty, id);
+        (*s.cursor).insertText(QString(ObjectChar), f);
+    }
+
+    static QStringList instructionWords(const QString &instruction)
+    {
+        QStringList out;
+        QString current;
+        bool quoted = false;
+        for (qsizetype i = 0; i < instruction.size(); ++i) {
+            const QChar ch = instruction.at(i);
+            if (ch == QLatin1Char('\\') && i + 1 < instruction.size()) {
+                current += instruction.at(++i);
+            } else if (ch == QLatin1Char('"')) {
+                if (quoted) {
+                    out.append(current);
+                    current.clear();
+                }
+                quoted = !quoted;
+            } else if (ch.isSpace() && !quoted) {
+                if (!current.isEmpty())
+                    out.append(current);
+                current.clear();
+            } else
+                current += ch;
+        }
+        if (!current.isEmpty())
+            out.append(current);
+        return out;
+    }
+
+    void startFieldResult()
+    {
+        if (openFields.isEmpty())
+            return;
+        FieldInfo &fi = fields[openFields.last()];
+        if (fi.kind == u"MERGEFIELD" && !fi.args.isEmpty()) {
+            fi.id = ++lastId;
+            fieldMarker(FieldStartObject, fi, st().chars);
+            fi.resultStarted = true;
+        } else if (fi.kind == u"HYPERLINK" && !fi.args.isEmpty()) {
+            st().link = fi.args.last();
+        } else if (fi.kind == u"KVOBJECT") {
+            prepareText();
+            insertTextObject(cur(), TextObject{fi.args.value(0), fi.args.value(1), fi.args.value(2)});
+            st().dest = Dest::Skip;
+        }
+    }
+
+    void endField(const State &closing)
+    {
+        FieldInfo &fi = fields[closing.fieldIndex];
+        openFields.removeAll(closing.fieldIndex);
+        if (fi.kind != u"MERGEFIELD" || fi.args.isEmpty())
+            return;
+        if (!fi.resultStarted) {
+            fi.id = ++lastId;
+            fieldMarker(FieldStartObject, fi, closing.chars);
+        }
+        fieldMarker(FieldEndObject, fi, closing.chars);
+    }
+
+    void insertPicture(const State &s)
+    {
+        if (pictKind.isEmpty() || pictHex.isEmpty())
+            return;
+        const QByteArray data = QByteArray::fromHex(pictHex);
+        if (QImage::fromData(data).isNull())
+            return;
+        prepareText();
+        QTextImageFormat img;
+        img.merge(s.chars);
+        img.setName(doc.addPicture(data));
+        if (pictW > 0)
+            img.setWidth(pictW / 20.0);
+        if (pictH > 0)
+            img.setHeight(pictH / 20.0);
+        cur().insertText(QString(ObjectChar), img);
+    }
+
+public:
+    Document &doc;
+    QByteArray in;
+    qsizetype pos = 0;
+    QList<State> stack;
+    QList<QTextCursor *> cursors;
+    std::vector<std::unique_ptr<QTextCursor>> ownedCursors;
+    QMap<int, QString> fontNames, styleNames;
+    QList<QColor> colors{QColor()};
+    QColor pendingColor{0, 0, 0};
+    bool colorDefined = false;
+    QString pendingText;
+    int pendingNumber = -1;
+    QStringList docVarParts;
+    QList<FieldInfo> fields;
+    QList<int> openFields;
+    QByteArray pictHex, pictKind;
+    int pictW = 0, pictH = 0;
+    QTextBlockFormat para;
+    QList<QTextOption::Tab> tabs;
+    QTextOption::TabType tabType = QTextOption::LeftTab;
+    bool starred = false;
+    int skipChars = 0;
+    PageSetup page;
+    bool pageSet = false, landscape = false, pageBreakNext = false;
+    QHash<QString, int> openBookmarks;
+    int lastId = 0;
+    // tables
+    bool inTable = false, rowDone = false;
+    QList<int> cellEdges, vmerge;
+    int nextVmerge = 0, cellGap = 0, cellIndex = 0, row = 0;
+    QTextTable *table = nullptr;
+    QPoint currentCell{-1, -1};
+};
+
+}  // namespace
+
+QByteArray writeRtf(const Document &doc)
+{
+    return RtfWriter(doc).write();
+}
+
+bool readRtf(Document &doc, const QByteArray &data, QString *error)
+{
+    doc.clear();
+    doc.body()->setUndoRedoEnabled(false);
+    RtfReader reader(doc, data);
+    const bool ok = reader.read(error);
+    if (reader.pageSet) {
+        PageSetup p = reader.page;
+        if (reader.landscape) {
+            p.landscape = true;
+            std::swap(p.paperWidth, p.paperHeight);
+        }
+        doc.setPageSetup(p);
+    }
+    doc.body()->setUndoRedoEnabled(true);
+    if (!ok)
+        doc.clear();
+    doc.setModified(false);
+    return ok;
+}
+
+}  // namespace wp

@@ -1,0 +1,131 @@
+#include "platform/wp/Tables.h"
+
+#include <QTextCursor>
+#include <QTextDocumentFragment>
+#include <QTextFrame>
+#include <QTextTable>
+
+namespace wp {
+
+namespace {
+
+void collectTables(QTextFrame *frame, QList<QTextTable *> &out)
+{
+    for (QTextFrame *child : frame->childFrames()) {
+        if (auto *t = qobject_cast<QTextTable *>(child))
+            out.append(t);
+        collectTables(child, out);
+    }
+}
+
+QTextDocumentFragment cellContent(const QTextTableCell &cell)
+{
+    QTextCursor c = cell.firstCursorPosition();
+    c.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+    return c.selection();
+}
+
+void setCellContent(const QTextTableCell &cell, const QTextDocumentFragment &content)
+{
+    QTextCursor c = cell.firstCursorPosition();
+    c.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+    c.removeSelectedText();
+    if (!content.isEmpty())
+        c.insertFragment(content);
+}
+
+}  // namespace
+
+QList<QTextTable *> tables(QTextDocument *text)
+{
+    QList<QTextTable *> out;
+    collectTables(text->rootFrame(), out);
+    std::sort(out.begin(), out.end(),
+              [](const QTextTable *a, const QTextTable *b) { return a->firstPosition() < b->firstPosition(); });
+    return out;
+}
+
+QList<QTextTable *> tables(const Document &doc)
+{
+    QList<QTextTable *> out;
+    for (QTextDocument *text : doc.parts())
+        out += tables(text);
+    return out;
+}
+
+QList<QTextTable *> tablesNamed(const Document &doc, const QString &name)
+{
+    QList<QTextTable *> out;
+    for (QTextTable *t : tables(doc)) {
+        if (tableName(t) == name)
+            out.append(t);
+    }
+    return out;
+}
+
+QString tableName(const QTextTable *table)
+{
+    return table->format().stringProperty(TableNameProperty);
+}
+
+void setTableName(QTextTable *table, const QString &name)
+{
+    QTextTableFormat f = table->format();
+    f.setProperty(TableNameProperty, name);
+    table->setFormat(f);
+}
+
+void copyTableRow(QTextTable *table, int row)
+{
+    if (row < 0 || row >= table->rows())
+        return;
+    QTextCursor edit(table->document());
+    edit.beginEditBlock();
+    table->insertRows(row + 1, 1);
+    for (int col = 0; col < table->columns(); ++col) {
+        const QTextTableCell source = table->cellAt(row, col);
+        if (source.column() != col || source.row() != row)
+            continue;  // covered by a span
+        QTextTableCell target = table->cellAt(row + 1, col);
+        target.setFormat(source.format());
+        setCellContent(target, cellContent(source));
+        if (source.columnSpan() > 1)
+            table->mergeCells(row + 1, col, 1, source.columnSpan());
+    }
+    edit.endEditBlock();
+}
+
+bool splitTable(QTextTable *table, int row)
+{
+    if (row <= 0 || row >= table->rows())
+        return false;
+    QTextDocument *doc = table->document();
+    QTextCursor c(doc);
+    c.beginEditBlock();
+    const int rows = table->rows() - row, cols = table->columns();
+    QList<QTextDocumentFragment> contents;
+    QList<QTextCharFormat> formats;
+    for (int r = row; r < table->rows(); ++r) {
+        for (int col = 0; col < cols; ++col) {
+            const QTextTableCell cell = table->cellAt(r, col);
+            const bool own = cell.row() == r && cell.column() == col;
+            contents.append(own ? cellContent(cell) : QTextDocumentFragment());
+            formats.append(cell.format());
+        }
+    }
+    const QTextTableFormat format = table->format();
+    c.setPosition(table->lastPosition() + 1);
+    QTextTable *second = c.insertTable(rows, cols, format);
+    for (int r = 0; r < rows; ++r) {
+        for (int col = 0; col < cols; ++col) {
+            QTextTableCell cell = second->cellAt(r, col);
+            cell.setFormat(formats.at(r * cols + col));
+            setCellContent(cell, contents.at(r * cols + col));
+        }
+    }
+    table->removeRows(row, rows);
+    c.endEditBlock();
+    return true;
+}
+
+}  // namespace wp

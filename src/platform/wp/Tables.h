@@ -1,0 +1,29 @@
+#pragma once
+// Named tables: the name is a property of the table format.
+
+#include "platform/wp/Document.h"
+
+#include <QList>
+#include <QString>
+
+class QTextTable;
+class QTextCursor;
+
+namespace wp {
+
+// Tables of one part or of the whole document (body, then headers and footers),
+// nested tables included, in document order.
+QList<QTextTable *> tables(QTextDocument *text);
+QList<QTextTable *> tables(const Document &doc);
+QList<QTextTable *> tablesNamed(const Document &doc, const QString &name);
+
+QString tableName(const QTextTable *table);
+void setTableName(QTextTable *table, const QString &name);
+
+// Inserts a copy of the row (contents, formats, fields, objects) directly below it.
+void copyTableRow(QTextTable *table, int row);
+// Splits the table before the row: that row and the ones after it become a new
+// table of the same format after an empty paragraph. False for row 0 or out of range.
+bool splitTable(QTextTable *table, int row);
+
+}  // namespace wp

@@ -1,0 +1,491 @@
+// The database layer on both engines: one test class, SQLite and PostgreSQL rows.
+
+#include "platform/db/Connection.h"
+#include "platform/db/Maintenance.h"
+#include "platform/db/Schema.h"
+#include "support/PgTestServer.h"
+#include "support/TestApp.h"
+
+#include <QFile>
+#include <QSqlQuery>
+
+using namespace db;
+
+namespace {
+
+const char *kScript = R"(
+# pupils for the tests
+TABLE Kinder 7.5 Testtabelle Kinder
+COLUMN ID AUTOINC
+COLUMN Name VARCHAR(60)
+COLUMN Vorname VARCHAR(60)
+COLUMN M BOOLEAN
+COLUMN Geburtsdatum DATE
+COLUMN Zeit TIME
+COLUMN Stempel TIMESTAMP
+COLUMN Note FLOAT
+COLUMN Bild BLOB
+COLUMN Text MEMO
+COLUMN Fächer VARCHAR(6)
+INDEX ixName Name, Vorname
+UNIQUE ixVorname Vorname, Geburtsdatum
+TABLE Paare 1.0 Zuordnung
+COLUMN GID INTEGER
+COLUMN PID INTEGER
+INDEX ixPID PID
+)";
+
+QList<TableDef> defs()
+{
+    return parseTableScript(QString::fromUtf8(kScript));
+}
+
+}  // namespace
+
+class TestDb : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<kvtest::CaseFolder> m_folder;
+    std::unique_ptr<kvtest::PgTestDatabase> m_pg;
+
+    // The engine of the current data row: a fresh database on it.
+    std::unique_ptr<Connection> open()
+    {
+        QFETCH(QString, engine);
+        if (engine == QLatin1String("postgres")) {
+            m_pg = std::make_unique<kvtest::PgTestDatabase>();
+            return Connection::openServer(m_pg->login());
+        }
+        m_folder = std::make_unique<kvtest::CaseFolder>();
+        return Connection::openFile(m_folder->file(QStringLiteral("test.db")), KeyRequest{{QStringLiteral("k1")}, {}});
+    }
+    static void engines()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::newRow("sqlite") << QStringLiteral("sqlite");
+        if (!kvtest::PgTestServer::available() && !kvtest::PgTestServer::requiredByCi())
+            qInfo("SKIP postgres rows: %s", qPrintable(kvtest::PgTestServer::missingReason()));
+        else
+            QTest::newRow("postgres") << QStringLiteral("postgres");
+    }
+
+private slots:
+    void cleanup()
+    {
+        m_pg.reset();
+        m_folder.reset();
+    }
+
+    void storesValuesByConvention_data() { engines(); }
+    void storesValuesByConvention()
+    {
+        QFETCH(QString, engine);
+        if (engine == QLatin1String("postgres"))
+            KV_REQUIRE_PG();
+        auto c = open();
+        for (const TableDef &t : defs())
+            QVERIFY(createTable(*c, t));
+        const QByteArray bytes("\x00\x01\xff\\x", 5);
+        const qint64 id = c->insert(QStringLiteral("INSERT INTO Kinder (Name, Vorname, M, Geburtsdatum, Zeit, Stempel, Note, Bild, Text, Fächer) "
+                                                   "VALUES (:n, :v, :m, :d, :z, :s, :f, :b, :t, :fa)"),
+                                    {{"n", QStringLiteral("Müller")}, {"v", QStringLiteral("Anna")}, {"m", true},
+                                     {"d", QDate(2015, 2, 1)}, {"z", QTime(7, 45, 3)}, {"s", QDateTime(QDate(2024, 1, 31), QTime(14, 5))},
+                                     {"f", 2.5}, {"b", bytes}, {"t", QStringLiteral("a'b;c")}, {"fa", QStringLiteral("DE")}});
+        QVERIFY(id > 0);
+        c->insert(QStringLiteral("INSERT INTO Kinder (Name, Geburtsdatum, M) VALUES ('Leer', :d, :m)"),
+                  {{"d", QDate()}, {"m", false}});
+        QSqlQuery q = c->query(QStringLiteral("SELECT M, Geburtsdatum, Zeit, Stempel, Note, Bild, Text, Fächer FROM Kinder WHERE ID = :id"), {{"id", id}});
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 1);
+        QCOMPARE(q.value(1).toDate(), QDate(2015, 2, 1));
+        QCOMPARE(q.value(2).toTime(), QTime(7, 45, 3));
+        QCOMPARE(q.value(3).toDateTime(), QDateTime(QDate(2024, 1, 31), QTime(14, 5)));
+        QCOMPARE(q.value(4).toDouble(), 2.5);
+        QCOMPARE(q.value(5).toByteArray(), bytes);
+        QCOMPARE(q.value(6).toString(), QStringLiteral("a'b;c"));
+        QCOMPARE(q.value(7).toString(), QStringLiteral("DE"));
+        // "no date" is NULL, never a zero date; false is 0
+        QVERIFY(c->scalar(QStringLiteral("SELECT Geburtsdatum FROM Kinder WHERE Name = 'Leer'")).isNull());
+        QCOMPARE(c->scalar(QStringLiteral("SELECT COUNT(*) FROM Kinder WHERE M = 0")).toInt(), 1);
+        QCOMPARE(c->scalar(QStringLiteral("SELECT Name FROM Kinder WHERE ID = -5"), {}, QStringLiteral("none")).toString(), QStringLiteral("none"));
+        QCOMPARE(c->scalar(QStringLiteral("SELECT ") + c->dialect().yearOf(QStringLiteral("Geburtsdatum")) +
+                           QStringLiteral(" FROM Kinder WHERE ID = :id"), {{"id", id}}).toInt(), 2015);
+    }
+
+    void schemaIsIdempotentAndStamped_data() { engines(); }
+    void schemaIsIdempotentAndStamped()
+    {
+        QFETCH(QString, engine);
+        if (engine == QLatin1String("postgres"))
+            KV_REQUIRE_PG();
+        auto c = open();
+        const QList<TableDef> tables = defs();
+        QVERIFY(createTable(*c, tables[0]));
+        QVERIFY(createTable(*c, tables[1]));
+        const QStringList columns = c->columns(QStringLiteral("Kinder"));
+        QVERIFY(!createTable(*c, tables[0]));
+        QCOMPARE(c->columns(QStringLiteral("Kinder")), columns);
+        QCOMPARE(columns.size(), 11);
+        QVERIFY(c->tableExists(QStringLiteral("kinder")));
+        QVERIFY(c->columnExists(QStringLiteral("Kinder"), QStringLiteral("fächer")));
+        QVERIFY(c->indexExists(QStringLiteral("Kinder_ixName")));
+        QVERIFY(c->indexExists(QStringLiteral("Paare_ixPID")));
+        QCOMPARE(tables[0].orderBy(QStringLiteral("ixName")), QStringLiteral("Name, Vorname"));
+        TableStamp s = readStamp(*c, QStringLiteral("KINDER"));
+        QVERIFY(s.valid);
+        QCOMPARE(s.major, 7);
+        QCOMPARE(s.minor, 5);
+        QCOMPARE(s.description, QStringLiteral("Testtabelle Kinder"));
+        QVERIFY(!c->columnExists(QStringLiteral("Paare"), QStringLiteral("ID")));
+        // an older table gains the missing columns, keeps its stamp until stamped
+        c->exec(QStringLiteral("CREATE TABLE Alt (ID INTEGER, Name VARCHAR(60))"));
+        TableDef alt = tables[0];
+        alt.name = QStringLiteral("Alt");
+        const QStringList added = upgradeTable(*c, alt);
+        QCOMPARE(added.size(), 9);
+        QVERIFY(upgradeTable(*c, alt).isEmpty());
+        QVERIFY(!readStamp(*c, QStringLiteral("Alt")).valid);
+        writeStamp(*c, QStringLiteral("Alt"), 8, 0);
+        TableStamp newer = readStamp(*c, QStringLiteral("Alt"));
+        QVERIFY(s < newer);
+        QVERIFY(!(newer < s));
+        QVERIFY((TableStamp{true, 7, 4, {}} < TableStamp{true, 7, 5, {}}));
+        QVERIFY(!(TableStamp{true, 8, 0, {}} < TableStamp{true, 7, 5, {}}));
+    }
+
+    void sortsGerman_data() { engines(); }
+    void sortsGerman()
+    {
+        QFETCH(QString, engine);
+        if (engine == QLatin1String("postgres"))
+            KV_REQUIRE_PG();
+        auto c = open();
+        createTable(*c, defs()[0]);
+        for (const char *n : {"Zander", "Özdemir", "Ofen", "Abel", "Äpfel", "Bauer"})
+            c->exec(QStringLiteral("INSERT INTO Kinder (Name) VALUES (:n)"), {{"n", QString::fromUtf8(n)}});
+        QSqlQuery q = c->query(QStringLiteral("SELECT Name FROM Kinder ORDER BY ") + c->dialect().germanOrder(QStringLiteral("Name")));
+        QStringList names;
+        while (q.next())
+            names << q.value(0).toString();
+        QCOMPARE(names, QString::fromUtf8("Abel,Äpfel,Bauer,Ofen,Özdemir,Zander").split(QLatin1Char(',')));
+    }
+
+    void transactionsNest_data() { engines(); }
+    void transactionsNest()
+    {
+        QFETCH(QString, engine);
+        if (engine == QLatin1String("postgres"))
+            KV_REQUIRE_PG();
+        auto c = open();
+        createTable(*c, defs()[1]);
+        const QString insert = QStringLiteral("INSERT INTO Paare (GID, PID) VALUES (1, :p)");
+        {
+            Transaction outer(*c);
+            c->exec(insert, {{"p", 1}});
+            {
+                Transaction inner(*c);
+                c->exec(insert, {{"p", 2}});
+                inner.commit();
+            }
+            QCOMPARE(c->transactionDepth(), 1);
+            outer.commit();
+        }
+        QCOMPARE(c->scalar(QStringLiteral("SELECT COUNT(*) FROM Paare")).toInt(), 2);
+        {
+            Transaction outer(*c);
+            c->exec(insert, {{"p", 3}});
+            {
+                Transaction inner(*c);  // not committed: the whole change is void
+                c->exec(insert, {{"p", 4}});
+            }
+            QVERIFY_THROWS_EXCEPTION(Error, outer.commit());
+        }
+        QCOMPARE(c->transactionDepth(), 0);
+        QCOMPARE(c->scalar(QStringLiteral("SELECT COUNT(*) FROM Paare")).toInt(), 2);
+        try {
+            Transaction tx(*c);
+            c->exec(insert, {{"p", 5}});
+            c->exec(QStringLiteral("INSERT INTO Fehlt (x) VALUES (1)"));
+            tx.commit();
+            QFAIL("no error");
+        } catch (const Error &e) {
+            QVERIFY(e.statement().contains(QStringLiteral("Fehlt")));
+        }
+        QCOMPARE(c->scalar(QStringLiteral("SELECT COUNT(*) FROM Paare")).toInt(), 2);
+    }
+
+    void mapsDuplicateKey_data() { engines(); }
+    void mapsDuplicateKey()
+    {
+        QFETCH(QString, engine);
+        if (engine == QLatin1String("postgres"))
+            KV_REQUIRE_PG();
+        auto c = open();
+        createTable(*c, defs()[0]);
+        const QString sql = QStringLiteral("INSERT INTO Kinder (Vorname, Geburtsdatum) VALUES ('Anna', '2015-02-01')");
+        c->exec(sql);
+        try {
+            c->exec(sql);
+            QFAIL("duplicate accepted");
+        } catch (const Error &e) {
+            QCOMPARE(e.code(), ErrorCode::DuplicateKey);
+            QCOMPARE(e.engineCode(), 9729);
+            QVERIFY(e.message().startsWith(QStringLiteral("Datenbankfehler: Doppelter Eintrag in Schlüsselfeld!")));
+        }
+    }
+
+    void backsUpAndRestoresByTable_data() { engines(); }
+    void backsUpAndRestoresByTable()
+    {
+        QFETCH(QString, engine);
+        if (engine == QLatin1String("postgres"))
+            KV_REQUIRE_PG();
+        auto c = open();
+        const QList<TableDef> tables = defs();
+        for (const TableDef &t : tables)
+            createTable(*c, t);
+        c->exec(QStringLiteral("INSERT INTO Kinder (Name, Vorname, Bild) VALUES ('Özdemir', 'Ali', :b)"), {{"b", QByteArray("\x89PNG", 4)}});
+        c->exec(QStringLiteral("INSERT INTO Paare (GID, PID) VALUES (3, 1)"));
+        kvtest::CaseFolder folder;
+        const QString file = folder.file(QStringLiteral("KV7_Test_20240131-1405.bkp"));
+        BackupInfo info{QStringLiteral("Test # Datenbanksicherung 31.01.2024 14:05"),
+                        {QStringLiteral("Kinder"), QStringLiteral("Paare")}, QDateTime(QDate(2024, 1, 31), QTime(14, 5))};
+        writeBackup(*c, file, QStringLiteral("bk"), info, tables);
+        QVERIFY(!QFile::exists(file + QStringLiteral(".part")));
+        QFile raw(file);
+        QVERIFY(raw.open(QIODevice::ReadOnly));
+        QVERIFY(!raw.readAll().contains("Datenbanksicherung"));  // encrypted
+        // without the key the backup is unreadable
+        QVERIFY_THROWS_EXCEPTION(Error, Connection::openFile(file, KeyRequest{{QStringLiteral("x")}, {}}, true));
+        auto backup = Connection::openFile(file, KeyRequest{{QStringLiteral("bk")}, {}}, true);
+        const BackupInfo read = readBackupInfo(*backup);
+        QCOMPARE(read.description, info.description);
+        QCOMPARE(read.tables.size(), 2);
+        QCOMPARE(read.created, info.created);
+        // restore over changed data, then into an empty target
+        c->exec(QStringLiteral("DELETE FROM Kinder"));
+        c->exec(QStringLiteral("INSERT INTO Paare (GID, PID) VALUES (9, 9)"));
+        restoreBackup(*backup, *c, read.tables, tables);
+        QCOMPARE(c->scalar(QStringLiteral("SELECT Name FROM Kinder")).toString(), QStringLiteral("Özdemir"));
+        QCOMPARE(c->scalar(QStringLiteral("SELECT Bild FROM Kinder")).toByteArray(), QByteArray("\x89PNG", 4));
+        QCOMPARE(c->scalar(QStringLiteral("SELECT COUNT(*) FROM Paare")).toInt(), 1);
+        // new rows continue after the restored IDs
+        const qint64 next = c->insert(QStringLiteral("INSERT INTO Kinder (Name) VALUES ('Neu')"));
+        QVERIFY(next > c->scalar(QStringLiteral("SELECT MIN(ID) FROM Kinder")).toLongLong());
+        auto empty = Connection::openFile(folder.file(QStringLiteral("leer.db")), KeyRequest{{QStringLiteral("k")}, {}});
+        restoreBackup(*backup, *empty, read.tables, tables);
+        QCOMPARE(empty->scalar(QStringLiteral("SELECT COUNT(*) FROM Kinder")).toInt(), 1);
+        QCOMPARE(readStamp(*empty, QStringLiteral("Kinder")).minor, 5);
+        QVERIFY(integrityCheck(*empty).isEmpty());
+        QVERIFY(integrityCheck(*c).isEmpty());
+        rebuildIndexes(*c);
+        optimise(*c);
+    }
+
+    void renamesColumns_data() { engines(); }
+    void renamesColumns()
+    {
+        QFETCH(QString, engine);
+        if (engine == QLatin1String("postgres"))
+            KV_REQUIRE_PG();
+        auto c = open();
+        TableDef t = defs()[0];
+        c->exec(QStringLiteral("CREATE TABLE Kinder (ID INTEGER PRIMARY KEY, Name VARCHAR(60), Vorname VARCHAR(60), Alt VARCHAR(5), Extra INTEGER)"));
+        c->exec(QStringLiteral("INSERT INTO Kinder (ID, Name, Vorname, Alt, Extra) VALUES (4, 'A', 'B', 'x', 7)"));
+        const QStringList renamed = renameColumns(*c, t, {{QStringLiteral("Alt"), QStringLiteral("Fächer")},
+                                                          {QStringLiteral("Fehlt"), QStringLiteral("Text")}});
+        QCOMPARE(renamed, QStringList{QStringLiteral("Fächer")});
+        QCOMPARE(c->scalar(QStringLiteral("SELECT Fächer FROM Kinder WHERE ID = 4")).toString(), QStringLiteral("x"));
+        QCOMPARE(c->scalar(QStringLiteral("SELECT Extra FROM Kinder WHERE ID = 4")).toInt(), 7);
+        QVERIFY(!c->columnExists(QStringLiteral("Kinder"), QStringLiteral("Alt")));
+        QVERIFY(renameColumns(*c, t, {{QStringLiteral("Alt"), QStringLiteral("Fächer")}}).isEmpty());
+    }
+
+    void splitsScripts()
+    {
+        const QStringList s = Connection::splitScript(QStringLiteral("CREATE TABLE a (x TEXT); -- note; here\n"
+                                                                     "INSERT INTO a VALUES ('x;y'); /* c; d */ ;\n"
+                                                                     "INSERT INTO \"a\" VALUES ('it''s')"));
+        QCOMPARE(s.size(), 3);
+        QCOMPARE(s[1], QStringLiteral("INSERT INTO a VALUES ('x;y')"));
+        QCOMPARE(s[2], QStringLiteral("INSERT INTO \"a\" VALUES ('it''s')"));
+        QVERIFY(Dialect::isIdentifier(QStringLiteral("Fächer")));
+        QVERIFY(!Dialect::isIdentifier(QStringLiteral("a;DROP TABLE x")));
+        QVERIFY(!Dialect::isIdentifier(QStringLiteral("1a")));
+        QVERIFY_THROWS_EXCEPTION(Error, parseTableScript(QStringLiteral("TABLE T 1.0 x\nCOLUMN A NUMBER")));
+        QVERIFY_THROWS_EXCEPTION(Error, parseTableScript(QStringLiteral("TABLE T 1.0 x\nINDEX ix B")));
+    }
+
+    // --- SQLite files: keys, damage, folders
+
+    void triesKeysThenAsks()
+    {
+        kvtest::CaseFolder folder;
+        const QString file = folder.file(QStringLiteral("s.db"));
+        {
+            auto c = Connection::openFile(file, KeyRequest{{QStringLiteral("geheim_x"), QStringLiteral("other")}, {}});
+            QVERIFY(!c->cipherVersion().isEmpty());
+            QCOMPARE(c->key(), QStringLiteral("geheim_x"));
+            c->exec(QStringLiteral("CREATE TABLE t (a TEXT)"));
+            c->exec(QStringLiteral("INSERT INTO t VALUES ('Klartext')"));
+        }
+        QFile raw(file);
+        QVERIFY(raw.open(QIODevice::ReadOnly));
+        const QByteArray content = raw.readAll();
+        QVERIFY(!content.startsWith("SQLite format 3"));
+        QVERIFY(!content.contains("Klartext"));
+        raw.close();
+        // the empty key does not pass for an encrypted file (verified by reading the schema)
+        QVERIFY_THROWS_EXCEPTION(Error, Connection::openPlainFile(file));
+        QStringList asked;
+        auto c = Connection::openFile(file, KeyRequest{{QStringLiteral("a"), QStringLiteral("geheim_x")},
+                                                       [&](int) { asked << QStringLiteral("?"); return QStringList(); }});
+        QVERIFY(asked.isEmpty());
+        c.reset();
+        int rounds = 0;
+        c = Connection::openFile(file, KeyRequest{{QStringLiteral("a")}, [&](int round) {
+                                                      rounds = round;
+                                                      return round == 1 ? QStringList{QStringLiteral("falsch")}
+                                                                        : QStringList{QStringLiteral("geheim"), QStringLiteral("geheim_x")};
+                                                  }});
+        QCOMPARE(rounds, 2);
+        QCOMPARE(c->scalar(QStringLiteral("SELECT a FROM t")).toString(), QStringLiteral("Klartext"));
+        c.reset();
+        try {
+            Connection::openFile(file, KeyRequest{{QStringLiteral("a")}, [](int) { return QStringList(); }});
+            QFAIL("opened without key");
+        } catch (const Error &e) {
+            QCOMPARE(e.code(), ErrorCode::WrongKey);
+            QCOMPARE(e.engineCode(), 10498);
+        }
+    }
+
+    void rekeysAndCopiesFiles()
+    {
+        kvtest::CaseFolder folder;
+        const QString file = folder.file(QStringLiteral("s.db"));
+        {
+            auto c = Connection::openFile(file, KeyRequest{{QStringLiteral("alt")}, {}});
+            c->exec(QStringLiteral("CREATE TABLE t (a TEXT)"));
+            c->exec(QStringLiteral("INSERT INTO t VALUES ('x')"));
+            c->rekey(QStringLiteral("neu"));
+            auto copy = Connection::openFile(folder.file(QStringLiteral("copy.db")), KeyRequest{{QStringLiteral("neu")}, {}});
+            copyFile(*c, *copy);
+            QCOMPARE(copy->scalar(QStringLiteral("SELECT a FROM t")).toString(), QStringLiteral("x"));
+        }
+        QVERIFY_THROWS_EXCEPTION(Error, Connection::openFile(file, KeyRequest{{QStringLiteral("alt")}, {}}));
+        auto c = Connection::openFile(file, KeyRequest{{QStringLiteral("neu")}, {}});
+        QCOMPARE(c->scalar(QStringLiteral("SELECT a FROM t")).toString(), QStringLiteral("x"));
+        auto copy = Connection::openFile(folder.file(QStringLiteral("copy.db")), KeyRequest{{QStringLiteral("neu")}, {}}, true);
+        QVERIFY(copy->isReadOnly());
+        QVERIFY_THROWS_EXCEPTION(Error, copy->exec(QStringLiteral("INSERT INTO t VALUES ('y')")));
+    }
+
+    void salvagesDamagedFile()
+    {
+        kvtest::CaseFolder folder;
+        const QString file = folder.file(QStringLiteral("s.db"));
+        const TableDef kinder = defs()[0];
+        {
+            auto c = Connection::openFile(file, KeyRequest{{QStringLiteral("k")}, {}});
+            createTable(*c, kinder);
+            Transaction tx(*c);
+            for (int i = 0; i < 400; ++i)
+                c->exec(QStringLiteral("INSERT INTO Kinder (Name, Text) VALUES (:n, :t)"),
+                        {{"n", QStringLiteral("N%1").arg(i)}, {"t", QString(300, QLatin1Char('x'))}});
+            tx.commit();
+        }
+        QFile raw(file);
+        QVERIFY(raw.open(QIODevice::ReadWrite));
+        QVERIFY(raw.size() > 40 * 1024);
+        raw.seek(30 * 1024);
+        raw.write(QByteArray(2048, '\x5a'));
+        raw.close();
+        auto damaged = Connection::openFile(file, KeyRequest{{QStringLiteral("k")}, {}});
+        QVERIFY(!integrityCheck(*damaged).isEmpty());
+        const qint64 lost = salvage(*damaged, folder.file(QStringLiteral("neu.db")), QStringLiteral("k"), defs());
+        QVERIFY(lost > 0);
+        auto saved = Connection::openFile(folder.file(QStringLiteral("neu.db")), KeyRequest{{QStringLiteral("k")}, {}});
+        const int kept = saved->scalar(QStringLiteral("SELECT COUNT(*) FROM Kinder")).toInt();
+        QVERIFY2(kept > 300 && kept < 400, qPrintable(QString::number(kept)));
+        QVERIFY(integrityCheck(*saved).isEmpty());
+    }
+
+    void refusesMissingFolder()
+    {
+        kvtest::CaseFolder folder;
+        try {
+            Connection::openFile(folder.file(QStringLiteral("fehlt/s.db")), KeyRequest{{QStringLiteral("k")}, {}});
+            QFAIL("opened");
+        } catch (const Error &e) {
+            QCOMPARE(e.code(), ErrorCode::AccessDenied);
+            QCOMPARE(e.message(), QStringLiteral("Datenbankfehler - Zugriff verweigert"));
+        }
+        QVERIFY(!QFile::exists(folder.file(QStringLiteral("fehlt"))));
+    }
+
+    // --- the server: logins and limits
+
+    void reportsServerFailures()
+    {
+        KV_REQUIRE_PG();
+        kvtest::PgTestDatabase database;
+        ServerLogin wrong = database.login();
+        wrong.password = QStringLiteral("falsch");
+        try {
+            Connection::openServer(wrong);
+            QFAIL("wrong password accepted");
+        } catch (const Error &e) {
+            QCOMPARE(e.engineCode(), 11287);
+            QCOMPARE(e.message(), QStringLiteral("Zugangsdaten ungültig"));
+        }
+        ServerLogin gone = database.login();
+        gone.port = 1;  // nothing listens there
+        try {
+            Connection::openServer(gone);
+            QFAIL("no server, but connected");
+        } catch (const Error &e) {
+            QCOMPARE(e.engineCode(), 11280);
+            QVERIFY(e.message().startsWith(QStringLiteral("Keine Verbindung zum Datenbankserver möglich.")));
+        }
+        auto first = Connection::openServer(kvtest::PgTestServer::limitedLogin(database.name()));
+        try {
+            Connection::openServer(kvtest::PgTestServer::limitedLogin(database.name()));
+            QFAIL("connection limit not enforced");
+        } catch (const Error &e) {
+            QCOMPARE(e.engineCode(), 11282);
+        }
+    }
+
+    void classifiesDriverErrors_data()
+    {
+        QTest::addColumn<int>("engine");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("sqlite busy") << 0 << "5" << "database is locked" << 10241;
+        QTest::newRow("sqlite extended unique") << 0 << "2067" << "UNIQUE constraint failed: t.a" << 9729;
+        QTest::newRow("sqlite notadb") << 0 << "26" << "file is encrypted or is not a database" << 10498;
+        QTest::newRow("sqlite cantopen") << 0 << "14" << "unable to open database file" << 11013;
+        QTest::newRow("pg lock") << 1 << "55P03" << "could not obtain lock" << 10258;
+        QTest::newRow("pg serialization") << 1 << "40001" << "could not serialize" << 8708;
+        QTest::newRow("pg relation missing") << 1 << "42P01" << "relation \"x\" does not exist" << 0;
+        QTest::newRow("pg role missing") << 1 << "" << "FATAL:  role \"x\" does not exist" << 11287;
+        QTest::newRow("pg too many de") << 1 << "" << "FATAL:  zu viele Verbindungen für Rolle »x«" << 11282;
+        QTest::newRow("pg refused") << 1 << "" << "connection to server at \"127.0.0.1\", port 1 failed: Connection refused" << 11280;
+    }
+    void classifiesDriverErrors()
+    {
+        QFETCH(int, engine);
+        QFETCH(QString, code);
+        QFETCH(QString, text);
+        QFETCH(int, expected);
+        const Error e(classify(engine ? Engine::PostgreSQL : Engine::SQLite, code, text), text);
+        QCOMPARE(e.engineCode(), expected);
+        if (expected == 0)
+            QCOMPARE(e.message(), text);
+    }
+};
+
+KV_TEST_MAIN(TestDb)
+#include "tst_db.moc"

@@ -1,0 +1,635 @@
+// The list engine: template format, preparation, values and declarative behaviour.
+
+#include "ReportFixtures.h"
+#include "platform/report/DataSource.h"
+#include "platform/report/Report.h"
+#include "support/TestApp.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+using namespace report;
+
+namespace {
+
+QByteArray sampleXml()
+{
+    QFile f(sampleTemplateResource());
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Pages on which a text occurs, 1-based.
+QList<int> pagesWith(const PreparedReport &prepared, const QString &text)
+{
+    QList<int> pages;
+    for (int i = 0; i < prepared.pageCount(); ++i)
+        for (const PreparedObject &o : prepared.pages.at(i).objects)
+            if (o.text == text) {
+                pages << i + 1;
+                break;
+            }
+    return pages;
+}
+
+const PreparedObject *findText(const PreparedReport &prepared, const QString &text, int *page = nullptr)
+{
+    for (int i = 0; i < prepared.pageCount(); ++i)
+        for (const PreparedObject &o : prepared.pages.at(i).objects)
+            if (o.text == text) {
+                if (page)
+                    *page = i + 1;
+                return &o;
+            }
+    return nullptr;
+}
+
+QByteArray wrap(const QByteArray &bands, const QByteArray &pageAttrs = QByteArray(), const QByteArray &head = QByteArray())
+{
+    return "<report version=\"1\">" + head + "<page name=\"S\" " + pageAttrs + ">" + bands + "</page></report>";
+}
+
+}  // namespace
+
+class TestReport : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void sampleTemplateRoundTrips()
+    {
+        Template t;
+        QVERIFY2(t.loadData(sampleXml(), QStringLiteral("Klassenliste")), qPrintable(t.errorString()));
+        QCOMPARE(t.pages.size(), 1);
+        QVERIFY(t.band(QStringLiteral("schueler")));
+        QCOMPARE(t.band(QStringLiteral("Schueler"))->kind, BandKind::MasterData);
+        QVERIFY(t.object(QStringLiteral("MemoSeite")));
+        const QByteArray once = t.toXml();
+        Template again;
+        QVERIFY2(again.loadData(once, QStringLiteral("x")), qPrintable(again.errorString()));
+        QCOMPARE(again.toXml(), once);
+
+        // Every property survives a save and a load.
+        Object o;
+        o.kind = ObjectKind::Text;
+        o.name = QStringLiteral("MemoAlles");
+        o.geometry = QRectF(1.5, 2, 30, 4.25);
+        o.text = QStringLiteral("a [Zeugnis.Note(1,2)] & <b>\nzweite Zeile");
+        o.bold = o.italic = o.underline = true;
+        o.color = QColor(255, 128, 0);
+        o.background = QColor(240, 240, 240);
+        o.alignment = Qt::AlignRight | Qt::AlignBottom;
+        o.wordWrap = false;
+        o.rotation = 90;
+        o.stretch = Stretch::Max;
+        o.hideZero = true;
+        o.frame.left = o.frame.bottom = true;
+        Object box;
+        box.kind = ObjectKind::CheckBox;
+        box.name = QStringLiteral("CB");
+        box.tag = 5;
+        box.checked = true;
+        Band b;
+        b.kind = BandKind::GroupHeader;
+        b.name = QStringLiteral("G");
+        b.condition = QStringLiteral("Schueler.Klasse");
+        b.newPage = b.repeatHeader = b.keepTogether = b.stretch = true;
+        b.objects << o << box;
+        Template custom = Template::blankA4();
+        custom.pages[0].landscape = true;
+        custom.pages[0].columns = 2;
+        custom.pages[0].bands << b;
+        custom.sums << Sum{QStringLiteral("S"), QStringLiteral("X.Y"), QString(), QStringLiteral("G")};
+        Template back;
+        QVERIFY2(back.loadData(custom.toXml(), QStringLiteral("c")), qPrintable(back.errorString()));
+        const Object *r = back.object(QStringLiteral("memoalles"));
+        QVERIFY(r);
+        QCOMPARE(r->text, o.text);
+        QCOMPARE(r->geometry, o.geometry);
+        QCOMPARE(r->color, o.color);
+        QCOMPARE(r->background, o.background);
+        QCOMPARE(int(r->alignment), int(o.alignment));
+        QCOMPARE(r->rotation, 90);
+        QCOMPARE(r->stretch, Stretch::Max);
+        QVERIFY(r->hideZero && r->bold && r->italic && r->underline && !r->wordWrap);
+        QVERIFY(r->frame.left && r->frame.bottom && !r->frame.top);
+        QCOMPARE(back.object(QStringLiteral("CB"))->tag, 5);
+        QVERIFY(back.object(QStringLiteral("CB"))->checked);
+        const Band *rb = back.band(QStringLiteral("G"));
+        QVERIFY(rb->newPage && rb->repeatHeader && rb->keepTogether && rb->stretch);
+        QVERIFY(back.pages[0].landscape);
+        QCOMPARE(back.pages[0].columns, 2);
+        QCOMPARE(back.sums.first().reset, QStringLiteral("G"));
+    }
+
+    void badTemplatesAreNamedAndPlaced_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("not xml") << QByteArray("PK\x03\x04 binary") << QStringLiteral("XML");
+        QTest::newRow("wrong root") << QByteArray("<html/>") << QStringLiteral("keine Listenvorlage");
+        QTest::newRow("unknown band kind")
+            << wrap("\n<band kind=\"sideBar\" name=\"X\"/>") << QStringLiteral("Zeile 2: unbekannte Bandart „sideBar“");
+        QTest::newRow("unknown property")
+            << wrap("<band kind=\"masterData\" name=\"M\"><text name=\"T\" script=\"x\"/></band>")
+            << QStringLiteral("unbekannte Eigenschaft „script“");
+        QTest::newRow("unknown element")
+            << wrap("<band kind=\"masterData\" name=\"M\"><script>x</script></band>")
+            << QStringLiteral("unbekanntes Element <script>");
+        QTest::newRow("bad number") << wrap("<band kind=\"masterData\" name=\"M\" height=\"zwei\"/>")
+                                    << QStringLiteral("ungültiger Wert „zwei“");
+        QTest::newRow("group without condition")
+            << wrap("<band kind=\"groupHeader\" name=\"G\"/>") << QStringLiteral("ohne Bedingung");
+        QTest::newRow("missing parent") << wrap("<band kind=\"child\" name=\"C\" parent=\"Nix\"/>")
+                                        << QStringLiteral("Band „Nix“ fehlt");
+        QTest::newRow("no page") << QByteArray("<report version=\"1\"/>") << QStringLiteral("keine Seite");
+        QTest::newRow("truncated") << sampleXml().left(900) << QStringLiteral("XML");
+    }
+
+    void badTemplatesAreNamedAndPlaced()
+    {
+        QFETCH(QByteArray, xml);
+        QFETCH(QString, expected);
+        Template t;
+        QVERIFY(!t.loadData(xml, QStringLiteral("Kaputt.fr3")));
+        QVERIFY2(t.errorString().contains(QStringLiteral("„Kaputt.fr3“")), qPrintable(t.errorString()));
+        QVERIFY2(t.errorString().contains(expected), qPrintable(t.errorString()));
+    }
+
+    void fuzzedTemplatesNeverCrash()
+    {
+        const QByteArray base = sampleXml();
+        QRandomGenerator rng(4711);
+        QElapsedTimer timer;
+        timer.start();
+        int loaded = 0;
+        int runs = 0;
+        auto source = kvtest::pupils({QStringLiteral("5a")}, 3);
+        for (; runs < 3000 && timer.elapsed() < 20000; ++runs) {
+            QByteArray data = base;
+            const int edits = 1 + int(rng.bounded(6));
+            for (int e = 0; e < edits; ++e) {
+                const int pos = int(rng.bounded(quint32(data.size())));
+                switch (rng.bounded(4)) {
+                case 0: data[pos] = char(rng.bounded(256)); break;
+                case 1: data.remove(pos, int(rng.bounded(40))); break;
+                case 2: data.insert(pos, data.mid(int(rng.bounded(quint32(data.size()))), 30)); break;
+                default: data.insert(pos, "[[\"]<>&#x0;"); break;
+                }
+            }
+            Report r;
+            if (!r.loadTemplateData(data, QStringLiteral("f"))) {
+                QVERIFY(!r.errorString().isEmpty());
+                continue;
+            }
+            ++loaded;
+            r.addDataSource(source.get());
+            r.setResolver(kvtest::programResolver());
+            if (!r.prepare())
+                QVERIFY(r.errorString().startsWith(QStringLiteral("Listenvorlage „f“")));
+        }
+        QVERIFY(loaded > 0);
+        QVERIFY(runs > 500);
+    }
+
+    void groupedClassListHasGroupsSumsAndPageCounter()
+    {
+        Report r;
+        QVERIFY(r.loadTemplate(sampleTemplateResource()));
+        auto source = kvtest::pupils({QStringLiteral("5a"), QStringLiteral("5b"), QStringLiteral("6a")}, 4);
+        r.addDataSource(source.get());
+        r.setResolver(kvtest::programResolver());
+        QVERIFY2(r.prepare(), qPrintable(r.errorString()));
+        QCOMPARE(r.prepared().pageCount(), 1);
+        const QString page = kvtest::preparedTexts(r.prepared()).first();
+        for (const QString &k : {QStringLiteral("5a"), QStringLiteral("5b"), QStringLiteral("6a")}) {
+            QVERIFY(page.contains(QStringLiteral("Klasse ") + k));
+            QVERIFY(page.contains(QStringLiteral("Schüler in Klasse %1: 4").arg(k)));
+        }
+        QVERIFY(page.contains(QStringLiteral("Schüler insgesamt: 12")));
+        QVERIFY(page.contains(QStringLiteral("Seite 1 von 1")));
+        QVERIFY(page.contains(QStringLiteral("Grundschule am Park")));
+        QVERIFY(page.contains(QStringLiteral("Name5b_3, Vorname3")));
+        // Rows follow one another downwards; the class footer stands below its last row.
+        int p = 0;
+        const double lastRow = findText(r.prepared(), QStringLiteral("Name5a_4, Vorname4"), &p)->rect.top();
+        QVERIFY(findText(r.prepared(), QStringLiteral("Name5a_3, Vorname3"))->rect.top() < lastRow);
+        QVERIFY(findText(r.prepared(), QStringLiteral("Schüler in Klasse 5a: 4"))->rect.top() > lastRow);
+        QVERIFY(findText(r.prepared(), QStringLiteral("Klasse 5b"))->rect.top()
+                > findText(r.prepared(), QStringLiteral("Schüler in Klasse 5a: 4"))->rect.top());
+    }
+
+    void longGroupsBreakPagesAndRepeatTheirHeader()
+    {
+        Report r;
+        QVERIFY(r.loadTemplate(sampleTemplateResource()));
+        auto source = kvtest::pupils({QStringLiteral("5a"), QStringLiteral("5b")}, 60);
+        r.addDataSource(source.get());
+        r.setResolver(kvtest::programResolver());
+        QVERIFY2(r.prepare(), qPrintable(r.errorString()));
+        const int pages = r.prepared().pageCount();
+        QVERIFY(pages >= 3);
+        for (int i = 1; i <= pages; ++i)
+            QCOMPARE(pagesWith(r.prepared(), QStringLiteral("Seite %1 von %2").arg(i).arg(pages)), QList<int>{i});
+        QCOMPARE(pagesWith(r.prepared(), QStringLiteral("Klassenliste")).size(), pages);
+        // Class 5a runs over page 1 and repeats its header on page 2.
+        QVERIFY(pagesWith(r.prepared(), QStringLiteral("Klasse 5a")).size() >= 2);
+        // Nothing runs into the footer.
+        for (const PreparedPage &pg : r.prepared().pages)
+            for (const PreparedObject &o : pg.objects)
+                if (o.band == QLatin1String("Schueler"))
+                    QVERIFY(o.rect.bottom() <= 297 - 10 - 6 + 1e-6);
+        QCOMPARE(pagesWith(r.prepared(), QStringLiteral("Schüler insgesamt: 120")), QList<int>{pages});
+    }
+
+    void keptTogetherGroupMovesToTheNextPage()
+    {
+        // 40 pupils fill most of page 1; the 20 of class 5b do not fit below and move on.
+        Report r;
+        QVERIFY(r.loadTemplate(sampleTemplateResource()));
+        auto source = kvtest::pupils({QStringLiteral("5a")}, 40);
+        auto more = kvtest::pupils({QStringLiteral("5b")}, 20);
+        for (int i = 0; more->seek(i); ++i) {
+            QVariantList row;
+            for (const QString &c : more->columns())
+                row << more->value(c);
+            source->addRow(row);
+        }
+        r.addDataSource(source.get());
+        r.setResolver(kvtest::programResolver());
+        QVERIFY2(r.prepare(), qPrintable(r.errorString()));
+        QCOMPARE(pagesWith(r.prepared(), QStringLiteral("Klasse 5a")), QList<int>{1});
+        QCOMPARE(pagesWith(r.prepared(), QStringLiteral("Klasse 5b")), QList<int>{2});
+        QCOMPARE(pagesWith(r.prepared(), QStringLiteral("Schüler in Klasse 5b: 20")), QList<int>{2});
+        QCOMPARE(pagesWith(r.prepared(), QStringLiteral("Schüler insgesamt: 60")), QList<int>{2});
+        QCOMPARE(pagesWith(r.prepared(), QStringLiteral("Seite 1 von 2")), QList<int>{1});
+
+        // Without keep-together the class starts right below on page 1.
+        r.templ().band(QStringLiteral("Klassenkopf"))->keepTogether = false;
+        QVERIFY(r.prepare());
+        QCOMPARE(pagesWith(r.prepared(), QStringLiteral("Klasse 5b")).first(), 1);
+    }
+
+    void twoColumnsFillLeftThenRight()
+    {
+        Report r;
+        QVERIFY2(r.loadTemplate(kvtest::reportFixture(QStringLiteral("Geburtstage.fr3"))), qPrintable(r.errorString()));
+        MemoryDataSource cal(QStringLiteral("GebKalender"),
+                             {QStringLiteral("Monat"), QStringLiteral("Monatname"), QStringLiteral("Geburtstag"),
+                              QStringLiteral("Name"), QStringLiteral("Vorname"), QStringLiteral("GebInKalenderjahr"),
+                              QStringLiteral("Geburtsjahr")});
+        const QStringList months{QStringLiteral("Januar"), QStringLiteral("Februar"), QStringLiteral("März")};
+        for (int m = 0; m < 3; ++m)
+            for (int d = 1; d <= 30; ++d)
+                cal.addRow({m + 1, months[m], d, QStringLiteral("N%1_%2").arg(m + 1).arg(d), QStringLiteral("V"), 10,
+                            2016});
+        r.addDataSource(&cal);
+        r.setResolver([](const QString &name, QVariant &v) {
+            if (name == QLatin1String("Auswahl.Jahr"))
+                v = 2026;
+            else if (name == QLatin1String("Datum") || name == QLatin1String("PName"))
+                v = name;
+            else
+                return false;
+            return true;
+        });
+        QVERIFY2(r.prepare(), qPrintable(r.errorString()));
+        QCOMPARE(r.prepared().pageCount(), 2);
+        int page = 0;
+        const PreparedObject *jan1 = findText(r.prepared(), QStringLiteral("N1_1, V"), &page);
+        QCOMPARE(page, 1);
+        QVERIFY(jan1->rect.left() < 100);
+        // February does not fit below January in the left column: it opens the right one with its bar.
+        const PreparedObject *feb = findText(r.prepared(), QStringLiteral("Februar"), &page);
+        QCOMPARE(page, 1);
+        QVERIFY(feb->rect.left() > 100);
+        QCOMPARE(feb->rect.top(), findText(r.prepared(), QStringLiteral("Januar"))->rect.top());
+        QVERIFY(findText(r.prepared(), QStringLiteral("N2_1, V"))->rect.left() > 100);
+        QCOMPARE(pagesWith(r.prepared(), QStringLiteral("März")), QList<int>{2});
+        QCOMPARE(pagesWith(r.prepared(), QStringLiteral("Seite 2 von 2")), QList<int>{2});
+        QCOMPARE(pagesWith(r.prepared(), QStringLiteral("Geburtstagskalender 2026")), (QList<int>{1, 2}));
+    }
+
+    void tallTextStretchesItsRow()
+    {
+        Report r;
+        QVERIFY(r.loadTemplate(sampleTemplateResource()));
+        auto source = kvtest::pupils({QStringLiteral("5a")}, 3);
+        MemoryDataSource rows(QStringLiteral("Schueler"), source->columns());
+        for (int i = 0; source->seek(i); ++i) {
+            QVariantList row;
+            for (const QString &c : source->columns())
+                row << source->value(c);
+            if (i == 0)
+                row[6] = QStringLiteral("Ein sehr langer Hinweis, der über mehrere Zeilen laufen muss, weil die "
+                                        "Spalte schmal ist und der Text lang.");
+            rows.addRow(row);
+        }
+        r.addDataSource(&rows);
+        r.setResolver(kvtest::programResolver());
+        QVERIFY(r.prepare());
+        const PreparedObject *first = findText(r.prepared(), QStringLiteral("Name5a_1, Vorname1"));
+        const PreparedObject *second = findText(r.prepared(), QStringLiteral("Name5a_2, Vorname2"));
+        QVERIFY(first->rect.height() > 10);  // grown with the remark beside it (stretch max)
+        QCOMPARE(second->rect.top(), first->rect.bottom());
+        QCOMPARE(second->rect.height(), 5.0);
+    }
+
+    void valuesResolverFirstThenVariablesThenColumns()
+    {
+        const QByteArray xml = wrap("<band kind=\"masterData\" name=\"M\" dataSource=\"Schueler\">"
+                                    "<text name=\"T1\">[Schueler.Name]|[Klasse]|[Gruppe]|[Zeugnis.Note(1,[2])]</text>"
+                                    "<text name=\"T2\" dataField=\"Vorname\"/>"
+                                    "</band>",
+                                    QByteArray(), "<variable name=\"Gruppe\" value=\"Vorlage\"/>");
+        Report r;
+        QVERIFY2(r.loadTemplateData(xml, QStringLiteral("Werte")), qPrintable(r.errorString()));
+        auto source = kvtest::pupils({QStringLiteral("5a")}, 1);
+        r.addDataSource(source.get());
+        QStringList asked;
+        QVariant seenKlasse;
+        r.setResolver([&](const QString &name, QVariant &v) {
+            asked << name;
+            if (name == QLatin1String("Klasse")) {
+                seenKlasse = v;  // the engine's own value comes in
+                return false;
+            }
+            if (name == QLatin1String("Zeugnis.Note(1,[2])")) {
+                v = 2.5;
+                return true;
+            }
+            return false;
+        });
+        QVERIFY2(r.prepare(), qPrintable(r.errorString()));
+        QCOMPARE(asked.mid(0, 4), (QStringList{QStringLiteral("Schueler.Name"), QStringLiteral("Klasse"),
+                                               QStringLiteral("Gruppe"), QStringLiteral("Zeugnis.Note(1,[2])")}));
+        QCOMPARE(seenKlasse.toString(), QStringLiteral("5a"));
+        const QStringList texts = kvtest::preparedTexts(r.prepared()).first().split(QLatin1Char('\n'));
+        QCOMPARE(texts.at(0), QStringLiteral("Name5a_1|5a|Vorlage|") + QLocale().toString(2.5, 'g', 12));
+        QCOMPARE(texts.at(1), QStringLiteral("Vorname1"));
+
+        // A report variable of the program wins over the template's default.
+        r.setVariable(QStringLiteral("gruppe"), QStringLiteral("Programm"));
+        QVERIFY(r.prepare());
+        QVERIFY(kvtest::preparedTexts(r.prepared()).first().contains(QStringLiteral("|Programm|")));
+    }
+
+    void unansweredExpressionNamesThePlace()
+    {
+        Report r;
+        QVERIFY(r.loadTemplate(sampleTemplateResource()));
+        auto source = kvtest::pupils({QStringLiteral("5a")}, 2);
+        r.addDataSource(source.get());
+        QVERIFY(!r.prepare());  // nobody answers [Schule.Schulname]
+        QVERIFY2(r.errorString().contains(QStringLiteral("Klassenliste.fr3")), qPrintable(r.errorString()));
+        QVERIFY2(r.errorString().contains(QStringLiteral("Band „Seitenkopfzeile“, Objekt „MemoSchule“")),
+                 qPrintable(r.errorString()));
+        QVERIFY(r.errorString().contains(QStringLiteral("[Schule.Schulname]")));
+        QCOMPARE(r.prepared().pageCount(), 0);
+
+        // A master band bound to no data source.
+        r.removeDataSources();
+        r.setResolver(kvtest::programResolver());
+        QVERIFY(!r.prepare());
+        QVERIFY2(r.errorString().contains(QStringLiteral("Band „Schueler“: keine Datenquelle „Schueler“")),
+                 qPrintable(r.errorString()));
+    }
+
+    void absenceSumsResetPerGroupAndZeroPrintsEmpty()
+    {
+        Report r;
+        QVERIFY2(r.loadTemplate(kvtest::reportFixture(QStringLiteral("Fehlzeiten.fr3"))), qPrintable(r.errorString()));
+        MemoryDataSource rows(QStringLiteral("Fehlzeiten"),
+                              {QStringLiteral("Klasse"), QStringLiteral("Name"), QStringLiteral("Vorname"),
+                               QStringLiteral("FTG"), QStringLiteral("FTGE"), QStringLiteral("FTGUE")});
+        rows.addRow({QStringLiteral("5a"), QStringLiteral("A"), QStringLiteral("a"), 2, 2, 0});
+        rows.addRow({QStringLiteral("5a"), QStringLiteral("B"), QStringLiteral("b"), 0.5, 0.5, QString()});
+        rows.addRow({QStringLiteral("5b"), QStringLiteral("C"), QStringLiteral("c"), 1, 0, 1});
+        r.addDataSource(&rows);
+        r.setResolver([](const QString &name, QVariant &v) {
+            if (name != QLatin1String("Schule.Schulname1"))
+                return false;
+            v = QStringLiteral("Schule");
+            return true;
+        });
+        QVERIFY2(r.prepare(), qPrintable(r.errorString()));
+        QCOMPARE(r.prepared().pageCount(), 2);  // 5b on a new page
+        auto texts = [&](int page, const QString &band) {
+            QStringList t;
+            for (const PreparedObject &o : r.prepared().pages.at(page).objects)
+                if (o.band == band)
+                    t << o.text;
+            return t;
+        };
+        const QString twoHalf = QLocale().toString(2.5, 'g', 12);
+        QCOMPARE(texts(0, QStringLiteral("Klassenfuss")),
+                 (QStringList{QStringLiteral("Summe"), twoHalf, twoHalf, QString()}));
+        QCOMPARE(texts(0, QStringLiteral("Fehlzeiten")).mid(0, 4),
+                 (QStringList{QStringLiteral("A, a"), QStringLiteral("2"), QStringLiteral("2"), QString()}));
+        // 5b starts from 0 again.
+        QCOMPARE(texts(1, QStringLiteral("Klassenfuss")),
+                 (QStringList{QStringLiteral("Summe"), QStringLiteral("1"), QString(), QStringLiteral("1")}));
+    }
+
+    void colourRulesFollowTheGateVariable_data()
+    {
+        QTest::addColumn<QString>("grade");
+        QTest::addColumn<bool>("gate");
+        QTest::addColumn<QColor>("expected");
+        const QColor orange(255, 128, 0), red(255, 0, 0), black(0, 0, 0);
+        QTest::newRow("4- orange") << QStringLiteral("4-") << true << orange;
+        QTest::newRow("5 red") << QStringLiteral("5") << true << red;
+        QTest::newRow("6 trimmed red") << QStringLiteral(" 6 ") << true << red;
+        QTest::newRow("4 black") << QStringLiteral("4") << true << black;
+        QTest::newRow("5- black") << QStringLiteral("5-") << true << black;
+        QTest::newRow("gate off") << QStringLiteral("5") << false << black;
+    }
+
+    void colourRulesFollowTheGateVariable()
+    {
+        QFETCH(QString, grade);
+        QFETCH(bool, gate);
+        QFETCH(QColor, expected);
+        const QByteArray head = "<colorRule name=\"Noten\" variable=\"NotenstufenFarbe\" otherwise=\"#000000\">"
+                                "<case text=\"4-\" color=\"#ff8000\"/><case text=\"5\" color=\"#ff0000\"/>"
+                                "<case text=\"6\" color=\"#ff0000\"/></colorRule>";
+        Report r;
+        QVERIFY2(r.loadTemplateData(wrap("<text name=\"N\" colorRule=\"Noten\" color=\"#0000ff\">[Note]</text>",
+                                         QByteArray(), head),
+                                    QStringLiteral("Farbe")),
+                 qPrintable(r.errorString()));
+        r.setVariable(QStringLiteral("Note"), grade);
+        r.setVariable(QStringLiteral("NotenstufenFarbe"), gate);
+        QVERIFY2(r.prepare(), qPrintable(r.errorString()));
+        const PreparedObject &o = r.prepared().pages.first().objects.first();
+        QCOMPARE(o.color, gate ? expected : QColor(0, 0, 255));
+    }
+
+    void groupFooterSeesTheLastRowAndHooksRunPerRow()
+    {
+        const QByteArray xml = wrap("<band kind=\"groupHeader\" name=\"G\" height=\"5\" condition=\"Schueler.ID\">"
+                                    "<text name=\"H\">[Schueler.Name]</text></band>"
+                                    "<band kind=\"masterData\" name=\"M\" height=\"5\" dataSource=\"Zeugnisse\">"
+                                    "<text name=\"R\">[Zeugnis.Halbjahr]</text></band>"
+                                    "<band kind=\"child\" name=\"C\" height=\"5\" parent=\"M\">"
+                                    "<text name=\"K\">Kind [Zeugnis.Halbjahr]</text></band>"
+                                    "<band kind=\"groupFooter\" name=\"F\" height=\"5\">"
+                                    "<text name=\"B\">Bemerkung [Zeugnis.Bemerkungen]</text></band>");
+        Report r;
+        QVERIFY2(r.loadTemplateData(xml, QStringLiteral("Bogen")), qPrintable(r.errorString()));
+        MemoryDataSource cards(QStringLiteral("Zeugnisse"), {QStringLiteral("SchuelerID"), QStringLiteral("HJ")});
+        cards.addRow({1, 1});
+        cards.addRow({1, 2});
+        cards.addRow({2, 1});
+        r.addDataSource(&cards);
+        // The program loads the pupil and the report card of the current row in the hook.
+        QString loadedPupil;
+        QString loadedCard;
+        QList<int> hookRows;
+        r.setRowHook([&](DataSource &s, int row) {
+            hookRows << row;
+            loadedPupil = QStringLiteral("Schüler %1").arg(s.value(QStringLiteral("SchuelerID")).toInt());
+            loadedCard = QStringLiteral("%1/%2").arg(s.value(QStringLiteral("SchuelerID")).toInt()).arg(
+                s.value(QStringLiteral("HJ")).toInt());
+        });
+        r.setResolver([&](const QString &name, QVariant &v) {
+            if (name == QLatin1String("Schueler.ID"))
+                v = loadedPupil;
+            else if (name == QLatin1String("Schueler.Name"))
+                v = loadedPupil;
+            else if (name == QLatin1String("Zeugnis.Halbjahr"))
+                v = loadedCard;
+            else if (name == QLatin1String("Zeugnis.Bemerkungen"))
+                v = QStringLiteral("von ") + loadedCard;
+            else
+                return false;
+            return true;
+        });
+        QVERIFY2(r.prepare(), qPrintable(r.errorString()));
+        QCOMPARE(kvtest::preparedTexts(r.prepared()).first(),
+                 QStringLiteral("Schüler 1\n1/1\nKind 1/1\n1/2\nKind 1/2\nBemerkung von 1/2\n"
+                                "Schüler 2\n2/1\nKind 2/1\nBemerkung von 2/1"));
+        QCOMPARE(hookRows.mid(0, 2), QList<int>({0, 1}));
+    }
+
+    void prepareAndAppendCountsPagesPerRun()
+    {
+        Report r;
+        QVERIFY(r.loadTemplate(sampleTemplateResource()));
+        r.setResolver(kvtest::programResolver());
+        auto a = kvtest::pupils({QStringLiteral("5a")}, 60);
+        auto b = kvtest::pupils({QStringLiteral("5b")}, 3);
+        r.addDataSource(a.get());
+        QVERIFY(r.prepare());
+        const int first = r.prepared().pageCount();
+        QCOMPARE(first, 2);
+        r.removeDataSources();
+        r.addDataSource(b.get());
+        QVERIFY(r.prepare(Report::Append));
+        QCOMPARE(r.prepared().pageCount(), 3);
+        QCOMPARE(pagesWith(r.prepared(), QStringLiteral("Seite 1 von 2")), QList<int>{1});
+        QCOMPARE(pagesWith(r.prepared(), QStringLiteral("Seite 1 von 1")), QList<int>{3});
+        QCOMPARE(pagesWith(r.prepared(), QStringLiteral("Schüler insgesamt: 3")), QList<int>{3});
+        // A failing run leaves the pages before it alone.
+        r.removeDataSources();
+        QVERIFY(!r.prepare(Report::Append));
+        QCOMPARE(r.prepared().pageCount(), 3);
+        QVERIFY(r.prepare(Report::ClearPages) == false);
+        QCOMPARE(r.prepared().pageCount(), 0);
+    }
+
+    void bandlessFormPageWithPicturesAndColours()
+    {
+        Report r;
+        QVERIFY2(r.loadTemplate(kvtest::reportFixture(QStringLiteral("Formular.fr3"))), qPrintable(r.errorString()));
+        QImage photo(30, 40, QImage::Format_RGB32);
+        photo.fill(Qt::green);
+        r.setPicture(QStringLiteral("Schuelerfoto"), photo);
+        const QHash<QString, QString> values{{QStringLiteral("Schueler.Vorname"), QStringLiteral("Max")},
+                                             {QStringLiteral("Schueler.Name"), QStringLiteral("Muster")},
+                                             {QStringLiteral("Schueler.Geburtsdatum"), QStringLiteral("01.02.2015")},
+                                             {QStringLiteral("Schueler.Alter"), QStringLiteral("11 Jahre")},
+                                             {QStringLiteral("Zeugnis.Note_DE"), QStringLiteral("5")},
+                                             {QStringLiteral("Zeugnis.Note_MA"), QStringLiteral(" 2")},
+                                             {QStringLiteral("Zeugnis.Halbjahr12"), QStringLiteral("1.")},
+                                             {QStringLiteral("Zeugnis.Schuljahr"), QStringLiteral("2026/27")}};
+        r.setResolver([&](const QString &name, QVariant &v) {
+            if (!values.contains(name))
+                return false;
+            v = values.value(name);
+            return true;
+        });
+        QVERIFY2(r.prepare(), qPrintable(r.errorString()));
+        QCOMPARE(r.prepared().pageCount(), 1);
+        QCOMPARE(r.prepared().pages.first().size, QSizeF(297, 210));
+        QVERIFY(findText(r.prepared(), QStringLiteral("Max Muster, geb. 01.02.2015   11 Jahre")));
+        QCOMPARE(findText(r.prepared(), QStringLiteral("5"))->background, QColor(Qt::red));
+        QCOMPARE(findText(r.prepared(), QStringLiteral(" 2"))->background, QColor(Qt::white));
+        bool pictured = false;
+        for (const PreparedObject &o : r.prepared().pages.first().objects)
+            if (o.name == QLatin1String("Schuelerfoto"))
+                pictured = o.image.pixelColor(1, 1) == QColor(Qt::green);
+        QVERIFY(pictured);
+    }
+
+    void pictureFromBlobColumnOrEmptyFrame()
+    {
+        Report r;
+        QVERIFY(r.loadTemplateData(wrap("<band kind=\"masterData\" name=\"Schueler\" height=\"40\" dataSource=\"S\">"
+                                        "<picture name=\"Foto\" width=\"30\" height=\"40\" dataField=\"Bild\" "
+                                        "frame=\"ltrb\"/></band>"),
+                                   QStringLiteral("Karte")));
+        QImage photo(8, 8, QImage::Format_RGB32);
+        photo.fill(Qt::blue);
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        photo.save(&buffer, "PNG");
+        MemoryDataSource s(QStringLiteral("S"), {QStringLiteral("Bild")});
+        s.addRow({jpeg});
+        s.addRow({QVariant()});
+        r.addDataSource(&s);
+        QVERIFY2(r.prepare(), qPrintable(r.errorString()));
+        const QList<PreparedObject> &objects = r.prepared().pages.first().objects;
+        QCOMPARE(objects.size(), 2);
+        QCOMPARE(objects.at(0).image.pixelColor(0, 0), QColor(Qt::blue));
+        QVERIFY(objects.at(1).image.isNull());
+        QVERIFY(objects.at(1).style->frame.any());
+    }
+
+    void checkBoxesToggleAloneOrAsRadioGroup()
+    {
+        const QByteArray xml = wrap("<band kind=\"masterData\" name=\"M\" height=\"6\" dataSource=\"S\">"
+                                    "<checkbox name=\"A\" x=\"0\" width=\"5\" tag=\"5\"/>"
+                                    "<checkbox name=\"B\" x=\"10\" width=\"5\" tag=\"5\"/>"
+                                    "<checkbox name=\"C\" x=\"20\" width=\"5\" tag=\"5\"/>"
+                                    "<checkbox name=\"D\" x=\"30\" width=\"5\" checked=\"true\"/></band>");
+        Report r;
+        QVERIFY(r.loadTemplateData(xml, QStringLiteral("Boxen")));
+        MemoryDataSource s(QStringLiteral("S"), {QStringLiteral("x")});
+        s.addRow({1});
+        s.addRow({2});
+        r.addDataSource(&s);
+        QVERIFY(r.prepare());
+        PreparedReport &p = r.prepared();
+        auto states = [&] {
+            QString t;
+            for (const PreparedObject &o : p.pages.first().objects)
+                t += o.checked ? QLatin1Char('x') : QLatin1Char('-');
+            return t;
+        };
+        QCOMPARE(states(), QStringLiteral("---x---x"));
+        QVERIFY(p.toggleCheckBox(0, 0));
+        QVERIFY(p.toggleCheckBox(0, 1));  // the second of the group: only it stays ticked
+        QCOMPARE(states(), QStringLiteral("-x-x---x"));
+        QVERIFY(p.toggleCheckBox(0, 1));  // clicking it again keeps it ticked
+        QCOMPARE(states(), QStringLiteral("-x-x---x"));
+        QVERIFY(p.toggleCheckBox(0, 3));  // an untagged ticked box clears
+        QVERIFY(p.toggleCheckBox(0, 4));  // the next row's group is its own
+        QCOMPARE(states(), QStringLiteral("-x--x--x"));
+        QCOMPARE(p.objectAt(0, QPointF(22, 18)), 5);
+    }
+};
+
+KV_TEST_MAIN(TestReport)
+#include "tst_report.moc"

@@ -1,0 +1,196 @@
+#include "platform/ui/TaskDialog.h"
+#include "Shots.h"
+#include "support/TestApp.h"
+
+#include <QCheckBox>
+#include <QCommandLinkButton>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QUrl>
+
+// Receives links opened through QDesktopServices.
+class LinkCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public Q_SLOTS:
+    void open(const QUrl &url) { urls << url; }
+};
+
+class TestTaskDialog : public QObject {
+    Q_OBJECT
+
+    static ui::MessageRequest question()
+    {
+        ui::MessageRequest r;
+        r.title = QStringLiteral("Zeugnisse löschen");
+        r.instruction = QStringLiteral("Sollen die markierten Zeugnisse gelöscht werden?");
+        r.content = QStringLiteral("Es sind <b>12 Zeugnisse</b> der Klasse <i>5a</i> markiert.<br>"
+                                   "Gelöschte Zeugnisse lassen sich nicht wiederherstellen.");
+        r.icon = ui::Icon::Question;
+        r.buttons = {QStringLiteral("&Löschen"), QStringLiteral("&Abbrechen")};
+        r.defaultButton = 2;
+        return r;
+    }
+
+    // Runs the default presenter's box and lets `act` work on it once it is shown.
+    static int runShown(ui::MessageRequest &request, std::function<void(ui::TaskDialog *)> act)
+    {
+        QTimer::singleShot(0, [act] {
+            auto *dialog = qobject_cast<ui::TaskDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            act(dialog);
+            if (dialog->isVisible())
+                dialog->reject();  // never leave the test hanging
+        });
+        ui::QtPresenter presenter;
+        return presenter.showMessage(nullptr, request);
+    }
+
+private Q_SLOTS:
+    void buttonsGiveTheirNumber_data()
+    {
+        QTest::addColumn<QStringList>("buttons");
+        QTest::addColumn<bool>("links");
+        QTest::addColumn<int>("defaultButton");
+        QTest::addColumn<int>("click");
+        QTest::newRow("plain OK") << QStringList() << false << 0 << 1;
+        QTest::newRow("second of two") << QStringList{QStringLiteral("Ja"), QStringLiteral("Nein")} << false << 2 << 2;
+        QTest::newRow("command links")
+            << QStringList{QStringLiteral("Klasse 5a\nNur die Schüler der gewählten Klasse"),
+                           QStringLiteral("Ganze Schule"), QStringLiteral("Abbrechen")}
+            << true << 1 << 3;
+    }
+    void buttonsGiveTheirNumber()
+    {
+        QFETCH(QStringList, buttons);
+        QFETCH(bool, links);
+        QFETCH(int, defaultButton);
+        QFETCH(int, click);
+        ui::MessageRequest r = question();
+        r.buttons = buttons;
+        r.commandLinks = links;
+        r.defaultButton = defaultButton;
+        ui::TaskDialog dialog(r);
+        const int count = std::max<int>(1, buttons.size());
+        QCOMPARE(dialog.findChildren<QAbstractButton *>(QRegularExpression(QStringLiteral("^btTask\\d+$"))).size(),
+                 count);
+        for (int i = 1; i <= count; ++i) {
+            QAbstractButton *b = dialog.button(i);
+            QCOMPARE(b->objectName(), QStringLiteral("btTask%1").arg(i));
+            QCOMPARE(qobject_cast<QCommandLinkButton *>(b) != nullptr, links);
+            auto *push = qobject_cast<QPushButton *>(b);
+            const int expectedDefault = buttons.isEmpty() ? 1 : defaultButton;
+            QCOMPARE(push->isDefault(), i == expectedDefault);
+        }
+        if (links) {
+            auto *first = static_cast<QCommandLinkButton *>(dialog.button(1));
+            QCOMPARE(first->text(), QStringLiteral("Klasse 5a"));
+            QCOMPARE(first->description(), QStringLiteral("Nur die Schüler der gewählten Klasse"));
+        }
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Zeugnisse löschen"));
+        dialog.show();
+        kvtest::saveShot(&dialog, QStringLiteral("taskdialog-%1").arg(QString::fromLatin1(QTest::currentDataTag())
+                                                                          .replace(QLatin1Char(' '), QLatin1Char('-'))));
+        dialog.button(click)->click();
+        QCOMPARE(dialog.pressedButton(), click);
+        QCOMPARE(dialog.result(), click);
+        QVERIFY(!dialog.isVisible());
+    }
+
+    void showsInstructionAndRichContent()
+    {
+        ui::MessageRequest r = question();
+        r.content = QStringLiteral("Zeile <b>eins</b>\nZeile zwei<BR>Zeile drei");
+        ui::TaskDialog dialog(r);
+        auto *instruction = dialog.findChild<QLabel *>(QStringLiteral("lbInstruction"));
+        auto *content = dialog.findChild<QLabel *>(QStringLiteral("lbContent"));
+        QCOMPARE(instruction->text(), r.instruction);
+        QVERIFY(instruction->font().bold());
+        QVERIFY(instruction->font().pointSizeF() > dialog.font().pointSizeF());
+        QCOMPARE(content->textFormat(), Qt::RichText);
+        QCOMPARE(content->text(), QStringLiteral("Zeile <b>eins</b><br>Zeile zwei<BR>Zeile drei"));
+        QVERIFY(dialog.findChild<QLabel *>(QStringLiteral("lbIcon")));
+
+        r.icon = ui::Icon::None;
+        r.content.clear();
+        ui::TaskDialog bare(r);
+        QVERIFY(!bare.findChild<QLabel *>(QStringLiteral("lbIcon")));
+        QVERIFY(bare.findChild<QLabel *>(QStringLiteral("lbContent"))->isHidden());
+    }
+
+    void linksOpenThroughTheDesktop()
+    {
+        LinkCatcher catcher;
+        QDesktopServices::setUrlHandler(QStringLiteral("kvtest"), &catcher, "open");
+        ui::MessageRequest r = question();
+        r.content = QStringLiteral("Mehr dazu auf der <a href=\"kvtest://hilfe/loeschen\">Hilfeseite</a>.");
+        ui::TaskDialog dialog(r);
+        auto *content = dialog.findChild<QLabel *>(QStringLiteral("lbContent"));
+        QVERIFY(content->textInteractionFlags() & Qt::LinksAccessibleByMouse);
+        Q_EMIT content->linkActivated(QStringLiteral("kvtest://hilfe/loeschen"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("kvtest"));
+        QCOMPARE(catcher.urls, QList<QUrl>{QUrl(QStringLiteral("kvtest://hilfe/loeschen"))});
+        QVERIFY(dialog.pressedButton() == 0);
+    }
+
+    void escapeClosesOnlyWhenAsked_data()
+    {
+        QTest::addColumn<bool>("escapeCloses");
+        QTest::newRow("not asked") << false;
+        QTest::newRow("asked") << true;
+    }
+    void escapeClosesOnlyWhenAsked()
+    {
+        QFETCH(bool, escapeCloses);
+        ui::MessageRequest r = question();
+        r.escapeCloses = escapeCloses;
+        ui::TaskDialog dialog(r);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        QCOMPARE(dialog.isVisible(), !escapeCloses);
+        QCOMPARE(dialog.pressedButton(), 0);
+        // The window's close button always closes without a button.
+        dialog.close();
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.pressedButton(), 0);
+    }
+
+    void presenterShowsTaskDialogAndReturnsCheckBox()
+    {
+        ui::MessageRequest r = question();
+        r.checkBoxText = QStringLiteral("Diese Frage nicht mehr anzeigen");
+        r.checkBoxChecked = false;
+        const int pressed = runShown(r, [](ui::TaskDialog *dialog) {
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("Zeugnisse löschen"));
+            kvtest::saveShot(dialog, QStringLiteral("taskdialog-checkbox"));
+            dialog->findChild<QCheckBox *>(QStringLiteral("cbTaskCheck"))->setChecked(true);
+            QTest::keyClick(dialog, Qt::Key_Escape);  // ignored: not asked for
+            QVERIFY(dialog->isVisible());
+            dialog->button(1)->click();
+        });
+        QCOMPARE(pressed, 1);
+        QVERIFY(r.checkBoxChecked);
+
+        r.escapeCloses = true;
+        const int closed = runShown(r, [](ui::TaskDialog *dialog) {
+            dialog->findChild<QCheckBox *>(QStringLiteral("cbTaskCheck"))->setChecked(false);
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+        QCOMPARE(closed, 0);
+        QVERIFY(!r.checkBoxChecked);
+    }
+
+    void enterPressesTheDefaultButton()
+    {
+        ui::MessageRequest r = question();
+        const int pressed = runShown(r, [](ui::TaskDialog *dialog) { QTest::keyClick(dialog, Qt::Key_Return); });
+        QCOMPARE(pressed, 2);
+    }
+};
+
+KV_TEST_MAIN(TestTaskDialog)
+#include "tst_taskdialog.moc"

@@ -1,0 +1,75 @@
+#include "support/PgTestServer.h"
+
+#include <QCoreApplication>
+#include <QUuid>
+#include <atomic>
+
+namespace kvtest {
+
+namespace {
+QString env(const char *name)
+{
+    return qEnvironmentVariable(name);
+}
+std::atomic<int> g_databases{0};
+}  // namespace
+
+bool PgTestServer::available()
+{
+    return !env("KV_TEST_PG_HOST").isEmpty() && !env("KV_TEST_PG_USER").isEmpty();
+}
+
+QString PgTestServer::missingReason()
+{
+    return QStringLiteral("PostgreSQL test server not configured (KV_TEST_PG_HOST etc.; start scripts/test-servers.sh)");
+}
+
+bool PgTestServer::requiredByCi()
+{
+    return env("CI") == QLatin1String("true");
+}
+
+db::ServerLogin PgTestServer::login(const QString &database)
+{
+    db::ServerLogin l;
+    l.host = env("KV_TEST_PG_HOST");
+    l.port = env("KV_TEST_PG_PORT").toInt() > 0 ? env("KV_TEST_PG_PORT").toInt() : 5432;
+    l.user = env("KV_TEST_PG_USER");
+    l.password = env("KV_TEST_PG_PASSWORD");
+    l.database = database.isEmpty() ? env("KV_TEST_PG_DATABASE") : database;
+    l.sslMode = QStringLiteral("disable");
+    l.connectTimeoutSeconds = 5;
+    return l;
+}
+
+db::ServerLogin PgTestServer::limitedLogin(const QString &database)
+{
+    db::ServerLogin l = login(database);
+    l.user = env("KV_TEST_PG_LIMIT_USER");
+    l.password = env("KV_TEST_PG_LIMIT_PASSWORD");
+    return l;
+}
+
+PgTestDatabase::PgTestDatabase()
+{
+    m_name = QStringLiteral("kvt_%1_%2_%3")
+                 .arg(QCoreApplication::applicationPid())
+                 .arg(++g_databases)
+                 .arg(QUuid::createUuid().toString(QUuid::Id128).left(8));
+    auto admin = db::Connection::openServer(PgTestServer::login());
+    admin->exec(QStringLiteral("CREATE DATABASE %1").arg(m_name));
+    admin->exec(QStringLiteral("GRANT CONNECT ON DATABASE %1 TO %2")
+                    .arg(m_name, db::Dialect::identifier(qEnvironmentVariable("KV_TEST_PG_LIMIT_USER", QStringLiteral("kvtest")))));
+}
+
+PgTestDatabase::~PgTestDatabase()
+{
+    try {
+        auto admin = db::Connection::openServer(PgTestServer::login());
+        admin->exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_name));
+    } catch (const std::exception &e) {
+        qWarning("could not drop test database %s: %s", qPrintable(m_name), e.what());
+    }
+}
+
+}  // namespace kvtest

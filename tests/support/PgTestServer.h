@@ -1,0 +1,50 @@
+#pragma once
+// The PostgreSQL server that scripts/test-servers.sh starts for the server tests.
+// Each test gets a database of its own, dropped again at the end.
+//
+//   KV_REQUIRE_PG();   // skips visibly without a server; fails under CI=true
+
+#include "platform/db/Connection.h"
+
+#include <QString>
+#include <QTest>
+
+namespace kvtest {
+
+class PgTestServer {
+public:
+    // True when the environment names a server.
+    static bool available();
+    // Text for the skip message.
+    static QString missingReason();
+    static bool requiredByCi();
+    // Login to the given database (the main test database when empty).
+    static db::ServerLogin login(const QString &database = {});
+    // The login of the role that may hold only one connection.
+    static db::ServerLogin limitedLogin(const QString &database);
+};
+
+// A fresh database on the server, dropped when this goes out of scope.
+class PgTestDatabase {
+public:
+    PgTestDatabase();
+    ~PgTestDatabase();
+    PgTestDatabase(const PgTestDatabase &) = delete;
+    PgTestDatabase &operator=(const PgTestDatabase &) = delete;
+    QString name() const { return m_name; }
+    db::ServerLogin login() const { return PgTestServer::login(m_name); }
+
+private:
+    QString m_name;
+};
+
+}  // namespace kvtest
+
+#define KV_REQUIRE_PG()                                                                        \
+    do {                                                                                       \
+        if (!kvtest::PgTestServer::available()) {                                              \
+            if (kvtest::PgTestServer::requiredByCi())                                          \
+                QFAIL(qPrintable(kvtest::PgTestServer::missingReason()));                      \
+            QSKIP(qPrintable(kvtest::PgTestServer::missingReason()));                          \
+        }                                                                                      \
+    } while (false)
