@@ -1,5 +1,7 @@
 #include "records/ZLSchueler.h"
 
+#include "app/ZLDatum.h"
+#include "app/ZLText.h"
 #include "platform/os/Clock.h"
 #include "records/ZLAuswahl.h"
 #include "records/ZLIniText.h"
@@ -13,8 +15,6 @@
 TZLSchueler *gSchueler = nullptr;
 
 using records::dateText;
-using records::getToken;
-using records::joinNonEmpty;
 
 TZLSchueler::TZLSchueler()
 {
@@ -98,7 +98,7 @@ int ageAt(const TZLSchueler &s, int month, int day)
 
 QString birthPart(const TZLSchueler &s, const QString &format)
 {
-    return s.Geburtsdatum.isValid() ? s.Geburtsdatum.toString(format) : QString();
+    return s.Geburtsdatum.isValid() ? FormatDateText(s.Geburtsdatum.startOfDay(), format) : QString();
 }
 
 QString label(const char *liste, const QString &code)
@@ -155,14 +155,14 @@ QString postanschriftEB(const Ctx &c)
     if (s.EB1Name.isEmpty() && s.EB2Name.isEmpty())
         first = QStringLiteral("An die Erziehungsberechtigten von") + c.cr + s.Vorname + QLatin1Char(' ') + s.Name;
     else if (s.EB1Name == s.EB2Name)
-        first = joinNonEmpty(joinNonEmpty(s.EB2Vorname, s.EB1Vorname, QStringLiteral(" und ")), s.EB2Name,
+        first = JoinNonEmpty(JoinNonEmpty(s.EB2Vorname, s.EB1Vorname, QStringLiteral(" und ")), s.EB2Name,
                              QStringLiteral(" "));
     else
-        first = joinNonEmpty(joinNonEmpty(s.EB2Vorname, s.EB2Name, QStringLiteral(" ")),
-                             joinNonEmpty(s.EB1Vorname, s.EB1Name, QStringLiteral(" ")), QStringLiteral(" und "));
-    QString out = joinNonEmpty(first, s.Strasse, c.cr);
-    out = joinNonEmpty(out, s.PLZ, c.cr);
-    return joinNonEmpty(out, s.Ort, QStringLiteral(" "));
+        first = JoinNonEmpty(JoinNonEmpty(s.EB2Vorname, s.EB2Name, QStringLiteral(" ")),
+                             JoinNonEmpty(s.EB1Vorname, s.EB1Name, QStringLiteral(" ")), QStringLiteral(" und "));
+    QString out = JoinNonEmpty(first, s.Strasse, c.cr);
+    out = JoinNonEmpty(out, s.PLZ, c.cr);
+    return JoinNonEmpty(out, s.Ort, QStringLiteral(" "));
 }
 
 QString anredeEB(const Ctx &c)
@@ -184,9 +184,9 @@ QString nameVornameEB(const Ctx &c)
 {
     const TZLSchueler &s = c.s;
     if (s.EB1Name != s.EB2Name)
-        return joinNonEmpty(joinNonEmpty(s.EB2Name, s.EB2Vorname, QStringLiteral(", ")),
-                            joinNonEmpty(s.EB1Name, s.EB1Vorname, QStringLiteral(", ")), QStringLiteral(" und "));
-    return joinNonEmpty(s.EB2Name, joinNonEmpty(s.EB2Vorname, s.EB1Vorname, QStringLiteral(" und ")),
+        return JoinNonEmpty(JoinNonEmpty(s.EB2Name, s.EB2Vorname, QStringLiteral(", ")),
+                            JoinNonEmpty(s.EB1Name, s.EB1Vorname, QStringLiteral(", ")), QStringLiteral(" und "));
+    return JoinNonEmpty(s.EB2Name, JoinNonEmpty(s.EB2Vorname, s.EB1Vorname, QStringLiteral(" und ")),
                         QStringLiteral(", "));
 }
 
@@ -195,11 +195,11 @@ QString zInfo(const Ctx &c)
     const TZLSchueler &s = c.s;
     QString out;
     const QString empty;
-    out = joinNonEmpty(out, flagText(s.Fahrschueler, QStringLiteral("Fahrschüler"), empty), QStringLiteral(", "));
-    out = joinNonEmpty(out, flagText(s.Ganztagsschule, QStringLiteral("Ganztagsschule"), empty), QStringLiteral(", "));
-    out = joinNonEmpty(out, flagText(s.Schulessen, QStringLiteral("Schulessen"), empty), QStringLiteral(", "));
-    out = joinNonEmpty(out, flagText(s.Nichtschwimmer, QStringLiteral("Nichtschwimmer"), empty), QStringLiteral(", "));
-    return joinNonEmpty(out, s.Notfallhinweis, QStringLiteral(" - "));
+    out = JoinNonEmpty(out, flagText(s.Fahrschueler, QStringLiteral("Fahrschüler"), empty), QStringLiteral(", "));
+    out = JoinNonEmpty(out, flagText(s.Ganztagsschule, QStringLiteral("Ganztagsschule"), empty), QStringLiteral(", "));
+    out = JoinNonEmpty(out, flagText(s.Schulessen, QStringLiteral("Schulessen"), empty), QStringLiteral(", "));
+    out = JoinNonEmpty(out, flagText(s.Nichtschwimmer, QStringLiteral("Nichtschwimmer"), empty), QStringLiteral(", "));
+    return JoinNonEmpty(out, s.Notfallhinweis, QStringLiteral(" - "));
 }
 
 QString schulbesuchsjahr(const Ctx &c)
@@ -223,7 +223,7 @@ QString snrText(const TZLSchueler &s)
 
 #define T(member) [](const Ctx &c) { return c.s.member; }
 #define D(member) [](const Ctx &c) { return dateText(c.s.member); }
-#define TOK(member, n) [](const Ctx &c) { return getToken(c.s.member, n); }
+#define TOK(member, n) [](const Ctx &c) { return GetToken(c.s.member, QLatin1Char(','), n); }
 #define LBL(liste, member) [](const Ctx &c) { return label(liste, c.s.member); }
 #define X(member) [](const Ctx &c) { return xText(c.s.member); }
 
@@ -232,21 +232,21 @@ const SchuelerFeld kSchuelerFelder[] = {
     {u"Name", T(Name)},
     {u"Vorname", T(Vorname)},
     {u"Vorname1", [](const Ctx &c) { return c.s.Vorname.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty); }},
-    {u"NameVorname", [](const Ctx &c) { return joinNonEmpty(c.s.Name, c.s.Vorname, QStringLiteral(", ")); }},
+    {u"NameVorname", [](const Ctx &c) { return JoinNonEmpty(c.s.Name, c.s.Vorname, QStringLiteral(", ")); }},
     {u"NameVN",
      [](const Ctx &c) {
          const QString initial = c.s.Vorname.isEmpty() ? QString() : c.s.Vorname.left(1) + QLatin1Char('.');
-         return joinNonEmpty(c.s.Name, initial, QStringLiteral(", "));
+         return JoinNonEmpty(c.s.Name, initial, QStringLiteral(", "));
      }},
     {u"ID", [](const Ctx &c) { return QString::number(c.s.ID); }},
     {u"MVJ", [](const Ctx &) { return QStringLiteral("X"); }},
     {u"SNR", [](const Ctx &c) { return snrText(c.s); }},
     {u"Geburtsdatum", D(Geburtsdatum)},
     {u"Geburtsjahr", [](const Ctx &c) { return birthPart(c.s, QStringLiteral("yyyy")); }},
-    {u"Geburtsmonat", [](const Ctx &c) { return birthPart(c.s, QStringLiteral("MM")); }},
+    {u"Geburtsmonat", [](const Ctx &c) { return birthPart(c.s, QStringLiteral("mm")); }},
     {u"GeburtsdatumMMMM",
      [](const Ctx &c) {
-         return c.s.Geburtsdatum.isValid() ? records::germanMonthName(c.s.Geburtsdatum.month()) : QString();
+         return birthPart(c.s, QStringLiteral("mmmm"));
      }},
     {u"GeburtsdatumTT", [](const Ctx &c) { return birthPart(c.s, QStringLiteral("dd")); }},
     {u"GeburtsdatumT", [](const Ctx &c) { return birthPart(c.s, QStringLiteral("d")); }},
@@ -299,12 +299,12 @@ const SchuelerFeld kSchuelerFelder[] = {
     {u"Zugangstufe", [](const Ctx &c) { return number0Empty(c.s.Zugangstufe); }},
     {u"ZugangHJ",
      [](const Ctx &c) {
-         return c.s.Zugangdatum.isValid() ? QString::number(records::halbjahrFromDate(c.s.Zugangdatum)) + QLatin1Char('.')
+         return c.s.Zugangdatum.isValid() ? QString::number(HalbjahrFromDate(c.s.Zugangdatum)) + QLatin1Char('.')
                                           : QString();
      }},
     {u"ZugangSJ",
      [](const Ctx &c) {
-         return c.s.Zugangdatum.isValid() ? records::schuljahrFromDate(c.s.Zugangdatum) : QString();
+         return c.s.Zugangdatum.isValid() ? SchuljahrFromDate(c.s.Zugangdatum, QStringLiteral("/")) : QString();
      }},
     {u"Abgangdatum", D(Abgangdatum)},
     {u"Abgangschule", T(Abgangschule)},
@@ -318,11 +318,7 @@ const SchuelerFeld kSchuelerFelder[] = {
     {u"AusbildungsberufKZ", T(AusbildungsberufKZ)},
     {u"Ausbildungsberuf",
      [](const Ctx &c) {
-         const QString beruf = label("BERUF", c.s.AusbildungsberufKZ);
-         if (!beruf.contains(QLatin1Char('/')))
-             return beruf;
-         return c.s.Geschlecht.toUpper() == QLatin1String("W") ? records::afterSlash(beruf)
-                                                                : records::beforeSlash(beruf);
+         return GenderAlternative(label("BERUF", c.s.AusbildungsberufKZ), c.s.Geschlecht, QLatin1Char('/'));
      }},
     {u"Ausbildungsbetrieb", T(Ausbildungsbetrieb)},
     {u"Strasse", T(Strasse)},
@@ -333,7 +329,7 @@ const SchuelerFeld kSchuelerFelder[] = {
     {u"Telefon",
      [](const Ctx &c) {
          const QString sep = QStringLiteral(", ");
-         return joinNonEmpty(joinNonEmpty(c.s.Telefon, c.s.Telefon2, sep), c.s.Telefon3, sep);
+         return JoinNonEmpty(JoinNonEmpty(c.s.Telefon, c.s.Telefon2, sep), c.s.Telefon3, sep);
      }},
     {u"Telefon1", T(Telefon)},
     {u"Telefon2", T(Telefon2)},
@@ -354,21 +350,21 @@ const SchuelerFeld kSchuelerFelder[] = {
     {u"SLEKZ", T(Schulempfehlung)},
     {u"Anschrift",
      [](const Ctx &c) {
-         return joinNonEmpty(c.s.Strasse, (c.s.PLZ + QLatin1Char(' ') + c.s.Ort).trimmed(), QStringLiteral(", "));
+         return JoinNonEmpty(c.s.Strasse, (c.s.PLZ + QLatin1Char(' ') + c.s.Ort).trimmed(), QStringLiteral(", "));
      }},
     {u"Postanschrift",
      [](const Ctx &c) {
-         const QString name = joinNonEmpty(c.s.Vorname, c.s.Name, QStringLiteral(" "));
-         return joinNonEmpty(joinNonEmpty(name, c.s.Strasse, c.cr), (c.s.PLZ + QLatin1Char(' ') + c.s.Ort).trimmed(),
+         const QString name = JoinNonEmpty(c.s.Vorname, c.s.Name, QStringLiteral(" "));
+         return JoinNonEmpty(JoinNonEmpty(name, c.s.Strasse, c.cr), (c.s.PLZ + QLatin1Char(' ') + c.s.Ort).trimmed(),
                              c.cr);
      }},
     {u"PostanschriftEB", &postanschriftEB},
     {u"AnredeEB", &anredeEB},
     {u"AnschriftTelefonEB_1Z",
      [](const Ctx &c) {
-         QString out = joinNonEmpty(c.s.Strasse, c.s.PLZ, QStringLiteral(", "));
-         out = joinNonEmpty(out, c.s.Ort, QStringLiteral(" "));
-         return joinNonEmpty(out, c.s.Telefon, QStringLiteral(", Tel. "));
+         QString out = JoinNonEmpty(c.s.Strasse, c.s.PLZ, QStringLiteral(", "));
+         out = JoinNonEmpty(out, c.s.Ort, QStringLiteral(" "));
+         return JoinNonEmpty(out, c.s.Telefon, QStringLiteral(", Tel. "));
      }},
     {u"NameVornameEB", &nameVornameEB},
     {u"EB1Anrede", T(EB1Anrede)},
@@ -399,7 +395,7 @@ const SchuelerFeld kSchuelerFelder[] = {
     {u"EB2", [](const Ctx &c) { return ebText(c.s.EB2Anrede, c.s.EB2Vorname, c.s.EB2Name); }},
     {u"EB",
      [](const Ctx &c) {
-         return joinNonEmpty(ebText(c.s.EB1Anrede, c.s.EB1Vorname, c.s.EB1Name),
+         return JoinNonEmpty(ebText(c.s.EB1Anrede, c.s.EB1Vorname, c.s.EB1Name),
                              ebText(c.s.EB2Anrede, c.s.EB2Vorname, c.s.EB2Name), QStringLiteral(" u. "));
      }},
     {u"NichtVersetzt", [](const Ctx &c) { return c.s.NV ? QStringLiteral("NV") : QString(); }},

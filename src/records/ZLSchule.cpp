@@ -1,5 +1,7 @@
 #include "records/ZLSchule.h"
 
+#include "app/ZLDatum.h"
+#include "app/ZLText.h"
 #include "platform/os/Clock.h"
 #include "records/ZLIniText.h"
 #include "records/ZLSchueler.h"
@@ -17,14 +19,12 @@
 TZLSchule *gSchule = nullptr;
 
 using records::asciiLower;
-using records::dateText;
-using records::joinNonEmpty;
 
 TZLSchule::TZLSchule()
 {
     const QDate today = os::Clock::today();
-    Schuljahr = records::schuljahrFromDate(today);
-    Halbjahr = records::halbjahrFromDate(today);
+    Schuljahr = SchuljahrFromDate(today, QStringLiteral("/"));
+    Halbjahr = HalbjahrFromDate(today);
     Gruppenbezeichnung = QStringLiteral("Klasse");
 }
 
@@ -44,13 +44,13 @@ void TZLSchule::Clear()
                      &DatSLEKonferenz, &DatSLEAusgabe})
         *d = QDate();
     const QDate today = os::Clock::today();
-    Schuljahr = records::schuljahrFromDate(today);
-    Halbjahr = records::halbjahrFromDate(today);
+    Schuljahr = SchuljahrFromDate(today, QStringLiteral("/"));
+    Halbjahr = HalbjahrFromDate(today);
 }
 
 QString TZLSchule::Schulform1() const
 {
-    return records::getToken(schulformen, 1);
+    return GetToken(schulformen, QLatin1Char(','), 1);
 }
 
 // ---------------------------------------------------------------- merge fields
@@ -65,7 +65,7 @@ struct SchuleFeld {
 };
 
 #define TEXT(member) [](const TZLSchule &s, const QString &) { return s.member; }
-#define DATE(member) [](const TZLSchule &s, const QString &) { return dateText(s.member); }
+#define DATE(member) [](const TZLSchule &s, const QString &) { return DateToStrDef(s.member); }
 
 const SchuleFeld kSchuleFelder[] = {
     {u"Schulname", TEXT(schulname1)},
@@ -169,7 +169,7 @@ QString postanschrift(const TZLSchule &s, const QString &cr)
     QString out;
     for (const QString &part : {s.schulname1, s.schulname2, s.schulname3, s.strasse,
                                 s.plz + QLatin1Char(' ') + s.ort})
-        out = joinNonEmpty(out, part, cr);
+        out = JoinNonEmpty(out, part, cr);
     return out;
 }
 
@@ -177,11 +177,11 @@ QString telFaxMail(const TZLSchule &s, const QString &cr)
 {
     QString out;
     if (!s.Telefon.isEmpty())
-        out = joinNonEmpty(out, QStringLiteral("Tel. ") + s.Telefon, cr);
+        out = JoinNonEmpty(out, QStringLiteral("Tel. ") + s.Telefon, cr);
     if (!s.fax.isEmpty())
-        out = joinNonEmpty(out, QStringLiteral("Fax ") + s.fax, cr);
+        out = JoinNonEmpty(out, QStringLiteral("Fax ") + s.fax, cr);
     if (!s.email.isEmpty())
-        out = joinNonEmpty(out, QStringLiteral("E-Mail ") + s.email, cr);
+        out = JoinNonEmpty(out, QStringLiteral("E-Mail ") + s.email, cr);
     return out;
 }
 

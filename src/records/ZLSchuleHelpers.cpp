@@ -1,5 +1,6 @@
 #include "records/ZLSchuleHelpers.h"
 
+#include "app/ZLText.h"
 #include "platform/os/Clock.h"
 #include "records/ZLAuswahl.h"
 #include "records/ZLSchule.h"
@@ -102,9 +103,9 @@ QString GeschlechtsformText(const QString &paar, const QString &geschlecht)
 {
     const QString g = geschlecht.toUpper();
     if (g == QLatin1String("M"))
-        return records::getToken(paar, 1, QLatin1Char('/'));
+        return GetToken(paar, QLatin1Char('/'), 1);
     if (g == QLatin1String("W"))
-        return records::getToken(paar, 2, QLatin1Char('/'));
+        return GetToken(paar, QLatin1Char('/'), 2);
     return paar;
 }
 
@@ -320,7 +321,7 @@ QString SchulformKZFromNummer(int schluessel)
         if (key == schluessel)
             return QString::fromUtf16(value);
     }
-    return gSchule ? records::getToken(gSchule->schulformen, 1) : QString();
+    return gSchule ? GetToken(gSchule->schulformen, QLatin1Char(','), 1) : QString();
 }
 
 QString GeschlechtFromXML(const QString &text)

@@ -1,23 +1,8 @@
 #include "records/ZLTextUtil.h"
 
+#include "app/ZLDatum.h"
+
 namespace records {
-
-QString joinNonEmpty(const QString &a, const QString &b, const QString &sep)
-{
-    if (a.isEmpty())
-        return b;
-    if (b.isEmpty())
-        return a;
-    return a + sep + b;
-}
-
-QString getToken(const QString &text, int n, QChar sep)
-{
-    if (n < 1)
-        return {};
-    const QStringList parts = text.split(sep);
-    return n <= parts.size() ? parts.at(n - 1) : QString();
-}
 
 QString asciiLower(const QString &text)
 {
@@ -46,20 +31,9 @@ QString dateText(const QDate &date)
     return date.isValid() ? date.toString(QStringLiteral("dd.MM.yyyy")) : QString();
 }
 
-QString germanMonthName(int month)
-{
-    static const char16_t *const names[] = {u"Januar", u"Februar", u"März",     u"April",
-                                            u"Mai",    u"Juni",    u"Juli",     u"August",
-                                            u"September", u"Oktober", u"November", u"Dezember"};
-    return month >= 1 && month <= 12 ? QString::fromUtf16(names[month - 1]) : QString();
-}
-
 QString longDateText(const QDate &date)
 {
-    if (!date.isValid())
-        return {};
-    return QString::number(date.day()) + QStringLiteral(". ") + germanMonthName(date.month())
-        + QLatin1Char(' ') + QString::number(date.year());
+    return date.isValid() ? FormatDateText(date.startOfDay(), QStringLiteral("d. mmmm yyyy")) : QString();
 }
 
 int wholeYears(const QDate &birth, const QDate &at)
@@ -70,17 +44,6 @@ int wholeYears(const QDate &birth, const QDate &at)
     if (at.month() < birth.month() || (at.month() == birth.month() && at.day() < birth.day()))
         --years;
     return years;
-}
-
-QString schuljahrFromDate(const QDate &day)
-{
-    const int start = day.month() >= 8 ? day.year() : day.year() - 1;
-    return QString::number(start) + QLatin1Char('/') + QString::number(start + 1);
-}
-
-int halbjahrFromDate(const QDate &day)
-{
-    return day.month() >= 2 && day.month() <= 7 ? 2 : 1;
 }
 
 int leadingNumber(const QString &text, bool *ok)

@@ -1,5 +1,6 @@
 #include "records/ZLZeugnis.h"
 
+#include "app/ZLDatum.h"
 #include "platform/os/Clock.h"
 #include "records/ZLAuswahl.h"
 #include "records/ZLSchueler.h"
@@ -22,13 +23,12 @@ void SetTextbausteinQuelle(TextbausteinQuelle quelle)
 }
 
 using records::asciiLower;
-using records::dateText;
 
 TZLZeugnis::TZLZeugnis()
 {
     const QDate today = os::Clock::today();
-    Schuljahr = records::schuljahrFromDate(today);
-    Halbjahr = records::halbjahrFromDate(today);
+    Schuljahr = SchuljahrFromDate(today, QStringLiteral("/"));
+    Halbjahr = HalbjahrFromDate(today);
 }
 
 void TZLZeugnis::Clear()
@@ -96,7 +96,7 @@ QString genderWord(const QString &paar)
 }
 
 #define T(member) [](const Ctx &c) { return c.z.member; }
-#define D(member) [](const Ctx &c) { return dateText(c.z.member); }
+#define D(member) [](const Ctx &c) { return DateToStrDef(c.z.member); }
 
 const ZeugnisFeld kErsteListe[] = {
     {u"Schulname1", T(Schulname1), false},
@@ -136,7 +136,7 @@ const ZeugnisFeld kErsteListe[] = {
     {u"Abgangdatum", D(Abgangdatum), true},
     {u"Text_Abgangsdatum",
      [](const Ctx &c) {
-         return gSchueler && gSchueler->Abgangdatum.isValid() ? dateText(gSchueler->Abgangdatum) : c.old;
+         return gSchueler && gSchueler->Abgangdatum.isValid() ? DateToStrDef(gSchueler->Abgangdatum) : c.old;
      },
      true},
     {u"VersetzungsvermerkKZ", T(VersetzungsvermerkKZ), false},
@@ -162,7 +162,7 @@ const ZeugnisFeld kErsteListe[] = {
     {u"Ausstellungsdatum", D(Ausstellungsdatum), false},
     {u"Ausstellungsort", T(Ausstellungsort), false},
     {u"AusstellungsOrtDatum",
-     [](const Ctx &c) { return c.z.Ausstellungsort + QStringLiteral(", den ") + dateText(c.z.Ausstellungsdatum); }, false},
+     [](const Ctx &c) { return c.z.Ausstellungsort + QStringLiteral(", den ") + DateToStrDef(c.z.Ausstellungsdatum); }, false},
     {u"Konferenzdatum", D(Konferenzdatum), false},
     {u"Unterrichtsbeginn", T(Unterrichtsbeginn), false},
     {u"WiederbeginnUnterricht", T(Unterrichtsbeginn), false},
