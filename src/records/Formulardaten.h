@@ -10,6 +10,10 @@
 #include <optional>
 #include <vector>
 
+namespace wp {
+class Document;
+}
+
 struct TFormularDatenfeld {
     QString Name;
     QString Data;
@@ -63,3 +67,17 @@ private:
     std::optional<ZLBruch> durchschnitt(const Regel &regel) const;
     QString format(const std::optional<ZLBruch> &wert, bool inWorten) const;
 };
+
+// Reads the "zeugnis" grade, text, subject, course and hours fields of a report
+// card (also in the older "zeugnis.Name" form) and gives the display text of the
+// selected averages (three blanks between them). Does nothing and gives an empty
+// text when imFormular (the user setting DNotenImFormular) is off or the document is empty.
+void FormularDNotenText(const wp::Document &doc, const QString &auswahl, QString &text, bool imFormular);
+// The same, and writes every average field the document holds.
+void FormularDNotenSetzen(wp::Document &doc, const QString &auswahl, QString &text, bool imFormular);
+// Names the tables "TBL" "AKTB_Nr0", "AKTB_Nr1", ... in document order.
+void TabellenNummerieren(wp::Document &doc);
+// One entry per check-box table ("AKTB_..."): the states of its check boxes, one line each.
+bool AnkreuzTabellenLesen(wp::Document &doc, TFormularDaten &liste);
+// Sets the check boxes of the document's check-box tables from such entries.
+bool AnkreuzTabellenSchreiben(wp::Document &doc, const TFormularDaten &liste);
