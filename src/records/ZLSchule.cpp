@@ -1,6 +1,7 @@
 #include "records/ZLSchule.h"
 
 #include "app/ZLDatum.h"
+#include "app/ZLProg.h"
 #include "app/ZLText.h"
 #include "platform/os/Clock.h"
 #include "records/ZLIniText.h"
@@ -451,8 +452,8 @@ void TZLSchule::SaveDataXML(const QString &fileName) const
     auto el = [&xml](const char *name, const QString &value) {
         xml.writeTextElement(QString::fromLatin1(name), value);
     };
-    el("Programm", QCoreApplication::applicationName());
-    el("Programmversion", QCoreApplication::applicationVersion());
+    el("Programm", gProg ? gProg->PName : QCoreApplication::applicationName());
+    el("Programmversion", gProg ? gProg->PVersion : QCoreApplication::applicationVersion());
     el("Datum", QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ssZ")));
     el("Schuljahr", Schuljahr);
     el("Halbjahr", QString::number(Halbjahr));

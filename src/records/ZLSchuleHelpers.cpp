@@ -1,5 +1,6 @@
 #include "records/ZLSchuleHelpers.h"
 
+#include "app/ZLDatum.h"
 #include "app/ZLText.h"
 #include "platform/os/Clock.h"
 #include "records/ZLAuswahl.h"
@@ -31,9 +32,7 @@ QString lookup(const Pair (&table)[N], const QString &key, const QString &fallba
 
 int SchuljahrToJahr(const QString &schuljahr)
 {
-    bool ok = false;
-    const int jahr = schuljahr.left(4).toInt(&ok);
-    return ok ? jahr : 0;
+    return SchuljahrStartYear(schuljahr);
 }
 
 QString JahrToSchuljahr(int startJahr)
