@@ -6,7 +6,9 @@
 #include "platform/ui/Presenter.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 QString DateFormatText;
 QDate LastInputDate;

@@ -18,6 +18,17 @@
 
 bool SoundOn = true;
 
+// The program library is static: its resources are registered by name.
+void ZLInitResources()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    Q_INIT_RESOURCE(kv_info);
+    Q_INIT_RESOURCE(kv_sounds);
+}
+
 namespace {
 
 bool isDelimiter(QChar c)
@@ -182,10 +193,10 @@ void findFiles(const QString &root, const QString &subPath, const QString &patte
 {
     const QDir dir(JoinPath(root, subPath));
     const QStringList subDirs =
-        dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
-    QStringList own = dir.entryList(QStringList{pattern}, QDir::Files | QDir::Hidden | QDir::System,
-                                    QDir::Name);
-    for (const QString &name : std::as_const(own)) {
+        dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
+    const QStringList own = dir.entryList(QStringList{pattern}, QDir::Files | QDir::Hidden | QDir::System,
+                                          QDir::Name | QDir::IgnoreCase);
+    for (const QString &name : own) {
         QString shown = name;
         if (withoutExtension) {
             const qsizetype dot = shown.lastIndexOf(QLatin1Char('.'));
@@ -258,10 +269,19 @@ bool IsPathInsideFolder(const QString &folder, const QString &path)
 {
     if (folder.isEmpty() || path.isEmpty())
         return false;
+    // Links are resolved on the part of the path that exists.
     auto resolved = [](const QString &p) {
-        const QString clean = QDir::cleanPath(QDir::fromNativeSeparators(QFileInfo(p).absoluteFilePath()));
-        const QString canonical = QFileInfo(clean).canonicalFilePath();
-        return canonical.isEmpty() ? clean : canonical;
+        QString head = QDir::cleanPath(QDir::fromNativeSeparators(QFileInfo(p).absoluteFilePath()));
+        QString tail;
+        while (!head.isEmpty() && !QFileInfo::exists(head)) {
+            const qsizetype slash = head.lastIndexOf(QLatin1Char('/'));
+            if (slash <= 0)
+                return QDir::cleanPath(QFileInfo(p).absoluteFilePath());
+            tail = head.mid(slash) + tail;
+            head.truncate(slash);
+        }
+        const QString canonical = QFileInfo(head).canonicalFilePath();
+        return (canonical.isEmpty() ? head : canonical) + tail;
     };
     const QString base = resolved(folder);
     const QString full = resolved(QDir(folder).isAbsolutePath(path) ? path : JoinPath(folder, path));
@@ -281,6 +301,7 @@ QString FindDataResource(const QString &resourceName)
 {
     if (resourceName.isEmpty())
         return QString();
+    ZLInitResources();
     QDirIterator it(QStringLiteral(":/dbdata"), QDir::Files);
     while (it.hasNext()) {
         it.next();
@@ -487,6 +508,7 @@ QString FindSoundResource(const QString &name)
 {
     if (name.isEmpty())
         return QString();
+    ZLInitResources();
     const QString path = QStringLiteral(":/sounds/%1.wav").arg(name.toLower());
     return QFile::exists(path) ? path : QString();
 }

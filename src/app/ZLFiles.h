@@ -50,6 +50,8 @@ void SaveResourceToFile(const QString &resourceName, const QString &fileName);
 // The resource path (":/...") of a built-in data file; empty when there is none.
 QString FindDataResource(const QString &resourceName);
 QString EmptyTextStub(const QString &text);
+// Registers the built-in resources (info pages, sounds); called before first use.
+void ZLInitResources();
 
 // --- shell
 // Starts a program (argument list, no shell) or opens a document with its

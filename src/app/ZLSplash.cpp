@@ -6,10 +6,35 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScreen>
-#include <QStyle>
 
 namespace {
 constexpr int kStrip = 96;
+}
+
+QIcon ZLProgramIcon()
+{
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        const qreal r = size / 6.0;
+        p.setBrush(QColor(0x00, 0x00, 0x80));
+        p.setPen(Qt::NoPen);
+        p.drawRoundedRect(QRectF(0, 0, size, size), r, r);
+        p.setBrush(QColor(0xff, 0xd7, 0x00));
+        p.drawRect(QRectF(size * 0.12, size * 0.78, size * 0.76, size * 0.08));
+        QFont font(QStringLiteral("Liberation Sans"));
+        font.setBold(true);
+        font.setPixelSize(qMax(8, int(size * 0.5)));
+        p.setFont(font);
+        p.setPen(Qt::white);
+        p.drawText(QRectF(0, 0, size, size * 0.82), Qt::AlignCenter, QStringLiteral("K7"));
+        p.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
 }
 
 TZLSplashFRM::TZLSplashFRM(QWidget *parent)
@@ -21,10 +46,7 @@ TZLSplashFRM::TZLSplashFRM(QWidget *parent)
 
     auto *icon = new QLabel(this);
     icon->setObjectName(QStringLiteral("imgIcon"));
-    QIcon appIcon = QApplication::windowIcon();
-    if (appIcon.isNull())
-        appIcon = style()->standardIcon(QStyle::SP_ComputerIcon);
-    icon->setPixmap(appIcon.pixmap(56, 56));
+    icon->setPixmap(QApplication::windowIcon().pixmap(64, 64));
     icon->setGeometry(2, 2, kStrip - 2, height() - 4);
     icon->setAlignment(Qt::AlignCenter);
 

@@ -9,12 +9,6 @@
 
 #include <QApplication>
 
-static void initProgramResources()
-{
-    Q_INIT_RESOURCE(kv_info);
-    Q_INIT_RESOURCE(kv_sounds);
-}
-
 namespace {
 
 TZLStartOptions g_options;
@@ -28,11 +22,27 @@ void createFileHelpers() { SoundOn = true; }
 
 void createProg()
 {
-    initProgramResources();
+    ZLInitResources();
+    if (QApplication::windowIcon().isNull() || QApplication::windowIcon().availableSizes().isEmpty())
+        QApplication::setWindowIcon(ZLProgramIcon());
+    // Icons come from the breeze theme where the desktop names none.
+    if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor")) {
+        QStringList paths = QIcon::themeSearchPaths();
+        QString dataDirs = qEnvironmentVariable("XDG_DATA_DIRS");
+        if (dataDirs.isEmpty())
+            dataDirs = QStringLiteral("/usr/local/share:/usr/share");
+        for (const QString &dir : dataDirs.split(QLatin1Char(':'), Qt::SkipEmptyParts))
+            if (!paths.contains(dir + QStringLiteral("/icons")))
+                paths << dir + QStringLiteral("/icons");
+        QIcon::setThemeSearchPaths(paths);
+        QIcon::setThemeName(QStringLiteral("breeze"));
+    }
     gProg = new TZLProg(g_options.programFile);
     if (!g_options.userSettingsFile.isEmpty())
         gProg->SetUserSettingsFile(g_options.userSettingsFile);
     gProg->Initialize();
+    if (gProg->TMPDir.isEmpty())
+        ShowPlainMessage(QStringLiteral("Der temporäre Ordner des Programms konnte nicht angelegt werden."));
     g_programPasswordOk = gProg->CheckPWProg();
 }
 

@@ -38,6 +38,14 @@ QDate TfrmKalender::Date() const
     return Kalender->selectedDate();
 }
 
+void TfrmKalender::showEvent(QShowEvent *event)
+{
+    adjustSize();
+    if (QWidget *owner = parentWidget())
+        move(owner->mapToGlobal(owner->rect().center()) - rect().center());
+    QDialog::showEvent(event);
+}
+
 bool TfrmKalender::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress)

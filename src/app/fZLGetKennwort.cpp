@@ -1,5 +1,6 @@
 #include "app/fZLGetKennwort.h"
 
+#include "app/ZLDialogParts.h"
 #include "platform/ui/Presenter.h"
 
 #include <QHBoxLayout>
@@ -16,20 +17,8 @@ TfrmZLGetKennwort::TfrmZLGetKennwort(QWidget *parent)
     setWindowTitle(tr("Bitte Kennwort eingeben"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
-    auto *icon = new QLabel(this);
-    icon->setObjectName(QStringLiteral("imgSchloss"));
-    icon->setPixmap(QIcon::fromTheme(QStringLiteral("dialog-password"),
-                                     style()->standardIcon(QStyle::SP_MessageBoxWarning))
-                        .pixmap(48, 48));
-    icon->setAlignment(Qt::AlignTop);
-
-    lbTitel = new QLabel(tr("Administratorkennwort"), this);
-    lbTitel->setObjectName(QStringLiteral("lbTitel"));
-    lbTitel->setTextFormat(Qt::PlainText);
-    QFont bold = lbTitel->font();
-    bold.setBold(true);
-    bold.setPointSizeF(bold.pointSizeF() * 1.2);
-    lbTitel->setFont(bold);
+    auto *icon = ZLPictureLabel(ZLPasswordIcon(this), 48, QStringLiteral("imgSchloss"), this);
+    lbTitel = ZLTitleLabel(tr("Administratorkennwort"), QStringLiteral("lbTitel"), 1.2, this);
 
     lbText = new QLabel(tr("Die gewünschte Funktion ist nur für Personen mit entsprechender Berechtigung "
                            "verfügbar. Bitte geben Sie das gültige Kennwort ein."),

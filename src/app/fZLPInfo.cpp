@@ -1,5 +1,6 @@
 #include "app/fZLPInfo.h"
 
+#include "app/ZLDialogParts.h"
 #include "app/ZLFiles.h"
 #include "app/ZLProg.h"
 #include "platform/ui/Presenter.h"
@@ -10,7 +11,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QStyle>
 #include <QVBoxLayout>
 
 TfrmZLPInfoFRM::TfrmZLPInfoFRM(QWidget *parent)
@@ -20,21 +20,8 @@ TfrmZLPInfoFRM::TfrmZLPInfoFRM(QWidget *parent)
     setWindowTitle(tr(" Infos zum Programm"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
-    auto *icon = new QLabel(this);
-    icon->setObjectName(QStringLiteral("imgIcon"));
-    QIcon appIcon = QApplication::windowIcon();
-    if (appIcon.isNull())
-        appIcon = style()->standardIcon(QStyle::SP_ComputerIcon);
-    icon->setPixmap(appIcon.pixmap(64, 64));
-    icon->setAlignment(Qt::AlignTop);
-
-    lbTitle = new QLabel(this);
-    lbTitle->setObjectName(QStringLiteral("lbTitle"));
-    lbTitle->setTextFormat(Qt::PlainText);
-    QFont big = lbTitle->font();
-    big.setBold(true);
-    big.setPointSizeF(big.pointSizeF() * 1.5);
-    lbTitle->setFont(big);
+    auto *icon = ZLPictureLabel(QApplication::windowIcon(), 64, QStringLiteral("imgIcon"), this);
+    lbTitle = ZLTitleLabel(QString(), QStringLiteral("lbTitle"), 1.5, this);
     lbVersion = new QLabel(this);
     lbVersion->setObjectName(QStringLiteral("lbVersion"));
     lbVersion->setTextFormat(Qt::PlainText);

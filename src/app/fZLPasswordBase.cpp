@@ -1,5 +1,6 @@
 #include "app/fZLPasswordBase.h"
 
+#include "app/ZLDialogParts.h"
 #include "platform/ui/Presenter.h"
 
 #include <QApplication>
@@ -23,20 +24,8 @@ TZLPasswordWindow::TZLPasswordWindow(const QString &objectName, const QString &t
     auto *panel = new QFrame(this);
     panel->setObjectName(QStringLiteral("pnMain"));
     panel->setFrameShape(QFrame::StyledPanel);
-    auto *picture = new QLabel(panel);
-    picture->setObjectName(QStringLiteral("imgSchloss"));
-    picture->setPixmap(QIcon::fromTheme(QStringLiteral("dialog-password"),
-                                        style()->standardIcon(QStyle::SP_MessageBoxInformation))
-                           .pixmap(48, 48));
-    picture->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
-
-    lbTitle = new QLabel(title, panel);
-    lbTitle->setObjectName(QStringLiteral("lbTitle"));
-    lbTitle->setTextFormat(Qt::PlainText);
-    QFont bold = lbTitle->font();
-    bold.setBold(true);
-    bold.setPointSizeF(bold.pointSizeF() * 1.2);
-    lbTitle->setFont(bold);
+    auto *picture = ZLPictureLabel(ZLPasswordIcon(this), 48, QStringLiteral("imgSchloss"), panel);
+    lbTitle = ZLTitleLabel(title, QStringLiteral("lbTitle"), 1.2, panel);
     lbText = new QLabel(explanation, panel);
     lbText->setObjectName(QStringLiteral("lbText"));
     lbText->setTextFormat(Qt::PlainText);
@@ -46,6 +35,7 @@ TZLPasswordWindow::TZLPasswordWindow(const QString &objectName, const QString &t
     FSection = new QGroupBox(section, panel);
     FSection->setObjectName(QStringLiteral("gbSection"));
     FFields = new QFormLayout(FSection);
+    FFields->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     lbLine = new QLabel(FSection);
     lbLine->setObjectName(QStringLiteral("lbLine"));
     lbLine->setTextFormat(Qt::PlainText);
@@ -89,6 +79,7 @@ QLineEdit *TZLPasswordWindow::addPasswordField(const QString &objectName, const 
 
 int TZLPasswordWindow::runModal(QLineEdit *focus)
 {
+    lbLine->setVisible(!lbLine->text().isEmpty());  // an empty line takes no room
     adjustSize();
     if (QWidget *main = QApplication::activeWindow(); main && main != this)
         move(main->geometry().center() - rect().center());

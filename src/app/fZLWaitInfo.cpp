@@ -1,5 +1,7 @@
 #include "app/fZLWaitInfo.h"
 
+#include "app/ZLDialogParts.h"
+
 #include <QFrame>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -22,12 +24,7 @@ TfrmZLWaitInfo::TfrmZLWaitInfo(QWidget *parent)
     outer->addWidget(panel);
 
     auto *layout = new QVBoxLayout(panel);
-    auto *caption = new QLabel(tr("Bitte warten!"), panel);
-    caption->setObjectName(QStringLiteral("lbCaption"));
-    QFont bold = caption->font();
-    bold.setBold(true);
-    bold.setPointSizeF(bold.pointSizeF() * 1.3);
-    caption->setFont(bold);
+    auto *caption = ZLTitleLabel(tr("Bitte warten!"), QStringLiteral("lbCaption"), 1.3, panel);
     caption->setAlignment(Qt::AlignCenter);
     lbText = new QLabel(QStringLiteral("***"), panel);
     lbText->setObjectName(QStringLiteral("lbText"));

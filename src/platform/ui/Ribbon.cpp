@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QToolButton>
@@ -17,13 +18,14 @@ namespace ui {
 
 namespace {
 
-const QColor kPageBack(0xf6, 0xf8, 0xfa);
-const QColor kLine(0xd3, 0xd9, 0xe0);
+constexpr QColor kLine(0xd3, 0xd9, 0xe0);
 
 const char *const kStyle = R"(
 ui--Ribbon { background: #ffffff; border-bottom: 1px solid #d3d9e0; }
 ui--RibbonPage { background: #f6f8fa; }
 QTabBar#tabRibbon { background: transparent; }
+QScrollArea#ribbonScroll, QScrollArea#ribbonScroll > QWidget > QWidget { background: #f6f8fa; border: none; }
+QScrollArea#ribbonScroll QScrollBar:horizontal { height: 8px; }
 QTabBar#tabRibbon::tab { padding: 4px 16px 5px 16px; margin: 0 1px; border: 1px solid transparent;
     border-bottom: none; color: #2a3440; background: transparent; }
 QTabBar#tabRibbon::tab:selected { background: #f6f8fa; border-color: #d3d9e0;
@@ -35,7 +37,7 @@ QToolButton#ribbonAppButton, QToolButton[ribbonApp="true"] { background: #2d5f96
     border-top-right-radius: 3px; }
 QToolButton[ribbonApp="true"]:hover, QToolButton[ribbonApp="true"]:focus { background: #3a72b0; }
 QToolButton[ribbonApp="true"]::menu-indicator { image: none; width: 0; }
-ui--RibbonGroup QToolButton { border: 1px solid transparent; border-radius: 3px; padding: 2px 3px;
+ui--RibbonGroup QToolButton { border: 1px solid transparent; border-radius: 3px; padding: 2px 2px;
     background: transparent; color: #1f2933; }
 ui--RibbonGroup QToolButton:hover { background: #e2edf9; border-color: #b5cde8; }
 ui--RibbonGroup QToolButton:pressed, ui--RibbonGroup QToolButton:open { background: #cddff4; border-color: #9dbde2; }
@@ -54,7 +56,7 @@ RibbonGroup::RibbonGroup(const QString &name, const QString &caption, QWidget *p
 {
     setObjectName(name);
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(4, 3, 8, 1);
+    column->setContentsMargins(2, 3, 6, 1);
     column->setSpacing(0);
     m_buttons = new QHBoxLayout;
     m_buttons->setSpacing(1);
@@ -82,8 +84,8 @@ QToolButton *RibbonGroup::addButton(const QString &name, const QString &text, co
     button->setIconSize(QSize(32, 32));
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button->setFocusPolicy(Qt::TabFocus);
-    button->setMinimumWidth(52);
-    button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    // Never squeezed below its text; a narrow window scrolls the page instead.
+    button->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Expanding);
     if (menu) {
         button->setMenu(menu);
         button->setPopupMode(QToolButton::InstantPopup);
@@ -177,7 +179,7 @@ Ribbon::Ribbon(QWidget *parent) : QWidget(parent)
             }
         }
         m_lastIndex = index;
-        m_stack->setCurrentWidget(m_pages.at(index));
+        m_stack->setCurrentIndex(index);
         Q_EMIT currentPageChanged(m_pages.at(index)->objectName());
     });
 }
@@ -234,9 +236,18 @@ QAction *Ribbon::applicationItem(const QString &name) const
 
 RibbonPage *Ribbon::addPage(const QString &name, const QString &title)
 {
-    auto *page = new RibbonPage(name, title, m_stack);
+    // Each page scrolls sideways when the window is too narrow for all its groups.
+    auto *scroll = new QScrollArea(m_stack);
+    scroll->setObjectName(QStringLiteral("ribbonScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    auto *page = new RibbonPage(name, title, scroll);
+    scroll->setWidget(page);
     m_pages << page;
-    m_stack->addWidget(page);
+    m_stack->addWidget(scroll);
     m_tabs->addTab(title);
     return page;
 }

@@ -88,6 +88,14 @@ private Q_SLOTS:
         kvtest::saveShot(&f.ribbon, QStringLiteral("ribbon-schule"));
         f.ribbon.setCurrentPage(QStringLiteral("AdvPageSchueler"));
         kvtest::saveShot(&f.ribbon, QStringLiteral("ribbon-schueler"));
+
+        // A narrow window scrolls the page; no button text is cut short.
+        f.ribbon.setCurrentPage(QStringLiteral("advPageSchule"));
+        f.ribbon.resize(300, 110);
+        QTest::qWait(1);
+        QApplication::processEvents();
+        for (QToolButton *b : f.ribbon.page(QStringLiteral("advPageSchule"))->findChildren<QToolButton *>())
+            QVERIFY2(b->width() >= b->sizeHint().width(), qPrintable(b->objectName()));
     }
 
     void hintsHaveTitleAndNoteLines()
@@ -180,7 +188,9 @@ private Q_SLOTS:
         QTest::keyClick(tabs, Qt::Key_Right);  // skips the hidden page
         QCOMPARE(f.ribbon.currentPage(), QStringLiteral("AdvPageHilfe"));
 
-        QVERIFY(f.ribbon.button(QStringLiteral("AdvToolBarButton7"))->focusPolicy() & Qt::TabFocus);
+        // Tab goes on from the tab bar to the buttons of the shown page.
+        QTest::keyClick(tabs, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), f.ribbon.button(QStringLiteral("AdvToolBarButton7")));
 
         // Space on the application button opens its menu.
         bool opened = false;

@@ -1,0 +1,32 @@
+#include "app/ZLDialogParts.h"
+
+#include <QIcon>
+#include <QLabel>
+#include <QStyle>
+
+QLabel *ZLTitleLabel(const QString &text, const QString &objectName, qreal scale, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(objectName);
+    label->setTextFormat(Qt::PlainText);
+    QFont font = label->font();
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() * scale);
+    label->setFont(font);
+    return label;
+}
+
+QLabel *ZLPictureLabel(const QIcon &icon, int size, const QString &objectName, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(objectName);
+    label->setPixmap(icon.pixmap(size, size));
+    label->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+    return label;
+}
+
+QIcon ZLPasswordIcon(QWidget *widget)
+{
+    return QIcon::fromTheme(QStringLiteral("dialog-password"),
+                            widget->style()->standardIcon(QStyle::SP_MessageBoxWarning));
+}

@@ -1,0 +1,15 @@
+#pragma once
+// Pieces the program's small windows share.
+
+#include <QString>
+
+class QIcon;
+class QLabel;
+class QWidget;
+
+// A bold plain-text heading, its font scaled from the default.
+QLabel *ZLTitleLabel(const QString &text, const QString &objectName, qreal scale, QWidget *parent);
+// A picture at the top left of a window.
+QLabel *ZLPictureLabel(const QIcon &icon, int size, const QString &objectName, QWidget *parent);
+// The lock picture of the password windows.
+QIcon ZLPasswordIcon(QWidget *widget);

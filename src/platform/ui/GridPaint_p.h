@@ -1,0 +1,22 @@
+#pragma once
+// Drawing shared by the string grid on screen and its printing.
+
+#include <QColor>
+#include <QRectF>
+#include <QString>
+
+class QPainter;
+
+namespace ui::gridpaint {
+
+inline constexpr QColor kFixedBack(0xee, 0xf1, 0xf5);
+inline constexpr QColor kFixedText(0x1f, 0x29, 0x33);
+inline constexpr QColor kLine(0xc9, 0xd1, 0xda);
+inline constexpr QColor kMarkBack(0xff, 0xf0, 0xb3);
+
+// A cell text with a small inner margin; rotated texts read upwards from the bottom.
+void drawText(QPainter *painter, const QRectF &rect, const QString &text, bool rotated, Qt::Alignment align);
+// A plain vector check box, centred (paper output, where style pixmaps would blur).
+void drawCheck(QPainter *painter, const QRectF &rect, bool ticked, qreal size);
+
+}  // namespace ui::gridpaint

@@ -1,0 +1,159 @@
+#pragma once
+// A grid of texts with fixed (frozen) header rows and columns, like the program's
+// list and table windows use. All coordinates of the public API are grid
+// coordinates (row, column) that include the fixed rows and columns: row 0 is
+// the first header row when there is one. The Qt model behind it exposes only
+// the data cells; the fixed cells are painted by the grid's own headers.
+
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QHash>
+#include <QSet>
+#include <QTableView>
+#include <functional>
+
+namespace ui {
+
+class StringGridModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Role { MarkRole = Qt::UserRole + 1 };
+    enum class Editor { None, Line, Combo, Check };
+    struct Colors {
+        QColor background;  // invalid: the default
+        QColor text;
+    };
+    // Called for every cell painted on screen (printing false) or paper (printing true);
+    // the colours come in with the defaults (marked cells, fixed cells) and may be changed.
+    using ColorCallback = std::function<void(int row, int col, bool printing, Colors &colors)>;
+
+    explicit StringGridModel(QObject *parent = nullptr);
+
+    // Size in grid cells, fixed cells included. Existing texts are kept.
+    void setGridSize(int rows, int cols);
+    int gridRows() const { return int(m_cells.size()); }
+    int gridCols() const { return m_cols; }
+    void setFixed(int rows, int cols);
+    int fixedRows() const { return m_fixedRows; }
+    int fixedCols() const { return m_fixedCols; }
+    bool isFixedCell(int row, int col) const { return row < m_fixedRows || col < m_fixedCols; }
+
+    QString cell(int row, int col) const;
+    void setCell(int row, int col, const QString &text);
+    QStringList rowCells(int row) const;
+    void setRowCells(int row, const QStringList &cells);  // missing cells become empty
+    void insertGridRow(int row);  // a data row; row == gridRows() appends
+    void removeGridRow(int row);
+    // Removes every data row, keeping the fixed rows.
+    void clearDataRows();
+
+    bool mark(int row, int col) const;
+    void setMark(int row, int col, bool marked);
+    void clearMarks();
+
+    // How a data column is edited; None (the default) leaves it read-only.
+    // Check columns hold "1" (ticked) or "0".
+    void setColumnEditor(int col, Editor editor, const QStringList &choices = {});
+    Editor columnEditor(int col) const;
+    QStringList columnChoices(int col) const;
+
+    // Texts of a fixed row drawn turned by 90 degrees (reading upwards).
+    void setFixedRowRotated(int row, bool rotated);
+    bool isFixedRowRotated(int row) const;
+
+    void setColorCallback(ColorCallback callback);
+    Colors cellColors(int row, int col, bool printing) const;
+
+    QModelIndex cellIndex(int row, int col) const;  // invalid for fixed cells
+    int gridRow(const QModelIndex &index) const { return index.row() + m_fixedRows; }
+    int gridCol(const QModelIndex &index) const { return index.column() + m_fixedCols; }
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+Q_SIGNALS:
+    // A cell was changed by the user (editor, check box, paste), not by setCell.
+    void cellEdited(int row, int col);
+    // The fixed layout changed (sizes, rotation, colours): the grid lays out its headers.
+    void fixedChanged();
+    // The text of a fixed cell changed: the grid repaints its headers.
+    void fixedTextChanged(int row, int col);
+
+private:
+    struct Cell {
+        QString text;
+        bool mark = false;
+    };
+    struct ColumnEdit {
+        Editor editor = Editor::None;
+        QStringList choices;
+    };
+    bool valid(int row, int col) const { return row >= 0 && col >= 0 && row < gridRows() && col < m_cols; }
+    void announce(int row, int col, const QList<int> &roles);
+
+    QList<QList<Cell>> m_cells;
+    int m_cols = 0;
+    int m_fixedRows = 0;
+    int m_fixedCols = 0;
+    QHash<int, ColumnEdit> m_edits;
+    QSet<int> m_rotatedRows;
+    ColorCallback m_colors;
+};
+
+class StringGrid : public QTableView {
+    Q_OBJECT
+public:
+    explicit StringGrid(QWidget *parent = nullptr);
+
+    StringGridModel *grid() const { return m_model; }
+
+    // Widths of grid columns (fixed ones included) and heights of fixed rows, in pixels.
+    void setGridColumnWidth(int col, int width);
+    int gridColumnWidth(int col) const;
+    void setFixedRowHeight(int row, int height);
+    int fixedRowHeight(int row) const;  // rotated rows grow to their longest text
+    void setDefaultRowHeight(int height);
+    int defaultRowHeight() const { return m_rowHeight; }
+
+    // Hides a data column (fixed columns always show).
+    void setGridColumnHidden(int col, bool hidden);
+    bool isGridColumnHidden(int col) const;
+
+    int currentGridRow() const;  // -1 without a current cell
+    int currentGridCol() const;
+    void setCurrentCell(int row, int col);
+
+    // Clipboard as tab-separated text: the rectangle around the selected cells
+    // (hidden columns left out); paste starts at the current cell and fills only
+    // editable cells inside the grid. Returns the number of cells changed.
+    QString selectedText() const;
+    void copyToClipboard() const;
+    int pasteText(const QString &text);
+    int pasteFromClipboard();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void relayout();
+    void repaintFixed(int row);
+    friend class GridHeader;
+
+    StringGridModel *m_model;
+    QHash<int, int> m_colWidths;  // by grid column
+    QSet<int> m_hiddenCols;       // grid columns
+    QHash<int, int> m_fixedRowHeights;
+    int m_rowHeight = 24;
+    QWidget *m_corner = nullptr;
+};
+
+// Tab-separated text: cells with tabs, line breaks or quotes are quoted, quotes doubled.
+QString toTabText(const QList<QStringList> &rows);
+QList<QStringList> fromTabText(const QString &text);
+
+}  // namespace ui
