@@ -6,6 +6,8 @@
 #include "app/ZLSplash.h"
 #include "app/ZLText.h"
 #include "app/fmain.h"
+#include "records/ZLSchule.h"
+#include "records/ZLZeugnis.h"
 
 #include <QApplication>
 
@@ -82,8 +84,8 @@ std::vector<TZLStartupUnit> &units()
         {"ZLProg", &createProg, &freeProg},
         {"fZLDBServerLoginDaten", nullptr, nullptr},
         {"ZLDatum", &createDates, &freeDates},
-        {"ZLZeugnis", nullptr, nullptr},        // gZeugnisnoten, then gZeugnis
-        {"ZLSchule", nullptr, nullptr},         // gSchule, then gSchueler
+        {"ZLZeugnis", &ZLZeugnisInit, &ZLZeugnisFinalize},  // gZeugnisnoten, then gZeugnis
+        {"ZLSchule", &ZLSchuleInit, &ZLSchuleFinalize},     // gSchule, then gSchueler
         {"ZLTextbau", nullptr, nullptr},        // gTextbausteine
         {"ZLEinstellungen", nullptr, nullptr},  // gOptions
         {"ZLSchuelerQuery", nullptr, nullptr},  // SchuelerQuery
