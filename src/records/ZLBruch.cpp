@@ -105,6 +105,8 @@ QString ZLBruch::text(int stellen, bool abschneiden) const
     QString out = QString::number(ganz);
     if (stellen > 0)
         out += QLatin1Char(',') + ziffern;
-    const bool nurNull = ganz == 0 && !ziffern.contains(QRegularExpression(QStringLiteral("[1-9]")));
+    bool nurNull = ganz == 0;
+    for (const QChar c : ziffern)
+        nurNull = nurNull && c == QLatin1Char('0');
     return negativ && !nurNull ? QLatin1Char('-') + out : out;
 }
