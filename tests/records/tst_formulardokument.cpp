@@ -93,6 +93,50 @@ private slots:
         QCOMPARE(feld(doc, "Note_DE@zeugnis"), QStringLiteral("2"));
     }
 
+    // Report cards built in code: every average field the document holds gets its value.
+    void averagesInDocuments_data()
+    {
+        QTest::addColumn<QString>("felder");
+        QTest::addColumn<int>("stellen");
+        QTest::addColumn<int>("methode");
+        QTest::addColumn<QStringList>("erwartet");  // D, DW, DLF, DX1, D4
+        QTest::newRow("course in English") << "Note_DE=2;Note_MA=3;Note_EN=4;Kurs_EN=E" << 1 << 0
+                                           << QStringList({"2,7", "Zwei-Komma-Sieben", "", "2,3", "3,0"});
+        QTest::newRow("47/20 rounds up") << "Note_DE=2;Note_MA=3;Note_EN=2;Note_SU=2;Note_KU=3;Note_MU=2;Note_SP=2;"
+                                            "Note_RE=3;Note_TX=2;Note_WE=3;Note_A1=2;Note_A2=2;Note_A3=3;Note_A4=2;"
+                                            "Note_A5=2;Note_A6=3;Note_A7=2;Note_A8=2;Note_A9=2;Note_B1=3"
+                                         << 1 << 0 << QStringList({"2,4", "Zwei-Komma-Vier", "", "2,3", "2,3"});
+        QTest::newRow("exact 2,3 cut") << "Note_DE=2;Note_MA=2;Note_EN=3;Note_SU=2;Note_KU=2;Note_MU=3;Note_TX=2;"
+                                          "Note_WE=2;Note_A1=3;Note_A2=2"
+                                       << 1 << 1 << QStringList({"2,3", "Zwei-Komma-Drei", "", "2,0", "2,3"});
+        QTest::newRow("learning fields") << "Note_LF1=2;Zeitrichtwert_LF1=80;Note_LF2=4;Note_DE=1" << 2 << 1
+                                         << QStringList({"1,00", "Eins-Komma-Null-Null", "3,11", "1,00", "1,00"});
+        QTest::newRow("nothing graded") << "Text_DE=gut" << 1 << 0 << QStringList({"", "", "", "", ""});
+    }
+    void averagesInDocuments()
+    {
+        QFETCH(QString, felder);
+        QFETCH(int, stellen);
+        QFETCH(int, methode);
+        QFETCH(QStringList, erwartet);
+        gZeugnisnoten->DNotenFormat = stellen;
+        gZeugnisnoten->DNotenBerechnungsmethode = methode;
+        DNotenListen[1] = QStringLiteral("DE*2+MA");
+        wp::Document doc;
+        wp::Builder b(doc);
+        for (const QString &feld : felder.split(QLatin1Char(';')))
+            b.field(feld.section(QLatin1Char('='), 0, 0) + QStringLiteral("@zeugnis"), feld.section(QLatin1Char('='), 1)).paragraph();
+        const char *const namen[] = {"Notendurchschnitt@zeugnis", "NotendurchschnittW@zeugnis",
+                                     "NotendurchschnittLF@zeugnis", "NotendurchschnittDX1@zeugnis",
+                                     "NotendurchschnittD4@zeugnis"};
+        for (const char *name : namen)
+            b.field(QString::fromLatin1(name), QStringLiteral("alt")).paragraph();
+        QString text;
+        FormularDNotenSetzen(doc, QString(), text, true);
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(feld(doc, namen[i]), erwartet.at(i));
+    }
+
     void setzenAus()
     {
         wp::Document doc;
