@@ -11,3 +11,6 @@ QString SchulTermineKategorie(const QString &schuljahr, int halbjahr);
 // half-year from the built-in table; 1 January after the school year's start
 // otherwise; empty where the table has no date for that half-year.
 QString DefaultZeugnisDatum(const QString &bundesland, const QString &schuljahr, int halbjahr);
+void LoadDNotenListen();
+void SaveDNotenListen();
+void SaveZeugnisnotenEinstellungen();

@@ -126,7 +126,8 @@ const ZeugnisFeld kErsteListe[] = {
      false},
     {u"ZID", [](const Ctx &c) { return QString::number(c.z.ZID); }, false},
     {u"SID", [](const Ctx &c) { return QString::number(c.z.SID); }, false},
-    {u"SNR", [](const Ctx &c) { return QString::number(c.z.SNR); }, false},
+    // A cleared report card (-1) or one without a pupil number prints no number.
+    {u"SNR", [](const Ctx &c) { return minEins(c.z.SNR); }, false},
     {u"Name", T(Name), false},
     {u"Vorname", T(Vorname), false},
     {u"Geburtsdatum", D(Geburtsdatum), false},

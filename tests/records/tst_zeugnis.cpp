@@ -147,6 +147,8 @@ private slots:
         kvtest::FixedClock clock(QDate(2025, 10, 1));
         z.Clear();
         QCOMPARE(z.ZID, -1);
+        QCOMPARE(z.GetFieldText(QStringLiteral("SNR"), OLD, QStringLiteral("\n")), QString());
+        QCOMPARE(z.GetFieldText(QStringLiteral("ZID"), OLD, QStringLiteral("\n")), QStringLiteral("-1"));
         QCOMPARE(z.SID, -1);
         QCOMPARE(z.SNR, -1);
         QCOMPARE(z.Schuljahr, QStringLiteral("2025/2026"));
