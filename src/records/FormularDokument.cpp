@@ -39,7 +39,8 @@ TFormularDaten lesen(const wp::Document &doc)
     return daten;
 }
 
-bool ausfuehren(const wp::Document &doc, const QString &auswahl, QString &text, bool imFormular, TFormularDaten &daten)
+bool ausfuehren(const wp::Document &doc, const QString &auswahl, QString &text, bool imFormular,
+                TFormularDaten &daten)
 {
     text.clear();
     if (!imFormular || doc.isEmpty())
@@ -59,7 +60,7 @@ QList<wp::ObjectRef> ankreuzfelder(QTextTable *table)
     return felder;
 }
 
-}  // namespace
+} // namespace
 
 void FormularDNotenText(const wp::Document &doc, const QString &auswahl, QString &text, bool imFormular)
 {
@@ -123,7 +124,7 @@ bool AnkreuzTabellenSchreiben(wp::Document &doc, const TFormularDaten &liste)
             if (i < felder.size())
                 wp::setObjectParameter(felder.at(i), zeilen.at(i));
             else
-                QApplication::beep();  // more states than check boxes in this template
+                QApplication::beep(); // more states than check boxes in this template
         }
     }
     return true;

@@ -34,14 +34,14 @@ bool istKursAbschlag(const QString &wert)
     return t == QLatin1String("E") || t == QLatin1String("A");
 }
 
-}  // namespace
+} // namespace
 
 // One list rule: which fields count, which course fields may lower a counted
 // grade, and whether the sum must be positive as well as the count.
 struct TFormularDaten::Regel {
     std::function<bool(const QString &)> zaehlt;
     std::function<bool(const QString &)> kursGilt;
-    std::function<bool(const QString &)> auslassen;  // beyond the common skips
+    std::function<bool(const QString &)> auslassen; // beyond the common skips
     bool summePositiv = false;
 };
 
@@ -147,7 +147,9 @@ QString TFormularDaten::GetDurchschnittsnoteStr(const QString &fachtyp, bool aIn
 QString TFormularDaten::GetDurchschnittsnotePFWPFStr() const
 {
     Regel regel;
-    regel.zaehlt = [](const QString &n) { return n.contains(kNote) && !n.contains(QLatin1String("Note_WF")); };
+    regel.zaehlt = [](const QString &n) {
+        return n.contains(kNote) && !n.contains(QLatin1String("Note_WF"));
+    };
     regel.kursGilt = [](const QString &) { return true; };
     regel.summePositiv = true;
     return format(durchschnitt(regel), false);
@@ -157,8 +159,8 @@ QString TFormularDaten::GetDurchschnittsnoteD3Str(bool aInWorten) const
 {
     Regel regel;
     regel.zaehlt = [](const QString &n) {
-        return n.contains(kNote)
-            && !enthaeltEines(n, {"Note_EN", "Note_MA", "Note_FS1", "Note_FS2", "Note_FS3", "Note_DE"});
+        return n.contains(kNote) &&
+               !enthaeltEines(n, {"Note_EN", "Note_MA", "Note_FS1", "Note_FS2", "Note_FS3", "Note_DE"});
     };
     regel.kursGilt = [](const QString &n) { return !enthaeltEines(n, {"Kurs_EN", "Kurs_MA"}); };
     regel.summePositiv = true;
@@ -168,7 +170,9 @@ QString TFormularDaten::GetDurchschnittsnoteD3Str(bool aInWorten) const
 QString TFormularDaten::GetDurchschnittsnoteD4Str(bool aInWorten) const
 {
     Regel regel;
-    regel.auslassen = [](const QString &n) { return enthaeltEines(n, {"Note_SP", "Note_RE", "Note_ETH", "Note_ET"}); };
+    regel.auslassen = [](const QString &n) {
+        return enthaeltEines(n, {"Note_SP", "Note_RE", "Note_ETH", "Note_ET"});
+    };
     regel.zaehlt = [](const QString &n) { return n.contains(kNote); };
     regel.kursGilt = [](const QString &n) { return !enthaeltEines(n, {"Kurs_EN", "Kurs_MA"}); };
     regel.summePositiv = true;
@@ -179,9 +183,9 @@ namespace {
 struct FesteNote {
     const char *feld;
     int gewicht;
-    const char *kurs;  // course field that counts this grade one better, or nullptr
+    const char *kurs; // course field that counts this grade one better, or nullptr
 };
-}  // namespace
+} // namespace
 
 static std::optional<ZLBruch> festerSatz(const TFormularDaten &daten, std::initializer_list<FesteNote> noten)
 {
@@ -206,13 +210,16 @@ static std::optional<ZLBruch> festerSatz(const TFormularDaten &daten, std::initi
 
 QString TFormularDaten::GetDurchschnittsnoteDeMaENStr() const
 {
-    return format(festerSatz(*this, {{"Note_DE", 1, nullptr}, {"Note_MA", 1, "Kurs_MA"}, {"Note_EN", 1, "Kurs_EN"}}),
-                  false);
+    return format(
+        festerSatz(*this, {{"Note_DE", 1, nullptr}, {"Note_MA", 1, "Kurs_MA"}, {"Note_EN", 1, "Kurs_EN"}}),
+        false);
 }
 
 QString TFormularDaten::GetDurchschnittsnoteDeMaSUStr() const
 {
-    return format(festerSatz(*this, {{"Note_DE", 1, nullptr}, {"Note_MA", 1, nullptr}, {"Note_SU", 1, nullptr}}), false);
+    return format(
+        festerSatz(*this, {{"Note_DE", 1, nullptr}, {"Note_MA", 1, nullptr}, {"Note_SU", 1, nullptr}}),
+        false);
 }
 
 QString TFormularDaten::GetDurchschnittsnoteDeMaFSSUStr() const
@@ -227,7 +234,9 @@ QString TFormularDaten::GetDurchschnittsnoteDeMaFSSUStr() const
 
 QString TFormularDaten::GetDurchschnittsnote2De2MaSUStr() const
 {
-    return format(festerSatz(*this, {{"Note_DE", 2, nullptr}, {"Note_MA", 2, nullptr}, {"Note_SU", 1, nullptr}}), false);
+    return format(
+        festerSatz(*this, {{"Note_DE", 2, nullptr}, {"Note_MA", 2, nullptr}, {"Note_SU", 1, nullptr}}),
+        false);
 }
 
 // ---------------------------------------------------------------- learning fields
@@ -327,7 +336,8 @@ QString TFormularDaten::GetDurchschnittsnoteDXStr(const QString &aNoteDXFaecher,
     return format(DurchschnittListe(aNoteDXFaecher, QLatin1Char('+')), aInWorten);
 }
 
-QString TFormularDaten::GetDurchschnittsnoteFaecherlisteStr(const QString &aFaecherliste, bool aInWorten) const
+QString TFormularDaten::GetDurchschnittsnoteFaecherlisteStr(const QString &aFaecherliste,
+                                                            bool aInWorten) const
 {
     if (aFaecherliste.isEmpty())
         return {};
@@ -352,7 +362,8 @@ int TFormularDaten::GetNoteAnzahl(int aNote) const
     return anzahl;
 }
 
-QString TFormularDaten::GetDNotenAuswahlStr(const QString &aDNotenAuswahlStr, const QString &aTrennZeichen) const
+QString TFormularDaten::GetDNotenAuswahlStr(const QString &aDNotenAuswahlStr,
+                                            const QString &aTrennZeichen) const
 {
     QString out;
     const QString gesamt = GetDurchschnittsnoteStr(kNote, false);

@@ -32,13 +32,13 @@ public:
     int GetDataInt(const QString &aName) const;
 
     QString GetDurchschnittsnoteStr(const QString &fachtyp, bool aInWorten) const;
-    QString GetDurchschnittsnotePFWPFStr() const;           // D1
-    QString GetDurchschnittsnoteDeMaENStr() const;          // D2
+    QString GetDurchschnittsnotePFWPFStr() const;  // D1
+    QString GetDurchschnittsnoteDeMaENStr() const; // D2
     QString GetDurchschnittsnoteD3Str(bool aInWorten) const;
     QString GetDurchschnittsnoteD4Str(bool aInWorten) const;
-    QString GetDurchschnittsnoteDeMaSUStr() const;          // DGS1
-    QString GetDurchschnittsnoteDeMaFSSUStr() const;        // DGS2
-    QString GetDurchschnittsnote2De2MaSUStr() const;        // DGS3
+    QString GetDurchschnittsnoteDeMaSUStr() const;   // DGS1
+    QString GetDurchschnittsnoteDeMaFSSUStr() const; // DGS2
+    QString GetDurchschnittsnote2De2MaSUStr() const; // DGS3
     int GetNoteLFZeitrichtwert(const QString &aNotenfeld) const;
     // Learning-field average times the factor; 0 without learning-field grades.
     double GetDurchschnittsnoteLF(int aWichtung) const;

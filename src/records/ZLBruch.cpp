@@ -13,7 +13,7 @@ ZLBruch normiert(qint64 z, qint64 n)
     const qint64 g = std::gcd(z < 0 ? -z : z, n);
     return g > 1 ? ZLBruch{z / g, n / g} : ZLBruch{z, n};
 }
-}  // namespace
+} // namespace
 
 ZLBruch ZLBruch::dezimal(const QString &text, bool *ok)
 {

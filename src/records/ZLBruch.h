@@ -7,7 +7,7 @@
 
 struct ZLBruch {
     qint64 zaehler = 0;
-    qint64 nenner = 1;  // always > 0
+    qint64 nenner = 1; // always > 0
 
     static ZLBruch ganz(qint64 n) { return {n, 1}; }
     // A decimal number with "," or "." as decimal mark ("2", "0,5", "1.25");
@@ -19,10 +19,10 @@ struct ZLBruch {
     ZLBruch operator+(const ZLBruch &o) const;
     ZLBruch operator-(const ZLBruch &o) const;
     ZLBruch operator*(const ZLBruch &o) const;
-    ZLBruch operator/(const ZLBruch &o) const;  // o must not be 0
+    ZLBruch operator/(const ZLBruch &o) const; // o must not be 0
     bool istNull() const { return zaehler == 0; }
     bool positiv() const { return zaehler > 0; }
-    int vergleich(const ZLBruch &o) const;  // -1, 0, 1
+    int vergleich(const ZLBruch &o) const; // -1, 0, 1
     double wert() const { return double(zaehler) / double(nenner); }
 
     // Decimal text with "," and the given number of decimals: rounding halves

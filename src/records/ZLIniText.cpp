@@ -8,7 +8,7 @@ bool sameName(const QString &a, const QString &b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
-}  // namespace
+} // namespace
 
 ZLIniText ZLIniText::fromText(const QString &text)
 {
@@ -34,7 +34,7 @@ ZLIniText ZLIniText::fromText(const QString &text)
         bool replaced = false;
         for (Entry &e : current->entries) {
             if (sameName(e.key, key)) {
-                replaced = true;  // the first occurrence of a key wins, as on Windows
+                replaced = true; // the first occurrence of a key wins, as on Windows
                 break;
             }
         }

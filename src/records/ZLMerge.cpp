@@ -1,7 +1,7 @@
 #include "records/ZLMerge.h"
 
-#include "records/ZLSchule.h"
 #include "records/ZLSchueler.h"
+#include "records/ZLSchule.h"
 #include "records/ZLZeugnis.h"
 
 #include <QHash>
@@ -12,7 +12,7 @@ QHash<QString, MergeBereichQuelle> &weitereBereiche()
     static QHash<QString, MergeBereichQuelle> bereiche;
     return bereiche;
 }
-}  // namespace
+} // namespace
 
 ZLMergeFeldname SplitMergeFeldname(const QString &feldname)
 {

@@ -7,14 +7,15 @@
 
 struct ZLMergeFeldname {
     QString daten;
-    QString bereich;  // lower-cased scope; empty when the name has none
+    QString bereich; // lower-cased scope; empty when the name has none
 };
 
 ZLMergeFeldname SplitMergeFeldname(const QString &feldname);
 
 // The text a merge field gets from the records (gSchule, gSchueler, gZeugnis,
 // and the scopes other units register); oldText for anything unknown.
-QString MergeFieldText(const QString &feldname, const QString &oldText, const QString &aCR = QStringLiteral("\n"));
+QString MergeFieldText(const QString &feldname, const QString &oldText,
+                       const QString &aCR = QStringLiteral("\n"));
 
 // Scopes answered outside the records ("brief", "laufbahnempfehlung").
 using MergeBereichQuelle = QString (*)(const QString &daten, const QString &oldText, const QString &aCR);

@@ -153,13 +153,15 @@ QString postanschriftEB(const Ctx &c)
     const TZLSchueler &s = c.s;
     QString first;
     if (s.EB1Name.isEmpty() && s.EB2Name.isEmpty())
-        first = QStringLiteral("An die Erziehungsberechtigten von") + c.cr + s.Vorname + QLatin1Char(' ') + s.Name;
+        first = QStringLiteral("An die Erziehungsberechtigten von") + c.cr + s.Vorname + QLatin1Char(' ') +
+                s.Name;
     else if (s.EB1Name == s.EB2Name)
         first = JoinNonEmpty(JoinNonEmpty(s.EB2Vorname, s.EB1Vorname, QStringLiteral(" und ")), s.EB2Name,
                              QStringLiteral(" "));
     else
-        first = JoinNonEmpty(JoinNonEmpty(s.EB2Vorname, s.EB2Name, QStringLiteral(" ")),
-                             JoinNonEmpty(s.EB1Vorname, s.EB1Name, QStringLiteral(" ")), QStringLiteral(" und "));
+        first =
+            JoinNonEmpty(JoinNonEmpty(s.EB2Vorname, s.EB2Name, QStringLiteral(" ")),
+                         JoinNonEmpty(s.EB1Vorname, s.EB1Name, QStringLiteral(" ")), QStringLiteral(" und "));
     QString out = JoinNonEmpty(first, s.Strasse, c.cr);
     out = JoinNonEmpty(out, s.PLZ, c.cr);
     return JoinNonEmpty(out, s.Ort, QStringLiteral(" "));
@@ -173,7 +175,8 @@ QString anredeEB(const Ctx &c)
         out = QStringLiteral("Sehr ") + AnredeGeehrt(s.EB2Anrede) + QLatin1Char(' ') + s.EB2Name;
     if (!s.EB1Name.isEmpty()) {
         const QString eb1 = AnredeGeehrt(s.EB1Anrede) + QLatin1Char(' ') + s.EB1Name;
-        out = out.isEmpty() ? QStringLiteral("Sehr ") + eb1 : out + QLatin1Char(',') + c.cr + QStringLiteral("sehr ") + eb1;
+        out = out.isEmpty() ? QStringLiteral("Sehr ") + eb1
+                            : out + QLatin1Char(',') + c.cr + QStringLiteral("sehr ") + eb1;
     }
     if (out.trimmed().isEmpty())
         out = QStringLiteral("Sehr geehrte Erziehungsberechtigte");
@@ -185,7 +188,8 @@ QString nameVornameEB(const Ctx &c)
     const TZLSchueler &s = c.s;
     if (s.EB1Name != s.EB2Name)
         return JoinNonEmpty(JoinNonEmpty(s.EB2Name, s.EB2Vorname, QStringLiteral(", ")),
-                            JoinNonEmpty(s.EB1Name, s.EB1Vorname, QStringLiteral(", ")), QStringLiteral(" und "));
+                            JoinNonEmpty(s.EB1Name, s.EB1Vorname, QStringLiteral(", ")),
+                            QStringLiteral(" und "));
     return JoinNonEmpty(s.EB2Name, JoinNonEmpty(s.EB2Vorname, s.EB1Vorname, QStringLiteral(" und ")),
                         QStringLiteral(", "));
 }
@@ -195,10 +199,14 @@ QString zInfo(const Ctx &c)
     const TZLSchueler &s = c.s;
     QString out;
     const QString empty;
-    out = JoinNonEmpty(out, flagText(s.Fahrschueler, QStringLiteral("Fahrschüler"), empty), QStringLiteral(", "));
-    out = JoinNonEmpty(out, flagText(s.Ganztagsschule, QStringLiteral("Ganztagsschule"), empty), QStringLiteral(", "));
-    out = JoinNonEmpty(out, flagText(s.Schulessen, QStringLiteral("Schulessen"), empty), QStringLiteral(", "));
-    out = JoinNonEmpty(out, flagText(s.Nichtschwimmer, QStringLiteral("Nichtschwimmer"), empty), QStringLiteral(", "));
+    out = JoinNonEmpty(out, flagText(s.Fahrschueler, QStringLiteral("Fahrschüler"), empty),
+                       QStringLiteral(", "));
+    out = JoinNonEmpty(out, flagText(s.Ganztagsschule, QStringLiteral("Ganztagsschule"), empty),
+                       QStringLiteral(", "));
+    out =
+        JoinNonEmpty(out, flagText(s.Schulessen, QStringLiteral("Schulessen"), empty), QStringLiteral(", "));
+    out = JoinNonEmpty(out, flagText(s.Nichtschwimmer, QStringLiteral("Nichtschwimmer"), empty),
+                       QStringLiteral(", "));
     return JoinNonEmpty(out, s.Notfallhinweis, QStringLiteral(" - "));
 }
 
@@ -218,7 +226,7 @@ QString snrText(const TZLSchueler &s)
         return QString::number(s.SNR);
     if (s.ID > 0)
         return s.PIDCode.isEmpty() ? QString::number(s.ID) : s.PIDCode;
-    return {};  // a cleared record has no pupil number to print
+    return {}; // a cleared record has no pupil number to print
 }
 
 #define T(member) [](const Ctx &c) { return c.s.member; }
@@ -499,7 +507,7 @@ const QHash<QString, SchuelerFn> &schuelerIndex()
     return index;
 }
 
-}  // namespace
+} // namespace
 
 QString TZLSchueler::GetFieldText(const QString &fieldName, const QString &oldText, const QString &aCR) const
 {
@@ -511,7 +519,8 @@ QString TZLSchueler::GetFieldText(const QString &fieldName, const QString &oldTe
         return oldText;
     // Older templates carry "ü" in one of two broken encodings.
     QString name = fieldName;
-    name.replace(QStringLiteral("ï¿½"), QStringLiteral("ü")).replace(QStringLiteral("Ã¼"), QStringLiteral("ü"));
+    name.replace(QStringLiteral("ï¿½"), QStringLiteral("ü"))
+        .replace(QStringLiteral("Ã¼"), QStringLiteral("ü"));
     return Geschlecht == QLatin1String("M") ? records::beforeSlash(name) : records::afterSlash(name);
 }
 

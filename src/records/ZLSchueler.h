@@ -19,11 +19,11 @@ public:
     bool MVJ = false;
     QString Schulform;
     int Stufe = 0;
-    QString Geschlecht;  // "M" or "W"
+    QString Geschlecht; // "M" or "W"
     QString Name, Vorname, Klasse, Gruppe, Profil;
     int ProfilNr = 0;
     int Jahrgang = 0;
-    QDate Geburtsdatum;  // invalid: no date
+    QDate Geburtsdatum; // invalid: no date
     QString Geburtsort, Herkunftsland, Kreis, Staat, Staat2;
     bool Aussiedler = false;
     QString Religion, Strasse, HausNr, PLZ, Ort, Ortsteil;
@@ -52,11 +52,12 @@ public:
         EB2EMail, EB2Bemerkung;
     QString Notfallhinweis;
     bool Nichtschwimmer = false, Schulessen = false, Ganztagsschule = false, Fahrschueler = false;
-    bool Inklusion = false, Hochbegabt = false, Vorklasse = false, Sprachlernklasse = false, Rueckstellung = false;
+    bool Inklusion = false, Hochbegabt = false, Vorklasse = false, Sprachlernklasse = false,
+         Rueckstellung = false;
     bool Fotoerlaubnis = false, Impfnachweis = false, Mittagessen = false;
     int Geschwisterzahl = 0;
-    qint64 Beitrag = 0;  // monthly fee in ten-thousandths (four fixed decimals)
-    QTime Ankommzeit, Abholzeit;  // invalid: not set
+    qint64 Beitrag = 0;          // monthly fee in ten-thousandths (four fixed decimals)
+    QTime Ankommzeit, Abholzeit; // invalid: not set
     QString Bemerkung;
 
     void Clear();

@@ -3,8 +3,8 @@
 #include "app/ZLProg.h"
 #include "platform/db/Connection.h"
 #include "platform/os/Clock.h"
-#include "records/ZLSchule.h"
 #include "records/ZLSchueler.h"
+#include "records/ZLSchule.h"
 
 #include <QSqlField>
 #include <QSqlRecord>
@@ -136,46 +136,117 @@ const std::vector<Zuordnung> &spaltenKarte()
 {
     using S = TZLSchueler;
     static const std::vector<Zuordnung> karte = {
-        I("ID", &S::ID), I("SID", &S::ID), T("GUID", &S::GUID), Zuordnung{"SNR", Art::Snr},
-        T("PIDCode", &S::PIDCode), B("MLock", &S::MLocked), T("Schulform", &S::Schulform), I("Stufe", &S::Stufe),
-        T("Geschlecht", &S::Geschlecht), T("Name", &S::Name), T("Vorname", &S::Vorname), T("Klasse", &S::Klasse),
-        T("Gruppe", &S::Gruppe), T("Profil", &S::Profil), I("ProfilNr", &S::ProfilNr),
-        D("Geburtsdatum", &S::Geburtsdatum), T("Geburtsort", &S::Geburtsort), T("Herkunftsland", &S::Herkunftsland),
-        T("Kreis", &S::Kreis), T("Staat", &S::Staat), T("Staat2", &S::Staat2), T("Religion", &S::Religion),
-        T("Strasse", &S::Strasse), T("HausNr", &S::HausNr), T("PLZ", &S::PLZ), T("Ort", &S::Ort),
-        T("Ortsteil", &S::Ortsteil), T("Telefon", &S::Telefon), T("Telefon2", &S::Telefon2),
-        T("Telefon3", &S::Telefon3), T("Fax", &S::Fax), T("EMail", &S::EMail),
-        T("Schulempfehlung", &S::Schulempfehlung), T("SchulempfehlungTR", &S::SchulempfehlungTR),
-        T("SchulempfehlungEW", &S::SchulempfehlungEW), T("SchulempfehlungSW", &S::SchulempfehlungSW),
-        T("SchulempfehlungAM", &S::SchulempfehlungAM), T("SchulempfehlungRM", &S::SchulempfehlungKM),
-        I("Einschuljahr", &S::Einschuljahr), D("Einschuldatum", &S::Einschuldatum),
-        T("Einschulschule", &S::Einschulschule), D("Zugangdatum", &S::Zugangdatum),
-        T("Zugangschule", &S::Zugangschule), T("ZugangVon", &S::Zugangschule, true),
-        I("Zugangstufe", &S::Zugangstufe), D("Abgangdatum", &S::Abgangdatum), T("Abgangschule", &S::Abgangschule),
-        T("AbgangNach", &S::Abgangschule, true), I("Abgangstufe", &S::Abgangstufe), T("Abschluss", &S::Abschluss),
-        B("NV", &S::NV), T("Ausbildungsberuf", &S::AusbildungsberufKZ),
-        T("Ausbildungsbetrieb", &S::Ausbildungsbetrieb), T("Wiederholungen", &S::Wiederholungen),
-        T("Religionsunterricht", &S::Relikurs), T("Muttersprache", &S::Muttersprache),
-        T("Fremdsprachen", &S::Fremdsprachen), T("WPF", &S::WPF), T("WF", &S::WF), T("AG", &S::AG),
-        T("AGS", &S::AG, true), T("FU", &S::FU), T("FOE", &S::FU, true), T("KursDE", &S::KursDE),
-        T("KursMA", &S::KursMA), T("KursFS1", &S::KursFS1), T("KursFS2", &S::KursFS2), T("KursNW", &S::KursNW),
-        T("Ganztagsangebote", &S::Ganztagsangebote), T("Klassenlehrer", &S::Klassenlehrer),
-        T("Betreuer", &S::Betreuer), T("Versetzungsvermerk", &S::Versetzungsvermerk), T("OEPNV", &S::Linie),
-        T("Linie", &S::Linie, true), T("Haltestelle", &S::Haltestelle),
-        T("EB1Kategorie", &S::EB1Kategorie), T("EB1Anrede", &S::EB1Anrede), T("EB1Vorname", &S::EB1Vorname),
-        T("EB1Name", &S::EB1Name), T("EB1Strasse", &S::EB1Strasse), T("EB1Ort", &S::EB1Ort),
-        T("EB1Telefon", &S::EB1Telefon), T("EB1Telefon2", &S::EB1Telefon2), T("EB1Fax", &S::EB1Fax),
-        T("EB1EMail", &S::EB1EMail), T("EB1Bemerkung", &S::EB1Bemerkung),
-        T("EB2Kategorie", &S::EB2Kategorie), T("EB2Anrede", &S::EB2Anrede), T("EB2Vorname", &S::EB2Vorname),
-        T("EB2Name", &S::EB2Name), T("EB2Strasse", &S::EB2Strasse), T("EB2Ort", &S::EB2Ort),
-        T("EB2Telefon", &S::EB2Telefon), T("EB2Telefon2", &S::EB2Telefon2), T("EB2Fax", &S::EB2Fax),
-        T("EB2EMail", &S::EB2EMail), T("EB2Bemerkung", &S::EB2Bemerkung),
-        B("MFahrschueler", &S::Fahrschueler), B("MIK", &S::Inklusion), B("MHBG", &S::Hochbegabt),
-        B("MVorklasse", &S::Vorklasse), B("MSprachlernklasse", &S::Sprachlernklasse),
-        B("MRueckstellung", &S::Rueckstellung), B("MFotoerlaubnis", &S::Fotoerlaubnis),
-        B("MImpfnachweis", &S::Impfnachweis), B("MMittagessen", &S::Mittagessen),
-        I("AnzahlGeschwister", &S::Geschwisterzahl), Zuordnung{"Monatsbeitrag", Art::Geld},
-        Z("Ankommzeit", &S::Ankommzeit), Z("Abholzeit", &S::Abholzeit), T("Bemerkung", &S::Bemerkung),
+        I("ID", &S::ID),
+        I("SID", &S::ID),
+        T("GUID", &S::GUID),
+        Zuordnung{"SNR", Art::Snr},
+        T("PIDCode", &S::PIDCode),
+        B("MLock", &S::MLocked),
+        T("Schulform", &S::Schulform),
+        I("Stufe", &S::Stufe),
+        T("Geschlecht", &S::Geschlecht),
+        T("Name", &S::Name),
+        T("Vorname", &S::Vorname),
+        T("Klasse", &S::Klasse),
+        T("Gruppe", &S::Gruppe),
+        T("Profil", &S::Profil),
+        I("ProfilNr", &S::ProfilNr),
+        D("Geburtsdatum", &S::Geburtsdatum),
+        T("Geburtsort", &S::Geburtsort),
+        T("Herkunftsland", &S::Herkunftsland),
+        T("Kreis", &S::Kreis),
+        T("Staat", &S::Staat),
+        T("Staat2", &S::Staat2),
+        T("Religion", &S::Religion),
+        T("Strasse", &S::Strasse),
+        T("HausNr", &S::HausNr),
+        T("PLZ", &S::PLZ),
+        T("Ort", &S::Ort),
+        T("Ortsteil", &S::Ortsteil),
+        T("Telefon", &S::Telefon),
+        T("Telefon2", &S::Telefon2),
+        T("Telefon3", &S::Telefon3),
+        T("Fax", &S::Fax),
+        T("EMail", &S::EMail),
+        T("Schulempfehlung", &S::Schulempfehlung),
+        T("SchulempfehlungTR", &S::SchulempfehlungTR),
+        T("SchulempfehlungEW", &S::SchulempfehlungEW),
+        T("SchulempfehlungSW", &S::SchulempfehlungSW),
+        T("SchulempfehlungAM", &S::SchulempfehlungAM),
+        T("SchulempfehlungRM", &S::SchulempfehlungKM),
+        I("Einschuljahr", &S::Einschuljahr),
+        D("Einschuldatum", &S::Einschuldatum),
+        T("Einschulschule", &S::Einschulschule),
+        D("Zugangdatum", &S::Zugangdatum),
+        T("Zugangschule", &S::Zugangschule),
+        T("ZugangVon", &S::Zugangschule, true),
+        I("Zugangstufe", &S::Zugangstufe),
+        D("Abgangdatum", &S::Abgangdatum),
+        T("Abgangschule", &S::Abgangschule),
+        T("AbgangNach", &S::Abgangschule, true),
+        I("Abgangstufe", &S::Abgangstufe),
+        T("Abschluss", &S::Abschluss),
+        B("NV", &S::NV),
+        T("Ausbildungsberuf", &S::AusbildungsberufKZ),
+        T("Ausbildungsbetrieb", &S::Ausbildungsbetrieb),
+        T("Wiederholungen", &S::Wiederholungen),
+        T("Religionsunterricht", &S::Relikurs),
+        T("Muttersprache", &S::Muttersprache),
+        T("Fremdsprachen", &S::Fremdsprachen),
+        T("WPF", &S::WPF),
+        T("WF", &S::WF),
+        T("AG", &S::AG),
+        T("AGS", &S::AG, true),
+        T("FU", &S::FU),
+        T("FOE", &S::FU, true),
+        T("KursDE", &S::KursDE),
+        T("KursMA", &S::KursMA),
+        T("KursFS1", &S::KursFS1),
+        T("KursFS2", &S::KursFS2),
+        T("KursNW", &S::KursNW),
+        T("Ganztagsangebote", &S::Ganztagsangebote),
+        T("Klassenlehrer", &S::Klassenlehrer),
+        T("Betreuer", &S::Betreuer),
+        T("Versetzungsvermerk", &S::Versetzungsvermerk),
+        T("OEPNV", &S::Linie),
+        T("Linie", &S::Linie, true),
+        T("Haltestelle", &S::Haltestelle),
+        T("EB1Kategorie", &S::EB1Kategorie),
+        T("EB1Anrede", &S::EB1Anrede),
+        T("EB1Vorname", &S::EB1Vorname),
+        T("EB1Name", &S::EB1Name),
+        T("EB1Strasse", &S::EB1Strasse),
+        T("EB1Ort", &S::EB1Ort),
+        T("EB1Telefon", &S::EB1Telefon),
+        T("EB1Telefon2", &S::EB1Telefon2),
+        T("EB1Fax", &S::EB1Fax),
+        T("EB1EMail", &S::EB1EMail),
+        T("EB1Bemerkung", &S::EB1Bemerkung),
+        T("EB2Kategorie", &S::EB2Kategorie),
+        T("EB2Anrede", &S::EB2Anrede),
+        T("EB2Vorname", &S::EB2Vorname),
+        T("EB2Name", &S::EB2Name),
+        T("EB2Strasse", &S::EB2Strasse),
+        T("EB2Ort", &S::EB2Ort),
+        T("EB2Telefon", &S::EB2Telefon),
+        T("EB2Telefon2", &S::EB2Telefon2),
+        T("EB2Fax", &S::EB2Fax),
+        T("EB2EMail", &S::EB2EMail),
+        T("EB2Bemerkung", &S::EB2Bemerkung),
+        B("MFahrschueler", &S::Fahrschueler),
+        B("MIK", &S::Inklusion),
+        B("MHBG", &S::Hochbegabt),
+        B("MVorklasse", &S::Vorklasse),
+        B("MSprachlernklasse", &S::Sprachlernklasse),
+        B("MRueckstellung", &S::Rueckstellung),
+        B("MFotoerlaubnis", &S::Fotoerlaubnis),
+        B("MImpfnachweis", &S::Impfnachweis),
+        B("MMittagessen", &S::Mittagessen),
+        I("AnzahlGeschwister", &S::Geschwisterzahl),
+        Zuordnung{"Monatsbeitrag", Art::Geld},
+        Z("Ankommzeit", &S::Ankommzeit),
+        Z("Abholzeit", &S::Abholzeit),
+        T("Bemerkung", &S::Bemerkung),
     };
     return karte;
 }
@@ -194,17 +265,29 @@ void uebernehmen(const QSqlRecord &row, TZLSchueler &s)
                 s.*z.text = text;
             break;
         }
-        case Art::Int: s.*z.zahl = v.toInt(); break;
-        case Art::Bool: s.*z.flag = v.toBool(); break;
-        case Art::Date: s.*z.datum = dateOf(v); break;
-        case Art::Time: s.*z.zeit = timeOf(v); break;
-        case Art::Snr: s.SNR = snrOf(v); break;
-        case Art::Geld: s.Beitrag = v.isNull() ? 0 : qint64(std::llround(v.toDouble() * 10000.0)); break;
+        case Art::Int:
+            s.*z.zahl = v.toInt();
+            break;
+        case Art::Bool:
+            s.*z.flag = v.toBool();
+            break;
+        case Art::Date:
+            s.*z.datum = dateOf(v);
+            break;
+        case Art::Time:
+            s.*z.zeit = timeOf(v);
+            break;
+        case Art::Snr:
+            s.SNR = snrOf(v);
+            break;
+        case Art::Geld:
+            s.Beitrag = v.isNull() ? 0 : qint64(std::llround(v.toDouble() * 10000.0));
+            break;
         }
     }
     // Primary-school pupils in Lower Saxony learn English when nothing else is recorded.
-    if (s.Fremdsprachen.isEmpty() && s.Stufe >= 1 && s.Stufe <= 4 && gSchule
-        && gSchule->bundesland == QLatin1String("NI"))
+    if (s.Fremdsprachen.isEmpty() && s.Stufe >= 1 && s.Stufe <= 4 && gSchule &&
+        gSchule->bundesland == QLatin1String("NI"))
         s.Fremdsprachen = QStringLiteral("EN");
 }
 
@@ -216,7 +299,8 @@ QVariant dateValue(const QDate &d)
 bool ladenAus(int id, db::Connection &connection)
 {
     try {
-        QSqlQuery q = connection.query(QStringLiteral("SELECT * FROM ") + SchuelerTabelle + QStringLiteral(" WHERE ID=:SID"),
+        QSqlQuery q = connection.query(QStringLiteral("SELECT * FROM ") + SchuelerTabelle +
+                                           QStringLiteral(" WHERE ID=:SID"),
                                        {{QStringLiteral("SID"), id}});
         if (!q.next())
             return false;
@@ -225,8 +309,8 @@ bool ladenAus(int id, db::Connection &connection)
     } catch (const db::Error &e) {
         gSchueler->Clear();
         ShowMessageDialog(nullptr, QStringLiteral("Fehler beim Laden der Schülerdaten"),
-                          QStringLiteral("Schüler ID: ") + QString::number(id) + QStringLiteral("<br><br>")
-                              + MsgText(e.engineText()),
+                          QStringLiteral("Schüler ID: ") + QString::number(id) + QStringLiteral("<br><br>") +
+                              MsgText(e.engineText()),
                           QStringLiteral("W"), QStringLiteral("signal"));
         return false;
     }
@@ -239,7 +323,7 @@ db::Connection &verbindung()
     return *s_connection;
 }
 
-}  // namespace
+} // namespace
 
 void SetSchuelerTabelle(db::Connection *connection)
 {
@@ -294,7 +378,7 @@ int findeSchueler(db::Connection &c, const QString &name, const QString &vorname
     }
     return anzahl == 0 ? -1 : (anzahl == 1 ? id : -99);
 }
-}  // namespace
+} // namespace
 
 int FindOrInsertSchueler(const QString &name, const QString &vorname, const QString &geschlecht,
                          const QDate &geburtsdatum, const QString &geburtsort, bool einfuegen)
@@ -314,8 +398,8 @@ int FindOrInsertSchueler(const QString &name, const QString &vorname, const QStr
                 {QStringLiteral("Geburtsdatum"), dateValue(geburtsdatum)},
                 {QStringLiteral("Geburtsort"), geburtsort}});
     } catch (const db::Error &e) {
-        ShowMessageDialog(nullptr, QStringLiteral("Fehler beim Einfügen der Schülerdaten"), MsgText(e.engineText()),
-                          QStringLiteral("E"));
+        ShowMessageDialog(nullptr, QStringLiteral("Fehler beim Einfügen der Schülerdaten"),
+                          MsgText(e.engineText()), QStringLiteral("E"));
         return -1;
     }
     const int neu = findeSchueler(c, name, vorname, geburtsdatum);
@@ -324,9 +408,9 @@ int FindOrInsertSchueler(const QString &name, const QString &vorname, const QStr
 
 bool SchuelerExists(const QString &name, const QString &vorname, const QDate &geburtsdatum)
 {
-    QSqlQuery q = verbindung().query(QStringLiteral("SELECT ID FROM ") + SchuelerTabelle
-                                         + QStringLiteral(" WHERE Name = :Name AND Vorname = :Vorname"
-                                                          " AND Geburtsdatum = :Geburtsdatum"),
+    QSqlQuery q = verbindung().query(QStringLiteral("SELECT ID FROM ") + SchuelerTabelle +
+                                         QStringLiteral(" WHERE Name = :Name AND Vorname = :Vorname"
+                                                        " AND Geburtsdatum = :Geburtsdatum"),
                                      {{QStringLiteral("Name"), name},
                                       {QStringLiteral("Vorname"), vorname},
                                       {QStringLiteral("Geburtsdatum"), dateValue(geburtsdatum)}});
@@ -335,7 +419,9 @@ bool SchuelerExists(const QString &name, const QString &vorname, const QDate &ge
 
 int GetSchuelerSNR(int id)
 {
-    return verbindung().scalar(QStringLiteral("SELECT SNR FROM Schueler WHERE ID=:SID"), {{QStringLiteral("SID"), id}}, 0).toInt();
+    return verbindung()
+        .scalar(QStringLiteral("SELECT SNR FROM Schueler WHERE ID=:SID"), {{QStringLiteral("SID"), id}}, 0)
+        .toInt();
 }
 
 bool LoadSchueler(int id)
@@ -370,14 +456,15 @@ bool LoadSchuelerFromDataSet(const QSqlRecord &row)
 bool UpdateSchuelerStammdaten(int id, const QString &name, const QString &vorname, const QDate &geburtsdatum,
                               const QString &geburtsort, const QString &abschluss)
 {
-    verbindung().exec(QStringLiteral("UPDATE Schueler SET Name=:Name, Vorname=:Vorname, Geburtsort=:Geburtsort, "
-                                     "Geburtsdatum=:Geburtsdatum, Abschluss=:Abschluss WHERE ID=:SID"),
-                      {{QStringLiteral("Name"), name},
-                       {QStringLiteral("Vorname"), vorname},
-                       {QStringLiteral("Geburtsort"), geburtsort},
-                       {QStringLiteral("Geburtsdatum"), dateValue(geburtsdatum)},
-                       {QStringLiteral("Abschluss"), abschluss},
-                       {QStringLiteral("SID"), id}});
+    verbindung().exec(
+        QStringLiteral("UPDATE Schueler SET Name=:Name, Vorname=:Vorname, Geburtsort=:Geburtsort, "
+                       "Geburtsdatum=:Geburtsdatum, Abschluss=:Abschluss WHERE ID=:SID"),
+        {{QStringLiteral("Name"), name},
+         {QStringLiteral("Vorname"), vorname},
+         {QStringLiteral("Geburtsort"), geburtsort},
+         {QStringLiteral("Geburtsdatum"), dateValue(geburtsdatum)},
+         {QStringLiteral("Abschluss"), abschluss},
+         {QStringLiteral("SID"), id}});
     return true;
 }
 
@@ -397,14 +484,16 @@ bool UpdateSchuelerNV(int id, bool nv)
 
 bool SetAlleSchuelerNV()
 {
-    verbindung().exec(QStringLiteral("UPDATE Schueler SET NV=:Versetzt"), {{QStringLiteral("Versetzt"), false}});
+    verbindung().exec(QStringLiteral("UPDATE Schueler SET NV=:Versetzt"),
+                      {{QStringLiteral("Versetzt"), false}});
     return true;
 }
 
 // ---------------------------------------------------------------- imported rows
 
 namespace {
-const char *const kFlags[] = {"M", "NV", "MIK", "MHBG", "MKiga", "MVorklasse", "MRueckstellung", "MFahrschueler"};
+const char *const kFlags[] = {
+    "M", "NV", "MIK", "MHBG", "MKiga", "MVorklasse", "MRueckstellung", "MFahrschueler"};
 
 bool hat(const QSqlRecord &row, const char *name)
 {
@@ -427,7 +516,7 @@ void leeren(QSqlRecord &row, const char *name)
     if (hat(row, name))
         row.setNull(QLatin1String(name));
 }
-}  // namespace
+} // namespace
 
 void SetSchuelerDefaults(QSqlRecord &row)
 {
@@ -498,8 +587,9 @@ void AbgangsjahreListe(QStringList &strings)
 {
     strings.clear();
     db::Connection &c = verbindung();
-    QSqlQuery q = c.query(QStringLiteral("SELECT ") + c.dialect().yearOf(QStringLiteral("Abgangdatum"))
-                          + QStringLiteral(" AS Auswahldaten FROM Schueler GROUP BY Auswahldaten ORDER BY Auswahldaten DESC"));
+    QSqlQuery q = c.query(
+        QStringLiteral("SELECT ") + c.dialect().yearOf(QStringLiteral("Abgangdatum")) +
+        QStringLiteral(" AS Auswahldaten FROM Schueler GROUP BY Auswahldaten ORDER BY Auswahldaten DESC"));
     while (q.next()) {
         const QString jahr = q.value(0).toString();
         if (!q.value(0).isNull() && !jahr.isEmpty())

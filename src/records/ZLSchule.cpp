@@ -31,18 +31,47 @@ TZLSchule::TZLSchule()
 
 void TZLSchule::Clear()
 {
-    for (QString *s : {&schulname1, &schulname2, &schulname3, &ort, &ortsteil, &plz, &strasse, &Telefon,
-                       &fax, &email, &internet, &schultraeger, &Landkreis, &bezirksregierung, &bundesland,
-                       &schulformen, &schulnummer, &Unfallverband, &UnfallverbandMitgliedsNr, &KontoInhaber,
-                       &KontoNr, &KontoBLZ, &KontoBank, &LeitungName, &LeitungUnterschrift, &SLESchuleHS,
-                       &SLESchuleRS, &SLESchuleGY, &SLESchuleGE, &SLEDatumHJAusgabe, &SLEDatumHJRueckgabe,
-                       &SLEDatumEMKonferenz, &SLEDatumEMAusgabe, &SLEDatumASAusgabe, &SLEDatumASAnmeldung,
+    for (QString *s : {&schulname1,
+                       &schulname2,
+                       &schulname3,
+                       &ort,
+                       &ortsteil,
+                       &plz,
+                       &strasse,
+                       &Telefon,
+                       &fax,
+                       &email,
+                       &internet,
+                       &schultraeger,
+                       &Landkreis,
+                       &bezirksregierung,
+                       &bundesland,
+                       &schulformen,
+                       &schulnummer,
+                       &Unfallverband,
+                       &UnfallverbandMitgliedsNr,
+                       &KontoInhaber,
+                       &KontoNr,
+                       &KontoBLZ,
+                       &KontoBank,
+                       &LeitungName,
+                       &LeitungUnterschrift,
+                       &SLESchuleHS,
+                       &SLESchuleRS,
+                       &SLESchuleGY,
+                       &SLESchuleGE,
+                       &SLEDatumHJAusgabe,
+                       &SLEDatumHJRueckgabe,
+                       &SLEDatumEMKonferenz,
+                       &SLEDatumEMAusgabe,
+                       &SLEDatumASAusgabe,
+                       &SLEDatumASAnmeldung,
                        &SLEDatumASRueckgabe})
         s->clear();
-    for (QDate *d : {&DatErsterSchultagHJ1, &DatLetzterSchultagHJ1, &DatErsterSchultagHJ2,
-                     &DatLetzterSchultagHJ2, &DatEinschulung, &DatZeugniskonferenzHJ1, &DatZeugnisAusgabeHJ1,
-                     &DatZeugniskonferenzHJ2, &DatZeugnisAusgabeHJ2, &DatZeugnisausgabeAbgaenger,
-                     &DatSLEKonferenz, &DatSLEAusgabe})
+    for (QDate *d :
+         {&DatErsterSchultagHJ1, &DatLetzterSchultagHJ1, &DatErsterSchultagHJ2, &DatLetzterSchultagHJ2,
+          &DatEinschulung, &DatZeugniskonferenzHJ1, &DatZeugnisAusgabeHJ1, &DatZeugniskonferenzHJ2,
+          &DatZeugnisAusgabeHJ2, &DatZeugnisausgabeAbgaenger, &DatSLEKonferenz, &DatSLEAusgabe})
         *d = QDate();
     const QDate today = os::Clock::today();
     Schuljahr = SchuljahrFromDate(today, QStringLiteral("/"));
@@ -105,7 +134,8 @@ const SchuleFeld kSchuleFelder[] = {
     {u"Schuljahr", TEXT(Schuljahr)},
     {u"Halbjahr",
      [](const TZLSchule &s, const QString &) {
-         return s.Halbjahr == 3 ? QStringLiteral("1. und 2.") : QString::number(s.Halbjahr) + QLatin1Char('.');
+         return s.Halbjahr == 3 ? QStringLiteral("1. und 2.")
+                                : QString::number(s.Halbjahr) + QLatin1Char('.');
      }},
     {u"StrasseOrt",
      [](const TZLSchule &s, const QString &) {
@@ -168,8 +198,8 @@ QString postanschrift(const TZLSchule &s, const QString &cr)
     if (!s.BriefPostanschrift.isEmpty())
         return s.BriefPostanschrift;
     QString out;
-    for (const QString &part : {s.schulname1, s.schulname2, s.schulname3, s.strasse,
-                                s.plz + QLatin1Char(' ') + s.ort})
+    for (const QString &part :
+         {s.schulname1, s.schulname2, s.schulname3, s.strasse, s.plz + QLatin1Char(' ') + s.ort})
         out = JoinNonEmpty(out, part, cr);
     return out;
 }
@@ -202,7 +232,7 @@ const QHash<QString, SchuleFn> &schuleIndex()
     return index;
 }
 
-}  // namespace
+} // namespace
 
 QString TZLSchule::GetFieldText(const QString &fieldName, const QString &oldText, const QString &aCR) const
 {
@@ -257,16 +287,25 @@ struct IniText {
 // Section SCHULE, text keys in the order of writing; the integers and the two
 // school-year keys are placed by hand below.
 const IniText kSchuleTexte1[] = {
-    {u"Schulname1", &TZLSchule::schulname1}, {u"Schulname2", &TZLSchule::schulname2},
-    {u"Schulname3", &TZLSchule::schulname3}, {u"Strasse", &TZLSchule::strasse},
-    {u"PLZ", &TZLSchule::plz},               {u"Ort", &TZLSchule::ort},
-    {u"Ortsteil", &TZLSchule::ortsteil},     {u"Telefon", &TZLSchule::Telefon},
-    {u"Fax", &TZLSchule::fax},               {u"eMail", &TZLSchule::email},
-    {u"Internet", &TZLSchule::internet},     {u"Schultraeger", &TZLSchule::schultraeger},
-    {u"Landkreis", &TZLSchule::Landkreis},   {u"Bezirksregierung", &TZLSchule::bezirksregierung},
-    {u"Bundesland", &TZLSchule::bundesland}, {u"Unfallverband", &TZLSchule::Unfallverband},
+    {u"Schulname1", &TZLSchule::schulname1},
+    {u"Schulname2", &TZLSchule::schulname2},
+    {u"Schulname3", &TZLSchule::schulname3},
+    {u"Strasse", &TZLSchule::strasse},
+    {u"PLZ", &TZLSchule::plz},
+    {u"Ort", &TZLSchule::ort},
+    {u"Ortsteil", &TZLSchule::ortsteil},
+    {u"Telefon", &TZLSchule::Telefon},
+    {u"Fax", &TZLSchule::fax},
+    {u"eMail", &TZLSchule::email},
+    {u"Internet", &TZLSchule::internet},
+    {u"Schultraeger", &TZLSchule::schultraeger},
+    {u"Landkreis", &TZLSchule::Landkreis},
+    {u"Bezirksregierung", &TZLSchule::bezirksregierung},
+    {u"Bundesland", &TZLSchule::bundesland},
+    {u"Unfallverband", &TZLSchule::Unfallverband},
     {u"UnfallverbandMitgliedsNr", &TZLSchule::UnfallverbandMitgliedsNr},
-    {u"Schulformen", &TZLSchule::schulformen}, {u"Schulnummer", &TZLSchule::schulnummer},
+    {u"Schulformen", &TZLSchule::schulformen},
+    {u"Schulnummer", &TZLSchule::schulnummer},
 };
 const IniText kSchuleTexte2[] = {
     {u"Gruppenbezeichnung", &TZLSchule::Gruppenbezeichnung},
@@ -277,11 +316,16 @@ const IniText kSchuleTexte2[] = {
     {u"BriefkopfZ3", &TZLSchule::BriefkopfZ3},
 };
 const IniText kSchuleTexte3[] = {
-    {u"BriefBearbeitet", &TZLSchule::BriefBearbeitet},   {u"BriefUnterschrift", &TZLSchule::BriefUnterschrift},
-    {u"BriefAdresszeile", &TZLSchule::BriefAdresszeile}, {u"BriefPostanschrift", &TZLSchule::BriefPostanschrift},
-    {u"KontoInhaber", &TZLSchule::KontoInhaber},         {u"KontoNr", &TZLSchule::KontoNr},
-    {u"KontoBLZ", &TZLSchule::KontoBLZ},                 {u"KontoBank", &TZLSchule::KontoBank},
-    {u"KontoIBAN", &TZLSchule::KontoIBAN},               {u"KontoBIC", &TZLSchule::KontoBIC},
+    {u"BriefBearbeitet", &TZLSchule::BriefBearbeitet},
+    {u"BriefUnterschrift", &TZLSchule::BriefUnterschrift},
+    {u"BriefAdresszeile", &TZLSchule::BriefAdresszeile},
+    {u"BriefPostanschrift", &TZLSchule::BriefPostanschrift},
+    {u"KontoInhaber", &TZLSchule::KontoInhaber},
+    {u"KontoNr", &TZLSchule::KontoNr},
+    {u"KontoBLZ", &TZLSchule::KontoBLZ},
+    {u"KontoBank", &TZLSchule::KontoBank},
+    {u"KontoIBAN", &TZLSchule::KontoIBAN},
+    {u"KontoBIC", &TZLSchule::KontoBIC},
 };
 const IniText kSLETexte[] = {
     {u"SLESchuleHS", &TZLSchule::SLESchuleHS},
@@ -347,7 +391,7 @@ const QString kTermineSection = QStringLiteral("TERMINE");
 const QString kSLE = QStringLiteral("SLE");
 const QString kZeugnis = QStringLiteral("Zeugnis");
 
-}  // namespace
+} // namespace
 
 void TZLSchule::LoadData(const QString &aSchuljahr)
 {
@@ -383,13 +427,15 @@ void TZLSchule::LoadData(const QString &aSchuljahr)
                               hj1 ? DatZeugniskonferenzHJ1 : DatZeugniskonferenzHJ2,
                               hj1 ? DatZeugnisAusgabeHJ1 : DatZeugnisAusgabeHJ2};
     for (int i = 0; i < 4; ++i)
-        this->*kTermine[i].field = readIniDate(ini, kTermineSection, QString::fromUtf16(kTermine[i].key), defaults[i]);
+        this->*kTermine[i].field =
+            readIniDate(ini, kTermineSection, QString::fromUtf16(kTermine[i].key), defaults[i]);
 
     for (const IniText &t : kSLETexte)
         this->*t.field = ini.value(kSLE, QString::fromUtf16(t.key));
     if (gZeugnisnoten) {
         gZeugnisnoten->DNotenFormat = ini.intValue(kZeugnis, QStringLiteral("DNotenFormat"), 1);
-        gZeugnisnoten->DNotenBerechnungsmethode = ini.intValue(kZeugnis, QStringLiteral("DNotenBerechnungsmethode"), 0);
+        gZeugnisnoten->DNotenBerechnungsmethode =
+            ini.intValue(kZeugnis, QStringLiteral("DNotenBerechnungsmethode"), 0);
     }
 }
 
@@ -414,7 +460,8 @@ bool TZLSchule::SaveData() const
     ini.setInt(kSchule, QStringLiteral("BriefkopfArt"), BriefkopfArt);
     writeTexts(kSchuleTexte3);
     QString post = BriefPostanschrift;
-    ini.setValue(kSchule, QStringLiteral("BriefPostanschrift"), post.replace(QLatin1String("\r\n"), QLatin1String("#")));
+    ini.setValue(kSchule, QStringLiteral("BriefPostanschrift"),
+                 post.replace(QLatin1String("\r\n"), QLatin1String("#")));
     ini.setValue(kSchule, QStringLiteral("Schuljahr"), Schuljahr);
     ini.setInt(kSchule, QStringLiteral("Halbjahr"), Halbjahr);
     for (const IniDate &d : kTermine)
@@ -446,7 +493,7 @@ void TZLSchule::SaveDataXML(const QString &fileName) const
         throw std::runtime_error("Schuldaten.xml kann nicht geschrieben werden");
     QXmlStreamWriter xml(&file);
     xml.setAutoFormatting(true);
-    xml.setAutoFormattingIndent(-1);  // one tab per level
+    xml.setAutoFormattingIndent(-1); // one tab per level
     xml.writeStartDocument(QStringLiteral("1.0"));
     xml.writeStartElement(QStringLiteral("ZLS-Schuldaten"));
     auto el = [&xml](const char *name, const QString &value) {

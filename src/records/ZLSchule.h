@@ -17,7 +17,7 @@ public:
     QString Telefon, fax, email, internet;
     QString schultraeger, Landkreis, bezirksregierung;
     QString bundesland;
-    QString schulformen;  // comma-separated school-form codes
+    QString schulformen; // comma-separated school-form codes
     int StufeVon = 1;
     int StufeBis = 13;
     QString Gruppenbezeichnung;
@@ -27,7 +27,7 @@ public:
     QString BriefkopfZ1, BriefkopfZ2, BriefkopfZ3;
     qint8 BriefkopfArt = 0;
     QString BriefAdresszeile, BriefBearbeitet, BriefUnterschrift;
-    QString BriefPostanschrift;  // lines separated by CR LF
+    QString BriefPostanschrift; // lines separated by CR LF
     QString KontoInhaber, KontoNr, KontoBLZ, KontoBank, KontoIBAN, KontoBIC;
     QString Schuljahr;
     int Halbjahr = 1;
@@ -40,8 +40,8 @@ public:
     QDate DatZeugnisausgabeAbgaenger, DatSLEKonferenz, DatSLEAusgabe;
     QString Elternsprechtag, Unterrichtsbeginn;
     QString SLESchuleHS, SLESchuleRS, SLESchuleGY, SLESchuleGE;
-    QString SLEDatumHJAusgabe, SLEDatumHJRueckgabe, SLEDatumEMKonferenz, SLEDatumEMAusgabe,
-        SLEDatumASAusgabe, SLEDatumASAnmeldung, SLEDatumASRueckgabe;
+    QString SLEDatumHJAusgabe, SLEDatumHJRueckgabe, SLEDatumEMKonferenz, SLEDatumEMAusgabe, SLEDatumASAusgabe,
+        SLEDatumASAnmeldung, SLEDatumASRueckgabe;
     // Path of the legacy ini file; empty until the database folder sets it.
     QString datafile;
 

@@ -26,7 +26,7 @@ QString lookup(const Pair (&table)[N], const QString &key, const QString &fallba
     return fallback;
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------- school years
 
@@ -110,33 +110,43 @@ QString GeschlechtsformText(const QString &paar, const QString &geschlecht)
 
 QString SchulzweigBezeichnung(const QString &schulform)
 {
-    static const Pair table[] = {{u"GS", u"Grundschulzweig"}, {u"HS", u"Hauptschulzweig"},
-                                 {u"RS", u"Realschulzweig"},  {u"OBS", u"Gymnasialzweig"},
+    static const Pair table[] = {{u"GS", u"Grundschulzweig"},
+                                 {u"HS", u"Hauptschulzweig"},
+                                 {u"RS", u"Realschulzweig"},
+                                 {u"OBS", u"Gymnasialzweig"},
                                  {u"FÖS", u"Förderschulzweig"}};
     return lookup(table, schulform);
 }
 
 QString BundeslandName(const QString &code)
 {
-    static const Pair table[] = {
-        {u"NI", u"Niedersachsen"},       {u"BE", u"Berlin"},
-        {u"HE", u"Hessen"},              {u"TH", u"Thüringen"},
-        {u"NW", u"Nordrhein-Westfalen"}, {u"RP", u"Rheinland-Pfalz"},
-        {u"MV", u"Mecklenburg-Vorpommern"}, {u"SH", u"Schleswig-Holstein"},
-        {u"HH", u"Hamburg"},             {u"SN", u"Sachsen"},
-        {u"ST", u"Sachsen-Anhalt"},      {u"BY", u"Bayern"},
-        {u"BB", u"Brandenburg"},         {u"HB", u"Bremen"},
-        {u"BW", u"Baden-Württemberg"},   {u"SL", u"Saarland"},
-        {u"A", u"Österreich"},           {u"CH", u"Schweiz"},
-        {u"--", u"Sonstiges"}};
+    static const Pair table[] = {{u"NI", u"Niedersachsen"},
+                                 {u"BE", u"Berlin"},
+                                 {u"HE", u"Hessen"},
+                                 {u"TH", u"Thüringen"},
+                                 {u"NW", u"Nordrhein-Westfalen"},
+                                 {u"RP", u"Rheinland-Pfalz"},
+                                 {u"MV", u"Mecklenburg-Vorpommern"},
+                                 {u"SH", u"Schleswig-Holstein"},
+                                 {u"HH", u"Hamburg"},
+                                 {u"SN", u"Sachsen"},
+                                 {u"ST", u"Sachsen-Anhalt"},
+                                 {u"BY", u"Bayern"},
+                                 {u"BB", u"Brandenburg"},
+                                 {u"HB", u"Bremen"},
+                                 {u"BW", u"Baden-Württemberg"},
+                                 {u"SL", u"Saarland"},
+                                 {u"A", u"Österreich"},
+                                 {u"CH", u"Schweiz"},
+                                 {u"--", u"Sonstiges"}};
     return lookup(table, code);
 }
 
 QString ErziehungsberechtigterArtText(const QString &code)
 {
-    static const Pair table[] = {{u"V", u"Vater"},     {u"M", u"Mutter"},    {u"GV", u"Großvater"},
-                                 {u"GM", u"Großmutter"}, {u"BR", u"Bruder"},   {u"SW", u"Schwester"},
-                                 {u"ON", u"Onkel"},    {u"TA", u"Tante"},    {u"VM", u"Vormund"},
+    static const Pair table[] = {{u"V", u"Vater"},       {u"M", u"Mutter"},  {u"GV", u"Großvater"},
+                                 {u"GM", u"Großmutter"}, {u"BR", u"Bruder"}, {u"SW", u"Schwester"},
+                                 {u"ON", u"Onkel"},      {u"TA", u"Tante"},  {u"VM", u"Vormund"},
                                  {u"JA", u"Jugendamt"}};
     const QString c = code.trimmed().toUpper();
     if (c.isEmpty())
@@ -175,8 +185,8 @@ QString NoteToText(const QString &note, bool worte, bool kuerzel)
     if (text.contains(QLatin1Char(',')) || text.contains(QLatin1Char('.')))
         return text;
     const int n = NoteToInt(text);
-    static const char16_t *const words[] = {u"sehr gut",     u"gut",        u"befriedigend",
-                                            u"ausreichend",  u"mangelhaft", u"ungenügend"};
+    static const char16_t *const words[] = {u"sehr gut",    u"gut",        u"befriedigend",
+                                            u"ausreichend", u"mangelhaft", u"ungenügend"};
     if (worte && n >= 1 && n <= 6)
         return QString::fromUtf16(words[n - 1]) + text.mid(1, 10);
     if (kuerzel) {
@@ -209,10 +219,14 @@ QString VerhaltenToNote(const QString &feld, const QString &satz, int stufenForm
         u"entspricht nicht den Erwartungen"};
     auto symbol = [stufenFormat](int n) -> QString {
         switch (stufenFormat) {
-        case 1: return QString::number(n);
-        case 2: return QString(QChar(u'a' + n - 1));
-        case 3: return QString(QChar(u'A' + n - 1));
-        default: return {};
+        case 1:
+            return QString::number(n);
+        case 2:
+            return QString(QChar(u'a' + n - 1));
+        case 3:
+            return QString(QChar(u'A' + n - 1));
+        default:
+            return {};
         }
     };
     QString result;
@@ -228,9 +242,10 @@ QString VerhaltenToNote(const QString &feld, const QString &satz, int stufenForm
 
 QString KonfessionKZFromText(const QString &text)
 {
-    static const Pair exact[] = {{u"ev", u"EV"}, {u"rk", u"RK"}, {u"is", u"IS"}, {u"so", u"SO"}, {u"o", u"--"}};
-    static const Pair part[] = {{u"evang", u"EV"}, {u"kath", u"RK"}, {u"islam", u"IS"},
-                                {u"sonstig", u"SO"}, {u"ohne", u"--"}};
+    static const Pair exact[] = {
+        {u"ev", u"EV"}, {u"rk", u"RK"}, {u"is", u"IS"}, {u"so", u"SO"}, {u"o", u"--"}};
+    static const Pair part[] = {
+        {u"evang", u"EV"}, {u"kath", u"RK"}, {u"islam", u"IS"}, {u"sonstig", u"SO"}, {u"ohne", u"--"}};
     const QString lower = text.toLower();
     const QString e = lookup(exact, lower);
     if (!e.isEmpty())
@@ -279,13 +294,13 @@ QString StaatKZFromText(const QString &text)
 
 QString SchulformKZFromStatistik(const QString &schluessel)
 {
-    static const Pair table[] = {
-        {u"00", u"SKG"},     {u"01", u"GS"},        {u"03", u"IGS"},       {u"10", u"OS"},
-        {u"11", u"HS"},      {u"12", u"RS"},        {u"13", u"GYM SEK I"}, {u"14", u"IGS"},
-        {u"15", u"KGS OS"},  {u"16", u"KGS HS"},    {u"17", u"KGS RS"},    {u"18", u"KGS GY"},
-        {u"23", u"GYM SEK II"}, {u"40", u"OBS"},    {u"41", u"OBS HS"},    {u"42", u"OBS RS"},
-        {u"43", u"OBS GY"},  {u"60", u"FÖS-L"},     {u"65", u"FÖS-GE"},    {u"66", u"FÖS-KM"},
-        {u"90", u"BBS"}};
+    static const Pair table[] = {{u"00", u"SKG"},        {u"01", u"GS"},     {u"03", u"IGS"},
+                                 {u"10", u"OS"},         {u"11", u"HS"},     {u"12", u"RS"},
+                                 {u"13", u"GYM SEK I"},  {u"14", u"IGS"},    {u"15", u"KGS OS"},
+                                 {u"16", u"KGS HS"},     {u"17", u"KGS RS"}, {u"18", u"KGS GY"},
+                                 {u"23", u"GYM SEK II"}, {u"40", u"OBS"},    {u"41", u"OBS HS"},
+                                 {u"42", u"OBS RS"},     {u"43", u"OBS GY"}, {u"60", u"FÖS-L"},
+                                 {u"65", u"FÖS-GE"},     {u"66", u"FÖS-KM"}, {u"90", u"BBS"}};
     return lookup(table, schluessel.trimmed());
 }
 
@@ -308,14 +323,32 @@ QString SpracheKZFromNummer(const QString &text)
 
 QString SchulformKZFromNummer(int schluessel)
 {
-    static const std::pair<int, const char16_t *> table[] = {
-        {0, u"SKG"},        {1, u"GS"},          {3, u"IGS SKG"},        {11, u"HS"},
-        {12, u"RS"},        {13, u"GYM SEK I"},  {14, u"IGS SEK I"},     {16, u"KGS HS"},
-        {17, u"KGS RS"},    {18, u"KGS GYM SEK I"}, {23, u"GYM SEK II"}, {24, u"IGS SEK II"},
-        {28, u"KGS GYM SEK II"}, {30, u"Abend-GYM"}, {40, u"OBS"},       {60, u"FÖS-L"},
-        {61, u"FÖS-ES"},    {62, u"FÖS-SP"},     {63, u"FÖS-SE"},        {64, u"FÖS-HÖ"},
-        {65, u"FÖS-GE"},    {66, u"FÖS-KM"},     {67, u"FÖS"},           {68, u"FÖS"},
-        {69, u"FÖS"},       {90, u"BBS"}};
+    static const std::pair<int, const char16_t *> table[] = {{0, u"SKG"},
+                                                             {1, u"GS"},
+                                                             {3, u"IGS SKG"},
+                                                             {11, u"HS"},
+                                                             {12, u"RS"},
+                                                             {13, u"GYM SEK I"},
+                                                             {14, u"IGS SEK I"},
+                                                             {16, u"KGS HS"},
+                                                             {17, u"KGS RS"},
+                                                             {18, u"KGS GYM SEK I"},
+                                                             {23, u"GYM SEK II"},
+                                                             {24, u"IGS SEK II"},
+                                                             {28, u"KGS GYM SEK II"},
+                                                             {30, u"Abend-GYM"},
+                                                             {40, u"OBS"},
+                                                             {60, u"FÖS-L"},
+                                                             {61, u"FÖS-ES"},
+                                                             {62, u"FÖS-SP"},
+                                                             {63, u"FÖS-SE"},
+                                                             {64, u"FÖS-HÖ"},
+                                                             {65, u"FÖS-GE"},
+                                                             {66, u"FÖS-KM"},
+                                                             {67, u"FÖS"},
+                                                             {68, u"FÖS"},
+                                                             {69, u"FÖS"},
+                                                             {90, u"BBS"}};
     for (const auto &[key, value] : table) {
         if (key == schluessel)
             return QString::fromUtf16(value);
@@ -336,8 +369,8 @@ QString StaatKZFromName(const QString &name)
 
 QString KonfessionKZFromName(const QString &name)
 {
-    static const Pair table[] = {{u"ev", u"EV"},        {u"evangelisch", u"EV"},    {u"katholisch", u"RK"},
-                                 {u"islam", u"IS"},     {u"werte und normen", u"WN"}, {u"ohne", u"--"},
+    static const Pair table[] = {{u"ev", u"EV"},     {u"evangelisch", u"EV"},      {u"katholisch", u"RK"},
+                                 {u"islam", u"IS"},  {u"werte und normen", u"WN"}, {u"ohne", u"--"},
                                  {u"sonstig", u"SO"}};
     return lookup(table, name.toLower());
 }
@@ -350,8 +383,10 @@ QString AbschlussKZFromName(const QString &name)
 
 QString EmpfehlungKZFromXML(const QString &text)
 {
-    static const Pair table[] = {{u"empfHauptschule", u"HS"}, {u"empfRealschule", u"RS"},
-                                 {u"empfGymnasium", u"GY"},   {u"empfGesamtschule", u"GE"},
+    static const Pair table[] = {{u"empfHauptschule", u"HS"},
+                                 {u"empfRealschule", u"RS"},
+                                 {u"empfGymnasium", u"GY"},
+                                 {u"empfGesamtschule", u"GE"},
                                  {u"empfFörderschule", u"FÖ"}};
     return lookup(table, text);
 }

@@ -57,4 +57,4 @@ int leadingNumber(const QString &text, bool *ok)
     return i > 0 ? t.left(i).toInt() : 0;
 }
 
-}  // namespace records
+} // namespace records

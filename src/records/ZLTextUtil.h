@@ -24,4 +24,4 @@ int wholeYears(const QDate &birth, const QDate &at);
 // when it is a number; 0 when it does not start with a digit.
 int leadingNumber(const QString &text, bool *ok = nullptr);
 
-}  // namespace records
+} // namespace records

@@ -61,7 +61,7 @@ using ZeugnisFn = QString (*)(const Ctx &);
 struct ZeugnisFeld {
     const char16_t *name;
     ZeugnisFn fn;
-    bool exakt;  // must match in its exact letter case
+    bool exakt; // must match in its exact letter case
 };
 
 QString minEins(int n)
@@ -103,21 +103,36 @@ const ZeugnisFeld kErsteListe[] = {
     {u"Schulname2", T(Schulname2), false},
     {u"Schulname3", T(Schulname3), false},
     {u"Schulform", T(Schulform), false},
-    {u"Schulform_BZ", [](const Ctx &c) { return GetBezeichnungFromName(QStringLiteral("SCHULFORM"), c.z.Schulform); }, false},
-    {u"SchulformB", [](const Ctx &c) { return GetBezeichnungFromName(QStringLiteral("SCHULFORM"), c.z.Schulform); }, false},
+    {u"Schulform_BZ",
+     [](const Ctx &c) { return GetBezeichnungFromName(QStringLiteral("SCHULFORM"), c.z.Schulform); }, false},
+    {u"SchulformB",
+     [](const Ctx &c) { return GetBezeichnungFromName(QStringLiteral("SCHULFORM"), c.z.Schulform); }, false},
     {u"Schulzweig", [](const Ctx &c) { return SchulzweigBezeichnung(c.z.Schulform); }, false},
-    {u"Jahr", [](const Ctx &c) { return c.z.Ausstellungsdatum.isValid() ? c.z.Ausstellungsdatum.toString(QStringLiteral("yyyy")) : QString(); }, false},
-    {u"Monat", [](const Ctx &c) { return c.z.Ausstellungsdatum.isValid() ? c.z.Ausstellungsdatum.toString(QStringLiteral("MM")) : QString(); }, false},
+    {u"Jahr",
+     [](const Ctx &c) {
+         return c.z.Ausstellungsdatum.isValid() ? c.z.Ausstellungsdatum.toString(QStringLiteral("yyyy"))
+                                                : QString();
+     },
+     false},
+    {u"Monat",
+     [](const Ctx &c) {
+         return c.z.Ausstellungsdatum.isValid() ? c.z.Ausstellungsdatum.toString(QStringLiteral("MM"))
+                                                : QString();
+     },
+     false},
     {u"Schuljahr", T(Schuljahr), false},
     {u"Halbjahr",
      [](const Ctx &c) {
-         return c.z.Halbjahr == 3 ? QStringLiteral("1. und 2.") : QString::number(c.z.Halbjahr) + QLatin1Char('.');
+         return c.z.Halbjahr == 3 ? QStringLiteral("1. und 2.")
+                                  : QString::number(c.z.Halbjahr) + QLatin1Char('.');
      },
      false},
     {u"Stufe", [](const Ctx &c) { return QString::number(c.z.Stufe); }, false},
     {u"Jahrgangsstufe", [](const Ctx &c) { return QString::number(c.z.Stufe); }, false},
     {u"Klasse", T(Klasse), false},
-    {u"NeueStufe", [](const Ctx &c) { return c.z.Halbjahr == 1 ? QStringLiteral("----") : QString::number(c.z.Stufe + 1); }, false},
+    {u"NeueStufe",
+     [](const Ctx &c) { return c.z.Halbjahr == 1 ? QStringLiteral("----") : QString::number(c.z.Stufe + 1); },
+     false},
     {u"NeuesSchuljahr",
      [](const Ctx &c) {
          const int n = SchuljahrToJahr(c.z.Schuljahr);
@@ -163,18 +178,29 @@ const ZeugnisFeld kErsteListe[] = {
     {u"Ausstellungsdatum", D(Ausstellungsdatum), false},
     {u"Ausstellungsort", T(Ausstellungsort), false},
     {u"AusstellungsOrtDatum",
-     [](const Ctx &c) { return c.z.Ausstellungsort + QStringLiteral(", den ") + DateToStrDef(c.z.Ausstellungsdatum); }, false},
+     [](const Ctx &c) {
+         return c.z.Ausstellungsort + QStringLiteral(", den ") + DateToStrDef(c.z.Ausstellungsdatum);
+     },
+     false},
     {u"Konferenzdatum", D(Konferenzdatum), false},
     {u"Unterrichtsbeginn", T(Unterrichtsbeginn), false},
     {u"WiederbeginnUnterricht", T(Unterrichtsbeginn), false},
     {u"Elternsprechtag", T(Elternsprechtag), false},
-    {u"UnterschriftSL", [](const Ctx &c) { return c.z.UnterschriftSL.isEmpty() ? c.old : c.z.UnterschriftSL; }, false},
-    {u"UnterschriftKL", [](const Ctx &c) { return c.z.UnterschriftKL.isEmpty() ? c.old : c.z.UnterschriftKL; }, false},
+    {u"UnterschriftSL",
+     [](const Ctx &c) { return c.z.UnterschriftSL.isEmpty() ? c.old : c.z.UnterschriftSL; }, false},
+    {u"UnterschriftKL",
+     [](const Ctx &c) { return c.z.UnterschriftKL.isEmpty() ? c.old : c.z.UnterschriftKL; }, false},
 };
 
 const ZeugnisFeld kZweiteListe[] = {
-    {u"Halbjahr12", [](const Ctx &c) { return c.z.Halbjahr == 1 ? QStringLiteral("1.") : QStringLiteral("1. und 2."); }, false},
-    {u"HJ1SJ", [](const Ctx &c) { return c.z.Halbjahr == 1 ? QStringLiteral("1. Halbjahr") : QStringLiteral("Schuljahr"); }, false},
+    {u"Halbjahr12",
+     [](const Ctx &c) { return c.z.Halbjahr == 1 ? QStringLiteral("1.") : QStringLiteral("1. und 2."); },
+     false},
+    {u"HJ1SJ",
+     [](const Ctx &c) {
+         return c.z.Halbjahr == 1 ? QStringLiteral("1. Halbjahr") : QStringLiteral("Schuljahr");
+     },
+     false},
     {u"#HJ1SJ",
      [](const Ctx &c) {
          return c.z.Halbjahr == 1 ? QStringLiteral("{\\rtf {\\plain 1. Halbjahr/{\\strike Schuljahr} } }")
@@ -182,7 +208,9 @@ const ZeugnisFeld kZweiteListe[] = {
      },
      false},
     {u"OrtDatum",
-     [](const Ctx &c) { return c.z.Ausstellungsort + QStringLiteral(", den ") + records::longDateText(c.z.Ausstellungsdatum); },
+     [](const Ctx &c) {
+         return c.z.Ausstellungsort + QStringLiteral(", den ") + records::longDateText(c.z.Ausstellungsdatum);
+     },
      false},
     {u"Schulartempfehlung",
      [](const Ctx &c) {
@@ -203,8 +231,8 @@ const ZeugnisFeld kZweiteListe[] = {
      [](const Ctx &c) {
          const QString wort = genderWord(QStringLiteral("Schüler/Schülerin"));
          return c.z.Halbjahr == 1 ? wort + QStringLiteral(" der Klasse ") + c.z.Klasse + QLatin1Char('.')
-                                  : wort + QStringLiteral(" der Jahrgangsstufe ") + QString::number(c.z.Stufe + 1)
-                 + QLatin1Char('.');
+                                  : wort + QStringLiteral(" der Jahrgangsstufe ") +
+                                        QString::number(c.z.Stufe + 1) + QLatin1Char('.');
      },
      false},
 };
@@ -214,11 +242,10 @@ const ZeugnisFeld kZweiteListe[] = {
 
 struct Index {
     QHash<QString, ZeugnisFn> exakt;
-    QHash<QString, ZeugnisFn> frei;  // keyed by the ASCII-lower-cased name
+    QHash<QString, ZeugnisFn> frei; // keyed by the ASCII-lower-cased name
 };
 
-template <std::size_t N>
-Index buildIndex(const ZeugnisFeld (&liste)[N])
+template <std::size_t N> Index buildIndex(const ZeugnisFeld (&liste)[N])
 {
     Index index;
     for (const ZeugnisFeld &f : liste) {
@@ -238,7 +265,7 @@ ZeugnisFn find(const Index &index, const QString &name)
     return index.frei.value(asciiLower(name));
 }
 
-}  // namespace
+} // namespace
 
 QString TZLZeugnis::GetFieldText(const QString &fieldName, const QString &oldText, const QString &aCR) const
 {
@@ -283,8 +310,8 @@ QString TZLZeugnisnoten::ZLFormatDNote(double aDNote, int aStellen, int aBerechn
 
 QString TZLZeugnisnoten::ZLDNoteStrInWorten(const QString &aDNoteStr)
 {
-    static const char16_t *const worte[] = {u"Null ",  u"Eins ",   u"Zwei ",  u"Drei ",  u"Vier ",
-                                            u"Fünf ",  u"Sechs ",  u"Sieben ", u"Acht ", u"Neun "};
+    static const char16_t *const worte[] = {u"Null ", u"Eins ",  u"Zwei ",   u"Drei ", u"Vier ",
+                                            u"Fünf ", u"Sechs ", u"Sieben ", u"Acht ", u"Neun "};
     QString out;
     for (const QChar c : aDNoteStr) {
         if (c == QLatin1Char(',') || c == QLatin1Char('.'))

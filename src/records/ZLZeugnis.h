@@ -20,7 +20,7 @@ public:
     QString Formular, Formulartyp, ZeugnisArt;
     QString Schulname1, Schulname2, Schulname3;
     QString Schuljahr;
-    int Halbjahr = 1;  // 1, 2, or 3 for the whole year
+    int Halbjahr = 1; // 1, 2, or 3 for the whole year
     QString Bundesland, Schulform;
     int Stufe = 0;
     int SchuelerID = 0;
@@ -48,8 +48,8 @@ public:
 
 class TZLZeugnisnoten {
 public:
-    int DNotenFormat = 0;              // decimals of printed averages
-    int DNotenBerechnungsmethode = 0;  // 0 rounding, anything else cutting
+    int DNotenFormat = 0;             // decimals of printed averages
+    int DNotenBerechnungsmethode = 0; // 0 rounding, anything else cutting
 
     // An average with "," as decimal mark. A negative stellen or methode takes
     // the record's setting. The exact form is the one the averages use; a double

@@ -10,7 +10,10 @@ class FakeAuswahl : public ZLAuswahlQuelle {
 public:
     QList<std::tuple<QString, QString, QString>> rows;
 
-    void add(const QString &liste, const QString &code, const QString &label) { rows.append({liste, code, label}); }
+    void add(const QString &liste, const QString &code, const QString &label)
+    {
+        rows.append({liste, code, label});
+    }
 
     QString bezeichnung(const QString &liste, const QString &code) const override
     {

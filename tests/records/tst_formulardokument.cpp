@@ -10,13 +10,18 @@ namespace {
 void zeugnis(wp::Document &doc)
 {
     wp::Builder b(doc);
-    b.text(QStringLiteral("Deutsch ")).field(QStringLiteral("Note_DE@zeugnis"), QStringLiteral("2")).paragraph();
-    b.text(QStringLiteral("Mathematik ")).field(QStringLiteral("Note_MA@Zeugnis"), QStringLiteral("3")).paragraph();
+    b.text(QStringLiteral("Deutsch "))
+        .field(QStringLiteral("Note_DE@zeugnis"), QStringLiteral("2"))
+        .paragraph();
+    b.text(QStringLiteral("Mathematik "))
+        .field(QStringLiteral("Note_MA@Zeugnis"), QStringLiteral("3"))
+        .paragraph();
     b.text(QStringLiteral("Englisch ")).field(QStringLiteral("zeugnis.Note_EN"), QStringLiteral("4"));
     b.field(QStringLiteral("Kurs_EN@zeugnis"), QStringLiteral("E")).paragraph();
-    b.field(QStringLiteral("Note_SU@schueler"), QStringLiteral("1")).paragraph();  // wrong scope: not read
+    b.field(QStringLiteral("Note_SU@schueler"), QStringLiteral("1")).paragraph(); // wrong scope: not read
     b.field(QStringLiteral("Name@schueler"), QStringLiteral("Meier")).paragraph();
-    b.text(QStringLiteral("Durchschnitt ")).field(QStringLiteral("Notendurchschnitt@zeugnis"), QStringLiteral("?"));
+    b.text(QStringLiteral("Durchschnitt "))
+        .field(QStringLiteral("Notendurchschnitt@zeugnis"), QStringLiteral("?"));
     b.field(QStringLiteral("NotendurchschnittW@zeugnis")).paragraph();
     b.field(QStringLiteral("zeugnis.NotendurchschnittD4")).paragraph();
     b.field(QStringLiteral("NotendurchschnittLF@zeugnis"), QStringLiteral("alt")).paragraph();
@@ -43,7 +48,7 @@ QStringList zustaende(wp::Document &doc, const QString &tabelle)
         out << ref.object.parameter;
     return out;
 }
-}  // namespace
+} // namespace
 
 class TestFormularDokument : public QObject {
     Q_OBJECT
@@ -66,7 +71,7 @@ private slots:
         QString text = QStringLiteral("x");
         FormularDNotenText(doc, QStringLiteral("D1,D2,DX3"), text, true);
         QCOMPARE(text, QStringLiteral("Ø=2,7   D1=2,7   D2=2,7"));
-        QCOMPARE(feld(doc, "Notendurchschnitt@zeugnis"), QStringLiteral("?"));  // text only, nothing written
+        QCOMPARE(feld(doc, "Notendurchschnitt@zeugnis"), QStringLiteral("?")); // text only, nothing written
 
         FormularDNotenText(doc, QStringLiteral("D1"), text, false);
         QCOMPARE(text, QString());
@@ -86,7 +91,7 @@ private slots:
         QCOMPARE(feld(doc, "Notendurchschnitt@zeugnis"), QStringLiteral("2,7"));
         QCOMPARE(feld(doc, "NotendurchschnittW@zeugnis"), QStringLiteral("Zwei-Komma-Sieben"));
         QCOMPARE(feld(doc, "zeugnis.NotendurchschnittD4"), QStringLiteral("3,0"));
-        QCOMPARE(feld(doc, "NotendurchschnittLF@zeugnis"), QString());  // no learning fields
+        QCOMPARE(feld(doc, "NotendurchschnittLF@zeugnis"), QString()); // no learning fields
         QCOMPARE(feld(doc, "NotendurchschnittDX1@zeugnis"), QStringLiteral("2,3"));
         QVERIFY(!wp::fieldExists(doc, QStringLiteral("NotendurchschnittDX1W@zeugnis")));
         // The grades themselves stay as they were.
@@ -99,18 +104,21 @@ private slots:
         QTest::addColumn<QString>("felder");
         QTest::addColumn<int>("stellen");
         QTest::addColumn<int>("methode");
-        QTest::addColumn<QStringList>("erwartet");  // D, DW, DLF, DX1, D4
+        QTest::addColumn<QStringList>("erwartet"); // D, DW, DLF, DX1, D4
         QTest::newRow("course in English") << "Note_DE=2;Note_MA=3;Note_EN=4;Kurs_EN=E" << 1 << 0
                                            << QStringList({"2,7", "Zwei-Komma-Sieben", "", "2,3", "3,0"});
-        QTest::newRow("47/20 rounds up") << "Note_DE=2;Note_MA=3;Note_EN=2;Note_SU=2;Note_KU=3;Note_MU=2;Note_SP=2;"
-                                            "Note_RE=3;Note_TX=2;Note_WE=3;Note_A1=2;Note_A2=2;Note_A3=3;Note_A4=2;"
-                                            "Note_A5=2;Note_A6=3;Note_A7=2;Note_A8=2;Note_A9=2;Note_B1=3"
-                                         << 1 << 0 << QStringList({"2,4", "Zwei-Komma-Vier", "", "2,3", "2,3"});
-        QTest::newRow("exact 2,3 cut") << "Note_DE=2;Note_MA=2;Note_EN=3;Note_SU=2;Note_KU=2;Note_MU=3;Note_TX=2;"
-                                          "Note_WE=2;Note_A1=3;Note_A2=2"
-                                       << 1 << 1 << QStringList({"2,3", "Zwei-Komma-Drei", "", "2,0", "2,3"});
-        QTest::newRow("learning fields") << "Note_LF1=2;Zeitrichtwert_LF1=80;Note_LF2=4;Note_DE=1" << 2 << 1
-                                         << QStringList({"1,00", "Eins-Komma-Null-Null", "3,11", "1,00", "1,00"});
+        QTest::newRow("47/20 rounds up")
+            << "Note_DE=2;Note_MA=3;Note_EN=2;Note_SU=2;Note_KU=3;Note_MU=2;Note_SP=2;"
+               "Note_RE=3;Note_TX=2;Note_WE=3;Note_A1=2;Note_A2=2;Note_A3=3;Note_A4=2;"
+               "Note_A5=2;Note_A6=3;Note_A7=2;Note_A8=2;Note_A9=2;Note_B1=3"
+            << 1 << 0 << QStringList({"2,4", "Zwei-Komma-Vier", "", "2,3", "2,3"});
+        QTest::newRow("exact 2,3 cut")
+            << "Note_DE=2;Note_MA=2;Note_EN=3;Note_SU=2;Note_KU=2;Note_MU=3;Note_TX=2;"
+               "Note_WE=2;Note_A1=3;Note_A2=2"
+            << 1 << 1 << QStringList({"2,3", "Zwei-Komma-Drei", "", "2,0", "2,3"});
+        QTest::newRow("learning fields")
+            << "Note_LF1=2;Zeitrichtwert_LF1=80;Note_LF2=4;Note_DE=1" << 2 << 1
+            << QStringList({"1,00", "Eins-Komma-Null-Null", "3,11", "1,00", "1,00"});
         QTest::newRow("nothing graded") << "Text_DE=gut" << 1 << 0 << QStringList({"", "", "", "", ""});
     }
     void averagesInDocuments()
@@ -125,7 +133,9 @@ private slots:
         wp::Document doc;
         wp::Builder b(doc);
         for (const QString &feld : felder.split(QLatin1Char(';')))
-            b.field(feld.section(QLatin1Char('='), 0, 0) + QStringLiteral("@zeugnis"), feld.section(QLatin1Char('='), 1)).paragraph();
+            b.field(feld.section(QLatin1Char('='), 0, 0) + QStringLiteral("@zeugnis"),
+                    feld.section(QLatin1Char('='), 1))
+                .paragraph();
         const char *const namen[] = {"Notendurchschnitt@zeugnis", "NotendurchschnittW@zeugnis",
                                      "NotendurchschnittLF@zeugnis", "NotendurchschnittDX1@zeugnis",
                                      "NotendurchschnittD4@zeugnis"};
@@ -156,7 +166,8 @@ private slots:
         b.paragraph();
         ankreuzTabelle(b, QStringLiteral("Noten"), {QStringLiteral("true")});
         b.paragraph();
-        ankreuzTabelle(b, QStringLiteral("TBL"), {QStringLiteral("false"), QStringLiteral("false"), QStringLiteral("true")});
+        ankreuzTabelle(b, QStringLiteral("TBL"),
+                       {QStringLiteral("false"), QStringLiteral("false"), QStringLiteral("true")});
         b.paragraph();
         ankreuzTabelle(b, QStringLiteral("AKTB_Verhalten"), {QStringLiteral("true")});
 
@@ -173,9 +184,11 @@ private slots:
         // A new template with one unnamed table takes the first entry's states.
         wp::Document neu;
         wp::Builder nb(neu);
-        ankreuzTabelle(nb, QStringLiteral("TBL"), {QStringLiteral("false"), QStringLiteral("false"), QStringLiteral("false")});
+        ankreuzTabelle(nb, QStringLiteral("TBL"),
+                       {QStringLiteral("false"), QStringLiteral("false"), QStringLiteral("false")});
         nb.paragraph();
-        ankreuzTabelle(nb, QStringLiteral("AKTB_Verhalten"), {QStringLiteral("false"), QStringLiteral("false")});
+        ankreuzTabelle(nb, QStringLiteral("AKTB_Verhalten"),
+                       {QStringLiteral("false"), QStringLiteral("false")});
         QVERIFY(AnkreuzTabellenSchreiben(neu, liste));
         QCOMPARE(zustaende(neu, QStringLiteral("AKTB_Nr0")), QStringList({"true", "false", "false"}));
         QCOMPARE(zustaende(neu, QStringLiteral("AKTB_Verhalten")), QStringList({"true", "false"}));

@@ -1,6 +1,6 @@
 #include "records/ZLMerge.h"
-#include "records/ZLSchule.h"
 #include "records/ZLSchueler.h"
+#include "records/ZLSchule.h"
 #include "records/ZLZeugnis.h"
 #include "support/TestApp.h"
 
@@ -9,7 +9,7 @@ QString brief(const QString &daten, const QString &oldText, const QString &)
 {
     return daten == QLatin1String("Betreff") ? QStringLiteral("Elternabend") : oldText;
 }
-}  // namespace
+} // namespace
 
 class TestMerge : public QObject {
     Q_OBJECT
@@ -36,10 +36,18 @@ private slots:
         QTest::addColumn<QString>("feld");
         QTest::addColumn<QString>("daten");
         QTest::addColumn<QString>("bereich");
-        QTest::newRow("at") << "Name@schueler" << "Name" << "schueler";
-        QTest::newRow("old dot") << "schueler.Name" << "Name" << "schueler";
-        QTest::newRow("at wins over dot") << "Dr.Name@Schule" << "Dr.Name" << "schule";
-        QTest::newRow("no scope") << "Name" << "Name" << "";
+        QTest::newRow("at") << "Name@schueler"
+                            << "Name"
+                            << "schueler";
+        QTest::newRow("old dot") << "schueler.Name"
+                                 << "Name"
+                                 << "schueler";
+        QTest::newRow("at wins over dot") << "Dr.Name@Schule"
+                                          << "Dr.Name"
+                                          << "schule";
+        QTest::newRow("no scope") << "Name"
+                                  << "Name"
+                                  << "";
     }
     void split()
     {
@@ -53,17 +61,28 @@ private slots:
     {
         QTest::addColumn<QString>("feld");
         QTest::addColumn<QString>("text");
-        QTest::newRow("pupil") << "Name@schueler" << "Meier";
-        QTest::newRow("pupil old form") << "schueler.Name" << "Meier";
-        QTest::newRow("pupil exact case") << "name@schueler" << "<alt>";
-        QTest::newRow("school any case") << "SCHULNAME@SCHULE" << "GS Nord";
-        QTest::newRow("report card") << "Klasse@zeugnis" << "4b";
-        QTest::newRow("report card old form") << "zeugnis.Klasse" << "4b";
-        QTest::newRow("grade lives in the document") << "Note_DE@zeugnis" << "<alt>";
-        QTest::newRow("registered scope") << "Betreff@brief" << "Elternabend";
-        QTest::newRow("registered scope unknown name") << "Datum@brief" << "<alt>";
-        QTest::newRow("unregistered scope") << "Empfehlung@laufbahnempfehlung" << "<alt>";
-        QTest::newRow("no scope") << "Name" << "<alt>";
+        QTest::newRow("pupil") << "Name@schueler"
+                               << "Meier";
+        QTest::newRow("pupil old form") << "schueler.Name"
+                                        << "Meier";
+        QTest::newRow("pupil exact case") << "name@schueler"
+                                          << "<alt>";
+        QTest::newRow("school any case") << "SCHULNAME@SCHULE"
+                                         << "GS Nord";
+        QTest::newRow("report card") << "Klasse@zeugnis"
+                                     << "4b";
+        QTest::newRow("report card old form") << "zeugnis.Klasse"
+                                              << "4b";
+        QTest::newRow("grade lives in the document") << "Note_DE@zeugnis"
+                                                     << "<alt>";
+        QTest::newRow("registered scope") << "Betreff@brief"
+                                          << "Elternabend";
+        QTest::newRow("registered scope unknown name") << "Datum@brief"
+                                                       << "<alt>";
+        QTest::newRow("unregistered scope") << "Empfehlung@laufbahnempfehlung"
+                                            << "<alt>";
+        QTest::newRow("no scope") << "Name"
+                                  << "<alt>";
     }
     void route()
     {

@@ -1,6 +1,6 @@
 #include "FakeAuswahl.h"
-#include "records/ZLSchule.h"
 #include "records/ZLSchueler.h"
+#include "records/ZLSchule.h"
 #include "support/TestApp.h"
 
 namespace {
@@ -109,7 +109,7 @@ void fillPupil(TZLSchueler &s)
     s.Abholzeit = QTime(16, 5);
     s.Bemerkung = QStringLiteral("Bem");
 }
-}  // namespace
+} // namespace
 
 class TestSchueler : public QObject {
     Q_OBJECT
@@ -123,12 +123,24 @@ private slots:
         m_clock = std::make_unique<kvtest::FixedClock>(QDate(2025, 5, 15));
         ZLSchuleInit();
         gSchule->Schuljahr = QStringLiteral("2024/2025");
-        const QStringList labels = {
-            "STAAT|PL|Polen", "STAAT|DE|Deutschland", "KONFESSION|RK|römisch-katholisch",
-            "SCHULFORM|OBS|Oberschule", "SCHULFORM|GY|Gymnasium", "SCHULFORM|RS|Realschule",
-            "ABSCHLUSS|HS|Hauptschulabschluss", "BERUF|KFZ|Mechatroniker/Mechatronikerin", "PROFIL|MU|Musik",
-            "HS|PL|Polnisch", "RE|WN|Werte und Normen", "AG|CH|Chor", "AG|SP|Sport-AG", "WPF|IN|Informatik",
-            "WF|TH|Theater", "WF|KU|Kunst", "FS|EN|Englisch", "FS|FR|Französisch"};
+        const QStringList labels = {"STAAT|PL|Polen",
+                                    "STAAT|DE|Deutschland",
+                                    "KONFESSION|RK|römisch-katholisch",
+                                    "SCHULFORM|OBS|Oberschule",
+                                    "SCHULFORM|GY|Gymnasium",
+                                    "SCHULFORM|RS|Realschule",
+                                    "ABSCHLUSS|HS|Hauptschulabschluss",
+                                    "BERUF|KFZ|Mechatroniker/Mechatronikerin",
+                                    "PROFIL|MU|Musik",
+                                    "HS|PL|Polnisch",
+                                    "RE|WN|Werte und Normen",
+                                    "AG|CH|Chor",
+                                    "AG|SP|Sport-AG",
+                                    "WPF|IN|Informatik",
+                                    "WF|TH|Theater",
+                                    "WF|KU|Kunst",
+                                    "FS|EN|Englisch",
+                                    "FS|FR|Französisch"};
         for (const QString &l : labels)
             m_auswahl.add(l.section('|', 0, 0), l.section('|', 1, 1), l.section('|', 2, 2));
         SetAuswahlQuelle(&m_auswahl);
@@ -146,49 +158,201 @@ private slots:
         QTest::addColumn<QString>("text");
         const QString punkt = QString(QLocale::system().decimalPoint());
         const QStringList rows = {
-            "Geschlecht|W", "Name|Meier", "Vorname|Anna Lena", "Vorname1|Anna", "NameVorname|Meier, Anna Lena",
-            "NameVN|Meier, A.", "ID|17", "MVJ|X", "SNR|4711", "Geburtsdatum|09.03.2014", "Geburtsjahr|2014",
-            "Geburtsmonat|03", "GeburtsdatumMMMM|März", "GeburtsdatumTT|09", "GeburtsdatumT|9",
-            "Geburtsdatum_3J|09.03.2017", "Geburtsdatum_5J|09.03.2019", "Alter|11 Jahre", "Alter_KZ|11",
-            "Alter_0103|10", "Alter_0110|11", "AlterImKalenderjahr|11", "Geburtsort|Celle", "Herkunftsland|Polen",
-            "Geburtsland|Polen", "Kreis|Celle-Land", "Staat|PL", "Staat_BZ|Polen", "Staat2|DE",
-            "Staat2_BZ|Deutschland", "Religion|RK", "Religion_BZ|römisch-katholisch", "Schulform|OBS",
-            "Schulform_BZ|Oberschule", "Schulform_T|Oberschule", "SchulformB|Oberschule",
-            "Schulzweig|Gymnasialzweig", "Stufe|4", "Klasse|4b", "Gruppe|G1", "Einschuldatum|20.08.2020",
-            "Einschuljahr|2020", "Schulbesuchsjahr|5", "Einschulschule|GS Süd", "Einschulungschule|GS Süd",
-            "Zugangdatum|01.02.2021", "Zugangschule|GS West", "ZugangVon|GS West", "Zugangstufe|2", "ZugangHJ|2.",
-            "ZugangSJ|2020/2021", "Abgangdatum|10.07.2024", "Abgangschule|IGS", "AbgangNach|IGS", "Abgangstufe|4",
-            "Abschluss|HS", "AbschlussBezeichnung|Hauptschulabschluss", "Abschluss_BZ|Hauptschulabschluss",
-            "Berufswunsch|Ärztin", "Bildungsgang|Mechatroniker/Mechatronikerin", "AusbildungsberufKZ|KFZ",
-            "Ausbildungsberuf|Mechatronikerin", "Ausbildungsbetrieb|Werk", "Strasse|Hauptstr.", "HausNr|5",
-            "PLZ|29221", "Ort|Celle", "Ortsteil|Altstadt", "Telefon|111, 222, 333", "Telefon1|111",
-            "Telefon2|222", "Telefon3|333", "EMail|a@example.org", "Fax|444", "Linie|Bus 3", "Haltestelle|Markt",
-            "Schulempfehlung|GY", "Schulempfehlung_T|Gymnasium", "SchulempfehlungTR|RS",
-            "SchulempfehlungTR_T|Realschule", "SchulempfehlungEW|GY", "SchulempfehlungSW|s",
-            "SchulempfehlungAM|a", "SchulempfehlungKM|k", "Schulartempfehlung|GY", "SLEKZ|GY",
-            "Anschrift|Hauptstr., 29221 Celle", "Postanschrift|Anna Lena Meier\nHauptstr.\n29221 Celle",
+            "Geschlecht|W",
+            "Name|Meier",
+            "Vorname|Anna Lena",
+            "Vorname1|Anna",
+            "NameVorname|Meier, Anna Lena",
+            "NameVN|Meier, A.",
+            "ID|17",
+            "MVJ|X",
+            "SNR|4711",
+            "Geburtsdatum|09.03.2014",
+            "Geburtsjahr|2014",
+            "Geburtsmonat|03",
+            "GeburtsdatumMMMM|März",
+            "GeburtsdatumTT|09",
+            "GeburtsdatumT|9",
+            "Geburtsdatum_3J|09.03.2017",
+            "Geburtsdatum_5J|09.03.2019",
+            "Alter|11 Jahre",
+            "Alter_KZ|11",
+            "Alter_0103|10",
+            "Alter_0110|11",
+            "AlterImKalenderjahr|11",
+            "Geburtsort|Celle",
+            "Herkunftsland|Polen",
+            "Geburtsland|Polen",
+            "Kreis|Celle-Land",
+            "Staat|PL",
+            "Staat_BZ|Polen",
+            "Staat2|DE",
+            "Staat2_BZ|Deutschland",
+            "Religion|RK",
+            "Religion_BZ|römisch-katholisch",
+            "Schulform|OBS",
+            "Schulform_BZ|Oberschule",
+            "Schulform_T|Oberschule",
+            "SchulformB|Oberschule",
+            "Schulzweig|Gymnasialzweig",
+            "Stufe|4",
+            "Klasse|4b",
+            "Gruppe|G1",
+            "Einschuldatum|20.08.2020",
+            "Einschuljahr|2020",
+            "Schulbesuchsjahr|5",
+            "Einschulschule|GS Süd",
+            "Einschulungschule|GS Süd",
+            "Zugangdatum|01.02.2021",
+            "Zugangschule|GS West",
+            "ZugangVon|GS West",
+            "Zugangstufe|2",
+            "ZugangHJ|2.",
+            "ZugangSJ|2020/2021",
+            "Abgangdatum|10.07.2024",
+            "Abgangschule|IGS",
+            "AbgangNach|IGS",
+            "Abgangstufe|4",
+            "Abschluss|HS",
+            "AbschlussBezeichnung|Hauptschulabschluss",
+            "Abschluss_BZ|Hauptschulabschluss",
+            "Berufswunsch|Ärztin",
+            "Bildungsgang|Mechatroniker/Mechatronikerin",
+            "AusbildungsberufKZ|KFZ",
+            "Ausbildungsberuf|Mechatronikerin",
+            "Ausbildungsbetrieb|Werk",
+            "Strasse|Hauptstr.",
+            "HausNr|5",
+            "PLZ|29221",
+            "Ort|Celle",
+            "Ortsteil|Altstadt",
+            "Telefon|111, 222, 333",
+            "Telefon1|111",
+            "Telefon2|222",
+            "Telefon3|333",
+            "EMail|a@example.org",
+            "Fax|444",
+            "Linie|Bus 3",
+            "Haltestelle|Markt",
+            "Schulempfehlung|GY",
+            "Schulempfehlung_T|Gymnasium",
+            "SchulempfehlungTR|RS",
+            "SchulempfehlungTR_T|Realschule",
+            "SchulempfehlungEW|GY",
+            "SchulempfehlungSW|s",
+            "SchulempfehlungAM|a",
+            "SchulempfehlungKM|k",
+            "Schulartempfehlung|GY",
+            "SLEKZ|GY",
+            "Anschrift|Hauptstr., 29221 Celle",
+            "Postanschrift|Anna Lena Meier\nHauptstr.\n29221 Celle",
             "PostanschriftEB|Udo und Eva Ott\nHauptstr.\n29221 Celle",
             "AnredeEB|Sehr geehrter Herr Ott,\nsehr geehrte Frau Ott",
-            "AnschriftTelefonEB_1Z|Hauptstr., 29221 Celle, Tel. 111", "NameVornameEB|Ott, Udo und Eva",
-            "EB1Anrede|Frau", "EB1Name|Ott", "EB1Vorname|Eva", "EB1Art|M", "EB1Kategorie|M", "EB1Strasse|s1",
-            "EB1Ort|o1", "EB1Telefon|t1", "EB1Telefon2|t12", "EB1Fax|f1", "EB1EMail|e1", "EB1Bemerkung|b1",
-            "EB2Anrede|Herr", "EB2Name|Ott", "EB2Vorname|Udo", "EB2Art|V", "EB2Kategorie|V", "EB2Strasse|s2",
-            "EB2Ort|o2", "EB2Telefon|t2", "EB2Telefon2|t22", "EB2Fax|f2", "EB2EMail|e2", "EB2Bemerkung|b2",
-            "EB1|Frau Eva Ott", "EB2|Herr Udo Ott", "EB|Frau Eva Ott u. Herr Udo Ott", "NichtVersetzt|NV",
-            "Versetzungsvermerk|V1", "Wiederholungen|1", "Klassenlehrer|Frau K", "Notfallhinweis|Allergie",
-            "Nichtschwimmer|Nichtschwimmer", "Schulessen|Schulessen", "Ganztagsschule|Ganztagsschule",
-            "Fahrschüler|Fahrschüler", "ZInfo|Fahrschüler, Ganztagsschule, Schulessen, Nichtschwimmer - Allergie",
-            "Betreuer|Herr B", "Schwerpunkt|MU", "Schwerpunkt_BZ|Musik", "Profil|MU", "Profil_BZ|Musik",
-            "ProfilNr|2", "Muttersprache|PL", "Herkunftsprache|PL", "MSP|PL", "MSP_BZ|Polnisch", "RE|WN",
-            "RE_BZ|Werte und Normen", "Relikurs|WN", "REUnterricht|WN", "REUnterricht_BZ|Werte und Normen",
-            "AG|CH,SP", "AG_BZ|Chor, Sport-AG", "AG1|CH", "AG2|SP", "AG3|", "AG4|", "AG5|", "AG6|", "WPF|IN",
-            "WPF_BZ|Informatik", "WPF1|IN", "WPF2|", "WPF3|", "WPF4|", "WF|TH,KU", "WF_BZ|Theater, Kunst",
-            "WF1|TH", "WF2|KU", "WF3|", "WF4|", "Fremdsprachen|EN,FR", "FS|EN,FR", "FS_BZ|Englisch, Französisch",
-            "FS1|EN", "FS2|FR", "FS3|", "FS4|", "FU|LRS", "FU1|LRS", "FU2|", "FU3|", "FU4|", "FUnterricht|LRS",
-            "KursDE|E", "KursMA|G", "KursFS1|E", "KursFS2|G", "KursNW|E", "Ganztagsangebote|Mo",
-            "Impfnachweis_X|X", "Fotoerlaubnis_X|X", "Inklusion_X|X", "Hochbegabt_X|X", "Vorklasse_X|X",
-            "Mittagessen_X|X", "Ankommzeit|7:45", "Abholzeit|16:05", "Beitrag|25" + punkt + "5", "Bemerkung|Bem",
-            "DerDieSchuelerIn|Die Schülerin", "derdieSchuelerIn|die Schülerin",
+            "AnschriftTelefonEB_1Z|Hauptstr., 29221 Celle, Tel. 111",
+            "NameVornameEB|Ott, Udo und Eva",
+            "EB1Anrede|Frau",
+            "EB1Name|Ott",
+            "EB1Vorname|Eva",
+            "EB1Art|M",
+            "EB1Kategorie|M",
+            "EB1Strasse|s1",
+            "EB1Ort|o1",
+            "EB1Telefon|t1",
+            "EB1Telefon2|t12",
+            "EB1Fax|f1",
+            "EB1EMail|e1",
+            "EB1Bemerkung|b1",
+            "EB2Anrede|Herr",
+            "EB2Name|Ott",
+            "EB2Vorname|Udo",
+            "EB2Art|V",
+            "EB2Kategorie|V",
+            "EB2Strasse|s2",
+            "EB2Ort|o2",
+            "EB2Telefon|t2",
+            "EB2Telefon2|t22",
+            "EB2Fax|f2",
+            "EB2EMail|e2",
+            "EB2Bemerkung|b2",
+            "EB1|Frau Eva Ott",
+            "EB2|Herr Udo Ott",
+            "EB|Frau Eva Ott u. Herr Udo Ott",
+            "NichtVersetzt|NV",
+            "Versetzungsvermerk|V1",
+            "Wiederholungen|1",
+            "Klassenlehrer|Frau K",
+            "Notfallhinweis|Allergie",
+            "Nichtschwimmer|Nichtschwimmer",
+            "Schulessen|Schulessen",
+            "Ganztagsschule|Ganztagsschule",
+            "Fahrschüler|Fahrschüler",
+            "ZInfo|Fahrschüler, Ganztagsschule, Schulessen, Nichtschwimmer - Allergie",
+            "Betreuer|Herr B",
+            "Schwerpunkt|MU",
+            "Schwerpunkt_BZ|Musik",
+            "Profil|MU",
+            "Profil_BZ|Musik",
+            "ProfilNr|2",
+            "Muttersprache|PL",
+            "Herkunftsprache|PL",
+            "MSP|PL",
+            "MSP_BZ|Polnisch",
+            "RE|WN",
+            "RE_BZ|Werte und Normen",
+            "Relikurs|WN",
+            "REUnterricht|WN",
+            "REUnterricht_BZ|Werte und Normen",
+            "AG|CH,SP",
+            "AG_BZ|Chor, Sport-AG",
+            "AG1|CH",
+            "AG2|SP",
+            "AG3|",
+            "AG4|",
+            "AG5|",
+            "AG6|",
+            "WPF|IN",
+            "WPF_BZ|Informatik",
+            "WPF1|IN",
+            "WPF2|",
+            "WPF3|",
+            "WPF4|",
+            "WF|TH,KU",
+            "WF_BZ|Theater, Kunst",
+            "WF1|TH",
+            "WF2|KU",
+            "WF3|",
+            "WF4|",
+            "Fremdsprachen|EN,FR",
+            "FS|EN,FR",
+            "FS_BZ|Englisch, Französisch",
+            "FS1|EN",
+            "FS2|FR",
+            "FS3|",
+            "FS4|",
+            "FU|LRS",
+            "FU1|LRS",
+            "FU2|",
+            "FU3|",
+            "FU4|",
+            "FUnterricht|LRS",
+            "KursDE|E",
+            "KursMA|G",
+            "KursFS1|E",
+            "KursFS2|G",
+            "KursNW|E",
+            "Ganztagsangebote|Mo",
+            "Impfnachweis_X|X",
+            "Fotoerlaubnis_X|X",
+            "Inklusion_X|X",
+            "Hochbegabt_X|X",
+            "Vorklasse_X|X",
+            "Mittagessen_X|X",
+            "Ankommzeit|7:45",
+            "Abholzeit|16:05",
+            "Beitrag|25" + punkt + "5",
+            "Bemerkung|Bem",
+            "DerDieSchuelerIn|Die Schülerin",
+            "derdieSchuelerIn|die Schülerin",
         };
         QCOMPARE(rows.size(), 195);
         QStringList names;
@@ -216,7 +380,8 @@ private slots:
         QCOMPARE(s.GetFieldText(QStringLiteral("Klasse"), OLD, CR), QStringLiteral("3a"));
         QCOMPARE(s.GetFieldText(QStringLiteral("Schulform"), OLD, CR), QStringLiteral("GS"));
         QCOMPARE(s.GetFieldText(QStringLiteral("Geburtsdatum"), OLD, CR), QStringLiteral("10.02.2011"));
-        QCOMPARE(s.GetFieldText(QStringLiteral("NameVorname"), OLD, CR), QStringLiteral("Mustermann, Manfred"));
+        QCOMPARE(s.GetFieldText(QStringLiteral("NameVorname"), OLD, CR),
+                 QStringLiteral("Mustermann, Manfred"));
         QCOMPARE(s.GetFieldText(QStringLiteral("SNR"), OLD, CR), QStringLiteral("9999"));
         s.Clear();
         QCOMPARE(s.SNR, -1);
@@ -224,10 +389,10 @@ private slots:
         QCOMPARE(s.Zugangdatum, QDate(2025, 5, 15));
         QVERIFY(s.Name.isEmpty());
         // A cleared record prints no pupil number and no birth-date parts.
-        for (const char *name : {"SNR", "Geburtsdatum", "Geburtsjahr", "Geburtsmonat", "GeburtsdatumMMMM",
-                                 "GeburtsdatumTT", "GeburtsdatumT", "Geburtsdatum_3J", "Alter", "Alter_KZ",
-                                 "Alter_0103", "AlterImKalenderjahr", "Einschuljahr", "Stufe", "Beitrag",
-                                 "Ankommzeit", "NameVN", "Postanschrift"})
+        for (const char *name :
+             {"SNR", "Geburtsdatum", "Geburtsjahr", "Geburtsmonat", "GeburtsdatumMMMM", "GeburtsdatumTT",
+              "GeburtsdatumT", "Geburtsdatum_3J", "Alter", "Alter_KZ", "Alter_0103", "AlterImKalenderjahr",
+              "Einschuljahr", "Stufe", "Beitrag", "Ankommzeit", "NameVN", "Postanschrift"})
             QCOMPARE(s.GetFieldText(QString::fromLatin1(name), OLD, CR), QString());
         QCOMPARE(s.GetFieldText(QStringLiteral("Schulbesuchsjahr"), OLD, CR), OLD);
     }
@@ -238,14 +403,19 @@ private slots:
         fillPupil(s);
         QCOMPARE(s.GetFieldText(QStringLiteral("name"), QStringLiteral("x"), CR), QStringLiteral("x"));
         QCOMPARE(s.GetFieldText(QStringLiteral("Er/Sie"), OLD, CR), QStringLiteral("Sie"));
-        QCOMPARE(s.GetFieldText(QStringLiteral("Der Schï¿½ler/Die Schï¿½lerin"), OLD, CR), QStringLiteral("Die Schülerin"));
-        QCOMPARE(s.GetFieldText(QStringLiteral("Der SchÃ¼ler/Die SchÃ¼lerin"), OLD, CR), QStringLiteral("Die Schülerin"));
+        QCOMPARE(s.GetFieldText(QStringLiteral("Der Schï¿½ler/Die Schï¿½lerin"), OLD, CR),
+                 QStringLiteral("Die Schülerin"));
+        QCOMPARE(s.GetFieldText(QStringLiteral("Der SchÃ¼ler/Die SchÃ¼lerin"), OLD, CR),
+                 QStringLiteral("Die Schülerin"));
         s.Geschlecht = QStringLiteral("M");
         QCOMPARE(s.GetFieldText(QStringLiteral("Er/Sie"), OLD, CR), QStringLiteral("Er"));
-        QCOMPARE(s.GetFieldText(QStringLiteral("Ausbildungsberuf"), OLD, CR), QStringLiteral("Mechatroniker"));
+        QCOMPARE(s.GetFieldText(QStringLiteral("Ausbildungsberuf"), OLD, CR),
+                 QStringLiteral("Mechatroniker"));
         s.Geschlecht = QStringLiteral("w");
-        QCOMPARE(s.GetFieldText(QStringLiteral("Ausbildungsberuf"), OLD, CR), QStringLiteral("Mechatronikerin"));
-        QCOMPARE(s.GetFieldText(QStringLiteral("DerDieSchuelerIn"), OLD, CR), QStringLiteral("Die Schülerin"));
+        QCOMPARE(s.GetFieldText(QStringLiteral("Ausbildungsberuf"), OLD, CR),
+                 QStringLiteral("Mechatronikerin"));
+        QCOMPARE(s.GetFieldText(QStringLiteral("DerDieSchuelerIn"), OLD, CR),
+                 QStringLiteral("Die Schülerin"));
 
         // Pupil number: the person code or the ID stands in for a missing number.
         s.SNR = 0;
@@ -277,23 +447,30 @@ private slots:
 
     void guardians_data()
     {
-        QTest::addColumn<QStringList>("personen");  // EB1 Anrede, Vorname, Name, EB2 Anrede, Vorname, Name
+        QTest::addColumn<QStringList>("personen"); // EB1 Anrede, Vorname, Name, EB2 Anrede, Vorname, Name
         QTest::addColumn<QString>("anrede");
         QTest::addColumn<QString>("post");
         QTest::addColumn<QString>("nameVorname");
         QTest::addColumn<QString>("eb");
         QTest::newRow("none") << QStringList({"", "", "", "", "", ""}) << "Sehr geehrte Erziehungsberechtigte"
-                              << "An die Erziehungsberechtigten von\nAnna Meier\nWeg 1\n12345 Ort" << ""
+                              << "An die Erziehungsberechtigten von\nAnna Meier\nWeg 1\n12345 Ort"
+                              << ""
                               << "";
-        QTest::newRow("only first") << QStringList({"Frau", "Eva", "Kurz", "", "", ""}) << "Sehr geehrte Frau Kurz"
-                                    << "Eva Kurz\nWeg 1\n12345 Ort" << "Kurz, Eva" << "Frau Eva Kurz";
-        QTest::newRow("different names")
-            << QStringList({"Frau", "Eva", "Kurz", "Herr", "Udo", "Lang"})
-            << "Sehr geehrter Herr Lang,\nsehr geehrte Frau Kurz" << "Udo Lang und Eva Kurz\nWeg 1\n12345 Ort"
-            << "Lang, Udo und Kurz, Eva" << "Frau Eva Kurz u. Herr Udo Lang";
-        QTest::newRow("other salutation") << QStringList({"", "", "", "Dr.", "", "Lang"})
-                                          << "Sehr geehrte(r) Frau/Herr Lang" << "Lang\nWeg 1\n12345 Ort" << "Lang"
-                                          << "Dr.  Lang";
+        QTest::newRow("only first") << QStringList({"Frau", "Eva", "Kurz", "", "", ""})
+                                    << "Sehr geehrte Frau Kurz"
+                                    << "Eva Kurz\nWeg 1\n12345 Ort"
+                                    << "Kurz, Eva"
+                                    << "Frau Eva Kurz";
+        QTest::newRow("different names") << QStringList({"Frau", "Eva", "Kurz", "Herr", "Udo", "Lang"})
+                                         << "Sehr geehrter Herr Lang,\nsehr geehrte Frau Kurz"
+                                         << "Udo Lang und Eva Kurz\nWeg 1\n12345 Ort"
+                                         << "Lang, Udo und Kurz, Eva"
+                                         << "Frau Eva Kurz u. Herr Udo Lang";
+        QTest::newRow("other salutation")
+            << QStringList({"", "", "", "Dr.", "", "Lang"}) << "Sehr geehrte(r) Frau/Herr Lang"
+            << "Lang\nWeg 1\n12345 Ort"
+            << "Lang"
+            << "Dr.  Lang";
     }
     void guardians()
     {
@@ -322,12 +499,14 @@ private slots:
     {
         TZLSchueler s;
         s.AusbildungsberufKZ = QStringLiteral("KFZ");
-        const QString text = QStringLiteral("// Lernfelder\r\n[Ausbildung-KFZ]\r\nBezeichnung=Kfz-Mechatroniker\r\n"
-                                            "LF1=Fahrzeuge warten#80#1\r\nLF2=Bremsen#60#0\r\n"
-                                            "[Ausbildung-BAU]\r\nLF1=Mauern#40#1\r\n");
+        const QString text =
+            QStringLiteral("// Lernfelder\r\n[Ausbildung-KFZ]\r\nBezeichnung=Kfz-Mechatroniker\r\n"
+                           "LF1=Fahrzeuge warten#80#1\r\nLF2=Bremsen#60#0\r\n"
+                           "[Ausbildung-BAU]\r\nLF1=Mauern#40#1\r\n");
         QStringList sl{QStringLiteral("alt")};
         QVERIFY(s.GetLernfelder(sl, text));
-        QCOMPARE(sl, QStringList({"Bezeichnung=Kfz-Mechatroniker", "LF1=Fahrzeuge warten#80#1", "LF2=Bremsen#60#0"}));
+        QCOMPARE(sl, QStringList(
+                         {"Bezeichnung=Kfz-Mechatroniker", "LF1=Fahrzeuge warten#80#1", "LF2=Bremsen#60#0"}));
         s.AusbildungsberufKZ = QStringLiteral("XYZ");
         QVERIFY(s.GetLernfelder(sl, text));
         QVERIFY(sl.isEmpty());

@@ -1,7 +1,7 @@
 #include "platform/db/Connection.h"
-#include "records/ZLSchule.h"
 #include "records/ZLSchueler.h"
 #include "records/ZLSchuelerDB.h"
+#include "records/ZLSchule.h"
 #include "support/TestApp.h"
 
 #include <QSqlField>
@@ -9,14 +9,17 @@
 
 namespace {
 const char *const kTabelle =
-    "CREATE TABLE Schueler (ID INTEGER PRIMARY KEY AUTOINCREMENT, GUID TEXT, PIDCode TEXT, SNR INTEGER, M BOOLEAN,"
-    " MLock BOOLEAN, Name TEXT, Vorname TEXT, Geschlecht TEXT, Geburtsdatum DATE, Geburtsort TEXT, Kreis TEXT,"
+    "CREATE TABLE Schueler (ID INTEGER PRIMARY KEY AUTOINCREMENT, GUID TEXT, PIDCode TEXT, SNR INTEGER, M "
+    "BOOLEAN,"
+    " MLock BOOLEAN, Name TEXT, Vorname TEXT, Geschlecht TEXT, Geburtsdatum DATE, Geburtsort TEXT, Kreis "
+    "TEXT,"
     " Staat TEXT, Staat2 TEXT, Klasse TEXT, Stufe INTEGER, Schulform TEXT, Fremdsprachen TEXT,"
-    " Zugangschule TEXT, ZugangVon TEXT, Zugangstufe INTEGER, Abgangdatum DATE, Abgangschule TEXT, AbgangNach TEXT,"
+    " Zugangschule TEXT, ZugangVon TEXT, Zugangstufe INTEGER, Abgangdatum DATE, Abgangschule TEXT, "
+    "AbgangNach TEXT,"
     " AG TEXT, FU TEXT, FOE TEXT, OEPNV TEXT, Linie TEXT, NV BOOLEAN, MFahrschueler BOOLEAN,"
     " SchulempfehlungRM TEXT, Monatsbeitrag REAL, Ankommzeit TIME, Bemerkung BLOB, EB1Name TEXT, MAB BOOLEAN,"
     " Einschuljahr INTEGER, Einschuldatum DATE, Abschluss TEXT, Zugangdatum DATE)";
-}  // namespace
+} // namespace
 
 class TestSchuelerDB : public QObject {
     Q_OBJECT
@@ -34,7 +37,9 @@ class TestSchuelerDB : public QObject {
             params << QLatin1Char(':') + it.key();
             p.insert(it.key(), it.value());
         }
-        return int(m_db->insert(QStringLiteral("INSERT INTO Schueler (%1) VALUES (%2)").arg(cols.join(','), params.join(',')), p));
+        return int(m_db->insert(
+            QStringLiteral("INSERT INTO Schueler (%1) VALUES (%2)").arg(cols.join(','), params.join(',')),
+            p));
     }
 
 private slots:
@@ -67,20 +72,37 @@ private slots:
 
     void loadAlternativesAndTypes()
     {
-        const int id = insert({{"Name", "Meier"}, {"Vorname", "Anna"}, {"Geschlecht", "W"}, {"SNR", 12},
-                               {"Geburtsdatum", QDate(2014, 3, 9)}, {"Kreis", "Celle-Land"}, {"Staat2", "PL"},
-                               {"Zugangschule", "GS West"}, {"ZugangVon", ""}, {"Zugangstufe", 2},
-                               {"Abgangschule", "alt"}, {"AbgangNach", "IGS"}, {"FU", "LRS"}, {"FOE", "DAZ"},
-                               {"OEPNV", "Bus 3"}, {"Linie", QVariant()}, {"NV", true}, {"MFahrschueler", true},
-                               {"SchulempfehlungRM", "GY"}, {"Monatsbeitrag", 25.5}, {"Ankommzeit", QTime(7, 45)},
-                               {"Bemerkung", QByteArray("M\xfcnster")}, {"Stufe", 3}, {"Fremdsprachen", ""}});
+        const int id = insert({{"Name", "Meier"},
+                               {"Vorname", "Anna"},
+                               {"Geschlecht", "W"},
+                               {"SNR", 12},
+                               {"Geburtsdatum", QDate(2014, 3, 9)},
+                               {"Kreis", "Celle-Land"},
+                               {"Staat2", "PL"},
+                               {"Zugangschule", "GS West"},
+                               {"ZugangVon", ""},
+                               {"Zugangstufe", 2},
+                               {"Abgangschule", "alt"},
+                               {"AbgangNach", "IGS"},
+                               {"FU", "LRS"},
+                               {"FOE", "DAZ"},
+                               {"OEPNV", "Bus 3"},
+                               {"Linie", QVariant()},
+                               {"NV", true},
+                               {"MFahrschueler", true},
+                               {"SchulempfehlungRM", "GY"},
+                               {"Monatsbeitrag", 25.5},
+                               {"Ankommzeit", QTime(7, 45)},
+                               {"Bemerkung", QByteArray("M\xfcnster")},
+                               {"Stufe", 3},
+                               {"Fremdsprachen", ""}});
         QVERIFY(LoadSchueler(id));
         QCOMPARE(gSchueler->ID, id);
         QCOMPARE(gSchueler->SNR, 12);
         QCOMPARE(gSchueler->Geburtsdatum, QDate(2014, 3, 9));
         QCOMPARE(gSchueler->Kreis, QStringLiteral("Celle-Land"));
         QCOMPARE(gSchueler->Staat2, QStringLiteral("PL"));
-        QCOMPARE(gSchueler->Zugangschule, QStringLiteral("GS West"));  // empty alternative does not win
+        QCOMPARE(gSchueler->Zugangschule, QStringLiteral("GS West")); // empty alternative does not win
         QCOMPARE(gSchueler->Zugangstufe, 2);
         QCOMPARE(gSchueler->Abgangschule, QStringLiteral("IGS"));
         QCOMPARE(gSchueler->FU, QStringLiteral("DAZ"));
@@ -91,7 +113,7 @@ private slots:
         QCOMPARE(gSchueler->Beitrag, qint64(255000));
         QCOMPARE(gSchueler->Ankommzeit, QTime(7, 45));
         QCOMPARE(gSchueler->Bemerkung, QStringLiteral("Münster"));
-        QCOMPARE(gSchueler->Fremdsprachen, QStringLiteral("EN"));  // level 3 in NI
+        QCOMPARE(gSchueler->Fremdsprachen, QStringLiteral("EN")); // level 3 in NI
         QVERIFY(!gSchueler->Abgangdatum.isValid());
 
         // The same row read from a query prints the same.
@@ -103,7 +125,8 @@ private slots:
             geladen.insert(n, gSchueler->GetFieldText(n, QStringLiteral("<alt>"), QStringLiteral("\n")));
         QVERIFY(LoadSchuelerFromDataSet(q.record()));
         for (const QString &n : names)
-            QCOMPARE(gSchueler->GetFieldText(n, QStringLiteral("<alt>"), QStringLiteral("\n")), geladen.value(n));
+            QCOMPARE(gSchueler->GetFieldText(n, QStringLiteral("<alt>"), QStringLiteral("\n")),
+                     geladen.value(n));
     }
 
     void defaultLanguage_data()
@@ -142,7 +165,8 @@ private slots:
         m_db->exec(QStringLiteral("DROP TABLE Schueler"));
         QVERIFY(!LoadSchueler(3));
         QCOMPARE(kvtest::presenter().messageCount(), 1);
-        QCOMPARE(kvtest::presenter().last().instruction, QStringLiteral("Fehler beim Laden der Schülerdaten"));
+        QCOMPARE(kvtest::presenter().last().instruction,
+                 QStringLiteral("Fehler beim Laden der Schülerdaten"));
         QVERIFY(kvtest::presenter().last().content.startsWith(QStringLiteral("Schüler ID: 3<br><br>")));
         QCOMPARE(kvtest::presenter().last().icon, ui::Icon::Warning);
         QCOMPARE(gSchueler->SNR, -1);
@@ -160,7 +184,7 @@ private slots:
         row.setValue(2, 5);
         row.setValue(3, 9);
         QVERIFY(LoadSchuelerFromDataSet(row));
-        QCOMPARE(gSchueler->ID, 9);  // SID overrides ID
+        QCOMPARE(gSchueler->ID, 9); // SID overrides ID
     }
 
     void findOrInsert()
@@ -169,7 +193,7 @@ private slots:
         const int b = insert({{"Name", "Meier"}, {"Vorname", "Anna"}, {"Geburtsdatum", QDate(2012, 2, 1)}});
         QCOMPARE(FindOrInsertSchueler("Meier", "Anna", "w", QDate(), "", false), -99);
         QCOMPARE(FindOrInsertSchueler("Meier", "Anna", "w", QDate(2012, 2, 1), "", false), b);
-        QCOMPARE(FindOrInsertSchueler("meier", "Anna", "w", QDate(), "", false), -1);  // names compare exactly
+        QCOMPARE(FindOrInsertSchueler("meier", "Anna", "w", QDate(), "", false), -1); // names compare exactly
         QCOMPARE(FindOrInsertSchueler("name", "VORNAME", "m", QDate(), "", true), -1);
         QCOMPARE(FindOrInsertSchueler("Kurz", "", "m", QDate(), "", true), -1);
         QCOMPARE(SchuelerAnzahl("", 0, ""), 2);
@@ -186,20 +210,37 @@ private slots:
 
     void insertFailure()
     {
-        m_db->exec(QStringLiteral("CREATE TRIGGER nein BEFORE INSERT ON Schueler BEGIN SELECT RAISE(ABORT, 'gesperrt'); END"));
+        m_db->exec(QStringLiteral(
+            "CREATE TRIGGER nein BEFORE INSERT ON Schueler BEGIN SELECT RAISE(ABORT, 'gesperrt'); END"));
         QCOMPARE(FindOrInsertSchueler("Kurz", "Udo", "m", QDate(), "", true), -1);
         QCOMPARE(kvtest::presenter().messageCount(), 1);
-        QCOMPARE(kvtest::presenter().last().instruction, QStringLiteral("Fehler beim Einfügen der Schülerdaten"));
+        QCOMPARE(kvtest::presenter().last().instruction,
+                 QStringLiteral("Fehler beim Einfügen der Schülerdaten"));
         QCOMPARE(kvtest::presenter().last().icon, ui::Icon::Error);
         QCOMPARE(SchuelerAnzahl("", 0, ""), 0);
     }
 
     void counts()
     {
-        insert({{"Name", "A"}, {"Vorname", "1"}, {"Klasse", "4a"}, {"Stufe", 4}, {"Schulform", "GS"}, {"M", true}});
-        insert({{"Name", "B"}, {"Vorname", "2"}, {"Klasse", "4a"}, {"Stufe", 4}, {"Schulform", "GS"}, {"M", false}});
+        insert({{"Name", "A"},
+                {"Vorname", "1"},
+                {"Klasse", "4a"},
+                {"Stufe", 4},
+                {"Schulform", "GS"},
+                {"M", true}});
+        insert({{"Name", "B"},
+                {"Vorname", "2"},
+                {"Klasse", "4a"},
+                {"Stufe", 4},
+                {"Schulform", "GS"},
+                {"M", false}});
         insert({{"Name", "C"}, {"Vorname", "3"}, {"Klasse", "<AB>"}, {"Schulform", "OBS"}});
-        insert({{"Name", "D"}, {"Vorname", "4"}, {"Klasse", "7b"}, {"Stufe", 7}, {"Schulform", "OBS"}, {"M", true}});
+        insert({{"Name", "D"},
+                {"Vorname", "4"},
+                {"Klasse", "7b"},
+                {"Stufe", 7},
+                {"Schulform", "OBS"},
+                {"M", true}});
         QCOMPARE(SchuelerAnzahl("<alle>", 0, "<ALLE>"), 4);
         QCOMPARE(SchuelerAnzahl("", 0, "<AB>"), 1);
         QCOMPARE(SchuelerAnzahl("", 0, "<M>"), 2);
@@ -225,7 +266,8 @@ private slots:
         QVERIFY(UpdateSchuelerAbschluss(id, "RS"));
         QVERIFY(SetAlleSchuelerNV());
         QCOMPARE(m_db->scalar(QStringLiteral("SELECT COUNT(ID) FROM Schueler WHERE NV=1")).toInt(), 0);
-        QCOMPARE(m_db->scalar(QStringLiteral("SELECT Abschluss FROM Schueler WHERE ID=:ID"), {{"ID", id}}).toString(),
+        QCOMPARE(m_db->scalar(QStringLiteral("SELECT Abschluss FROM Schueler WHERE ID=:ID"), {{"ID", id}})
+                     .toString(),
                  QStringLiteral("RS"));
     }
 
@@ -269,7 +311,7 @@ private slots:
         zwei.setValue("Klasse", "4a");
         zwei.setValue("Stufe", 4);
         zwei.setValue("Einschuljahr", 2016);
-        zwei.setValue("Abgangdatum", "2025-05-15");  // today: has left
+        zwei.setValue("Abgangdatum", "2025-05-15"); // today: has left
         QVERIFY(NormalizeSchuelerRecord(zwei));
         QCOMPARE(zwei.value("Einschuldatum").toDate(), QDate(2016, 8, 1));
         QCOMPARE(zwei.value("Klasse").toString(), QStringLiteral("<AB>"));
@@ -277,7 +319,7 @@ private slots:
         QSqlRecord drei = m_db->database().record(QStringLiteral("Schueler"));
         drei.setValue("Name", "Lang");
         drei.setValue("Klasse", "4a");
-        drei.setValue("Abgangdatum", "2025-05-16");  // tomorrow: still here
+        drei.setValue("Abgangdatum", "2025-05-16"); // tomorrow: still here
         QVERIFY(NormalizeSchuelerRecord(drei));
         QCOMPARE(drei.value("Klasse").toString(), QStringLiteral("4a"));
 

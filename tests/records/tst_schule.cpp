@@ -81,7 +81,7 @@ void fillSchool(TZLSchule &s)
     s.SLEDatumASAnmeldung = QStringLiteral("a6");
     s.SLEDatumASRueckgabe = QStringLiteral("a7");
 }
-}  // namespace
+} // namespace
 
 class TestSchule : public QObject {
     Q_OBJECT
@@ -131,26 +131,77 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("text");
         const QStringList rows = {
-            "Schulname|GS Nord", "Schulname1|GS Nord", "Schulname2|Grundschule", "Schulname3|der Stadt Celle",
-            "Straße|Schulweg 1", "Strasse|Schulweg 1", "PLZOrt|29221 Celle", "PLZ|29221", "Ort|Celle",
-            "Ortsteil|Nord", "Telefon|05141-1", "Fax|05141-2", "EMail|gs@example.org", "E-Mail|gs@example.org",
-            "Internet|www.example.org", "Schulnummer|12345", "Schulträger|Stadt Celle",
-            "Schultraeger|Stadt Celle", "Landkreis|Celle", "Bezirksregierung|RLSB", "Schulbehoerde|RLSB",
-            "Bundesland|NI", "Schulform|GS,HS", "Schulformen|GS,HS", "Schulform1|GS",
-            "Gruppenbezeichnung|Lerngruppe", "StufeVon|1", "StufeBis|4", "Unfallverband|GUV",
-            "UnfallverbandMitgliedsNr|M-1", "LeitungName|Frau Rektorin", "LeiterUnterschrift|Rektorin",
-            "UnterschriftSL|Rektorin", "Schuljahr|2024/2025", "Halbjahr|2.", "StrasseOrt|Schulweg 1, 29221 Celle",
-            "OrtDatum|Celle, den 15.5.2025", "KontoInhaber|Förderverein", "KontoNummer|42", "KontoBLZ|25050000",
-            "KontoBank|Sparkasse", "KontoIBAN|DE00", "KontoBIC|NOLADE", "DatZeugnisausgabe|02.07.2025",
-            "DatZeugniskonferenz|20.06.2025", "DatErsterSchultagHJ1|15.08.2024", "DatErsterSchultagHJ2|03.02.2025",
-            "DatLetzterSchultagHJ1|31.01.2025", "DatLetzterSchultagHJ2|02.07.2025",
-            "DatZeugnisausgabeHJ1|31.01.2025", "DatZeugnisausgabeHJ2|02.07.2025",
-            "DatZeugnisausgabeAbgaenger|30.06.2025", "DatEinschulung|17.08.2024", "DatSLEKonferenz|05.05.2025",
-            "DatSLEAusgabe|09.05.2025", "EM_KDatum|a3", "SLEDatumEMKonferenz|a3", "EM_ADatum|a4",
-            "SLEDatumEMAusgabe|a4", "SLESchuleHS|HS Mitte", "SLESchuleRS|RS Mitte", "SLESchuleGY|Gym Mitte",
-            "SLESchuleGE|IGS Mitte", "Elternsprechtag|12.11.2024", "Unterrichtsbeginn|14.08.2025",
-            "BriefkopfZ1|K1", "BriefkopfZ2|K2", "BriefkopfZ3|K3", "BriefUnterschrift|Die Rektorin",
-            "BriefBearbeitet|Sekretariat", "BriefAdresszeile|GS Nord, Schulweg 1",
+            "Schulname|GS Nord",
+            "Schulname1|GS Nord",
+            "Schulname2|Grundschule",
+            "Schulname3|der Stadt Celle",
+            "Straße|Schulweg 1",
+            "Strasse|Schulweg 1",
+            "PLZOrt|29221 Celle",
+            "PLZ|29221",
+            "Ort|Celle",
+            "Ortsteil|Nord",
+            "Telefon|05141-1",
+            "Fax|05141-2",
+            "EMail|gs@example.org",
+            "E-Mail|gs@example.org",
+            "Internet|www.example.org",
+            "Schulnummer|12345",
+            "Schulträger|Stadt Celle",
+            "Schultraeger|Stadt Celle",
+            "Landkreis|Celle",
+            "Bezirksregierung|RLSB",
+            "Schulbehoerde|RLSB",
+            "Bundesland|NI",
+            "Schulform|GS,HS",
+            "Schulformen|GS,HS",
+            "Schulform1|GS",
+            "Gruppenbezeichnung|Lerngruppe",
+            "StufeVon|1",
+            "StufeBis|4",
+            "Unfallverband|GUV",
+            "UnfallverbandMitgliedsNr|M-1",
+            "LeitungName|Frau Rektorin",
+            "LeiterUnterschrift|Rektorin",
+            "UnterschriftSL|Rektorin",
+            "Schuljahr|2024/2025",
+            "Halbjahr|2.",
+            "StrasseOrt|Schulweg 1, 29221 Celle",
+            "OrtDatum|Celle, den 15.5.2025",
+            "KontoInhaber|Förderverein",
+            "KontoNummer|42",
+            "KontoBLZ|25050000",
+            "KontoBank|Sparkasse",
+            "KontoIBAN|DE00",
+            "KontoBIC|NOLADE",
+            "DatZeugnisausgabe|02.07.2025",
+            "DatZeugniskonferenz|20.06.2025",
+            "DatErsterSchultagHJ1|15.08.2024",
+            "DatErsterSchultagHJ2|03.02.2025",
+            "DatLetzterSchultagHJ1|31.01.2025",
+            "DatLetzterSchultagHJ2|02.07.2025",
+            "DatZeugnisausgabeHJ1|31.01.2025",
+            "DatZeugnisausgabeHJ2|02.07.2025",
+            "DatZeugnisausgabeAbgaenger|30.06.2025",
+            "DatEinschulung|17.08.2024",
+            "DatSLEKonferenz|05.05.2025",
+            "DatSLEAusgabe|09.05.2025",
+            "EM_KDatum|a3",
+            "SLEDatumEMKonferenz|a3",
+            "EM_ADatum|a4",
+            "SLEDatumEMAusgabe|a4",
+            "SLESchuleHS|HS Mitte",
+            "SLESchuleRS|RS Mitte",
+            "SLESchuleGY|Gym Mitte",
+            "SLESchuleGE|IGS Mitte",
+            "Elternsprechtag|12.11.2024",
+            "Unterrichtsbeginn|14.08.2025",
+            "BriefkopfZ1|K1",
+            "BriefkopfZ2|K2",
+            "BriefkopfZ3|K3",
+            "BriefUnterschrift|Die Rektorin",
+            "BriefBearbeitet|Sekretariat",
+            "BriefAdresszeile|GS Nord, Schulweg 1",
             "BriefPostanschrift|GS Nord\r\nPostfach 1\r\n29221 Celle",
             "Postanschrift|GS Nord\r\nPostfach 1\r\n29221 Celle",
             "BriefTelFaxMail|Tel. 05141-1\nFax 05141-2\nE-Mail gs@example.org",
@@ -182,7 +233,7 @@ private slots:
         QCOMPARE(s.GetFieldText(QStringLiteral("schulname"), OLD, CR), QStringLiteral("GS Nord"));
         QCOMPARE(s.GetFieldText(QStringLiteral("STRASSE"), OLD, CR), QStringLiteral("Schulweg 1"));
         QCOMPARE(s.GetFieldText(QStringLiteral("SCHULTRäGER"), OLD, CR), QStringLiteral("Stadt Celle"));
-        QCOMPARE(s.GetFieldText(QStringLiteral("SCHULTRÄGER"), OLD, CR), OLD);  // only A to Z fold
+        QCOMPARE(s.GetFieldText(QStringLiteral("SCHULTRÄGER"), OLD, CR), OLD); // only A to Z fold
         QCOMPARE(s.GetFieldText(QStringLiteral("Rektor"), QString(), CR), QString());
         QCOMPARE(s.GetFieldText(QStringLiteral("Rektor"), OLD, CR), OLD);
         s.Halbjahr = 3;
@@ -198,14 +249,18 @@ private slots:
         TZLSchule leer;
         leer.Clear();
         leer.schulname1 = QStringLiteral("GS Nord");
-        QCOMPARE(leer.GetFieldText(QStringLiteral("BriefPostanschrift"), OLD, CR), QStringLiteral("GS Nord\n "));
+        QCOMPARE(leer.GetFieldText(QStringLiteral("BriefPostanschrift"), OLD, CR),
+                 QStringLiteral("GS Nord\n "));
         leer.plz = QStringLiteral("29221");
         leer.ort = QStringLiteral("Celle");
-        QCOMPARE(leer.GetFieldText(QStringLiteral("BriefPostanschrift"), OLD, CR), QStringLiteral("GS Nord\n29221 Celle"));
-        QCOMPARE(leer.GetFieldText(QStringLiteral("BriefAdresszeile"), OLD, CR), QStringLiteral("GS Nord 29221 Celle"));
+        QCOMPARE(leer.GetFieldText(QStringLiteral("BriefPostanschrift"), OLD, CR),
+                 QStringLiteral("GS Nord\n29221 Celle"));
+        QCOMPARE(leer.GetFieldText(QStringLiteral("BriefAdresszeile"), OLD, CR),
+                 QStringLiteral("GS Nord 29221 Celle"));
         QCOMPARE(leer.GetFieldText(QStringLiteral("BriefTelFaxMail"), OLD, CR), QString());
         leer.email = QStringLiteral("a@b.example");
-        QCOMPARE(leer.GetFieldText(QStringLiteral("BriefTelFaxMail"), OLD, CR), QStringLiteral("E-Mail a@b.example"));
+        QCOMPARE(leer.GetFieldText(QStringLiteral("BriefTelFaxMail"), OLD, CR),
+                 QStringLiteral("E-Mail a@b.example"));
     }
 
     void stufen()
@@ -226,9 +281,9 @@ private slots:
     {
         kvtest::CaseFolder folder;
         TZLSchule s;
-        QVERIFY(!s.SaveData());  // no file named
+        QVERIFY(!s.SaveData()); // no file named
         fillSchool(s);
-        s.DatEinschulung = QDate();  // a date of 0 is written as 30.12.1899
+        s.DatEinschulung = QDate(); // a date of 0 is written as 30.12.1899
         s.datafile = folder.file(QStringLiteral("db/schule.ini"));
         gZeugnisnoten->DNotenFormat = 2;
         gZeugnisnoten->DNotenBerechnungsmethode = 1;
@@ -264,7 +319,7 @@ private slots:
         QCOMPARE(t.Schuljahr, QStringLiteral("2025/2026"));
         QVERIFY(!t.DatErsterSchultagHJ1.isValid());
         QVERIFY(t.Elternsprechtag.isEmpty());
-        QCOMPARE(t.DatZeugnisausgabe, QDate(2025, 7, 2));  // section TERMINE holds it
+        QCOMPARE(t.DatZeugnisausgabe, QDate(2025, 7, 2)); // section TERMINE holds it
     }
 
     void iniDefaults()
@@ -279,7 +334,7 @@ private slots:
         QCOMPARE(s.schulname1, QStringLiteral("Schulzentrum Musterhausen"));
         QCOMPARE(s.schulname2, QStringLiteral("Grundschule"));
         QCOMPARE(s.plz, QStringLiteral("0000"));
-        QCOMPARE(s.ort, QStringLiteral("Münster"));  // an old ANSI file
+        QCOMPARE(s.ort, QStringLiteral("Münster")); // an old ANSI file
         QCOMPARE(s.bundesland, QStringLiteral("NI"));
         QCOMPARE(s.schulformen, QStringLiteral("GS"));
         QCOMPARE(s.StufeBis, 13);
@@ -312,7 +367,8 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
         QVERIFY(bytes.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
-        QVERIFY(bytes.contains("\n\t<Schule>\n\t\t<Schulname1></Schulname1>") || bytes.contains("\n\t<Schule>\n\t\t<Schulname1/>"));
+        QVERIFY(bytes.contains("\n\t<Schule>\n\t\t<Schulname1></Schulname1>") ||
+                bytes.contains("\n\t<Schule>\n\t\t<Schulname1/>"));
         QDomDocument doc;
         QVERIFY(doc.setContent(bytes));
         const QDomElement root = doc.documentElement();
@@ -324,21 +380,27 @@ private slots:
         QStringList tags;
         for (QDomElement e = schule.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
             tags << e.tagName();
-        QCOMPARE(tags, QStringList({"Schulname1", "Schulname2", "Schulname3", "Strasse", "PLZ", "Ort", "Telefon",
-                                    "Fax", "E-Mail", "Internet", "Schulformen", "Land", "Schulbehoerde", "Landkreis",
-                                    "Schultraeger", "Schulleitung", "SchulleitungUnterschrift"}));
+        QCOMPARE(tags,
+                 QStringList({"Schulname1", "Schulname2", "Schulname3", "Strasse", "PLZ", "Ort", "Telefon",
+                              "Fax", "E-Mail", "Internet", "Schulformen", "Land", "Schulbehoerde",
+                              "Landkreis", "Schultraeger", "Schulleitung", "SchulleitungUnterschrift"}));
         QCOMPARE(schule.firstChildElement(QStringLiteral("Land")).text(), QStringLiteral("NI"));
         QCOMPARE(root.firstChildElement(QStringLiteral("Schullaufbahnempfehlung"))
-                     .firstChildElement(QStringLiteral("SLEStandardschuleGE")).text(),
+                     .firstChildElement(QStringLiteral("SLEStandardschuleGE"))
+                     .text(),
                  QStringLiteral("IGS Mitte"));
-        const QDomElement jahr = root.firstChildElement(QStringLiteral("Schuljahre")).firstChildElement(QStringLiteral("Schuljahr"));
+        const QDomElement jahr = root.firstChildElement(QStringLiteral("Schuljahre"))
+                                     .firstChildElement(QStringLiteral("Schuljahr"));
         QCOMPARE(jahr.attribute(QStringLiteral("SJ")), QStringLiteral("2024/2025"));
         QCOMPARE(jahr.attribute(QStringLiteral("HJ")), QStringLiteral("2"));
-        QCOMPARE(jahr.firstChildElement(QStringLiteral("DatumZeugnisausgabe")).text(), QStringLiteral("2025-07-02T00:00:00Z"));
+        QCOMPARE(jahr.firstChildElement(QStringLiteral("DatumZeugnisausgabe")).text(),
+                 QStringLiteral("2025-07-02T00:00:00Z"));
         QVERIFY(jahr.firstChildElement(QStringLiteral("DatumZeugniskonferenz")).isNull());
-        QCOMPARE(jahr.firstChildElement(QStringLiteral("Unterrichtsbeginn")).text(), QStringLiteral("14.08.2025"));
+        QCOMPARE(jahr.firstChildElement(QStringLiteral("Unterrichtsbeginn")).text(),
+                 QStringLiteral("14.08.2025"));
 
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error, s.SaveDataXML(folder.file(QStringLiteral("nicht/da/x.xml"))));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                                 s.SaveDataXML(folder.file(QStringLiteral("nicht/da/x.xml"))));
     }
 };
 

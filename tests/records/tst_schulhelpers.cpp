@@ -15,7 +15,8 @@ private slots:
         m_auswahl.add(QStringLiteral("NKZ"), QStringLiteral("7"), QStringLiteral("nicht teilgenommen"));
         m_auswahl.add(QStringLiteral("NKZ"), QStringLiteral("BE"), QStringLiteral("befreit"));
         m_auswahl.add(QStringLiteral("STAAT"), QStringLiteral("pl"), QStringLiteral("Polen"));
-        m_auswahl.add(QStringLiteral("ABSCHLUSS"), QStringLiteral("HS"), QStringLiteral("Hauptschulabschluss"));
+        m_auswahl.add(QStringLiteral("ABSCHLUSS"), QStringLiteral("HS"),
+                      QStringLiteral("Hauptschulabschluss"));
         m_auswahl.add(QStringLiteral("ABSCHLUSS"), QStringLiteral("XX"), QString());
         SetAuswahlQuelle(&m_auswahl);
     }
@@ -87,11 +88,13 @@ private slots:
         QCOMPARE(SchulzweigBezeichnung(QStringLiteral("OBS")), QStringLiteral("Gymnasialzweig"));
         QCOMPARE(SchulzweigBezeichnung(QStringLiteral("FÖS")), QStringLiteral("Förderschulzweig"));
         QCOMPARE(SchulzweigBezeichnung(QStringLiteral("GY")), QString());
-        QCOMPARE(GeschlechtsformText(QStringLiteral("Schüler/Schülerin"), QStringLiteral("w")), QStringLiteral("Schülerin"));
+        QCOMPARE(GeschlechtsformText(QStringLiteral("Schüler/Schülerin"), QStringLiteral("w")),
+                 QStringLiteral("Schülerin"));
         QCOMPARE(GeschlechtsformText(QStringLiteral("Er/Sie"), QStringLiteral("M")), QStringLiteral("Er"));
-        QCOMPARE(GeschlechtsformText(QStringLiteral("Er/Sie"), QStringLiteral("D")), QStringLiteral("Er/Sie"));
+        QCOMPARE(GeschlechtsformText(QStringLiteral("Er/Sie"), QStringLiteral("D")),
+                 QStringLiteral("Er/Sie"));
         QCOMPARE(AbschlussBezeichnung(QStringLiteral("HS")), QStringLiteral("Hauptschulabschluss"));
-        QCOMPARE(AbschlussBezeichnung(QStringLiteral("XX")), QStringLiteral("XX"));  // empty label: the code
+        QCOMPARE(AbschlussBezeichnung(QStringLiteral("XX")), QStringLiteral("XX")); // empty label: the code
     }
 
     void noteToInt_data()
@@ -156,9 +159,11 @@ private slots:
         QTest::addColumn<QString>("note");
         const QString er = QStringLiteral("Das Arbeitsverhalten ");
         QTest::newRow("nicht, style 2") << er + "entspricht nicht den Erwartungen." << 2 << "e";
-        QTest::newRow("vollem Umfang, style 1") << er + "entspricht den Erwartungen in vollem Umfang." << 1 << "2";
+        QTest::newRow("vollem Umfang, style 1")
+            << er + "entspricht den Erwartungen in vollem Umfang." << 1 << "2";
         QTest::newRow("plain, style 3") << er + "entspricht den Erwartungen." << 3 << "C";
-        QTest::newRow("Einschraenkungen") << er + "entspricht den Erwartungen mit Einschränkungen." << 1 << "4";
+        QTest::newRow("Einschraenkungen")
+            << er + "entspricht den Erwartungen mit Einschränkungen." << 1 << "4";
         QTest::newRow("Anerkennung") << er + "verdient besondere Anerkennung." << 3 << "A";
         QTest::newRow("style 0") << er + "verdient besondere Anerkennung." << 0 << "";
         QTest::newRow("no sentence") << "Keine Angabe" << 1 << "";
@@ -209,11 +214,16 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("codes");
-        QTest::newRow("list") << "11, 22" << "EN, FR";
-        QTest::newRow("12 alone") << "12" << "FR";
-        QTest::newRow("12 in list") << "11,12" << "EN,FR";
-        QTest::newRow("unknown key kept") << "111,25" << "111,SN";
-        QTest::newRow("text") << "EN" << "EN";
+        QTest::newRow("list") << "11, 22"
+                              << "EN, FR";
+        QTest::newRow("12 alone") << "12"
+                                  << "FR";
+        QTest::newRow("12 in list") << "11,12"
+                                    << "EN,FR";
+        QTest::newRow("unknown key kept") << "111,25"
+                                          << "111,SN";
+        QTest::newRow("text") << "EN"
+                              << "EN";
     }
     void spracheKZFromNummer()
     {

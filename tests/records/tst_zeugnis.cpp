@@ -1,6 +1,6 @@
 #include "FakeAuswahl.h"
-#include "records/ZLSchule.h"
 #include "records/ZLSchueler.h"
+#include "records/ZLSchule.h"
 #include "records/ZLZeugnis.h"
 #include "support/TestApp.h"
 
@@ -10,7 +10,7 @@ QString versetzung(const QString &code)
     return code == QLatin1String("V1") ? QStringLiteral("wird versetzt") : QString();
 }
 const QString OLD = QStringLiteral("<alt>");
-}  // namespace
+} // namespace
 
 class TestZeugnis : public QObject {
     Q_OBJECT
@@ -123,12 +123,18 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("worte");
-        QTest::newRow("2,3") << "2,3" << "Zwei-Komma-Drei";
-        QTest::newRow("1,75") << "1,75" << "Eins-Komma-Sieben-Fünf";
-        QTest::newRow("10,0") << "10,0" << "Eins-Null-Komma-Null";
-        QTest::newRow("point") << "4.5" << "Vier-Komma-Fünf";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("no digits") << " a b " << "a-b";
+        QTest::newRow("2,3") << "2,3"
+                             << "Zwei-Komma-Drei";
+        QTest::newRow("1,75") << "1,75"
+                              << "Eins-Komma-Sieben-Fünf";
+        QTest::newRow("10,0") << "10,0"
+                              << "Eins-Null-Komma-Null";
+        QTest::newRow("point") << "4.5"
+                               << "Vier-Komma-Fünf";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("no digits") << " a b "
+                                   << "a-b";
     }
     void inWorten()
     {
@@ -168,22 +174,68 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("text");
         const QStringList rows = {
-            "Schulname1|GS Nord", "Schulname2|Grundschule", "Schulname3|der Stadt", "Schulform|GS",
-            "Schulform_BZ|Grundschule", "SchulformB|Grundschule", "Schulzweig|Grundschulzweig", "Jahr|2024",
-            "Monat|07", "Schuljahr|2023/2024", "Halbjahr|2.", "Stufe|4", "Jahrgangsstufe|4", "Klasse|4b",
-            "NeueStufe|5", "NeuesSchuljahr|2024/2025", "ZID|5", "SID|17", "SNR|1234", "Name|Meier",
-            "Vorname|Anna", "Geburtsdatum|09.03.2014", "Geburtsort|Celle", "Einschuljahr|2020",
-            "Zugangdatum|01.08.2020", "Abgangdatum|10.07.2024", "Text_Abgangsdatum|15.07.2024",
-            "VersetzungsvermerkKZ|V1", "Versetzungsvermerk|wird versetzt", "Abschluss|HS", "FTG|3", "FTGE|2",
-            "FTGUE|1", "FST|4", "FSTE|1", "FSTUE|3", "VSP|1", "VSPUE|2", "TX_FTG|Tage", "TX_FTGE|Tage",
-            "TX_FTGUE|Tag", "TX_FST|Stunden", "TX_FSTE|Stunde", "TX_FSTUE|Stunden", "TX_VSP|Stunde",
-            "TX_VSPUE|Stunden", "Ausstellungsdatum|03.07.2024", "Ausstellungsort|Celle",
-            "AusstellungsOrtDatum|Celle, den 03.07.2024", "Konferenzdatum|20.06.2024",
-            "Unterrichtsbeginn|22.08.2024", "WiederbeginnUnterricht|22.08.2024", "Elternsprechtag|Mo",
-            "UnterschriftSL|Herr Rektor", "UnterschriftKL|Frau Lehrerin", "Halbjahr12|1. und 2.",
-            "HJ1SJ|Schuljahr", "#HJ1SJ|{\\rtf {\\plain {\\strike 1. Halbjahr} /Schuljahr} }",
-            "OrtDatum|Celle, den 3. Juli 2024", "Schulartempfehlung|Gymnasiums",
-            "VS_BE_Z1|Sie ist im kommenden Schuljahr", "VS_BE_Z2|Schülerin der Jahrgangsstufe 5.",
+            "Schulname1|GS Nord",
+            "Schulname2|Grundschule",
+            "Schulname3|der Stadt",
+            "Schulform|GS",
+            "Schulform_BZ|Grundschule",
+            "SchulformB|Grundschule",
+            "Schulzweig|Grundschulzweig",
+            "Jahr|2024",
+            "Monat|07",
+            "Schuljahr|2023/2024",
+            "Halbjahr|2.",
+            "Stufe|4",
+            "Jahrgangsstufe|4",
+            "Klasse|4b",
+            "NeueStufe|5",
+            "NeuesSchuljahr|2024/2025",
+            "ZID|5",
+            "SID|17",
+            "SNR|1234",
+            "Name|Meier",
+            "Vorname|Anna",
+            "Geburtsdatum|09.03.2014",
+            "Geburtsort|Celle",
+            "Einschuljahr|2020",
+            "Zugangdatum|01.08.2020",
+            "Abgangdatum|10.07.2024",
+            "Text_Abgangsdatum|15.07.2024",
+            "VersetzungsvermerkKZ|V1",
+            "Versetzungsvermerk|wird versetzt",
+            "Abschluss|HS",
+            "FTG|3",
+            "FTGE|2",
+            "FTGUE|1",
+            "FST|4",
+            "FSTE|1",
+            "FSTUE|3",
+            "VSP|1",
+            "VSPUE|2",
+            "TX_FTG|Tage",
+            "TX_FTGE|Tage",
+            "TX_FTGUE|Tag",
+            "TX_FST|Stunden",
+            "TX_FSTE|Stunde",
+            "TX_FSTUE|Stunden",
+            "TX_VSP|Stunde",
+            "TX_VSPUE|Stunden",
+            "Ausstellungsdatum|03.07.2024",
+            "Ausstellungsort|Celle",
+            "AusstellungsOrtDatum|Celle, den 03.07.2024",
+            "Konferenzdatum|20.06.2024",
+            "Unterrichtsbeginn|22.08.2024",
+            "WiederbeginnUnterricht|22.08.2024",
+            "Elternsprechtag|Mo",
+            "UnterschriftSL|Herr Rektor",
+            "UnterschriftKL|Frau Lehrerin",
+            "Halbjahr12|1. und 2.",
+            "HJ1SJ|Schuljahr",
+            "#HJ1SJ|{\\rtf {\\plain {\\strike 1. Halbjahr} /Schuljahr} }",
+            "OrtDatum|Celle, den 3. Juli 2024",
+            "Schulartempfehlung|Gymnasiums",
+            "VS_BE_Z1|Sie ist im kommenden Schuljahr",
+            "VS_BE_Z2|Schülerin der Jahrgangsstufe 5.",
         };
         QCOMPARE(rows.size(), TZLZeugnis::FieldNames().size());
         for (const QString &row : rows) {
@@ -218,15 +270,20 @@ private slots:
         QCOMPARE(z.GetFieldText(QStringLiteral("HALBJAHR12"), OLD, cr), QStringLiteral("1. und 2."));
         QCOMPARE(z.GetFieldText(QStringLiteral("Unbekannt"), OLD, cr), OLD);
         // Names with "/" outside the lists split by half-year.
-        QCOMPARE(z.GetFieldText(QStringLiteral("Halbjahreszeugnis/Jahreszeugnis"), OLD, cr), QStringLiteral("Jahreszeugnis"));
-        QCOMPARE(z.GetFieldText(QStringLiteral("VS_BE_Z1"), OLD, cr), QStringLiteral("Er ist im kommenden Schuljahr"));
+        QCOMPARE(z.GetFieldText(QStringLiteral("Halbjahreszeugnis/Jahreszeugnis"), OLD, cr),
+                 QStringLiteral("Jahreszeugnis"));
+        QCOMPARE(z.GetFieldText(QStringLiteral("VS_BE_Z1"), OLD, cr),
+                 QStringLiteral("Er ist im kommenden Schuljahr"));
         z.Halbjahr = 1;
-        QCOMPARE(z.GetFieldText(QStringLiteral("Halbjahreszeugnis/Jahreszeugnis"), OLD, cr), QStringLiteral("Halbjahreszeugnis"));
+        QCOMPARE(z.GetFieldText(QStringLiteral("Halbjahreszeugnis/Jahreszeugnis"), OLD, cr),
+                 QStringLiteral("Halbjahreszeugnis"));
         QCOMPARE(z.GetFieldText(QStringLiteral("NeueStufe"), OLD, cr), QStringLiteral("----"));
         QCOMPARE(z.GetFieldText(QStringLiteral("#HJ1SJ"), OLD, cr),
                  QStringLiteral("{\\rtf {\\plain 1. Halbjahr/{\\strike Schuljahr} } }"));
-        QCOMPARE(z.GetFieldText(QStringLiteral("VS_BE_Z2"), OLD, cr), QStringLiteral("Schüler der Klasse 4b."));
-        QCOMPARE(z.GetFieldText(QStringLiteral("VS_BE_Z1"), OLD, cr), QStringLiteral("Er ist im Schuljahr 2023/2024"));
+        QCOMPARE(z.GetFieldText(QStringLiteral("VS_BE_Z2"), OLD, cr),
+                 QStringLiteral("Schüler der Klasse 4b."));
+        QCOMPARE(z.GetFieldText(QStringLiteral("VS_BE_Z1"), OLD, cr),
+                 QStringLiteral("Er ist im Schuljahr 2023/2024"));
         z.Halbjahr = 3;
         QCOMPARE(z.GetFieldText(QStringLiteral("Halbjahr"), OLD, cr), QStringLiteral("1. und 2."));
         QCOMPARE(z.GetFieldText(QStringLiteral("NeueStufe"), OLD, cr), QStringLiteral("5"));
@@ -253,7 +310,8 @@ private slots:
         QCOMPARE(z.GetFieldText(QStringLiteral("Versetzungsvermerk"), OLD, cr), OLD);
         SetTextbausteinQuelle(&versetzung);
         z.Schulartempfehlung = QStringLiteral("HS/RS");
-        QCOMPARE(z.GetFieldText(QStringLiteral("Schulartempfehlung"), OLD, cr), QStringLiteral("Hauptschule/Realschule"));
+        QCOMPARE(z.GetFieldText(QStringLiteral("Schulartempfehlung"), OLD, cr),
+                 QStringLiteral("Hauptschule/Realschule"));
     }
 };
 
