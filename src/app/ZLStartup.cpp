@@ -9,6 +9,7 @@
 #include "app/ZLSplash.h"
 #include "app/ZLText.h"
 #include "app/fmain.h"
+#include "records/ZLSchuldatenDB.h"
 #include "records/ZLSchule.h"
 #include "records/ZLZeugnis.h"
 
@@ -91,7 +92,11 @@ void freeOptions()
     gOptions = nullptr;
 }
 
-void createDataModule() { dmData = new TdmData; }
+void createDataModule()
+{
+    dmData = new TdmData;
+    dmData->LoadSchuldaten = &SchuldatenBeimOeffnen;
+}
 void freeDataModule()
 {
     delete dmData;

@@ -17,7 +17,8 @@ public:
     virtual QStringList codes(const QString &liste) const = 0;
 };
 
-// Installs the source of the selection lists (not owned); nullptr: none.
+// Installs another source of the selection lists (not owned); nullptr: the
+// settings store of the open database.
 void SetAuswahlQuelle(const ZLAuswahlQuelle *quelle);
 const ZLAuswahlQuelle *AuswahlQuelle();
 

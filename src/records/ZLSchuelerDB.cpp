@@ -1,5 +1,6 @@
 #include "records/ZLSchuelerDB.h"
 
+#include "app/Data.h"
 #include "app/ZLProg.h"
 #include "platform/db/Connection.h"
 #include "platform/os/Clock.h"
@@ -316,11 +317,20 @@ bool ladenAus(int id, db::Connection &connection)
     }
 }
 
+// The bound connection, else the data module's open database.
+db::Connection *offeneVerbindung()
+{
+    if (s_connection)
+        return s_connection;
+    return gProg && gProg->DBOpen && dmData ? dmData->Connection() : nullptr;
+}
+
 db::Connection &verbindung()
 {
-    if (!s_connection)
+    db::Connection *c = offeneVerbindung();
+    if (!c)
         throw db::Error(db::ErrorCode::General, QStringLiteral("Keine Datenbank geöffnet"));
-    return *s_connection;
+    return *c;
 }
 
 } // namespace
@@ -332,7 +342,7 @@ void SetSchuelerTabelle(db::Connection *connection)
 
 db::Connection *SchuelerConnection()
 {
-    return s_connection;
+    return offeneVerbindung();
 }
 
 int SchuelerAnzahl(const QString &schulform, int stufe, const QString &klasse)
@@ -429,9 +439,8 @@ bool LoadSchueler(int id)
     if (!gSchueler)
         return false;
     gSchueler->Clear();
-    if (!s_connection)
-        return false;
-    return ladenAus(id, *s_connection);
+    db::Connection *c = offeneVerbindung();
+    return c ? ladenAus(id, *c) : false;
 }
 
 bool LoadSchueler(int id, db::Connection &connection)

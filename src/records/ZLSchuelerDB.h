@@ -1,7 +1,6 @@
 #pragma once
 // Pupil lookup, loading and saving on table Schueler of the open school database.
-// The data module binds the connection at every opening (SetSchuelerTabelle) and
-// unbinds it at closing. Changing routines expect their callers to have passed
+// Changing routines expect their callers to have passed
 // the read-only stop and the administrator gate.
 
 #include <QDate>
@@ -18,7 +17,7 @@ class Connection;
 // The name of the pupil table; a fixed name, never taken from outside.
 extern const QString SchuelerTabelle;
 
-// Binds the pupil routines to the open database (nullptr when it closes).
+// Binds the pupil routines to a database; nullptr: the data module's open database.
 void SetSchuelerTabelle(db::Connection *connection);
 db::Connection *SchuelerConnection();
 
