@@ -17,14 +17,20 @@
 #include <QTabWidget>
 #include <QTableWidget>
 
+// The same cases on the embedded database and on the database server.
 class TestSchuldatenDB : public QObject {
     Q_OBJECT
 
+public:
+    explicit TestSchuldatenDB(kvtest::SchoolDatabase::Where where) : m_where(where) {}
+
+private:
+    kvtest::SchoolDatabase::Where m_where;
     std::unique_ptr<kvtest::SchoolDatabase> m_schule;
 
     void oeffnen()
     {
-        m_schule = std::make_unique<kvtest::SchoolDatabase>();
+        m_schule = std::make_unique<kvtest::SchoolDatabase>(m_where);
         QVERIFY(m_schule->isOpen());
     }
 
@@ -153,6 +159,8 @@ private slots:
 
     void legacyIni()
     {
+        if (m_where == kvtest::SchoolDatabase::Where::Server)
+            QSKIP("a server database has no folder of its own");
         oeffnen();
         m_schule->close();
         const QString ini = m_schule->folder() + QStringLiteral("/schule.ini");
@@ -310,5 +318,23 @@ private slots:
     }
 };
 
-KV_TEST_MAIN(TestSchuldatenDB)
+int main(int argc, char *argv[])
+{
+    kvtest::prepareProcess();
+    QApplication app(argc, argv);
+    kvtest::prepareApplication();
+    QTEST_SET_MAIN_SOURCE_PATH
+    TestSchuldatenDB lokal(kvtest::SchoolDatabase::Where::Local);
+    int result = QTest::qExec(&lokal, argc, argv);
+    if (kvtest::PgTestServer::available()) {
+        TestSchuldatenDB server(kvtest::SchoolDatabase::Where::Server);
+        result |= QTest::qExec(&server, argc, argv);
+    } else if (kvtest::PgTestServer::requiredByCi()) {
+        qCritical("%s", qPrintable(kvtest::PgTestServer::missingReason()));
+        result |= 1;
+    } else {
+        qWarning("SKIP server cases: %s", qPrintable(kvtest::PgTestServer::missingReason()));
+    }
+    return result;
+}
 #include "tst_schuldatendb.moc"
