@@ -6,6 +6,7 @@
 #include "app/fZLDBServerLoginDaten.h"
 #include "app/ZLFiles.h"
 #include "app/ZLProg.h"
+#include "app/Progini.h"
 #include "app/ZLSplash.h"
 #include "app/ZLText.h"
 #include "app/fmain.h"
@@ -95,6 +96,7 @@ void freeOptions()
 void createDataModule()
 {
     dmData = new TdmData;
+    ConnectDataModule(*dmData);
     dmData->LoadSchuldaten = &SchuldatenBeimOeffnen;
 }
 void freeDataModule()
