@@ -2,7 +2,9 @@
 // writing the average fields and carrying check-box states between documents.
 
 #include "records/Formulardaten.h"
-#include "records/ZLMerge.h"
+
+#include "app/Progini.h"
+#include "records/ZLWPT.h"
 
 #include "platform/wp/Fields.h"
 #include "platform/wp/Tables.h"
@@ -31,19 +33,19 @@ TFormularDaten lesen(const wp::Document &doc)
 {
     TFormularDaten daten;
     for (const QString &feld : wp::fieldNames(doc)) {
-        const ZLMergeFeldname name = SplitMergeFeldname(feld);
-        if (name.bereich != QLatin1String("zeugnis") || !istNotenfeld(name.daten))
+        const TZLFieldName name = SplitFieldName(feld);
+        if (name.Scope.compare(QLatin1String("zeugnis"), Qt::CaseInsensitive) != 0 ||
+            !istNotenfeld(name.Data))
             continue;
-        daten.AddData(name.daten, wp::fieldText(doc, feld).value_or(QString()));
+        daten.AddData(name.Data, wp::fieldText(doc, feld).value_or(QString()));
     }
     return daten;
 }
 
-bool ausfuehren(const wp::Document &doc, const QString &auswahl, QString &text, bool imFormular,
-                TFormularDaten &daten)
+bool ausfuehren(const wp::Document &doc, const QString &auswahl, QString &text, TFormularDaten &daten)
 {
     text.clear();
-    if (!imFormular || doc.isEmpty())
+    if (!UserSettings.DNotenImFormular || doc.isEmpty())
         return false;
     daten = lesen(doc);
     text = daten.GetDNotenAuswahlStr(auswahl, QStringLiteral("   "));
@@ -62,39 +64,30 @@ QList<wp::ObjectRef> ankreuzfelder(QTextTable *table)
 
 } // namespace
 
-void FormularDNotenText(const wp::Document &doc, const QString &auswahl, QString &text, bool imFormular)
+void FormularDNotenText(const wp::Document &doc, const QString &auswahl, QString &text)
 {
     TFormularDaten daten;
-    ausfuehren(doc, auswahl, text, imFormular, daten);
+    ausfuehren(doc, auswahl, text, daten);
 }
 
-void FormularDNotenSetzen(wp::Document &doc, const QString &auswahl, QString &text, bool imFormular)
+void FormularDNotenSetzen(wp::Document &doc, const QString &auswahl, QString &text)
 {
     TFormularDaten daten;
-    if (!ausfuehren(doc, auswahl, text, imFormular, daten))
+    if (!ausfuehren(doc, auswahl, text, daten))
         return;
     for (const TFormularDatenfeld &feld : daten.DNotenFelder()) {
-        if (wp::fieldExists(doc, feld.Name))
-            wp::setFieldText(doc, feld.Name, feld.Data);
+        if (FieldExists(doc, feld.Name))
+            FieldSetText(doc, feld.Name, feld.Data);
         // Older templates name the field "zeugnis." + data name.
         const QString alt = QStringLiteral("zeugnis.") + feld.Name.section(QLatin1Char('@'), 0, 0);
-        if (wp::fieldExists(doc, alt))
-            wp::setFieldText(doc, alt, feld.Data);
-    }
-}
-
-void TabellenNummerieren(wp::Document &doc)
-{
-    int nummer = 0;
-    for (QTextTable *table : wp::tables(doc)) {
-        if (wp::tableName(table) == QLatin1String("TBL"))
-            wp::setTableName(table, QStringLiteral("AKTB_Nr") + QString::number(nummer++));
+        if (FieldExists(doc, alt))
+            FieldSetText(doc, alt, feld.Data);
     }
 }
 
 bool AnkreuzTabellenLesen(wp::Document &doc, TFormularDaten &liste)
 {
-    TabellenNummerieren(doc);
+    TabellenNummerieren(doc, QStringLiteral("TBL"), QStringLiteral("AKTB_Nr"));
     for (QTextTable *table : wp::tables(doc)) {
         const QString name = wp::tableName(table);
         if (!name.startsWith(kAkTabelle))
@@ -109,7 +102,7 @@ bool AnkreuzTabellenLesen(wp::Document &doc, TFormularDaten &liste)
 
 bool AnkreuzTabellenSchreiben(wp::Document &doc, const TFormularDaten &liste)
 {
-    TabellenNummerieren(doc);
+    TabellenNummerieren(doc, QStringLiteral("TBL"), QStringLiteral("AKTB_Nr"));
     for (const TFormularDatenfeld &eintrag : liste.Items) {
         if (!eintrag.Name.startsWith(kAkTabelle))
             continue;

@@ -71,12 +71,11 @@ private:
 // Reads the "zeugnis" grade, text, subject, course and hours fields of a report
 // card (also in the older "zeugnis.Name" form) and gives the display text of the
 // selected averages (three blanks between them). Does nothing and gives an empty
-// text when imFormular (the user setting DNotenImFormular) is off or the document is empty.
-void FormularDNotenText(const wp::Document &doc, const QString &auswahl, QString &text, bool imFormular);
+// text when the user setting DNotenImFormular is off or the document is empty.
+void FormularDNotenText(const wp::Document &doc, const QString &auswahl, QString &text);
 // The same, and writes every average field the document holds.
-void FormularDNotenSetzen(wp::Document &doc, const QString &auswahl, QString &text, bool imFormular);
-// Names the tables "TBL" "AKTB_Nr0", "AKTB_Nr1", ... in document order.
-void TabellenNummerieren(wp::Document &doc);
+void FormularDNotenSetzen(wp::Document &doc, const QString &auswahl, QString &text);
+// Unnamed check-box tables ("TBL") are named "AKTB_Nr0", "AKTB_Nr1", ... first.
 // One entry per check-box table ("AKTB_..."): the states of its check boxes, one line each.
 bool AnkreuzTabellenLesen(wp::Document &doc, TFormularDaten &liste);
 // Sets the check boxes of the document's check-box tables from such entries.

@@ -1,7 +1,8 @@
 #pragma once
 // Routes a merge field to the record of its scope. A field is named
 // data + "@" + scope ("Name@schueler"); the older form scope + "." + data
-// ("schueler.Name") is read too. A name no record knows keeps its old text.
+// ("schueler.Name") is read too (SplitFieldName); scopes match in any letter
+// case. A name no record knows keeps its old text.
 
 #include <QString>
 

@@ -1,3 +1,4 @@
+#include "app/Progini.h"
 #include "platform/wp/Builder.h"
 #include "platform/wp/Tables.h"
 #include "records/Formulardaten.h"
@@ -69,14 +70,16 @@ private slots:
         wp::Document doc;
         zeugnis(doc);
         QString text = QStringLiteral("x");
-        FormularDNotenText(doc, QStringLiteral("D1,D2,DX3"), text, true);
+        FormularDNotenText(doc, QStringLiteral("D1,D2,DX3"), text);
         QCOMPARE(text, QStringLiteral("Ø=2,7   D1=2,7   D2=2,7"));
         QCOMPARE(feld(doc, "Notendurchschnitt@zeugnis"), QStringLiteral("?")); // text only, nothing written
 
-        FormularDNotenText(doc, QStringLiteral("D1"), text, false);
+        UserSettings.DNotenImFormular = false;
+        FormularDNotenText(doc, QStringLiteral("D1"), text);
+        UserSettings.DNotenImFormular = true;
         QCOMPARE(text, QString());
         wp::Document leer;
-        FormularDNotenText(leer, QStringLiteral("D1"), text, true);
+        FormularDNotenText(leer, QStringLiteral("D1"), text);
         QCOMPARE(text, QString());
     }
 
@@ -86,7 +89,7 @@ private slots:
         zeugnis(doc);
         DNotenListen[1] = QStringLiteral("DE*2+MA");
         QString text;
-        FormularDNotenSetzen(doc, QStringLiteral("D2"), text, true);
+        FormularDNotenSetzen(doc, QStringLiteral("D2"), text);
         QCOMPARE(text, QStringLiteral("Ø=2,7   D2=2,7"));
         QCOMPARE(feld(doc, "Notendurchschnitt@zeugnis"), QStringLiteral("2,7"));
         QCOMPARE(feld(doc, "NotendurchschnittW@zeugnis"), QStringLiteral("Zwei-Komma-Sieben"));
@@ -142,7 +145,7 @@ private slots:
         for (const char *name : namen)
             b.field(QString::fromLatin1(name), QStringLiteral("alt")).paragraph();
         QString text;
-        FormularDNotenSetzen(doc, QString(), text, true);
+        FormularDNotenSetzen(doc, QString(), text);
         for (int i = 0; i < 5; ++i)
             QCOMPARE(feld(doc, namen[i]), erwartet.at(i));
     }
@@ -152,7 +155,9 @@ private slots:
         wp::Document doc;
         zeugnis(doc);
         QString text = QStringLiteral("x");
-        FormularDNotenSetzen(doc, QStringLiteral("D1"), text, false);
+        UserSettings.DNotenImFormular = false;
+        FormularDNotenSetzen(doc, QStringLiteral("D1"), text);
+        UserSettings.DNotenImFormular = true;
         QCOMPARE(text, QString());
         QCOMPARE(feld(doc, "Notendurchschnitt@zeugnis"), QStringLiteral("?"));
         QCOMPARE(feld(doc, "NotendurchschnittLF@zeugnis"), QStringLiteral("alt"));

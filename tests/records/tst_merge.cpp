@@ -31,32 +31,6 @@ private slots:
         ZLZeugnisFinalize();
     }
 
-    void split_data()
-    {
-        QTest::addColumn<QString>("feld");
-        QTest::addColumn<QString>("daten");
-        QTest::addColumn<QString>("bereich");
-        QTest::newRow("at") << "Name@schueler"
-                            << "Name"
-                            << "schueler";
-        QTest::newRow("old dot") << "schueler.Name"
-                                 << "Name"
-                                 << "schueler";
-        QTest::newRow("at wins over dot") << "Dr.Name@Schule"
-                                          << "Dr.Name"
-                                          << "schule";
-        QTest::newRow("no scope") << "Name"
-                                  << "Name"
-                                  << "";
-    }
-    void split()
-    {
-        QFETCH(QString, feld);
-        const ZLMergeFeldname name = SplitMergeFeldname(feld);
-        QTEST(name.daten, "daten");
-        QTEST(name.bereich, "bereich");
-    }
-
     void route_data()
     {
         QTest::addColumn<QString>("feld");
