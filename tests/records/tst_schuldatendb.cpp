@@ -218,6 +218,25 @@ private slots:
         const int id = FindOrInsertSchueler("A", "x", "", QDate(), "", false);
         QVERIFY(LoadSchueler(id));
         QCOMPARE(gSchueler->Klasse, QStringLiteral("4a"));
+
+        // Dates, flags and times read alike on both engines.
+        const int neu = FindOrInsertSchueler("Kurz", "Udo", "m", QDate(2013, 4, 5), "Celle", true);
+        QVERIFY(neu > 0);
+        m_schule->db().exec(
+            QStringLiteral("UPDATE Schueler SET Abgangdatum=:A, MFahrschueler=:F, NV=:NV WHERE ID=:ID"),
+            {{"A", QDate(2024, 7, 3)}, {"F", true}, {"NV", true}, {"ID", neu}});
+        QVERIFY(LoadSchueler(neu));
+        QCOMPARE(gSchueler->Geburtsdatum, QDate(2013, 4, 5));
+        QCOMPARE(gSchueler->Abgangdatum, QDate(2024, 7, 3));
+        QVERIFY(gSchueler->Fahrschueler);
+        QVERIFY(gSchueler->NV);
+        QVERIFY(SetAlleSchuelerNV());
+        QVERIFY(LoadSchueler(neu));
+        QVERIFY(!gSchueler->NV);
+        QVERIFY(SchuelerExists("Kurz", "Udo", QDate(2013, 4, 5)));
+        QStringList jahre;
+        AbgangsjahreListe(jahre);
+        QCOMPARE(jahre, QStringList({"2024"}));
     }
 
     void labelsFromSettings()
