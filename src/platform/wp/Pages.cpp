@@ -250,9 +250,7 @@ void PageRenderer::layout()
         }
     }
     m_copy->painter.setPageContext({0, qMax(1, body->pageCount())});
-    if (m_options.keepRules || m_options.widowControl) {
-        for (int guard = 0; guard < 1000 && applyKeepRules(); ++guard) {
-        }
+    for (int guard = 0; guard < 1000 && applyKeepRules(); ++guard) {
     }
     m_copy->painter.setPageContext({0, qMax(1, body->pageCount())});
 }
@@ -263,6 +261,7 @@ struct BlockSpan {
     qreal firstTop = 0;     // top of the first line
     qreal lastBottom = 0;   // bottom of the last line
     QList<qreal> lineTops;  // in document coordinates
+    QList<qreal> lineBottoms;
 };
 
 BlockSpan spanOf(QAbstractTextDocumentLayout *layout, const QTextBlock &block)
@@ -275,6 +274,7 @@ BlockSpan spanOf(QAbstractTextDocumentLayout *layout, const QTextBlock &block)
         const QTextLine line = tl->lineAt(i);
         s.lineTops.append(offset.y() + line.y());
         s.lastBottom = offset.y() + line.y() + line.height();
+        s.lineBottoms.append(s.lastBottom);
     }
     s.firstTop = s.lineTops.isEmpty() ? br.top() : s.lineTops.first();
     if (s.lineTops.isEmpty())
@@ -301,15 +301,16 @@ bool PageRenderer::applyKeepRules()
         QTextBlock block;  // invalid for a table
         qreal top = 0, bottom = 0;
         QList<qreal> lineTops;
+        QList<qreal> lineBottoms;
     };
     QList<Item> items;
     for (auto it = body->rootFrame()->begin(); !it.atEnd(); ++it) {
         if (QTextFrame *frame = it.currentFrame()) {
             const QRectF r = layout->frameBoundingRect(frame);
-            items.append(Item{QTextBlock(), r.top(), r.bottom(), {}});
+            items.append(Item{QTextBlock(), r.top(), r.bottom(), {}, {}});
         } else if (it.currentBlock().isValid()) {
             const BlockSpan s = spanOf(layout, it.currentBlock());
-            items.append(Item{it.currentBlock(), s.firstTop, s.lastBottom, s.lineTops});
+            items.append(Item{it.currentBlock(), s.firstTop, s.lastBottom, s.lineTops, s.lineBottoms});
         }
     }
     auto moveBefore = [&](const QTextBlock &block) {
@@ -326,6 +327,18 @@ bool PageRenderer::applyKeepRules()
         const int first = pageOf(item.top);
         const int last = pageOf(item.bottom - 0.5);
         const bool fits = item.bottom - item.top <= contentHeight;
+        // Qt keeps a line on the page while its top is above the bottom margin (the
+        // line then reaches into the margin) and sets the next one a line too low:
+        // such a paragraph starts the next page instead, exactly at its top margin.
+        bool overflow = false;
+        for (int l = 0; l < item.lineTops.size(); ++l) {
+            const int page = pageOf(item.lineTops[l]);
+            overflow = overflow || item.lineBottoms[l] > (page + 1) * pageHeight - root.bottomMargin() + 0.5;
+        }
+        if (overflow && fits && !atPageTop(item.top)) {
+            moveBefore(item.block);
+            return true;
+        }
         if (first != last && fits && !atPageTop(item.top)) {
             bool move = m_options.keepRules && f.boolProperty(KeepTogetherProperty);
             if (!move && m_options.widowControl && item.lineTops.size() >= 2) {

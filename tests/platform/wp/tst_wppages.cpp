@@ -194,6 +194,31 @@ private Q_SLOTS:
         QCOMPARE(kvtest::presenter().last().instruction, QStringLiteral("Kein Drucker installiert"));
     }
 
+    void linesStayInsideTheMargins()
+    {
+        Document doc;
+        Builder b(doc);
+        for (int i = 0; i < 120; ++i)
+            b.text(QStringLiteral("Zeile %1 ").arg(i, 3, 10, QLatin1Char('0'))).paragraph();
+        PageRenderer pages(doc, PaginationOptions{false, false});
+        const PageSetup &setup = doc.pageSetup();
+        int lastOnFirst = -1;
+        for (int i = 0; i < 120; ++i) {
+            const auto loc = pages.locate(QStringLiteral("Zeile %1 ").arg(i, 3, 10, QLatin1Char('0')));
+            if (loc.page == 0)
+                lastOnFirst = i;
+            if (loc.page == 1) {
+                // the next page starts at its top margin, the last line ends above the bottom margin
+                QVERIFY(qAbs(loc.twips.y() - setup.marginTop) < 20);
+                const auto last = pages.locate(QStringLiteral("Zeile %1 ").arg(lastOnFirst, 3, 10, QLatin1Char('0')));
+                const double lineHeight = 240;  // a little more than one line of the default font
+                QVERIFY(last.twips.y() + lineHeight <= setup.paperHeight - setup.marginBottom + 20);
+                QVERIFY(last.twips.y() + 2 * lineHeight > setup.paperHeight - setup.marginBottom);
+                break;
+            }
+        }
+    }
+
     void pdfA()
     {
         Document doc;
