@@ -59,11 +59,28 @@ QSize paperTwips(const PageSetup &page)
     return page.landscape ? QSize(page.paperHeight, page.paperWidth) : QSize(page.paperWidth, page.paperHeight);
 }
 
-void applyPageLayout(QTextDocument *body, const PageSetup &page, int dpi)
+namespace {
+
+// The layout's device last: every change of formats lays the text out again.
+void setDevice(QTextDocument *text, int dpi, ObjectPainter *painter)
+{
+    QAbstractTextDocumentLayout *layout = text->documentLayout();
+    if (painter)
+        painter->attach(text);
+    if (layout->paintDevice() != layoutDevice(dpi)) {
+        layout->setPaintDevice(layoutDevice(dpi));
+        text->markContentsDirty(0, text->characterCount());
+    }
+}
+
+}  // namespace
+
+void applyPageLayout(QTextDocument *body, const PageSetup &page, int dpi, ObjectPainter *painter)
 {
     installFontSubstitutes();
-    body->setUseDesignMetrics(true);
-    body->documentLayout()->setPaintDevice(layoutDevice(dpi));
+    // Formats first, the layout's device last: each change lays the text out again.
+    if (!body->useDesignMetrics())
+        body->setUseDesignMetrics(true);
     const QSize paper = paperTwips(page);
     // Lengths in formats are in pixels of the default resolution; the layout scales
     // them to its device. The page size is in device units.
@@ -85,17 +102,21 @@ void applyPageLayout(QTextDocument *body, const PageSetup &page, int dpi)
     const QSizeF size(units::twipsToUnits(paper.width(), dpi), units::twipsToUnits(paper.height(), dpi));
     if (body->pageSize() != size)
         body->setPageSize(size);
+    setDevice(body, dpi, painter);
 }
 
-void applyPartLayout(QTextDocument *part, const PageSetup &page, int dpi)
+void applyPartLayout(QTextDocument *part, const PageSetup &page, int dpi, ObjectPainter *painter)
 {
     installFontSubstitutes();
-    part->setUseDesignMetrics(true);
-    part->documentLayout()->setPaintDevice(layoutDevice(dpi));
+    if (!part->useDesignMetrics())
+        part->setUseDesignMetrics(true);
     if (part->documentMargin() != 0)
         part->setDocumentMargin(0);
     const int width = paperTwips(page).width() - page.marginLeft - page.marginRight;
-    part->setTextWidth(units::twipsToUnits(width, dpi));
+    const qreal textWidth = units::twipsToUnits(width, dpi);
+    if (part->textWidth() != textWidth)
+        part->setTextWidth(textWidth);
+    setDevice(part, dpi, painter);
 }
 
 QTextDocument *headerFor(const Document &doc, int page)
@@ -236,11 +257,10 @@ void PageRenderer::layout()
         QTextDocument *text = m_copy->parts[i].get();
         if (!text)
             continue;
-        m_copy->painter.attach(text);
         if (i == int(Part::Body))
-            applyPageLayout(text, page, layoutDpi());
+            applyPageLayout(text, page, layoutDpi(), &m_copy->painter);
         else
-            applyPartLayout(text, page, layoutDpi());
+            applyPartLayout(text, page, layoutDpi(), &m_copy->painter);
     }
     QTextDocument *body = m_copy->part(Part::Body);
     for (int i = 0; i < PartCount; ++i) {

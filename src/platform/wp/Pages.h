@@ -107,9 +107,10 @@ namespace wp {
 
 // Lays a body part out as pages at dpi: the paper is the page size, the margins are
 // the root frame's margins. The editor's page view and the renderer both use it.
-void applyPageLayout(QTextDocument *body, const PageSetup &page, int dpi);
+// The painter (when given) draws the text's objects.
+void applyPageLayout(QTextDocument *body, const PageSetup &page, int dpi, ObjectPainter *painter = nullptr);
 // Lays a header or footer out at the width of the text area.
-void applyPartLayout(QTextDocument *part, const PageSetup &page, int dpi);
+void applyPartLayout(QTextDocument *part, const PageSetup &page, int dpi, ObjectPainter *painter = nullptr);
 // Paper size in twips with the orientation applied.
 QSize paperTwips(const PageSetup &page);
 
