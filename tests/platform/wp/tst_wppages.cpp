@@ -219,6 +219,33 @@ private Q_SLOTS:
         }
     }
 
+    void longParagraphGoesOnAtTheNextPageTop()
+    {
+        Document doc;
+        Builder b(doc);
+        for (int i = 0; i < 60; ++i)
+            b.text(QStringLiteral("Zeile %1").arg(i)).paragraph();
+        QString words;
+        for (int i = 0; i < 300; ++i)
+            words += QStringLiteral("W%1 ").arg(i, 3, 10, QLatin1Char('0'));
+        b.text(words);
+        PageRenderer pages(doc);
+        QCOMPARE(pages.locate(QStringLiteral("W000")).page, 0);  // not moved as a whole
+        QCOMPARE(pages.locate(QStringLiteral("W299")).page, 1);
+        int firstOnNext = -1;
+        for (int i = 0; i < 300 && firstOnNext < 0; ++i) {
+            if (pages.locate(QStringLiteral("W%1").arg(i, 3, 10, QLatin1Char('0'))).page == 1)
+                firstOnNext = i;
+        }
+        const auto top = pages.locate(QStringLiteral("W%1").arg(firstOnNext, 3, 10, QLatin1Char('0')));
+        QVERIFY(qAbs(top.twips.y() - doc.pageSetup().marginTop) < 20);
+        QVERIFY(qAbs(top.twips.x() - doc.pageSetup().marginLeft) < 20);  // no first-line indent, no gap
+        const auto before = pages.locate(QStringLiteral("W%1").arg(firstOnNext - 1, 3, 10, QLatin1Char('0')));
+        QVERIFY(before.twips.y() + 240 <= doc.pageSetup().paperHeight - doc.pageSetup().marginBottom + 20);
+        // the document itself is one paragraph still
+        QCOMPARE(doc.body()->blockCount(), 61);
+    }
+
     void pdfA()
     {
         Document doc;
