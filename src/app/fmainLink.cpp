@@ -1,0 +1,6 @@
+#include "app/fmain.h"
+
+std::unique_ptr<TMainDataLink> CreateProgramDataLink()
+{
+    return nullptr;
+}
