@@ -100,7 +100,7 @@ TfrmMain::TfrmMain(std::unique_ptr<TMainDataLink> link, QWidget *parent)
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(gProg ? gProg->PName : ZLProgName());
     setMinimumSize(740, 640);
-    resize(1019, 724);
+    resize(1019, 680);
     ui::ensureIconTheme();
     setStyleSheet(QString::fromLatin1(kSheetStyle));
 

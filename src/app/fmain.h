@@ -54,7 +54,7 @@ public:
         QDate zeugnisausgabe;
     };
     virtual School school() const = 0;
-    // Feature switches and read-only state go into the view input.
+    // The database's feature switches go into the view input.
     virtual void fillSwitches(TMainViewInput &in) const = 0;
     virtual QString sessionKind() const = 0;
     virtual QString serverAddress() const { return {}; }
