@@ -70,6 +70,16 @@ public:
 // The program's link to the data module; nullptr while the program has none.
 std::unique_ptr<TMainDataLink> CreateProgramDataLink();
 
+// Entry points of the user settings and the school record, which their own
+// parts provide: read at creation, written at closing, the school shown on the
+// sheets. Unset: nothing is read or written, the school shows the current half-year only.
+struct TMainSettingsHooks {
+    std::function<void()> load;
+    std::function<void()> save;
+    std::function<TMainDataLink::School()> school;
+};
+TMainSettingsHooks &MainSettingsHooks();
+
 class TfrmMain : public QMainWindow {
     Q_OBJECT
 public:

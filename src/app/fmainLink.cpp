@@ -1,6 +1,97 @@
 #include "app/fmain.h"
 
+#include "app/Data.h"
+#include "app/DataRecords.h"
+#include "app/ZLEinstellungen.h"
+#include "app/ZLProg.h"
+#include "app/fDBSelect.h"
+#include "app/fZLDBServerLoginDaten.h"
+#include "platform/os/Clock.h"
+
+TMainSettingsHooks &MainSettingsHooks()
+{
+    static TMainSettingsHooks hooks;
+    return hooks;
+}
+
+namespace {
+
+// The main window's view of the data module, the settings store and the school.
+class TDataModuleLink : public TMainDataLink {
+public:
+    TDataModuleLink()
+    {
+        InstallDBChoiceWindows();
+        if (!dmData->DatencheckSchueler)
+            dmData->DatencheckSchueler = [](db::Params &row) { DBDatencheckSchueler(row); };
+    }
+
+    db::Connection *connection() const override { return gProg->DBOpen ? dmData->Connection() : nullptr; }
+    bool select() override { return dmData->DBSelect(); }
+    bool openLast() override
+    {
+        if (gProg->FAFileName.isEmpty())
+            gProg->FAFileName = gProg->FDataBase;
+        dmData->DBOpen(false);
+        return gProg->DBOpen;
+    }
+    void close() override { dmData->DBClose(); }
+    bool autoBackup() override { return dmData->DBAutoBackup(); }
+    void forget() override
+    {
+        gProg->Password.clear();
+        gProg->FAFileName.clear();
+        gProg->FDataBase.clear();
+        gProg->PWAdminTMP.clear();
+        DBConnection.Kind = QStringLiteral("L");
+    }
+    void loadUserSettings() override
+    {
+        if (MainSettingsHooks().load)
+            MainSettingsHooks().load();
+    }
+    void saveUserSettings() override
+    {
+        if (MainSettingsHooks().save)
+            MainSettingsHooks().save();
+    }
+    School school() const override
+    {
+        School s;
+        if (MainSettingsHooks().school)
+            return MainSettingsHooks().school();
+        const auto [schuljahr, halbjahr] =
+            dmData->AktuellesHalbjahr ? dmData->AktuellesHalbjahr() : SchuljahrHalbjahrOf(os::Clock::today());
+        s.schuljahr = schuljahr;
+        s.halbjahr = halbjahr;
+        return s;
+    }
+    void fillSwitches(TMainViewInput &in) const override
+    {
+        if (!gOptions)
+            return;
+        auto on = [](const char *key) { return gOptions->ReadDBBool(QStringLiteral("PROGRAMM"), QLatin1String(key), false); };
+        in.datenaustauschAus = on("DatenaustauschAUS");
+        in.schulempfehlungAus = on("SchulempfehlungAUS");
+        in.fehlzeitenVWAus = on("FehlzeitenVWAUS");
+        in.formularBearbeitenAus = on("FormularBearbeitenAUS");
+        in.notensammlungAus = on("NotensammlungAUS");
+        in.schuelerRO = on("SchuelerRO");
+    }
+    QString sessionKind() const override { return SessionKind(); }
+    QString serverAddress() const override { return DBConnection.Server; }
+    QString serverDatabase() const override { return DBConnection.DataBase; }
+    QString databaseFolder() const override { return dmData->GetDBDir(); }
+    QString pupilIndex() const override { return dmData->IndexSchueler; }
+    QString pupilOrderBy() const override { return dmData->SchuelerOrderBy; }
+    QString indexSetting() const override { return dmData->IndexSchueler; }
+};
+
+}  // namespace
+
 std::unique_ptr<TMainDataLink> CreateProgramDataLink()
 {
-    return nullptr;
+    if (!dmData)
+        return nullptr;
+    return std::make_unique<TDataModuleLink>();
 }
