@@ -2,6 +2,7 @@
 
 #include "app/Data.h"
 #include "app/ZLDialogParts.h"
+#include "app/Progini.h"
 #include "app/ZLProg.h"
 #include "app/fZLDBServerLoginDaten.h"
 #include "platform/ui/Icons.h"
@@ -18,7 +19,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
-#include <QSettings>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -26,15 +26,12 @@ namespace {
 
 bool serverOffered()
 {
-    if (!gProg)
-        return false;
-    return gProg->OpenUserSettings()->value(QStringLiteral("Programm/ZLSDBSVR"), false).toBool();
+    return UserSettings.ZLSDBSVR;
 }
 
 void setServerOffered(bool on)
 {
-    if (gProg)
-        gProg->OpenUserSettings()->setValue(QStringLiteral("Programm/ZLSDBSVR"), on);
+    UserSettings.ZLSDBSVR = on;
 }
 
 QPushButton *button(QWidget *parent, const QString &name, const QString &text, const QString &hint = QString())

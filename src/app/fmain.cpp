@@ -139,13 +139,9 @@ TfrmMain::TfrmMain(std::unique_ptr<TMainDataLink> link, QWidget *parent)
     }
     RestoreWindowPlacement(this, TZLProg::WindowPlacementKey());
     RefreshView();
-    if (FLink) {
-        try {
-            FLink->loadUserSettings();
-        } catch (const std::exception &e) {
-            ShowMessageDialog(this, QStringLiteral("Fehler: FC 1"), MsgText(QString::fromUtf8(e.what())), QStringLiteral("W"));
-        }
-    }
+    if (FLink && !FLink->loadUserSettings())
+        ShowMessageDialog(this, QStringLiteral("Fehler: FC 1"),
+                          QStringLiteral("Die Benutzereinstellungen konnten nicht gelesen werden."), QStringLiteral("W"));
     RefreshView();
 
     // At most once in ten days, and only when the update command exists.
@@ -1202,7 +1198,9 @@ void TfrmMain::closeEvent(QCloseEvent *event)
             afterClosing();
             FLink->close();
             RefreshView();
-            FLink->saveUserSettings();
+            if (!FLink->saveUserSettings())
+                ShowMessageDialog(this, QStringLiteral("Fehler"),
+                                  QStringLiteral("Die Benutzereinstellungen konnten nicht gespeichert werden."), QStringLiteral("W"));
         }
         SaveWindowPlacement(this, TZLProg::WindowPlacementKey());
     } catch (...) {

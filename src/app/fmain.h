@@ -41,9 +41,10 @@ public:
     virtual bool autoBackup() = 0;
     // After "Schule schließen": no last database, no password, next opening local.
     virtual void forget() = 0;
-    // The user settings: read when the window is created, written when it closes.
-    virtual void loadUserSettings() = 0;
-    virtual void saveUserSettings() = 0;
+    // The user settings: read when the window is created, written when it
+    // closes; false when the store could not be read or written.
+    virtual bool loadUserSettings() = 0;
+    virtual bool saveUserSettings() = 0;
 
     struct School {
         QString groupWord = QStringLiteral("Klasse");
@@ -70,15 +71,9 @@ public:
 // The program's link to the data module; nullptr while the program has none.
 std::unique_ptr<TMainDataLink> CreateProgramDataLink();
 
-// Entry points of the user settings and the school record, which their own
-// parts provide: read at creation, written at closing, the school shown on the
-// sheets. Unset: nothing is read or written, the school shows the current half-year only.
-struct TMainSettingsHooks {
-    std::function<void()> load;
-    std::function<void()> save;
-    std::function<TMainDataLink::School()> school;
-};
-TMainSettingsHooks &MainSettingsHooks();
+// Entry point of the school record, which its own part provides: the school
+// shown on the sheets. Unset: the sheets show the current half-year only.
+std::function<TMainDataLink::School()> &MainSchoolSource();
 
 class TfrmMain : public QMainWindow {
     Q_OBJECT

@@ -2,16 +2,16 @@
 
 #include "app/Data.h"
 #include "app/DataRecords.h"
-#include "app/ZLEinstellungen.h"
+#include "app/Progini.h"
 #include "app/ZLProg.h"
 #include "app/fDBSelect.h"
 #include "app/fZLDBServerLoginDaten.h"
 #include "platform/os/Clock.h"
 
-TMainSettingsHooks &MainSettingsHooks()
+std::function<TMainDataLink::School()> &MainSchoolSource()
 {
-    static TMainSettingsHooks hooks;
-    return hooks;
+    static std::function<TMainDataLink::School()> source;
+    return source;
 }
 
 namespace {
@@ -21,6 +21,7 @@ class TDataModuleLink : public TMainDataLink {
 public:
     TDataModuleLink()
     {
+        ConnectDataModule(*dmData);
         InstallDBChoiceWindows();
         if (!dmData->DatencheckSchueler)
             dmData->DatencheckSchueler = [](db::Params &row) { DBDatencheckSchueler(row); };
@@ -45,21 +46,17 @@ public:
         gProg->PWAdminTMP.clear();
         DBConnection.Kind = QStringLiteral("L");
     }
-    void loadUserSettings() override
+    bool loadUserSettings() override
     {
-        if (MainSettingsHooks().load)
-            MainSettingsHooks().load();
+        SetProofDir();
+        return LoadProgSettings();
     }
-    void saveUserSettings() override
-    {
-        if (MainSettingsHooks().save)
-            MainSettingsHooks().save();
-    }
+    bool saveUserSettings() override { return SaveProgSettings(); }
     School school() const override
     {
+        if (MainSchoolSource())
+            return MainSchoolSource()();
         School s;
-        if (MainSettingsHooks().school)
-            return MainSettingsHooks().school();
         const auto [schuljahr, halbjahr] =
             dmData->AktuellesHalbjahr ? dmData->AktuellesHalbjahr() : SchuljahrHalbjahrOf(os::Clock::today());
         s.schuljahr = schuljahr;
@@ -68,15 +65,13 @@ public:
     }
     void fillSwitches(TMainViewInput &in) const override
     {
-        if (!gOptions)
-            return;
-        auto on = [](const char *key) { return gOptions->ReadDBBool(QStringLiteral("PROGRAMM"), QLatin1String(key), false); };
-        in.datenaustauschAus = on("DatenaustauschAUS");
-        in.schulempfehlungAus = on("SchulempfehlungAUS");
-        in.fehlzeitenVWAus = on("FehlzeitenVWAUS");
-        in.formularBearbeitenAus = on("FormularBearbeitenAUS");
-        in.notensammlungAus = on("NotensammlungAUS");
-        in.schuelerRO = on("SchuelerRO");
+        const TDatabaseSettings &d = DatabaseSettings;
+        in.datenaustauschAus = d.DatenaustauschAUS;
+        in.schulempfehlungAus = d.SchulempfehlungAUS;
+        in.fehlzeitenVWAus = d.FehlzeitenVWAUS;
+        in.formularBearbeitenAus = d.FormularBearbeitenAUS;
+        in.notensammlungAus = d.NotensammlungAUS;
+        in.schuelerRO = d.SchuelerRO;
     }
     QString sessionKind() const override { return SessionKind(); }
     QString serverAddress() const override { return DBConnection.Server; }
@@ -84,7 +79,7 @@ public:
     QString databaseFolder() const override { return dmData->GetDBDir(); }
     QString pupilIndex() const override { return dmData->IndexSchueler; }
     QString pupilOrderBy() const override { return dmData->SchuelerOrderBy; }
-    QString indexSetting() const override { return dmData->IndexSchueler; }
+    QString indexSetting() const override { return UserSettings.IndexSchueler; }
 };
 
 }  // namespace

@@ -39,8 +39,12 @@ public:
     void close() override;
     bool autoBackup() override;
     void forget() override;
-    void loadUserSettings() override {}
-    void saveUserSettings() override { ++savedSettings; }
+    bool loadUserSettings() override { return true; }
+    bool saveUserSettings() override
+    {
+        ++savedSettings;
+        return true;
+    }
     School school() const override { return schoolData; }
     void fillSwitches(TMainViewInput &in) const override;
     QString sessionKind() const override { return QStringLiteral("L"); }

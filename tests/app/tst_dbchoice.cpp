@@ -9,7 +9,10 @@
 #include "app/fmain.h"
 #include "app/fmainGrids.h"
 #include "platform/ui/Ribbon.h"
+#include "platform/os/Clock.h"
 #include "support/SchoolDatabase.h"
+
+#include <QSettings>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -146,9 +149,11 @@ private Q_SLOTS:
         SchoolDatabase school;
         QVERIFY(school.isOpen());
         addPupils(school.db(), {"5a", "5a", "5b", "<AB>"});
-        TfrmMain w;
+        const QString dataDir = gProg->FDataDir;
+        TfrmMain w;  // reads the user settings: the test's own store knows no data folder and no last database
         w.show();
-        QCOMPARE(w.DataLink().connection(), &school.db());
+        gProg->FDataDir = dataDir;
+        gProg->FDataBase = school.name();
         w.lbLastFileNameClick();  // opens the database again and sets up the view
         QVERIFY(w.DataLink().connection());
         QCOMPARE(w.windowTitle(), QStringLiteral(" ") + gProg->PName + QStringLiteral(" - [Testschule]"));
@@ -203,6 +208,8 @@ private Q_SLOTS:
         gProg->AutoBackup = false;
         QVERIFY(w.close());
         QVERIFY(!gProg->DBOpen);
+        QCOMPARE(gProg->OpenUserSettings()->value(QStringLiteral("Programm/DatumLS")).toString(),
+                 os::Clock::today().toString(QStringLiteral("dd.MM.yyyy")));
     }
 };
 
