@@ -1,5 +1,6 @@
 #include "app/DataRecords.h"
 
+#include "app/ZLEinstellungen.h"
 #include "app/ZLFiles.h"
 #include "app/ZLProg.h"
 
@@ -457,4 +458,21 @@ void DBDatencheckSchueler(db::Params &row)
         row.insert(QStringLiteral("NV"), false);
         row.insert(QStringLiteral("Versetzungsvermerk"), QString());
     }
+}
+
+// ------------------------------------------------------------ default templates
+
+QString GetZeugnisformularVorgabe(const QString &klasse)
+{
+    if (klasse.isEmpty() || !gOptions)
+        return {};
+    const QString path = gOptions->ReadDBString(QStringLiteral("ZFORMULAR"), klasse, QString());
+    return path.isEmpty() ? gOptions->ReadDBString(QStringLiteral("ZFOMULAR"), klasse, QString()) : path;
+}
+
+bool SetZeugnisformularVorgabe(const QString &klasse, const QString &path)
+{
+    if (gOptions)
+        gOptions->WriteDBString(QStringLiteral("ZFORMULAR"), klasse, path);
+    return true;
 }

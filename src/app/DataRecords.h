@@ -105,3 +105,8 @@ struct TSchuelerVorgaben {
 };
 void DBVorgabedatenSchueler(db::Params &row, const TSchuelerVorgaben &vorgaben);
 void DBDatencheckSchueler(db::Params &row);
+
+// --- default report-card template of a class (settings store, category ZFORMULAR)
+// The template path stored for the class; an older spelling of the category is read too.
+QString GetZeugnisformularVorgabe(const QString &klasse);
+bool SetZeugnisformularVorgabe(const QString &klasse, const QString &path);

@@ -27,7 +27,6 @@
 #include <QStatusBar>
 #include <QTableView>
 #include <QToolButton>
-#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace {
@@ -131,12 +130,13 @@ TfrmMain::TfrmMain(std::unique_ptr<TMainDataLink> link, QWidget *parent)
 
     // Exceptions that reach the event loop end up here.
     KvApplication::setExceptionHandler([this](std::exception_ptr e) { AppException(e); });
-    QToolTip::showText({}, {});  // hints stay for their full time; the style decides the delay
     if (gProg) {
         findChild<QLabel *>(QStringLiteral("lbHilfeProgVersion"))
             ->setText(gProg->PName + QStringLiteral("  (Version ") + gProg->PVersion + QLatin1Char(')'));
         findChild<QLabel *>(QStringLiteral("lbHilfeOSName"))->setText(gProg->POSName);
     }
+    for (QWidget *child : findChildren<QWidget *>())
+        child->setToolTipDuration(9000);
     RestoreWindowPlacement(this, TZLProg::WindowPlacementKey());
     RefreshView();
     if (FLink && !FLink->loadUserSettings())
@@ -441,6 +441,35 @@ void TfrmMain::buildRibbon()
     markItem(QStringLiteral("acMarkDSAll"), QStringLiteral("Alle Einträge markieren [M]"), &TfrmMain::acMarkDSAllExecute);
     markItem(QStringLiteral("acMarkDSAllClear"), QStringLiteral("Alle Markierungen [M] entfernen"),
              &TfrmMain::acMarkDSAllClearExecute);
+    FMarkMenu->addSeparator();
+    for (const auto &[itemName, text] : std::initializer_list<std::pair<const char *, const char *>>{
+             {"pmnuPrintMarkSet", "Druckmarkierung setzen/entfernen"},
+             {"pmnuSchuelerLock", "Schüler sperren/freigeben"},
+             {"pmnuSchuelerLockAll", "Alle Schüler sperren"},
+             {"pmnuSchuelerUnlockAll", "Alle Schüler freigeben"},
+             {"pmnuZLock", "Zeugnis sperren/freigeben"},
+             {"pmnuZLockAll", "Alle Zeugnisse sperren"},
+             {"pmnuZUnlockAll", "Alle Zeugnisse freigeben"},
+             {"", ""},
+             {"pmnuPrintSchuelerliste", "Schülerliste drucken"},
+             {"pmnuPrintZeugnisliste", "Zeugnisliste drucken"}}) {
+        if (!*itemName) {
+            FMarkMenu->addSeparator();
+            continue;
+        }
+        QAction *a = FMarkMenu->addAction(QString::fromUtf8(text));
+        a->setObjectName(QLatin1String(itemName));
+        a->setEnabled(HasCommand(a->objectName()));
+        connect(a, &QAction::triggered, this, [this, n = a->objectName()] { runCommand(n); });
+    }
+    // Pupil items on the pupil sheet, report-card items elsewhere.
+    connect(FMarkMenu, &QMenu::aboutToShow, this, [this] {
+        const bool pupils = isSchuelerSheet();
+        for (const char *n : {"pmnuSchuelerLock", "pmnuSchuelerLockAll", "pmnuSchuelerUnlockAll"})
+            FMarkMenu->findChild<QAction *>(QLatin1String(n))->setVisible(pupils);
+        for (const char *n : {"pmnuZLock", "pmnuZLockAll", "pmnuZUnlockAll", "pmnuPrintMarkSet"})
+            FMarkMenu->findChild<QAction *>(QLatin1String(n))->setVisible(!pupils);
+    });
 }
 
 QTableView *TfrmMain::buildGrid(const QString &name, TRecordGridModel *model)

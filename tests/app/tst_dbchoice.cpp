@@ -2,6 +2,8 @@
 // databases through the data module.
 
 #include "app/Data.h"
+#include "app/DataRecords.h"
+#include "app/ZLEinstellungen.h"
 #include "app/ZLApplication.h"
 #include "app/ZLProg.h"
 #include "app/fDBSelect.h"
@@ -123,6 +125,17 @@ private Q_SLOTS:
         QVERIFY(dialog.execute(QStringLiteral("Vorgabe")));
         QVERIFY(!dialog.edName->isEnabled());
         QCOMPARE(dialog.Bundesland(), QStringLiteral("--"));
+    }
+
+    void templateOfClass()
+    {
+        SchoolDatabase school;
+        QVERIFY(school.isOpen());
+        gOptions->WriteDBString(QStringLiteral("ZFOMULAR"), QStringLiteral("5a"), QStringLiteral("alt.kvz"));
+        QCOMPARE(GetZeugnisformularVorgabe(QStringLiteral("5a")), QStringLiteral("alt.kvz"));
+        QVERIFY(SetZeugnisformularVorgabe(QStringLiteral("5a"), QStringLiteral("Zeugnis NI/neu.kvz")));
+        QCOMPARE(GetZeugnisformularVorgabe(QStringLiteral("5a")), QStringLiteral("Zeugnis NI/neu.kvz"));
+        QCOMPARE(GetZeugnisformularVorgabe(QString()), QString());
     }
 
     void emptyDataFolderGetsSampleSchool()
