@@ -151,7 +151,7 @@ int AnzahlZeugnisseSJHJKlasse(db::Connection &c, const QString &schuljahr, int h
 QStringList SetKlassenMitZeugnis(db::Connection &c, const QString &schuljahr, int halbjahr)
 {
     QSqlQuery q = c.query(QStringLiteral("SELECT MIN(Stufe) AS Stufe, Klasse FROM Zeugnisse WHERE Schuljahr = :Schuljahr "
-                                         "AND Halbjahr = :Halbjahr GROUP BY Klasse ORDER BY MIN(Stufe), Klasse"),
+                                         "AND Halbjahr = :Halbjahr GROUP BY Klasse ORDER BY MIN(Stufe), COALESCE(Klasse, '')"),
                           {{QStringLiteral("Schuljahr"), schuljahr}, {QStringLiteral("Halbjahr"), halbjahr}});
     QStringList list;
     while (q.next())

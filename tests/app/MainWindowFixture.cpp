@@ -1,64 +1,18 @@
 #include "app/MainWindowFixture.h"
 
 #include "app/ZLProg.h"
+#include "app/fZLDBServerLoginDaten.h"
 #include "platform/db/Schema.h"
 
 #include <QDir>
 
 namespace kvtest {
 
-static const char *kTables = R"(
-TABLE Schueler 7.5 Schueler
-COLUMN ID AUTOINC
-COLUMN GUID GUID
-COLUMN SNR INTEGER
-COLUMN M BOOLEAN
-COLUMN MLock BOOLEAN
-COLUMN Name VARCHAR(60)
-COLUMN Vorname VARCHAR(60)
-COLUMN Geschlecht VARCHAR(1)
-COLUMN Geburtsdatum DATE
-COLUMN Schulform VARCHAR(16)
-COLUMN Stufe INTEGER
-COLUMN Klasse VARCHAR(25)
-COLUMN NV BOOLEAN
-COLUMN Schulempfehlung VARCHAR(10)
-COLUMN Abschluss VARCHAR(4)
-INDEX ixName Name, Vorname
-INDEX ixKlasse Stufe, Klasse, Name, Vorname
-TABLE Zeugnisse 7.5 Zeugnisse
-COLUMN ID AUTOINC
-COLUMN M BOOLEAN
-COLUMN MDruck BOOLEAN
-COLUMN MLock BOOLEAN
-COLUMN SchuelerID INTEGER
-COLUMN SchuelerNr VARCHAR(20)
-COLUMN Name VARCHAR(40)
-COLUMN Vorname VARCHAR(40)
-COLUMN Geschlecht VARCHAR(1)
-COLUMN Geburtsdatum DATE
-COLUMN Schuljahr VARCHAR(9)
-COLUMN Halbjahr INTEGER
-COLUMN Schulform VARCHAR(16)
-COLUMN Stufe INTEGER
-COLUMN Klasse VARCHAR(25)
-COLUMN Formulartyp VARCHAR(6)
-COLUMN Zeugnisdaten BLOB
-COLUMN NV BOOLEAN
-INDEX ixName Name, Vorname
-INDEX ixSchueler SchuelerID
-TABLE Fehlzeiten 7.5 Fehlzeiten
-COLUMN ID AUTOINC
-COLUMN SchuelerID INTEGER
-COLUMN Datum DATE
-TABLE PGruppen_MB 1.0 Gruppen
-COLUMN GID INTEGER
-COLUMN PID INTEGER
-)";
+
 
 void createMainWindowTables(db::Connection &c)
 {
-    for (const db::TableDef &t : db::parseTableScript(QString::fromLatin1(kTables)))
+    for (const db::TableDef &t : AllTableDefinitions())
         db::createTable(c, t);
 }
 

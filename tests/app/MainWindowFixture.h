@@ -1,7 +1,6 @@
 #pragma once
-// A school database for main-window tests and the main-window benchmark: the
-// pupil and report-card tables with the columns the grids show, filled with a
-// synthetic school, and a data link over it.
+// A school database for main-window tests: the school tables in an unencrypted
+// file, filled with a synthetic school, and a data link over it.
 
 #include "app/fmain.h"
 #include "platform/db/Connection.h"
@@ -11,7 +10,7 @@
 
 namespace kvtest {
 
-// Creates the tables the main window reads (when missing).
+// Creates the school database's tables (when missing).
 void createMainWindowTables(db::Connection &c);
 // pupils spread over classes "5a", "5b", ... (classes per level 4, levels 5 to 10 and
 // more as needed), a few leavers "<AB>", one report card per pupil and half-year of 2023/2024.

@@ -1,51 +1,10 @@
 #include "app/DataRecords.h"
-#include "platform/db/Schema.h"
+#include "app/MainWindowFixture.h"
+#include "app/ZLSuchfilter.h"
 #include "support/ProgramGlobals.h"
+#include "support/SchoolDatabase.h"
 
 #include <QSqlQuery>
-
-// The columns these services touch, in the neutral table-script form.
-static const char *kScript = R"(
-TABLE Schueler 7.5 Schueler
-COLUMN ID AUTOINC
-COLUMN SNR INTEGER
-COLUMN M BOOLEAN
-COLUMN MLock BOOLEAN
-COLUMN Name VARCHAR(60)
-COLUMN Vorname VARCHAR(60)
-COLUMN Klasse VARCHAR(25)
-COLUMN Stufe INTEGER
-TABLE Zeugnisse 7.5 Zeugnisse
-COLUMN ID AUTOINC
-COLUMN M BOOLEAN
-COLUMN MDruck BOOLEAN
-COLUMN MLock BOOLEAN
-COLUMN SchuelerID INTEGER
-COLUMN SchuelerNr VARCHAR(20)
-COLUMN Name VARCHAR(40)
-COLUMN Schuljahr VARCHAR(9)
-COLUMN Halbjahr INTEGER
-COLUMN Stufe INTEGER
-COLUMN Klasse VARCHAR(25)
-COLUMN Formulartyp VARCHAR(6)
-COLUMN Zeugnisdaten BLOB
-TABLE Fehlzeiten 7.5 Fehlzeiten
-COLUMN ID AUTOINC
-COLUMN SchuelerID INTEGER
-COLUMN Datum DATE
-COLUMN FTG_E FLOAT
-COLUMN FTG_UE FLOAT
-COLUMN FST_E FLOAT
-COLUMN FST_UE FLOAT
-COLUMN VSP_E FLOAT
-COLUMN VSP_UE FLOAT
-TABLE PGruppen_MB 1.0 Gruppen
-COLUMN GID INTEGER
-COLUMN PID INTEGER
-TABLE Dokumente 1.1 Dokumente
-COLUMN ID AUTOINC
-COLUMN PID INTEGER
-)";
 
 class TestDataRecords : public QObject {
     Q_OBJECT
@@ -75,8 +34,7 @@ private Q_SLOTS:
         kvtest::presenter().clear();
         m_globals = std::make_unique<kvtest::ProgramGlobals>();
         m_db = db::Connection::openPlainFile(m_globals->folder().file(QStringLiteral("s.db")));
-        for (const db::TableDef &t : db::parseTableScript(QString::fromLatin1(kScript)))
-            db::createTable(c(), t);
+        kvtest::createMainWindowTables(c());
     }
     void cleanup()
     {
@@ -273,5 +231,70 @@ private Q_SLOTS:
     }
 };
 
-KV_TEST_MAIN(TestDataRecords)
+// The statements of these services on both engines, through the data module's
+// own school database.
+class TestDataRecordsEngines : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void sameResults_data() { kvtest::addEngineRows(); }
+    void sameResults()
+    {
+        KV_ENGINE_ROW();
+        kvtest::presenter().clear();
+        kvtest::SchoolDatabase school(kvtest::serverRow() ? kvtest::SchoolDatabase::Where::Server
+                                                          : kvtest::SchoolDatabase::Where::Local);
+        QVERIFY(school.isOpen());
+        db::Connection &c = school.db();
+        auto pupil = [&c](const QString &name, const QVariant &klasse, int stufe, int snr) {
+            return int(c.insert(QStringLiteral("INSERT INTO Schueler (GUID, Name, Vorname, Klasse, Stufe, SNR) "
+                                               "VALUES (:g, :n, 'V', :k, :s, :snr)"),
+                                {{QStringLiteral("g"), name}, {QStringLiteral("n"), name}, {QStringLiteral("k"), klasse},
+                                 {QStringLiteral("s"), stufe}, {QStringLiteral("snr"), snr}}));
+        };
+        auto card = [&c](int sid, const QVariant &klasse, int stufe) {
+            return int(c.insert(QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, Schuljahr, Halbjahr, Klasse, Stufe) "
+                                               "VALUES (:s, '2023/2024', 1, :k, :st)"),
+                                {{QStringLiteral("s"), sid}, {QStringLiteral("k"), klasse}, {QStringLiteral("st"), stufe}}));
+        };
+        const int a = pupil(QStringLiteral("Müller"), QStringLiteral("10a"), 10, 5);
+        const int b = pupil(QStringLiteral("Meier"), QStringLiteral("5b"), 5, 0);
+        const int z = card(a, QStringLiteral("10a"), 10);
+        card(b, QStringLiteral("5b"), 5);
+        card(b, QVariant(), 5);
+        c.exec(QStringLiteral("INSERT INTO Fehlzeiten (SchuelerID, Datum, FTG_E) VALUES (:s, :d, 1.5)"),
+               {{QStringLiteral("s"), a}, {QStringLiteral("d"), QDate(2024, 1, 31)}});
+        c.exec(QStringLiteral("INSERT INTO Fehlzeiten (SchuelerID, Datum, FTG_E) VALUES (:s, :d, 1.0)"),
+               {{QStringLiteral("s"), a}, {QStringLiteral("d"), QDate(2024, 2, 1)}});
+
+        QCOMPARE(SetKlassenMitZeugnis(c, QStringLiteral("2023/2024"), 1), (QStringList{QString(), "5b", "10a"}));
+        QCOMPARE(ListZeugnisseCount(c, QStringLiteral("2023/2024"), 1, QString()), 1);
+        QCOMPARE(ListZeugnisseCount(c, QStringLiteral("2023/2024"), 1, QStringLiteral("<Alle>")), 3);
+        QCOMPARE(ZeugnisTogglePrintmarkierung(c, z), 1);
+        QCOMPARE(c.scalar(QStringLiteral("SELECT MDruck FROM Zeugnisse WHERE ID = :z"), {{QStringLiteral("z"), z}}).toInt(), 1);
+        QCOMPARE(DSLockKlasse(c, QStringLiteral("Schueler"), QStringLiteral("<ALLE>"), true), 2);
+        ZeugnisseUpdateSNR(c);
+        QCOMPARE(c.scalar(QStringLiteral("SELECT SchuelerNr FROM Zeugnisse WHERE ID = :z"), {{QStringLiteral("z"), z}}).toString(),
+                 QStringLiteral("5"));
+        QCOMPARE(FehlzeitenSumme(c, a, QDate(2024, 1, 1), QDate(2024, 1, 31)).FTGE, 2);
+
+        const TSuchfilterSQL f = SchuelerSuchfilterSQL(QStringLiteral("Müll"), QStringLiteral("WHERE"));
+        QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM Schueler ") + f.sql, f.params).toInt(), 1);
+
+        QVERIFY(SchuelerDelSID(c, AlleSchueler));
+        QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM Zeugnisse")).toInt(), 0);
+        QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM Fehlzeiten")).toInt(), 0);
+        QCOMPARE(kvtest::presenter().messageCount(), 0);
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    kvtest::prepareProcess();
+    QApplication app(argc, argv);
+    kvtest::prepareApplication();
+    TestDataRecords records;
+    TestDataRecordsEngines engines;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&records, argc, argv) | QTest::qExec(&engines, argc, argv);
+}
 #include "tst_datarecords.moc"
