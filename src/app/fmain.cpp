@@ -1018,7 +1018,8 @@ void TfrmMain::FillKlassenListen(bool reset)
     };
     try {
         QStringList classes;
-        QSqlQuery q = c->query(QStringLiteral("SELECT DISTINCT Klasse FROM Schueler WHERE COALESCE(Klasse, '') <> '' ORDER BY Klasse"));
+        QSqlQuery q = c->query(QStringLiteral("SELECT DISTINCT Klasse FROM Schueler WHERE COALESCE(Klasse, '') <> '' ORDER BY ") +
+                               c->dialect().germanOrder(QStringLiteral("Klasse")));
         while (q.next())
             classes << q.value(0).toString();
         fill(FKlasseSchueler, classes, !reset);
@@ -1079,10 +1080,12 @@ void TfrmMain::acDBSelectExecute()
         return;
     FRibbon->setCurrentPage(mainpage::Schule);
     closeNonModalWindows(this);
-    afterClosing();
+    // A cancelled choice leaves the open school as it was.
     const bool open = FLink->select();
     if (open)
         afterOpening();
+    else if (!FLink->connection())
+        afterClosing();
     QApplication::restoreOverrideCursor();
     RefreshView();
 }

@@ -179,6 +179,12 @@ private Q_SLOTS:
         QCOMPARE(w->SchuelerModel()->rowCount(), 30);
         QCOMPARE(w->findChild<QComboBox *>(QStringLiteral("cbKlasseSchueler"))->currentText(), QStringLiteral("<Alle>"));
 
+        // A cancelled choice keeps the school and its lists.
+        link->chooser = [] { return QString(); };
+        w->acDBSelectExecute();
+        QCOMPARE(w->SchuelerModel()->rowCount(), 30);
+        QVERIFY(!w->findChild<QTableView *>(QStringLiteral("dbgDaten"))->isHidden());
+
         // "Schule schließen": start page without a last database.
         w->mnuMainMenuItems2Click();
         QCOMPARE(sheet(*w), QStringLiteral("tbsStart"));
