@@ -6,6 +6,7 @@
 #include "app/fZLDBServerLoginDaten.h"
 #include "app/ZLFiles.h"
 #include "app/ZLProg.h"
+#include "app/Progini.h"
 #include "app/ZLSplash.h"
 #include "app/ZLText.h"
 #include "app/fmain.h"
@@ -89,7 +90,11 @@ void freeOptions()
     gOptions = nullptr;
 }
 
-void createDataModule() { dmData = new TdmData; }
+void createDataModule()
+{
+    dmData = new TdmData;
+    ConnectDataModule(*dmData);
+}
 void freeDataModule()
 {
     delete dmData;
