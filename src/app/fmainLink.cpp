@@ -21,7 +21,6 @@ class TDataModuleLink : public TMainDataLink {
 public:
     TDataModuleLink()
     {
-        ConnectDataModule(*dmData);
         InstallDBChoiceWindows();
         if (!dmData->DatencheckSchueler)
             dmData->DatencheckSchueler = [](db::Params &row) { DBDatencheckSchueler(row); };
