@@ -47,6 +47,10 @@ TAppErrorBox ClassifyException(std::exception_ptr error)
 KvApplication::KvApplication(int &argc, char **argv)
     : QApplication(argc, argv)
 {
+    // The program's windows are laid out for Arial 9 pt; on Linux its metric twin stands in.
+    QFont font(QStringLiteral("Arial"), 9);
+    font.setStyleHint(QFont::SansSerif);
+    setFont(font);
 }
 
 bool KvApplication::notify(QObject *receiver, QEvent *event)

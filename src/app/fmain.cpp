@@ -410,8 +410,13 @@ void TfrmMain::buildRibbon()
                 QToolButton *button = group->addButton(QLatin1String(b.name), QString::fromUtf8(b.text), QLatin1String(b.icon), b.menu);
                 if (*b.hintTitle)
                     ui::setRichHint(button, QString::fromUtf8(b.hintTitle), QString::fromUtf8(b.hintNotes).split(QLatin1Char('\n')));
-                if (b.menu)
+                if (b.menu) {
+                    // A menu whose commands are all still to come stays closed.
+                    const QList<QAction *> items = b.menu->actions();
+                    button->setEnabled(std::any_of(items.cbegin(), items.cend(),
+                                                   [](QAction *a) { return !a->isSeparator() && a->isEnabled(); }));
                     continue;
+                }
                 button->setEnabled(HasCommand(button->objectName()));
                 connect(button, &QToolButton::clicked, this, [this, n = button->objectName()] { runCommand(n); });
             }

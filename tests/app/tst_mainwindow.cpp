@@ -56,9 +56,12 @@ class TestMainWindow : public QObject {
     {
         // The offscreen screen is smaller than the window's designed size: render it
         // off the screen at that size.
+        QCoreApplication::processEvents();
         w.hide();
+        QCoreApplication::processEvents();
         w.resize(1019, 680);
         QCoreApplication::processEvents();
+        QCOMPARE(w.size(), QSize(1019, 680));
         const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(file);
         QVERIFY(w.grab().save(path));
         w.show();
@@ -110,6 +113,7 @@ private Q_SLOTS:
         QCOMPARE(sheet(*w), QStringLiteral("tbsSchule"));
         QCOMPARE(w->findChild<QLabel *>(QStringLiteral("lbSchulname"))->text(), QStringLiteral("Gymnasium am Stadtpark"));
         QCOMPARE(panel(*w, 4), QStringLiteral("[L]"));
+        shoot(*w, QStringLiteral("mainwindow-schule.png"));
 
         // Pupils: "<Alle>" hides the two leavers.
         w->Ribbon()->setCurrentPage(mainpage::Schueler);
