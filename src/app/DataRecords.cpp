@@ -205,6 +205,41 @@ int SetZeugnisKVZFromString(db::Connection &c, int zid, const QByteArray &data)
     });
 }
 
+TZeugnisPreviewWindow &ZeugnisPreviewWindow()
+{
+    static TZeugnisPreviewWindow window;
+    return window;
+}
+
+bool PreviewZeugnisID(db::Connection &c, int zid, const QString &titel, const QString &aufdruck)
+{
+    const QString title = titel.isEmpty() || titel.contains(QLatin1Char('<')) ? QStringLiteral("Zeugnis ") + QString::number(zid) : titel;
+    QByteArray document;
+    try {
+        document = c.scalar(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE ID = :ZID AND Formulartyp = :DocTyp"),
+                            {{QStringLiteral("ZID"), zid}, {QStringLiteral("DocTyp"), QStringLiteral("KVZ")}})
+                       .toByteArray();
+    } catch (const db::Error &) {
+        ShowMessageDialog(nullptr, QStringLiteral("Datenfehler (ZPV 100) Zeugnis ZID ") + QString::number(zid),
+                          QStringLiteral("Die Datenbankdateien sind beschädigt und konnten nicht richtig eingelesen werden.<br><br>"
+                                         "Bitte führen Sie die im Programm eingebaute Datenbank-Reparaturfunktion "
+                                         "<b>\"Datei>Datensicherung>Reparieren\"</b> aus<br>und versuchen Sie es anschließend erneut."
+                                         "<br><br>Kontrollieren Sie, ob die einzelnen Zeugnisse im Zeugnisfenster richtig angezeigt "
+                                         "werden."),
+                          QStringLiteral("I"));
+        return false;
+    }
+    if (document.isEmpty()) {
+        ShowMessageDialog(nullptr, QStringLiteral("Zeugnisvorschau"), QStringLiteral("Das ausgewählte Zeugnis kann nicht angezeigt werden."),
+                          QStringLiteral("W"));
+        return false;
+    }
+    if (!ZeugnisPreviewWindow())
+        return false;
+    ZeugnisPreviewWindow()(title, aufdruck, document);
+    return true;
+}
+
 // ------------------------------------------------------------ print marks, numbers
 
 int ZeugnisSetPrintMarkierung(db::Connection &c, int zid, bool mark)

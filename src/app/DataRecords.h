@@ -11,6 +11,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class QWidget;
 
@@ -59,6 +60,14 @@ int GetZIDFormSIDSchuljahrHalbjahr(db::Connection &c, int sid, const QString &sc
 QByteArray GetZeugnisKVZAsString(db::Connection &c, int zid);
 // Rows changed; 0 without touching the table for a negative ID or empty data, 0 after an error (box shown).
 int SetZeugnisKVZFromString(db::Connection &c, int zid, const QByteArray &data);
+
+// The preview window of stored report cards (its own part provides it):
+// title, overprint kind, document. Unset: no preview can be shown.
+using TZeugnisPreviewWindow = std::function<void(const QString &titel, const QString &aufdruck, const QByteArray &document)>;
+TZeugnisPreviewWindow &ZeugnisPreviewWindow();
+// Shows the stored report card; a title that is empty or holds "<" becomes
+// "Zeugnis " + ID. False when nothing could be shown (the reason is said).
+bool PreviewZeugnisID(db::Connection &c, int zid, const QString &titel, const QString &aufdruck);
 
 // --- print marks and pupil numbers
 int ZeugnisSetPrintMarkierung(db::Connection &c, int zid, bool mark);

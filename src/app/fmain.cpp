@@ -79,6 +79,22 @@ QPushButton *flatButton(QWidget *parent, const QString &name, const QString &tex
 
 }  // namespace
 
+TRememberedRects gWindowRects;
+
+void PlaceAtRememberedRect(QWidget *window, const TWindowRect &rect, const QWidget *mainWindow, bool keepOwnPlace)
+{
+    if (rect.Right > 0)
+        window->setGeometry(QRect(QPoint(rect.Left, rect.Top), QPoint(rect.Right, rect.Bottom)));
+    else if (!keepOwnPlace && mainWindow)
+        window->setGeometry(mainWindow->geometry());
+}
+
+void RememberRect(const QWidget *window, TWindowRect &rect)
+{
+    const QRect g = window->geometry();
+    rect = {g.left(), g.top(), g.right(), g.bottom()};
+}
+
 void TfrmMain::RegisterCommand(const QString &controlName, Command command)
 {
     commands().insert(controlName, std::move(command));

@@ -75,6 +75,24 @@ std::unique_ptr<TMainDataLink> CreateProgramDataLink();
 // shown on the sheets. Unset: the sheets show the current half-year only.
 std::function<TMainDataLink::School()> &MainSchoolSource();
 
+// A window rectangle remembered for the run; Right > 0 means one was recorded.
+struct TWindowRect {
+    int Left = 0;
+    int Top = 0;
+    int Right = 0;
+    int Bottom = 0;
+};
+// The windows that open where they were last closed: report-card window, grade
+// table, notes, conference grade overview, recommendation window.
+struct TRememberedRects {
+    TWindowRect Zeugnis, Zensurentabelle, Notizen, Zensurenuebersicht, Schulempfehlung;
+};
+extern TRememberedRects gWindowRects;
+// Places a window at its remembered rectangle, or else at the main window's
+// position and size (keepOwnPlace: the window's own default place).
+void PlaceAtRememberedRect(QWidget *window, const TWindowRect &rect, const QWidget *mainWindow, bool keepOwnPlace = false);
+void RememberRect(const QWidget *window, TWindowRect &rect);
+
 class TfrmMain : public QMainWindow {
     Q_OBJECT
 public:

@@ -97,6 +97,23 @@ private Q_SLOTS:
         QCOMPARE(count(QStringLiteral("SELECT MDruck FROM Zeugnisse")), 1);
     }
 
+    void preview()
+    {
+        const int z = card(pupil(QStringLiteral("5a")), QStringLiteral("5a"));
+        QVERIFY(!PreviewZeugnisID(c(), z, QStringLiteral("<x>"), QString()));
+        QCOMPARE(kvtest::presenter().last().instruction, QStringLiteral("Zeugnisvorschau"));
+        QCOMPARE(kvtest::presenter().last().content, QStringLiteral("Das ausgewählte Zeugnis kann nicht angezeigt werden."));
+        SetZeugnisKVZFromString(c(), z, "<doc/>");
+        QStringList shown;
+        ZeugnisPreviewWindow() = [&](const QString &title, const QString &, const QByteArray &doc) {
+            shown << title + QLatin1Char('|') + QString::fromLatin1(doc);
+        };
+        QVERIFY(PreviewZeugnisID(c(), z, QStringLiteral("<x>"), QString()));
+        QVERIFY(PreviewZeugnisID(c(), z, QStringLiteral("Anna"), QString()));
+        ZeugnisPreviewWindow() = {};
+        QCOMPARE(shown, (QStringList{QStringLiteral("Zeugnis %1|<doc/>").arg(z), QStringLiteral("Anna|<doc/>")}));
+    }
+
     void marksAndLocks()
     {
         const int a = pupil(QStringLiteral("5a"), QVariant());

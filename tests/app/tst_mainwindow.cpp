@@ -260,6 +260,23 @@ private Q_SLOTS:
         QCOMPARE(link->savedSettings, 1);
     }
 
+    void rememberedRects()
+    {
+        QWidget main, other, notes;
+        main.setGeometry(10, 20, 800, 600);
+        notes.setGeometry(5, 5, 300, 200);
+        TWindowRect rect;
+        PlaceAtRememberedRect(&other, rect, &main);
+        QCOMPARE(other.geometry(), main.geometry());
+        PlaceAtRememberedRect(&notes, rect, &main, true);
+        QCOMPARE(notes.geometry(), QRect(5, 5, 300, 200));
+        other.setGeometry(30, 40, 500, 400);
+        RememberRect(&other, rect);
+        QWidget next;
+        PlaceAtRememberedRect(&next, rect, &main);
+        QCOMPARE(next.geometry(), QRect(30, 40, 500, 400));
+    }
+
     void updateCheckRule_data()
     {
         QTest::addColumn<int>("daysAgo");
