@@ -3,6 +3,7 @@
 #include "app/ZLEinstellungen.h"
 #include "app/ZLFiles.h"
 #include "app/ZLProg.h"
+#include "records/ZLSchuleHelpers.h"
 
 #include <QUuid>
 #include <cmath>
@@ -40,17 +41,6 @@ int roundHalfEven(double value)
 {
     const double r = std::nearbyint(value);  // default rounding mode: to nearest, ties to even
     return int(r);
-}
-
-int stufeFromKlasse(const QString &klasse)
-{
-    bool ok = false;
-    int stufe = klasse.left(2).toInt(&ok);
-    if (!ok || stufe == 0)
-        stufe = klasse.left(1).toInt(&ok);
-    if (!ok || stufe >= 14 || stufe < 0)
-        return 0;
-    return stufe;
 }
 
 // Deletes the rows that belong to pupils (one pupil, or all for AlleSchueler) from one table.
@@ -486,7 +476,7 @@ void DBDatencheckSchueler(db::Params &row)
             row.insert(QLatin1String(dateColumn), null);
     }
     if (value("Stufe").toInt() <= 0)
-        row.insert(QStringLiteral("Stufe"), stufeFromKlasse(value("Klasse").toString()));
+        row.insert(QStringLiteral("Stufe"), StufeFromKlasse(value("Klasse").toString()));
     if (value("Klasse").toString() == QLatin1String("AB"))
         row.insert(QStringLiteral("Klasse"), kLeavers);
     if (value("Klasse").toString() == kLeavers) {

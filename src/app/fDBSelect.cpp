@@ -6,6 +6,7 @@
 #include "app/ZLProg.h"
 #include "app/fZLDBServerLoginDaten.h"
 #include "platform/ui/Icons.h"
+#include "records/ZLSchuleHelpers.h"
 #include "platform/ui/Presenter.h"
 
 #include <QApplication>
@@ -248,23 +249,13 @@ void TfrmDBSelect::btEinstellungenClick()
 // ------------------------------------------------------------------ new database
 
 namespace {
-const char *const kLaender[][2] = {
-    {"BB", "Brandenburg"},          {"BE", "Berlin"},           {"BW", "Baden-Württemberg"},
-    {"BY", "Bayern"},               {"HB", "Bremen"},           {"HE", "Hessen"},
-    {"HH", "Hamburg"},              {"MV", "Mecklenburg-Vorpommern"}, {"NI", "Niedersachsen"},
-    {"NW", "Nordrhein-Westfalen"},  {"RP", "Rheinland-Pfalz"},  {"SH", "Schleswig-Holstein"},
-    {"SL", "Saarland"},             {"SN", "Sachsen"},          {"ST", "Sachsen-Anhalt"},
-    {"TH", "Thüringen"},            {"A", "Österreich"},        {"CH", "Schweiz"},
-    {"--", ""},
-};
+const char *const kLaender[] = {"BB", "BE", "BW", "BY", "HB", "HE", "HH", "MV", "NI", "NW",
+                                "RP", "SH", "SL", "SN", "ST", "TH", "A",  "CH", "--"};
 }  // namespace
 
 QString DBNewLandName(const QString &code)
 {
-    for (const auto &l : kLaender)
-        if (code == QLatin1String(l[0]))
-            return QString::fromUtf8(l[1]);
-    return {};
+    return code == QLatin1String("--") ? QString() : BundeslandName(code);
 }
 
 TfrmDBNew::TfrmDBNew(QWidget *parent) : QDialog(parent)
@@ -302,10 +293,10 @@ TfrmDBNew::TfrmDBNew(QWidget *parent) : QDialog(parent)
     cbLand = new QComboBox(this);
     cbLand->setObjectName(QStringLiteral("cbLand"));
     QString landHint;
-    for (const auto &l : kLaender) {
-        cbLand->addItem(QLatin1String(l[0]));
-        if (*l[1])
-            landHint += QLatin1String(l[0]) + QStringLiteral(" = ") + QString::fromUtf8(l[1]) + QLatin1Char('\n');
+    for (const char *code : kLaender) {
+        cbLand->addItem(QLatin1String(code));
+        if (!DBNewLandName(QLatin1String(code)).isEmpty())
+            landHint += QLatin1String(code) + QStringLiteral(" = ") + DBNewLandName(QLatin1String(code)) + QLatin1Char('\n');
     }
     cbLand->setToolTip(landHint.trimmed());
     landRow->addWidget(cbLand);

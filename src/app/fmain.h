@@ -71,9 +71,6 @@ public:
 // The program's link to the data module; nullptr while the program has none.
 std::unique_ptr<TMainDataLink> CreateProgramDataLink();
 
-// Entry point of the school record, which its own part provides: the school
-// shown on the sheets. Unset: the sheets show the current half-year only.
-std::function<TMainDataLink::School()> &MainSchoolSource();
 
 // A window rectangle remembered for the run; Right > 0 means one was recorded.
 struct TWindowRect {

@@ -6,13 +6,9 @@
 #include "app/ZLProg.h"
 #include "app/fDBSelect.h"
 #include "app/fZLDBServerLoginDaten.h"
-#include "platform/os/Clock.h"
+#include "records/ZLSchule.h"
+#include "records/ZLSchuleHelpers.h"
 
-std::function<TMainDataLink::School()> &MainSchoolSource()
-{
-    static std::function<TMainDataLink::School()> source;
-    return source;
-}
 
 namespace {
 
@@ -53,13 +49,15 @@ public:
     bool saveUserSettings() override { return SaveProgSettings(); }
     School school() const override
     {
-        if (MainSchoolSource())
-            return MainSchoolSource()();
         School s;
-        const auto [schuljahr, halbjahr] =
-            dmData->AktuellesHalbjahr ? dmData->AktuellesHalbjahr() : SchuljahrHalbjahrOf(os::Clock::today());
-        s.schuljahr = schuljahr;
-        s.halbjahr = halbjahr;
+        if (!gSchule)
+            return s;
+        s.groupWord = gSchule->Gruppenbezeichnung;
+        s.schulname1 = gSchule->schulname1;
+        s.bundeslandName = BundeslandName(gSchule->bundesland);
+        s.schuljahr = gSchule->Schuljahr;
+        s.halbjahr = gSchule->Halbjahr;
+        s.zeugnisausgabe = gSchule->DatZeugnisausgabe;
         return s;
     }
     void fillSwitches(TMainViewInput &in) const override
