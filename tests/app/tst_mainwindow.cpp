@@ -115,11 +115,20 @@ private Q_SLOTS:
         QCOMPARE(panel(*w, 4), QStringLiteral("[L]"));
         shoot(*w, QStringLiteral("mainwindow-schule.png"));
 
-        // Pupils: "<Alle>" hides the two leavers.
+        // Pupils: "<Alle>" hides the two leavers and keeps pupils without a class.
         w->Ribbon()->setCurrentPage(mainpage::Schueler);
         QCOMPARE(sheet(*w), QStringLiteral("tbsSchueler"));
         QCOMPARE(w->SchuelerModel()->rowCount(), 198);
         QCOMPARE(panel(*w, 1), QStringLiteral(" 198 Schüler"));
+        link->connection()->exec(QStringLiteral("INSERT INTO Schueler (Name, Vorname) VALUES ('Ohne', 'Klasse')"));
+        link->connection()->exec(QStringLiteral("INSERT INTO Schueler (Name, Vorname, Klasse) VALUES ('Irisch', 'Sean', 'O''Neil')"));
+        w->SetKlassenFilter(QStringLiteral("<Alle>"));
+        QCOMPARE(w->SchuelerModel()->rowCount(), 200);
+        w->SetKlassenFilter(QStringLiteral("O'Neil"));
+        QCOMPARE(w->SchuelerModel()->rowCount(), 1);
+        link->connection()->exec(QStringLiteral("DELETE FROM Schueler WHERE Name IN ('Ohne', 'Irisch')"));
+        w->FillKlassenListen(false);
+        w->SetKlassenFilter(QStringLiteral("<Alle>"));
         QCOMPARE(panel(*w, 3), QStringLiteral(" sortiert nach Name"));
         auto *classes = w->findChild<QComboBox *>(QStringLiteral("cbKlasseSchueler"));
         QCOMPARE(classes->itemText(0), QStringLiteral("<Alle>"));
@@ -232,11 +241,16 @@ private Q_SLOTS:
         QCOMPARE(kvtest::presenter().last().instruction, QStringLiteral("Datenbankfehler"));
         QVERIFY(link->connection());
 
-        // A refused login closes it; the start page offers the database again.
+        // A refused login closes it, and the windows working beside it first; the
+        // start page offers the database again.
+        QWidget palette;
+        palette.setWindowTitle(QStringLiteral("Gruppen"));
+        palette.show();
         QTimer::singleShot(0, [] { throw db::Error(db::ErrorCode::WrongLogin, QStringLiteral("auth")); });
         QTRY_COMPARE(kvtest::presenter().messageCount(), 3);
         QCOMPARE(kvtest::presenter().last().content, QStringLiteral("Zugangsdaten ungültig"));
         QVERIFY(!link->connection());
+        QVERIFY(!palette.isVisible());
         QCOMPARE(sheet(*w), QStringLiteral("tbsStart"));
         QCOMPARE(w->findChild<QLabel *>(QStringLiteral("lbLastFileName"))->text(), QStringLiteral("Schule A öffnen"));
         w->lbLastFileNameClick();
