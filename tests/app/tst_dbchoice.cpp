@@ -2,6 +2,7 @@
 // databases through the data module.
 
 #include "app/Data.h"
+#include "app/Progini.h"
 #include "app/DataRecords.h"
 #include "app/ZLEinstellungen.h"
 #include "app/ZLApplication.h"
@@ -12,6 +13,7 @@
 #include "app/fmainGrids.h"
 #include "platform/ui/Ribbon.h"
 #include "platform/os/Clock.h"
+#include "support/ProgramGlobals.h"
 #include "support/SchoolDatabase.h"
 
 #include <QSettings>
@@ -84,6 +86,28 @@ private Q_SLOTS:
         QVERIFY(chooser.findChild<QPushButton *>(QStringLiteral("btOK"))->isEnabled());
         QCOMPARE(DBConnection.DataBase, QStringLiteral("Schule A"));
         QCOMPARE(DBConnection.Kind, QStringLiteral("L"));
+    }
+
+    void networkLoginCancelledKeepsChooser()
+    {
+        kvtest::ProgramGlobals globals;
+        UserSettings.ZLSDBSVR = true;
+        kvtest::presenter().answerDialog([](QDialog *d) {
+            auto *chooser = static_cast<TfrmDBSelect *>(d);
+            if (chooser->windowTitle() != QStringLiteral(" Schule auswählen  [Lokal]"))
+                return 98;
+            d->findChild<QPushButton *>(QStringLiteral("btNetzwerk"))->click();
+            d->findChild<QPushButton *>(QStringLiteral("btOKNetzwerk"))->click();  // no login stored: the login window
+            return d->result() == QDialog::Accepted ? 99 : int(QDialog::Rejected);
+        });
+        kvtest::presenter().answerDialog([](QDialog *) { return int(QDialog::Rejected); });
+        TfrmDBSelect chooser;
+        chooser.FDBDirLokal = globals.folder().path();
+        QDir().mkpath(globals.folder().file(QStringLiteral("A")));
+        QVERIFY(!chooser.execute());
+        const auto dialogs = kvtest::presenter().shown(kvtest::Shown::Dialog);
+        QCOMPARE(dialogs.size(), 2);
+        UserSettings.ZLSDBSVR = false;
     }
 
     void newDatabaseName_data()
