@@ -54,7 +54,7 @@ void choose(QComboBox *box, int index)
     Q_EMIT box->activated(index);
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -89,18 +89,20 @@ int main(int argc, char *argv[])
         g.FehltageJeSchueler = 10;
         FillMusterschule(*c, g);
     }
-    std::printf("generated 1,500 pupils and 3,000 report cards of 40 KB in %.1f s (%.0f MB)\n", gen.elapsed() / 1000.0,
-                QFileInfo(file).size() / 1e6);
+    std::printf("generated 1,500 pupils and 3,000 report cards of 40 KB in %.1f s (%.0f MB)\n",
+                gen.elapsed() / 1000.0, QFileInfo(file).size() / 1e6);
 
     // The window as the program starts it: no database yet.
     std::unique_ptr<TfrmMain> window;
-    const double create = medianMs(runs, [&] { window.reset(); }, [&] {
-        window = std::make_unique<TfrmMain>();
-        gProg->FDataDir = dataDir;
-        window->resize(1019, 680);
-        window->show();
-        window->repaint();
-    });
+    const double create = medianMs(
+        runs, [&] { window.reset(); },
+        [&] {
+            window = std::make_unique<TfrmMain>();
+            gProg->FDataDir = dataDir;
+            window->resize(1019, 680);
+            window->show();
+            window->repaint();
+        });
     report("main window created and painted (start page)", create, "(target < 500)");
     TfrmMain &w = *window;
 
@@ -119,12 +121,13 @@ int main(int argc, char *argv[])
             gProg->FDataBase = QStringLiteral("Grossschule");
         },
         [&] {
-            w.lbLastFileNameClick();  // open, fill the class lists and both grids
+            w.lbLastFileNameClick(); // open, fill the class lists and both grids
             w.Ribbon()->setCurrentPage(mainpage::Schueler);
             w.repaint();
         });
     report("school opened, pupil page painted with both grids filled", open, "(target < 500)");
-    std::printf("%-58s %9d pupils, %d report cards\n", "rows shown", w.SchuelerModel()->rowCount(), w.ZeugnisModel()->rowCount());
+    std::printf("%-58s %9d pupils, %d report cards\n", "rows shown", w.SchuelerModel()->rowCount(),
+                w.ZeugnisModel()->rowCount());
 
     auto *pupilClasses = w.findChild<QComboBox *>(QStringLiteral("cbKlasseSchueler"));
     int next = 2;
@@ -134,10 +137,12 @@ int main(int argc, char *argv[])
         next = next + 7 < pupilClasses->count() ? next + 7 : 2;
     });
     report("pupil class filter changed and painted", pupilFilter, "(target < 50)");
-    const double pupilAll = medianMs(runs, [&] { choose(pupilClasses, 2); }, [&] {
-        choose(pupilClasses, 0);
-        w.repaint();
-    });
+    const double pupilAll = medianMs(
+        runs, [&] { choose(pupilClasses, 2); },
+        [&] {
+            choose(pupilClasses, 0);
+            w.repaint();
+        });
     report("pupil class filter back to <Alle> and painted", pupilAll, "(target < 50)");
 
     w.Ribbon()->setCurrentPage(mainpage::Zeugnis);
@@ -150,10 +155,12 @@ int main(int argc, char *argv[])
         next = next + 7 < cardClasses->count() ? next + 7 : 2;
     });
     report("report-card class filter changed and painted", cardFilter, "(target < 50)");
-    const double cardAll = medianMs(runs, [&] { choose(cardClasses, 2); }, [&] {
-        choose(cardClasses, 0);
-        w.repaint();
-    });
+    const double cardAll = medianMs(
+        runs, [&] { choose(cardClasses, 2); },
+        [&] {
+            choose(cardClasses, 0);
+            w.repaint();
+        });
     report("report-card class filter back to <Alle> and painted", cardAll, "(target < 50)");
 
     gProg->AutoBackup = false;

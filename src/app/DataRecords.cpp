@@ -20,8 +20,7 @@ void failureBox(const QString &instruction, const db::Error &e)
 }
 
 // Runs work; on a database failure shows the box and returns fallback.
-template <typename T, typename F>
-T guarded(const QString &instruction, T fallback, F work)
+template <typename T, typename F> T guarded(const QString &instruction, T fallback, F work)
 {
     try {
         return work();
@@ -33,13 +32,14 @@ T guarded(const QString &instruction, T fallback, F work)
 
 QString schuljahrHalbjahrSql(int halbjahr)
 {
-    return halbjahr < 3 ? QStringLiteral("Schuljahr = :Schuljahr AND Halbjahr = :HJ") : QStringLiteral("Schuljahr = :Schuljahr");
+    return halbjahr < 3 ? QStringLiteral("Schuljahr = :Schuljahr AND Halbjahr = :HJ")
+                        : QStringLiteral("Schuljahr = :Schuljahr");
 }
 
 // Half to the even neighbour, as the sums are documented.
 int roundHalfEven(double value)
 {
-    const double r = std::nearbyint(value);  // default rounding mode: to nearest, ties to even
+    const double r = std::nearbyint(value); // default rounding mode: to nearest, ties to even
     return int(r);
 }
 
@@ -49,7 +49,8 @@ void deleteOfPupil(db::Connection &c, const QString &table, const QString &pupil
     if (sid == AlleSchueler)
         c.exec(QStringLiteral("DELETE FROM %1").arg(table));
     else
-        c.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = :SID").arg(table, pupilColumn), {{QStringLiteral("SID"), sid}});
+        c.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = :SID").arg(table, pupilColumn),
+               {{QStringLiteral("SID"), sid}});
 }
 
 void cascadeOfPupil(db::Connection &c, int sid)
@@ -63,7 +64,7 @@ void cascadeOfPupil(db::Connection &c, int sid)
     deleteOfPupil(c, QStringLiteral("Schueler"), QStringLiteral("ID"), sid);
 }
 
-}  // namespace
+} // namespace
 
 QString RecordTable(const QString &tableName)
 {
@@ -110,7 +111,8 @@ int ListZeugnisseCount(db::Connection &c, const QString &schuljahr, int halbjahr
 
 int AnzahlZeugnisseSJHJKL(db::Connection &c, const QString &schuljahr, int halbjahr, const QString &klasse)
 {
-    QString sql = QStringLiteral("SELECT COUNT(ID) AS Anzahl FROM Zeugnisse WHERE (Schuljahr = :Schuljahr) AND (Halbjahr = :Halbjahr)");
+    QString sql = QStringLiteral("SELECT COUNT(ID) AS Anzahl FROM Zeugnisse WHERE (Schuljahr = :Schuljahr) "
+                                 "AND (Halbjahr = :Halbjahr)");
     db::Params p{{QStringLiteral("Schuljahr"), schuljahr}, {QStringLiteral("Halbjahr"), halbjahr}};
     if (klasse == kMarked) {
         sql += QStringLiteral(" AND (M = 1)");
@@ -121,9 +123,11 @@ int AnzahlZeugnisseSJHJKL(db::Connection &c, const QString &schuljahr, int halbj
     return c.scalar(sql, p, 0).toInt();
 }
 
-int AnzahlZeugnisseSJHJKlasse(db::Connection &c, const QString &schuljahr, int halbjahr, const QString &klasse)
+int AnzahlZeugnisseSJHJKlasse(db::Connection &c, const QString &schuljahr, int halbjahr,
+                              const QString &klasse)
 {
-    QString sql = QStringLiteral("SELECT COUNT(ID) AS Anzahl FROM Zeugnisse WHERE ") + schuljahrHalbjahrSql(halbjahr);
+    QString sql =
+        QStringLiteral("SELECT COUNT(ID) AS Anzahl FROM Zeugnisse WHERE ") + schuljahrHalbjahrSql(halbjahr);
     db::Params p{{QStringLiteral("Schuljahr"), schuljahr}};
     if (halbjahr < 3)
         p.insert(QStringLiteral("HJ"), halbjahr);
@@ -140,9 +144,10 @@ int AnzahlZeugnisseSJHJKlasse(db::Connection &c, const QString &schuljahr, int h
 
 QStringList SetKlassenMitZeugnis(db::Connection &c, const QString &schuljahr, int halbjahr)
 {
-    QSqlQuery q = c.query(QStringLiteral("SELECT MIN(Stufe) AS Stufe, Klasse FROM Zeugnisse WHERE Schuljahr = :Schuljahr "
-                                         "AND Halbjahr = :Halbjahr GROUP BY Klasse ORDER BY MIN(Stufe), COALESCE(Klasse, '')"),
-                          {{QStringLiteral("Schuljahr"), schuljahr}, {QStringLiteral("Halbjahr"), halbjahr}});
+    QSqlQuery q = c.query(
+        QStringLiteral("SELECT MIN(Stufe) AS Stufe, Klasse FROM Zeugnisse WHERE Schuljahr = :Schuljahr "
+                       "AND Halbjahr = :Halbjahr GROUP BY Klasse ORDER BY MIN(Stufe), COALESCE(Klasse, '')"),
+        {{QStringLiteral("Schuljahr"), schuljahr}, {QStringLiteral("Halbjahr"), halbjahr}});
     QStringList list;
     while (q.next())
         list << q.value(1).toString();
@@ -151,28 +156,42 @@ QStringList SetKlassenMitZeugnis(db::Connection &c, const QString &schuljahr, in
 
 QString GetZeugnisFormulartypSIDSJHJ(db::Connection &c, int sid, const QString &schuljahr, int halbjahr)
 {
-    return c.scalar(QStringLiteral("SELECT Formulartyp FROM Zeugnisse WHERE SchuelerID = :SID AND Schuljahr = :Schuljahr "
-                                   "AND Halbjahr = :Halbjahr ORDER BY ID"),
-                    {{QStringLiteral("SID"), sid}, {QStringLiteral("Schuljahr"), schuljahr}, {QStringLiteral("Halbjahr"), halbjahr}})
+    return c
+        .scalar(QStringLiteral(
+                    "SELECT Formulartyp FROM Zeugnisse WHERE SchuelerID = :SID AND Schuljahr = :Schuljahr "
+                    "AND Halbjahr = :Halbjahr ORDER BY ID"),
+                {{QStringLiteral("SID"), sid},
+                 {QStringLiteral("Schuljahr"), schuljahr},
+                 {QStringLiteral("Halbjahr"), halbjahr}})
         .toString();
 }
 
-int GetZIDFromNameGebHalbjahr(db::Connection &c, const QString &name, const QString &vorname, const QDate &gebdatum,
-                              const QString &schuljahr, int halbjahr)
+int GetZIDFromNameGebHalbjahr(db::Connection &c, const QString &name, const QString &vorname,
+                              const QDate &gebdatum, const QString &schuljahr, int halbjahr)
 {
-    return c.scalar(QStringLiteral("SELECT ID FROM Zeugnisse WHERE Name = :Name AND Vorname = :Vorname AND Geburtsdatum = :Gebdatum "
-                                   "AND Schuljahr = :Schuljahr AND Halbjahr = :HJ ORDER BY ID"),
-                    {{QStringLiteral("Name"), name}, {QStringLiteral("Vorname"), vorname}, {QStringLiteral("Gebdatum"), gebdatum},
-                     {QStringLiteral("Schuljahr"), schuljahr}, {QStringLiteral("HJ"), halbjahr}},
-                    -1)
+    return c
+        .scalar(QStringLiteral("SELECT ID FROM Zeugnisse WHERE Name = :Name AND Vorname = :Vorname AND "
+                               "Geburtsdatum = :Gebdatum "
+                               "AND Schuljahr = :Schuljahr AND Halbjahr = :HJ ORDER BY ID"),
+                {{QStringLiteral("Name"), name},
+                 {QStringLiteral("Vorname"), vorname},
+                 {QStringLiteral("Gebdatum"), gebdatum},
+                 {QStringLiteral("Schuljahr"), schuljahr},
+                 {QStringLiteral("HJ"), halbjahr}},
+                -1)
         .toInt();
 }
 
 int GetZIDFormSIDSchuljahrHalbjahr(db::Connection &c, int sid, const QString &schuljahr, int halbjahr)
 {
-    return c.scalar(QStringLiteral("SELECT ID FROM Zeugnisse WHERE SchuelerID = :SID AND Schuljahr = :Schuljahr AND Halbjahr = :HJ "
-                                   "ORDER BY ID"),
-                    {{QStringLiteral("SID"), sid}, {QStringLiteral("Schuljahr"), schuljahr}, {QStringLiteral("HJ"), halbjahr}}, -1)
+    return c
+        .scalar(QStringLiteral("SELECT ID FROM Zeugnisse WHERE SchuelerID = :SID AND Schuljahr = :Schuljahr "
+                               "AND Halbjahr = :HJ "
+                               "ORDER BY ID"),
+                {{QStringLiteral("SID"), sid},
+                 {QStringLiteral("Schuljahr"), schuljahr},
+                 {QStringLiteral("HJ"), halbjahr}},
+                -1)
         .toInt();
 }
 
@@ -180,8 +199,10 @@ int GetZIDFormSIDSchuljahrHalbjahr(db::Connection &c, int sid, const QString &sc
 
 QByteArray GetZeugnisKVZAsString(db::Connection &c, int zid)
 {
-    return c.scalar(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE ID = :ZID AND Formulartyp = :Formulartyp"),
-                    {{QStringLiteral("ZID"), zid}, {QStringLiteral("Formulartyp"), QStringLiteral("KVZ")}})
+    return c
+        .scalar(QStringLiteral(
+                    "SELECT Zeugnisdaten FROM Zeugnisse WHERE ID = :ZID AND Formulartyp = :Formulartyp"),
+                {{QStringLiteral("ZID"), zid}, {QStringLiteral("Formulartyp"), QStringLiteral("KVZ")}})
         .toByteArray();
 }
 
@@ -203,24 +224,31 @@ TZeugnisPreviewWindow &ZeugnisPreviewWindow()
 
 bool PreviewZeugnisID(db::Connection &c, int zid, const QString &titel, const QString &aufdruck)
 {
-    const QString title = titel.isEmpty() || titel.contains(QLatin1Char('<')) ? QStringLiteral("Zeugnis ") + QString::number(zid) : titel;
+    const QString title = titel.isEmpty() || titel.contains(QLatin1Char('<'))
+                              ? QStringLiteral("Zeugnis ") + QString::number(zid)
+                              : titel;
     QByteArray document;
     try {
-        document = c.scalar(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE ID = :ZID AND Formulartyp = :DocTyp"),
-                            {{QStringLiteral("ZID"), zid}, {QStringLiteral("DocTyp"), QStringLiteral("KVZ")}})
-                       .toByteArray();
+        document =
+            c.scalar(QStringLiteral(
+                         "SELECT Zeugnisdaten FROM Zeugnisse WHERE ID = :ZID AND Formulartyp = :DocTyp"),
+                     {{QStringLiteral("ZID"), zid}, {QStringLiteral("DocTyp"), QStringLiteral("KVZ")}})
+                .toByteArray();
     } catch (const db::Error &) {
-        ShowMessageDialog(nullptr, QStringLiteral("Datenfehler (ZPV 100) Zeugnis ZID ") + QString::number(zid),
-                          QStringLiteral("Die Datenbankdateien sind beschädigt und konnten nicht richtig eingelesen werden.<br><br>"
-                                         "Bitte führen Sie die im Programm eingebaute Datenbank-Reparaturfunktion "
-                                         "<b>\"Datei>Datensicherung>Reparieren\"</b> aus<br>und versuchen Sie es anschließend erneut."
-                                         "<br><br>Kontrollieren Sie, ob die einzelnen Zeugnisse im Zeugnisfenster richtig angezeigt "
-                                         "werden."),
-                          QStringLiteral("I"));
+        ShowMessageDialog(
+            nullptr, QStringLiteral("Datenfehler (ZPV 100) Zeugnis ZID ") + QString::number(zid),
+            QStringLiteral(
+                "Die Datenbankdateien sind beschädigt und konnten nicht richtig eingelesen werden.<br><br>"
+                "Bitte führen Sie die im Programm eingebaute Datenbank-Reparaturfunktion "
+                "<b>\"Datei>Datensicherung>Reparieren\"</b> aus<br>und versuchen Sie es anschließend erneut."
+                "<br><br>Kontrollieren Sie, ob die einzelnen Zeugnisse im Zeugnisfenster richtig angezeigt "
+                "werden."),
+            QStringLiteral("I"));
         return false;
     }
     if (document.isEmpty()) {
-        ShowMessageDialog(nullptr, QStringLiteral("Zeugnisvorschau"), QStringLiteral("Das ausgewählte Zeugnis kann nicht angezeigt werden."),
+        ShowMessageDialog(nullptr, QStringLiteral("Zeugnisvorschau"),
+                          QStringLiteral("Das ausgewählte Zeugnis kann nicht angezeigt werden."),
                           QStringLiteral("W"));
         return false;
     }
@@ -234,39 +262,44 @@ bool PreviewZeugnisID(db::Connection &c, int zid, const QString &titel, const QS
 
 int ZeugnisSetPrintMarkierung(db::Connection &c, int zid, bool mark)
 {
-    return guarded(QStringLiteral("Fehler beim Setzen der Druckmarkierung für Zeugnis ") + QString::number(zid), 0, [&] {
-        return c.exec(QStringLiteral("UPDATE Zeugnisse SET MDruck = :MDruck WHERE ID = :ZID"),
-                      {{QStringLiteral("MDruck"), mark}, {QStringLiteral("ZID"), zid}});
-    });
+    return guarded(
+        QStringLiteral("Fehler beim Setzen der Druckmarkierung für Zeugnis ") + QString::number(zid), 0, [&] {
+            return c.exec(QStringLiteral("UPDATE Zeugnisse SET MDruck = :MDruck WHERE ID = :ZID"),
+                          {{QStringLiteral("MDruck"), mark}, {QStringLiteral("ZID"), zid}});
+        });
 }
 
 int ZeugnisTogglePrintmarkierung(db::Connection &c, int zid)
 {
     return guarded(QStringLiteral("Fehler: Druckmarkierung umschalten"), 0, [&] {
-        return c.exec(QStringLiteral("UPDATE Zeugnisse SET MDruck = CASE WHEN COALESCE(MDruck, 0) = 0 THEN 1 ELSE 0 END "
-                                     "WHERE ID = :ZID"),
+        return c.exec(QStringLiteral(
+                          "UPDATE Zeugnisse SET MDruck = CASE WHEN COALESCE(MDruck, 0) = 0 THEN 1 ELSE 0 END "
+                          "WHERE ID = :ZID"),
                       {{QStringLiteral("ZID"), zid}});
     });
 }
 
 int ZeugnisseUpdateSNR(db::Connection &c)
 {
-    return c.exec(QStringLiteral("UPDATE Zeugnisse SET SchuelerNr = (SELECT CASE WHEN s.SNR > 0 THEN CAST(s.SNR AS VARCHAR(20)) END "
-                                 "FROM Schueler s WHERE s.ID = Zeugnisse.SchuelerID)"));
+    return c.exec(QStringLiteral(
+        "UPDATE Zeugnisse SET SchuelerNr = (SELECT CASE WHEN s.SNR > 0 THEN CAST(s.SNR AS VARCHAR(20)) END "
+        "FROM Schueler s WHERE s.ID = Zeugnisse.SchuelerID)"));
 }
 
 // ------------------------------------------------------------ marks and locks
 
 int DSMarkAll(db::Connection &c, bool mark, const QString &tableName)
 {
-    return c.exec(QStringLiteral("UPDATE %1 SET M = :Mark").arg(RecordTable(tableName)), {{QStringLiteral("Mark"), mark}});
+    return c.exec(QStringLiteral("UPDATE %1 SET M = :Mark").arg(RecordTable(tableName)),
+                  {{QStringLiteral("Mark"), mark}});
 }
 
 int DSMarkID(db::Connection &c, const QString &tableName, int id)
 {
-    return c.exec(QStringLiteral("UPDATE %1 SET M = CASE WHEN COALESCE(M, 0) = 0 THEN 1 ELSE 0 END WHERE ID = :ID")
-                      .arg(RecordTable(tableName)),
-                  {{QStringLiteral("ID"), id}});
+    return c.exec(
+        QStringLiteral("UPDATE %1 SET M = CASE WHEN COALESCE(M, 0) = 0 THEN 1 ELSE 0 END WHERE ID = :ID")
+            .arg(RecordTable(tableName)),
+        {{QStringLiteral("ID"), id}});
 }
 
 int DSSetMark(db::Connection &c, const QString &tableName, int id, bool mark)
@@ -277,14 +310,17 @@ int DSSetMark(db::Connection &c, const QString &tableName, int id, bool mark)
 
 int DSZLock(db::Connection &c, const QString &tableName, int id)
 {
-    return c.exec(QStringLiteral("UPDATE %1 SET MLock = CASE WHEN COALESCE(MLock, 0) = 0 THEN 1 ELSE 0 END WHERE ID = :ID")
-                      .arg(RecordTable(tableName)),
-                  {{QStringLiteral("ID"), id}});
+    return c.exec(
+        QStringLiteral(
+            "UPDATE %1 SET MLock = CASE WHEN COALESCE(MLock, 0) = 0 THEN 1 ELSE 0 END WHERE ID = :ID")
+            .arg(RecordTable(tableName)),
+        {{QStringLiteral("ID"), id}});
 }
 
 int DSLockKlasse(db::Connection &c, const QString &tableName, const QString &klasse, bool lock)
 {
-    QString sql = QStringLiteral("UPDATE %1 SET MLock = :Lock WHERE ID IS NOT NULL").arg(RecordTable(tableName));
+    QString sql =
+        QStringLiteral("UPDATE %1 SET MLock = :Lock WHERE ID IS NOT NULL").arg(RecordTable(tableName));
     db::Params p{{QStringLiteral("Lock"), lock}};
     if (klasse == kMarked) {
         sql += QStringLiteral(" AND M = 1");
@@ -301,9 +337,12 @@ int DSLockKlasse(db::Connection &c, const QString &tableName, const QString &kla
 int DSZLockKlasse(db::Connection &c, const QString &tableName, const QString &schuljahr, int halbjahr,
                   const QString &klasse, bool lock)
 {
-    QString sql = QStringLiteral("UPDATE %1 SET MLock = :Lock WHERE Schuljahr = :Schuljahr AND Halbjahr = :Halbjahr")
-                      .arg(RecordTable(tableName));
-    db::Params p{{QStringLiteral("Lock"), lock}, {QStringLiteral("Schuljahr"), schuljahr}, {QStringLiteral("Halbjahr"), halbjahr}};
+    QString sql =
+        QStringLiteral("UPDATE %1 SET MLock = :Lock WHERE Schuljahr = :Schuljahr AND Halbjahr = :Halbjahr")
+            .arg(RecordTable(tableName));
+    db::Params p{{QStringLiteral("Lock"), lock},
+                 {QStringLiteral("Schuljahr"), schuljahr},
+                 {QStringLiteral("Halbjahr"), halbjahr}};
     const QString k = klasse.toUpper() == QLatin1String("<ALLE>") ? QString() : klasse;
     if (k == kMarked) {
         sql += QStringLiteral(" AND M = 1");
@@ -326,32 +365,39 @@ bool ZeugnisDelZID(db::Connection &c, int zid)
 
 void ZeugnisDelSIDHalbjahr(db::Connection &c, int sid, int halbjahr, const QString &schuljahr)
 {
-    c.exec(QStringLiteral("DELETE FROM Zeugnisse WHERE SchuelerID = :SID AND Schuljahr = :Schuljahr AND Halbjahr = :HJ"),
-           {{QStringLiteral("SID"), sid}, {QStringLiteral("Schuljahr"), schuljahr}, {QStringLiteral("HJ"), halbjahr}});
+    c.exec(QStringLiteral(
+               "DELETE FROM Zeugnisse WHERE SchuelerID = :SID AND Schuljahr = :Schuljahr AND Halbjahr = :HJ"),
+           {{QStringLiteral("SID"), sid},
+            {QStringLiteral("Schuljahr"), schuljahr},
+            {QStringLiteral("HJ"), halbjahr}});
 }
 
 bool ZeugnisseDelSID(db::Connection &c, int sid)
 {
-    return guarded(QStringLiteral("Fehler beim Löschen aller Zeugnisse von Schüler ") + QString::number(sid), false, [&] {
-        deleteOfPupil(c, QStringLiteral("Zeugnisse"), QStringLiteral("SchuelerID"), sid);
-        return true;
-    });
+    return guarded(QStringLiteral("Fehler beim Löschen aller Zeugnisse von Schüler ") + QString::number(sid),
+                   false, [&] {
+                       deleteOfPupil(c, QStringLiteral("Zeugnisse"), QStringLiteral("SchuelerID"), sid);
+                       return true;
+                   });
 }
 
 bool FehlzeitenDelSchueler(db::Connection &c, int sid)
 {
-    return guarded(QStringLiteral("Fehler beim Löschen der Fehlzeiten von Schüler ") + QString::number(sid), false, [&] {
-        deleteOfPupil(c, QStringLiteral("Fehlzeiten"), QStringLiteral("SchuelerID"), sid);
-        return true;
-    });
+    return guarded(QStringLiteral("Fehler beim Löschen der Fehlzeiten von Schüler ") + QString::number(sid),
+                   false, [&] {
+                       deleteOfPupil(c, QStringLiteral("Fehlzeiten"), QStringLiteral("SchuelerID"), sid);
+                       return true;
+                   });
 }
 
 bool GruppenzuordnungDelSID(db::Connection &c, int sid)
 {
-    return guarded(QStringLiteral("Fehler beim Löschen von der Gruppenzuordnung von Schüler ") + QString::number(sid), false, [&] {
-        deleteOfPupil(c, QStringLiteral("PGruppen_MB"), QStringLiteral("PID"), sid);
-        return true;
-    });
+    return guarded(QStringLiteral("Fehler beim Löschen von der Gruppenzuordnung von Schüler ") +
+                       QString::number(sid),
+                   false, [&] {
+                       deleteOfPupil(c, QStringLiteral("PGruppen_MB"), QStringLiteral("PID"), sid);
+                       return true;
+                   });
 }
 
 bool SchuelerDelSID(db::Connection &c, int sid)
@@ -368,17 +414,20 @@ bool SchuelerDelKlasse(db::Connection &c, const QString &klasse, QWidget *owner)
 {
     const QString content =
         (klasse == kLeavers
-             ? QStringLiteral("Alle als Abgänger markierten Schüler (Klasse=AB) und alle zugehörigen Zeugnisse werden komplett "
+             ? QStringLiteral("Alle als Abgänger markierten Schüler (Klasse=AB) und alle zugehörigen "
+                              "Zeugnisse werden komplett "
                               "aus der Datenbank gelöscht.")
              : QStringLiteral("Alle Schüler der Klasse = ") + MsgText(klasse) +
-                   QStringLiteral(" und alle zugehörigen Zeugnisse werden komplett aus der Datenbank gelöscht.")) +
+                   QStringLiteral(
+                       " und alle zugehörigen Zeugnisse werden komplett aus der Datenbank gelöscht.")) +
         QStringLiteral("<BR><BR><b>Dieser Vorgang kann nicht rückgängig gemacht werden.");
-    if (ShowQuestionDialog(owner, QStringLiteral("Alle Abgänger löschen?"), content, QStringLiteral("Abgänger löschen"),
-                           QStringLiteral("Abbrechen")) != 1)
+    if (ShowQuestionDialog(owner, QStringLiteral("Alle Abgänger löschen?"), content,
+                           QStringLiteral("Abgänger löschen"), QStringLiteral("Abbrechen")) != 1)
         return false;
     return guarded(QStringLiteral("Fehler beim Löschen der Schülerdaten (FDS 10)"), false, [&] {
         QList<int> ids;
-        QSqlQuery q = c.query(QStringLiteral("SELECT ID FROM Schueler WHERE Klasse = :Klasse"), {{QStringLiteral("Klasse"), klasse}});
+        QSqlQuery q = c.query(QStringLiteral("SELECT ID FROM Schueler WHERE Klasse = :Klasse"),
+                              {{QStringLiteral("Klasse"), klasse}});
         while (q.next())
             ids << q.value(0).toInt();
         db::Transaction tx(c);
@@ -413,9 +462,10 @@ int FehlzeitenDelZeitraum(db::Connection &c, const QDate &von, const QDate &bis)
 TFehlzeiten FehlzeitenSumme(db::Connection &c, int sid, const QDate &von, const QDate &bis)
 {
     TFehlzeiten f;
-    QSqlQuery q = c.query(QStringLiteral("SELECT SUM(FTG_E), SUM(FTG_UE), SUM(FST_E), SUM(FST_UE), SUM(VSP_E), SUM(VSP_UE) "
-                                         "FROM Fehlzeiten WHERE SchuelerID = :SID AND Datum BETWEEN :ADatum AND :EDatum"),
-                          {{QStringLiteral("SID"), sid}, {QStringLiteral("ADatum"), von}, {QStringLiteral("EDatum"), bis}});
+    QSqlQuery q = c.query(
+        QStringLiteral("SELECT SUM(FTG_E), SUM(FTG_UE), SUM(FST_E), SUM(FST_UE), SUM(VSP_E), SUM(VSP_UE) "
+                       "FROM Fehlzeiten WHERE SchuelerID = :SID AND Datum BETWEEN :ADatum AND :EDatum"),
+        {{QStringLiteral("SID"), sid}, {QStringLiteral("ADatum"), von}, {QStringLiteral("EDatum"), bis}});
     if (q.next()) {
         int *fields[] = {&f.FTGE, &f.FTGUE, &f.FSTE, &f.FSTUE, &f.VSPE, &f.VSPUE};
         for (int i = 0; i < 6; ++i)
@@ -463,9 +513,9 @@ void DBDatencheckSchueler(db::Params &row)
         row.insert(QStringLiteral("Versetzungsvermerk"), QStringLiteral("NV"));
     for (const char *flag : {"MIK", "MHBG", "MSprachlernklasse", "MFahrschueler"})
         row.insert(QLatin1String(flag), value(flag).toBool());
-    for (const char *code : {"Religionsunterricht", "Muttersprache", "Staat", "Religion", "Abschluss", "SchulempfehlungSJ",
-                             "Schulempfehlung", "SchulempfehlungTR", "SchulempfehlungEW", "SchulempfehlungSW",
-                             "SchulempfehlungAM", "SchulempfehlungRM"})
+    for (const char *code : {"Religionsunterricht", "Muttersprache", "Staat", "Religion", "Abschluss",
+                             "SchulempfehlungSJ", "Schulempfehlung", "SchulempfehlungTR", "SchulempfehlungEW",
+                             "SchulempfehlungSW", "SchulempfehlungAM", "SchulempfehlungRM"})
         if (value(code).toString() == QLatin1String("--"))
             row.insert(QLatin1String(code), null);
     for (const char *dateColumn : {"Geburtsdatum", "Einschuldatum", "Zugangdatum", "Abgangdatum"}) {

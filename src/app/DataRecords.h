@@ -17,12 +17,12 @@ class QWidget;
 
 // Absence sums of one pupil over a date range.
 struct TFehlzeiten {
-    int FTGE = 0;   // days absent, excused
-    int FTGUE = 0;  // days absent, unexcused
-    int FSTE = 0;   // lessons missed, excused
-    int FSTUE = 0;  // lessons missed, unexcused
-    int VSPE = 0;   // late arrivals, excused
-    int VSPUE = 0;  // late arrivals, unexcused
+    int FTGE = 0;  // days absent, excused
+    int FTGUE = 0; // days absent, unexcused
+    int FSTE = 0;  // lessons missed, excused
+    int FSTUE = 0; // lessons missed, unexcused
+    int VSPE = 0;  // late arrivals, excused
+    int VSPUE = 0; // late arrivals, unexcused
 };
 
 // The value that means "every row" to the pupil deletions.
@@ -34,7 +34,7 @@ QString RecordTable(const QString &tableName);
 
 // --- report-card selection
 struct TSQLCondition {
-    QString sql;  // "Schuljahr = :Schuljahr AND ..."
+    QString sql; // "Schuljahr = :Schuljahr AND ..."
     db::Params params;
 };
 // The selection of the main window: school year and half-year, then "<M>" marked
@@ -49,11 +49,12 @@ TOrder ZeugnisAuswahlOrder(const QString &indexSetting);
 int ListZeugnisseCount(db::Connection &c, const QString &schuljahr, int halbjahr, const QString &klasse);
 
 int AnzahlZeugnisseSJHJKL(db::Connection &c, const QString &schuljahr, int halbjahr, const QString &klasse);
-int AnzahlZeugnisseSJHJKlasse(db::Connection &c, const QString &schuljahr, int halbjahr, const QString &klasse);
+int AnzahlZeugnisseSJHJKlasse(db::Connection &c, const QString &schuljahr, int halbjahr,
+                              const QString &klasse);
 QStringList SetKlassenMitZeugnis(db::Connection &c, const QString &schuljahr, int halbjahr);
 QString GetZeugnisFormulartypSIDSJHJ(db::Connection &c, int sid, const QString &schuljahr, int halbjahr);
-int GetZIDFromNameGebHalbjahr(db::Connection &c, const QString &name, const QString &vorname, const QDate &gebdatum,
-                              const QString &schuljahr, int halbjahr);
+int GetZIDFromNameGebHalbjahr(db::Connection &c, const QString &name, const QString &vorname,
+                              const QDate &gebdatum, const QString &schuljahr, int halbjahr);
 int GetZIDFormSIDSchuljahrHalbjahr(db::Connection &c, int sid, const QString &schuljahr, int halbjahr);
 
 // --- report-card document
@@ -63,7 +64,8 @@ int SetZeugnisKVZFromString(db::Connection &c, int zid, const QByteArray &data);
 
 // The preview window of stored report cards (its own part provides it):
 // title, overprint kind, document. Unset: no preview can be shown.
-using TZeugnisPreviewWindow = std::function<void(const QString &titel, const QString &aufdruck, const QByteArray &document)>;
+using TZeugnisPreviewWindow =
+    std::function<void(const QString &titel, const QString &aufdruck, const QByteArray &document)>;
 TZeugnisPreviewWindow &ZeugnisPreviewWindow();
 // Shows the stored report card; a title that is empty or holds "<" becomes
 // "Zeugnis " + ID. False when nothing could be shown (the reason is said).
@@ -87,8 +89,11 @@ int DSZLockKlasse(db::Connection &c, const QString &tableName, const QString &sc
 
 // --- deletions (true on success; a failure shows its box and changes nothing)
 bool ZeugnisDelZID(db::Connection &c, int zid);
-inline bool ZeugnisLoeschen(db::Connection &c, int zid) { return ZeugnisDelZID(c, zid); }
-void ZeugnisDelSIDHalbjahr(db::Connection &c, int sid, int halbjahr, const QString &schuljahr);  // throws
+inline bool ZeugnisLoeschen(db::Connection &c, int zid)
+{
+    return ZeugnisDelZID(c, zid);
+}
+void ZeugnisDelSIDHalbjahr(db::Connection &c, int sid, int halbjahr, const QString &schuljahr); // throws
 bool ZeugnisseDelSID(db::Connection &c, int sid);
 bool FehlzeitenDelSchueler(db::Connection &c, int sid);
 bool GruppenzuordnungDelSID(db::Connection &c, int sid);
@@ -97,8 +102,8 @@ bool GruppenzuordnungDelSID(db::Connection &c, int sid);
 bool SchuelerDelSID(db::Connection &c, int sid);
 // Asks first; every pupil of the class (unchanged, "<AB>" = the leavers) with everything that belongs to it.
 bool SchuelerDelKlasse(db::Connection &c, const QString &klasse, QWidget *owner = nullptr);
-void FehlzeitenDelFID(db::Connection &c, int fid);  // throws
-void FehlzeitenDelSID(db::Connection &c, int sid);  // throws
+void FehlzeitenDelFID(db::Connection &c, int fid); // throws
+void FehlzeitenDelSID(db::Connection &c, int sid); // throws
 int FehlzeitenDelZeitraum(db::Connection &c, const QDate &von, const QDate &bis);
 
 // --- absences
@@ -107,7 +112,7 @@ QString FehlzeitenKZToStr(const QString &kz);
 
 // --- pupil rows (column name -> value)
 struct TSchuelerVorgaben {
-    QString Schulform;  // the school's first school form
+    QString Schulform; // the school's first school form
     QString Klasse;
     int Stufe = 0;
     QString PLZ;

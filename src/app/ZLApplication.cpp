@@ -3,7 +3,6 @@
 #include "app/ZLProg.h"
 #include "platform/db/Error.h"
 
-
 namespace {
 KvApplication::Handler &handlerSlot()
 {
@@ -11,7 +10,7 @@ KvApplication::Handler &handlerSlot()
     return handler;
 }
 bool gHandling = false;
-}  // namespace
+} // namespace
 
 TAppErrorBox ClassifyException(std::exception_ptr error)
 {
@@ -44,8 +43,7 @@ TAppErrorBox ClassifyException(std::exception_ptr error)
     return box;
 }
 
-KvApplication::KvApplication(int &argc, char **argv)
-    : QApplication(argc, argv)
+KvApplication::KvApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
     // The program's windows are laid out for Arial 9 pt; on Linux its metric twin stands in.
     QFont font(QStringLiteral("Arial"), 9);

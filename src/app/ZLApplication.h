@@ -12,7 +12,7 @@
 // must be closed afterwards (only connection and login failures: a single
 // failed statement leaves the session open).
 struct TAppErrorBox {
-    bool databaseError = false;  // title "Datenbankfehler", else "Fehler"
+    bool databaseError = false; // title "Datenbankfehler", else "Fehler"
     QString title;
     QString content;
     bool closeDatabase = false;

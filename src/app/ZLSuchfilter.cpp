@@ -25,7 +25,10 @@ struct Builder {
     // or "_" is an ordinary character.
     QString prefix(const QString &column, const QString &value)
     {
-        return QStringLiteral("SUBSTR(Schueler.%1, 1, %2) = %3").arg(column).arg(value.size()).arg(bind(value));
+        return QStringLiteral("SUBSTR(Schueler.%1, 1, %2) = %3")
+            .arg(column)
+            .arg(value.size())
+            .arg(bind(value));
     }
     QString equals(const QString &column, const QString &value)
     {
@@ -114,7 +117,8 @@ bool keywordLine(Builder &b, const QString &firstPart, const QString &value)
             return true;
         case Op::Phone:
             b.add(QStringLiteral("(%1 OR %2 OR %3)")
-                      .arg(b.prefix(QStringLiteral("Telefon"), value), b.prefix(QStringLiteral("Telefon2"), value),
+                      .arg(b.prefix(QStringLiteral("Telefon"), value),
+                           b.prefix(QStringLiteral("Telefon2"), value),
                            b.prefix(QStringLiteral("Telefon3"), value)));
             return true;
         case Op::State: {
@@ -125,7 +129,7 @@ bool keywordLine(Builder &b, const QString &firstPart, const QString &value)
         case Op::Number: {
             int n = 0;
             if (!wholeNumber(value, &n))
-                continue;  // not a year: the later keywords may still match
+                continue; // not a year: the later keywords may still match
             b.add(QStringLiteral("Schueler.%1 = %2").arg(column, b.bind(n)));
             return true;
         }
@@ -134,7 +138,7 @@ bool keywordLine(Builder &b, const QString &firstPart, const QString &value)
     return false;
 }
 
-}  // namespace
+} // namespace
 
 TSuchfilterSQL SchuelerSuchfilterSQL(const QString &searchText, const QString &whereWord)
 {
@@ -162,7 +166,8 @@ TSuchfilterSQL SchuelerSuchfilterSQL(const QString &searchText, const QString &w
     int number = 0;
     const QDate day = firstPart.contains(QLatin1Char('.')) ? ParseGermanDateTime(firstPart).date() : QDate();
     if (day.isValid()) {
-        b.add(QStringLiteral("Schueler.Geburtsdatum = %1").arg(b.bind(day.toString(QStringLiteral("yyyy-MM-dd")))));
+        b.add(QStringLiteral("Schueler.Geburtsdatum = %1")
+                  .arg(b.bind(day.toString(QStringLiteral("yyyy-MM-dd")))));
     } else if (wholeNumber(firstPart, &number)) {
         b.add(QStringLiteral("Schueler.SNR = %1").arg(b.bind(number)));
     } else {
@@ -176,7 +181,8 @@ TSuchfilterSQL SchuelerSuchfilterSQL(const QString &searchText, const QString &w
         }
         if (!done && hasKeyword)
             done = keywordLine(b, firstPart, value);
-        if (!done && hasKeyword && lowerText.contains(QLatin1String("stufe")) && wholeNumber(value, &number)) {
+        if (!done && hasKeyword && lowerText.contains(QLatin1String("stufe")) &&
+            wholeNumber(value, &number)) {
             b.add(QStringLiteral("Schueler.Stufe = %1").arg(b.bind(number)));
             done = true;
         }

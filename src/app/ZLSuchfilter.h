@@ -6,8 +6,8 @@
 #include <QVariantMap>
 
 struct TSuchfilterSQL {
-    QString sql;         // condition lines joined by "\n"; empty for an empty search text
-    QVariantMap params;  // ":sf1" ... -> value
+    QString sql;        // condition lines joined by "\n"; empty for an empty search text
+    QVariantMap params; // ":sf1" ... -> value
     bool isEmpty() const { return sql.isEmpty(); }
 };
 

@@ -1,13 +1,13 @@
 #include "app/fDBSelect.h"
 
 #include "app/Data.h"
-#include "app/ZLDialogParts.h"
 #include "app/Progini.h"
+#include "app/ZLDialogParts.h"
 #include "app/ZLProg.h"
 #include "app/fZLDBServerLoginDaten.h"
 #include "platform/ui/Icons.h"
-#include "records/ZLSchuleHelpers.h"
 #include "platform/ui/Presenter.h"
+#include "records/ZLSchuleHelpers.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -35,7 +35,8 @@ void setServerOffered(bool on)
     UserSettings.ZLSDBSVR = on;
 }
 
-QPushButton *button(QWidget *parent, const QString &name, const QString &text, const QString &hint = QString())
+QPushButton *button(QWidget *parent, const QString &name, const QString &text,
+                    const QString &hint = QString())
 {
     auto *b = new QPushButton(text, parent);
     b->setObjectName(name);
@@ -44,7 +45,7 @@ QPushButton *button(QWidget *parent, const QString &name, const QString &text, c
     return b;
 }
 
-}  // namespace
+} // namespace
 
 // ------------------------------------------------------------------ chooser
 
@@ -59,7 +60,8 @@ TfrmDBSelect::TfrmDBSelect(QWidget *parent) : QDialog(parent)
     auto *left = new QVBoxLayout(FLeft);
     left->setContentsMargins(0, 0, 0, 0);
     auto *lokal = button(FLeft, QStringLiteral("btLokal"), QStringLiteral("Lokal"));
-    auto *netz = button(FLeft, QStringLiteral("btNetzwerk"), QStringLiteral(" Netzwerk"), QStringLiteral("Netzwerkdatenbanken"));
+    auto *netz = button(FLeft, QStringLiteral("btNetzwerk"), QStringLiteral(" Netzwerk"),
+                        QStringLiteral("Netzwerkdatenbanken"));
     lokal->setIcon(ui::themeIcon(QStringLiteral("drive-harddisk")));
     netz->setIcon(ui::themeIcon(QStringLiteral("network-server")));
     left->addWidget(lokal);
@@ -82,8 +84,10 @@ TfrmDBSelect::TfrmDBSelect(QWidget *parent) : QDialog(parent)
     FLokal->setContextMenuPolicy(Qt::CustomContextMenu);
     colL->addWidget(FLokal, 1);
     auto *buttonsL = new QHBoxLayout;
-    auto *neu = button(pageLokal, QStringLiteral("btNeu"), QStringLiteral("&Neu"), QStringLiteral("Neue Schule anlegen"));
-    auto *daten = button(pageLokal, QStringLiteral("btDatenordner"), QStringLiteral("Datenordner"), QStringLiteral("Datenordner anzeigen"));
+    auto *neu = button(pageLokal, QStringLiteral("btNeu"), QStringLiteral("&Neu"),
+                       QStringLiteral("Neue Schule anlegen"));
+    auto *daten = button(pageLokal, QStringLiteral("btDatenordner"), QStringLiteral("Datenordner"),
+                         QStringLiteral("Datenordner anzeigen"));
     daten->hide();
     FOK = button(pageLokal, QStringLiteral("btOK"), QStringLiteral("OK"), QStringLiteral("Datenbank öffnen"));
     FOK->setDefault(true);
@@ -107,7 +111,8 @@ TfrmDBSelect::TfrmDBSelect(QWidget *parent) : QDialog(parent)
     auto *buttonsN = new QHBoxLayout;
     auto *settings = button(pageNetz, QStringLiteral("btEinstellungen"), QStringLiteral("Einstellungen"),
                             QStringLiteral("Zugangsdaten zur Datenbank"));
-    auto *okN = button(pageNetz, QStringLiteral("btOKNetzwerk"), QStringLiteral("OK"), QStringLiteral("Netzwerkdatenbank auswählen"));
+    auto *okN = button(pageNetz, QStringLiteral("btOKNetzwerk"), QStringLiteral("OK"),
+                       QStringLiteral("Netzwerkdatenbank auswählen"));
     auto *cancelN = button(pageNetz, QStringLiteral("btAbbrechenNetzwerk"), QStringLiteral("Abbrechen"));
     buttonsN->addWidget(settings);
     buttonsN->addStretch(1);
@@ -116,7 +121,8 @@ TfrmDBSelect::TfrmDBSelect(QWidget *parent) : QDialog(parent)
     colN->addLayout(buttonsN);
     FPages->addWidget(pageNetz);
 
-    connect(FLokal, &QListWidget::currentItemChanged, this, [this](QListWidgetItem *item) { selectLokal(item); });
+    connect(FLokal, &QListWidget::currentItemChanged, this,
+            [this](QListWidgetItem *item) { selectLokal(item); });
     connect(FLokal, &QListWidget::itemDoubleClicked, this, [this] {
         if (FOK->isEnabled())
             accept();
@@ -136,9 +142,11 @@ TfrmDBSelect::TfrmDBSelect(QWidget *parent) : QDialog(parent)
     connect(settings, &QPushButton::clicked, this, &TfrmDBSelect::btEinstellungenClick);
     connect(daten, &QPushButton::clicked, this, [this] {
         ShowMessageDialog(this, QStringLiteral("Aktueller Datenordner"),
-                          QStringLiteral("<b>") + MsgText(FDBDirLokal) + QStringLiteral("</b><BR><BR>In diesem Ordner werden die "
-                                         "Datenbankdateien auf der Festplatte gespeichert.<BR><BR>Einen anderen Datenordner können "
-                                         "Sie im Fenster \"Datensicherung\" auswählen."),
+                          QStringLiteral("<b>") + MsgText(FDBDirLokal) +
+                              QStringLiteral("</b><BR><BR>In diesem Ordner werden die "
+                                             "Datenbankdateien auf der Festplatte gespeichert.<BR><BR>Einen "
+                                             "anderen Datenordner können "
+                                             "Sie im Fenster \"Datensicherung\" auswählen."),
                           QStringLiteral("I"));
     });
     auto *popup = new QMenu(this);
@@ -157,8 +165,10 @@ TfrmDBSelect::TfrmDBSelect(QWidget *parent) : QDialog(parent)
 QStringList TfrmDBSelect::LocalDatabases(const QString &folder)
 {
     QStringList list;
-    const QStringList skipped{QStringLiteral("BACKUP"), QStringLiteral("TEXTBAUSTEINE"), QStringLiteral("FORMULARE")};
-    for (const QString &name : QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase))
+    const QStringList skipped{QStringLiteral("BACKUP"), QStringLiteral("TEXTBAUSTEINE"),
+                              QStringLiteral("FORMULARE")};
+    for (const QString &name :
+         QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase))
         if (!name.startsWith(QLatin1Char('_')) && !skipped.contains(name.toUpper()))
             list << name;
     return list;
@@ -173,7 +183,7 @@ void TfrmDBSelect::FillLokal()
     if (FLokal->count() > 1)
         FLokal->setCurrentRow(0);
     else
-        FLokal->setCurrentRow(-1);  // one school: the user picks it
+        FLokal->setCurrentRow(-1); // one school: the user picks it
     FOK->setEnabled(FLokal->currentItem() != nullptr);
     FLokal->scrollToTop();
 }
@@ -188,7 +198,8 @@ void TfrmDBSelect::selectLokal(QListWidgetItem *item)
 void TfrmDBSelect::Layout(bool withServer)
 {
     FLeft->setVisible(withServer);
-    setWindowTitle(withServer ? QStringLiteral(" Schule auswählen  [Lokal]") : QStringLiteral(" Schule auswählen"));
+    setWindowTitle(withServer ? QStringLiteral(" Schule auswählen  [Lokal]")
+                              : QStringLiteral(" Schule auswählen"));
     if (!withServer)
         FPages->setCurrentIndex(0);
 }
@@ -196,7 +207,8 @@ void TfrmDBSelect::Layout(bool withServer)
 void TfrmDBSelect::ShowPage(bool network)
 {
     FPages->setCurrentIndex(network ? 1 : 0);
-    setWindowTitle(network ? QStringLiteral(" Schule auswählen  [Netzwerk]") : QStringLiteral(" Schule auswählen  [Lokal]"));
+    setWindowTitle(network ? QStringLiteral(" Schule auswählen  [Netzwerk]")
+                           : QStringLiteral(" Schule auswählen  [Lokal]"));
 }
 
 bool TfrmDBSelect::execute()
@@ -251,7 +263,7 @@ void TfrmDBSelect::btEinstellungenClick()
 namespace {
 const char *const kLaender[] = {"BB", "BE", "BW", "BY", "HB", "HE", "HH", "MV", "NI", "NW",
                                 "RP", "SH", "SL", "SN", "ST", "TH", "A",  "CH", "--"};
-}  // namespace
+} // namespace
 
 QString DBNewLandName(const QString &code)
 {
@@ -266,9 +278,11 @@ TfrmDBNew::TfrmDBNew(QWidget *parent) : QDialog(parent)
     col->setSpacing(10);
     col->addWidget(ZLTitleLabel(QStringLiteral("Neue Schule anlegen"), QStringLiteral("lbTitel"), 1.4, this));
     auto *info = new QLabel(
-        QStringLiteral("Geben Sie hier eine Bezeichnung ein, unter der die Daten Ihrer Schule auf der Festplatte gespeichert werden. "
+        QStringLiteral("Geben Sie hier eine Bezeichnung ein, unter der die Daten Ihrer Schule auf der "
+                       "Festplatte gespeichert werden. "
                        "Den vollständigen Namen der Schule tragen Sie später in den Schuldaten ein.\n\n"
-                       "Sie können beliebig viele Schulen anlegen und später auswählen. Eine Schuldatenbank enthält alle Schüler "
+                       "Sie können beliebig viele Schulen anlegen und später auswählen. Eine Schuldatenbank "
+                       "enthält alle Schüler "
                        "einer Schule mit allen Zeugnissen."),
         this);
     info->setObjectName(QStringLiteral("lbInfo"));
@@ -280,8 +294,9 @@ TfrmDBNew::TfrmDBNew(QWidget *parent) : QDialog(parent)
     edName = new QLineEdit(this);
     edName->setObjectName(QStringLiteral("edName"));
     edName->setMaxLength(40);
-    edName->setToolTip(QStringLiteral("Datenbankname\r\n\r\nunter diesem Namen wird die Datenbankdatei auf der Festplatte gespeichert"
-                                      "\r\n(max 40 Zeichen)"));
+    edName->setToolTip(QStringLiteral(
+        "Datenbankname\r\n\r\nunter diesem Namen wird die Datenbankdatei auf der Festplatte gespeichert"
+        "\r\n(max 40 Zeichen)"));
     // Letters, digits, blank and "_", and the accented letters of Latin-1; also for pasted text.
     edName->setValidator(new QRegularExpressionValidator(
         QRegularExpression(QStringLiteral("^[ 0-9A-Za-z_\u00c4-\u00dc\u00e4-\u00fc]*$")), edName));
@@ -296,7 +311,8 @@ TfrmDBNew::TfrmDBNew(QWidget *parent) : QDialog(parent)
     for (const char *code : kLaender) {
         cbLand->addItem(QLatin1String(code));
         if (!DBNewLandName(QLatin1String(code)).isEmpty())
-            landHint += QLatin1String(code) + QStringLiteral(" = ") + DBNewLandName(QLatin1String(code)) + QLatin1Char('\n');
+            landHint += QLatin1String(code) + QStringLiteral(" = ") + DBNewLandName(QLatin1String(code)) +
+                        QLatin1Char('\n');
     }
     cbLand->setToolTip(landHint.trimmed());
     landRow->addWidget(cbLand);
@@ -304,9 +320,11 @@ TfrmDBNew::TfrmDBNew(QWidget *parent) : QDialog(parent)
     lbLand->setObjectName(QStringLiteral("lbLand"));
     landRow->addWidget(lbLand, 1);
     col->addLayout(landRow);
-    connect(cbLand, &QComboBox::currentTextChanged, this, [this](const QString &code) { lbLand->setText(DBNewLandName(code)); });
+    connect(cbLand, &QComboBox::currentTextChanged, this,
+            [this](const QString &code) { lbLand->setText(DBNewLandName(code)); });
 
-    cbMusterformulare = new QCheckBox(QStringLiteral(" Musterzeugnisformulare herunterladen und installieren"), this);
+    cbMusterformulare =
+        new QCheckBox(QStringLiteral(" Musterzeugnisformulare herunterladen und installieren"), this);
     cbMusterformulare->setObjectName(QStringLiteral("cbMusterformulare"));
     cbMusterformulare->setChecked(true);
     col->addWidget(cbMusterformulare);
@@ -325,12 +343,14 @@ TfrmDBNew::TfrmDBNew(QWidget *parent) : QDialog(parent)
     connect(btWeiter, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(help, &QPushButton::clicked, this, [this] {
-        ShowMessageDialog(this, QStringLiteral("Neue Schuldatenbank anlegen"),
-                          QStringLiteral("<B>Bundesland auswählen</B><BR><BR>Je nach ausgewähltem Land werden unterschiedliche "
-                                         "Funktionen im Programm aktiviert.<BR><BR><B>Musterzeugnisformulare</B><BR><BR>Mit den "
-                                         "Musterformularen können Sie sofort Zeugnisse anlegen; eigene Formulare lassen sich "
-                                         "später jederzeit hinzufügen."),
-                          QStringLiteral("I"));
+        ShowMessageDialog(
+            this, QStringLiteral("Neue Schuldatenbank anlegen"),
+            QStringLiteral(
+                "<B>Bundesland auswählen</B><BR><BR>Je nach ausgewähltem Land werden unterschiedliche "
+                "Funktionen im Programm aktiviert.<BR><BR><B>Musterzeugnisformulare</B><BR><BR>Mit den "
+                "Musterformularen können Sie sofort Zeugnisse anlegen; eigene Formulare lassen sich "
+                "später jederzeit hinzufügen."),
+            QStringLiteral("I"));
     });
     btWeiter->setEnabled(false);
     resize(460, 360);

@@ -52,7 +52,8 @@ const char *kSheetStyle =
     "QFrame#pnLastFile { background: #ffffff; border: 1px solid #dde3ea; border-radius: 6px; }"
     "QFrame#pnLastFile[hover=\"true\"] { background: #fff6c8; }"
     "QFrame#pnKeinZeugnis { background: #ffffff; }"
-    "QPushButton[flat=\"true\"] { text-align: left; padding: 6px 10px; border: 1px solid transparent; border-radius: 4px;"
+    "QPushButton[flat=\"true\"] { text-align: left; padding: 6px 10px; border: 1px solid transparent; "
+    "border-radius: 4px;"
     " color: #1f3a5f; font-size: 11pt; }"
     "QPushButton[flat=\"true\"]:hover { background: #eaf2fb; border-color: #cfe2f6; }"
     "QPushButton#btDBAuswahl { font-size: 12pt; padding: 10px 22px; }";
@@ -64,7 +65,8 @@ QLabel *label(QWidget *parent, const QString &name, const QString &text = QStrin
     return l;
 }
 
-QPushButton *flatButton(QWidget *parent, const QString &name, const QString &text, const QString &icon = QString())
+QPushButton *flatButton(QWidget *parent, const QString &name, const QString &text,
+                        const QString &icon = QString())
 {
     auto *b = new QPushButton(text, parent);
     b->setObjectName(name);
@@ -77,11 +79,12 @@ QPushButton *flatButton(QWidget *parent, const QString &name, const QString &tex
     return b;
 }
 
-}  // namespace
+} // namespace
 
 TRememberedRects gWindowRects;
 
-void PlaceAtRememberedRect(QWidget *window, const TWindowRect &rect, const QWidget *mainWindow, bool keepOwnPlace)
+void PlaceAtRememberedRect(QWidget *window, const TWindowRect &rect, const QWidget *mainWindow,
+                           bool keepOwnPlace)
 {
     if (rect.Right > 0)
         window->setGeometry(QRect(QPoint(rect.Left, rect.Top), QPoint(rect.Right, rect.Bottom)));
@@ -157,18 +160,22 @@ TfrmMain::TfrmMain(std::unique_ptr<TMainDataLink> link, QWidget *parent)
     RefreshView();
     if (FLink && !FLink->loadUserSettings())
         ShowMessageDialog(this, QStringLiteral("Fehler: FC 1"),
-                          QStringLiteral("Die Benutzereinstellungen konnten nicht gelesen werden."), QStringLiteral("W"));
+                          QStringLiteral("Die Benutzereinstellungen konnten nicht gelesen werden."),
+                          QStringLiteral("W"));
     RefreshView();
 
     // At most once in ten days, and only when the update command exists.
     if (gProg && FLink && HasCommand(QStringLiteral("btUpdates")) &&
-        UpdateCheckDue(gProg->AutoUpdateCheck, gProg->PPortableVersion, gProg->DatumLastUpdateCheck.date(), os::Clock::today())) {
+        UpdateCheckDue(gProg->AutoUpdateCheck, gProg->PPortableVersion, gProg->DatumLastUpdateCheck.date(),
+                       os::Clock::today())) {
         gProg->DatumLastUpdateCheck = os::Clock::now();
         FLink->saveUserSettings();
-        if (ShowQuestionDialog(this, QStringLiteral("Programmupdates"),
-                               MsgText(gProg->PName) + QStringLiteral(" wird ständig weiterentwickelt und verbessert.<BR><BR>"
-                                                                     "Möchten Sie prüfen, ob Programmupdates verfügbar sind?<BR><BR>"),
-                               QStringLiteral("Nach Updates suchen"), QStringLiteral("Abbrechen")) == 1)
+        if (ShowQuestionDialog(
+                this, QStringLiteral("Programmupdates"),
+                MsgText(gProg->PName) +
+                    QStringLiteral(" wird ständig weiterentwickelt und verbessert.<BR><BR>"
+                                   "Möchten Sie prüfen, ob Programmupdates verfügbar sind?<BR><BR>"),
+                QStringLiteral("Nach Updates suchen"), QStringLiteral("Abbrechen")) == 1)
             runCommand(QStringLiteral("btUpdates"));
         RefreshView();
     }
@@ -205,22 +212,27 @@ void TfrmMain::buildRibbon()
 {
     ui::Ribbon *r = FRibbon;
     r->setApplicationButton(QStringLiteral("btDatei"), QStringLiteral("Datei"));
-    connect(r->addApplicationItem(QStringLiteral("mnuMainSchuleAuswaehlen"), QStringLiteral("Schule auswählen"),
-                                  QStringLiteral("document-open")),
+    connect(r->addApplicationItem(QStringLiteral("mnuMainSchuleAuswaehlen"),
+                                  QStringLiteral("Schule auswählen"), QStringLiteral("document-open")),
             &QAction::triggered, this, &TfrmMain::acDBSelectExecute);
-    connect(r->addApplicationItem(QStringLiteral("mnuMainSchuleSchliessen"), QStringLiteral("Schule schließen"),
-                                  QStringLiteral("document-close")),
+    connect(r->addApplicationItem(QStringLiteral("mnuMainSchuleSchliessen"),
+                                  QStringLiteral("Schule schließen"), QStringLiteral("document-close")),
             &QAction::triggered, this, &TfrmMain::mnuMainMenuItems2Click);
     r->addApplicationSeparator();
-    QAction *backup = r->addApplicationItem(QStringLiteral("mnuMainDatensicherung"), QStringLiteral("Datensicherung"),
-                                            QStringLiteral("document-save-all"));
-    QAction *exchange = r->addApplicationItem(QStringLiteral("mnuMainDatenaustausch"), QStringLiteral("Datenaustausch"),
-                                              QStringLiteral("folder-sync"));
-    QAction *print = r->addApplicationItem(QStringLiteral("mnuMainDrucken"), QStringLiteral("Drucken"), QStringLiteral("document-print"));
+    QAction *backup =
+        r->addApplicationItem(QStringLiteral("mnuMainDatensicherung"), QStringLiteral("Datensicherung"),
+                              QStringLiteral("document-save-all"));
+    QAction *exchange =
+        r->addApplicationItem(QStringLiteral("mnuMainDatenaustausch"), QStringLiteral("Datenaustausch"),
+                              QStringLiteral("folder-sync"));
+    QAction *print = r->addApplicationItem(QStringLiteral("mnuMainDrucken"), QStringLiteral("Drucken"),
+                                           QStringLiteral("document-print"));
     r->addApplicationSeparator();
-    QAction *end = r->addApplicationItem(QStringLiteral("mnuMainBeenden"), QStringLiteral("Beenden"), QStringLiteral("application-exit"));
-    QAction *endButton = r->addApplicationFooterButton(QStringLiteral("mnuMainButtons0"), QStringLiteral("Programm beenden"),
-                                                       QStringLiteral("system-shutdown"));
+    QAction *end = r->addApplicationItem(QStringLiteral("mnuMainBeenden"), QStringLiteral("Beenden"),
+                                         QStringLiteral("application-exit"));
+    QAction *endButton =
+        r->addApplicationFooterButton(QStringLiteral("mnuMainButtons0"), QStringLiteral("Programm beenden"),
+                                      QStringLiteral("system-shutdown"));
     connect(end, &QAction::triggered, this, &QWidget::close);
     connect(endButton, &QAction::triggered, this, &QWidget::close);
     // Commands of later parts: enabled once they are registered.
@@ -232,7 +244,8 @@ void TfrmMain::buildRibbon()
         connect(a, &QAction::triggered, this, [this, c = command] { runCommand(c); });
     }
 
-    auto menu = [this](const QString &name, std::initializer_list<std::pair<const char *, const char *>> items) {
+    auto menu = [this](const QString &name,
+                       std::initializer_list<std::pair<const char *, const char *>> items) {
         auto *m = new QMenu(this);
         m->setObjectName(name);
         for (const auto &[itemName, text] : items) {
@@ -247,56 +260,60 @@ void TfrmMain::buildRibbon()
         }
         return m;
     };
-    QMenu *formulare = menu(QStringLiteral("pmnuFormulareBearbeiten"),
-                            {{"pmnuEditZeugniskopf", "Zeugnis: Zeugniskopf bearbeiten..."},
-                             {"pmnuEditZeugnisformulare", "Zeugnis: Zeugnisformulare bearbeiten..."},
-                             {"pmnuZeugnisDruckeinstellungen", "Zeugnis: Druckeinstellungen..."},
-                             {"", ""},
-                             {"pmnuFormulareBearbeitenBriefkopf", "Textverarbeitung: Briefkopf bearbeiten..."},
-                             {"pmnuFormulareBearbeitenTextvorlagen", "Textverarbeitung: Dokumentvorlagen bearbeiten..."},
-                             {"", ""},
-                             {"pmnuFormulareBearbeitenKlassenlisten", "Klassenlisten und Schülerformulare bearbeiten..."},
-                             {"pmnuFormulareBearbeitenZensurenlisten", "Zensurenlisten bearbeiten..."},
-                             {"pmnuFormulareBearbeitenBeamer", "Bildschirmpräsentation für Konferenz bearbeiten..."},
-                             {"mnuFormulareBearbeitenSLE", "Formulare Schullaufbahnempfehlung bearbeiten..."},
-                             {"", ""},
-                             {"pmnuEigeneFormulareExport", "Formularsammlung sichern..."},
-                             {"pmnuEigeneFormulareImport", "Formularsammlung einlesen..."},
-                             {"pmnuFormulareBearbeitenOrdner", "Formularordner öffnen"},
-                             {"pmnuFormulareLoeschen", "Formulare löschen"},
-                             {"", ""},
-                             {"pmnuZLSFormularservice", "ZLS Formularservice"},
-                             {"pmnuFormulareInstallieren", "Formulare und Zeugniskopf installieren..."}});
-    QMenu *exportMenu = menu(QStringLiteral("pmnuExport"),
-                             {{"pmnuExpotSchuelerdaten", "Schülerdaten exportieren..."},
-                              {"pmnuExportZeugnisdaten", "Zeugnisdaten exportieren..."},
-                              {"pmnuExportZeugnisseSchueler", "Zeugnisse für andere Schulen exportieren..."},
-                              {"pmnuExportTextbausteine", "Textbausteinsammlung exportieren..."},
-                              {"pmnuExportFormularsammlung", "Formularsammlung exportieren..."},
-                              {"pmnuExportFehlzeiten", "Fehlzeiten exportieren..."},
-                              {"pmnuExportZeugnisdatei", "Zeugnisse in ZLS Zeugnisdatei (*.kvx) exportieren..."},
-                              {"pmnuExportZeugnisseInNotensammlung", "Zeugniseinträge in Notensammlung exportieren..."},
-                              {"pmnuExportZLSNotenbuchdatei", "ZLS Notenbuchdateien erstellen..."},
-                              {"pmnuDatenaustauschdateiExport", "ZLS Datenaustausch..."}});
-    QMenu *importMenu = menu(QStringLiteral("pmnuImport"),
-                             {{"pmnuImportSchuelerDaten", "Schülerdaten  importieren..."},
-                              {"pmnuImportSchuelerTabelle", "Schülerdaten aus Tabelle importieren..."},
-                              {"pmnuImportSchuelerFotos", "Schülerfotos importieren..."},
-                              {"pmnuImportZeugnisdaten", "Zeugnisdaten importieren..."},
-                              {"pmnuImportNotenbuchdateien", "ZLS Notenbuchdateien importieren..."},
-                              {"pmnuImportEinzelnotenTabelle", "Einzelfachnoten aus Tabelle importieren..."},
-                              {"pmnuImportKV4", "Daten aus ZLS Klarventa 4 einlesen..."},
-                              {"pmnuImportKV6", "Daten aus ZLS Klarventa 5/6 übernehmen..."},
-                              {"pmnuImportZeugnisdatei", "Zeugnisse aus ZLS Zeugnisdatei (*.kvx, *.kv6, *.kv5) einlesen..."},
-                              {"pmnuImportKVLight", "ZLS Notendatei (*.kvnx) mit Einzelfächern einlesen..."},
-                              {"pmnuImportTextbausteine", "Textbausteinsammlung importieren..."},
-                              {"pmnuImportFormulare", "Formularsammlung importieren..."},
-                              {"pmnuImportNotensammlungInZeugnisse", "Notensammlung in Zeugnisformulare übernehmen..."},
-                              {"mnuDatenaustauschdateiImport", "ZLS Datenaustausch..."}});
+    QMenu *formulare =
+        menu(QStringLiteral("pmnuFormulareBearbeiten"),
+             {{"pmnuEditZeugniskopf", "Zeugnis: Zeugniskopf bearbeiten..."},
+              {"pmnuEditZeugnisformulare", "Zeugnis: Zeugnisformulare bearbeiten..."},
+              {"pmnuZeugnisDruckeinstellungen", "Zeugnis: Druckeinstellungen..."},
+              {"", ""},
+              {"pmnuFormulareBearbeitenBriefkopf", "Textverarbeitung: Briefkopf bearbeiten..."},
+              {"pmnuFormulareBearbeitenTextvorlagen", "Textverarbeitung: Dokumentvorlagen bearbeiten..."},
+              {"", ""},
+              {"pmnuFormulareBearbeitenKlassenlisten", "Klassenlisten und Schülerformulare bearbeiten..."},
+              {"pmnuFormulareBearbeitenZensurenlisten", "Zensurenlisten bearbeiten..."},
+              {"pmnuFormulareBearbeitenBeamer", "Bildschirmpräsentation für Konferenz bearbeiten..."},
+              {"mnuFormulareBearbeitenSLE", "Formulare Schullaufbahnempfehlung bearbeiten..."},
+              {"", ""},
+              {"pmnuEigeneFormulareExport", "Formularsammlung sichern..."},
+              {"pmnuEigeneFormulareImport", "Formularsammlung einlesen..."},
+              {"pmnuFormulareBearbeitenOrdner", "Formularordner öffnen"},
+              {"pmnuFormulareLoeschen", "Formulare löschen"},
+              {"", ""},
+              {"pmnuZLSFormularservice", "ZLS Formularservice"},
+              {"pmnuFormulareInstallieren", "Formulare und Zeugniskopf installieren..."}});
+    QMenu *exportMenu =
+        menu(QStringLiteral("pmnuExport"),
+             {{"pmnuExpotSchuelerdaten", "Schülerdaten exportieren..."},
+              {"pmnuExportZeugnisdaten", "Zeugnisdaten exportieren..."},
+              {"pmnuExportZeugnisseSchueler", "Zeugnisse für andere Schulen exportieren..."},
+              {"pmnuExportTextbausteine", "Textbausteinsammlung exportieren..."},
+              {"pmnuExportFormularsammlung", "Formularsammlung exportieren..."},
+              {"pmnuExportFehlzeiten", "Fehlzeiten exportieren..."},
+              {"pmnuExportZeugnisdatei", "Zeugnisse in ZLS Zeugnisdatei (*.kvx) exportieren..."},
+              {"pmnuExportZeugnisseInNotensammlung", "Zeugniseinträge in Notensammlung exportieren..."},
+              {"pmnuExportZLSNotenbuchdatei", "ZLS Notenbuchdateien erstellen..."},
+              {"pmnuDatenaustauschdateiExport", "ZLS Datenaustausch..."}});
+    QMenu *importMenu =
+        menu(QStringLiteral("pmnuImport"),
+             {{"pmnuImportSchuelerDaten", "Schülerdaten  importieren..."},
+              {"pmnuImportSchuelerTabelle", "Schülerdaten aus Tabelle importieren..."},
+              {"pmnuImportSchuelerFotos", "Schülerfotos importieren..."},
+              {"pmnuImportZeugnisdaten", "Zeugnisdaten importieren..."},
+              {"pmnuImportNotenbuchdateien", "ZLS Notenbuchdateien importieren..."},
+              {"pmnuImportEinzelnotenTabelle", "Einzelfachnoten aus Tabelle importieren..."},
+              {"pmnuImportKV4", "Daten aus ZLS Klarventa 4 einlesen..."},
+              {"pmnuImportKV6", "Daten aus ZLS Klarventa 5/6 übernehmen..."},
+              {"pmnuImportZeugnisdatei", "Zeugnisse aus ZLS Zeugnisdatei (*.kvx, *.kv6, *.kv5) einlesen..."},
+              {"pmnuImportKVLight", "ZLS Notendatei (*.kvnx) mit Einzelfächern einlesen..."},
+              {"pmnuImportTextbausteine", "Textbausteinsammlung importieren..."},
+              {"pmnuImportFormulare", "Formularsammlung importieren..."},
+              {"pmnuImportNotensammlungInZeugnisse", "Notensammlung in Zeugnisformulare übernehmen..."},
+              {"mnuDatenaustauschdateiImport", "ZLS Datenaustausch..."}});
     QMenu *changeMenu = menu(QStringLiteral("pmnuChange"),
                              {{"pmnuCHSchuelerdaten", "Schülerstammdaten klassenweise ändern..."},
                               {"pmnuCHZeugnisse", "Zeugnisse klassenweise ändern..."},
-                              {"pmnuZeugnisseNotensammlungEinlesen", "Einträge aus Notensammlung in Zeugnisformulare übernehmen..."},
+                              {"pmnuZeugnisseNotensammlungEinlesen",
+                               "Einträge aus Notensammlung in Zeugnisformulare übernehmen..."},
                               {"pmnuZeugnisformularWechseln", "Zeugnisformular nachträglich wechseln..."},
                               {"pmnuZeugnisChangeHJ", "Zeugnisse in anderes Halbjahr verschieben..."},
                               {"pmnuZeugnisChangeSID", "Zeugnis einem anderen Schüler zuordnen..."},
@@ -319,7 +336,8 @@ void TfrmMain::buildRibbon()
     // The menu's pupil and report-card items depend on the sheet.
     connect(changeMenu, &QMenu::aboutToShow, this, [this, changeMenu] {
         const bool pupils = isSchuelerSheet();
-        for (const char *n : {"pmnuCHSchuelerdaten", "pmnuCHSchuelerLock", "pmnuCHSchuelerLockAll", "pmnuCHSchuelerUnlockAll"})
+        for (const char *n : {"pmnuCHSchuelerdaten", "pmnuCHSchuelerLock", "pmnuCHSchuelerLockAll",
+                              "pmnuCHSchuelerUnlockAll"})
             changeMenu->findChild<QAction *>(QLatin1String(n))->setVisible(pupils);
         for (const char *n : {"pmnuCHZeugnisse", "pmnuCHZLock", "pmnuCHZLockAll", "pmnuCHZUnlockAll"})
             changeMenu->findChild<QAction *>(QLatin1String(n))->setVisible(!pupils);
@@ -339,43 +357,62 @@ void TfrmMain::buildRibbon()
         std::vector<Group> groups;
     };
     const char *printNotes = "Listen und Formulare drucken";
-    const char *exchangeNotes = "Funktionen zum einfachen Datenaustausch mit anderen ZLS Klarventa-Anwendern oder zur "
-                                "Übertragung der Daten auf andere Rechner.";
+    const char *exchangeNotes =
+        "Funktionen zum einfachen Datenaustausch mit anderen ZLS Klarventa-Anwendern oder zur "
+        "Übertragung der Daten auf andere Rechner.";
     const std::vector<Page> pages = {
-        {mainpage::Schule, "Schule",
-         {{"AdvTBUebersichten", "Übersicht",
+        {mainpage::Schule,
+         "Schule",
+         {{"AdvTBUebersichten",
+           "Übersicht",
            {{"btLernmittel", "Abschlüsse", "view-list-details", "", "", nullptr},
             {"btSchulempfehlung", "Empfehlungen", "go-jump", "", "", nullptr},
             {"btFehlzeiten", "Fehlzeiten", "view-calendar-holiday", "", "", nullptr},
             {"btDokumentensammlung", "Dokumente", "document-open-folder", "", "", nullptr},
             {"btStatistik", "Statistik", "office-chart-pie", "", "", nullptr}}},
-          {"AdvTBExtrasAnpassen", "Schuldaten anpassen",
+          {"AdvTBExtrasAnpassen",
+           "Schuldaten anpassen",
            {{"btFormularEdit", "Formulare", "document-edit", "Formulare bearbeiten",
              "Listen und Formulare mit dem eingebauten Formulareditor bearbeiten.", formulare},
             {"btTextbausteine", "Textbausteine", "view-list-text", "", "", nullptr},
-            {"btSchuldaten", "Schuldaten", "institution", "Schuldaten", "Schuldaten und aktuelles Halbjahr eintragen", nullptr}}},
-          {"AdvTBDatenaustausch", "Datenaustausch",
+            {"btSchuldaten", "Schuldaten", "institution", "Schuldaten",
+             "Schuldaten und aktuelles Halbjahr eintragen", nullptr}}},
+          {"AdvTBDatenaustausch",
+           "Datenaustausch",
            {{"AdvToolBarButton3", "Export", "document-export", "Daten exportieren",
-             "Daten zur Verwendung in anderen Programmen oder Übertragung auf andere Rechner exportieren", exportMenu},
-            {"AdvToolBarButton4", "Import", "document-import", "Daten importieren", "Daten aus anderen Programmen importieren",
-             importMenu},
+             "Daten zur Verwendung in anderen Programmen oder Übertragung auf andere Rechner exportieren",
+             exportMenu},
+            {"AdvToolBarButton4", "Import", "document-import", "Daten importieren",
+             "Daten aus anderen Programmen importieren", importMenu},
             {"btDatenaustausch", "Austausch", "folder-sync", "Datenaustausch", exchangeNotes, nullptr},
             {"btUSBStickprogramm", "USB-Stick", "media-eject", "USB-Stick-Version erstellen",
-             "Erstellt eine portable Version des Programms zur Verwendung von USB-Sticks.\n\nProgramm und Daten werden auf dem "
+             "Erstellt eine portable Version des Programms zur Verwendung von USB-Sticks.\n\nProgramm und "
+             "Daten werden auf dem "
              "USB-Stick gespeichert. Das Programm kann ohne Installation direkt vom Stick gestartet werden.",
              nullptr}}},
-          {"AdvTBSchuleDrucken", "Drucken", {{"btPrintSchule", "Drucken", "document-print", "Drucken", printNotes, nullptr}}}}},
-        {mainpage::Schueler, "Schüler",
-         {{"AdvTBEingabe", "Schüler eingeben",
-           {{"btSchuelerdaten", "Schülerdaten", "system-users", "Schülerdaten", "Schülerdaten eingeben oder ansehen", nullptr},
+          {"AdvTBSchuleDrucken",
+           "Drucken",
+           {{"btPrintSchule", "Drucken", "document-print", "Drucken", printNotes, nullptr}}}}},
+        {mainpage::Schueler,
+         "Schüler",
+         {{"AdvTBEingabe",
+           "Schüler eingeben",
+           {{"btSchuelerdaten", "Schülerdaten", "system-users", "Schülerdaten",
+             "Schülerdaten eingeben oder ansehen", nullptr},
             {"btSuchen", "Suchen", "zoom", "Suchen", "Bestimmten Schüler suchen", nullptr}}},
-          {"AdvTBPrint", "Drucken", {{"btPrintSchueler", "Drucken", "document-print", "Drucken", printNotes, nullptr}}},
-          {"AdvTBHilfsmittelSchueler", "Hilfsmittel",
-           {{"btDeleteSchueler", "Löschen", "edit-delete", "Daten löschen", "Ausgewählte Daten löschen", nullptr},
-            {"btDataChange", "Ändern", "document-edit", "Daten ändern", "Vorhandene Formulare oder Daten ändern", changeMenu},
+          {"AdvTBPrint",
+           "Drucken",
+           {{"btPrintSchueler", "Drucken", "document-print", "Drucken", printNotes, nullptr}}},
+          {"AdvTBHilfsmittelSchueler",
+           "Hilfsmittel",
+           {{"btDeleteSchueler", "Löschen", "edit-delete", "Daten löschen", "Ausgewählte Daten löschen",
+             nullptr},
+            {"btDataChange", "Ändern", "document-edit", "Daten ändern",
+             "Vorhandene Formulare oder Daten ändern", changeMenu},
             {"btVersetzung", "Versetzung", "go-up", "Versetzung",
              "Klassenfortschreibung, Versetzung oder Abgang\nzu Beginn eines neuen Schuljahrs", nullptr}}},
-          {"AdvTBDokumentation", "Zusatzfunktionen",
+          {"AdvTBDokumentation",
+           "Zusatzfunktionen",
            {{"btText", "Brief/Bericht", "document-new", "Textverarbeitung",
              "Briefe und Drucksachen mit der eingebauten Textverarbeitung erstellen", nullptr},
             {"btNotiz", "Notiz", "mail-message-new", "Notiz", "Aktennotiz zum Schüler eintragen", nullptr},
@@ -384,35 +421,49 @@ void TfrmMain::buildRibbon()
              "Empfehlung zum Übergang in eine weiterführende Schule", nullptr},
             {"btSchuelerFehlzeiten", "Fehlzeiten", "view-calendar-holiday", "Schulversäumnisse",
              "Eingabe von Fehltagen, Fehlstunden, Verspätungen", nullptr},
-            {"btGruppen", "Gruppen", "view-group", "Schülerdaten", "Schülerdaten eingeben oder ansehen", nullptr}}}}},
-        {mainpage::Zeugnis, "Zeugnisse",
-         {{"AdvTBZeugnisSchreiben", "Zeugnisse schreiben",
+            {"btGruppen", "Gruppen", "view-group", "Schülerdaten", "Schülerdaten eingeben oder ansehen",
+             nullptr}}}}},
+        {mainpage::Zeugnis,
+         "Zeugnisse",
+         {{"AdvTBZeugnisSchreiben",
+           "Zeugnisse schreiben",
            {{"btZeugnis", "Zeugnisformular", "document-preview", "Zeugnisformular Schüler",
              "Zeugnis anzeigen und Zensuren und Textbeurteilungen direkt in das Formular eintragen", nullptr},
             {"btZensurentabelle", "Zensurentabelle", "financial-list", "Zensurentabelle Klasse",
              "Zenusureneingabe in Zensurentabelle", nullptr}}},
-          {"AdvTBZeugnisPrint", "Drucken", {{"btPrintZeugnis", "Drucken", "document-print", "Drucken", printNotes, nullptr}}},
-          {"AdvTBZeugnisAnlegen", "Zeugnisse anlegen",
+          {"AdvTBZeugnisPrint",
+           "Drucken",
+           {{"btPrintZeugnis", "Drucken", "document-print", "Drucken", printNotes, nullptr}}},
+          {"AdvTBZeugnisAnlegen",
+           "Zeugnisse anlegen",
            {{"btZeugnisNeuKlasse", "Neu", "document-new", "Neue Zeugnisse anlegen",
-             "Neue Zeugnisse für das aktuelle Halbjahr anlegen\n\nVor dem Zeugnischreiben müssen die Zeugnisse angelegt werden. "
+             "Neue Zeugnisse für das aktuelle Halbjahr anlegen\n\nVor dem Zeugnischreiben müssen die "
+             "Zeugnisse angelegt werden. "
              "Hierbei werden die Zeugnisformulare für die Schüler festgelegt.",
              nullptr}}},
-          {"AdvTBZeugnisHilfsmittel", "Hilfsmittel",
-           {{"btTextbausteineZeugnis", "Textbausteine", "view-list-text", "Textbausteinsammlung", "Textbausteinsammlung bearbeiten",
-             nullptr},
+          {"AdvTBZeugnisHilfsmittel",
+           "Hilfsmittel",
+           {{"btTextbausteineZeugnis", "Textbausteine", "view-list-text", "Textbausteinsammlung",
+             "Textbausteinsammlung bearbeiten", nullptr},
             {"tbsZeugnisdatenAlle", "Eintrag Alle", "multiple", "Eintrag alle Zeugnisse",
              "Text oder Datenfeld in alle Zeugnisse der Klasse eintragen.", nullptr},
             {"btDatenaustauschZeugnis", "Austausch", "folder-sync", "Datenaustausch", exchangeNotes, nullptr},
-            {"AdvToolBarButton8", "Ändern", "document-edit", "Daten ändern", "Vorhandene Formulare oder Daten ändern", changeMenu},
-            {"btDeleteZeugnis", "Löschen", "edit-delete", "Daten löschen", "Ausgewählte Daten löschen", nullptr}}}}},
+            {"AdvToolBarButton8", "Ändern", "document-edit", "Daten ändern",
+             "Vorhandene Formulare oder Daten ändern", changeMenu},
+            {"btDeleteZeugnis", "Löschen", "edit-delete", "Daten löschen", "Ausgewählte Daten löschen",
+             nullptr}}}}},
         {mainpage::Notensammlung, "Notensammlung", {}},
-        {mainpage::Hilfe, "Hilfe",
-         {{"AdvToolBar8", "Hilfen zum Programm",
-           {{"AdvToolBarButton7", "Info", "help-about", "Programminfo", "Programminfo und Versionsnummer anzeigen", nullptr},
+        {mainpage::Hilfe,
+         "Hilfe",
+         {{"AdvToolBar8",
+           "Hilfen zum Programm",
+           {{"AdvToolBarButton7", "Info", "help-about", "Programminfo",
+             "Programminfo und Versionsnummer anzeigen", nullptr},
             {"btZLSHomepage", "ZLS Hilfe", "help-whatsthis", "Zelbo Software Hilfen", "", hilfeMenu},
             {"btFernwartung", "Fernwartung", "call-start", "Fernwartung",
              "Fernwartungsprogramm starten\nund Verbindung zum Zelbo Software-Support aufbauen.", nullptr}}},
-          {"AdvTBInstallation", "Installation",
+          {"AdvTBInstallation",
+           "Installation",
            {{"btUpdates", "Updates", "view-refresh", "Softwareupdates",
              "Internetverbindung zum Updateserver aufbauen und Softwareupdates herunterladen", nullptr},
             {"AdvToolBarButton9", "Desktopsymbol", "bookmark-new", "Desktopsymbol anlegen",
@@ -423,18 +474,22 @@ void TfrmMain::buildRibbon()
         for (const Group &g : p.groups) {
             ui::RibbonGroup *group = page->addGroup(QLatin1String(g.name), QString::fromUtf8(g.caption));
             for (const Button &b : g.buttons) {
-                QToolButton *button = group->addButton(QLatin1String(b.name), QString::fromUtf8(b.text), QLatin1String(b.icon), b.menu);
+                QToolButton *button = group->addButton(QLatin1String(b.name), QString::fromUtf8(b.text),
+                                                       QLatin1String(b.icon), b.menu);
                 if (*b.hintTitle)
-                    ui::setRichHint(button, QString::fromUtf8(b.hintTitle), QString::fromUtf8(b.hintNotes).split(QLatin1Char('\n')));
+                    ui::setRichHint(button, QString::fromUtf8(b.hintTitle),
+                                    QString::fromUtf8(b.hintNotes).split(QLatin1Char('\n')));
                 if (b.menu) {
                     // A menu whose commands are all still to come stays closed.
                     const QList<QAction *> items = b.menu->actions();
-                    button->setEnabled(std::any_of(items.cbegin(), items.cend(),
-                                                   [](QAction *a) { return !a->isSeparator() && a->isEnabled(); }));
+                    button->setEnabled(std::any_of(items.cbegin(), items.cend(), [](QAction *a) {
+                        return !a->isSeparator() && a->isEnabled();
+                    }));
                     continue;
                 }
                 button->setEnabled(HasCommand(button->objectName()));
-                connect(button, &QToolButton::clicked, this, [this, n = button->objectName()] { runCommand(n); });
+                connect(button, &QToolButton::clicked, this,
+                        [this, n = button->objectName()] { runCommand(n); });
             }
         }
     }
@@ -444,7 +499,8 @@ void TfrmMain::buildRibbon()
 
     auto *acDBSelect = action(QStringLiteral("acDBSelect"), QStringLiteral(" Schule auswählen..."));
     connect(acDBSelect, &QAction::triggered, this, &TfrmMain::acDBSelectExecute);
-    connect(action(QStringLiteral("acProgEnd"), QStringLiteral("&Beenden")), &QAction::triggered, this, &QWidget::close);
+    connect(action(QStringLiteral("acProgEnd"), QStringLiteral("&Beenden")), &QAction::triggered, this,
+            &QWidget::close);
     action(QStringLiteral("acZeugnis"), QStringLiteral("Zeugnis"));
     action(QStringLiteral("acImportData"), QStringLiteral("Import"));
 
@@ -457,9 +513,11 @@ void TfrmMain::buildRibbon()
         addAction(a);
         return a;
     };
-    markItem(QStringLiteral("acMarkDS"), QStringLiteral("Markierung setzen/entfernen [M]"), &TfrmMain::acMarkDSExecute)
+    markItem(QStringLiteral("acMarkDS"), QStringLiteral("Markierung setzen/entfernen [M]"),
+             &TfrmMain::acMarkDSExecute)
         ->setShortcut(QKeySequence(Qt::Key_F8));
-    markItem(QStringLiteral("acMarkDSAll"), QStringLiteral("Alle Einträge markieren [M]"), &TfrmMain::acMarkDSAllExecute);
+    markItem(QStringLiteral("acMarkDSAll"), QStringLiteral("Alle Einträge markieren [M]"),
+             &TfrmMain::acMarkDSAllExecute);
     markItem(QStringLiteral("acMarkDSAllClear"), QStringLiteral("Alle Markierungen [M] entfernen"),
              &TfrmMain::acMarkDSAllClearExecute);
     FMarkMenu->addSeparator();
@@ -518,7 +576,8 @@ QTableView *TfrmMain::buildGrid(const QString &name, TRecordGridModel *model)
                 list << ui::CellSymbol{ui::themeIcon(QStringLiteral("object-locked")), 1};
             const QString second = reportCards ? QStringLiteral("MDruck") : QStringLiteral("NV");
             if (ui::isTicked(model->value(index.row(), second)))
-                list << ui::CellSymbol{ui::themeIcon(reportCards ? QStringLiteral("document-print") : QStringLiteral("emblem-important")),
+                list << ui::CellSymbol{ui::themeIcon(reportCards ? QStringLiteral("document-print")
+                                                                 : QStringLiteral("emblem-important")),
                                        reportCards ? -18 : -17};
             return list;
         },
@@ -551,7 +610,8 @@ QWidget *TfrmMain::buildStartPage()
     auto *title = label(pnStart, QStringLiteral("lbStartTitel"), gProg ? gProg->PName : ZLProgName());
     title->setAlignment(Qt::AlignCenter);
     col->addWidget(title);
-    auto *choose = new QPushButton(ui::themeIcon(QStringLiteral("document-open")), QStringLiteral("  Schule auswählen"), pnStart);
+    auto *choose = new QPushButton(ui::themeIcon(QStringLiteral("document-open")),
+                                   QStringLiteral("  Schule auswählen"), pnStart);
     choose->setObjectName(QStringLiteral("btDBAuswahl"));
     choose->setDefault(true);
     connect(choose, &QPushButton::clicked, this, &TfrmMain::acDBSelectExecute);
@@ -569,7 +629,8 @@ QWidget *TfrmMain::buildStartPage()
     auto *lastLabel = label(last, QStringLiteral("lbLastFileName"));
     lastLabel->setToolTip(QStringLiteral("Zuletzt verwendete Schule öffnen"));
     row->addWidget(lastLabel, 1);
-    for (QWidget *w : {static_cast<QWidget *>(last), static_cast<QWidget *>(lastIcon), static_cast<QWidget *>(lastLabel)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(last), static_cast<QWidget *>(lastIcon), static_cast<QWidget *>(lastLabel)})
         w->installEventFilter(this);
     col->addWidget(last, 0, Qt::AlignHCenter);
     outer->addWidget(pnStart, 0, Qt::AlignHCenter);
@@ -597,9 +658,11 @@ QWidget *TfrmMain::buildSchuelerSheet()
     QFont bold = FKlasseSchueler->font();
     bold.setBold(true);
     FKlasseSchueler->setFont(bold);
-    FKlasseSchueler->setToolTip(QStringLiteral("Schüler auswählen\n\nM = alle markierten Schüler\n       (Spalte [M] angekreuzt)\n\n"
-                                               "AB = alle abgegangenen Schüler\n         (Klasse = <AB>)"));
-    connect(FKlasseSchueler, &QComboBox::activated, this, [this] { SetKlassenFilter(FKlasseSchueler->currentText()); });
+    FKlasseSchueler->setToolTip(
+        QStringLiteral("Schüler auswählen\n\nM = alle markierten Schüler\n       (Spalte [M] angekreuzt)\n\n"
+                       "AB = alle abgegangenen Schüler\n         (Klasse = <AB>)"));
+    connect(FKlasseSchueler, &QComboBox::activated, this,
+            [this] { SetKlassenFilter(FKlasseSchueler->currentText()); });
     row->addWidget(FKlasseSchueler);
     col->addWidget(title);
     FGridSchueler = buildGrid(QStringLiteral("dbgDaten"), FSchueler);
@@ -620,10 +683,11 @@ QWidget *TfrmMain::buildZeugnisSheet()
     row->setContentsMargins(12, 6, 10, 6);
     row->addWidget(label(title, QStringLiteral("lbTitelZeugnisse")));
     row->addStretch(1);
-    auto *halbjahr = flatButton(title, QStringLiteral("btZeugnisHalbjahr"), QStringLiteral("Halbjahr wechseln"),
-                                QStringLiteral("view-calendar-holiday"));
-    halbjahr->setToolTip(QStringLiteral("Aktuelles Halbjahr auswählen\n\nDie Datenbank enthält die Zeugnisses aller Schuljahre.\n"
-                                        "Angezeigt werden immer die Zeugnisse des aktuellen Halbjahres."));
+    auto *halbjahr = flatButton(title, QStringLiteral("btZeugnisHalbjahr"),
+                                QStringLiteral("Halbjahr wechseln"), QStringLiteral("view-calendar-holiday"));
+    halbjahr->setToolTip(QStringLiteral(
+        "Aktuelles Halbjahr auswählen\n\nDie Datenbank enthält die Zeugnisses aller Schuljahre.\n"
+        "Angezeigt werden immer die Zeugnisse des aktuellen Halbjahres."));
     halbjahr->setEnabled(HasCommand(QStringLiteral("acSchuldaten")));
     connect(halbjahr, &QPushButton::clicked, this, [this] { runCommand(QStringLiteral("acSchuldaten")); });
     row->addWidget(halbjahr);
@@ -635,7 +699,8 @@ QWidget *TfrmMain::buildZeugnisSheet()
     QFont bold = FKlasseZeugnis->font();
     bold.setBold(true);
     FKlasseZeugnis->setFont(bold);
-    FKlasseZeugnis->setToolTip(QStringLiteral("Zeugnisse auswählen\n\nM = alle markierten Zeugnisse \n       (Spalte [M] angekreuzt)"));
+    FKlasseZeugnis->setToolTip(QStringLiteral(
+        "Zeugnisse auswählen\n\nM = alle markierten Zeugnisse \n       (Spalte [M] angekreuzt)"));
     connect(FKlasseZeugnis, &QComboBox::activated, this, [this] {
         ListZeugnisse();
         RefreshView();
@@ -656,29 +721,35 @@ QWidget *TfrmMain::buildZeugnisSheet()
     noneCol->setContentsMargins(40, 30, 40, 30);
     noneCol->setSpacing(12);
     noneCol->addWidget(label(none, QStringLiteral("lbZeugnisTitel")));
-    auto *text = label(none, QStringLiteral("lbKeinZeugnisText"),
-                       QStringLiteral("Vor dem Zeugnisschreiben müssen die Zeugnisse für das aktuelle Halbjahr angelegt werden.\n"
-                                      "Dabei werden die Zeugnisformulare für die einzelnen Schüler festgelegt.\n\n"
-                                      "Wählen Sie zunächst das richtige Halbjahr aus und klicken Sie dann\n"
-                                      "auf \"[+] Zeugnisse anlegen\", um Zeugnisse klassenweise oder für einzelne Schüler anzulegen.\n\n"
-                                      "Die Schüler müssen vorher im Bereich \"Schüler\" eingetragen sein. Bitte kontrollieren Sie vor "
-                                      "dem Anlegen der Zeugnisse, ob die Schülerdaten vollständig sind und alle den richtigen Klassen "
-                                      "zugeordnet sind. (Nach Schuljahreswechsel Versetzung ausführen und neue Schüler einfügen)"));
+    auto *text = label(
+        none, QStringLiteral("lbKeinZeugnisText"),
+        QStringLiteral(
+            "Vor dem Zeugnisschreiben müssen die Zeugnisse für das aktuelle Halbjahr angelegt werden.\n"
+            "Dabei werden die Zeugnisformulare für die einzelnen Schüler festgelegt.\n\n"
+            "Wählen Sie zunächst das richtige Halbjahr aus und klicken Sie dann\n"
+            "auf \"[+] Zeugnisse anlegen\", um Zeugnisse klassenweise oder für einzelne Schüler "
+            "anzulegen.\n\n"
+            "Die Schüler müssen vorher im Bereich \"Schüler\" eingetragen sein. Bitte kontrollieren Sie vor "
+            "dem Anlegen der Zeugnisse, ob die Schülerdaten vollständig sind und alle den richtigen Klassen "
+            "zugeordnet sind. (Nach Schuljahreswechsel Versetzung ausführen und neue Schüler einfügen)"));
     text->setWordWrap(true);
     text->setMaximumWidth(720);
     noneCol->addWidget(text);
     const struct {
         const char *step, *name, *text, *icon, *command;
-    } steps[] = {{"1.", "btKeinZeugnisSchuldaten", " Aktuelles Halbjahr auswählen", "view-calendar-holiday", "acSchuldaten"},
+    } steps[] = {{"1.", "btKeinZeugnisSchuldaten", " Aktuelles Halbjahr auswählen", "view-calendar-holiday",
+                  "acSchuldaten"},
                  {"2.", "btKeinZeugnisSchuelerdaten", "Schülerdaten eingeben/ändern", "system-users", ""},
-                 {"3.", "btKeinZeugnisNeueZeugnisseAnlegen", "Neue Zeugnisse anlegen", "document-new", "btZeugnisNeuKlasse"}};
+                 {"3.", "btKeinZeugnisNeueZeugnisseAnlegen", "Neue Zeugnisse anlegen", "document-new",
+                  "btZeugnisNeuKlasse"}};
     for (const auto &s : steps) {
         auto *stepRow = new QHBoxLayout;
         stepRow->addWidget(new QLabel(QLatin1String(s.step), none));
         auto *b = flatButton(none, QLatin1String(s.name), QString::fromUtf8(s.text), QLatin1String(s.icon));
         if (*s.command) {
             b->setEnabled(HasCommand(QLatin1String(s.command)));
-            connect(b, &QPushButton::clicked, this, [this, c = QString::fromLatin1(s.command)] { runCommand(c); });
+            connect(b, &QPushButton::clicked, this,
+                    [this, c = QString::fromLatin1(s.command)] { runCommand(c); });
         } else {
             connect(b, &QPushButton::clicked, this, [this] { FRibbon->setCurrentPage(mainpage::Schueler); });
         }
@@ -714,11 +785,13 @@ QWidget *TfrmMain::buildSchuleSheet()
                    {"btSchuleHilfe", "Hilfe", "help-whatsthis"},
                    {"btNotensammlung", "Notensammlung Fachlehrer", "financial-list"}};
     for (const auto &b : buttons) {
-        auto *button = flatButton(page, QLatin1String(b.name), QString::fromUtf8(b.text), QLatin1String(b.icon));
+        auto *button =
+            flatButton(page, QLatin1String(b.name), QString::fromUtf8(b.text), QLatin1String(b.icon));
         col->addWidget(button, 0, Qt::AlignLeft);
     }
     auto *schuldaten = page->findChild<QPushButton *>(QStringLiteral("btSchuleSchuldaten"));
-    schuldaten->setToolTip(QStringLiteral("1. Schritt: \nAllgemeine Schuldaten eingeben\nund aktuelles Halbjahr festlegen"));
+    schuldaten->setToolTip(
+        QStringLiteral("1. Schritt: \nAllgemeine Schuldaten eingeben\nund aktuelles Halbjahr festlegen"));
     schuldaten->setEnabled(HasCommand(QStringLiteral("acSchuldaten")));
     connect(schuldaten, &QPushButton::clicked, this, [this] { runCommand(QStringLiteral("acSchuldaten")); });
     connect(page->findChild<QPushButton *>(QStringLiteral("btSchuleSchueler")), &QPushButton::clicked, this,
@@ -730,7 +803,8 @@ QWidget *TfrmMain::buildSchuleSheet()
         b->setEnabled(HasCommand(QLatin1String(n)));
         connect(b, &QPushButton::clicked, this, [this, c = QString::fromLatin1(n)] { runCommand(c); });
     }
-    page->findChild<QPushButton *>(QStringLiteral("btNotensammlung"))->setToolTip(QStringLiteral("Noteneingabe Fachlehrer"));
+    page->findChild<QPushButton *>(QStringLiteral("btNotensammlung"))
+        ->setToolTip(QStringLiteral("Noteneingabe Fachlehrer"));
     col->addStretch(1);
     return page;
 }
@@ -749,13 +823,16 @@ QWidget *TfrmMain::buildHilfeSheet()
     grid->addWidget(label(page, QStringLiteral("lbHilfeProgVersion")), 1, 1);
     grid->addWidget(label(page, QStringLiteral("lbHilfeOSName")), 2, 1);
     grid->addWidget(new QLabel(QStringLiteral("1. Hilfe bei Fehlern:"), page), 4, 0);
-    auto *backup = flatButton(page, QStringLiteral("btHilfeDatensicherung"), QStringLiteral("Daten sichern / reparieren"),
-                              QStringLiteral("document-save-all"));
+    auto *backup =
+        flatButton(page, QStringLiteral("btHilfeDatensicherung"),
+                   QStringLiteral("Daten sichern / reparieren"), QStringLiteral("document-save-all"));
     backup->setEnabled(HasCommand(QStringLiteral("acBackup")));
     connect(backup, &QPushButton::clicked, this, [this] { runCommand(QStringLiteral("acBackup")); });
     grid->addWidget(backup, 4, 1, Qt::AlignLeft);
-    auto *site = label(page, QStringLiteral("lbZLSHilfeseite"),
-                       QStringLiteral("<a href=\"%1\">%2</a>").arg(QLatin1String(kvversion::MakerWebUrl), QLatin1String(kvversion::MakerWebAddress)));
+    auto *site =
+        label(page, QStringLiteral("lbZLSHilfeseite"),
+              QStringLiteral("<a href=\"%1\">%2</a>")
+                  .arg(QLatin1String(kvversion::MakerWebUrl), QLatin1String(kvversion::MakerWebAddress)));
     site->setOpenExternalLinks(false);
     connect(site, &QLabel::linkActivated, this, [](const QString &url) {
         if (gProg)
@@ -777,7 +854,8 @@ void TfrmMain::buildSheets()
     noten->setObjectName(QStringLiteral("tbsNotensammlung"));
     FPages->addWidget(noten);
     FPages->addWidget(buildHilfeSheet());
-    for (const char *n : {"lbSchulname", "lbSchuljahr", "lbZeugnisausgabe", "lbSchuleLand", "lbTitelSchueler", "lbTitelZeugnisse"})
+    for (const char *n : {"lbSchulname", "lbSchuljahr", "lbZeugnisausgabe", "lbSchuleLand", "lbTitelSchueler",
+                          "lbTitelZeugnisse"})
         findChild<QLabel *>(QLatin1String(n))->installEventFilter(this);
 }
 
@@ -796,13 +874,15 @@ void TfrmMain::buildStatusBar()
                   {ui::StatusPanel::Kind::Button, 300, Qt::AlignLeft | Qt::AlignVCenter},
                   {ui::StatusPanel::Kind::Label, 50, Qt::AlignRight | Qt::AlignVCenter}};
     for (int i = 0; i < 5; ++i) {
-        FPanels[i] = new ui::StatusPanel(QStringLiteral("StatusPanel%1").arg(i), panels[i].kind, panels[i].width, bar);
+        FPanels[i] =
+            new ui::StatusPanel(QStringLiteral("StatusPanel%1").arg(i), panels[i].kind, panels[i].width, bar);
         FPanels[i]->setAlignment(panels[i].align);
         FPanels[i]->addTo(bar);
         if (panels[i].kind == ui::StatusPanel::Kind::Button)
             connect(FPanels[i], &ui::StatusPanel::clicked, this, [this, i] { statusPanelClicked(i); });
     }
-    ui::setRichHint(FPanels[3], QStringLiteral("Schüler sortiert nach..."), {QStringLiteral("Anklicken, um Schülerreihenfolge zu ändern")});
+    ui::setRichHint(FPanels[3], QStringLiteral("Schüler sortiert nach..."),
+                    {QStringLiteral("Anklicken, um Schülerreihenfolge zu ändern")});
 }
 
 // ------------------------------------------------------------------ view
@@ -953,13 +1033,15 @@ bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
     const QString name = watched->objectName();
     const bool lastFile = name == QLatin1String("pnLastFile") || name == QLatin1String("lbLastFileName") ||
                           name == QLatin1String("imLasftFileOpen");
-    if (name == QLatin1String("pnLastFile") && (event->type() == QEvent::Enter || event->type() == QEvent::Leave)) {
+    if (name == QLatin1String("pnLastFile") &&
+        (event->type() == QEvent::Enter || event->type() == QEvent::Leave)) {
         auto *panel = static_cast<QWidget *>(watched);
         panel->setProperty("hover", event->type() == QEvent::Enter);
         panel->style()->unpolish(panel);
         panel->style()->polish(panel);
     }
-    if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+    if (event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
         if (lastFile) {
             lbLastFileNameClick();
             return true;
@@ -968,7 +1050,7 @@ bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
             acDBSelectExecute();
             return true;
         }
-        if (name.startsWith(QLatin1String("lb"))) {  // school labels and sheet titles open the school data
+        if (name.startsWith(QLatin1String("lb"))) { // school labels and sheet titles open the school data
             runCommand(QStringLiteral("acSchuldaten"));
             return true;
         }
@@ -993,7 +1075,8 @@ void TfrmMain::reloadZeugnisse()
     FZeugnisse->setConnection(c);
     if (c) {
         const TMainDataLink::School s = FLink->school();
-        const TSQLCondition w = ZeugnisAuswahlCondition(s.schuljahr, s.halbjahr, FKlasseZeugnis->currentText());
+        const TSQLCondition w =
+            ZeugnisAuswahlCondition(s.schuljahr, s.halbjahr, FKlasseZeugnis->currentText());
         FZeugnisse->setCondition(w.sql, w.params);
         FZeugnisse->setOrderBy(ZeugnisAuswahlOrder(FLink->indexSetting()).orderBy);
     }
@@ -1039,8 +1122,10 @@ void TfrmMain::FillKlassenListen(bool reset)
     };
     try {
         QStringList classes;
-        QSqlQuery q = c->query(QStringLiteral("SELECT DISTINCT Klasse FROM Schueler WHERE COALESCE(Klasse, '') <> '' ORDER BY ") +
-                               c->dialect().germanOrder(QStringLiteral("Klasse")));
+        QSqlQuery q =
+            c->query(QStringLiteral(
+                         "SELECT DISTINCT Klasse FROM Schueler WHERE COALESCE(Klasse, '') <> '' ORDER BY ") +
+                     c->dialect().germanOrder(QStringLiteral("Klasse")));
         while (q.next())
             classes << q.value(0).toString();
         fill(FKlasseSchueler, classes, !reset);
@@ -1171,11 +1256,13 @@ void TfrmMain::acMarkDSAllExecute()
 {
     if (!gProg || gProg->ReadOnly || !FLink || !FLink->connection())
         return;
-    if (ShowQuestionDialog(this, QStringLiteral("Alle Einträge Markieren"),
-                           QStringLiteral("Möchten Sie alle Einträge in der aktuellen Liste markieren? <br><br>(Wenn Sie in der "
-                                          "Klassenauswahl die Klasse \"&lt;M&gt;\" auswählen, werden nur die markierten Einträge "
-                                          "angezeigt)"),
-                           QStringLiteral("Alle Markieren"), QStringLiteral("Abbrechen")) != 1)
+    if (ShowQuestionDialog(
+            this, QStringLiteral("Alle Einträge Markieren"),
+            QStringLiteral(
+                "Möchten Sie alle Einträge in der aktuellen Liste markieren? <br><br>(Wenn Sie in der "
+                "Klassenauswahl die Klasse \"&lt;M&gt;\" auswählen, werden nur die markierten Einträge "
+                "angezeigt)"),
+            QStringLiteral("Alle Markieren"), QStringLiteral("Abbrechen")) != 1)
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     TRecordGridModel *model = currentModel();
@@ -1201,8 +1288,10 @@ void TfrmMain::acMarkDSAllClearExecute()
 {
     if (!gProg || gProg->ReadOnly || !FLink || !FLink->connection())
         return;
-    if (ShowQuestionDialog(this, QStringLiteral("Markierungen entfernen"), QStringLiteral("Möchten Sie alle Markierungen entfernen? "),
-                           QStringLiteral("Alle Markierungen [M] enfernen"), QStringLiteral("Abbrechen")) != 1)
+    if (ShowQuestionDialog(this, QStringLiteral("Markierungen entfernen"),
+                           QStringLiteral("Möchten Sie alle Markierungen entfernen? "),
+                           QStringLiteral("Alle Markierungen [M] enfernen"),
+                           QStringLiteral("Abbrechen")) != 1)
         return;
     const bool pupils = isSchuelerSheet();
     DSMarkAll(*FLink->connection(), false, pupils ? QStringLiteral("Schueler") : QStringLiteral("Zeugnisse"));
@@ -1237,8 +1326,8 @@ void TfrmMain::AppException(std::exception_ptr error)
 
 void TfrmMain::closeEvent(QCloseEvent *event)
 {
-    if (FLink && FLink->connection() && FLink->sessionKind() == QLatin1String("L") && gProg && gProg->AutoBackup &&
-        !FLink->autoBackup()) {
+    if (FLink && FLink->connection() && FLink->sessionKind() == QLatin1String("L") && gProg &&
+        gProg->AutoBackup && !FLink->autoBackup()) {
         event->ignore();
         return;
     }
@@ -1252,8 +1341,10 @@ void TfrmMain::closeEvent(QCloseEvent *event)
             FLink->close();
             RefreshView();
             if (!FLink->saveUserSettings())
-                ShowMessageDialog(this, QStringLiteral("Fehler"),
-                                  QStringLiteral("Die Benutzereinstellungen konnten nicht gespeichert werden."), QStringLiteral("W"));
+                ShowMessageDialog(
+                    this, QStringLiteral("Fehler"),
+                    QStringLiteral("Die Benutzereinstellungen konnten nicht gespeichert werden."),
+                    QStringLiteral("W"));
         }
         SaveWindowPlacement(this, TZLProg::WindowPlacementKey());
     } catch (...) {

@@ -18,11 +18,13 @@ class QMenu;
 class QStackedWidget;
 class QTableView;
 class TRecordGridModel;
-namespace db { class Connection; }
+namespace db {
+class Connection;
+}
 namespace ui {
 class Ribbon;
 class StatusPanel;
-}
+} // namespace ui
 
 // What the main window reads from and asks of the data module, the school
 // record and the database settings. The program uses the data module's link;
@@ -71,7 +73,6 @@ public:
 // The program's link to the data module; nullptr while the program has none.
 std::unique_ptr<TMainDataLink> CreateProgramDataLink();
 
-
 // A window rectangle remembered for the run; Right > 0 means one was recorded.
 struct TWindowRect {
     int Left = 0;
@@ -87,7 +88,8 @@ struct TRememberedRects {
 extern TRememberedRects gWindowRects;
 // Places a window at its remembered rectangle, or else at the main window's
 // position and size (keepOwnPlace: the window's own default place).
-void PlaceAtRememberedRect(QWidget *window, const TWindowRect &rect, const QWidget *mainWindow, bool keepOwnPlace = false);
+void PlaceAtRememberedRect(QWidget *window, const TWindowRect &rect, const QWidget *mainWindow,
+                           bool keepOwnPlace = false);
 void RememberRect(const QWidget *window, TWindowRect &rect);
 
 class TfrmMain : public QMainWindow {
@@ -119,12 +121,13 @@ public:
     // Routes an uncaught exception (installed as the application's handler).
     void AppException(std::exception_ptr error);
     // The update question's date rule: true when it is due today.
-    static bool UpdateCheckDue(bool autoUpdateCheck, bool portable, const QDate &lastCheck, const QDate &today);
+    static bool UpdateCheckDue(bool autoUpdateCheck, bool portable, const QDate &lastCheck,
+                               const QDate &today);
 
     // Commands of this window.
     void acDBSelectExecute();
     void lbLastFileNameClick();
-    void mnuMainMenuItems2Click();  // "Schule schließen"
+    void mnuMainMenuItems2Click(); // "Schule schließen"
     void acMarkDSExecute();
     void acMarkDSAllExecute();
     void acMarkDSAllClearExecute();

@@ -22,10 +22,11 @@ TRecordGridModel::TRecordGridModel(const QString &table, const QList<Column> &co
             m_fields << QStringLiteral("Vorname");
     }
     for (const char *extra : {"MLock", "NV", "MDruck"})
-        if (!m_fields.contains(QLatin1String(extra)) && (m_table == QLatin1String("Zeugnisse") || qstrcmp(extra, "MDruck") != 0))
+        if (!m_fields.contains(QLatin1String(extra)) &&
+            (m_table == QLatin1String("Zeugnisse") || qstrcmp(extra, "MDruck") != 0))
             m_fields << QLatin1String(extra);
     for (const QString &f : std::as_const(m_fields))
-        db::Dialect::identifier(f);  // fixed names only
+        db::Dialect::identifier(f); // fixed names only
 }
 
 int TRecordGridModel::columnOf(const QString &field) const
@@ -56,10 +57,12 @@ void TRecordGridModel::reload()
 {
     QVector<QVector<QVariant>> rows;
     if (m_connection) {
-        QString sql = QStringLiteral("SELECT ") + m_fields.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + m_table;
+        QString sql = QStringLiteral("SELECT ") + m_fields.join(QStringLiteral(", ")) +
+                      QStringLiteral(" FROM ") + m_table;
         if (!m_where.isEmpty())
             sql += QStringLiteral(" WHERE ") + m_where;
-        sql += QStringLiteral(" ORDER BY ") + (m_orderBy.isEmpty() ? QStringLiteral("ID") : m_orderBy + QStringLiteral(", ID"));
+        sql += QStringLiteral(" ORDER BY ") +
+               (m_orderBy.isEmpty() ? QStringLiteral("ID") : m_orderBy + QStringLiteral(", ID"));
         QSqlQuery q = m_connection->query(sql, m_params);
         q.setForwardOnly(true);
         const int n = int(m_fields.size());
@@ -138,7 +141,8 @@ QVariant TRecordGridModel::data(const QModelIndex &index, int role) const
 
 QVariant TRecordGridModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= m_columns.size())
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
+        section >= m_columns.size())
         return {};
     return m_columns[section].header;
 }
@@ -220,7 +224,8 @@ TKlassenFilter KlassenFilter(const QString &choice)
     if (choice.isEmpty())
         return {};
     if (choice == QLatin1String("<Alle>"))
-        return {QStringLiteral("COALESCE(Klasse, '') <> :KlasseAB"), {{QStringLiteral("KlasseAB"), QStringLiteral("<AB>")}}};
+        return {QStringLiteral("COALESCE(Klasse, '') <> :KlasseAB"),
+                {{QStringLiteral("KlasseAB"), QStringLiteral("<AB>")}}};
     if (choice == QLatin1String("<M>"))
         return {QStringLiteral("M = 1"), {}};
     return {QStringLiteral("Klasse = :Klasse"), {{QStringLiteral("Klasse"), choice}}};

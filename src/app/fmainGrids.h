@@ -15,9 +15,9 @@ class TRecordGridModel : public QAbstractTableModel {
 public:
     enum class Kind { Text, Check, Date, NameVorname, Symbols };
     struct Column {
-        QString field;   // column of the table; empty for the symbol column
+        QString field; // column of the table; empty for the symbol column
         QString header;
-        int width = 0;   // 0: hidden
+        int width = 0; // 0: hidden
         Kind kind = Kind::Text;
     };
 
@@ -51,7 +51,7 @@ public:
 private:
     QString m_table;
     QList<Column> m_columns;
-    QStringList m_fields;       // selected fields: ID first
+    QStringList m_fields; // selected fields: ID first
     QVector<int> m_fieldOfColumn;
     db::Connection *m_connection = nullptr;
     bool m_writable = false;

@@ -9,7 +9,6 @@
 #include "records/ZLSchule.h"
 #include "records/ZLSchuleHelpers.h"
 
-
 namespace {
 
 // The main window's view of the data module, the settings store and the school.
@@ -79,7 +78,7 @@ public:
     QString indexSetting() const override { return UserSettings.IndexSchueler; }
 };
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<TMainDataLink> CreateProgramDataLink()
 {

@@ -26,7 +26,8 @@ TMainViewState ComputeMainView(const TMainViewInput &in)
 
     // Last database on the start page.
     show(QStringLiteral("pnLastFile"), !in.dataBase.isEmpty());
-    setText(QStringLiteral("lbLastFileName"), in.dataBase.isEmpty() ? QString() : in.dataBase + QStringLiteral(" öffnen"));
+    setText(QStringLiteral("lbLastFileName"),
+            in.dataBase.isEmpty() ? QString() : in.dataBase + QStringLiteral(" öffnen"));
 
     const bool open = in.dbOpen;
     for (const char *item : {"mnuMainSchuleSchliessen", "mnuMainDatenaustausch", "mnuMainDrucken"})
@@ -52,7 +53,8 @@ TMainViewState ComputeMainView(const TMainViewInput &in)
 
     const bool remote = in.sessionKind == QLatin1String("R");
     if (remote) {
-        setText(QStringLiteral("lbHilfeDatenbank"), in.serverAddress + QStringLiteral("  -  ") + in.serverDatabase);
+        setText(QStringLiteral("lbHilfeDatenbank"),
+                in.serverAddress + QStringLiteral("  -  ") + in.serverDatabase);
         v.panels[4] = QStringLiteral("[N]");
         v.panel4HintTitle = QStringLiteral("Netzwerkdatenbank");
         v.panel4Icon = TMainViewState::LocationIcon::Network;
@@ -66,17 +68,20 @@ TMainViewState ComputeMainView(const TMainViewInput &in)
         v.panels[2] = QStringLiteral("ADMIN");
         v.panel2Bold = true;
     }
-    v.caption = QLatin1Char(' ') + in.progName + (in.portable ? QStringLiteral(" P - [") : QStringLiteral(" - [")) +
-                in.dataBase + QLatin1Char(']');
+    v.caption = QLatin1Char(' ') + in.progName +
+                (in.portable ? QStringLiteral(" P - [") : QStringLiteral(" - [")) + in.dataBase +
+                QLatin1Char(']');
 
     // School sheet.
     setText(QStringLiteral("lbSchulname"), in.schulname1);
     setText(QStringLiteral("lbSchuleLand"), in.bundeslandName);
-    const QString halbjahr = in.schuljahr + QStringLiteral("  ") + QString::number(in.halbjahr) + QStringLiteral(". Halbjahr");
+    const QString halbjahr =
+        in.schuljahr + QStringLiteral("  ") + QString::number(in.halbjahr) + QStringLiteral(". Halbjahr");
     setText(QStringLiteral("lbSchuljahr"), halbjahr);
     const bool issueDate = in.zeugnisausgabe.isValid() && in.zeugnisausgabe > QDate(1900, 1, 9);
     setText(QStringLiteral("lbZeugnisausgabe"),
-            issueDate ? QStringLiteral("Zeugnisausgabe: ") + DateToStrDef(in.zeugnisausgabe, QStringLiteral("dddd dd.mm.yyyy"))
+            issueDate ? QStringLiteral("Zeugnisausgabe: ") +
+                            DateToStrDef(in.zeugnisausgabe, QStringLiteral("dddd dd.mm.yyyy"))
                       : QString());
 
     // Pupil sheet.
@@ -94,15 +99,16 @@ TMainViewState ComputeMainView(const TMainViewInput &in)
     const bool cards = in.zeugnisActive && in.zeugnisCount > 0;
     show(QStringLiteral("dbgZeugnisse"), cards);
     show(QStringLiteral("pnKeinZeugnis"), !cards);
-    setText(QStringLiteral("lbZeugnisTitel"),
-            QStringLiteral("Kein Zeugnis für ") + in.groupWord + QLatin1Char(' ') + in.zeugnisKlasse + QStringLiteral(" vorhanden"));
+    setText(QStringLiteral("lbZeugnisTitel"), QStringLiteral("Kein Zeugnis für ") + in.groupWord +
+                                                  QLatin1Char(' ') + in.zeugnisKlasse +
+                                                  QStringLiteral(" vorhanden"));
     for (const char *name : {"AdvTBZeugnisSchreiben", "AdvTBZeugnisPrint", "btDeleteZeugnis"})
         show(QLatin1String(name), cards);
 
     // Change-menu items: the report-card ones only on the report-card page.
     const bool zeugnisPage = in.page == mainpage::Zeugnis;
-    for (const char *name : {"pmnuZeugnisseNotensammlungEinlesen", "pmnuNotensammlungFachUmbenennen", "pmnuZeugnisChangeHJ",
-                             "pmnuZeugnisformularWechseln"})
+    for (const char *name : {"pmnuZeugnisseNotensammlungEinlesen", "pmnuNotensammlungFachUmbenennen",
+                             "pmnuZeugnisChangeHJ", "pmnuZeugnisformularWechseln"})
         show(QLatin1String(name), zeugnisPage && cards);
     show(QStringLiteral("pmnuZeugnisseUpdateSNR"), zeugnisPage);
     show(QStringLiteral("pmnuZeugnisChangeSID"), zeugnisPage);
@@ -113,7 +119,8 @@ TMainViewState ComputeMainView(const TMainViewInput &in)
         v.panels[3] = SortPanelText(in.pupilIndex, false);
         v.panel3Icon = true;
     } else if (zeugnisPage && in.zeugnisActive) {
-        v.panels[1] = QLatin1Char(' ') + CountText(in.zeugnisCount, QStringLiteral(" Zeugnis"), QStringLiteral(" Zeugnisse"));
+        v.panels[1] = QLatin1Char(' ') +
+                      CountText(in.zeugnisCount, QStringLiteral(" Zeugnis"), QStringLiteral(" Zeugnisse"));
         v.panels[3] = SortPanelText(in.zeugnisIndex, true);
         v.panel3Icon = true;
     }

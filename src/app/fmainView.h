@@ -17,20 +17,20 @@ inline const QString Schueler = QStringLiteral("AdvPageSchueler");
 inline const QString Zeugnis = QStringLiteral("AdvPageZeugnis");
 inline const QString Notensammlung = QStringLiteral("AdvPageNotensammlung");
 inline const QString Hilfe = QStringLiteral("AdvPageHilfe");
-}  // namespace mainpage
+} // namespace mainpage
 
 struct TMainViewInput {
-    QString dataBase;  // the current or last used database (gProg->FDataBase)
-    bool dbOpen = false;  // connected and both pupil and report-card tables usable
+    QString dataBase;    // the current or last used database (gProg->FDataBase)
+    bool dbOpen = false; // connected and both pupil and report-card tables usable
     QString progName;
     bool portable = false;
     QDate today;
-    QString sessionKind;  // "L" or "R"
+    QString sessionKind; // "L" or "R"
     QString dbFolder;
     QString serverAddress;
     QString serverDatabase;
-    bool admin = false;   // administrator session open
-    QString page;         // active ribbon page
+    bool admin = false; // administrator session open
+    QString page;       // active ribbon page
 
     QString groupWord;
     QString schulname1;
@@ -39,12 +39,12 @@ struct TMainViewInput {
     int halbjahr = 0;
     QDate zeugnisausgabe;
 
-    int pupilCount = 0;       // pupils that pass the class filter
-    QString pupilIndex;       // index name of the pupil order ("ixName", "" = primary)
+    int pupilCount = 0; // pupils that pass the class filter
+    QString pupilIndex; // index name of the pupil order ("ixName", "" = primary)
     bool zeugnisActive = false;
     int zeugnisCount = 0;
     QString zeugnisIndex;
-    QString zeugnisKlasse;    // text of the report-card class choice
+    QString zeugnisKlasse; // text of the report-card class choice
 
     bool readOnly = false;
     bool datenaustauschAus = false;
@@ -59,18 +59,18 @@ struct TMainViewState {
     enum class LocationIcon { None, Local, Network };
 
     QString caption;
-    QStringList visiblePages;  // ribbon pages with a tab
-    QString currentPage;       // empty: leave the ribbon's page as it is
-    QString sheet;             // the page-control sheet to show
-    QHash<QString, bool> visible;   // widgets, ribbon groups and buttons, actions, menu items by name
+    QStringList visiblePages;     // ribbon pages with a tab
+    QString currentPage;          // empty: leave the ribbon's page as it is
+    QString sheet;                // the page-control sheet to show
+    QHash<QString, bool> visible; // widgets, ribbon groups and buttons, actions, menu items by name
     QHash<QString, bool> enabled;
-    QHash<QString, QString> text;   // labels by name
+    QHash<QString, QString> text; // labels by name
     QString panels[5];
     bool panel2Bold = false;
     bool panel3Icon = false;
     LocationIcon panel4Icon = LocationIcon::None;
     QString panel4HintTitle;
-    QString groupHeader;  // header of the class columns of both grids; empty: unchanged
+    QString groupHeader; // header of the class columns of both grids; empty: unchanged
 };
 
 TMainViewState ComputeMainView(const TMainViewInput &in);

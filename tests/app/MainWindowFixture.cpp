@@ -8,8 +8,6 @@
 
 namespace kvtest {
 
-
-
 void createMainWindowTables(db::Connection &c)
 {
     for (const db::TableDef &t : AllTableDefinitions())
@@ -18,11 +16,14 @@ void createMainWindowTables(db::Connection &c)
 
 void fillSyntheticSchool(db::Connection &c, int pupils, int classes)
 {
-    static const char *names[] = {"Müller", "Schmidt", "Schneider", "Fischer", "Weber", "Meyer", "Wagner", "Becker",
-                                  "Schulz", "Hoffmann", "Schäfer", "Koch", "Bauer", "Richter", "Klein", "Wolf",
-                                  "Schröder", "Neumann", "Schwarz", "Zimmermann", "Braun", "Krüger", "Hofmann", "Hartmann"};
-    static const char *girls[] = {"Anna", "Emma", "Lena", "Mia", "Sophie", "Lea", "Hannah", "Marie", "Jana", "Özlem"};
-    static const char *boys[] = {"Ben", "Paul", "Jonas", "Elias", "Leon", "Finn", "Noah", "Luis", "Felix", "Lukas"};
+    static const char *names[] = {"Müller",  "Schmidt",    "Schneider", "Fischer",  "Weber",    "Meyer",
+                                  "Wagner",  "Becker",     "Schulz",    "Hoffmann", "Schäfer",  "Koch",
+                                  "Bauer",   "Richter",    "Klein",     "Wolf",     "Schröder", "Neumann",
+                                  "Schwarz", "Zimmermann", "Braun",     "Krüger",   "Hofmann",  "Hartmann"};
+    static const char *girls[] = {"Anna", "Emma",   "Lena",  "Mia",  "Sophie",
+                                  "Lea",  "Hannah", "Marie", "Jana", "Özlem"};
+    static const char *boys[] = {"Ben",  "Paul", "Jonas", "Elias", "Leon",
+                                 "Finn", "Noah", "Luis",  "Felix", "Lukas"};
     db::Transaction tx(c);
     for (int i = 0; i < pupils; ++i) {
         const int k = i % classes;
@@ -35,19 +36,35 @@ void fillSyntheticSchool(db::Connection &c, int pupils, int classes)
         const QDate birth(2024 - stufe - 6, 1 + i % 12, 1 + i % 28);
         const QString geschlecht = girl ? QStringLiteral("W") : QStringLiteral("M");
         const qint64 id = c.insert(
-            QStringLiteral("INSERT INTO Schueler (SNR, M, MLock, Name, Vorname, Geschlecht, Geburtsdatum, Schulform, Stufe, Klasse, "
-                           "NV, Schulempfehlung) VALUES (:snr, 0, :lock, :n, :v, :g, :b, 'GY', :st, :k, :nv, :se)"),
-            {{QStringLiteral("snr"), 1000 + i}, {QStringLiteral("lock"), i % 31 == 0}, {QStringLiteral("n"), name},
-             {QStringLiteral("v"), vorname}, {QStringLiteral("g"), geschlecht}, {QStringLiteral("b"), birth},
-             {QStringLiteral("st"), stufe}, {QStringLiteral("k"), klasse}, {QStringLiteral("nv"), i % 53 == 0},
+            QStringLiteral(
+                "INSERT INTO Schueler (SNR, M, MLock, Name, Vorname, Geschlecht, Geburtsdatum, Schulform, "
+                "Stufe, Klasse, "
+                "NV, Schulempfehlung) VALUES (:snr, 0, :lock, :n, :v, :g, :b, 'GY', :st, :k, :nv, :se)"),
+            {{QStringLiteral("snr"), 1000 + i},
+             {QStringLiteral("lock"), i % 31 == 0},
+             {QStringLiteral("n"), name},
+             {QStringLiteral("v"), vorname},
+             {QStringLiteral("g"), geschlecht},
+             {QStringLiteral("b"), birth},
+             {QStringLiteral("st"), stufe},
+             {QStringLiteral("k"), klasse},
+             {QStringLiteral("nv"), i % 53 == 0},
              {QStringLiteral("se"), stufe == 5 ? QStringLiteral("GY") : QString()}});
         for (int hj = 1; hj <= 2; ++hj)
-            c.exec(QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, SchuelerNr, Name, Vorname, Geschlecht, Geburtsdatum, Schuljahr, "
-                                  "Halbjahr, Schulform, Stufe, Klasse, Formulartyp, MDruck, MLock, M) VALUES (:id, :snr, :n, :v, :g, "
+            c.exec(QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, SchuelerNr, Name, Vorname, Geschlecht, "
+                                  "Geburtsdatum, Schuljahr, "
+                                  "Halbjahr, Schulform, Stufe, Klasse, Formulartyp, MDruck, MLock, M) VALUES "
+                                  "(:id, :snr, :n, :v, :g, "
                                   ":b, '2023/2024', :hj, 'GY', :st, :k, 'KVZ', :druck, 0, 0)"),
-                   {{QStringLiteral("id"), id}, {QStringLiteral("snr"), QString::number(1000 + i)}, {QStringLiteral("n"), name},
-                    {QStringLiteral("v"), vorname}, {QStringLiteral("g"), geschlecht}, {QStringLiteral("b"), birth},
-                    {QStringLiteral("hj"), hj}, {QStringLiteral("st"), stufe}, {QStringLiteral("k"), klasse},
+                   {{QStringLiteral("id"), id},
+                    {QStringLiteral("snr"), QString::number(1000 + i)},
+                    {QStringLiteral("n"), name},
+                    {QStringLiteral("v"), vorname},
+                    {QStringLiteral("g"), geschlecht},
+                    {QStringLiteral("b"), birth},
+                    {QStringLiteral("hj"), hj},
+                    {QStringLiteral("st"), stufe},
+                    {QStringLiteral("k"), klasse},
                     {QStringLiteral("druck"), hj == 1}});
     }
     tx.commit();
@@ -136,4 +153,4 @@ QString FileDataLink::pupilOrderBy() const
     return {};
 }
 
-}  // namespace kvtest
+} // namespace kvtest

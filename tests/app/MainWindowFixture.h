@@ -25,7 +25,7 @@ public:
 
     std::function<QString()> chooser;
     TMainDataLink::School schoolData;
-    TMainViewInput switches;  // only the switch fields are used
+    TMainViewInput switches; // only the switch fields are used
     QString index = QStringLiteral("ixName");
     int backupAnswers = 0;
     bool backupResult = true;
@@ -58,4 +58,4 @@ private:
     std::unique_ptr<db::Connection> m_db;
 };
 
-}  // namespace kvtest
+} // namespace kvtest

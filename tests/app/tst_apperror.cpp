@@ -15,15 +15,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("content");
         QTest::addColumn<bool>("close");
         const int pg = int(db::Engine::PostgreSQL), lite = int(db::Engine::SQLite);
-        QTest::newRow("wrong login") << pg << "28P01" << "Zugangsdaten ungültig" << true;
-        QTest::newRow("too many connections") << pg << "53300"
-            << "Max. zulässige Anzahl gleichzeitiger Verbindungen zum Datenbankserver überschritten. Bitte warten Sie bis andere Anwender Verbindungen freigeben." << true;
-        QTest::newRow("connection lost") << pg << "08006" << "Verbindung zum Datenbankserver unterbrochen" << true;
+        QTest::newRow("wrong login") << pg << "28P01"
+                                     << "Zugangsdaten ungültig" << true;
+        QTest::newRow("too many connections")
+            << pg << "53300"
+            << "Max. zulässige Anzahl gleichzeitiger Verbindungen zum Datenbankserver überschritten. Bitte "
+               "warten Sie bis andere Anwender Verbindungen freigeben."
+            << true;
+        QTest::newRow("connection lost") << pg << "08006"
+                                         << "Verbindung zum Datenbankserver unterbrochen" << true;
         QTest::newRow("no server") << pg << "3D000"
-            << "Keine Verbindung zum Datenbankserver möglich. Bitte Zugangsdaten und Netzwerkverbindung kontrollieren." << true;
-        QTest::newRow("file refused") << lite << "14" << "Datenbankfehler - Zugriff verweigert" << true;
+                                   << "Keine Verbindung zum Datenbankserver möglich. Bitte Zugangsdaten und "
+                                      "Netzwerkverbindung kontrollieren."
+                                   << true;
+        QTest::newRow("file refused") << lite << "14"
+                                      << "Datenbankfehler - Zugriff verweigert" << true;
         QTest::newRow("constraint keeps the session") << pg << "23505" << QString() << false;
-        QTest::newRow("syntax keeps the session") << lite << "1" << "syntax error" << false;
+        QTest::newRow("syntax keeps the session") << lite << "1"
+                                                  << "syntax error" << false;
     }
     void classify()
     {
@@ -31,8 +40,8 @@ private Q_SLOTS:
         QFETCH(QString, nativeCode);
         QFETCH(QString, content);
         QFETCH(bool, close);
-        const QSqlError sql(QStringLiteral("driver"), QStringLiteral("near x: syntax error"), QSqlError::StatementError,
-                            nativeCode);
+        const QSqlError sql(QStringLiteral("driver"), QStringLiteral("near x: syntax error"),
+                            QSqlError::StatementError, nativeCode);
         const db::Error e = db::Error::fromSql(db::Engine(engine), sql, QStringLiteral("SELECT x"));
         const TAppErrorBox box = ClassifyException(std::make_exception_ptr(e));
         QVERIFY(box.databaseError);

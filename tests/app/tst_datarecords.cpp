@@ -16,16 +16,22 @@ class TestDataRecords : public QObject {
     int count(const QString &sql) { return c().scalar(sql).toInt(); }
     int pupil(const QString &klasse, QVariant mark = false)
     {
-        return int(c().insert(QStringLiteral("INSERT INTO Schueler (Name, Klasse, M, SNR) VALUES ('P', :k, :m, 7)"),
-                              {{QStringLiteral("k"), klasse.isNull() ? QVariant() : QVariant(klasse)}, {QStringLiteral("m"), mark}}));
+        return int(
+            c().insert(QStringLiteral("INSERT INTO Schueler (Name, Klasse, M, SNR) VALUES ('P', :k, :m, 7)"),
+                       {{QStringLiteral("k"), klasse.isNull() ? QVariant() : QVariant(klasse)},
+                        {QStringLiteral("m"), mark}}));
     }
     int card(int sid, const QString &klasse, int hj = 1, int stufe = 5, QVariant mark = false)
     {
-        return int(c().insert(QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, Schuljahr, Halbjahr, Klasse, Stufe, M, Formulartyp) "
-                                             "VALUES (:s, '2023/2024', :hj, :k, :st, :m, 'KVZ')"),
-                              {{QStringLiteral("s"), sid}, {QStringLiteral("hj"), hj},
-                               {QStringLiteral("k"), klasse.isNull() ? QVariant() : QVariant(klasse)},
-                               {QStringLiteral("st"), stufe}, {QStringLiteral("m"), mark}}));
+        return int(c().insert(
+            QStringLiteral(
+                "INSERT INTO Zeugnisse (SchuelerID, Schuljahr, Halbjahr, Klasse, Stufe, M, Formulartyp) "
+                "VALUES (:s, '2023/2024', :hj, :k, :st, :m, 'KVZ')"),
+            {{QStringLiteral("s"), sid},
+             {QStringLiteral("hj"), hj},
+             {QStringLiteral("k"), klasse.isNull() ? QVariant() : QVariant(klasse)},
+             {QStringLiteral("st"), stufe},
+             {QStringLiteral("m"), mark}}));
     }
 
 private Q_SLOTS:
@@ -62,7 +68,7 @@ private Q_SLOTS:
         card(p, QStringLiteral(""));
         card(p, QString());
         card(p, QStringLiteral("6b"), 1, 6);
-        card(p, QStringLiteral("6b"), 2, 6);  // other half-year
+        card(p, QStringLiteral("6b"), 2, 6); // other half-year
         QTEST(ListZeugnisseCount(c(), QStringLiteral("2023/2024"), 1, klasse), "count");
     }
 
@@ -102,7 +108,8 @@ private Q_SLOTS:
         const int z = card(pupil(QStringLiteral("5a")), QStringLiteral("5a"));
         QVERIFY(!PreviewZeugnisID(c(), z, QStringLiteral("<x>"), QString()));
         QCOMPARE(kvtest::presenter().last().instruction, QStringLiteral("Zeugnisvorschau"));
-        QCOMPARE(kvtest::presenter().last().content, QStringLiteral("Das ausgewählte Zeugnis kann nicht angezeigt werden."));
+        QCOMPARE(kvtest::presenter().last().content,
+                 QStringLiteral("Das ausgewählte Zeugnis kann nicht angezeigt werden."));
         SetZeugnisKVZFromString(c(), z, "<doc/>");
         QStringList shown;
         ZeugnisPreviewWindow() = [&](const QString &title, const QString &, const QByteArray &doc) {
@@ -111,7 +118,8 @@ private Q_SLOTS:
         QVERIFY(PreviewZeugnisID(c(), z, QStringLiteral("<x>"), QString()));
         QVERIFY(PreviewZeugnisID(c(), z, QStringLiteral("Anna"), QString()));
         ZeugnisPreviewWindow() = {};
-        QCOMPARE(shown, (QStringList{QStringLiteral("Zeugnis %1|<doc/>").arg(z), QStringLiteral("Anna|<doc/>")}));
+        QCOMPARE(shown,
+                 (QStringList{QStringLiteral("Zeugnis %1|<doc/>").arg(z), QStringLiteral("Anna|<doc/>")}));
     }
 
     void marksAndLocks()
@@ -122,9 +130,11 @@ private Q_SLOTS:
         QCOMPARE(DSMarkID(c(), QStringLiteral("Schueler"), a), 1);
         QCOMPARE(count(QStringLiteral("SELECT M FROM Schueler WHERE ID = %1").arg(a)), 1);
         QCOMPARE(DSLockKlasse(c(), QStringLiteral("Schueler"), QStringLiteral("<alle>"), true), 2);
-        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Schueler WHERE MLock = 1 AND Klasse = '<AB>'")), 0);
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Schueler WHERE MLock = 1 AND Klasse = '<AB>'")),
+                 0);
         QCOMPARE(DSMarkAll(c(), false, QStringLiteral("Schueler")), 3);
-        QVERIFY_THROWS_EXCEPTION(db::Error, DSMarkAll(c(), true, QStringLiteral("Schueler; DELETE FROM Schueler")));
+        QVERIFY_THROWS_EXCEPTION(db::Error,
+                                 DSMarkAll(c(), true, QStringLiteral("Schueler; DELETE FROM Schueler")));
         QVERIFY_THROWS_EXCEPTION(db::Error, DSZLock(c(), QStringLiteral("Fehlzeiten"), 1));
     }
 
@@ -139,9 +149,13 @@ private Q_SLOTS:
         card(q, QStringLiteral("5a"));
         c().exec(QStringLiteral("UPDATE Zeugnisse SET SchuelerNr = '99'"));
         ZeugnisseUpdateSNR(c());
-        QCOMPARE(c().scalar(QStringLiteral("SELECT SchuelerNr FROM Zeugnisse WHERE SchuelerID = :p"), {{QStringLiteral("p"), p}}).toString(),
+        QCOMPARE(c().scalar(QStringLiteral("SELECT SchuelerNr FROM Zeugnisse WHERE SchuelerID = :p"),
+                            {{QStringLiteral("p"), p}})
+                     .toString(),
                  QStringLiteral("7"));
-        QVERIFY(c().scalar(QStringLiteral("SELECT SchuelerNr FROM Zeugnisse WHERE SchuelerID = :q"), {{QStringLiteral("q"), q}}).isNull());
+        QVERIFY(c().scalar(QStringLiteral("SELECT SchuelerNr FROM Zeugnisse WHERE SchuelerID = :q"),
+                           {{QStringLiteral("q"), q}})
+                    .isNull());
     }
 
     void deleteCascade()
@@ -149,16 +163,21 @@ private Q_SLOTS:
         const int a = pupil(QStringLiteral("5a")), b = pupil(QStringLiteral("<AB>"));
         for (int p : {a, b}) {
             card(p, QStringLiteral("5a"));
-            c().exec(QStringLiteral("INSERT INTO Fehlzeiten (SchuelerID, Datum, FTG_E) VALUES (:p, '2024-01-01', 1)"), {{QStringLiteral("p"), p}});
-            c().exec(QStringLiteral("INSERT INTO PGruppen_MB (GID, PID) VALUES (1, :p)"), {{QStringLiteral("p"), p}});
+            c().exec(QStringLiteral(
+                         "INSERT INTO Fehlzeiten (SchuelerID, Datum, FTG_E) VALUES (:p, '2024-01-01', 1)"),
+                     {{QStringLiteral("p"), p}});
+            c().exec(QStringLiteral("INSERT INTO PGruppen_MB (GID, PID) VALUES (1, :p)"),
+                     {{QStringLiteral("p"), p}});
             c().exec(QStringLiteral("INSERT INTO Dokumente (PID) VALUES (:p)"), {{QStringLiteral("p"), p}});
         }
         const QStringList tables{"Schueler", "Zeugnisse", "Fehlzeiten", "PGruppen_MB", "Dokumente"};
 
         // A failing step leaves everything as it was.
-        c().exec(QStringLiteral("CREATE TRIGGER nodel BEFORE DELETE ON Schueler BEGIN SELECT RAISE(ABORT, 'gesperrt'); END"));
+        c().exec(QStringLiteral(
+            "CREATE TRIGGER nodel BEFORE DELETE ON Schueler BEGIN SELECT RAISE(ABORT, 'gesperrt'); END"));
         QVERIFY(!SchuelerDelSID(c(), a));
-        QCOMPARE(kvtest::presenter().last().instruction, QStringLiteral("Fehler beim Löschen der Schülerdaten (FDS 10)"));
+        QCOMPARE(kvtest::presenter().last().instruction,
+                 QStringLiteral("Fehler beim Löschen der Schülerdaten (FDS 10)"));
         for (const QString &t : tables)
             QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM ") + t), 2);
         c().exec(QStringLiteral("DROP TRIGGER nodel"));
@@ -182,7 +201,8 @@ private Q_SLOTS:
         for (int i = 0; i < 3; ++i) {
             const int p = pupil(QStringLiteral("5a"));
             card(p, QStringLiteral("5a"));
-            c().exec(QStringLiteral("INSERT INTO PGruppen_MB (GID, PID) VALUES (1, :p)"), {{QStringLiteral("p"), p}});
+            c().exec(QStringLiteral("INSERT INTO PGruppen_MB (GID, PID) VALUES (1, :p)"),
+                     {{QStringLiteral("p"), p}});
         }
         QVERIFY(SchuelerDelSID(c(), AlleSchueler));
         for (const char *t : {"Schueler", "Zeugnisse", "PGruppen_MB"})
@@ -204,9 +224,10 @@ private Q_SLOTS:
         const int p = pupil(QStringLiteral("5a"));
         QDate d(2024, 1, 10);
         for (double v : days) {
-            c().exec(QStringLiteral("INSERT INTO Fehlzeiten (SchuelerID, Datum, FTG_E, VSP_UE) VALUES (:p, :d, :v, 1)"),
+            c().exec(QStringLiteral(
+                         "INSERT INTO Fehlzeiten (SchuelerID, Datum, FTG_E, VSP_UE) VALUES (:p, :d, :v, 1)"),
                      {{QStringLiteral("p"), p}, {QStringLiteral("d"), d}, {QStringLiteral("v"), v}});
-            d = d.addDays(5);  // the last entry falls on the end date
+            d = d.addDays(5); // the last entry falls on the end date
         }
         const TFehlzeiten f = FehlzeitenSumme(c(), p, QDate(2024, 1, 10), QDate(2024, 1, 15));
         QTEST(f.FTGE, "sum");
@@ -223,8 +244,9 @@ private Q_SLOTS:
 
     void pupilRowCheck()
     {
-        db::Params row{{"Klasse", "AB"}, {"NV", true}, {"Versetzungsvermerk", "xyz"}, {"SNR", -3}, {"Religion", "--"},
-                       {"Geburtsdatum", QDate(1899, 12, 30)}, {"MIK", QVariant()}, {"Stufe", 4}};
+        db::Params row{{"Klasse", "AB"},    {"NV", true},       {"Versetzungsvermerk", "xyz"},
+                       {"SNR", -3},         {"Religion", "--"}, {"Geburtsdatum", QDate(1899, 12, 30)},
+                       {"MIK", QVariant()}, {"Stufe", 4}};
         DBDatencheckSchueler(row);
         QCOMPARE(row.value("Klasse").toString(), QStringLiteral("<AB>"));
         QCOMPARE(row.value("NV").toBool(), false);
@@ -240,7 +262,8 @@ private Q_SLOTS:
         QCOMPARE(seven.value("Geburtsdatum").toDate(), QDate(2012, 4, 1));
 
         db::Params fresh;
-        DBVorgabedatenSchueler(fresh, {QStringLiteral("GS"), QStringLiteral("3a"), 3, QStringLiteral("12345"), QStringLiteral("Ort")});
+        DBVorgabedatenSchueler(fresh, {QStringLiteral("GS"), QStringLiteral("3a"), 3, QStringLiteral("12345"),
+                                       QStringLiteral("Ort")});
         QVERIFY(fresh.value("GUID").toString().startsWith(QLatin1Char('{')));
         QCOMPARE(fresh.value("GUID").toString(), fresh.value("GUID").toString().toUpper());
         QCOMPARE(fresh.value("Staat").toString(), QStringLiteral("DE"));
@@ -263,15 +286,20 @@ private Q_SLOTS:
         QVERIFY(school.isOpen());
         db::Connection &c = school.db();
         auto pupil = [&c](const QString &name, const QVariant &klasse, int stufe, int snr) {
-            return int(c.insert(QStringLiteral("INSERT INTO Schueler (GUID, Name, Vorname, Klasse, Stufe, SNR) "
-                                               "VALUES (:g, :n, 'V', :k, :s, :snr)"),
-                                {{QStringLiteral("g"), name}, {QStringLiteral("n"), name}, {QStringLiteral("k"), klasse},
-                                 {QStringLiteral("s"), stufe}, {QStringLiteral("snr"), snr}}));
+            return int(
+                c.insert(QStringLiteral("INSERT INTO Schueler (GUID, Name, Vorname, Klasse, Stufe, SNR) "
+                                        "VALUES (:g, :n, 'V', :k, :s, :snr)"),
+                         {{QStringLiteral("g"), name},
+                          {QStringLiteral("n"), name},
+                          {QStringLiteral("k"), klasse},
+                          {QStringLiteral("s"), stufe},
+                          {QStringLiteral("snr"), snr}}));
         };
         auto card = [&c](int sid, const QVariant &klasse, int stufe) {
-            return int(c.insert(QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, Schuljahr, Halbjahr, Klasse, Stufe) "
-                                               "VALUES (:s, '2023/2024', 1, :k, :st)"),
-                                {{QStringLiteral("s"), sid}, {QStringLiteral("k"), klasse}, {QStringLiteral("st"), stufe}}));
+            return int(c.insert(
+                QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, Schuljahr, Halbjahr, Klasse, Stufe) "
+                               "VALUES (:s, '2023/2024', 1, :k, :st)"),
+                {{QStringLiteral("s"), sid}, {QStringLiteral("k"), klasse}, {QStringLiteral("st"), stufe}}));
         };
         const int a = pupil(QStringLiteral("Müller"), QStringLiteral("10a"), 10, 5);
         const int b = pupil(QStringLiteral("Meier"), QStringLiteral("5b"), 5, 0);
@@ -283,14 +311,20 @@ private Q_SLOTS:
         c.exec(QStringLiteral("INSERT INTO Fehlzeiten (SchuelerID, Datum, FTG_E) VALUES (:s, :d, 1.0)"),
                {{QStringLiteral("s"), a}, {QStringLiteral("d"), QDate(2024, 2, 1)}});
 
-        QCOMPARE(SetKlassenMitZeugnis(c, QStringLiteral("2023/2024"), 1), (QStringList{QString(), "5b", "10a"}));
+        QCOMPARE(SetKlassenMitZeugnis(c, QStringLiteral("2023/2024"), 1),
+                 (QStringList{QString(), "5b", "10a"}));
         QCOMPARE(ListZeugnisseCount(c, QStringLiteral("2023/2024"), 1, QString()), 1);
         QCOMPARE(ListZeugnisseCount(c, QStringLiteral("2023/2024"), 1, QStringLiteral("<Alle>")), 3);
         QCOMPARE(ZeugnisTogglePrintmarkierung(c, z), 1);
-        QCOMPARE(c.scalar(QStringLiteral("SELECT MDruck FROM Zeugnisse WHERE ID = :z"), {{QStringLiteral("z"), z}}).toInt(), 1);
+        QCOMPARE(
+            c.scalar(QStringLiteral("SELECT MDruck FROM Zeugnisse WHERE ID = :z"), {{QStringLiteral("z"), z}})
+                .toInt(),
+            1);
         QCOMPARE(DSLockKlasse(c, QStringLiteral("Schueler"), QStringLiteral("<ALLE>"), true), 2);
         ZeugnisseUpdateSNR(c);
-        QCOMPARE(c.scalar(QStringLiteral("SELECT SchuelerNr FROM Zeugnisse WHERE ID = :z"), {{QStringLiteral("z"), z}}).toString(),
+        QCOMPARE(c.scalar(QStringLiteral("SELECT SchuelerNr FROM Zeugnisse WHERE ID = :z"),
+                          {{QStringLiteral("z"), z}})
+                     .toString(),
                  QStringLiteral("5"));
         QCOMPARE(FehlzeitenSumme(c, a, QDate(2024, 1, 1), QDate(2024, 1, 31)).FTGE, 2);
 

@@ -2,17 +2,17 @@
 // databases through the data module.
 
 #include "app/Data.h"
-#include "app/Progini.h"
 #include "app/DataRecords.h"
-#include "app/ZLEinstellungen.h"
+#include "app/Progini.h"
 #include "app/ZLApplication.h"
+#include "app/ZLEinstellungen.h"
 #include "app/ZLProg.h"
 #include "app/fDBSelect.h"
 #include "app/fZLDBServerLoginDaten.h"
 #include "app/fmain.h"
 #include "app/fmainGrids.h"
-#include "platform/ui/Ribbon.h"
 #include "platform/os/Clock.h"
+#include "platform/ui/Ribbon.h"
 #include "support/ProgramGlobals.h"
 #include "support/SchoolDatabase.h"
 
@@ -46,8 +46,10 @@ void addPupils(db::Connection &c, const QStringList &klassen)
 {
     int n = 0;
     for (const QString &k : klassen)
-        c.exec(QStringLiteral("INSERT INTO Schueler (GUID, Name, Vorname, Klasse, M) VALUES (:g, :n, 'Vorname', :k, 0)"),
-               {{QStringLiteral("g"), QStringLiteral("{G%1}").arg(++n)}, {QStringLiteral("n"), QStringLiteral("Name%1").arg(n)},
+        c.exec(QStringLiteral(
+                   "INSERT INTO Schueler (GUID, Name, Vorname, Klasse, M) VALUES (:g, :n, 'Vorname', :k, 0)"),
+               {{QStringLiteral("g"), QStringLiteral("{G%1}").arg(++n)},
+                {QStringLiteral("n"), QStringLiteral("Name%1").arg(n)},
                 {QStringLiteral("k"), k}});
 }
 
@@ -58,7 +60,7 @@ void typeText(QWidget *w, const QString &text)
         QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
 }
 
-}  // namespace
+} // namespace
 
 class TestDBChoice : public QObject {
     Q_OBJECT
@@ -97,7 +99,8 @@ private Q_SLOTS:
             if (chooser->windowTitle() != QStringLiteral(" Schule auswählen  [Lokal]"))
                 return 98;
             d->findChild<QPushButton *>(QStringLiteral("btNetzwerk"))->click();
-            d->findChild<QPushButton *>(QStringLiteral("btOKNetzwerk"))->click();  // no login stored: the login window
+            d->findChild<QPushButton *>(QStringLiteral("btOKNetzwerk"))
+                ->click(); // no login stored: the login window
             return d->result() == QDialog::Accepted ? 99 : int(QDialog::Rejected);
         });
         kvtest::presenter().answerDialog([](QDialog *) { return int(QDialog::Rejected); });
@@ -114,12 +117,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("name");
-        QTest::newRow("hyphen") << "-" << "";
-        QTest::newRow("full stop") << "." << "";
-        QTest::newRow("sharp s") << "\u00df" << "";
-        QTest::newRow("umlauts") << "\u00c4\u00fc" << "\u00c4\u00fc";
-        QTest::newRow("letters, digits, blank") << "Schule 2" << "Schule 2";
-        QTest::newRow("blanks only") << "   " << "";
+        QTest::newRow("hyphen") << "-"
+                                << "";
+        QTest::newRow("full stop") << "."
+                                   << "";
+        QTest::newRow("sharp s") << "\u00df"
+                                 << "";
+        QTest::newRow("umlauts") << "\u00c4\u00fc"
+                                 << "\u00c4\u00fc";
+        QTest::newRow("letters, digits, blank") << "Schule 2"
+                                                << "Schule 2";
+        QTest::newRow("blanks only") << "   "
+                                     << "";
     }
     void newDatabaseName()
     {
@@ -136,12 +145,13 @@ private Q_SLOTS:
         TfrmDBNew dialog;
         dialog.edName->setText(QStringLiteral("Gut"));
         dialog.edName->selectAll();
-        dialog.edName->insert(QStringLiteral("../x"));  // a paste goes through the same check
+        dialog.edName->insert(QStringLiteral("../x")); // a paste goes through the same check
         QCOMPARE(dialog.Name(), QStringLiteral("Gut"));
         QCOMPARE(dialog.edName->maxLength(), 40);
         kvtest::presenter().answerDialog([](QDialog *d) {
             auto *dlg = static_cast<TfrmDBNew *>(d);
-            if (dlg->cbLand->currentText() != QLatin1String("NI") || dlg->lbLand->text() != QLatin1String("Niedersachsen"))
+            if (dlg->cbLand->currentText() != QLatin1String("NI") ||
+                dlg->lbLand->text() != QLatin1String("Niedersachsen"))
                 return int(QDialog::Rejected);
             dlg->cbLand->setCurrentText(QStringLiteral("--"));
             return dlg->lbLand->text().isEmpty() ? int(QDialog::Accepted) : int(QDialog::Rejected);
@@ -170,7 +180,8 @@ private Q_SLOTS:
         kvtest::CaseFolder empty;
         gProg->FDataDir = empty.path();
         kvtest::presenter().answerDialog([](QDialog *d) {
-            return entries(localList(d)).contains(QStringLiteral("Musterschule")) ? int(QDialog::Rejected) : 99;
+            return entries(localList(d)).contains(QStringLiteral("Musterschule")) ? int(QDialog::Rejected)
+                                                                                  : 99;
         });
         TfrmDBSelect chooser;
         chooser.FDBDirLokal = gProg->DataDir();
@@ -187,11 +198,11 @@ private Q_SLOTS:
         QVERIFY(school.isOpen());
         addPupils(school.db(), {"5a", "5a", "5b", "<AB>"});
         const QString dataDir = gProg->FDataDir;
-        TfrmMain w;  // reads the user settings: the test's own store knows no data folder and no last database
+        TfrmMain w; // reads the user settings: the test's own store knows no data folder and no last database
         w.show();
         gProg->FDataDir = dataDir;
         gProg->FDataBase = school.name();
-        w.lbLastFileNameClick();  // opens the database again and sets up the view
+        w.lbLastFileNameClick(); // opens the database again and sets up the view
         QVERIFY(w.DataLink().connection());
         QCOMPARE(w.windowTitle(), QStringLiteral(" ") + gProg->PName + QStringLiteral(" - [Testschule]"));
         w.Ribbon()->setCurrentPage(mainpage::Schueler);
@@ -235,11 +246,16 @@ private Q_SLOTS:
         Q_EMIT classes->activated(classes->currentIndex());
         QCOMPARE(w.SchuelerModel()->rowCount(), 2);
         auto *grid = w.findChild<QTableView *>(QStringLiteral("dbgDaten"));
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(w.SchuelerModel()->index(1, 0)).center());
-        classes->setCurrentIndex(1);  // "<M>"
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->visualRect(w.SchuelerModel()->index(1, 0)).center());
+        classes->setCurrentIndex(1); // "<M>"
         Q_EMIT classes->activated(1);
         QCOMPARE(w.SchuelerModel()->rowCount(), 1);
-        QCOMPARE(w.DataLink().connection()->scalar(QStringLiteral("SELECT COUNT(*) FROM Schueler WHERE M = 1")).toInt(), 1);
+        QCOMPARE(w.DataLink()
+                     .connection()
+                     ->scalar(QStringLiteral("SELECT COUNT(*) FROM Schueler WHERE M = 1"))
+                     .toInt(),
+                 1);
 
         // Closing closes the database.
         gProg->AutoBackup = false;

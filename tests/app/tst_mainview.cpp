@@ -56,7 +56,8 @@ private Q_SLOTS:
         TMainViewInput in = openSchool();
         TMainViewState v = ComputeMainView(in);
         QCOMPARE(v.caption, QStringLiteral(" ZLS Klarventa 7 - [Testschule]"));
-        QCOMPARE(v.visiblePages, (QStringList{mainpage::Schule, mainpage::Schueler, mainpage::Zeugnis, mainpage::Hilfe}));
+        QCOMPARE(v.visiblePages,
+                 (QStringList{mainpage::Schule, mainpage::Schueler, mainpage::Zeugnis, mainpage::Hilfe}));
         QCOMPARE(v.panels[0], QStringLiteral(" 5.3.2024"));
         QCOMPARE(v.panels[1], QString());
         QCOMPARE(v.panels[4], QStringLiteral("[L]"));
@@ -91,12 +92,30 @@ private Q_SLOTS:
         QTest::addColumn<QString>("panel1");
         QTest::addColumn<QString>("panel3");
         QTest::addColumn<QString>("sheet");
-        QTest::newRow("pupils by SNR") << mainpage::Schueler << 3 << 0 << "ixSchuelerNr" << " 3 Schüler" << " sortiert nach SNR" << "tbsSchueler";
-        QTest::newRow("pupils by name") << mainpage::Schueler << 1 << 0 << "ixName" << " 1 Schüler" << " sortiert nach Name" << "tbsSchueler";
-        QTest::newRow("pupils primary order") << mainpage::Schueler << 0 << 0 << "" << " 0 Schüler" << " sortiert nach SID" << "tbsSchueler";
-        QTest::newRow("one report card") << mainpage::Zeugnis << 3 << 1 << "ixSchueler" << " 1  Zeugnis" << " sortiert nach SID" << "tbsZeugnis";
-        QTest::newRow("twelve report cards") << mainpage::Zeugnis << 3 << 12 << "ixSchuelerNr" << " 12  Zeugnisse" << " sortiert nach SNR" << "tbsZeugnis";
-        QTest::newRow("help") << mainpage::Hilfe << 3 << 12 << "ixName" << "" << "" << "tbsHilfe";
+        QTest::newRow("pupils by SNR") << mainpage::Schueler << 3 << 0 << "ixSchuelerNr"
+                                       << " 3 Schüler"
+                                       << " sortiert nach SNR"
+                                       << "tbsSchueler";
+        QTest::newRow("pupils by name") << mainpage::Schueler << 1 << 0 << "ixName"
+                                        << " 1 Schüler"
+                                        << " sortiert nach Name"
+                                        << "tbsSchueler";
+        QTest::newRow("pupils primary order") << mainpage::Schueler << 0 << 0 << ""
+                                              << " 0 Schüler"
+                                              << " sortiert nach SID"
+                                              << "tbsSchueler";
+        QTest::newRow("one report card") << mainpage::Zeugnis << 3 << 1 << "ixSchueler"
+                                         << " 1  Zeugnis"
+                                         << " sortiert nach SID"
+                                         << "tbsZeugnis";
+        QTest::newRow("twelve report cards") << mainpage::Zeugnis << 3 << 12 << "ixSchuelerNr"
+                                             << " 12  Zeugnisse"
+                                             << " sortiert nach SNR"
+                                             << "tbsZeugnis";
+        QTest::newRow("help") << mainpage::Hilfe << 3 << 12 << "ixName"
+                              << ""
+                              << ""
+                              << "tbsHilfe";
     }
     void pagePanels()
     {
@@ -132,7 +151,8 @@ private Q_SLOTS:
         QVERIFY(v.visible.value(QStringLiteral("pnKeinZeugnis")));
         QVERIFY(!v.visible.value(QStringLiteral("pmnuZeugnisChangeHJ")));
         QVERIFY(v.visible.value(QStringLiteral("pmnuZeugnisseUpdateSNR")));
-        QCOMPARE(v.text.value(QStringLiteral("lbZeugnisTitel")), QStringLiteral("Kein Zeugnis für Klasse 5a vorhanden"));
+        QCOMPARE(v.text.value(QStringLiteral("lbZeugnisTitel")),
+                 QStringLiteral("Kein Zeugnis für Klasse 5a vorhanden"));
 
         in.pupilCount = 4;
         in.zeugnisCount = 4;
@@ -142,7 +162,7 @@ private Q_SLOTS:
         QVERIFY(!v.visible.value(QStringLiteral("pnKeinZeugnis")));
         QVERIFY(v.enabled.value(QStringLiteral("acZeugnis")));
 
-        in.zeugnisActive = false;  // selection not open: no grid, no count
+        in.zeugnisActive = false; // selection not open: no grid, no count
         v = ComputeMainView(in);
         QVERIFY(!v.visible.value(QStringLiteral("dbgZeugnisse")));
         QVERIFY(v.panels[1].isEmpty());
@@ -155,10 +175,11 @@ private Q_SLOTS:
         on.notensammlungAus = on.schuelerRO = on.readOnly = true;
         const TMainViewState hidden = ComputeMainView(on);
         const TMainViewState shown = ComputeMainView(openSchool());
-        const QStringList switched{"AdvTBDatenaustausch", "btDatenaustauschZeugnis", "btUSBStickprogramm",
-                                   "btSchulempfehlung", "btSchulemfehlungSchueler", "mnuFormulareBearbeitenSLE",
-                                   "btFehlzeiten", "btSchuelerFehlzeiten", "btFormularEdit", "btNotensammlung",
-                                   "AdvTBHilfsmittelSchueler"};
+        const QStringList switched{
+            "AdvTBDatenaustausch", "btDatenaustauschZeugnis",  "btUSBStickprogramm",
+            "btSchulempfehlung",   "btSchulemfehlungSchueler", "mnuFormulareBearbeitenSLE",
+            "btFehlzeiten",        "btSchuelerFehlzeiten",     "btFormularEdit",
+            "btNotensammlung",     "AdvTBHilfsmittelSchueler"};
         for (const QString &name : switched) {
             QVERIFY2(hidden.visible.contains(name) && !hidden.visible.value(name), qPrintable(name));
             QVERIFY2(shown.visible.value(name), qPrintable(name));

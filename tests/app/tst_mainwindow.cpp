@@ -28,7 +28,10 @@ class TestMainWindow : public QObject {
     {
         return w.findChild<ui::StatusPanel *>(QStringLiteral("StatusPanel%1").arg(i))->text();
     }
-    static QString sheet(TfrmMain &w) { return w.findChild<QStackedWidget *>(QStringLiteral("pgc"))->currentWidget()->objectName(); }
+    static QString sheet(TfrmMain &w)
+    {
+        return w.findChild<QStackedWidget *>(QStringLiteral("pgc"))->currentWidget()->objectName();
+    }
     static void chooseClass(TfrmMain &w, const char *box, const QString &text)
     {
         auto *cb = w.findChild<QComboBox *>(QLatin1String(box));
@@ -40,7 +43,8 @@ class TestMainWindow : public QObject {
     void makeSchool(const QString &name, int pupils)
     {
         QDir().mkpath(QDir(m_dataDir).filePath(name));
-        auto c = db::Connection::openPlainFile(QDir(m_dataDir).filePath(name + QStringLiteral("/Schuldaten.db")));
+        auto c =
+            db::Connection::openPlainFile(QDir(m_dataDir).filePath(name + QStringLiteral("/Schuldaten.db")));
         kvtest::createMainWindowTables(*c);
         kvtest::fillSyntheticSchool(*c, pupils, 8);
     }
@@ -111,7 +115,8 @@ private Q_SLOTS:
         QCOMPARE(w->windowTitle(), QStringLiteral(" ") + gProg->PName + QStringLiteral(" - [Schule A]"));
         QCOMPARE(w->Ribbon()->currentPage(), mainpage::Schule);
         QCOMPARE(sheet(*w), QStringLiteral("tbsSchule"));
-        QCOMPARE(w->findChild<QLabel *>(QStringLiteral("lbSchulname"))->text(), QStringLiteral("Gymnasium am Stadtpark"));
+        QCOMPARE(w->findChild<QLabel *>(QStringLiteral("lbSchulname"))->text(),
+                 QStringLiteral("Gymnasium am Stadtpark"));
         QCOMPARE(panel(*w, 4), QStringLiteral("[L]"));
         shoot(*w, QStringLiteral("mainwindow-schule.png"));
 
@@ -120,8 +125,10 @@ private Q_SLOTS:
         QCOMPARE(sheet(*w), QStringLiteral("tbsSchueler"));
         QCOMPARE(w->SchuelerModel()->rowCount(), 198);
         QCOMPARE(panel(*w, 1), QStringLiteral(" 198 Schüler"));
-        link->connection()->exec(QStringLiteral("INSERT INTO Schueler (Name, Vorname) VALUES ('Ohne', 'Klasse')"));
-        link->connection()->exec(QStringLiteral("INSERT INTO Schueler (Name, Vorname, Klasse) VALUES ('Irisch', 'Sean', 'O''Neil')"));
+        link->connection()->exec(
+            QStringLiteral("INSERT INTO Schueler (Name, Vorname) VALUES ('Ohne', 'Klasse')"));
+        link->connection()->exec(QStringLiteral(
+            "INSERT INTO Schueler (Name, Vorname, Klasse) VALUES ('Irisch', 'Sean', 'O''Neil')"));
         w->SetKlassenFilter(QStringLiteral("<Alle>"));
         QCOMPARE(w->SchuelerModel()->rowCount(), 200);
         w->SetKlassenFilter(QStringLiteral("O'Neil"));
@@ -138,11 +145,14 @@ private Q_SLOTS:
         QCOMPARE(w->SchuelerModel()->rowCount(), 2);
         chooseClass(*w, "cbKlasseSchueler", QStringLiteral("5a"));
         QCOMPARE(w->SchuelerModel()->rowCount(),
-                 link->connection()->scalar(QStringLiteral("SELECT COUNT(*) FROM Schueler WHERE Klasse = '5a'")).toInt());
+                 link->connection()
+                     ->scalar(QStringLiteral("SELECT COUNT(*) FROM Schueler WHERE Klasse = '5a'"))
+                     .toInt());
         QVERIFY(w->SchuelerModel()->rowCount() > 20);
         for (int r = 0; r < w->SchuelerModel()->rowCount(); ++r)
             QCOMPARE(w->SchuelerModel()->value(r, QStringLiteral("Klasse")).toString(), QStringLiteral("5a"));
-        QCOMPARE(w->SchuelerModel()->headerData(7, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Klasse"));
+        QCOMPARE(w->SchuelerModel()->headerData(7, Qt::Horizontal, Qt::DisplayRole).toString(),
+                 QStringLiteral("Klasse"));
 
         // Marks: a click in the M column, and the command; "<M>" shows them, leavers included.
         auto *grid = w->findChild<QTableView *>(QStringLiteral("dbgDaten"));
@@ -161,7 +171,8 @@ private Q_SLOTS:
         gProg->ReadOnly = true;
         w->RefreshView();
         QVERIFY(!(w->SchuelerModel()->flags(w->SchuelerModel()->index(0, 0)) & Qt::ItemIsEditable));
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(w->SchuelerModel()->index(0, 0)).center());
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->visualRect(w->SchuelerModel()->index(0, 0)).center());
         QVERIFY(w->SchuelerModel()->data(w->SchuelerModel()->index(0, 0), Qt::DisplayRole).toBool());
         QVERIFY(!w->findChild<QAction *>(QStringLiteral("acMarkDS"))->isEnabled());
         gProg->ReadOnly = false;
@@ -190,7 +201,8 @@ private Q_SLOTS:
         QCOMPARE(w->windowTitle(), QStringLiteral(" ") + gProg->PName + QStringLiteral(" - [Schule B]"));
         QCOMPARE(w->Ribbon()->currentPage(), mainpage::Schule);
         QCOMPARE(w->SchuelerModel()->rowCount(), 30);
-        QCOMPARE(w->findChild<QComboBox *>(QStringLiteral("cbKlasseSchueler"))->currentText(), QStringLiteral("<Alle>"));
+        QCOMPARE(w->findChild<QComboBox *>(QStringLiteral("cbKlasseSchueler"))->currentText(),
+                 QStringLiteral("<Alle>"));
 
         // A cancelled choice keeps the school and its lists.
         link->chooser = [] { return QString(); };
@@ -252,7 +264,8 @@ private Q_SLOTS:
         QVERIFY(!link->connection());
         QVERIFY(!palette.isVisible());
         QCOMPARE(sheet(*w), QStringLiteral("tbsStart"));
-        QCOMPARE(w->findChild<QLabel *>(QStringLiteral("lbLastFileName"))->text(), QStringLiteral("Schule A öffnen"));
+        QCOMPARE(w->findChild<QLabel *>(QStringLiteral("lbLastFileName"))->text(),
+                 QStringLiteral("Schule A öffnen"));
         w->lbLastFileNameClick();
         QVERIFY(link->connection());
     }
@@ -264,7 +277,7 @@ private Q_SLOTS:
         auto w = window(&link);
         link->openFolder(QStringLiteral("A"));
         gProg->AutoBackup = true;
-        link->backupResult = false;  // the backup window closed by its title bar
+        link->backupResult = false; // the backup window closed by its title bar
         QVERIFY(!w->close());
         QVERIFY(link->connection());
         QCOMPARE(link->savedSettings, 0);
