@@ -7,6 +7,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QProgressDialog>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTimer>
@@ -59,20 +60,33 @@ TZLHttpReply TZLHttpDownloader::get(const QUrl &url, const TZLHttpProgress &prog
         if (!ZLIsAllowedUrl(target))
             reply->abort();
     });
+    qint64 lastReceived = 0;
+    qint64 lastTotal = -1;
+    auto report = [&] {
+        if (progress && !result.cancelled && !progress(lastReceived, lastTotal)) {
+            result.cancelled = true;
+            reply->abort();
+        }
+    };
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [&](qint64 received, qint64 total) {
+        lastReceived = received;
+        lastTotal = total;
         if (received > maxSize || total > maxSize) {
             tooLarge = true;
             reply->abort();
             return;
         }
-        if (progress && !progress(received, total)) {
-            result.cancelled = true;
-            reply->abort();
-        }
+        report();
     });
+    // Asks the progress callback also while no data come, so that a cancel takes effect.
+    QTimer poll;
+    poll.setInterval(200);
+    QObject::connect(&poll, &QTimer::timeout, reply, report);
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    if (!reply->isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!reply->isFinished()) {
+        poll.start();
+        loop.exec();
+    }
     result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (!result.cancelled && !tooLarge && reply->error() == QNetworkReply::NoError && result.status >= 200 && result.status < 300
         && ZLIsAllowedUrl(reply->url())) {
@@ -207,4 +221,22 @@ QList<TZLFormularlisteEintrag> ZLParseFormularliste(const QByteArray &content)
         result << entry;
     }
     return result;
+}
+
+TZLHttpReply ZLDownloadWithProgress(QWidget *owner, const QUrl &url, const QString &labelText)
+{
+    QProgressDialog progress(labelText, QStringLiteral("Abbrechen"), 0, 100, owner);
+    progress.setObjectName(QStringLiteral("dlgDownload"));
+    progress.setWindowTitle(ZLProgName());
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(700);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    progress.setValue(0);
+    const TZLHttpReply reply = ZLDownloader().get(url, [&progress](qint64 received, qint64 total) {
+        if (total > 0)
+            progress.setValue(int(qMin<qint64>(100, received * 100 / total)));
+        return !progress.wasCanceled();
+    });
+    return reply;
 }

@@ -71,3 +71,7 @@ struct TZLFormularlisteEintrag {
 };
 // Lines "name;unused;file;1"; lines without a usable name or file are left out.
 QList<TZLFormularlisteEintrag> ZLParseFormularliste(const QByteArray &content);
+
+class QWidget;
+// A download with a progress window that has "Abbrechen" (shown after a moment).
+TZLHttpReply ZLDownloadWithProgress(QWidget *owner, const QUrl &url, const QString &labelText);
