@@ -64,6 +64,14 @@ bool SqlDataSource::seek(int row)
 {
     if (row < 0 || !m_query)
         return false;
+    // A query that failed or was closed has no rows; one executed anew since the
+    // last read (one query per class) starts over.
+    if (!m_query->isActive()) {
+        reset();
+        return false;
+    }
+    if (m_started && m_query->at() == QSql::BeforeFirstRow)
+        reset();
     if (!m_started) {
         m_started = true;
         if (!m_query->isActive() || !m_query->isSelect())
@@ -107,4 +115,4 @@ QStringList SqlDataSource::columns() const
     return names;
 }
 
-}  // namespace report
+} // namespace report

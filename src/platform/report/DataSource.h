@@ -55,7 +55,8 @@ private:
 };
 
 // Rows of an executed query (not owned). Rows are read once, as the engine
-// reaches them, so forward-only queries work too.
+// reaches them, so forward-only queries work too; when the query is executed
+// again (say with the next class), the rows are read anew.
 class SqlDataSource : public DataSource {
 public:
     SqlDataSource(const QString &name, QSqlQuery *query);
@@ -74,4 +75,4 @@ private:
     bool m_started = false;
 };
 
-}  // namespace report
+} // namespace report

@@ -29,8 +29,8 @@ QPageLayout layoutFor(const PreparedPage &page)
     const QSizeF s = page.size;
     const bool landscape = s.width() > s.height();
     const QPageSize size(landscape ? s.transposed() : s, QPageSize::Millimeter);
-    return QPageLayout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
-                       QPageLayout::Millimeter);
+    return QPageLayout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                       QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
 
 // Paints all pages on a paged device whose layout has no margins.
@@ -62,8 +62,37 @@ QByteArray pdfString(const QString &text)
     return out + '>';
 }
 
-// Sets the info dictionary's producer and keeps the cross-reference offsets right.
-QByteArray withProducer(QByteArray pdf, const QString &producer)
+// Replaces bytes of a written PDF and moves the cross-reference offsets behind them.
+void replaceInPdf(QByteArray &pdf, int start, int end, const QByteArray &replacement)
+{
+    const int delta = int(replacement.size()) - (end - start);
+    pdf.replace(start, end - start, replacement);
+    const int xref = pdf.lastIndexOf("\nxref");
+    if (xref < 0 || xref < start)
+        return;
+    // Entries are "oooooooooo ggggg n" lines; shift those behind the change.
+    int pos = pdf.indexOf('\n', xref + 1) + 1;
+    pos = pdf.indexOf('\n', pos) + 1; // skip the "0 N" subsection line
+    while (pos > 0 && pos + 18 <= pdf.size() && pdf.at(pos + 10) == ' ') {
+        bool ok = false;
+        const qint64 offset = pdf.mid(pos, 10).toLongLong(&ok);
+        if (ok && pdf.at(pos + 17) == 'n' && offset > start)
+            pdf.replace(pos, 10, QByteArray::number(offset + delta).rightJustified(10, '0'));
+        pos = pdf.indexOf('\n', pos) + 1;
+    }
+    const int startxref = pdf.lastIndexOf("startxref");
+    if (startxref > 0) {
+        const int numStart = pdf.indexOf('\n', startxref) + 1;
+        const int numEnd = pdf.indexOf('\n', numStart);
+        bool ok = false;
+        const qint64 value = pdf.mid(numStart, numEnd - numStart).trimmed().toLongLong(&ok);
+        if (ok)
+            pdf.replace(numStart, numEnd - numStart, QByteArray::number(value + delta));
+    }
+}
+
+// Sets the info dictionary's producer (the writer puts its own name there) and adds an author.
+QByteArray withInfo(QByteArray pdf, const QString &producer, const QString &author)
 {
     const int key = pdf.indexOf("/Producer");
     if (key < 0)
@@ -90,31 +119,10 @@ QByteArray withProducer(QByteArray pdf, const QString &producer)
     }
     if (end <= start)
         return pdf;
-    const QByteArray replacement = pdfString(producer);
-    const int delta = int(replacement.size()) - (end - start);
-    pdf.replace(start, end - start, replacement);
-    const int xref = pdf.lastIndexOf("\nxref");
-    if (xref < 0 || xref < start)
-        return pdf;
-    // Entries are "oooooooooo ggggg n" lines; shift those behind the change.
-    int pos = pdf.indexOf('\n', xref + 1) + 1;
-    pos = pdf.indexOf('\n', pos) + 1;  // skip the "0 N" subsection line
-    while (pos > 0 && pos + 18 <= pdf.size() && pdf.at(pos + 10) == ' ') {
-        bool ok = false;
-        const qint64 offset = pdf.mid(pos, 10).toLongLong(&ok);
-        if (ok && pdf.at(pos + 17) == 'n' && offset > start)
-            pdf.replace(pos, 10, QByteArray::number(offset + delta).rightJustified(10, '0'));
-        pos = pdf.indexOf('\n', pos) + 1;
-    }
-    const int startxref = pdf.lastIndexOf("startxref");
-    if (startxref > 0) {
-        const int numStart = pdf.indexOf('\n', startxref) + 1;
-        const int numEnd = pdf.indexOf('\n', numStart);
-        bool ok = false;
-        const qint64 value = pdf.mid(numStart, numEnd - numStart).trimmed().toLongLong(&ok);
-        if (ok)
-            pdf.replace(numStart, numEnd - numStart, QByteArray::number(value + delta));
-    }
+    if (!producer.isEmpty())
+        replaceInPdf(pdf, start, end, pdfString(producer));
+    if (!author.isEmpty())
+        replaceInPdf(pdf, key, key, "/Author " + pdfString(author) + "\n");
     return pdf;
 }
 
@@ -127,9 +135,9 @@ struct Cell {
 };
 
 struct Grid {
-    QList<double> columnLefts;  // mm
-    QList<double> rowHeights;   // mm
-    QList<int> pageStarts;      // first row of each page
+    QList<double> columnLefts; // mm
+    QList<double> rowHeights;  // mm
+    QList<int> pageStarts;     // first row of each page
     QList<Cell> cells;
     int rows = 0;
 };
@@ -137,7 +145,7 @@ struct Grid {
 Grid buildGrid(const PreparedReport &report)
 {
     Grid g;
-    constexpr double snap = 1.0;  // mm: texts this close share a row or column
+    constexpr double snap = 1.0; // mm: texts this close share a row or column
     QList<double> lefts;
     for (const PreparedPage &p : report.pages)
         for (const PreparedObject &o : p.objects)
@@ -191,6 +199,13 @@ Grid buildGrid(const PreparedReport &report)
     return g;
 }
 
+lxw_color_t xlsxColor(const QColor &c)
+{
+    // Zero means "no colour" to the library; black has a value of its own.
+    const lxw_color_t rgb = lxw_color_t(c.rgb() & 0xFFFFFF);
+    return rgb == 0 ? lxw_color_t(LXW_COLOR_BLACK) : rgb;
+}
+
 lxw_format *formatFor(lxw_workbook *book, std::map<QString, lxw_format *> &cache, const PreparedObject &o)
 {
     const Object &s = *o.style;
@@ -214,10 +229,10 @@ lxw_format *formatFor(lxw_workbook *book, std::map<QString, lxw_format *> &cache
         format_set_italic(f);
     if (s.underline)
         format_set_underline(f, LXW_UNDERLINE_SINGLE);
-    format_set_font_color(f, lxw_color_t(o.color.rgb() & 0xFFFFFF));
+    format_set_font_color(f, xlsxColor(o.color));
     if (o.background.isValid()) {
         format_set_pattern(f, LXW_PATTERN_SOLID);
-        format_set_bg_color(f, lxw_color_t(o.background.rgb() & 0xFFFFFF));
+        format_set_bg_color(f, xlsxColor(o.background));
     }
     if (s.alignment & Qt::AlignHCenter)
         format_set_align(f, LXW_ALIGN_CENTER);
@@ -265,9 +280,10 @@ bool failWith(QString *error, const QString &message)
     return false;
 }
 
-}  // namespace
+} // namespace
 
-bool exportPdf(const PreparedReport &report, const QString &fileName, const PdfOptions &options, QString *error)
+bool exportPdf(const PreparedReport &report, const QString &fileName, const PdfOptions &options,
+               QString *error)
 {
     if (report.pages.isEmpty())
         return failWith(error, QStringLiteral("Es gibt keine Seite zum Speichern."));
@@ -284,8 +300,7 @@ bool exportPdf(const PreparedReport &report, const QString &fileName, const PdfO
             return failWith(error, QStringLiteral("Die PDF-Datei kann nicht erzeugt werden."));
     }
     QByteArray pdf = buffer.data();
-    if (!options.creator.isEmpty())
-        pdf = withProducer(pdf, options.creator);
+    pdf = withInfo(pdf, options.creator, options.author);
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() || !file.commit())
         return failWith(error, QStringLiteral("Die Datei „%1“ kann nicht geschrieben werden: %2")
@@ -299,26 +314,24 @@ bool printTo(const PreparedReport &report, QPrinter *printer)
     return paintAll(report, printer, printer->resolution());
 }
 
-bool print(const PreparedReport &report, QWidget *owner, const QString &jobName)
+bool print(const PreparedReport &report, QWidget *owner, QPrinter *printer)
 {
     if (report.pages.isEmpty())
         return false;
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(jobName);
-    printer.setCopyCount(1);
-    printer.setCollateCopies(false);
-    printer.setPageLayout(layoutFor(report.pages.first()));
-    printer.setFromTo(0, 0);
-    if (!ui::Presenter::instance().choosePrinter(owner, &printer))
+    printer->setCopyCount(1);
+    printer->setCollateCopies(false);
+    printer->setPageLayout(layoutFor(report.pages.first()));
+    printer->setFromTo(0, 0);
+    if (!ui::Presenter::instance().choosePrinter(owner, printer))
         return false;
-    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+    if (printer->printRange() == QPrinter::PageRange && printer->fromPage() > 0) {
         // A page range chosen in the dialog: print just those pages.
         PreparedReport part;
-        for (int i = printer.fromPage() - 1; i < qMin(printer.toPage(), report.pageCount()); ++i)
+        for (int i = printer->fromPage() - 1; i < qMin(printer->toPage(), report.pageCount()); ++i)
             part.pages << report.pages.at(i);
-        return printTo(part, &printer);
+        return printTo(part, printer);
     }
-    return printTo(report, &printer);
+    return printTo(report, printer);
 }
 
 bool exportXlsx(const PreparedReport &report, const QString &fileName, QString *error)
@@ -330,24 +343,30 @@ bool exportXlsx(const PreparedReport &report, const QString &fileName, QString *
         return failWith(error, QStringLiteral("Die Datei „%1“ kann nicht geschrieben werden.")
                                    .arg(QFileInfo(fileName).fileName()));
     const QByteArray path = QFile::encodeName(temp.filePath(QStringLiteral("out.xlsx")));
-    lxw_workbook *book = workbook_new(path.constData());
+    // The library's own scratch files go there too, not into the shared temporary folder.
+    QByteArray scratch = QFile::encodeName(temp.path());
+    lxw_workbook_options options{};
+    options.tmpdir = scratch.data();
+    lxw_workbook *book = workbook_new_opt(path.constData(), &options);
     if (!book)
         return failWith(error, QStringLiteral("Die Datei „%1“ kann nicht geschrieben werden.")
                                    .arg(QFileInfo(fileName).fileName()));
     lxw_worksheet *sheet = workbook_add_worksheet(book, "Liste");
     std::map<QString, lxw_format *> formats;
     for (int c = 0; c < grid.columnLefts.size(); ++c) {
-        const double next = c + 1 < grid.columnLefts.size() ? grid.columnLefts.at(c + 1) : grid.columnLefts.at(c) + 30;
+        const double next =
+            c + 1 < grid.columnLefts.size() ? grid.columnLefts.at(c + 1) : grid.columnLefts.at(c) + 30;
         // Column width is counted in characters of the default font, about 2 mm each.
-        worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), qMax(2.0, (next - grid.columnLefts.at(c)) / 2.0),
-                             nullptr);
+        worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c),
+                             qMax(2.0, (next - grid.columnLefts.at(c)) / 2.0), nullptr);
     }
     for (int r = 0; r < grid.rowHeights.size(); ++r)
         worksheet_set_row(sheet, lxw_row_t(r), qMax(8.0, grid.rowHeights.at(r) * 72.0 / 25.4), nullptr);
     for (const Cell &cell : grid.cells) {
         const PreparedObject &o = *cell.object;
         lxw_format *f = formatFor(book, formats, o);
-        worksheet_write_string(sheet, lxw_row_t(cell.row), lxw_col_t(cell.column), o.text.toUtf8().constData(), f);
+        worksheet_write_string(sheet, lxw_row_t(cell.row), lxw_col_t(cell.column),
+                               o.text.toUtf8().constData(), f);
     }
     QList<lxw_row_t> breaks;
     for (int i = 1; i < grid.pageStarts.size(); ++i)
@@ -381,7 +400,8 @@ QByteArray toCsv(const PreparedReport &report)
     for (const QStringList &row : rows) {
         QStringList fields;
         for (QString f : row) {
-            if (f.contains(QLatin1Char(';')) || f.contains(QLatin1Char('"')) || f.contains(QLatin1Char('\n'))) {
+            if (f.contains(QLatin1Char(';')) || f.contains(QLatin1Char('"')) ||
+                f.contains(QLatin1Char('\n'))) {
                 f.replace(QLatin1String("\""), QLatin1String("\"\""));
                 f = QLatin1Char('"') + f + QLatin1Char('"');
             }
@@ -415,4 +435,4 @@ QImage renderPage(const PreparedReport &report, int page, double dpi)
     return image;
 }
 
-}  // namespace report
+} // namespace report

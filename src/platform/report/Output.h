@@ -13,7 +13,8 @@ class PreparedReport;
 
 struct PdfOptions {
     QString title;
-    QString creator;  // the program's name: written as creator and producer
+    QString creator; // the program's name: written as creator and producer
+    QString author;
 };
 
 // Writes a PDF (fonts embedded). False with `error` set when the file cannot be written.
@@ -22,9 +23,10 @@ bool exportPdf(const PreparedReport &report, const QString &fileName, const PdfO
 
 // Prints on a printer that is already set up (tests pass a PDF printer).
 bool printTo(const PreparedReport &report, QPrinter *printer);
-// Asks for the printer through the presenter (one copy, no collation) and prints.
-// False when cancelled or when there is nothing to print.
-bool print(const PreparedReport &report, QWidget *owner, const QString &jobName);
+// Sets one copy without collation, asks for the printer through the presenter
+// and prints. False when cancelled, when there is nothing to print or when
+// the printer fails.
+bool print(const PreparedReport &report, QWidget *owner, QPrinter *printer);
 
 // Spreadsheet of the prepared pages: one cell per text, rows in page order,
 // empty rows and page breaks kept, fonts and backgrounds carried over.
@@ -36,4 +38,4 @@ QByteArray toCsv(const PreparedReport &report);
 // A page as a picture, e.g. for a look at a template.
 QImage renderPage(const PreparedReport &report, int page, double dpi = 96);
 
-}  // namespace report
+} // namespace report

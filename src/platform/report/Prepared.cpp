@@ -59,4 +59,4 @@ int PreparedReport::objectAt(int page, const QPointF &mm) const
     return fallback;
 }
 
-}  // namespace report
+} // namespace report

@@ -19,16 +19,16 @@ struct PreparedObject {
     int parent = 0; // the printed band instance it belongs to
     QRectF rect;    // mm on the page; lines run from topLeft to bottomRight
     QString text;
-    const Object *style = nullptr;  // font, frame, alignment...; owned by the report
-    QColor color;       // effective font / line colour
-    QColor background;  // effective background
+    const Object *style = nullptr; // font, frame, alignment...; owned by the report
+    QColor color;                  // effective font / line colour
+    QColor background;             // effective background
     QImage image;
     bool checked = false;
     int tag = 0;
 };
 
 struct PreparedPage {
-    QSizeF size;  // mm
+    QSizeF size; // mm
     QList<PreparedObject> objects;
 };
 
@@ -59,4 +59,4 @@ private:
     QList<std::shared_ptr<const Template>> m_templates;
 };
 
-}  // namespace report
+} // namespace report

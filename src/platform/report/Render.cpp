@@ -9,7 +9,7 @@ namespace report {
 
 namespace {
 
-constexpr double kPadX = 0.5;  // mm inside a text box
+constexpr double kPadX = 0.5; // mm inside a text box
 constexpr double kPadY = 0.3;
 
 QTextOption optionFor(const Object &style)
@@ -43,7 +43,7 @@ double layoutText(QTextLayout &layout, const QString &text, const Object &style,
     return y;
 }
 
-}  // namespace
+} // namespace
 
 QFont fontFor(const Object &style)
 {
@@ -113,8 +113,8 @@ void paintObject(QPainter &p, const PreparedObject &o)
         if (!o.image.isNull()) {
             QSizeF size = o.image.size();
             size.scale(r.size(), Qt::KeepAspectRatio);
-            const QRectF target(r.center().x() - size.width() / 2, r.center().y() - size.height() / 2, size.width(),
-                                size.height());
+            const QRectF target(r.center().x() - size.width() / 2, r.center().y() - size.height() / 2,
+                                size.width(), size.height());
             p.drawImage(target, o.image);
         }
         break;
@@ -167,10 +167,11 @@ void paintPage(QPainter &p, const PreparedPage &page, double pixelsPerMm, bool p
     p.setRenderHint(QPainter::SmoothPixmapTransform, true);
     p.scale(pixelsPerMm / kUnitsPerMm, pixelsPerMm / kUnitsPerMm);
     if (paperBackground)
-        p.fillRect(QRectF(0, 0, page.size.width() * kUnitsPerMm, page.size.height() * kUnitsPerMm), Qt::white);
+        p.fillRect(QRectF(0, 0, page.size.width() * kUnitsPerMm, page.size.height() * kUnitsPerMm),
+                   Qt::white);
     for (const PreparedObject &o : page.objects)
         paintObject(p, o);
     p.restore();
 }
 
-}  // namespace report
+} // namespace report

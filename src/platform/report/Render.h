@@ -25,4 +25,4 @@ double textHeight(const Object &style, const QString &text, double width);
 void paintPage(QPainter &painter, const PreparedPage &page, double pixelsPerMm, bool paperBackground = true);
 void paintObject(QPainter &painter, const PreparedObject &object);
 
-}  // namespace report
+} // namespace report

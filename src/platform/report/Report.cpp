@@ -45,7 +45,7 @@ bool isZero(const QVariant &v)
     return ok && d == 0 && !v.toString().trimmed().isEmpty();
 }
 
-}  // namespace
+} // namespace
 
 // One preparation run over the template's pages.
 class Preparation {
@@ -89,6 +89,7 @@ private:
         int objects = 0;
         Cursor cursor;
         QHash<QString, double> sums;
+        QList<int> groupRows;
         int bandInstance = 0;
     };
 
@@ -176,6 +177,8 @@ private:
                 return;
         }
         const QString text = p.text.trimmed();
+        if (rule->trim)
+            p.text = text;
         QColor color = rule->otherwise;
         for (const ColorCase &c : rule->cases) {
             const bool hit = rule->match == ColorRule::Exact
@@ -219,8 +222,8 @@ private:
             if (!fillObject(o, &band, p))
                 return false;
             if (o.kind == ObjectKind::Text && o.stretch != Stretch::None && !p.text.isEmpty()) {
-                const double need = o.rotation == 90 ? o.geometry.height()
-                                                     : textHeight(o, p.text, o.geometry.width());
+                const double need =
+                    o.rotation == 90 ? o.geometry.height() : textHeight(o, p.text, o.geometry.width());
                 p.rect.setHeight(qMax(o.geometry.height(), need));
             }
             if (band.stretch)
@@ -309,7 +312,7 @@ private:
         if (cursor.y + laid.height > bottom + 1e-6 && !cursor.atColumnTop) {
             if (!nextColumn())
                 return false;
-            if (!layBand(band, &laid))  // page counters may have changed
+            if (!layBand(band, &laid)) // page counters may have changed
                 return false;
         }
         place(laid, columnX());
@@ -364,9 +367,23 @@ private:
         return printFullWidth(pageFooter, area.bottom() - pageFooter->height);
     }
 
+    // The column footer goes right below the column's last band, in the room kept for it.
+    bool endColumn()
+    {
+        if (!columnFooter || !master || cursor.atColumnTop)
+            return true;
+        Laid laid;
+        if (!layBand(*columnFooter, &laid))
+            return false;
+        place(laid, columnX());
+        return true;
+    }
+
     bool nextColumn()
     {
         if (cursor.column + 1 < page->columns) {
+            if (!endColumn())
+                return false;
             ++cursor.column;
             cursor.y = columnTop;
             return startColumn();
@@ -374,7 +391,7 @@ private:
         return newPage();
     }
 
-    bool newPage() { return endPage() && startPage(); }
+    bool newPage() { return endColumn() && endPage() && startPage(); }
 
     // --- rows ---------------------------------------------------------------
 
@@ -433,7 +450,8 @@ private:
             bool literal = false;
             QVariant v = s.expression.trimmed().toDouble(&literal);
             if (!literal && !r.lookup(s.expression, &v, 0))
-                return fail(QStringLiteral("Summe „%1“: der Ausdruck „%2“ hat keinen Wert").arg(s.name, s.expression));
+                return fail(QStringLiteral("Summe „%1“: der Ausdruck „%2“ hat keinen Wert")
+                                .arg(s.name, s.expression));
             r.m_sums[s.name.toLower()] += Report::toNumber(v);
         }
         return true;
@@ -448,6 +466,7 @@ private:
         s.objects = int(out.pages.last().objects.size());
         s.cursor = cursor;
         s.sums = r.m_sums;
+        s.groupRows = groupRows;
         s.bandInstance = bandInstance;
         return s;
     }
@@ -460,6 +479,7 @@ private:
         objects.resize(s.objects);
         cursor = s.cursor;
         r.m_sums = s.sums;
+        groupRows = s.groupRows;
         bandInstance = s.bandInstance;
     }
 
@@ -471,7 +491,7 @@ private:
         keep[level] = Snapshot();
         if (header.keepTogether && !cursor.atColumnTop && row != retryRow)
             keep[level] = snapshot(row);
-        activeGroups = level;  // a header is never repeated above itself
+        activeGroups = level; // a header is never repeated above itself
         if (!printInColumn(header))
             return false;
         activeGroups = level + 1;
@@ -479,10 +499,31 @@ private:
         return true;
     }
 
+    // Group headers never stand alone at the foot of a column: they need room for the first row too.
+    bool keepHeadersWithRow(int level)
+    {
+        if (cursor.atColumnTop)
+            return true;
+        double need = 0;
+        Laid laid;
+        for (int l = level; l < groups.size(); ++l) {
+            if (groups[l]->newPage && cursor.dataOnPage)
+                return true; // that header begins a new page anyway
+            if (!layBand(*groups[l], &laid))
+                return false;
+            need += laid.height;
+        }
+        if (!layBand(*master, &laid))
+            return false;
+        need += laid.height;
+        return cursor.y + need <= bottom + 1e-6 || nextColumn();
+    }
+
     bool runData(bool have)
     {
         QStringList values;
         keep = QList<Snapshot>(groups.size());
+        groupRows = QList<int>(groups.size(), 0);
         int row = 0;
         bool first = true;
         while (have) {
@@ -493,13 +534,19 @@ private:
             if (first)
                 level = 0;
             values = now;
-            for (int l = level; l < groups.size(); ++l)
+            if (level < groups.size() && !keepHeadersWithRow(level))
+                return false;
+            for (int l = level; l < groups.size(); ++l) {
                 if (!printGroupHeader(l, row))
                     return false;
+                groupRows[l] = 0;
+            }
             if (master->newPage && cursor.dataOnPage && !newPage())
                 return false;
             if (!printInColumn(*master) || !addSums(*master))
                 return false;
+            for (int &count : groupRows)
+                ++count;
             first = false;
             have = seek(row + 1);
             int ends = int(groups.size());
@@ -511,11 +558,13 @@ private:
                 ends = 0;
             }
             if (ends < groups.size()) {
-                if (have && !seek(row))  // footers see the group's last row
-                    return fail(QStringLiteral("die Datenquelle „%1“ kann nicht zurückspringen").arg(source->name()));
+                if (have && !seek(row)) // footers see the group's last row
+                    return fail(
+                        QStringLiteral("die Datenquelle „%1“ kann nicht zurückspringen").arg(source->name()));
                 int restart = -1;
                 for (int l = int(groups.size()) - 1; l >= ends; --l) {
-                    if (footers[l] && !printInColumn(*footers[l]))
+                    const bool hidden = footers[l] && footers[l]->hideForSingleRow && groupRows[l] == 1;
+                    if (footers[l] && !hidden && !printInColumn(*footers[l]))
                         return false;
                     activeGroups = l;
                     const Snapshot s = keep[l];
@@ -536,9 +585,7 @@ private:
                     have = seek(row);
                     // Outer groups still run: only the rolled-back levels start again.
                     values = values.mid(0, activeGroups);
-                    first = false;
-                    if (values.isEmpty())
-                        first = true;
+                    first = values.isEmpty();
                     continue;
                 }
                 if (have && !seek(row + 1))
@@ -554,21 +601,40 @@ private:
     {
         page = &p;
         area = p.printArea();
-        pageHeader = pageFooter = reportTitle = columnHeader = master = summary = nullptr;
+        pageHeader = pageFooter = reportTitle = columnHeader = columnFooter = master = summary = nullptr;
         groups.clear();
         footers.clear();
         children.clear();
         QList<const Band *> footerList;
         for (const Band &b : p.bands) {
             switch (b.kind) {
-            case BandKind::PageHeader: pageHeader = &b; break;
-            case BandKind::PageFooter: pageFooter = &b; break;
-            case BandKind::ReportTitle: reportTitle = &b; break;
-            case BandKind::ColumnHeader: columnHeader = &b; break;
-            case BandKind::Summary: summary = &b; break;
-            case BandKind::GroupHeader: groups << &b; break;
-            case BandKind::GroupFooter: footerList << &b; break;
-            case BandKind::Child: children[b.parentBand.toLower()] << &b; break;
+            case BandKind::PageHeader:
+                pageHeader = &b;
+                break;
+            case BandKind::PageFooter:
+                pageFooter = &b;
+                break;
+            case BandKind::ReportTitle:
+                reportTitle = &b;
+                break;
+            case BandKind::ColumnHeader:
+                columnHeader = &b;
+                break;
+            case BandKind::ColumnFooter:
+                columnFooter = &b;
+                break;
+            case BandKind::Summary:
+                summary = &b;
+                break;
+            case BandKind::GroupHeader:
+                groups << &b;
+                break;
+            case BandKind::GroupFooter:
+                footerList << &b;
+                break;
+            case BandKind::Child:
+                children[b.parentBand.toLower()] << &b;
+                break;
             case BandKind::MasterData:
                 if (master)
                     return fail(QStringLiteral("Seite „%1“: mehr als ein Datenband").arg(p.name));
@@ -584,7 +650,8 @@ private:
         for (const Band *f : footerList) {
             int level = -1;
             for (int i = 0; i < groups.size(); ++i)
-                if (!f->parentBand.isEmpty() && groups[i]->name.compare(f->parentBand, Qt::CaseInsensitive) == 0)
+                if (!f->parentBand.isEmpty() &&
+                    groups[i]->name.compare(f->parentBand, Qt::CaseInsensitive) == 0)
                     level = i;
             if (f->parentBand.isEmpty())
                 level = unnamed--;
@@ -592,7 +659,8 @@ private:
                 return fail(QStringLiteral("Gruppenfuß „%1“ ohne passenden Gruppenkopf").arg(f->name));
             footers[level] = f;
         }
-        bottom = area.bottom() - (pageFooter ? pageFooter->height : 0);
+        bottom = area.bottom() - (pageFooter ? pageFooter->height : 0) -
+                 (columnFooter && master ? columnFooter->height : 0);
         activeGroups = 0;
         retryRow = -1;
 
@@ -625,7 +693,7 @@ private:
                 out.pages.last().objects << po;
             }
         }
-        if (master && !runData(haveRow))
+        if (master && (!runData(haveRow) || !endColumn()))
             return false;
         if (summary && !printInColumn(*summary))
             return false;
@@ -649,6 +717,7 @@ private:
     const Band *pageFooter = nullptr;
     const Band *reportTitle = nullptr;
     const Band *columnHeader = nullptr;
+    const Band *columnFooter = nullptr;
     const Band *master = nullptr;
     const Band *summary = nullptr;
     QList<const Band *> groups;
@@ -656,6 +725,7 @@ private:
     QHash<QString, QList<const Band *>> children;
     int activeGroups = 0;
     QList<Snapshot> keep;
+    QList<int> groupRows; // rows printed in each running group
     int retryRow = -1;
     DataSource *source = nullptr;
 
@@ -843,15 +913,21 @@ bool Report::engineValue(const QString &name, QVariant *out, int depth) const
     if (dot > 0) {
         if (DataSource *s = dataSource(key.left(dot))) {
             const QString column = key.mid(dot + 1);
-            if (s->currentRow() >= 0 && s->hasColumn(column)) {
-                *out = s->value(column);
+            if (s->hasColumn(column)) {
+                *out = s->currentRow() >= 0 ? s->value(column) : QVariant(QString());
                 return true;
             }
         }
     }
-    if (m_current && m_current->currentRow() >= 0 && m_current->hasColumn(key)) {
-        *out = m_current->value(key);
-        return true;
+    // Else a column of the current master row, by the whole name or by the part after the dot.
+    // A list without rows prints its columns empty.
+    if (m_current) {
+        for (const QString &column : {key, dot > 0 ? key.mid(dot + 1) : QString()}) {
+            if (!column.isEmpty() && m_current->hasColumn(column)) {
+                *out = m_current->currentRow() >= 0 ? m_current->value(column) : QVariant(QString());
+                return true;
+            }
+        }
     }
     return false;
 }
@@ -904,4 +980,4 @@ double Report::toNumber(const QVariant &value, bool *ok)
     return good ? d : 0;
 }
 
-}  // namespace report
+} // namespace report

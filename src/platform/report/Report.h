@@ -83,12 +83,12 @@ private:
     QList<DataSource *> m_sources;
     Resolver m_resolver;
     RowHook m_rowHook;
-    QHash<QString, QVariant> m_variables;  // keys lower case
-    QHash<QString, QImage> m_pictures;     // keys lower case
-    QHash<QString, double> m_sums;         // keys lower case, while preparing
-    DataSource *m_current = nullptr;       // master source while preparing
+    QHash<QString, QVariant> m_variables; // keys lower case
+    QHash<QString, QImage> m_pictures;    // keys lower case
+    QHash<QString, double> m_sums;        // keys lower case, while preparing
+    DataSource *m_current = nullptr;      // master source while preparing
     PreparedReport m_prepared;
     QString m_error;
 };
 
-}  // namespace report
+} // namespace report

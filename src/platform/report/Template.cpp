@@ -28,17 +28,21 @@ struct KindName {
 };
 
 constexpr KindName kBandKinds[] = {
-    {BandKind::ReportTitle, "reportTitle"}, {BandKind::PageHeader, "pageHeader"},
-    {BandKind::PageFooter, "pageFooter"},   {BandKind::ColumnHeader, "columnHeader"},
-    {BandKind::MasterData, "masterData"},   {BandKind::Child, "child"},
-    {BandKind::GroupHeader, "groupHeader"}, {BandKind::GroupFooter, "groupFooter"},
+    {BandKind::ReportTitle, "reportTitle"},
+    {BandKind::PageHeader, "pageHeader"},
+    {BandKind::PageFooter, "pageFooter"},
+    {BandKind::ColumnHeader, "columnHeader"},
+    {BandKind::ColumnFooter, "columnFooter"},
+    {BandKind::MasterData, "masterData"},
+    {BandKind::Child, "child"},
+    {BandKind::GroupHeader, "groupHeader"},
+    {BandKind::GroupFooter, "groupFooter"},
     {BandKind::Summary, "summary"},
 };
 
 const char *const kObjectElements[] = {"text", "line", "rect", "picture", "checkbox"};
 
-template <typename T>
-T *findByName(QList<T> &list, const QString &name)
+template <typename T> T *findByName(QList<T> &list, const QString &name)
 {
     for (T &item : list)
         if (item.name.compare(name, Qt::CaseInsensitive) == 0)
@@ -244,14 +248,8 @@ private:
         if (m_error.isEmpty())
             m_error = where() + message;
     }
-    void failXml()
-    {
-        fail(QStringLiteral("kein gültiges XML (%1)").arg(m_xml.errorString()));
-    }
-    void unknownElement()
-    {
-        fail(QStringLiteral("unbekanntes Element <%1>").arg(m_xml.name().toString()));
-    }
+    void failXml() { fail(QStringLiteral("kein gültiges XML (%1)").arg(m_xml.errorString())); }
+    void unknownElement() { fail(QStringLiteral("unbekanntes Element <%1>").arg(m_xml.name().toString())); }
     void endElement()
     {
         // Elements that hold no children: anything inside is an error.
@@ -309,6 +307,7 @@ private:
             else if (target != QLatin1String("font"))
                 a.fail(QStringLiteral("unbekanntes Farbziel „%1“").arg(target));
             r.otherwise = a.color("otherwise", QColor());
+            r.trim = a.flag("trim", false);
             a.finish();
         }
         requireName(r.name);
@@ -384,6 +383,7 @@ private:
             b.repeatHeader = a.flag("repeatHeader", false);
             b.keepTogether = a.flag("keepTogether", false);
             b.stretch = a.flag("stretch", false);
+            b.hideForSingleRow = a.flag("hideForSingleRow", false);
             a.finish();
         }
         requireName(b.name);
@@ -502,8 +502,8 @@ private:
     {
         for (const Page &p : t.pages) {
             for (const Band &b : p.bands) {
-                if ((b.kind == BandKind::Child || b.kind == BandKind::GroupFooter) && !b.parentBand.isEmpty()
-                    && !t.band(b.parentBand))
+                if ((b.kind == BandKind::Child || b.kind == BandKind::GroupFooter) &&
+                    !b.parentBand.isEmpty() && !t.band(b.parentBand))
                     m_error = QStringLiteral("Listenvorlage „%1“, Band „%2“: Band „%3“ fehlt")
                                   .arg(m_name, b.name, b.parentBand);
                 for (const Object &o : b.objects)
@@ -608,7 +608,7 @@ void writeObject(QXmlStreamWriter &w, const Object &o)
     w.writeEndElement();
 }
 
-}  // namespace
+} // namespace
 
 QString bandKindName(BandKind kind)
 {
@@ -711,7 +711,8 @@ bool Template::load(const QString &fileName)
     QFile file(fileName);
     const QString display = QFileInfo(fileName).fileName();
     if (!file.open(QIODevice::ReadOnly)) {
-        m_error = QStringLiteral("Listenvorlage „%1“ kann nicht gelesen werden: %2").arg(display, file.errorString());
+        m_error = QStringLiteral("Listenvorlage „%1“ kann nicht gelesen werden: %2")
+                      .arg(display, file.errorString());
         return false;
     }
     return load(&file, display);
@@ -775,12 +776,15 @@ QByteArray Template::toXml() const
         w.writeAttribute(QStringLiteral("name"), r.name);
         if (!r.gate.isEmpty())
             w.writeAttribute(QStringLiteral("variable"), r.gate);
-        w.writeAttribute(QStringLiteral("match"),
-                         r.match == ColorRule::Exact ? QStringLiteral("exact") : QStringLiteral("leadingDigit"));
+        w.writeAttribute(QStringLiteral("match"), r.match == ColorRule::Exact
+                                                      ? QStringLiteral("exact")
+                                                      : QStringLiteral("leadingDigit"));
         w.writeAttribute(QStringLiteral("target"),
                          r.target == ColorRule::Font ? QStringLiteral("font") : QStringLiteral("background"));
         if (r.otherwise.isValid())
             w.writeAttribute(QStringLiteral("otherwise"), r.otherwise.name());
+        if (r.trim)
+            w.writeAttribute(QStringLiteral("trim"), QStringLiteral("true"));
         for (const ColorCase &c : r.cases) {
             w.writeStartElement(QStringLiteral("case"));
             w.writeAttribute(QStringLiteral("text"), c.text);
@@ -828,6 +832,8 @@ QByteArray Template::toXml() const
                 w.writeAttribute(QStringLiteral("keepTogether"), QStringLiteral("true"));
             if (b.stretch)
                 w.writeAttribute(QStringLiteral("stretch"), QStringLiteral("true"));
+            if (b.hideForSingleRow)
+                w.writeAttribute(QStringLiteral("hideForSingleRow"), QStringLiteral("true"));
             for (const Object &o : b.objects)
                 writeObject(w, o);
             w.writeEndElement();
@@ -850,4 +856,4 @@ bool Template::save(const QString &fileName) const
     return true;
 }
 
-}  // namespace report
+} // namespace report

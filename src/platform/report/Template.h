@@ -18,6 +18,7 @@ enum class BandKind {
     PageHeader,
     PageFooter,
     ColumnHeader,
+    ColumnFooter, // closes each column right below its last band
     MasterData,
     Child,
     GroupHeader,
@@ -36,7 +37,7 @@ struct Frame {
     bool top = false;
     bool right = false;
     bool bottom = false;
-    double width = 0.2;  // mm
+    double width = 0.2; // mm
     QColor color = Qt::black;
     bool any() const { return left || top || right || bottom; }
 };
@@ -44,48 +45,49 @@ struct Frame {
 struct Object {
     ObjectKind kind = ObjectKind::Text;
     QString name;
-    QRectF geometry;  // mm, relative to the band (or the page for band-less pages)
+    QRectF geometry; // mm, relative to the band (or the page for band-less pages)
 
     // Text: literals with [expression] parts.
     QString text;
     QString fontFamily = QStringLiteral("Liberation Sans");
-    double fontSize = 10.0;  // pt
+    double fontSize = 10.0; // pt
     bool bold = false;
     bool italic = false;
     bool underline = false;
     QColor color = Qt::black;
-    QColor background;  // invalid: transparent
+    QColor background; // invalid: transparent
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop;
     bool wordWrap = true;
-    int rotation = 0;  // 0 or 90 (counter-clockwise)
+    int rotation = 0; // 0 or 90 (counter-clockwise)
     Stretch stretch = Stretch::None;
-    bool hideZero = false;  // an expression whose value is zero prints empty
-    QString colorRule;      // name of a colour rule of the template
+    bool hideZero = false; // an expression whose value is zero prints empty
+    QString colorRule;     // name of a colour rule of the template
     Frame frame;
 
-    double lineWidth = 0.2;  // lines and rectangles, mm
+    double lineWidth = 0.2; // lines and rectangles, mm
 
-    QString dataField;  // text: prints this column; picture: blob column
-    QByteArray imageData;  // picture stored in the template (PNG/JPEG bytes)
+    QString dataField;    // text: prints this column; picture: blob column
+    QByteArray imageData; // picture stored in the template (PNG/JPEG bytes)
 
-    bool checked = false;  // check box
-    int tag = 0;           // check boxes with the same tag > 0 in one band act as radio buttons
-    bool cross = true;     // check box drawn as a cross (else a tick)
+    bool checked = false; // check box
+    int tag = 0;          // check boxes with the same tag > 0 in one band act as radio buttons
+    bool cross = true;    // check box drawn as a cross (else a tick)
 };
 
 struct Band {
     BandKind kind = BandKind::MasterData;
     QString name;
-    double height = 5.0;  // mm
+    double height = 5.0; // mm
     QList<Object> objects;
 
-    QString dataSource;  // master data: name of the data source
-    QString condition;   // group header: expression whose change starts a group
-    QString parentBand;  // child: the band it follows; group footer: its group header
-    bool newPage = false;       // group header / master data: begin on a new page
-    bool repeatHeader = false;  // group header: repeated at the top of further pages and columns
-    bool keepTogether = false;  // group header: moved to a fresh column when it does not fit
-    bool stretch = false;       // grows to its tallest object
+    QString dataSource;            // master data: name of the data source
+    QString condition;             // group header: expression whose change starts a group
+    QString parentBand;            // child: the band it follows; group footer: its group header
+    bool newPage = false;          // group header / master data: begin on a new page
+    bool repeatHeader = false;     // group header: repeated at the top of further pages and columns
+    bool keepTogether = false;     // group header: moved to a fresh column when it does not fit
+    bool stretch = false;          // grows to its tallest object
+    bool hideForSingleRow = false; // group footer: left out after a group of one row
 
     const Object *object(const QString &objectName) const;
     Object *object(const QString &objectName);
@@ -94,8 +96,8 @@ struct Band {
 struct Page {
     QString name;
     bool landscape = false;
-    double paperWidth = 210.0;   // mm, portrait measure
-    double paperHeight = 297.0;  // mm
+    double paperWidth = 210.0;  // mm, portrait measure
+    double paperHeight = 297.0; // mm
     double marginLeft = 10.0;
     double marginTop = 10.0;
     double marginRight = 10.0;
@@ -103,10 +105,10 @@ struct Page {
     int columns = 1;
     double columnGap = 5.0;
     QList<Band> bands;
-    QList<Object> objects;  // a page without bands: objects placed on the page itself
+    QList<Object> objects; // a page without bands: objects placed on the page itself
 
-    QSizeF size() const;        // mm, oriented
-    QRectF printArea() const;   // mm, inside the margins
+    QSizeF size() const;      // mm, oriented
+    QRectF printArea() const; // mm, inside the margins
     double columnWidth() const;
 };
 
@@ -120,8 +122,8 @@ struct Variable {
 struct Sum {
     QString name;
     QString expression;
-    QString band;   // master band whose rows are added; empty: the page's master band
-    QString reset;  // group header band after which it restarts; empty: report sum
+    QString band;  // master band whose rows are added; empty: the page's master band
+    QString reset; // group header band after which it restarts; empty: report sum
 };
 
 // A value computed when asked for: names and numbers joined by + and -.
@@ -146,11 +148,12 @@ struct ColorRule {
     Target target = Font;
     QList<ColorCase> cases;
     QColor otherwise;  // invalid: keep the object's own colour
+    bool trim = false; // while the rule is on, the cell prints its text trimmed
 };
 
 class Template {
 public:
-    QString name;  // shown in messages: file name or resource name
+    QString name; // shown in messages: file name or resource name
     QList<Page> pages;
     QList<Variable> variables;
     QList<Sum> sums;
@@ -188,4 +191,4 @@ QString bandKindName(BandKind kind);
 bool bandKindFromName(const QString &name, BandKind *kind);
 QString objectKindName(ObjectKind kind);
 
-}  // namespace report
+} // namespace report

@@ -3,6 +3,8 @@
 #include "support/TestApp.h"
 
 #include <QDate>
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <zlib.h>
@@ -13,15 +15,24 @@ std::unique_ptr<report::MemoryDataSource> pupils(const QStringList &classes, int
 {
     auto source = std::make_unique<report::MemoryDataSource>(
         QStringLiteral("Schueler"),
-        QStringList{QStringLiteral("ID"), QStringLiteral("Klasse"), QStringLiteral("Name"), QStringLiteral("Vorname"),
-                    QStringLiteral("Geburtsdatum"), QStringLiteral("Geschlecht"), QStringLiteral("Bemerkungen")});
+        QStringList{QStringLiteral("ID"), QStringLiteral("Klasse"), QStringLiteral("Name"),
+                    QStringLiteral("Vorname"), QStringLiteral("Geburtsdatum"), QStringLiteral("Geschlecht"),
+                    QStringLiteral("Bemerkungen")});
     int id = 1;
     for (const QString &k : classes)
         for (int i = 1; i <= perClass; ++i, ++id)
-            source->addRow({id, k, QStringLiteral("Name%1_%2").arg(k).arg(i), QStringLiteral("Vorname%1").arg(i),
-                            QDate(2015, 1 + i % 12, 1 + i % 28), i % 2 ? QStringLiteral("m") : QStringLiteral("w"),
-                            QString()});
+            source->addRow({id, k, QStringLiteral("Name%1_%2").arg(k).arg(i),
+                            QStringLiteral("Vorname%1").arg(i), QDate(2015, 1 + i % 12, 1 + i % 28),
+                            i % 2 ? QStringLiteral("m") : QStringLiteral("w"), QString()});
     return source;
+}
+
+ClassList::ClassList(int perClass, const QStringList &classes)
+{
+    report.loadTemplate(report::sampleTemplateResource());
+    source = pupils(classes, perClass);
+    report.addDataSource(source.get());
+    report.setResolver(programResolver());
 }
 
 report::Report::Resolver programResolver()
@@ -57,6 +68,16 @@ QStringList preparedTexts(const report::PreparedReport &prepared)
 QString reportFixture(const QString &name)
 {
     return fixture(QStringLiteral("report/") + name);
+}
+
+void keepForLook(const QString &path)
+{
+    const QString folder = qEnvironmentVariable("KV_REPORT_KEEP");
+    if (folder.isEmpty())
+        return;
+    const QString target = folder + QLatin1Char('/') + QFileInfo(path).fileName();
+    QFile::remove(target);
+    QFile::copy(path, target);
 }
 
 namespace {
@@ -126,9 +147,9 @@ int ref(const QByteArray &dict, const char *key)
     const int k = dict.indexOf(key);
     if (k < 0)
         return -1;
-    const QRegularExpressionMatch m = r.match(QString::fromLatin1(dict), k + int(qstrlen(key)),
-                                              QRegularExpression::NormalMatch,
-                                              QRegularExpression::AnchorAtOffsetMatchOption);
+    const QRegularExpressionMatch m =
+        r.match(QString::fromLatin1(dict), k + int(qstrlen(key)), QRegularExpression::NormalMatch,
+                QRegularExpression::AnchorAtOffsetMatchOption);
     return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
@@ -159,8 +180,8 @@ QHash<uint, QString> toUnicode(const QByteArray &cmap)
                 if (!m.captured(4).isEmpty()) {
                     const QString base = hexText(m.captured(4).toLatin1());
                     for (uint c = lo; c <= hi && !base.isEmpty(); ++c)
-                        map.insert(c, QString(base.left(base.size() - 1))
-                                          + QChar(char16_t(base.back().unicode() + (c - lo))));
+                        map.insert(c, QString(base.left(base.size() - 1)) +
+                                          QChar(char16_t(base.back().unicode() + (c - lo))));
                 } else {
                     static const QRegularExpression item(QStringLiteral("<([0-9A-Fa-f]+)>"));
                     auto items = item.globalMatch(m.captured(5));
@@ -181,7 +202,7 @@ QHash<uint, QString> toUnicode(const QByteArray &cmap)
     return map;
 }
 
-}  // namespace
+} // namespace
 
 QStringList pdfPageTexts(const QByteArray &pdf)
 {
@@ -190,7 +211,8 @@ QStringList pdfPageTexts(const QByteArray &pdf)
     QHash<QByteArray, QHash<uint, QString>> fonts;
     static const QRegularExpression fontRef(QStringLiteral("/(F\\d+|FT\\d+|[A-Za-z]+\\d*)\\s+(\\d+) 0 R"));
     for (auto it = objects.cbegin(); it != objects.cend(); ++it) {
-        if (!it->dict.contains("/Font") || it->dict.contains("/Type /Font") || it->dict.contains("/Type/Font"))
+        if (!it->dict.contains("/Font") || it->dict.contains("/Type /Font") ||
+            it->dict.contains("/Type/Font"))
             continue;
         const int fontStart = it->dict.indexOf("/Font");
         auto m = fontRef.globalMatch(QString::fromLatin1(it->dict.mid(fontStart + 5)));
@@ -220,7 +242,8 @@ QStringList pdfPageTexts(const QByteArray &pdf)
             const auto m = it.next();
             if (!m.captured(1).isEmpty()) {
                 font = fonts.value(m.captured(1).toLatin1());
-            } else if (!m.captured(2).isNull() && m.capturedLength(0) > 0 && m.captured(0).startsWith(QLatin1Char('<'))) {
+            } else if (!m.captured(2).isNull() && m.capturedLength(0) > 0 &&
+                       m.captured(0).startsWith(QLatin1Char('<'))) {
                 const QString hex = m.captured(2);
                 for (int i = 0; i + 4 <= hex.size(); i += 4)
                     text += font.value(hex.mid(i, 4).toUInt(nullptr, 16));
@@ -228,9 +251,11 @@ QStringList pdfPageTexts(const QByteArray &pdf)
                 text += QLatin1Char('\n');
             }
         }
+        // The PDF writer maps the space glyph to a tab.
+        text.replace(QLatin1Char('\t'), QLatin1Char(' '));
         pages << text;
     }
     return pages;
 }
 
-}  // namespace kvtest
+} // namespace kvtest

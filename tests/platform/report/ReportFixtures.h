@@ -13,6 +13,14 @@ namespace kvtest {
 // `perClass` pupils in each of the given classes, named "Name<class><n>".
 std::unique_ptr<report::MemoryDataSource> pupils(const QStringList &classes, int perClass);
 
+// The sample class list over `perClass` pupils of each class, answered like the program does.
+struct ClassList {
+    report::Report report;
+    std::unique_ptr<report::MemoryDataSource> source;
+    explicit ClassList(int perClass,
+                       const QStringList &classes = {QStringLiteral("5a"), QStringLiteral("5b")});
+};
+
 // Answers Schule.Schulname, Auswahl.Titel, Datum and PName like the program does.
 report::Report::Resolver programResolver();
 
@@ -25,4 +33,7 @@ QStringList pdfPageTexts(const QByteArray &pdf);
 
 QString reportFixture(const QString &name);
 
-}  // namespace kvtest
+// Copies an output file into the folder named by KV_REPORT_KEEP, when set, to look at it.
+void keepForLook(const QString &path);
+
+} // namespace kvtest

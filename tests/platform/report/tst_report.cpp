@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 
 using namespace report;
 
@@ -46,12 +48,14 @@ const PreparedObject *findText(const PreparedReport &prepared, const QString &te
     return nullptr;
 }
 
-QByteArray wrap(const QByteArray &bands, const QByteArray &pageAttrs = QByteArray(), const QByteArray &head = QByteArray())
+QByteArray wrap(const QByteArray &bands, const QByteArray &pageAttrs = QByteArray(),
+                const QByteArray &head = QByteArray())
 {
-    return "<report version=\"1\">" + head + "<page name=\"S\" " + pageAttrs + ">" + bands + "</page></report>";
+    return "<report version=\"1\">" + head + "<page name=\"S\" " + pageAttrs + ">" + bands +
+           "</page></report>";
 }
 
-}  // namespace
+} // namespace
 
 class TestReport : public QObject {
     Q_OBJECT
@@ -128,8 +132,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         QTest::newRow("not xml") << QByteArray("PK\x03\x04 binary") << QStringLiteral("XML");
         QTest::newRow("wrong root") << QByteArray("<html/>") << QStringLiteral("keine Listenvorlage");
-        QTest::newRow("unknown band kind")
-            << wrap("\n<band kind=\"sideBar\" name=\"X\"/>") << QStringLiteral("Zeile 2: unbekannte Bandart „sideBar“");
+        QTest::newRow("unknown band kind") << wrap("\n<band kind=\"sideBar\" name=\"X\"/>")
+                                           << QStringLiteral("Zeile 2: unbekannte Bandart „sideBar“");
         QTest::newRow("unknown property")
             << wrap("<band kind=\"masterData\" name=\"M\"><text name=\"T\" script=\"x\"/></band>")
             << QStringLiteral("unbekannte Eigenschaft „script“");
@@ -140,8 +144,8 @@ private Q_SLOTS:
                                     << QStringLiteral("ungültiger Wert „zwei“");
         QTest::newRow("group without condition")
             << wrap("<band kind=\"groupHeader\" name=\"G\"/>") << QStringLiteral("ohne Bedingung");
-        QTest::newRow("missing parent") << wrap("<band kind=\"child\" name=\"C\" parent=\"Nix\"/>")
-                                        << QStringLiteral("Band „Nix“ fehlt");
+        QTest::newRow("missing parent")
+            << wrap("<band kind=\"child\" name=\"C\" parent=\"Nix\"/>") << QStringLiteral("Band „Nix“ fehlt");
         QTest::newRow("no page") << QByteArray("<report version=\"1\"/>") << QStringLiteral("keine Seite");
         QTest::newRow("truncated") << sampleXml().left(900) << QStringLiteral("XML");
     }
@@ -171,10 +175,18 @@ private Q_SLOTS:
             for (int e = 0; e < edits; ++e) {
                 const int pos = int(rng.bounded(quint32(data.size())));
                 switch (rng.bounded(4)) {
-                case 0: data[pos] = char(rng.bounded(256)); break;
-                case 1: data.remove(pos, int(rng.bounded(40))); break;
-                case 2: data.insert(pos, data.mid(int(rng.bounded(quint32(data.size()))), 30)); break;
-                default: data.insert(pos, "[[\"]<>&#x0;"); break;
+                case 0:
+                    data[pos] = char(rng.bounded(256));
+                    break;
+                case 1:
+                    data.remove(pos, int(rng.bounded(40)));
+                    break;
+                case 2:
+                    data.insert(pos, data.mid(int(rng.bounded(quint32(data.size()))), 30));
+                    break;
+                default:
+                    data.insert(pos, "[[\"]<>&#x0;");
+                    break;
                 }
             }
             Report r;
@@ -194,11 +206,8 @@ private Q_SLOTS:
 
     void groupedClassListHasGroupsSumsAndPageCounter()
     {
-        Report r;
-        QVERIFY(r.loadTemplate(sampleTemplateResource()));
-        auto source = kvtest::pupils({QStringLiteral("5a"), QStringLiteral("5b"), QStringLiteral("6a")}, 4);
-        r.addDataSource(source.get());
-        r.setResolver(kvtest::programResolver());
+        kvtest::ClassList list(4, {QStringLiteral("5a"), QStringLiteral("5b"), QStringLiteral("6a")});
+        Report &r = list.report;
         QVERIFY2(r.prepare(), qPrintable(r.errorString()));
         QCOMPARE(r.prepared().pageCount(), 1);
         const QString page = kvtest::preparedTexts(r.prepared()).first();
@@ -215,22 +224,20 @@ private Q_SLOTS:
         const double lastRow = findText(r.prepared(), QStringLiteral("Name5a_4, Vorname4"), &p)->rect.top();
         QVERIFY(findText(r.prepared(), QStringLiteral("Name5a_3, Vorname3"))->rect.top() < lastRow);
         QVERIFY(findText(r.prepared(), QStringLiteral("Schüler in Klasse 5a: 4"))->rect.top() > lastRow);
-        QVERIFY(findText(r.prepared(), QStringLiteral("Klasse 5b"))->rect.top()
-                > findText(r.prepared(), QStringLiteral("Schüler in Klasse 5a: 4"))->rect.top());
+        QVERIFY(findText(r.prepared(), QStringLiteral("Klasse 5b"))->rect.top() >
+                findText(r.prepared(), QStringLiteral("Schüler in Klasse 5a: 4"))->rect.top());
     }
 
     void longGroupsBreakPagesAndRepeatTheirHeader()
     {
-        Report r;
-        QVERIFY(r.loadTemplate(sampleTemplateResource()));
-        auto source = kvtest::pupils({QStringLiteral("5a"), QStringLiteral("5b")}, 60);
-        r.addDataSource(source.get());
-        r.setResolver(kvtest::programResolver());
+        kvtest::ClassList list(60, {QStringLiteral("5a"), QStringLiteral("5b")});
+        Report &r = list.report;
         QVERIFY2(r.prepare(), qPrintable(r.errorString()));
         const int pages = r.prepared().pageCount();
         QVERIFY(pages >= 3);
         for (int i = 1; i <= pages; ++i)
-            QCOMPARE(pagesWith(r.prepared(), QStringLiteral("Seite %1 von %2").arg(i).arg(pages)), QList<int>{i});
+            QCOMPARE(pagesWith(r.prepared(), QStringLiteral("Seite %1 von %2").arg(i).arg(pages)),
+                     QList<int>{i});
         QCOMPARE(pagesWith(r.prepared(), QStringLiteral("Klassenliste")).size(), pages);
         // Class 5a runs over page 1 and repeats its header on page 2.
         QVERIFY(pagesWith(r.prepared(), QStringLiteral("Klasse 5a")).size() >= 2);
@@ -273,16 +280,17 @@ private Q_SLOTS:
     void twoColumnsFillLeftThenRight()
     {
         Report r;
-        QVERIFY2(r.loadTemplate(kvtest::reportFixture(QStringLiteral("Geburtstage.fr3"))), qPrintable(r.errorString()));
+        QVERIFY2(r.loadTemplate(kvtest::reportFixture(QStringLiteral("Geburtstage.fr3"))),
+                 qPrintable(r.errorString()));
         MemoryDataSource cal(QStringLiteral("GebKalender"),
-                             {QStringLiteral("Monat"), QStringLiteral("Monatname"), QStringLiteral("Geburtstag"),
-                              QStringLiteral("Name"), QStringLiteral("Vorname"), QStringLiteral("GebInKalenderjahr"),
-                              QStringLiteral("Geburtsjahr")});
+                             {QStringLiteral("Monat"), QStringLiteral("Monatname"),
+                              QStringLiteral("Geburtstag"), QStringLiteral("Name"), QStringLiteral("Vorname"),
+                              QStringLiteral("GebInKalenderjahr"), QStringLiteral("Geburtsjahr")});
         const QStringList months{QStringLiteral("Januar"), QStringLiteral("Februar"), QStringLiteral("März")};
         for (int m = 0; m < 3; ++m)
             for (int d = 1; d <= 30; ++d)
-                cal.addRow({m + 1, months[m], d, QStringLiteral("N%1_%2").arg(m + 1).arg(d), QStringLiteral("V"), 10,
-                            2016});
+                cal.addRow({m + 1, months[m], d, QStringLiteral("N%1_%2").arg(m + 1).arg(d),
+                            QStringLiteral("V"), 10, 2016});
         r.addDataSource(&cal);
         r.setResolver([](const QString &name, QVariant &v) {
             if (name == QLatin1String("Auswahl.Jahr"))
@@ -310,6 +318,97 @@ private Q_SLOTS:
         QCOMPARE(pagesWith(r.prepared(), QStringLiteral("Geburtstagskalender 2026")), (QList<int>{1, 2}));
     }
 
+    void landscapeColumnsHeadEachHalf()
+    {
+        const QByteArray xml =
+            wrap("<band kind=\"columnHeader\" name=\"Spalten\" height=\"6\">"
+                 "<text name=\"H1\" width=\"80\">Name</text>"
+                 "<text name=\"H2\" x=\"80\" width=\"50\">[Zeugnis.ADatenfeld]</text></band>"
+                 "<band kind=\"masterData\" name=\"Zeugnisse\" height=\"5\" dataSource=\"Zeugnisse\">"
+                 "<text name=\"N\" width=\"80\">[Zeugnisse.Name]</text></band>",
+                 "orientation=\"landscape\" columns=\"2\" columnGap=\"7\"");
+        Report r;
+        QVERIFY2(r.loadTemplateData(xml, QStringLiteral("Einzelfach")), qPrintable(r.errorString()));
+        MemoryDataSource rows(QStringLiteral("Zeugnisse"), {QStringLiteral("Name")});
+        for (int i = 1; i <= 50; ++i)
+            rows.addRow({QStringLiteral("S%1").arg(i)});
+        r.addDataSource(&rows);
+        r.setVariable(QStringLiteral("Zeugnis.ADatenfeld"), QStringLiteral("Note DE"));
+        QVERIFY2(r.prepare(), qPrintable(r.errorString()));
+        QCOMPARE(r.prepared().pageCount(), 1);
+        QCOMPARE(r.prepared().pages.first().size, QSizeF(297, 210));
+        QList<double> headings;
+        for (const PreparedObject &o : r.prepared().pages.first().objects)
+            if (o.text == QLatin1String("Note DE"))
+                headings << o.rect.left();
+        // Column width (297 - 20 - 7) / 2 = 135 mm: the right half starts 142 mm further right.
+        QCOMPARE(headings, (QList<double>{90, 232}));
+        QCOMPARE(findText(r.prepared(), QStringLiteral("S1"))->rect.left(), 10.0);
+        QCOMPARE(findText(r.prepared(), QStringLiteral("S1"))->rect.top(), 16.0);
+        QCOMPARE(findText(r.prepared(), QStringLiteral("S50"))->rect.left(), 152.0);
+    }
+
+    void nestedGroupsNewPageAndRules()
+    {
+        // Class groups start new pages; within a class each sex stands between two rules.
+        const QByteArray xml =
+            wrap("<band kind=\"groupHeader\" name=\"Klasse\" height=\"6\" "
+                 "condition=\"Schueler.Klasse\" newPage=\"true\" repeatHeader=\"true\">"
+                 "<text name=\"K\">[Schueler.Klasse]</text></band>"
+                 "<band kind=\"groupHeader\" name=\"Geschlecht\" height=\"1\" "
+                 "condition=\"Schueler.Geschlecht\"><line name=\"Oben\" width=\"100\"/></band>"
+                 "<band kind=\"masterData\" name=\"Schueler\" height=\"5\" dataSource=\"Schueler\">"
+                 "<text name=\"N\">[Schueler.Name]</text></band>"
+                 "<band kind=\"groupFooter\" name=\"GeschlechtFuss\" height=\"1\">"
+                 "<line name=\"Unten\" width=\"100\"/></band>"
+                 "<band kind=\"groupFooter\" name=\"KlasseFuss\" height=\"5\">"
+                 "<text name=\"F\">Ende [Schueler.Klasse]</text></band>");
+        Report r;
+        QVERIFY2(r.loadTemplateData(xml, QStringLiteral("Wahl")), qPrintable(r.errorString()));
+        MemoryDataSource rows(
+            QStringLiteral("Schueler"),
+            {QStringLiteral("Klasse"), QStringLiteral("Geschlecht"), QStringLiteral("Name")});
+        for (const char *k : {"5a", "5b"})
+            for (const char *g : {"m", "w"})
+                for (int i = 1; i <= 2; ++i)
+                    rows.addRow({QString::fromLatin1(k), QString::fromLatin1(g),
+                                 QStringLiteral("%1%2%3").arg(QLatin1String(k), QLatin1String(g)).arg(i)});
+        r.addDataSource(&rows);
+        QVERIFY2(r.prepare(), qPrintable(r.errorString()));
+        QCOMPARE(r.prepared().pageCount(), 2);
+        auto sequence = [&](int page) {
+            QStringList names;
+            for (const PreparedObject &o : r.prepared().pages.at(page).objects)
+                names << (o.kind == ObjectKind::Line ? o.name : o.text);
+            return names.join(QLatin1Char(' '));
+        };
+        QCOMPARE(sequence(0), QStringLiteral("5a Oben 5am1 5am2 Unten Oben 5aw1 5aw2 Unten Ende 5a"));
+        QCOMPARE(sequence(1), QStringLiteral("5b Oben 5bm1 5bm2 Unten Oben 5bw1 5bw2 Unten Ende 5b"));
+    }
+
+    void groupHeaderNeverStandsAloneAndSingleRowFooterHides()
+    {
+        const QByteArray xml =
+            wrap("<band kind=\"groupHeader\" name=\"G\" height=\"5\" condition=\"K\">"
+                 "<text name=\"H\">Klasse [K]</text></band>"
+                 "<band kind=\"masterData\" name=\"M\" height=\"10\" dataSource=\"S\">"
+                 "<text name=\"N\">[N]</text></band>"
+                 "<band kind=\"groupFooter\" name=\"F\" height=\"0\" hideForSingleRow=\"true\">"
+                 "<text name=\"E\">Ende [K]</text></band>");
+        Report r;
+        QVERIFY2(r.loadTemplateData(xml, QStringLiteral("Kopf")), qPrintable(r.errorString()));
+        MemoryDataSource s(QStringLiteral("S"), {QStringLiteral("K"), QStringLiteral("N")});
+        for (int i = 1; i <= 26; ++i)
+            s.addRow({QStringLiteral("5a"), QStringLiteral("a%1").arg(i)});
+        s.addRow({QStringLiteral("5b"), QStringLiteral("b1")});
+        r.addDataSource(&s);
+        QVERIFY2(r.prepare(), qPrintable(r.errorString()));
+        // 5 + 26 x 10 mm leave 12 mm: room for the 5b header, not for its row as well.
+        QCOMPARE(pagesWith(r.prepared(), QStringLiteral("Klasse 5b")), QList<int>{2});
+        QCOMPARE(pagesWith(r.prepared(), QStringLiteral("Ende 5a")), QList<int>{1});
+        QVERIFY(pagesWith(r.prepared(), QStringLiteral("Ende 5b")).isEmpty());
+    }
+
     void tallTextStretchesItsRow()
     {
         Report r;
@@ -321,8 +420,9 @@ private Q_SLOTS:
             for (const QString &c : source->columns())
                 row << source->value(c);
             if (i == 0)
-                row[6] = QStringLiteral("Ein sehr langer Hinweis, der über mehrere Zeilen laufen muss, weil die "
-                                        "Spalte schmal ist und der Text lang.");
+                row[6] =
+                    QStringLiteral("Ein sehr langer Hinweis, der über mehrere Zeilen laufen muss, weil die "
+                                   "Spalte schmal ist und der Text lang.");
             rows.addRow(row);
         }
         r.addDataSource(&rows);
@@ -330,18 +430,73 @@ private Q_SLOTS:
         QVERIFY(r.prepare());
         const PreparedObject *first = findText(r.prepared(), QStringLiteral("Name5a_1, Vorname1"));
         const PreparedObject *second = findText(r.prepared(), QStringLiteral("Name5a_2, Vorname2"));
-        QVERIFY(first->rect.height() > 10);  // grown with the remark beside it (stretch max)
+        QVERIFY(first->rect.height() > 10); // grown with the remark beside it (stretch max)
         QCOMPARE(second->rect.top(), first->rect.bottom());
         QCOMPARE(second->rect.height(), 5.0);
     }
 
+    void columnFooterClosesEachPageBelowItsLastRow()
+    {
+        // The text-module list: framed rows of equal height, a closing line under each page's rows.
+        const QByteArray xml =
+            wrap("<band kind=\"pageHeader\" name=\"Kopf\" height=\"8\"><text name=\"T\" "
+                 "width=\"120\">Textbausteine  "
+                 "[TB.ABereich]</text></band>"
+                 "<band kind=\"columnHeader\" name=\"Spalten\" height=\"4\"><text name=\"H\" width=\"185\" "
+                 "background=\"#000000\" color=\"#ffffff\">Kürzel</text></band>"
+                 "<band kind=\"masterData\" name=\"Textbausteine\" height=\"5\" dataSource=\"TB\" "
+                 "stretch=\"true\">"
+                 "<line name=\"L0\" height=\"5\" width=\"0\" stretch=\"max\"/>"
+                 "<text name=\"KZ\" width=\"25\" height=\"5\" stretch=\"max\" "
+                 "align=\"center|vcenter\">[TB.KZ]</text>"
+                 "<text name=\"Text\" x=\"25\" width=\"135\" height=\"5\" stretch=\"actual\">[TB.Text]</text>"
+                 "<line name=\"L1\" x=\"185\" height=\"5\" width=\"0\" stretch=\"max\"/></band>"
+                 "<band kind=\"columnFooter\" name=\"Abschluss\" height=\"1\"><line name=\"Schluss\" "
+                 "width=\"185\" "
+                 "height=\"0\"/></band>"
+                 "<band kind=\"pageFooter\" name=\"Fuss\" height=\"4\"><text name=\"S\" x=\"142\" "
+                 "width=\"44\">Seite "
+                 "[Page]</text></band>",
+                 "left=\"15\" top=\"10\" right=\"10\" bottom=\"10\"");
+        Report r;
+        QVERIFY2(r.loadTemplateData(xml, QStringLiteral("TB")), qPrintable(r.errorString()));
+        MemoryDataSource tb(QStringLiteral("TB"), {QStringLiteral("KZ"), QStringLiteral("Text")});
+        for (int i = 1; i <= 70; ++i)
+            tb.addRow({QStringLiteral("K%1").arg(i),
+                       i % 7 ? QStringLiteral("kurz") : QStringLiteral("ein langer Baustein ").repeated(8)});
+        r.addDataSource(&tb);
+        r.setVariable(QStringLiteral("TB.ABereich"), QString());
+        QVERIFY2(r.prepare(), qPrintable(r.errorString()));
+        QVERIFY(r.prepared().pageCount() >= 2);
+        for (int p = 0; p < r.prepared().pageCount(); ++p) {
+            double lastRow = 0;
+            double closing = -1;
+            double tallest = 0;
+            for (const PreparedObject &o : r.prepared().pages.at(p).objects) {
+                if (o.band == QLatin1String("Textbausteine"))
+                    lastRow = qMax(lastRow, o.rect.bottom());
+                if (o.name == QLatin1String("Schluss"))
+                    closing = o.rect.top();
+                if (o.name == QLatin1String("L0"))
+                    tallest = qMax(tallest, o.rect.height());
+            }
+            QCOMPARE(closing, lastRow);
+            QVERIFY(lastRow <= 297 - 10 - 4 - 1 + 1e-6);
+            QVERIFY(tallest > 5); // the side lines grow with a long module
+            QCOMPARE(pagesWith(r.prepared(), QStringLiteral("Seite %1").arg(p + 1)), QList<int>{p + 1});
+            QCOMPARE(pagesWith(r.prepared(), QStringLiteral("Textbausteine  ")).size(),
+                     r.prepared().pageCount());
+        }
+    }
+
     void valuesResolverFirstThenVariablesThenColumns()
     {
-        const QByteArray xml = wrap("<band kind=\"masterData\" name=\"M\" dataSource=\"Schueler\">"
-                                    "<text name=\"T1\">[Schueler.Name]|[Klasse]|[Gruppe]|[Zeugnis.Note(1,[2])]</text>"
-                                    "<text name=\"T2\" dataField=\"Vorname\"/>"
-                                    "</band>",
-                                    QByteArray(), "<variable name=\"Gruppe\" value=\"Vorlage\"/>");
+        const QByteArray xml =
+            wrap("<band kind=\"masterData\" name=\"M\" dataSource=\"Schueler\">"
+                 "<text name=\"T1\">[Schueler.Name]|[Klasse]|[Gruppe]|[Zeugnis.Note(1,[2])]</text>"
+                 "<text name=\"T2\" dataField=\"Vorname\"/>"
+                 "</band>",
+                 QByteArray(), "<variable name=\"Gruppe\" value=\"Vorlage\"/>");
         Report r;
         QVERIFY2(r.loadTemplateData(xml, QStringLiteral("Werte")), qPrintable(r.errorString()));
         auto source = kvtest::pupils({QStringLiteral("5a")}, 1);
@@ -351,7 +506,7 @@ private Q_SLOTS:
         r.setResolver([&](const QString &name, QVariant &v) {
             asked << name;
             if (name == QLatin1String("Klasse")) {
-                seenKlasse = v;  // the engine's own value comes in
+                seenKlasse = v; // the engine's own value comes in
                 return false;
             }
             if (name == QLatin1String("Zeugnis.Note(1,[2])")) {
@@ -361,8 +516,9 @@ private Q_SLOTS:
             return false;
         });
         QVERIFY2(r.prepare(), qPrintable(r.errorString()));
-        QCOMPARE(asked.mid(0, 4), (QStringList{QStringLiteral("Schueler.Name"), QStringLiteral("Klasse"),
-                                               QStringLiteral("Gruppe"), QStringLiteral("Zeugnis.Note(1,[2])")}));
+        QCOMPARE(asked.mid(0, 4),
+                 (QStringList{QStringLiteral("Schueler.Name"), QStringLiteral("Klasse"),
+                              QStringLiteral("Gruppe"), QStringLiteral("Zeugnis.Note(1,[2])")}));
         QCOMPARE(seenKlasse.toString(), QStringLiteral("5a"));
         const QStringList texts = kvtest::preparedTexts(r.prepared()).first().split(QLatin1Char('\n'));
         QCOMPARE(texts.at(0), QStringLiteral("Name5a_1|5a|Vorlage|") + QLocale().toString(2.5, 'g', 12));
@@ -374,13 +530,94 @@ private Q_SLOTS:
         QVERIFY(kvtest::preparedTexts(r.prepared()).first().contains(QStringLiteral("|Programm|")));
     }
 
+    void queryRowsFeedTheListAlsoForwardOnly()
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("report-test"));
+        db.setDatabaseName(QStringLiteral(":memory:"));
+        QVERIFY(db.open());
+        {
+            QSqlQuery q(db);
+            QVERIFY(q.exec(
+                QStringLiteral("CREATE TABLE Schueler (ID INTEGER, Klasse TEXT, Name TEXT, Vorname TEXT, "
+                               "Geburtsdatum TEXT, Geschlecht TEXT, Bemerkungen TEXT)")));
+            QVERIFY(q.prepare(QStringLiteral("INSERT INTO Schueler VALUES (?, ?, ?, ?, ?, ?, ?)")));
+            for (int i = 1; i <= 7; ++i) {
+                for (const QVariant &v : QVariantList{i, i <= 4 ? QStringLiteral("7a") : QStringLiteral("7b"),
+                                                      QStringLiteral("N%1").arg(i), QStringLiteral("V"),
+                                                      QStringLiteral("01.01.2013"), QStringLiteral("w"),
+                                                      QVariant(QMetaType(QMetaType::QString))})
+                    q.addBindValue(v);
+                QVERIFY(q.exec());
+            }
+            for (const bool forwardOnly : {false, true}) {
+                QSqlQuery rows(db);
+                rows.setForwardOnly(forwardOnly);
+                QVERIFY(rows.exec(QStringLiteral("SELECT * FROM Schueler ORDER BY Klasse, ID")));
+                SqlDataSource source(QStringLiteral("Schueler"), &rows);
+                kvtest::ClassList list(0);
+                list.report.removeDataSources();
+                list.report.addDataSource(&source);
+                QVERIFY2(list.report.prepare(), qPrintable(list.report.errorString()));
+                const QString page = kvtest::preparedTexts(list.report.prepared()).first();
+                QVERIFY(page.contains(QStringLiteral("Schüler in Klasse 7a: 4")));
+                QVERIFY(page.contains(QStringLiteral("Schüler in Klasse 7b: 3")));
+                QVERIFY(page.contains(QStringLiteral("N7, V")));
+                QVERIFY(source.seek(0));
+                QCOMPARE(source.value(QStringLiteral("bemerkungen")), QVariant(QString()));
+                QVERIFY(!source.value(QStringLiteral("Fehlt")).isValid());
+            }
+
+            // One query per class, executed again for each, appended into one report.
+            QSqlQuery perClass(db);
+            QVERIFY(
+                perClass.prepare(QStringLiteral("SELECT * FROM Schueler WHERE Klasse=:Klasse ORDER BY ID")));
+            SqlDataSource source(QStringLiteral("Schueler"), &perClass);
+            kvtest::ClassList list(0);
+            list.report.removeDataSources();
+            list.report.addDataSource(&source);
+            for (const QString &klasse : {QStringLiteral("7a"), QStringLiteral("7b")}) {
+                perClass.bindValue(QStringLiteral(":Klasse"), klasse);
+                QVERIFY(perClass.exec());
+                QVERIFY(list.report.prepare(Report::Append));
+            }
+            const QStringList pages = kvtest::preparedTexts(list.report.prepared());
+            QCOMPARE(pages.size(), 2);
+            QVERIFY(pages.at(0).contains(QStringLiteral("Schüler insgesamt: 4")));
+            QVERIFY(pages.at(1).contains(QStringLiteral("Schüler insgesamt: 3")));
+            QVERIFY(!pages.at(1).contains(QStringLiteral("Klasse 7a")));
+            // A query that fails gives no rows, not the rows of the class before.
+            perClass.finish();
+            QVERIFY(list.report.prepare());
+            QVERIFY(kvtest::preparedTexts(list.report.prepared())
+                        .first()
+                        .contains(QStringLiteral("Schüler insgesamt: 0")));
+        }
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("report-test"));
+    }
+
+    void listWithoutRowsPrintsItsColumnsEmpty()
+    {
+        Report r;
+        QVERIFY(r.loadTemplateData(wrap("<band kind=\"pageHeader\" name=\"K\" height=\"5\">"
+                                        "<text name=\"T\">Akte [Dokument.Name] [Name]</text></band>"
+                                        "<band kind=\"masterData\" name=\"Dokument\" dataSource=\"Dokument\">"
+                                        "<text name=\"D\">[Dokument.Titel]</text></band>"),
+                                   QStringLiteral("Leer")));
+        MemoryDataSource empty(QStringLiteral("Dokument"), {QStringLiteral("Name"), QStringLiteral("Titel")});
+        r.addDataSource(&empty);
+        QVERIFY2(r.prepare(), qPrintable(r.errorString()));
+        QCOMPARE(kvtest::preparedTexts(r.prepared()), QStringList{QStringLiteral("Akte  ")});
+    }
+
     void unansweredExpressionNamesThePlace()
     {
         Report r;
         QVERIFY(r.loadTemplate(sampleTemplateResource()));
         auto source = kvtest::pupils({QStringLiteral("5a")}, 2);
         r.addDataSource(source.get());
-        QVERIFY(!r.prepare());  // nobody answers [Schule.Schulname]
+        QVERIFY(!r.prepare()); // nobody answers [Schule.Schulname]
         QVERIFY2(r.errorString().contains(QStringLiteral("Klassenliste.fr3")), qPrintable(r.errorString()));
         QVERIFY2(r.errorString().contains(QStringLiteral("Band „Seitenkopfzeile“, Objekt „MemoSchule“")),
                  qPrintable(r.errorString()));
@@ -398,7 +635,8 @@ private Q_SLOTS:
     void absenceSumsResetPerGroupAndZeroPrintsEmpty()
     {
         Report r;
-        QVERIFY2(r.loadTemplate(kvtest::reportFixture(QStringLiteral("Fehlzeiten.fr3"))), qPrintable(r.errorString()));
+        QVERIFY2(r.loadTemplate(kvtest::reportFixture(QStringLiteral("Fehlzeiten.fr3"))),
+                 qPrintable(r.errorString()));
         MemoryDataSource rows(QStringLiteral("Fehlzeiten"),
                               {QStringLiteral("Klasse"), QStringLiteral("Name"), QStringLiteral("Vorname"),
                                QStringLiteral("FTG"), QStringLiteral("FTGE"), QStringLiteral("FTGUE")});
@@ -413,7 +651,7 @@ private Q_SLOTS:
             return true;
         });
         QVERIFY2(r.prepare(), qPrintable(r.errorString()));
-        QCOMPARE(r.prepared().pageCount(), 2);  // 5b on a new page
+        QCOMPARE(r.prepared().pageCount(), 2); // 5b on a new page
         auto texts = [&](int page, const QString &band) {
             QStringList t;
             for (const PreparedObject &o : r.prepared().pages.at(page).objects)
@@ -450,34 +688,40 @@ private Q_SLOTS:
         QFETCH(QString, grade);
         QFETCH(bool, gate);
         QFETCH(QColor, expected);
-        const QByteArray head = "<colorRule name=\"Noten\" variable=\"NotenstufenFarbe\" otherwise=\"#000000\">"
-                                "<case text=\"4-\" color=\"#ff8000\"/><case text=\"5\" color=\"#ff0000\"/>"
-                                "<case text=\"6\" color=\"#ff0000\"/></colorRule>";
+        const QByteArray head =
+            "<colorRule name=\"Noten\" variable=\"NotenstufenFarbe\" otherwise=\"#000000\" "
+            "trim=\"true\">"
+            "<case text=\"4-\" color=\"#ff8000\"/><case text=\"5\" color=\"#ff0000\"/>"
+            "<case text=\"6\" color=\"#ff0000\"/></colorRule>";
         Report r;
-        QVERIFY2(r.loadTemplateData(wrap("<text name=\"N\" colorRule=\"Noten\" color=\"#0000ff\">[Note]</text>",
-                                         QByteArray(), head),
-                                    QStringLiteral("Farbe")),
-                 qPrintable(r.errorString()));
+        QVERIFY2(
+            r.loadTemplateData(wrap("<text name=\"N\" colorRule=\"Noten\" color=\"#0000ff\">[Note]</text>",
+                                    QByteArray(), head),
+                               QStringLiteral("Farbe")),
+            qPrintable(r.errorString()));
         r.setVariable(QStringLiteral("Note"), grade);
         r.setVariable(QStringLiteral("NotenstufenFarbe"), gate);
         QVERIFY2(r.prepare(), qPrintable(r.errorString()));
         const PreparedObject &o = r.prepared().pages.first().objects.first();
         QCOMPARE(o.color, gate ? expected : QColor(0, 0, 255));
+        QCOMPARE(o.text, gate ? grade.trimmed() : grade);
     }
 
     void groupFooterSeesTheLastRowAndHooksRunPerRow()
     {
-        const QByteArray xml = wrap("<band kind=\"groupHeader\" name=\"G\" height=\"5\" condition=\"Schueler.ID\">"
-                                    "<text name=\"H\">[Schueler.Name]</text></band>"
-                                    "<band kind=\"masterData\" name=\"M\" height=\"5\" dataSource=\"Zeugnisse\">"
-                                    "<text name=\"R\">[Zeugnis.Halbjahr]</text></band>"
-                                    "<band kind=\"child\" name=\"C\" height=\"5\" parent=\"M\">"
-                                    "<text name=\"K\">Kind [Zeugnis.Halbjahr]</text></band>"
-                                    "<band kind=\"groupFooter\" name=\"F\" height=\"5\">"
-                                    "<text name=\"B\">Bemerkung [Zeugnis.Bemerkungen]</text></band>");
+        const QByteArray xml =
+            wrap("<band kind=\"groupHeader\" name=\"G\" height=\"5\" condition=\"Schueler.ID\">"
+                 "<text name=\"H\">[Schueler.Name]</text></band>"
+                 "<band kind=\"masterData\" name=\"M\" height=\"5\" dataSource=\"Zeugnisse\">"
+                 "<text name=\"R\">[Zeugnis.Halbjahr]</text></band>"
+                 "<band kind=\"child\" name=\"C\" height=\"5\" parent=\"M\">"
+                 "<text name=\"K\">Kind [Zeugnis.Halbjahr]</text></band>"
+                 "<band kind=\"groupFooter\" name=\"F\" height=\"5\">"
+                 "<text name=\"B\">Bemerkung [Zeugnis.Bemerkungen]</text></band>");
         Report r;
         QVERIFY2(r.loadTemplateData(xml, QStringLiteral("Bogen")), qPrintable(r.errorString()));
-        MemoryDataSource cards(QStringLiteral("Zeugnisse"), {QStringLiteral("SchuelerID"), QStringLiteral("HJ")});
+        MemoryDataSource cards(QStringLiteral("Zeugnisse"),
+                               {QStringLiteral("SchuelerID"), QStringLiteral("HJ")});
         cards.addRow({1, 1});
         cards.addRow({1, 2});
         cards.addRow({2, 1});
@@ -489,8 +733,9 @@ private Q_SLOTS:
         r.setRowHook([&](DataSource &s, int row) {
             hookRows << row;
             loadedPupil = QStringLiteral("Schüler %1").arg(s.value(QStringLiteral("SchuelerID")).toInt());
-            loadedCard = QStringLiteral("%1/%2").arg(s.value(QStringLiteral("SchuelerID")).toInt()).arg(
-                s.value(QStringLiteral("HJ")).toInt());
+            loadedCard = QStringLiteral("%1/%2")
+                             .arg(s.value(QStringLiteral("SchuelerID")).toInt())
+                             .arg(s.value(QStringLiteral("HJ")).toInt());
         });
         r.setResolver([&](const QString &name, QVariant &v) {
             if (name == QLatin1String("Schueler.ID"))
@@ -541,18 +786,20 @@ private Q_SLOTS:
     void bandlessFormPageWithPicturesAndColours()
     {
         Report r;
-        QVERIFY2(r.loadTemplate(kvtest::reportFixture(QStringLiteral("Formular.fr3"))), qPrintable(r.errorString()));
+        QVERIFY2(r.loadTemplate(kvtest::reportFixture(QStringLiteral("Formular.fr3"))),
+                 qPrintable(r.errorString()));
         QImage photo(30, 40, QImage::Format_RGB32);
         photo.fill(Qt::green);
         r.setPicture(QStringLiteral("Schuelerfoto"), photo);
-        const QHash<QString, QString> values{{QStringLiteral("Schueler.Vorname"), QStringLiteral("Max")},
-                                             {QStringLiteral("Schueler.Name"), QStringLiteral("Muster")},
-                                             {QStringLiteral("Schueler.Geburtsdatum"), QStringLiteral("01.02.2015")},
-                                             {QStringLiteral("Schueler.Alter"), QStringLiteral("11 Jahre")},
-                                             {QStringLiteral("Zeugnis.Note_DE"), QStringLiteral("5")},
-                                             {QStringLiteral("Zeugnis.Note_MA"), QStringLiteral(" 2")},
-                                             {QStringLiteral("Zeugnis.Halbjahr12"), QStringLiteral("1.")},
-                                             {QStringLiteral("Zeugnis.Schuljahr"), QStringLiteral("2026/27")}};
+        const QHash<QString, QString> values{
+            {QStringLiteral("Schueler.Vorname"), QStringLiteral("Max")},
+            {QStringLiteral("Schueler.Name"), QStringLiteral("Muster")},
+            {QStringLiteral("Schueler.Geburtsdatum"), QStringLiteral("01.02.2015")},
+            {QStringLiteral("Schueler.Alter"), QStringLiteral("11 Jahre")},
+            {QStringLiteral("Zeugnis.Note_DE"), QStringLiteral("5")},
+            {QStringLiteral("Zeugnis.Note_MA"), QStringLiteral(" 2")},
+            {QStringLiteral("Zeugnis.Halbjahr12"), QStringLiteral("1.")},
+            {QStringLiteral("Zeugnis.Schuljahr"), QStringLiteral("2026/27")}};
         r.setResolver([&](const QString &name, QVariant &v) {
             if (!values.contains(name))
                 return false;
@@ -575,10 +822,11 @@ private Q_SLOTS:
     void pictureFromBlobColumnOrEmptyFrame()
     {
         Report r;
-        QVERIFY(r.loadTemplateData(wrap("<band kind=\"masterData\" name=\"Schueler\" height=\"40\" dataSource=\"S\">"
-                                        "<picture name=\"Foto\" width=\"30\" height=\"40\" dataField=\"Bild\" "
-                                        "frame=\"ltrb\"/></band>"),
-                                   QStringLiteral("Karte")));
+        QVERIFY(r.loadTemplateData(
+            wrap("<band kind=\"masterData\" name=\"Schueler\" height=\"40\" dataSource=\"S\">"
+                 "<picture name=\"Foto\" width=\"30\" height=\"40\" dataField=\"Bild\" "
+                 "frame=\"ltrb\"/></band>"),
+            QStringLiteral("Karte")));
         QImage photo(8, 8, QImage::Format_RGB32);
         photo.fill(Qt::blue);
         QByteArray jpeg;
@@ -590,11 +838,19 @@ private Q_SLOTS:
         s.addRow({QVariant()});
         r.addDataSource(&s);
         QVERIFY2(r.prepare(), qPrintable(r.errorString()));
+        QCOMPARE(r.prepared().pageCount(), 1);
         const QList<PreparedObject> &objects = r.prepared().pages.first().objects;
         QCOMPARE(objects.size(), 2);
         QCOMPARE(objects.at(0).image.pixelColor(0, 0), QColor(Qt::blue));
         QVERIFY(objects.at(1).image.isNull());
         QVERIFY(objects.at(1).style->frame.any());
+
+        // A band as high as the page: one card page per row.
+        r.templ().band(QStringLiteral("Schueler"))->height = 277;
+        s.addRow({jpeg});
+        QVERIFY(r.prepare());
+        QCOMPARE(r.prepared().pageCount(), 3);
+        QVERIFY(r.prepared().pages.at(1).objects.first().image.isNull());
     }
 
     void checkBoxesToggleAloneOrAsRadioGroup()
@@ -620,12 +876,12 @@ private Q_SLOTS:
         };
         QCOMPARE(states(), QStringLiteral("---x---x"));
         QVERIFY(p.toggleCheckBox(0, 0));
-        QVERIFY(p.toggleCheckBox(0, 1));  // the second of the group: only it stays ticked
+        QVERIFY(p.toggleCheckBox(0, 1)); // the second of the group: only it stays ticked
         QCOMPARE(states(), QStringLiteral("-x-x---x"));
-        QVERIFY(p.toggleCheckBox(0, 1));  // clicking it again keeps it ticked
+        QVERIFY(p.toggleCheckBox(0, 1)); // clicking it again keeps it ticked
         QCOMPARE(states(), QStringLiteral("-x-x---x"));
-        QVERIFY(p.toggleCheckBox(0, 3));  // an untagged ticked box clears
-        QVERIFY(p.toggleCheckBox(0, 4));  // the next row's group is its own
+        QVERIFY(p.toggleCheckBox(0, 3)); // an untagged ticked box clears
+        QVERIFY(p.toggleCheckBox(0, 4)); // the next row's group is its own
         QCOMPARE(states(), QStringLiteral("-x--x--x"));
         QCOMPARE(p.objectAt(0, QPointF(22, 18)), 5);
     }
