@@ -4,6 +4,7 @@
 #include "app/ZLEinstellungen.h"
 #include "app/ZLFiles.h"
 #include "app/ZLProg.h"
+#include "app/fZLAuswahldatenDBPrint.h"
 #include "app/zlWeb.h"
 #include "platform/ui/Presenter.h"
 
@@ -77,8 +78,6 @@ TfrmHilfeFernwartung::TfrmHilfeFernwartung(QWidget *parent)
     btDrucken = new QPushButton(QStringLiteral("Drucken"), this);
     btDrucken->setObjectName(QStringLiteral("btDrucken"));
     btDrucken->setToolTip(QStringLiteral("Übersicht mit Auswahldaten und Programmeinstellungen drucken"));
-    // The printed overview of selection lists and settings is not built yet.
-    btDrucken->setEnabled(false);
     btSchliessen = new QPushButton(QStringLiteral("Schließen"), this);
     btSchliessen->setObjectName(QStringLiteral("btSchliessen"));
     btSchliessen->setDefault(true);
@@ -100,6 +99,7 @@ TfrmHilfeFernwartung::TfrmHilfeFernwartung(QWidget *parent)
 
     connect(btHerunterladen, &QPushButton::clicked, this, [] { gProg->StartURL(ZLRemoteSupportPageUrl()); });
     connect(btStarten, &QPushButton::clicked, this, &TfrmHilfeFernwartung::StartFernwartung);
+    connect(btDrucken, &QPushButton::clicked, this, [] { AuswahldatenPrint(QString()); });
     connect(btSchliessen, &QPushButton::clicked, this, &QDialog::accept);
 }
 
