@@ -3,9 +3,11 @@
 #include "app/Data.h"
 #include "app/ZLDatum.h"
 #include "app/ZLEinstellungen.h"
+#include "app/fZLDBBackup.h"
 #include "app/fZLDBServerLoginDaten.h"
 #include "app/ZLFiles.h"
 #include "app/ZLProg.h"
+#include "app/Progini.h"
 #include "app/ZLSplash.h"
 #include "app/ZLText.h"
 #include "app/fmain.h"
@@ -89,7 +91,12 @@ void freeOptions()
     gOptions = nullptr;
 }
 
-void createDataModule() { dmData = new TdmData; }
+void createDataModule()
+{
+    dmData = new TdmData;
+    ConnectDataModule(*dmData);
+    ZLConnectBackupWindows(*dmData);
+}
 void freeDataModule()
 {
     delete dmData;

@@ -6,6 +6,8 @@
 #include "app/ZLDialogParts.h"
 #include "app/ZLFiles.h"
 #include "app/ZLProg.h"
+#include "app/fDownloadFormulare.h"
+#include "app/fZLDirBackupZIP.h"
 #include "app/fZLDBServerLoginDaten.h"
 #include "platform/os/Clock.h"
 #include "platform/ui/Presenter.h"
@@ -733,4 +735,14 @@ bool ZLRunBackupWindow(QWidget *owner)
     TfrmZLDBBackup window(owner);
     window.FDataBaseName = gProg->FAFileName;
     return window.execute();
+}
+
+void ZLConnectBackupWindows(TdmData &data)
+{
+    data.BackupWindow = [] { return ZLRunBackupWindow(); };
+    data.AutoBackupDialog = [] { return RunBackupDialog(); };
+    data.TemplateDownload = [] {
+        TfrmDownloadFormulare window;
+        window.execute();
+    };
 }

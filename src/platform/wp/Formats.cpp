@@ -10,13 +10,6 @@ namespace wp {
 
 namespace {
 
-// Windows-1252 in 0x80..0x9F; the rest of the code page is Latin-1.
-const char16_t Cp1252High[32] = {
-    0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178,
-};
-
 QByteArray stripBom(const QByteArray &data)
 {
     return data.startsWith("\xEF\xBB\xBF") ? data.mid(3) : data;
@@ -38,7 +31,7 @@ void setPlain(Document &doc, const QString &text)
     doc.body()->setPlainText(t);
 }
 
-}  // namespace
+} // namespace
 
 bool formatFromName(const QString &name, Format *format)
 {
@@ -46,7 +39,7 @@ bool formatFromName(const QString &name, Format *format)
         const char *name;
         Format format;
     } names[] = {{"AUTO", Format::Auto}, {"WPTOOLS", Format::Native}, {"RTF", Format::Rtf},
-                 {"HTML", Format::Html}, {"ANSI", Format::Ansi},     {"UTF8", Format::Utf8}};
+                 {"HTML", Format::Html}, {"ANSI", Format::Ansi},      {"UTF8", Format::Utf8}};
     for (const auto &n : names) {
         if (name.compare(QLatin1String(n.name), Qt::CaseInsensitive) == 0) {
             *format = n.format;
@@ -104,8 +97,10 @@ bool load(Document &doc, const QByteArray &data, Format format, QString *error)
     return ok;
 }
 
-QByteArray save(const Document &doc, Format format)
+QByteArray save(const Document &doc, Format format, bool *lossless)
 {
+    if (lossless)
+        *lossless = true;
     switch (format) {
     case Format::Auto:
     case Format::Native:
@@ -115,7 +110,7 @@ QByteArray save(const Document &doc, Format format)
     case Format::Html:
         return doc.body()->toHtml().toUtf8();
     case Format::Ansi:
-        return toWindows1252(plainText(doc));
+        return toWindows1252(plainText(doc), lossless);
     case Format::Utf8:
         return plainText(doc).toUtf8();
     }
@@ -128,7 +123,8 @@ bool loadFile(Document &doc, const QString &path, Format format, QString *error)
     if (!file.open(QIODevice::ReadOnly)) {
         doc.clear();
         if (error)
-            *error = QStringLiteral("Die Datei %1 kann nicht gelesen werden: %2").arg(path, file.errorString());
+            *error =
+                QStringLiteral("Die Datei %1 kann nicht gelesen werden: %2").arg(path, file.errorString());
         return false;
     }
     const bool ok = load(doc, file.readAll(), format, error);
@@ -140,52 +136,19 @@ bool loadFile(Document &doc, const QString &path, Format format, QString *error)
 bool saveFile(Document &doc, const QString &path, Format format, QString *error)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(save(doc, format)) < 0 || !file.commit()) {
+    bool lossless = true;
+    if (!file.open(QIODevice::WriteOnly) || file.write(save(doc, format, &lossless)) < 0 || !file.commit()) {
         if (error)
-            *error = QStringLiteral("Die Datei %1 kann nicht gespeichert werden: %2").arg(path, file.errorString());
+            *error = QStringLiteral("Die Datei %1 kann nicht gespeichert werden: %2")
+                         .arg(path, file.errorString());
         return false;
     }
+    if (!lossless && error)
+        *error = QStringLiteral(
+            "Einige Zeichen lassen sich im ANSI-Format nicht speichern und wurden durch \"?\" ersetzt.");
     doc.setFileName(path);
     doc.setModified(false);
     return true;
 }
 
-QByteArray toWindows1252(const QString &text, bool *lossless)
-{
-    QByteArray out;
-    out.reserve(text.size());
-    if (lossless)
-        *lossless = true;
-    for (QChar ch : text) {
-        const char16_t u = ch.unicode();
-        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
-            out.append(char(u));
-            continue;
-        }
-        int code = -1;
-        for (int i = 0; i < 32; ++i) {
-            if (Cp1252High[i] == u && u != 0xFFFD)
-                code = 0x80 + i;
-        }
-        if (code < 0) {
-            out.append('?');
-            if (lossless)
-                *lossless = false;
-        } else
-            out.append(char(code));
-    }
-    return out;
-}
-
-QString fromWindows1252(const QByteArray &data)
-{
-    QString out;
-    out.reserve(data.size());
-    for (char c : data) {
-        const uchar b = uchar(c);
-        out.append(b >= 0x80 && b < 0xA0 ? QChar(Cp1252High[b - 0x80]) : QChar(b));
-    }
-    return out;
-}
-
-}  // namespace wp
+} // namespace wp
