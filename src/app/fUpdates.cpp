@@ -50,22 +50,16 @@ TfrmUpdates::TfrmUpdates(QWidget *parent)
         "<p>Wünsche und Anregungen senden Sie bitte an den Programmservice unter %1.</p>")
                        .arg(QString::fromLatin1(kvversion::MakerWebAddress)));
 
-    auto makeButton = [this](const QString &text, const QString &name, const QString &hint) {
-        auto *button = new QPushButton(text, this);
-        button->setObjectName(name);
-        button->setToolTip(hint);
-        return button;
-    };
-    btProgUpdate = makeButton(QStringLiteral(" Programmupdate"), QStringLiteral("btProgUpdate"),
+    btProgUpdate = ZLButton(QStringLiteral(" Programmupdate"), QStringLiteral("btProgUpdate"), this,
                               QStringLiteral("Nach einer neuen Programmversion suchen und die Download-Seite öffnen"));
-    btFormulareDownload = makeButton(QStringLiteral(" Formulare herunterladen"), QStringLiteral("btFormulareDownload"),
+    btFormulareDownload = ZLButton(QStringLiteral(" Formulare herunterladen"), QStringLiteral("btFormulareDownload"), this,
                                      QString());
-    btFormulareZIP = makeButton(QStringLiteral(" Formulare aus ZIP-Datei"), QStringLiteral("btFormulareZIP"),
+    btFormulareZIP = ZLButton(QStringLiteral(" Formulare aus ZIP-Datei"), QStringLiteral("btFormulareZIP"), this,
                                 QStringLiteral("Formularsammlung aus ZIP-Datei installieren (für Rechner ohne "
                                                "Downloadmöglichkeit)"));
-    btFormularordner = makeButton(QStringLiteral("Formularordner öffnen"), QStringLiteral("btFormularordner"), QString());
-    btNeuerungen = makeButton(QStringLiteral("Neuerungen"), QStringLiteral("btNeuerungen"), QString());
-    btSchliessen = makeButton(QStringLiteral(" Schließen"), QStringLiteral("btSchliessen"), QString());
+    btFormularordner = ZLButton(QStringLiteral("Formularordner öffnen"), QStringLiteral("btFormularordner"), this, QString());
+    btNeuerungen = ZLButton(QStringLiteral("Neuerungen"), QStringLiteral("btNeuerungen"), this, QString());
+    btSchliessen = ZLButton(QStringLiteral(" Schließen"), QStringLiteral("btSchliessen"), this, QString());
     btSchliessen->setDefault(true);
     lbHinweis = new QLabel(
         QStringLiteral("Formularupdates sind nur bei geöffneter Schuldatenbank möglich. "), this);

@@ -33,14 +33,6 @@
 
 namespace {
 
-QPushButton *makeButton(const QString &text, const QString &name, QWidget *parent, const QString &hint = QString())
-{
-    auto *button = new QPushButton(text, parent);
-    button->setObjectName(name);
-    button->setToolTip(hint);
-    return button;
-}
-
 QLabel *makeLabel(const QString &text, const QString &name, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
@@ -98,7 +90,7 @@ TfrmZLDBBackup::TfrmZLDBBackup(QWidget *parent)
         if (gProg->CheckPWAdmin())
             openDataFolder();
     });
-    btSichern = makeButton(QStringLiteral(" Sichern"), QStringLiteral("btSichern"), tbsSichern,
+    btSichern = ZLButton(QStringLiteral(" Sichern"), QStringLiteral("btSichern"), tbsSichern,
                            QStringLiteral("Sicherungsdatei (ZIP) der Datenbank anlegen"));
     auto *sichern = new QVBoxLayout(tbsSichern);
     sichern->addWidget(lbDatenbank);
@@ -110,7 +102,7 @@ TfrmZLDBBackup::TfrmZLDBBackup(QWidget *parent)
     sichern->addWidget(btSichern, 0, Qt::AlignLeft);
 
     // Wiederherstellen
-    btWiederherstellen = makeButton(QStringLiteral(" Wiederherstellen"), QStringLiteral("btWiederherstellen"),
+    btWiederherstellen = ZLButton(QStringLiteral(" Wiederherstellen"), QStringLiteral("btWiederherstellen"),
                                     tbsWiederherstellen, QStringLiteral("Datenbank aus einer Sicherungsdatei wiederherstellen"));
     auto *wieder = new QVBoxLayout(tbsWiederherstellen);
     wieder->addWidget(makeLabel(QStringLiteral("Eine Datenbank wird aus einer Sicherungsdatei (ZIP oder "
@@ -122,8 +114,8 @@ TfrmZLDBBackup::TfrmZLDBBackup(QWidget *parent)
     // Reparieren
     lbDatenbanken = new QListWidget(tbsReparieren);
     lbDatenbanken->setObjectName(QStringLiteral("lbDatenbanken"));
-    btReparieren = makeButton(QStringLiteral(" Reparieren"), QStringLiteral("btReparieren"), tbsReparieren);
-    btLoeschen = makeButton(QStringLiteral(" Löschen"), QStringLiteral("btLoeschen"), tbsReparieren);
+    btReparieren = ZLButton(QStringLiteral(" Reparieren"), QStringLiteral("btReparieren"), tbsReparieren);
+    btLoeschen = ZLButton(QStringLiteral(" Löschen"), QStringLiteral("btLoeschen"), tbsReparieren);
     auto *repButtons = new QVBoxLayout;
     repButtons->addWidget(btReparieren);
     repButtons->addWidget(btLoeschen);
@@ -134,8 +126,8 @@ TfrmZLDBBackup::TfrmZLDBBackup(QWidget *parent)
 
     // Kennwort
     lbKennwortDB = makeLabel(QString(), QStringLiteral("lbKennwortDB"), tbsKennwort);
-    btKennwortAendern = makeButton(QStringLiteral("Ändern"), QStringLiteral("btKennwortAendern"), tbsKennwort);
-    btKennwortLoeschen = makeButton(QStringLiteral("Löschen"), QStringLiteral("btKennwortLoeschen"), tbsKennwort);
+    btKennwortAendern = ZLButton(QStringLiteral("Ändern"), QStringLiteral("btKennwortAendern"), tbsKennwort);
+    btKennwortLoeschen = ZLButton(QStringLiteral("Löschen"), QStringLiteral("btKennwortLoeschen"), tbsKennwort);
     auto *pw = new QVBoxLayout(tbsKennwort);
     pw->addWidget(lbKennwortDB);
     pw->addWidget(makeLabel(QStringLiteral("Mit einem Datenbankkennwort werden die Daten verschlüsselt gespeichert."),
@@ -165,18 +157,18 @@ TfrmZLDBBackup::TfrmZLDBBackup(QWidget *parent)
     edSicherungsordner = new QLineEdit(tbsSpeichern);
     edSicherungsordner->setObjectName(QStringLiteral("edSicherungsordner"));
     edSicherungsordner->setReadOnly(true);
-    auto *btDatenordnerWaehlen = makeButton(QStringLiteral("..."), QStringLiteral("btDatenordnerWaehlen"), tbsSpeichern,
+    auto *btDatenordnerWaehlen = ZLButton(QStringLiteral("..."), QStringLiteral("btDatenordnerWaehlen"), tbsSpeichern,
                                             QStringLiteral("Datenordner auswählen"));
-    auto *btDatenordnerLeeren = makeButton(QStringLiteral("X"), QStringLiteral("btDatenordnerLeeren"), tbsSpeichern);
-    auto *btDatenordnerOeffnen = makeButton(QStringLiteral("Datenordner öffnen"), QStringLiteral("btDatenordnerOeffnen"),
+    auto *btDatenordnerLeeren = ZLButton(QStringLiteral("X"), QStringLiteral("btDatenordnerLeeren"), tbsSpeichern);
+    auto *btDatenordnerOeffnen = ZLButton(QStringLiteral("Datenordner öffnen"), QStringLiteral("btDatenordnerOeffnen"),
                                             tbsSpeichern);
-    auto *btSicherungsordnerWaehlen = makeButton(QStringLiteral("..."), QStringLiteral("btSicherungsordnerWaehlen"),
+    auto *btSicherungsordnerWaehlen = ZLButton(QStringLiteral("..."), QStringLiteral("btSicherungsordnerWaehlen"),
                                                  tbsSpeichern, QStringLiteral("Sicherungsordner auswählen"));
-    auto *btSicherungsordnerLeeren = makeButton(QStringLiteral("X"), QStringLiteral("btSicherungsordnerLeeren"),
+    auto *btSicherungsordnerLeeren = ZLButton(QStringLiteral("X"), QStringLiteral("btSicherungsordnerLeeren"),
                                                 tbsSpeichern);
-    auto *btSicherungsordnerOeffnen = makeButton(QStringLiteral("Sicherungsordner öffnen"),
+    auto *btSicherungsordnerOeffnen = ZLButton(QStringLiteral("Sicherungsordner öffnen"),
                                                  QStringLiteral("btSicherungsordnerOeffnen"), tbsSpeichern);
-    auto *btHilfe = makeButton(QStringLiteral("Hilfe"), QStringLiteral("btHilfe"), tbsSpeichern);
+    auto *btHilfe = ZLButton(QStringLiteral("Hilfe"), QStringLiteral("btHilfe"), tbsSpeichern);
     FFolderButtons = {btDatenordnerWaehlen, btDatenordnerLeeren, btSicherungsordnerWaehlen, btSicherungsordnerLeeren};
     auto *lbSicherungsordner = new ClickLabel(QStringLiteral("lbSicherungsordner"), tbsSpeichern, [] {
         ShowPlainMessage(QDir::toNativeSeparators(gProg->TMPDir));
@@ -207,10 +199,10 @@ TfrmZLDBBackup::TfrmZLDBBackup(QWidget *parent)
     pbGesamt->setObjectName(QStringLiteral("pbGesamt"));
     pbGesamt->setRange(0, 1000);
     pbGesamt->setTextVisible(false);
-    btAbbrechen = makeButton(QStringLiteral("Abbrechen"), QStringLiteral("btAbbrechen"), this);
+    btAbbrechen = ZLButton(QStringLiteral("Abbrechen"), QStringLiteral("btAbbrechen"), this);
     cbAutoBackup = new QCheckBox(QStringLiteral("  Beim Programmende Hinweis zur Datensicherung anzeigen"), this);
     cbAutoBackup->setObjectName(QStringLiteral("cbAutoBackup"));
-    btSchliessen = makeButton(QStringLiteral("Schließen"), QStringLiteral("btSchliessen"), this,
+    btSchliessen = ZLButton(QStringLiteral("Schließen"), QStringLiteral("btSchliessen"), this,
                               QStringLiteral("Datensicherung beenden"));
     auto *progressRow = new QHBoxLayout;
     progressRow->addWidget(pbGesamt, 1);

@@ -29,14 +29,6 @@ using kvtest::SchoolDatabase;
 
 namespace {
 
-QStringList instructions()
-{
-    QStringList list;
-    for (const kvtest::Shown &s : kvtest::presenter().shown(kvtest::Shown::Message))
-        list << s.instruction;
-    return list;
-}
-
 // Every row of every table, as text, in a fixed order.
 QStringList dump(db::Connection &c)
 {
@@ -145,7 +137,7 @@ private Q_SLOTS:
         kvtest::FixedClock clock(QDateTime(QDate(2024, 1, 31), QTime(14, 5)));
 
         QVERIFY(runOffer("btSichern"));
-        QCOMPARE(instructions(), QStringList{QStringLiteral("Datensicherung durchgeführt")});
+        QCOMPARE(kvtest::presenter().instructions(), QStringList{QStringLiteral("Datensicherung durchgeführt")});
         const QString zipFile = gProg->DataDir() + QStringLiteral("Backup/KV7_Testschule_20240131_1405.zip");
         QString comment;
         QStringList entries = entryNames(zipFile, &comment);
@@ -169,7 +161,7 @@ private Q_SLOTS:
         kvtest::presenter().answerFile(zipFile);
         kvtest::presenter().answerButton(1);
         window.Wiederherstellen();
-        QCOMPARE(instructions(), (QStringList{QStringLiteral("Datenbank aus Sicherungsdatei wiederherstellen?"),
+        QCOMPARE(kvtest::presenter().instructions(), (QStringList{QStringLiteral("Datenbank aus Sicherungsdatei wiederherstellen?"),
                                               QStringLiteral("Wiederherstellung ausgeführt")}));
         auto restored = db::Connection::openFile(gProg->DataDir() + QStringLiteral("Testschule/Schuldaten.db"),
                                                  db::KeyRequest{{keyBefore}, {}});
@@ -214,7 +206,7 @@ private Q_SLOTS:
         kvtest::presenter().answerFile(file);
         kvtest::presenter().answerButton(1);
         window.Wiederherstellen();
-        QCOMPARE(instructions().last(), message);
+        QCOMPARE(kvtest::presenter().instructions().last(), message);
         QFile original(gProg->DataDir() + QStringLiteral("Alt/Schuldaten.db"));
         QVERIFY(original.open(QIODevice::ReadOnly));
         QCOMPARE(original.readAll(), QByteArray("original"));
@@ -251,7 +243,7 @@ private Q_SLOTS:
         kvtest::presenter().answerFile(file);
         kvtest::presenter().answerButton(1);
         window.Wiederherstellen();
-        QCOMPARE(instructions(), (QStringList{QStringLiteral("Datenbank aus Sicherungsdatei wiederherstellen?"),
+        QCOMPARE(kvtest::presenter().instructions(), (QStringList{QStringLiteral("Datenbank aus Sicherungsdatei wiederherstellen?"),
                                               QStringLiteral("Update ZLS Klarventa 5/6 --> ZLS Klarventa 7"),
                                               QStringLiteral("Wiederherstellung ausgeführt")}));
         QCOMPARE(QDir(gProg->DataDir() + QStringLiteral("Alt")).entryList(QDir::Files), QStringList{QStringLiteral("schueler.dat")});
@@ -273,7 +265,7 @@ private Q_SLOTS:
         // "Abbrechen" is clicked as soon as the run processes events.
         QTimer::singleShot(0, &window, [&window] { window.findChild<QPushButton *>(QStringLiteral("btAbbrechen"))->click(); });
         window.Wiederherstellen();
-        QCOMPARE(instructions().last(), QStringLiteral("Wiederherstellung abgebrochen"));
+        QCOMPARE(kvtest::presenter().instructions().last(), QStringLiteral("Wiederherstellung abgebrochen"));
         QCOMPARE(QDir(gProg->DataDir() + QStringLiteral("Alt")).entryList(QDir::Files), QStringList{QStringLiteral("Schuldaten.db")});
         QCOMPARE(QDir(gProg->DataDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{QStringLiteral("Alt")});
@@ -337,7 +329,7 @@ private Q_SLOTS:
         kvtest::presenter().answerFile(globals.folder().file(QStringLiteral("leer.zip")));
         window.Sichern();
         Shell() = saved;
-        QCOMPARE(instructions(), QStringList{QStringLiteral("Datensicherung abgebrochen")});
+        QCOMPARE(kvtest::presenter().instructions(), QStringList{QStringLiteral("Datensicherung abgebrochen")});
         QCOMPARE(opened.size(), 1);
         QVERIFY(!QFileInfo::exists(globals.folder().file(QStringLiteral("leer.zip"))));
     }
@@ -356,7 +348,7 @@ private Q_SLOTS:
         const QString file = school.caseFolder().file(QStringLiteral("s.zip"));
         kvtest::presenter().answerFile(file);
         window.Sichern();
-        QCOMPARE(instructions(), QStringList{QStringLiteral("Datensicherung durchgeführt")});
+        QCOMPARE(kvtest::presenter().instructions(), QStringList{QStringLiteral("Datensicherung durchgeführt")});
         QVERIFY(entryNames(file).contains(QStringLiteral("Testschule/a.png")));
         formats::ZipReader zip;
         QVERIFY(zip.open(file));
@@ -416,14 +408,14 @@ private Q_SLOTS:
             return dialog->result();
         });
         QVERIFY(RunBackupDialog());
-        QCOMPARE(instructions(), QStringList{QStringLiteral("Fehler: Datensicherung abgebrochen")});
+        QCOMPARE(kvtest::presenter().instructions(), QStringList{QStringLiteral("Fehler: Datensicherung abgebrochen")});
         QCOMPARE(QDir(gProg->DataDir() + QStringLiteral("Backup")).entryList(QDir::Files), QStringList());
 
         // The program folder is never the target.
         kvtest::presenter().clear();
         gProg->SetBackupDir(gProg->ProgDir());
         QVERIFY(runOffer("btSichern"));
-        QCOMPARE(instructions(), QStringList{QStringLiteral("Datensicherung durchgeführt")});
+        QCOMPARE(kvtest::presenter().instructions(), QStringList{QStringLiteral("Datensicherung durchgeführt")});
         QCOMPARE(QDir(gProg->ProgDir()).entryList({QStringLiteral("*.zip")}, QDir::Files), QStringList());
         QCOMPARE(QDir(gProg->DataDir() + QStringLiteral("Backup")).entryList({QStringLiteral("*.zip")}).size(), 1);
     }
@@ -453,8 +445,8 @@ private Q_SLOTS:
         list->setCurrentRow(0);
         kvtest::presenter().answerButton(1);
         window.Reparieren();
-        QCOMPARE(instructions().first(), QStringLiteral("Datenbank reparieren"));
-        QCOMPARE(instructions().last(), QStringLiteral("Datenbankreparatur ausgeführt"));
+        QCOMPARE(kvtest::presenter().instructions().first(), QStringLiteral("Datenbank reparieren"));
+        QCOMPARE(kvtest::presenter().instructions().last(), QStringLiteral("Datenbankreparatur ausgeführt"));
         auto repaired = db::Connection::openFile(file, db::KeyRequest{{gProg->DefaultPW}, {}});
         QCOMPARE(db::integrityCheck(*repaired), QStringList());
         QVERIFY(repaired->scalar(QStringLiteral("SELECT COUNT(*) FROM Schueler")).toInt() > 0);

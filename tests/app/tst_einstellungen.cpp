@@ -25,14 +25,6 @@ using kvtest::SchoolDatabase;
 
 namespace {
 
-QStringList instructions()
-{
-    QStringList list;
-    for (const kvtest::Shown &s : kvtest::presenter().shown(kvtest::Shown::Message))
-        list << s.instruction;
-    return list;
-}
-
 template <typename T>
 T *child(QWidget *w, const char *name)
 {
@@ -218,7 +210,7 @@ private Q_SLOTS:
                                         "BEGIN SELECT RAISE(ABORT, 'gesperrt'); END"));
         TfrmEinstellungen window;
         QVERIFY(run(window, "btOK", [](QDialog *dialog) { child<QCheckBox>(dialog, "cbSound")->setChecked(false); }));
-        QCOMPARE(instructions().last(), QStringLiteral("Fehler beim Speichern"));
+        QCOMPARE(kvtest::presenter().instructions().last(), QStringLiteral("Fehler beim Speichern"));
         // Nothing of the save reached the database; the values stay in memory.
         QVERIFY(!SoundOn);
         QVERIFY(gOptions->ReadDBBool(QStringLiteral("PROGRAMM"), QStringLiteral("Sound"), true));
@@ -243,7 +235,7 @@ private Q_SLOTS:
 
         window.HintergrundbildLoeschen();
         QCOMPARE(gOptions->GetIDFromName(QStringLiteral("ZEUGNIS"), QStringLiteral("Hintergrundbild")), -1);
-        QCOMPARE(instructions().last(), QStringLiteral("Hintergrundbild wurde gelöscht"));
+        QCOMPARE(kvtest::presenter().instructions().last(), QStringLiteral("Hintergrundbild wurde gelöscht"));
         QVERIFY(!child<QPushButton>(&window, "btHintergrundbildLoeschen")->isEnabled());
         QVERIFY(DatabaseSettings.HintergrundbildDatei.isEmpty());
     }

@@ -57,14 +57,6 @@ void pointAt(const LocalHttpServer &server)
     setup.setValue(QStringLiteral("SETUP/Downloadserver"), server.baseUrl().toString());
 }
 
-QStringList instructions()
-{
-    QStringList list;
-    for (const kvtest::Shown &s : kvtest::presenter().shown(kvtest::Shown::Message))
-        list << s.instruction;
-    return list;
-}
-
 // Records what the shell would start or open.
 struct ShellRecorder {
     ShellRecorder()
@@ -136,7 +128,7 @@ private Q_SLOTS:
         TfrmDownloadFormulare window;
         // The window itself is not shown: no dialog answer is queued.
         QVERIFY(!window.execute());
-        QCOMPARE(instructions(), QStringList{QStringLiteral("Formulardownload nicht möglich")});
+        QCOMPARE(kvtest::presenter().instructions(), QStringList{QStringLiteral("Formulardownload nicht möglich")});
         auto *list = window.findChild<QListWidget *>(QStringLiteral("clbFormulare"));
         QCOMPARE(list->item(0)->text(), QStringLiteral("<keine Formularsammlung gefunden>"));
         QVERIFY(!window.findChild<QPushButton *>(QStringLiteral("btDownloadListe"))->isEnabled());
@@ -154,7 +146,7 @@ private Q_SLOTS:
         window.DownloadByNumber();
         QCOMPARE(server.requests(), (QStringList{QStringLiteral("/formulare/kv/KV_Formulare_123.zip"),
                                                  QStringLiteral("/formulare/kv5/KV5_123.zlz")}));
-        QCOMPARE(instructions(), QStringList{QStringLiteral("Neue Formulare installiert")});
+        QCOMPARE(kvtest::presenter().instructions(), QStringList{QStringLiteral("Neue Formulare installiert")});
         QFile installed(gProg->TemplateDir() + QStringLiteral("Zeugnisse/GS/Neu.kvz"));
         QVERIFY(installed.open(QIODevice::ReadOnly));
         QCOMPARE(installed.readAll(), QByteArray("Vorlage"));
@@ -163,7 +155,7 @@ private Q_SLOTS:
         kvtest::presenter().clear();
         window.findChild<QLineEdit *>(QStringLiteral("edFormularNr"))->setText(QStringLiteral("77"));
         window.DownloadByNumber();
-        QCOMPARE(instructions(), QStringList{QStringLiteral("Downloadfehler")});
+        QCOMPARE(kvtest::presenter().instructions(), QStringList{QStringLiteral("Downloadfehler")});
         QVERIFY(kvtest::presenter().last().content.contains(QStringLiteral("Formular-Nr.  77")));
 
         // A number that is no plain name never reaches the server.
@@ -172,7 +164,7 @@ private Q_SLOTS:
         window.findChild<QLineEdit *>(QStringLiteral("edFormularNr"))->setText(QStringLiteral("1/../x"));
         window.DownloadByNumber();
         QCOMPARE(int(server.requests().size()), asked);
-        QCOMPARE(instructions(), QStringList{QStringLiteral("Downloadfehler")});
+        QCOMPARE(kvtest::presenter().instructions(), QStringList{QStringLiteral("Downloadfehler")});
     }
 
     void craftedArchiveRefused_data()
@@ -201,7 +193,7 @@ private Q_SLOTS:
         TfrmDownloadFormulare window;
         QVERIFY(window.LoadFormularliste());
         window.DownloadTicked();
-        QCOMPARE(instructions(), QStringList{QStringLiteral("Datei ungültig")});
+        QCOMPARE(kvtest::presenter().instructions(), QStringList{QStringLiteral("Datei ungültig")});
         // Nothing of it was installed, not even the harmless entry.
         QVERIFY(!QFileInfo::exists(gProg->TemplateDir() + QStringLiteral("Gut.kvz")));
         QVERIFY(!QFileInfo::exists(QDir(gProg->TemplateDir()).filePath(QStringLiteral("../Boese.kvz"))));
@@ -223,7 +215,7 @@ private Q_SLOTS:
         QCOMPARE(server.requests().mid(1), (QStringList{QStringLiteral("/formulare/kv/GS.zip"),
                                                         QStringLiteral("/formulare/kv/F.zip")}));
         // The missing archive is named, the installed one reported.
-        QCOMPARE(instructions(), (QStringList{QStringLiteral("Downloadfehler"), QStringLiteral("Neue Formulare installiert")}));
+        QCOMPARE(kvtest::presenter().instructions(), (QStringList{QStringLiteral("Downloadfehler"), QStringLiteral("Neue Formulare installiert")}));
         QVERIFY(QFileInfo::exists(gProg->TemplateDir() + QStringLiteral("Zeugnisse/A.kvz")));
         QVERIFY(!QFileInfo::exists(gProg->TemplateDir() + QStringLiteral("Zeugniskopf.wdv")));
         QVERIFY(QFileInfo::exists(QDir(school.folder()).filePath(QStringLiteral("Zeugniskopf.wdv"))));
@@ -249,7 +241,7 @@ private Q_SLOTS:
         kvtest::presenter().answerButton(1);
         kvtest::presenter().answerFile(zip.fileName());
         window.FormulareAusZIP();
-        QCOMPARE(instructions(), (QStringList{QStringLiteral("Formulare aus Formulardatei einlesen"),
+        QCOMPARE(kvtest::presenter().instructions(), (QStringList{QStringLiteral("Formulare aus Formulardatei einlesen"),
                                               QStringLiteral("Formularsammlung eingelesen")}));
         QVERIFY(QFileInfo::exists(gProg->TemplateDir() + QStringLiteral("Listen/Klasse.fr3")));
         // Without a header document the stored headers stay as they were.
@@ -261,7 +253,7 @@ private Q_SLOTS:
         kvtest::presenter().answerButton(1);
         kvtest::presenter().answerFile(text);
         window.FormulareAusZIP();
-        QCOMPARE(instructions().last(), QStringLiteral("Datei ungültig"));
+        QCOMPARE(kvtest::presenter().instructions().last(), QStringLiteral("Datei ungültig"));
     }
 
     void updateWindowWithoutDatabase()
@@ -291,13 +283,13 @@ private Q_SLOTS:
 
         // No answer from the server.
         window.ProgUpdate();
-        QCOMPARE(instructions(), QStringList{QStringLiteral("Konnte den Updateserver nicht erreichen")});
+        QCOMPARE(kvtest::presenter().instructions(), QStringList{QStringLiteral("Konnte den Updateserver nicht erreichen")});
 
         // The installed version is the newest.
         kvtest::presenter().clear();
         server.setFile(QStringLiteral("/updates/KV7_update.inf"), "[Update]\nVersion=" + gProg->PVersion.toLatin1() + "\n");
         window.ProgUpdate();
-        QCOMPARE(instructions(), QStringList{QStringLiteral("Keine neue Version verfügbar.")});
+        QCOMPARE(kvtest::presenter().instructions(), QStringList{QStringLiteral("Keine neue Version verfügbar.")});
         QVERIFY(shell.opened.isEmpty());
 
         // A newer one: download page after the backup question; nothing is downloaded or run.
@@ -306,7 +298,7 @@ private Q_SLOTS:
         kvtest::presenter().answerButton(1);
         kvtest::presenter().answerButton(2);
         window.ProgUpdate();
-        QCOMPARE(instructions(), (QStringList{QStringLiteral("Neue Version verfügbar"),
+        QCOMPARE(kvtest::presenter().instructions(), (QStringList{QStringLiteral("Neue Version verfügbar"),
                                               QStringLiteral("Datensicherung anlegen?")}));
         QCOMPARE(shell.opened, QStringList{ZLDownloadPageUrl()});
         QVERIFY(shell.started.isEmpty());
@@ -320,7 +312,7 @@ private Q_SLOTS:
         ShellRecorder shell;
         TfrmHilfeFernwartung window;
         window.StartFernwartung();
-        QCOMPARE(instructions(), QStringList{QStringLiteral("Fernwartungsprogramm nicht gefunden")});
+        QCOMPARE(kvtest::presenter().instructions(), QStringList{QStringLiteral("Fernwartungsprogramm nicht gefunden")});
         QVERIFY(shell.started.isEmpty() && shell.opened.isEmpty());
 
         const QString program = QDir(gProg->ProgDir()).filePath(QStringLiteral("TeamviewerQS.exe"));
