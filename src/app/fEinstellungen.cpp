@@ -3,13 +3,20 @@
 #include "app/Data.h"
 #include "app/Progini.h"
 #include "app/ZLEinstellungen.h"
+#include "app/ZLDatum.h"
 #include "app/ZLFiles.h"
 #include "app/ZLProg.h"
 #include "app/fDLGAuswahldatenDBEdit.h"
+#include "app/fDLGAuswahldatenDBSelect.h"
 #include "app/fZLDBServerLoginDaten.h"
 #include "app/fZLRTFMessageWPT.h"
 #include "app/fZLTextFileEditor.h"
+#include "platform/os/Clock.h"
 #include "platform/ui/Presenter.h"
+#include "records/ZLSchuldatenDB.h"
+#include "records/ZLSchule.h"
+#include "records/ZLSchuleHelpers.h"
+#include "records/ZLZeugnis.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -20,10 +27,12 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QImageReader>
+#include <QLocale>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -142,6 +151,91 @@ QString lernfelderVorgabe()
     return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
 }
 
+
+const QStringList Bundeslaender = {QStringLiteral("BB"), QStringLiteral("BE"), QStringLiteral("BW"), QStringLiteral("BY"),
+                                   QStringLiteral("HB"), QStringLiteral("HE"), QStringLiteral("HH"), QStringLiteral("MV"),
+                                   QStringLiteral("NI"), QStringLiteral("NW"), QStringLiteral("RP"), QStringLiteral("SH"),
+                                   QStringLiteral("SL"), QStringLiteral("SN"), QStringLiteral("ST"), QStringLiteral("TH"),
+                                   QStringLiteral("A"),  QStringLiteral("CH")};
+
+const char *const TerminZeilen[] = {"Datum Zeugniskonferenz", "Datum 1. Schultag Halbjahr",
+                                    "Datum letzter Schultag Halbjahr", "Wiederbeginn des Unterrichts", "Elternsprechtag"};
+
+// The rows of the school grid and the text field of gSchule each edits (none: a level).
+struct SchulZeile {
+    const char *label;
+    QString TZLSchule::*feld;
+};
+const SchulZeile SchulZeilen[] = {
+    {"Schulnummer", &TZLSchule::schulnummer},   {"Schulname 1", &TZLSchule::schulname1},
+    {"Schulname 2", &TZLSchule::schulname2},    {"Schulname 3", &TZLSchule::schulname3},
+    {"Strasse", &TZLSchule::strasse},           {"PLZ", &TZLSchule::plz},
+    {"Ort", &TZLSchule::ort},                   {"Ortsteil", &TZLSchule::ortsteil},
+    {"Telefon", &TZLSchule::Telefon},           {"Fax", &TZLSchule::fax},
+    {"E-Mail", &TZLSchule::email},              {"Internet", &TZLSchule::internet},
+    {"Schulleitung (Name)", &TZLSchule::LeitungName}, {"Schulträger", &TZLSchule::schultraeger},
+    {"Stufe Von (1..13)", nullptr},             {"Stufe Bis (1..13)", nullptr},
+    {"Gruppenbezeichnung", &TZLSchule::Gruppenbezeichnung},
+};
+constexpr int StufeVonZeile = 14;
+constexpr int StufeBisZeile = 15;
+
+// The recommendation page: seven date texts, then four standard schools.
+struct SLEFeld {
+    const char *name;
+    const char *label;
+    QString TZLSchule::*feld;
+};
+const SLEFeld SLEFelder[11] = {
+    {"edSLEDatumHJAusgabe", "Ausgabe Halbjahreszeugnis", &TZLSchule::SLEDatumHJAusgabe},
+    {"edSLEDatumHJRueckgabe", "Rückgabe Halbjahreszeugnis", &TZLSchule::SLEDatumHJRueckgabe},
+    {"edSLEDatumEMKonferenz", "Konferenz Empfehlung", &TZLSchule::SLEDatumEMKonferenz},
+    {"edSLEDatumEMAusgabe", "Ausgabe Empfehlung", &TZLSchule::SLEDatumEMAusgabe},
+    {"edSLEDatumASAusgabe", "Ausgabe Anmeldeschein", &TZLSchule::SLEDatumASAusgabe},
+    {"edSLEDatumASAnmeldung", "Anmeldung", &TZLSchule::SLEDatumASAnmeldung},
+    {"edSLEDatumASRueckgabe", "Rückgabe Anmeldeschein", &TZLSchule::SLEDatumASRueckgabe},
+    {"edSLESchuleHS", "Hauptschule", &TZLSchule::SLESchuleHS},
+    {"edSLESchuleRS", "Realschule", &TZLSchule::SLESchuleRS},
+    {"edSLESchuleGY", "Gymnasium", &TZLSchule::SLESchuleGY},
+    {"edSLESchuleGE", "Gesamtschule", &TZLSchule::SLESchuleGE},
+};
+
+QTableWidget *dataGrid(const QString &name, int rows, QWidget *page)
+{
+    auto *grid = new QTableWidget(rows, 2, page);
+    grid->setObjectName(name);
+    grid->setHorizontalHeaderLabels({QStringLiteral("Datenfeld"), QStringLiteral("Eintrag")});
+    grid->verticalHeader()->setVisible(false);
+    grid->horizontalHeader()->setStretchLastSection(true);
+    grid->setColumnWidth(0, 220);
+    return grid;
+}
+
+void setRow(QTableWidget *grid, int row, const QString &label, const QString &value)
+{
+    auto *head = new QTableWidgetItem(label);
+    head->setFlags(Qt::ItemIsEnabled);
+    grid->setItem(row, 0, head);
+    grid->setItem(row, 1, new QTableWidgetItem(value));
+}
+
+QString cell(QTableWidget *grid, int row)
+{
+    return grid->item(row, 1) ? grid->item(row, 1)->text().trimmed() : QString();
+}
+
+QString dateText(const QDate &date)
+{
+    return date.isValid() ? date.toString(QStringLiteral("dd.MM.yyyy")) : QString();
+}
+
+int levelOf(const QString &text, int fallback)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    return ok ? value : fallback;
+}
+
 }  // namespace
 
 TfrmEinstellungen::TfrmEinstellungen(QWidget *parent)
@@ -157,10 +251,14 @@ TfrmEinstellungen::TfrmEinstellungen(QWidget *parent)
         pcEinstellungen->addTab(w, caption);
         return w;
     };
+    tbsHalbjahr = page(QStringLiteral("tbsHalbjahr"), QStringLiteral("Halbjahr"));
+    tbsSchule = page(QStringLiteral("tbsSchule"), QStringLiteral("Schule"));
     tbsAuswahldaten = page(QStringLiteral("tbsAuswahldaten"), QStringLiteral("Auswahldaten"));
     tbsZeugnisdruck = page(QStringLiteral("tbsZeugnisdruck"), QStringLiteral("Zeugnisdruck"));
+    tbsSchulempfehlung = page(QStringLiteral("tbsSchulempfehlung"), QStringLiteral("Schulempfehlung"));
     tbsProgramm = page(QStringLiteral("tbsProgramm"), QStringLiteral("Programm"));
     tbsInfo = page(QStringLiteral("tbsInfo"), QStringLiteral("Info"));
+    buildSchoolPages();
 
     // Auswahldaten
     auto *lists = new QGridLayout(tbsAuswahldaten);
@@ -435,6 +533,166 @@ TfrmEinstellungen::TfrmEinstellungen(QWidget *parent)
     resize(720, 620);
 }
 
+void TfrmEinstellungen::buildSchoolPages()
+{
+    // Halbjahr
+    cbSchuljahr = new QComboBox(tbsHalbjahr);
+    cbSchuljahr->setObjectName(QStringLiteral("cbSchuljahr"));
+    cbHalbjahr = new QComboBox(tbsHalbjahr);
+    cbHalbjahr->setObjectName(QStringLiteral("cbHalbjahr"));
+    cbHalbjahr->addItems({QStringLiteral("1. Halbjahr"), QStringLiteral("2. Halbjahr")});
+    edZeugnisdatum = new QLineEdit(tbsHalbjahr);
+    edZeugnisdatum->setObjectName(QStringLiteral("edZeugnisdatum"));
+    lbWochentag = new QLabel(tbsHalbjahr);
+    lbWochentag->setObjectName(QStringLiteral("lbWochentag"));
+    imgWarnung = new QLabel(tbsHalbjahr);
+    imgWarnung->setObjectName(QStringLiteral("imgWarnung"));
+    imgWarnung->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(20, 20));
+    imgWarnung->setToolTip(QStringLiteral("Das Ausgabedatum der Zeugnisse ist nicht eingetragen."));
+    sgTermine = dataGrid(QStringLiteral("sgTermine"), 5, tbsHalbjahr);
+    auto *hj = new QGridLayout(tbsHalbjahr);
+    hj->addWidget(new QLabel(QStringLiteral("Schuljahr"), tbsHalbjahr), 0, 0);
+    hj->addWidget(cbSchuljahr, 0, 1);
+    hj->addWidget(cbHalbjahr, 0, 2);
+    hj->addWidget(new QLabel(QStringLiteral("Datum Zeugnisausgabe"), tbsHalbjahr), 1, 0);
+    hj->addWidget(edZeugnisdatum, 1, 1);
+    auto *weekday = new QHBoxLayout;
+    weekday->addWidget(lbWochentag);
+    weekday->addWidget(imgWarnung);
+    weekday->addStretch();
+    hj->addLayout(weekday, 1, 2);
+    hj->addWidget(sgTermine, 2, 0, 1, 4);
+    hj->setColumnStretch(3, 1);
+    connect(cbSchuljahr, &QComboBox::currentIndexChanged, this, &TfrmEinstellungen::HalbjahrWechsel);
+    connect(cbHalbjahr, &QComboBox::currentIndexChanged, this, &TfrmEinstellungen::HalbjahrWechsel);
+    connect(edZeugnisdatum, &QLineEdit::textChanged, this, &TfrmEinstellungen::updateWeekday);
+    connect(sgTermine, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) {
+        // Date rows are written back as dates, or emptied.
+        if (FLoading || item->column() != 1 || item->row() > 2)
+            return;
+        const QString normal = dateText(StrToDateDef(item->text().trimmed()));
+        if (item->text() != normal)
+            item->setText(normal);
+    });
+
+    // Schule
+    cbBundesland = new QComboBox(tbsSchule);
+    cbBundesland->setObjectName(QStringLiteral("cbBundesland"));
+    cbBundesland->addItem(QString());
+    cbBundesland->addItems(Bundeslaender);
+    QStringList names;
+    for (const QString &code : Bundeslaender)
+        names << code + QStringLiteral(" = ") + BundeslandName(code);
+    cbBundesland->setToolTip(names.join(QLatin1Char('\n')));
+    lbBundesland = new QLabel(tbsSchule);
+    lbBundesland->setObjectName(QStringLiteral("lbBundesland"));
+    edSchulformen = new QLineEdit(tbsSchule);
+    edSchulformen->setObjectName(QStringLiteral("edSchulformen"));
+    edSchulformen->setReadOnly(true);
+    auto *btSchulformen = new QPushButton(QStringLiteral("..."), tbsSchule);
+    btSchulformen->setObjectName(QStringLiteral("btSchulformen"));
+    sgSchule = dataGrid(QStringLiteral("sgSchule"), int(std::size(SchulZeilen)), tbsSchule);
+    auto *schule = new QGridLayout(tbsSchule);
+    schule->addWidget(new QLabel(QStringLiteral("Bundesland"), tbsSchule), 0, 0);
+    schule->addWidget(cbBundesland, 0, 1);
+    schule->addWidget(lbBundesland, 0, 2, 1, 2);
+    schule->addWidget(new QLabel(QStringLiteral("Schulformen"), tbsSchule), 1, 0);
+    schule->addWidget(edSchulformen, 1, 1, 1, 2);
+    schule->addWidget(btSchulformen, 1, 3);
+    schule->addWidget(sgSchule, 2, 0, 1, 4);
+    schule->setColumnStretch(2, 1);
+    connect(cbBundesland, &QComboBox::currentTextChanged, this,
+            [this](const QString &code) { lbBundesland->setText(code.isEmpty() ? QString() : BundeslandName(code)); });
+    connect(btSchulformen, &QPushButton::clicked, this, &TfrmEinstellungen::SchulformenAuswahl);
+    connect(sgSchule, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) {
+        if (FLoading || item->column() != 1 || (item->row() != StufeVonZeile && item->row() != StufeBisZeile))
+            return;
+        const QString normal =
+            QString::number(levelOf(item->text(), item->row() == StufeVonZeile ? 1 : 13));
+        if (item->text() != normal)
+            item->setText(normal);
+    });
+
+    // Schulempfehlung
+    auto *sle = new QGridLayout(tbsSchulempfehlung);
+    sle->addWidget(new QLabel(QStringLiteral("<b>Termine</b>"), tbsSchulempfehlung), 0, 0, 1, 2);
+    for (int i = 0; i < 11; ++i) {
+        if (i == 7)
+            sle->addWidget(new QLabel(QStringLiteral("<b>Standardschulen</b>"), tbsSchulempfehlung), 8, 0, 1, 2);
+        edSLE[i] = new QLineEdit(tbsSchulempfehlung);
+        edSLE[i]->setObjectName(QLatin1String(SLEFelder[i].name));
+        const int row = i < 7 ? i + 1 : i + 2;
+        sle->addWidget(new QLabel(QString::fromUtf8(SLEFelder[i].label), tbsSchulempfehlung), row, 0);
+        sle->addWidget(edSLE[i], row, 1);
+    }
+    auto *formularkopf = check(QStringLiteral("cbFormularkopf"),
+                               QStringLiteral("Beim Druck Zeugniskopf auch in die SLE-Formulare einfügen"), tbsSchulempfehlung);
+    FChecks.insert(QStringLiteral("cbFormularkopf"), formularkopf);
+    auto *btKopf = new QPushButton(QStringLiteral("Bearbeiten"), tbsSchulempfehlung);
+    btKopf->setObjectName(QStringLiteral("btZeugniskopf"));
+    btKopf->setToolTip(QStringLiteral("Zeugniskopf bearbeiten"));
+    // The report-card header editor is not part of the program yet.
+    btKopf->setEnabled(false);
+    sle->addWidget(formularkopf, 13, 0);
+    sle->addWidget(btKopf, 13, 1, Qt::AlignLeft);
+    sle->setRowStretch(14, 1);
+    sle->setColumnStretch(1, 1);
+}
+
+void TfrmEinstellungen::fillTermine()
+{
+    FLoading = true;
+    const QString values[] = {dateText(gSchule->DatZeugniskonferenz), dateText(gSchule->DatErsterSchultagHJ),
+                              dateText(gSchule->DatLetzterSchultagHJ), gSchule->Unterrichtsbeginn,
+                              gSchule->Elternsprechtag};
+    for (int i = 0; i < 5; ++i)
+        setRow(sgTermine, i, QString::fromUtf8(TerminZeilen[i]), values[i]);
+    edZeugnisdatum->setText(dateText(gSchule->DatZeugnisausgabe.isValid() ? gSchule->DatZeugnisausgabe
+                                                                          : os::Clock::today()));
+    FLoading = false;
+    updateWeekday();
+}
+
+void TfrmEinstellungen::updateWeekday()
+{
+    const QDate date = StrToDateDef(edZeugnisdatum->text().trimmed());
+    const bool set = date.isValid() && date > QDate(1899, 12, 31);
+    lbWochentag->setText(set ? QLocale(QLocale::German).toString(date, QStringLiteral("dddd")) : QString());
+    lbWochentag->setVisible(set);
+    imgWarnung->setVisible(!set);
+}
+
+void TfrmEinstellungen::HalbjahrWechsel()
+{
+    if (FLoading)
+        return;
+    LoadSchulTermine(cbSchuljahr->currentText(), cbHalbjahr->currentIndex() + 1);
+    if (!gSchule->DatZeugnisausgabe.isValid())
+        gSchule->DatZeugnisausgabe =
+            StrToDateDef(DefaultZeugnisDatum(cbBundesland->currentText(), cbSchuljahr->currentText(),
+                                             cbHalbjahr->currentIndex() + 1));
+    fillTermine();
+}
+
+void TfrmEinstellungen::SchulformenAuswahl()
+{
+    const QString chosen = DLGAuswahldatenToString(QStringLiteral("SCHULFORM"), edSchulformen->text(), true);
+    edSchulformen->setText(chosen == QLatin1String("{EMPTY}") ? gSchule->schulformen : chosen);
+}
+
+void TfrmEinstellungen::done(int result)
+{
+    if (cbBundesland->currentText().trimmed().isEmpty()) {
+        ShowMessageDialog(this, QStringLiteral("Daten unvollständig"),
+                          QStringLiteral("Bitte wählen tragen Sie die Daten für \"Bundesland\" ein."), QStringLiteral("W"));
+        return;
+    }
+    if (result != QDialog::Accepted)
+        // A half-year change has loaded other dates into the school record: back to the stored ones.
+        LoadSchuldaten();
+    QDialog::done(result);
+}
+
 QCheckBox *TfrmEinstellungen::check(const QString &name, const QString &text, QWidget *page)
 {
     auto *box = new QCheckBox(text, page);
@@ -455,13 +713,39 @@ QComboBox *TfrmEinstellungen::choice(const QString &name, const QStringList &ite
 void TfrmEinstellungen::SelectPage(const QString &APage)
 {
     const QString page = APage.toUpper();
-    pcEinstellungen->setCurrentWidget(page == QLatin1String("PROGRAMM")         ? tbsProgramm
+    pcEinstellungen->setCurrentWidget(page == QLatin1String("SLE")            ? tbsSchulempfehlung
+                                      : page == QLatin1String("SCHULE")       ? tbsSchule
+                                      : page == QLatin1String("PROGRAMM")     ? tbsProgramm
                                       : page == QLatin1String("ZEUGNISDRUCK") ? tbsZeugnisdruck
-                                                                               : tbsAuswahldaten);
+                                                                               : tbsHalbjahr);
 }
 
 void TfrmEinstellungen::LoadEinstellungen()
 {
+    LoadSchuldaten();
+    FLoading = true;
+    QStringList jahre;
+    SchuljahrListe(jahre, 1999, os::Clock::today().year() + 3, true);
+    cbSchuljahr->clear();
+    cbSchuljahr->addItems(jahre);
+    if (!jahre.contains(gSchule->Schuljahr))
+        cbSchuljahr->addItem(gSchule->Schuljahr);
+    cbSchuljahr->setCurrentText(gSchule->Schuljahr);
+    cbHalbjahr->setCurrentIndex(gSchule->Halbjahr == 1 ? 0 : 1);
+    cbBundesland->setCurrentText(gSchule->bundesland);
+    lbBundesland->setText(gSchule->bundesland.isEmpty() ? QString() : BundeslandName(gSchule->bundesland));
+    edSchulformen->setText(gSchule->schulformen);
+    for (int i = 0; i < int(std::size(SchulZeilen)); ++i) {
+        const SchulZeile &z = SchulZeilen[i];
+        const QString value = z.feld ? gSchule->*z.feld
+                                     : QString::number(i == StufeVonZeile ? gSchule->StufeVon : gSchule->StufeBis);
+        setRow(sgSchule, i, QString::fromUtf8(z.label), value);
+    }
+    for (int i = 0; i < 11; ++i)
+        edSLE[i]->setText(gSchule->*SLEFelder[i].feld);
+    FChecks.value(QStringLiteral("cbFormularkopf"))->setChecked(UserSettings.Formularkopf);
+    FLoading = false;
+    fillTermine();
     for (const CheckDef &def : checkDefs())
         FChecks.value(QString::fromLatin1(def.name))->setChecked(*def.target());
     findChild<QCheckBox *>(QStringLiteral("cbRechtschreibpruefung"))->setChecked(UserSettings.Rechtschreibpruefung);
@@ -561,6 +845,32 @@ bool TfrmEinstellungen::SaveEinstellungen()
     gProg->ShowWaitInfo(QStringLiteral("Einstellungen und Schuldaten werden gespeichert"));
     if (FPWAdminChanged)
         gProg->PWAdmin = edPWAdmin->text();
+    TZLSchule &schule = *gSchule;
+    schule.Schuljahr = cbSchuljahr->currentText();
+    schule.Halbjahr = cbHalbjahr->currentIndex() + 1;
+    schule.DatZeugnisausgabe = StrToDateDef(edZeugnisdatum->text().trimmed());
+    schule.DatZeugniskonferenz = StrToDateDef(cell(sgTermine, 0));
+    schule.DatErsterSchultagHJ = StrToDateDef(cell(sgTermine, 1));
+    schule.DatLetzterSchultagHJ = StrToDateDef(cell(sgTermine, 2));
+    schule.Unterrichtsbeginn = cell(sgTermine, 3);
+    schule.Elternsprechtag = cell(sgTermine, 4);
+    schule.schulformen = edSchulformen->text();
+    schule.bundesland = cbBundesland->currentText();
+    for (int i = 0; i < int(std::size(SchulZeilen)); ++i) {
+        if (SchulZeilen[i].feld)
+            schule.*SchulZeilen[i].feld = cell(sgSchule, i);
+    }
+    schule.StufeVon = levelOf(cell(sgSchule, StufeVonZeile), 1);
+    schule.StufeBis = levelOf(cell(sgSchule, StufeBisZeile), 1);
+    for (int i = 0; i < 11; ++i)
+        schule.*SLEFelder[i].feld = edSLE[i]->text();
+    UserSettings.Formularkopf = FChecks.value(QStringLiteral("cbFormularkopf"))->isChecked();
+    if (gZeugnis) {
+        gZeugnis->Ausstellungsort = schule.ort;
+        gZeugnis->Ausstellungsdatum = schule.DatZeugnisausgabe;
+        gZeugnis->Konferenzdatum = schule.DatZeugniskonferenz;
+        gZeugnis->Unterrichtsbeginn = schule.Unterrichtsbeginn;
+    }
     for (const CheckDef &def : checkDefs())
         *def.target() = FChecks.value(QString::fromLatin1(def.name))->isChecked();
     UserSettings.RahmenAbstand = seRahmenAbstand->value();
@@ -580,6 +890,7 @@ bool TfrmEinstellungen::SaveEinstellungen()
     bool ok = true;
     try {
         db::Transaction transaction(dmData->DB());
+        SaveSchuldaten();
         SaveDBSettings();
         transaction.commit();
     } catch (const db::Error &) {

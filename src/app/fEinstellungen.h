@@ -1,7 +1,8 @@
 #pragma once
-// The settings dialog: report-card printing, program switches and the
-// administrator password, the selection lists, the learning-field list, the
-// background picture and the counts of the database. Saved in one transaction.
+// The settings dialog: the school's data, the current school year and half-year
+// with their dates, report-card printing, recommendation dates, program switches
+// and the administrator password, the selection lists, the learning-field list,
+// the background picture and the counts of the database. Saved in one transaction.
 
 #include <QDialog>
 #include <QMap>
@@ -30,17 +31,41 @@ public:
     void Standardwerte();
     void SelectPage(const QString &APage);
 
+    // Another school year or half-year chosen: its dates are loaded.
+    void HalbjahrWechsel();
+    void SchulformenAuswahl();
     void HintergrundbildAuswahl();
     void HintergrundbildLoeschen();
     void Lernfelder();
 
+protected:
+    void done(int result) override;
+
 private:
+    void buildSchoolPages();
+    void fillTermine();
+    void updateWeekday();
     QCheckBox *check(const QString &name, const QString &text, QWidget *page);
     QComboBox *choice(const QString &name, const QStringList &items, bool editable, QWidget *page);
     void refreshHintergrundbild();
     void fillInfo();
 
     QTabWidget *pcEinstellungen;
+    QWidget *tbsHalbjahr;
+    QWidget *tbsSchule;
+    QWidget *tbsSchulempfehlung;
+    QComboBox *cbSchuljahr;
+    QComboBox *cbHalbjahr;
+    QLineEdit *edZeugnisdatum;
+    QLabel *lbWochentag;
+    QLabel *imgWarnung;
+    QTableWidget *sgTermine;
+    QComboBox *cbBundesland;
+    QLabel *lbBundesland;
+    QLineEdit *edSchulformen;
+    QTableWidget *sgSchule;
+    QLineEdit *edSLE[11];
+    bool FLoading = false;
     QWidget *tbsAuswahldaten;
     QWidget *tbsZeugnisdruck;
     QWidget *tbsProgramm;
@@ -62,6 +87,6 @@ private:
     bool FPWAdminChanged = false;
 };
 
-// Opens the settings dialog at a page ("PROGRAMM", "ZEUGNISDRUCK"; anything else
-// the first page); true on OK.
+// Opens the settings dialog at a page ("SLE" the recommendation page, "SCHULE",
+// "PROGRAMM", "ZEUGNISDRUCK"; anything else the half-year page); true on OK.
 bool OpenEinstellungen(QWidget *AOwner, const QString &APage);

@@ -9,6 +9,9 @@
 #include "app/ZLProg.h"
 #include "app/fEinstellungen.h"
 #include "app/fZLTextFileEditor.h"
+#include "records/ZLSchuldatenDB.h"
+#include "records/ZLSchule.h"
+#include "records/ZLZeugnis.h"
 #include "support/SchoolDatabase.h"
 
 #include <QCheckBox>
@@ -20,6 +23,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTableWidget>
 
 using kvtest::SchoolDatabase;
 
@@ -92,10 +96,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("page");
         QTest::addColumn<QString>("shown");
+        QTest::newRow("recommendation") << "SLE" << "tbsSchulempfehlung";
+        QTest::newRow("school") << "SCHULE" << "tbsSchule";
         QTest::newRow("program") << "PROGRAMM" << "tbsProgramm";
         QTest::newRow("printing") << "Zeugnisdruck" << "tbsZeugnisdruck";
-        QTest::newRow("empty") << "" << "tbsAuswahldaten";
-        QTest::newRow("other") << "x" << "tbsAuswahldaten";
+        QTest::newRow("empty") << "" << "tbsHalbjahr";
+        QTest::newRow("other") << "x" << "tbsHalbjahr";
     }
     void pages()
     {
@@ -105,6 +111,85 @@ private Q_SLOTS:
         TfrmEinstellungen window;
         window.SelectPage(page);
         QCOMPARE(child<QTabWidget>(&window, "pcEinstellungen")->currentWidget()->objectName(), shown);
+    }
+
+    void gridCellsNormalised_data()
+    {
+        QTest::addColumn<QString>("grid");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("date") << "sgTermine" << 0 << "1.2.2024" << "01.02.2024";
+        QTest::newRow("no date") << "sgTermine" << 0 << "abc" << "";
+        QTest::newRow("free text") << "sgTermine" << 3 << "nach den Ferien" << "nach den Ferien";
+        QTest::newRow("level to") << "sgSchule" << 15 << "x" << "13";
+        QTest::newRow("level from") << "sgSchule" << 14 << "x" << "1";
+        QTest::newRow("level number") << "sgSchule" << 14 << " 5 " << "5";
+    }
+    void gridCellsNormalised()
+    {
+        QFETCH(QString, grid);
+        QFETCH(int, row);
+        QFETCH(QString, typed);
+        QFETCH(QString, kept);
+        SchoolDatabase school;
+        TfrmEinstellungen window;
+        window.LoadEinstellungen();
+        auto *table = window.findChild<QTableWidget *>(grid);
+        table->item(row, 1)->setText(typed);
+        QCOMPARE(table->item(row, 1)->text(), kept);
+    }
+
+    void emptyStateBlocksClosing()
+    {
+        SchoolDatabase school;
+        TfrmEinstellungen window;
+        bool stayedOpen = false;
+        QVERIFY(!run(window, "btAbbrechen", [&stayedOpen](QDialog *dialog) {
+            auto *state = child<QComboBox>(dialog, "cbBundesland");
+            state->setCurrentText(QString());
+            child<QPushButton>(dialog, "btAbbrechen")->click();
+            stayedOpen = dialog->result() == 0 && kvtest::presenter().instructions() == QStringList{QStringLiteral("Daten unvollständig")};
+            state->setCurrentText(QStringLiteral("NI"));
+        }));
+        QVERIFY(stayedOpen);
+    }
+
+    void schoolDataSaved()
+    {
+        SchoolDatabase school;
+        TfrmEinstellungen window;
+        QVERIFY(run(window, "btOK", [](QDialog *dialog) {
+            auto *grid = child<QTableWidget>(dialog, "sgSchule");
+            grid->item(1, 1)->setText(QStringLiteral("Grundschule am Park"));
+            grid->item(6, 1)->setText(QStringLiteral("Dresden"));
+            child<QComboBox>(dialog, "cbBundesland")->setCurrentText(QStringLiteral("SN"));
+            child<QLineEdit>(dialog, "edZeugnisdatum")->setText(QStringLiteral("31.1.2025"));
+            child<QLineEdit>(dialog, "edSLESchuleGY")->setText(QStringLiteral("Gymnasium Mitte"));
+        }));
+        QCOMPARE(gZeugnis->Ausstellungsort, QStringLiteral("Dresden"));
+        QCOMPARE(gZeugnis->Ausstellungsdatum, QDate(2025, 1, 31));
+        gSchule->Clear();
+        LoadSchuldaten();
+        QCOMPARE(gSchule->schulname1, QStringLiteral("Grundschule am Park"));
+        QCOMPARE(gSchule->bundesland, QStringLiteral("SN"));
+        QCOMPARE(gSchule->SLESchuleGY, QStringLiteral("Gymnasium Mitte"));
+        QCOMPARE(gSchule->DatZeugnisausgabe, QDate(2025, 1, 31));
+    }
+
+    void cancelAfterHalfYearChange()
+    {
+        SchoolDatabase school;
+        LoadSchuldaten();
+        const int halbjahr = gSchule->Halbjahr;
+        const QDate ausgabe = gSchule->DatZeugnisausgabe;
+        TfrmEinstellungen window;
+        QVERIFY(!run(window, "btAbbrechen", [](QDialog *dialog) {
+            auto *hj = child<QComboBox>(dialog, "cbHalbjahr");
+            hj->setCurrentIndex(1 - hj->currentIndex());
+        }));
+        QCOMPARE(gSchule->Halbjahr, halbjahr);
+        QCOMPARE(gSchule->DatZeugnisausgabe, ausgabe);
     }
 
     void readOnly()
