@@ -11,6 +11,9 @@
 #include "app/ZLSplash.h"
 #include "app/ZLText.h"
 #include "app/fmain.h"
+#include "records/ZLSchuldatenDB.h"
+#include "records/ZLSchule.h"
+#include "records/ZLZeugnis.h"
 
 #include <QApplication>
 
@@ -96,6 +99,7 @@ void createDataModule()
     dmData = new TdmData;
     ConnectDataModule(*dmData);
     ZLConnectBackupWindows(*dmData);
+    dmData->LoadSchuldaten = &SchuldatenBeimOeffnen;
 }
 void freeDataModule()
 {
@@ -111,8 +115,8 @@ std::vector<TZLStartupUnit> &units()
         {"ZLProg", &createProg, &freeProg},
         {"fZLDBServerLoginDaten", nullptr, &freeDBConnection},
         {"ZLDatum", &createDates, &freeDates},
-        {"ZLZeugnis", nullptr, nullptr},        // gZeugnisnoten, then gZeugnis
-        {"ZLSchule", nullptr, nullptr},         // gSchule, then gSchueler
+        {"ZLZeugnis", &ZLZeugnisInit, &ZLZeugnisFinalize},  // gZeugnisnoten, then gZeugnis
+        {"ZLSchule", &ZLSchuleInit, &ZLSchuleFinalize},     // gSchule, then gSchueler
         {"ZLTextbau", nullptr, nullptr},        // gTextbausteine
         {"ZLEinstellungen", &createOptions, &freeOptions},  // gOptions
         {"ZLSchuelerQuery", nullptr, nullptr},  // SchuelerQuery
