@@ -15,6 +15,7 @@
 #include "platform/ui/Presenter.h"
 #include "records/ZLSchuldatenDB.h"
 #include "records/ZLSchule.h"
+#include "records/fZeugnisnotenDX.h"
 #include "records/ZLSchuleHelpers.h"
 #include "records/ZLZeugnis.h"
 
@@ -295,8 +296,12 @@ TfrmEinstellungen::TfrmEinstellungen(QWidget *parent)
             [] { DLGAuswahldatenEdit(QStringLiteral("NKZ"), QStringLiteral("Notenkürzel")); });
     auto *btDX = new QPushButton(QStringLiteral("Durchschnittsnoten"), tbsAuswahldaten);
     btDX->setObjectName(QStringLiteral("btDurchschnittsnoten"));
-    // The average-grade settings window is not part of the program yet.
-    btDX->setEnabled(false);
+    connect(btDX, &QPushButton::clicked, this, [this] {
+        if (!gProg->CheckPWAdmin())
+            return;
+        TfrmZeugnisnotenDX window(this);
+        window.execute();
+    });
     auto *btLF = new QPushButton(QStringLiteral("Lernfelder"), tbsAuswahldaten);
     btLF->setObjectName(QStringLiteral("btLernfelder"));
     connect(btLF, &QPushButton::clicked, this, &TfrmEinstellungen::Lernfelder);

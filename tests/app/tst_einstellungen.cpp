@@ -325,6 +325,19 @@ private Q_SLOTS:
         QVERIFY(DatabaseSettings.HintergrundbildDatei.isEmpty());
     }
 
+    void averageGradeWindow()
+    {
+        SchoolDatabase school;
+        TfrmEinstellungen window;
+        QString opened;
+        kvtest::presenter().answerDialog([&opened](QDialog *dialog) {
+            opened = dialog->objectName();
+            return int(QDialog::Rejected);
+        });
+        child<QPushButton>(&window, "btDurchschnittsnoten")->click();
+        QCOMPARE(opened, QStringLiteral("frmZeugnisnotenDX"));
+    }
+
     void learningFields()
     {
         SchoolDatabase school;
