@@ -325,6 +325,31 @@ private Q_SLOTS:
         QVERIFY(DatabaseSettings.HintergrundbildDatei.isEmpty());
     }
 
+    void listsAndInfo()
+    {
+        SchoolDatabase school;
+        for (const char *name : {"Adam", "Berg"})
+            school.db().exec(QStringLiteral("INSERT INTO Schueler (Name, Vorname) VALUES (:n, 'X')"),
+                             {{QStringLiteral("n"), QString::fromLatin1(name)}});
+        TfrmEinstellungen window;
+        window.LoadEinstellungen();
+        auto *info = child<QTableWidget>(&window, "sgInfo");
+        QCOMPARE(info->item(0, 0)->text(), QStringLiteral("Schüler"));
+        QCOMPARE(info->item(0, 1)->text(), QStringLiteral("2"));
+        QVERIFY(child<QPushButton>(&window, "btInfoSichern")->isHidden());
+
+        // Each list button opens the list editor.
+        QString opened;
+        kvtest::presenter().answerDialog([&opened](QDialog *dialog) {
+            opened = dialog->objectName();
+            return int(QDialog::Rejected);
+        });
+        child<QPushButton>(&window, "btListeWPF")->click();
+        QCOMPARE(opened, QStringLiteral("frmDLGAuswahldatenDBEdit"));
+        child<QPushButton>(&window, "btPF")->click();
+        QCOMPARE(kvtest::presenter().instructions().last(), QStringLiteral("Pflichtfächer"));
+    }
+
     void averageGradeWindow()
     {
         SchoolDatabase school;
