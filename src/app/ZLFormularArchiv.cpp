@@ -2,6 +2,7 @@
 
 #include "app/ZLEinstellungen.h"
 #include "app/ZLFiles.h"
+#include "app/Progini.h"
 #include "app/ZLProg.h"
 #include "platform/formats/Zip.h"
 #include "platform/wp/Document.h"
@@ -18,11 +19,9 @@ namespace {
 const QString ZeugniskopfName = QStringLiteral("Zeugniskopf.wdv");
 const QString BriefkopfName = QStringLiteral("Briefkopf.wdv");
 
-bool isHeaderName(const QString &relative)
+bool isZeugniskopf(const QString &relative)
 {
-    const QString name = QFileInfo(relative).fileName();
-    return name.compare(ZeugniskopfName, Qt::CaseInsensitive) == 0
-        || name.compare(BriefkopfName, Qt::CaseInsensitive) == 0;
+    return QFileInfo(relative).fileName().compare(ZeugniskopfName, Qt::CaseInsensitive) == 0;
 }
 
 // The staged copy of a header document (first one of that name), or empty.
@@ -76,7 +75,7 @@ bool staysInside(const QString &folder, const QString &target)
 }  // namespace
 
 TZLFormularArchivResult ZLInstallFormularArchiv(const QString &zipFile, const QString &templateDir,
-                                                bool withoutHeaderFiles, const QString &headerFolder)
+                                                bool withoutHeader, const QString &headerFolder)
 {
     TZLFormularArchivResult result;
     formats::ZipReader zip;
@@ -111,7 +110,7 @@ TZLFormularArchivResult ZLInstallFormularArchiv(const QString &zipFile, const QS
         return result;
     }
     for (const QString &relative : extracted.written) {
-        if (withoutHeaderFiles && isHeaderName(relative))
+        if (withoutHeader && isZeugniskopf(relative))
             continue;
         const QString target = QDir(templateDir).filePath(relative);
         if (!staysInside(templateDir, target) || !replaceFile(QDir(staging.path()).filePath(relative), target)) {
@@ -138,6 +137,8 @@ TZLFormularArchivResult ZLInstallFormularArchiv(const QString &zipFile, const QS
             if (!text.isEmpty() && gOptions)
                 gOptions->WriteDBBLB(QString::fromLatin1(header.kategorie), QStringLiteral("Standardkopf"), text);
         }
+        // In memory too, so that a later save of the settings keeps it.
+        DatabaseSettings.EigenerZeugniskopf = true;
         if (gOptions)
             gOptions->WriteDBBool(QStringLiteral("ZEUGNIS"), QStringLiteral("EigenerZeugniskopf"), true);
         result.header = true;

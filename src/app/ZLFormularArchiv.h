@@ -15,7 +15,7 @@ struct TZLFormularArchivResult {
 // (no absolute paths, no "..", no links, not encrypted) are its files copied into
 // templateDir, replacing files of the same name. An archive holding
 // "Zeugniskopf.wdv" also replaces the stored header documents and switches the
-// own header on. withoutHeaderFiles: the two header files are not copied into
-// templateDir; headerFolder: where to keep copies of them (empty: nowhere).
+// own header on. withoutHeader: "Zeugniskopf.wdv" is not copied into
+// templateDir; headerFolder: where to keep copies of the two header files (empty: nowhere).
 TZLFormularArchivResult ZLInstallFormularArchiv(const QString &zipFile, const QString &templateDir,
-                                                bool withoutHeaderFiles, const QString &headerFolder);
+                                                bool withoutHeader, const QString &headerFolder);

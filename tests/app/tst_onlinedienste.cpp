@@ -4,6 +4,7 @@
 #include "app/CraftedZip.h"
 #include "app/LocalHttpServer.h"
 #include "app/Data.h"
+#include "app/Progini.h"
 #include "app/ZLEinstellungen.h"
 #include "app/ZLFiles.h"
 #include "app/ZLProg.h"
@@ -218,6 +219,8 @@ private Q_SLOTS:
         QCOMPARE(kvtest::presenter().instructions(), (QStringList{QStringLiteral("Downloadfehler"), QStringLiteral("Neue Formulare installiert")}));
         QVERIFY(QFileInfo::exists(gProg->TemplateDir() + QStringLiteral("Zeugnisse/A.kvz")));
         QVERIFY(!QFileInfo::exists(gProg->TemplateDir() + QStringLiteral("Zeugniskopf.wdv")));
+        QVERIFY(QFileInfo::exists(gProg->TemplateDir() + QStringLiteral("Briefkopf.wdv")));
+        QVERIFY(DatabaseSettings.EigenerZeugniskopf);
         QVERIFY(QFileInfo::exists(QDir(school.folder()).filePath(QStringLiteral("Zeugniskopf.wdv"))));
         const QString kopf = gOptions->ReadDBBLB(QStringLiteral("ZEUGNISKOPF-WPT"), QStringLiteral("Standardkopf"), QString());
         const QString brief = gOptions->ReadDBBLB(QStringLiteral("BRIEFKOPF-WPT"), QStringLiteral("Standardkopf"), QString());
