@@ -25,10 +25,11 @@ QString tempBase()
 
 bool sameFile(const QString &a, const QString &b)
 {
-    return QDir::cleanPath(QFileInfo(a).absoluteFilePath()) == QDir::cleanPath(QFileInfo(b).absoluteFilePath());
+    return QDir::cleanPath(QFileInfo(a).absoluteFilePath()) ==
+           QDir::cleanPath(QFileInfo(b).absoluteFilePath());
 }
 
-}  // namespace
+} // namespace
 
 const QStringList &ZLBackupMasks()
 {
@@ -46,8 +47,8 @@ const QStringList &ZLBackupMasks()
 QString ZLBackupZipName(const QString &dataBaseName, const QDateTime &moment)
 {
     const QString code = gProg ? gProg->PBackupProgCode : QStringLiteral("KV7_");
-    return code + dataBaseName + QLatin1Char('_') + moment.toString(QStringLiteral("yyyyMMdd_HHmm"))
-        + QStringLiteral(".zip");
+    return code + dataBaseName + QLatin1Char('_') + moment.toString(QStringLiteral("yyyyMMdd_HHmm")) +
+           QStringLiteral(".zip");
 }
 
 QString ZLUnusedBackupZipFile(const QString &folder, const QString &dataBaseName, const QDateTime &moment)
@@ -83,7 +84,7 @@ TZLBackupResult ZLWriteBackupZip(const QString &dataDir, const QString &dataBase
     }
 
     QTemporaryDir staging(QDir(tempBase()).filePath(QStringLiteral("Sicherung-XXXXXX")));
-    QStringList databaseParts;  // (entry name, source file) pairs for the database itself
+    QStringList databaseParts; // (entry name, source file) pairs for the database itself
     if (QFileInfo(dbFile).isFile()) {
         if (!staging.isValid()) {
             result.errorString = staging.errorString();
@@ -189,19 +190,21 @@ TZLRestoreCheck ZLCheckBackupZip(const QString &zipFile)
         files += entry.isDir ? 0 : 1;
     }
     check.archive = files > 0;
-    if (MakeValidFileName(check.dataBaseName, false) != check.dataBaseName || check.dataBaseName.startsWith(QLatin1Char('.')))
+    if (MakeValidFileName(check.dataBaseName, false) != check.dataBaseName ||
+        check.dataBaseName.startsWith(QLatin1Char('.')))
         check.dataBaseName.clear();
     check.safe = safe && !check.dataBaseName.isEmpty();
     return check;
 }
 
-TZLRestoreResult ZLRestoreBackupZip(const QString &zipFile, const QString &dataDir, const QString &dataBaseName,
-                                    const TZLBackupProgress &progress)
+TZLRestoreResult ZLRestoreBackupZip(const QString &zipFile, const QString &dataDir,
+                                    const QString &dataBaseName, const TZLBackupProgress &progress)
 {
     TZLRestoreResult result;
     const TZLRestoreCheck check = ZLCheckBackupZip(zipFile);
     if (!check.archive || !check.safe || check.dataBaseName != dataBaseName) {
-        result.errorString = QStringLiteral("Die ausgewählte Sicherungsdatei enthält keine verwendbaren Daten.");
+        result.errorString =
+            QStringLiteral("Die ausgewählte Sicherungsdatei enthält keine verwendbaren Daten.");
         return result;
     }
     if (!ForceDirectoriesSafe(dataDir)) {
@@ -234,11 +237,12 @@ TZLRestoreResult ZLRestoreBackupZip(const QString &zipFile, const QString &dataD
     const QString restored = staging.filePath(dataBaseName);
     QString old;
     if (QFileInfo::exists(target)) {
-        old = QDir(dataDir).filePath(OldPrefix + dataBaseName + QLatin1Char('-')
-                                     + QFileInfo(staging.path()).fileName().section(QLatin1Char('-'), -1));
+        old = QDir(dataDir).filePath(OldPrefix + dataBaseName + QLatin1Char('-') +
+                                     QFileInfo(staging.path()).fileName().section(QLatin1Char('-'), -1));
         if (!QDir().rename(target, old)) {
-            result.errorString = QStringLiteral("Die vorhandene Datenbank wird gerade verwendet und kann nicht ersetzt "
-                                                "werden.");
+            result.errorString =
+                QStringLiteral("Die vorhandene Datenbank wird gerade verwendet und kann nicht ersetzt "
+                               "werden.");
             return result;
         }
     }

@@ -37,10 +37,10 @@ TZLBackupResult ZLWriteBackupZip(const QString &dataDir, const QString &dataBase
 
 // --- restore
 struct TZLRestoreCheck {
-    bool archive = false;      // a readable ZIP with at least one file
-    QString dataBaseName;      // first path component of the entries; empty when unusable
+    bool archive = false; // a readable ZIP with at least one file
+    QString dataBaseName; // first path component of the entries; empty when unusable
     QString comment;
-    bool safe = false;         // every entry a plain file or folder below dataBaseName/
+    bool safe = false; // every entry a plain file or folder below dataBaseName/
 };
 TZLRestoreCheck ZLCheckBackupZip(const QString &zipFile);
 
@@ -52,5 +52,5 @@ struct TZLRestoreResult {
 // Extracts into a private folder beside the target first; the database folder
 // dataDir/dataBaseName is replaced only when everything was extracted. On failure
 // or cancel the original folder is untouched.
-TZLRestoreResult ZLRestoreBackupZip(const QString &zipFile, const QString &dataDir, const QString &dataBaseName,
-                                    const TZLBackupProgress &progress = {});
+TZLRestoreResult ZLRestoreBackupZip(const QString &zipFile, const QString &dataDir,
+                                    const QString &dataBaseName, const TZLBackupProgress &progress = {});

@@ -1,8 +1,8 @@
 #include "app/ZLFormularArchiv.h"
 
+#include "app/Progini.h"
 #include "app/ZLEinstellungen.h"
 #include "app/ZLFiles.h"
-#include "app/Progini.h"
 #include "app/ZLProg.h"
 #include "platform/formats/Zip.h"
 #include "platform/wp/Document.h"
@@ -72,7 +72,7 @@ bool staysInside(const QString &folder, const QString &target)
     return !base.isEmpty() && (resolved == base || resolved.startsWith(base + QLatin1Char('/')));
 }
 
-}  // namespace
+} // namespace
 
 TZLFormularArchivResult ZLInstallFormularArchiv(const QString &zipFile, const QString &templateDir,
                                                 bool withoutHeader, const QString &headerFolder)
@@ -98,7 +98,8 @@ TZLFormularArchivResult ZLInstallFormularArchiv(const QString &zipFile, const QS
         result.errorString = staging.errorString();
         return result;
     }
-    const formats::ZipExtractResult extracted = zip.extractAll(staging.path(), formats::ExistingFiles::Overwrite);
+    const formats::ZipExtractResult extracted =
+        zip.extractAll(staging.path(), formats::ExistingFiles::Overwrite);
     zip.close();
     if (!extracted.ok) {
         result.errorString = extracted.errorString;
@@ -113,7 +114,8 @@ TZLFormularArchivResult ZLInstallFormularArchiv(const QString &zipFile, const QS
         if (withoutHeader && isZeugniskopf(relative))
             continue;
         const QString target = QDir(templateDir).filePath(relative);
-        if (!staysInside(templateDir, target) || !replaceFile(QDir(staging.path()).filePath(relative), target)) {
+        if (!staysInside(templateDir, target) ||
+            !replaceFile(QDir(staging.path()).filePath(relative), target)) {
             result.errorString = QStringLiteral("Die Datei kann nicht geschrieben werden: ") + relative;
             continue;
         }
@@ -135,7 +137,8 @@ TZLFormularArchivResult ZLInstallFormularArchiv(const QString &zipFile, const QS
                 replaceFile(header.file, QDir(headerFolder).filePath(header.name));
             const QString text = documentText(header.file);
             if (!text.isEmpty() && gOptions)
-                gOptions->WriteDBBLB(QString::fromLatin1(header.kategorie), QStringLiteral("Standardkopf"), text);
+                gOptions->WriteDBBLB(QString::fromLatin1(header.kategorie), QStringLiteral("Standardkopf"),
+                                     text);
         }
         // In memory too, so that a later save of the settings keeps it.
         DatabaseSettings.EigenerZeugniskopf = true;

@@ -5,10 +5,10 @@
 #include <QString>
 
 struct TZLFormularArchivResult {
-    bool valid = false;   // false: no archive, unsafe or encrypted entries, nothing usable
-    int written = 0;      // template files written into the template folder
-    bool header = false;  // the report-card header and letterhead were taken over
-    QString errorString;  // for a valid archive that still could not be installed
+    bool valid = false;  // false: no archive, unsafe or encrypted entries, nothing usable
+    int written = 0;     // template files written into the template folder
+    bool header = false; // the report-card header and letterhead were taken over
+    QString errorString; // for a valid archive that still could not be installed
 };
 
 // Extracts the archive into a private folder first; only when every entry is safe

@@ -26,26 +26,27 @@ const QString ListFile = QStringLiteral("KV7_Formularliste.txt");
 const QString ArchiveFolder = QStringLiteral("formulare/kv/");
 const QString OldArchiveFolder = QStringLiteral("formulare/kv5/");
 
-}  // namespace
+} // namespace
 
 QString ZLFormsInstalledContent(const QString &first)
 {
-    return QStringLiteral("<b>") + first
-        + QStringLiteral("</b><BR><BR>Hinweis:<BR><BR>Mit dem eingebauten Formulareditor unter "
-                         "\"Schule>Formulare\" können Sie alle Formulare selbst bearbeiten.");
+    return QStringLiteral("<b>") + first +
+           QStringLiteral("</b><BR><BR>Hinweis:<BR><BR>Mit dem eingebauten Formulareditor unter "
+                          "\"Schule>Formulare\" können Sie alle Formulare selbst bearbeiten.");
 }
 
 namespace {
 
 void downloadError(QWidget *owner, const QString &what)
 {
-    ShowMessageDialog(owner, QStringLiteral("Downloadfehler"),
-                      QStringLiteral("Die ausgewählte Formularsammlung konnte nicht heruntergeladen werden.<br><br>")
-                          + what,
-                      QStringLiteral("W"));
+    ShowMessageDialog(
+        owner, QStringLiteral("Downloadfehler"),
+        QStringLiteral("Die ausgewählte Formularsammlung konnte nicht heruntergeladen werden.<br><br>") +
+            what,
+        QStringLiteral("W"));
 }
 
-}  // namespace
+} // namespace
 
 void ZLOpenTemplateFolder()
 {
@@ -56,8 +57,7 @@ void ZLOpenTemplateFolder()
     OpenFolder(folder);
 }
 
-TfrmDownloadFormulare::TfrmDownloadFormulare(QWidget *parent)
-    : QDialog(parent)
+TfrmDownloadFormulare::TfrmDownloadFormulare(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmDownloadFormulare"));
     setWindowTitle(QStringLiteral(" ") + ZLProgName());
@@ -65,11 +65,13 @@ TfrmDownloadFormulare::TfrmDownloadFormulare(QWidget *parent)
 
     auto *title = ZLTitleLabel(QStringLiteral("Formulardownload"), QStringLiteral("lbTitle"), 1.4, this);
 
-    auto *gbNummer = new QGroupBox(QStringLiteral(" Formulare oder Zeugniskopf mit Formular-Nr. herunterladen"), this);
+    auto *gbNummer =
+        new QGroupBox(QStringLiteral(" Formulare oder Zeugniskopf mit Formular-Nr. herunterladen"), this);
     gbNummer->setObjectName(QStringLiteral("gbFormularNr"));
     auto *lbNummer = new QLabel(
-        QStringLiteral("Wenn Sie vom ZLS-Formularservice oder Ihrer Schule eine Formular-Nr. erhalten haben, geben "
-                       "Sie diese hier ein und klicken Sie auf Download."),
+        QStringLiteral(
+            "Wenn Sie vom ZLS-Formularservice oder Ihrer Schule eine Formular-Nr. erhalten haben, geben "
+            "Sie diese hier ein und klicken Sie auf Download."),
         gbNummer);
     lbNummer->setWordWrap(true);
     edFormularNr = new QLineEdit(gbNummer);
@@ -86,8 +88,8 @@ TfrmDownloadFormulare::TfrmDownloadFormulare(QWidget *parent)
 
     auto *gbListe = new QGroupBox(QStringLiteral(" Musterformularsammlungen herunterladen "), this);
     gbListe->setObjectName(QStringLiteral("gbFormularliste"));
-    auto *lbListe = new QLabel(QStringLiteral("Bitte gewünschte Formularsammlungen ankreuzen und auf Download klicken"),
-                               gbListe);
+    auto *lbListe = new QLabel(
+        QStringLiteral("Bitte gewünschte Formularsammlungen ankreuzen und auf Download klicken"), gbListe);
     lbListe->setWordWrap(true);
     clbFormulare = new QListWidget(gbListe);
     clbFormulare->setObjectName(QStringLiteral("clbFormulare"));
@@ -132,8 +134,8 @@ void TfrmDownloadFormulare::updateButtons()
     btDownloadNr->setEnabled(!edFormularNr->text().isEmpty());
     bool ticked = false;
     for (int i = 0; i < clbFormulare->count(); ++i)
-        ticked = ticked || ((clbFormulare->item(i)->flags() & Qt::ItemIsUserCheckable)
-                            && clbFormulare->item(i)->checkState() == Qt::Checked);
+        ticked = ticked || ((clbFormulare->item(i)->flags() & Qt::ItemIsUserCheckable) &&
+                            clbFormulare->item(i)->checkState() == Qt::Checked);
     btDownloadListe->setEnabled(ticked && clbFormulare->isEnabled());
 }
 
@@ -149,7 +151,8 @@ bool TfrmDownloadFormulare::LoadFormularliste()
     FListe.clear();
     clbFormulare->clear();
     const QUrl url = ZLDownloadServer().resolved(QUrl(ListFolder + ListFile));
-    const TZLHttpReply reply = ZLDownloadWithProgress(this, url, QStringLiteral("Formularliste wird geladen..."));
+    const TZLHttpReply reply =
+        ZLDownloadWithProgress(this, url, QStringLiteral("Formularliste wird geladen..."));
     if (reply.ok)
         FListe = ZLParseFormularliste(reply.data);
     if (FListe.isEmpty()) {
@@ -158,10 +161,11 @@ bool TfrmDownloadFormulare::LoadFormularliste()
         updateButtons();
         ShowMessageDialog(
             this, QStringLiteral("Formulardownload nicht möglich"),
-            QStringLiteral("Es konnte keine aktuelle Formularliste vom Formularserver heruntergeladen werden.<BR><BR>"
-                           "Bitte überprüfen Sie die Internetverbindung und wiederholen Sie den Vorgang.<BR><BR>"
-                           "Für Rechner ohne Internetzugang können Sie Formularsammlungen auch als \"ZIP-Dateien\" "
-                           "erhalten."),
+            QStringLiteral(
+                "Es konnte keine aktuelle Formularliste vom Formularserver heruntergeladen werden.<BR><BR>"
+                "Bitte überprüfen Sie die Internetverbindung und wiederholen Sie den Vorgang.<BR><BR>"
+                "Für Rechner ohne Internetzugang können Sie Formularsammlungen auch als \"ZIP-Dateien\" "
+                "erhalten."),
             QStringLiteral("I"));
         return false;
     }
@@ -189,9 +193,9 @@ bool TfrmDownloadFormulare::DownloadFormularsammlung(const QString &aFileName, c
         return failed();
     const QString templateDir = gProg->TemplateDir();
     ForceDirectoriesSafe(templateDir);
-    const TZLHttpReply reply = ZLDownloadWithProgress(
-        this, ZLDownloadServer().resolved(QUrl(aBaseFolder + aFileName)),
-        QStringLiteral("Formularsammlung wird heruntergeladen: ") + aFileName);
+    const TZLHttpReply reply =
+        ZLDownloadWithProgress(this, ZLDownloadServer().resolved(QUrl(aBaseFolder + aFileName)),
+                               QStringLiteral("Formularsammlung wird heruntergeladen: ") + aFileName);
     if (!reply.ok || !CheckWriteAccess(templateDir, false))
         return failed();
 
@@ -202,7 +206,8 @@ bool TfrmDownloadFormulare::DownloadFormularsammlung(const QString &aFileName, c
     if (file.isEmpty() || !out.open(QIODevice::WriteOnly) || out.write(reply.data) != reply.data.size()) {
         FFailureShown = true;
         ShowMessageDialog(this, QStringLiteral("Downloadfehler"),
-                          QStringLiteral("Die heruntergeladene Datei kann nicht gespeichert werden."), QStringLiteral("W"));
+                          QStringLiteral("Die heruntergeladene Datei kann nicht gespeichert werden."),
+                          QStringLiteral("W"));
         return false;
     }
     out.close();
@@ -214,13 +219,14 @@ bool TfrmDownloadFormulare::DownloadFormularsammlung(const QString &aFileName, c
     if (!result.valid) {
         FFailureShown = true;
         ShowMessageDialog(this, QStringLiteral("Datei ungültig"),
-                          QStringLiteral("Die ZIP-Datei enthält keine verwendbaren Daten"), QStringLiteral("I"));
+                          QStringLiteral("Die ZIP-Datei enthält keine verwendbaren Daten"),
+                          QStringLiteral("I"));
         return false;
     }
     if (!result.errorString.isEmpty())
         ShowMessageDialog(this, QStringLiteral("Downloadfehler"),
-                          QStringLiteral("Die Formularsammlung wurde nicht vollständig eingelesen.<br><br>")
-                              + MsgText(result.errorString),
+                          QStringLiteral("Die Formularsammlung wurde nicht vollständig eingelesen.<br><br>") +
+                              MsgText(result.errorString),
                           QStringLiteral("W"));
     return result.written > 0 || result.header;
 }
@@ -234,9 +240,10 @@ void TfrmDownloadFormulare::DownloadByNumber()
         downloadError(this, QStringLiteral("Formular-Nr.  ") + MsgText(FNummer));
         return;
     }
-    const bool ok = DownloadFormularsammlung(QStringLiteral("KV_Formulare_") + FNummer + QStringLiteral(".zip"),
-                                             ArchiveFolder)
-        || DownloadFormularsammlung(QStringLiteral("KV5_") + FNummer + QStringLiteral(".zlz"), OldArchiveFolder);
+    const bool ok =
+        DownloadFormularsammlung(QStringLiteral("KV_Formulare_") + FNummer + QStringLiteral(".zip"),
+                                 ArchiveFolder) ||
+        DownloadFormularsammlung(QStringLiteral("KV5_") + FNummer + QStringLiteral(".zlz"), OldArchiveFolder);
     if (ok)
         ReportFormsInstalled(this);
 }
@@ -264,8 +271,9 @@ void TfrmDownloadFormulare::DownloadTicked()
 
 void TfrmDownloadFormulare::ReportFormsInstalled(QWidget *owner)
 {
-    ShowMessageDialog(owner, QStringLiteral("Neue Formulare installiert"),
-                      ZLFormsInstalledContent(QStringLiteral("Die ausgewählten Formulare wurden heruntergeladen und in "
-                                                           "die eigene Formularsammlung eingefügt.")),
-                      QStringLiteral("I"));
+    ShowMessageDialog(
+        owner, QStringLiteral("Neue Formulare installiert"),
+        ZLFormsInstalledContent(QStringLiteral("Die ausgewählten Formulare wurden heruntergeladen und in "
+                                               "die eigene Formularsammlung eingefügt.")),
+        QStringLiteral("I"));
 }

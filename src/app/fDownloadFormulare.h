@@ -41,7 +41,8 @@ private:
     QPushButton *btSchliessen;
     QList<TZLFormularlisteEintrag> FListe;
     QString FNummer;
-    bool FFailureShown = false;  // the last download already said why it failed  // the number typed for the current download, for the message
+    bool FFailureShown = false; // the last download already said why it failed  // the number typed for the
+                                // current download, for the message
 };
 
 // The hint text of the messages after templates were installed.

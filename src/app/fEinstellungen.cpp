@@ -2,8 +2,8 @@
 
 #include "app/Data.h"
 #include "app/Progini.h"
-#include "app/ZLEinstellungen.h"
 #include "app/ZLDatum.h"
+#include "app/ZLEinstellungen.h"
 #include "app/ZLFiles.h"
 #include "app/ZLProg.h"
 #include "app/fDLGAuswahldatenDBEdit.h"
@@ -15,9 +15,9 @@
 #include "platform/ui/Presenter.h"
 #include "records/ZLSchuldatenDB.h"
 #include "records/ZLSchule.h"
-#include "records/fZeugnisnotenDX.h"
 #include "records/ZLSchuleHelpers.h"
 #include "records/ZLZeugnis.h"
+#include "records/fZeugnisnotenDX.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -28,9 +28,9 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QImageReader>
-#include <QLocale>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStyle>
@@ -46,7 +46,7 @@ struct CheckDef {
     const char *name;
     const char *caption;
     bool *(*target)();
-    std::optional<bool> standard;  // the recommended value; none: "Standardwerte" leaves it
+    std::optional<bool> standard; // the recommended value; none: "Standardwerte" leaves it
     bool hidden = false;
 };
 
@@ -55,12 +55,14 @@ const QList<CheckDef> &checkDefs()
     static const QList<CheckDef> defs = {
         // Zeugnisdruck
         {"cbRahmen", "Rahmen drucken", [] { return &UserSettings.Rahmen; }, {}},
-        {"cbHintergrundbildBildschirm", "Hintergrundbild auch am Bildschirm anzeigen",
-         [] { return &UserSettings.HintergrundbildBildschirm; }, {}},
+        {"cbHintergrundbildBildschirm",
+         "Hintergrundbild auch am Bildschirm anzeigen",
+         [] { return &UserSettings.HintergrundbildBildschirm; },
+         {}},
         {"cbOhneZeugniskopfSpeichern", "Zeugniskopf erst beim Druck einfügen (nicht mit Formular speichern)",
          [] { return &DatabaseSettings.OhneZeugniskopfSpeichern; }, false},
-        {"cbDruckPSJ", "Mehrere Zeugnisse zu einem Druckauftrag zusammenfassen", [] { return &UserSettings.DruckPSJ; },
-         false},
+        {"cbDruckPSJ", "Mehrere Zeugnisse zu einem Druckauftrag zusammenfassen",
+         [] { return &UserSettings.DruckPSJ; }, false},
         {"cbATextEndeZeichen", "In Textfeldern Text-Ende-Zeichen an letztes Wort anfügen",
          [] { return &DatabaseSettings.ATextEndeZeichen; }, false},
         {"cbNotenAlsTextABZeugnis", "Zensuren als Wort drucken bei Abschlusszeugnissen",
@@ -72,44 +74,54 @@ const QList<CheckDef> &checkDefs()
         {"cbDNotenAlsText", "Durchschnittsnoten als Wort drucken (1,0 = EINS-KOMMA-NULL)",
          [] { return &DatabaseSettings.DNotenAlsText; }, false},
         // Programm
-        {"cbAutoBackup", "Erinnerung an Datensicherung beim Programmende", [] { return &gProg->AutoBackup; }, true},
+        {"cbAutoBackup", "Erinnerung an Datensicherung beim Programmende", [] { return &gProg->AutoBackup; },
+         true},
         {"cbSound", "Sound / Signaltöne aktivieren", [] { return &SoundOn; }, true},
-        {"cbHauptlisteEW", "Erweiterte Schülertabelle mit  Adresse und Telefon", [] { return &UserSettings.HauptlisteEW; },
-         {}, true},
+        {"cbHauptlisteEW",
+         "Erweiterte Schülertabelle mit  Adresse und Telefon",
+         [] { return &UserSettings.HauptlisteEW; },
+         {},
+         true},
         {"cbAbsatz", "Absätze in Textfeldern erlauben", [] { return &UserSettings.Absatz; }, {}, true},
         {"cbMarkAktuellesFeld", "Beim Zeugnisschreiben aktuelles Feld gelb markieren",
          [] { return &UserSettings.MarkAktuellesFeld; }, true},
         {"cbVorzeugnisseVerbergenF", "Nur aktuelle Zeugnisse anzeigen (Vorzeugnisse verbergen)",
          [] { return &UserSettings.VorzeugnisseVerbergenF; }, false},
-        {"cbZFFeldauswahl", "Datenfeldauswahl am rechten Fensterrand anzeigen", [] { return &UserSettings.ZFFeldauswahl; },
-         true},
+        {"cbZFFeldauswahl", "Datenfeldauswahl am rechten Fensterrand anzeigen",
+         [] { return &UserSettings.ZFFeldauswahl; }, true},
         {"cbDNotenImFormular", "Im Formular enthaltene Durchschnittsnoten aktualisieren",
          [] { return &UserSettings.DNotenImFormular; }, true},
-        {"cbDatenaustauschAUS", "Datenaustauschfunktionen ausblenden", [] { return &DatabaseSettings.DatenaustauschAUS; },
-         false},
+        {"cbDatenaustauschAUS", "Datenaustauschfunktionen ausblenden",
+         [] { return &DatabaseSettings.DatenaustauschAUS; }, false},
         {"cbFormularBearbeitenAUS", "Formularbearbeitungsfunktionen ausblenden",
          [] { return &DatabaseSettings.FormularBearbeitenAUS; }, false},
-        {"cbFehlzeitenVWAUS", "Fehlzeitenverwaltung ausblenden", [] { return &DatabaseSettings.FehlzeitenVWAUS; }, false},
-        {"cbSchuelerRO", "Schülerstammdaten können nicht verändert werden", [] { return &DatabaseSettings.SchuelerRO; },
-         false},
+        {"cbFehlzeitenVWAUS", "Fehlzeitenverwaltung ausblenden",
+         [] { return &DatabaseSettings.FehlzeitenVWAUS; }, false},
+        {"cbSchuelerRO", "Schülerstammdaten können nicht verändert werden",
+         [] { return &DatabaseSettings.SchuelerRO; }, false},
         {"cbSchulempfehlungAUS", "Programmteil Schullaufbahnempfehlung ausblenden",
          [] { return &DatabaseSettings.SchulempfehlungAUS; }, false},
-        {"cbWerkzeugleiste", "Werkzeugleiste für Textformatierung anzeigen", [] { return &UserSettings.Werkzeugleiste; },
-         true},
-        {"cbNotensammlungAUS", "Programmteil Notensammlung ausblenden", [] { return &DatabaseSettings.NotensammlungAUS; },
-         false},
+        {"cbWerkzeugleiste", "Werkzeugleiste für Textformatierung anzeigen",
+         [] { return &UserSettings.Werkzeugleiste; }, true},
+        {"cbNotensammlungAUS", "Programmteil Notensammlung ausblenden",
+         [] { return &DatabaseSettings.NotensammlungAUS; }, false},
         {"cbFormularschutzAUS", "Formularschutz dauerhaft  AUS (nicht empfohlen)",
          [] { return &UserSettings.FormularschutzAUS; }, false},
-        {"cbZLSDBSVR", "Netzwerkdatenbank über ZLS Datenbankserver verwenden", [] { return &UserSettings.ZLSDBSVR; }, {}},
-        {"cbUpdateCheck", "Updatehinweise beim Programmstart anzeigen", [] { return &gProg->AutoUpdateCheck; }, true},
+        {"cbZLSDBSVR",
+         "Netzwerkdatenbank über ZLS Datenbankserver verwenden",
+         [] { return &UserSettings.ZLSDBSVR; },
+         {}},
+        {"cbUpdateCheck", "Updatehinweise beim Programmstart anzeigen",
+         [] { return &gProg->AutoUpdateCheck; }, true},
     };
     return defs;
 }
 
-constexpr int ProgrammPageFrom = 9;  // checkDefs() entries from here are on the program page
+constexpr int ProgrammPageFrom = 9; // checkDefs() entries from here are on the program page
 
-const QStringList Datumsformate = {QStringLiteral("d.m.yy"), QStringLiteral("d.m.yyyy"), QStringLiteral("dd.mm.yyyy"),
-                                   QStringLiteral("d. mmm yyyy"), QStringLiteral("d. mmmm yyyy")};
+const QStringList Datumsformate = {QStringLiteral("d.m.yy"), QStringLiteral("d.m.yyyy"),
+                                   QStringLiteral("dd.mm.yyyy"), QStringLiteral("d. mmm yyyy"),
+                                   QStringLiteral("d. mmmm yyyy")};
 
 // The selection lists: label, category, heading of the list editor.
 struct ListDef {
@@ -145,22 +157,25 @@ QString lernfelderVorgabe()
 {
     QStringList lines = {QStringLiteral("// Hier die Lernfelder LF1...LFx eintragen,"),
                          QStringLiteral("// die in den Zeugnisformularen der einzelnen"),
-                         QStringLiteral("// Ausbildungsberufe/Studiengänge erscheinen sollen"), QString(),
-                         QStringLiteral("[Ausbildung-133]"), QStringLiteral("Bezeichnung=")};
+                         QStringLiteral("// Ausbildungsberufe/Studiengänge erscheinen sollen"),
+                         QString(),
+                         QStringLiteral("[Ausbildung-133]"),
+                         QStringLiteral("Bezeichnung=")};
     for (int i = 1; i <= 16; ++i)
         lines << QStringLiteral("LF%1=").arg(i);
     return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
 }
 
-
-const QStringList Bundeslaender = {QStringLiteral("BB"), QStringLiteral("BE"), QStringLiteral("BW"), QStringLiteral("BY"),
-                                   QStringLiteral("HB"), QStringLiteral("HE"), QStringLiteral("HH"), QStringLiteral("MV"),
-                                   QStringLiteral("NI"), QStringLiteral("NW"), QStringLiteral("RP"), QStringLiteral("SH"),
-                                   QStringLiteral("SL"), QStringLiteral("SN"), QStringLiteral("ST"), QStringLiteral("TH"),
-                                   QStringLiteral("A"),  QStringLiteral("CH")};
+const QStringList Bundeslaender = {QStringLiteral("BB"), QStringLiteral("BE"), QStringLiteral("BW"),
+                                   QStringLiteral("BY"), QStringLiteral("HB"), QStringLiteral("HE"),
+                                   QStringLiteral("HH"), QStringLiteral("MV"), QStringLiteral("NI"),
+                                   QStringLiteral("NW"), QStringLiteral("RP"), QStringLiteral("SH"),
+                                   QStringLiteral("SL"), QStringLiteral("SN"), QStringLiteral("ST"),
+                                   QStringLiteral("TH"), QStringLiteral("A"),  QStringLiteral("CH")};
 
 const char *const TerminZeilen[] = {"Datum Zeugniskonferenz", "Datum 1. Schultag Halbjahr",
-                                    "Datum letzter Schultag Halbjahr", "Wiederbeginn des Unterrichts", "Elternsprechtag"};
+                                    "Datum letzter Schultag Halbjahr", "Wiederbeginn des Unterrichts",
+                                    "Elternsprechtag"};
 
 // The rows of the school grid and the text field of gSchule each edits (none: a level).
 struct SchulZeile {
@@ -168,14 +183,22 @@ struct SchulZeile {
     QString TZLSchule::*feld;
 };
 const SchulZeile SchulZeilen[] = {
-    {"Schulnummer", &TZLSchule::schulnummer},   {"Schulname 1", &TZLSchule::schulname1},
-    {"Schulname 2", &TZLSchule::schulname2},    {"Schulname 3", &TZLSchule::schulname3},
-    {"Strasse", &TZLSchule::strasse},           {"PLZ", &TZLSchule::plz},
-    {"Ort", &TZLSchule::ort},                   {"Ortsteil", &TZLSchule::ortsteil},
-    {"Telefon", &TZLSchule::Telefon},           {"Fax", &TZLSchule::fax},
-    {"E-Mail", &TZLSchule::email},              {"Internet", &TZLSchule::internet},
-    {"Schulleitung (Name)", &TZLSchule::LeitungName}, {"Schulträger", &TZLSchule::schultraeger},
-    {"Stufe Von (1..13)", nullptr},             {"Stufe Bis (1..13)", nullptr},
+    {"Schulnummer", &TZLSchule::schulnummer},
+    {"Schulname 1", &TZLSchule::schulname1},
+    {"Schulname 2", &TZLSchule::schulname2},
+    {"Schulname 3", &TZLSchule::schulname3},
+    {"Strasse", &TZLSchule::strasse},
+    {"PLZ", &TZLSchule::plz},
+    {"Ort", &TZLSchule::ort},
+    {"Ortsteil", &TZLSchule::ortsteil},
+    {"Telefon", &TZLSchule::Telefon},
+    {"Fax", &TZLSchule::fax},
+    {"E-Mail", &TZLSchule::email},
+    {"Internet", &TZLSchule::internet},
+    {"Schulleitung (Name)", &TZLSchule::LeitungName},
+    {"Schulträger", &TZLSchule::schultraeger},
+    {"Stufe Von (1..13)", nullptr},
+    {"Stufe Bis (1..13)", nullptr},
     {"Gruppenbezeichnung", &TZLSchule::Gruppenbezeichnung},
 };
 constexpr int StufeVonZeile = 14;
@@ -237,10 +260,9 @@ int levelOf(const QString &text, int fallback)
     return ok ? value : fallback;
 }
 
-}  // namespace
+} // namespace
 
-TfrmEinstellungen::TfrmEinstellungen(QWidget *parent)
-    : QDialog(parent)
+TfrmEinstellungen::TfrmEinstellungen(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmEinstellungen"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -273,13 +295,14 @@ TfrmEinstellungen::TfrmEinstellungen(QWidget *parent)
     auto *btPF = new QPushButton(QStringLiteral("Hinweis"), tbsAuswahldaten);
     btPF->setObjectName(QStringLiteral("btPF"));
     connect(btPF, &QPushButton::clicked, this, [this] {
-        ShowMessageDialog(this, QStringLiteral("Pflichtfächer"),
-                          QStringLiteral("<B>Die Pflichtfächer werden durch das ausgewählte Zeugnisformular "
-                                         "festgelegt</B>.<br><br>Zeugnisformulare und Zensurenlisten mit beliebigen "
-                                         "Fächern können Sie mit dem eingebauten Formulareditor erstellen oder auf "
-                                         "Anfrage beim ZLS Formularservice erhalten.<br>(Schule>Formulare>"
-                                         "Zeugnisformulare bearbeiten...)"),
-                          QStringLiteral("I"));
+        ShowMessageDialog(
+            this, QStringLiteral("Pflichtfächer"),
+            QStringLiteral("<B>Die Pflichtfächer werden durch das ausgewählte Zeugnisformular "
+                           "festgelegt</B>.<br><br>Zeugnisformulare und Zensurenlisten mit beliebigen "
+                           "Fächern können Sie mit dem eingebauten Formulareditor erstellen oder auf "
+                           "Anfrage beim ZLS Formularservice erhalten.<br>(Schule>Formulare>"
+                           "Zeugnisformulare bearbeiten...)"),
+            QStringLiteral("I"));
     });
     addListRow(QStringLiteral("Pflichtfächer (PF)"), btPF);
     for (const ListDef &def : ListDefs) {
@@ -287,7 +310,8 @@ TfrmEinstellungen::TfrmEinstellungen(QWidget *parent)
         button->setObjectName(QStringLiteral("btListe") + QLatin1String(def.kategorie));
         const QString kategorie = QString::fromLatin1(def.kategorie);
         const QString title = QString::fromUtf8(def.heading);
-        connect(button, &QPushButton::clicked, this, [kategorie, title] { DLGAuswahldatenEdit(kategorie, title); });
+        connect(button, &QPushButton::clicked, this,
+                [kategorie, title] { DLGAuswahldatenEdit(kategorie, title); });
         addListRow(QString::fromUtf8(def.label), button);
     }
     auto *btNKZ = new QPushButton(QStringLiteral("Notenkürzel"), tbsAuswahldaten);
@@ -366,34 +390,37 @@ TfrmEinstellungen::TfrmEinstellungen(QWidget *parent)
     bild->addWidget(FChecks.value(QStringLiteral("cbHintergrundbildBildschirm")), 2, 0, 1, 8);
     druck->addWidget(gbBild, d++, 0, 1, 2);
     connect(btAuswahl, &QPushButton::clicked, this, &TfrmEinstellungen::HintergrundbildAuswahl);
-    connect(btHintergrundbildLoeschen, &QPushButton::clicked, this, &TfrmEinstellungen::HintergrundbildLoeschen);
+    connect(btHintergrundbildLoeschen, &QPushButton::clicked, this,
+            &TfrmEinstellungen::HintergrundbildLoeschen);
     connect(btBildHilfe, &QPushButton::clicked, this, [this] {
-        ShowMessageDialog(this, QStringLiteral("Hintergrundbild drucken"),
-                          QStringLiteral("Hier können Sie eine Grafikdatei auswählen, die als Hintergrundbild oder "
-                                         "Wasserzeichen hinter den Zeugniskopf oder das gesamte Zeugnis gedruckt "
-                                         "wird.<br><br>Hintergrundbilder werden nur beim Druck eingefügt und nicht mit "
-                                         "dem Formular gespeichert.<br><br>Über die Einstellungen X,Y,B,H können Sie "
-                                         "die Größe und Position des Bildes festlegen.<br><br>  X = Abstand vom linken "
-                                         "Seitenrand (mm)<br>  Y = Abstand vom oberen Seitenrand (mm)<br>  B = Breite "
-                                         "des Bildes (mm)<br>  H = Höhe des Bildes (mm)<br>"),
-                          QStringLiteral("I"));
+        ShowMessageDialog(
+            this, QStringLiteral("Hintergrundbild drucken"),
+            QStringLiteral("Hier können Sie eine Grafikdatei auswählen, die als Hintergrundbild oder "
+                           "Wasserzeichen hinter den Zeugniskopf oder das gesamte Zeugnis gedruckt "
+                           "wird.<br><br>Hintergrundbilder werden nur beim Druck eingefügt und nicht mit "
+                           "dem Formular gespeichert.<br><br>Über die Einstellungen X,Y,B,H können Sie "
+                           "die Größe und Position des Bildes festlegen.<br><br>  X = Abstand vom linken "
+                           "Seitenrand (mm)<br>  Y = Abstand vom oberen Seitenrand (mm)<br>  B = Breite "
+                           "des Bildes (mm)<br>  H = Höhe des Bildes (mm)<br>"),
+            QStringLiteral("I"));
     });
 
-    for (const char *name : {"cbOhneZeugniskopfSpeichern", "cbDruckPSJ", "cbNotenAlsTextABZeugnis", "cbNotenAlsText",
-                             "cbDNotenAlsText"})
+    for (const char *name : {"cbOhneZeugniskopfSpeichern", "cbDruckPSJ", "cbNotenAlsTextABZeugnis",
+                             "cbNotenAlsText", "cbDNotenAlsText"})
         druck->addWidget(FChecks.value(QLatin1String(name)), d++, 0, 1, 2);
     auto pair = [&](const char *checkName, QComboBox *combo) {
         druck->addWidget(FChecks.value(QLatin1String(checkName)), d, 0);
         druck->addWidget(combo, d++, 1);
     };
-    pair("cbATextEndeZeichen",
-         choice(QStringLiteral("cbATextEndeZeichenStr"),
-                {QStringLiteral("\u2022/\u2022"), QStringLiteral("#"), QStringLiteral("\u00a4"), QStringLiteral("[E]")},
-                true, tbsZeugnisdruck));
+    pair("cbATextEndeZeichen", choice(QStringLiteral("cbATextEndeZeichenStr"),
+                                      {QStringLiteral("\u2022/\u2022"), QStringLiteral("#"),
+                                       QStringLiteral("\u00a4"), QStringLiteral("[E]")},
+                                      true, tbsZeugnisdruck));
     pair("cbEntwertungLeerfelder",
          choice(QStringLiteral("cbEntwertungszeichen"),
-                {QStringLiteral("-----"), QStringLiteral("xxxx"), QStringLiteral("****"), QStringLiteral("####"),
-                 QStringLiteral("¤¤¤¤¤"), QStringLiteral("~~~~"), QStringLiteral("°°°°"), QStringLiteral("××××")},
+                {QStringLiteral("-----"), QStringLiteral("xxxx"), QStringLiteral("****"),
+                 QStringLiteral("####"), QStringLiteral("¤¤¤¤¤"), QStringLiteral("~~~~"),
+                 QStringLiteral("°°°°"), QStringLiteral("××××")},
                 true, tbsZeugnisdruck));
     auto labelled = [&](const QString &label, QWidget *w) {
         druck->addWidget(new QLabel(label, tbsZeugnisdruck), d, 0);
@@ -401,18 +428,20 @@ TfrmEinstellungen::TfrmEinstellungen(QWidget *parent)
     };
     labelled(QStringLiteral("Entwertung Notenfelder"),
              choice(QStringLiteral("cbEntwertungszeichenNote"),
-                    {QStringLiteral("- / -"), QStringLiteral("---"), QStringLiteral("xxx"), QStringLiteral("***"),
-                     QStringLiteral("###"), QStringLiteral("¤¤¤¤"), QStringLiteral("~~~"), QStringLiteral("°°°°"),
-                     QStringLiteral("×××")},
+                    {QStringLiteral("- / -"), QStringLiteral("---"), QStringLiteral("xxx"),
+                     QStringLiteral("***"), QStringLiteral("###"), QStringLiteral("¤¤¤¤"),
+                     QStringLiteral("~~~"), QStringLiteral("°°°°"), QStringLiteral("×××")},
                     true, tbsZeugnisdruck));
-    labelled(QStringLiteral("Entwertung Textfelder"),
-             choice(QStringLiteral("cbEntwertungszeichenText"),
-                    {QStringLiteral("- kein Eintrag -"), QStringLiteral("- keine Angabe -"), QStringLiteral("- / -"),
-                     QStringLiteral("------------"), QStringLiteral("xxxxxxxx"), QStringLiteral("*********"),
-                     QStringLiteral("#########"), QStringLiteral("¤¤¤¤¤¤¤¤¤¤¤¤"), QStringLiteral("~~~~~~~~~"),
-                     QStringLiteral("°°°°°°°°°°°°"), QStringLiteral("×××××××××")},
-                    true, tbsZeugnisdruck));
-    labelled(QStringLiteral("Datumsformat"), choice(QStringLiteral("cbDatumsformat"), Datumsformate, false, tbsZeugnisdruck));
+    labelled(
+        QStringLiteral("Entwertung Textfelder"),
+        choice(QStringLiteral("cbEntwertungszeichenText"),
+               {QStringLiteral("- kein Eintrag -"), QStringLiteral("- keine Angabe -"),
+                QStringLiteral("- / -"), QStringLiteral("------------"), QStringLiteral("xxxxxxxx"),
+                QStringLiteral("*********"), QStringLiteral("#########"), QStringLiteral("¤¤¤¤¤¤¤¤¤¤¤¤"),
+                QStringLiteral("~~~~~~~~~"), QStringLiteral("°°°°°°°°°°°°"), QStringLiteral("×××××××××")},
+               true, tbsZeugnisdruck));
+    labelled(QStringLiteral("Datumsformat"),
+             choice(QStringLiteral("cbDatumsformat"), Datumsformate, false, tbsZeugnisdruck));
     auto *avsv = new QHBoxLayout;
     avsv->addWidget(choice(QStringLiteral("cbAVSVStufen"),
                            {QStringLiteral("<keine>"), QStringLiteral("1...5"), QStringLiteral("a...e"),
@@ -425,8 +454,8 @@ TfrmEinstellungen::TfrmEinstellungen(QWidget *parent)
     avsv->addWidget(btAVSVHilfe);
     druck->addWidget(new QLabel(QStringLiteral("AV/SV-Stufen"), tbsZeugnisdruck), d, 0);
     druck->addLayout(avsv, d++, 1);
-    auto *spell = check(QStringLiteral("cbRechtschreibpruefung"), QStringLiteral("automatische Rechtschreibprüfung"),
-                        tbsZeugnisdruck);
+    auto *spell = check(QStringLiteral("cbRechtschreibpruefung"),
+                        QStringLiteral("automatische Rechtschreibprüfung"), tbsZeugnisdruck);
     spell->setVisible(false);
     spell->setEnabled(false);
     druck->setRowStretch(d, 1);
@@ -448,8 +477,8 @@ TfrmEinstellungen::TfrmEinstellungen(QWidget *parent)
     pw->addWidget(btPWHilfe);
     prog->addLayout(pw, p++, 0);
     auto *farbe = choice(QStringLiteral("cbFarbmuster"),
-                         {QStringLiteral("Farbmuster 1"), QStringLiteral("Farbmuster 2"), QStringLiteral("Farbmuster 3"),
-                          QStringLiteral("Farbmuster 4")},
+                         {QStringLiteral("Farbmuster 1"), QStringLiteral("Farbmuster 2"),
+                          QStringLiteral("Farbmuster 3"), QStringLiteral("Farbmuster 4")},
                          false, tbsProgramm);
     farbe->setVisible(false);
     for (int i = ProgrammPageFrom; i < defs.size(); ++i)
@@ -477,30 +506,32 @@ TfrmEinstellungen::TfrmEinstellungen(QWidget *parent)
     btInfoReparieren = new QPushButton(QStringLiteral("Reparieren"), tbsInfo);
     btInfoReparieren->setObjectName(QStringLiteral("btInfoReparieren"));
     connect(btInfoSichern, &QPushButton::clicked, this, [this] {
-        ShowMessageDialog(this, QStringLiteral("Datensicherung"),
-                          QStringLiteral("Sie sind über einen Datenbankserver mit einer Netzwerkdatenbank verbunden."
-                                         "<br><br>Führen Sie die Datensicherungsfunktionen an einem Rechner aus, der "
-                                         "direkt auf die Datenbankdateien zugreifen kann."),
-                          QStringLiteral("I"));
+        ShowMessageDialog(
+            this, QStringLiteral("Datensicherung"),
+            QStringLiteral("Sie sind über einen Datenbankserver mit einer Netzwerkdatenbank verbunden."
+                           "<br><br>Führen Sie die Datensicherungsfunktionen an einem Rechner aus, der "
+                           "direkt auf die Datenbankdateien zugreifen kann."),
+            QStringLiteral("I"));
     });
     connect(btInfoReparieren, &QPushButton::clicked, this, [this] {
-        if (SessionKind() != QLatin1String("R")
-            || ShowQuestionDialog(this, QStringLiteral("Datenbankreparatur"),
-                                  QStringLiteral("Die Reparaturfunktion kann Fehler in den Datenbankdateien "
-                                                 "beheben.<br><br>Die Reparatur kann nur ausgeführt werden, wenn kein "
-                                                 "anderer Anwender im Netzwerk mit der Datenbank verbunden ist."),
-                                  QStringLiteral("Netzwerkdatenbank reparieren"), QStringLiteral("Abbrechen"))
-                   != 1)
+        if (SessionKind() != QLatin1String("R") ||
+            ShowQuestionDialog(
+                this, QStringLiteral("Datenbankreparatur"),
+                QStringLiteral("Die Reparaturfunktion kann Fehler in den Datenbankdateien "
+                               "beheben.<br><br>Die Reparatur kann nur ausgeführt werden, wenn kein "
+                               "anderer Anwender im Netzwerk mit der Datenbank verbunden ist."),
+                QStringLiteral("Netzwerkdatenbank reparieren"), QStringLiteral("Abbrechen")) != 1)
             return;
         gProg->ShowWaitInfo(QStringLiteral("Reparaturfunktion wird ausgeführt"));
         dmData->DBRepair(QString());
         gProg->WaitInfoSetText(QStringLiteral("Datenbankoptimierung wird ausgeführt"));
         dmData->DBOptimize(QString());
         gProg->HideWaitInfo();
-        ShowMessageDialog(this, QStringLiteral("Datenbankreparatur ausgeführt"),
-                          QStringLiteral("Falls weiterhin Fehler auftreten, führen Sie die Reparaturfunktionen erneut "
-                                         "an einem Rechner aus, der direkt auf die Datenbankdateien zugreift."),
-                          QStringLiteral("I"));
+        ShowMessageDialog(
+            this, QStringLiteral("Datenbankreparatur ausgeführt"),
+            QStringLiteral("Falls weiterhin Fehler auftreten, führen Sie die Reparaturfunktionen erneut "
+                           "an einem Rechner aus, der direkt auf die Datenbankdateien zugreift."),
+            QStringLiteral("I"));
         dmData->DBOpen();
     });
     info->addWidget(sgInfo);
@@ -606,14 +637,14 @@ void TfrmEinstellungen::buildSchoolPages()
     schule->addWidget(btSchulformen, 1, 3);
     schule->addWidget(sgSchule, 2, 0, 1, 4);
     schule->setColumnStretch(2, 1);
-    connect(cbBundesland, &QComboBox::currentTextChanged, this,
-            [this](const QString &code) { lbBundesland->setText(code.isEmpty() ? QString() : BundeslandName(code)); });
+    connect(cbBundesland, &QComboBox::currentTextChanged, this, [this](const QString &code) {
+        lbBundesland->setText(code.isEmpty() ? QString() : BundeslandName(code));
+    });
     connect(btSchulformen, &QPushButton::clicked, this, &TfrmEinstellungen::SchulformenAuswahl);
     connect(sgSchule, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) {
         if (FLoading || item->column() != 1 || (item->row() != StufeVonZeile && item->row() != StufeBisZeile))
             return;
-        const QString normal =
-            QString::number(levelOf(item->text(), item->row() == StufeVonZeile ? 1 : 13));
+        const QString normal = QString::number(levelOf(item->text(), item->row() == StufeVonZeile ? 1 : 13));
         if (item->text() != normal)
             item->setText(normal);
     });
@@ -623,7 +654,8 @@ void TfrmEinstellungen::buildSchoolPages()
     sle->addWidget(new QLabel(QStringLiteral("<b>Termine</b>"), tbsSchulempfehlung), 0, 0, 1, 2);
     for (int i = 0; i < 11; ++i) {
         if (i == 7)
-            sle->addWidget(new QLabel(QStringLiteral("<b>Standardschulen</b>"), tbsSchulempfehlung), 8, 0, 1, 2);
+            sle->addWidget(new QLabel(QStringLiteral("<b>Standardschulen</b>"), tbsSchulempfehlung), 8, 0, 1,
+                           2);
         edSLE[i] = new QLineEdit(tbsSchulempfehlung);
         edSLE[i]->setObjectName(QLatin1String(SLEFelder[i].name));
         const int row = i < 7 ? i + 1 : i + 2;
@@ -631,7 +663,8 @@ void TfrmEinstellungen::buildSchoolPages()
         sle->addWidget(edSLE[i], row, 1);
     }
     auto *formularkopf = check(QStringLiteral("cbFormularkopf"),
-                               QStringLiteral("Beim Druck Zeugniskopf auch in die SLE-Formulare einfügen"), tbsSchulempfehlung);
+                               QStringLiteral("Beim Druck Zeugniskopf auch in die SLE-Formulare einfügen"),
+                               tbsSchulempfehlung);
     FChecks.insert(QStringLiteral("cbFormularkopf"), formularkopf);
     auto *btKopf = new QPushButton(QStringLiteral("Bearbeiten"), tbsSchulempfehlung);
     btKopf->setObjectName(QStringLiteral("btZeugniskopf"));
@@ -652,8 +685,8 @@ void TfrmEinstellungen::fillTermine()
                               gSchule->Elternsprechtag};
     for (int i = 0; i < 5; ++i)
         setRow(sgTermine, i, QString::fromUtf8(TerminZeilen[i]), values[i]);
-    edZeugnisdatum->setText(dateText(gSchule->DatZeugnisausgabe.isValid() ? gSchule->DatZeugnisausgabe
-                                                                          : os::Clock::today()));
+    edZeugnisdatum->setText(
+        dateText(gSchule->DatZeugnisausgabe.isValid() ? gSchule->DatZeugnisausgabe : os::Clock::today()));
     FLoading = false;
     updateWeekday();
 }
@@ -673,9 +706,8 @@ void TfrmEinstellungen::HalbjahrWechsel()
         return;
     LoadSchulTermine(cbSchuljahr->currentText(), cbHalbjahr->currentIndex() + 1);
     if (!gSchule->DatZeugnisausgabe.isValid())
-        gSchule->DatZeugnisausgabe =
-            StrToDateDef(DefaultZeugnisDatum(cbBundesland->currentText(), cbSchuljahr->currentText(),
-                                             cbHalbjahr->currentIndex() + 1));
+        gSchule->DatZeugnisausgabe = StrToDateDef(DefaultZeugnisDatum(
+            cbBundesland->currentText(), cbSchuljahr->currentText(), cbHalbjahr->currentIndex() + 1));
     fillTermine();
 }
 
@@ -687,9 +719,10 @@ void TfrmEinstellungen::SchulformenAuswahl()
 
 void TfrmEinstellungen::done(int result)
 {
-    if (cbBundesland->currentText().trimmed().isEmpty()) {
+    if (cbBundesland->currentText().trimmed().isEmpty() && !gProg->ReadOnly) {
         ShowMessageDialog(this, QStringLiteral("Daten unvollständig"),
-                          QStringLiteral("Bitte wählen tragen Sie die Daten für \"Bundesland\" ein."), QStringLiteral("W"));
+                          QStringLiteral("Bitte wählen tragen Sie die Daten für \"Bundesland\" ein."),
+                          QStringLiteral("W"));
         return;
     }
     if (result != QDialog::Accepted)
@@ -705,7 +738,8 @@ QCheckBox *TfrmEinstellungen::check(const QString &name, const QString &text, QW
     return box;
 }
 
-QComboBox *TfrmEinstellungen::choice(const QString &name, const QStringList &items, bool editable, QWidget *page)
+QComboBox *TfrmEinstellungen::choice(const QString &name, const QStringList &items, bool editable,
+                                     QWidget *page)
 {
     auto *box = new QComboBox(page);
     box->setObjectName(name);
@@ -722,7 +756,7 @@ void TfrmEinstellungen::SelectPage(const QString &APage)
                                       : page == QLatin1String("SCHULE")       ? tbsSchule
                                       : page == QLatin1String("PROGRAMM")     ? tbsProgramm
                                       : page == QLatin1String("ZEUGNISDRUCK") ? tbsZeugnisdruck
-                                                                               : tbsHalbjahr);
+                                                                              : tbsHalbjahr);
 }
 
 void TfrmEinstellungen::LoadEinstellungen()
@@ -742,8 +776,9 @@ void TfrmEinstellungen::LoadEinstellungen()
     edSchulformen->setText(gSchule->schulformen);
     for (int i = 0; i < int(std::size(SchulZeilen)); ++i) {
         const SchulZeile &z = SchulZeilen[i];
-        const QString value = z.feld ? gSchule->*z.feld
-                                     : QString::number(i == StufeVonZeile ? gSchule->StufeVon : gSchule->StufeBis);
+        const QString value =
+            z.feld ? gSchule->*z.feld
+                   : QString::number(i == StufeVonZeile ? gSchule->StufeVon : gSchule->StufeBis);
         setRow(sgSchule, i, QString::fromUtf8(z.label), value);
     }
     for (int i = 0; i < 11; ++i)
@@ -753,40 +788,49 @@ void TfrmEinstellungen::LoadEinstellungen()
     fillTermine();
     for (const CheckDef &def : checkDefs())
         FChecks.value(QString::fromLatin1(def.name))->setChecked(*def.target());
-    findChild<QCheckBox *>(QStringLiteral("cbRechtschreibpruefung"))->setChecked(UserSettings.Rechtschreibpruefung);
+    findChild<QCheckBox *>(QStringLiteral("cbRechtschreibpruefung"))
+        ->setChecked(UserSettings.Rechtschreibpruefung);
     seRahmenAbstand->setValue(UserSettings.RahmenAbstand);
     seRahmenBreite->setValue(qBound(1, UserSettings.RahmenBreite, 6));
     const int xywh[] = {DatabaseSettings.HintergrundbildX, DatabaseSettings.HintergrundbildY,
                         DatabaseSettings.HintergrundbildB, DatabaseSettings.HintergrundbildH};
     for (int i = 0; i < 4; ++i)
         edHintergrund[i]->setText(QString::number(xywh[i]));
-    FChoices.value(QStringLiteral("cbATextEndeZeichenStr"))->setCurrentText(DatabaseSettings.ATextEndeZeichenStr);
-    FChoices.value(QStringLiteral("cbEntwertungszeichen"))->setCurrentText(DatabaseSettings.Entwertungszeichen);
-    FChoices.value(QStringLiteral("cbEntwertungszeichenNote"))->setCurrentText(DatabaseSettings.EntwertungszeichenNote);
-    FChoices.value(QStringLiteral("cbEntwertungszeichenText"))->setCurrentText(DatabaseSettings.EntwertungszeichenText);
+    FChoices.value(QStringLiteral("cbATextEndeZeichenStr"))
+        ->setCurrentText(DatabaseSettings.ATextEndeZeichenStr);
+    FChoices.value(QStringLiteral("cbEntwertungszeichen"))
+        ->setCurrentText(DatabaseSettings.Entwertungszeichen);
+    FChoices.value(QStringLiteral("cbEntwertungszeichenNote"))
+        ->setCurrentText(DatabaseSettings.EntwertungszeichenNote);
+    FChoices.value(QStringLiteral("cbEntwertungszeichenText"))
+        ->setCurrentText(DatabaseSettings.EntwertungszeichenText);
     const int format = Datumsformate.indexOf(DatabaseSettings.Datumsformat);
     FChoices.value(QStringLiteral("cbDatumsformat"))->setCurrentIndex(format >= 0 ? format : 2);
-    FChoices.value(QStringLiteral("cbAVSVStufen"))->setCurrentIndex(qBound(0, DatabaseSettings.AVSVStufenFormat, 3));
+    FChoices.value(QStringLiteral("cbAVSVStufen"))
+        ->setCurrentIndex(qBound(0, DatabaseSettings.AVSVStufenFormat, 3));
     FChoices.value(QStringLiteral("cbFarbmuster"))->setCurrentIndex(qBound(0, gProg->ProgFarbID, 3));
     // The stored password is a hash: the field stays empty and is taken only when typed in.
     edPWAdmin->clear();
-    edPWAdmin->setPlaceholderText(gProg->PWAdmin.isEmpty() ? QString() : QStringLiteral("(Kennwort gesetzt)"));
+    edPWAdmin->setPlaceholderText(gProg->PWAdmin.isEmpty() ? QString()
+                                                           : QStringLiteral("(Kennwort gesetzt)"));
     FPWAdminChanged = false;
     FChecks.value(QStringLiteral("cbUpdateCheck"))
-        ->setToolTip(QStringLiteral("Letzter Hinweis am ") + gProg->DatumLastUpdateCheck.toString(QStringLiteral("dd.MM.yyyy")));
+        ->setToolTip(QStringLiteral("Letzter Hinweis am ") +
+                     gProg->DatumLastUpdateCheck.toString(QStringLiteral("dd.MM.yyyy")));
     refreshHintergrundbild();
     fillInfo();
 }
 
 void TfrmEinstellungen::refreshHintergrundbild()
 {
-    const QString name = gOptions && gProg->DBOpen
-        ? gOptions->ReadDBString(QStringLiteral("ZEUGNIS"), QStringLiteral("Hintergrundbild"), QString())
-        : QString();
+    const QString name =
+        gOptions && gProg->DBOpen
+            ? gOptions->ReadDBString(QStringLiteral("ZEUGNIS"), QStringLiteral("Hintergrundbild"), QString())
+            : QString();
     lbHintergrundbild->setText(name);
-    btHintergrundbildLoeschen->setEnabled(gOptions && gOptions->GetIDFromName(QStringLiteral("ZEUGNIS"),
-                                                                            QStringLiteral("Hintergrundbild"))
-                                                           > 0);
+    btHintergrundbildLoeschen->setEnabled(
+        gOptions &&
+        gOptions->GetIDFromName(QStringLiteral("ZEUGNIS"), QStringLiteral("Hintergrundbild")) > 0);
 }
 
 void TfrmEinstellungen::fillInfo()
@@ -806,7 +850,8 @@ void TfrmEinstellungen::fillInfo()
         if (c) {
             try {
                 if (c->tableExists(QLatin1String(counts[i].table)))
-                    value = c->scalar(QStringLiteral("SELECT COUNT(ID) AS Anzahl FROM %1").arg(QLatin1String(counts[i].table)))
+                    value = c->scalar(QStringLiteral("SELECT COUNT(ID) AS Anzahl FROM %1")
+                                          .arg(QLatin1String(counts[i].table)))
                                 .toString();
             } catch (const db::Error &) {
                 value = QStringLiteral("?");
@@ -817,10 +862,11 @@ void TfrmEinstellungen::fillInfo()
     }
     const bool remote = SessionKind() == QLatin1String("R");
     lbInfoDatenbank->setText(QStringLiteral("Datenbank: ") + gProg->FAFileName);
-    lbInfoOrt->setText(remote ? QStringLiteral("Server: ") + DBConnection.Server + QStringLiteral(" : ")
-                                    + QString::number(DBConnection.Port)
+    lbInfoOrt->setText(remote ? QStringLiteral("Server: ") + DBConnection.Server + QStringLiteral(" : ") +
+                                    QString::number(DBConnection.Port)
                               : QStringLiteral("Datenordner: ") + QDir::toNativeSeparators(gProg->DataDir()));
-    lbInfoFormulare->setText(QStringLiteral("Formularordner: ") + QDir::toNativeSeparators(gProg->TemplateDir()));
+    lbInfoFormulare->setText(QStringLiteral("Formularordner: ") +
+                             QDir::toNativeSeparators(gProg->TemplateDir()));
     btInfoSichern->setVisible(remote);
     btInfoReparieren->setVisible(remote);
 }
@@ -884,10 +930,14 @@ bool TfrmEinstellungen::SaveEinstellungen()
                    &DatabaseSettings.HintergrundbildB, &DatabaseSettings.HintergrundbildH};
     for (int i = 0; i < 4; ++i)
         *xywh[i] = edHintergrund[i]->text().trimmed().toInt();
-    DatabaseSettings.ATextEndeZeichenStr = FChoices.value(QStringLiteral("cbATextEndeZeichenStr"))->currentText();
-    DatabaseSettings.Entwertungszeichen = FChoices.value(QStringLiteral("cbEntwertungszeichen"))->currentText();
-    DatabaseSettings.EntwertungszeichenNote = FChoices.value(QStringLiteral("cbEntwertungszeichenNote"))->currentText();
-    DatabaseSettings.EntwertungszeichenText = FChoices.value(QStringLiteral("cbEntwertungszeichenText"))->currentText();
+    DatabaseSettings.ATextEndeZeichenStr =
+        FChoices.value(QStringLiteral("cbATextEndeZeichenStr"))->currentText();
+    DatabaseSettings.Entwertungszeichen =
+        FChoices.value(QStringLiteral("cbEntwertungszeichen"))->currentText();
+    DatabaseSettings.EntwertungszeichenNote =
+        FChoices.value(QStringLiteral("cbEntwertungszeichenNote"))->currentText();
+    DatabaseSettings.EntwertungszeichenText =
+        FChoices.value(QStringLiteral("cbEntwertungszeichenText"))->currentText();
     DatabaseSettings.Datumsformat = FChoices.value(QStringLiteral("cbDatumsformat"))->currentText();
     DatabaseSettings.AVSVStufenFormat = FChoices.value(QStringLiteral("cbAVSVStufen"))->currentIndex();
     gProg->ProgFarbID = FChoices.value(QStringLiteral("cbFarbmuster"))->currentIndex();
@@ -904,18 +954,19 @@ bool TfrmEinstellungen::SaveEinstellungen()
     gProg->HideWaitInfo();
     QApplication::restoreOverrideCursor();
     if (!ok)
-        ShowMessageDialog(this, QStringLiteral("Fehler beim Speichern"),
-                          QStringLiteral("Schuldaten und Einstellungen können nicht vollständig gespeichert werden."),
-                          QStringLiteral("W"), QStringLiteral("signal"));
+        ShowMessageDialog(
+            this, QStringLiteral("Fehler beim Speichern"),
+            QStringLiteral("Schuldaten und Einstellungen können nicht vollständig gespeichert werden."),
+            QStringLiteral("W"), QStringLiteral("signal"));
     return ok;
 }
 
 void TfrmEinstellungen::Standardwerte()
 {
-    if (ShowQuestionDialog(this, QStringLiteral("Einstellungen zurücksetzen"),
-                           QStringLiteral("Alle Einstellungen werden auf die empfohlenen Standardwerte zurückgesetzt."),
-                           QStringLiteral("Einstellungen zurücksetzen"), QStringLiteral("Abbrechen"))
-        != 1)
+    if (ShowQuestionDialog(
+            this, QStringLiteral("Einstellungen zurücksetzen"),
+            QStringLiteral("Alle Einstellungen werden auf die empfohlenen Standardwerte zurückgesetzt."),
+            QStringLiteral("Einstellungen zurücksetzen"), QStringLiteral("Abbrechen")) != 1)
         return;
     for (const CheckDef &def : checkDefs())
         if (def.standard)

@@ -22,7 +22,7 @@ namespace {
 const QString Kategorie = QStringLiteral("HILFE");
 const char *const Keys[] = {"Betreuer", "Telefon", "E-Mail", "Service-Nr"};
 
-}  // namespace
+} // namespace
 
 QString ZLFernwartungProgramm()
 {
@@ -37,18 +37,18 @@ QString ZLFernwartungProgramm()
     return QString();
 }
 
-TfrmHilfeFernwartung::TfrmHilfeFernwartung(QWidget *parent)
-    : QDialog(parent)
+TfrmHilfeFernwartung::TfrmHilfeFernwartung(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmHilfeFernwartung"));
     setWindowTitle(QStringLiteral(" Hilfe"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
     auto *title = ZLTitleLabel(QStringLiteral("Hilfe per Fernwartung"), QStringLiteral("lbTitle"), 1.4, this);
-    auto *text = new QLabel(QStringLiteral("Bei einigen ZLS Programmen können Sie bei Problemen direkte Hilfe per "
-                                           "Fernwartung erhalten.\n\nAuch Programmvorführungen oder "
-                                           "Online-Schulungen sind auf diesem Weg möglich."),
-                            this);
+    auto *text =
+        new QLabel(QStringLiteral("Bei einigen ZLS Programmen können Sie bei Problemen direkte Hilfe per "
+                                  "Fernwartung erhalten.\n\nAuch Programmvorführungen oder "
+                                  "Online-Schulungen sind auf diesem Weg möglich."),
+                   this);
     text->setObjectName(QStringLiteral("lbText"));
     text->setWordWrap(true);
     auto *program = new QLabel(gProg->PName, this);
@@ -110,13 +110,13 @@ void TfrmHilfeFernwartung::StartFernwartung()
         StartProgram(program);
         return;
     }
-    ShowMessageDialog(this, QStringLiteral("Fernwartungsprogramm nicht gefunden"),
-                      QStringLiteral("Das Fernwartungsprogramm wurde auf Ihren Rechner nicht gefunden.<BR><BR>Bitte "
-                                     "installieren Sie ")
-                          + MsgText(gProg->PName)
-                          + QStringLiteral(" neu oder laden Sie das Fernwartungsprogramm von ")
-                          + QString::fromLatin1(kvversion::MakerWebAddress) + QStringLiteral(" herunter."),
-                      QStringLiteral("I"), QStringLiteral("signal"));
+    ShowMessageDialog(
+        this, QStringLiteral("Fernwartungsprogramm nicht gefunden"),
+        QStringLiteral("Das Fernwartungsprogramm wurde auf Ihren Rechner nicht gefunden.<BR><BR>Bitte "
+                       "installieren Sie ") +
+            MsgText(gProg->PName) + QStringLiteral(" neu oder laden Sie das Fernwartungsprogramm von ") +
+            QString::fromLatin1(kvversion::MakerWebAddress) + QStringLiteral(" herunter."),
+        QStringLiteral("I"), QStringLiteral("signal"));
 }
 
 bool TfrmHilfeFernwartung::execute()

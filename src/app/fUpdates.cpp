@@ -27,8 +27,7 @@ void ZLProtokoll(const QString &text)
                                 os::Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm")), text);
 }
 
-TfrmUpdates::TfrmUpdates(QWidget *parent)
-    : QDialog(parent)
+TfrmUpdates::TfrmUpdates(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmUpdates"));
     setWindowTitle(QStringLiteral(" ") + ZLProgName());
@@ -41,28 +40,34 @@ TfrmUpdates::TfrmUpdates(QWidget *parent)
     auto *memo = new QTextBrowser(this);
     memo->setObjectName(QStringLiteral("mmInfo"));
     memo->setOpenLinks(false);
-    memo->setHtml(QStringLiteral(
-        "<p>Das Programm wird ständig weiterentwickelt. Programmupdates und neue Formulare können Sie hier "
-        "kostenlos herunterladen.</p>"
-        "<p>Ein Programmupdate muss von einem Benutzer mit Administratorrechten installiert werden. Bei einer neuen "
-        "Version wird die Download-Seite geöffnet, von der Sie das Installationsprogramm herunterladen können.</p>"
-        "<p>Das Programm erhalten Sie außerdem unter %1.</p>"
-        "<p>Wünsche und Anregungen senden Sie bitte an den Programmservice unter %1.</p>")
-                       .arg(QString::fromLatin1(kvversion::MakerWebAddress)));
+    memo->setHtml(
+        QStringLiteral("<p>Das Programm wird ständig weiterentwickelt. Programmupdates und neue Formulare "
+                       "können Sie hier "
+                       "kostenlos herunterladen.</p>"
+                       "<p>Ein Programmupdate muss von einem Benutzer mit Administratorrechten installiert "
+                       "werden. Bei einer neuen "
+                       "Version wird die Download-Seite geöffnet, von der Sie das Installationsprogramm "
+                       "herunterladen können.</p>"
+                       "<p>Das Programm erhalten Sie außerdem unter %1.</p>"
+                       "<p>Wünsche und Anregungen senden Sie bitte an den Programmservice unter %1.</p>")
+            .arg(QString::fromLatin1(kvversion::MakerWebAddress)));
 
-    btProgUpdate = ZLButton(QStringLiteral(" Programmupdate"), QStringLiteral("btProgUpdate"), this,
-                              QStringLiteral("Nach einer neuen Programmversion suchen und die Download-Seite öffnen"));
-    btFormulareDownload = ZLButton(QStringLiteral(" Formulare herunterladen"), QStringLiteral("btFormulareDownload"), this,
-                                     QString());
-    btFormulareZIP = ZLButton(QStringLiteral(" Formulare aus ZIP-Datei"), QStringLiteral("btFormulareZIP"), this,
-                                QStringLiteral("Formularsammlung aus ZIP-Datei installieren (für Rechner ohne "
-                                               "Downloadmöglichkeit)"));
-    btFormularordner = ZLButton(QStringLiteral("Formularordner öffnen"), QStringLiteral("btFormularordner"), this, QString());
+    btProgUpdate =
+        ZLButton(QStringLiteral(" Programmupdate"), QStringLiteral("btProgUpdate"), this,
+                 QStringLiteral("Nach einer neuen Programmversion suchen und die Download-Seite öffnen"));
+    btFormulareDownload = ZLButton(QStringLiteral(" Formulare herunterladen"),
+                                   QStringLiteral("btFormulareDownload"), this, QString());
+    btFormulareZIP =
+        ZLButton(QStringLiteral(" Formulare aus ZIP-Datei"), QStringLiteral("btFormulareZIP"), this,
+                 QStringLiteral("Formularsammlung aus ZIP-Datei installieren (für Rechner ohne "
+                                "Downloadmöglichkeit)"));
+    btFormularordner = ZLButton(QStringLiteral("Formularordner öffnen"), QStringLiteral("btFormularordner"),
+                                this, QString());
     btNeuerungen = ZLButton(QStringLiteral("Neuerungen"), QStringLiteral("btNeuerungen"), this, QString());
     btSchliessen = ZLButton(QStringLiteral(" Schließen"), QStringLiteral("btSchliessen"), this, QString());
     btSchliessen->setDefault(true);
-    lbHinweis = new QLabel(
-        QStringLiteral("Formularupdates sind nur bei geöffneter Schuldatenbank möglich. "), this);
+    lbHinweis =
+        new QLabel(QStringLiteral("Formularupdates sind nur bei geöffneter Schuldatenbank möglich. "), this);
     lbHinweis->setObjectName(QStringLiteral("lbHinweis"));
     lbHinweis->setWordWrap(true);
 
@@ -126,30 +131,31 @@ void TfrmUpdates::ProgUpdate()
                           MsgText(reply.errorString), QStringLiteral("W"));
     } else if (reply.ok && newest.isEmpty()) {
         ShowMessageDialog(this, QStringLiteral("Kein Update vorhanden auf Server ..."),
-                          QStringLiteral("Auf dem Server wurden keine Dateien gefunden"), QStringLiteral("W"));
+                          QStringLiteral("Auf dem Server wurden keine Dateien gefunden"),
+                          QStringLiteral("W"));
     } else if (reply.ok) {
         gProg->DatumLastUpdateCheck = os::Clock::now();
         const QString versions = QStringLiteral("Aktuelle Version: ") + MsgText(gProg->PVersion);
         if (ZLCompareVersions(newest, gProg->PVersion) <= 0) {
-            ShowMessageDialog(this, QStringLiteral("Keine neue Version verfügbar."), versions, QStringLiteral("I"));
-        } else if (ShowQuestionDialog(this, QStringLiteral("Neue Version verfügbar"),
-                                      QStringLiteral("Neue Version: ") + MsgText(newest) + QStringLiteral("<br>")
-                                          + versions
-                                          + QStringLiteral("<br><br>Das Installationsprogramm der neuen Version "
-                                                           "können Sie von der Download-Seite herunterladen."),
-                                      QStringLiteral("Download-Seite öffnen"), QStringLiteral("Abbrechen"))
-                   == 1) {
-            if (SessionKind() == QLatin1String("L") && gProg->DBOpen
-                && ShowQuestionDialog(this, QStringLiteral("Datensicherung anlegen?"),
-                                      QStringLiteral("Vor dem Start des Programmupdates wird eine automatische "
-                                                     "Datensicherung angelegt."),
-                                      QStringLiteral("Datensicherung anlegen"),
-                                      QStringLiteral("Ohne Datensicherung weiter"))
-                       == 1)
+            ShowMessageDialog(this, QStringLiteral("Keine neue Version verfügbar."), versions,
+                              QStringLiteral("I"));
+        } else if (ShowQuestionDialog(
+                       this, QStringLiteral("Neue Version verfügbar"),
+                       QStringLiteral("Neue Version: ") + MsgText(newest) + QStringLiteral("<br>") +
+                           versions +
+                           QStringLiteral("<br><br>Das Installationsprogramm der neuen Version "
+                                          "können Sie von der Download-Seite herunterladen."),
+                       QStringLiteral("Download-Seite öffnen"), QStringLiteral("Abbrechen")) == 1) {
+            if (SessionKind() == QLatin1String("L") && gProg->DBOpen &&
+                ShowQuestionDialog(this, QStringLiteral("Datensicherung anlegen?"),
+                                   QStringLiteral("Vor dem Start des Programmupdates wird eine automatische "
+                                                  "Datensicherung angelegt."),
+                                   QStringLiteral("Datensicherung anlegen"),
+                                   QStringLiteral("Ohne Datensicherung weiter")) == 1)
                 dmData->DataBaseBackup();
             gProg->StartURL(ZLDownloadPageUrl());
-            ZLProtokoll(QStringLiteral("Programmupdate gestartet (alte Version: ") + gProg->PVersion
-                        + QStringLiteral(")"));
+            ZLProtokoll(QStringLiteral("Programmupdate gestartet (alte Version: ") + gProg->PVersion +
+                        QStringLiteral(")"));
         }
     }
     setActionsEnabled(true);
@@ -172,12 +178,12 @@ void TfrmUpdates::FormulareAusZIP()
         return;
     if (ShowQuestionDialog(
             this, QStringLiteral("Formulare aus Formulardatei einlesen"),
-            QStringLiteral("Wenn Sie eine Formularsammlung (ZIP-Datei) mit Zeugnisformularen, Dokumentvorlagen oder "
-                           "Listen erhalten haben, können Sie diese im folgenden Schritt in die eigene "
-                           "Formularsammlung einlesen.<BR><BR>Bereits vorhandene Formulare mit gleichem Dateinamen, "
-                           "werden dabei durch die Version aus der Formulardatei ersetzt."),
-            QStringLiteral("Weiter"), QStringLiteral("Abbrechen"))
-        != 1)
+            QStringLiteral(
+                "Wenn Sie eine Formularsammlung (ZIP-Datei) mit Zeugnisformularen, Dokumentvorlagen oder "
+                "Listen erhalten haben, können Sie diese im folgenden Schritt in die eigene "
+                "Formularsammlung einlesen.<BR><BR>Bereits vorhandene Formulare mit gleichem Dateinamen, "
+                "werden dabei durch die Version aus der Formulardatei ersetzt."),
+            QStringLiteral("Weiter"), QStringLiteral("Abbrechen")) != 1)
         return;
     static QString lastFolder;
     const QString file = ui::Presenter::instance().openFileName(
@@ -187,21 +193,24 @@ void TfrmUpdates::FormulareAusZIP()
         return;
     lastFolder = QFileInfo(file).absolutePath();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const TZLFormularArchivResult result = ZLInstallFormularArchiv(file, gProg->TemplateDir(), false, QString());
+    const TZLFormularArchivResult result =
+        ZLInstallFormularArchiv(file, gProg->TemplateDir(), false, QString());
     QApplication::restoreOverrideCursor();
     if (!result.valid) {
         ShowMessageDialog(this, QStringLiteral("Datei ungültig"),
-                          QStringLiteral("Die ZIP-Datei enthält keine verwendbaren Daten"), QStringLiteral("I"));
+                          QStringLiteral("Die ZIP-Datei enthält keine verwendbaren Daten"),
+                          QStringLiteral("I"));
         return;
     }
     if (!result.errorString.isEmpty())
         ShowMessageDialog(this, QStringLiteral("Fehler"),
-                          QStringLiteral("Die Formularsammlung wurde nicht vollständig eingelesen.<br><br>")
-                              + MsgText(result.errorString),
+                          QStringLiteral("Die Formularsammlung wurde nicht vollständig eingelesen.<br><br>") +
+                              MsgText(result.errorString),
                           QStringLiteral("W"));
     if (result.written > 0 || result.header)
-        ShowMessageDialog(this, QStringLiteral("Formularsammlung eingelesen"),
-                          ZLFormsInstalledContent(QStringLiteral("Die Formulare wurden aus der ZIP-Datei eingelesen "
-                                                                 "und in die eigene Formularsammlung eingefügt.")),
-                          QStringLiteral("I"));
+        ShowMessageDialog(
+            this, QStringLiteral("Formularsammlung eingelesen"),
+            ZLFormsInstalledContent(QStringLiteral("Die Formulare wurden aus der ZIP-Datei eingelesen "
+                                                   "und in die eigene Formularsammlung eingefügt.")),
+            QStringLiteral("I"));
 }

@@ -20,7 +20,7 @@ public:
     void FormulareAusZIP();
 
 protected:
-    void reject() override;  // the window closes only through " Schließen"
+    void reject() override; // the window closes only through " Schließen"
 
 private:
     void setActionsEnabled(bool enabled);

@@ -7,8 +7,8 @@
 #include "app/ZLFiles.h"
 #include "app/ZLProg.h"
 #include "app/fDownloadFormulare.h"
-#include "app/fZLDirBackupZIP.h"
 #include "app/fZLDBServerLoginDaten.h"
+#include "app/fZLDirBackupZIP.h"
 #include "platform/os/Clock.h"
 #include "platform/ui/Presenter.h"
 
@@ -59,10 +59,9 @@ private:
     std::function<void()> m_onClick;
 };
 
-}  // namespace
+} // namespace
 
-TfrmZLDBBackup::TfrmZLDBBackup(QWidget *parent)
-    : QDialog(parent)
+TfrmZLDBBackup::TfrmZLDBBackup(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmZLDBBackup"));
     setWindowTitle(QStringLiteral(" Datensicherung"));
@@ -91,23 +90,26 @@ TfrmZLDBBackup::TfrmZLDBBackup(QWidget *parent)
             openDataFolder();
     });
     btSichern = ZLButton(QStringLiteral(" Sichern"), QStringLiteral("btSichern"), tbsSichern,
-                           QStringLiteral("Sicherungsdatei (ZIP) der Datenbank anlegen"));
+                         QStringLiteral("Sicherungsdatei (ZIP) der Datenbank anlegen"));
     auto *sichern = new QVBoxLayout(tbsSichern);
     sichern->addWidget(lbDatenbank);
     sichern->addWidget(lbDatenordner);
-    sichern->addWidget(makeLabel(QStringLiteral("Alle Dateien der Datenbank werden in eine Sicherungsdatei (ZIP) "
-                                                "geschrieben, aus der sie sich wiederherstellen lassen."),
-                                 QStringLiteral("lbSichernInfo"), tbsSichern));
+    sichern->addWidget(
+        makeLabel(QStringLiteral("Alle Dateien der Datenbank werden in eine Sicherungsdatei (ZIP) "
+                                 "geschrieben, aus der sie sich wiederherstellen lassen."),
+                  QStringLiteral("lbSichernInfo"), tbsSichern));
     sichern->addStretch();
     sichern->addWidget(btSichern, 0, Qt::AlignLeft);
 
     // Wiederherstellen
-    btWiederherstellen = ZLButton(QStringLiteral(" Wiederherstellen"), QStringLiteral("btWiederherstellen"),
-                                    tbsWiederherstellen, QStringLiteral("Datenbank aus einer Sicherungsdatei wiederherstellen"));
+    btWiederherstellen =
+        ZLButton(QStringLiteral(" Wiederherstellen"), QStringLiteral("btWiederherstellen"),
+                 tbsWiederherstellen, QStringLiteral("Datenbank aus einer Sicherungsdatei wiederherstellen"));
     auto *wieder = new QVBoxLayout(tbsWiederherstellen);
-    wieder->addWidget(makeLabel(QStringLiteral("Eine Datenbank wird aus einer Sicherungsdatei (ZIP oder "
-                                               "Datenbanksicherung) im aktuellen Datenordner wiederhergestellt."),
-                                QStringLiteral("lbWiederherstellenInfo"), tbsWiederherstellen));
+    wieder->addWidget(
+        makeLabel(QStringLiteral("Eine Datenbank wird aus einer Sicherungsdatei (ZIP oder "
+                                 "Datenbanksicherung) im aktuellen Datenordner wiederhergestellt."),
+                  QStringLiteral("lbWiederherstellenInfo"), tbsWiederherstellen));
     wieder->addStretch();
     wieder->addWidget(btWiederherstellen, 0, Qt::AlignLeft);
 
@@ -127,11 +129,13 @@ TfrmZLDBBackup::TfrmZLDBBackup(QWidget *parent)
     // Kennwort
     lbKennwortDB = makeLabel(QString(), QStringLiteral("lbKennwortDB"), tbsKennwort);
     btKennwortAendern = ZLButton(QStringLiteral("Ändern"), QStringLiteral("btKennwortAendern"), tbsKennwort);
-    btKennwortLoeschen = ZLButton(QStringLiteral("Löschen"), QStringLiteral("btKennwortLoeschen"), tbsKennwort);
+    btKennwortLoeschen =
+        ZLButton(QStringLiteral("Löschen"), QStringLiteral("btKennwortLoeschen"), tbsKennwort);
     auto *pw = new QVBoxLayout(tbsKennwort);
     pw->addWidget(lbKennwortDB);
-    pw->addWidget(makeLabel(QStringLiteral("Mit einem Datenbankkennwort werden die Daten verschlüsselt gespeichert."),
-                            QStringLiteral("lbKennwortInfo"), tbsKennwort));
+    pw->addWidget(
+        makeLabel(QStringLiteral("Mit einem Datenbankkennwort werden die Daten verschlüsselt gespeichert."),
+                  QStringLiteral("lbKennwortInfo"), tbsKennwort));
     auto *pwButtons = new QHBoxLayout;
     pwButtons->addWidget(btKennwortAendern);
     pwButtons->addWidget(btKennwortLoeschen);
@@ -142,7 +146,8 @@ TfrmZLDBBackup::TfrmZLDBBackup(QWidget *parent)
     // Speichern
     rbStandard = new QRadioButton(QStringLiteral(" <Standardordner>"), tbsSpeichern);
     rbStandard->setObjectName(QStringLiteral("rbStandard"));
-    rbProgramm = new QRadioButton(QStringLiteral(" <Programmordner>\\Daten  (bei Installation auf USB-Stick)"), tbsSpeichern);
+    rbProgramm = new QRadioButton(
+        QStringLiteral(" <Programmordner>\\Daten  (bei Installation auf USB-Stick)"), tbsSpeichern);
     rbProgramm->setObjectName(QStringLiteral("rbProgramm"));
     rbEigeneDokumente = new QRadioButton(QStringLiteral(" <Eigene Dokumente>"), tbsSpeichern);
     rbEigeneDokumente->setObjectName(QStringLiteral("rbEigeneDokumente"));
@@ -157,19 +162,22 @@ TfrmZLDBBackup::TfrmZLDBBackup(QWidget *parent)
     edSicherungsordner = new QLineEdit(tbsSpeichern);
     edSicherungsordner->setObjectName(QStringLiteral("edSicherungsordner"));
     edSicherungsordner->setReadOnly(true);
-    auto *btDatenordnerWaehlen = ZLButton(QStringLiteral("..."), QStringLiteral("btDatenordnerWaehlen"), tbsSpeichern,
-                                            QStringLiteral("Datenordner auswählen"));
-    auto *btDatenordnerLeeren = ZLButton(QStringLiteral("X"), QStringLiteral("btDatenordnerLeeren"), tbsSpeichern);
-    auto *btDatenordnerOeffnen = ZLButton(QStringLiteral("Datenordner öffnen"), QStringLiteral("btDatenordnerOeffnen"),
-                                            tbsSpeichern);
-    auto *btSicherungsordnerWaehlen = ZLButton(QStringLiteral("..."), QStringLiteral("btSicherungsordnerWaehlen"),
-                                                 tbsSpeichern, QStringLiteral("Sicherungsordner auswählen"));
-    auto *btSicherungsordnerLeeren = ZLButton(QStringLiteral("X"), QStringLiteral("btSicherungsordnerLeeren"),
-                                                tbsSpeichern);
+    auto *btDatenordnerWaehlen = ZLButton(QStringLiteral("..."), QStringLiteral("btDatenordnerWaehlen"),
+                                          tbsSpeichern, QStringLiteral("Datenordner auswählen"));
+    auto *btDatenordnerLeeren =
+        ZLButton(QStringLiteral("X"), QStringLiteral("btDatenordnerLeeren"), tbsSpeichern);
+    auto *btDatenordnerOeffnen =
+        ZLButton(QStringLiteral("Datenordner öffnen"), QStringLiteral("btDatenordnerOeffnen"), tbsSpeichern);
+    auto *btSicherungsordnerWaehlen =
+        ZLButton(QStringLiteral("..."), QStringLiteral("btSicherungsordnerWaehlen"), tbsSpeichern,
+                 QStringLiteral("Sicherungsordner auswählen"));
+    auto *btSicherungsordnerLeeren =
+        ZLButton(QStringLiteral("X"), QStringLiteral("btSicherungsordnerLeeren"), tbsSpeichern);
     auto *btSicherungsordnerOeffnen = ZLButton(QStringLiteral("Sicherungsordner öffnen"),
-                                                 QStringLiteral("btSicherungsordnerOeffnen"), tbsSpeichern);
+                                               QStringLiteral("btSicherungsordnerOeffnen"), tbsSpeichern);
     auto *btHilfe = ZLButton(QStringLiteral("Hilfe"), QStringLiteral("btHilfe"), tbsSpeichern);
-    FFolderButtons = {btDatenordnerWaehlen, btDatenordnerLeeren, btSicherungsordnerWaehlen, btSicherungsordnerLeeren};
+    FFolderButtons = {btDatenordnerWaehlen, btDatenordnerLeeren, btSicherungsordnerWaehlen,
+                      btSicherungsordnerLeeren};
     auto *lbSicherungsordner = new ClickLabel(QStringLiteral("lbSicherungsordner"), tbsSpeichern, [] {
         ShowPlainMessage(QDir::toNativeSeparators(gProg->TMPDir));
     });
@@ -200,10 +208,11 @@ TfrmZLDBBackup::TfrmZLDBBackup(QWidget *parent)
     pbGesamt->setRange(0, 1000);
     pbGesamt->setTextVisible(false);
     btAbbrechen = ZLButton(QStringLiteral("Abbrechen"), QStringLiteral("btAbbrechen"), this);
-    cbAutoBackup = new QCheckBox(QStringLiteral("  Beim Programmende Hinweis zur Datensicherung anzeigen"), this);
+    cbAutoBackup =
+        new QCheckBox(QStringLiteral("  Beim Programmende Hinweis zur Datensicherung anzeigen"), this);
     cbAutoBackup->setObjectName(QStringLiteral("cbAutoBackup"));
     btSchliessen = ZLButton(QStringLiteral("Schließen"), QStringLiteral("btSchliessen"), this,
-                              QStringLiteral("Datensicherung beenden"));
+                            QStringLiteral("Datensicherung beenden"));
     auto *progressRow = new QHBoxLayout;
     progressRow->addWidget(pbGesamt, 1);
     progressRow->addWidget(btAbbrechen);
@@ -329,10 +338,10 @@ void TfrmZLDBBackup::Prepare()
         setPageVisible(tbsWiederherstellen, true);
     }
     const QString code = gProg->DataDirCode;
-    QRadioButton *choice = code == QLatin1String("P") ? rbProgramm
-        : code == QLatin1String("E")                  ? rbEigeneDokumente
-        : code == QLatin1String("A")                  ? rbAnderer
-                                                      : rbStandard;
+    QRadioButton *choice = code == QLatin1String("P")   ? rbProgramm
+                           : code == QLatin1String("E") ? rbEigeneDokumente
+                           : code == QLatin1String("A") ? rbAnderer
+                                                        : rbStandard;
     const bool portable = gProg->PPortableVersion;
     if (portable) {
         setWindowTitle(QStringLiteral(" ") + gProg->PName + QStringLiteral("  (P) - Datensicherung"));
@@ -354,8 +363,8 @@ void TfrmZLDBBackup::Prepare()
     FillRepairList();
     RefreshDisplay();
     cbAutoBackup->setChecked(gProg->AutoBackup);
-    pcBackup->setCurrentWidget(hasDB && pcBackup->isTabVisible(pcBackup->indexOf(tbsSichern)) ? tbsSichern
-                                                                                              : tbsWiederherstellen);
+    pcBackup->setCurrentWidget(
+        hasDB && pcBackup->isTabVisible(pcBackup->indexOf(tbsSichern)) ? tbsSichern : tbsWiederherstellen);
 }
 
 bool TfrmZLDBBackup::execute()
@@ -410,11 +419,13 @@ void TfrmZLDBBackup::ApplyDataDirChoice()
 void TfrmZLDBBackup::FillRepairList()
 {
     lbDatenbanken->clear();
-    QStringList names = QDir(gProg->DataDir()).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+    QStringList names =
+        QDir(gProg->DataDir()).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
     for (const QString &name : names) {
         const QString upper = name.toUpper();
-        if (name.startsWith(QLatin1Char('.')) || name.startsWith(QLatin1Char('_')) || upper == QLatin1String("BACKUP")
-            || upper == QLatin1String("PDF") || upper == QLatin1String("FORMULARE"))
+        if (name.startsWith(QLatin1Char('.')) || name.startsWith(QLatin1Char('_')) ||
+            upper == QLatin1String("BACKUP") || upper == QLatin1String("PDF") ||
+            upper == QLatin1String("FORMULARE"))
             continue;
         lbDatenbanken->addItem(name);
     }
@@ -442,37 +453,41 @@ void TfrmZLDBBackup::Sichern()
     lbProgress->setText(QStringLiteral("Sicherungsdatei wird erstellt..."));
     setRunning(true, btSichern);
     const TZLBackupResult result = ZLWriteBackupZip(
-        gProg->DataDir(), FDataBaseName, FBackupFile, gProg->PBackupCode, [this](int p) { return progress(p); },
+        gProg->DataDir(), FDataBaseName, FBackupFile, gProg->PBackupCode,
+        [this](int p) { return progress(p); },
         [] { gProg->ShowWaitInfo(QStringLiteral("Sicherungsdatei wird geprüft")); });
     gProg->HideWaitInfo();
     setRunning(false, btSichern);
 
     if (result.testFailed || (!result.ok && !result.cancelled)) {
-        ShowMessageDialog(this, result.testFailed ? QStringLiteral("Die Sicherungsdatei enthält fehlerhafte Dateien")
-                                                  : QStringLiteral("Datensicherung fehlgeschlagen"),
-                          QStringLiteral("Es wurde keine Sicherungsdatei erstellt.<br><br>") + MsgText(result.errorString),
-                          QStringLiteral("E"));
+        ShowMessageDialog(
+            this,
+            result.testFailed ? QStringLiteral("Die Sicherungsdatei enthält fehlerhafte Dateien")
+                              : QStringLiteral("Datensicherung fehlgeschlagen"),
+            QStringLiteral("Es wurde keine Sicherungsdatei erstellt.<br><br>") + MsgText(result.errorString),
+            QStringLiteral("E"));
         return;
     }
     iZipFileCount = result.count;
     if (result.cancelled || iZipFileCount == 0) {
         mCancel = true;
-        ShowMessageDialog(this, QStringLiteral("Datensicherung abgebrochen"),
-                          QStringLiteral("Die Datensicherung wurde abgebrochen. Es wurde keine vollständige "
-                                         "Sicherungsdatei erstellt.<br><br>Bitte wiederholen Sie den Vorgang oder "
-                                         "öffnen Sie den Datenordner im Windows-Explorer und sichern Sie die Dateien "
-                                         "von Hand"),
-                          QStringLiteral("W"));
+        ShowMessageDialog(
+            this, QStringLiteral("Datensicherung abgebrochen"),
+            QStringLiteral("Die Datensicherung wurde abgebrochen. Es wurde keine vollständige "
+                           "Sicherungsdatei erstellt.<br><br>Bitte wiederholen Sie den Vorgang oder "
+                           "öffnen Sie den Datenordner im Windows-Explorer und sichern Sie die Dateien "
+                           "von Hand"),
+            QStringLiteral("W"));
         openDataFolder();
         return;
     }
     ShowMessageDialog(this, QStringLiteral("Datensicherung durchgeführt"),
-                      QStringLiteral("Eine Sicherungsdatei mit dem Namen<br><br><b>")
-                          + MsgText(QFileInfo(FBackupFile).fileName())
-                          + QStringLiteral("</b><br><br>wurde in folgendem Ordner gespeichert:<br><br><b>")
-                          + MsgText(QDir::toNativeSeparators(QFileInfo(FBackupFile).absolutePath()))
-                          + QStringLiteral("</b><br><br>(Die Sicherungsdatei enthält ")
-                          + QString::number(iZipFileCount) + QStringLiteral(" Einzeldateien)"),
+                      QStringLiteral("Eine Sicherungsdatei mit dem Namen<br><br><b>") +
+                          MsgText(QFileInfo(FBackupFile).fileName()) +
+                          QStringLiteral("</b><br><br>wurde in folgendem Ordner gespeichert:<br><br><b>") +
+                          MsgText(QDir::toNativeSeparators(QFileInfo(FBackupFile).absolutePath())) +
+                          QStringLiteral("</b><br><br>(Die Sicherungsdatei enthält ") +
+                          QString::number(iZipFileCount) + QStringLiteral(" Einzeldateien)"),
                       QStringLiteral("I"));
 }
 
@@ -483,8 +498,9 @@ void TfrmZLDBBackup::Wiederherstellen()
     mCancel = false;
     QString start = gProg->BackupDir();
     if (start.isEmpty() || !QFileInfo(start).isDir())
-        start = QFileInfo(gProg->DataDir() + QStringLiteral("Backup/")).isDir() ? gProg->DataDir() + QStringLiteral("Backup/")
-                                                                                 : gProg->DataDir() + QStringLiteral("_Backup/");
+        start = QFileInfo(gProg->DataDir() + QStringLiteral("Backup/")).isDir()
+                    ? gProg->DataDir() + QStringLiteral("Backup/")
+                    : gProg->DataDir() + QStringLiteral("_Backup/");
     FRestoreFile = ui::Presenter::instance().openFileName(
         this, {QStringLiteral("ZLS Sicherungsdatei auswählen"), start,
                QStringLiteral("ZLS Sicherungsdatei (*.zlz *.zip *.bkp);;ZLS Sicherungsdatei (*.zip);;"
@@ -506,29 +522,32 @@ void TfrmZLDBBackup::Wiederherstellen()
     const QString dataDir = gProg->DataDir();
     if (ShowQuestionDialog(
             this, QStringLiteral("Datenbank aus Sicherungsdatei wiederherstellen?"),
-            QStringLiteral("Die ausgewählte Sicherungsdatei \"") + MsgText(FRestoreFile)
-                + QStringLiteral("\" enthält die Datenbank mit dem Namen:<BR><BR><B>") + MsgText(RestoreDataBaseName)
-                + QStringLiteral("</B><BR><BR>Möchten Sie diese Datenbank im aktuellen Datenordner "
-                                 "wiederherstellen?<BR><BR><B>")
-                + MsgText(QDir::toNativeSeparators(dataDir))
-                + QStringLiteral("</B><BR><BR>Die Datenbank wird aus der Sicherungsdatei ausgelesen und in den "
-                                 "Datenordner kopiert.<BR><BR>Falls im Datenordner bereits eine Datenbank mit dem "
-                                 "gleichen Namen vorhanden ist, wird diese gelöscht und durch die Version aus der "
-                                 "Sicherungsdatei ersetzt."),
-            QStringLiteral("Datenbank wiederherstellen"), QStringLiteral("Abbrechen"))
-        != 1)
+            QStringLiteral("Die ausgewählte Sicherungsdatei \"") + MsgText(FRestoreFile) +
+                QStringLiteral("\" enthält die Datenbank mit dem Namen:<BR><BR><B>") +
+                MsgText(RestoreDataBaseName) +
+                QStringLiteral("</B><BR><BR>Möchten Sie diese Datenbank im aktuellen Datenordner "
+                               "wiederherstellen?<BR><BR><B>") +
+                MsgText(QDir::toNativeSeparators(dataDir)) +
+                QStringLiteral(
+                    "</B><BR><BR>Die Datenbank wird aus der Sicherungsdatei ausgelesen und in den "
+                    "Datenordner kopiert.<BR><BR>Falls im Datenordner bereits eine Datenbank mit dem "
+                    "gleichen Namen vorhanden ist, wird diese gelöscht und durch die Version aus der "
+                    "Sicherungsdatei ersetzt."),
+            QStringLiteral("Datenbank wiederherstellen"), QStringLiteral("Abbrechen")) != 1)
         return;
     if (check.comment == QLatin1String("Klarventa 5") || check.comment == QLatin1String("Klarventa 6")) {
-        ShowMessageDialog(this, QStringLiteral("Update ZLS Klarventa 5/6 --> ZLS Klarventa 7"),
-                          QStringLiteral("Bitte führen Sie direkt nach dem Ausführen der Funktion \"Zurückholen\" "
-                                         "einmal die Funktion \"Reparieren\" aus.<br><br>Anschließend können Sie die "
-                                         "Schuldatenbank wie gewohnt über \"Datei>Schule auswählen\" öffnen."),
-                          QStringLiteral("I"));
+        ShowMessageDialog(
+            this, QStringLiteral("Update ZLS Klarventa 5/6 --> ZLS Klarventa 7"),
+            QStringLiteral("Bitte führen Sie direkt nach dem Ausführen der Funktion \"Zurückholen\" "
+                           "einmal die Funktion \"Reparieren\" aus.<br><br>Anschließend können Sie die "
+                           "Schuldatenbank wie gewohnt über \"Datei>Schule auswählen\" öffnen."),
+            QStringLiteral("I"));
     } else if (check.comment != gProg->PBackupCode) {
-        ShowMessageDialog(this, QStringLiteral("Wiederherstellen nicht möglich"),
-                          QStringLiteral("Die ausgewählte Sicherungsdatei enthält keine gültigen Daten, oder wurde mit "
-                                         "einer anderen Programmversion erstellt."),
-                          QStringLiteral("W"));
+        ShowMessageDialog(
+            this, QStringLiteral("Wiederherstellen nicht möglich"),
+            QStringLiteral("Die ausgewählte Sicherungsdatei enthält keine gültigen Daten, oder wurde mit "
+                           "einer anderen Programmversion erstellt."),
+            QStringLiteral("W"));
         return;
     }
     if (!check.safe) {
@@ -545,21 +564,24 @@ void TfrmZLDBBackup::Wiederherstellen()
         ZLRestoreBackupZip(FRestoreFile, dataDir, RestoreDataBaseName, [this](int p) { return progress(p); });
     setRunning(false, btWiederherstellen);
     if (result.ok) {
-        ShowMessageDialog(this, QStringLiteral("Wiederherstellung ausgeführt"),
-                          QStringLiteral("Dateien wurden aus der ausgewählten Sicherungsdatei eingelesen und die "
-                                         "betreffende Datenbank im aktuellen Datenordner wiederhergestellt.<br><br>Über "
-                                         "<i>Datei>Datenbank auswählen</i>  können Sie jetzt die Datenbank auswählen "
-                                         "und öffnen.<br><br>Datenordner:<br><br>")
-                              + MsgText(QDir::toNativeSeparators(dataDir)),
-                          QStringLiteral("I"));
+        ShowMessageDialog(
+            this, QStringLiteral("Wiederherstellung ausgeführt"),
+            QStringLiteral("Dateien wurden aus der ausgewählten Sicherungsdatei eingelesen und die "
+                           "betreffende Datenbank im aktuellen Datenordner wiederhergestellt.<br><br>Über "
+                           "<i>Datei>Datenbank auswählen</i>  können Sie jetzt die Datenbank auswählen "
+                           "und öffnen.<br><br>Datenordner:<br><br>") +
+                MsgText(QDir::toNativeSeparators(dataDir)),
+            QStringLiteral("I"));
     } else if (result.cancelled) {
-        ShowMessageDialog(this, QStringLiteral("Wiederherstellung abgebrochen"),
-                          QStringLiteral("Die Datensicherung wurde nicht wiederhergestellt. Die vorhandenen Daten "
-                                         "sind unverändert."),
-                          QStringLiteral("W"));
+        ShowMessageDialog(
+            this, QStringLiteral("Wiederherstellung abgebrochen"),
+            QStringLiteral("Die Datensicherung wurde nicht wiederhergestellt. Die vorhandenen Daten "
+                           "sind unverändert."),
+            QStringLiteral("W"));
     } else {
         ShowMessageDialog(this, QStringLiteral("Wiederherstellen nicht möglich"),
-                          MsgText(result.errorString) + QStringLiteral("<br><br>Die vorhandenen Daten sind unverändert."),
+                          MsgText(result.errorString) +
+                              QStringLiteral("<br><br>Die vorhandenen Daten sind unverändert."),
                           QStringLiteral("W"));
     }
     FillRepairList();
@@ -572,14 +594,14 @@ void TfrmZLDBBackup::Reparieren()
         return;
     if (ShowQuestionDialog(
             this, QStringLiteral("Datenbank reparieren"),
-            QStringLiteral("<b>Datenbank: ") + MsgText(name)
-                + QStringLiteral("</b><br><br>Die Reparaturfunktion kann Fehler in den Datenbankdateien reparieren oder "
-                                 "nach Programmupdates erforderliche Änderungen vornehmen.<br><br>Sie können diese "
-                                 "Reparaturfunktion jederzeit ausführen und beliebig oft wiederholen.<br><br>Beim "
-                                 "Einsatz in Netzwerken, sollten vorher alle Verbindungen von anderen Rechnern beendet "
-                                 "werden.<br><br>Bei großen Datenbanken kann der Vorgang einige Minuten dauern."),
-            QStringLiteral("Reparaturfunktion starten"), QStringLiteral("Abbrechen"))
-        != 1)
+            QStringLiteral("<b>Datenbank: ") + MsgText(name) +
+                QStringLiteral(
+                    "</b><br><br>Die Reparaturfunktion kann Fehler in den Datenbankdateien reparieren oder "
+                    "nach Programmupdates erforderliche Änderungen vornehmen.<br><br>Sie können diese "
+                    "Reparaturfunktion jederzeit ausführen und beliebig oft wiederholen.<br><br>Beim "
+                    "Einsatz in Netzwerken, sollten vorher alle Verbindungen von anderen Rechnern beendet "
+                    "werden.<br><br>Bei großen Datenbanken kann der Vorgang einige Minuten dauern."),
+            QStringLiteral("Reparaturfunktion starten"), QStringLiteral("Abbrechen")) != 1)
         return;
     const QString folder = gProg->DataDir() + name;
     for (QPushButton *b : {btReparieren, btLoeschen, btSchliessen})
@@ -600,10 +622,10 @@ void TfrmZLDBBackup::Reparieren()
     btLoeschen->setEnabled(!gProg->ReadOnly);
     btSchliessen->setEnabled(true);
     ShowMessageDialog(this, QStringLiteral("Datenbankreparatur ausgeführt"),
-                      QStringLiteral("<b>Datenbank: ") + MsgText(name)
-                          + QStringLiteral("</b><br><br>Soweit möglich, wurde die Datenbank repariert und neu "
-                                           "geordnet.<br><br>Beenden Sie jetzt das Programm und starten Sie es "
-                                           "anschließend neu."),
+                      QStringLiteral("<b>Datenbank: ") + MsgText(name) +
+                          QStringLiteral("</b><br><br>Soweit möglich, wurde die Datenbank repariert und neu "
+                                         "geordnet.<br><br>Beenden Sie jetzt das Programm und starten Sie es "
+                                         "anschließend neu."),
                       QStringLiteral("I"), QStringLiteral("signal"));
 }
 
@@ -612,13 +634,13 @@ void TfrmZLDBBackup::Loeschen()
     const QString name = RepairDataBaseName;
     if (name.isEmpty() || gProg->ReadOnly || !gProg->CheckPWAdmin())
         return;
-    if (ShowQuestionDialog(this, QStringLiteral("Datenbank löschen"),
-                           QStringLiteral("<b>Datenbank: ") + MsgText(name)
-                               + QStringLiteral("</b><br><br>Die Datenbank wird komplett gelöscht.<br><br>Dieser "
-                                                "Vorgang kann nicht rückgängig gemacht werden.<BR><BR>Einige Dateien "
-                                                "werden erst nach einem Neustart des Programms gelöscht."),
-                           QStringLiteral("Datenbank löschen"), QStringLiteral("Abbrechen"))
-        != 1)
+    if (ShowQuestionDialog(
+            this, QStringLiteral("Datenbank löschen"),
+            QStringLiteral("<b>Datenbank: ") + MsgText(name) +
+                QStringLiteral("</b><br><br>Die Datenbank wird komplett gelöscht.<br><br>Dieser "
+                               "Vorgang kann nicht rückgängig gemacht werden.<BR><BR>Einige Dateien "
+                               "werden erst nach einem Neustart des Programms gelöscht."),
+            QStringLiteral("Datenbank löschen"), QStringLiteral("Abbrechen")) != 1)
         return;
     const QString folder = SafeFilePath(gProg->DataDir(), name);
     gProg->FAFileName.clear();
@@ -629,11 +651,12 @@ void TfrmZLDBBackup::Loeschen()
     if (ok)
         ui::Presenter::instance().signal(QString());
     else
-        ShowMessageDialog(this, QStringLiteral("Datenbank konnte nicht gelöscht werden"),
-                          QStringLiteral("Die Datenbank <b>") + MsgText(name)
-                              + QStringLiteral("</b> konnte nicht vollständig gelöscht werden,da sie gerade verwendet "
-                                               "wird oder keine Berechtigung zum Löschen von Dateien vorhanden sind."),
-                          QStringLiteral("W"), QStringLiteral("signal"));
+        ShowMessageDialog(
+            this, QStringLiteral("Datenbank konnte nicht gelöscht werden"),
+            QStringLiteral("Die Datenbank <b>") + MsgText(name) +
+                QStringLiteral("</b> konnte nicht vollständig gelöscht werden,da sie gerade verwendet "
+                               "wird oder keine Berechtigung zum Löschen von Dateien vorhanden sind."),
+            QStringLiteral("W"), QStringLiteral("signal"));
     FillRepairList();
 }
 
@@ -653,14 +676,14 @@ void TfrmZLDBBackup::KennwortLoeschen()
 {
     if (FDataBaseName.isEmpty() || !gProg->CheckPWAdmin())
         return;
-    if (ShowQuestionDialog(this, QStringLiteral("Datenbankkennwort löschen"),
-                           QStringLiteral("<b>Datenbank: ") + MsgText(FDataBaseName)
-                               + QStringLiteral("</b><br><br>Das zum Schutz der Daten vergebene Datenbankkennwort wird "
-                                                "entfernt.<br><br>Anschließend werden die Daten wieder unverschlüsselt "
-                                                "gespeichert und sind für jeden lesbar."),
-                           QStringLiteral("Kennwort löschen"), QStringLiteral("Abbrechen"))
-            != 1
-        || !dmData)
+    if (ShowQuestionDialog(
+            this, QStringLiteral("Datenbankkennwort löschen"),
+            QStringLiteral("<b>Datenbank: ") + MsgText(FDataBaseName) +
+                QStringLiteral("</b><br><br>Das zum Schutz der Daten vergebene Datenbankkennwort wird "
+                               "entfernt.<br><br>Anschließend werden die Daten wieder unverschlüsselt "
+                               "gespeichert und sind für jeden lesbar."),
+            QStringLiteral("Kennwort löschen"), QStringLiteral("Abbrechen")) != 1 ||
+        !dmData)
         return;
     dmData->DBClose();
     if (dmData->DBSetPassword(QString()))
@@ -706,19 +729,23 @@ void TfrmZLDBBackup::showHelp()
 {
     ShowMessageDialog(
         this, QStringLiteral("Datenordner auswählen"),
-        QStringLiteral("Hier können Sie festlegen in welchem Ordner die Datenbankdateien gespeichert werden.<BR><BR>"
-                       "<B>Standardordner (empfohlen)</B><BR>")
-            + MsgText(QDir::toNativeSeparators(gProg->DefaultDataDir()))
-            + QStringLiteral("<BR><BR><B>Progammordner (bei USB-Stick-Version)</B><BR>")
-            + MsgText(QDir::toNativeSeparators(gProg->ProgDir() + QStringLiteral("Daten/")))
-            + QStringLiteral("<BR><BR> (nicht bei Festplatteninstallation verwenden)<BR><BR><B>Eigene Dokumente</B><BR>")
-            + MsgText(QDir::toNativeSeparators(IncludePathDelimiter(JoinPath(GetMyDocumentsDir(), gProg->PName))))
-            + QStringLiteral("<BR><BR><B>anderer Ordner</B><BR>ein beliebiger anderer Ordner<BR><BR>Normalerweise "
-                             "sollten Sie den vom Programm vorgegebenen persönlichen Standardordner verwenden.<BR><BR>"
-                             "<B>Wichtig</B><BR>Alle Benutzer benötigen Zugriffsrechte für den ausgwählten Ordner, um "
-                             "Daten speichern zu können. Wenn Sie unter Windows mit eingschränkten Benutzerrechten "
-                             "arbeiten, sollten Sie den Standardordner verwenden oder vom Administrator entsprechende "
-                             "Berechtigungen einrichten lassen."),
+        QStringLiteral(
+            "Hier können Sie festlegen in welchem Ordner die Datenbankdateien gespeichert werden.<BR><BR>"
+            "<B>Standardordner (empfohlen)</B><BR>") +
+            MsgText(QDir::toNativeSeparators(gProg->DefaultDataDir())) +
+            QStringLiteral("<BR><BR><B>Progammordner (bei USB-Stick-Version)</B><BR>") +
+            MsgText(QDir::toNativeSeparators(gProg->ProgDir() + QStringLiteral("Daten/"))) +
+            QStringLiteral(
+                "<BR><BR> (nicht bei Festplatteninstallation verwenden)<BR><BR><B>Eigene Dokumente</B><BR>") +
+            MsgText(
+                QDir::toNativeSeparators(IncludePathDelimiter(JoinPath(GetMyDocumentsDir(), gProg->PName)))) +
+            QStringLiteral(
+                "<BR><BR><B>anderer Ordner</B><BR>ein beliebiger anderer Ordner<BR><BR>Normalerweise "
+                "sollten Sie den vom Programm vorgegebenen persönlichen Standardordner verwenden.<BR><BR>"
+                "<B>Wichtig</B><BR>Alle Benutzer benötigen Zugriffsrechte für den ausgwählten Ordner, um "
+                "Daten speichern zu können. Wenn Sie unter Windows mit eingschränkten Benutzerrechten "
+                "arbeiten, sollten Sie den Standardordner verwenden oder vom Administrator entsprechende "
+                "Berechtigungen einrichten lassen."),
         QStringLiteral("I"));
 }
 

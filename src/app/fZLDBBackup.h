@@ -36,7 +36,7 @@ public:
     bool mCancel = false;
     QString RepairDataBaseName;
     QString RestoreDataBaseName;
-    QString FDataBaseName;  // the database the window was opened for; empty when none
+    QString FDataBaseName; // the database the window was opened for; empty when none
     QString FRestoreDir;
     QString FBackupFile;
     QString FRestoreFile;

@@ -17,8 +17,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TfrmZLDirBackupZIP::TfrmZLDirBackupZIP(QWidget *parent)
-    : QDialog(parent)
+TfrmZLDirBackupZIP::TfrmZLDirBackupZIP(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmZLDirBackupZIP"));
     setWindowTitle(QStringLiteral(" Datensicherung"));
@@ -28,11 +27,12 @@ TfrmZLDirBackupZIP::TfrmZLDirBackupZIP(QWidget *parent)
     lbDatenbank = new QLabel(this);
     lbDatenbank->setObjectName(QStringLiteral("lbDatenbank"));
     lbDatenbank->setTextFormat(Qt::PlainText);
-    auto *text = new QLabel(QStringLiteral("Hier können Sie eine Sicherungsdatei der kompletten Datenbank anlegen, "
-                                           "aus der sich die Daten später wiederherstellen lassen.\n\n"
-                                           "Wenn Sie keine Daten neu eingegeben oder verändert haben, können Sie "
-                                           "auch ohne Datensicherung weitermachen."),
-                            this);
+    auto *text =
+        new QLabel(QStringLiteral("Hier können Sie eine Sicherungsdatei der kompletten Datenbank anlegen, "
+                                  "aus der sich die Daten später wiederherstellen lassen.\n\n"
+                                  "Wenn Sie keine Daten neu eingegeben oder verändert haben, können Sie "
+                                  "auch ohne Datensicherung weitermachen."),
+                   this);
     text->setObjectName(QStringLiteral("lbInfo"));
     text->setWordWrap(true);
     lbProgress = new QLabel(QStringLiteral("Sicherungsdatei wird erstellt..."), this);
@@ -127,8 +127,8 @@ void TfrmZLDirBackupZIP::Sichern()
     } else {
         FBackupFile = ZLUnusedBackupZipFile(FBackupDir, FDataBaseName, now);
     }
-    if (FBackupFile.isEmpty() || FBackupDir.isEmpty() || !QFileInfo(FBackupDir).isDir()
-        || !CheckWriteAccess(FBackupDir, false)) {
+    if (FBackupFile.isEmpty() || FBackupDir.isEmpty() || !QFileInfo(FBackupDir).isDir() ||
+        !CheckWriteAccess(FBackupDir, false)) {
         ShowPlainMessage(QStringLiteral("Datensicherung kann nicht angelegt werden"));
         return;
     }
@@ -137,47 +137,51 @@ void TfrmZLDirBackupZIP::Sichern()
     iZipFileCount = 0;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     setRunning(true);
-    const TZLBackupResult result = ZLWriteBackupZip(FDataDir, FDataBaseName, FBackupFile, FBackupCode, [this](int perMille) {
-        pbGesamt->setValue(perMille);
-        QApplication::processEvents();
-        return !mCancel;
-    });
+    const TZLBackupResult result =
+        ZLWriteBackupZip(FDataDir, FDataBaseName, FBackupFile, FBackupCode, [this](int perMille) {
+            pbGesamt->setValue(perMille);
+            QApplication::processEvents();
+            return !mCancel;
+        });
     setRunning(false);
     QApplication::restoreOverrideCursor();
 
     if (!result.ok && !result.cancelled) {
         // The window stays open: the user may try again or go on without a backup.
         ShowMessageDialog(this, QStringLiteral("Fehler: Datensicherung fehlgeschlagen"),
-                          QStringLiteral("Es wurde keine Sicherungsdatei erstellt.<br><br>") + MsgText(result.errorString),
+                          QStringLiteral("Es wurde keine Sicherungsdatei erstellt.<br><br>") +
+                              MsgText(result.errorString),
                           QStringLiteral("W"));
         return;
     }
     iZipFileCount = result.count;
     if (result.cancelled || iZipFileCount == 0) {
         mCancel = true;
-        ShowMessageDialog(this, QStringLiteral("Fehler: Datensicherung abgebrochen"),
-                          QStringLiteral("Die Datensicherung wurde abgebrochen. Es wurde keine vollständige "
-                                         "Sicherungsdatei erstellt.<br><br>Bitte wiederholen Sie den Vorgang oder "
-                                         "öffnen Sie den Datenordner im Windows-Explorer und sichern Sie die Dateien "
-                                         "von Hand"),
-                          QStringLiteral("W"));
+        ShowMessageDialog(
+            this, QStringLiteral("Fehler: Datensicherung abgebrochen"),
+            QStringLiteral("Die Datensicherung wurde abgebrochen. Es wurde keine vollständige "
+                           "Sicherungsdatei erstellt.<br><br>Bitte wiederholen Sie den Vorgang oder "
+                           "öffnen Sie den Datenordner im Windows-Explorer und sichern Sie die Dateien "
+                           "von Hand"),
+            QStringLiteral("W"));
     } else {
-        ShowMessageDialog(this, QStringLiteral("Datensicherung durchgeführt"),
-                          QStringLiteral("Eine Sicherungsdatei mit dem Namen<br><br><b>")
-                              + MsgText(QFileInfo(FBackupFile).fileName())
-                              + QStringLiteral("</b><br><br>wurde im Sicherungsordner gespeichert:<br><br><b>")
-                              + MsgText(QDir::toNativeSeparators(FBackupDir))
-                              + QStringLiteral("</b><br><br>(Die Sicherungsdatei enthält ")
-                              + QString::number(iZipFileCount) + QStringLiteral(" Einzeldateien)"),
-                          QStringLiteral("I"));
+        ShowMessageDialog(
+            this, QStringLiteral("Datensicherung durchgeführt"),
+            QStringLiteral("Eine Sicherungsdatei mit dem Namen<br><br><b>") +
+                MsgText(QFileInfo(FBackupFile).fileName()) +
+                QStringLiteral("</b><br><br>wurde im Sicherungsordner gespeichert:<br><br><b>") +
+                MsgText(QDir::toNativeSeparators(FBackupDir)) +
+                QStringLiteral("</b><br><br>(Die Sicherungsdatei enthält ") + QString::number(iZipFileCount) +
+                QStringLiteral(" Einzeldateien)"),
+            QStringLiteral("I"));
     }
     accept();
 }
 
 bool RunBackupDialog(QWidget *owner)
 {
-    if (!gProg || gProg->ReadOnly || gProg->FAFileName.isEmpty() || !gProg->PWAdmin.isEmpty()
-        || !QFileInfo(gProg->DataDir()).isDir())
+    if (!gProg || gProg->ReadOnly || gProg->FAFileName.isEmpty() || !gProg->PWAdmin.isEmpty() ||
+        !QFileInfo(gProg->DataDir()).isDir())
         return true;
     TfrmZLDirBackupZIP window(owner);
     window.FDataDir = gProg->DataDir();

@@ -26,13 +26,13 @@ QString readText(const QString &file)
     return utf8.hasError() ? QString::fromLatin1(bytes) : text;
 }
 
-}  // namespace
+} // namespace
 
-TfrmZLTextFileEditor::TfrmZLTextFileEditor(QWidget *parent)
-    : QDialog(parent)
+TfrmZLTextFileEditor::TfrmZLTextFileEditor(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmZLTextFileEditor"));
-    setWindowTitle(QStringLiteral("Lernfelder für Zeugnisformulare einzelner Ausbildungsberufe/Studiengänge"));
+    setWindowTitle(
+        QStringLiteral("Lernfelder für Zeugnisformulare einzelner Ausbildungsberufe/Studiengänge"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setWindowState(Qt::WindowMaximized);
 
@@ -68,8 +68,10 @@ bool TfrmZLTextFileEditor::Execute(const QString &AFile, const QString &AText)
         return false;
     if (fromFile) {
         QSaveFile out(AFile);
-        if (!out.open(QIODevice::WriteOnly) || out.write(mmText->toPlainText().toUtf8()) < 0 || !out.commit()) {
-            ShowMessageDialog(this, QStringLiteral("Fehler beim Speichern"), MsgText(out.errorString()), QStringLiteral("W"));
+        if (!out.open(QIODevice::WriteOnly) || out.write(mmText->toPlainText().toUtf8()) < 0 ||
+            !out.commit()) {
+            ShowMessageDialog(this, QStringLiteral("Fehler beim Speichern"), MsgText(out.errorString()),
+                              QStringLiteral("W"));
             return false;
         }
     } else {
@@ -83,7 +85,8 @@ void TfrmZLTextFileEditor::ImportTextFile()
     static QString lastFolder;
     const QString start = lastFolder.isEmpty() ? gProg->DataDir() + gProg->FDataBase : lastFolder;
     const QString file = ui::Presenter::instance().openFileName(
-        this, {QStringLiteral("Textdatei importieren"), start, QStringLiteral("Textdatei (*.txt *.csv);;Alle Dateien (*)")});
+        this, {QStringLiteral("Textdatei importieren"), start,
+               QStringLiteral("Textdatei (*.txt *.csv);;Alle Dateien (*)")});
     if (file.isEmpty())
         return;
     lastFolder = QFileInfo(file).absolutePath();
@@ -102,8 +105,12 @@ bool TfrmZLTextFileEditor::confirmClose()
 {
     if (!mmText->document()->isModified())
         return false;
-    ui::MessageRequest request{QStringLiteral("Lernfelder"), QString(), QStringLiteral("Möchten Sie die Änderungen speichern?"),
-                               ui::Icon::Question, {QStringLiteral("Ja"), QStringLiteral("Nein")}, 1};
+    ui::MessageRequest request{QStringLiteral("Lernfelder"),
+                               QString(),
+                               QStringLiteral("Möchten Sie die Änderungen speichern?"),
+                               ui::Icon::Question,
+                               {QStringLiteral("Ja"), QStringLiteral("Nein")},
+                               1};
     return ui::Presenter::instance().showMessage(this, request) == 1;
 }
 

@@ -28,7 +28,7 @@ bool isLoopbackHost(const QString &host)
     return !address.isNull() && address.isLoopback();
 }
 
-}  // namespace
+} // namespace
 
 bool ZLIsAllowedUrl(const QUrl &url)
 {
@@ -88,8 +88,8 @@ TZLHttpReply TZLHttpDownloader::get(const QUrl &url, const TZLHttpProgress &prog
         loop.exec();
     }
     result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (!result.cancelled && !tooLarge && reply->error() == QNetworkReply::NoError && result.status >= 200 && result.status < 300
-        && ZLIsAllowedUrl(reply->url())) {
+    if (!result.cancelled && !tooLarge && reply->error() == QNetworkReply::NoError && result.status >= 200 &&
+        result.status < 300 && ZLIsAllowedUrl(reply->url())) {
         result.data = reply->readAll();
         result.ok = true;
     } else if (result.cancelled) {
@@ -118,8 +118,10 @@ QUrl ZLDownloadServer()
 {
     QString text;
     if (gProg)
-        text = gProg->INIReadString(gProg->ProgSetupIniFile(), QStringLiteral("SETUP"), QStringLiteral("Downloadserver"),
-                                    QString()).trimmed();
+        text = gProg
+                   ->INIReadString(gProg->ProgSetupIniFile(), QStringLiteral("SETUP"),
+                                   QStringLiteral("Downloadserver"), QString())
+                   .trimmed();
     QUrl url(text);
     if (text.isEmpty() || !ZLIsAllowedUrl(url))
         url = QUrl(QString::fromLatin1(DefaultDownloadServer));
@@ -155,8 +157,8 @@ bool ZLIsPlainArchiveName(const QString &fileName)
     if (dot <= 0)
         return false;
     const QString extension = fileName.mid(dot + 1).toLower();
-    return ZLIsPlainWebName(fileName.left(dot))
-        && (extension == QLatin1String("zip") || extension == QLatin1String("zlz"));
+    return ZLIsPlainWebName(fileName.left(dot)) &&
+           (extension == QLatin1String("zip") || extension == QLatin1String("zlz"));
 }
 
 namespace {
@@ -180,13 +182,13 @@ QList<int> versionParts(const QString &version)
     return parts;
 }
 
-}  // namespace
+} // namespace
 
 QString ZLUpdateVersionFromControlFile(const QByteArray &content)
 {
     static const QRegularExpression line(QStringLiteral("^\\s*version\\s*=\\s*(\\d+(?:\\.\\d+){0,3})\\s*$"),
-                                         QRegularExpression::CaseInsensitiveOption
-                                             | QRegularExpression::MultilineOption);
+                                         QRegularExpression::CaseInsensitiveOption |
+                                             QRegularExpression::MultilineOption);
     const QRegularExpressionMatch match = line.match(decodeText(content));
     return match.hasMatch() ? match.captured(1) : QString();
 }

@@ -11,7 +11,7 @@
 
 struct TZLHttpReply {
     bool ok = false;
-    int status = 0;        // HTTP status, 0 when no answer came
+    int status = 0; // HTTP status, 0 when no answer came
     QByteArray data;
     QString errorString;
     bool cancelled = false;

@@ -11,7 +11,7 @@ namespace kvtest {
 struct CraftedEntry {
     QString name;
     QByteArray data;
-    bool link = false;  // a Unix symbolic link whose target is data
+    bool link = false; // a Unix symbolic link whose target is data
 };
 
 inline quint32 crc32Of(const QByteArray &data)
@@ -40,8 +40,8 @@ inline QByteArray craftedZip(const QList<CraftedEntry> &entries, const QByteArra
         const quint32 offset = quint32(body.size());
         u32(body, 0x04034b50);
         u16(body, 10);
-        u16(body, 0x0800);  // UTF-8 names
-        u16(body, 0);       // stored
+        u16(body, 0x0800); // UTF-8 names
+        u16(body, 0);      // stored
         u16(body, 0);
         u16(body, 0x21);
         u32(body, crc);
@@ -53,7 +53,7 @@ inline QByteArray craftedZip(const QList<CraftedEntry> &entries, const QByteArra
         body += entry.data;
 
         u32(central, 0x02014b50);
-        u16(central, (3 << 8) | 20);  // made on Unix
+        u16(central, (3 << 8) | 20); // made on Unix
         u16(central, 10);
         u16(central, 0x0800);
         u16(central, 0);
@@ -84,4 +84,4 @@ inline QByteArray craftedZip(const QList<CraftedEntry> &entries, const QByteArra
     return out;
 }
 
-}  // namespace kvtest
+} // namespace kvtest

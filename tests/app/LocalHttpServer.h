@@ -56,8 +56,9 @@ private:
         const auto found = m_files.constFind(path);
         const QByteArray body = found != m_files.constEnd() ? *found : QByteArray("not found");
         const QByteArray status = found != m_files.constEnd() ? "200 OK" : "404 Not Found";
-        socket->write("HTTP/1.1 " + status + "\r\nContent-Type: application/octet-stream\r\nContent-Length: "
-                      + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+        socket->write("HTTP/1.1 " + status +
+                      "\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+                      QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
         socket->disconnectFromHost();
     }
 
@@ -68,4 +69,4 @@ private:
     Mode m_mode = Mode::Normal;
 };
 
-}  // namespace kvtest
+} // namespace kvtest

@@ -63,7 +63,9 @@ QStringList entryNames(const QString &zipFile, QString *comment = nullptr)
 void addPupil(db::Connection &c, const QString &name)
 {
     c.exec(QStringLiteral("INSERT INTO Schueler (Name, Vorname, Klasse) VALUES (:n, :v, :k)"),
-           {{QStringLiteral("n"), name}, {QStringLiteral("v"), QStringLiteral("Anna")}, {QStringLiteral("k"), QStringLiteral("4a")}});
+           {{QStringLiteral("n"), name},
+            {QStringLiteral("v"), QStringLiteral("Anna")},
+            {QStringLiteral("k"), QStringLiteral("4a")}});
 }
 
 // Runs the closing offer and presses the named button in it.
@@ -98,7 +100,7 @@ QString writeFile(const QString &path, const QByteArray &content)
     return path;
 }
 
-}  // namespace
+} // namespace
 
 class TestDatensicherung : public QObject {
     Q_OBJECT
@@ -106,7 +108,8 @@ private Q_SLOTS:
     void init() { kvtest::presenter().clear(); }
     void cleanup()
     {
-        QVERIFY2(kvtest::presenter().problems().isEmpty(), qPrintable(kvtest::presenter().problems().join('\n')));
+        QVERIFY2(kvtest::presenter().problems().isEmpty(),
+                 qPrintable(kvtest::presenter().problems().join('\n')));
         os::Clock::reset();
     }
 
@@ -114,10 +117,12 @@ private Q_SLOTS:
     {
         kvtest::ProgramGlobals globals;
         const QDateTime moment(QDate(2024, 1, 31), QTime(14, 5));
-        QCOMPARE(ZLBackupZipName(QStringLiteral("Musterschule"), moment), QStringLiteral("KV7_Musterschule_20240131_1405.zip"));
+        QCOMPARE(ZLBackupZipName(QStringLiteral("Musterschule"), moment),
+                 QStringLiteral("KV7_Musterschule_20240131_1405.zip"));
         kvtest::CaseFolder folder;
         folder.write(QStringLiteral("KV7_Musterschule_20240131_1405.zip"), "x");
-        QCOMPARE(QFileInfo(ZLUnusedBackupZipFile(folder.path(), QStringLiteral("Musterschule"), moment)).fileName(),
+        QCOMPARE(QFileInfo(ZLUnusedBackupZipFile(folder.path(), QStringLiteral("Musterschule"), moment))
+                     .fileName(),
                  QStringLiteral("KV7_Musterschule_20240131_1405_2.zip"));
     }
 
@@ -137,20 +142,24 @@ private Q_SLOTS:
         kvtest::FixedClock clock(QDateTime(QDate(2024, 1, 31), QTime(14, 5)));
 
         QVERIFY(runOffer("btSichern"));
-        QCOMPARE(kvtest::presenter().instructions(), QStringList{QStringLiteral("Datensicherung durchgeführt")});
+        QCOMPARE(kvtest::presenter().instructions(),
+                 QStringList{QStringLiteral("Datensicherung durchgeführt")});
         const QString zipFile = gProg->DataDir() + QStringLiteral("Backup/KV7_Testschule_20240131_1405.zip");
         QString comment;
         QStringList entries = entryNames(zipFile, &comment);
         entries.sort();
         QCOMPARE(comment, QStringLiteral("Klarventa 7"));
-        QCOMPARE(entries, (QStringList{QStringLiteral("Testschule/Bilder/b.jpg"), QStringLiteral("Testschule/Schuldaten.db"),
+        QCOMPARE(entries, (QStringList{QStringLiteral("Testschule/Bilder/b.jpg"),
+                                       QStringLiteral("Testschule/Schuldaten.db"),
                                        QStringLiteral("Testschule/a.png")}));
-        QVERIFY(kvtest::presenter().last().content.endsWith(QStringLiteral("(Die Sicherungsdatei enthält 3 Einzeldateien)")));
+        QVERIFY(kvtest::presenter().last().content.endsWith(
+            QStringLiteral("(Die Sicherungsdatei enthält 3 Einzeldateien)")));
 
         // A second backup in the same minute gets a file of its own.
         kvtest::presenter().clear();
         QVERIFY(runOffer("btSichern"));
-        QVERIFY(QFileInfo::exists(gProg->DataDir() + QStringLiteral("Backup/KV7_Testschule_20240131_1405_2.zip")));
+        QVERIFY(QFileInfo::exists(gProg->DataDir() +
+                                  QStringLiteral("Backup/KV7_Testschule_20240131_1405_2.zip")));
 
         school.close();
         const QString keyBefore = gProg->DefaultPW;
@@ -161,10 +170,11 @@ private Q_SLOTS:
         kvtest::presenter().answerFile(zipFile);
         kvtest::presenter().answerButton(1);
         window.Wiederherstellen();
-        QCOMPARE(kvtest::presenter().instructions(), (QStringList{QStringLiteral("Datenbank aus Sicherungsdatei wiederherstellen?"),
-                                              QStringLiteral("Wiederherstellung ausgeführt")}));
-        auto restored = db::Connection::openFile(gProg->DataDir() + QStringLiteral("Testschule/Schuldaten.db"),
-                                                 db::KeyRequest{{keyBefore}, {}});
+        QCOMPARE(kvtest::presenter().instructions(),
+                 (QStringList{QStringLiteral("Datenbank aus Sicherungsdatei wiederherstellen?"),
+                              QStringLiteral("Wiederherstellung ausgeführt")}));
+        auto restored = db::Connection::openFile(
+            gProg->DataDir() + QStringLiteral("Testschule/Schuldaten.db"), db::KeyRequest{{keyBefore}, {}});
         QCOMPARE(dump(*restored), before);
         QVERIFY(QFileInfo::exists(gProg->DataDir() + QStringLiteral("Testschule/Bilder/b.jpg")));
         // The repair list shows the restored database and no work folder.
@@ -180,18 +190,18 @@ private Q_SLOTS:
         const QList<kvtest::CraftedEntry> good{{QStringLiteral("Alt/Schuldaten.db"), "x"}};
         QTest::newRow("other comment") << kvtest::craftedZip(good, "Foo") << "Wiederherstellen nicht möglich";
         QTest::newRow("no comment") << kvtest::craftedZip(good) << "Wiederherstellen nicht möglich";
-        QTest::newRow("parent entry")
-            << kvtest::craftedZip({{QStringLiteral("Alt/Schuldaten.db"), "x"}, {QStringLiteral("Alt/../../boese.txt"), "b"}},
-                                  "Klarventa 7")
-            << "Wiederherstellen nicht möglich";
-        QTest::newRow("second folder")
-            << kvtest::craftedZip({{QStringLiteral("Alt/Schuldaten.db"), "x"}, {QStringLiteral("Anders/boese.txt"), "b"}},
-                                  "Klarventa 7")
-            << "Wiederherstellen nicht möglich";
-        QTest::newRow("link")
-            << kvtest::craftedZip({{QStringLiteral("Alt/Schuldaten.db"), "x"}, {QStringLiteral("Alt/l"), "/etc", true}},
-                                  "Klarventa 7")
-            << "Wiederherstellen nicht möglich";
+        QTest::newRow("parent entry") << kvtest::craftedZip({{QStringLiteral("Alt/Schuldaten.db"), "x"},
+                                                             {QStringLiteral("Alt/../../boese.txt"), "b"}},
+                                                            "Klarventa 7")
+                                      << "Wiederherstellen nicht möglich";
+        QTest::newRow("second folder") << kvtest::craftedZip({{QStringLiteral("Alt/Schuldaten.db"), "x"},
+                                                              {QStringLiteral("Anders/boese.txt"), "b"}},
+                                                             "Klarventa 7")
+                                       << "Wiederherstellen nicht möglich";
+        QTest::newRow("link") << kvtest::craftedZip({{QStringLiteral("Alt/Schuldaten.db"), "x"},
+                                                     {QStringLiteral("Alt/l"), "/etc", true}},
+                                                    "Klarventa 7")
+                              << "Wiederherstellen nicht möglich";
     }
     void restoreRefused()
     {
@@ -243,10 +253,12 @@ private Q_SLOTS:
         kvtest::presenter().answerFile(file);
         kvtest::presenter().answerButton(1);
         window.Wiederherstellen();
-        QCOMPARE(kvtest::presenter().instructions(), (QStringList{QStringLiteral("Datenbank aus Sicherungsdatei wiederherstellen?"),
-                                              QStringLiteral("Update ZLS Klarventa 5/6 --> ZLS Klarventa 7"),
-                                              QStringLiteral("Wiederherstellung ausgeführt")}));
-        QCOMPARE(QDir(gProg->DataDir() + QStringLiteral("Alt")).entryList(QDir::Files), QStringList{QStringLiteral("schueler.dat")});
+        QCOMPARE(kvtest::presenter().instructions(),
+                 (QStringList{QStringLiteral("Datenbank aus Sicherungsdatei wiederherstellen?"),
+                              QStringLiteral("Update ZLS Klarventa 5/6 --> ZLS Klarventa 7"),
+                              QStringLiteral("Wiederherstellung ausgeführt")}));
+        QCOMPARE(QDir(gProg->DataDir() + QStringLiteral("Alt")).entryList(QDir::Files),
+                 QStringList{QStringLiteral("schueler.dat")});
     }
 
     void cancelledRestoreKeepsOriginal()
@@ -256,17 +268,22 @@ private Q_SLOTS:
         writeFile(gProg->DataDir() + QStringLiteral("Alt/Schuldaten.db"), "original");
         QList<kvtest::CraftedEntry> entries;
         for (int i = 0; i < 40; ++i)
-            entries << kvtest::CraftedEntry{QStringLiteral("Alt/Datei%1.txt").arg(i), QByteArray(64 * 1024, 'x')};
-        const QString file = globals.folder().write(QStringLiteral("Sicherung.zip"), kvtest::craftedZip(entries, "Klarventa 7"));
+            entries << kvtest::CraftedEntry{QStringLiteral("Alt/Datei%1.txt").arg(i),
+                                            QByteArray(64 * 1024, 'x')};
+        const QString file = globals.folder().write(QStringLiteral("Sicherung.zip"),
+                                                    kvtest::craftedZip(entries, "Klarventa 7"));
         TfrmZLDBBackup window;
         window.Prepare();
         kvtest::presenter().answerFile(file);
         kvtest::presenter().answerButton(1);
         // "Abbrechen" is clicked as soon as the run processes events.
-        QTimer::singleShot(0, &window, [&window] { window.findChild<QPushButton *>(QStringLiteral("btAbbrechen"))->click(); });
+        QTimer::singleShot(0, &window, [&window] {
+            window.findChild<QPushButton *>(QStringLiteral("btAbbrechen"))->click();
+        });
         window.Wiederherstellen();
         QCOMPARE(kvtest::presenter().instructions().last(), QStringLiteral("Wiederherstellung abgebrochen"));
-        QCOMPARE(QDir(gProg->DataDir() + QStringLiteral("Alt")).entryList(QDir::Files), QStringList{QStringLiteral("Schuldaten.db")});
+        QCOMPARE(QDir(gProg->DataDir() + QStringLiteral("Alt")).entryList(QDir::Files),
+                 QStringList{QStringLiteral("Schuldaten.db")});
         QCOMPARE(QDir(gProg->DataDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{QStringLiteral("Alt")});
     }
@@ -275,7 +292,8 @@ private Q_SLOTS:
     {
         kvtest::ProgramGlobals globals;
         useDataDir(globals.folder().file(QStringLiteral("Daten")));
-        for (const char *name : {"Musterschule", "_Backup", ".x", "backup", "Pdf", "Formulare", "Textbausteine"})
+        for (const char *name :
+             {"Musterschule", "_Backup", ".x", "backup", "Pdf", "Formulare", "Textbausteine"})
             QDir().mkpath(gProg->DataDir() + QLatin1String(name));
         TfrmZLDBBackup window;
         window.FDataBaseName = QStringLiteral("Musterschule");
@@ -304,7 +322,8 @@ private Q_SLOTS:
         readOnly.Prepare();
         auto *roPages = readOnly.findChild<QTabWidget *>(QStringLiteral("pcBackup"));
         auto roVisible = [roPages](const char *name) {
-            return roPages->isTabVisible(roPages->indexOf(roPages->findChild<QWidget *>(QLatin1String(name))));
+            return roPages->isTabVisible(
+                roPages->indexOf(roPages->findChild<QWidget *>(QLatin1String(name))));
         };
         QVERIFY(roVisible("tbsSichern") && !roVisible("tbsKennwort") && !roVisible("tbsWiederherstellen"));
         readOnly.findChild<QListWidget *>(QStringLiteral("lbDatenbanken"))->setCurrentRow(0);
@@ -329,7 +348,8 @@ private Q_SLOTS:
         kvtest::presenter().answerFile(globals.folder().file(QStringLiteral("leer.zip")));
         window.Sichern();
         Shell() = saved;
-        QCOMPARE(kvtest::presenter().instructions(), QStringList{QStringLiteral("Datensicherung abgebrochen")});
+        QCOMPARE(kvtest::presenter().instructions(),
+                 QStringList{QStringLiteral("Datensicherung abgebrochen")});
         QCOMPARE(opened.size(), 1);
         QVERIFY(!QFileInfo::exists(globals.folder().file(QStringLiteral("leer.zip"))));
     }
@@ -348,7 +368,8 @@ private Q_SLOTS:
         const QString file = school.caseFolder().file(QStringLiteral("s.zip"));
         kvtest::presenter().answerFile(file);
         window.Sichern();
-        QCOMPARE(kvtest::presenter().instructions(), QStringList{QStringLiteral("Datensicherung durchgeführt")});
+        QCOMPARE(kvtest::presenter().instructions(),
+                 QStringList{QStringLiteral("Datensicherung durchgeführt")});
         QVERIFY(entryNames(file).contains(QStringLiteral("Testschule/a.png")));
         formats::ZipReader zip;
         QVERIFY(zip.open(file));
@@ -377,7 +398,8 @@ private Q_SLOTS:
         kvtest::presenter().answerFile(QString());
         QVERIFY(RunBackupDialog());
         QCOMPARE(kvtest::presenter().shown(kvtest::Shown::SaveFile).size(), 1);
-        QCOMPARE(kvtest::presenter().last().content, QStringLiteral("Datensicherung kann nicht angelegt werden"));
+        QCOMPARE(kvtest::presenter().last().content,
+                 QStringLiteral("Datensicherung kann nicht angelegt werden"));
         QCOMPARE(QDir(gProg->DataDir()).entryList({QStringLiteral("*.zip")}, QDir::Files), QStringList());
     }
 
@@ -396,7 +418,8 @@ private Q_SLOTS:
 
         QVERIFY(runOffer("btWeiter"));
         QVERIFY(!runOffer("close"));
-        QVERIFY(!QFileInfo::exists(gProg->DataDir() + QStringLiteral("Backup")) || QDir(gProg->DataDir() + QStringLiteral("Backup")).isEmpty());
+        QVERIFY(!QFileInfo::exists(gProg->DataDir() + QStringLiteral("Backup")) ||
+                QDir(gProg->DataDir() + QStringLiteral("Backup")).isEmpty());
         QCOMPARE(kvtest::presenter().messageCount(), 0);
 
         // Cancelled while running: reported, and the caller still goes on.
@@ -408,16 +431,19 @@ private Q_SLOTS:
             return dialog->result();
         });
         QVERIFY(RunBackupDialog());
-        QCOMPARE(kvtest::presenter().instructions(), QStringList{QStringLiteral("Fehler: Datensicherung abgebrochen")});
+        QCOMPARE(kvtest::presenter().instructions(),
+                 QStringList{QStringLiteral("Fehler: Datensicherung abgebrochen")});
         QCOMPARE(QDir(gProg->DataDir() + QStringLiteral("Backup")).entryList(QDir::Files), QStringList());
 
         // The program folder is never the target.
         kvtest::presenter().clear();
         gProg->SetBackupDir(gProg->ProgDir());
         QVERIFY(runOffer("btSichern"));
-        QCOMPARE(kvtest::presenter().instructions(), QStringList{QStringLiteral("Datensicherung durchgeführt")});
+        QCOMPARE(kvtest::presenter().instructions(),
+                 QStringList{QStringLiteral("Datensicherung durchgeführt")});
         QCOMPARE(QDir(gProg->ProgDir()).entryList({QStringLiteral("*.zip")}, QDir::Files), QStringList());
-        QCOMPARE(QDir(gProg->DataDir() + QStringLiteral("Backup")).entryList({QStringLiteral("*.zip")}).size(), 1);
+        QCOMPARE(
+            QDir(gProg->DataDir() + QStringLiteral("Backup")).entryList({QStringLiteral("*.zip")}).size(), 1);
     }
 
     void repairDamagedFile()
@@ -465,14 +491,17 @@ private Q_SLOTS:
         window.Prepare();
         kvtest::presenter().answerDialog([](QDialog *dialog) {
             dialog->findChild<QLineEdit *>(QStringLiteral("edPassword"))->setText(QStringLiteral("geheim"));
-            dialog->findChild<QLineEdit *>(QStringLiteral("edPasswordWDH"))->setText(QStringLiteral("geheim"));
+            dialog->findChild<QLineEdit *>(QStringLiteral("edPasswordWDH"))
+                ->setText(QStringLiteral("geheim"));
             dialog->findChild<QPushButton *>(QStringLiteral("btOK"))->click();
             return dialog->result();
         });
         window.KennwortAendern();
         QCOMPARE(gProg->Password, QStringLiteral("geheim"));
-        QVERIFY_THROWS_EXCEPTION(db::Error, db::Connection::openFile(file, db::KeyRequest{{gProg->DefaultPW}, {}}));
-        QVERIFY(db::Connection::openFile(file, db::KeyRequest{{QStringLiteral("geheim") + PasswordSuffix()}, {}}));
+        QVERIFY_THROWS_EXCEPTION(db::Error,
+                                 db::Connection::openFile(file, db::KeyRequest{{gProg->DefaultPW}, {}}));
+        QVERIFY(db::Connection::openFile(file,
+                                         db::KeyRequest{{QStringLiteral("geheim") + PasswordSuffix()}, {}}));
 
         kvtest::presenter().answerButton(1);
         window.KennwortLoeschen();

@@ -15,8 +15,8 @@
 #include "support/SchoolDatabase.h"
 
 #include <QCheckBox>
-#include <QFileInfo>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -29,8 +29,7 @@ using kvtest::SchoolDatabase;
 
 namespace {
 
-template <typename T>
-T *child(QWidget *w, const char *name)
+template <typename T> T *child(QWidget *w, const char *name)
 {
     T *found = w->findChild<T *>(QLatin1String(name));
     if (!found)
@@ -81,7 +80,7 @@ void setNonDefaults()
     SoundOn = false;
 }
 
-}  // namespace
+} // namespace
 
 class TestEinstellungen : public QObject {
     Q_OBJECT
@@ -89,19 +88,26 @@ private Q_SLOTS:
     void init() { kvtest::presenter().clear(); }
     void cleanup()
     {
-        QVERIFY2(kvtest::presenter().problems().isEmpty(), qPrintable(kvtest::presenter().problems().join('\n')));
+        QVERIFY2(kvtest::presenter().problems().isEmpty(),
+                 qPrintable(kvtest::presenter().problems().join('\n')));
     }
 
     void pages_data()
     {
         QTest::addColumn<QString>("page");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("recommendation") << "SLE" << "tbsSchulempfehlung";
-        QTest::newRow("school") << "SCHULE" << "tbsSchule";
-        QTest::newRow("program") << "PROGRAMM" << "tbsProgramm";
-        QTest::newRow("printing") << "Zeugnisdruck" << "tbsZeugnisdruck";
-        QTest::newRow("empty") << "" << "tbsHalbjahr";
-        QTest::newRow("other") << "x" << "tbsHalbjahr";
+        QTest::newRow("recommendation") << "SLE"
+                                        << "tbsSchulempfehlung";
+        QTest::newRow("school") << "SCHULE"
+                                << "tbsSchule";
+        QTest::newRow("program") << "PROGRAMM"
+                                 << "tbsProgramm";
+        QTest::newRow("printing") << "Zeugnisdruck"
+                                  << "tbsZeugnisdruck";
+        QTest::newRow("empty") << ""
+                               << "tbsHalbjahr";
+        QTest::newRow("other") << "x"
+                               << "tbsHalbjahr";
     }
     void pages()
     {
@@ -119,12 +125,18 @@ private Q_SLOTS:
         QTest::addColumn<int>("row");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("kept");
-        QTest::newRow("date") << "sgTermine" << 0 << "1.2.2024" << "01.02.2024";
-        QTest::newRow("no date") << "sgTermine" << 0 << "abc" << "";
-        QTest::newRow("free text") << "sgTermine" << 3 << "nach den Ferien" << "nach den Ferien";
-        QTest::newRow("level to") << "sgSchule" << 15 << "x" << "13";
-        QTest::newRow("level from") << "sgSchule" << 14 << "x" << "1";
-        QTest::newRow("level number") << "sgSchule" << 14 << " 5 " << "5";
+        QTest::newRow("date") << "sgTermine" << 0 << "1.2.2024"
+                              << "01.02.2024";
+        QTest::newRow("no date") << "sgTermine" << 0 << "abc"
+                                 << "";
+        QTest::newRow("free text") << "sgTermine" << 3 << "nach den Ferien"
+                                   << "nach den Ferien";
+        QTest::newRow("level to") << "sgSchule" << 15 << "x"
+                                  << "13";
+        QTest::newRow("level from") << "sgSchule" << 14 << "x"
+                                    << "1";
+        QTest::newRow("level number") << "sgSchule" << 14 << " 5 "
+                                      << "5";
     }
     void gridCellsNormalised()
     {
@@ -149,7 +161,8 @@ private Q_SLOTS:
             auto *state = child<QComboBox>(dialog, "cbBundesland");
             state->setCurrentText(QString());
             child<QPushButton>(dialog, "btAbbrechen")->click();
-            stayedOpen = dialog->result() == 0 && kvtest::presenter().instructions() == QStringList{QStringLiteral("Daten unvollständig")};
+            stayedOpen = dialog->result() == 0 && kvtest::presenter().instructions() ==
+                                                      QStringList{QStringLiteral("Daten unvollständig")};
             state->setCurrentText(QStringLiteral("NI"));
         }));
         QVERIFY(stayedOpen);
@@ -199,9 +212,9 @@ private Q_SLOTS:
         TfrmEinstellungen window;
         bool shownReadOnly = false;
         QVERIFY(run(window, "btOK", [&shownReadOnly](QDialog *dialog) {
-            shownReadOnly = dialog->windowTitle().endsWith(QStringLiteral("  (schreibgeschützt)"))
-                && !child<QTabWidget>(dialog, "pcEinstellungen")->isEnabled()
-                && child<QPushButton>(dialog, "btStandardwerte")->isEnabled();
+            shownReadOnly = dialog->windowTitle().endsWith(QStringLiteral("  (schreibgeschützt)")) &&
+                            !child<QTabWidget>(dialog, "pcEinstellungen")->isEnabled() &&
+                            child<QPushButton>(dialog, "btStandardwerte")->isEnabled();
         }));
         QVERIFY(shownReadOnly);
         gProg->ReadOnly = false;
@@ -215,7 +228,8 @@ private Q_SLOTS:
         const TUserSettings user = UserSettings;
         TfrmEinstellungen window;
         QVERIFY(!run(
-            window, "btAbbrechen", [](QDialog *dialog) { child<QPushButton>(dialog, "btStandardwerte")->click(); },
+            window, "btAbbrechen",
+            [](QDialog *dialog) { child<QPushButton>(dialog, "btStandardwerte")->click(); },
             answerFirstButton));
         QVERIFY(DatabaseSettings == db);
         QVERIFY(UserSettings == user);
@@ -245,7 +259,9 @@ private Q_SLOTS:
         LoadDBSettings();
         QCOMPARE(DatabaseSettings.Datumsformat, QStringLiteral("dd.mm.yyyy"));
         QVERIFY(!DatabaseSettings.SchuelerRO && SoundOn);
-        QCOMPARE(gOptions->ReadDBString(QStringLiteral("DATEI"), QStringLiteral("PWAdmin"), QStringLiteral("?")), QString());
+        QCOMPARE(
+            gOptions->ReadDBString(QStringLiteral("DATEI"), QStringLiteral("PWAdmin"), QStringLiteral("?")),
+            QString());
     }
 
     void editAndSave()
@@ -269,7 +285,8 @@ private Q_SLOTS:
         QCOMPARE(DatabaseSettings.HintergrundbildX, 12);
         QCOMPARE(DatabaseSettings.HintergrundbildY, 0);
         // The administrator password is stored as a hash only.
-        const QString stored = gOptions->ReadDBString(QStringLiteral("DATEI"), QStringLiteral("PWAdmin"), QString());
+        const QString stored =
+            gOptions->ReadDBString(QStringLiteral("DATEI"), QStringLiteral("PWAdmin"), QString());
         QVERIFY(zlpassword::IsPasswordHash(stored));
         QVERIFY(zlpassword::VerifyPassword(QStringLiteral("geheim"), stored));
         DatabaseSettings = TDatabaseSettings();
@@ -289,12 +306,15 @@ private Q_SLOTS:
     {
         SchoolDatabase school;
         SoundOn = true;
-        school.db().exec(QStringLiteral("CREATE TRIGGER kein_update BEFORE UPDATE ON Einstellungen WHEN NEW.Name = 'SchuelerRO' "
-                                        "BEGIN SELECT RAISE(ABORT, 'gesperrt'); END"));
-        school.db().exec(QStringLiteral("CREATE TRIGGER kein_insert BEFORE INSERT ON Einstellungen WHEN NEW.Name = 'SchuelerRO' "
-                                        "BEGIN SELECT RAISE(ABORT, 'gesperrt'); END"));
+        school.db().exec(QStringLiteral(
+            "CREATE TRIGGER kein_update BEFORE UPDATE ON Einstellungen WHEN NEW.Name = 'SchuelerRO' "
+            "BEGIN SELECT RAISE(ABORT, 'gesperrt'); END"));
+        school.db().exec(QStringLiteral(
+            "CREATE TRIGGER kein_insert BEFORE INSERT ON Einstellungen WHEN NEW.Name = 'SchuelerRO' "
+            "BEGIN SELECT RAISE(ABORT, 'gesperrt'); END"));
         TfrmEinstellungen window;
-        QVERIFY(run(window, "btOK", [](QDialog *dialog) { child<QCheckBox>(dialog, "cbSound")->setChecked(false); }));
+        QVERIFY(run(window, "btOK",
+                    [](QDialog *dialog) { child<QCheckBox>(dialog, "cbSound")->setChecked(false); }));
         QCOMPARE(kvtest::presenter().instructions().last(), QStringLiteral("Fehler beim Speichern"));
         // Nothing of the save reached the database; the values stay in memory.
         QVERIFY(!SoundOn);

@@ -2,8 +2,8 @@
 // local HTTP server.
 
 #include "app/CraftedZip.h"
-#include "app/LocalHttpServer.h"
 #include "app/Data.h"
+#include "app/LocalHttpServer.h"
 #include "app/Progini.h"
 #include "app/ZLEinstellungen.h"
 #include "app/ZLFiles.h"
@@ -17,12 +17,12 @@
 #include "support/SchoolDatabase.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QLabel>
 #include <QSettings>
 #include <QTextDocument>
 
@@ -60,8 +60,7 @@ void pointAt(const LocalHttpServer &server)
 
 // Records what the shell would start or open.
 struct ShellRecorder {
-    ShellRecorder()
-        : saved(Shell())
+    ShellRecorder() : saved(Shell())
     {
         Shell().startDetached = [this](const QString &program, const QStringList &) {
             started << program;
@@ -78,7 +77,7 @@ struct ShellRecorder {
     QStringList opened;
 };
 
-}  // namespace
+} // namespace
 
 class TestOnlineDienste : public QObject {
     Q_OBJECT
@@ -86,7 +85,8 @@ private Q_SLOTS:
     void init() { kvtest::presenter().clear(); }
     void cleanup()
     {
-        QVERIFY2(kvtest::presenter().problems().isEmpty(), qPrintable(kvtest::presenter().problems().join('\n')));
+        QVERIFY2(kvtest::presenter().problems().isEmpty(),
+                 qPrintable(kvtest::presenter().problems().join('\n')));
     }
 
     void listTicksAndButton()
@@ -129,7 +129,8 @@ private Q_SLOTS:
         TfrmDownloadFormulare window;
         // The window itself is not shown: no dialog answer is queued.
         QVERIFY(!window.execute());
-        QCOMPARE(kvtest::presenter().instructions(), QStringList{QStringLiteral("Formulardownload nicht möglich")});
+        QCOMPARE(kvtest::presenter().instructions(),
+                 QStringList{QStringLiteral("Formulardownload nicht möglich")});
         auto *list = window.findChild<QListWidget *>(QStringLiteral("clbFormulare"));
         QCOMPARE(list->item(0)->text(), QStringLiteral("<keine Formularsammlung gefunden>"));
         QVERIFY(!window.findChild<QPushButton *>(QStringLiteral("btDownloadListe"))->isEnabled());
@@ -147,7 +148,8 @@ private Q_SLOTS:
         window.DownloadByNumber();
         QCOMPARE(server.requests(), (QStringList{QStringLiteral("/formulare/kv/KV_Formulare_123.zip"),
                                                  QStringLiteral("/formulare/kv5/KV5_123.zlz")}));
-        QCOMPARE(kvtest::presenter().instructions(), QStringList{QStringLiteral("Neue Formulare installiert")});
+        QCOMPARE(kvtest::presenter().instructions(),
+                 QStringList{QStringLiteral("Neue Formulare installiert")});
         QFile installed(gProg->TemplateDir() + QStringLiteral("Zeugnisse/GS/Neu.kvz"));
         QVERIFY(installed.open(QIODevice::ReadOnly));
         QCOMPARE(installed.readAll(), QByteArray("Vorlage"));
@@ -186,7 +188,8 @@ private Q_SLOTS:
         LocalHttpServer server;
         pointAt(server);
         server.setFile(QStringLiteral("/formulare/KV7_Formularliste.txt"), "Boese;;B.zip;1");
-        const QByteArray crafted = kvtest::craftedZip({{QStringLiteral("Gut.kvz"), "gut"}, {entry, "/etc/passwd", link}});
+        const QByteArray crafted =
+            kvtest::craftedZip({{QStringLiteral("Gut.kvz"), "gut"}, {entry, "/etc/passwd", link}});
         formats::ZipReader reader;
         QVERIFY(reader.openData(crafted));
         QCOMPARE(reader.entries().size(), 2);
@@ -205,25 +208,31 @@ private Q_SLOTS:
         SchoolDatabase school;
         LocalHttpServer server;
         pointAt(server);
-        server.setFile(QStringLiteral("/formulare/KV7_Formularliste.txt"), "Grundschule;x;GS.zip;1\r\nFehlt;;F.zip;1");
-        server.setFile(QStringLiteral("/formulare/kv/GS.zip"),
-                       zipOf({{QStringLiteral("Zeugniskopf.wdv"), documentBytes(QStringLiteral("Kopf der Schule"))},
-                              {QStringLiteral("Briefkopf.wdv"), documentBytes(QStringLiteral("Brief der Schule"))},
-                              {QStringLiteral("Zeugnisse/A.kvz"), "A"}}));
+        server.setFile(QStringLiteral("/formulare/KV7_Formularliste.txt"),
+                       "Grundschule;x;GS.zip;1\r\nFehlt;;F.zip;1");
+        server.setFile(
+            QStringLiteral("/formulare/kv/GS.zip"),
+            zipOf({{QStringLiteral("Zeugniskopf.wdv"), documentBytes(QStringLiteral("Kopf der Schule"))},
+                   {QStringLiteral("Briefkopf.wdv"), documentBytes(QStringLiteral("Brief der Schule"))},
+                   {QStringLiteral("Zeugnisse/A.kvz"), "A"}}));
         TfrmDownloadFormulare window;
         QVERIFY(window.LoadFormularliste());
         window.DownloadTicked();
         QCOMPARE(server.requests().mid(1), (QStringList{QStringLiteral("/formulare/kv/GS.zip"),
                                                         QStringLiteral("/formulare/kv/F.zip")}));
         // The missing archive is named, the installed one reported.
-        QCOMPARE(kvtest::presenter().instructions(), (QStringList{QStringLiteral("Downloadfehler"), QStringLiteral("Neue Formulare installiert")}));
+        QCOMPARE(
+            kvtest::presenter().instructions(),
+            (QStringList{QStringLiteral("Downloadfehler"), QStringLiteral("Neue Formulare installiert")}));
         QVERIFY(QFileInfo::exists(gProg->TemplateDir() + QStringLiteral("Zeugnisse/A.kvz")));
         QVERIFY(!QFileInfo::exists(gProg->TemplateDir() + QStringLiteral("Zeugniskopf.wdv")));
         QVERIFY(QFileInfo::exists(gProg->TemplateDir() + QStringLiteral("Briefkopf.wdv")));
         QVERIFY(DatabaseSettings.EigenerZeugniskopf);
         QVERIFY(QFileInfo::exists(QDir(school.folder()).filePath(QStringLiteral("Zeugniskopf.wdv"))));
-        const QString kopf = gOptions->ReadDBBLB(QStringLiteral("ZEUGNISKOPF-WPT"), QStringLiteral("Standardkopf"), QString());
-        const QString brief = gOptions->ReadDBBLB(QStringLiteral("BRIEFKOPF-WPT"), QStringLiteral("Standardkopf"), QString());
+        const QString kopf =
+            gOptions->ReadDBBLB(QStringLiteral("ZEUGNISKOPF-WPT"), QStringLiteral("Standardkopf"), QString());
+        const QString brief =
+            gOptions->ReadDBBLB(QStringLiteral("BRIEFKOPF-WPT"), QStringLiteral("Standardkopf"), QString());
         wp::Document doc;
         QVERIFY(wp::load(doc, kopf.toUtf8()));
         QVERIFY(doc.body()->toPlainText().contains(QStringLiteral("Kopf der Schule")));
@@ -244,11 +253,13 @@ private Q_SLOTS:
         kvtest::presenter().answerButton(1);
         kvtest::presenter().answerFile(zip.fileName());
         window.FormulareAusZIP();
-        QCOMPARE(kvtest::presenter().instructions(), (QStringList{QStringLiteral("Formulare aus Formulardatei einlesen"),
-                                              QStringLiteral("Formularsammlung eingelesen")}));
+        QCOMPARE(kvtest::presenter().instructions(),
+                 (QStringList{QStringLiteral("Formulare aus Formulardatei einlesen"),
+                              QStringLiteral("Formularsammlung eingelesen")}));
         QVERIFY(QFileInfo::exists(gProg->TemplateDir() + QStringLiteral("Listen/Klasse.fr3")));
         // Without a header document the stored headers stay as they were.
-        QVERIFY(!gOptions->ReadDBBool(QStringLiteral("ZEUGNIS"), QStringLiteral("EigenerZeugniskopf"), false));
+        QVERIFY(
+            !gOptions->ReadDBBool(QStringLiteral("ZEUGNIS"), QStringLiteral("EigenerZeugniskopf"), false));
 
         // A file that is no archive.
         kvtest::presenter().clear();
@@ -267,8 +278,8 @@ private Q_SLOTS:
             for (const char *name : {"btFormulareDownload", "btFormulareZIP", "btFormularordner"})
                 if (dialog->findChild<QPushButton *>(QLatin1String(name))->isEnabled())
                     return -1;
-            if (!dialog->findChild<QPushButton *>(QStringLiteral("btProgUpdate"))->isEnabled()
-                || dialog->findChild<QLabel *>(QStringLiteral("lbHinweis"))->isHidden())
+            if (!dialog->findChild<QPushButton *>(QStringLiteral("btProgUpdate"))->isEnabled() ||
+                dialog->findChild<QLabel *>(QStringLiteral("lbHinweis"))->isHidden())
                 return -1;
             dialog->findChild<QPushButton *>(QStringLiteral("btSchliessen"))->click();
             return dialog->result();
@@ -286,13 +297,16 @@ private Q_SLOTS:
 
         // No answer from the server.
         window.ProgUpdate();
-        QCOMPARE(kvtest::presenter().instructions(), QStringList{QStringLiteral("Konnte den Updateserver nicht erreichen")});
+        QCOMPARE(kvtest::presenter().instructions(),
+                 QStringList{QStringLiteral("Konnte den Updateserver nicht erreichen")});
 
         // The installed version is the newest.
         kvtest::presenter().clear();
-        server.setFile(QStringLiteral("/updates/KV7_update.inf"), "[Update]\nVersion=" + gProg->PVersion.toLatin1() + "\n");
+        server.setFile(QStringLiteral("/updates/KV7_update.inf"),
+                       "[Update]\nVersion=" + gProg->PVersion.toLatin1() + "\n");
         window.ProgUpdate();
-        QCOMPARE(kvtest::presenter().instructions(), QStringList{QStringLiteral("Keine neue Version verfügbar.")});
+        QCOMPARE(kvtest::presenter().instructions(),
+                 QStringList{QStringLiteral("Keine neue Version verfügbar.")});
         QVERIFY(shell.opened.isEmpty());
 
         // A newer one: download page after the backup question; nothing is downloaded or run.
@@ -301,8 +315,9 @@ private Q_SLOTS:
         kvtest::presenter().answerButton(1);
         kvtest::presenter().answerButton(2);
         window.ProgUpdate();
-        QCOMPARE(kvtest::presenter().instructions(), (QStringList{QStringLiteral("Neue Version verfügbar"),
-                                              QStringLiteral("Datensicherung anlegen?")}));
+        QCOMPARE(kvtest::presenter().instructions(),
+                 (QStringList{QStringLiteral("Neue Version verfügbar"),
+                              QStringLiteral("Datensicherung anlegen?")}));
         QCOMPARE(shell.opened, QStringList{ZLDownloadPageUrl()});
         QVERIFY(shell.started.isEmpty());
         QCOMPARE(gOptions->CountEinstellungenKategorie(QStringLiteral("PROTOKOLL")), 1);
@@ -315,7 +330,8 @@ private Q_SLOTS:
         ShellRecorder shell;
         TfrmHilfeFernwartung window;
         window.StartFernwartung();
-        QCOMPARE(kvtest::presenter().instructions(), QStringList{QStringLiteral("Fernwartungsprogramm nicht gefunden")});
+        QCOMPARE(kvtest::presenter().instructions(),
+                 QStringList{QStringLiteral("Fernwartungsprogramm nicht gefunden")});
         QVERIFY(shell.started.isEmpty() && shell.opened.isEmpty());
 
         const QString program = QDir(gProg->ProgDir()).filePath(QStringLiteral("TeamviewerQS.exe"));

@@ -1,7 +1,7 @@
+#include "app/LocalHttpServer.h"
 #include "app/ZLProg.h"
 #include "app/zlWeb.h"
 #include "support/ProgramGlobals.h"
-#include "app/LocalHttpServer.h"
 
 class TestZLWeb : public QObject {
     Q_OBJECT
@@ -64,8 +64,9 @@ private Q_SLOTS:
 
     void formularliste()
     {
-        const auto entries = ZLParseFormularliste(
-            "Grundschule;x;GS.zip;1\r\nOberschule;;OS.zip;0\r\n\r\nBöse;;../x.zip;1\r\nohne Datei;;\r\nLetzte;y;L-1.zip");
+        const auto entries =
+            ZLParseFormularliste("Grundschule;x;GS.zip;1\r\nOberschule;;OS.zip;0\r\n\r\nBöse;;../"
+                                 "x.zip;1\r\nohne Datei;;\r\nLetzte;y;L-1.zip");
         QCOMPARE(entries.size(), 3);
         QCOMPARE(entries.at(0).Name, QStringLiteral("Grundschule"));
         QCOMPARE(entries.at(0).FileName, QStringLiteral("GS.zip"));
@@ -86,7 +87,8 @@ private Q_SLOTS:
         }
         {
             // A plain-HTTP server elsewhere is not taken.
-            kvtest::ProgramGlobals globals(QByteArray(), "[SETUP]\nDownloadserver=http://download.example/\n");
+            kvtest::ProgramGlobals globals(QByteArray(),
+                                           "[SETUP]\nDownloadserver=http://download.example/\n");
             QCOMPARE(ZLDownloadServer().scheme(), QStringLiteral("https"));
         }
     }
@@ -128,8 +130,8 @@ private Q_SLOTS:
         kvtest::LocalHttpServer server;
         server.setFile(QStringLiteral("/gross.zip"), QByteArray(4 * 1024 * 1024, 'x'));
         TZLHttpDownloader http;
-        const TZLHttpReply reply =
-            http.get(server.baseUrl().resolved(QUrl(QStringLiteral("gross.zip"))), [](qint64, qint64) { return false; });
+        const TZLHttpReply reply = http.get(server.baseUrl().resolved(QUrl(QStringLiteral("gross.zip"))),
+                                            [](qint64, qint64) { return false; });
         QVERIFY(!reply.ok);
         QVERIFY(reply.cancelled);
     }
