@@ -5,8 +5,7 @@
 #include "app/ZLFiles.h"
 #include "app/ZLProg.h"
 #include "platform/formats/Zip.h"
-#include "platform/wp/Document.h"
-#include "platform/wp/Formats.h"
+#include "records/ZLWPT.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -34,15 +33,6 @@ QString findStaged(const QString &staging, const QString &name)
             return path;
     }
     return QString();
-}
-
-// The document of a header file in the word processor's own format; empty when unreadable.
-QString documentText(const QString &file)
-{
-    wp::Document doc;
-    if (!wp::loadFile(doc, file, wp::Format::Auto))
-        return QString();
-    return QString::fromUtf8(wp::writeNative(doc));
 }
 
 bool replaceFile(const QString &source, const QString &target)
@@ -135,7 +125,7 @@ TZLFormularArchivResult ZLInstallFormularArchiv(const QString &zipFile, const QS
                 continue;
             if (!headerFolder.isEmpty())
                 replaceFile(header.file, QDir(headerFolder).filePath(header.name));
-            const QString text = documentText(header.file);
+            const QString text = FileToWPTString(header.file);
             if (!text.isEmpty() && gOptions)
                 gOptions->WriteDBBLB(QString::fromLatin1(header.kategorie), QStringLiteral("Standardkopf"),
                                      text);

@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTabWidget>
@@ -329,6 +330,29 @@ private Q_SLOTS:
         readOnly.findChild<QListWidget *>(QStringLiteral("lbDatenbanken"))->setCurrentRow(0);
         QVERIFY(!readOnly.findChild<QPushButton *>(QStringLiteral("btLoeschen"))->isEnabled());
         gProg->ReadOnly = false;
+    }
+
+    void portableCopyUsesProgramFolder()
+    {
+        kvtest::ProgramGlobals globals;
+        useDataDir(globals.folder().file(QStringLiteral("Daten")));
+        gProg->PPortableVersion = true;
+        TfrmZLDBBackup window;
+        window.Prepare();
+        QVERIFY(window.windowTitle().endsWith(QStringLiteral("  (P) - Datensicherung")));
+        QVERIFY(window.findChild<QRadioButton *>(QStringLiteral("rbProgramm"))->isChecked());
+        for (const char *name : {"rbStandard", "rbEigeneDokumente", "rbAnderer"})
+            QVERIFY(!window.findChild<QRadioButton *>(QLatin1String(name))->isEnabled());
+        QVERIFY(!window.findChild<QPushButton *>(QStringLiteral("btDatenordnerWaehlen"))->isEnabled());
+        // Closing applies the choice: the program folder's "Daten".
+        kvtest::presenter().answerDialog([](QDialog *dialog) {
+            dialog->findChild<QPushButton *>(QStringLiteral("btSchliessen"))->click();
+            return dialog->result();
+        });
+        QVERIFY(window.execute());
+        QCOMPARE(gProg->DataDirCode, QStringLiteral("P"));
+        QCOMPARE(gProg->DataDir(), gProg->ProgDir() + QStringLiteral("Daten/"));
+        gProg->PPortableVersion = false;
     }
 
     void emptyBackupOpensDataFolder()
