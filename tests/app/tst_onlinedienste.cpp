@@ -324,6 +324,22 @@ private Q_SLOTS:
         QVERIFY(window.findChild<QPushButton *>(QStringLiteral("btProgUpdate"))->isEnabled());
     }
 
+    void updateFromServerSessionAsksNoBackup()
+    {
+        KV_REQUIRE_PG();
+        SchoolDatabase school(SchoolDatabase::Where::Server);
+        QVERIFY(school.isOpen());
+        LocalHttpServer server;
+        pointAt(server);
+        server.setFile(QStringLiteral("/updates/KV7_update.inf"), "Version=99.0");
+        ShellRecorder shell;
+        TfrmUpdates window;
+        kvtest::presenter().answerButton(1);
+        window.ProgUpdate();
+        QCOMPARE(kvtest::presenter().instructions(), QStringList{QStringLiteral("Neue Version verfügbar")});
+        QCOMPARE(shell.opened, QStringList{ZLDownloadPageUrl()});
+    }
+
     void remoteSupport()
     {
         SchoolDatabase school;
