@@ -1,0 +1,17 @@
+#include "records/ZLAenderung.h"
+
+#include "app/ZLProg.h"
+
+bool ZLNotReadOnly()
+{
+    if (gProg && gProg->ReadOnly) {
+        ShowPlainMessage(QStringLiteral("Die Datenbank ist schreibgeschützt. Veränderungen sind zur Zeit nicht möglich."));
+        return false;
+    }
+    return true;
+}
+
+bool ZLMayChange()
+{
+    return ZLNotReadOnly() && (!gProg || gProg->CheckPWAdmin());
+}
