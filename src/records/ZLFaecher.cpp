@@ -1,4 +1,5 @@
 #include "records/ZLFaecher.h"
+#include "records/ZLRecordsRes.h"
 
 #include "app/ZLProg.h"
 #include "platform/db/Connection.h"
@@ -7,10 +8,6 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-static void initRecordsResources()
-{
-    Q_INIT_RESOURCE(kv_records);
-}
 
 bool LoadFach(db::Connection &c, TZLFach &fach, int AID, const QString &AName)
 {
@@ -118,7 +115,7 @@ bool FillFaecherListe(db::Connection &c, QList<TFachEintrag> &list, const QStrin
 
 QStringList FaecherVorgabeLines(const QString &AResName)
 {
-    initRecordsResources();
+    InitRecordsResources();
     QFile f(QStringLiteral(":/vorgaben/%1.txt").arg(AResName));
     if (AResName.contains(QLatin1Char('/')) || !f.open(QIODevice::ReadOnly))
         return {};
