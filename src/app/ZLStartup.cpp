@@ -1,6 +1,9 @@
 #include "app/ZLStartup.h"
 
+#include "app/Data.h"
 #include "app/ZLDatum.h"
+#include "app/ZLEinstellungen.h"
+#include "app/fZLDBServerLoginDaten.h"
 #include "app/ZLFiles.h"
 #include "app/ZLProg.h"
 #include "app/ZLSplash.h"
@@ -70,8 +73,27 @@ void createDataSettings()
     gProg->DBMinorVersion = 5;
     gProg->PBackupCode = QStringLiteral("Klarventa 7");
     gProg->PBackupProgCode = QStringLiteral("KV7_");
+    InitDataUnit();
     // Dates are always "dd.mm.yyyy" (German names, fixed format) whatever the system
     // locale; Qt does not follow later changes of the regional settings by itself.
+}
+
+void freeDataSettings() { FinalizeDataUnit(); }
+
+void freeDBConnection() { DBConnection.Clear(); }
+
+void createOptions() { gOptions = new TZLOptions; }
+void freeOptions()
+{
+    delete gOptions;
+    gOptions = nullptr;
+}
+
+void createDataModule() { dmData = new TdmData; }
+void freeDataModule()
+{
+    delete dmData;
+    dmData = nullptr;
 }
 
 std::vector<TZLStartupUnit> &units()
@@ -80,19 +102,19 @@ std::vector<TZLStartupUnit> &units()
         {"ZLText", &createTextHelpers, &freeTextHelpers},
         {"ZLFiles", &createFileHelpers, nullptr},
         {"ZLProg", &createProg, &freeProg},
-        {"fZLDBServerLoginDaten", nullptr, nullptr},
+        {"fZLDBServerLoginDaten", nullptr, &freeDBConnection},
         {"ZLDatum", &createDates, &freeDates},
         {"ZLZeugnis", nullptr, nullptr},        // gZeugnisnoten, then gZeugnis
         {"ZLSchule", nullptr, nullptr},         // gSchule, then gSchueler
         {"ZLTextbau", nullptr, nullptr},        // gTextbausteine
-        {"ZLEinstellungen", nullptr, nullptr},  // gOptions
+        {"ZLEinstellungen", &createOptions, &freeOptions},  // gOptions
         {"ZLSchuelerQuery", nullptr, nullptr},  // SchuelerQuery
         {"zlBrief", nullptr, nullptr},          // gBrief
         {"ZLWPFelder", nullptr, nullptr},       // WPTAnsichtOptionen
         {"zlWeb", nullptr, nullptr},            // gFtp
         {"ZLDokument", nullptr, nullptr},       // gDokumente
         {"ZLFormular", nullptr, nullptr},       // gFormularsammlung
-        {"Data", &createDataSettings, nullptr},
+        {"Data", &createDataSettings, &freeDataSettings},
     };
     return list;
 }
@@ -130,7 +152,7 @@ void ZLFreeGlobals()
 
 TZLMainBodySteps &ZLMainBodySteps()
 {
-    static TZLMainBodySteps steps;
+    static TZLMainBodySteps steps{&createDataModule, &freeDataModule, nullptr, nullptr};
     return steps;
 }
 

@@ -50,6 +50,21 @@ db::ServerLogin PgTestServer::limitedLogin(const QString &database)
     return l;
 }
 
+void addEngineRows()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::newRow("sqlite") << QStringLiteral("sqlite");
+    if (PgTestServer::available() || PgTestServer::requiredByCi())
+        QTest::newRow("postgres") << QStringLiteral("postgres");
+    else
+        qInfo("SKIP postgres rows: %s", qPrintable(PgTestServer::missingReason()));
+}
+
+bool serverRow()
+{
+    return qstrcmp(QTest::currentDataTag(), "postgres") == 0;
+}
+
 PgTestDatabase::PgTestDatabase()
 {
     m_name = QStringLiteral("kvt_%1_%2_%3")

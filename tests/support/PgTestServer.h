@@ -38,7 +38,20 @@ private:
     QString m_name;
 };
 
+// Data rows "sqlite" and "postgres" (column "engine") for tests run on both back ends;
+// without a configured server the postgres row is left out with a visible note (not under CI).
+void addEngineRows();
+// True in the postgres row of such a test.
+bool serverRow();
+
 }  // namespace kvtest
+
+// First line of a test run on both back ends: skips (or, under CI, fails) the server row without a server.
+#define KV_ENGINE_ROW()                                                                        \
+    do {                                                                                       \
+        if (kvtest::serverRow())                                                               \
+            KV_REQUIRE_PG();                                                                   \
+    } while (false)
 
 #define KV_REQUIRE_PG()                                                                        \
     do {                                                                                       \

@@ -256,6 +256,7 @@ qint64 salvage(Connection &damaged, const QString &targetPath, const QString &ke
             names << QLatin1Char(':') + c;
         const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                    .arg(def->name, common.join(QStringLiteral(", ")), names.join(QStringLiteral(", ")));
+        Transaction tx(*target);
         for (qint64 id = 1; id <= maxId; ++id) {
             try {
                 QSqlQuery q = damaged.query(select, {{QStringLiteral("r"), id}});
@@ -269,6 +270,7 @@ qint64 salvage(Connection &damaged, const QString &targetPath, const QString &ke
                 ++lost;
             }
         }
+        tx.commit();
     }
     return lost;
 }

@@ -3,6 +3,7 @@
 #include "platform/db/Connection.h"
 
 #include <QRegularExpression>
+#include <QSqlQuery>
 
 namespace db {
 
@@ -154,6 +155,23 @@ QStringList upgradeTable(Connection &connection, const TableDef &table)
             continue;
         connection.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(table.name, table.columnSql(connection.dialect(), c)));
         added << c.name;
+    }
+    if (connection.engine() == Engine::PostgreSQL) {
+        // Text columns narrower than their definition are widened, never narrowed.
+        QSqlQuery q = connection.query(QStringLiteral("SELECT column_name, character_maximum_length FROM information_schema.columns "
+                                                      "WHERE table_schema = current_schema() AND table_name = :t AND "
+                                                      "character_maximum_length IS NOT NULL"),
+                                       {{QStringLiteral("t"), table.name.toLower()}});
+        QStringList widen;
+        while (q.next()) {
+            const ColumnDef *c = table.column(q.value(0).toString());
+            if (c && (c->type == ColumnType::VarChar || c->type == ColumnType::Guid) &&
+                q.value(1).toInt() < (c->type == ColumnType::Guid ? 38 : c->size))
+                widen << QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE %3")
+                             .arg(table.name, c->name, connection.dialect().columnType(c->type, c->size));
+        }
+        for (const QString &sql : widen)
+            connection.exec(sql);
     }
     for (const IndexDef &i : table.indexes)
         connection.exec(table.indexSql(i));

@@ -51,22 +51,12 @@ class TestDb : public QObject {
     // The engine of the current data row: a fresh database on it.
     std::unique_ptr<Connection> open()
     {
-        QFETCH(QString, engine);
-        if (engine == QLatin1String("postgres")) {
+        if (kvtest::serverRow()) {
             m_pg = std::make_unique<kvtest::PgTestDatabase>();
             return Connection::openServer(m_pg->login());
         }
         m_folder = std::make_unique<kvtest::CaseFolder>();
         return Connection::openFile(m_folder->file(QStringLiteral("test.db")), KeyRequest{{QStringLiteral("k1")}, {}});
-    }
-    static void engines()
-    {
-        QTest::addColumn<QString>("engine");
-        QTest::newRow("sqlite") << QStringLiteral("sqlite");
-        if (!kvtest::PgTestServer::available() && !kvtest::PgTestServer::requiredByCi())
-            qInfo("SKIP postgres rows: %s", qPrintable(kvtest::PgTestServer::missingReason()));
-        else
-            QTest::newRow("postgres") << QStringLiteral("postgres");
     }
 
 private slots:
@@ -76,12 +66,10 @@ private slots:
         m_folder.reset();
     }
 
-    void storesValuesByConvention_data() { engines(); }
+    void storesValuesByConvention_data() { kvtest::addEngineRows(); }
     void storesValuesByConvention()
     {
-        QFETCH(QString, engine);
-        if (engine == QLatin1String("postgres"))
-            KV_REQUIRE_PG();
+        KV_ENGINE_ROW();
         auto c = open();
         for (const TableDef &t : defs())
             QVERIFY(createTable(*c, t));
@@ -112,12 +100,10 @@ private slots:
                            QStringLiteral(" FROM Kinder WHERE ID = :id"), {{"id", id}}).toInt(), 2015);
     }
 
-    void schemaIsIdempotentAndStamped_data() { engines(); }
+    void schemaIsIdempotentAndStamped_data() { kvtest::addEngineRows(); }
     void schemaIsIdempotentAndStamped()
     {
-        QFETCH(QString, engine);
-        if (engine == QLatin1String("postgres"))
-            KV_REQUIRE_PG();
+        KV_ENGINE_ROW();
         auto c = open();
         const QList<TableDef> tables = defs();
         QVERIFY(createTable(*c, tables[0]));
@@ -153,12 +139,10 @@ private slots:
         QVERIFY(!(TableStamp{true, 8, 0, {}} < TableStamp{true, 7, 5, {}}));
     }
 
-    void sortsGerman_data() { engines(); }
+    void sortsGerman_data() { kvtest::addEngineRows(); }
     void sortsGerman()
     {
-        QFETCH(QString, engine);
-        if (engine == QLatin1String("postgres"))
-            KV_REQUIRE_PG();
+        KV_ENGINE_ROW();
         auto c = open();
         createTable(*c, defs()[0]);
         for (const char *n : {"Zander", "Özdemir", "Ofen", "Abel", "Äpfel", "Bauer"})
@@ -170,12 +154,10 @@ private slots:
         QCOMPARE(names, QString::fromUtf8("Abel,Äpfel,Bauer,Ofen,Özdemir,Zander").split(QLatin1Char(',')));
     }
 
-    void transactionsNest_data() { engines(); }
+    void transactionsNest_data() { kvtest::addEngineRows(); }
     void transactionsNest()
     {
-        QFETCH(QString, engine);
-        if (engine == QLatin1String("postgres"))
-            KV_REQUIRE_PG();
+        KV_ENGINE_ROW();
         auto c = open();
         createTable(*c, defs()[1]);
         const QString insert = QStringLiteral("INSERT INTO Paare (GID, PID) VALUES (1, :p)");
@@ -214,12 +196,10 @@ private slots:
         QCOMPARE(c->scalar(QStringLiteral("SELECT COUNT(*) FROM Paare")).toInt(), 2);
     }
 
-    void mapsDuplicateKey_data() { engines(); }
+    void mapsDuplicateKey_data() { kvtest::addEngineRows(); }
     void mapsDuplicateKey()
     {
-        QFETCH(QString, engine);
-        if (engine == QLatin1String("postgres"))
-            KV_REQUIRE_PG();
+        KV_ENGINE_ROW();
         auto c = open();
         createTable(*c, defs()[0]);
         const QString sql = QStringLiteral("INSERT INTO Kinder (Vorname, Geburtsdatum) VALUES ('Anna', '2015-02-01')");
@@ -234,12 +214,10 @@ private slots:
         }
     }
 
-    void backsUpAndRestoresByTable_data() { engines(); }
+    void backsUpAndRestoresByTable_data() { kvtest::addEngineRows(); }
     void backsUpAndRestoresByTable()
     {
-        QFETCH(QString, engine);
-        if (engine == QLatin1String("postgres"))
-            KV_REQUIRE_PG();
+        KV_ENGINE_ROW();
         auto c = open();
         const QList<TableDef> tables = defs();
         for (const TableDef &t : tables)
@@ -282,12 +260,10 @@ private slots:
         optimise(*c);
     }
 
-    void renamesColumns_data() { engines(); }
+    void renamesColumns_data() { kvtest::addEngineRows(); }
     void renamesColumns()
     {
-        QFETCH(QString, engine);
-        if (engine == QLatin1String("postgres"))
-            KV_REQUIRE_PG();
+        KV_ENGINE_ROW();
         auto c = open();
         TableDef t = defs()[0];
         c->exec(QStringLiteral("CREATE TABLE Kinder (ID INTEGER PRIMARY KEY, Name VARCHAR(60), Vorname VARCHAR(60), Alt VARCHAR(5), Extra INTEGER)"));

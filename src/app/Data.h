@@ -1,0 +1,157 @@
+#pragma once
+// The data module: owner of the open school database and alone opens, closes,
+// creates, repairs, protects, backs up and restores school databases.
+
+#include "platform/db/Connection.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+
+// School defaults that DBNew leaves for the school record of a new database.
+struct TNewSchoolDefaults {
+    QString Bundesland;
+    QString Schulformen;
+    int StufeVon = 1;
+    int StufeBis = 13;
+    QString Gruppenbezeichnung;
+    QString Schulname;  // not empty while a new school waits for its first save
+    void Clear() { *this = TNewSchoolDefaults(); }
+};
+extern TNewSchoolDefaults NewSchoolDefaults;
+
+// Password of an exchange or USB file; offered only for the database folder it came with.
+extern QString ExtraDBPassword;
+extern QString ExtraDBPasswordFor;
+
+// The program-wide list-selection variables.
+struct TListenAuswahl {
+    QString Klasse, Stufe, Geschlecht, Gruppe, Klassenlehrer, Abschluss, Ausbildungsberuf, Schulform, Schuljahr;
+    int Halbjahr = 0;
+    QString Kategorie, Titel;
+    void Clear() { *this = TListenAuswahl(); }
+};
+extern TListenAuswahl ListenAuswahl;
+
+// The data unit's start and end: default table password from setup.ini; global texts emptied.
+void InitDataUnit();
+void FinalizeDataUnit();
+
+// The default table password and the two password suffixes: settings of setup.ini.
+QString PasswordSuffix();
+QString PasswordSuffix2();
+
+class TdmData : public QObject {
+    Q_OBJECT
+public:
+    explicit TdmData(QObject *parent = nullptr);
+    ~TdmData() override;
+
+    // The open school database, or nullptr.
+    db::Connection *Connection() const { return FConnection.get(); }
+    // The open school database; throws db::Error when none is open.
+    db::Connection &DB() const;
+
+    int Vorgabe_Stufe = 0;
+    QString Vorgabe_Klasse;
+    QString Vorgabe_Klassenlehrer;
+    QString Vorgabe_PLZ;
+    QString Vorgabe_Ort;
+    bool mUpdate6 = false;
+    bool mUpdate7 = false;
+    QString ADBFilterStr;
+    // The user setting IndexSchueler and the pupil and report-card orders in use.
+    QString IndexSchueler = QStringLiteral("ixKlasse");
+    QString SchuelerOrderBy;
+    QString ZeugnisOrderBy;
+
+    static QString DatabaseFileName() { return QStringLiteral("Schuldaten.db"); }
+    QString GetDBDir() const;
+    QString DBDir() const { return GetDBDir(); }
+    QString DBFilter() const { return FDBFilter; }
+    void SetDBFilter(const QString &Value);
+
+    // Opens the database named by DBConnection or gProg->FAFileName; success in gProg->DBOpen.
+    bool DBOpen(bool DBExclusiv = false);
+    bool DBClose();
+    bool DBSelect();
+    bool DBNew(const QString &aDBName);
+    bool DBCreateMusterdaten();
+    void DBFlushBuffers();
+
+    // Repair and upgrade to the current schema; true when every block succeeded.
+    bool DBRepair(const QString &aDataBase);
+    bool DBOptimize(const QString &aDataBase);
+    bool DBUpdate6(const QString &aDataBase);
+    bool DBUpdate7(const QString &aDataBase);
+    bool DBVersionSet(const QString &aDataBase);
+    bool DBEmpty();
+
+    // Sets (empty: removes) the database password of the local database.
+    bool DBSetPassword(const QString &NewPassword);
+    // Writes an engine backup of the open database; the file, or empty.
+    QString DataBaseBackup();
+    bool DataBaseRestore(const QString &ABackupFile);
+    bool DBBackup();
+    bool DBAutoBackup();
+    QString BackupFileName(const QDateTime &moment) const;
+    static QString BackupDescription(const QString &dataBase, const QDateTime &moment);
+    // Folder name for a restore from the backup's description; empty when unusable.
+    static QString RestoreFolderName(const QString &description);
+
+    // Pupil rows. Post inserts when id < 0; false when refused (message shown).
+    bool SchuelerBeforeInsert();
+    bool SchuelerPost(int id, const db::Params &row, int *newId = nullptr);
+    // Deletes the pupil with its report cards, documents, absences and memberships.
+    bool SchuelerDelete(int id);
+    // Values of a new report-card row (GUID, school year, half-year).
+    db::Params ZeugnisNewRecord() const;
+
+    // Keys tried on a local database folder, in order.
+    QStringList KeyCandidates(const QString &dbFolder) const;
+
+    // Seams: windows and services that other parts provide. Unset: unavailable.
+    struct NewDBChoice {
+        QString Name;
+        QString Bundesland;
+        bool Musterformulare = false;
+    };
+    std::function<bool(const QString &dataDir)> DBChooser;
+    std::function<bool(const QString &proposed, NewDBChoice &choice)> NewDBDialog;
+    std::function<void()> TemplateDownload;
+    std::function<void()> LoadDBSettings;
+    std::function<void()> SetupTextbausteine;
+    std::function<void()> LoadSchuldaten;
+    std::function<void()> SetupDokumente;
+    std::function<void()> SetupFormulare;
+    std::function<void()> ListZeugnisse;
+    std::function<void()> CreateVorlagenOrdner;
+    std::function<void(db::Params &row)> DatencheckSchueler;
+    std::function<bool()> BackupWindow;
+    std::function<bool()> AutoBackupDialog;
+    std::function<std::pair<QString, int>()> AktuellesHalbjahr;
+
+private:
+    std::unique_ptr<db::Connection> openLocal(const QString &folder, bool prompt);
+    bool repairOn(db::Connection &c);
+    bool salvageDamagedFile(const QString &folder);
+    bool optimiseOn(db::Connection &c);
+    bool update6On(db::Connection &c);
+    bool update7On(db::Connection &c);
+    template <typename F>
+    bool onDatabase(const QString &aDataBase, const QString &failureCode, F work);
+    void closeForMaintenance(const QString &aDataBase);
+
+    std::unique_ptr<db::Connection> FConnection;
+    QString FDBFilter;
+};
+
+extern TdmData *dmData;
+
+// Message content for a database failure.
+QString DBErrorContent(const db::Error &error);
+// Current school year ("2023/2024") and half-year of a day.
+std::pair<QString, int> SchuljahrHalbjahrOf(const QDate &day);

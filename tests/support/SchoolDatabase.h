@@ -1,0 +1,43 @@
+#pragma once
+// A fresh school database for program tests: the program's globals, the data
+// module, a private data folder, and the database opened through dmData
+// (locally, or on the test PostgreSQL server).
+
+#include "support/PgTestServer.h"
+#include "support/ProgramGlobals.h"
+
+#include <QString>
+#include <memory>
+
+namespace db { class Connection; }
+
+namespace kvtest {
+
+class SchoolDatabase {
+public:
+    enum class Where { Local, Server };
+    // Opens (creating) the school database; check isOpen().
+    explicit SchoolDatabase(Where where = Where::Local, const QString &name = QStringLiteral("Testschule"));
+    ~SchoolDatabase();
+    SchoolDatabase(const SchoolDatabase &) = delete;
+    SchoolDatabase &operator=(const SchoolDatabase &) = delete;
+
+    bool isOpen() const;
+    // Opens the database again (after a close); true when open.
+    bool reopen();
+    void close();
+    db::Connection &db() const;
+    QString dataDir() const;      // with trailing separator
+    QString folder() const;       // the school database's folder (local)
+    QString name() const { return m_name; }
+    Where where() const { return m_where; }
+    const CaseFolder &caseFolder() const { return m_globals->folder(); }
+
+private:
+    QString m_name;
+    Where m_where;
+    std::unique_ptr<ProgramGlobals> m_globals;
+    std::unique_ptr<PgTestDatabase> m_server;
+};
+
+}  // namespace kvtest
