@@ -15,3 +15,8 @@ bool ZLMayChange()
 {
     return ZLNotReadOnly() && (!gProg || gProg->CheckPWAdmin());
 }
+
+QString ZLGruppenwort()
+{
+    return QStringLiteral("Klasse");
+}

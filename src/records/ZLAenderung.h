@@ -7,3 +7,7 @@ class QWidget;
 bool ZLNotReadOnly();
 // The read-only stop, then the administrator gate; false when either refuses.
 bool ZLMayChange();
+
+#include <QString>
+// The school's word for a class ("Klasse", "Gruppe", "Lerngruppe").
+QString ZLGruppenwort();
