@@ -66,6 +66,8 @@ endfunction()
 
 # Adds every sub-folder of the given folder that has a CMakeLists.txt, in name order.
 function(kv_add_subdirectories_in folder)
+  # A new sub-folder changes the folder's time stamp, which makes CMake configure again.
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${folder})
   file(GLOB children RELATIVE ${folder} ${folder}/*)
   list(SORT children)
   foreach(child IN LISTS children)

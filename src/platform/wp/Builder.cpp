@@ -13,7 +13,10 @@ Builder::Builder(Document &doc, Part part) : m_doc(doc), m_cursor(doc.ensurePart
 
 Builder &Builder::text(const QString &text, const QTextCharFormat &format)
 {
-    m_cursor.insertText(text, format);
+    if (format.properties().isEmpty())
+        m_cursor.insertText(text); // goes on in the current format
+    else
+        m_cursor.insertText(text, format);
     return *this;
 }
 
@@ -34,13 +37,11 @@ Builder &Builder::paragraph(const QTextBlockFormat &format)
 
 Builder &Builder::styled(const QString &styleName)
 {
-    QTextBlockFormat f;
-    f.setProperty(StyleNameProperty, styleName);
-    if (const Style *s = m_doc.style(styleName)) {
-        f.merge(s->blockFormat);
-        m_cursor.mergeCharFormat(s->charFormat);
+    if (!m_doc.applyStyle(m_cursor, styleName)) {
+        QTextBlockFormat f; // a style the table does not hold yet: the name alone
+        f.setProperty(StyleNameProperty, styleName);
+        m_cursor.mergeBlockFormat(f);
     }
-    m_cursor.mergeBlockFormat(f);
     return *this;
 }
 
@@ -101,4 +102,4 @@ Builder &Builder::endTable()
     return *this;
 }
 
-}  // namespace wp
+} // namespace wp

@@ -17,10 +17,11 @@ class Builder {
 public:
     explicit Builder(Document &doc, Part part = Part::Body);
 
+    // Without a format the text goes on in the format at the cursor.
     Builder &text(const QString &text, const QTextCharFormat &format = QTextCharFormat());
     Builder &bold(const QString &text);
     Builder &paragraph(const QTextBlockFormat &format = QTextBlockFormat());
-    Builder &styled(const QString &styleName);  // gives the current paragraph a style
+    Builder &styled(const QString &styleName); // gives the current paragraph a style
     Builder &field(const QString &name, const QString &text = QString(), FieldKind kind = FieldKind::Edit);
     Builder &bookmark(const QString &name, const QString &text = QString());
     Builder &object(const TextObject &object);
@@ -41,4 +42,4 @@ private:
     QTextTable *m_table = nullptr;
 };
 
-}  // namespace wp
+} // namespace wp

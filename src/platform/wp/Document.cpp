@@ -1,5 +1,7 @@
 #include "platform/wp/Document.h"
 
+#include "platform/wp/Fields.h"
+
 #include <QCryptographicHash>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -12,11 +14,16 @@ namespace wp {
 QString partKey(Part part)
 {
     switch (part) {
-    case Part::Body: return QStringLiteral("body");
-    case Part::FirstHeader: return QStringLiteral("first-header");
-    case Part::Header: return QStringLiteral("header");
-    case Part::FirstFooter: return QStringLiteral("first-footer");
-    case Part::Footer: return QStringLiteral("footer");
+    case Part::Body:
+        return QStringLiteral("body");
+    case Part::FirstHeader:
+        return QStringLiteral("first-header");
+    case Part::Header:
+        return QStringLiteral("header");
+    case Part::FirstFooter:
+        return QStringLiteral("first-footer");
+    case Part::Footer:
+        return QStringLiteral("footer");
     }
     return QString();
 }
@@ -35,8 +42,15 @@ bool partFromKey(const QString &key, Part *part)
 TextPart::TextPart(Document *owner) : m_owner(owner)
 {
     setUndoRedoEnabled(true);
+    // contentsChange is only sent once a layout exists; contentsChanged always.
+    connect(this, &QTextDocument::contentsChanged, this, [this] {
+        m_cache[0].valid = false;
+        m_cache[1].valid = false;
+    });
 }
 
+// Pictures come only from the document's own store: a document from another
+// machine must not pull in local files or network addresses.
 QVariant TextPart::loadResource(int type, const QUrl &name)
 {
     if (type == QTextDocument::ImageResource) {
@@ -44,7 +58,7 @@ QVariant TextPart::loadResource(int type, const QUrl &name)
         if (!image.isNull())
             return image;
     }
-    return QTextDocument::loadResource(type, name);
+    return QVariant();
 }
 
 Document::Document()
@@ -181,8 +195,7 @@ void Document::setStyle(const Style &style)
 
 namespace {
 
-template <typename Fn>
-void forEachBlock(const QList<QTextDocument *> &parts, Fn fn)
+template <typename Fn> void forEachBlock(const QList<QTextDocument *> &parts, Fn fn)
 {
     for (QTextDocument *text : parts) {
         for (QTextBlock b = text->begin(); b.isValid(); b = b.next())
@@ -190,7 +203,7 @@ void forEachBlock(const QList<QTextDocument *> &parts, Fn fn)
     }
 }
 
-}  // namespace
+} // namespace
 
 bool Document::renameStyle(const QString &oldName, const QString &newName)
 {
@@ -210,6 +223,27 @@ bool Document::renameStyle(const QString &oldName, const QString &newName)
         }
     });
     m_modified = true;
+    return true;
+}
+
+bool Document::applyStyle(QTextCursor &cursor, const QString &name) const
+{
+    const Style *s = style(name);
+    if (!s)
+        return false;
+    QTextBlockFormat f = s->blockFormat;
+    f.setProperty(StyleNameProperty, name);
+    QTextCursor blocks = cursor;
+    blocks.beginEditBlock();
+    blocks.mergeBlockFormat(f);
+    const int from = cursor.selectionStart(), to = cursor.selectionEnd();
+    blocks.setPosition(from);
+    blocks.movePosition(QTextCursor::StartOfBlock);
+    blocks.setPosition(to, QTextCursor::KeepAnchor);
+    blocks.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    blocks.mergeCharFormat(s->charFormat);
+    blocks.endEditBlock();
+    cursor.mergeCharFormat(s->charFormat); // text typed next follows the style too
     return true;
 }
 
@@ -283,18 +317,11 @@ void Document::takePicturesFrom(const Document &other)
 
 void Document::replacePart(Part which, const Document &source)
 {
-    takePicturesFrom(source);
     QTextDocument *text = ensurePart(which);
     text->clear();
     QTextCursor c(text);
-    c.insertFragment(QTextDocumentFragment(source.body()));
+    insertDocument(*this, c, source);
     m_modified = true;
-}
-
-void Document::insertDocument(QTextCursor &cursor, const Document &other)
-{
-    takePicturesFrom(other);
-    cursor.insertFragment(QTextDocumentFragment(other.body()));
 }
 
 void Document::append(const Document &other)
@@ -304,7 +331,7 @@ void Document::append(const Document &other)
     QTextBlockFormat f;
     f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
     c.insertBlock(f, QTextCharFormat());
-    insertDocument(c, other);
+    insertDocument(*this, c, other);
 }
 
 bool Document::isModified() const
@@ -329,4 +356,4 @@ void Document::setModified(bool modified)
     }
 }
 
-}  // namespace wp
+} // namespace wp

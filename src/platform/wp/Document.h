@@ -8,6 +8,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFormat>
 #include <memory>
@@ -24,14 +25,19 @@ enum ObjectType {
 };
 
 enum Property {
-    MarkerNameProperty = QTextFormat::UserProperty + 1,  // field or bookmark name
-    MarkerIdProperty,                                    // pairs a start with its end
-    FieldKindProperty,                                   // FieldKind as int
+    MarkerNameProperty = QTextFormat::UserProperty + 1, // field or bookmark name
+    MarkerIdProperty,                                   // pairs a start with its end
+    FieldKindProperty,                                  // FieldKind as int
     ObjectNameProperty,
     ObjectSourceProperty,
     ObjectParameterProperty,
-    StyleNameProperty,  // block format: name of the paragraph style
-    TableNameProperty,  // table format: the table's name
+    StyleNameProperty,      // block format: name of the paragraph style
+    TableNameProperty,      // table format: the table's name
+    KeepWithNextProperty,   // block format: keep on the page of the next paragraph
+    KeepTogetherProperty,   // block format: do not break the paragraph across pages
+    RowHeightProperty,      // cell format, on every cell of a row: row height in twips
+    RowHeightExactProperty, // cell format: the row height is exact, not a minimum
+    CellRotationProperty,   // cell format: text rotated by 90, 180 or 270 degrees
 };
 
 // The body comes first; headers and footers follow in this order (the merge order).
@@ -42,15 +48,16 @@ bool partFromKey(const QString &key, Part *part);
 
 // All lengths in twips (1/1440 inch).
 struct PageSetup {
-    int paperWidth = 11906;  // A4
+    int paperWidth = 11906; // A4
     int paperHeight = 16838;
-    bool landscape = false;  // paper width/height are given for portrait
+    bool landscape = false; // paper width/height are given for portrait
     int marginLeft = 1417;
     int marginTop = 1417;
     int marginRight = 1417;
     int marginBottom = 1134;
-    int headerDistance = 709;  // from the paper's top edge
-    int footerDistance = 709;  // from the paper's bottom edge
+    int headerDistance = 709; // from the paper's top edge
+    int footerDistance = 709; // from the paper's bottom edge
+    bool widowControl = true; // avoid single lines of a paragraph at a page's top or bottom
     bool operator==(const PageSetup &) const = default;
 };
 
@@ -62,6 +69,30 @@ struct Style {
 
 class Document;
 
+enum class FieldKind { Edit = 0, Merged = 1 }; // editable form field / protected merged text
+
+enum class RangeType { Field, Bookmark };
+
+// One field or bookmark instance. Positions are those of the start and end
+// markers in its part; the content lies between them.
+struct Range {
+    RangeType type = RangeType::Field;
+    QTextDocument *text = nullptr;
+    Part part = Part::Body;
+    int start = 0;
+    int end = 0;
+    QString name;
+    int id = 0;
+    FieldKind kind = FieldKind::Edit;
+
+    int contentStart() const { return start + 1; }
+    int contentEnd() const { return end; }
+    // The content as plain text, line breaks as "\n", objects left out.
+    QString plainText() const;
+    // A cursor selecting the content.
+    QTextCursor contentCursor() const;
+};
+
 // One text part. Pictures are looked up in the owning document's picture store.
 class TextPart : public QTextDocument {
     Q_OBJECT
@@ -69,11 +100,20 @@ public:
     explicit TextPart(Document *owner);
     Document *owner() const { return m_owner; }
 
+    // The field functions keep the ranges they found here; any change of the text
+    // they did not account for themselves throws them away.
+    struct RangeCache {
+        bool valid = false;
+        QList<Range> list;
+    };
+    RangeCache &rangeCache(RangeType type) { return m_cache[int(type)]; }
+
 protected:
     QVariant loadResource(int type, const QUrl &name) override;
 
 private:
     Document *m_owner;
+    RangeCache m_cache[2];
 };
 
 class Document {
@@ -110,10 +150,13 @@ public:
     // Paragraph styles; blocks carry their style's name in StyleNameProperty.
     const QList<Style> &styles() const { return m_styles; }
     const Style *style(const QString &name) const;
-    void setStyle(const Style &style);  // adds or replaces by name
+    void setStyle(const Style &style); // adds or replaces by name
     // Renames the style and every block that carries it; false when there is none
     // or the new name is taken.
     bool renameStyle(const QString &oldName, const QString &newName);
+    // Gives the paragraphs of the cursor (or its selection) the style: its name, its
+    // paragraph format and its character format. False when there is no such style.
+    bool applyStyle(QTextCursor &cursor, const QString &name) const;
     // Gives the style a new font (family, size, bold, italic) and re-applies it to
     // the text of every block that carries it.
     bool setStyleFont(const QString &name, const QFont &font);
@@ -130,8 +173,9 @@ public:
     void replacePart(Part which, const Document &source);
     // Appends the other document's body as a new part, starting on a new page.
     void append(const Document &other);
-    // Inserts the other document's body at the cursor (pictures come along).
-    void insertDocument(QTextCursor &cursor, const Document &other);
+
+    // Adds the other document's pictures to this one's store.
+    void takePicturesFrom(const Document &other);
 
     bool isModified() const;
     void setModified(bool modified = true);
@@ -141,8 +185,6 @@ public:
     void setFileName(const QString &fileName) { m_fileName = fileName; }
 
 private:
-    void takePicturesFrom(const Document &other);
-
     TextPart *m_parts[PartCount] = {};
     PageSetup m_page;
     QMap<QString, QString> m_variables;
@@ -152,4 +194,4 @@ private:
     bool m_modified = false;
 };
 
-}  // namespace wp
+} // namespace wp

@@ -1,9 +1,13 @@
 #include "platform/wp/Fields.h"
 
+#include "platform/wp/Formats.h"
+
 #include <QHash>
+#include <QSet>
 #include <QTextBlock>
 #include <QTextDocumentFragment>
 #include <QTextTable>
+#include <QVarLengthArray>
 
 namespace wp {
 
@@ -21,22 +25,41 @@ int endType(RangeType type)
     return type == RangeType::Field ? FieldEndObject : BookmarkEndObject;
 }
 
-// Calls fn(position, format) for every object character from..to of the text.
-template <typename Fn>
-void forEachObject(QTextDocument *text, int from, int to, Fn fn)
+// Calls fn(position, format) for every object character of ours (fields, bookmarks,
+// text objects) from..to. Fragments are filtered by format index first: this scan
+// runs for every field operation, so it must stay cheap.
+template <typename Fn> void forEachObject(QTextDocument *text, int from, int to, Fn fn)
 {
-    QTextBlock b = text->findBlock(from);
-    for (; b.isValid() && b.position() < to; b = b.next()) {
+    const QList<QTextFormat> formats = text->allFormats();
+    QVarLengthArray<bool, 256> ours(formats.size());
+    bool any = false;
+    for (qsizetype i = 0; i < formats.size(); ++i) {
+        ours[i] = formats.at(i).objectType() >= QTextFormat::UserObject;
+        any = any || ours[i];
+    }
+    if (!any)
+        return;
+    for (QTextBlock b = from > 0 ? text->findBlock(from) : text->begin(); b.isValid(); b = b.next()) {
+        if (b.position() >= to)
+            break;
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             const QTextFragment frag = it.fragment();
-            if (frag.position() + frag.length() <= from || frag.position() >= to)
+            const int index = frag.charFormatIndex();
+            if (index < 0 || index >= ours.size() || !ours[index])
                 continue;
-            const QTextCharFormat f = frag.charFormat();
-            if (f.objectType() < QTextFormat::UserObject)
+            const int start = frag.position();
+            const int length = frag.length();
+            if (start + length <= from || start >= to)
                 continue;
+            const QTextCharFormat f = formats.at(index).toCharFormat();
+            if (length == 1) { // the usual case: one marker or object on its own
+                if (start >= from && start < to)
+                    fn(start, f);
+                continue;
+            }
             const QString s = frag.text();
-            for (int i = 0; i < s.size(); ++i) {
-                const int pos = frag.position() + i;
+            for (int i = 0; i < length; ++i) {
+                const int pos = start + i;
                 if (s.at(i) == ObjectChar && pos >= from && pos < to)
                     fn(pos, f);
             }
@@ -44,7 +67,8 @@ void forEachObject(QTextDocument *text, int from, int to, Fn fn)
     }
 }
 
-QTextCharFormat markerFormat(int objectType, const QString &name, int id, FieldKind kind, const QTextCharFormat &base)
+QTextCharFormat markerFormat(int objectType, const QString &name, int id, FieldKind kind,
+                             const QTextCharFormat &base)
 {
     QTextCharFormat f = base;
     f.setObjectType(objectType);
@@ -74,7 +98,8 @@ int nextId(QTextDocument *text)
     return maxId + 1;
 }
 
-void insertMarkers(QTextCursor &cursor, RangeType type, const QString &name, const QString &text, FieldKind kind)
+void insertMarkers(QTextCursor &cursor, RangeType type, const QString &name, const QString &text,
+                   FieldKind kind)
 {
     QTextDocument *doc = cursor.document();
     const int id = nextId(doc);
@@ -91,6 +116,19 @@ void insertMarkers(QTextCursor &cursor, RangeType type, const QString &name, con
     cursor.endEditBlock();
 }
 
+// A range whose markers stand in different table cells or frames cannot be
+// edited as one piece of text: it does not count.
+bool sameCell(QTextDocument *text, int a, int b)
+{
+    QTextCursor ca(text), cb(text);
+    ca.setPosition(a);
+    cb.setPosition(b);
+    if (ca.currentFrame() != cb.currentFrame())
+        return false;
+    const QTextTable *table = ca.currentTable();
+    return !table || table->cellAt(a) == table->cellAt(b);
+}
+
 QString toLineSeparators(QString text)
 {
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
@@ -99,7 +137,7 @@ QString toLineSeparators(QString text)
     return text;
 }
 
-}  // namespace
+} // namespace
 
 QString Range::plainText() const
 {
@@ -112,7 +150,8 @@ QString Range::plainText() const
             const QTextFragment frag = it.fragment();
             const int from = qMax(frag.position(), contentStart());
             const int to = qMin(frag.position() + frag.length(), contentEnd());
-            if (from >= to || frag.charFormat().isImageFormat() || frag.charFormat().objectType() >= QTextFormat::UserObject)
+            if (from >= to || frag.charFormat().isImageFormat() ||
+                frag.charFormat().objectType() >= QTextFormat::UserObject)
                 continue;
             out += frag.text().mid(from - frag.position(), to - from);
         }
@@ -134,9 +173,15 @@ QTextCursor Range::contentCursor() const
 
 QList<Range> ranges(QTextDocument *text, RangeType type, Part part)
 {
+    auto *cached = qobject_cast<TextPart *>(text);
+    if (cached) {
+        if (cached->rangeCache(type).valid)
+            return cached->rangeCache(type).list;
+        part = cached->owner()->partOf(text);
+    }
     QList<Range> out;
     const int st = startType(type), et = endType(type);
-    QHash<int, QList<int>> open;  // id -> indexes of unclosed starts in out
+    QHash<int, QList<int>> open; // id -> indexes of unclosed starts in out
     QList<bool> closed;
     forEachObject(text, 0, text->characterCount(), [&](int pos, const QTextCharFormat &f) {
         const int ot = f.objectType();
@@ -158,7 +203,11 @@ QList<Range> ranges(QTextDocument *text, RangeType type, Part part)
                 out[it->takeLast()].end = pos;
         }
     });
-    out.erase(std::remove_if(out.begin(), out.end(), [](const Range &r) { return r.end < 0; }), out.end());
+    out.erase(std::remove_if(out.begin(), out.end(),
+                             [&](const Range &r) { return r.end < 0 || !sameCell(text, r.start, r.end); }),
+              out.end());
+    if (cached)
+        cached->rangeCache(type) = {true, out};
     return out;
 }
 
@@ -219,25 +268,145 @@ int setRangeText(const Range &range, const QString &text)
     return int(value.size()) - oldLength;
 }
 
+int setRangeContent(Document &doc, const Range &range, const Document &content)
+{
+    doc.takePicturesFrom(content);
+    QTextCursor c = range.contentCursor();
+    QTextCharFormat base;
+    {
+        QTextCursor probe(range.text);
+        probe.setPosition(range.contentEnd() > range.contentStart() ? range.contentStart() + 1
+                                                                    : range.start + 1);
+        base = plainFormat(probe.charFormat());
+    }
+    const int oldLength = range.contentEnd() - range.contentStart();
+    c.beginEditBlock();
+    c.removeSelectedText();
+    const int from = c.position();
+    for (QTextBlock b = content.body()->begin(); b.isValid(); b = b.next()) {
+        if (b != content.body()->begin())
+            c.insertText(QString(QChar(QChar::LineSeparator)), base);
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment frag = it.fragment();
+            const QTextCharFormat own = frag.charFormat();
+            QTextCharFormat f = base;
+            f.merge(own);
+            // Markers of the inserted text would nest inside this range: keep their text only.
+            if (own.objectType() >= QTextFormat::UserObject && own.objectType() != TextObjectType)
+                continue;
+            c.insertText(frag.text(), f);
+        }
+    }
+    const int inserted = c.position() - from;
+    c.endEditBlock();
+    return inserted - oldLength;
+}
+
 namespace {
 
+bool isFormattedText(const QString &text)
+{
+    return text.startsWith(QLatin1String("{\\rtf")) || text.startsWith(QLatin1String(NativeSignature));
+}
+
+// Keeps the cached ranges of a part right across one of our own edits: the
+// content [from, to) was replaced, changing the length by delta.
+class CacheKeeper {
+public:
+    explicit CacheKeeper(QTextDocument *text) : m_part(qobject_cast<TextPart *>(text))
+    {
+        if (m_part) {
+            m_saved[0] = m_part->rangeCache(RangeType::Field);
+            m_saved[1] = m_part->rangeCache(RangeType::Bookmark);
+        }
+    }
+
+    void edited(int from, int to, int delta)
+    {
+        if (!m_part)
+            return;
+        for (TextPart::RangeCache &cache : m_saved) {
+            if (!cache.valid)
+                continue;
+            for (Range &r : cache.list) {
+                if ((r.start >= from && r.start < to) || (r.end >= from && r.end < to)) {
+                    cache.valid = false; // a marker inside the replaced text is gone
+                    break;
+                }
+                if (r.start >= to)
+                    r.start += delta;
+                if (r.end >= to)
+                    r.end += delta;
+            }
+        }
+        m_part->rangeCache(RangeType::Field) = m_saved[0];
+        m_part->rangeCache(RangeType::Bookmark) = m_saved[1];
+    }
+
+private:
+    TextPart *m_part;
+    TextPart::RangeCache m_saved[2];
+};
+
 // Applies fn to each range in document order; fn returns a new text or nullopt.
-int rewriteRanges(const Document &doc, RangeType type, const std::function<std::optional<QString>(const Range &)> &fn)
+int rewriteRanges(Document &doc, RangeType type,
+                  const std::function<std::optional<QString>(const Range &)> &fn, bool formatted = false)
 {
     int changed = 0;
     for (QTextDocument *text : doc.parts()) {
         int shift = 0;
+        int replacedFrom = -1, replacedTo = -1; // content replaced last, in the old positions
         for (Range r : ranges(text, type, doc.partOf(text))) {
+            if (r.start >= replacedFrom && r.start < replacedTo)
+                continue; // it stood inside a range that has just been replaced
+            replacedFrom = r.contentStart();
+            replacedTo = r.contentEnd();
             r.start += shift;
             r.end += shift;
             const std::optional<QString> value = fn(r);
-            if (value) {
-                shift += setRangeText(r, *value);
-                ++changed;
+            if (!value) {
+                replacedFrom = replacedTo = -1;
+                continue;
             }
+            ++changed;
+            CacheKeeper keeper(text);
+            int delta = 0;
+            std::unique_ptr<Document> content;
+            if (formatted && isFormattedText(*value)) {
+                content = std::make_unique<Document>();
+                if (!load(*content, value->toUtf8()))
+                    content.reset();
+            }
+            delta = content ? setRangeContent(doc, r, *content) : setRangeText(r, *value);
+            keeper.edited(r.contentStart(), r.contentEnd(), delta);
+            shift += delta;
         }
     }
     return changed;
+}
+
+// Edits the ranges of that name last first, so the positions before stay valid;
+// a range around an edited one gets its end moved by the change in length.
+template <typename Edit> int editBackwards(Document &doc, RangeType type, const QString &name, Edit edit)
+{
+    int n = 0;
+    for (QTextDocument *text : doc.parts()) {
+        QList<Range> list = ranges(text, type, doc.partOf(text));
+        for (qsizetype i = list.size() - 1; i >= 0; --i) {
+            if (list.at(i).name != name)
+                continue;
+            const Range r = list.at(i);
+            const int before = text->characterCount();
+            edit(r);
+            const int delta = text->characterCount() - before;
+            for (qsizetype j = 0; j < i; ++j) {
+                if (list.at(j).end > r.start)
+                    list[j].end += delta;
+            }
+            ++n;
+        }
+    }
+    return n;
 }
 
 void setMarkerProperty(const Range &r, int property, const QVariant &value)
@@ -252,7 +421,7 @@ void setMarkerProperty(const Range &r, int property, const QVariant &value)
     }
 }
 
-}  // namespace
+} // namespace
 
 QList<Range> fields(const Document &doc)
 {
@@ -272,12 +441,10 @@ QStringList fieldNames(const Document &doc)
 bool fieldExists(const Document &doc, const QString &name)
 {
     for (QTextDocument *text : doc.parts()) {
-        bool found = false;
-        forEachObject(text, 0, text->characterCount(), [&](int, const QTextCharFormat &f) {
-            found = found || (f.objectType() == FieldStartObject && f.stringProperty(MarkerNameProperty) == name);
-        });
-        if (found)
-            return true;
+        for (const Range &r : ranges(text, RangeType::Field)) {
+            if (r.name == name)
+                return true;
+        }
     }
     return false;
 }
@@ -314,34 +481,26 @@ int renameField(Document &doc, const QString &oldName, const QString &newName)
 
 int deleteFields(Document &doc, const QString &name, bool keepText)
 {
-    int n = 0;
-    for (QTextDocument *text : doc.parts()) {
-        QList<Range> list = ranges(text, RangeType::Field, doc.partOf(text));
-        for (auto it = list.crbegin(); it != list.crend(); ++it) {
-            if (it->name != name)
-                continue;
-            QTextCursor c(text);
-            c.beginEditBlock();
-            if (keepText) {
-                c.setPosition(it->end);
-                c.deleteChar();
-                c.setPosition(it->start);
-                c.deleteChar();
-            } else {
-                c.setPosition(it->start);
-                c.setPosition(it->end + 1, QTextCursor::KeepAnchor);
-                c.removeSelectedText();
-            }
-            c.endEditBlock();
-            ++n;
+    return editBackwards(doc, RangeType::Field, name, [&](const Range &r) {
+        QTextCursor c(r.text);
+        c.beginEditBlock();
+        if (keepText) {
+            c.setPosition(r.end);
+            c.deleteChar();
+            c.setPosition(r.start);
+            c.deleteChar();
+        } else {
+            c.setPosition(r.start);
+            c.setPosition(r.end + 1, QTextCursor::KeepAnchor);
+            c.removeSelectedText();
         }
-    }
-    return n;
+        c.endEditBlock();
+    });
 }
 
 int merge(Document &doc, const MergeCallback &callback)
 {
-    return rewriteRanges(doc, RangeType::Field, callback);
+    return rewriteRanges(doc, RangeType::Field, callback, true);
 }
 
 QList<Range> bookmarks(const Document &doc)
@@ -370,32 +529,66 @@ int setBookmarkText(Document &doc, const QString &name, const QString &text)
 
 int setBookmarkContent(Document &doc, const QString &name, const Document &content)
 {
-    int n = 0;
-    for (QTextDocument *text : doc.parts()) {
-        QList<Range> list = ranges(text, RangeType::Bookmark, doc.partOf(text));
-        for (auto it = list.crbegin(); it != list.crend(); ++it) {
-            if (it->name != name)
-                continue;
-            QTextCursor c = it->contentCursor();
-            c.beginEditBlock();
-            c.removeSelectedText();
-            doc.insertDocument(c, content);
-            c.endEditBlock();
-            ++n;
-        }
-    }
-    return n;
+    return editBackwards(doc, RangeType::Bookmark, name, [&](const Range &r) {
+        QTextCursor c = r.contentCursor();
+        c.beginEditBlock();
+        c.removeSelectedText();
+        insertDocument(doc, c, content);
+        c.endEditBlock();
+    });
 }
 
-std::unique_ptr<Document> rangeContent(const Document &doc, const Range &range)
+namespace {
+
+bool isMarker(int objectType)
+{
+    return objectType >= FieldStartObject && objectType <= BookmarkEndObject;
+}
+
+// Drops markers without partner and numbers the pairs from firstId on.
+void tidyMarkers(QTextDocument *text, int firstId)
+{
+    const QList<Range> pairs = ranges(text, RangeType::Field) + ranges(text, RangeType::Bookmark);
+    QSet<int> paired;
+    for (const Range &r : pairs)
+        paired << r.start << r.end;
+    QList<int> orphans;
+    forEachObject(text, 0, text->characterCount(), [&](int pos, const QTextCharFormat &f) {
+        if (isMarker(f.objectType()) && !paired.contains(pos))
+            orphans.append(pos);
+    });
+    int id = firstId;
+    for (const Range &r : pairs)
+        setMarkerProperty(r, MarkerIdProperty, id++);
+    QTextCursor c(text);
+    for (auto it = orphans.crbegin(); it != orphans.crend(); ++it) {
+        c.setPosition(*it);
+        c.deleteChar();
+    }
+}
+
+} // namespace
+
+std::unique_ptr<Document> copySelection(const Document &doc, const QTextCursor &selection)
 {
     auto out = std::make_unique<Document>();
     QTextCursor c(out->body());
-    c.insertFragment(range.contentCursor().selection());
-    for (auto it = doc.pictures().constBegin(); it != doc.pictures().constEnd(); ++it)
-        out->addPicture(it.value());
+    c.insertFragment(selection.selection());
+    tidyMarkers(out->body(), 1);
+    out->takePicturesFrom(doc);
+    out->body()->clearUndoRedoStacks();
     out->setModified(false);
     return out;
+}
+
+void insertDocument(Document &doc, QTextCursor &cursor, const Document &content)
+{
+    Document copy;
+    QTextCursor c(copy.body());
+    c.insertFragment(QTextDocumentFragment(content.body()));
+    tidyMarkers(copy.body(), nextId(cursor.document()));
+    doc.takePicturesFrom(content);
+    cursor.insertFragment(QTextDocumentFragment(copy.body()));
 }
 
 void insertTextObject(QTextCursor &cursor, const TextObject &object)
@@ -420,6 +613,8 @@ TextObject objectFromFormat(const QTextCharFormat &f)
 
 QList<ObjectRef> objectsIn(QTextDocument *text, Part part, int from, int to)
 {
+    if (auto *owned = qobject_cast<TextPart *>(text))
+        part = owned->owner()->partOf(text);
     QList<ObjectRef> out;
     forEachObject(text, from, to, [&](int pos, const QTextCharFormat &f) {
         if (f.objectType() == TextObjectType)
@@ -428,7 +623,7 @@ QList<ObjectRef> objectsIn(QTextDocument *text, Part part, int from, int to)
     return out;
 }
 
-}  // namespace
+} // namespace
 
 std::optional<TextObject> textObjectAt(QTextDocument *text, int position)
 {
@@ -497,4 +692,4 @@ QStringList splitChoices(const QString &choices)
     return out;
 }
 
-}  // namespace wp
+} // namespace wp

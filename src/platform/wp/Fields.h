@@ -17,30 +17,6 @@ class QTextTable;
 
 namespace wp {
 
-enum class FieldKind { Edit = 0, Merged = 1 };  // editable form field / protected merged text
-
-enum class RangeType { Field, Bookmark };
-
-// One field or bookmark instance. Positions are those of the start and end
-// markers in its part; the content lies between them.
-struct Range {
-    RangeType type = RangeType::Field;
-    QTextDocument *text = nullptr;
-    Part part = Part::Body;
-    int start = 0;
-    int end = 0;
-    QString name;
-    int id = 0;
-    FieldKind kind = FieldKind::Edit;
-
-    int contentStart() const { return start + 1; }
-    int contentEnd() const { return end; }
-    // The content as plain text, line breaks as "\n", objects left out.
-    QString plainText() const;
-    // A cursor selecting the content.
-    QTextCursor contentCursor() const;
-};
-
 // Ranges of one part or of the whole document (body, then headers and footers),
 // in document order. Markers without partner are ignored.
 QList<Range> ranges(QTextDocument *text, RangeType type, Part part = Part::Body);
@@ -59,9 +35,14 @@ void wrapInBookmark(QTextCursor &cursor, const QString &name);
 // empty). Returns the change in length so callers can shift later positions.
 int setRangeText(const Range &range, const QString &text);
 
+// Replaces the content of a range by the runs of another document's body: their
+// character formats laid over the range's own, paragraphs joined by soft line
+// breaks, so the range keeps its paragraph. Returns the change in length.
+int setRangeContent(Document &doc, const Range &range, const Document &content);
+
 // --- Merge fields
 QList<Range> fields(const Document &doc);
-QStringList fieldNames(const Document &doc);  // each name once, in document order
+QStringList fieldNames(const Document &doc); // each name once, in document order
 bool fieldExists(const Document &doc, const QString &name);
 // Text of the first field of that name; nullopt when there is none.
 std::optional<QString> fieldText(const Document &doc, const QString &name);
@@ -72,7 +53,9 @@ int renameField(Document &doc, const QString &oldName, const QString &newName);
 int deleteFields(Document &doc, const QString &name, bool keepText);
 
 // Merge run: the callback gets each field in document order and returns a new
-// text or nullopt for "unchanged". Returns how many fields got a new text.
+// text or nullopt for "unchanged". A text in our native format or in RTF goes in
+// with its character formats (see setRangeContent). Returns how many fields got a
+// new text.
 using MergeCallback = std::function<std::optional<QString>(const Range &field)>;
 int merge(Document &doc, const MergeCallback &callback);
 
@@ -84,8 +67,15 @@ QStringList bookmarkNames(const Document &doc, const QString &prefix = QString()
 int setBookmarkText(Document &doc, const QString &name, const QString &text);
 // Replaces every bookmark of that name by the body of another document.
 int setBookmarkContent(Document &doc, const QString &name, const Document &content);
-// Copies a range's content, with formats and pictures, into a new document.
-std::unique_ptr<Document> rangeContent(const Document &doc, const Range &range);
+
+// --- Copy and paste
+// Copies the selection with formats, fields, bookmarks, objects and pictures into
+// a new document; markers whose partner lies outside the selection are left out.
+// (Stored with writeNative, this is what goes to the clipboard.)
+std::unique_ptr<Document> copySelection(const Document &doc, const QTextCursor &selection);
+// Inserts another document's body at the cursor, pictures included. Its fields and
+// bookmarks get ids of their own, so they never pair with markers already there.
+void insertDocument(Document &doc, QTextCursor &cursor, const Document &content);
 
 // --- Text objects
 struct TextObject {
@@ -115,4 +105,4 @@ void insertChoiceText(QTextCursor &cursor, const QString &shownText, const QStri
 // Splits a choice list at commas; entries in double quotes may hold commas and blanks.
 QStringList splitChoices(const QString &choices);
 
-}  // namespace wp
+} // namespace wp

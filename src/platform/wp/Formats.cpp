@@ -38,7 +38,7 @@ void setPlain(Document &doc, const QString &text)
     doc.body()->setPlainText(t);
 }
 
-}  // namespace
+} // namespace
 
 bool formatFromName(const QString &name, Format *format)
 {
@@ -46,7 +46,7 @@ bool formatFromName(const QString &name, Format *format)
         const char *name;
         Format format;
     } names[] = {{"AUTO", Format::Auto}, {"WPTOOLS", Format::Native}, {"RTF", Format::Rtf},
-                 {"HTML", Format::Html}, {"ANSI", Format::Ansi},     {"UTF8", Format::Utf8}};
+                 {"HTML", Format::Html}, {"ANSI", Format::Ansi},      {"UTF8", Format::Utf8}};
     for (const auto &n : names) {
         if (name.compare(QLatin1String(n.name), Qt::CaseInsensitive) == 0) {
             *format = n.format;
@@ -104,8 +104,10 @@ bool load(Document &doc, const QByteArray &data, Format format, QString *error)
     return ok;
 }
 
-QByteArray save(const Document &doc, Format format)
+QByteArray save(const Document &doc, Format format, bool *lossless)
 {
+    if (lossless)
+        *lossless = true;
     switch (format) {
     case Format::Auto:
     case Format::Native:
@@ -115,7 +117,7 @@ QByteArray save(const Document &doc, Format format)
     case Format::Html:
         return doc.body()->toHtml().toUtf8();
     case Format::Ansi:
-        return toWindows1252(plainText(doc));
+        return toWindows1252(plainText(doc), lossless);
     case Format::Utf8:
         return plainText(doc).toUtf8();
     }
@@ -128,7 +130,8 @@ bool loadFile(Document &doc, const QString &path, Format format, QString *error)
     if (!file.open(QIODevice::ReadOnly)) {
         doc.clear();
         if (error)
-            *error = QStringLiteral("Die Datei %1 kann nicht gelesen werden: %2").arg(path, file.errorString());
+            *error =
+                QStringLiteral("Die Datei %1 kann nicht gelesen werden: %2").arg(path, file.errorString());
         return false;
     }
     const bool ok = load(doc, file.readAll(), format, error);
@@ -140,11 +143,16 @@ bool loadFile(Document &doc, const QString &path, Format format, QString *error)
 bool saveFile(Document &doc, const QString &path, Format format, QString *error)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(save(doc, format)) < 0 || !file.commit()) {
+    bool lossless = true;
+    if (!file.open(QIODevice::WriteOnly) || file.write(save(doc, format, &lossless)) < 0 || !file.commit()) {
         if (error)
-            *error = QStringLiteral("Die Datei %1 kann nicht gespeichert werden: %2").arg(path, file.errorString());
+            *error = QStringLiteral("Die Datei %1 kann nicht gespeichert werden: %2")
+                         .arg(path, file.errorString());
         return false;
     }
+    if (!lossless && error)
+        *error = QStringLiteral(
+            "Einige Zeichen lassen sich im ANSI-Format nicht speichern und wurden durch \"?\" ersetzt.");
     doc.setFileName(path);
     doc.setModified(false);
     return true;
@@ -188,4 +196,4 @@ QString fromWindows1252(const QByteArray &data)
     return out;
 }
 
-}  // namespace wp
+} // namespace wp

@@ -9,12 +9,12 @@ namespace wp {
 class Document;
 
 enum class Format {
-    Auto,    // "AUTO": recognised by content
-    Native,  // "WPTOOLS": our versioned UTF-8 XML
-    Rtf,     // "RTF"
-    Html,    // "HTML"
-    Ansi,    // "ANSI": Windows-1252 plain text
-    Utf8,    // "UTF8": UTF-8 plain text
+    Auto,   // "AUTO": recognised by content
+    Native, // "WPTOOLS": our versioned UTF-8 XML
+    Rtf,    // "RTF"
+    Html,   // "HTML"
+    Ansi,   // "ANSI": Windows-1252 plain text
+    Utf8,   // "UTF8": UTF-8 plain text
 };
 
 // Format names as the program uses them; false for an unknown name.
@@ -32,9 +32,12 @@ Format detectFormat(const QByteArray &data);
 // Loading replaces the document's whole content. On failure the document is left
 // empty and the error says why.
 bool load(Document &doc, const QByteArray &data, Format format = Format::Auto, QString *error = nullptr);
-QByteArray save(const Document &doc, Format format = Format::Native);
+// For "ANSI", *lossless turns false when a character had to become "?".
+QByteArray save(const Document &doc, Format format = Format::Native, bool *lossless = nullptr);
 
 bool loadFile(Document &doc, const QString &path, Format format = Format::Auto, QString *error = nullptr);
+// For "ANSI", characters outside Windows-1252 become "?" and the error says so,
+// while the file is still written and true returned.
 bool saveFile(Document &doc, const QString &path, Format format = Format::Native, QString *error = nullptr);
 
 // Windows-1252; characters it cannot hold become "?" and clear *lossless.
@@ -47,4 +50,4 @@ bool readNative(Document &doc, const QByteArray &data, QString *error);
 QByteArray writeRtf(const Document &doc);
 bool readRtf(Document &doc, const QByteArray &data, QString *error);
 
-}  // namespace wp
+} // namespace wp

@@ -91,6 +91,8 @@ public:
         attr("bottom", p.marginBottom);
         attr("header", p.headerDistance);
         attr("footer", p.footerDistance);
+        if (!p.widowControl)
+            attr("widows", 0);
         for (auto it = doc.variables().constBegin(); it != doc.variables().constEnd(); ++it) {
             x.writeStartElement(QStringLiteral("var"));
             x.writeAttribute(QStringLiteral("name"), xmlSafe(it.key()));
@@ -123,7 +125,10 @@ public:
     }
 
 private:
-    void attr(const char *name, const QString &value) { x.writeAttribute(QLatin1String(name), xmlSafe(value)); }
+    void attr(const char *name, const QString &value)
+    {
+        x.writeAttribute(QLatin1String(name), xmlSafe(value));
+    }
     void attr(const char *name, int value) { attr(name, QString::number(value)); }
     void attrD(const char *name, double value) { attr(name, num(value)); }
 
@@ -176,7 +181,11 @@ private:
         if (f.hasProperty(QTextFormat::PageBreakPolicy))
             attr("break", int(f.pageBreakPolicy()));
         if (f.hasProperty(QTextFormat::BlockNonBreakableLines))
-            attr("together", f.nonBreakableLines() ? 1 : 0);
+            attr("nowrap", f.nonBreakableLines() ? 1 : 0);
+        if (f.boolProperty(KeepWithNextProperty))
+            attr("keep-next", 1);
+        if (f.boolProperty(KeepTogetherProperty))
+            attr("keep-together", 1);
         if (f.hasProperty(QTextFormat::BackgroundBrush))
             attr("background", colorText(f.background().color()));
         if (f.hasProperty(QTextFormat::TabPositions)) {
@@ -216,7 +225,8 @@ private:
         if (!widths.isEmpty())
             attr("widths", widths.join(QLatin1Char(';')));
         if (f.hasProperty(QTextFormat::FrameWidth))
-            attr("width", QString::number(int(f.width().type())) + QLatin1Char(':') + num(f.width().rawValue()));
+            attr("width",
+                 QString::number(int(f.width().type())) + QLatin1Char(':') + num(f.width().rawValue()));
         if (f.hasProperty(QTextFormat::BlockAlignment))
             attr("align", QLatin1String(alignName(f.alignment())));
         if (f.hasProperty(QTextFormat::FrameBorder))
@@ -260,6 +270,12 @@ private:
                     attrD("pad-top", cf.topPadding());
                 if (cf.hasProperty(QTextFormat::TableCellBottomPadding))
                     attrD("pad-bottom", cf.bottomPadding());
+                if (cf.hasProperty(RowHeightProperty))
+                    attr("height", cf.intProperty(RowHeightProperty));
+                if (cf.boolProperty(RowHeightExactProperty))
+                    attr("height-exact", 1);
+                if (cf.hasProperty(CellRotationProperty))
+                    attr("rotation", cf.intProperty(CellRotationProperty));
                 frame(cell.begin(), cell.end());
                 x.writeEndElement();
             }
@@ -275,8 +291,10 @@ private:
             attr("list", int(list->format().style()));
             attr("list-indent", list->format().indent());
         }
+        // A block that starts a cell or follows a table has the frame's marker as its
+        // separator; that format belongs to the table, not to the paragraph.
         const QTextCharFormat bcf = b.charFormat();
-        if (!bcf.properties().isEmpty()) {
+        if (bcf.objectIndex() == -1 && !bcf.properties().isEmpty()) {
             x.writeEmptyElement(QStringLiteral("font"));
             charAttrs(bcf);
         }
@@ -343,7 +361,7 @@ private:
             break;
         }
         default:
-            return;  // unknown objects are not kept
+            return; // unknown objects are not kept
         }
         QTextCharFormat textPart = f;
         for (int p : {int(QTextFormat::ObjectType), int(MarkerNameProperty), int(MarkerIdProperty),
@@ -372,7 +390,9 @@ public:
         if (!ok || version < 1)
             return fail(error, QStringLiteral("Unbekannte Formatversion"));
         if (version > NativeVersion)
-            return fail(error, QStringLiteral("Das Dokument stammt aus einer neueren Programmversion (Format %1)").arg(version));
+            return fail(error,
+                        QStringLiteral("Das Dokument stammt aus einer neueren Programmversion (Format %1)")
+                            .arg(version));
         while (x.readNextStartElement()) {
             const QStringView n = x.name();
             if (n == u"page")
@@ -399,7 +419,9 @@ public:
                 x.skipCurrentElement();
         }
         if (x.hasError())
-            return fail(error, QStringLiteral("Dokument beschädigt: %1 (Zeile %2)").arg(x.errorString()).arg(x.lineNumber()));
+            return fail(error, QStringLiteral("Dokument beschädigt: %1 (Zeile %2)")
+                                   .arg(x.errorString())
+                                   .arg(x.lineNumber()));
         return true;
     }
 
@@ -431,6 +453,7 @@ private:
         p.marginBottom = intAttr("bottom", p.marginBottom);
         p.headerDistance = intAttr("header", p.headerDistance);
         p.footerDistance = intAttr("footer", p.footerDistance);
+        p.widowControl = intAttr("widows", 1) != 0;
         doc.setPageSetup(p);
         x.skipCurrentElement();
     }
@@ -509,8 +532,12 @@ private:
                     f.setLineHeight(parts[0].toDouble(), parts[1].toInt());
             } else if (n == u"break")
                 f.setPageBreakPolicy(QTextFormat::PageBreakFlags(v.toInt()));
-            else if (n == u"together")
+            else if (n == u"nowrap")
                 f.setNonBreakableLines(v == u"1");
+            else if (n == u"keep-next")
+                f.setProperty(KeepWithNextProperty, v == u"1");
+            else if (n == u"keep-together")
+                f.setProperty(KeepTogetherProperty, v == u"1");
             else if (n == u"background")
                 f.setBackground(color(v));
             else if (n == u"tabs") {
@@ -539,7 +566,7 @@ private:
                 if (fresh)
                     c.setBlockFormat(bf);
                 else
-                    c.insertBlock(bf);
+                    c.insertBlock(bf, QTextCharFormat());
                 fresh = false;
                 if (listStyle != 0) {
                     QTextListFormat lf;
@@ -559,13 +586,11 @@ private:
 
     void paragraph(QTextCursor &c)
     {
-        bool hadFont = false;
         while (x.readNextStartElement()) {
             const QStringView n = x.name();
             const Attrs a = x.attributes();
             if (n == u"font") {
                 c.setBlockCharFormat(charFormat(a));
-                hadFont = true;
                 x.skipCurrentElement();
             } else if (n == u"r") {
                 const QTextCharFormat f = charFormat(a);
@@ -578,8 +603,6 @@ private:
                 x.skipCurrentElement();
             }
         }
-        if (!hadFont)
-            c.setBlockCharFormat(QTextCharFormat());
     }
 
     void object(QTextCursor &c, QStringView n, const Attrs &a)
@@ -630,7 +653,9 @@ private:
     void table(QTextCursor &c)
     {
         const Attrs a = x.attributes();
-        const int rows = qBound(1, intAttr("rows", 1), 10000), cols = qBound(1, intAttr("columns", 1), 1000);
+        // Bounded so a damaged file cannot ask for millions of cells.
+        const int cols = qBound(1, intAttr("columns", 1), 256);
+        const int rows = qBound(1, intAttr("rows", 1), 200000 / cols);
         QTextTableFormat f;
         for (const QXmlStreamAttribute &at : a) {
             const QStringView n = at.name(), v = at.value();
@@ -686,7 +711,8 @@ private:
             QTextTableCellFormat cf;
             const Attrs ca = x.attributes();
             if (ca.hasAttribute(QLatin1String("valign")))
-                cf.setVerticalAlignment(QTextCharFormat::VerticalAlignment(ca.value(QLatin1String("valign")).toInt()));
+                cf.setVerticalAlignment(
+                    QTextCharFormat::VerticalAlignment(ca.value(QLatin1String("valign")).toInt()));
             if (ca.hasAttribute(QLatin1String("background")))
                 cf.setBackground(color(ca.value(QLatin1String("background"))));
             if (ca.hasAttribute(QLatin1String("pad-left")))
@@ -697,6 +723,12 @@ private:
                 cf.setTopPadding(ca.value(QLatin1String("pad-top")).toDouble());
             if (ca.hasAttribute(QLatin1String("pad-bottom")))
                 cf.setBottomPadding(ca.value(QLatin1String("pad-bottom")).toDouble());
+            if (ca.hasAttribute(QLatin1String("height")))
+                cf.setProperty(RowHeightProperty, ca.value(QLatin1String("height")).toInt());
+            if (ca.hasAttribute(QLatin1String("height-exact")))
+                cf.setProperty(RowHeightExactProperty, true);
+            if (ca.hasAttribute(QLatin1String("rotation")))
+                cf.setProperty(CellRotationProperty, ca.value(QLatin1String("rotation")).toInt());
             if (!cf.properties().isEmpty())
                 cell.setFormat(cf);
             QTextCursor cc = cell.firstCursorPosition();
@@ -710,7 +742,7 @@ private:
     QXmlStreamReader x;
 };
 
-}  // namespace
+} // namespace
 
 QByteArray writeNative(const Document &doc)
 {
@@ -737,4 +769,4 @@ bool readNative(Document &doc, const QByteArray &data, QString *error)
     return ok;
 }
 
-}  // namespace wp
+} // namespace wp

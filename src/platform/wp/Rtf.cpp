@@ -7,7 +7,6 @@
 #include "platform/wp/Tables.h"
 
 #include <QBuffer>
-#include <QImageReader>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextFrame>
@@ -32,7 +31,7 @@ public:
     explicit RtfWriter(const Document &d) : doc(d)
     {
         fonts.append(QStringLiteral("Arial"));
-        colors.append(QColor());  // entry 0: automatic
+        colors.append(QColor()); // entry 0: automatic
     }
 
     QByteArray write()
@@ -41,11 +40,14 @@ public:
         const PageSetup &p = doc.pageSetup();
         content += "\\paperw" + QByteArray::number(p.landscape ? p.paperHeight : p.paperWidth) + "\\paperh" +
                    QByteArray::number(p.landscape ? p.paperWidth : p.paperHeight) + "\\margl" +
-                   QByteArray::number(p.marginLeft) + "\\margr" + QByteArray::number(p.marginRight) + "\\margt" +
-                   QByteArray::number(p.marginTop) + "\\margb" + QByteArray::number(p.marginBottom) + "\\headery" +
-                   QByteArray::number(p.headerDistance) + "\\footery" + QByteArray::number(p.footerDistance);
+                   QByteArray::number(p.marginLeft) + "\\margr" + QByteArray::number(p.marginRight) +
+                   "\\margt" + QByteArray::number(p.marginTop) + "\\margb" +
+                   QByteArray::number(p.marginBottom) + "\\headery" + QByteArray::number(p.headerDistance) +
+                   "\\footery" + QByteArray::number(p.footerDistance);
         if (p.landscape)
             content += "\\landscape";
+        if (p.widowControl)
+            content += "\\widowctrl";
         if (doc.part(Part::FirstHeader) || doc.part(Part::FirstFooter))
             content += "\\titlepg";
         content += '\n';
@@ -54,11 +56,14 @@ public:
         static const struct {
             Part part;
             const char *word;
-        } headers[] = {{Part::FirstHeader, "headerf"}, {Part::Header, "header"},
-                       {Part::FirstFooter, "footerf"}, {Part::Footer, "footer"}};
+        } headers[] = {{Part::FirstHeader, "headerf"},
+                       {Part::Header, "header"},
+                       {Part::FirstFooter, "footerf"},
+                       {Part::Footer, "footer"}};
         for (const auto &h : headers) {
             if (QTextDocument *t = doc.part(h.part))
-                content += "{\\" + QByteArray(h.word) + ' ' + flow(t->rootFrame()->begin(), t->rootFrame()->end()) + "}\n";
+                content += "{\\" + QByteArray(h.word) + ' ' +
+                           flow(t->rootFrame()->begin(), t->rootFrame()->end()) + "}\n";
         }
         content += flow(doc.body()->rootFrame()->begin(), doc.body()->rootFrame()->end());
 
@@ -67,8 +72,9 @@ public:
             out += "{\\f" + QByteArray::number(i) + "\\fnil " + text(fonts.at(i)) + ";}";
         out += "}\n{\\colortbl;";
         for (int i = 1; i < colors.size(); ++i)
-            out += "\\red" + QByteArray::number(colors.at(i).red()) + "\\green" + QByteArray::number(colors.at(i).green()) +
-                   "\\blue" + QByteArray::number(colors.at(i).blue()) + ';';
+            out += "\\red" + QByteArray::number(colors.at(i).red()) + "\\green" +
+                   QByteArray::number(colors.at(i).green()) + "\\blue" +
+                   QByteArray::number(colors.at(i).blue()) + ';';
         out += "}\n";
         if (!doc.styles().isEmpty()) {
             out += "{\\stylesheet";
@@ -200,6 +206,10 @@ private:
             out += "\\sa" + QByteArray::number(twips(f.bottomMargin()));
         if (f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
             out += "\\pagebb";
+        if (f.boolProperty(KeepWithNextProperty))
+            out += "\\keepn";
+        if (f.boolProperty(KeepTogetherProperty))
+            out += "\\keep";
         for (const QTextOption::Tab &t : f.tabPositions()) {
             if (t.type == QTextOption::RightTab)
                 out += "\\tqr";
@@ -250,8 +260,8 @@ private:
             const QByteArray props = charProps(f);
             if (ot == QTextFormat::NoObject) {
                 if (f.isAnchor())
-                    out += "{\\field{\\*\\fldinst HYPERLINK " + quoted(f.anchorHref()) + "}{\\fldrslt " + group(props) +
-                           text(frag.text()) + "}}}";
+                    out += "{\\field{\\*\\fldinst HYPERLINK " + quoted(f.anchorHref()) + "}{\\fldrslt " +
+                           group(props) + text(frag.text()) + "}}}";
                 else
                     out += group(props) + text(frag.text()) + '}';
                 continue;
@@ -260,7 +270,8 @@ private:
                 const QString name = f.stringProperty(MarkerNameProperty);
                 switch (ot) {
                 case FieldStartObject:
-                    out += "{\\field{\\*\\fldinst { MERGEFIELD " + quoted(name) + " }}{\\fldrslt " + group(props);
+                    out += "{\\field{\\*\\fldinst { MERGEFIELD " + quoted(name) + " }}{\\fldrslt " +
+                           group(props);
                     break;
                 case FieldEndObject:
                     out += "}}}";
@@ -272,8 +283,8 @@ private:
                     out += "{\\*\\bkmkend " + text(name) + '}';
                     break;
                 case TextObjectType:
-                    out += "{\\field{\\*\\fldinst KVOBJECT " + quoted(f.stringProperty(ObjectNameProperty)) + ' ' +
-                           quoted(f.stringProperty(ObjectSourceProperty)) + ' ' +
+                    out += "{\\field{\\*\\fldinst KVOBJECT " + quoted(f.stringProperty(ObjectNameProperty)) +
+                           ' ' + quoted(f.stringProperty(ObjectSourceProperty)) + ' ' +
                            quoted(f.stringProperty(ObjectParameterProperty)) + "}{\\fldrslt }}";
                     break;
                 case QTextFormat::ImageObject:
@@ -294,7 +305,6 @@ private:
         if (data.startsWith("\xFF\xD8"))
             kind = "\\jpegblip";
         else if (!data.startsWith("\x89PNG")) {
-            QBuffer buf(&data);
             const QImage image = doc.picture(f.name());
             if (image.isNull())
                 return QByteArray();
@@ -338,6 +348,9 @@ private:
         QByteArray out;
         for (int r = 0; r < t->rows(); ++r) {
             out += "\\trowd\\trgaph" + QByteArray::number(twips(t->format().cellPadding()));
+            bool exact = false;
+            if (const int height = rowHeight(t, r, &exact))
+                out += "\\trrh" + QByteArray::number(exact ? -height : height);
             for (int c = 0; c < t->columns(); ++c) {
                 const QTextTableCell cell = t->cellAt(r, c);
                 if (cell.column() != c)
@@ -372,20 +385,46 @@ private:
 
 // ---------------------------------------------------------------- reading
 
-enum class Dest { Text, Skip, FontTable, ColorTable, StyleSheet, FieldInst, FieldResult, Picture, BkmkStart, BkmkEnd, DocVar };
+enum class Dest {
+    Text,
+    Skip,
+    FontTable,
+    ColorTable,
+    StyleSheet,
+    FieldInst,
+    FieldResult,
+    Picture,
+    BkmkStart,
+    BkmkEnd,
+    DocVar
+};
 
 struct State {
     Dest dest = Dest::Text;
     QTextCharFormat chars;
     int uc = 1;
     QTextCursor *cursor = nullptr;
-    int fieldIndex = -1;  // set on the group of a \\field
-    QString link;         // inside a hyperlink's result
+    int fieldIndex = -1; // set on the group of a \\field
+    QString link;        // inside a hyperlink's result
+    // Paragraph properties belong to the group too.
+    QTextBlockFormat para;
+    QList<QTextOption::Tab> tabs;
+    QTextOption::TabType tabType = QTextOption::LeftTab;
+    bool inTable = false;
+};
+
+// A table being read into one part.
+struct TableRun {
+    QTextTable *table = nullptr;
+    int row = 0;
+    int cellIndex = 0;
+    bool rowDone = false;
+    QPoint cell{-1, -1};
 };
 
 struct FieldInfo {
     QString instruction;
-    QString kind;  // first word of the instruction, upper case
+    QString kind; // first word of the instruction, upper case
     QStringList args;
     bool resultStarted = false;
     int id = 0;
@@ -398,7 +437,6 @@ public:
     bool read(QString *error)
     {
         QTextCursor body(doc.body());
-        cursors.append(&body);
         State s;
         s.cursor = &body;
         stack.append(s);
@@ -426,7 +464,6 @@ public:
                 character(QChar(QLatin1Char(c)), c);
             }
         }
-        finishTable();
         if (!started) {
             if (error)
                 *error = QStringLiteral("Keine RTF-Daten");
@@ -437,6 +474,8 @@ public:
 
 private:
     State &st() { return stack.last(); }
+    QTextBlockFormat &para() { return st().para; }
+    TableRun &run() { return tableRuns[st().cursor]; }
     QTextCursor &cur() { return *st().cursor; }
 
     void endGroup()
@@ -489,7 +528,7 @@ private:
 
     void controlWord()
     {
-        ++pos;  // backslash
+        ++pos; // backslash
         if (pos >= in.size())
             return;
         const char c = in.at(pos);
@@ -540,33 +579,71 @@ private:
         State &s = st();
         QTextCharFormat &f = s.chars;
         // Destinations
-        if (w == "fonttbl") { s.dest = Dest::FontTable; return; }
-        if (w == "colortbl") { s.dest = Dest::ColorTable; colors.clear(); colorDefined = false; return; }
-        if (w == "stylesheet") { s.dest = Dest::StyleSheet; return; }
-        if (w == "fldinst") { s.dest = Dest::FieldInst; return; }
-        if (w == "fldrslt") { s.dest = Dest::FieldResult; startFieldResult(); return; }
+        if (w == "fonttbl") {
+            s.dest = Dest::FontTable;
+            return;
+        }
+        if (w == "colortbl") {
+            s.dest = Dest::ColorTable;
+            colors.clear();
+            colorDefined = false;
+            return;
+        }
+        if (w == "stylesheet") {
+            s.dest = Dest::StyleSheet;
+            return;
+        }
+        if (w == "fldinst") {
+            s.dest = Dest::FieldInst;
+            return;
+        }
+        if (w == "fldrslt") {
+            s.dest = Dest::FieldResult;
+            startFieldResult();
+            return;
+        }
         if (w == "field") {
             s.fieldIndex = int(fields.size());
             openFields.append(s.fieldIndex);
             fields.append(FieldInfo());
             return;
         }
-        if (w == "pict") { s.dest = Dest::Picture; pictHex.clear(); pictKind.clear(); pictW = pictH = 0; return; }
-        if (w == "bkmkstart") { s.dest = Dest::BkmkStart; pendingText.clear(); return; }
-        if (w == "bkmkend") { s.dest = Dest::BkmkEnd; pendingText.clear(); return; }
-        if (w == "docvar") { s.dest = Dest::DocVar; docVarParts.clear(); return; }
-        if (w == "header" || w == "headerr" || w == "headerf" || w == "footer" || w == "footerr" || w == "footerf") {
+        if (w == "pict") {
+            s.dest = Dest::Picture;
+            pictHex.clear();
+            pictKind.clear();
+            pictW = pictH = 0;
+            return;
+        }
+        if (w == "bkmkstart") {
+            s.dest = Dest::BkmkStart;
+            pendingText.clear();
+            return;
+        }
+        if (w == "bkmkend") {
+            s.dest = Dest::BkmkEnd;
+            pendingText.clear();
+            return;
+        }
+        if (w == "docvar") {
+            s.dest = Dest::DocVar;
+            docVarParts.clear();
+            return;
+        }
+        if (w == "header" || w == "headerr" || w == "headerf" || w == "footer" || w == "footerr" ||
+            w == "footerf") {
             const Part part = w.startsWith("header") ? (w == "headerf" ? Part::FirstHeader : Part::Header)
-                                                      : (w == "footerf" ? Part::FirstFooter : Part::Footer);
+                                                     : (w == "footerf" ? Part::FirstFooter : Part::Footer);
             auto *c = new QTextCursor(doc.ensurePart(part));
-            ownedCursors.emplace_back(c);
+            partCursors.emplace_back(c);
             s.cursor = c;
             s.dest = Dest::Text;
             return;
         }
-        if (w == "info" || w == "headerl" || w == "footerl" || w == "object" || w == "nonshppict" || w == "xmlnstbl" ||
-            w == "listtable" || w == "listoverridetable" || w == "rsidtbl" || w == "generator" || w == "themedata" ||
-            w == "colorschememapping" || w == "latentstyles" || w == "datastore" || w == "pgdsctbl") {
+        if (w == "info" || w == "headerl" || w == "footerl" || w == "object" || w == "nonshppict" ||
+            w == "xmlnstbl" || w == "listtable" || w == "listoverridetable" || w == "rsidtbl" ||
+            w == "generator" || w == "themedata" || w == "colorschememapping" || w == "latentstyles" ||
+            w == "datastore" || w == "pgdsctbl") {
             s.dest = Dest::Skip;
             return;
         }
@@ -582,93 +659,322 @@ private:
             return;
         if (s.dest == Dest::ColorTable) {
             colorDefined = true;
-            if (w == "red") pendingColor.setRed(p);
-            else if (w == "green") pendingColor.setGreen(p);
-            else if (w == "blue") pendingColor.setBlue(p);
+            if (w == "red")
+                pendingColor.setRed(p);
+            else if (w == "green")
+                pendingColor.setGreen(p);
+            else if (w == "blue")
+                pendingColor.setBlue(p);
             return;
         }
         if (s.dest == Dest::Picture) {
-            if (w == "pngblip") pictKind = "png";
-            else if (w == "jpegblip") pictKind = "jpg";
-            else if (w == "picwgoal") pictW = p;
-            else if (w == "pichgoal") pictH = p;
-            else if (w == "bin" && hasParam) pos += p;
+            if (w == "pngblip")
+                pictKind = "png";
+            else if (w == "jpegblip")
+                pictKind = "jpg";
+            else if (w == "picwgoal")
+                pictW = p;
+            else if (w == "pichgoal")
+                pictH = p;
+            else if (w == "bin" && hasParam && p > 0)
+                pos += p;
             return;
         }
-        if (s.dest == Dest::FontTable && w == "f") { pendingNumber = p; pendingText.clear(); return; }
-        if (s.dest == Dest::StyleSheet && w == "s") { pendingNumber = p; pendingText.clear(); }
-        if (w == "uc") { s.uc = p; return; }
+        if (s.dest == Dest::FontTable && w == "f") {
+            pendingNumber = p;
+            pendingText.clear();
+            return;
+        }
+        if (s.dest == Dest::StyleSheet && w == "s") {
+            pendingNumber = p;
+            pendingText.clear();
+        }
+        if (w == "uc") {
+            s.uc = p;
+            return;
+        }
         if (w == "u") {
             character(QChar(char16_t(qint16(p))), 0);
             skipChars = s.uc;
             return;
         }
         // Page setup
-        if (w == "paperw") { page.paperWidth = p; pageSet = true; return; }
-        if (w == "paperh") { page.paperHeight = p; pageSet = true; return; }
-        if (w == "margl") { page.marginLeft = p; pageSet = true; return; }
-        if (w == "margr") { page.marginRight = p; pageSet = true; return; }
-        if (w == "margt") { page.marginTop = p; pageSet = true; return; }
-        if (w == "margb") { page.marginBottom = p; pageSet = true; return; }
-        if (w == "headery") { page.headerDistance = p; pageSet = true; return; }
-        if (w == "footery") { page.footerDistance = p; pageSet = true; return; }
-        if (w == "landscape") { landscape = true; return; }
+        if (w == "paperw") {
+            page.paperWidth = p;
+            pageSet = true;
+            return;
+        }
+        if (w == "paperh") {
+            page.paperHeight = p;
+            pageSet = true;
+            return;
+        }
+        if (w == "margl") {
+            page.marginLeft = p;
+            pageSet = true;
+            return;
+        }
+        if (w == "margr") {
+            page.marginRight = p;
+            pageSet = true;
+            return;
+        }
+        if (w == "margt") {
+            page.marginTop = p;
+            pageSet = true;
+            return;
+        }
+        if (w == "margb") {
+            page.marginBottom = p;
+            pageSet = true;
+            return;
+        }
+        if (w == "headery") {
+            page.headerDistance = p;
+            pageSet = true;
+            return;
+        }
+        if (w == "footery") {
+            page.footerDistance = p;
+            pageSet = true;
+            return;
+        }
+        if (w == "landscape") {
+            landscape = true;
+            return;
+        }
+        if (w == "widowctrl") {
+            page.widowControl = true;
+            return;
+        }
         // Characters
-        if (w == "plain") { f = QTextCharFormat(); return; }
-        if (w == "b") { f.setFontWeight(hasParam && p == 0 ? QFont::Normal : QFont::Bold); return; }
-        if (w == "i") { f.setFontItalic(!(hasParam && p == 0)); return; }
-        if (w == "ul") { f.setFontUnderline(!(hasParam && p == 0)); return; }
-        if (w == "ulnone") { f.setFontUnderline(false); return; }
-        if (w == "strike") { f.setFontStrikeOut(!(hasParam && p == 0)); return; }
-        if (w == "super") { f.setVerticalAlignment(QTextCharFormat::AlignSuperScript); return; }
-        if (w == "sub") { f.setVerticalAlignment(QTextCharFormat::AlignSubScript); return; }
-        if (w == "nosupersub") { f.setVerticalAlignment(QTextCharFormat::AlignNormal); return; }
-        if (w == "fs") { f.setFontPointSize(p / 2.0); return; }
-        if (w == "f") { if (fontNames.contains(p)) f.setFontFamilies({fontNames.value(p)}); return; }
-        if (w == "cf") { if (p > 0 && p < colors.size() && colors.at(p).isValid()) f.setForeground(colors.at(p)); else f.clearProperty(QTextFormat::ForegroundBrush); return; }
-        if (w == "highlight" || w == "cb" || w == "chcbpat") { if (p > 0 && p < colors.size() && colors.at(p).isValid()) f.setBackground(colors.at(p)); return; }
+        if (w == "plain") {
+            f = QTextCharFormat();
+            return;
+        }
+        if (w == "b") {
+            f.setFontWeight(hasParam && p == 0 ? QFont::Normal : QFont::Bold);
+            return;
+        }
+        if (w == "i") {
+            f.setFontItalic(!(hasParam && p == 0));
+            return;
+        }
+        if (w == "ul") {
+            f.setFontUnderline(!(hasParam && p == 0));
+            return;
+        }
+        if (w == "ulnone") {
+            f.setFontUnderline(false);
+            return;
+        }
+        if (w == "strike") {
+            f.setFontStrikeOut(!(hasParam && p == 0));
+            return;
+        }
+        if (w == "super") {
+            f.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+            return;
+        }
+        if (w == "sub") {
+            f.setVerticalAlignment(QTextCharFormat::AlignSubScript);
+            return;
+        }
+        if (w == "nosupersub") {
+            f.setVerticalAlignment(QTextCharFormat::AlignNormal);
+            return;
+        }
+        if (w == "fs") {
+            f.setFontPointSize(p / 2.0);
+            return;
+        }
+        if (w == "f") {
+            if (fontNames.contains(p))
+                f.setFontFamilies({fontNames.value(p)});
+            return;
+        }
+        if (w == "cf") {
+            if (p > 0 && p < colors.size() && colors.at(p).isValid())
+                f.setForeground(colors.at(p));
+            else
+                f.clearProperty(QTextFormat::ForegroundBrush);
+            return;
+        }
+        if (w == "highlight" || w == "cb" || w == "chcbpat") {
+            if (p > 0 && p < colors.size() && colors.at(p).isValid())
+                f.setBackground(colors.at(p));
+            return;
+        }
         // Paragraphs
-        if (w == "pard") { para = QTextBlockFormat(); tabs.clear(); tabType = QTextOption::LeftTab; inTable = false; return; }
-        if (w == "par") { paragraph(); return; }
-        if (w == "line") { character(QChar(QChar::LineSeparator), 0); return; }
-        if (w == "tab") { character(QLatin1Char('\t'), 0); return; }
-        if (w == "emdash") { character(QChar(0x2014), 0); return; }
-        if (w == "endash") { character(QChar(0x2013), 0); return; }
-        if (w == "bullet") { character(QChar(0x2022), 0); return; }
-        if (w == "lquote") { character(QChar(0x2018), 0); return; }
-        if (w == "rquote") { character(QChar(0x2019), 0); return; }
-        if (w == "ldblquote") { character(QChar(0x201C), 0); return; }
-        if (w == "rdblquote") { character(QChar(0x201D), 0); return; }
-        if (w == "ql") { para.setAlignment(Qt::AlignLeft); return; }
-        if (w == "qr") { para.setAlignment(Qt::AlignRight); return; }
-        if (w == "qc") { para.setAlignment(Qt::AlignHCenter); return; }
-        if (w == "qj") { para.setAlignment(Qt::AlignJustify); return; }
-        if (w == "li") { para.setLeftMargin(p / 20.0); return; }
-        if (w == "ri") { para.setRightMargin(p / 20.0); return; }
-        if (w == "fi") { para.setTextIndent(p / 20.0); return; }
-        if (w == "sb") { para.setTopMargin(p / 20.0); return; }
-        if (w == "sa") { para.setBottomMargin(p / 20.0); return; }
-        if (w == "pagebb") { para.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore); return; }
-        if (w == "page") { pageBreakNext = true; paragraph(); return; }
-        if (w == "s") { if (styleNames.contains(p)) para.setProperty(StyleNameProperty, styleNames.value(p)); return; }
-        if (w == "tqr") { tabType = QTextOption::RightTab; return; }
-        if (w == "tqc") { tabType = QTextOption::CenterTab; return; }
-        if (w == "tqdec") { tabType = QTextOption::DelimiterTab; return; }
+        if (w == "pard") {
+            para() = QTextBlockFormat();
+            st().tabs.clear();
+            st().tabType = QTextOption::LeftTab;
+            st().inTable = false;
+            return;
+        }
+        if (w == "par") {
+            paragraph();
+            return;
+        }
+        if (w == "line") {
+            character(QChar(QChar::LineSeparator), 0);
+            return;
+        }
+        if (w == "tab") {
+            character(QLatin1Char('\t'), 0);
+            return;
+        }
+        if (w == "emdash") {
+            character(QChar(0x2014), 0);
+            return;
+        }
+        if (w == "endash") {
+            character(QChar(0x2013), 0);
+            return;
+        }
+        if (w == "bullet") {
+            character(QChar(0x2022), 0);
+            return;
+        }
+        if (w == "lquote") {
+            character(QChar(0x2018), 0);
+            return;
+        }
+        if (w == "rquote") {
+            character(QChar(0x2019), 0);
+            return;
+        }
+        if (w == "ldblquote") {
+            character(QChar(0x201C), 0);
+            return;
+        }
+        if (w == "rdblquote") {
+            character(QChar(0x201D), 0);
+            return;
+        }
+        if (w == "ql") {
+            para().setAlignment(Qt::AlignLeft);
+            return;
+        }
+        if (w == "qr") {
+            para().setAlignment(Qt::AlignRight);
+            return;
+        }
+        if (w == "qc") {
+            para().setAlignment(Qt::AlignHCenter);
+            return;
+        }
+        if (w == "qj") {
+            para().setAlignment(Qt::AlignJustify);
+            return;
+        }
+        if (w == "li") {
+            para().setLeftMargin(p / 20.0);
+            return;
+        }
+        if (w == "ri") {
+            para().setRightMargin(p / 20.0);
+            return;
+        }
+        if (w == "fi") {
+            para().setTextIndent(p / 20.0);
+            return;
+        }
+        if (w == "sb") {
+            para().setTopMargin(p / 20.0);
+            return;
+        }
+        if (w == "sa") {
+            para().setBottomMargin(p / 20.0);
+            return;
+        }
+        if (w == "keepn") {
+            para().setProperty(KeepWithNextProperty, true);
+            return;
+        }
+        if (w == "keep") {
+            para().setProperty(KeepTogetherProperty, true);
+            return;
+        }
+        if (w == "pagebb") {
+            para().setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+            return;
+        }
+        if (w == "page") {
+            paragraph();
+            pageBreakNext = true;
+            return;
+        }
+        if (w == "s") {
+            if (styleNames.contains(p))
+                para().setProperty(StyleNameProperty, styleNames.value(p));
+            return;
+        }
+        if (w == "tqr") {
+            st().tabType = QTextOption::RightTab;
+            return;
+        }
+        if (w == "tqc") {
+            st().tabType = QTextOption::CenterTab;
+            return;
+        }
+        if (w == "tqdec") {
+            st().tabType = QTextOption::DelimiterTab;
+            return;
+        }
         if (w == "tx") {
-            tabs.append(QTextOption::Tab(p / 20.0, tabType, tabType == QTextOption::DelimiterTab ? QLatin1Char(',') : QChar()));
-            tabType = QTextOption::LeftTab;
-            para.setTabPositions(tabs);
+            st().tabs.append(
+                QTextOption::Tab(p / 20.0, st().tabType,
+                                 st().tabType == QTextOption::DelimiterTab ? QLatin1Char(',') : QChar()));
+            st().tabType = QTextOption::LeftTab;
+            para().setTabPositions(st().tabs);
             return;
         }
         // Tables
-        if (w == "trowd") { cellEdges.clear(); vmerge.clear(); nextVmerge = 0; return; }
-        if (w == "clvmgf") { nextVmerge = 1; return; }
-        if (w == "clvmrg") { nextVmerge = 2; return; }
-        if (w == "cellx") { cellEdges.append(p); vmerge.append(nextVmerge); nextVmerge = 0; return; }
-        if (w == "trgaph") { cellGap = p; return; }
-        if (w == "intbl") { inTable = true; return; }
-        if (w == "cell") { enterCell(); cellIndex++; return; }
-        if (w == "row") { rowDone = true; cellIndex = 0; return; }
+        if (w == "trowd") {
+            cellEdges.clear();
+            vmerge.clear();
+            nextVmerge = 0;
+            rowHeightTwips = 0;
+            return;
+        }
+        if (w == "trrh") {
+            rowHeightTwips = p;
+            return;
+        }
+        if (w == "clvmgf") {
+            nextVmerge = 1;
+            return;
+        }
+        if (w == "clvmrg") {
+            nextVmerge = 2;
+            return;
+        }
+        if (w == "cellx" && cellEdges.size() < 256) {
+            cellEdges.append(p);
+            vmerge.append(nextVmerge);
+            nextVmerge = 0;
+            return;
+        }
+        if (w == "trgaph") {
+            cellGap = p;
+            return;
+        }
+        if (w == "intbl") {
+            st().inTable = true;
+            return;
+        }
+        if (w == "cell") {
+            enterCell();
+            run().cellIndex++;
+            return;
+        }
+        if (w == "row") {
+            run().rowDone = true;
+            run().cellIndex = 0;
+            return;
+        }
     }
 
     void character(QChar ch, char raw)
@@ -717,13 +1023,14 @@ private:
     // Puts the cursor into the right table cell before text goes in.
     void enterCell()
     {
-        if (!inTable || st().cursor != cursors.first()) {
+        if (!st().inTable) {
             finishTable();
             return;
         }
+        TableRun &t = run();
         if (cellEdges.isEmpty())
             cellEdges.append(0);
-        if (!table) {
+        if (!t.table) {
             QTextTableFormat tf;
             tf.setCellPadding(cellGap / 20.0);
             tf.setCellSpacing(0);
@@ -735,54 +1042,52 @@ private:
                 prev = e;
             }
             tf.setColumnWidthConstraints(widths);
-            table = cur().insertTable(1, int(cellEdges.size()), tf);
-            row = 0;
-            rowDone = false;
-        } else if (rowDone) {
-            table->appendRows(1);
-            ++row;
-            rowDone = false;
-            if (cellEdges.size() > table->columns())
-                table->appendColumns(int(cellEdges.size()) - table->columns());
-            for (int c = 0; c < vmerge.size() && c < table->columns(); ++c) {
+            t.table = cur().insertTable(1, int(cellEdges.size()), tf);
+            t.row = 0;
+            t.rowDone = false;
+            if (rowHeightTwips != 0)
+                setRowHeight(t.table, t.row, qAbs(rowHeightTwips), rowHeightTwips < 0);
+        } else if (t.rowDone) {
+            t.table->appendRows(1);
+            ++t.row;
+            t.rowDone = false;
+            if (cellEdges.size() > t.table->columns())
+                t.table->appendColumns(int(cellEdges.size()) - t.table->columns());
+            if (rowHeightTwips != 0)
+                setRowHeight(t.table, t.row, qAbs(rowHeightTwips), rowHeightTwips < 0);
+            for (int c = 0; c < vmerge.size() && c < t.table->columns(); ++c) {
                 if (vmerge.at(c) == 2) {
-                    const QTextTableCell above = table->cellAt(row - 1, c);
-                    table->mergeCells(above.row(), c, row - above.row() + 1, 1);
+                    const QTextTableCell above = t.table->cellAt(t.row - 1, c);
+                    t.table->mergeCells(above.row(), c, t.row - above.row() + 1, 1);
                 }
             }
         }
-        const int col = qMin(cellIndex, table->columns() - 1);
-        if (currentCell != QPoint(col, row)) {
-            cur() = table->cellAt(row, col).lastCursorPosition();
-            currentCell = QPoint(col, row);
+        const int col = qMin(t.cellIndex, t.table->columns() - 1);
+        if (t.cell != QPoint(col, t.row)) {
+            cur() = t.table->cellAt(t.row, col).lastCursorPosition();
+            t.cell = QPoint(col, t.row);
         }
     }
 
+    // Leaves the table of the current part: text goes on after it.
     void finishTable()
     {
-        if (!table)
+        TableRun &t = run();
+        if (!t.table)
             return;
-        QTextCursor &body = *cursors.first();
-        body.setPosition(table->lastPosition() + 1);
-        table = nullptr;
-        currentCell = QPoint(-1, -1);
-        cellIndex = 0;
+        cur().setPosition(t.table->lastPosition() + 1);
+        t = TableRun();
     }
 
     void prepareText()
     {
-        if (st().cursor == cursors.first()) {
-            if (inTable) {
-                enterCell();
-            } else if (table) {
-                finishTable();
-            }
-        }
+        if (st().inTable || run().table)
+            enterCell();
         if (pageBreakNext) {
-            para.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+            para().setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
             pageBreakNext = false;
         }
-        cur().setBlockFormat(para);
+        cur().setBlockFormat(para());
     }
 
     void insertText(const QString &text, const QTextCharFormat &f)
@@ -814,7 +1119,7 @@ private:
         if (st().dest != Dest::Text && st().dest != Dest::FieldResult)
             return;
         prepareText();
-        QTextBlockFormat next = para;
+        QTextBlockFormat next = para();
         next.clearProperty(QTextFormat::PageBreakPolicy);
         cur().insertBlock(next, st().chars);
     }
@@ -921,8 +1226,7 @@ public:
     QByteArray in;
     qsizetype pos = 0;
     QList<State> stack;
-    QList<QTextCursor *> cursors;
-    std::vector<std::unique_ptr<QTextCursor>> ownedCursors;
+    std::vector<std::unique_ptr<QTextCursor>> partCursors; // headers and footers
     QMap<int, QString> fontNames, styleNames;
     QList<QColor> colors{QColor()};
     QColor pendingColor{0, 0, 0};
@@ -934,9 +1238,6 @@ public:
     QList<int> openFields;
     QByteArray pictHex, pictKind;
     int pictW = 0, pictH = 0;
-    QTextBlockFormat para;
-    QList<QTextOption::Tab> tabs;
-    QTextOption::TabType tabType = QTextOption::LeftTab;
     bool starred = false;
     int skipChars = 0;
     PageSetup page;
@@ -944,14 +1245,12 @@ public:
     QHash<QString, int> openBookmarks;
     int lastId = 0;
     // tables
-    bool inTable = false, rowDone = false;
     QList<int> cellEdges, vmerge;
-    int nextVmerge = 0, cellGap = 0, cellIndex = 0, row = 0;
-    QTextTable *table = nullptr;
-    QPoint currentCell{-1, -1};
+    int nextVmerge = 0, cellGap = 0, rowHeightTwips = 0;
+    QHash<QTextCursor *, TableRun> tableRuns;
 };
 
-}  // namespace
+} // namespace
 
 QByteArray writeRtf(const Document &doc)
 {
@@ -963,6 +1262,7 @@ bool readRtf(Document &doc, const QByteArray &data, QString *error)
     doc.clear();
     doc.body()->setUndoRedoEnabled(false);
     RtfReader reader(doc, data);
+    reader.page.widowControl = false; // the RTF default; the widowctrl word turns it on
     const bool ok = reader.read(error);
     if (reader.pageSet) {
         PageSetup p = reader.page;
@@ -979,4 +1279,4 @@ bool readRtf(Document &doc, const QByteArray &data, QString *error)
     return ok;
 }
 
-}  // namespace wp
+} // namespace wp

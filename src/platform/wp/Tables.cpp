@@ -34,14 +34,15 @@ void setCellContent(const QTextTableCell &cell, const QTextDocumentFragment &con
         c.insertFragment(content);
 }
 
-}  // namespace
+} // namespace
 
 QList<QTextTable *> tables(QTextDocument *text)
 {
     QList<QTextTable *> out;
     collectTables(text->rootFrame(), out);
-    std::sort(out.begin(), out.end(),
-              [](const QTextTable *a, const QTextTable *b) { return a->firstPosition() < b->firstPosition(); });
+    std::sort(out.begin(), out.end(), [](const QTextTable *a, const QTextTable *b) {
+        return a->firstPosition() < b->firstPosition();
+    });
     return out;
 }
 
@@ -75,6 +76,36 @@ void setTableName(QTextTable *table, const QString &name)
     table->setFormat(f);
 }
 
+int rowHeight(QTextTable *table, int row, bool *exact)
+{
+    const QTextCharFormat f = table->cellAt(row, 0).format();
+    if (exact)
+        *exact = f.boolProperty(RowHeightExactProperty);
+    return f.intProperty(RowHeightProperty);
+}
+
+void setRowHeight(QTextTable *table, int row, int twips, bool exact)
+{
+    QTextCursor edit(table->document());
+    edit.beginEditBlock();
+    for (int col = 0; col < table->columns(); ++col) {
+        QTextTableCell cell = table->cellAt(row, col);
+        QTextCharFormat f = cell.format();
+        if (twips > 0) {
+            f.setProperty(RowHeightProperty, twips);
+            if (exact)
+                f.setProperty(RowHeightExactProperty, true);
+            else
+                f.clearProperty(RowHeightExactProperty);
+        } else {
+            f.clearProperty(RowHeightProperty);
+            f.clearProperty(RowHeightExactProperty);
+        }
+        cell.setFormat(f);
+    }
+    edit.endEditBlock();
+}
+
 void copyTableRow(QTextTable *table, int row)
 {
     if (row < 0 || row >= table->rows())
@@ -85,7 +116,7 @@ void copyTableRow(QTextTable *table, int row)
     for (int col = 0; col < table->columns(); ++col) {
         const QTextTableCell source = table->cellAt(row, col);
         if (source.column() != col || source.row() != row)
-            continue;  // covered by a span
+            continue; // covered by a span
         QTextTableCell target = table->cellAt(row + 1, col);
         target.setFormat(source.format());
         setCellContent(target, cellContent(source));
@@ -128,4 +159,4 @@ bool splitTable(QTextTable *table, int row)
     return true;
 }
 
-}  // namespace wp
+} // namespace wp

@@ -20,10 +20,14 @@ QList<QTextTable *> tablesNamed(const Document &doc, const QString &name);
 QString tableName(const QTextTable *table);
 void setTableName(QTextTable *table, const QString &name);
 
+// Row height in twips (0: automatic); exact, or a minimum.
+int rowHeight(QTextTable *table, int row, bool *exact = nullptr);
+void setRowHeight(QTextTable *table, int row, int twips, bool exact);
+
 // Inserts a copy of the row (contents, formats, fields, objects) directly below it.
 void copyTableRow(QTextTable *table, int row);
 // Splits the table before the row: that row and the ones after it become a new
 // table of the same format after an empty paragraph. False for row 0 or out of range.
 bool splitTable(QTextTable *table, int row);
 
-}  // namespace wp
+} // namespace wp

@@ -30,6 +30,7 @@ void buildFull(Document &doc)
     page.landscape = true;
     page.marginLeft = 1000;
     page.headerDistance = 500;
+    page.widowControl = false;
     doc.setPageSetup(page);
     doc.setVariable(QStringLiteral("HG"), QStringLiteral("bild.png;1500;2400;300;300"));
     doc.setVariable(QStringLiteral("KZ_VS"), QStringLiteral("Zeile 1\nZeile 2 <&>"));
@@ -44,15 +45,16 @@ void buildFull(Document &doc)
     b.styled(QStringLiteral("Überschrift")).text(QStringLiteral("Zeugnis für Łukasz Şahin")).paragraph();
     b.text(QStringLiteral("Klasse: ")).field(QStringLiteral("Klasse@zeugnis"), QStringLiteral("7a"));
     b.text(QStringLiteral(" leer: ")).field(QStringLiteral("Leer@zeugnis"));
-    b.text(QStringLiteral(" gemischt: ")).field(QStringLiteral("Text_DE@zeugnis"), QStringLiteral("Zeile\neins"),
-                                               FieldKind::Merged);
+    b.text(QStringLiteral(" gemischt: "))
+        .field(QStringLiteral("Text_DE@zeugnis"), QStringLiteral("Zeile\neins"), FieldKind::Merged);
     b.paragraph();
     QTextCharFormat red;
     red.setForeground(QColor(200, 0, 0));
     red.setFontItalic(true);
     red.setFontFamilies({QStringLiteral("Liberation Serif")});
     b.text(QStringLiteral("rot\tkursiv "), red).bookmark(QStringLiteral("A_DE"), QStringLiteral("*1)"));
-    b.text(QStringLiteral(" ")).choice(QStringLiteral("versetzt"), QStringLiteral("versetzt,\"nicht versetzt\""));
+    b.text(QStringLiteral(" "))
+        .choice(QStringLiteral("versetzt"), QStringLiteral("versetzt,\"nicht versetzt\""));
     b.text(QStringLiteral(" ")).object({QStringLiteral("DATUM"), QString(), QString()});
     b.picture(pngPicture(Qt::blue), 30, 20);
     b.table(2, 3, QStringLiteral("AKTB_Wahl"));
@@ -60,15 +62,28 @@ void buildFull(Document &doc)
     b.cell(0, 1).field(QStringLiteral("Note_DE@zeugnis"), QStringLiteral("2"));
     b.cell(1, 0).object({QStringLiteral("ANKREUZFELD"), QStringLiteral("Ja#Nein"), QStringLiteral("false")});
     b.cell(1, 2).text(QStringLiteral("unten rechts"));
-    b.currentTable()->mergeCells(0, 2, 1, 1);
+    setRowHeight(b.currentTable(), 1, 567, true);
+    QTextTableCell rotated = b.currentTable()->cellAt(0, 2);
+    QTextCharFormat rf = rotated.format();
+    rf.setProperty(CellRotationProperty, 90);
+    rotated.setFormat(rf);
     b.endTable();
     QTextBlockFormat centred;
     centred.setAlignment(Qt::AlignHCenter);
     centred.setLeftMargin(10);
-    b.paragraph(centred).text(QStringLiteral("Ende")).field(QStringLiteral("Note_DE@zeugnis"), QStringLiteral("2"));
+    centred.setProperty(KeepWithNextProperty, true);
+    centred.setTabPositions({QTextOption::Tab(72, QTextOption::RightTab),
+                             QTextOption::Tab(144, QTextOption::DelimiterTab, QLatin1Char(','))});
+    b.paragraph(centred)
+        .text(QStringLiteral("Ende"))
+        .field(QStringLiteral("Note_DE@zeugnis"), QStringLiteral("2"));
 
-    Builder(doc, Part::FirstHeader).text(QStringLiteral("Kopf ")).field(QStringLiteral("Schulname@schule"), QStringLiteral("GS"));
-    Builder(doc, Part::Footer).text(QStringLiteral("Seite ")).object({QStringLiteral("SEITENZAHL"), QString(), QString()});
+    Builder(doc, Part::FirstHeader)
+        .text(QStringLiteral("Kopf "))
+        .field(QStringLiteral("Schulname@schule"), QStringLiteral("GS"));
+    Builder(doc, Part::Footer)
+        .text(QStringLiteral("Seite "))
+        .object({QStringLiteral("SEITENZAHL"), QString(), QString()});
     doc.setModified(false);
 }
 
@@ -76,7 +91,9 @@ QStringList describe(const Document &doc)
 {
     QStringList out;
     for (const Range &r : fields(doc))
-        out << QStringLiteral("F %1 %2 [%3] k%4").arg(partKey(r.part), r.name, r.plainText()).arg(int(r.kind));
+        out << QStringLiteral("F %1 %2 [%3] k%4")
+                   .arg(partKey(r.part), r.name, r.plainText())
+                   .arg(int(r.kind));
     for (const Range &r : bookmarks(doc))
         out << QStringLiteral("B %1 [%2]").arg(r.name, r.plainText());
     for (const ObjectRef &o : textObjects(doc))
@@ -90,7 +107,7 @@ QStringList describe(const Document &doc)
     return out;
 }
 
-}  // namespace
+} // namespace
 
 class TestWp : public QObject {
     Q_OBJECT
@@ -137,11 +154,20 @@ private Q_SLOTS:
                  QStringLiteral("Überschrift"));
         QTextTable *t = tables(loaded).value(0);
         QVERIFY(t);
-        QCOMPARE(t->cellAt(0, 2).rowSpan(), 1);
+        bool exact = false;
+        QCOMPARE(rowHeight(t, 1, &exact), 567);
+        QVERIFY(exact);
+        QCOMPARE(rowHeight(t, 0), 0);
+        QCOMPARE(t->cellAt(0, 2).format().intProperty(CellRotationProperty), 90);
+        const QTextBlockFormat ende = loaded.body()->find(QStringLiteral("Ende")).blockFormat();
+        QVERIFY(ende.boolProperty(KeepWithNextProperty));
+        QCOMPARE(ende.tabPositions().size(), 2);
+        QCOMPARE(ende.tabPositions().at(1).delimiter, QLatin1Char(','));
         QCOMPARE(t->cellAt(1, 2).firstCursorPosition().block().text(), QStringLiteral("unten rechts"));
         // pictures resolve through the store
-        const QImage img = loaded.body()->resource(QTextDocument::ImageResource,
-                                                   QUrl(loaded.pictures().firstKey())).value<QImage>();
+        const QImage img = loaded.body()
+                               ->resource(QTextDocument::ImageResource, QUrl(loaded.pictures().firstKey()))
+                               .value<QImage>();
         QCOMPARE(img.pixelColor(0, 0), QColor(Qt::blue));
         // choice text
         const QTextCursor choice = loaded.body()->find(QStringLiteral("versetzt"));
@@ -153,7 +179,8 @@ private Q_SLOTS:
     void nativeRejectsBrokenAndNewerFiles_data()
     {
         QTest::addColumn<QByteArray>("data");
-        QTest::newRow("newer") << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><kvwp version=\"99\"></kvwp>");
+        QTest::newRow("newer") << QByteArray(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><kvwp version=\"99\"></kvwp>");
         Document d;
         Builder(d).field(QStringLiteral("x"));
         QTest::newRow("cut") << save(d).left(save(d).size() - 20);
@@ -174,9 +201,10 @@ private Q_SLOTS:
     {
         Document doc;
         buildFull(doc);
-        QCOMPARE(fieldNames(doc), QStringList({QStringLiteral("Klasse@zeugnis"), QStringLiteral("Leer@zeugnis"),
-                                               QStringLiteral("Text_DE@zeugnis"), QStringLiteral("Note_DE@zeugnis"),
-                                               QStringLiteral("Schulname@schule")}));
+        QCOMPARE(fieldNames(doc),
+                 QStringList({QStringLiteral("Klasse@zeugnis"), QStringLiteral("Leer@zeugnis"),
+                              QStringLiteral("Text_DE@zeugnis"), QStringLiteral("Note_DE@zeugnis"),
+                              QStringLiteral("Schulname@schule")}));
         const QList<Range> list = fields(doc);
         QCOMPARE(list.size(), 6);
         QCOMPARE(list.last().part, Part::FirstHeader);
@@ -194,7 +222,7 @@ private Q_SLOTS:
         buildFull(doc);
         const int blocks = doc.body()->blockCount();
         QCOMPARE(setFieldText(doc, QStringLiteral("Note_DE@zeugnis"), QStringLiteral("1\nmit Stern")), 2);
-        QCOMPARE(doc.body()->blockCount(), blocks);  // soft breaks, no new paragraphs
+        QCOMPARE(doc.body()->blockCount(), blocks); // soft breaks, no new paragraphs
         for (const Range &r : fields(doc)) {
             if (r.name == QLatin1String("Note_DE@zeugnis"))
                 QCOMPARE(r.plainText(), QStringLiteral("1\nmit Stern"));
@@ -234,7 +262,8 @@ private Q_SLOTS:
         QCOMPARE(seen.first(), QStringLiteral("Klasse@zeugnis=7a"));
         QCOMPARE(seen.size(), 6);
         QCOMPARE(fieldText(doc, QStringLiteral("Klasse@zeugnis")).value(), QStringLiteral("8b"));
-        QCOMPARE(fieldText(doc, QStringLiteral("Schulname@schule")).value(), QStringLiteral("Grundschule am See"));
+        QCOMPARE(fieldText(doc, QStringLiteral("Schulname@schule")).value(),
+                 QStringLiteral("Grundschule am See"));
         QCOMPARE(fieldText(doc, QStringLiteral("Leer@zeugnis")).value(), QString());
 
         QCOMPARE(deleteFields(doc, QStringLiteral("Klasse@zeugnis"), true), 1);
@@ -244,10 +273,47 @@ private Q_SLOTS:
         QVERIFY(!fieldExists(doc, QStringLiteral("Note_D@zeugnis")));
     }
 
+    void mergeTakesFormattedText()
+    {
+        Document doc;
+        QTextCharFormat big;
+        big.setFontPointSize(14);
+        Builder b(doc);
+        b.text(QStringLiteral("im "), big)
+            .field(QStringLiteral("#HJ1SJ@zeugnis"), QStringLiteral("alt"))
+            .text(QStringLiteral(" ist"));
+        QTextBlockFormat centred;
+        centred.setAlignment(Qt::AlignHCenter);
+        b.cursor().setBlockFormat(centred);
+        const int blocks = doc.body()->blockCount();
+        merge(doc, [](const Range &) -> std::optional<QString> {
+            return QStringLiteral("{\\rtf {\\plain {\\strike 1. Halbjahr} /Schuljahr} } }");
+        });
+        QCOMPARE(fieldText(doc, QStringLiteral("#HJ1SJ@zeugnis")).value(),
+                 QStringLiteral("1. Halbjahr /Schuljahr  "));
+        const QTextCursor struck = doc.body()->find(QStringLiteral("1. Halbjahr"));
+        QVERIFY(struck.charFormat().fontStrikeOut());
+        QCOMPARE(struck.charFormat().fontPointSize(), 14.0); // the field's own format stays under the new one
+        QVERIFY(!doc.body()->find(QStringLiteral("Schuljahr")).charFormat().fontStrikeOut());
+        QCOMPARE(doc.body()->blockCount(), blocks);
+        QCOMPARE(doc.body()->begin().blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+        // two paragraphs become one line break inside the field
+        merge(doc,
+              [](const Range &) -> std::optional<QString> { return QStringLiteral("{\\rtf a\\par b}"); });
+        QCOMPARE(fieldText(doc, QStringLiteral("#HJ1SJ@zeugnis")).value(), QStringLiteral("a\nb"));
+        QCOMPARE(doc.body()->blockCount(), blocks);
+        // plain set never interprets the text
+        setFieldText(doc, QStringLiteral("#HJ1SJ@zeugnis"), QStringLiteral("{\\rtf x}"));
+        QCOMPARE(fieldText(doc, QStringLiteral("#HJ1SJ@zeugnis")).value(), QStringLiteral("{\\rtf x}"));
+    }
+
     void editingAndUndoKeepMarkersWhole()
     {
         Document doc;
-        Builder(doc).text(QStringLiteral("A ")).field(QStringLiteral("F"), QStringLiteral("xy")).text(QStringLiteral(" B"));
+        Builder(doc)
+            .text(QStringLiteral("A "))
+            .field(QStringLiteral("F"), QStringLiteral("xy"))
+            .text(QStringLiteral(" B"));
         doc.body()->clearUndoRedoStacks();
         Range f = fields(doc).first();
         // typing inside the field
@@ -281,6 +347,172 @@ private Q_SLOTS:
         QCOMPARE(setFieldText(doc, QStringLiteral("G"), QStringLiteral("h")), 1);
     }
 
+    // Field positions are cached per part; every kind of change must keep them right.
+    void cachedRangesFollowEveryChange()
+    {
+        Document doc;
+        Builder b(doc);
+        b.text(QStringLiteral("vor "));
+        QTextCursor &c = b.cursor();
+        const int from = c.position();
+        b.text(QStringLiteral("[")).field(QStringLiteral("F"), QStringLiteral("f")).text(QStringLiteral("]"));
+        c.setPosition(from);
+        c.setPosition(from + 5, QTextCursor::KeepAnchor);
+        wrapInBookmark(c, QStringLiteral("B"));
+        b.cursor().movePosition(QTextCursor::End);
+        b.text(QStringLiteral(" ")).field(QStringLiteral("G"), QStringLiteral("g"));
+        QCOMPARE(fields(doc).size(), 2); // fills the cache
+        QCOMPARE(setFieldText(doc, QStringLiteral("F"), QStringLiteral("ein langer Text")), 1);
+        QCOMPARE(wp::bookmarks(doc).first().plainText(), QStringLiteral("[ein langer Text]"));
+        QCOMPARE(fieldText(doc, QStringLiteral("G")).value(), QStringLiteral("g"));
+        QCOMPARE(setFieldText(doc, QStringLiteral("G"), QStringLiteral("neu")), 1);
+        QCOMPARE(doc.body()->toPlainText().remove(QChar(QChar::ObjectReplacementCharacter)),
+                 QStringLiteral("vor [ein langer Text] neu"));
+
+        // undo and typing outside the field functions
+        doc.body()->undo();
+        QCOMPARE(fieldText(doc, QStringLiteral("G")).value(), QStringLiteral("g"));
+        QTextCursor typing(doc.body());
+        typing.insertText(QStringLiteral(">>"));
+        QCOMPARE(setFieldText(doc, QStringLiteral("G"), QStringLiteral("h")), 1);
+        QVERIFY(doc.body()->toPlainText().startsWith(QStringLiteral(">>vor")));
+        QVERIFY(doc.body()->toPlainText().endsWith(QStringLiteral(" \uFFFCh\uFFFC")));
+
+        // a field inside another field's content goes when the outer one is set
+        Range f = fields(doc).first();
+        QTextCursor inner(doc.body());
+        inner.setPosition(f.contentStart() + 1);
+        insertField(inner, QStringLiteral("I"), QStringLiteral("innen"));
+        QCOMPARE(fieldNames(doc),
+                 QStringList({QStringLiteral("F"), QStringLiteral("I"), QStringLiteral("G")}));
+        QCOMPARE(setFieldText(doc, QStringLiteral("F"), QStringLiteral("außen")), 1);
+        QCOMPARE(fieldNames(doc), QStringList({QStringLiteral("F"), QStringLiteral("G")}));
+        QCOMPARE(setFieldText(doc, QStringLiteral("G"), QStringLiteral("zuletzt")), 1);
+        QCOMPARE(fieldText(doc, QStringLiteral("F")).value(), QStringLiteral("außen"));
+        QCOMPARE(fieldText(doc, QStringLiteral("G")).value(), QStringLiteral("zuletzt"));
+        QCOMPARE(wp::bookmarks(doc).first().plainText(), QStringLiteral("[außen]"));
+
+        // loading anything else, or clearing, leaves no field behind
+        for (const QByteArray &other : {QByteArray("nur Text"), QByteArray("<html><body>x</body></html>"),
+                                        QByteArray("{\\rtf1 y}"), QByteArray()}) {
+            Document d;
+            Builder(d).field(QStringLiteral("F"), QStringLiteral("f"));
+            QCOMPARE(fields(d).size(), 1);
+            if (other.isNull())
+                d.clear();
+            else
+                QVERIFY(load(d, other));
+            QVERIFY(fields(d).isEmpty());
+            QVERIFY(!fieldExists(d, QStringLiteral("F")));
+        }
+    }
+
+    // What the editor puts on the clipboard: the selection as a native document.
+    void copyAndPasteKeepFieldsWhole()
+    {
+        Document source;
+        Builder b(source);
+        b.text(QStringLiteral("A "))
+            .field(QStringLiteral("F"), QStringLiteral("eins"))
+            .picture(pngPicture(Qt::red));
+        b.text(QStringLiteral(" B ")).field(QStringLiteral("G"), QStringLiteral("zwei"));
+        const Range g = fields(source).at(1);
+        QTextCursor selection(source.body());
+        selection.setPosition(0);
+        selection.setPosition(g.contentStart() + 2, QTextCursor::KeepAnchor); // cuts G in half
+        const QByteArray clipboard = writeNative(*copySelection(source, selection));
+
+        Document target;
+        Builder(target)
+            .text(QStringLiteral("["))
+            .field(QStringLiteral("F"), QStringLiteral("ziel"))
+            .text(QStringLiteral("]"));
+        Document pasted;
+        QVERIFY(load(pasted, clipboard));
+        QCOMPARE(fieldNames(pasted), QStringList{QStringLiteral("F")}); // the cut G is gone
+        Range host = fields(target).first();
+        QTextCursor at(target.body());
+        at.setPosition(host.contentStart() + 2); // inside the target's own field
+        insertDocument(target, at, pasted);
+
+        const QList<Range> list = fields(target);
+        QCOMPARE(list.size(), 2);
+        QCOMPARE(list.at(0).plainText(), QStringLiteral("ziA eins B zwel"));
+        QCOMPARE(list.at(1).plainText(), QStringLiteral("eins"));
+        QVERIFY(list.at(0).id != list.at(1).id);
+        QCOMPARE(target.pictures().size(), 1);
+        QCOMPARE(setFieldText(target, QStringLiteral("F"), QStringLiteral("x")),
+                 1); // the inner went with the outer
+        QCOMPARE(fields(target).size(), 1);
+        QCOMPARE(target.body()->toPlainText().remove(QChar(QChar::ObjectReplacementCharacter)),
+                 QStringLiteral("[x]"));
+    }
+
+    void nestedRangesOfOneName_data()
+    {
+        QTest::addColumn<int>("operation");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("delete with text") << 0 << "<a-innen-b>";
+        QTest::newRow("delete") << 1 << "<>";
+        QTest::newRow("bookmark content") << 2 << "<neu>";
+    }
+    void nestedRangesOfOneName()
+    {
+        QFETCH(int, operation);
+        QFETCH(QString, result);
+        Document doc;
+        Builder b(doc);
+        const bool bookmark = operation == 2;
+        b.text(QStringLiteral("<"));
+        if (bookmark)
+            b.bookmark(QStringLiteral("X"), QStringLiteral("a--b"));
+        else
+            b.field(QStringLiteral("X"), QStringLiteral("a--b"));
+        const Range outer = bookmark ? wp::bookmarks(doc).first() : fields(doc).first();
+        QTextCursor c(doc.body());
+        c.setPosition(outer.contentStart() + 2);
+        if (bookmark)
+            insertBookmark(c, QStringLiteral("X"), QStringLiteral("innen"));
+        else
+            insertField(c, QStringLiteral("X"), QStringLiteral("innen"));
+        b.cursor().movePosition(QTextCursor::End);
+        b.text(QStringLiteral(">"));
+        if (operation == 0)
+            QCOMPARE(deleteFields(doc, QStringLiteral("X"), true), 2);
+        else if (operation == 1)
+            QCOMPARE(deleteFields(doc, QStringLiteral("X"), false), 2);
+        else {
+            Document content;
+            Builder(content).text(QStringLiteral("neu"));
+            QCOMPARE(setBookmarkContent(doc, QStringLiteral("X"), content), 2);
+        }
+        QCOMPARE(doc.body()->toPlainText().remove(QChar(QChar::ObjectReplacementCharacter)), result);
+    }
+
+    void fieldAcrossCellsDoesNotCount()
+    {
+        Document doc;
+        Builder b(doc);
+        b.table(1, 2).cell(0, 0).field(QStringLiteral("F"), QStringLiteral("links"));
+        b.cell(0, 1).text(QStringLiteral("rechts")).endTable();
+        b.text(QStringLiteral("nach"));
+        // move the end marker into the next cell, as a careless edit could
+        const Range f = fields(doc).first();
+        QTextCursor c(doc.body());
+        c.setPosition(f.end);
+        c.setPosition(f.end + 1, QTextCursor::KeepAnchor);
+        const QTextDocumentFragment end = c.selection();
+        c.removeSelectedText();
+        c = tables(doc).first()->cellAt(0, 1).lastCursorPosition();
+        c.insertFragment(end);
+        QVERIFY(fields(doc).isEmpty());
+        QVERIFY(!fieldExists(doc, QStringLiteral("F")));
+        QCOMPARE(setFieldText(doc, QStringLiteral("F"), QStringLiteral("x")), 0);
+        QCOMPARE(tables(doc).first()->cellAt(0, 1).firstCursorPosition().block().text().remove(
+                     QChar(QChar::ObjectReplacementCharacter)),
+                 QStringLiteral("rechts"));
+    }
+
     void copiedFieldsArePairedByPosition()
     {
         Document doc;
@@ -293,16 +525,22 @@ private Q_SLOTS:
         b.cursor().insertFragment(copy);
         QCOMPARE(fields(doc).size(), 2);
         QCOMPARE(setFieldText(doc, QStringLiteral("F"), QStringLiteral("zwei")), 2);
-        QCOMPARE(doc.body()->toPlainText().remove(QChar(QChar::ObjectReplacementCharacter)), QStringLiteral("zwei | zwei"));
+        QCOMPARE(doc.body()->toPlainText().remove(QChar(QChar::ObjectReplacementCharacter)),
+                 QStringLiteral("zwei | zwei"));
     }
 
     void bookmarks()
     {
         Document doc;
         Builder b(doc);
-        b.bookmark(QStringLiteral("A_DE"), QStringLiteral("alt")).text(QStringLiteral(" ")).bookmark(QStringLiteral("A_MA"));
-        b.text(QStringLiteral(" ")).bookmark(QStringLiteral("A_DE"), QStringLiteral("zwei")).bookmark(QStringLiteral("a_x"));
-        QCOMPARE(bookmarkNames(doc, QStringLiteral("A_")), QStringList({QStringLiteral("A_DE"), QStringLiteral("A_MA")}));
+        b.bookmark(QStringLiteral("A_DE"), QStringLiteral("alt"))
+            .text(QStringLiteral(" "))
+            .bookmark(QStringLiteral("A_MA"));
+        b.text(QStringLiteral(" "))
+            .bookmark(QStringLiteral("A_DE"), QStringLiteral("zwei"))
+            .bookmark(QStringLiteral("a_x"));
+        QCOMPARE(bookmarkNames(doc, QStringLiteral("A_")),
+                 QStringList({QStringLiteral("A_DE"), QStringLiteral("A_MA")}));
         QCOMPARE(setBookmarkText(doc, QStringLiteral("A_DE"), QStringLiteral("*1)")), 2);
         QCOMPARE(wp::bookmarks(doc).at(2).plainText(), QStringLiteral("*1)"));
         QCOMPARE(setBookmarkText(doc, QString(), QStringLiteral("alle")), 4);
@@ -315,7 +553,7 @@ private Q_SLOTS:
         QCOMPARE(setBookmarkContent(doc, QStringLiteral("A_MA"), content), 1);
         const Range ma = wp::bookmarks(doc).at(1);
         QCOMPARE(ma.plainText(), QStringLiteral("fett normal"));
-        std::unique_ptr<Document> out = rangeContent(doc, ma);
+        std::unique_ptr<Document> out = copySelection(doc, ma.contentCursor());
         QCOMPARE(out->body()->find(QStringLiteral("fett")).charFormat().fontWeight(), int(QFont::Bold));
 
         // wrapping a selection
@@ -339,6 +577,8 @@ private Q_SLOTS:
         setObjectParameter(boxes.at(1), QStringLiteral("true"));
         QCOMPARE(textObjects(t).at(1).object.parameter, QStringLiteral("true"));
         QCOMPARE(textObjectAt(doc.body(), boxes.at(0).position)->name, QStringLiteral("ANKREUZFELD"));
+        QCOMPARE(textObjects(doc).last().part, Part::Footer);
+        QCOMPARE(textObjects(doc.part(Part::Footer)).first().part, Part::Footer);
 
         // copying a row copies its field and objects; both field copies are set together
         copyTableRow(t, 0);
@@ -370,7 +610,8 @@ private Q_SLOTS:
         buildFull(doc);
         QVERIFY(doc.renameStyle(QStringLiteral("Überschrift"), QStringLiteral("Titel")));
         QVERIFY(!doc.renameStyle(QStringLiteral("Fehlt"), QStringLiteral("X")));
-        QCOMPARE(doc.body()->begin().blockFormat().stringProperty(StyleNameProperty), QStringLiteral("Titel"));
+        QCOMPARE(doc.body()->begin().blockFormat().stringProperty(StyleNameProperty),
+                 QStringLiteral("Titel"));
         QFont font(QStringLiteral("Liberation Sans"), 12);
         font.setBold(true);
         QVERIFY(doc.setStyleFont(QStringLiteral("Titel"), font));
@@ -381,6 +622,14 @@ private Q_SLOTS:
         const QTextCharFormat text = doc.body()->find(QStringLiteral("Zeugnis")).charFormat();
         QCOMPARE(text.fontPointSize(), 12.0);
         QCOMPARE(text.fontFamilies().toStringList().value(0), QStringLiteral("Liberation Sans"));
+        // applying a style to a paragraph that holds text already
+        QTextCursor ende = doc.body()->find(QStringLiteral("Ende"));
+        ende.clearSelection();
+        QVERIFY(doc.applyStyle(ende, QStringLiteral("Titel")));
+        QVERIFY(!doc.applyStyle(ende, QStringLiteral("Fehlt")));
+        QCOMPARE(ende.block().blockFormat().stringProperty(StyleNameProperty), QStringLiteral("Titel"));
+        QCOMPARE(ende.block().blockFormat().topMargin(), 6.0);
+        QCOMPARE(doc.body()->find(QStringLiteral("Ende")).charFormat().fontWeight(), int(QFont::Bold));
     }
 
     void headersAndAppending()
@@ -388,7 +637,10 @@ private Q_SLOTS:
         Document doc;
         buildFull(doc);
         Document head;
-        Builder(head).picture(pngPicture(Qt::red)).text(QStringLiteral("Eigener Kopf ")).field(QStringLiteral("Schulname@schule"));
+        Builder(head)
+            .picture(pngPicture(Qt::red))
+            .text(QStringLiteral("Eigener Kopf "))
+            .field(QStringLiteral("Schulname@schule"));
         doc.replacePart(Part::FirstHeader, head);
         QCOMPARE(doc.part(Part::FirstHeader)->toPlainText().remove(QChar(QChar::ObjectReplacementCharacter)),
                  QStringLiteral("Eigener Kopf "));
@@ -396,9 +648,12 @@ private Q_SLOTS:
         QCOMPARE(setFieldText(doc, QStringLiteral("Schulname@schule"), QStringLiteral("GS")), 1);
 
         Document second;
-        Builder(second).text(QStringLiteral("Teil zwei ")).field(QStringLiteral("Klasse@zeugnis"), QStringLiteral("5c"));
+        Builder(second)
+            .text(QStringLiteral("Teil zwei "))
+            .field(QStringLiteral("Klasse@zeugnis"), QStringLiteral("5c"));
         doc.append(second);
-        QCOMPARE(fields(doc).at(5).plainText(), QStringLiteral("5c"));  // the appended field follows the body's
+        QCOMPARE(fields(doc).at(5).plainText(),
+                 QStringLiteral("5c")); // the appended field follows the body's
         const QTextBlock appended = doc.body()->find(QStringLiteral("Teil zwei")).block();
         QVERIFY(appended.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore);
         QVERIFY(!doc.isEmpty());
@@ -438,8 +693,16 @@ private Q_SLOTS:
         QVERIFY(f.fontItalic());
         QCOMPARE(f.foreground().color(), QColor(200, 0, 0));
         QCOMPARE(f.fontFamilies().toStringList().value(0), QStringLiteral("Liberation Serif"));
-        QCOMPARE(loaded.body()->find(QStringLiteral("Ende")).blockFormat().alignment() & Qt::AlignHorizontal_Mask,
-                 Qt::AlignHCenter);
+        const QTextBlockFormat ende = loaded.body()->find(QStringLiteral("Ende")).blockFormat();
+        QCOMPARE(ende.alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+        QCOMPARE(ende.leftMargin(), 10.0);
+        QVERIFY(ende.boolProperty(KeepWithNextProperty));
+        QCOMPARE(ende.tabPositions().size(), 2);
+        QCOMPARE(ende.tabPositions().at(0).type, QTextOption::RightTab);
+        QCOMPARE(ende.tabPositions().at(0).position, 72.0);
+        bool exact = false;
+        QCOMPARE(rowHeight(tables(loaded).first(), 1, &exact), 567);
+        QVERIFY(exact);
         QCOMPARE(loaded.body()->findBlockByNumber(0).blockFormat().stringProperty(StyleNameProperty),
                  QStringLiteral("Überschrift"));
         const QTextCursor choice = loaded.body()->find(QStringLiteral("versetzt"));
@@ -455,7 +718,8 @@ private Q_SLOTS:
             "{\\colortbl;\\red255\\green0\\blue0;}{\\*\\generator Foo;}"
             "\\pard\\qc\\b\\f1\\fs28 Halbjahr\\b0  \\'fcber {\\cf1 rot} \\u321?ukasz\\par"
             "\\pard {\\*\\bkmkstart HJ1}1. Halbjahr{\\*\\bkmkend HJ1} \\strike 2. Halbjahr\\strike0\\par"
-            "{\\field{\\*\\fldinst  MERGEFIELD Name@schueler \\\\* MERGEFORMAT }{\\fldrslt \\'abName\\'bb}}\\par"
+            "{\\field{\\*\\fldinst  MERGEFIELD Name@schueler \\\\* MERGEFORMAT }{\\fldrslt "
+            "\\'abName\\'bb}}\\par"
             "\\trowd\\cellx2000\\cellx4000\\pard\\intbl A\\cell B\\cell\\row"
             "\\trowd\\cellx2000\\cellx4000\\pard\\intbl C\\cell D\\cell\\row\\pard Nach\\par}";
         Document doc;
@@ -479,6 +743,121 @@ private Q_SLOTS:
         QVERIFY(!load(doc, "kein rtf", Format::Rtf, &error));
     }
 
+    // Damaged input of every length never crashes the readers and never leaves half a document.
+    void truncatedInputIsSafe_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::newRow("native") << int(Format::Native);
+        QTest::newRow("rtf") << int(Format::Rtf);
+    }
+    void truncatedInputIsSafe()
+    {
+        QFETCH(int, format);
+        Document doc;
+        buildFull(doc);
+        const QByteArray full = save(doc, Format(format));
+        for (qsizetype n = 0; n < full.size(); n += qMax<qsizetype>(1, full.size() / 400)) {
+            Document part;
+            QString error;
+            if (!load(part, full.left(n), Format(format), &error)) {
+                QVERIFY(part.isEmpty());
+                QVERIFY(!error.isEmpty());
+            }
+            save(part);
+            fields(part);
+        }
+    }
+
+    void rtfTexts_data()
+    {
+        QTest::addColumn<QByteArray>("rtf");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("unicode with two fallback bytes")
+            << QByteArray("{\\rtf1\\uc2 a\\u350\\'53\\'68b}") << "aŞb";
+        QTest::newRow("skipped destinations")
+            << QByteArray("{\\rtf1{\\info{\\title X}}{\\*\\unknown {nested} y}a{\\*\\bkmkstart}b}") << "ab";
+        QTest::newRow("escapes and specials")
+            << QByteArray("{\\rtf1 \\{x\\}\\\\\\~\\emdash\\ldblquote q\\rdblquote}") << "{x}\\\u00a0—“q”";
+        QTest::newRow("tab and line") << QByteArray("{\\rtf1 a\\tab b\\line c}") << "a\tb\u2028c";
+        QTest::newRow("binary skipped") << QByteArray("{\\rtf1 {\\pict\\bin3 abc}x}") << "x";
+        QTest::newRow("negative binary length") << QByteArray("{\\rtf1 {\\pict\\bin-5 }x}") << "x";
+        QTest::newRow("unbalanced") << QByteArray("{\\rtf1 a}}}b") << "a";
+        QTest::newRow("deep nesting")
+            << QByteArray("{\\rtf1 ") + QByteArray(5000, '{') + "z" + QByteArray(5000, '}') + "}"
+            << "z";
+        QTest::newRow("page break") << QByteArray("{\\rtf1 a\\page b}") << "a\u2029b";
+    }
+    void rtfTexts()
+    {
+        QFETCH(QByteArray, rtf);
+        QFETCH(QString, text);
+        Document doc;
+        QString error;
+        QVERIFY2(load(doc, rtf, Format::Rtf, &error), qPrintable(error));
+        QCOMPARE(doc.body()->toRawText(), text);
+    }
+
+    void rtfFormatsFromOutside()
+    {
+        const QByteArray rtf =
+            "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\paperw11906\\paperh16838\\margl1134\\margt851"
+            "{\\header \\pard Kopfzeile\\par}{\\footerf \\pard Fu\\'df\\par}"
+            "\\pard\\li567\\ri283\\fi-283\\sb120\\sa60\\tqr\\tx4536\\tx6000\\ul Unter\\ulnone\\tab Text\\par"
+            "\\trowd\\trrh400\\clvmgf\\cellx1000\\cellx2000\\pard\\intbl A\\cell B\\cell\\row"
+            "\\trowd\\clvmrg\\cellx1000\\cellx2000\\pard\\intbl\\cell D\\cell\\row"
+            "\\pard\\keepn\\qr rechts\\page Neue Seite}";
+        Document doc;
+        QVERIFY(load(doc, rtf));
+        QCOMPARE(doc.pageSetup().marginLeft, 1134);
+        QCOMPARE(doc.pageSetup().marginTop, 851);
+        QCOMPARE(doc.part(Part::Header)->toPlainText().trimmed(), QStringLiteral("Kopfzeile"));
+        QCOMPARE(doc.part(Part::FirstFooter)->toPlainText().trimmed(), QStringLiteral("Fuß"));
+        const QTextBlockFormat bf = doc.body()->begin().blockFormat();
+        QCOMPARE(bf.leftMargin(), 567 / 20.0);
+        QCOMPARE(bf.rightMargin(), 283 / 20.0);
+        QCOMPARE(bf.textIndent(), -283 / 20.0);
+        QCOMPARE(bf.topMargin(), 6.0);
+        QCOMPARE(bf.bottomMargin(), 3.0);
+        QCOMPARE(bf.tabPositions().size(), 2);
+        QCOMPARE(bf.tabPositions().at(0).type, QTextOption::RightTab);
+        QCOMPARE(bf.tabPositions().at(1).type, QTextOption::LeftTab);
+        QVERIFY(doc.body()->find(QStringLiteral("Unter")).charFormat().fontUnderline());
+        QVERIFY(!doc.body()->find(QStringLiteral("Text")).charFormat().fontUnderline());
+        QTextTable *t = tables(doc).value(0);
+        QVERIFY(t);
+        QCOMPARE(t->rows(), 2);
+        QCOMPARE(t->cellAt(0, 0).rowSpan(), 2);
+        QCOMPARE(rowHeight(t, 0), 400);
+        QCOMPARE(t->format().columnWidthConstraints().value(1).rawValue(), 50.0);
+        const QTextBlock last = doc.body()->find(QStringLiteral("rechts")).block();
+        QVERIFY(last.blockFormat().boolProperty(KeepWithNextProperty));
+        QCOMPARE(last.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+        QVERIFY(!(last.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore));
+        QVERIFY(last.next().blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore);
+        QCOMPARE(last.next().text(), QStringLiteral("Neue Seite"));
+    }
+
+    void rtfTablesInHeaders()
+    {
+        const QByteArray rtf =
+            "{\\rtf1{\\headerf \\trowd\\cellx3000\\cellx6000\\pard\\intbl Logo\\cell Schule\\cell\\row"
+            "\\pard Adresse\\par}\\pard\\qc Zeugnis\\par}";
+        Document doc;
+        QVERIFY(load(doc, rtf));
+        QTextDocument *head = doc.part(Part::FirstHeader);
+        QVERIFY(head);
+        QCOMPARE(tables(head).size(), 1);
+        QCOMPARE(tables(head).first()->cellAt(0, 1).firstCursorPosition().block().text(),
+                 QStringLiteral("Schule"));
+        QVERIFY(head->toPlainText().contains(QStringLiteral("Adresse")));
+        QVERIFY(tables(doc.body()).isEmpty());
+        QCOMPARE(doc.body()->toPlainText().trimmed(), QStringLiteral("Zeugnis"));
+        // and our own writer's header tables come back as tables
+        Document again;
+        QVERIFY(load(again, save(doc, Format::Rtf)));
+        QCOMPARE(tables(again.part(Part::FirstHeader)).size(), 1);
+    }
+
     void plainFormats()
     {
         QCOMPARE(detectFormat("{\\rtf1 x}"), Format::Rtf);
@@ -491,15 +870,31 @@ private Q_SLOTS:
         QVERIFY(!formatFromName(QStringLiteral("DOCX"), &f));
 
         Document doc;
-        QVERIFY(load(doc, "Stra\xdf" "e \x80 5", Format::Auto));
+        QVERIFY(load(doc,
+                     "Stra\xdf"
+                     "e \x80 5",
+                     Format::Auto));
         QCOMPARE(doc.body()->toPlainText(), QStringLiteral("Straße € 5"));
         bool lossless = true;
-        QCOMPARE(toWindows1252(QStringLiteral("Łukasz Müller €"), &lossless), QByteArray("?ukasz M\xfcller \x80"));
+        QCOMPARE(toWindows1252(QStringLiteral("Łukasz Müller €"), &lossless),
+                 QByteArray("?ukasz M\xfcller \x80"));
         QVERIFY(!lossless);
+        kvtest::CaseFolder folder;
+        Document names;
+        Builder(names).text(QStringLiteral("Łukasz"));
+        QString warning;
+        QVERIFY(saveFile(names, folder.file(QStringLiteral("n.txt")), Format::Ansi, &warning));
+        QVERIFY(warning.contains(QStringLiteral("ANSI")));
         Builder(doc).field(QStringLiteral("F"), QStringLiteral("Şahin"));
         QCOMPARE(QString::fromUtf8(save(doc, Format::Utf8)), QStringLiteral("Straße € 5Şahin"));
-        QVERIFY(load(doc, "<html><body><p><b>fett</b></p></body></html>", Format::Auto));
-        QCOMPARE(doc.body()->toPlainText(), QStringLiteral("fett"));
+        // outside files are never pulled in as pictures
+        const QString local = folder.write(QStringLiteral("lokal.png"), pngPicture(Qt::green));
+        QVERIFY(load(doc, "<html><body><p><b>fett</b><img src=\"" + local.toUtf8() + "\"></p></body></html>",
+                     Format::Auto));
+        QCOMPARE(doc.body()->toPlainText().remove(QChar(QChar::ObjectReplacementCharacter)),
+                 QStringLiteral("fett"));
+        QVERIFY(doc.body()->resource(QTextDocument::ImageResource, QUrl(local)).isNull());
+        QVERIFY(doc.body()->resource(QTextDocument::ImageResource, QUrl::fromLocalFile(local)).isNull());
     }
 
     void filesAndModifiedMark()

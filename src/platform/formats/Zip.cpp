@@ -1,0 +1,711 @@
+#include "platform/formats/Zip.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <list>
+#include <zip.h>
+
+namespace formats {
+
+namespace {
+
+constexpr qint64 ChunkSize = 64 * 1024;
+// Unix file type bits in the upper half of the external attributes.
+constexpr quint32 UnixTypeMask = 0170000;
+constexpr quint32 UnixTypeLink = 0120000;
+
+QByteArray nativePath(const QString &fileName)
+{
+#ifdef Q_OS_WIN
+    return QDir::toNativeSeparators(fileName).toUtf8();
+#else
+    return QFile::encodeName(fileName);
+#endif
+}
+
+QString zipErrorText(int code)
+{
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    const QString text = QString::fromUtf8(zip_error_strerror(&error));
+    zip_error_fini(&error);
+    return text;
+}
+
+QString zipErrorText(zip_error_t *error)
+{
+    return QString::fromUtf8(zip_error_strerror(error));
+}
+
+QString archiveErrorText(zip_t *za)
+{
+    return QString::fromUtf8(zip_strerror(za));
+}
+
+// "./" and the like: harmless, nothing to extract.
+bool isCurrentFolderName(const QString &name)
+{
+    if (name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('\\')))
+        return false;
+    for (const QString &part : name.split(QRegularExpression(QStringLiteral("[/\\\\]")), Qt::SkipEmptyParts))
+        if (part != QLatin1String("."))
+            return false;
+    return true;
+}
+
+enum class MakeFolder { Ok, ThroughLink, Failed };
+
+// Creates base/parts step by step without following a link, so that a link
+// already in the folder cannot lead an entry out of it.
+MakeFolder makeFolders(const QString &base, const QStringList &parts)
+{
+    QString current = base;
+    for (const QString &part : parts) {
+        current += QLatin1Char('/') + part;
+        const QFileInfo info(current);
+        if (info.isSymLink())
+            return MakeFolder::ThroughLink;
+        if (info.exists()) {
+            if (!info.isDir())
+                return MakeFolder::Failed;
+            continue;
+        }
+        if (!QDir().mkdir(current))
+            return MakeFolder::Failed;
+    }
+    return MakeFolder::Ok;
+}
+
+// A folder inside base (or base itself) after following links.
+bool insideFolder(const QString &canonicalBase, const QString &path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    if (canonical.isEmpty())
+        return false;
+    return canonical == canonicalBase || canonical.startsWith(canonicalBase + QLatin1Char('/'));
+}
+
+} // namespace
+
+// ================================================================ reader
+
+struct ZipReader::Impl {
+    zip_t *za = nullptr;
+    QByteArray data; // keeps a buffer archive's bytes alive
+    QString error;
+
+    qint64 count() const { return za ? zip_get_num_entries(za, 0) : 0; }
+
+    ZipEntry entry(zip_uint64_t i) const
+    {
+        ZipEntry e;
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(za, i, 0, &st) != 0)
+            return e;
+        const char *name = zip_get_name(za, i, ZIP_FL_ENC_GUESS);
+        e.name = QString::fromUtf8(name ? name : "").replace(QLatin1Char('\\'), QLatin1Char('/'));
+        e.isDir = e.name.endsWith(QLatin1Char('/'));
+        if (st.valid & ZIP_STAT_SIZE)
+            e.size = qint64(st.size);
+        if (st.valid & ZIP_STAT_COMP_SIZE)
+            e.compressedSize = qint64(st.comp_size);
+        if (st.valid & ZIP_STAT_MTIME)
+            e.modified = QDateTime::fromSecsSinceEpoch(qint64(st.mtime));
+        if (st.valid & ZIP_STAT_ENCRYPTION_METHOD)
+            e.encrypted = st.encryption_method != ZIP_EM_NONE;
+        zip_uint8_t opsys = 0;
+        zip_uint32_t attributes = 0;
+        if (zip_file_get_external_attributes(za, i, 0, &opsys, &attributes) == 0 && opsys == ZIP_OPSYS_UNIX)
+            e.isLink = ((attributes >> 16) & UnixTypeMask) == UnixTypeLink;
+        return e;
+    }
+
+    // Streams one entry to sink in chunks; false with error set on failure or
+    // when sink returns false.
+    bool readEntry(zip_uint64_t i, const std::function<bool(const char *, qint64)> &sink)
+    {
+        zip_file_t *zf = zip_fopen_index(za, i, 0);
+        if (!zf) {
+            error = QStringLiteral("Der Eintrag %1 kann nicht gelesen werden: %2")
+                        .arg(entry(i).name, archiveErrorText(za));
+            return false;
+        }
+        QByteArray buffer(ChunkSize, Qt::Uninitialized);
+        bool ok = true;
+        for (;;) {
+            const zip_int64_t n = zip_fread(zf, buffer.data(), zip_uint64_t(buffer.size()));
+            if (n < 0) {
+                error = QStringLiteral("Der Eintrag %1 ist beschädigt: %2")
+                            .arg(entry(i).name, QString::fromUtf8(zip_file_strerror(zf)));
+                ok = false;
+                break;
+            }
+            if (n == 0)
+                break;
+            if (!sink(buffer.constData(), qint64(n))) {
+                ok = false;
+                break;
+            }
+        }
+        zip_fclose(zf);
+        return ok;
+    }
+};
+
+ZipReader::ZipReader() : d(std::make_unique<Impl>()) {}
+
+ZipReader::~ZipReader()
+{
+    close();
+}
+
+bool ZipReader::open(const QString &fileName)
+{
+    close();
+    int code = 0;
+    d->za = zip_open(nativePath(fileName).constData(), ZIP_RDONLY, &code);
+    if (!d->za) {
+        d->error = QStringLiteral("Das Archiv %1 kann nicht geöffnet werden: %2")
+                       .arg(QDir::toNativeSeparators(fileName), zipErrorText(code));
+        return false;
+    }
+    return true;
+}
+
+bool ZipReader::openData(const QByteArray &data)
+{
+    close();
+    d->data = data;
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t *source =
+        zip_source_buffer_create(d->data.constData(), zip_uint64_t(d->data.size()), 0, &error);
+    if (source)
+        d->za = zip_open_from_source(source, ZIP_RDONLY, &error);
+    if (!d->za) {
+        if (source)
+            zip_source_free(source);
+        d->error = QStringLiteral("Das Archiv kann nicht gelesen werden: %1").arg(zipErrorText(&error));
+        d->data.clear();
+    }
+    zip_error_fini(&error);
+    return d->za != nullptr;
+}
+
+void ZipReader::close()
+{
+    if (d->za)
+        zip_discard(d->za);
+    d->za = nullptr;
+    d->data.clear();
+}
+
+bool ZipReader::isOpen() const
+{
+    return d->za != nullptr;
+}
+
+QString ZipReader::errorString() const
+{
+    return d->error;
+}
+
+QString ZipReader::comment() const
+{
+    if (!d->za)
+        return QString();
+    int length = 0;
+    const char *text = zip_get_archive_comment(d->za, &length, ZIP_FL_ENC_GUESS);
+    return text ? QString::fromUtf8(text, length) : QString();
+}
+
+QList<ZipEntry> ZipReader::entries() const
+{
+    QList<ZipEntry> list;
+    for (qint64 i = 0; i < d->count(); ++i)
+        list.append(d->entry(zip_uint64_t(i)));
+    return list;
+}
+
+QByteArray ZipReader::read(const QString &entryName, bool *ok)
+{
+    QByteArray out;
+    bool found = false;
+    bool success = false;
+    for (qint64 i = 0; i < d->count() && !found; ++i) {
+        const ZipEntry e = d->entry(zip_uint64_t(i));
+        if (e.name != entryName || e.isDir)
+            continue;
+        found = true;
+        success = d->readEntry(zip_uint64_t(i), [&out](const char *p, qint64 n) {
+            out.append(p, n);
+            return true;
+        });
+    }
+    if (!found)
+        d->error = QStringLiteral("Das Archiv enthält keinen Eintrag %1.").arg(entryName);
+    if (!success)
+        out.clear();
+    if (ok)
+        *ok = success;
+    return out;
+}
+
+bool ZipReader::test(const ZipProgress &progress)
+{
+    if (!d->za) {
+        d->error = QStringLiteral("Es ist kein Archiv geöffnet.");
+        return false;
+    }
+    qint64 total = 0;
+    const QList<ZipEntry> all = entries();
+    for (const ZipEntry &e : all)
+        total += e.size;
+    qint64 done = 0;
+    for (qint64 i = 0; i < all.size(); ++i) {
+        if (all.at(i).isDir)
+            continue;
+        const bool ok = d->readEntry(zip_uint64_t(i), [&](const char *, qint64 n) {
+            done += n;
+            if (progress && !progress(done, total)) {
+                d->error = QStringLiteral("Abgebrochen.");
+                return false;
+            }
+            return true;
+        });
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+QString ZipReader::safeRelativePath(const QString &entryName)
+{
+    QString name = entryName;
+    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (name.startsWith(QLatin1Char('/')))
+        return QString();
+    if (name.size() >= 2 && name.at(1) == QLatin1Char(':'))
+        return QString(); // drive letter
+    QStringList parts;
+    const QStringList raw = name.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString &part : raw) {
+        if (part == QLatin1String("."))
+            continue;
+        if (part == QLatin1String(".."))
+            return QString();
+        for (QChar ch : part) {
+            if (ch.unicode() < 0x20 || ch == QLatin1Char(':'))
+                return QString();
+        }
+        parts.append(part);
+    }
+    return parts.join(QLatin1Char('/'));
+}
+
+ZipExtractResult ZipReader::extractAll(const QString &folder, ExistingFiles existing,
+                                       const ZipProgress &progress)
+{
+    ZipExtractResult result;
+    if (!d->za) {
+        result.errorString = QStringLiteral("Es ist kein Archiv geöffnet.");
+        return result;
+    }
+    const QString base = QDir(folder).absolutePath();
+    if (!QDir().mkpath(base)) {
+        result.errorString =
+            QStringLiteral("Der Ordner %1 kann nicht angelegt werden.").arg(QDir::toNativeSeparators(base));
+        return result;
+    }
+    const QList<ZipEntry> all = entries();
+    qint64 total = 0;
+    for (const ZipEntry &e : all)
+        total += e.size;
+    qint64 done = 0;
+    QStringList errors;
+
+    for (qint64 i = 0; i < all.size() && !result.cancelled; ++i) {
+        const ZipEntry &e = all.at(i);
+        const QString rel = safeRelativePath(e.name);
+        if (e.isLink || (rel.isEmpty() && !isCurrentFolderName(e.name))) {
+            result.rejected.append(e.name);
+            continue;
+        }
+        if (rel.isEmpty())
+            continue;
+        const QString target = base + QLatin1Char('/') + rel;
+        const QStringList parts = rel.split(QLatin1Char('/'));
+        const MakeFolder made = makeFolders(base, e.isDir ? parts : parts.mid(0, parts.size() - 1));
+        if (made == MakeFolder::ThroughLink) {
+            result.rejected.append(e.name);
+            continue;
+        }
+        if (made == MakeFolder::Failed) {
+            errors.append(QStringLiteral("Der Ordner für %1 kann nicht angelegt werden.").arg(rel));
+            continue;
+        }
+        if (e.isDir)
+            continue;
+
+        const QFileInfo targetInfo(target);
+        if (targetInfo.exists() || targetInfo.isSymLink()) {
+            if (existing == ExistingFiles::Skip) {
+                result.skipped.append(rel);
+                done += e.size;
+                continue;
+            }
+            if (targetInfo.isSymLink() || targetInfo.isDir()) {
+                result.rejected.append(e.name);
+                continue;
+            }
+        }
+
+        QSaveFile out(target);
+        if (!out.open(QIODevice::WriteOnly)) {
+            errors.append(QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2")
+                              .arg(QDir::toNativeSeparators(target), out.errorString()));
+            continue;
+        }
+        bool writeFailed = false;
+        const bool ok = d->readEntry(zip_uint64_t(i), [&](const char *p, qint64 n) {
+            if (out.write(p, n) != n) {
+                writeFailed = true;
+                return false;
+            }
+            done += n;
+            if (progress && !progress(done, total)) {
+                result.cancelled = true;
+                return false;
+            }
+            return true;
+        });
+        if (!ok) {
+            out.cancelWriting();
+            if (writeFailed)
+                errors.append(QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2")
+                                  .arg(QDir::toNativeSeparators(target), out.errorString()));
+            else if (!result.cancelled)
+                errors.append(d->error);
+            continue;
+        }
+        if (!out.commit()) {
+            errors.append(QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2")
+                              .arg(QDir::toNativeSeparators(target), out.errorString()));
+            continue;
+        }
+        if (e.modified.isValid()) {
+            QFile stamp(target);
+            if (stamp.open(QIODevice::ReadWrite))
+                stamp.setFileTime(e.modified, QFileDevice::FileModificationTime);
+        }
+        result.written.append(rel);
+    }
+
+    if (!result.rejected.isEmpty())
+        errors.prepend(QStringLiteral("Unzulässige Einträge wurden nicht entpackt: %1")
+                           .arg(result.rejected.join(QStringLiteral(", "))));
+    if (result.cancelled)
+        errors.prepend(QStringLiteral("Das Entpacken wurde abgebrochen."));
+    result.ok = errors.isEmpty();
+    result.errorString = errors.join(QLatin1Char('\n'));
+    d->error = result.errorString;
+    return result;
+}
+
+// ================================================================ writer
+
+struct ZipWriter::Impl {
+    zip_t *za = nullptr;
+    QString fileName;
+    QString comment;
+    bool hasComment = false;
+    int level = 6;
+    int entryCount = 0;
+    std::list<QByteArray> buffers; // libzip reads them at close
+    QString error;
+
+    bool checkOpen()
+    {
+        if (za)
+            return true;
+        error = QStringLiteral("Es wird kein Archiv geschrieben.");
+        return false;
+    }
+
+    bool finishEntry(zip_int64_t index, const QDateTime &modified)
+    {
+        const zip_int32_t method = level <= 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
+        if (zip_set_file_compression(za, zip_uint64_t(index), method, zip_uint32_t(qBound(0, level, 9))) !=
+            0) {
+            error = archiveErrorText(za);
+            return false;
+        }
+        if (modified.isValid())
+            zip_file_set_mtime(za, zip_uint64_t(index), time_t(modified.toSecsSinceEpoch()), 0);
+        ++entryCount;
+        return true;
+    }
+
+    zip_int64_t add(const QString &entryName, zip_source_t *source)
+    {
+        const zip_int64_t index =
+            zip_file_add(za, entryName.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+        if (index < 0) {
+            error = QStringLiteral("Der Eintrag %1 kann nicht angelegt werden: %2")
+                        .arg(entryName, archiveErrorText(za));
+            zip_source_free(source);
+        }
+        return index;
+    }
+
+    // An archive without entries: libzip writes no file at all, so the end
+    // record (with the comment) is written here.
+    bool writeEmptyArchive()
+    {
+        QByteArray bytes("PK\x05\x06", 4);
+        bytes.append(16, '\0');
+        const QByteArray text = comment.toUtf8().left(0xFFFF);
+        bytes.append(char(text.size() & 0xFF));
+        bytes.append(char((text.size() >> 8) & 0xFF));
+        bytes.append(text);
+        QSaveFile out(fileName);
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+            error = QStringLiteral("Das Archiv %1 kann nicht geschrieben werden: %2")
+                        .arg(QDir::toNativeSeparators(fileName), out.errorString());
+            return false;
+        }
+        return true;
+    }
+};
+
+ZipWriter::ZipWriter() : d(std::make_unique<Impl>()) {}
+
+ZipWriter::~ZipWriter()
+{
+    discard();
+}
+
+bool ZipWriter::create(const QString &fileName)
+{
+    discard();
+    int code = 0;
+    d->za = zip_open(nativePath(fileName).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    if (!d->za) {
+        d->error = QStringLiteral("Das Archiv %1 kann nicht angelegt werden: %2")
+                       .arg(QDir::toNativeSeparators(fileName), zipErrorText(code));
+        return false;
+    }
+    d->fileName = fileName;
+    d->comment.clear();
+    d->hasComment = false;
+    d->entryCount = 0;
+    return true;
+}
+
+void ZipWriter::setComment(const QString &comment)
+{
+    d->comment = comment;
+    d->hasComment = true;
+}
+
+void ZipWriter::setCompressionLevel(int level)
+{
+    d->level = qBound(0, level, 9);
+}
+
+bool ZipWriter::addData(const QString &entryName, const QByteArray &data, const QDateTime &modified)
+{
+    if (!d->checkOpen())
+        return false;
+    const QString rel = ZipReader::safeRelativePath(entryName);
+    if (rel.isEmpty()) {
+        d->error = QStringLiteral("Unzulässiger Eintragsname: %1").arg(entryName);
+        return false;
+    }
+    d->buffers.push_back(data);
+    const QByteArray &kept = d->buffers.back();
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t *source = zip_source_buffer_create(kept.constData(), zip_uint64_t(kept.size()), 0, &error);
+    if (!source) {
+        d->error = zipErrorText(&error);
+        zip_error_fini(&error);
+        return false;
+    }
+    zip_error_fini(&error);
+    const zip_int64_t index = d->add(rel, source);
+    return index >= 0 && d->finishEntry(index, modified.isValid() ? modified : QDateTime::currentDateTime());
+}
+
+bool ZipWriter::addFile(const QString &entryName, const QString &sourceFile)
+{
+    if (!d->checkOpen())
+        return false;
+    const QString rel = ZipReader::safeRelativePath(entryName);
+    if (rel.isEmpty()) {
+        d->error = QStringLiteral("Unzulässiger Eintragsname: %1").arg(entryName);
+        return false;
+    }
+    const QFileInfo info(sourceFile);
+    if (!info.isFile() || !info.isReadable()) {
+        d->error = QStringLiteral("Die Datei %1 kann nicht gelesen werden.")
+                       .arg(QDir::toNativeSeparators(sourceFile));
+        return false;
+    }
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t *source =
+        zip_source_file_create(nativePath(info.absoluteFilePath()).constData(), 0, -1, &error);
+    if (!source) {
+        d->error = QStringLiteral("Die Datei %1 kann nicht gelesen werden: %2")
+                       .arg(QDir::toNativeSeparators(sourceFile), zipErrorText(&error));
+        zip_error_fini(&error);
+        return false;
+    }
+    zip_error_fini(&error);
+    const zip_int64_t index = d->add(rel, source);
+    return index >= 0 && d->finishEntry(index, info.lastModified());
+}
+
+bool ZipWriter::addDirectory(const QString &entryName)
+{
+    if (!d->checkOpen())
+        return false;
+    const QString rel = ZipReader::safeRelativePath(entryName);
+    if (rel.isEmpty()) {
+        d->error = QStringLiteral("Unzulässiger Eintragsname: %1").arg(entryName);
+        return false;
+    }
+    if (zip_dir_add(d->za, rel.toUtf8().constData(), ZIP_FL_ENC_UTF_8) < 0) {
+        d->error =
+            QStringLiteral("Der Ordner %1 kann nicht angelegt werden: %2").arg(rel, archiveErrorText(d->za));
+        return false;
+    }
+    ++d->entryCount;
+    return true;
+}
+
+int ZipWriter::addFolder(const QString &folder, const QString &prefix)
+{
+    if (!d->checkOpen())
+        return -1;
+    const QDir dir(folder);
+    if (!dir.exists()) {
+        d->error = QStringLiteral("Der Ordner %1 existiert nicht.").arg(QDir::toNativeSeparators(folder));
+        return -1;
+    }
+    QStringList dirs;
+    QStringList files;
+    QDirIterator it(dir.absolutePath(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        if (info.isSymLink())
+            continue;
+        // Files below a linked folder are skipped too.
+        const QString rel = dir.relativeFilePath(info.absoluteFilePath());
+        if (info.isDir())
+            dirs.append(rel);
+        else if (info.isFile())
+            files.append(rel);
+    }
+    dirs.sort();
+    files.sort();
+    const QString canonicalBase = QFileInfo(dir.absolutePath()).canonicalFilePath();
+    for (const QString &rel : std::as_const(dirs)) {
+        if (!insideFolder(canonicalBase, dir.absoluteFilePath(rel)))
+            continue;
+        if (!addDirectory(prefix + rel))
+            return -1;
+    }
+    int count = 0;
+    for (const QString &rel : std::as_const(files)) {
+        if (!insideFolder(canonicalBase, QFileInfo(dir.absoluteFilePath(rel)).absolutePath()))
+            continue;
+        if (!addFile(prefix + rel, dir.absoluteFilePath(rel)))
+            return -1;
+        ++count;
+    }
+    return count;
+}
+
+namespace {
+
+struct CloseState {
+    const std::function<bool(int)> *progress = nullptr;
+    bool cancelled = false;
+};
+
+void onProgress(zip_t *, double fraction, void *ud)
+{
+    auto *state = static_cast<CloseState *>(ud);
+    if (!state->cancelled && state->progress && *state->progress && !(*state->progress)(int(fraction * 1000)))
+        state->cancelled = true;
+}
+
+int onCancel(zip_t *, void *ud)
+{
+    return static_cast<CloseState *>(ud)->cancelled ? 1 : 0;
+}
+
+} // namespace
+
+bool ZipWriter::close(const std::function<bool(int)> &progress)
+{
+    if (!d->checkOpen())
+        return false;
+    if (d->entryCount == 0) {
+        zip_discard(d->za);
+        d->za = nullptr;
+        d->buffers.clear();
+        return d->writeEmptyArchive();
+    }
+    if (d->hasComment) {
+        const QByteArray text = d->comment.toUtf8();
+        if (text.size() > 0xFFFF ||
+            zip_set_archive_comment(d->za, text.constData(), zip_uint16_t(text.size())) != 0) {
+            d->error = QStringLiteral("Der Archivkommentar kann nicht gesetzt werden.");
+            discard();
+            return false;
+        }
+    }
+    CloseState state;
+    state.progress = &progress;
+    if (progress) {
+        zip_register_progress_callback_with_state(d->za, 0.01, onProgress, nullptr, &state);
+        zip_register_cancel_callback_with_state(d->za, onCancel, nullptr, &state);
+    }
+    if (zip_close(d->za) != 0) {
+        d->error = state.cancelled ? QStringLiteral("Abgebrochen.")
+                                   : QStringLiteral("Das Archiv %1 kann nicht geschrieben werden: %2")
+                                         .arg(QDir::toNativeSeparators(d->fileName), archiveErrorText(d->za));
+        zip_discard(d->za);
+        d->za = nullptr;
+        d->buffers.clear();
+        return false;
+    }
+    d->za = nullptr;
+    d->buffers.clear();
+    return true;
+}
+
+void ZipWriter::discard()
+{
+    if (d->za)
+        zip_discard(d->za);
+    d->za = nullptr;
+    d->buffers.clear();
+}
+
+QString ZipWriter::errorString() const
+{
+    return d->error;
+}
+
+} // namespace formats

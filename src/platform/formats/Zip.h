@@ -1,0 +1,109 @@
+#pragma once
+// ZIP archives: reading from a file or a memory buffer, listing, testing, safe
+// extraction into a folder, and writing with a comment and a compression level.
+// Entry names use "/" and are UTF-8; a "\" in a stored name counts as "/".
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+namespace formats {
+
+struct ZipEntry {
+    QString name;    // as stored, "\" turned into "/"
+    qint64 size = 0; // uncompressed
+    qint64 compressedSize = 0;
+    QDateTime modified;
+    bool isDir = false;
+    bool isLink = false; // a symbolic link (Unix attributes)
+    bool encrypted = false;
+};
+
+// What to do with a file that already exists in the target folder.
+enum class ExistingFiles { Skip, Overwrite };
+
+struct ZipExtractResult {
+    bool ok = false; // false: an unsafe entry, a read or write error, or cancelled
+    bool cancelled = false;
+    QStringList written;  // relative paths of the files written
+    QStringList skipped;  // relative paths left alone because they exist
+    QStringList rejected; // entries refused: absolute, "..", links, bad names
+    QString errorString;
+};
+
+// Called with bytes done and bytes in all; false cancels.
+using ZipProgress = std::function<bool(qint64 done, qint64 total)>;
+
+class ZipReader {
+public:
+    ZipReader();
+    ~ZipReader();
+    ZipReader(const ZipReader &) = delete;
+    ZipReader &operator=(const ZipReader &) = delete;
+
+    bool open(const QString &fileName);
+    // Keeps its own (shared) copy of the bytes; resource data can be passed as is.
+    bool openData(const QByteArray &data);
+    void close();
+    bool isOpen() const;
+    QString errorString() const;
+
+    QString comment() const;
+    QList<ZipEntry> entries() const;
+    // The bytes of one entry; empty and errorString set when it cannot be read.
+    QByteArray read(const QString &entryName, bool *ok = nullptr);
+    // Reads every entry to its end (checks the CRC); false at the first failure.
+    bool test(const ZipProgress &progress = ZipProgress());
+
+    // Extracts every entry below folder (created when missing). An entry with an
+    // absolute path, a ".." step, a drive letter or a link type is refused and
+    // nothing is written for it; result.ok is then false, the safe entries are
+    // still written. Files are written completely or not at all.
+    ZipExtractResult extractAll(const QString &folder, ExistingFiles existing = ExistingFiles::Skip,
+                                const ZipProgress &progress = ZipProgress());
+
+    // The relative path an entry would get, or empty when the name is unsafe.
+    static QString safeRelativePath(const QString &entryName);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+class ZipWriter {
+public:
+    ZipWriter();
+    ~ZipWriter(); // discards an archive that was not closed
+    ZipWriter(const ZipWriter &) = delete;
+    ZipWriter &operator=(const ZipWriter &) = delete;
+
+    // Starts a new archive; an existing file is replaced only when close() succeeds.
+    bool create(const QString &fileName);
+    void setComment(const QString &comment);
+    // 0 stores, 1 fastest to 9 smallest; default 6.
+    void setCompressionLevel(int level);
+
+    bool addData(const QString &entryName, const QByteArray &data, const QDateTime &modified = QDateTime());
+    // The file is read when the archive is closed.
+    bool addFile(const QString &entryName, const QString &sourceFile);
+    bool addDirectory(const QString &entryName);
+    // Adds the folder's files and sub-folders below prefix ("" or "name/"),
+    // links left out. The count of files added, -1 on failure.
+    int addFolder(const QString &folder, const QString &prefix);
+
+    // Writes the archive. progress gets per-mille of the work; false cancels,
+    // which leaves no file behind.
+    bool close(const std::function<bool(int perMille)> &progress = {});
+    void discard();
+    QString errorString() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace formats

@@ -1,0 +1,275 @@
+#include "platform/formats/Zip.h"
+#include "support/TestApp.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <zip.h>
+
+namespace {
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Writes an archive with raw libzip, so that names our writer refuses can be made.
+struct RawEntry {
+    QByteArray name;
+    QByteArray data;
+    bool link = false;
+};
+
+bool writeRaw(const QString &file, const QList<RawEntry> &entries)
+{
+    int code = 0;
+    zip_t *za = zip_open(QFile::encodeName(file).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    if (!za)
+        return false;
+    for (const RawEntry &e : entries) {
+        zip_source_t *src = zip_source_buffer(za, e.data.constData(), zip_uint64_t(e.data.size()), 0);
+        const zip_int64_t idx = zip_file_add(za, e.name.constData(), src, ZIP_FL_ENC_RAW);
+        if (idx < 0)
+            return false;
+        if (e.link)
+            zip_file_set_external_attributes(za, zip_uint64_t(idx), 0, ZIP_OPSYS_UNIX,
+                                             quint32(0120777) << 16);
+    }
+    return zip_close(za) == 0;
+}
+
+} // namespace
+
+class TestZip : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void writesAndReadsBackFromFileAndMemory_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::newRow("stored") << 0;
+        QTest::newRow("fast") << 1;
+        QTest::newRow("smallest") << 9;
+    }
+    void writesAndReadsBackFromFileAndMemory()
+    {
+        QFETCH(int, level);
+        kvtest::CaseFolder folder;
+        folder.write(QStringLiteral("quelle/a.txt"), "Alpha");
+        folder.write(QStringLiteral("quelle/Unterordner/b.txt"), QByteArray(20000, 'b'));
+        QDir().mkpath(folder.file(QStringLiteral("quelle/leer")));
+        const QString single = folder.write(QStringLiteral("einzeln.bin"), QByteArray("\x00\x01\x02", 3));
+
+        const QString archive = folder.file(QStringLiteral("test.zip"));
+        formats::ZipWriter writer;
+        QVERIFY(writer.create(archive));
+        writer.setComment(QStringLiteral("Klarventa 7"));
+        writer.setCompressionLevel(level);
+        QVERIFY(writer.addData(QStringLiteral("Zeugnisse/Müller Jörg.txt"), "Größe"));
+        QVERIFY(writer.addFile(QStringLiteral("einzeln.bin"), single));
+        QCOMPARE(writer.addFolder(folder.file(QStringLiteral("quelle")), QStringLiteral("Daten/")), 2);
+        QVERIFY(writer.close());
+
+        formats::ZipReader fromFile;
+        QVERIFY2(fromFile.open(archive), qPrintable(fromFile.errorString()));
+        formats::ZipReader fromMemory;
+        QVERIFY(fromMemory.openData(readFile(archive)));
+        for (formats::ZipReader *reader : {&fromFile, &fromMemory}) {
+            QCOMPARE(reader->comment(), QStringLiteral("Klarventa 7"));
+            QStringList names;
+            for (const formats::ZipEntry &e : reader->entries())
+                names << e.name;
+            QVERIFY(names.contains(QStringLiteral("Zeugnisse/Müller Jörg.txt")));
+            QVERIFY(names.contains(QStringLiteral("Daten/leer/")));
+            QVERIFY(names.contains(QStringLiteral("Daten/Unterordner/b.txt")));
+            QCOMPARE(reader->read(QStringLiteral("Zeugnisse/Müller Jörg.txt")), QByteArray("Größe"));
+            QCOMPARE(reader->read(QStringLiteral("einzeln.bin")), QByteArray("\x00\x01\x02", 3));
+            QCOMPARE(reader->read(QStringLiteral("Daten/Unterordner/b.txt")), QByteArray(20000, 'b'));
+            bool ok = true;
+            QVERIFY(reader->read(QStringLiteral("fehlt.txt"), &ok).isEmpty());
+            QVERIFY(!ok);
+            QVERIFY(reader->test());
+        }
+
+        const formats::ZipExtractResult result = fromMemory.extractAll(folder.file(QStringLiteral("ziel")));
+        QVERIFY2(result.ok, qPrintable(result.errorString));
+        QCOMPARE(result.written.size(), 4);
+        QCOMPARE(readFile(folder.file(QStringLiteral("ziel/Daten/a.txt"))), QByteArray("Alpha"));
+        QVERIFY(QFileInfo(folder.file(QStringLiteral("ziel/Daten/leer"))).isDir());
+    }
+
+    void emptyArchiveKeepsItsComment()
+    {
+        kvtest::CaseFolder folder;
+        const QString archive = folder.file(QStringLiteral("leer.zip"));
+        formats::ZipWriter writer;
+        QVERIFY(writer.create(archive));
+        writer.setComment(QStringLiteral("ZLS_Formularsammlung"));
+        QVERIFY(writer.close());
+        formats::ZipReader reader;
+        QVERIFY2(reader.open(archive), qPrintable(reader.errorString()));
+        QCOMPARE(reader.comment(), QStringLiteral("ZLS_Formularsammlung"));
+        QVERIFY(reader.entries().isEmpty());
+    }
+
+    void unsafeEntriesAreRefusedAndNothingLandsOutside()
+    {
+        kvtest::CaseFolder folder;
+        const QString archive = folder.file(QStringLiteral("boese.zip"));
+        QVERIFY(writeRaw(archive, {{"gut/ok.txt", "ok"},
+                                   {"../draussen.txt", "x"},
+                                   {"gut/../../draussen2.txt", "x"},
+                                   {"/tmp/absolut.txt", "x"},
+                                   {"C:/laufwerk.txt", "x"},
+                                   {"gut\\..\\..\\draussen3.txt", "x"},
+                                   {"verweis", "/etc/passwd", true},
+                                   {"./", ""}}));
+        formats::ZipReader reader;
+        QVERIFY(reader.open(archive));
+        const QString target = folder.file(QStringLiteral("ziel"));
+        const formats::ZipExtractResult result = reader.extractAll(target);
+        QVERIFY(!result.ok);
+        QVERIFY(!result.errorString.isEmpty());
+        QCOMPARE(result.written, QStringList{QStringLiteral("gut/ok.txt")});
+        QCOMPARE(result.rejected.size(), 6);
+        QVERIFY(!QFileInfo::exists(folder.file(QStringLiteral("draussen.txt"))));
+        QVERIFY(!QFileInfo::exists(folder.file(QStringLiteral("draussen2.txt"))));
+        QVERIFY(!QFileInfo::exists(folder.file(QStringLiteral("draussen3.txt"))));
+        QVERIFY(!QFileInfo(target + QStringLiteral("/verweis")).exists());
+        QVERIFY(!QFileInfo(target + QStringLiteral("/verweis")).isSymLink());
+        const QStringList inTarget = QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        QCOMPARE(inTarget, QStringList{QStringLiteral("gut")});
+    }
+
+    void linkInTheTargetFolderIsNotFollowed()
+    {
+        kvtest::CaseFolder folder;
+        const QString outside = folder.file(QStringLiteral("fremd"));
+        QVERIFY(QDir().mkpath(outside));
+        const QString target = folder.file(QStringLiteral("ziel"));
+        QVERIFY(QDir().mkpath(target));
+        QVERIFY(QFile::link(outside, target + QStringLiteral("/weg")));
+        const QString archive = folder.file(QStringLiteral("a.zip"));
+        QVERIFY(writeRaw(archive, {{"weg/neu/x.txt", "x"}, {"weg/y.txt", "y"}}));
+        formats::ZipReader reader;
+        QVERIFY(reader.open(archive));
+        const formats::ZipExtractResult result = reader.extractAll(target);
+        QVERIFY(!result.ok);
+        QCOMPARE(result.rejected.size(), 2);
+        QVERIFY(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+    }
+
+    void existingFilesAreKeptUnlessOverwriteIsAsked()
+    {
+        kvtest::CaseFolder folder;
+        const QString archive = folder.file(QStringLiteral("a.zip"));
+        QVERIFY(writeRaw(archive, {{"Vorlagen/eigene.kvz", "neu"}, {"Vorlagen/fehlt.kvz", "neu"}}));
+        const QString target = folder.file(QStringLiteral("ziel"));
+        folder.write(QStringLiteral("ziel/Vorlagen/eigene.kvz"), "vom Benutzer");
+
+        formats::ZipReader reader;
+        QVERIFY(reader.open(archive));
+        formats::ZipExtractResult result = reader.extractAll(target);
+        QVERIFY(result.ok);
+        QCOMPARE(result.skipped, QStringList{QStringLiteral("Vorlagen/eigene.kvz")});
+        QCOMPARE(result.written, QStringList{QStringLiteral("Vorlagen/fehlt.kvz")});
+        QCOMPARE(readFile(target + QStringLiteral("/Vorlagen/eigene.kvz")), QByteArray("vom Benutzer"));
+
+        result = reader.extractAll(target, formats::ExistingFiles::Overwrite);
+        QVERIFY(result.ok);
+        QCOMPARE(result.written.size(), 2);
+        QCOMPARE(readFile(target + QStringLiteral("/Vorlagen/eigene.kvz")), QByteArray("neu"));
+    }
+
+    void damagedArchivesAreReported()
+    {
+        kvtest::CaseFolder folder;
+        formats::ZipReader reader;
+        QVERIFY(!reader.openData("kein Archiv"));
+        QVERIFY(!reader.errorString().isEmpty());
+        QVERIFY(!reader.open(folder.file(QStringLiteral("fehlt.zip"))));
+        QVERIFY(reader.errorString().contains(QStringLiteral("fehlt.zip")));
+
+        // A changed byte in the stored data fails the CRC check.
+        const QString archive = folder.file(QStringLiteral("a.zip"));
+        formats::ZipWriter writer;
+        QVERIFY(writer.create(archive));
+        writer.setCompressionLevel(0);
+        QVERIFY(writer.addData(QStringLiteral("daten.txt"), "ABCDEFGHIJKLMNOP"));
+        QVERIFY(writer.close());
+        QByteArray bytes = readFile(archive);
+        const qsizetype at = bytes.indexOf("ABCDEFGH");
+        QVERIFY(at > 0);
+        bytes[at + 3] = 'x';
+        QVERIFY(reader.openData(bytes));
+        QVERIFY(!reader.test());
+        QVERIFY(!reader.errorString().isEmpty());
+        const formats::ZipExtractResult result = reader.extractAll(folder.file(QStringLiteral("ziel")));
+        QVERIFY(!result.ok);
+        QVERIFY(!QFileInfo::exists(folder.file(QStringLiteral("ziel/daten.txt"))));
+    }
+
+    void cancellingLeavesNoPartialFiles()
+    {
+        kvtest::CaseFolder folder;
+        const QString archive = folder.file(QStringLiteral("a.zip"));
+        formats::ZipWriter writer;
+        QVERIFY(writer.create(archive));
+        QVERIFY(writer.addData(QStringLiteral("gross.bin"), QByteArray(400000, 'g')));
+        QVERIFY(!writer.close([](int) { return false; }));
+        QVERIFY(!QFileInfo::exists(archive));
+
+        QVERIFY(writer.create(archive));
+        QVERIFY(writer.addData(QStringLiteral("gross.bin"), QByteArray(400000, 'g')));
+        QVERIFY(writer.close());
+        formats::ZipReader reader;
+        QVERIFY(reader.open(archive));
+        const formats::ZipExtractResult result =
+            reader.extractAll(folder.file(QStringLiteral("ziel")), formats::ExistingFiles::Skip,
+                              [](qint64 done, qint64) { return done < 100000; });
+        QVERIFY(result.cancelled);
+        QVERIFY(!result.ok);
+        QVERIFY(!QFileInfo::exists(folder.file(QStringLiteral("ziel/gross.bin"))));
+    }
+
+    void addFolderLeavesLinksOut()
+    {
+        kvtest::CaseFolder folder;
+        folder.write(QStringLiteral("fremd/geheim.txt"), "nicht mitnehmen");
+        folder.write(QStringLiteral("quelle/a.txt"), "a");
+        QVERIFY(
+            QFile::link(folder.file(QStringLiteral("fremd")), folder.file(QStringLiteral("quelle/verweis"))));
+        QVERIFY(QFile::link(folder.file(QStringLiteral("fremd/geheim.txt")),
+                            folder.file(QStringLiteral("quelle/datei"))));
+        const QString archive = folder.file(QStringLiteral("a.zip"));
+        formats::ZipWriter writer;
+        QVERIFY(writer.create(archive));
+        QCOMPARE(writer.addFolder(folder.file(QStringLiteral("quelle")), QString()), 1);
+        QVERIFY(writer.close());
+        formats::ZipReader reader;
+        QVERIFY(reader.open(archive));
+        QCOMPARE(reader.entries().size(), 1);
+        QCOMPARE(reader.entries().first().name, QStringLiteral("a.txt"));
+    }
+
+    void writerRefusesUnsafeNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("parent") << QStringLiteral("../x.txt");
+        QTest::newRow("absolute") << QStringLiteral("/x.txt");
+        QTest::newRow("drive") << QStringLiteral("C:\\x.txt");
+        QTest::newRow("empty") << QString();
+    }
+    void writerRefusesUnsafeNames()
+    {
+        QFETCH(QString, name);
+        kvtest::CaseFolder folder;
+        formats::ZipWriter writer;
+        QVERIFY(writer.create(folder.file(QStringLiteral("a.zip"))));
+        QVERIFY(!writer.addData(name, "x"));
+        QVERIFY(!writer.errorString().isEmpty());
+    }
+};
+
+KV_TEST_MAIN(TestZip)
+#include "tst_zip.moc"
