@@ -6,9 +6,13 @@
 #include "app/fZLDBServerLoginDaten.h"
 #include "app/ZLFiles.h"
 #include "app/ZLProg.h"
+#include "app/Progini.h"
 #include "app/ZLSplash.h"
 #include "app/ZLText.h"
 #include "app/fmain.h"
+#include "records/ZLSchuldatenDB.h"
+#include "records/ZLSchule.h"
+#include "records/ZLZeugnis.h"
 
 #include <QApplication>
 
@@ -89,7 +93,12 @@ void freeOptions()
     gOptions = nullptr;
 }
 
-void createDataModule() { dmData = new TdmData; }
+void createDataModule()
+{
+    dmData = new TdmData;
+    ConnectDataModule(*dmData);
+    dmData->LoadSchuldaten = &SchuldatenBeimOeffnen;
+}
 void freeDataModule()
 {
     delete dmData;
@@ -104,8 +113,8 @@ std::vector<TZLStartupUnit> &units()
         {"ZLProg", &createProg, &freeProg},
         {"fZLDBServerLoginDaten", nullptr, &freeDBConnection},
         {"ZLDatum", &createDates, &freeDates},
-        {"ZLZeugnis", nullptr, nullptr},        // gZeugnisnoten, then gZeugnis
-        {"ZLSchule", nullptr, nullptr},         // gSchule, then gSchueler
+        {"ZLZeugnis", &ZLZeugnisInit, &ZLZeugnisFinalize},  // gZeugnisnoten, then gZeugnis
+        {"ZLSchule", &ZLSchuleInit, &ZLSchuleFinalize},     // gSchule, then gSchueler
         {"ZLTextbau", nullptr, nullptr},        // gTextbausteine
         {"ZLEinstellungen", &createOptions, &freeOptions},  // gOptions
         {"ZLSchuelerQuery", nullptr, nullptr},  // SchuelerQuery

@@ -46,7 +46,7 @@ const char ListLayout[] = R"(<?xml version="1.0" encoding="UTF-8"?>
       <text name="MemoName" x="0" y="0" width="40" height="5.5" size="9" stretch="max" frame="lrb" frameWidth="0.1" align="center|vcenter">[Einstellungen.Name]</text>
       <text name="MemoBezeichnung" x="40" y="0" width="145" height="5.5" size="9" stretch="max" frame="rb" frameWidth="0.1" align="left|vcenter">[Einstellungen.Bezeichnung]</text>
     </band>
-    <band kind="groupFooter" name="Kategoriefuss" height="4" parent="Kategoriekopf">
+    <band kind="groupFooter" name="Kategoriefuss" height="4" parent="Kategoriekopf" hideForSingleRow="true">
       <line name="LinieFuss" x="0" y="0.5" width="185" height="0" lineWidth="0.3"/>
     </band>
     <band kind="pageFooter" name="Seitenfuss" height="6">

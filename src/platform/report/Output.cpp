@@ -2,6 +2,7 @@
 
 #include "platform/report/Prepared.h"
 #include "platform/report/Render.h"
+#include "platform/formats/Codepage.h"
 #include "platform/ui/Presenter.h"
 
 #include <QBuffer>
@@ -249,30 +250,6 @@ lxw_format *formatFor(lxw_workbook *book, std::map<QString, lxw_format *> &cache
     return f;
 }
 
-QByteArray toWindows1252(const QString &text)
-{
-    // Latin-1 plus the printable characters Windows puts at 0x80..0x9F.
-    static const char16_t high[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-                                      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-    QByteArray out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
-            out += char(u);
-            continue;
-        }
-        char mapped = '?';
-        for (int i = 0; i < 32; ++i)
-            if (high[i] && high[i] == u)
-                mapped = char(0x80 + i);
-        out += mapped;
-    }
-    return out;
-}
-
 bool failWith(QString *error, const QString &message)
 {
     if (error)
@@ -409,7 +386,7 @@ QByteArray toCsv(const PreparedReport &report)
         }
         text += fields.join(QLatin1Char(';')) + QLatin1String("\r\n");
     }
-    return toWindows1252(text);
+    return formats::toWindows1252(text);
 }
 
 bool exportCsv(const PreparedReport &report, const QString &fileName, QString *error)

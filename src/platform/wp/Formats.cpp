@@ -10,13 +10,6 @@ namespace wp {
 
 namespace {
 
-// Windows-1252 in 0x80..0x9F; the rest of the code page is Latin-1.
-const char16_t Cp1252High[32] = {
-    0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178,
-};
-
 QByteArray stripBom(const QByteArray &data)
 {
     return data.startsWith("\xEF\xBB\xBF") ? data.mid(3) : data;
@@ -156,44 +149,6 @@ bool saveFile(Document &doc, const QString &path, Format format, QString *error)
     doc.setFileName(path);
     doc.setModified(false);
     return true;
-}
-
-QByteArray toWindows1252(const QString &text, bool *lossless)
-{
-    QByteArray out;
-    out.reserve(text.size());
-    if (lossless)
-        *lossless = true;
-    for (QChar ch : text) {
-        const char16_t u = ch.unicode();
-        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
-            out.append(char(u));
-            continue;
-        }
-        int code = -1;
-        for (int i = 0; i < 32; ++i) {
-            if (Cp1252High[i] == u && u != 0xFFFD)
-                code = 0x80 + i;
-        }
-        if (code < 0) {
-            out.append('?');
-            if (lossless)
-                *lossless = false;
-        } else
-            out.append(char(code));
-    }
-    return out;
-}
-
-QString fromWindows1252(const QByteArray &data)
-{
-    QString out;
-    out.reserve(data.size());
-    for (char c : data) {
-        const uchar b = uchar(c);
-        out.append(b >= 0x80 && b < 0xA0 ? QChar(Cp1252High[b - 0x80]) : QChar(b));
-    }
-    return out;
 }
 
 } // namespace wp

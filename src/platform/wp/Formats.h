@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include "platform/formats/Codepage.h"
+
 namespace wp {
 
 class Document;
@@ -40,9 +42,8 @@ bool loadFile(Document &doc, const QString &path, Format format = Format::Auto, 
 // while the file is still written and true returned.
 bool saveFile(Document &doc, const QString &path, Format format = Format::Native, QString *error = nullptr);
 
-// Windows-1252; characters it cannot hold become "?" and clear *lossless.
-QByteArray toWindows1252(const QString &text, bool *lossless = nullptr);
-QString fromWindows1252(const QByteArray &data);
+using formats::fromWindows1252;
+using formats::toWindows1252;
 
 // The parts of the native and RTF formats, for the dispatcher above.
 QByteArray writeNative(const Document &doc);

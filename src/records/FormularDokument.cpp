@@ -1,0 +1,124 @@
+// The report-card document side of the form data: reading the grade fields,
+// writing the average fields and carrying check-box states between documents.
+
+#include "records/Formulardaten.h"
+
+#include "app/Progini.h"
+#include "records/ZLWPT.h"
+
+#include "platform/wp/Fields.h"
+#include "platform/wp/Tables.h"
+
+#include <QApplication>
+#include <QRegularExpression>
+#include <QTextTable>
+
+namespace {
+
+const QString kAnkreuzfeld = QStringLiteral("ANKREUZFELD");
+const QString kAkTabelle = QStringLiteral("AKTB_");
+
+bool istNotenfeld(const QString &daten)
+{
+    for (const char *praefix : {"Text_", "Note_", "Fach_", "Kurs_", "Zeitrichtwert_"}) {
+        if (daten.startsWith(QLatin1String(praefix)))
+            return true;
+    }
+    return false;
+}
+
+// The document's "zeugnis" fields as a list; the field's full name per data name
+// is kept so the average fields can be written in the form they have.
+TFormularDaten lesen(const wp::Document &doc)
+{
+    TFormularDaten daten;
+    for (const QString &feld : wp::fieldNames(doc)) {
+        const TZLFieldName name = SplitFieldName(feld);
+        if (name.Scope.compare(QLatin1String("zeugnis"), Qt::CaseInsensitive) != 0 ||
+            !istNotenfeld(name.Data))
+            continue;
+        daten.AddData(name.Data, wp::fieldText(doc, feld).value_or(QString()));
+    }
+    return daten;
+}
+
+bool ausfuehren(const wp::Document &doc, const QString &auswahl, QString &text, TFormularDaten &daten)
+{
+    text.clear();
+    if (!UserSettings.DNotenImFormular || doc.isEmpty())
+        return false;
+    daten = lesen(doc);
+    text = daten.GetDNotenAuswahlStr(auswahl, QStringLiteral("   "));
+    return true;
+}
+
+QList<wp::ObjectRef> ankreuzfelder(QTextTable *table)
+{
+    QList<wp::ObjectRef> felder;
+    for (const wp::ObjectRef &ref : wp::textObjects(table)) {
+        if (ref.object.name == kAnkreuzfeld)
+            felder << ref;
+    }
+    return felder;
+}
+
+} // namespace
+
+void FormularDNotenText(const wp::Document &doc, const QString &auswahl, QString &text)
+{
+    TFormularDaten daten;
+    ausfuehren(doc, auswahl, text, daten);
+}
+
+void FormularDNotenSetzen(wp::Document &doc, const QString &auswahl, QString &text)
+{
+    TFormularDaten daten;
+    if (!ausfuehren(doc, auswahl, text, daten))
+        return;
+    for (const TFormularDatenfeld &feld : daten.DNotenFelder()) {
+        if (FieldExists(doc, feld.Name))
+            FieldSetText(doc, feld.Name, feld.Data);
+        // Older templates name the field "zeugnis." + data name.
+        const QString alt = QStringLiteral("zeugnis.") + feld.Name.section(QLatin1Char('@'), 0, 0);
+        if (FieldExists(doc, alt))
+            FieldSetText(doc, alt, feld.Data);
+    }
+}
+
+bool AnkreuzTabellenLesen(wp::Document &doc, TFormularDaten &liste)
+{
+    TabellenNummerieren(doc, QStringLiteral("TBL"), QStringLiteral("AKTB_Nr"));
+    for (QTextTable *table : wp::tables(doc)) {
+        const QString name = wp::tableName(table);
+        if (!name.startsWith(kAkTabelle))
+            continue;
+        QString zeilen;
+        for (const wp::ObjectRef &ref : ankreuzfelder(table))
+            zeilen += ref.object.parameter + QLatin1String("\r\n");
+        liste.AddData(name, zeilen);
+    }
+    return true;
+}
+
+bool AnkreuzTabellenSchreiben(wp::Document &doc, const TFormularDaten &liste)
+{
+    TabellenNummerieren(doc, QStringLiteral("TBL"), QStringLiteral("AKTB_Nr"));
+    for (const TFormularDatenfeld &eintrag : liste.Items) {
+        if (!eintrag.Name.startsWith(kAkTabelle))
+            continue;
+        QStringList zeilen = eintrag.Data.split(QRegularExpression(QStringLiteral("\r\n|\n")));
+        if (!zeilen.isEmpty() && zeilen.last().isEmpty())
+            zeilen.removeLast();
+        const QList<QTextTable *> tabellen = wp::tablesNamed(doc, eintrag.Name);
+        if (tabellen.isEmpty())
+            continue;
+        const QList<wp::ObjectRef> felder = ankreuzfelder(tabellen.first());
+        for (int i = 0; i < zeilen.size(); ++i) {
+            if (i < felder.size())
+                wp::setObjectParameter(felder.at(i), zeilen.at(i));
+            else
+                QApplication::beep(); // more states than check boxes in this template
+        }
+    }
+    return true;
+}

@@ -1,0 +1,82 @@
+#pragma once
+// The name/value list of a report card's "zeugnis" fields and every average
+// grade and grade count computed from it. Averages are exact fractions,
+// formatted by gZeugnisnoten.
+
+#include "records/ZLBruch.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+namespace wp {
+class Document;
+}
+
+struct TFormularDatenfeld {
+    QString Name;
+    QString Data;
+};
+
+class TFormularDaten {
+public:
+    std::vector<TFormularDatenfeld> Items;
+
+    void Clear() { Items.clear(); }
+    void Assign(const TFormularDaten &other) { Items = other.Items; }
+    int AddData(const QString &aName, const QString &aData);
+    int UpdateData(const QString &aName, const QString &aData);
+    QString GetData(const QString &aName) const;
+    // Grade of the first entry of that name; -1 when missing or not a grade.
+    int GetDataInt(const QString &aName) const;
+
+    QString GetDurchschnittsnoteStr(const QString &fachtyp, bool aInWorten) const;
+    QString GetDurchschnittsnotePFWPFStr() const;  // D1
+    QString GetDurchschnittsnoteDeMaENStr() const; // D2
+    QString GetDurchschnittsnoteD3Str(bool aInWorten) const;
+    QString GetDurchschnittsnoteD4Str(bool aInWorten) const;
+    QString GetDurchschnittsnoteDeMaSUStr() const;   // DGS1
+    QString GetDurchschnittsnoteDeMaFSSUStr() const; // DGS2
+    QString GetDurchschnittsnote2De2MaSUStr() const; // DGS3
+    int GetNoteLFZeitrichtwert(const QString &aNotenfeld) const;
+    // Learning-field average times the factor; 0 without learning-field grades.
+    double GetDurchschnittsnoteLF(int aWichtung) const;
+    // Empty without learning-field grades.
+    QString GetDurchschnittsnoteLFStr(int aWichtung, bool aInWorten) const;
+    QString GetDurchschnittsnoteDXStr(const QString &aNoteDXFaecher, bool aInWorten) const;
+    QString GetDurchschnittsnoteFaecherlisteStr(const QString &aFaecherliste, bool aInWorten) const;
+    int GetNoteAnzahl(int aNote) const;
+    QString GetDNotenAuswahlStr(const QString &aDNotenAuswahlStr, const QString &aTrennZeichen) const;
+
+    // The exact values behind the texts (nullopt: nothing to average).
+    std::optional<ZLBruch> DurchschnittLF(int aWichtung) const;
+    std::optional<ZLBruch> DurchschnittListe(const QString &liste, QChar trenner) const;
+
+    // The grade of a field value: the whole number the trimmed value begins with
+    // ("2-" 2, "2,5" 2, "12" 12); 0 when it does not begin with a digit.
+    static int NoteVonWert(const QString &wert);
+    // Behaviour marks, learning fields and special grade fields stay out of the list rules.
+    static bool Ausgelassen(const QString &name);
+
+    // The average fields that FormularDNotenSetzen writes, in order, with their values.
+    std::vector<TFormularDatenfeld> DNotenFelder() const;
+
+private:
+    struct Regel;
+    std::optional<ZLBruch> durchschnitt(const Regel &regel) const;
+    QString format(const std::optional<ZLBruch> &wert, bool inWorten) const;
+};
+
+// Reads the "zeugnis" grade, text, subject, course and hours fields of a report
+// card (also in the older "zeugnis.Name" form) and gives the display text of the
+// selected averages (three blanks between them). Does nothing and gives an empty
+// text when the user setting DNotenImFormular is off or the document is empty.
+void FormularDNotenText(const wp::Document &doc, const QString &auswahl, QString &text);
+// The same, and writes every average field the document holds.
+void FormularDNotenSetzen(wp::Document &doc, const QString &auswahl, QString &text);
+// Unnamed check-box tables ("TBL") are named "AKTB_Nr0", "AKTB_Nr1", ... first.
+// One entry per check-box table ("AKTB_..."): the states of its check boxes, one line each.
+bool AnkreuzTabellenLesen(wp::Document &doc, TFormularDaten &liste);
+// Sets the check boxes of the document's check-box tables from such entries.
+bool AnkreuzTabellenSchreiben(wp::Document &doc, const TFormularDaten &liste);

@@ -1,0 +1,70 @@
+#pragma once
+// Pupil lookup, loading and saving on table Schueler of the open school database.
+// Changing routines expect their callers to have passed
+// the read-only stop and the administrator gate.
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+class QSqlRecord;
+class QWidget;
+
+namespace db {
+class Connection;
+}
+
+// The name of the pupil table; a fixed name, never taken from outside.
+extern const QString SchuelerTabelle;
+
+// Binds the pupil routines to a database; nullptr: the data module's open database.
+void SetSchuelerTabelle(db::Connection *connection);
+db::Connection *SchuelerConnection();
+
+// Number of pupils; "<ALLE>" (any case) or empty means no filter; class "<M>" the
+// marked pupils, "<AB>" the leavers.
+int SchuelerAnzahl(const QString &schulform, int stufe, const QString &klasse);
+// The pupil's ID; -1 when none (or the name is an import header "Name"/"Vorname"),
+// -99 when the name fits several pupils. Names compare exactly (letter case counts).
+int FindOrInsertSchueler(const QString &name, const QString &vorname, const QString &geschlecht,
+                         const QDate &geburtsdatum, const QString &geburtsort, bool einfuegen);
+bool SchuelerExists(const QString &name, const QString &vorname, const QDate &geburtsdatum);
+int GetSchuelerSNR(int id);
+
+// Loads a pupil into gSchueler; false (gSchueler cleared) when there is no such row
+// or no database. The second form reads another open database.
+bool LoadSchueler(int id);
+bool LoadSchueler(int id, db::Connection &connection);
+// Loads the row of any query or table that has the columns Name and Vorname.
+bool LoadSchuelerFromDataSet(const QSqlRecord &row);
+
+bool UpdateSchuelerStammdaten(int id, const QString &name, const QString &vorname, const QDate &geburtsdatum,
+                              const QString &geburtsort, const QString &abschluss);
+bool UpdateSchuelerAbschluss(int id, const QString &abschluss);
+bool UpdateSchuelerNV(int id, bool nv);
+bool SetAlleSchuelerNV();
+
+// Default values of a new imported pupil, for the fields the row has.
+void SetSchuelerDefaults(QSqlRecord &row);
+// Cleans an imported pupil row before it is stored. False when the row has no
+// name and must not be stored; the import counts and reports such rows.
+bool NormalizeSchuelerRecord(QSqlRecord &row);
+
+// The leaving years of all pupils, newest first.
+void AbgangsjahreListe(QStringList &strings);
+
+// Entry points of the pupil import, quick entry, photo import and export windows,
+// which the exchange unit installs. Until then they are unavailable: the
+// launchers return false and the controls that open them stay disabled.
+struct SchuelerFenster {
+    void (*import)(const QString &importFile) = nullptr;
+    void (*importTabelle)(const QString &tabelle) = nullptr;
+    void (*fotoImport)(const QString &tabelle) = nullptr;
+    void (*exportieren)() = nullptr;
+};
+void SetSchuelerFenster(const SchuelerFenster &fenster);
+const SchuelerFenster &GetSchuelerFenster();
+bool ShowSchuelerImport(const QString &importFile);
+bool ShowSchuelerImportTabelle();
+bool ShowFotoImport();
+bool ShowSchuelerExport();

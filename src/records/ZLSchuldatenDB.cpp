@@ -1,0 +1,345 @@
+#include "records/ZLSchuldatenDB.h"
+
+#include "app/Data.h"
+#include "app/ZLDatum.h"
+#include "app/ZLEinstellungen.h"
+#include "app/ZLProg.h"
+#include "platform/db/Connection.h"
+#include "platform/os/Clock.h"
+#include "records/ZLSchule.h"
+#include "records/ZLZeugnis.h"
+
+#include <QFileInfo>
+#include <QSet>
+
+namespace {
+
+// Issue dates by state and school year; nullptr: the table sets nothing for that
+// half-year, "" : no date.
+struct Zeugnistermin {
+    const char *land;
+    const char *schuljahr;
+    const char *hj1;
+    const char *hj2;
+};
+
+const Zeugnistermin kZeugnistermine[] = {
+    {"NI", "2009/2010", "29.01.2010", ""},           {"NI", "2010/2011", "28.01.2011", "06.07.2011"},
+    {"NI", "2012/2013", "20.01.2013", "26.06.2013"}, {"NI", "2013/2014", "29.01.2014", "30.07.2014"},
+    {"NI", "2014/2015", "30.01.2015", "22.07.2015"}, {"NI", "2015/2016", "27.01.2016", "22.06.2016"},
+    {"NI", "2016/2017", "27.01.2017", "21.06.2017"}, {"NI", "2017/2018", "31.01.2018", "27.06.2018"},
+    {"NI", "2018/2019", "30.01.2019", "03.07.2019"}, {"NI", "2019/2020", "31.01.2020", "15.07.2020"},
+    {"NI", "2020/2021", "29.01.2021", "21.07.2021"}, {"NI", "2021/2022", "28.01.2022", "13.07.2022"},
+    {"NI", "2022/2023", "27.01.2023", "05.07.2023"}, {"NI", "2023/2024", "31.01.2024", "24.06.2024"},
+    {"NI", "2024/2025", "31.01.2025", "02.07.2025"}, {"NI", "2025/2026", "30.01.2026", "01.07.2026"},
+    {"NI", "2026/2027", "29.01.2027", "07.07.2027"}, {"NI", "2027/2028", "28.01.2028", "19.07.2028"},
+    {"ST", "2010/2011", "04.02.2011", "08.07.2011"}, {"ST", "2011/2012", "03.02.2012", "20.07.2012"},
+    {"ST", "2012/2013", "31.01.2013", "12.07.2013"}, {"ST", "2013/2014", "31.01.2014", "18.07.2014"},
+    {"NW", "2010/2011", "07.02.2011", nullptr},      {"NW", "2012/2013", "01.02.2013", "19.07.2013"},
+    {"RP", "2012/2013", "29.01.2013", "05.07.2013"}, {"BW", "2017/2018", "09.02.2018", "25.07.2018"},
+};
+
+} // namespace
+
+QString SchulTermineKategorie(const QString &schuljahr, int halbjahr)
+{
+    QString kategorie = schuljahr;
+    return kategorie.replace(QLatin1Char('/'), QLatin1Char('-')) + QLatin1Char('-') +
+           QString::number(halbjahr);
+}
+
+QString DefaultZeugnisDatum(const QString &bundesland, const QString &schuljahr, int halbjahr)
+{
+    QString datum = QDate(os::Clock::today().year(), 1, 1).toString(QStringLiteral("dd.MM.yyyy"));
+    const int start = SchuljahrStartYear(schuljahr);
+    if (start > 1900)
+        datum = QDate(start + 1, 1, 1).toString(QStringLiteral("dd.MM.yyyy"));
+    for (const Zeugnistermin &t : kZeugnistermine) {
+        if (bundesland != QLatin1String(t.land) || schuljahr != QLatin1String(t.schuljahr))
+            continue;
+        const char *wert = halbjahr == 1 ? t.hj1 : (halbjahr == 2 ? t.hj2 : nullptr);
+        if (wert)
+            datum = QString::fromLatin1(wert);
+        break;
+    }
+    return datum;
+}
+
+// ---------------------------------------------------------------- the school in table Einstellungen
+
+namespace {
+
+const QString kSchule = QStringLiteral("Schule");
+const QString kSLE = QStringLiteral("SLE");
+const QString kZeugnis = QStringLiteral("Zeugnis");
+const QString kDX = QStringLiteral("ZNOTENDX");
+
+struct TextSchluessel {
+    const char16_t *name;
+    QString TZLSchule::*feld;
+};
+
+// Category "Schule" after Schuljahr and Halbjahr, in the order of writing. The
+// head's signature and the letter lines are kept as well, so they survive the
+// next opening of the database.
+const TextSchluessel kSchuleTexte[] = {
+    {u"Schulnummer", &TZLSchule::schulnummer},
+    {u"Schulname1", &TZLSchule::schulname1},
+    {u"Schulname2", &TZLSchule::schulname2},
+    {u"Schulname3", &TZLSchule::schulname3},
+    {u"Strasse", &TZLSchule::strasse},
+    {u"PLZ", &TZLSchule::plz},
+    {u"Ort", &TZLSchule::ort},
+    {u"Ortsteil", &TZLSchule::ortsteil},
+    {u"Telefon", &TZLSchule::Telefon},
+    {u"Fax", &TZLSchule::fax},
+    {u"EMail", &TZLSchule::email},
+    {u"Internet", &TZLSchule::internet},
+    {u"Schulträger", &TZLSchule::schultraeger},
+    {u"Bundesland", &TZLSchule::bundesland},
+    {u"Landkreis", &TZLSchule::Landkreis},
+    {u"Aufsichtsbehörde", &TZLSchule::bezirksregierung},
+    {u"Unfallverband", &TZLSchule::Unfallverband},
+    {u"UnfallverbandMitgliedsNr", &TZLSchule::UnfallverbandMitgliedsNr},
+    {u"Schulformen", &TZLSchule::schulformen},
+};
+const TextSchluessel kSchuleTexte2[] = {
+    {u"Gruppenbezeichnung", &TZLSchule::Gruppenbezeichnung},
+    {u"LeitungName", &TZLSchule::LeitungName},
+    {u"KontoInhaber", &TZLSchule::KontoInhaber},
+    {u"KontoNr", &TZLSchule::KontoNr},
+    {u"KontoBLZ", &TZLSchule::KontoBLZ},
+    {u"KontoBank", &TZLSchule::KontoBank},
+    {u"KontoIBAN", &TZLSchule::KontoIBAN},
+    {u"KontoBIC", &TZLSchule::KontoBIC},
+    {u"LeitungUnterschrift", &TZLSchule::LeitungUnterschrift},
+    {u"BriefkopfZ1", &TZLSchule::BriefkopfZ1},
+    {u"BriefkopfZ2", &TZLSchule::BriefkopfZ2},
+    {u"BriefkopfZ3", &TZLSchule::BriefkopfZ3},
+    {u"BriefAdresszeile", &TZLSchule::BriefAdresszeile},
+    {u"BriefBearbeitet", &TZLSchule::BriefBearbeitet},
+    {u"BriefUnterschrift", &TZLSchule::BriefUnterschrift},
+};
+// Kept whatever the record holds when the database has no row for them yet.
+const QSet<QString> kBehalten = {QStringLiteral("BriefkopfZ1"),     QStringLiteral("BriefkopfZ2"),
+                                 QStringLiteral("BriefkopfZ3"),     QStringLiteral("BriefAdresszeile"),
+                                 QStringLiteral("BriefBearbeitet"), QStringLiteral("BriefUnterschrift")};
+
+const TextSchluessel kSLETexte[] = {
+    {u"SLESchuleHS", &TZLSchule::SLESchuleHS},
+    {u"SLESchuleRS", &TZLSchule::SLESchuleRS},
+    {u"SLESchuleGY", &TZLSchule::SLESchuleGY},
+    {u"SLESchuleGE", &TZLSchule::SLESchuleGE},
+    {u"SLEDatumHJAusgabe", &TZLSchule::SLEDatumHJAusgabe},
+    {u"SLEDatumHJRueckgabe", &TZLSchule::SLEDatumHJRueckgabe},
+    {u"SLEDatumEMKonferenz", &TZLSchule::SLEDatumEMKonferenz},
+    {u"SLEDatumEMAusgabe", &TZLSchule::SLEDatumEMAusgabe},
+    {u"SLEDatumASAusgabe", &TZLSchule::SLEDatumASAusgabe},
+    {u"SLEDatumASAnmeldung", &TZLSchule::SLEDatumASAnmeldung},
+    {u"SLEDatumASRueckgabe", &TZLSchule::SLEDatumASRueckgabe},
+};
+
+QString defaultText(const QString &key)
+{
+    if (key == QLatin1String("Schulname1"))
+        return NewSchoolDefaults.Schulname;
+    if (key == QLatin1String("Bundesland"))
+        return NewSchoolDefaults.Bundesland;
+    if (key == QLatin1String("Schulformen"))
+        return NewSchoolDefaults.Schulformen;
+    if (key == QLatin1String("Gruppenbezeichnung"))
+        return NewSchoolDefaults.Gruppenbezeichnung;
+    return {};
+}
+
+QDateTime alsZeitpunkt(const QDate &d)
+{
+    return d.isValid() ? d.startOfDay() : QDateTime();
+}
+
+void reparieren(TZLSchule &s)
+{
+    if (s.bundesland.isEmpty())
+        s.bundesland = QStringLiteral("NI");
+    if (s.schulformen.isEmpty())
+        s.schulformen = QStringLiteral("GS");
+    if (s.StufeVon < 1)
+        s.StufeVon = 1;
+    if (s.StufeBis < 1)
+        s.StufeBis = 13;
+    if (s.Gruppenbezeichnung.isEmpty())
+        s.Gruppenbezeichnung = QStringLiteral("Klasse");
+    if (s.schulname1.isEmpty())
+        s.schulname1 = QStringLiteral("<Schulname>");
+}
+
+void schreiben()
+{
+    TZLSchule &s = *gSchule;
+    gOptions->WriteDBString(kSchule, QStringLiteral("Schuljahr"), s.Schuljahr);
+    gOptions->WriteDBInteger(kSchule, QStringLiteral("Halbjahr"), s.Halbjahr);
+    for (const TextSchluessel &t : kSchuleTexte)
+        gOptions->WriteDBString(kSchule, QString::fromUtf16(t.name), s.*t.feld);
+    gOptions->WriteDBInteger(kSchule, QStringLiteral("StufeVon"), s.StufeVon);
+    gOptions->WriteDBInteger(kSchule, QStringLiteral("StufeBis"), s.StufeBis);
+    for (const TextSchluessel &t : kSchuleTexte2)
+        gOptions->WriteDBString(kSchule, QString::fromUtf16(t.name), s.*t.feld);
+    gOptions->WriteDBInteger(kSchule, QStringLiteral("BriefkopfArt"), s.BriefkopfArt);
+    gOptions->WriteDBTXT(kSchule, QStringLiteral("BriefPostanschrift"), s.BriefPostanschrift);
+    for (const TextSchluessel &t : kSLETexte)
+        gOptions->WriteDBString(kSLE, QString::fromUtf16(t.name), s.*t.feld);
+    const QString jahr = SchulTermineKategorie(s.Schuljahr, s.Halbjahr);
+    gOptions->WriteDBDateTime(jahr, QStringLiteral("Zeugnisausgabe"), alsZeitpunkt(s.DatZeugnisausgabe));
+    gOptions->WriteDBDateTime(jahr, QStringLiteral("Zeugniskonferenz"), alsZeitpunkt(s.DatZeugniskonferenz));
+    gOptions->WriteDBDateTime(jahr, QStringLiteral("ErsterSchultag-HJ"), alsZeitpunkt(s.DatErsterSchultagHJ));
+    gOptions->WriteDBDateTime(jahr, QStringLiteral("LetzterSchultag-HJ"),
+                              alsZeitpunkt(s.DatLetzterSchultagHJ));
+    gOptions->WriteDBString(jahr, QStringLiteral("Unterrichtsbeginn"), s.Unterrichtsbeginn);
+    gOptions->WriteDBString(jahr, QStringLiteral("Elternsprechtag"), s.Elternsprechtag);
+    SaveZeugnisnotenEinstellungen();
+}
+
+db::Connection *offeneDatenbank()
+{
+    return gProg && gProg->DBOpen && dmData ? dmData->Connection() : nullptr;
+}
+
+} // namespace
+
+void SaveZeugnisnotenEinstellungen()
+{
+    if (!gZeugnisnoten)
+        return;
+    gOptions->WriteDBInteger(kZeugnis, QStringLiteral("DNotenFormat"), gZeugnisnoten->DNotenFormat);
+    gOptions->WriteDBInteger(kZeugnis, QStringLiteral("DNotenBerechnungsmethode"),
+                             gZeugnisnoten->DNotenBerechnungsmethode);
+}
+
+void SaveSchuldaten()
+{
+    db::Connection *c = offeneDatenbank();
+    if (!c)
+        return;
+    db::Transaction tx(*c);
+    schreiben();
+    tx.commit();
+}
+
+void LoadSchulTermine(const QString &schuljahr, int halbjahr)
+{
+    TZLSchule &s = *gSchule;
+    const QString jahr = SchulTermineKategorie(schuljahr, halbjahr);
+    s.DatZeugnisausgabe =
+        gOptions->ReadDBDateTime(jahr, QStringLiteral("Zeugnisausgabe"), QDateTime()).date();
+    s.DatZeugniskonferenz =
+        gOptions->ReadDBDateTime(jahr, QStringLiteral("Zeugniskonferenz"), QDateTime()).date();
+    s.DatErsterSchultagHJ =
+        gOptions->ReadDBDateTime(jahr, QStringLiteral("ErsterSchultag-HJ"), QDateTime()).date();
+    s.DatLetzterSchultagHJ =
+        gOptions->ReadDBDateTime(jahr, QStringLiteral("LetzterSchultag-HJ"), QDateTime()).date();
+    s.Unterrichtsbeginn = gOptions->ReadDBString(jahr, QStringLiteral("Unterrichtsbeginn"), QString());
+    s.Elternsprechtag = gOptions->ReadDBString(jahr, QStringLiteral("Elternsprechtag"), QString());
+    if (!s.DatZeugnisausgabe.isValid())
+        s.DatZeugnisausgabe = StrToDateDef(DefaultZeugnisDatum(s.bundesland, schuljahr, halbjahr));
+    if (!s.DatZeugnisausgabe.isValid())
+        s.DatZeugnisausgabe = os::Clock::today();
+}
+
+void LoadSchuldaten()
+{
+    TZLSchule &s = *gSchule;
+    s.Clear();
+    const QDate today = os::Clock::today();
+    s.Schuljahr = gOptions->ReadDBString(kSchule, QStringLiteral("Schuljahr"),
+                                         SchuljahrFromDate(today, QStringLiteral("/")));
+    s.Halbjahr = gOptions->ReadDBInteger(kSchule, QStringLiteral("Halbjahr"), HalbjahrFromDate(today));
+    for (const TextSchluessel &t : kSchuleTexte) {
+        const QString key = QString::fromUtf16(t.name);
+        s.*t.feld = gOptions->ReadDBString(kSchule, key, defaultText(key));
+    }
+    s.StufeVon = gOptions->ReadDBInteger(kSchule, QStringLiteral("StufeVon"), NewSchoolDefaults.StufeVon);
+    s.StufeBis = gOptions->ReadDBInteger(kSchule, QStringLiteral("StufeBis"), NewSchoolDefaults.StufeBis);
+    for (const TextSchluessel &t : kSchuleTexte2) {
+        const QString key = QString::fromUtf16(t.name);
+        s.*t.feld =
+            gOptions->ReadDBString(kSchule, key, kBehalten.contains(key) ? s.*t.feld : defaultText(key));
+    }
+    s.BriefkopfArt = qint8(gOptions->ReadDBInteger(kSchule, QStringLiteral("BriefkopfArt"), s.BriefkopfArt));
+    s.BriefPostanschrift =
+        gOptions->ReadDBTXT(kSchule, QStringLiteral("BriefPostanschrift"), s.BriefPostanschrift);
+    for (const TextSchluessel &t : kSLETexte)
+        s.*t.feld = gOptions->ReadDBString(kSLE, QString::fromUtf16(t.name), QString());
+    reparieren(s);
+    LoadSchulTermine(s.Schuljahr, s.Halbjahr);
+
+    if (gOptions->CountEinstellungenKategorie(kSchule) == 0 && dmData) {
+        s.datafile = dmData->GetDBDir() + QStringLiteral("/schule.ini");
+        if (QFileInfo::exists(s.datafile)) {
+            s.LoadData(QString());
+            reparieren(s);
+            SaveSchuldaten();
+        }
+    }
+    if (gZeugnisnoten) {
+        gZeugnisnoten->DNotenFormat = gOptions->ReadDBInteger(kZeugnis, QStringLiteral("DNotenFormat"), 1);
+        gZeugnisnoten->DNotenBerechnungsmethode =
+            gOptions->ReadDBInteger(kZeugnis, QStringLiteral("DNotenBerechnungsmethode"), 0);
+    }
+}
+
+void SaveDNotenListen()
+{
+    db::Connection *c = offeneDatenbank();
+    if (!c)
+        return;
+    db::Transaction tx(*c);
+    gOptions->DeleteEinstellungenKategorie(kDX);
+    for (int n = 1; n <= kDNotenListenAnzahl; ++n) {
+        if (!DNotenListen[n].isEmpty())
+            gOptions->WriteDBString(kDX, QStringLiteral("Note_DX") + QString::number(n), DNotenListen[n]);
+    }
+    tx.commit();
+}
+
+void LoadDNotenListen()
+{
+    for (int n = 1; n <= kDNotenListenAnzahl; ++n)
+        DNotenListen[n] =
+            gOptions->ReadDBString(kDX, QStringLiteral("Note_DX") + QString::number(n), QString());
+}
+
+int SchuelerAnzahlKlasse(const QString &klasse, const QString &geschlecht)
+{
+    QString filter = geschlecht;
+    const QString upper = geschlecht.toUpper();
+    if (upper == QLatin1String("<ALLE>") || upper == QLatin1String("ALLE"))
+        filter.clear();
+    else if (geschlecht.contains(QLatin1String("Jungen")))
+        filter = QStringLiteral("M");
+    else if (geschlecht.contains(QStringLiteral("Mädchen")))
+        filter = QStringLiteral("W");
+    QString sql = QStringLiteral("SELECT COUNT(ID) AS Anzahl FROM Schueler WHERE ID IS NOT NULL");
+    db::Params params;
+    // "<M>" and "<ALLE>" are the program's own class words; any letter case names them.
+    if (klasse.toUpper() == QLatin1String("<M>")) {
+        sql += QStringLiteral(" AND (M=:MarkTrue)");
+        params.insert(QStringLiteral("MarkTrue"), true);
+    } else if (klasse.toUpper() != QLatin1String("<ALLE>")) {
+        sql += QStringLiteral(" AND Klasse=:Klasse");
+        params.insert(QStringLiteral("Klasse"), klasse);
+    }
+    if (!filter.isEmpty()) {
+        sql += QStringLiteral(" AND Geschlecht=:Geschlecht");
+        params.insert(QStringLiteral("Geschlecht"), filter);
+    }
+    db::Connection *c = offeneDatenbank();
+    return c ? c->scalar(sql, params, 0).toInt() : 0;
+}
+
+void SchuldatenBeimOeffnen()
+{
+    LoadSchuldaten();
+    if (!NewSchoolDefaults.Schulname.isEmpty())
+        SaveSchuldaten();
+    LoadDNotenListen();
+}

@@ -1,0 +1,574 @@
+#include "records/ZLSchule.h"
+
+#include "app/ZLDatum.h"
+#include "app/ZLProg.h"
+#include "app/ZLText.h"
+#include "platform/os/Clock.h"
+#include "records/ZLIniText.h"
+#include "records/ZLSchueler.h"
+#include "records/ZLTextUtil.h"
+#include "records/ZLZeugnis.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QSaveFile>
+#include <QXmlStreamWriter>
+#include <stdexcept>
+
+TZLSchule *gSchule = nullptr;
+
+using records::asciiLower;
+
+TZLSchule::TZLSchule()
+{
+    const QDate today = os::Clock::today();
+    Schuljahr = SchuljahrFromDate(today, QStringLiteral("/"));
+    Halbjahr = HalbjahrFromDate(today);
+    Gruppenbezeichnung = QStringLiteral("Klasse");
+}
+
+void TZLSchule::Clear()
+{
+    for (QString *s : {&schulname1,
+                       &schulname2,
+                       &schulname3,
+                       &ort,
+                       &ortsteil,
+                       &plz,
+                       &strasse,
+                       &Telefon,
+                       &fax,
+                       &email,
+                       &internet,
+                       &schultraeger,
+                       &Landkreis,
+                       &bezirksregierung,
+                       &bundesland,
+                       &schulformen,
+                       &schulnummer,
+                       &Unfallverband,
+                       &UnfallverbandMitgliedsNr,
+                       &KontoInhaber,
+                       &KontoNr,
+                       &KontoBLZ,
+                       &KontoBank,
+                       &LeitungName,
+                       &LeitungUnterschrift,
+                       &SLESchuleHS,
+                       &SLESchuleRS,
+                       &SLESchuleGY,
+                       &SLESchuleGE,
+                       &SLEDatumHJAusgabe,
+                       &SLEDatumHJRueckgabe,
+                       &SLEDatumEMKonferenz,
+                       &SLEDatumEMAusgabe,
+                       &SLEDatumASAusgabe,
+                       &SLEDatumASAnmeldung,
+                       &SLEDatumASRueckgabe})
+        s->clear();
+    for (QDate *d :
+         {&DatErsterSchultagHJ1, &DatLetzterSchultagHJ1, &DatErsterSchultagHJ2, &DatLetzterSchultagHJ2,
+          &DatEinschulung, &DatZeugniskonferenzHJ1, &DatZeugnisAusgabeHJ1, &DatZeugniskonferenzHJ2,
+          &DatZeugnisAusgabeHJ2, &DatZeugnisausgabeAbgaenger, &DatSLEKonferenz, &DatSLEAusgabe})
+        *d = QDate();
+    const QDate today = os::Clock::today();
+    Schuljahr = SchuljahrFromDate(today, QStringLiteral("/"));
+    Halbjahr = HalbjahrFromDate(today);
+}
+
+QString TZLSchule::Schulform1() const
+{
+    return GetToken(schulformen, QLatin1Char(','), 1);
+}
+
+// ---------------------------------------------------------------- merge fields
+
+namespace {
+
+using SchuleFn = QString (*)(const TZLSchule &s, const QString &cr);
+
+struct SchuleFeld {
+    const char16_t *name;
+    SchuleFn fn;
+};
+
+#define TEXT(member) [](const TZLSchule &s, const QString &) { return s.member; }
+#define DATE(member) [](const TZLSchule &s, const QString &) { return DateToStrDef(s.member); }
+
+const SchuleFeld kSchuleFelder[] = {
+    {u"Schulname", TEXT(schulname1)},
+    {u"Schulname1", TEXT(schulname1)},
+    {u"Schulname2", TEXT(schulname2)},
+    {u"Schulname3", TEXT(schulname3)},
+    {u"Straße", TEXT(strasse)},
+    {u"Strasse", TEXT(strasse)},
+    {u"PLZOrt", [](const TZLSchule &s, const QString &) { return s.plz + QLatin1Char(' ') + s.ort; }},
+    {u"PLZ", TEXT(plz)},
+    {u"Ort", TEXT(ort)},
+    {u"Ortsteil", TEXT(ortsteil)},
+    {u"Telefon", TEXT(Telefon)},
+    {u"Fax", TEXT(fax)},
+    {u"EMail", TEXT(email)},
+    {u"E-Mail", TEXT(email)},
+    {u"Internet", TEXT(internet)},
+    {u"Schulnummer", TEXT(schulnummer)},
+    {u"Schulträger", TEXT(schultraeger)},
+    {u"Schultraeger", TEXT(schultraeger)},
+    {u"Landkreis", TEXT(Landkreis)},
+    {u"Bezirksregierung", TEXT(bezirksregierung)},
+    {u"Schulbehoerde", TEXT(bezirksregierung)},
+    {u"Bundesland", TEXT(bundesland)},
+    {u"Schulform", TEXT(schulformen)},
+    {u"Schulformen", TEXT(schulformen)},
+    {u"Schulform1", [](const TZLSchule &s, const QString &) { return s.Schulform1(); }},
+    {u"Gruppenbezeichnung", TEXT(Gruppenbezeichnung)},
+    {u"StufeVon", [](const TZLSchule &s, const QString &) { return QString::number(s.StufeVon); }},
+    {u"StufeBis", [](const TZLSchule &s, const QString &) { return QString::number(s.StufeBis); }},
+    {u"Unfallverband", TEXT(Unfallverband)},
+    {u"UnfallverbandMitgliedsNr", TEXT(UnfallverbandMitgliedsNr)},
+    {u"LeitungName", TEXT(LeitungName)},
+    {u"LeiterUnterschrift", TEXT(LeitungUnterschrift)},
+    {u"UnterschriftSL", TEXT(LeitungUnterschrift)},
+    {u"Schuljahr", TEXT(Schuljahr)},
+    {u"Halbjahr",
+     [](const TZLSchule &s, const QString &) {
+         return s.Halbjahr == 3 ? QStringLiteral("1. und 2.")
+                                : QString::number(s.Halbjahr) + QLatin1Char('.');
+     }},
+    {u"StrasseOrt",
+     [](const TZLSchule &s, const QString &) {
+         return s.strasse + QStringLiteral(", ") + s.plz + QLatin1Char(' ') + s.ort;
+     }},
+    {u"OrtDatum",
+     [](const TZLSchule &s, const QString &) {
+         return s.ort + QStringLiteral(", den ") + os::Clock::today().toString(QStringLiteral("d.M.yyyy"));
+     }},
+    {u"KontoInhaber", TEXT(KontoInhaber)},
+    {u"KontoNummer", TEXT(KontoNr)},
+    {u"KontoBLZ", TEXT(KontoBLZ)},
+    {u"KontoBank", TEXT(KontoBank)},
+    {u"KontoIBAN", TEXT(KontoIBAN)},
+    {u"KontoBIC", TEXT(KontoBIC)},
+    {u"DatZeugnisausgabe", DATE(DatZeugnisausgabe)},
+    {u"DatZeugniskonferenz", DATE(DatZeugniskonferenz)},
+    {u"DatErsterSchultagHJ1", DATE(DatErsterSchultagHJ1)},
+    {u"DatErsterSchultagHJ2", DATE(DatErsterSchultagHJ2)},
+    {u"DatLetzterSchultagHJ1", DATE(DatLetzterSchultagHJ1)},
+    {u"DatLetzterSchultagHJ2", DATE(DatLetzterSchultagHJ2)},
+    {u"DatZeugnisausgabeHJ1", DATE(DatZeugnisAusgabeHJ1)},
+    {u"DatZeugnisausgabeHJ2", DATE(DatZeugnisAusgabeHJ2)},
+    {u"DatZeugnisausgabeAbgaenger", DATE(DatZeugnisausgabeAbgaenger)},
+    {u"DatEinschulung", DATE(DatEinschulung)},
+    {u"DatSLEKonferenz", DATE(DatSLEKonferenz)},
+    {u"DatSLEAusgabe", DATE(DatSLEAusgabe)},
+    {u"EM_KDatum", TEXT(SLEDatumEMKonferenz)},
+    {u"SLEDatumEMKonferenz", TEXT(SLEDatumEMKonferenz)},
+    {u"EM_ADatum", TEXT(SLEDatumEMAusgabe)},
+    {u"SLEDatumEMAusgabe", TEXT(SLEDatumEMAusgabe)},
+    {u"SLESchuleHS", TEXT(SLESchuleHS)},
+    {u"SLESchuleRS", TEXT(SLESchuleRS)},
+    {u"SLESchuleGY", TEXT(SLESchuleGY)},
+    {u"SLESchuleGE", TEXT(SLESchuleGE)},
+    {u"Elternsprechtag", TEXT(Elternsprechtag)},
+    {u"Unterrichtsbeginn", TEXT(Unterrichtsbeginn)},
+    {u"BriefkopfZ1", TEXT(BriefkopfZ1)},
+    {u"BriefkopfZ2", TEXT(BriefkopfZ2)},
+    {u"BriefkopfZ3", TEXT(BriefkopfZ3)},
+    {u"BriefUnterschrift", TEXT(BriefUnterschrift)},
+    {u"BriefBearbeitet", TEXT(BriefBearbeitet)},
+    {u"BriefAdresszeile",
+     [](const TZLSchule &s, const QString &) {
+         if (!s.BriefAdresszeile.isEmpty())
+             return s.BriefAdresszeile;
+         return s.schulname1 + QLatin1Char(' ') + s.plz + QLatin1Char(' ') + s.ort;
+     }},
+    {u"BriefPostanschrift", nullptr},
+    {u"Postanschrift", nullptr},
+    {u"BriefTelFaxMail", nullptr},
+    {u"Brief_TelFaxMail", nullptr},
+};
+
+#undef TEXT
+#undef DATE
+
+QString postanschrift(const TZLSchule &s, const QString &cr)
+{
+    if (!s.BriefPostanschrift.isEmpty())
+        return s.BriefPostanschrift;
+    QString out;
+    for (const QString &part :
+         {s.schulname1, s.schulname2, s.schulname3, s.strasse, s.plz + QLatin1Char(' ') + s.ort})
+        out = JoinNonEmpty(out, part, cr);
+    return out;
+}
+
+QString telFaxMail(const TZLSchule &s, const QString &cr)
+{
+    QString out;
+    if (!s.Telefon.isEmpty())
+        out = JoinNonEmpty(out, QStringLiteral("Tel. ") + s.Telefon, cr);
+    if (!s.fax.isEmpty())
+        out = JoinNonEmpty(out, QStringLiteral("Fax ") + s.fax, cr);
+    if (!s.email.isEmpty())
+        out = JoinNonEmpty(out, QStringLiteral("E-Mail ") + s.email, cr);
+    return out;
+}
+
+const QHash<QString, SchuleFn> &schuleIndex()
+{
+    static const QHash<QString, SchuleFn> index = [] {
+        QHash<QString, SchuleFn> h;
+        for (const SchuleFeld &f : kSchuleFelder) {
+            SchuleFn fn = f.fn;
+            const QString name = QString::fromUtf16(f.name);
+            if (!fn)
+                fn = name.contains(QLatin1String("TelFaxMail")) ? &telFaxMail : &postanschrift;
+            h.insert(asciiLower(name), fn);
+        }
+        return h;
+    }();
+    return index;
+}
+
+} // namespace
+
+QString TZLSchule::GetFieldText(const QString &fieldName, const QString &oldText, const QString &aCR) const
+{
+    const auto &index = schuleIndex();
+    const auto it = index.constFind(asciiLower(fieldName));
+    return it == index.constEnd() ? oldText : (*it)(*this, aCR);
+}
+
+QStringList TZLSchule::FieldNames()
+{
+    QStringList names;
+    for (const SchuleFeld &f : kSchuleFelder)
+        names << QString::fromUtf16(f.name);
+    return names;
+}
+
+int TZLSchule::StufenToSrings(QStringList &strings) const
+{
+    strings.clear();
+    for (int stufe = StufeVon; stufe <= StufeBis; ++stufe)
+        strings << QString::number(stufe);
+    return strings.size();
+}
+
+// ---------------------------------------------------------------- legacy ini file
+
+namespace {
+
+const QString kZeroDate = QStringLiteral("30.12.1899");
+
+QString iniDate(const QDate &d)
+{
+    return d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : kZeroDate;
+}
+
+QDate readIniDate(const ZLIniText &ini, const QString &section, const QString &key, const QDate &def)
+{
+    const QString text = ini.value(section, key).trimmed();
+    if (text.isEmpty())
+        return def;
+    if (text == kZeroDate)
+        return {};
+    const QDate d = QDate::fromString(text, QStringLiteral("d.M.yyyy"));
+    return d.isValid() ? d : def;
+}
+
+struct IniText {
+    const char16_t *key;
+    QString TZLSchule::*field;
+};
+
+// Section SCHULE, text keys in the order of writing; the integers and the two
+// school-year keys are placed by hand below.
+const IniText kSchuleTexte1[] = {
+    {u"Schulname1", &TZLSchule::schulname1},
+    {u"Schulname2", &TZLSchule::schulname2},
+    {u"Schulname3", &TZLSchule::schulname3},
+    {u"Strasse", &TZLSchule::strasse},
+    {u"PLZ", &TZLSchule::plz},
+    {u"Ort", &TZLSchule::ort},
+    {u"Ortsteil", &TZLSchule::ortsteil},
+    {u"Telefon", &TZLSchule::Telefon},
+    {u"Fax", &TZLSchule::fax},
+    {u"eMail", &TZLSchule::email},
+    {u"Internet", &TZLSchule::internet},
+    {u"Schultraeger", &TZLSchule::schultraeger},
+    {u"Landkreis", &TZLSchule::Landkreis},
+    {u"Bezirksregierung", &TZLSchule::bezirksregierung},
+    {u"Bundesland", &TZLSchule::bundesland},
+    {u"Unfallverband", &TZLSchule::Unfallverband},
+    {u"UnfallverbandMitgliedsNr", &TZLSchule::UnfallverbandMitgliedsNr},
+    {u"Schulformen", &TZLSchule::schulformen},
+    {u"Schulnummer", &TZLSchule::schulnummer},
+};
+const IniText kSchuleTexte2[] = {
+    {u"Gruppenbezeichnung", &TZLSchule::Gruppenbezeichnung},
+    {u"LeitungName", &TZLSchule::LeitungName},
+    {u"LeitungUnterschrift", &TZLSchule::LeitungUnterschrift},
+    {u"BriefkopfZ1", &TZLSchule::BriefkopfZ1},
+    {u"BriefkopfZ2", &TZLSchule::BriefkopfZ2},
+    {u"BriefkopfZ3", &TZLSchule::BriefkopfZ3},
+};
+const IniText kSchuleTexte3[] = {
+    {u"BriefBearbeitet", &TZLSchule::BriefBearbeitet},
+    {u"BriefUnterschrift", &TZLSchule::BriefUnterschrift},
+    {u"BriefAdresszeile", &TZLSchule::BriefAdresszeile},
+    {u"BriefPostanschrift", &TZLSchule::BriefPostanschrift},
+    {u"KontoInhaber", &TZLSchule::KontoInhaber},
+    {u"KontoNr", &TZLSchule::KontoNr},
+    {u"KontoBLZ", &TZLSchule::KontoBLZ},
+    {u"KontoBank", &TZLSchule::KontoBank},
+    {u"KontoIBAN", &TZLSchule::KontoIBAN},
+    {u"KontoBIC", &TZLSchule::KontoBIC},
+};
+const IniText kSLETexte[] = {
+    {u"SLESchuleHS", &TZLSchule::SLESchuleHS},
+    {u"SLESchuleRS", &TZLSchule::SLESchuleRS},
+    {u"SLESchuleGY", &TZLSchule::SLESchuleGY},
+    {u"SLESchuleGE", &TZLSchule::SLESchuleGE},
+    {u"SLEDatumHJAusgabe", &TZLSchule::SLEDatumHJAusgabe},
+    {u"SLEDatumHJRueckgabe", &TZLSchule::SLEDatumHJRueckgabe},
+    {u"SLEDatumEMKonferenz", &TZLSchule::SLEDatumEMKonferenz},
+    {u"SLEDatumEMAusgabe", &TZLSchule::SLEDatumEMAusgabe},
+    {u"SLEDatumASAusgabe", &TZLSchule::SLEDatumASAusgabe},
+    {u"SLEDatumASAnmeldung", &TZLSchule::SLEDatumASAnmeldung},
+    {u"SLEDatumASRueckgabe", &TZLSchule::SLEDatumASRueckgabe},
+};
+
+struct IniDate {
+    const char16_t *key;
+    QDate TZLSchule::*field;
+};
+
+const IniDate kTermine[] = {
+    {u"DatErsterSchultagHJ", &TZLSchule::DatErsterSchultagHJ},
+    {u"DatLetzterSchultagHJ", &TZLSchule::DatLetzterSchultagHJ},
+    {u"DatZeugniskonferenz", &TZLSchule::DatZeugniskonferenz},
+    {u"DatZeugnisausgabe", &TZLSchule::DatZeugnisausgabe},
+};
+const IniDate kJahresTermine[] = {
+    {u"ErsterSchultagHJ1", &TZLSchule::DatErsterSchultagHJ1},
+    {u"LetzterSchultagHJ1", &TZLSchule::DatLetzterSchultagHJ1},
+    {u"ZeugniskonferenzHJ1", &TZLSchule::DatZeugniskonferenzHJ1},
+    {u"ZeugnisausgabeHJ1", &TZLSchule::DatZeugnisAusgabeHJ1},
+    {u"ErsterSchultagHJ2", &TZLSchule::DatErsterSchultagHJ2},
+    {u"LetzterSchultagHJ2", &TZLSchule::DatLetzterSchultagHJ2},
+    {u"ZeugniskonferenzHJ2", &TZLSchule::DatZeugniskonferenzHJ2},
+    {u"ZeugnisausgabeHJ2", &TZLSchule::DatZeugnisAusgabeHJ2},
+    {u"Einschulung", &TZLSchule::DatEinschulung},
+    {u"SLEKonferenz", &TZLSchule::DatSLEKonferenz},
+    {u"SLEAusgabe", &TZLSchule::DatSLEAusgabe},
+    {u"ZeugnisausgabeAbgaenger", &TZLSchule::DatZeugnisausgabeAbgaenger},
+};
+
+QString defaultFor(const QString &key)
+{
+    static const QHash<QString, QString> defaults = {
+        {QStringLiteral("Schulname1"), QStringLiteral("Schulzentrum Musterhausen")},
+        {QStringLiteral("Schulname2"), QStringLiteral("Grundschule")},
+        {QStringLiteral("PLZ"), QStringLiteral("0000")},
+        {QStringLiteral("Ort"), QStringLiteral("Musterhausen")},
+        {QStringLiteral("Bundesland"), QStringLiteral("NI")},
+        {QStringLiteral("Schulformen"), QStringLiteral("GS")},
+        {QStringLiteral("Gruppenbezeichnung"), QStringLiteral("Klasse")},
+    };
+    return defaults.value(key);
+}
+
+QString perYearSection(const QString &schuljahr)
+{
+    return QStringLiteral("TERMINE_SJ") + schuljahr.left(4);
+}
+
+const QString kSchule = QStringLiteral("SCHULE");
+const QString kTermineSection = QStringLiteral("TERMINE");
+const QString kSLE = QStringLiteral("SLE");
+const QString kZeugnis = QStringLiteral("Zeugnis");
+
+} // namespace
+
+void TZLSchule::LoadData(const QString &aSchuljahr)
+{
+    Clear();
+    const ZLIniText ini = ZLIniText::fromFile(datafile);
+    auto readTexts = [&](const auto &table) {
+        for (const IniText &t : table) {
+            const QString key = QString::fromUtf16(t.key);
+            this->*t.field = ini.value(kSchule, key, defaultFor(key));
+        }
+    };
+    readTexts(kSchuleTexte1);
+    StufeVon = ini.intValue(kSchule, QStringLiteral("StufeVon"), 1);
+    StufeBis = ini.intValue(kSchule, QStringLiteral("StufeBis"), 13);
+    readTexts(kSchuleTexte2);
+    BriefkopfArt = qint8(ini.intValue(kSchule, QStringLiteral("BriefkopfArt"), 0));
+    readTexts(kSchuleTexte3);
+    BriefPostanschrift.replace(QLatin1Char('#'), QLatin1String("\r\n"));
+    Schuljahr = ini.value(kSchule, QStringLiteral("Schuljahr"), Schuljahr);
+    Halbjahr = ini.intValue(kSchule, QStringLiteral("Halbjahr"), Halbjahr);
+    if (!aSchuljahr.isEmpty())
+        Schuljahr = aSchuljahr;
+
+    const QString jahr = perYearSection(Schuljahr);
+    for (const IniDate &d : kJahresTermine)
+        this->*d.field = readIniDate(ini, jahr, QString::fromUtf16(d.key), QDate());
+    Elternsprechtag = ini.value(jahr, QStringLiteral("Elternsprechtag"));
+    Unterrichtsbeginn = ini.value(jahr, QStringLiteral("Unterrichtsbeginn"));
+
+    const bool hj1 = Halbjahr == 1;
+    const QDate defaults[] = {hj1 ? DatErsterSchultagHJ1 : DatErsterSchultagHJ2,
+                              hj1 ? DatLetzterSchultagHJ1 : DatLetzterSchultagHJ2,
+                              hj1 ? DatZeugniskonferenzHJ1 : DatZeugniskonferenzHJ2,
+                              hj1 ? DatZeugnisAusgabeHJ1 : DatZeugnisAusgabeHJ2};
+    for (int i = 0; i < 4; ++i)
+        this->*kTermine[i].field =
+            readIniDate(ini, kTermineSection, QString::fromUtf16(kTermine[i].key), defaults[i]);
+
+    for (const IniText &t : kSLETexte)
+        this->*t.field = ini.value(kSLE, QString::fromUtf16(t.key));
+    if (gZeugnisnoten) {
+        gZeugnisnoten->DNotenFormat = ini.intValue(kZeugnis, QStringLiteral("DNotenFormat"), 1);
+        gZeugnisnoten->DNotenBerechnungsmethode =
+            ini.intValue(kZeugnis, QStringLiteral("DNotenBerechnungsmethode"), 0);
+    }
+}
+
+bool TZLSchule::SaveData() const
+{
+    if (datafile.isEmpty())
+        return false;
+    const QFileInfo info(datafile);
+    QDir().mkpath(info.absolutePath());
+    if (!info.absoluteDir().exists())
+        return false;
+
+    ZLIniText ini;
+    auto writeTexts = [&](const auto &table) {
+        for (const IniText &t : table)
+            ini.setValue(kSchule, QString::fromUtf16(t.key), this->*t.field);
+    };
+    writeTexts(kSchuleTexte1);
+    ini.setInt(kSchule, QStringLiteral("StufeVon"), StufeVon);
+    ini.setInt(kSchule, QStringLiteral("StufeBis"), StufeBis);
+    writeTexts(kSchuleTexte2);
+    ini.setInt(kSchule, QStringLiteral("BriefkopfArt"), BriefkopfArt);
+    writeTexts(kSchuleTexte3);
+    QString post = BriefPostanschrift;
+    ini.setValue(kSchule, QStringLiteral("BriefPostanschrift"),
+                 post.replace(QLatin1String("\r\n"), QLatin1String("#")));
+    ini.setValue(kSchule, QStringLiteral("Schuljahr"), Schuljahr);
+    ini.setInt(kSchule, QStringLiteral("Halbjahr"), Halbjahr);
+    for (const IniDate &d : kTermine)
+        ini.setValue(kTermineSection, QString::fromUtf16(d.key), iniDate(this->*d.field));
+    const QString jahr = perYearSection(Schuljahr);
+    for (const IniDate &d : kJahresTermine)
+        ini.setValue(jahr, QString::fromUtf16(d.key), iniDate(this->*d.field));
+    ini.setValue(jahr, QStringLiteral("Elternsprechtag"), Elternsprechtag);
+    ini.setValue(jahr, QStringLiteral("Unterrichtsbeginn"), Unterrichtsbeginn);
+    for (const IniText &t : kSLETexte)
+        ini.setValue(kSLE, QString::fromUtf16(t.key), this->*t.field);
+    ini.setInt(kZeugnis, QStringLiteral("DNotenFormat"), gZeugnisnoten ? gZeugnisnoten->DNotenFormat : 1);
+    ini.setInt(kZeugnis, QStringLiteral("DNotenBerechnungsmethode"),
+               gZeugnisnoten ? gZeugnisnoten->DNotenBerechnungsmethode : 0);
+
+    QSaveFile file(datafile);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(ini.toText().toUtf8());
+    return file.commit();
+}
+
+// ---------------------------------------------------------------- XML school data
+
+void TZLSchule::SaveDataXML(const QString &fileName) const
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        throw std::runtime_error("Schuldaten.xml kann nicht geschrieben werden");
+    QXmlStreamWriter xml(&file);
+    xml.setAutoFormatting(true);
+    xml.setAutoFormattingIndent(-1); // one tab per level
+    xml.writeStartDocument(QStringLiteral("1.0"));
+    xml.writeStartElement(QStringLiteral("ZLS-Schuldaten"));
+    auto el = [&xml](const char *name, const QString &value) {
+        xml.writeTextElement(QString::fromLatin1(name), value);
+    };
+    el("Programm", gProg ? gProg->PName : QCoreApplication::applicationName());
+    el("Programmversion", gProg ? gProg->PVersion : QCoreApplication::applicationVersion());
+    el("Datum", QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ssZ")));
+    el("Schuljahr", Schuljahr);
+    el("Halbjahr", QString::number(Halbjahr));
+
+    xml.writeStartElement(QStringLiteral("Schule"));
+    el("Schulname1", schulname1);
+    el("Schulname2", schulname2);
+    el("Schulname3", schulname3);
+    el("Strasse", strasse);
+    el("PLZ", plz);
+    el("Ort", ort);
+    el("Telefon", Telefon);
+    el("Fax", fax);
+    el("E-Mail", email);
+    el("Internet", internet);
+    el("Schulformen", schulformen);
+    el("Land", bundesland);
+    el("Schulbehoerde", bezirksregierung);
+    el("Landkreis", Landkreis);
+    el("Schultraeger", schultraeger);
+    el("Schulleitung", LeitungName);
+    el("SchulleitungUnterschrift", LeitungUnterschrift);
+    xml.writeEndElement();
+
+    xml.writeStartElement(QStringLiteral("Schullaufbahnempfehlung"));
+    el("SLEStandardschuleHS", SLESchuleHS);
+    el("SLEStandardschuleRS", SLESchuleRS);
+    el("SLEStandardschuleGY", SLESchuleGY);
+    el("SLEStandardschuleGE", SLESchuleGE);
+    xml.writeEndElement();
+
+    xml.writeStartElement(QStringLiteral("Schuljahre"));
+    xml.writeStartElement(QStringLiteral("Schuljahr"));
+    xml.writeAttribute(QStringLiteral("SJ"), Schuljahr);
+    xml.writeAttribute(QStringLiteral("HJ"), QString::number(Halbjahr));
+    auto dateEl = [&](const char *name, const QDate &d) {
+        if (d.isValid() && d > QDate(1899, 12, 31))
+            el(name, d.startOfDay(Qt::UTC).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ssZ")));
+    };
+    dateEl("DatumZeugnisausgabe", DatZeugnisausgabe);
+    dateEl("DatumZeugniskonferenz", DatZeugniskonferenz);
+    dateEl("DatumErsterSchultag", DatErsterSchultagHJ);
+    dateEl("DatumLetzterSchultag", DatLetzterSchultagHJ);
+    el("Elternsprechtag", Elternsprechtag);
+    el("Unterrichtsbeginn", Unterrichtsbeginn);
+    xml.writeEndElement();
+    xml.writeEndElement();
+
+    xml.writeEndElement();
+    xml.writeEndDocument();
+    if (xml.hasError() || !file.commit())
+        throw std::runtime_error("Schuldaten.xml kann nicht geschrieben werden");
+}
+
+// ---------------------------------------------------------------- unit life
+
+void ZLSchuleInit()
+{
+    if (!gSchule)
+        gSchule = new TZLSchule;
+    if (!gSchueler)
+        gSchueler = new TZLSchueler;
+}
+
+void ZLSchuleFinalize()
+{
+    delete gSchule;
+    gSchule = nullptr;
+    delete gSchueler;
+    gSchueler = nullptr;
+}
