@@ -1,6 +1,7 @@
 #include "records/ZLAenderung.h"
 
 #include "app/ZLProg.h"
+#include "records/ZLSchule.h"
 
 bool ZLNotReadOnly()
 {
@@ -18,5 +19,7 @@ bool ZLMayChange()
 
 QString ZLGruppenwort()
 {
+    if (gSchule && !gSchule->Gruppenbezeichnung.isEmpty())
+        return gSchule->Gruppenbezeichnung;
     return QStringLiteral("Klasse");
 }

@@ -4,10 +4,8 @@
 #include "platform/db/Connection.h"
 #include "platform/ui/Presenter.h"
 #include "platform/ui/StringGrid.h"
-#include "platform/wp/Document.h"
-#include "platform/wp/Fields.h"
-#include "platform/wp/Formats.h"
 #include "records/ZLFaecher.h"
+#include "records/ZLWPT.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -428,12 +426,10 @@ void TfrmDLGFaecher::FaecherAusZeugnisformular()
     const QString file = TemplateChooser(this);
     if (file.isEmpty() || !QFileInfo(file).isFile())
         return;
-    wp::Document doc;
-    QString error;
-    if (!wp::loadFile(doc, file, wp::Format::Auto, &error)) {
-        ShowMessageDialog(this, QStringLiteral("Zeugnisformular kann nicht gelesen werden"),
-                          MsgText(file) + QStringLiteral("<br><br>") + MsgText(error), QStringLiteral("W"));
+    QStringList names;
+    if (FileFieldNames(file, names) == 0) {
+        ShowMessageDialog(this, QStringLiteral("Zeugnisformular kann nicht gelesen werden"), MsgText(file), QStringLiteral("W"));
         return;
     }
-    AddFromFieldNames(wp::fieldNames(doc));
+    AddFromFieldNames(names);
 }

@@ -15,6 +15,9 @@
 #include "platform/ui/StringGrid.h"
 #include "records/ZLAenderung.h"
 #include "records/ZLSchuelerBild.h"
+#include "records/ZLSchueler.h"
+#include "records/ZLSchuelerDB.h"
+#include "records/ZLSchule.h"
 #include "records/fDatenErziehungsberechtigte.h"
 #include "records/fGruppen.h"
 #include "records/fSchueler_Suchen.h"
@@ -455,6 +458,9 @@ void TfrmSchuelerdaten::buildZusatzdaten(QWidget *page)
     g->addWidget(edit("eEinschuljahr", Kind::Number, QStringLiteral("Einschuljahr"), page), r, 1);
     g->addWidget(new QLabel(QStringLiteral("Schule"), page), r, 2);
     g->addWidget(edit("eEinschulschule", Kind::Text, QStringLiteral("Einschulschule"), page), r, 3);
+    lbSchulbesuchsjahr = new QLabel(page);
+    lbSchulbesuchsjahr->setObjectName(QStringLiteral("lbSchulbesuchsjahr"));
+    g->addWidget(lbSchulbesuchsjahr, ++r, 1);
     g->addWidget(new QLabel(QStringLiteral("Abschluss"), page), ++r, 0);
     cbAbschluss = combo("cbAbschluss", QStringLiteral("Abschluss"), page);
     g->addWidget(cbAbschluss, r, 1);
@@ -770,7 +776,9 @@ void TfrmSchuelerdaten::Open(int pid, const QList<int> &ids, bool editable)
     FReadOnly = !editable || (gProg && gProg->ReadOnly);
     FIDs = ids;
     const QDate today = os::Clock::today();
-    setRange(HalbjahrBegin(today), HalbjahrEnd(today));
+    const QDate von = gSchule && gSchule->DatErsterSchultagHJ.isValid() ? gSchule->DatErsterSchultagHJ : SchuljahrBegin(today);
+    const QDate bis = gSchule && gSchule->DatLetzterSchultagHJ.isValid() ? gSchule->DatLetzterSchultagHJ : SchuljahrEnd(today);
+    setRange(von, bis);
     if (!DatabaseSettings.SchuelerRO)
         fillChoiceLists();
     LoadData();
@@ -800,20 +808,29 @@ void TfrmSchuelerdaten::fillChoiceLists()
         if (gOptions) {
             const QList<std::tuple<QComboBox *, QString, bool>> lists = {
                 {cbKlassenlehrer, QStringLiteral("LEHRER"), false}, {cbBetreuer, QStringLiteral("BETREUER"), false},
-                {cbSchulform, QStringLiteral("SCHULFORM"), false},  {cbAbschluss, QStringLiteral("ABSCHLUSS"), true},
+                {cbAbschluss, QStringLiteral("ABSCHLUSS"), true},
                 {cbKonfession, QStringLiteral("KONFESSION"), false}, {cbReligionsunterricht, QStringLiteral("RE"), true},
                 {cbProfil, QStringLiteral("PROFIL"), true}};
             for (const auto &[cb, kategorie, leer] : lists) {
                 gOptions->AuswahldatenSetStringsKZ(list, kategorie, leer ? QString() : QStringLiteral("<Kein Leerstring>"));
                 fill(cb, list);
             }
+            if (gSchule && !gSchule->schulformen.trimmed().isEmpty()) {
+                list = gSchule->schulformen.split(QLatin1Char(','), Qt::SkipEmptyParts);
+                for (QString &f : list)
+                    f = f.trimmed();
+            } else {
+                gOptions->AuswahldatenSetStringsKZ(list, QStringLiteral("SCHULFORM"), QStringLiteral("<Kein Leerstring>"));
+            }
+            fill(cbSchulform, list);
             gOptions->AuswahldatenSetStringsKZ(list, QStringLiteral("KURS"), QStringLiteral("<Kein Leerstring>"));
             for (QComboBox *cb : std::as_const(FKursBoxen))
                 fill(cb, list);
         }
         QStringList stufen{QStringLiteral("0")};
-        for (int s = 1; s <= 13; ++s)
-            stufen << QString::number(s);
+        const int von = gSchule ? std::max(1, gSchule->StufeVon) : 1, bis = gSchule ? gSchule->StufeBis : 13;
+        for (int st = von; st <= bis; ++st)
+            stufen << QString::number(st);
         fill(cbStufe, stufen);
     } catch (const db::Error &e) {
         ShowPlainMessage(e.message());
@@ -837,6 +854,7 @@ void TfrmSchuelerdaten::LoadData()
         if (q.next())
             FRecord = q.record();
         FBild = FPID >= 0 ? LoadBild(FDB, FPID) : QImage();
+        LoadSchueler(FPID, FDB);
     } catch (const db::Error &e) {
         ShowMessageDialog(this, QStringLiteral("Fehler beim Lesen der Schülerdaten"), MsgText(e.message()), QStringLiteral("W"));
     }
@@ -907,6 +925,12 @@ void TfrmSchuelerdaten::fillControls()
                                                 text("Betreuer").isEmpty() ? QString() : QStringLiteral("Betreuer: ") + text("Betreuer"),
                                                 QStringLiteral("  ")));
     lbReligion->setText(text("Religion"));
+    const bool besuch = FRecord.value(QStringLiteral("Einschuljahr")).toInt() > 0 && text("Klasse") != QLatin1String("<AB>") &&
+                        !FRecord.value(QStringLiteral("Abgangdatum")).toDate().isValid();
+    lbSchulbesuchsjahr->setText(besuch && gSchueler
+                                    ? gSchueler->GetFieldText(QStringLiteral("Schulbesuchsjahr"), QString(), QString()) +
+                                          QStringLiteral(". Schulbesuchsjahr")
+                                    : QString());
     const QString beruf = gOptions ? gOptions->GetBezeichnungFromName(QStringLiteral("BERUF"), text("Ausbildungsberuf")) : QString();
     lbAusbildungsberuf->setText(GenderAlternative(beruf, text("Geschlecht"), QLatin1Char('/')));
 }
@@ -930,7 +954,7 @@ void TfrmSchuelerdaten::clearControls()
     lbxGruppenliste->clear();
     FBild = QImage();
     showBild();
-    for (QLabel *l : {lbAlter, lbSchulempfehlung, lbSNR, lbHauptdatenInfozeile, lbAusbildungsberuf, lbReligion})
+    for (QLabel *l : {lbAlter, lbSchulempfehlung, lbSNR, lbHauptdatenInfozeile, lbAusbildungsberuf, lbReligion, lbSchulbesuchsjahr})
         l->clear();
     setEditColors();
     FLoading = false;
@@ -1190,7 +1214,9 @@ void TfrmSchuelerdaten::NewSchueler()
     FLoading = true;
     cbGeschlecht->setCurrentIndex(0);
     eStaat1->setText(QStringLiteral("DE"));
-    if (cbSchulform->count() > 0)
+    if (gSchule && !gSchule->Schulform1().isEmpty())
+        cbSchulform->setEditText(gSchule->Schulform1());
+    else if (cbSchulform->count() > 0)
         cbSchulform->setCurrentIndex(0);
     FLoading = false;
     setMDataChanged(false);
