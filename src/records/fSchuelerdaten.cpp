@@ -21,6 +21,7 @@
 #include "records/fDatenErziehungsberechtigte.h"
 #include "records/fGruppen.h"
 #include "records/fSchueler_Suchen.h"
+#include "records/fSchuelerdatenInZeugnis.h"
 #include "records/fZLVideoCapture.h"
 
 #include <QApplication>
@@ -709,20 +710,7 @@ void TfrmSchuelerdaten::buildListen()
             RefreshView();
     });
     connect(btZeugnisDelete, &QPushButton::clicked, this, [this] { ZeugnisLoeschen(sgZeugnisse->currentGridRow()); });
-    connect(btDatenZeugnis, &QPushButton::clicked, this, [this] {
-        AskSave();
-        const auto [schuljahr, halbjahr] =
-            dmData && dmData->AktuellesHalbjahr ? dmData->AktuellesHalbjahr() : SchuljahrHalbjahrOf(os::Clock::today());
-        const QString content =
-            QStringLiteral("<B>Möchten Sie die geänderten Schülerstammdaten in das aktuelle Zeugnis übernehmen?</B><BR><BR><b>Zeugnis: ") +
-            QString::number(halbjahr) + QStringLiteral(". HJ ") + schuljahr + QStringLiteral("</B><BR><BR>") +
-            QStringLiteral("Dies ist nur erforderlich, wenn die Daten nach dem Anlegen der Zeugnisse nachträglich geändert wurden.<BR><BR>") +
-            QStringLiteral("Beim Anlegen von neuen Zeugnissen werden die Schülerdaten automatisch in das Formular eingetragen.");
-        if (ShowQuestionDialog(this, QStringLiteral("Schülerdaten in Zeugnisformular übernehmen"), content,
-                               QStringLiteral("Daten in Zeugnis übernehmen"), QStringLiteral("Abbrechen")) == 1 &&
-            services().DatenInZeugnis && ZLMayChange())
-            services().DatenInZeugnis(this, FPID, schuljahr, halbjahr);
-    });
+    connect(btDatenZeugnis, &QPushButton::clicked, this, &TfrmSchuelerdaten::DatenInZeugnis);
     connect(sgZeugnisse->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
         const int r = sgZeugnisse->currentGridRow();
         const QString id = r > 0 ? sgZeugnisse->grid()->cell(r, 0) : QString();
@@ -1579,4 +1567,34 @@ bool TfrmSchuelerdaten::FehlzeitLoeschen(int row)
     }
     RefreshView();
     return true;
+}
+
+bool TfrmSchuelerdaten::DatenInZeugnis()
+{
+    AskSave();
+    if (FPID < 0)
+        return false;
+    auto [schuljahr, halbjahr] = dmData && dmData->AktuellesHalbjahr ? dmData->AktuellesHalbjahr() : SchuljahrHalbjahrOf(os::Clock::today());
+    if (gSchule && !gSchule->Schuljahr.isEmpty()) {
+        schuljahr = gSchule->Schuljahr;
+        halbjahr = gSchule->Halbjahr;
+    }
+    const QString content =
+        QStringLiteral("<B>Möchten Sie die geänderten Schülerstammdaten in das aktuelle Zeugnis übernehmen?</B><BR><BR><b>Zeugnis: ") +
+        QString::number(halbjahr) + QStringLiteral(". HJ ") + MsgText(schuljahr) + QStringLiteral("</B><BR><BR>") +
+        QStringLiteral("Dies ist nur erforderlich, wenn die Daten nach dem Anlegen der Zeugnisse nachträglich geändert wurden.<BR><BR>") +
+        QStringLiteral("Beim Anlegen von neuen Zeugnissen werden die Schülerdaten automatisch in das Formular eingetragen.");
+    if (ShowQuestionDialog(this, QStringLiteral("Schülerdaten in Zeugnisformular übernehmen"), content,
+                           QStringLiteral("Daten in Zeugnis übernehmen"), QStringLiteral("Abbrechen")) != 1)
+        return false;
+    if (!ZLMayChange())
+        return false;
+    TfrmSchuelerdatenInZeugnis w(FDB, this);
+    w.FFehlzeitenADatum = FVon;
+    w.FFehlzeitenEDatum = FBis;
+    w.FFehlzeitenAktualisieren = pcSeiten->currentIndex() == Fehlzeiten;
+    w.FFaecherAktualisieren = pcSeiten->currentIndex() == Unterricht;
+    const bool ok = w.execute(FPID, schuljahr, halbjahr);
+    RefreshView();
+    return ok;
 }

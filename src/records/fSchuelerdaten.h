@@ -47,7 +47,6 @@ public:
         std::function<bool(QWidget *owner, int docId)> DokumentLoeschen;
         std::function<void(QWidget *owner, int pid)> PrintKarteikarte;
         std::function<bool(QWidget *owner, int pid)> Schulempfehlung;
-        std::function<bool(QWidget *owner, int pid, const QString &schuljahr, int halbjahr)> DatenInZeugnis;
     };
     static Services &services();
 
@@ -75,6 +74,8 @@ public:
     bool BildSpeichernUnter();
     void DropFile(const QString &fileName);
     void Guardians();
+    // "Daten in Zeugnis übernehmen": the master data into the current report card.
+    bool DatenInZeugnis();
 
     int PID() const { return FPID; }
     bool MDataChanged() const { return FDataChanged; }
