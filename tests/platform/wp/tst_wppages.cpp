@@ -246,6 +246,28 @@ private Q_SLOTS:
         QCOMPARE(doc.body()->blockCount(), 61);
     }
 
+    void inlinePicturesReachPaper()
+    {
+        Document doc;
+        Builder b(doc);
+        b.text(QStringLiteral("Bild: "));
+        // one inch: image sizes are in pixels of the default resolution
+        QTextImageFormat picture;
+        picture.setName(doc.addPicture(sample::png(Qt::blue, 40)));
+        picture.setWidth(96);
+        picture.setHeight(96);
+        b.cursor().insertImage(picture);
+        b.text(QStringLiteral(" Ende"));
+        PageRenderer pages(doc);
+        const QImage image = pages.renderPage(0, 72, PaintTarget::Pdf);
+        int blue = 0;
+        for (int y = 0; y < image.height() / 4; ++y)
+            for (int x = 0; x < image.width(); ++x)
+                blue += image.pixelColor(x, y) == QColor(Qt::blue);
+        // one inch at 72 dpi: about 72 x 72 pixels, drawn from the document's picture store
+        QVERIFY2(blue > 60 * 60 && blue < 80 * 80, qPrintable(QString::number(blue)));
+    }
+
     void pdfA()
     {
         Document doc;
