@@ -1078,7 +1078,7 @@ void TfrmMain::reloadZeugnisse()
         const TSQLCondition w =
             ZeugnisAuswahlCondition(s.schuljahr, s.halbjahr, FKlasseZeugnis->currentText());
         FZeugnisse->setCondition(w.sql, w.params);
-        FZeugnisse->setOrderBy(ZeugnisAuswahlOrder(FLink->indexSetting()).orderBy);
+        FZeugnisse->setOrderBy(ZeugnisAuswahlOrder(FLink->indexSetting(), &c->dialect()).orderBy);
     }
     FZeugnisse->reload();
 }
