@@ -1,0 +1,6 @@
+#include "records/ZLRecordsRes.h"
+
+void InitRecordsResources()
+{
+    Q_INIT_RESOURCE(kv_records);
+}

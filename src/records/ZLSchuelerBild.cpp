@@ -1,0 +1,133 @@
+#include "records/ZLSchuelerBild.h"
+
+#include "app/ZLFiles.h"
+#include "app/ZLProg.h"
+#include "platform/db/Connection.h"
+#include "platform/ui/Presenter.h"
+
+#include <QBuffer>
+#include <QDate>
+#include <QImageReader>
+#include <QPainter>
+
+namespace {
+// Pictures beyond this are refused before decoding (a 100-megapixel photo would
+// need 400 MB of memory).
+constexpr qint64 kMaxPixels = 50'000'000;
+constexpr int kAllocationLimitMB = 256;
+}  // namespace
+
+QImage ZLReadPicture(const QString &fileName, QString *error)
+{
+    QImageReader::setAllocationLimit(kAllocationLimitMB);
+    QImageReader reader(fileName);
+    reader.setAutoTransform(true);
+    if (!reader.canRead()) {
+        if (error)
+            *error = QStringLiteral("Die Datei ist keine lesbare Bilddatei.");
+        return {};
+    }
+    const QSize size = reader.size();
+    if (size.isValid() && qint64(size.width()) * size.height() > kMaxPixels) {
+        if (error)
+            *error = QStringLiteral("Das Bild ist zu groß (%1 x %2 Bildpunkte). Bitte verkleinern Sie es vorher.")
+                         .arg(size.width())
+                         .arg(size.height());
+        return {};
+    }
+    QImage image = reader.read();
+    if (image.isNull() && error)
+        *error = QStringLiteral("Das Bild kann nicht gelesen werden: ") + reader.errorString();
+    return image;
+}
+
+QImage ZLPassbild(const QImage &picture)
+{
+    if (picture.isNull())
+        return {};
+    const int w = picture.width(), h = picture.height();
+    const bool keep = (w == kBildBreite && h <= 2 * kBildHoehe) || (h == kBildHoehe && w <= 2 * kBildBreite);
+    QImage result;
+    if (keep) {
+        result = picture.convertToFormat(QImage::Format_RGB32);
+    } else {
+        const QImage scaled = h >= w ? picture.scaledToHeight(kBildHoehe, Qt::SmoothTransformation)
+                                     : picture.scaledToWidth(kBildBreite, Qt::SmoothTransformation);
+        result = QImage(kBildBreite, kBildHoehe, QImage::Format_RGB32);
+        result.fill(Qt::white);
+        QPainter p(&result);
+        p.drawImage((kBildBreite - scaled.width()) / 2, (kBildHoehe - scaled.height()) / 2, scaled);
+    }
+    result.setDotsPerMeterX(11811);  // 300 dpi
+    result.setDotsPerMeterY(11811);
+    return result;
+}
+
+QByteArray ZLBildJpeg(const QImage &picture)
+{
+    QByteArray bytes;
+    if (picture.isNull())
+        return bytes;
+    QImage marked = picture;
+    marked.setDotsPerMeterX(11811);
+    marked.setDotsPerMeterY(11811);
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!marked.save(&buffer, "JPG", 90))
+        bytes.clear();
+    return bytes;
+}
+
+QImage LoadBild(db::Connection &c, int SID)
+{
+    const QByteArray bytes =
+        c.scalar(QStringLiteral("SELECT Bild FROM Schueler WHERE ID=:SID"), {{QStringLiteral("SID"), SID}}).toByteArray();
+    if (bytes.isEmpty())
+        return {};
+    QImage image;
+    image.loadFromData(bytes, "JPG");
+    return image;
+}
+
+bool SaveBild(db::Connection &c, int SID, const QImage &picture, QWidget *owner)
+{
+    const QByteArray bytes = ZLBildJpeg(picture);
+    if (bytes.isEmpty()) {
+        ShowMessageDialog(owner, QStringLiteral("Fehler: Bild speichern"), QStringLiteral("Das Bild kann nicht gespeichert werden."),
+                          QStringLiteral("W"));
+        return false;
+    }
+    try {
+        if (c.exec(QStringLiteral("UPDATE Schueler SET Bild=:Bild WHERE ID=:SID"),
+                   {{QStringLiteral("Bild"), bytes}, {QStringLiteral("SID"), SID}}) > 0) {
+            ui::Presenter::instance().signal(QString());
+            return true;
+        }
+        return false;
+    } catch (const db::Error &e) {
+        ShowMessageDialog(owner, QStringLiteral("Fehler: Bild speichern"), MsgText(e.message()), QStringLiteral("W"));
+        return false;
+    }
+}
+
+bool DeleteBild(db::Connection &c, int SID, QWidget *owner)
+{
+    if (ShowQuestionDialog(owner, QStringLiteral("Bild löschen"), QStringLiteral("Das ausgewählte Bild wird aus der Datenbank gelöscht."),
+                           QStringLiteral("Bild löschen"), QStringLiteral("Abbrechen")) != 1)
+        return false;
+    try {
+        return c.exec(QStringLiteral("UPDATE Schueler SET Bild=NULL WHERE ID=:SID"), {{QStringLiteral("SID"), SID}}) > 0;
+    } catch (const db::Error &e) {
+        ShowMessageDialog(owner, QStringLiteral("Fehler: Bild löschen"), MsgText(e.message()), QStringLiteral("W"),
+                          QStringLiteral("signal"));
+        return false;
+    }
+}
+
+QString BildDateiname(const QString &name, const QString &vorname, const QDate &geburtsdatum)
+{
+    return MakeValidFileName(name + QLatin1Char('_') + vorname + QLatin1Char('_') +
+                                 (geburtsdatum.isValid() ? geburtsdatum.toString(QStringLiteral("ddMMyyyy")) : QString()) +
+                                 QStringLiteral(".jpg"),
+                             true);
+}

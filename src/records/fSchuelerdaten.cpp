@@ -1,0 +1,1600 @@
+#include "records/fSchuelerdaten.h"
+
+#include "app/Data.h"
+#include "app/Progini.h"
+#include "app/ZLDatum.h"
+#include "app/ZLEinstellungen.h"
+#include "app/ZLProg.h"
+#include "app/ZLText.h"
+#include "app/fDLGAuswahldatenDBSelect.h"
+#include "app/fZLDBServerLoginDaten.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Schema.h"
+#include "platform/os/Clock.h"
+#include "platform/ui/Presenter.h"
+#include "platform/ui/StringGrid.h"
+#include "records/ZLAenderung.h"
+#include "records/ZLSchuelerBild.h"
+#include "records/ZLSchueler.h"
+#include "records/ZLSchuelerDB.h"
+#include "records/ZLSchule.h"
+#include "records/fDatenErziehungsberechtigte.h"
+#include "records/fGruppen.h"
+#include "records/fSchueler_Suchen.h"
+#include "records/fSchuelerdatenInZeugnis.h"
+#include "records/fZLVideoCapture.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QUuid>
+#include <QVBoxLayout>
+
+namespace {
+const QColor kChanged(255, 255, 160);
+
+QPushButton *topButton(QWidget *parent, const char *name, const QString &text, const QString &hint = QString())
+{
+    auto *b = new QPushButton(text, parent);
+    b->setObjectName(QLatin1String(name));
+    b->setToolTip(hint);
+    b->setAutoDefault(false);
+    return b;
+}
+
+// Numbers of the absence list: whole numbers as such, halves with one decimal, 0 empty.
+QString countText(double v)
+{
+    if (qFuzzyIsNull(v))
+        return QString();
+    if (qFuzzyCompare(v, double(qRound(v))))
+        return QString::number(qRound(v));
+    return QLocale(QLocale::German).toString(v, 'f', 1);
+}
+
+QString sumText(double e, double ue)
+{
+    if (e + ue < 0.05)
+        return QStringLiteral("-/-");
+    auto t = [](double v) { return v == 0 ? QStringLiteral("0") : countText(v); };
+    return t(e + ue) + QStringLiteral(" (") + t(e) + QLatin1Char('/') + t(ue) + QLatin1Char(')');
+}
+}  // namespace
+
+TfrmSchuelerdaten::Services &TfrmSchuelerdaten::services()
+{
+    static Services s;
+    return s;
+}
+
+// ---------------------------------------------------------------- building
+
+QLineEdit *TfrmSchuelerdaten::edit(const char *name, Kind kind, const QString &column, QWidget *parent)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(QLatin1String(name));
+    if (!column.isEmpty()) {
+        FBindings.append({e, column, kind});
+        if (const db::TableDef *def = TableDefinition(QStringLiteral("Schueler")))
+            if (const db::ColumnDef *col = def->column(column); col && col->type == db::ColumnType::VarChar && col->size > 0)
+                e->setMaxLength(col->size);
+        if (kind == Kind::Number)
+            e->setMaxLength(9);
+        if (kind == Kind::Date)
+            e->setMaxLength(10);
+    }
+    FLockable << e;
+    connect(e, &QLineEdit::textChanged, this, [this, e] { controlChanged(e); });
+    return e;
+}
+
+QComboBox *TfrmSchuelerdaten::combo(const char *name, const QString &column, QWidget *parent, bool editable)
+{
+    auto *c = new QComboBox(parent);
+    c->setObjectName(QLatin1String(name));
+    c->setEditable(editable);
+    if (editable)
+        if (const db::TableDef *def = TableDefinition(QStringLiteral("Schueler")))
+            if (const db::ColumnDef *col = def->column(column); col && col->size > 0)
+                c->lineEdit()->setMaxLength(col->size);
+    FBindings.append({c, column, column == QLatin1String("Stufe") ? Kind::Number : Kind::Text});
+    FLockable << c;
+    connect(c, &QComboBox::currentTextChanged, this, [this, c] { controlChanged(c); });
+    return c;
+}
+
+QCheckBox *TfrmSchuelerdaten::check(const char *name, const QString &text, const QString &column, Kind kind, QWidget *parent)
+{
+    auto *c = new QCheckBox(text, parent);
+    c->setObjectName(QLatin1String(name));
+    FBindings.append({c, column, kind});
+    if (kind != Kind::ShowOnly)
+        FLockable << c;
+    else
+        c->setEnabled(false);
+    connect(c, &QCheckBox::toggled, this, [this, c] { controlChanged(c); });
+    return c;
+}
+
+QToolButton *TfrmSchuelerdaten::picker(const char *name, const QString &hint, const QString &kategorie, QLineEdit *field,
+                                       QWidget *parent)
+{
+    auto *b = new QToolButton(parent);
+    b->setObjectName(QLatin1String(name));
+    b->setText(QStringLiteral("..."));
+    b->setToolTip(hint);
+    FLockable << b;
+    connect(b, &QToolButton::clicked, this, [this, kategorie, field] {
+        const bool staat = field == eStaat1;
+        const QString current = staat ? eStaat1->text() + QLatin1Char(',') + eStaat2->text() : field->text();
+        const QString result = DLGAuswahldatenToString(kategorie, current, true);
+        if (result == current || result == QLatin1String("{EMPTY}") || (gProg && gProg->ReadOnly))
+            return;
+        if (staat) {
+            eStaat1->setText(GetToken(result, QLatin1Char(','), 1));
+            eStaat2->setText(GetToken(result, QLatin1Char(','), 2));
+        } else {
+            field->setText(result);
+        }
+    });
+    return b;
+}
+
+TfrmSchuelerdaten::TfrmSchuelerdaten(db::Connection &c, QWidget *parent) : QDialog(parent), FDB(c)
+{
+    setObjectName(QStringLiteral("frmSchuelerdaten"));
+    setAcceptDrops(true);
+    resize(900, 640);
+    auto *v = new QVBoxLayout(this);
+
+    pnTop = new QWidget(this);
+    pnTop->setObjectName(QStringLiteral("pnTop"));
+    pnTop->setAutoFillBackground(true);
+    auto *top = new QHBoxLayout(pnTop);
+    lbName = new QLabel(pnTop);
+    lbName->setObjectName(QStringLiteral("lbName"));
+    QFont big = lbName->font();
+    big.setBold(true);
+    big.setPointSizeF(big.pointSizeF() * 1.4);
+    lbName->setFont(big);
+    lbSNR = new QLabel(pnTop);
+    lbSNR->setObjectName(QStringLiteral("lbSNR"));
+    lbInfo = new QLabel(pnTop);
+    lbInfo->setObjectName(QStringLiteral("lbInfo"));
+    imgLock = new QLabel(QStringLiteral("🔒"), pnTop);
+    imgLock->setObjectName(QStringLiteral("imgLock"));
+    imgLock->setToolTip(QStringLiteral("Schüler gesperrt - Daten können nicht verändert werden"));
+    btSuchen = topButton(pnTop, "btSuchen", QStringLiteral("Suchen"), QStringLiteral("Schüler suchen [F7]"));
+    btPrior = topButton(pnTop, "btPrior", QStringLiteral("◀"));
+    btNext = topButton(pnTop, "btNext", QStringLiteral("▶"));
+    btNeu = topButton(pnTop, "btNeu", QStringLiteral("Neu"), QStringLiteral("Neuen Schüler einfügen"));
+    btLoeschen = topButton(pnTop, "btLoeschen", QStringLiteral("Löschen"), QStringLiteral("Schüler löschen"));
+    btSpeichern = topButton(pnTop, "btSpeichern", QStringLiteral("Speichern"), QStringLiteral("Daten speichern"));
+    btAbbrechen = topButton(pnTop, "btAbbrechen", QStringLiteral("Abbrechen"), QStringLiteral("Eingabe abbrechen"));
+    btSchliessen = topButton(pnTop, "btSchliessen", QStringLiteral(" Schließen"));
+    top->addWidget(lbName);
+    top->addWidget(lbSNR);
+    top->addWidget(lbInfo);
+    top->addWidget(imgLock);
+    top->addStretch();
+    for (QPushButton *b : {btSuchen, btPrior, btNext, btNeu, btLoeschen, btSpeichern, btAbbrechen, btSchliessen})
+        top->addWidget(b);
+    v->addWidget(pnTop);
+
+    pcSeiten = new QTabWidget(this);
+    pcSeiten->setObjectName(QStringLiteral("pcSeiten"));
+    auto *haupt = new QWidget;
+    haupt->setObjectName(QStringLiteral("tbsHauptdaten"));
+    auto *zusatz = new QWidget;
+    zusatz->setObjectName(QStringLiteral("tbsZusatzdaten"));
+    auto *unterricht = new QWidget;
+    unterricht->setObjectName(QStringLiteral("tbsUnterricht"));
+    buildHauptdaten(haupt);
+    buildZusatzdaten(zusatz);
+    buildUnterricht(unterricht);
+    pcSeiten->addTab(haupt, QStringLiteral("Hauptdaten"));
+    pcSeiten->addTab(zusatz, QStringLiteral("Zusatzdaten"));
+    pcSeiten->addTab(unterricht, QStringLiteral("Unterricht"));
+    buildListen();
+    v->addWidget(pcSeiten, 1);
+
+    connect(btSuchen, &QPushButton::clicked, this, [this] {
+        const int id = TfrmSchuelerSuchen(FDB, this).execute();
+        if (id >= 0) {
+            AskSave();
+            FPID = id;
+            LoadData();
+            pcSeiten->setCurrentIndex(Hauptdaten);
+        }
+    });
+    connect(btPrior, &QPushButton::clicked, this, &TfrmSchuelerdaten::Prior);
+    connect(btNext, &QPushButton::clicked, this, &TfrmSchuelerdaten::Next);
+    connect(btNeu, &QPushButton::clicked, this, &TfrmSchuelerdaten::NewSchueler);
+    connect(btLoeschen, &QPushButton::clicked, this, &TfrmSchuelerdaten::DeleteSchueler);
+    connect(btSpeichern, &QPushButton::clicked, this, &TfrmSchuelerdaten::SaveData);
+    connect(btAbbrechen, &QPushButton::clicked, this, &TfrmSchuelerdaten::Cancel);
+    connect(btSchliessen, &QPushButton::clicked, this, &QDialog::close);
+    connect(pcSeiten, &QTabWidget::currentChanged, this, &TfrmSchuelerdaten::RefreshView);
+    setMDataChanged(false);
+}
+
+void TfrmSchuelerdaten::buildHauptdaten(QWidget *page)
+{
+    auto *g = new QGridLayout(page);
+    auto label = [&](const QString &t, int r, int c) { g->addWidget(new QLabel(t, page), r, c); };
+    eSNR = edit("eSNR", Kind::Number, QStringLiteral("SNR"), page);
+    eName = edit("eName", Kind::Text, QStringLiteral("Name"), page);
+    eVorname = edit("eVorname", Kind::Text, QStringLiteral("Vorname"), page);
+    cbGeschlecht = combo("cbGeschlecht", QStringLiteral("Geschlecht"), page, false);
+    cbGeschlecht->addItems({QStringLiteral("M"), QStringLiteral("W")});
+    eGeburtsdatum = edit("eGeburtsdatum", Kind::Date, QStringLiteral("Geburtsdatum"), page);
+    auto *eGeburtsort = edit("eGeburtsort", Kind::Text, QStringLiteral("Geburtsort"), page);
+    eStaat1 = edit("eStaat1", Kind::Upper, QStringLiteral("Staat"), page);
+    eStaat2 = edit("eStaat2", Kind::Upper, QStringLiteral("Staat2"), page);
+    auto *btStaat = picker("btStaat", QStringLiteral("Staat auswählen"), QStringLiteral("STAAT"), eStaat1, page);
+    cbKonfession = combo("cbKonfession", QStringLiteral("Religion"), page);
+    eStrasse = edit("eStrasse", Kind::Text, QStringLiteral("Strasse"), page);
+    eHausNr = edit("eHausNr", Kind::Text, QString(), page);
+    eHausNr->hide();
+    ePLZ = edit("ePLZ", Kind::Text, QStringLiteral("PLZ"), page);
+    eOrt = edit("eOrt", Kind::Text, QStringLiteral("Ort"), page);
+    auto *eOrtsteil = edit("eOrtsteil", Kind::Text, QStringLiteral("Ortsteil"), page);
+    auto *eTelefon1 = edit("eTelefon1", Kind::Text, QStringLiteral("Telefon"), page);
+    auto *eTelefon2 = edit("eTelefon2", Kind::Text, QStringLiteral("Telefon2"), page);
+    auto *eFax = edit("eFax", Kind::Text, QStringLiteral("Fax"), page);
+    auto *eMail = edit("eMail", Kind::Text, QStringLiteral("EMail"), page);
+    cbSchulform = combo("cbSchulform", QStringLiteral("Schulform"), page);
+    cbStufe = combo("cbStufe", QStringLiteral("Stufe"), page);
+    cbKlasse = combo("cbKlasse", QStringLiteral("Klasse"), page);
+    lbGruppe = new QLabel(page);
+    lbGruppe->setObjectName(QStringLiteral("lbGruppe"));
+    eEB1Name = new QLineEdit(page);
+    eEB1Name->setObjectName(QStringLiteral("eEB1Name"));
+    eEB1Name->setEnabled(false);
+    eEB2Name = new QLineEdit(page);
+    eEB2Name->setObjectName(QStringLiteral("eEB2Name"));
+    eEB2Name->setEnabled(false);
+
+    int r = 0;
+    label(QStringLiteral("Schüler-Nr."), r, 0);
+    g->addWidget(eSNR, r, 1);
+    lbAlter = new QLabel(page);
+    lbAlter->setObjectName(QStringLiteral("lbAlter"));
+    g->addWidget(lbAlter, r, 2);
+    label(QStringLiteral("Name"), ++r, 0);
+    g->addWidget(eName, r, 1, 1, 2);
+    label(QStringLiteral("Vorname"), ++r, 0);
+    g->addWidget(eVorname, r, 1, 1, 2);
+    label(QStringLiteral("Geschlecht"), ++r, 0);
+    g->addWidget(cbGeschlecht, r, 1);
+    label(QStringLiteral("Geb."), ++r, 0);
+    g->addWidget(eGeburtsdatum, r, 1);
+    g->addWidget(eGeburtsort, r, 2);
+    label(QStringLiteral("Staat"), ++r, 0);
+    auto *staat = new QHBoxLayout;
+    staat->addWidget(eStaat1);
+    staat->addWidget(eStaat2);
+    staat->addWidget(btStaat);
+    g->addLayout(staat, r, 1);
+    label(QStringLiteral("Konfession"), ++r, 0);
+    g->addWidget(cbKonfession, r, 1);
+    label(QStringLiteral("Straße / Nr."), ++r, 0);
+    g->addWidget(eStrasse, r, 1, 1, 2);
+    label(QStringLiteral("PLZ / Ort"), ++r, 0);
+    g->addWidget(ePLZ, r, 1);
+    g->addWidget(eOrt, r, 2);
+    label(QStringLiteral("Ortsteil"), ++r, 0);
+    g->addWidget(eOrtsteil, r, 1, 1, 2);
+    label(QStringLiteral("Telefon 1"), ++r, 0);
+    g->addWidget(eTelefon1, r, 1);
+    g->addWidget(eTelefon2, r, 2);
+    label(QStringLiteral("Fax"), ++r, 0);
+    g->addWidget(eFax, r, 1);
+    label(QStringLiteral("E-Mail"), ++r, 0);
+    g->addWidget(eMail, r, 1, 1, 2);
+
+    // Right column: school data, photo, guardians, groups.
+    int q = 0;
+    g->addWidget(new QLabel(QStringLiteral("Schulform"), page), q, 3);
+    g->addWidget(cbSchulform, q, 4);
+    g->addWidget(new QLabel(QStringLiteral("Jahrgangsstufe"), page), ++q, 3);
+    g->addWidget(cbStufe, q, 4);
+    g->addWidget(lbGruppe, ++q, 3);
+    g->addWidget(cbKlasse, q, 4);
+    lbHauptdatenInfozeile = new QLabel(page);
+    lbHauptdatenInfozeile->setObjectName(QStringLiteral("lbHauptdatenInfozeile"));
+    g->addWidget(lbHauptdatenInfozeile, ++q, 3, 1, 2);
+    Bild = new QLabel(page);
+    Bild->setObjectName(QStringLiteral("Bild"));
+    Bild->setFixedSize(124, 160);
+    Bild->setAlignment(Qt::AlignCenter);
+    Bild->setStyleSheet(QStringLiteral("background: white; border: 1px solid #aaa"));
+    Bild->setContextMenuPolicy(Qt::CustomContextMenu);
+    g->addWidget(Bild, ++q, 4, 5, 1, Qt::AlignRight | Qt::AlignTop);
+    auto *btFoto = new QToolButton(page);
+    btFoto->setObjectName(QStringLiteral("btFotoInsert"));
+    btFoto->setText(QStringLiteral("Foto"));
+    g->addWidget(btFoto, q, 3, Qt::AlignTop);
+    q += 5;
+    g->addWidget(new QLabel(QStringLiteral("Erziehungsberechtigte"), page), ++q, 3);
+    g->addWidget(eEB1Name, q, 4);
+    g->addWidget(eEB2Name, ++q, 4);
+    btEBDaten = topButton(page, "btEBDaten", QStringLiteral("Erziehungsberechtigte..."),
+                          QStringLiteral("Weitere Daten der Erziehungsberechtigten anzeigen"));
+    g->addWidget(btEBDaten, ++q, 4);
+    auto *gruppen = new QHBoxLayout;
+    lbxGruppenliste = new QListWidget(page);
+    lbxGruppenliste->setObjectName(QStringLiteral("lbxGruppenliste"));
+    lbxGruppenliste->setToolTip(QStringLiteral("Schüler gehört zu diesen Gruppen"));
+    lbxGruppenliste->setMaximumHeight(70);
+    btGruppen = new QToolButton(page);
+    btGruppen->setObjectName(QStringLiteral("btGruppen"));
+    btGruppen->setText(QStringLiteral("+"));
+    btGruppen->setToolTip(QStringLiteral("Gruppe auswählen"));
+    FLockable << btGruppen;
+    gruppen->addWidget(lbxGruppenliste, 1);
+    gruppen->addWidget(btGruppen);
+    g->addWidget(new QLabel(QStringLiteral("Gruppe(n)"), page), ++q, 3);
+    g->addLayout(gruppen, q, 4);
+    auto *tools = new QHBoxLayout;
+    btClipBoard = topButton(page, "btClipBoard", QStringLiteral("Anschrift kopieren"),
+                            QStringLiteral("Anschrift in Zwischenablage kopieren\r\n\r\nIn anderen Programmen können Sie die "
+                                           "Daten durch Drücken von STRG+C einfügen"));
+    btKarteikarte = topButton(page, "btKarteikarte", QStringLiteral("Personalbogen"), QStringLiteral("Personalbogen drucken"));
+    lbKopiert = new QLabel(QStringLiteral("Anschrift in Zwischenablage kopiert"), page);
+    lbKopiert->setObjectName(QStringLiteral("lbKopiert"));
+    lbKopiert->hide();
+    tools->addWidget(btClipBoard);
+    tools->addWidget(btKarteikarte);
+    tools->addWidget(lbKopiert);
+    tools->addStretch();
+    g->addLayout(tools, ++r, 0, 1, 5);
+    g->setRowStretch(std::max(r, q) + 1, 1);
+    g->setColumnStretch(2, 1);
+    g->setColumnStretch(4, 1);
+
+    pmnuBild = new QMenu(this);
+    pmnuBild->setObjectName(QStringLiteral("pmnuBild"));
+    QAction *acDatei = pmnuBild->addAction(QStringLiteral("Bilddatei einfügen..."), this, [this] {
+        if (gProg && gProg->ReadOnly)
+            return;
+        const QString file = ui::Presenter::instance().openFileName(
+            this, {QStringLiteral("Bilddatei auswählen"), QString(),
+                   QStringLiteral("Bilddateien (*.jpg *.jpeg *.png *.bmp *.gif *.tif *.tiff)")});
+        if (!file.isEmpty())
+            BildAusDatei(file);
+    });
+    pmnuBild->addAction(QStringLiteral("Bild von Webcam aufnehmen..."), this, [this] {
+        TfrmZLVideoCapture cap(this);
+        if (cap.execute())
+            BildEinfuegen(cap.ABild);
+    });
+    pmnuBild->addSeparator();
+    QAction *acLoeschen = pmnuBild->addAction(QStringLiteral("Bild löschen"), this, &TfrmSchuelerdaten::BildLoeschen);
+    QAction *acSpeichern = pmnuBild->addAction(QStringLiteral("Bild speichern unter..."), this, &TfrmSchuelerdaten::BildSpeichernUnter);
+    pmnuBild->addSeparator();
+    pmnuBild->addAction(QStringLiteral("-->  Grafikdatei per Drag and Drop in das Bildfeld ziehen"))->setEnabled(false);
+    connect(pmnuBild, &QMenu::aboutToShow, this, [=, this] {
+        acLoeschen->setEnabled(!FBild.isNull());
+        acSpeichern->setEnabled(!FBild.isNull());
+        acDatei->setEnabled(!(gProg && gProg->ReadOnly));
+    });
+    auto openMenu = [this] {
+        if (!FLocked)
+            pmnuBild->popup(Bild->mapToGlobal(QPoint(30, 40)));
+    };
+    connect(Bild, &QWidget::customContextMenuRequested, this, openMenu);
+    connect(btFoto, &QToolButton::clicked, this, openMenu);
+    FLockable << btFoto;
+
+    connect(btEBDaten, &QPushButton::clicked, this, &TfrmSchuelerdaten::Guardians);
+    connect(btClipBoard, &QPushButton::clicked, this, &TfrmSchuelerdaten::CopyAddress);
+    connect(btKarteikarte, &QPushButton::clicked, this, [this] {
+        AskSave();
+        if (services().PrintKarteikarte)
+            services().PrintKarteikarte(this, FPID);
+    });
+    connect(btGruppen, &QToolButton::clicked, this, [this] {
+        if (FPID < 0 || !ZLMayChange())
+            return;
+        const int gid = GruppeAuswaehlen(this, FDB);
+        if (GruppeMitgliedAdd(FDB, FPID, gid))
+            loadGruppen();
+    });
+    lbxGruppenliste->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(lbxGruppenliste, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
+        QMenu m(this);
+        const bool selected = lbxGruppenliste->currentItem() != nullptr;
+        m.addAction(QStringLiteral("Schüler zu Gruppe hinzufügen"), btGruppen, &QToolButton::click)->setEnabled(!FLocked);
+        m.addAction(QStringLiteral("Schüler aus Gruppe entfernen"), this, [this] {
+             const int gid = GetGruppeID(FDB, lbxGruppenliste->currentItem()->text());
+             if (ZLMayChange() && GruppeMitgliedDelete(FDB, FPID, gid, this))
+                 loadGruppen();
+         })->setEnabled(selected && !FLocked);
+        m.addAction(QStringLiteral("Gruppenliste"), this, [this] {
+             PrintGruppenliste(FDB, GetGruppeID(FDB, lbxGruppenliste->currentItem()->text()), this);
+         })->setEnabled(selected);
+        m.exec(lbxGruppenliste->viewport()->mapToGlobal(p));
+    });
+}
+
+void TfrmSchuelerdaten::buildZusatzdaten(QWidget *page)
+{
+    auto *g = new QGridLayout(page);
+    auto *eBemerkungen = new QPlainTextEdit(page);
+    eBemerkungen->setObjectName(QStringLiteral("eBemerkungen"));
+    FBindings.append({eBemerkungen, QStringLiteral("Bemerkung"), Kind::Memo});
+    FLockable << eBemerkungen;
+    connect(eBemerkungen, &QPlainTextEdit::textChanged, this, [this, eBemerkungen] { controlChanged(eBemerkungen); });
+    int r = 0;
+    g->addWidget(new QLabel(QStringLiteral("Bemerkungen"), page), r, 0);
+    g->addWidget(eBemerkungen, r, 1, 1, 3);
+    g->addWidget(new QLabel(QStringLiteral("Zugang"), page), ++r, 0);
+    g->addWidget(edit("eZugangdatum", Kind::Date, QStringLiteral("Zugangdatum"), page), r, 1);
+    g->addWidget(new QLabel(QStringLiteral("von"), page), r, 2);
+    g->addWidget(combo("cbZugangVon", QStringLiteral("Zugangschule"), page), r, 3);
+    g->addWidget(new QLabel(QStringLiteral("Abgang"), page), ++r, 0);
+    g->addWidget(edit("eAbgangdatum", Kind::Date, QStringLiteral("Abgangdatum"), page), r, 1);
+    g->addWidget(new QLabel(QStringLiteral("nach"), page), r, 2);
+    cbAbgangNach = combo("cbAbgangNach", QStringLiteral("Abgangschule"), page);
+    g->addWidget(cbAbgangNach, r, 3);
+    g->addWidget(new QLabel(QStringLiteral("Einschuljahr"), page), ++r, 0);
+    g->addWidget(edit("eEinschuljahr", Kind::Number, QStringLiteral("Einschuljahr"), page), r, 1);
+    g->addWidget(new QLabel(QStringLiteral("Schule"), page), r, 2);
+    g->addWidget(edit("eEinschulschule", Kind::Text, QStringLiteral("Einschulschule"), page), r, 3);
+    lbSchulbesuchsjahr = new QLabel(page);
+    lbSchulbesuchsjahr->setObjectName(QStringLiteral("lbSchulbesuchsjahr"));
+    g->addWidget(lbSchulbesuchsjahr, ++r, 1);
+    g->addWidget(new QLabel(QStringLiteral("Abschluss"), page), ++r, 0);
+    cbAbschluss = combo("cbAbschluss", QStringLiteral("Abschluss"), page);
+    g->addWidget(cbAbschluss, r, 1);
+    g->addWidget(new QLabel(QStringLiteral("SE"), page), r, 2);
+    lbSchulempfehlung = new QLabel(page);
+    lbSchulempfehlung->setObjectName(QStringLiteral("lbSchulempfehlung"));
+    g->addWidget(lbSchulempfehlung, r, 3);
+    const QList<std::tuple<const char *, QString, QString, Kind>> boxes = {
+        {"cbxMIK", QStringLiteral(" Inklusion"), QStringLiteral("MIK"), Kind::Bool},
+        {"cbxMHBG", QStringLiteral(" Hochbegabt"), QStringLiteral("MHBG"), Kind::Bool},
+        {"cbxMVorklasse", QStringLiteral(" Vorklasse"), QStringLiteral("MVorklasse"), Kind::Bool},
+        {"cbxMFahrschueler", QStringLiteral(" Fahrschüler"), QStringLiteral("MFahrschueler"), Kind::Bool},
+        {"cbxMSprachlernklasse", QStringLiteral(" Sprachlernklasse"), QStringLiteral("MSprachlernklasse"), Kind::Bool},
+        {"cbxMRueckstellung", QStringLiteral(" Rückstellung"), QStringLiteral("MRueckstellung"), Kind::Bool},
+        {"cbxMImpfnachweis", QStringLiteral(" Impfnachweis"), QStringLiteral("MImpfnachweis"), Kind::ShowOnly},
+        {"cbxMFotoerlaubnis", QStringLiteral(" Fotoerlaubnis"), QStringLiteral("MFotoerlaubnis"), Kind::ShowOnly},
+        {"cbxMMittagessen", QStringLiteral(" Mittagessen"), QStringLiteral("MMittagessen"), Kind::ShowOnly}};
+    int i = 0;
+    for (const auto &[name, text, column, kind] : boxes) {
+        g->addWidget(check(name, text, column, kind, page), r + 1 + i / 3, i % 3 + 1);
+        ++i;
+    }
+    g->setRowStretch(0, 1);
+}
+
+void TfrmSchuelerdaten::buildUnterricht(QWidget *page)
+{
+    auto *g = new QGridLayout(page);
+    int r = 0;
+    eAusbildungsberuf = edit("eAusbildungsberuf", Kind::Text, QStringLiteral("Ausbildungsberuf"), page);
+    lbAusbildungsberuf = new QLabel(page);
+    lbAusbildungsberuf->setObjectName(QStringLiteral("lbAusbildungsberuf"));
+    g->addWidget(new QLabel(QStringLiteral("Ausbildungsberuf / Studien- / Bildungsgang"), page), r, 0);
+    g->addWidget(eAusbildungsberuf, r, 1);
+    g->addWidget(picker("btAusbildungsberuf", QString(), QStringLiteral("BERUF"), eAusbildungsberuf, page), r, 2);
+    g->addWidget(lbAusbildungsberuf, r, 3);
+    g->addWidget(new QLabel(QStringLiteral(" Ausbildungsbetrieb"), page), ++r, 0);
+    g->addWidget(edit("eAusbildungsbetrieb", Kind::Text, QStringLiteral("Ausbildungsbetrieb"), page), r, 1, 1, 3);
+    cbKlassenlehrer = combo("cbKlassenlehrer", QStringLiteral("Klassenlehrer"), page);
+    cbBetreuer = combo("cbBetreuer", QStringLiteral("Betreuer"), page);
+    g->addWidget(new QLabel(QStringLiteral("Klassenlehrer"), page), ++r, 0);
+    g->addWidget(cbKlassenlehrer, r, 1);
+    g->addWidget(new QLabel(QStringLiteral("Betreuer"), page), r, 2);
+    g->addWidget(cbBetreuer, r, 3);
+    cbProfil = combo("cbProfil", QStringLiteral("Profil"), page);
+    cbGruppe = combo("cbGruppe", QStringLiteral("Gruppe"), page);
+    g->addWidget(new QLabel(QStringLiteral("Schwerpunkt / Profil"), page), ++r, 0);
+    g->addWidget(cbProfil, r, 1);
+    g->addWidget(new QLabel(QStringLiteral("Gruppe"), page), r, 2);
+    g->addWidget(cbGruppe, r, 3);
+    g->addWidget(check("cbxNV", QStringLiteral(" Nicht versetzt (NV)"), QStringLiteral("NV"), Kind::Bool, page), ++r, 1);
+    cbReligionsunterricht = combo("cbReligionsunterricht", QStringLiteral("Religionsunterricht"), page);
+    lbReligion = new QLabel(page);
+    lbReligion->setObjectName(QStringLiteral("lbReligion"));
+    g->addWidget(new QLabel(QStringLiteral(" Religionsunterricht"), page), ++r, 0);
+    g->addWidget(cbReligionsunterricht, r, 1);
+    g->addWidget(new QLabel(QStringLiteral(" Religion"), page), r, 2);
+    g->addWidget(lbReligion, r, 3);
+    const QList<std::tuple<const char *, const char *, QString, QString, QString>> pickers = {
+        {"eFremdsprachen", "btFremdsprache", QStringLiteral(" Fremdsprachen (FS)"), QStringLiteral("Fremdsprachen"), QStringLiteral("FS")},
+        {"eHerkunftssprache", "btMuttersprache", QStringLiteral("Herkunftssprache"), QStringLiteral("Muttersprache"), QStringLiteral("HS")},
+        {"eWPF", "btWPF", QStringLiteral(" Wahlpflichtfächer (WPF)"), QStringLiteral("WPF"), QStringLiteral("WPF")},
+        {"eWF", "btWF", QStringLiteral(" Wahlfächer (WF)"), QStringLiteral("WF"), QStringLiteral("WF")},
+        {"eAG", "btAG", QStringLiteral(" AG / Gruppe"), QStringLiteral("AG"), QStringLiteral("AG")},
+        {"eFU", "btFU", QStringLiteral(" Förderunterricht"), QStringLiteral("FU"), QStringLiteral("FU")},
+        {"eGanztagsangebote", "btGanztagsangebote", QStringLiteral(" Ganztagsangebote"), QStringLiteral("Ganztagsangebote"), QStringLiteral("GTA")}};
+    for (const auto &[ename, bname, text, column, kategorie] : pickers) {
+        QLineEdit *e = edit(ename, Kind::Text, column, page);
+        g->addWidget(new QLabel(text, page), ++r, 0);
+        g->addWidget(e, r, 1, 1, 2);
+        g->addWidget(picker(bname, kategorie == QLatin1String("FS") ? QStringLiteral("Fremdsprachen auswählen")
+                                                                     : QStringLiteral("Fächer auswählen"),
+                            kategorie, e, page),
+                     r, 3, Qt::AlignLeft);
+    }
+    g->addWidget(new QLabel(QStringLiteral(" Fachleistungskurse"), page), ++r, 0);
+    auto *kurse = new QHBoxLayout;
+    const QList<QPair<const char *, QString>> kursNamen = {{"cbKursDE", QStringLiteral("KursDE")}, {"cbKursMA", QStringLiteral("KursMA")},
+                                                            {"cbKursFS1", QStringLiteral("KursFS1")}, {"cbKursFS2", QStringLiteral("KursFS2")},
+                                                            {"cbKursNW", QStringLiteral("KursNW")}};
+    for (const auto &[name, column] : kursNamen) {
+        QComboBox *cb = combo(name, column, page);
+        FKursBoxen << cb;
+        kurse->addWidget(new QLabel(column.mid(4), page));
+        kurse->addWidget(cb);
+    }
+    g->addLayout(kurse, r, 1, 1, 3);
+    btSchulempfehlung = topButton(page, "btSchulempfehlung", QStringLiteral("Schulempfehlung"));
+    g->addWidget(btSchulempfehlung, ++r, 1);
+    connect(btSchulempfehlung, &QPushButton::clicked, this, [this] {
+        AskSave();
+        if (services().Schulempfehlung && services().Schulempfehlung(this, FPID))
+            LoadData();
+    });
+    g->setRowStretch(r + 1, 1);
+}
+
+void TfrmSchuelerdaten::buildListen()
+{
+    auto makeGrid = [this](const char *name, const QStringList &headers) {
+        auto *grid = new ui::StringGrid(this);
+        grid->setObjectName(QLatin1String(name));
+        grid->grid()->setGridSize(1, int(headers.size()));
+        grid->grid()->setFixed(1, 0);
+        grid->grid()->setRowCells(0, headers);
+        grid->setGridColumnHidden(0, true);
+        grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+        return grid;
+    };
+    // Absences
+    auto *fehl = new QWidget;
+    fehl->setObjectName(QStringLiteral("tbsFehlzeiten"));
+    auto *fv = new QVBoxLayout(fehl);
+    auto *range = new QHBoxLayout;
+    eVon = new QLineEdit(fehl);
+    eVon->setObjectName(QStringLiteral("eVon"));
+    eBis = new QLineEdit(fehl);
+    eBis->setObjectName(QStringLiteral("eBis"));
+    for (QLineEdit *e : {eVon, eBis}) {
+        e->setToolTip(QStringLiteral("Nur Fehlzeiten auflisten,\r\ndie innerhalb des ausgewählten Zeitraums liegen"));
+        e->setMaxLength(10);
+        connect(e, &QLineEdit::editingFinished, this, [this] {
+            const QDate von = StrToDateDef(eVon->text()), bis = StrToDateDef(eBis->text());
+            if (!von.isValid() || !bis.isValid()) {
+                ShowPlainMessage(QStringLiteral("Ungültiges Datum"));
+                return;
+            }
+            setRange(von, bis);
+        });
+    }
+    range->addWidget(new QLabel(QStringLiteral("Zeitraum"), fehl));
+    range->addWidget(eVon);
+    range->addWidget(new QLabel(QStringLiteral("bis"), fehl));
+    range->addWidget(eBis);
+    range->addStretch();
+    btFehltage = topButton(fehl, "btFehltage", QStringLiteral(" Neueintrag"));
+    btFehlzeitDelete = topButton(fehl, "btFehlzeitDelete", QStringLiteral(" Löschen"), QStringLiteral("ausgewählten Eintrag löschen"));
+    range->addWidget(btFehltage);
+    range->addWidget(btFehlzeitDelete);
+    fv->addLayout(range);
+    sgFehlzeiten = makeGrid("sgFehlzeiten", {QStringLiteral("ID"), QStringLiteral("Datum"), QStringLiteral("FTG  E"),
+                                             QStringLiteral("FTG  UE"), QStringLiteral("FST  E"), QStringLiteral("FST  UE"),
+                                             QStringLiteral("VSP E"), QStringLiteral("VSP UE"), QStringLiteral("Grund")});
+    fv->addWidget(sgFehlzeiten, 1);
+    auto *sums = new QHBoxLayout;
+    lbFTGSumme = new QLabel(fehl);
+    lbFTGSumme->setObjectName(QStringLiteral("lbFTGSumme"));
+    lbFSTSumme = new QLabel(fehl);
+    lbFSTSumme->setObjectName(QStringLiteral("lbFSTSumme"));
+    lbVSPSumme = new QLabel(fehl);
+    lbVSPSumme->setObjectName(QStringLiteral("lbVSPSumme"));
+    sums->addWidget(new QLabel(QStringLiteral("Fehltage Summe"), fehl));
+    sums->addWidget(lbFTGSumme);
+    sums->addWidget(new QLabel(QStringLiteral("Fehlstunden Summe"), fehl));
+    sums->addWidget(lbFSTSumme);
+    sums->addWidget(new QLabel(QStringLiteral("Verspätungen Summe"), fehl));
+    sums->addWidget(lbVSPSumme);
+    sums->addStretch();
+    fv->addLayout(sums);
+    fv->addWidget(new QLabel(QStringLiteral("FTG = Fehltage   FST = Fehlstunden  VSP = Verspätungen  (E=entschuldigt  UE=unentschuldigt)"), fehl));
+    connect(btFehltage, &QPushButton::clicked, this, [this] {
+        if (services().FehlzeitNeu && services().FehlzeitNeu(this, FPID))
+            ShowFehlzeiten();
+    });
+    connect(btFehlzeitDelete, &QPushButton::clicked, this, [this] { FehlzeitLoeschen(sgFehlzeiten->currentGridRow()); });
+
+    // Documents
+    auto *dok = new QWidget;
+    dok->setObjectName(QStringLiteral("tbsDokumente"));
+    auto *dv = new QVBoxLayout(dok);
+    auto *dh = new QHBoxLayout;
+    lbDocID = new QLabel(dok);
+    lbDocID->setObjectName(QStringLiteral("lbDocID"));
+    btDokAnzeigen = topButton(dok, "btDokAnzeigen", QStringLiteral("Anzeigen"));
+    btDokNeu = topButton(dok, "btDokNeu", QStringLiteral(" Notiz"), QStringLiteral("Neue Notiz in Dokumentensammlung eintragen"));
+    btDokDelete = topButton(dok, "btDokDelete", QStringLiteral(" Löschen"), QStringLiteral("ausgewähltes Dokument aus Dokumentensammlung löschen"));
+    dh->addWidget(lbDocID);
+    dh->addStretch();
+    dh->addWidget(btDokAnzeigen);
+    dh->addWidget(btDokNeu);
+    dh->addWidget(btDokDelete);
+    dv->addLayout(dh);
+    sgDokumente = makeGrid("sgDokumente", {QStringLiteral("ID"), QStringLiteral("Typ"), QStringLiteral("Datum"), QStringLiteral("Eintrag")});
+    sgDokumente->setGridColumnHidden(1, true);
+    dv->addWidget(sgDokumente, 1);
+    auto openDoc = [this] {
+        const int r = sgDokumente->currentGridRow();
+        const int id = r > 0 ? sgDokumente->grid()->cell(r, 0).toInt() : -1;
+        if (id > 0 && services().DokumentOeffnen) {
+            AskSave();
+            services().DokumentOeffnen(this, FPID, id, sgDokumente->grid()->cell(r, 1));
+            ShowDokumente();
+        }
+    };
+    connect(btDokAnzeigen, &QPushButton::clicked, this, openDoc);
+    connect(sgDokumente, &QAbstractItemView::doubleClicked, this, openDoc);
+    connect(btDokNeu, &QPushButton::clicked, this, [this] {
+        if (services().DokumentNeu && services().DokumentNeu(this, FPID))
+            ShowDokumente();
+    });
+    connect(btDokDelete, &QPushButton::clicked, this, [this] {
+        const int r = sgDokumente->currentGridRow();
+        const int id = r > 0 ? sgDokumente->grid()->cell(r, 0).toInt() : -1;
+        if (id > 0 && !FLocked && ZLMayChange() && services().DokumentLoeschen && services().DokumentLoeschen(this, id))
+            ShowDokumente();
+    });
+
+    // Report cards
+    auto *zeug = new QWidget;
+    zeug->setObjectName(QStringLiteral("tbsZeugnisse"));
+    auto *zv = new QVBoxLayout(zeug);
+    auto *zh = new QHBoxLayout;
+    lbZeugnisID = new QLabel(zeug);
+    lbZeugnisID->setObjectName(QStringLiteral("lbZeugnisID"));
+    btZeugnisAnzeigen = topButton(zeug, "btZeugnisAnzeigen", QStringLiteral("Anzeigen"));
+    btZeugnisInsert = topButton(zeug, "btZeugnisInsert", QStringLiteral(" Zeugnis"), QStringLiteral("Neue Zeugnisse anlegen"));
+    btZeugnisDelete = topButton(zeug, "btZeugnisDelete", QStringLiteral(" Löschen"), QStringLiteral("ausgewähltes Zeugnis löschen"));
+    btDatenZeugnis = topButton(zeug, "btDatenZeugnis", QStringLiteral("Daten in Zeugnis übernehmen"),
+                               QStringLiteral("Nachträglich geänderte Schülerdaten\r\nin das aktuelle Zeugnisformular "
+                                              "übernehmen\r\n\r\n(erforderlich, wenn das Zeugnis bereits vor der "
+                                              "Datenänderung angelegt wurde)"));
+    zh->addWidget(lbZeugnisID);
+    zh->addStretch();
+    for (QPushButton *b : {btZeugnisAnzeigen, btZeugnisInsert, btZeugnisDelete, btDatenZeugnis})
+        zh->addWidget(b);
+    zv->addLayout(zh);
+    sgZeugnisse = makeGrid("sgZeugnisse", {QStringLiteral("ID"), QStringLiteral("Typ"), QStringLiteral("Zeugnisdatum"),
+                                           QStringLiteral("Zeugnis"), QStringLiteral("Stufe")});
+    sgZeugnisse->setGridColumnHidden(1, true);
+    zv->addWidget(sgZeugnisse, 1);
+    zv->addWidget(new QLabel(QStringLiteral("Die Zeugnisse können im Bereich \"Zeugnisse\" erstellt werden (Zeugnisse>Neu)"), zeug));
+    auto showZeugnis = [this] {
+        const int r = sgZeugnisse->currentGridRow();
+        const int id = r > 0 ? sgZeugnisse->grid()->cell(r, 0).toInt() : -1;
+        if (id >= 0 && services().ZeugnisAnzeigen) {
+            AskSave();
+            services().ZeugnisAnzeigen(this, id);
+        }
+    };
+    connect(btZeugnisAnzeigen, &QPushButton::clicked, this, showZeugnis);
+    connect(sgZeugnisse, &QAbstractItemView::doubleClicked, this, showZeugnis);
+    connect(btZeugnisInsert, &QPushButton::clicked, this, [this] {
+        if (gProg && !gProg->CheckPWAdmin())
+            return;
+        if (services().ZeugnisseAnlegen && services().ZeugnisseAnlegen(this, text("Klasse")))
+            RefreshView();
+    });
+    connect(btZeugnisDelete, &QPushButton::clicked, this, [this] { ZeugnisLoeschen(sgZeugnisse->currentGridRow()); });
+    connect(btDatenZeugnis, &QPushButton::clicked, this, &TfrmSchuelerdaten::DatenInZeugnis);
+    connect(sgZeugnisse->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
+        const int r = sgZeugnisse->currentGridRow();
+        const QString id = r > 0 ? sgZeugnisse->grid()->cell(r, 0) : QString();
+        lbZeugnisID->setText(id.isEmpty() ? QString() : QStringLiteral("ZID ") + id + QLatin1Char(' ') + sgZeugnisse->grid()->cell(r, 1));
+    });
+    connect(sgDokumente->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
+        const int r = sgDokumente->currentGridRow();
+        lbDocID->setText(r > 0 ? QStringLiteral("D ") + sgDokumente->grid()->cell(r, 0) + QLatin1Char(' ') + sgDokumente->grid()->cell(r, 1)
+                               : QString());
+    });
+
+    pcSeiten->addTab(fehl, QStringLiteral("Fehlzeiten"));
+    pcSeiten->addTab(dok, QStringLiteral("Dokumente"));
+    pcSeiten->addTab(zeug, QStringLiteral("Zeugnisse"));
+}
+
+// ---------------------------------------------------------------- opening
+
+bool TfrmSchuelerdaten::Execute(int pid, const QList<int> &ids, bool editable, Page page, QWidget *parent)
+{
+    if (!dmData || !dmData->Connection())
+        return false;
+    TfrmSchuelerdaten w(dmData->DB(), parent);
+    w.pcSeiten->setCurrentIndex(page);
+    return w.execute(pid, ids, editable);
+}
+
+void TfrmSchuelerdaten::setRange(const QDate &from, const QDate &to)
+{
+    FVon = from;
+    FBis = to;
+    eVon->setText(DateToStrDef(from, QStringLiteral("dd.mm.yyyy")));
+    eBis->setText(DateToStrDef(to, QStringLiteral("dd.mm.yyyy")));
+    if (pcSeiten->currentIndex() == Fehlzeiten)
+        ShowFehlzeiten();
+}
+
+bool TfrmSchuelerdaten::execute(int pid, const QList<int> &ids, bool editable)
+{
+    Open(pid, ids, editable);
+    ui::Presenter::instance().execDialog(this);
+    AskSave();
+    return FDataBaseChanged;
+}
+
+void TfrmSchuelerdaten::Open(int pid, const QList<int> &ids, bool editable)
+{
+    setMDataChanged(false);
+    FDataBaseChanged = false;
+    FPID = pid;
+    FReadOnly = !editable || (gProg && gProg->ReadOnly);
+    FIDs = ids;
+    const QDate today = os::Clock::today();
+    const QDate von = gSchule && gSchule->DatErsterSchultagHJ.isValid() ? gSchule->DatErsterSchultagHJ : SchuljahrBegin(today);
+    const QDate bis = gSchule && gSchule->DatLetzterSchultagHJ.isValid() ? gSchule->DatLetzterSchultagHJ : SchuljahrEnd(today);
+    setRange(von, bis);
+    if (!DatabaseSettings.SchuelerRO)
+        fillChoiceLists();
+    LoadData();
+    lbGruppe->setText(ZLGruppenwort());
+}
+
+void TfrmSchuelerdaten::fillChoiceLists()
+{
+    auto fill = [](QComboBox *cb, const QStringList &items) {
+        const QString current = cb->currentText();
+        cb->blockSignals(true);
+        cb->clear();
+        cb->addItems(items);
+        cb->setCurrentText(current);
+        cb->blockSignals(false);
+    };
+    try {
+        QStringList list;
+        DistinctFieldValues(QStringLiteral("Schueler"), QStringLiteral("Klasse"), list, QStringLiteral("<kein Leerstring>"), false);
+        if (!list.contains(QStringLiteral("<AB>")))
+            list.prepend(QStringLiteral("<AB>"));
+        fill(cbKlasse, list);
+        DistinctFieldValues(QStringLiteral("Schueler"), QStringLiteral("Gruppe"), list, QStringLiteral("<kein Leerstring>"), false);
+        fill(cbGruppe, list);
+        DistinctFieldValues(QStringLiteral("Schueler"), QStringLiteral("Abgangschule"), list, QStringLiteral("<kein Leerstring>"), false);
+        fill(cbAbgangNach, list);
+        if (gOptions) {
+            const QList<std::tuple<QComboBox *, QString, bool>> lists = {
+                {cbKlassenlehrer, QStringLiteral("LEHRER"), false}, {cbBetreuer, QStringLiteral("BETREUER"), false},
+                {cbAbschluss, QStringLiteral("ABSCHLUSS"), true},
+                {cbKonfession, QStringLiteral("KONFESSION"), false}, {cbReligionsunterricht, QStringLiteral("RE"), true},
+                {cbProfil, QStringLiteral("PROFIL"), true}};
+            for (const auto &[cb, kategorie, leer] : lists) {
+                gOptions->AuswahldatenSetStringsKZ(list, kategorie, leer ? QString() : QStringLiteral("<Kein Leerstring>"));
+                fill(cb, list);
+            }
+            if (gSchule && !gSchule->schulformen.trimmed().isEmpty()) {
+                list = gSchule->schulformen.split(QLatin1Char(','), Qt::SkipEmptyParts);
+                for (QString &f : list)
+                    f = f.trimmed();
+            } else {
+                gOptions->AuswahldatenSetStringsKZ(list, QStringLiteral("SCHULFORM"), QStringLiteral("<Kein Leerstring>"));
+            }
+            fill(cbSchulform, list);
+            gOptions->AuswahldatenSetStringsKZ(list, QStringLiteral("KURS"), QStringLiteral("<Kein Leerstring>"));
+            for (QComboBox *cb : std::as_const(FKursBoxen))
+                fill(cb, list);
+        }
+        QStringList stufen{QStringLiteral("0")};
+        const int von = gSchule ? std::max(1, gSchule->StufeVon) : 1, bis = gSchule ? gSchule->StufeBis : 13;
+        for (int st = von; st <= bis; ++st)
+            stufen << QString::number(st);
+        fill(cbStufe, stufen);
+    } catch (const db::Error &e) {
+        ShowPlainMessage(e.message());
+    }
+}
+
+// ---------------------------------------------------------------- loading
+
+QString TfrmSchuelerdaten::text(const char *column) const
+{
+    return FRecord.value(QLatin1String(column)).toString();
+}
+
+void TfrmSchuelerdaten::LoadData()
+{
+    FLoading = true;
+    lbKopiert->hide();
+    FRecord = QSqlRecord();
+    try {
+        QSqlQuery q = FDB.query(QStringLiteral("SELECT * FROM Schueler WHERE ID=:ID"), {{QStringLiteral("ID"), FPID}});
+        if (q.next())
+            FRecord = q.record();
+        FBild = FPID >= 0 ? LoadBild(FDB, FPID) : QImage();
+        LoadSchueler(FPID, FDB);
+    } catch (const db::Error &e) {
+        ShowMessageDialog(this, QStringLiteral("Fehler beim Lesen der Schülerdaten"), MsgText(e.message()), QStringLiteral("W"));
+    }
+    fillControls();
+    showBild();
+    loadGruppen();
+    setEditColors();
+    RefreshView();
+    FLoading = false;
+    setMDataChanged(false);
+}
+
+void TfrmSchuelerdaten::fillControls()
+{
+    for (const Binding &b : std::as_const(FBindings)) {
+        const QVariant v = FRecord.value(b.column);
+        switch (b.kind) {
+        case Kind::Text:
+        case Kind::Upper:
+            if (auto *e = qobject_cast<QLineEdit *>(b.control))
+                e->setText(v.toString());
+            else if (auto *c = qobject_cast<QComboBox *>(b.control))
+                c->setCurrentIndex(c->isEditable() ? (c->setEditText(v.toString()), c->findText(v.toString())) : c->findText(v.toString()));
+            break;
+        case Kind::Number: {
+            const int n = v.toInt();
+            const QString t = n > 0 ? QString::number(n) : QString();
+            if (auto *e = qobject_cast<QLineEdit *>(b.control))
+                e->setText(t);
+            else if (auto *c = qobject_cast<QComboBox *>(b.control))
+                c->setEditText(t);
+            break;
+        }
+        case Kind::Date:
+            static_cast<QLineEdit *>(b.control)->setText(DateToStrDef(v.toDate(), QStringLiteral("dd.mm.yyyy")));
+            break;
+        case Kind::Memo:
+            static_cast<QPlainTextEdit *>(b.control)->setPlainText(QString::fromUtf8(v.toByteArray()));
+            break;
+        case Kind::Bool:
+        case Kind::ShowOnly:
+            static_cast<QCheckBox *>(b.control)->setChecked(v.toBool());
+            break;
+        }
+    }
+    // The school year of enrolment falls back on the enrolment date.
+    if (auto *e = findChild<QLineEdit *>(QStringLiteral("eEinschuljahr")); e && e->text().isEmpty()) {
+        const QDate d = FRecord.value(QStringLiteral("Einschuldatum")).toDate();
+        e->setText(d.isValid() ? QString::number(d.year()) : QString());
+    }
+    eHausNr->clear();
+    auto eb = [this](const char *p) {
+        return JoinNonEmpty(JoinNonEmpty(text(QByteArray(p).append("Anrede")), text(QByteArray(p).append("Vorname")), QStringLiteral(" ")),
+                            text(QByteArray(p).append("Name")), QStringLiteral(" "));
+    };
+    eEB1Name->setText(eb("EB1"));
+    eEB2Name->setText(eb("EB2"));
+    lbSNR->setText(FRecord.value(QStringLiteral("SNR")).toInt() > 0 ? text("SNR") : QString());
+    const QDate geb = FRecord.value(QStringLiteral("Geburtsdatum")).toDate();
+    lbAlter->setText(geb.isValid() ? AgeInYears(os::Clock::today(), geb) + QStringLiteral(" Jahre") : QString());
+    QString info = JoinNonEmpty(text("Ausbildungsberuf"), text("Schulempfehlung"), QStringLiteral("  "));
+    info = JoinNonEmpty(info, text("Profil"), QStringLiteral("  "));
+    if (FRecord.value(QStringLiteral("NV")).toBool())
+        info = JoinNonEmpty(info, QStringLiteral("NV"), QStringLiteral("  "));
+    lbInfo->setText(info);
+    lbSchulempfehlung->setText(text("Schulempfehlung"));
+    lbHauptdatenInfozeile->setText(JoinNonEmpty(text("Klassenlehrer").isEmpty() ? QString() : QStringLiteral("Klassenlehrer: ") + text("Klassenlehrer"),
+                                                text("Betreuer").isEmpty() ? QString() : QStringLiteral("Betreuer: ") + text("Betreuer"),
+                                                QStringLiteral("  ")));
+    lbReligion->setText(text("Religion"));
+    const bool besuch = FRecord.value(QStringLiteral("Einschuljahr")).toInt() > 0 && text("Klasse") != QLatin1String("<AB>") &&
+                        !FRecord.value(QStringLiteral("Abgangdatum")).toDate().isValid();
+    lbSchulbesuchsjahr->setText(besuch && gSchueler
+                                    ? gSchueler->GetFieldText(QStringLiteral("Schulbesuchsjahr"), QString(), QString()) +
+                                          QStringLiteral(". Schulbesuchsjahr")
+                                    : QString());
+    const QString beruf = gOptions ? gOptions->GetBezeichnungFromName(QStringLiteral("BERUF"), text("Ausbildungsberuf")) : QString();
+    lbAusbildungsberuf->setText(GenderAlternative(beruf, text("Geschlecht"), QLatin1Char('/')));
+}
+
+void TfrmSchuelerdaten::clearControls()
+{
+    FLoading = true;
+    for (const Binding &b : std::as_const(FBindings)) {
+        if (auto *e = qobject_cast<QLineEdit *>(b.control))
+            e->clear();
+        else if (auto *c = qobject_cast<QComboBox *>(b.control))
+            c->isEditable() ? c->setEditText(QString()) : c->setCurrentIndex(-1);
+        else if (auto *m = qobject_cast<QPlainTextEdit *>(b.control))
+            m->clear();
+        else if (auto *x = qobject_cast<QCheckBox *>(b.control))
+            x->setChecked(false);
+    }
+    eHausNr->clear();
+    eEB1Name->clear();
+    eEB2Name->clear();
+    lbxGruppenliste->clear();
+    FBild = QImage();
+    showBild();
+    for (QLabel *l : {lbAlter, lbSchulempfehlung, lbSNR, lbHauptdatenInfozeile, lbAusbildungsberuf, lbReligion, lbSchulbesuchsjahr})
+        l->clear();
+    setEditColors();
+    FLoading = false;
+}
+
+void TfrmSchuelerdaten::showBild()
+{
+    if (FBild.isNull())
+        Bild->clear();
+    else
+        Bild->setPixmap(QPixmap::fromImage(FBild.scaled(Bild->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    Bild->setVisible(FPID >= 0);
+}
+
+void TfrmSchuelerdaten::loadGruppen()
+{
+    lbxGruppenliste->clear();
+    if (FPID < 0)
+        return;
+    try {
+        GruppenListeSchueler(FDB, FPID, lbxGruppenliste);
+    } catch (const db::Error &e) {
+        ShowPlainMessage(e.message());
+    }
+}
+
+void TfrmSchuelerdaten::setEditColors()
+{
+    for (QWidget *w : findChildren<QWidget *>()) {
+        if (qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w) || qobject_cast<QPlainTextEdit *>(w))
+            w->setStyleSheet(QString());
+    }
+}
+
+void TfrmSchuelerdaten::controlChanged(QWidget *w)
+{
+    if (FLoading)
+        return;
+    setMDataChanged(true);
+    if (qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w))
+        w->setStyleSheet(QStringLiteral("background: %1").arg(kChanged.name()));
+}
+
+void TfrmSchuelerdaten::setMDataChanged(bool changed)
+{
+    FDataChanged = changed;
+    btSpeichern->setVisible(changed);
+    btAbbrechen->setVisible(changed);
+}
+
+void TfrmSchuelerdaten::RefreshView()
+{
+    const bool neu = FPID < 0;
+    if (neu) {
+        lbName->setText(QStringLiteral("** Neuer Schüler **"));
+    } else {
+        const QString name = eName->text(), vorname = eVorname->text();
+        lbName->setText(name.isEmpty() && vorname.isEmpty() ? QStringLiteral("*** Neuer Schüler ***")
+                                                            : QLatin1Char(' ') + name + QStringLiteral(", ") + vorname);
+    }
+    lbName->setToolTip(QStringLiteral("ID: ") + QString::number(FPID));
+    for (int p : {Zusatzdaten, Unterricht, Dokumente, Zeugnisse})
+        pcSeiten->setTabVisible(p, !neu);
+    pcSeiten->setTabVisible(Fehlzeiten, !neu && !DatabaseSettings.FehlzeitenVWAUS);
+    for (QWidget *w : std::initializer_list<QWidget *>{btSuchen, lbxGruppenliste, btGruppen, Bild, btEBDaten, btClipBoard, btKarteikarte})
+        w->setVisible(!neu);
+    const QString sex = cbGeschlecht->currentText();
+    QPalette pal = pnTop->palette();
+    pal.setColor(QPalette::Window, sex == QLatin1String("M") ? QColor(0, 128, 192)
+                                   : sex == QLatin1String("W") ? QColor(200, 40, 40)
+                                                               : QColor(160, 160, 160));
+    pal.setColor(QPalette::WindowText, Qt::white);
+    pnTop->setPalette(pal);
+    const int tab = pcSeiten->currentIndex();
+    if (tab == Zeugnisse)
+        ShowZeugnisse();
+    else if (tab == Dokumente)
+        ShowDokumente();
+    else if (tab == Fehlzeiten)
+        ShowFehlzeiten();
+
+    FLocked = FReadOnly || FRecord.value(QStringLiteral("MLock")).toBool() || DatabaseSettings.SchuelerRO;
+    for (QWidget *w : std::as_const(FLockable)) {
+        if (auto *e = qobject_cast<QLineEdit *>(w))
+            e->setReadOnly(FLocked);
+        else if (auto *m = qobject_cast<QPlainTextEdit *>(w))
+            m->setReadOnly(FLocked);
+        else
+            w->setEnabled(!FLocked);
+    }
+    Bild->setEnabled(!FLocked);
+    btNeu->setVisible(!FLocked);
+    btLoeschen->setVisible(!FLocked);
+    btDatenZeugnis->setVisible(!FLocked && sgZeugnisse->grid()->gridRows() > 1);
+    imgLock->setVisible(FLocked);
+    setWindowTitle(FLocked ? QStringLiteral(" Schülerdaten  (Eingabe gesperrt)") : QStringLiteral(" Schülerdaten"));
+    btSchulempfehlung->setEnabled(!DatabaseSettings.SchulempfehlungAUS && bool(services().Schulempfehlung));
+    const int pos = FIDs.indexOf(FPID);
+    btPrior->setEnabled(pos > 0);
+    btNext->setEnabled(pos >= 0 && pos < FIDs.size() - 1);
+    btKarteikarte->setEnabled(bool(services().PrintKarteikarte));
+    btZeugnisAnzeigen->setEnabled(bool(services().ZeugnisAnzeigen));
+    btZeugnisInsert->setEnabled(bool(services().ZeugnisseAnlegen) && !FLocked);
+    btFehltage->setEnabled(bool(services().FehlzeitNeu) && !FLocked);
+    btDokAnzeigen->setEnabled(bool(services().DokumentOeffnen));
+    btDokNeu->setEnabled(bool(services().DokumentNeu) && !FLocked);
+    btDokDelete->setEnabled(bool(services().DokumentLoeschen) && !FLocked);
+    btZeugnisDelete->setEnabled(!FLocked);
+    btFehlzeitDelete->setEnabled(!FLocked);
+}
+
+// ---------------------------------------------------------------- saving
+
+bool TfrmSchuelerdaten::valuesFromControls(db::Params &p)
+{
+    for (const Binding &b : std::as_const(FBindings)) {
+        QString t;
+        if (auto *e = qobject_cast<QLineEdit *>(b.control))
+            t = e->text();
+        else if (auto *c = qobject_cast<QComboBox *>(b.control))
+            t = c->currentText();
+        switch (b.kind) {
+        case Kind::Text:
+            p.insert(b.column, t.trimmed());
+            break;
+        case Kind::Upper:
+            p.insert(b.column, t.trimmed().toUpper());
+            break;
+        case Kind::Number: {
+            bool ok = false;
+            const int n = t.trimmed().toInt(&ok);
+            p.insert(b.column, ok && n >= 1 ? QVariant(n) : QVariant(QMetaType(QMetaType::Int)));
+            break;
+        }
+        case Kind::Date: {
+            const QString s = t.trimmed();
+            const QDate d = StrToDateDef(s);
+            if (!s.isEmpty() && !d.isValid()) {
+                ShowMessageDialog(this, QStringLiteral("Ungültiges Datum"),
+                                  QStringLiteral("\"") + MsgText(s) + QStringLiteral("\" ist kein gültiges Datum (TT.MM.JJJJ). Es wurde nichts gespeichert."),
+                                  QStringLiteral("W"), QStringLiteral("signal"));
+                b.control->setFocus();
+                return false;
+            }
+            p.insert(b.column, d.isValid() ? QVariant(d) : QVariant(QMetaType(QMetaType::QDate)));
+            break;
+        }
+        case Kind::Memo:
+            p.insert(b.column, static_cast<QPlainTextEdit *>(b.control)->toPlainText().toUtf8());
+            break;
+        case Kind::Bool:
+            p.insert(b.column, static_cast<QCheckBox *>(b.control)->isChecked());
+            break;
+        case Kind::ShowOnly:
+            break;
+        }
+    }
+    p.insert(QStringLiteral("Telefon3"), FRecord.value(QStringLiteral("Telefon3")).toString());
+    return true;
+}
+
+bool TfrmSchuelerdaten::checkDuplicate(const db::Params &p)
+{
+    QString sql = QStringLiteral("SELECT COUNT(*) FROM Schueler WHERE Name=:Name AND Vorname=:Vorname AND ID<>:ID");
+    db::Params q{{QStringLiteral("Name"), p.value(QStringLiteral("Name"))},
+                 {QStringLiteral("Vorname"), p.value(QStringLiteral("Vorname"))},
+                 {QStringLiteral("ID"), FPID}};
+    const QDate geb = p.value(QStringLiteral("Geburtsdatum")).toDate();
+    if (geb.isValid()) {
+        sql += QStringLiteral(" AND Geburtsdatum=:Geburtsdatum");
+        q.insert(QStringLiteral("Geburtsdatum"), geb);
+    }
+    if (FDB.scalar(sql, q).toInt() == 0)
+        return true;
+    ShowMessageDialog(this, QStringLiteral("Schüler bereits vorhanden"),
+                      MsgText(p.value(QStringLiteral("Vorname")).toString() + QLatin1Char(' ') + p.value(QStringLiteral("Name")).toString() +
+                              QLatin1Char(' ') + geb.toString(QStringLiteral("dd.MM.yyyy"))) +
+                          QStringLiteral(" ist in der Datenbank bereits vorhanden und kann nicht doppelt eingefügt werden."),
+                      QStringLiteral("W"), QStringLiteral("fehler"));
+    return false;
+}
+
+bool TfrmSchuelerdaten::SaveData()
+{
+    if (FLocked)
+        return false;
+    if (eName->text().trimmed().isEmpty() || eVorname->text().trimmed().isEmpty()) {
+        ShowMessageDialog(this, QStringLiteral("Daten unvollständig"),
+                          QStringLiteral("Bitte mindestens die Felder \"Name\" und \"Vorname\" ausfüllen"), QStringLiteral("I"));
+        return false;
+    }
+    if (!ZLNotReadOnly())
+        return false;
+    const bool neu = FPID < 0;
+    if (neu && gProg && !gProg->CheckPWAdmin())
+        return false;
+    db::Params p;
+    if (!valuesFromControls(p))
+        return false;
+    try {
+        if (!checkDuplicate(p))
+            return false;
+        QStringList cols = p.keys();
+        db::Transaction t(FDB);
+        if (neu) {
+            p.insert(QStringLiteral("GUID"), QUuid::createUuid().toString(QUuid::WithBraces).toUpper());
+            p.insert(QStringLiteral("M"), false);
+            p.insert(QStringLiteral("MLock"), false);
+            cols = p.keys();
+            QStringList params;
+            for (const QString &c : std::as_const(cols))
+                params << QLatin1Char(':') + c;
+            FPID = int(FDB.insert(QStringLiteral("INSERT INTO Schueler (%1) VALUES (%2)").arg(cols.join(QStringLiteral(", ")), params.join(QStringLiteral(", "))),
+                                  p));
+        } else {
+            QStringList sets;
+            for (const QString &c : std::as_const(cols))
+                sets << c + QStringLiteral("=:") + c;
+            p.insert(QStringLiteral("SID"), FPID);
+            FDB.exec(QStringLiteral("UPDATE Schueler SET %1 WHERE ID=:SID").arg(sets.join(QStringLiteral(", "))), p);
+        }
+        t.commit();
+    } catch (const db::Error &e) {
+        if (neu)
+            FPID = -1;
+        // The typed data stay in the window for another try.
+        ShowMessageDialog(this, QStringLiteral("Fehler beim Speichern der Daten"), MsgText(e.message()), QStringLiteral("W"),
+                          QStringLiteral("signal"));
+        return false;
+    }
+    if (neu && !FIDs.contains(FPID))
+        FIDs.append(FPID);
+    FDataBaseChanged = true;
+    LoadData();
+    return true;
+}
+
+void TfrmSchuelerdaten::AskSave()
+{
+    if (!FDataChanged || FReadOnly || FLocked)
+        return;
+    if (ShowQuestionDialog(this, QStringLiteral("Daten speichern?"), QStringLiteral("Möchten Sie die geänderten Daten speichern"),
+                           QStringLiteral("Speichern"), QStringLiteral("Nicht speichern")) == 1)
+        SaveData();
+    else
+        setMDataChanged(false);
+}
+
+void TfrmSchuelerdaten::NewSchueler()
+{
+    AskSave();
+    if (!ZLMayChange())
+        return;
+    FPID = -1;
+    LoadData();
+    clearControls();
+    FLoading = true;
+    cbGeschlecht->setCurrentIndex(0);
+    eStaat1->setText(QStringLiteral("DE"));
+    if (gSchule && !gSchule->Schulform1().isEmpty())
+        cbSchulform->setEditText(gSchule->Schulform1());
+    else if (cbSchulform->count() > 0)
+        cbSchulform->setCurrentIndex(0);
+    FLoading = false;
+    setMDataChanged(false);
+    RefreshView();
+    if (eName->isVisible())
+        eName->setFocus();
+}
+
+void TfrmSchuelerdaten::Cancel()
+{
+    // Back to the stored state of the shown pupil, or of the list's pupil for a new one.
+    if (FPID < 0 && !FIDs.isEmpty())
+        FPID = FIDs.first();
+    LoadData();
+}
+
+bool TfrmSchuelerdaten::DeleteSchueler()
+{
+    if (FPID < 0)
+        return false;
+    if (ShowQuestionDialog(this, QStringLiteral("Schüler löschen"),
+                           QStringLiteral("Möchten Sie ") + MsgText(eVorname->text() + QLatin1Char(' ') + eName->text()) +
+                               QStringLiteral(" wirklich löschen?"),
+                           QStringLiteral("Schüler löschen"), QStringLiteral("Abbrechen")) != 1)
+        return false;
+    if (!ZLNotReadOnly() || FLocked || !dmData || !dmData->SchuelerDelete(FPID))
+        return false;
+    const int pos = FIDs.indexOf(FPID);
+    FIDs.removeAll(FPID);
+    clearControls();
+    FPID = FIDs.isEmpty() ? -1 : FIDs.at(std::clamp(pos, 0, int(FIDs.size()) - 1));
+    setMDataChanged(false);
+    LoadData();
+    return true;
+}
+
+void TfrmSchuelerdaten::Prior()
+{
+    AskSave();
+    const int pos = FIDs.indexOf(FPID);
+    if (pos > 0) {
+        FPID = FIDs.at(pos - 1);
+        LoadData();
+    }
+}
+
+void TfrmSchuelerdaten::Next()
+{
+    AskSave();
+    const int pos = FIDs.indexOf(FPID);
+    if (pos >= 0 && pos < FIDs.size() - 1) {
+        FPID = FIDs.at(pos + 1);
+        LoadData();
+    }
+}
+
+void TfrmSchuelerdaten::closeEvent(QCloseEvent *event)
+{
+    QDialog::closeEvent(event);
+}
+
+void TfrmSchuelerdaten::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_F7:
+        btSuchen->click();
+        return;
+    case Qt::Key_F4:
+        if (btNeu->isVisible())
+            NewSchueler();
+        return;
+    case Qt::Key_F9:
+        if (FDataChanged)
+            SaveData();
+        return;
+    case Qt::Key_PageUp:
+        Prior();
+        return;
+    case Qt::Key_PageDown:
+        Next();
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!qobject_cast<QPlainTextEdit *>(focusWidget())) {
+            focusNextChild();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+// ---------------------------------------------------------------- address, guardians
+
+QString TfrmSchuelerdaten::ClipboardAddress() const
+{
+    QStringList lines;
+    if (!eName->text().isEmpty())
+        lines << text("Vorname") + QLatin1Char(' ') + text("Name");
+    if (!eStrasse->text().isEmpty())
+        lines << eStrasse->text() + (eHausNr->text().isEmpty() ? QString() : QLatin1Char(' ') + eHausNr->text());
+    if (!text("Ort").isEmpty())
+        lines << (text("PLZ").isEmpty() ? text("Ort") : text("PLZ") + QLatin1Char(' ') + text("Ort"));
+    return lines.join(QLatin1Char('\n'));
+}
+
+void TfrmSchuelerdaten::CopyAddress()
+{
+    AskSave();
+    QApplication::clipboard()->setText(ClipboardAddress());
+    lbKopiert->show();
+    ui::Presenter::instance().signal(QString());
+}
+
+void TfrmSchuelerdaten::Guardians()
+{
+    AskSave();
+    if (FPID < 0)
+        return;
+    TfrmDatenErziehungsberechtigte w(FDB, this);
+    w.execute(FPID, FLocked);
+    LoadData();
+}
+
+// ---------------------------------------------------------------- photo
+
+bool TfrmSchuelerdaten::BildEinfuegen(const QImage &picture)
+{
+    if (FPID < 0 || FLocked || (gProg && gProg->ReadOnly))
+        return false;
+    const QImage pass = ZLPassbild(picture);
+    if (pass.isNull() || !SaveBild(FDB, FPID, pass, this))
+        return false;
+    FBild = LoadBild(FDB, FPID);
+    showBild();
+    return true;
+}
+
+bool TfrmSchuelerdaten::BildAusDatei(const QString &fileName)
+{
+    if (FPID < 0 || FLocked || (gProg && gProg->ReadOnly))
+        return false;
+    QString error;
+    const QImage picture = ZLReadPicture(fileName, &error);
+    if (picture.isNull()) {
+        ShowMessageDialog(this, QStringLiteral("Bild kann nicht eingefügt werden"),
+                          MsgText(QFileInfo(fileName).fileName()) + QStringLiteral("<br><br>") + MsgText(error), QStringLiteral("W"));
+        return false;
+    }
+    return BildEinfuegen(picture);
+}
+
+bool TfrmSchuelerdaten::BildLoeschen()
+{
+    if (FPID < 0 || FLocked || !ZLNotReadOnly())
+        return false;
+    if (!DeleteBild(FDB, FPID, this))
+        return false;
+    FBild = QImage();
+    showBild();
+    RefreshView();
+    return true;
+}
+
+bool TfrmSchuelerdaten::BildSpeichernUnter()
+{
+    if (FBild.isNull()) {
+        ShowPlainMessage(QStringLiteral("Kein Bild vorhanden"));
+        return false;
+    }
+    const QString proposal = BildDateiname(text("Name"), text("Vorname"), FRecord.value(QStringLiteral("Geburtsdatum")).toDate());
+    const QString file = ui::Presenter::instance().saveFileName(
+        this, {QStringLiteral("Bilddatei speichern unter"), proposal, QStringLiteral("JPEG-Grafikdatei (*.jpg)")});
+    if (file.isEmpty())
+        return false;
+    QFile out(file);
+    const QByteArray bytes = ZLBildJpeg(FBild);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size()) {
+        ShowMessageDialog(this, QStringLiteral("Fehler: Bild speichern"), MsgText(file + QStringLiteral(": ") + out.errorString()),
+                          QStringLiteral("W"));
+        return false;
+    }
+    return true;
+}
+
+void TfrmSchuelerdaten::DropFile(const QString &fileName)
+{
+    if (gProg && gProg->ReadOnly)
+        return;
+    if (!QFileInfo(fileName).isFile()) {
+        ShowPlainMessage(QStringLiteral("Keine gültige Datei"));
+        return;
+    }
+    if (pcSeiten->currentIndex() == Hauptdaten)
+        BildAusDatei(fileName);
+    else if (pcSeiten->currentIndex() == Dokumente && services().DokumentNeu)
+        ShowDokumente();
+}
+
+void TfrmSchuelerdaten::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void TfrmSchuelerdaten::dropEvent(QDropEvent *event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (!urls.isEmpty())
+        DropFile(urls.first().toLocalFile());
+}
+
+// ---------------------------------------------------------------- lists
+
+void TfrmSchuelerdaten::ShowZeugnisse()
+{
+    auto *g = sgZeugnisse->grid();
+    g->setGridSize(1, 5);
+    lbZeugnisID->clear();
+    if (FPID >= 0) {
+        try {
+            QSqlQuery q = FDB.query(QStringLiteral("SELECT ID, SchuelerID, Ausstellungsdatum, Schuljahr, Halbjahr, Formulartyp, Schulform, Stufe "
+                                                   "FROM Zeugnisse WHERE SchuelerID=:SID ORDER BY Schuljahr DESC, Halbjahr DESC"),
+                                    {{QStringLiteral("SID"), FPID}});
+            while (q.next()) {
+                const int r = g->gridRows();
+                g->insertGridRow(r);
+                g->setRowCells(r, {q.value(0).toString(), q.value(5).toString(),
+                                   DateToStrDef(q.value(2).toDate(), QStringLiteral("dd.mm.yyyy")),
+                                   QStringLiteral("Schuljahr ") + q.value(3).toString() + QLatin1Char(' ') + q.value(4).toString() +
+                                       QStringLiteral(". Halbjahr"),
+                                   q.value(6).toString() + QLatin1Char(' ') + q.value(7).toString()});
+            }
+        } catch (const db::Error &e) {
+            ShowPlainMessage(e.message());
+        }
+    }
+    const bool any = g->gridRows() > 1;
+    for (QPushButton *b : {btZeugnisAnzeigen, btZeugnisDelete, btDatenZeugnis})
+        b->setVisible(any);
+}
+
+void TfrmSchuelerdaten::ShowFehlzeiten()
+{
+    auto *g = sgFehlzeiten->grid();
+    g->setGridSize(1, 9);
+    double sum[6] = {0, 0, 0, 0, 0, 0};
+    bool ok = true;
+    if (FPID >= 0) {
+        try {
+            QSqlQuery q = FDB.query(QStringLiteral("SELECT * FROM Fehlzeiten WHERE (SchuelerID=:SID) AND (Datum BETWEEN :ADatum AND :EDatum) "
+                                                   "ORDER BY Datum DESC"),
+                                    {{QStringLiteral("SID"), FPID}, {QStringLiteral("ADatum"), FVon}, {QStringLiteral("EDatum"), FBis}});
+            const QStringList cols = {QStringLiteral("FTG_E"), QStringLiteral("FTG_UE"), QStringLiteral("FST_E"),
+                                      QStringLiteral("FST_UE"), QStringLiteral("VSP_E"), QStringLiteral("VSP_UE")};
+            while (q.next()) {
+                QStringList cells{q.value(QStringLiteral("ID")).toString(),
+                                  DateToStrDef(q.value(QStringLiteral("Datum")).toDate(), QStringLiteral("ddd  dd.mm.yy"))};
+                for (int i = 0; i < 6; ++i) {
+                    const double v = q.value(cols.at(i)).toDouble();
+                    sum[i] += v;
+                    cells << countText(v);
+                }
+                cells << q.value(QStringLiteral("Grund_K")).toString();
+                const int r = g->gridRows();
+                g->insertGridRow(r);
+                g->setRowCells(r, cells);
+            }
+        } catch (const db::Error &) {
+            ok = false;
+        }
+    }
+    if (!ok) {
+        ShowMessageDialog(this, QStringLiteral("Fehler 301"),
+                          QStringLiteral("Fehlzeiten konnte nicht gelesen werden.<br><br>Bitte führen Sie die Reparaturfunktion aus "
+                                         "(Datei>Datensicherung>Reparieren)."),
+                          QStringLiteral("W"));
+        return;
+    }
+    btFehlzeitDelete->setVisible(g->gridRows() > 1);
+    lbFTGSumme->setText(sumText(sum[0], sum[1]));
+    lbFSTSumme->setText(sumText(sum[2], sum[3]));
+    lbVSPSumme->setText(sumText(sum[4], sum[5]));
+}
+
+void TfrmSchuelerdaten::ShowDokumente()
+{
+    auto *g = sgDokumente->grid();
+    g->setGridSize(1, 4);
+    lbDocID->clear();
+    if (FPID >= 0) {
+        try {
+            QSqlQuery q = FDB.query(QStringLiteral("SELECT ID, PID, DatumE, Bezeichnung, Bemerkung, Typ FROM Dokumente WHERE PID=:PID "
+                                                   "ORDER BY DatumE DESC"),
+                                    {{QStringLiteral("PID"), FPID}});
+            while (q.next()) {
+                const QString typ = q.value(5).toString();
+                const int r = g->gridRows();
+                g->insertGridRow(r);
+                g->setRowCells(r, {q.value(0).toString(), typ, DateToStrDef(q.value(2).toDate(), QStringLiteral("dd.mm.yyyy")),
+                                   typ.toUpper() == QLatin1String("NOTIZ") ? QString::fromUtf8(q.value(4).toByteArray())
+                                                                           : q.value(3).toString()});
+            }
+        } catch (const db::Error &e) {
+            ShowPlainMessage(e.message());
+        }
+    }
+    const bool any = g->gridRows() > 1;
+    btDokAnzeigen->setVisible(any);
+    btDokDelete->setVisible(any);
+}
+
+bool TfrmSchuelerdaten::ZeugnisLoeschen(int row)
+{
+    const int id = row > 0 ? sgZeugnisse->grid()->cell(row, 0).toInt() : -1;
+    if (id < 0 || FLocked)
+        return false;
+    if (ShowQuestionDialog(this, QStringLiteral("Zeugnis löschen?"),
+                           QStringLiteral("Das Zeugnis <b>ZID ") + QString::number(id) + QStringLiteral("</b> wird aus der Datenbank gelöscht"),
+                           QStringLiteral("Zeugnis löschen"), QStringLiteral("Abbrechen")) != 1)
+        return false;
+    if (!ZLMayChange())
+        return false;
+    try {
+        // A locked report card stays.
+        if (FDB.exec(QStringLiteral("DELETE FROM Zeugnisse WHERE ID=:ID AND COALESCE(MLock, :Frei) = :Frei"),
+                     {{QStringLiteral("ID"), id}, {QStringLiteral("Frei"), false}}) != 1) {
+            ShowMessageDialog(this, QStringLiteral("Zeugnis gesperrt"),
+                              QStringLiteral("Das Zeugnis ist gesperrt und wurde nicht gelöscht."), QStringLiteral("I"));
+            return false;
+        }
+    } catch (const db::Error &e) {
+        ShowMessageDialog(this, QStringLiteral("Datenbankfehler"), MsgText(e.message()), QStringLiteral("W"));
+        return false;
+    }
+    RefreshView();
+    return true;
+}
+
+bool TfrmSchuelerdaten::FehlzeitLoeschen(int row)
+{
+    const int id = row > 0 ? sgFehlzeiten->grid()->cell(row, 0).toInt() : -1;
+    if (id < 0 || FLocked)
+        return false;
+    if (ShowQuestionDialog(this, QStringLiteral("Eintrag aus Fehlzeitenlisten löschen?"),
+                           QStringLiteral("Der Eintrag <b> ") + MsgText(sgFehlzeiten->grid()->cell(row, 1)) +
+                               QStringLiteral("</b> wird aus der Datenbank gelöscht"),
+                           QStringLiteral("Eintrag löschen"), QStringLiteral("Abbrechen")) != 1)
+        return false;
+    if (!ZLNotReadOnly())
+        return false;
+    try {
+        FDB.exec(QStringLiteral("DELETE FROM Fehlzeiten WHERE ID=:ID AND SchuelerID=:SID"),
+                 {{QStringLiteral("ID"), id}, {QStringLiteral("SID"), FPID}});
+    } catch (const db::Error &e) {
+        ShowMessageDialog(this, QStringLiteral("Datenbankfehler"), MsgText(e.message()), QStringLiteral("W"));
+        return false;
+    }
+    RefreshView();
+    return true;
+}
+
+bool TfrmSchuelerdaten::DatenInZeugnis()
+{
+    AskSave();
+    if (FPID < 0)
+        return false;
+    auto [schuljahr, halbjahr] = dmData && dmData->AktuellesHalbjahr ? dmData->AktuellesHalbjahr() : SchuljahrHalbjahrOf(os::Clock::today());
+    if (gSchule && !gSchule->Schuljahr.isEmpty()) {
+        schuljahr = gSchule->Schuljahr;
+        halbjahr = gSchule->Halbjahr;
+    }
+    const QString content =
+        QStringLiteral("<B>Möchten Sie die geänderten Schülerstammdaten in das aktuelle Zeugnis übernehmen?</B><BR><BR><b>Zeugnis: ") +
+        QString::number(halbjahr) + QStringLiteral(". HJ ") + MsgText(schuljahr) + QStringLiteral("</B><BR><BR>") +
+        QStringLiteral("Dies ist nur erforderlich, wenn die Daten nach dem Anlegen der Zeugnisse nachträglich geändert wurden.<BR><BR>") +
+        QStringLiteral("Beim Anlegen von neuen Zeugnissen werden die Schülerdaten automatisch in das Formular eingetragen.");
+    if (ShowQuestionDialog(this, QStringLiteral("Schülerdaten in Zeugnisformular übernehmen"), content,
+                           QStringLiteral("Daten in Zeugnis übernehmen"), QStringLiteral("Abbrechen")) != 1)
+        return false;
+    if (!ZLMayChange())
+        return false;
+    TfrmSchuelerdatenInZeugnis w(FDB, this);
+    w.FFehlzeitenADatum = FVon;
+    w.FFehlzeitenEDatum = FBis;
+    w.FFehlzeitenAktualisieren = pcSeiten->currentIndex() == Fehlzeiten;
+    w.FFaecherAktualisieren = pcSeiten->currentIndex() == Unterricht;
+    const bool ok = w.execute(FPID, schuljahr, halbjahr);
+    RefreshView();
+    return ok;
+}

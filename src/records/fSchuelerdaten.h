@@ -1,0 +1,156 @@
+#pragma once
+// The pupil data window: one pupil of table Schueler at a time, its master data
+// on three pages, its absences, documents and report cards, groups and photo.
+
+#include <QDate>
+#include <QDialog>
+#include <QImage>
+#include <QSqlRecord>
+#include <QVariantMap>
+#include <functional>
+
+namespace db { class Connection; }
+namespace ui { class StringGrid; }
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+class QToolButton;
+
+class TfrmSchuelerdaten : public QDialog {
+    Q_OBJECT
+public:
+    enum Page { Hauptdaten, Zusatzdaten, Unterricht, Fehlzeiten, Dokumente, Zeugnisse };
+
+    TfrmSchuelerdaten(db::Connection &c, QWidget *parent = nullptr);
+
+    // Entry point of the main window: the window on pupil `pid` (-1: a new pupil),
+    // walking the pupil IDs of the main window's list, opened on `page`.
+    // True when a save of master data ran.
+    static bool Execute(int pid, const QList<int> &ids, bool editable, Page page = Hauptdaten, QWidget *parent = nullptr);
+    bool execute(int pid, const QList<int> &ids, bool editable);
+    // Opening without showing: the pupil loaded, the choice lists filled.
+    void Open(int pid, const QList<int> &ids, bool editable);
+
+    // Seams to windows of other parts; their commands stay disabled while unset.
+    struct Services {
+        std::function<void(QWidget *owner, int zid)> ZeugnisAnzeigen;
+        std::function<bool(QWidget *owner, const QString &klasse)> ZeugnisseAnlegen;
+        std::function<bool(QWidget *owner, int pid)> FehlzeitNeu;
+        std::function<void(QWidget *owner, int pid, int docId, const QString &typ)> DokumentOeffnen;
+        std::function<bool(QWidget *owner, int pid)> DokumentNeu;
+        std::function<bool(QWidget *owner, int docId)> DokumentLoeschen;
+        std::function<void(QWidget *owner, int pid)> PrintKarteikarte;
+        std::function<bool(QWidget *owner, int pid)> Schulempfehlung;
+    };
+    static Services &services();
+
+    // Operations (tests drive these).
+    void LoadData();
+    bool SaveData();
+    void NewSchueler();
+    bool DeleteSchueler();
+    void Cancel();
+    void Prior();
+    void Next();
+    void AskSave();
+    void RefreshView();
+    void ShowZeugnisse();
+    void ShowFehlzeiten();
+    void ShowDokumente();
+    bool ZeugnisLoeschen(int row);
+    bool FehlzeitLoeschen(int row);
+    QString ClipboardAddress() const;
+    void CopyAddress();
+    // Photo: from a file, a dropped file (both read with a size limit) and a camera picture.
+    bool BildAusDatei(const QString &fileName);
+    bool BildEinfuegen(const QImage &picture);
+    bool BildLoeschen();
+    bool BildSpeichernUnter();
+    void DropFile(const QString &fileName);
+    void Guardians();
+    // "Daten in Zeugnis übernehmen": the master data into the current report card.
+    bool DatenInZeugnis();
+
+    int PID() const { return FPID; }
+    bool MDataChanged() const { return FDataChanged; }
+    void setMDataChanged(bool changed);
+    bool MReadOnly() const { return FReadOnly; }
+    bool locked() const { return FLocked; }
+    bool dataBaseChanged() const { return FDataBaseChanged; }
+    const QImage &bild() const { return FBild; }
+    QTabWidget *pages() const { return pcSeiten; }
+    void setRange(const QDate &from, const QDate &to);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    enum class Kind { Text, Upper, Number, Date, Memo, Bool, ShowOnly };
+    struct Binding {
+        QWidget *control;
+        QString column;
+        Kind kind;
+    };
+    QLineEdit *edit(const char *name, Kind kind, const QString &column, QWidget *parent);
+    QComboBox *combo(const char *name, const QString &column, QWidget *parent, bool editable = true);
+    QCheckBox *check(const char *name, const QString &text, const QString &column, Kind kind, QWidget *parent);
+    QToolButton *picker(const char *name, const QString &hint, const QString &kategorie, QLineEdit *field, QWidget *parent);
+    void buildHauptdaten(QWidget *page);
+    void buildZusatzdaten(QWidget *page);
+    void buildUnterricht(QWidget *page);
+    void buildListen();
+    void fillChoiceLists();
+    void fillControls();
+    void clearControls();
+    void setEditColors();
+    void controlChanged(QWidget *w);
+    void showBild();
+    void loadGruppen();
+    QString text(const char *column) const;
+    bool valuesFromControls(QVariantMap &p);
+    bool checkDuplicate(const QVariantMap &p);
+
+    db::Connection &FDB;
+    int FPID = -1;
+    QList<int> FIDs;
+    bool FReadOnly = true;
+    bool FLoading = false;
+    bool FDataChanged = false;
+    bool FDataBaseChanged = false;
+    bool FLocked = false;
+    QSqlRecord FRecord;
+    QImage FBild;
+    QDate FVon, FBis;
+    QList<Binding> FBindings;
+    QList<QWidget *> FLockable;
+
+    QTabWidget *pcSeiten;
+    QWidget *pnTop;
+    QLabel *lbName, *lbSNR, *lbAlter, *lbInfo, *imgLock, *lbKopiert;
+    QPushButton *btSuchen, *btPrior, *btNext, *btNeu, *btLoeschen, *btSpeichern, *btAbbrechen, *btSchliessen;
+    QPushButton *btEBDaten, *btClipBoard, *btKarteikarte, *btSchulempfehlung, *btDatenZeugnis;
+    QLineEdit *eSNR, *eName, *eVorname, *eGeburtsdatum, *eStaat1, *eStaat2, *eStrasse, *eHausNr, *ePLZ, *eOrt;
+    QLineEdit *eEB1Name, *eEB2Name, *eAusbildungsberuf;
+    QComboBox *cbGeschlecht, *cbSchulform, *cbStufe, *cbKlasse, *cbKonfession, *cbKlassenlehrer, *cbBetreuer;
+    QComboBox *cbGruppe, *cbAbgangNach, *cbAbschluss, *cbReligionsunterricht, *cbProfil;
+    QList<QComboBox *> FKursBoxen;
+    QLabel *lbGruppe, *lbReligion, *lbAusbildungsberuf, *lbSchulbesuchsjahr, *lbHauptdatenInfozeile, *lbSchulempfehlung;
+    QLabel *Bild;
+    QMenu *pmnuBild;
+    QListWidget *lbxGruppenliste;
+    QToolButton *btGruppen;
+    ui::StringGrid *sgZeugnisse, *sgFehlzeiten, *sgDokumente;
+    QLineEdit *eVon, *eBis;
+    QLabel *lbFTGSumme, *lbFSTSumme, *lbVSPSumme, *lbZeugnisID, *lbDocID;
+    QPushButton *btZeugnisAnzeigen, *btZeugnisInsert, *btZeugnisDelete, *btFehltage, *btFehlzeitDelete;
+    QPushButton *btDokAnzeigen, *btDokNeu, *btDokDelete;
+};

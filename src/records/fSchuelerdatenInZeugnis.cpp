@@ -1,0 +1,231 @@
+#include "records/fSchuelerdatenInZeugnis.h"
+
+#include "app/ZLEinstellungen.h"
+#include "app/ZLProg.h"
+#include "app/ZLText.h"
+#include "platform/db/Connection.h"
+#include "platform/ui/Presenter.h"
+#include "platform/wp/Document.h"
+#include "platform/wp/Formats.h"
+#include "records/ZLAenderung.h"
+#include "records/ZLSchueler.h"
+#include "records/ZLSchuelerDB.h"
+#include "records/ZLWPT.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+namespace {
+QString label(const QString &kategorie, const QString &code)
+{
+    return gOptions ? gOptions->GetBezeichnungFromName(kategorie, code) : code;
+}
+}  // namespace
+
+TfrmSchuelerdatenInZeugnis::TfrmSchuelerdatenInZeugnis(db::Connection &c, QWidget *parent)
+    : QDialog(parent), FDB(c), FDoc(std::make_unique<wp::Document>())
+{
+    setObjectName(QStringLiteral("frmSchuelerdatenInZeugnis"));
+    setWindowTitle(QStringLiteral("Schülerdaten in Zeugnisformular übernehmen"));
+    auto *v = new QVBoxLayout(this);
+    wpt = new QTextEdit(this);
+    wpt->setObjectName(QStringLiteral("wpt"));
+    wpt->setReadOnly(true);
+    v->addWidget(wpt, 1);
+    auto *h = new QHBoxLayout;
+    auto *btHelp = new QPushButton(QStringLiteral("Hilfe"), this);
+    btHelp->setObjectName(QStringLiteral("btHelp"));
+    auto *btnOK = new QPushButton(QStringLiteral("&OK"), this);
+    btnOK->setObjectName(QStringLiteral("btnOK"));
+    h->addWidget(btHelp);
+    h->addStretch();
+    h->addWidget(btnOK);
+    v->addLayout(h);
+    resize(820, 700);
+    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btHelp, &QPushButton::clicked, this, [this] {
+        ShowMessageDialog(
+            this, QStringLiteral("Schülerdaten in Zeugnisformular übernehmen"),
+            QStringLiteral("ZLS Klarventa verwaltet Zeugnisse über die gesamte Schulzeit der Schüler.<br><br>Die Schülerstammdaten "
+                           "werden unabhängig von den Zeugnissen gespeichert und immer beim Anlegen von neuen Zeugnissen in das "
+                           "aktuell ausgewählte Formular übernommen. Danach bleiben sie genau in dieser Form im Formular "
+                           "gespeichert.<br><br><B>Schülerdaten und alle Angaben im Kopf- und Fußteil müssen daher immer vor dem "
+                           "Anlegen von neuen Zeugnissen eingegeben bzw. aktualisiert werden.</b><br><br>Wenn Sie Stammdaten nach "
+                           "dem Anlegen der Zeugnisse ändern, müssen Sie diese Änderung zusätzlich durch Klick auf \"Übernahme in "
+                           "Zeugnis\" auch in das bereits angelegte Zeugnisformular übernehmen. Dies ist auch klassenweise über die "
+                           "Funktion \"Zeugnisse>ändern\" möglich oder einzeln über den Schalter \"Kopf-/Fußteil ändern\" im "
+                           "Zeugnisfenster."),
+            QStringLiteral("I"));
+    });
+}
+
+TfrmSchuelerdatenInZeugnis::~TfrmSchuelerdatenInZeugnis()
+{
+    wpt->setDocument(nullptr);
+}
+
+bool TfrmSchuelerdatenInZeugnis::execute(int ASID, const QString &ASchuljahr, int AHalbjahr)
+{
+    if (!DatenUebernehmen(ASID, ASchuljahr, AHalbjahr))
+        return false;
+    wpt->setDocument(FDoc->body());
+    return ui::Presenter::instance().execDialog(this) == QDialog::Accepted;
+}
+
+bool TfrmSchuelerdatenInZeugnis::DatenUebernehmen(int ASID, const QString &ASchuljahr, int AHalbjahr)
+{
+    if (!ZLNotReadOnly())
+        return false;
+    if (!LoadSchueler(ASID, FDB) || !gSchueler)
+        return false;
+    const TZLSchueler &s = *gSchueler;
+    int zid = -1;
+    QByteArray daten;
+    bool zeugnisGesperrt = false;
+    try {
+        QSqlQuery q = FDB.query(QStringLiteral("SELECT ID, Zeugnisdaten, MLock FROM Zeugnisse WHERE SchuelerID=:SID AND "
+                                               "Schuljahr=:SJ AND Halbjahr=:HJ AND Formulartyp=:Typ ORDER BY ID"),
+                                {{QStringLiteral("SID"), ASID},
+                                 {QStringLiteral("SJ"), ASchuljahr},
+                                 {QStringLiteral("HJ"), AHalbjahr},
+                                 {QStringLiteral("Typ"), QStringLiteral("KVZ")}});
+        if (q.next()) {
+            zid = q.value(0).toInt();
+            daten = q.value(1).toByteArray();
+            zeugnisGesperrt = q.value(2).toBool();
+        }
+    } catch (const db::Error &e) {
+        ShowMessageDialog(this, QStringLiteral("Datenbankfehler"), MsgText(e.message()), QStringLiteral("W"));
+        return false;
+    }
+    if (zid < 0) {
+        ShowMessageDialog(this, QStringLiteral("Kein aktuelles Zeugnis vorhanden"),
+                          QStringLiteral("Für ") + MsgText(s.Vorname + QLatin1Char(' ') + s.Name) +
+                              QStringLiteral(" existiert für das aktuelle Halbjahr noch kein Zeugnis.<br><br>") +
+                              QStringLiteral("Legen Sie die Zeugnisse zunächst im Bereich \"Zeugnisse\" über \"Zeugnisse>Neu\" an."),
+                          QStringLiteral("I"));
+        return false;
+    }
+    if (zeugnisGesperrt || s.MLocked) {
+        ShowMessageDialog(this, QStringLiteral("Zeugnis gesperrt"),
+                          QStringLiteral("Das Zeugnis oder der Schüler ist gesperrt. Es wurde nichts geändert."), QStringLiteral("I"));
+        return false;
+    }
+    QString error;
+    if (!wp::isRichText(daten)) {
+        error = QStringLiteral("Die gespeicherten Daten sind kein Zeugnisdokument.");
+    }
+    if (!error.isEmpty() || !wp::load(*FDoc, daten, wp::Format::Auto, &error)) {
+        // A report card that cannot be read is never replaced.
+        ShowMessageDialog(this, QStringLiteral("Zeugnis kann nicht gelesen werden"),
+                          QStringLiteral("Das gespeicherte Zeugnis (ZID ") + QString::number(zid) +
+                              QStringLiteral(") kann nicht geladen werden. Es wurde nichts geändert.<br><br>") + MsgText(error),
+                          QStringLiteral("W"), QStringLiteral("signal"));
+        return false;
+    }
+
+    wp::Document &doc = *FDoc;
+    auto set = [&doc](const char *field, const QString &text) { FieldSetText(doc, QLatin1String(field), text); };
+    const QString geb = s.Geburtsdatum.isValid() ? s.Geburtsdatum.toString(QStringLiteral("dd.MM.yyyy")) : QString();
+    set("Name@schueler", s.Name);
+    set("Vorname@schueler", s.Vorname);
+    set("Geburtsort@schueler", s.Geburtsort);
+    set("Geburtsdatum@schueler", geb);
+    set("SchulformB@schueler", label(QStringLiteral("SCHULFORM"), s.Schulform));
+    set("Schwerpunkt@schueler", label(QStringLiteral("PROFIL"), s.Profil));
+    set("Profil_BZ@schueler", label(QStringLiteral("PROFIL"), s.Profil));
+    const QString beruf = label(QStringLiteral("BERUF"), s.AusbildungsberufKZ);
+    set("Bildungsgang@schueler", beruf);
+    set("Ausbildungsberuf@schueler", GenderAlternative(beruf, s.Geschlecht, QLatin1Char('/')));
+    for (const char *f : {"Schulbesuchsjahr", "DerDieSchuelerIn", "derdieSchuelerIn"})
+        FieldSetText(doc, QLatin1String(f) + QStringLiteral("@schueler"), s.GetFieldText(QLatin1String(f), QString(), QString()));
+    const QString derDie = s.GetFieldText(QStringLiteral("DerDieSchuelerIn"), QString(), QString());
+    FieldSetText(doc, QStringLiteral("Der Sch\u00EF\u00BF\u00BDler/Die Sch\u00EF\u00BF\u00BDlerin@schueler"), derDie);
+    FieldSetText(doc, QStringLiteral("Der Sch\u00C3\u00BCler/Die Sch\u00C3\u00BClerin@schueler"), derDie);
+    set("Schulform@zeugnis", s.Schulform);
+    set("Klasse@zeugnis", s.Klasse);
+    set("Stufe@zeugnis", QString::number(s.Stufe));
+    const QString abschluss = label(QStringLiteral("ABSCHLUSS"), s.Abschluss);
+    set("Abschluss@zeugnis", abschluss);
+    set("AbschlussGB@zeugnis", abschluss.toUpper());
+    const QString abgang = s.Abgangdatum.isValid() ? s.Abgangdatum.toString(QStringLiteral("dd.MM.yyyy")) : QString();
+    set("Abgangdatum@zeugnis", abgang);
+    if (!abgang.isEmpty())
+        set("Text_Abgangsdatum@zeugnis", abgang);
+
+    if (FFehlzeitenAktualisieren) {
+        double sum[6] = {0, 0, 0, 0, 0, 0};
+        QSqlQuery q = FDB.query(QStringLiteral("SELECT SUM(FTG_E), SUM(FTG_UE), SUM(FST_E), SUM(FST_UE), SUM(VSP_E), SUM(VSP_UE) "
+                                               "FROM Fehlzeiten WHERE SchuelerID=:SID AND Datum BETWEEN :A AND :E"),
+                                {{QStringLiteral("SID"), ASID}, {QStringLiteral("A"), FFehlzeitenADatum}, {QStringLiteral("E"), FFehlzeitenEDatum}});
+        if (q.next())
+            for (int i = 0; i < 6; ++i)
+                sum[i] = q.value(i).toDouble();
+        auto n = [](double v) { return QString::number(qRound(v)); };
+        set("FTG@zeugnis", n(sum[0] + sum[1]));
+        set("FTGUE@zeugnis", n(sum[1]));
+        set("FTGE@zeugnis", n(sum[0]));
+        set("FST@zeugnis", n(sum[2] + sum[3]));
+        set("FSTUE@zeugnis", n(sum[3]));
+        set("FSTE@zeugnis", n(sum[2]));
+        set("VSP@zeugnis", n(sum[4] + sum[5]));
+        set("VSPUE@zeugnis", n(sum[5]));
+        set("VSPE@zeugnis", n(sum[4]));
+    }
+    if (FFaecherAktualisieren) {
+        const QList<QPair<const char *, QString>> kurse = {{"Kurs_DE@zeugnis", s.KursDE}, {"Kurs_MA@zeugnis", s.KursMA},
+                                                           {"Kurs_FS1@zeugnis", s.KursFS1}, {"Kurs_EN@zeugnis", s.KursFS1},
+                                                           {"Kurs_FS2@zeugnis", s.KursFS2}, {"Kurs_NW@zeugnis", s.KursNW}};
+        for (const auto &[field, value] : kurse)
+            if (!value.isEmpty())
+                set(field, value);
+        auto codes = [&](const QString &list, const QString &kategorie, const char *prefix, int count) {
+            for (int i = 1; i <= count; ++i)
+                FieldSetText(doc, QLatin1String(prefix) + QString::number(i) + QStringLiteral("@zeugnis"),
+                             label(kategorie, GetToken(list, QLatin1Char(','), i)));
+        };
+        if (!s.Fremdsprachen.isEmpty())
+            codes(s.Fremdsprachen, QStringLiteral("FS"), "Fach_FS", 3);
+        if (!s.Muttersprache.isEmpty()) {
+            set("Fach_MSP@zeugnis", label(QStringLiteral("HS"), s.Muttersprache));
+            set("Fach_HS@zeugnis", label(QStringLiteral("HS"), s.Muttersprache));
+        }
+        if (!s.Relikurs.isEmpty())
+            set("Fach_RE@zeugnis", label(QStringLiteral("RE"), s.Relikurs));
+        if (!s.WPF.isEmpty())
+            codes(s.WPF, QStringLiteral("WPF"), "Fach_WPF", 4);
+        if (!s.WF.isEmpty())
+            codes(s.WF, QStringLiteral("WF"), "Fach_WF", 4);
+        if (!s.AG.isEmpty()) {
+            set("Text_AG@zeugnis", s.GetFieldText(QStringLiteral("AG_BZ"), QString(), QString()));
+            codes(s.AG, QStringLiteral("AG"), "Fach_AG", 6);
+        }
+    }
+
+    try {
+        db::Transaction t(FDB);
+        FDB.exec(QStringLiteral("UPDATE Zeugnisse SET SchuelerNr=:SNR, Name=:Name, Vorname=:Vorname, Geschlecht=:Geschlecht, "
+                                "Geburtsdatum=:Geburtsdatum, Klasse=:Klasse, Stufe=:Stufe, Schulform=:Schulform, "
+                                "Zeugnisdaten=:Daten WHERE ID=:ID"),
+                 {{QStringLiteral("SNR"), s.SNR > 0 ? QString::number(s.SNR) : QString()},
+                  {QStringLiteral("Name"), s.Name},
+                  {QStringLiteral("Vorname"), s.Vorname},
+                  {QStringLiteral("Geschlecht"), s.Geschlecht},
+                  {QStringLiteral("Geburtsdatum"), s.Geburtsdatum.isValid() ? QVariant(s.Geburtsdatum) : QVariant(QMetaType(QMetaType::QDate))},
+                  {QStringLiteral("Klasse"), s.Klasse},
+                  {QStringLiteral("Stufe"), s.Stufe},
+                  {QStringLiteral("Schulform"), s.Schulform},
+                  {QStringLiteral("Daten"), wp::save(doc, wp::Format::Native)},
+                  {QStringLiteral("ID"), zid}});
+        t.commit();
+    } catch (const db::Error &e) {
+        ShowMessageDialog(this, QStringLiteral("Fehler beim Speichern des Zeugnisses"),
+                          QStringLiteral("Das Zeugnis wurde nicht geändert.<br><br>") + MsgText(e.message()), QStringLiteral("W"),
+                          QStringLiteral("signal"));
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,170 @@
+#include "PupilsDB.h"
+#include "app/ZLProg.h"
+#include "platform/ui/StringGrid.h"
+#include "records/fGruppen.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+using namespace kvtest;
+
+class TestGruppen : public QObject {
+    Q_OBJECT
+    int group(PupilsDB &s, const QString &name)
+    {
+        return int(s.db().insert(QStringLiteral("INSERT INTO PGruppen (PTID, KTID, KZ, Bezeichnung) VALUES (-1,-1,'',:B)"),
+                                 {{QStringLiteral("B"), name}}));
+    }
+private Q_SLOTS:
+    void cleanup()
+    {
+        presenter().clear();
+        AktiveGruppeID = -1;
+    }
+
+    void memberships()
+    {
+        PupilsDB s;
+        const int anna = s.pupil(QStringLiteral("Meier"), QStringLiteral("Anna"), QStringLiteral("5a"));
+        const int bus = group(s, QStringLiteral("Bus"));
+        const int chor = group(s, QStringLiteral("Chor"));
+        QVERIFY(GruppeMitgliedAdd(s.db(), anna, chor));
+        QVERIFY(!GruppeMitgliedAdd(s.db(), anna, chor));  // already a member
+        QVERIFY(GruppeMitgliedAdd(s.db(), anna, bus));
+        QVERIFY(!GruppeMitgliedAdd(s.db(), anna, -1));
+        QVERIFY(!GruppeMitgliedAdd(s.db(), 999, bus));
+        QCOMPARE(s.count(QStringLiteral("PGruppen_MB")), 2);
+        QCOMPARE(GruppenListeSchueler(s.db(), anna), (QStringList{QStringLiteral("Bus"), QStringLiteral("Chor")}));
+        QCOMPARE(presenter().messageCount(), 0);
+        // Removing asks first.
+        presenter().answerButton(2);
+        QVERIFY(!GruppeMitgliedDelete(s.db(), anna, bus));
+        presenter().answerButton(1);
+        QVERIFY(GruppeMitgliedDelete(s.db(), anna, bus));
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Schüler aus Gruppe löschen"));
+        QCOMPARE(GruppenListeSchueler(s.db(), anna), QStringList{QStringLiteral("Chor")});
+    }
+
+    void deleteGroup()
+    {
+        PupilsDB s;
+        const int a = s.pupil(QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("5a"));
+        const int b = s.pupil(QStringLiteral("B"), QStringLiteral("B"), QStringLiteral("5b"));
+        const int g = group(s, QStringLiteral("AG"));
+        const int other = group(s, QStringLiteral("Andere"));
+        GruppeMitgliedAdd(s.db(), a, g);
+        GruppeMitgliedAdd(s.db(), b, g);
+        GruppeMitgliedAdd(s.db(), b, other);
+        presenter().answerButton(2);
+        QVERIFY(!GruppeLoeschen(s.db(), g));
+        QCOMPARE(s.count(QStringLiteral("PGruppen")), 2);
+        presenter().answerButton(1);
+        QVERIFY(GruppeLoeschen(s.db(), g));
+        QCOMPARE(s.count(QStringLiteral("PGruppen")), 1);
+        QCOMPARE(s.count(QStringLiteral("PGruppen_MB")), 1);
+        QCOMPARE(s.count(QStringLiteral("Schueler")), 2);
+        // Read-only: refused with the plain message, nothing deleted.
+        gProg->ReadOnly = true;
+        presenter().answerButton(1);
+        QVERIFY(!GruppeLoeschen(s.db(), other));
+        QVERIFY(presenter().last().content.contains(QStringLiteral("schreibgeschützt")));
+        QCOMPARE(s.count(QStringLiteral("PGruppen")), 1);
+        gProg->ReadOnly = false;
+        // A failing membership delete leaves the group and its members as they were.
+        s.db().exec(QStringLiteral("CREATE TRIGGER stop BEFORE DELETE ON PGruppen BEGIN SELECT RAISE(ABORT, 'nein'); END"));
+        presenter().answerButton(1);
+        QVERIFY(!GruppeLoeschen(s.db(), other));
+        QCOMPARE(s.count(QStringLiteral("PGruppen_MB")), 1);
+    }
+
+    void groupDialog()
+    {
+        PupilsDB s;
+        const int old = group(s, QStringLiteral("Chor"));
+        TfrmGruppe_Daten dlg(s.db());
+        presenter().answerDialog([](QDialog *d) {
+            auto *e = d->findChild<QLineEdit *>(QStringLiteral("eBezeichnung"));
+            auto *bt = d->findChild<QPushButton *>(QStringLiteral("btSpeichern"));
+            e->setText(QStringLiteral("   "));
+            if (bt->isEnabled())
+                return int(QDialog::Rejected);
+            e->setText(QStringLiteral("  Chor  "));
+            return bt->isEnabled() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+        });
+        const int id = dlg.Execute(-1);
+        QVERIFY(id > old);  // the new row, even with a name already in use
+        QCOMPARE(s.value(QStringLiteral("SELECT Bezeichnung FROM PGruppen WHERE ID=:I"), {{QStringLiteral("I"), id}}).toString(),
+                 QStringLiteral("Chor"));
+        QCOMPARE(s.value(QStringLiteral("SELECT PTID FROM PGruppen WHERE ID=:I"), {{QStringLiteral("I"), id}}).toInt(), -1);
+        TfrmGruppe_Daten cancel(s.db());
+        presenter().answerDialog([](QDialog *) { return int(QDialog::Rejected); });
+        QCOMPARE(cancel.Execute(-1), -1);
+        QCOMPARE(s.count(QStringLiteral("PGruppen")), 2);
+        QCOMPARE(GetGruppeID(s.db(), QStringLiteral("Chor")), old);
+    }
+
+    void pickGroup()
+    {
+        PupilsDB s;
+        group(s, QStringLiteral("B-Gruppe"));
+        const int a = group(s, QStringLiteral("A-Gruppe"));
+        presenter().answerDialog([](QDialog *d) {
+            auto *list = d->findChild<QListWidget *>(QStringLiteral("lbxGruppen"));
+            if (list->count() != 2 || d->findChild<QPushButton *>(QStringLiteral("btAuswaehlen"))->isEnabled())
+                return int(QDialog::Rejected);
+            list->setCurrentRow(0);
+            return int(QDialog::Accepted);
+        });
+        QCOMPARE(GruppeAuswaehlen(nullptr, s.db()), a);
+        presenter().answerDialog([](QDialog *) { return int(QDialog::Rejected); });
+        QCOMPARE(GruppeAuswaehlen(nullptr, s.db()), -1);
+    }
+
+    void groupsWindow()
+    {
+        PupilsDB s;
+        const int g = group(s, QStringLiteral("Theater"));
+        QList<int> ids;
+        for (const char *n : {"A", "B", "C"})
+            ids << s.pupil(QLatin1String(n), QStringLiteral("X"), QStringLiteral("7b"), {{QStringLiteral("SNR"), 10 + int(ids.size())}});
+        TfrmGruppen w(s.db());
+        w.Execute();
+        auto *cb = w.findChild<QComboBox *>(QStringLiteral("cbGruppe"));
+        QCOMPARE(cb->count(), 2);
+        QCOMPARE(cb->currentText(), QStringLiteral("<Auswahl>"));
+        QCOMPARE(w.dropPupils(ids), 0);  // no group chosen
+        w.chooseGroup(1);
+        QCOMPARE(AktiveGruppeID, g);
+        auto *lbAnzahl = w.findChild<QLabel *>(QStringLiteral("lbAnzahl"));
+        auto *lbHinweis = w.findChild<QLabel *>(QStringLiteral("lbHinweis"));
+        QVERIFY(lbAnzahl->text().isEmpty());
+        QVERIFY(lbHinweis->styleSheet().contains(QStringLiteral("red")));
+        QCOMPARE(w.dropPupils(ids + QList<int>{ids.first()}), 3);
+        QCOMPARE(s.count(QStringLiteral("PGruppen_MB")), 3);
+        QCOMPARE(lbAnzahl->text(), QStringLiteral("3 Schüler"));
+        QCOMPARE(w.grid()->grid()->cell(1, 2), QStringLiteral("A, X"));
+        QCOMPARE(w.grid()->grid()->cell(1, 1), QStringLiteral("10"));
+        // Print: choice 1 prints the chosen group (printer choice cancelled here).
+        presenter().answerButton(1);
+        presenter().answerPrinter(false);
+        w.Drucken();
+        QCOMPARE(presenter().shown(Shown::Printer).size(), 1);
+        presenter().answerButton(3);
+        w.Drucken();
+        QCOMPARE(presenter().shown(Shown::Printer).size(), 1);
+        w.show();
+        if (!qEnvironmentVariableIsEmpty("KV_RENDER_DIR"))
+            w.grab().save(qEnvironmentVariable("KV_RENDER_DIR") + QStringLiteral("/gruppen.png"));
+        // Read-only: the drop is refused.
+        gProg->ReadOnly = true;
+        const int d = s.pupil(QStringLiteral("D"), QStringLiteral("X"), QStringLiteral("7b"));
+        QCOMPARE(w.dropPupils({d}), 0);
+        gProg->ReadOnly = false;
+    }
+};
+
+KV_TEST_MAIN(TestGruppen)
+#include "tst_gruppen.moc"

@@ -1,0 +1,374 @@
+#include "PupilsDB.h"
+#include "app/ZLProg.h"
+#include "platform/ui/StringGrid.h"
+#include "records/ZLSchuelerBild.h"
+#include "records/fDatenErziehungsberechtigte.h"
+#include "records/fSchuelerdaten.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QImageReader>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+
+using namespace kvtest;
+
+class TestSchuelerdaten : public QObject {
+    Q_OBJECT
+    template <typename T = QLineEdit>
+    static T *w(QWidget *form, const char *name)
+    {
+        T *c = form->findChild<T *>(QLatin1String(name));
+        if (!c)
+            qFatal("no control %s", name);
+        return c;
+    }
+    static QString picture(PupilsDB &s, const QString &name, int width, int height)
+    {
+        QImage img(width, height, QImage::Format_RGB32);
+        img.fill(Qt::blue);
+        const QString file = s.folder().file(name);
+        img.save(file);
+        return file;
+    }
+private Q_SLOTS:
+    void cleanup()
+    {
+        presenter().clear();
+        if (gProg)
+            gProg->ReadOnly = false;
+    }
+
+    void newPupil()
+    {
+        PupilsDB s;
+        TfrmSchuelerdaten f(s.db());
+        f.Open(-1, {}, true);
+        f.NewSchueler();
+        QCOMPARE(w<QLabel>(&f, "lbName")->text(), QStringLiteral("** Neuer Schüler **"));
+        QVERIFY(!f.pages()->isTabVisible(TfrmSchuelerdaten::Zusatzdaten));
+        QVERIFY(f.pages()->isTabVisible(TfrmSchuelerdaten::Hauptdaten));
+        QCOMPARE(w<QComboBox>(&f, "cbGeschlecht")->currentText(), QStringLiteral("M"));
+        QCOMPARE(w(&f, "eStaat1")->text(), QStringLiteral("DE"));
+        QVERIFY(!w<QPushButton>(&f, "btSpeichern")->isVisibleTo(&f));
+        // Missing first name: refused, nothing stored, the entries stay.
+        w(&f, "eName")->setText(QStringLiteral("Meier"));
+        QVERIFY(w<QPushButton>(&f, "btSpeichern")->isVisibleTo(&f));
+        QVERIFY(!f.SaveData());
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Daten unvollständig"));
+        QCOMPARE(s.count(QStringLiteral("Schueler")), 0);
+        QCOMPARE(w(&f, "eName")->text(), QStringLiteral("Meier"));
+        // An invalid date is refused with a message, nothing stored half.
+        w(&f, "eVorname")->setText(QStringLiteral("Anna"));
+        w(&f, "eGeburtsdatum")->setText(QStringLiteral("31.02.2012"));
+        QVERIFY(!f.SaveData());
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Ungültiges Datum"));
+        QCOMPARE(s.count(QStringLiteral("Schueler")), 0);
+        w(&f, "eGeburtsdatum")->setText(QStringLiteral("05.03.2012"));
+        w(&f, "eSNR")->setText(QStringLiteral("abc"));
+        w(&f, "eStaat1")->setText(QStringLiteral(" de "));
+        w<QComboBox>(&f, "cbStufe")->setEditText(QStringLiteral("0"));
+        w(&f, "eOrt")->setText(QString(2000, QLatin1Char('x')));
+        QVERIFY(f.SaveData());
+        const int id = f.PID();
+        QVERIFY(id > 0);
+        const db::Params p{{QStringLiteral("I"), id}};
+        QVERIFY(s.value(QStringLiteral("SELECT SNR FROM Schueler WHERE ID=:I"), p).isNull());
+        QVERIFY(s.value(QStringLiteral("SELECT Stufe FROM Schueler WHERE ID=:I"), p).isNull());
+        QCOMPARE(s.value(QStringLiteral("SELECT Staat FROM Schueler WHERE ID=:I"), p).toString(), QStringLiteral("DE"));
+        QCOMPARE(s.value(QStringLiteral("SELECT Geburtsdatum FROM Schueler WHERE ID=:I"), p).toString(), QStringLiteral("2012-03-05"));
+        QCOMPARE(s.value(QStringLiteral("SELECT LENGTH(Ort) FROM Schueler WHERE ID=:I"), p).toInt(), 80);
+        QCOMPARE(s.value(QStringLiteral("SELECT MLock FROM Schueler WHERE ID=:I"), p).toInt(), 0);
+        QVERIFY(s.value(QStringLiteral("SELECT GUID FROM Schueler WHERE ID=:I"), p).toString().startsWith(QLatin1Char('{')));
+        QVERIFY(f.dataBaseChanged());
+        QCOMPARE(w<QLabel>(&f, "lbName")->text(), QStringLiteral(" Meier, Anna"));
+        QVERIFY(f.pages()->isTabVisible(TfrmSchuelerdaten::Zusatzdaten));
+        // The same pupil again: refused.
+        f.NewSchueler();
+        w(&f, "eName")->setText(QStringLiteral("Meier"));
+        w(&f, "eVorname")->setText(QStringLiteral("Anna"));
+        w(&f, "eGeburtsdatum")->setText(QStringLiteral("05.03.2012"));
+        QVERIFY(!f.SaveData());
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Schüler bereits vorhanden"));
+        QCOMPARE(presenter().last().content,
+                 QStringLiteral("Anna Meier 05.03.2012 ist in der Datenbank bereits vorhanden und kann nicht doppelt eingefügt werden."));
+        QCOMPARE(s.count(QStringLiteral("Schueler")), 1);
+    }
+
+    void editNumbersAndLock()
+    {
+        PupilsDB s;
+        const int a = s.pupil(QStringLiteral("Alt"), QStringLiteral("Anna"), QStringLiteral("5a"),
+                              {{QStringLiteral("SNR"), 3}, {QStringLiteral("MVorklasse"), true}, {QStringLiteral("Telefon3"), QStringLiteral("999")}});
+        const int b = s.pupil(QStringLiteral("Gesperrt"), QStringLiteral("Ben"), QStringLiteral("5a"), {{QStringLiteral("MLock"), true}});
+        TfrmSchuelerdaten f(s.db());
+        f.Open(a, {a, b}, true);
+        QVERIFY(!f.locked());
+        QCOMPARE(w(&f, "eSNR")->text(), QStringLiteral("3"));
+        for (const auto &[typed, stored] : {std::pair{QStringLiteral("0"), QVariant()}, std::pair{QStringLiteral(""), QVariant()},
+                                             std::pair{QStringLiteral("5"), QVariant(5)}}) {
+            w(&f, "eSNR")->setText(typed);
+            QVERIFY(f.SaveData());
+            const QVariant v = s.value(QStringLiteral("SELECT SNR FROM Schueler WHERE ID=:I"), {{QStringLiteral("I"), a}});
+            QCOMPARE(v.isNull(), stored.isNull());
+            QCOMPARE(v.toInt(), stored.toInt());
+        }
+        QCOMPARE(s.value(QStringLiteral("SELECT MVorklasse FROM Schueler WHERE ID=:I"), {{QStringLiteral("I"), a}}).toBool(), true);
+        QCOMPARE(s.value(QStringLiteral("SELECT Telefon3 FROM Schueler WHERE ID=:I"), {{QStringLiteral("I"), a}}).toString(), QStringLiteral("999"));
+        // Moving on with an unsaved change asks; "Nicht speichern" drops it.
+        w(&f, "eOrt")->setText(QStringLiteral("Bonn"));
+        presenter().answerButton(2);
+        f.Next();
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Daten speichern?"));
+        QCOMPARE(f.PID(), b);
+        QVERIFY(f.locked());
+        QCOMPARE(f.windowTitle(), QStringLiteral(" Schülerdaten  (Eingabe gesperrt)"));
+        QVERIFY(!w<QPushButton>(&f, "btNeu")->isVisibleTo(&f));
+        QVERIFY(!w<QPushButton>(&f, "btLoeschen")->isVisibleTo(&f));
+        QVERIFY(w(&f, "eName")->isReadOnly());
+        QVERIFY(!f.SaveData());
+        f.Prior();
+        QVERIFY(!f.locked());
+        QVERIFY(w<QPushButton>(&f, "btNeu")->isVisibleTo(&f));
+        QVERIFY(s.value(QStringLiteral("SELECT Ort FROM Schueler WHERE ID=:I"), {{QStringLiteral("I"), a}}).toString().isEmpty());
+        // Read-only database: the window opens locked.
+        gProg->ReadOnly = true;
+        TfrmSchuelerdaten ro(s.db());
+        ro.Open(a, {a}, true);
+        QVERIFY(ro.locked());
+    }
+
+    void deleteWithCascade()
+    {
+        PupilsDB s;
+        const int a = s.pupil(QStringLiteral("A"), QStringLiteral("Anna"), QStringLiteral("5a"));
+        const int b = s.pupil(QStringLiteral("B"), QStringLiteral("Ben"), QStringLiteral("5a"));
+        const db::Params pa{{QStringLiteral("P"), a}};
+        s.db().exec(QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, Schuljahr, Halbjahr) VALUES (:P, '2024/2025', 1)"), pa);
+        s.db().exec(QStringLiteral("INSERT INTO Fehlzeiten (SchuelerID, Datum, FTG_E) VALUES (:P, '2024-10-01', 1)"), pa);
+        s.db().exec(QStringLiteral("INSERT INTO PGruppen_MB (GID, PID) VALUES (1, :P)"), pa);
+        TfrmSchuelerdaten f(s.db());
+        f.Open(a, {a, b}, true);
+        presenter().answerButton(2);
+        QVERIFY(!f.DeleteSchueler());
+        QCOMPARE(s.count(QStringLiteral("Schueler")), 2);
+        presenter().answerButton(1);
+        QVERIFY(f.DeleteSchueler());
+        QCOMPARE(s.count(QStringLiteral("Schueler")), 1);
+        QCOMPARE(s.count(QStringLiteral("Zeugnisse")), 0);
+        QCOMPARE(s.count(QStringLiteral("Fehlzeiten")), 0);
+        QCOMPARE(s.count(QStringLiteral("PGruppen_MB")), 0);
+        QCOMPARE(f.PID(), b);
+        // The last one: the window is left on an empty new pupil.
+        presenter().answerButton(1);
+        QVERIFY(f.DeleteSchueler());
+        QCOMPARE(f.PID(), -1);
+        QCOMPARE(w<QLabel>(&f, "lbName")->text(), QStringLiteral("** Neuer Schüler **"));
+    }
+
+    void lists()
+    {
+        PupilsDB s;
+        const int a = s.pupil(QStringLiteral("A"), QStringLiteral("Anna"), QStringLiteral("5a"),
+                              {{QStringLiteral("Strasse"), QStringLiteral("Hauptstr. 1")}, {QStringLiteral("Ort"), QStringLiteral("Bonn")}});
+        const db::Params pa{{QStringLiteral("P"), a}};
+        for (const char *sj : {"2023/2024,2", "2024/2025,1", "2024/2025,2"}) {
+            const QStringList parts = QString::fromLatin1(sj).split(u',');
+            s.db().exec(QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, Schuljahr, Halbjahr, Formulartyp, MLock) VALUES (:P, :S, :H, 'KVZ', :L)"),
+                        {{QStringLiteral("P"), a}, {QStringLiteral("S"), parts.at(0)}, {QStringLiteral("H"), parts.at(1).toInt()},
+                         {QStringLiteral("L"), parts.at(0) == QLatin1String("2023/2024")}});
+        }
+        s.db().exec(QStringLiteral("INSERT INTO Fehlzeiten (SchuelerID, Datum, FTG_E, VSP_UE) VALUES (:P, '2024-10-01', 0.5, 1)"), pa);
+        s.db().exec(QStringLiteral("INSERT INTO Fehlzeiten (SchuelerID, Datum, FTG_E, VSP_UE) VALUES (:P, '2024-10-02', 1, 1)"), pa);
+        TfrmSchuelerdaten f(s.db());
+        f.Open(a, {a}, true);
+        QCOMPARE(f.ClipboardAddress(), QStringLiteral("Anna A\nHauptstr. 1\nBonn"));
+        f.CopyAddress();
+        QCOMPARE(QApplication::clipboard()->text(), f.ClipboardAddress());
+        f.pages()->setCurrentIndex(TfrmSchuelerdaten::Zeugnisse);
+        auto *z = w<ui::StringGrid>(&f, "sgZeugnisse")->grid();
+        QCOMPARE(z->gridRows(), 4);
+        QCOMPARE(z->cell(1, 3), QStringLiteral("Schuljahr 2024/2025 2. Halbjahr"));
+        QCOMPARE(z->cell(3, 3), QStringLiteral("Schuljahr 2023/2024 2. Halbjahr"));
+        // A locked report card is not deleted.
+        presenter().answerButton(1);
+        QVERIFY(!f.ZeugnisLoeschen(3));
+        QCOMPARE(s.count(QStringLiteral("Zeugnisse")), 3);
+        presenter().answerButton(1);
+        QVERIFY(f.ZeugnisLoeschen(1));
+        QCOMPARE(s.count(QStringLiteral("Zeugnisse")), 2);
+        f.setRange(QDate(2024, 8, 1), QDate(2025, 1, 31));
+        f.pages()->setCurrentIndex(TfrmSchuelerdaten::Fehlzeiten);
+        auto *fz = w<ui::StringGrid>(&f, "sgFehlzeiten")->grid();
+        QCOMPARE(fz->gridRows(), 3);
+        QCOMPARE(fz->cell(2, 2), QStringLiteral("0,5"));  // half days stay visible
+        QCOMPARE(fz->cell(1, 1), QStringLiteral("Mi  02.10.24"));
+        QCOMPARE(w<QLabel>(&f, "lbFTGSumme")->text(), QStringLiteral("1,5 (1,5/0)"));
+        QCOMPARE(w<QLabel>(&f, "lbVSPSumme")->text(), QStringLiteral("2 (0/2)"));
+        QCOMPARE(w<QLabel>(&f, "lbFSTSumme")->text(), QStringLiteral("-/-"));
+        presenter().answerButton(1);
+        QVERIFY(f.FehlzeitLoeschen(1));
+        QCOMPARE(s.count(QStringLiteral("Fehlzeiten")), 1);
+        f.setRange(QDate(2020, 8, 1), QDate(2021, 1, 31));
+        QCOMPARE(fz->gridRows(), 1);
+        QCOMPARE(w<QLabel>(&f, "lbVSPSumme")->text(), QStringLiteral("-/-"));
+    }
+
+    void passbild_data()
+    {
+        QTest::addColumn<QSize>("in");
+        QTest::addColumn<QSize>("out");
+        QTest::addColumn<bool>("whiteBorder");
+        QTest::newRow("wide") << QSize(1000, 800) << QSize(413, 531) << true;
+        QTest::newRow("high") << QSize(800, 1000) << QSize(413, 531) << false;
+        QTest::newRow("width kept") << QSize(413, 600) << QSize(413, 600) << false;
+        QTest::newRow("height kept") << QSize(300, 531) << QSize(300, 531) << false;
+        QTest::newRow("far too high") << QSize(413, 2000) << QSize(413, 531) << true;
+    }
+    void passbild()
+    {
+        QFETCH(QSize, in);
+        QFETCH(QSize, out);
+        QFETCH(bool, whiteBorder);
+        QImage img(in, QImage::Format_RGB32);
+        img.fill(Qt::blue);
+        const QImage p = ZLPassbild(img);
+        QCOMPARE(p.size(), out);
+        QCOMPARE(p.pixelColor(0, 0) == QColor(Qt::white), whiteBorder);
+        QCOMPARE(p.dotsPerMeterX(), 11811);
+    }
+
+    void photo()
+    {
+        PupilsDB s;
+        const int a = s.pupil(QStringLiteral("Meier"), QStringLiteral("Anna"), QStringLiteral("5a"),
+                              {{QStringLiteral("Geburtsdatum"), QDate(2012, 3, 5)}});
+        TfrmSchuelerdaten f(s.db());
+        f.Open(a, {a}, true);
+        QVERIFY(f.BildAusDatei(picture(s, QStringLiteral("wide.png"), 1000, 800)));
+        const QByteArray stored = s.value(QStringLiteral("SELECT Bild FROM Schueler WHERE ID=:I"), {{QStringLiteral("I"), a}}).toByteArray();
+        QImage back;
+        QVERIFY(back.loadFromData(stored, "JPG"));
+        QCOMPARE(back.size(), QSize(413, 531));
+        QCOMPARE(qRound(back.dotsPerMeterX() * 0.0254), 300);
+        QVERIFY(!f.bild().isNull());
+        // A file that is no picture: a message, the photo stays.
+        const QString bad = s.folder().write(QStringLiteral("kein.png"), QByteArray("kein Bild"));
+        QVERIFY(!f.BildAusDatei(bad));
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Bild kann nicht eingefügt werden"));
+        f.DropFile(s.folder().file(QStringLiteral("fehlt.png")));
+        QCOMPARE(presenter().last().content, QStringLiteral("Keine gültige Datei"));
+        // Save as: the proposed name.
+        presenter().answerFile(QString());
+        QVERIFY(!f.BildSpeichernUnter());
+        QCOMPARE(presenter().shown(Shown::SaveFile).last().caption, QStringLiteral("Bilddatei speichern unter"));
+        // Delete after the question.
+        presenter().answerButton(1);
+        QVERIFY(f.BildLoeschen());
+        QVERIFY(s.value(QStringLiteral("SELECT Bild FROM Schueler WHERE ID=:I"), {{QStringLiteral("I"), a}}).isNull());
+        QVERIFY(!f.BildSpeichernUnter());
+        QCOMPARE(presenter().last().content, QStringLiteral("Kein Bild vorhanden"));
+        QCOMPARE(BildDateiname(QStringLiteral("Meier"), QStringLiteral("Anna"), QDate(2012, 3, 5)), QStringLiteral("Meier_Anna_05032012.jpg"));
+        // Read-only: a dropped picture is ignored.
+        gProg->ReadOnly = true;
+        f.DropFile(picture(s, QStringLiteral("x.png"), 50, 50));
+        QVERIFY(s.value(QStringLiteral("SELECT Bild FROM Schueler WHERE ID=:I"), {{QStringLiteral("I"), a}}).isNull());
+    }
+
+    void hugePictureRefused()
+    {
+        PupilsDB s;
+        // A 108-megapixel picture is refused before decoding.
+        QImage big(12000, 9000, QImage::Format_Mono);
+        big.fill(0);
+        const QString file = s.folder().file(QStringLiteral("gross.png"));
+        QVERIFY(big.save(file));
+        QString error;
+        QVERIFY(ZLReadPicture(file, &error).isNull());
+        QVERIFY(error.contains(QStringLiteral("zu groß")));
+    }
+
+    void guardians()
+    {
+        PupilsDB s;
+        const int a = s.pupil(QStringLiteral("Meier"), QStringLiteral("Anna"), QStringLiteral("5a"),
+                              {{QStringLiteral("Strasse"), QStringLiteral("Weg 2")}, {QStringLiteral("PLZ"), QStringLiteral("53111")},
+                               {QStringLiteral("Ort"), QStringLiteral("Bonn")}, {QStringLiteral("Telefon"), QStringLiteral("0228")},
+                               {QStringLiteral("EB1Vorname"), QStringLiteral("Hans")}, {QStringLiteral("EB2Fax"), QStringLiteral("77")}});
+        QCOMPARE(TfrmDatenErziehungsberechtigte::ArtText(QStringLiteral("gm")), QStringLiteral("Großmutter"));
+        QCOMPARE(TfrmDatenErziehungsberechtigte::ArtText(QStringLiteral("XY")), QStringLiteral("Sonstige"));
+        QCOMPARE(TfrmDatenErziehungsberechtigte::ArtText(QString()), QString());
+        TfrmDatenErziehungsberechtigte g(s.db());
+        presenter().answerDialog([](QDialog *d) {
+            static_cast<TfrmDatenErziehungsberechtigte *>(d)->DatenKindUebernehmen();
+            return int(QDialog::Accepted);
+        });
+        QVERIFY(g.execute(a));
+        auto col = [&](const char *c) {
+            return s.value(QStringLiteral("SELECT %1 FROM Schueler WHERE ID=:I").arg(QLatin1String(c)), {{QStringLiteral("I"), a}}).toString();
+        };
+        QCOMPARE(col("EB1Anrede"), QStringLiteral("Herr"));
+        QCOMPARE(col("EB2Anrede"), QStringLiteral("Frau"));
+        QCOMPARE(col("EB2Name"), QStringLiteral("Meier"));
+        QCOMPARE(col("EB1Ort"), QStringLiteral("53111 Bonn"));
+        QCOMPARE(col("EB1Telefon"), QStringLiteral("0228"));
+        QCOMPARE(col("EB1Vorname"), QStringLiteral("Hans"));
+        // Only changed columns are written: another user's change stays.
+        s.db().exec(QStringLiteral("UPDATE Schueler SET EB2Fax='88' WHERE ID=:I"), {{QStringLiteral("I"), a}});
+        TfrmDatenErziehungsberechtigte g2(s.db());
+        presenter().answerDialog([&](QDialog *d) {
+            s.db().exec(QStringLiteral("UPDATE Schueler SET EB2Fax='99' WHERE ID=:I"), {{QStringLiteral("I"), a}});
+            d->findChild<QLineEdit *>(QStringLiteral("eEB1Mail"))->setText(QStringLiteral("a@b.de"));
+            return int(QDialog::Accepted);
+        });
+        QVERIFY(g2.execute(a));
+        QCOMPARE(col("EB1EMail"), QStringLiteral("a@b.de"));
+        QCOMPARE(col("EB2Fax"), QStringLiteral("99"));
+        // Close box after a change asks.
+        TfrmDatenErziehungsberechtigte g3(s.db());
+        presenter().answerDialog([](QDialog *d) {
+            d->findChild<QLineEdit *>(QStringLiteral("eEB1Fax"))->setText(QStringLiteral("1"));
+            d->reject();
+            return int(QDialog::Rejected);
+        });
+        presenter().answerButton(2);
+        QVERIFY(!g3.execute(a));
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Daten speichern"));
+        QVERIFY(col("EB1Fax").isEmpty());
+        // Locked pupil: read-only, nothing written.
+        s.db().exec(QStringLiteral("UPDATE Schueler SET MLock=1 WHERE ID=:I"), {{QStringLiteral("I"), a}});
+        TfrmDatenErziehungsberechtigte g4(s.db());
+        presenter().answerDialog([](QDialog *d) {
+            auto *g = static_cast<TfrmDatenErziehungsberechtigte *>(d);
+            d->findChild<QLineEdit *>(QStringLiteral("eEB1Name"))->setText(QStringLiteral("X"));
+            return g->readOnly() && d->windowTitle().endsWith(QStringLiteral(" (Eingabe gesperrt)")) ? int(QDialog::Accepted) : -1;
+        });
+        QVERIFY(g4.execute(a));
+        QCOMPARE(col("EB1Name"), QStringLiteral("Meier"));
+    }
+
+    void renders()
+    {
+        if (qEnvironmentVariableIsEmpty("KV_RENDER_DIR"))
+            QSKIP("set KV_RENDER_DIR to look at the window");
+        PupilsDB s;
+        const int a = s.pupil(QStringLiteral("Meier"), QStringLiteral("Anna"), QStringLiteral("5a"),
+                              {{QStringLiteral("Geschlecht"), QStringLiteral("W")}, {QStringLiteral("Geburtsdatum"), QDate(2012, 3, 5)}});
+        TfrmSchuelerdaten f(s.db());
+        f.Open(a, {a}, true);
+        f.BildAusDatei(picture(s, QStringLiteral("p.png"), 600, 800));
+        f.show();
+        f.grab().save(qEnvironmentVariable("KV_RENDER_DIR") + QStringLiteral("/schueler.png"));
+        f.pages()->setCurrentIndex(TfrmSchuelerdaten::Unterricht);
+        f.grab().save(qEnvironmentVariable("KV_RENDER_DIR") + QStringLiteral("/schueler_unterricht.png"));
+        TfrmDatenErziehungsberechtigte g(s.db());
+        g.show();
+        g.grab().save(qEnvironmentVariable("KV_RENDER_DIR") + QStringLiteral("/eb.png"));
+    }
+};
+
+KV_TEST_MAIN(TestSchuelerdaten)
+#include "tst_schuelerdaten.moc"

@@ -1,0 +1,118 @@
+#include "PupilsDB.h"
+#include "app/ZLProg.h"
+#include "records/fSchuelerdatenUpdate.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace kvtest;
+
+class TestSchuelerdatenUpdate : public QObject {
+    Q_OBJECT
+    struct Fixture {
+        PupilsDB s;
+        int a, b, locked, nullLock, other, left;
+        Fixture()
+        {
+            a = s.pupil(QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("5a"), {{QStringLiteral("MLock"), false}, {QStringLiteral("M"), true}});
+            b = s.pupil(QStringLiteral("B"), QStringLiteral("B"), QStringLiteral("5a"), {{QStringLiteral("MLock"), false}});
+            locked = s.pupil(QStringLiteral("C"), QStringLiteral("C"), QStringLiteral("5a"),
+                             {{QStringLiteral("MLock"), true}, {QStringLiteral("Klassenlehrer"), QStringLiteral("Alt")}});
+            nullLock = s.pupil(QStringLiteral("D"), QStringLiteral("D"), QStringLiteral("5a"));
+            other = s.pupil(QStringLiteral("E"), QStringLiteral("E"), QStringLiteral("6b"), {{QStringLiteral("M"), true}});
+            left = s.pupil(QStringLiteral("F"), QStringLiteral("F"), QStringLiteral("<AB>"));
+        }
+        QString col(const QString &column, int id)
+        {
+            return s.value(QStringLiteral("SELECT ") + column + QStringLiteral(" FROM Schueler WHERE ID=:I"), {{QStringLiteral("I"), id}}).toString();
+        }
+    };
+    static int run(TfrmSchuelerdatenUpdate &w, const QString &klasse, const QString &feld, const QString &value)
+    {
+        w.setKlasse(klasse);
+        w.findChild<QComboBox *>(QStringLiteral("cbFeldname"))->setCurrentText(feld);
+        w.findChild<QLineEdit *>(QStringLiteral("eData"))->setText(value);
+        return w.Ausfuehren();
+    }
+private Q_SLOTS:
+    void cleanup() { presenter().clear(); }
+
+    void classTeacherForAClass()
+    {
+        Fixture f;
+        TfrmSchuelerdatenUpdate w(f.s.db());
+        presenter().answerButton(1);
+        QCOMPARE(run(w, QStringLiteral("5a"), QStringLiteral("Klassenlehrer"), QStringLiteral("O'Neill")), 3);
+        const Shown question = presenter().shown(Shown::Message).first();
+        QCOMPARE(question.instruction, QStringLiteral("Schülerdaten ändern"));
+        QVERIFY(question.content.contains(QStringLiteral("Klasse \"5a\"")));
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Schülerdaten geändert"));
+        QCOMPARE(f.col(QStringLiteral("Klassenlehrer"), f.a), QStringLiteral("O'Neill"));
+        QCOMPARE(f.col(QStringLiteral("Klassenlehrer"), f.nullLock), QStringLiteral("O'Neill"));  // lock NULL: not locked
+        QCOMPARE(f.col(QStringLiteral("Klassenlehrer"), f.locked), QStringLiteral("Alt"));
+        QVERIFY(f.col(QStringLiteral("Klassenlehrer"), f.other).isEmpty());
+    }
+
+    void markedAllAndCancel()
+    {
+        Fixture f;
+        TfrmSchuelerdatenUpdate w(f.s.db());
+        presenter().answerButton(1);
+        QCOMPARE(run(w, QStringLiteral("<M>"), QStringLiteral("Ort"), QStringLiteral("Bonn")), 2);
+        QCOMPARE(f.col(QStringLiteral("Ort"), f.other), QStringLiteral("Bonn"));
+        QVERIFY(f.col(QStringLiteral("Ort"), f.b).isEmpty());
+        presenter().answerButton(1);
+        QCOMPARE(run(w, QStringLiteral("<alle>"), QStringLiteral("Gruppe"), QStringLiteral("G1")), 4);
+        QVERIFY(presenter().shown(Shown::Message).at(2).content.contains(QStringLiteral("Klasse \"alle\"")));
+        QVERIFY(f.col(QStringLiteral("Gruppe"), f.left).isEmpty());
+        presenter().answerButton(2);
+        QCOMPARE(run(w, QStringLiteral("<alle>"), QStringLiteral("Gruppe"), QStringLiteral("G2")), -1);
+        QCOMPARE(f.col(QStringLiteral("Gruppe"), f.a), QStringLiteral("G1"));
+    }
+
+    void datesAndLevels()
+    {
+        Fixture f;
+        TfrmSchuelerdatenUpdate w(f.s.db());
+        presenter().answerButton(1);
+        QCOMPARE(run(w, QStringLiteral("5a"), QStringLiteral("Abgangdatum"), QStringLiteral("31.07.2025")), 3);
+        QCOMPARE(f.col(QStringLiteral("Abgangdatum"), f.b), QStringLiteral("2025-07-31"));
+        // An invalid date is refused before the question; nothing is written.
+        QCOMPARE(run(w, QStringLiteral("5a"), QStringLiteral("Abgangdatum"), QStringLiteral("31.02.x")), -1);
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Ungültiges Datum"));
+        QCOMPARE(f.col(QStringLiteral("Abgangdatum"), f.b), QStringLiteral("2025-07-31"));
+        presenter().answerButton(1);
+        QCOMPARE(run(w, QStringLiteral("6b"), QStringLiteral("Jahrgangsstufe"), QStringLiteral("x")), 1);
+        QCOMPARE(f.col(QStringLiteral("Stufe"), f.other), QStringLiteral("0"));
+    }
+
+    void refusals()
+    {
+        Fixture f;
+        TfrmSchuelerdatenUpdate w(f.s.db());
+        auto *bt = w.findChild<QPushButton *>(QStringLiteral("btAusfuehren"));
+        QVERIFY(!bt->isEnabled());
+        w.findChild<QComboBox *>(QStringLiteral("cbFeldname"))->setCurrentText(QStringLiteral("Ort"));
+        QVERIFY(!bt->isEnabled());  // empty value
+        w.findChild<QLineEdit *>(QStringLiteral("eData"))->setText(QStringLiteral("Köln"));
+        QVERIFY(bt->isEnabled());
+        gProg->ReadOnly = true;
+        QCOMPARE(run(w, QStringLiteral("5a"), QStringLiteral("Ort"), QStringLiteral("Köln")), -1);
+        QCOMPARE(presenter().last().content.contains(QStringLiteral("Die Datenbank ist schreibgeschützt")), true);
+        gProg->ReadOnly = false;
+        QVERIFY(f.col(QStringLiteral("Ort"), f.a).isEmpty());
+        // A failing statement changes no row.
+        f.s.db().exec(QStringLiteral("CREATE TRIGGER stop BEFORE UPDATE OF Ort ON Schueler WHEN NEW.Klasse='5a' AND OLD.Name='D' "
+                                     "BEGIN SELECT RAISE(ABORT, 'nein'); END"));
+        presenter().answerButton(1);
+        QCOMPARE(run(w, QStringLiteral("5a"), QStringLiteral("Ort"), QStringLiteral("Köln")), -1);
+        QVERIFY(f.col(QStringLiteral("Ort"), f.a).isEmpty());
+        w.show();
+        if (!qEnvironmentVariableIsEmpty("KV_RENDER_DIR"))
+            w.grab().save(qEnvironmentVariable("KV_RENDER_DIR") + QStringLiteral("/update.png"));
+    }
+};
+
+KV_TEST_MAIN(TestSchuelerdatenUpdate)
+#include "tst_schuelerdatenupdate.moc"
