@@ -40,6 +40,8 @@ inline constexpr const char *Maker = "Zelbo Software";
 // The maker's web site; shown in the about box and opened from the help commands.
 inline constexpr const char *MakerWebAddress = "www.zelbo-software.example";
 inline constexpr const char *MakerWebUrl = "https://www.zelbo-software.example/";
+// The maker's help site, opened from the help page.
+inline constexpr const char *MakerHelpUrl = "https://hilfe.zelbo-software.example/";
 }  // namespace kvversion
 
 class TZLProg {

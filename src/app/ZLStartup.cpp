@@ -11,6 +11,7 @@
 #include "app/ZLSplash.h"
 #include "app/ZLText.h"
 #include "app/fmain.h"
+#include "app/fmainCommands.h"
 #include "records/ZLSchuldatenDB.h"
 #include "records/ZLSchule.h"
 #include "records/ZLZeugnis.h"
@@ -184,6 +185,9 @@ std::unique_ptr<TfrmMain> ZLStartMainBody(const QStringList &arguments, bool isA
         steps.createDataModule();
     if (steps.createWPLanguage)
         steps.createWPLanguage();
+    // The main window enables the controls whose commands are registered.
+    if (dmData)
+        RegisterMainCommands();
     auto window = std::make_unique<TfrmMain>();
     splash.reset();
     return window;

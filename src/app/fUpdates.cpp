@@ -172,42 +172,52 @@ void TfrmUpdates::FormulareDownload()
     setActionsEnabled(true);
 }
 
-void TfrmUpdates::FormulareAusZIP()
+bool ZLFormulareAusZIP(QWidget *owner)
 {
     if (!gProg->CheckPWAdmin())
-        return;
+        return false;
     if (ShowQuestionDialog(
-            this, QStringLiteral("Formulare aus Formulardatei einlesen"),
+            owner, QStringLiteral("Formulare aus Formulardatei einlesen"),
             QStringLiteral(
                 "Wenn Sie eine Formularsammlung (ZIP-Datei) mit Zeugnisformularen, Dokumentvorlagen oder "
                 "Listen erhalten haben, können Sie diese im folgenden Schritt in die eigene "
                 "Formularsammlung einlesen.<BR><BR>Bereits vorhandene Formulare mit gleichem Dateinamen, "
                 "werden dabei durch die Version aus der Formulardatei ersetzt."),
             QStringLiteral("Weiter"), QStringLiteral("Abbrechen")) != 1)
-        return;
+        return false;
     static QString lastFolder;
     const QString file = ui::Presenter::instance().openFileName(
-        this, {QStringLiteral("Formularsammlung auswählen..."), lastFolder,
-               QStringLiteral("ZLS Formularsammlung (*.zip)")});
+        owner, {QStringLiteral("Formularsammlung auswählen..."), lastFolder,
+                QStringLiteral("ZLS Formularsammlung (*.zip)")});
     if (file.isEmpty() || !QFileInfo(file).isFile())
-        return;
+        return false;
     lastFolder = QFileInfo(file).absolutePath();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const TZLFormularArchivResult result =
-        ZLInstallFormularArchiv(file, gProg->TemplateDir(), false, QString());
+    TZLFormularArchivResult result;
+    try {
+        result = ZLInstallFormularArchiv(file, gProg->TemplateDir(), false, QString());
+    } catch (...) {
+        QApplication::restoreOverrideCursor();
+        throw;
+    }
     QApplication::restoreOverrideCursor();
     if (!result.valid) {
-        ShowMessageDialog(this, QStringLiteral("Datei ungültig"),
+        ShowMessageDialog(owner, QStringLiteral("Datei ungültig"),
                           QStringLiteral("Die ZIP-Datei enthält keine verwendbaren Daten"),
                           QStringLiteral("I"));
-        return;
+        return false;
     }
     if (!result.errorString.isEmpty())
-        ShowMessageDialog(this, QStringLiteral("Fehler"),
+        ShowMessageDialog(owner, QStringLiteral("Fehler"),
                           QStringLiteral("Die Formularsammlung wurde nicht vollständig eingelesen.<br><br>") +
                               MsgText(result.errorString),
                           QStringLiteral("W"));
-    if (result.written > 0 || result.header)
+    return result.written > 0 || result.header;
+}
+
+void TfrmUpdates::FormulareAusZIP()
+{
+    if (ZLFormulareAusZIP(this))
         ShowMessageDialog(
             this, QStringLiteral("Formularsammlung eingelesen"),
             ZLFormsInstalledContent(QStringLiteral("Die Formulare wurden aus der ZIP-Datei eingelesen "

@@ -35,5 +35,9 @@ private:
     QPushButton *btSchliessen;
 };
 
+// Templates from a ZIP file: administrator gate, question, file choice, install.
+// True when templates were installed; the caller says so.
+bool ZLFormulareAusZIP(QWidget *owner);
+
 // Writes an event text into the log rows of the settings store (key: date and minute).
 void ZLProtokoll(const QString &text);

@@ -4,6 +4,7 @@
 #include "app/ZLApplication.h"
 #include "app/ZLProg.h"
 #include "app/fmainGrids.h"
+#include "app/zlWeb.h"
 #include "platform/os/Clock.h"
 #include "platform/ui/GridDelegates.h"
 #include "platform/ui/Icons.h"
@@ -835,8 +836,7 @@ QWidget *TfrmMain::buildHilfeSheet()
     grid->addWidget(backup, 4, 1, Qt::AlignLeft);
     auto *site =
         label(page, QStringLiteral("lbZLSHilfeseite"),
-              QStringLiteral("<a href=\"%1\">%2</a>")
-                  .arg(QLatin1String(kvversion::MakerWebUrl), QLatin1String(kvversion::MakerWebAddress)));
+              QStringLiteral("<a href=\"%1\">%2</a>").arg(ZLHelpSiteUrl(), QUrl(ZLHelpSiteUrl()).host()));
     site->setOpenExternalLinks(false);
     connect(site, &QLabel::linkActivated, this, [](const QString &url) {
         if (gProg)
@@ -1176,6 +1176,14 @@ void TfrmMain::afterClosing()
 }
 
 // Non-modal windows work on the open database: they close before it does.
+static void closeNonModalWindows(QWidget *mainWindow);
+
+void TfrmMain::closeDatabaseViews()
+{
+    closeNonModalWindows(this);
+    afterClosing();
+}
+
 static void closeNonModalWindows(QWidget *mainWindow)
 {
     for (QWidget *w : QApplication::topLevelWidgets())

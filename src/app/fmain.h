@@ -131,6 +131,9 @@ public:
     void acMarkDSExecute();
     void acMarkDSAllExecute();
     void acMarkDSAllClearExecute();
+    // Commands with a database step of their own (fmainCommands.cpp).
+    void acBackupExecute();
+    void pmnuHilfeMusterdatenClick();
 
     TRecordGridModel *SchuelerModel() const { return FSchueler; }
     TRecordGridModel *ZeugnisModel() const { return FZeugnisse; }
@@ -154,6 +157,8 @@ private:
     void applyView(const TMainViewState &v);
     void afterOpening();
     void afterClosing();
+    // Before the database goes away: non-modal windows closed, grids emptied.
+    void closeDatabaseViews();
     void pageChanged(const QString &page);
     void statusPanelClicked(int panel);
     void runCommand(const QString &name);

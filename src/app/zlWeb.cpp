@@ -145,6 +145,21 @@ QString ZLRemoteSupportPageUrl()
     return QString::fromLatin1(kvversion::MakerWebUrl) + QStringLiteral("fernwartung");
 }
 
+QString ZLHelpSiteUrl()
+{
+    return QString::fromLatin1(kvversion::MakerHelpUrl);
+}
+
+QString ZLFormsPageUrl()
+{
+    return QString::fromLatin1(kvversion::MakerWebUrl) + QStringLiteral("software/klarventa/zeugnisformulare");
+}
+
+QString ZLManualUrl()
+{
+    return ZLDownloadServer().resolved(QUrl(QStringLiteral("anleitungen/Klarventa7.pdf"))).toString();
+}
+
 bool ZLIsPlainWebName(const QString &text)
 {
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_-]+$"));

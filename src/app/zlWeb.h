@@ -51,6 +51,10 @@ QUrl ZLDownloadServer();
 QString ZLDownloadPageUrl();
 QString ZLNewsPageUrl();
 QString ZLRemoteSupportPageUrl();
+QString ZLHelpSiteUrl();
+QString ZLFormsPageUrl();
+// The manual on the download server.
+QString ZLManualUrl();
 
 // Letters, digits, "-" and "_" only, not empty.
 bool ZLIsPlainWebName(const QString &text);

@@ -1,0 +1,455 @@
+#include "app/fmainCommands.h"
+
+#include "app/Data.h"
+#include "app/ZLFiles.h"
+#include "app/ZLProg.h"
+#include "app/fDownloadFormulare.h"
+#include "app/fEinstellungen.h"
+#include "app/fHilfeFernwartung.h"
+#include "app/fUpdates.h"
+#include "app/fZLRTFMessageWPT.h"
+#include "app/fmain.h"
+#include "app/fmainGrids.h"
+#include "app/zlWeb.h"
+#include "platform/formats/Zip.h"
+#include "platform/ui/Presenter.h"
+#include "platform/ui/Ribbon.h"
+#include "records/ZLSchule.h"
+#include "records/fGruppen.h"
+#include "records/fSchuelerdaten.h"
+#include "records/fSchuelerdatenUpdate.h"
+#include "records/fSchueler_Suchen.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QTableView>
+
+namespace {
+
+bool adminGate()
+{
+    return gProg && gProg->CheckPWAdmin();
+}
+
+// True when the command must stop: the database cannot be changed.
+bool readOnlyStop()
+{
+    if (!gProg || !gProg->ReadOnly)
+        return false;
+    ShowPlainMessage(
+        QStringLiteral("Die Datenbank ist schreibgeschützt. Veränderungen sind zur Zeit nicht möglich."));
+    return true;
+}
+
+// The wait window around the reload steps; the view is refreshed also when a step fails.
+template <class Steps> void dataReload(TfrmMain &w, Steps steps)
+{
+    gProg->ShowWaitInfo(QStringLiteral("Daten aktualisieren"));
+    try {
+        steps();
+    } catch (...) {
+        gProg->HideWaitInfo();
+        w.RefreshView();
+        throw;
+    }
+    gProg->HideWaitInfo();
+    w.RefreshView();
+}
+
+// Runs a window command; the view is refreshed afterwards, also when it fails.
+template <class Run> void thenRefresh(TfrmMain &w, Run run)
+{
+    try {
+        run();
+    } catch (...) {
+        w.RefreshView();
+        throw;
+    }
+    w.RefreshView();
+}
+
+QString choiceText(const TfrmMain &w, const char *name)
+{
+    auto *box = w.findChild<QComboBox *>(QLatin1String(name));
+    return box ? box->currentText() : QString();
+}
+
+QTableView *pupilGrid(const TfrmMain &w)
+{
+    return w.findChild<QTableView *>(QStringLiteral("dbgDaten"));
+}
+
+// The current pupil's ID; -1 (a new pupil) when the list is empty.
+int currentPupilId(const TfrmMain &w)
+{
+    const TRecordGridModel *m = w.SchuelerModel();
+    if (m->rowCount() == 0)
+        return -1;
+    const int row = pupilGrid(w)->currentIndex().row();
+    return m->idAt(row < 0 ? 0 : row);
+}
+
+QList<int> pupilIds(const TfrmMain &w)
+{
+    const TRecordGridModel *m = w.SchuelerModel();
+    QList<int> ids;
+    ids.reserve(m->rowCount());
+    for (int row = 0; row < m->rowCount(); ++row)
+        ids << m->idAt(row);
+    return ids;
+}
+
+// The pupil data window over the main window's pupil list.
+void openPupilWindow(TfrmMain &w, int pid, TfrmSchuelerdaten::Page page, bool reloadWhenSaved)
+{
+    bool saved = false;
+    try {
+        saved = TfrmSchuelerdaten::Execute(pid, pupilIds(w), true, page, &w);
+    } catch (...) {
+        w.FillKlassenListen(false);
+        w.RefreshView();
+        throw;
+    }
+    const bool wasEmpty = w.SchuelerModel()->rowCount() == 0;
+    if (saved && reloadWhenSaved)
+        w.RefreshDBGrids();
+    w.FillKlassenListen(false);
+    // A pupil added to an empty list shows under the first choice ("<Alle>").
+    if (saved && reloadWhenSaved && wasEmpty) {
+        auto *box = w.findChild<QComboBox *>(QStringLiteral("cbKlasseSchueler"));
+        if (box && box->count() > 0) {
+            box->setCurrentIndex(0);
+            w.SetKlassenFilter(box->currentText());
+        }
+    }
+    w.RefreshView();
+}
+
+void acDatenblattExecute(TfrmMain &w)
+{
+    openPupilWindow(w, currentPupilId(w), TfrmSchuelerdaten::Hauptdaten, true);
+}
+
+void btSuchenClick(TfrmMain &w)
+{
+    if (w.Ribbon()->currentPage() != mainpage::Schueler)
+        return;
+    w.RefreshDBGrids();
+    const int id = TfrmSchuelerSuchen::Execute(&w);
+    if (id >= 0) {
+        QTableView *grid = pupilGrid(w);
+        const int row = w.SchuelerModel()->rowOfId(id);
+        if (row >= 0) {
+            grid->setUpdatesEnabled(false);
+            grid->setCurrentIndex(w.SchuelerModel()->index(row, 1));
+            grid->setUpdatesEnabled(true);
+        }
+        thenRefresh(w, [&] { TfrmSchuelerdaten::Execute(id, pupilIds(w), true, TfrmSchuelerdaten::Hauptdaten, &w); });
+        return;
+    }
+    w.RefreshView();
+}
+
+void pmnuCHSchuelerdatenClick(TfrmMain &w)
+{
+    if (!adminGate() || readOnlyStop())
+        return;
+    const QString klasse = choiceText(w, "cbKlasseSchueler");
+    auto reload = [&w] {
+        dataReload(w, [&w] {
+            w.RefreshDBGrids();
+            w.FillKlassenListen(false);
+        });
+    };
+    try {
+        TfrmSchuelerdatenUpdate::Execute(klasse, QString(), &w);
+    } catch (...) {
+        reload();
+        throw;
+    }
+    reload();
+}
+
+void btGruppenClick(TfrmMain &w)
+{
+    if (dmData && dmData->Connection())
+        GruppenAnzeigen(&w, dmData->DB());
+}
+
+void acSchuldatenExecute(TfrmMain &w)
+{
+    if (!adminGate())
+        return;
+    try {
+        OpenEinstellungen(&w, QString());
+    } catch (...) {
+        w.RefreshView();
+        throw;
+    }
+    w.FillKlassenListen(true);
+    if (auto *box = w.findChild<QComboBox *>(QStringLiteral("cbKlasseZeugnis")); box && box->count() > 0)
+        box->setCurrentIndex(0);
+    if (auto *hint = w.findChild<QWidget *>(QStringLiteral("pnHinweisZeugnisAnzahl")))
+        hint->hide();
+    w.ListZeugnisse();
+    w.RefreshView();
+    if (gProg && gSchule && !gProg->TemplateDir().isEmpty())
+        ForceDirectoriesSafe(QDir(gProg->TemplateDir()).filePath(QStringLiteral("Zeugnis ") + gSchule->bundesland));
+}
+
+void pmnuZeugnisDruckeinstellungenClick(TfrmMain &w)
+{
+    if (!adminGate())
+        return;
+    thenRefresh(w, [&] { OpenEinstellungen(&w, QStringLiteral("ZEUGNISDRUCK")); });
+}
+
+// The own template collection, or the whole template folder, into a ZIP file.
+void pmnuEigeneFormulareExportClick(TfrmMain &w)
+{
+    const int choice = ShowChoiceDialog(
+        &w, QStringLiteral("Eigene Formularsammlung sichern"),
+        QStringLiteral("Im folgenden Schritt können Sie die eigene Formularsammlung zur Datensicherung oder zur "
+                       "Weitergabe der Formulare an andere Anwender in eine ZIP-Datei speichern.<BR><BR>Über "
+                       "\"Formularsammlung einlesen\" lassen sich daraus auf anderen Rechnern die Formulare "
+                       "einlesen."),
+        QStringLiteral("Ordner \"Eigene Zeugnisformulare\" sichern|Kompletten Formularordner sichern|Abbrechen"));
+    if (choice < 1 || choice > 2)
+        return;
+    const QString name = choice == 1 ? QStringLiteral("KV7 Eigene Zeugnisformulare.zip")
+                                     : QStringLiteral("KV7 Formularsammlung.zip");
+    QString file = ui::Presenter::instance().saveFileName(
+        &w, {QStringLiteral("Formularsammlung speichern unter..."), QDir(GetMyDocumentsDir()).filePath(name),
+             QStringLiteral("ZLS Formularsammlung (*.zip)")});
+    if (file.isEmpty())
+        return;
+    if (QFileInfo(file).suffix().isEmpty())
+        file += QStringLiteral(".zip");
+    const QString templates = gProg->TemplateDir();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    gProg->ShowWaitInfo(QStringLiteral("Formulare speichern"));
+    QString error;
+    try {
+        formats::ZipWriter zip;
+        bool ok = zip.create(file);
+        zip.setComment(QStringLiteral("ZLS_Formularsammlung"));
+        if (choice == 1) {
+            for (const QString &sub : {QStringLiteral("Eigene Zeugnisformulare"), QStringLiteral("Bilder")})
+                if (ok && QFileInfo(QDir(templates).filePath(sub)).isDir())
+                    ok = zip.addFolder(QDir(templates).filePath(sub), sub + QLatin1Char('/')) >= 0;
+        } else if (ok) {
+            ok = zip.addFolder(templates, QString()) >= 0;
+        }
+        ok = ok && zip.close();
+        if (!ok)
+            error = zip.errorString();
+    } catch (...) {
+        gProg->HideWaitInfo();
+        QApplication::restoreOverrideCursor();
+        throw;
+    }
+    gProg->HideWaitInfo();
+    QApplication::restoreOverrideCursor();
+    if (!error.isEmpty())
+        ShowMessageDialog(&w, QStringLiteral("Fehler beim Speichern der Formularsammlung"), MsgText(error),
+                          QStringLiteral("W"));
+}
+
+void pmnuEigeneFormulareImportClick(TfrmMain &w)
+{
+    if (!ZLFormulareAusZIP(&w))
+        return;
+    ShowMessageDialog(&w, QStringLiteral("Formularsammlung eingelesen"),
+                      QStringLiteral("Die Formulare wurden aus der Formulardatei eingelesen und sollten jetzt in "
+                                     "der Formularsammlung des Programms erscheinen."),
+                      QStringLiteral("I"));
+    ShowMessageDialog(
+        &w, QStringLiteral("Hinweis zu Zeugnisformularen"),
+        QStringLiteral(
+            "Die Zeugnisformulare für das aktuelle Halbjahr werden immer beim Anlegen der Zeugnisse über "
+            "\"Zeugnisse>Neue Zeugnisse anlegen\" festgelegt und bleiben danach genau in dieser Form "
+            "erhalten.<BR><BR><B>Änderungen an den Formularvorlagen in der Formularsammlung oder am "
+            "Zeugniskopf gelten erst für nachfolgend angelegte Zeugnisse.</B><BR><BR>Wenn Sie das Formular in "
+            "bereits gespeicherten Zeugnissen nachträglich austauschen möchten, müssen Sie die Zeugnisse noch "
+            "einmal neu anlegen und dabei das Feld \"Formularwechsel\" ankreuzen, um bereits eingegebene "
+            "Zensuren und Texte in das geänderte Formular zu übernehmen.<BR><BR>(Kleinere nachträgliche "
+            "Änderungen können Sie über die Funktion \"Zeugnisse>Ändern>Zeugnisse klassenweise ändern\" "
+            "durchführen.)"),
+        QStringLiteral("I"));
+}
+
+void pmnuFormulareLoeschenClick(TfrmMain &w)
+{
+    if (!adminGate())
+        return;
+    ShowMessageDialog(
+        &w, QStringLiteral("Formulare löschen"),
+        QStringLiteral(
+            "Die Formularvorlagen für Zeugnisse und Liste werden als einzelne Dateien im \"Formularordner\" des "
+            "Programms gespeichert.<br><br>Wenn Sie alte oder nicht benötigte Formulare aus der "
+            "Formularsammlung entfernen möchten, können Sie den Formularordner im Windows-Explorer öffnen und "
+            "die betreffenden Formulardateien löschen.<br><br>Bei Bedarf können Sie über die Updatefunktion "
+            "\"Hilfe>Updates\" die aktuelle Formularsammlung neu herunterladen."),
+        QStringLiteral("I"));
+    const QString folder = gProg->TemplateDir();
+    ForceDirectoriesSafe(folder);
+    OpenFolder(folder);
+}
+
+void pmnuImportKV6Click(TfrmMain &w)
+{
+    ShowMessageDialog(
+        &w, QStringLiteral("Daten aus ZLS Klarventa 5/6"),
+        QStringLiteral(
+            "Die Übernahme der kompletten Schuldatenbank aus dem Programm ZLS Klarventa 5 oder 6 ist sehr "
+            "einfach über die eingebaute Datensicherungsfuntkion möglich<br><br><B>In Klarventa 5/6:</B><br>Über "
+            "\"Datei>Datensicherung>Sichern\" eine Sicherungsdatei (Dateiendung *.zip oder *.zlz) der Datenbank "
+            "erstellen.<br><br><B>In Klarventa 7:</b><br>Über \"Datei>Datensicherung>Wiederherstellen\" die in "
+            "KV6 erstellte Sicherungsdatei einlesen.<br><br>Anschließend einmal die Reparaturfunktion "
+            "\"Datei>Datensicherung>Reparieren\" ausführen und über Datei>Schule auswählen\" die übernommene "
+            "Datenbank öffnen<br><br>Eine ausführliche Beschreibung finden Sie in der Anleitung zu ZLS "
+            "Klarventa 7<br>(Download bei ") +
+            QLatin1String(kvversion::MakerWebAddress) + QLatin1Char(')'),
+        QStringLiteral("I"));
+}
+
+void btUpdatesClick(TfrmMain &w)
+{
+    if (!adminGate())
+        return;
+    thenRefresh(w, [&] {
+        TfrmUpdates window(&w);
+        window.execute();
+    });
+}
+
+void pmnuFormulareInstallierenClick(TfrmMain &w)
+{
+    if (!adminGate())
+        return;
+    TfrmUpdates window(&w);
+    window.execute();
+}
+
+void btFernwartungClick(TfrmMain &w)
+{
+    TfrmHilfeFernwartung window(&w);
+    window.execute();
+}
+
+void startUrl(const QString &url)
+{
+    if (gProg)
+        gProg->StartURL(url);
+}
+
+} // namespace
+
+// ------------------------------------------------------------------ commands with a database step
+
+void TfrmMain::acBackupExecute()
+{
+    if (!FLink || !dmData || !gProg)
+        return;
+    if (FLink->sessionKind() == QLatin1String("R")) {
+        ShowMessageDialog(nullptr, QStringLiteral("Datensicherung"),
+                          QStringLiteral("Sie arbeiten zur Zeit mit einer Netzwerkdatenbank.<br><br>Führen Sie "
+                                         "Datensicherungs- und Reparaturfunktionen an einem Rechner aus, der "
+                                         "direkt auf die Datenbankdateien zugreifen kann."),
+                          QStringLiteral("I"));
+        return;
+    }
+    // The backup works on the closed database; afterwards no last database is offered.
+    auto forgetLast = [] {
+        gProg->FAFileName.clear();
+        gProg->FDataBase.clear();
+    };
+    closeDatabaseViews();
+    try {
+        FLink->close();
+        RefreshView();
+        dmData->DBBackup();
+    } catch (...) {
+        forgetLast();
+        RefreshView();
+        throw;
+    }
+    forgetLast();
+    RefreshView();
+    SetKlassenFilter(QString());
+    FZeugnisListLoaded = false;
+}
+
+void TfrmMain::pmnuHilfeMusterdatenClick()
+{
+    if (!FLink || !dmData)
+        return;
+    if (ShowQuestionDialog(this, QStringLiteral("Musterschule erstellen"),
+                           QStringLiteral("<b>Möchten Sie eine Musterdatenbank mit Musterschülern erstellen?</b>"
+                                          "<br><br>Sie können diese zu Übungszwecken verwenden."),
+                           QStringLiteral("Muterschule erstellen"), QStringLiteral("Abbrechen")) != 1)
+        return;
+    closeDatabaseViews();
+    try {
+        FLink->close();
+        dmData->DBCreateMusterdaten();
+    } catch (...) {
+        RefreshView();
+        throw;
+    }
+    RefreshView();
+    ShowMessageDialog(this, QStringLiteral("Musterdaten angelegt"),
+                      QStringLiteral("<b>Unter \"Datei>Schule auswählen\" finden Sie eine \"Musterschule\".</b>"
+                                     "<br><br>(Bitte verwenden Sie diese nur zu Übungszwecken und legen Sie zur "
+                                     "Eingabe ihrer echten Daten eine eigene Schule an)"),
+                      QStringLiteral("I"));
+}
+
+// ------------------------------------------------------------------ registration
+
+void RegisterMainCommands()
+{
+    using W = TfrmMain;
+    auto reg = [](std::initializer_list<const char *> names, const TfrmMain::Command &command) {
+        for (const char *name : names)
+            TfrmMain::RegisterCommand(QLatin1String(name), command);
+    };
+
+    // School, templates, exchange, help.
+    reg({"acBackup"}, [](W &w) { w.acBackupExecute(); });
+    reg({"acSchuldaten", "btSchuldaten"}, acSchuldatenExecute);
+    reg({"pmnuZeugnisDruckeinstellungen"}, pmnuZeugnisDruckeinstellungenClick);
+    reg({"pmnuEigeneFormulareExport", "pmnuExportFormularsammlung"}, pmnuEigeneFormulareExportClick);
+    reg({"pmnuEigeneFormulareImport", "pmnuImportFormulare"}, pmnuEigeneFormulareImportClick);
+    reg({"pmnuFormulareBearbeitenOrdner"}, [](W &) { ZLOpenTemplateFolder(); });
+    reg({"pmnuFormulareLoeschen"}, pmnuFormulareLoeschenClick);
+    reg({"pmnuZLSFormularservice"},
+        [](W &) { ShowRTFMessage(QStringLiteral("RFT_InfoZLSFormularservice"), QStringLiteral(" Hilfe")); });
+    reg({"pmnuFormulareInstallieren"}, pmnuFormulareInstallierenClick);
+    reg({"pmnuImportKV6"}, pmnuImportKV6Click);
+    reg({"btSchuleHilfe"}, [](W &w) {
+        thenRefresh(w, [] {
+            ShowRTFMessage(QStringLiteral("RFT_InfoProgrammuebersicht"), QStringLiteral(" Hilfe"));
+        });
+    });
+    reg({"AdvToolBarButton7"}, [](W &) { gProg->ShowProgInfo(QString()); });
+    reg({"pmnuZLSInternetseite"}, [](W &) { startUrl(QString::fromLatin1(kvversion::MakerWebUrl)); });
+    reg({"pmnuZLSHilfeseite"}, [](W &) { startUrl(ZLHelpSiteUrl()); });
+    reg({"pmnuAnleitung"}, [](W &) { startUrl(ZLManualUrl()); });
+    reg({"pmnuZusatzformulare"}, [](W &) { startUrl(ZLFormsPageUrl()); });
+    reg({"pmnuHilfeMusterdaten"}, [](W &w) { w.pmnuHilfeMusterdatenClick(); });
+    reg({"btFernwartung"}, btFernwartungClick);
+    reg({"btUpdates"}, btUpdatesClick);
+    reg({"AdvToolBarButton9"}, [](W &) { gProg->CreateDesktopIcon(); });
+
+    // Pupils.
+    reg({"acDatenblatt", "btSchuelerdaten"}, acDatenblattExecute);
+    reg({"btSuchen"}, btSuchenClick);
+    reg({"btSchuelerFehlzeiten"}, [](W &w) {
+        openPupilWindow(w, currentPupilId(w), TfrmSchuelerdaten::Fehlzeiten, false);
+    });
+    reg({"btGruppen"}, btGruppenClick);
+    reg({"pmnuCHSchuelerdaten"}, pmnuCHSchuelerdatenClick);
+}
