@@ -1,0 +1,328 @@
+// The main window's commands over a fresh school database: each control asks
+// for its window, the administrator gate and the read-only stop come first, and
+// controls without a command stay disabled.
+
+#include "app/Data.h"
+#include "app/ZLFiles.h"
+#include "app/ZLPasswordHash.h"
+#include "app/ZLProg.h"
+#include "app/fmain.h"
+#include "app/fmainCommands.h"
+#include "app/zlWeb.h"
+#include "platform/formats/Zip.h"
+#include "platform/ui/Ribbon.h"
+#include "support/SchoolDatabase.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+
+using kvtest::SchoolDatabase;
+using kvtest::Shown;
+
+namespace {
+
+// Clicks a button or triggers a menu item by its name; false when it is disabled or missing.
+bool activate(TfrmMain &w, const QString &name)
+{
+    if (auto *b = w.findChild<QAbstractButton *>(name)) {
+        if (!b->isEnabled())
+            return false;
+        b->click();
+        return true;
+    }
+    if (auto *a = w.findChild<QAction *>(name)) {
+        if (!a->isEnabled())
+            return false;
+        a->trigger();
+        return true;
+    }
+    return false;
+}
+
+bool enabled(TfrmMain &w, const QString &name)
+{
+    if (auto *b = w.findChild<QAbstractButton *>(name))
+        return b->isEnabled();
+    if (auto *a = w.findChild<QAction *>(name))
+        return a->isEnabled();
+    qFatal("missing control %s", qPrintable(name));
+    return false;
+}
+
+QStringList dialogsShown()
+{
+    QStringList names;
+    for (const Shown &s : kvtest::presenter().shown(Shown::Dialog))
+        names << s.objectName;
+    return names;
+}
+
+void cancelDialog()
+{
+    kvtest::presenter().answerDialog([](QDialog *) { return int(QDialog::Rejected); });
+}
+
+} // namespace
+
+class TestMainCommands : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<SchoolDatabase> m_school;
+    std::unique_ptr<TfrmMain> m_window;
+
+    TfrmMain &window() { return *m_window; }
+
+private Q_SLOTS:
+    void initTestCase() { RegisterMainCommands(); }
+
+    void init()
+    {
+        kvtest::presenter().clear();
+        m_school = std::make_unique<SchoolDatabase>();
+        QVERIFY(m_school->isOpen());
+        m_window = std::make_unique<TfrmMain>();
+        // The user settings read by the window name the shared data folder: keep the test's own.
+        gProg->FDataDir = m_school->caseFolder().file(QStringLiteral("Daten"));
+        QVERIFY(gProg->TemplateDir().startsWith(m_school->caseFolder().path()));
+        m_window->FillKlassenListen(true);
+        m_window->SetKlassenFilter(QStringLiteral("<Alle>"));
+    }
+
+    void cleanup()
+    {
+        m_window.reset();
+        m_school.reset();
+        QVERIFY2(kvtest::presenter().problems().isEmpty(),
+                 qPrintable(kvtest::presenter().problems().join(QLatin1Char('\n'))));
+    }
+
+    void controlOpensItsWindow_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("Schuldaten") << "btSchuldaten" << mainpage::Schule << "frmEinstellungen";
+        QTest::newRow("Schuldaten anpassen") << "btSchuleSchuldaten" << mainpage::Schule << "frmEinstellungen";
+        QTest::newRow("Halbjahr wechseln") << "btZeugnisHalbjahr" << mainpage::Zeugnis << "frmEinstellungen";
+        QTest::newRow("Druckeinstellungen")
+            << "pmnuZeugnisDruckeinstellungen" << mainpage::Schule << "frmEinstellungen";
+        QTest::newRow("Formularservice") << "pmnuZLSFormularservice" << mainpage::Schule << "frmZLRTFMessageWPT";
+        QTest::newRow("Formulare installieren")
+            << "pmnuFormulareInstallieren" << mainpage::Schule << "frmUpdates";
+        QTest::newRow("Hilfe Programmübersicht") << "btSchuleHilfe" << mainpage::Schule << "frmZLRTFMessageWPT";
+        QTest::newRow("Info") << "AdvToolBarButton7" << mainpage::Hilfe << "frmZLPInfoFRM";
+        QTest::newRow("Fernwartung") << "btFernwartung" << mainpage::Hilfe << "frmHilfeFernwartung";
+        QTest::newRow("Updates") << "btUpdates" << mainpage::Hilfe << "frmUpdates";
+        QTest::newRow("Schülerdaten") << "btSchuelerdaten" << mainpage::Schueler << "frmSchuelerdaten";
+        QTest::newRow("Fehlzeiten") << "btSchuelerFehlzeiten" << mainpage::Schueler << "frmSchuelerdaten";
+        QTest::newRow("Suchen") << "btSuchen" << mainpage::Schueler << "frmSchuelerSuchen";
+        QTest::newRow("klassenweise ändern")
+            << "pmnuCHSchuelerdaten" << mainpage::Schueler << "frmSchuelerdatenUpdate";
+    }
+    void controlOpensItsWindow()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, page);
+        QFETCH(QString, expected);
+        window().Ribbon()->setCurrentPage(page);
+        cancelDialog();
+        QVERIFY2(activate(window(), control), qPrintable(control));
+        QCOMPARE(dialogsShown(), QStringList{expected});
+        QVERIFY(gProg->DBOpen);
+    }
+
+    // The guarded commands ask for the administrator password first; a wrong
+    // one ends the command before its window.
+    void administratorGateStopsCommand_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("page");
+        QTest::newRow("Schuldaten") << "btSchuldaten" << mainpage::Schule;
+        QTest::newRow("Updates") << "btUpdates" << mainpage::Hilfe;
+        QTest::newRow("Druckeinstellungen") << "pmnuZeugnisDruckeinstellungen" << mainpage::Schule;
+        QTest::newRow("klassenweise ändern") << "pmnuCHSchuelerdaten" << mainpage::Schueler;
+        QTest::newRow("Formularsammlung einlesen") << "pmnuEigeneFormulareImport" << mainpage::Schule;
+    }
+    void administratorGateStopsCommand()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, page);
+        gProg->PWAdmin = zlpassword::HashPassword(QStringLiteral("geheim"), 1000);
+        gProg->PWAdminTMP.clear();
+        window().Ribbon()->setCurrentPage(page);
+        kvtest::presenter().answerDialog([](QDialog *d) {
+            d->findChild<QWidget *>(QStringLiteral("ePW"))->setProperty("text", QStringLiteral("falsch"));
+            return int(QDialog::Accepted);
+        });
+        QVERIFY(activate(window(), control));
+        QCOMPARE(dialogsShown(), QStringList{QStringLiteral("frmZLGetKennwort")});
+        QCOMPARE(kvtest::presenter().messageCount(), 1); // the refusal
+        QVERIFY(kvtest::presenter().shown(Shown::OpenFile).isEmpty());
+
+        // The right password opens the window, and the session keeps it open.
+        kvtest::presenter().clear();
+        kvtest::presenter().answerDialog([](QDialog *d) {
+            d->findChild<QWidget *>(QStringLiteral("ePW"))->setProperty("text", QStringLiteral("geheim"));
+            return int(QDialog::Accepted);
+        });
+        if (control == QLatin1String("pmnuEigeneFormulareImport"))
+            kvtest::presenter().answerButton(2); // "Abbrechen" at the question
+        else
+            cancelDialog();
+        QVERIFY(activate(window(), control));
+        QCOMPARE(dialogsShown().first(), QStringLiteral("frmZLGetKennwort"));
+        QCOMPARE(dialogsShown().size(), control == QLatin1String("pmnuEigeneFormulareImport") ? 1 : 2);
+    }
+
+    void readOnlyStopsChanges()
+    {
+        gProg->ReadOnly = true;
+        window().Ribbon()->setCurrentPage(mainpage::Schueler);
+        QVERIFY(activate(window(), QStringLiteral("pmnuCHSchuelerdaten")));
+        QVERIFY(dialogsShown().isEmpty());
+        QCOMPARE(kvtest::presenter().messageCount(), 1);
+        QCOMPARE(kvtest::presenter().last().content,
+                 QStringLiteral("Die Datenbank ist schreibgeschützt. Veränderungen sind zur Zeit nicht möglich."));
+        // Looking at data still works.
+        cancelDialog();
+        QVERIFY(activate(window(), QStringLiteral("btSchuelerdaten")));
+        QCOMPARE(dialogsShown(), QStringList{QStringLiteral("frmSchuelerdaten")});
+    }
+
+    void commandsWithoutWindowStayDisabled_data()
+    {
+        QTest::addColumn<QString>("control");
+        for (const char *name :
+             {"btLernmittel", "btSchulempfehlung", "btFehlzeiten", "btDokumentensammlung", "btStatistik",
+              "btTextbausteine", "btDatenaustausch", "btUSBStickprogramm", "btPrintSchule", "btZeugnis",
+              "btZensurentabelle", "btZeugnisNeuKlasse", "tbsZeugnisdatenAlle", "btDeleteZeugnis",
+              "btDeleteSchueler", "btVersetzung", "btText", "btNotiz", "btZensurentabelleSchueler",
+              "btSchulemfehlungSchueler", "btNotensammlung", "mnuMainDatenaustausch", "mnuMainDrucken",
+              "pmnuEditZeugniskopf", "pmnuEditZeugnisformulare", "pmnuExportFehlzeiten", "pmnuImportKVLight",
+              "pmnuExpotSchuelerdaten", "pmnuImportSchuelerDaten", "pmnuCHZeugnisse", "pmnuZeugnisChangeHJ"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+    void commandsWithoutWindowStayDisabled()
+    {
+        QFETCH(QString, control);
+        QVERIFY(!enabled(window(), control));
+        QVERIFY(!activate(window(), control));
+        QVERIFY(kvtest::presenter().shown().isEmpty());
+    }
+
+    void menuWithOneCommandOpens()
+    {
+        // The template, export and import menus offer their wired items.
+        for (const char *name : {"btFormularEdit", "AdvToolBarButton3", "AdvToolBarButton4", "btZLSHomepage"})
+            QVERIFY2(enabled(window(), QLatin1String(name)), name);
+    }
+
+    void backupClosesTheDatabaseAndForgetsIt()
+    {
+        window().Ribbon()->setCurrentPage(mainpage::Hilfe);
+        cancelDialog();
+        QVERIFY(activate(window(), QStringLiteral("btHilfeDatensicherung")));
+        QCOMPARE(dialogsShown(), QStringList{QStringLiteral("frmZLDBBackup")});
+        QVERIFY(!gProg->DBOpen);
+        QVERIFY(gProg->FDataBase.isEmpty());
+        QVERIFY(gProg->FAFileName.isEmpty());
+        QVERIFY(window().windowTitle().endsWith(QStringLiteral(" - [Schule auswählen]")));
+        QVERIFY(!window().findChild<QWidget *>(QStringLiteral("pnLastFile"))->isVisibleTo(&window()));
+    }
+
+    void sampleSchoolIsCreatedNotOpened()
+    {
+        kvtest::presenter().answerButton(1);
+        QVERIFY(activate(window(), QStringLiteral("pmnuHilfeMusterdaten")));
+        QVERIFY(!gProg->DBOpen);
+        QVERIFY(QFile::exists(gProg->DataDir() + QStringLiteral("Musterschule/Schuldaten.db")));
+        QCOMPARE(kvtest::presenter().last().instruction, QStringLiteral("Musterdaten angelegt"));
+        QVERIFY(window().windowTitle().endsWith(QStringLiteral(" - [Schule auswählen]")));
+    }
+
+    void sampleSchoolCancelledKeepsTheDatabase()
+    {
+        kvtest::presenter().answerButton(2);
+        QVERIFY(activate(window(), QStringLiteral("pmnuHilfeMusterdaten")));
+        QVERIFY(gProg->DBOpen);
+        QVERIFY(!QFile::exists(gProg->DataDir() + QStringLiteral("Musterschule/Schuldaten.db")));
+    }
+
+    void helpLinksOpenTheMakersPages()
+    {
+        const ShellHooks saved = Shell();
+        QStringList opened;
+        Shell().openUrl = [&opened](const QString &url) {
+            opened << url;
+            return true;
+        };
+        for (const char *name : {"pmnuZLSInternetseite", "pmnuZLSHilfeseite", "pmnuAnleitung", "pmnuZusatzformulare"})
+            QVERIFY(activate(window(), QLatin1String(name)));
+        Shell() = saved;
+        QCOMPARE(opened, (QStringList{QString::fromLatin1(kvversion::MakerWebUrl), ZLHelpSiteUrl(), ZLManualUrl(),
+                                      ZLFormsPageUrl()}));
+        QVERIFY(opened[2].endsWith(QStringLiteral("/anleitungen/Klarventa7.pdf")));
+        QVERIFY(opened[3].endsWith(QStringLiteral("/software/klarventa/zeugnisformulare")));
+    }
+
+    void templateCollectionSaved_data()
+    {
+        QTest::addColumn<int>("choice");
+        QTest::addColumn<QStringList>("entries");
+        QTest::newRow("own templates") << 1
+                                       << QStringList{QStringLiteral("Bilder/logo.png"),
+                                                      QStringLiteral("Eigene Zeugnisformulare/Mein.kvz")};
+        QTest::newRow("whole folder") << 2
+                                      << QStringList{QStringLiteral("Bilder/logo.png"),
+                                                     QStringLiteral("Eigene Zeugnisformulare/Mein.kvz"),
+                                                     QStringLiteral("Zeugnis NI/Standard.kvz")};
+    }
+    void templateCollectionSaved()
+    {
+        QFETCH(int, choice);
+        QFETCH(QStringList, entries);
+        const QDir templates(gProg->TemplateDir());
+        for (const QString &file : {QStringLiteral("Eigene Zeugnisformulare/Mein.kvz"),
+                                    QStringLiteral("Bilder/logo.png"), QStringLiteral("Zeugnis NI/Standard.kvz")}) {
+            QVERIFY(templates.mkpath(QFileInfo(templates.filePath(file)).path()));
+            QFile f(templates.filePath(file));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(file.toUtf8());
+        }
+        const QString zipFile = m_school->caseFolder().file(QStringLiteral("Sammlung.zip"));
+        kvtest::presenter().answerButton(choice);
+        kvtest::presenter().answerFile(zipFile);
+        QVERIFY(activate(window(), QStringLiteral("pmnuEigeneFormulareExport")));
+        formats::ZipReader zip;
+        QVERIFY(zip.open(zipFile));
+        QCOMPARE(zip.comment(), QStringLiteral("ZLS_Formularsammlung"));
+        QStringList names;
+        for (const formats::ZipEntry &e : zip.entries())
+            if (!e.isDir)
+                names << e.name;
+        names.sort();
+        if (choice == 2) // the whole folder may hold the program's own templates too
+            for (const QString &e : entries)
+                QVERIFY2(names.contains(e), qPrintable(e));
+        else
+            QCOMPARE(names, entries);
+    }
+
+    void templateCollectionSaveCancelledWritesNothing()
+    {
+        const QString zipFile = m_school->caseFolder().file(QStringLiteral("Sammlung.zip"));
+        kvtest::presenter().answerButton(1);
+        kvtest::presenter().answerFile(QString());
+        QVERIFY(activate(window(), QStringLiteral("pmnuExportFormularsammlung")));
+        QVERIFY(!QFile::exists(zipFile));
+        kvtest::presenter().answerButton(3); // "Abbrechen"
+        QVERIFY(activate(window(), QStringLiteral("pmnuEigeneFormulareExport")));
+        QVERIFY(kvtest::presenter().shown(Shown::SaveFile).size() == 1);
+    }
+};
+
+KV_TEST_MAIN(TestMainCommands)
+#include "tst_maincommands.moc"
