@@ -1,6 +1,7 @@
 #include "app/fmainCommands.h"
 
 #include "app/Data.h"
+#include "app/DataRecords.h"
 #include "app/ZLFiles.h"
 #include "app/ZLProg.h"
 #include "app/fDownloadFormulare.h"
@@ -16,9 +17,9 @@
 #include "platform/ui/Ribbon.h"
 #include "records/ZLSchule.h"
 #include "records/fGruppen.h"
+#include "records/fSchueler_Suchen.h"
 #include "records/fSchuelerdaten.h"
 #include "records/fSchuelerdatenUpdate.h"
-#include "records/fSchueler_Suchen.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -146,7 +147,8 @@ void btSuchenClick(TfrmMain &w)
             grid->setCurrentIndex(w.SchuelerModel()->index(row, 1));
             grid->setUpdatesEnabled(true);
         }
-        thenRefresh(w, [&] { TfrmSchuelerdaten::Execute(id, pupilIds(w), true, TfrmSchuelerdaten::Hauptdaten, &w); });
+        thenRefresh(
+            w, [&] { TfrmSchuelerdaten::Execute(id, pupilIds(w), true, TfrmSchuelerdaten::Hauptdaten, &w); });
         return;
     }
     w.RefreshView();
@@ -196,7 +198,8 @@ void acSchuldatenExecute(TfrmMain &w)
     w.ListZeugnisse();
     w.RefreshView();
     if (gProg && gSchule && !gProg->TemplateDir().isEmpty())
-        ForceDirectoriesSafe(QDir(gProg->TemplateDir()).filePath(QStringLiteral("Zeugnis ") + gSchule->bundesland));
+        ForceDirectoriesSafe(
+            QDir(gProg->TemplateDir()).filePath(QStringLiteral("Zeugnis ") + gSchule->bundesland));
 }
 
 void pmnuZeugnisDruckeinstellungenClick(TfrmMain &w)
@@ -211,11 +214,13 @@ void pmnuEigeneFormulareExportClick(TfrmMain &w)
 {
     const int choice = ShowChoiceDialog(
         &w, QStringLiteral("Eigene Formularsammlung sichern"),
-        QStringLiteral("Im folgenden Schritt können Sie die eigene Formularsammlung zur Datensicherung oder zur "
-                       "Weitergabe der Formulare an andere Anwender in eine ZIP-Datei speichern.<BR><BR>Über "
-                       "\"Formularsammlung einlesen\" lassen sich daraus auf anderen Rechnern die Formulare "
-                       "einlesen."),
-        QStringLiteral("Ordner \"Eigene Zeugnisformulare\" sichern|Kompletten Formularordner sichern|Abbrechen"));
+        QStringLiteral(
+            "Im folgenden Schritt können Sie die eigene Formularsammlung zur Datensicherung oder zur "
+            "Weitergabe der Formulare an andere Anwender in eine ZIP-Datei speichern.<BR><BR>Über "
+            "\"Formularsammlung einlesen\" lassen sich daraus auf anderen Rechnern die Formulare "
+            "einlesen."),
+        QStringLiteral(
+            "Ordner \"Eigene Zeugnisformulare\" sichern|Kompletten Formularordner sichern|Abbrechen"));
     if (choice < 1 || choice > 2)
         return;
     const QString name = choice == 1 ? QStringLiteral("KV7 Eigene Zeugnisformulare.zip")
@@ -261,18 +266,21 @@ void pmnuEigeneFormulareImportClick(TfrmMain &w)
 {
     if (!ZLFormulareAusZIP(&w))
         return;
-    ShowMessageDialog(&w, QStringLiteral("Formularsammlung eingelesen"),
-                      QStringLiteral("Die Formulare wurden aus der Formulardatei eingelesen und sollten jetzt in "
-                                     "der Formularsammlung des Programms erscheinen."),
-                      QStringLiteral("I"));
+    ShowMessageDialog(
+        &w, QStringLiteral("Formularsammlung eingelesen"),
+        QStringLiteral("Die Formulare wurden aus der Formulardatei eingelesen und sollten jetzt in "
+                       "der Formularsammlung des Programms erscheinen."),
+        QStringLiteral("I"));
     ShowMessageDialog(
         &w, QStringLiteral("Hinweis zu Zeugnisformularen"),
         QStringLiteral(
             "Die Zeugnisformulare für das aktuelle Halbjahr werden immer beim Anlegen der Zeugnisse über "
             "\"Zeugnisse>Neue Zeugnisse anlegen\" festgelegt und bleiben danach genau in dieser Form "
             "erhalten.<BR><BR><B>Änderungen an den Formularvorlagen in der Formularsammlung oder am "
-            "Zeugniskopf gelten erst für nachfolgend angelegte Zeugnisse.</B><BR><BR>Wenn Sie das Formular in "
-            "bereits gespeicherten Zeugnissen nachträglich austauschen möchten, müssen Sie die Zeugnisse noch "
+            "Zeugniskopf gelten erst für nachfolgend angelegte Zeugnisse.</B><BR><BR>Wenn Sie das Formular "
+            "in "
+            "bereits gespeicherten Zeugnissen nachträglich austauschen möchten, müssen Sie die Zeugnisse "
+            "noch "
             "einmal neu anlegen und dabei das Feld \"Formularwechsel\" ankreuzen, um bereits eingegebene "
             "Zensuren und Texte in das geänderte Formular zu übernehmen.<BR><BR>(Kleinere nachträgliche "
             "Änderungen können Sie über die Funktion \"Zeugnisse>Ändern>Zeugnisse klassenweise ändern\" "
@@ -287,9 +295,11 @@ void pmnuFormulareLoeschenClick(TfrmMain &w)
     ShowMessageDialog(
         &w, QStringLiteral("Formulare löschen"),
         QStringLiteral(
-            "Die Formularvorlagen für Zeugnisse und Liste werden als einzelne Dateien im \"Formularordner\" des "
+            "Die Formularvorlagen für Zeugnisse und Liste werden als einzelne Dateien im \"Formularordner\" "
+            "des "
             "Programms gespeichert.<br><br>Wenn Sie alte oder nicht benötigte Formulare aus der "
-            "Formularsammlung entfernen möchten, können Sie den Formularordner im Windows-Explorer öffnen und "
+            "Formularsammlung entfernen möchten, können Sie den Formularordner im Windows-Explorer öffnen "
+            "und "
             "die betreffenden Formulardateien löschen.<br><br>Bei Bedarf können Sie über die Updatefunktion "
             "\"Hilfe>Updates\" die aktuelle Formularsammlung neu herunterladen."),
         QStringLiteral("I"));
@@ -304,9 +314,12 @@ void pmnuImportKV6Click(TfrmMain &w)
         &w, QStringLiteral("Daten aus ZLS Klarventa 5/6"),
         QStringLiteral(
             "Die Übernahme der kompletten Schuldatenbank aus dem Programm ZLS Klarventa 5 oder 6 ist sehr "
-            "einfach über die eingebaute Datensicherungsfuntkion möglich<br><br><B>In Klarventa 5/6:</B><br>Über "
-            "\"Datei>Datensicherung>Sichern\" eine Sicherungsdatei (Dateiendung *.zip oder *.zlz) der Datenbank "
-            "erstellen.<br><br><B>In Klarventa 7:</b><br>Über \"Datei>Datensicherung>Wiederherstellen\" die in "
+            "einfach über die eingebaute Datensicherungsfuntkion möglich<br><br><B>In Klarventa "
+            "5/6:</B><br>Über "
+            "\"Datei>Datensicherung>Sichern\" eine Sicherungsdatei (Dateiendung *.zip oder *.zlz) der "
+            "Datenbank "
+            "erstellen.<br><br><B>In Klarventa 7:</b><br>Über \"Datei>Datensicherung>Wiederherstellen\" die "
+            "in "
             "KV6 erstellte Sicherungsdatei einlesen.<br><br>Anschließend einmal die Reparaturfunktion "
             "\"Datei>Datensicherung>Reparieren\" ausführen und über Datei>Schule auswählen\" die übernommene "
             "Datenbank öffnen<br><br>Eine ausführliche Beschreibung finden Sie in der Anleitung zu ZLS "
@@ -345,6 +358,95 @@ void startUrl(const QString &url)
         gProg->StartURL(url);
 }
 
+db::Connection *openDatabase()
+{
+    return gProg && gProg->DBOpen && dmData ? dmData->Connection() : nullptr;
+}
+
+// The ID of the current row of a grid; 0 when the grid has no current row.
+int currentId(const TfrmMain &w, const char *grid, const TRecordGridModel *model)
+{
+    const int row = w.findChild<QTableView *>(QLatin1String(grid))->currentIndex().row();
+    return row < 0 || row >= model->rowCount() ? 0 : model->idAt(row);
+}
+
+void pmnuPrintMarkSetClick(TfrmMain &w)
+{
+    db::Connection *c = openDatabase();
+    const int zid = currentId(w, "dbgZeugnisse", w.ZeugnisModel());
+    if (!c || zid <= 0)
+        return;
+    ZeugnisTogglePrintmarkierung(*c, zid);
+    w.RefreshDBGrids();
+}
+
+void pmnuSchuelerLockClick(TfrmMain &w)
+{
+    db::Connection *c = openDatabase();
+    if (!c || !adminGate())
+        return;
+    if (const int pid = currentId(w, "dbgDaten", w.SchuelerModel()); pid > 0)
+        DSZLock(*c, QStringLiteral("Schueler"), pid);
+    w.RefreshDBGrids();
+}
+
+void pmnuZLockClick(TfrmMain &w)
+{
+    db::Connection *c = openDatabase();
+    if (!c || !adminGate())
+        return;
+    if (const int zid = currentId(w, "dbgZeugnisse", w.ZeugnisModel()); zid > 0)
+        DSZLock(*c, QStringLiteral("Zeugnisse"), zid);
+    w.RefreshDBGrids();
+}
+
+const QString kLockNote = QStringLiteral("Gesperrte %1 werden durch ein kleines Schloss-Symbol "
+                                         "gekennzeichnet und lassen sich nicht mehr verändern.");
+
+// Locks or frees every pupil of the pupil class choice, or every report card of the
+// report-card class choice in the current half-year.
+void lockAll(TfrmMain &w, bool reportCards, bool lock)
+{
+    if (!adminGate())
+        return;
+    const QString what = reportCards ? QStringLiteral("Zeugnisse") : QStringLiteral("Schüler");
+    const QString title =
+        QStringLiteral("Alle ") + what + (lock ? QStringLiteral(" sperren") : QStringLiteral(" freigeben"));
+    QString content = kLockNote.arg(what);
+    if (!lock)
+        content += QStringLiteral("<br><br>Möchten Sie alle gesperrente ") + what +
+                   QStringLiteral(" wieder freigeben?");
+    if (ShowQuestionDialog(&w, title, content, title, QStringLiteral("Abbrechen")) != 1)
+        return;
+    db::Connection *c = openDatabase();
+    if (!c)
+        return;
+    if (reportCards)
+        DSZLockKlasse(*c, QStringLiteral("Zeugnisse"), gSchule->Schuljahr, gSchule->Halbjahr,
+                      choiceText(w, "cbKlasseZeugnis"), lock);
+    else
+        DSLockKlasse(*c, QStringLiteral("Schueler"), choiceText(w, "cbKlasseSchueler"), lock);
+    w.RefreshDBGrids();
+}
+
+void pmnuZeugnisseUpdateSNRClick(TfrmMain &w)
+{
+    db::Connection *c = openDatabase();
+    if (!c)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        ZeugnisseUpdateSNR(*c);
+        dmData->DBUpdate7(gProg->DBDataBaseName);
+    } catch (...) {
+        QApplication::restoreOverrideCursor();
+        throw;
+    }
+    QApplication::restoreOverrideCursor();
+    w.ListZeugnisse();
+    w.RefreshView();
+}
+
 } // namespace
 
 // ------------------------------------------------------------------ commands with a database step
@@ -354,11 +456,12 @@ void TfrmMain::acBackupExecute()
     if (!FLink || !dmData || !gProg)
         return;
     if (FLink->sessionKind() == QLatin1String("R")) {
-        ShowMessageDialog(nullptr, QStringLiteral("Datensicherung"),
-                          QStringLiteral("Sie arbeiten zur Zeit mit einer Netzwerkdatenbank.<br><br>Führen Sie "
-                                         "Datensicherungs- und Reparaturfunktionen an einem Rechner aus, der "
-                                         "direkt auf die Datenbankdateien zugreifen kann."),
-                          QStringLiteral("I"));
+        ShowMessageDialog(
+            nullptr, QStringLiteral("Datensicherung"),
+            QStringLiteral("Sie arbeiten zur Zeit mit einer Netzwerkdatenbank.<br><br>Führen Sie "
+                           "Datensicherungs- und Reparaturfunktionen an einem Rechner aus, der "
+                           "direkt auf die Datenbankdateien zugreifen kann."),
+            QStringLiteral("I"));
         return;
     }
     // The backup works on the closed database; afterwards no last database is offered.
@@ -386,10 +489,11 @@ void TfrmMain::pmnuHilfeMusterdatenClick()
 {
     if (!FLink || !dmData)
         return;
-    if (ShowQuestionDialog(this, QStringLiteral("Musterschule erstellen"),
-                           QStringLiteral("<b>Möchten Sie eine Musterdatenbank mit Musterschülern erstellen?</b>"
-                                          "<br><br>Sie können diese zu Übungszwecken verwenden."),
-                           QStringLiteral("Muterschule erstellen"), QStringLiteral("Abbrechen")) != 1)
+    if (ShowQuestionDialog(
+            this, QStringLiteral("Musterschule erstellen"),
+            QStringLiteral("<b>Möchten Sie eine Musterdatenbank mit Musterschülern erstellen?</b>"
+                           "<br><br>Sie können diese zu Übungszwecken verwenden."),
+            QStringLiteral("Muterschule erstellen"), QStringLiteral("Abbrechen")) != 1)
         return;
     closeDatabaseViews();
     try {
@@ -400,11 +504,12 @@ void TfrmMain::pmnuHilfeMusterdatenClick()
         throw;
     }
     RefreshView();
-    ShowMessageDialog(this, QStringLiteral("Musterdaten angelegt"),
-                      QStringLiteral("<b>Unter \"Datei>Schule auswählen\" finden Sie eine \"Musterschule\".</b>"
-                                     "<br><br>(Bitte verwenden Sie diese nur zu Übungszwecken und legen Sie zur "
-                                     "Eingabe ihrer echten Daten eine eigene Schule an)"),
-                      QStringLiteral("I"));
+    ShowMessageDialog(
+        this, QStringLiteral("Musterdaten angelegt"),
+        QStringLiteral("<b>Unter \"Datei>Schule auswählen\" finden Sie eine \"Musterschule\".</b>"
+                       "<br><br>(Bitte verwenden Sie diese nur zu Übungszwecken und legen Sie zur "
+                       "Eingabe ihrer echten Daten eine eigene Schule an)"),
+        QStringLiteral("I"));
 }
 
 // ------------------------------------------------------------------ registration
@@ -447,9 +552,18 @@ void RegisterMainCommands()
     // Pupils.
     reg({"acDatenblatt", "btSchuelerdaten"}, acDatenblattExecute);
     reg({"btSuchen"}, btSuchenClick);
-    reg({"btSchuelerFehlzeiten"}, [](W &w) {
-        openPupilWindow(w, currentPupilId(w), TfrmSchuelerdaten::Fehlzeiten, false);
-    });
+    reg({"btSchuelerFehlzeiten"},
+        [](W &w) { openPupilWindow(w, currentPupilId(w), TfrmSchuelerdaten::Fehlzeiten, false); });
     reg({"btGruppen"}, btGruppenClick);
     reg({"pmnuCHSchuelerdaten"}, pmnuCHSchuelerdatenClick);
+
+    // Marks and locks of the grid menu and the change menu.
+    reg({"pmnuPrintMarkSet"}, pmnuPrintMarkSetClick);
+    reg({"pmnuSchuelerLock", "pmnuCHSchuelerLock"}, pmnuSchuelerLockClick);
+    reg({"pmnuSchuelerLockAll", "pmnuCHSchuelerLockAll"}, [](W &w) { lockAll(w, false, true); });
+    reg({"pmnuSchuelerUnlockAll", "pmnuCHSchuelerUnlockAll"}, [](W &w) { lockAll(w, false, false); });
+    reg({"pmnuZLock", "pmnuCHZLock"}, pmnuZLockClick);
+    reg({"pmnuZLockAll", "pmnuCHZLockAll"}, [](W &w) { lockAll(w, true, true); });
+    reg({"pmnuZUnlockAll", "pmnuCHZUnlockAll"}, [](W &w) { lockAll(w, true, false); });
+    reg({"pmnuZeugnisseUpdateSNR"}, pmnuZeugnisseUpdateSNRClick);
 }

@@ -8,16 +8,21 @@
 #include "app/ZLProg.h"
 #include "app/fmain.h"
 #include "app/fmainCommands.h"
+#include "app/fmainGrids.h"
 #include "app/zlWeb.h"
+#include "platform/db/Connection.h"
 #include "platform/formats/Zip.h"
 #include "platform/ui/Ribbon.h"
 #include "support/SchoolDatabase.h"
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QSqlQuery>
+#include <QTableView>
 
 using kvtest::SchoolDatabase;
 using kvtest::Shown;
@@ -86,6 +91,7 @@ private Q_SLOTS:
         m_window = std::make_unique<TfrmMain>();
         // The user settings read by the window name the shared data folder: keep the test's own.
         gProg->FDataDir = m_school->caseFolder().file(QStringLiteral("Daten"));
+        gProg->FDataBase = m_school->name();
         QVERIFY(gProg->TemplateDir().startsWith(m_school->caseFolder().path()));
         m_window->FillKlassenListen(true);
         m_window->SetKlassenFilter(QStringLiteral("<Alle>"));
@@ -105,14 +111,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("page");
         QTest::addColumn<QString>("expected");
         QTest::newRow("Schuldaten") << "btSchuldaten" << mainpage::Schule << "frmEinstellungen";
-        QTest::newRow("Schuldaten anpassen") << "btSchuleSchuldaten" << mainpage::Schule << "frmEinstellungen";
+        QTest::newRow("Schuldaten anpassen")
+            << "btSchuleSchuldaten" << mainpage::Schule << "frmEinstellungen";
         QTest::newRow("Halbjahr wechseln") << "btZeugnisHalbjahr" << mainpage::Zeugnis << "frmEinstellungen";
         QTest::newRow("Druckeinstellungen")
             << "pmnuZeugnisDruckeinstellungen" << mainpage::Schule << "frmEinstellungen";
-        QTest::newRow("Formularservice") << "pmnuZLSFormularservice" << mainpage::Schule << "frmZLRTFMessageWPT";
+        QTest::newRow("Formularservice")
+            << "pmnuZLSFormularservice" << mainpage::Schule << "frmZLRTFMessageWPT";
         QTest::newRow("Formulare installieren")
             << "pmnuFormulareInstallieren" << mainpage::Schule << "frmUpdates";
-        QTest::newRow("Hilfe Programmübersicht") << "btSchuleHilfe" << mainpage::Schule << "frmZLRTFMessageWPT";
+        QTest::newRow("Hilfe Programmübersicht")
+            << "btSchuleHilfe" << mainpage::Schule << "frmZLRTFMessageWPT";
         QTest::newRow("Info") << "AdvToolBarButton7" << mainpage::Hilfe << "frmZLPInfoFRM";
         QTest::newRow("Fernwartung") << "btFernwartung" << mainpage::Hilfe << "frmHilfeFernwartung";
         QTest::newRow("Updates") << "btUpdates" << mainpage::Hilfe << "frmUpdates";
@@ -184,8 +193,9 @@ private Q_SLOTS:
         QVERIFY(activate(window(), QStringLiteral("pmnuCHSchuelerdaten")));
         QVERIFY(dialogsShown().isEmpty());
         QCOMPARE(kvtest::presenter().messageCount(), 1);
-        QCOMPARE(kvtest::presenter().last().content,
-                 QStringLiteral("Die Datenbank ist schreibgeschützt. Veränderungen sind zur Zeit nicht möglich."));
+        QCOMPARE(
+            kvtest::presenter().last().content,
+            QStringLiteral("Die Datenbank ist schreibgeschützt. Veränderungen sind zur Zeit nicht möglich."));
         // Looking at data still works.
         cancelDialog();
         QVERIFY(activate(window(), QStringLiteral("btSchuelerdaten")));
@@ -195,14 +205,37 @@ private Q_SLOTS:
     void commandsWithoutWindowStayDisabled_data()
     {
         QTest::addColumn<QString>("control");
-        for (const char *name :
-             {"btLernmittel", "btSchulempfehlung", "btFehlzeiten", "btDokumentensammlung", "btStatistik",
-              "btTextbausteine", "btDatenaustausch", "btUSBStickprogramm", "btPrintSchule", "btZeugnis",
-              "btZensurentabelle", "btZeugnisNeuKlasse", "tbsZeugnisdatenAlle", "btDeleteZeugnis",
-              "btDeleteSchueler", "btVersetzung", "btText", "btNotiz", "btZensurentabelleSchueler",
-              "btSchulemfehlungSchueler", "btNotensammlung", "mnuMainDatenaustausch", "mnuMainDrucken",
-              "pmnuEditZeugniskopf", "pmnuEditZeugnisformulare", "pmnuExportFehlzeiten", "pmnuImportKVLight",
-              "pmnuExpotSchuelerdaten", "pmnuImportSchuelerDaten", "pmnuCHZeugnisse", "pmnuZeugnisChangeHJ"})
+        for (const char *name : {"btLernmittel",
+                                 "btSchulempfehlung",
+                                 "btFehlzeiten",
+                                 "btDokumentensammlung",
+                                 "btStatistik",
+                                 "btTextbausteine",
+                                 "btDatenaustausch",
+                                 "btUSBStickprogramm",
+                                 "btPrintSchule",
+                                 "btZeugnis",
+                                 "btZensurentabelle",
+                                 "btZeugnisNeuKlasse",
+                                 "tbsZeugnisdatenAlle",
+                                 "btDeleteZeugnis",
+                                 "btDeleteSchueler",
+                                 "btVersetzung",
+                                 "btText",
+                                 "btNotiz",
+                                 "btZensurentabelleSchueler",
+                                 "btSchulemfehlungSchueler",
+                                 "btNotensammlung",
+                                 "mnuMainDatenaustausch",
+                                 "mnuMainDrucken",
+                                 "pmnuEditZeugniskopf",
+                                 "pmnuEditZeugnisformulare",
+                                 "pmnuExportFehlzeiten",
+                                 "pmnuImportKVLight",
+                                 "pmnuExpotSchuelerdaten",
+                                 "pmnuImportSchuelerDaten",
+                                 "pmnuCHZeugnisse",
+                                 "pmnuZeugnisChangeHJ"})
             QTest::newRow(name) << QString::fromLatin1(name);
     }
     void commandsWithoutWindowStayDisabled()
@@ -259,13 +292,55 @@ private Q_SLOTS:
             opened << url;
             return true;
         };
-        for (const char *name : {"pmnuZLSInternetseite", "pmnuZLSHilfeseite", "pmnuAnleitung", "pmnuZusatzformulare"})
+        for (const char *name :
+             {"pmnuZLSInternetseite", "pmnuZLSHilfeseite", "pmnuAnleitung", "pmnuZusatzformulare"})
             QVERIFY(activate(window(), QLatin1String(name)));
         Shell() = saved;
-        QCOMPARE(opened, (QStringList{QString::fromLatin1(kvversion::MakerWebUrl), ZLHelpSiteUrl(), ZLManualUrl(),
-                                      ZLFormsPageUrl()}));
+        QCOMPARE(opened, (QStringList{QString::fromLatin1(kvversion::MakerWebUrl), ZLHelpSiteUrl(),
+                                      ZLManualUrl(), ZLFormsPageUrl()}));
         QVERIFY(opened[2].endsWith(QStringLiteral("/anleitungen/Klarventa7.pdf")));
         QVERIFY(opened[3].endsWith(QStringLiteral("/software/klarventa/zeugnisformulare")));
+    }
+
+    void pupilLocks()
+    {
+        db::Connection &c = m_school->db();
+        for (const char *klasse : {"5a", "5a", "6b"})
+            c.exec(QStringLiteral("INSERT INTO Schueler (Name, Vorname, Klasse) VALUES ('N', 'V', :K)"),
+                   {{QStringLiteral("K"), QLatin1String(klasse)}});
+        window().FillKlassenListen(true);
+        auto *box = window().findChild<QComboBox *>(QStringLiteral("cbKlasseSchueler"));
+        QVERIFY(box->findText(QStringLiteral("5a")) >= 2);
+        box->setCurrentIndex(box->findText(QStringLiteral("5a")));
+        window().SetKlassenFilter(QStringLiteral("5a"));
+        QCOMPARE(window().SchuelerModel()->rowCount(), 2);
+        window().Ribbon()->setCurrentPage(mainpage::Schueler);
+        auto firstQuery = [&c](const QString &sql) {
+            QSqlQuery q = c.query(sql);
+            q.next();
+            return q.value(0).toInt();
+        };
+        const QString countLocked = QStringLiteral("SELECT COUNT(*) FROM Schueler WHERE MLock = 1");
+
+        kvtest::presenter().answerButton(2); // "Abbrechen"
+        QVERIFY(activate(window(), QStringLiteral("pmnuSchuelerLockAll")));
+        QCOMPARE(firstQuery(countLocked), 0);
+
+        kvtest::presenter().answerButton(1);
+        QVERIFY(activate(window(), QStringLiteral("pmnuCHSchuelerLockAll")));
+        QCOMPARE(kvtest::presenter().last().instruction, QStringLiteral("Alle Schüler sperren"));
+        QCOMPARE(firstQuery(countLocked), 2); // the class chosen, not 6b
+        QCOMPARE(
+            firstQuery(QStringLiteral("SELECT COUNT(*) FROM Schueler WHERE MLock = 1 AND Klasse = '6b'")), 0);
+
+        // One pupil freed again, then all of the class.
+        auto *grid = window().findChild<QTableView *>(QStringLiteral("dbgDaten"));
+        grid->setCurrentIndex(window().SchuelerModel()->index(0, 1));
+        QVERIFY(activate(window(), QStringLiteral("pmnuSchuelerLock")));
+        QCOMPARE(firstQuery(countLocked), 1);
+        kvtest::presenter().answerButton(1);
+        QVERIFY(activate(window(), QStringLiteral("pmnuSchuelerUnlockAll")));
+        QCOMPARE(firstQuery(countLocked), 0);
     }
 
     void templateCollectionSaved_data()
@@ -285,8 +360,9 @@ private Q_SLOTS:
         QFETCH(int, choice);
         QFETCH(QStringList, entries);
         const QDir templates(gProg->TemplateDir());
-        for (const QString &file : {QStringLiteral("Eigene Zeugnisformulare/Mein.kvz"),
-                                    QStringLiteral("Bilder/logo.png"), QStringLiteral("Zeugnis NI/Standard.kvz")}) {
+        for (const QString &file :
+             {QStringLiteral("Eigene Zeugnisformulare/Mein.kvz"), QStringLiteral("Bilder/logo.png"),
+              QStringLiteral("Zeugnis NI/Standard.kvz")}) {
             QVERIFY(templates.mkpath(QFileInfo(templates.filePath(file)).path()));
             QFile f(templates.filePath(file));
             QVERIFY(f.open(QIODevice::WriteOnly));
