@@ -15,6 +15,8 @@
 #include "platform/formats/Zip.h"
 #include "platform/ui/Presenter.h"
 #include "platform/ui/Ribbon.h"
+#include "records/ZLSchueler.h"
+#include "records/ZLSchuelerDB.h"
 #include "records/ZLSchule.h"
 #include "records/fGruppen.h"
 #include "records/fSchueler_Suchen.h"
@@ -25,6 +27,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QTableView>
 
 namespace {
@@ -429,6 +432,65 @@ void lockAll(TfrmMain &w, bool reportCards, bool lock)
     w.RefreshDBGrids();
 }
 
+// A report card given to the wrong pupil goes to the pupil with the typed ID.
+void pmnuZeugnisChangeSIDClick(TfrmMain &w)
+{
+    if (!adminGate() || readOnlyStop())
+        return;
+    db::Connection *c = openDatabase();
+    const int zid = currentId(w, "dbgZeugnisse", w.ZeugnisModel());
+    if (!c || zid <= 0)
+        return;
+    const QString zidText = QString::number(zid);
+    if (ShowQuestionDialog(
+            &w, QStringLiteral("Zeugnis ändern"),
+            QStringLiteral("Im folgenden Schritt können Sie das ausgewählte Zeugnis ZID ") + zidText +
+                QStringLiteral(
+                    " einem anderen Schüler zuordnen.<BR><BR>Dies ist nur erforderlich, wenn das "
+                    "Zeugnis versehentlich falsch zugeordnet wurde.<BR><BR>Geben Sie die Schüler-ID "
+                    "(SID) des richtigen Schülers ein. Diese können Sie unter \"Schüler>Schülerdaten\" "
+                    "in der Titelzeile des Fenster ablesen."),
+            QStringLiteral("Weiter"), QStringLiteral("Abbrechen")) != 1)
+        return;
+    QInputDialog input(&w);
+    input.setObjectName(QStringLiteral("InputBox"));
+    input.setWindowTitle(QStringLiteral("Zeugnis ZID ") + zidText +
+                         QStringLiteral(" anderem Schüler zuordnen"));
+    input.setLabelText(QStringLiteral("Schüler-ID (SID) des richtigen Schülers"));
+    input.setTextValue(QString());
+    if (ui::Presenter::instance().execDialog(&input) != QDialog::Accepted)
+        return;
+    bool number = false;
+    const int sid = input.textValue().trimmed().toInt(&number);
+    if (!number || sid < 0 || !LoadSchueler(sid))
+        return;
+    QString sql = QStringLiteral("UPDATE Zeugnisse SET SchuelerID = :SID, SNR = :SNR, SchuelerNr = :SNRText, "
+                                 "Name = :Name, Vorname = :Vorname, Geschlecht = :Geschlecht");
+    db::Params p{{QStringLiteral("SID"), sid},
+                 {QStringLiteral("SNR"), gSchueler->SNR},
+                 {QStringLiteral("SNRText"), QString::number(gSchueler->SNR)},
+                 {QStringLiteral("Name"), gSchueler->Name},
+                 {QStringLiteral("Vorname"), gSchueler->Vorname},
+                 {QStringLiteral("Geschlecht"), gSchueler->Geschlecht},
+                 {QStringLiteral("ZID"), zid}};
+    // An unset birth date leaves the report card's date alone.
+    if (gSchueler->Geburtsdatum.isValid()) {
+        sql += QStringLiteral(", Geburtsdatum = :Geburtsdatum");
+        p.insert(QStringLiteral("Geburtsdatum"), gSchueler->Geburtsdatum);
+    }
+    sql += QStringLiteral(" WHERE ID = :ZID");
+    int changed = 0;
+    try {
+        changed = c->exec(sql, p);
+    } catch (const db::Error &) {
+        return; // the row stays as it was
+    }
+    if (changed == 0)
+        return;
+    w.ListZeugnisse();
+    w.RefreshView();
+}
+
 void pmnuZeugnisseUpdateSNRClick(TfrmMain &w)
 {
     db::Connection *c = openDatabase();
@@ -566,4 +628,5 @@ void RegisterMainCommands()
     reg({"pmnuZLockAll", "pmnuCHZLockAll"}, [](W &w) { lockAll(w, true, true); });
     reg({"pmnuZUnlockAll", "pmnuCHZUnlockAll"}, [](W &w) { lockAll(w, true, false); });
     reg({"pmnuZeugnisseUpdateSNR"}, pmnuZeugnisseUpdateSNRClick);
+    reg({"pmnuZeugnisChangeSID"}, pmnuZeugnisChangeSIDClick);
 }

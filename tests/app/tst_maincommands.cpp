@@ -13,6 +13,7 @@
 #include "platform/db/Connection.h"
 #include "platform/formats/Zip.h"
 #include "platform/ui/Ribbon.h"
+#include "records/ZLSchule.h"
 #include "support/SchoolDatabase.h"
 
 #include <QAbstractButton>
@@ -21,6 +22,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QSqlQuery>
 #include <QTableView>
 
@@ -341,6 +343,59 @@ private Q_SLOTS:
         kvtest::presenter().answerButton(1);
         QVERIFY(activate(window(), QStringLiteral("pmnuSchuelerUnlockAll")));
         QCOMPARE(firstQuery(countLocked), 0);
+    }
+
+    void reportCardToAnotherPupil_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("moved");
+        QTest::newRow("right pupil") << "*" << true;
+        QTest::newRow("not a number") << "abc" << false;
+        QTest::newRow("negative") << "-3" << false;
+        QTest::newRow("no such pupil") << "99999" << false;
+    }
+    void reportCardToAnotherPupil()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, moved);
+        db::Connection &c = m_school->db();
+        const int oldId =
+            int(c.insert(QStringLiteral("INSERT INTO Schueler (Name, Vorname, Klasse, SNR, Geschlecht) "
+                                        "VALUES ('Alt', 'Anna', '5a', 11, 'W')")));
+        const int newId =
+            int(c.insert(QStringLiteral("INSERT INTO Schueler (Name, Vorname, Klasse, SNR, Geschlecht) "
+                                        "VALUES ('Neu', 'Ben', '5a', 12, 'M')")));
+        c.exec(QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, SNR, Name, Vorname, Geschlecht, Klasse, "
+                              "Schuljahr, Halbjahr, Geburtsdatum) "
+                              "VALUES (:P, 11, 'Alt', 'Anna', 'W', '5a', :J, :H, '2012-03-04')"),
+               {{QStringLiteral("P"), oldId},
+                {QStringLiteral("J"), gSchule->Schuljahr},
+                {QStringLiteral("H"), gSchule->Halbjahr}});
+        QCOMPARE(window().ListZeugnisse(), 1);
+        window().Ribbon()->setCurrentPage(mainpage::Zeugnis);
+        window()
+            .findChild<QTableView *>(QStringLiteral("dbgZeugnisse"))
+            ->setCurrentIndex(window().ZeugnisModel()->index(0, 1));
+
+        kvtest::presenter().answerButton(1);
+        const QString answer = typed == QLatin1String("*") ? QString::number(newId) : typed;
+        kvtest::presenter().answerDialog([answer](QDialog *d) {
+            d->findChild<QLineEdit *>()->setText(answer);
+            return int(QDialog::Accepted);
+        });
+        QVERIFY(activate(window(), QStringLiteral("pmnuZeugnisChangeSID")));
+        QSqlQuery q = c.query(QStringLiteral("SELECT SchuelerID, SNR, SchuelerNr, Name, Vorname, Geschlecht, "
+                                             "Geburtsdatum FROM Zeugnisse"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), moved ? newId : oldId);
+        QCOMPARE(q.value(3).toString(), moved ? QStringLiteral("Neu") : QStringLiteral("Alt"));
+        if (moved) {
+            QCOMPARE(q.value(1).toInt(), 12);
+            QCOMPARE(q.value(2).toString(), QStringLiteral("12"));
+            QCOMPARE(q.value(5).toString(), QStringLiteral("M"));
+            // The new pupil has no birth date: the report card keeps its own.
+            QCOMPARE(q.value(6).toString(), QStringLiteral("2012-03-04"));
+        }
     }
 
     void templateCollectionSaved_data()
