@@ -1402,7 +1402,8 @@ void TfrmSchuelerdaten::DropFile(const QString &fileName)
     }
     if (pcSeiten->currentIndex() == Hauptdaten)
         BildAusDatei(fileName);
-    else if (pcSeiten->currentIndex() == Dokumente && services().DokumentNeu)
+    else if (pcSeiten->currentIndex() == Dokumente && services().DokumentDatei && FPID >= 0 && !FLocked &&
+             services().DokumentDatei(this, FPID, fileName))
         ShowDokumente();
 }
 

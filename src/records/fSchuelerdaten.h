@@ -44,6 +44,7 @@ public:
         std::function<bool(QWidget *owner, int pid)> FehlzeitNeu;
         std::function<void(QWidget *owner, int pid, int docId, const QString &typ)> DokumentOeffnen;
         std::function<bool(QWidget *owner, int pid)> DokumentNeu;
+        std::function<bool(QWidget *owner, int pid, const QString &file)> DokumentDatei;
         std::function<bool(QWidget *owner, int docId)> DokumentLoeschen;
         std::function<void(QWidget *owner, int pid)> PrintKarteikarte;
         std::function<bool(QWidget *owner, int pid)> Schulempfehlung;

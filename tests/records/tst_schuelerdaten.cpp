@@ -1,4 +1,5 @@
 #include "PupilsDB.h"
+#include "app/ZLPasswordHash.h"
 #include "app/ZLProg.h"
 #include "platform/ui/StringGrid.h"
 #include "records/ZLSchuelerBild.h"
@@ -167,6 +168,24 @@ private Q_SLOTS:
         QVERIFY(f.DeleteSchueler());
         QCOMPARE(f.PID(), -1);
         QCOMPARE(w<QLabel>(&f, "lbName")->text(), QStringLiteral("** Neuer Schüler **"));
+    }
+
+    void adminGate()
+    {
+        PupilsDB s;
+        const int a = s.pupil(QStringLiteral("A"), QStringLiteral("Anna"), QStringLiteral("5a"));
+        gProg->PWAdmin = zlpassword::HashPassword(QStringLiteral("geheim"), 1000);
+        TfrmSchuelerdaten f(s.db());
+        f.Open(a, {a}, true);
+        // The password prompt is cancelled: no new pupil, no deletion.
+        presenter().answerDialog([](QDialog *) { return int(QDialog::Rejected); });
+        f.NewSchueler();
+        QCOMPARE(f.PID(), a);
+        presenter().answerButton(1);
+        presenter().answerDialog([](QDialog *) { return int(QDialog::Rejected); });
+        QVERIFY(!f.DeleteSchueler());
+        QCOMPARE(s.count(QStringLiteral("Schueler")), 1);
+        gProg->PWAdmin.clear();
     }
 
     void lists()
