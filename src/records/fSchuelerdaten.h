@@ -9,8 +9,12 @@
 #include <QVariantMap>
 #include <functional>
 
-namespace db { class Connection; }
-namespace ui { class StringGrid; }
+namespace db {
+class Connection;
+}
+namespace ui {
+class StringGrid;
+}
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -32,7 +36,8 @@ public:
     // Entry point of the main window: the window on pupil `pid` (-1: a new pupil),
     // walking the pupil IDs of the main window's list, opened on `page`.
     // True when a save of master data ran.
-    static bool Execute(int pid, const QList<int> &ids, bool editable, Page page = Hauptdaten, QWidget *parent = nullptr);
+    static bool Execute(int pid, const QList<int> &ids, bool editable, Page page = Hauptdaten,
+                        QWidget *parent = nullptr);
     bool execute(int pid, const QList<int> &ids, bool editable);
     // Opening without showing: the pupil loaded, the choice lists filled.
     void Open(int pid, const QList<int> &ids, bool editable);
@@ -103,8 +108,10 @@ private:
     };
     QLineEdit *edit(const char *name, Kind kind, const QString &column, QWidget *parent);
     QComboBox *combo(const char *name, const QString &column, QWidget *parent, bool editable = true);
-    QCheckBox *check(const char *name, const QString &text, const QString &column, Kind kind, QWidget *parent);
-    QToolButton *picker(const char *name, const QString &hint, const QString &kategorie, QLineEdit *field, QWidget *parent);
+    QCheckBox *check(const char *name, const QString &text, const QString &column, Kind kind,
+                     QWidget *parent);
+    QToolButton *picker(const char *name, const QString &hint, const QString &kategorie, QLineEdit *field,
+                        QWidget *parent);
     void buildHauptdaten(QWidget *page);
     void buildZusatzdaten(QWidget *page);
     void buildUnterricht(QWidget *page);
@@ -144,7 +151,8 @@ private:
     QComboBox *cbGeschlecht, *cbSchulform, *cbStufe, *cbKlasse, *cbKonfession, *cbKlassenlehrer, *cbBetreuer;
     QComboBox *cbGruppe, *cbAbgangNach, *cbAbschluss, *cbReligionsunterricht, *cbProfil;
     QList<QComboBox *> FKursBoxen;
-    QLabel *lbGruppe, *lbReligion, *lbAusbildungsberuf, *lbSchulbesuchsjahr, *lbHauptdatenInfozeile, *lbSchulempfehlung;
+    QLabel *lbGruppe, *lbReligion, *lbAusbildungsberuf, *lbSchulbesuchsjahr, *lbHauptdatenInfozeile,
+        *lbSchulempfehlung;
     QLabel *Bild;
     QMenu *pmnuBild;
     QListWidget *lbxGruppenliste;

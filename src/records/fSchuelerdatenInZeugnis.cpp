@@ -23,7 +23,7 @@ QString label(const QString &kategorie, const QString &code)
 {
     return gOptions ? gOptions->GetBezeichnungFromName(kategorie, code) : code;
 }
-}  // namespace
+} // namespace
 
 TfrmSchuelerdatenInZeugnis::TfrmSchuelerdatenInZeugnis(db::Connection &c, QWidget *parent)
     : QDialog(parent), FDB(c), FDoc(std::make_unique<wp::Document>())
@@ -47,18 +47,25 @@ TfrmSchuelerdatenInZeugnis::TfrmSchuelerdatenInZeugnis(db::Connection &c, QWidge
     resize(820, 700);
     connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(btHelp, &QPushButton::clicked, this, [this] {
-        ShowMessageDialog(
-            this, QStringLiteral("Schülerdaten in Zeugnisformular übernehmen"),
-            QStringLiteral("ZLS Klarventa verwaltet Zeugnisse über die gesamte Schulzeit der Schüler.<br><br>Die Schülerstammdaten "
-                           "werden unabhängig von den Zeugnissen gespeichert und immer beim Anlegen von neuen Zeugnissen in das "
-                           "aktuell ausgewählte Formular übernommen. Danach bleiben sie genau in dieser Form im Formular "
-                           "gespeichert.<br><br><B>Schülerdaten und alle Angaben im Kopf- und Fußteil müssen daher immer vor dem "
-                           "Anlegen von neuen Zeugnissen eingegeben bzw. aktualisiert werden.</b><br><br>Wenn Sie Stammdaten nach "
-                           "dem Anlegen der Zeugnisse ändern, müssen Sie diese Änderung zusätzlich durch Klick auf \"Übernahme in "
-                           "Zeugnis\" auch in das bereits angelegte Zeugnisformular übernehmen. Dies ist auch klassenweise über die "
-                           "Funktion \"Zeugnisse>ändern\" möglich oder einzeln über den Schalter \"Kopf-/Fußteil ändern\" im "
-                           "Zeugnisfenster."),
-            QStringLiteral("I"));
+        ShowMessageDialog(this, QStringLiteral("Schülerdaten in Zeugnisformular übernehmen"),
+                          QStringLiteral("ZLS Klarventa verwaltet Zeugnisse über die gesamte Schulzeit der "
+                                         "Schüler.<br><br>Die Schülerstammdaten "
+                                         "werden unabhängig von den Zeugnissen gespeichert und immer beim "
+                                         "Anlegen von neuen Zeugnissen in das "
+                                         "aktuell ausgewählte Formular übernommen. Danach bleiben sie genau "
+                                         "in dieser Form im Formular "
+                                         "gespeichert.<br><br><B>Schülerdaten und alle Angaben im Kopf- und "
+                                         "Fußteil müssen daher immer vor dem "
+                                         "Anlegen von neuen Zeugnissen eingegeben bzw. aktualisiert "
+                                         "werden.</b><br><br>Wenn Sie Stammdaten nach "
+                                         "dem Anlegen der Zeugnisse ändern, müssen Sie diese Änderung "
+                                         "zusätzlich durch Klick auf \"Übernahme in "
+                                         "Zeugnis\" auch in das bereits angelegte Zeugnisformular "
+                                         "übernehmen. Dies ist auch klassenweise über die "
+                                         "Funktion \"Zeugnisse>ändern\" möglich oder einzeln über den "
+                                         "Schalter \"Kopf-/Fußteil ändern\" im "
+                                         "Zeugnisfenster."),
+                          QStringLiteral("I"));
     });
 }
 
@@ -86,12 +93,13 @@ bool TfrmSchuelerdatenInZeugnis::DatenUebernehmen(int ASID, const QString &ASchu
     QByteArray daten;
     bool zeugnisGesperrt = false;
     try {
-        QSqlQuery q = FDB.query(QStringLiteral("SELECT ID, Zeugnisdaten, MLock FROM Zeugnisse WHERE SchuelerID=:SID AND "
-                                               "Schuljahr=:SJ AND Halbjahr=:HJ AND Formulartyp=:Typ ORDER BY ID"),
-                                {{QStringLiteral("SID"), ASID},
-                                 {QStringLiteral("SJ"), ASchuljahr},
-                                 {QStringLiteral("HJ"), AHalbjahr},
-                                 {QStringLiteral("Typ"), QStringLiteral("KVZ")}});
+        QSqlQuery q = FDB.query(
+            QStringLiteral("SELECT ID, Zeugnisdaten, MLock FROM Zeugnisse WHERE SchuelerID=:SID AND "
+                           "Schuljahr=:SJ AND Halbjahr=:HJ AND Formulartyp=:Typ ORDER BY ID"),
+            {{QStringLiteral("SID"), ASID},
+             {QStringLiteral("SJ"), ASchuljahr},
+             {QStringLiteral("HJ"), AHalbjahr},
+             {QStringLiteral("Typ"), QStringLiteral("KVZ")}});
         if (q.next()) {
             zid = q.value(0).toInt();
             daten = q.value(1).toByteArray();
@@ -102,16 +110,20 @@ bool TfrmSchuelerdatenInZeugnis::DatenUebernehmen(int ASID, const QString &ASchu
         return false;
     }
     if (zid < 0) {
-        ShowMessageDialog(this, QStringLiteral("Kein aktuelles Zeugnis vorhanden"),
-                          QStringLiteral("Für ") + MsgText(s.Vorname + QLatin1Char(' ') + s.Name) +
-                              QStringLiteral(" existiert für das aktuelle Halbjahr noch kein Zeugnis.<br><br>") +
-                              QStringLiteral("Legen Sie die Zeugnisse zunächst im Bereich \"Zeugnisse\" über \"Zeugnisse>Neu\" an."),
-                          QStringLiteral("I"));
+        ShowMessageDialog(
+            this, QStringLiteral("Kein aktuelles Zeugnis vorhanden"),
+            QStringLiteral("Für ") + MsgText(s.Vorname + QLatin1Char(' ') + s.Name) +
+                QStringLiteral(" existiert für das aktuelle Halbjahr noch kein Zeugnis.<br><br>") +
+                QStringLiteral(
+                    "Legen Sie die Zeugnisse zunächst im Bereich \"Zeugnisse\" über \"Zeugnisse>Neu\" an."),
+            QStringLiteral("I"));
         return false;
     }
     if (zeugnisGesperrt || s.MLocked) {
-        ShowMessageDialog(this, QStringLiteral("Zeugnis gesperrt"),
-                          QStringLiteral("Das Zeugnis oder der Schüler ist gesperrt. Es wurde nichts geändert."), QStringLiteral("I"));
+        ShowMessageDialog(
+            this, QStringLiteral("Zeugnis gesperrt"),
+            QStringLiteral("Das Zeugnis oder der Schüler ist gesperrt. Es wurde nichts geändert."),
+            QStringLiteral("I"));
         return false;
     }
     QString error;
@@ -120,16 +132,21 @@ bool TfrmSchuelerdatenInZeugnis::DatenUebernehmen(int ASID, const QString &ASchu
     }
     if (!error.isEmpty() || !wp::load(*FDoc, daten, wp::Format::Auto, &error)) {
         // A report card that cannot be read is never replaced.
-        ShowMessageDialog(this, QStringLiteral("Zeugnis kann nicht gelesen werden"),
-                          QStringLiteral("Das gespeicherte Zeugnis (ZID ") + QString::number(zid) +
-                              QStringLiteral(") kann nicht geladen werden. Es wurde nichts geändert.<br><br>") + MsgText(error),
-                          QStringLiteral("W"), QStringLiteral("signal"));
+        ShowMessageDialog(
+            this, QStringLiteral("Zeugnis kann nicht gelesen werden"),
+            QStringLiteral("Das gespeicherte Zeugnis (ZID ") + QString::number(zid) +
+                QStringLiteral(") kann nicht geladen werden. Es wurde nichts geändert.<br><br>") +
+                MsgText(error),
+            QStringLiteral("W"), QStringLiteral("signal"));
         return false;
     }
 
     wp::Document &doc = *FDoc;
-    auto set = [&doc](const char *field, const QString &text) { FieldSetText(doc, QLatin1String(field), text); };
-    const QString geb = s.Geburtsdatum.isValid() ? s.Geburtsdatum.toString(QStringLiteral("dd.MM.yyyy")) : QString();
+    auto set = [&doc](const char *field, const QString &text) {
+        FieldSetText(doc, QLatin1String(field), text);
+    };
+    const QString geb =
+        s.Geburtsdatum.isValid() ? s.Geburtsdatum.toString(QStringLiteral("dd.MM.yyyy")) : QString();
     set("Name@schueler", s.Name);
     set("Vorname@schueler", s.Vorname);
     set("Geburtsort@schueler", s.Geburtsort);
@@ -141,9 +158,11 @@ bool TfrmSchuelerdatenInZeugnis::DatenUebernehmen(int ASID, const QString &ASchu
     set("Bildungsgang@schueler", beruf);
     set("Ausbildungsberuf@schueler", GenderAlternative(beruf, s.Geschlecht, QLatin1Char('/')));
     for (const char *f : {"Schulbesuchsjahr", "DerDieSchuelerIn", "derdieSchuelerIn"})
-        FieldSetText(doc, QLatin1String(f) + QStringLiteral("@schueler"), s.GetFieldText(QLatin1String(f), QString(), QString()));
+        FieldSetText(doc, QLatin1String(f) + QStringLiteral("@schueler"),
+                     s.GetFieldText(QLatin1String(f), QString(), QString()));
     const QString derDie = s.GetFieldText(QStringLiteral("DerDieSchuelerIn"), QString(), QString());
-    FieldSetText(doc, QStringLiteral("Der Sch\u00EF\u00BF\u00BDler/Die Sch\u00EF\u00BF\u00BDlerin@schueler"), derDie);
+    FieldSetText(doc, QStringLiteral("Der Sch\u00EF\u00BF\u00BDler/Die Sch\u00EF\u00BF\u00BDlerin@schueler"),
+                 derDie);
     FieldSetText(doc, QStringLiteral("Der Sch\u00C3\u00BCler/Die Sch\u00C3\u00BClerin@schueler"), derDie);
     set("Schulform@zeugnis", s.Schulform);
     set("Klasse@zeugnis", s.Klasse);
@@ -151,16 +170,20 @@ bool TfrmSchuelerdatenInZeugnis::DatenUebernehmen(int ASID, const QString &ASchu
     const QString abschluss = label(QStringLiteral("ABSCHLUSS"), s.Abschluss);
     set("Abschluss@zeugnis", abschluss);
     set("AbschlussGB@zeugnis", abschluss.toUpper());
-    const QString abgang = s.Abgangdatum.isValid() ? s.Abgangdatum.toString(QStringLiteral("dd.MM.yyyy")) : QString();
+    const QString abgang =
+        s.Abgangdatum.isValid() ? s.Abgangdatum.toString(QStringLiteral("dd.MM.yyyy")) : QString();
     set("Abgangdatum@zeugnis", abgang);
     if (!abgang.isEmpty())
         set("Text_Abgangsdatum@zeugnis", abgang);
 
     if (FFehlzeitenAktualisieren) {
         double sum[6] = {0, 0, 0, 0, 0, 0};
-        QSqlQuery q = FDB.query(QStringLiteral("SELECT SUM(FTG_E), SUM(FTG_UE), SUM(FST_E), SUM(FST_UE), SUM(VSP_E), SUM(VSP_UE) "
-                                               "FROM Fehlzeiten WHERE SchuelerID=:SID AND Datum BETWEEN :A AND :E"),
-                                {{QStringLiteral("SID"), ASID}, {QStringLiteral("A"), FFehlzeitenADatum}, {QStringLiteral("E"), FFehlzeitenEDatum}});
+        QSqlQuery q = FDB.query(
+            QStringLiteral("SELECT SUM(FTG_E), SUM(FTG_UE), SUM(FST_E), SUM(FST_UE), SUM(VSP_E), SUM(VSP_UE) "
+                           "FROM Fehlzeiten WHERE SchuelerID=:SID AND Datum BETWEEN :A AND :E"),
+            {{QStringLiteral("SID"), ASID},
+             {QStringLiteral("A"), FFehlzeitenADatum},
+             {QStringLiteral("E"), FFehlzeitenEDatum}});
         if (q.next())
             for (int i = 0; i < 6; ++i)
                 sum[i] = q.value(i).toDouble();
@@ -176,9 +199,9 @@ bool TfrmSchuelerdatenInZeugnis::DatenUebernehmen(int ASID, const QString &ASchu
         set("VSPE@zeugnis", n(sum[4]));
     }
     if (FFaecherAktualisieren) {
-        const QList<QPair<const char *, QString>> kurse = {{"Kurs_DE@zeugnis", s.KursDE}, {"Kurs_MA@zeugnis", s.KursMA},
-                                                           {"Kurs_FS1@zeugnis", s.KursFS1}, {"Kurs_EN@zeugnis", s.KursFS1},
-                                                           {"Kurs_FS2@zeugnis", s.KursFS2}, {"Kurs_NW@zeugnis", s.KursNW}};
+        const QList<QPair<const char *, QString>> kurse = {
+            {"Kurs_DE@zeugnis", s.KursDE},  {"Kurs_MA@zeugnis", s.KursMA},   {"Kurs_FS1@zeugnis", s.KursFS1},
+            {"Kurs_EN@zeugnis", s.KursFS1}, {"Kurs_FS2@zeugnis", s.KursFS2}, {"Kurs_NW@zeugnis", s.KursNW}};
         for (const auto &[field, value] : kurse)
             if (!value.isEmpty())
                 set(field, value);
@@ -207,24 +230,27 @@ bool TfrmSchuelerdatenInZeugnis::DatenUebernehmen(int ASID, const QString &ASchu
 
     try {
         db::Transaction t(FDB);
-        FDB.exec(QStringLiteral("UPDATE Zeugnisse SET SchuelerNr=:SNR, Name=:Name, Vorname=:Vorname, Geschlecht=:Geschlecht, "
-                                "Geburtsdatum=:Geburtsdatum, Klasse=:Klasse, Stufe=:Stufe, Schulform=:Schulform, "
-                                "Zeugnisdaten=:Daten WHERE ID=:ID"),
-                 {{QStringLiteral("SNR"), s.SNR > 0 ? QString::number(s.SNR) : QString()},
-                  {QStringLiteral("Name"), s.Name},
-                  {QStringLiteral("Vorname"), s.Vorname},
-                  {QStringLiteral("Geschlecht"), s.Geschlecht},
-                  {QStringLiteral("Geburtsdatum"), s.Geburtsdatum.isValid() ? QVariant(s.Geburtsdatum) : QVariant(QMetaType(QMetaType::QDate))},
-                  {QStringLiteral("Klasse"), s.Klasse},
-                  {QStringLiteral("Stufe"), s.Stufe},
-                  {QStringLiteral("Schulform"), s.Schulform},
-                  {QStringLiteral("Daten"), wp::save(doc, wp::Format::Native)},
-                  {QStringLiteral("ID"), zid}});
+        FDB.exec(
+            QStringLiteral(
+                "UPDATE Zeugnisse SET SchuelerNr=:SNR, Name=:Name, Vorname=:Vorname, Geschlecht=:Geschlecht, "
+                "Geburtsdatum=:Geburtsdatum, Klasse=:Klasse, Stufe=:Stufe, Schulform=:Schulform, "
+                "Zeugnisdaten=:Daten WHERE ID=:ID"),
+            {{QStringLiteral("SNR"), s.SNR > 0 ? QString::number(s.SNR) : QString()},
+             {QStringLiteral("Name"), s.Name},
+             {QStringLiteral("Vorname"), s.Vorname},
+             {QStringLiteral("Geschlecht"), s.Geschlecht},
+             {QStringLiteral("Geburtsdatum"),
+              s.Geburtsdatum.isValid() ? QVariant(s.Geburtsdatum) : QVariant(QMetaType(QMetaType::QDate))},
+             {QStringLiteral("Klasse"), s.Klasse},
+             {QStringLiteral("Stufe"), s.Stufe},
+             {QStringLiteral("Schulform"), s.Schulform},
+             {QStringLiteral("Daten"), wp::save(doc, wp::Format::Native)},
+             {QStringLiteral("ID"), zid}});
         t.commit();
     } catch (const db::Error &e) {
         ShowMessageDialog(this, QStringLiteral("Fehler beim Speichern des Zeugnisses"),
-                          QStringLiteral("Das Zeugnis wurde nicht geändert.<br><br>") + MsgText(e.message()), QStringLiteral("W"),
-                          QStringLiteral("signal"));
+                          QStringLiteral("Das Zeugnis wurde nicht geändert.<br><br>") + MsgText(e.message()),
+                          QStringLiteral("W"), QStringLiteral("signal"));
         return false;
     }
     return true;

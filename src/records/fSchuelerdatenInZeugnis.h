@@ -6,8 +6,12 @@
 #include <QDialog>
 #include <memory>
 
-namespace db { class Connection; }
-namespace wp { class Document; }
+namespace db {
+class Connection;
+}
+namespace wp {
+class Document;
+}
 class QTextEdit;
 
 class TfrmSchuelerdatenInZeugnis : public QDialog {

@@ -1,11 +1,13 @@
 #include "records/fSchuldaten.h"
 
 #include "app/ZLDatum.h"
+#include "app/ZLDialogParts.h"
 #include "app/ZLProg.h"
 #include "app/fDLGAuswahldatenDBSelect.h"
 #include "platform/os/Clock.h"
 #include "platform/ui/Presenter.h"
 #include "platform/ui/StringGrid.h"
+#include "records/ZLAenderung.h"
 #include "records/ZLSchule.h"
 #include "records/ZLSchuleHelpers.h"
 #include "records/ZLZeugnis.h"
@@ -30,39 +32,55 @@ struct Termin {
 };
 const QList<Termin> &termine()
 {
-    static const QList<Termin> list = {
-        {"Erster Schultag 1. HJ", &TZLSchule::DatErsterSchultagHJ1},
-        {"Letzter Schultag 1. HJ", &TZLSchule::DatLetzterSchultagHJ1},
-        {"Erster Schultag 2. HJ", &TZLSchule::DatErsterSchultagHJ2},
-        {"Letzter Schultag 2. HJ", &TZLSchule::DatLetzterSchultagHJ2},
-        {"Einschulung", &TZLSchule::DatEinschulung},
-        {"Zeugniskonferenz 1. HJ", &TZLSchule::DatZeugniskonferenzHJ1},
-        {"Zeugnisausgabe 1. HJ", &TZLSchule::DatZeugnisAusgabeHJ1},
-        {"Zeugniskonferenz 2. HJ", &TZLSchule::DatZeugniskonferenzHJ2},
-        {"Zeugnisausgabe 2. HJ", &TZLSchule::DatZeugnisAusgabeHJ2},
-        {"Zeugnisausgabe Abgänger", &TZLSchule::DatZeugnisausgabeAbgaenger},
-        {"Konferenz Schulempfehlungen", &TZLSchule::DatSLEKonferenz},
-        {"Ausgabe Schulempfehlungen", &TZLSchule::DatSLEAusgabe}};
+    static const QList<Termin> list = {{"Erster Schultag 1. HJ", &TZLSchule::DatErsterSchultagHJ1},
+                                       {"Letzter Schultag 1. HJ", &TZLSchule::DatLetzterSchultagHJ1},
+                                       {"Erster Schultag 2. HJ", &TZLSchule::DatErsterSchultagHJ2},
+                                       {"Letzter Schultag 2. HJ", &TZLSchule::DatLetzterSchultagHJ2},
+                                       {"Einschulung", &TZLSchule::DatEinschulung},
+                                       {"Zeugniskonferenz 1. HJ", &TZLSchule::DatZeugniskonferenzHJ1},
+                                       {"Zeugnisausgabe 1. HJ", &TZLSchule::DatZeugnisAusgabeHJ1},
+                                       {"Zeugniskonferenz 2. HJ", &TZLSchule::DatZeugniskonferenzHJ2},
+                                       {"Zeugnisausgabe 2. HJ", &TZLSchule::DatZeugnisAusgabeHJ2},
+                                       {"Zeugnisausgabe Abgänger", &TZLSchule::DatZeugnisausgabeAbgaenger},
+                                       {"Konferenz Schulempfehlungen", &TZLSchule::DatSLEKonferenz},
+                                       {"Ausgabe Schulempfehlungen", &TZLSchule::DatSLEAusgabe}};
     return list;
 }
 // Line edits and the gSchule field each edits.
 const QList<QPair<const char *, QString TZLSchule::*>> &textFelder()
 {
     static const QList<QPair<const char *, QString TZLSchule::*>> list = {
-        {"eSchulname1", &TZLSchule::schulname1}, {"eSchulname2", &TZLSchule::schulname2}, {"eSchulname3", &TZLSchule::schulname3},
-        {"eStrasse", &TZLSchule::strasse}, {"ePLZ", &TZLSchule::plz}, {"eOrt", &TZLSchule::ort}, {"eOrtsteil", &TZLSchule::ortsteil},
-        {"eTelefon", &TZLSchule::Telefon}, {"eFax", &TZLSchule::fax}, {"eEMail", &TZLSchule::email},
-        {"eInternet", &TZLSchule::internet}, {"eSchulnummer", &TZLSchule::schulnummer}, {"eSchulformen", &TZLSchule::schulformen},
-        {"eSchultraeger", &TZLSchule::schultraeger}, {"eLandkreis", &TZLSchule::Landkreis},
-        {"eBezirksregierung", &TZLSchule::bezirksregierung}, {"eUnfallverband", &TZLSchule::Unfallverband},
-        {"eUnfallverbandNr", &TZLSchule::UnfallverbandMitgliedsNr}, {"eKontoInhaber", &TZLSchule::KontoInhaber},
-        {"eKontoNr", &TZLSchule::KontoNr}, {"eBLZ", &TZLSchule::KontoBLZ}, {"eBank", &TZLSchule::KontoBank},
-        {"eIBAN", &TZLSchule::KontoIBAN}, {"eBIC", &TZLSchule::KontoBIC}, {"eBriefkopfZ1", &TZLSchule::BriefkopfZ1},
-        {"eBriefkopfZ2", &TZLSchule::BriefkopfZ2}, {"eBriefkopfZ3", &TZLSchule::BriefkopfZ3},
+        {"eSchulname1", &TZLSchule::schulname1},
+        {"eSchulname2", &TZLSchule::schulname2},
+        {"eSchulname3", &TZLSchule::schulname3},
+        {"eStrasse", &TZLSchule::strasse},
+        {"ePLZ", &TZLSchule::plz},
+        {"eOrt", &TZLSchule::ort},
+        {"eOrtsteil", &TZLSchule::ortsteil},
+        {"eTelefon", &TZLSchule::Telefon},
+        {"eFax", &TZLSchule::fax},
+        {"eEMail", &TZLSchule::email},
+        {"eInternet", &TZLSchule::internet},
+        {"eSchulnummer", &TZLSchule::schulnummer},
+        {"eSchulformen", &TZLSchule::schulformen},
+        {"eSchultraeger", &TZLSchule::schultraeger},
+        {"eLandkreis", &TZLSchule::Landkreis},
+        {"eBezirksregierung", &TZLSchule::bezirksregierung},
+        {"eUnfallverband", &TZLSchule::Unfallverband},
+        {"eUnfallverbandNr", &TZLSchule::UnfallverbandMitgliedsNr},
+        {"eKontoInhaber", &TZLSchule::KontoInhaber},
+        {"eKontoNr", &TZLSchule::KontoNr},
+        {"eBLZ", &TZLSchule::KontoBLZ},
+        {"eBank", &TZLSchule::KontoBank},
+        {"eIBAN", &TZLSchule::KontoIBAN},
+        {"eBIC", &TZLSchule::KontoBIC},
+        {"eBriefkopfZ1", &TZLSchule::BriefkopfZ1},
+        {"eBriefkopfZ2", &TZLSchule::BriefkopfZ2},
+        {"eBriefkopfZ3", &TZLSchule::BriefkopfZ3},
         {"eAdresszeile", &TZLSchule::BriefAdresszeile}};
     return list;
 }
-}  // namespace
+} // namespace
 
 QLineEdit *TfrmSchuldaten::edit(const char *name)
 {
@@ -82,11 +100,7 @@ TfrmSchuldaten::TfrmSchuldaten(QWidget *parent) : QDialog(parent)
     auto page = [&](const QString &title, const QString &heading) {
         auto *w = new QWidget;
         auto *l = new QVBoxLayout(w);
-        auto *h = new QLabel(heading, w);
-        QFont f = h->font();
-        f.setBold(true);
-        h->setFont(f);
-        l->addWidget(h);
+        l->addWidget(ZLTitleLabel(heading, QString(), 1.0, w));
         auto *form = new QFormLayout;
         l->addLayout(form);
         l->addStretch();
@@ -114,9 +128,11 @@ TfrmSchuldaten::TfrmSchuldaten(QWidget *parent) : QDialog(parent)
     f->addRow(QStringLiteral("Schulnummer"), edit("eSchulnummer"));
     cbBundesland = new QComboBox(this);
     cbBundesland->setObjectName(QStringLiteral("cbBundesland"));
-    cbBundesland->addItems({QStringLiteral("BB"), QStringLiteral("BE"), QStringLiteral("BW"), QStringLiteral("BY"), QStringLiteral("HB"),
-                            QStringLiteral("HE"), QStringLiteral("HH"), QStringLiteral("MV"), QStringLiteral("NI"), QStringLiteral("NW"),
-                            QStringLiteral("RP"), QStringLiteral("SH"), QStringLiteral("SL"), QStringLiteral("SN"), QStringLiteral("ST"),
+    cbBundesland->addItems({QStringLiteral("BB"), QStringLiteral("BE"), QStringLiteral("BW"),
+                            QStringLiteral("BY"), QStringLiteral("HB"), QStringLiteral("HE"),
+                            QStringLiteral("HH"), QStringLiteral("MV"), QStringLiteral("NI"),
+                            QStringLiteral("NW"), QStringLiteral("RP"), QStringLiteral("SH"),
+                            QStringLiteral("SL"), QStringLiteral("SN"), QStringLiteral("ST"),
                             QStringLiteral("TH"), QStringLiteral("--")});
     lbLand = new QLabel(QStringLiteral("Land"), this);
     lbLand->setObjectName(QStringLiteral("lbLand"));
@@ -144,10 +160,12 @@ TfrmSchuldaten::TfrmSchuldaten(QWidget *parent) : QDialog(parent)
     f->addRow(QStringLiteral("Schulträger"), edit("eSchultraeger"));
     f->addRow(QStringLiteral("Landkreis"), edit("eLandkreis"));
     f->addRow(QStringLiteral("Aufsichts-/\nSchulbehörde"), edit("eBezirksregierung"));
-    findChild<QLineEdit *>(QStringLiteral("eBezirksregierung"))->setToolTip(QStringLiteral("Landesschulbehörde"));
+    findChild<QLineEdit *>(QStringLiteral("eBezirksregierung"))
+        ->setToolTip(QStringLiteral("Landesschulbehörde"));
     QLineEdit *nr = edit("eUnfallverbandNr");
     nr->setToolTip(QStringLiteral("Unternehmens-Nr des Unfallversicherungsträgers"));
-    row(f, QStringLiteral("Unfallverband"), {edit("eUnfallverband"), new QLabel(QStringLiteral("Nr."), this), nr});
+    row(f, QStringLiteral("Unfallverband"),
+        {edit("eUnfallverband"), new QLabel(QStringLiteral("Nr."), this), nr});
     f->addRow(QStringLiteral("Kontoinhaber"), edit("eKontoInhaber"));
     f->addRow(QStringLiteral("Konto-Nr."), edit("eKontoNr"));
     f->addRow(QStringLiteral("BLZ"), edit("eBLZ"));
@@ -159,7 +177,9 @@ TfrmSchuldaten::TfrmSchuldaten(QWidget *parent) : QDialog(parent)
     f->addRow(QStringLiteral("Briefkopf Zeile 1"), edit("eBriefkopfZ1"));
     f->addRow(QStringLiteral("Zeile 2"), edit("eBriefkopfZ2"));
     f->addRow(QStringLiteral("Zeile 3"), edit("eBriefkopfZ3"));
-    auto *note = new QLabel(QStringLiteral("Tragen Sie hier den Schulnamen ein, wie er in der Kopfzeile von Briefen und Formularen erscheinen soll."), this);
+    auto *note = new QLabel(QStringLiteral("Tragen Sie hier den Schulnamen ein, wie er in der Kopfzeile von "
+                                           "Briefen und Formularen erscheinen soll."),
+                            this);
     note->setWordWrap(true);
     f->addRow(QString(), note);
     QLineEdit *adr = edit("eAdresszeile");
@@ -172,8 +192,8 @@ TfrmSchuldaten::TfrmSchuldaten(QWidget *parent) : QDialog(parent)
     cbUnterschrift = new QComboBox(this);
     cbUnterschrift->setObjectName(QStringLiteral("cbBriefUnterschrift"));
     cbUnterschrift->setEditable(true);
-    cbUnterschrift->addItems({QStringLiteral("Die Schulleiterin"), QStringLiteral("Der Schulleiter"), QStringLiteral("Die Rektorin"),
-                              QStringLiteral("Der Rektor")});
+    cbUnterschrift->addItems({QStringLiteral("Die Schulleiterin"), QStringLiteral("Der Schulleiter"),
+                              QStringLiteral("Die Rektorin"), QStringLiteral("Der Rektor")});
     f->addRow(QStringLiteral("Unterschrift"), cbUnterschrift);
     // Termine (the page of selection lists has no commands of its own and is left out)
     auto *tw = new QWidget;
@@ -213,27 +233,25 @@ TfrmSchuldaten::TfrmSchuldaten(QWidget *parent) : QDialog(parent)
     tl->addWidget(sgTermine, 1);
     tabs->addTab(tw, QStringLiteral("Termine"));
 
-    auto *h = new QHBoxLayout;
-    auto *btOK = new QPushButton(QStringLiteral("&OK"), this);
-    btOK->setObjectName(QStringLiteral("btOK"));
+    QPushButton *btOK = nullptr;
+    v->addLayout(ZLDialogButtons(this, "btOK", QStringLiteral("&OK"), "btAbbrechen",
+                                 QStringLiteral("Abbrechen"), &btOK));
     btOK->setToolTip(QStringLiteral("Daten speichern"));
-    auto *btCancel = new QPushButton(QStringLiteral("Abbrechen"), this);
-    btCancel->setObjectName(QStringLiteral("btAbbrechen"));
-    h->addStretch();
-    h->addWidget(btOK);
-    h->addWidget(btCancel);
-    v->addLayout(h);
+    btOK->disconnect(this);
     resize(620, 560);
 
-    connect(cbBundesland, &QComboBox::currentTextChanged, this, [this](const QString &code) { lbLand->setText(BundeslandName(code)); });
+    connect(cbBundesland, &QComboBox::currentTextChanged, this,
+            [this](const QString &code) { lbLand->setText(BundeslandName(code)); });
     connect(btSchulformen, &QToolButton::clicked, this, [this] {
         auto *e = findChild<QLineEdit *>(QStringLiteral("eSchulformen"));
         const QString r = DLGAuswahldatenToString(QStringLiteral("SCHULFORM"), e->text(), true);
         e->setText(r == QLatin1String("{EMPTY}") ? (gSchule ? gSchule->schulformen : QString()) : r);
     });
-    connect(cbSchuljahr, &QComboBox::activated, this, [this] { ChooseSchuljahr(cbSchuljahr->currentText()); });
+    connect(cbSchuljahr, &QComboBox::activated, this,
+            [this] { ChooseSchuljahr(cbSchuljahr->currentText()); });
     connect(btPlus, &QPushButton::clicked, this, [] {
-        ShowPlainMessage(QStringLiteral("Das Einfügen von eigenen Terminen ist in dieser Programmversion nicht vorgesehen."));
+        ShowPlainMessage(QStringLiteral(
+            "Das Einfügen von eigenen Terminen ist in dieser Programmversion nicht vorgesehen."));
     });
     connect(btMinus, &QPushButton::clicked, this, &TfrmSchuldaten::clearDate);
     sgTermine->setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -245,7 +263,6 @@ TfrmSchuldaten::TfrmSchuldaten(QWidget *parent) : QDialog(parent)
         if (TakeOver())
             accept();
     });
-    connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TfrmSchuldaten::clearDate()
@@ -287,8 +304,9 @@ QStringList TfrmSchuldaten::Schuljahre(const QString &stored)
 void TfrmSchuldaten::fillDates()
 {
     for (int i = 0; i < termine().size(); ++i)
-        sgTermine->grid()->setRowCells(i + 1, {QString::fromUtf8(termine().at(i).label),
-                                               DateToStrDef(gSchule->*termine().at(i).field, QStringLiteral("dd.mm.yyyy"))});
+        sgTermine->grid()->setRowCells(
+            i + 1, {QString::fromUtf8(termine().at(i).label),
+                    DateToStrDef(gSchule->*termine().at(i).field, QStringLiteral("dd.mm.yyyy"))});
 }
 
 void TfrmSchuldaten::Fill()
@@ -311,7 +329,8 @@ void TfrmSchuldaten::Fill()
     } else {
         leitung->setText(name);
     }
-    ePostanschrift->setPlainText(QString(gSchule->BriefPostanschrift).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    ePostanschrift->setPlainText(
+        QString(gSchule->BriefPostanschrift).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     cbUnterschrift->setCurrentText(gSchule->BriefUnterschrift);
     cbBundesland->setCurrentIndex(cbBundesland->findText(gSchule->bundesland));
     lbLand->setText(BundeslandName(gSchule->bundesland));
@@ -342,7 +361,8 @@ bool TfrmSchuldaten::TakeOver()
         const QDate d = t.isEmpty() ? QDate() : StrToDateInput(t);
         if (!t.isEmpty() && !d.isValid()) {
             ShowMessageDialog(this, QStringLiteral("Ungültiges Datum"),
-                              QString::fromUtf8(termine().at(i).label) + QStringLiteral(": \"") + MsgText(t) + QStringLiteral("\""),
+                              QString::fromUtf8(termine().at(i).label) + QStringLiteral(": \"") + MsgText(t) +
+                                  QStringLiteral("\""),
                               QStringLiteral("W"));
             return false;
         }
@@ -357,8 +377,10 @@ bool TfrmSchuldaten::TakeOver()
     gSchule->StufeBis = ok ? n : 13;
     gSchule->Gruppenbezeichnung = cbGruppen->currentText();
     const QString name = findChild<QLineEdit *>(QStringLiteral("eLeitungName"))->text().trimmed();
-    gSchule->LeitungName = cbAnrede->currentText().isEmpty() ? name : cbAnrede->currentText() + QLatin1Char(' ') + name;
-    gSchule->BriefPostanschrift = ePostanschrift->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    gSchule->LeitungName =
+        cbAnrede->currentText().isEmpty() ? name : cbAnrede->currentText() + QLatin1Char(' ') + name;
+    gSchule->BriefPostanschrift =
+        ePostanschrift->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
     gSchule->BriefUnterschrift = cbUnterschrift->currentText();
     gSchule->bundesland = cbBundesland->currentText();
     if (!cbSchuljahr->currentText().isEmpty())
@@ -384,11 +406,12 @@ bool TfrmSchuldaten::execute()
     Fill();
     if (ui::Presenter::instance().execDialog(this) != QDialog::Accepted) {
         if (gSchule && FBackup)
-            *gSchule = *FBackup;  // a school year chosen meanwhile is undone
+            *gSchule = *FBackup; // a school year chosen meanwhile is undone
         return false;
     }
     if (gSchule && !gSchule->SaveData()) {
-        ShowMessageDialog(this, QStringLiteral("Fehler beim Speichern der Schuldaten"), MsgText(gSchule->datafile), QStringLiteral("W"));
+        ShowMessageDialog(this, QStringLiteral("Fehler beim Speichern der Schuldaten"),
+                          MsgText(gSchule->datafile), QStringLiteral("W"));
         return false;
     }
     return true;

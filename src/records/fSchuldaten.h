@@ -4,7 +4,9 @@
 
 #include <QDialog>
 
-namespace ui { class StringGrid; }
+namespace ui {
+class StringGrid;
+}
 class QComboBox;
 class QLabel;
 class QLineEdit;

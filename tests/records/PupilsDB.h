@@ -30,13 +30,17 @@ public:
         QStringList params;
         for (const QString &c : cols)
             params << QLatin1Char(':') + c;
-        return int(db().insert(QStringLiteral("INSERT INTO Schueler (%1) VALUES (%2)").arg(cols.join(u','), params.join(u',')),
-                                extra));
+        return int(db().insert(
+            QStringLiteral("INSERT INTO Schueler (%1) VALUES (%2)").arg(cols.join(u','), params.join(u',')),
+            extra));
     }
     QVariant value(const QString &sql, const db::Params &p = {}) { return db().scalar(sql, p); }
     int count(const QString &table, const QString &where = QString(), const db::Params &p = {})
     {
-        return db().scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table + (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where), p)
+        return db()
+            .scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table +
+                        (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where),
+                    p)
             .toInt();
     }
 
@@ -44,4 +48,4 @@ private:
     SchoolDatabase m_school;
 };
 
-}  // namespace kvtest
+} // namespace kvtest

@@ -5,6 +5,7 @@
 #include "records/ZLSchuelerBild.h"
 #include "records/fDatenErziehungsberechtigte.h"
 #include "records/fSchuelerdaten.h"
+#include "records/fZLVideoCapture.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -19,8 +20,7 @@ using namespace kvtest;
 
 class TestSchuelerdaten : public QObject {
     Q_OBJECT
-    template <typename T = QLineEdit>
-    static T *w(QWidget *form, const char *name)
+    template <typename T = QLineEdit> static T *w(QWidget *form, const char *name)
     {
         T *c = form->findChild<T *>(QLatin1String(name));
         if (!c)
@@ -79,11 +79,15 @@ private Q_SLOTS:
         const db::Params p{{QStringLiteral("I"), id}};
         QVERIFY(s.value(QStringLiteral("SELECT SNR FROM Schueler WHERE ID=:I"), p).isNull());
         QVERIFY(s.value(QStringLiteral("SELECT Stufe FROM Schueler WHERE ID=:I"), p).isNull());
-        QCOMPARE(s.value(QStringLiteral("SELECT Staat FROM Schueler WHERE ID=:I"), p).toString(), QStringLiteral("DE"));
-        QCOMPARE(s.value(QStringLiteral("SELECT Geburtsdatum FROM Schueler WHERE ID=:I"), p).toString(), QStringLiteral("2012-03-05"));
+        QCOMPARE(s.value(QStringLiteral("SELECT Staat FROM Schueler WHERE ID=:I"), p).toString(),
+                 QStringLiteral("DE"));
+        QCOMPARE(s.value(QStringLiteral("SELECT Geburtsdatum FROM Schueler WHERE ID=:I"), p).toString(),
+                 QStringLiteral("2012-03-05"));
         QCOMPARE(s.value(QStringLiteral("SELECT LENGTH(Ort) FROM Schueler WHERE ID=:I"), p).toInt(), 80);
         QCOMPARE(s.value(QStringLiteral("SELECT MLock FROM Schueler WHERE ID=:I"), p).toInt(), 0);
-        QVERIFY(s.value(QStringLiteral("SELECT GUID FROM Schueler WHERE ID=:I"), p).toString().startsWith(QLatin1Char('{')));
+        QVERIFY(s.value(QStringLiteral("SELECT GUID FROM Schueler WHERE ID=:I"), p)
+                    .toString()
+                    .startsWith(QLatin1Char('{')));
         QVERIFY(f.dataBaseChanged());
         QCOMPARE(w<QLabel>(&f, "lbName")->text(), QStringLiteral(" Meier, Anna"));
         QVERIFY(f.pages()->isTabVisible(TfrmSchuelerdaten::Zusatzdaten));
@@ -95,7 +99,8 @@ private Q_SLOTS:
         QVERIFY(!f.SaveData());
         QCOMPARE(presenter().last().instruction, QStringLiteral("Schüler bereits vorhanden"));
         QCOMPARE(presenter().last().content,
-                 QStringLiteral("Anna Meier 05.03.2012 ist in der Datenbank bereits vorhanden und kann nicht doppelt eingefügt werden."));
+                 QStringLiteral("Anna Meier 05.03.2012 ist in der Datenbank bereits vorhanden und kann nicht "
+                                "doppelt eingefügt werden."));
         QCOMPARE(s.count(QStringLiteral("Schueler")), 1);
     }
 
@@ -103,22 +108,33 @@ private Q_SLOTS:
     {
         PupilsDB s;
         const int a = s.pupil(QStringLiteral("Alt"), QStringLiteral("Anna"), QStringLiteral("5a"),
-                              {{QStringLiteral("SNR"), 3}, {QStringLiteral("MVorklasse"), true}, {QStringLiteral("Telefon3"), QStringLiteral("999")}});
-        const int b = s.pupil(QStringLiteral("Gesperrt"), QStringLiteral("Ben"), QStringLiteral("5a"), {{QStringLiteral("MLock"), true}});
+                              {{QStringLiteral("SNR"), 3},
+                               {QStringLiteral("MVorklasse"), true},
+                               {QStringLiteral("Telefon3"), QStringLiteral("999")}});
+        const int b = s.pupil(QStringLiteral("Gesperrt"), QStringLiteral("Ben"), QStringLiteral("5a"),
+                              {{QStringLiteral("MLock"), true}});
         TfrmSchuelerdaten f(s.db());
         f.Open(a, {a, b}, true);
         QVERIFY(!f.locked());
         QCOMPARE(w(&f, "eSNR")->text(), QStringLiteral("3"));
-        for (const auto &[typed, stored] : {std::pair{QStringLiteral("0"), QVariant()}, std::pair{QStringLiteral(""), QVariant()},
-                                             std::pair{QStringLiteral("5"), QVariant(5)}}) {
+        for (const auto &[typed, stored] :
+             {std::pair{QStringLiteral("0"), QVariant()}, std::pair{QStringLiteral(""), QVariant()},
+              std::pair{QStringLiteral("5"), QVariant(5)}}) {
             w(&f, "eSNR")->setText(typed);
             QVERIFY(f.SaveData());
-            const QVariant v = s.value(QStringLiteral("SELECT SNR FROM Schueler WHERE ID=:I"), {{QStringLiteral("I"), a}});
+            const QVariant v =
+                s.value(QStringLiteral("SELECT SNR FROM Schueler WHERE ID=:I"), {{QStringLiteral("I"), a}});
             QCOMPARE(v.isNull(), stored.isNull());
             QCOMPARE(v.toInt(), stored.toInt());
         }
-        QCOMPARE(s.value(QStringLiteral("SELECT MVorklasse FROM Schueler WHERE ID=:I"), {{QStringLiteral("I"), a}}).toBool(), true);
-        QCOMPARE(s.value(QStringLiteral("SELECT Telefon3 FROM Schueler WHERE ID=:I"), {{QStringLiteral("I"), a}}).toString(), QStringLiteral("999"));
+        QCOMPARE(
+            s.value(QStringLiteral("SELECT MVorklasse FROM Schueler WHERE ID=:I"), {{QStringLiteral("I"), a}})
+                .toBool(),
+            true);
+        QCOMPARE(
+            s.value(QStringLiteral("SELECT Telefon3 FROM Schueler WHERE ID=:I"), {{QStringLiteral("I"), a}})
+                .toString(),
+            QStringLiteral("999"));
         // Moving on with an unsaved change asks; "Nicht speichern" drops it.
         w(&f, "eOrt")->setText(QStringLiteral("Bonn"));
         presenter().answerButton(2);
@@ -134,7 +150,9 @@ private Q_SLOTS:
         f.Prior();
         QVERIFY(!f.locked());
         QVERIFY(w<QPushButton>(&f, "btNeu")->isVisibleTo(&f));
-        QVERIFY(s.value(QStringLiteral("SELECT Ort FROM Schueler WHERE ID=:I"), {{QStringLiteral("I"), a}}).toString().isEmpty());
+        QVERIFY(s.value(QStringLiteral("SELECT Ort FROM Schueler WHERE ID=:I"), {{QStringLiteral("I"), a}})
+                    .toString()
+                    .isEmpty());
         // Read-only database: the window opens locked.
         gProg->ReadOnly = true;
         TfrmSchuelerdaten ro(s.db());
@@ -148,8 +166,13 @@ private Q_SLOTS:
         const int a = s.pupil(QStringLiteral("A"), QStringLiteral("Anna"), QStringLiteral("5a"));
         const int b = s.pupil(QStringLiteral("B"), QStringLiteral("Ben"), QStringLiteral("5a"));
         const db::Params pa{{QStringLiteral("P"), a}};
-        s.db().exec(QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, Schuljahr, Halbjahr) VALUES (:P, '2024/2025', 1)"), pa);
-        s.db().exec(QStringLiteral("INSERT INTO Fehlzeiten (SchuelerID, Datum, FTG_E) VALUES (:P, '2024-10-01', 1)"), pa);
+        s.db().exec(
+            QStringLiteral(
+                "INSERT INTO Zeugnisse (SchuelerID, Schuljahr, Halbjahr) VALUES (:P, '2024/2025', 1)"),
+            pa);
+        s.db().exec(
+            QStringLiteral("INSERT INTO Fehlzeiten (SchuelerID, Datum, FTG_E) VALUES (:P, '2024-10-01', 1)"),
+            pa);
         s.db().exec(QStringLiteral("INSERT INTO PGruppen_MB (GID, PID) VALUES (1, :P)"), pa);
         TfrmSchuelerdaten f(s.db());
         f.Open(a, {a, b}, true);
@@ -192,16 +215,25 @@ private Q_SLOTS:
     {
         PupilsDB s;
         const int a = s.pupil(QStringLiteral("A"), QStringLiteral("Anna"), QStringLiteral("5a"),
-                              {{QStringLiteral("Strasse"), QStringLiteral("Hauptstr. 1")}, {QStringLiteral("Ort"), QStringLiteral("Bonn")}});
+                              {{QStringLiteral("Strasse"), QStringLiteral("Hauptstr. 1")},
+                               {QStringLiteral("Ort"), QStringLiteral("Bonn")}});
         const db::Params pa{{QStringLiteral("P"), a}};
         for (const char *sj : {"2023/2024,2", "2024/2025,1", "2024/2025,2"}) {
             const QStringList parts = QString::fromLatin1(sj).split(u',');
-            s.db().exec(QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, Schuljahr, Halbjahr, Formulartyp, MLock) VALUES (:P, :S, :H, 'KVZ', :L)"),
-                        {{QStringLiteral("P"), a}, {QStringLiteral("S"), parts.at(0)}, {QStringLiteral("H"), parts.at(1).toInt()},
+            s.db().exec(QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, Schuljahr, Halbjahr, Formulartyp, "
+                                       "MLock) VALUES (:P, :S, :H, 'KVZ', :L)"),
+                        {{QStringLiteral("P"), a},
+                         {QStringLiteral("S"), parts.at(0)},
+                         {QStringLiteral("H"), parts.at(1).toInt()},
                          {QStringLiteral("L"), parts.at(0) == QLatin1String("2023/2024")}});
         }
-        s.db().exec(QStringLiteral("INSERT INTO Fehlzeiten (SchuelerID, Datum, FTG_E, VSP_UE) VALUES (:P, '2024-10-01', 0.5, 1)"), pa);
-        s.db().exec(QStringLiteral("INSERT INTO Fehlzeiten (SchuelerID, Datum, FTG_E, VSP_UE) VALUES (:P, '2024-10-02', 1, 1)"), pa);
+        s.db().exec(QStringLiteral("INSERT INTO Fehlzeiten (SchuelerID, Datum, FTG_E, VSP_UE) VALUES (:P, "
+                                   "'2024-10-01', 0.5, 1)"),
+                    pa);
+        s.db().exec(
+            QStringLiteral(
+                "INSERT INTO Fehlzeiten (SchuelerID, Datum, FTG_E, VSP_UE) VALUES (:P, '2024-10-02', 1, 1)"),
+            pa);
         TfrmSchuelerdaten f(s.db());
         f.Open(a, {a}, true);
         QCOMPARE(f.ClipboardAddress(), QStringLiteral("Anna A\nHauptstr. 1\nBonn"));
@@ -223,7 +255,7 @@ private Q_SLOTS:
         f.pages()->setCurrentIndex(TfrmSchuelerdaten::Fehlzeiten);
         auto *fz = w<ui::StringGrid>(&f, "sgFehlzeiten")->grid();
         QCOMPARE(fz->gridRows(), 3);
-        QCOMPARE(fz->cell(2, 2), QStringLiteral("0,5"));  // half days stay visible
+        QCOMPARE(fz->cell(2, 2), QStringLiteral("0,5")); // half days stay visible
         QCOMPARE(fz->cell(1, 1), QStringLiteral("Mi  02.10.24"));
         QCOMPARE(w<QLabel>(&f, "lbFTGSumme")->text(), QStringLiteral("1,5 (1,5/0)"));
         QCOMPARE(w<QLabel>(&f, "lbVSPSumme")->text(), QStringLiteral("2 (0/2)"));
@@ -268,7 +300,9 @@ private Q_SLOTS:
         TfrmSchuelerdaten f(s.db());
         f.Open(a, {a}, true);
         QVERIFY(f.BildAusDatei(picture(s, QStringLiteral("wide.png"), 1000, 800)));
-        const QByteArray stored = s.value(QStringLiteral("SELECT Bild FROM Schueler WHERE ID=:I"), {{QStringLiteral("I"), a}}).toByteArray();
+        const QByteArray stored =
+            s.value(QStringLiteral("SELECT Bild FROM Schueler WHERE ID=:I"), {{QStringLiteral("I"), a}})
+                .toByteArray();
         QImage back;
         QVERIFY(back.loadFromData(stored, "JPG"));
         QCOMPARE(back.size(), QSize(413, 531));
@@ -283,18 +317,56 @@ private Q_SLOTS:
         // Save as: the proposed name.
         presenter().answerFile(QString());
         QVERIFY(!f.BildSpeichernUnter());
-        QCOMPARE(presenter().shown(Shown::SaveFile).last().caption, QStringLiteral("Bilddatei speichern unter"));
+        QCOMPARE(presenter().shown(Shown::SaveFile).last().caption,
+                 QStringLiteral("Bilddatei speichern unter"));
         // Delete after the question.
         presenter().answerButton(1);
         QVERIFY(f.BildLoeschen());
-        QVERIFY(s.value(QStringLiteral("SELECT Bild FROM Schueler WHERE ID=:I"), {{QStringLiteral("I"), a}}).isNull());
+        QVERIFY(s.value(QStringLiteral("SELECT Bild FROM Schueler WHERE ID=:I"), {{QStringLiteral("I"), a}})
+                    .isNull());
         QVERIFY(!f.BildSpeichernUnter());
         QCOMPARE(presenter().last().content, QStringLiteral("Kein Bild vorhanden"));
-        QCOMPARE(BildDateiname(QStringLiteral("Meier"), QStringLiteral("Anna"), QDate(2012, 3, 5)), QStringLiteral("Meier_Anna_05032012.jpg"));
+        QCOMPARE(BildDateiname(QStringLiteral("Meier"), QStringLiteral("Anna"), QDate(2012, 3, 5)),
+                 QStringLiteral("Meier_Anna_05032012.jpg"));
         // Read-only: a dropped picture is ignored.
         gProg->ReadOnly = true;
         f.DropFile(picture(s, QStringLiteral("x.png"), 50, 50));
-        QVERIFY(s.value(QStringLiteral("SELECT Bild FROM Schueler WHERE ID=:I"), {{QStringLiteral("I"), a}}).isNull());
+        QVERIFY(s.value(QStringLiteral("SELECT Bild FROM Schueler WHERE ID=:I"), {{QStringLiteral("I"), a}})
+                    .isNull());
+    }
+
+    void camera()
+    {
+        // A camera source that gives one generated frame.
+        TfrmZLVideoCapture::FrameSource source{{QStringLiteral("Testkamera")}, [](int) {
+                                                   QImage frame(640, 480, QImage::Format_RGB32);
+                                                   frame.fill(Qt::green);
+                                                   return frame;
+                                               }};
+        TfrmZLVideoCapture::TestSource = &source;
+        TfrmZLVideoCapture cap;
+        presenter().answerDialog([](QDialog *d) {
+            auto *c = static_cast<TfrmZLVideoCapture *>(d);
+            if (c->BildSpeichern()) // nothing before the camera runs
+                return int(QDialog::Rejected);
+            c->StartStop(true);
+            return c->BildSpeichern() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+        });
+        QVERIFY(cap.execute());
+        QCOMPARE(cap.ABild.size(), QSize(640, 480));
+        QVERIFY(!cap.running());
+        // No camera: the window says so and cannot start.
+        source.names.clear();
+        TfrmZLVideoCapture none;
+        bool said = false;
+        presenter().answerDialog([&said](QDialog *d) {
+            said = d->findChild<QLabel *>(QStringLiteral("lbKeineKamera"))->isVisibleTo(d) &&
+                   !d->findChild<QPushButton *>(QStringLiteral("btKamera"))->isEnabled();
+            return int(QDialog::Rejected);
+        });
+        QVERIFY(!none.execute());
+        QVERIFY(said);
+        TfrmZLVideoCapture::TestSource = nullptr;
     }
 
     void hugePictureRefused()
@@ -314,9 +386,12 @@ private Q_SLOTS:
     {
         PupilsDB s;
         const int a = s.pupil(QStringLiteral("Meier"), QStringLiteral("Anna"), QStringLiteral("5a"),
-                              {{QStringLiteral("Strasse"), QStringLiteral("Weg 2")}, {QStringLiteral("PLZ"), QStringLiteral("53111")},
-                               {QStringLiteral("Ort"), QStringLiteral("Bonn")}, {QStringLiteral("Telefon"), QStringLiteral("0228")},
-                               {QStringLiteral("EB1Vorname"), QStringLiteral("Hans")}, {QStringLiteral("EB2Fax"), QStringLiteral("77")}});
+                              {{QStringLiteral("Strasse"), QStringLiteral("Weg 2")},
+                               {QStringLiteral("PLZ"), QStringLiteral("53111")},
+                               {QStringLiteral("Ort"), QStringLiteral("Bonn")},
+                               {QStringLiteral("Telefon"), QStringLiteral("0228")},
+                               {QStringLiteral("EB1Vorname"), QStringLiteral("Hans")},
+                               {QStringLiteral("EB2Fax"), QStringLiteral("77")}});
         QCOMPARE(TfrmDatenErziehungsberechtigte::ArtText(QStringLiteral("gm")), QStringLiteral("Großmutter"));
         QCOMPARE(TfrmDatenErziehungsberechtigte::ArtText(QStringLiteral("XY")), QStringLiteral("Sonstige"));
         QCOMPARE(TfrmDatenErziehungsberechtigte::ArtText(QString()), QString());
@@ -327,7 +402,10 @@ private Q_SLOTS:
         });
         QVERIFY(g.execute(a));
         auto col = [&](const char *c) {
-            return s.value(QStringLiteral("SELECT %1 FROM Schueler WHERE ID=:I").arg(QLatin1String(c)), {{QStringLiteral("I"), a}}).toString();
+            return s
+                .value(QStringLiteral("SELECT %1 FROM Schueler WHERE ID=:I").arg(QLatin1String(c)),
+                       {{QStringLiteral("I"), a}})
+                .toString();
         };
         QCOMPARE(col("EB1Anrede"), QStringLiteral("Herr"));
         QCOMPARE(col("EB2Anrede"), QStringLiteral("Frau"));
@@ -336,10 +414,12 @@ private Q_SLOTS:
         QCOMPARE(col("EB1Telefon"), QStringLiteral("0228"));
         QCOMPARE(col("EB1Vorname"), QStringLiteral("Hans"));
         // Only changed columns are written: another user's change stays.
-        s.db().exec(QStringLiteral("UPDATE Schueler SET EB2Fax='88' WHERE ID=:I"), {{QStringLiteral("I"), a}});
+        s.db().exec(QStringLiteral("UPDATE Schueler SET EB2Fax='88' WHERE ID=:I"),
+                    {{QStringLiteral("I"), a}});
         TfrmDatenErziehungsberechtigte g2(s.db());
         presenter().answerDialog([&](QDialog *d) {
-            s.db().exec(QStringLiteral("UPDATE Schueler SET EB2Fax='99' WHERE ID=:I"), {{QStringLiteral("I"), a}});
+            s.db().exec(QStringLiteral("UPDATE Schueler SET EB2Fax='99' WHERE ID=:I"),
+                        {{QStringLiteral("I"), a}});
             d->findChild<QLineEdit *>(QStringLiteral("eEB1Mail"))->setText(QStringLiteral("a@b.de"));
             return int(QDialog::Accepted);
         });
@@ -363,7 +443,9 @@ private Q_SLOTS:
         presenter().answerDialog([](QDialog *d) {
             auto *g = static_cast<TfrmDatenErziehungsberechtigte *>(d);
             d->findChild<QLineEdit *>(QStringLiteral("eEB1Name"))->setText(QStringLiteral("X"));
-            return g->readOnly() && d->windowTitle().endsWith(QStringLiteral(" (Eingabe gesperrt)")) ? int(QDialog::Accepted) : -1;
+            return g->readOnly() && d->windowTitle().endsWith(QStringLiteral(" (Eingabe gesperrt)"))
+                       ? int(QDialog::Accepted)
+                       : -1;
         });
         QVERIFY(g4.execute(a));
         QCOMPARE(col("EB1Name"), QStringLiteral("Meier"));
@@ -375,7 +457,8 @@ private Q_SLOTS:
             QSKIP("set KV_RENDER_DIR to look at the window");
         PupilsDB s;
         const int a = s.pupil(QStringLiteral("Meier"), QStringLiteral("Anna"), QStringLiteral("5a"),
-                              {{QStringLiteral("Geschlecht"), QStringLiteral("W")}, {QStringLiteral("Geburtsdatum"), QDate(2012, 3, 5)}});
+                              {{QStringLiteral("Geschlecht"), QStringLiteral("W")},
+                               {QStringLiteral("Geburtsdatum"), QDate(2012, 3, 5)}});
         TfrmSchuelerdaten f(s.db());
         f.Open(a, {a}, true);
         f.BildAusDatei(picture(s, QStringLiteral("p.png"), 600, 800));

@@ -15,20 +15,28 @@ class TestSchuelerdatenUpdate : public QObject {
         int a, b, locked, nullLock, other, left;
         Fixture()
         {
-            a = s.pupil(QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("5a"), {{QStringLiteral("MLock"), false}, {QStringLiteral("M"), true}});
-            b = s.pupil(QStringLiteral("B"), QStringLiteral("B"), QStringLiteral("5a"), {{QStringLiteral("MLock"), false}});
-            locked = s.pupil(QStringLiteral("C"), QStringLiteral("C"), QStringLiteral("5a"),
-                             {{QStringLiteral("MLock"), true}, {QStringLiteral("Klassenlehrer"), QStringLiteral("Alt")}});
+            a = s.pupil(QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("5a"),
+                        {{QStringLiteral("MLock"), false}, {QStringLiteral("M"), true}});
+            b = s.pupil(QStringLiteral("B"), QStringLiteral("B"), QStringLiteral("5a"),
+                        {{QStringLiteral("MLock"), false}});
+            locked = s.pupil(
+                QStringLiteral("C"), QStringLiteral("C"), QStringLiteral("5a"),
+                {{QStringLiteral("MLock"), true}, {QStringLiteral("Klassenlehrer"), QStringLiteral("Alt")}});
             nullLock = s.pupil(QStringLiteral("D"), QStringLiteral("D"), QStringLiteral("5a"));
-            other = s.pupil(QStringLiteral("E"), QStringLiteral("E"), QStringLiteral("6b"), {{QStringLiteral("M"), true}});
+            other = s.pupil(QStringLiteral("E"), QStringLiteral("E"), QStringLiteral("6b"),
+                            {{QStringLiteral("M"), true}});
             left = s.pupil(QStringLiteral("F"), QStringLiteral("F"), QStringLiteral("<AB>"));
         }
         QString col(const QString &column, int id)
         {
-            return s.value(QStringLiteral("SELECT ") + column + QStringLiteral(" FROM Schueler WHERE ID=:I"), {{QStringLiteral("I"), id}}).toString();
+            return s
+                .value(QStringLiteral("SELECT ") + column + QStringLiteral(" FROM Schueler WHERE ID=:I"),
+                       {{QStringLiteral("I"), id}})
+                .toString();
         }
     };
-    static int run(TfrmSchuelerdatenUpdate &w, const QString &klasse, const QString &feld, const QString &value)
+    static int run(TfrmSchuelerdatenUpdate &w, const QString &klasse, const QString &feld,
+                   const QString &value)
     {
         w.setKlasse(klasse);
         w.findChild<QComboBox *>(QStringLiteral("cbFeldname"))->setCurrentText(feld);
@@ -49,7 +57,8 @@ private Q_SLOTS:
         QVERIFY(question.content.contains(QStringLiteral("Klasse \"5a\"")));
         QCOMPARE(presenter().last().instruction, QStringLiteral("Schülerdaten geändert"));
         QCOMPARE(f.col(QStringLiteral("Klassenlehrer"), f.a), QStringLiteral("O'Neill"));
-        QCOMPARE(f.col(QStringLiteral("Klassenlehrer"), f.nullLock), QStringLiteral("O'Neill"));  // lock NULL: not locked
+        QCOMPARE(f.col(QStringLiteral("Klassenlehrer"), f.nullLock),
+                 QStringLiteral("O'Neill")); // lock NULL: not locked
         QCOMPARE(f.col(QStringLiteral("Klassenlehrer"), f.locked), QStringLiteral("Alt"));
         QVERIFY(f.col(QStringLiteral("Klassenlehrer"), f.other).isEmpty());
     }
@@ -76,7 +85,8 @@ private Q_SLOTS:
         Fixture f;
         TfrmSchuelerdatenUpdate w(f.s.db());
         presenter().answerButton(1);
-        QCOMPARE(run(w, QStringLiteral("5a"), QStringLiteral("Abgangdatum"), QStringLiteral("31.07.2025")), 3);
+        QCOMPARE(run(w, QStringLiteral("5a"), QStringLiteral("Abgangdatum"), QStringLiteral("31.07.2025")),
+                 3);
         QCOMPARE(f.col(QStringLiteral("Abgangdatum"), f.b), QStringLiteral("2025-07-31"));
         // An invalid date is refused before the question; nothing is written.
         QCOMPARE(run(w, QStringLiteral("5a"), QStringLiteral("Abgangdatum"), QStringLiteral("31.02.x")), -1);
@@ -94,17 +104,19 @@ private Q_SLOTS:
         auto *bt = w.findChild<QPushButton *>(QStringLiteral("btAusfuehren"));
         QVERIFY(!bt->isEnabled());
         w.findChild<QComboBox *>(QStringLiteral("cbFeldname"))->setCurrentText(QStringLiteral("Ort"));
-        QVERIFY(!bt->isEnabled());  // empty value
+        QVERIFY(!bt->isEnabled()); // empty value
         w.findChild<QLineEdit *>(QStringLiteral("eData"))->setText(QStringLiteral("Köln"));
         QVERIFY(bt->isEnabled());
         gProg->ReadOnly = true;
         QCOMPARE(run(w, QStringLiteral("5a"), QStringLiteral("Ort"), QStringLiteral("Köln")), -1);
-        QCOMPARE(presenter().last().content.contains(QStringLiteral("Die Datenbank ist schreibgeschützt")), true);
+        QCOMPARE(presenter().last().content.contains(QStringLiteral("Die Datenbank ist schreibgeschützt")),
+                 true);
         gProg->ReadOnly = false;
         QVERIFY(f.col(QStringLiteral("Ort"), f.a).isEmpty());
         // A failing statement changes no row.
-        f.s.db().exec(QStringLiteral("CREATE TRIGGER stop BEFORE UPDATE OF Ort ON Schueler WHEN NEW.Klasse='5a' AND OLD.Name='D' "
-                                     "BEGIN SELECT RAISE(ABORT, 'nein'); END"));
+        f.s.db().exec(QStringLiteral(
+            "CREATE TRIGGER stop BEFORE UPDATE OF Ort ON Schueler WHEN NEW.Klasse='5a' AND OLD.Name='D' "
+            "BEGIN SELECT RAISE(ABORT, 'nein'); END"));
         presenter().answerButton(1);
         QCOMPARE(run(w, QStringLiteral("5a"), QStringLiteral("Ort"), QStringLiteral("Köln")), -1);
         QVERIFY(f.col(QStringLiteral("Ort"), f.a).isEmpty());

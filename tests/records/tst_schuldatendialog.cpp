@@ -37,13 +37,16 @@ private Q_SLOTS:
         gSchule->DatEinschulung = QDate(2024, 8, 10);
         TfrmSchuldaten dlg;
         dlg.Fill();
-        QCOMPARE(dlg.findChild<QComboBox *>(QStringLiteral("cbLeitungAnrede"))->currentText(), QStringLiteral("Frau"));
-        QCOMPARE(dlg.findChild<QLineEdit *>(QStringLiteral("eLeitungName"))->text(), QStringLiteral("Dr. Roth"));
-        QCOMPARE(dlg.findChild<QComboBox *>(QStringLiteral("cbSchuljahr"))->currentText(), QStringLiteral("2024/2025"));
+        QCOMPARE(dlg.findChild<QComboBox *>(QStringLiteral("cbLeitungAnrede"))->currentText(),
+                 QStringLiteral("Frau"));
+        QCOMPARE(dlg.findChild<QLineEdit *>(QStringLiteral("eLeitungName"))->text(),
+                 QStringLiteral("Dr. Roth"));
+        QCOMPARE(dlg.findChild<QComboBox *>(QStringLiteral("cbSchuljahr"))->currentText(),
+                 QStringLiteral("2024/2025"));
         dlg.findChild<QComboBox *>(QStringLiteral("cbHalbjahr"))->setCurrentIndex(1);
         dlg.findChild<QLineEdit *>(QStringLiteral("eStufeVon"))->setText(QStringLiteral("x"));
         dlg.findChild<QLineEdit *>(QStringLiteral("eStufeBis"))->setText(QString());
-        dlg.dates()->grid()->setCell(5, 1, QString());  // Einschulung cleared
+        dlg.dates()->grid()->setCell(5, 1, QString()); // Einschulung cleared
         QVERIFY(dlg.TakeOver());
         QCOMPARE(gSchule->LeitungName, QStringLiteral("Frau Dr. Roth"));
         QCOMPARE(gSchule->Halbjahr, 2);
