@@ -17,6 +17,8 @@ PACKAGES=(
   fonts-liberation2 fonts-crosextra-carlito breeze-icon-theme libqt6svg6
   # database servers for the server tests
   postgresql mariadb-server
+  # PDF checks of the word-processor tests (pdfinfo, pdftotext, pdffonts)
+  poppler-utils
 )
 
 missing=()

@@ -1,13 +1,13 @@
+#include "app/ZLApplication.h"
 #include "app/ZLPresenter.h"
 #include "app/ZLProg.h"
 #include "app/ZLStartup.h"
 #include "app/fmain.h"
 
-#include <QApplication>
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    KvApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QString::fromLatin1(kvversion::ApplicationTitle));
     TZLPresenter presenter;
     ui::Presenter::install(&presenter);

@@ -2,6 +2,7 @@
 
 #include <QIcon>
 #include <QLabel>
+#include <QPushButton>
 #include <QStyle>
 
 QLabel *ZLTitleLabel(const QString &text, const QString &objectName, qreal scale, QWidget *parent)
@@ -29,4 +30,12 @@ QIcon ZLPasswordIcon(QWidget *widget)
 {
     return QIcon::fromTheme(QStringLiteral("dialog-password"),
                             widget->style()->standardIcon(QStyle::SP_MessageBoxWarning));
+}
+
+QPushButton *ZLButton(const QString &text, const QString &objectName, QWidget *parent, const QString &hint)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setObjectName(objectName);
+    button->setToolTip(hint);
+    return button;
 }

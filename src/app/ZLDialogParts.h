@@ -5,6 +5,7 @@
 
 class QIcon;
 class QLabel;
+class QPushButton;
 class QWidget;
 
 // A bold plain-text heading, its font scaled from the default.
@@ -13,3 +14,5 @@ QLabel *ZLTitleLabel(const QString &text, const QString &objectName, qreal scale
 QLabel *ZLPictureLabel(const QIcon &icon, int size, const QString &objectName, QWidget *parent);
 // The lock picture of the password windows.
 QIcon ZLPasswordIcon(QWidget *widget);
+// A push button with its object name and hint.
+QPushButton *ZLButton(const QString &text, const QString &objectName, QWidget *parent, const QString &hint = QString());

@@ -144,6 +144,12 @@ public:
     // The password prompt; empty when cancelled.
     QString ZLGetKennwort(const QString &aTitel, const QString &aText) const;
     bool CheckPWAdmin();
+    // True while the administrator password typed in this run has been verified
+    // (no prompt, no hashing): the status bar shows the administrator session.
+    bool AdminSessionOpen() const
+    {
+        return !PWAdmin.isEmpty() && !PWAdminTMP.isEmpty() && PWAdminTMP == FAdminVerifiedTyped && PWAdmin == FAdminVerifiedFor;
+    }
     bool CheckPWProg();
     bool CheckReadOnly(bool showMessage) const;
     QString GetDBPassword(const QString &aTitle) const;

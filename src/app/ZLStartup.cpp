@@ -3,6 +3,7 @@
 #include "app/Data.h"
 #include "app/ZLDatum.h"
 #include "app/ZLEinstellungen.h"
+#include "app/fZLDBBackup.h"
 #include "app/fZLDBServerLoginDaten.h"
 #include "app/ZLFiles.h"
 #include "app/ZLProg.h"
@@ -97,6 +98,7 @@ void createDataModule()
 {
     dmData = new TdmData;
     ConnectDataModule(*dmData);
+    ZLConnectBackupWindows(*dmData);
     dmData->LoadSchuldaten = &SchuldatenBeimOeffnen;
 }
 void freeDataModule()

@@ -178,13 +178,13 @@ private Q_SLOTS:
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         {
             TfrmMain first;
-            first.setGeometry(40, 50, 600, 400);
+            first.setGeometry(40, 50, 800, 660);
             first.close();  // saves the placement
         }
         QSettings stored(globals.userSettingsFile(), QSettings::IniFormat);
         QVERIFY(!stored.value(QStringLiteral("Ansicht/frmMain")).toByteArray().isEmpty());
         TfrmMain second;  // restores it
-        QCOMPARE(second.geometry().size(), QSize(600, 400));
+        QCOMPARE(second.geometry().size(), QSize(800, 660));
 
         QWidget offScreen;
         offScreen.setObjectName(QStringLiteral("frmFehlt"));

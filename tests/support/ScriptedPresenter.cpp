@@ -35,6 +35,15 @@ void ScriptedPresenter::answerCheckBox(bool checked)
     m_answers.append({CheckBox, checked ? 1 : 0, {}, {}});
 }
 
+QStringList ScriptedPresenter::instructions() const
+{
+    QStringList result;
+    for (const Shown &s : m_shown)
+        if (s.kind == Shown::Message)
+            result.append(s.instruction);
+    return result;
+}
+
 QList<Shown> ScriptedPresenter::shown(Shown::Kind kind) const
 {
     QList<Shown> result;

@@ -40,6 +40,8 @@ public:
     QList<Shown> shown(Shown::Kind kind) const;
     const Shown &last() const;  // the last message shown; fails the test when none
     int messageCount() const { return shown(Shown::Message).size(); }
+    // The instructions of the messages shown, in order.
+    QStringList instructions() const;
     // Requests that found no queued answer, and answers left over: both are test errors.
     QStringList problems() const;
     int pendingAnswers() const { return int(m_answers.size()); }

@@ -1,0 +1,127 @@
+#pragma once
+// Record services of the school database: report-card selection and counts,
+// report-card documents, print marks, user marks and locks, deletions with
+// their cascades, absence sums, and the defaults and checks of pupil rows.
+// Each takes the open database; values are always bound, table names come
+// from a fixed list, and every change of several tables runs in one transaction.
+
+#include "platform/db/Connection.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QWidget;
+
+// Absence sums of one pupil over a date range.
+struct TFehlzeiten {
+    int FTGE = 0;  // days absent, excused
+    int FTGUE = 0; // days absent, unexcused
+    int FSTE = 0;  // lessons missed, excused
+    int FSTUE = 0; // lessons missed, unexcused
+    int VSPE = 0;  // late arrivals, excused
+    int VSPUE = 0; // late arrivals, unexcused
+};
+
+// The value that means "every row" to the pupil deletions.
+inline constexpr int AlleSchueler = -999;
+
+// Tables whose marks and locks may be changed: "Schueler" and "Zeugnisse".
+// Any other name throws db::Error.
+QString RecordTable(const QString &tableName);
+
+// --- report-card selection
+struct TSQLCondition {
+    QString sql; // "Schuljahr = :Schuljahr AND ..."
+    db::Params params;
+};
+// The selection of the main window: school year and half-year, then "<M>" marked
+// rows, "" rows without a class (NULL included), "<Alle>" every class, else that class.
+TSQLCondition ZeugnisAuswahlCondition(const QString &schuljahr, int halbjahr, const QString &klasse);
+// Index name and ORDER BY of the report-card selection for the user setting IndexSchueler.
+struct TOrder {
+    QString indexName;
+    QString orderBy;
+};
+TOrder ZeugnisAuswahlOrder(const QString &indexSetting);
+int ListZeugnisseCount(db::Connection &c, const QString &schuljahr, int halbjahr, const QString &klasse);
+
+int AnzahlZeugnisseSJHJKL(db::Connection &c, const QString &schuljahr, int halbjahr, const QString &klasse);
+int AnzahlZeugnisseSJHJKlasse(db::Connection &c, const QString &schuljahr, int halbjahr,
+                              const QString &klasse);
+QStringList SetKlassenMitZeugnis(db::Connection &c, const QString &schuljahr, int halbjahr);
+QString GetZeugnisFormulartypSIDSJHJ(db::Connection &c, int sid, const QString &schuljahr, int halbjahr);
+int GetZIDFromNameGebHalbjahr(db::Connection &c, const QString &name, const QString &vorname,
+                              const QDate &gebdatum, const QString &schuljahr, int halbjahr);
+int GetZIDFormSIDSchuljahrHalbjahr(db::Connection &c, int sid, const QString &schuljahr, int halbjahr);
+
+// --- report-card document
+QByteArray GetZeugnisKVZAsString(db::Connection &c, int zid);
+// Rows changed; 0 without touching the table for a negative ID or empty data, 0 after an error (box shown).
+int SetZeugnisKVZFromString(db::Connection &c, int zid, const QByteArray &data);
+
+// The preview window of stored report cards (its own part provides it):
+// title, overprint kind, document. Unset: no preview can be shown.
+using TZeugnisPreviewWindow =
+    std::function<void(const QString &titel, const QString &aufdruck, const QByteArray &document)>;
+TZeugnisPreviewWindow &ZeugnisPreviewWindow();
+// Shows the stored report card; a title that is empty or holds "<" becomes
+// "Zeugnis " + ID. False when nothing could be shown (the reason is said).
+bool PreviewZeugnisID(db::Connection &c, int zid, const QString &titel, const QString &aufdruck);
+
+// --- print marks and pupil numbers
+int ZeugnisSetPrintMarkierung(db::Connection &c, int zid, bool mark);
+int ZeugnisTogglePrintmarkierung(db::Connection &c, int zid);
+// Copies every pupil's number into its report cards (cleared where the pupil has none).
+int ZeugnisseUpdateSNR(db::Connection &c);
+
+// --- marks and locks
+int DSMarkAll(db::Connection &c, bool mark, const QString &tableName);
+// Inverts M of one row (an unset mark counts as not set).
+int DSMarkID(db::Connection &c, const QString &tableName, int id);
+int DSSetMark(db::Connection &c, const QString &tableName, int id, bool mark);
+int DSZLock(db::Connection &c, const QString &tableName, int id);
+int DSLockKlasse(db::Connection &c, const QString &tableName, const QString &klasse, bool lock);
+int DSZLockKlasse(db::Connection &c, const QString &tableName, const QString &schuljahr, int halbjahr,
+                  const QString &klasse, bool lock);
+
+// --- deletions (true on success; a failure shows its box and changes nothing)
+bool ZeugnisDelZID(db::Connection &c, int zid);
+inline bool ZeugnisLoeschen(db::Connection &c, int zid)
+{
+    return ZeugnisDelZID(c, zid);
+}
+void ZeugnisDelSIDHalbjahr(db::Connection &c, int sid, int halbjahr, const QString &schuljahr); // throws
+bool ZeugnisseDelSID(db::Connection &c, int sid);
+bool FehlzeitenDelSchueler(db::Connection &c, int sid);
+bool GruppenzuordnungDelSID(db::Connection &c, int sid);
+// The pupil with its absences, report cards, documents and group memberships,
+// all in one transaction. AlleSchueler empties all of them.
+bool SchuelerDelSID(db::Connection &c, int sid);
+// Asks first; every pupil of the class (unchanged, "<AB>" = the leavers) with everything that belongs to it.
+bool SchuelerDelKlasse(db::Connection &c, const QString &klasse, QWidget *owner = nullptr);
+void FehlzeitenDelFID(db::Connection &c, int fid); // throws
+void FehlzeitenDelSID(db::Connection &c, int sid); // throws
+int FehlzeitenDelZeitraum(db::Connection &c, const QDate &von, const QDate &bis);
+
+// --- absences
+TFehlzeiten FehlzeitenSumme(db::Connection &c, int sid, const QDate &von, const QDate &bis);
+QString FehlzeitenKZToStr(const QString &kz);
+
+// --- pupil rows (column name -> value)
+struct TSchuelerVorgaben {
+    QString Schulform; // the school's first school form
+    QString Klasse;
+    int Stufe = 0;
+    QString PLZ;
+    QString Ort;
+};
+void DBVorgabedatenSchueler(db::Params &row, const TSchuelerVorgaben &vorgaben);
+void DBDatencheckSchueler(db::Params &row);
+
+// --- default report-card template of a class (settings store, category ZFORMULAR)
+// The template path stored for the class; an older spelling of the category is read too.
+QString GetZeugnisformularVorgabe(const QString &klasse);
+bool SetZeugnisformularVorgabe(const QString &klasse, const QString &path);

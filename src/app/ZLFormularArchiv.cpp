@@ -1,0 +1,140 @@
+#include "app/ZLFormularArchiv.h"
+
+#include "app/Progini.h"
+#include "app/ZLEinstellungen.h"
+#include "app/ZLFiles.h"
+#include "app/ZLProg.h"
+#include "platform/formats/Zip.h"
+#include "records/ZLWPT.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+namespace {
+
+const QString ZeugniskopfName = QStringLiteral("Zeugniskopf.wdv");
+const QString BriefkopfName = QStringLiteral("Briefkopf.wdv");
+
+bool isZeugniskopf(const QString &relative)
+{
+    return QFileInfo(relative).fileName().compare(ZeugniskopfName, Qt::CaseInsensitive) == 0;
+}
+
+// The staged copy of a header document (first one of that name), or empty.
+QString findStaged(const QString &staging, const QString &name)
+{
+    QDirIterator it(staging, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (QFileInfo(path).fileName().compare(name, Qt::CaseInsensitive) == 0)
+            return path;
+    }
+    return QString();
+}
+
+bool replaceFile(const QString &source, const QString &target)
+{
+    if (!ForceDirectoriesSafe(QFileInfo(target).absolutePath()))
+        return false;
+    const QString partial = target + QStringLiteral(".part");
+    QFile::remove(partial);
+    if (!QFile::copy(source, partial))
+        return false;
+    QFile::remove(target);
+    if (!QFile::rename(partial, target)) {
+        QFile::remove(partial);
+        return false;
+    }
+    return true;
+}
+
+// target lies inside folder also after following links of existing parents.
+bool staysInside(const QString &folder, const QString &target)
+{
+    const QString base = QFileInfo(folder).canonicalFilePath();
+    QFileInfo parent(QFileInfo(target).absolutePath());
+    while (!parent.exists())
+        parent = QFileInfo(parent.absolutePath());
+    const QString resolved = parent.canonicalFilePath();
+    return !base.isEmpty() && (resolved == base || resolved.startsWith(base + QLatin1Char('/')));
+}
+
+} // namespace
+
+TZLFormularArchivResult ZLInstallFormularArchiv(const QString &zipFile, const QString &templateDir,
+                                                bool withoutHeader, const QString &headerFolder)
+{
+    TZLFormularArchivResult result;
+    formats::ZipReader zip;
+    if (!zip.open(zipFile))
+        return result;
+    int files = 0;
+    for (const formats::ZipEntry &entry : zip.entries()) {
+        if (entry.isLink || entry.encrypted || formats::ZipReader::safeRelativePath(entry.name).isEmpty())
+            return result;
+        if (!entry.isDir)
+            ++files;
+    }
+    if (files == 0)
+        return result;
+    result.valid = true;
+
+    const QString tempBase = gProg && !gProg->TMPDir.isEmpty() ? gProg->TMPDir : QDir::tempPath();
+    QTemporaryDir staging(QDir(tempBase).filePath(QStringLiteral("Formulare-XXXXXX")));
+    if (!staging.isValid()) {
+        result.errorString = staging.errorString();
+        return result;
+    }
+    const formats::ZipExtractResult extracted =
+        zip.extractAll(staging.path(), formats::ExistingFiles::Overwrite);
+    zip.close();
+    if (!extracted.ok) {
+        result.errorString = extracted.errorString;
+        return result;
+    }
+
+    if (!ForceDirectoriesSafe(templateDir)) {
+        result.errorString = QStringLiteral("Der Formularordner kann nicht angelegt werden.");
+        return result;
+    }
+    for (const QString &relative : extracted.written) {
+        if (withoutHeader && isZeugniskopf(relative))
+            continue;
+        const QString target = QDir(templateDir).filePath(relative);
+        if (!staysInside(templateDir, target) ||
+            !replaceFile(QDir(staging.path()).filePath(relative), target)) {
+            result.errorString = QStringLiteral("Die Datei kann nicht geschrieben werden: ") + relative;
+            continue;
+        }
+        ++result.written;
+    }
+
+    const QString kopf = findStaged(staging.path(), ZeugniskopfName);
+    if (!kopf.isEmpty()) {
+        const QString brief = findStaged(staging.path(), BriefkopfName);
+        const struct {
+            QString file;
+            const char *kategorie;
+            QString name;
+        } headers[] = {{kopf, "ZEUGNISKOPF-WPT", ZeugniskopfName}, {brief, "BRIEFKOPF-WPT", BriefkopfName}};
+        for (const auto &header : headers) {
+            if (header.file.isEmpty())
+                continue;
+            if (!headerFolder.isEmpty())
+                replaceFile(header.file, QDir(headerFolder).filePath(header.name));
+            const QString text = FileToWPTString(header.file);
+            if (!text.isEmpty() && gOptions)
+                gOptions->WriteDBBLB(QString::fromLatin1(header.kategorie), QStringLiteral("Standardkopf"),
+                                     text);
+        }
+        // In memory too, so that a later save of the settings keeps it.
+        DatabaseSettings.EigenerZeugniskopf = true;
+        if (gOptions)
+            gOptions->WriteDBBool(QStringLiteral("ZEUGNIS"), QStringLiteral("EigenerZeugniskopf"), true);
+        result.header = true;
+    }
+    return result;
+}

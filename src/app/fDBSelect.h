@@ -1,0 +1,73 @@
+#pragma once
+// The database chooser: the local school databases (sub-folders of the data
+// folder) and, when the user setting ZLSDBSVR is on, the database on the server.
+// The choice is returned through DBConnection.
+
+#include <QDialog>
+
+class QListWidget;
+class QListWidgetItem;
+class QPushButton;
+class QStackedWidget;
+class QWidget;
+
+class TfrmDBSelect : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmDBSelect(QWidget *parent = nullptr);
+
+    QString FDBDirLokal;
+
+    // True when the user confirmed a choice.
+    bool execute();
+
+    // The local databases of a folder in name order (no "_" prefixes, no program folders).
+    static QStringList LocalDatabases(const QString &folder);
+    void FillLokal();
+    // Shows the server page or hides it (ZLSDBSVR).
+    void Layout(bool withServer);
+    void ShowPage(bool network);
+    void btNeuClick();
+    // Network OK: a missing login is asked first; false when that was cancelled.
+    bool btOKNetzwerkClick();
+    void btEinstellungenClick();
+
+private:
+    void selectLokal(QListWidgetItem *item);
+    QWidget *FLeft;
+    QStackedWidget *FPages;
+    QListWidget *FLokal;
+    QListWidget *FNetzwerk;
+    QPushButton *FOK;
+};
+
+// The new-database dialog: name, state, sample templates.
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+
+class TfrmDBNew : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmDBNew(QWidget *parent = nullptr);
+
+    // presetName: shown and not editable when given. True for "Weiter" with a name.
+    bool execute(const QString &presetName = QString());
+
+    QString Name() const;
+    QString Bundesland() const;
+    bool Musterformulare() const;
+
+    QLineEdit *edName;
+    QComboBox *cbLand;
+    QLabel *lbLand;
+    QCheckBox *cbMusterformulare;
+    QPushButton *btWeiter;
+};
+
+// Name of a state code for the new-database dialog; empty for "--".
+QString DBNewLandName(const QString &code);
+
+// Wires both windows into the data module's DBSelect and DBNew.
+void InstallDBChoiceWindows();

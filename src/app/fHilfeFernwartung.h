@@ -1,0 +1,31 @@
+#pragma once
+// The remote-support window: the school's support contact and the start of the
+// remote-support program that ships beside the program.
+
+#include <QDialog>
+
+class QLineEdit;
+class QPushButton;
+
+class TfrmHilfeFernwartung : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmHilfeFernwartung(QWidget *parent = nullptr);
+    // True when closed with "Schließen"; the contact fields are then stored.
+    bool execute();
+    void StartFernwartung();
+
+private:
+    QLineEdit *edBetreuer;
+    QLineEdit *edTelefon;
+    QLineEdit *edEMail;
+    QLineEdit *edServiceNr;
+    QPushButton *btHerunterladen;
+    QPushButton *btStarten;
+    QPushButton *btDrucken;
+    QPushButton *btSchliessen;
+};
+
+// The remote-support program: "Fernwartung/TeamviewerQS.exe" in the program
+// folder's parent, else "TeamviewerQS.exe" in the program folder; empty when neither exists.
+QString ZLFernwartungProgramm();

@@ -1,0 +1,39 @@
+#pragma once
+// The update window: checks for a new program version (and opens the download
+// page; nothing downloaded is run), template download, templates from a ZIP file,
+// the template folder and the maker's news page.
+
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+
+class TfrmUpdates : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmUpdates(QWidget *parent = nullptr);
+    // True when closed with " Schließen".
+    bool execute();
+
+    void ProgUpdate();
+    void FormulareDownload();
+    void FormulareAusZIP();
+
+protected:
+    void reject() override; // the window closes only through " Schließen"
+
+private:
+    void setActionsEnabled(bool enabled);
+
+    QLabel *lbVersion;
+    QLabel *lbHinweis;
+    QPushButton *btProgUpdate;
+    QPushButton *btFormulareDownload;
+    QPushButton *btFormulareZIP;
+    QPushButton *btFormularordner;
+    QPushButton *btNeuerungen;
+    QPushButton *btSchliessen;
+};
+
+// Writes an event text into the log rows of the settings store (key: date and minute).
+void ZLProtokoll(const QString &text);

@@ -1,0 +1,99 @@
+#pragma once
+// The database backup window: ZIP backup of the open database's folder, restore
+// from a ZIP or engine backup, repair and deletion of database folders, the
+// database password, and the data and backup folders.
+
+#include <QDialog>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+
+class TfrmZLDBBackup : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmZLDBBackup(QWidget *parent = nullptr);
+    // True when closed with "Schließen" (the data-folder choice and the reminder are then applied).
+    bool execute();
+    // Everything execute does before the window is shown.
+    void Prepare();
+
+    void Sichern();
+    void Wiederherstellen();
+    void Reparieren();
+    void Loeschen();
+    void KennwortAendern();
+    void KennwortLoeschen();
+    void FillRepairList();
+    void ApplyDataDirChoice();
+    void RefreshDisplay();
+
+    bool mCancel = false;
+    QString RepairDataBaseName;
+    QString RestoreDataBaseName;
+    QString FDataBaseName; // the database the window was opened for; empty when none
+    QString FRestoreDir;
+    QString FBackupFile;
+    QString FRestoreFile;
+    int iZipFileCount = 0;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void reject() override;
+
+private:
+    void setRunning(bool running, QPushButton *action);
+    bool progress(int perMille);
+    void setPageVisible(QWidget *page, bool visible);
+    void openDataFolder();
+    QString backupFolder() const;
+    void chooseDataDir();
+    void clearDataDir();
+    void chooseBackupDir();
+    void showHelp();
+
+    bool FRunning = false;
+    QTabWidget *pcBackup;
+    QWidget *tbsSichern;
+    QWidget *tbsWiederherstellen;
+    QWidget *tbsReparieren;
+    QWidget *tbsKennwort;
+    QWidget *tbsSpeichern;
+    QLabel *lbDatenbank;
+    QLabel *lbDatenordner;
+    QLabel *lbKennwortDB;
+    QLabel *lbProgress;
+    QProgressBar *pbGesamt;
+    QPushButton *btAbbrechen;
+    QPushButton *btSichern;
+    QPushButton *btWiederherstellen;
+    QListWidget *lbDatenbanken;
+    QPushButton *btReparieren;
+    QPushButton *btLoeschen;
+    QPushButton *btKennwortAendern;
+    QPushButton *btKennwortLoeschen;
+    QRadioButton *rbStandard;
+    QRadioButton *rbProgramm;
+    QRadioButton *rbEigeneDokumente;
+    QRadioButton *rbAnderer;
+    QLineEdit *edDatenordner;
+    QLineEdit *edSicherungsordner;
+    QList<QPushButton *> FFolderButtons;
+    QCheckBox *cbAutoBackup;
+    QPushButton *btSchliessen;
+};
+
+class TdmData;
+
+// Gives the data module its backup window, the backup offer at closing and the
+// template download.
+void ZLConnectBackupWindows(TdmData &data);
+
+// The backup window for the open database: the data module closes the database
+// first and the caller opens it again afterwards.
+bool ZLRunBackupWindow(QWidget *owner = nullptr);

@@ -1,0 +1,232 @@
+#include "app/fmainGrids.h"
+
+#include "app/DataRecords.h"
+#include "platform/ui/GridDelegates.h"
+
+#include <QDate>
+#include <QSqlQuery>
+
+TRecordGridModel::TRecordGridModel(const QString &table, const QList<Column> &columns, QObject *parent)
+    : QAbstractTableModel(parent), m_table(RecordTable(table)), m_columns(columns)
+{
+    m_fields << QStringLiteral("ID");
+    for (const Column &c : m_columns) {
+        if (c.field.isEmpty()) {
+            m_fieldOfColumn << -1;
+            continue;
+        }
+        if (!m_fields.contains(c.field))
+            m_fields << c.field;
+        m_fieldOfColumn << int(m_fields.indexOf(c.field));
+        if (c.kind == Kind::NameVorname && !m_fields.contains(QStringLiteral("Vorname")))
+            m_fields << QStringLiteral("Vorname");
+    }
+    for (const char *extra : {"MLock", "NV", "MDruck"})
+        if (!m_fields.contains(QLatin1String(extra)) &&
+            (m_table == QLatin1String("Zeugnisse") || qstrcmp(extra, "MDruck") != 0))
+            m_fields << QLatin1String(extra);
+    for (const QString &f : std::as_const(m_fields))
+        db::Dialect::identifier(f); // fixed names only
+}
+
+int TRecordGridModel::columnOf(const QString &field) const
+{
+    for (int i = 0; i < m_columns.size(); ++i)
+        if (m_columns[i].field == field)
+            return i;
+    return -1;
+}
+
+void TRecordGridModel::setConnection(db::Connection *connection)
+{
+    m_connection = connection;
+}
+
+void TRecordGridModel::setCondition(const QString &where, const db::Params &params)
+{
+    m_where = where;
+    m_params = params;
+}
+
+void TRecordGridModel::setOrderBy(const QString &orderBy)
+{
+    m_orderBy = orderBy;
+}
+
+void TRecordGridModel::reload()
+{
+    QVector<QVector<QVariant>> rows;
+    if (m_connection) {
+        QString sql = QStringLiteral("SELECT ") + m_fields.join(QStringLiteral(", ")) +
+                      QStringLiteral(" FROM ") + m_table;
+        if (!m_where.isEmpty())
+            sql += QStringLiteral(" WHERE ") + m_where;
+        sql += QStringLiteral(" ORDER BY ") +
+               (m_orderBy.isEmpty() ? QStringLiteral("ID") : m_orderBy + QStringLiteral(", ID"));
+        QSqlQuery q = m_connection->query(sql, m_params);
+        q.setForwardOnly(true);
+        const int n = int(m_fields.size());
+        while (q.next()) {
+            QVector<QVariant> row(n);
+            for (int i = 0; i < n; ++i)
+                row[i] = q.value(i);
+            rows << std::move(row);
+        }
+    }
+    beginResetModel();
+    m_rows = std::move(rows);
+    endResetModel();
+}
+
+int TRecordGridModel::idAt(int row) const
+{
+    return row >= 0 && row < m_rows.size() ? m_rows[row][0].toInt() : -1;
+}
+
+int TRecordGridModel::rowOfId(int id) const
+{
+    for (int i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i][0].toInt() == id)
+            return i;
+    return -1;
+}
+
+QVariant TRecordGridModel::value(int row, const QString &field) const
+{
+    const int f = int(m_fields.indexOf(field));
+    if (row < 0 || row >= m_rows.size() || f < 0)
+        return {};
+    return m_rows[row][f];
+}
+
+int TRecordGridModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int TRecordGridModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
+
+QVariant TRecordGridModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const Column &c = m_columns[index.column()];
+    const int f = m_fieldOfColumn[index.column()];
+    if (f < 0)
+        return {};
+    const QVariant &v = m_rows[index.row()][f];
+    if (c.kind == Kind::Check) {
+        if (role == Qt::DisplayRole || role == Qt::EditRole)
+            return ui::isTicked(v);
+        return {};
+    }
+    if (role != Qt::DisplayRole && role != Qt::EditRole)
+        return {};
+    switch (c.kind) {
+    case Kind::Date: {
+        const QDate d = v.toDate();
+        return d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : QString();
+    }
+    case Kind::NameVorname: {
+        const QString vorname = value(index.row(), QStringLiteral("Vorname")).toString();
+        return v.toString() + QStringLiteral(", ") + vorname;
+    }
+    default:
+        return v;
+    }
+}
+
+QVariant TRecordGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
+        section >= m_columns.size())
+        return {};
+    return m_columns[section].header;
+}
+
+void TRecordGridModel::setHeaderText(int column, const QString &text)
+{
+    if (column < 0 || column >= m_columns.size() || m_columns[column].header == text)
+        return;
+    m_columns[column].header = text;
+    Q_EMIT headerDataChanged(Qt::Horizontal, column, column);
+}
+
+Qt::ItemFlags TRecordGridModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (m_writable && m_columns[index.column()].field == QLatin1String("M"))
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool TRecordGridModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable) || !m_connection)
+        return false;
+    const bool mark = ui::isTicked(value);
+    if (DSSetMark(*m_connection, m_table, idAt(index.row()), mark) != 1)
+        return false;
+    m_rows[index.row()][m_fieldOfColumn[index.column()]] = mark;
+    Q_EMIT dataChanged(index, index);
+    return true;
+}
+
+QList<TRecordGridModel::Column> SchuelerGridColumns()
+{
+    using K = TRecordGridModel::Kind;
+    return {
+        {QStringLiteral("M"), QString(), 32, K::Check},
+        {QStringLiteral("Name"), QStringLiteral("Name, Vorname"), 328, K::NameVorname},
+        {QStringLiteral("SNR"), QStringLiteral("SNR"), 70, K::Text},
+        {QStringLiteral("Geburtsdatum"), QStringLiteral("Geburtstag"), 85, K::Date},
+        {QStringLiteral("Geschlecht"), QStringLiteral("G"), 32, K::Text},
+        {QStringLiteral("Schulform"), QStringLiteral("SF"), 70, K::Text},
+        {QStringLiteral("Stufe"), QString(), 41, K::Text},
+        {QStringLiteral("Klasse"), QStringLiteral("Klasse"), 85, K::Text},
+        {QStringLiteral("NV"), QString(), 0, K::Check},
+        {QStringLiteral("Schulempfehlung"), QStringLiteral("SE"), 45, K::Text},
+        {QStringLiteral("Abschluss"), QString(), 63, K::Text},
+        {QStringLiteral("MLock"), QString(), 0, K::Check},
+        {QString(), QStringLiteral("BM"), 36, K::Symbols},
+    };
+}
+
+QList<TRecordGridModel::Column> ZeugnisGridColumns()
+{
+    using K = TRecordGridModel::Kind;
+    return {
+        {QStringLiteral("M"), QString(), 32, K::Check},
+        {QStringLiteral("Name"), QStringLiteral("Zeugnis für (Name, Vorname)"), 277, K::NameVorname},
+        {QStringLiteral("Geburtsdatum"), QStringLiteral("Geburtstag"), 85, K::Date},
+        {QStringLiteral("Geschlecht"), QStringLiteral("G"), 28, K::Text},
+        {QStringLiteral("SchuelerNr"), QStringLiteral("SNR"), 69, K::Text},
+        {QStringLiteral("ID"), QStringLiteral("ZID"), 0, K::Text},
+        {QStringLiteral("Schuljahr"), QStringLiteral("Schuljahr"), 75, K::Text},
+        {QStringLiteral("Halbjahr"), QStringLiteral("HJ"), 29, K::Text},
+        {QStringLiteral("Schulform"), QStringLiteral("SF"), 65, K::Text},
+        {QStringLiteral("Stufe"), QString(), 44, K::Text},
+        {QStringLiteral("Klasse"), QStringLiteral("Klasse"), 65, K::Text},
+        {QStringLiteral("Formulartyp"), QString(), 0, K::Text},
+        {QStringLiteral("MLock"), QString(), 0, K::Check},
+        {QStringLiteral("MDruck"), QStringLiteral("MDruck"), 0, K::Check},
+        {QString(), QStringLiteral("BM"), 36, K::Symbols},
+    };
+}
+
+TKlassenFilter KlassenFilter(const QString &choice)
+{
+    if (choice.isEmpty())
+        return {};
+    if (choice == QLatin1String("<Alle>"))
+        return {QStringLiteral("COALESCE(Klasse, '') <> :KlasseAB"),
+                {{QStringLiteral("KlasseAB"), QStringLiteral("<AB>")}}};
+    if (choice == QLatin1String("<M>"))
+        return {QStringLiteral("M = 1"), {}};
+    return {QStringLiteral("Klasse = :Klasse"), {{QStringLiteral("Klasse"), choice}}};
+}

@@ -1,0 +1,74 @@
+#pragma once
+// The record models of the main window's grids: the pupil list over table
+// Schueler and the report-card selection over table Zeugnisse. Each holds the
+// rows that pass its condition (bound values only) in the order given; only
+// the mark column M can be changed, and only while the database is writable.
+
+#include "platform/db/Connection.h"
+
+#include <QAbstractTableModel>
+#include <QList>
+#include <QVector>
+
+class TRecordGridModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum class Kind { Text, Check, Date, NameVorname, Symbols };
+    struct Column {
+        QString field; // column of the table; empty for the symbol column
+        QString header;
+        int width = 0; // 0: hidden
+        Kind kind = Kind::Text;
+    };
+
+    TRecordGridModel(const QString &table, const QList<Column> &columns, QObject *parent = nullptr);
+
+    QString table() const { return m_table; }
+    const QList<Column> &gridColumns() const { return m_columns; }
+    int columnOf(const QString &field) const;
+
+    // Without a connection the model is empty.
+    void setConnection(db::Connection *connection);
+    void setWritable(bool writable) { m_writable = writable; }
+    bool isWritable() const { return m_writable; }
+    void setCondition(const QString &where, const db::Params &params);
+    void setOrderBy(const QString &orderBy);
+    // Reads the rows again; throws db::Error.
+    void reload();
+
+    int idAt(int row) const;
+    int rowOfId(int id) const;
+    QVariant value(int row, const QString &field) const;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
+    void setHeaderText(int column, const QString &text);
+
+private:
+    QString m_table;
+    QList<Column> m_columns;
+    QStringList m_fields; // selected fields: ID first
+    QVector<int> m_fieldOfColumn;
+    db::Connection *m_connection = nullptr;
+    bool m_writable = false;
+    QString m_where;
+    db::Params m_params;
+    QString m_orderBy;
+    QVector<QVector<QVariant>> m_rows;
+};
+
+// The pupil grid's columns and the report-card grid's columns, in grid order.
+QList<TRecordGridModel::Column> SchuelerGridColumns();
+QList<TRecordGridModel::Column> ZeugnisGridColumns();
+
+// The pupil list's condition for a class choice: "" none, "<Alle>" everybody but
+// the leavers (pupils without a class included), "<M>" the marked pupils, else that class.
+struct TKlassenFilter {
+    QString where;
+    db::Params params;
+};
+TKlassenFilter KlassenFilter(const QString &choice);

@@ -1,0 +1,392 @@
+#include "platform/wp/Dialogs.h"
+
+#include "platform/ui/Presenter.h"
+#include "platform/wp/Editor.h"
+#include "platform/wp/Tables.h"
+#include "platform/wp/Units.h"
+
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QFontDialog>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTextBlock>
+#include <QTextTable>
+#include <QVBoxLayout>
+
+namespace wp {
+
+namespace {
+
+// A plain form dialog with "OK"/"Abbrechen".
+class FormDialog : public QDialog {
+public:
+    FormDialog(QWidget *owner, const QString &name, const QString &title) : QDialog(owner)
+    {
+        setObjectName(name);
+        setWindowTitle(title);
+        auto *box = new QVBoxLayout(this);
+        form = new QFormLayout;
+        box->addLayout(form);
+        buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+        buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("btOK"));
+        buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
+        buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("btAbbrechen"));
+        buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Abbrechen"));
+        box->addWidget(buttons);
+        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    }
+    template <typename W>
+    W *add(const QString &label, const QString &name, W *widget)
+    {
+        widget->setObjectName(name);
+        form->addRow(label, widget);
+        return widget;
+    }
+    QDoubleSpinBox *cm(const QString &label, const QString &name, double value, double max = 50)
+    {
+        auto *spin = new QDoubleSpinBox(this);
+        spin->setDecimals(2);
+        spin->setRange(-max, max);
+        spin->setSingleStep(0.1);
+        spin->setSuffix(QStringLiteral(" cm"));
+        spin->setValue(value);
+        return add(label, name, spin);
+    }
+    bool run() { return ui::Presenter::instance().execDialog(this) == QDialog::Accepted; }
+
+    QFormLayout *form;
+    QDialogButtonBox *buttons;
+};
+
+// Format lengths are in pixels at the default resolution (as Qt keeps them).
+double pxToCm(qreal px)
+{
+    return px / 96.0 * 2.54;
+}
+qreal cmToPx(double cm)
+{
+    return cm / 2.54 * 96.0;
+}
+
+}  // namespace
+
+bool fontDialog(QWidget *owner, Editor &editor)
+{
+    QFontDialog dialog(editor.currentCharFormat().font(), owner);
+    dialog.setObjectName(QStringLiteral("dlgFont"));
+    dialog.setWindowTitle(QStringLiteral("Zeichen"));
+    if (ui::Presenter::instance().execDialog(&dialog) != QDialog::Accepted)
+        return false;
+    if (!editor.canEditHere())
+        return false;
+    QTextCharFormat f;
+    f.setFont(dialog.selectedFont(), QTextCharFormat::FontPropertiesSpecifiedOnly);
+    QTextCursor c = editor.textCursor();
+    if (!c.hasSelection())
+        c.select(QTextCursor::WordUnderCursor);
+    c.mergeCharFormat(f);
+    editor.mergeCurrentCharFormat(f);
+    return true;
+}
+
+bool paragraphDialog(QWidget *owner, Editor &editor)
+{
+    const QTextBlockFormat current = editor.textCursor().blockFormat();
+    FormDialog d(owner, QStringLiteral("dlgAbsatz"), QStringLiteral("Absatz"));
+    auto *align = d.add(QStringLiteral("Ausrichtung"), QStringLiteral("cbAusrichtung"), new QComboBox(&d));
+    align->addItems({QStringLiteral("links"), QStringLiteral("zentriert"), QStringLiteral("rechts"), QStringLiteral("Blocksatz")});
+    const Qt::Alignment a = current.alignment() & Qt::AlignHorizontal_Mask;
+    align->setCurrentIndex(a & Qt::AlignHCenter ? 1 : a & Qt::AlignRight ? 2 : a & Qt::AlignJustify ? 3 : 0);
+    auto *left = d.cm(QStringLiteral("Einzug links"), QStringLiteral("eEinzugLinks"), pxToCm(current.leftMargin()));
+    auto *right = d.cm(QStringLiteral("Einzug rechts"), QStringLiteral("eEinzugRechts"), pxToCm(current.rightMargin()));
+    auto *first = d.cm(QStringLiteral("Erste Zeile"), QStringLiteral("eErsteZeile"), pxToCm(current.textIndent()));
+    auto *before = d.add(QStringLiteral("Abstand vor (pt)"), QStringLiteral("eAbstandVor"), new QDoubleSpinBox(&d));
+    before->setRange(0, 200);
+    before->setValue(current.topMargin() * 72.0 / 96.0);
+    auto *after = d.add(QStringLiteral("Abstand nach (pt)"), QStringLiteral("eAbstandNach"), new QDoubleSpinBox(&d));
+    after->setRange(0, 200);
+    after->setValue(current.bottomMargin() * 72.0 / 96.0);
+    auto *line = d.add(QStringLiteral("Zeilenabstand (%)"), QStringLiteral("eZeilenabstand"), new QSpinBox(&d));
+    line->setRange(50, 300);
+    line->setValue(current.lineHeightType() == QTextBlockFormat::ProportionalHeight ? int(current.lineHeight()) : 100);
+    if (!d.run() || !editor.canEditHere())
+        return false;
+    QTextBlockFormat f;
+    const Qt::Alignment alignments[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight, Qt::AlignJustify};
+    f.setAlignment(alignments[align->currentIndex()]);
+    f.setLeftMargin(cmToPx(left->value()));
+    f.setRightMargin(cmToPx(right->value()));
+    f.setTextIndent(cmToPx(first->value()));
+    f.setTopMargin(before->value() * 96.0 / 72.0);
+    f.setBottomMargin(after->value() * 96.0 / 72.0);
+    f.setLineHeight(line->value(), QTextBlockFormat::ProportionalHeight);
+    editor.textCursor().mergeBlockFormat(f);
+    return true;
+}
+
+bool tabsDialog(QWidget *owner, Editor &editor)
+{
+    QList<QTextOption::Tab> tabs = editor.textCursor().blockFormat().tabPositions();
+    FormDialog d(owner, QStringLiteral("dlgTabulator"), QStringLiteral("Tabulator"));
+    auto *list = d.add(QStringLiteral("Tabstopps"), QStringLiteral("lbTabs"), new QListWidget(&d));
+    auto *position = d.cm(QStringLiteral("Position"), QStringLiteral("eTabPosition"), 0, 60);
+    auto *kind = d.add(QStringLiteral("Ausrichtung"), QStringLiteral("cbTabArt"), new QComboBox(&d));
+    kind->addItems({QStringLiteral("links"), QStringLiteral("rechts"), QStringLiteral("zentriert"), QStringLiteral("dezimal")});
+    auto *add = d.add(QString(), QStringLiteral("btHinzufuegen"), new QPushButton(QStringLiteral("Hinzufügen"), &d));
+    auto *remove = d.add(QString(), QStringLiteral("btEntfernen"), new QPushButton(QStringLiteral("Entfernen"), &d));
+    auto refill = [&] {
+        list->clear();
+        std::sort(tabs.begin(), tabs.end(), [](const auto &a, const auto &b) { return a.position < b.position; });
+        for (const QTextOption::Tab &t : tabs)
+            list->addItem(QStringLiteral("%1 cm").arg(pxToCm(t.position), 0, 'f', 2));
+    };
+    refill();
+    QObject::connect(add, &QPushButton::clicked, &d, [&] {
+        const QTextOption::TabType types[] = {QTextOption::LeftTab, QTextOption::RightTab, QTextOption::CenterTab,
+                                              QTextOption::DelimiterTab};
+        QTextOption::Tab tab(cmToPx(position->value()), types[kind->currentIndex()]);
+        if (tab.type == QTextOption::DelimiterTab)
+            tab.delimiter = QLatin1Char(',');
+        tabs.append(tab);
+        refill();
+    });
+    QObject::connect(remove, &QPushButton::clicked, &d, [&] {
+        const int row = list->currentRow();
+        if (row >= 0 && row < tabs.size()) {
+            tabs.removeAt(row);
+            refill();
+        }
+    });
+    if (!d.run() || !editor.canEditHere())
+        return false;
+    QTextBlockFormat f;
+    f.setTabPositions(tabs);
+    editor.textCursor().mergeBlockFormat(f);
+    return true;
+}
+
+bool bordersDialog(QWidget *owner, Editor &editor)
+{
+    QTextCursor cursor = editor.textCursor();
+    QTextTable *table = cursor.currentTable();
+    FormDialog d(owner, QStringLiteral("dlgRahmen"), QStringLiteral("Rahmen und Schattierung"));
+    auto *width = d.add(QStringLiteral("Linienstärke (pt)"), QStringLiteral("eRahmenBreite"), new QDoubleSpinBox(&d));
+    width->setRange(0, 10);
+    width->setSingleStep(0.25);
+    QColor colour = Qt::black;
+    QColor shade = Qt::lightGray;
+    if (table) {
+        width->setValue(table->format().border() * 72.0 / 96.0);
+        colour = table->format().borderBrush().color();
+    }
+    auto *pickColour = d.add(QStringLiteral("Linienfarbe"), QStringLiteral("btRahmenFarbe"), new QPushButton(QStringLiteral("Farbe..."), &d));
+    auto *shading = d.add(QStringLiteral("Schattierung"), QStringLiteral("cbSchattierung"), new QCheckBox(QStringLiteral("Hintergrund"), &d));
+    auto *pickShade = d.add(QString(), QStringLiteral("btSchattierungFarbe"), new QPushButton(QStringLiteral("Farbe..."), &d));
+    QObject::connect(pickColour, &QPushButton::clicked, &d, [&] {
+        const QColor c = QColorDialog::getColor(colour, &d);
+        if (c.isValid())
+            colour = c;
+    });
+    QObject::connect(pickShade, &QPushButton::clicked, &d, [&] {
+        const QColor c = QColorDialog::getColor(shade, &d);
+        if (c.isValid()) {
+            shade = c;
+            shading->setChecked(true);
+        }
+    });
+    if (!d.run() || !editor.canEditHere())
+        return false;
+    if (table) {
+        QTextTableFormat f = table->format();
+        f.setBorder(width->value() * 96.0 / 72.0);
+        f.setBorderBrush(colour);
+        f.setBorderStyle(width->value() > 0 ? QTextFrameFormat::BorderStyle_Solid : QTextFrameFormat::BorderStyle_None);
+        table->setFormat(f);
+        int r0, c0, rows, cols;
+        cursor.selectedTableCells(&r0, &rows, &c0, &cols);
+        if (rows < 1) {
+            const QTextTableCell cell = table->cellAt(cursor);
+            r0 = cell.row();
+            c0 = cell.column();
+            rows = cols = 1;
+        }
+        for (int r = r0; r < r0 + rows; ++r)
+            for (int c = c0; c < c0 + cols; ++c) {
+                QTextTableCell cell = table->cellAt(r, c);
+                QTextTableCellFormat cf = cell.format().toTableCellFormat();
+                if (shading->isChecked())
+                    cf.setBackground(shade);
+                else
+                    cf.clearBackground();
+                cell.setFormat(cf);
+            }
+    } else {
+        QTextBlockFormat f;
+        if (shading->isChecked())
+            f.setBackground(shade);
+        else
+            f.clearBackground();
+        cursor.mergeBlockFormat(f);
+    }
+    return true;
+}
+
+bool pageSetupDialog(QWidget *owner, Editor &editor)
+{
+    PageSetup page = editor.wpDocument().pageSetup();
+    FormDialog d(owner, QStringLiteral("dlgSeite"), QStringLiteral("Seite einrichten"));
+    struct Paper {
+        const char *name;
+        int width, height;
+    };
+    static const Paper papers[] = {{"A4", 11906, 16838}, {"A5", 8391, 11906}, {"A3", 16838, 23811}, {"Letter", 12240, 15840}};
+    auto *paper = d.add(QStringLiteral("Papierformat"), QStringLiteral("cbPapier"), new QComboBox(&d));
+    int selected = -1;
+    for (int i = 0; i < 4; ++i) {
+        paper->addItem(QString::fromLatin1(papers[i].name));
+        if (qAbs(papers[i].width - page.paperWidth) < 20 && qAbs(papers[i].height - page.paperHeight) < 20)
+            selected = i;
+    }
+    if (selected < 0) {
+        paper->addItem(QStringLiteral("Benutzerdefiniert"));
+        selected = 4;
+    }
+    paper->setCurrentIndex(selected);
+    auto *orientation = d.add(QStringLiteral("Ausrichtung"), QStringLiteral("cbAusrichtung"), new QComboBox(&d));
+    orientation->addItems({QStringLiteral("Hochformat"), QStringLiteral("Querformat")});
+    orientation->setCurrentIndex(page.landscape ? 1 : 0);
+    auto cm = [](int twips) { return units::twipsToCm(twips); };
+    auto *left = d.cm(QStringLiteral("Rand links"), QStringLiteral("eRandLinks"), cm(page.marginLeft));
+    auto *top = d.cm(QStringLiteral("Rand oben"), QStringLiteral("eRandOben"), cm(page.marginTop));
+    auto *right = d.cm(QStringLiteral("Rand rechts"), QStringLiteral("eRandRechts"), cm(page.marginRight));
+    auto *bottom = d.cm(QStringLiteral("Rand unten"), QStringLiteral("eRandUnten"), cm(page.marginBottom));
+    auto *header = d.cm(QStringLiteral("Kopfzeile vom Rand"), QStringLiteral("eKopfzeile"), cm(page.headerDistance));
+    auto *footer = d.cm(QStringLiteral("Fußzeile vom Rand"), QStringLiteral("eFusszeile"), cm(page.footerDistance));
+    for (QDoubleSpinBox *spin : {left, top, right, bottom, header, footer})
+        spin->setMinimum(0);
+    if (!d.run())
+        return false;
+    if (paper->currentIndex() < 4) {
+        page.paperWidth = papers[paper->currentIndex()].width;
+        page.paperHeight = papers[paper->currentIndex()].height;
+    }
+    page.landscape = orientation->currentIndex() == 1;
+    page.marginLeft = units::cmToTwips(left->value());
+    page.marginTop = units::cmToTwips(top->value());
+    page.marginRight = units::cmToTwips(right->value());
+    page.marginBottom = units::cmToTwips(bottom->value());
+    page.headerDistance = units::cmToTwips(header->value());
+    page.footerDistance = units::cmToTwips(footer->value());
+    const QSize size = paperTwips(page);
+    if (page.marginLeft + page.marginRight >= size.width() - 567 || page.marginTop + page.marginBottom >= size.height() - 567) {
+        ui::MessageRequest request;
+        request.title = QStringLiteral("Seite einrichten");
+        request.instruction = QStringLiteral("Die Ränder sind zu groß");
+        request.content = QStringLiteral("Zwischen den Rändern muss mindestens 1 cm Platz für den Text bleiben.");
+        request.icon = ui::Icon::Warning;
+        ui::Presenter::instance().showMessage(owner, request);
+        return false;
+    }
+    editor.wpDocument().setPageSetup(page);
+    editor.refreshPages();
+    return true;
+}
+
+bool stylesDialog(QWidget *owner, Editor &editor)
+{
+    Document &doc = editor.wpDocument();
+    FormDialog d(owner, QStringLiteral("dlgFormatvorlagen"), QStringLiteral("Formatvorlagen"));
+    auto *list = d.add(QStringLiteral("Vorlagen"), QStringLiteral("lbVorlagen"), new QListWidget(&d));
+    for (const Style &s : doc.styles())
+        list->addItem(s.name);
+    auto *name = d.add(QStringLiteral("Neue Vorlage aus Absatz"), QStringLiteral("eVorlageName"), new QLineEdit(&d));
+    auto *create = d.add(QString(), QStringLiteral("btNeu"), new QPushButton(QStringLiteral("Anlegen"), &d));
+    QObject::connect(create, &QPushButton::clicked, &d, [&] {
+        const QString n = name->text().trimmed();
+        if (n.isEmpty() || doc.style(n))
+            return;
+        Style s;
+        s.name = n;
+        s.charFormat = editor.textCursor().charFormat();
+        s.charFormat.setObjectType(QTextFormat::NoObject);
+        s.blockFormat = editor.textCursor().blockFormat();
+        s.blockFormat.clearProperty(StyleNameProperty);
+        doc.setStyle(s);
+        list->addItem(n);
+        list->setCurrentRow(list->count() - 1);
+        name->clear();
+    });
+    if (!d.run() || !list->currentItem() || !editor.canEditHere())
+        return false;
+    const Style *style = doc.style(list->currentItem()->text());
+    if (!style)
+        return false;
+    QTextCursor c = editor.textCursor();
+    c.beginEditBlock();
+    QTextBlockFormat bf = style->blockFormat;
+    bf.setProperty(StyleNameProperty, style->name);
+    c.mergeBlockFormat(bf);
+    QTextCursor text = c;
+    text.movePosition(QTextCursor::StartOfBlock);
+    text.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    text.mergeCharFormat(style->charFormat);
+    c.endEditBlock();
+    return true;
+}
+
+bool symbolDialog(QWidget *owner, Editor &editor)
+{
+    FormDialog d(owner, QStringLiteral("dlgSymbol"), QStringLiteral("Symbol"));
+    auto *grid = new QListWidget(&d);
+    grid->setObjectName(QStringLiteral("lbSymbole"));
+    grid->setViewMode(QListView::IconMode);
+    grid->setGridSize(QSize(28, 28));
+    grid->setMinimumSize(420, 260);
+    const QString symbols = QStringLiteral("§°±²³µ¶·×÷€£¥©®™‰†‡•…–—‚„“”‘’«»‹›¼½¾¹←↑→↓↔⇒⇔∞≈≠≤≥√∑∏∫∆Ωαβγδεπστφω☐☒☑○◉✓✗♂♀");
+    for (QChar ch : symbols)
+        grid->addItem(QString(ch));
+    d.form->addRow(grid);
+    QObject::connect(grid, &QListWidget::itemDoubleClicked, &d, &QDialog::accept);
+    if (!d.run() || !grid->currentItem())
+        return false;
+    return editor.insertText(grid->currentItem()->text());
+}
+
+bool insertTableDialog(QWidget *owner, Editor &editor)
+{
+    FormDialog d(owner, QStringLiteral("dlgTabelleEinfuegen"), QStringLiteral("Tabelle einfügen"));
+    auto *columns = d.add(QStringLiteral("Spalten"), QStringLiteral("eSpalten"), new QSpinBox(&d));
+    columns->setRange(1, 63);
+    columns->setValue(2);
+    auto *rows = d.add(QStringLiteral("Zeilen"), QStringLiteral("eZeilen"), new QSpinBox(&d));
+    rows->setRange(1, 500);
+    rows->setValue(2);
+    auto *border = d.add(QStringLiteral("Gitternetz"), QStringLiteral("cbGitter"), new QCheckBox(QStringLiteral("Linien drucken"), &d));
+    border->setChecked(true);
+    if (!d.run() || editor.formProtection())
+        return false;
+    QTextTableFormat f;
+    f.setBorder(border->isChecked() ? 1 : 0);
+    f.setBorderStyle(border->isChecked() ? QTextFrameFormat::BorderStyle_Solid : QTextFrameFormat::BorderStyle_None);
+    f.setBorderCollapse(true);
+    f.setCellPadding(3);
+    f.setCellSpacing(0);
+    f.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+    QTextCursor c = editor.textCursor();
+    c.insertTable(rows->value(), columns->value(), f);
+    editor.setTextCursor(c);
+    return true;
+}
+
+}  // namespace wp

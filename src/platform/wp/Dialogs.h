@@ -1,0 +1,21 @@
+#pragma once
+// The standard word-processor dialogs the editors' menus call. Each runs modally
+// through the presenter, works on the editor's cursor (selection, paragraph, table)
+// or document and returns true when the user confirmed and something was applied.
+
+class QWidget;
+
+namespace wp {
+
+class Editor;
+
+bool fontDialog(QWidget *owner, Editor &editor);         // "Zeichen"
+bool paragraphDialog(QWidget *owner, Editor &editor);    // "Absatz"
+bool tabsDialog(QWidget *owner, Editor &editor);         // "Tabulator"
+bool bordersDialog(QWidget *owner, Editor &editor);      // "Rahmen und Schattierung"
+bool pageSetupDialog(QWidget *owner, Editor &editor);    // "Seite einrichten"
+bool stylesDialog(QWidget *owner, Editor &editor);       // "Formatvorlagen"
+bool symbolDialog(QWidget *owner, Editor &editor);       // "Symbol"
+bool insertTableDialog(QWidget *owner, Editor &editor);  // "Tabelle einfügen"
+
+}  // namespace wp

@@ -1,0 +1,703 @@
+#include "platform/wp/Editor.h"
+
+#include "platform/wp/Spelling.h"
+#include "platform/wp/Units.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocumentFragment>
+#include <QWheelEvent>
+#include <cmath>
+
+Q_GUI_EXPORT int qt_defaultDpiY();
+
+namespace wp {
+
+namespace {
+
+const char NativeMime[] = "application/x-klarventa-wp";
+constexpr int PageGap = 12;  // grey band drawn between the pages
+
+bool isMarker(const QTextCharFormat &f)
+{
+    const int t = f.objectType();
+    return t == FieldStartObject || t == FieldEndObject || t == BookmarkStartObject || t == BookmarkEndObject;
+}
+
+QTextCharFormat charFormatAt(QTextDocument *text, int position)
+{
+    QTextCursor c(text);
+    c.setPosition(position);
+    c.setPosition(position + 1, QTextCursor::KeepAnchor);
+    return c.charFormat();
+}
+
+QTextCharFormat withoutObject(QTextCharFormat f)
+{
+    f.setObjectType(QTextFormat::NoObject);
+    for (int p : {int(MarkerNameProperty), int(MarkerIdProperty), int(FieldKindProperty), int(ObjectNameProperty),
+                  int(ObjectSourceProperty), int(ObjectParameterProperty)})
+        f.clearProperty(p);
+    return f;
+}
+
+// Ctrl without Alt: a command. Ctrl+Alt is AltGr on Windows and types a character.
+bool isCommand(const QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers m = event->modifiers();
+    return (m & Qt::ControlModifier) && !(m & Qt::AltModifier);
+}
+
+bool typesText(const QKeyEvent *event)
+{
+    return !event->text().isEmpty() && event->text().at(0).isPrint() && !isCommand(event);
+}
+
+int ticked(const QString &parameter)
+{
+    return parameter.compare(u"true", Qt::CaseInsensitive) == 0 || parameter.compare(u"yes", Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace
+
+Editor::Editor(QWidget *parent) : QTextEdit(parent), m_painter(new ObjectPainter(&m_doc, this))
+{
+    setObjectName(QStringLiteral("wpt1"));
+    setDocument(m_doc.body());
+    m_checkBoxNames = {QStringLiteral("ANKREUZFELD"), QStringLiteral("FORMCHECKBOX"), QStringLiteral("CHECKBOX")};
+    setLineWrapMode(QTextEdit::FixedPixelWidth);
+    QPalette pal = viewport()->palette();
+    pal.setColor(QPalette::Base, QColor(0xa0, 0xa0, 0xa0));
+    pal.setColor(QPalette::Text, Qt::black);
+    viewport()->setPalette(pal);
+    m_choiceTimer.setSingleShot(true);
+    m_choiceTimer.setInterval(ChoiceDelayMs);
+    connect(&m_choiceTimer, &QTimer::timeout, this, &Editor::showChoices);
+    connect(this, &QTextEdit::cursorPositionChanged, this, [this] {
+        cleanInsertionFormat();
+        Q_EMIT statusChanged();
+    });
+    connect(document(), &QTextDocument::contentsChanged, this, &Editor::statusChanged);
+    m_painter->setTarget(PaintTarget::Screen);
+    refreshPages();
+    document()->clearUndoRedoStacks();
+}
+
+Editor::~Editor()
+{
+    delete m_spell;
+    // The document's body outlives the widget's use of it.
+    setDocument(nullptr);
+}
+
+void Editor::refreshPages()
+{
+    for (QTextDocument *text : m_doc.parts())
+        m_painter->attach(text);
+    applyZoom();
+}
+
+bool Editor::loadData(const QByteArray &bytes, Format format, QString *error)
+{
+    const bool ok = load(m_doc, bytes, format, error);
+    refreshPages();
+    document()->clearUndoRedoStacks();
+    m_doc.setModified(false);
+    return ok;
+}
+
+bool Editor::loadFile(const QString &path, Format format, QString *error)
+{
+    const bool ok = wp::loadFile(m_doc, path, format, error);
+    refreshPages();
+    document()->clearUndoRedoStacks();
+    m_doc.setModified(false);
+    return ok;
+}
+
+// --- Page view
+
+void Editor::setZoom(int percent)
+{
+    m_zoomMode = ZoomMode::Percent;
+    m_zoom = qBound(10, percent, 500);
+    applyZoom();
+}
+
+void Editor::setZoomMode(ZoomMode mode)
+{
+    m_zoomMode = mode;
+    applyZoom();
+}
+
+void Editor::applyZoom()
+{
+    const QSize paper = paperTwips(m_doc.pageSetup());
+    const qreal base = qt_defaultDpiY();
+    if (m_zoomMode != ZoomMode::Percent) {
+        const qreal width = units::twipsToUnits(paper.width(), base);
+        const qreal height = units::twipsToUnits(paper.height(), base);
+        const qreal byWidth = (viewport()->width() - 2 * PageGap) / width;
+        const qreal byHeight = (viewport()->height() - 2 * PageGap) / height;
+        const qreal factor = m_zoomMode == ZoomMode::PageWidth ? byWidth : qMin(byWidth, byHeight);
+        m_zoom = qBound(10, int(factor * 100), 500);
+    }
+    setHorizontalScrollBarPolicy(m_zoomMode == ZoomMode::Percent ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(m_zoomMode == ZoomMode::WholePage ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    const int dpi = qMax(8, int(std::lround(base * m_zoom / 100.0)));
+    const bool changed = dpi != m_dpi;
+    m_dpi = dpi;
+    for (Part part : {Part::FirstHeader, Part::Header, Part::FirstFooter, Part::Footer}) {
+        if (QTextDocument *text = m_doc.part(part))
+            applyPartLayout(text, m_doc.pageSetup(), m_dpi);
+    }
+    const int width = units::twipsToPixels(paper.width(), m_dpi);
+    if (lineWrapColumnOrWidth() != width)
+        setLineWrapColumnOrWidth(width);
+    ensurePageSize();
+    viewport()->update();
+    if (changed)
+        Q_EMIT zoomChanged(m_zoom);
+}
+
+void Editor::ensurePageSize()
+{
+    // QTextEdit gives the document its own page size on every re-layout; the page
+    // view puts the paper back. That is layout, not an edit of the document.
+    const bool modified = document()->isModified();
+    applyPageLayout(document(), m_doc.pageSetup(), m_dpi);
+    if (!modified && document()->isModified())
+        document()->setModified(false);
+}
+
+int Editor::pageCount() const
+{
+    return qMax(1, document()->pageCount());
+}
+
+QRect Editor::pageRect(int page) const
+{
+    const QSizeF size = document()->pageSize();
+    const int x = -horizontalScrollBar()->value();
+    const int y = -verticalScrollBar()->value() + int(std::lround(page * size.height()));
+    return QRect(x, y, int(std::lround(size.width())), int(std::lround(size.height())));
+}
+
+void Editor::setPageHook(PageHook hook)
+{
+    m_hook = std::move(hook);
+    viewport()->update();
+}
+
+void Editor::setObjectText(ObjectTextFunction function)
+{
+    m_objectText = function;
+    m_painter->setObjectText(std::move(function));
+    for (QTextDocument *text : m_doc.parts())
+        text->markContentsDirty(0, text->characterCount());
+}
+
+void Editor::setViewMarks(const ViewMarks &marks)
+{
+    m_painter->setMarks(marks);
+    viewport()->update();
+}
+
+ViewMarks Editor::viewMarks() const
+{
+    return m_painter->marks();
+}
+
+void Editor::paintEvent(QPaintEvent *event)
+{
+    if (document()->pageSize().height() <= 0)
+        ensurePageSize();
+    const int count = pageCount();
+    const QSize paper = paperTwips(m_doc.pageSetup());
+    const PageSetup &setup = m_doc.pageSetup();
+    {
+        QPainter p(viewport());
+        p.setRenderHint(QPainter::Antialiasing);
+        for (int i = 0; i < count; ++i) {
+            const QRect r = pageRect(i);
+            if (!r.intersects(event->rect()))
+                continue;
+            p.fillRect(r, Qt::white);
+            m_painter->setPageContext({i, count});
+            if (m_hook) {
+                p.save();
+                m_hook(PagePaintInfo{&p, r, i, count, m_dpi, m_dpi, PaintTarget::Screen, &m_doc});
+                p.restore();
+            }
+            auto drawPart = [&](QTextDocument *text, int top) {
+                p.save();
+                p.translate(r.left() + units::twipsToPixels(setup.marginLeft, m_dpi), top);
+                text->markContentsDirty(0, text->characterCount());
+                QAbstractTextDocumentLayout::PaintContext ctx;
+                ctx.palette.setColor(QPalette::Text, Qt::black);
+                ctx.clip = QRectF(QPointF(0, 0), text->size());
+                text->documentLayout()->draw(&p, ctx);
+                p.restore();
+            };
+            if (QTextDocument *header = headerFor(m_doc, i))
+                drawPart(header, r.top() + units::twipsToPixels(setup.headerDistance, m_dpi));
+            if (QTextDocument *footer = footerFor(m_doc, i))
+                drawPart(footer, r.top() + units::twipsToPixels(paper.height() - setup.footerDistance, m_dpi) -
+                                     int(footer->size().height()));
+            // the page edge: a shadow below and to the right
+            p.setPen(QColor(0x60, 0x60, 0x60));
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(r.adjusted(0, 0, -1, -1));
+            p.fillRect(QRect(r.left(), r.bottom() - 1, r.width(), 3), QColor(0x60, 0x60, 0x60));
+        }
+        m_painter->setPageContext({0, count});
+    }
+    QTextEdit::paintEvent(event);
+}
+
+void Editor::resizeEvent(QResizeEvent *event)
+{
+    QTextEdit::resizeEvent(event);
+    if (m_zoomMode != ZoomMode::Percent)
+        applyZoom();
+    else
+        ensurePageSize();
+}
+
+void Editor::wheelEvent(QWheelEvent *event)
+{
+    if (m_wheelZoom && (event->modifiers() & Qt::ControlModifier)) {
+        setZoom(m_zoom + (event->angleDelta().y() > 0 ? 10 : -10));
+        event->accept();
+        return;
+    }
+    QTextEdit::wheelEvent(event);
+}
+
+// --- Editing
+
+void Editor::setFormProtection(bool on)
+{
+    m_protected = on;
+    setAcceptDrops(!on);
+}
+
+void Editor::setShowMarks(bool paragraphs, bool blanks)
+{
+    QTextOption option = document()->defaultTextOption();
+    QTextOption::Flags flags = option.flags() & ~(QTextOption::ShowTabsAndSpaces | QTextOption::ShowLineAndParagraphSeparators);
+    if (blanks)
+        flags |= QTextOption::ShowTabsAndSpaces;
+    if (paragraphs)
+        flags |= QTextOption::ShowLineAndParagraphSeparators;
+    option.setFlags(flags);
+    document()->setDefaultTextOption(option);
+}
+
+void Editor::setModified(bool modified)
+{
+    m_doc.setModified(modified);
+}
+
+bool Editor::canEditHere(int deleting) const
+{
+    if (!m_protected)
+        return true;
+    const QTextCursor c = textCursor();
+    int from = c.selectionStart(), to = c.selectionEnd();
+    if (!c.hasSelection()) {
+        if (deleting < 0)
+            --from;
+        else if (deleting > 0)
+            ++to;
+    }
+    for (const Range &r : ranges(document(), RangeType::Field)) {
+        if (r.kind == FieldKind::Edit && from >= r.contentStart() && to <= r.contentEnd())
+            return true;
+    }
+    return false;
+}
+
+void Editor::cleanInsertionFormat()
+{
+    // Text typed next to a marker or object must not take over its object format.
+    // (With a selection the format would be applied to the selected text.)
+    if (textCursor().hasSelection())
+        return;
+    const QTextCharFormat f = currentCharFormat();
+    if (f.objectType() >= QTextFormat::UserObject) {
+        QSignalBlocker block(this);
+        setCurrentCharFormat(withoutObject(f));
+    }
+}
+
+void Editor::keepMarkersPaired(QTextCursor &cursor) const
+{
+    // A removal that takes one marker of a pair takes the whole field or bookmark.
+    int from = cursor.selectionStart(), to = cursor.selectionEnd();
+    bool grown = true;
+    QList<Range> all = ranges(document(), RangeType::Field) + ranges(document(), RangeType::Bookmark);
+    while (grown) {
+        grown = false;
+        for (const Range &r : all) {
+            const bool startIn = r.start >= from && r.start < to;
+            const bool endIn = r.end >= from && r.end < to;
+            if (startIn != endIn) {
+                from = qMin(from, r.start);
+                to = qMax(to, r.end + 1);
+                grown = true;
+            }
+        }
+    }
+    cursor.setPosition(from);
+    cursor.setPosition(to, QTextCursor::KeepAnchor);
+}
+
+bool Editor::deleteChar(bool backwards)
+{
+    QTextCursor c = textCursor();
+    if (c.hasSelection()) {
+        keepMarkersPaired(c);
+        c.removeSelectedText();
+        setTextCursor(c);
+        return true;
+    }
+    const int pos = backwards ? c.position() - 1 : c.position();
+    if (pos < 0 || pos >= document()->characterCount() - 1)
+        return false;
+    if (isMarker(charFormatAt(document(), pos))) {
+        // Markers are stepped over, never removed alone.
+        c.setPosition(backwards ? pos : pos + 1);
+        setTextCursor(c);
+        return true;
+    }
+    return false;  // the default handling deletes the character
+}
+
+bool Editor::insertText(const QString &text)
+{
+    if (!canEditHere())
+        return false;
+    QTextCursor c = textCursor();
+    if (c.hasSelection())
+        keepMarkersPaired(c);
+    QString t = text;
+    t.remove(QChar::ObjectReplacementCharacter);  // objects come only as formatted text
+    if (m_protected)
+        t.replace(QLatin1Char('\n'), QChar(QChar::LineSeparator));
+    c.insertText(t, withoutObject(c.charFormat()));
+    setTextCursor(c);
+    return true;
+}
+
+bool Editor::insertFormatted(const QByteArray &bytes, Format format)
+{
+    if (!canEditHere())
+        return false;
+    Document source;
+    if (!load(source, bytes, format))
+        return false;
+    QTextCursor c = textCursor();
+    if (c.hasSelection()) {
+        keepMarkersPaired(c);
+        c.removeSelectedText();
+    }
+    insertDocument(m_doc, c, source);
+    setTextCursor(c);
+    return true;
+}
+
+bool Editor::nextField(bool backwards)
+{
+    QList<Range> edit;
+    for (const Range &r : ranges(document(), RangeType::Field)) {
+        if (r.kind == FieldKind::Edit)
+            edit.append(r);
+    }
+    if (edit.isEmpty())
+        return false;
+    const int pos = textCursor().position();
+    const Range *target = nullptr;
+    if (!backwards) {
+        for (const Range &r : edit) {
+            if (r.contentStart() > pos) {
+                target = &r;
+                break;
+            }
+        }
+        if (!target)
+            target = &edit.first();
+    } else {
+        const int from = textCursor().selectionStart();
+        for (auto it = edit.crbegin(); it != edit.crend(); ++it) {
+            if (it->contentEnd() < from) {
+                target = &*it;
+                break;
+            }
+        }
+        if (!target)
+            target = &edit.last();
+    }
+    QTextCursor c(document());
+    c.setPosition(target->contentStart());
+    c.setPosition(target->contentEnd(), QTextCursor::KeepAnchor);
+    setTextCursor(c);
+    ensureCursorVisible();
+    return true;
+}
+
+bool Editor::protectedKey(QKeyEvent *event)
+{
+    // True when the key was handled (or refused) here.
+    if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) {
+        nextField(event->key() == Qt::Key_Backtab || (event->modifiers() & Qt::ShiftModifier));
+        return true;
+    }
+    const bool navigation = event->matches(QKeySequence::Copy) || event->matches(QKeySequence::SelectAll) ||
+                            (!typesText(event) && event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter);
+    if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo))
+        return false;
+    if (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete) {
+        if (!canEditHere(event->key() == Qt::Key_Backspace ? -1 : 1))
+            return true;
+        return false;
+    }
+    if (event->matches(QKeySequence::Cut) || event->matches(QKeySequence::Paste)) {
+        return !canEditHere();
+    }
+    if (navigation)
+        return false;
+    if (!canEditHere())
+        return true;
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        // A field keeps to its paragraph: line breaks inside are soft ones.
+        textCursor().insertText(QString(QChar(QChar::LineSeparator)));
+        return true;
+    }
+    return false;
+}
+
+void Editor::keyPressEvent(QKeyEvent *event)
+{
+    if (isReadOnly()) {
+        QTextEdit::keyPressEvent(event);
+        return;
+    }
+    if (m_protected && protectedKey(event)) {
+        event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete) {
+        if (deleteChar(event->key() == Qt::Key_Backspace)) {
+            event->accept();
+            return;
+        }
+    }
+    if (event->matches(QKeySequence::Cut)) {
+        QTextCursor c = textCursor();
+        keepMarkersPaired(c);
+        setTextCursor(c);
+    }
+    const QString text = event->text();
+    if (typesText(event)) {
+        QString typed = text;
+        if (m_quotes && text == u"\"") {
+            const QTextCursor c = textCursor();
+            const int pos = c.selectionStart();
+            const QChar before = pos > 0 ? document()->characterAt(pos - 1) : QChar();
+            const bool opening = pos == 0 || before.isSpace() || before == QChar::ParagraphSeparator ||
+                                 before == QChar(QChar::LineSeparator) || c.atBlockStart();
+            typed = opening ? QString(QChar(0x201E)) : QString(QChar(0x201D));
+        }
+        insertText(typed);
+        event->accept();
+        return;
+    }
+    QTextEdit::keyPressEvent(event);
+}
+
+void Editor::mousePressEvent(QMouseEvent *event)
+{
+    const QPointF docPoint = event->position() + QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    const int hit = document()->documentLayout()->hitTest(docPoint, Qt::ExactHit);
+    if (hit >= 0) {
+        for (int pos : {hit, hit - 1}) {
+            if (pos < 0)
+                continue;
+            const QTextCharFormat f = charFormatAt(document(), pos);
+            if (f.objectType() != TextObjectType || document()->characterAt(pos) != QChar::ObjectReplacementCharacter)
+                continue;
+            const QRectF box = document()->documentLayout()->blockBoundingRect(document()->findBlock(pos));
+            if (!box.contains(docPoint))
+                continue;
+            ObjectRef ref{document(), Part::Body, pos,
+                          TextObject{f.stringProperty(ObjectNameProperty), f.stringProperty(ObjectSourceProperty),
+                                     f.stringProperty(ObjectParameterProperty)}};
+            if (event->button() != Qt::RightButton && m_checkBoxNames.contains(ref.object.name) && !isReadOnly()) {
+                ref.object.parameter = ticked(ref.object.parameter) ? QStringLiteral("false") : QStringLiteral("true");
+                setObjectParameter(ref, ref.object.parameter);
+                m_doc.setModified(true);
+                document()->markContentsDirty(pos, 1);
+                viewport()->update();
+            }
+            Q_EMIT objectClicked(ref, event->button());
+            event->accept();
+            return;
+        }
+        const QTextCharFormat f = charFormatAt(document(), hit);
+        if (f.isAnchor() && event->button() == Qt::LeftButton && !isReadOnly()) {
+            // The whole link: the run of characters with the same target.
+            const QString target = f.anchorHref();
+            int from = hit, to = hit + 1;
+            while (from > 0 && charFormatAt(document(), from - 1).anchorHref() == target)
+                --from;
+            while (to < document()->characterCount() - 1 && charFormatAt(document(), to).anchorHref() == target)
+                ++to;
+            m_choiceStart = from;
+            m_choiceEnd = to;
+            m_choiceTimer.start();
+            event->accept();
+            return;
+        }
+    }
+    QTextEdit::mousePressEvent(event);
+}
+
+void Editor::showChoices()
+{
+    if (m_choiceStart < 0)
+        return;
+    const QString target = charFormatAt(document(), m_choiceStart).anchorHref();
+    const QStringList choices = splitChoices(target);
+    if (choices.isEmpty())
+        return;
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("HyperPopup"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const int from = m_choiceStart, to = m_choiceEnd;
+    for (const QString &choice : choices) {
+        QAction *action = menu->addAction(QString(choice).replace(QLatin1Char('&'), QLatin1String("&&")));
+        connect(action, &QAction::triggered, this, [this, from, to, choice] {
+            QTextCursor c(document());
+            c.setPosition(from);
+            c.setPosition(to, QTextCursor::KeepAnchor);
+            const QTextCharFormat f = c.charFormat();
+            c.insertText(choice, f);
+            m_doc.setModified(true);
+            Q_EMIT choiceChosen(choice);
+        });
+    }
+    QTextCursor c(document());
+    c.setPosition(from);
+    const QRect r = cursorRect(c);
+    menu->popup(viewport()->mapToGlobal(QPoint(r.left(), r.bottom() + 1)));
+}
+
+bool Editor::canInsertFromMimeData(const QMimeData *source) const
+{
+    return source->hasFormat(QString::fromLatin1(NativeMime)) || QTextEdit::canInsertFromMimeData(source);
+}
+
+void Editor::insertFromMimeData(const QMimeData *source)
+{
+    if (!canEditHere())
+        return;
+    if (source->hasFormat(QString::fromLatin1(NativeMime)) && !m_protected) {
+        insertFormatted(source->data(QString::fromLatin1(NativeMime)), Format::Native);
+        return;
+    }
+    if (m_protected || !source->hasHtml()) {
+        insertText(source->text());
+        return;
+    }
+    QTextCursor c = textCursor();
+    keepMarkersPaired(c);
+    setTextCursor(c);
+    QTextEdit::insertFromMimeData(source);
+}
+
+QMimeData *Editor::createMimeDataFromSelection() const
+{
+    // A plain QMimeData: Qt's own one reports only its fixed formats until read.
+    auto *mime = new QMimeData;
+    const QTextCursor c = textCursor();
+    if (!c.hasSelection())
+        return mime;
+    const QTextDocumentFragment fragment = c.selection();
+    QString plain = fragment.toPlainText();
+    plain.remove(QChar::ObjectReplacementCharacter);
+    plain.replace(QChar::ParagraphSeparator, QLatin1Char('\n')).replace(QChar::LineSeparator, QLatin1Char('\n'));
+    mime->setText(plain);
+    mime->setHtml(fragment.toHtml());
+    // Our own objects travel in the native format.
+    mime->setData(QString::fromLatin1(NativeMime), save(*copySelection(m_doc, c), Format::Native));
+    return mime;
+}
+
+Editor::Status Editor::status() const
+{
+    Status s;
+    s.pageCount = pageCount();
+    const qreal height = document()->pageSize().height();
+    if (height > 0) {
+        const QRectF r = document()->documentLayout()->blockBoundingRect(textCursor().block());
+        const QTextLayout *tl = textCursor().block().layout();
+        qreal y = r.top();
+        if (tl && tl->lineCount() > 0) {
+            const QTextLine line = tl->lineForTextPosition(textCursor().positionInBlock());
+            if (line.isValid())
+                y = r.top() - tl->boundingRect().top() + line.y();
+        }
+        s.page = int(y / height) + 1;
+    }
+    s.words = int(document()->toPlainText().split(QRegularExpression(QStringLiteral("[\\s\\x{FFFC}]+")),
+                                                  Qt::SkipEmptyParts).size());
+    const int pos = textCursor().position();
+    for (const Range &r : ranges(document(), RangeType::Field)) {
+        if (pos >= r.contentStart() && pos <= r.contentEnd()) {
+            s.field = r.name;
+            break;
+        }
+    }
+    return s;
+}
+
+bool Editor::setSpellChecking(bool on)
+{
+    delete m_spell;
+    m_spell = nullptr;
+    if (!on)
+        return true;
+    auto checker = SpellChecker::german();
+    if (!checker)
+        return false;
+    m_spell = new SpellHighlighter(document(), std::move(checker));
+    return true;
+}
+
+std::unique_ptr<PageRenderer> Editor::createRenderer() const
+{
+    auto pages = std::make_unique<PageRenderer>(m_doc, m_pagination);
+    pages->setPageHook(m_hook);
+    pages->setObjectText(m_objectText);
+    return pages;
+}
+
+bool Editor::print(const PrintOptions &options)
+{
+    auto pages = createRenderer();
+    return printWithDialog(this, *pages, options);
+}
+
+bool Editor::exportPdf(const QString &fileName, const PdfOptions &options, QString *error)
+{
+    auto pages = createRenderer();
+    return writePdf(*pages, fileName, options, error);
+}
+
+}  // namespace wp

@@ -1,0 +1,143 @@
+#pragma once
+// The editor widget: a QTextEdit on a document's body that shows the pages as
+// they print (paper, margins, headers and footers, the per-page hook), zooms,
+// protects forms (only edit fields change; Tab moves between them), shows field
+// marks on request, toggles check boxes, offers the choices of choice texts,
+// types typographic quotes and keeps field and bookmark markers in pairs.
+
+#include "platform/wp/Formats.h"
+#include "platform/wp/Output.h"
+#include "platform/wp/Pages.h"
+
+#include <QTextEdit>
+#include <QTimer>
+
+class QMenu;
+
+namespace wp {
+
+class SpellHighlighter;
+
+class Editor : public QTextEdit {
+    Q_OBJECT
+public:
+    enum class ZoomMode { Percent, PageWidth, WholePage };
+
+    explicit Editor(QWidget *parent = nullptr);
+    ~Editor() override;
+
+    Document &wpDocument() { return m_doc; }
+    const Document &wpDocument() const { return m_doc; }
+    // Lays the pages out again (after loading or a change of the page setup).
+    void refreshPages();
+    // Replaces the content from data in the given format; the modified flag is cleared.
+    bool loadData(const QByteArray &data, Format format = Format::Auto, QString *error = nullptr);
+    bool loadFile(const QString &path, Format format = Format::Auto, QString *error = nullptr);
+
+    // --- Page view
+    void setZoom(int percent);  // fixed zoom, mode Percent
+    void setZoomMode(ZoomMode mode);
+    ZoomMode zoomMode() const { return m_zoomMode; }
+    int zoomPercent() const { return m_zoom; }
+    void setWheelZoom(bool on) { m_wheelZoom = on; }
+    int pageCount() const;
+    // The rectangle of a page in viewport coordinates.
+    QRect pageRect(int page) const;
+    // Resolution of the page layout on screen (pixels per inch at the current zoom).
+    int screenDpi() const { return m_dpi; }
+    void setPageHook(PageHook hook);
+    void setObjectText(ObjectTextFunction function);
+    void setViewMarks(const ViewMarks &marks);
+    ViewMarks viewMarks() const;
+    // Paragraph break control: widow/orphan lines on paper.
+    void setWidowControl(bool on) { m_pagination.widowControl = on; }
+    void setPaginationOptions(const PaginationOptions &options) { m_pagination = options; }
+    bool widowControl() const { return m_pagination.widowControl; }
+    PaginationOptions paginationOptions() const { return m_pagination; }
+
+    // --- Editing
+    // Protected: only the content of edit fields can change (forms); off for templates.
+    void setFormProtection(bool on);
+    bool formProtection() const { return m_protected; }
+    void setTypographicQuotes(bool on) { m_quotes = on; }
+    // Paragraph marks and blanks shown on screen (never printed).
+    void setShowMarks(bool paragraphs, bool blanks);
+    bool typographicQuotes() const { return m_quotes; }
+    // Names of the text objects that a click ticks or unticks ("true"/"false").
+    void setCheckBoxNames(const QStringList &names) { m_checkBoxNames = names; }
+    // Inserts at the cursor, over the selection; false when protection forbids it.
+    bool insertText(const QString &text);
+    bool insertFormatted(const QByteArray &data, Format format = Format::Auto);
+    // Moves to the next/previous edit field and selects its content; false when none.
+    bool nextField(bool backwards = false);
+    // True when the cursor's selection (or position) may be changed under protection.
+    bool canEditHere(int deleting = 0) const;
+
+    bool isModified() const { return m_doc.isModified(); }
+    void setModified(bool modified);
+
+    struct Status {
+        int page = 1;
+        int pageCount = 1;
+        int words = 0;
+        QString field;  // name of the field under the cursor
+    };
+    Status status() const;
+
+    // --- Spelling (German dictionary); false when no dictionary is found.
+    bool setSpellChecking(bool on);
+    bool spellChecking() const { return m_spell != nullptr; }
+
+    // --- Output through the page painter (the document is copied for it).
+    std::unique_ptr<PageRenderer> createRenderer() const;
+    bool print(const PrintOptions &options);
+    bool exportPdf(const QString &fileName, const PdfOptions &options, QString *error = nullptr);
+
+    // Choice lists open after this delay (the click must end first).
+    static constexpr int ChoiceDelayMs = 100;
+
+Q_SIGNALS:
+    // A text object was clicked (after a check box was toggled).
+    void objectClicked(const wp::ObjectRef &object, Qt::MouseButton button);
+    void choiceChosen(const QString &text);
+    void statusChanged();
+    void zoomChanged(int percent);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void insertFromMimeData(const QMimeData *source) override;
+    bool canInsertFromMimeData(const QMimeData *source) const override;
+    QMimeData *createMimeDataFromSelection() const override;
+
+private:
+    void applyZoom();
+    void ensurePageSize();
+    void showChoices();
+    bool protectedKey(QKeyEvent *event);
+    void keepMarkersPaired(QTextCursor &cursor) const;
+    void cleanInsertionFormat();
+    bool deleteChar(bool backwards);
+
+    Document m_doc;
+    ObjectPainter *m_painter;
+    PageHook m_hook;
+    ObjectTextFunction m_objectText;
+    PaginationOptions m_pagination;
+    ZoomMode m_zoomMode = ZoomMode::Percent;
+    int m_zoom = 100;
+    int m_dpi = 96;
+    bool m_wheelZoom = true;
+    bool m_protected = false;
+    bool m_quotes = true;
+    QStringList m_checkBoxNames;
+    QTimer m_choiceTimer;
+    int m_choiceStart = -1;
+    int m_choiceEnd = -1;
+    SpellHighlighter *m_spell = nullptr;
+};
+
+}  // namespace wp

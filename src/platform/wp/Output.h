@@ -1,0 +1,55 @@
+#pragma once
+// PDF files and printing, both through the one page painter.
+
+#include <QList>
+#include <QString>
+#include <memory>
+
+class QPrinter;
+class QWidget;
+
+namespace wp {
+
+class PageRenderer;
+
+struct PdfOptions {
+    QString title;
+    QString creator;
+    bool pdfA = false;       // PDF/A-1b
+    int resolution = 1200;   // of the drawing coordinates; text and vectors stay exact
+};
+
+// Writes one or several documents into one PDF file, page by page; every page
+// keeps its document's paper size.
+class PdfWriter {
+public:
+    PdfWriter();
+    ~PdfWriter();
+    bool begin(const QString &fileName, const PdfOptions &options, QString *error = nullptr);
+    void addDocument(PageRenderer &pages);
+    // Finishes the file; false when it could not be written.
+    bool finish(QString *error = nullptr);
+    int pagesWritten() const;
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+// A single document as a PDF file.
+bool writePdf(PageRenderer &pages, const QString &fileName, const PdfOptions &options, QString *error = nullptr);
+
+struct PrintOptions {
+    QString jobTitle;
+    int copies = 1;
+    QList<int> pages;  // page indexes (from 0) in print order; empty: all in order
+};
+
+// Prints on a set-up printer (or a PDF printer). False when the printer fails.
+bool print(PageRenderer &pages, QPrinter &printer, const PrintOptions &options, QString *error = nullptr);
+
+// Lets the user choose the printer through the presenter and prints. Without any
+// installed printer the user is told so. False when cancelled or failed.
+bool printWithDialog(QWidget *owner, PageRenderer &pages, const PrintOptions &options);
+
+}  // namespace wp

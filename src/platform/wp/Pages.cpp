@@ -1,0 +1,519 @@
+#include "platform/wp/Pages.h"
+
+#include "platform/wp/Fonts.h"
+#include "platform/wp/Tables.h"
+#include "platform/wp/Units.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QHash>
+#include <QImage>
+#include <QPainter>
+#include <QTextBlock>
+#include <QTextDocumentFragment>
+#include <QTextFrame>
+#include <QTextLayout>
+#include <QTextTable>
+#include <QUrl>
+#include <cmath>
+
+Q_GUI_EXPORT int qt_defaultDpiY();
+
+namespace wp {
+
+namespace {
+
+// Paper is laid out at the screen's default resolution, as the page view at 100 %
+// does: borders and spacings are rounded alike, so screen and paper break alike.
+int layoutDpi()
+{
+    return qt_defaultDpiY();
+}
+
+}  // namespace
+
+int PagePaintInfo::x(double cm) const
+{
+    return units::cmToPixels(cm, xRes);
+}
+
+int PagePaintInfo::y(double cm) const
+{
+    return units::cmToPixels(cm, yRes);
+}
+
+QPaintDevice *layoutDevice(int dpi)
+{
+    static QHash<int, QImage *> devices;
+    QImage *&image = devices[dpi];
+    if (!image) {
+        image = new QImage(1, 1, QImage::Format_RGB32);
+        const int dpm = int(std::lround(dpi / 0.0254));
+        image->setDotsPerMeterX(dpm);
+        image->setDotsPerMeterY(dpm);
+    }
+    return image;
+}
+
+QSize paperTwips(const PageSetup &page)
+{
+    return page.landscape ? QSize(page.paperHeight, page.paperWidth) : QSize(page.paperWidth, page.paperHeight);
+}
+
+namespace {
+
+// The layout's device last: every change of formats lays the text out again.
+void setDevice(QTextDocument *text, int dpi, ObjectPainter *painter)
+{
+    QAbstractTextDocumentLayout *layout = text->documentLayout();
+    if (painter)
+        painter->attach(text);
+    if (layout->paintDevice() != layoutDevice(dpi)) {
+        layout->setPaintDevice(layoutDevice(dpi));
+        text->markContentsDirty(0, text->characterCount());
+    }
+}
+
+}  // namespace
+
+void applyPageLayout(QTextDocument *body, const PageSetup &page, int dpi, ObjectPainter *painter)
+{
+    installFontSubstitutes();
+    // Formats first, the layout's device last: each change lays the text out again.
+    if (!body->useDesignMetrics())
+        body->setUseDesignMetrics(true);
+    const QSize paper = paperTwips(page);
+    // Lengths in formats are in pixels of the default resolution; the layout scales
+    // them to its device. The page size is in device units.
+    auto px = [](int twips) { return units::twipsToUnits(twips, qt_defaultDpiY()); };
+    QTextFrameFormat f = body->rootFrame()->frameFormat();
+    const qreal left = px(page.marginLeft), right = px(page.marginRight);
+    const qreal top = px(page.marginTop), bottom = px(page.marginBottom);
+    if (f.leftMargin() != left || f.rightMargin() != right || f.topMargin() != top || f.bottomMargin() != bottom ||
+        f.padding() != 0 || f.border() != 0) {
+        f.setMargin(0);
+        f.setPadding(0);
+        f.setBorder(0);
+        f.setLeftMargin(left);
+        f.setRightMargin(right);
+        f.setTopMargin(top);
+        f.setBottomMargin(bottom);
+        body->rootFrame()->setFrameFormat(f);
+    }
+    const QSizeF size(units::twipsToUnits(paper.width(), dpi), units::twipsToUnits(paper.height(), dpi));
+    if (body->pageSize() != size)
+        body->setPageSize(size);
+    setDevice(body, dpi, painter);
+}
+
+void applyPartLayout(QTextDocument *part, const PageSetup &page, int dpi, ObjectPainter *painter)
+{
+    installFontSubstitutes();
+    if (!part->useDesignMetrics())
+        part->setUseDesignMetrics(true);
+    if (part->documentMargin() != 0)
+        part->setDocumentMargin(0);
+    const int width = paperTwips(page).width() - page.marginLeft - page.marginRight;
+    const qreal textWidth = units::twipsToUnits(width, dpi);
+    if (part->textWidth() != textWidth)
+        part->setTextWidth(textWidth);
+    setDevice(part, dpi, painter);
+}
+
+QTextDocument *headerFor(const Document &doc, int page)
+{
+    if (page == 0 && doc.part(Part::FirstHeader))
+        return doc.part(Part::FirstHeader);
+    return doc.part(Part::Header);
+}
+
+QTextDocument *footerFor(const Document &doc, int page)
+{
+    if (page == 0 && doc.part(Part::FirstFooter))
+        return doc.part(Part::FirstFooter);
+    return doc.part(Part::Footer);
+}
+
+struct PageRenderer::Copy {
+    explicit Copy(const Document *owner) : painter(owner) {}
+    std::unique_ptr<QTextDocument> parts[PartCount];
+    ObjectPainter painter;
+    bool laidOut = false;
+    QTextDocument *part(Part p) const { return parts[int(p)].get(); }
+};
+
+PageRenderer::PageRenderer(const Document &doc, const PaginationOptions &options) : m_doc(doc), m_options(options)
+{
+    relayout();
+}
+
+PageRenderer::~PageRenderer() = default;
+
+void PageRenderer::setObjectText(ObjectTextFunction function)
+{
+    m_objectText = function;
+    m_copy->painter.setObjectText(std::move(function));
+    m_copy->laidOut = false;
+}
+
+void PageRenderer::relayout()
+{
+    m_copy = std::make_unique<Copy>(&m_doc);
+    m_copy->painter.setObjectText(m_objectText);
+    m_copy->painter.setTarget(PaintTarget::Printer);
+    for (int i = 0; i < PartCount; ++i) {
+        QTextDocument *source = m_doc.part(Part(i));
+        if (!source)
+            continue;
+        QTextDocument *copy = source->clone();
+        for (auto it = m_doc.pictures().constBegin(); it != m_doc.pictures().constEnd(); ++it)
+            copy->addResource(QTextDocument::ImageResource, QUrl(it.key()), m_doc.picture(it.key()));
+        copy->setUndoRedoEnabled(false);
+        // Marks shown on screen never go to paper.
+        QTextOption option = copy->defaultTextOption();
+        option.setFlags(option.flags() & ~(QTextOption::ShowTabsAndSpaces | QTextOption::ShowLineAndParagraphSeparators |
+                                           QTextOption::ShowDocumentTerminator));
+        copy->setDefaultTextOption(option);
+        m_copy->parts[i].reset(copy);
+    }
+}
+
+namespace {
+
+// Cells whose text is turned: the copy gets the text as one rotated object,
+// which takes the room it needs (tall and narrow for 90 and 270 degrees).
+void turnRotatedCells(QTextDocument *text)
+{
+    for (QTextTable *table : tables(text)) {
+        for (int r = 0; r < table->rows(); ++r) {
+            for (int c = 0; c < table->columns(); ++c) {
+                QTextTableCell cell = table->cellAt(r, c);
+                if (cell.row() != r || cell.column() != c)
+                    continue;
+                const int angle = cell.format().intProperty(CellRotationProperty);
+                if (angle != 90 && angle != 180 && angle != 270)
+                    continue;
+                QTextCursor content = cell.firstCursorPosition();
+                const QTextCharFormat format = content.charFormat();
+                content.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+                QString plain = content.selection().toPlainText();
+                plain.remove(QChar::ObjectReplacementCharacter);
+                plain.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QChar::LineSeparator, QLatin1Char(' '));
+                content.removeSelectedText();
+                content.setCharFormat(format);
+                insertRotatedText(content, plain.trimmed(), angle);
+            }
+        }
+    }
+}
+
+// Qt's tables have no row heights: a row lower than its height is made higher by
+// the bottom padding of its cells (an exact height cannot shrink a fuller row).
+bool growRows(QTextDocument *text)
+{
+    QAbstractTextDocumentLayout *layout = text->documentLayout();
+    const qreal twipsPerUnit = qreal(units::TwipsPerInch) / layout->paintDevice()->logicalDpiY();
+    bool grown = false;
+    for (QTextTable *table : tables(text)) {
+        for (int r = 0; r < table->rows(); ++r) {
+            const int wanted = rowHeight(table, r);
+            if (wanted <= 0)
+                continue;
+            qreal top = 1e12, bottom = -1e12;
+            for (int c = 0; c < table->columns(); ++c) {
+                const QTextTableCell cell = table->cellAt(r, c);
+                const QTextTableCellFormat f = cell.format().toTableCellFormat();
+                const QRectF first = layout->blockBoundingRect(cell.firstCursorPosition().block());
+                const QRectF last = layout->blockBoundingRect(cell.lastCursorPosition().block());
+                const qreal scale = layout->paintDevice()->logicalDpiY() / qreal(qt_defaultDpiY());
+                top = qMin(top, first.top() - f.topPadding() * scale);
+                bottom = qMax(bottom, last.bottom() + f.bottomPadding() * scale);
+            }
+            const qreal missing = wanted - (bottom - top) * twipsPerUnit;
+            if (missing <= 1)
+                continue;
+            for (int c = 0; c < table->columns(); ++c) {
+                QTextTableCell cell = table->cellAt(r, c);
+                if (cell.row() != r)
+                    continue;
+                QTextTableCellFormat f = cell.format().toTableCellFormat();
+                f.setBottomPadding(f.bottomPadding() + units::twipsToUnits(int(missing), qt_defaultDpiY()));
+                cell.setFormat(f);
+            }
+            grown = true;
+        }
+    }
+    return grown;
+}
+
+}  // namespace
+
+void PageRenderer::layout()
+{
+    if (m_copy->laidOut)
+        return;
+    m_copy->laidOut = true;
+    const PageSetup &page = m_doc.pageSetup();
+    for (int i = 0; i < PartCount; ++i) {
+        QTextDocument *text = m_copy->parts[i].get();
+        if (!text)
+            continue;
+        if (i == int(Part::Body))
+            applyPageLayout(text, page, layoutDpi(), &m_copy->painter);
+        else
+            applyPartLayout(text, page, layoutDpi(), &m_copy->painter);
+    }
+    QTextDocument *body = m_copy->part(Part::Body);
+    for (int i = 0; i < PartCount; ++i) {
+        if (QTextDocument *text = m_copy->parts[i].get()) {
+            turnRotatedCells(text);
+            growRows(text);
+        }
+    }
+    m_copy->painter.setPageContext({0, qMax(1, body->pageCount())});
+    for (int guard = 0; guard < 1000 && applyKeepRules(); ++guard) {
+    }
+    m_copy->painter.setPageContext({0, qMax(1, body->pageCount())});
+}
+
+namespace {
+
+struct BlockSpan {
+    qreal firstTop = 0;     // top of the first line
+    qreal lastBottom = 0;   // bottom of the last line
+    QList<qreal> lineTops;  // in document coordinates
+    QList<qreal> lineBottoms;
+};
+
+BlockSpan spanOf(QAbstractTextDocumentLayout *layout, const QTextBlock &block)
+{
+    BlockSpan s;
+    const QTextLayout *tl = block.layout();
+    const QRectF br = layout->blockBoundingRect(block);
+    const QPointF offset = br.topLeft() - tl->boundingRect().topLeft();
+    for (int i = 0; i < tl->lineCount(); ++i) {
+        const QTextLine line = tl->lineAt(i);
+        s.lineTops.append(offset.y() + line.y());
+        s.lastBottom = offset.y() + line.y() + line.height();
+        s.lineBottoms.append(s.lastBottom);
+    }
+    s.firstTop = s.lineTops.isEmpty() ? br.top() : s.lineTops.first();
+    if (s.lineTops.isEmpty())
+        s.lastBottom = br.bottom();
+    return s;
+}
+
+}  // namespace
+
+// Moves the first paragraph that breaks a keep rule to the next page; true when
+// one was moved (the caller lays out again and repeats).
+bool PageRenderer::applyKeepRules()
+{
+    QTextDocument *body = m_copy->part(Part::Body);
+    QAbstractTextDocumentLayout *layout = body->documentLayout();
+    const qreal pageHeight = body->pageSize().height();
+    const QTextFrameFormat root = body->rootFrame()->frameFormat();
+    const qreal contentHeight = pageHeight - root.topMargin() - root.bottomMargin();
+    auto pageOf = [pageHeight](qreal y) { return int(std::floor(y / pageHeight)); };
+    auto atPageTop = [&](qreal y) { return y - pageOf(y) * pageHeight <= root.topMargin() + 1; };
+
+    // Top-level blocks and tables of the body in order; tables count as one item.
+    struct Item {
+        QTextBlock block;  // invalid for a table
+        qreal top = 0, bottom = 0;
+        QList<qreal> lineTops;
+        QList<qreal> lineBottoms;
+    };
+    QList<Item> items;
+    for (auto it = body->rootFrame()->begin(); !it.atEnd(); ++it) {
+        if (QTextFrame *frame = it.currentFrame()) {
+            const QRectF r = layout->frameBoundingRect(frame);
+            items.append(Item{QTextBlock(), r.top(), r.bottom(), {}, {}});
+        } else if (it.currentBlock().isValid()) {
+            const BlockSpan s = spanOf(layout, it.currentBlock());
+            items.append(Item{it.currentBlock(), s.firstTop, s.lastBottom, s.lineTops, s.lineBottoms});
+        }
+    }
+    auto moveBefore = [&](const QTextBlock &block) {
+        QTextCursor c(block);
+        QTextBlockFormat f;
+        f.setPageBreakPolicy(block.blockFormat().pageBreakPolicy() | QTextFormat::PageBreak_AlwaysBefore);
+        c.mergeBlockFormat(f);
+    };
+    for (int i = 0; i < items.size(); ++i) {
+        const Item &item = items[i];
+        if (!item.block.isValid())
+            continue;
+        const QTextBlockFormat f = item.block.blockFormat();
+        const int first = pageOf(item.top);
+        const int last = pageOf(item.bottom - 0.5);
+        const bool fits = item.bottom - item.top <= contentHeight;
+        // Qt keeps a line on the page while its top is above the bottom margin (the
+        // line then reaches into the margin) and sets the next one a line too low:
+        // such a paragraph starts the next page instead, exactly at its top margin.
+        bool overflow = false;
+        for (int l = 0; l < item.lineTops.size(); ++l) {
+            const int page = pageOf(item.lineTops[l]);
+            overflow = overflow || item.lineBottoms[l] > (page + 1) * pageHeight - root.bottomMargin() + 0.5;
+        }
+        if (overflow && fits && !atPageTop(item.top)) {
+            moveBefore(item.block);
+            return true;
+        }
+        if (first != last && fits && !atPageTop(item.top)) {
+            bool move = m_options.keepRules && f.boolProperty(KeepTogetherProperty);
+            if (!move && m_options.widowControl && item.lineTops.size() >= 2) {
+                int onFirst = 0;
+                for (qreal y : item.lineTops)
+                    onFirst += pageOf(y) == first ? 1 : 0;
+                const int onLast = item.lineTops.size() - onFirst;
+                move = onFirst == 1 || onLast == 1;
+            }
+            if (move) {
+                moveBefore(item.block);
+                return true;
+            }
+        }
+        if (m_options.keepRules && f.boolProperty(KeepWithNextProperty) && i + 1 < items.size()) {
+            const Item &next = items[i + 1];
+            const int nextFirst = pageOf(next.top + 0.5);
+            if (nextFirst != last) {
+                // The chain of keep-with-next paragraphs before this one moves along.
+                int start = i;
+                while (start > 0 && items[start - 1].block.isValid() &&
+                       items[start - 1].block.blockFormat().boolProperty(KeepWithNextProperty) &&
+                       pageOf(items[start - 1].top) == first)
+                    --start;
+                const qreal chainHeight = (next.lineTops.isEmpty() ? next.top : next.lineTops.first()) -
+                                          items[start].top + 1;
+                if (!atPageTop(items[start].top) && chainHeight <= contentHeight) {
+                    moveBefore(items[start].block);
+                    return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
+int PageRenderer::pageCount()
+{
+    layout();
+    return qMax(1, m_copy->part(Part::Body)->pageCount());
+}
+
+QSize PageRenderer::paperTwips() const
+{
+    return wp::paperTwips(m_doc.pageSetup());
+}
+
+namespace {
+
+void drawPart(QPainter &painter, QTextDocument *text, const QRectF &clip)
+{
+    QAbstractTextDocumentLayout::PaintContext ctx;
+    ctx.clip = clip;
+    ctx.palette.setColor(QPalette::Text, Qt::black);
+    text->documentLayout()->draw(&painter, ctx);
+}
+
+void refresh(QTextDocument *text)
+{
+    // Automatic texts may differ from page to page.
+    text->markContentsDirty(0, text->characterCount());
+}
+
+}  // namespace
+
+void PageRenderer::paintPage(QPainter &painter, int page, const QRect &pageRect, int xRes, int yRes,
+                             PaintTarget target)
+{
+    layout();
+    const int count = pageCount();
+    const PageSetup &setup = m_doc.pageSetup();
+    const QSize paper = paperTwips();
+    PagePaintInfo info{&painter, pageRect, page, count, xRes, yRes, target, &m_doc};
+    if (m_hook) {
+        painter.save();
+        m_hook(info);
+        painter.restore();
+    }
+    m_copy->painter.setTarget(target);
+    m_copy->painter.setPageContext({page, count});
+
+    QTextDocument *body = m_copy->part(Part::Body);
+    const QSizeF paperUnits = body->pageSize();
+    auto units = [](int twips) { return units::twipsToUnits(twips, layoutDpi()); };
+    painter.save();
+    painter.translate(pageRect.topLeft());
+    painter.scale(pageRect.width() / paperUnits.width(), pageRect.height() / paperUnits.height());
+    painter.setClipRect(QRectF(QPointF(0, 0), paperUnits), Qt::IntersectClip);
+    const qreal contentWidth = units(paper.width() - setup.marginLeft - setup.marginRight);
+
+    if (QTextDocument *source = headerFor(m_doc, page)) {
+        QTextDocument *header = m_copy->part(m_doc.partOf(source));
+        refresh(header);
+        painter.save();
+        painter.translate(units(setup.marginLeft), units(setup.headerDistance));
+        drawPart(painter, header, QRectF(0, 0, contentWidth, header->size().height()));
+        painter.restore();
+    }
+    const qreal pageHeight = paperUnits.height();
+    painter.save();
+    const QRectF clip(0, page * pageHeight, paperUnits.width(), pageHeight);
+    painter.translate(0, -page * pageHeight);
+    painter.setClipRect(clip, Qt::IntersectClip);
+    drawPart(painter, body, clip);
+    painter.restore();
+    if (QTextDocument *source = footerFor(m_doc, page)) {
+        QTextDocument *footer = m_copy->part(m_doc.partOf(source));
+        refresh(footer);
+        const qreal height = footer->size().height();
+        painter.save();
+        painter.translate(units(setup.marginLeft), units(paper.height() - setup.footerDistance) - height);
+        drawPart(painter, footer, QRectF(0, 0, contentWidth, height));
+        painter.restore();
+    }
+    painter.restore();
+    if (m_overlay) {
+        painter.save();
+        m_overlay(info);
+        painter.restore();
+    }
+}
+
+QImage PageRenderer::renderPage(int page, int dpi, PaintTarget target)
+{
+    const QSize paper = paperTwips();
+    const QSize size(units::twipsToPixels(paper.width(), dpi), units::twipsToPixels(paper.height(), dpi));
+    QImage image(size, QImage::Format_RGB32);
+    const int dpm = int(std::lround(dpi / 0.0254));
+    image.setDotsPerMeterX(dpm);
+    image.setDotsPerMeterY(dpm);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintPage(painter, page, QRect(QPoint(0, 0), size), dpi, dpi, target);
+    return image;
+}
+
+PageRenderer::Location PageRenderer::locate(const QString &text)
+{
+    layout();
+    QTextDocument *body = m_copy->part(Part::Body);
+    const QTextCursor found = body->find(text);
+    if (found.isNull())
+        return {};
+    const QTextBlock block = found.block();
+    const QTextLayout *tl = block.layout();
+    const int rel = found.selectionStart() - block.position();
+    const QTextLine line = tl->lineForTextPosition(rel);
+    const QRectF br = body->documentLayout()->blockBoundingRect(block);
+    const QPointF offset = br.topLeft() - tl->boundingRect().topLeft();
+    const QPointF point = offset + QPointF(line.cursorToX(rel), line.y());
+    const qreal pageHeight = body->pageSize().height();
+    const int page = int(std::floor(point.y() / pageHeight));
+    const qreal k = qreal(units::TwipsPerInch) / layoutDpi();
+    return {page, QPointF(point.x() * k, (point.y() - page * pageHeight) * k)};
+}
+
+}  // namespace wp

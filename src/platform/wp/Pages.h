@@ -1,0 +1,117 @@
+#pragma once
+// Pagination and the one page painter that screen, printer and PDF share.
+//
+// The renderer lays the document out once, in twips (a layout resolution of
+// 1440 dpi, design metrics), on copies of its parts: the body with the paper as
+// page size and the margins as the root frame's margins (so Qt breaks the pages
+// and applies the margins on every page), headers and footers at the width of the
+// text area. Keep-with-next, keep-together and widow/orphan control, which Qt's
+// layout lacks, are applied to the copy by moving paragraphs to the next page.
+//
+//   wp::PageRenderer pages(doc);
+//   pages.setPageHook(paintBackground);          // background pictures, frames
+//   for (int i = 0; i < pages.pageCount(); ++i)
+//       pages.paintPage(painter, i, rect, dpi, dpi, wp::PaintTarget::Pdf);
+
+#include "platform/wp/Objects.h"
+
+#include <QPointF>
+#include <QRect>
+#include <functional>
+#include <memory>
+
+class QPainter;
+
+namespace wp {
+
+// What the per-page hook gets: the painter in device pixels, the page rectangle
+// on it, the device resolution and whether the screen or paper is painted.
+struct PagePaintInfo {
+    QPainter *painter = nullptr;
+    QRect pageRect;
+    int pageIndex = 0;  // from 0
+    int pageCount = 0;
+    int xRes = 96;
+    int yRes = 96;
+    PaintTarget target = PaintTarget::Screen;
+    const Document *document = nullptr;
+    bool isScreen() const { return target == PaintTarget::Screen; }
+    // Centimetres from the page's left/top edge to device pixels.
+    int x(double cm) const;
+    int y(double cm) const;
+};
+using PageHook = std::function<void(const PagePaintInfo &info)>;
+
+struct PaginationOptions {
+    bool widowControl = true;  // no single line of a paragraph alone on a page
+    bool keepRules = true;     // keep-with-next and keep-together of the paragraphs
+};
+
+class PageRenderer {
+public:
+    explicit PageRenderer(const Document &doc, const PaginationOptions &options = PaginationOptions());
+    ~PageRenderer();
+    PageRenderer(const PageRenderer &) = delete;
+    PageRenderer &operator=(const PageRenderer &) = delete;
+
+    const Document &document() const { return m_doc; }
+    // Called before the text of every page (background pictures, frames, overprints).
+    void setPageHook(PageHook hook) { m_hook = std::move(hook); }
+    // Called after the text of every page (marks that lie over the text).
+    void setOverlayHook(PageHook hook) { m_overlay = std::move(hook); }
+    void setObjectText(ObjectTextFunction function);
+
+    // Copies the document again (after it changed) and lays it out.
+    void relayout();
+    int pageCount();
+    // Paper size of every page in twips (the page setup, landscape applied).
+    QSize paperTwips() const;
+
+    // Paints page `page` into pageRect of the painter's device (xRes/yRes pixels per inch).
+    void paintPage(QPainter &painter, int page, const QRect &pageRect, int xRes, int yRes, PaintTarget target);
+    // The page as a picture at the given resolution (white paper).
+    QImage renderPage(int page, int dpi, PaintTarget target);
+
+    // Where the first occurrence of the text in the body lies: page (from 0) and the
+    // top-left of its line in twips from the paper's corner; page -1 when not found.
+    struct Location {
+        int page = -1;
+        QPointF twips;
+    };
+    Location locate(const QString &text);
+
+private:
+    void layout();
+    bool applyKeepRules();
+
+    const Document &m_doc;
+    PaginationOptions m_options;
+    PageHook m_hook;
+    PageHook m_overlay;
+    ObjectTextFunction m_objectText;
+    struct Copy;
+    std::unique_ptr<Copy> m_copy;
+};
+
+// The header or footer part used on a page: the first-page one on page 0 when the
+// document has one, else the general one; nullptr when there is none.
+QTextDocument *headerFor(const Document &doc, int page);
+QTextDocument *footerFor(const Document &doc, int page);
+
+// A paint device whose logical resolution is the given dpi (for layouts).
+QPaintDevice *layoutDevice(int dpi);
+
+}  // namespace wp
+
+namespace wp {
+
+// Lays a body part out as pages at dpi: the paper is the page size, the margins are
+// the root frame's margins. The editor's page view and the renderer both use it.
+// The painter (when given) draws the text's objects.
+void applyPageLayout(QTextDocument *body, const PageSetup &page, int dpi, ObjectPainter *painter = nullptr);
+// Lays a header or footer out at the width of the text area.
+void applyPartLayout(QTextDocument *part, const PageSetup &page, int dpi, ObjectPainter *painter = nullptr);
+// Paper size in twips with the orientation applied.
+QSize paperTwips(const PageSetup &page);
+
+}  // namespace wp

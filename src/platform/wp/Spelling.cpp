@@ -1,0 +1,127 @@
+#include "platform/wp/Spelling.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <hunspell.h>
+
+namespace wp {
+
+struct SpellChecker::Private {
+    Hunhandle *handle = nullptr;
+    QStringEncoder encoder;
+    QStringDecoder decoder;
+    QString personal;
+};
+
+SpellChecker::~SpellChecker()
+{
+    if (d && d->handle)
+        Hunspell_destroy(d->handle);
+}
+
+std::unique_ptr<SpellChecker> SpellChecker::open(const QString &affixFile, const QString &dictionaryFile)
+{
+    if (!QFileInfo(affixFile).isReadable() || !QFileInfo(dictionaryFile).isReadable())
+        return nullptr;
+    std::unique_ptr<SpellChecker> checker(new SpellChecker);
+    checker->d = std::make_unique<Private>();
+    checker->d->handle =
+        Hunspell_create(QFile::encodeName(affixFile).constData(), QFile::encodeName(dictionaryFile).constData());
+    if (!checker->d->handle)
+        return nullptr;
+    const QByteArray encoding = Hunspell_get_dic_encoding(checker->d->handle);
+    checker->d->encoder = QStringEncoder(encoding.constData());
+    checker->d->decoder = QStringDecoder(encoding.constData());
+    if (!checker->d->encoder.isValid()) {
+        checker->d->encoder = QStringEncoder(QStringEncoder::Latin1);
+        checker->d->decoder = QStringDecoder(QStringDecoder::Latin1);
+    }
+    return checker;
+}
+
+std::unique_ptr<SpellChecker> SpellChecker::german()
+{
+    const QStringList folders{QCoreApplication::applicationDirPath() + QStringLiteral("/dictionaries"),
+                              QStringLiteral("/usr/share/hunspell"), QStringLiteral("/usr/share/myspell/dicts")};
+    for (const QString &folder : folders) {
+        if (auto checker = open(folder + QStringLiteral("/de_DE.aff"), folder + QStringLiteral("/de_DE.dic")))
+            return checker;
+    }
+    return nullptr;
+}
+
+bool SpellChecker::isCorrect(const QString &word) const
+{
+    const QByteArray encoded = d->encoder.encode(word);
+    return Hunspell_spell(d->handle, encoded.constData()) != 0;
+}
+
+QStringList SpellChecker::suggestions(const QString &word) const
+{
+    char **list = nullptr;
+    const QByteArray encoded = d->encoder.encode(word);
+    const int n = Hunspell_suggest(d->handle, &list, encoded.constData());
+    QStringList out;
+    for (int i = 0; i < n; ++i)
+        out.append(d->decoder.decode(QByteArray(list[i])));
+    Hunspell_free_list(d->handle, &list, n);
+    return out;
+}
+
+bool SpellChecker::setPersonalWordList(const QString &fileName)
+{
+    d->personal = fileName;
+    QFile file(fileName);
+    if (!file.exists())
+        return true;
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const QString word = QString::fromUtf8(line).trimmed();
+        if (!word.isEmpty())
+            Hunspell_add(d->handle, QByteArray(d->encoder.encode(word)).constData());
+    }
+    return true;
+}
+
+void SpellChecker::addWord(const QString &word)
+{
+    const QString w = word.trimmed();
+    if (w.isEmpty())
+        return;
+    Hunspell_add(d->handle, QByteArray(d->encoder.encode(w)).constData());
+    if (d->personal.isEmpty())
+        return;
+    QFile file(d->personal);
+    if (file.open(QIODevice::Append | QIODevice::Text))
+        file.write(w.toUtf8() + '\n');
+}
+
+SpellHighlighter::SpellHighlighter(QTextDocument *document, std::unique_ptr<SpellChecker> checker)
+    : QSyntaxHighlighter(document), m_checker(std::move(checker))
+{
+}
+
+SpellHighlighter::~SpellHighlighter() = default;
+
+void SpellHighlighter::highlightBlock(const QString &text)
+{
+    static const QRegularExpression word(QStringLiteral("[\\p{L}][\\p{L}\\-']*"));
+    QTextCharFormat wrong;
+    wrong.setUnderlineStyle(QTextCharFormat::SpellCheckUnderline);
+    wrong.setUnderlineColor(Qt::red);
+    for (auto it = word.globalMatch(text); it.hasNext();) {
+        const auto m = it.next();
+        QString w = m.captured();
+        while (w.endsWith(QLatin1Char('-')) || w.endsWith(QLatin1Char('\'')))
+            w.chop(1);
+        if (w.size() > 1 && !m_checker->isCorrect(w))
+            setFormat(int(m.capturedStart()), int(w.size()), wrong);
+    }
+}
+
+}  // namespace wp

@@ -1,0 +1,49 @@
+#pragma once
+// Spell checking with Hunspell: a checker for one dictionary and a highlighter
+// that underlines unknown words on screen (never in print: it only adds layout
+// formats to the shown document).
+
+#include <QString>
+#include <QStringList>
+#include <QSyntaxHighlighter>
+#include <memory>
+
+namespace wp {
+
+class SpellChecker {
+public:
+    ~SpellChecker();
+    // Opens "<name>.aff"/"<name>.dic"; nullptr when missing or unreadable.
+    static std::unique_ptr<SpellChecker> open(const QString &affixFile, const QString &dictionaryFile);
+    // The German dictionary from the usual folders (beside the program first).
+    static std::unique_ptr<SpellChecker> german();
+
+    bool isCorrect(const QString &word) const;
+    QStringList suggestions(const QString &word) const;
+    // The personal word list: one word a line, UTF-8; its words count as correct
+    // and addWord appends to it. A missing file is created on the first word.
+    bool setPersonalWordList(const QString &fileName);
+    // Accepts the word (and keeps it in the personal word list, when there is one).
+    void addWord(const QString &word);
+
+private:
+    SpellChecker() = default;
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+class SpellHighlighter : public QSyntaxHighlighter {
+    Q_OBJECT
+public:
+    SpellHighlighter(QTextDocument *document, std::unique_ptr<SpellChecker> checker);
+    ~SpellHighlighter() override;
+    SpellChecker &checker() { return *m_checker; }
+
+protected:
+    void highlightBlock(const QString &text) override;
+
+private:
+    std::unique_ptr<SpellChecker> m_checker;
+};
+
+}  // namespace wp

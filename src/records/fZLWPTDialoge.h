@@ -1,0 +1,111 @@
+#pragma once
+// The six small word-processor dialogs every editor window uses, and the
+// wrappers that run them for an editor: view options, choice text, line and page
+// breaks, document variable, form background picture and page frame, table
+// properties.
+
+#include <QDialog>
+
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+
+namespace wp {
+class Editor;
+}
+
+// "Textverarbeitung anpassen": edits the view-option flags of the editors.
+class TfrmZLWPTOptions : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmZLWPTOptions(QWidget *owner = nullptr);
+    // Shows the flags, runs modally; on "&OK" the flags take the boxes' states.
+    bool execute(wp::Editor *aWPT);
+    // "Standardwerte": after the question, ticks the recommended boxes (flags change only with OK).
+    void Standardwerte();
+
+    QCheckBox *cbKorrektAnfuehrungszeichen, *cbShowCR, *cbShowSPC, *cbShowGridlines, *cbShowFields,
+        *cbShowBookmarks, *cbShowToolbar;
+    QPushButton *btStandardwerte;
+};
+
+// "Link einfügen": a shown text and a link; used for choice texts.
+class TfrmZLWPTHyperlink : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmZLWPTHyperlink(QWidget *owner = nullptr);
+    // True on "&OK" when both texts are filled in.
+    bool execute();
+
+    QLabel *lbText, *lbLink;
+    QLineEdit *edText, *edLink;
+    QString LinkText;
+    QString LinkURL;
+};
+
+// "Zeilen- und Seitenumbruch": widow/orphan control and keep attributes.
+class TfrmZLWPTAbsatzkontrolle : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmZLWPTAbsatzkontrolle(QWidget *owner = nullptr);
+    // Applies the choices to the editor on "&OK".
+    bool execute(wp::Editor *aWPT);
+
+    QCheckBox *cbAbsatzkontrolle, *cbNichtTrennen, *cbZusammenhalten;
+};
+
+// " Dokumentvariable einfügen": name and value.
+class TfrmZLWPRTFVariableSet : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmZLWPRTFVariableSet(QWidget *owner = nullptr);
+    bool execute();
+
+    QLineEdit *edName, *edWert;
+};
+
+// " Formularhintergrund": the background picture ("HG") and page frame ("RM4").
+class TfrmZLWPTWatermark : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmZLWPTWatermark(QWidget *owner = nullptr);
+    // Sets "HG" and "RM4" of the editor's document on "OK".
+    bool Execute(wp::Editor *aWPT, const QString &aImageDir);
+
+    QComboBox *eWasserzeichenFile;
+    QSpinBox *eWasserzeichenX, *eWasserzeichenY, *eWasserzeichenB, *eWasserzeichenH;
+    QSpinBox *eRahmenLinks, *eRahmenOben, *eRahmenRechts, *eRahmenUnten, *eRahmenBreite;
+    QCheckBox *cbBildschirm;
+};
+
+// "Tabelleneigenschaften".
+class TfrmZLWPTTabelleneigenschaften : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmZLWPTTabelleneigenschaften(QWidget *owner = nullptr);
+    bool execute();
+
+    QLineEdit *eTableName;
+    QDoubleSpinBox *eTableWidth, *eCellWidth, *eRowHeight;
+    QComboBox *cbTableBoxAlign, *cbVertAlign, *cbRowheightFormat;
+};
+
+// --- Wrappers: each creates its dialog for the call and releases it.
+// Options; when confirmed and an editor is given, its document is marked modified,
+// the flags are applied to it and it is repainted.
+bool ShowWPTOptions(QWidget *owner, wp::Editor *editor);
+// Choice text at the cursor ("Auswahltext einfügen").
+bool InsertAuswahltext(wp::Editor &editor);
+bool ShowAbsatzkontrolle(wp::Editor &editor);
+// Background picture and frame; an empty folder means the template picture folder.
+bool ShowFormularhintergrund(wp::Editor &editor, const QString &imageDir);
+bool SetRTFVariableDialog(wp::Editor &editor);
+// Table at the cursor; without one the user is told so.
+bool ShowTabelleneigenschaften(QWidget *owner, wp::Editor &editor);
+
+// Applies the view-option flags to an editor (marks, quotes).
+void ApplyWPTAnsichtOptionen(wp::Editor &editor);

@@ -1,0 +1,351 @@
+#include "app/DataRecords.h"
+#include "app/MainWindowFixture.h"
+#include "app/ZLSuchfilter.h"
+#include "support/ProgramGlobals.h"
+#include "support/SchoolDatabase.h"
+
+#include <QSqlQuery>
+
+class TestDataRecords : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<kvtest::ProgramGlobals> m_globals;
+    std::unique_ptr<db::Connection> m_db;
+    db::Connection &c() { return *m_db; }
+
+    int count(const QString &sql) { return c().scalar(sql).toInt(); }
+    int pupil(const QString &klasse, QVariant mark = false)
+    {
+        return int(
+            c().insert(QStringLiteral("INSERT INTO Schueler (Name, Klasse, M, SNR) VALUES ('P', :k, :m, 7)"),
+                       {{QStringLiteral("k"), klasse.isNull() ? QVariant() : QVariant(klasse)},
+                        {QStringLiteral("m"), mark}}));
+    }
+    int card(int sid, const QString &klasse, int hj = 1, int stufe = 5, QVariant mark = false)
+    {
+        return int(c().insert(
+            QStringLiteral(
+                "INSERT INTO Zeugnisse (SchuelerID, Schuljahr, Halbjahr, Klasse, Stufe, M, Formulartyp) "
+                "VALUES (:s, '2023/2024', :hj, :k, :st, :m, 'KVZ')"),
+            {{QStringLiteral("s"), sid},
+             {QStringLiteral("hj"), hj},
+             {QStringLiteral("k"), klasse.isNull() ? QVariant() : QVariant(klasse)},
+             {QStringLiteral("st"), stufe},
+             {QStringLiteral("m"), mark}}));
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        kvtest::presenter().clear();
+        m_globals = std::make_unique<kvtest::ProgramGlobals>();
+        m_db = db::Connection::openPlainFile(m_globals->folder().file(QStringLiteral("s.db")));
+        kvtest::createMainWindowTables(c());
+    }
+    void cleanup()
+    {
+        m_db.reset();
+        m_globals.reset();
+    }
+
+    void selection_data()
+    {
+        QTest::addColumn<QString>("klasse");
+        QTest::addColumn<int>("count");
+        QTest::newRow("no class, NULL included") << "" << 2;
+        QTest::newRow("all") << "<Alle>" << 5;
+        QTest::newRow("ALLE is a class name") << "<ALLE>" << 0;
+        QTest::newRow("marked") << "<M>" << 1;
+        QTest::newRow("class") << "5a" << 2;
+        QTest::newRow("quote in class") << "O'Neil" << 0;
+    }
+    void selection()
+    {
+        QFETCH(QString, klasse);
+        const int p = pupil(QStringLiteral("5a"));
+        card(p, QStringLiteral("5a"));
+        card(p, QStringLiteral("5a"), 1, 5, true);
+        card(p, QStringLiteral(""));
+        card(p, QString());
+        card(p, QStringLiteral("6b"), 1, 6);
+        card(p, QStringLiteral("6b"), 2, 6); // other half-year
+        QTEST(ListZeugnisseCount(c(), QStringLiteral("2023/2024"), 1, klasse), "count");
+    }
+
+    void counts()
+    {
+        const int p = pupil(QStringLiteral("5a"));
+        card(p, QStringLiteral("5a"), 1);
+        card(p, QStringLiteral("10a"), 2, 10);
+        card(p, QStringLiteral("5a"), 2);
+        QCOMPARE(AnzahlZeugnisseSJHJKlasse(c(), QStringLiteral("2023/2024"), 3, QStringLiteral("<Alle>")), 3);
+        QCOMPARE(AnzahlZeugnisseSJHJKlasse(c(), QStringLiteral("2023/2024"), 2, QStringLiteral("<ALLE>")), 2);
+        QCOMPARE(AnzahlZeugnisseSJHJKL(c(), QStringLiteral("2023/2024"), 2, QStringLiteral("<ALLE>")), 0);
+        QCOMPARE(AnzahlZeugnisseSJHJKL(c(), QStringLiteral("2023/2024"), 2, QString()), 2);
+        QCOMPARE(SetKlassenMitZeugnis(c(), QStringLiteral("2023/2024"), 2), (QStringList{"5a", "10a"}));
+        QCOMPARE(GetZIDFormSIDSchuljahrHalbjahr(c(), p, QStringLiteral("2023/2024"), 9), -1);
+        QCOMPARE(GetZeugnisFormulartypSIDSJHJ(c(), p, QStringLiteral("2023/2024"), 1), QStringLiteral("KVZ"));
+    }
+
+    void documentAndPrintMark()
+    {
+        const int z = card(pupil(QStringLiteral("5a")), QStringLiteral("5a"));
+        QCOMPARE(SetZeugnisKVZFromString(c(), -1, "x"), 0);
+        QCOMPARE(SetZeugnisKVZFromString(c(), z, QByteArray()), 0);
+        QCOMPARE(SetZeugnisKVZFromString(c(), z, "<doc/>"), 1);
+        QCOMPARE(GetZeugnisKVZAsString(c(), z), QByteArray("<doc/>"));
+        // An unset print mark toggles to set, and back.
+        QCOMPARE(ZeugnisTogglePrintmarkierung(c(), z), 1);
+        QCOMPARE(count(QStringLiteral("SELECT MDruck FROM Zeugnisse")), 1);
+        ZeugnisTogglePrintmarkierung(c(), z);
+        QCOMPARE(count(QStringLiteral("SELECT MDruck FROM Zeugnisse")), 0);
+        QCOMPARE(ZeugnisSetPrintMarkierung(c(), z, true), 1);
+        QCOMPARE(count(QStringLiteral("SELECT MDruck FROM Zeugnisse")), 1);
+    }
+
+    void preview()
+    {
+        const int z = card(pupil(QStringLiteral("5a")), QStringLiteral("5a"));
+        QVERIFY(!PreviewZeugnisID(c(), z, QStringLiteral("<x>"), QString()));
+        QCOMPARE(kvtest::presenter().last().instruction, QStringLiteral("Zeugnisvorschau"));
+        QCOMPARE(kvtest::presenter().last().content,
+                 QStringLiteral("Das ausgewählte Zeugnis kann nicht angezeigt werden."));
+        SetZeugnisKVZFromString(c(), z, "<doc/>");
+        QStringList shown;
+        ZeugnisPreviewWindow() = [&](const QString &title, const QString &, const QByteArray &doc) {
+            shown << title + QLatin1Char('|') + QString::fromLatin1(doc);
+        };
+        QVERIFY(PreviewZeugnisID(c(), z, QStringLiteral("<x>"), QString()));
+        QVERIFY(PreviewZeugnisID(c(), z, QStringLiteral("Anna"), QString()));
+        ZeugnisPreviewWindow() = {};
+        QCOMPARE(shown,
+                 (QStringList{QStringLiteral("Zeugnis %1|<doc/>").arg(z), QStringLiteral("Anna|<doc/>")}));
+    }
+
+    void marksAndLocks()
+    {
+        const int a = pupil(QStringLiteral("5a"), QVariant());
+        pupil(QStringLiteral("<AB>"));
+        pupil(QString());
+        QCOMPARE(DSMarkID(c(), QStringLiteral("Schueler"), a), 1);
+        QCOMPARE(count(QStringLiteral("SELECT M FROM Schueler WHERE ID = %1").arg(a)), 1);
+        QCOMPARE(DSLockKlasse(c(), QStringLiteral("Schueler"), QStringLiteral("<alle>"), true), 2);
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Schueler WHERE MLock = 1 AND Klasse = '<AB>'")),
+                 0);
+        QCOMPARE(DSMarkAll(c(), false, QStringLiteral("Schueler")), 3);
+        QVERIFY_THROWS_EXCEPTION(db::Error,
+                                 DSMarkAll(c(), true, QStringLiteral("Schueler; DELETE FROM Schueler")));
+        QVERIFY_THROWS_EXCEPTION(db::Error, DSZLock(c(), QStringLiteral("Fehlzeiten"), 1));
+    }
+
+    void updateSNR()
+    {
+        const int p = pupil(QStringLiteral("5a"));
+        c().exec(QStringLiteral("UPDATE Schueler SET SNR = 0 WHERE ID <> :p"), {{QStringLiteral("p"), p}});
+        const int q = pupil(QStringLiteral("5a"));
+        c().exec(QStringLiteral("UPDATE Schueler SET SNR = 0 WHERE ID = :q"), {{QStringLiteral("q"), q}});
+        card(p, QStringLiteral("5a"));
+        c().exec(QStringLiteral("UPDATE Zeugnisse SET SchuelerNr = '99'"));
+        card(q, QStringLiteral("5a"));
+        c().exec(QStringLiteral("UPDATE Zeugnisse SET SchuelerNr = '99'"));
+        ZeugnisseUpdateSNR(c());
+        QCOMPARE(c().scalar(QStringLiteral("SELECT SchuelerNr FROM Zeugnisse WHERE SchuelerID = :p"),
+                            {{QStringLiteral("p"), p}})
+                     .toString(),
+                 QStringLiteral("7"));
+        QVERIFY(c().scalar(QStringLiteral("SELECT SchuelerNr FROM Zeugnisse WHERE SchuelerID = :q"),
+                           {{QStringLiteral("q"), q}})
+                    .isNull());
+    }
+
+    void deleteCascade()
+    {
+        const int a = pupil(QStringLiteral("5a")), b = pupil(QStringLiteral("<AB>"));
+        for (int p : {a, b}) {
+            card(p, QStringLiteral("5a"));
+            c().exec(QStringLiteral(
+                         "INSERT INTO Fehlzeiten (SchuelerID, Datum, FTG_E) VALUES (:p, '2024-01-01', 1)"),
+                     {{QStringLiteral("p"), p}});
+            c().exec(QStringLiteral("INSERT INTO PGruppen_MB (GID, PID) VALUES (1, :p)"),
+                     {{QStringLiteral("p"), p}});
+            c().exec(QStringLiteral("INSERT INTO Dokumente (PID) VALUES (:p)"), {{QStringLiteral("p"), p}});
+        }
+        const QStringList tables{"Schueler", "Zeugnisse", "Fehlzeiten", "PGruppen_MB", "Dokumente"};
+
+        // A failing step leaves everything as it was.
+        c().exec(QStringLiteral(
+            "CREATE TRIGGER nodel BEFORE DELETE ON Schueler BEGIN SELECT RAISE(ABORT, 'gesperrt'); END"));
+        QVERIFY(!SchuelerDelSID(c(), a));
+        QCOMPARE(kvtest::presenter().last().instruction,
+                 QStringLiteral("Fehler beim Löschen der Schülerdaten (FDS 10)"));
+        for (const QString &t : tables)
+            QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM ") + t), 2);
+        c().exec(QStringLiteral("DROP TRIGGER nodel"));
+
+        QVERIFY(SchuelerDelSID(c(), a));
+        for (const QString &t : tables)
+            QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM ") + t), 1);
+
+        // Cancelled: nothing; confirmed: the leavers with all their rows.
+        kvtest::presenter().answerButton(2);
+        QVERIFY(!SchuelerDelKlasse(c(), QStringLiteral("<AB>")));
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Schueler")), 1);
+        kvtest::presenter().answerButton(1);
+        QVERIFY(SchuelerDelKlasse(c(), QStringLiteral("<AB>")));
+        for (const QString &t : tables)
+            QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM ") + t), 0);
+    }
+
+    void deleteAll()
+    {
+        for (int i = 0; i < 3; ++i) {
+            const int p = pupil(QStringLiteral("5a"));
+            card(p, QStringLiteral("5a"));
+            c().exec(QStringLiteral("INSERT INTO PGruppen_MB (GID, PID) VALUES (1, :p)"),
+                     {{QStringLiteral("p"), p}});
+        }
+        QVERIFY(SchuelerDelSID(c(), AlleSchueler));
+        for (const char *t : {"Schueler", "Zeugnisse", "PGruppen_MB"})
+            QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(t)), 0);
+    }
+
+    void absenceSums_data()
+    {
+        QTest::addColumn<QList<double>>("days");
+        QTest::addColumn<int>("sum");
+        QTest::newRow("1.5 to even") << QList<double>{0.5, 1.0} << 2;
+        QTest::newRow("2.5 to even") << QList<double>{0.5, 2.0} << 2;
+        QTest::newRow("3.5 to even") << QList<double>{1.5, 2.0} << 4;
+        QTest::newRow("none") << QList<double>{} << 0;
+    }
+    void absenceSums()
+    {
+        QFETCH(QList<double>, days);
+        const int p = pupil(QStringLiteral("5a"));
+        QDate d(2024, 1, 10);
+        for (double v : days) {
+            c().exec(QStringLiteral(
+                         "INSERT INTO Fehlzeiten (SchuelerID, Datum, FTG_E, VSP_UE) VALUES (:p, :d, :v, 1)"),
+                     {{QStringLiteral("p"), p}, {QStringLiteral("d"), d}, {QStringLiteral("v"), v}});
+            d = d.addDays(5); // the last entry falls on the end date
+        }
+        const TFehlzeiten f = FehlzeitenSumme(c(), p, QDate(2024, 1, 10), QDate(2024, 1, 15));
+        QTEST(f.FTGE, "sum");
+        QCOMPARE(f.VSPUE, int(days.size()));
+        QCOMPARE(f.FTGUE, 0);
+    }
+
+    void absenceCodes()
+    {
+        QCOMPARE(FehlzeitenKZToStr(QStringLiteral("u")), QStringLiteral("beurlaubt"));
+        QCOMPARE(FehlzeitenKZToStr(QStringLiteral("K")), QStringLiteral("krank"));
+        QCOMPARE(FehlzeitenKZToStr(QStringLiteral("X")), QStringLiteral("X"));
+    }
+
+    void pupilRowCheck()
+    {
+        db::Params row{{"Klasse", "AB"},    {"NV", true},       {"Versetzungsvermerk", "xyz"},
+                       {"SNR", -3},         {"Religion", "--"}, {"Geburtsdatum", QDate(1899, 12, 30)},
+                       {"MIK", QVariant()}, {"Stufe", 4}};
+        DBDatencheckSchueler(row);
+        QCOMPARE(row.value("Klasse").toString(), QStringLiteral("<AB>"));
+        QCOMPARE(row.value("NV").toBool(), false);
+        QCOMPARE(row.value("Versetzungsvermerk").toString(), QString());
+        QVERIFY(row.value("SNR").isNull());
+        QVERIFY(row.value("Religion").isNull());
+        QVERIFY(row.value("Geburtsdatum").isNull());
+        QCOMPARE(row.value("MIK"), QVariant(false));
+
+        db::Params seven{{"Klasse", "7b"}, {"Stufe", 0}, {"Geburtsdatum", QDate(2012, 4, 1)}};
+        DBDatencheckSchueler(seven);
+        QCOMPARE(seven.value("Stufe").toInt(), 7);
+        QCOMPARE(seven.value("Geburtsdatum").toDate(), QDate(2012, 4, 1));
+
+        db::Params fresh;
+        DBVorgabedatenSchueler(fresh, {QStringLiteral("GS"), QStringLiteral("3a"), 3, QStringLiteral("12345"),
+                                       QStringLiteral("Ort")});
+        QVERIFY(fresh.value("GUID").toString().startsWith(QLatin1Char('{')));
+        QCOMPARE(fresh.value("GUID").toString(), fresh.value("GUID").toString().toUpper());
+        QCOMPARE(fresh.value("Staat").toString(), QStringLiteral("DE"));
+        QCOMPARE(fresh.value("Klasse").toString(), QStringLiteral("3a"));
+    }
+};
+
+// The statements of these services on both engines, through the data module's
+// own school database.
+class TestDataRecordsEngines : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void sameResults_data() { kvtest::addEngineRows(); }
+    void sameResults()
+    {
+        KV_ENGINE_ROW();
+        kvtest::presenter().clear();
+        kvtest::SchoolDatabase school(kvtest::serverRow() ? kvtest::SchoolDatabase::Where::Server
+                                                          : kvtest::SchoolDatabase::Where::Local);
+        QVERIFY(school.isOpen());
+        db::Connection &c = school.db();
+        auto pupil = [&c](const QString &name, const QVariant &klasse, int stufe, int snr) {
+            return int(
+                c.insert(QStringLiteral("INSERT INTO Schueler (GUID, Name, Vorname, Klasse, Stufe, SNR) "
+                                        "VALUES (:g, :n, 'V', :k, :s, :snr)"),
+                         {{QStringLiteral("g"), name},
+                          {QStringLiteral("n"), name},
+                          {QStringLiteral("k"), klasse},
+                          {QStringLiteral("s"), stufe},
+                          {QStringLiteral("snr"), snr}}));
+        };
+        auto card = [&c](int sid, const QVariant &klasse, int stufe) {
+            return int(c.insert(
+                QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, Schuljahr, Halbjahr, Klasse, Stufe) "
+                               "VALUES (:s, '2023/2024', 1, :k, :st)"),
+                {{QStringLiteral("s"), sid}, {QStringLiteral("k"), klasse}, {QStringLiteral("st"), stufe}}));
+        };
+        const int a = pupil(QStringLiteral("Müller"), QStringLiteral("10a"), 10, 5);
+        const int b = pupil(QStringLiteral("Meier"), QStringLiteral("5b"), 5, 0);
+        const int z = card(a, QStringLiteral("10a"), 10);
+        card(b, QStringLiteral("5b"), 5);
+        card(b, QVariant(), 5);
+        c.exec(QStringLiteral("INSERT INTO Fehlzeiten (SchuelerID, Datum, FTG_E) VALUES (:s, :d, 1.5)"),
+               {{QStringLiteral("s"), a}, {QStringLiteral("d"), QDate(2024, 1, 31)}});
+        c.exec(QStringLiteral("INSERT INTO Fehlzeiten (SchuelerID, Datum, FTG_E) VALUES (:s, :d, 1.0)"),
+               {{QStringLiteral("s"), a}, {QStringLiteral("d"), QDate(2024, 2, 1)}});
+
+        QCOMPARE(SetKlassenMitZeugnis(c, QStringLiteral("2023/2024"), 1),
+                 (QStringList{QString(), "5b", "10a"}));
+        QCOMPARE(ListZeugnisseCount(c, QStringLiteral("2023/2024"), 1, QString()), 1);
+        QCOMPARE(ListZeugnisseCount(c, QStringLiteral("2023/2024"), 1, QStringLiteral("<Alle>")), 3);
+        QCOMPARE(ZeugnisTogglePrintmarkierung(c, z), 1);
+        QCOMPARE(
+            c.scalar(QStringLiteral("SELECT MDruck FROM Zeugnisse WHERE ID = :z"), {{QStringLiteral("z"), z}})
+                .toInt(),
+            1);
+        QCOMPARE(DSLockKlasse(c, QStringLiteral("Schueler"), QStringLiteral("<ALLE>"), true), 2);
+        ZeugnisseUpdateSNR(c);
+        QCOMPARE(c.scalar(QStringLiteral("SELECT SchuelerNr FROM Zeugnisse WHERE ID = :z"),
+                          {{QStringLiteral("z"), z}})
+                     .toString(),
+                 QStringLiteral("5"));
+        QCOMPARE(FehlzeitenSumme(c, a, QDate(2024, 1, 1), QDate(2024, 1, 31)).FTGE, 2);
+
+        const TSuchfilterSQL f = SchuelerSuchfilterSQL(QStringLiteral("Müll"), QStringLiteral("WHERE"));
+        QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM Schueler ") + f.sql, f.params).toInt(), 1);
+
+        QVERIFY(SchuelerDelSID(c, AlleSchueler));
+        QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM Zeugnisse")).toInt(), 0);
+        QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM Fehlzeiten")).toInt(), 0);
+        QCOMPARE(kvtest::presenter().messageCount(), 0);
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    kvtest::prepareProcess();
+    QApplication app(argc, argv);
+    kvtest::prepareApplication();
+    TestDataRecords records;
+    TestDataRecordsEngines engines;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&records, argc, argv) | QTest::qExec(&engines, argc, argv);
+}
+#include "tst_datarecords.moc"

@@ -1,0 +1,420 @@
+// The settings dialog: pages, "Standardwerte", saving in one transaction, the
+// administrator password, the background picture, the learning-field list.
+
+#include "app/Data.h"
+#include "app/Progini.h"
+#include "app/ZLEinstellungen.h"
+#include "app/ZLFiles.h"
+#include "app/ZLPasswordHash.h"
+#include "app/ZLProg.h"
+#include "app/fEinstellungen.h"
+#include "app/fZLTextFileEditor.h"
+#include "records/ZLSchuldatenDB.h"
+#include "records/ZLSchule.h"
+#include "records/ZLZeugnis.h"
+#include "support/SchoolDatabase.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QImage>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
+
+using kvtest::SchoolDatabase;
+
+namespace {
+
+template <typename T> T *child(QWidget *w, const char *name)
+{
+    T *found = w->findChild<T *>(QLatin1String(name));
+    if (!found)
+        qFatal("missing %s", name);
+    return found;
+}
+
+// Answers the administrator-password prompt.
+void answerPassword(const QString &typed)
+{
+    kvtest::presenter().answerDialog([typed](QDialog *dialog) {
+        child<QLineEdit>(dialog, "ePW")->setText(typed);
+        child<QPushButton>(dialog, "btOK")->click();
+        return dialog->result();
+    });
+}
+
+// Runs the window and presses a button in it after an optional step; then
+// queues the answers the step needs.
+bool run(TfrmEinstellungen &window, const char *button, std::function<void(QDialog *)> step = {},
+         std::function<void()> answers = {})
+{
+    kvtest::presenter().answerDialog([button, step](QDialog *dialog) {
+        if (step)
+            step(dialog);
+        child<QPushButton>(dialog, button)->click();
+        return dialog->result();
+    });
+    if (answers)
+        answers();
+    return window.execute();
+}
+
+void answerFirstButton()
+{
+    kvtest::presenter().answerButton(1);
+}
+
+void setNonDefaults()
+{
+    DatabaseSettings.Datumsformat = QStringLiteral("d.m.yy");
+    DatabaseSettings.AVSVStufenFormat = 1;
+    DatabaseSettings.DatenaustauschAUS = true;
+    DatabaseSettings.SchuelerRO = true;
+    UserSettings.RahmenBreite = 4;
+    UserSettings.RahmenAbstand = 20;
+    gProg->AutoUpdateCheck = false;
+    SoundOn = false;
+}
+
+} // namespace
+
+class TestEinstellungen : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { kvtest::presenter().clear(); }
+    void cleanup()
+    {
+        QVERIFY2(kvtest::presenter().problems().isEmpty(),
+                 qPrintable(kvtest::presenter().problems().join('\n')));
+    }
+
+    void pages_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("recommendation") << "SLE"
+                                        << "tbsSchulempfehlung";
+        QTest::newRow("school") << "SCHULE"
+                                << "tbsSchule";
+        QTest::newRow("program") << "PROGRAMM"
+                                 << "tbsProgramm";
+        QTest::newRow("printing") << "Zeugnisdruck"
+                                  << "tbsZeugnisdruck";
+        QTest::newRow("empty") << ""
+                               << "tbsHalbjahr";
+        QTest::newRow("other") << "x"
+                               << "tbsHalbjahr";
+    }
+    void pages()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, shown);
+        SchoolDatabase school;
+        TfrmEinstellungen window;
+        window.SelectPage(page);
+        QCOMPARE(child<QTabWidget>(&window, "pcEinstellungen")->currentWidget()->objectName(), shown);
+    }
+
+    void gridCellsNormalised_data()
+    {
+        QTest::addColumn<QString>("grid");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("date") << "sgTermine" << 0 << "1.2.2024"
+                              << "01.02.2024";
+        QTest::newRow("no date") << "sgTermine" << 0 << "abc"
+                                 << "";
+        QTest::newRow("free text") << "sgTermine" << 3 << "nach den Ferien"
+                                   << "nach den Ferien";
+        QTest::newRow("level to") << "sgSchule" << 15 << "x"
+                                  << "13";
+        QTest::newRow("level from") << "sgSchule" << 14 << "x"
+                                    << "1";
+        QTest::newRow("level number") << "sgSchule" << 14 << " 5 "
+                                      << "5";
+    }
+    void gridCellsNormalised()
+    {
+        QFETCH(QString, grid);
+        QFETCH(int, row);
+        QFETCH(QString, typed);
+        QFETCH(QString, kept);
+        SchoolDatabase school;
+        TfrmEinstellungen window;
+        window.LoadEinstellungen();
+        auto *table = window.findChild<QTableWidget *>(grid);
+        table->item(row, 1)->setText(typed);
+        QCOMPARE(table->item(row, 1)->text(), kept);
+    }
+
+    void emptyStateBlocksClosing()
+    {
+        SchoolDatabase school;
+        TfrmEinstellungen window;
+        bool stayedOpen = false;
+        QVERIFY(!run(window, "btAbbrechen", [&stayedOpen](QDialog *dialog) {
+            auto *state = child<QComboBox>(dialog, "cbBundesland");
+            state->setCurrentText(QString());
+            child<QPushButton>(dialog, "btAbbrechen")->click();
+            stayedOpen = dialog->result() == 0 && kvtest::presenter().instructions() ==
+                                                      QStringList{QStringLiteral("Daten unvollständig")};
+            state->setCurrentText(QStringLiteral("NI"));
+        }));
+        QVERIFY(stayedOpen);
+    }
+
+    void schoolDataSaved()
+    {
+        SchoolDatabase school;
+        TfrmEinstellungen window;
+        QVERIFY(run(window, "btOK", [](QDialog *dialog) {
+            auto *grid = child<QTableWidget>(dialog, "sgSchule");
+            grid->item(1, 1)->setText(QStringLiteral("Grundschule am Park"));
+            grid->item(6, 1)->setText(QStringLiteral("Dresden"));
+            child<QComboBox>(dialog, "cbBundesland")->setCurrentText(QStringLiteral("SN"));
+            child<QLineEdit>(dialog, "edZeugnisdatum")->setText(QStringLiteral("31.1.2025"));
+            child<QLineEdit>(dialog, "edSLESchuleGY")->setText(QStringLiteral("Gymnasium Mitte"));
+        }));
+        QCOMPARE(gZeugnis->Ausstellungsort, QStringLiteral("Dresden"));
+        QCOMPARE(gZeugnis->Ausstellungsdatum, QDate(2025, 1, 31));
+        gSchule->Clear();
+        LoadSchuldaten();
+        QCOMPARE(gSchule->schulname1, QStringLiteral("Grundschule am Park"));
+        QCOMPARE(gSchule->bundesland, QStringLiteral("SN"));
+        QCOMPARE(gSchule->SLESchuleGY, QStringLiteral("Gymnasium Mitte"));
+        QCOMPARE(gSchule->DatZeugnisausgabe, QDate(2025, 1, 31));
+    }
+
+    void cancelAfterHalfYearChange()
+    {
+        SchoolDatabase school;
+        LoadSchuldaten();
+        const int halbjahr = gSchule->Halbjahr;
+        const QDate ausgabe = gSchule->DatZeugnisausgabe;
+        TfrmEinstellungen window;
+        QVERIFY(!run(window, "btAbbrechen", [](QDialog *dialog) {
+            auto *hj = child<QComboBox>(dialog, "cbHalbjahr");
+            hj->setCurrentIndex(1 - hj->currentIndex());
+        }));
+        QCOMPARE(gSchule->Halbjahr, halbjahr);
+        QCOMPARE(gSchule->DatZeugnisausgabe, ausgabe);
+    }
+
+    void readOnly()
+    {
+        SchoolDatabase school;
+        gProg->ReadOnly = true;
+        TfrmEinstellungen window;
+        bool shownReadOnly = false;
+        QVERIFY(run(window, "btOK", [&shownReadOnly](QDialog *dialog) {
+            shownReadOnly = dialog->windowTitle().endsWith(QStringLiteral("  (schreibgeschützt)")) &&
+                            !child<QTabWidget>(dialog, "pcEinstellungen")->isEnabled() &&
+                            child<QPushButton>(dialog, "btStandardwerte")->isEnabled();
+        }));
+        QVERIFY(shownReadOnly);
+        gProg->ReadOnly = false;
+    }
+
+    void standardValuesThenCancel()
+    {
+        SchoolDatabase school;
+        setNonDefaults();
+        const TDatabaseSettings db = DatabaseSettings;
+        const TUserSettings user = UserSettings;
+        TfrmEinstellungen window;
+        QVERIFY(!run(
+            window, "btAbbrechen",
+            [](QDialog *dialog) { child<QPushButton>(dialog, "btStandardwerte")->click(); },
+            answerFirstButton));
+        QVERIFY(DatabaseSettings == db);
+        QVERIFY(UserSettings == user);
+        QVERIFY(!gProg->AutoUpdateCheck);
+    }
+
+    void standardValuesThenOK()
+    {
+        SchoolDatabase school;
+        setNonDefaults();
+        gProg->PWAdmin = zlpassword::HashPassword(QStringLiteral("alt"));
+        // The window asks for the administrator password first.
+        answerPassword(QStringLiteral("alt"));
+        TfrmEinstellungen window;
+        QVERIFY(run(
+            window, "btOK", [](QDialog *dialog) { child<QPushButton>(dialog, "btStandardwerte")->click(); },
+            answerFirstButton));
+        QCOMPARE(gProg->PWAdmin, QString());
+        QCOMPARE(DatabaseSettings.Datumsformat, QStringLiteral("dd.mm.yyyy"));
+        QCOMPARE(DatabaseSettings.AVSVStufenFormat, 3);
+        QCOMPARE(UserSettings.RahmenBreite, 1);
+        QCOMPARE(UserSettings.RahmenAbstand, 8);
+        QVERIFY(!DatabaseSettings.DatenaustauschAUS && !DatabaseSettings.SchuelerRO);
+        QVERIFY(gProg->AutoUpdateCheck && SoundOn);
+        // Stored: read back from the database.
+        setNonDefaults();
+        LoadDBSettings();
+        QCOMPARE(DatabaseSettings.Datumsformat, QStringLiteral("dd.mm.yyyy"));
+        QVERIFY(!DatabaseSettings.SchuelerRO && SoundOn);
+        QCOMPARE(
+            gOptions->ReadDBString(QStringLiteral("DATEI"), QStringLiteral("PWAdmin"), QStringLiteral("?")),
+            QString());
+    }
+
+    void editAndSave()
+    {
+        SchoolDatabase school;
+        TfrmEinstellungen window;
+        QVERIFY(run(window, "btOK", [](QDialog *dialog) {
+            child<QCheckBox>(dialog, "cbNotensammlungAUS")->setChecked(true);
+            child<QCheckBox>(dialog, "cbRahmen")->setChecked(true);
+            child<QSpinBox>(dialog, "seRahmenBreite")->setValue(3);
+            child<QLineEdit>(dialog, "edHintergrundbildX")->setText(QStringLiteral("12"));
+            child<QLineEdit>(dialog, "edHintergrundbildY")->setText(QStringLiteral("abc"));
+            child<QComboBox>(dialog, "cbEntwertungszeichen")->setCurrentText(QStringLiteral("eigene"));
+            child<QComboBox>(dialog, "cbAVSVStufen")->setCurrentIndex(2);
+            auto *pw = child<QLineEdit>(dialog, "edPWAdmin");
+            pw->setFocus();
+            QTest::keyClicks(pw, QStringLiteral("geheim"));
+        }));
+        QVERIFY(DatabaseSettings.NotensammlungAUS && UserSettings.Rahmen);
+        QCOMPARE(UserSettings.RahmenBreite, 3);
+        QCOMPARE(DatabaseSettings.HintergrundbildX, 12);
+        QCOMPARE(DatabaseSettings.HintergrundbildY, 0);
+        // The administrator password is stored as a hash only.
+        const QString stored =
+            gOptions->ReadDBString(QStringLiteral("DATEI"), QStringLiteral("PWAdmin"), QString());
+        QVERIFY(zlpassword::IsPasswordHash(stored));
+        QVERIFY(zlpassword::VerifyPassword(QStringLiteral("geheim"), stored));
+        DatabaseSettings = TDatabaseSettings();
+        LoadDBSettings();
+        QVERIFY(DatabaseSettings.NotensammlungAUS);
+        QCOMPARE(DatabaseSettings.Entwertungszeichen, QStringLiteral("eigene"));
+        QCOMPARE(DatabaseSettings.AVSVStufenFormat, 2);
+
+        // Opened again, the untouched password field keeps the stored password.
+        answerPassword(QStringLiteral("geheim"));
+        TfrmEinstellungen again;
+        QVERIFY(run(again, "btOK"));
+        QVERIFY(zlpassword::VerifyPassword(QStringLiteral("geheim"), gProg->PWAdmin));
+    }
+
+    void failingSaveRollsBack()
+    {
+        SchoolDatabase school;
+        SoundOn = true;
+        school.db().exec(QStringLiteral(
+            "CREATE TRIGGER kein_update BEFORE UPDATE ON Einstellungen WHEN NEW.Name = 'SchuelerRO' "
+            "BEGIN SELECT RAISE(ABORT, 'gesperrt'); END"));
+        school.db().exec(QStringLiteral(
+            "CREATE TRIGGER kein_insert BEFORE INSERT ON Einstellungen WHEN NEW.Name = 'SchuelerRO' "
+            "BEGIN SELECT RAISE(ABORT, 'gesperrt'); END"));
+        TfrmEinstellungen window;
+        QVERIFY(run(window, "btOK",
+                    [](QDialog *dialog) { child<QCheckBox>(dialog, "cbSound")->setChecked(false); }));
+        QCOMPARE(kvtest::presenter().instructions().last(), QStringLiteral("Fehler beim Speichern"));
+        // Nothing of the save reached the database; the values stay in memory.
+        QVERIFY(!SoundOn);
+        QVERIFY(gOptions->ReadDBBool(QStringLiteral("PROGRAMM"), QStringLiteral("Sound"), true));
+    }
+
+    void backgroundPicture()
+    {
+        SchoolDatabase school;
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        const QString file = school.caseFolder().file(QStringLiteral("Wasserzeichen.png"));
+        QVERIFY(image.save(file));
+        TfrmEinstellungen window;
+        QVERIFY(!run(
+            window, "btAbbrechen",
+            [](QDialog *dialog) { child<QPushButton>(dialog, "btHintergrundbildAuswahl")->click(); },
+            [file] { kvtest::presenter().answerFile(file); }));
+        // Kept although the window was cancelled.
+        QVERIFY(gOptions->GetIDFromName(QStringLiteral("ZEUGNIS"), QStringLiteral("Hintergrundbild")) > 0);
+        QVERIFY(QFileInfo::exists(DatabaseSettings.HintergrundbildDatei));
+        QVERIFY(child<QPushButton>(&window, "btHintergrundbildLoeschen")->isEnabled());
+
+        window.HintergrundbildLoeschen();
+        QCOMPARE(gOptions->GetIDFromName(QStringLiteral("ZEUGNIS"), QStringLiteral("Hintergrundbild")), -1);
+        QCOMPARE(kvtest::presenter().instructions().last(), QStringLiteral("Hintergrundbild wurde gelöscht"));
+        QVERIFY(!child<QPushButton>(&window, "btHintergrundbildLoeschen")->isEnabled());
+        QVERIFY(DatabaseSettings.HintergrundbildDatei.isEmpty());
+    }
+
+    void listsAndInfo()
+    {
+        SchoolDatabase school;
+        for (const char *name : {"Adam", "Berg"})
+            school.db().exec(QStringLiteral("INSERT INTO Schueler (Name, Vorname) VALUES (:n, 'X')"),
+                             {{QStringLiteral("n"), QString::fromLatin1(name)}});
+        TfrmEinstellungen window;
+        window.LoadEinstellungen();
+        auto *info = child<QTableWidget>(&window, "sgInfo");
+        QCOMPARE(info->item(0, 0)->text(), QStringLiteral("Schüler"));
+        QCOMPARE(info->item(0, 1)->text(), QStringLiteral("2"));
+        QVERIFY(child<QPushButton>(&window, "btInfoSichern")->isHidden());
+
+        // Each list button opens the list editor.
+        QString opened;
+        kvtest::presenter().answerDialog([&opened](QDialog *dialog) {
+            opened = dialog->objectName();
+            return int(QDialog::Rejected);
+        });
+        child<QPushButton>(&window, "btListeWPF")->click();
+        QCOMPARE(opened, QStringLiteral("frmDLGAuswahldatenDBEdit"));
+        child<QPushButton>(&window, "btPF")->click();
+        QCOMPARE(kvtest::presenter().instructions().last(), QStringLiteral("Pflichtfächer"));
+    }
+
+    void averageGradeWindow()
+    {
+        SchoolDatabase school;
+        TfrmEinstellungen window;
+        QString opened;
+        kvtest::presenter().answerDialog([&opened](QDialog *dialog) {
+            opened = dialog->objectName();
+            return int(QDialog::Rejected);
+        });
+        child<QPushButton>(&window, "btDurchschnittsnoten")->click();
+        QCOMPARE(opened, QStringLiteral("frmZeugnisnotenDX"));
+    }
+
+    void learningFields()
+    {
+        SchoolDatabase school;
+        TfrmEinstellungen window;
+        kvtest::presenter().answerDialog([](QDialog *dialog) {
+            auto *memo = child<QPlainTextEdit>(dialog, "mmText");
+            if (!memo->toPlainText().startsWith(QStringLiteral("// Hier die Lernfelder")))
+                return -1;
+            memo->setPlainText(QStringLiteral("[Ausbildung-1]\nBezeichnung=Koch\nLF1=Küche#20#1"));
+            // Saving asks nothing more.
+            static_cast<TfrmZLTextFileEditor *>(dialog)->SaveAndClose();
+            return dialog->result();
+        });
+        window.Lernfelder();
+        QCOMPARE(gOptions->ReadDBTXT(QStringLiteral("LERNFELDER"), QStringLiteral("LF-Liste"), QString()),
+                 QStringLiteral("[Ausbildung-1]\nBezeichnung=Koch\nLF1=Küche#20#1"));
+
+        // Closing with changes asks; "Nein" keeps the stored text.
+        kvtest::presenter().answerDialog([](QDialog *dialog) {
+            auto *memo = child<QPlainTextEdit>(dialog, "mmText");
+            memo->setPlainText(QStringLiteral("verworfen"));
+            memo->document()->setModified(true);
+            dialog->close();
+            return dialog->result();
+        });
+        kvtest::presenter().answerButton(2);
+        window.Lernfelder();
+        QCOMPARE(kvtest::presenter().last().title, QStringLiteral("Lernfelder"));
+        QVERIFY(gOptions->ReadDBTXT(QStringLiteral("LERNFELDER"), QStringLiteral("LF-Liste"), QString())
+                    .startsWith(QStringLiteral("[Ausbildung-1]")));
+    }
+};
+
+KV_TEST_MAIN(TestEinstellungen)
+#include "tst_einstellungen.moc"

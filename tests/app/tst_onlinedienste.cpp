@@ -1,0 +1,377 @@
+// Update check, template download and installation, remote support, against a
+// local HTTP server.
+
+#include "app/CraftedZip.h"
+#include "app/Data.h"
+#include "app/LocalHttpServer.h"
+#include "app/Progini.h"
+#include "app/ZLEinstellungen.h"
+#include "app/ZLFiles.h"
+#include "app/ZLProg.h"
+#include "app/fDownloadFormulare.h"
+#include "app/fHilfeFernwartung.h"
+#include "app/fUpdates.h"
+#include "platform/formats/Zip.h"
+#include "platform/wp/Document.h"
+#include "platform/wp/Formats.h"
+#include "support/SchoolDatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSettings>
+#include <QTextDocument>
+
+using kvtest::LocalHttpServer;
+using kvtest::SchoolDatabase;
+
+namespace {
+
+QByteArray zipOf(const QList<QPair<QString, QByteArray>> &entries)
+{
+    kvtest::CaseFolder folder;
+    const QString file = folder.file(QStringLiteral("a.zip"));
+    formats::ZipWriter zip;
+    zip.create(file);
+    for (const auto &entry : entries)
+        zip.addData(entry.first, entry.second);
+    zip.close();
+    QFile f(file);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+QByteArray documentBytes(const QString &text)
+{
+    wp::Document doc;
+    doc.body()->setPlainText(text);
+    return wp::save(doc);
+}
+
+void pointAt(const LocalHttpServer &server)
+{
+    QSettings setup(gProg->ProgSetupIniFile(), QSettings::IniFormat);
+    setup.setValue(QStringLiteral("SETUP/Downloadserver"), server.baseUrl().toString());
+}
+
+// Records what the shell would start or open.
+struct ShellRecorder {
+    ShellRecorder() : saved(Shell())
+    {
+        Shell().startDetached = [this](const QString &program, const QStringList &) {
+            started << program;
+            return true;
+        };
+        Shell().openUrl = [this](const QString &url) {
+            opened << url;
+            return true;
+        };
+    }
+    ~ShellRecorder() { Shell() = saved; }
+    ShellHooks saved;
+    QStringList started;
+    QStringList opened;
+};
+
+} // namespace
+
+class TestOnlineDienste : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { kvtest::presenter().clear(); }
+    void cleanup()
+    {
+        QVERIFY2(kvtest::presenter().problems().isEmpty(),
+                 qPrintable(kvtest::presenter().problems().join('\n')));
+    }
+
+    void listTicksAndButton()
+    {
+        SchoolDatabase school;
+        LocalHttpServer server;
+        pointAt(server);
+        server.setFile(QStringLiteral("/formulare/KV7_Formularliste.txt"),
+                       "Grundschule;x;GS.zip;1\r\nOberschule;;OS.zip;0\r\n");
+        TfrmDownloadFormulare window;
+        QVERIFY(window.LoadFormularliste());
+        auto *list = window.findChild<QListWidget *>(QStringLiteral("clbFormulare"));
+        auto *download = window.findChild<QPushButton *>(QStringLiteral("btDownloadListe"));
+        QCOMPARE(list->count(), 2);
+        QCOMPARE(list->item(0)->checkState(), Qt::Checked);
+        QCOMPARE(list->item(1)->checkState(), Qt::Unchecked);
+        QVERIFY(download->isEnabled());
+        list->item(0)->setCheckState(Qt::Unchecked);
+        QVERIFY(!download->isEnabled());
+        // The number button follows its field.
+        auto *nr = window.findChild<QPushButton *>(QStringLiteral("btDownloadNr"));
+        QVERIFY(!nr->isEnabled());
+        window.findChild<QLineEdit *>(QStringLiteral("edFormularNr"))->setText(QStringLiteral("1"));
+        QVERIFY(nr->isEnabled());
+    }
+
+    void noList_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("404") << int(LocalHttpServer::Mode::Normal);
+        QTest::newRow("garbage") << int(LocalHttpServer::Mode::Garbage);
+    }
+    void noList()
+    {
+        QFETCH(int, mode);
+        SchoolDatabase school;
+        LocalHttpServer server;
+        server.setMode(LocalHttpServer::Mode(mode));
+        pointAt(server);
+        TfrmDownloadFormulare window;
+        // The window itself is not shown: no dialog answer is queued.
+        QVERIFY(!window.execute());
+        QCOMPARE(kvtest::presenter().instructions(),
+                 QStringList{QStringLiteral("Formulardownload nicht möglich")});
+        auto *list = window.findChild<QListWidget *>(QStringLiteral("clbFormulare"));
+        QCOMPARE(list->item(0)->text(), QStringLiteral("<keine Formularsammlung gefunden>"));
+        QVERIFY(!window.findChild<QPushButton *>(QStringLiteral("btDownloadListe"))->isEnabled());
+    }
+
+    void downloadByNumber()
+    {
+        SchoolDatabase school;
+        LocalHttpServer server;
+        pointAt(server);
+        server.setFile(QStringLiteral("/formulare/kv5/KV5_123.zlz"),
+                       zipOf({{QStringLiteral("Zeugnisse/GS/Neu.kvz"), "Vorlage"}}));
+        TfrmDownloadFormulare window;
+        window.findChild<QLineEdit *>(QStringLiteral("edFormularNr"))->setText(QStringLiteral(" 123 "));
+        window.DownloadByNumber();
+        QCOMPARE(server.requests(), (QStringList{QStringLiteral("/formulare/kv/KV_Formulare_123.zip"),
+                                                 QStringLiteral("/formulare/kv5/KV5_123.zlz")}));
+        QCOMPARE(kvtest::presenter().instructions(),
+                 QStringList{QStringLiteral("Neue Formulare installiert")});
+        QFile installed(gProg->TemplateDir() + QStringLiteral("Zeugnisse/GS/Neu.kvz"));
+        QVERIFY(installed.open(QIODevice::ReadOnly));
+        QCOMPARE(installed.readAll(), QByteArray("Vorlage"));
+
+        // Both missing: one error for the old name, no success.
+        kvtest::presenter().clear();
+        window.findChild<QLineEdit *>(QStringLiteral("edFormularNr"))->setText(QStringLiteral("77"));
+        window.DownloadByNumber();
+        QCOMPARE(kvtest::presenter().instructions(), QStringList{QStringLiteral("Downloadfehler")});
+        QVERIFY(kvtest::presenter().last().content.contains(QStringLiteral("Formular-Nr.  77")));
+
+        // A number that is no plain name never reaches the server.
+        kvtest::presenter().clear();
+        const int asked = int(server.requests().size());
+        window.findChild<QLineEdit *>(QStringLiteral("edFormularNr"))->setText(QStringLiteral("1/../x"));
+        window.DownloadByNumber();
+        QCOMPARE(int(server.requests().size()), asked);
+        QCOMPARE(kvtest::presenter().instructions(), QStringList{QStringLiteral("Downloadfehler")});
+    }
+
+    void craftedArchiveRefused_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<bool>("link");
+        QTest::newRow("parent") << "../Boese.kvz" << false;
+        QTest::newRow("deeper parent") << "Zeugnisse/../../Boese.kvz" << false;
+        QTest::newRow("absolute") << "/tmp/Boese.kvz" << false;
+        QTest::newRow("drive") << "C:/Boese.kvz" << false;
+        QTest::newRow("link") << "Boese.kvz" << true;
+    }
+    void craftedArchiveRefused()
+    {
+        QFETCH(QString, entry);
+        QFETCH(bool, link);
+        SchoolDatabase school;
+        LocalHttpServer server;
+        pointAt(server);
+        server.setFile(QStringLiteral("/formulare/KV7_Formularliste.txt"), "Boese;;B.zip;1");
+        const QByteArray crafted =
+            kvtest::craftedZip({{QStringLiteral("Gut.kvz"), "gut"}, {entry, "/etc/passwd", link}});
+        formats::ZipReader reader;
+        QVERIFY(reader.openData(crafted));
+        QCOMPARE(reader.entries().size(), 2);
+        server.setFile(QStringLiteral("/formulare/kv/B.zip"), crafted);
+        TfrmDownloadFormulare window;
+        QVERIFY(window.LoadFormularliste());
+        window.DownloadTicked();
+        QCOMPARE(kvtest::presenter().instructions(), QStringList{QStringLiteral("Datei ungültig")});
+        // Nothing of it was installed, not even the harmless entry.
+        QVERIFY(!QFileInfo::exists(gProg->TemplateDir() + QStringLiteral("Gut.kvz")));
+        QVERIFY(!QFileInfo::exists(QDir(gProg->TemplateDir()).filePath(QStringLiteral("../Boese.kvz"))));
+    }
+
+    void tickedDownloadWithHeader()
+    {
+        SchoolDatabase school;
+        LocalHttpServer server;
+        pointAt(server);
+        server.setFile(QStringLiteral("/formulare/KV7_Formularliste.txt"),
+                       "Grundschule;x;GS.zip;1\r\nFehlt;;F.zip;1");
+        server.setFile(
+            QStringLiteral("/formulare/kv/GS.zip"),
+            zipOf({{QStringLiteral("Zeugniskopf.wdv"), documentBytes(QStringLiteral("Kopf der Schule"))},
+                   {QStringLiteral("Briefkopf.wdv"), documentBytes(QStringLiteral("Brief der Schule"))},
+                   {QStringLiteral("Zeugnisse/A.kvz"), "A"}}));
+        TfrmDownloadFormulare window;
+        QVERIFY(window.LoadFormularliste());
+        window.DownloadTicked();
+        QCOMPARE(server.requests().mid(1), (QStringList{QStringLiteral("/formulare/kv/GS.zip"),
+                                                        QStringLiteral("/formulare/kv/F.zip")}));
+        // The missing archive is named, the installed one reported.
+        QCOMPARE(
+            kvtest::presenter().instructions(),
+            (QStringList{QStringLiteral("Downloadfehler"), QStringLiteral("Neue Formulare installiert")}));
+        QVERIFY(QFileInfo::exists(gProg->TemplateDir() + QStringLiteral("Zeugnisse/A.kvz")));
+        QVERIFY(!QFileInfo::exists(gProg->TemplateDir() + QStringLiteral("Zeugniskopf.wdv")));
+        QVERIFY(QFileInfo::exists(gProg->TemplateDir() + QStringLiteral("Briefkopf.wdv")));
+        QVERIFY(DatabaseSettings.EigenerZeugniskopf);
+        QVERIFY(QFileInfo::exists(QDir(school.folder()).filePath(QStringLiteral("Zeugniskopf.wdv"))));
+        const QString kopf =
+            gOptions->ReadDBBLB(QStringLiteral("ZEUGNISKOPF-WPT"), QStringLiteral("Standardkopf"), QString());
+        const QString brief =
+            gOptions->ReadDBBLB(QStringLiteral("BRIEFKOPF-WPT"), QStringLiteral("Standardkopf"), QString());
+        wp::Document doc;
+        QVERIFY(wp::load(doc, kopf.toUtf8()));
+        QVERIFY(doc.body()->toPlainText().contains(QStringLiteral("Kopf der Schule")));
+        QVERIFY(wp::load(doc, brief.toUtf8()));
+        QVERIFY(doc.body()->toPlainText().contains(QStringLiteral("Brief der Schule")));
+        QVERIFY(gOptions->ReadDBBool(QStringLiteral("ZEUGNIS"), QStringLiteral("EigenerZeugniskopf"), false));
+    }
+
+    void templatesFromZipFile()
+    {
+        SchoolDatabase school;
+        kvtest::CaseFolder folder;
+        QFile zip(folder.file(QStringLiteral("Sammlung.zip")));
+        QVERIFY(zip.open(QIODevice::WriteOnly));
+        zip.write(zipOf({{QStringLiteral("Listen/Klasse.fr3"), "<x/>"}}));
+        zip.close();
+        TfrmUpdates window;
+        kvtest::presenter().answerButton(1);
+        kvtest::presenter().answerFile(zip.fileName());
+        window.FormulareAusZIP();
+        QCOMPARE(kvtest::presenter().instructions(),
+                 (QStringList{QStringLiteral("Formulare aus Formulardatei einlesen"),
+                              QStringLiteral("Formularsammlung eingelesen")}));
+        QVERIFY(QFileInfo::exists(gProg->TemplateDir() + QStringLiteral("Listen/Klasse.fr3")));
+        // Without a header document the stored headers stay as they were.
+        QVERIFY(
+            !gOptions->ReadDBBool(QStringLiteral("ZEUGNIS"), QStringLiteral("EigenerZeugniskopf"), false));
+
+        // A file that is no archive.
+        kvtest::presenter().clear();
+        const QString text = folder.write(QStringLiteral("kein.zip"), "kein Archiv");
+        kvtest::presenter().answerButton(1);
+        kvtest::presenter().answerFile(text);
+        window.FormulareAusZIP();
+        QCOMPARE(kvtest::presenter().instructions().last(), QStringLiteral("Datei ungültig"));
+    }
+
+    void updateWindowWithoutDatabase()
+    {
+        kvtest::ProgramGlobals globals;
+        TfrmUpdates window;
+        kvtest::presenter().answerDialog([](QDialog *dialog) {
+            for (const char *name : {"btFormulareDownload", "btFormulareZIP", "btFormularordner"})
+                if (dialog->findChild<QPushButton *>(QLatin1String(name))->isEnabled())
+                    return -1;
+            if (!dialog->findChild<QPushButton *>(QStringLiteral("btProgUpdate"))->isEnabled() ||
+                dialog->findChild<QLabel *>(QStringLiteral("lbHinweis"))->isHidden())
+                return -1;
+            dialog->findChild<QPushButton *>(QStringLiteral("btSchliessen"))->click();
+            return dialog->result();
+        });
+        QVERIFY(window.execute());
+    }
+
+    void updateCheck()
+    {
+        SchoolDatabase school;
+        LocalHttpServer server;
+        pointAt(server);
+        ShellRecorder shell;
+        TfrmUpdates window;
+
+        // No answer from the server.
+        window.ProgUpdate();
+        QCOMPARE(kvtest::presenter().instructions(),
+                 QStringList{QStringLiteral("Konnte den Updateserver nicht erreichen")});
+
+        // The installed version is the newest.
+        kvtest::presenter().clear();
+        server.setFile(QStringLiteral("/updates/KV7_update.inf"),
+                       "[Update]\nVersion=" + gProg->PVersion.toLatin1() + "\n");
+        window.ProgUpdate();
+        QCOMPARE(kvtest::presenter().instructions(),
+                 QStringList{QStringLiteral("Keine neue Version verfügbar.")});
+        QVERIFY(shell.opened.isEmpty());
+
+        // A newer one: download page after the backup question; nothing is downloaded or run.
+        kvtest::presenter().clear();
+        server.setFile(QStringLiteral("/updates/KV7_update.inf"), "[Update]\nVersion=99.0\n");
+        kvtest::presenter().answerButton(1);
+        kvtest::presenter().answerButton(2);
+        window.ProgUpdate();
+        QCOMPARE(kvtest::presenter().instructions(),
+                 (QStringList{QStringLiteral("Neue Version verfügbar"),
+                              QStringLiteral("Datensicherung anlegen?")}));
+        QCOMPARE(shell.opened, QStringList{ZLDownloadPageUrl()});
+        QVERIFY(shell.started.isEmpty());
+        QCOMPARE(gOptions->CountEinstellungenKategorie(QStringLiteral("PROTOKOLL")), 1);
+        QVERIFY(window.findChild<QPushButton *>(QStringLiteral("btProgUpdate"))->isEnabled());
+    }
+
+    void updateFromServerSessionAsksNoBackup()
+    {
+        KV_REQUIRE_PG();
+        SchoolDatabase school(SchoolDatabase::Where::Server);
+        QVERIFY(school.isOpen());
+        LocalHttpServer server;
+        pointAt(server);
+        server.setFile(QStringLiteral("/updates/KV7_update.inf"), "Version=99.0");
+        ShellRecorder shell;
+        TfrmUpdates window;
+        kvtest::presenter().answerButton(1);
+        window.ProgUpdate();
+        QCOMPARE(kvtest::presenter().instructions(), QStringList{QStringLiteral("Neue Version verfügbar")});
+        QCOMPARE(shell.opened, QStringList{ZLDownloadPageUrl()});
+    }
+
+    void remoteSupport()
+    {
+        SchoolDatabase school;
+        ShellRecorder shell;
+        TfrmHilfeFernwartung window;
+        window.StartFernwartung();
+        QCOMPARE(kvtest::presenter().instructions(),
+                 QStringList{QStringLiteral("Fernwartungsprogramm nicht gefunden")});
+        QVERIFY(shell.started.isEmpty() && shell.opened.isEmpty());
+
+        const QString program = QDir(gProg->ProgDir()).filePath(QStringLiteral("TeamviewerQS.exe"));
+        QFile file(program);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+        QCOMPARE(ZLFernwartungProgramm(), program);
+        kvtest::presenter().clear();
+        window.StartFernwartung();
+        QCOMPARE(kvtest::presenter().messageCount(), 0);
+        QCOMPARE(shell.started.size() + shell.opened.size(), 1);
+
+        // The contact fields are stored on OK.
+        kvtest::presenter().answerDialog([](QDialog *dialog) {
+            dialog->findChild<QLineEdit *>(QStringLiteral("edTelefon"))->setText(QStringLiteral("0351 123"));
+            dialog->findChild<QPushButton *>(QStringLiteral("btSchliessen"))->click();
+            return dialog->result();
+        });
+        QVERIFY(window.execute());
+        QCOMPARE(gOptions->ReadDBString(QStringLiteral("HILFE"), QStringLiteral("Telefon"), QString()),
+                 QStringLiteral("0351 123"));
+    }
+};
+
+KV_TEST_MAIN(TestOnlineDienste)
+#include "tst_onlinedienste.moc"

@@ -1,0 +1,82 @@
+#pragma once
+// A two-page report card for the page, output and editor tests: first-page header
+// and later header, footer with page numbers, a grade table whose header row
+// repeats, check boxes, fields, a background picture and a page frame.
+
+#include "platform/wp/Builder.h"
+#include "platform/wp/Pages.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
+
+namespace sample {
+
+inline QByteArray png(QColor color, int size = 16)
+{
+    QImage image(size, size, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return data;
+}
+
+inline void buildCard(wp::Document &doc, const QString &name = QStringLiteral("Anna Beispiel"))
+{
+    using namespace wp;
+    QTextCharFormat arial;
+    arial.setFontFamilies({QStringLiteral("Arial")});
+    arial.setFontPointSize(11);
+    Builder b(doc);
+    b.text(QStringLiteral("Zeugnis für "), arial).field(QStringLiteral("Name@schueler"), name).paragraph();
+    b.text(QStringLiteral("Klasse "), arial).field(QStringLiteral("Klasse@zeugnis"), QStringLiteral("7a"), FieldKind::Merged);
+    b.paragraph();
+    b.table(26, 3, QStringLiteral("Noten"));
+    QTextTableFormat tf = b.currentTable()->format();
+    tf.setHeaderRowCount(1);
+    tf.setBorder(0.5);
+    b.currentTable()->setFormat(tf);
+    b.cell(0, 0).text(QStringLiteral("Fach"), arial).cell(0, 1).text(QStringLiteral("Note"), arial);
+    b.cell(0, 2).text(QStringLiteral("Wahl"), arial);
+    for (int r = 1; r < 26; ++r) {
+        b.cell(r, 0).text(QStringLiteral("Fach %1").arg(r), arial);
+        b.cell(r, 1).field(QStringLiteral("Note_F%1@zeugnis").arg(r), QString::number(1 + r % 6));
+        b.cell(r, 2).object({QStringLiteral("ANKREUZFELD"), QStringLiteral("Ja#Nein"), r % 2 ? QStringLiteral("true") : QStringLiteral("false")});
+        QTextTableCellFormat cf;
+        cf.setTopPadding(9);
+        cf.setBottomPadding(9);
+        b.currentTable()->cellAt(r, 0).setFormat(cf);
+    }
+    b.endTable();
+    b.text(QStringLiteral("Bemerkungen: "), arial).field(QStringLiteral("Text_Bem@zeugnis"), QStringLiteral("Anna arbeitet gut mit."));
+    b.paragraph().text(QStringLiteral("Schlusszeile"), arial);
+    Builder(doc, Part::FirstHeader).text(QStringLiteral("Erste Kopfzeile"), arial);
+    Builder(doc, Part::Header).text(QStringLiteral("Folgekopf"), arial);
+    Builder(doc, Part::Footer)
+        .text(QStringLiteral("Seite "), arial)
+        .object({QStringLiteral("PAGE"), QString(), QString()})
+        .text(QStringLiteral(" von "), arial)
+        .object({QStringLiteral("NUMPAGES"), QString(), QString()});
+    doc.setVariable(QStringLiteral("HG"), QStringLiteral("bild.png;1500;2400;300;300"));
+    doc.setVariable(QStringLiteral("RM4"), QStringLiteral("200;150;100;150"));
+    doc.setModified(false);
+}
+
+// A small page hook as the program draws it: the "RM4" frame and a picture.
+inline wp::PageHook frameHook(const QImage &picture)
+{
+    return [picture](const wp::PagePaintInfo &info) {
+        const QStringList rm4 = info.document->variable(QStringLiteral("RM4")).split(QLatin1Char(';'));
+        QPainter &p = *info.painter;
+        p.setPen(QPen(Qt::black, qMax(1, info.xRes / 60)));
+        p.setBrush(Qt::NoBrush);
+        const QRect r = info.pageRect;
+        p.drawRect(QRect(QPoint(r.left() + info.x(rm4.value(0).toInt() / 100.0), r.top() + info.y(rm4.value(1).toInt() / 100.0)),
+                         QPoint(r.right() - info.x(rm4.value(2).toInt() / 100.0), r.bottom() - info.y(rm4.value(3).toInt() / 100.0))));
+        p.drawImage(QRect(r.left() + info.x(15), r.top() + info.y(24), info.x(3), info.y(3)), picture);
+    };
+}
+
+}  // namespace sample

@@ -1,0 +1,403 @@
+#include "SampleCard.h"
+#include "platform/wp/Editor.h"
+#include "platform/wp/Formats.h"
+#include "platform/wp/Spelling.h"
+#include "platform/wp/Units.h"
+#include "support/TestApp.h"
+
+#include <QClipboard>
+#include <QMenu>
+#include <QMimeData>
+#include <QProcess>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTextBlock>
+#include <QTextLayout>
+
+using namespace wp;
+
+namespace {
+
+std::optional<ObjectDisplay> boxes(const Document &, const TextObject &o, const PageContext &)
+{
+    if (o.name == u"ANKREUZFELD")
+        return ObjectDisplay{o.parameter == u"true" ? QStringLiteral("X") : QStringLiteral("O"), {}};
+    return std::nullopt;
+}
+
+// A form: an edit field, a merged field, a second edit field, a check box and a choice text.
+void buildForm(Document &doc)
+{
+    Builder b(doc);
+    b.text(QStringLiteral("Name: ")).field(QStringLiteral("Name@schueler"), QStringLiteral("Anna"));
+    b.text(QStringLiteral(" Klasse: ")).field(QStringLiteral("Klasse@zeugnis"), QStringLiteral("7a"), FieldKind::Merged);
+    b.paragraph().text(QStringLiteral("Bemerkung: ")).field(QStringLiteral("Text_Bem@zeugnis"), QString());
+    b.paragraph().text(QStringLiteral("Wahl ")).object({QStringLiteral("ANKREUZFELD"), QStringLiteral("_ZLSAKF"), QStringLiteral("false")});
+    b.text(QStringLiteral(" Ergebnis: ")).choice(QStringLiteral("versetzt"), QStringLiteral("versetzt,\"nicht versetzt\""));
+    b.text(QStringLiteral(" Ende"));
+    doc.setModified(false);
+}
+
+struct Shown {
+    Editor editor;
+    Shown()
+    {
+        editor.resize(900, 700);
+        editor.setObjectText(boxes);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    }
+};
+
+int positionOf(Editor &e, const QString &text)
+{
+    return e.document()->find(text).selectionStart();
+}
+
+QPoint pointAt(Editor &e, int position, int dx = 2)
+{
+    QTextCursor c(e.document());
+    c.setPosition(position);
+    const QRect r = e.cursorRect(c);
+    return QPoint(r.left() + dx, r.center().y());
+}
+
+QString fieldTextOf(Editor &e, const QString &name)
+{
+    return fieldText(e.wpDocument(), name).value_or(QStringLiteral("<fehlt>"));
+}
+
+// Page and position (twips from the paper's corner) of a text in the editor's page view.
+PageRenderer::Location editorLocation(Editor &e, const QString &text)
+{
+    const QTextCursor found = e.document()->find(text);
+    const QTextBlock block = found.block();
+    const QTextLayout *tl = block.layout();
+    const int rel = found.selectionStart() - block.position();
+    const QTextLine line = tl->lineForTextPosition(rel);
+    const QRectF br = e.document()->documentLayout()->blockBoundingRect(block);
+    const QPointF p = br.topLeft() - tl->boundingRect().topLeft() + QPointF(line.cursorToX(rel), line.y());
+    const qreal h = e.document()->pageSize().height();
+    const int page = int(p.y() / h);
+    const qreal k = 1440.0 / e.screenDpi();
+    return {page, QPointF(p.x() * k, (p.y() - page * h) * k)};
+}
+
+}  // namespace
+
+class TestWpEditor : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void pageViewPaginatesLikePrinterAndPdf()
+    {
+        Shown s;
+        Editor &e = s.editor;
+        sample::buildCard(e.wpDocument());
+        e.refreshPages();
+        QImage red(4, 4, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        e.setPageHook(sample::frameHook(red));
+        auto pages = e.createRenderer();
+        QCOMPARE(e.pageCount(), 2);
+        QCOMPARE(pages->pageCount(), 2);
+        kvtest::CaseFolder folder;
+        const QString file = folder.file(QStringLiteral("e.pdf"));
+        QVERIFY(e.exportPdf(file, PdfOptions()));
+        QProcess info;
+        info.start(QStringLiteral("pdfinfo"), {file});
+        QVERIFY(info.waitForFinished());
+        QVERIFY(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression(QStringLiteral("Pages:\\s+2"))));
+        for (const QString &text : {QStringLiteral("Zeugnis für"), QStringLiteral("Fach 20"), QStringLiteral("Schlusszeile")}) {
+            const auto onScreen = editorLocation(e, text);
+            const auto onPaper = pages->locate(text);
+            QCOMPARE(onScreen.page, onPaper.page);
+            // within half a millimetre
+            QVERIFY2(qAbs(onScreen.twips.y() - onPaper.twips.y()) < 30 && qAbs(onScreen.twips.x() - onPaper.twips.x()) < 30,
+                     qPrintable(QStringLiteral("%1: %2,%3 vs %4,%5").arg(text).arg(onScreen.twips.x()).arg(onScreen.twips.y())
+                                    .arg(onPaper.twips.x()).arg(onPaper.twips.y())));
+        }
+        // the page view paints paper, the hook (frame, picture) and the header
+        const QImage shot = e.viewport()->grab().toImage();
+        if (qEnvironmentVariableIsSet("KV_KEEP_PNG"))
+            shot.save(qEnvironmentVariable("KV_KEEP_PNG") + QStringLiteral("/editor.png"));
+        const QRect page = e.pageRect(0);
+        QCOMPARE(page.width(), units::twipsToPixels(11906, e.screenDpi()));
+        QCOMPARE(shot.pixelColor(page.left() + units::cmToPixels(1.0, 96), page.top() + 200), QColor(Qt::white));
+        QVERIFY(qGray(shot.pixel(page.left() + units::cmToPixels(2.0, 96), page.top() + 300)) < 160);  // the frame
+    }
+
+    void zoomModes()
+    {
+        Shown s;
+        Editor &e = s.editor;
+        sample::buildCard(e.wpDocument());
+        e.refreshPages();
+        const int width100 = e.pageRect(0).width();
+        e.setZoom(200);
+        QCOMPARE(e.zoomPercent(), 200);
+        QVERIFY(qAbs(e.pageRect(0).width() - 2 * width100) <= 2);
+        QCOMPARE(e.pageCount(), 2);
+        e.setZoomMode(Editor::ZoomMode::PageWidth);
+        QVERIFY(e.pageRect(0).width() <= e.viewport()->width());
+        QVERIFY(e.pageRect(0).width() > e.viewport()->width() - 60);
+        e.setZoomMode(Editor::ZoomMode::WholePage);
+        QVERIFY(e.pageRect(0).height() <= e.viewport()->height());
+        QCOMPARE(e.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        QCOMPARE(e.pageCount(), 2);
+        // the document's page size survives a resize (QTextEdit resets it)
+        e.setZoom(100);
+        e.resize(500, 400);
+        QApplication::processEvents();
+        QVERIFY(e.document()->pageSize().height() > 0);
+        QCOMPARE(e.pageCount(), 2);
+    }
+
+    void protectionAllowsOnlyEditFields()
+    {
+        Shown s;
+        Editor &e = s.editor;
+        buildForm(e.wpDocument());
+        e.document()->clearUndoRedoStacks();
+        e.refreshPages();
+        e.setFormProtection(true);
+        e.setFocus();
+        e.moveCursor(QTextCursor::Start);
+        const QString before = e.document()->toPlainText();
+        QTest::keyClicks(&e, QStringLiteral("xy"));
+        QTest::keyClick(&e, Qt::Key_Delete);
+        QTest::keyClick(&e, Qt::Key_Return);
+        QTest::keyClick(&e, '@', Qt::ControlModifier | Qt::AltModifier);  // AltGr on Windows
+        QCOMPARE(e.document()->toPlainText(), before);
+        QVERIFY(!e.isModified());
+
+        // Tab selects the first edit field, typing replaces it
+        QTest::keyClick(&e, Qt::Key_Tab);
+        QCOMPARE(e.textCursor().selectedText(), QStringLiteral("Anna"));
+        QTest::keyClicks(&e, QStringLiteral("Berta"));
+        QCOMPARE(fieldTextOf(e, QStringLiteral("Name@schueler")), QStringLiteral("Berta"));
+        QVERIFY(e.isModified());
+        // backspace stops at the field's start
+        for (int i = 0; i < 8; ++i)
+            QTest::keyClick(&e, Qt::Key_Backspace);
+        QCOMPARE(fieldTextOf(e, QStringLiteral("Name@schueler")), QString());
+        QVERIFY(e.document()->toPlainText().contains(QStringLiteral("Name: ")));
+        QTest::keyClicks(&e, QStringLiteral("Cem"));
+        // Tab skips the merged field and goes to the empty edit field
+        QTest::keyClick(&e, Qt::Key_Tab);
+        QCOMPARE(e.status().field, QStringLiteral("Text_Bem@zeugnis"));
+        QTest::keyClicks(&e, QStringLiteral("Zeile"));
+        QTest::keyClick(&e, Qt::Key_Return);
+        QTest::keyClicks(&e, QStringLiteral("zwei"));
+        QCOMPARE(fieldTextOf(e, QStringLiteral("Text_Bem@zeugnis")), QStringLiteral("Zeile\nzwei"));
+        QCOMPARE(fields(e.wpDocument()).size(), 3);
+        // Shift+Tab goes back, past the merged field
+        QTest::keyClick(&e, Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(e.textCursor().selectedText(), QStringLiteral("Cem"));
+        // the merged field cannot be changed, neither by a click into it
+        QTest::mouseClick(e.viewport(), Qt::LeftButton, {}, pointAt(e, positionOf(e, QStringLiteral("7a")) + 1, 0));
+        QTest::keyClicks(&e, QStringLiteral("b"));
+        QCOMPARE(fieldTextOf(e, QStringLiteral("Klasse@zeugnis")), QStringLiteral("7a"));
+        // undo brings the texts back, markers stay paired
+        while (e.document()->isUndoAvailable())
+            e.undo();
+        QCOMPARE(fieldTextOf(e, QStringLiteral("Name@schueler")), QStringLiteral("Anna"));
+        QCOMPARE(fields(e.wpDocument()).size(), 3);
+        // template editing lifts the protection
+        e.setFormProtection(false);
+        e.moveCursor(QTextCursor::Start);
+        QTest::keyClicks(&e, QStringLiteral("Vor "));
+        QVERIFY(e.document()->toPlainText().startsWith(QStringLiteral("Vor Name")));
+    }
+
+    void markersStayPairedWithoutProtection()
+    {
+        Shown s;
+        Editor &e = s.editor;
+        buildForm(e.wpDocument());
+        e.refreshPages();
+        e.setFocus();
+        // a selection from the label into the field's text takes the whole field
+        QTextCursor c(e.document());
+        c.setPosition(positionOf(e, QStringLiteral("Name: ")) + 2);
+        c.setPosition(positionOf(e, QStringLiteral("Anna")) + 2, QTextCursor::KeepAnchor);
+        e.setTextCursor(c);
+        QTest::keyClick(&e, Qt::Key_Delete);
+        QVERIFY(!fieldExists(e.wpDocument(), QStringLiteral("Name@schueler")));
+        QCOMPARE(ranges(e.document(), RangeType::Field).size(), 2);
+        // backspace right after a field's end steps over the marker
+        const Range r = ranges(e.document(), RangeType::Field).first();
+        c.setPosition(r.end + 1);
+        e.setTextCursor(c);
+        QTest::keyClick(&e, Qt::Key_Backspace);
+        QCOMPARE(e.textCursor().position(), r.end);
+        QCOMPARE(ranges(e.document(), RangeType::Field).size(), 2);
+        // typing after a marker gives plain text, not a marker
+        QTest::keyClicks(&e, QStringLiteral("q"));
+        QCOMPARE(fieldTextOf(e, QStringLiteral("Klasse@zeugnis")), QStringLiteral("7aq"));
+        QCOMPARE(textObjects(e.wpDocument()).size(), 1);
+    }
+
+    void copyAndPasteKeepFields()
+    {
+        Shown s;
+        Editor &e = s.editor;
+        buildForm(e.wpDocument());
+        e.refreshPages();
+        QTextCursor c(e.document());
+        c.movePosition(QTextCursor::Start);
+        c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        e.setTextCursor(c);
+        QCOMPARE(fields(e.wpDocument()).size(), 3);  // selecting changes nothing
+        e.copy();
+        e.moveCursor(QTextCursor::End);
+        e.paste();
+        QVERIFY(QApplication::clipboard()->mimeData()->hasFormat(QStringLiteral("application/x-klarventa-wp")));
+        QCOMPARE(fields(e.wpDocument()).size(), 5);
+        QCOMPARE(fieldNames(e.wpDocument()).count(QStringLiteral("Name@schueler")), 1);
+        QCOMPARE(ranges(e.document(), RangeType::Field).last().plainText(), QStringLiteral("7a"));
+        // under protection, only plain text goes into an edit field
+        e.setFormProtection(true);
+        e.moveCursor(QTextCursor::Start);
+        QVERIFY(e.nextField());
+        e.paste();
+        QCOMPARE(fields(e.wpDocument()).size(), 5);
+        QVERIFY(fieldTextOf(e, QStringLiteral("Name@schueler")).startsWith(QStringLiteral("Name: Anna")));
+    }
+
+    void typographicQuotes()
+    {
+        Shown s;
+        Editor &e = s.editor;
+        e.setFocus();
+        QTest::keyClicks(&e, QStringLiteral("\"Hallo\" sagt er"));
+        QCOMPARE(e.document()->toPlainText(), QStringLiteral("\u201EHallo\u201D sagt er"));
+        e.setTypographicQuotes(false);
+        QTest::keyClicks(&e, QStringLiteral(" \""));
+        QVERIFY(e.document()->toPlainText().endsWith(QLatin1Char('"')));
+    }
+
+    void checkBoxClickToggles()
+    {
+        Shown s;
+        Editor &e = s.editor;
+        buildForm(e.wpDocument());
+        e.refreshPages();
+        e.setFormProtection(true);
+        QSignalSpy clicked(&e, &Editor::objectClicked);
+        const ObjectRef box = textObjects(e.wpDocument()).first();
+        QTest::mouseClick(e.viewport(), Qt::LeftButton, {}, pointAt(e, box.position, 3));
+        QCOMPARE(clicked.size(), 1);
+        QCOMPARE(textObjects(e.wpDocument()).first().object.parameter, QStringLiteral("true"));
+        QVERIFY(e.isModified());
+        QTest::mouseClick(e.viewport(), Qt::LeftButton, {}, pointAt(e, box.position, 3));
+        QCOMPARE(textObjects(e.wpDocument()).first().object.parameter, QStringLiteral("false"));
+        // the right button does not toggle
+        QTest::mouseClick(e.viewport(), Qt::RightButton, {}, pointAt(e, box.position, 3));
+        QCOMPARE(textObjects(e.wpDocument()).first().object.parameter, QStringLiteral("false"));
+        QCOMPARE(clicked.size(), 3);
+    }
+
+    void choiceTextOffersItsChoicesAfterTheDelay()
+    {
+        Shown s;
+        Editor &e = s.editor;
+        buildForm(e.wpDocument());
+        e.refreshPages();
+        QTest::mouseClick(e.viewport(), Qt::LeftButton, {}, pointAt(e, positionOf(e, QStringLiteral("versetzt")) + 2));
+        QVERIFY(!e.findChild<QMenu *>(QStringLiteral("HyperPopup")));
+        QMenu *menu = nullptr;
+        QTRY_VERIFY((menu = e.findChild<QMenu *>(QStringLiteral("HyperPopup"))));
+        QCOMPARE(menu->actions().size(), 2);
+        QCOMPARE(menu->actions().at(1)->text(), QStringLiteral("nicht versetzt"));
+        QSignalSpy chosen(&e, &Editor::choiceChosen);
+        menu->actions().at(1)->trigger();
+        menu->close();
+        QCOMPARE(chosen.size(), 1);
+        QVERIFY(e.document()->toPlainText().contains(QStringLiteral("Ergebnis: nicht versetzt Ende")));
+        // still a choice text
+        QVERIFY(e.document()->find(QStringLiteral("nicht versetzt")).charFormat().isAnchor());
+    }
+
+    void insertAndStatus()
+    {
+        Shown s;
+        Editor &e = s.editor;
+        buildForm(e.wpDocument());
+        e.refreshPages();
+        e.setFormProtection(true);
+        e.moveCursor(QTextCursor::Start);
+        QVERIFY(!e.insertText(QStringLiteral("nein")));
+        QVERIFY(e.nextField());
+        QVERIFY(e.insertText(QStringLiteral("Zeile 1\nZeile 2")));
+        QCOMPARE(fieldTextOf(e, QStringLiteral("Name@schueler")), QStringLiteral("Zeile 1\nZeile 2"));
+        const Editor::Status st = e.status();
+        QCOMPARE(st.field, QStringLiteral("Name@schueler"));
+        QCOMPARE(st.page, 1);
+        QCOMPARE(st.pageCount, 1);
+        QVERIFY(st.words >= 10);
+        // formatted text (RTF) over the selection, unprotected
+        e.setFormProtection(false);
+        QVERIFY(e.nextField());
+        QVERIFY(e.insertFormatted(QByteArrayLiteral("{\\rtf1\\ansi {\\b fett}}"), Format::Auto));
+        QVERIFY(e.document()->find(QStringLiteral("fett")).charFormat().fontWeight() >= QFont::Bold);
+    }
+
+    void fieldMarksOnScreenOnly()
+    {
+        Shown s;
+        Editor &e = s.editor;
+        buildForm(e.wpDocument());
+        e.refreshPages();
+        auto redPixels = [](const QImage &image) {
+            int n = 0;
+            for (int y = 0; y < image.height(); y += 1)
+                for (int x = 0; x < image.width(); x += 1) {
+                    const QColor c = image.pixelColor(x, y);
+                    n += c.red() > 180 && c.green() < 90 && c.blue() < 90;
+                }
+            return n;
+        };
+        const int without = redPixels(e.viewport()->grab().toImage());
+        e.setViewMarks(ViewMarks{true, false});
+        const QImage marked = e.viewport()->grab().toImage();
+        if (qEnvironmentVariableIsSet("KV_KEEP_PNG"))
+            marked.save(qEnvironmentVariable("KV_KEEP_PNG") + QStringLiteral("/marks.png"));
+        QVERIFY(redPixels(marked) > without + 20);
+        auto pages = e.createRenderer();
+        QCOMPARE(redPixels(pages->renderPage(0, 96, PaintTarget::Printer)), 0);
+    }
+
+    void spelling()
+    {
+        auto checker = SpellChecker::german();
+        if (!checker)
+            QSKIP("no German dictionary installed");
+        QVERIFY(checker->isCorrect(QStringLiteral("Zeugnis")));
+        QVERIFY(checker->isCorrect(QStringLiteral("Schüler")));
+        QVERIFY(!checker->isCorrect(QStringLiteral("Zeugnisss")));
+        QVERIFY(checker->suggestions(QStringLiteral("Zeugnisss")).contains(QStringLiteral("Zeugnis")));
+        // the personal word list is kept in a file and read again
+        kvtest::CaseFolder folder;
+        const QString list = folder.file(QStringLiteral("woerter.txt"));
+        QVERIFY(checker->setPersonalWordList(list));
+        checker->addWord(QStringLiteral("Klarventa"));
+        QVERIFY(checker->isCorrect(QStringLiteral("Klarventa")));
+        auto second = SpellChecker::german();
+        QVERIFY(!second->isCorrect(QStringLiteral("Klarventa")));
+        QVERIFY(second->setPersonalWordList(list));
+        QVERIFY(second->isCorrect(QStringLiteral("Klarventa")));
+        Shown s;
+        Editor &e = s.editor;
+        Builder(e.wpDocument()).text(QStringLiteral("Das Zeugnisss ist gut"));
+        QVERIFY(e.setSpellChecking(true));
+        QApplication::processEvents();
+        const QList<QTextLayout::FormatRange> marks = e.document()->begin().layout()->formats();
+        QCOMPARE(marks.size(), 1);
+        QCOMPARE(marks.first().start, 4);
+        QCOMPARE(marks.first().length, 9);
+        QVERIFY(!e.isModified() || e.document()->isUndoAvailable());
+    }
+};
+
+KV_TEST_MAIN(TestWpEditor)
+#include "tst_wpeditor.moc"

@@ -1,0 +1,428 @@
+#include "SampleCard.h"
+#include "platform/wp/Fonts.h"
+#include "platform/wp/Formats.h"
+#include "platform/wp/Output.h"
+#include "platform/wp/Tables.h"
+#include "platform/wp/Units.h"
+#include "support/TestApp.h"
+
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QProcess>
+#include <QTextBlock>
+
+using namespace wp;
+
+namespace {
+
+QString run(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+int pdfPages(const QString &file)
+{
+    const QString info = run(QStringLiteral("pdfinfo"), {file});
+    for (const QString &line : info.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("Pages:")))
+            return line.mid(6).trimmed().toInt();
+    }
+    return -1;
+}
+
+QString pdfInfo(const QString &file, const QString &key)
+{
+    for (const QString &line : run(QStringLiteral("pdfinfo"), {file}).split(QLatin1Char('\n'))) {
+        if (line.startsWith(key + QLatin1Char(':')))
+            return line.mid(key.size() + 1).trimmed();
+    }
+    return QString();
+}
+
+// Text of one page (from 1), or of all pages.
+QString pdfText(const QString &file, int page = 0)
+{
+    QStringList args{QStringLiteral("-layout")};
+    if (page > 0)
+        args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l") << QString::number(page);
+    return run(QStringLiteral("pdftotext"), args << file << QStringLiteral("-"));
+}
+
+// Top of the line holding the text on page `page` (from 1), in points, by pdftotext's bounding boxes.
+double pdfTextTop(const QString &file, int page, const QString &word)
+{
+    const QString html = run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), QString::number(page),
+                                                           QStringLiteral("-l"), QString::number(page), file, QStringLiteral("-")});
+    const QRegularExpression re(QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>([^<]*)</word>"));
+    for (auto it = re.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        if (m.captured(3) == word)
+            return m.captured(2).toDouble();
+    }
+    return -1;
+}
+
+
+}  // namespace
+
+class TestWpPages : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void units_data()
+    {
+        QTest::addColumn<double>("cm");
+        QTest::addColumn<int>("dpi");
+        QTest::addColumn<int>("pixels");
+        QTest::newRow("1 cm at 600 dpi") << 1.0 << 600 << 236;
+        QTest::newRow("1 cm at 96 dpi") << 1.0 << 96 << 38;
+        QTest::newRow("15 cm at 600 dpi") << 15.0 << 600 << 3543;
+        QTest::newRow("0.42 mm pen") << 0.042 << 1440 << 24;
+    }
+    void units()
+    {
+        QFETCH(double, cm);
+        QFETCH(int, dpi);
+        QFETCH(int, pixels);
+        QCOMPARE(units::cmToPixels(cm, dpi), pixels);
+        QCOMPARE(units::cmToTwips(1.0), 567);
+        QCOMPARE(units::tenthMmToTwips(1500), units::cmToTwips(15.0));
+        QCOMPARE(units::mmToTwips(8), units::cmToTwips(0.8));
+        QCOMPARE(units::pointsToTwips(units::twipsToPoints(1417)), 1417);
+    }
+
+    void windowsFontsMapToMetricTwins()
+    {
+        installFontSubstitutes();
+        QCOMPARE(substituteFamily(QStringLiteral("Arial")), QStringLiteral("Liberation Sans"));
+        QCOMPARE(substituteFamily(QStringLiteral("Calibri")), QStringLiteral("Carlito"));
+        QCOMPARE(substituteFamily(QStringLiteral("Times New Roman")), QStringLiteral("Liberation Serif"));
+        QCOMPARE(substituteFamily(QStringLiteral("Liberation Sans")), QStringLiteral("Liberation Sans"));
+        QFont arial(QStringLiteral("Arial"));
+        QCOMPARE(QFontInfo(arial).family(), QStringLiteral("Liberation Sans"));
+        // a font that does not exist still lays out
+        Document doc;
+        QTextCharFormat f;
+        f.setFontFamilies({QStringLiteral("Gibt Es Nicht")});
+        Builder(doc).text(QStringLiteral("Text"), f);
+        PageRenderer pages(doc);
+        QCOMPARE(pages.pageCount(), 1);
+        QCOMPARE(pages.locate(QStringLiteral("Text")).page, 0);
+    }
+
+    void cardPaginatesWithHeadersFootersAndRepeatedHeaderRow()
+    {
+        Document doc;
+        sample::buildCard(doc);
+        PageRenderer pages(doc);
+        QCOMPARE(pages.pageCount(), 2);
+        kvtest::CaseFolder folder;
+        const QString file = folder.file(QStringLiteral("karte.pdf"));
+        QString error;
+        QVERIFY2(writePdf(pages, file, PdfOptions{QStringLiteral("Zeugnis"), QStringLiteral("Klarventa"), false, 1200}, &error),
+                 qPrintable(error));
+        if (qEnvironmentVariableIsSet("KV_KEEP_PDF"))
+            QFile::copy(file, qEnvironmentVariable("KV_KEEP_PDF"));
+        QCOMPARE(pdfPages(file), 2);
+        QCOMPARE(pdfInfo(file, QStringLiteral("Title")), QStringLiteral("Zeugnis"));
+        QCOMPARE(pdfInfo(file, QStringLiteral("Creator")), QStringLiteral("Klarventa"));
+        QVERIFY(pdfInfo(file, QStringLiteral("Page size")).startsWith(QLatin1String("595 x 842")));
+        const QString one = pdfText(file, 1), two = pdfText(file, 2);
+        QVERIFY(one.contains(QLatin1String("Erste Kopfzeile")));
+        QVERIFY(!one.contains(QLatin1String("Folgekopf")));
+        QVERIFY(two.contains(QLatin1String("Folgekopf")));
+        QVERIFY(one.contains(QLatin1String("Seite 1 von 2")));
+        QVERIFY(two.contains(QLatin1String("Seite 2 von 2")));
+        QVERIFY(one.contains(QStringLiteral("Zeugnis für Anna Beispiel")));
+        // the table's header row repeats on the second page
+        QVERIFY(two.contains(QLatin1String("Fach")) && two.contains(QLatin1String("Note")));
+        QVERIFY(two.contains(QLatin1String("Schlusszeile")));
+        // field markers are never on paper
+        QVERIFY(!one.contains(QLatin1Char('[')));
+
+        // text positions: the renderer's position equals the PDF's
+        const PageRenderer::Location loc = pages.locate(QStringLiteral("Schlusszeile"));
+        QCOMPARE(loc.page, 1);
+        const double top = pdfTextTop(file, 2, QStringLiteral("Schlusszeile"));
+        QVERIFY(top > 0);
+        QVERIFY2(qAbs(units::twipsToPoints(int(loc.twips.y())) - top) < 6,
+                 qPrintable(QStringLiteral("%1 vs %2").arg(units::twipsToPoints(int(loc.twips.y()))).arg(top)));
+        // the body starts at the top margin
+        const PageRenderer::Location first = pages.locate(QStringLiteral("Zeugnis für"));
+        QCOMPARE(first.page, 0);
+        QVERIFY(qAbs(first.twips.y() - doc.pageSetup().marginTop) < 20);
+        QVERIFY(qAbs(first.twips.x() - doc.pageSetup().marginLeft) < 20);
+    }
+
+    void printerPathPrintsCopiesInPageOrder()
+    {
+        Document doc;
+        sample::buildCard(doc);
+        PageRenderer pages(doc);
+        kvtest::CaseFolder folder;
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(folder.file(QStringLiteral("druck.pdf")));
+        PrintOptions options;
+        options.jobTitle = QStringLiteral("ZLS Text Dokument");
+        options.copies = 2;
+        options.pages = {1, 0};
+        QVERIFY(print(pages, printer, options));
+        const QString file = printer.outputFileName();
+        QCOMPARE(pdfPages(file), 4);
+        QVERIFY(pdfText(file, 1).contains(QLatin1String("Seite 2 von 2")));
+        QVERIFY(pdfText(file, 2).contains(QLatin1String("Seite 1 von 2")));
+        QVERIFY(pdfText(file, 3).contains(QLatin1String("Seite 2 von 2")));
+        QCOMPARE(pdfInfo(file, QStringLiteral("Title")), QStringLiteral("ZLS Text Dokument"));
+        // the printer lays out as the PDF does
+        const double top = pdfTextTop(file, 1, QStringLiteral("Schlusszeile"));
+        QVERIFY(qAbs(units::twipsToPoints(int(pages.locate(QStringLiteral("Schlusszeile")).twips.y())) - top) < 6);
+    }
+
+    void noPrinterGivesMessage()
+    {
+        if (!QPrinterInfo::availablePrinters().isEmpty())
+            QSKIP("a printer is installed here");
+        Document doc;
+        Builder(doc).text(QStringLiteral("x"));
+        PageRenderer pages(doc);
+        QVERIFY(!printWithDialog(nullptr, pages, PrintOptions()));
+        QCOMPARE(kvtest::presenter().messageCount(), 1);
+        QCOMPARE(kvtest::presenter().last().instruction, QStringLiteral("Kein Drucker installiert"));
+    }
+
+    void linesStayInsideTheMargins()
+    {
+        Document doc;
+        Builder b(doc);
+        for (int i = 0; i < 120; ++i)
+            b.text(QStringLiteral("Zeile %1 ").arg(i, 3, 10, QLatin1Char('0'))).paragraph();
+        PageRenderer pages(doc, PaginationOptions{false, false});
+        const PageSetup &setup = doc.pageSetup();
+        int lastOnFirst = -1;
+        for (int i = 0; i < 120; ++i) {
+            const auto loc = pages.locate(QStringLiteral("Zeile %1 ").arg(i, 3, 10, QLatin1Char('0')));
+            if (loc.page == 0)
+                lastOnFirst = i;
+            if (loc.page == 1) {
+                // the next page starts at its top margin, the last line ends above the bottom margin
+                QVERIFY(qAbs(loc.twips.y() - setup.marginTop) < 20);
+                const auto last = pages.locate(QStringLiteral("Zeile %1 ").arg(lastOnFirst, 3, 10, QLatin1Char('0')));
+                const double lineHeight = 240;  // a little more than one line of the default font
+                QVERIFY(last.twips.y() + lineHeight <= setup.paperHeight - setup.marginBottom + 20);
+                QVERIFY(last.twips.y() + 2 * lineHeight > setup.paperHeight - setup.marginBottom);
+                break;
+            }
+        }
+    }
+
+    void pdfA()
+    {
+        Document doc;
+        Builder(doc).text(QStringLiteral("Archiv"));
+        PageRenderer pages(doc);
+        kvtest::CaseFolder folder;
+        const QString file = folder.file(QStringLiteral("a.pdf"));
+        QVERIFY(writePdf(pages, file, PdfOptions{QStringLiteral("T"), QStringLiteral("C"), true, 1200}));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll().contains("pdfaid:part"));
+        QVERIFY(run(QStringLiteral("pdffonts"), {file}).contains(QLatin1String("yes")));  // embedded
+    }
+
+    void pageHookGetsRectAndResolution()
+    {
+        Document doc;
+        sample::buildCard(doc);
+        PageRenderer pages(doc);
+        QList<PagePaintInfo> calls;
+        QImage red(4, 4, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        const PageHook frame = sample::frameHook(red);
+        pages.setPageHook([&](const PagePaintInfo &info) {
+            calls.append(info);
+            frame(info);
+        });
+        const QImage image = pages.renderPage(0, 150, PaintTarget::Pdf);
+        QCOMPARE(calls.size(), 1);
+        QCOMPARE(calls[0].xRes, 150);
+        QCOMPARE(calls[0].pageIndex, 0);
+        QCOMPARE(calls[0].pageCount, 2);
+        QCOMPARE(calls[0].target, PaintTarget::Pdf);
+        QCOMPARE(calls[0].pageRect, image.rect());
+        // the picture at 15 cm / 24 cm, the frame 2 cm from the left edge
+        QCOMPARE(image.pixelColor(calls[0].x(16.5), calls[0].y(25.5)), QColor(Qt::red));
+        QCOMPARE(image.pixelColor(calls[0].x(2.0), calls[0].y(10)), QColor(Qt::black));
+        QCOMPARE(calls[0].x(1.0), 59);
+    }
+
+    void keepRulesMoveParagraphs_data()
+    {
+        QTest::addColumn<int>("rule");  // 0 keep together, 1 keep with next, 2 widow control only
+        QTest::newRow("keep together") << 0;
+        QTest::newRow("keep with next") << 1;
+        QTest::newRow("widow control") << 2;
+    }
+    void keepRulesMoveParagraphs()
+    {
+        QFETCH(int, rule);
+        // n filler lines, then the paragraph under test
+        auto build = [&](Document &doc, int fillers, bool withRule) {
+            Builder b(doc);
+            for (int i = 0; i < fillers; ++i)
+                b.text(QStringLiteral("Zeile %1").arg(i)).paragraph();
+            QTextBlockFormat f;
+            if (withRule && rule == 0)
+                f.setProperty(KeepTogetherProperty, true);
+            if (withRule && rule == 1)
+                f.setProperty(KeepWithNextProperty, true);
+            b.paragraph(f);
+            if (rule == 1)
+                b.text(QStringLiteral("Überschrift")).paragraph(QTextBlockFormat()).text(QStringLiteral("Absatz nach"));
+            else
+                b.text(QStringLiteral("Langer Absatz ") + QStringLiteral("mit vielen Wörtern ").repeated(rule == 2 ? 5 : 12) +
+                       QStringLiteral("ENDE"));
+        };
+        const QString probe = rule == 1 ? QStringLiteral("Überschrift") : QStringLiteral("Langer Absatz");
+        const QString after = rule == 1 ? QStringLiteral("Absatz nach") : QStringLiteral("ENDE");
+        const PaginationOptions none{false, false};
+        // find the filler count that leaves the paragraph (or its successor) split over the
+        // break; the widow case uses a paragraph of two lines, so any split leaves one alone
+        int fillers = -1;
+        for (int n = 40; n < 90 && fillers < 0; ++n) {
+            Document plain;
+            build(plain, n, false);
+            PageRenderer pages(plain, none);
+            if (pages.locate(probe).page != 0 || pages.locate(after).page != 1)
+                continue;
+            fillers = n;
+        }
+        QVERIFY(fillers > 0);
+        Document ruled;
+        build(ruled, fillers, true);
+        PageRenderer with(ruled, PaginationOptions{rule == 2, true});
+        QCOMPARE(with.locate(probe).page, 1);
+        QVERIFY(qAbs(with.locate(probe).twips.y() - ruled.pageSetup().marginTop) < 20);
+        // the source document is untouched
+        QVERIFY(!(ruled.body()->find(probe).block().blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore));
+        // the keep attributes survive the native format and do not make the paragraph one line
+        Document loaded;
+        QVERIFY(load(loaded, save(ruled)));
+        const QTextBlockFormat f = loaded.body()->find(probe).block().blockFormat();
+        QCOMPARE(f.boolProperty(KeepTogetherProperty), rule == 0);
+        QCOMPARE(f.boolProperty(KeepWithNextProperty), rule == 1);
+        QVERIFY(!f.nonBreakableLines());
+        PageRenderer again(loaded, PaginationOptions{rule == 2, true});
+        QCOMPARE(again.locate(probe).page, 1);
+    }
+
+    void rotatedTextAndObjectsTakeTheirRoom()
+    {
+        Document doc;
+        Builder b(doc);
+        b.table(1, 1);
+        QVERIFY(insertRotatedText(b.cursor(), QStringLiteral("Gedreht"), 90));
+        QVERIFY(!insertRotatedText(b.cursor(), QStringLiteral("x"), 45));
+        b.endTable();
+        PageRenderer pages(doc);
+        const QImage image = pages.renderPage(0, 100, PaintTarget::Pdf);
+        if (qEnvironmentVariableIsSet("KV_KEEP_PDF"))
+            image.save(QStringLiteral("/tmp/rot.png"));
+        // something is drawn in a column taller than wide
+        QRect ink;
+        for (int y = 0; y < image.height() / 3; ++y)
+            for (int x = 0; x < image.width() / 2; ++x)
+                if (qGray(image.pixel(x, y)) < 128 && y > units::cmToPixels(2.6, 100))
+                    ink |= QRect(x, y, 1, 1);
+        QVERIFY(!ink.isEmpty());
+        QVERIFY2(ink.height() > ink.width() * 2, qPrintable(QStringLiteral("%1x%2").arg(ink.width()).arg(ink.height())));
+    }
+
+    void rowHeightsAndTurnedCellsOnPaper()
+    {
+        Document doc;
+        Builder b(doc);
+        b.table(2, 2, QStringLiteral("T"));
+        b.cell(0, 0).text(QStringLiteral("Kopf")).cell(1, 0).text(QStringLiteral("Zeile"));
+        QTextTable *table = b.currentTable();
+        b.endTable();
+        b.text(QStringLiteral("Danach"));
+        PageRenderer before(doc);
+        const double y0 = before.locate(QStringLiteral("Danach")).twips.y();
+        setRowHeight(table, 0, units::cmToTwips(3.0), false);
+        QTextTableCell turned = table->cellAt(0, 1);
+        QTextTableCellFormat cf = turned.format().toTableCellFormat();
+        cf.setProperty(CellRotationProperty, 90);
+        turned.setFormat(cf);
+        QTextCursor(turned.firstCursorPosition()).insertText(QStringLiteral("Senkrecht"));
+        PageRenderer after(doc);
+        const double y1 = after.locate(QStringLiteral("Danach")).twips.y();
+        // the first row is now 3 cm high: the text below moves down by about 3 cm less one line
+        QVERIFY2(y1 - y0 > units::cmToTwips(2.2) && y1 - y0 < units::cmToTwips(3.2), qPrintable(QString::number(y1 - y0)));
+        kvtest::CaseFolder folder;
+        const QString file = folder.file(QStringLiteral("t.pdf"));
+        QVERIFY(writePdf(after, file, PdfOptions()));
+        QVERIFY(pdfText(file).contains(QLatin1String("Senkrecht")));
+        // the document itself keeps its cell text as it was
+        QCOMPARE(table->cellAt(0, 1).firstCursorPosition().block().text(), QStringLiteral("Senkrecht"));
+    }
+
+    void objectTextCallbackSeesPageContext()
+    {
+        Document doc;
+        Builder b(doc);
+        b.text(QStringLiteral("A")).object({QStringLiteral("SEITENNR"), QString(), QString()});
+        QTextBlockFormat brk;
+        brk.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+        b.paragraph(brk).text(QStringLiteral("B"));
+        Builder(doc, Part::Footer).object({QStringLiteral("SEITENNR"), QString(), QString()});
+        PageRenderer pages(doc);
+        QList<int> seen;
+        pages.setObjectText([&](const Document &, const TextObject &o, const PageContext &page) -> std::optional<ObjectDisplay> {
+            if (o.name != u"SEITENNR")
+                return std::nullopt;
+            seen.append(page.page);
+            return ObjectDisplay{QStringLiteral("S%1/%2").arg(page.page + 1).arg(page.pageCount), {}};
+        });
+        kvtest::CaseFolder folder;
+        const QString file = folder.file(QStringLiteral("ctx.pdf"));
+        QVERIFY(writePdf(pages, file, PdfOptions()));
+        QVERIFY(pdfText(file, 2).contains(QLatin1String("S2/2")));
+        QVERIFY(pdfText(file, 1).contains(QLatin1String("S1/2")));
+        QVERIFY(seen.contains(1));
+    }
+
+    void severalDocumentsInOnePdf()
+    {
+        kvtest::CaseFolder folder;
+        const QString file = folder.file(QStringLiteral("serie.pdf"));
+        PdfWriter writer;
+        QVERIFY(writer.begin(file, PdfOptions()));
+        for (const QString &name : {QStringLiteral("Erster Schüler"), QStringLiteral("Zweiter Schüler")}) {
+            Document doc;
+            sample::buildCard(doc, name);
+            PageRenderer pages(doc);
+            writer.addDocument(pages);
+        }
+        QVERIFY(writer.finish());
+        QCOMPARE(writer.pagesWritten(), 4);
+        QCOMPARE(pdfPages(file), 4);
+        QVERIFY2(pdfText(file, 3).contains(QStringLiteral("Zweiter Schüler")), qPrintable(pdfText(file, 3)));
+        // an unwritable place is reported
+        PdfWriter bad;
+        bad.begin(folder.file(QStringLiteral("fehlt/x.pdf")), PdfOptions());
+        Document doc;
+        Builder(doc).text(QStringLiteral("x"));
+        PageRenderer pages(doc);
+        bad.addDocument(pages);
+        QString error;
+        QVERIFY(!bad.finish(&error));
+        QVERIFY(error.contains(QLatin1String("x.pdf")));
+    }
+};
+
+KV_TEST_MAIN(TestWpPages)
+#include "tst_wppages.moc"
