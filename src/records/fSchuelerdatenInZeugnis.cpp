@@ -6,6 +6,7 @@
 #include "platform/db/Connection.h"
 #include "platform/ui/Presenter.h"
 #include "platform/wp/Document.h"
+#include "platform/wp/Editor.h"
 #include "platform/wp/Formats.h"
 #include "records/ZLAenderung.h"
 #include "records/ZLSchueler.h"
@@ -15,7 +16,6 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QSqlQuery>
-#include <QTextEdit>
 #include <QVBoxLayout>
 
 namespace {
@@ -26,14 +26,16 @@ QString label(const QString &kategorie, const QString &code)
 } // namespace
 
 TfrmSchuelerdatenInZeugnis::TfrmSchuelerdatenInZeugnis(db::Connection &c, QWidget *parent)
-    : QDialog(parent), FDB(c), FDoc(std::make_unique<wp::Document>())
+    : QDialog(parent), FDB(c)
 {
     setObjectName(QStringLiteral("frmSchuelerdatenInZeugnis"));
     setWindowTitle(QStringLiteral("Schülerdaten in Zeugnisformular übernehmen"));
     auto *v = new QVBoxLayout(this);
-    wpt = new QTextEdit(this);
+    wpt = new wp::Editor(this);
     wpt->setObjectName(QStringLiteral("wpt"));
     wpt->setReadOnly(true);
+    wpt->setViewMarks({true, false});
+    wpt->setZoomMode(wp::Editor::ZoomMode::PageWidth);
     v->addWidget(wpt, 1);
     auto *h = new QHBoxLayout;
     auto *btHelp = new QPushButton(QStringLiteral("Hilfe"), this);
@@ -69,16 +71,16 @@ TfrmSchuelerdatenInZeugnis::TfrmSchuelerdatenInZeugnis(db::Connection &c, QWidge
     });
 }
 
-TfrmSchuelerdatenInZeugnis::~TfrmSchuelerdatenInZeugnis()
+const wp::Document &TfrmSchuelerdatenInZeugnis::document() const
 {
-    wpt->setDocument(nullptr);
+    return wpt->wpDocument();
 }
 
 bool TfrmSchuelerdatenInZeugnis::execute(int ASID, const QString &ASchuljahr, int AHalbjahr)
 {
     if (!DatenUebernehmen(ASID, ASchuljahr, AHalbjahr))
         return false;
-    wpt->setDocument(FDoc->body());
+    wpt->refreshPages();
     return ui::Presenter::instance().execDialog(this) == QDialog::Accepted;
 }
 
@@ -130,7 +132,7 @@ bool TfrmSchuelerdatenInZeugnis::DatenUebernehmen(int ASID, const QString &ASchu
     if (!wp::isRichText(daten)) {
         error = QStringLiteral("Die gespeicherten Daten sind kein Zeugnisdokument.");
     }
-    if (!error.isEmpty() || !wp::load(*FDoc, daten, wp::Format::Auto, &error)) {
+    if (!error.isEmpty() || !wpt->loadData(daten, wp::Format::Auto, &error)) {
         // A report card that cannot be read is never replaced.
         ShowMessageDialog(
             this, QStringLiteral("Zeugnis kann nicht gelesen werden"),
@@ -141,7 +143,7 @@ bool TfrmSchuelerdatenInZeugnis::DatenUebernehmen(int ASID, const QString &ASchu
         return false;
     }
 
-    wp::Document &doc = *FDoc;
+    wp::Document &doc = wpt->wpDocument();
     auto set = [&doc](const char *field, const QString &text) {
         FieldSetText(doc, QLatin1String(field), text);
     };

@@ -70,6 +70,10 @@ private Q_SLOTS:
         w.FFehlzeitenADatum = QDate(2024, 8, 1);
         w.FFehlzeitenEDatum = QDate(2025, 1, 31);
         QVERIFY(w.DatenUebernehmen(f.pid, QStringLiteral("2024/2025"), 1));
+        if (!qEnvironmentVariableIsEmpty("KV_RENDER_DIR")) {
+            w.show();
+            w.grab().save(qEnvironmentVariable("KV_RENDER_DIR") + QStringLiteral("/datenzeugnis.png"));
+        }
         wp::Document doc;
         QVERIFY(wp::load(doc, f.stored()));
         QCOMPARE(field(doc, "Name@schueler"), QStringLiteral("Meier"));
