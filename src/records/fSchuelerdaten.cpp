@@ -1285,6 +1285,8 @@ void TfrmSchuelerdaten::NewSchueler()
     AskSave();
     if (!ZLMayChange())
         return;
+    if (FPID >= 0)
+        FVorherPID = FPID;
     FPID = -1;
     LoadData();
     clearControls();
@@ -1305,8 +1307,8 @@ void TfrmSchuelerdaten::NewSchueler()
 void TfrmSchuelerdaten::Cancel()
 {
     // Back to the stored state of the shown pupil, or of the list's pupil for a new one.
-    if (FPID < 0 && !FIDs.isEmpty())
-        FPID = FIDs.first();
+    if (FPID < 0)
+        FPID = FIDs.contains(FVorherPID) ? FVorherPID : (FIDs.isEmpty() ? -1 : FIDs.first());
     LoadData();
 }
 

@@ -129,6 +129,7 @@ private:
 
     db::Connection &FDB;
     int FPID = -1;
+    int FVorherPID = -1; // the pupil shown before "Neu"
     QList<int> FIDs;
     bool FReadOnly = true;
     bool FLoading = false;

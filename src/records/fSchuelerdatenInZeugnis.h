@@ -11,7 +11,7 @@ class Connection;
 namespace wp {
 class Document;
 class Editor;
-}  // namespace wp
+} // namespace wp
 
 class TfrmSchuelerdatenInZeugnis : public QDialog {
     Q_OBJECT

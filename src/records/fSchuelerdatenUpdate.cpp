@@ -150,6 +150,12 @@ int TfrmSchuelerdatenUpdate::Ausfuehren()
     const int index = cbFeldname->currentIndex();
     if (index < 0 || index >= Felder().size() || eData->text().isEmpty())
         return -1;
+    if (FKlasse.trimmed().isEmpty()) {
+        ShowMessageDialog(this, QStringLiteral("Keine Klasse ausgewählt"),
+                          QStringLiteral("Bitte wählen Sie zuerst im Hauptfenster eine Klasse aus."),
+                          QStringLiteral("I"));
+        return -1;
+    }
     const Feld &feld = Felder().at(index);
     const QString value = eData->text();
     db::Params p;
@@ -221,6 +227,13 @@ int TfrmSchuelerdatenUpdate::Ausfuehren()
     unsetCursor();
     btBackup->setEnabled(true);
     refreshButtons();
+    if (changed == 0) {
+        ShowMessageDialog(this, QStringLiteral("Keine Schülerdaten geändert"),
+                          QStringLiteral("In der Klasse \"") + MsgText(klasse) +
+                              QStringLiteral("\" gibt es keine Schüler, die nicht gesperrt sind."),
+                          QStringLiteral("I"));
+        return 0;
+    }
     ShowMessageDialog(
         this, QStringLiteral("Schülerdaten geändert"),
         QStringLiteral(

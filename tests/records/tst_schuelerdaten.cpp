@@ -142,6 +142,13 @@ private Q_SLOTS:
         QCOMPARE(presenter().last().instruction, QStringLiteral("Daten speichern?"));
         QCOMPARE(f.PID(), b);
         QVERIFY(f.locked());
+        // Cancel on a new pupil goes back to the pupil shown before.
+        f.Prior();
+        f.NewSchueler();
+        w(&f, "eName")->setText(QStringLiteral("Neu"));
+        f.Cancel();
+        QCOMPARE(f.PID(), a);
+        f.Next();
         QCOMPARE(f.windowTitle(), QStringLiteral(" Schülerdaten  (Eingabe gesperrt)"));
         QVERIFY(!w<QPushButton>(&f, "btNeu")->isVisibleTo(&f));
         QVERIFY(!w<QPushButton>(&f, "btLoeschen")->isVisibleTo(&f));

@@ -120,6 +120,12 @@ private Q_SLOTS:
         presenter().answerButton(1);
         QCOMPARE(run(w, QStringLiteral("5a"), QStringLiteral("Ort"), QStringLiteral("Köln")), -1);
         QVERIFY(f.col(QStringLiteral("Ort"), f.a).isEmpty());
+        // An empty class is refused; a class without unlocked pupils says so.
+        QCOMPARE(run(w, QString(), QStringLiteral("Ort"), QStringLiteral("Köln")), -1);
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Keine Klasse ausgewählt"));
+        presenter().answerButton(1);
+        QCOMPARE(run(w, QStringLiteral("9z"), QStringLiteral("Ort"), QStringLiteral("Köln")), 0);
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Keine Schülerdaten geändert"));
         w.show();
         if (!qEnvironmentVariableIsEmpty("KV_RENDER_DIR"))
             w.grab().save(qEnvironmentVariable("KV_RENDER_DIR") + QStringLiteral("/update.png"));
