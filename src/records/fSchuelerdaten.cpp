@@ -631,6 +631,10 @@ void TfrmSchuelerdaten::buildListen()
                                  QStringLiteral("ausgewählten Eintrag löschen"));
     range->addWidget(btFehltage);
     range->addWidget(btFehlzeitDelete);
+    range->addWidget(menuButton(
+        fehl, "btFehlzeitPrint",
+        {{QStringLiteral("Drucken"), [this] { services().PrintFehlzeiten(this, FPID, FVon, FBis); }}},
+        {bool(services().PrintFehlzeiten)}));
     fv->addLayout(range);
     sgFehlzeiten = makeGrid("sgFehlzeiten",
                             {QStringLiteral("ID"), QStringLiteral("Datum"), QStringLiteral("FTG  E"),
@@ -680,6 +684,32 @@ void TfrmSchuelerdaten::buildListen()
     dh->addWidget(btDokAnzeigen);
     dh->addWidget(btDokNeu);
     dh->addWidget(btDokDelete);
+    dh->addWidget(menuButton(
+        dok, "btDokEinfuegen",
+        {{QStringLiteral(" Brief / Bericht"),
+          [this] {
+              AskSave();
+              if (services().BriefBericht(this, FPID))
+                  ShowDokumente();
+          }},
+         {QStringLiteral(" Datei"),
+          [this] {
+              const QString file = ui::Presenter::instance().openFileName(
+                  this, {QStringLiteral("Datei auswählen"), QString(), QStringLiteral("Alle Dateien (*)")});
+              if (!file.isEmpty() && !FLocked && services().DokumentDatei(this, FPID, file))
+                  ShowDokumente();
+          }},
+         {QStringLiteral(" Scannen"),
+          [this] {
+              if (!FLocked &&
+                  services().DokumentScannen(this, FPID,
+                                             QStringLiteral("Dokument einscannen für ") + text("Vorname") +
+                                                 QLatin1Char(' ') + text("Name")))
+                  ShowDokumente();
+          }},
+         {QStringLiteral("Liste drucken..."), [this] { services().PrintAkteneintraege(this, FPID); }}},
+        {bool(services().BriefBericht), bool(services().DokumentDatei), bool(services().DokumentScannen),
+         bool(services().PrintAkteneintraege)}));
     dv->addLayout(dh);
     sgDokumente = makeGrid("sgDokumente", {QStringLiteral("ID"), QStringLiteral("Typ"),
                                            QStringLiteral("Datum"), QStringLiteral("Eintrag")});
@@ -729,6 +759,12 @@ void TfrmSchuelerdaten::buildListen()
     zh->addStretch();
     for (QPushButton *b : {btZeugnisAnzeigen, btZeugnisInsert, btZeugnisDelete, btDatenZeugnis})
         zh->addWidget(b);
+    zh->addWidget(menuButton(
+        zeug, "btZeugnisPrint",
+        {{QStringLiteral("Liste drucken..."), [this] { services().PrintZeugnisliste(this, FPID); }},
+         {QStringLiteral("Alle Zeugnisse in PDF-Datei speichern..."),
+          [this] { services().PDFAlleZeugnisse(this, FPID); }}},
+        {bool(services().PrintZeugnisliste), bool(services().PDFAlleZeugnisse)}));
     zv->addLayout(zh);
     sgZeugnisse =
         makeGrid("sgZeugnisse", {QStringLiteral("ID"), QStringLiteral("Typ"), QStringLiteral("Zeugnisdatum"),
@@ -774,6 +810,23 @@ void TfrmSchuelerdaten::buildListen()
     pcSeiten->addTab(fehl, QStringLiteral("Fehlzeiten"));
     pcSeiten->addTab(dok, QStringLiteral("Dokumente"));
     pcSeiten->addTab(zeug, QStringLiteral("Zeugnisse"));
+}
+
+QPushButton *TfrmSchuelerdaten::menuButton(QWidget *parent, const char *name,
+                                           const QList<QPair<QString, std::function<void()>>> &items,
+                                           const QList<bool> &available)
+{
+    const bool einfuegen = qstrcmp(name, "btDokEinfuegen") == 0;
+    QPushButton *b =
+        topButton(parent, name, einfuegen ? QStringLiteral("Einfügen:") : QStringLiteral(" Drucken"));
+    auto *menu = new QMenu(b);
+    for (int i = 0; i < items.size(); ++i) {
+        QAction *a = menu->addAction(items.at(i).first, this, items.at(i).second);
+        a->setEnabled(available.value(i));
+    }
+    b->setMenu(menu);
+    b->setEnabled(std::any_of(available.cbegin(), available.cend(), [](bool on) { return on; }));
+    return b;
 }
 
 // ---------------------------------------------------------------- opening

@@ -50,6 +50,12 @@ public:
         std::function<void(QWidget *owner, int pid, int docId, const QString &typ)> DokumentOeffnen;
         std::function<bool(QWidget *owner, int pid)> DokumentNeu;
         std::function<bool(QWidget *owner, int pid, const QString &file)> DokumentDatei;
+        std::function<bool(QWidget *owner, int pid, const QString &title)> DokumentScannen;
+        std::function<bool(QWidget *owner, int pid)> BriefBericht;
+        std::function<void(QWidget *owner, int pid)> PrintAkteneintraege;
+        std::function<void(QWidget *owner, int pid)> PrintZeugnisliste;
+        std::function<void(QWidget *owner, int pid)> PDFAlleZeugnisse;
+        std::function<void(QWidget *owner, int pid, const QDate &from, const QDate &to)> PrintFehlzeiten;
         std::function<bool(QWidget *owner, int docId)> DokumentLoeschen;
         std::function<void(QWidget *owner, int pid)> PrintKarteikarte;
         std::function<bool(QWidget *owner, int pid)> Schulempfehlung;
@@ -100,6 +106,10 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    // A button that opens a menu of commands; each command is enabled while its service is set.
+    QPushButton *menuButton(QWidget *parent, const char *name,
+                            const QList<QPair<QString, std::function<void()>>> &items,
+                            const QList<bool> &available);
     enum class Kind { Text, Upper, Number, Date, Memo, Bool, ShowOnly };
     struct Binding {
         QWidget *control;

@@ -13,6 +13,7 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -273,6 +274,33 @@ private Q_SLOTS:
         f.setRange(QDate(2020, 8, 1), QDate(2021, 1, 31));
         QCOMPARE(fz->gridRows(), 1);
         QCOMPARE(w<QLabel>(&f, "lbVSPSumme")->text(), QStringLiteral("-/-"));
+    }
+
+    void documentSeams()
+    {
+        PupilsDB s;
+        const int a = s.pupil(QStringLiteral("Meier"), QStringLiteral("Anna"), QStringLiteral("5a"));
+        QString title;
+        TfrmSchuelerdaten::services().DokumentScannen = [&title](QWidget *, int, const QString &t) {
+            title = t;
+            return true;
+        };
+        TfrmSchuelerdaten f(s.db());
+        f.Open(a, {a}, true);
+        auto *menu = w<QPushButton>(&f, "btDokEinfuegen")->menu();
+        QAction *scan = nullptr, *datei = nullptr;
+        for (QAction *act : menu->actions()) {
+            if (act->text() == QLatin1String(" Scannen"))
+                scan = act;
+            if (act->text() == QLatin1String(" Datei"))
+                datei = act;
+        }
+        QVERIFY(scan && datei);
+        QVERIFY(!datei->isEnabled()); // no document service yet: the command is disabled
+        scan->trigger();
+        QCOMPARE(title, QStringLiteral("Dokument einscannen für Anna Meier"));
+        QVERIFY(!w<QPushButton>(&f, "btZeugnisPrint")->isEnabled());
+        TfrmSchuelerdaten::services() = {};
     }
 
     void passbild_data()
