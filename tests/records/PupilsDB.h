@@ -3,6 +3,7 @@
 // with small helpers to put rows in and count them.
 
 #include "platform/db/Connection.h"
+#include "support/PgTestServer.h"
 #include "support/SchoolDatabase.h"
 #include "support/TestApp.h"
 
@@ -12,7 +13,7 @@ namespace kvtest {
 
 class PupilsDB {
 public:
-    PupilsDB()
+    explicit PupilsDB(SchoolDatabase::Where where = SchoolDatabase::Where::Local) : m_school(where)
     {
         if (!m_school.isOpen())
             qFatal("school database not opened");
@@ -49,3 +50,10 @@ private:
 };
 
 } // namespace kvtest
+
+// The school database of the current data row (kvtest::addEngineRows): the
+// server row is skipped, or failed under CI, without a server.
+#define KV_PUPILS_DB(name)                                                                                   \
+    KV_ENGINE_ROW();                                                                                         \
+    kvtest::PupilsDB name(kvtest::serverRow() ? kvtest::SchoolDatabase::Where::Server                        \
+                                              : kvtest::SchoolDatabase::Where::Local)

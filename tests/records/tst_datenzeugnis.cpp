@@ -31,7 +31,7 @@ class TestDatenZeugnis : public QObject {
     struct Fixture {
         PupilsDB s;
         int pid, zid;
-        Fixture()
+        explicit Fixture(SchoolDatabase::Where where = SchoolDatabase::Where::Local) : s(where)
         {
             pid = s.pupil(QStringLiteral("Meier"), QStringLiteral("Anna"), QStringLiteral("7b"),
                           {{QStringLiteral("Stufe"), 7},
@@ -61,9 +61,11 @@ private Q_SLOTS:
             gProg->ReadOnly = false;
     }
 
+    void copiesFields_data() { addEngineRows(); }
     void copiesFields()
     {
-        Fixture f;
+        KV_ENGINE_ROW();
+        Fixture f(serverRow() ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
         TfrmSchuelerdatenInZeugnis w(f.s.db());
         w.FFehlzeitenAktualisieren = true;
         w.FFaecherAktualisieren = true;

@@ -12,9 +12,10 @@ class TestFaecher : public QObject {
 private Q_SLOTS:
     void cleanup() { presenter().clear(); }
 
+    void vorgabeFillsTable_data() { addEngineRows(); }
     void vorgabeFillsTable()
     {
-        PupilsDB s;
+        KV_PUPILS_DB(s);
         const QStringList lines = FaecherVorgabeLines(QStringLiteral("TXT_VorgabeFAECHER"));
         QVERIFY(lines.size() > 60);
         QCOMPARE(LoadFaecherVorgabe(s.db(), QStringLiteral("TXT_VorgabeFAECHER")), lines.size());
@@ -38,9 +39,10 @@ private Q_SLOTS:
         QCOMPARE(CountFaecher(s.db(), QString()), lines.size());
     }
 
+    void fillListe_data() { addEngineRows(); }
     void fillListe()
     {
-        PupilsDB s;
+        KV_PUPILS_DB(s);
         QList<TFachEintrag> list;
         QVERIFY(!FillFaecherListe(s.db(), list, QStringLiteral("<Fach auswählen>")));
         QVERIFY(list.isEmpty());
@@ -69,9 +71,10 @@ private Q_SLOTS:
         QCOMPARE(list.at(1).Text, QStringLiteral("MA = Mathematik [PF]"));
     }
 
+    void loadFachAndCodes_data() { addEngineRows(); }
     void loadFachAndCodes()
     {
-        PupilsDB s;
+        KV_PUPILS_DB(s);
         LoadFaecherVorgabe(s.db(), QStringLiteral("TXT_VorgabeFAECHER"));
         s.db().exec(QStringLiteral("INSERT INTO Faecher (Name, Bezeichnung) VALUES ('O''Neil', 'Quote')"));
         TZLFach f;
@@ -88,9 +91,10 @@ private Q_SLOTS:
         QCOMPARE(FachKZFromName(QStringLiteral("Foo")), QStringLiteral("Foo"));
     }
 
+    void editorSaveKeepsHiddenColumns_data() { addEngineRows(); }
     void editorSaveKeepsHiddenColumns()
     {
-        PupilsDB s;
+        KV_PUPILS_DB(s);
         s.db().exec(QStringLiteral("INSERT INTO Faecher (Name, Bezeichnung, Gruppe, Pos, Bemerkung, W1, "
                                    "Wochenstunden, MEpochalfach) "
                                    "VALUES ('DE','Deutsch','PF',1,'Kernfach',3,4.5,1)"));

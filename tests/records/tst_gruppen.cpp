@@ -26,9 +26,10 @@ private Q_SLOTS:
         AktiveGruppeID = -1;
     }
 
+    void memberships_data() { addEngineRows(); }
     void memberships()
     {
-        PupilsDB s;
+        KV_PUPILS_DB(s);
         const int anna = s.pupil(QStringLiteral("Meier"), QStringLiteral("Anna"), QStringLiteral("5a"));
         const int bus = group(s, QStringLiteral("Bus"));
         const int chor = group(s, QStringLiteral("Chor"));
@@ -50,9 +51,10 @@ private Q_SLOTS:
         QCOMPARE(GruppenListeSchueler(s.db(), anna), QStringList{QStringLiteral("Chor")});
     }
 
+    void deleteGroup_data() { addEngineRows(); }
     void deleteGroup()
     {
-        PupilsDB s;
+        KV_PUPILS_DB(s);
         const int a = s.pupil(QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("5a"));
         const int b = s.pupil(QStringLiteral("B"), QStringLiteral("B"), QStringLiteral("5b"));
         const int g = group(s, QStringLiteral("AG"));
@@ -75,7 +77,9 @@ private Q_SLOTS:
         QVERIFY(presenter().last().content.contains(QStringLiteral("schreibgeschützt")));
         QCOMPARE(s.count(QStringLiteral("PGruppen")), 1);
         gProg->ReadOnly = false;
-        // A failing membership delete leaves the group and its members as they were.
+        // A failing group delete leaves the group and its members as they were.
+        if (serverRow())
+            return;
         s.db().exec(QStringLiteral(
             "CREATE TRIGGER stop BEFORE DELETE ON PGruppen BEGIN SELECT RAISE(ABORT, 'nein'); END"));
         presenter().answerButton(1);
@@ -83,9 +87,10 @@ private Q_SLOTS:
         QCOMPARE(s.count(QStringLiteral("PGruppen_MB")), 1);
     }
 
+    void groupDialog_data() { addEngineRows(); }
     void groupDialog()
     {
-        PupilsDB s;
+        KV_PUPILS_DB(s);
         const int old = group(s, QStringLiteral("Chor"));
         TfrmGruppe_Daten dlg(s.db());
         presenter().answerDialog([](QDialog *d) {

@@ -44,9 +44,10 @@ private Q_SLOTS:
             gProg->ReadOnly = false;
     }
 
+    void newPupil_data() { addEngineRows(); }
     void newPupil()
     {
-        PupilsDB s;
+        KV_PUPILS_DB(s);
         TfrmSchuelerdaten f(s.db());
         f.Open(-1, {}, true);
         f.NewSchueler();
@@ -105,9 +106,10 @@ private Q_SLOTS:
         QCOMPARE(s.count(QStringLiteral("Schueler")), 1);
     }
 
+    void editNumbersAndLock_data() { addEngineRows(); }
     void editNumbersAndLock()
     {
-        PupilsDB s;
+        KV_PUPILS_DB(s);
         const int a = s.pupil(QStringLiteral("Alt"), QStringLiteral("Anna"), QStringLiteral("5a"),
                               {{QStringLiteral("SNR"), 3},
                                {QStringLiteral("MVorklasse"), true},
@@ -168,9 +170,10 @@ private Q_SLOTS:
         QVERIFY(ro.locked());
     }
 
+    void deleteWithCascade_data() { addEngineRows(); }
     void deleteWithCascade()
     {
-        PupilsDB s;
+        KV_PUPILS_DB(s);
         const int a = s.pupil(QStringLiteral("A"), QStringLiteral("Anna"), QStringLiteral("5a"));
         const int b = s.pupil(QStringLiteral("B"), QStringLiteral("Ben"), QStringLiteral("5a"));
         const db::Params pa{{QStringLiteral("P"), a}};
@@ -219,9 +222,10 @@ private Q_SLOTS:
         gProg->PWAdmin.clear();
     }
 
+    void lists_data() { addEngineRows(); }
     void lists()
     {
-        PupilsDB s;
+        KV_PUPILS_DB(s);
         const int a = s.pupil(QStringLiteral("A"), QStringLiteral("Anna"), QStringLiteral("5a"),
                               {{QStringLiteral("Strasse"), QStringLiteral("Hauptstr. 1")},
                                {QStringLiteral("Ort"), QStringLiteral("Bonn")}});

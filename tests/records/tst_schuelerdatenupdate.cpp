@@ -13,7 +13,7 @@ class TestSchuelerdatenUpdate : public QObject {
     struct Fixture {
         PupilsDB s;
         int a, b, locked, nullLock, other, left;
-        Fixture()
+        explicit Fixture(SchoolDatabase::Where where) : s(where)
         {
             a = s.pupil(QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("5a"),
                         {{QStringLiteral("MLock"), false}, {QStringLiteral("M"), true}});
@@ -46,9 +46,11 @@ class TestSchuelerdatenUpdate : public QObject {
 private Q_SLOTS:
     void cleanup() { presenter().clear(); }
 
+    void classTeacherForAClass_data() { addEngineRows(); }
     void classTeacherForAClass()
     {
-        Fixture f;
+        KV_ENGINE_ROW();
+        Fixture f(serverRow() ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
         TfrmSchuelerdatenUpdate w(f.s.db());
         presenter().answerButton(1);
         QCOMPARE(run(w, QStringLiteral("5a"), QStringLiteral("Klassenlehrer"), QStringLiteral("O'Neill")), 3);
@@ -63,9 +65,11 @@ private Q_SLOTS:
         QVERIFY(f.col(QStringLiteral("Klassenlehrer"), f.other).isEmpty());
     }
 
+    void markedAllAndCancel_data() { addEngineRows(); }
     void markedAllAndCancel()
     {
-        Fixture f;
+        KV_ENGINE_ROW();
+        Fixture f(serverRow() ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
         TfrmSchuelerdatenUpdate w(f.s.db());
         presenter().answerButton(1);
         QCOMPARE(run(w, QStringLiteral("<M>"), QStringLiteral("Ort"), QStringLiteral("Bonn")), 2);
@@ -80,9 +84,11 @@ private Q_SLOTS:
         QCOMPARE(f.col(QStringLiteral("Gruppe"), f.a), QStringLiteral("G1"));
     }
 
+    void datesAndLevels_data() { addEngineRows(); }
     void datesAndLevels()
     {
-        Fixture f;
+        KV_ENGINE_ROW();
+        Fixture f(serverRow() ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
         TfrmSchuelerdatenUpdate w(f.s.db());
         presenter().answerButton(1);
         QCOMPARE(run(w, QStringLiteral("5a"), QStringLiteral("Abgangdatum"), QStringLiteral("31.07.2025")),
@@ -99,7 +105,7 @@ private Q_SLOTS:
 
     void refusals()
     {
-        Fixture f;
+        Fixture f(SchoolDatabase::Where::Local);
         TfrmSchuelerdatenUpdate w(f.s.db());
         auto *bt = w.findChild<QPushButton *>(QStringLiteral("btAusfuehren"));
         QVERIFY(!bt->isEnabled());

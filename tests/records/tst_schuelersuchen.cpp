@@ -23,9 +23,10 @@ class TestSchuelerSuchen : public QObject {
 private Q_SLOTS:
     void cleanup() { presenter().clear(); }
 
+    void search_data() { addEngineRows(); }
     void search()
     {
-        PupilsDB s;
+        KV_PUPILS_DB(s);
         s.pupil(QStringLiteral("Müller"), QStringLiteral("Zoe"), QStringLiteral("5a"),
                 {{QStringLiteral("SNR"), 12}});
         const int first = s.pupil(QStringLiteral("Adam"), QStringLiteral("Berta"), QStringLiteral("6b"),
