@@ -6,6 +6,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Schema.h"
 #include "platform/ui/Presenter.h"
+#include "records/ZLAenderung.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -232,6 +233,8 @@ bool TfrmDatenErziehungsberechtigte::SaveData()
         p.insert(col, v);
     }
     if (!sets.isEmpty()) {
+        if (!ZLMayChange())
+            return false;
         p.insert(QStringLiteral("SID"), FSID);
         try {
             FDB.exec(

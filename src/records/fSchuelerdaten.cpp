@@ -1274,7 +1274,7 @@ bool TfrmSchuelerdaten::SaveData()
     if (!ZLNotReadOnly())
         return false;
     const bool neu = FPID < 0;
-    if (neu && gProg && !gProg->CheckPWAdmin())
+    if (gProg && !gProg->CheckPWAdmin())
         return false;
     db::Params p;
     if (!valuesFromControls(p))
@@ -1483,6 +1483,8 @@ bool TfrmSchuelerdaten::BildEinfuegen(const QImage &picture)
 {
     if (FPID < 0 || FLocked || (gProg && gProg->ReadOnly))
         return false;
+    if (!ZLMayChange())
+        return false;
     const QImage pass = ZLPassbild(picture);
     if (pass.isNull() || !SaveBild(FDB, FPID, pass, this))
         return false;
@@ -1509,7 +1511,7 @@ bool TfrmSchuelerdaten::BildAusDatei(const QString &fileName)
 
 bool TfrmSchuelerdaten::BildLoeschen()
 {
-    if (FPID < 0 || FLocked || !ZLNotReadOnly())
+    if (FPID < 0 || FLocked || !ZLMayChange())
         return false;
     if (!DeleteBild(FDB, FPID, this))
         return false;
@@ -1722,7 +1724,7 @@ bool TfrmSchuelerdaten::FehlzeitLoeschen(int row)
                                QStringLiteral("</b> wird aus der Datenbank gelöscht"),
                            QStringLiteral("Eintrag löschen"), QStringLiteral("Abbrechen")) != 1)
         return false;
-    if (!ZLNotReadOnly())
+    if (!ZLMayChange())
         return false;
     try {
         FDB.exec(QStringLiteral("DELETE FROM Fehlzeiten WHERE ID=:ID AND SchuelerID=:SID"),

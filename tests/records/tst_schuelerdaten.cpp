@@ -219,6 +219,14 @@ private Q_SLOTS:
         presenter().answerDialog([](QDialog *) { return int(QDialog::Rejected); });
         QVERIFY(!f.DeleteSchueler());
         QCOMPARE(s.count(QStringLiteral("Schueler")), 1);
+        // Edits and photos pass the gate too.
+        presenter().answerDialog([](QDialog *) { return int(QDialog::Rejected); });
+        QVERIFY(!f.BildAusDatei(picture(s, QStringLiteral("p.png"), 100, 100)));
+        QVERIFY(s.value(QStringLiteral("SELECT Bild FROM Schueler")).isNull());
+        w(&f, "eOrt")->setText(QStringLiteral("Bonn"));
+        presenter().answerDialog([](QDialog *) { return int(QDialog::Rejected); });
+        QVERIFY(!f.SaveData());
+        QVERIFY(s.value(QStringLiteral("SELECT Ort FROM Schueler")).toString().isEmpty());
         gProg->PWAdmin.clear();
     }
 
