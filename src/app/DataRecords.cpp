@@ -92,15 +92,18 @@ TSQLCondition ZeugnisAuswahlCondition(const QString &schuljahr, int halbjahr, co
     return c;
 }
 
-TOrder ZeugnisAuswahlOrder(const QString &indexSetting)
+TOrder ZeugnisAuswahlOrder(const QString &indexSetting, const db::Dialect *dialect)
 {
+    const QString names = dialect ? dialect->germanOrder(QStringLiteral("Name")) + QStringLiteral(", ") +
+                                        dialect->germanOrder(QStringLiteral("Vorname"))
+                                  : QStringLiteral("Name, Vorname");
     if (indexSetting.isEmpty())
         return {QStringLiteral("ixSchueler"), QStringLiteral("SchuelerID, ID")};
     if (indexSetting == QLatin1String("ixGeschlecht"))
-        return {indexSetting, QStringLiteral("Geschlecht, Name, Vorname, ID")};
+        return {indexSetting, QStringLiteral("Geschlecht, ") + names + QStringLiteral(", ID")};
     if (indexSetting == QLatin1String("ixSchuelerNr"))
         return {indexSetting, QStringLiteral("SchuelerNr, ID")};
-    return {QStringLiteral("ixName"), QStringLiteral("Name, Vorname, ID")};
+    return {QStringLiteral("ixName"), names + QStringLiteral(", ID")};
 }
 
 int ListZeugnisseCount(db::Connection &c, const QString &schuljahr, int halbjahr, const QString &klasse)

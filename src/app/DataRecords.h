@@ -45,7 +45,8 @@ struct TOrder {
     QString indexName;
     QString orderBy;
 };
-TOrder ZeugnisAuswahlOrder(const QString &indexSetting);
+// Names sort by German rules when a dialect is given.
+TOrder ZeugnisAuswahlOrder(const QString &indexSetting, const db::Dialect *dialect = nullptr);
 int ListZeugnisseCount(db::Connection &c, const QString &schuljahr, int halbjahr, const QString &klasse);
 
 int AnzahlZeugnisseSJHJKL(db::Connection &c, const QString &schuljahr, int halbjahr, const QString &klasse);

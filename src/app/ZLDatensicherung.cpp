@@ -181,11 +181,14 @@ TZLRestoreCheck ZLCheckBackupZip(const QString &zipFile)
             safe = false;
             continue;
         }
-        const QString first = relative.section(QLatin1Char('/'), 0, 0);
+        QString path = relative;
+        while (path.endsWith(QLatin1Char('/')))
+            path.chop(1);
+        const QString first = path.section(QLatin1Char('/'), 0, 0);
         if (check.dataBaseName.isEmpty())
             check.dataBaseName = first;
-        // Every entry lies in the one database folder.
-        if (first != check.dataBaseName || !relative.contains(QLatin1Char('/')))
+        // Every entry lies in the one database folder (the folder's own entry aside).
+        if (first != check.dataBaseName || (!path.contains(QLatin1Char('/')) && !entry.isDir))
             safe = false;
         files += entry.isDir ? 0 : 1;
     }

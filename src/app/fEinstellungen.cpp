@@ -34,6 +34,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -203,6 +204,7 @@ const SchulZeile SchulZeilen[] = {
 };
 constexpr int StufeVonZeile = 14;
 constexpr int StufeBisZeile = 15;
+constexpr int GruppenZeile = 16;
 
 // The recommendation page: seven date texts, then four standard schools.
 struct SLEFeld {
@@ -222,6 +224,47 @@ const SLEFeld SLEFelder[11] = {
     {"edSLESchuleRS", "Realschule", &TZLSchule::SLESchuleRS},
     {"edSLESchuleGY", "Gymnasium", &TZLSchule::SLESchuleGY},
     {"edSLESchuleGE", "Gesamtschule", &TZLSchule::SLESchuleGE},
+};
+
+// Editors of the school grid: numbers for the level rows, a choice for the group word.
+class SchulZeilenDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override
+    {
+        if (index.row() == StufeVonZeile || index.row() == StufeBisZeile) {
+            auto *spin = new QSpinBox(parent);
+            spin->setRange(1, 13);
+            return spin;
+        }
+        if (index.row() == GruppenZeile) {
+            auto *combo = new QComboBox(parent);
+            combo->setEditable(true);
+            combo->addItems(
+                {QStringLiteral("Klasse"), QStringLiteral("Gruppe"), QStringLiteral("Lerngruppe")});
+            return combo;
+        }
+        return QStyledItemDelegate::createEditor(parent, option, index);
+    }
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        if (auto *spin = qobject_cast<QSpinBox *>(editor))
+            spin->setValue(index.data().toString().toInt());
+        else if (auto *combo = qobject_cast<QComboBox *>(editor))
+            combo->setCurrentText(index.data().toString());
+        else
+            QStyledItemDelegate::setEditorData(editor, index);
+    }
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        if (auto *spin = qobject_cast<QSpinBox *>(editor))
+            model->setData(index, QString::number(spin->value()));
+        else if (auto *combo = qobject_cast<QComboBox *>(editor))
+            model->setData(index, combo->currentText());
+        else
+            QStyledItemDelegate::setModelData(editor, model, index);
+    }
 };
 
 QTableWidget *dataGrid(const QString &name, int rows, QWidget *page)
@@ -628,6 +671,7 @@ void TfrmEinstellungen::buildSchoolPages()
     auto *btSchulformen = new QPushButton(QStringLiteral("..."), tbsSchule);
     btSchulformen->setObjectName(QStringLiteral("btSchulformen"));
     sgSchule = dataGrid(QStringLiteral("sgSchule"), int(std::size(SchulZeilen)), tbsSchule);
+    sgSchule->setItemDelegateForColumn(1, new SchulZeilenDelegate(sgSchule));
     auto *schule = new QGridLayout(tbsSchule);
     schule->addWidget(new QLabel(QStringLiteral("Bundesland"), tbsSchule), 0, 0);
     schule->addWidget(cbBundesland, 0, 1);

@@ -583,6 +583,10 @@ QTableView *TfrmMain::buildGrid(const QString &name, TRecordGridModel *model)
         },
         grid);
     grid->setItemDelegateForColumn(int(cols.size()) - 1, symbols);
+    // Double click or Enter opens the pupil's data window or the report card.
+    connect(grid, &QAbstractItemView::activated, this, [this, reportCards] {
+        runCommand(reportCards ? QStringLiteral("acZeugnis") : QStringLiteral("acDatenblatt"));
+    });
     grid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(grid, &QWidget::customContextMenuRequested, this,
             [this, grid](const QPoint &p) { FMarkMenu->popup(grid->viewport()->mapToGlobal(p)); });
@@ -1078,7 +1082,7 @@ void TfrmMain::reloadZeugnisse()
         const TSQLCondition w =
             ZeugnisAuswahlCondition(s.schuljahr, s.halbjahr, FKlasseZeugnis->currentText());
         FZeugnisse->setCondition(w.sql, w.params);
-        FZeugnisse->setOrderBy(ZeugnisAuswahlOrder(FLink->indexSetting()).orderBy);
+        FZeugnisse->setOrderBy(ZeugnisAuswahlOrder(FLink->indexSetting(), &c->dialect()).orderBy);
     }
     FZeugnisse->reload();
 }

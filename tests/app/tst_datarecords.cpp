@@ -87,6 +87,24 @@ private Q_SLOTS:
         QCOMPARE(GetZeugnisFormulartypSIDSJHJ(c(), p, QStringLiteral("2023/2024"), 1), QStringLiteral("KVZ"));
     }
 
+    void selectionOrder()
+    {
+        for (const char *name : {"Zander", "\u00d6zdemir", "Ober"}) {
+            const int z = card(pupil(QStringLiteral("5a")), QStringLiteral("5a"));
+            c().exec(QStringLiteral("UPDATE Zeugnisse SET Name = :n WHERE ID = :z"),
+                     {{QStringLiteral("n"), QString::fromUtf8(name)}, {QStringLiteral("z"), z}});
+        }
+        const TOrder order = ZeugnisAuswahlOrder(QStringLiteral("ixName"), &c().dialect());
+        QCOMPARE(order.indexName, QStringLiteral("ixName"));
+        QSqlQuery q = c().query(QStringLiteral("SELECT Name FROM Zeugnisse ORDER BY ") + order.orderBy);
+        QStringList names;
+        while (q.next())
+            names << q.value(0).toString();
+        QCOMPARE(names, (QStringList{"Ober", "\u00d6zdemir", "Zander"}));
+        QCOMPARE(ZeugnisAuswahlOrder(QString()).indexName, QStringLiteral("ixSchueler"));
+        QCOMPARE(ZeugnisAuswahlOrder(QStringLiteral("ixKlasse")).indexName, QStringLiteral("ixName"));
+    }
+
     void documentAndPrintMark()
     {
         const int z = card(pupil(QStringLiteral("5a")), QStringLiteral("5a"));

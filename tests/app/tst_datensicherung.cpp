@@ -246,9 +246,11 @@ private Q_SLOTS:
         useDataDir(globals.folder().file(QStringLiteral("Daten")));
         writeFile(gProg->DataDir() + QStringLiteral("Alt/veraltet.dat"), "alt");
         writeFile(gProg->DataDir() + QStringLiteral("Alt/Schuldaten.db-wal"), "alt");
-        const QString file = globals.folder().write(
-            QStringLiteral("Sicherung.zip"),
-            kvtest::craftedZip({{QStringLiteral("Alt\\schueler.dat"), "neu"}}, "Klarventa 6"));
+        const QString file =
+            globals.folder().write(QStringLiteral("Sicherung.zip"),
+                                   kvtest::craftedZip({{QStringLiteral("Alt/"), QByteArray()},
+                                                       {QStringLiteral("Alt\\schueler.dat"), "neu"}},
+                                                      "Klarventa 6"));
         TfrmZLDBBackup window;
         window.Prepare();
         kvtest::presenter().answerFile(file);

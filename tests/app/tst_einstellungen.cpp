@@ -14,6 +14,7 @@
 #include "records/ZLZeugnis.h"
 #include "support/SchoolDatabase.h"
 
+#include <QAbstractItemDelegate>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
@@ -22,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyleOptionViewItem>
 #include <QTabWidget>
 #include <QTableWidget>
 
@@ -150,6 +152,27 @@ private Q_SLOTS:
         auto *table = window.findChild<QTableWidget *>(grid);
         table->item(row, 1)->setText(typed);
         QCOMPARE(table->item(row, 1)->text(), kept);
+    }
+
+    void schoolGridEditors()
+    {
+        SchoolDatabase school;
+        TfrmEinstellungen window;
+        window.LoadEinstellungen();
+        auto *grid = child<QTableWidget>(&window, "sgSchule");
+        auto *delegate = grid->itemDelegateForColumn(1);
+        QStyleOptionViewItem option;
+        std::unique_ptr<QWidget> level(
+            delegate->createEditor(grid->viewport(), option, grid->model()->index(15, 1)));
+        QVERIFY(qobject_cast<QSpinBox *>(level.get()));
+        std::unique_ptr<QWidget> word(
+            delegate->createEditor(grid->viewport(), option, grid->model()->index(16, 1)));
+        auto *combo = qobject_cast<QComboBox *>(word.get());
+        QVERIFY(combo);
+        QCOMPARE(combo->itemText(2), QStringLiteral("Lerngruppe"));
+        combo->setCurrentText(QStringLiteral("Gruppe"));
+        delegate->setModelData(combo, grid->model(), grid->model()->index(16, 1));
+        QCOMPARE(grid->item(16, 1)->text(), QStringLiteral("Gruppe"));
     }
 
     void emptyStateBlocksClosing()

@@ -347,31 +347,40 @@ bool PageRenderer::applyKeepRules()
         const int first = pageOf(item.top);
         const int last = pageOf(item.bottom - 0.5);
         const bool fits = item.bottom - item.top <= contentHeight;
-        // Qt keeps a line on the page while its top is above the bottom margin (the
-        // line then reaches into the margin) and sets the next one a line too low:
-        // such a paragraph starts the next page instead, exactly at its top margin.
-        bool overflow = false;
-        for (int l = 0; l < item.lineTops.size(); ++l) {
-            const int page = pageOf(item.lineTops[l]);
-            overflow = overflow || item.lineBottoms[l] > (page + 1) * pageHeight - root.bottomMargin() + 0.5;
-        }
-        if (overflow && fits && !atPageTop(item.top)) {
-            moveBefore(item.block);
-            return true;
-        }
-        if (first != last && fits && !atPageTop(item.top)) {
-            bool move = m_options.keepRules && f.boolProperty(KeepTogetherProperty);
-            if (!move && m_options.widowControl && item.lineTops.size() >= 2) {
-                int onFirst = 0;
-                for (qreal y : item.lineTops)
-                    onFirst += pageOf(y) == first ? 1 : 0;
-                const int onLast = item.lineTops.size() - onFirst;
-                move = onFirst == 1 || onLast == 1;
-            }
-            if (move) {
+        // The first line that does not belong to the paragraph's first page: one on a
+        // later page, or one that reaches into the bottom margin (Qt keeps a line on the
+        // page while its top is above the margin, and sets the next one a line too low).
+        const int lines = int(item.lineTops.size());
+        int k = 0;
+        while (k < lines && pageOf(item.lineTops[k]) == first &&
+               item.lineBottoms[k] <= (first + 1) * pageHeight - root.bottomMargin() + 0.5)
+            ++k;
+        if (k < lines && !atPageTop(item.top)) {
+            bool whole = k == 0;
+            if (fits && m_options.keepRules && f.boolProperty(KeepTogetherProperty))
+                whole = true;
+            if (fits && m_options.widowControl && lines >= 2 && (k == 1 || lines - k == 1))
+                whole = true;
+            if (whole) {
                 moveBefore(item.block);
                 return true;
             }
+            // The paragraph goes on at the top of the next page: split it there (on
+            // this copy only); the second part keeps the paragraph's look.
+            const QTextLine line = item.block.layout()->lineAt(k);
+            QTextCursor c(body);
+            c.setPosition(item.block.position() + line.textStart());
+            const QTextCharFormat chars = c.charFormat();
+            QTextBlockFormat rest = f;
+            rest.setTopMargin(0);
+            rest.setTextIndent(0);
+            rest.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+            rest.clearProperty(KeepTogetherProperty);
+            c.insertBlock(rest, chars);
+            QTextBlockFormat head;
+            head.setBottomMargin(0);
+            QTextCursor(item.block).mergeBlockFormat(head);
+            return true;
         }
         if (m_options.keepRules && f.boolProperty(KeepWithNextProperty) && i + 1 < items.size()) {
             const Item &next = items[i + 1];

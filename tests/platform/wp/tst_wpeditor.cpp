@@ -141,6 +141,8 @@ private Q_SLOTS:
         QVERIFY(e.pageRect(0).width() <= e.viewport()->width());
         QVERIFY(e.pageRect(0).width() > e.viewport()->width() - 60);
         e.setZoomMode(Editor::ZoomMode::WholePage);
+        if (qEnvironmentVariableIsSet("KV_KEEP_PNG"))
+            e.viewport()->grab().save(qEnvironmentVariable("KV_KEEP_PNG") + QStringLiteral("/wholepage.png"));
         QVERIFY(e.pageRect(0).height() <= e.viewport()->height());
         QCOMPARE(e.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
         QCOMPARE(e.pageCount(), 2);

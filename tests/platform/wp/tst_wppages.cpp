@@ -219,6 +219,55 @@ private Q_SLOTS:
         }
     }
 
+    void longParagraphGoesOnAtTheNextPageTop()
+    {
+        Document doc;
+        Builder b(doc);
+        for (int i = 0; i < 60; ++i)
+            b.text(QStringLiteral("Zeile %1").arg(i)).paragraph();
+        QString words;
+        for (int i = 0; i < 300; ++i)
+            words += QStringLiteral("W%1 ").arg(i, 3, 10, QLatin1Char('0'));
+        b.text(words);
+        PageRenderer pages(doc);
+        QCOMPARE(pages.locate(QStringLiteral("W000")).page, 0);  // not moved as a whole
+        QCOMPARE(pages.locate(QStringLiteral("W299")).page, 1);
+        int firstOnNext = -1;
+        for (int i = 0; i < 300 && firstOnNext < 0; ++i) {
+            if (pages.locate(QStringLiteral("W%1").arg(i, 3, 10, QLatin1Char('0'))).page == 1)
+                firstOnNext = i;
+        }
+        const auto top = pages.locate(QStringLiteral("W%1").arg(firstOnNext, 3, 10, QLatin1Char('0')));
+        QVERIFY(qAbs(top.twips.y() - doc.pageSetup().marginTop) < 20);
+        QVERIFY(qAbs(top.twips.x() - doc.pageSetup().marginLeft) < 20);  // no first-line indent, no gap
+        const auto before = pages.locate(QStringLiteral("W%1").arg(firstOnNext - 1, 3, 10, QLatin1Char('0')));
+        QVERIFY(before.twips.y() + 240 <= doc.pageSetup().paperHeight - doc.pageSetup().marginBottom + 20);
+        // the document itself is one paragraph still
+        QCOMPARE(doc.body()->blockCount(), 61);
+    }
+
+    void inlinePicturesReachPaper()
+    {
+        Document doc;
+        Builder b(doc);
+        b.text(QStringLiteral("Bild: "));
+        // one inch: image sizes are in pixels of the default resolution
+        QTextImageFormat picture;
+        picture.setName(doc.addPicture(sample::png(Qt::blue, 40)));
+        picture.setWidth(96);
+        picture.setHeight(96);
+        b.cursor().insertImage(picture);
+        b.text(QStringLiteral(" Ende"));
+        PageRenderer pages(doc);
+        const QImage image = pages.renderPage(0, 72, PaintTarget::Pdf);
+        int blue = 0;
+        for (int y = 0; y < image.height() / 4; ++y)
+            for (int x = 0; x < image.width(); ++x)
+                blue += image.pixelColor(x, y) == QColor(Qt::blue);
+        // one inch at 72 dpi: about 72 x 72 pixels, drawn from the document's picture store
+        QVERIFY2(blue > 60 * 60 && blue < 80 * 80, qPrintable(QString::number(blue)));
+    }
+
     void pdfA()
     {
         Document doc;
