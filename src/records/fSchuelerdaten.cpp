@@ -1,6 +1,7 @@
 #include "records/fSchuelerdaten.h"
 
 #include "app/Data.h"
+#include "app/DataRecords.h"
 #include "app/Progini.h"
 #include "app/ZLDatum.h"
 #include "app/ZLEinstellungen.h"
@@ -1630,7 +1631,7 @@ void TfrmSchuelerdaten::ShowFehlzeiten()
                     sum[i] += v;
                     cells << countText(v);
                 }
-                cells << q.value(QStringLiteral("Grund_K")).toString();
+                cells << FehlzeitenKZToStr(q.value(QStringLiteral("Grund_K")).toString());
                 const int r = g->gridRows();
                 g->insertGridRow(r);
                 g->setRowCells(r, cells);
@@ -1727,8 +1728,7 @@ bool TfrmSchuelerdaten::FehlzeitLoeschen(int row)
     if (!ZLMayChange())
         return false;
     try {
-        FDB.exec(QStringLiteral("DELETE FROM Fehlzeiten WHERE ID=:ID AND SchuelerID=:SID"),
-                 {{QStringLiteral("ID"), id}, {QStringLiteral("SID"), FPID}});
+        FehlzeitenDelFID(FDB, id);
     } catch (const db::Error &e) {
         ShowMessageDialog(this, QStringLiteral("Datenbankfehler"), MsgText(e.message()), QStringLiteral("W"));
         return false;

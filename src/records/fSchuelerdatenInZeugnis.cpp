@@ -1,5 +1,6 @@
 #include "records/fSchuelerdatenInZeugnis.h"
 
+#include "app/DataRecords.h"
 #include "app/ZLEinstellungen.h"
 #include "app/ZLProg.h"
 #include "app/ZLText.h"
@@ -179,26 +180,17 @@ bool TfrmSchuelerdatenInZeugnis::DatenUebernehmen(int ASID, const QString &ASchu
         set("Text_Abgangsdatum@zeugnis", abgang);
 
     if (FFehlzeitenAktualisieren) {
-        double sum[6] = {0, 0, 0, 0, 0, 0};
-        QSqlQuery q = FDB.query(
-            QStringLiteral("SELECT SUM(FTG_E), SUM(FTG_UE), SUM(FST_E), SUM(FST_UE), SUM(VSP_E), SUM(VSP_UE) "
-                           "FROM Fehlzeiten WHERE SchuelerID=:SID AND Datum BETWEEN :A AND :E"),
-            {{QStringLiteral("SID"), ASID},
-             {QStringLiteral("A"), FFehlzeitenADatum},
-             {QStringLiteral("E"), FFehlzeitenEDatum}});
-        if (q.next())
-            for (int i = 0; i < 6; ++i)
-                sum[i] = q.value(i).toDouble();
-        auto n = [](double v) { return QString::number(qRound(v)); };
-        set("FTG@zeugnis", n(sum[0] + sum[1]));
-        set("FTGUE@zeugnis", n(sum[1]));
-        set("FTGE@zeugnis", n(sum[0]));
-        set("FST@zeugnis", n(sum[2] + sum[3]));
-        set("FSTUE@zeugnis", n(sum[3]));
-        set("FSTE@zeugnis", n(sum[2]));
-        set("VSP@zeugnis", n(sum[4] + sum[5]));
-        set("VSPUE@zeugnis", n(sum[5]));
-        set("VSPE@zeugnis", n(sum[4]));
+        const TFehlzeiten fz = FehlzeitenSumme(FDB, ASID, FFehlzeitenADatum, FFehlzeitenEDatum);
+        auto n = [](int v) { return QString::number(v); };
+        set("FTG@zeugnis", n(fz.FTGE + fz.FTGUE));
+        set("FTGUE@zeugnis", n(fz.FTGUE));
+        set("FTGE@zeugnis", n(fz.FTGE));
+        set("FST@zeugnis", n(fz.FSTE + fz.FSTUE));
+        set("FSTUE@zeugnis", n(fz.FSTUE));
+        set("FSTE@zeugnis", n(fz.FSTE));
+        set("VSP@zeugnis", n(fz.VSPE + fz.VSPUE));
+        set("VSPUE@zeugnis", n(fz.VSPUE));
+        set("VSPE@zeugnis", n(fz.VSPE));
     }
     if (FFaecherAktualisieren) {
         const QList<QPair<const char *, QString>> kurse = {
