@@ -11,3 +11,11 @@ bool ZLMayChange();
 #include <QString>
 // The school's word for a class ("Klasse", "Gruppe", "Lerngruppe").
 QString ZLGruppenwort();
+
+class QDialog;
+class QHBoxLayout;
+class QPushButton;
+// The bottom row of a dialog: a stretch, then the confirming and the cancelling
+// button (accept / reject); the confirming button comes back through `ok`.
+QHBoxLayout *ZLDialogButtons(QDialog *dialog, const char *okName, const QString &okText,
+                             const char *cancelName, const QString &cancelText, QPushButton **ok = nullptr);

@@ -8,18 +8,20 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-
 bool LoadFach(db::Connection &c, TZLFach &fach, int AID, const QString &AName)
 {
     fach.Clear();
     try {
-        QSqlQuery q = AName.isEmpty()
-                          ? c.query(QStringLiteral("SELECT * FROM Faecher WHERE ID=:ID"), {{QStringLiteral("ID"), AID}})
-                          : c.query(QStringLiteral("SELECT * FROM Faecher WHERE UPPER(Name)=:Name"),
-                                    {{QStringLiteral("Name"), AName.toUpper()}});
+        QSqlQuery q =
+            AName.isEmpty()
+                ? c.query(QStringLiteral("SELECT * FROM Faecher WHERE ID=:ID"), {{QStringLiteral("ID"), AID}})
+                : c.query(QStringLiteral("SELECT * FROM Faecher WHERE UPPER(Name)=:Name"),
+                          {{QStringLiteral("Name"), AName.toUpper()}});
         const bool found = q.next();
         const QSqlRecord r = q.record();
-        auto text = [&](const char *col) { return found ? q.value(QLatin1String(col)).toString() : QString(); };
+        auto text = [&](const char *col) {
+            return found ? q.value(QLatin1String(col)).toString() : QString();
+        };
         auto flag = [&](const char *col) { return found && q.value(QLatin1String(col)).toBool(); };
         fach.ID = found ? q.value(QStringLiteral("ID")).toInt() : 0;
         fach.Name = text("Name");
@@ -76,7 +78,8 @@ QString FachKZFromName(const QString &AName)
 bool FillFaecherListe(db::Connection &c, QList<TFachEintrag> &list, const QString &AErsterEintrag)
 {
     list.clear();
-    const QString select = QStringLiteral("SELECT ID, Name, Bezeichnung, Gruppe, Block, MNotenfeld, MTextfeld, Pos FROM Faecher ");
+    const QString select = QStringLiteral(
+        "SELECT ID, Name, Bezeichnung, Gruppe, Block, MNotenfeld, MTextfeld, Pos FROM Faecher ");
     const QString order = QStringLiteral(" ORDER BY Pos, Name");
     QList<TFachEintrag> rows;
     try {
@@ -135,7 +138,8 @@ int LoadFaecherVorgabe(db::Connection &c, const QString &AResName)
         return -1;
     const QString insert = QStringLiteral(
         "INSERT INTO Faecher (Name, Bezeichnung, Gruppe, MNotenfeld, MTextfeld, MAnkreuzfeld, MKurse, "
-        "Kursbezeichnungen, Wertung, Datenfeld, Textbausteinkategorie, Aktiv, Pos) VALUES (:Name, :Bezeichnung, "
+        "Kursbezeichnungen, Wertung, Datenfeld, Textbausteinkategorie, Aktiv, Pos) VALUES (:Name, "
+        ":Bezeichnung, "
         ":Gruppe, :MNotenfeld, :MTextfeld, :MAnkreuzfeld, :MKurse, :Kursbezeichnungen, :Wertung, :Datenfeld, "
         ":Textbausteinkategorie, :Aktiv, :Pos)");
     int stored = 0;
@@ -165,8 +169,8 @@ int LoadFaecherVorgabe(db::Connection &c, const QString &AResName)
         }
         t.commit();
     } catch (const db::Error &e) {
-        ShowMessageDialog(nullptr, QStringLiteral("Fehler beim Laden der Musterfächerliste"), MsgText(e.message()),
-                          QStringLiteral("W"), QStringLiteral("signal"));
+        ShowMessageDialog(nullptr, QStringLiteral("Fehler beim Laden der Musterfächerliste"),
+                          MsgText(e.message()), QStringLiteral("W"), QStringLiteral("signal"));
         return -1;
     }
     return stored;

@@ -6,7 +6,9 @@
 #include <QString>
 #include <QStringList>
 
-namespace db { class Connection; }
+namespace db {
+class Connection;
+}
 
 struct TZLFach {
     bool M = false;

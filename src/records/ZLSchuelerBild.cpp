@@ -15,7 +15,7 @@ namespace {
 // need 400 MB of memory).
 constexpr qint64 kMaxPixels = 50'000'000;
 constexpr int kAllocationLimitMB = 256;
-}  // namespace
+} // namespace
 
 QImage ZLReadPicture(const QString &fileName, QString *error)
 {
@@ -30,9 +30,10 @@ QImage ZLReadPicture(const QString &fileName, QString *error)
     const QSize size = reader.size();
     if (size.isValid() && qint64(size.width()) * size.height() > kMaxPixels) {
         if (error)
-            *error = QStringLiteral("Das Bild ist zu groß (%1 x %2 Bildpunkte). Bitte verkleinern Sie es vorher.")
-                         .arg(size.width())
-                         .arg(size.height());
+            *error =
+                QStringLiteral("Das Bild ist zu groß (%1 x %2 Bildpunkte). Bitte verkleinern Sie es vorher.")
+                    .arg(size.width())
+                    .arg(size.height());
         return {};
     }
     QImage image = reader.read();
@@ -58,7 +59,7 @@ QImage ZLPassbild(const QImage &picture)
         QPainter p(&result);
         p.drawImage((kBildBreite - scaled.width()) / 2, (kBildHoehe - scaled.height()) / 2, scaled);
     }
-    result.setDotsPerMeterX(11811);  // 300 dpi
+    result.setDotsPerMeterX(11811); // 300 dpi
     result.setDotsPerMeterY(11811);
     return result;
 }
@@ -81,7 +82,8 @@ QByteArray ZLBildJpeg(const QImage &picture)
 QImage LoadBild(db::Connection &c, int SID)
 {
     const QByteArray bytes =
-        c.scalar(QStringLiteral("SELECT Bild FROM Schueler WHERE ID=:SID"), {{QStringLiteral("SID"), SID}}).toByteArray();
+        c.scalar(QStringLiteral("SELECT Bild FROM Schueler WHERE ID=:SID"), {{QStringLiteral("SID"), SID}})
+            .toByteArray();
     if (bytes.isEmpty())
         return {};
     QImage image;
@@ -93,8 +95,8 @@ bool SaveBild(db::Connection &c, int SID, const QImage &picture, QWidget *owner)
 {
     const QByteArray bytes = ZLBildJpeg(picture);
     if (bytes.isEmpty()) {
-        ShowMessageDialog(owner, QStringLiteral("Fehler: Bild speichern"), QStringLiteral("Das Bild kann nicht gespeichert werden."),
-                          QStringLiteral("W"));
+        ShowMessageDialog(owner, QStringLiteral("Fehler: Bild speichern"),
+                          QStringLiteral("Das Bild kann nicht gespeichert werden."), QStringLiteral("W"));
         return false;
     }
     try {
@@ -105,29 +107,33 @@ bool SaveBild(db::Connection &c, int SID, const QImage &picture, QWidget *owner)
         }
         return false;
     } catch (const db::Error &e) {
-        ShowMessageDialog(owner, QStringLiteral("Fehler: Bild speichern"), MsgText(e.message()), QStringLiteral("W"));
+        ShowMessageDialog(owner, QStringLiteral("Fehler: Bild speichern"), MsgText(e.message()),
+                          QStringLiteral("W"));
         return false;
     }
 }
 
 bool DeleteBild(db::Connection &c, int SID, QWidget *owner)
 {
-    if (ShowQuestionDialog(owner, QStringLiteral("Bild löschen"), QStringLiteral("Das ausgewählte Bild wird aus der Datenbank gelöscht."),
+    if (ShowQuestionDialog(owner, QStringLiteral("Bild löschen"),
+                           QStringLiteral("Das ausgewählte Bild wird aus der Datenbank gelöscht."),
                            QStringLiteral("Bild löschen"), QStringLiteral("Abbrechen")) != 1)
         return false;
     try {
-        return c.exec(QStringLiteral("UPDATE Schueler SET Bild=NULL WHERE ID=:SID"), {{QStringLiteral("SID"), SID}}) > 0;
+        return c.exec(QStringLiteral("UPDATE Schueler SET Bild=NULL WHERE ID=:SID"),
+                      {{QStringLiteral("SID"), SID}}) > 0;
     } catch (const db::Error &e) {
-        ShowMessageDialog(owner, QStringLiteral("Fehler: Bild löschen"), MsgText(e.message()), QStringLiteral("W"),
-                          QStringLiteral("signal"));
+        ShowMessageDialog(owner, QStringLiteral("Fehler: Bild löschen"), MsgText(e.message()),
+                          QStringLiteral("W"), QStringLiteral("signal"));
         return false;
     }
 }
 
 QString BildDateiname(const QString &name, const QString &vorname, const QDate &geburtsdatum)
 {
-    return MakeValidFileName(name + QLatin1Char('_') + vorname + QLatin1Char('_') +
-                                 (geburtsdatum.isValid() ? geburtsdatum.toString(QStringLiteral("ddMMyyyy")) : QString()) +
-                                 QStringLiteral(".jpg"),
-                             true);
+    return MakeValidFileName(
+        name + QLatin1Char('_') + vorname + QLatin1Char('_') +
+            (geburtsdatum.isValid() ? geburtsdatum.toString(QStringLiteral("ddMMyyyy")) : QString()) +
+            QStringLiteral(".jpg"),
+        true);
 }

@@ -5,7 +5,9 @@
 #include <QImage>
 #include <QString>
 
-namespace db { class Connection; }
+namespace db {
+class Connection;
+}
 class QDate;
 
 inline constexpr int kBildBreite = 413;

@@ -1,5 +1,6 @@
 #include "records/fDLGFaecher.h"
 
+#include "app/ZLDialogParts.h"
 #include "app/ZLProg.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Presenter.h"
@@ -22,9 +23,9 @@ std::function<QString(QWidget *)> TfrmDLGFaecher::TemplateChooser;
 std::function<void(QWidget *)> TfrmDLGFaecher::PrintFaecherliste;
 
 namespace {
-const QStringList kGruppen = {QStringLiteral("PF"),   QStringLiteral("FS"),    QStringLiteral("WPF"),
-                              QStringLiteral("WF"),   QStringLiteral("AG"),    QStringLiteral("FU"),
-                              QStringLiteral("LF"),   QStringLiteral("TEXT"),  QStringLiteral("DATEN"),
+const QStringList kGruppen = {QStringLiteral("PF"),   QStringLiteral("FS"),        QStringLiteral("WPF"),
+                              QStringLiteral("WF"),   QStringLiteral("AG"),        QStringLiteral("FU"),
+                              QStringLiteral("LF"),   QStringLiteral("TEXT"),      QStringLiteral("DATEN"),
                               QStringLiteral("INFO"), QStringLiteral("FEHLZEITEN")};
 const QColor kActive(255, 240, 120);
 
@@ -35,7 +36,7 @@ QPushButton *button(QWidget *parent, const char *name, const QString &text, cons
     b->setToolTip(hint);
     return b;
 }
-}  // namespace
+} // namespace
 
 TfrmDLGFaecher::TfrmDLGFaecher(db::Connection &c, QWidget *parent) : QDialog(parent), FDB(c)
 {
@@ -43,20 +44,16 @@ TfrmDLGFaecher::TfrmDLGFaecher(db::Connection &c, QWidget *parent) : QDialog(par
     setWindowTitle(QStringLiteral("Fächerliste bearbeiten"));
     resize(760, 560);
     auto *v = new QVBoxLayout(this);
-    lbTitel = new QLabel(this);
-    lbTitel->setObjectName(QStringLiteral("lbTitel"));
-    QFont f = lbTitel->font();
-    f.setBold(true);
-    f.setPointSizeF(f.pointSizeF() * 1.3);
-    lbTitel->setFont(f);
+    lbTitel = ZLTitleLabel(QString(), QStringLiteral("lbTitel"), 1.3, this);
     lbTitel2 = new QLabel(this);
     lbTitel2->setObjectName(QStringLiteral("lbTitel2"));
     auto *info = new QLabel(
-        QStringLiteral("Tragen Sie in diese Liste alle Fächer ein, die an Ihrer Schule unterrichtet werden. Durch "
-                       "Markieren mit dem gelben Stern, können Sie ihre aktuell benötigten Fächer auswählen.\n"
-                       "N = Notenfeld   T = Textfeld\n"
-                       "Gruppe:  PF (Pflichtfach)  WF (Wahlfach)  WPF (Wahlpflichtfach)  FS (Fremdsprache)  FU "
-                       "(Förderunterricht)  AG (AG) "),
+        QStringLiteral(
+            "Tragen Sie in diese Liste alle Fächer ein, die an Ihrer Schule unterrichtet werden. Durch "
+            "Markieren mit dem gelben Stern, können Sie ihre aktuell benötigten Fächer auswählen.\n"
+            "N = Notenfeld   T = Textfeld\n"
+            "Gruppe:  PF (Pflichtfach)  WF (Wahlfach)  WPF (Wahlpflichtfach)  FS (Fremdsprache)  FU "
+            "(Förderunterricht)  AG (AG) "),
         this);
     info->setWordWrap(true);
     v->addWidget(lbTitel);
@@ -69,10 +66,13 @@ TfrmDLGFaecher::TfrmDLGFaecher(db::Connection &c, QWidget *parent) : QDialog(par
     v->addWidget(sgFaecher, 1);
 
     auto *bottom = new QHBoxLayout;
-    auto *btAdd = button(this, "btAdd", QStringLiteral("+"), QStringLiteral("Neuen Eintrag unterhalb der aktuellen Zeile einfügen"));
-    auto *btDelete = button(this, "btDelete", QStringLiteral("-"), QStringLiteral("Aktuellen Eintrag löschen"));
+    auto *btAdd = button(this, "btAdd", QStringLiteral("+"),
+                         QStringLiteral("Neuen Eintrag unterhalb der aktuellen Zeile einfügen"));
+    auto *btDelete =
+        button(this, "btDelete", QStringLiteral("-"), QStringLiteral("Aktuellen Eintrag löschen"));
     auto *btMark = button(this, "btMark", QStringLiteral("★"), QStringLiteral("Fach markieren"));
-    auto *btTools = button(this, "btTools", QStringLiteral("..."), QStringLiteral("Zusätzliche Funktionen aufrufen"));
+    auto *btTools =
+        button(this, "btTools", QStringLiteral("..."), QStringLiteral("Zusätzliche Funktionen aufrufen"));
     auto *btClose = button(this, "btClose", QStringLiteral("Schließen"), QString());
     for (QPushButton *b : {btAdd, btDelete, btMark, btTools})
         bottom->addWidget(b);
@@ -138,8 +138,8 @@ void TfrmDLGFaecher::setupGrid()
     FModel->setColumnEditor(ColGruppe, E::Combo, kGruppen);
     FModel->setColumnEditor(ColNote, E::Check);
     FModel->setColumnEditor(ColText, E::Check);
-    const QList<QPair<int, int>> widths = {{ColFix, 15}, {ColKZ, 120}, {ColBez, 240}, {ColGruppe, 90}, {ColNote, 45},
-                                           {ColText, 45},  {ColGW, 40},  {ColKurse, 80}};
+    const QList<QPair<int, int>> widths = {{ColFix, 15},  {ColKZ, 120},  {ColBez, 240}, {ColGruppe, 90},
+                                           {ColNote, 45}, {ColText, 45}, {ColGW, 40},   {ColKurse, 80}};
     for (const auto &[col, w] : widths)
         sgFaecher->setGridColumnWidth(col, w);
     for (int col : {ColBlock, ColDatenfeld, ColID})
@@ -193,16 +193,16 @@ void TfrmDLGFaecher::LoadGrid()
         while (q.next()) {
             const int r = FModel->gridRows();
             FModel->insertGridRow(r);
-            FModel->setRowCells(r, {QString(), q.value(QStringLiteral("Name")).toString(),
-                                    q.value(QStringLiteral("Bezeichnung")).toString(),
-                                    q.value(QStringLiteral("Gruppe")).toString(),
-                                    q.value(QStringLiteral("MNotenfeld")).toBool() ? QStringLiteral("1") : QStringLiteral("0"),
-                                    q.value(QStringLiteral("MTextfeld")).toBool() ? QStringLiteral("1") : QStringLiteral("0"),
-                                    q.value(QStringLiteral("Wertung")).toString(),
-                                    q.value(QStringLiteral("Block")).toString(),
-                                    q.value(QStringLiteral("Kursbezeichnungen")).toString(),
-                                    q.value(QStringLiteral("Datenfeld")).toString(),
-                                    q.value(QStringLiteral("ID")).toString()});
+            FModel->setRowCells(
+                r,
+                {QString(), q.value(QStringLiteral("Name")).toString(),
+                 q.value(QStringLiteral("Bezeichnung")).toString(),
+                 q.value(QStringLiteral("Gruppe")).toString(),
+                 q.value(QStringLiteral("MNotenfeld")).toBool() ? QStringLiteral("1") : QStringLiteral("0"),
+                 q.value(QStringLiteral("MTextfeld")).toBool() ? QStringLiteral("1") : QStringLiteral("0"),
+                 q.value(QStringLiteral("Wertung")).toString(), q.value(QStringLiteral("Block")).toString(),
+                 q.value(QStringLiteral("Kursbezeichnungen")).toString(),
+                 q.value(QStringLiteral("Datenfeld")).toString(), q.value(QStringLiteral("ID")).toString()});
             setActive(r, q.value(QStringLiteral("Aktiv")).toBool());
         }
     } catch (const db::Error &e) {
@@ -225,10 +225,13 @@ bool TfrmDLGFaecher::SaveGrid()
         "MNotenfeld=:MNotenfeld, MKurse=:MKurse, Kursbezeichnungen=:Kursbezeichnungen, Wertung=:Wertung, "
         "Block=:Block, Datenfeld=:Datenfeld, Aktiv=:Aktiv, Pos=:Pos WHERE ID=:ID");
     const QString insert = QStringLiteral(
-        "INSERT INTO Faecher (Nummer, Name, Bezeichnung, Bemerkung, Auswahldaten, Gruppe, MTextfeld, MNotenfeld, "
+        "INSERT INTO Faecher (Nummer, Name, Bezeichnung, Bemerkung, Auswahldaten, Gruppe, MTextfeld, "
+        "MNotenfeld, "
         "MAnkreuzfeld, MEpochalfach, MKurse, Kursbezeichnungen, Wertung, Block, Art, Stufen, StufeV, StufeB, "
-        "Datenfeld, Textbausteinkategorie, Aktiv, Pos) VALUES (0, :Name, :Bezeichnung, '', '', :Gruppe, :MTextfeld, "
-        ":MNotenfeld, :MAnkreuzfeld, :MEpochalfach, :MKurse, :Kursbezeichnungen, :Wertung, :Block, 0, 0, 0, 0, "
+        "Datenfeld, Textbausteinkategorie, Aktiv, Pos) VALUES (0, :Name, :Bezeichnung, '', '', :Gruppe, "
+        ":MTextfeld, "
+        ":MNotenfeld, :MAnkreuzfeld, :MEpochalfach, :MKurse, :Kursbezeichnungen, :Wertung, :Block, 0, 0, 0, "
+        "0, "
         ":Datenfeld, '', :Aktiv, :Pos)");
     try {
         db::Transaction t(FDB);
@@ -284,7 +287,8 @@ bool TfrmDLGFaecher::SaveGrid()
         if (gProg)
             gProg->HideWaitInfo();
         ShowMessageDialog(this, QStringLiteral("Fehler beim Speichern der Fächerliste"),
-                          QStringLiteral("Die Fächerliste wurde nicht geändert.<br><br>") + MsgText(e.message()),
+                          QStringLiteral("Die Fächerliste wurde nicht geändert.<br><br>") +
+                              MsgText(e.message()),
                           QStringLiteral("W"), QStringLiteral("signal"));
         return false;
     }
@@ -356,8 +360,9 @@ void TfrmDLGFaecher::ClearMarks()
 
 void TfrmDLGFaecher::ClearList()
 {
-    if (ShowQuestionDialog(this, QStringLiteral("Auswahldaten"), QStringLiteral("Möchten Sie die komplette Liste löschen?"),
-                           QStringLiteral("Ja"), QStringLiteral("Nein")) != 1)
+    if (ShowQuestionDialog(this, QStringLiteral("Auswahldaten"),
+                           QStringLiteral("Möchten Sie die komplette Liste löschen?"), QStringLiteral("Ja"),
+                           QStringLiteral("Nein")) != 1)
         return;
     FModel->setGridSize(2, ColCount);
     FModel->setRowCells(1, {});
@@ -369,9 +374,10 @@ void TfrmDLGFaecher::ClearList()
 
 void TfrmDLGFaecher::LoadVorgabe()
 {
-    if (ShowQuestionDialog(this, QStringLiteral("Auswahldaten"),
-                           QStringLiteral("Möchten Sie die eigene Liste löschen und die Musterfächerliste laden?"),
-                           QStringLiteral("Ja"), QStringLiteral("Nein")) != 1)
+    if (ShowQuestionDialog(
+            this, QStringLiteral("Auswahldaten"),
+            QStringLiteral("Möchten Sie die eigene Liste löschen und die Musterfächerliste laden?"),
+            QStringLiteral("Ja"), QStringLiteral("Nein")) != 1)
         return;
     if (LoadFaecherVorgabe(FDB, QStringLiteral("TXT_VorgabeFAECHER")) < 0)
         return;
@@ -408,8 +414,9 @@ int TfrmDLGFaecher::AddFromFieldNames(const QStringList &names)
             FModel->insertGridRow(r + 1);
             ++r;
         }
-        FModel->setRowCells(r, {QString(), code, label, gruppe, note ? QStringLiteral("1") : QStringLiteral("0"),
-                                note ? QStringLiteral("0") : QStringLiteral("1"), QStringLiteral("1")});
+        FModel->setRowCells(r,
+                            {QString(), code, label, gruppe, note ? QStringLiteral("1") : QStringLiteral("0"),
+                             note ? QStringLiteral("0") : QStringLiteral("1"), QStringLiteral("1")});
         setActive(r, false);
         sgFaecher->setCurrentCell(r, ColKZ);
         FModified = true;
@@ -428,7 +435,8 @@ void TfrmDLGFaecher::FaecherAusZeugnisformular()
         return;
     QStringList names;
     if (FileFieldNames(file, names) == 0) {
-        ShowMessageDialog(this, QStringLiteral("Zeugnisformular kann nicht gelesen werden"), MsgText(file), QStringLiteral("W"));
+        ShowMessageDialog(this, QStringLiteral("Zeugnisformular kann nicht gelesen werden"), MsgText(file),
+                          QStringLiteral("W"));
         return;
     }
     AddFromFieldNames(names);

@@ -5,8 +5,13 @@
 #include <QDialog>
 #include <functional>
 
-namespace db { class Connection; }
-namespace ui { class StringGrid; class StringGridModel; }
+namespace db {
+class Connection;
+}
+namespace ui {
+class StringGrid;
+class StringGridModel;
+} // namespace ui
 class QLabel;
 class QMenu;
 class QAction;
@@ -14,7 +19,20 @@ class QAction;
 class TfrmDLGFaecher : public QDialog {
     Q_OBJECT
 public:
-    enum Col { ColFix, ColKZ, ColBez, ColGruppe, ColNote, ColText, ColGW, ColBlock, ColKurse, ColDatenfeld, ColID, ColCount };
+    enum Col {
+        ColFix,
+        ColKZ,
+        ColBez,
+        ColGruppe,
+        ColNote,
+        ColText,
+        ColGW,
+        ColBlock,
+        ColKurse,
+        ColDatenfeld,
+        ColID,
+        ColCount
+    };
 
     TfrmDLGFaecher(db::Connection &c, QWidget *parent = nullptr);
 

@@ -6,6 +6,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Schema.h"
 #include "platform/ui/Presenter.h"
+#include "records/ZLAenderung.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -18,12 +19,16 @@
 
 QString TfrmDatenErziehungsberechtigte::ArtText(const QString &code)
 {
-    static const QList<QPair<QString, QString>> kinds = {
-        {QStringLiteral("V"), QStringLiteral("Vater")},        {QStringLiteral("M"), QStringLiteral("Mutter")},
-        {QStringLiteral("GV"), QStringLiteral("Großvater")},   {QStringLiteral("GM"), QStringLiteral("Großmutter")},
-        {QStringLiteral("BR"), QStringLiteral("Bruder")},      {QStringLiteral("SW"), QStringLiteral("Schwester")},
-        {QStringLiteral("ON"), QStringLiteral("Onkel")},       {QStringLiteral("TA"), QStringLiteral("Tante")},
-        {QStringLiteral("VM"), QStringLiteral("Vormund")},     {QStringLiteral("JA"), QStringLiteral("Jugendamt")}};
+    static const QList<QPair<QString, QString>> kinds = {{QStringLiteral("V"), QStringLiteral("Vater")},
+                                                         {QStringLiteral("M"), QStringLiteral("Mutter")},
+                                                         {QStringLiteral("GV"), QStringLiteral("Großvater")},
+                                                         {QStringLiteral("GM"), QStringLiteral("Großmutter")},
+                                                         {QStringLiteral("BR"), QStringLiteral("Bruder")},
+                                                         {QStringLiteral("SW"), QStringLiteral("Schwester")},
+                                                         {QStringLiteral("ON"), QStringLiteral("Onkel")},
+                                                         {QStringLiteral("TA"), QStringLiteral("Tante")},
+                                                         {QStringLiteral("VM"), QStringLiteral("Vormund")},
+                                                         {QStringLiteral("JA"), QStringLiteral("Jugendamt")}};
     const QString c = code.trimmed().toUpper();
     if (c.isEmpty())
         return QString();
@@ -51,7 +56,8 @@ QLineEdit *TfrmDatenErziehungsberechtigte::edit(int n, const char *field, const 
     return e;
 }
 
-TfrmDatenErziehungsberechtigte::TfrmDatenErziehungsberechtigte(db::Connection &c, QWidget *parent) : QDialog(parent), FDB(c)
+TfrmDatenErziehungsberechtigte::TfrmDatenErziehungsberechtigte(db::Connection &c, QWidget *parent)
+    : QDialog(parent), FDB(c)
 {
     setObjectName(QStringLiteral("frmDatenErziehungsberechtigte"));
     auto *v = new QVBoxLayout(this);
@@ -70,9 +76,11 @@ TfrmDatenErziehungsberechtigte::TfrmDatenErziehungsberechtigte(db::Connection &c
     pnDaten = new QWidget(this);
     pnDaten->setObjectName(QStringLiteral("pnDaten"));
     auto *g = new QGridLayout(pnDaten);
-    const QStringList labels = {QStringLiteral("Anrede"), QStringLiteral("Name"), QStringLiteral("Vorname"), QStringLiteral("Straße"),
-                                QStringLiteral("PLZ, Ort"), QStringLiteral("Telefon 1"), QStringLiteral("Telefon 2"),
-                                QStringLiteral("Fax"), QStringLiteral("E-Mail"), QStringLiteral("Art"), QStringLiteral("Bemerkung")};
+    const QStringList labels = {
+        QStringLiteral("Anrede"),    QStringLiteral("Name"),     QStringLiteral("Vorname"),
+        QStringLiteral("Straße"),    QStringLiteral("PLZ, Ort"), QStringLiteral("Telefon 1"),
+        QStringLiteral("Telefon 2"), QStringLiteral("Fax"),      QStringLiteral("E-Mail"),
+        QStringLiteral("Art"),       QStringLiteral("Bemerkung")};
     for (int r = 0; r < labels.size(); ++r)
         g->addWidget(new QLabel(labels.at(r), pnDaten), r + 1, 0);
     for (int i = 0; i < 2; ++i) {
@@ -99,9 +107,10 @@ TfrmDatenErziehungsberechtigte::TfrmDatenErziehungsberechtigte(db::Connection &c
         cbKategorie[i] = new QComboBox(pnDaten);
         cbKategorie[i]->setObjectName(QStringLiteral("cbEB%1Kategorie").arg(n));
         cbKategorie[i]->setEditable(true);
-        cbKategorie[i]->addItems({QStringLiteral("V"), QStringLiteral("M"), QStringLiteral("GV"), QStringLiteral("GM"),
-                                  QStringLiteral("BR"), QStringLiteral("SW"), QStringLiteral("ON"), QStringLiteral("TA"),
-                                  QStringLiteral("VM"), QStringLiteral("JA"), QStringLiteral("SO")});
+        cbKategorie[i]->addItems({QStringLiteral("V"), QStringLiteral("M"), QStringLiteral("GV"),
+                                  QStringLiteral("GM"), QStringLiteral("BR"), QStringLiteral("SW"),
+                                  QStringLiteral("ON"), QStringLiteral("TA"), QStringLiteral("VM"),
+                                  QStringLiteral("JA"), QStringLiteral("SO")});
         cbKategorie[i]->lineEdit()->setMaxLength(2);
         FFields.append({cbKategorie[i], QStringLiteral("EB%1Kategorie").arg(n)});
         lbArt[i] = new QLabel(pnDaten);
@@ -162,11 +171,13 @@ void TfrmDatenErziehungsberechtigte::LoadData()
     FLoading = true;
     FRecord = QSqlRecord();
     try {
-        QSqlQuery q = FDB.query(QStringLiteral("SELECT * FROM Schueler WHERE ID=:ID"), {{QStringLiteral("ID"), FSID}});
+        QSqlQuery q =
+            FDB.query(QStringLiteral("SELECT * FROM Schueler WHERE ID=:ID"), {{QStringLiteral("ID"), FSID}});
         if (q.next())
             FRecord = q.record();
     } catch (const db::Error &e) {
-        ShowMessageDialog(this, QStringLiteral("Fehler beim Lesen der Daten"), MsgText(e.message()), QStringLiteral("W"));
+        ShowMessageDialog(this, QStringLiteral("Fehler beim Lesen der Daten"), MsgText(e.message()),
+                          QStringLiteral("W"));
     }
     if (FRecord.value(QStringLiteral("MLock")).toBool())
         FReadOnly = true;
@@ -179,9 +190,11 @@ void TfrmDatenErziehungsberechtigte::LoadData()
         w->setStyleSheet(QString());
     }
     for (int n = 1; n <= 2; ++n) {
-        findChild<QLineEdit *>(QStringLiteral("eEB%1Telefon2").arg(n))->setText(FRecord.value(QStringLiteral("EB%1Telefon2").arg(n)).toString());
+        findChild<QLineEdit *>(QStringLiteral("eEB%1Telefon2").arg(n))
+            ->setText(FRecord.value(QStringLiteral("EB%1Telefon2").arg(n)).toString());
         findChild<QPlainTextEdit *>(QStringLiteral("eEB%1Bemerkung").arg(n))
-            ->setPlainText(QString::fromUtf8(FRecord.value(QStringLiteral("EB%1Bemerkung").arg(n)).toByteArray()));
+            ->setPlainText(
+                QString::fromUtf8(FRecord.value(QStringLiteral("EB%1Bemerkung").arg(n)).toByteArray()));
     }
     RefreshView();
     FLoading = false;
@@ -190,7 +203,8 @@ void TfrmDatenErziehungsberechtigte::LoadData()
 
 void TfrmDatenErziehungsberechtigte::RefreshView()
 {
-    lbHeader->setText(QStringLiteral("Erziehungsberechtigte:  ") + FRecord.value(QStringLiteral("Vorname")).toString() + QLatin1Char(' ') +
+    lbHeader->setText(QStringLiteral("Erziehungsberechtigte:  ") +
+                      FRecord.value(QStringLiteral("Vorname")).toString() + QLatin1Char(' ') +
                       FRecord.value(QStringLiteral("Name")).toString());
     for (int i = 0; i < 2; ++i)
         lbArt[i]->setText(ArtText(cbKategorie[i]->currentText()));
@@ -219,12 +233,16 @@ bool TfrmDatenErziehungsberechtigte::SaveData()
         p.insert(col, v);
     }
     if (!sets.isEmpty()) {
+        if (!ZLMayChange())
+            return false;
         p.insert(QStringLiteral("SID"), FSID);
         try {
-            FDB.exec(QStringLiteral("UPDATE Schueler SET %1 WHERE ID=:SID").arg(sets.join(QStringLiteral(", "))), p);
+            FDB.exec(
+                QStringLiteral("UPDATE Schueler SET %1 WHERE ID=:SID").arg(sets.join(QStringLiteral(", "))),
+                p);
         } catch (const db::Error &e) {
-            ShowMessageDialog(this, QStringLiteral("Fehler bei Speichern der Daten"), MsgText(e.message()), QStringLiteral("W"),
-                              QStringLiteral("signal"));
+            ShowMessageDialog(this, QStringLiteral("Fehler bei Speichern der Daten"), MsgText(e.message()),
+                              QStringLiteral("W"), QStringLiteral("signal"));
             return false;
         }
     }
@@ -236,7 +254,8 @@ void TfrmDatenErziehungsberechtigte::AskSave()
 {
     if (!FDataChanged || FReadOnly)
         return;
-    if (ShowQuestionDialog(this, QStringLiteral("Daten speichern"), QStringLiteral("Möchten Sie die geänderten Daten speichern?"),
+    if (ShowQuestionDialog(this, QStringLiteral("Daten speichern"),
+                           QStringLiteral("Möchten Sie die geänderten Daten speichern?"),
                            QStringLiteral("Speichern"), QStringLiteral("Nicht speichern")) == 1)
         SaveData();
     else
@@ -247,7 +266,7 @@ void TfrmDatenErziehungsberechtigte::done(int r)
 {
     if (r == QDialog::Accepted) {
         if (!SaveData())
-            return;  // the typed data stay for another try
+            return; // the typed data stay for another try
     } else {
         AskSave();
     }
@@ -258,13 +277,18 @@ void TfrmDatenErziehungsberechtigte::DatenKindUebernehmen()
 {
     if (FReadOnly)
         return;
-    const QString plzOrt = (FRecord.value(QStringLiteral("PLZ")).toString() + QLatin1Char(' ') + FRecord.value(QStringLiteral("Ort")).toString()).trimmed();
+    const QString plzOrt = (FRecord.value(QStringLiteral("PLZ")).toString() + QLatin1Char(' ') +
+                            FRecord.value(QStringLiteral("Ort")).toString())
+                               .trimmed();
     cbAnrede[0]->setEditText(QStringLiteral("Herr"));
     cbAnrede[1]->setEditText(QStringLiteral("Frau"));
     for (int n = 1; n <= 2; ++n) {
-        findChild<QLineEdit *>(QStringLiteral("eEB%1Name").arg(n))->setText(FRecord.value(QStringLiteral("Name")).toString());
-        findChild<QLineEdit *>(QStringLiteral("eEB%1Strasse").arg(n))->setText(FRecord.value(QStringLiteral("Strasse")).toString());
+        findChild<QLineEdit *>(QStringLiteral("eEB%1Name").arg(n))
+            ->setText(FRecord.value(QStringLiteral("Name")).toString());
+        findChild<QLineEdit *>(QStringLiteral("eEB%1Strasse").arg(n))
+            ->setText(FRecord.value(QStringLiteral("Strasse")).toString());
         findChild<QLineEdit *>(QStringLiteral("eEB%1Ort").arg(n))->setText(plzOrt);
-        findChild<QLineEdit *>(QStringLiteral("eEB%1Telefon").arg(n))->setText(FRecord.value(QStringLiteral("Telefon")).toString());
+        findChild<QLineEdit *>(QStringLiteral("eEB%1Telefon").arg(n))
+            ->setText(FRecord.value(QStringLiteral("Telefon")).toString());
     }
 }

@@ -4,7 +4,9 @@
 #include <QDialog>
 #include <QSqlRecord>
 
-namespace db { class Connection; }
+namespace db {
+class Connection;
+}
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -45,7 +47,7 @@ private:
     bool FDataChanged = false;
     bool FClosing = false;
     QSqlRecord FRecord;
-    QList<QPair<QWidget *, QString>> FFields;  // control, column (stored ones)
+    QList<QPair<QWidget *, QString>> FFields; // control, column (stored ones)
     QWidget *pnTop;
     QWidget *pnDaten;
     QLabel *lbHeader;

@@ -42,11 +42,14 @@ const db::Params gidParams(int GID, int PID)
 {
     return {{QStringLiteral("GID"), GID}, {QStringLiteral("PID"), PID}};
 }
-}  // namespace
+} // namespace
 
 bool GruppeMitgliedVorhanden(db::Connection &c, int GID, int PID)
 {
-    return c.query(QStringLiteral("SELECT GID FROM PGruppen_MB WHERE (GID=:GID) AND (PID=:PID)"), gidParams(GID, PID)).next();
+    return c
+        .query(QStringLiteral("SELECT GID FROM PGruppen_MB WHERE (GID=:GID) AND (PID=:PID)"),
+               gidParams(GID, PID))
+        .next();
 }
 
 int GetGruppeID(db::Connection &c, const QString &Bezeichnung)
@@ -59,12 +62,14 @@ int GetGruppeID(db::Connection &c, const QString &Bezeichnung)
 
 bool SchuelerVorhanden(db::Connection &c, int PID)
 {
-    return c.query(QStringLiteral("SELECT ID FROM Schueler WHERE ID=:APID"), {{QStringLiteral("APID"), PID}}).next();
+    return c.query(QStringLiteral("SELECT ID FROM Schueler WHERE ID=:APID"), {{QStringLiteral("APID"), PID}})
+        .next();
 }
 
 bool GruppeLoeschen(db::Connection &c, int GID, QWidget *owner)
 {
-    if (ShowQuestionDialog(owner, QStringLiteral("Gruppe löschen"), QStringLiteral("Die komplette Gruppe wird gelöscht."),
+    if (ShowQuestionDialog(owner, QStringLiteral("Gruppe löschen"),
+                           QStringLiteral("Die komplette Gruppe wird gelöscht."),
                            QStringLiteral("Gruppe löschen"), QStringLiteral("Abbrechen")) != 1)
         return false;
     if (!ZLMayChange())
@@ -72,9 +77,10 @@ bool GruppeLoeschen(db::Connection &c, int GID, QWidget *owner)
     try {
         db::Transaction t(c);
         c.exec(QStringLiteral("DELETE FROM PGruppen_MB WHERE (GID=:GID)"), {{QStringLiteral("GID"), GID}});
-        const int n = c.exec(QStringLiteral("DELETE FROM PGruppen WHERE (ID=:ID)"), {{QStringLiteral("ID"), GID}});
+        const int n =
+            c.exec(QStringLiteral("DELETE FROM PGruppen WHERE (ID=:ID)"), {{QStringLiteral("ID"), GID}});
         if (n != 1)
-            return false;  // the guard rolls back
+            return false; // the guard rolls back
         t.commit();
         return true;
     } catch (const db::Error &e) {
@@ -88,7 +94,8 @@ bool GruppeMitgliedAdd(db::Connection &c, int PID, int GID)
     try {
         if (GID < 0 || !SchuelerVorhanden(c, PID) || GruppeMitgliedVorhanden(c, GID, PID))
             return false;
-        return c.exec(QStringLiteral("INSERT INTO PGruppen_MB (GID, PID) VALUES (:GID, :PID)"), gidParams(GID, PID)) == 1;
+        return c.exec(QStringLiteral("INSERT INTO PGruppen_MB (GID, PID) VALUES (:GID, :PID)"),
+                      gidParams(GID, PID)) == 1;
     } catch (const db::Error &e) {
         showDbError(nullptr, e);
         return false;
@@ -104,7 +111,8 @@ bool GruppeMitgliedDelete(db::Connection &c, int PID, int GID, QWidget *owner)
     if (!ZLMayChange())
         return false;
     try {
-        return c.exec(QStringLiteral("DELETE FROM PGruppen_MB WHERE (GID=:GID) AND (PID=:PID)"), gidParams(GID, PID)) == 1;
+        return c.exec(QStringLiteral("DELETE FROM PGruppen_MB WHERE (GID=:GID) AND (PID=:PID)"),
+                      gidParams(GID, PID)) == 1;
     } catch (const db::Error &e) {
         showDbError(owner, e);
         return false;
@@ -114,9 +122,10 @@ bool GruppeMitgliedDelete(db::Connection &c, int PID, int GID, QWidget *owner)
 QStringList GruppenListeSchueler(db::Connection &c, int PID)
 {
     QStringList names;
-    QSqlQuery q = c.query(QStringLiteral("SELECT p.Bezeichnung FROM PGruppen p JOIN PGruppen_MB g ON (p.ID=g.GID) "
-                                         "JOIN Schueler a ON (g.PID=a.ID) WHERE a.ID=:PID ORDER BY p.Bezeichnung"),
-                          {{QStringLiteral("PID"), PID}});
+    QSqlQuery q =
+        c.query(QStringLiteral("SELECT p.Bezeichnung FROM PGruppen p JOIN PGruppen_MB g ON (p.ID=g.GID) "
+                               "JOIN Schueler a ON (g.PID=a.ID) WHERE a.ID=:PID ORDER BY p.Bezeichnung"),
+                {{QStringLiteral("PID"), PID}});
     while (q.next())
         names << q.value(0).toString();
     return names;
@@ -150,14 +159,17 @@ void PrintGruppenliste(db::Connection &c, int GID, QWidget *owner)
     report::Report r;
     QFile f(QStringLiteral(":/listen/FR3_Gruppenliste.fr3"));
     if (!f.open(QIODevice::ReadOnly) || !r.loadTemplateData(f.readAll(), QStringLiteral("Gruppenliste"))) {
-        ShowMessageDialog(owner, QStringLiteral("Gruppenliste"), MsgText(r.errorString()), QStringLiteral("W"));
+        ShowMessageDialog(owner, QStringLiteral("Gruppenliste"), MsgText(r.errorString()),
+                          QStringLiteral("W"));
         return;
     }
-    report::MemoryDataSource rows(QStringLiteral("Gruppe"), {QStringLiteral("GID"), QStringLiteral("Gruppe"), QStringLiteral("SNR"),
-                                                             QStringLiteral("Eintrag"), QStringLiteral("Klasse")});
+    report::MemoryDataSource rows(QStringLiteral("Gruppe"),
+                                  {QStringLiteral("GID"), QStringLiteral("Gruppe"), QStringLiteral("SNR"),
+                                   QStringLiteral("Eintrag"), QStringLiteral("Klasse")});
     try {
-        QString sql = QStringLiteral("SELECT p.ID, p.Bezeichnung, a.SNR, a.Name, a.Vorname, a.Klasse FROM PGruppen p "
-                                     "JOIN PGruppen_MB g ON (p.ID=g.GID) JOIN Schueler a ON (g.PID=a.ID) ");
+        QString sql =
+            QStringLiteral("SELECT p.ID, p.Bezeichnung, a.SNR, a.Name, a.Vorname, a.Klasse FROM PGruppen p "
+                           "JOIN PGruppen_MB g ON (p.ID=g.GID) JOIN Schueler a ON (g.PID=a.ID) ");
         if (GID >= 0)
             sql += QStringLiteral("WHERE p.ID=:GID ");
         sql += QStringLiteral("ORDER BY p.Bezeichnung, p.ID, a.Name, a.Vorname");
@@ -184,7 +196,8 @@ void PrintGruppenliste(db::Connection &c, int GID, QWidget *owner)
         return false;
     });
     if (!r.prepare()) {
-        ShowMessageDialog(owner, QStringLiteral("Gruppenliste"), MsgText(r.errorString()), QStringLiteral("W"));
+        ShowMessageDialog(owner, QStringLiteral("Gruppenliste"), MsgText(r.errorString()),
+                          QStringLiteral("W"));
         return;
     }
     QPrinter printer;
@@ -213,15 +226,19 @@ TfrmGruppen::TfrmGruppen(db::Connection &c, QWidget *owner) : QWidget(owner, Qt:
     top->addWidget(cbGruppe, 1);
     top->addWidget(btNeu);
     v->addLayout(top);
-    auto *line = new QLabel(QStringLiteral("Eine Gruppe enthält eine Zusammenstellung einzelner Schüler"), this);
+    auto *line =
+        new QLabel(QStringLiteral("Eine Gruppe enthält eine Zusammenstellung einzelner Schüler"), this);
     v->addWidget(line);
 
     FStack = new QStackedWidget(this);
     auto *explain = new QLabel(
-        QStringLiteral("Eine Gruppe kann eine Zusammenstellung beliebiger Schüler enthalten. Damit können Sie Schüler aus "
-                       "unterschiedlichen Klassen zusammenfassen oder innerhalb einer Klasse weitere Unterteilungen "
-                       "vornehmen. Jeder Schüler kann mehreren Gruppen angehören. Wählen Sie eine vorhandene Gruppe aus der "
-                       "Auswahlliste oder klicken Sie auf \"Neue Gruppe\", um eine neue Gruppe anzulegen."),
+        QStringLiteral(
+            "Eine Gruppe kann eine Zusammenstellung beliebiger Schüler enthalten. Damit können Sie Schüler "
+            "aus "
+            "unterschiedlichen Klassen zusammenfassen oder innerhalb einer Klasse weitere Unterteilungen "
+            "vornehmen. Jeder Schüler kann mehreren Gruppen angehören. Wählen Sie eine vorhandene Gruppe aus "
+            "der "
+            "Auswahlliste oder klicken Sie auf \"Neue Gruppe\", um eine neue Gruppe anzulegen."),
         FStack);
     explain->setObjectName(QStringLiteral("pnInfo"));
     explain->setWordWrap(true);
@@ -231,8 +248,8 @@ TfrmGruppen::TfrmGruppen(db::Connection &c, QWidget *owner) : QWidget(owner, Qt:
     sgMitglieder->setObjectName(QStringLiteral("sgMitglieder"));
     sgMitglieder->grid()->setGridSize(1, 4);
     sgMitglieder->grid()->setFixed(1, 0);
-    sgMitglieder->grid()->setRowCells(0, {QStringLiteral("ID"), QStringLiteral("SNR"), QStringLiteral("Name, Vorname"),
-                                          QStringLiteral("Klasse")});
+    sgMitglieder->grid()->setRowCells(0, {QStringLiteral("ID"), QStringLiteral("SNR"),
+                                          QStringLiteral("Name, Vorname"), QStringLiteral("Klasse")});
     sgMitglieder->setGridColumnHidden(0, true);
     sgMitglieder->setGridColumnWidth(1, 60);
     sgMitglieder->setGridColumnWidth(3, 80);
@@ -247,7 +264,10 @@ TfrmGruppen::TfrmGruppen(db::Connection &c, QWidget *owner) : QWidget(owner, Qt:
     v->addWidget(FStack, 1);
 
     auto *bottom = new QHBoxLayout;
-    lbHinweis = new QLabel(QStringLiteral("Ziehen Sie Schüler mit gedrückter Maustaste aus dem Hauptfenster in diese Gruppenliste"), this);
+    lbHinweis = new QLabel(
+        QStringLiteral(
+            "Ziehen Sie Schüler mit gedrückter Maustaste aus dem Hauptfenster in diese Gruppenliste"),
+        this);
     lbHinweis->setObjectName(QStringLiteral("lbHinweis"));
     lbHinweis->setWordWrap(true);
     lbAnzahl = new QLabel(this);
@@ -274,9 +294,12 @@ TfrmGruppen::TfrmGruppen(db::Connection &c, QWidget *owner) : QWidget(owner, Qt:
             PrintKarteikarte(currentPupilID());
     });
     pmnuGrid->addSeparator();
-    QAction *acEntfernen = pmnuGrid->addAction(QStringLiteral("Schüler aus Gruppe entfernen"), this, &TfrmGruppen::MitgliedEntfernen);
-    QAction *acLoeschen = pmnuGrid->addAction(QStringLiteral("Gruppe löschen"), this, &TfrmGruppen::GruppeLoeschenAktiv);
-    QAction *acAendern = pmnuGrid->addAction(QStringLiteral("Gruppe ändern..."), this, &TfrmGruppen::GruppeAendern);
+    QAction *acEntfernen = pmnuGrid->addAction(QStringLiteral("Schüler aus Gruppe entfernen"), this,
+                                               &TfrmGruppen::MitgliedEntfernen);
+    QAction *acLoeschen =
+        pmnuGrid->addAction(QStringLiteral("Gruppe löschen"), this, &TfrmGruppen::GruppeLoeschenAktiv);
+    QAction *acAendern =
+        pmnuGrid->addAction(QStringLiteral("Gruppe ändern..."), this, &TfrmGruppen::GruppeAendern);
     connect(pmnuGrid, &QMenu::aboutToShow, this, [=, this] {
         const bool pupil = currentPupilID() > 0;
         acKarte->setEnabled(pupil && bool(PrintKarteikarte));
@@ -289,7 +312,8 @@ TfrmGruppen::TfrmGruppen(db::Connection &c, QWidget *owner) : QWidget(owner, Qt:
     connect(btNeu, &QPushButton::clicked, this, &TfrmGruppen::NeueGruppe);
     connect(btDrucken, &QPushButton::clicked, this, &TfrmGruppen::Drucken);
     connect(btClose, &QPushButton::clicked, this, &QWidget::close);
-    connect(btTools, &QPushButton::clicked, this, [this] { pmnuGrid->popup(btTools->mapToGlobal(QPoint(0, 0))); });
+    connect(btTools, &QPushButton::clicked, this,
+            [this] { pmnuGrid->popup(btTools->mapToGlobal(QPoint(0, 0))); });
     connect(sgMitglieder, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &p) { pmnuGrid->popup(sgMitglieder->viewport()->mapToGlobal(p)); });
     connect(sgMitglieder, &QAbstractItemView::doubleClicked, this, [this] {
@@ -316,7 +340,8 @@ void TfrmGruppen::GruppenlisteLaden(const QString &name)
     cbGruppe->addItem(QStringLiteral("<Auswahl>"), -1);
     int select = 0;
     try {
-        QSqlQuery q = FDB.query(QStringLiteral("SELECT ID, Bezeichnung FROM PGruppen ORDER BY Bezeichnung, ID"));
+        QSqlQuery q =
+            FDB.query(QStringLiteral("SELECT ID, Bezeichnung FROM PGruppen ORDER BY Bezeichnung, ID"));
         while (q.next()) {
             const QString bz = q.value(1).toString();
             if (bz.isEmpty())
@@ -348,15 +373,17 @@ void TfrmGruppen::MitgliederLaden(int GID)
     g->setGridSize(1, 4);
     int n = 0;
     try {
-        QSqlQuery q = FDB.query(QStringLiteral("SELECT a.ID, a.SNR, a.Name, a.Vorname, a.Klasse FROM PGruppen_MB g "
-                                               "JOIN Schueler a ON (g.PID=a.ID) WHERE g.GID=:GID ORDER BY a.ID"),
-                                {{QStringLiteral("GID"), GID}});
+        QSqlQuery q =
+            FDB.query(QStringLiteral("SELECT a.ID, a.SNR, a.Name, a.Vorname, a.Klasse FROM PGruppen_MB g "
+                                     "JOIN Schueler a ON (g.PID=a.ID) WHERE g.GID=:GID ORDER BY a.ID"),
+                      {{QStringLiteral("GID"), GID}});
         while (q.next()) {
             const int r = g->gridRows();
             g->insertGridRow(r);
             const int snr = q.value(1).toInt();
             g->setRowCells(r, {q.value(0).toString(), snr > 0 ? QString::number(snr) : QString(),
-                               q.value(2).toString() + QStringLiteral(", ") + q.value(3).toString(), q.value(4).toString()});
+                               q.value(2).toString() + QStringLiteral(", ") + q.value(3).toString(),
+                               q.value(4).toString()});
             ++n;
         }
     } catch (const db::Error &e) {
@@ -367,7 +394,8 @@ void TfrmGruppen::MitgliederLaden(int GID)
     lbHinweis->setVisible(active);
     btTools->setVisible(active);
     btDrucken->setVisible(active);
-    lbAnzahl->setText(active && n > 0 ? CountText(n, QStringLiteral("Schüler"), QStringLiteral("Schüler")) : QString());
+    lbAnzahl->setText(active && n > 0 ? CountText(n, QStringLiteral("Schüler"), QStringLiteral("Schüler"))
+                                      : QString());
     lbHinweis->setStyleSheet(n == 0 ? QStringLiteral("color: red") : QStringLiteral("color: black"));
 }
 
@@ -503,15 +531,8 @@ TfrmGruppe_Daten::TfrmGruppe_Daten(db::Connection &c, QWidget *owner) : QDialog(
     eBemerkung = new QPlainTextEdit(this);
     eBemerkung->setObjectName(QStringLiteral("eBemerkung"));
     v->addWidget(eBemerkung, 1);
-    auto *h = new QHBoxLayout;
-    btSpeichern = new QPushButton(QStringLiteral("Speichern"), this);
-    btSpeichern->setObjectName(QStringLiteral("btSpeichern"));
-    auto *btAbbrechen = new QPushButton(QStringLiteral("Abbrechen"), this);
-    btAbbrechen->setObjectName(QStringLiteral("btAbbrechen"));
-    h->addStretch();
-    h->addWidget(btSpeichern);
-    h->addWidget(btAbbrechen);
-    v->addLayout(h);
+    v->addLayout(ZLDialogButtons(this, "btSpeichern", QStringLiteral("Speichern"), "btAbbrechen",
+                                 QStringLiteral("Abbrechen"), &btSpeichern));
     resize(400, 300);
     auto changed = [this] {
         if (!FLoading)
@@ -519,8 +540,6 @@ TfrmGruppe_Daten::TfrmGruppe_Daten(db::Connection &c, QWidget *owner) : QDialog(
     };
     connect(eBezeichnung, &QLineEdit::textChanged, this, changed);
     connect(eBemerkung, &QPlainTextEdit::textChanged, this, changed);
-    connect(btSpeichern, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btAbbrechen, &QPushButton::clicked, this, &QDialog::reject);
     setMDataChanged(false);
 }
 
@@ -553,8 +572,9 @@ void TfrmGruppe_Daten::GruppeLaden()
 {
     FLoading = true;
     try {
-        QSqlQuery q = FDB.query(QStringLiteral("SELECT ID, Bezeichnung, Bemerkung FROM PGruppen WHERE ID=:ID"),
-                                {{QStringLiteral("ID"), FGID}});
+        QSqlQuery q =
+            FDB.query(QStringLiteral("SELECT ID, Bezeichnung, Bemerkung FROM PGruppen WHERE ID=:ID"),
+                      {{QStringLiteral("ID"), FGID}});
         if (q.next()) {
             FGID = q.value(0).toInt();
             eBezeichnung->setText(q.value(1).toString());
@@ -580,13 +600,15 @@ bool TfrmGruppe_Daten::GruppeSpeichern()
     try {
         if (FGID > 0) {
             p.insert(QStringLiteral("ID"), FGID);
-            FDB.exec(QStringLiteral("UPDATE PGruppen SET PTID=:PTID, KTID=:KTID, KZ=:KZ, Bezeichnung=:Bezeichnung, "
-                                    "Bemerkung=:Bemerkung WHERE ID=:ID"),
+            FDB.exec(QStringLiteral(
+                         "UPDATE PGruppen SET PTID=:PTID, KTID=:KTID, KZ=:KZ, Bezeichnung=:Bezeichnung, "
+                         "Bemerkung=:Bemerkung WHERE ID=:ID"),
                      p);
         } else {
-            FGID = int(FDB.insert(QStringLiteral("INSERT INTO PGruppen (PTID, KTID, KZ, Bezeichnung, Bemerkung) "
-                                                 "VALUES (:PTID, :KTID, :KZ, :Bezeichnung, :Bemerkung)"),
-                                  p));
+            FGID =
+                int(FDB.insert(QStringLiteral("INSERT INTO PGruppen (PTID, KTID, KZ, Bezeichnung, Bemerkung) "
+                                              "VALUES (:PTID, :KTID, :KZ, :Bezeichnung, :Bemerkung)"),
+                               p));
         }
     } catch (const db::Error &e) {
         showDbError(this, e);
@@ -606,22 +628,13 @@ TfrmGruppen_Auswahl::TfrmGruppen_Auswahl(db::Connection &c, QWidget *owner) : QD
     lbxGruppen = new QListWidget(this);
     lbxGruppen->setObjectName(QStringLiteral("lbxGruppen"));
     v->addWidget(lbxGruppen, 1);
-    auto *h = new QHBoxLayout;
-    btAuswaehlen = new QPushButton(QStringLiteral("Auswählen"), this);
-    btAuswaehlen->setObjectName(QStringLiteral("btAuswaehlen"));
+    v->addLayout(ZLDialogButtons(this, "btAuswaehlen", QStringLiteral("Auswählen"), "btAbbrechen",
+                                 QStringLiteral("Abbrechen"), &btAuswaehlen));
     btAuswaehlen->setEnabled(false);
-    auto *btAbbrechen = new QPushButton(QStringLiteral("Abbrechen"), this);
-    btAbbrechen->setObjectName(QStringLiteral("btAbbrechen"));
-    h->addStretch();
-    h->addWidget(btAuswaehlen);
-    h->addWidget(btAbbrechen);
-    v->addLayout(h);
     resize(320, 360);
     connect(lbxGruppen, &QListWidget::itemClicked, this,
             [this] { btAuswaehlen->setEnabled(lbxGruppen->currentRow() >= 0); });
     connect(lbxGruppen, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
-    connect(btAuswaehlen, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btAbbrechen, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 int TfrmGruppen_Auswahl::GruppenlisteLaden()

@@ -7,8 +7,12 @@
 #include <QPointer>
 #include <functional>
 
-namespace db { class Connection; }
-namespace ui { class StringGrid; }
+namespace db {
+class Connection;
+}
+namespace ui {
+class StringGrid;
+}
 class QComboBox;
 class QLabel;
 class QListWidget;
@@ -38,7 +42,7 @@ int GruppeAuswaehlen(QWidget *owner, db::Connection &c);
 
 // The list prints of the groups (group -1: all groups) and the pupil's file card.
 void PrintGruppenliste(db::Connection &c, int GID, QWidget *owner = nullptr);
-extern std::function<void(int PID)> PrintKarteikarte;  // seam: unset, the command is disabled
+extern std::function<void(int PID)> PrintKarteikarte; // seam: unset, the command is disabled
 
 extern int AktiveGruppeID;
 

@@ -1,6 +1,7 @@
 #include "records/fSchuelerAuswahlErweitert.h"
 
 #include "app/Data.h"
+#include "app/ZLDialogParts.h"
 #include "app/ZLEinstellungen.h"
 #include "app/ZLProg.h"
 #include "app/fDLGAuswahldatenDBSelect.h"
@@ -36,13 +37,10 @@ TfrmSchuelerAuswahlErweitert::TfrmSchuelerAuswahlErweitert(QWidget *parent) : QD
 {
     setObjectName(QStringLiteral("frmSchuelerAuswahlErweitert"));
     auto *v = new QVBoxLayout(this);
-    auto *title = new QLabel(QStringLiteral("Erweiterte Schülerauswahl"), this);
-    QFont f = title->font();
-    f.setBold(true);
-    f.setPointSizeF(f.pointSizeF() * 1.3);
-    title->setFont(f);
-    v->addWidget(title);
-    v->addWidget(new QLabel(QStringLiteral("Nur Schüler auflisten, welche die ausgewählten Bedingungen erfüllen."), this));
+    v->addWidget(
+        ZLTitleLabel(QStringLiteral("Erweiterte Schülerauswahl"), QStringLiteral("lbTitel"), 1.3, this));
+    v->addWidget(new QLabel(
+        QStringLiteral("Nur Schüler auflisten, welche die ausgewählten Bedingungen erfüllen."), this));
     auto *form = new QFormLayout;
     lbGruppenwort = new QLabel(this);
     lbKlasse = new QLabel(this);
@@ -83,30 +81,24 @@ TfrmSchuelerAuswahlErweitert::TfrmSchuelerAuswahlErweitert(QWidget *parent) : QD
     cbMIK->setObjectName(QStringLiteral("cbMIK"));
     v->addWidget(cbNV);
     v->addWidget(cbMIK);
-    auto *h = new QHBoxLayout;
-    auto *btOK = new QPushButton(QStringLiteral("&OK"), this);
-    btOK->setObjectName(QStringLiteral("btOK"));
-    auto *btCancel = new QPushButton(QStringLiteral("Abbrechen"), this);
-    btCancel->setObjectName(QStringLiteral("btAbbrechen"));
-    h->addStretch();
-    h->addWidget(btOK);
-    h->addWidget(btCancel);
-    v->addLayout(h);
-    connect(btOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
+    v->addLayout(
+        ZLDialogButtons(this, "btOK", QStringLiteral("&OK"), "btAbbrechen", QStringLiteral("Abbrechen")));
     connect(btBeruf, &QToolButton::clicked, this, &TfrmSchuelerAuswahlErweitert::PickBeruf);
 }
 
 void TfrmSchuelerAuswahlErweitert::FillLists()
 {
-    const QList<QPair<QComboBox *, QString>> lists = {
-        {cbGeschlecht, QStringLiteral("Geschlecht")}, {cbSchulform, QStringLiteral("Schulform")},
-        {cbStufe, QStringLiteral("Stufe")},           {cbAbschluss, QStringLiteral("Abschluss")},
-        {cbKlassenlehrer, QStringLiteral("Klassenlehrer")}, {cbProfil, QStringLiteral("Profil")}};
+    const QList<QPair<QComboBox *, QString>> lists = {{cbGeschlecht, QStringLiteral("Geschlecht")},
+                                                      {cbSchulform, QStringLiteral("Schulform")},
+                                                      {cbStufe, QStringLiteral("Stufe")},
+                                                      {cbAbschluss, QStringLiteral("Abschluss")},
+                                                      {cbKlassenlehrer, QStringLiteral("Klassenlehrer")},
+                                                      {cbProfil, QStringLiteral("Profil")}};
     try {
         for (const auto &[cb, column] : lists) {
             QStringList values;
-            DistinctFieldValues(QStringLiteral("Schueler"), column, values, QStringLiteral("<kein Leerstring>"), false);
+            DistinctFieldValues(QStringLiteral("Schueler"), column, values,
+                                QStringLiteral("<kein Leerstring>"), false);
             if (cb == cbStufe)
                 values.removeAll(QStringLiteral("0"));
             cb->clear();
@@ -122,7 +114,8 @@ void TfrmSchuelerAuswahlErweitert::FillLists()
     } catch (const db::Error &e) {
         ShowMessageDialog(this, QStringLiteral("Datenbankfehler"), MsgText(e.message()), QStringLiteral("W"));
     }
-    for (QComboBox *cb : {cbGruppe, cbGeschlecht, cbSchulform, cbStufe, cbAbschluss, cbKlassenlehrer, cbProfil})
+    for (QComboBox *cb :
+         {cbGruppe, cbGeschlecht, cbSchulform, cbStufe, cbAbschluss, cbKlassenlehrer, cbProfil})
         cb->setCurrentIndex(0);
     eAusbildungsberuf->clear();
     lbAusbildungsberuf->clear();
@@ -134,8 +127,9 @@ void TfrmSchuelerAuswahlErweitert::PickBeruf()
 {
     const QString result = DLGAuswahldatenToString(QStringLiteral("BERUF"), QString(), true);
     eAusbildungsberuf->setText(result == QLatin1String("{EMPTY}") ? QString() : result);
-    lbAusbildungsberuf->setText(gOptions ? gOptions->GetBezeichnungFromName(QStringLiteral("BERUF"), eAusbildungsberuf->text())
-                                         : QString());
+    lbAusbildungsberuf->setText(
+        gOptions ? gOptions->GetBezeichnungFromName(QStringLiteral("BERUF"), eAusbildungsberuf->text())
+                 : QString());
 }
 
 TSchuelerAuswahlErweitert TfrmSchuelerAuswahlErweitert::Ergebnis() const

@@ -1,9 +1,11 @@
 #include "records/fSchueler_Suchen.h"
 
 #include "app/Data.h"
+#include "app/ZLDialogParts.h"
 #include "app/ZLProg.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Presenter.h"
+#include "records/ZLAenderung.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -30,13 +32,13 @@ void unicodeLower(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     const QString lower = QString::fromUtf16(text, bytes / 2).toLower();
     sqlite3_result_text16(ctx, lower.utf16(), int(lower.size() * 2), SQLITE_TRANSIENT);
 }
-}  // namespace
+} // namespace
 
 void ZLRegisterUnicodeLower(db::Connection &c)
 {
     if (auto *handle = static_cast<sqlite3 *>(c.sqliteHandle()))
-        sqlite3_create_function_v2(handle, "lower", 1, SQLITE_UTF16 | SQLITE_DETERMINISTIC, nullptr, unicodeLower,
-                                   nullptr, nullptr, nullptr);
+        sqlite3_create_function_v2(handle, "lower", 1, SQLITE_UTF16 | SQLITE_DETERMINISTIC, nullptr,
+                                   unicodeLower, nullptr, nullptr, nullptr);
 }
 
 TfrmSchuelerSuchen::TfrmSchuelerSuchen(db::Connection &c, QWidget *parent) : QDialog(parent), FDB(c)
@@ -44,12 +46,7 @@ TfrmSchuelerSuchen::TfrmSchuelerSuchen(db::Connection &c, QWidget *parent) : QDi
     setObjectName(QStringLiteral("frmSchuelerSuchen"));
     setWindowTitle(QStringLiteral(" Suchen [F7]"));
     auto *v = new QVBoxLayout(this);
-    lbTitel = new QLabel(this);
-    lbTitel->setObjectName(QStringLiteral("lbTitel"));
-    QFont f = lbTitel->font();
-    f.setBold(true);
-    f.setPointSizeF(f.pointSizeF() * 1.3);
-    lbTitel->setFont(f);
+    lbTitel = ZLTitleLabel(QString(), QStringLiteral("lbTitel"), 1.3, this);
     lbHinweis = new QLabel(this);
     lbHinweis->setObjectName(QStringLiteral("lbHinweis"));
     v->addWidget(lbTitel);
@@ -84,27 +81,19 @@ TfrmSchuelerSuchen::TfrmSchuelerSuchen(db::Connection &c, QWidget *parent) : QDi
     lbAuswahlName->setObjectName(QStringLiteral("lbAuswahlName"));
     v->addWidget(lbAuswahlSID);
     v->addWidget(lbAuswahlName);
-    auto *b = new QHBoxLayout;
-    btOK = new QPushButton(QStringLiteral("&OK"), this);
-    btOK->setObjectName(QStringLiteral("btOK"));
-    auto *btCancel = new QPushButton(QStringLiteral("Abbrechen"), this);
-    btCancel->setObjectName(QStringLiteral("btAbbrechen"));
-    b->addStretch();
-    b->addWidget(btOK);
-    b->addWidget(btCancel);
-    v->addLayout(b);
+    v->addLayout(ZLDialogButtons(this, "btOK", QStringLiteral("&OK"), "btAbbrechen",
+                                 QStringLiteral("Abbrechen"), &btOK));
     resize(380, 420);
 
     connect(eSuche, &QLineEdit::textEdited, this, &TfrmSchuelerSuchen::DoSearch);
     connect(btVorname, &QPushButton::clicked, this, &TfrmSchuelerSuchen::ToggleMode);
-    connect(dgBenutzer, &QAbstractItemView::clicked, this, [this](const QModelIndex &i) { TakeSelection(i.row()); });
+    connect(dgBenutzer, &QAbstractItemView::clicked, this,
+            [this](const QModelIndex &i) { TakeSelection(i.row()); });
     connect(dgBenutzer, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &i) {
         TakeSelection(i.row());
         if (FAuswahlID >= 0)
             accept();
     });
-    connect(btOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
     eSuche->installEventFilter(this);
     ZLRegisterUnicodeLower(FDB);
 }
@@ -126,7 +115,8 @@ int TfrmSchuelerSuchen::execute()
     btOK->setEnabled(false);
     const bool kita = gProg && gProg->PCode.contains(QLatin1String("KITA"), Qt::CaseInsensitive);
     lbTitel->setText(kita ? QStringLiteral("Kind suchen") : QStringLiteral("Schüler suchen"));
-    lbHinweis->setText(kita ? QStringLiteral("Namen oder Nr. eingeben") : QStringLiteral("Namen oder Schüler-Nr. (SNR) eingeben"));
+    lbHinweis->setText(kita ? QStringLiteral("Namen oder Nr. eingeben")
+                            : QStringLiteral("Namen oder Schüler-Nr. (SNR) eingeben"));
     eSuche->setFocus();
     const int result = ui::Presenter::instance().execDialog(this);
     return result == QDialog::Accepted ? FAuswahlID : -1;
@@ -179,16 +169,20 @@ void TfrmSchuelerSuchen::DoSearch()
         sql += QStringLiteral("SNR = :SNR");
         p.insert(QStringLiteral("SNR"), number);
     } else {
-        sql += vn ? QStringLiteral("LOWER(Vorname) LIKE LOWER(:SuchName)") : QStringLiteral("LOWER(Name) LIKE LOWER(:SuchName)");
+        sql += vn ? QStringLiteral("LOWER(Vorname) LIKE LOWER(:SuchName)")
+                  : QStringLiteral("LOWER(Name) LIKE LOWER(:SuchName)");
         p.insert(QStringLiteral("SuchName"), text + QLatin1Char('%'));
     }
     const db::Dialect &d = FDB.dialect();
-    const QString name = d.germanOrder(QStringLiteral("Name")), vorname = d.germanOrder(QStringLiteral("Vorname"));
-    sql += QStringLiteral(" ORDER BY ") + (vn ? vorname + QStringLiteral(", ") + name : name + QStringLiteral(", ") + vorname);
+    const QString name = d.germanOrder(QStringLiteral("Name")),
+                  vorname = d.germanOrder(QStringLiteral("Vorname"));
+    sql += QStringLiteral(" ORDER BY ") +
+           (vn ? vorname + QStringLiteral(", ") + name : name + QStringLiteral(", ") + vorname);
     try {
         QSqlQuery q = FDB.query(sql, p);
         while (q.next()) {
-            const QString name = q.value(2).toString(), vorname = q.value(3).toString(), klasse = q.value(4).toString();
+            const QString name = q.value(2).toString(), vorname = q.value(3).toString(),
+                          klasse = q.value(4).toString();
             const QString entry = vn ? vorname + QLatin1Char(' ') + name + QLatin1Char(' ') + klasse
                                      : name + QStringLiteral(", ") + vorname + QLatin1Char(' ') + klasse;
             FModel->appendRow(new QStandardItem(entry.trimmed()));

@@ -4,7 +4,9 @@
 
 #include <QDialog>
 
-namespace db { class Connection; }
+namespace db {
+class Connection;
+}
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -35,7 +37,7 @@ private:
     db::Connection &FDB;
     int FAuswahlID = -1;
     QList<int> FIDs;
-    QList<QPair<QString, QString>> FInfo;  // SNR text, name line per row
+    QList<QPair<QString, QString>> FInfo; // SNR text, name line per row
     QLabel *lbTitel;
     QLabel *lbHinweis;
     QLabel *lbAuswahlSID;

@@ -1,6 +1,7 @@
 #include "records/fSchuelerdaten.h"
 
 #include "app/Data.h"
+#include "app/DataRecords.h"
 #include "app/Progini.h"
 #include "app/ZLDatum.h"
 #include "app/ZLEinstellungen.h"
@@ -14,8 +15,8 @@
 #include "platform/ui/Presenter.h"
 #include "platform/ui/StringGrid.h"
 #include "records/ZLAenderung.h"
-#include "records/ZLSchuelerBild.h"
 #include "records/ZLSchueler.h"
+#include "records/ZLSchuelerBild.h"
 #include "records/ZLSchuelerDB.h"
 #include "records/ZLSchule.h"
 #include "records/fDatenErziehungsberechtigte.h"
@@ -50,7 +51,8 @@
 namespace {
 const QColor kChanged(255, 255, 160);
 
-QPushButton *topButton(QWidget *parent, const char *name, const QString &text, const QString &hint = QString())
+QPushButton *topButton(QWidget *parent, const char *name, const QString &text,
+                       const QString &hint = QString())
 {
     auto *b = new QPushButton(text, parent);
     b->setObjectName(QLatin1String(name));
@@ -76,7 +78,7 @@ QString sumText(double e, double ue)
     auto t = [](double v) { return v == 0 ? QStringLiteral("0") : countText(v); };
     return t(e + ue) + QStringLiteral(" (") + t(e) + QLatin1Char('/') + t(ue) + QLatin1Char(')');
 }
-}  // namespace
+} // namespace
 
 TfrmSchuelerdaten::Services &TfrmSchuelerdaten::services()
 {
@@ -93,7 +95,8 @@ QLineEdit *TfrmSchuelerdaten::edit(const char *name, Kind kind, const QString &c
     if (!column.isEmpty()) {
         FBindings.append({e, column, kind});
         if (const db::TableDef *def = TableDefinition(QStringLiteral("Schueler")))
-            if (const db::ColumnDef *col = def->column(column); col && col->type == db::ColumnType::VarChar && col->size > 0)
+            if (const db::ColumnDef *col = def->column(column);
+                col && col->type == db::ColumnType::VarChar && col->size > 0)
                 e->setMaxLength(col->size);
         if (kind == Kind::Number)
             e->setMaxLength(9);
@@ -120,7 +123,8 @@ QComboBox *TfrmSchuelerdaten::combo(const char *name, const QString &column, QWi
     return c;
 }
 
-QCheckBox *TfrmSchuelerdaten::check(const char *name, const QString &text, const QString &column, Kind kind, QWidget *parent)
+QCheckBox *TfrmSchuelerdaten::check(const char *name, const QString &text, const QString &column, Kind kind,
+                                    QWidget *parent)
 {
     auto *c = new QCheckBox(text, parent);
     c->setObjectName(QLatin1String(name));
@@ -133,8 +137,8 @@ QCheckBox *TfrmSchuelerdaten::check(const char *name, const QString &text, const
     return c;
 }
 
-QToolButton *TfrmSchuelerdaten::picker(const char *name, const QString &hint, const QString &kategorie, QLineEdit *field,
-                                       QWidget *parent)
+QToolButton *TfrmSchuelerdaten::picker(const char *name, const QString &hint, const QString &kategorie,
+                                       QLineEdit *field, QWidget *parent)
 {
     auto *b = new QToolButton(parent);
     b->setObjectName(QLatin1String(name));
@@ -186,15 +190,18 @@ TfrmSchuelerdaten::TfrmSchuelerdaten(db::Connection &c, QWidget *parent) : QDial
     btNext = topButton(pnTop, "btNext", QStringLiteral("▶"));
     btNeu = topButton(pnTop, "btNeu", QStringLiteral("Neu"), QStringLiteral("Neuen Schüler einfügen"));
     btLoeschen = topButton(pnTop, "btLoeschen", QStringLiteral("Löschen"), QStringLiteral("Schüler löschen"));
-    btSpeichern = topButton(pnTop, "btSpeichern", QStringLiteral("Speichern"), QStringLiteral("Daten speichern"));
-    btAbbrechen = topButton(pnTop, "btAbbrechen", QStringLiteral("Abbrechen"), QStringLiteral("Eingabe abbrechen"));
+    btSpeichern =
+        topButton(pnTop, "btSpeichern", QStringLiteral("Speichern"), QStringLiteral("Daten speichern"));
+    btAbbrechen =
+        topButton(pnTop, "btAbbrechen", QStringLiteral("Abbrechen"), QStringLiteral("Eingabe abbrechen"));
     btSchliessen = topButton(pnTop, "btSchliessen", QStringLiteral(" Schließen"));
     top->addWidget(lbName);
     top->addWidget(lbSNR);
     top->addWidget(lbInfo);
     top->addWidget(imgLock);
     top->addStretch();
-    for (QPushButton *b : {btSuchen, btPrior, btNext, btNeu, btLoeschen, btSpeichern, btAbbrechen, btSchliessen})
+    for (QPushButton *b :
+         {btSuchen, btPrior, btNext, btNeu, btLoeschen, btSpeichern, btAbbrechen, btSchliessen})
         top->addWidget(b);
     v->addWidget(pnTop);
 
@@ -248,7 +255,8 @@ void TfrmSchuelerdaten::buildHauptdaten(QWidget *page)
     auto *eGeburtsort = edit("eGeburtsort", Kind::Text, QStringLiteral("Geburtsort"), page);
     eStaat1 = edit("eStaat1", Kind::Upper, QStringLiteral("Staat"), page);
     eStaat2 = edit("eStaat2", Kind::Upper, QStringLiteral("Staat2"), page);
-    auto *btStaat = picker("btStaat", QStringLiteral("Staat auswählen"), QStringLiteral("STAAT"), eStaat1, page);
+    auto *btStaat =
+        picker("btStaat", QStringLiteral("Staat auswählen"), QStringLiteral("STAAT"), eStaat1, page);
     cbKonfession = combo("cbKonfession", QStringLiteral("Religion"), page);
     eStrasse = edit("eStrasse", Kind::Text, QStringLiteral("Strasse"), page);
     eHausNr = edit("eHausNr", Kind::Text, QString(), page);
@@ -354,10 +362,12 @@ void TfrmSchuelerdaten::buildHauptdaten(QWidget *page)
     g->addWidget(new QLabel(QStringLiteral("Gruppe(n)"), page), ++q, 3);
     g->addLayout(gruppen, q, 4);
     auto *tools = new QHBoxLayout;
-    btClipBoard = topButton(page, "btClipBoard", QStringLiteral("Anschrift kopieren"),
-                            QStringLiteral("Anschrift in Zwischenablage kopieren\r\n\r\nIn anderen Programmen können Sie die "
-                                           "Daten durch Drücken von STRG+C einfügen"));
-    btKarteikarte = topButton(page, "btKarteikarte", QStringLiteral("Personalbogen"), QStringLiteral("Personalbogen drucken"));
+    btClipBoard = topButton(
+        page, "btClipBoard", QStringLiteral("Anschrift kopieren"),
+        QStringLiteral("Anschrift in Zwischenablage kopieren\r\n\r\nIn anderen Programmen können Sie die "
+                       "Daten durch Drücken von STRG+C einfügen"));
+    btKarteikarte = topButton(page, "btKarteikarte", QStringLiteral("Personalbogen"),
+                              QStringLiteral("Personalbogen drucken"));
     lbKopiert = new QLabel(QStringLiteral("Anschrift in Zwischenablage kopiert"), page);
     lbKopiert->setObjectName(QStringLiteral("lbKopiert"));
     lbKopiert->hide();
@@ -387,10 +397,13 @@ void TfrmSchuelerdaten::buildHauptdaten(QWidget *page)
             BildEinfuegen(cap.ABild);
     });
     pmnuBild->addSeparator();
-    QAction *acLoeschen = pmnuBild->addAction(QStringLiteral("Bild löschen"), this, &TfrmSchuelerdaten::BildLoeschen);
-    QAction *acSpeichern = pmnuBild->addAction(QStringLiteral("Bild speichern unter..."), this, &TfrmSchuelerdaten::BildSpeichernUnter);
+    QAction *acLoeschen =
+        pmnuBild->addAction(QStringLiteral("Bild löschen"), this, &TfrmSchuelerdaten::BildLoeschen);
+    QAction *acSpeichern = pmnuBild->addAction(QStringLiteral("Bild speichern unter..."), this,
+                                               &TfrmSchuelerdaten::BildSpeichernUnter);
     pmnuBild->addSeparator();
-    pmnuBild->addAction(QStringLiteral("-->  Grafikdatei per Drag and Drop in das Bildfeld ziehen"))->setEnabled(false);
+    pmnuBild->addAction(QStringLiteral("-->  Grafikdatei per Drag and Drop in das Bildfeld ziehen"))
+        ->setEnabled(false);
     connect(pmnuBild, &QMenu::aboutToShow, this, [=, this] {
         acLoeschen->setEnabled(!FBild.isNull());
         acSpeichern->setEnabled(!FBild.isNull());
@@ -422,7 +435,8 @@ void TfrmSchuelerdaten::buildHauptdaten(QWidget *page)
     connect(lbxGruppenliste, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
         QMenu m(this);
         const bool selected = lbxGruppenliste->currentItem() != nullptr;
-        m.addAction(QStringLiteral("Schüler zu Gruppe hinzufügen"), btGruppen, &QToolButton::click)->setEnabled(!FLocked);
+        m.addAction(QStringLiteral("Schüler zu Gruppe hinzufügen"), btGruppen, &QToolButton::click)
+            ->setEnabled(!FLocked);
         m.addAction(QStringLiteral("Schüler aus Gruppe entfernen"), this, [this] {
              const int gid = GetGruppeID(FDB, lbxGruppenliste->currentItem()->text());
              if (ZLMayChange() && GruppeMitgliedDelete(FDB, FPID, gid, this))
@@ -442,7 +456,8 @@ void TfrmSchuelerdaten::buildZusatzdaten(QWidget *page)
     eBemerkungen->setObjectName(QStringLiteral("eBemerkungen"));
     FBindings.append({eBemerkungen, QStringLiteral("Bemerkung"), Kind::Memo});
     FLockable << eBemerkungen;
-    connect(eBemerkungen, &QPlainTextEdit::textChanged, this, [this, eBemerkungen] { controlChanged(eBemerkungen); });
+    connect(eBemerkungen, &QPlainTextEdit::textChanged, this,
+            [this, eBemerkungen] { controlChanged(eBemerkungen); });
     int r = 0;
     g->addWidget(new QLabel(QStringLiteral("Bemerkungen"), page), r, 0);
     g->addWidget(eBemerkungen, r, 1, 1, 3);
@@ -474,10 +489,13 @@ void TfrmSchuelerdaten::buildZusatzdaten(QWidget *page)
         {"cbxMHBG", QStringLiteral(" Hochbegabt"), QStringLiteral("MHBG"), Kind::Bool},
         {"cbxMVorklasse", QStringLiteral(" Vorklasse"), QStringLiteral("MVorklasse"), Kind::Bool},
         {"cbxMFahrschueler", QStringLiteral(" Fahrschüler"), QStringLiteral("MFahrschueler"), Kind::Bool},
-        {"cbxMSprachlernklasse", QStringLiteral(" Sprachlernklasse"), QStringLiteral("MSprachlernklasse"), Kind::Bool},
+        {"cbxMSprachlernklasse", QStringLiteral(" Sprachlernklasse"), QStringLiteral("MSprachlernklasse"),
+         Kind::Bool},
         {"cbxMRueckstellung", QStringLiteral(" Rückstellung"), QStringLiteral("MRueckstellung"), Kind::Bool},
-        {"cbxMImpfnachweis", QStringLiteral(" Impfnachweis"), QStringLiteral("MImpfnachweis"), Kind::ShowOnly},
-        {"cbxMFotoerlaubnis", QStringLiteral(" Fotoerlaubnis"), QStringLiteral("MFotoerlaubnis"), Kind::ShowOnly},
+        {"cbxMImpfnachweis", QStringLiteral(" Impfnachweis"), QStringLiteral("MImpfnachweis"),
+         Kind::ShowOnly},
+        {"cbxMFotoerlaubnis", QStringLiteral(" Fotoerlaubnis"), QStringLiteral("MFotoerlaubnis"),
+         Kind::ShowOnly},
         {"cbxMMittagessen", QStringLiteral(" Mittagessen"), QStringLiteral("MMittagessen"), Kind::ShowOnly}};
     int i = 0;
     for (const auto &[name, text, column, kind] : boxes) {
@@ -496,10 +514,12 @@ void TfrmSchuelerdaten::buildUnterricht(QWidget *page)
     lbAusbildungsberuf->setObjectName(QStringLiteral("lbAusbildungsberuf"));
     g->addWidget(new QLabel(QStringLiteral("Ausbildungsberuf / Studien- / Bildungsgang"), page), r, 0);
     g->addWidget(eAusbildungsberuf, r, 1);
-    g->addWidget(picker("btAusbildungsberuf", QString(), QStringLiteral("BERUF"), eAusbildungsberuf, page), r, 2);
+    g->addWidget(picker("btAusbildungsberuf", QString(), QStringLiteral("BERUF"), eAusbildungsberuf, page), r,
+                 2);
     g->addWidget(lbAusbildungsberuf, r, 3);
     g->addWidget(new QLabel(QStringLiteral(" Ausbildungsbetrieb"), page), ++r, 0);
-    g->addWidget(edit("eAusbildungsbetrieb", Kind::Text, QStringLiteral("Ausbildungsbetrieb"), page), r, 1, 1, 3);
+    g->addWidget(edit("eAusbildungsbetrieb", Kind::Text, QStringLiteral("Ausbildungsbetrieb"), page), r, 1, 1,
+                 3);
     cbKlassenlehrer = combo("cbKlassenlehrer", QStringLiteral("Klassenlehrer"), page);
     cbBetreuer = combo("cbBetreuer", QStringLiteral("Betreuer"), page);
     g->addWidget(new QLabel(QStringLiteral("Klassenlehrer"), page), ++r, 0);
@@ -512,7 +532,9 @@ void TfrmSchuelerdaten::buildUnterricht(QWidget *page)
     g->addWidget(cbProfil, r, 1);
     g->addWidget(new QLabel(QStringLiteral("Gruppe"), page), r, 2);
     g->addWidget(cbGruppe, r, 3);
-    g->addWidget(check("cbxNV", QStringLiteral(" Nicht versetzt (NV)"), QStringLiteral("NV"), Kind::Bool, page), ++r, 1);
+    g->addWidget(
+        check("cbxNV", QStringLiteral(" Nicht versetzt (NV)"), QStringLiteral("NV"), Kind::Bool, page), ++r,
+        1);
     cbReligionsunterricht = combo("cbReligionsunterricht", QStringLiteral("Religionsunterricht"), page);
     lbReligion = new QLabel(page);
     lbReligion->setObjectName(QStringLiteral("lbReligion"));
@@ -521,27 +543,34 @@ void TfrmSchuelerdaten::buildUnterricht(QWidget *page)
     g->addWidget(new QLabel(QStringLiteral(" Religion"), page), r, 2);
     g->addWidget(lbReligion, r, 3);
     const QList<std::tuple<const char *, const char *, QString, QString, QString>> pickers = {
-        {"eFremdsprachen", "btFremdsprache", QStringLiteral(" Fremdsprachen (FS)"), QStringLiteral("Fremdsprachen"), QStringLiteral("FS")},
-        {"eHerkunftssprache", "btMuttersprache", QStringLiteral("Herkunftssprache"), QStringLiteral("Muttersprache"), QStringLiteral("HS")},
-        {"eWPF", "btWPF", QStringLiteral(" Wahlpflichtfächer (WPF)"), QStringLiteral("WPF"), QStringLiteral("WPF")},
+        {"eFremdsprachen", "btFremdsprache", QStringLiteral(" Fremdsprachen (FS)"),
+         QStringLiteral("Fremdsprachen"), QStringLiteral("FS")},
+        {"eHerkunftssprache", "btMuttersprache", QStringLiteral("Herkunftssprache"),
+         QStringLiteral("Muttersprache"), QStringLiteral("HS")},
+        {"eWPF", "btWPF", QStringLiteral(" Wahlpflichtfächer (WPF)"), QStringLiteral("WPF"),
+         QStringLiteral("WPF")},
         {"eWF", "btWF", QStringLiteral(" Wahlfächer (WF)"), QStringLiteral("WF"), QStringLiteral("WF")},
         {"eAG", "btAG", QStringLiteral(" AG / Gruppe"), QStringLiteral("AG"), QStringLiteral("AG")},
         {"eFU", "btFU", QStringLiteral(" Förderunterricht"), QStringLiteral("FU"), QStringLiteral("FU")},
-        {"eGanztagsangebote", "btGanztagsangebote", QStringLiteral(" Ganztagsangebote"), QStringLiteral("Ganztagsangebote"), QStringLiteral("GTA")}};
+        {"eGanztagsangebote", "btGanztagsangebote", QStringLiteral(" Ganztagsangebote"),
+         QStringLiteral("Ganztagsangebote"), QStringLiteral("GTA")}};
     for (const auto &[ename, bname, text, column, kategorie] : pickers) {
         QLineEdit *e = edit(ename, Kind::Text, column, page);
         g->addWidget(new QLabel(text, page), ++r, 0);
         g->addWidget(e, r, 1, 1, 2);
-        g->addWidget(picker(bname, kategorie == QLatin1String("FS") ? QStringLiteral("Fremdsprachen auswählen")
-                                                                     : QStringLiteral("Fächer auswählen"),
+        g->addWidget(picker(bname,
+                            kategorie == QLatin1String("FS") ? QStringLiteral("Fremdsprachen auswählen")
+                                                             : QStringLiteral("Fächer auswählen"),
                             kategorie, e, page),
                      r, 3, Qt::AlignLeft);
     }
     g->addWidget(new QLabel(QStringLiteral(" Fachleistungskurse"), page), ++r, 0);
     auto *kurse = new QHBoxLayout;
-    const QList<QPair<const char *, QString>> kursNamen = {{"cbKursDE", QStringLiteral("KursDE")}, {"cbKursMA", QStringLiteral("KursMA")},
-                                                            {"cbKursFS1", QStringLiteral("KursFS1")}, {"cbKursFS2", QStringLiteral("KursFS2")},
-                                                            {"cbKursNW", QStringLiteral("KursNW")}};
+    const QList<QPair<const char *, QString>> kursNamen = {{"cbKursDE", QStringLiteral("KursDE")},
+                                                           {"cbKursMA", QStringLiteral("KursMA")},
+                                                           {"cbKursFS1", QStringLiteral("KursFS1")},
+                                                           {"cbKursFS2", QStringLiteral("KursFS2")},
+                                                           {"cbKursNW", QStringLiteral("KursNW")}};
     for (const auto &[name, column] : kursNamen) {
         QComboBox *cb = combo(name, column, page);
         FKursBoxen << cb;
@@ -581,7 +610,8 @@ void TfrmSchuelerdaten::buildListen()
     eBis = new QLineEdit(fehl);
     eBis->setObjectName(QStringLiteral("eBis"));
     for (QLineEdit *e : {eVon, eBis}) {
-        e->setToolTip(QStringLiteral("Nur Fehlzeiten auflisten,\r\ndie innerhalb des ausgewählten Zeitraums liegen"));
+        e->setToolTip(
+            QStringLiteral("Nur Fehlzeiten auflisten,\r\ndie innerhalb des ausgewählten Zeitraums liegen"));
         e->setMaxLength(10);
         connect(e, &QLineEdit::editingFinished, this, [this] {
             const QDate von = StrToDateDef(eVon->text()), bis = StrToDateDef(eBis->text());
@@ -598,13 +628,19 @@ void TfrmSchuelerdaten::buildListen()
     range->addWidget(eBis);
     range->addStretch();
     btFehltage = topButton(fehl, "btFehltage", QStringLiteral(" Neueintrag"));
-    btFehlzeitDelete = topButton(fehl, "btFehlzeitDelete", QStringLiteral(" Löschen"), QStringLiteral("ausgewählten Eintrag löschen"));
+    btFehlzeitDelete = topButton(fehl, "btFehlzeitDelete", QStringLiteral(" Löschen"),
+                                 QStringLiteral("ausgewählten Eintrag löschen"));
     range->addWidget(btFehltage);
     range->addWidget(btFehlzeitDelete);
+    range->addWidget(menuButton(
+        fehl, "btFehlzeitPrint",
+        {{QStringLiteral("Drucken"), [this] { services().PrintFehlzeiten(this, FPID, FVon, FBis); }}},
+        {bool(services().PrintFehlzeiten)}));
     fv->addLayout(range);
-    sgFehlzeiten = makeGrid("sgFehlzeiten", {QStringLiteral("ID"), QStringLiteral("Datum"), QStringLiteral("FTG  E"),
-                                             QStringLiteral("FTG  UE"), QStringLiteral("FST  E"), QStringLiteral("FST  UE"),
-                                             QStringLiteral("VSP E"), QStringLiteral("VSP UE"), QStringLiteral("Grund")});
+    sgFehlzeiten = makeGrid("sgFehlzeiten",
+                            {QStringLiteral("ID"), QStringLiteral("Datum"), QStringLiteral("FTG  E"),
+                             QStringLiteral("FTG  UE"), QStringLiteral("FST  E"), QStringLiteral("FST  UE"),
+                             QStringLiteral("VSP E"), QStringLiteral("VSP UE"), QStringLiteral("Grund")});
     fv->addWidget(sgFehlzeiten, 1);
     auto *sums = new QHBoxLayout;
     lbFTGSumme = new QLabel(fehl);
@@ -621,12 +657,16 @@ void TfrmSchuelerdaten::buildListen()
     sums->addWidget(lbVSPSumme);
     sums->addStretch();
     fv->addLayout(sums);
-    fv->addWidget(new QLabel(QStringLiteral("FTG = Fehltage   FST = Fehlstunden  VSP = Verspätungen  (E=entschuldigt  UE=unentschuldigt)"), fehl));
+    fv->addWidget(new QLabel(
+        QStringLiteral(
+            "FTG = Fehltage   FST = Fehlstunden  VSP = Verspätungen  (E=entschuldigt  UE=unentschuldigt)"),
+        fehl));
     connect(btFehltage, &QPushButton::clicked, this, [this] {
         if (services().FehlzeitNeu && services().FehlzeitNeu(this, FPID))
             ShowFehlzeiten();
     });
-    connect(btFehlzeitDelete, &QPushButton::clicked, this, [this] { FehlzeitLoeschen(sgFehlzeiten->currentGridRow()); });
+    connect(btFehlzeitDelete, &QPushButton::clicked, this,
+            [this] { FehlzeitLoeschen(sgFehlzeiten->currentGridRow()); });
 
     // Documents
     auto *dok = new QWidget;
@@ -636,15 +676,44 @@ void TfrmSchuelerdaten::buildListen()
     lbDocID = new QLabel(dok);
     lbDocID->setObjectName(QStringLiteral("lbDocID"));
     btDokAnzeigen = topButton(dok, "btDokAnzeigen", QStringLiteral("Anzeigen"));
-    btDokNeu = topButton(dok, "btDokNeu", QStringLiteral(" Notiz"), QStringLiteral("Neue Notiz in Dokumentensammlung eintragen"));
-    btDokDelete = topButton(dok, "btDokDelete", QStringLiteral(" Löschen"), QStringLiteral("ausgewähltes Dokument aus Dokumentensammlung löschen"));
+    btDokNeu = topButton(dok, "btDokNeu", QStringLiteral(" Notiz"),
+                         QStringLiteral("Neue Notiz in Dokumentensammlung eintragen"));
+    btDokDelete = topButton(dok, "btDokDelete", QStringLiteral(" Löschen"),
+                            QStringLiteral("ausgewähltes Dokument aus Dokumentensammlung löschen"));
     dh->addWidget(lbDocID);
     dh->addStretch();
     dh->addWidget(btDokAnzeigen);
     dh->addWidget(btDokNeu);
     dh->addWidget(btDokDelete);
+    dh->addWidget(menuButton(
+        dok, "btDokEinfuegen",
+        {{QStringLiteral(" Brief / Bericht"),
+          [this] {
+              AskSave();
+              if (services().BriefBericht(this, FPID))
+                  ShowDokumente();
+          }},
+         {QStringLiteral(" Datei"),
+          [this] {
+              const QString file = ui::Presenter::instance().openFileName(
+                  this, {QStringLiteral("Datei auswählen"), QString(), QStringLiteral("Alle Dateien (*)")});
+              if (!file.isEmpty() && !FLocked && services().DokumentDatei(this, FPID, file))
+                  ShowDokumente();
+          }},
+         {QStringLiteral(" Scannen"),
+          [this] {
+              if (!FLocked &&
+                  services().DokumentScannen(this, FPID,
+                                             QStringLiteral("Dokument einscannen für ") + text("Vorname") +
+                                                 QLatin1Char(' ') + text("Name")))
+                  ShowDokumente();
+          }},
+         {QStringLiteral("Liste drucken..."), [this] { services().PrintAkteneintraege(this, FPID); }}},
+        {bool(services().BriefBericht), bool(services().DokumentDatei), bool(services().DokumentScannen),
+         bool(services().PrintAkteneintraege)}));
     dv->addLayout(dh);
-    sgDokumente = makeGrid("sgDokumente", {QStringLiteral("ID"), QStringLiteral("Typ"), QStringLiteral("Datum"), QStringLiteral("Eintrag")});
+    sgDokumente = makeGrid("sgDokumente", {QStringLiteral("ID"), QStringLiteral("Typ"),
+                                           QStringLiteral("Datum"), QStringLiteral("Eintrag")});
     sgDokumente->setGridColumnHidden(1, true);
     dv->addWidget(sgDokumente, 1);
     auto openDoc = [this] {
@@ -665,7 +734,8 @@ void TfrmSchuelerdaten::buildListen()
     connect(btDokDelete, &QPushButton::clicked, this, [this] {
         const int r = sgDokumente->currentGridRow();
         const int id = r > 0 ? sgDokumente->grid()->cell(r, 0).toInt() : -1;
-        if (id > 0 && !FLocked && ZLMayChange() && services().DokumentLoeschen && services().DokumentLoeschen(this, id))
+        if (id > 0 && !FLocked && ZLMayChange() && services().DokumentLoeschen &&
+            services().DokumentLoeschen(this, id))
             ShowDokumente();
     });
 
@@ -677,22 +747,34 @@ void TfrmSchuelerdaten::buildListen()
     lbZeugnisID = new QLabel(zeug);
     lbZeugnisID->setObjectName(QStringLiteral("lbZeugnisID"));
     btZeugnisAnzeigen = topButton(zeug, "btZeugnisAnzeigen", QStringLiteral("Anzeigen"));
-    btZeugnisInsert = topButton(zeug, "btZeugnisInsert", QStringLiteral(" Zeugnis"), QStringLiteral("Neue Zeugnisse anlegen"));
-    btZeugnisDelete = topButton(zeug, "btZeugnisDelete", QStringLiteral(" Löschen"), QStringLiteral("ausgewähltes Zeugnis löschen"));
-    btDatenZeugnis = topButton(zeug, "btDatenZeugnis", QStringLiteral("Daten in Zeugnis übernehmen"),
-                               QStringLiteral("Nachträglich geänderte Schülerdaten\r\nin das aktuelle Zeugnisformular "
-                                              "übernehmen\r\n\r\n(erforderlich, wenn das Zeugnis bereits vor der "
-                                              "Datenänderung angelegt wurde)"));
+    btZeugnisInsert = topButton(zeug, "btZeugnisInsert", QStringLiteral(" Zeugnis"),
+                                QStringLiteral("Neue Zeugnisse anlegen"));
+    btZeugnisDelete = topButton(zeug, "btZeugnisDelete", QStringLiteral(" Löschen"),
+                                QStringLiteral("ausgewähltes Zeugnis löschen"));
+    btDatenZeugnis =
+        topButton(zeug, "btDatenZeugnis", QStringLiteral("Daten in Zeugnis übernehmen"),
+                  QStringLiteral("Nachträglich geänderte Schülerdaten\r\nin das aktuelle Zeugnisformular "
+                                 "übernehmen\r\n\r\n(erforderlich, wenn das Zeugnis bereits vor der "
+                                 "Datenänderung angelegt wurde)"));
     zh->addWidget(lbZeugnisID);
     zh->addStretch();
     for (QPushButton *b : {btZeugnisAnzeigen, btZeugnisInsert, btZeugnisDelete, btDatenZeugnis})
         zh->addWidget(b);
+    zh->addWidget(menuButton(
+        zeug, "btZeugnisPrint",
+        {{QStringLiteral("Liste drucken..."), [this] { services().PrintZeugnisliste(this, FPID); }},
+         {QStringLiteral("Alle Zeugnisse in PDF-Datei speichern..."),
+          [this] { services().PDFAlleZeugnisse(this, FPID); }}},
+        {bool(services().PrintZeugnisliste), bool(services().PDFAlleZeugnisse)}));
     zv->addLayout(zh);
-    sgZeugnisse = makeGrid("sgZeugnisse", {QStringLiteral("ID"), QStringLiteral("Typ"), QStringLiteral("Zeugnisdatum"),
-                                           QStringLiteral("Zeugnis"), QStringLiteral("Stufe")});
+    sgZeugnisse =
+        makeGrid("sgZeugnisse", {QStringLiteral("ID"), QStringLiteral("Typ"), QStringLiteral("Zeugnisdatum"),
+                                 QStringLiteral("Zeugnis"), QStringLiteral("Stufe")});
     sgZeugnisse->setGridColumnHidden(1, true);
     zv->addWidget(sgZeugnisse, 1);
-    zv->addWidget(new QLabel(QStringLiteral("Die Zeugnisse können im Bereich \"Zeugnisse\" erstellt werden (Zeugnisse>Neu)"), zeug));
+    zv->addWidget(new QLabel(
+        QStringLiteral("Die Zeugnisse können im Bereich \"Zeugnisse\" erstellt werden (Zeugnisse>Neu)"),
+        zeug));
     auto showZeugnis = [this] {
         const int r = sgZeugnisse->currentGridRow();
         const int id = r > 0 ? sgZeugnisse->grid()->cell(r, 0).toInt() : -1;
@@ -709,22 +791,43 @@ void TfrmSchuelerdaten::buildListen()
         if (services().ZeugnisseAnlegen && services().ZeugnisseAnlegen(this, text("Klasse")))
             RefreshView();
     });
-    connect(btZeugnisDelete, &QPushButton::clicked, this, [this] { ZeugnisLoeschen(sgZeugnisse->currentGridRow()); });
+    connect(btZeugnisDelete, &QPushButton::clicked, this,
+            [this] { ZeugnisLoeschen(sgZeugnisse->currentGridRow()); });
     connect(btDatenZeugnis, &QPushButton::clicked, this, &TfrmSchuelerdaten::DatenInZeugnis);
     connect(sgZeugnisse->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
         const int r = sgZeugnisse->currentGridRow();
         const QString id = r > 0 ? sgZeugnisse->grid()->cell(r, 0) : QString();
-        lbZeugnisID->setText(id.isEmpty() ? QString() : QStringLiteral("ZID ") + id + QLatin1Char(' ') + sgZeugnisse->grid()->cell(r, 1));
+        lbZeugnisID->setText(id.isEmpty() ? QString()
+                                          : QStringLiteral("ZID ") + id + QLatin1Char(' ') +
+                                                sgZeugnisse->grid()->cell(r, 1));
     });
     connect(sgDokumente->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
         const int r = sgDokumente->currentGridRow();
-        lbDocID->setText(r > 0 ? QStringLiteral("D ") + sgDokumente->grid()->cell(r, 0) + QLatin1Char(' ') + sgDokumente->grid()->cell(r, 1)
+        lbDocID->setText(r > 0 ? QStringLiteral("D ") + sgDokumente->grid()->cell(r, 0) + QLatin1Char(' ') +
+                                     sgDokumente->grid()->cell(r, 1)
                                : QString());
     });
 
     pcSeiten->addTab(fehl, QStringLiteral("Fehlzeiten"));
     pcSeiten->addTab(dok, QStringLiteral("Dokumente"));
     pcSeiten->addTab(zeug, QStringLiteral("Zeugnisse"));
+}
+
+QPushButton *TfrmSchuelerdaten::menuButton(QWidget *parent, const char *name,
+                                           const QList<QPair<QString, std::function<void()>>> &items,
+                                           const QList<bool> &available)
+{
+    const bool einfuegen = qstrcmp(name, "btDokEinfuegen") == 0;
+    QPushButton *b =
+        topButton(parent, name, einfuegen ? QStringLiteral("Einfügen:") : QStringLiteral(" Drucken"));
+    auto *menu = new QMenu(b);
+    for (int i = 0; i < items.size(); ++i) {
+        QAction *a = menu->addAction(items.at(i).first, this, items.at(i).second);
+        a->setEnabled(available.value(i));
+    }
+    b->setMenu(menu);
+    b->setEnabled(std::any_of(available.cbegin(), available.cend(), [](bool on) { return on; }));
+    return b;
 }
 
 // ---------------------------------------------------------------- opening
@@ -764,8 +867,10 @@ void TfrmSchuelerdaten::Open(int pid, const QList<int> &ids, bool editable)
     FReadOnly = !editable || (gProg && gProg->ReadOnly);
     FIDs = ids;
     const QDate today = os::Clock::today();
-    const QDate von = gSchule && gSchule->DatErsterSchultagHJ.isValid() ? gSchule->DatErsterSchultagHJ : SchuljahrBegin(today);
-    const QDate bis = gSchule && gSchule->DatLetzterSchultagHJ.isValid() ? gSchule->DatLetzterSchultagHJ : SchuljahrEnd(today);
+    const QDate von = gSchule && gSchule->DatErsterSchultagHJ.isValid() ? gSchule->DatErsterSchultagHJ
+                                                                        : SchuljahrBegin(today);
+    const QDate bis = gSchule && gSchule->DatLetzterSchultagHJ.isValid() ? gSchule->DatLetzterSchultagHJ
+                                                                         : SchuljahrEnd(today);
     setRange(von, bis);
     if (!DatabaseSettings.SchuelerRO)
         fillChoiceLists();
@@ -785,22 +890,28 @@ void TfrmSchuelerdaten::fillChoiceLists()
     };
     try {
         QStringList list;
-        DistinctFieldValues(QStringLiteral("Schueler"), QStringLiteral("Klasse"), list, QStringLiteral("<kein Leerstring>"), false);
+        DistinctFieldValues(QStringLiteral("Schueler"), QStringLiteral("Klasse"), list,
+                            QStringLiteral("<kein Leerstring>"), false);
         if (!list.contains(QStringLiteral("<AB>")))
             list.prepend(QStringLiteral("<AB>"));
         fill(cbKlasse, list);
-        DistinctFieldValues(QStringLiteral("Schueler"), QStringLiteral("Gruppe"), list, QStringLiteral("<kein Leerstring>"), false);
+        DistinctFieldValues(QStringLiteral("Schueler"), QStringLiteral("Gruppe"), list,
+                            QStringLiteral("<kein Leerstring>"), false);
         fill(cbGruppe, list);
-        DistinctFieldValues(QStringLiteral("Schueler"), QStringLiteral("Abgangschule"), list, QStringLiteral("<kein Leerstring>"), false);
+        DistinctFieldValues(QStringLiteral("Schueler"), QStringLiteral("Abgangschule"), list,
+                            QStringLiteral("<kein Leerstring>"), false);
         fill(cbAbgangNach, list);
         if (gOptions) {
             const QList<std::tuple<QComboBox *, QString, bool>> lists = {
-                {cbKlassenlehrer, QStringLiteral("LEHRER"), false}, {cbBetreuer, QStringLiteral("BETREUER"), false},
+                {cbKlassenlehrer, QStringLiteral("LEHRER"), false},
+                {cbBetreuer, QStringLiteral("BETREUER"), false},
                 {cbAbschluss, QStringLiteral("ABSCHLUSS"), true},
-                {cbKonfession, QStringLiteral("KONFESSION"), false}, {cbReligionsunterricht, QStringLiteral("RE"), true},
+                {cbKonfession, QStringLiteral("KONFESSION"), false},
+                {cbReligionsunterricht, QStringLiteral("RE"), true},
                 {cbProfil, QStringLiteral("PROFIL"), true}};
             for (const auto &[cb, kategorie, leer] : lists) {
-                gOptions->AuswahldatenSetStringsKZ(list, kategorie, leer ? QString() : QStringLiteral("<Kein Leerstring>"));
+                gOptions->AuswahldatenSetStringsKZ(list, kategorie,
+                                                   leer ? QString() : QStringLiteral("<Kein Leerstring>"));
                 fill(cb, list);
             }
             if (gSchule && !gSchule->schulformen.trimmed().isEmpty()) {
@@ -808,10 +919,12 @@ void TfrmSchuelerdaten::fillChoiceLists()
                 for (QString &f : list)
                     f = f.trimmed();
             } else {
-                gOptions->AuswahldatenSetStringsKZ(list, QStringLiteral("SCHULFORM"), QStringLiteral("<Kein Leerstring>"));
+                gOptions->AuswahldatenSetStringsKZ(list, QStringLiteral("SCHULFORM"),
+                                                   QStringLiteral("<Kein Leerstring>"));
             }
             fill(cbSchulform, list);
-            gOptions->AuswahldatenSetStringsKZ(list, QStringLiteral("KURS"), QStringLiteral("<Kein Leerstring>"));
+            gOptions->AuswahldatenSetStringsKZ(list, QStringLiteral("KURS"),
+                                               QStringLiteral("<Kein Leerstring>"));
             for (QComboBox *cb : std::as_const(FKursBoxen))
                 fill(cb, list);
         }
@@ -838,13 +951,15 @@ void TfrmSchuelerdaten::LoadData()
     lbKopiert->hide();
     FRecord = QSqlRecord();
     try {
-        QSqlQuery q = FDB.query(QStringLiteral("SELECT * FROM Schueler WHERE ID=:ID"), {{QStringLiteral("ID"), FPID}});
+        QSqlQuery q =
+            FDB.query(QStringLiteral("SELECT * FROM Schueler WHERE ID=:ID"), {{QStringLiteral("ID"), FPID}});
         if (q.next())
             FRecord = q.record();
         FBild = FPID >= 0 ? LoadBild(FDB, FPID) : QImage();
         LoadSchueler(FPID, FDB);
     } catch (const db::Error &e) {
-        ShowMessageDialog(this, QStringLiteral("Fehler beim Lesen der Schülerdaten"), MsgText(e.message()), QStringLiteral("W"));
+        ShowMessageDialog(this, QStringLiteral("Fehler beim Lesen der Schülerdaten"), MsgText(e.message()),
+                          QStringLiteral("W"));
     }
     fillControls();
     showBild();
@@ -865,7 +980,8 @@ void TfrmSchuelerdaten::fillControls()
             if (auto *e = qobject_cast<QLineEdit *>(b.control))
                 e->setText(v.toString());
             else if (auto *c = qobject_cast<QComboBox *>(b.control))
-                c->setCurrentIndex(c->isEditable() ? (c->setEditText(v.toString()), c->findText(v.toString())) : c->findText(v.toString()));
+                c->setCurrentIndex(c->isEditable() ? (c->setEditText(v.toString()), c->findText(v.toString()))
+                                                   : c->findText(v.toString()));
             break;
         case Kind::Number: {
             const int n = v.toInt();
@@ -877,7 +993,8 @@ void TfrmSchuelerdaten::fillControls()
             break;
         }
         case Kind::Date:
-            static_cast<QLineEdit *>(b.control)->setText(DateToStrDef(v.toDate(), QStringLiteral("dd.mm.yyyy")));
+            static_cast<QLineEdit *>(b.control)->setText(
+                DateToStrDef(v.toDate(), QStringLiteral("dd.mm.yyyy")));
             break;
         case Kind::Memo:
             static_cast<QPlainTextEdit *>(b.control)->setPlainText(QString::fromUtf8(v.toByteArray()));
@@ -895,31 +1012,39 @@ void TfrmSchuelerdaten::fillControls()
     }
     eHausNr->clear();
     auto eb = [this](const char *p) {
-        return JoinNonEmpty(JoinNonEmpty(text(QByteArray(p).append("Anrede")), text(QByteArray(p).append("Vorname")), QStringLiteral(" ")),
+        return JoinNonEmpty(JoinNonEmpty(text(QByteArray(p).append("Anrede")),
+                                         text(QByteArray(p).append("Vorname")), QStringLiteral(" ")),
                             text(QByteArray(p).append("Name")), QStringLiteral(" "));
     };
     eEB1Name->setText(eb("EB1"));
     eEB2Name->setText(eb("EB2"));
     lbSNR->setText(FRecord.value(QStringLiteral("SNR")).toInt() > 0 ? text("SNR") : QString());
     const QDate geb = FRecord.value(QStringLiteral("Geburtsdatum")).toDate();
-    lbAlter->setText(geb.isValid() ? AgeInYears(os::Clock::today(), geb) + QStringLiteral(" Jahre") : QString());
+    lbAlter->setText(geb.isValid() ? AgeInYears(os::Clock::today(), geb) + QStringLiteral(" Jahre")
+                                   : QString());
     QString info = JoinNonEmpty(text("Ausbildungsberuf"), text("Schulempfehlung"), QStringLiteral("  "));
     info = JoinNonEmpty(info, text("Profil"), QStringLiteral("  "));
     if (FRecord.value(QStringLiteral("NV")).toBool())
         info = JoinNonEmpty(info, QStringLiteral("NV"), QStringLiteral("  "));
     lbInfo->setText(info);
     lbSchulempfehlung->setText(text("Schulempfehlung"));
-    lbHauptdatenInfozeile->setText(JoinNonEmpty(text("Klassenlehrer").isEmpty() ? QString() : QStringLiteral("Klassenlehrer: ") + text("Klassenlehrer"),
-                                                text("Betreuer").isEmpty() ? QString() : QStringLiteral("Betreuer: ") + text("Betreuer"),
-                                                QStringLiteral("  ")));
+    lbHauptdatenInfozeile->setText(JoinNonEmpty(
+        text("Klassenlehrer").isEmpty() ? QString()
+                                        : QStringLiteral("Klassenlehrer: ") + text("Klassenlehrer"),
+        text("Betreuer").isEmpty() ? QString() : QStringLiteral("Betreuer: ") + text("Betreuer"),
+        QStringLiteral("  ")));
     lbReligion->setText(text("Religion"));
-    const bool besuch = FRecord.value(QStringLiteral("Einschuljahr")).toInt() > 0 && text("Klasse") != QLatin1String("<AB>") &&
+    const bool besuch = FRecord.value(QStringLiteral("Einschuljahr")).toInt() > 0 &&
+                        text("Klasse") != QLatin1String("<AB>") &&
                         !FRecord.value(QStringLiteral("Abgangdatum")).toDate().isValid();
-    lbSchulbesuchsjahr->setText(besuch && gSchueler
-                                    ? gSchueler->GetFieldText(QStringLiteral("Schulbesuchsjahr"), QString(), QString()) +
-                                          QStringLiteral(". Schulbesuchsjahr")
-                                    : QString());
-    const QString beruf = gOptions ? gOptions->GetBezeichnungFromName(QStringLiteral("BERUF"), text("Ausbildungsberuf")) : QString();
+    lbSchulbesuchsjahr->setText(
+        besuch && gSchueler
+            ? gSchueler->GetFieldText(QStringLiteral("Schulbesuchsjahr"), QString(), QString()) +
+                  QStringLiteral(". Schulbesuchsjahr")
+            : QString());
+    const QString beruf =
+        gOptions ? gOptions->GetBezeichnungFromName(QStringLiteral("BERUF"), text("Ausbildungsberuf"))
+                 : QString();
     lbAusbildungsberuf->setText(GenderAlternative(beruf, text("Geschlecht"), QLatin1Char('/')));
 }
 
@@ -942,7 +1067,8 @@ void TfrmSchuelerdaten::clearControls()
     lbxGruppenliste->clear();
     FBild = QImage();
     showBild();
-    for (QLabel *l : {lbAlter, lbSchulempfehlung, lbSNR, lbHauptdatenInfozeile, lbAusbildungsberuf, lbReligion, lbSchulbesuchsjahr})
+    for (QLabel *l : {lbAlter, lbSchulempfehlung, lbSNR, lbHauptdatenInfozeile, lbAusbildungsberuf,
+                      lbReligion, lbSchulbesuchsjahr})
         l->clear();
     setEditColors();
     FLoading = false;
@@ -953,7 +1079,8 @@ void TfrmSchuelerdaten::showBild()
     if (FBild.isNull())
         Bild->clear();
     else
-        Bild->setPixmap(QPixmap::fromImage(FBild.scaled(Bild->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        Bild->setPixmap(
+            QPixmap::fromImage(FBild.scaled(Bild->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
     Bild->setVisible(FPID >= 0);
 }
 
@@ -1000,18 +1127,20 @@ void TfrmSchuelerdaten::RefreshView()
         lbName->setText(QStringLiteral("** Neuer Schüler **"));
     } else {
         const QString name = eName->text(), vorname = eVorname->text();
-        lbName->setText(name.isEmpty() && vorname.isEmpty() ? QStringLiteral("*** Neuer Schüler ***")
-                                                            : QLatin1Char(' ') + name + QStringLiteral(", ") + vorname);
+        lbName->setText(name.isEmpty() && vorname.isEmpty()
+                            ? QStringLiteral("*** Neuer Schüler ***")
+                            : QLatin1Char(' ') + name + QStringLiteral(", ") + vorname);
     }
     lbName->setToolTip(QStringLiteral("ID: ") + QString::number(FPID));
     for (int p : {Zusatzdaten, Unterricht, Dokumente, Zeugnisse})
         pcSeiten->setTabVisible(p, !neu);
     pcSeiten->setTabVisible(Fehlzeiten, !neu && !DatabaseSettings.FehlzeitenVWAUS);
-    for (QWidget *w : std::initializer_list<QWidget *>{btSuchen, lbxGruppenliste, btGruppen, Bild, btEBDaten, btClipBoard, btKarteikarte})
+    for (QWidget *w : std::initializer_list<QWidget *>{btSuchen, lbxGruppenliste, btGruppen, Bild, btEBDaten,
+                                                       btClipBoard, btKarteikarte})
         w->setVisible(!neu);
     const QString sex = cbGeschlecht->currentText();
     QPalette pal = pnTop->palette();
-    pal.setColor(QPalette::Window, sex == QLatin1String("M") ? QColor(0, 128, 192)
+    pal.setColor(QPalette::Window, sex == QLatin1String("M")   ? QColor(0, 128, 192)
                                    : sex == QLatin1String("W") ? QColor(200, 40, 40)
                                                                : QColor(160, 160, 160));
     pal.setColor(QPalette::WindowText, Qt::white);
@@ -1038,7 +1167,8 @@ void TfrmSchuelerdaten::RefreshView()
     btLoeschen->setVisible(!FLocked);
     btDatenZeugnis->setVisible(!FLocked && sgZeugnisse->grid()->gridRows() > 1);
     imgLock->setVisible(FLocked);
-    setWindowTitle(FLocked ? QStringLiteral(" Schülerdaten  (Eingabe gesperrt)") : QStringLiteral(" Schülerdaten"));
+    setWindowTitle(FLocked ? QStringLiteral(" Schülerdaten  (Eingabe gesperrt)")
+                           : QStringLiteral(" Schülerdaten"));
     btSchulempfehlung->setEnabled(!DatabaseSettings.SchulempfehlungAUS && bool(services().Schulempfehlung));
     const int pos = FIDs.indexOf(FPID);
     btPrior->setEnabled(pos > 0);
@@ -1081,9 +1211,12 @@ bool TfrmSchuelerdaten::valuesFromControls(db::Params &p)
             const QString s = t.trimmed();
             const QDate d = StrToDateDef(s);
             if (!s.isEmpty() && !d.isValid()) {
-                ShowMessageDialog(this, QStringLiteral("Ungültiges Datum"),
-                                  QStringLiteral("\"") + MsgText(s) + QStringLiteral("\" ist kein gültiges Datum (TT.MM.JJJJ). Es wurde nichts gespeichert."),
-                                  QStringLiteral("W"), QStringLiteral("signal"));
+                ShowMessageDialog(
+                    this, QStringLiteral("Ungültiges Datum"),
+                    QStringLiteral("\"") + MsgText(s) +
+                        QStringLiteral(
+                            "\" ist kein gültiges Datum (TT.MM.JJJJ). Es wurde nichts gespeichert."),
+                    QStringLiteral("W"), QStringLiteral("signal"));
                 b.control->setFocus();
                 return false;
             }
@@ -1106,7 +1239,8 @@ bool TfrmSchuelerdaten::valuesFromControls(db::Params &p)
 
 bool TfrmSchuelerdaten::checkDuplicate(const db::Params &p)
 {
-    QString sql = QStringLiteral("SELECT COUNT(*) FROM Schueler WHERE Name=:Name AND Vorname=:Vorname AND ID<>:ID");
+    QString sql =
+        QStringLiteral("SELECT COUNT(*) FROM Schueler WHERE Name=:Name AND Vorname=:Vorname AND ID<>:ID");
     db::Params q{{QStringLiteral("Name"), p.value(QStringLiteral("Name"))},
                  {QStringLiteral("Vorname"), p.value(QStringLiteral("Vorname"))},
                  {QStringLiteral("ID"), FPID}};
@@ -1117,11 +1251,14 @@ bool TfrmSchuelerdaten::checkDuplicate(const db::Params &p)
     }
     if (FDB.scalar(sql, q).toInt() == 0)
         return true;
-    ShowMessageDialog(this, QStringLiteral("Schüler bereits vorhanden"),
-                      MsgText(p.value(QStringLiteral("Vorname")).toString() + QLatin1Char(' ') + p.value(QStringLiteral("Name")).toString() +
-                              QLatin1Char(' ') + geb.toString(QStringLiteral("dd.MM.yyyy"))) +
-                          QStringLiteral(" ist in der Datenbank bereits vorhanden und kann nicht doppelt eingefügt werden."),
-                      QStringLiteral("W"), QStringLiteral("fehler"));
+    ShowMessageDialog(
+        this, QStringLiteral("Schüler bereits vorhanden"),
+        MsgText(p.value(QStringLiteral("Vorname")).toString() + QLatin1Char(' ') +
+                p.value(QStringLiteral("Name")).toString() + QLatin1Char(' ') +
+                geb.toString(QStringLiteral("dd.MM.yyyy"))) +
+            QStringLiteral(
+                " ist in der Datenbank bereits vorhanden und kann nicht doppelt eingefügt werden."),
+        QStringLiteral("W"), QStringLiteral("fehler"));
     return false;
 }
 
@@ -1131,13 +1268,14 @@ bool TfrmSchuelerdaten::SaveData()
         return false;
     if (eName->text().trimmed().isEmpty() || eVorname->text().trimmed().isEmpty()) {
         ShowMessageDialog(this, QStringLiteral("Daten unvollständig"),
-                          QStringLiteral("Bitte mindestens die Felder \"Name\" und \"Vorname\" ausfüllen"), QStringLiteral("I"));
+                          QStringLiteral("Bitte mindestens die Felder \"Name\" und \"Vorname\" ausfüllen"),
+                          QStringLiteral("I"));
         return false;
     }
     if (!ZLNotReadOnly())
         return false;
     const bool neu = FPID < 0;
-    if (neu && gProg && !gProg->CheckPWAdmin())
+    if (gProg && !gProg->CheckPWAdmin())
         return false;
     db::Params p;
     if (!valuesFromControls(p))
@@ -1155,22 +1293,26 @@ bool TfrmSchuelerdaten::SaveData()
             QStringList params;
             for (const QString &c : std::as_const(cols))
                 params << QLatin1Char(':') + c;
-            FPID = int(FDB.insert(QStringLiteral("INSERT INTO Schueler (%1) VALUES (%2)").arg(cols.join(QStringLiteral(", ")), params.join(QStringLiteral(", "))),
-                                  p));
+            FPID =
+                int(FDB.insert(QStringLiteral("INSERT INTO Schueler (%1) VALUES (%2)")
+                                   .arg(cols.join(QStringLiteral(", ")), params.join(QStringLiteral(", "))),
+                               p));
         } else {
             QStringList sets;
             for (const QString &c : std::as_const(cols))
                 sets << c + QStringLiteral("=:") + c;
             p.insert(QStringLiteral("SID"), FPID);
-            FDB.exec(QStringLiteral("UPDATE Schueler SET %1 WHERE ID=:SID").arg(sets.join(QStringLiteral(", "))), p);
+            FDB.exec(
+                QStringLiteral("UPDATE Schueler SET %1 WHERE ID=:SID").arg(sets.join(QStringLiteral(", "))),
+                p);
         }
         t.commit();
     } catch (const db::Error &e) {
         if (neu)
             FPID = -1;
         // The typed data stay in the window for another try.
-        ShowMessageDialog(this, QStringLiteral("Fehler beim Speichern der Daten"), MsgText(e.message()), QStringLiteral("W"),
-                          QStringLiteral("signal"));
+        ShowMessageDialog(this, QStringLiteral("Fehler beim Speichern der Daten"), MsgText(e.message()),
+                          QStringLiteral("W"), QStringLiteral("signal"));
         return false;
     }
     if (neu && !FIDs.contains(FPID))
@@ -1184,7 +1326,8 @@ void TfrmSchuelerdaten::AskSave()
 {
     if (!FDataChanged || FReadOnly || FLocked)
         return;
-    if (ShowQuestionDialog(this, QStringLiteral("Daten speichern?"), QStringLiteral("Möchten Sie die geänderten Daten speichern"),
+    if (ShowQuestionDialog(this, QStringLiteral("Daten speichern?"),
+                           QStringLiteral("Möchten Sie die geänderten Daten speichern"),
                            QStringLiteral("Speichern"), QStringLiteral("Nicht speichern")) == 1)
         SaveData();
     else
@@ -1196,6 +1339,8 @@ void TfrmSchuelerdaten::NewSchueler()
     AskSave();
     if (!ZLMayChange())
         return;
+    if (FPID >= 0)
+        FVorherPID = FPID;
     FPID = -1;
     LoadData();
     clearControls();
@@ -1216,8 +1361,8 @@ void TfrmSchuelerdaten::NewSchueler()
 void TfrmSchuelerdaten::Cancel()
 {
     // Back to the stored state of the shown pupil, or of the list's pupil for a new one.
-    if (FPID < 0 && !FIDs.isEmpty())
-        FPID = FIDs.first();
+    if (FPID < 0)
+        FPID = FIDs.contains(FVorherPID) ? FVorherPID : (FIDs.isEmpty() ? -1 : FIDs.first());
     LoadData();
 }
 
@@ -1226,7 +1371,8 @@ bool TfrmSchuelerdaten::DeleteSchueler()
     if (FPID < 0)
         return false;
     if (ShowQuestionDialog(this, QStringLiteral("Schüler löschen"),
-                           QStringLiteral("Möchten Sie ") + MsgText(eVorname->text() + QLatin1Char(' ') + eName->text()) +
+                           QStringLiteral("Möchten Sie ") +
+                               MsgText(eVorname->text() + QLatin1Char(' ') + eName->text()) +
                                QStringLiteral(" wirklich löschen?"),
                            QStringLiteral("Schüler löschen"), QStringLiteral("Abbrechen")) != 1)
         return false;
@@ -1307,7 +1453,8 @@ QString TfrmSchuelerdaten::ClipboardAddress() const
     if (!eName->text().isEmpty())
         lines << text("Vorname") + QLatin1Char(' ') + text("Name");
     if (!eStrasse->text().isEmpty())
-        lines << eStrasse->text() + (eHausNr->text().isEmpty() ? QString() : QLatin1Char(' ') + eHausNr->text());
+        lines << eStrasse->text() +
+                     (eHausNr->text().isEmpty() ? QString() : QLatin1Char(' ') + eHausNr->text());
     if (!text("Ort").isEmpty())
         lines << (text("PLZ").isEmpty() ? text("Ort") : text("PLZ") + QLatin1Char(' ') + text("Ort"));
     return lines.join(QLatin1Char('\n'));
@@ -1337,6 +1484,8 @@ bool TfrmSchuelerdaten::BildEinfuegen(const QImage &picture)
 {
     if (FPID < 0 || FLocked || (gProg && gProg->ReadOnly))
         return false;
+    if (!ZLMayChange())
+        return false;
     const QImage pass = ZLPassbild(picture);
     if (pass.isNull() || !SaveBild(FDB, FPID, pass, this))
         return false;
@@ -1353,7 +1502,9 @@ bool TfrmSchuelerdaten::BildAusDatei(const QString &fileName)
     const QImage picture = ZLReadPicture(fileName, &error);
     if (picture.isNull()) {
         ShowMessageDialog(this, QStringLiteral("Bild kann nicht eingefügt werden"),
-                          MsgText(QFileInfo(fileName).fileName()) + QStringLiteral("<br><br>") + MsgText(error), QStringLiteral("W"));
+                          MsgText(QFileInfo(fileName).fileName()) + QStringLiteral("<br><br>") +
+                              MsgText(error),
+                          QStringLiteral("W"));
         return false;
     }
     return BildEinfuegen(picture);
@@ -1361,7 +1512,7 @@ bool TfrmSchuelerdaten::BildAusDatei(const QString &fileName)
 
 bool TfrmSchuelerdaten::BildLoeschen()
 {
-    if (FPID < 0 || FLocked || !ZLNotReadOnly())
+    if (FPID < 0 || FLocked || !ZLMayChange())
         return false;
     if (!DeleteBild(FDB, FPID, this))
         return false;
@@ -1377,16 +1528,18 @@ bool TfrmSchuelerdaten::BildSpeichernUnter()
         ShowPlainMessage(QStringLiteral("Kein Bild vorhanden"));
         return false;
     }
-    const QString proposal = BildDateiname(text("Name"), text("Vorname"), FRecord.value(QStringLiteral("Geburtsdatum")).toDate());
-    const QString file = ui::Presenter::instance().saveFileName(
-        this, {QStringLiteral("Bilddatei speichern unter"), proposal, QStringLiteral("JPEG-Grafikdatei (*.jpg)")});
+    const QString proposal =
+        BildDateiname(text("Name"), text("Vorname"), FRecord.value(QStringLiteral("Geburtsdatum")).toDate());
+    const QString file =
+        ui::Presenter::instance().saveFileName(this, {QStringLiteral("Bilddatei speichern unter"), proposal,
+                                                      QStringLiteral("JPEG-Grafikdatei (*.jpg)")});
     if (file.isEmpty())
         return false;
     QFile out(file);
     const QByteArray bytes = ZLBildJpeg(FBild);
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size()) {
-        ShowMessageDialog(this, QStringLiteral("Fehler: Bild speichern"), MsgText(file + QStringLiteral(": ") + out.errorString()),
-                          QStringLiteral("W"));
+        ShowMessageDialog(this, QStringLiteral("Fehler: Bild speichern"),
+                          MsgText(file + QStringLiteral(": ") + out.errorString()), QStringLiteral("W"));
         return false;
     }
     return true;
@@ -1402,7 +1555,8 @@ void TfrmSchuelerdaten::DropFile(const QString &fileName)
     }
     if (pcSeiten->currentIndex() == Hauptdaten)
         BildAusDatei(fileName);
-    else if (pcSeiten->currentIndex() == Dokumente && services().DokumentNeu)
+    else if (pcSeiten->currentIndex() == Dokumente && services().DokumentDatei && FPID >= 0 && !FLocked &&
+             services().DokumentDatei(this, FPID, fileName))
         ShowDokumente();
 }
 
@@ -1428,16 +1582,18 @@ void TfrmSchuelerdaten::ShowZeugnisse()
     lbZeugnisID->clear();
     if (FPID >= 0) {
         try {
-            QSqlQuery q = FDB.query(QStringLiteral("SELECT ID, SchuelerID, Ausstellungsdatum, Schuljahr, Halbjahr, Formulartyp, Schulform, Stufe "
-                                                   "FROM Zeugnisse WHERE SchuelerID=:SID ORDER BY Schuljahr DESC, Halbjahr DESC"),
-                                    {{QStringLiteral("SID"), FPID}});
+            QSqlQuery q = FDB.query(
+                QStringLiteral("SELECT ID, SchuelerID, Ausstellungsdatum, Schuljahr, Halbjahr, Formulartyp, "
+                               "Schulform, Stufe "
+                               "FROM Zeugnisse WHERE SchuelerID=:SID ORDER BY Schuljahr DESC, Halbjahr DESC"),
+                {{QStringLiteral("SID"), FPID}});
             while (q.next()) {
                 const int r = g->gridRows();
                 g->insertGridRow(r);
                 g->setRowCells(r, {q.value(0).toString(), q.value(5).toString(),
                                    DateToStrDef(q.value(2).toDate(), QStringLiteral("dd.mm.yyyy")),
-                                   QStringLiteral("Schuljahr ") + q.value(3).toString() + QLatin1Char(' ') + q.value(4).toString() +
-                                       QStringLiteral(". Halbjahr"),
+                                   QStringLiteral("Schuljahr ") + q.value(3).toString() + QLatin1Char(' ') +
+                                       q.value(4).toString() + QStringLiteral(". Halbjahr"),
                                    q.value(6).toString() + QLatin1Char(' ') + q.value(7).toString()});
             }
         } catch (const db::Error &e) {
@@ -1457,20 +1613,25 @@ void TfrmSchuelerdaten::ShowFehlzeiten()
     bool ok = true;
     if (FPID >= 0) {
         try {
-            QSqlQuery q = FDB.query(QStringLiteral("SELECT * FROM Fehlzeiten WHERE (SchuelerID=:SID) AND (Datum BETWEEN :ADatum AND :EDatum) "
+            QSqlQuery q = FDB.query(QStringLiteral("SELECT * FROM Fehlzeiten WHERE (SchuelerID=:SID) AND "
+                                                   "(Datum BETWEEN :ADatum AND :EDatum) "
                                                    "ORDER BY Datum DESC"),
-                                    {{QStringLiteral("SID"), FPID}, {QStringLiteral("ADatum"), FVon}, {QStringLiteral("EDatum"), FBis}});
-            const QStringList cols = {QStringLiteral("FTG_E"), QStringLiteral("FTG_UE"), QStringLiteral("FST_E"),
-                                      QStringLiteral("FST_UE"), QStringLiteral("VSP_E"), QStringLiteral("VSP_UE")};
+                                    {{QStringLiteral("SID"), FPID},
+                                     {QStringLiteral("ADatum"), FVon},
+                                     {QStringLiteral("EDatum"), FBis}});
+            const QStringList cols = {QStringLiteral("FTG_E"), QStringLiteral("FTG_UE"),
+                                      QStringLiteral("FST_E"), QStringLiteral("FST_UE"),
+                                      QStringLiteral("VSP_E"), QStringLiteral("VSP_UE")};
             while (q.next()) {
-                QStringList cells{q.value(QStringLiteral("ID")).toString(),
-                                  DateToStrDef(q.value(QStringLiteral("Datum")).toDate(), QStringLiteral("ddd  dd.mm.yy"))};
+                QStringList cells{
+                    q.value(QStringLiteral("ID")).toString(),
+                    DateToStrDef(q.value(QStringLiteral("Datum")).toDate(), QStringLiteral("ddd  dd.mm.yy"))};
                 for (int i = 0; i < 6; ++i) {
                     const double v = q.value(cols.at(i)).toDouble();
                     sum[i] += v;
                     cells << countText(v);
                 }
-                cells << q.value(QStringLiteral("Grund_K")).toString();
+                cells << FehlzeitenKZToStr(q.value(QStringLiteral("Grund_K")).toString());
                 const int r = g->gridRows();
                 g->insertGridRow(r);
                 g->setRowCells(r, cells);
@@ -1480,10 +1641,12 @@ void TfrmSchuelerdaten::ShowFehlzeiten()
         }
     }
     if (!ok) {
-        ShowMessageDialog(this, QStringLiteral("Fehler 301"),
-                          QStringLiteral("Fehlzeiten konnte nicht gelesen werden.<br><br>Bitte führen Sie die Reparaturfunktion aus "
-                                         "(Datei>Datensicherung>Reparieren)."),
-                          QStringLiteral("W"));
+        ShowMessageDialog(
+            this, QStringLiteral("Fehler 301"),
+            QStringLiteral(
+                "Fehlzeiten konnte nicht gelesen werden.<br><br>Bitte führen Sie die Reparaturfunktion aus "
+                "(Datei>Datensicherung>Reparieren)."),
+            QStringLiteral("W"));
         return;
     }
     btFehlzeitDelete->setVisible(g->gridRows() > 1);
@@ -1499,16 +1662,20 @@ void TfrmSchuelerdaten::ShowDokumente()
     lbDocID->clear();
     if (FPID >= 0) {
         try {
-            QSqlQuery q = FDB.query(QStringLiteral("SELECT ID, PID, DatumE, Bezeichnung, Bemerkung, Typ FROM Dokumente WHERE PID=:PID "
-                                                   "ORDER BY DatumE DESC"),
-                                    {{QStringLiteral("PID"), FPID}});
+            QSqlQuery q = FDB.query(
+                QStringLiteral(
+                    "SELECT ID, PID, DatumE, Bezeichnung, Bemerkung, Typ FROM Dokumente WHERE PID=:PID "
+                    "ORDER BY DatumE DESC"),
+                {{QStringLiteral("PID"), FPID}});
             while (q.next()) {
                 const QString typ = q.value(5).toString();
                 const int r = g->gridRows();
                 g->insertGridRow(r);
-                g->setRowCells(r, {q.value(0).toString(), typ, DateToStrDef(q.value(2).toDate(), QStringLiteral("dd.mm.yyyy")),
-                                   typ.toUpper() == QLatin1String("NOTIZ") ? QString::fromUtf8(q.value(4).toByteArray())
-                                                                           : q.value(3).toString()});
+                g->setRowCells(r, {q.value(0).toString(), typ,
+                                   DateToStrDef(q.value(2).toDate(), QStringLiteral("dd.mm.yyyy")),
+                                   typ.toUpper() == QLatin1String("NOTIZ")
+                                       ? QString::fromUtf8(q.value(4).toByteArray())
+                                       : q.value(3).toString()});
             }
         } catch (const db::Error &e) {
             ShowPlainMessage(e.message());
@@ -1525,7 +1692,8 @@ bool TfrmSchuelerdaten::ZeugnisLoeschen(int row)
     if (id < 0 || FLocked)
         return false;
     if (ShowQuestionDialog(this, QStringLiteral("Zeugnis löschen?"),
-                           QStringLiteral("Das Zeugnis <b>ZID ") + QString::number(id) + QStringLiteral("</b> wird aus der Datenbank gelöscht"),
+                           QStringLiteral("Das Zeugnis <b>ZID ") + QString::number(id) +
+                               QStringLiteral("</b> wird aus der Datenbank gelöscht"),
                            QStringLiteral("Zeugnis löschen"), QStringLiteral("Abbrechen")) != 1)
         return false;
     if (!ZLMayChange())
@@ -1535,7 +1703,8 @@ bool TfrmSchuelerdaten::ZeugnisLoeschen(int row)
         if (FDB.exec(QStringLiteral("DELETE FROM Zeugnisse WHERE ID=:ID AND COALESCE(MLock, :Frei) = :Frei"),
                      {{QStringLiteral("ID"), id}, {QStringLiteral("Frei"), false}}) != 1) {
             ShowMessageDialog(this, QStringLiteral("Zeugnis gesperrt"),
-                              QStringLiteral("Das Zeugnis ist gesperrt und wurde nicht gelöscht."), QStringLiteral("I"));
+                              QStringLiteral("Das Zeugnis ist gesperrt und wurde nicht gelöscht."),
+                              QStringLiteral("I"));
             return false;
         }
     } catch (const db::Error &e) {
@@ -1556,11 +1725,10 @@ bool TfrmSchuelerdaten::FehlzeitLoeschen(int row)
                                QStringLiteral("</b> wird aus der Datenbank gelöscht"),
                            QStringLiteral("Eintrag löschen"), QStringLiteral("Abbrechen")) != 1)
         return false;
-    if (!ZLNotReadOnly())
+    if (!ZLMayChange())
         return false;
     try {
-        FDB.exec(QStringLiteral("DELETE FROM Fehlzeiten WHERE ID=:ID AND SchuelerID=:SID"),
-                 {{QStringLiteral("ID"), id}, {QStringLiteral("SID"), FPID}});
+        FehlzeitenDelFID(FDB, id);
     } catch (const db::Error &e) {
         ShowMessageDialog(this, QStringLiteral("Datenbankfehler"), MsgText(e.message()), QStringLiteral("W"));
         return false;
@@ -1574,16 +1742,21 @@ bool TfrmSchuelerdaten::DatenInZeugnis()
     AskSave();
     if (FPID < 0)
         return false;
-    auto [schuljahr, halbjahr] = dmData && dmData->AktuellesHalbjahr ? dmData->AktuellesHalbjahr() : SchuljahrHalbjahrOf(os::Clock::today());
+    auto [schuljahr, halbjahr] = dmData && dmData->AktuellesHalbjahr
+                                     ? dmData->AktuellesHalbjahr()
+                                     : SchuljahrHalbjahrOf(os::Clock::today());
     if (gSchule && !gSchule->Schuljahr.isEmpty()) {
         schuljahr = gSchule->Schuljahr;
         halbjahr = gSchule->Halbjahr;
     }
-    const QString content =
-        QStringLiteral("<B>Möchten Sie die geänderten Schülerstammdaten in das aktuelle Zeugnis übernehmen?</B><BR><BR><b>Zeugnis: ") +
-        QString::number(halbjahr) + QStringLiteral(". HJ ") + MsgText(schuljahr) + QStringLiteral("</B><BR><BR>") +
-        QStringLiteral("Dies ist nur erforderlich, wenn die Daten nach dem Anlegen der Zeugnisse nachträglich geändert wurden.<BR><BR>") +
-        QStringLiteral("Beim Anlegen von neuen Zeugnissen werden die Schülerdaten automatisch in das Formular eingetragen.");
+    const QString content = QStringLiteral("<B>Möchten Sie die geänderten Schülerstammdaten in das aktuelle "
+                                           "Zeugnis übernehmen?</B><BR><BR><b>Zeugnis: ") +
+                            QString::number(halbjahr) + QStringLiteral(". HJ ") + MsgText(schuljahr) +
+                            QStringLiteral("</B><BR><BR>") +
+                            QStringLiteral("Dies ist nur erforderlich, wenn die Daten nach dem Anlegen der "
+                                           "Zeugnisse nachträglich geändert wurden.<BR><BR>") +
+                            QStringLiteral("Beim Anlegen von neuen Zeugnissen werden die Schülerdaten "
+                                           "automatisch in das Formular eingetragen.");
     if (ShowQuestionDialog(this, QStringLiteral("Schülerdaten in Zeugnisformular übernehmen"), content,
                            QStringLiteral("Daten in Zeugnis übernehmen"), QStringLiteral("Abbrechen")) != 1)
         return false;

@@ -9,8 +9,12 @@
 #include <QVariantMap>
 #include <functional>
 
-namespace db { class Connection; }
-namespace ui { class StringGrid; }
+namespace db {
+class Connection;
+}
+namespace ui {
+class StringGrid;
+}
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -32,7 +36,8 @@ public:
     // Entry point of the main window: the window on pupil `pid` (-1: a new pupil),
     // walking the pupil IDs of the main window's list, opened on `page`.
     // True when a save of master data ran.
-    static bool Execute(int pid, const QList<int> &ids, bool editable, Page page = Hauptdaten, QWidget *parent = nullptr);
+    static bool Execute(int pid, const QList<int> &ids, bool editable, Page page = Hauptdaten,
+                        QWidget *parent = nullptr);
     bool execute(int pid, const QList<int> &ids, bool editable);
     // Opening without showing: the pupil loaded, the choice lists filled.
     void Open(int pid, const QList<int> &ids, bool editable);
@@ -44,6 +49,13 @@ public:
         std::function<bool(QWidget *owner, int pid)> FehlzeitNeu;
         std::function<void(QWidget *owner, int pid, int docId, const QString &typ)> DokumentOeffnen;
         std::function<bool(QWidget *owner, int pid)> DokumentNeu;
+        std::function<bool(QWidget *owner, int pid, const QString &file)> DokumentDatei;
+        std::function<bool(QWidget *owner, int pid, const QString &title)> DokumentScannen;
+        std::function<bool(QWidget *owner, int pid)> BriefBericht;
+        std::function<void(QWidget *owner, int pid)> PrintAkteneintraege;
+        std::function<void(QWidget *owner, int pid)> PrintZeugnisliste;
+        std::function<void(QWidget *owner, int pid)> PDFAlleZeugnisse;
+        std::function<void(QWidget *owner, int pid, const QDate &from, const QDate &to)> PrintFehlzeiten;
         std::function<bool(QWidget *owner, int docId)> DokumentLoeschen;
         std::function<void(QWidget *owner, int pid)> PrintKarteikarte;
         std::function<bool(QWidget *owner, int pid)> Schulempfehlung;
@@ -94,6 +106,10 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    // A button that opens a menu of commands; each command is enabled while its service is set.
+    QPushButton *menuButton(QWidget *parent, const char *name,
+                            const QList<QPair<QString, std::function<void()>>> &items,
+                            const QList<bool> &available);
     enum class Kind { Text, Upper, Number, Date, Memo, Bool, ShowOnly };
     struct Binding {
         QWidget *control;
@@ -102,8 +118,10 @@ private:
     };
     QLineEdit *edit(const char *name, Kind kind, const QString &column, QWidget *parent);
     QComboBox *combo(const char *name, const QString &column, QWidget *parent, bool editable = true);
-    QCheckBox *check(const char *name, const QString &text, const QString &column, Kind kind, QWidget *parent);
-    QToolButton *picker(const char *name, const QString &hint, const QString &kategorie, QLineEdit *field, QWidget *parent);
+    QCheckBox *check(const char *name, const QString &text, const QString &column, Kind kind,
+                     QWidget *parent);
+    QToolButton *picker(const char *name, const QString &hint, const QString &kategorie, QLineEdit *field,
+                        QWidget *parent);
     void buildHauptdaten(QWidget *page);
     void buildZusatzdaten(QWidget *page);
     void buildUnterricht(QWidget *page);
@@ -121,6 +139,7 @@ private:
 
     db::Connection &FDB;
     int FPID = -1;
+    int FVorherPID = -1; // the pupil shown before "Neu"
     QList<int> FIDs;
     bool FReadOnly = true;
     bool FLoading = false;
@@ -143,7 +162,8 @@ private:
     QComboBox *cbGeschlecht, *cbSchulform, *cbStufe, *cbKlasse, *cbKonfession, *cbKlassenlehrer, *cbBetreuer;
     QComboBox *cbGruppe, *cbAbgangNach, *cbAbschluss, *cbReligionsunterricht, *cbProfil;
     QList<QComboBox *> FKursBoxen;
-    QLabel *lbGruppe, *lbReligion, *lbAusbildungsberuf, *lbSchulbesuchsjahr, *lbHauptdatenInfozeile, *lbSchulempfehlung;
+    QLabel *lbGruppe, *lbReligion, *lbAusbildungsberuf, *lbSchulbesuchsjahr, *lbHauptdatenInfozeile,
+        *lbSchulempfehlung;
     QLabel *Bild;
     QMenu *pmnuBild;
     QListWidget *lbxGruppenliste;

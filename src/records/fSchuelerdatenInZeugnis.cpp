@@ -1,11 +1,13 @@
 #include "records/fSchuelerdatenInZeugnis.h"
 
+#include "app/DataRecords.h"
 #include "app/ZLEinstellungen.h"
 #include "app/ZLProg.h"
 #include "app/ZLText.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Presenter.h"
 #include "platform/wp/Document.h"
+#include "platform/wp/Editor.h"
 #include "platform/wp/Formats.h"
 #include "records/ZLAenderung.h"
 #include "records/ZLSchueler.h"
@@ -15,7 +17,6 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QSqlQuery>
-#include <QTextEdit>
 #include <QVBoxLayout>
 
 namespace {
@@ -23,17 +24,19 @@ QString label(const QString &kategorie, const QString &code)
 {
     return gOptions ? gOptions->GetBezeichnungFromName(kategorie, code) : code;
 }
-}  // namespace
+} // namespace
 
 TfrmSchuelerdatenInZeugnis::TfrmSchuelerdatenInZeugnis(db::Connection &c, QWidget *parent)
-    : QDialog(parent), FDB(c), FDoc(std::make_unique<wp::Document>())
+    : QDialog(parent), FDB(c)
 {
     setObjectName(QStringLiteral("frmSchuelerdatenInZeugnis"));
     setWindowTitle(QStringLiteral("Schülerdaten in Zeugnisformular übernehmen"));
     auto *v = new QVBoxLayout(this);
-    wpt = new QTextEdit(this);
+    wpt = new wp::Editor(this);
     wpt->setObjectName(QStringLiteral("wpt"));
     wpt->setReadOnly(true);
+    wpt->setViewMarks({true, false});
+    wpt->setZoomMode(wp::Editor::ZoomMode::PageWidth);
     v->addWidget(wpt, 1);
     auto *h = new QHBoxLayout;
     auto *btHelp = new QPushButton(QStringLiteral("Hilfe"), this);
@@ -47,31 +50,38 @@ TfrmSchuelerdatenInZeugnis::TfrmSchuelerdatenInZeugnis(db::Connection &c, QWidge
     resize(820, 700);
     connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(btHelp, &QPushButton::clicked, this, [this] {
-        ShowMessageDialog(
-            this, QStringLiteral("Schülerdaten in Zeugnisformular übernehmen"),
-            QStringLiteral("ZLS Klarventa verwaltet Zeugnisse über die gesamte Schulzeit der Schüler.<br><br>Die Schülerstammdaten "
-                           "werden unabhängig von den Zeugnissen gespeichert und immer beim Anlegen von neuen Zeugnissen in das "
-                           "aktuell ausgewählte Formular übernommen. Danach bleiben sie genau in dieser Form im Formular "
-                           "gespeichert.<br><br><B>Schülerdaten und alle Angaben im Kopf- und Fußteil müssen daher immer vor dem "
-                           "Anlegen von neuen Zeugnissen eingegeben bzw. aktualisiert werden.</b><br><br>Wenn Sie Stammdaten nach "
-                           "dem Anlegen der Zeugnisse ändern, müssen Sie diese Änderung zusätzlich durch Klick auf \"Übernahme in "
-                           "Zeugnis\" auch in das bereits angelegte Zeugnisformular übernehmen. Dies ist auch klassenweise über die "
-                           "Funktion \"Zeugnisse>ändern\" möglich oder einzeln über den Schalter \"Kopf-/Fußteil ändern\" im "
-                           "Zeugnisfenster."),
-            QStringLiteral("I"));
+        ShowMessageDialog(this, QStringLiteral("Schülerdaten in Zeugnisformular übernehmen"),
+                          QStringLiteral("ZLS Klarventa verwaltet Zeugnisse über die gesamte Schulzeit der "
+                                         "Schüler.<br><br>Die Schülerstammdaten "
+                                         "werden unabhängig von den Zeugnissen gespeichert und immer beim "
+                                         "Anlegen von neuen Zeugnissen in das "
+                                         "aktuell ausgewählte Formular übernommen. Danach bleiben sie genau "
+                                         "in dieser Form im Formular "
+                                         "gespeichert.<br><br><B>Schülerdaten und alle Angaben im Kopf- und "
+                                         "Fußteil müssen daher immer vor dem "
+                                         "Anlegen von neuen Zeugnissen eingegeben bzw. aktualisiert "
+                                         "werden.</b><br><br>Wenn Sie Stammdaten nach "
+                                         "dem Anlegen der Zeugnisse ändern, müssen Sie diese Änderung "
+                                         "zusätzlich durch Klick auf \"Übernahme in "
+                                         "Zeugnis\" auch in das bereits angelegte Zeugnisformular "
+                                         "übernehmen. Dies ist auch klassenweise über die "
+                                         "Funktion \"Zeugnisse>ändern\" möglich oder einzeln über den "
+                                         "Schalter \"Kopf-/Fußteil ändern\" im "
+                                         "Zeugnisfenster."),
+                          QStringLiteral("I"));
     });
 }
 
-TfrmSchuelerdatenInZeugnis::~TfrmSchuelerdatenInZeugnis()
+const wp::Document &TfrmSchuelerdatenInZeugnis::document() const
 {
-    wpt->setDocument(nullptr);
+    return wpt->wpDocument();
 }
 
 bool TfrmSchuelerdatenInZeugnis::execute(int ASID, const QString &ASchuljahr, int AHalbjahr)
 {
     if (!DatenUebernehmen(ASID, ASchuljahr, AHalbjahr))
         return false;
-    wpt->setDocument(FDoc->body());
+    wpt->refreshPages();
     return ui::Presenter::instance().execDialog(this) == QDialog::Accepted;
 }
 
@@ -86,12 +96,13 @@ bool TfrmSchuelerdatenInZeugnis::DatenUebernehmen(int ASID, const QString &ASchu
     QByteArray daten;
     bool zeugnisGesperrt = false;
     try {
-        QSqlQuery q = FDB.query(QStringLiteral("SELECT ID, Zeugnisdaten, MLock FROM Zeugnisse WHERE SchuelerID=:SID AND "
-                                               "Schuljahr=:SJ AND Halbjahr=:HJ AND Formulartyp=:Typ ORDER BY ID"),
-                                {{QStringLiteral("SID"), ASID},
-                                 {QStringLiteral("SJ"), ASchuljahr},
-                                 {QStringLiteral("HJ"), AHalbjahr},
-                                 {QStringLiteral("Typ"), QStringLiteral("KVZ")}});
+        QSqlQuery q = FDB.query(
+            QStringLiteral("SELECT ID, Zeugnisdaten, MLock FROM Zeugnisse WHERE SchuelerID=:SID AND "
+                           "Schuljahr=:SJ AND Halbjahr=:HJ AND Formulartyp=:Typ ORDER BY ID"),
+            {{QStringLiteral("SID"), ASID},
+             {QStringLiteral("SJ"), ASchuljahr},
+             {QStringLiteral("HJ"), AHalbjahr},
+             {QStringLiteral("Typ"), QStringLiteral("KVZ")}});
         if (q.next()) {
             zid = q.value(0).toInt();
             daten = q.value(1).toByteArray();
@@ -102,34 +113,43 @@ bool TfrmSchuelerdatenInZeugnis::DatenUebernehmen(int ASID, const QString &ASchu
         return false;
     }
     if (zid < 0) {
-        ShowMessageDialog(this, QStringLiteral("Kein aktuelles Zeugnis vorhanden"),
-                          QStringLiteral("Für ") + MsgText(s.Vorname + QLatin1Char(' ') + s.Name) +
-                              QStringLiteral(" existiert für das aktuelle Halbjahr noch kein Zeugnis.<br><br>") +
-                              QStringLiteral("Legen Sie die Zeugnisse zunächst im Bereich \"Zeugnisse\" über \"Zeugnisse>Neu\" an."),
-                          QStringLiteral("I"));
+        ShowMessageDialog(
+            this, QStringLiteral("Kein aktuelles Zeugnis vorhanden"),
+            QStringLiteral("Für ") + MsgText(s.Vorname + QLatin1Char(' ') + s.Name) +
+                QStringLiteral(" existiert für das aktuelle Halbjahr noch kein Zeugnis.<br><br>") +
+                QStringLiteral(
+                    "Legen Sie die Zeugnisse zunächst im Bereich \"Zeugnisse\" über \"Zeugnisse>Neu\" an."),
+            QStringLiteral("I"));
         return false;
     }
     if (zeugnisGesperrt || s.MLocked) {
-        ShowMessageDialog(this, QStringLiteral("Zeugnis gesperrt"),
-                          QStringLiteral("Das Zeugnis oder der Schüler ist gesperrt. Es wurde nichts geändert."), QStringLiteral("I"));
+        ShowMessageDialog(
+            this, QStringLiteral("Zeugnis gesperrt"),
+            QStringLiteral("Das Zeugnis oder der Schüler ist gesperrt. Es wurde nichts geändert."),
+            QStringLiteral("I"));
         return false;
     }
     QString error;
     if (!wp::isRichText(daten)) {
         error = QStringLiteral("Die gespeicherten Daten sind kein Zeugnisdokument.");
     }
-    if (!error.isEmpty() || !wp::load(*FDoc, daten, wp::Format::Auto, &error)) {
+    if (!error.isEmpty() || !wpt->loadData(daten, wp::Format::Auto, &error)) {
         // A report card that cannot be read is never replaced.
-        ShowMessageDialog(this, QStringLiteral("Zeugnis kann nicht gelesen werden"),
-                          QStringLiteral("Das gespeicherte Zeugnis (ZID ") + QString::number(zid) +
-                              QStringLiteral(") kann nicht geladen werden. Es wurde nichts geändert.<br><br>") + MsgText(error),
-                          QStringLiteral("W"), QStringLiteral("signal"));
+        ShowMessageDialog(
+            this, QStringLiteral("Zeugnis kann nicht gelesen werden"),
+            QStringLiteral("Das gespeicherte Zeugnis (ZID ") + QString::number(zid) +
+                QStringLiteral(") kann nicht geladen werden. Es wurde nichts geändert.<br><br>") +
+                MsgText(error),
+            QStringLiteral("W"), QStringLiteral("signal"));
         return false;
     }
 
-    wp::Document &doc = *FDoc;
-    auto set = [&doc](const char *field, const QString &text) { FieldSetText(doc, QLatin1String(field), text); };
-    const QString geb = s.Geburtsdatum.isValid() ? s.Geburtsdatum.toString(QStringLiteral("dd.MM.yyyy")) : QString();
+    wp::Document &doc = wpt->wpDocument();
+    auto set = [&doc](const char *field, const QString &text) {
+        FieldSetText(doc, QLatin1String(field), text);
+    };
+    const QString geb =
+        s.Geburtsdatum.isValid() ? s.Geburtsdatum.toString(QStringLiteral("dd.MM.yyyy")) : QString();
     set("Name@schueler", s.Name);
     set("Vorname@schueler", s.Vorname);
     set("Geburtsort@schueler", s.Geburtsort);
@@ -141,9 +161,11 @@ bool TfrmSchuelerdatenInZeugnis::DatenUebernehmen(int ASID, const QString &ASchu
     set("Bildungsgang@schueler", beruf);
     set("Ausbildungsberuf@schueler", GenderAlternative(beruf, s.Geschlecht, QLatin1Char('/')));
     for (const char *f : {"Schulbesuchsjahr", "DerDieSchuelerIn", "derdieSchuelerIn"})
-        FieldSetText(doc, QLatin1String(f) + QStringLiteral("@schueler"), s.GetFieldText(QLatin1String(f), QString(), QString()));
+        FieldSetText(doc, QLatin1String(f) + QStringLiteral("@schueler"),
+                     s.GetFieldText(QLatin1String(f), QString(), QString()));
     const QString derDie = s.GetFieldText(QStringLiteral("DerDieSchuelerIn"), QString(), QString());
-    FieldSetText(doc, QStringLiteral("Der Sch\u00EF\u00BF\u00BDler/Die Sch\u00EF\u00BF\u00BDlerin@schueler"), derDie);
+    FieldSetText(doc, QStringLiteral("Der Sch\u00EF\u00BF\u00BDler/Die Sch\u00EF\u00BF\u00BDlerin@schueler"),
+                 derDie);
     FieldSetText(doc, QStringLiteral("Der Sch\u00C3\u00BCler/Die Sch\u00C3\u00BClerin@schueler"), derDie);
     set("Schulform@zeugnis", s.Schulform);
     set("Klasse@zeugnis", s.Klasse);
@@ -151,34 +173,29 @@ bool TfrmSchuelerdatenInZeugnis::DatenUebernehmen(int ASID, const QString &ASchu
     const QString abschluss = label(QStringLiteral("ABSCHLUSS"), s.Abschluss);
     set("Abschluss@zeugnis", abschluss);
     set("AbschlussGB@zeugnis", abschluss.toUpper());
-    const QString abgang = s.Abgangdatum.isValid() ? s.Abgangdatum.toString(QStringLiteral("dd.MM.yyyy")) : QString();
+    const QString abgang =
+        s.Abgangdatum.isValid() ? s.Abgangdatum.toString(QStringLiteral("dd.MM.yyyy")) : QString();
     set("Abgangdatum@zeugnis", abgang);
     if (!abgang.isEmpty())
         set("Text_Abgangsdatum@zeugnis", abgang);
 
     if (FFehlzeitenAktualisieren) {
-        double sum[6] = {0, 0, 0, 0, 0, 0};
-        QSqlQuery q = FDB.query(QStringLiteral("SELECT SUM(FTG_E), SUM(FTG_UE), SUM(FST_E), SUM(FST_UE), SUM(VSP_E), SUM(VSP_UE) "
-                                               "FROM Fehlzeiten WHERE SchuelerID=:SID AND Datum BETWEEN :A AND :E"),
-                                {{QStringLiteral("SID"), ASID}, {QStringLiteral("A"), FFehlzeitenADatum}, {QStringLiteral("E"), FFehlzeitenEDatum}});
-        if (q.next())
-            for (int i = 0; i < 6; ++i)
-                sum[i] = q.value(i).toDouble();
-        auto n = [](double v) { return QString::number(qRound(v)); };
-        set("FTG@zeugnis", n(sum[0] + sum[1]));
-        set("FTGUE@zeugnis", n(sum[1]));
-        set("FTGE@zeugnis", n(sum[0]));
-        set("FST@zeugnis", n(sum[2] + sum[3]));
-        set("FSTUE@zeugnis", n(sum[3]));
-        set("FSTE@zeugnis", n(sum[2]));
-        set("VSP@zeugnis", n(sum[4] + sum[5]));
-        set("VSPUE@zeugnis", n(sum[5]));
-        set("VSPE@zeugnis", n(sum[4]));
+        const TFehlzeiten fz = FehlzeitenSumme(FDB, ASID, FFehlzeitenADatum, FFehlzeitenEDatum);
+        auto n = [](int v) { return QString::number(v); };
+        set("FTG@zeugnis", n(fz.FTGE + fz.FTGUE));
+        set("FTGUE@zeugnis", n(fz.FTGUE));
+        set("FTGE@zeugnis", n(fz.FTGE));
+        set("FST@zeugnis", n(fz.FSTE + fz.FSTUE));
+        set("FSTUE@zeugnis", n(fz.FSTUE));
+        set("FSTE@zeugnis", n(fz.FSTE));
+        set("VSP@zeugnis", n(fz.VSPE + fz.VSPUE));
+        set("VSPUE@zeugnis", n(fz.VSPUE));
+        set("VSPE@zeugnis", n(fz.VSPE));
     }
     if (FFaecherAktualisieren) {
-        const QList<QPair<const char *, QString>> kurse = {{"Kurs_DE@zeugnis", s.KursDE}, {"Kurs_MA@zeugnis", s.KursMA},
-                                                           {"Kurs_FS1@zeugnis", s.KursFS1}, {"Kurs_EN@zeugnis", s.KursFS1},
-                                                           {"Kurs_FS2@zeugnis", s.KursFS2}, {"Kurs_NW@zeugnis", s.KursNW}};
+        const QList<QPair<const char *, QString>> kurse = {
+            {"Kurs_DE@zeugnis", s.KursDE},  {"Kurs_MA@zeugnis", s.KursMA},   {"Kurs_FS1@zeugnis", s.KursFS1},
+            {"Kurs_EN@zeugnis", s.KursFS1}, {"Kurs_FS2@zeugnis", s.KursFS2}, {"Kurs_NW@zeugnis", s.KursNW}};
         for (const auto &[field, value] : kurse)
             if (!value.isEmpty())
                 set(field, value);
@@ -207,24 +224,27 @@ bool TfrmSchuelerdatenInZeugnis::DatenUebernehmen(int ASID, const QString &ASchu
 
     try {
         db::Transaction t(FDB);
-        FDB.exec(QStringLiteral("UPDATE Zeugnisse SET SchuelerNr=:SNR, Name=:Name, Vorname=:Vorname, Geschlecht=:Geschlecht, "
-                                "Geburtsdatum=:Geburtsdatum, Klasse=:Klasse, Stufe=:Stufe, Schulform=:Schulform, "
-                                "Zeugnisdaten=:Daten WHERE ID=:ID"),
-                 {{QStringLiteral("SNR"), s.SNR > 0 ? QString::number(s.SNR) : QString()},
-                  {QStringLiteral("Name"), s.Name},
-                  {QStringLiteral("Vorname"), s.Vorname},
-                  {QStringLiteral("Geschlecht"), s.Geschlecht},
-                  {QStringLiteral("Geburtsdatum"), s.Geburtsdatum.isValid() ? QVariant(s.Geburtsdatum) : QVariant(QMetaType(QMetaType::QDate))},
-                  {QStringLiteral("Klasse"), s.Klasse},
-                  {QStringLiteral("Stufe"), s.Stufe},
-                  {QStringLiteral("Schulform"), s.Schulform},
-                  {QStringLiteral("Daten"), wp::save(doc, wp::Format::Native)},
-                  {QStringLiteral("ID"), zid}});
+        FDB.exec(
+            QStringLiteral(
+                "UPDATE Zeugnisse SET SchuelerNr=:SNR, Name=:Name, Vorname=:Vorname, Geschlecht=:Geschlecht, "
+                "Geburtsdatum=:Geburtsdatum, Klasse=:Klasse, Stufe=:Stufe, Schulform=:Schulform, "
+                "Zeugnisdaten=:Daten WHERE ID=:ID"),
+            {{QStringLiteral("SNR"), s.SNR > 0 ? QString::number(s.SNR) : QString()},
+             {QStringLiteral("Name"), s.Name},
+             {QStringLiteral("Vorname"), s.Vorname},
+             {QStringLiteral("Geschlecht"), s.Geschlecht},
+             {QStringLiteral("Geburtsdatum"),
+              s.Geburtsdatum.isValid() ? QVariant(s.Geburtsdatum) : QVariant(QMetaType(QMetaType::QDate))},
+             {QStringLiteral("Klasse"), s.Klasse},
+             {QStringLiteral("Stufe"), s.Stufe},
+             {QStringLiteral("Schulform"), s.Schulform},
+             {QStringLiteral("Daten"), wp::save(doc, wp::Format::Native)},
+             {QStringLiteral("ID"), zid}});
         t.commit();
     } catch (const db::Error &e) {
         ShowMessageDialog(this, QStringLiteral("Fehler beim Speichern des Zeugnisses"),
-                          QStringLiteral("Das Zeugnis wurde nicht geändert.<br><br>") + MsgText(e.message()), QStringLiteral("W"),
-                          QStringLiteral("signal"));
+                          QStringLiteral("Das Zeugnis wurde nicht geändert.<br><br>") + MsgText(e.message()),
+                          QStringLiteral("W"), QStringLiteral("signal"));
         return false;
     }
     return true;

@@ -4,17 +4,19 @@
 
 #include <QDate>
 #include <QDialog>
-#include <memory>
 
-namespace db { class Connection; }
-namespace wp { class Document; }
-class QTextEdit;
+namespace db {
+class Connection;
+}
+namespace wp {
+class Document;
+class Editor;
+} // namespace wp
 
 class TfrmSchuelerdatenInZeugnis : public QDialog {
     Q_OBJECT
 public:
     TfrmSchuelerdatenInZeugnis(db::Connection &c, QWidget *parent = nullptr);
-    ~TfrmSchuelerdatenInZeugnis() override;
 
     bool FFehlzeitenAktualisieren = false;
     bool FFaecherAktualisieren = false;
@@ -27,10 +29,9 @@ public:
     // Refuses (message, nothing changed) a read-only database, a locked pupil or
     // report card and a document that cannot be loaded.
     bool DatenUebernehmen(int ASID, const QString &ASchuljahr, int AHalbjahr);
-    const wp::Document &document() const { return *FDoc; }
+    const wp::Document &document() const;
 
 private:
     db::Connection &FDB;
-    std::unique_ptr<wp::Document> FDoc;
-    QTextEdit *wpt;
+    wp::Editor *wpt;
 };

@@ -2,6 +2,7 @@
 
 #include "app/Data.h"
 #include "app/ZLDatum.h"
+#include "app/ZLDialogParts.h"
 #include "app/ZLProg.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Presenter.h"
@@ -43,7 +44,8 @@ const QList<TfrmSchuelerdatenUpdate::Feld> &TfrmSchuelerdatenUpdate::Felder()
         {QStringLiteral("Klassenlehrer"), QStringLiteral("Klassenlehrer"), A::Text},
         {QStringLiteral("Versetzungsvermerk"), QStringLiteral("Versetzungsvermerk"), A::Text},
         {QStringLiteral("Schulempfehlung Schuljahr"), QStringLiteral("SchulempfehlungSJ"), A::Text},
-        {QStringLiteral("Schulempfehlung Trendkonferenz Datum"), QStringLiteral("SchulempfehlungTRDatum"), A::Datum},
+        {QStringLiteral("Schulempfehlung Trendkonferenz Datum"), QStringLiteral("SchulempfehlungTRDatum"),
+         A::Datum},
         {QStringLiteral("Schulempfehlung Konferenzdatum"), QStringLiteral("SchulempfehlungDatum"), A::Datum},
     };
     return list;
@@ -53,13 +55,8 @@ TfrmSchuelerdatenUpdate::TfrmSchuelerdatenUpdate(db::Connection &c, QWidget *par
 {
     setObjectName(QStringLiteral("frmSchuelerdatenUpdate"));
     auto *v = new QVBoxLayout(this);
-    auto *title = new QLabel(QStringLiteral("Schülerstammdaten ändern"), this);
-    title->setObjectName(QStringLiteral("lbTitel"));
-    QFont f = title->font();
-    f.setBold(true);
-    f.setPointSizeF(f.pointSizeF() * 1.3);
-    title->setFont(f);
-    v->addWidget(title);
+    v->addWidget(
+        ZLTitleLabel(QStringLiteral("Schülerstammdaten ändern"), QStringLiteral("lbTitel"), 1.3, this));
     lbKlasse = new QLabel(this);
     lbKlasse->setObjectName(QStringLiteral("lbKlasse"));
     v->addWidget(lbKlasse);
@@ -78,16 +75,18 @@ TfrmSchuelerdatenUpdate::TfrmSchuelerdatenUpdate(db::Connection &c, QWidget *par
     eData->setObjectName(QStringLiteral("eData"));
     grid->addWidget(eData, 1, 1);
     v->addLayout(grid);
-    auto *note = new QLabel(QStringLiteral("Änderungen der Schülerstammdaten haben keine Auswirkungen auf bereits angelegte "
-                                           "und gespeicherte Zeugnisse."),
-                            this);
+    auto *note = new QLabel(
+        QStringLiteral("Änderungen der Schülerstammdaten haben keine Auswirkungen auf bereits angelegte "
+                       "und gespeicherte Zeugnisse."),
+        this);
     note->setWordWrap(true);
     v->addWidget(note);
     v->addStretch();
     auto *h = new QHBoxLayout;
     btBackup = new QPushButton(QStringLiteral(" Datensicherung"), this);
     btBackup->setObjectName(QStringLiteral("btDatensicherung"));
-    btBackup->setToolTip(QStringLiteral("Vor jeder größeren Änderung sollten Sie zur Sicherheit eine aktuelle Datensicherung anlegen"));
+    btBackup->setToolTip(QStringLiteral(
+        "Vor jeder größeren Änderung sollten Sie zur Sicherheit eine aktuelle Datensicherung anlegen"));
     btAusfuehren = new QPushButton(QStringLiteral(" Ausführen"), this);
     btAusfuehren->setObjectName(QStringLiteral("btAusfuehren"));
     btAusfuehren->setToolTip(QStringLiteral("Text bei allen Zeugnissen der ausgewählten Klasse eintragen."));
@@ -151,6 +150,12 @@ int TfrmSchuelerdatenUpdate::Ausfuehren()
     const int index = cbFeldname->currentIndex();
     if (index < 0 || index >= Felder().size() || eData->text().isEmpty())
         return -1;
+    if (FKlasse.trimmed().isEmpty()) {
+        ShowMessageDialog(this, QStringLiteral("Keine Klasse ausgewählt"),
+                          QStringLiteral("Bitte wählen Sie zuerst im Hauptfenster eine Klasse aus."),
+                          QStringLiteral("I"));
+        return -1;
+    }
     const Feld &feld = Felder().at(index);
     const QString value = eData->text();
     db::Params p;
@@ -160,13 +165,14 @@ int TfrmSchuelerdatenUpdate::Ausfuehren()
         stored = value;
         break;
     case Art::Zahl:
-        stored = value.trimmed().toInt();  // no number: 0
+        stored = value.trimmed().toInt(); // no number: 0
         break;
     case Art::Datum: {
         const QDate d = StrToDateDef(value);
         if (!d.isValid()) {
             ShowMessageDialog(this, QStringLiteral("Ungültiges Datum"),
-                              MsgText(value) + QStringLiteral(" ist kein gültiges Datum. Es wurde nichts geändert."),
+                              MsgText(value) +
+                                  QStringLiteral(" ist kein gültiges Datum. Es wurde nichts geändert."),
                               QStringLiteral("W"), QStringLiteral("signal"));
             return -1;
         }
@@ -176,13 +182,14 @@ int TfrmSchuelerdatenUpdate::Ausfuehren()
     }
     QString klasse = FKlasse;
     klasse.remove(QLatin1Char('<')).remove(QLatin1Char('>'));
-    const QString content = QStringLiteral("Bei allen Schülern der Klasse \"") + MsgText(klasse) + QStringLiteral("\"<br>") +
-                            QStringLiteral("wird im Feld <b>\"") + feld.Eintrag + QStringLiteral("\"</b>") +
-                            QStringLiteral(" der Wert <b>\"") + MsgText(value) + QStringLiteral("\"</b> eingetragen.<br><br>") +
-                            QStringLiteral("<b>Dieser Vorgang kann nicht rückgängig gemacht werden. Erstellen Sie vorher eine "
-                                           "aktuelle Datensicherung. (Datei>Datensicherung>Sichern)</b>");
-    if (ShowQuestionDialog(this, QStringLiteral("Schülerdaten ändern"), content, QStringLiteral("Daten ändern"),
-                           QStringLiteral("Abbrechen")) != 1)
+    const QString content =
+        QStringLiteral("Bei allen Schülern der Klasse \"") + MsgText(klasse) + QStringLiteral("\"<br>") +
+        QStringLiteral("wird im Feld <b>\"") + feld.Eintrag + QStringLiteral("\"</b>") +
+        QStringLiteral(" der Wert <b>\"") + MsgText(value) + QStringLiteral("\"</b> eingetragen.<br><br>") +
+        QStringLiteral("<b>Dieser Vorgang kann nicht rückgängig gemacht werden. Erstellen Sie vorher eine "
+                       "aktuelle Datensicherung. (Datei>Datensicherung>Sichern)</b>");
+    if (ShowQuestionDialog(this, QStringLiteral("Schülerdaten ändern"), content,
+                           QStringLiteral("Daten ändern"), QStringLiteral("Abbrechen")) != 1)
         return -1;
 
     // The column comes from the fixed table above, the value is bound.
@@ -213,20 +220,29 @@ int TfrmSchuelerdatenUpdate::Ausfuehren()
         btBackup->setEnabled(true);
         refreshButtons();
         ShowMessageDialog(this, QStringLiteral("Fehler: Schülerdaten ändern"),
-                          QStringLiteral("Es wurde nichts geändert.<br><br>") + MsgText(e.message()), QStringLiteral("W"),
-                          QStringLiteral("signal"));
+                          QStringLiteral("Es wurde nichts geändert.<br><br>") + MsgText(e.message()),
+                          QStringLiteral("W"), QStringLiteral("signal"));
         return -1;
     }
     unsetCursor();
     btBackup->setEnabled(true);
     refreshButtons();
-    ShowMessageDialog(this, QStringLiteral("Schülerdaten geändert"),
-                      QStringLiteral("Hinweis:<br><br>Die geänderten Daten erscheinen bei den Schülerstammdaten "
-                                     "(Ansicht>Schülerdaten) und werden bei allen nachfolgend über <i>Datei>Neue Zeugnisse "
-                                     "anlegen</i> neu angelegten Zeugnissen berücksichtigt.<br><br>Bereits vorhandene Zeugnisse "
-                                     "bleiben in der usprünglichen Form erhalten.<br><br>Falls Sie Daten in vorhandenen "
-                                     "Zeugnissen ändern möchten, rufen Sie dazu bitte anschließend die Funktion "
-                                     "<i>Zeugnisse>Bearbeiten>Ändern</i> auf."),
-                      QStringLiteral("I"), QStringLiteral("signal"));
+    if (changed == 0) {
+        ShowMessageDialog(this, QStringLiteral("Keine Schülerdaten geändert"),
+                          QStringLiteral("In der Klasse \"") + MsgText(klasse) +
+                              QStringLiteral("\" gibt es keine Schüler, die nicht gesperrt sind."),
+                          QStringLiteral("I"));
+        return 0;
+    }
+    ShowMessageDialog(
+        this, QStringLiteral("Schülerdaten geändert"),
+        QStringLiteral(
+            "Hinweis:<br><br>Die geänderten Daten erscheinen bei den Schülerstammdaten "
+            "(Ansicht>Schülerdaten) und werden bei allen nachfolgend über <i>Datei>Neue Zeugnisse "
+            "anlegen</i> neu angelegten Zeugnissen berücksichtigt.<br><br>Bereits vorhandene Zeugnisse "
+            "bleiben in der usprünglichen Form erhalten.<br><br>Falls Sie Daten in vorhandenen "
+            "Zeugnissen ändern möchten, rufen Sie dazu bitte anschließend die Funktion "
+            "<i>Zeugnisse>Bearbeiten>Ändern</i> auf."),
+        QStringLiteral("I"), QStringLiteral("signal"));
     return changed;
 }

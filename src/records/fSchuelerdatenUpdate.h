@@ -4,7 +4,9 @@
 
 #include <QDialog>
 
-namespace db { class Connection; }
+namespace db {
+class Connection;
+}
 class QComboBox;
 class QLabel;
 class QLineEdit;

@@ -1,5 +1,6 @@
 #include "records/fZLVideoCapture.h"
 
+#include "app/ZLDialogParts.h"
 #include "app/ZLProg.h"
 #include "platform/ui/Presenter.h"
 
@@ -23,21 +24,18 @@ TfrmZLVideoCapture::TfrmZLVideoCapture(QWidget *parent) : QDialog(parent)
     setObjectName(QStringLiteral("frmZLVideoCapture"));
     setWindowTitle(QStringLiteral("ZLS Webcam"));
     auto *v = new QVBoxLayout(this);
-    auto *title = new QLabel(QStringLiteral("Foto von Webcam aufnehmen"), this);
-    QFont f = title->font();
-    f.setBold(true);
-    f.setPointSizeF(f.pointSizeF() * 1.3);
-    title->setFont(f);
-    v->addWidget(title);
+    v->addWidget(
+        ZLTitleLabel(QStringLiteral("Foto von Webcam aufnehmen"), QStringLiteral("lbTitel"), 1.3, this));
     auto *h = new QHBoxLayout;
     h->addWidget(new QLabel(QStringLiteral("Kamera auswählen:"), this));
     cbKamera = new QComboBox(this);
     cbKamera->setObjectName(QStringLiteral("cbKamera"));
     h->addWidget(cbKamera, 1);
     v->addLayout(h);
-    lbKeineKamera = new QLabel(QStringLiteral("Es wurde keine Kamera gefunden. Schließen Sie eine Kamera an und öffnen Sie "
-                                              "dieses Fenster erneut."),
-                               this);
+    lbKeineKamera = new QLabel(
+        QStringLiteral("Es wurde keine Kamera gefunden. Schließen Sie eine Kamera an und öffnen Sie "
+                       "dieses Fenster erneut."),
+        this);
     lbKeineKamera->setObjectName(QStringLiteral("lbKeineKamera"));
     lbKeineKamera->setWordWrap(true);
     lbKeineKamera->hide();
@@ -141,14 +139,17 @@ void TfrmZLVideoCapture::StartStop(bool start)
             FSink = FView->videoSink();
             FSession->setCamera(FCamera);
             FSession->setVideoOutput(FView);
-            connect(FSink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame &frame) { FFrame = frame.toImage(); });
+            connect(FSink, &QVideoSink::videoFrameChanged, this,
+                    [this](const QVideoFrame &frame) { FFrame = frame.toImage(); });
             connect(FCamera, &QCamera::errorOccurred, this, [this](QCamera::Error, const QString &text) {
                 lbInfo->setText(QStringLiteral("Kamerafehler: ") + text);
             });
             FCamera->start();
             const QCameraFormat format = FCamera->cameraFormat();
             if (!format.isNull())
-                lbInfo->setText(QStringLiteral("Aufnahme %1 x %2").arg(format.resolution().width()).arg(format.resolution().height()));
+                lbInfo->setText(QStringLiteral("Aufnahme %1 x %2")
+                                    .arg(format.resolution().width())
+                                    .arg(format.resolution().height()));
         }
         FRunning = true;
         btStart->setText(QStringLiteral("Kamera stoppen"));

@@ -3,6 +3,7 @@
 // with small helpers to put rows in and count them.
 
 #include "platform/db/Connection.h"
+#include "support/PgTestServer.h"
 #include "support/SchoolDatabase.h"
 #include "support/TestApp.h"
 
@@ -12,7 +13,7 @@ namespace kvtest {
 
 class PupilsDB {
 public:
-    PupilsDB()
+    explicit PupilsDB(SchoolDatabase::Where where = SchoolDatabase::Where::Local) : m_school(where)
     {
         if (!m_school.isOpen())
             qFatal("school database not opened");
@@ -30,13 +31,17 @@ public:
         QStringList params;
         for (const QString &c : cols)
             params << QLatin1Char(':') + c;
-        return int(db().insert(QStringLiteral("INSERT INTO Schueler (%1) VALUES (%2)").arg(cols.join(u','), params.join(u',')),
-                                extra));
+        return int(db().insert(
+            QStringLiteral("INSERT INTO Schueler (%1) VALUES (%2)").arg(cols.join(u','), params.join(u',')),
+            extra));
     }
     QVariant value(const QString &sql, const db::Params &p = {}) { return db().scalar(sql, p); }
     int count(const QString &table, const QString &where = QString(), const db::Params &p = {})
     {
-        return db().scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table + (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where), p)
+        return db()
+            .scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table +
+                        (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where),
+                    p)
             .toInt();
     }
 
@@ -44,4 +49,11 @@ private:
     SchoolDatabase m_school;
 };
 
-}  // namespace kvtest
+} // namespace kvtest
+
+// The school database of the current data row (kvtest::addEngineRows): the
+// server row is skipped, or failed under CI, without a server.
+#define KV_PUPILS_DB(name)                                                                                   \
+    KV_ENGINE_ROW();                                                                                         \
+    kvtest::PupilsDB name(kvtest::serverRow() ? kvtest::SchoolDatabase::Where::Server                        \
+                                              : kvtest::SchoolDatabase::Where::Local)

@@ -15,10 +15,13 @@ class TestDatenZeugnis : public QObject {
     {
         wp::Document doc;
         wp::Builder b(doc);
-        for (const char *f : {"Name@schueler", "Geburtsdatum@schueler", "Klasse@zeugnis", "Stufe@zeugnis", "Abgangdatum@zeugnis",
-                              "Text_Abgangsdatum@zeugnis", "Kurs_FS1@zeugnis", "Kurs_EN@zeugnis", "Kurs_DE@zeugnis", "FTG@zeugnis",
-                              "FTGUE@zeugnis", "AbschlussGB@zeugnis"})
-            b.text(QLatin1String(f) + QStringLiteral(": ")).field(QLatin1String(f), QStringLiteral("alt")).paragraph();
+        for (const char *f :
+             {"Name@schueler", "Geburtsdatum@schueler", "Klasse@zeugnis", "Stufe@zeugnis",
+              "Abgangdatum@zeugnis", "Text_Abgangsdatum@zeugnis", "Kurs_FS1@zeugnis", "Kurs_EN@zeugnis",
+              "Kurs_DE@zeugnis", "FTG@zeugnis", "FTGUE@zeugnis", "AbschlussGB@zeugnis"})
+            b.text(QLatin1String(f) + QStringLiteral(": "))
+                .field(QLatin1String(f), QStringLiteral("alt"))
+                .paragraph();
         return wp::save(doc, wp::Format::Native);
     }
     static QString field(const wp::Document &doc, const char *name)
@@ -28,17 +31,27 @@ class TestDatenZeugnis : public QObject {
     struct Fixture {
         PupilsDB s;
         int pid, zid;
-        Fixture()
+        explicit Fixture(SchoolDatabase::Where where = SchoolDatabase::Where::Local) : s(where)
         {
             pid = s.pupil(QStringLiteral("Meier"), QStringLiteral("Anna"), QStringLiteral("7b"),
-                          {{QStringLiteral("Stufe"), 7}, {QStringLiteral("KursFS1"), QStringLiteral("E")}, {QStringLiteral("MLock"), false}});
-            zid = int(s.db().insert(QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, Schuljahr, Halbjahr, Formulartyp, Name, Zeugnisdaten) "
+                          {{QStringLiteral("Stufe"), 7},
+                           {QStringLiteral("KursFS1"), QStringLiteral("E")},
+                           {QStringLiteral("MLock"), false}});
+            zid = int(s.db().insert(QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, Schuljahr, Halbjahr, "
+                                                   "Formulartyp, Name, Zeugnisdaten) "
                                                    "VALUES (:P, '2024/2025', 1, 'KVZ', 'Alt', :D)"),
                                     {{QStringLiteral("P"), pid}, {QStringLiteral("D"), zeugnis()}}));
-            s.db().exec(QStringLiteral("INSERT INTO Fehlzeiten (SchuelerID, Datum, FTG_E, FTG_UE) VALUES (:P, '2024-10-01', 2, 1)"),
+            s.db().exec(QStringLiteral("INSERT INTO Fehlzeiten (SchuelerID, Datum, FTG_E, FTG_UE) VALUES "
+                                       "(:P, '2024-10-01', 2, 1)"),
                         {{QStringLiteral("P"), pid}});
         }
-        QByteArray stored() { return s.value(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE ID=:I"), {{QStringLiteral("I"), zid}}).toByteArray(); }
+        QByteArray stored()
+        {
+            return s
+                .value(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE ID=:I"),
+                       {{QStringLiteral("I"), zid}})
+                .toByteArray();
+        }
     };
 private Q_SLOTS:
     void cleanup()
@@ -48,15 +61,21 @@ private Q_SLOTS:
             gProg->ReadOnly = false;
     }
 
+    void copiesFields_data() { addEngineRows(); }
     void copiesFields()
     {
-        Fixture f;
+        KV_ENGINE_ROW();
+        Fixture f(serverRow() ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
         TfrmSchuelerdatenInZeugnis w(f.s.db());
         w.FFehlzeitenAktualisieren = true;
         w.FFaecherAktualisieren = true;
         w.FFehlzeitenADatum = QDate(2024, 8, 1);
         w.FFehlzeitenEDatum = QDate(2025, 1, 31);
         QVERIFY(w.DatenUebernehmen(f.pid, QStringLiteral("2024/2025"), 1));
+        if (!qEnvironmentVariableIsEmpty("KV_RENDER_DIR")) {
+            w.show();
+            w.grab().save(qEnvironmentVariable("KV_RENDER_DIR") + QStringLiteral("/datenzeugnis.png"));
+        }
         wp::Document doc;
         QVERIFY(wp::load(doc, f.stored()));
         QCOMPARE(field(doc, "Name@schueler"), QStringLiteral("Meier"));
@@ -70,10 +89,17 @@ private Q_SLOTS:
         QCOMPARE(field(doc, "Kurs_DE@zeugnis"), QStringLiteral("alt"));
         QCOMPARE(field(doc, "FTG@zeugnis"), QStringLiteral("3"));
         QCOMPARE(field(doc, "FTGUE@zeugnis"), QStringLiteral("1"));
-        QCOMPARE(f.s.value(QStringLiteral("SELECT Name FROM Zeugnisse WHERE ID=:I"), {{QStringLiteral("I"), f.zid}}).toString(), QStringLiteral("Meier"));
-        QCOMPARE(f.s.value(QStringLiteral("SELECT Klasse FROM Zeugnisse WHERE ID=:I"), {{QStringLiteral("I"), f.zid}}).toString(), QStringLiteral("7b"));
+        QCOMPARE(f.s.value(QStringLiteral("SELECT Name FROM Zeugnisse WHERE ID=:I"),
+                           {{QStringLiteral("I"), f.zid}})
+                     .toString(),
+                 QStringLiteral("Meier"));
+        QCOMPARE(f.s.value(QStringLiteral("SELECT Klasse FROM Zeugnisse WHERE ID=:I"),
+                           {{QStringLiteral("I"), f.zid}})
+                     .toString(),
+                 QStringLiteral("7b"));
         // Without the absence option the absence fields keep their text.
-        f.s.db().exec(QStringLiteral("UPDATE Zeugnisse SET Zeugnisdaten=:D"), {{QStringLiteral("D"), zeugnis()}});
+        f.s.db().exec(QStringLiteral("UPDATE Zeugnisse SET Zeugnisdaten=:D"),
+                      {{QStringLiteral("D"), zeugnis()}});
         TfrmSchuelerdatenInZeugnis w2(f.s.db());
         QVERIFY(w2.DatenUebernehmen(f.pid, QStringLiteral("2024/2025"), 1));
         QVERIFY(wp::load(doc, f.stored()));
@@ -88,17 +114,21 @@ private Q_SLOTS:
         // No report card of that half-year / form type.
         QVERIFY(!w.DatenUebernehmen(f.pid, QStringLiteral("2024/2025"), 2));
         QCOMPARE(presenter().last().instruction, QStringLiteral("Kein aktuelles Zeugnis vorhanden"));
-        QVERIFY(presenter().last().content.startsWith(QStringLiteral("Für Anna Meier existiert für das aktuelle Halbjahr noch kein Zeugnis.")));
+        QVERIFY(presenter().last().content.startsWith(
+            QStringLiteral("Für Anna Meier existiert für das aktuelle Halbjahr noch kein Zeugnis.")));
         // A damaged document is never replaced.
-        f.s.db().exec(QStringLiteral("UPDATE Zeugnisse SET Zeugnisdaten=:D"), {{QStringLiteral("D"), QByteArray("\x01\x02kaputt")}});
+        f.s.db().exec(QStringLiteral("UPDATE Zeugnisse SET Zeugnisdaten=:D"),
+                      {{QStringLiteral("D"), QByteArray("\x01\x02kaputt")}});
         QVERIFY(!w.DatenUebernehmen(f.pid, QStringLiteral("2024/2025"), 1));
         QCOMPARE(f.stored(), QByteArray("\x01\x02kaputt"));
         QCOMPARE(f.s.value(QStringLiteral("SELECT Name FROM Zeugnisse")).toString(), QStringLiteral("Alt"));
         const QByteArray broken = QByteArray(wp::NativeSignature) + "version=\"1\"><body><p>offen";
-        f.s.db().exec(QStringLiteral("UPDATE Zeugnisse SET Zeugnisdaten=:D"), {{QStringLiteral("D"), broken}});
+        f.s.db().exec(QStringLiteral("UPDATE Zeugnisse SET Zeugnisdaten=:D"),
+                      {{QStringLiteral("D"), broken}});
         QVERIFY(!w.DatenUebernehmen(f.pid, QStringLiteral("2024/2025"), 1));
         QCOMPARE(f.stored(), broken);
-        f.s.db().exec(QStringLiteral("UPDATE Zeugnisse SET Zeugnisdaten=:D, MLock=1"), {{QStringLiteral("D"), before}});
+        f.s.db().exec(QStringLiteral("UPDATE Zeugnisse SET Zeugnisdaten=:D, MLock=1"),
+                      {{QStringLiteral("D"), before}});
         QVERIFY(!w.DatenUebernehmen(f.pid, QStringLiteral("2024/2025"), 1));
         QCOMPARE(presenter().last().instruction, QStringLiteral("Zeugnis gesperrt"));
         QCOMPARE(f.stored(), before);

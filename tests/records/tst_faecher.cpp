@@ -1,7 +1,7 @@
 #include "PupilsDB.h"
+#include "platform/ui/StringGrid.h"
 #include "records/ZLFaecher.h"
 #include "records/fDLGFaecher.h"
-#include "platform/ui/StringGrid.h"
 
 #include <QPushButton>
 
@@ -12,9 +12,10 @@ class TestFaecher : public QObject {
 private Q_SLOTS:
     void cleanup() { presenter().clear(); }
 
+    void vorgabeFillsTable_data() { addEngineRows(); }
     void vorgabeFillsTable()
     {
-        PupilsDB s;
+        KV_PUPILS_DB(s);
         const QStringList lines = FaecherVorgabeLines(QStringLiteral("TXT_VorgabeFAECHER"));
         QVERIFY(lines.size() > 60);
         QCOMPARE(LoadFaecherVorgabe(s.db(), QStringLiteral("TXT_VorgabeFAECHER")), lines.size());
@@ -22,11 +23,14 @@ private Q_SLOTS:
         QCOMPARE(s.count(QStringLiteral("Faecher"), QStringLiteral("Aktiv=1")), 0);
         // Positions follow the line numbers; courses set the course flag.
         QCOMPARE(s.value(QStringLiteral("SELECT Pos FROM Faecher WHERE Name='DE'")).toInt(), 1);
-        QCOMPARE(s.value(QStringLiteral("SELECT Kursbezeichnungen FROM Faecher WHERE Name='DE'")).toString(), QStringLiteral("G,E"));
+        QCOMPARE(s.value(QStringLiteral("SELECT Kursbezeichnungen FROM Faecher WHERE Name='DE'")).toString(),
+                 QStringLiteral("G,E"));
         QCOMPARE(s.value(QStringLiteral("SELECT MKurse FROM Faecher WHERE Name='DE'")).toBool(), true);
         QCOMPARE(s.value(QStringLiteral("SELECT MKurse FROM Faecher WHERE Name='FR'")).toBool(), false);
-        QCOMPARE(s.value(QStringLiteral("SELECT MTextfeld FROM Faecher WHERE Name='Deutsch'")).toBool(), true);
-        QCOMPARE(s.value(QStringLiteral("SELECT Gruppe FROM Faecher WHERE Name='Deutsch'")).toString(), QStringLiteral("TEXT"));
+        QCOMPARE(s.value(QStringLiteral("SELECT MTextfeld FROM Faecher WHERE Name='Deutsch'")).toBool(),
+                 true);
+        QCOMPARE(s.value(QStringLiteral("SELECT Gruppe FROM Faecher WHERE Name='Deutsch'")).toString(),
+                 QStringLiteral("TEXT"));
         QVERIFY(CountFaecher(s.db(), QStringLiteral("FEHLZEITEN")) == 6);
         // Loading again replaces, never adds.
         LoadFaecherVorgabe(s.db(), QStringLiteral("TXT_VorgabeFAECHER"));
@@ -35,16 +39,22 @@ private Q_SLOTS:
         QCOMPARE(CountFaecher(s.db(), QString()), lines.size());
     }
 
+    void fillListe_data() { addEngineRows(); }
     void fillListe()
     {
-        PupilsDB s;
+        KV_PUPILS_DB(s);
         QList<TFachEintrag> list;
         QVERIFY(!FillFaecherListe(s.db(), list, QStringLiteral("<Fach auswählen>")));
         QVERIFY(list.isEmpty());
         auto add = [&](const char *n, const char *b, const char *g, int pos, bool aktiv) {
-            s.db().exec(QStringLiteral("INSERT INTO Faecher (Name, Bezeichnung, Gruppe, Pos, Aktiv) VALUES (:N,:B,:G,:P,:A)"),
-                        {{QStringLiteral("N"), QLatin1String(n)}, {QStringLiteral("B"), QLatin1String(b)},
-                         {QStringLiteral("G"), QLatin1String(g)}, {QStringLiteral("P"), pos}, {QStringLiteral("A"), aktiv}});
+            s.db().exec(
+                QStringLiteral(
+                    "INSERT INTO Faecher (Name, Bezeichnung, Gruppe, Pos, Aktiv) VALUES (:N,:B,:G,:P,:A)"),
+                {{QStringLiteral("N"), QLatin1String(n)},
+                 {QStringLiteral("B"), QLatin1String(b)},
+                 {QStringLiteral("G"), QLatin1String(g)},
+                 {QStringLiteral("P"), pos},
+                 {QStringLiteral("A"), aktiv}});
         };
         add("DE", "Deutsch", "PF", 1, false);
         add("FTG", "Fehltage", "FEHLZEITEN", 2, false);
@@ -61,9 +71,10 @@ private Q_SLOTS:
         QCOMPARE(list.at(1).Text, QStringLiteral("MA = Mathematik [PF]"));
     }
 
+    void loadFachAndCodes_data() { addEngineRows(); }
     void loadFachAndCodes()
     {
-        PupilsDB s;
+        KV_PUPILS_DB(s);
         LoadFaecherVorgabe(s.db(), QStringLiteral("TXT_VorgabeFAECHER"));
         s.db().exec(QStringLiteral("INSERT INTO Faecher (Name, Bezeichnung) VALUES ('O''Neil', 'Quote')"));
         TZLFach f;
@@ -80,12 +91,15 @@ private Q_SLOTS:
         QCOMPARE(FachKZFromName(QStringLiteral("Foo")), QStringLiteral("Foo"));
     }
 
+    void editorSaveKeepsHiddenColumns_data() { addEngineRows(); }
     void editorSaveKeepsHiddenColumns()
     {
-        PupilsDB s;
-        s.db().exec(QStringLiteral("INSERT INTO Faecher (Name, Bezeichnung, Gruppe, Pos, Bemerkung, W1, Wochenstunden, MEpochalfach) "
+        KV_PUPILS_DB(s);
+        s.db().exec(QStringLiteral("INSERT INTO Faecher (Name, Bezeichnung, Gruppe, Pos, Bemerkung, W1, "
+                                   "Wochenstunden, MEpochalfach) "
                                    "VALUES ('DE','Deutsch','PF',1,'Kernfach',3,4.5,1)"));
-        s.db().exec(QStringLiteral("INSERT INTO Faecher (Name, Bezeichnung, Gruppe, Pos) VALUES ('XX','Weg','PF',2)"));
+        s.db().exec(QStringLiteral(
+            "INSERT INTO Faecher (Name, Bezeichnung, Gruppe, Pos) VALUES ('XX','Weg','PF',2)"));
         TfrmDLGFaecher w(s.db());
         w.LoadGrid();
         auto *g = w.grid()->grid();
@@ -94,16 +108,19 @@ private Q_SLOTS:
         // Row 2 loses its code, a new row 3 gets one with a decimal weight.
         g->setCell(2, TfrmDLGFaecher::ColKZ, QString());
         g->insertGridRow(3);
-        g->setRowCells(3, {QString(), QStringLiteral("MA"), QStringLiteral("Mathematik"), QStringLiteral("PF"),
-                           QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("1,5"), QString(), QStringLiteral("A,B")});
+        g->setRowCells(3, {QString(), QStringLiteral("MA"), QStringLiteral("Mathematik"),
+                           QStringLiteral("PF"), QStringLiteral("1"), QStringLiteral("0"),
+                           QStringLiteral("1,5"), QString(), QStringLiteral("A,B")});
         g->setCell(1, TfrmDLGFaecher::ColBez, QStringLiteral("Deutsch neu"));
         w.setActive(1, true);
         QVERIFY(w.SaveGrid());
         QCOMPARE(s.count(QStringLiteral("Faecher")), 2);
-        QCOMPARE(s.value(QStringLiteral("SELECT Bemerkung FROM Faecher WHERE Name='DE'")).toString(), QStringLiteral("Kernfach"));
+        QCOMPARE(s.value(QStringLiteral("SELECT Bemerkung FROM Faecher WHERE Name='DE'")).toString(),
+                 QStringLiteral("Kernfach"));
         QCOMPARE(s.value(QStringLiteral("SELECT W1 FROM Faecher WHERE Name='DE'")).toInt(), 3);
         QCOMPARE(s.value(QStringLiteral("SELECT MEpochalfach FROM Faecher WHERE Name='DE'")).toBool(), true);
-        QCOMPARE(s.value(QStringLiteral("SELECT Bezeichnung FROM Faecher WHERE Name='DE'")).toString(), QStringLiteral("Deutsch neu"));
+        QCOMPARE(s.value(QStringLiteral("SELECT Bezeichnung FROM Faecher WHERE Name='DE'")).toString(),
+                 QStringLiteral("Deutsch neu"));
         QCOMPARE(s.value(QStringLiteral("SELECT Aktiv FROM Faecher WHERE Name='DE'")).toBool(), true);
         QCOMPARE(s.value(QStringLiteral("SELECT Pos FROM Faecher WHERE Name='MA'")).toInt(), 3);
         QCOMPARE(s.value(QStringLiteral("SELECT Wertung FROM Faecher WHERE Name='MA'")).toInt(), 1);
@@ -117,13 +134,15 @@ private Q_SLOTS:
         TfrmDLGFaecher w(s.db());
         w.LoadGrid();
         w.grid()->grid()->setCell(1, TfrmDLGFaecher::ColBez, QStringLiteral("Geändert"));
-        s.db().exec(QStringLiteral("CREATE TRIGGER stop BEFORE UPDATE ON Faecher BEGIN SELECT RAISE(ABORT, 'nein'); END"));
+        s.db().exec(QStringLiteral(
+            "CREATE TRIGGER stop BEFORE UPDATE ON Faecher BEGIN SELECT RAISE(ABORT, 'nein'); END"));
         w.AddRow();
         w.grid()->grid()->setCell(2, TfrmDLGFaecher::ColKZ, QStringLiteral("MA"));
         QVERIFY(!w.SaveGrid());
         QCOMPARE(presenter().last().instruction, QStringLiteral("Fehler beim Speichern der Fächerliste"));
         QCOMPARE(s.count(QStringLiteral("Faecher")), 1);
-        QCOMPARE(s.value(QStringLiteral("SELECT Bezeichnung FROM Faecher")).toString(), QStringLiteral("Deutsch"));
+        QCOMPARE(s.value(QStringLiteral("SELECT Bezeichnung FROM Faecher")).toString(),
+                 QStringLiteral("Deutsch"));
         QVERIFY(w.modified());
     }
 
@@ -133,7 +152,7 @@ private Q_SLOTS:
         TfrmDLGFaecher w(s.db());
         w.LoadGrid();
         auto *g = w.grid()->grid();
-        QCOMPARE(g->gridRows(), 2);  // one empty row for an empty table
+        QCOMPARE(g->gridRows(), 2); // one empty row for an empty table
         // Delete on the only row empties it.
         g->setCell(1, TfrmDLGFaecher::ColKZ, QStringLiteral("DE"));
         w.grid()->setCurrentCell(1, 1);
@@ -142,12 +161,14 @@ private Q_SLOTS:
         QVERIFY(g->cell(1, TfrmDLGFaecher::ColKZ).isEmpty());
         // Template fields: DE once as grade field, Bemerkungen as text field, known codes untouched.
         g->setCell(1, TfrmDLGFaecher::ColKZ, QStringLiteral("MA"));
-        const int added = w.AddFromFieldNames({QStringLiteral("Note_DE@zeugnis"), QStringLiteral("Text_DE@zeugnis"),
-                                               QStringLiteral("Text_Bemerkungen@zeugnis"), QStringLiteral("Note_MA@zeugnis"),
-                                               QStringLiteral("Name@schueler"), QStringLiteral("Note_@zeugnis")});
+        const int added = w.AddFromFieldNames(
+            {QStringLiteral("Note_DE@zeugnis"), QStringLiteral("Text_DE@zeugnis"),
+             QStringLiteral("Text_Bemerkungen@zeugnis"), QStringLiteral("Note_MA@zeugnis"),
+             QStringLiteral("Name@schueler"), QStringLiteral("Note_@zeugnis")});
         QCOMPARE(added, 2);
-        QCOMPARE(g->rowCells(2).mid(1, 6), (QStringList{QStringLiteral("DE"), QStringLiteral("Note DE"), QStringLiteral("PF"),
-                                                          QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("1")}));
+        QCOMPARE(g->rowCells(2).mid(1, 6),
+                 (QStringList{QStringLiteral("DE"), QStringLiteral("Note DE"), QStringLiteral("PF"),
+                              QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("1")}));
         QCOMPARE(g->cell(3, TfrmDLGFaecher::ColGruppe), QStringLiteral("TEXT"));
         w.setActive(3, true);
         w.SortBy(TfrmDLGFaecher::ColKZ);
@@ -161,7 +182,8 @@ private Q_SLOTS:
         // The close box saves a changed grid.
         w.grid()->grid()->setCell(1, TfrmDLGFaecher::ColBez, QStringLiteral("Deutsch!"));
         w.reject();
-        QCOMPARE(s.value(QStringLiteral("SELECT Bezeichnung FROM Faecher WHERE Name='DE'")).toString(), QStringLiteral("Deutsch!"));
+        QCOMPARE(s.value(QStringLiteral("SELECT Bezeichnung FROM Faecher WHERE Name='DE'")).toString(),
+                 QStringLiteral("Deutsch!"));
     }
 
     void renders()

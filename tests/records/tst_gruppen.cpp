@@ -15,8 +15,9 @@ class TestGruppen : public QObject {
     Q_OBJECT
     int group(PupilsDB &s, const QString &name)
     {
-        return int(s.db().insert(QStringLiteral("INSERT INTO PGruppen (PTID, KTID, KZ, Bezeichnung) VALUES (-1,-1,'',:B)"),
-                                 {{QStringLiteral("B"), name}}));
+        return int(s.db().insert(
+            QStringLiteral("INSERT INTO PGruppen (PTID, KTID, KZ, Bezeichnung) VALUES (-1,-1,'',:B)"),
+            {{QStringLiteral("B"), name}}));
     }
 private Q_SLOTS:
     void cleanup()
@@ -25,19 +26,21 @@ private Q_SLOTS:
         AktiveGruppeID = -1;
     }
 
+    void memberships_data() { addEngineRows(); }
     void memberships()
     {
-        PupilsDB s;
+        KV_PUPILS_DB(s);
         const int anna = s.pupil(QStringLiteral("Meier"), QStringLiteral("Anna"), QStringLiteral("5a"));
         const int bus = group(s, QStringLiteral("Bus"));
         const int chor = group(s, QStringLiteral("Chor"));
         QVERIFY(GruppeMitgliedAdd(s.db(), anna, chor));
-        QVERIFY(!GruppeMitgliedAdd(s.db(), anna, chor));  // already a member
+        QVERIFY(!GruppeMitgliedAdd(s.db(), anna, chor)); // already a member
         QVERIFY(GruppeMitgliedAdd(s.db(), anna, bus));
         QVERIFY(!GruppeMitgliedAdd(s.db(), anna, -1));
         QVERIFY(!GruppeMitgliedAdd(s.db(), 999, bus));
         QCOMPARE(s.count(QStringLiteral("PGruppen_MB")), 2);
-        QCOMPARE(GruppenListeSchueler(s.db(), anna), (QStringList{QStringLiteral("Bus"), QStringLiteral("Chor")}));
+        QCOMPARE(GruppenListeSchueler(s.db(), anna),
+                 (QStringList{QStringLiteral("Bus"), QStringLiteral("Chor")}));
         QCOMPARE(presenter().messageCount(), 0);
         // Removing asks first.
         presenter().answerButton(2);
@@ -48,9 +51,10 @@ private Q_SLOTS:
         QCOMPARE(GruppenListeSchueler(s.db(), anna), QStringList{QStringLiteral("Chor")});
     }
 
+    void deleteGroup_data() { addEngineRows(); }
     void deleteGroup()
     {
-        PupilsDB s;
+        KV_PUPILS_DB(s);
         const int a = s.pupil(QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("5a"));
         const int b = s.pupil(QStringLiteral("B"), QStringLiteral("B"), QStringLiteral("5b"));
         const int g = group(s, QStringLiteral("AG"));
@@ -73,16 +77,20 @@ private Q_SLOTS:
         QVERIFY(presenter().last().content.contains(QStringLiteral("schreibgeschützt")));
         QCOMPARE(s.count(QStringLiteral("PGruppen")), 1);
         gProg->ReadOnly = false;
-        // A failing membership delete leaves the group and its members as they were.
-        s.db().exec(QStringLiteral("CREATE TRIGGER stop BEFORE DELETE ON PGruppen BEGIN SELECT RAISE(ABORT, 'nein'); END"));
+        // A failing group delete leaves the group and its members as they were.
+        if (serverRow())
+            return;
+        s.db().exec(QStringLiteral(
+            "CREATE TRIGGER stop BEFORE DELETE ON PGruppen BEGIN SELECT RAISE(ABORT, 'nein'); END"));
         presenter().answerButton(1);
         QVERIFY(!GruppeLoeschen(s.db(), other));
         QCOMPARE(s.count(QStringLiteral("PGruppen_MB")), 1);
     }
 
+    void groupDialog_data() { addEngineRows(); }
     void groupDialog()
     {
-        PupilsDB s;
+        KV_PUPILS_DB(s);
         const int old = group(s, QStringLiteral("Chor"));
         TfrmGruppe_Daten dlg(s.db());
         presenter().answerDialog([](QDialog *d) {
@@ -95,10 +103,14 @@ private Q_SLOTS:
             return bt->isEnabled() ? int(QDialog::Accepted) : int(QDialog::Rejected);
         });
         const int id = dlg.Execute(-1);
-        QVERIFY(id > old);  // the new row, even with a name already in use
-        QCOMPARE(s.value(QStringLiteral("SELECT Bezeichnung FROM PGruppen WHERE ID=:I"), {{QStringLiteral("I"), id}}).toString(),
+        QVERIFY(id > old); // the new row, even with a name already in use
+        QCOMPARE(s.value(QStringLiteral("SELECT Bezeichnung FROM PGruppen WHERE ID=:I"),
+                         {{QStringLiteral("I"), id}})
+                     .toString(),
                  QStringLiteral("Chor"));
-        QCOMPARE(s.value(QStringLiteral("SELECT PTID FROM PGruppen WHERE ID=:I"), {{QStringLiteral("I"), id}}).toInt(), -1);
+        QCOMPARE(s.value(QStringLiteral("SELECT PTID FROM PGruppen WHERE ID=:I"), {{QStringLiteral("I"), id}})
+                     .toInt(),
+                 -1);
         TfrmGruppe_Daten cancel(s.db());
         presenter().answerDialog([](QDialog *) { return int(QDialog::Rejected); });
         QCOMPARE(cancel.Execute(-1), -1);
@@ -113,7 +125,8 @@ private Q_SLOTS:
         const int a = group(s, QStringLiteral("A-Gruppe"));
         presenter().answerDialog([](QDialog *d) {
             auto *list = d->findChild<QListWidget *>(QStringLiteral("lbxGruppen"));
-            if (list->count() != 2 || d->findChild<QPushButton *>(QStringLiteral("btAuswaehlen"))->isEnabled())
+            if (list->count() != 2 ||
+                d->findChild<QPushButton *>(QStringLiteral("btAuswaehlen"))->isEnabled())
                 return int(QDialog::Rejected);
             list->setCurrentRow(0);
             return int(QDialog::Accepted);
@@ -129,13 +142,14 @@ private Q_SLOTS:
         const int g = group(s, QStringLiteral("Theater"));
         QList<int> ids;
         for (const char *n : {"A", "B", "C"})
-            ids << s.pupil(QLatin1String(n), QStringLiteral("X"), QStringLiteral("7b"), {{QStringLiteral("SNR"), 10 + int(ids.size())}});
+            ids << s.pupil(QLatin1String(n), QStringLiteral("X"), QStringLiteral("7b"),
+                           {{QStringLiteral("SNR"), 10 + int(ids.size())}});
         TfrmGruppen w(s.db());
         w.Execute();
         auto *cb = w.findChild<QComboBox *>(QStringLiteral("cbGruppe"));
         QCOMPARE(cb->count(), 2);
         QCOMPARE(cb->currentText(), QStringLiteral("<Auswahl>"));
-        QCOMPARE(w.dropPupils(ids), 0);  // no group chosen
+        QCOMPARE(w.dropPupils(ids), 0); // no group chosen
         w.chooseGroup(1);
         QCOMPARE(AktiveGruppeID, g);
         auto *lbAnzahl = w.findChild<QLabel *>(QStringLiteral("lbAnzahl"));

@@ -15,9 +15,12 @@ private Q_SLOTS:
     void confirmAndCancel()
     {
         PupilsDB s;
-        s.pupil(QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("9a"), {{QStringLiteral("Stufe"), 9}, {QStringLiteral("Geschlecht"), QStringLiteral("W")}});
-        s.pupil(QStringLiteral("B"), QStringLiteral("B"), QStringLiteral("7a"), {{QStringLiteral("Stufe"), 7}, {QStringLiteral("Profil"), QStringLiteral("MINT")}});
-        s.pupil(QStringLiteral("C"), QStringLiteral("C"), QStringLiteral("7a"), {{QStringLiteral("Stufe"), 7}});
+        s.pupil(QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("9a"),
+                {{QStringLiteral("Stufe"), 9}, {QStringLiteral("Geschlecht"), QStringLiteral("W")}});
+        s.pupil(QStringLiteral("B"), QStringLiteral("B"), QStringLiteral("7a"),
+                {{QStringLiteral("Stufe"), 7}, {QStringLiteral("Profil"), QStringLiteral("MINT")}});
+        s.pupil(QStringLiteral("C"), QStringLiteral("C"), QStringLiteral("7a"),
+                {{QStringLiteral("Stufe"), 7}});
         ListenAuswahl.Clear();
         ListenAuswahl.Klasse = QStringLiteral("7a");
         TSchuelerAuswahlErweitert r;
@@ -27,8 +30,9 @@ private Q_SLOTS:
             QStringList items;
             for (int i = 0; i < stufe->count(); ++i)
                 items << stufe->itemText(i);
-            return items == QStringList{QStringLiteral("<alle>"), QStringLiteral("7"), QStringLiteral("9")} ? int(QDialog::Accepted)
-                                                                                                              : int(QDialog::Rejected);
+            return items == QStringList{QStringLiteral("<alle>"), QStringLiteral("7"), QStringLiteral("9")}
+                       ? int(QDialog::Accepted)
+                       : int(QDialog::Rejected);
         });
         QVERIFY(TfrmSchuelerAuswahlErweitert::Execute(r));
         QCOMPARE(r.Geschlecht, QStringLiteral("<alle>"));

@@ -1,9 +1,11 @@
 #include "PupilsDB.h"
+#include "app/ZLPasswordHash.h"
 #include "app/ZLProg.h"
 #include "platform/ui/StringGrid.h"
 #include "records/ZLSchuelerBild.h"
 #include "records/fDatenErziehungsberechtigte.h"
 #include "records/fSchuelerdaten.h"
+#include "records/fZLVideoCapture.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -11,6 +13,7 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -18,8 +21,7 @@ using namespace kvtest;
 
 class TestSchuelerdaten : public QObject {
     Q_OBJECT
-    template <typename T = QLineEdit>
-    static T *w(QWidget *form, const char *name)
+    template <typename T = QLineEdit> static T *w(QWidget *form, const char *name)
     {
         T *c = form->findChild<T *>(QLatin1String(name));
         if (!c)
@@ -42,9 +44,10 @@ private Q_SLOTS:
             gProg->ReadOnly = false;
     }
 
+    void newPupil_data() { addEngineRows(); }
     void newPupil()
     {
-        PupilsDB s;
+        KV_PUPILS_DB(s);
         TfrmSchuelerdaten f(s.db());
         f.Open(-1, {}, true);
         f.NewSchueler();
@@ -78,11 +81,15 @@ private Q_SLOTS:
         const db::Params p{{QStringLiteral("I"), id}};
         QVERIFY(s.value(QStringLiteral("SELECT SNR FROM Schueler WHERE ID=:I"), p).isNull());
         QVERIFY(s.value(QStringLiteral("SELECT Stufe FROM Schueler WHERE ID=:I"), p).isNull());
-        QCOMPARE(s.value(QStringLiteral("SELECT Staat FROM Schueler WHERE ID=:I"), p).toString(), QStringLiteral("DE"));
-        QCOMPARE(s.value(QStringLiteral("SELECT Geburtsdatum FROM Schueler WHERE ID=:I"), p).toString(), QStringLiteral("2012-03-05"));
+        QCOMPARE(s.value(QStringLiteral("SELECT Staat FROM Schueler WHERE ID=:I"), p).toString(),
+                 QStringLiteral("DE"));
+        QCOMPARE(s.value(QStringLiteral("SELECT Geburtsdatum FROM Schueler WHERE ID=:I"), p).toString(),
+                 QStringLiteral("2012-03-05"));
         QCOMPARE(s.value(QStringLiteral("SELECT LENGTH(Ort) FROM Schueler WHERE ID=:I"), p).toInt(), 80);
         QCOMPARE(s.value(QStringLiteral("SELECT MLock FROM Schueler WHERE ID=:I"), p).toInt(), 0);
-        QVERIFY(s.value(QStringLiteral("SELECT GUID FROM Schueler WHERE ID=:I"), p).toString().startsWith(QLatin1Char('{')));
+        QVERIFY(s.value(QStringLiteral("SELECT GUID FROM Schueler WHERE ID=:I"), p)
+                    .toString()
+                    .startsWith(QLatin1Char('{')));
         QVERIFY(f.dataBaseChanged());
         QCOMPARE(w<QLabel>(&f, "lbName")->text(), QStringLiteral(" Meier, Anna"));
         QVERIFY(f.pages()->isTabVisible(TfrmSchuelerdaten::Zusatzdaten));
@@ -94,30 +101,43 @@ private Q_SLOTS:
         QVERIFY(!f.SaveData());
         QCOMPARE(presenter().last().instruction, QStringLiteral("Schüler bereits vorhanden"));
         QCOMPARE(presenter().last().content,
-                 QStringLiteral("Anna Meier 05.03.2012 ist in der Datenbank bereits vorhanden und kann nicht doppelt eingefügt werden."));
+                 QStringLiteral("Anna Meier 05.03.2012 ist in der Datenbank bereits vorhanden und kann nicht "
+                                "doppelt eingefügt werden."));
         QCOMPARE(s.count(QStringLiteral("Schueler")), 1);
     }
 
+    void editNumbersAndLock_data() { addEngineRows(); }
     void editNumbersAndLock()
     {
-        PupilsDB s;
+        KV_PUPILS_DB(s);
         const int a = s.pupil(QStringLiteral("Alt"), QStringLiteral("Anna"), QStringLiteral("5a"),
-                              {{QStringLiteral("SNR"), 3}, {QStringLiteral("MVorklasse"), true}, {QStringLiteral("Telefon3"), QStringLiteral("999")}});
-        const int b = s.pupil(QStringLiteral("Gesperrt"), QStringLiteral("Ben"), QStringLiteral("5a"), {{QStringLiteral("MLock"), true}});
+                              {{QStringLiteral("SNR"), 3},
+                               {QStringLiteral("MVorklasse"), true},
+                               {QStringLiteral("Telefon3"), QStringLiteral("999")}});
+        const int b = s.pupil(QStringLiteral("Gesperrt"), QStringLiteral("Ben"), QStringLiteral("5a"),
+                              {{QStringLiteral("MLock"), true}});
         TfrmSchuelerdaten f(s.db());
         f.Open(a, {a, b}, true);
         QVERIFY(!f.locked());
         QCOMPARE(w(&f, "eSNR")->text(), QStringLiteral("3"));
-        for (const auto &[typed, stored] : {std::pair{QStringLiteral("0"), QVariant()}, std::pair{QStringLiteral(""), QVariant()},
-                                             std::pair{QStringLiteral("5"), QVariant(5)}}) {
+        for (const auto &[typed, stored] :
+             {std::pair{QStringLiteral("0"), QVariant()}, std::pair{QStringLiteral(""), QVariant()},
+              std::pair{QStringLiteral("5"), QVariant(5)}}) {
             w(&f, "eSNR")->setText(typed);
             QVERIFY(f.SaveData());
-            const QVariant v = s.value(QStringLiteral("SELECT SNR FROM Schueler WHERE ID=:I"), {{QStringLiteral("I"), a}});
+            const QVariant v =
+                s.value(QStringLiteral("SELECT SNR FROM Schueler WHERE ID=:I"), {{QStringLiteral("I"), a}});
             QCOMPARE(v.isNull(), stored.isNull());
             QCOMPARE(v.toInt(), stored.toInt());
         }
-        QCOMPARE(s.value(QStringLiteral("SELECT MVorklasse FROM Schueler WHERE ID=:I"), {{QStringLiteral("I"), a}}).toBool(), true);
-        QCOMPARE(s.value(QStringLiteral("SELECT Telefon3 FROM Schueler WHERE ID=:I"), {{QStringLiteral("I"), a}}).toString(), QStringLiteral("999"));
+        QCOMPARE(
+            s.value(QStringLiteral("SELECT MVorklasse FROM Schueler WHERE ID=:I"), {{QStringLiteral("I"), a}})
+                .toBool(),
+            true);
+        QCOMPARE(
+            s.value(QStringLiteral("SELECT Telefon3 FROM Schueler WHERE ID=:I"), {{QStringLiteral("I"), a}})
+                .toString(),
+            QStringLiteral("999"));
         // Moving on with an unsaved change asks; "Nicht speichern" drops it.
         w(&f, "eOrt")->setText(QStringLiteral("Bonn"));
         presenter().answerButton(2);
@@ -125,6 +145,13 @@ private Q_SLOTS:
         QCOMPARE(presenter().last().instruction, QStringLiteral("Daten speichern?"));
         QCOMPARE(f.PID(), b);
         QVERIFY(f.locked());
+        // Cancel on a new pupil goes back to the pupil shown before.
+        f.Prior();
+        f.NewSchueler();
+        w(&f, "eName")->setText(QStringLiteral("Neu"));
+        f.Cancel();
+        QCOMPARE(f.PID(), a);
+        f.Next();
         QCOMPARE(f.windowTitle(), QStringLiteral(" Schülerdaten  (Eingabe gesperrt)"));
         QVERIFY(!w<QPushButton>(&f, "btNeu")->isVisibleTo(&f));
         QVERIFY(!w<QPushButton>(&f, "btLoeschen")->isVisibleTo(&f));
@@ -133,7 +160,9 @@ private Q_SLOTS:
         f.Prior();
         QVERIFY(!f.locked());
         QVERIFY(w<QPushButton>(&f, "btNeu")->isVisibleTo(&f));
-        QVERIFY(s.value(QStringLiteral("SELECT Ort FROM Schueler WHERE ID=:I"), {{QStringLiteral("I"), a}}).toString().isEmpty());
+        QVERIFY(s.value(QStringLiteral("SELECT Ort FROM Schueler WHERE ID=:I"), {{QStringLiteral("I"), a}})
+                    .toString()
+                    .isEmpty());
         // Read-only database: the window opens locked.
         gProg->ReadOnly = true;
         TfrmSchuelerdaten ro(s.db());
@@ -141,14 +170,20 @@ private Q_SLOTS:
         QVERIFY(ro.locked());
     }
 
+    void deleteWithCascade_data() { addEngineRows(); }
     void deleteWithCascade()
     {
-        PupilsDB s;
+        KV_PUPILS_DB(s);
         const int a = s.pupil(QStringLiteral("A"), QStringLiteral("Anna"), QStringLiteral("5a"));
         const int b = s.pupil(QStringLiteral("B"), QStringLiteral("Ben"), QStringLiteral("5a"));
         const db::Params pa{{QStringLiteral("P"), a}};
-        s.db().exec(QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, Schuljahr, Halbjahr) VALUES (:P, '2024/2025', 1)"), pa);
-        s.db().exec(QStringLiteral("INSERT INTO Fehlzeiten (SchuelerID, Datum, FTG_E) VALUES (:P, '2024-10-01', 1)"), pa);
+        s.db().exec(
+            QStringLiteral(
+                "INSERT INTO Zeugnisse (SchuelerID, Schuljahr, Halbjahr) VALUES (:P, '2024/2025', 1)"),
+            pa);
+        s.db().exec(
+            QStringLiteral("INSERT INTO Fehlzeiten (SchuelerID, Datum, FTG_E) VALUES (:P, '2024-10-01', 1)"),
+            pa);
         s.db().exec(QStringLiteral("INSERT INTO PGruppen_MB (GID, PID) VALUES (1, :P)"), pa);
         TfrmSchuelerdaten f(s.db());
         f.Open(a, {a, b}, true);
@@ -169,20 +204,56 @@ private Q_SLOTS:
         QCOMPARE(w<QLabel>(&f, "lbName")->text(), QStringLiteral("** Neuer Schüler **"));
     }
 
-    void lists()
+    void adminGate()
     {
         PupilsDB s;
+        const int a = s.pupil(QStringLiteral("A"), QStringLiteral("Anna"), QStringLiteral("5a"));
+        gProg->PWAdmin = zlpassword::HashPassword(QStringLiteral("geheim"), 1000);
+        TfrmSchuelerdaten f(s.db());
+        f.Open(a, {a}, true);
+        // The password prompt is cancelled: no new pupil, no deletion.
+        presenter().answerDialog([](QDialog *) { return int(QDialog::Rejected); });
+        f.NewSchueler();
+        QCOMPARE(f.PID(), a);
+        presenter().answerButton(1);
+        presenter().answerDialog([](QDialog *) { return int(QDialog::Rejected); });
+        QVERIFY(!f.DeleteSchueler());
+        QCOMPARE(s.count(QStringLiteral("Schueler")), 1);
+        // Edits and photos pass the gate too.
+        presenter().answerDialog([](QDialog *) { return int(QDialog::Rejected); });
+        QVERIFY(!f.BildAusDatei(picture(s, QStringLiteral("p.png"), 100, 100)));
+        QVERIFY(s.value(QStringLiteral("SELECT Bild FROM Schueler")).isNull());
+        w(&f, "eOrt")->setText(QStringLiteral("Bonn"));
+        presenter().answerDialog([](QDialog *) { return int(QDialog::Rejected); });
+        QVERIFY(!f.SaveData());
+        QVERIFY(s.value(QStringLiteral("SELECT Ort FROM Schueler")).toString().isEmpty());
+        gProg->PWAdmin.clear();
+    }
+
+    void lists_data() { addEngineRows(); }
+    void lists()
+    {
+        KV_PUPILS_DB(s);
         const int a = s.pupil(QStringLiteral("A"), QStringLiteral("Anna"), QStringLiteral("5a"),
-                              {{QStringLiteral("Strasse"), QStringLiteral("Hauptstr. 1")}, {QStringLiteral("Ort"), QStringLiteral("Bonn")}});
+                              {{QStringLiteral("Strasse"), QStringLiteral("Hauptstr. 1")},
+                               {QStringLiteral("Ort"), QStringLiteral("Bonn")}});
         const db::Params pa{{QStringLiteral("P"), a}};
         for (const char *sj : {"2023/2024,2", "2024/2025,1", "2024/2025,2"}) {
             const QStringList parts = QString::fromLatin1(sj).split(u',');
-            s.db().exec(QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, Schuljahr, Halbjahr, Formulartyp, MLock) VALUES (:P, :S, :H, 'KVZ', :L)"),
-                        {{QStringLiteral("P"), a}, {QStringLiteral("S"), parts.at(0)}, {QStringLiteral("H"), parts.at(1).toInt()},
+            s.db().exec(QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, Schuljahr, Halbjahr, Formulartyp, "
+                                       "MLock) VALUES (:P, :S, :H, 'KVZ', :L)"),
+                        {{QStringLiteral("P"), a},
+                         {QStringLiteral("S"), parts.at(0)},
+                         {QStringLiteral("H"), parts.at(1).toInt()},
                          {QStringLiteral("L"), parts.at(0) == QLatin1String("2023/2024")}});
         }
-        s.db().exec(QStringLiteral("INSERT INTO Fehlzeiten (SchuelerID, Datum, FTG_E, VSP_UE) VALUES (:P, '2024-10-01', 0.5, 1)"), pa);
-        s.db().exec(QStringLiteral("INSERT INTO Fehlzeiten (SchuelerID, Datum, FTG_E, VSP_UE) VALUES (:P, '2024-10-02', 1, 1)"), pa);
+        s.db().exec(QStringLiteral("INSERT INTO Fehlzeiten (SchuelerID, Datum, FTG_E, VSP_UE) VALUES (:P, "
+                                   "'2024-10-01', 0.5, 1)"),
+                    pa);
+        s.db().exec(
+            QStringLiteral(
+                "INSERT INTO Fehlzeiten (SchuelerID, Datum, FTG_E, VSP_UE) VALUES (:P, '2024-10-02', 1, 1)"),
+            pa);
         TfrmSchuelerdaten f(s.db());
         f.Open(a, {a}, true);
         QCOMPARE(f.ClipboardAddress(), QStringLiteral("Anna A\nHauptstr. 1\nBonn"));
@@ -204,7 +275,7 @@ private Q_SLOTS:
         f.pages()->setCurrentIndex(TfrmSchuelerdaten::Fehlzeiten);
         auto *fz = w<ui::StringGrid>(&f, "sgFehlzeiten")->grid();
         QCOMPARE(fz->gridRows(), 3);
-        QCOMPARE(fz->cell(2, 2), QStringLiteral("0,5"));  // half days stay visible
+        QCOMPARE(fz->cell(2, 2), QStringLiteral("0,5")); // half days stay visible
         QCOMPARE(fz->cell(1, 1), QStringLiteral("Mi  02.10.24"));
         QCOMPARE(w<QLabel>(&f, "lbFTGSumme")->text(), QStringLiteral("1,5 (1,5/0)"));
         QCOMPARE(w<QLabel>(&f, "lbVSPSumme")->text(), QStringLiteral("2 (0/2)"));
@@ -215,6 +286,33 @@ private Q_SLOTS:
         f.setRange(QDate(2020, 8, 1), QDate(2021, 1, 31));
         QCOMPARE(fz->gridRows(), 1);
         QCOMPARE(w<QLabel>(&f, "lbVSPSumme")->text(), QStringLiteral("-/-"));
+    }
+
+    void documentSeams()
+    {
+        PupilsDB s;
+        const int a = s.pupil(QStringLiteral("Meier"), QStringLiteral("Anna"), QStringLiteral("5a"));
+        QString title;
+        TfrmSchuelerdaten::services().DokumentScannen = [&title](QWidget *, int, const QString &t) {
+            title = t;
+            return true;
+        };
+        TfrmSchuelerdaten f(s.db());
+        f.Open(a, {a}, true);
+        auto *menu = w<QPushButton>(&f, "btDokEinfuegen")->menu();
+        QAction *scan = nullptr, *datei = nullptr;
+        for (QAction *act : menu->actions()) {
+            if (act->text() == QLatin1String(" Scannen"))
+                scan = act;
+            if (act->text() == QLatin1String(" Datei"))
+                datei = act;
+        }
+        QVERIFY(scan && datei);
+        QVERIFY(!datei->isEnabled()); // no document service yet: the command is disabled
+        scan->trigger();
+        QCOMPARE(title, QStringLiteral("Dokument einscannen für Anna Meier"));
+        QVERIFY(!w<QPushButton>(&f, "btZeugnisPrint")->isEnabled());
+        TfrmSchuelerdaten::services() = {};
     }
 
     void passbild_data()
@@ -249,7 +347,9 @@ private Q_SLOTS:
         TfrmSchuelerdaten f(s.db());
         f.Open(a, {a}, true);
         QVERIFY(f.BildAusDatei(picture(s, QStringLiteral("wide.png"), 1000, 800)));
-        const QByteArray stored = s.value(QStringLiteral("SELECT Bild FROM Schueler WHERE ID=:I"), {{QStringLiteral("I"), a}}).toByteArray();
+        const QByteArray stored =
+            s.value(QStringLiteral("SELECT Bild FROM Schueler WHERE ID=:I"), {{QStringLiteral("I"), a}})
+                .toByteArray();
         QImage back;
         QVERIFY(back.loadFromData(stored, "JPG"));
         QCOMPARE(back.size(), QSize(413, 531));
@@ -264,18 +364,56 @@ private Q_SLOTS:
         // Save as: the proposed name.
         presenter().answerFile(QString());
         QVERIFY(!f.BildSpeichernUnter());
-        QCOMPARE(presenter().shown(Shown::SaveFile).last().caption, QStringLiteral("Bilddatei speichern unter"));
+        QCOMPARE(presenter().shown(Shown::SaveFile).last().caption,
+                 QStringLiteral("Bilddatei speichern unter"));
         // Delete after the question.
         presenter().answerButton(1);
         QVERIFY(f.BildLoeschen());
-        QVERIFY(s.value(QStringLiteral("SELECT Bild FROM Schueler WHERE ID=:I"), {{QStringLiteral("I"), a}}).isNull());
+        QVERIFY(s.value(QStringLiteral("SELECT Bild FROM Schueler WHERE ID=:I"), {{QStringLiteral("I"), a}})
+                    .isNull());
         QVERIFY(!f.BildSpeichernUnter());
         QCOMPARE(presenter().last().content, QStringLiteral("Kein Bild vorhanden"));
-        QCOMPARE(BildDateiname(QStringLiteral("Meier"), QStringLiteral("Anna"), QDate(2012, 3, 5)), QStringLiteral("Meier_Anna_05032012.jpg"));
+        QCOMPARE(BildDateiname(QStringLiteral("Meier"), QStringLiteral("Anna"), QDate(2012, 3, 5)),
+                 QStringLiteral("Meier_Anna_05032012.jpg"));
         // Read-only: a dropped picture is ignored.
         gProg->ReadOnly = true;
         f.DropFile(picture(s, QStringLiteral("x.png"), 50, 50));
-        QVERIFY(s.value(QStringLiteral("SELECT Bild FROM Schueler WHERE ID=:I"), {{QStringLiteral("I"), a}}).isNull());
+        QVERIFY(s.value(QStringLiteral("SELECT Bild FROM Schueler WHERE ID=:I"), {{QStringLiteral("I"), a}})
+                    .isNull());
+    }
+
+    void camera()
+    {
+        // A camera source that gives one generated frame.
+        TfrmZLVideoCapture::FrameSource source{{QStringLiteral("Testkamera")}, [](int) {
+                                                   QImage frame(640, 480, QImage::Format_RGB32);
+                                                   frame.fill(Qt::green);
+                                                   return frame;
+                                               }};
+        TfrmZLVideoCapture::TestSource = &source;
+        TfrmZLVideoCapture cap;
+        presenter().answerDialog([](QDialog *d) {
+            auto *c = static_cast<TfrmZLVideoCapture *>(d);
+            if (c->BildSpeichern()) // nothing before the camera runs
+                return int(QDialog::Rejected);
+            c->StartStop(true);
+            return c->BildSpeichern() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+        });
+        QVERIFY(cap.execute());
+        QCOMPARE(cap.ABild.size(), QSize(640, 480));
+        QVERIFY(!cap.running());
+        // No camera: the window says so and cannot start.
+        source.names.clear();
+        TfrmZLVideoCapture none;
+        bool said = false;
+        presenter().answerDialog([&said](QDialog *d) {
+            said = d->findChild<QLabel *>(QStringLiteral("lbKeineKamera"))->isVisibleTo(d) &&
+                   !d->findChild<QPushButton *>(QStringLiteral("btKamera"))->isEnabled();
+            return int(QDialog::Rejected);
+        });
+        QVERIFY(!none.execute());
+        QVERIFY(said);
+        TfrmZLVideoCapture::TestSource = nullptr;
     }
 
     void hugePictureRefused()
@@ -295,9 +433,12 @@ private Q_SLOTS:
     {
         PupilsDB s;
         const int a = s.pupil(QStringLiteral("Meier"), QStringLiteral("Anna"), QStringLiteral("5a"),
-                              {{QStringLiteral("Strasse"), QStringLiteral("Weg 2")}, {QStringLiteral("PLZ"), QStringLiteral("53111")},
-                               {QStringLiteral("Ort"), QStringLiteral("Bonn")}, {QStringLiteral("Telefon"), QStringLiteral("0228")},
-                               {QStringLiteral("EB1Vorname"), QStringLiteral("Hans")}, {QStringLiteral("EB2Fax"), QStringLiteral("77")}});
+                              {{QStringLiteral("Strasse"), QStringLiteral("Weg 2")},
+                               {QStringLiteral("PLZ"), QStringLiteral("53111")},
+                               {QStringLiteral("Ort"), QStringLiteral("Bonn")},
+                               {QStringLiteral("Telefon"), QStringLiteral("0228")},
+                               {QStringLiteral("EB1Vorname"), QStringLiteral("Hans")},
+                               {QStringLiteral("EB2Fax"), QStringLiteral("77")}});
         QCOMPARE(TfrmDatenErziehungsberechtigte::ArtText(QStringLiteral("gm")), QStringLiteral("Großmutter"));
         QCOMPARE(TfrmDatenErziehungsberechtigte::ArtText(QStringLiteral("XY")), QStringLiteral("Sonstige"));
         QCOMPARE(TfrmDatenErziehungsberechtigte::ArtText(QString()), QString());
@@ -308,7 +449,10 @@ private Q_SLOTS:
         });
         QVERIFY(g.execute(a));
         auto col = [&](const char *c) {
-            return s.value(QStringLiteral("SELECT %1 FROM Schueler WHERE ID=:I").arg(QLatin1String(c)), {{QStringLiteral("I"), a}}).toString();
+            return s
+                .value(QStringLiteral("SELECT %1 FROM Schueler WHERE ID=:I").arg(QLatin1String(c)),
+                       {{QStringLiteral("I"), a}})
+                .toString();
         };
         QCOMPARE(col("EB1Anrede"), QStringLiteral("Herr"));
         QCOMPARE(col("EB2Anrede"), QStringLiteral("Frau"));
@@ -317,10 +461,12 @@ private Q_SLOTS:
         QCOMPARE(col("EB1Telefon"), QStringLiteral("0228"));
         QCOMPARE(col("EB1Vorname"), QStringLiteral("Hans"));
         // Only changed columns are written: another user's change stays.
-        s.db().exec(QStringLiteral("UPDATE Schueler SET EB2Fax='88' WHERE ID=:I"), {{QStringLiteral("I"), a}});
+        s.db().exec(QStringLiteral("UPDATE Schueler SET EB2Fax='88' WHERE ID=:I"),
+                    {{QStringLiteral("I"), a}});
         TfrmDatenErziehungsberechtigte g2(s.db());
         presenter().answerDialog([&](QDialog *d) {
-            s.db().exec(QStringLiteral("UPDATE Schueler SET EB2Fax='99' WHERE ID=:I"), {{QStringLiteral("I"), a}});
+            s.db().exec(QStringLiteral("UPDATE Schueler SET EB2Fax='99' WHERE ID=:I"),
+                        {{QStringLiteral("I"), a}});
             d->findChild<QLineEdit *>(QStringLiteral("eEB1Mail"))->setText(QStringLiteral("a@b.de"));
             return int(QDialog::Accepted);
         });
@@ -344,7 +490,9 @@ private Q_SLOTS:
         presenter().answerDialog([](QDialog *d) {
             auto *g = static_cast<TfrmDatenErziehungsberechtigte *>(d);
             d->findChild<QLineEdit *>(QStringLiteral("eEB1Name"))->setText(QStringLiteral("X"));
-            return g->readOnly() && d->windowTitle().endsWith(QStringLiteral(" (Eingabe gesperrt)")) ? int(QDialog::Accepted) : -1;
+            return g->readOnly() && d->windowTitle().endsWith(QStringLiteral(" (Eingabe gesperrt)"))
+                       ? int(QDialog::Accepted)
+                       : -1;
         });
         QVERIFY(g4.execute(a));
         QCOMPARE(col("EB1Name"), QStringLiteral("Meier"));
@@ -356,7 +504,8 @@ private Q_SLOTS:
             QSKIP("set KV_RENDER_DIR to look at the window");
         PupilsDB s;
         const int a = s.pupil(QStringLiteral("Meier"), QStringLiteral("Anna"), QStringLiteral("5a"),
-                              {{QStringLiteral("Geschlecht"), QStringLiteral("W")}, {QStringLiteral("Geburtsdatum"), QDate(2012, 3, 5)}});
+                              {{QStringLiteral("Geschlecht"), QStringLiteral("W")},
+                               {QStringLiteral("Geburtsdatum"), QDate(2012, 3, 5)}});
         TfrmSchuelerdaten f(s.db());
         f.Open(a, {a}, true);
         f.BildAusDatei(picture(s, QStringLiteral("p.png"), 600, 800));

@@ -13,22 +13,30 @@ class TestSchuelerdatenUpdate : public QObject {
     struct Fixture {
         PupilsDB s;
         int a, b, locked, nullLock, other, left;
-        Fixture()
+        explicit Fixture(SchoolDatabase::Where where) : s(where)
         {
-            a = s.pupil(QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("5a"), {{QStringLiteral("MLock"), false}, {QStringLiteral("M"), true}});
-            b = s.pupil(QStringLiteral("B"), QStringLiteral("B"), QStringLiteral("5a"), {{QStringLiteral("MLock"), false}});
-            locked = s.pupil(QStringLiteral("C"), QStringLiteral("C"), QStringLiteral("5a"),
-                             {{QStringLiteral("MLock"), true}, {QStringLiteral("Klassenlehrer"), QStringLiteral("Alt")}});
+            a = s.pupil(QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("5a"),
+                        {{QStringLiteral("MLock"), false}, {QStringLiteral("M"), true}});
+            b = s.pupil(QStringLiteral("B"), QStringLiteral("B"), QStringLiteral("5a"),
+                        {{QStringLiteral("MLock"), false}});
+            locked = s.pupil(
+                QStringLiteral("C"), QStringLiteral("C"), QStringLiteral("5a"),
+                {{QStringLiteral("MLock"), true}, {QStringLiteral("Klassenlehrer"), QStringLiteral("Alt")}});
             nullLock = s.pupil(QStringLiteral("D"), QStringLiteral("D"), QStringLiteral("5a"));
-            other = s.pupil(QStringLiteral("E"), QStringLiteral("E"), QStringLiteral("6b"), {{QStringLiteral("M"), true}});
+            other = s.pupil(QStringLiteral("E"), QStringLiteral("E"), QStringLiteral("6b"),
+                            {{QStringLiteral("M"), true}});
             left = s.pupil(QStringLiteral("F"), QStringLiteral("F"), QStringLiteral("<AB>"));
         }
         QString col(const QString &column, int id)
         {
-            return s.value(QStringLiteral("SELECT ") + column + QStringLiteral(" FROM Schueler WHERE ID=:I"), {{QStringLiteral("I"), id}}).toString();
+            return s
+                .value(QStringLiteral("SELECT ") + column + QStringLiteral(" FROM Schueler WHERE ID=:I"),
+                       {{QStringLiteral("I"), id}})
+                .toString();
         }
     };
-    static int run(TfrmSchuelerdatenUpdate &w, const QString &klasse, const QString &feld, const QString &value)
+    static int run(TfrmSchuelerdatenUpdate &w, const QString &klasse, const QString &feld,
+                   const QString &value)
     {
         w.setKlasse(klasse);
         w.findChild<QComboBox *>(QStringLiteral("cbFeldname"))->setCurrentText(feld);
@@ -38,9 +46,11 @@ class TestSchuelerdatenUpdate : public QObject {
 private Q_SLOTS:
     void cleanup() { presenter().clear(); }
 
+    void classTeacherForAClass_data() { addEngineRows(); }
     void classTeacherForAClass()
     {
-        Fixture f;
+        KV_ENGINE_ROW();
+        Fixture f(serverRow() ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
         TfrmSchuelerdatenUpdate w(f.s.db());
         presenter().answerButton(1);
         QCOMPARE(run(w, QStringLiteral("5a"), QStringLiteral("Klassenlehrer"), QStringLiteral("O'Neill")), 3);
@@ -49,14 +59,17 @@ private Q_SLOTS:
         QVERIFY(question.content.contains(QStringLiteral("Klasse \"5a\"")));
         QCOMPARE(presenter().last().instruction, QStringLiteral("Schülerdaten geändert"));
         QCOMPARE(f.col(QStringLiteral("Klassenlehrer"), f.a), QStringLiteral("O'Neill"));
-        QCOMPARE(f.col(QStringLiteral("Klassenlehrer"), f.nullLock), QStringLiteral("O'Neill"));  // lock NULL: not locked
+        QCOMPARE(f.col(QStringLiteral("Klassenlehrer"), f.nullLock),
+                 QStringLiteral("O'Neill")); // lock NULL: not locked
         QCOMPARE(f.col(QStringLiteral("Klassenlehrer"), f.locked), QStringLiteral("Alt"));
         QVERIFY(f.col(QStringLiteral("Klassenlehrer"), f.other).isEmpty());
     }
 
+    void markedAllAndCancel_data() { addEngineRows(); }
     void markedAllAndCancel()
     {
-        Fixture f;
+        KV_ENGINE_ROW();
+        Fixture f(serverRow() ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
         TfrmSchuelerdatenUpdate w(f.s.db());
         presenter().answerButton(1);
         QCOMPARE(run(w, QStringLiteral("<M>"), QStringLiteral("Ort"), QStringLiteral("Bonn")), 2);
@@ -71,12 +84,15 @@ private Q_SLOTS:
         QCOMPARE(f.col(QStringLiteral("Gruppe"), f.a), QStringLiteral("G1"));
     }
 
+    void datesAndLevels_data() { addEngineRows(); }
     void datesAndLevels()
     {
-        Fixture f;
+        KV_ENGINE_ROW();
+        Fixture f(serverRow() ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
         TfrmSchuelerdatenUpdate w(f.s.db());
         presenter().answerButton(1);
-        QCOMPARE(run(w, QStringLiteral("5a"), QStringLiteral("Abgangdatum"), QStringLiteral("31.07.2025")), 3);
+        QCOMPARE(run(w, QStringLiteral("5a"), QStringLiteral("Abgangdatum"), QStringLiteral("31.07.2025")),
+                 3);
         QCOMPARE(f.col(QStringLiteral("Abgangdatum"), f.b), QStringLiteral("2025-07-31"));
         // An invalid date is refused before the question; nothing is written.
         QCOMPARE(run(w, QStringLiteral("5a"), QStringLiteral("Abgangdatum"), QStringLiteral("31.02.x")), -1);
@@ -89,25 +105,33 @@ private Q_SLOTS:
 
     void refusals()
     {
-        Fixture f;
+        Fixture f(SchoolDatabase::Where::Local);
         TfrmSchuelerdatenUpdate w(f.s.db());
         auto *bt = w.findChild<QPushButton *>(QStringLiteral("btAusfuehren"));
         QVERIFY(!bt->isEnabled());
         w.findChild<QComboBox *>(QStringLiteral("cbFeldname"))->setCurrentText(QStringLiteral("Ort"));
-        QVERIFY(!bt->isEnabled());  // empty value
+        QVERIFY(!bt->isEnabled()); // empty value
         w.findChild<QLineEdit *>(QStringLiteral("eData"))->setText(QStringLiteral("Köln"));
         QVERIFY(bt->isEnabled());
         gProg->ReadOnly = true;
         QCOMPARE(run(w, QStringLiteral("5a"), QStringLiteral("Ort"), QStringLiteral("Köln")), -1);
-        QCOMPARE(presenter().last().content.contains(QStringLiteral("Die Datenbank ist schreibgeschützt")), true);
+        QCOMPARE(presenter().last().content.contains(QStringLiteral("Die Datenbank ist schreibgeschützt")),
+                 true);
         gProg->ReadOnly = false;
         QVERIFY(f.col(QStringLiteral("Ort"), f.a).isEmpty());
         // A failing statement changes no row.
-        f.s.db().exec(QStringLiteral("CREATE TRIGGER stop BEFORE UPDATE OF Ort ON Schueler WHEN NEW.Klasse='5a' AND OLD.Name='D' "
-                                     "BEGIN SELECT RAISE(ABORT, 'nein'); END"));
+        f.s.db().exec(QStringLiteral(
+            "CREATE TRIGGER stop BEFORE UPDATE OF Ort ON Schueler WHEN NEW.Klasse='5a' AND OLD.Name='D' "
+            "BEGIN SELECT RAISE(ABORT, 'nein'); END"));
         presenter().answerButton(1);
         QCOMPARE(run(w, QStringLiteral("5a"), QStringLiteral("Ort"), QStringLiteral("Köln")), -1);
         QVERIFY(f.col(QStringLiteral("Ort"), f.a).isEmpty());
+        // An empty class is refused; a class without unlocked pupils says so.
+        QCOMPARE(run(w, QString(), QStringLiteral("Ort"), QStringLiteral("Köln")), -1);
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Keine Klasse ausgewählt"));
+        presenter().answerButton(1);
+        QCOMPARE(run(w, QStringLiteral("9z"), QStringLiteral("Ort"), QStringLiteral("Köln")), 0);
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Keine Schülerdaten geändert"));
         w.show();
         if (!qEnvironmentVariableIsEmpty("KV_RENDER_DIR"))
             w.grab().save(qEnvironmentVariable("KV_RENDER_DIR") + QStringLiteral("/update.png"));

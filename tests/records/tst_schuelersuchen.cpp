@@ -23,18 +23,22 @@ class TestSchuelerSuchen : public QObject {
 private Q_SLOTS:
     void cleanup() { presenter().clear(); }
 
+    void search_data() { addEngineRows(); }
     void search()
     {
-        PupilsDB s;
-        s.pupil(QStringLiteral("Müller"), QStringLiteral("Zoe"), QStringLiteral("5a"), {{QStringLiteral("SNR"), 12}});
-        const int first = s.pupil(QStringLiteral("Adam"), QStringLiteral("Berta"), QStringLiteral("6b"), {{QStringLiteral("SNR"), 12}});
+        KV_PUPILS_DB(s);
+        s.pupil(QStringLiteral("Müller"), QStringLiteral("Zoe"), QStringLiteral("5a"),
+                {{QStringLiteral("SNR"), 12}});
+        const int first = s.pupil(QStringLiteral("Adam"), QStringLiteral("Berta"), QStringLiteral("6b"),
+                                  {{QStringLiteral("SNR"), 12}});
         s.pupil(QStringLiteral("MÜNCH"), QStringLiteral("Anna"), QString());
         s.pupil(QStringLiteral("Mueller"), QStringLiteral("Mü"), QStringLiteral("7c"));
         s.pupil(QStringLiteral("Meier"), QStringLiteral("Müsli"), QStringLiteral("7c"));
         TfrmSchuelerSuchen w(s.db());
         auto *ok = w.findChild<QPushButton *>(QStringLiteral("btOK"));
         type(w, QStringLiteral("12"));
-        QCOMPARE(w.entries(), (QStringList{QStringLiteral("Adam, Berta 6b"), QStringLiteral("Müller, Zoe 5a")}));
+        QCOMPARE(w.entries(),
+                 (QStringList{QStringLiteral("Adam, Berta 6b"), QStringLiteral("Müller, Zoe 5a")}));
         QCOMPARE(w.auswahlID(), first);
         QVERIFY(ok->isEnabled());
         QCOMPARE(label(w, "lbAuswahlSID"), QStringLiteral("SNR 12"));
@@ -51,7 +55,8 @@ private Q_SLOTS:
         w.ToggleMode();
         QCOMPARE(w.mode(), QStringLiteral("VN"));
         QCOMPARE(label(w, "lbHinweis"), QStringLiteral("Vornamen oder Schüler-Nr. (SNR) eingeben."));
-        QCOMPARE(w.entries(), (QStringList{QStringLiteral("Mü Mueller 7c"), QStringLiteral("Müsli Meier 7c")}));
+        QCOMPARE(w.entries(),
+                 (QStringList{QStringLiteral("Mü Mueller 7c"), QStringLiteral("Müsli Meier 7c")}));
         // Wildcards typed by the user only widen the search.
         type(w, QStringLiteral("%'"));
         QVERIFY(w.entries().isEmpty());

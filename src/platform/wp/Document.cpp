@@ -9,6 +9,8 @@
 #include <QTextImageFormat>
 #include <QUrl>
 
+Q_GUI_EXPORT int qt_defaultDpiY();
+
 namespace wp {
 
 QString partKey(Part part)
@@ -298,10 +300,12 @@ void Document::insertPicture(QTextCursor &cursor, const QByteArray &encoded, dou
 {
     QTextImageFormat f;
     f.setName(addPicture(encoded));
+    // Qt's layout unit is a pixel at its default resolution, not a point.
+    const double layoutPerPoint = qt_defaultDpiY() / 72.0;
     if (width > 0)
-        f.setWidth(width);
+        f.setWidth(width * layoutPerPoint);
     if (height > 0)
-        f.setHeight(height);
+        f.setHeight(height * layoutPerPoint);
     cursor.insertImage(f);
 }
 

@@ -13,15 +13,29 @@
 #include <QTextImageFormat>
 #include <QTextTable>
 
+Q_GUI_EXPORT int qt_defaultDpiY();
+
 namespace wp {
 
 namespace {
 
 constexpr QChar ObjectChar(QChar::ObjectReplacementCharacter);
 
-int twips(double points)
+// Qt lays text out in pixels of its default resolution (96 dpi), RTF measures
+// in twips; both directions go through the same factor.
+double layoutPerTwip()
 {
-    return qRound(points * 20.0);
+    return qt_defaultDpiY() / 1440.0;
+}
+
+int twips(double layoutUnits)
+{
+    return qRound(layoutUnits / layoutPerTwip());
+}
+
+double fromTwips(double value)
+{
+    return value * layoutPerTwip();
 }
 
 // ---------------------------------------------------------------- writing
@@ -870,23 +884,23 @@ private:
             return;
         }
         if (w == "li") {
-            para().setLeftMargin(p / 20.0);
+            para().setLeftMargin(fromTwips(p));
             return;
         }
         if (w == "ri") {
-            para().setRightMargin(p / 20.0);
+            para().setRightMargin(fromTwips(p));
             return;
         }
         if (w == "fi") {
-            para().setTextIndent(p / 20.0);
+            para().setTextIndent(fromTwips(p));
             return;
         }
         if (w == "sb") {
-            para().setTopMargin(p / 20.0);
+            para().setTopMargin(fromTwips(p));
             return;
         }
         if (w == "sa") {
-            para().setBottomMargin(p / 20.0);
+            para().setBottomMargin(fromTwips(p));
             return;
         }
         if (w == "keepn") {
@@ -925,7 +939,7 @@ private:
         }
         if (w == "tx") {
             st().tabs.append(
-                QTextOption::Tab(p / 20.0, st().tabType,
+                QTextOption::Tab(fromTwips(p), st().tabType,
                                  st().tabType == QTextOption::DelimiterTab ? QLatin1Char(',') : QChar()));
             st().tabType = QTextOption::LeftTab;
             para().setTabPositions(st().tabs);
@@ -1032,13 +1046,13 @@ private:
             cellEdges.append(0);
         if (!t.table) {
             QTextTableFormat tf;
-            tf.setCellPadding(cellGap / 20.0);
+            tf.setCellPadding(fromTwips(cellGap));
             tf.setCellSpacing(0);
             tf.setBorder(0.5);
             QList<QTextLength> widths;
             int prev = 0;
             for (int e : cellEdges) {
-                widths.append(QTextLength(QTextLength::FixedLength, qMax(1, e - prev) / 20.0));
+                widths.append(QTextLength(QTextLength::FixedLength, fromTwips(qMax(1, e - prev))));
                 prev = e;
             }
             tf.setColumnWidthConstraints(widths);
@@ -1215,9 +1229,9 @@ private:
         img.merge(s.chars);
         img.setName(doc.addPicture(data));
         if (pictW > 0)
-            img.setWidth(pictW / 20.0);
+            img.setWidth(fromTwips(pictW));
         if (pictH > 0)
-            img.setHeight(pictH / 20.0);
+            img.setHeight(fromTwips(pictH));
         cur().insertText(QString(ObjectChar), img);
     }
 

@@ -813,11 +813,12 @@ private Q_SLOTS:
         QCOMPARE(doc.part(Part::Header)->toPlainText().trimmed(), QStringLiteral("Kopfzeile"));
         QCOMPARE(doc.part(Part::FirstFooter)->toPlainText().trimmed(), QStringLiteral("Fuß"));
         const QTextBlockFormat bf = doc.body()->begin().blockFormat();
-        QCOMPARE(bf.leftMargin(), 567 / 20.0);
-        QCOMPARE(bf.rightMargin(), 283 / 20.0);
-        QCOMPARE(bf.textIndent(), -283 / 20.0);
-        QCOMPARE(bf.topMargin(), 6.0);
-        QCOMPARE(bf.bottomMargin(), 3.0);
+        // Layout units are pixels at 96 dpi: 15 twips each, so 567 twips (1 cm) are 37.8.
+        QCOMPARE(bf.leftMargin(), 567 / 15.0);
+        QCOMPARE(bf.rightMargin(), 283 / 15.0);
+        QCOMPARE(bf.textIndent(), -283 / 15.0);
+        QCOMPARE(bf.topMargin(), 8.0);
+        QCOMPARE(bf.bottomMargin(), 4.0);
         QCOMPARE(bf.tabPositions().size(), 2);
         QCOMPARE(bf.tabPositions().at(0).type, QTextOption::RightTab);
         QCOMPARE(bf.tabPositions().at(1).type, QTextOption::LeftTab);
@@ -828,7 +829,7 @@ private Q_SLOTS:
         QCOMPARE(t->rows(), 2);
         QCOMPARE(t->cellAt(0, 0).rowSpan(), 2);
         QCOMPARE(rowHeight(t, 0), 400);
-        QCOMPARE(t->format().columnWidthConstraints().value(1).rawValue(), 50.0);
+        QCOMPARE(t->format().columnWidthConstraints().value(1).rawValue(), 1000 / 15.0);  // a 1000-twip column
         const QTextBlock last = doc.body()->find(QStringLiteral("rechts")).block();
         QVERIFY(last.blockFormat().boolProperty(KeepWithNextProperty));
         QCOMPARE(last.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
