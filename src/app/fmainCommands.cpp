@@ -224,7 +224,7 @@ void pmnuEigeneFormulareExportClick(TfrmMain &w)
             "einlesen."),
         QStringLiteral(
             "Ordner \"Eigene Zeugnisformulare\" sichern|Kompletten Formularordner sichern|Abbrechen"));
-    if (choice < 1 || choice > 2)
+    if (choice < 1 || choice > 2 || gProg->TemplateDir().isEmpty())
         return;
     const QString name = choice == 1 ? QStringLiteral("KV7 Eigene Zeugnisformulare.zip")
                                      : QStringLiteral("KV7 Formularsammlung.zip");
@@ -307,8 +307,8 @@ void pmnuFormulareLoeschenClick(TfrmMain &w)
             "\"Hilfe>Updates\" die aktuelle Formularsammlung neu herunterladen."),
         QStringLiteral("I"));
     const QString folder = gProg->TemplateDir();
-    ForceDirectoriesSafe(folder);
-    OpenFolder(folder);
+    if (!folder.isEmpty() && ForceDirectoriesSafe(folder))
+        OpenFolder(folder);
 }
 
 void pmnuImportKV6Click(TfrmMain &w)
