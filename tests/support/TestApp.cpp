@@ -24,7 +24,16 @@ void prepareProcess()
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Keeps tests away from the user's real settings and folders.
+    // Every test program gets a home folder of its own, so that the program's data,
+    // settings and desktop folders of parallel tests never meet, and nothing of the
+    // user's real ones is touched. Removed when the program ends.
+    static QTemporaryDir home(QDir::tempPath() + QStringLiteral("/kvtest-home-XXXXXX"));
+    if (home.isValid()) {
+        qputenv("HOME", QFile::encodeName(home.path()));
+        qunsetenv("XDG_CONFIG_HOME");
+        qunsetenv("XDG_DATA_HOME");
+        qunsetenv("XDG_CACHE_HOME");
+    }
     QStandardPaths::setTestModeEnabled(true);
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
 }
