@@ -1,0 +1,315 @@
+// A teacher's first session, end to end through the program's start-up: an empty
+// data folder, a new school, a new pupil, the class filter, groups, subjects,
+// settings, a ZIP backup, and the school opened again with everything still there.
+// Every window passed is saved as walkthrough-*.png beside the test program.
+
+#include "app/Data.h"
+#include "app/ZLProg.h"
+#include "app/ZLStartup.h"
+#include "app/fDBSelect.h"
+#include "app/fmain.h"
+#include "app/fmainGrids.h"
+#include "platform/db/Connection.h"
+#include "platform/formats/Zip.h"
+#include "platform/ui/Ribbon.h"
+#include "records/fDLGFaecher.h"
+#include "support/ProgramGlobals.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTabWidget>
+
+using kvtest::Shown;
+
+namespace {
+
+QStringList g_shots;
+// What a dialog script found wrong; the scripts cannot fail the test themselves.
+QString g_fail;
+
+int fail(const QString &what)
+{
+    g_fail += what + QLatin1Char('\n');
+    return int(QDialog::Rejected);
+}
+
+// Saves what the widget shows now.
+void shoot(QWidget *w, const QString &name)
+{
+    const QString file = QCoreApplication::applicationDirPath() + QStringLiteral("/walkthrough-") + name +
+                         QStringLiteral(".png");
+    w->grab().save(file);
+    g_shots << file;
+}
+
+void typeText(QWidget *w, const QString &text)
+{
+    for (const QChar ch : text)
+        QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+}
+
+template <class T> T *child(QObject *parent, const char *name)
+{
+    T *c = parent->findChild<T *>(QLatin1String(name));
+    if (!c)
+        qWarning("missing %s", name);
+    return c;
+}
+
+bool activate(QWidget &w, const char *name)
+{
+    if (auto *b = w.findChild<QAbstractButton *>(QLatin1String(name))) {
+        if (!b->isEnabled())
+            return false;
+        b->click();
+        return true;
+    }
+    if (auto *a = w.findChild<QAction *>(QLatin1String(name))) {
+        if (!a->isEnabled())
+            return false;
+        a->trigger();
+        return true;
+    }
+    qWarning("missing control %s", name);
+    return false;
+}
+
+QStringList dialogsShown()
+{
+    QStringList names;
+    for (const Shown &s : kvtest::presenter().shown(Shown::Dialog))
+        names << s.objectName;
+    return names;
+}
+
+QStringList gridColumn(QTableView *grid, int column)
+{
+    QStringList values;
+    for (int r = 0; r < grid->model()->rowCount(); ++r)
+        values << grid->model()->index(r, column).data().toString();
+    return values;
+}
+
+int columnOf(QTableView *grid, const QString &title)
+{
+    for (int c = 0; c < grid->model()->columnCount(); ++c)
+        if (grid->model()->headerData(c, Qt::Horizontal).toString() == title)
+            return c;
+    return -1;
+}
+
+} // namespace
+
+class TestWalkthrough : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup()
+    {
+        QVERIFY2(kvtest::presenter().problems().isEmpty(),
+                 qPrintable(kvtest::presenter().problems().join(QLatin1Char('\n'))));
+    }
+
+    void teacherSession()
+    {
+        kvtest::presenter().clear();
+        kvtest::ProgramGlobals globals;
+        QVERIFY(globals.ok());
+        auto main = ZLStartMainBody({QStringLiteral("klarventa")}, true);
+        QVERIFY(main);
+        TfrmMain &w = *main;
+        w.show();
+        qInfo() << "data folder" << gProg->DataDir() << "messages" << kvtest::presenter().shown().size();
+        for (const Shown &s : kvtest::presenter().shown())
+            qInfo() << s.kind << s.objectName << s.title << s.instruction << s.content.left(200);
+        kvtest::presenter().clear();
+        shoot(&w, QStringLiteral("01-start"));
+
+        // "Schule auswählen" -> "Neu" -> the creation window -> the new school.
+        kvtest::presenter().answerDialog([](QDialog *d) {
+            shoot(d, QStringLiteral("02-schule-auswaehlen"));
+            d->findChild<QPushButton *>(QStringLiteral("btNeu"))->click();
+            auto *list = d->findChild<QListWidget *>(QStringLiteral("lvDBLokal"));
+            const auto found = list->findItems(QStringLiteral("Grundschule Am Bach"), Qt::MatchExactly);
+            if (found.isEmpty())
+                return int(QDialog::Rejected);
+            list->setCurrentItem(found.first());
+            shoot(d, QStringLiteral("04-schule-auswaehlen-neu"));
+            return int(QDialog::Accepted);
+        });
+        kvtest::presenter().answerDialog([](QDialog *d) {
+            auto *dlg = static_cast<TfrmDBNew *>(d);
+            typeText(dlg->edName, QStringLiteral("Grundschule Am Bach"));
+            shoot(d, QStringLiteral("03-neue-schule"));
+            return dlg->btWeiter->isEnabled() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+        });
+        QVERIFY(activate(w, "btDBAuswahl"));
+        QCOMPARE(dialogsShown(), (QStringList{"frmDBSelect", "frmDBNew"}));
+        QCOMPARE(gProg->FDataBase, QStringLiteral("Grundschule Am Bach"));
+        QVERIFY(w.DataLink().connection());
+        QVERIFY(w.windowTitle().endsWith(QStringLiteral(" - [Grundschule Am Bach]")));
+        shoot(&w, QStringLiteral("05-schule-offen"));
+        for (const Shown &s : kvtest::presenter().shown())
+            qInfo() << s.kind << s.objectName << s.title << s.instruction << s.content.left(200);
+        kvtest::presenter().clear();
+
+        // The pupil data window from the ribbon: a new pupil, saved.
+        w.Ribbon()->setCurrentPage(mainpage::Schueler);
+        shoot(&w, QStringLiteral("06-schueler"));
+        kvtest::presenter().answerDialog([](QDialog *d) {
+            shoot(d, QStringLiteral("07-schuelerdaten-leer"));
+            auto *neu = d->findChild<QPushButton *>(QStringLiteral("btNeu"));
+            if (!neu || !neu->isVisible() || !neu->isEnabled())
+                return fail(QStringLiteral("Neu fehlt"));
+            neu->click();
+            child<QLineEdit>(d, "eName")->setText(QStringLiteral("Sommer"));
+            child<QLineEdit>(d, "eVorname")->setText(QStringLiteral("Lina"));
+            auto *klasse = child<QComboBox>(d, "cbKlasse");
+            klasse->setEditable(klasse->isEditable());
+            if (klasse->isEditable())
+                klasse->setEditText(QStringLiteral("3b"));
+            else
+                return fail(QStringLiteral("Klasse nicht editierbar"));
+            child<QLineEdit>(d, "eGeburtsdatum")->setText(QStringLiteral("14.05.2017"));
+            shoot(d, QStringLiteral("08-schuelerdaten-neu"));
+            auto *save = d->findChild<QPushButton *>(QStringLiteral("btSpeichern"));
+            if (!save->isVisible() || !save->isEnabled())
+                return fail(QStringLiteral("Speichern nicht aktiv"));
+            save->click();
+            shoot(d, QStringLiteral("09-schuelerdaten-gespeichert"));
+            d->findChild<QPushButton *>(QStringLiteral("btSchliessen"))->click();
+            return int(QDialog::Rejected);
+        });
+        QVERIFY(activate(w, "btSchuelerdaten"));
+        QCOMPARE(dialogsShown(), QStringList{QStringLiteral("frmSchuelerdaten")});
+        QVERIFY2(g_fail.isEmpty(), qPrintable(g_fail));
+        for (const Shown &s : kvtest::presenter().shown())
+            qInfo() << s.kind << s.objectName << s.title << s.instruction << s.content.left(200);
+        kvtest::presenter().clear();
+
+        auto *grid = child<QTableView>(&w, "dbgDaten");
+        QVERIFY(grid);
+        const int nameCol = columnOf(grid, QStringLiteral("Name, Vorname"));
+        QVERIFY(nameCol >= 0);
+        QCOMPARE(gridColumn(grid, nameCol), QStringList{QStringLiteral("Sommer, Lina")});
+        shoot(&w, QStringLiteral("10-schueler-im-raster"));
+
+        // Filter by the pupil's class.
+        auto *box = child<QComboBox>(&w, "cbKlasseSchueler");
+        QVERIFY(box);
+        QStringList classes;
+        for (int i = 0; i < box->count(); ++i)
+            classes << box->itemText(i);
+        QVERIFY2(classes.contains(QStringLiteral("3b")), qPrintable(classes.join(',')));
+        box->setCurrentIndex(box->findText(QStringLiteral("3b")));
+        QCOMPARE(gridColumn(grid, nameCol), QStringList{QStringLiteral("Sommer, Lina")});
+        shoot(&w, QStringLiteral("11-klasse-3b"));
+
+        // The groups window (not modal) and the subject list.
+        QVERIFY(activate(w, "btGruppen"));
+        QWidget *gruppen = w.findChild<QWidget *>(QStringLiteral("frmGruppen"));
+        QVERIFY(gruppen);
+        QVERIFY(gruppen->isVisible());
+        shoot(gruppen, QStringLiteral("12-gruppen"));
+        gruppen->close();
+        kvtest::presenter().answerDialog([](QDialog *d) {
+            shoot(d, QStringLiteral("13-faecher"));
+            return int(QDialog::Rejected);
+        });
+        {
+            // Only the grade collection (not built yet) opens the subject list: open it as it would.
+            TfrmDLGFaecher faecher(*w.DataLink().connection(), &w);
+            faecher.execute();
+        }
+        QCOMPARE(dialogsShown(), QStringList{QStringLiteral("frmDLGFaecher")});
+        kvtest::presenter().clear();
+
+        // The settings: the school's name.
+        w.Ribbon()->setCurrentPage(mainpage::Schule);
+        kvtest::presenter().answerDialog([](QDialog *d) {
+            shoot(d, QStringLiteral("14-einstellungen"));
+            auto *pages = child<QTabWidget>(d, "pcEinstellungen");
+            pages->setCurrentWidget(child<QWidget>(d, "tbsSchule"));
+            auto *sg = child<QTableWidget>(d, "sgSchule");
+            if (!sg || !sg->item(0, 1))
+                return fail(QStringLiteral("sgSchule leer"));
+            sg->item(0, 1)->setText(QStringLiteral("Grundschule Am Bach"));
+            shoot(d, QStringLiteral("15-einstellungen-schule"));
+            d->findChild<QPushButton *>(QStringLiteral("btOK"))->click();
+            return d->result();
+        });
+        QVERIFY(activate(w, "btSchuldaten"));
+        QCOMPARE(dialogsShown(), QStringList{QStringLiteral("frmEinstellungen")});
+        QVERIFY2(g_fail.isEmpty(), qPrintable(g_fail));
+        for (const Shown &s : kvtest::presenter().shown())
+            qInfo() << s.kind << s.objectName << s.title << s.instruction << s.content.left(200);
+        kvtest::presenter().clear();
+
+        // A ZIP backup through the backup window.
+        const QString zipFile = globals.folder().file(QStringLiteral("Sicherung.zip"));
+        kvtest::presenter().answerDialog([](QDialog *d) {
+            shoot(d, QStringLiteral("16-datensicherung"));
+            d->findChild<QPushButton *>(QStringLiteral("btSichern"))->click();
+            shoot(d, QStringLiteral("17-datensicherung-fertig"));
+            d->reject();
+            return d->result();
+        });
+        kvtest::presenter().answerFile(zipFile);
+        QVERIFY(activate(w, "mnuMainDatensicherung"));
+        for (const Shown &s : kvtest::presenter().shown())
+            qInfo() << s.kind << s.objectName << s.title << s.instruction << s.content.left(200);
+        QVERIFY(QFileInfo::exists(zipFile));
+        formats::ZipReader zip;
+        QVERIFY(zip.open(zipFile));
+        QVERIFY(!zip.entries().isEmpty());
+        shoot(&w, QStringLiteral("18-nach-sicherung"));
+        kvtest::presenter().clear();
+
+        // Close the school, open it again: the pupil and the school's name are there.
+        if (w.DataLink().connection())
+            QVERIFY(activate(w, "mnuMainSchuleSchliessen"));
+        QVERIFY(!w.DataLink().connection());
+        shoot(&w, QStringLiteral("19-geschlossen"));
+        kvtest::presenter().answerDialog([](QDialog *d) {
+            auto *list = d->findChild<QListWidget *>(QStringLiteral("lvDBLokal"));
+            const auto found = list->findItems(QStringLiteral("Grundschule Am Bach"), Qt::MatchExactly);
+            if (found.isEmpty())
+                return int(QDialog::Rejected);
+            list->setCurrentItem(found.first());
+            return int(QDialog::Accepted);
+        });
+        QVERIFY(activate(w, "btDBAuswahl"));
+        QVERIFY(w.DataLink().connection());
+        w.Ribbon()->setCurrentPage(mainpage::Schueler);
+        box->setCurrentIndex(box->findText(QStringLiteral("<Alle>")));
+        QCOMPARE(gridColumn(grid, nameCol), QStringList{QStringLiteral("Sommer, Lina")});
+        shoot(&w, QStringLiteral("20-wieder-offen"));
+        kvtest::presenter().answerDialog([](QDialog *d) {
+            auto *sg = child<QTableWidget>(d, "sgSchule");
+            if (!sg || !sg->item(0, 1) || sg->item(0, 1)->text() != QLatin1String("Grundschule Am Bach"))
+                fail(QStringLiteral("Schulname nicht gespeichert: ") + (sg && sg->item(0, 1) ? sg->item(0, 1)->text() : QString()));
+            return int(QDialog::Rejected);
+        });
+        w.Ribbon()->setCurrentPage(mainpage::Schule);
+        QVERIFY(activate(w, "btSchuldaten"));
+        QVERIFY2(g_fail.isEmpty(), qPrintable(g_fail));
+        kvtest::presenter().clear();
+
+        main.reset();
+        ZLEndMainBody();
+        qInfo() << g_shots;
+    }
+};
+
+KV_TEST_MAIN(TestWalkthrough)
+#include "tst_walkthrough.moc"
