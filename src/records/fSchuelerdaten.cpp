@@ -979,9 +979,13 @@ void TfrmSchuelerdaten::fillControls()
         case Kind::Upper:
             if (auto *e = qobject_cast<QLineEdit *>(b.control))
                 e->setText(v.toString());
-            else if (auto *c = qobject_cast<QComboBox *>(b.control))
-                c->setCurrentIndex(c->isEditable() ? (c->setEditText(v.toString()), c->findText(v.toString()))
-                                                   : c->findText(v.toString()));
+            else if (auto *c = qobject_cast<QComboBox *>(b.control)) {
+                // A value missing from the list (a class typed in this session) stays in the edit
+                // field: an empty field would be written back at the next save.
+                c->setCurrentIndex(c->findText(v.toString()));
+                if (c->isEditable())
+                    c->setEditText(v.toString());
+            }
             break;
         case Kind::Number: {
             const int n = v.toInt();

@@ -108,6 +108,14 @@ int columnOf(QTableView *grid, const QString &title)
     return -1;
 }
 
+int schulnameRow(QTableWidget *sg)
+{
+    for (int r = 0; sg && r < sg->rowCount(); ++r)
+        if (sg->item(r, 0) && sg->item(r, 0)->text() == QLatin1String("Schulname 1") && sg->item(r, 1))
+            return r;
+    return -1;
+}
+
 } // namespace
 
 class TestWalkthrough : public QObject {
@@ -187,6 +195,13 @@ private Q_SLOTS:
                 return fail(QStringLiteral("Speichern nicht aktiv"));
             save->click();
             shoot(d, QStringLiteral("09-schuelerdaten-gespeichert"));
+            // The saved pupil is shown with her class, and a second change keeps it.
+            if (klasse->currentText() != QLatin1String("3b"))
+                fail(QStringLiteral("Klasse nach dem Speichern: ") + klasse->currentText());
+            child<QLineEdit>(d, "eOrt")->setText(QStringLiteral("Bachdorf"));
+            if (!save->isVisible())
+                return fail(QStringLiteral("Speichern nach Änderung nicht sichtbar"));
+            save->click();
             d->findChild<QPushButton *>(QStringLiteral("btSchliessen"))->click();
             return int(QDialog::Rejected);
         });
@@ -241,9 +256,10 @@ private Q_SLOTS:
             auto *pages = child<QTabWidget>(d, "pcEinstellungen");
             pages->setCurrentWidget(child<QWidget>(d, "tbsSchule"));
             auto *sg = child<QTableWidget>(d, "sgSchule");
-            if (!sg || !sg->item(0, 1))
-                return fail(QStringLiteral("sgSchule leer"));
-            sg->item(0, 1)->setText(QStringLiteral("Grundschule Am Bach"));
+            const int row = schulnameRow(sg);
+            if (row < 0)
+                return fail(QStringLiteral("sgSchule ohne Schulname 1"));
+            sg->item(row, 1)->setText(QStringLiteral("Grundschule Am Bach"));
             shoot(d, QStringLiteral("15-einstellungen-schule"));
             d->findChild<QPushButton *>(QStringLiteral("btOK"))->click();
             return d->result();
@@ -254,6 +270,7 @@ private Q_SLOTS:
         for (const Shown &s : kvtest::presenter().shown())
             qInfo() << s.kind << s.objectName << s.title << s.instruction << s.content.left(200);
         kvtest::presenter().clear();
+        shoot(&w, QStringLiteral("15b-schule-mit-namen"));
 
         // A ZIP backup through the backup window.
         const QString zipFile = globals.folder().file(QStringLiteral("Sicherung.zip"));
@@ -296,8 +313,9 @@ private Q_SLOTS:
         shoot(&w, QStringLiteral("20-wieder-offen"));
         kvtest::presenter().answerDialog([](QDialog *d) {
             auto *sg = child<QTableWidget>(d, "sgSchule");
-            if (!sg || !sg->item(0, 1) || sg->item(0, 1)->text() != QLatin1String("Grundschule Am Bach"))
-                fail(QStringLiteral("Schulname nicht gespeichert: ") + (sg && sg->item(0, 1) ? sg->item(0, 1)->text() : QString()));
+            const int row = schulnameRow(sg);
+            if (row < 0 || sg->item(row, 1)->text() != QLatin1String("Grundschule Am Bach"))
+                fail(QStringLiteral("Schulname nicht gespeichert"));
             return int(QDialog::Rejected);
         });
         w.Ribbon()->setCurrentPage(mainpage::Schule);
