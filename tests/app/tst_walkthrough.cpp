@@ -48,6 +48,8 @@ void shoot(QWidget *w, const QString &name)
 {
     const QString file = QCoreApplication::applicationDirPath() + QStringLiteral("/walkthrough-") + name +
                          QStringLiteral(".png");
+    // Let pending layout requests run first, as the event loop would before painting.
+    QCoreApplication::sendPostedEvents();
     w->grab().save(file);
     g_shots << file;
 }

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QToolButton>
@@ -19,6 +20,36 @@ namespace ui {
 namespace {
 
 constexpr QColor kLine(0xd3, 0xd9, 0xe0);
+// A page's scroll area asks for the page's full height plus room for the sideways
+// scroll bar of a narrow window, so that the bar never covers the group captions.
+class PageScroll : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override { return withBar(QScrollArea::sizeHint()); }
+    QSize minimumSizeHint() const override { return withBar(QScrollArea::minimumSizeHint()); }
+    // The page's groups and buttons come later: follow its size.
+    void follow(QWidget *page)
+    {
+        setWidget(page);
+        page->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == widget() && event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
+    }
+
+private:
+    QSize withBar(QSize s) const
+    {
+        if (widget())
+            s.setHeight(widget()->minimumSizeHint().height() + horizontalScrollBar()->sizeHint().height());
+        return s;
+    }
+};
 
 const char *const kStyle = R"(
 ui--Ribbon { background: #ffffff; border-bottom: 1px solid #d3d9e0; }
@@ -129,7 +160,8 @@ Ribbon::Ribbon(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("ribbon"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QString::fromLatin1(kStyle));
-    setFixedHeight(110);
+    // As high as the pages need (see PageScroll).
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 4, 0, 1);
@@ -237,7 +269,7 @@ QAction *Ribbon::applicationItem(const QString &name) const
 RibbonPage *Ribbon::addPage(const QString &name, const QString &title)
 {
     // Each page scrolls sideways when the window is too narrow for all its groups.
-    auto *scroll = new QScrollArea(m_stack);
+    auto *scroll = new PageScroll(m_stack);
     scroll->setObjectName(QStringLiteral("ribbonScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
@@ -245,7 +277,7 @@ RibbonPage *Ribbon::addPage(const QString &name, const QString &title)
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setFocusPolicy(Qt::NoFocus);
     auto *page = new RibbonPage(name, title, scroll);
-    scroll->setWidget(page);
+    scroll->follow(page);
     m_pages << page;
     m_stack->addWidget(scroll);
     m_tabs->addTab(title);

@@ -3,9 +3,11 @@
 #include "Shots.h"
 #include "support/TestApp.h"
 
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTimer>
@@ -96,6 +98,12 @@ private Q_SLOTS:
         QApplication::processEvents();
         for (QToolButton *b : f.ribbon.page(QStringLiteral("advPageSchule"))->findChildren<QToolButton *>())
             QVERIFY2(b->width() >= b->sizeHint().width(), qPrintable(b->objectName()));
+        // The scroll bar leaves the group captions in sight.
+        QWidget *page = f.ribbon.page(QStringLiteral("advPageSchule"));
+        auto *scroll = qobject_cast<QAbstractScrollArea *>(page->parentWidget()->parentWidget());
+        QVERIFY(scroll);
+        QVERIFY(scroll->horizontalScrollBar()->isVisible());
+        QVERIFY(scroll->viewport()->height() >= page->minimumSizeHint().height());
     }
 
     void hintsHaveTitleAndNoteLines()
