@@ -672,6 +672,8 @@ QWidget *TfrmMain::buildSchuelerSheet()
     col->addWidget(title);
     FGridSchueler = buildGrid(QStringLiteral("dbgDaten"), FSchueler);
     col->addWidget(FGridSchueler, 1);
+    // Keeps the title at the top while the grid is hidden (no pupils yet).
+    col->addStretch(0);
     return page;
 }
 

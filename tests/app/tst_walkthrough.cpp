@@ -176,6 +176,9 @@ private Q_SLOTS:
         // The pupil data window from the ribbon: a new pupil, saved.
         w.Ribbon()->setCurrentPage(mainpage::Schueler);
         shoot(&w, QStringLiteral("06-schueler"));
+        // No pupils yet: the grid is hidden, the title stays at the top.
+        auto *titel = child<QWidget>(&w, "pnTitelSchueler");
+        QCOMPARE(titel->height(), titel->sizeHint().height());
         kvtest::presenter().answerDialog([](QDialog *d) {
             shoot(d, QStringLiteral("07-schuelerdaten-leer"));
             auto *neu = d->findChild<QPushButton *>(QStringLiteral("btNeu"));
