@@ -962,6 +962,9 @@ void TfrmSchuelerdaten::LoadData()
                           QStringLiteral("W"));
     }
     fillControls();
+    // A new pupil (also when the window opens without one) starts with the usual values.
+    if (FPID < 0)
+        setNewDefaults();
     showBild();
     loadGruppen();
     setEditColors();
@@ -1348,6 +1351,16 @@ void TfrmSchuelerdaten::NewSchueler()
     FPID = -1;
     LoadData();
     clearControls();
+    setNewDefaults();
+    setMDataChanged(false);
+    RefreshView();
+    if (eName->isVisible())
+        eName->setFocus();
+}
+
+void TfrmSchuelerdaten::setNewDefaults()
+{
+    const bool loading = FLoading;
     FLoading = true;
     cbGeschlecht->setCurrentIndex(0);
     eStaat1->setText(QStringLiteral("DE"));
@@ -1355,11 +1368,7 @@ void TfrmSchuelerdaten::NewSchueler()
         cbSchulform->setEditText(gSchule->Schulform1());
     else if (cbSchulform->count() > 0)
         cbSchulform->setCurrentIndex(0);
-    FLoading = false;
-    setMDataChanged(false);
-    RefreshView();
-    if (eName->isVisible())
-        eName->setFocus();
+    FLoading = loading;
 }
 
 void TfrmSchuelerdaten::Cancel()

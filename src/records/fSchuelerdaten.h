@@ -129,6 +129,7 @@ private:
     void fillChoiceLists();
     void fillControls();
     void clearControls();
+    void setNewDefaults(); // sex, nationality and school form of a new pupil
     void setEditColors();
     void controlChanged(QWidget *w);
     void showBild();

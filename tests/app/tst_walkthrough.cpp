@@ -181,10 +181,12 @@ private Q_SLOTS:
         QCOMPARE(titel->height(), titel->sizeHint().height());
         kvtest::presenter().answerDialog([](QDialog *d) {
             shoot(d, QStringLiteral("07-schuelerdaten-leer"));
-            auto *neu = d->findChild<QPushButton *>(QStringLiteral("btNeu"));
-            if (!neu || !neu->isVisible() || !neu->isEnabled())
-                return fail(QStringLiteral("Neu fehlt"));
-            neu->click();
+            // Without pupils the window opens on a new one with the usual values.
+            if (child<QComboBox>(d, "cbGeschlecht")->currentText() != QLatin1String("M") ||
+                child<QLineEdit>(d, "eStaat1")->text() != QLatin1String("DE") ||
+                child<QComboBox>(d, "cbSchulform")->currentText() != QLatin1String("GS"))
+                fail(QStringLiteral("neuer Schüler ohne Vorgaben"));
+            // The teacher types straight away.
             child<QLineEdit>(d, "eName")->setText(QStringLiteral("Sommer"));
             child<QLineEdit>(d, "eVorname")->setText(QStringLiteral("Lina"));
             auto *klasse = child<QComboBox>(d, "cbKlasse");
