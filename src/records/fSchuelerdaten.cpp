@@ -1142,8 +1142,8 @@ void TfrmSchuelerdaten::RefreshView()
     for (int p : {Zusatzdaten, Unterricht, Dokumente, Zeugnisse})
         pcSeiten->setTabVisible(p, !neu);
     pcSeiten->setTabVisible(Fehlzeiten, !neu && !DatabaseSettings.FehlzeitenVWAUS);
-    for (QWidget *w : std::initializer_list<QWidget *>{btSuchen, lbxGruppenliste, btGruppen, Bild, btEBDaten,
-                                                       btClipBoard, btKarteikarte})
+    for (QWidget *w : std::initializer_list<QWidget *>{btSuchen, lbxGruppenliste, btGruppen, lbGruppe, Bild,
+                                                       btEBDaten, btClipBoard, btKarteikarte})
         w->setVisible(!neu);
     const QString sex = cbGeschlecht->currentText();
     QPalette pal = pnTop->palette();
