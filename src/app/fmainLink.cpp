@@ -8,6 +8,7 @@
 #include "app/fZLDBServerLoginDaten.h"
 #include "records/ZLSchule.h"
 #include "records/ZLSchuleHelpers.h"
+#include "records/fSchuelerdaten.h"
 
 namespace {
 
@@ -19,6 +20,11 @@ public:
         InstallDBChoiceWindows();
         if (!dmData->DatencheckSchueler)
             dmData->DatencheckSchueler = [](db::Params &row) { DBDatencheckSchueler(row); };
+        // The pupil window writes its rows itself: the same check applies.
+        TfrmSchuelerdaten::services().Datencheck = [](db::Params &row) {
+            if (dmData && dmData->DatencheckSchueler)
+                dmData->DatencheckSchueler(row);
+        };
     }
 
     db::Connection *connection() const override { return gProg->DBOpen ? dmData->Connection() : nullptr; }

@@ -1290,6 +1290,8 @@ bool TfrmSchuelerdaten::SaveData()
     try {
         if (!checkDuplicate(p))
             return false;
+        if (services().Datencheck)
+            services().Datencheck(p);
         QStringList cols = p.keys();
         db::Transaction t(FDB);
         if (neu) {

@@ -59,6 +59,9 @@ public:
         std::function<bool(QWidget *owner, int docId)> DokumentLoeschen;
         std::function<void(QWidget *owner, int pid)> PrintKarteikarte;
         std::function<bool(QWidget *owner, int pid)> Schulempfehlung;
+        // The data module's check of a pupil row before it is written (grade level from
+        // the class, cleared placeholders); without it the row is written as typed.
+        std::function<void(QVariantMap &row)> Datencheck;
     };
     static Services &services();
 

@@ -207,6 +207,9 @@ private Q_SLOTS:
             // The saved pupil is shown with her class, and a second change keeps it.
             if (klasse->currentText() != QLatin1String("3b"))
                 fail(QStringLiteral("Klasse nach dem Speichern: ") + klasse->currentText());
+            // The grade level comes from the class.
+            if (child<QComboBox>(d, "cbStufe")->currentText() != QLatin1String("3"))
+                fail(QStringLiteral("Stufe nach dem Speichern: ") + child<QComboBox>(d, "cbStufe")->currentText());
             child<QLineEdit>(d, "eOrt")->setText(QStringLiteral("Bachdorf"));
             if (!save->isVisible())
                 return fail(QStringLiteral("Speichern nach Änderung nicht sichtbar"));
