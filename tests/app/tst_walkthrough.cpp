@@ -242,6 +242,11 @@ private Q_SLOTS:
         QCOMPARE(gridColumn(grid, nameCol), QStringList{QStringLiteral("Sommer, Lina")});
         shoot(&w, QStringLiteral("11-klasse-3b"));
 
+        // The report cards of the class (none made yet).
+        w.Ribbon()->setCurrentPage(mainpage::Zeugnis);
+        shoot(&w, QStringLiteral("11b-zeugnisse"));
+        w.Ribbon()->setCurrentPage(mainpage::Schueler);
+
         // The groups window (not modal) and the subject list.
         QVERIFY(activate(w, "btGruppen"));
         QWidget *gruppen = w.findChild<QWidget *>(QStringLiteral("frmGruppen"));
@@ -283,6 +288,16 @@ private Q_SLOTS:
             qInfo() << s.kind << s.objectName << s.title << s.instruction << s.content.left(200);
         kvtest::presenter().clear();
         shoot(&w, QStringLiteral("15b-schule-mit-namen"));
+
+        // The update check, looked at and closed.
+        w.Ribbon()->setCurrentPage(mainpage::Hilfe);
+        kvtest::presenter().answerDialog([](QDialog *d) {
+            shoot(d, QStringLiteral("15c-updates"));
+            return int(QDialog::Rejected);
+        });
+        QVERIFY(activate(w, "btUpdates"));
+        QCOMPARE(dialogsShown(), QStringList{QStringLiteral("frmUpdates")});
+        kvtest::presenter().clear();
 
         // A ZIP backup through the backup window.
         const QString zipFile = globals.folder().file(QStringLiteral("Sicherung.zip"));
