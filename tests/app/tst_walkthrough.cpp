@@ -350,6 +350,20 @@ private Q_SLOTS:
         QVERIFY2(g_fail.isEmpty(), qPrintable(g_fail));
         kvtest::presenter().clear();
 
+        // Closed through the file menu, after the backup offer.
+        kvtest::presenter().answerDialog([](QDialog *d) {
+            shoot(d, QStringLiteral("21-sicherungshinweis"));
+            d->findChild<QPushButton *>(QStringLiteral("btWeiter"))->click();
+            return d->result();
+        });
+        QVERIFY(activate(w, "mnuMainSchuleSchliessen"));
+        QCOMPARE(dialogsShown(), QStringList{QStringLiteral("frmZLDirBackupZIP")});
+        QVERIFY(!w.DataLink().connection());
+        shoot(&w, QStringLiteral("22-geschlossen-letzte-schule"));
+        QVERIFY(!child<QWidget>(&w, "pnLastFile")->isVisible()); // closing forgets the last school
+        QCOMPARE(w.windowTitle(), gProg->PName + QStringLiteral(" - [Schule auswählen]"));
+        kvtest::presenter().clear();
+
         main.reset();
         ZLEndMainBody();
         qInfo() << g_shots;
