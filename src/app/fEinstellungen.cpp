@@ -904,6 +904,8 @@ void TfrmEinstellungen::fillInfo()
         sgInfo->setItem(i, 0, new QTableWidgetItem(QString::fromUtf8(counts[i].label)));
         sgInfo->setItem(i, 1, new QTableWidgetItem(value));
     }
+    // The labels ("Einträge Notensammlung") are wider than the default column.
+    sgInfo->resizeColumnToContents(0);
     const bool remote = SessionKind() == QLatin1String("R");
     lbInfoDatenbank->setText(QStringLiteral("Datenbank: ") + gProg->FAFileName);
     lbInfoOrt->setText(remote ? QStringLiteral("Server: ") + DBConnection.Server + QStringLiteral(" : ") +

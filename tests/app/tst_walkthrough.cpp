@@ -269,8 +269,17 @@ private Q_SLOTS:
         // The settings: the school's name.
         w.Ribbon()->setCurrentPage(mainpage::Schule);
         kvtest::presenter().answerDialog([](QDialog *d) {
-            shoot(d, QStringLiteral("14-einstellungen"));
             auto *pages = child<QTabWidget>(d, "pcEinstellungen");
+            for (int i = 0; i < pages->count(); ++i) {
+                pages->setCurrentIndex(i);
+                shoot(d, QStringLiteral("14-einstellungen-%1").arg(pages->widget(i)->objectName()));
+            }
+            // The counts' labels are not cut short.
+            auto *info = child<QTableWidget>(d, "sgInfo");
+            for (int r = 0; r < info->rowCount(); ++r)
+                if (info->item(r, 0) &&
+                    info->fontMetrics().horizontalAdvance(info->item(r, 0)->text()) > info->columnWidth(0))
+                    fail(QStringLiteral("Info-Zeile abgeschnitten: ") + info->item(r, 0)->text());
             pages->setCurrentWidget(child<QWidget>(d, "tbsSchule"));
             auto *sg = child<QTableWidget>(d, "sgSchule");
             const int row = schulnameRow(sg);
