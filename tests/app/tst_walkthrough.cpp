@@ -214,6 +214,13 @@ private Q_SLOTS:
             if (!save->isVisible())
                 return fail(QStringLiteral("Speichern nach Änderung nicht sichtbar"));
             save->click();
+            auto *seiten = child<QTabWidget>(d, "pcSeiten");
+            for (int i = 0; i < seiten->count(); ++i) {
+                if (!seiten->isTabVisible(i))
+                    continue;
+                seiten->setCurrentIndex(i);
+                shoot(d, QStringLiteral("09-schuelerdaten-%1").arg(seiten->widget(i)->objectName()));
+            }
             d->findChild<QPushButton *>(QStringLiteral("btSchliessen"))->click();
             return int(QDialog::Rejected);
         });
