@@ -24,28 +24,12 @@
 #include <cstdio>
 #include <functional>
 
+#include "../BenchTiming.h"
+
 namespace {
 
-double medianMs(int runs, const std::function<void()> &prepare, const std::function<void()> &work)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        if (prepare)
-            prepare();
-        QElapsedTimer t;
-        t.start();
-        work();
-        times.push_back(t.nsecsElapsed() / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-void report(const char *what, double ms, const char *target = "")
-{
-    std::printf("%-58s %9.1f ms %s\n", what, ms, target);
-    std::fflush(stdout);
-}
+using bench::medianMs;
+using bench::report;
 
 // Chooses an entry of a class choice as the user does.
 void choose(QComboBox *box, int index)
