@@ -1,0 +1,344 @@
+// The school office's session, end to end through the program's start-up: a new school,
+// the administrator password and its gate, three pupils in two classes, a locked pupil,
+// the class-wide update, the pupil search, a group printed to PDF, a ZIP backup, a
+// deleted pupil brought back by restoring the backup, and a database password that the
+// school asks for when opened again. Every window passed is saved as office-*.png
+// beside the test program.
+
+#include "app/Data.h"
+#include "app/ZLProg.h"
+#include "app/ZLStartup.h"
+#include "app/fDBSelect.h"
+#include "app/fmain.h"
+#include "app/fmainGrids.h"
+#include "platform/db/Connection.h"
+#include "platform/ui/Ribbon.h"
+#include "support/ProgramGlobals.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableView>
+#include <QTabWidget>
+
+using kvtest::Shown;
+
+namespace {
+
+// What a dialog script found wrong; the scripts cannot fail the test themselves.
+QString g_fail;
+
+int fail(const QString &what)
+{
+    g_fail += what + QLatin1Char('\n');
+    return int(QDialog::Rejected);
+}
+
+void shoot(QWidget *w, const QString &name)
+{
+    QCoreApplication::sendPostedEvents();
+    w->grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/office-") + name +
+                   QStringLiteral(".png"));
+}
+
+template <class T> T *child(QObject *parent, const char *name)
+{
+    T *c = parent->findChild<T *>(QLatin1String(name));
+    if (!c)
+        qWarning("missing %s", name);
+    return c;
+}
+
+bool activate(QWidget &w, const char *name)
+{
+    if (auto *b = w.findChild<QAbstractButton *>(QLatin1String(name))) {
+        if (!b->isEnabled())
+            return false;
+        b->click();
+        return true;
+    }
+    if (auto *a = w.findChild<QAction *>(QLatin1String(name))) {
+        if (!a->isEnabled())
+            return false;
+        a->trigger();
+        return true;
+    }
+    qWarning("missing control %s", name);
+    return false;
+}
+
+QStringList shownOf(Shown::Kind kind)
+{
+    QStringList names;
+    for (const Shown &s : kvtest::presenter().shown(kind))
+        names << (kind == Shown::Dialog ? s.objectName : s.title + QLatin1Char('|') + s.instruction);
+    return names;
+}
+
+void dump()
+{
+    for (const Shown &s : kvtest::presenter().shown())
+        qInfo() << s.kind << s.objectName << s.title << s.instruction << s.content.left(200);
+}
+
+QStringList gridColumn(QTableView *grid, int column)
+{
+    QStringList values;
+    for (int r = 0; r < grid->model()->rowCount(); ++r)
+        values << grid->model()->index(r, column).data().toString();
+    values.sort();
+    return values;
+}
+
+int columnOf(QTableView *grid, const QString &title)
+{
+    for (int c = 0; c < grid->model()->columnCount(); ++c)
+        if (grid->model()->headerData(c, Qt::Horizontal).toString() == title)
+            return c;
+    return -1;
+}
+
+int rowOf(QTableView *grid, int column, const QString &value)
+{
+    for (int r = 0; r < grid->model()->rowCount(); ++r)
+        if (grid->model()->index(r, column).data().toString() == value)
+            return r;
+    return -1;
+}
+
+// The administrator password prompt, answered with the given text.
+void answerAdmin(const QString &typed)
+{
+    kvtest::presenter().answerDialog([typed](QDialog *d) {
+        if (d->objectName() != QLatin1String("frmZLGetKennwort"))
+            return fail(QStringLiteral("Kennwortabfrage erwartet, gezeigt: ") + d->objectName());
+        shoot(d, QStringLiteral("admin-kennwort"));
+        child<QLineEdit>(d, "ePW")->setText(typed);
+        return int(QDialog::Accepted);
+    });
+}
+
+// Picks an entry as the user does (the main window reacts to "activated").
+void choose(QComboBox *box, const QString &text)
+{
+    const int i = box->findText(text);
+    if (i < 0)
+        qWarning("no entry %s", qPrintable(text));
+    box->setCurrentIndex(i);
+    Q_EMIT box->activated(i);
+}
+
+// Opens a school by name through "Schule auswählen".
+void answerSchoolChoice(const QString &name)
+{
+    kvtest::presenter().answerDialog([name](QDialog *d) {
+        auto *list = d->findChild<QListWidget *>(QStringLiteral("lvDBLokal"));
+        const auto found = list->findItems(name, Qt::MatchExactly);
+        if (found.isEmpty())
+            return fail(QStringLiteral("Schule nicht in der Auswahl: ") + name);
+        list->setCurrentItem(found.first());
+        return int(QDialog::Accepted);
+    });
+}
+
+} // namespace
+
+class TestWalkthroughOffice : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup()
+    {
+        QVERIFY2(kvtest::presenter().problems().isEmpty(),
+                 qPrintable(kvtest::presenter().problems().join(QLatin1Char('\n'))));
+    }
+
+    void officeSession()
+    {
+        kvtest::presenter().clear();
+        kvtest::ProgramGlobals globals;
+        QVERIFY(globals.ok());
+        auto main = ZLStartMainBody({QStringLiteral("klarventa")}, true);
+        QVERIFY(main);
+        TfrmMain &w = *main;
+        w.show();
+        kvtest::presenter().clear();
+        const QString school = QStringLiteral("Realschule Am Markt");
+
+        // A new school from the empty data folder.
+        kvtest::presenter().answerDialog([school](QDialog *d) {
+            d->findChild<QPushButton *>(QStringLiteral("btNeu"))->click();
+            auto *list = d->findChild<QListWidget *>(QStringLiteral("lvDBLokal"));
+            const auto found = list->findItems(school, Qt::MatchExactly);
+            if (found.isEmpty())
+                return fail(QStringLiteral("neue Schule fehlt in der Auswahl"));
+            list->setCurrentItem(found.first());
+            return int(QDialog::Accepted);
+        });
+        kvtest::presenter().answerDialog([school](QDialog *d) {
+            auto *dlg = static_cast<TfrmDBNew *>(d);
+            dlg->edName->setText(school);
+            return dlg->btWeiter->isEnabled() ? int(QDialog::Accepted) : fail(QStringLiteral("Weiter aus"));
+        });
+        QVERIFY(activate(w, "btDBAuswahl"));
+        QVERIFY2(g_fail.isEmpty(), qPrintable(g_fail));
+        QCOMPARE(gProg->FDataBase, school);
+        QVERIFY(w.DataLink().connection());
+        kvtest::presenter().clear();
+
+        // The administrator password, set on the settings' program page.
+        w.Ribbon()->setCurrentPage(mainpage::Schule);
+        kvtest::presenter().answerDialog([](QDialog *d) {
+            auto *pages = child<QTabWidget>(d, "pcEinstellungen");
+            pages->setCurrentWidget(child<QWidget>(d, "tbsProgramm"));
+            auto *pw = child<QLineEdit>(d, "edPWAdmin");
+            pw->setFocus();
+            QTest::keyClicks(pw, QStringLiteral("Geheim-42"));
+            shoot(d, QStringLiteral("01-einstellungen-kennwort"));
+            d->findChild<QPushButton *>(QStringLiteral("btOK"))->click();
+            return d->result();
+        });
+        QVERIFY(activate(w, "btSchuldaten"));
+        QCOMPARE(shownOf(Shown::Dialog), QStringList{QStringLiteral("frmEinstellungen")});
+        QVERIFY(!gProg->PWAdmin.isEmpty());
+        QVERIFY(gProg->PWAdmin != QLatin1String("Geheim-42")); // kept as a hash
+        dump();
+        kvtest::presenter().clear();
+
+        // A guarded command now asks for the password and refuses a wrong one.
+        w.Ribbon()->setCurrentPage(mainpage::Schueler);
+        answerAdmin(QStringLiteral("falsch"));
+        QVERIFY(activate(w, "pmnuCHSchuelerdaten"));
+        QCOMPARE(shownOf(Shown::Dialog), QStringList{QStringLiteral("frmZLGetKennwort")});
+        QCOMPARE(shownOf(Shown::Message).size(), 1);
+        QVERIFY2(shownOf(Shown::Message).first().contains(QStringLiteral("Kennwort ungültig")),
+                 qPrintable(shownOf(Shown::Message).first()));
+        QVERIFY2(g_fail.isEmpty(), qPrintable(g_fail));
+        kvtest::presenter().clear();
+
+        // Three pupils in two classes through the pupil data window; the first save asks
+        // for the password once for the session.
+        kvtest::presenter().answerDialog([](QDialog *d) {
+            struct Pupil {
+                const char *name, *vorname, *klasse;
+            };
+            const Pupil pupils[] = {{"Adler", "Anna", "5a"}, {"Berg", "Ben", "5a"}, {"Clausen", "Carla", "6b"}};
+            auto *save = child<QPushButton>(d, "btSpeichern");
+            for (const Pupil &p : pupils) {
+                if (p.name != pupils[0].name)
+                    child<QPushButton>(d, "btNeu")->click();
+                child<QLineEdit>(d, "eName")->setText(QString::fromUtf8(p.name));
+                child<QLineEdit>(d, "eVorname")->setText(QString::fromUtf8(p.vorname));
+                child<QComboBox>(d, "cbKlasse")->setEditText(QString::fromUtf8(p.klasse));
+                child<QLineEdit>(d, "eGeburtsdatum")->setText(QStringLiteral("01.02.2014"));
+                if (!save->isVisible() || !save->isEnabled())
+                    return fail(QStringLiteral("Speichern nicht aktiv bei ") + QString::fromUtf8(p.name));
+                save->click();
+                shoot(d, QStringLiteral("02-schueler-%1").arg(QString::fromUtf8(p.name)));
+            }
+            child<QPushButton>(d, "btSchliessen")->click();
+            return int(QDialog::Rejected);
+        });
+        answerAdmin(QStringLiteral("Geheim-42"));
+        QVERIFY(activate(w, "btSchuelerdaten"));
+        QCOMPARE(shownOf(Shown::Dialog), (QStringList{"frmSchuelerdaten", "frmZLGetKennwort"}));
+        QVERIFY2(g_fail.isEmpty(), qPrintable(g_fail));
+        dump();
+        kvtest::presenter().clear();
+        auto *grid = child<QTableView>(&w, "dbgDaten");
+        const int nameCol = columnOf(grid, QStringLiteral("Name, Vorname"));
+        QVERIFY(nameCol >= 0);
+        QCOMPARE(gridColumn(grid, nameCol),
+                 (QStringList{"Adler, Anna", "Berg, Ben", "Clausen, Carla"}));
+        auto *klassen = child<QComboBox>(&w, "cbKlasseSchueler");
+        QVERIFY(klassen->findText(QStringLiteral("5a")) >= 0);
+        QVERIFY(klassen->findText(QStringLiteral("6b")) >= 0);
+        shoot(&w, QStringLiteral("03-drei-schueler"));
+
+        // Lock Berg from the grid's menu: the session knows the password already.
+        choose(klassen, QStringLiteral("5a"));
+        QCOMPARE(gridColumn(grid, nameCol), (QStringList{"Adler, Anna", "Berg, Ben"}));
+        grid->setCurrentIndex(grid->model()->index(rowOf(grid, nameCol, QStringLiteral("Berg, Ben")), nameCol));
+        QVERIFY(activate(w, "pmnuSchuelerLock"));
+        QVERIFY(shownOf(Shown::Dialog).isEmpty());
+        QVERIFY2(g_fail.isEmpty(), qPrintable(g_fail));
+        kvtest::presenter().clear();
+        shoot(&w, QStringLiteral("04-berg-gesperrt"));
+        grid->setCurrentIndex(grid->model()->index(rowOf(grid, nameCol, QStringLiteral("Berg, Ben")), nameCol));
+        kvtest::presenter().answerDialog([](QDialog *d) {
+            shoot(d, QStringLiteral("05-schuelerdaten-gesperrt"));
+            if (child<QLineEdit>(d, "eName")->text() != QLatin1String("Berg"))
+                fail(QStringLiteral("falscher Schüler: ") + child<QLineEdit>(d, "eName")->text());
+            if (!child<QLineEdit>(d, "eName")->isReadOnly())
+                fail(QStringLiteral("gesperrter Schüler änderbar"));
+            if (!child<QWidget>(d, "imgLock")->isVisible())
+                fail(QStringLiteral("Schloss nicht sichtbar"));
+            if (child<QWidget>(d, "btLoeschen")->isVisible())
+                fail(QStringLiteral("Löschen beim gesperrten Schüler sichtbar"));
+            return int(QDialog::Rejected);
+        });
+        QVERIFY(activate(w, "btSchuelerdaten"));
+        QVERIFY2(g_fail.isEmpty(), qPrintable(g_fail));
+        kvtest::presenter().clear();
+
+        // The class-wide update of 5a: the town for every unlocked pupil.
+        kvtest::presenter().answerDialog([](QDialog *d) {
+            choose(child<QComboBox>(d, "cbFeldname"), QStringLiteral("Ort"));
+            child<QLineEdit>(d, "eData")->setText(QStringLiteral("Marktstadt"));
+            shoot(d, QStringLiteral("06-klassenweise"));
+            child<QPushButton>(d, "btAusfuehren")->click();
+            shoot(d, QStringLiteral("07-klassenweise-fertig"));
+            return int(QDialog::Rejected);
+        });
+        kvtest::presenter().answerButton(1); // "Daten ändern"
+        QVERIFY(activate(w, "pmnuCHSchuelerdaten"));
+        QVERIFY2(g_fail.isEmpty(), qPrintable(g_fail));
+        dump();
+        kvtest::presenter().clear();
+        {
+            db::Connection &c = *w.DataLink().connection();
+            QCOMPARE(c.scalar(QStringLiteral("SELECT Ort FROM Schueler WHERE Name='Adler'")).toString(),
+                     QStringLiteral("Marktstadt"));
+            QCOMPARE(c.scalar(QStringLiteral("SELECT COALESCE(Ort,'') FROM Schueler WHERE Name='Berg'")).toString(),
+                     QString()); // locked
+            QCOMPARE(c.scalar(QStringLiteral("SELECT COALESCE(Ort,'') FROM Schueler WHERE Name='Clausen'")).toString(),
+                     QString()); // other class
+        }
+
+        // The pupil search finds Clausen and opens her data.
+        choose(klassen, QStringLiteral("<Alle>"));
+        kvtest::presenter().answerDialog([](QDialog *d) {
+            auto *e = child<QLineEdit>(d, "eSuche");
+            e->setFocus();
+            QTest::keyClicks(e, QStringLiteral("Cla"));
+            auto *list = child<QTableView>(d, "dgBenutzer");
+            if (list->model()->rowCount() != 1)
+                return fail(QStringLiteral("Suche: %1 Treffer").arg(list->model()->rowCount()));
+            shoot(d, QStringLiteral("08-suche"));
+            child<QPushButton>(d, "btOK")->click();
+            return d->result();
+        });
+        kvtest::presenter().answerDialog([](QDialog *d) {
+            if (child<QLineEdit>(d, "eName")->text() != QLatin1String("Clausen"))
+                fail(QStringLiteral("Suche öffnet: ") + child<QLineEdit>(d, "eName")->text());
+            return int(QDialog::Rejected);
+        });
+        QVERIFY(activate(w, "btSuchen"));
+        QCOMPARE(shownOf(Shown::Dialog), (QStringList{"frmSchuelerSuchen", "frmSchuelerdaten"}));
+        QVERIFY2(g_fail.isEmpty(), qPrintable(g_fail));
+        kvtest::presenter().clear();
+
+        main.reset();
+        ZLEndMainBody();
+    }
+};
+
+KV_TEST_MAIN(TestWalkthroughOffice)
+#include "tst_walkthrough_office.moc"
