@@ -1393,6 +1393,8 @@ bool TfrmSchuelerdaten::DeleteSchueler()
         return false;
     if (!ZLNotReadOnly() || FLocked || !dmData || !dmData->SchuelerDelete(FPID))
         return false;
+    // The caller's pupil list must drop the deleted pupil.
+    FDataBaseChanged = true;
     const int pos = FIDs.indexOf(FPID);
     FIDs.removeAll(FPID);
     clearControls();

@@ -21,6 +21,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QFile>
+#include <QTest>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
@@ -333,6 +334,175 @@ private Q_SLOTS:
         QVERIFY(activate(w, "btSuchen"));
         QCOMPARE(shownOf(Shown::Dialog), (QStringList{"frmSchuelerSuchen", "frmSchuelerdaten"}));
         QVERIFY2(g_fail.isEmpty(), qPrintable(g_fail));
+        kvtest::presenter().clear();
+
+        // A group with two pupils, its list printed into a PDF.
+        QVERIFY(activate(w, "btGruppen"));
+        QWidget *gruppen = w.findChild<QWidget *>(QStringLiteral("frmGruppen"));
+        QVERIFY(gruppen);
+        kvtest::presenter().answerDialog([](QDialog *d) {
+            child<QLineEdit>(d, "eBezeichnung")->setText(QStringLiteral("Schulchor"));
+            shoot(d, QStringLiteral("09-neue-gruppe"));
+            child<QPushButton>(d, "btSpeichern")->click();
+            return d->result();
+        });
+        QVERIFY(activate(*gruppen, "btNeueGruppe"));
+        QCOMPARE(child<QComboBox>(gruppen, "cbGruppe")->currentText(), QStringLiteral("Schulchor"));
+        shoot(gruppen, QStringLiteral("09b-gruppe-leer"));
+        gruppen->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        kvtest::presenter().clear();
+        for (const QString &name : {QStringLiteral("Adler, Anna"), QStringLiteral("Clausen, Carla")}) {
+            grid->setCurrentIndex(grid->model()->index(rowOf(grid, nameCol, name), nameCol));
+            kvtest::presenter().answerDialog([](QDialog *d) {
+                child<QAbstractButton>(d, "btGruppen")->click();
+                shoot(d, QStringLiteral("10-schueler-in-gruppe"));
+                return int(QDialog::Rejected);
+            });
+            kvtest::presenter().answerDialog([](QDialog *d) {
+                auto *list = child<QListWidget>(d, "lbxGruppen");
+                const auto found = list->findItems(QStringLiteral("Schulchor"), Qt::MatchExactly);
+                if (found.isEmpty())
+                    return fail(QStringLiteral("Gruppe nicht in der Auswahl"));
+                list->setCurrentItem(found.first());
+                return int(QDialog::Accepted);
+            });
+            QVERIFY(activate(w, "btSchuelerdaten"));
+            QCOMPARE(shownOf(Shown::Dialog), (QStringList{"frmSchuelerdaten", "frmGruppen_Auswahl"}));
+            QVERIFY2(g_fail.isEmpty(), qPrintable(g_fail));
+            kvtest::presenter().clear();
+        }
+        QVERIFY(activate(w, "btGruppen"));
+        gruppen = w.findChild<QWidget *>(QStringLiteral("frmGruppen"));
+        QVERIFY(gruppen);
+        choose(child<QComboBox>(gruppen, "cbGruppe"), QStringLiteral("Schulchor"));
+        auto *mitglieder = child<QTableView>(gruppen, "sgMitglieder");
+        QCOMPARE(mitglieder->model()->rowCount(), 2);
+        shoot(gruppen, QStringLiteral("11-gruppe"));
+        const QString pdf = globals.folder().file(QStringLiteral("Gruppenliste.pdf"));
+        kvtest::presenter().answerButton(1); // "Ausgwählte Gruppe"
+        kvtest::presenter().answerPrinterFile(pdf);
+        QVERIFY(activate(*gruppen, "btDrucken"));
+        QCOMPARE(kvtest::presenter().shown(Shown::Printer).size(), 1);
+        dump();
+        QVERIFY(QFileInfo(pdf).size() > 0);
+        {
+            QFile f(pdf);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QVERIFY(f.read(5) == "%PDF-");
+        }
+        gruppen->close();
+        kvtest::presenter().clear();
+
+        QCOMPARE(gridColumn(grid, nameCol), (QStringList{"Adler, Anna", "Berg, Ben", "Clausen, Carla"}));
+
+        // A ZIP backup through the backup window.
+        const QString zipFile = globals.folder().file(QStringLiteral("Sicherung.zip"));
+        kvtest::presenter().answerDialog([](QDialog *d) {
+            shoot(d, QStringLiteral("12-datensicherung"));
+            child<QPushButton>(d, "btSichern")->click();
+            return int(QDialog::Rejected);
+        });
+        kvtest::presenter().answerFile(zipFile);
+        QVERIFY(activate(w, "mnuMainDatensicherung"));
+        dump();
+        QVERIFY(QFileInfo::exists(zipFile));
+        kvtest::presenter().clear();
+        // The backup works on the closed school; it is opened again.
+        QVERIFY(!w.DataLink().connection());
+        answerSchoolChoice(school);
+        QVERIFY(activate(w, "btDBAuswahl"));
+        QVERIFY2(g_fail.isEmpty(), qPrintable(g_fail));
+        kvtest::presenter().clear();
+        w.Ribbon()->setCurrentPage(mainpage::Schueler);
+        choose(klassen, QStringLiteral("<Alle>"));
+        QCOMPARE(gridColumn(grid, nameCol), (QStringList{"Adler, Anna", "Berg, Ben", "Clausen, Carla"}));
+
+        // Clausen deleted in her window: her group membership goes with her.
+        grid->setCurrentIndex(grid->model()->index(rowOf(grid, nameCol, QStringLiteral("Clausen, Carla")), nameCol));
+        kvtest::presenter().answerDialog([](QDialog *d) {
+            if (child<QLineEdit>(d, "eName")->text() != QLatin1String("Clausen"))
+                return fail(QStringLiteral("falscher Schüler zum Löschen"));
+            child<QPushButton>(d, "btLoeschen")->click();
+            shoot(d, QStringLiteral("13-nach-loeschen"));
+            return int(QDialog::Rejected);
+        });
+        kvtest::presenter().answerButton(1); // "Schüler löschen"
+        answerAdmin(QStringLiteral("Geheim-42")); // asked again after the school was opened again
+        QVERIFY(activate(w, "btSchuelerdaten"));
+        QVERIFY2(g_fail.isEmpty(), qPrintable(g_fail));
+        dump();
+        kvtest::presenter().clear();
+        QCOMPARE(gridColumn(grid, nameCol), (QStringList{"Adler, Anna", "Berg, Ben"}));
+        {
+            db::Connection &c = *w.DataLink().connection();
+            QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM Schueler WHERE Name='Clausen'")).toInt(), 0);
+        }
+
+        // The backup restored into the data folder on the backup window's restore page.
+        kvtest::presenter().answerDialog([](QDialog *d) {
+            auto *pages = child<QTabWidget>(d, "pcBackup");
+            pages->setCurrentWidget(child<QWidget>(d, "tbsWiederherstellen"));
+            shoot(d, QStringLiteral("14-wiederherstellen"));
+            child<QPushButton>(d, "btWiederherstellen")->click();
+            shoot(d, QStringLiteral("15-wiederhergestellt"));
+            return int(QDialog::Rejected);
+        });
+        kvtest::presenter().answerFile(zipFile);
+        kvtest::presenter().answerButton(1); // "Datenbank wiederherstellen"
+        QVERIFY(activate(w, "mnuMainDatensicherung"));
+        dump();
+        QVERIFY2(g_fail.isEmpty(), qPrintable(g_fail));
+        kvtest::presenter().clear();
+        if (w.DataLink().connection())
+            QVERIFY(activate(w, "mnuMainSchuleSchliessen"));
+        kvtest::presenter().clear();
+        answerSchoolChoice(school);
+        QVERIFY(activate(w, "btDBAuswahl"));
+        dump();
+        kvtest::presenter().clear();
+        QVERIFY(w.DataLink().connection());
+        w.Ribbon()->setCurrentPage(mainpage::Schueler);
+        choose(klassen, QStringLiteral("<Alle>"));
+        QCOMPARE(gridColumn(grid, nameCol), (QStringList{"Adler, Anna", "Berg, Ben", "Clausen, Carla"}));
+        shoot(&w, QStringLiteral("16-clausen-wieder-da"));
+
+        // A database password on the backup window's password page.
+        kvtest::presenter().answerDialog([](QDialog *d) {
+            auto *pages = child<QTabWidget>(d, "pcBackup");
+            pages->setCurrentWidget(child<QWidget>(d, "tbsKennwort"));
+            shoot(d, QStringLiteral("17-kennwort-seite"));
+            child<QPushButton>(d, "btKennwortAendern")->click();
+            return int(QDialog::Rejected);
+        });
+        answerAdmin(QStringLiteral("Geheim-42"));
+        kvtest::presenter().answerDialog([](QDialog *d) {
+            child<QLineEdit>(d, "edPassword")->setText(QStringLiteral("Daten-7"));
+            child<QLineEdit>(d, "edPasswordWDH")->setText(QStringLiteral("Daten-7"));
+            shoot(d, QStringLiteral("18-kennwort-aendern"));
+            return int(QDialog::Accepted);
+        });
+        QVERIFY(activate(w, "mnuMainDatensicherung"));
+        dump();
+        QCOMPARE(shownOf(Shown::Dialog), (QStringList{"frmZLDBBackup", "frmZLGetKennwort", "frmZLKennwortChange"}));
+        kvtest::presenter().clear();
+
+        // Closed and opened again: the school asks for its password.
+        if (w.DataLink().connection())
+            QVERIFY(activate(w, "mnuMainSchuleSchliessen"));
+        kvtest::presenter().clear();
+        answerSchoolChoice(school);
+        kvtest::presenter().answerDialog([](QDialog *d) {
+            shoot(d, QStringLiteral("19-kennwort-beim-oeffnen"));
+            child<QLineEdit>(d, "edPassword")->setText(QStringLiteral("Daten-7"));
+            return int(QDialog::Accepted);
+        });
+        QVERIFY(activate(w, "btDBAuswahl"));
+        dump();
+        QVERIFY(w.DataLink().connection());
+        choose(klassen, QStringLiteral("<Alle>"));
+        QCOMPARE(gridColumn(grid, nameCol), (QStringList{"Adler, Anna", "Berg, Ben", "Clausen, Carla"}));
+        shoot(&w, QStringLiteral("20-mit-kennwort-offen"));
         kvtest::presenter().clear();
 
         main.reset();

@@ -1,6 +1,7 @@
 #include "support/ScriptedPresenter.h"
 
 #include <QDialog>
+#include <QPrinter>
 #include <QTest>
 
 namespace kvtest {
@@ -23,6 +24,11 @@ void ScriptedPresenter::answerFiles(const QStringList &paths)
 void ScriptedPresenter::answerPrinter(bool accept)
 {
     m_answers.append({PrinterChoice, accept ? 1 : 0, {}, {}});
+}
+
+void ScriptedPresenter::answerPrinterFile(const QString &pdfPath)
+{
+    m_answers.append({PrinterChoice, 1, {pdfPath}, {}});
 }
 
 void ScriptedPresenter::answerDialog(DialogScript script)
@@ -152,7 +158,7 @@ QString ScriptedPresenter::existingDirectory(QWidget *, const ui::FileRequest &r
     return fileAnswer(Shown::Directory, request);
 }
 
-bool ScriptedPresenter::choosePrinter(QWidget *, QPrinter *)
+bool ScriptedPresenter::choosePrinter(QWidget *, QPrinter *printer)
 {
     Shown s;
     s.kind = Shown::Printer;
@@ -160,6 +166,10 @@ bool ScriptedPresenter::choosePrinter(QWidget *, QPrinter *)
     Answer a;
     if (!take(PrinterChoice, a, QStringLiteral("printer choice")))
         return false;
+    if (a.number != 0 && !a.paths.isEmpty()) {
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(a.paths.first());
+    }
     return a.number != 0;
 }
 

@@ -33,6 +33,7 @@ public:
     void answerFile(const QString &path);          // open, save or folder dialog ("" = cancel)
     void answerFiles(const QStringList &paths);
     void answerPrinter(bool accept);
+    void answerPrinterFile(const QString &pdfPath); // the printer choice accepted, printing into a PDF
     void answerDialog(DialogScript script);        // modal windows: fill in, return a result code
     void answerCheckBox(bool checked);             // state of the next message's check box
 
