@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QTest>
 #include <QFileInfo>
@@ -151,6 +152,14 @@ void answerSchoolChoice(const QString &name)
 
 } // namespace
 
+// Nothing asked without an answer, no answer left over; then a clean record.
+#define settle()                                                                                   \
+    do {                                                                                           \
+        QVERIFY2(kvtest::presenter().problems().isEmpty(),                                         \
+                 qPrintable(kvtest::presenter().problems().join(QLatin1Char('\n'))));              \
+        kvtest::presenter().clear();                                                               \
+    } while (false)
+
 class TestWalkthroughOffice : public QObject {
     Q_OBJECT
 
@@ -188,11 +197,12 @@ private Q_SLOTS:
             dlg->edName->setText(school);
             return dlg->btWeiter->isEnabled() ? int(QDialog::Accepted) : fail(QStringLiteral("Weiter aus"));
         });
+        kvtest::presenter().answerButton(2); // "Keine Formulare installieren"
         QVERIFY(activate(w, "btDBAuswahl"));
         QVERIFY2(g_fail.isEmpty(), qPrintable(g_fail));
         QCOMPARE(gProg->FDataBase, school);
         QVERIFY(w.DataLink().connection());
-        kvtest::presenter().clear();
+        settle();
 
         // The administrator password, set on the settings' program page.
         w.Ribbon()->setCurrentPage(mainpage::Schule);
@@ -211,7 +221,7 @@ private Q_SLOTS:
         QVERIFY(!gProg->PWAdmin.isEmpty());
         QVERIFY(gProg->PWAdmin != QLatin1String("Geheim-42")); // kept as a hash
         dump();
-        kvtest::presenter().clear();
+        settle();
 
         // A guarded command now asks for the password and refuses a wrong one.
         w.Ribbon()->setCurrentPage(mainpage::Schueler);
@@ -222,7 +232,7 @@ private Q_SLOTS:
         QVERIFY2(shownOf(Shown::Message).first().contains(QStringLiteral("Kennwort ungültig")),
                  qPrintable(shownOf(Shown::Message).first()));
         QVERIFY2(g_fail.isEmpty(), qPrintable(g_fail));
-        kvtest::presenter().clear();
+        settle();
 
         // Three pupils in two classes through the pupil data window; the first save asks
         // for the password once for the session.
@@ -252,7 +262,7 @@ private Q_SLOTS:
         QCOMPARE(shownOf(Shown::Dialog), (QStringList{"frmSchuelerdaten", "frmZLGetKennwort"}));
         QVERIFY2(g_fail.isEmpty(), qPrintable(g_fail));
         dump();
-        kvtest::presenter().clear();
+        settle();
         auto *grid = child<QTableView>(&w, "dbgDaten");
         const int nameCol = columnOf(grid, QStringLiteral("Name, Vorname"));
         QVERIFY(nameCol >= 0);
@@ -270,7 +280,7 @@ private Q_SLOTS:
         QVERIFY(activate(w, "pmnuSchuelerLock"));
         QVERIFY(shownOf(Shown::Dialog).isEmpty());
         QVERIFY2(g_fail.isEmpty(), qPrintable(g_fail));
-        kvtest::presenter().clear();
+        settle();
         shoot(&w, QStringLiteral("04-berg-gesperrt"));
         grid->setCurrentIndex(grid->model()->index(rowOf(grid, nameCol, QStringLiteral("Berg, Ben")), nameCol));
         kvtest::presenter().answerDialog([](QDialog *d) {
@@ -287,7 +297,7 @@ private Q_SLOTS:
         });
         QVERIFY(activate(w, "btSchuelerdaten"));
         QVERIFY2(g_fail.isEmpty(), qPrintable(g_fail));
-        kvtest::presenter().clear();
+        settle();
 
         // The class-wide update of 5a: the town for every unlocked pupil.
         kvtest::presenter().answerDialog([](QDialog *d) {
@@ -302,7 +312,7 @@ private Q_SLOTS:
         QVERIFY(activate(w, "pmnuCHSchuelerdaten"));
         QVERIFY2(g_fail.isEmpty(), qPrintable(g_fail));
         dump();
-        kvtest::presenter().clear();
+        settle();
         {
             db::Connection &c = *w.DataLink().connection();
             QCOMPARE(c.scalar(QStringLiteral("SELECT Ort FROM Schueler WHERE Name='Adler'")).toString(),
@@ -334,7 +344,7 @@ private Q_SLOTS:
         QVERIFY(activate(w, "btSuchen"));
         QCOMPARE(shownOf(Shown::Dialog), (QStringList{"frmSchuelerSuchen", "frmSchuelerdaten"}));
         QVERIFY2(g_fail.isEmpty(), qPrintable(g_fail));
-        kvtest::presenter().clear();
+        settle();
 
         // A group with two pupils, its list printed into a PDF.
         QVERIFY(activate(w, "btGruppen"));
@@ -351,7 +361,7 @@ private Q_SLOTS:
         shoot(gruppen, QStringLiteral("09b-gruppe-leer"));
         gruppen->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        kvtest::presenter().clear();
+        settle();
         for (const QString &name : {QStringLiteral("Adler, Anna"), QStringLiteral("Clausen, Carla")}) {
             grid->setCurrentIndex(grid->model()->index(rowOf(grid, nameCol, name), nameCol));
             kvtest::presenter().answerDialog([](QDialog *d) {
@@ -370,7 +380,7 @@ private Q_SLOTS:
             QVERIFY(activate(w, "btSchuelerdaten"));
             QCOMPARE(shownOf(Shown::Dialog), (QStringList{"frmSchuelerdaten", "frmGruppen_Auswahl"}));
             QVERIFY2(g_fail.isEmpty(), qPrintable(g_fail));
-            kvtest::presenter().clear();
+            settle();
         }
         QVERIFY(activate(w, "btGruppen"));
         gruppen = w.findChild<QWidget *>(QStringLiteral("frmGruppen"));
@@ -392,7 +402,7 @@ private Q_SLOTS:
             QVERIFY(f.read(5) == "%PDF-");
         }
         gruppen->close();
-        kvtest::presenter().clear();
+        settle();
 
         QCOMPARE(gridColumn(grid, nameCol), (QStringList{"Adler, Anna", "Berg, Ben", "Clausen, Carla"}));
 
@@ -407,13 +417,13 @@ private Q_SLOTS:
         QVERIFY(activate(w, "mnuMainDatensicherung"));
         dump();
         QVERIFY(QFileInfo::exists(zipFile));
-        kvtest::presenter().clear();
+        settle();
         // The backup works on the closed school; it is opened again.
         QVERIFY(!w.DataLink().connection());
         answerSchoolChoice(school);
         QVERIFY(activate(w, "btDBAuswahl"));
         QVERIFY2(g_fail.isEmpty(), qPrintable(g_fail));
-        kvtest::presenter().clear();
+        settle();
         w.Ribbon()->setCurrentPage(mainpage::Schueler);
         choose(klassen, QStringLiteral("<Alle>"));
         QCOMPARE(gridColumn(grid, nameCol), (QStringList{"Adler, Anna", "Berg, Ben", "Clausen, Carla"}));
@@ -432,7 +442,7 @@ private Q_SLOTS:
         QVERIFY(activate(w, "btSchuelerdaten"));
         QVERIFY2(g_fail.isEmpty(), qPrintable(g_fail));
         dump();
-        kvtest::presenter().clear();
+        settle();
         QCOMPARE(gridColumn(grid, nameCol), (QStringList{"Adler, Anna", "Berg, Ben"}));
         {
             db::Connection &c = *w.DataLink().connection();
@@ -453,14 +463,14 @@ private Q_SLOTS:
         QVERIFY(activate(w, "mnuMainDatensicherung"));
         dump();
         QVERIFY2(g_fail.isEmpty(), qPrintable(g_fail));
-        kvtest::presenter().clear();
+        settle();
         if (w.DataLink().connection())
             QVERIFY(activate(w, "mnuMainSchuleSchliessen"));
-        kvtest::presenter().clear();
+        settle();
         answerSchoolChoice(school);
         QVERIFY(activate(w, "btDBAuswahl"));
         dump();
-        kvtest::presenter().clear();
+        settle();
         QVERIFY(w.DataLink().connection());
         w.Ribbon()->setCurrentPage(mainpage::Schueler);
         choose(klassen, QStringLiteral("<Alle>"));
@@ -485,12 +495,23 @@ private Q_SLOTS:
         QVERIFY(activate(w, "mnuMainDatensicherung"));
         dump();
         QCOMPARE(shownOf(Shown::Dialog), (QStringList{"frmZLDBBackup", "frmZLGetKennwort", "frmZLKennwortChange"}));
-        kvtest::presenter().clear();
+        settle();
 
-        // Closed and opened again: the school asks for its password.
+        // Closed and opened again: the school asks for its password and refuses a wrong one.
         if (w.DataLink().connection())
             QVERIFY(activate(w, "mnuMainSchuleSchliessen"));
-        kvtest::presenter().clear();
+        settle();
+        answerSchoolChoice(school);
+        kvtest::presenter().answerDialog([](QDialog *d) {
+            child<QLineEdit>(d, "edPassword")->setText(QStringLiteral("falsch"));
+            return int(QDialog::Accepted);
+        });
+        kvtest::presenter().answerDialog([](QDialog *) { return int(QDialog::Rejected); }); // asked again
+        QVERIFY(activate(w, "btDBAuswahl"));
+        dump();
+        QVERIFY(!w.DataLink().connection());
+        QCOMPARE(shownOf(Shown::Dialog), (QStringList{"frmDBSelect", "frmZLPasswordGetDB", "frmZLPasswordGetDB"}));
+        settle();
         answerSchoolChoice(school);
         kvtest::presenter().answerDialog([](QDialog *d) {
             shoot(d, QStringLiteral("19-kennwort-beim-oeffnen"));
@@ -503,7 +524,7 @@ private Q_SLOTS:
         choose(klassen, QStringLiteral("<Alle>"));
         QCOMPARE(gridColumn(grid, nameCol), (QStringList{"Adler, Anna", "Berg, Ben", "Clausen, Carla"}));
         shoot(&w, QStringLiteral("20-mit-kennwort-offen"));
-        kvtest::presenter().clear();
+        settle();
 
         main.reset();
         ZLEndMainBody();
