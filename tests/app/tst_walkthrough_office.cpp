@@ -401,7 +401,6 @@ private Q_SLOTS:
             QVERIFY(f.open(QIODevice::ReadOnly));
             QVERIFY(f.read(5) == "%PDF-");
         }
-        gruppen->close();
         settle();
 
         QCOMPARE(gridColumn(grid, nameCol), (QStringList{"Adler, Anna", "Berg, Ben", "Clausen, Carla"}));
@@ -418,8 +417,11 @@ private Q_SLOTS:
         dump();
         QVERIFY(QFileInfo::exists(zipFile));
         settle();
-        // The backup works on the closed school; it is opened again.
+        // The backup works on the closed school; it is opened again. The group window,
+        // left open, went with the school.
         QVERIFY(!w.DataLink().connection());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!w.findChild<QWidget *>(QStringLiteral("frmGruppen")));
         answerSchoolChoice(school);
         QVERIFY(activate(w, "btDBAuswahl"));
         QVERIFY2(g_fail.isEmpty(), qPrintable(g_fail));
@@ -447,6 +449,7 @@ private Q_SLOTS:
         {
             db::Connection &c = *w.DataLink().connection();
             QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM Schueler WHERE Name='Clausen'")).toInt(), 0);
+            QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM PGruppen_MB")).toInt(), 1);
         }
 
         // The backup restored into the data folder on the backup window's restore page.
@@ -476,6 +479,14 @@ private Q_SLOTS:
         choose(klassen, QStringLiteral("<Alle>"));
         QCOMPARE(gridColumn(grid, nameCol), (QStringList{"Adler, Anna", "Berg, Ben", "Clausen, Carla"}));
         shoot(&w, QStringLiteral("16-clausen-wieder-da"));
+        {
+            // The restored school is the one of the backup: membership, lock and update included.
+            db::Connection &c = *w.DataLink().connection();
+            QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM PGruppen_MB")).toInt(), 2);
+            QVERIFY(c.scalar(QStringLiteral("SELECT MLock FROM Schueler WHERE Name='Berg'")).toBool());
+            QCOMPARE(c.scalar(QStringLiteral("SELECT Ort FROM Schueler WHERE Name='Adler'")).toString(),
+                     QStringLiteral("Marktstadt"));
+        }
 
         // A database password on the backup window's password page.
         kvtest::presenter().answerDialog([](QDialog *d) {
@@ -524,6 +535,28 @@ private Q_SLOTS:
         choose(klassen, QStringLiteral("<Alle>"));
         QCOMPARE(gridColumn(grid, nameCol), (QStringList{"Adler, Anna", "Berg, Ben", "Clausen, Carla"}));
         shoot(&w, QStringLiteral("20-mit-kennwort-offen"));
+
+        // The database password removed again: the school opens without the prompt.
+        kvtest::presenter().answerDialog([](QDialog *d) {
+            child<QTabWidget>(d, "pcBackup")->setCurrentWidget(child<QWidget>(d, "tbsKennwort"));
+            child<QPushButton>(d, "btKennwortLoeschen")->click();
+            return int(QDialog::Rejected);
+        });
+        answerAdmin(QStringLiteral("Geheim-42"));
+        kvtest::presenter().answerButton(1); // "Kennwort löschen"
+        QVERIFY(activate(w, "mnuMainDatensicherung"));
+        dump();
+        QVERIFY2(g_fail.isEmpty(), qPrintable(g_fail));
+        settle();
+        if (w.DataLink().connection())
+            QVERIFY(activate(w, "mnuMainSchuleSchliessen"));
+        settle();
+        answerSchoolChoice(school);
+        QVERIFY(activate(w, "btDBAuswahl"));
+        QCOMPARE(shownOf(Shown::Dialog), QStringList{QStringLiteral("frmDBSelect")});
+        QVERIFY(w.DataLink().connection());
+        choose(klassen, QStringLiteral("<Alle>"));
+        QCOMPARE(gridColumn(grid, nameCol), (QStringList{"Adler, Anna", "Berg, Ben", "Clausen, Carla"}));
         settle();
 
         main.reset();
