@@ -150,8 +150,8 @@ void btSuchenClick(TfrmMain &w)
             grid->setCurrentIndex(w.SchuelerModel()->index(row, 1));
             grid->setUpdatesEnabled(true);
         }
-        thenRefresh(
-            w, [&] { TfrmSchuelerdaten::Execute(id, pupilIds(w), true, TfrmSchuelerdaten::Hauptdaten, &w); });
+        // Changes made in the window show in the list, as when it is opened from the ribbon.
+        openPupilWindow(w, id, TfrmSchuelerdaten::Hauptdaten, true);
         return;
     }
     w.RefreshView();

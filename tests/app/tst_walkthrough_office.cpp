@@ -559,6 +559,24 @@ private Q_SLOTS:
         QCOMPARE(gridColumn(grid, nameCol), (QStringList{"Adler, Anna", "Berg, Ben", "Clausen, Carla"}));
         settle();
 
+        // A pupil found by the search and changed in her window: the list shows the change.
+        w.Ribbon()->setCurrentPage(mainpage::Schueler);
+        kvtest::presenter().answerDialog([](QDialog *d) {
+            QTest::keyClicks(child<QLineEdit>(d, "eSuche"), QStringLiteral("Adl"));
+            child<QPushButton>(d, "btOK")->click();
+            return d->result();
+        });
+        kvtest::presenter().answerDialog([](QDialog *d) {
+            child<QLineEdit>(d, "eVorname")->setText(QStringLiteral("Annika"));
+            child<QPushButton>(d, "btSpeichern")->click();
+            return int(QDialog::Rejected);
+        });
+        answerAdmin(QStringLiteral("Geheim-42"));
+        QVERIFY(activate(w, "btSuchen"));
+        QVERIFY2(g_fail.isEmpty(), qPrintable(g_fail));
+        settle();
+        QCOMPARE(gridColumn(grid, nameCol), (QStringList{"Adler, Annika", "Berg, Ben", "Clausen, Carla"}));
+
         main.reset();
         ZLEndMainBody();
     }
