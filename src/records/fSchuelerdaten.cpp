@@ -12,6 +12,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Schema.h"
 #include "platform/os/Clock.h"
+#include "platform/ui/Icons.h"
 #include "platform/ui/Presenter.h"
 #include "platform/ui/StringGrid.h"
 #include "records/ZLAenderung.h"
@@ -182,7 +183,9 @@ TfrmSchuelerdaten::TfrmSchuelerdaten(db::Connection &c, QWidget *parent) : QDial
     lbSNR->setObjectName(QStringLiteral("lbSNR"));
     lbInfo = new QLabel(pnTop);
     lbInfo->setObjectName(QStringLiteral("lbInfo"));
-    imgLock = new QLabel(QStringLiteral("🔒"), pnTop);
+    // The list's lock symbol: a lock character needs a font that has it.
+    imgLock = new QLabel(pnTop);
+    imgLock->setPixmap(ui::themeIcon(QStringLiteral("object-locked")).pixmap(20, 20));
     imgLock->setObjectName(QStringLiteral("imgLock"));
     imgLock->setToolTip(QStringLiteral("Schüler gesperrt - Daten können nicht verändert werden"));
     btSuchen = topButton(pnTop, "btSuchen", QStringLiteral("Suchen"), QStringLiteral("Schüler suchen [F7]"));
