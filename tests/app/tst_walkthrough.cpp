@@ -14,6 +14,7 @@
 #include "platform/ui/Ribbon.h"
 #include "records/fDLGFaecher.h"
 #include "support/ProgramGlobals.h"
+#include "WalkthroughSteps.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -30,6 +31,8 @@
 #include <QTabWidget>
 
 using kvtest::Shown;
+using walkthrough::activate;
+using walkthrough::child;
 
 namespace {
 
@@ -58,32 +61,6 @@ void typeText(QWidget *w, const QString &text)
 {
     for (const QChar ch : text)
         QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-}
-
-template <class T> T *child(QObject *parent, const char *name)
-{
-    T *c = parent->findChild<T *>(QLatin1String(name));
-    if (!c)
-        qWarning("missing %s", name);
-    return c;
-}
-
-bool activate(QWidget &w, const char *name)
-{
-    if (auto *b = w.findChild<QAbstractButton *>(QLatin1String(name))) {
-        if (!b->isEnabled())
-            return false;
-        b->click();
-        return true;
-    }
-    if (auto *a = w.findChild<QAction *>(QLatin1String(name))) {
-        if (!a->isEnabled())
-            return false;
-        a->trigger();
-        return true;
-    }
-    qWarning("missing control %s", name);
-    return false;
 }
 
 QStringList dialogsShown()

@@ -14,6 +14,7 @@
 #include "platform/db/Connection.h"
 #include "platform/ui/Ribbon.h"
 #include "support/ProgramGlobals.h"
+#include "WalkthroughSteps.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -31,6 +32,8 @@
 #include <QTabWidget>
 
 using kvtest::Shown;
+using walkthrough::activate;
+using walkthrough::child;
 
 namespace {
 
@@ -48,32 +51,6 @@ void shoot(QWidget *w, const QString &name)
     QCoreApplication::sendPostedEvents();
     w->grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/office-") + name +
                    QStringLiteral(".png"));
-}
-
-template <class T> T *child(QObject *parent, const char *name)
-{
-    T *c = parent->findChild<T *>(QLatin1String(name));
-    if (!c)
-        qWarning("missing %s", name);
-    return c;
-}
-
-bool activate(QWidget &w, const char *name)
-{
-    if (auto *b = w.findChild<QAbstractButton *>(QLatin1String(name))) {
-        if (!b->isEnabled())
-            return false;
-        b->click();
-        return true;
-    }
-    if (auto *a = w.findChild<QAction *>(QLatin1String(name))) {
-        if (!a->isEnabled())
-            return false;
-        a->trigger();
-        return true;
-    }
-    qWarning("missing control %s", name);
-    return false;
 }
 
 QStringList shownOf(Shown::Kind kind)
