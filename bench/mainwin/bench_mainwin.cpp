@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "../BenchSchool.h"
 #include "../BenchTiming.h"
 
 namespace {
@@ -57,24 +58,7 @@ int main(int argc, char *argv[])
     gProg->FDataDir = dataDir;
     ZLMainBodySteps().createDataModule();
 
-    const QString folder = gProg->DataDir() + QStringLiteral("Grossschule");
-    QDir().mkpath(folder);
-    const QString file = QDir(folder).filePath(TdmData::DatabaseFileName());
-    QElapsedTimer gen;
-    gen.start();
-    {
-        auto c = db::Connection::openFile(file, db::KeyRequest{{gProg->DefaultPW}, {}});
-        TMusterschuleGroesse g;
-        g.Klassen = 60;
-        g.SchuelerJeKlasse = 25;
-        g.Halbjahre = 2;
-        g.Zeugnisbytes = 40000;
-        g.NotenJeHalbjahr = 12;
-        g.FehltageJeSchueler = 10;
-        FillMusterschule(*c, g);
-    }
-    std::printf("generated 1,500 pupils and 3,000 report cards of 40 KB in %.1f s (%.0f MB)\n",
-                gen.elapsed() / 1000.0, QFileInfo(file).size() / 1e6);
+    const QString file = bench::createSyntheticSchool(QStringLiteral("Grossschule"));
 
     // The window as the program starts it: no database yet.
     std::unique_ptr<TfrmMain> window;

@@ -116,9 +116,6 @@ private Q_SLOTS:
         QVERIFY(main);
         TfrmMain &w = *main;
         w.show();
-        qInfo() << "data folder" << gProg->DataDir() << "messages" << kvtest::presenter().shown().size();
-        for (const Shown &s : kvtest::presenter().shown())
-            qInfo() << s.kind << s.objectName << s.title << s.instruction << s.content.left(200);
         kvtest::presenter().clear();
         shoot(&w, QStringLiteral("01-start"));
 
