@@ -2,9 +2,9 @@
 // The synthetic school every benchmark measures: 60 classes of 25 pupils, two
 // half-years of report cards of 40 KB, grades and absences.
 
-#include "app/Data.h"
-#include "app/ZLMusterdaten.h"
-#include "app/ZLProg.h"
+#include "core/Data.h"
+#include "core/ZLMusterdaten.h"
+#include "core/ZLProg.h"
 #include "platform/db/Connection.h"
 
 #include <QDir>

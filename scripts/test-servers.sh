@@ -38,7 +38,7 @@ kv_start_postgres() {
 listen_addresses = '127.0.0.1'
 port = $port
 unix_socket_directories = '$base'
-max_connections = 60
+max_connections = 200
 fsync = off
 synchronous_commit = off
 full_page_writes = off

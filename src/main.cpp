@@ -1,8 +1,8 @@
 #include "app/ZLApplication.h"
-#include "app/ZLPresenter.h"
-#include "app/ZLProg.h"
 #include "app/ZLStartup.h"
 #include "app/fmain.h"
+#include "core/ZLPresenter.h"
+#include "core/ZLProg.h"
 
 
 int main(int argc, char *argv[])

@@ -5,13 +5,13 @@
 //
 //   bench_mainwin [runs]     (default 7; the median of the runs is printed)
 
-#include "app/Data.h"
 #include "app/ZLApplication.h"
-#include "app/ZLMusterdaten.h"
-#include "app/ZLProg.h"
 #include "app/ZLStartup.h"
 #include "app/fmain.h"
 #include "app/fmainGrids.h"
+#include "core/Data.h"
+#include "core/ZLMusterdaten.h"
+#include "core/ZLProg.h"
 #include "platform/ui/Ribbon.h"
 
 #include <QComboBox>

@@ -5,11 +5,11 @@
 //
 //   bench_school [runs]     (default 5; the median of the runs is printed)
 
-#include "app/Data.h"
-#include "app/ZLMusterdaten.h"
-#include "app/ZLProg.h"
 #include "app/ZLStartup.h"
-#include "app/fZLDBServerLoginDaten.h"
+#include "core/Data.h"
+#include "core/ZLMusterdaten.h"
+#include "core/ZLProg.h"
+#include "core/fZLDBServerLoginDaten.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Maintenance.h"
 #include "platform/db/Schema.h"

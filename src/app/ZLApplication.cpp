@@ -1,6 +1,6 @@
 #include "app/ZLApplication.h"
 
-#include "app/ZLProg.h"
+#include "core/ZLProg.h"
 #include "platform/db/Error.h"
 
 namespace {

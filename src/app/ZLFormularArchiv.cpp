@@ -1,9 +1,9 @@
 #include "app/ZLFormularArchiv.h"
 
-#include "app/Progini.h"
-#include "app/ZLEinstellungen.h"
-#include "app/ZLFiles.h"
-#include "app/ZLProg.h"
+#include "core/Progini.h"
+#include "core/ZLEinstellungen.h"
+#include "core/ZLFiles.h"
+#include "core/ZLProg.h"
 #include "platform/formats/Zip.h"
 #include "records/ZLWPT.h"
 

@@ -1,6 +1,6 @@
 #include "app/ZLSplash.h"
 
-#include "app/ZLProg.h"
+#include "core/ZLProg.h"
 
 #include <QApplication>
 #include <QLabel>

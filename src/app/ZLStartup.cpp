@@ -1,17 +1,17 @@
 #include "app/ZLStartup.h"
 
-#include "app/Data.h"
-#include "app/ZLDatum.h"
-#include "app/ZLEinstellungen.h"
-#include "app/fZLDBBackup.h"
-#include "app/fZLDBServerLoginDaten.h"
-#include "app/ZLFiles.h"
-#include "app/ZLProg.h"
-#include "app/Progini.h"
+#include "app/Wiring.h"
 #include "app/ZLSplash.h"
-#include "app/ZLText.h"
+#include "app/fZLDBBackup.h"
 #include "app/fmain.h"
-#include "app/fmainCommands.h"
+#include "core/Data.h"
+#include "core/Progini.h"
+#include "core/ZLDatum.h"
+#include "core/ZLEinstellungen.h"
+#include "core/ZLFiles.h"
+#include "core/ZLProg.h"
+#include "core/ZLText.h"
+#include "core/fZLDBServerLoginDaten.h"
 #include "records/ZLSchuldatenDB.h"
 #include "records/ZLSchule.h"
 #include "records/ZLZeugnis.h"
@@ -98,9 +98,7 @@ void freeOptions()
 void createDataModule()
 {
     dmData = new TdmData;
-    ConnectDataModule(*dmData);
-    ZLConnectBackupWindows(*dmData);
-    dmData->LoadSchuldaten = &SchuldatenBeimOeffnen;
+    WireDataModule(*dmData);
 }
 void freeDataModule()
 {
@@ -187,7 +185,7 @@ std::unique_ptr<TfrmMain> ZLStartMainBody(const QStringList &arguments, bool isA
         steps.createWPLanguage();
     // The main window enables the controls whose commands are registered.
     if (dmData)
-        RegisterMainCommands();
+        WireProgram();
     auto window = std::make_unique<TfrmMain>();
     splash.reset();
     return window;

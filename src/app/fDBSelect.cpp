@@ -1,10 +1,10 @@
 #include "app/fDBSelect.h"
 
-#include "app/Data.h"
-#include "app/Progini.h"
-#include "app/ZLDialogParts.h"
-#include "app/ZLProg.h"
-#include "app/fZLDBServerLoginDaten.h"
+#include "core/Data.h"
+#include "core/Progini.h"
+#include "core/ZLDialogParts.h"
+#include "core/ZLProg.h"
+#include "core/fZLDBServerLoginDaten.h"
 #include "platform/ui/Icons.h"
 #include "platform/ui/Presenter.h"
 #include "records/ZLSchuleHelpers.h"
@@ -384,22 +384,3 @@ bool TfrmDBNew::execute(const QString &presetName)
     return ok && !Name().isEmpty();
 }
 
-void InstallDBChoiceWindows()
-{
-    if (!dmData)
-        return;
-    dmData->DBChooser = [](const QString &dataDir) {
-        TfrmDBSelect chooser(QApplication::activeWindow());
-        chooser.FDBDirLokal = dataDir;
-        return chooser.execute();
-    };
-    dmData->NewDBDialog = [](const QString &proposed, TdmData::NewDBChoice &choice) {
-        TfrmDBNew dialog(QApplication::activeWindow());
-        if (!dialog.execute(proposed))
-            return false;
-        choice.Name = dialog.Name();
-        choice.Bundesland = dialog.Bundesland();
-        choice.Musterformulare = dialog.Musterformulare();
-        return true;
-    };
-}

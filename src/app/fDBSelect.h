@@ -68,6 +68,3 @@ public:
 
 // Name of a state code for the new-database dialog; empty for "--".
 QString DBNewLandName(const QString &code);
-
-// Wires both windows into the data module's DBSelect and DBNew.
-void InstallDBChoiceWindows();

@@ -1,10 +1,10 @@
 #include "app/fDownloadFormulare.h"
 
-#include "app/Data.h"
-#include "app/ZLDialogParts.h"
-#include "app/ZLFiles.h"
 #include "app/ZLFormularArchiv.h"
-#include "app/ZLProg.h"
+#include "core/Data.h"
+#include "core/ZLDialogParts.h"
+#include "core/ZLFiles.h"
+#include "core/ZLProg.h"
 #include "platform/ui/Presenter.h"
 
 #include <QApplication>

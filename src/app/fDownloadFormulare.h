@@ -2,7 +2,7 @@
 // The template-download window: template archives from the download server's
 // list, or fetched by a number, installed into the template folder.
 
-#include "app/zlWeb.h"
+#include "core/zlWeb.h"
 
 #include <QDialog>
 

@@ -1,11 +1,11 @@
 #include "app/fHilfeFernwartung.h"
 
-#include "app/ZLDialogParts.h"
-#include "app/ZLEinstellungen.h"
-#include "app/ZLFiles.h"
-#include "app/ZLProg.h"
-#include "app/fZLAuswahldatenDBPrint.h"
-#include "app/zlWeb.h"
+#include "core/ZLDialogParts.h"
+#include "core/ZLEinstellungen.h"
+#include "core/ZLFiles.h"
+#include "core/ZLProg.h"
+#include "core/fZLAuswahldatenDBPrint.h"
+#include "core/zlWeb.h"
 #include "platform/ui/Presenter.h"
 
 #include <QDir>

@@ -1,14 +1,14 @@
 #include "app/fZLDBBackup.h"
 
-#include "app/Data.h"
-#include "app/Progini.h"
-#include "app/ZLDatensicherung.h"
-#include "app/ZLDialogParts.h"
-#include "app/ZLFiles.h"
-#include "app/ZLProg.h"
 #include "app/fDownloadFormulare.h"
-#include "app/fZLDBServerLoginDaten.h"
-#include "app/fZLDirBackupZIP.h"
+#include "core/Data.h"
+#include "core/Progini.h"
+#include "core/ZLDatensicherung.h"
+#include "core/ZLDialogParts.h"
+#include "core/ZLFiles.h"
+#include "core/ZLProg.h"
+#include "core/fZLDBServerLoginDaten.h"
+#include "core/fZLDirBackupZIP.h"
 #include "platform/os/Clock.h"
 #include "platform/ui/Presenter.h"
 
@@ -756,12 +756,3 @@ bool ZLRunBackupWindow(QWidget *owner)
     return window.execute();
 }
 
-void ZLConnectBackupWindows(TdmData &data)
-{
-    data.BackupWindow = [] { return ZLRunBackupWindow(); };
-    data.AutoBackupDialog = [] { return RunBackupDialog(); };
-    data.TemplateDownload = [] {
-        TfrmDownloadFormulare window;
-        window.execute();
-    };
-}

@@ -90,10 +90,6 @@ private:
 
 class TdmData;
 
-// Gives the data module its backup window, the backup offer at closing and the
-// template download.
-void ZLConnectBackupWindows(TdmData &data);
-
 // The backup window for the open database: the data module closes the database
 // first and the caller opens it again afterwards.
 bool ZLRunBackupWindow(QWidget *owner = nullptr);

@@ -1,6 +1,6 @@
 #include "app/fZLTextFileEditor.h"
 
-#include "app/ZLProg.h"
+#include "core/ZLProg.h"
 #include "platform/ui/Presenter.h"
 
 #include <QCloseEvent>

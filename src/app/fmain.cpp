@@ -1,10 +1,10 @@
 #include "app/fmain.h"
 
-#include "app/DataRecords.h"
 #include "app/ZLApplication.h"
-#include "app/ZLProg.h"
 #include "app/fmainGrids.h"
-#include "app/zlWeb.h"
+#include "core/DataRecords.h"
+#include "core/ZLProg.h"
+#include "core/zlWeb.h"
 #include "platform/os/Clock.h"
 #include "platform/ui/GridDelegates.h"
 #include "platform/ui/Icons.h"

@@ -1,17 +1,17 @@
 #include "app/fmainCommands.h"
 
-#include "app/Data.h"
-#include "app/DataRecords.h"
-#include "app/ZLFiles.h"
-#include "app/ZLProg.h"
 #include "app/fDownloadFormulare.h"
 #include "app/fEinstellungen.h"
 #include "app/fHilfeFernwartung.h"
 #include "app/fUpdates.h"
-#include "app/fZLRTFMessageWPT.h"
 #include "app/fmain.h"
 #include "app/fmainGrids.h"
-#include "app/zlWeb.h"
+#include "core/Data.h"
+#include "core/DataRecords.h"
+#include "core/ZLFiles.h"
+#include "core/ZLProg.h"
+#include "core/fZLRTFMessageWPT.h"
+#include "core/zlWeb.h"
 #include "platform/formats/Zip.h"
 #include "platform/ui/Presenter.h"
 #include "platform/ui/Ribbon.h"
@@ -30,7 +30,7 @@
 #include <QInputDialog>
 #include <QTableView>
 
-namespace {
+namespace MainCommands {
 
 bool adminGate()
 {
@@ -59,18 +59,6 @@ template <class Steps> void dataReload(TfrmMain &w, Steps steps)
         throw;
     }
     gProg->HideWaitInfo();
-    w.RefreshView();
-}
-
-// Runs a window command; the view is refreshed afterwards, also when it fails.
-template <class Run> void thenRefresh(TfrmMain &w, Run run)
-{
-    try {
-        run();
-    } catch (...) {
-        w.RefreshView();
-        throw;
-    }
     w.RefreshView();
 }
 
@@ -509,7 +497,7 @@ void pmnuZeugnisseUpdateSNRClick(TfrmMain &w)
     w.RefreshView();
 }
 
-} // namespace
+} // namespace MainCommands
 
 // ------------------------------------------------------------------ commands with a database step
 
@@ -572,61 +560,4 @@ void TfrmMain::pmnuHilfeMusterdatenClick()
                        "<br><br>(Bitte verwenden Sie diese nur zu Übungszwecken und legen Sie zur "
                        "Eingabe ihrer echten Daten eine eigene Schule an)"),
         QStringLiteral("I"));
-}
-
-// ------------------------------------------------------------------ registration
-
-void RegisterMainCommands()
-{
-    using W = TfrmMain;
-    auto reg = [](std::initializer_list<const char *> names, const TfrmMain::Command &command) {
-        for (const char *name : names)
-            TfrmMain::RegisterCommand(QLatin1String(name), command);
-    };
-
-    // School, templates, exchange, help.
-    reg({"acBackup"}, [](W &w) { w.acBackupExecute(); });
-    reg({"acSchuldaten", "btSchuldaten"}, acSchuldatenExecute);
-    reg({"pmnuZeugnisDruckeinstellungen"}, pmnuZeugnisDruckeinstellungenClick);
-    reg({"pmnuEigeneFormulareExport", "pmnuExportFormularsammlung"}, pmnuEigeneFormulareExportClick);
-    reg({"pmnuEigeneFormulareImport", "pmnuImportFormulare"}, pmnuEigeneFormulareImportClick);
-    reg({"pmnuFormulareBearbeitenOrdner"}, [](W &) { ZLOpenTemplateFolder(); });
-    reg({"pmnuFormulareLoeschen"}, pmnuFormulareLoeschenClick);
-    reg({"pmnuZLSFormularservice"},
-        [](W &) { ShowRTFMessage(QStringLiteral("RFT_InfoZLSFormularservice"), QStringLiteral(" Hilfe")); });
-    reg({"pmnuFormulareInstallieren"}, pmnuFormulareInstallierenClick);
-    reg({"pmnuImportKV6"}, pmnuImportKV6Click);
-    reg({"btSchuleHilfe"}, [](W &w) {
-        thenRefresh(w, [] {
-            ShowRTFMessage(QStringLiteral("RFT_InfoProgrammuebersicht"), QStringLiteral(" Hilfe"));
-        });
-    });
-    reg({"AdvToolBarButton7"}, [](W &) { gProg->ShowProgInfo(QString()); });
-    reg({"pmnuZLSInternetseite"}, [](W &) { startUrl(QString::fromLatin1(kvversion::MakerWebUrl)); });
-    reg({"pmnuZLSHilfeseite"}, [](W &) { startUrl(ZLHelpSiteUrl()); });
-    reg({"pmnuAnleitung"}, [](W &) { startUrl(ZLManualUrl()); });
-    reg({"pmnuZusatzformulare"}, [](W &) { startUrl(ZLFormsPageUrl()); });
-    reg({"pmnuHilfeMusterdaten"}, [](W &w) { w.pmnuHilfeMusterdatenClick(); });
-    reg({"btFernwartung"}, btFernwartungClick);
-    reg({"btUpdates"}, btUpdatesClick);
-    reg({"AdvToolBarButton9"}, [](W &) { gProg->CreateDesktopIcon(); });
-
-    // Pupils.
-    reg({"acDatenblatt", "btSchuelerdaten"}, acDatenblattExecute);
-    reg({"btSuchen"}, btSuchenClick);
-    reg({"btSchuelerFehlzeiten"},
-        [](W &w) { openPupilWindow(w, currentPupilId(w), TfrmSchuelerdaten::Fehlzeiten, false); });
-    reg({"btGruppen"}, btGruppenClick);
-    reg({"pmnuCHSchuelerdaten"}, pmnuCHSchuelerdatenClick);
-
-    // Marks and locks of the grid menu and the change menu.
-    reg({"pmnuPrintMarkSet"}, pmnuPrintMarkSetClick);
-    reg({"pmnuSchuelerLock", "pmnuCHSchuelerLock"}, pmnuSchuelerLockClick);
-    reg({"pmnuSchuelerLockAll", "pmnuCHSchuelerLockAll"}, [](W &w) { lockAll(w, false, true); });
-    reg({"pmnuSchuelerUnlockAll", "pmnuCHSchuelerUnlockAll"}, [](W &w) { lockAll(w, false, false); });
-    reg({"pmnuZLock", "pmnuCHZLock"}, pmnuZLockClick);
-    reg({"pmnuZLockAll", "pmnuCHZLockAll"}, [](W &w) { lockAll(w, true, true); });
-    reg({"pmnuZUnlockAll", "pmnuCHZUnlockAll"}, [](W &w) { lockAll(w, true, false); });
-    reg({"pmnuZeugnisseUpdateSNR"}, pmnuZeugnisseUpdateSNRClick);
-    reg({"pmnuZeugnisChangeSID"}, pmnuZeugnisChangeSIDClick);
 }

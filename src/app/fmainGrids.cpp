@@ -1,6 +1,6 @@
 #include "app/fmainGrids.h"
 
-#include "app/DataRecords.h"
+#include "core/DataRecords.h"
 #include "platform/ui/GridDelegates.h"
 
 #include <QDate>

@@ -1,11 +1,11 @@
 #include "app/fmain.h"
 
-#include "app/Data.h"
-#include "app/DataRecords.h"
-#include "app/Progini.h"
-#include "app/ZLProg.h"
 #include "app/fDBSelect.h"
-#include "app/fZLDBServerLoginDaten.h"
+#include "core/Data.h"
+#include "core/DataRecords.h"
+#include "core/Progini.h"
+#include "core/ZLProg.h"
+#include "core/fZLDBServerLoginDaten.h"
 #include "records/ZLSchule.h"
 #include "records/ZLSchuleHelpers.h"
 #include "records/fSchuelerdaten.h"
@@ -15,18 +15,6 @@ namespace {
 // The main window's view of the data module, the settings store and the school.
 class TDataModuleLink : public TMainDataLink {
 public:
-    TDataModuleLink()
-    {
-        InstallDBChoiceWindows();
-        if (!dmData->DatencheckSchueler)
-            dmData->DatencheckSchueler = [](db::Params &row) { DBDatencheckSchueler(row); };
-        // The pupil window writes its rows itself: the same check applies.
-        TfrmSchuelerdaten::services().Datencheck = [](db::Params &row) {
-            if (dmData && dmData->DatencheckSchueler)
-                dmData->DatencheckSchueler(row);
-        };
-    }
-
     db::Connection *connection() const override { return gProg->DBOpen ? dmData->Connection() : nullptr; }
     bool select() override { return dmData->DBSelect(); }
     bool openLast() override

@@ -1,7 +1,7 @@
 #include "app/fmainView.h"
 
-#include "app/ZLDatum.h"
-#include "app/ZLText.h"
+#include "core/ZLDatum.h"
+#include "core/ZLText.h"
 
 QString SortPanelText(const QString &indexName, bool reportCards)
 {

@@ -3,7 +3,7 @@
 
 #include "records/Formulardaten.h"
 
-#include "app/Progini.h"
+#include "core/Progini.h"
 #include "records/ZLWPT.h"
 
 #include "platform/wp/Fields.h"

@@ -1,6 +1,6 @@
 #include "records/ZLAenderung.h"
 
-#include "app/ZLProg.h"
+#include "core/ZLProg.h"
 #include "records/ZLSchule.h"
 
 #include <QDialog>

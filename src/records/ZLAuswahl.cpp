@@ -1,8 +1,8 @@
 #include "records/ZLAuswahl.h"
 
-#include "app/Data.h"
-#include "app/ZLEinstellungen.h"
-#include "app/ZLProg.h"
+#include "core/Data.h"
+#include "core/ZLEinstellungen.h"
+#include "core/ZLProg.h"
 
 namespace {
 const ZLAuswahlQuelle *s_quelle = nullptr;

@@ -1,7 +1,7 @@
 #include "records/ZLFaecher.h"
 #include "records/ZLRecordsRes.h"
 
-#include "app/ZLProg.h"
+#include "core/ZLProg.h"
 #include "platform/db/Connection.h"
 
 #include <QFile>

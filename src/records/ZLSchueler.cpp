@@ -1,7 +1,7 @@
 #include "records/ZLSchueler.h"
 
-#include "app/ZLDatum.h"
-#include "app/ZLText.h"
+#include "core/ZLDatum.h"
+#include "core/ZLText.h"
 #include "platform/os/Clock.h"
 #include "records/ZLAuswahl.h"
 #include "records/ZLIniText.h"

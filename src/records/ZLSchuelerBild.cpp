@@ -1,7 +1,7 @@
 #include "records/ZLSchuelerBild.h"
 
-#include "app/ZLFiles.h"
-#include "app/ZLProg.h"
+#include "core/ZLFiles.h"
+#include "core/ZLProg.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Presenter.h"
 

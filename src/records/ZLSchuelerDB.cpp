@@ -1,7 +1,7 @@
 #include "records/ZLSchuelerDB.h"
 
-#include "app/Data.h"
-#include "app/ZLProg.h"
+#include "core/Data.h"
+#include "core/ZLProg.h"
 #include "platform/db/Connection.h"
 #include "platform/os/Clock.h"
 #include "records/ZLSchueler.h"

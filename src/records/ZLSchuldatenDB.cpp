@@ -1,9 +1,9 @@
 #include "records/ZLSchuldatenDB.h"
 
-#include "app/Data.h"
-#include "app/ZLDatum.h"
-#include "app/ZLEinstellungen.h"
-#include "app/ZLProg.h"
+#include "core/Data.h"
+#include "core/ZLDatum.h"
+#include "core/ZLEinstellungen.h"
+#include "core/ZLProg.h"
 #include "platform/db/Connection.h"
 #include "platform/os/Clock.h"
 #include "records/ZLSchule.h"

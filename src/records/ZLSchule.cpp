@@ -1,8 +1,8 @@
 #include "records/ZLSchule.h"
 
-#include "app/ZLDatum.h"
-#include "app/ZLProg.h"
-#include "app/ZLText.h"
+#include "core/ZLDatum.h"
+#include "core/ZLProg.h"
+#include "core/ZLText.h"
 #include "platform/os/Clock.h"
 #include "records/ZLIniText.h"
 #include "records/ZLSchueler.h"

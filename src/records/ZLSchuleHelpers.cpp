@@ -1,7 +1,7 @@
 #include "records/ZLSchuleHelpers.h"
 
-#include "app/ZLDatum.h"
-#include "app/ZLText.h"
+#include "core/ZLDatum.h"
+#include "core/ZLText.h"
 #include "platform/os/Clock.h"
 #include "records/ZLAuswahl.h"
 #include "records/ZLSchule.h"
@@ -71,17 +71,6 @@ QDate SchuljahrBeginFromJahr(const QString &jahr)
     if (!ok || j < 1 || j > 9999)
         return {};
     return QDate(j, 8, 1);
-}
-
-int StufeFromKlasse(const QString &klasse)
-{
-    bool ok = false;
-    int stufe = klasse.left(2).toInt(&ok);
-    if (!ok || stufe == 0)
-        stufe = klasse.left(1).toInt(&ok);
-    if (!ok || stufe >= 14 || stufe < 0)
-        return 0;
-    return stufe;
 }
 
 // ---------------------------------------------------------------- labels

@@ -2,6 +2,8 @@
 // School-year and grade-level arithmetic, code labels, grade texts and the
 // code tables with which the pupil imports turn other programs' values into ours.
 
+#include "core/ZLText.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -13,7 +15,6 @@ int SchulbesuchsjahrFromDatum(int startJahr, const QDate &einschuldatum);
 int SchulbesuchsjahrFromJahr(int startJahr, int einschuljahr);
 void SchuljahrListe(QStringList &liste, int vonJahr, int bisJahr, bool aktuellesDazu);
 QDate SchuljahrBeginFromJahr(const QString &jahr);
-int StufeFromKlasse(const QString &klasse);
 
 // Labels and words
 QString AbschlussBezeichnung(const QString &code);

@@ -1,6 +1,6 @@
 #include "records/ZLTextUtil.h"
 
-#include "app/ZLDatum.h"
+#include "core/ZLDatum.h"
 
 namespace records {
 

@@ -1,7 +1,7 @@
 #include "records/ZLWPT.h"
 
-#include "app/ZLDatum.h"
-#include "app/ZLProg.h"
+#include "core/ZLDatum.h"
+#include "core/ZLProg.h"
 #include "platform/os/Clock.h"
 #include "platform/wp/Formats.h"
 #include "platform/wp/Tables.h"

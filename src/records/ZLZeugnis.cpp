@@ -1,6 +1,6 @@
 #include "records/ZLZeugnis.h"
 
-#include "app/ZLDatum.h"
+#include "core/ZLDatum.h"
 #include "platform/os/Clock.h"
 #include "records/ZLAuswahl.h"
 #include "records/ZLSchueler.h"

@@ -1,7 +1,7 @@
 #include "records/fDLGFaecher.h"
 
-#include "app/ZLDialogParts.h"
-#include "app/ZLProg.h"
+#include "core/ZLDialogParts.h"
+#include "core/ZLProg.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Presenter.h"
 #include "platform/ui/StringGrid.h"

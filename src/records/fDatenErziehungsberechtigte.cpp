@@ -1,8 +1,8 @@
 #include "records/fDatenErziehungsberechtigte.h"
 
-#include "app/Progini.h"
-#include "app/ZLProg.h"
-#include "app/fZLDBServerLoginDaten.h"
+#include "core/Progini.h"
+#include "core/ZLProg.h"
+#include "core/fZLDBServerLoginDaten.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Schema.h"
 #include "platform/ui/Presenter.h"

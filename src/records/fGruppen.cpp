@@ -1,7 +1,7 @@
 #include "records/fGruppen.h"
 
-#include "app/ZLProg.h"
-#include "app/ZLText.h"
+#include "core/ZLProg.h"
+#include "core/ZLText.h"
 #include "platform/db/Connection.h"
 #include "platform/report/DataSource.h"
 #include "platform/report/Output.h"

@@ -1,8 +1,8 @@
 #include "records/fSchueler_Suchen.h"
 
-#include "app/Data.h"
-#include "app/ZLDialogParts.h"
-#include "app/ZLProg.h"
+#include "core/Data.h"
+#include "core/ZLDialogParts.h"
+#include "core/ZLProg.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Presenter.h"
 #include "records/ZLAenderung.h"

@@ -1,9 +1,9 @@
 #include "records/fSchuelerdatenInZeugnis.h"
 
-#include "app/DataRecords.h"
-#include "app/ZLEinstellungen.h"
-#include "app/ZLProg.h"
-#include "app/ZLText.h"
+#include "core/DataRecords.h"
+#include "core/ZLEinstellungen.h"
+#include "core/ZLProg.h"
+#include "core/ZLText.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Presenter.h"
 #include "platform/wp/Document.h"

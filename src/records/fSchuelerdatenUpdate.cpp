@@ -1,9 +1,9 @@
 #include "records/fSchuelerdatenUpdate.h"
 
-#include "app/Data.h"
-#include "app/ZLDatum.h"
-#include "app/ZLDialogParts.h"
-#include "app/ZLProg.h"
+#include "core/Data.h"
+#include "core/ZLDatum.h"
+#include "core/ZLDialogParts.h"
+#include "core/ZLProg.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Presenter.h"
 #include "records/ZLAenderung.h"

@@ -1,9 +1,9 @@
 #include "records/fSchuldaten.h"
 
-#include "app/ZLDatum.h"
-#include "app/ZLDialogParts.h"
-#include "app/ZLProg.h"
-#include "app/fDLGAuswahldatenDBSelect.h"
+#include "core/ZLDatum.h"
+#include "core/ZLDialogParts.h"
+#include "core/ZLProg.h"
+#include "core/fDLGAuswahldatenDBSelect.h"
 #include "platform/os/Clock.h"
 #include "platform/ui/Presenter.h"
 #include "platform/ui/StringGrid.h"

@@ -1,7 +1,7 @@
 #include "records/fZLVideoCapture.h"
 
-#include "app/ZLDialogParts.h"
-#include "app/ZLProg.h"
+#include "core/ZLDialogParts.h"
+#include "core/ZLProg.h"
 #include "platform/ui/Presenter.h"
 
 #include <QCamera>

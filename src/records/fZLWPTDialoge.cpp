@@ -1,6 +1,6 @@
 #include "records/fZLWPTDialoge.h"
 
-#include "app/ZLProg.h"
+#include "core/ZLProg.h"
 #include "platform/ui/Presenter.h"
 #include "platform/wp/Editor.h"
 #include "platform/wp/Tables.h"

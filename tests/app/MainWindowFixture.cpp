@@ -1,7 +1,7 @@
 #include "app/MainWindowFixture.h"
 
-#include "app/ZLProg.h"
-#include "app/fZLDBServerLoginDaten.h"
+#include "core/ZLProg.h"
+#include "core/fZLDBServerLoginDaten.h"
 #include "platform/db/Schema.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "app/DataRecords.h"
 #include "app/MainWindowFixture.h"
-#include "app/ZLSuchfilter.h"
+#include "core/DataRecords.h"
+#include "core/ZLSuchfilter.h"
 #include "support/ProgramGlobals.h"
 #include "support/SchoolDatabase.h"
 

@@ -2,12 +2,12 @@
 // restore (also of crafted archives), repair, password.
 
 #include "app/CraftedZip.h"
-#include "app/Data.h"
-#include "app/ZLDatensicherung.h"
-#include "app/ZLFiles.h"
-#include "app/ZLProg.h"
 #include "app/fZLDBBackup.h"
-#include "app/fZLDirBackupZIP.h"
+#include "core/Data.h"
+#include "core/ZLDatensicherung.h"
+#include "core/ZLFiles.h"
+#include "core/ZLProg.h"
+#include "core/fZLDirBackupZIP.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Maintenance.h"
 #include "platform/formats/Zip.h"

@@ -1,16 +1,17 @@
 // The database choice and creation windows, and the main window on real school
 // databases through the data module.
 
-#include "app/Data.h"
-#include "app/DataRecords.h"
-#include "app/Progini.h"
+#include "app/Wiring.h"
 #include "app/ZLApplication.h"
-#include "app/ZLEinstellungen.h"
-#include "app/ZLProg.h"
 #include "app/fDBSelect.h"
-#include "app/fZLDBServerLoginDaten.h"
 #include "app/fmain.h"
 #include "app/fmainGrids.h"
+#include "core/Data.h"
+#include "core/DataRecords.h"
+#include "core/Progini.h"
+#include "core/ZLEinstellungen.h"
+#include "core/ZLProg.h"
+#include "core/fZLDBServerLoginDaten.h"
 #include "platform/os/Clock.h"
 #include "platform/ui/Ribbon.h"
 #include "support/ProgramGlobals.h"
@@ -198,6 +199,7 @@ private Q_SLOTS:
         QVERIFY(school.isOpen());
         addPupils(school.db(), {"5a", "5a", "5b", "<AB>"});
         const QString dataDir = gProg->FDataDir;
+        WireProgram();
         TfrmMain w; // reads the user settings: the test's own store knows no data folder and no last database
         w.show();
         gProg->FDataDir = dataDir;

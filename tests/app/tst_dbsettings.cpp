@@ -1,11 +1,12 @@
 // Database settings through a real school database and its reopening.
 
-#include "app/Data.h"
-#include "app/Progini.h"
-#include "app/ZLEinstellungen.h"
-#include "app/ZLFiles.h"
-#include "app/ZLPasswordHash.h"
-#include "app/ZLProg.h"
+#include "app/Wiring.h"
+#include "core/Data.h"
+#include "core/Progini.h"
+#include "core/ZLEinstellungen.h"
+#include "core/ZLFiles.h"
+#include "core/ZLPasswordHash.h"
+#include "core/ZLProg.h"
 #include "support/SchoolDatabase.h"
 
 #include <QDir>
@@ -61,7 +62,7 @@ private Q_SLOTS:
         KV_ENGINE_ROW();
         SchoolDatabase s(kvtest::serverRow() ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
         QVERIFY(s.isOpen());
-        ConnectDataModule(*dmData);
+        WireDataModule(*dmData);
         TDatabaseSettings changed;
         changed.DatenaustauschAUS = true;
         changed.SchuelerRO = true;
@@ -134,7 +135,7 @@ private Q_SLOTS:
     void openingFillsTheTemplateFolders()
     {
         SchoolDatabase s;
-        ConnectDataModule(*dmData);
+        WireDataModule(*dmData);
         s.close();
         QVERIFY(s.reopen());
         const QString dir = gProg->TemplateDir();

@@ -1,14 +1,14 @@
 // The settings dialog: pages, "Standardwerte", saving in one transaction, the
 // administrator password, the background picture, the learning-field list.
 
-#include "app/Data.h"
-#include "app/Progini.h"
-#include "app/ZLEinstellungen.h"
-#include "app/ZLFiles.h"
-#include "app/ZLPasswordHash.h"
-#include "app/ZLProg.h"
 #include "app/fEinstellungen.h"
 #include "app/fZLTextFileEditor.h"
+#include "core/Data.h"
+#include "core/Progini.h"
+#include "core/ZLEinstellungen.h"
+#include "core/ZLFiles.h"
+#include "core/ZLPasswordHash.h"
+#include "core/ZLProg.h"
 #include "records/ZLSchuldatenDB.h"
 #include "records/ZLSchule.h"
 #include "records/ZLZeugnis.h"

@@ -2,14 +2,14 @@
 // for its window, the administrator gate and the read-only stop come first, and
 // controls without a command stay disabled.
 
-#include "app/Data.h"
-#include "app/ZLFiles.h"
-#include "app/ZLPasswordHash.h"
-#include "app/ZLProg.h"
+#include "app/Wiring.h"
 #include "app/fmain.h"
-#include "app/fmainCommands.h"
 #include "app/fmainGrids.h"
-#include "app/zlWeb.h"
+#include "core/Data.h"
+#include "core/ZLFiles.h"
+#include "core/ZLPasswordHash.h"
+#include "core/ZLProg.h"
+#include "core/zlWeb.h"
 #include "platform/db/Connection.h"
 #include "platform/formats/Zip.h"
 #include "platform/ui/Ribbon.h"
@@ -83,13 +83,12 @@ class TestMainCommands : public QObject {
     TfrmMain &window() { return *m_window; }
 
 private Q_SLOTS:
-    void initTestCase() { RegisterMainCommands(); }
-
     void init()
     {
         kvtest::presenter().clear();
         m_school = std::make_unique<SchoolDatabase>();
         QVERIFY(m_school->isOpen());
+        WireProgram();
         m_window = std::make_unique<TfrmMain>();
         // The user settings read by the window name the shared data folder: keep the test's own.
         gProg->FDataDir = m_school->caseFolder().file(QStringLiteral("Daten"));

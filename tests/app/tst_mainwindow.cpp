@@ -1,7 +1,7 @@
 #include "app/MainWindowFixture.h"
 #include "app/ZLApplication.h"
-#include "app/ZLProg.h"
 #include "app/fmainGrids.h"
+#include "core/ZLProg.h"
 #include "platform/ui/Ribbon.h"
 #include "platform/ui/StatusPanel.h"
 #include "support/ProgramGlobals.h"

@@ -1,11 +1,11 @@
-#include "app/ZLDatum.h"
-#include "app/ZLFiles.h"
-#include "app/ZLPasswordHash.h"
-#include "app/ZLProg.h"
 #include "app/ZLSplash.h"
 #include "app/ZLStartup.h"
-#include "app/ZLText.h"
 #include "app/fmain.h"
+#include "core/ZLDatum.h"
+#include "core/ZLFiles.h"
+#include "core/ZLPasswordHash.h"
+#include "core/ZLProg.h"
+#include "core/ZLText.h"
 #include "support/ProgramGlobals.h"
 
 #include <QDialog>

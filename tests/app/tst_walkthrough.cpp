@@ -3,18 +3,18 @@
 // settings, a ZIP backup, and the school opened again with everything still there.
 // Every window passed is saved as walkthrough-*.png beside the test program.
 
-#include "app/Data.h"
-#include "app/ZLProg.h"
+#include "WalkthroughSteps.h"
 #include "app/ZLStartup.h"
 #include "app/fDBSelect.h"
 #include "app/fmain.h"
 #include "app/fmainGrids.h"
+#include "core/Data.h"
+#include "core/ZLProg.h"
 #include "platform/db/Connection.h"
 #include "platform/formats/Zip.h"
 #include "platform/ui/Ribbon.h"
 #include "records/fDLGFaecher.h"
 #include "support/ProgramGlobals.h"
-#include "WalkthroughSteps.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -5,16 +5,16 @@
 // school asks for when opened again. Every window passed is saved as office-*.png
 // beside the test program.
 
-#include "app/Data.h"
-#include "app/ZLProg.h"
+#include "WalkthroughSteps.h"
 #include "app/ZLStartup.h"
 #include "app/fDBSelect.h"
 #include "app/fmain.h"
 #include "app/fmainGrids.h"
+#include "core/Data.h"
+#include "core/ZLProg.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Ribbon.h"
 #include "support/ProgramGlobals.h"
-#include "WalkthroughSteps.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -1,6 +1,6 @@
 #include "app/LocalHttpServer.h"
-#include "app/ZLProg.h"
-#include "app/zlWeb.h"
+#include "core/ZLProg.h"
+#include "core/zlWeb.h"
 #include "support/ProgramGlobals.h"
 
 class TestZLWeb : public QObject {

@@ -1,5 +1,5 @@
 #include "PupilsDB.h"
-#include "app/ZLProg.h"
+#include "core/ZLProg.h"
 #include "platform/wp/Builder.h"
 #include "platform/wp/Document.h"
 #include "platform/wp/Fields.h"

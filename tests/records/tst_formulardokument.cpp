@@ -1,4 +1,4 @@
-#include "app/Progini.h"
+#include "core/Progini.h"
 #include "platform/wp/Builder.h"
 #include "platform/wp/Tables.h"
 #include "records/Formulardaten.h"

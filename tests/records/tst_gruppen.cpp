@@ -1,5 +1,5 @@
 #include "PupilsDB.h"
-#include "app/ZLProg.h"
+#include "core/ZLProg.h"
 #include "platform/ui/StringGrid.h"
 #include "records/fGruppen.h"
 

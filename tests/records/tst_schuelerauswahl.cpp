@@ -1,5 +1,5 @@
 #include "PupilsDB.h"
-#include "app/Data.h"
+#include "core/Data.h"
 #include "records/fSchuelerAuswahlErweitert.h"
 
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #include "PupilsDB.h"
-#include "app/ZLPasswordHash.h"
-#include "app/ZLProg.h"
+#include "core/ZLPasswordHash.h"
+#include "core/ZLProg.h"
 #include "platform/ui/StringGrid.h"
 #include "records/ZLSchuelerBild.h"
 #include "records/fDatenErziehungsberechtigte.h"

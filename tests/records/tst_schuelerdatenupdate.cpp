@@ -1,5 +1,5 @@
 #include "PupilsDB.h"
-#include "app/ZLProg.h"
+#include "core/ZLProg.h"
 #include "records/fSchuelerdatenUpdate.h"
 
 #include <QComboBox>

@@ -1,9 +1,9 @@
 #include "support/SchoolDatabase.h"
 
-#include "app/Data.h"
-#include "app/ZLProg.h"
 #include "app/ZLStartup.h"
-#include "app/fZLDBServerLoginDaten.h"
+#include "core/Data.h"
+#include "core/ZLProg.h"
+#include "core/fZLDBServerLoginDaten.h"
 
 #include <QDir>
 

@@ -1,0 +1,122 @@
+#include "app/Wiring.h"
+
+#include "app/fDBSelect.h"
+#include "app/fDownloadFormulare.h"
+#include "app/fZLDBBackup.h"
+#include "app/fmain.h"
+#include "app/fmainCommands.h"
+#include "core/Data.h"
+#include "core/DataRecords.h"
+#include "core/Progini.h"
+#include "core/ZLProg.h"
+#include "core/fZLDirBackupZIP.h"
+#include "core/fZLRTFMessageWPT.h"
+#include "core/zlWeb.h"
+#include "records/ZLSchuldatenDB.h"
+#include "records/fSchuelerdaten.h"
+
+#include <QApplication>
+
+void WireDataModule(TdmData &data)
+{
+    // Steps of the opening that live in the settings and school-data units.
+    data.LoadDBSettings = LoadDBSettings;
+    data.CreateVorlagenOrdner = [] { CreateVorlagenOrdner(); };
+    data.LoadSchuldaten = &SchuldatenBeimOeffnen;
+    // The backup window, the backup offer at closing and the template download.
+    data.BackupWindow = [] { return ZLRunBackupWindow(); };
+    data.AutoBackupDialog = [] { return RunBackupDialog(); };
+    data.TemplateDownload = [] {
+        TfrmDownloadFormulare window;
+        window.execute();
+    };
+}
+
+void WireProgram()
+{
+    if (!dmData)
+        return;
+    TdmData &data = *dmData;
+    if (!data.DatencheckSchueler)
+        data.DatencheckSchueler = [](db::Params &row) { DBDatencheckSchueler(row); };
+
+    // Choosing and creating a school.
+    data.DBChooser = [](const QString &dataDir) {
+        TfrmDBSelect chooser(QApplication::activeWindow());
+        chooser.FDBDirLokal = dataDir;
+        return chooser.execute();
+    };
+    data.NewDBDialog = [](const QString &proposed, TdmData::NewDBChoice &choice) {
+        TfrmDBNew dialog(QApplication::activeWindow());
+        if (!dialog.execute(proposed))
+            return false;
+        choice.Name = dialog.Name();
+        choice.Bundesland = dialog.Bundesland();
+        choice.Musterformulare = dialog.Musterformulare();
+        return true;
+    };
+
+    // The pupil window writes its rows itself: the data module's check applies.
+    TfrmSchuelerdaten::services().Datencheck = [](db::Params &row) {
+        if (dmData && dmData->DatencheckSchueler)
+            dmData->DatencheckSchueler(row);
+    };
+
+    RegisterMainCommands();
+}
+
+void RegisterMainCommands()
+{
+    using namespace MainCommands;
+    using W = TfrmMain;
+    auto reg = [](std::initializer_list<const char *> names, const TfrmMain::Command &command) {
+        for (const char *name : names)
+            TfrmMain::RegisterCommand(QLatin1String(name), command);
+    };
+
+    // School, templates, exchange, help.
+    reg({"acBackup"}, [](W &w) { w.acBackupExecute(); });
+    reg({"acSchuldaten", "btSchuldaten"}, acSchuldatenExecute);
+    reg({"pmnuZeugnisDruckeinstellungen"}, pmnuZeugnisDruckeinstellungenClick);
+    reg({"pmnuEigeneFormulareExport", "pmnuExportFormularsammlung"}, pmnuEigeneFormulareExportClick);
+    reg({"pmnuEigeneFormulareImport", "pmnuImportFormulare"}, pmnuEigeneFormulareImportClick);
+    reg({"pmnuFormulareBearbeitenOrdner"}, [](W &) { ZLOpenTemplateFolder(); });
+    reg({"pmnuFormulareLoeschen"}, pmnuFormulareLoeschenClick);
+    reg({"pmnuZLSFormularservice"},
+        [](W &) { ShowRTFMessage(QStringLiteral("RFT_InfoZLSFormularservice"), QStringLiteral(" Hilfe")); });
+    reg({"pmnuFormulareInstallieren"}, pmnuFormulareInstallierenClick);
+    reg({"pmnuImportKV6"}, pmnuImportKV6Click);
+    reg({"btSchuleHilfe"}, [](W &w) {
+        thenRefresh(w, [] {
+            ShowRTFMessage(QStringLiteral("RFT_InfoProgrammuebersicht"), QStringLiteral(" Hilfe"));
+        });
+    });
+    reg({"AdvToolBarButton7"}, [](W &) { gProg->ShowProgInfo(QString()); });
+    reg({"pmnuZLSInternetseite"}, [](W &) { startUrl(QString::fromLatin1(kvversion::MakerWebUrl)); });
+    reg({"pmnuZLSHilfeseite"}, [](W &) { startUrl(ZLHelpSiteUrl()); });
+    reg({"pmnuAnleitung"}, [](W &) { startUrl(ZLManualUrl()); });
+    reg({"pmnuZusatzformulare"}, [](W &) { startUrl(ZLFormsPageUrl()); });
+    reg({"pmnuHilfeMusterdaten"}, [](W &w) { w.pmnuHilfeMusterdatenClick(); });
+    reg({"btFernwartung"}, btFernwartungClick);
+    reg({"btUpdates"}, btUpdatesClick);
+    reg({"AdvToolBarButton9"}, [](W &) { gProg->CreateDesktopIcon(); });
+
+    // Pupils.
+    reg({"acDatenblatt", "btSchuelerdaten"}, acDatenblattExecute);
+    reg({"btSuchen"}, btSuchenClick);
+    reg({"btSchuelerFehlzeiten"},
+        [](W &w) { openPupilWindow(w, currentPupilId(w), TfrmSchuelerdaten::Fehlzeiten, false); });
+    reg({"btGruppen"}, btGruppenClick);
+    reg({"pmnuCHSchuelerdaten"}, pmnuCHSchuelerdatenClick);
+
+    // Marks and locks of the grid menu and the change menu.
+    reg({"pmnuPrintMarkSet"}, pmnuPrintMarkSetClick);
+    reg({"pmnuSchuelerLock", "pmnuCHSchuelerLock"}, pmnuSchuelerLockClick);
+    reg({"pmnuSchuelerLockAll", "pmnuCHSchuelerLockAll"}, [](W &w) { lockAll(w, false, true); });
+    reg({"pmnuSchuelerUnlockAll", "pmnuCHSchuelerUnlockAll"}, [](W &w) { lockAll(w, false, false); });
+    reg({"pmnuZLock", "pmnuCHZLock"}, pmnuZLockClick);
+    reg({"pmnuZLockAll", "pmnuCHZLockAll"}, [](W &w) { lockAll(w, true, true); });
+    reg({"pmnuZUnlockAll", "pmnuCHZUnlockAll"}, [](W &w) { lockAll(w, true, false); });
+    reg({"pmnuZeugnisseUpdateSNR"}, pmnuZeugnisseUpdateSNRClick);
+    reg({"pmnuZeugnisChangeSID"}, pmnuZeugnisChangeSIDClick);
+}

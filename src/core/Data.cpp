@@ -1,0 +1,1062 @@
+#include "core/Data.h"
+
+#include "core/ZLEinstellungen.h"
+#include "core/ZLFiles.h"
+#include "core/ZLMusterdaten.h"
+#include "core/ZLProg.h"
+#include "core/fZLDBServerLoginDaten.h"
+#include "platform/db/Maintenance.h"
+#include "platform/db/Schema.h"
+#include "platform/os/Clock.h"
+#include "platform/ui/Presenter.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QUuid>
+
+TdmData *dmData = nullptr;
+TNewSchoolDefaults NewSchoolDefaults;
+QString ExtraDBPassword;
+QString ExtraDBPasswordFor;
+TListenAuswahl ListenAuswahl;
+
+namespace {
+
+QString s(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+QString setupValue(const char *key, const char *defaultValue)
+{
+    QSettings setup(gProg->ProgSetupIniFile(), QSettings::IniFormat);
+    return setup.value(QStringLiteral("SETUP/") + QLatin1String(key), QString::fromLatin1(defaultValue)).toString();
+}
+
+void dbError(const QString &code, const QString &content, const QString &kind = QStringLiteral("E"))
+{
+    ShowMessageDialog(nullptr, QStringLiteral("Datenbankfehler: ") + code, content, kind);
+}
+
+// The creation scripts of the main tables, in checking order.
+const char *const kMainScripts[] = {"SQL_DBISAM_CreateTBFehlzeiten", "SQL_DBISAM_CreateTBZeugnisse",
+                                    "SQL_DBISAM_CreateTBNotensammlung", "SQL_DBISAM_CreateTBSchueler",
+                                    "SQL_DBISAM_CreateTBGruppen"};
+
+// Tables of an engine backup.
+const QStringList kBackupTables = {
+    QStringLiteral("Einstellungen"), QStringLiteral("Schueler"),    QStringLiteral("Zeugnisse"),
+    QStringLiteral("Dokumente"),     QStringLiteral("Notensammlung"), QStringLiteral("Textbausteine"),
+    QStringLiteral("Formulare"),     QStringLiteral("Fehlzeiten"),  QStringLiteral("Faecher"),
+    QStringLiteral("PGruppen"),      QStringLiteral("PGruppen_MB")};
+
+struct WaitGuard {
+    ~WaitGuard() { gProg->HideWaitInfo(); }
+};
+
+}  // namespace
+
+QString PasswordSuffix()
+{
+    return setupValue("PasswordSuffix", "_k");
+}
+
+QString PasswordSuffix2()
+{
+    return setupValue("PasswordSuffix2", "_z");
+}
+
+QString DBErrorContent(const db::Error &error)
+{
+    switch (error.code()) {
+    case db::ErrorCode::NoServer:
+        return QStringLiteral("Keine Verbindung zum Datenbankserver möglich. Bitte Zugangsdaten und Netzwerkverbindung "
+                              "kontrollieren.<br><br>(") + MsgText(error.engineText()) + QLatin1Char(')');
+    case db::ErrorCode::General:
+    case db::ErrorCode::Damaged:
+    case db::ErrorCode::NewerVersion:
+        return MsgText(error.message());
+    default:
+        return error.message();
+    }
+}
+
+std::pair<QString, int> SchuljahrHalbjahrOf(const QDate &day)
+{
+    const int start = day.month() >= 8 ? day.year() : day.year() - 1;
+    const int halbjahr = (day.month() >= 8 || day.month() == 1) ? 1 : 2;
+    return {QStringLiteral("%1/%2").arg(start).arg(start + 1), halbjahr};
+}
+
+TdmData::TdmData(QObject *parent) : QObject(parent)
+{
+    setObjectName(QStringLiteral("dmData"));
+}
+
+void InitDataUnit()
+{
+    // The fixed default table password of the earlier program became a setting.
+    gProg->DefaultPW = setupValue("DefaultPW", "zl7");
+}
+
+void FinalizeDataUnit()
+{
+    ExtraDBPassword.clear();
+    ExtraDBPasswordFor.clear();
+    ListenAuswahl.Clear();
+    NewSchoolDefaults.Clear();
+}
+
+TdmData::~TdmData()
+{
+    FConnection.reset();
+}
+
+db::Connection &TdmData::DB() const
+{
+    if (!FConnection)
+        throw db::Error(db::ErrorCode::General, QStringLiteral("Keine Datenbank geöffnet."));
+    return *FConnection;
+}
+
+QString TdmData::GetDBDir() const
+{
+    const QString name = gProg->FDataBase.isEmpty() ? gProg->FAFileName : gProg->FDataBase;
+    QString dir = gProg->DataDir() + name;
+    while (dir.endsWith(QLatin1Char('/')) || dir.endsWith(QLatin1Char('\\')))
+        dir.chop(1);
+    return dir;
+}
+
+void TdmData::SetDBFilter(const QString &Value)
+{
+    if (!FConnection || !gProg->DBOpen)
+        return;
+    FDBFilter = Value;
+}
+
+QStringList TdmData::KeyCandidates(const QString &dbFolder) const
+{
+    QStringList keys;
+    auto add = [&](const QString &key) {
+        if (!key.isEmpty() && !keys.contains(key))
+            keys << key;
+    };
+    add(gProg->DefaultPW);
+    add(gProg->Password);
+    if (!gProg->Password.isEmpty())
+        add(gProg->Password + PasswordSuffix());
+    add(gProg->Password.section(QLatin1Char('_'), 0, 0));
+    if (!ExtraDBPasswordFor.isEmpty() && QDir::cleanPath(ExtraDBPasswordFor) == QDir::cleanPath(dbFolder))
+        add(ExtraDBPassword);
+    return keys;
+}
+
+std::unique_ptr<db::Connection> TdmData::openLocal(const QString &folder, bool prompt)
+{
+    db::KeyRequest keys;
+    keys.candidates = KeyCandidates(folder);
+    if (prompt) {
+        keys.prompt = [](int) -> QStringList {
+            const QString typed = gProg->GetDBPassword(gProg->PName + QStringLiteral(" - ") + gProg->FDataBase);
+            if (typed.isEmpty())
+                return {};
+            gProg->Password = typed + PasswordSuffix();
+            return {typed, typed + PasswordSuffix(), typed + PasswordSuffix2()};
+        };
+    }
+    return db::Connection::openFile(QDir(folder).filePath(DatabaseFileName()), keys);
+}
+
+bool TdmData::DBOpen(bool)
+{
+    gProg->DBOpen = false;
+    mUpdate6 = false;
+    mUpdate7 = false;
+    FConnection.reset();
+    const bool remote = DBConnection.Kind == QLatin1String("R");
+    QString folder;
+    if (remote) {
+        gProg->FDataBase = DBConnection.DataBase;
+        gProg->FTemplateDir = gProg->DefaultDataDir() + QStringLiteral("Formulare");
+    } else {
+        if (!gProg->CheckDataDir(true) || gProg->FAFileName.isEmpty())
+            return false;
+        folder = GetDBDir();
+        if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir())
+            return false;
+        gProg->FDataBase = gProg->FAFileName;
+        gProg->FTemplateDir = gProg->DataDir() + QStringLiteral("Formulare");
+    }
+    gProg->FAFileName = gProg->FDataBase;
+    const QString name = gProg->FDataBase;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    struct CursorGuard {
+        ~CursorGuard() { QApplication::restoreOverrideCursor(); }
+    } cursor;
+    WaitGuard wait;
+    gProg->ShowWaitInfo(name + QStringLiteral(" wird geöffnet"));
+
+    // Steps 6 and 7: session and connection with the candidate keys.
+    gProg->ShowWaitInfo(name + QStringLiteral(" wird verbunden"));
+    try {
+        FConnection = remote ? db::Connection::openServer(DBConnection.Login()) : openLocal(folder, true);
+    } catch (const db::Error &e) {
+        gProg->HideWaitInfo();
+        const bool keyFailed = e.code() == db::ErrorCode::WrongKey || e.code() == db::ErrorCode::Cancelled;
+        const QString code = e.code() == db::ErrorCode::NoCipher ? QStringLiteral("FS 1")
+                             : keyFailed                           ? QStringLiteral("TBO 10")
+                                                                   : QStringLiteral("FDB");
+        dbError(code, DBErrorContent(e));
+        gProg->FAFileName.clear();
+        gProg->FDataBase.clear();
+        return false;
+    }
+    gProg->DBSessionName = QStringLiteral("ZL_Session");
+    gProg->DBDataBaseName = name;
+    db::Connection &c = *FConnection;
+
+    // Step 8: missing tables; every table of a script is checked.
+    gProg->ShowWaitInfo(QStringLiteral("Datenbanktabellen werden angelegt"));
+    try {
+        db::Transaction tx(c);
+        for (const char *script : kMainScripts)
+            ExecSQLResource(QString::fromLatin1(script));
+        tx.commit();
+    } catch (const db::Error &e) {
+        dbError(QStringLiteral("TBC"), DBErrorContent(e));
+    }
+
+    // Step 9: schema version, compared as (major, minor).
+    gProg->ShowWaitInfo(QStringLiteral("Datenbankversion wird geprüft"));
+    try {
+        const db::TableStamp expected{true, gProg->DBMajorVersion, gProg->DBMinorVersion, {}};
+        const db::TableStamp stamp = db::readStamp(c, QStringLiteral("Schueler"));
+        if (expected < stamp) {
+            throw db::Error(db::ErrorCode::NewerVersion, QStringLiteral("%1.%2").arg(stamp.major).arg(stamp.minor));
+        }
+        if (stamp < expected) {
+            ShowStatusNotice(111);
+            gProg->ShowWaitInfo(QStringLiteral("Datenbankreparatur: Schritt 1 von 2"));
+            const bool repaired = repairOn(c);
+            gProg->ShowWaitInfo(QStringLiteral("Datenbankreparatur: Schritt 2 von 2"));
+            optimiseOn(c);
+            if (!repaired)
+                throw db::Error(db::ErrorCode::General, QStringLiteral("Die Datenbank konnte nicht aktualisiert werden."));
+            ui::Presenter::instance().signal(QStringLiteral("signal"));
+            ShowStatusNotice(112);
+        }
+    } catch (const db::Error &e) {
+        gProg->HideWaitInfo();
+        dbError(QStringLiteral("FVS"), DBErrorContent(e));
+        FConnection.reset();
+        return false;
+    }
+
+    // Step 10: the pupil and report-card tables must be readable.
+    try {
+        gProg->ShowWaitInfo(QStringLiteral("Schülerdaten werden gelesen"));
+        c.scalar(QStringLiteral("SELECT COUNT(*) FROM Schueler"));
+        gProg->ShowWaitInfo(QStringLiteral("Zeugnisse werden gelesen"));
+        c.scalar(QStringLiteral("SELECT COUNT(*) FROM Zeugnisse"));
+    } catch (const db::Error &e) {
+        gProg->HideWaitInfo();
+        FConnection.reset();
+        gProg->DBOpen = false;
+        gProg->FAFileName.clear();
+        gProg->FDataBase.clear();
+        dbError(QStringLiteral("TBO 10"), DBErrorContent(e));
+        return false;
+    }
+    gProg->DBOpen = true;
+
+    // Step 11: read-only state.
+    bool readOnly = c.isReadOnly();
+    if (remote) {
+        try {
+            readOnly = !c.scalar(QStringLiteral("SELECT has_table_privilege('schueler', 'UPDATE')")).toBool();
+        } catch (const db::Error &) {
+            readOnly = true;
+        }
+    } else if (!readOnly) {
+        readOnly = !QFileInfo(folder).isWritable();
+    }
+    gProg->ReadOnly = readOnly;
+
+    // Step 12: orders of the pupil and report-card lists.
+    gProg->ShowWaitInfo(QStringLiteral("Schülerdaten werden sortiert"));
+    const db::TableDef *schueler = TableDefinition(QStringLiteral("Schueler"));
+    SchuelerOrderBy = schueler ? schueler->orderBy(IndexSchueler) : QString();
+    if (SchuelerOrderBy.isEmpty())
+        IndexSchueler.clear();
+    gProg->ShowWaitInfo(QStringLiteral("Zeugnisliste wird sortiert"));
+    const db::TableDef *zeugnisse = TableDefinition(QStringLiteral("Zeugnisse"));
+    ZeugnisOrderBy = zeugnisse ? zeugnisse->orderBy(QStringLiteral("ixSchueler")) : QString();
+
+    // Steps 13 to 18: settings and the services of the other parts; failures are reported, opening goes on.
+    auto step = [&](const QString &waitText, const QString &code, const std::function<void()> &work) {
+        if (!waitText.isEmpty())
+            gProg->ShowWaitInfo(waitText);
+        try {
+            work();
+        } catch (const db::Error &e) {
+            dbError(code, e.code() == db::ErrorCode::AccessDenied && (code == QLatin1String("TBO 11") || code == QLatin1String("TBO 13"))
+                              ? MsgText(e.engineText()) + QStringLiteral(" - (") + MsgText(GetDBDir()) + QLatin1Char(')')
+                              : DBErrorContent(e));
+        } catch (const std::exception &e) {
+            dbError(code, MsgText(QString::fromLocal8Bit(e.what())));
+        }
+    };
+    auto script = [](const char *resource) { return [resource] { ExecSQLResource(QString::fromLatin1(resource)); }; };
+    struct Service {
+        const char *waitText;  // empty: the wait text stays
+        const char *code;
+        std::function<void()> tables;  // what the service needs in the database, set up here
+        std::function<void()> *setup;  // the service itself, provided by its part
+    };
+    const Service services[] = {
+        {"Programmeinstellungen werden gelesen", "TBO 11", [] { gOptions->Setup(); }, &LoadDBSettings},
+        {"Textbausteinsammlung wird gelesen", "TBO 12", script("SQL_DBISAM_CreateTables_Textbau"), &SetupTextbausteine},
+        {"Schuldaten werden gelesen", "TBO 13", {}, &LoadSchuldaten},
+        {"Dokumentensammlung wird geöffnet", "TBO 14", script("SQL_DBISAM_CreateTables_Dokumente"), &SetupDokumente},
+        {"Formularsammlung wird geöffnet", "TBO 15", script("SQL_DBISAM_CreateTables_Formulare"), &SetupFormulare},
+        {"", "TBO 16", {}, &ListZeugnisse},
+    };
+    for (const Service &service : services) {
+        step(QString::fromUtf8(service.waitText), QString::fromLatin1(service.code), [&] {
+            if (service.tables)
+                service.tables();
+            if (*service.setup)
+                (*service.setup)();
+        });
+    }
+
+    // Step 19: empty selection lists from the built-in lists, in one transaction.
+    if (!gProg->ReadOnly) {
+        try {
+            db::Transaction tx(c);
+            try {
+                gOptions->FillEmptyDefaultLists();
+                tx.commit();
+            } catch (const db::Error &e) {
+                ShowPlainMessage(QStringLiteral("Fehler beim Laden der Vorgabedaten"));
+                dbError(QStringLiteral("D1"), QStringLiteral("Fehler beim Laden der Vorgabedaten<br>") + MsgText(e.engineText()),
+                        QStringLiteral("W"));
+            }
+        } catch (const db::Error &e) {
+            dbError(QStringLiteral("D2"), MsgText(e.engineText()), QStringLiteral("W"));
+        }
+    }
+
+    // Step 20: data updates the repair could not finish.
+    if (mUpdate6 || mUpdate7) {
+        const bool ok = (!mUpdate6 || update6On(c)) && (!mUpdate7 || update7On(c));
+        if (!ok)
+            ShowPlainMessage(QStringLiteral("Fehler beim Datenbankupdate der Hauptversion"));
+    }
+
+    // Step 21: template folders.
+    try {
+        if (!ForceDirectoriesSafe(gProg->TemplateDir()) || !ForceDirectoriesSafe(gProg->TemplateDir() + QStringLiteral("Bilder")))
+            throw db::Error(db::ErrorCode::AccessDenied, gProg->TemplateDir());
+        if (CreateVorlagenOrdner)
+            CreateVorlagenOrdner();
+    } catch (const db::Error &e) {
+        dbError(QStringLiteral("FM"), MsgText(e.engineText()), QStringLiteral("W"));
+    }
+
+    // Step 22. The run's temporary folder is kept: documents opened from it may still be in use.
+    gProg->HideWaitInfo();
+    if (gProg->ReadOnly)
+        ShowStatusNotice(120);
+    return false;
+}
+
+bool TdmData::DBClose()
+{
+    QApplication::processEvents();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    FConnection.reset();
+    gProg->DBOpen = false;
+    QDir::setCurrent(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    ADBFilterStr.clear();
+    QApplication::restoreOverrideCursor();
+    return true;
+}
+
+bool TdmData::DBSelect()
+{
+    if (!DBChooser)
+        return false;
+    const bool chosen = DBChooser(gProg->DataDir());
+    if (!chosen || DBConnection.DataBase.isEmpty()) {
+        DBConnection.DataBase.clear();
+        return false;
+    }
+    DBClose();
+    gProg->Password.clear();
+    gProg->FAFileName = DBConnection.DataBase;
+    gProg->FDataBase = DBConnection.DataBase;
+    gProg->ShowWaitInfo(DBConnection.DataBase + QStringLiteral(" öffnen"));
+    DBOpen(false);
+    gProg->HideWaitInfo();
+    return gProg->DBOpen;
+}
+
+bool TdmData::DBNew(const QString &aDBName)
+{
+    if (!NewDBDialog)
+        return false;
+    NewDBChoice choice;
+    choice.Name = aDBName;
+    if (!NewDBDialog(aDBName, choice))
+        return false;
+    NewSchoolDefaults.Bundesland = choice.Bundesland;
+    NewSchoolDefaults.Schulformen = QStringLiteral("GS");
+    NewSchoolDefaults.StufeVon = 1;
+    NewSchoolDefaults.StufeBis = 13;
+    NewSchoolDefaults.Gruppenbezeichnung = QStringLiteral("Klasse");
+    NewSchoolDefaults.Schulname = QStringLiteral("<Schulname>");
+    bool result = false;
+    if (!choice.Name.trimmed().isEmpty()) {
+        const QString folderName = MakeValidFileName(choice.Name.trimmed(), true);
+        const QString path = SafeFilePath(gProg->DataDir(), folderName);
+        if (folderName.isEmpty() || folderName.startsWith(QLatin1Char('.')) || path.isEmpty() || !ForceDirectoriesSafe(path)) {
+            ShowStatusNotice(100);
+        } else {
+            ui::Presenter::instance().signal(QStringLiteral("signal"));
+            result = true;
+        }
+    }
+    if (choice.Musterformulare && TemplateDownload) {
+        const int answer = ShowQuestionDialog(
+            nullptr, QStringLiteral("Musterzeugnisformulare installieren"),
+            QStringLiteral("Im nächsten Schritt wird eine Internetverbindung zu ") + QString::fromLatin1(kvversion::MakerWebAddress) +
+                QStringLiteral(" aufgebaut und nach neuen Musterformularen gesucht.<BR><BR>Falls keine Internetzugang vorhanden ist "
+                               "oder Sie eigene Zeugnisformulare von Ihrer Schule erhalten, können Sie die Formulare später im "
+                               "Programm unter \"Hilfe>Updates>Formulare\" aus einer Formulardatei installieren."),
+            QStringLiteral("Weiter zum Formulardownload"), QStringLiteral("Keine Formulare installieren"));
+        if (answer == 1)
+            TemplateDownload();
+    }
+    return result;
+}
+
+void TdmData::DBFlushBuffers()
+{
+    // Every change is committed when its statement or transaction ends; nothing is buffered.
+}
+
+// ---------------------------------------------------------------- maintenance
+
+void TdmData::closeForMaintenance(const QString &aDataBase)
+{
+    if (FConnection && (FConnection->engine() == db::Engine::PostgreSQL ||
+                        QDir::cleanPath(QFileInfo(FConnection->filePath()).absolutePath()) == QDir::cleanPath(aDataBase)))
+        DBClose();
+}
+
+template <typename F>
+bool TdmData::onDatabase(const QString &aDataBase, const QString &failureCode, F work)
+{
+    // During an opening the module's own connection is used; otherwise the database
+    // is closed and worked on through a connection of its own.
+    if (FConnection && !gProg->DBOpen)
+        return work(*FConnection);
+    const bool remote = DBConnection.Kind == QLatin1String("R");
+    closeForMaintenance(remote ? QString() : aDataBase);
+    std::unique_ptr<db::Connection> c;
+    try {
+        c = remote ? db::Connection::openServer(DBConnection.Login()) : openLocal(aDataBase, true);
+    } catch (const db::Error &e) {
+        dbError(failureCode, DBErrorContent(e), QStringLiteral("W"));
+        return false;
+    }
+    return work(*c);
+}
+
+bool TdmData::DBRepair(const QString &aDataBase)
+{
+    const bool local = DBConnection.Kind != QLatin1String("R");
+    if (local && !(FConnection && !gProg->DBOpen)) {
+        closeForMaintenance(aDataBase);
+        if (!salvageDamagedFile(aDataBase))
+            return false;
+    }
+    return onDatabase(aDataBase, QStringLiteral("R0"), [this](db::Connection &c) { return repairOn(c); });
+}
+
+bool TdmData::salvageDamagedFile(const QString &folder)
+{
+    // A damaged file is copied row by row into a new one; the damaged file is kept beside it.
+    const QString file = QDir(folder).filePath(DatabaseFileName());
+    if (!QFile::exists(file))
+        return true;
+    QStringList problems;
+    QString key;
+    qint64 lost = 0;
+    try {
+        auto c = openLocal(folder, true);
+        problems = db::integrityCheck(*c);
+        key = c->key();
+        if (problems.isEmpty())
+            return true;
+        gProg->ShowWaitInfo(QStringLiteral("Datenbankreparatur: lesbare Daten werden kopiert"));
+        lost = db::salvage(*c, file + QStringLiteral(".neu"), key, AllTableDefinitions());
+    } catch (const db::Error &e) {
+        gProg->HideWaitInfo();
+        QFile::remove(file + QStringLiteral(".neu"));
+        dbError(QStringLiteral("R0"), DBErrorContent(e), QStringLiteral("W"));
+        return false;
+    }
+    gProg->HideWaitInfo();
+    const QString kept = file + os::Clock::now().toString(QStringLiteral("'.beschaedigt-'yyyyMMdd-HHmmss"));
+    if (!QFile::rename(file, kept) || !QFile::rename(file + QStringLiteral(".neu"), file)) {
+        if (!QFile::exists(file))
+            QFile::rename(kept, file);
+        dbError(QStringLiteral("R0"), MsgText(file), QStringLiteral("W"));
+        return false;
+    }
+    ShowMessageDialog(nullptr, QStringLiteral("Datenbankreparatur"),
+                      QStringLiteral("Die Datenbankdatei war beschädigt; ihre lesbaren Daten wurden in eine neue Datei kopiert. "
+                                     "%1 Datensätze konnten nicht gelesen werden.<br><br>Die beschädigte Datei bleibt als <b>%2</b> erhalten.")
+                          .arg(lost)
+                          .arg(MsgText(QFileInfo(kept).fileName())),
+                      QStringLiteral("W"));
+    return true;
+}
+
+bool TdmData::repairOn(db::Connection &c)
+{
+    bool ok = true;
+    auto block = [&](const char *code, const std::function<void()> &work) {
+        try {
+            work();
+        } catch (const db::Error &e) {
+            ok = false;
+            dbError(QString::fromLatin1(code), DBErrorContent(e), QStringLiteral("W"));
+        }
+    };
+    // Damaged indexes are rebuilt; a failure here shows in the blocks below.
+    try {
+        db::rebuildIndexes(c);
+    } catch (const db::Error &) {
+    }
+    // Versions before this repair decide the data updates.
+    const db::TableStamp schueler = db::readStamp(c, QStringLiteral("Schueler"));
+    const db::TableStamp zeugnisse = db::readStamp(c, QStringLiteral("Zeugnisse"));
+
+    // R1: columns. The creation scripts are the one definition: renamed columns
+    // first, then every missing table and column; existing columns are never narrowed.
+    block("R1", [&] {
+        const QList<db::TableDef> all = AllTableDefinitions();
+        for (const db::TableDef &t : all) {
+            if (!c.tableExists(t.name))
+                continue;
+            if (t.name == QLatin1String("Dokumente"))
+                db::renameColumns(c, t, {{QStringLiteral("SID"), QStringLiteral("PID")}});
+            if (t.name == QLatin1String("Schueler")) {
+                db::renameColumns(c, t, {{QStringLiteral("AGS"), QStringLiteral("AG")}, {QStringLiteral("FOE"), QStringLiteral("FU")}});
+                db::renameColumns(c, t, {{QStringLiteral("SchulempfehlungFormular"), QStringLiteral("SchulempfehlungEFormular")}});
+            }
+            db::upgradeTable(c, t);
+        }
+        for (const char *script : kMainScripts)
+            ExecSQLResourceUni(QString::fromLatin1(script), c);
+        // The misspelt index name of old databases
+        if (c.indexExists(QStringLiteral("Zeugnisse_ixSschulform")))
+            c.exec(QStringLiteral("DROP INDEX Zeugnisse_ixSschulform"));
+    });
+    if (schueler.valid) {
+        mUpdate7 = schueler.major < 7;
+        mUpdate6 = schueler.major < 6;
+    }
+    if (zeugnisse.valid && zeugnisse.major < 7)
+        mUpdate7 = true;
+
+    // R2: clean-ups.
+    block("R2", [&] {
+        db::Transaction tx(c);
+        for (const char *col : {"NV", "MIK", "MHBG", "MSprachlernklasse", "MFahrschueler"})
+            c.exec(QStringLiteral("UPDATE Schueler SET %1 = 0 WHERE %1 IS NULL").arg(QLatin1String(col)));
+        c.exec(QStringLiteral("UPDATE Schueler SET SNR = NULL WHERE SNR < 1"));
+        c.exec(QStringLiteral("UPDATE Schueler SET Schulempfehlung = NULL WHERE Schulempfehlung = :v"), {{QStringLiteral("v"), QStringLiteral("--")}});
+        c.exec(QStringLiteral("UPDATE Zeugnisse SET SchuelerNr = NULL WHERE SchuelerNr = :v"), {{QStringLiteral("v"), QStringLiteral("0")}});
+        c.exec(QStringLiteral("UPDATE Zeugnisse SET Geburtsdatum = NULL WHERE Geburtsdatum < :v"), {{QStringLiteral("v"), QDate(1901, 1, 1)}});
+        tx.commit();
+    });
+    // R3: tables of old text-module versions.
+    block("R3", [&] {
+        c.exec(QStringLiteral("DROP TABLE IF EXISTS Textbausteingruppen"));
+        c.exec(QStringLiteral("DROP TABLE IF EXISTS Textbausteinsammlungen"));
+        db::dropStamp(c, QStringLiteral("Textbausteingruppen"));
+        db::dropStamp(c, QStringLiteral("Textbausteinsammlungen"));
+    });
+    // Data updates of product versions 5 and 6.
+    if (mUpdate6 && !update6On(c)) {
+        ok = false;
+        ShowPlainMessage(QStringLiteral("Fehler beim Update von ZLS Klarventa 5 nach 6"));
+    }
+    if (mUpdate7 && !update7On(c)) {
+        ok = false;
+        ShowPlainMessage(QStringLiteral("Fehler beim Update von ZLS Klarventa 6 nach 7"));
+    }
+    // R4/R5: keys and indexes (the creation scripts made the keys; indexes rebuilt).
+    block("R5", [&] { db::rebuildIndexes(c); });
+    // R6: the current stamp, only when every block succeeded.
+    if (ok) {
+        block("R6", [&] {
+            db::Transaction tx(c);
+            for (const char *t : {"Schueler", "Zeugnisse", "Dokumente", "Notensammlung", "PGruppen", "PGruppen_MB"}) {
+                const QString table = QString::fromLatin1(t);
+                if (c.tableExists(table))
+                    db::writeStamp(c, table, gProg->DBMajorVersion, gProg->DBMinorVersion,
+                                   table == QLatin1String("Schueler") ? QStringLiteral("Schuelerstammdaten") : QString());
+            }
+            tx.commit();
+        });
+    }
+    ui::Presenter::instance().signal(QStringLiteral("signal"));
+    return ok;
+}
+
+bool TdmData::DBOptimize(const QString &aDataBase)
+{
+    return onDatabase(aDataBase, QStringLiteral("DBO 1"), [this](db::Connection &c) { return optimiseOn(c); });
+}
+
+bool TdmData::optimiseOn(db::Connection &c)
+{
+    try {
+        db::optimise(c);
+        return true;
+    } catch (const db::Error &e) {
+        dbError(QStringLiteral("DBO 2"), DBErrorContent(e), QStringLiteral("W"));
+        return false;
+    }
+}
+
+bool TdmData::DBUpdate6(const QString &aDataBase)
+{
+    return onDatabase(aDataBase, QStringLiteral("R0"), [this](db::Connection &c) { return update6On(c); });
+}
+
+bool TdmData::update6On(db::Connection &c)
+{
+    // The pupil remark of version 5 becomes a document; all rows or none.
+    try {
+        ExecSQLResourceUni(QStringLiteral("SQL_DBISAM_CreateTables_Dokumente"), c);
+        db::Transaction tx(c);
+        QSqlQuery q = c.query(QStringLiteral("SELECT ID, Bemerkung FROM Schueler WHERE Bemerkung IS NOT NULL ORDER BY ID"));
+        QList<std::pair<int, QByteArray>> rows;
+        while (q.next()) {
+            QByteArray text = q.value(1).toByteArray();
+            if (!text.isEmpty())
+                rows.append({q.value(0).toInt(), text});
+        }
+        const QDate today = os::Clock::today();
+        for (const auto &[id, text] : rows) {
+            c.exec(QStringLiteral("INSERT INTO Dokumente (GUID, PID, Kategorie, Bezeichnung, Typ, Bemerkung, Daten, Ersteller, "
+                                  "DatumE, DatumV, DatumB, Status) VALUES (:GUID, :PID, :Kategorie, :Bezeichnung, :Typ, '', :Daten, "
+                                  "NULL, :DatumE, NULL, :DatumB, 0)"),
+                   {{QStringLiteral("GUID"), QUuid::createUuid().toString().toUpper()},
+                    {QStringLiteral("PID"), id},
+                    {QStringLiteral("Kategorie"), QStringLiteral("Lernentwicklung")},
+                    {QStringLiteral("Bezeichnung"), QStringLiteral("Dokumentation Lernentwicklung KV5")},
+                    {QStringLiteral("Typ"), QStringLiteral("WDT")},
+                    {QStringLiteral("Daten"), text},
+                    {QStringLiteral("DatumE"), today},
+                    {QStringLiteral("DatumB"), today}});
+            c.exec(QStringLiteral("UPDATE Schueler SET Bemerkung = NULL WHERE ID = :ID"), {{QStringLiteral("ID"), id}});
+        }
+        tx.commit();
+    } catch (const db::Error &) {
+        return false;
+    }
+    mUpdate6 = false;
+    ShowPlainMessage(QStringLiteral("Update von KV5 nach KV6 ausgeführt"));
+    return true;
+}
+
+bool TdmData::DBUpdate7(const QString &aDataBase)
+{
+    return onDatabase(aDataBase, QStringLiteral("R0"), [this](db::Connection &c) { return update7On(c); });
+}
+
+bool TdmData::update7On(db::Connection &c)
+{
+    try {
+        db::Transaction tx(c);
+        // Report cards without the pupil's identity get it from the pupil row.
+        QSqlQuery q = c.query(QStringLiteral("SELECT z.ID, s.Name, s.Vorname, s.Geschlecht, s.Geburtsdatum FROM Zeugnisse z "
+                                             "JOIN Schueler s ON s.ID = z.SchuelerID WHERE z.Name IS NULL OR z.Name = ''"));
+        QList<db::Params> updates;
+        while (q.next()) {
+            updates.append({{QStringLiteral("ID"), q.value(0)},
+                             {QStringLiteral("Name"), q.value(1)},
+                             {QStringLiteral("Vorname"), q.value(2)},
+                             {QStringLiteral("Geschlecht"), q.value(3)},
+                             {QStringLiteral("Geburtsdatum"), q.value(4)}});
+        }
+        for (db::Params p : updates) {
+            const bool withDate = !p.value(QStringLiteral("Geburtsdatum")).isNull();
+            if (!withDate)
+                p.remove(QStringLiteral("Geburtsdatum"));
+            c.exec(QStringLiteral("UPDATE Zeugnisse SET Name = :Name, Vorname = :Vorname, Geschlecht = :Geschlecht%1 WHERE ID = :ID")
+                       .arg(withDate ? QStringLiteral(", Geburtsdatum = :Geburtsdatum") : QString()),
+                   p);
+            QApplication::processEvents();
+        }
+        for (const char *col : {"Schulempfehlung", "SchulempfehlungTR", "SchulempfehlungEW", "SchulempfehlungAM"}) {
+            for (const auto &[from, to] : {std::pair{"GE", "IGS"}, std::pair{"OS", "OBS"}, std::pair{"FÖ", "FÖS"}})
+                c.exec(QStringLiteral("UPDATE Schueler SET %1 = :neu WHERE %1 = :alt").arg(QLatin1String(col)),
+                       {{QStringLiteral("neu"), s(to)}, {QStringLiteral("alt"), s(from)}});
+        }
+        tx.commit();
+    } catch (const db::Error &) {
+        return false;
+    }
+    mUpdate7 = false;
+    ShowMessageDialog(nullptr, QStringLiteral("Datenbankupdate"), QStringLiteral("Update von ZLS Klarventa 6 nach 7 ausgeführt"),
+                      QStringLiteral("I"));
+    return true;
+}
+
+bool TdmData::DBVersionSet(const QString &aDataBase)
+{
+    return onDatabase(aDataBase, QStringLiteral("DBSV 1"), [](db::Connection &c) {
+        try {
+            db::Transaction tx(c);
+            for (const char *t : {"Schueler", "Zeugnisse", "Dokumente", "Notensammlung"}) {
+                const QString table = QString::fromLatin1(t);
+                if (c.tableExists(table))
+                    db::writeStamp(c, table, gProg->DBMajorVersion, gProg->DBMinorVersion,
+                                   table == QLatin1String("Schueler") ? QStringLiteral("Schuelerstammdaten") : QString());
+            }
+            tx.commit();
+        } catch (const db::Error &e) {
+            dbError(QStringLiteral("DBSV 1"), DBErrorContent(e), QStringLiteral("W"));
+            return false;
+        }
+        ui::Presenter::instance().signal(QStringLiteral("signal"));
+        return true;
+    });
+}
+
+bool TdmData::DBEmpty()
+{
+    try {
+        db::Connection &c = DB();
+        db::Transaction tx(c);
+        for (const char *t : {"Schueler", "Zeugnisse", "Fehlzeiten", "PGruppen_MB", "Dokumente"}) {
+            if (c.tableExists(QString::fromLatin1(t)))
+                c.exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+        }
+        tx.commit();
+        return true;
+    } catch (const db::Error &e) {
+        ShowMessageDialog(nullptr, QStringLiteral("Datenbankfehler"), DBErrorContent(e), QStringLiteral("E"));
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------- password, backup, restore
+
+bool TdmData::DBSetPassword(const QString &NewPassword)
+{
+    const QString key = NewPassword.isEmpty() ? gProg->DefaultPW : NewPassword + PasswordSuffix();
+    try {
+        std::unique_ptr<db::Connection> own;
+        db::Connection *c = FConnection.get();
+        if (!c) {
+            try {
+                own = openLocal(GetDBDir(), true);
+            } catch (const db::Error &e) {
+                dbError(QStringLiteral("PW 1"), DBErrorContent(e), QStringLiteral("W"));
+                throw;
+            }
+            c = own.get();
+        }
+        if (c->engine() != db::Engine::SQLite)
+            throw db::Error(db::ErrorCode::General,
+                            QStringLiteral("Datenbanken auf dem Datenbankserver schützt die Anmeldung am Server."));
+        // One key encrypts the whole file, all tables alike.
+        c->rekey(key);
+    } catch (const db::Error &e) {
+        ShowMessageDialog(nullptr, QStringLiteral("Fehler Passwortänderung"), DBErrorContent(e), QStringLiteral("W"));
+        return false;
+    }
+    gProg->Password = NewPassword;
+    ui::Presenter::instance().signal(QStringLiteral("signal"));
+    ShowPlainMessage(NewPassword.isEmpty() ? QStringLiteral("Das Datenbankkennwort wurde entfernt.")
+                                           : QStringLiteral("Das Datenbankkennwort wurde geändert. Daten werden verschlüsselt gespeichert."));
+    return true;
+}
+
+QString TdmData::BackupFileName(const QDateTime &moment) const
+{
+    QString folder = gProg->BackupDir();
+    if (folder.isEmpty())
+        folder = gProg->DataDir() + QStringLiteral("Backup/");
+    return IncludePathDelimiter(folder) + gProg->PBackupProgCode + gProg->FDataBase + QLatin1Char('_') +
+           moment.toString(QStringLiteral("yyyyMMdd-HHmm")) + QStringLiteral(".bkp");
+}
+
+QString TdmData::BackupDescription(const QString &dataBase, const QDateTime &moment)
+{
+    return dataBase + QStringLiteral(" # Datenbanksicherung ") + moment.toString(QStringLiteral("dd.MM.yyyy HH:mm"));
+}
+
+QString TdmData::RestoreFolderName(const QString &description)
+{
+    QString name = description.section(QLatin1Char('#'), 0, 0).trimmed();
+    if (name.isEmpty())
+        name = QStringLiteral("Wiederherstellung");
+    name.replace(QLatin1Char('/'), QLatin1Char('-')).replace(QLatin1Char('\\'), QLatin1Char('-'));
+    name = MakeValidFileName(name, true).trimmed();
+    if (name.isEmpty() || name.startsWith(QLatin1Char('.')))
+        return QString();
+    return name;
+}
+
+QString TdmData::DataBaseBackup()
+{
+    if (gProg->FDataBase.isEmpty() || !FConnection)
+        return QString();
+    const QDateTime now = os::Clock::now();
+    QString file = BackupFileName(now);
+    const QString folder = QFileInfo(file).absolutePath();
+    if (!ForceDirectoriesSafe(folder) || !QFileInfo(folder).isDir()) {
+        dbError(QStringLiteral("DS1"), QStringLiteral("Datenbanksicherung konnten nicht angelegt werden"), QStringLiteral("W"));
+        return QString();
+    }
+    // Two backups in one minute get their own files.
+    for (int n = 2; QFile::exists(file); ++n)
+        file = BackupFileName(now).replace(QStringLiteral(".bkp"), QStringLiteral("_%1.bkp").arg(n));
+    ShowPlainMessage(QDir::toNativeSeparators(file));
+    WaitGuard wait;
+    gProg->ShowWaitInfo(QStringLiteral("Automatische Datenbanksicherung"));
+    try {
+        db::BackupInfo info{BackupDescription(gProg->FDataBase, now), kBackupTables, now};
+        const QString key = FConnection->engine() == db::Engine::SQLite
+                                ? FConnection->key()
+                                : (gProg->Password.isEmpty() ? gProg->DefaultPW : gProg->Password + PasswordSuffix());
+        db::writeBackup(*FConnection, file, key, info, AllTableDefinitions());
+    } catch (const db::Error &e) {
+        gProg->HideWaitInfo();
+        dbError(QStringLiteral("DS2"), QStringLiteral("Fehler beim Anlegen der Datenbanksicherung<br>") + MsgText(e.engineText()),
+                QStringLiteral("W"));
+        return QString();
+    }
+    return file;
+}
+
+bool TdmData::DataBaseRestore(const QString &ABackupFile)
+{
+    if (!QFileInfo(ABackupFile).isFile())
+        return false;
+    std::unique_ptr<db::Connection> backup;
+    db::BackupInfo info;
+    try {
+        backup = db::Connection::openFile(ABackupFile, db::KeyRequest{KeyCandidates(QString()), [](int) -> QStringList {
+                                                                          const QString typed = gProg->GetDBPassword(gProg->PName);
+                                                                          if (typed.isEmpty())
+                                                                              return {};
+                                                                          return {typed, typed + PasswordSuffix(), typed + PasswordSuffix2()};
+                                                                      }},
+                                          true);
+        info = db::readBackupInfo(*backup);
+    } catch (const db::Error &) {
+        ShowPlainMessage(QStringLiteral("Die ausgewählte Datensicherung enthält keine verwendbaren Daten"));
+        return false;
+    }
+    // The target stays a plain folder inside the data folder.
+    const QString name = RestoreFolderName(info.description);
+    const QString folder = name.isEmpty() ? QString() : SafeFilePath(gProg->DataDir(), name);
+    if (folder.isEmpty() || !IsPathInsideFolder(gProg->DataDir(), folder)) {
+        ShowPlainMessage(QStringLiteral("Die ausgewählte Datensicherung enthält keine verwendbaren Daten"));
+        return false;
+    }
+    const QString target = QDir(folder).filePath(DatabaseFileName());
+    if (QFile::exists(target)) {
+        const int answer = ShowQuestionDialog(nullptr, QStringLiteral("Datenbank wiederherstellen"),
+                                              QStringLiteral("Die Datenbank <b>") + MsgText(name) +
+                                                  QStringLiteral("</b> ist bereits vorhanden. Sollen ihre Daten durch die "
+                                                                 "Datensicherung ersetzt werden?"),
+                                              QStringLiteral("Datenbank ersetzen"), QStringLiteral("Abbrechen"));
+        if (answer != 1)
+            return false;
+        closeForMaintenance(folder);
+    }
+    WaitGuard wait;
+    gProg->ShowWaitInfo(QStringLiteral("Wiederherstellung der Datenbank"));
+    const QString partial = target + QStringLiteral(".restore");
+    try {
+        if (!ForceDirectoriesSafe(folder))
+            throw db::Error(db::ErrorCode::AccessDenied, folder);
+        QFile::remove(partial);
+        {
+            auto restored = db::Connection::openFile(partial, db::KeyRequest{{backup->key()}, {}});
+            db::restoreBackup(*backup, *restored, info.tables, AllTableDefinitions());
+        }
+        QFile::remove(target);
+        if (!QFile::rename(partial, target))
+            throw db::Error(db::ErrorCode::AccessDenied, target);
+    } catch (const db::Error &) {
+        QFile::remove(partial);
+        gProg->HideWaitInfo();
+        ShowPlainMessage(QStringLiteral("Fehler beim Wiederherstellen der Datenbank"));
+        return false;
+    }
+    return true;
+}
+
+bool TdmData::DBBackup()
+{
+    if (!BackupWindow)
+        return false;
+    DBClose();
+    return BackupWindow();
+}
+
+bool TdmData::DBAutoBackup()
+{
+    // Without the backup offer closing goes on.
+    return AutoBackupDialog ? AutoBackupDialog() : true;
+}
+
+// ---------------------------------------------------------------- pupils and report cards
+
+bool TdmData::SchuelerBeforeInsert()
+{
+    return gProg->CheckPWAdmin();
+}
+
+bool TdmData::SchuelerPost(int id, const db::Params &row, int *newId)
+{
+    const bool inserting = id < 0;
+    if (inserting && !SchuelerBeforeInsert())
+        return false;
+    try {
+        db::Connection &c = DB();
+        const db::TableDef *def = TableDefinition(QStringLiteral("Schueler"));
+        db::Params values = row;
+        if (inserting) {
+            const QString name = values.value(QStringLiteral("Name")).toString();
+            const QString vorname = values.value(QStringLiteral("Vorname")).toString();
+            const QDate geburt = values.value(QStringLiteral("Geburtsdatum")).toDate();
+            db::Params p{{QStringLiteral("n"), name}, {QStringLiteral("v"), vorname}};
+            QString sql = QStringLiteral("SELECT COUNT(*) FROM Schueler WHERE Name = :n AND Vorname = :v");
+            if (geburt.isValid()) {
+                sql += QStringLiteral(" AND Geburtsdatum = :d");
+                p.insert(QStringLiteral("d"), geburt);
+            }
+            if (c.scalar(sql, p).toInt() > 0) {
+                ui::Presenter::instance().signal(QString());
+                ShowPlainMessage(name + QStringLiteral(", ") + vorname + QStringLiteral(" geb. ") +
+                                 geburt.toString(QStringLiteral("dd.MM.yyyy")) +
+                                 QStringLiteral(" ist in der Schülerdatenbank bereits vorhanden."));
+                return false;
+            }
+        }
+        if (DatencheckSchueler)
+            DatencheckSchueler(values);
+        QStringList columns, placeholders, sets;
+        db::Params p;
+        for (auto it = values.cbegin(); it != values.cend(); ++it) {
+            const db::ColumnDef *col = def->column(it.key());
+            if (!col || col->type == db::ColumnType::AutoInc)
+                continue;
+            columns << col->name;
+            placeholders << QLatin1Char(':') + col->name;
+            sets << col->name + QStringLiteral(" = :") + col->name;
+            p.insert(col->name, it.value());
+        }
+        if (inserting) {
+            const qint64 newRow = c.insert(QStringLiteral("INSERT INTO Schueler (%1) VALUES (%2)")
+                                               .arg(columns.join(QStringLiteral(", ")), placeholders.join(QStringLiteral(", "))),
+                                           p);
+            if (newId)
+                *newId = int(newRow);
+        } else if (!sets.isEmpty()) {
+            p.insert(QStringLiteral("kvID"), id);
+            if (c.exec(QStringLiteral("UPDATE Schueler SET %1 WHERE ID = :kvID").arg(sets.join(QStringLiteral(", "))), p) < 1)
+                throw db::Error(db::ErrorCode::RecordChanged, QStringLiteral("Schüler %1").arg(id));
+        }
+        Vorgabe_Stufe = values.value(QStringLiteral("Stufe")).toInt();
+        Vorgabe_Klasse = values.value(QStringLiteral("Klasse")).toString();
+        Vorgabe_PLZ = values.value(QStringLiteral("PLZ")).toString();
+        Vorgabe_Ort = values.value(QStringLiteral("Ort")).toString();
+        Vorgabe_Klassenlehrer = values.value(QStringLiteral("Klassenlehrer")).toString();
+        return true;
+    } catch (const db::Error &e) {
+        ShowMessageDialog(nullptr, QStringLiteral("Datenbankfehler"), DBErrorContent(e), QStringLiteral("E"));
+        return false;
+    }
+}
+
+bool TdmData::SchuelerDelete(int id)
+{
+    if (!gProg->CheckPWAdmin())
+        return false;
+    try {
+        db::Connection &c = DB();
+        if (c.scalar(QStringLiteral("SELECT COUNT(*) FROM Schueler")).toInt() == 0)
+            return false;
+        db::Transaction tx(c);
+        const db::Params p{{QStringLiteral("id"), id}};
+        c.exec(QStringLiteral("DELETE FROM Zeugnisse WHERE SchuelerID = :id"), p);
+        if (c.tableExists(QStringLiteral("Dokumente")))
+            c.exec(QStringLiteral("DELETE FROM Dokumente WHERE PID = :id"), p);
+        c.exec(QStringLiteral("DELETE FROM Fehlzeiten WHERE SchuelerID = :id"), p);
+        c.exec(QStringLiteral("DELETE FROM PGruppen_MB WHERE PID = :id"), p);
+        c.exec(QStringLiteral("DELETE FROM Schueler WHERE ID = :id"), p);
+        tx.commit();
+        return true;
+    } catch (const db::Error &e) {
+        ShowMessageDialog(nullptr, QStringLiteral("Datenbankfehler"), DBErrorContent(e), QStringLiteral("E"));
+        return false;
+    }
+}
+
+db::Params TdmData::ZeugnisNewRecord() const
+{
+    const auto [schuljahr, halbjahr] = AktuellesHalbjahr ? AktuellesHalbjahr() : SchuljahrHalbjahrOf(os::Clock::today());
+    return {{QStringLiteral("GUID"), QUuid::createUuid().toString().toUpper()},
+            {QStringLiteral("Schuljahr"), schuljahr},
+            {QStringLiteral("Halbjahr"), halbjahr}};
+}
+
+bool TdmData::DBCreateMusterdaten()
+{
+    try {
+        if (!gProg->CheckDataDir(false))
+            throw db::Error(db::ErrorCode::AccessDenied, gProg->DataDir());
+        const QString folder = gProg->DataDir() + QStringLiteral("Musterschule");
+        if (!ForceDirectoriesSafe(folder))
+            throw db::Error(db::ErrorCode::AccessDenied, folder);
+        const QString file = QDir(folder).filePath(DatabaseFileName());
+        if (QFile::exists(file))
+            return false;  // an existing sample school keeps its data
+        const QString partial = file + QStringLiteral(".neu");
+        QFile::remove(partial);
+        {
+            auto c = db::Connection::openFile(partial, db::KeyRequest{{gProg->DefaultPW}, {}});
+            TMusterschuleGroesse groesse;
+            FillMusterschule(*c, groesse);
+        }
+        if (!QFile::rename(partial, file))
+            throw db::Error(db::ErrorCode::AccessDenied, file);
+        QFile lernfelder(QDir(folder).filePath(QStringLiteral("Lernfelder.txt")));
+        if (lernfelder.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            lernfelder.write("LF1=Lernfeld 1\r\nLF2=Lernfeld 2\r\nLF3=Lernfeld 3");
+    } catch (const db::Error &e) {
+        ShowMessageDialog(nullptr, QStringLiteral("Fehler beim Erstellen der Musterdaten"), MsgText(e.engineText()), QStringLiteral("W"));
+    }
+    return false;
+}

@@ -1,0 +1,126 @@
+#pragma once
+// User settings (the user's settings store, in a portable copy the program ini),
+// database settings (table Einstellungen), the data-folder choice and the
+// template folders with their built-in sample sets.
+
+#include <QString>
+
+class TdmData;
+
+// The settings of one user, one variable per key. Keys that the program object
+// or other services hold (Sound, Farbe, AutoBackup, DatumLS, DatumLUCHK,
+// UpdateCheck, DO, DatenordnerA, Datenbank, Backupordner) live there.
+struct TUserSettings {
+    // Programm
+    bool ZLSDBSVR = false;
+    bool HauptlisteEW = false;
+    bool DruckPSJ = false;
+    bool DruckbereichAnzeigen = true;
+    bool FormularschutzAUS = false;
+    bool Werkzeugleiste = true; // also the database key PROGRAMM/Werkzeugleiste
+    int ZensurentabelleZoom = 1;
+    int ZensurenuebersichtZoom = 1;
+    int SchulempfehlungZoom = 1;
+    int SGNotizenFontSize = 11;
+    bool VorzeugnisseVerbergenF = false;
+    bool ZTBZensurensprung = true;
+    bool ZTBNotenstufenFarbe = true;
+    bool ZTBVorzensur = true;
+    bool ZensurenuebersichtD = true;
+    bool ZensurenuebersichtD1D2D3 = true;
+    bool ZensurenuebersichtDGS1 = true;
+    bool ZensurenuebersichtDX = false;
+    bool ZensurenuebersichtEmpfehlung = true;
+    bool DNotenImFormular = true;
+    QString FilterFormulare;
+    bool WPT_SPC = true;
+    bool ZFFeldauswahl = true;
+    QString FormularBMNoten;
+    QString DNotenAnzeige = QStringLiteral("D");
+    // Datei
+    QString ExportPDFDir;
+    QString IndexSchueler;
+    int Textbausteinsammlung = 1; // the text-module collection in use
+    // Zeugnis
+    bool Rechtschreibpruefung = false;
+    bool Absatz = false;
+    bool Noten56Markieren = false;
+    bool ZensurensprungMarkieren = false;
+    bool Rahmen = false;
+    int RahmenAbstand = 8;
+    int RahmenBreite = 1;
+    bool HintergrundbildBildschirm = true;
+    QString Zensurentabelle;
+    QString Zensurenuebersicht;
+    QString Zensurenexport;
+    bool MarkAktuellesFeld = true;
+    // SLE
+    QString Auswahlformular = QStringLiteral("F3b Schullaufbahnempfehlung.wdv");
+    bool Formularkopf = false;
+
+    bool operator==(const TUserSettings &) const = default;
+};
+
+// The settings of the open school database, one variable per key. PWAdmin,
+// Sound, Farbmuster and Werkzeugleiste go to gProg, SoundOn and UserSettings.
+struct TDatabaseSettings {
+    // PROGRAMM
+    bool DatenaustauschAUS = false;
+    bool FormularBearbeitenAUS = false;
+    bool FehlzeitenVWAUS = false;
+    bool SchulempfehlungAUS = false;
+    bool NotensammlungAUS = false;
+    bool SchuelerRO = false;
+    QString Datumsformat = QStringLiteral("dd.mm.yyyy");
+    bool ZTBEinzelfachSpeichern = true;
+    // ZEUGNIS
+    int AVSVStufenFormat = 3;
+    bool EntwertungLeerfelder = true;
+    QString Entwertungszeichen = QStringLiteral("---");
+    QString EntwertungszeichenText = QStringLiteral("- kein Eintrag -");
+    QString EntwertungszeichenNote = QStringLiteral("- / -");
+    bool NotenAlsText = false;
+    bool NotenAlsTextABZeugnis = true;
+    bool DNotenAlsText = false;
+    bool ATextEndeZeichen = false;
+    QString ATextEndeZeichenStr = QStringLiteral("\u2022/\u2022");
+    bool EigenerZeugniskopf = false;
+    bool OhneZeugniskopfSpeichern = false;
+    int HintergrundbildX = 0;
+    int HintergrundbildY = 0;
+    int HintergrundbildB = 0;
+    int HintergrundbildH = 0;
+    // Full path of the temporary copy of the stored background picture; empty when none.
+    QString HintergrundbildDatei;
+
+    bool operator==(const TDatabaseSettings &) const = default;
+};
+
+extern TUserSettings UserSettings;
+extern TDatabaseSettings DatabaseSettings;
+
+// The spell checker's dictionary folder: the program folder.
+void SetProofDir();
+// Reads the user settings and resolves the data folder. False when the user's
+// store could not be read (the values read so far stay; the caller says "Fehler: FC 1").
+bool LoadProgSettings();
+// Writes the user settings; false when the store could not be written.
+bool SaveProgSettings();
+// Reads the database settings; every value takes its default while no database is open.
+void LoadDBSettings();
+// Writes the database settings (the administrator password as a salted hash).
+void SaveDBSettings();
+// Creates the template folders and unpacks the sample sets into them, never over
+// a file that exists. False when the template folder's parent is not writable.
+bool CreateVorlagenOrdner();
+
+namespace progini {
+// The built-in archive and folder of each template set, in unpacking order.
+struct TVorlagenArchiv {
+    const char *Folder;
+    const char *Resource;
+    const char *ErrorMessage; // nullptr: errors are not shown
+    bool OnlyWhenEmpty;
+};
+extern const TVorlagenArchiv VorlagenArchive[5];
+} // namespace progini

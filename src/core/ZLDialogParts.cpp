@@ -1,0 +1,41 @@
+#include "core/ZLDialogParts.h"
+
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+
+QLabel *ZLTitleLabel(const QString &text, const QString &objectName, qreal scale, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(objectName);
+    label->setTextFormat(Qt::PlainText);
+    QFont font = label->font();
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() * scale);
+    label->setFont(font);
+    return label;
+}
+
+QLabel *ZLPictureLabel(const QIcon &icon, int size, const QString &objectName, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(objectName);
+    label->setPixmap(icon.pixmap(size, size));
+    label->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+    return label;
+}
+
+QIcon ZLPasswordIcon(QWidget *widget)
+{
+    return QIcon::fromTheme(QStringLiteral("dialog-password"),
+                            widget->style()->standardIcon(QStyle::SP_MessageBoxWarning));
+}
+
+QPushButton *ZLButton(const QString &text, const QString &objectName, QWidget *parent, const QString &hint)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setObjectName(objectName);
+    button->setToolTip(hint);
+    return button;
+}

@@ -1,0 +1,365 @@
+#include "core/fZLDBServerLoginDaten.h"
+
+#include "core/Data.h"
+#include "core/ZLProg.h"
+#include "core/fZLPasswordGetSQLite.h"
+#include "platform/ui/Presenter.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+#include <qt6keychain/keychain.h>
+
+TDBConnection DBConnection;
+
+void TDBConnection::Clear()
+{
+    *this = TDBConnection();
+}
+
+db::ServerLogin TDBConnection::Login() const
+{
+    db::ServerLogin l;
+    l.host = Server;
+    l.port = Port;
+    l.database = DataBase;
+    l.user = User;
+    l.password = Password;
+    l.sslMode = SslMode;
+    return l;
+}
+
+QString SessionKind()
+{
+    db::Connection *c = dmData ? dmData->Connection() : nullptr;
+    return c && c->engine() == db::Engine::PostgreSQL ? QStringLiteral("R") : QStringLiteral("L");
+}
+
+bool TableExistsUni(db::Connection &connection, const QString &table)
+{
+    return connection.tableExists(table);
+}
+
+namespace {
+
+// The built-in table scripts by the names the program uses for them.
+const QHash<QString, QString> &scriptFiles()
+{
+    static const QHash<QString, QString> files = {
+        {QStringLiteral("SQL_DBISAM_CreateTBFehlzeiten"), QStringLiteral(":/db/Fehlzeiten.kvs")},
+        {QStringLiteral("SQL_DBISAM_CreateTBZeugnisse"), QStringLiteral(":/db/Zeugnisse.kvs")},
+        {QStringLiteral("SQL_DBISAM_CreateTBNotensammlung"), QStringLiteral(":/db/Notensammlung.kvs")},
+        {QStringLiteral("SQL_DBISAM_CreateTBSchueler"), QStringLiteral(":/db/Schueler.kvs")},
+        {QStringLiteral("SQL_DBISAM_CreateTBGruppen"), QStringLiteral(":/db/Gruppen.kvs")},
+        {QStringLiteral("SQL_DBISAM_CreateTables_Einstellungen"), QStringLiteral(":/db/Einstellungen.kvs")},
+        {QStringLiteral("SQL_DBISAM_CreateTables_Textbau"), QStringLiteral(":/db/Textbausteine.kvs")},
+        {QStringLiteral("SQL_DBISAM_CreateTables_Formulare"), QStringLiteral(":/db/Formulare.kvs")},
+        {QStringLiteral("SQL_DBISAM_CreateTables_Dokumente"), QStringLiteral(":/db/Dokumente.kvs")},
+    };
+    return files;
+}
+
+}  // namespace
+
+static void initResources()
+{
+    static bool done = false;
+    if (!done) {
+        Q_INIT_RESOURCE(kv_db);
+        done = true;
+    }
+}
+
+QString LoadDBResourceText(const QString &resourceName)
+{
+    initResources();
+    QString path = scriptFiles().value(resourceName);
+    if (path.isEmpty())
+        path = QStringLiteral(":/vorgaben/%1.txt").arg(resourceName);
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(f.readAll());
+}
+
+QList<db::TableDef> TableScript(const QString &resourceName)
+{
+    static QHash<QString, QList<db::TableDef>> cache;
+    auto it = cache.constFind(resourceName);
+    if (it != cache.constEnd())
+        return *it;
+    const QString text = LoadDBResourceText(resourceName);
+    if (text.isEmpty() || !scriptFiles().contains(resourceName))
+        throw db::Error(db::ErrorCode::General, QStringLiteral("Tabellenskript %1 fehlt").arg(resourceName));
+    const QList<db::TableDef> tables = db::parseTableScript(text);
+    cache.insert(resourceName, tables);
+    return tables;
+}
+
+QList<db::TableDef> AllTableDefinitions()
+{
+    static const char *const order[] = {"SQL_DBISAM_CreateTBFehlzeiten", "SQL_DBISAM_CreateTBZeugnisse",
+                                        "SQL_DBISAM_CreateTBNotensammlung", "SQL_DBISAM_CreateTBSchueler",
+                                        "SQL_DBISAM_CreateTBGruppen", "SQL_DBISAM_CreateTables_Einstellungen",
+                                        "SQL_DBISAM_CreateTables_Textbau", "SQL_DBISAM_CreateTables_Formulare",
+                                        "SQL_DBISAM_CreateTables_Dokumente"};
+    QList<db::TableDef> all;
+    for (const char *name : order)
+        all << TableScript(QString::fromLatin1(name));
+    return all;
+}
+
+const db::TableDef *TableDefinition(const QString &table)
+{
+    static const QList<db::TableDef> all = AllTableDefinitions();
+    for (const db::TableDef &t : all) {
+        if (t.name.compare(table, Qt::CaseInsensitive) == 0)
+            return &t;
+    }
+    return nullptr;
+}
+
+bool ExecSQLResourceUni(const QString &resourceName, db::Connection &connection)
+{
+    // Every table of the script is checked on its own.
+    db::Transaction tx(connection);
+    for (const db::TableDef &t : TableScript(resourceName))
+        db::createTable(connection, t);
+    tx.commit();
+    return true;
+}
+
+void ExecSQLResource(const QString &resourceName)
+{
+    if (!dmData || !dmData->Connection())
+        throw db::Error(db::ErrorCode::General, QStringLiteral("Keine Datenbank geöffnet."));
+    ExecSQLResourceUni(resourceName, *dmData->Connection());
+}
+
+QString OpenSQLiteWithPassword(const QString &fileName)
+{
+    try {
+        db::Connection::openPlainFile(fileName, true);
+        return QString();
+    } catch (const db::Error &) {
+        // encrypted, or not readable without a key: the caller opens it with the answer
+    }
+    TfrmZLPasswordGetSQLite dialog(QApplication::activeWindow());
+    const std::optional<QString> typed = dialog.execute(gProg->PName, fileName);
+    return typed ? *typed : QString::fromLatin1(CancelPassword);
+}
+
+bool DistinctFieldValues(const QString &table, const QString &column, QStringList &list, const QString &firstEntry,
+                         bool keepEmpty)
+{
+    list.clear();
+    const db::TableDef *def = TableDefinition(table);
+    if (!def || !def->column(column))
+        throw db::Error(db::ErrorCode::General, QStringLiteral("Unbekannte Spalte %1.%2").arg(table, column));
+    db::Connection &c = dmData->DB();
+    const QString col = def->column(column)->name;
+    QSqlQuery q = c.query(QStringLiteral("SELECT %1 FROM %2 GROUP BY %1 ORDER BY %3")
+                              .arg(col, def->name, c.dialect().germanOrder(col)));
+    QStringList values;
+    while (q.next()) {
+        const QString v = q.value(0).toString();
+        if ((!v.isEmpty() || keepEmpty) && !values.contains(v))
+            values << v;
+    }
+    if (firstEntry != QLatin1String("<kein Leerstring>") && !values.contains(firstEntry))
+        values.prepend(firstEntry);
+    list = values;
+    return true;
+}
+
+// ---------------------------------------------------------------- stored login
+
+namespace {
+
+std::unique_ptr<QSettings> loginStore()
+{
+    if (gProg->PPortableVersion) {
+        QDir().mkpath(QFileInfo(gProg->ProgIniFile()).absolutePath());
+        return std::make_unique<QSettings>(gProg->ProgIniFile(), QSettings::IniFormat);
+    }
+    return gProg->OpenUserSettings();
+}
+
+QString keychainKey()
+{
+    return QStringLiteral("DB/%1:%2/%3").arg(DBConnection.Server).arg(DBConnection.Port).arg(DBConnection.User);
+}
+
+QString keychainService()
+{
+    return gProg->PName;
+}
+
+}  // namespace
+
+bool KeychainAvailable()
+{
+    if (QStandardPaths::isTestModeEnabled())
+        return false;
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
+    return true;
+#else
+    return !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS");
+#endif
+}
+
+void LoadDBServerLogin(const QString &defaultName, const QString &defaultUser)
+{
+    DBConnection.Kind = QStringLiteral("R");
+    auto s = loginStore();
+    s->beginGroup(QStringLiteral("DB"));
+    DBConnection.Server = s->value(QStringLiteral("DBServer"), QStringLiteral("127.0.0.1")).toString();
+    bool ok = false;
+    const int port = s->value(QStringLiteral("DBServerPort")).toString().toInt(&ok);
+    DBConnection.Port = ok && port > 0 ? port : DefaultServerPort;
+    DBConnection.DataBase = s->value(QStringLiteral("DBName")).toString();
+    DBConnection.User = s->value(QStringLiteral("DBUser")).toString();
+    DBConnection.SslMode = s->value(QStringLiteral("DBSSLMode"), QStringLiteral("prefer")).toString();
+    s->endGroup();
+    if (DBConnection.DataBase.isEmpty())
+        DBConnection.DataBase = defaultName;
+    if (DBConnection.User.isEmpty())
+        DBConnection.User = defaultUser;
+    DBConnection.Password.clear();
+    if (KeychainAvailable()) {
+        QKeychain::ReadPasswordJob job(keychainService());
+        job.setAutoDelete(false);
+        job.setKey(keychainKey());
+        QEventLoop loop;
+        QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
+        job.start();
+        loop.exec();
+        if (job.error() == QKeychain::NoError)
+            DBConnection.Password = job.textData();
+    }
+}
+
+void SaveDBServerLogin()
+{
+    auto s = loginStore();
+    s->beginGroup(QStringLiteral("DB"));
+    s->setValue(QStringLiteral("DBServer"), DBConnection.Server);
+    s->setValue(QStringLiteral("DBServerPort"), QString::number(DBConnection.Port));
+    s->setValue(QStringLiteral("DBName"), DBConnection.DataBase);
+    s->setValue(QStringLiteral("DBUser"), DBConnection.User);
+    s->setValue(QStringLiteral("DBSSLMode"), DBConnection.SslMode);
+    s->remove(QStringLiteral("DBPassword"));  // never kept in the settings
+    s->endGroup();
+    s->sync();
+    if (KeychainAvailable() && !DBConnection.Password.isEmpty()) {
+        QKeychain::WritePasswordJob job(keychainService());
+        job.setAutoDelete(false);
+        job.setKey(keychainKey());
+        job.setTextData(DBConnection.Password);
+        QEventLoop loop;
+        QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
+        job.start();
+        loop.exec();
+    }
+}
+
+// ---------------------------------------------------------------- login window
+
+TfrmZLDBServerLoginDaten::TfrmZLDBServerLoginDaten(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmZLDBServerLoginDaten"));
+    auto *layout = new QVBoxLayout(this);
+    auto *heading = new QLabel(QStringLiteral("<b>Zugangsdaten zur Netzwerkdatenbank</b>"), this);
+    heading->setObjectName(QStringLiteral("lbHeading"));
+    layout->addWidget(heading);
+    cbSystem = new QComboBox(this);
+    cbSystem->setObjectName(QStringLiteral("cbSystem"));
+    // PostgreSQL is the server of this program; the other kinds are listed but not usable.
+    cbSystem->addItems({QStringLiteral("PostgreSQL"), QStringLiteral("Firebird"), QStringLiteral("MySQL")});
+    layout->addWidget(cbSystem);
+    lbSystem = new QLabel(this);
+    lbSystem->setObjectName(QStringLiteral("lbSystem"));
+    layout->addWidget(lbSystem);
+    pnLogin = new QWidget(this);
+    pnLogin->setObjectName(QStringLiteral("pnLogin"));
+    auto *form = new QFormLayout(pnLogin);
+    auto edit = [&](const char *name, const QString &label) {
+        auto *e = new QLineEdit(pnLogin);
+        e->setObjectName(QString::fromLatin1(name));
+        form->addRow(label, e);
+        return e;
+    };
+    eServer = edit("eServer", QStringLiteral("Datenbankserver"));
+    eServer->setToolTip(QStringLiteral("IP-Adresse Datenbankserver"));
+    ePort = edit("ePort", QStringLiteral("Port"));
+    eDatenbank = edit("eDatenbank", QStringLiteral("Datenbankname"));
+    eBenutzer = edit("eBenutzer", QStringLiteral("Benutzername"));
+    ePasswort = edit("ePasswort", QStringLiteral("Passwort"));
+    ePasswort->setEchoMode(QLineEdit::Password);
+    if (!KeychainAvailable())
+        ePasswort->setToolTip(QStringLiteral("Das Passwort wird nicht gespeichert und bei jeder Verbindung abgefragt."));
+    layout->addWidget(pnLogin);
+    auto *buttons = new QHBoxLayout;
+    btSpeichern = new QPushButton(QStringLiteral("Speichern"), this);
+    btSpeichern->setObjectName(QStringLiteral("btSpeichern"));
+    btAbbrechen = new QPushButton(QStringLiteral("Abbrechen"), this);
+    btAbbrechen->setObjectName(QStringLiteral("btAbbrechen"));
+    buttons->addStretch();
+    buttons->addWidget(btSpeichern);
+    buttons->addWidget(btAbbrechen);
+    layout->addLayout(buttons);
+    connect(btSpeichern, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btAbbrechen, &QPushButton::clicked, this, &QDialog::reject);
+    connect(cbSystem, &QComboBox::currentIndexChanged, this, &TfrmZLDBServerLoginDaten::systemChanged);
+    systemChanged(0);
+}
+
+void TfrmZLDBServerLoginDaten::systemChanged(int index)
+{
+    lbSystem->setText(cbSystem->itemText(index));
+    pnLogin->setVisible(index == 0);
+    btSpeichern->setEnabled(index == 0);
+}
+
+void TfrmZLDBServerLoginDaten::takeFields()
+{
+    DBConnection.Kind = QStringLiteral("R");
+    DBConnection.Server = eServer->text().trimmed();
+    bool ok = false;
+    const int port = ePort->text().trimmed().toInt(&ok);
+    DBConnection.Port = ok && port > 0 && port < 65536 ? port : DefaultServerPort;
+    DBConnection.DataBase = eDatenbank->text().trimmed();
+    DBConnection.User = eBenutzer->text().trimmed();
+    DBConnection.Password = ePasswort->text();
+}
+
+bool TfrmZLDBServerLoginDaten::execute()
+{
+    setWindowTitle(QLatin1Char(' ') + gProg->PName);
+    eServer->setText(DBConnection.Server);
+    ePort->setText(QString::number(DBConnection.Port));
+    eDatenbank->setText(DBConnection.DataBase);
+    eBenutzer->setText(DBConnection.User);
+    ePasswort->setText(DBConnection.Password);
+    if (ui::Presenter::instance().execDialog(this) != QDialog::Accepted || cbSystem->currentIndex() != 0)
+        return false;
+    takeFields();
+    return true;
+}
+
+bool ShowDBServerLogin()
+{
+    TfrmZLDBServerLoginDaten dialog(nullptr);
+    return dialog.execute();
+}

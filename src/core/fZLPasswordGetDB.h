@@ -1,0 +1,15 @@
+#pragma once
+// Asks for the password of a school database.
+
+#include "core/fZLPasswordBase.h"
+
+class TfrmZLPasswordGetDB : public TZLPasswordWindow {
+    Q_OBJECT
+public:
+    explicit TfrmZLPasswordGetDB(QWidget *parent = nullptr);
+    // The typed password on OK, else an empty text.
+    QString execute(const QString &programName, const QString &dataBase);
+
+private:
+    QLineEdit *edPassword;
+};

@@ -1,0 +1,693 @@
+// The data module on both engines: opening with its failure codes, schema,
+// repair and upgrade, password, engine backup and restore, pupils.
+
+#include "core/Data.h"
+#include "core/ZLEinstellungen.h"
+#include "core/ZLProg.h"
+#include "core/fZLDBServerLoginDaten.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Maintenance.h"
+#include "platform/db/Schema.h"
+#include "support/SchoolDatabase.h"
+#include "support/TestApp.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QSqlQuery>
+#include <map>
+
+using kvtest::SchoolDatabase;
+
+namespace {
+
+QStringList messageInstructions()
+{
+    QStringList list;
+    for (const kvtest::Shown &s : kvtest::presenter().shown(kvtest::Shown::Message))
+        list << s.instruction;
+    return list;
+}
+
+// Instruction and content of every message shown, one text each.
+QStringList messages()
+{
+    QStringList list;
+    for (const kvtest::Shown &s : kvtest::presenter().shown(kvtest::Shown::Message))
+        list << s.instruction + QStringLiteral(" | ") + s.content;
+    return list;
+}
+
+bool shown(const QString &text)
+{
+    for (const QString &m : messages()) {
+        if (m.contains(text))
+            return true;
+    }
+    return false;
+}
+
+// A connection of its own to the (closed) school database.
+std::unique_ptr<db::Connection> raw(const SchoolDatabase &school)
+{
+    if (school.where() == SchoolDatabase::Where::Server)
+        return db::Connection::openServer(DBConnection.Login());
+    return db::Connection::openFile(school.folder() + QStringLiteral("/Schuldaten.db"),
+                                    db::KeyRequest{{gProg->DefaultPW}, {}});
+}
+
+// The tables of a school written by product versions 5 and 6.
+const char *kOldSchema = R"(
+TABLE Schueler 5.0 Schuelerdaten
+COLUMN ID AUTOINC
+COLUMN Name VARCHAR(40)
+COLUMN Vorname VARCHAR(40)
+COLUMN Geschlecht VARCHAR(1)
+COLUMN Geburtsdatum DATE
+COLUMN Klasse VARCHAR(10)
+COLUMN AGS VARCHAR(25)
+COLUMN FOE VARCHAR(25)
+COLUMN SNR INTEGER
+COLUMN NV BOOLEAN
+COLUMN MIK BOOLEAN
+COLUMN MHBG BOOLEAN
+COLUMN MSprachlernklasse BOOLEAN
+COLUMN MFahrschueler BOOLEAN
+COLUMN Schulempfehlung VARCHAR(8)
+COLUMN SchulempfehlungAM VARCHAR(3)
+COLUMN Bemerkung BLOB
+TABLE Zeugnisse 6.0 Zeugnisse
+COLUMN ID AUTOINC
+COLUMN SchuelerID INTEGER
+COLUMN Schuljahr VARCHAR(9)
+COLUMN Halbjahr INTEGER
+COLUMN Name VARCHAR(40)
+COLUMN Vorname VARCHAR(40)
+COLUMN Geschlecht VARCHAR(1)
+COLUMN Geburtsdatum DATE
+COLUMN SchuelerNr VARCHAR(20)
+COLUMN Klasse VARCHAR(10)
+TABLE Dokumente 1.0 Dokumente
+COLUMN ID AUTOINC
+COLUMN SID INTEGER
+COLUMN Typ VARCHAR(10)
+COLUMN Bezeichnung VARCHAR(150)
+COLUMN Daten BLOB
+TABLE Textbausteingruppen 1.0 alt
+COLUMN ID AUTOINC
+COLUMN Name VARCHAR(40)
+)";
+
+// Replaces the main tables of a closed school database by those of an old version.
+void makeOld(const SchoolDatabase &school, int major, int minor)
+{
+    auto c = raw(school);
+    for (const char *t : {"Schueler", "Zeugnisse", "Dokumente"})
+        c->exec(QStringLiteral("DROP TABLE %1").arg(QLatin1String(t)));
+    for (const db::TableDef &t : db::parseTableScript(QString::fromUtf8(kOldSchema)))
+        db::createTable(*c, t);
+    db::writeStamp(*c, QStringLiteral("Schueler"), major, minor);
+    db::writeStamp(*c, QStringLiteral("Zeugnisse"), major, minor);
+}
+
+// Answers the next database-password prompt.
+void answerDBPassword(const QString &typed)
+{
+    kvtest::presenter().answerDialog([typed](QDialog *d) {
+        const auto edits = d->findChildren<QLineEdit *>();
+        if (edits.isEmpty())
+            return int(QDialog::Rejected);
+        edits.first()->setText(typed);
+        return typed.isEmpty() ? int(QDialog::Rejected) : int(QDialog::Accepted);
+    });
+}
+
+
+}  // namespace
+
+class TestData : public QObject {
+    Q_OBJECT
+
+
+private slots:
+    void init() { kvtest::presenter().clear(); }
+    void cleanup()
+    {
+        QVERIFY2(kvtest::presenter().problems().isEmpty(), qPrintable(kvtest::presenter().problems().join('\n')));
+    }
+
+    void opensNewSchool_data() { kvtest::addEngineRows(); }
+    void opensNewSchool()
+    {
+        KV_ENGINE_ROW();
+        SchoolDatabase school(kvtest::serverRow() ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
+        QVERIFY(school.isOpen());
+        QVERIFY2(messageInstructions().isEmpty(), qPrintable(messageInstructions().join('|')));
+        db::Connection &c = school.db();
+        for (const char *t : {"Fehlzeiten", "Zeugnisse", "Notensammlung", "Faecher", "Schueler", "PGruppen", "PGruppen_MB",
+                              "Einstellungen", "Textbausteine", "Dokumente", "Formulare"})
+            QVERIFY2(c.tableExists(QString::fromLatin1(t)), t);
+        for (const char *t : {"Schueler", "Zeugnisse", "Notensammlung", "Faecher", "Fehlzeiten"}) {
+            const db::TableStamp s = db::readStamp(c, QString::fromLatin1(t));
+            QCOMPARE(s.major * 10 + s.minor, 75);
+        }
+        QCOMPARE(db::readStamp(c, QStringLiteral("PGruppen")).major, 1);
+        QCOMPARE(db::readStamp(c, QStringLiteral("PGruppen_MB")).minor, 0);
+        QVERIFY(!c.columnExists(QStringLiteral("PGruppen_MB"), QStringLiteral("ID")));
+        QCOMPARE(c.columns(QStringLiteral("PGruppen_MB")).size(), 2);
+        QVERIFY(c.indexExists(QStringLiteral("Zeugnisse_ixSchulform")));
+        QVERIFY(c.indexExists(QStringLiteral("Schueler_ixName")));
+        QCOMPARE(dmData->SchuelerOrderBy, QStringLiteral("Stufe, Klasse, Name, Vorname"));
+        // default lists
+        QCOMPARE(gOptions->CountEinstellungenKategorie(QStringLiteral("staat")), 253);
+        QSqlQuery q = c.query(QStringLiteral("SELECT Name, VS, POS FROM Einstellungen WHERE Kategorie = 'STAAT' ORDER BY POS"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("DE"));
+        QCOMPARE(q.value(1).toString(), QStringLiteral("Deutschland"));
+        QCOMPARE(q.value(2).toInt(), 0);
+        QCOMPARE(c.scalar(QStringLiteral("SELECT VS FROM Einstellungen WHERE Kategorie = 'STAAT' AND POS = 252")).toString(),
+                 QStringLiteral("sonstige europäische Staaten"));
+        QCOMPARE(c.scalar(QStringLiteral("SELECT Statistik FROM Einstellungen WHERE Kategorie = 'KONFESSION' AND Name = 'RK'")).toInt(), 3);
+        QCOMPARE(gOptions->DeleteEinstellungenKategorie(QStringLiteral("staat")), 0);
+        // an emptied list is filled again at the next opening, a list with one entry is kept
+        gOptions->DeleteEinstellungenKategorie(QStringLiteral("KURS"));
+        gOptions->DeleteEinstellungenKategorie(QStringLiteral("FS"));
+        c.exec(QStringLiteral("INSERT INTO Einstellungen (Kategorie, Name, VS) VALUES ('FS', 'LA', 'Latein')"));
+        school.close();
+        QVERIFY(school.reopen());
+        QCOMPARE(gOptions->CountEinstellungenKategorie(QStringLiteral("KURS")), 3);
+        QCOMPARE(gOptions->CountEinstellungenKategorie(QStringLiteral("FS")), 1);
+        QVERIFY(messageInstructions().isEmpty());
+    }
+
+    void repairsVersion5Once_data() { kvtest::addEngineRows(); }
+    void repairsVersion5Once()
+    {
+        KV_ENGINE_ROW();
+        SchoolDatabase school(kvtest::serverRow() ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
+        QVERIFY(school.isOpen());
+        const QStringList freshColumns = school.db().columns(QStringLiteral("Schueler"));
+        school.close();
+        makeOld(school, 5, 2);
+        {
+            auto c = raw(school);
+            c->exec(QStringLiteral("INSERT INTO Schueler (ID, Name, Vorname, Geschlecht, Geburtsdatum, AGS, SNR, Schulempfehlung, "
+                                   "SchulempfehlungAM, Bemerkung) VALUES (1, 'Müller', 'Anna', 'W', '2015-02-01', 'Chor', 0, '--', :fo, :b)"),
+                    {{"fo", QStringLiteral("FÖ")}, {"b", QByteArray("abc")}});
+            c->exec(QStringLiteral("INSERT INTO Schueler (ID, Name, Vorname, SNR, NV) VALUES (2, 'Ohne', 'Datum', 7, 1)"));
+            c->exec(QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, Name, SchuelerNr) VALUES (1, '', '0')"));
+            c->exec(QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, Geburtsdatum) VALUES (2, '1900-06-01')"));
+            c->exec(QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, Name, Vorname) VALUES (1, 'Fest', 'Name')"));
+            c->exec(QStringLiteral("INSERT INTO Dokumente (SID, Typ, Bezeichnung) VALUES (2, 'PDF', 'alt')"));
+        }
+        QVERIFY(school.reopen());
+        QVERIFY2(shown(QStringLiteral("Datenbankupdate erforderlich")), qPrintable(messages().join('\n')));
+        QVERIFY(shown(QStringLiteral("Update von KV5 nach KV6 ausgeführt")));
+        QVERIFY(shown(QStringLiteral("Update von ZLS Klarventa 6 nach 7 ausgeführt")));
+        QVERIFY(shown(QStringLiteral("Datenbankupdate ausgeführt")));
+        QVERIFY2(!shown(QStringLiteral("Datenbankfehler")), qPrintable(messages().join('\n')));
+        db::Connection &c = school.db();
+        // the remark became a document
+        QSqlQuery d = c.query(QStringLiteral("SELECT Typ, Kategorie, Bezeichnung, Daten FROM Dokumente WHERE PID = 1"));
+        QVERIFY(d.next());
+        QCOMPARE(d.value(0).toString(), QStringLiteral("WDT"));
+        QCOMPARE(d.value(1).toString(), QStringLiteral("Lernentwicklung"));
+        QCOMPARE(d.value(2).toString(), QStringLiteral("Dokumentation Lernentwicklung KV5"));
+        QCOMPARE(d.value(3).toByteArray(), QByteArray("abc"));
+        QVERIFY(!d.next());
+        QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM Dokumente WHERE PID = 2")).toInt(), 1);  // SID renamed
+        QVERIFY(c.scalar(QStringLiteral("SELECT Bemerkung FROM Schueler WHERE ID = 1")).isNull());
+        // renamed columns, clean-ups and recoded recommendations
+        QCOMPARE(c.scalar(QStringLiteral("SELECT AG FROM Schueler WHERE ID = 1")).toString(), QStringLiteral("Chor"));
+        QVERIFY(c.scalar(QStringLiteral("SELECT SNR FROM Schueler WHERE ID = 1")).isNull());
+        QCOMPARE(c.scalar(QStringLiteral("SELECT SNR FROM Schueler WHERE ID = 2")).toInt(), 7);
+        QVERIFY(c.scalar(QStringLiteral("SELECT Schulempfehlung FROM Schueler WHERE ID = 1")).isNull());
+        QCOMPARE(c.scalar(QStringLiteral("SELECT NV FROM Schueler WHERE ID = 1")).toInt(), 0);
+        QCOMPARE(c.scalar(QStringLiteral("SELECT SchulempfehlungAM FROM Schueler WHERE ID = 1")).toString(), QStringLiteral("FÖS"));
+        // report cards got the pupil identity; named ones and missing birth dates stay
+        QSqlQuery z = c.query(QStringLiteral("SELECT Name, Vorname, Geburtsdatum, SchuelerNr FROM Zeugnisse ORDER BY ID"));
+        QVERIFY(z.next());
+        QCOMPARE(z.value(0).toString(), QStringLiteral("Müller"));
+        QCOMPARE(z.value(2).toDate(), QDate(2015, 2, 1));
+        QVERIFY(z.value(3).isNull());
+        QVERIFY(z.next());
+        QCOMPARE(z.value(0).toString(), QStringLiteral("Ohne"));
+        QVERIFY(z.value(2).isNull());
+        QVERIFY(z.next());
+        QCOMPARE(z.value(0).toString(), QStringLiteral("Fest"));
+        // the schema now equals a new school's, old tables are gone, stamp is current
+        for (const QString &column : freshColumns)
+            QVERIFY2(c.columnExists(QStringLiteral("Schueler"), column), qPrintable(column));
+        QVERIFY(!c.tableExists(QStringLiteral("Textbausteingruppen")));
+        const db::TableStamp stamp = db::readStamp(c, QStringLiteral("Schueler"));
+        QCOMPARE(stamp.major * 10 + stamp.minor, 75);
+        QCOMPARE(stamp.description, QStringLiteral("Schuelerstammdaten"));
+        QCOMPARE(db::readStamp(c, QStringLiteral("PGruppen")).major, 7);
+        // a second opening repairs nothing
+        school.close();
+        kvtest::presenter().clear();
+        QVERIFY(school.reopen());
+        QVERIFY2(messages().isEmpty(), qPrintable(messages().join('\n')));
+        QCOMPARE(school.db().scalar(QStringLiteral("SELECT COUNT(*) FROM Dokumente")).toInt(), 2);
+    }
+
+    void repairsVersion74WithoutDataUpdates()
+    {
+        SchoolDatabase school;
+        school.db().exec(QStringLiteral("INSERT INTO Schueler (Name, Vorname, Bemerkung) VALUES ('A', 'B', :b)"), {{"b", QByteArray("x")}});
+        school.close();
+        db::writeStamp(*raw(school), QStringLiteral("Schueler"), 7, 4);
+        QVERIFY(school.reopen());
+        QVERIFY(shown(QStringLiteral("Datenbankupdate erforderlich")));
+        QVERIFY(shown(QStringLiteral("Datenbankupdate ausgeführt")));
+        QVERIFY(!shown(QStringLiteral("KV5 nach KV6")));
+        QVERIFY(!shown(QStringLiteral("6 nach 7")));
+        QCOMPARE(school.db().scalar(QStringLiteral("SELECT COUNT(*) FROM Dokumente")).toInt(), 0);
+        QCOMPARE(db::readStamp(school.db(), QStringLiteral("Schueler")).minor, 5);
+    }
+
+    void refusesNewerDatabase_data() { kvtest::addEngineRows(); }
+    void refusesNewerDatabase()
+    {
+        KV_ENGINE_ROW();
+        SchoolDatabase school(kvtest::serverRow() ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
+        school.close();
+        db::writeStamp(*raw(school), QStringLiteral("Schueler"), 8, 0);
+        kvtest::presenter().clear();
+        QVERIFY(!school.reopen());
+        QCOMPARE(messageInstructions(), QStringList{QStringLiteral("Datenbankfehler: FVS")});
+        QVERIFY(kvtest::presenter().last().content.contains(QStringLiteral("8.0")));
+        QCOMPARE(db::readStamp(*raw(school), QStringLiteral("Schueler")).major, 8);
+        QVERIFY(!dmData->Connection());
+    }
+
+    void asksForPasswordAndRefusesWrongOne()
+    {
+        SchoolDatabase school;
+        school.db().exec(QStringLiteral("INSERT INTO Schueler (Name) VALUES ('Geheim')"));
+        school.close();
+        QVERIFY(dmData->DBSetPassword(QStringLiteral("sesam")));
+        QVERIFY(shown(QStringLiteral("Das Datenbankkennwort wurde geändert. Daten werden verschlüsselt gespeichert.")));
+        // the default key no longer opens it
+        QVERIFY_THROWS_EXCEPTION(db::Error, raw(school));
+        // wrong password, then a cancelled prompt
+        gProg->Password.clear();
+        kvtest::presenter().clear();
+        answerDBPassword(QStringLiteral("falsch"));
+        answerDBPassword(QString());
+        QVERIFY(!school.reopen());
+        QCOMPARE(messageInstructions(), QStringList{QStringLiteral("Datenbankfehler: TBO 10")});
+        QVERIFY(gProg->FDataBase.isEmpty());
+        // the right one, typed
+        kvtest::presenter().clear();
+        answerDBPassword(QStringLiteral("sesam"));
+        QVERIFY(school.reopen());
+        QCOMPARE(school.db().scalar(QStringLiteral("SELECT Name FROM Schueler")).toString(), QStringLiteral("Geheim"));
+        // the password held in memory opens it without asking; removing it restores the default key
+        school.close();
+        QVERIFY(school.reopen());
+        school.close();
+        QVERIFY(dmData->DBSetPassword(QString()));
+        QVERIFY(shown(QStringLiteral("Das Datenbankkennwort wurde entfernt.")));
+        QCOMPARE(raw(school)->scalar(QStringLiteral("SELECT Name FROM Schueler")).toString(), QStringLiteral("Geheim"));
+    }
+
+    void damagedFileStaysAsItWas()
+    {
+        SchoolDatabase school;
+        school.close();
+        const QString file = school.folder() + QStringLiteral("/Schuldaten.db");
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        const QByteArray garbage(8192, '\x17');
+        f.write(garbage);
+        f.close();
+        kvtest::presenter().clear();
+        answerDBPassword(QString());
+        QVERIFY(!school.reopen());
+        QCOMPARE(messageInstructions(), QStringList{QStringLiteral("Datenbankfehler: TBO 10")});
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), garbage);
+    }
+
+    void reportsServerFailures()
+    {
+        KV_REQUIRE_PG();
+        SchoolDatabase school(SchoolDatabase::Where::Server);
+        QVERIFY(school.isOpen());
+        school.close();
+        const TDBConnection saved = DBConnection;
+        struct Case {
+            const char *what;
+            std::function<void()> change;
+            QString expected;
+        };
+        std::unique_ptr<db::Connection> holder;
+        const QList<Case> cases = {
+            {"wrong login", [] { DBConnection.Password = QStringLiteral("falsch"); }, QStringLiteral("Zugangsdaten ungültig")},
+            {"no server", [] { DBConnection.Port = 1; }, QStringLiteral("Keine Verbindung zum Datenbankserver möglich.")},
+            {"limit", [&] {
+                 const db::ServerLogin limited = kvtest::PgTestServer::limitedLogin(saved.DataBase);
+                 holder = db::Connection::openServer(limited);
+                 DBConnection.User = limited.user;
+                 DBConnection.Password = limited.password;
+             },
+             QStringLiteral("Max. zulässige Anzahl gleichzeitiger Verbindungen")},
+        };
+        for (const Case &c : cases) {
+            DBConnection = saved;
+            c.change();
+            kvtest::presenter().clear();
+            QVERIFY2(!school.reopen(), c.what);
+            QCOMPARE(messageInstructions(), QStringList{QStringLiteral("Datenbankfehler: FDB")});
+            QVERIFY2(kvtest::presenter().last().content.startsWith(c.expected), qPrintable(kvtest::presenter().last().content));
+            QVERIFY(gProg->FDataBase.isEmpty());
+        }
+        holder.reset();
+        DBConnection = saved;
+        QVERIFY(school.reopen());
+    }
+
+    void backsUpAndRestores_data() { kvtest::addEngineRows(); }
+    void backsUpAndRestores()
+    {
+        KV_ENGINE_ROW();
+        kvtest::FixedClock clock(QDateTime(QDate(2024, 1, 31), QTime(14, 5)));
+        SchoolDatabase school(kvtest::serverRow() ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
+        db::Connection &c = school.db();
+        c.exec(QStringLiteral("INSERT INTO Schueler (Name, Vorname) VALUES ('Özdemir', 'Ali')"));
+        c.exec(QStringLiteral("INSERT INTO Faecher (Name, Bezeichnung) VALUES ('DE', 'Deutsch')"));
+        c.exec(QStringLiteral("INSERT INTO PGruppen (Bezeichnung) VALUES ('Chor')"));
+        c.exec(QStringLiteral("INSERT INTO PGruppen_MB (GID, PID) VALUES (1, 1)"));
+        kvtest::presenter().clear();
+        const QString file = dmData->DataBaseBackup();
+        const QString expected = school.dataDir() + QStringLiteral("Backup/KV7_") + school.name() + QStringLiteral("_20240131-1405.bkp");
+        QCOMPARE(file, expected);
+        QVERIFY(QFile::exists(file));
+        QVERIFY(shown(QDir::toNativeSeparators(file)));
+        // a second backup in the same minute keeps the first
+        const QString second = dmData->DataBaseBackup();
+        QVERIFY(second != file && QFile::exists(second) && QFile::exists(file));
+        QCOMPARE(TdmData::BackupDescription(QStringLiteral("Musterschule"), QDateTime(QDate(2024, 1, 31), QTime(14, 5))),
+                 QStringLiteral("Musterschule # Datenbanksicherung 31.01.2024 14:05"));
+
+        // restore into the data folder: the description names the folder "Testschule" or the server database
+        school.close();
+        const QString target = school.dataDir() + school.name() + QStringLiteral("/Schuldaten.db");
+        if (school.where() == SchoolDatabase::Where::Local) {
+            kvtest::presenter().clear();
+            kvtest::presenter().answerButton(2);  // keep the existing database
+            QVERIFY(!dmData->DataBaseRestore(file));
+            QVERIFY(shown(QStringLiteral("ist bereits vorhanden")));
+            raw(school)->exec(QStringLiteral("DELETE FROM Schueler"));
+            kvtest::presenter().answerButton(1);
+        }
+        kvtest::presenter().clear();
+        if (school.where() == SchoolDatabase::Where::Local)
+            kvtest::presenter().answerButton(1);
+        QVERIFY(dmData->DataBaseRestore(file));
+        QVERIFY2(!shown(QStringLiteral("Fehler")), qPrintable(messages().join('\n')));
+        auto restored = db::Connection::openFile(target, db::KeyRequest{{gProg->DefaultPW}, {}});
+        QCOMPARE(restored->scalar(QStringLiteral("SELECT Name FROM Schueler")).toString(), QStringLiteral("Özdemir"));
+        QCOMPARE(restored->scalar(QStringLiteral("SELECT COUNT(*) FROM Faecher")).toInt(), 1);
+        QCOMPARE(restored->scalar(QStringLiteral("SELECT COUNT(*) FROM PGruppen_MB")).toInt(), 1);
+        QCOMPARE(restored->scalar(QStringLiteral("SELECT COUNT(*) FROM Einstellungen WHERE Kategorie = 'STAAT'")).toInt(), 253);
+        restored.reset();
+        // the restored local database opens as it was
+        if (school.where() == SchoolDatabase::Where::Local) {
+            QVERIFY(school.reopen());
+            QCOMPARE(school.db().scalar(QStringLiteral("SELECT COUNT(*) FROM Schueler")).toInt(), 1);
+        }
+    }
+
+    void refusesUnusableBackups()
+    {
+        SchoolDatabase school;
+        const QString junk = school.caseFolder().write(QStringLiteral("junk.bkp"), QByteArray(4096, 'j'));
+        kvtest::presenter().answerDialog([](QDialog *) { return int(QDialog::Rejected); });  // key prompt
+        QVERIFY(!dmData->DataBaseRestore(junk));
+        QVERIFY(shown(QStringLiteral("Die ausgewählte Datensicherung enthält keine verwendbaren Daten")));
+        QVERIFY(!dmData->DataBaseRestore(school.caseFolder().file(QStringLiteral("fehlt.bkp"))));
+        // a description that points outside the data folder restores nowhere
+        auto c = db::Connection::openFile(school.caseFolder().file(QStringLiteral("evil.bkp")), db::KeyRequest{{gProg->DefaultPW}, {}});
+        c->exec(QStringLiteral("CREATE TABLE ZLSicherung (Beschreibung TEXT, Tabellen TEXT, Zeitpunkt TEXT)"));
+        c->exec(QStringLiteral("INSERT INTO ZLSicherung VALUES ('.. # x', 'Schueler', '')"));
+        c.reset();
+        kvtest::presenter().clear();
+        QVERIFY(!dmData->DataBaseRestore(school.caseFolder().file(QStringLiteral("evil.bkp"))));
+        QVERIFY(shown(QStringLiteral("keine verwendbaren Daten")));
+        QVERIFY(!QFile::exists(school.dataDir() + QStringLiteral("../Schuldaten.db")));
+    }
+
+    void namesRestoreFolders_data()
+    {
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("name part") << "Schule A # Datenbanksicherung 31.01.2024 14:05" << "Schule A";
+        QTest::newRow("no hash") << "  Ganze Beschreibung " << "Ganze Beschreibung";
+        QTest::newRow("empty") << "" << "Wiederherstellung";
+        QTest::newRow("umlauts and slash") << "Schüler/Größe # x" << "Schueler-Groesse";
+        QTest::newRow("dot dot") << ".. # x" << "";
+        QTest::newRow("hidden") << ".versteckt" << "";
+        QTest::newRow("separators") << "../../etc # x" << "..-..-etc";
+    }
+    void namesRestoreFolders()
+    {
+        QFETCH(QString, description);
+        QFETCH(QString, folder);
+        const QString name = TdmData::RestoreFolderName(description);
+        if (folder == QLatin1String("..-..-etc"))
+            QVERIFY(name.isEmpty() || !name.contains(QLatin1Char('/')));
+        else
+            QCOMPARE(name, folder);
+    }
+
+    void checksAndDeletesPupils_data() { kvtest::addEngineRows(); }
+    void checksAndDeletesPupils()
+    {
+        KV_ENGINE_ROW();
+        SchoolDatabase school(kvtest::serverRow() ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
+        const db::Params anna{{"Name", QStringLiteral("Müller")}, {"Vorname", QStringLiteral("Anna")},
+                              {"Geburtsdatum", QDate(2015, 2, 1)}, {"Klasse", QStringLiteral("4a")}, {"Stufe", 4},
+                              {"M", false}, {"Unbekannt", 1}};
+        int id = -1;
+        QVERIFY(dmData->SchuelerPost(-1, anna, &id));
+        QVERIFY(id > 0);
+        QCOMPARE(dmData->Vorgabe_Klasse, QStringLiteral("4a"));
+        QCOMPARE(dmData->Vorgabe_Stufe, 4);
+        QVERIFY(!dmData->SchuelerPost(-1, anna));
+        QCOMPARE(kvtest::presenter().last().content,
+                 QStringLiteral("Müller, Anna geb. 01.02.2015 ist in der Schülerdatenbank bereits vorhanden."));
+        QCOMPARE(kvtest::presenter().shown(kvtest::Shown::Signal).size(), 1);
+        db::Connection &c = school.db();
+        QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM Schueler")).toInt(), 1);
+        // editing is not checked for duplicates
+        QVERIFY(dmData->SchuelerPost(id, {{"Klasse", QStringLiteral("4b")}}));
+        QCOMPARE(c.scalar(QStringLiteral("SELECT Klasse FROM Schueler")).toString(), QStringLiteral("4b"));
+        // a report card row of the current half-year
+        const db::Params z = dmData->ZeugnisNewRecord();
+        QCOMPARE(z.value("GUID").toString().size(), 38);
+        QVERIFY(z.value("GUID").toString().startsWith(QLatin1Char('{')));
+        // deleting takes report cards, documents, absences and memberships along, in one transaction
+        c.exec(QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, GUID) VALUES (:id, :g)"), {{"id", id}, {"g", z.value("GUID")}});
+        c.exec(QStringLiteral("INSERT INTO Dokumente (PID) VALUES (:id)"), {{"id", id}});
+        c.exec(QStringLiteral("INSERT INTO Fehlzeiten (SchuelerID) VALUES (:id)"), {{"id", id}});
+        c.exec(QStringLiteral("INSERT INTO PGruppen_MB (GID, PID) VALUES (1, :id)"), {{"id", id}});
+        c.exec(QStringLiteral("INSERT INTO Zeugnisse (SchuelerID) VALUES (:id)"), {{"id", id + 1}});
+        QVERIFY(dmData->SchuelerDelete(id));
+        for (const char *t : {"Schueler", "Dokumente", "Fehlzeiten", "PGruppen_MB"})
+            QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(t))).toInt(), 0);
+        QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM Zeugnisse")).toInt(), 1);
+    }
+
+    void installsSampleSchool()
+    {
+        SchoolDatabase school;
+        school.close();
+        dmData->DBCreateMusterdaten();
+        QVERIFY(messages().isEmpty());
+        gProg->FAFileName = QStringLiteral("Musterschule");
+        gProg->FDataBase.clear();
+        dmData->DBOpen();
+        QVERIFY(gProg->DBOpen);
+        QVERIFY2(messages().isEmpty(), qPrintable(messages().join('\n')));
+        QCOMPARE(school.db().scalar(QStringLiteral("SELECT COUNT(*) FROM Schueler")).toInt(), 24);
+        QCOMPARE(school.db().scalar(QStringLiteral("SELECT COUNT(*) FROM Zeugnisse")).toInt(), 48);
+        QVERIFY(QFile::exists(school.dataDir() + QStringLiteral("Musterschule/Lernfelder.txt")));
+    }
+
+    void createsAndChoosesDatabases()
+    {
+        SchoolDatabase school;
+        QVERIFY(!dmData->DBNew(QString()));  // without the creation window nothing happens
+        dmData->NewDBDialog = [](const QString &, TdmData::NewDBChoice &choice) {
+            choice.Name = QStringLiteral("Neue Schule");
+            choice.Bundesland = QStringLiteral("NI");
+            return true;
+        };
+        QVERIFY(dmData->DBNew(QString()));
+        QVERIFY(QFileInfo(school.dataDir() + QStringLiteral("Neue Schule")).isDir());
+        QCOMPARE(NewSchoolDefaults.Bundesland, QStringLiteral("NI"));
+        QCOMPARE(NewSchoolDefaults.Schulformen, QStringLiteral("GS"));
+        QCOMPARE(NewSchoolDefaults.StufeBis, 13);
+        QCOMPARE(NewSchoolDefaults.Gruppenbezeichnung, QStringLiteral("Klasse"));
+        QCOMPARE(NewSchoolDefaults.Schulname, QStringLiteral("<Schulname>"));
+        QCOMPARE(kvtest::presenter().shown(kvtest::Shown::Signal).size(), 1);
+        // a name that would leave the data folder creates nothing
+        dmData->NewDBDialog = [](const QString &, TdmData::NewDBChoice &choice) {
+            choice.Name = QStringLiteral("..");
+            return true;
+        };
+        QVERIFY(!dmData->DBNew(QString()));
+        QVERIFY(shown(QStringLiteral("Fehler 100")));
+        // choosing opens the chosen database; cancelling changes nothing
+        dmData->DBChooser = [](const QString &) {
+            DBConnection.DataBase = QStringLiteral("Neue Schule");
+            return true;
+        };
+        QVERIFY(dmData->DBSelect());
+        QCOMPARE(gProg->FDataBase, QStringLiteral("Neue Schule"));
+        QCOMPARE(dmData->GetDBDir(), school.dataDir() + QStringLiteral("Neue Schule"));
+        QVERIFY(dmData->DB().tableExists(QStringLiteral("Schueler")));
+        dmData->DBChooser = [](const QString &) { return false; };
+        QVERIFY(!dmData->DBSelect());
+        QVERIFY(gProg->DBOpen);
+        QCOMPARE(gProg->FDataBase, QStringLiteral("Neue Schule"));
+    }
+
+    void opensReadOnlyWhenNotAllowedToWrite()
+    {
+        KV_REQUIRE_PG();
+        SchoolDatabase school(SchoolDatabase::Where::Server);
+        const db::ServerLogin limited = kvtest::PgTestServer::limitedLogin(school.name());
+        for (const QString &t : school.db().tables())
+            school.db().exec(QStringLiteral("GRANT SELECT ON %1 TO %2").arg(t, db::Dialect::identifier(limited.user)));
+        school.close();
+        DBConnection.User = limited.user;
+        DBConnection.Password = limited.password;
+        kvtest::presenter().clear();
+        QVERIFY(school.reopen());
+        QVERIFY(gProg->ReadOnly);
+        QCOMPARE(messageInstructions(), QStringList{QStringLiteral("Datenbank schreibgeschützt (Hinweis 120)")});
+        school.close();
+    }
+
+    void opensReadOnlyFolder()
+    {
+        SchoolDatabase school;
+        school.close();
+        QFile file(school.folder() + QStringLiteral("/Schuldaten.db"));
+        const auto filePermissions = file.permissions();
+        const auto folderPermissions = QFile::permissions(school.folder());
+        file.setPermissions(QFile::ReadOwner | QFile::ReadUser);
+        QFile::setPermissions(school.folder(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadUser | QFile::ExeUser);
+        const bool writable = QFileInfo(school.folder()).isWritable();
+        if (!writable) {
+            kvtest::presenter().clear();
+            QVERIFY(school.reopen());
+            QVERIFY(gProg->ReadOnly);
+            QCOMPARE(messageInstructions(), QStringList{QStringLiteral("Datenbank schreibgeschützt (Hinweis 120)")});
+            school.close();
+        }
+        QFile::setPermissions(school.folder(), folderPermissions);
+        file.setPermissions(filePermissions);
+        if (writable)
+            QSKIP("file permissions do not bind this user (root); the server variant covers the read-only state");
+    }
+
+    void createsMissingBackupFolder()
+    {
+        kvtest::FixedClock clock(QDateTime(QDate(2024, 1, 31), QTime(14, 5)));
+        SchoolDatabase school;
+        const QString folder = school.caseFolder().file(QStringLiteral("Sicherungen/neu"));
+        gProg->SetBackupDir(folder);
+        const QString file = dmData->DataBaseBackup();
+        QCOMPARE(QFileInfo(file).absolutePath(), QDir(folder).absolutePath());
+        QVERIFY(QFile::exists(file));
+    }
+
+    void reportsServiceFailuresAndGoesOn_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::newRow("settings") << "TBO 11";
+        QTest::newRow("text modules") << "TBO 12";
+        QTest::newRow("school data") << "TBO 13";
+        QTest::newRow("documents") << "TBO 14";
+        QTest::newRow("templates") << "TBO 15";
+        QTest::newRow("report-card list") << "TBO 16";
+        QTest::newRow("template folders") << "FM";
+    }
+    void reportsServiceFailuresAndGoesOn()
+    {
+        QFETCH(QString, code);
+        SchoolDatabase school;
+        school.close();
+        const std::map<QString, std::function<void()> *> hooks = {
+            {QStringLiteral("TBO 11"), &dmData->LoadDBSettings},   {QStringLiteral("TBO 12"), &dmData->SetupTextbausteine},
+            {QStringLiteral("TBO 13"), &dmData->LoadSchuldaten},   {QStringLiteral("TBO 14"), &dmData->SetupDokumente},
+            {QStringLiteral("TBO 15"), &dmData->SetupFormulare},   {QStringLiteral("TBO 16"), &dmData->ListZeugnisse},
+            {QStringLiteral("FM"), &dmData->CreateVorlagenOrdner}};
+        int calls = 0;
+        for (const auto &[hookCode, hook] : hooks) {
+            *hook = [&calls, hookCode = hookCode, code] {
+                ++calls;
+                if (hookCode == code)
+                    throw db::Error(db::ErrorCode::General, QStringLiteral("kaputt <x>"));
+            };
+        }
+        kvtest::presenter().clear();
+        QVERIFY(school.reopen());
+        QCOMPARE(calls, 7);
+        QCOMPARE(messageInstructions(), QStringList{QStringLiteral("Datenbankfehler: ") + code});
+        QVERIFY(kvtest::presenter().last().content.contains(QStringLiteral("kaputt &lt;x&gt;")));
+    }
+
+    void repairCopiesReadableRowsOfDamagedFile()
+    {
+        SchoolDatabase school;
+        {
+            db::Connection &c = school.db();
+            db::Transaction tx(c);
+            for (int i = 0; i < 400; ++i)
+                c.exec(QStringLiteral("INSERT INTO Schueler (Name, Bemerkung) VALUES (:n, :b)"),
+                       {{"n", QStringLiteral("N%1").arg(i)}, {"b", QByteArray(300, 'x')}});
+            tx.commit();
+        }
+        school.close();
+        const QString file = school.folder() + QStringLiteral("/Schuldaten.db");
+        QFile raw(file);
+        QVERIFY(raw.open(QIODevice::ReadWrite));
+        raw.seek(raw.size() - 60 * 1024);
+        raw.write(QByteArray(2048, '\x5a'));
+        raw.close();
+        QVERIFY(dmData->DBRepair(school.folder()));
+        QVERIFY2(!shown(QStringLiteral("Datenbankfehler")), qPrintable(messages().join('\n')));
+        QVERIFY(shown(QStringLiteral("Datensätze konnten nicht gelesen werden")));
+        const QStringList kept = QDir(school.folder()).entryList({QStringLiteral("Schuldaten.db.beschaedigt-*")});
+        QCOMPARE(kept.size(), 1);
+        QVERIFY(school.reopen());
+        const int rows = school.db().scalar(QStringLiteral("SELECT COUNT(*) FROM Schueler")).toInt();
+        QVERIFY2(rows > 300 && rows < 400, qPrintable(QString::number(rows)));
+        QVERIFY(db::integrityCheck(school.db()).isEmpty());
+        QCOMPARE(gOptions->CountEinstellungenKategorie(QStringLiteral("STAAT")), 253);
+    }
+
+    void openingWithoutNameSaysNothing()
+    {
+        SchoolDatabase school;
+        school.close();
+        kvtest::presenter().clear();
+        gProg->FAFileName.clear();
+        gProg->FDataBase.clear();
+        dmData->DBOpen();
+        QVERIFY(!gProg->DBOpen);
+        QVERIFY(messageInstructions().isEmpty());
+        dmData->SetDBFilter(QStringLiteral("x"));
+        QVERIFY(dmData->DBFilter().isEmpty());
+    }
+};
+
+KV_TEST_MAIN(TestData)
+#include "tst_data.moc"
