@@ -11,6 +11,8 @@ PACKAGES=(
   qt6-charts-dev qt6-multimedia-dev qt6-image-formats-plugins libgl-dev libqt6opengl6-dev libxkbcommon-dev libvulkan-dev
   # storage and formats
   libsqlcipher-dev libzip-dev zipcmp zipmerge ziptool libxlsxwriter-dev libfreexl-dev
+  # password hashing (libcrypto) and the test server's TLS certificate (openssl)
+  libssl-dev openssl
   # desktop services
   libhunspell-dev hunspell-de-de libsane-dev sane-utils qtkeychain-qt6-dev xdg-utils
   # fonts and icons

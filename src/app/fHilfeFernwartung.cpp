@@ -26,15 +26,16 @@ const char *const Keys[] = {"Betreuer", "Telefon", "E-Mail", "Service-Nr"};
 
 QString ZLFernwartungProgramm()
 {
-    const QString programDir = gProg->ProgDir();
-    const QStringList candidates = {
-        QDir(GetParentDir(programDir)).filePath(QStringLiteral("Fernwartung/TeamviewerQS.exe")),
-        QDir(programDir).filePath(QStringLiteral("TeamviewerQS.exe")),
-    };
-    for (const QString &candidate : candidates)
-        if (QFileInfo(candidate).isFile())
-            return candidate;
-    return QString();
+    // Only the installation's own "Fernwartung" folder, and only a program this
+    // system runs itself: a file of another system is never handed to the
+    // desktop, which might run it through an emulator.
+#ifdef Q_OS_WIN
+    const QString name = QStringLiteral("TeamviewerQS.exe");
+#else
+    const QString name = QStringLiteral("TeamviewerQS");
+#endif
+    const QFileInfo candidate(QDir(GetParentDir(gProg->ProgDir())).filePath(QStringLiteral("Fernwartung/") + name));
+    return IsProgramFile(candidate) ? candidate.absoluteFilePath() : QString();
 }
 
 TfrmHilfeFernwartung::TfrmHilfeFernwartung(QWidget *parent) : QDialog(parent)
@@ -107,7 +108,8 @@ void TfrmHilfeFernwartung::StartFernwartung()
 {
     const QString program = ZLFernwartungProgramm();
     if (!program.isEmpty()) {
-        StartProgram(program);
+        if (!Shell().startDetached(program, QStringList()))
+            ShowPlainMessage(QStringLiteral("Kann Programm : ") + program + QStringLiteral(" nicht starten !!! "));
         return;
     }
     ShowMessageDialog(

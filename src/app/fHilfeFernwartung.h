@@ -26,6 +26,7 @@ private:
     QPushButton *btSchliessen;
 };
 
-// The remote-support program: "Fernwartung/TeamviewerQS.exe" in the program
-// folder's parent, else "TeamviewerQS.exe" in the program folder; empty when neither exists.
+// The remote-support program in the "Fernwartung" folder beside the program
+// folder ("TeamviewerQS.exe" on Windows, "TeamviewerQS" elsewhere) when it is a
+// program for this system; empty otherwise.
 QString ZLFernwartungProgramm();

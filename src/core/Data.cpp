@@ -188,7 +188,7 @@ bool TdmData::DBOpen(bool)
         if (!gProg->CheckDataDir(true) || gProg->FAFileName.isEmpty())
             return false;
         folder = GetDBDir();
-        if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir())
+        if (!ForceDirectoriesSafe(folder))
             return false;
         gProg->FDataBase = gProg->FAFileName;
         gProg->FTemplateDir = gProg->DataDir() + QStringLiteral("Formulare");

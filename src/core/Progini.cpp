@@ -6,6 +6,7 @@
 #include "core/ZLFiles.h"
 #include "core/ZLPasswordHash.h"
 #include "core/ZLProg.h"
+#include "platform/db/Error.h"
 #include "platform/formats/Zip.h"
 #include "platform/os/Clock.h"
 
@@ -335,9 +336,9 @@ bool SaveProgSettings()
             continue;
         store.write(QString::fromUtf8(k.section), QString::fromUtf8(k.key), keyText(k));
     }
-    settings->sync();
+    const bool written = SyncSettingsPrivate(*settings);
     // A portable copy on a stick that is write-protected goes on without its settings.
-    return portable || settings->status() == QSettings::NoError;
+    return portable || written;
 }
 
 namespace {
@@ -466,6 +467,26 @@ void LoadDBSettings()
         DatabaseSettings.HintergrundbildDatei =
             gOptions->ReadDBBLBToFile(QStringLiteral("ZEUGNIS"), QStringLiteral("Hintergrundbild"),
                                       QStringLiteral("ZLS_KV7_Hintergrundbild.xxx"), gProg->TMPDir);
+}
+
+void UpgradePWAdminHash(const QString &typed)
+{
+    const QString old = gProg->PWAdmin;
+    if (gProg->DBOpen && gOptions && !gProg->ReadOnly) {
+        try {
+            const QString category = QStringLiteral("DATEI");
+            const QString key = QStringLiteral("PWAdmin");
+            if (gOptions->ReadDBString(category, key, QString()) == old) {
+                const QString fresh = zlpassword::HashPassword(typed);
+                gOptions->WriteDBString(category, key, fresh);
+                gProg->PWAdmin = fresh;
+                return;
+            }
+        } catch (const db::Error &) {
+            return;  // tried again at the next entry
+        }
+    }
+    gProg->UpgradePasswordFileHash(QStringLiteral("PWAdmin"), gProg->PWAdmin, typed);
 }
 
 void SaveDBSettings()

@@ -110,6 +110,10 @@ bool SaveProgSettings();
 void LoadDBSettings();
 // Writes the database settings (the administrator password as a salted hash).
 void SaveDBSettings();
+// The administrator password was typed correctly but is stored as clear text or
+// as an older, weaker hash: a new hash replaces it where it is kept (the open
+// database's settings, else the password file) and in gProg->PWAdmin.
+void UpgradePWAdminHash(const QString &typed);
 // Creates the template folders and unpacks the sample sets into them, never over
 // a file that exists. False when the template folder's parent is not writable.
 bool CreateVorlagenOrdner();

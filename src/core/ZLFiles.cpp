@@ -1,6 +1,7 @@
 #include "core/ZLFiles.h"
 
 #include "core/ZLProg.h"
+#include "platform/os/PrivateFiles.h"
 #include "platform/ui/Presenter.h"
 
 #include <QDesktopServices>
@@ -11,6 +12,7 @@
 #include <QMimeDatabase>
 #include <QProcess>
 #include <QSaveFile>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QUrl>
@@ -118,9 +120,17 @@ bool ForceDirectoriesSafe(const QString &path)
 {
     if (path.trimmed().isEmpty())
         return false;
-    const QString dir = QDir::fromNativeSeparators(path);
-    QDir().mkpath(dir);
-    return QFileInfo(dir).isDir();
+    // Every folder the program creates may come to hold pupils' data.
+    return os::makePrivateDir(QDir::fromNativeSeparators(path));
+}
+
+bool SyncSettingsPrivate(QSettings &settings)
+{
+    settings.sync();
+    // On Windows the native store is the registry, which has no file here.
+    if (QFileInfo(settings.fileName()).isFile())
+        os::makePrivateFile(settings.fileName());
+    return settings.status() == QSettings::NoError;
 }
 
 bool CheckWriteAccess(const QString &folder, bool showMessage)
@@ -343,9 +353,7 @@ ShellHooks &Shell()
     return hooks;
 }
 
-namespace {
-
-bool isProgramFile(const QFileInfo &info)
+bool IsProgramFile(const QFileInfo &info)
 {
 #ifdef Q_OS_WIN
     const QString suffix = info.suffix().toLower();
@@ -364,8 +372,6 @@ bool isProgramFile(const QFileInfo &info)
 #endif
 }
 
-}  // namespace
-
 bool StartProgram(const QString &fileName, const QStringList &arguments)
 {
     const QFileInfo info(fileName);
@@ -373,7 +379,7 @@ bool StartProgram(const QString &fileName, const QStringList &arguments)
         ShowPlainMessage(QStringLiteral("Das ausgewählte Programm wurde nicht gefunden.\n\n") + fileName);
         return false;
     }
-    const bool ok = isProgramFile(info)
+    const bool ok = IsProgramFile(info)
         ? Shell().startDetached(info.absoluteFilePath(), arguments)
         : Shell().openUrl(QUrl::fromLocalFile(info.absoluteFilePath()).toString());
     if (!ok)

@@ -1,9 +1,9 @@
 #include "core/ZLPasswordHash.h"
 
 #include <QCryptographicHash>
-#include <QPasswordDigestor>
 #include <QRandomGenerator>
 #include <QStringList>
+#include <openssl/evp.h>
 
 namespace zlpassword {
 
@@ -24,10 +24,33 @@ bool equalConstantTime(const QByteArray &a, const QByteArray &b)
 
 QByteArray derive(const QString &password, const QByteArray &salt, int iterations, int bytes)
 {
-    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt,
-                                              iterations, quint64(bytes));
+    const QByteArray utf8 = password.toUtf8();
+    QByteArray out(bytes, Qt::Uninitialized);
+    if (PKCS5_PBKDF2_HMAC(utf8.constData(), int(utf8.size()), reinterpret_cast<const unsigned char *>(salt.constData()),
+                          int(salt.size()), iterations, EVP_sha256(), bytes,
+                          reinterpret_cast<unsigned char *>(out.data())) != 1)
+        return QByteArray();
+    return out;
+}
+
+// The iteration count of a stored hash; 0 when the value is no valid hash.
+int iterationsOf(const QString &stored)
+{
+    if (!stored.startsWith(kPrefix + QLatin1Char('$')))
+        return 0;
+    const QStringList parts = stored.split(QLatin1Char('$'));
+    if (parts.size() != 4)
+        return 0;
+    bool ok = false;
+    const int iterations = parts.at(1).toInt(&ok);
+    return ok && iterations >= 1 && iterations <= kMaxIterations ? iterations : 0;
 }
 }  // namespace
+
+bool NeedsRehash(const QString &stored)
+{
+    return !stored.isEmpty() && iterationsOf(stored) < DefaultIterations;
+}
 
 bool IsPasswordHash(const QString &stored)
 {
@@ -52,20 +75,18 @@ bool VerifyPassword(const QString &typed, const QString &stored)
         return equalConstantTime(QCryptographicHash::hash(typed.toUtf8(), QCryptographicHash::Sha256),
                                  QCryptographicHash::hash(stored.toUtf8(), QCryptographicHash::Sha256));
     }
+    const int iterations = iterationsOf(stored);
+    if (iterations == 0)
+        return false;
     const QStringList parts = stored.split(QLatin1Char('$'));
-    if (parts.size() != 4)
-        return false;
-    bool ok = false;
-    const int iterations = parts.at(1).toInt(&ok);
-    if (!ok || iterations < 1 || iterations > kMaxIterations)
-        return false;
     const auto salt = QByteArray::fromBase64Encoding(parts.at(2).toLatin1(),
                                                      QByteArray::AbortOnBase64DecodingErrors);
     const auto hash = QByteArray::fromBase64Encoding(parts.at(3).toLatin1(),
                                                      QByteArray::AbortOnBase64DecodingErrors);
     if (!salt || !hash || hash.decoded.isEmpty() || salt.decoded.isEmpty())
         return false;
-    return equalConstantTime(derive(typed, salt.decoded, iterations, int(hash.decoded.size())), hash.decoded);
+    const QByteArray derived = derive(typed, salt.decoded, iterations, int(hash.decoded.size()));
+    return !derived.isEmpty() && equalConstantTime(derived, hash.decoded);
 }
 
 }  // namespace zlpassword

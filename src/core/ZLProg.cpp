@@ -1,5 +1,6 @@
 #include "core/ZLProg.h"
 
+#include "core/Progini.h"
 #include "core/ZLFiles.h"
 #include "core/ZLPasswordHash.h"
 #include "core/fZLGetKennwort.h"
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScreen>
+#include <QSaveFile>
 #include <QSettings>
 #include <QStringDecoder>
 #include <QSysInfo>
@@ -63,6 +65,37 @@ QString readRawIniValue(const QString &file, const QString &section, const QStri
             return line.mid(eq + 1).trimmed();
     }
     return QString();
+}
+
+// Sets one key of such a file to an ASCII value, leaving every other byte as it
+// was (encoding, comments, line ends). Only where the key stands in the section;
+// false when it does not or the file cannot be written.
+bool replaceRawIniValue(const QString &file, const QString &section, const QString &key, const QByteArray &value)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    QList<QByteArray> lines = in.readAll().split('\n');
+    in.close();
+    bool inSection = false;
+    for (QByteArray &line : lines) {
+        const QByteArray trimmed = line.trimmed();
+        if (trimmed.startsWith('[') && trimmed.endsWith(']')) {
+            inSection = QString::fromLatin1(trimmed.mid(1, trimmed.size() - 2).trimmed())
+                            .compare(section, Qt::CaseInsensitive) == 0;
+            continue;
+        }
+        const qsizetype eq = trimmed.indexOf('=');
+        if (!inSection || eq <= 0 || trimmed.startsWith(';')
+            || QString::fromLatin1(trimmed.left(eq).trimmed()).compare(key, Qt::CaseInsensitive) != 0)
+            continue;
+        const bool cr = line.endsWith('\r');
+        line = trimmed.left(eq + 1) + value + (cr ? QByteArray("\r") : QByteArray());
+        QSaveFile out(file);
+        const QByteArray bytes = lines.join('\n');
+        return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit();
+    }
+    return false;
 }
 
 QString exeBaseName(const QString &progFile)
@@ -290,8 +323,7 @@ bool TZLProg::INIWriteString(const QString &aIniFile, const QString &aKategorie,
     ForceDirectoriesSafe(QFileInfo(file).absolutePath());
     QSettings ini(file, QSettings::IniFormat);
     ini.setValue(aKategorie + QLatin1Char('/') + aKey, aStr);
-    ini.sync();
-    return ini.status() == QSettings::NoError;
+    return SyncSettingsPrivate(ini);
 }
 
 // ---------------------------------------------------------------- passwords
@@ -309,6 +341,18 @@ QString TZLProg::ZLGetKennwort(const QString &aTitel, const QString &aText) cons
     return dialog.execute(aTitel, aText);
 }
 
+bool TZLProg::UpgradePasswordFileHash(const QString &key, QString &stored, const QString &typed)
+{
+    const QString file = PasswordFile();
+    if (readRawIniValue(file, QStringLiteral("Lizenz"), key) != stored)
+        return false;
+    const QString fresh = zlpassword::HashPassword(typed);
+    if (!replaceRawIniValue(file, QStringLiteral("Lizenz"), key, fresh.toLatin1()))
+        return false;  // a program folder without write access keeps the old entry
+    stored = fresh;
+    return true;
+}
+
 bool TZLProg::CheckPWAdmin()
 {
     if (PWAdmin.isEmpty())
@@ -317,6 +361,8 @@ bool TZLProg::CheckPWAdmin()
         return true;
     PWAdminTMP = ZLGetKennwort(QStringLiteral("Administratorkennwort"), QString());
     if (!PWAdminTMP.isEmpty() && zlpassword::VerifyPassword(PWAdminTMP, PWAdmin)) {
+        if (zlpassword::NeedsRehash(PWAdmin))
+            UpgradePWAdminHash(PWAdminTMP);
         FAdminVerifiedTyped = PWAdminTMP;
         FAdminVerifiedFor = PWAdmin;
         return true;
@@ -333,8 +379,11 @@ bool TZLProg::CheckPWProg()
     if (PWProg.isEmpty())
         return true;
     const QString typed = ZLGetKennwort(QStringLiteral("Programmkennwort"), QString());
-    if (zlpassword::VerifyPassword(typed, PWProg))
+    if (zlpassword::VerifyPassword(typed, PWProg)) {
+        if (zlpassword::NeedsRehash(PWProg))
+            UpgradePasswordFileHash(QStringLiteral("PWProg"), PWProg, typed);
         return true;
+    }
     ShowPlainMessage(QStringLiteral("Sie haben ein ungültiges Kennwort eingegeben\n"
                                     "und dürfen das Programm nicht verwenden."));
     return false;
@@ -661,7 +710,7 @@ void SaveWindowPlacement(QWidget *form, const QString &key)
     settings->beginGroup(key);
     settings->setValue(form->objectName(), form->saveGeometry());
     settings->endGroup();
-    settings->sync();
+    SyncSettingsPrivate(*settings);
 }
 
 void RestoreWindowPlacement(QWidget *form, const QString &key)

@@ -1,6 +1,7 @@
 #include "core/fZLDBServerLoginDaten.h"
 
 #include "core/Data.h"
+#include "core/ZLFiles.h"
 #include "core/ZLProg.h"
 #include "core/fZLPasswordGetSQLite.h"
 #include "platform/ui/Presenter.h"
@@ -190,7 +191,7 @@ namespace {
 std::unique_ptr<QSettings> loginStore()
 {
     if (gProg->PPortableVersion) {
-        QDir().mkpath(QFileInfo(gProg->ProgIniFile()).absolutePath());
+        ForceDirectoriesSafe(QFileInfo(gProg->ProgIniFile()).absolutePath());
         return std::make_unique<QSettings>(gProg->ProgIniFile(), QSettings::IniFormat);
     }
     return gProg->OpenUserSettings();
@@ -261,7 +262,7 @@ void SaveDBServerLogin()
     s->setValue(QStringLiteral("DBSSLMode"), DBConnection.SslMode);
     s->remove(QStringLiteral("DBPassword"));  // never kept in the settings
     s->endGroup();
-    s->sync();
+    SyncSettingsPrivate(*s);
     if (KeychainAvailable() && !DBConnection.Password.isEmpty()) {
         QKeychain::WritePasswordJob job(keychainService());
         job.setAutoDelete(false);

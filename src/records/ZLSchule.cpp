@@ -1,6 +1,7 @@
 #include "records/ZLSchule.h"
 
 #include "core/ZLDatum.h"
+#include "core/ZLFiles.h"
 #include "core/ZLProg.h"
 #include "core/ZLText.h"
 #include "platform/os/Clock.h"
@@ -444,7 +445,7 @@ bool TZLSchule::SaveData() const
     if (datafile.isEmpty())
         return false;
     const QFileInfo info(datafile);
-    QDir().mkpath(info.absolutePath());
+    ForceDirectoriesSafe(info.absolutePath());
     if (!info.absoluteDir().exists())
         return false;
 

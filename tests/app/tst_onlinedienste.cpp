@@ -23,7 +23,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTextDocument>
 
 using kvtest::LocalHttpServer;
@@ -340,27 +342,67 @@ private Q_SLOTS:
         QCOMPARE(shell.opened, QStringList{ZLDownloadPageUrl()});
     }
 
+    void remoteSupport_data()
+    {
+        QTest::addColumn<QString>("file");  // relative to the folder above the program folder
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("executable");
+        QTest::addColumn<bool>("started");
+        const QByteArray script("#!/bin/sh\nexit 0\n");
+        QTest::newRow("none") << QString() << QByteArray() << false << false;
+        QTest::newRow("program of this system") << "Fernwartung/TeamviewerQS" << script << true << true;
+        QTest::newRow("not executable") << "Fernwartung/TeamviewerQS" << script << false << false;
+        QTest::newRow("program of another system")
+            << "Fernwartung/TeamviewerQS.exe" << QByteArray("MZ\x90\0\3\0\0\0", 8) << true << false;
+        QTest::newRow("executable of another system under our name")
+            << "Fernwartung/TeamviewerQS" << QByteArray("MZ\x90\0\3\0\0\0", 8) << true << false;
+        QTest::newRow("outside the Fernwartung folder") << "programm/TeamviewerQS" << script << true << false;
+    }
+
     void remoteSupport()
     {
+#ifdef Q_OS_WIN
+        QSKIP("file modes and names of this test are those of Unix systems");
+#endif
+        QFETCH(QString, file);
+        QFETCH(QByteArray, content);
+        QFETCH(bool, executable);
+        QFETCH(bool, started);
         SchoolDatabase school;
         ShellRecorder shell;
         TfrmHilfeFernwartung window;
+        QTemporaryDir root;
+        QVERIFY(QDir(root.path()).mkpath(QStringLiteral("programm")));
+        TZLProg installed(root.filePath(QStringLiteral("programm/klarventa")));
+        TZLProg *const saved = gProg;
+        gProg = &installed;
+        const auto restore = qScopeGuard([saved] { gProg = saved; });
+        if (!file.isEmpty()) {
+            const QString path = root.filePath(file);
+            QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+            QFile out(path);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(content);
+            out.close();
+            if (executable)
+                QVERIFY(out.setPermissions(out.permissions() | QFileDevice::ExeOwner));
+        }
         window.StartFernwartung();
-        QCOMPARE(kvtest::presenter().instructions(),
-                 QStringList{QStringLiteral("Fernwartungsprogramm nicht gefunden")});
-        QVERIFY(shell.started.isEmpty() && shell.opened.isEmpty());
+        if (started) {
+            QCOMPARE(shell.started, QStringList{root.filePath(file)});
+            QCOMPARE(kvtest::presenter().messageCount(), 0);
+        } else {
+            QVERIFY(shell.started.isEmpty());
+            QCOMPARE(kvtest::presenter().instructions(),
+                     QStringList{QStringLiteral("Fernwartungsprogramm nicht gefunden")});
+        }
+        QVERIFY(shell.opened.isEmpty());  // never handed to the desktop
+    }
 
-        const QString program = QDir(gProg->ProgDir()).filePath(QStringLiteral("TeamviewerQS.exe"));
-        QFile file(program);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.close();
-        file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
-        QCOMPARE(ZLFernwartungProgramm(), program);
-        kvtest::presenter().clear();
-        window.StartFernwartung();
-        QCOMPARE(kvtest::presenter().messageCount(), 0);
-        QCOMPARE(shell.started.size() + shell.opened.size(), 1);
-
+    void remoteSupportContact()
+    {
+        SchoolDatabase school;
+        TfrmHilfeFernwartung window;
         // The contact fields are stored on OK.
         kvtest::presenter().answerDialog([](QDialog *dialog) {
             dialog->findChild<QLineEdit *>(QStringLiteral("edTelefon"))->setText(QStringLiteral("0351 123"));

@@ -1,5 +1,7 @@
 #include "platform/db/Connection.h"
 
+#include "platform/os/PrivateFiles.h"
+
 #include <QCollator>
 #include <QDate>
 #include <QDateTime>
@@ -171,12 +173,18 @@ std::unique_ptr<Connection> Connection::openFile(const QString &path, const KeyR
         throw Error(ErrorCode::AccessDenied, QStringLiteral("Datei nicht gefunden: %1").arg(path));
     if (!info.absoluteDir().exists())
         throw Error(ErrorCode::AccessDenied, QStringLiteral("Ordner nicht gefunden: %1").arg(info.absolutePath()));
+    const bool isNew = !info.exists();
     QStringList tried;
     auto attempt = [&](const QString &key) {
         if (tried.contains(key))
             return false;
         tried << key;
-        return c->tryKey(key);
+        if (!c->tryKey(key))
+            return false;
+        // SQLite gives its journal files the database file's mode.
+        if (isNew)
+            os::makePrivateFile(path);
+        return true;
     };
     for (const QString &key : keys.candidates) {
         if (attempt(key))

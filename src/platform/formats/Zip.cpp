@@ -1,5 +1,7 @@
 #include "platform/formats/Zip.h"
 
+#include "platform/os/PrivateFiles.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -74,7 +76,7 @@ MakeFolder makeFolders(const QString &base, const QStringList &parts)
                 return MakeFolder::Failed;
             continue;
         }
-        if (!QDir().mkdir(current))
+        if (!os::makePrivateDir(current))
             return MakeFolder::Failed;
     }
     return MakeFolder::Ok;
@@ -317,7 +319,7 @@ ZipExtractResult ZipReader::extractAll(const QString &folder, ExistingFiles exis
         return result;
     }
     const QString base = QDir(folder).absolutePath();
-    if (!QDir().mkpath(base)) {
+    if (!os::makePrivateDir(base)) {
         result.errorString =
             QStringLiteral("Der Ordner %1 kann nicht angelegt werden.").arg(QDir::toNativeSeparators(base));
         return result;
@@ -366,7 +368,7 @@ ZipExtractResult ZipReader::extractAll(const QString &folder, ExistingFiles exis
         }
 
         QSaveFile out(target);
-        if (!out.open(QIODevice::WriteOnly)) {
+        if (!out.open(QIODevice::WriteOnly) || !os::makePrivateFile(out)) {
             errors.append(QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2")
                               .arg(QDir::toNativeSeparators(target), out.errorString()));
             continue;
@@ -474,7 +476,8 @@ struct ZipWriter::Impl {
         bytes.append(char((text.size() >> 8) & 0xFF));
         bytes.append(text);
         QSaveFile out(fileName);
-        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+        if (!out.open(QIODevice::WriteOnly) || !os::makePrivateFile(out) || out.write(bytes) != bytes.size()
+            || !out.commit()) {
             error = QStringLiteral("Das Archiv %1 kann nicht geschrieben werden: %2")
                         .arg(QDir::toNativeSeparators(fileName), out.errorString());
             return false;
@@ -692,6 +695,8 @@ bool ZipWriter::close(const std::function<bool(int)> &progress)
     }
     d->za = nullptr;
     d->buffers.clear();
+    // Archives hold pupils' data: the owner's alone, whatever the umask.
+    os::makePrivateFile(d->fileName);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/report/Prepared.h"
 #include "platform/report/Render.h"
 #include "platform/formats/Codepage.h"
+#include "platform/os/PrivateFiles.h"
 #include "platform/ui/Presenter.h"
 
 #include <QBuffer>
@@ -279,7 +280,8 @@ bool exportPdf(const PreparedReport &report, const QString &fileName, const PdfO
     QByteArray pdf = buffer.data();
     pdf = withInfo(pdf, options.creator, options.author);
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || !os::makePrivateFile(file) || file.write(pdf) != pdf.size()
+        || !file.commit())
         return failWith(error, QStringLiteral("Die Datei „%1“ kann nicht geschrieben werden: %2")
                                    .arg(QFileInfo(fileName).fileName(), file.errorString()));
     return true;
@@ -356,8 +358,10 @@ bool exportXlsx(const PreparedReport &report, const QString &fileName, QString *
     if (rc != LXW_NO_ERROR)
         return failWith(error, QStringLiteral("Die Datei „%1“ kann nicht geschrieben werden: %2")
                                    .arg(QFileInfo(fileName).fileName(), QString::fromUtf8(lxw_strerror(rc))));
+    const QString written = QFile::decodeName(path);
+    os::makePrivateFile(written);
     QFile::remove(fileName);
-    if (!QFile::rename(QString::fromLocal8Bit(path), fileName))
+    if (!QFile::rename(written, fileName))
         return failWith(error, QStringLiteral("Die Datei „%1“ kann nicht geschrieben werden.")
                                    .arg(QFileInfo(fileName).fileName()));
     return true;
@@ -393,7 +397,8 @@ bool exportCsv(const PreparedReport &report, const QString &fileName, QString *e
 {
     QSaveFile file(fileName);
     const QByteArray data = toCsv(report);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || !os::makePrivateFile(file) || file.write(data) != data.size()
+        || !file.commit())
         return failWith(error, QStringLiteral("Die Datei „%1“ kann nicht geschrieben werden: %2")
                                    .arg(QFileInfo(fileName).fileName(), file.errorString()));
     return true;

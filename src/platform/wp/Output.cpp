@@ -1,5 +1,6 @@
 #include "platform/wp/Output.h"
 
+#include "platform/os/PrivateFiles.h"
 #include "platform/ui/Presenter.h"
 #include "platform/wp/Pages.h"
 #include "platform/wp/Units.h"
@@ -11,6 +12,7 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QSaveFile>
 
 namespace wp {
 
@@ -28,6 +30,8 @@ QPageLayout pageLayoutOf(const PageRenderer &pages)
 }  // namespace
 
 struct PdfWriter::Private {
+    // The file appears only when it is complete: a crash leaves no truncated PDF.
+    std::unique_ptr<QSaveFile> file;
     std::unique_ptr<QPdfWriter> writer;
     std::unique_ptr<QPainter> painter;
     QString fileName;
@@ -45,7 +49,16 @@ PdfWriter::~PdfWriter()
 bool PdfWriter::begin(const QString &fileName, const PdfOptions &options, QString *error)
 {
     d->fileName = fileName;
-    d->writer = std::make_unique<QPdfWriter>(fileName);
+    d->writer.reset();
+    d->file = std::make_unique<QSaveFile>(fileName);
+    if (!d->file->open(QIODevice::WriteOnly) || !os::makePrivateFile(*d->file)) {
+        if (error)
+            *error = QStringLiteral("Die PDF-Datei \"%1\" konnte nicht geschrieben werden: %2")
+                         .arg(fileName, d->file->errorString());
+        d->file.reset();
+        return false;
+    }
+    d->writer = std::make_unique<QPdfWriter>(d->file.get());
     d->writer->setResolution(options.resolution);
     d->writer->setTitle(options.title);
     d->writer->setCreator(options.creator);
@@ -53,7 +66,6 @@ bool PdfWriter::begin(const QString &fileName, const PdfOptions &options, QStrin
         d->writer->setPdfVersion(QPagedPaintDevice::PdfVersion_A1b);
     d->pages = 0;
     return true;
-    Q_UNUSED(error);
 }
 
 void PdfWriter::addDocument(PageRenderer &pages)
@@ -94,6 +106,13 @@ bool PdfWriter::finish(QString *error)
         ok = blank.begin(d->writer.get()) && blank.end();
     }
     d->writer.reset();
+    if (d->file) {
+        if (ok)
+            ok = d->file->commit();
+        else
+            d->file->cancelWriting();
+        d->file.reset();
+    }
     if (ok && !QFileInfo(d->fileName).isFile())
         ok = false;
     if (!ok && error)

@@ -1,0 +1,22 @@
+#pragma once
+// Pupils' data must not be readable by other accounts of a shared computer:
+// folders the program creates for it are the user's alone (0700), and so are
+// its databases, backups, exported documents and settings files (0600).
+// Only on systems with Unix file modes; Windows keeps the inherited ACLs.
+
+#include <QString>
+
+class QFileDevice;
+
+namespace os {
+
+// Creates the folder and any missing parents, each created one private.
+// Folders that exist already keep their modes. True when the folder exists afterwards.
+bool makePrivateDir(const QString &path);
+// Makes an existing file readable and writable by its owner only. True on success
+// (always on Windows).
+bool makePrivateFile(const QString &path);
+// The same for an open file (for a QSaveFile: the file it will commit).
+bool makePrivateFile(QFileDevice &file);
+
+}  // namespace os
