@@ -2,7 +2,9 @@
 # Starts the database servers the server tests use and exports their connection
 # data (KV_TEST_PG_*). Sourced by scripts/run-tests.sh; may also be run alone.
 # A throwaway PostgreSQL 15 cluster lives in a temporary folder, listens on
-# 127.0.0.1 only, and is reused when it already runs (idempotent).
+# 127.0.0.1 only, and is reused when it already runs (idempotent). It speaks TLS
+# only through a certificate made here at the first start, signed by a private
+# authority whose certificate the tests get (KV_TEST_PG_SSLROOTCERT).
 
 kv_start_postgres() {
   local bin=/usr/lib/postgresql/15/bin
@@ -42,7 +44,23 @@ max_connections = 200
 fsync = off
 synchronous_commit = off
 full_page_writes = off
+ssl = on
 CONF
+  fi
+
+  # The server certificate (IP 127.0.0.1, name localhost) and its authority.
+  if [ ! -s "$base/root.crt" ] || [ ! -s "$data/server.crt" ] || [ ! -s "$data/server.key" ]; then
+    (
+      umask 077
+      openssl req -new -x509 -nodes -days 3650 -subj "/CN=Klarventa Test-CA" \
+        -keyout "$base/root.key" -out "$base/root.crt" &&
+      openssl req -new -nodes -subj "/CN=127.0.0.1" -keyout "$data/server.key" -out "$base/server.csr" &&
+      printf 'subjectAltName=IP:127.0.0.1,DNS:localhost\n' >"$base/server.ext" &&
+      openssl x509 -req -in "$base/server.csr" -CA "$base/root.crt" -CAkey "$base/root.key" \
+        -CAcreateserial -days 3650 -extfile "$base/server.ext" -out "$data/server.crt"
+    ) >"$base/openssl.log" 2>&1 || { echo "test-servers: certificate failed, see $base/openssl.log" >&2; return 1; }
+    chmod 0644 "$base/root.crt"
+    [ "$(id -u)" -eq 0 ] && chown postgres "$data/server.key" "$data/server.crt"
   fi
   if ! "${runas[@]}" "$bin/pg_ctl" -D "$data" status >/dev/null 2>&1; then
     "${runas[@]}" "$bin/pg_ctl" -D "$data" -l "$base/postgres.log" -w -t 30 start >/dev/null || {
@@ -58,7 +76,16 @@ SELECT format('CREATE ROLE kvlimit LOGIN CONNECTION LIMIT 1 PASSWORD %L', :'pw')
 SELECT 'CREATE DATABASE kvtest OWNER kvtest'
  WHERE NOT EXISTS (SELECT 1 FROM pg_database WHERE datname = 'kvtest') \gexec
 GRANT CONNECT ON DATABASE kvtest TO kvlimit;
+ALTER SYSTEM SET ssl = on;
+SELECT pg_reload_conf();
 SQL
+  # A cluster made before TLS was switched on takes it with the reload above.
+  local tries=0
+  until [ "$("${psql[@]}" -At -c 'SHOW ssl')" = "on" ]; do
+    tries=$((tries + 1))
+    [ "$tries" -gt 50 ] && { echo "test-servers: TLS could not be switched on, see $base/postgres.log" >&2; return 1; }
+    sleep 0.1
+  done
   export KV_TEST_PG_HOST=127.0.0.1
   export KV_TEST_PG_PORT="$port"
   export KV_TEST_PG_USER=kvtest
@@ -66,7 +93,8 @@ SQL
   export KV_TEST_PG_DATABASE=kvtest
   export KV_TEST_PG_LIMIT_USER=kvlimit
   export KV_TEST_PG_LIMIT_PASSWORD="$password"
-  echo "test-servers: PostgreSQL 15 on 127.0.0.1:$port ($data)"
+  export KV_TEST_PG_SSLROOTCERT="$base/root.crt"
+  echo "test-servers: PostgreSQL 15 on 127.0.0.1:$port with TLS ($data)"
 }
 
 # Stops the throwaway cluster (kv_stop_postgres when run by hand).

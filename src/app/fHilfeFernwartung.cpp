@@ -6,6 +6,7 @@
 #include "core/ZLProg.h"
 #include "core/fZLAuswahldatenDBPrint.h"
 #include "core/zlWeb.h"
+#include "platform/os/PrivateFiles.h"
 #include "platform/ui/Presenter.h"
 
 #include <QDir>
@@ -35,7 +36,7 @@ QString ZLFernwartungProgramm()
     const QString name = QStringLiteral("TeamviewerQS");
 #endif
     const QFileInfo candidate(QDir(GetParentDir(gProg->ProgDir())).filePath(QStringLiteral("Fernwartung/") + name));
-    return IsProgramFile(candidate) ? candidate.absoluteFilePath() : QString();
+    return os::isProgramFile(candidate) ? candidate.absoluteFilePath() : QString();
 }
 
 TfrmHilfeFernwartung::TfrmHilfeFernwartung(QWidget *parent) : QDialog(parent)

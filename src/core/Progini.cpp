@@ -7,6 +7,7 @@
 #include "core/ZLPasswordHash.h"
 #include "core/ZLProg.h"
 #include "platform/db/Error.h"
+#include "platform/os/PrivateFiles.h"
 #include "platform/formats/Zip.h"
 #include "platform/os/Clock.h"
 
@@ -336,7 +337,7 @@ bool SaveProgSettings()
             continue;
         store.write(QString::fromUtf8(k.section), QString::fromUtf8(k.key), keyText(k));
     }
-    const bool written = SyncSettingsPrivate(*settings);
+    const bool written = os::syncPrivate(*settings);
     // A portable copy on a stick that is write-protected goes on without its settings.
     return portable || written;
 }
@@ -486,7 +487,7 @@ void UpgradePWAdminHash(const QString &typed)
             return;  // tried again at the next entry
         }
     }
-    gProg->UpgradePasswordFileHash(QStringLiteral("PWAdmin"), gProg->PWAdmin, typed);
+    UpgradePasswordFileHash(QStringLiteral("PWAdmin"), gProg->PWAdmin, typed);
 }
 
 void SaveDBSettings()

@@ -114,6 +114,9 @@ void SaveDBSettings();
 // as an older, weaker hash: a new hash replaces it where it is kept (the open
 // database's settings, else the password file) and in gProg->PWAdmin.
 void UpgradePWAdminHash(const QString &typed);
+// The same for a key of the password file: a new hash is written there when the
+// key stands there with the stored value, and then into stored. False when nothing changed.
+bool UpgradePasswordFileHash(const QString &key, QString &stored, const QString &typed);
 // Creates the template folders and unpacks the sample sets into them, never over
 // a file that exists. False when the template folder's parent is not writable.
 bool CreateVorlagenOrdner();

@@ -12,7 +12,6 @@
 #include <QMimeDatabase>
 #include <QProcess>
 #include <QSaveFile>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QUrl>
@@ -122,15 +121,6 @@ bool ForceDirectoriesSafe(const QString &path)
         return false;
     // Every folder the program creates may come to hold pupils' data.
     return os::makePrivateDir(QDir::fromNativeSeparators(path));
-}
-
-bool SyncSettingsPrivate(QSettings &settings)
-{
-    settings.sync();
-    // On Windows the native store is the registry, which has no file here.
-    if (QFileInfo(settings.fileName()).isFile())
-        os::makePrivateFile(settings.fileName());
-    return settings.status() == QSettings::NoError;
 }
 
 bool CheckWriteAccess(const QString &folder, bool showMessage)
@@ -353,24 +343,6 @@ ShellHooks &Shell()
     return hooks;
 }
 
-bool IsProgramFile(const QFileInfo &info)
-{
-#ifdef Q_OS_WIN
-    const QString suffix = info.suffix().toLower();
-    return suffix == QLatin1String("exe") || suffix == QLatin1String("com");
-#else
-    if (!info.isFile() || !info.isExecutable())
-        return false;
-    // Files on removable sticks often carry the execute bit: look at the content.
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(info);
-    for (const char *kind : {"application/x-executable", "application/x-sharedlib",
-                             "application/x-pie-executable", "application/x-shellscript"}) {
-        if (type.inherits(QString::fromLatin1(kind)))
-            return true;
-    }
-    return false;
-#endif
-}
 
 bool StartProgram(const QString &fileName, const QStringList &arguments)
 {
@@ -379,7 +351,7 @@ bool StartProgram(const QString &fileName, const QStringList &arguments)
         ShowPlainMessage(QStringLiteral("Das ausgewählte Programm wurde nicht gefunden.\n\n") + fileName);
         return false;
     }
-    const bool ok = IsProgramFile(info)
+    const bool ok = os::isProgramFile(info)
         ? Shell().startDetached(info.absoluteFilePath(), arguments)
         : Shell().openUrl(QUrl::fromLocalFile(info.absoluteFilePath()).toString());
     if (!ok)

@@ -9,6 +9,7 @@
 #include "core/fZLPasswordGetDB.h"
 #include "core/fZLWaitInfo.h"
 #include "platform/os/RunFolder.h"
+#include "platform/os/PrivateFiles.h"
 #include "platform/ui/Presenter.h"
 
 #include <QApplication>
@@ -323,7 +324,7 @@ bool TZLProg::INIWriteString(const QString &aIniFile, const QString &aKategorie,
     ForceDirectoriesSafe(QFileInfo(file).absolutePath());
     QSettings ini(file, QSettings::IniFormat);
     ini.setValue(aKategorie + QLatin1Char('/') + aKey, aStr);
-    return SyncSettingsPrivate(ini);
+    return os::syncPrivate(ini);
 }
 
 // ---------------------------------------------------------------- passwords
@@ -341,9 +342,9 @@ QString TZLProg::ZLGetKennwort(const QString &aTitel, const QString &aText) cons
     return dialog.execute(aTitel, aText);
 }
 
-bool TZLProg::UpgradePasswordFileHash(const QString &key, QString &stored, const QString &typed)
+bool UpgradePasswordFileHash(const QString &key, QString &stored, const QString &typed)
 {
-    const QString file = PasswordFile();
+    const QString file = gProg->PasswordFile();
     if (readRawIniValue(file, QStringLiteral("Lizenz"), key) != stored)
         return false;
     const QString fresh = zlpassword::HashPassword(typed);
@@ -710,7 +711,7 @@ void SaveWindowPlacement(QWidget *form, const QString &key)
     settings->beginGroup(key);
     settings->setValue(form->objectName(), form->saveGeometry());
     settings->endGroup();
-    SyncSettingsPrivate(*settings);
+    os::syncPrivate(*settings);
 }
 
 void RestoreWindowPlacement(QWidget *form, const QString &key)

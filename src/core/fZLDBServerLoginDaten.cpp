@@ -5,6 +5,7 @@
 #include "core/ZLProg.h"
 #include "core/fZLPasswordGetSQLite.h"
 #include "platform/ui/Presenter.h"
+#include "platform/os/PrivateFiles.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -38,6 +39,7 @@ db::ServerLogin TDBConnection::Login() const
     l.user = User;
     l.password = Password;
     l.sslMode = SslMode;
+    l.sslRootCert = SslRootCert;
     return l;
 }
 
@@ -231,7 +233,11 @@ void LoadDBServerLogin(const QString &defaultName, const QString &defaultUser)
     DBConnection.Port = ok && port > 0 ? port : DefaultServerPort;
     DBConnection.DataBase = s->value(QStringLiteral("DBName")).toString();
     DBConnection.User = s->value(QStringLiteral("DBUser")).toString();
-    DBConnection.SslMode = s->value(QStringLiteral("DBSSLMode"), QStringLiteral("prefer")).toString();
+    // A mode stored by an earlier version ("prefer") becomes the encrypted default.
+    DBConnection.SslMode = s->value(QStringLiteral("DBSSLMode")).toString() == QLatin1String("verify-full")
+        ? QStringLiteral("verify-full")
+        : QStringLiteral("require");
+    DBConnection.SslRootCert = s->value(QStringLiteral("DBSSLRootCert")).toString();
     s->endGroup();
     if (DBConnection.DataBase.isEmpty())
         DBConnection.DataBase = defaultName;
@@ -260,9 +266,10 @@ void SaveDBServerLogin()
     s->setValue(QStringLiteral("DBName"), DBConnection.DataBase);
     s->setValue(QStringLiteral("DBUser"), DBConnection.User);
     s->setValue(QStringLiteral("DBSSLMode"), DBConnection.SslMode);
+    s->setValue(QStringLiteral("DBSSLRootCert"), DBConnection.SslRootCert);
     s->remove(QStringLiteral("DBPassword"));  // never kept in the settings
     s->endGroup();
-    SyncSettingsPrivate(*s);
+    os::syncPrivate(*s);
     if (KeychainAvailable() && !DBConnection.Password.isEmpty()) {
         QKeychain::WritePasswordJob job(keychainService());
         job.setAutoDelete(false);
@@ -310,6 +317,32 @@ TfrmZLDBServerLoginDaten::TfrmZLDBServerLoginDaten(QWidget *parent) : QDialog(pa
     ePasswort->setEchoMode(QLineEdit::Password);
     if (!KeychainAvailable())
         ePasswort->setToolTip(QStringLiteral("Das Passwort wird nicht gespeichert und bei jeder Verbindung abgefragt."));
+    cbSSLModus = new QComboBox(pnLogin);
+    cbSSLModus->setObjectName(QStringLiteral("cbSSLModus"));
+    cbSSLModus->addItem(QStringLiteral("Verschlüsselt (TLS)"), QStringLiteral("require"));
+    cbSSLModus->addItem(QStringLiteral("Verschlüsselt, Serverzertifikat prüfen"), QStringLiteral("verify-full"));
+    form->addRow(QStringLiteral("Verbindung"), cbSSLModus);
+    auto *certRow = new QHBoxLayout;
+    eZertifikat = new QLineEdit(pnLogin);
+    eZertifikat->setObjectName(QStringLiteral("eZertifikat"));
+    eZertifikat->setToolTip(QStringLiteral("Zertifikat der Stelle, die das Zertifikat des Datenbankservers ausgestellt hat"));
+    btZertifikat = new QPushButton(QStringLiteral("..."), pnLogin);
+    btZertifikat->setObjectName(QStringLiteral("btZertifikat"));
+    certRow->addWidget(eZertifikat, 1);
+    certRow->addWidget(btZertifikat);
+    form->addRow(QStringLiteral("Zertifikatsdatei"), certRow);
+    lbSSLModus = new QLabel(pnLogin);
+    lbSSLModus->setObjectName(QStringLiteral("lbSSLModus"));
+    lbSSLModus->setWordWrap(true);
+    form->addRow(QString(), lbSSLModus);
+    connect(cbSSLModus, &QComboBox::currentIndexChanged, this, &TfrmZLDBServerLoginDaten::sslModeChanged);
+    connect(btZertifikat, &QPushButton::clicked, this, [this] {
+        ui::FileRequest request{QStringLiteral("Zertifikatsdatei auswählen"), eZertifikat->text(),
+                                QStringLiteral("Zertifikate (*.crt *.pem *.cer);;Alle Dateien (*)")};
+        const QString file = ui::Presenter::instance().openFileName(this, request);
+        if (!file.isEmpty())
+            eZertifikat->setText(QDir::toNativeSeparators(file));
+    });
     layout->addWidget(pnLogin);
     auto *buttons = new QHBoxLayout;
     btSpeichern = new QPushButton(QStringLiteral("Speichern"), this);
@@ -324,6 +357,7 @@ TfrmZLDBServerLoginDaten::TfrmZLDBServerLoginDaten(QWidget *parent) : QDialog(pa
     connect(btAbbrechen, &QPushButton::clicked, this, &QDialog::reject);
     connect(cbSystem, &QComboBox::currentIndexChanged, this, &TfrmZLDBServerLoginDaten::systemChanged);
     systemChanged(0);
+    sslModeChanged(0);
 }
 
 void TfrmZLDBServerLoginDaten::systemChanged(int index)
@@ -331,6 +365,19 @@ void TfrmZLDBServerLoginDaten::systemChanged(int index)
     lbSystem->setText(cbSystem->itemText(index));
     pnLogin->setVisible(index == 0);
     btSpeichern->setEnabled(index == 0);
+}
+
+void TfrmZLDBServerLoginDaten::sslModeChanged(int index)
+{
+    const bool verify = cbSSLModus->itemData(index).toString() == QLatin1String("verify-full");
+    eZertifikat->setEnabled(verify);
+    btZertifikat->setEnabled(verify);
+    lbSSLModus->setText(verify ? QStringLiteral("SSL-Modus verify-full: die Verbindung ist verschlüsselt und das "
+                                                "Zertifikat des Servers wird mit der Zertifikatsdatei und dem "
+                                                "Servernamen geprüft.")
+                               : QStringLiteral("SSL-Modus require: die Verbindung ist verschlüsselt; das Zertifikat "
+                                                "des Servers wird nicht geprüft. Bietet der Server keine "
+                                                "Verschlüsselung an, wird keine Verbindung aufgebaut."));
 }
 
 void TfrmZLDBServerLoginDaten::takeFields()
@@ -343,6 +390,8 @@ void TfrmZLDBServerLoginDaten::takeFields()
     DBConnection.DataBase = eDatenbank->text().trimmed();
     DBConnection.User = eBenutzer->text().trimmed();
     DBConnection.Password = ePasswort->text();
+    DBConnection.SslMode = cbSSLModus->currentData().toString();
+    DBConnection.SslRootCert = eZertifikat->text().trimmed();
 }
 
 bool TfrmZLDBServerLoginDaten::execute()
@@ -353,6 +402,9 @@ bool TfrmZLDBServerLoginDaten::execute()
     eDatenbank->setText(DBConnection.DataBase);
     eBenutzer->setText(DBConnection.User);
     ePasswort->setText(DBConnection.Password);
+    cbSSLModus->setCurrentIndex(qMax(0, cbSSLModus->findData(DBConnection.SslMode)));
+    eZertifikat->setText(DBConnection.SslRootCert);
+    sslModeChanged(cbSSLModus->currentIndex());
     if (ui::Presenter::instance().execDialog(this) != QDialog::Accepted || cbSystem->currentIndex() != 0)
         return false;
     takeFields();

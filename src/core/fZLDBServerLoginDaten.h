@@ -24,7 +24,8 @@ struct TDBConnection {
     QString DataBase;  // server database, or the chosen folder name
     QString User;
     QString Password;  // in memory only
-    QString SslMode = QStringLiteral("prefer");
+    QString SslMode = QStringLiteral("require");  // "require" or "verify-full"
+    QString SslRootCert;  // for "verify-full": the certificate that signed the server's
 
     void Clear();
     db::ServerLogin Login() const;
@@ -76,6 +77,8 @@ public:
     // Takes the fields into DBConnection (what "Speichern" does).
     void takeFields();
     void systemChanged(int index);
+    // Enables the certificate field for the verifying mode and says what the mode does.
+    void sslModeChanged(int index);
 
     QComboBox *cbSystem;
     QLabel *lbSystem;
@@ -85,6 +88,10 @@ public:
     QLineEdit *eDatenbank;
     QLineEdit *eBenutzer;
     QLineEdit *ePasswort;
+    QComboBox *cbSSLModus;
+    QLabel *lbSSLModus;
+    QLineEdit *eZertifikat;
+    QPushButton *btZertifikat;
     QPushButton *btSpeichern;
     QPushButton *btAbbrechen;
 };

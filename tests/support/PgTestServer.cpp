@@ -37,7 +37,8 @@ db::ServerLogin PgTestServer::login(const QString &database)
     l.user = env("KV_TEST_PG_USER");
     l.password = env("KV_TEST_PG_PASSWORD");
     l.database = database.isEmpty() ? env("KV_TEST_PG_DATABASE") : database;
-    l.sslMode = QStringLiteral("disable");
+    l.sslMode = QStringLiteral("require");  // the test server speaks TLS only
+    l.sslRootCert = env("KV_TEST_PG_SSLROOTCERT");
     l.connectTimeoutSeconds = 5;
     return l;
 }

@@ -5,6 +5,7 @@
 #include <QCollator>
 #include <QDate>
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QLocale>
 #include <QSqlDriver>
@@ -218,15 +219,32 @@ std::unique_ptr<Connection> Connection::openServer(const ServerLogin &login)
     database.setDatabaseName(login.database);
     database.setUserName(login.user);
     database.setPassword(login.password);
-    static const QStringList sslModes = {QStringLiteral("disable"), QStringLiteral("allow"), QStringLiteral("prefer"),
-                                         QStringLiteral("require"), QStringLiteral("verify-ca"), QStringLiteral("verify-full")};
-    const QString sslMode = sslModes.contains(login.sslMode) ? login.sslMode : QStringLiteral("prefer");
-    database.setConnectOptions(QStringLiteral("sslmode=%1;connect_timeout=%2;keepalives=1;keepalives_idle=60;"
-                                              "application_name=Klarventa")
-                                   .arg(sslMode)
-                                   .arg(qMax(1, login.connectTimeoutSeconds)));
-    if (!database.open())
-        throw Error::fromSql(Engine::PostgreSQL, database.lastError(), QString());
+    // Pupils' data never crosses the network in the clear: no mode that falls back
+    // to a plain connection.
+    static const QStringList sslModes = {QStringLiteral("require"), QStringLiteral("verify-ca"),
+                                         QStringLiteral("verify-full")};
+    const QString sslMode = sslModes.contains(login.sslMode) ? login.sslMode : QStringLiteral("require");
+    QString options = QStringLiteral("sslmode=%1;connect_timeout=%2;keepalives=1;keepalives_idle=60;"
+                                     "application_name=Klarventa")
+                          .arg(sslMode)
+                          .arg(qMax(1, login.connectTimeoutSeconds));
+    if (sslMode != QLatin1String("require") && !login.sslRootCert.isEmpty()) {
+        // The driver turns ";" into the separator of options: such a name cannot be passed safely.
+        if (login.sslRootCert.contains(QLatin1Char(';')))
+            throw Error(ErrorCode::General,
+                        QStringLiteral("Der Name der Zertifikatsdatei darf kein Semikolon enthalten: %1").arg(login.sslRootCert));
+        QString quoted = QDir::toNativeSeparators(login.sslRootCert);
+        quoted.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('\''), QLatin1String("\\'"));
+        options += QStringLiteral(";sslrootcert='%1'").arg(quoted);
+    }
+    database.setConnectOptions(options);
+    if (!database.open()) {
+        const Error error = Error::fromSql(Engine::PostgreSQL, database.lastError(), QString());
+        if (error.engineText().contains(QLatin1String("does not support SSL"), Qt::CaseInsensitive)
+            || error.engineText().contains(QLatin1String("unterstützt kein SSL"), Qt::CaseInsensitive))
+            throw Error(ErrorCode::NoServer, NoTlsMessage());
+        throw error;
+    }
     // Messages and dates the same whatever the server's defaults.
     c->exec(QStringLiteral("SET client_min_messages TO warning"));
     c->exec(QStringLiteral("SET DateStyle TO ISO, YMD"));
@@ -436,6 +454,29 @@ void Connection::rekey(const QString &newKey)
         throw Error(classify(Engine::SQLite, QString::number(rc), text), text);
     }
     m_key = newKey;
+}
+
+QString Connection::NoTlsMessage()
+{
+    return QStringLiteral("Der Datenbankserver bietet keine verschlüsselte Verbindung (TLS/SSL) an. Ohne "
+                          "Verschlüsselung werden keine Schülerdaten über das Netzwerk übertragen. Bitte lassen Sie "
+                          "auf dem Datenbankserver SSL einschalten.");
+}
+
+QString Connection::engineVersion()
+{
+    if (engine() == Engine::PostgreSQL) {
+        try {
+            return QStringLiteral("PostgreSQL ") + scalar(QStringLiteral("SHOW server_version")).toString();
+        } catch (const Error &) {
+            return QStringLiteral("PostgreSQL");
+        }
+    }
+    QString text = QStringLiteral("SQLite ") + QString::fromLatin1(sqlite3_libversion());
+    const QString cipher = cipherVersion();
+    if (!cipher.isEmpty())
+        text += QStringLiteral(", SQLCipher ") + cipher;
+    return text;
 }
 
 QString Connection::cipherVersion()

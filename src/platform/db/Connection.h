@@ -32,7 +32,12 @@ struct ServerLogin {
     QString database;
     QString user;
     QString password;
-    QString sslMode = QStringLiteral("prefer");  // libpq sslmode
+    // libpq sslmode: only encrypted modes are used ("require", "verify-ca",
+    // "verify-full"); any other value connects as "require".
+    QString sslMode = QStringLiteral("require");
+    // Certificate of the authority that signed the server's certificate, for the
+    // verifying modes; empty: libpq's default file.
+    QString sslRootCert;
     int connectTimeoutSeconds = 10;
 };
 
@@ -90,6 +95,11 @@ public:
     void *sqliteHandle() const;
     // SQLCipher version, empty when the library cannot encrypt.
     QString cipherVersion();
+    // The engine and its version as shown to the user ("SQLite 3.15.2, SQLCipher
+    // 3.4.1", "PostgreSQL 15.8").
+    QString engineVersion();
+    // What a failed server login says when the server offers no encryption.
+    static QString NoTlsMessage();
 
     // A value as it is stored: Booleans as 0/1, dates and times as ISO text.
     static QVariant storable(const QVariant &value);

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMimeDatabase>
+#include <QSettings>
 #include <QStringList>
 
 namespace os {
@@ -55,6 +57,33 @@ bool makePrivateFile(QFileDevice &file)
     return true;
 #else
     return file.setPermissions(PrivateFileMode);
+#endif
+}
+
+bool syncPrivate(QSettings &settings)
+{
+    settings.sync();
+    if (QFileInfo(settings.fileName()).isFile())
+        makePrivateFile(settings.fileName());
+    return settings.status() == QSettings::NoError;
+}
+
+bool isProgramFile(const QFileInfo &info)
+{
+#ifdef Q_OS_WIN
+    const QString suffix = info.suffix().toLower();
+    return info.isFile() && (suffix == QLatin1String("exe") || suffix == QLatin1String("com"));
+#else
+    if (!info.isFile() || !info.isExecutable())
+        return false;
+    // Files on removable sticks often carry the execute bit: look at the content.
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchContent);
+    for (const char *kind : {"application/x-executable", "application/x-sharedlib",
+                             "application/x-pie-executable", "application/x-shellscript"}) {
+        if (type.inherits(QString::fromLatin1(kind)))
+            return true;
+    }
+    return false;
 #endif
 }
 

@@ -7,6 +7,8 @@
 #include <QString>
 
 class QFileDevice;
+class QFileInfo;
+class QSettings;
 
 namespace os {
 
@@ -18,5 +20,12 @@ bool makePrivateDir(const QString &path);
 bool makePrivateFile(const QString &path);
 // The same for an open file (for a QSaveFile: the file it will commit).
 bool makePrivateFile(QFileDevice &file);
+// Writes the settings to their file and keeps that file private (the registry
+// on Windows is left alone). True when the settings were written.
+bool syncPrivate(QSettings &settings);
+
+// True when the file is a program this system runs itself: on Windows by its
+// extension, elsewhere an executable file whose content is a program or script.
+bool isProgramFile(const QFileInfo &info);
 
 }  // namespace os
