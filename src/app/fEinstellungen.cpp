@@ -581,6 +581,11 @@ TfrmEinstellungen::TfrmEinstellungen(QWidget *parent) : QDialog(parent)
     info->addWidget(lbInfoDatenbank);
     info->addWidget(lbInfoOrt);
     info->addWidget(lbInfoFormulare);
+    // The engine's version matters for support: an old SQLite engine is a known risk.
+    auto *lbInfoEngine = new QLabel(tbsInfo);
+    lbInfoEngine->setObjectName(QStringLiteral("lbInfoEngine"));
+    lbInfoEngine->setTextFormat(Qt::PlainText);
+    info->addWidget(lbInfoEngine);
     auto *infoButtons = new QHBoxLayout;
     infoButtons->addWidget(btInfoSichern);
     infoButtons->addWidget(btInfoReparieren);
@@ -913,6 +918,8 @@ void TfrmEinstellungen::fillInfo()
                               : QStringLiteral("Datenordner: ") + QDir::toNativeSeparators(gProg->DataDir()));
     lbInfoFormulare->setText(QStringLiteral("Formularordner: ") +
                              QDir::toNativeSeparators(gProg->TemplateDir()));
+    if (auto *engine = findChild<QLabel *>(QStringLiteral("lbInfoEngine")))
+        engine->setText(c ? QStringLiteral("Datenbank-Engine: ") + c->engineVersion() : QString());
     btInfoSichern->setVisible(remote);
     btInfoReparieren->setVisible(remote);
 }

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QSettings>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -870,7 +871,7 @@ bool TdmData::DataBaseRestore(const QString &ABackupFile)
                                                                           return {typed, typed + PasswordSuffix(), typed + PasswordSuffix2()};
                                                                       }},
                                           true);
-        info = db::readBackupInfo(*backup);
+        info = db::readBackupInfo(*backup, AllTableDefinitions());
     } catch (const db::Error &) {
         ShowPlainMessage(QStringLiteral("Die ausgewählte Datensicherung enthält keine verwendbaren Daten"));
         return false;
@@ -1052,9 +1053,10 @@ bool TdmData::DBCreateMusterdaten()
         }
         if (!QFile::rename(partial, file))
             throw db::Error(db::ErrorCode::AccessDenied, file);
-        QFile lernfelder(QDir(folder).filePath(QStringLiteral("Lernfelder.txt")));
-        if (lernfelder.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            lernfelder.write("LF1=Lernfeld 1\r\nLF2=Lernfeld 2\r\nLF3=Lernfeld 3");
+        QSaveFile lernfelder(QDir(folder).filePath(QStringLiteral("Lernfelder.txt")));
+        if (lernfelder.open(QIODevice::WriteOnly)
+            && lernfelder.write("LF1=Lernfeld 1\r\nLF2=Lernfeld 2\r\nLF3=Lernfeld 3") >= 0)
+            lernfelder.commit();
     } catch (const db::Error &e) {
         ShowMessageDialog(nullptr, QStringLiteral("Fehler beim Erstellen der Musterdaten"), MsgText(e.engineText()), QStringLiteral("W"));
     }

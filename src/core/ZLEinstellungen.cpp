@@ -1,6 +1,7 @@
 #include "core/ZLEinstellungen.h"
 
 #include "core/Data.h"
+#include "core/ZLFiles.h"
 #include "core/ZLProg.h"
 #include "core/fZLDBServerLoginDaten.h"
 
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QSqlQuery>
 
 TZLOptions *gOptions = nullptr;
@@ -219,14 +221,14 @@ QString TZLOptions::ReadDBBLBToFile(const QString &AKategorie, const QString &AN
     if (base.isEmpty())
         return QString();
     QDir dir(ADirName);
-    if (!dir.exists() && !QDir().mkpath(ADirName))
+    if (!dir.exists() && !ForceDirectoriesSafe(ADirName))
         return QString();
     const QString path = dir.absoluteFilePath(ext.isEmpty() ? base : base + QLatin1Char('.') + ext);
-    QFile out(path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    QSaveFile out(path);
+    const QByteArray bytes = q.value(1).toByteArray();
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
         return QString();
-    out.write(q.value(1).toByteArray());
-    return out.error() == QFile::NoError ? path : QString();
+    return path;
 }
 
 int TZLOptions::GetIDFromName(const QString &AKategorie, const QString &AName)

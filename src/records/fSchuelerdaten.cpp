@@ -42,6 +42,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QTabWidget>
@@ -1555,9 +1556,9 @@ bool TfrmSchuelerdaten::BildSpeichernUnter()
                                                       QStringLiteral("JPEG-Grafikdatei (*.jpg)")});
     if (file.isEmpty())
         return false;
-    QFile out(file);
+    QSaveFile out(file);
     const QByteArray bytes = ZLBildJpeg(FBild);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size()) {
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
         ShowMessageDialog(this, QStringLiteral("Fehler: Bild speichern"),
                           MsgText(file + QStringLiteral(": ") + out.errorString()), QStringLiteral("W"));
         return false;

@@ -380,6 +380,7 @@ private Q_SLOTS:
         QCOMPARE(info->item(0, 0)->text(), QStringLiteral("Schüler"));
         QCOMPARE(info->item(0, 1)->text(), QStringLiteral("2"));
         QVERIFY(child<QPushButton>(&window, "btInfoSichern")->isHidden());
+        QVERIFY(child<QLabel>(&window, "lbInfoEngine")->text().startsWith(QStringLiteral("Datenbank-Engine: SQLite 3.")));
 
         // Each list button opens the list editor.
         QString opened;

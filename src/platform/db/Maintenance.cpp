@@ -2,6 +2,7 @@
 
 #include "platform/db/Connection.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSqlError>
@@ -164,8 +165,52 @@ void writeBackup(Connection &source, const QString &path, const QString &key, co
     }
 }
 
-BackupInfo readBackupInfo(Connection &backup)
+void checkForeignSchema(Connection &file, const QStringList &knownTables)
 {
+    if (file.engine() != Engine::SQLite)
+        return;
+    auto known = [&](const QString &table) {
+        return knownTables.contains(table, Qt::CaseInsensitive)
+            || table.compare(QLatin1String(stampTableName()), Qt::CaseInsensitive) == 0;
+    };
+    auto refuse = [&](const QString &what, const QString &name) {
+        throw Error(ErrorCode::Damaged, QStringLiteral("Die Datei %1 wird nicht verwendet: sie enthält %2 „%3“.")
+                                            .arg(QDir::toNativeSeparators(file.filePath()), what, name));
+    };
+    QSqlQuery q = file.query(QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master"));
+    while (q.next()) {
+        const QString type = q.value(0).toString().toLower();
+        const QString name = q.value(1).toString();
+        const QString table = q.value(2).toString();
+        const bool internal = name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive);
+        if (type == QLatin1String("table")) {
+            static const QRegularExpression isVirtual(QStringLiteral("^\\s*CREATE\\s+VIRTUAL\\s"),
+                                                      QRegularExpression::CaseInsensitiveOption);
+            if (isVirtual.match(q.value(3).toString()).hasMatch())
+                refuse(QStringLiteral("eine virtuelle Tabelle"), name);
+            if (!internal && !known(name))
+                refuse(QStringLiteral("eine unbekannte Tabelle"), name);
+        } else if (type == QLatin1String("index")) {
+            if (!known(table) && !table.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
+                refuse(QStringLiteral("einen Index auf einer unbekannten Tabelle"), name);
+        } else if (type == QLatin1String("trigger")) {
+            refuse(QStringLiteral("einen Trigger"), name);
+        } else if (type == QLatin1String("view")) {
+            refuse(QStringLiteral("eine Sicht"), name);
+        } else {
+            refuse(QStringLiteral("einen unbekannten Eintrag"), name);
+        }
+    }
+}
+
+BackupInfo readBackupInfo(Connection &backup, const QList<TableDef> &definitions)
+{
+    if (!definitions.isEmpty()) {
+        QStringList known{QStringLiteral("ZLSicherung")};
+        for (const TableDef &def : definitions)
+            known << def.name;
+        checkForeignSchema(backup, known);
+    }
     if (!backup.tableExists(QStringLiteral("ZLSicherung")))
         throw Error(ErrorCode::Damaged, QStringLiteral("Die Datei enthält keine Datensicherung."));
     QSqlQuery q = backup.query(QStringLiteral("SELECT Beschreibung, Tabellen, Zeitpunkt FROM ZLSicherung"));

@@ -29,8 +29,16 @@ struct BackupInfo {
 // An existing file at path is replaced only when the new one is complete.
 void writeBackup(Connection &source, const QString &path, const QString &key, const BackupInfo &info,
                  const QList<TableDef> &definitions, const Progress &progress = {});
+// A file from outside (a restored backup, an exchange or report-card file) may
+// carry triggers, views or virtual tables, which the engine runs as soon as the
+// file is used. Reads the schema before any other statement and throws (Damaged,
+// with the reason) unless it holds only tables of the given names (compared
+// without regard to case; the engine's own and the version-stamp table allowed)
+// and indexes on them.
+void checkForeignSchema(Connection &file, const QStringList &knownTables);
 // The description, table list and time of a backup file; throws when it holds none.
-BackupInfo readBackupInfo(Connection &backup);
+// With definitions, the file's schema is checked against them first (checkForeignSchema).
+BackupInfo readBackupInfo(Connection &backup, const QList<TableDef> &definitions = {});
 // Replaces the rows of each listed table of the target by those of the backup.
 void restoreBackup(Connection &backup, Connection &target, const QStringList &tables,
                    const QList<TableDef> &definitions, const Progress &progress = {});

@@ -7,7 +7,16 @@
 #include "support/TestApp.h"
 
 #include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QSqlQuery>
+#include <atomic>
+#include <future>
+#include <memory>
+#include <thread>
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
 
 using namespace db;
 
@@ -230,13 +239,18 @@ private slots:
                         {QStringLiteral("Kinder"), QStringLiteral("Paare")}, QDateTime(QDate(2024, 1, 31), QTime(14, 5))};
         writeBackup(*c, file, QStringLiteral("bk"), info, tables);
         QVERIFY(!QFile::exists(file + QStringLiteral(".part")));
+#ifndef Q_OS_WIN
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(file).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 0777, 0600u);  // the user's alone
+#endif
         QFile raw(file);
         QVERIFY(raw.open(QIODevice::ReadOnly));
         QVERIFY(!raw.readAll().contains("Datenbanksicherung"));  // encrypted
         // without the key the backup is unreadable
         QVERIFY_THROWS_EXCEPTION(Error, Connection::openFile(file, KeyRequest{{QStringLiteral("x")}, {}}, true));
         auto backup = Connection::openFile(file, KeyRequest{{QStringLiteral("bk")}, {}}, true);
-        const BackupInfo read = readBackupInfo(*backup);
+        const BackupInfo read = readBackupInfo(*backup, tables);  // the schema check lets its own file pass
         QCOMPARE(read.description, info.description);
         QCOMPARE(read.tables.size(), 2);
         QCOMPARE(read.created, info.created);
@@ -400,6 +414,54 @@ private slots:
         QVERIFY(!QFile::exists(folder.file(QStringLiteral("fehlt"))));
     }
 
+    // A file from outside is refused before use when its schema holds anything
+    // but the program's tables and their indexes.
+    void refusesForeignSchema_data()
+    {
+        QTest::addColumn<QString>("extra");
+        QTest::addColumn<QString>("refusedFor");  // empty: the file passes
+        QTest::newRow("own tables and an index") << "CREATE INDEX KinderName ON Kinder (Name)" << QString();
+        QTest::newRow("trigger") << "CREATE TRIGGER t AFTER INSERT ON Kinder BEGIN DELETE FROM Paare; END"
+                                 << "einen Trigger „t“";
+        QTest::newRow("view") << "CREATE VIEW ZLSicherung AS SELECT 1, 2, 3" << "eine Sicht „ZLSicherung“";
+        QTest::newRow("unknown table") << "CREATE TABLE Fremd (a)" << "eine unbekannte Tabelle „Fremd“";
+        QTest::newRow("virtual table") << "CREATE VIRTUAL TABLE Kinder2 USING fts4(Name)"
+                                       << "eine virtuelle Tabelle „Kinder2“";
+    }
+
+    void refusesForeignSchema()
+    {
+        QFETCH(QString, extra);
+        QFETCH(QString, refusedFor);
+        kvtest::CaseFolder folder;
+        const QString file = folder.file(QStringLiteral("fremd.db"));
+        {
+            auto c = Connection::openFile(file, KeyRequest{{QStringLiteral("k")}, {}});
+            for (const TableDef &t : defs())
+                createTable(*c, t);
+            try {
+                c->exec(extra);
+            } catch (const Error &e) {
+                QSKIP(qPrintable(QStringLiteral("the engine cannot build this case: ") + e.engineText()));
+            }
+        }
+        QStringList known;
+        for (const TableDef &t : defs())
+            known << t.name.toUpper();  // names compare without regard to case
+        auto c = Connection::openFile(file, KeyRequest{{QStringLiteral("k")}, {}}, true);
+        QString reason;
+        try {
+            checkForeignSchema(*c, known);
+        } catch (const Error &e) {
+            reason = e.engineText();
+            QCOMPARE(e.code(), ErrorCode::Damaged);
+        }
+        if (refusedFor.isEmpty())
+            QCOMPARE(reason, QString());
+        else
+            QVERIFY2(reason.endsWith(refusedFor + QLatin1Char('.')), qPrintable(reason));
+    }
+
     // --- the server: logins and limits
 
     void reportsServerFailures()
@@ -431,6 +493,71 @@ private slots:
         } catch (const Error &e) {
             QCOMPARE(e.engineCode(), 11282);
         }
+    }
+
+    // Pupils' data crosses the network only encrypted.
+    void serverConnectionsUseTls_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("default") << QString();
+        QTest::newRow("earlier stored prefer") << QStringLiteral("prefer");
+        QTest::newRow("disable is not offered") << QStringLiteral("disable");
+        QTest::newRow("verify-full") << QStringLiteral("verify-full");
+    }
+
+    void serverConnectionsUseTls()
+    {
+        KV_REQUIRE_PG();
+        QFETCH(QString, mode);
+        ServerLogin login = kvtest::PgTestServer::login();
+        if (!mode.isEmpty())
+            login.sslMode = mode;
+        if (mode == QLatin1String("verify-full") && login.sslRootCert.isEmpty())
+            QSKIP("the test server names no certificate authority (KV_TEST_PG_SSLROOTCERT)");
+        auto c = Connection::openServer(login);
+        QCOMPARE(c->scalar(QStringLiteral("SELECT ssl FROM pg_stat_ssl WHERE pid = pg_backend_pid()")).toBool(), true);
+        QVERIFY(c->engineVersion().startsWith(QStringLiteral("PostgreSQL ")));
+    }
+
+    void serverWithoutTlsIsRefused()
+    {
+        // Answers the client's first request (TLS, and GSS encryption before it) with
+        // "N", as a PostgreSQL server without TLS does.
+        std::atomic<bool> done = false;
+        std::promise<quint16> listening;
+        std::future<quint16> port = listening.get_future();
+        std::thread server([&listening, &done] {
+            QTcpServer listener;
+            listening.set_value(listener.listen(QHostAddress::LocalHost) ? listener.serverPort() : 0);
+            while (!done) {
+                std::unique_ptr<QTcpSocket> socket(
+                    listener.waitForNewConnection(50) ? listener.nextPendingConnection() : nullptr);
+                while (socket && socket->state() == QAbstractSocket::ConnectedState && socket->waitForReadyRead(2000)) {
+                    while (socket->bytesAvailable() >= 8) {
+                        socket->read(8);
+                        socket->write("N", 1);
+                        socket->waitForBytesWritten(1000);
+                    }
+                }
+            }
+        });
+        ServerLogin login;
+        login.host = QStringLiteral("127.0.0.1");
+        login.port = port.get();
+        login.database = login.user = login.password = QStringLiteral("kvtest");
+        login.connectTimeoutSeconds = 5;
+        QString message;
+        ErrorCode code = ErrorCode::General;
+        try {
+            Connection::openServer(login);
+        } catch (const Error &e) {
+            message = e.engineText();
+            code = e.code();
+        }
+        done = true;
+        server.join();
+        QCOMPARE(message, Connection::NoTlsMessage());
+        QCOMPARE(code, ErrorCode::NoServer);
     }
 
     void classifiesDriverErrors_data()
