@@ -470,24 +470,24 @@ void LoadDBSettings()
                                       QStringLiteral("ZLS_KV7_Hintergrundbild.xxx"), gProg->TMPDir);
 }
 
-void UpgradePWAdminHash(const QString &typed)
+void UpgradePWAdminHash(TZLProg &prog, const QString &typed)
 {
-    const QString old = gProg->PWAdmin;
-    if (gProg->DBOpen && gOptions && !gProg->ReadOnly) {
+    const QString old = prog.PWAdmin;
+    if (prog.DBOpen && gOptions && !prog.ReadOnly) {
         try {
             const QString category = QStringLiteral("DATEI");
             const QString key = QStringLiteral("PWAdmin");
             if (gOptions->ReadDBString(category, key, QString()) == old) {
                 const QString fresh = zlpassword::HashPassword(typed);
                 gOptions->WriteDBString(category, key, fresh);
-                gProg->PWAdmin = fresh;
+                prog.PWAdmin = fresh;
                 return;
             }
         } catch (const db::Error &) {
             return;  // tried again at the next entry
         }
     }
-    UpgradePasswordFileHash(QStringLiteral("PWAdmin"), gProg->PWAdmin, typed);
+    UpgradePasswordFileHash(prog, QStringLiteral("PWAdmin"), prog.PWAdmin, typed);
 }
 
 void SaveDBSettings()

@@ -6,6 +6,7 @@
 #include <QString>
 
 class TdmData;
+class TZLProg;
 
 // The settings of one user, one variable per key. Keys that the program object
 // or other services hold (Sound, Farbe, AutoBackup, DatumLS, DatumLUCHK,
@@ -113,10 +114,10 @@ void SaveDBSettings();
 // The administrator password was typed correctly but is stored as clear text or
 // as an older, weaker hash: a new hash replaces it where it is kept (the open
 // database's settings, else the password file) and in gProg->PWAdmin.
-void UpgradePWAdminHash(const QString &typed);
+void UpgradePWAdminHash(TZLProg &prog, const QString &typed);
 // The same for a key of the password file: a new hash is written there when the
 // key stands there with the stored value, and then into stored. False when nothing changed.
-bool UpgradePasswordFileHash(const QString &key, QString &stored, const QString &typed);
+bool UpgradePasswordFileHash(const TZLProg &prog, const QString &key, QString &stored, const QString &typed);
 // Creates the template folders and unpacks the sample sets into them, never over
 // a file that exists. False when the template folder's parent is not writable.
 bool CreateVorlagenOrdner();

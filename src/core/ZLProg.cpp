@@ -342,9 +342,9 @@ QString TZLProg::ZLGetKennwort(const QString &aTitel, const QString &aText) cons
     return dialog.execute(aTitel, aText);
 }
 
-bool UpgradePasswordFileHash(const QString &key, QString &stored, const QString &typed)
+bool UpgradePasswordFileHash(const TZLProg &prog, const QString &key, QString &stored, const QString &typed)
 {
-    const QString file = gProg->PasswordFile();
+    const QString file = prog.PasswordFile();
     if (readRawIniValue(file, QStringLiteral("Lizenz"), key) != stored)
         return false;
     const QString fresh = zlpassword::HashPassword(typed);
@@ -363,7 +363,7 @@ bool TZLProg::CheckPWAdmin()
     PWAdminTMP = ZLGetKennwort(QStringLiteral("Administratorkennwort"), QString());
     if (!PWAdminTMP.isEmpty() && zlpassword::VerifyPassword(PWAdminTMP, PWAdmin)) {
         if (zlpassword::NeedsRehash(PWAdmin))
-            UpgradePWAdminHash(PWAdminTMP);
+            UpgradePWAdminHash(*this, PWAdminTMP);
         FAdminVerifiedTyped = PWAdminTMP;
         FAdminVerifiedFor = PWAdmin;
         return true;
@@ -382,7 +382,7 @@ bool TZLProg::CheckPWProg()
     const QString typed = ZLGetKennwort(QStringLiteral("Programmkennwort"), QString());
     if (zlpassword::VerifyPassword(typed, PWProg)) {
         if (zlpassword::NeedsRehash(PWProg))
-            UpgradePasswordFileHash(QStringLiteral("PWProg"), PWProg, typed);
+            UpgradePasswordFileHash(*this, QStringLiteral("PWProg"), PWProg, typed);
         return true;
     }
     ShowPlainMessage(QStringLiteral("Sie haben ein ungültiges Kennwort eingegeben\n"

@@ -155,6 +155,10 @@ private Q_SLOTS:
                                        QStringLiteral("Testschule/a.png")}));
         QVERIFY(kvtest::presenter().last().content.endsWith(
             QStringLiteral("(Die Sicherungsdatei enthält 3 Einzeldateien)")));
+#ifndef Q_OS_WIN
+        QCOMPARE(unixMode(gProg->DataDir() + QStringLiteral("Backup")), 0700);
+        QCOMPARE(unixMode(zipFile), 0600);
+#endif
 
         // A second backup in the same minute gets a file of its own.
         kvtest::presenter().clear();
@@ -178,6 +182,10 @@ private Q_SLOTS:
             gProg->DataDir() + QStringLiteral("Testschule/Schuldaten.db"), db::KeyRequest{{keyBefore}, {}});
         QCOMPARE(dump(*restored), before);
         QVERIFY(QFileInfo::exists(gProg->DataDir() + QStringLiteral("Testschule/Bilder/b.jpg")));
+#ifndef Q_OS_WIN
+        QCOMPARE(unixMode(gProg->DataDir() + QStringLiteral("Testschule")), 0700);
+        QCOMPARE(unixMode(gProg->DataDir() + QStringLiteral("Testschule/Schuldaten.db")), 0600);
+#endif
         // The repair list shows the restored database and no work folder.
         auto *list = window.findChild<QListWidget *>(QStringLiteral("lbDatenbanken"));
         QCOMPARE(list->count(), 1);
@@ -538,3 +546,14 @@ private Q_SLOTS:
 
 KV_TEST_MAIN(TestDatensicherung)
 #include "tst_datensicherung.moc"
+
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+// The Unix mode bits of a file or folder; -1 when it does not exist.
+static int unixMode(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+}
+#endif
+

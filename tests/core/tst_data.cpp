@@ -529,6 +529,11 @@ private slots:
         };
         QVERIFY(dmData->DBNew(QString()));
         QVERIFY(QFileInfo(school.dataDir() + QStringLiteral("Neue Schule")).isDir());
+#ifndef Q_OS_WIN
+        // Pupils' data is the user's alone on a shared computer.
+        QCOMPARE(unixMode(school.dataDir() + QStringLiteral("Neue Schule")), 0700);
+        QCOMPARE(unixMode(school.dataDir() + QStringLiteral("Neue Schule/") + TdmData::DatabaseFileName()), 0600);
+#endif
         QCOMPARE(NewSchoolDefaults.Bundesland, QStringLiteral("NI"));
         QCOMPARE(NewSchoolDefaults.Schulformen, QStringLiteral("GS"));
         QCOMPARE(NewSchoolDefaults.StufeBis, 13);
@@ -691,3 +696,14 @@ private slots:
 
 KV_TEST_MAIN(TestData)
 #include "tst_data.moc"
+
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+// The Unix mode bits of a file or folder; -1 when it does not exist.
+static int unixMode(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+}
+#endif
+

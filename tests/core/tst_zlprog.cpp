@@ -5,6 +5,7 @@
 #include "support/TestApp.h"
 
 #include <QDialog>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -159,6 +160,12 @@ private Q_SLOTS:
         QVERIFY(zlpassword::VerifyPassword(QStringLiteral("alt"), QStringLiteral("alt")));  // old clear entry
         QVERIFY(!zlpassword::VerifyPassword(QStringLiteral("alt"), QStringLiteral("alt2")));
         QVERIFY(!zlpassword::VerifyPassword(QString(), QString()));
+        // New hashes get the full count; clear entries and weaker hashes are to be replaced.
+        QVERIFY(zlpassword::HashPassword(QStringLiteral("x")).startsWith(QStringLiteral("pbkdf2-sha256$600000$")));
+        QVERIFY(!zlpassword::NeedsRehash(zlpassword::HashPassword(QStringLiteral("x"))));
+        QVERIFY(zlpassword::NeedsRehash(stored));
+        QVERIFY(zlpassword::NeedsRehash(QStringLiteral("alt")));
+        QVERIFY(!zlpassword::NeedsRehash(QString()));
         // Damaged hashes never match, not even their own text.
         for (const char *bad : {"pbkdf2-sha256$x$AAAA$AAAA", "pbkdf2-sha256$1000$$AAAA", "pbkdf2-sha256$1000$AAAA",
                                 "pbkdf2-sha256$0$AAAA$AAAA", "pbkdf2-sha256$1000$!!$AAAA"})
@@ -199,6 +206,42 @@ private Q_SLOTS:
         QCOMPARE(p.last().content, QStringLiteral("Sie haben ein ungültiges Kennwort eingegeben<br>"
                                                   "und dürfen das Programm nicht verwenden."));
         QCOMPARE(p.last().icon, ui::Icon::None);
+    }
+
+    // An entry stored by an earlier version (clear text or a weaker hash) still
+    // opens, and the next correct entry replaces it by a full-strength hash in the
+    // password file, leaving the file's other lines as they were.
+    void oldPasswordsAreUpgraded_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("hashed");
+        QTest::newRow("program password, weaker hash") << "PWProg" << true;
+        QTest::newRow("program password, clear entry") << "PWProg" << false;
+        QTest::newRow("administrator password, weaker hash") << "PWAdmin" << true;
+        QTest::newRow("administrator password, clear entry") << "PWAdmin" << false;
+    }
+    void oldPasswordsAreUpgraded()
+    {
+        QFETCH(QString, key);
+        QFETCH(bool, hashed);
+        const QString old = hashed ? zlpassword::HashPassword(QStringLiteral("Start"), 1000) : QStringLiteral("Start");
+        const QByteArray other = "; Kommentar \xe4\r\n[Andere]\r\nPWProg=bleibt\r\n";
+        ProgFixture f("", other + "[Lizenz]\r\n" + key.toLatin1() + "=" + old.toLatin1() + "\r\nWeiter=1\r\n");
+        f.prog->PWLoad();
+        answerPassword(QStringLiteral("Start"));
+        QVERIFY(key == QLatin1String("PWProg") ? f.prog->CheckPWProg() : f.prog->CheckPWAdmin());
+        const QString now = key == QLatin1String("PWProg") ? f.prog->PWProg : f.prog->PWAdmin;
+        QVERIFY(now.startsWith(QStringLiteral("pbkdf2-sha256$600000$")));
+        QVERIFY(zlpassword::VerifyPassword(QStringLiteral("Start"), now));
+        QFile file(f.prog->PasswordFile());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), other + "[Lizenz]\r\n" + key.toLatin1() + "=" + now.toLatin1() + "\r\nWeiter=1\r\n");
+        // A wrong entry changes nothing.
+        f.prog->PWAdminTMP.clear();
+        answerPassword(QStringLiteral("falsch"));
+        QVERIFY(key == QLatin1String("PWProg") ? !f.prog->CheckPWProg() : !f.prog->CheckPWAdmin());
+        f.prog->PWLoad();
+        QCOMPARE(key == QLatin1String("PWProg") ? f.prog->PWProg : f.prog->PWAdmin, now);
     }
 
     void checkPWAdmin_data()

@@ -1,10 +1,37 @@
 #include "platform/os/Clock.h"
+#include "platform/os/PrivateFiles.h"
 #include "platform/os/RunFolder.h"
 #include "support/TestApp.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
+
+namespace {
+
+#ifndef Q_OS_WIN
+// The Unix mode bits of a file or folder; -1 when it does not exist.
+int modeOf(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+}
+
+// The usual umask of a desktop session, whatever the test runner set.
+struct Umask {
+    Umask() : saved(::umask(022)) {}
+    ~Umask() { ::umask(saved); }
+    mode_t saved;
+};
+#endif
+
+}  // namespace
 
 class TestOs : public QObject {
     Q_OBJECT
@@ -37,6 +64,47 @@ private Q_SLOTS:
             QVERIFY(f.open(QIODevice::WriteOnly));
         }
         QVERIFY(!QFileInfo::exists(path));
+    }
+
+    void privateFoldersAndFiles()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("Windows keeps the folder's ACLs");
+#else
+        Umask umask;
+        QTemporaryDir root;
+        QVERIFY(QFile::setPermissions(root.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                       | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
+                                                       | QFile::ExeOther));
+        // Every folder created is private; one that exists keeps its mode.
+        const QString deep = root.filePath(QStringLiteral("Daten/Musterschule/Backup"));
+        QVERIFY(os::makePrivateDir(deep));
+        for (const char *folder : {"Daten", "Daten/Musterschule", "Daten/Musterschule/Backup"})
+            QCOMPARE(modeOf(root.filePath(QString::fromLatin1(folder))), 0700);
+        QCOMPARE(modeOf(root.path()), 0755);
+        QVERIFY(os::makePrivateDir(deep));  // again: nothing to do
+        QVERIFY(!os::makePrivateDir(QString()));
+
+        // A file by name, a file while it is written, and a settings file.
+        const QString plain = root.filePath(QStringLiteral("Daten/a.pdf"));
+        QFile file(plain);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QCOMPARE(modeOf(plain), 0644);
+        QVERIFY(os::makePrivateFile(plain));
+        QCOMPARE(modeOf(plain), 0600);
+        const QString saved = root.filePath(QStringLiteral("b.zip"));
+        QSaveFile save(saved);
+        QVERIFY(save.open(QIODevice::WriteOnly));
+        QVERIFY(os::makePrivateFile(save));
+        save.write("PK");
+        QVERIFY(save.commit());
+        QCOMPARE(modeOf(saved), 0600);
+        QSettings settings(root.filePath(QStringLiteral("benutzer.ini")), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("DB/DBServer"), QStringLiteral("10.0.0.1"));
+        QVERIFY(os::syncPrivate(settings));
+        QCOMPARE(modeOf(settings.fileName()), 0600);
+#endif
     }
 
     void emptyPrefixNeverMeansTheSharedTempFolder()

@@ -6,6 +6,7 @@
 #include "platform/wp/Units.h"
 #include "support/TestApp.h"
 
+#include <QFile>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
@@ -126,6 +127,9 @@ private Q_SLOTS:
                  qPrintable(error));
         if (qEnvironmentVariableIsSet("KV_KEEP_PDF"))
             QFile::copy(file, qEnvironmentVariable("KV_KEEP_PDF"));
+#ifndef Q_OS_WIN
+        QCOMPARE(unixMode(file), 0600);  // a pupil's report card: the user's alone
+#endif
         QCOMPARE(pdfPages(file), 2);
         QCOMPARE(pdfInfo(file, QStringLiteral("Title")), QStringLiteral("Zeugnis"));
         QCOMPARE(pdfInfo(file, QStringLiteral("Creator")), QStringLiteral("Klarventa"));
@@ -475,3 +479,14 @@ private Q_SLOTS:
 
 KV_TEST_MAIN(TestWpPages)
 #include "tst_wppages.moc"
+
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+// The Unix mode bits of a file or folder; -1 when it does not exist.
+static int unixMode(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+}
+#endif
+
