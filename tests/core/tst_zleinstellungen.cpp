@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -211,7 +212,10 @@ private slots:
         QCOMPARE(DBConnection.DataBase, QStringLiteral("Schule"));
         QCOMPARE(DBConnection.User, QStringLiteral("admin"));
         QVERIFY(DBConnection.Password.isEmpty());
+        QCOMPARE(DBConnection.SslMode, QStringLiteral("require"));
         DBConnection.Server = QStringLiteral("db.schule.example");
+        DBConnection.SslMode = QStringLiteral("verify-full");
+        DBConnection.SslRootCert = QStringLiteral("/etc/schule/ca.crt");
         DBConnection.Port = 5433;
         DBConnection.DataBase = QStringLiteral("Grundschule");
         DBConnection.Password = QStringLiteral("geheim");
@@ -221,10 +225,24 @@ private slots:
         QCOMPARE(DBConnection.Server, QStringLiteral("db.schule.example"));
         QCOMPARE(DBConnection.Port, 5433);
         QCOMPARE(DBConnection.DataBase, QStringLiteral("Grundschule"));
+        QCOMPARE(DBConnection.SslMode, QStringLiteral("verify-full"));
+        QCOMPARE(DBConnection.SslRootCert, QStringLiteral("/etc/schule/ca.crt"));
         QVERIFY(DBConnection.Password.isEmpty());  // no keychain here: never written
-        QFile store(globals.userSettingsFile());
-        QVERIFY(store.open(QIODevice::ReadOnly));
-        QVERIFY(!store.readAll().contains("geheim"));
+        {
+            QFile store(globals.userSettingsFile());
+            QVERIFY(store.open(QIODevice::ReadOnly));
+            QVERIFY(!store.readAll().contains("geheim"));
+#ifndef Q_OS_WIN
+            QCOMPARE(store.permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+#endif
+        }
+        // A mode an earlier version stored, which fell back to plain text, is not kept.
+        {
+            QSettings old(globals.userSettingsFile(), QSettings::IniFormat);
+            old.setValue(QStringLiteral("DB/DBSSLMode"), QStringLiteral("prefer"));
+        }
+        LoadDBServerLogin(QStringLiteral("x"), QStringLiteral("y"));
+        QCOMPARE(DBConnection.SslMode, QStringLiteral("require"));
         DBConnection.Clear();
     }
 
@@ -240,12 +258,24 @@ private slots:
         QCOMPARE(window.lbSystem->text(), QStringLiteral("MySQL"));
         window.cbSystem->setCurrentIndex(0);
         QVERIFY(window.btSpeichern->isEnabled());
+        // The connection is encrypted; the certificate is asked only for the checking mode.
+        QCOMPARE(window.cbSSLModus->currentData().toString(), QStringLiteral("require"));
+        QVERIFY(!window.eZertifikat->isEnabled());
+        QVERIFY(window.lbSSLModus->text().startsWith(QStringLiteral("SSL-Modus require")));
+        window.cbSSLModus->setCurrentIndex(1);
+        QVERIFY(window.eZertifikat->isEnabled() && window.btZertifikat->isEnabled());
+        QVERIFY(window.lbSSLModus->text().startsWith(QStringLiteral("SSL-Modus verify-full")));
         kvtest::presenter().answerDialog([](QDialog *d) {
             d->findChild<QLineEdit *>(QStringLiteral("ePort"))->setText(QStringLiteral("12x"));
             d->findChild<QLineEdit *>(QStringLiteral("eDatenbank"))->setText(QStringLiteral("Schule"));
+            d->findChild<QComboBox *>(QStringLiteral("cbSSLModus"))->setCurrentIndex(1);
+            d->findChild<QLineEdit *>(QStringLiteral("eZertifikat"))->setText(QStringLiteral(" /etc/schule/ca.crt "));
             return int(QDialog::Accepted);
         });
         QVERIFY(window.execute());
+        QCOMPARE(DBConnection.SslMode, QStringLiteral("verify-full"));
+        QCOMPARE(DBConnection.SslRootCert, QStringLiteral("/etc/schule/ca.crt"));
+        QCOMPARE(DBConnection.Login().sslRootCert, QStringLiteral("/etc/schule/ca.crt"));
         QCOMPARE(DBConnection.Port, 5432);
         QCOMPARE(DBConnection.DataBase, QStringLiteral("Schule"));
         QCOMPARE(window.windowTitle(), QLatin1Char(' ') + gProg->PName);
