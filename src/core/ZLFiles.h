@@ -7,9 +7,6 @@
 #include <QStringList>
 #include <functional>
 
-class QFileInfo;
-class QSettings;
-
 // Sounds play only while this is on (database setting "Sound").
 extern bool SoundOn;
 
@@ -28,12 +25,7 @@ QString JoinPath(const QString &folder, const QString &name);
 QString BrowseForFolder(const QString &startFolder, const QString &title);
 
 // --- files and folders
-// Creates the folder and its missing parents; the ones it creates are private
-// to the user (where the system has file modes). True when the folder exists.
 bool ForceDirectoriesSafe(const QString &path);
-// Writes the settings to their file and keeps that file private to the user.
-// True when the settings were written.
-bool SyncSettingsPrivate(QSettings &settings);
 bool CheckWriteAccess(const QString &folder, bool showMessage);
 bool DeleteFolderTree(const QString &path);
 bool IsFolderEmpty(const QString &path);
@@ -62,9 +54,6 @@ QString EmptyTextStub(const QString &text);
 void ZLInitResources();
 
 // --- shell
-// True when the file is a program this system runs itself (on Windows by its
-// extension, elsewhere an executable file whose content is a program or script).
-bool IsProgramFile(const QFileInfo &info);
 // Starts a program (argument list, no shell) or opens a document with its
 // associated program; plain messages on failure.
 bool StartProgram(const QString &fileName, const QStringList &arguments = QStringList());

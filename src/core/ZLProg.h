@@ -153,10 +153,6 @@ public:
         return !PWAdmin.isEmpty() && !PWAdminTMP.isEmpty() && PWAdminTMP == FAdminVerifiedTyped && PWAdmin == FAdminVerifiedFor;
     }
     bool CheckPWProg();
-    // After a correct entry of a password whose stored form is clear text or an
-    // older, weaker hash: stores a new hash in the password file where the key
-    // stands there with that value, and then in stored. False when nothing changed.
-    bool UpgradePasswordFileHash(const QString &key, QString &stored, const QString &typed);
     bool CheckReadOnly(bool showMessage) const;
     QString GetDBPassword(const QString &aTitle) const;
     QString KennwortChange(const QString &aDataBase, const QString &aTitle) const;
