@@ -26,6 +26,17 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+// The Unix mode bits of a file or folder; -1 when it does not exist.
+static int unixMode(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+}
+#endif
+
+
 using kvtest::SchoolDatabase;
 
 namespace {
@@ -546,14 +557,4 @@ private Q_SLOTS:
 
 KV_TEST_MAIN(TestDatensicherung)
 #include "tst_datensicherung.moc"
-
-#ifndef Q_OS_WIN
-#include <sys/stat.h>
-// The Unix mode bits of a file or folder; -1 when it does not exist.
-static int unixMode(const QString &path)
-{
-    struct stat st {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
-}
-#endif
 

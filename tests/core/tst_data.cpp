@@ -19,6 +19,17 @@
 #include <QSqlQuery>
 #include <map>
 
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+// The Unix mode bits of a file or folder; -1 when it does not exist.
+static int unixMode(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+}
+#endif
+
+
 using kvtest::SchoolDatabase;
 
 namespace {
@@ -696,14 +707,4 @@ private slots:
 
 KV_TEST_MAIN(TestData)
 #include "tst_data.moc"
-
-#ifndef Q_OS_WIN
-#include <sys/stat.h>
-// The Unix mode bits of a file or folder; -1 when it does not exist.
-static int unixMode(const QString &path)
-{
-    struct stat st {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
-}
-#endif
 

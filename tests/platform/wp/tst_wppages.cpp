@@ -12,6 +12,17 @@
 #include <QProcess>
 #include <QTextBlock>
 
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+// The Unix mode bits of a file or folder; -1 when it does not exist.
+static int unixMode(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+}
+#endif
+
+
 using namespace wp;
 
 namespace {
@@ -479,14 +490,4 @@ private Q_SLOTS:
 
 KV_TEST_MAIN(TestWpPages)
 #include "tst_wppages.moc"
-
-#ifndef Q_OS_WIN
-#include <sys/stat.h>
-// The Unix mode bits of a file or folder; -1 when it does not exist.
-static int unixMode(const QString &path)
-{
-    struct stat st {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
-}
-#endif
 
