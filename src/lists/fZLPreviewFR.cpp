@@ -76,6 +76,25 @@ QSqlRecord currentRecord(const report::DataSource &source)
     return record;
 }
 
+// The rows of a source, read to the end before the pages are prepared: loading
+// a pupil or a report card for a row runs statements of its own on the same
+// connection, and a database server then drops a result still being read.
+std::unique_ptr<report::MemoryDataSource> readAllRows(report::DataSource *source)
+{
+    if (!source)
+        return nullptr;
+    const QStringList columns = source->columns();
+    auto rows = std::make_unique<report::MemoryDataSource>(source->name(), columns);
+    for (int row = 0; source->seek(row); ++row) {
+        QVariantList values;
+        values.reserve(columns.size());
+        for (const QString &c : columns)
+            values << source->value(c);
+        rows->addRow(values);
+    }
+    return rows;
+}
+
 QString pageCountText(int pages)
 {
     return QLatin1Char(' ') + CountText(pages, QStringLiteral(" Seite"), QStringLiteral(" Seiten"));
@@ -239,15 +258,15 @@ bool TfrmPreviewFR::LoadTemplate(const QString &aFileName, const QString &AResNa
     if (!aFileName.isEmpty() && QFileInfo(aFileName).isFile()) {
         loaded = FReport->loadTemplate(aFileName);
     } else {
-        const QByteArray data = ListTemplateResource(AResName);
-        if (data.isEmpty()) {
+        const QByteArray templateData = ListTemplateResource(AResName);
+        if (templateData.isEmpty()) {
             if (gProg)
                 gProg->HideWaitInfo();
             if (!shown.isEmpty())
                 ShowMessageDialog(this, QStringLiteral("Formular nicht gefunden"), MsgText(shown), QStringLiteral("W"));
             return false;
         }
-        loaded = FReport->loadTemplateData(data, AResName);
+        loaded = FReport->loadTemplateData(templateData, AResName);
     }
     if (!loaded) {
         if (gProg)
@@ -336,7 +355,8 @@ bool TfrmPreviewFR::execute(const QString &, const QString &aFileName, report::D
 {
     setWindowTitle(QStringLiteral("Druckvorschau"));
     FFormular = aFileName;
-    FTable = ADataSet;
+    FRows = readAllRows(ADataSet);
+    FTable = FRows.get();
     if (!LoadTemplate(aFileName, AResName))
         return false;
     BindMasterBand(true);
@@ -454,10 +474,16 @@ bool TfrmPreviewFR::executeListeAlleKlassen(const QString &, const QString &aFil
             *AQY = QSqlQuery(QSqlDatabase());
         }
         FKlassenTable->reset();
+        FRows = readAllRows(FKlassenTable.get());
+        FTable = FRows.get();
+        if (!FMasterBand.isEmpty()) {
+            FReport->removeDataSources();
+            FReport->bindBand(FMasterBand, FTable);
+        }
         if (gSchueler)
             gSchueler->Clear();
-        if (open && FKlassenTable->seek(0) && (FormularArt == faFormular || FormularArt == faKlassenliste))
-            loadPupilFromRow(*FKlassenTable);
+        if (open && FTable->seek(0) && (FormularArt == faFormular || FormularArt == faKlassenliste))
+            loadPupilFromRow(*FTable);
         if (!PreparePages(!first))
             return false;
         first = false;

@@ -20,6 +20,7 @@ class QToolButton;
 class TFormularDaten;
 namespace report {
 class DataSource;
+class MemoryDataSource;
 class PreviewWidget;
 class Report;
 class SqlDataSource;
@@ -113,6 +114,7 @@ private:
 
     std::unique_ptr<report::Report> FReport;
     std::unique_ptr<report::SqlDataSource> FKlassenTable;
+    std::unique_ptr<report::MemoryDataSource> FRows; // the rows being printed, read in full
     std::unique_ptr<QSqlQuery> AQY;
     std::unique_ptr<wp::Document> wptData;
     QStringList FFehlerKlassen;

@@ -474,8 +474,8 @@ void TfrmPreviewFR::LoadZeugnisRow()
         gZeugnis->Klasse = columnText(QStringLiteral("Klasse"));
 
         wptData->clear();
-        const QVariant data = column(QStringLiteral("Zeugnisdaten"));
-        const QByteArray bytes = data.typeId() == QMetaType::QByteArray ? data.toByteArray() : data.toString().toUtf8();
+        const QVariant cardData = column(QStringLiteral("Zeugnisdaten"));
+        const QByteArray bytes = cardData.typeId() == QMetaType::QByteArray ? cardData.toByteArray() : cardData.toString().toUtf8();
         if (!bytes.isEmpty() && !wp::load(*wptData, bytes, wp::Format::Auto))
             wptData->clear();
 

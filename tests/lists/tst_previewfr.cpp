@@ -18,6 +18,7 @@
 #include "records/ZLSchueler.h"
 #include "records/ZLSchule.h"
 #include "records/ZLZeugnis.h"
+#include "platform/ui/Shots.h"
 #include "support/TestApp.h"
 
 #include <QAction>
@@ -182,6 +183,8 @@ private Q_SLOTS:
             if (names.size() != 70 || names.first() != QLatin1String("Name00") || names.last() != QLatin1String("Name69"))
                 return -4;
             const int pages = r.pageCount();
+            d->resize(1000, 700);
+            kvtest::saveShot(d, QStringLiteral("listpreview"));
             auto *status = d->findChild<QLabel *>(QStringLiteral("lbSeiten"));
             auto *formular = d->findChild<QLabel *>(QStringLiteral("lbFormular"));
             auto *del = d->findChild<QAction *>(QStringLiteral("pmnuDeletePage"));
@@ -211,8 +214,11 @@ private Q_SLOTS:
     void pdfCancelledKeepsWindow()
     {
         ProgramGlobals globals;
-        const QString file = writeTemplate(globals.folder().file(QStringLiteral("f.fr3")),
-                                           listTemplate(QStringLiteral("Irgendwas"), {QStringLiteral("[Jahr]")}));
+        const QString file = writeTemplate(
+            globals.folder().file(QStringLiteral("f.fr3")),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><report version=\"1\"><page name=\"S\">"
+            "<band kind=\"reportTitle\" name=\"Titel\" height=\"20\"><text name=\"MemoJahr\" x=\"0\" y=\"0\" "
+            "width=\"60\" height=\"10\">[Jahr] [Schule.Schulname1]</text></band></page></report>");
         presenter().answerDialog([&](QDialog *d) {
             presenter().answerFile(QString());
             d->findChild<QPushButton *>(QStringLiteral("btPDF"))->click();
@@ -325,7 +331,7 @@ private Q_SLOTS:
         TfrmPreviewFR w;
         w.FTable = &row;
         bool ok = false;
-        QCOMPARE(ask(w, expression, QStringLiteral("alt"), &ok).toString(), expected);
+        QCOMPARE(report::Report::formatValue(ask(w, expression, QStringLiteral("alt"), &ok)), expected);
         QCOMPARE(ok, given);
     }
 
