@@ -12,9 +12,11 @@
 #include "records/ZLAuswahl.h"
 #include "records/ZLSchule.h"
 #include "records/ZLWPT.h"
+#include "reportcards/fPreviewZeugnis.h"
 #include "reportcards/fZeugnisseAnlegen.h"
 
 #include <QCheckBox>
+#include <QDirIterator>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -248,6 +250,52 @@ private Q_SLOTS:
         QCOMPARE(f.spalte(f.ben, "Formular").toString(), QStringLiteral("Zeugnis GS 2.kvz"));
         QCOMPARE(k.variable(QStringLiteral("Filename")), QStringLiteral("Zeugnis GS 2.kvz"));
         QVERIFY(presenter().last().content.contains(QStringLiteral("Kein Zeugnis im Vorhalbjahr (1)")));
+    }
+
+    // Every sample template: a class's cards with carry-over and grade collection, right when reopened.
+    void musterformulare_data() { addEngineRows(); }
+    void musterformulare()
+    {
+        KV_ENGINE_ROW();
+        Fixture f(where());
+        const QString ordner = QStringLiteral(KV_MUSTERZEUGNISSE_DIR);
+        QStringList vorlagen;
+        for (QDirIterator it(ordner, {QStringLiteral("*.kvz")}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+            vorlagen << it.next();
+        vorlagen.sort();
+        QCOMPARE(vorlagen.size(), 5);
+        f.s.db().exec(QStringLiteral("INSERT INTO Notensammlung (SchuelerID, SJ, HJ, FachKZ, Note, Kurs) "
+                                     "VALUES (:P, 2024, 1, 'DE', '2', 'E'), (:P, 2024, 1, 'MA', '3', NULL)"),
+                      {{QStringLiteral("P"), f.anna}});
+        TfrmZeugnisseAnlegen w(f.s.db());
+        w.Vorbereiten(QStringLiteral("3a"));
+        w.findChild<QCheckBox *>(QStringLiteral("cbImportNotensammlung"))->setChecked(true);
+        for (const QString &vorlage : std::as_const(vorlagen)) {
+            w.findChild<QCheckBox *>(QStringLiteral("cbDatenAusVorzeugnissen"))->setChecked(false);
+            w.AlleAnkreuzen(true);
+            w.SetZeugnisformular(vorlage);
+            presenter().answerButton(1);
+            QCOMPARE(w.btExecuteClick().size(), 2);
+            QCOMPARE(presenter().last().instruction, QStringLiteral("Neue Zeugnisse angelegt"));
+            const auto karte = f.karte(f.anna);
+            const wp::Document &k = *karte;
+            const QString name = QFileInfo(vorlage).fileName();
+            QCOMPARE(f.spalte(f.anna, "Formular").toString(), name);
+            QCOMPARE(feld(k, "Name@schueler"), QStringLiteral("Albers"));
+            QCOMPARE(feld(k, "Klasse@zeugnis"), QStringLiteral("3a"));
+            QCOMPARE(feld(k, "Ausstellungsort@zeugnis"), QStringLiteral("Hannover"));
+            QVERIFY2(feld(k, "Note_DE@zeugnis") == QStringLiteral("2") || !wp::fieldExists(k, QStringLiteral("Note_DE@zeugnis")),
+                     qPrintable(name));
+            if (wp::fieldExists(k, QStringLiteral("Kurs_DE@zeugnis")))
+                QCOMPARE(feld(k, "Kurs_DE@zeugnis"), QStringLiteral("E"));
+            if (!qEnvironmentVariableIsEmpty("KV_RENDER_DIR") && !serverRow()) {
+                TfrmPreviewZeugnis p;
+                QVERIFY(p.Laden(name, QString(), QString::fromUtf8(f.spalte(f.anna, "Zeugnisdaten").toByteArray()), QString()));
+                p.renderPage(0, 80).save(qEnvironmentVariable("KV_RENDER_DIR") + QLatin1Char('/') + name + QStringLiteral(".png"));
+            }
+        }
+        // Each run rewrote the same two rows.
+        QCOMPARE(f.s.count(QStringLiteral("Zeugnisse")), 2);
     }
 
     void konferenzdatum()

@@ -35,13 +35,6 @@
 
 namespace {
 
-QTextCharFormat fett()
-{
-    QTextCharFormat f;
-    f.setFontWeight(QFont::Bold);
-    return f;
-}
-
 QTextCharFormat normal()
 {
     QTextCharFormat f;
@@ -51,7 +44,7 @@ QTextCharFormat normal()
     return f;
 }
 
-void inline_(wp::Builder &b, const QString &text)
+void inline_(wp::Builder &b, const QString &text, const QTextCharFormat &format = normal())
 {
     static const QRegularExpression token(
         QStringLiteral(R"(\{([^}:]+)(?::([^}]*))?\}|\[(A_[^\]]+)\]|\[ \]|\*\*([^*]+)\*\*)"));
@@ -60,20 +53,26 @@ void inline_(wp::Builder &b, const QString &text)
     while (it.hasNext()) {
         const QRegularExpressionMatch m = it.next();
         if (m.capturedStart() > pos)
-            b.text(text.mid(pos, m.capturedStart() - pos), normal());
-        if (!m.captured(1).isEmpty())
+            b.text(text.mid(pos, m.capturedStart() - pos), format);
+        b.cursor().setCharFormat(format);
+        if (!m.captured(1).isEmpty()) {
             b.field(m.captured(1).trimmed(), m.captured(2));
-        else if (!m.captured(3).isEmpty())
+        } else if (!m.captured(3).isEmpty()) {
             b.bookmark(m.captured(3));
-        else if (!m.captured(4).isEmpty())
-            b.text(m.captured(4), [] { QTextCharFormat f = normal(); f.setFontWeight(QFont::Bold); return f; }());
-        else
+        } else if (!m.captured(4).isEmpty()) {
+            QTextCharFormat fett = format;
+            fett.setFontWeight(QFont::Bold);
+            inline_(b, m.captured(4), fett);
+        } else {
             b.object({QStringLiteral("ANKREUZFELD"), QStringLiteral("_ZLSAKF"), QStringLiteral("false")});
+        }
         pos = m.capturedEnd();
     }
     if (pos < text.size())
-        b.text(text.mid(pos), normal());
+        b.text(text.mid(pos), format);
 }
+
+constexpr double Textbreite = 17.0; // cm: A4 less the margins below
 
 struct Tabelle {
     QString name;
@@ -95,9 +94,10 @@ void tabelleSchreiben(wp::Builder &b, const Tabelle &t)
     format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
     format.setCellPadding(3);
     format.setCellSpacing(0);
+    // Widths as shares of the text area, so screen and paper agree.
     QList<QTextLength> breiten;
     for (int c = 0; c < spalten; ++c)
-        breiten << (c < t.breiten.size() ? QTextLength(QTextLength::FixedLength, wp::units::cmToTwips(t.breiten.at(c)) / 20.0)
+        breiten << (c < t.breiten.size() ? QTextLength(QTextLength::PercentageLength, 100.0 * t.breiten.at(c) / Textbreite)
                                          : QTextLength(QTextLength::VariableLength, 0));
     format.setColumnWidthConstraints(breiten);
     table->setFormat(format);
@@ -118,8 +118,10 @@ bool bauen(const QString &beschreibung, const QString &ausgabe)
     }
     wp::Document doc;
     wp::PageSetup page;
-    page.marginTop = wp::units::cmToTwips(1.5);
-    page.marginBottom = wp::units::cmToTwips(1.5);
+    page.marginTop = wp::units::cmToTwips(3.6);
+    page.headerDistance = wp::units::cmToTwips(1.2);
+    page.marginBottom = wp::units::cmToTwips(2.2);
+    page.footerDistance = wp::units::cmToTwips(1.0);
     page.marginLeft = wp::units::cmToTwips(2.2);
     page.marginRight = wp::units::cmToTwips(1.8);
     doc.setPageSetup(page);
