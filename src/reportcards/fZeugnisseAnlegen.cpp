@@ -65,9 +65,9 @@ QStringList codes(const QString &kommaliste)
     return out;
 }
 
-// The creation's own answers for "zeugnis" fields: subject names and the
-// group texts of the pupil's languages, electives and study groups.
-std::optional<QString> eigeneFelder(const TZLSchueler &s, bool formularHatEN, const QString &daten)
+} // namespace
+
+std::optional<QString> MergeFeldAusSchuelerdaten(const TZLSchueler &s, bool formularHatEN, const QString &daten)
 {
     const QString cr = QStringLiteral("\n");
     if (daten == QLatin1String("Fach_MSP") && !s.Muttersprache.isEmpty())
@@ -103,6 +103,7 @@ std::optional<QString> eigeneFelder(const TZLSchueler &s, bool formularHatEN, co
     return std::nullopt;
 }
 
+namespace {
 QString lernfeld(const QStringList &zeilen, int i)
 {
     const QString schluessel = QStringLiteral("LF%1=").arg(i);
@@ -215,7 +216,7 @@ TAnlegeErgebnis ZeugnisAnlegen(db::Connection &c, const TZeugnisAnlegenDaten &d,
         QStringList feldfehler;
         ZeugnisDatenUebernehmen(
             doc, carrier,
-            [&s, formularHatEN](const QString &daten, const QString &) { return eigeneFelder(s, formularHatEN, daten); },
+            [&s, formularHatEN](const QString &daten, const QString &) { return MergeFeldAusSchuelerdaten(s, formularHatEN, daten); },
             &feldfehler);
         if (!feldfehler.isEmpty())
             throw Fehler(QStringLiteral("Fehler bei \u00DCbernahme der alten Zeugnisdaten: ") +

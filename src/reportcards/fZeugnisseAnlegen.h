@@ -11,6 +11,7 @@
 #include <functional>
 
 class QCheckBox;
+class TZLSchueler;
 class QComboBox;
 class QDateEdit;
 class QLabel;
@@ -52,6 +53,12 @@ struct TAnlegeErgebnis {
 // form). Leaves gSchueler and gZeugnis on that pupil. db::Error never escapes.
 TAnlegeErgebnis ZeugnisAnlegen(db::Connection &c, const TZeugnisAnlegenDaten &daten, const QByteArray &vorlage,
                                int sid);
+
+// Creation's own answer for a "zeugnis" field from the pupil's data: subject
+// names of languages, electives and study groups and their group texts;
+// nullopt for any other data name. English leaves the language list when the
+// template has grade fields of its own for it.
+std::optional<QString> MergeFeldAusSchuelerdaten(const TZLSchueler &s, bool formularHatEN, const QString &daten);
 
 // The conference date as typed, in the program's date format; empty when it is none.
 QString KonferenzdatumText(const QString &eingabe);

@@ -9,10 +9,16 @@
 #include "platform/wp/Formats.h"
 #include "records/PupilsDB.h"
 #include "records/ZLSchueler.h"
+#include "records/ZLSchuelerDB.h"
 #include "records/ZLSchule.h"
 #include "reportcards/fFormularAuswahl.h"
 #include "reportcards/fPreviewZeugnis.h"
+#include "reportcards/fZeugnisdaten.h"
+#include "records/ZLZeugnis.h"
 
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QStandardItemModel>
@@ -108,6 +114,133 @@ private Q_SLOTS:
         // The pupil in work comes back after the preview.
         QCOMPARE(gSchueler->Name, QStringLiteral("Echt"));
         speichern(w, QStringLiteral("leerformular.png"));
+    }
+
+    // The header-data dialog through its widgets: hand-back, absences, the pupil row, the move.
+    void zeugnisdaten_data() { addEngineRows(); }
+    void zeugnisdaten()
+    {
+        KV_PUPILS_DB(s);
+        const int pid = s.pupil(QStringLiteral("Kaya"), QStringLiteral("Lena"), QStringLiteral("4a"),
+                                {{QStringLiteral("Abschluss"), QStringLiteral("HS")}});
+        const QByteArray daten = karte();
+        const int ziel = int(s.db().insert(QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, Schuljahr, Halbjahr, Formulartyp, Zeugnisdaten) "
+                                                          "VALUES (:P, '2024/2025', 2, 'KVZ', :D)"),
+                                           {{QStringLiteral("P"), pid}, {QStringLiteral("D"), daten}}));
+        const int zid = int(s.db().insert(QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, Schuljahr, Halbjahr, Formulartyp, Zeugnisdaten) "
+                                                         "VALUES (:P, '2024/2025', 1, 'KVZ', :D)"),
+                                          {{QStringLiteral("P"), pid}, {QStringLiteral("D"), daten}}));
+        QVERIFY(LoadSchueler(pid, s.db()));
+        gZeugnis->Clear();
+        gZeugnis->ZID = zid;
+        gZeugnis->SID = pid;
+        gZeugnis->Schuljahr = QStringLiteral("2024/2025");
+        gZeugnis->Halbjahr = 1;
+        gZeugnis->VSP = 5;
+        gZeugnis->VSPUE = 2;
+        wp::Editor editor;
+        QVERIFY(editor.loadData(daten));
+        auto typ = [](QWidget &w, const char *name, const QString &text) {
+            auto *e = w.findChild<QLineEdit *>(QLatin1String(name));
+            e->setText(text);
+            Q_EMIT e->textEdited(text);
+        };
+        {
+            // Esc after changes: nothing handed back.
+            TfrmZeugnisdaten d(s.db(), editor);
+            d.Fuellen();
+            d.Vorbereiten();
+            typ(d, "eSchuelerName", QStringLiteral("Anders"));
+            QVERIFY(d.MDataChanged());
+            QTest::keyClick(&d, Qt::Key_Escape);
+            QVERIFY(!d.MDataChanged());
+            QVERIFY(!d.Abschliessen(true));
+            QCOMPARE(gSchueler->Name, QStringLiteral("Kaya"));
+        }
+        {
+            TfrmZeugnisdaten d(s.db(), editor);
+            d.Fuellen();
+            d.Vorbereiten();
+            QCOMPARE(d.findChild<QLineEdit *>(QStringLiteral("eVSP"))->text(), QStringLiteral("5"));
+            typ(d, "eFTG", QStringLiteral("10"));
+            typ(d, "eFTGUE", QStringLiteral("3"));
+            typ(d, "eVSPUE", QStringLiteral("7"));
+            QVERIFY(d.MDataChanged());
+            // More unexcused than in all: refused, nothing handed back.
+            QVERIFY(!d.Abschliessen(true));
+            QCOMPARE(presenter().last().instruction, QStringLiteral("Fehlzeiten"));
+            QCOMPARE(gZeugnis->FTG, 0);
+            typ(d, "eVSPUE", QStringLiteral("2"));
+            auto *abschluss = d.findChild<QComboBox *>(QStringLiteral("eAbschluss"));
+            abschluss->setCurrentIndex(0);
+            Q_EMIT abschluss->activated(0);
+            QVERIFY(d.Abschliessen(true));
+            QCOMPARE(gZeugnis->FTG, 10);
+            QCOMPARE(gZeugnis->FTGUE, 3);
+            QCOMPARE(gZeugnis->FTGE, 7);
+            QCOMPARE(gZeugnis->VSP, 5);
+            QCOMPARE(gZeugnis->VSPUE, 2);
+            QCOMPARE(d.VSPE, 3);
+            // "--": no leaving certificate, in the record and in the pupil row.
+            QCOMPARE(gSchueler->Abschluss, QString());
+            QCOMPARE(s.value(QStringLiteral("SELECT Abschluss FROM Schueler WHERE ID=:P"), {{QStringLiteral("P"), pid}}).toString(),
+                     QString());
+        }
+        {
+            // Only a school name: the pupil row is not written.
+            s.db().exec(QStringLiteral("UPDATE Schueler SET Name='Kaya-Neu' WHERE ID=:P"), {{QStringLiteral("P"), pid}});
+            TfrmZeugnisdaten d(s.db(), editor);
+            d.Fuellen();
+            d.Vorbereiten();
+            typ(d, "eSchulname1", QStringLiteral("GS am See"));
+            QVERIFY(d.Abschliessen(true));
+            QCOMPARE(gSchule->schulname1, QStringLiteral("GS am See"));
+            QCOMPARE(s.value(QStringLiteral("SELECT Name FROM Schueler WHERE ID=:P"), {{QStringLiteral("P"), pid}}).toString(),
+                     QStringLiteral("Kaya-Neu"));
+        }
+        {
+            // The move: "Ändern" only for another half-year; the target card goes with the move.
+            TfrmZeugnisdaten d(s.db(), editor);
+            d.Fuellen();
+            d.Vorbereiten();
+            auto *jahr = d.findChild<QComboBox *>(QStringLiteral("eNewSchuljahr"));
+            auto *halb = d.findChild<QComboBox *>(QStringLiteral("eNewHalbjahr"));
+            auto *aendern = d.findChild<QPushButton *>(QStringLiteral("btAendern"));
+            QVERIFY(!aendern->isEnabled());
+            QCOMPARE(jahr->itemText(0), QStringLiteral("1999/2000"));
+            jahr->setCurrentIndex(jahr->findText(QStringLiteral("2024/2025")));
+            halb->setCurrentIndex(0);
+            QVERIFY(!aendern->isEnabled());
+            halb->setCurrentIndex(1);
+            QVERIFY(aendern->isEnabled());
+            presenter().answerButton(1);
+            QVERIFY(d.HalbjahrAendern());
+            QVERIFY(d.MHalbjahrwechsel);
+            QCOMPARE(gZeugnis->Halbjahr, 2);
+            QCOMPARE(s.count(QStringLiteral("Zeugnisse"), QStringLiteral("ID=:Z"), {{QStringLiteral("Z"), ziel}}), 0);
+            QCOMPARE(s.value(QStringLiteral("SELECT Halbjahr FROM Zeugnisse WHERE ID=:Z"), {{QStringLiteral("Z"), zid}}).toInt(), 2);
+        }
+        {
+            // A move that cannot be stored leaves everything where it was.
+            const int andere = int(s.db().insert(QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, Schuljahr, Halbjahr, Formulartyp, "
+                                                                "Zeugnisdaten) VALUES (:P, '2023/2024', 1, 'KVZ', :D)"),
+                                                 {{QStringLiteral("P"), pid}, {QStringLiteral("D"), daten}}));
+            gZeugnis->ZID = 999999;
+            TfrmZeugnisdaten d(s.db(), editor);
+            d.Fuellen();
+            d.Vorbereiten();
+            d.findChild<QComboBox *>(QStringLiteral("eNewSchuljahr"))->setCurrentIndex(24); // 2023/2024
+            d.findChild<QComboBox *>(QStringLiteral("eNewHalbjahr"))->setCurrentIndex(0);
+            presenter().answerButton(1);
+            QVERIFY(!d.HalbjahrAendern());
+            QCOMPARE(gZeugnis->Halbjahr, 2);
+            QCOMPARE(s.count(QStringLiteral("Zeugnisse"), QStringLiteral("ID=:Z"), {{QStringLiteral("Z"), andere}}), 1);
+            gZeugnis->ZID = zid;
+        }
+        TfrmZeugnisdaten bild(s.db(), editor);
+        bild.Fuellen();
+        bild.Vorbereiten();
+        speichern(bild, QStringLiteral("zeugnisdaten.png"));
     }
 
     void formularauswahl()
