@@ -5,6 +5,7 @@
 #include "app/fZLDBBackup.h"
 #include "app/fmain.h"
 #include "app/fmainCommands.h"
+#include "app/fmainGrids.h"
 #include "core/Data.h"
 #include "core/DataRecords.h"
 #include "core/Progini.h"
