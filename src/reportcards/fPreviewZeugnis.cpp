@@ -98,9 +98,10 @@ TfrmPreviewZeugnis::~TfrmPreviewZeugnis()
 
 bool TfrmPreviewZeugnis::laden(const QString &aFileName, const QString &aTextASString)
 {
-    wp::Document &doc = wpt->wpDocument();
-    doc.clear();
+    wpt->wpDocument().clear();
     FOrdner.clear();
+    // Loaded and merged apart from the editor, whose layout would follow every field change.
+    wp::Document doc;
     QString fehler;
     bool ok = true;
     if (!aTextASString.isEmpty()) {
@@ -117,15 +118,18 @@ bool TfrmPreviewZeugnis::laden(const QString &aFileName, const QString &aTextASS
                           QStringLiteral("W"));
         return true;
     }
+    if (ok) {
+        DruckregelnAnwenden(doc, TDruckregeln::Aktuell(&doc));
+        ok = wpt->loadData(wp::save(doc), wp::Format::Native, &fehler);
+    }
     if (!ok) {
-        doc.clear();
+        wpt->wpDocument().clear();
         ShowMessageDialog(this, QStringLiteral("Vorschau"), MsgText(fehler), QStringLiteral("W"));
         return false;
     }
     wpt->setPageHook([painter = TSeitenmaler::Aktuell(FAufdruck, FOrdner)](const wp::PagePaintInfo &info) {
         painter.paint(info);
     });
-    DruckregelnAnwenden(doc, TDruckregeln::Aktuell(&doc));
     return true;
 }
 
