@@ -5,6 +5,7 @@
 #include "app/fZLDBBackup.h"
 #include "app/fmain.h"
 #include "app/fmainCommands.h"
+#include "app/fmainGrids.h"
 #include "core/Data.h"
 #include "core/DataRecords.h"
 #include "core/Progini.h"
@@ -12,10 +13,61 @@
 #include "core/fZLDirBackupZIP.h"
 #include "core/fZLRTFMessageWPT.h"
 #include "core/zlWeb.h"
+#include "platform/db/Connection.h"
 #include "records/ZLSchuldatenDB.h"
+#include "records/fDLGFaecher.h"
 #include "records/fSchuelerdaten.h"
+#include "records/ZLSchule.h"
+#include "reportcards/fFormularAuswahl.h"
+#include "reportcards/fPreviewZeugnis.h"
+#include "reportcards/fZeugnisseAnlegen.h"
 
 #include <QApplication>
+
+namespace MainCommands {
+bool adminGate();
+bool readOnlyStop();
+} // namespace MainCommands
+
+namespace {
+QString zeugnisKategorie()
+{
+    return QStringLiteral("Zeugnis ") + (gSchule ? gSchule->bundesland : QString());
+}
+
+// "Neu": the report cards of the current pupil's class.
+void btZeugnisNeuKlasseClick(TfrmMain &w)
+{
+    using namespace MainCommands;
+    if (!adminGate())
+        return;
+    if (w.SchuelerModel()->rowCount() == 0) {
+        ShowMessageDialog(&w, QStringLiteral("Kein Schüler vorhanden"),
+                          QStringLiteral("Zeugnisse können erst angelegt werden, wenn die Schüler vorhanden sind.<BR><BR>"
+                                         "Bitte tragen Sie zunächst im Bereich \"Schüler\" die Schülerstammdaten ein "
+                                         "oder importieren Sie diese aus dem Schülerverwaltungsprogramm."),
+                          QStringLiteral("W"));
+        return;
+    }
+    if (readOnlyStop() || !dmData || !dmData->Connection())
+        return;
+    db::Connection &c = *dmData->Connection();
+    const QString klasse = c.scalar(QStringLiteral("SELECT Klasse FROM Schueler WHERE ID = :ID"),
+                                    {{QStringLiteral("ID"), currentPupilId(w)}})
+                               .toString();
+    try {
+        TfrmZeugnisseAnlegen window(c, &w);
+        window.Execute(klasse);
+    } catch (...) {
+        w.RefreshView();
+        throw;
+    }
+    w.RefreshDBGrids();
+    w.FillKlassenListen(true);
+    w.ListZeugnisse();
+    w.RefreshView();
+}
+} // namespace
 
 void WireDataModule(TdmData &data)
 {
@@ -60,6 +112,21 @@ void WireProgram()
     TfrmSchuelerdaten::services().Datencheck = [](db::Params &row) {
         if (dmData && dmData->DatencheckSchueler)
             dmData->DatencheckSchueler(row);
+    };
+
+    // Report cards: creation, the template chooser and the preview of stored cards.
+    TfrmSchuelerdaten::services().ZeugnisseAnlegen = [](QWidget *owner, const QString &klasse) {
+        if (!dmData || !dmData->Connection())
+            return false;
+        TfrmZeugnisseAnlegen window(*dmData->Connection(), owner);
+        return window.Execute(klasse);
+    };
+    TfrmDLGFaecher::TemplateChooser = [](QWidget *owner) {
+        return ZeugnisformularAuswaehlen(owner, gProg ? gProg->TemplateDir() : QString(), zeugnisKategorie(), QString());
+    };
+    ZeugnisPreviewWindow() = [](const QString &titel, const QString &aufdruck, const QByteArray &document) {
+        TfrmPreviewZeugnis preview(QApplication::activeWindow());
+        preview.Execute(titel, QString(), QString::fromUtf8(document), aufdruck);
     };
 
     RegisterMainCommands();
@@ -119,4 +186,7 @@ void RegisterMainCommands()
     reg({"pmnuZUnlockAll", "pmnuCHZUnlockAll"}, [](W &w) { lockAll(w, true, false); });
     reg({"pmnuZeugnisseUpdateSNR"}, pmnuZeugnisseUpdateSNRClick);
     reg({"pmnuZeugnisChangeSID"}, pmnuZeugnisChangeSIDClick);
+
+    // Report cards.
+    reg({"btZeugnisNeuKlasse"}, btZeugnisNeuKlasseClick);
 }

@@ -1,0 +1,381 @@
+#include "reportcards/ZLDruckregeln.h"
+
+#include "core/Progini.h"
+#include "core/ZLProg.h"
+#include "platform/wp/Document.h"
+#include "platform/wp/Fields.h"
+#include "platform/wp/Pages.h"
+#include "platform/wp/Units.h"
+#include "records/ZLSchuleHelpers.h"
+#include "records/ZLWPT.h"
+#include "records/ZLZeugnis.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QHash>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QSet>
+#include <QTextBlock>
+#include <QTextCursor>
+
+namespace {
+bool leerGetrimmt(const QString &text)
+{
+    return text.trimmed().isEmpty();
+}
+
+// A whole number of 0 or more.
+bool anzahl(const QString &text)
+{
+    bool ok = false;
+    const int n = text.trimmed().toInt(&ok);
+    return ok && n >= 0;
+}
+
+int px(double cm, int res)
+{
+    return wp::units::cmToPixels(cm, res);
+}
+} // namespace
+
+TDruckregeln TDruckregeln::Aktuell(const wp::Document *doc)
+{
+    TDruckregeln r;
+    const TDatabaseSettings &s = DatabaseSettings;
+    r.EntwertungLeerfelder = s.EntwertungLeerfelder;
+    r.Entwertungszeichen = s.Entwertungszeichen;
+    r.EntwertungszeichenText = s.EntwertungszeichenText;
+    r.EntwertungszeichenNote = s.EntwertungszeichenNote;
+    r.NotenAlsText = s.NotenAlsText;
+    r.NotenAlsTextABZeugnis = s.NotenAlsTextABZeugnis;
+    r.DNotenAlsText = s.DNotenAlsText;
+    r.ATextEndeZeichen = s.ATextEndeZeichen;
+    r.ATextEndeZeichenStr = s.ATextEndeZeichenStr;
+    r.Absatz = UserSettings.Absatz;
+    if (doc)
+        r.ZeugnisArt = GetRTFVariable(*doc, QStringLiteral("ZGA"));
+    else if (gZeugnis)
+        r.ZeugnisArt = gZeugnis->ZeugnisArt;
+    return r;
+}
+
+std::optional<QString> DruckregelText(const QString &feldname, const QString &text, const TDruckregeln &r,
+                                      bool *endeImAbsatz)
+{
+    if (endeImAbsatz)
+        *endeImAbsatz = false;
+    if (feldname == QLatin1String("Feld"))
+        return std::nullopt;
+    const TZLFieldName name = SplitFieldName(feldname);
+    if (name.Scope != QLatin1String("zeugnis"))
+        return std::nullopt;
+    const QString &d = name.Data;
+    auto neu = [&text](const QString &t) -> std::optional<QString> {
+        if (t == text)
+            return std::nullopt;
+        return t;
+    };
+
+    if (d.startsWith(QLatin1String("Note_"))) {
+        if (r.EntwertungLeerfelder && leerGetrimmt(text))
+            return neu(r.EntwertungszeichenNote);
+        const bool worte =
+            r.NotenAlsText || (r.ZeugnisArt == QLatin1String("AB") && r.NotenAlsTextABZeugnis);
+        return neu(NoteToText(text, worte, true));
+    }
+    if (d == QLatin1String("Text_Versetzungsvermerk"))
+        return std::nullopt;
+    if (d.startsWith(QLatin1String("Text_"))) {
+        // Only a truly empty text is cancelled; one of blanks prints as it is.
+        QString ergebnis = text;
+        if (r.EntwertungLeerfelder && text.isEmpty())
+            ergebnis = r.EntwertungszeichenText;
+        if (r.ATextEndeZeichen && !text.isEmpty()) {
+            if (r.Absatz)
+                ergebnis = text + QStringLiteral("  ") + r.ATextEndeZeichenStr;
+            else if (endeImAbsatz)
+                *endeImAbsatz = true;
+        }
+        return neu(ergebnis);
+    }
+    if (d.startsWith(QLatin1String("Fach_")) || d.startsWith(QLatin1String("Kurs_"))) {
+        if (r.EntwertungLeerfelder && leerGetrimmt(text))
+            return neu(r.EntwertungszeichenNote);
+        return std::nullopt;
+    }
+    if (d.startsWith(QLatin1String("FTG")) || d.startsWith(QLatin1String("FST"))) {
+        if (r.EntwertungLeerfelder && !anzahl(text))
+            return neu(r.Entwertungszeichen);
+        return std::nullopt;
+    }
+    if (d.startsWith(QLatin1String("Nr_LF")) || d.startsWith(QLatin1String("Zeitrichtwert_LF"))) {
+        if (r.EntwertungLeerfelder && leerGetrimmt(text))
+            return neu(r.Entwertungszeichen);
+        return std::nullopt;
+    }
+    if (d.startsWith(QLatin1String("Bezeichnung_LF"))) {
+        if (r.EntwertungLeerfelder && leerGetrimmt(text))
+            return neu(r.EntwertungszeichenNote);
+        return std::nullopt;
+    }
+    if (d.contains(QLatin1String("Notendurchschnitt"))) {
+        if (r.DNotenAlsText && !text.isEmpty())
+            return neu(TZLZeugnisnoten::ZLDNoteStrInWorten(text));
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+int DruckregelnAnwenden(wp::Document &doc, const TDruckregeln &r)
+{
+    QSet<QString> endeImAbsatz;
+    const int geaendert = wp::merge(doc, [&](const wp::Range &feld) -> std::optional<QString> {
+        bool ende = false;
+        std::optional<QString> text = DruckregelText(feld.name, feld.plainText(), r, &ende);
+        if (ende)
+            endeImAbsatz.insert(feld.name);
+        return text;
+    });
+    if (endeImAbsatz.isEmpty())
+        return geaendert;
+
+    // One blank and the mark at the end of each paragraph holding such a field,
+    // from the back so earlier positions stay valid.
+    QHash<QTextDocument *, QList<int>> absatzenden;
+    for (const wp::Range &feld : wp::fields(doc)) {
+        if (!endeImAbsatz.contains(feld.name))
+            continue;
+        const QTextBlock block = feld.text->findBlock(feld.end);
+        const int ende = block.position() + block.length() - 1;
+        if (!absatzenden[feld.text].contains(ende))
+            absatzenden[feld.text].append(ende);
+    }
+    for (auto it = absatzenden.begin(); it != absatzenden.end(); ++it) {
+        QList<int> enden = it.value();
+        std::sort(enden.begin(), enden.end(), std::greater<int>());
+        for (int ende : enden) {
+            QTextCursor c(it.key());
+            c.setPosition(ende);
+            QTextCharFormat f = c.charFormat();
+            f.setObjectType(QTextFormat::NoObject);
+            for (int p : {wp::MarkerNameProperty, wp::MarkerIdProperty, wp::FieldKindProperty,
+                          wp::ObjectNameProperty, wp::ObjectSourceProperty, wp::ObjectParameterProperty})
+                f.clearProperty(p);
+            c.insertText(QStringLiteral(" ") + r.ATextEndeZeichenStr, f);
+        }
+    }
+    doc.setModified(true);
+    return geaendert;
+}
+
+// --- page painter
+
+TSeitenmaler TSeitenmaler::Aktuell(const QString &aufdruck, const QString &dokumentordner)
+{
+    TSeitenmaler m;
+    const TDatabaseSettings &s = DatabaseSettings;
+    m.Hintergrundbild = s.HintergrundbildDatei;
+    m.HintergrundbildX = s.HintergrundbildX;
+    m.HintergrundbildY = s.HintergrundbildY;
+    m.HintergrundbildB = s.HintergrundbildB;
+    m.HintergrundbildH = s.HintergrundbildH;
+    m.Rahmen = UserSettings.Rahmen;
+    m.RahmenAbstand = UserSettings.RahmenAbstand;
+    m.RahmenBreite = UserSettings.RahmenBreite;
+    m.Dokumentordner = dokumentordner;
+    m.Bilderordner = gProg ? gProg->TemplateImageDir() : QString();
+    m.Aufdruck = aufdruck;
+    return m;
+}
+
+QString ZeugnisBildDatei(const QString &hgWert, const QString &dokumentordner, const QString &bilderordner)
+{
+    for (const QString &ordner : {dokumentordner, bilderordner}) {
+        const QString pfad = HGPictureFile(hgWert, ordner);
+        if (pfad.isEmpty())
+            continue;
+        if (QFileInfo::exists(pfad))
+            return pfad;
+        // Names are written in any letter case; the folders may be case-sensitive.
+        const QString name = QFileInfo(pfad).fileName();
+        const QDir dir(ordner);
+        for (const QString &eintrag : dir.entryList(QDir::Files)) {
+            if (eintrag.compare(name, Qt::CaseInsensitive) == 0)
+                return dir.filePath(eintrag);
+        }
+    }
+    return QString();
+}
+
+QImage ZeugnisBildLaden(const QString &datei)
+{
+    const QString ext = QFileInfo(datei).suffix().toUpper();
+    const char *format = ext == QLatin1String("BMP")   ? "BMP"
+                         : ext == QLatin1String("PNG") ? "PNG"
+                         : ext == QLatin1String("JPG") ? "JPG"
+                                                       : nullptr;
+    // Metafiles (".WMF") cannot be drawn here; like any other format they are left out.
+    if (!format || datei.isEmpty())
+        return QImage();
+    return QImage(datei, format);
+}
+
+QImage AufdruckBild(const QString &aufdruck)
+{
+    static QHash<QString, QImage> bilder;
+    if (bilder.contains(aufdruck))
+        return bilder.value(aufdruck);
+    QSize groesse;
+    if (aufdruck == QLatin1String("Zeugniskopie"))
+        groesse = QSize(74, 346);
+    else if (aufdruck == QLatin1String("Zwischenzeugnis"))
+        groesse = QSize(87, 441);
+    else if (aufdruck == QLatin1String("Zweitausfertigung"))
+        groesse = QSize(316, 1416);
+    else
+        return QImage();
+    // Black on white: the word in italic sans-serif letters, reading from bottom
+    // to top, inside a rounded frame.
+    QImage bild(groesse, QImage::Format_RGB32);
+    bild.fill(Qt::white);
+    QPainter p(&bild);
+    p.setRenderHint(QPainter::Antialiasing);
+    const int rand = qMax(2, groesse.width() / 14);
+    p.setPen(QPen(Qt::black, rand));
+    p.setBrush(Qt::NoBrush);
+    const QRectF rahmen = QRectF(bild.rect()).adjusted(rand, rand, -rand, -rand);
+    p.drawRoundedRect(rahmen, groesse.width() / 4.0, groesse.width() / 4.0);
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setItalic(true);
+    font.setPixelSize(int(groesse.width() * 0.55));
+    QFontMetrics fm(font);
+    while (fm.horizontalAdvance(aufdruck) > groesse.height() - 6 * rand && font.pixelSize() > 6) {
+        font.setPixelSize(font.pixelSize() - 1);
+        fm = QFontMetrics(font);
+    }
+    p.setFont(font);
+    p.translate(0, groesse.height());
+    p.rotate(-90);
+    p.drawText(QRect(0, 0, groesse.height(), groesse.width()), Qt::AlignCenter, aufdruck);
+    p.end();
+    bilder.insert(aufdruck, bild);
+    return bild;
+}
+
+void TSeitenmaler::paint(const wp::PagePaintInfo &info) const
+{
+    QPainter &p = *info.painter;
+    const QRect &seite = info.pageRect;
+    const int xr = info.xRes;
+    const int yr = info.yRes;
+    auto bild = [&](const QImage &image, double xCm, double yCm, double bCm, double hCm) {
+        if (image.isNull())
+            return;
+        const QRect ziel(seite.left() + px(xCm, xr), seite.top() + px(yCm, yr), px(bCm, xr), px(hCm, yr));
+        if (ziel.width() > 0 && ziel.height() > 0)
+            p.drawImage(ziel, image);
+    };
+    auto rahmen = [&](int penBreite, double l, double t, double r, double b) {
+        p.save();
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(Qt::black, qMax(1, penBreite), Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+        // The outline runs exactly through both corner points.
+        const QPoint a(seite.left() + px(l, xr), seite.top() + px(t, yr));
+        const QPoint e(seite.right() - px(r, xr), seite.bottom() - px(b, yr));
+        p.drawRect(QRect(a, e - QPoint(1, 1)));
+        p.restore();
+    };
+
+    // 1. The school's background picture (settings in mm).
+    if (!Hintergrundbild.isEmpty() && QFileInfo::exists(Hintergrundbild))
+        bild(ZeugnisBildLaden(Hintergrundbild), HintergrundbildX / 10.0, HintergrundbildY / 10.0,
+             HintergrundbildB / 10.0, HintergrundbildH / 10.0);
+
+    const wp::Document *doc = info.document;
+    auto zahl = [](const QString &wert, int n) { return wert.section(QLatin1Char(';'), n, n).trimmed().toInt(); };
+    // 2. The document's own background picture (1/10 mm).
+    const QString hg = doc ? GetRTFVariable(*doc, QStringLiteral("HG")) : QString();
+    if (!hg.isEmpty()) {
+        const QString datei = ZeugnisBildDatei(hg, Dokumentordner, Bilderordner);
+        if (!datei.isEmpty())
+            bild(ZeugnisBildLaden(datei), zahl(hg, 1) / 100.0, zahl(hg, 2) / 100.0, zahl(hg, 3) / 100.0,
+                 zahl(hg, 4) / 100.0);
+    }
+    // 3. The page frame of the user settings.
+    if (Rahmen) {
+        const int breite = qBound(1, RahmenBreite, 6);
+        const int pen = info.isScreen() ? xr / 60 : xr / (70 - 10 * breite);
+        const double d = RahmenAbstand / 10.0;
+        rahmen(pen, d, d, d, d);
+    }
+    // 4. and 5. The document's frames.
+    const QString rm = doc ? GetRTFVariable(*doc, QStringLiteral("RM")) : QString();
+    if (!rm.isEmpty()) {
+        const double d = zahl(rm, 0) / 100.0;
+        rahmen(xr / 60, d, d, d, d);
+    }
+    const QString rm4 = doc ? GetRTFVariable(*doc, QStringLiteral("RM4")) : QString();
+    if (!rm4.isEmpty())
+        rahmen(xr / 60, zahl(rm4, 0) / 100.0, zahl(rm4, 1) / 100.0, zahl(rm4, 2) / 100.0, zahl(rm4, 3) / 100.0);
+
+    // 6. The overprint.
+    if (Aufdruck.isEmpty())
+        return;
+    if (Aufdruck == QLatin1String("Zwischenzeugnis")) {
+        bild(AufdruckBild(Aufdruck), 0.6, 1.0, 1.0, 4.57);
+    } else if (Aufdruck == QLatin1String("Zeugniskopie") || Aufdruck == QLatin1String("Zweitausfertigung")) {
+        bild(AufdruckBild(Aufdruck), 0.6, 1.0, 1.0, 4.18);
+    } else {
+        p.save();
+        QFont font(QStringLiteral("Calibri"));
+        font.setPixelSize(qMax(1, px(0.8, yr)));
+        p.setFont(font);
+        const QFontMetrics fm(font, p.device());
+        const int breite = fm.horizontalAdvance(Aufdruck);
+        const int hoehe = fm.height();
+        p.setPen(QPen(Qt::black, qMax(1, xr / 60)));
+        p.setBrush(Qt::NoBrush);
+        const int x0 = seite.left() + px(0.5, xr);
+        const int y0 = seite.top() + px(1.0, yr);
+        const int mm1 = px(0.1, yr);
+        p.drawRoundedRect(QRect(QPoint(x0, y0 - mm1), QPoint(x0 + hoehe, y0 + breite + mm1)), px(0.4, xr),
+                          px(0.4, yr), Qt::AbsoluteSize);
+        p.translate(x0, y0 + breite);
+        p.rotate(-90);
+        p.drawText(QRect(0, 0, breite, hoehe), Qt::AlignLeft | Qt::AlignTop, Aufdruck);
+        p.restore();
+    }
+}
+
+// --- printer helpers
+
+QString GetCurrentPrinterName()
+{
+    const QPrinterInfo drucker = QPrinterInfo::defaultPrinter();
+    if (drucker.isNull())
+        return QPrinterInfo::availablePrinterNames().value(0);
+    return drucker.printerName();
+}
+
+TPrinterMargins GetPrinterMargins()
+{
+    TPrinterMargins m;
+    if (QPrinterInfo::availablePrinterNames().isEmpty())
+        return m;
+    QPrinter printer(QPrinterInfo::defaultPrinter(), QPrinter::HighResolution);
+    if (!printer.isValid())
+        return m;
+    const QPageLayout layout = printer.pageLayout();
+    const QRectF papier = layout.fullRect(QPageLayout::Millimeter);
+    const QRectF druckbar = layout.paintRect(QPageLayout::Millimeter);
+    m.Left = druckbar.left() / 10.0;
+    m.Top = druckbar.top() / 10.0;
+    m.Right = (papier.width() - druckbar.right()) / 10.0;
+    m.Bottom = (papier.height() - druckbar.bottom()) / 10.0;
+    return m;
+}

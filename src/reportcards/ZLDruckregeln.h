@@ -1,0 +1,81 @@
+#pragma once
+// What a report card looks like when it leaves the editor: the print rules that
+// rewrite the "zeugnis" fields while a stored document is merged (grades in
+// words, cancellation marks in empty fields, the text-end mark, averages in
+// words), and the page painter that draws background pictures, page frames and
+// the overprint onto every page. Preview, printing and PDF share both.
+
+#include <QImage>
+#include <QString>
+#include <optional>
+
+namespace wp {
+class Document;
+struct PagePaintInfo;
+} // namespace wp
+
+struct TDruckregeln {
+    bool EntwertungLeerfelder = true;
+    QString Entwertungszeichen = QStringLiteral("---");
+    QString EntwertungszeichenText = QStringLiteral("- kein Eintrag -");
+    QString EntwertungszeichenNote = QStringLiteral("- / -");
+    bool NotenAlsText = false;
+    bool NotenAlsTextABZeugnis = true;
+    bool DNotenAlsText = false;
+    bool ATextEndeZeichen = false;
+    QString ATextEndeZeichenStr = QStringLiteral("\u2022/\u2022");
+    bool Absatz = false;  // paragraphs allowed in text fields: the end mark goes into the field
+    QString ZeugnisArt;   // the card's "ZGA" variable ("AB": leaving certificate)
+
+    // The program's current settings; the kind of report card from the document.
+    static TDruckregeln Aktuell(const wp::Document *doc = nullptr);
+};
+
+// The printed text of one merge field with its stored text; nullopt keeps it.
+// endeImAbsatz turns true when the text-end mark belongs at the end of the
+// field's paragraph instead (text fields while paragraphs are not allowed).
+std::optional<QString> DruckregelText(const QString &feldname, const QString &text, const TDruckregeln &regeln,
+                                      bool *endeImAbsatz = nullptr);
+
+// Merges the document with the print rules; returns the fields changed.
+int DruckregelnAnwenden(wp::Document &doc, const TDruckregeln &regeln);
+
+// --- page painter
+struct TSeitenmaler {
+    // School background picture (file) and its place on the page in mm.
+    QString Hintergrundbild;
+    int HintergrundbildX = 0, HintergrundbildY = 0, HintergrundbildB = 0, HintergrundbildH = 0;
+    // Page frame of the user settings.
+    bool Rahmen = false;
+    int RahmenAbstand = 8; // mm
+    int RahmenBreite = 1;  // 1 thin ... 6 thick
+    // Where the document's own background picture ("HG") is looked for: the folder
+    // of the file last loaded, then the template picture folder.
+    QString Dokumentordner;
+    QString Bilderordner;
+    // Overprint: "Zeugniskopie", "Zwischenzeugnis", "Zweitausfertigung", any other
+    // text is written upright along the left edge; empty: none.
+    QString Aufdruck;
+
+    // The program's current settings and folders.
+    static TSeitenmaler Aktuell(const QString &aufdruck = QString(), const QString &dokumentordner = QString());
+
+    // Paints background pictures, frames and the overprint onto one page.
+    void paint(const wp::PagePaintInfo &info) const;
+};
+
+// The file of a document's "HG" picture: the base name only, looked up without
+// regard to letter case first in the document's folder, then in the picture
+// folder; empty when it is in neither.
+QString ZeugnisBildDatei(const QString &hgWert, const QString &dokumentordner, const QString &bilderordner);
+// A picture file in a format the painter draws (BMP, PNG, JPEG); a null image otherwise.
+QImage ZeugnisBildLaden(const QString &datei);
+// The overprint pictures "BMP_Zeugniskopie", "BMP_Zwischenzeugnis", "BMP_Zweitausfertigung".
+QImage AufdruckBild(const QString &aufdruck);
+
+// --- printer helpers
+struct TPrinterMargins {
+    double Left = 0, Right = 0, Top = 0, Bottom = 0; // cm
+};
+QString GetCurrentPrinterName();
+TPrinterMargins GetPrinterMargins();

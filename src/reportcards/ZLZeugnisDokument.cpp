@@ -1,0 +1,272 @@
+#include "reportcards/ZLZeugnisDokument.h"
+
+#include "core/DataRecords.h"
+#include "platform/db/Connection.h"
+#include "platform/wp/Builder.h"
+#include "platform/wp/Document.h"
+#include "platform/wp/Fields.h"
+#include "platform/wp/Formats.h"
+#include "records/ZLMerge.h"
+#include "records/ZLWPT.h"
+
+#include <QHash>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+const char ZeugniskopfPlatzhalter[] = "<Zeugniskopf wird erst beim Druck eingef\xC3\xBCgt>";
+
+namespace {
+const QString kZeugnis = QStringLiteral("zeugnis");
+const QString kKVZ = QStringLiteral("KVZ");
+
+TZeugnisZeile zeile(const QSqlQuery &q)
+{
+    TZeugnisZeile z;
+    const QSqlRecord r = q.record();
+    z.ID = r.value(QStringLiteral("ID")).toInt();
+    z.SchuelerID = r.value(QStringLiteral("SchuelerID")).toInt();
+    z.Schuljahr = r.value(QStringLiteral("Schuljahr")).toString();
+    z.Halbjahr = r.value(QStringLiteral("Halbjahr")).toInt();
+    z.Formulartyp = r.value(QStringLiteral("Formulartyp")).toString();
+    z.Formular = r.value(QStringLiteral("Formular")).toString();
+    z.MLock = r.value(QStringLiteral("MLock")).toBool();
+    z.Zeugnisdaten = r.value(QStringLiteral("Zeugnisdaten")).toByteArray();
+    return z;
+}
+
+const QString kZeilenSpalten =
+    QStringLiteral("SELECT ID, SchuelerID, Schuljahr, Halbjahr, Formulartyp, Formular, MLock, Zeugnisdaten "
+                   "FROM Zeugnisse ");
+} // namespace
+
+int SchuljahrZahl(const QString &schuljahr)
+{
+    bool ok = false;
+    const int jahr = schuljahr.left(4).toInt(&ok);
+    return ok ? jahr : 0;
+}
+
+void VorHalbjahr(const QString &schuljahr, int halbjahr, QString &vorSchuljahr, int &vorHalbjahr)
+{
+    if (halbjahr == 2) {
+        vorSchuljahr = schuljahr;
+        vorHalbjahr = 1;
+        return;
+    }
+    const int jahr = SchuljahrZahl(schuljahr);
+    vorSchuljahr = QString::number(jahr - 1) + QLatin1Char('/') + QString::number(jahr);
+    vorHalbjahr = 2;
+}
+
+// --- repository
+
+std::optional<TZeugnisZeile> TZeugnisRepository::loadById(int zid)
+{
+    QSqlQuery q = FDB.query(kZeilenSpalten + QStringLiteral("WHERE ID = :ZID"), {{QStringLiteral("ZID"), zid}});
+    if (!q.next())
+        return std::nullopt;
+    return zeile(q);
+}
+
+std::optional<TZeugnisZeile> TZeugnisRepository::findBySidSjHj(int sid, const QString &schuljahr, int halbjahr)
+{
+    QSqlQuery q = FDB.query(kZeilenSpalten + QStringLiteral("WHERE SchuelerID = :SID AND Schuljahr = :SJ AND "
+                                                            "Halbjahr = :HJ ORDER BY ID"),
+                            {{QStringLiteral("SID"), sid},
+                             {QStringLiteral("SJ"), schuljahr},
+                             {QStringLiteral("HJ"), halbjahr}});
+    if (!q.next())
+        return std::nullopt;
+    return zeile(q);
+}
+
+QByteArray TZeugnisRepository::loadDocumentData(int zid)
+{
+    return GetZeugnisKVZAsString(FDB, zid);
+}
+
+bool TZeugnisRepository::storeDocument(int zid, const wp::Document &doc, QString *error)
+{
+    const QByteArray data = ZeugnisDokumentDaten(doc, error);
+    if (data.isEmpty())
+        return false;
+    const int rows = FDB.exec(
+        QStringLiteral("UPDATE Zeugnisse SET Zeugnisdaten = :Daten WHERE ID = :ZID AND Formulartyp = :Typ"),
+        {{QStringLiteral("Daten"), data}, {QStringLiteral("ZID"), zid}, {QStringLiteral("Typ"), kKVZ}});
+    if (rows != 1) {
+        if (error)
+            *error = QStringLiteral("Das Zeugnis (ZID %1) wurde nicht gefunden.").arg(zid);
+        return false;
+    }
+    return true;
+}
+
+QByteArray ZeugnisDokumentDaten(const wp::Document &doc, QString *error)
+{
+    if (doc.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("Das Zeugnisdokument ist leer.");
+        return {};
+    }
+    // Our native text is UTF-8: pupil names outside any 8-bit code page survive.
+    QByteArray data = wp::save(doc, wp::Format::Native);
+    wp::Document probe;
+    QString why;
+    if (!wp::load(probe, data, wp::Format::Native, &why) || probe.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("Das Zeugnisdokument lässt sich nicht wieder lesen: ") + why;
+        return {};
+    }
+    return data;
+}
+
+bool ZeugnisDokumentLaden(wp::Document &doc, const QByteArray &data, QString *error)
+{
+    if (!wp::isRichText(data)) {
+        doc.clear();
+        if (error)
+            *error = data.isEmpty() ? QStringLiteral("Kein Zeugnisdokument gespeichert.")
+                                    : QStringLiteral("Die gespeicherten Daten sind kein Zeugnisdokument.");
+        return false;
+    }
+    return wp::load(doc, data, wp::Format::Auto, error);
+}
+
+// --- merge passes
+
+void ZeugnisDatenLesen(wp::Document &doc, TFormularDaten &daten)
+{
+    AnkreuzTabellenLesen(doc, daten);
+    for (const wp::Range &feld : wp::fields(doc)) {
+        if (feld.name == QLatin1String("Feld"))
+            continue;
+        const TZLFieldName name = SplitFieldName(feld.name);
+        if (name.Scope == kZeugnis)
+            daten.AddData(name.Data, feld.plainText().trimmed());
+    }
+}
+
+int ZeugnisDatenFuellen(wp::Document &doc, const TFormularDaten &carrier, const ZeugnisFeldQuelle &eigene,
+                        QStringList *fehler)
+{
+    // The first occurrence of a data name in the old document wins.
+    QHash<QString, QString> getragen;
+    for (const TFormularDatenfeld &f : carrier.Items)
+        if (!getragen.contains(f.Name))
+            getragen.insert(f.Name, f.Data);
+
+    return wp::merge(doc, [&](const wp::Range &feld) -> std::optional<QString> {
+        if (feld.name == QLatin1String("Feld"))
+            return std::nullopt;
+        const TZLFieldName name = SplitFieldName(feld.name);
+        const QString bereich = name.Scope.toLower();
+        if (bereich != QLatin1String("schule") && bereich != QLatin1String("schueler") && bereich != kZeugnis)
+            return std::nullopt;
+        const QString alt = feld.plainText();
+        try {
+            QString text = MergeFieldText(feld.name, alt, QStringLiteral("\n"));
+            if (bereich == kZeugnis) {
+                if (eigene) {
+                    if (std::optional<QString> neu = eigene(name.Data, text))
+                        text = *neu;
+                }
+                const QString wert = getragen.value(name.Data);
+                if (!wert.isEmpty())
+                    text = wert;
+            }
+            if (text == alt)
+                return std::nullopt;
+            return NormalizeFieldText(text);
+        } catch (const std::exception &e) {
+            // The field keeps its text; the caller decides about the card.
+            if (fehler)
+                *fehler << feld.name + QStringLiteral(": ") + QString::fromLocal8Bit(e.what());
+            return std::nullopt;
+        }
+    });
+}
+
+int ZeugnisDatenUebernehmen(wp::Document &doc, const TFormularDaten &carrier, const ZeugnisFeldQuelle &eigene,
+                            QStringList *fehler)
+{
+    AnkreuzTabellenSchreiben(doc, carrier);
+    return ZeugnisDatenFuellen(doc, carrier, eigene, fehler);
+}
+
+// --- grade collection
+
+int NotensammlungEinfuegen(db::Connection &c, wp::Document &doc, int sid, const QString &schuljahr,
+                           int halbjahr)
+{
+    static const QStringList fehlzeiten = {
+        QStringLiteral("FTG"), QStringLiteral("FTGE"), QStringLiteral("FTGUE"),
+        QStringLiteral("FST"), QStringLiteral("FSTE"), QStringLiteral("FSTUE"),
+        QStringLiteral("VSP"), QStringLiteral("VSPE"), QStringLiteral("VSPUE")};
+    QSqlQuery q = c.query(QStringLiteral("SELECT FachKZ, Note, Kurs, Text, FachName, Anmerkung FROM Notensammlung "
+                                         "WHERE SchuelerID = :SID AND SJ = :SJ AND HJ = :HJ ORDER BY ID"),
+                          {{QStringLiteral("SID"), sid},
+                           {QStringLiteral("SJ"), SchuljahrZahl(schuljahr)},
+                           {QStringLiteral("HJ"), halbjahr}});
+    // Collected first, so a later row of a subject simply replaces an earlier one.
+    QList<QPair<QString, QString>> felder;
+    QList<QPair<QString, QString>> marken;
+    auto setze = [](QList<QPair<QString, QString>> &liste, const QString &name, const QString &text) {
+        for (auto &p : liste) {
+            if (p.first == name) {
+                p.second = text;
+                return;
+            }
+        }
+        liste.append({name, text});
+    };
+    int zeilen = 0;
+    while (q.next()) {
+        ++zeilen;
+        const QString kz = q.value(0).toString().trimmed();
+        if (kz.isEmpty())
+            continue;
+        const QString note = q.value(1).toString();
+        const QString kurs = q.value(2).toString();
+        const QVariant textWert = q.value(3);
+        const QString text = textWert.typeId() == QMetaType::QByteArray ? QString::fromUtf8(textWert.toByteArray())
+                                                                        : textWert.toString();
+        const QString fach = q.value(4).toString();
+        const QString anmerkung = q.value(5).toString();
+        const QString z = QStringLiteral("@zeugnis");
+        if (!note.isEmpty())
+            setze(felder, QStringLiteral("Note_") + kz + z, note);
+        if (!kurs.isEmpty())
+            setze(felder, QStringLiteral("Kurs_") + kz + z, kurs);
+        if (!text.isEmpty())
+            setze(felder, QStringLiteral("Text_") + kz + z, text);
+        if (!fach.isEmpty())
+            setze(felder, QStringLiteral("Fach_") + kz + z, fach);
+        if (!anmerkung.isEmpty())
+            setze(marken, QStringLiteral("A_") + kz, anmerkung);
+        if (fehlzeiten.contains(kz))
+            setze(felder, kz + z, note);
+    }
+    for (const auto &[name, text] : std::as_const(felder))
+        FieldSetText(doc, name, text);
+    for (const auto &[name, text] : std::as_const(marken))
+        BookmarkSetText(doc, name, text, false);
+    return zeilen;
+}
+
+// --- header
+
+bool ZeugniskopfEinsetzen(wp::Document &doc, TZeugniskopfArt art, const QString &eigenerKopf)
+{
+    if (art == TZeugniskopfArt::Formular)
+        return true;
+    wp::Document kopf;
+    if (art == TZeugniskopfArt::BeimDruck) {
+        wp::Builder(kopf).text(QString::fromUtf8(ZeugniskopfPlatzhalter));
+    } else {
+        const QByteArray data = eigenerKopf.toUtf8();
+        if (eigenerKopf.trimmed().isEmpty() || !wp::load(kopf, data, wp::Format::Auto) || kopf.isEmpty())
+            return false;
+    }
+    doc.replacePart(wp::Part::FirstHeader, kopf);
+    return true;
+}

@@ -1,0 +1,96 @@
+#pragma once
+// The report-card document and its row: loading and storing through the
+// repository, the read and fill passes of the merge, carrying entries from one
+// report card into another, grade-collection rows and the first-page header.
+
+#include "records/Formulardaten.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+namespace db {
+class Connection;
+}
+namespace wp {
+class Document;
+}
+
+// --- school year and half-year
+// The number of a school year: its first four characters, 0 when they are no number.
+int SchuljahrZahl(const QString &schuljahr);
+// The half-year before (schuljahr, halbjahr): (Y, 2) -> (Y, 1); (Y, 1) -> last year's 2.
+void VorHalbjahr(const QString &schuljahr, int halbjahr, QString &vorSchuljahr, int &vorHalbjahr);
+
+// --- the report-card row
+struct TZeugnisZeile {
+    int ID = 0;
+    int SchuelerID = 0;
+    QString Schuljahr;
+    int Halbjahr = 0;
+    QString Formulartyp;
+    QString Formular;
+    bool MLock = false; // an unset lock counts as not locked
+    QByteArray Zeugnisdaten;
+};
+
+// Reads and writes report-card rows; db::Error passes through.
+class TZeugnisRepository {
+public:
+    explicit TZeugnisRepository(db::Connection &c) : FDB(c) {}
+
+    std::optional<TZeugnisZeile> loadById(int zid);
+    // The pupil's row of that half-year, whatever its type (the oldest when there are several).
+    std::optional<TZeugnisZeile> findBySidSjHj(int sid, const QString &schuljahr, int halbjahr);
+    // The stored document of a "KVZ" row; empty when there is none.
+    QByteArray loadDocumentData(int zid);
+    // Writes the document into the row. Refuses (false, reason in error) an empty
+    // document, one that does not read back, and a row that is missing or not "KVZ".
+    bool storeDocument(int zid, const wp::Document &doc, QString *error = nullptr);
+
+private:
+    db::Connection &FDB;
+};
+
+// The document as it is stored; empty (reason in error) when it is empty or
+// does not read back as the same kind of document.
+QByteArray ZeugnisDokumentDaten(const wp::Document &doc, QString *error = nullptr);
+// Loads stored data; false (document empty, reason in error) when it is no document.
+bool ZeugnisDokumentLaden(wp::Document &doc, const QByteArray &data, QString *error = nullptr);
+
+// --- merge passes
+// Read pass: one entry per check-box table, then (data name, trimmed text) of
+// every field of scope exactly "zeugnis", in merge order.
+void ZeugnisDatenLesen(wp::Document &doc, TFormularDaten &daten);
+
+// A window's own answer for a "zeugnis" field: the new text, or nullopt to keep
+// what the records gave. Called with the data name and that text.
+using ZeugnisFeldQuelle = std::function<std::optional<QString>(const QString &daten, const QString &text)>;
+
+// Fill pass: every field but "Feld" is routed to the record of its scope
+// (schule, schueler, zeugnis; others keep their text); for "zeugnis" the own
+// answer follows and a non-empty carried value wins. A field whose text cannot
+// be found keeps its text and its name goes into fehler. Returns the fields changed.
+int ZeugnisDatenFuellen(wp::Document &doc, const TFormularDaten &carrier, const ZeugnisFeldQuelle &eigene,
+                        QStringList *fehler = nullptr);
+
+// Sets the check-box tables from the carrier, then runs the fill pass.
+int ZeugnisDatenUebernehmen(wp::Document &doc, const TFormularDaten &carrier, const ZeugnisFeldQuelle &eigene,
+                            QStringList *fehler = nullptr);
+
+// --- grade collection
+// Writes the pupil's grade-collection rows of the half-year into the document
+// (grades, courses, texts, subject names, remark bookmarks "A_", absence counts);
+// a later row of a subject overwrites an earlier one. Returns the rows read.
+int NotensammlungEinfuegen(db::Connection &c, wp::Document &doc, int sid, const QString &schuljahr,
+                           int halbjahr);
+
+// --- the first-page header
+enum class TZeugniskopfArt { Formular = 0, Eigener = 1, BeimDruck = 2 };
+extern const char ZeugniskopfPlatzhalter[]; // "<Zeugniskopf wird erst beim Druck eingefügt>"
+// Replaces the whole first-page header by the placeholder or by the school's own
+// header (a stored document text); Formular leaves the template's header.
+// False when the own header is empty or cannot be read (the document is unchanged).
+bool ZeugniskopfEinsetzen(wp::Document &doc, TZeugniskopfArt art, const QString &eigenerKopf = QString());

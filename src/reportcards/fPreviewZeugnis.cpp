@@ -1,0 +1,247 @@
+#include "reportcards/fPreviewZeugnis.h"
+
+#include "core/Progini.h"
+#include "core/ZLEinstellungen.h"
+#include "core/ZLProg.h"
+#include "platform/ui/Presenter.h"
+#include "platform/wp/Editor.h"
+#include "platform/wp/Formats.h"
+#include "reportcards/ZLDruckregeln.h"
+#include "reportcards/ZLZeugnisDokument.h"
+#include "records/ZLSchueler.h"
+#include "records/ZLSchule.h"
+#include "records/ZLWPT.h"
+#include "records/ZLZeugnis.h"
+
+#include <QDate>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+TfrmPreviewZeugnis::TfrmPreviewZeugnis(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmPreviewZeugnis"));
+    setWindowTitle(QStringLiteral("Vorschau"));
+    auto *v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    auto *top = new QWidget(this);
+    top->setObjectName(QStringLiteral("pnTop"));
+    auto *h = new QHBoxLayout(top);
+    h->setContentsMargins(5, 4, 5, 4);
+    h->setSpacing(2);
+    auto button = [this, top, h](const char *name, const QString &text, const char *icon) {
+        auto *b = new QPushButton(QIcon::fromTheme(QLatin1String(icon)), text, top);
+        b->setObjectName(QLatin1String(name));
+        b->setAutoDefault(false);
+        h->addWidget(b);
+        return b;
+    };
+    QPushButton *btDrucken = button("btDrucken", QStringLiteral("Drucken"), "document-print");
+    QPushButton *btClose = button("btClose", QStringLiteral(" Schlie\u00DFen"), "window-close");
+    h->addStretch(1);
+    QPushButton *btZoom100 = button("btZoom100", QStringLiteral("Zoom 100%"), "zoom-original");
+    QPushButton *btZoomBreite = button("btZoomSeitenbreite", QStringLiteral("Zoom Seitenbreite"), "zoom-fit-width");
+    QPushButton *btZoomSeite = button("btZoomGanzeSeite", QStringLiteral("Zoom ganze Seite"), "zoom-fit-best");
+    v->addWidget(top);
+
+    wpt = new wp::Editor(this);
+    wpt->setObjectName(QStringLiteral("wpt"));
+    wpt->setReadOnly(true);
+    wpt->setTextInteractionFlags(Qt::NoTextInteraction);
+    wpt->setWheelZoom(true);
+    wpt->setZoomMode(wp::Editor::ZoomMode::PageWidth);
+    wpt->setObjectText([](const wp::Document &doc, const wp::TextObject &object, const wp::PageContext &page)
+                           -> std::optional<wp::ObjectDisplay> {
+        TAutoFieldContext context;
+        context.Page = page.page + 1;
+        context.PageCount = page.pageCount;
+        wp::ObjectDisplay display;
+        if (!AutoFieldText(doc, object, context, display.text, &display.background))
+            return std::nullopt;
+        return display;
+    });
+    v->addWidget(wpt, 1);
+
+    auto *status = new QStatusBar(this);
+    status->setObjectName(QStringLiteral("StatusBar"));
+    status->setSizeGripEnabled(false);
+    for (int i = 0; i < 4; ++i) {
+        lbStatus[i] = new QLabel(status);
+        lbStatus[i]->setObjectName(QStringLiteral("lbStatus%1").arg(i + 1));
+        status->addWidget(lbStatus[i], i == 1 ? 1 : 0);
+    }
+    v->addWidget(status);
+
+    connect(btClose, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btZoom100, &QPushButton::clicked, this, [this] { wpt->setZoom(100); });
+    connect(btZoomBreite, &QPushButton::clicked, this,
+            [this] { wpt->setZoomMode(wp::Editor::ZoomMode::PageWidth); });
+    connect(btZoomSeite, &QPushButton::clicked, this,
+            [this] { wpt->setZoomMode(wp::Editor::ZoomMode::WholePage); });
+    connect(btDrucken, &QPushButton::clicked, this, [this] {
+        wp::PrintOptions options;
+        options.jobTitle = windowTitle();
+        wpt->print(options);
+    });
+    resize(900, 1000);
+}
+
+TfrmPreviewZeugnis::~TfrmPreviewZeugnis()
+{
+    wpt->wpDocument().clear();
+}
+
+bool TfrmPreviewZeugnis::laden(const QString &aFileName, const QString &aTextASString)
+{
+    wpt->wpDocument().clear();
+    FOrdner.clear();
+    // Loaded and merged apart from the editor, whose layout would follow every field change.
+    wp::Document doc;
+    QString fehler;
+    bool ok = true;
+    if (!aTextASString.isEmpty()) {
+        ok = wp::load(doc, aTextASString.toUtf8(), wp::Format::Auto, &fehler);
+    } else if (!aFileName.isEmpty() && QFileInfo::exists(aFileName)) {
+        ok = wp::loadFile(doc, aFileName, wp::Format::Auto, &fehler);
+        FOrdner = QFileInfo(aFileName).absolutePath();
+    } else {
+        ShowMessageDialog(this, QStringLiteral("Formular nicht vorhanden"),
+                          QStringLiteral("Die ausgew\u00E4hlte Formulardatei wurde in der Formularsammlung nicht "
+                                         "gefunden. Kontrollieren Sie den Dateinamen oder w\u00E4hlen Sie ein "
+                                         "anderes Formular aus.<br><br>Formulardatei:<br><br>") +
+                              MsgText(aFileName),
+                          QStringLiteral("W"));
+        return true;
+    }
+    if (ok) {
+        DruckregelnAnwenden(doc, TDruckregeln::Aktuell(&doc));
+        ok = wpt->loadData(wp::save(doc), wp::Format::Native, &fehler);
+    }
+    if (!ok) {
+        wpt->wpDocument().clear();
+        ShowMessageDialog(this, QStringLiteral("Vorschau"), MsgText(fehler), QStringLiteral("W"));
+        return false;
+    }
+    wpt->setPageHook([painter = TSeitenmaler::Aktuell(FAufdruck, FOrdner)](const wp::PagePaintInfo &info) {
+        painter.paint(info);
+    });
+    return true;
+}
+
+void TfrmPreviewZeugnis::statusZeigen()
+{
+    lbStatus[0]->setText(QDate::currentDate().toString(QStringLiteral("d.M.yyyy")));
+    lbStatus[2]->clear();
+    lbStatus[3]->clear();
+}
+
+bool TfrmPreviewZeugnis::Laden(const QString &Title, const QString &aFileName, const QString &aTextASString,
+                               const QString &AAufdruck)
+{
+    setWindowTitle(QStringLiteral("Vorschau: ") + Title);
+    FAufdruck = AAufdruck;
+    const bool ok = laden(aFileName, aTextASString);
+    wpt->refreshPages();
+    wpt->setModified(false);
+    statusZeigen();
+    return ok;
+}
+
+bool TfrmPreviewZeugnis::LadenLeerformular(const QString &Title, const QString &aFileName,
+                                           const QString &aTextASString)
+{
+    setWindowTitle(QStringLiteral("Vorschau: ") + Title);
+    FAufdruck.clear();
+    if (DatabaseSettings.EigenerZeugniskopf && gOptions)
+        FZeugnisKopf =
+            gOptions->ReadDBBLB(QStringLiteral("ZEUGNISKOPF-WPT"), QStringLiteral("Standardkopf"), QString());
+    const bool ok = laden(aFileName, aTextASString);
+    wp::Document &doc = wpt->wpDocument();
+    if (ok && !doc.isEmpty() && gSchueler && gSchule && gZeugnis) {
+        if (DatabaseSettings.EigenerZeugniskopf)
+            ZeugniskopfEinsetzen(doc, TZeugniskopfArt::Eigener, FZeugnisKopf);
+        // The sample pupil only for this preview: the pupil in work comes back afterwards.
+        const TZLSchueler gemerkt = *gSchueler;
+        gSchueler->SetMusterdaten();
+        const TZLSchueler &s = *gSchueler;
+        const TZLSchule &schule = *gSchule;
+        TZLZeugnis zeugnis = *gZeugnis;
+        zeugnis.Schuljahr = schule.Schuljahr;
+        zeugnis.Halbjahr = schule.Halbjahr;
+        auto set = [&doc](const char *feld, const QString &text) { FieldSetText(doc, QLatin1String(feld), text); };
+        set("Schulname1@schule", schule.schulname1);
+        set("Schulname2@schule", schule.schulname2);
+        set("Schulname3@schule", schule.schulname3);
+        set("Name@schueler", s.Name);
+        set("Vorname@schueler", s.Vorname);
+        set("Schulform@schueler", s.Schulform);
+        set("Klasse@schueler", s.Klasse);
+        set("Geburtsort@schueler", s.Geburtsort);
+        const QString stufe = s.GetFieldText(QStringLiteral("Stufe"), QString(), QStringLiteral("\n"));
+        set("Stufe@schueler", stufe);
+        set("Geburtsdatum@schueler", s.GetFieldText(QStringLiteral("Geburtsdatum"), QString(), QStringLiteral("\n")));
+        set("Klasse@zeugnis", s.Klasse);
+        set("Schulform@zeugnis", s.Schulform);
+        set("Stufe@zeugnis", stufe);
+        set("Schuljahr@zeugnis", schule.Schuljahr);
+        set("Halbjahr@zeugnis", QString::number(schule.Halbjahr));
+        set("Halbjahr12@zeugnis", zeugnis.GetFieldText(QStringLiteral("Halbjahr12"), QString(), QStringLiteral("\n")));
+        set("Ausstellungsort@zeugnis", schule.ort);
+        set("Ausstellungsdatum@zeugnis", schule.DatZeugnisausgabe.isValid()
+                                             ? schule.DatZeugnisausgabe.toString(QStringLiteral("dd.MM.yyyy"))
+                                             : QString());
+        set("WiederbeginnUnterricht@zeugnis", schule.Unterrichtsbeginn);
+        set("Elternsprechtag@zeugnis", schule.Elternsprechtag);
+        *gSchueler = gemerkt;
+    }
+    wpt->refreshPages();
+    wpt->setModified(false);
+    statusZeigen();
+    if (mEnableEdit) {
+        wpt->setReadOnly(false);
+        wpt->setFormProtection(false);
+        wpt->setTextInteractionFlags(Qt::TextEditorInteraction);
+    }
+    return ok;
+}
+
+void TfrmPreviewZeugnis::zeigen()
+{
+    setWindowState(windowState() | Qt::WindowMaximized);
+    ui::Presenter::instance().execDialog(this);
+}
+
+bool TfrmPreviewZeugnis::Execute(const QString &Title, const QString &aFileName, const QString &aTextASString,
+                                 const QString &AAufdruck)
+{
+    const bool ok = Laden(Title, aFileName, aTextASString, AAufdruck);
+    zeigen();
+    return ok;
+}
+
+bool TfrmPreviewZeugnis::ExecuteLeerformular(const QString &Title, const QString &aFileName,
+                                             const QString &aTextASString)
+{
+    const bool ok = LadenLeerformular(Title, aFileName, aTextASString);
+    zeigen();
+    return ok;
+}
+
+QImage TfrmPreviewZeugnis::renderPage(int page, int dpi) const
+{
+    auto pages = wpt->createRenderer();
+    return pages->renderPage(page, dpi, wp::PaintTarget::Screen);
+}
+
+bool PreviewLeerformular(QWidget *owner, const QString &fileName, const QString &text, bool enableEdit)
+{
+    TfrmPreviewZeugnis preview(owner);
+    preview.mEnableEdit = enableEdit;
+    return preview.ExecuteLeerformular(QStringLiteral("Formular ") + QFileInfo(fileName).fileName(), fileName,
+                                       text);
+}

@@ -1,0 +1,75 @@
+#pragma once
+// " Zeugnisdaten in Kopf- und Fußteil ändern": the header, footer and absence
+// entries of the one report card open in the report-card window, and its
+// additional functions (move to another half-year, fonts, margins, the school's
+// own header, subjects from the pupil's data). The entries go back through
+// gSchule, gSchueler and gZeugnis; the move and the pupil's master data are
+// stored here.
+
+#include <QDialog>
+
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+namespace db {
+class Connection;
+}
+namespace wp {
+class Editor;
+}
+
+class TfrmZeugnisdaten : public QDialog {
+    Q_OBJECT
+public:
+    // The editor is the report-card window's; its document is changed directly by
+    // the header functions, the move and "Fächer aktualisieren".
+    TfrmZeugnisdaten(db::Connection &c, wp::Editor &editor, QWidget *parent = nullptr);
+
+    enum Seite { Kopfteil, Fussteil, Fehlzeiten, Zusatzfunktionen };
+    void SetSeite(Seite seite);
+
+    // Fills the entries from gSchueler, gZeugnis and gSchule (what the report-card
+    // window does before showing the dialog).
+    void Fuellen();
+    // Shows the dialog modally; true when something was changed and handed back.
+    bool execute();
+    // The steps before showing; and closing: with OK the entries are checked and
+    // handed back (false, nothing handed back, when the absences do not add up).
+    void Vorbereiten();
+    bool Abschliessen(bool ok);
+
+    bool MDataChanged() const { return FDataChanged; }
+    void SetMDataChanged(bool changed);
+    bool mSchuelerStammdatenChanged = false;
+    bool MHalbjahrwechsel = false;
+    int FSID = 0;
+    int VSPE = 0; // late arrivals excused, derived when handed back
+
+    // Absences of the chosen period into the entries ("übernehmen").
+    void FehlzeitenUebernehmen();
+    // "Ändern": moves the card to the chosen school year and half-year.
+    bool HalbjahrAendern();
+    void ZeugniskopfLoeschen();
+    void ZeugniskopfEinfuegen();
+    void FaecherAktualisieren();
+
+private:
+    QLineEdit *zahl(const char *name);
+    QDateEdit *datum(const char *name);
+
+    db::Connection &FDB;
+    wp::Editor &FEditor;
+    bool FDataChanged = false;
+    QStackedWidget *pages;
+    QLineEdit *eSchuelerName, *eSchuelervorname, *eSchuelergeburtsort, *eSchulname1, *eSchulname2, *eSchulname3;
+    QLineEdit *eKlasse, *eSchulform, *eStufe, *eSchulbesuchsjahr;
+    QDateEdit *eSchuelerGeburtsdatum, *eKonferenzdatum, *eAusgabedatum, *eDatumVon, *eDatumBis;
+    QComboBox *eAbschluss, *eUnterschriftSL, *eUnterschriftKL, *eNewSchuljahr, *eNewHalbjahr;
+    QLineEdit *eAusstellungsort, *eUnterrichtsbeginn, *eElternsprechtag, *eVersetzungsvermerkKZ;
+    QLineEdit *eFTG, *eFTGUE, *eFST, *eFSTUE, *eVSP, *eVSPUE;
+    QLabel *lbKlasse, *lbFormular, *lbIDs;
+    QPushButton *btAendern;
+};

@@ -1,0 +1,116 @@
+#pragma once
+// New report cards for the ticked pupils of a class, in the school's current
+// school year and half-year: the window "Neue Zeugnisse für ausgewählte Schüler
+// anlegen" and the pipeline that makes and stores one card.
+
+#include "records/fSchuelerAuswahlErweitert.h"
+#include "reportcards/ZLZeugnisDokument.h"
+
+#include <QDate>
+#include <QDialog>
+#include <functional>
+
+class QCheckBox;
+class TZLSchueler;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+namespace ui {
+class StringGrid;
+}
+
+// What one run of creation uses for every card.
+struct TZeugnisAnlegenDaten {
+    QString Schuljahr;
+    int Halbjahr = 1;
+    QString Bundesland;
+    QString Zeugnisformular; // full path of the template
+    bool FormularVorhalbjahr = false;
+    bool DatenAusVorzeugnissen = false;
+    bool ImportNotensammlung = false;
+    TZeugniskopfArt Kopfart = TZeugniskopfArt::Formular;
+    QString Zeugniskopf; // the school's own header (a stored document text)
+    QString Konferenzdatum; // as typed
+    QString Ausstellungsort;
+    QDate Ausstellungsdatum;
+    QString UnterschriftSL, UnterschriftKL, Unterrichtsbeginn, Elternsprechtag;
+    QString Lernfelder; // the learning-field list of the settings
+};
+
+enum class TAnlegeStatus { Angelegt, Gesperrt, OhneVorzeugnis, Fehler };
+struct TAnlegeErgebnis {
+    TAnlegeStatus Status = TAnlegeStatus::Fehler;
+    int ZID = 0;
+    QString Schueler; // "Vorname Name"
+    QString Meldung;  // what went wrong
+};
+
+// Makes and stores the report card of one pupil. The template's stored text is
+// handed in once per run (empty when the previous half-year's card is the
+// form). Leaves gSchueler and gZeugnis on that pupil. db::Error never escapes.
+TAnlegeErgebnis ZeugnisAnlegen(db::Connection &c, const TZeugnisAnlegenDaten &daten, const QByteArray &vorlage,
+                               int sid);
+
+// Creation's own answer for a "zeugnis" field from the pupil's data: subject
+// names of languages, electives and study groups and their group texts;
+// nullopt for any other data name. English leaves the language list when the
+// template has grade fields of its own for it.
+std::optional<QString> MergeFeldAusSchuelerdaten(const TZLSchueler &s, bool formularHatEN, const QString &daten);
+
+// The conference date as typed, in the program's date format; empty when it is none.
+QString KonferenzdatumText(const QString &eingabe);
+
+class TfrmZeugnisseAnlegen : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmZeugnisseAnlegen(db::Connection &c, QWidget *parent = nullptr);
+
+    // Shows the window for a class ("" or "*": the first entry). True when it was
+    // closed with "Schließen"; only then the closing steps run.
+    bool Execute(const QString &aKlasse);
+    // Opening without showing (tests): lists, defaults, the pupils of the class.
+    void Vorbereiten(const QString &aKlasse);
+
+    // The pupils of the class and criteria; the number listed.
+    int SchuelerlisteFuellen(const QString &klasse, const TSchuelerAuswahlErweitert *kriterien = nullptr);
+    void UpdateAuswahl();
+    int AnzahlAusgewaehlt() const;
+    void AlleAnkreuzen(bool an);
+    // The template the cards are made from (full path); the file name is shown.
+    void SetZeugnisformular(const QString &pfad);
+    QString Zeugnisformular() const { return FZeugnisformular; }
+    // "Zeugnisse anlegen": asks, then creates the card of every ticked pupil.
+    // The results of the run, in order.
+    QList<TAnlegeErgebnis> btExecuteClick();
+    // The closing steps of "Schließen".
+    void Schliessen();
+
+    QString PrevSchuljahr;
+    int PrevHalbjahr = 2;
+
+private:
+    TZeugnisAnlegenDaten laufDaten() const;
+    void zusammenfassen(const QList<TAnlegeErgebnis> &ergebnisse);
+    void steuerungSperren(bool gesperrt);
+
+    db::Connection &FDB;
+    QString FZeugnisformular;
+    bool FAbbrechen = false;
+    QComboBox *cbKlassen;
+    QPushButton *btErweitert, *btAlle, *btKein;
+    ui::StringGrid *sgSchueler;
+    QLabel *lbTitel, *lbAnzahl, *lbFormular;
+    QPushButton *btAuswahl;
+    QCheckBox *cbFormularVorhalbjahr, *cbDatenAusVorzeugnissen, *cbImportNotensammlung;
+    QComboBox *eZeugniskopf;
+    QPushButton *btKopfBearbeiten;
+    QLineEdit *eAusstellungsort, *eKonferenzdatum, *eUnterrichtsbeginn, *eElternsprechtag;
+    QDateEdit *eAusstellungsdatum;
+    QComboBox *eUnterschriftSL, *eUnterschriftKL;
+    QPushButton *btExecute, *btClose, *btAbbrechen, *btHelp;
+    QProgressBar *pgBar;
+    QWidget *pnFormular;
+};

@@ -1,0 +1,239 @@
+// Builds the sample report-card templates from their readable descriptions
+// (*.txt beside this file) at build time.
+//
+//   kv_musterzeugnis <output folder> <description> ...
+//
+// A description is read line by line:
+//   ziel: <path below the output folder>.kvz   where the template goes
+//   var: NAME=Wert                               a document variable
+//   kopf: <text>                                 a paragraph of the first-page header
+//   fuss: <text>                                 a paragraph of the footer
+//   = <text>                                     a centred title paragraph (bold, large)
+//   > <text>                                     a centred paragraph
+//   tabelle: <name> <column widths in cm>        the "|" lines that follow form a table
+//   | a | b |                                    a table row
+//   # ...                                        a comment
+//   anything else                                a paragraph (an empty line: an empty paragraph)
+// Inside text: {Feld@zeugnis} or {Feld@zeugnis:Text} a merge field, [A_DE] a remark
+// bookmark, [ ] a check box, **fett** bold text.
+
+#include "platform/wp/Builder.h"
+#include "platform/wp/Document.h"
+#include "platform/wp/Formats.h"
+#include "platform/wp/Tables.h"
+#include "platform/wp/Units.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QRegularExpression>
+#include <QTextStream>
+#include <QTextTable>
+
+#include <cstdio>
+
+namespace {
+
+QTextCharFormat normal()
+{
+    QTextCharFormat f;
+    f.setFontWeight(QFont::Normal);
+    f.setFontFamilies({QStringLiteral("Liberation Sans")});
+    f.setFontPointSize(11);
+    return f;
+}
+
+void inline_(wp::Builder &b, const QString &text, const QTextCharFormat &format = normal())
+{
+    static const QRegularExpression token(
+        QStringLiteral(R"(\{([^}:]+)(?::([^}]*))?\}|\[(A_[^\]]+)\]|\[ \]|\*\*([^*]+)\*\*)"));
+    qsizetype pos = 0;
+    auto it = token.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.capturedStart() > pos)
+            b.text(text.mid(pos, m.capturedStart() - pos), format);
+        b.cursor().setCharFormat(format);
+        if (!m.captured(1).isEmpty()) {
+            b.field(m.captured(1).trimmed(), m.captured(2));
+        } else if (!m.captured(3).isEmpty()) {
+            b.bookmark(m.captured(3));
+        } else if (!m.captured(4).isEmpty()) {
+            QTextCharFormat fett = format;
+            fett.setFontWeight(QFont::Bold);
+            inline_(b, m.captured(4), fett);
+        } else {
+            b.object({QStringLiteral("ANKREUZFELD"), QStringLiteral("_ZLSAKF"), QStringLiteral("false")});
+        }
+        pos = m.capturedEnd();
+    }
+    if (pos < text.size())
+        b.text(text.mid(pos), format);
+}
+
+constexpr double Textbreite = 17.0; // cm: A4 less the margins below
+
+struct Tabelle {
+    QString name;
+    QList<double> breiten;
+    QList<QStringList> zeilen;
+};
+
+void tabelleSchreiben(wp::Builder &b, const Tabelle &t)
+{
+    if (t.zeilen.isEmpty())
+        return;
+    int spalten = 0;
+    for (const QStringList &z : t.zeilen)
+        spalten = qMax(spalten, int(z.size()));
+    b.table(int(t.zeilen.size()), spalten, t.name);
+    QTextTable *table = b.currentTable();
+    QTextTableFormat format = table->format();
+    format.setBorder(0.5);
+    format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+    format.setCellPadding(3);
+    format.setCellSpacing(0);
+    // Widths as shares of the text area, so screen and paper agree.
+    QList<QTextLength> breiten;
+    for (int c = 0; c < spalten; ++c)
+        breiten << (c < t.breiten.size() ? QTextLength(QTextLength::PercentageLength, 100.0 * t.breiten.at(c) / Textbreite)
+                                         : QTextLength(QTextLength::VariableLength, 0));
+    format.setColumnWidthConstraints(breiten);
+    table->setFormat(format);
+    for (int r = 0; r < t.zeilen.size(); ++r)
+        for (int c = 0; c < t.zeilen.at(r).size(); ++c) {
+            b.cell(r, c);
+            inline_(b, t.zeilen.at(r).at(c).trimmed());
+        }
+    b.endTable();
+}
+
+bool bauen(const QString &beschreibung, const QString &ausgabe)
+{
+    QFile f(beschreibung);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        std::fprintf(stderr, "%s: not readable\n", qPrintable(beschreibung));
+        return false;
+    }
+    wp::Document doc;
+    wp::PageSetup page;
+    page.marginTop = wp::units::cmToTwips(3.6);
+    page.headerDistance = wp::units::cmToTwips(1.2);
+    page.marginBottom = wp::units::cmToTwips(2.2);
+    page.footerDistance = wp::units::cmToTwips(1.0);
+    page.marginLeft = wp::units::cmToTwips(2.2);
+    page.marginRight = wp::units::cmToTwips(1.8);
+    doc.setPageSetup(page);
+    wp::Builder body(doc);
+    std::unique_ptr<wp::Builder> kopf, fuss;
+    bool ersterAbsatz = true;
+    QString ziel;
+    Tabelle tabelle;
+    bool inTabelle = false;
+    auto absatz = [&](const QTextBlockFormat &format = QTextBlockFormat()) {
+        if (!ersterAbsatz)
+            body.paragraph(format);
+        else
+            body.cursor().setBlockFormat(format);
+        ersterAbsatz = false;
+    };
+    QTextStream in(&f);
+    in.setEncoding(QStringConverter::Utf8);
+    while (!in.atEnd()) {
+        const QString zeile = in.readLine();
+        if (inTabelle && !zeile.startsWith(QLatin1Char('|'))) {
+            absatz();
+            tabelleSchreiben(body, tabelle);
+            ersterAbsatz = true;
+            inTabelle = false;
+        }
+        if (zeile.startsWith(QLatin1Char('#')))
+            continue;
+        if (zeile.startsWith(QLatin1String("ziel:"))) {
+            ziel = zeile.mid(5).trimmed();
+        } else if (zeile.startsWith(QLatin1String("var:"))) {
+            const QString v = zeile.mid(4).trimmed();
+            doc.setVariable(v.section(QLatin1Char('='), 0, 0), v.section(QLatin1Char('='), 1));
+        } else if (zeile.startsWith(QLatin1String("kopf:")) || zeile.startsWith(QLatin1String("fuss:"))) {
+            const bool istKopf = zeile.startsWith(QLatin1String("kopf:"));
+            std::unique_ptr<wp::Builder> &b = istKopf ? kopf : fuss;
+            QTextBlockFormat mitte;
+            mitte.setAlignment(Qt::AlignHCenter);
+            if (!b) {
+                b = std::make_unique<wp::Builder>(doc, istKopf ? wp::Part::FirstHeader : wp::Part::Footer);
+                b->cursor().setBlockFormat(mitte);
+            } else {
+                b->paragraph(mitte);
+            }
+            inline_(*b, zeile.mid(5).trimmed());
+        } else if (zeile.startsWith(QLatin1String("tabelle:"))) {
+            const QStringList teile = zeile.mid(8).trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            tabelle = Tabelle();
+            tabelle.name = teile.value(0) == QLatin1String("-") ? QString() : teile.value(0);
+            for (int i = 1; i < teile.size(); ++i)
+                tabelle.breiten << teile.at(i).toDouble();
+            inTabelle = true;
+        } else if (zeile.startsWith(QLatin1Char('|'))) {
+            QStringList zellen = zeile.split(QLatin1Char('|'));
+            zellen.removeFirst();
+            if (!zellen.isEmpty() && zellen.last().trimmed().isEmpty())
+                zellen.removeLast();
+            if (!inTabelle) {
+                tabelle = Tabelle();
+                inTabelle = true;
+            }
+            tabelle.zeilen << zellen;
+        } else if (zeile.startsWith(QLatin1Char('='))) {
+            QTextBlockFormat mitte;
+            mitte.setAlignment(Qt::AlignHCenter);
+            mitte.setTopMargin(6);
+            mitte.setBottomMargin(6);
+            absatz(mitte);
+            QTextCharFormat titel = normal();
+            titel.setFontWeight(QFont::Bold);
+            titel.setFontPointSize(16);
+            body.text(zeile.mid(1).trimmed(), titel);
+        } else if (zeile.startsWith(QLatin1Char('>'))) {
+            QTextBlockFormat mitte;
+            mitte.setAlignment(Qt::AlignHCenter);
+            absatz(mitte);
+            inline_(body, zeile.mid(1).trimmed());
+        } else {
+            absatz();
+            inline_(body, zeile);
+        }
+    }
+    if (inTabelle) {
+        absatz();
+        tabelleSchreiben(body, tabelle);
+    }
+    if (ziel.isEmpty()) {
+        std::fprintf(stderr, "%s: no \"ziel:\" line\n", qPrintable(beschreibung));
+        return false;
+    }
+    const QString pfad = QDir(ausgabe).filePath(ziel);
+    QDir().mkpath(QFileInfo(pfad).absolutePath());
+    QString fehler;
+    if (!wp::saveFile(doc, pfad, wp::Format::Native, &fehler)) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(pfad), qPrintable(fehler));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QGuiApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 3) {
+        std::fprintf(stderr, "usage: kv_musterzeugnis <output folder> <description> ...\n");
+        return 2;
+    }
+    bool ok = true;
+    for (int i = 2; i < args.size(); ++i)
+        ok = bauen(args.at(i), args.at(1)) && ok;
+    return ok ? 0 : 1;
+}

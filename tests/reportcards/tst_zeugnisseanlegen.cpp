@@ -1,0 +1,310 @@
+// Creating a class's report cards through the window: carry-over, grade
+// collection, locks, the previous half-year's form, counts and messages.
+
+#include "core/Progini.h"
+#include "core/ZLProg.h"
+#include "platform/ui/StringGrid.h"
+#include "platform/wp/Builder.h"
+#include "platform/wp/Fields.h"
+#include "platform/wp/Formats.h"
+#include "platform/wp/Tables.h"
+#include "records/PupilsDB.h"
+#include "records/ZLAuswahl.h"
+#include "records/ZLSchule.h"
+#include "records/ZLWPT.h"
+#include "reportcards/fPreviewZeugnis.h"
+#include "reportcards/fZeugnisseAnlegen.h"
+
+#include <QCheckBox>
+#include <QDirIterator>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTextTable>
+
+using namespace kvtest;
+
+namespace {
+QByteArray vorlage(bool mitEN)
+{
+    wp::Document doc;
+    wp::Builder(doc, wp::Part::FirstHeader).text(QStringLiteral("Kopf der Vorlage"));
+    wp::Builder b(doc);
+    b.bold(QStringLiteral("Halbjahreszeugnis ")).field(QStringLiteral("Schuljahr@zeugnis")).paragraph();
+    b.field(QStringLiteral("Vorname@schueler")).text(QStringLiteral(" ")).field(QStringLiteral("Name@schueler"));
+    b.text(QStringLiteral(" Klasse ")).field(QStringLiteral("Klasse@zeugnis")).paragraph();
+    b.text(QStringLiteral("Deutsch ")).field(QStringLiteral("Note_DE@zeugnis")).bookmark(QStringLiteral("A_DE")).paragraph();
+    b.text(QStringLiteral("Deutsch (Wiederholung) ")).field(QStringLiteral("Note_DE@zeugnis")).paragraph();
+    b.field(QStringLiteral("Fach_FS1@zeugnis")).text(QStringLiteral(" ")).field(QStringLiteral("Kurs_FS1@zeugnis"));
+    b.text(QStringLiteral(" ")).field(QStringLiteral("Kurs_EN@zeugnis")).paragraph();
+    if (mitEN)
+        b.text(QStringLiteral("Englisch ")).field(QStringLiteral("Note_EN@zeugnis")).paragraph();
+    b.field(QStringLiteral("Text_Bemerkungen@zeugnis"), QStringLiteral("Keine Bemerkungen.")).paragraph();
+    b.field(QStringLiteral("Text_SV@zeugnis")).paragraph();
+    b.field(QStringLiteral("Konferenzdatum@zeugnis")).text(QStringLiteral(" ")).field(QStringLiteral("Ausstellungsort@zeugnis")).paragraph();
+    b.table(1, 3, QStringLiteral("TBL"));
+    for (int i = 0; i < 3; ++i)
+        b.cell(0, i).object({QStringLiteral("ANKREUZFELD"), QStringLiteral("_ZLSAKF"), QStringLiteral("false")});
+    b.endTable();
+    return wp::save(doc);
+}
+
+QString feld(const wp::Document &doc, const char *name)
+{
+    return wp::fieldText(doc, QLatin1String(name)).value_or(QStringLiteral("<fehlt>"));
+}
+} // namespace
+
+class TestZeugnisseAnlegen : public QObject {
+    Q_OBJECT
+
+    struct Fixture {
+        PupilsDB s;
+        QString formular;
+        int anna, ben, cem;
+        explicit Fixture(SchoolDatabase::Where where, bool mitEN = false) : s(where)
+        {
+            gSchule->Schuljahr = QStringLiteral("2024/2025");
+            gSchule->Halbjahr = 1;
+            gSchule->bundesland = QStringLiteral("NI");
+            gSchule->ort = QStringLiteral("Hannover");
+            formular = s.folder().write(QStringLiteral("Formulare/Zeugnis NI/Zeugnis GS 3.1.kvz"), vorlage(mitEN));
+            anna = s.pupil(QStringLiteral("Albers"), QStringLiteral("Anna"), QStringLiteral("3a"),
+                           {{QStringLiteral("Stufe"), 3}, {QStringLiteral("SNR"), 0}, {QStringLiteral("KursFS1"), QStringLiteral("E")}});
+            ben = s.pupil(QStringLiteral("Brandt"), QStringLiteral("Ben"), QStringLiteral("3a"),
+                          {{QStringLiteral("Stufe"), 3}, {QStringLiteral("SNR"), 17}});
+            cem = s.pupil(QStringLiteral("\u00C7elik"), QStringLiteral("Cem"), QStringLiteral("3'b"), {{QStringLiteral("Stufe"), 3}});
+        }
+        std::unique_ptr<wp::Document> karte(int sid, const QString &sj = QStringLiteral("2024/2025"), int hj = 1)
+        {
+            auto doc = std::make_unique<wp::Document>();
+            wp::load(*doc, s.value(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE SchuelerID=:P AND Schuljahr=:SJ AND Halbjahr=:HJ"),
+                                  {{QStringLiteral("P"), sid}, {QStringLiteral("SJ"), sj}, {QStringLiteral("HJ"), hj}})
+                                 .toByteArray());
+            return doc;
+        }
+        QVariant spalte(int sid, const char *spalte)
+        {
+            return s.value(QStringLiteral("SELECT %1 FROM Zeugnisse WHERE SchuelerID=:P AND Schuljahr='2024/2025' AND Halbjahr=1")
+                               .arg(QLatin1String(spalte)),
+                           {{QStringLiteral("P"), sid}});
+        }
+    };
+
+    static SchoolDatabase::Where where() { return serverRow() ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local; }
+
+private Q_SLOTS:
+    void cleanup() { presenter().clear(); }
+
+    void oeffnen()
+    {
+        Fixture f(SchoolDatabase::Where::Local);
+        f.s.pupil(QStringLiteral("Weg"), QStringLiteral("Gegangen"), QStringLiteral("<AB>"));
+        f.s.db().exec(QStringLiteral("UPDATE Schueler SET M=:M WHERE ID=:P"), {{QStringLiteral("M"), true}, {QStringLiteral("P"), f.ben}});
+        TfrmZeugnisseAnlegen w(f.s.db());
+        w.Vorbereiten(QStringLiteral("3a"));
+        auto *klassen = w.findChild<QComboBox *>(QStringLiteral("cbKlassen"));
+        QCOMPARE(klassen->itemText(0), QStringLiteral("<Alle>"));
+        QCOMPARE(klassen->itemText(1), QStringLiteral("<M>"));
+        QCOMPARE(klassen->findText(QStringLiteral("<AB>")), -1);
+        QCOMPARE(klassen->currentText(), QStringLiteral("3a"));
+        QCOMPARE(w.findChild<QLabel *>(QStringLiteral("lbTitel"))->text(),
+                 QStringLiteral("Neue Zeugnisse anlegen f\u00FCr Schuljahr 2024/2025   1. Halbjahr"));
+        QCOMPARE(w.findChild<QCheckBox *>(QStringLiteral("cbDatenAusVorzeugnissen"))->text(),
+                 QStringLiteral(" Eintr\u00E4ge aus Vorzeugnissen \u00FCbernehmen (2. Halbjahr 2023/2024)"));
+        QCOMPARE(w.AnzahlAusgewaehlt(), 2);
+        w.AlleAnkreuzen(false);
+        QCOMPARE(w.findChild<QLabel *>(QStringLiteral("lbAnzahl"))->text(), QStringLiteral("Bitte Sch\u00FCler ankreuzen"));
+        QVERIFY(!w.findChild<QWidget *>(QStringLiteral("btExecute"))->isEnabled());
+        // "<Alle>": everybody who has not left; "<M>": marked pupils; a class with a quote is a plain value.
+        QCOMPARE(w.SchuelerlisteFuellen(QStringLiteral("<Alle>")), 3);
+        QCOMPARE(w.SchuelerlisteFuellen(QStringLiteral("<M>")), 1);
+        QCOMPARE(w.SchuelerlisteFuellen(QStringLiteral("3'b")), 1);
+        // Without a template nothing is made.
+        QCOMPARE(w.Zeugnisformular(), QString());
+        QVERIFY(w.btExecuteClick().isEmpty());
+        QCOMPARE(presenter().last().content, QStringLiteral("Bitte zun\u00E4chst Zeugnisformular ausw\u00E4hlen."));
+    }
+
+    void anlegenMitUebernahme_data() { addEngineRows(); }
+    void anlegenMitUebernahme()
+    {
+        KV_ENGINE_ROW();
+        Fixture f(where());
+        // Last half-year's card of Anna: grades, a text, check boxes, an empty remark.
+        wp::Document alt;
+        wp::Builder b(alt);
+        b.field(QStringLiteral("Note_DE@zeugnis"), QStringLiteral("3")).field(QStringLiteral("Text_SV@zeugnis"), QStringLiteral("freundlich"));
+        b.field(QStringLiteral("Text_Bemerkungen@zeugnis")).field(QStringLiteral("Klasse@zeugnis"), QStringLiteral("2a"));
+        b.table(1, 3, QStringLiteral("TBL"));
+        for (int i = 0; i < 3; ++i)
+            b.cell(0, i).object({QStringLiteral("ANKREUZFELD"), QStringLiteral("_ZLSAKF"), i == 1 ? QStringLiteral("true") : QStringLiteral("false")});
+        b.endTable();
+        f.s.db().exec(QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, Schuljahr, Halbjahr, Formulartyp, Formular, Zeugnisdaten) "
+                                     "VALUES (:P, '2023/2024', 2, 'KVZ', 'Alt.kvz', :D)"),
+                      {{QStringLiteral("P"), f.anna}, {QStringLiteral("D"), wp::save(alt)}});
+        f.s.db().exec(QStringLiteral("INSERT INTO Notensammlung (SchuelerID, SJ, HJ, FachKZ, Note, Anmerkung) "
+                                     "VALUES (:P, 2024, 1, 'DE', '2', '*1)')"),
+                      {{QStringLiteral("P"), f.anna}});
+
+        TfrmZeugnisseAnlegen w(f.s.db());
+        w.Vorbereiten(QStringLiteral("3a"));
+        w.SetZeugnisformular(f.formular);
+        w.findChild<QCheckBox *>(QStringLiteral("cbDatenAusVorzeugnissen"))->setChecked(true);
+        w.findChild<QCheckBox *>(QStringLiteral("cbImportNotensammlung"))->setChecked(true);
+        w.findChild<QLineEdit *>(QStringLiteral("eKonferenzdatum"))->setText(QStringLiteral("20.01.2025"));
+        presenter().answerButton(1);
+        const QList<TAnlegeErgebnis> erg = w.btExecuteClick();
+        QCOMPARE(erg.size(), 2);
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Neue Zeugnisse angelegt"));
+        QVERIFY(presenter().last().content.startsWith(QStringLiteral("F\u00FCr alle ausgew\u00E4hlten Sch\u00FCler")));
+
+        const auto karte = f.karte(f.anna);
+        const wp::Document &k = *karte;
+        QCOMPARE(feld(k, "Name@schueler"), QStringLiteral("Albers"));
+        QCOMPARE(feld(k, "Klasse@zeugnis"), QStringLiteral("3a"));
+        QCOMPARE(feld(k, "Schuljahr@zeugnis"), QStringLiteral("2024/2025"));
+        for (const wp::Range &r : wp::fields(k)) // both grade fields: the grade collection after the carry
+            if (r.name == QLatin1String("Note_DE@zeugnis"))
+                QCOMPARE(r.plainText(), QStringLiteral("2"));
+        QCOMPARE(feld(k, "Note_DE@zeugnis"), QStringLiteral("2"));
+        QCOMPARE(BookmarkGetText(k, QStringLiteral("A_DE"), false), QStringLiteral("*1)"));
+        QCOMPARE(feld(k, "Text_SV@zeugnis"), QStringLiteral("freundlich"));
+        QCOMPARE(feld(k, "Text_Bemerkungen@zeugnis"), QStringLiteral("Keine Bemerkungen."));
+        QCOMPARE(feld(k, "Konferenzdatum@zeugnis"), QStringLiteral("20.01.2025"));
+        QCOMPARE(feld(k, "Ausstellungsort@zeugnis"), QStringLiteral("Hannover"));
+        QCOMPARE(feld(k, "Kurs_FS1@zeugnis"), QStringLiteral("E"));
+        QCOMPARE(feld(k, "Kurs_EN@zeugnis"), QStringLiteral("E"));
+        // Lower levels in Lower Saxony learn English: the first language's name.
+        QCOMPARE(feld(k, "Fach_FS1@zeugnis"), GetBezeichnungFromName(QStringLiteral("FS"), QStringLiteral("EN")));
+        QVERIFY(!feld(k, "Fach_FS1@zeugnis").isEmpty());
+        QList<QString> kreuze;
+        for (QTextTable *t : wp::tablesNamed(k, QStringLiteral("AKTB_Nr0")))
+            for (const wp::ObjectRef &r : wp::textObjects(t))
+                kreuze << r.object.parameter;
+        QCOMPARE(kreuze, QList<QString>({QStringLiteral("false"), QStringLiteral("true"), QStringLiteral("false")}));
+        QCOMPARE(k.variable(QStringLiteral("Filename")), QStringLiteral("Zeugnis GS 3.1.kvz"));
+        QCOMPARE(k.part(wp::Part::FirstHeader)->toPlainText(), QStringLiteral("Kopf der Vorlage"));
+        QCOMPARE(f.spalte(f.anna, "Formular").toString(), QStringLiteral("Zeugnis GS 3.1.kvz"));
+        QCOMPARE(f.spalte(f.anna, "Formulartyp").toString(), QStringLiteral("KVZ"));
+        QVERIFY(f.spalte(f.anna, "SchuelerNr").isNull());
+        QCOMPARE(f.spalte(f.ben, "SchuelerNr").toString(), QStringLiteral("17"));
+        QCOMPARE(f.spalte(f.anna, "MDruck").toBool(), false);
+        QCOMPARE(f.spalte(f.anna, "Klasse").toString(), QStringLiteral("3a"));
+        const QString guid = f.spalte(f.anna, "GUID").toString();
+        QVERIFY(!guid.isEmpty());
+
+        // Made anew: same row, new GUID, the entries of the replaced card kept; a locked card untouched.
+        const int zidAnna = f.spalte(f.anna, "ID").toInt();
+        f.s.db().exec(QStringLiteral("UPDATE Zeugnisse SET MLock=:L WHERE ID=:Z"),
+                      {{QStringLiteral("L"), true}, {QStringLiteral("Z"), f.spalte(f.ben, "ID")}});
+        const QByteArray benVorher = f.spalte(f.ben, "Zeugnisdaten").toByteArray();
+        w.findChild<QCheckBox *>(QStringLiteral("cbDatenAusVorzeugnissen"))->setChecked(false);
+        w.findChild<QCheckBox *>(QStringLiteral("cbImportNotensammlung"))->setChecked(false);
+        w.AlleAnkreuzen(true);
+        w.SetZeugnisformular(f.formular); // the refilled list took the class's default: none
+        presenter().answerButton(1);
+        const QList<TAnlegeErgebnis> erneut = w.btExecuteClick();
+        QCOMPARE(erneut.size(), 2);
+        QCOMPARE(f.spalte(f.anna, "ID").toInt(), zidAnna);
+        QVERIFY(f.spalte(f.anna, "GUID").toString() != guid);
+        QCOMPARE(f.s.count(QStringLiteral("Zeugnisse")), 3);
+        QCOMPARE(feld(*f.karte(f.anna), "Note_DE@zeugnis"), QStringLiteral("2"));
+        QCOMPARE(feld(*f.karte(f.anna), "Text_SV@zeugnis"), QStringLiteral("freundlich"));
+        QCOMPARE(f.spalte(f.ben, "Zeugnisdaten").toByteArray(), benVorher);
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Neue Zeugnisse angelegt"));
+        QVERIFY(!presenter().last().content.contains(QStringLiteral("F\u00FCr alle")));
+        QVERIFY(presenter().last().content.contains(QStringLiteral("Ben Brandt (Zeugnis gesperrt)")));
+        QVERIFY(presenter().problems().isEmpty());
+    }
+
+    // The previous half-year's card as the form: made only where there is one.
+    void formularVorhalbjahr_data() { addEngineRows(); }
+    void formularVorhalbjahr()
+    {
+        KV_ENGINE_ROW();
+        Fixture f(where(), true);
+        wp::Document alt;
+        wp::load(alt, vorlage(true));
+        FieldSetText(alt, QStringLiteral("Note_EN@zeugnis"), QStringLiteral("1"));
+        alt.setVariable(QStringLiteral("Filename"), QStringLiteral("Zeugnis GS 2.kvz"));
+        f.s.db().exec(QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, Schuljahr, Halbjahr, Formulartyp, Formular, Zeugnisdaten) "
+                                     "VALUES (:P, '2023/2024', 2, 'KVZ', 'Zeugnis GS 2.kvz', :D)"),
+                      {{QStringLiteral("P"), f.ben}, {QStringLiteral("D"), wp::save(alt)}});
+        TfrmZeugnisseAnlegen w(f.s.db());
+        w.Vorbereiten(QStringLiteral("3a"));
+        w.findChild<QCheckBox *>(QStringLiteral("cbFormularVorhalbjahr"))->setChecked(true);
+        presenter().answerButton(1);
+        const QList<TAnlegeErgebnis> erg = w.btExecuteClick();
+        QCOMPARE(erg.size(), 2);
+        QCOMPARE(erg.at(0).Status, TAnlegeStatus::OhneVorzeugnis);
+        QCOMPARE(erg.at(1).Status, TAnlegeStatus::Angelegt);
+        QCOMPARE(f.s.count(QStringLiteral("Zeugnisse"), QStringLiteral("Schuljahr='2024/2025'")), 1);
+        const auto karte = f.karte(f.ben);
+        const wp::Document &k = *karte;
+        QCOMPARE(feld(k, "Note_EN@zeugnis"), QStringLiteral("1"));
+        QCOMPARE(feld(k, "Schuljahr@zeugnis"), QStringLiteral("2024/2025"));
+        // With English fields of its own, the first language field names none.
+        QCOMPARE(feld(k, "Fach_FS1@zeugnis"), QString());
+        // The row and the variable name the template the card really comes from.
+        QCOMPARE(f.spalte(f.ben, "Formular").toString(), QStringLiteral("Zeugnis GS 2.kvz"));
+        QCOMPARE(k.variable(QStringLiteral("Filename")), QStringLiteral("Zeugnis GS 2.kvz"));
+        QVERIFY(presenter().last().content.contains(QStringLiteral("Kein Zeugnis im Vorhalbjahr (1)")));
+    }
+
+    // Every sample template: a class's cards with carry-over and grade collection, right when reopened.
+    void musterformulare_data() { addEngineRows(); }
+    void musterformulare()
+    {
+        KV_ENGINE_ROW();
+        Fixture f(where());
+        const QString ordner = QStringLiteral(KV_MUSTERZEUGNISSE_DIR);
+        QStringList vorlagen;
+        for (QDirIterator it(ordner, {QStringLiteral("*.kvz")}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+            vorlagen << it.next();
+        vorlagen.sort();
+        QCOMPARE(vorlagen.size(), 5);
+        f.s.db().exec(QStringLiteral("INSERT INTO Notensammlung (SchuelerID, SJ, HJ, FachKZ, Note, Kurs) "
+                                     "VALUES (:P, 2024, 1, 'DE', '2', 'E'), (:P, 2024, 1, 'MA', '3', NULL)"),
+                      {{QStringLiteral("P"), f.anna}});
+        TfrmZeugnisseAnlegen w(f.s.db());
+        w.Vorbereiten(QStringLiteral("3a"));
+        w.findChild<QCheckBox *>(QStringLiteral("cbImportNotensammlung"))->setChecked(true);
+        for (const QString &vorlage : std::as_const(vorlagen)) {
+            w.findChild<QCheckBox *>(QStringLiteral("cbDatenAusVorzeugnissen"))->setChecked(false);
+            w.AlleAnkreuzen(true);
+            w.SetZeugnisformular(vorlage);
+            presenter().answerButton(1);
+            QCOMPARE(w.btExecuteClick().size(), 2);
+            QCOMPARE(presenter().last().instruction, QStringLiteral("Neue Zeugnisse angelegt"));
+            const auto karte = f.karte(f.anna);
+            const wp::Document &k = *karte;
+            const QString name = QFileInfo(vorlage).fileName();
+            QCOMPARE(f.spalte(f.anna, "Formular").toString(), name);
+            QCOMPARE(feld(k, "Name@schueler"), QStringLiteral("Albers"));
+            QCOMPARE(feld(k, "Klasse@zeugnis"), QStringLiteral("3a"));
+            QCOMPARE(feld(k, "Ausstellungsort@zeugnis"), QStringLiteral("Hannover"));
+            QVERIFY2(feld(k, "Note_DE@zeugnis") == QStringLiteral("2") || !wp::fieldExists(k, QStringLiteral("Note_DE@zeugnis")),
+                     qPrintable(name));
+            if (wp::fieldExists(k, QStringLiteral("Kurs_DE@zeugnis")))
+                QCOMPARE(feld(k, "Kurs_DE@zeugnis"), QStringLiteral("E"));
+            if (!qEnvironmentVariableIsEmpty("KV_RENDER_DIR") && !serverRow()) {
+                TfrmPreviewZeugnis p;
+                QVERIFY(p.Laden(name, QString(), QString::fromUtf8(f.spalte(f.anna, "Zeugnisdaten").toByteArray()), QString()));
+                p.renderPage(0, 80).save(qEnvironmentVariable("KV_RENDER_DIR") + QLatin1Char('/') + name + QStringLiteral(".png"));
+            }
+        }
+        // Each run rewrote the same two rows.
+        QCOMPARE(f.s.count(QStringLiteral("Zeugnisse")), 2);
+    }
+
+    void konferenzdatum()
+    {
+        QCOMPARE(KonferenzdatumText(QString()), QString());
+        QCOMPARE(KonferenzdatumText(QStringLiteral("kein Datum")), QString());
+        QCOMPARE(KonferenzdatumText(QStringLiteral("20.01.2025")), QStringLiteral("20.01.2025"));
+    }
+};
+
+KV_TEST_MAIN(TestZeugnisseAnlegen)
+#include "tst_zeugnisseanlegen.moc"
