@@ -14,8 +14,12 @@
 #include "core/zlWeb.h"
 #include "records/ZLSchuldatenDB.h"
 #include "records/fSchuelerdaten.h"
+#include "reportcards/ZLTextbau.h"
+#include "reportcards/fTBSelectZeugnis.h"
+#include "platform/ui/Presenter.h"
 
 #include <QApplication>
+#include <QFileInfo>
 
 void WireDataModule(TdmData &data)
 {
@@ -29,6 +33,12 @@ void WireDataModule(TdmData &data)
     data.TemplateDownload = [] {
         TfrmDownloadFormulare window;
         window.execute();
+    };
+
+    // Text modules: the store is set up at every opening of a school database.
+    data.SetupTextbausteine = [] {
+        if (gTextbausteine)
+            gTextbausteine->Setup();
     };
 }
 
@@ -60,6 +70,16 @@ void WireProgram()
     TfrmSchuelerdaten::services().Datencheck = [](db::Params &row) {
         if (dmData && dmData->DatencheckSchueler)
             dmData->DatencheckSchueler(row);
+    };
+
+    // Text modules: the picker reaches the table editor and the list print.
+    TfrmTBSelectZeugnis::TableEditor() = [] {
+        if (gTextbausteine)
+            gTextbausteine->ShowTBTable(nullptr);
+    };
+    TfrmTBSelectZeugnis::ListPrint() = [] {
+        if (gTextbausteine)
+            gTextbausteine->PrintTBListe();
     };
 
     RegisterMainCommands();
@@ -100,6 +120,32 @@ void RegisterMainCommands()
     reg({"btFernwartung"}, btFernwartungClick);
     reg({"btUpdates"}, btUpdatesClick);
     reg({"AdvToolBarButton9"}, [](W &) { gProg->CreateDesktopIcon(); });
+
+    // Text modules.
+    reg({"btTextbausteine", "btTextbausteineZeugnis"}, [](W &w) {
+        if (!gTextbausteine || !gProg->CheckPWAdmin())
+            return;
+        thenRefresh(w, [&w] { gTextbausteine->ShowTBTable(&w); });
+    });
+    reg({"pmnuExportTextbausteine"}, [](W &w) {
+        if (gTextbausteine)
+            gTextbausteine->ExportFile(&w);
+    });
+    reg({"pmnuImportTextbausteine"}, [](W &w) {
+        if (!gTextbausteine)
+            return;
+        static QString folder;
+        ui::FileRequest request;
+        request.caption = QStringLiteral("Textbausteindatei importieren");
+        request.directory = folder;
+        request.filter = QStringLiteral("Textbausteine (*.zltbs *.tbs *.db);;ZLS Textbausteindatei (*.zltbs);;"
+                                        "Textbausteindatei (*.tbs);;SQLite-Datei (*.db);;Alle Dateien (*)");
+        const QString file = ui::Presenter::instance().openFileName(&w, request);
+        if (file.isEmpty())
+            return;
+        folder = QFileInfo(file).absolutePath();
+        gTextbausteine->ImportFile(file, &w);
+    });
 
     // Pupils.
     reg({"acDatenblatt", "btSchuelerdaten"}, acDatenblattExecute);
