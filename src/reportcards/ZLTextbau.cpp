@@ -78,8 +78,8 @@ QString selectionLabel(const QString &kategorie, const QString &code)
 // The value of a placeholder name (without angle brackets); false for an unknown name.
 bool placeholderValue(const QString &name, QString &value)
 {
-    const TZLSchueler *p = gSchueler;
-    const TZLSchule *s = gSchule;
+    const TZLSchueler *pupil = gSchueler;
+    const TZLSchule *school = gSchule;
     const QDate today = os::Clock::today();
     using Getter = QString (*)(const TZLSchueler *, const TZLSchule *, const QDate &);
     struct Entry {
@@ -145,7 +145,7 @@ bool placeholderValue(const QString &name, QString &value)
     };
     for (const Entry &e : table) {
         if (name == QString::fromUtf8(e.name)) {
-            value = e.get(p, s, today);
+            value = e.get(pupil, school, today);
             return true;
         }
     }
@@ -685,14 +685,14 @@ int TZLTextbausteine::DeleteBausteinFachbereich(int ASammlung, const QString &AF
     return n;
 }
 
-void TZLTextbausteine::ListeLetzteBausteineAdd(const QString &ABaustein)
+void TZLTextbausteine::ListeLetzteBausteineAdd(const QString &aText)
 {
-    if (ABaustein.isEmpty())
+    if (aText.isEmpty())
         return;
     for (qsizetype i = ListeLetzteBausteine.size() - 1; i >= 0; --i)
-        if (ListeLetzteBausteine.at(i).compare(ABaustein, Qt::CaseInsensitive) == 0)
+        if (ListeLetzteBausteine.at(i).compare(aText, Qt::CaseInsensitive) == 0)
             ListeLetzteBausteine.removeAt(i);
-    ListeLetzteBausteine.prepend(ABaustein);
+    ListeLetzteBausteine.prepend(aText);
     while (ListeLetzteBausteine.size() > kLetzteBausteineMax)
         ListeLetzteBausteine.removeLast();
 }

@@ -110,7 +110,7 @@ public:
     // Marked modules of the given collection (all collections when negative).
     int DeleteBausteinAllMark(int aSammlungID);
     int DeleteBausteinFachbereich(int ASammlung, const QString &AFachbereich);
-    void ListeLetzteBausteineAdd(const QString &ABaustein);
+    void ListeLetzteBausteineAdd(const QString &aText);
 
     // --- Files (ZLTextbauDateien.cpp). Readers merge into the school database;
     // a collection or group of 0 or less and an empty Fachbereich keep the file's values.
