@@ -445,13 +445,7 @@ bool TZLTextbausteine::DLGTBEdit(int FTBID, bool aOnlyTextChange, QWidget *owner
 bool TZLTextbausteine::DLGTBNewFromText(const QString &ACode, const QString &AText, const QString &ABereichArg,
                                         int aWertung, bool aOnlyTextChange, QWidget *owner)
 {
-    ABaustein.Clear();
-    ABaustein.SammlungID = ASammlungID;
-    ABaustein.GruppeID = AGruppeID;
-    ABaustein.Code = ACode;
-    ABaustein.Text = AText;
-    ABaustein.Bereich = ABereichArg;
-    ABaustein.Wertung = aWertung;
+    newWorkRecord(ACode, AText, ABereichArg, aWertung);
     TfrmTBEditEx dialog(owner ? owner : QApplication::activeWindow());
     return dialog.Execute(TfrmTBEditEx::NeuAusText, aOnlyTextChange);
 }
@@ -519,14 +513,43 @@ void TZLTextbausteine::PrintTBListe()
 
 void TZLTextbausteine::AddTBString(const QString &aCode, const QString &aText, const QString &aBereich, int aWertung)
 {
+    newWorkRecord(aCode, aText, aBereich, aWertung);
+    AddTBABaustein();
+}
+
+void TZLTextbausteine::newWorkRecord(const QString &code, const QString &text, const QString &bereich, int wertung)
+{
     ABaustein.Clear();
     ABaustein.SammlungID = ASammlungID;
     ABaustein.GruppeID = AGruppeID;
-    ABaustein.Code = aCode;
-    ABaustein.Text = aText;
-    ABaustein.Bereich = aBereich;
-    ABaustein.Wertung = aWertung;
-    AddTBABaustein();
+    ABaustein.Code = code;
+    ABaustein.Text = text;
+    ABaustein.Bereich = bereich;
+    ABaustein.Wertung = wertung;
+}
+
+QSqlQuery TZLTextbausteine::ModulListe(const Auswahl &auswahl)
+{
+    QString sql = QStringLiteral("SELECT ID, SammlungID, GruppeID, Nummer, Fachbereich, KZ, Text, Format, Wertung, M "
+                                 "FROM Textbausteine WHERE ID IS NOT NULL");
+    db::Params p;
+    if (auswahl.SammlungID > 0) {
+        sql += QStringLiteral(" AND SammlungID = :SammlungID");
+        p.insert(QStringLiteral("SammlungID"), auswahl.SammlungID);
+    }
+    if (!auswahl.Fachbereich.isEmpty()) {
+        sql += QStringLiteral(" AND Fachbereich = :Fachbereich");
+        p.insert(QStringLiteral("Fachbereich"), auswahl.Fachbereich);
+    }
+    if (auswahl.Wertung > 0) {
+        sql += QStringLiteral(" AND Wertung = :Wertung");
+        p.insert(QStringLiteral("Wertung"), auswahl.Wertung);
+    }
+    if (auswahl.NurMarkierte) {
+        sql += QStringLiteral(" AND M = :Mark");
+        p.insert(QStringLiteral("Mark"), true);
+    }
+    return DB().query(sql + OrderBy(), p);
 }
 
 int TZLTextbausteine::findForMerge(int sammlung, const QString &code, const QString &text)

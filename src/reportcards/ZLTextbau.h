@@ -121,8 +121,8 @@ public:
     bool ImportFile(const QString &AFile, QWidget *owner);
     bool ExportFile(QWidget *owner);
 
-    // The export selection: collection (0 all), Fachbereich (empty all), rating (0 all), only marked.
-    struct ExportAuswahl {
+    // A selection of modules: collection (0 all), Fachbereich (empty all), rating (0 all), only marked.
+    struct Auswahl {
         int SammlungID = 0;
         QString Fachbereich;
         int Wertung = 0;
@@ -130,7 +130,9 @@ public:
     };
     // Writes the selected modules; by extension ".tbs", ".csv"/".txt", else ".zltbs" (SQLite).
     // The number of modules written; throws db::Error or TBSFormatError on failure.
-    int ExportTo(const QString &file, const ExportAuswahl &auswahl, QStringList *notInAnsi = nullptr);
+    int ExportTo(const QString &file, const Auswahl &auswahl, QStringList *notInAnsi = nullptr);
+    // The modules of a selection, in the order of every module list; columns by name.
+    QSqlQuery ModulListe(const Auswahl &auswahl);
     int ExportTBS(QSqlQuery &rows, const QString &file);
     int ExportSQLite(QSqlQuery &rows, const QString &file);
     int ExportCSV(QSqlQuery &rows, const QString &file, QStringList *notInAnsi);
@@ -140,6 +142,7 @@ public:
 
 private:
     db::Connection &DB() const;
+    void newWorkRecord(const QString &code, const QString &text, const QString &bereich, int wertung);
     int storeRecord(const TZLTextbaustein &rec, int foundId);
     int findForMerge(int sammlung, const QString &code, const QString &text);
 };

@@ -108,27 +108,9 @@ int TZLTextbausteine::ImportSQLite(const QString &aFilename, int aSammlungID, in
 
 // ------------------------------------------------------------------ export
 
-int TZLTextbausteine::ExportTo(const QString &file, const ExportAuswahl &auswahl, QStringList *notInAnsi)
+int TZLTextbausteine::ExportTo(const QString &file, const Auswahl &auswahl, QStringList *notInAnsi)
 {
-    QString sql = QStringLiteral("SELECT * FROM Textbausteine WHERE ID IS NOT NULL");
-    db::Params p;
-    if (auswahl.SammlungID > 0) {
-        sql += QStringLiteral(" AND SammlungID = :SammlungID");
-        p.insert(QStringLiteral("SammlungID"), auswahl.SammlungID);
-    }
-    if (!auswahl.Fachbereich.isEmpty()) {
-        sql += QStringLiteral(" AND Fachbereich = :Fachbereich");
-        p.insert(QStringLiteral("Fachbereich"), auswahl.Fachbereich);
-    }
-    if (auswahl.Wertung > 0) {
-        sql += QStringLiteral(" AND Wertung = :Wertung");
-        p.insert(QStringLiteral("Wertung"), auswahl.Wertung);
-    }
-    if (auswahl.NurMarkierte) {
-        sql += QStringLiteral(" AND M = :Mark");
-        p.insert(QStringLiteral("Mark"), true);
-    }
-    QSqlQuery rows = DB().query(sql + OrderBy(), p);
+    QSqlQuery rows = ModulListe(auswahl);
     const QString ext = QFileInfo(file).suffix().toUpper();
     if (ext == QLatin1String("TBS"))
         return ExportTBS(rows, file);

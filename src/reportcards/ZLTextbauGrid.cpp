@@ -1,8 +1,6 @@
 #include "reportcards/ZLTextbauGrid.h"
 
-#include "platform/db/Connection.h"
 #include "platform/ui/StringGrid.h"
-#include "core/Data.h"
 #include "reportcards/ZLTextbau.h"
 
 #include <QComboBox>
@@ -11,6 +9,7 @@
 #include <QWidget>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSqlQuery>
 
 namespace tbgrid {
@@ -58,6 +57,22 @@ void takeBereich(QComboBox *cbBereich)
     gTextbausteine->ABereich = t == QLatin1String("<alle>") ? QString() : t;
 }
 
+Zeile zeile(const QSqlQuery &q, const QString &richSeparator)
+{
+    Zeile z;
+    z.id = q.value(QStringLiteral("ID")).toInt();
+    z.code = q.value(QStringLiteral("KZ")).toString();
+    const QString text = q.value(QStringLiteral("Text")).toString();
+    z.text = IsRichTBText(text, q.value(QStringLiteral("Format")).toString()) ? TextblockLabel(z.code, richSeparator) : text;
+    z.wertung = q.value(QStringLiteral("Wertung")).toInt();
+    z.fachbereich = q.value(QStringLiteral("Fachbereich")).toString();
+    z.bereich = z.fachbereich;
+    if (z.wertung != 0)
+        z.bereich += QLatin1Char('.') + QString::number(z.wertung);
+    z.marked = q.value(QStringLiteral("M")).toInt() != 0;
+    return z;
+}
+
 int fill(ui::StringGrid *grid, QComboBox *cbBereich, QLabel *lbBereich, QComboBox *cbTBWertung,
          const QString &richSeparator)
 {
@@ -66,7 +81,7 @@ int fill(ui::StringGrid *grid, QComboBox *cbBereich, QLabel *lbBereich, QComboBo
     m->setGridSize(1, ColCount);
     m->setRowCells(0, {QStringLiteral("M"), QString::fromUtf8("Kürzel"), QStringLiteral("Text"), tb.Gruppenbezeichnung,
                        QStringLiteral("ID")});
-    if (tb.ASammlungID < 0)
+    if (tb.ASammlungID <= 0)
         tb.ASammlungID = 1;
     {
         const QSignalBlocker b1(cbBereich);
@@ -87,28 +102,11 @@ int fill(ui::StringGrid *grid, QComboBox *cbBereich, QLabel *lbBereich, QComboBo
         tb.AWertung = cbTBWertung->currentIndex();
         takeBereich(cbBereich);
     }
-    QString sql = QStringLiteral("SELECT ID, KZ, Text, Format, Fachbereich, Wertung FROM Textbausteine WHERE SammlungID=:SammlungID");
-    db::Params p{{QStringLiteral("SammlungID"), tb.ASammlungID}};
-    if (!tb.ABereich.isEmpty()) {
-        sql += QStringLiteral(" AND Fachbereich = :Fachbereich");
-        p.insert(QStringLiteral("Fachbereich"), tb.ABereich);
-    }
-    if (tb.AWertung > 0) {
-        sql += QStringLiteral(" AND Wertung = :Wertung");
-        p.insert(QStringLiteral("Wertung"), tb.AWertung);
-    }
-    QSqlQuery q = dmData->DB().query(sql + TZLTextbausteine::OrderBy(), p);
+    QSqlQuery q = tb.ModulListe({tb.ASammlungID, tb.ABereich, tb.AWertung, false});
     QList<QStringList> rows;
     while (q.next()) {
-        const QString code = q.value(1).toString();
-        const QString text = q.value(2).toString();
-        const int wertung = q.value(5).toInt();
-        QString bereich = q.value(4).toString();
-        if (wertung != 0)
-            bereich += QLatin1Char('.') + QString::number(wertung);
-        rows << QStringList{QStringLiteral("0"), code,
-                            IsRichTBText(text, q.value(3).toString()) ? TextblockLabel(code, richSeparator) : text,
-                            bereich, QString::number(q.value(0).toInt())};
+        const Zeile z = zeile(q, richSeparator);
+        rows << QStringList{QStringLiteral("0"), z.code, z.text, z.bereich, QString::number(z.id)};
     }
     m->setGridSize(1 + int(rows.size()), ColCount);
     for (int i = 0; i < rows.size(); ++i)
@@ -176,6 +174,37 @@ void placeWindow(QWidget *window)
     const QRect avail = screen->availableGeometry();
     const int w = qMax(window->minimumWidth(), window->sizeHint().width());
     window->setGeometry(avail.right() - 5 - w, avail.top(), w, qMax(window->minimumHeight(), avail.height() - 100));
+}
+
+void connectFilters(QWidget *window, QComboBox *cbSammlung, QComboBox *cbBereich, QComboBox *cbTBWertung,
+                    const std::function<void()> &refill)
+{
+    QObject::connect(cbSammlung, qOverload<int>(&QComboBox::activated), window, [cbSammlung, refill] {
+        takeSammlung(cbSammlung);
+        gTextbausteine->SetFachbereiche();
+        refill();
+    });
+    auto bereich = [cbBereich, refill] {
+        takeBereich(cbBereich);
+        refill();
+    };
+    QObject::connect(cbBereich, qOverload<int>(&QComboBox::activated), window, bereich);
+    if (cbBereich->lineEdit())
+        QObject::connect(cbBereich->lineEdit(), &QLineEdit::returnPressed, window, bereich);
+    QObject::connect(cbTBWertung, qOverload<int>(&QComboBox::activated), window, [refill](int index) {
+        gTextbausteine->AWertung = index;
+        refill();
+    });
+}
+
+bool ratingKeyReleased(QWidget *window, const QKeyEvent *event, const std::function<void()> &refill)
+{
+    const int rating = ratingKey(event);
+    if (rating < 0 || qobject_cast<QLineEdit *>(window->focusWidget()))
+        return false;
+    gTextbausteine->AWertung = rating;
+    refill();
+    return true;
 }
 
 int ratingKey(const QKeyEvent *event)

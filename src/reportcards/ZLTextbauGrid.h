@@ -5,11 +5,14 @@
 #include <QList>
 #include <QRect>
 #include <QString>
+#include <functional>
+#include <QString>
 
 class QComboBox;
 class QLabel;
 class QWidget;
 class QKeyEvent;
+class QSqlQuery;
 namespace ui { class StringGrid; }
 
 namespace tbgrid {
@@ -22,6 +25,19 @@ void setupGrid(ui::StringGrid *grid);
 void fillSammlungen(QComboBox *cbSammlung);
 // cbTBWertung: "<alle>", "1" to "9".
 void fillWertungen(QComboBox *cbTBWertung);
+// One row of a module list as the windows show it.
+struct Zeile {
+    int id = -1;
+    QString code;
+    QString text;         // a rich module: "[Textblock]" + separator + code
+    QString fachbereich;
+    QString bereich;      // Fachbereich, with "." and the rating when it is not 0
+    int wertung = 0;
+    bool marked = false;
+};
+// A row of TZLTextbausteine::ModulListe.
+Zeile zeile(const QSqlQuery &q, const QString &richSeparator);
+
 // Refills the Fachbereich box and the grid from the store; the number of modules.
 // richSeparator: what stands between "[Textblock]" and the code of a rich module.
 int fill(ui::StringGrid *grid, QComboBox *cbBereich, QLabel *lbBereich, QComboBox *cbTBWertung,
@@ -43,6 +59,14 @@ QRect &rememberedBounds();
 // Applies the remembered bounds, or the top of the screen 5 pixels from its right edge,
 // with the screen height less 100 pixels.
 void placeWindow(QWidget *window);
+
+// Connects the picker's filter boxes: each choice (and Enter in the Fachbereich box) sets
+// the store's filter, then refill runs.
+void connectFilters(QWidget *window, QComboBox *cbSammlung, QComboBox *cbBereich, QComboBox *cbTBWertung,
+                    const std::function<void()> &refill);
+// A digit key released in a picker window chooses the rating filter, except while an edit
+// field has the focus; true when the key was taken.
+bool ratingKeyReleased(QWidget *window, const QKeyEvent *event, const std::function<void()> &refill);
 
 // A digit key 0 to 9 (main keyboard or keypad): the rating index; -1 for other keys.
 int ratingKey(const QKeyEvent *event);

@@ -7,7 +7,11 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
+
+void InitTextbauResources()
+{
+    Q_INIT_RESOURCE(kv_textbau);
+}
 
 QString MusterTextbausteineDatei()
 {
@@ -23,6 +27,7 @@ QString MusterTextbausteineDatei()
 
 QList<TZLTextbaustein> MusterTextbausteine()
 {
+    InitTextbauResources();
     QFile file(QStringLiteral(":/textbau/Mustertextbausteine.txt"));
     if (!file.open(QIODevice::ReadOnly))
         return {};

@@ -8,6 +8,10 @@
 struct TZLTextbaustein;
 class TZLTextbausteine;
 
+// Registers the built-in text-module data (sample description, list template); the
+// program library is static, so they are registered on use.
+void InitTextbauResources();
+
 // The sample file in the program folder ("Mustertextbausteine.zltbs", else ".db"); empty when none.
 QString MusterTextbausteineDatei();
 // The modules of the built-in description, in order.

@@ -125,7 +125,7 @@ bool TZLTextbausteine::ExportFile(QWidget *owner)
     TfrmDLGTBExport dialog(owner ? owner : QApplication::activeWindow());
     if (!dialog.execute(ABereich))
         return false;
-    ExportAuswahl auswahl;
+    Auswahl auswahl;
     auswahl.SammlungID = dialog.SammlungID;
     auswahl.Fachbereich = dialog.Fachbereich;
     auswahl.Wertung = dialog.Wertungsstufe;

@@ -12,6 +12,7 @@
 #include "platform/ui/Presenter.h"
 #include "reportcards/ZLTextbau.h"
 #include "reportcards/ZLTextbauGrid.h"
+#include "reportcards/ZLTextbauMuster.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -109,7 +110,9 @@ TfrmTBPreviewFR::TfrmTBPreviewFR(QWidget *owner)
     connect(cbBereich, qOverload<int>(&QComboBox::activated), this, [this] { BuildList(); });
     connect(cbTBWertung, qOverload<int>(&QComboBox::activated), this, [this] { BuildList(); });
 
-    m_report->loadTemplate(QStringLiteral(":/textbau/Textbausteinliste.fr3"));
+    InitTextbauResources();
+    if (!m_report->loadTemplate(QStringLiteral(":/textbau/Textbausteinliste.fr3")))
+        ShowMessageDialog(this, QStringLiteral("Fehler"), MsgText(m_report->errorString()), QStringLiteral("W"));
     m_report->setResolver([this](const QString &name, QVariant &value) { return variableValue(name, value); });
     fillFilters();
 }
@@ -170,28 +173,15 @@ int TfrmTBPreviewFR::BuildList()
     TZLTextbausteine &tb = *gTextbausteine;
     tb.ABereich = cbBereich->currentIndex() <= 0 ? QString() : cbBereich->currentText();
     tb.AWertung = qMax(0, cbTBWertung->currentIndex());
-    QString sql = QStringLiteral("SELECT KZ, Text, Format, Fachbereich, Wertung FROM Textbausteine WHERE SammlungID=:ASammlung");
-    db::Params p{{QStringLiteral("ASammlung"), tb.ASammlungID}};
-    if (!tb.ABereich.isEmpty()) {
-        sql += QStringLiteral(" AND Fachbereich = :AFachbereich");
-        p.insert(QStringLiteral("AFachbereich"), tb.ABereich);
-    }
-    if (tb.AWertung > 0) {
-        sql += QStringLiteral(" AND Wertung = :AWertung");
-        p.insert(QStringLiteral("AWertung"), tb.AWertung);
-    }
-    QSqlQuery q = dmData->DB().query(sql + TZLTextbausteine::OrderBy(), p);
+    QSqlQuery q = tb.ModulListe({tb.ASammlungID, tb.ABereich, tb.AWertung, false});
     m_report->removeDataSources();
     m_rows = std::make_unique<report::MemoryDataSource>(
         QStringLiteral("TB"), QStringList{QStringLiteral("KZ"), QStringLiteral("Text"), QStringLiteral("Bereich"),
                                           QStringLiteral("Wertung")});
     m_count = 0;
     while (q.next()) {
-        const QString code = q.value(0).toString();
-        const QString text = q.value(1).toString();
-        const int wertung = q.value(4).toInt();
-        m_rows->addRow({code, IsRichTBText(text, q.value(2).toString()) ? TextblockLabel(code, QStringLiteral(" ")) : text,
-                        q.value(3).toString(), wertung > 0 ? QString::number(wertung) : QString()});
+        const tbgrid::Zeile z = tbgrid::zeile(q, QStringLiteral(" "));
+        m_rows->addRow({z.code, z.text, z.fachbereich, z.wertung > 0 ? QString::number(z.wertung) : QString()});
         ++m_count;
     }
     m_report->addDataSource(m_rows.get());

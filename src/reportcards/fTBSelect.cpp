@@ -82,19 +82,7 @@ TfrmTBSelect::TfrmTBSelect(QWidget *owner) : QDialog(owner)
         if (sgTB->grid()->gridCol(index) <= tbgrid::ColBereich)
             confirm(true);
     });
-    connect(cbSammlung, qOverload<int>(&QComboBox::activated), this, [this] {
-        tbgrid::takeSammlung(cbSammlung);
-        gTextbausteine->SetFachbereiche();
-        TBTableFill();
-    });
-    connect(cbBereich, qOverload<int>(&QComboBox::activated), this, [this] {
-        tbgrid::takeBereich(cbBereich);
-        TBTableFill();
-    });
-    connect(cbTBWertung, qOverload<int>(&QComboBox::activated), this, [this](int index) {
-        gTextbausteine->AWertung = index;
-        TBTableFill();
-    });
+    tbgrid::connectFilters(this, cbSammlung, cbBereich, cbTBWertung, [this] { TBTableFill(); });
 
     tbgrid::placeWindow(this);
     tbgrid::fillSammlungen(cbSammlung);
@@ -143,14 +131,8 @@ bool TfrmTBSelect::eventFilter(QObject *watched, QEvent *event)
 
 void TfrmTBSelect::keyReleaseEvent(QKeyEvent *event)
 {
-    // Digits choose the rating, except while a number is typed into an edit field.
-    const int rating = tbgrid::ratingKey(event);
-    if (rating >= 0 && !qobject_cast<QLineEdit *>(focusWidget())) {
-        gTextbausteine->AWertung = rating;
-        TBTableFill();
-        return;
-    }
-    QDialog::keyReleaseEvent(event);
+    if (!tbgrid::ratingKeyReleased(this, event, [this] { TBTableFill(); }))
+        QDialog::keyReleaseEvent(event);
 }
 
 void TfrmTBSelect::done(int result)

@@ -256,23 +256,7 @@ TfrmTBSelectZeugnis::TfrmTBSelectZeugnis(QWidget *owner) : QWidget(owner, Qt::To
             });
         }
     });
-    connect(cbSammlung, qOverload<int>(&QComboBox::activated), this, [this] {
-        tbgrid::takeSammlung(cbSammlung);
-        gTextbausteine->SetFachbereiche();
-        TBTableFill();
-    });
-    connect(cbBereich, qOverload<int>(&QComboBox::activated), this, [this] {
-        tbgrid::takeBereich(cbBereich);
-        TBTableFill();
-    });
-    connect(cbBereich->lineEdit(), &QLineEdit::returnPressed, this, [this] {
-        tbgrid::takeBereich(cbBereich);
-        TBTableFill();
-    });
-    connect(cbTBWertung, qOverload<int>(&QComboBox::activated), this, [this](int index) {
-        gTextbausteine->AWertung = index;
-        TBTableFill();
-    });
+    tbgrid::connectFilters(this, cbSammlung, cbBereich, cbTBWertung, [this] { TBTableFill(); });
     connect(eKategorie, qOverload<int>(&QComboBox::activated), this, [this](int index) {
         s_kategorie = index <= 0 ? QString() : eKategorie->currentText();
         fillNotes();
@@ -489,14 +473,8 @@ bool TfrmTBSelectZeugnis::eventFilter(QObject *watched, QEvent *event)
 
 void TfrmTBSelectZeugnis::keyReleaseEvent(QKeyEvent *event)
 {
-    // Digits choose the rating, except while a number is typed into an edit field.
-    const int rating = tbgrid::ratingKey(event);
-    if (rating >= 0 && !qobject_cast<QLineEdit *>(focusWidget())) {
-        gTextbausteine->AWertung = rating;
-        TBTableFill();
-        return;
-    }
-    QWidget::keyReleaseEvent(event);
+    if (!tbgrid::ratingKeyReleased(this, event, [this] { TBTableFill(); }))
+        QWidget::keyReleaseEvent(event);
 }
 
 bool TfrmTBSelectZeugnis::event(QEvent *event)

@@ -7,6 +7,7 @@
 #include "platform/ui/Presenter.h"
 #include "platform/ui/StringGrid.h"
 #include "reportcards/ZLTextbau.h"
+#include "reportcards/ZLTextbauGrid.h"
 #include "reportcards/ZLTextbauMuster.h"
 
 #include <QComboBox>
@@ -257,33 +258,12 @@ void TfrmTBTabelle::TBTableFill()
     tb.ASammlungID = ok ? n : 1;
     tb.AWertung = qMax(0, cbTBWertung->currentIndex());
     tb.ABereich = cbBereich->currentText() == QLatin1String("<alle>") ? QString() : cbBereich->currentText();
-    QString sql = QStringLiteral("SELECT ID, KZ, Text, Format, Fachbereich, Wertung, M FROM Textbausteine WHERE (ID IS Not Null)");
-    db::Params p;
-    if (tb.ASammlungID > 0) {
-        sql += QStringLiteral(" AND SammlungID = :Sammlung");
-        p.insert(QStringLiteral("Sammlung"), tb.ASammlungID);
-    }
-    if (!tb.ABereich.isEmpty()) {
-        sql += QStringLiteral(" AND Fachbereich = :Fachbereich");
-        p.insert(QStringLiteral("Fachbereich"), tb.ABereich);
-    }
-    if (tb.AWertung > 0) {
-        sql += QStringLiteral(" AND Wertung =:Wertung");
-        p.insert(QStringLiteral("Wertung"), tb.AWertung);
-    }
-    QSqlQuery q = dmData->DB().query(sql + TZLTextbausteine::OrderBy(), p);
+    QSqlQuery q = tb.ModulListe({tb.ASammlungID, tb.ABereich, tb.AWertung, false});
     QList<QStringList> rows;
     while (q.next()) {
-        const QString code = q.value(1).toString();
-        const QString text = q.value(2).toString();
-        const bool marked = q.value(6).toInt() != 0;
-        QString bereich = q.value(4).toString();
-        if (q.value(5).toInt() != 0)
-            bereich += QLatin1Char('.') + QString::number(q.value(5).toInt());
-        rows << QStringList{code,
-                            (IsRichTBText(text, q.value(3).toString()) ? TextblockLabel(code, QStringLiteral("  ")) : text) +
-                                (marked ? star() : QString()),
-                            bereich, QString::number(q.value(0).toInt()), marked ? QStringLiteral("1") : QStringLiteral("0")};
+        const tbgrid::Zeile z = tbgrid::zeile(q, QStringLiteral("  "));
+        rows << QStringList{z.code, z.text + (z.marked ? star() : QString()), z.bereich, QString::number(z.id),
+                            z.marked ? QStringLiteral("1") : QStringLiteral("0")};
     }
     ui::StringGridModel *m = sgTB->grid();
     m->setGridSize(1 + int(rows.size()), 5);

@@ -9,8 +9,19 @@
 #include "support/TestApp.h"
 
 #include <QTest>
+#include <QWidget>
 
 namespace kvtest {
+
+// A widget of a window by its name; the test stops when it is missing.
+template <typename T>
+T *child(QWidget *w, const char *name)
+{
+    T *c = w->findChild<T *>(QLatin1String(name));
+    if (!c)
+        qFatal("missing %s", name);
+    return c;
+}
 
 class TextbauDB {
 public:

@@ -353,7 +353,7 @@ private Q_SLOTS:
         const QString file = s.folder().file(QStringLiteral("ZLS_Textbausteine.zltbs"));
         QCOMPARE(tb.ExportTo(file, {}), 3);
         const QString marked = s.folder().file(QStringLiteral("markiert.zltbs"));
-        TZLTextbausteine::ExportAuswahl nurMarkierte;
+        TZLTextbausteine::Auswahl nurMarkierte;
         nurMarkierte.NurMarkierte = true;
         QCOMPARE(tb.ExportTo(marked, nurMarkierte), 1);
         s.db().exec(QStringLiteral("DELETE FROM Textbausteine"));

@@ -21,15 +21,6 @@ using namespace kvtest;
 
 namespace {
 
-template <typename T>
-T *child(QWidget *w, const char *name)
-{
-    T *c = w->findChild<T *>(QLatin1String(name));
-    if (!c)
-        qFatal("missing %s", name);
-    return c;
-}
-
 int rowOf(ui::StringGrid *grid, const QString &code)
 {
     for (int r = 1; r < grid->grid()->gridRows(); ++r)

@@ -24,15 +24,6 @@ using namespace kvtest;
 
 namespace {
 
-template <typename T>
-T *child(QWidget *w, const char *name)
-{
-    T *c = w->findChild<T *>(QLatin1String(name));
-    if (!c)
-        qFatal("missing %s", name);
-    return c;
-}
-
 QString pdfText(const QString &file)
 {
     QProcess p;
