@@ -176,11 +176,7 @@ TfrmTBTabelle::TfrmTBTabelle(QWidget *owner) : QDialog(owner)
     connect(pmnuBeenden, &QAction::triggered, this, &QDialog::accept);
     connect(pmnuHilfe, &QAction::triggered, this,
             [] { ShowRTFMessage(QStringLiteral("RFT_InfoTextbausteine"), QStringLiteral(" Hilfe")); });
-    connect(mnuDelete, &QMenu::aboutToShow, this, [this] {
-        pmnuDeleteGruppe->setEnabled(!gProg->ReadOnly &&
-                                     cbBereich->currentText().toUpper() != QLatin1String("<ALLE>") &&
-                                     !cbBereich->currentText().isEmpty());
-    });
+    connect(mnuDelete, &QMenu::aboutToShow, this, &TfrmTBTabelle::UpdateDeleteMenu);
     connect(sgTB, &QAbstractItemView::doubleClicked, this, &TfrmTBTabelle::acTBEditExecute);
     connect(sgTB->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
         const int row = currentRow();
@@ -536,6 +532,12 @@ void TfrmTBTabelle::DeleteSammlung()
     tb.SetFachbereiche();
     SetFilter();
     TBTableFill();
+}
+
+void TfrmTBTabelle::UpdateDeleteMenu()
+{
+    pmnuDeleteGruppe->setEnabled(!gProg->ReadOnly && cbBereich->currentText().toUpper() != QLatin1String("<ALLE>") &&
+                                 !cbBereich->currentText().isEmpty());
 }
 
 void TfrmTBTabelle::DeleteGruppe()

@@ -43,6 +43,8 @@ public:
     void Verschieben();
     void DeleteSammlung();
     void DeleteGruppe();
+    // "Textbausteine Gruppe löschen" only with a chosen Fachbereich.
+    void UpdateDeleteMenu();
     void DeleteMarkiert();
     void Print();
 

@@ -9,9 +9,18 @@
 #include "support/TestApp.h"
 
 #include <QTest>
+#include <QPixmap>
 #include <QWidget>
 
 namespace kvtest {
+
+// With KV_SHOTS set to a folder, a window is saved there as a picture to look at.
+inline void shot(QWidget *w, const char *name)
+{
+    const QString folder = qEnvironmentVariable("KV_SHOTS");
+    if (!folder.isEmpty())
+        w->grab().save(folder + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
+}
 
 // A widget of a window by its name; the test stops when it is missing.
 template <typename T>

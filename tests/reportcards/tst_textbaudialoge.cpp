@@ -179,6 +179,7 @@ private Q_SLOTS:
             auto *code = child<QLineEdit>(d, "edCode");
             auto *text = child<QPlainTextEdit>(d, "edText");
             auto *bereich = child<QComboBox>(d, "cbBereich");
+            shot(d, "editdialog");
             if (child<QSpinBox>(d, "eFontSize")->value() != 10 || bereich->findText(QStringLiteral("AV")) < 0)
                 return int(QDialog::Rejected);
             int avCount = 0;
@@ -198,7 +199,6 @@ private Q_SLOTS:
         QCOMPARE(s.text(QStringLiteral("AV1")), QStringLiteral("neu"));
         // "Neu" with the code of an existing module asks first; refused, nothing changes.
         tb.ABausteinLoadID(id);
-        presenter().answerButton(2);
         presenter().answerDialog([](QDialog *d) {
             child<QPushButton>(d, "btNeu")->click();
             QTest::keyClicks(child<QLineEdit>(d, "edCode"), QStringLiteral("av1"));
@@ -206,6 +206,7 @@ private Q_SLOTS:
             child<QPushButton>(d, "btnOK")->click();
             return d->isVisible() || d->result() != QDialog::Accepted ? int(QDialog::Rejected) : d->result();
         });
+        presenter().answerButton(2);  // the question comes while the dialog runs
         QVERIFY(!tb.DLGTBEdit(id, false, nullptr));
         QCOMPARE(presenter().last().instruction, QStringLiteral("Textbaustein ersetzen"));
         QCOMPARE(s.text(QStringLiteral("AV1")), QStringLiteral("neu"));
@@ -248,6 +249,7 @@ private Q_SLOTS:
         wp::Editor editor(&main);
         TfrmTBSelectZeugnis *w = ShowTBSelectZeugnis(&main, &editor, false);
         QVERIFY(w->isVisible());
+        shot(w, "picker");
         w->btCloseAfterInsert->setChecked(true);
         // Nothing ticked, no current row: nothing.
         w->sgTB->setCurrentIndex(QModelIndex());

@@ -64,6 +64,8 @@ private Q_SLOTS:
         s.add(QStringLiteral("M1"), QStringLiteral("eins"), QStringLiteral("AV"), 0, 1, true);
         s.add(QStringLiteral("M2"), QStringLiteral("zwei"), QStringLiteral("AV"), 0, 2, true);
         TfrmTBTabelle w;
+        w.resize(900, 500);
+        shot(&w, "tableeditor");
         QCOMPARE(w.sgTB->grid()->gridRows(), 4);
         QVERIFY(w.lbStatus->text().startsWith(QStringLiteral("3  Textbausteine")));
         QVERIFY(w.sgTB->grid()->cell(1, TfrmTBTabelle::ColText).endsWith(QStringLiteral("\u2605")));
@@ -105,9 +107,8 @@ private Q_SLOTS:
         QCOMPARE(s.count(QStringLiteral("KZ='M1'")), 0);
         QCOMPARE(s.count(QStringLiteral("KZ='M2'")), 1);
         // The group delete needs a chosen Fachbereich.
-        w.mnuDelete->popup(QPoint());
+        w.UpdateDeleteMenu();
         QVERIFY(!w.pmnuDeleteGruppe->isEnabled());
-        w.mnuDelete->hide();
         const int before = s.count();
         w.DeleteGruppe();
         QCOMPARE(s.count(), before);
@@ -296,6 +297,7 @@ private Q_SLOTS:
         tb.ABereich.clear();
         TfrmTBPreviewFR one;
         QCOMPARE(one.BuildList(), 3);
+        shot(&one, "printedlist");
         QCOMPARE(one.lbPanel0->text(), QStringLiteral(" 1  Seite"));
         QCOMPARE(one.lbPanel1->text(), QStringLiteral("3 Textbausteine"));
         QCOMPARE(one.frxPreview1->activeFrameColor(), QColor(0, 0, 128));
