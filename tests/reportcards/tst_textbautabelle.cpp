@@ -107,6 +107,7 @@ private Q_SLOTS:
         QCOMPARE(s.count(QStringLiteral("KZ='M1'")), 0);
         QCOMPARE(s.count(QStringLiteral("KZ='M2'")), 1);
         // The group delete needs a chosen Fachbereich.
+        w.cbBereich->setCurrentIndex(0);
         w.UpdateDeleteMenu();
         QVERIFY(!w.pmnuDeleteGruppe->isEnabled());
         const int before = s.count();
