@@ -14,15 +14,19 @@
 #include "core/fZLRTFMessageWPT.h"
 #include "core/zlWeb.h"
 #include "platform/db/Connection.h"
+#include "platform/ui/Presenter.h"
 #include "records/ZLSchuldatenDB.h"
+#include "records/ZLSchule.h"
 #include "records/fDLGFaecher.h"
 #include "records/fSchuelerdaten.h"
-#include "records/ZLSchule.h"
+#include "reportcards/ZLTextbau.h"
 #include "reportcards/fFormularAuswahl.h"
 #include "reportcards/fPreviewZeugnis.h"
+#include "reportcards/fTBSelectZeugnis.h"
 #include "reportcards/fZeugnisseAnlegen.h"
 
 #include <QApplication>
+#include <QFileInfo>
 
 namespace MainCommands {
 bool adminGate();
@@ -82,6 +86,12 @@ void WireDataModule(TdmData &data)
         TfrmDownloadFormulare window;
         window.execute();
     };
+
+    // Text modules: the store is set up at every opening of a school database.
+    data.SetupTextbausteine = [] {
+        if (gTextbausteine)
+            gTextbausteine->Setup();
+    };
 }
 
 void WireProgram()
@@ -129,6 +139,16 @@ void WireProgram()
         preview.Execute(titel, QString(), QString::fromUtf8(document), aufdruck);
     };
 
+    // Text modules: the picker reaches the table editor and the list print.
+    TfrmTBSelectZeugnis::TableEditor() = [] {
+        if (gTextbausteine)
+            gTextbausteine->ShowTBTable(nullptr);
+    };
+    TfrmTBSelectZeugnis::ListPrint() = [] {
+        if (gTextbausteine)
+            gTextbausteine->PrintTBListe();
+    };
+
     RegisterMainCommands();
 }
 
@@ -167,6 +187,32 @@ void RegisterMainCommands()
     reg({"btFernwartung"}, btFernwartungClick);
     reg({"btUpdates"}, btUpdatesClick);
     reg({"AdvToolBarButton9"}, [](W &) { gProg->CreateDesktopIcon(); });
+
+    // Text modules.
+    reg({"btTextbausteine", "btTextbausteineZeugnis"}, [](W &w) {
+        if (!gTextbausteine || !gProg->CheckPWAdmin())
+            return;
+        thenRefresh(w, [&w] { gTextbausteine->ShowTBTable(&w); });
+    });
+    reg({"pmnuExportTextbausteine"}, [](W &w) {
+        if (gTextbausteine)
+            gTextbausteine->ExportFile(&w);
+    });
+    reg({"pmnuImportTextbausteine"}, [](W &w) {
+        if (!gTextbausteine)
+            return;
+        static QString folder;
+        ui::FileRequest request;
+        request.caption = QStringLiteral("Textbausteindatei importieren");
+        request.directory = folder;
+        request.filter = QStringLiteral("Textbausteine (*.zltbs *.tbs *.db);;ZLS Textbausteindatei (*.zltbs);;"
+                                        "Textbausteindatei (*.tbs);;SQLite-Datei (*.db);;Alle Dateien (*)");
+        const QString file = ui::Presenter::instance().openFileName(&w, request);
+        if (file.isEmpty())
+            return;
+        folder = QFileInfo(file).absolutePath();
+        gTextbausteine->ImportFile(file, &w);
+    });
 
     // Pupils.
     reg({"acDatenblatt", "btSchuelerdaten"}, acDatenblattExecute);

@@ -15,6 +15,7 @@
 #include "records/ZLSchuldatenDB.h"
 #include "records/ZLSchule.h"
 #include "records/ZLZeugnis.h"
+#include "reportcards/ZLTextbau.h"
 
 #include <QApplication>
 
@@ -116,7 +117,7 @@ std::vector<TZLStartupUnit> &units()
         {"ZLDatum", &createDates, &freeDates},
         {"ZLZeugnis", &ZLZeugnisInit, &ZLZeugnisFinalize},  // gZeugnisnoten, then gZeugnis
         {"ZLSchule", &ZLSchuleInit, &ZLSchuleFinalize},     // gSchule, then gSchueler
-        {"ZLTextbau", nullptr, nullptr},        // gTextbausteine
+        {"ZLTextbau", &ZLTextbauInit, &ZLTextbauFinalize},  // gTextbausteine
         {"ZLEinstellungen", &createOptions, &freeOptions},  // gOptions
         {"ZLSchuelerQuery", nullptr, nullptr},  // SchuelerQuery
         {"zlBrief", nullptr, nullptr},          // gBrief

@@ -8,6 +8,7 @@
 #include "core/fZLDBServerLoginDaten.h"
 #include "records/ZLSchule.h"
 #include "records/ZLSchuleHelpers.h"
+#include "reportcards/ZLTextbau.h"
 #include "records/fSchuelerdaten.h"
 
 namespace {
@@ -37,9 +38,17 @@ public:
     bool loadUserSettings() override
     {
         SetProofDir();
-        return LoadProgSettings();
+        const bool ok = LoadProgSettings();
+        if (gTextbausteine)
+            gTextbausteine->ASammlungID = UserSettings.Textbausteinsammlung;
+        return ok;
     }
-    bool saveUserSettings() override { return SaveProgSettings(); }
+    bool saveUserSettings() override
+    {
+        if (gTextbausteine)
+            UserSettings.Textbausteinsammlung = gTextbausteine->ASammlungID;
+        return SaveProgSettings();
+    }
     School school() const override
     {
         School s;

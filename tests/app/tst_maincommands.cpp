@@ -211,7 +211,6 @@ private Q_SLOTS:
                                  "btFehlzeiten",
                                  "btDokumentensammlung",
                                  "btStatistik",
-                                 "btTextbausteine",
                                  "btDatenaustausch",
                                  "btUSBStickprogramm",
                                  "btPrintSchule",

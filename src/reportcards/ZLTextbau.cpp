@@ -1,0 +1,750 @@
+#include "reportcards/ZLTextbau.h"
+
+#include "core/Data.h"
+#include "core/Progini.h"
+#include "core/ZLDatum.h"
+#include "core/ZLEinstellungen.h"
+#include "core/ZLProg.h"
+#include "platform/db/Connection.h"
+#include "platform/os/Clock.h"
+#include "platform/wp/Formats.h"
+#include "records/ZLSchueler.h"
+#include "records/ZLSchule.h"
+#include "records/ZLZeugnis.h"
+#include "reportcards/ZLTextbauMuster.h"
+#include "reportcards/fBereichRename.h"
+#include "reportcards/fTBEditEx.h"
+#include "reportcards/fTBImportTabelle.h"
+#include "reportcards/fTBPreviewFR.h"
+#include "reportcards/fTBTabelle.h"
+#include "reportcards/fTBNummer.h"
+#include "reportcards/fTBSelect.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QSqlQuery>
+#include <QVariant>
+
+TZLTextbausteine *gTextbausteine = nullptr;
+
+namespace {
+
+constexpr int kLetzteBausteineMax = 20;
+
+QString T(const char *s)
+{
+    return QString::fromUtf8(s);
+}
+
+// What an unset date or number gives in a text: nothing.
+QString dateText(const QDate &d)
+{
+    return d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : QString();
+}
+QString yearText(const QDate &d)
+{
+    return d.isValid() ? QString::number(d.year()) : QString();
+}
+QString numberText(int n)
+{
+    return n != 0 ? QString::number(n) : QString();
+}
+
+bool isMale(const TZLSchueler *s)
+{
+    return s && s->Geschlecht.trimmed().toUpper() == QLatin1String("M");
+}
+
+QString genitive(const QString &vorname)
+{
+    const QString last = vorname.right(1).toLower();
+    if (last == QLatin1String("s") || last == QLatin1String("x") || last == QLatin1String("z") ||
+        last == QString(QChar(0x00DF)))
+        return vorname + QChar(0x2019);
+    return vorname + QLatin1Char('s');
+}
+
+QString selectionLabel(const QString &kategorie, const QString &code)
+{
+    if (!gOptions || code.isEmpty())
+        return QString();
+    try {
+        return gOptions->GetBezeichnungFromName(kategorie, code);
+    } catch (const db::Error &) {
+        return QString();
+    }
+}
+
+// The value of a placeholder name (without angle brackets); false for an unknown name.
+bool placeholderValue(const QString &name, QString &value)
+{
+    const TZLSchueler *pupil = gSchueler;
+    const TZLSchule *school = gSchule;
+    const QDate today = os::Clock::today();
+    using Getter = QString (*)(const TZLSchueler *, const TZLSchule *, const QDate &);
+    struct Entry {
+        const char *name;
+        Getter get;
+    };
+    static const Entry table[] = {
+        {"Schülername", [](auto p, auto, auto &) { return p ? p->Name : QString(); }},
+        {"Schülervorname", [](auto p, auto, auto &) { return p ? p->Vorname : QString(); }},
+        {"Schülervorname1", [](auto p, auto, auto &) { return p ? p->Vorname.section(QLatin1Char(' '), 0, 0) : QString(); }},
+        {"Schülervornames", [](auto p, auto, auto &) { return genitive(p ? p->Vorname : QString()); }},
+        {"SchülerGeburtsjahr", [](auto p, auto, auto &) { return p ? yearText(p->Geburtsdatum) : QString(); }},
+        {"SchülerGeburtsdatum", [](auto p, auto, auto &) { return p ? dateText(p->Geburtsdatum) : QString(); }},
+        {"SchülerGeburtsort", [](auto p, auto, auto &) { return p ? p->Geburtsort : QString(); }},
+        {"SchülerEinschuldatum", [](auto p, auto, auto &) { return p ? dateText(p->Einschuldatum) : QString(); }},
+        {"SchülerEinschuljahr", [](auto p, auto, auto &) { return p ? numberText(p->Einschuljahr) : QString(); }},
+        {"SchülerZugangdatum", [](auto p, auto, auto &) { return p ? dateText(p->Zugangdatum) : QString(); }},
+        {"SchülerZugangjahr", [](auto p, auto, auto &) { return p ? yearText(p->Zugangdatum) : QString(); }},
+        {"SchülerAbgangdatum", [](auto p, auto, auto &) { return p ? dateText(p->Abgangdatum) : QString(); }},
+        {"SchülerAbgangjahr", [](auto p, auto, auto &) { return p ? yearText(p->Abgangdatum) : QString(); }},
+        {"SchülerSchulform", [](auto p, auto, auto &) { return p ? p->Schulform : QString(); }},
+        {"SchülerStufe", [](auto p, auto, auto &) { return p ? QString::number(p->Stufe) : QString(); }},
+        {"SchülerNeueStufe", [](auto p, auto, auto &) { return p ? QString::number(p->Stufe + 1) : QString(); }},
+        {"NeueStufe", [](auto p, auto, auto &) { return p ? QString::number(p->Stufe + 1) : QString(); }},
+        {"SchülerKlasse", [](auto p, auto, auto &) { return p ? p->Klasse : QString(); }},
+        {"SchülerAbschlussKZ", [](auto p, auto, auto &) { return p ? p->Abschluss : QString(); }},
+        {"SchülerAbschluss",
+         [](auto p, auto, auto &) {
+             if (!p)
+                 return QString();
+             const QString label = selectionLabel(QStringLiteral("ABSCHLUSS"), p->Abschluss);
+             return label.isEmpty() ? p->Abschluss : label;
+         }},
+        {"SchülerAusbildungsberuf",
+         [](auto p, auto, auto &) {
+             if (!p)
+                 return QString();
+             const QString label = selectionLabel(QStringLiteral("BERUF"), p->AusbildungsberufKZ);
+             if (!label.contains(QLatin1Char('/')))
+                 return label;
+             const bool female = p->Geschlecht.trimmed().toUpper() == QLatin1String("W");
+             return label.section(QLatin1Char('/'), female ? 1 : 0, female ? 1 : 0);
+         }},
+        {"Schulname1", [](auto, auto s, auto &) { return s ? s->schulname1 : QString(); }},
+        {"Schulname2", [](auto, auto s, auto &) { return s ? s->schulname2 : QString(); }},
+        {"SchuleStrasse", [](auto, auto s, auto &) { return s ? s->strasse : QString(); }},
+        {"SchulePLZ", [](auto, auto s, auto &) { return s ? s->plz : QString(); }},
+        {"SchuleOrt", [](auto, auto s, auto &) { return s ? s->ort : QString(); }},
+        {"SchuleTelefon", [](auto, auto s, auto &) { return s ? s->Telefon : QString(); }},
+        {"SchuleEMail", [](auto, auto s, auto &) { return s ? s->email : QString(); }},
+        {"SchuleInternet", [](auto, auto s, auto &) { return s ? s->internet : QString(); }},
+        {"Schuljahr", [](auto, auto s, auto &) { return s ? s->Schuljahr : QString(); }},
+        {"Halbjahr", [](auto, auto s, auto &) { return s ? QString::number(s->Halbjahr) : QString(); }},
+        {"Konferenzdatum", [](auto, auto s, auto &) { return s ? dateText(s->DatZeugniskonferenz) : QString(); }},
+        {"DatumZeugniskonferenz", [](auto, auto s, auto &) { return s ? dateText(s->DatZeugniskonferenz) : QString(); }},
+        {"DatumZeugnisausgabe", [](auto, auto s, auto &) { return s ? dateText(s->DatZeugnisausgabe) : QString(); }},
+        {"Unterrichtsbeginn", [](auto, auto s, auto &) { return s ? s->Unterrichtsbeginn : QString(); }},
+        {"Elternsprechtag", [](auto, auto s, auto &) { return s ? s->Elternsprechtag : QString(); }},
+        {"Datum", [](auto, auto, auto &d) { return dateText(d); }},
+        {"Jahr", [](auto, auto, auto &d) { return QString::number(d.year()); }},
+        {"Monat", [](auto, auto, auto &d) { return FormatDateText(d.startOfDay(), QStringLiteral("mmmm")); }},
+        {"Tag", [](auto, auto, auto &d) { return FormatDateText(d.startOfDay(), QStringLiteral("dddd")); }},
+    };
+    for (const Entry &e : table) {
+        if (name == QString::fromUtf8(e.name)) {
+            value = e.get(pupil, school, today);
+            return true;
+        }
+    }
+    return false;
+}
+
+// Line breaks: CR LF and CR become LF, one LF at the very end goes, "#" becomes LF,
+// and one blank right after each LF goes.
+QString normaliseLineBreaks(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    if (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    text.replace(QLatin1Char('#'), QLatin1Char('\n'));
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        out += text.at(i);
+        if (text.at(i) == QLatin1Char('\n') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char(' '))
+            ++i;
+    }
+    return out;
+}
+
+}  // namespace
+
+bool IsRichTBText(const QString &text, const QString &format)
+{
+    const QString f = format.trimmed().toUpper();
+    if (f == QLatin1String("RTF") || f == QLatin1String("WPT"))
+        return true;
+    return text.contains(QLatin1String("{\\rtf1")) || text.contains(QLatin1String(wp::NativeSignature)) ||
+           wp::isRichText(text.toUtf8());
+}
+
+bool IsTBPlaceholderName(const QString &name)
+{
+    QString value;
+    return placeholderValue(name, value);
+}
+
+QString TextblockLabel(const QString &code, const QString &separator)
+{
+    return QStringLiteral("[Textblock]") + separator + code;
+}
+
+// ------------------------------------------------------------------ store
+
+TZLTextbausteine::TZLTextbausteine() = default;
+TZLTextbausteine::~TZLTextbausteine() = default;
+
+db::Connection &TZLTextbausteine::DB() const
+{
+    if (!dmData)
+        throw db::Error(db::ErrorCode::General, QStringLiteral("Keine Datenbank geöffnet"));
+    return dmData->DB();
+}
+
+bool TZLTextbausteine::Setup()
+{
+    bool ok = true;
+    try {
+        SetSammlungen();
+        SetFachbereiche();
+    } catch (const db::Error &e) {
+        ShowMessageDialog(nullptr, T("Fehler beim Einrichten der Textbausteintabellen"), MsgText(e.engineText()),
+                          QStringLiteral("I"));
+        ok = false;
+    }
+    if (gProg && gProg->ReadOnly)
+        return ok;
+    int anzahl = 0;
+    try {
+        anzahl = TBAnzahl();
+    } catch (const db::Error &) {
+        return ok;
+    }
+    if (anzahl <= 0 && gProg && dmData) {
+        const QString tbs = dmData->GetDBDir() + QStringLiteral("/Textbausteine.tbs");
+        if (QFileInfo::exists(tbs)) {
+            try {
+                ImportTBS(tbs, 1, 0, QString());
+            } catch (const std::exception &e) {
+                ShowMessageDialog(nullptr, T("Fehler Übernahme der Textbausteine"),
+                                  MsgText(QString::fromUtf8(e.what())) + QStringLiteral("<br><br>") + MsgText(tbs),
+                                  QStringLiteral("I"));
+            }
+            anzahl = TBAnzahl();
+        }
+    }
+    if (anzahl <= 0) {
+        QString muster = MusterTextbausteineDatei();
+        try {
+            ImportMusterTextbausteine(*this);
+        } catch (const std::exception &e) {
+            ShowMessageDialog(nullptr, T("Fehler Übernahme der Mustertextbausteine"),
+                              MsgText(QString::fromUtf8(e.what())) + QStringLiteral("<br><br>") + MsgText(muster),
+                              QStringLiteral("I"));
+        }
+    }
+    return ok;
+}
+
+int TZLTextbausteine::TBAnzahl()
+{
+    return DB().scalar(QStringLiteral("SELECT COUNT(ID) AS Anzahl FROM Textbausteine WHERE ID IS NOT NULL"), {}, 0).toInt();
+}
+
+void TZLTextbausteine::SetSammlungen()
+{
+    Sammlungen.clear();
+    QSqlQuery q = DB().query(QStringLiteral("SELECT SammlungID FROM Textbausteine GROUP BY SammlungID ORDER BY SammlungID"));
+    while (q.next())
+        if (!q.value(0).isNull())
+            Sammlungen << QString::number(q.value(0).toInt());
+}
+
+void TZLTextbausteine::SetFachbereiche()
+{
+    Bereiche.clear();
+    QString sql = QStringLiteral("SELECT Fachbereich FROM Textbausteine");
+    db::Params p;
+    if (ASammlungID > 0) {
+        sql += QStringLiteral(" WHERE SammlungID=:SammlungID");
+        p.insert(QStringLiteral("SammlungID"), ASammlungID);
+    }
+    sql += QStringLiteral(" GROUP BY Fachbereich ORDER BY Fachbereich");
+    QSqlQuery q = DB().query(sql, p);
+    while (q.next()) {
+        const QString b = q.value(0).toString();
+        if (!b.isEmpty())
+            Bereiche << b;
+    }
+}
+
+int TZLTextbausteine::GetBausteinIDFromCode(const QString &aTBCode, int aSammlungID)
+{
+    QString sql = QStringLiteral(
+        "SELECT ID FROM Textbausteine WHERE ((KZ=:KZ) OR (UPPER(KZ)=:KZU) OR (UPPER(KZ)=:KZA))");
+    db::Params p{{QStringLiteral("KZ"), aTBCode},
+                 {QStringLiteral("KZU"), aTBCode.toUpper()},
+                 {QStringLiteral("KZX"), aTBCode}};
+    // The engine's UPPER may fold ASCII letters only: an upper-cased ASCII part with other letters as typed.
+    QString ascii = aTBCode;
+    for (QChar &c : ascii)
+        if (c.unicode() < 128)
+            c = c.toUpper();
+    p.insert(QStringLiteral("KZA"), ascii);
+    if (aSammlungID >= 0) {
+        sql += QStringLiteral(" AND (SammlungID=:SammlungID)");
+        p.insert(QStringLiteral("SammlungID"), aSammlungID);
+    }
+    sql += QStringLiteral(" ORDER BY CASE WHEN KZ=:KZX THEN 0 ELSE 1 END, ID");
+    QSqlQuery q = DB().query(sql, p);
+    return q.next() ? q.value(0).toInt() : -1;
+}
+
+bool TZLTextbausteine::TBExists(const QString &aTBCode)
+{
+    return GetBausteinIDFromCode(aTBCode, ASammlungID) >= 0;
+}
+
+QString TZLTextbausteine::GetTBText(const QString &aTBCode)
+{
+    const int id = GetBausteinIDFromCode(aTBCode, ASammlungID);
+    if (id < 0)
+        return QString();
+    return DB().scalar(QStringLiteral("SELECT Text FROM Textbausteine WHERE ID=:ID"), {{QStringLiteral("ID"), id}}).toString();
+}
+
+QString TZLTextbausteine::GetTBTextFromCodes(const QString &codes)
+{
+    QString joined;
+    for (const QString &part : codes.split(QLatin1Char('+'))) {
+        const QString text = GetTBText(part);
+        if (text.isEmpty())
+            continue;
+        if (!joined.isEmpty())
+            joined += NeueZeile ? QStringLiteral("#") : QStringLiteral(" ");
+        joined += text;
+    }
+    return joined;
+}
+
+QString TZLTextbausteine::GetTBFromCode(const QString &aTBCode)
+{
+    const QString raw = GetTBTextFromCodes(aTBCode);
+    ListeLetzteBausteineAdd(raw);
+    return TrimTBString(raw);
+}
+
+QString TZLTextbausteine::TrimTBString(const QString &text) const
+{
+    if (IsRichTBText(text))
+        return text;
+    // One pass over the angle-bracketed parts: a known placeholder takes its value,
+    // a part with "/" the alternative for the pupil's gender; anything else (stray
+    // brackets, unknown names) stays as written, so no text is ever lost.
+    const bool male = isMale(gSchueler);
+    QString out;
+    out.reserve(text.size() + 32);
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const qsizetype open = text.indexOf(QLatin1Char('<'), i);
+        if (open < 0) {
+            out += QStringView(text).mid(i);
+            break;
+        }
+        out += QStringView(text).mid(i, open - i);
+        const qsizetype close = text.indexOf(QLatin1Char('>'), open + 1);
+        const qsizetype nextOpen = text.indexOf(QLatin1Char('<'), open + 1);
+        if (close < 0 || (nextOpen >= 0 && nextOpen < close)) {
+            // No part starts here: the "<" is an ordinary character.
+            out += QLatin1Char('<');
+            i = open + 1;
+            continue;
+        }
+        const QString inner = text.mid(open + 1, close - open - 1);
+        QString value;
+        if (placeholderValue(inner, value)) {
+            out += value;
+        } else if (const qsizetype slash = inner.indexOf(QLatin1Char('/')); slash >= 0) {
+            out += male ? inner.left(slash) : inner.mid(slash + 1);
+        } else {
+            out += QStringView(text).mid(open, close - open + 1);
+        }
+        i = close + 1;
+    }
+    return normaliseLineBreaks(out);
+}
+
+// ------------------------------------------------------------------ pick operations
+
+TTBCodeText TZLTextbausteine::GetTB()
+{
+    TfrmTBNummer dialog(QApplication::activeWindow());
+    if (!dialog.execute())
+        return {};
+    TTBCodeText r;
+    r.Code = dialog.Code();
+    const QString raw = GetTBTextFromCodes(r.Code);
+    ListeLetzteBausteineAdd(raw);
+    r.Text = TrimTBString(raw);
+    return r;
+}
+
+QString TZLTextbausteine::GetTBString(bool FillVariables)
+{
+    TfrmTBNummer dialog(QApplication::activeWindow());
+    dialog.HideHinweis();
+    if (!dialog.execute())
+        return QString();
+    QString text = GetTBTextFromCodes(dialog.Code());
+    if (FillVariables)
+        text = TrimTBString(text);
+    ListeLetzteBausteineAdd(text);
+    return text;
+}
+
+TTBCodeText TZLTextbausteine::GetTBFromTable(bool aTBTrim)
+{
+    TfrmTBSelect picker(QApplication::activeWindow());
+    if (!picker.execute())
+        return {};
+    TTBCodeText r;
+    r.Code = picker.aTBCode;
+    const QString raw = GetTBTextFromCodes(r.Code);
+    ListeLetzteBausteineAdd(raw);
+    r.Text = aTBTrim ? TrimTBString(raw) : raw;
+    return r;
+}
+
+QString TZLTextbausteine::GetTBCodeFromTable()
+{
+    TfrmTBSelect picker(QApplication::activeWindow());
+    return picker.execute() ? picker.aTBCode : QString();
+}
+
+QString TZLTextbausteine::GetTBTextFromTable(bool aTBTrim)
+{
+    TfrmTBSelect picker(QApplication::activeWindow());
+    if (!picker.execute())
+        return QString();
+    const QString raw = GetTBTextFromCodes(picker.aTBCode);
+    return aTBTrim ? TrimTBString(raw) : raw;
+}
+
+// ------------------------------------------------------------------ editing
+
+bool TZLTextbausteine::DLGTBEdit(int FTBID, bool aOnlyTextChange, QWidget *owner)
+{
+    TfrmTBEditEx dialog(owner ? owner : QApplication::activeWindow());
+    return dialog.Execute(FTBID, aOnlyTextChange);
+}
+
+bool TZLTextbausteine::DLGTBNewFromText(const QString &ACode, const QString &AText, const QString &ABereichArg,
+                                        int aWertung, bool aOnlyTextChange, QWidget *owner)
+{
+    newWorkRecord(ACode, AText, ABereichArg, aWertung);
+    TfrmTBEditEx dialog(owner ? owner : QApplication::activeWindow());
+    return dialog.Execute(TfrmTBEditEx::NeuAusText, aOnlyTextChange);
+}
+
+bool TZLTextbausteine::DLGTBEditProgrammBaustein(const QString &ACode, QWidget *owner)
+{
+    const int id = GetBausteinIDFromCode(ACode, ASammlungID);
+    ABausteinLoadID(id);
+    if (id < 0)
+        ABaustein.ID = -1;
+    ABaustein.Code = ACode;
+    ABaustein.SammlungID = ASammlungID;
+    ABaustein.GruppeID = 1;
+    ABaustein.Wertung = 0;
+    ABereich = QStringLiteral("PROGRAMM");
+    if (id < 0)
+        ABaustein.Bereich = ABereich;
+    TfrmTBEditEx dialog(owner ? owner : QApplication::activeWindow());
+    return dialog.Execute(id, false);
+}
+
+QString TZLTextbausteine::ShowTBTable(QWidget *SenderForm)
+{
+    QWidget *sender = SenderForm ? SenderForm : QApplication::activeWindow();
+    TfrmTBTabelle window(sender);
+    if (sender)
+        window.setGeometry(sender->geometry());
+    window.execute();
+    return QString();
+}
+
+void TZLTextbausteine::DLGBereichRename(const QString &ABezeichnungAlt, QWidget *ASender)
+{
+    TfrmBereichRename dialog(ASender ? ASender : QApplication::activeWindow());
+    if (!dialog.execute(ABezeichnungAlt) || dialog.BezeichnungNeu.isEmpty()) {
+        ABereich.clear();
+        return;
+    }
+    DB().exec(QStringLiteral("UPDATE Textbausteine SET Fachbereich=:FachbereichNeu WHERE (SammlungID=:SammlungID) AND "
+                             "(Fachbereich=:FachbereichAlt)"),
+              {{QStringLiteral("FachbereichNeu"), dialog.BezeichnungNeu},
+               {QStringLiteral("SammlungID"), ASammlungID},
+               {QStringLiteral("FachbereichAlt"), dialog.BezeichnungAlt}});
+    SetFachbereiche();
+    ABereich = dialog.BezeichnungNeu;
+}
+
+void TZLTextbausteine::DLGImportTabelle(QWidget *owner)
+{
+    TfrmTBImportTabelle window(owner ? owner : QApplication::activeWindow());
+    if (owner && owner->isWindow())
+        window.setGeometry(owner->geometry());
+    window.Execute();
+}
+
+void TZLTextbausteine::PrintTBListe()
+{
+    gProg->ShowWaitInfo(QStringLiteral("Textbausteinliste erstellen"));
+    TfrmTBPreviewFR window(QApplication::activeWindow());
+    gProg->HideWaitInfo();
+    window.execute();
+}
+
+// ------------------------------------------------------------------ records
+
+void TZLTextbausteine::AddTBString(const QString &aCode, const QString &aText, const QString &aBereich, int aWertung)
+{
+    newWorkRecord(aCode, aText, aBereich, aWertung);
+    AddTBABaustein();
+}
+
+void TZLTextbausteine::newWorkRecord(const QString &code, const QString &text, const QString &bereich, int wertung)
+{
+    ABaustein.Clear();
+    ABaustein.SammlungID = ASammlungID;
+    ABaustein.GruppeID = AGruppeID;
+    ABaustein.Code = code;
+    ABaustein.Text = text;
+    ABaustein.Bereich = bereich;
+    ABaustein.Wertung = wertung;
+}
+
+QSqlQuery TZLTextbausteine::ModulListe(const Auswahl &auswahl)
+{
+    QString sql = QStringLiteral("SELECT ID, SammlungID, GruppeID, Nummer, Fachbereich, KZ, Text, Format, Wertung, M "
+                                 "FROM Textbausteine WHERE ID IS NOT NULL");
+    db::Params p;
+    if (auswahl.SammlungID > 0) {
+        sql += QStringLiteral(" AND SammlungID = :SammlungID");
+        p.insert(QStringLiteral("SammlungID"), auswahl.SammlungID);
+    }
+    if (!auswahl.Fachbereich.isEmpty()) {
+        sql += QStringLiteral(" AND Fachbereich = :Fachbereich");
+        p.insert(QStringLiteral("Fachbereich"), auswahl.Fachbereich);
+    }
+    if (auswahl.Wertung > 0) {
+        sql += QStringLiteral(" AND Wertung = :Wertung");
+        p.insert(QStringLiteral("Wertung"), auswahl.Wertung);
+    }
+    if (auswahl.NurMarkierte) {
+        sql += QStringLiteral(" AND M = :Mark");
+        p.insert(QStringLiteral("Mark"), true);
+    }
+    return DB().query(sql + OrderBy(), p);
+}
+
+int TZLTextbausteine::findForMerge(int sammlung, const QString &code, const QString &text)
+{
+    if (!code.isEmpty())
+        return GetBausteinIDFromCode(code, sammlung);
+    QSqlQuery q = DB().query(
+        QStringLiteral("SELECT ID FROM Textbausteine WHERE (SammlungID=:SammlungID) AND (Text=:Text) ORDER BY ID"),
+        {{QStringLiteral("SammlungID"), sammlung}, {QStringLiteral("Text"), text}});
+    return q.next() ? q.value(0).toInt() : -1;
+}
+
+int TZLTextbausteine::storeRecord(const TZLTextbaustein &rec, int foundId)
+{
+    const db::Params p{{QStringLiteral("SammlungID"), rec.SammlungID}, {QStringLiteral("GruppeID"), rec.GruppeID},
+                       {QStringLiteral("M"), rec.M},                   {QStringLiteral("Fachbereich"), rec.Bereich},
+                       {QStringLiteral("KZ"), rec.Code},               {QStringLiteral("Text"), rec.Text},
+                       {QStringLiteral("Format"), rec.Format},         {QStringLiteral("Wertung"), rec.Wertung}};
+    auto update = [&](int id) {
+        db::Params u = p;
+        u.insert(QStringLiteral("ID"), id);
+        DB().exec(QStringLiteral("UPDATE Textbausteine SET SammlungID=:SammlungID, GruppeID=:GruppeID, M=:M, "
+                                 "Fachbereich=:Fachbereich, KZ=:KZ, Text=:Text, Format=:Format, Wertung=:Wertung "
+                                 "WHERE ID=:ID"),
+                  u);
+        return id;
+    };
+    if (foundId >= 0)
+        return update(foundId);
+    return int(DB().insert(QStringLiteral("INSERT INTO Textbausteine (SammlungID, GruppeID, M, Fachbereich, KZ, Text, "
+                                          "Format, Wertung) VALUES (:SammlungID, :GruppeID, :M, :Fachbereich, :KZ, "
+                                          ":Text, :Format, :Wertung)"),
+                           p));
+}
+
+int TZLTextbausteine::AddTBABaustein()
+{
+    if (ABaustein.Text.isEmpty())
+        return 0;
+    if (ABaustein.SammlungID <= 0)
+        ABaustein.SammlungID = 1;
+    db::Transaction tx(DB());
+    ABaustein.ID = storeRecord(ABaustein, findForMerge(ABaustein.SammlungID, ABaustein.Code, ABaustein.Text));
+    tx.commit();
+    return 1;
+}
+
+void TZLTextbausteine::ABausteinLoadID(int ATBID)
+{
+    ABaustein.Clear();
+    ABaustein.SammlungID = ASammlungID;
+    ABaustein.GruppeID = AGruppeID;
+    ABaustein.Bereich = ABereich;
+    ABaustein.Wertung = AWertung;
+    QSqlQuery q = DB().query(QStringLiteral("SELECT * FROM Textbausteine WHERE ID=:TBID"), {{QStringLiteral("TBID"), ATBID}});
+    if (q.next()) {
+        ABaustein.ID = q.value(QStringLiteral("ID")).toInt();
+        ABaustein.M = q.value(QStringLiteral("M")).toInt() != 0;
+        ABaustein.SammlungID = q.value(QStringLiteral("SammlungID")).toInt();
+        ABaustein.GruppeID = q.value(QStringLiteral("GruppeID")).toInt();
+        ABaustein.Code = q.value(QStringLiteral("KZ")).toString();
+        ABaustein.Text = q.value(QStringLiteral("Text")).toString();
+        ABaustein.Format = q.value(QStringLiteral("Format")).toString();
+        ABaustein.Bereich = q.value(QStringLiteral("Fachbereich")).toString();
+        ABaustein.Wertung = q.value(QStringLiteral("Wertung")).toInt();
+    }
+    ABereich = ABaustein.Bereich;
+    AWertung = ABaustein.Wertung;
+}
+
+bool TZLTextbausteine::ABausteinSaveID(int ATBID)
+{
+    if (ABaustein.Text.isEmpty())
+        return false;
+    if (ABaustein.SammlungID <= 0)
+        ABaustein.SammlungID = 1;
+    db::Transaction tx(DB());
+    int found = -1;
+    if (ATBID >= 0 && DB().scalar(QStringLiteral("SELECT ID FROM Textbausteine WHERE ID=:ID"), {{QStringLiteral("ID"), ATBID}}).isValid())
+        found = ATBID;
+    if (found < 0 && !ABaustein.Code.isEmpty())
+        found = GetBausteinIDFromCode(ABaustein.Code, ABaustein.SammlungID);
+    ABaustein.ID = storeRecord(ABaustein, found);
+    tx.commit();
+    if (!ABaustein.Bereich.isEmpty() && !Bereiche.contains(ABaustein.Bereich)) {
+        Bereiche << ABaustein.Bereich;
+        Bereiche.sort();
+    }
+    return true;
+}
+
+void TZLTextbausteine::BausteinMarkID(int ATBID, bool aM)
+{
+    DB().exec(QStringLiteral("UPDATE Textbausteine SET M=:Mark WHERE ID=:ID"),
+              {{QStringLiteral("Mark"), aM}, {QStringLiteral("ID"), ATBID}});
+}
+
+void TZLTextbausteine::BausteinMoveFachbereichMark(const QString &ANewFachbereich)
+{
+    DB().exec(QStringLiteral("UPDATE Textbausteine SET Fachbereich=:Fachbereich WHERE (M=:MarkTrue) AND (SammlungID=:SammlungID)"),
+              {{QStringLiteral("Fachbereich"), ANewFachbereich},
+               {QStringLiteral("MarkTrue"), true},
+               {QStringLiteral("SammlungID"), ASammlungID}});
+    SetFachbereiche();
+    ABereich = ABaustein.Bereich;
+}
+
+int TZLTextbausteine::DeleteAll(int ADelSammlung)
+{
+    const int n = ADelSammlung < 0
+                      ? DB().exec(QStringLiteral("DELETE FROM Textbausteine"))
+                      : DB().exec(QStringLiteral("DELETE FROM Textbausteine WHERE SammlungID=:SammlungID"),
+                                  {{QStringLiteral("SammlungID"), ADelSammlung}});
+    SetSammlungen();
+    SetFachbereiche();
+    return n;
+}
+
+int TZLTextbausteine::DeleteBausteineSammlung(int aSammlungID)
+{
+    return DB().exec(QStringLiteral("DELETE FROM Textbausteine WHERE SammlungID=:SammlungID"),
+                     {{QStringLiteral("SammlungID"), aSammlungID}});
+}
+
+int TZLTextbausteine::DeleteBausteineGruppe(int aGruppeID)
+{
+    return DB().exec(QStringLiteral("DELETE FROM Textbausteine WHERE GruppeID=:GruppeID"),
+                     {{QStringLiteral("GruppeID"), aGruppeID}});
+}
+
+int TZLTextbausteine::DeleteBaustein(int ABausteinID)
+{
+    return DB().exec(QStringLiteral("DELETE FROM Textbausteine WHERE ID=:ID"), {{QStringLiteral("ID"), ABausteinID}});
+}
+
+int TZLTextbausteine::DeleteBausteinAllMark(int aSammlungID)
+{
+    const int n = aSammlungID < 0
+                      ? DB().exec(QStringLiteral("DELETE FROM Textbausteine WHERE M = :MarkTrue"),
+                                  {{QStringLiteral("MarkTrue"), true}})
+                      : DB().exec(QStringLiteral("DELETE FROM Textbausteine WHERE M = :MarkTrue AND SammlungID = :SammlungID"),
+                                  {{QStringLiteral("MarkTrue"), true}, {QStringLiteral("SammlungID"), aSammlungID}});
+    SetFachbereiche();
+    return n;
+}
+
+int TZLTextbausteine::DeleteBausteinFachbereich(int ASammlung, const QString &AFachbereich)
+{
+    // Never the whole collection: without a Fachbereich nothing is deleted.
+    if (AFachbereich.isEmpty())
+        return 0;
+    const int n = DB().exec(
+        QStringLiteral("DELETE FROM Textbausteine WHERE (SammlungID = :SammlungID) AND (Fachbereich = :Fachbereich)"),
+        {{QStringLiteral("SammlungID"), ASammlung}, {QStringLiteral("Fachbereich"), AFachbereich}});
+    SetFachbereiche();
+    return n;
+}
+
+void TZLTextbausteine::ListeLetzteBausteineAdd(const QString &aText)
+{
+    if (aText.isEmpty())
+        return;
+    for (qsizetype i = ListeLetzteBausteine.size() - 1; i >= 0; --i)
+        if (ListeLetzteBausteine.at(i).compare(aText, Qt::CaseInsensitive) == 0)
+            ListeLetzteBausteine.removeAt(i);
+    ListeLetzteBausteine.prepend(aText);
+    while (ListeLetzteBausteine.size() > kLetzteBausteineMax)
+        ListeLetzteBausteine.removeLast();
+}
+
+// ------------------------------------------------------------------ program start and end
+
+namespace {
+QString textbausteinFromCode(const QString &code)
+{
+    return gTextbausteine ? gTextbausteine->GetTBFromCode(code) : QString();
+}
+}  // namespace
+
+void ZLTextbauInit()
+{
+    gTextbausteine = new TZLTextbausteine;
+    gTextbausteine->ASammlungID = UserSettings.Textbausteinsammlung;
+    SetTextbausteinQuelle(&textbausteinFromCode);
+}
+
+void ZLTextbauFinalize()
+{
+    SetTextbausteinQuelle(nullptr);
+    try {
+        if (gTextbausteine)
+            UserSettings.Textbausteinsammlung = gTextbausteine->ASammlungID;
+        delete gTextbausteine;
+    } catch (const std::exception &e) {
+        ShowMessageDialog(nullptr, QStringLiteral("Fehler TB-F10"), MsgText(QString::fromUtf8(e.what())), QStringLiteral("I"));
+    }
+    gTextbausteine = nullptr;
+}

@@ -1,0 +1,155 @@
+#pragma once
+// The text-module store: the table Textbausteine of the open school database,
+// code lookup, joining of several codes, placeholder filling for the current
+// pupil and school, insert and update, the recently used texts, and the entry
+// points of the text-module windows and files.
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+class QIODevice;
+class QSqlQuery;
+namespace db { class Connection; }
+
+// One text module.
+struct TZLTextbaustein {
+    bool M = false;
+    int ID = -1;  // -1: not stored
+    int SammlungID = 1;
+    int GruppeID = 0;
+    QString Code;     // column KZ
+    QString Text;
+    QString Format;   // "RTF" for rich texts saved by the edit dialog
+    QString Bereich;  // column Fachbereich
+    int Wertung = 0;
+    int GruppeVon = 0;  // only in the ".tbs" stream
+    int GruppeBis = 0;
+    void Clear() { *this = TZLTextbaustein(); }
+    // Writes and reads the record in the ".tbs" stream; Load throws TBSFormatError.
+    void TBS_Save(QIODevice &out) const;
+    void TBS_Load(QIODevice &in);
+};
+
+struct TTBCodeText {
+    QString Code;
+    QString Text;
+};
+
+// A rich text (our native document or RTF) that the filling and the grids leave alone.
+bool IsRichTBText(const QString &text, const QString &format = QString());
+// True for the name (without angle brackets) of a placeholder the filling replaces.
+bool IsTBPlaceholderName(const QString &name);
+// The grid label of a rich module: "[Textblock]" + separator + code.
+QString TextblockLabel(const QString &code, const QString &separator);
+
+class TZLTextbausteine {
+public:
+    TZLTextbausteine();
+    ~TZLTextbausteine();
+    TZLTextbausteine(const TZLTextbausteine &) = delete;
+    TZLTextbausteine &operator=(const TZLTextbausteine &) = delete;
+
+    int ASammlungID = 1;  // negative: all collections for lookups
+    int AGruppeID = 0;
+    TZLTextbaustein ABaustein;
+    QString ABereich;
+    int AWertung = 0;
+    QStringList Sammlungen;
+    QStringList Bereiche;
+    QStringList ListeLetzteBausteine;
+    QString Gruppenbezeichnung = QStringLiteral("Fachbereich");
+    bool NeueZeile = false;
+
+    // --- Set-up and lists
+    bool Setup();
+    int TBAnzahl();
+    void SetSammlungen();
+    void SetFachbereiche();
+
+    // --- Lookup and texts
+    // Exact code first, else the code without regard to case; the lowest ID wins. -1 when none.
+    int GetBausteinIDFromCode(const QString &aTBCode, int aSammlungID);
+    bool TBExists(const QString &aTBCode);
+    QString GetTBText(const QString &aTBCode);
+    QString GetTBFromCode(const QString &aTBCode);
+    // The raw texts of the "+"-joined codes, joined by a blank or "#".
+    QString GetTBTextFromCodes(const QString &codes);
+    QString TrimTBString(const QString &text) const;
+
+    // --- Pick operations (modal windows)
+    TTBCodeText GetTB();
+    QString GetTBString(bool FillVariables);
+    TTBCodeText GetTBFromTable(bool aTBTrim);
+    QString GetTBCodeFromTable();
+    QString GetTBTextFromTable(bool aTBTrim);
+
+    // --- Editing (modal windows)
+    bool DLGTBEdit(int FTBID, bool aOnlyTextChange, QWidget *owner);
+    bool DLGTBNewFromText(const QString &ACode, const QString &AText, const QString &ABereichArg, int aWertung,
+                          bool aOnlyTextChange, QWidget *owner);
+    bool DLGTBEditProgrammBaustein(const QString &ACode, QWidget *owner);
+    // The table editor, at the bounds of the sender (of the active window when none); returns "".
+    QString ShowTBTable(QWidget *SenderForm);
+    // Renames a Fachbereich of the current collection after the rename dialog.
+    void DLGBereichRename(const QString &ABezeichnungAlt, QWidget *ASender);
+    void DLGImportTabelle(QWidget *owner);
+    void PrintTBListe();
+
+    // --- Module records
+    void AddTBString(const QString &aCode, const QString &aText, const QString &aBereich, int aWertung);
+    int AddTBABaustein();
+    void ABausteinLoadID(int ATBID);
+    bool ABausteinSaveID(int ATBID);
+    void BausteinMarkID(int ATBID, bool aM);
+    void BausteinMoveFachbereichMark(const QString &ANewFachbereich);
+    int DeleteAll(int ADelSammlung);
+    int DeleteBausteineSammlung(int aSammlungID);
+    int DeleteBausteineGruppe(int aGruppeID);
+    int DeleteBaustein(int ABausteinID);
+    // Marked modules of the given collection (all collections when negative).
+    int DeleteBausteinAllMark(int aSammlungID);
+    int DeleteBausteinFachbereich(int ASammlung, const QString &AFachbereich);
+    void ListeLetzteBausteineAdd(const QString &aText);
+
+    // --- Files (ZLTextbauDateien.cpp). Readers merge into the school database;
+    // a collection or group of 0 or less and an empty Fachbereich keep the file's values.
+    // Each returns the number of modules stored; a failure throws and stores nothing.
+    int ImportTBS(const QString &aFilename, int aSammlungID, int aGruppeID, const QString &aFachbereich);
+    int ImportSQLite(const QString &aFilename, int aSammlungID, int aGruppeID, const QString &aFachbereich);
+    // The import with its dialog; false when cancelled or failed (said to the user).
+    bool ImportFile(const QString &AFile, QWidget *owner);
+    bool ExportFile(QWidget *owner);
+
+    // A selection of modules: collection (0 all), Fachbereich (empty all), rating (0 all), only marked.
+    struct Auswahl {
+        int SammlungID = 0;
+        QString Fachbereich;
+        int Wertung = 0;
+        bool NurMarkierte = false;
+    };
+    // Writes the selected modules; by extension ".tbs", ".csv"/".txt", else ".zltbs" (SQLite).
+    // The number of modules written; throws db::Error or TBSFormatError on failure.
+    int ExportTo(const QString &file, const Auswahl &auswahl, QStringList *notInAnsi = nullptr);
+    // The modules of a selection, in the order of every module list; columns by name.
+    QSqlQuery ModulListe(const Auswahl &auswahl);
+    int ExportTBS(QSqlQuery &rows, const QString &file);
+    int ExportSQLite(QSqlQuery &rows, const QString &file);
+    int ExportCSV(QSqlQuery &rows, const QString &file, QStringList *notInAnsi);
+
+    // The ORDER BY of every module list.
+    static QString OrderBy() { return QStringLiteral(" ORDER BY Fachbereich, KZ, POS, ID"); }
+
+private:
+    db::Connection &DB() const;
+    void newWorkRecord(const QString &code, const QString &text, const QString &bereich, int wertung);
+    int storeRecord(const TZLTextbaustein &rec, int foundId);
+    int findForMerge(int sammlung, const QString &code, const QString &text);
+};
+
+extern TZLTextbausteine *gTextbausteine;
+
+// Creates and frees gTextbausteine (program start and end); the collection
+// in use comes from and goes back to the user settings.
+void ZLTextbauInit();
+void ZLTextbauFinalize();

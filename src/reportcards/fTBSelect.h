@@ -1,0 +1,36 @@
+#pragma once
+// The table picker: ticks text modules in a filtered list of the current collection.
+
+#include <QDialog>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+namespace ui { class StringGrid; }
+
+class TfrmTBSelect : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmTBSelect(QWidget *owner = nullptr);
+    // Fills the grid and shows the window modally; true when confirmed with ticked modules.
+    bool execute();
+    void TBTableFill();
+    // Confirms with the ticked rows (the current row ticked too when asked).
+    void confirm(bool tickCurrent);
+
+    QString aTBCode;
+
+    ui::StringGrid *sgTB;
+    QComboBox *cbSammlung;
+    QComboBox *cbBereich;
+    QComboBox *cbTBWertung;
+    QLabel *lbBereich;
+    QPushButton *btOK;
+    QPushButton *btCancel;
+    QPushButton *btHelp;
+
+protected:
+    void keyReleaseEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void done(int result) override;
+};
