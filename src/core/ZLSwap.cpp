@@ -189,9 +189,12 @@ void recoverNote(const QString &note, TZLSwapRecovery &recovery)
             return;
         }
         recovery.undone << swap.label;
-    } else {
+    } else if (target) {
+        // Both renames were done; only the old copy or the work folder is left.
         cleanup(swap);
         recovery.finished << swap.label;
+    } else {
+        recovery.failed << swap.label + names;
     }
     QFile::remove(note);
 }

@@ -502,7 +502,7 @@ private slots:
         QCOMPARE(QFileInfo(first).fileName(), name + QStringLiteral(".bkp"));
         QCOMPARE(QFileInfo(second).fileName(), name + QStringLiteral("_2.bkp"));
         QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name),
-                 (QStringList{name + QStringLiteral("_2.bkp"), name + QStringLiteral(".bkp")}));
+                 (QStringList{name + QStringLiteral(".bkp"), name + QStringLiteral("_2.bkp")}));
         QVERIFY2(!shown(QStringLiteral("Datenbankfehler")), qPrintable(messages().join('\n')));
     }
 
@@ -540,8 +540,11 @@ private slots:
         school.close();
         QDir().mkpath(school.dataDir() + QStringLiteral("Neue Schule"));
         gProg->FAFileName = QStringLiteral("Neue Schule");
+        gProg->FDataBase = QStringLiteral("Neue Schule");
         kvtest::presenter().clear();
-        QVERIFY(dmData->DBOpen());
+        dmData->DBOpen();
+        QVERIFY2(gProg->DBOpen, qPrintable(messages().join('\n')));
+        QVERIFY(QFile::exists(school.dataDir() + QStringLiteral("Neue Schule/Schuldaten.db")));
         QCOMPARE(messageInstructions(), QStringList());
     }
 
