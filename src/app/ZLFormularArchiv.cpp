@@ -11,6 +11,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QTemporaryDir>
 
 namespace {
@@ -35,20 +36,26 @@ QString findStaged(const QString &staging, const QString &name)
     return QString();
 }
 
+// The new content replaces the target in one step: a crash leaves the old
+// file or the new one, never none.
 bool replaceFile(const QString &source, const QString &target)
 {
     if (!ForceDirectoriesSafe(QFileInfo(target).absolutePath()))
         return false;
-    const QString partial = target + QStringLiteral(".part");
-    QFile::remove(partial);
-    if (!QFile::copy(source, partial))
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
         return false;
-    QFile::remove(target);
-    if (!QFile::rename(partial, target)) {
-        QFile::remove(partial);
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
         return false;
+    while (!in.atEnd()) {
+        const QByteArray chunk = in.read(1 << 20);
+        if (chunk.isEmpty() || out.write(chunk) != chunk.size()) {
+            out.cancelWriting();
+            break;
+        }
     }
-    return true;
+    return in.error() == QFileDevice::NoError && out.commit();
 }
 
 // target lies inside folder also after following links of existing parents.

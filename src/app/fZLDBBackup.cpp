@@ -519,6 +519,17 @@ void TfrmZLDBBackup::Wiederherstellen()
         ShowPlainMessage(QStringLiteral("Die ausgewählte Sicherungsdatei enhält keine verwendbaren Daten."));
         return;
     }
+    // Backups of versions 5 and 6 hold the files of a database engine this
+    // program cannot read: refused before anything in the data folder changes.
+    if (check.comment == QLatin1String("Klarventa 5") || check.comment == QLatin1String("Klarventa 6")) {
+        ShowMessageDialog(
+            this, QStringLiteral("Wiederherstellen nicht möglich"),
+            QStringLiteral("Die ausgewählte Sicherungsdatei wurde mit ZLS ") + MsgText(check.comment) +
+                QStringLiteral(" erstellt. Sie enthält Datenbankdateien in einem älteren Format, das diese "
+                               "Programmversion nicht lesen kann.<br><br>Es wurde nichts verändert."),
+            QStringLiteral("W"));
+        return;
+    }
     const QString dataDir = gProg->DataDir();
     if (ShowQuestionDialog(
             this, QStringLiteral("Datenbank aus Sicherungsdatei wiederherstellen?"),
@@ -535,14 +546,7 @@ void TfrmZLDBBackup::Wiederherstellen()
                     "Sicherungsdatei ersetzt."),
             QStringLiteral("Datenbank wiederherstellen"), QStringLiteral("Abbrechen")) != 1)
         return;
-    if (check.comment == QLatin1String("Klarventa 5") || check.comment == QLatin1String("Klarventa 6")) {
-        ShowMessageDialog(
-            this, QStringLiteral("Update ZLS Klarventa 5/6 --> ZLS Klarventa 7"),
-            QStringLiteral("Bitte führen Sie direkt nach dem Ausführen der Funktion \"Zurückholen\" "
-                           "einmal die Funktion \"Reparieren\" aus.<br><br>Anschließend können Sie die "
-                           "Schuldatenbank wie gewohnt über \"Datei>Schule auswählen\" öffnen."),
-            QStringLiteral("I"));
-    } else if (check.comment != gProg->PBackupCode) {
+    if (check.comment != gProg->PBackupCode) {
         ShowMessageDialog(
             this, QStringLiteral("Wiederherstellen nicht möglich"),
             QStringLiteral("Die ausgewählte Sicherungsdatei enthält keine gültigen Daten, oder wurde mit "
@@ -657,7 +661,10 @@ void TfrmZLDBBackup::Loeschen()
                 QStringLiteral("</b> konnte nicht vollständig gelöscht werden,da sie gerade verwendet "
                                "wird oder keine Berechtigung zum Löschen von Dateien vorhanden sind."),
             QStringLiteral("W"), QStringLiteral("signal"));
+    if (name == FDataBaseName && !QFileInfo::exists(folder))
+        FDataBaseName.clear();
     FillRepairList();
+    RefreshDisplay();
 }
 
 void TfrmZLDBBackup::KennwortAendern()
@@ -668,7 +675,7 @@ void TfrmZLDBBackup::KennwortAendern()
     if (typed.isEmpty() || !dmData)
         return;
     dmData->DBClose();
-    if (dmData->DBSetPassword(typed))
+    if (dmData->DBSetPassword(typed, schoolFolder()))
         gProg->Password = typed;
 }
 
@@ -686,8 +693,15 @@ void TfrmZLDBBackup::KennwortLoeschen()
         !dmData)
         return;
     dmData->DBClose();
-    if (dmData->DBSetPassword(QString()))
+    if (dmData->DBSetPassword(QString(), schoolFolder()))
         gProg->Password.clear();
+}
+
+QString TfrmZLDBBackup::schoolFolder() const
+{
+    // The window's school by its folder: the program's current-school names may
+    // have been cleared meanwhile (deleting a database does that).
+    return gProg->DataDir() + FDataBaseName;
 }
 
 void TfrmZLDBBackup::chooseDataDir()

@@ -52,6 +52,7 @@ private:
     void setPageVisible(QWidget *page, bool visible);
     void openDataFolder();
     QString backupFolder() const;
+    QString schoolFolder() const;
     void chooseDataDir();
     void clearDataDir();
     void chooseBackupDir();

@@ -4,6 +4,7 @@
 #include "core/ZLFiles.h"
 #include "core/ZLMusterdaten.h"
 #include "core/ZLProg.h"
+#include "core/ZLSwap.h"
 #include "core/fZLDBServerLoginDaten.h"
 #include "platform/db/Maintenance.h"
 #include "platform/db/Schema.h"
@@ -158,8 +159,13 @@ QStringList TdmData::KeyCandidates(const QString &dbFolder) const
     return keys;
 }
 
-std::unique_ptr<db::Connection> TdmData::openLocal(const QString &folder, bool prompt)
+std::unique_ptr<db::Connection> TdmData::openLocal(const QString &folder, bool prompt, bool mayCreate)
 {
+    // Only the opening of a school creates its database file; everything else
+    // works on a file that is there.
+    const QString file = QDir(folder).filePath(DatabaseFileName());
+    if (!mayCreate && !QFileInfo::exists(file))
+        throw db::Error(db::ErrorCode::General, QStringLiteral("Die Datenbankdatei fehlt: ") + QDir::toNativeSeparators(file));
     db::KeyRequest keys;
     keys.candidates = KeyCandidates(folder);
     if (prompt) {
@@ -171,7 +177,7 @@ std::unique_ptr<db::Connection> TdmData::openLocal(const QString &folder, bool p
             return {typed, typed + PasswordSuffix(), typed + PasswordSuffix2()};
         };
     }
-    return db::Connection::openFile(QDir(folder).filePath(DatabaseFileName()), keys);
+    return db::Connection::openFile(file, keys);
 }
 
 bool TdmData::DBOpen(bool)
@@ -189,6 +195,12 @@ bool TdmData::DBOpen(bool)
         if (!gProg->CheckDataDir(true) || gProg->FAFileName.isEmpty())
             return false;
         folder = GetDBDir();
+        RecoverInterruptedSwaps();
+        if (!mayCreateDatabaseIn(folder)) {
+            gProg->FAFileName.clear();
+            gProg->FDataBase.clear();
+            return false;
+        }
         if (!ForceDirectoriesSafe(folder))
             return false;
         gProg->FDataBase = gProg->FAFileName;
@@ -206,7 +218,7 @@ bool TdmData::DBOpen(bool)
     // Steps 6 and 7: session and connection with the candidate keys.
     gProg->ShowWaitInfo(name + QStringLiteral(" wird verbunden"));
     try {
-        FConnection = remote ? db::Connection::openServer(DBConnection.Login()) : openLocal(folder, true);
+        FConnection = remote ? db::Connection::openServer(DBConnection.Login()) : openLocal(folder, true, true);
     } catch (const db::Error &e) {
         gProg->HideWaitInfo();
         const bool keyFailed = e.code() == db::ErrorCode::WrongKey || e.code() == db::ErrorCode::Cancelled;
@@ -448,6 +460,34 @@ bool TdmData::DBNew(const QString &aDBName)
     return result;
 }
 
+bool TdmData::RecoverInterruptedSwaps()
+{
+    const TZLSwapRecovery recovery = ZLRecoverSwaps(gProg->DataDir());
+    if (!recovery.any())
+        return false;
+    ShowMessageDialog(nullptr, QStringLiteral("Unterbrochener Vorgang"), ZLSwapRecoveryText(recovery),
+                      recovery.failed.isEmpty() ? QStringLiteral("I") : QStringLiteral("W"));
+    return true;
+}
+
+bool TdmData::mayCreateDatabaseIn(const QString &folder) const
+{
+    // A new school (no folder, or an empty one) gets its database file. A folder
+    // with documents, pictures or backups but without the file may have lost its
+    // database: an empty one is created only when the user says so.
+    if (QFileInfo::exists(QDir(folder).filePath(DatabaseFileName())) || !QFileInfo(folder).isDir() || IsFolderEmpty(folder))
+        return true;
+    return ShowQuestionDialog(
+               nullptr, QStringLiteral("Datenbankdatei fehlt"),
+               QStringLiteral("Im Ordner der Schule <b>") + MsgText(QFileInfo(folder).fileName()) +
+                   QStringLiteral("</b> liegen Dateien, aber die Datenbankdatei <b>") + DatabaseFileName() +
+                   QStringLiteral("</b> fehlt.<br><br>") + MsgText(QDir::toNativeSeparators(folder)) +
+                   QStringLiteral("<br><br>Falls die Daten dieser Schule in einer Datensicherung vorliegen, wählen Sie "
+                                  "\"Abbrechen\" und stellen Sie die Schule unter \"Datensicherung\" wieder her.<br><br>"
+                                  "Soll eine neue, leere Datenbank angelegt werden? Die Dateien im Ordner bleiben erhalten."),
+               QStringLiteral("Leere Datenbank anlegen"), QStringLiteral("Abbrechen")) == 1;
+}
+
 void TdmData::DBFlushBuffers()
 {
     // Every change is committed when its statement or transaction ends; nothing is buffered.
@@ -517,10 +557,12 @@ bool TdmData::salvageDamagedFile(const QString &folder)
     }
     gProg->HideWaitInfo();
     const QString kept = file + os::Clock::now().toString(QStringLiteral("'.beschaedigt-'yyyyMMdd-HHmmss"));
-    if (!QFile::rename(file, kept) || !QFile::rename(file + QStringLiteral(".neu"), file)) {
-        if (!QFile::exists(file))
-            QFile::rename(kept, file);
-        dbError(QStringLiteral("R0"), MsgText(file), QStringLiteral("W"));
+    const TZLSwap swap{file, file + QStringLiteral(".neu"), kept, true, QString(), DatabaseCompanions(),
+                       QStringLiteral("Reparatur der Datenbank ") + QDir(folder).dirName()};
+    QString error;
+    if (!ZLSwapIn(swap, &error)) {
+        QFile::remove(file + QStringLiteral(".neu"));
+        dbError(QStringLiteral("R0"), MsgText(error), QStringLiteral("W"));
         return false;
     }
     ShowMessageDialog(nullptr, QStringLiteral("Datenbankreparatur"),
@@ -768,15 +810,21 @@ bool TdmData::DBEmpty()
 
 // ---------------------------------------------------------------- password, backup, restore
 
-bool TdmData::DBSetPassword(const QString &NewPassword)
+bool TdmData::DBSetPassword(const QString &NewPassword, const QString &folder)
 {
     const QString key = NewPassword.isEmpty() ? gProg->DefaultPW : NewPassword + PasswordSuffix();
+    const QString dbFolder = folder.isEmpty() ? GetDBDir() : folder;
     try {
         std::unique_ptr<db::Connection> own;
+        // The open connection serves only when it is the file of that folder.
         db::Connection *c = FConnection.get();
+        if (c && (c->engine() != db::Engine::SQLite ||
+                  QFileInfo(c->filePath()).absoluteFilePath() !=
+                      QFileInfo(QDir(dbFolder).filePath(DatabaseFileName())).absoluteFilePath()))
+            c = folder.isEmpty() ? c : nullptr;
         if (!c) {
             try {
-                own = openLocal(GetDBDir(), true);
+                own = openLocal(dbFolder, true);
             } catch (const db::Error &e) {
                 dbError(QStringLiteral("PW 1"), DBErrorContent(e), QStringLiteral("W"));
                 throw;
@@ -838,7 +886,7 @@ QString TdmData::DataBaseBackup()
     }
     // Two backups in one minute get their own files.
     for (int n = 2; QFile::exists(file); ++n)
-        file = BackupFileName(now).replace(QStringLiteral(".bkp"), QStringLiteral("_%1.bkp").arg(n));
+        file = BackupFileName(now).chopped(4) + QStringLiteral("_%1.bkp").arg(n);
     ShowPlainMessage(QDir::toNativeSeparators(file));
     WaitGuard wait;
     gProg->ShowWaitInfo(QStringLiteral("Automatische Datenbanksicherung"));
@@ -905,9 +953,14 @@ bool TdmData::DataBaseRestore(const QString &ABackupFile)
             auto restored = db::Connection::openFile(partial, db::KeyRequest{{backup->key()}, {}});
             db::restoreBackup(*backup, *restored, info.tables, AllTableDefinitions());
         }
-        QFile::remove(target);
-        if (!QFile::rename(partial, target))
-            throw db::Error(db::ErrorCode::AccessDenied, target);
+        // The old database goes only once the restored one stands in its place.
+        const TZLSwap swap{target, partial,
+                           ZLSwapAsideName(target, os::Clock::now().toString(QStringLiteral("yyyyMMddHHmmss"))),
+                           false, QString(), DatabaseCompanions(),
+                           QStringLiteral("Wiederherstellung der Datenbank ") + name};
+        QString error;
+        if (!ZLSwapIn(swap, &error))
+            throw db::Error(db::ErrorCode::AccessDenied, error);
     } catch (const db::Error &) {
         QFile::remove(partial);
         gProg->HideWaitInfo();

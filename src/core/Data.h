@@ -69,6 +69,11 @@ public:
     QString ZeugnisOrderBy;
 
     static QString DatabaseFileName() { return QStringLiteral("Schuldaten.db"); }
+    // Files beside a database file that belong to it (the engine's journals).
+    static QStringList DatabaseCompanions()
+    {
+        return {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")};
+    }
     QString GetDBDir() const;
     QString DBDir() const { return GetDBDir(); }
     QString DBFilter() const { return FDBFilter; }
@@ -89,9 +94,13 @@ public:
     bool DBUpdate7(const QString &aDataBase);
     bool DBVersionSet(const QString &aDataBase);
     bool DBEmpty();
+    // Finishes or undoes swaps of database files and folders that a crash cut
+    // short, and tells the user; true when one was found.
+    bool RecoverInterruptedSwaps();
 
-    // Sets (empty: removes) the database password of the local database.
-    bool DBSetPassword(const QString &NewPassword);
+    // Sets (empty: removes) the database password of the local database in
+    // folder (empty: the current school's folder); true when that file was rekeyed.
+    bool DBSetPassword(const QString &NewPassword, const QString &folder = QString());
     // Writes an engine backup of the open database; the file, or empty.
     QString DataBaseBackup();
     bool DataBaseRestore(const QString &ABackupFile);
@@ -135,7 +144,8 @@ public:
     std::function<std::pair<QString, int>()> AktuellesHalbjahr;
 
 private:
-    std::unique_ptr<db::Connection> openLocal(const QString &folder, bool prompt);
+    std::unique_ptr<db::Connection> openLocal(const QString &folder, bool prompt, bool mayCreate = false);
+    bool mayCreateDatabaseIn(const QString &folder) const;
     bool repairOn(db::Connection &c);
     bool salvageDamagedFile(const QString &folder);
     bool optimiseOn(db::Connection &c);

@@ -3,10 +3,12 @@
 #include "core/Data.h"
 #include "core/ZLFiles.h"
 #include "core/ZLProg.h"
+#include "core/ZLSwap.h"
 #include "platform/db/Maintenance.h"
 #include "platform/formats/Zip.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -14,9 +16,8 @@
 
 namespace {
 
-// Folder names that hold work in progress of a restore; never part of anything.
+// Folder name that holds work in progress of a restore; never part of anything.
 const QString RestorePrefix = QStringLiteral(".restore-");
-const QString OldPrefix = QStringLiteral(".replaced-");
 
 QString tempBase()
 {
@@ -27,6 +28,31 @@ bool sameFile(const QString &a, const QString &b)
 {
     return QDir::cleanPath(QFileInfo(a).absoluteFilePath()) ==
            QDir::cleanPath(QFileInfo(b).absoluteFilePath());
+}
+
+// Copies every file of the old folder that the restored one lacks into it. The
+// old database's journals stay out when the archive brings its own database.
+bool keepUnreplacedFiles(const QString &oldFolder, const QString &restored, QString *errorString)
+{
+    const QDir from(oldFolder);
+    const QDir to(restored);
+    const bool newDatabase = QFileInfo(to.filePath(TdmData::DatabaseFileName())).isFile();
+    QDirIterator it(oldFolder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString relative = from.relativeFilePath(it.next());
+        if (QFileInfo::exists(to.filePath(relative)))
+            continue;
+        if (newDatabase && relative.startsWith(TdmData::DatabaseFileName()) &&
+            TdmData::DatabaseCompanions().contains(relative.mid(TdmData::DatabaseFileName().size())))
+            continue;
+        const QString target = to.filePath(relative);
+        if (!QDir().mkpath(QFileInfo(target).absolutePath()) || !QFile::copy(from.filePath(relative), target)) {
+            *errorString = QStringLiteral("Die Datei kann nicht übernommen werden: ") +
+                           QDir::toNativeSeparators(from.filePath(relative));
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -75,10 +101,10 @@ TZLBackupResult ZLWriteBackupZip(const QString &dataDir, const QString &dataBase
         QStringList found;
         FindFilesRecursive(folder, mask, found, true);
         for (const QString &relative : found) {
-            const QString key = relative.toLower();
-            if (seen.contains(key) || sameFile(QDir(folder).filePath(relative), dbFile))
+            // By exact name: "Foto.JPG" and "foto.jpg" are two files.
+            if (seen.contains(relative) || sameFile(QDir(folder).filePath(relative), dbFile))
                 continue;
-            seen.insert(key);
+            seen.insert(relative);
             files << relative;
         }
     }
@@ -238,25 +264,24 @@ TZLRestoreResult ZLRestoreBackupZip(const QString &zipFile, const QString &dataD
 
     const QString target = QDir(dataDir).filePath(dataBaseName);
     const QString restored = staging.filePath(dataBaseName);
-    QString old;
-    if (QFileInfo::exists(target)) {
-        old = QDir(dataDir).filePath(OldPrefix + dataBaseName + QLatin1Char('-') +
-                                     QFileInfo(staging.path()).fileName().section(QLatin1Char('-'), -1));
-        if (!QDir().rename(target, old)) {
-            result.errorString =
-                QStringLiteral("Die vorhandene Datenbank wird gerade verwendet und kann nicht ersetzt "
-                               "werden.");
-            return result;
-        }
-    }
-    if (!QDir().rename(restored, target)) {
-        if (!old.isEmpty())
-            QDir().rename(old, target);
-        result.errorString = QStringLiteral("Die Datenbank kann nicht in den Datenordner kopiert werden.");
+    // Files of the old folder that the archive does not bring stay (documents,
+    // pictures and other files the backup's masks leave out).
+    if (QFileInfo(target).isDir() && !keepUnreplacedFiles(target, restored, &result.errorString))
+        return result;
+    const QString id = QFileInfo(staging.path()).fileName().section(QLatin1Char('-'), -1);
+    const TZLSwap swap{target, restored, ZLSwapAsideName(target, id), false, staging.path(), {},
+                       QStringLiteral("Wiederherstellung der Datenbank ") + dataBaseName};
+    // From here on the swap owns the work folder, also across a crash.
+    staging.setAutoRemove(false);
+    QString error;
+    if (!ZLSwapIn(swap, &error)) {
+        DeleteFolderTree(staging.path());
+        result.errorString = QFileInfo::exists(target)
+                                 ? QStringLiteral("Die vorhandene Datenbank wird gerade verwendet und kann nicht "
+                                                  "ersetzt werden.")
+                                 : QStringLiteral("Die Datenbank kann nicht in den Datenordner kopiert werden.");
         return result;
     }
-    if (!old.isEmpty())
-        DeleteFolderTree(old);
     result.ok = true;
     return result;
 }

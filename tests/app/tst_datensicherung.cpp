@@ -7,6 +7,7 @@
 #include "core/ZLDatensicherung.h"
 #include "core/ZLFiles.h"
 #include "core/ZLProg.h"
+#include "core/ZLSwap.h"
 #include "core/fZLDirBackupZIP.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Maintenance.h"
@@ -259,17 +260,56 @@ private Q_SLOTS:
                  QStringLiteral("Die ausgewählte Sicherungsdatei enhält keine verwendbaren Daten."));
     }
 
-    void restoreOlderGenerationReplacesWholeFolder()
+    // Backups of versions 5 and 6 hold the old engine's files: refused before
+    // the question, with the data folder untouched.
+    void restoreRefusesOldGenerations_data()
+    {
+        QTest::addColumn<QByteArray>("comment");
+        QTest::newRow("version 5") << QByteArray("Klarventa 5");
+        QTest::newRow("version 6") << QByteArray("Klarventa 6");
+    }
+    void restoreRefusesOldGenerations()
+    {
+        QFETCH(QByteArray, comment);
+        kvtest::ProgramGlobals globals;
+        useDataDir(globals.folder().file(QStringLiteral("Daten")));
+        writeFile(gProg->DataDir() + QStringLiteral("Alt/Schuldaten.db"), "original");
+        const QString file = globals.folder().write(
+            QStringLiteral("Sicherung.zip"),
+            kvtest::craftedZip({{QStringLiteral("Alt/"), QByteArray()}, {QStringLiteral("Alt\\schueler.dat"), "alt"}},
+                               comment));
+        TfrmZLDBBackup window;
+        window.Prepare();
+        kvtest::presenter().answerFile(file);
+        window.Wiederherstellen();
+        QCOMPARE(kvtest::presenter().instructions(), QStringList{QStringLiteral("Wiederherstellen nicht möglich")});
+        QVERIFY(kvtest::presenter().last().content.contains(QStringLiteral("älteren Format")));
+        QCOMPARE(QDir(gProg->DataDir() + QStringLiteral("Alt")).entryList(QDir::Files),
+                 QStringList{QStringLiteral("Schuldaten.db")});
+        QCOMPARE(QDir(gProg->DataDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("Alt")});
+    }
+
+    // Restoring over a school replaces what the archive holds and keeps the
+    // files its masks leave out; the old database's journal does not stay
+    // beside the restored database.
+    void restoreKeepsFilesTheArchiveLacks()
     {
         kvtest::ProgramGlobals globals;
         useDataDir(globals.folder().file(QStringLiteral("Daten")));
-        writeFile(gProg->DataDir() + QStringLiteral("Alt/veraltet.dat"), "alt");
-        writeFile(gProg->DataDir() + QStringLiteral("Alt/Schuldaten.db-wal"), "alt");
-        const QString file =
-            globals.folder().write(QStringLiteral("Sicherung.zip"),
-                                   kvtest::craftedZip({{QStringLiteral("Alt/"), QByteArray()},
-                                                       {QStringLiteral("Alt\\schueler.dat"), "neu"}},
-                                                      "Klarventa 6"));
+        const QString alt = gProg->DataDir() + QStringLiteral("Alt/");
+        writeFile(alt + QStringLiteral("Schuldaten.db"), "alt");
+        writeFile(alt + QStringLiteral("Schuldaten.db-journal"), "alt");
+        writeFile(alt + QStringLiteral("a.png"), "alt");
+        writeFile(alt + QStringLiteral("Bilder/foto.jpeg"), "jpeg");
+        writeFile(alt + QStringLiteral("brief.docx"), "docx");
+        writeFile(alt + QStringLiteral(".privat/notiz.odt"), "odt");
+        const QString file = globals.folder().write(
+            QStringLiteral("Sicherung.zip"),
+            kvtest::craftedZip({{QStringLiteral("Alt/Schuldaten.db"), "neu"},
+                                {QStringLiteral("Alt/a.png"), "neu"},
+                                {QStringLiteral("Alt/Bilder/b.jpg"), "neu"}},
+                               "Klarventa 7"));
         TfrmZLDBBackup window;
         window.Prepare();
         kvtest::presenter().answerFile(file);
@@ -277,10 +317,121 @@ private Q_SLOTS:
         window.Wiederherstellen();
         QCOMPARE(kvtest::presenter().instructions(),
                  (QStringList{QStringLiteral("Datenbank aus Sicherungsdatei wiederherstellen?"),
-                              QStringLiteral("Update ZLS Klarventa 5/6 --> ZLS Klarventa 7"),
                               QStringLiteral("Wiederherstellung ausgeführt")}));
-        QCOMPARE(QDir(gProg->DataDir() + QStringLiteral("Alt")).entryList(QDir::Files),
-                 QStringList{QStringLiteral("schueler.dat")});
+        auto content = [&alt](const char *name) {
+            QFile f(alt + QLatin1String(name));
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<fehlt>");
+        };
+        QCOMPARE(content("Schuldaten.db"), QByteArray("neu"));
+        QCOMPARE(content("a.png"), QByteArray("neu"));
+        QCOMPARE(content("Bilder/b.jpg"), QByteArray("neu"));
+        QCOMPARE(content("Bilder/foto.jpeg"), QByteArray("jpeg"));
+        QCOMPARE(content("brief.docx"), QByteArray("docx"));
+        QCOMPARE(content(".privat/notiz.odt"), QByteArray("odt"));
+        QVERIFY(!QFileInfo::exists(alt + QStringLiteral("Schuldaten.db-journal")));
+        QCOMPARE(QDir(gProg->DataDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("Alt")});
+    }
+
+    // A restore cut short between its two renames leaves the school aside; the
+    // next opening finishes the restore instead of creating an empty database.
+    void zipRestoreCutShortIsFinishedOnOpening()
+    {
+        SchoolDatabase school;
+        useDataDir(school.dataDir());
+        addPupil(school.db(), QStringLiteral("Berg"));
+        school.close();
+        const QString zipFile = school.caseFolder().file(QStringLiteral("s.zip"));
+        QVERIFY(ZLWriteBackupZip(school.dataDir(), school.name(), zipFile, QStringLiteral("Klarventa 7")).ok);
+        QVERIFY(school.reopen());
+        addPupil(school.db(), QStringLiteral("Später"));
+        school.close();
+
+        const QString target = QDir::cleanPath(school.folder());
+        struct Crash {};
+        ZLSwapRenameHook() = [&target](const QString &from, const QString &to) {
+            if (QDir::cleanPath(to) == target && from.contains(QStringLiteral("/.restore-")))
+                throw Crash{};
+            return QDir().rename(from, to);
+        };
+        TfrmZLDBBackup window;
+        window.Prepare();
+        kvtest::presenter().answerFile(zipFile);
+        kvtest::presenter().answerButton(1);
+        QVERIFY_THROWS_EXCEPTION(Crash, window.Wiederherstellen());
+        ZLSwapRenameHook() = nullptr;
+        QVERIFY(!QFileInfo::exists(target));
+
+        kvtest::presenter().clear();
+        QVERIFY(school.reopen());
+        QCOMPARE(kvtest::presenter().instructions(), QStringList{QStringLiteral("Unterbrochener Vorgang")});
+        QVERIFY(kvtest::presenter().last().content.contains(QStringLiteral("Jetzt abgeschlossen")));
+        QCOMPARE(school.db().scalar(QStringLiteral("SELECT COUNT(*) FROM Schueler")).toInt(), 1);
+        QCOMPARE(QDir(school.dataDir()).entryList({QStringLiteral(".*")}, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
+    }
+
+    // "Foto.JPG" and "foto.jpg" are two files, and both go into the backup.
+    void backupCollectsByExactName()
+    {
+        kvtest::ProgramGlobals globals;
+        useDataDir(globals.folder().file(QStringLiteral("Daten")));
+        writeFile(gProg->DataDir() + QStringLiteral("Alt/Foto.JPG"), "gross");
+        writeFile(gProg->DataDir() + QStringLiteral("Alt/foto.jpg"), "klein");
+        if (!QFileInfo::exists(gProg->DataDir() + QStringLiteral("Alt/Foto.JPG")) ||
+            QDir(gProg->DataDir() + QStringLiteral("Alt")).entryList(QDir::Files).size() != 2)
+            QSKIP("the file system does not tell names apart by case");
+        const QString file = globals.folder().file(QStringLiteral("s.zip"));
+        const TZLBackupResult result =
+            ZLWriteBackupZip(gProg->DataDir(), QStringLiteral("Alt"), file, QStringLiteral("Klarventa 7"));
+        QVERIFY(result.ok);
+        QCOMPARE(result.count, 2);
+        QStringList entries = entryNames(file);
+        entries.sort();
+        QCOMPARE(entries, (QStringList{QStringLiteral("Alt/Foto.JPG"), QStringLiteral("Alt/foto.jpg")}));
+    }
+
+    // The password page works on the window's school by its folder, also after
+    // another school was deleted (which clears the current-school names).
+    void passwordAfterDeletingAnotherSchool()
+    {
+        SchoolDatabase school;
+        useDataDir(school.dataDir());
+        school.close();
+        writeFile(gProg->DataDir() + QStringLiteral("Andere/Schuldaten.db"), "x");
+        TfrmZLDBBackup window;
+        window.FDataBaseName = school.name();
+        window.Prepare();
+        auto *list = window.findChild<QListWidget *>(QStringLiteral("lbDatenbanken"));
+        list->setCurrentItem(list->findItems(QStringLiteral("Andere"), Qt::MatchExactly).value(0));
+        kvtest::presenter().answerButton(1);
+        window.Loeschen();
+        QVERIFY(!QFileInfo::exists(gProg->DataDir() + QStringLiteral("Andere")));
+        QVERIFY(gProg->FAFileName.isEmpty());
+
+        kvtest::presenter().clear();
+        kvtest::presenter().answerDialog([](QDialog *dialog) {
+            dialog->findChild<QLineEdit *>(QStringLiteral("edPassword"))->setText(QStringLiteral("geheim"));
+            dialog->findChild<QLineEdit *>(QStringLiteral("edPasswordWDH"))->setText(QStringLiteral("geheim"));
+            dialog->findChild<QPushButton *>(QStringLiteral("btOK"))->click();
+            return dialog->result();
+        });
+        window.KennwortAendern();
+        QCOMPARE(kvtest::presenter().last().content,
+                 QStringLiteral("Das Datenbankkennwort wurde geändert. Daten werden verschlüsselt gespeichert."));
+        QVERIFY(!QFileInfo::exists(gProg->DataDir() + QStringLiteral("Schuldaten.db")));
+        const QString file = school.folder() + QStringLiteral("/Schuldaten.db");
+        QVERIFY_THROWS_EXCEPTION(db::Error, db::Connection::openFile(file, db::KeyRequest{{gProg->DefaultPW}, {}}));
+        QVERIFY(db::Connection::openFile(file, db::KeyRequest{{QStringLiteral("geheim") + PasswordSuffix()}, {}}));
+
+        // The window's own school gone: the change fails and says so.
+        QVERIFY(QDir(school.folder()).removeRecursively());
+        kvtest::presenter().clear();
+        kvtest::presenter().answerButton(1);
+        window.KennwortLoeschen();
+        QCOMPARE(kvtest::presenter().instructions().last(), QStringLiteral("Fehler Passwortänderung"));
+        QCOMPARE(gProg->Password, QStringLiteral("geheim"));
+        QVERIFY(!QFileInfo::exists(school.folder()));
     }
 
     void cancelledRestoreKeepsOriginal()

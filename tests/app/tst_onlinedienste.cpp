@@ -263,6 +263,18 @@ private Q_SLOTS:
         QVERIFY(
             !gOptions->ReadDBBool(QStringLiteral("ZEUGNIS"), QStringLiteral("EigenerZeugniskopf"), false));
 
+        // A second collection replaces the template in one step, with no work file left beside it.
+        kvtest::presenter().clear();
+        const QString second = folder.write(QStringLiteral("Neu.zip"), zipOf({{QStringLiteral("Listen/Klasse.fr3"), "<y/>"}}));
+        kvtest::presenter().answerButton(1);
+        kvtest::presenter().answerFile(second);
+        window.FormulareAusZIP();
+        QFile replaced(gProg->TemplateDir() + QStringLiteral("Listen/Klasse.fr3"));
+        QVERIFY(replaced.open(QIODevice::ReadOnly));
+        QCOMPARE(replaced.readAll(), QByteArray("<y/>"));
+        QCOMPARE(QDir(gProg->TemplateDir() + QStringLiteral("Listen")).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("Klasse.fr3")});
+
         // A file that is no archive.
         kvtest::presenter().clear();
         const QString text = folder.write(QStringLiteral("kein.zip"), "kein Archiv");

@@ -4,6 +4,7 @@
 #include "core/Data.h"
 #include "core/ZLEinstellungen.h"
 #include "core/ZLProg.h"
+#include "core/ZLSwap.h"
 #include "core/fZLDBServerLoginDaten.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Maintenance.h"
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <map>
 
@@ -431,6 +433,148 @@ private slots:
             QVERIFY(school.reopen());
             QCOMPARE(school.db().scalar(QStringLiteral("SELECT COUNT(*) FROM Schueler")).toInt(), 1);
         }
+    }
+
+    // A restore whose final rename fails keeps the old database; one cut short
+    // between its two renames (a crash) is finished at the next start.
+    void restoreSwapsSafely_data() { kvtest::addEngineRows(); }
+    void restoreSwapsSafely()
+    {
+        KV_ENGINE_ROW();
+        SchoolDatabase school(kvtest::serverRow() ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
+        school.db().exec(QStringLiteral("INSERT INTO Schueler (Name, Vorname) VALUES ('Özdemir', 'Ali')"));
+        kvtest::presenter().clear();
+        const QString file = dmData->DataBaseBackup();
+        QVERIFY(QFile::exists(file));
+        school.close();
+        // The database now in place carries a mark the backup lacks.
+        const QString target = school.dataDir() + school.name() + QStringLiteral("/Schuldaten.db");
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        db::Connection::openFile(target, db::KeyRequest{{gProg->DefaultPW}, {}})->exec(QStringLiteral("CREATE TABLE Marke (x TEXT)"));
+        auto hasMark = [&target] {
+            return db::Connection::openFile(target, db::KeyRequest{{gProg->DefaultPW}, {}})->tableExists(QStringLiteral("Marke"));
+        };
+        const QString restoring = target + QStringLiteral(".restore");
+        struct Crash {};
+        bool crash = false;
+        ZLSwapRenameHook() = [&](const QString &from, const QString &to) {
+            if (from == restoring && to == target) {
+                if (crash)
+                    throw Crash{};
+                return false;
+            }
+            return QDir().rename(from, to);
+        };
+        auto hidden = [&target] {
+            return QDir(QFileInfo(target).absolutePath())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                .filter(QRegularExpression(QStringLiteral("^\\.|\\.restore$")));
+        };
+
+        kvtest::presenter().clear();
+        kvtest::presenter().answerButton(1);  // replace the existing database
+        QVERIFY(!dmData->DataBaseRestore(file));
+        QVERIFY(shown(QStringLiteral("Fehler beim Wiederherstellen der Datenbank")));
+        QVERIFY(hasMark());
+        QCOMPARE(hidden(), QStringList());
+
+        crash = true;
+        kvtest::presenter().clear();
+        kvtest::presenter().answerButton(1);
+        QVERIFY_THROWS_EXCEPTION(Crash, dmData->DataBaseRestore(file));
+        ZLSwapRenameHook() = nullptr;
+        QVERIFY(!QFile::exists(target));
+        kvtest::presenter().clear();
+        QVERIFY(dmData->RecoverInterruptedSwaps());
+        QCOMPARE(messageInstructions(), QStringList{QStringLiteral("Unterbrochener Vorgang")});
+        QVERIFY(shown(QStringLiteral("Jetzt abgeschlossen:<br>- Wiederherstellung der Datenbank ") + school.name()));
+        QVERIFY(!hasMark());
+        QCOMPARE(db::Connection::openFile(target, db::KeyRequest{{gProg->DefaultPW}, {}})
+                     ->scalar(QStringLiteral("SELECT Name FROM Schueler")).toString(),
+                 QStringLiteral("Özdemir"));
+        QCOMPARE(hidden(), QStringList());
+        kvtest::presenter().clear();
+        QVERIFY(!dmData->RecoverInterruptedSwaps());
+    }
+
+    // A second engine backup in one minute, into a folder whose name holds ".bkp".
+    void backupNamesChangeOnlyTheFileName_data() { kvtest::addEngineRows(); }
+    void backupNamesChangeOnlyTheFileName()
+    {
+        KV_ENGINE_ROW();
+        kvtest::FixedClock clock(QDateTime(QDate(2024, 1, 31), QTime(14, 5)));
+        SchoolDatabase school(kvtest::serverRow() ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
+        const QString folder = school.caseFolder().file(QStringLiteral("x.bkp"));
+        gProg->SetBackupDir(folder);
+        kvtest::presenter().clear();
+        const QString first = dmData->DataBaseBackup();
+        const QString second = dmData->DataBaseBackup();
+        const QString name = QStringLiteral("KV7_") + school.name() + QStringLiteral("_20240131-1405");
+        QCOMPARE(QFileInfo(first).fileName(), name + QStringLiteral(".bkp"));
+        QCOMPARE(QFileInfo(second).fileName(), name + QStringLiteral("_2.bkp"));
+        QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name),
+                 (QStringList{name + QStringLiteral(".bkp"), name + QStringLiteral("_2.bkp")}));
+        QVERIFY2(!shown(QStringLiteral("Datenbankfehler")), qPrintable(messages().join('\n')));
+    }
+
+    // A school folder that holds files but lost its database file gets an empty
+    // database only when the user says so; an empty folder (a new school) is not asked about.
+    void folderWithoutDatabaseAsks()
+    {
+        SchoolDatabase school;
+        school.db().exec(QStringLiteral("INSERT INTO Schueler (Name, Vorname) VALUES ('Berg', 'Anna')"));
+        school.close();
+        const QString file = school.folder() + QStringLiteral("/Schuldaten.db");
+        QVERIFY(QFile::remove(file));
+        QFile photo(school.folder() + QStringLiteral("/Bilder/foto.jpg"));
+        QVERIFY(QDir().mkpath(QFileInfo(photo).absolutePath()) && photo.open(QIODevice::WriteOnly));
+        photo.close();
+
+        kvtest::presenter().clear();
+        kvtest::presenter().answerButton(2);
+        QVERIFY(!school.reopen());
+        QCOMPARE(messageInstructions(), QStringList{QStringLiteral("Datenbankdatei fehlt")});
+        QVERIFY(!QFile::exists(file));
+        QVERIFY(gProg->FAFileName.isEmpty());
+        // Repair and password change never create it either.
+        kvtest::presenter().clear();
+        QVERIFY(!dmData->DBRepair(school.folder()));
+        QVERIFY(!dmData->DBSetPassword(QStringLiteral("x"), school.folder()));
+        QVERIFY(!QFile::exists(file));
+
+        kvtest::presenter().clear();
+        kvtest::presenter().answerButton(1);
+        QVERIFY(school.reopen());
+        QCOMPARE(school.db().scalar(QStringLiteral("SELECT COUNT(*) FROM Schueler")).toInt(), 0);
+        QVERIFY(QFile::exists(school.folder() + QStringLiteral("/Bilder/foto.jpg")));
+
+        school.close();
+        QDir().mkpath(school.dataDir() + QStringLiteral("Neue Schule"));
+        gProg->FAFileName = QStringLiteral("Neue Schule");
+        gProg->FDataBase = QStringLiteral("Neue Schule");
+        kvtest::presenter().clear();
+        dmData->DBOpen();
+        QVERIFY2(gProg->DBOpen, qPrintable(messages().join('\n')));
+        QVERIFY(QFile::exists(school.dataDir() + QStringLiteral("Neue Schule/Schuldaten.db")));
+        QCOMPARE(messageInstructions(), QStringList());
+    }
+
+    // A school that an older run left moved aside (".replaced-") goes back
+    // before it is opened, instead of getting a new empty database.
+    void schoolLeftAsideComesBackOnOpening()
+    {
+        SchoolDatabase school;
+        school.db().exec(QStringLiteral("INSERT INTO Schueler (Name, Vorname) VALUES ('Berg', 'Anna')"));
+        school.close();
+        QVERIFY(QDir().rename(school.folder(), school.dataDir() + QStringLiteral(".replaced-Testschule-a1B2c3")));
+        QVERIFY(QDir().mkpath(school.dataDir() + QStringLiteral(".restore-a1B2c3")));
+        kvtest::presenter().clear();
+        QVERIFY(school.reopen());
+        QCOMPARE(messageInstructions(), QStringList{QStringLiteral("Unterbrochener Vorgang")});
+        QVERIFY(shown(QStringLiteral("Rückgängig gemacht")));
+        QCOMPARE(school.db().scalar(QStringLiteral("SELECT COUNT(*) FROM Schueler")).toInt(), 1);
+        QCOMPARE(QDir(school.dataDir()).entryList({QStringLiteral(".*")}, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
     }
 
     void refusesUnusableBackups()

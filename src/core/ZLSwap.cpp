@@ -1,0 +1,324 @@
+#include "core/ZLSwap.h"
+
+#include "core/Data.h"
+#include "core/ZLFiles.h"
+#include "core/ZLProg.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QSaveFile>
+#include <optional>
+
+namespace {
+
+const QString NotePrefix = QStringLiteral(".swap-");
+const QString AsidePrefix = QStringLiteral(".replaced-");
+const QString StagingPrefix = QStringLiteral(".restore-");
+
+bool present(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+bool renamePath(const QString &from, const QString &to)
+{
+    const auto &hook = ZLSwapRenameHook();
+    return hook ? hook(from, to) : QDir().rename(from, to);
+}
+
+void removePath(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isDir() && !info.isSymLink())
+        QDir(path).removeRecursively();
+    else if (present(path))
+        QFile::remove(path);
+}
+
+QString noteFile(const QString &target)
+{
+    const QFileInfo info(target);
+    return info.absoluteDir().filePath(NotePrefix + info.fileName());
+}
+
+bool writeNote(const TZLSwap &swap)
+{
+    const QDir dir = QFileInfo(swap.target).absoluteDir();
+    auto relative = [&dir](const QString &path) { return path.isEmpty() ? QString() : dir.relativeFilePath(path); };
+    const QStringList lines{
+        QStringLiteral("target=") + relative(swap.target),
+        QStringLiteral("replacement=") + relative(swap.replacement),
+        QStringLiteral("aside=") + relative(swap.aside),
+        QStringLiteral("keep=") + (swap.keepAside ? QStringLiteral("1") : QStringLiteral("0")),
+        QStringLiteral("staging=") + relative(swap.staging),
+        QStringLiteral("companions=") + swap.companions.join(QLatin1Char(',')),
+        QStringLiteral("label=") + QString(swap.label).replace(QLatin1Char('\n'), QLatin1Char(' ')),
+    };
+    QSaveFile file(noteFile(swap.target));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(lines.join(QLatin1Char('\n')).toUtf8());
+    return file.commit();
+}
+
+// The swap a note describes; nothing when it is unreadable or names a path
+// outside its own folder.
+std::optional<TZLSwap> readNote(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QDir dir = QFileInfo(path).absoluteDir();
+    QMap<QString, QString> values;
+    for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n')))
+        values.insert(line.section(QLatin1Char('='), 0, 0), line.section(QLatin1Char('='), 1));
+    bool inside = true;
+    auto absolute = [&](const QString &key) {
+        const QString relative = values.value(key);
+        if (relative.isEmpty())
+            return QString();
+        const QString full = QDir::cleanPath(dir.absoluteFilePath(relative));
+        if (!IsPathInsideFolder(dir.absolutePath(), full) || full == QDir::cleanPath(dir.absolutePath()))
+            inside = false;
+        return full;
+    };
+    TZLSwap swap;
+    swap.target = absolute(QStringLiteral("target"));
+    swap.replacement = absolute(QStringLiteral("replacement"));
+    swap.aside = absolute(QStringLiteral("aside"));
+    swap.staging = absolute(QStringLiteral("staging"));
+    swap.keepAside = values.value(QStringLiteral("keep")) == QLatin1String("1");
+    for (const QString &suffix : values.value(QStringLiteral("companions")).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        if (suffix.contains(QLatin1Char('/')) || suffix.contains(QLatin1Char('\\')))
+            inside = false;
+        swap.companions << suffix;
+    }
+    swap.label = values.value(QStringLiteral("label"));
+    if (!inside || swap.target.isEmpty() || swap.replacement.isEmpty() || swap.aside.isEmpty())
+        return std::nullopt;
+    if (swap.label.isEmpty())
+        swap.label = QDir::toNativeSeparators(swap.target);
+    return swap;
+}
+
+// Old target (with its companions) aside, replacement in. A failed rename puts
+// back what was moved, so that the old target stands as before.
+bool forward(const TZLSwap &swap, QString *errorString)
+{
+    QList<std::pair<QString, QString>> moved;
+    auto fail = [&](const QString &path) {
+        for (auto it = moved.crbegin(); it != moved.crend(); ++it)
+            renamePath(it->second, it->first);
+        if (errorString)
+            *errorString = QStringLiteral("Die Datei kann nicht umbenannt werden: ") + QDir::toNativeSeparators(path);
+        return false;
+    };
+    auto move = [&](const QString &from, const QString &to) {
+        if (!renamePath(from, to))
+            return false;
+        moved.append({from, to});
+        return true;
+    };
+    for (const QString &suffix : swap.companions) {
+        if (present(swap.target + suffix) && !move(swap.target + suffix, swap.aside + suffix))
+            return fail(swap.target + suffix);
+    }
+    if (present(swap.target) && !move(swap.target, swap.aside))
+        return fail(swap.target);
+    if (!renamePath(swap.replacement, swap.target))
+        return fail(swap.target);
+    return true;
+}
+
+void cleanup(const TZLSwap &swap)
+{
+    if (!swap.keepAside) {
+        removePath(swap.aside);
+        for (const QString &suffix : swap.companions)
+            removePath(swap.aside + suffix);
+    }
+    if (!swap.staging.isEmpty())
+        removePath(swap.staging);
+}
+
+bool putBack(const TZLSwap &swap)
+{
+    if (!renamePath(swap.aside, swap.target))
+        return false;
+    for (const QString &suffix : swap.companions) {
+        if (present(swap.aside + suffix) && !present(swap.target + suffix))
+            renamePath(swap.aside + suffix, swap.target + suffix);
+    }
+    if (!swap.staging.isEmpty())
+        removePath(swap.staging);
+    return true;
+}
+
+void recoverNote(const QString &note, TZLSwapRecovery &recovery)
+{
+    const std::optional<TZLSwap> read = readNote(note);
+    if (!read) {
+        recovery.failed << QDir::toNativeSeparators(note);
+        return;
+    }
+    const TZLSwap &swap = *read;
+    const bool target = present(swap.target);
+    const bool replacement = present(swap.replacement);
+    const bool aside = present(swap.aside);
+    const QString names = QStringLiteral(" (") + QDir::toNativeSeparators(swap.aside) + QStringLiteral(", ") +
+                          QDir::toNativeSeparators(swap.replacement) + QLatin1Char(')');
+    if (replacement && target && aside) {
+        // Something took the target's place meanwhile: the user decides.
+        recovery.failed << swap.label + names;
+        return;
+    }
+    if (replacement) {
+        // The replacement was complete before the note was written: the swap goes on.
+        if (!forward(swap, nullptr)) {
+            recovery.failed << swap.label + names;
+            return;
+        }
+        cleanup(swap);
+        recovery.finished << swap.label;
+    } else if (!target && aside) {
+        if (!putBack(swap)) {
+            recovery.failed << swap.label + names;
+            return;
+        }
+        recovery.undone << swap.label;
+    } else if (target) {
+        // Both renames were done; only the old copy or the work folder is left.
+        cleanup(swap);
+        recovery.finished << swap.label;
+    } else {
+        recovery.failed << swap.label + names;
+    }
+    QFile::remove(note);
+}
+
+void recoverNotes(const QString &folder, TZLSwapRecovery &recovery)
+{
+    const QStringList notes =
+        QDir(folder).entryList({NotePrefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QString &name : notes)
+        recoverNote(QDir(folder).filePath(name), recovery);
+}
+
+// Folders an older run left without a note: a school moved aside while its
+// restored copy never took its place goes back.
+void recoverUnnotedFolders(const QString &dataDir, TZLSwapRecovery &recovery)
+{
+    const QDir dir(dataDir);
+    const QStringList asides =
+        dir.entryList({AsidePrefix + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString &asideName : asides) {
+        const QString rest = asideName.mid(AsidePrefix.size());
+        const QString name = rest.section(QLatin1Char('-'), 0, -2);
+        const QString id = rest.section(QLatin1Char('-'), -1);
+        if (name.isEmpty() || id.isEmpty() || present(dir.filePath(name)) || present(dir.filePath(NotePrefix + name)))
+            continue;
+        TZLSwap swap{dir.filePath(name), QString(), dir.filePath(asideName), false,
+                     dir.filePath(StagingPrefix + id), {}, QStringLiteral("Wiederherstellung der Datenbank ") + name};
+        if (putBack(swap))
+            recovery.undone << swap.label;
+        else
+            recovery.failed << swap.label + QStringLiteral(" (") + QDir::toNativeSeparators(swap.aside) + QLatin1Char(')');
+    }
+}
+
+// A database file that an older run moved away before its new copy stood.
+void recoverUnnotedFile(const QString &schoolFolder, TZLSwapRecovery &recovery)
+{
+    const QDir dir(schoolFolder);
+    const QString databaseFile = TdmData::DatabaseFileName();
+    const QString file = dir.filePath(databaseFile);
+    if (present(file) || present(dir.filePath(NotePrefix + databaseFile)))
+        return;
+    QString complete;
+    if (present(file + QStringLiteral(".restore")))
+        complete = file + QStringLiteral(".restore");
+    else if (present(file + QStringLiteral(".neu")) &&
+             !dir.entryList({databaseFile + QStringLiteral(".beschaedigt-*")}, QDir::Files).isEmpty())
+        complete = file + QStringLiteral(".neu");
+    if (complete.isEmpty())
+        return;
+    const QString label = QStringLiteral("Datenbank ") + dir.dirName();
+    if (renamePath(complete, file))
+        recovery.finished << label;
+    else
+        recovery.failed << label + QStringLiteral(" (") + QDir::toNativeSeparators(complete) + QLatin1Char(')');
+}
+
+} // namespace
+
+std::function<bool(const QString &, const QString &)> &ZLSwapRenameHook()
+{
+    static std::function<bool(const QString &, const QString &)> hook;
+    return hook;
+}
+
+QString ZLSwapAsideName(const QString &target, const QString &id)
+{
+    const QFileInfo info(target);
+    return info.absoluteDir().filePath(AsidePrefix + info.fileName() + QLatin1Char('-') + id);
+}
+
+bool ZLSwapIn(const TZLSwap &swap, QString *errorString)
+{
+    auto fail = [errorString](const QString &text) {
+        if (errorString)
+            *errorString = text;
+        return false;
+    };
+    if (!present(swap.replacement))
+        return fail(QStringLiteral("Die neue Datei fehlt: ") + QDir::toNativeSeparators(swap.replacement));
+    if (present(swap.aside) || present(noteFile(swap.target)))
+        return fail(QStringLiteral("Ein früherer Austausch ist noch nicht abgeschlossen: ") +
+                    QDir::toNativeSeparators(swap.target));
+    if (!writeNote(swap))
+        return fail(QStringLiteral("Im Ordner kann nicht geschrieben werden: ") +
+                    QDir::toNativeSeparators(QFileInfo(swap.target).absolutePath()));
+    if (!forward(swap, errorString)) {
+        QFile::remove(noteFile(swap.target));
+        return false;
+    }
+    cleanup(swap);
+    QFile::remove(noteFile(swap.target));
+    return true;
+}
+
+TZLSwapRecovery ZLRecoverSwaps(const QString &dataDir)
+{
+    TZLSwapRecovery recovery;
+    if (dataDir.isEmpty() || !QFileInfo(dataDir).isDir())
+        return recovery;
+    recoverNotes(dataDir, recovery);
+    recoverUnnotedFolders(dataDir, recovery);
+    const QDir dir(dataDir);
+    for (const QString &name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        recoverNotes(dir.filePath(name), recovery);
+        recoverUnnotedFile(dir.filePath(name), recovery);
+    }
+    return recovery;
+}
+
+QString ZLSwapRecoveryText(const TZLSwapRecovery &recovery)
+{
+    if (!recovery.any())
+        return QString();
+    QString text = QStringLiteral("Beim letzten Programmlauf wurde ein Austausch von Datenbankdateien unterbrochen.");
+    auto list = [&text](const QString &heading, const QStringList &labels) {
+        if (labels.isEmpty())
+            return;
+        text += QStringLiteral("<br><br>") + heading;
+        for (const QString &label : labels)
+            text += QStringLiteral("<br>- ") + MsgText(label);
+    };
+    list(QStringLiteral("Jetzt abgeschlossen:"), recovery.finished);
+    list(QStringLiteral("Rückgängig gemacht, die Daten sind wie vorher (bitte den Vorgang wiederholen):"), recovery.undone);
+    list(QStringLiteral("Nicht selbsttätig lösbar, bitte im Datenordner prüfen:"), recovery.failed);
+    return text;
+}
