@@ -1068,10 +1068,8 @@ bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
 
 void TfrmMain::reloadSchueler()
 {
-    const TKlassenFilter f = KlassenFilter(FKlassenFilter);
     FSchueler->setConnection(FLink ? FLink->connection() : nullptr);
-    FSchueler->setCondition(f.where, f.params);
-    FSchueler->setOrderBy(FLink ? FLink->pupilOrderBy() : QString());
+    SetSchuelerAuswahl(*FSchueler, FKlassenFilter, FLink ? FLink->pupilOrderBy() : QString());
     FSchueler->reload();
 }
 
@@ -1081,10 +1079,7 @@ void TfrmMain::reloadZeugnisse()
     FZeugnisse->setConnection(c);
     if (c) {
         const TMainDataLink::School s = FLink->school();
-        const TSQLCondition w =
-            ZeugnisAuswahlCondition(s.schuljahr, s.halbjahr, FKlasseZeugnis->currentText());
-        FZeugnisse->setCondition(w.sql, w.params);
-        FZeugnisse->setOrderBy(ZeugnisAuswahlOrder(FLink->indexSetting(), &c->dialect()).orderBy);
+        SetZeugnisAuswahl(*FZeugnisse, s.schuljahr, s.halbjahr, FKlasseZeugnis->currentText(), FLink->indexSetting());
     }
     FZeugnisse->reload();
 }

@@ -44,6 +44,13 @@ QStringList integrityCheck(Connection &connection);
 qint64 salvage(Connection &damaged, const QString &targetPath, const QString &key, const QList<TableDef> &definitions);
 void rebuildIndexes(Connection &connection);
 void optimise(Connection &connection);
+// Planner statistics. analyseTables renews those of the listed tables, cheaply
+// (after new indexes, large imports and restores); a login that may not analyse
+// a table leaves its statistics as they are. optimiseBeforeClose lets SQLite
+// renew what the connection's queries showed to be stale (the server's own
+// autovacuum keeps them there). Neither does anything on a read-only connection.
+void analyseTables(Connection &connection, const QStringList &tables);
+void optimiseBeforeClose(Connection &connection);
 
 // Renames columns (old -> new) of a table that has the given definition; a column
 // whose new name already exists is left alone. Returns the renamed ones.
