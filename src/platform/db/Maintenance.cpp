@@ -291,6 +291,18 @@ void rebuildIndexes(Connection &connection)
         connection.exec(QStringLiteral("REINDEX TABLE %1").arg(Dialect::identifier(t)));
 }
 
+QStringList createMissingIndexes(Connection &connection, const TableDef &table)
+{
+    QStringList created;
+    for (const IndexDef &i : table.indexes) {
+        if (connection.indexExists(table.indexName(i.name)))
+            continue;
+        connection.exec(table.indexSql(i));
+        created << i.name;
+    }
+    return created;
+}
+
 void optimise(Connection &connection)
 {
     if (connection.engine() == Engine::SQLite) {
@@ -306,7 +318,8 @@ void analyseTables(Connection &connection, const QStringList &tables)
 {
     if (connection.isReadOnly())
         return;
-    // A bounded sample per index keeps this quick on a file of many school years.
+    // A bounded sample per index keeps this quick on a file of many school years
+    // (an engine without the limit reads the indexes whole, never the rows).
     if (connection.engine() == Engine::SQLite)
         connection.exec(QStringLiteral("PRAGMA analysis_limit = 1000"));
     for (const QString &t : tables) {

@@ -173,20 +173,9 @@ QStringList upgradeTable(Connection &connection, const TableDef &table)
         for (const QString &sql : widen)
             connection.exec(sql);
     }
-    createMissingIndexes(connection, table);
-    return added;
-}
-
-QStringList createMissingIndexes(Connection &connection, const TableDef &table)
-{
-    QStringList created;
-    for (const IndexDef &i : table.indexes) {
-        if (connection.indexExists(table.indexName(i.name)))
-            continue;
+    for (const IndexDef &i : table.indexes)
         connection.exec(table.indexSql(i));
-        created << i.name;
-    }
-    return created;
+    return added;
 }
 
 namespace {

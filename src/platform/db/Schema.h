@@ -57,9 +57,6 @@ QList<TableDef> parseTableScript(const QString &text);
 bool createTable(Connection &connection, const TableDef &table);
 // Adds missing columns and indexes to an existing table (never narrows or drops); returns added columns.
 QStringList upgradeTable(Connection &connection, const TableDef &table);
-// Creates the indexes of the definition that an existing table lacks; returns their names.
-// Rows are not touched.
-QStringList createMissingIndexes(Connection &connection, const TableDef &table);
 
 struct TableStamp {
     bool valid = false;
