@@ -47,7 +47,7 @@ const char *const kTables[] = {"Schueler", "Zeugnisse", "Notensammlung", "Faeche
 // The indexes this version adds for the everyday views.
 const char *const kInternalIndexes[] = {"Zeugnisse_ixHalbjahrSchueler", "Zeugnisse_ixHalbjahrKlasse",
                                         "Notensammlung_ixSchuelerHalbjahr", "Notensammlung_ixHalbjahrFach",
-                                        "Fehlzeiten_ixSchuelerDatum"};
+                                        "Fehlzeiten_ixSchuelerDatum", "Dokumente_ixPIDDatum"};
 
 qint64 readAll(QSqlQuery q)
 {

@@ -77,13 +77,11 @@ void ensureInternalIndexes(db::Connection &c)
     if (c.isReadOnly())
         return;
     bool created = false;
-    for (const char *script : kMainScripts) {
-        for (const db::TableDef &t : TableScript(QString::fromLatin1(script))) {
-            try {
-                if (c.tableExists(t.name) && !db::createMissingIndexes(c, t).isEmpty())
-                    created = true;
-            } catch (const db::Error &) {
-            }
+    for (const db::TableDef &t : AllTableDefinitions()) {
+        try {
+            if (c.tableExists(t.name) && !db::createMissingIndexes(c, t).isEmpty())
+                created = true;
+        } catch (const db::Error &) {
         }
     }
     if (created)

@@ -1,5 +1,5 @@
-// The statements behind the everyday views (main-window sheets and class filters,
-// the pupil window's lists, absence sums) run through the engine's query plan on
+// The statements behind the everyday views (the main window's report-card sheet and
+// class choice, the pupil window's lists, absence sums) run through the engine's query plan on
 // a small school with ten half-years of history, on both engines, with and
 // without planner statistics: a view that shows one half-year, class or pupil
 // must seek its rows in the report-card, absence and document tables, never read
@@ -78,11 +78,7 @@ QList<ViewStatement> viewStatements(db::Connection &c)
     list << ViewStatement{QStringLiteral("classes with report cards"), KlassenMitZeugnisSql(),
                           {{QStringLiteral("Schuljahr"), sj}, {QStringLiteral("Halbjahr"), hj}}, {zeugnisse}};
 
-    // The pupil sheet filtered by a class.
-    TRecordGridModel pupils(QStringLiteral("Schueler"), SchuelerGridColumns());
-    pupils.setConnection(&c);
-    SetSchuelerAuswahl(pupils, klasse, dmData->SchuelerOrderBy);
-    list << ViewStatement{QStringLiteral("pupil sheet of a class"), pupils.selectSql(), pupils.params(), {QStringLiteral("Schueler")}};
+    // (The pupil sheet reads table Schueler, one row per pupil: no history to keep out.)
 
     // One pupil: report cards, absences of a half-year, their sums, documents.
     const db::Params range{{QStringLiteral("SID"), pupil},
@@ -193,7 +189,7 @@ std::unique_ptr<db::Connection> raw(const SchoolDatabase &school)
 // The internal indexes: those the table scripts add to the indexes an older version created.
 const QStringList kInternal = {QStringLiteral("Zeugnisse_ixHalbjahrSchueler"), QStringLiteral("Zeugnisse_ixHalbjahrKlasse"),
                                QStringLiteral("Notensammlung_ixSchuelerHalbjahr"), QStringLiteral("Notensammlung_ixHalbjahrFach"),
-                               QStringLiteral("Fehlzeiten_ixSchuelerDatum")};
+                               QStringLiteral("Fehlzeiten_ixSchuelerDatum"), QStringLiteral("Dokumente_ixPIDDatum")};
 
 // Every row of the history tables, as text.
 QStringList rowsOf(db::Connection &c)
