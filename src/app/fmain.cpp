@@ -1068,8 +1068,10 @@ bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
 
 void TfrmMain::reloadSchueler()
 {
+    const TKlassenFilter f = KlassenFilter(FKlassenFilter);
     FSchueler->setConnection(FLink ? FLink->connection() : nullptr);
-    SetSchuelerAuswahl(*FSchueler, FKlassenFilter, FLink ? FLink->pupilOrderBy() : QString());
+    FSchueler->setCondition(f.where, f.params);
+    FSchueler->setOrderBy(FLink ? FLink->pupilOrderBy() : QString());
     FSchueler->reload();
 }
 

@@ -222,13 +222,6 @@ QList<TRecordGridModel::Column> ZeugnisGridColumns()
     };
 }
 
-void SetSchuelerAuswahl(TRecordGridModel &model, const QString &klasse, const QString &orderBy)
-{
-    const TKlassenFilter f = KlassenFilter(klasse);
-    model.setCondition(f.where, f.params);
-    model.setOrderBy(orderBy);
-}
-
 void SetZeugnisAuswahl(TRecordGridModel &model, const QString &schuljahr, int halbjahr, const QString &klasse,
                        const QString &indexSetting)
 {

@@ -77,9 +77,8 @@ struct TKlassenFilter {
 };
 TKlassenFilter KlassenFilter(const QString &choice);
 
-// The grids' selections as the main window sets them: the pupils of a class choice
-// in the given order, and the report cards of a half-year and class choice in the
-// order of the user's index setting (the model's connection must be set).
-void SetSchuelerAuswahl(TRecordGridModel &model, const QString &klasse, const QString &orderBy);
+// The report-card grid's selection as the main window sets it: the report cards of
+// a half-year and class choice in the order of the user's index setting (set the
+// model's connection first: names sort by its German rules).
 void SetZeugnisAuswahl(TRecordGridModel &model, const QString &schuljahr, int halbjahr, const QString &klasse,
                        const QString &indexSetting);
