@@ -70,7 +70,9 @@ struct Views {
 Views timeViews(db::Connection &c, int runs)
 {
     Views v;
-    const auto [sj, hj] = SchuljahrHalbjahrOf(QDate::currentDate());
+    const std::pair<QString, int> half = SchuljahrHalbjahrOf(QDate::currentDate());
+    const QString sj = half.first;
+    const int hj = half.second;
     QStringList classes;
     for (QSqlQuery q = c.query(QStringLiteral("SELECT DISTINCT Klasse FROM Schueler ORDER BY Klasse")); q.next();)
         classes << q.value(0).toString();
