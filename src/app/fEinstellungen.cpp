@@ -39,6 +39,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <optional>
+#include <tuple>
 
 namespace {
 
@@ -936,8 +937,47 @@ bool TfrmEinstellungen::execute()
     return true;
 }
 
+namespace {
+
+// The in-memory settings the dialog changes. The stores write from them, so they take
+// the dialog's values for the save and get their old ones back when it fails: the
+// session never runs on values the database does not hold (an emptied administrator
+// password least of all).
+struct SettingsInMemory {
+    TUserSettings user = UserSettings;
+    TDatabaseSettings database = DatabaseSettings;
+    TZLSchule schule = *gSchule;
+    QString pwAdmin = gProg->PWAdmin;
+    int farbID = gProg->ProgFarbID;
+    bool autoBackup = gProg->AutoBackup;
+    bool autoUpdateCheck = gProg->AutoUpdateCheck;
+    bool sound = SoundOn;
+    std::optional<std::tuple<QString, QDate, QDate, QString>> zeugnis =
+        gZeugnis ? std::optional(std::tuple(gZeugnis->Ausstellungsort, gZeugnis->Ausstellungsdatum,
+                                            gZeugnis->Konferenzdatum, gZeugnis->Unterrichtsbeginn))
+                 : std::nullopt;
+
+    void restore() const
+    {
+        UserSettings = user;
+        DatabaseSettings = database;
+        *gSchule = schule;
+        gProg->PWAdmin = pwAdmin;
+        gProg->ProgFarbID = farbID;
+        gProg->AutoBackup = autoBackup;
+        gProg->AutoUpdateCheck = autoUpdateCheck;
+        SoundOn = sound;
+        if (gZeugnis && zeugnis)
+            std::tie(gZeugnis->Ausstellungsort, gZeugnis->Ausstellungsdatum, gZeugnis->Konferenzdatum,
+                     gZeugnis->Unterrichtsbeginn) = *zeugnis;
+    }
+};
+
+} // namespace
+
 bool TfrmEinstellungen::SaveEinstellungen()
 {
+    const SettingsInMemory before;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     gProg->ShowWaitInfo(QStringLiteral("Einstellungen und Schuldaten werden gespeichert"));
     if (FPWAdminChanged)
@@ -989,20 +1029,25 @@ bool TfrmEinstellungen::SaveEinstellungen()
     gProg->ProgFarbID = FChoices.value(QStringLiteral("cbFarbmuster"))->currentIndex();
 
     bool ok = true;
+    QString failure;
     try {
         db::Transaction transaction(dmData->DB());
         SaveSchuldaten();
         SaveDBSettings();
         transaction.commit();
-    } catch (const db::Error &) {
+    } catch (const db::Error &e) {
         ok = false;
+        failure = e.message();
+        before.restore();
     }
     gProg->HideWaitInfo();
     QApplication::restoreOverrideCursor();
     if (!ok)
         ShowMessageDialog(
             this, QStringLiteral("Fehler beim Speichern"),
-            QStringLiteral("Schuldaten und Einstellungen können nicht vollständig gespeichert werden."),
+            QStringLiteral("Schuldaten und Einstellungen können nicht vollständig gespeichert werden. "
+                           "Es wurde nichts geändert.<br><br>") +
+                MsgText(failure),
             QStringLiteral("W"), QStringLiteral("signal"));
     return ok;
 }

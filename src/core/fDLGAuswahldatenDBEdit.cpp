@@ -247,6 +247,7 @@ void TfrmDLGAuswahldatenDBEdit::Load()
 bool TfrmDLGAuswahldatenDBEdit::Save()
 {
     db::Connection &c = dmData->DB();
+    int skipped = 0;
     try {
         db::Transaction t(c);
         c.exec(QStringLiteral("DELETE FROM Einstellungen WHERE Kategorie = :Kategorie"),
@@ -274,11 +275,14 @@ bool TfrmDLGAuswahldatenDBEdit::Save()
                 values += QStringLiteral(", :") + name;
                 params.insert(QLatin1Char(':') + name, extra.value(name));
             }
+            // A single entry that cannot be stored is left out; the rest is kept.
+            db::Savepoint entry(c);
             try {
                 c.exec(QStringLiteral("INSERT INTO Einstellungen (%1) VALUES (%2)").arg(columns, values),
                        params);
+                entry.release();
             } catch (const db::Error &) {
-                // A single entry that cannot be stored is left out; the rest is kept.
+                ++skipped;
             }
         }
         t.commit();
@@ -288,6 +292,12 @@ bool TfrmDLGAuswahldatenDBEdit::Save()
         return false;
     }
     FModified = false;
+    if (skipped > 0)
+        ShowMessageDialog(this, QStringLiteral("Die Liste wurde gespeichert."),
+                          (skipped == 1 ? QStringLiteral("Ein Eintrag konnte")
+                                        : QString::number(skipped) + QStringLiteral(" Einträge konnten")) +
+                              QStringLiteral(" nicht gespeichert werden und fehlt in der Liste."),
+                          QStringLiteral("W"));
     return true;
 }
 

@@ -182,6 +182,30 @@ private slots:
         QVERIFY(messageInstructions().isEmpty());
     }
 
+    // A built-in entry the database refuses is skipped at the opening; the rest of the
+    // list and the other lists are filled (on the server too, where one failed insert
+    // would otherwise abort the opening's transaction).
+    void defaultListsSkipARefusedEntry_data() { kvtest::addEngineRows(); }
+    void defaultListsSkipARefusedEntry()
+    {
+        KV_ENGINE_ROW();
+        SchoolDatabase school(kvtest::serverRow() ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
+        QVERIFY(school.isOpen());
+        db::Connection &c = school.db();
+        gOptions->DeleteEinstellungenKategorie(QStringLiteral("PF"));
+        gOptions->DeleteEinstellungenKategorie(QStringLiteral("KURS"));
+        // The four languages of FS (EN, FR, GR, IT) come again in PF: refused there.
+        c.exec(QStringLiteral("CREATE UNIQUE INDEX ixTestEindeutig ON Einstellungen (Name, VS)"));
+        school.close();
+        QVERIFY(school.reopen());
+        QVERIFY2(messageInstructions().isEmpty(), qPrintable(messageInstructions().join('|')));
+        QCOMPARE(gOptions->CountEinstellungenKategorie(QStringLiteral("PF")), 35);
+        QCOMPARE(school.db().scalar(QStringLiteral("SELECT VS FROM Einstellungen WHERE Kategorie = 'PF' AND Name = 'DE'")).toString(),
+                 QStringLiteral("Deutsch"));
+        QCOMPARE(school.db().scalar(QStringLiteral("SELECT COUNT(*) FROM Einstellungen WHERE Kategorie = 'PF' AND Name = 'EN'")).toInt(), 0);
+        QCOMPARE(gOptions->CountEinstellungenKategorie(QStringLiteral("KURS")), 3);  // filled after PF
+    }
+
     void repairsVersion5Once_data() { kvtest::addEngineRows(); }
     void repairsVersion5Once()
     {
