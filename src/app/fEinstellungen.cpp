@@ -1104,9 +1104,10 @@ void TfrmEinstellungen::Lernfelder()
 {
     QString text = gOptions->ReadDBTXT(QStringLiteral("LERNFELDER"), QStringLiteral("LF-Liste"), QString());
     if (text.isEmpty()) {
+        // Written by hand, often in the Windows code page.
         QFile file(QDir(dmData->GetDBDir()).filePath(QStringLiteral("Lernfelder.txt")));
         if (file.open(QIODevice::ReadOnly))
-            text = QString::fromUtf8(file.readAll());
+            text = DecodeTextFile(file.readAll());
     }
     if (text.isEmpty())
         text = lernfelderVorgabe();

@@ -34,8 +34,7 @@ QString s(const char *text)
 
 QString setupValue(const char *key, const char *defaultValue)
 {
-    QSettings setup(gProg->ProgSetupIniFile(), QSettings::IniFormat);
-    return setup.value(QStringLiteral("SETUP/") + QLatin1String(key), QString::fromLatin1(defaultValue)).toString();
+    return ReadIniValue(gProg->ProgSetupIniFile(), QStringLiteral("SETUP"), QLatin1String(key), QString::fromLatin1(defaultValue));
 }
 
 void dbError(const QString &code, const QString &content, const QString &kind = QStringLiteral("E"))

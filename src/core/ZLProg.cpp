@@ -32,13 +32,18 @@ QString gMessageText;
 
 namespace {
 
-// Reads one key of an ini file written by other tools: sections and keys
-// case-insensitive, the value as it stands; UTF-8, else Windows-1252.
-QString readRawIniValue(const QString &file, const QString &section, const QString &key)
+QString exeBaseName(const QString &progFile)
+{
+    return QFileInfo(progFile).completeBaseName();
+}
+
+}  // namespace
+
+QString ReadIniValue(const QString &file, const QString &section, const QString &key, const QString &aDefault)
 {
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
-        return QString();
+        return aDefault;
     const QByteArray bytes = f.readAll();
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8.decode(bytes);
@@ -62,15 +67,8 @@ QString readRawIniValue(const QString &file, const QString &section, const QStri
         if (inSection && eq > 0 && line.left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0)
             return line.mid(eq + 1).trimmed();
     }
-    return QString();
+    return aDefault;
 }
-
-QString exeBaseName(const QString &progFile)
-{
-    return QFileInfo(progFile).completeBaseName();
-}
-
-}  // namespace
 
 // ================================================================ TZLProg
 
@@ -143,14 +141,12 @@ QString TZLProg::DataDir() const
 
 QString TZLProg::DataDirCommon() const
 {
-    QSettings local(ProgSetupIniFile(), QSettings::IniFormat);
-    QString dir = local.value(QStringLiteral("SETUP/DatenordnerF")).toString();
+    QString dir = ReadIniValue(ProgSetupIniFile(), QStringLiteral("SETUP"), QStringLiteral("DatenordnerF"));
     if (dir.isEmpty()) {
         const QString common = GetCommonDataDir();
-        if (!common.isEmpty()) {
-            QSettings shared(JoinPath(JoinPath(common, PName), QStringLiteral("setup.ini")), QSettings::IniFormat);
-            dir = shared.value(QStringLiteral("SETUP/DatenordnerF")).toString();
-        }
+        if (!common.isEmpty())
+            dir = ReadIniValue(JoinPath(JoinPath(common, PName), QStringLiteral("setup.ini")), QStringLiteral("SETUP"),
+                               QStringLiteral("DatenordnerF"));
     }
     return dir;
 }
@@ -234,8 +230,7 @@ std::unique_ptr<QSettings> TZLProg::OpenUserSettings() const
 
 bool TZLProg::CheckPPortableVersion() const
 {
-    QSettings setup(ProgSetupIniFile(), QSettings::IniFormat);
-    return setup.value(QStringLiteral("SETUP/PV"), 0).toInt() == 1;
+    return ReadIniValue(ProgSetupIniFile(), QStringLiteral("SETUP"), QStringLiteral("PV")).toInt() == 1;
 }
 
 bool TZLProg::CheckDataDir(bool showErrorMessage)
@@ -299,8 +294,8 @@ bool TZLProg::INIWriteString(const QString &aIniFile, const QString &aKategorie,
 void TZLProg::PWLoad()
 {
     const QString file = PasswordFile();
-    PWAdmin = readRawIniValue(file, QStringLiteral("Lizenz"), QStringLiteral("PWAdmin"));
-    PWProg = readRawIniValue(file, QStringLiteral("Lizenz"), QStringLiteral("PWProg"));
+    PWAdmin = ReadIniValue(file, QStringLiteral("Lizenz"), QStringLiteral("PWAdmin"));
+    PWProg = ReadIniValue(file, QStringLiteral("Lizenz"), QStringLiteral("PWProg"));
 }
 
 QString TZLProg::ZLGetKennwort(const QString &aTitel, const QString &aText) const

@@ -18,6 +18,8 @@
 #include <QAbstractItemDelegate>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
@@ -436,6 +438,33 @@ private Q_SLOTS:
         });
         child<QPushButton>(&window, "btDurchschnittsnoten")->click();
         QCOMPARE(opened, QStringLiteral("frmZeugnisnotenDX"));
+    }
+
+    // "Lernfelder.txt" beside the database is read like the other text files of other
+    // programs: byte-order mark, UTF-8, else the Windows code page.
+    void learningFieldFileEncodings_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("windows-1252") << QByteArray("LF1=K\xfc""che#20#1");
+        QTest::newRow("utf-8") << QByteArray("LF1=K\xc3\xbc""che#20#1");
+        QTest::newRow("utf-8 bom") << QByteArray("\xef\xbb\xbfLF1=K\xc3\xbc""che#20#1");
+    }
+    void learningFieldFileEncodings()
+    {
+        QFETCH(QByteArray, bytes);
+        SchoolDatabase school;
+        QFile file(QDir(school.folder()).filePath(QStringLiteral("Lernfelder.txt")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        TfrmEinstellungen window;
+        QString shown;
+        kvtest::presenter().answerDialog([&shown](QDialog *dialog) {
+            shown = child<QPlainTextEdit>(dialog, "mmText")->toPlainText();
+            return int(QDialog::Rejected);
+        });
+        window.Lernfelder();
+        QCOMPARE(shown, QStringLiteral("LF1=Küche#20#1"));
     }
 
     void learningFields()
