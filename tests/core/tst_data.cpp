@@ -220,7 +220,8 @@ private slots:
             c->exec(QStringLiteral("INSERT INTO Schueler (ID, Name, Vorname, Geschlecht, Geburtsdatum, AGS, SNR, Schulempfehlung, "
                                    "SchulempfehlungAM, Bemerkung) VALUES (1, 'Müller', 'Anna', 'W', '2015-02-01', 'Chor', 0, '--', :fo, :b)"),
                     {{"fo", QStringLiteral("FÖ")}, {"b", QByteArray("abc")}});
-            c->exec(QStringLiteral("INSERT INTO Schueler (ID, Name, Vorname, SNR, NV) VALUES (2, 'Ohne', 'Datum', 7, 1)"));
+            // the old engine's zero date: no birth date, also not in the report card
+            c->exec(QStringLiteral("INSERT INTO Schueler (ID, Name, Vorname, SNR, NV, Geburtsdatum) VALUES (2, 'Ohne', 'Datum', 7, 1, '1899-12-30')"));
             c->exec(QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, Name, SchuelerNr) VALUES (1, '', '0')"));
             c->exec(QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, Geburtsdatum) VALUES (2, '1900-06-01')"));
             c->exec(QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, Name, Vorname) VALUES (1, 'Fest', 'Name')"));
