@@ -50,6 +50,22 @@ private Q_SLOTS:
         QCOMPARE(CountFaecher(s.db(), QString()), lines.size());
     }
 
+    // A subject the database refuses is left out, the rest of the list loads (on the
+    // server a failed insert would otherwise void the whole load).
+    void vorgabeSkipsARefusedSubject_data() { addEngineRows(); }
+    void vorgabeSkipsARefusedSubject()
+    {
+        KV_PUPILS_DB(s);
+        // "Deutsch>Lesen" labels both LS (line 3) and Lesen (line 53).
+        s.db().exec(QStringLiteral("CREATE UNIQUE INDEX ixTestEindeutig ON Faecher (Bezeichnung)"));
+        QCOMPARE(LoadFaecherVorgabe(s.db(), QStringLiteral("TXT_VorgabeFAECHER")), 88);
+        QCOMPARE(CountFaecher(s.db(), QString()), 88);
+        QCOMPARE(s.count(QStringLiteral("Faecher"), QStringLiteral("Name='LS'")), 1);
+        QCOMPARE(s.count(QStringLiteral("Faecher"), QStringLiteral("Name='Lesen'")), 0);
+        QCOMPARE(s.value(QStringLiteral("SELECT Pos FROM Faecher WHERE Name='Schreiben'")).toInt(), 54);
+        QCOMPARE(presenter().messageCount(), 0);
+    }
+
     void fillListe_data() { addEngineRows(); }
     void fillListe()
     {

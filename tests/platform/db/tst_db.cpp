@@ -204,7 +204,7 @@ private slots:
         KV_ENGINE_ROW();
         auto c = open();
         createTable(*c, defs()[0]);
-        QVERIFY_THROWS_EXCEPTION(Error, Savepoint(*c));  // only inside a transaction
+        QVERIFY_THROWS_EXCEPTION(Error, Savepoint{*c});  // only inside a transaction
         const QString insert = QStringLiteral("INSERT INTO Kinder (Vorname, Geburtsdatum) VALUES (:v, '2015-02-01')");
         {
             Transaction tx(*c);
