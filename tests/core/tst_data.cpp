@@ -194,12 +194,13 @@ private slots:
         db::Connection &c = school.db();
         gOptions->DeleteEinstellungenKategorie(QStringLiteral("PF"));
         gOptions->DeleteEinstellungenKategorie(QStringLiteral("KURS"));
-        // The four languages of FS (EN, FR, GR, IT) come again in PF: refused there.
+        // Entries of PF that another list already holds with code and label (the four
+        // languages of FS among them) are refused there.
         c.exec(QStringLiteral("CREATE UNIQUE INDEX ixTestEindeutig ON Einstellungen (Name, VS)"));
         school.close();
         QVERIFY(school.reopen());
         QVERIFY2(messageInstructions().isEmpty(), qPrintable(messageInstructions().join('|')));
-        QCOMPARE(gOptions->CountEinstellungenKategorie(QStringLiteral("PF")), 35);
+        QCOMPARE(gOptions->CountEinstellungenKategorie(QStringLiteral("PF")), 34);
         QCOMPARE(school.db().scalar(QStringLiteral("SELECT VS FROM Einstellungen WHERE Kategorie = 'PF' AND Name = 'DE'")).toString(),
                  QStringLiteral("Deutsch"));
         QCOMPARE(school.db().scalar(QStringLiteral("SELECT COUNT(*) FROM Einstellungen WHERE Kategorie = 'PF' AND Name = 'EN'")).toInt(), 0);
