@@ -127,21 +127,31 @@ TZLFormularArchivResult ZLInstallFormularArchiv(const QString &zipFile, const QS
             const char *kategorie;
             QString name;
         } headers[] = {{kopf, "ZEUGNISKOPF-WPT", ZeugniskopfName}, {brief, "BRIEFKOPF-WPT", BriefkopfName}};
+        bool kopfGelesen = false;
         for (const auto &header : headers) {
             if (header.file.isEmpty())
                 continue;
+            const QString text = FileToWPTString(header.file);
+            if (text.isEmpty()) {
+                result.errorString = QStringLiteral("Die Datei kann nicht gelesen werden: ") + header.name;
+                continue;
+            }
             if (!headerFolder.isEmpty())
                 replaceFile(header.file, QDir(headerFolder).filePath(header.name));
-            const QString text = FileToWPTString(header.file);
-            if (!text.isEmpty() && gOptions)
+            if (gOptions)
                 gOptions->WriteDBBLB(QString::fromLatin1(header.kategorie), QStringLiteral("Standardkopf"),
                                      text);
+            if (header.name == ZeugniskopfName)
+                kopfGelesen = true;
         }
-        // In memory too, so that a later save of the settings keeps it.
-        DatabaseSettings.EigenerZeugniskopf = true;
-        if (gOptions)
-            gOptions->WriteDBBool(QStringLiteral("ZEUGNIS"), QStringLiteral("EigenerZeugniskopf"), true);
-        result.header = true;
+        // Only a header that was read is switched on; an unreadable one leaves the setting as it was.
+        if (kopfGelesen) {
+            // In memory too, so that a later save of the settings keeps it.
+            DatabaseSettings.EigenerZeugniskopf = true;
+            if (gOptions)
+                gOptions->WriteDBBool(QStringLiteral("ZEUGNIS"), QStringLiteral("EigenerZeugniskopf"), true);
+            result.header = true;
+        }
     }
     return result;
 }

@@ -15,7 +15,8 @@ struct TZLFormularArchivResult {
 // (no absolute paths, no "..", no links, not encrypted) are its files copied into
 // templateDir, replacing files of the same name. An archive holding
 // "Zeugniskopf.wdv" also replaces the stored header documents and switches the
-// own header on. withoutHeader: "Zeugniskopf.wdv" is not copied into
+// own header on; a header document that cannot be read is named in errorString
+// and changes nothing. withoutHeader: "Zeugniskopf.wdv" is not copied into
 // templateDir; headerFolder: where to keep copies of the two header files (empty: nowhere).
 TZLFormularArchivResult ZLInstallFormularArchiv(const QString &zipFile, const QString &templateDir,
                                                 bool withoutHeader, const QString &headerFolder);

@@ -3,6 +3,7 @@
 #include "core/Data.h"
 #include "core/Progini.h"
 #include "core/ZLDialogParts.h"
+#include "core/ZLFiles.h"
 #include "core/ZLProg.h"
 #include "core/fZLDBServerLoginDaten.h"
 #include "platform/ui/Icons.h"
@@ -162,14 +163,19 @@ TfrmDBSelect::TfrmDBSelect(QWidget *parent) : QDialog(parent)
     resize(560, 380);
 }
 
+bool TfrmDBSelect::IsProgramFolderName(const QString &name)
+{
+    const QStringList programFolders{QStringLiteral("BACKUP"), QStringLiteral("TEXTBAUSTEINE"),
+                                     QStringLiteral("FORMULARE")};
+    return name.startsWith(QLatin1Char('_')) || programFolders.contains(name.toUpper());
+}
+
 QStringList TfrmDBSelect::LocalDatabases(const QString &folder)
 {
     QStringList list;
-    const QStringList skipped{QStringLiteral("BACKUP"), QStringLiteral("TEXTBAUSTEINE"),
-                              QStringLiteral("FORMULARE")};
     for (const QString &name :
          QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase))
-        if (!name.startsWith(QLatin1Char('_')) && !skipped.contains(name.toUpper()))
+        if (!IsProgramFolderName(name))
             list << name;
     return list;
 }
@@ -380,7 +386,30 @@ bool TfrmDBNew::execute(const QString &presetName)
     cbLand->setCurrentText(QStringLiteral("NI"));
     lbLand->setText(DBNewLandName(QStringLiteral("NI")));
     btWeiter->setEnabled(!Name().isEmpty());
-    const bool ok = ui::Presenter::instance().execDialog(this) == QDialog::Accepted;
-    return ok && !Name().isEmpty();
+    const QString dataDir = gProg ? gProg->DataDir() : QString();
+    while (ui::Presenter::instance().execDialog(this) == QDialog::Accepted && !Name().isEmpty()) {
+        const QString refusal = NameRefusal(dataDir, Name());
+        if (refusal.isEmpty())
+            return true;
+        ShowMessageDialog(this, QStringLiteral("Bezeichnung nicht möglich"), refusal, QStringLiteral("W"));
+    }
+    return false;
+}
+
+QString TfrmDBNew::NameRefusal(const QString &dataDir, const QString &name)
+{
+    const QString folder = MakeValidFileName(name.trimmed(), true);
+    if (TfrmDBSelect::IsProgramFolderName(folder))
+        return QStringLiteral("Die Bezeichnung \"") + MsgText(name) +
+               QStringLiteral("\" ist für einen Ordner des Programms reserviert und kann nicht als Schule "
+                              "angezeigt werden.<br><br>Bitte wählen Sie eine andere Bezeichnung.");
+    if (!dataDir.isEmpty()) {
+        // Folder names are compared as the file system of the other platform would (no case).
+        for (const QString &existing : QDir(dataDir).entryList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot))
+            if (existing.compare(folder, Qt::CaseInsensitive) == 0)
+                return QStringLiteral("Eine Schule mit der Bezeichnung \"") + MsgText(existing) +
+                       QStringLiteral("\" gibt es bereits.<br><br>Bitte wählen Sie eine andere Bezeichnung.");
+    }
+    return QString();
 }
 

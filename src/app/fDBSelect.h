@@ -21,6 +21,9 @@ public:
     // True when the user confirmed a choice.
     bool execute();
 
+    // True for the names of the data folder's own sub-folders ("_" prefixes, "Backup",
+    // "Formulare", "Textbausteine"), which are never listed as schools.
+    static bool IsProgramFolderName(const QString &name);
     // The local databases of a folder in name order (no "_" prefixes, no program folders).
     static QStringList LocalDatabases(const QString &folder);
     void FillLokal();
@@ -52,8 +55,11 @@ class TfrmDBNew : public QDialog {
 public:
     explicit TfrmDBNew(QWidget *parent = nullptr);
 
-    // presetName: shown and not editable when given. True for "Weiter" with a name.
+    // presetName: shown and not editable when given. True for "Weiter" with a name
+    // the data folder can take; a refused name is said and the dialog shown again.
     bool execute(const QString &presetName = QString());
+    // Why a new school cannot have this name in the data folder; empty when it can.
+    static QString NameRefusal(const QString &dataDir, const QString &name);
 
     QString Name() const;
     QString Bundesland() const;

@@ -39,6 +39,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <optional>
+#include <tuple>
 
 namespace {
 
@@ -943,8 +944,47 @@ bool TfrmEinstellungen::execute()
     return true;
 }
 
+namespace {
+
+// The in-memory settings the dialog changes. The stores write from them, so they take
+// the dialog's values for the save and get their old ones back when it fails: the
+// session never runs on values the database does not hold (an emptied administrator
+// password least of all).
+struct SettingsInMemory {
+    TUserSettings user = UserSettings;
+    TDatabaseSettings database = DatabaseSettings;
+    TZLSchule schule = *gSchule;
+    QString pwAdmin = gProg->PWAdmin;
+    int farbID = gProg->ProgFarbID;
+    bool autoBackup = gProg->AutoBackup;
+    bool autoUpdateCheck = gProg->AutoUpdateCheck;
+    bool sound = SoundOn;
+    std::optional<std::tuple<QString, QDate, QDate, QString>> zeugnis =
+        gZeugnis ? std::optional(std::tuple(gZeugnis->Ausstellungsort, gZeugnis->Ausstellungsdatum,
+                                            gZeugnis->Konferenzdatum, gZeugnis->Unterrichtsbeginn))
+                 : std::nullopt;
+
+    void restore() const
+    {
+        UserSettings = user;
+        DatabaseSettings = database;
+        *gSchule = schule;
+        gProg->PWAdmin = pwAdmin;
+        gProg->ProgFarbID = farbID;
+        gProg->AutoBackup = autoBackup;
+        gProg->AutoUpdateCheck = autoUpdateCheck;
+        SoundOn = sound;
+        if (gZeugnis && zeugnis)
+            std::tie(gZeugnis->Ausstellungsort, gZeugnis->Ausstellungsdatum, gZeugnis->Konferenzdatum,
+                     gZeugnis->Unterrichtsbeginn) = *zeugnis;
+    }
+};
+
+} // namespace
+
 bool TfrmEinstellungen::SaveEinstellungen()
 {
+    const SettingsInMemory before;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     gProg->ShowWaitInfo(QStringLiteral("Einstellungen und Schuldaten werden gespeichert"));
     if (FPWAdminChanged)
@@ -996,20 +1036,25 @@ bool TfrmEinstellungen::SaveEinstellungen()
     gProg->ProgFarbID = FChoices.value(QStringLiteral("cbFarbmuster"))->currentIndex();
 
     bool ok = true;
+    QString failure;
     try {
         db::Transaction transaction(dmData->DB());
         SaveSchuldaten();
         SaveDBSettings();
         transaction.commit();
-    } catch (const db::Error &) {
+    } catch (const db::Error &e) {
         ok = false;
+        failure = e.message();
+        before.restore();
     }
     gProg->HideWaitInfo();
     QApplication::restoreOverrideCursor();
     if (!ok)
         ShowMessageDialog(
             this, QStringLiteral("Fehler beim Speichern"),
-            QStringLiteral("Schuldaten und Einstellungen können nicht vollständig gespeichert werden."),
+            QStringLiteral("Schuldaten und Einstellungen können nicht vollständig gespeichert werden. "
+                           "Es wurde nichts geändert.<br><br>") +
+                MsgText(failure),
             QStringLiteral("W"), QStringLiteral("signal"));
     return ok;
 }
@@ -1066,9 +1111,10 @@ void TfrmEinstellungen::Lernfelder()
 {
     QString text = gOptions->ReadDBTXT(QStringLiteral("LERNFELDER"), QStringLiteral("LF-Liste"), QString());
     if (text.isEmpty()) {
+        // Written by hand, often in the Windows code page.
         QFile file(QDir(dmData->GetDBDir()).filePath(QStringLiteral("Lernfelder.txt")));
         if (file.open(QIODevice::ReadOnly))
-            text = QString::fromUtf8(file.readAll());
+            text = DecodeTextFile(file.readAll());
     }
     if (text.isEmpty())
         text = lernfelderVorgabe();

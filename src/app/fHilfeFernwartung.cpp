@@ -126,14 +126,16 @@ bool TfrmHilfeFernwartung::execute()
 {
     QLineEdit *const edits[] = {edBetreuer, edTelefon, edEMail, edServiceNr};
     const bool dbOpen = gProg->DBOpen && gOptions;
+    // A database opened read-only shows the contact but never takes a change.
+    const bool writable = dbOpen && !gProg->ReadOnly;
     for (int i = 0; i < 4; ++i) {
         edits[i]->setText(dbOpen ? gOptions->ReadDBString(Kategorie, QString::fromLatin1(Keys[i]), QString())
                                  : QString());
-        edits[i]->setReadOnly(!dbOpen);
+        edits[i]->setReadOnly(!writable);
     }
     btDrucken->setVisible(dbOpen);
     const bool ok = ui::Presenter::instance().execDialog(this) == QDialog::Accepted;
-    if (ok && dbOpen)
+    if (ok && writable)
         for (int i = 0; i < 4; ++i)
             gOptions->WriteDBString(Kategorie, QString::fromLatin1(Keys[i]), edits[i]->text());
     return ok;

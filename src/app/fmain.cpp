@@ -671,6 +671,10 @@ QWidget *TfrmMain::buildSchuelerSheet()
     row->addWidget(FKlasseSchueler);
     col->addWidget(title);
     FGridSchueler = buildGrid(QStringLiteral("dbgDaten"), FSchueler);
+    // Selected pupils are dragged into the groups window.
+    FGridSchueler->setDragEnabled(true);
+    FGridSchueler->setDragDropMode(QAbstractItemView::DragOnly);
+    FGridSchueler->setDefaultDropAction(Qt::CopyAction);
     col->addWidget(FGridSchueler, 1);
     // Keeps the title at the top while the grid is hidden (no pupils yet).
     col->addStretch(0);

@@ -2,9 +2,12 @@
 
 #include "core/DataRecords.h"
 #include "platform/ui/GridDelegates.h"
+#include "records/fGruppen.h"
 
 #include <QDate>
+#include <QMimeData>
 #include <QSqlQuery>
+#include <algorithm>
 
 TRecordGridModel::TRecordGridModel(const QString &table, const QList<Column> &columns, QObject *parent)
     : QAbstractTableModel(parent), m_table(RecordTable(table)), m_columns(columns)
@@ -165,7 +168,47 @@ Qt::ItemFlags TRecordGridModel::flags(const QModelIndex &index) const
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     if (m_writable && m_columns[index.column()].field == QLatin1String("M"))
         f |= Qt::ItemIsEditable;
+    if (dragsPupils())
+        f |= Qt::ItemIsDragEnabled;
     return f;
+}
+
+bool TRecordGridModel::dragsPupils() const
+{
+    return m_table == QLatin1String("Schueler");
+}
+
+QStringList TRecordGridModel::mimeTypes() const
+{
+    return dragsPupils() ? QStringList{QString::fromLatin1(kPupilMimeType)} : QStringList();
+}
+
+Qt::DropActions TRecordGridModel::supportedDragActions() const
+{
+    return dragsPupils() ? Qt::CopyAction : Qt::IgnoreAction;
+}
+
+QMimeData *TRecordGridModel::mimeData(const QModelIndexList &indexes) const
+{
+    if (!dragsPupils())
+        return nullptr;
+    // The pupils of the dragged rows, each once, in grid order.
+    QList<int> rows;
+    for (const QModelIndex &index : indexes)
+        if (index.isValid() && !rows.contains(index.row()))
+            rows << index.row();
+    std::sort(rows.begin(), rows.end());
+    QByteArray ids;
+    for (int row : std::as_const(rows)) {
+        const int id = idAt(row);
+        if (id > 0)
+            ids += QByteArray::number(id) + '\n';
+    }
+    if (ids.isEmpty())
+        return nullptr;
+    auto *data = new QMimeData;
+    data->setData(QString::fromLatin1(kPupilMimeType), ids);
+    return data;
 }
 
 bool TRecordGridModel::setData(const QModelIndex &index, const QVariant &value, int role)

@@ -49,10 +49,15 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+    // The pupil list drags the selected pupils in the groups window's drop format.
+    QStringList mimeTypes() const override;
+    QMimeData *mimeData(const QModelIndexList &indexes) const override;
+    Qt::DropActions supportedDragActions() const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role) override;
     void setHeaderText(int column, const QString &text);
 
 private:
+    bool dragsPupils() const;
     QString m_table;
     QList<Column> m_columns;
     QStringList m_fields; // selected fields: ID first

@@ -34,10 +34,15 @@ QString s(const char *text)
     return QString::fromUtf8(text);
 }
 
+// Birth dates before this are the old engine's zero date or its neighbours, never real.
+QDate erstesGueltigesDatum()
+{
+    return QDate(1901, 1, 1);
+}
+
 QString setupValue(const char *key, const char *defaultValue)
 {
-    QSettings setup(gProg->ProgSetupIniFile(), QSettings::IniFormat);
-    return setup.value(QStringLiteral("SETUP/") + QLatin1String(key), QString::fromLatin1(defaultValue)).toString();
+    return ReadIniValue(gProg->ProgSetupIniFile(), QStringLiteral("SETUP"), QLatin1String(key), QString::fromLatin1(defaultValue));
 }
 
 void dbError(const QString &code, const QString &content, const QString &kind = QStringLiteral("E"))
@@ -675,7 +680,7 @@ bool TdmData::repairOn(db::Connection &c)
         c.exec(QStringLiteral("UPDATE Schueler SET SNR = NULL WHERE SNR < 1"));
         c.exec(QStringLiteral("UPDATE Schueler SET Schulempfehlung = NULL WHERE Schulempfehlung = :v"), {{QStringLiteral("v"), QStringLiteral("--")}});
         c.exec(QStringLiteral("UPDATE Zeugnisse SET SchuelerNr = NULL WHERE SchuelerNr = :v"), {{QStringLiteral("v"), QStringLiteral("0")}});
-        c.exec(QStringLiteral("UPDATE Zeugnisse SET Geburtsdatum = NULL WHERE Geburtsdatum < :v"), {{QStringLiteral("v"), QDate(1901, 1, 1)}});
+        c.exec(QStringLiteral("UPDATE Zeugnisse SET Geburtsdatum = NULL WHERE Geburtsdatum < :v"), {{QStringLiteral("v"), erstesGueltigesDatum()}});
         tx.commit();
     });
     // R3: tables of old text-module versions.
@@ -792,7 +797,13 @@ bool TdmData::update7On(db::Connection &c)
                              {QStringLiteral("Geburtsdatum"), q.value(4)}});
         }
         for (db::Params p : updates) {
-            const bool withDate = !p.value(QStringLiteral("Geburtsdatum")).isNull();
+            // The old zero date (30.12.1899) is no birth date: the clean-up before has removed
+            // such dates from the report cards, and the copy must not bring them back.
+            const QVariant geburtsdatum = p.value(QStringLiteral("Geburtsdatum"));
+            const QDate datum = geburtsdatum.typeId() == QMetaType::QDate
+                                    ? geburtsdatum.toDate()
+                                    : QDate::fromString(geburtsdatum.toString().left(10), Qt::ISODate);
+            const bool withDate = datum.isValid() && datum >= erstesGueltigesDatum();
             if (!withDate)
                 p.remove(QStringLiteral("Geburtsdatum"));
             c.exec(QStringLiteral("UPDATE Zeugnisse SET Name = :Name, Vorname = :Vorname, Geschlecht = :Geschlecht%1 WHERE ID = :ID")

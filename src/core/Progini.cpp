@@ -283,10 +283,8 @@ bool LoadProgSettings()
         ForceDirectoriesSafe(gProg->FDataDir);
     }
 
-    QSettings setup(gProg->ProgSetupIniFile(), QSettings::IniFormat);
-    UserStore setupStore(setup);
     const QString vorgabe =
-        setupStore.readString(QStringLiteral("SETUP"), QStringLiteral("DatenordnerVorgabe"), QString());
+        ReadIniValue(gProg->ProgSetupIniFile(), QStringLiteral("SETUP"), QStringLiteral("DatenordnerVorgabe"));
     if (!vorgabe.trimmed().isEmpty()) {
         gProg->DataDirCode = QStringLiteral("A");
         gProg->FDataDirA = withDelimiter(vorgabe);

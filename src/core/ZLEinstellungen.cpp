@@ -57,8 +57,11 @@ void TZLOptions::write(const QString &prefix, const QString &AKategorie, const Q
 {
     if (!gate())
         return;
+    db::Connection &c = dmData->DB();
+    // Inside a larger change its owner reports, once, and the whole change rolls back;
+    // a message per failing setting would only repeat it.
+    const bool partOfLargerChange = c.transactionDepth() > 0;
     try {
-        db::Connection &c = dmData->DB();
         db::Transaction tx(c);
         const int id = GetIDFromName(AKategorie, AName);
         db::Params p = keyParams(AKategorie, AName);
@@ -82,12 +85,14 @@ void TZLOptions::write(const QString &prefix, const QString &AKategorie, const Q
                                   .arg(QLatin1String(slot), extraSet),
                               p);
         }
-        tx.commit();
         // A row deleted meanwhile by another machine must not pass as saved.
         if (affected < 1)
-            ShowPlainMessage(prefix + QStringLiteral(": Daten konnten nicht gespeichert werden (") + AKategorie +
-                             QStringLiteral(" : ") + AName + QLatin1Char(')'));
+            throw db::Error(db::ErrorCode::General, prefix + QStringLiteral(": Daten konnten nicht gespeichert werden (") +
+                                                        AKategorie + QStringLiteral(" : ") + AName + QLatin1Char(')'));
+        tx.commit();
     } catch (const db::Error &e) {
+        if (partOfLargerChange)
+            throw;
         ShowPlainMessage(e.message());
     }
 }
@@ -347,10 +352,16 @@ void TZLOptions::AuswahldatenImportFromResTXT(const QString &AResName, const QSt
         int statistik = 0;
         if (!ParseListLine(lines.at(i), AMaxLengthKZ, &code, &label, &statistik))
             continue;
-        c.exec(QStringLiteral("INSERT INTO Einstellungen (Kategorie, Name, VS, Aktiv, Statistik, POS) "
-                              "VALUES (:Kategorie, :Name, :VS, :Aktiv, :Statistik, :Pos)"),
-               {{k("Kategorie"), AKategorie}, {k("Name"), code}, {k("VS"), label}, {k("Aktiv"), true},
-                {k("Statistik"), statistik}, {k("Pos"), i}});
+        // An entry the database refuses is skipped; the list and the opening go on.
+        db::Savepoint entry(c);
+        try {
+            c.exec(QStringLiteral("INSERT INTO Einstellungen (Kategorie, Name, VS, Aktiv, Statistik, POS) "
+                                  "VALUES (:Kategorie, :Name, :VS, :Aktiv, :Statistik, :Pos)"),
+                   {{k("Kategorie"), AKategorie}, {k("Name"), code}, {k("VS"), label}, {k("Aktiv"), true},
+                    {k("Statistik"), statistik}, {k("Pos"), i}});
+            entry.release();
+        } catch (const db::Error &) {
+        }
     }
     tx.commit();
 }

@@ -1,6 +1,7 @@
 #include "core/ZLFiles.h"
 
 #include "core/ZLProg.h"
+#include "platform/formats/Codepage.h"
 #include "platform/os/PrivateFiles.h"
 #include "platform/ui/Presenter.h"
 
@@ -13,6 +14,7 @@
 #include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QStringDecoder>
 #include <QTemporaryFile>
 #include <QUrl>
 #include <stdexcept>
@@ -376,20 +378,36 @@ bool OpenUrl(const QString &url)
 
 namespace {
 
-QString desktopQuoted(const QString &arg)
+// A string value of a desktop entry: backslashes doubled, line breaks as escapes.
+QString desktopString(const QString &value)
+{
+    QString out = value;
+    out.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    out.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+    out.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
+    out.replace(QLatin1Char('\t'), QStringLiteral("\\t"));
+    return out;
+}
+
+// One quoted argument of the Exec key: the characters the quoting reserves escaped,
+// "%" doubled (else it starts a field code), then the whole written as a string value,
+// which doubles every backslash once more.
+QString desktopExecArgument(const QString &arg)
 {
     QString escaped = arg;
     for (const char *special : {"\\", "\"", "`", "$"})
         escaped.replace(QLatin1String(special), QLatin1String("\\") + QLatin1String(special));
-    return QLatin1Char('"') + escaped + QLatin1Char('"');
+    escaped.replace(QLatin1Char('%'), QStringLiteral("%%"));
+    return desktopString(QLatin1Char('"') + escaped + QLatin1Char('"'));
 }
 
 QString desktopEntry(const QString &target, const QString &workingDir, const QString &name)
 {
     QString entry = QStringLiteral("[Desktop Entry]\nType=Application\nVersion=1.0\nName=%1\nExec=%2\nTerminal=false\n")
-                        .arg(QString(name).replace(QLatin1Char('\n'), QLatin1Char(' ')), desktopQuoted(target));
+                        .arg(desktopString(QString(name).replace(QLatin1Char('\n'), QLatin1Char(' '))),
+                             desktopExecArgument(target));
     if (!workingDir.isEmpty() && QFileInfo(workingDir).isDir())
-        entry += QStringLiteral("Path=%1\n").arg(workingDir);
+        entry += QStringLiteral("Path=%1\n").arg(desktopString(workingDir));
     return entry;
 }
 
@@ -497,4 +515,29 @@ bool PlaySoundResource(const QString &name)
         return false;
     ui::Presenter::instance().signal(name.toLower());
     return true;
+}
+
+QString DecodeTextFile(const QByteArray &data, bool *isText)
+{
+    bool ignored = true;
+    if (!isText)
+        isText = &ignored;
+    *isText = true;
+    if (data.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(data.mid(3));
+    if (data.startsWith("\xFF\xFE") || data.startsWith("\xFE\xFF")) {
+        QStringDecoder utf16(data.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
+        const QString text = utf16.decode(data.mid(2));
+        *isText = !utf16.hasError();
+        return text;
+    }
+    if (data.contains('\0')) {
+        *isText = false;
+        return QString();
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8.decode(data);
+    if (!utf8.hasError())
+        return text;
+    return formats::fromWindows1252(data);
 }

@@ -77,3 +77,8 @@ struct ShellHooks {
     std::function<bool(const QString &url)> openUrl;  // file:// or web address
 };
 ShellHooks &Shell();
+
+// The text of a file from another program or machine: a byte-order mark selects the
+// encoding (UTF-8, UTF-16), else UTF-8 when the bytes are valid UTF-8, else
+// Windows-1252. *isText (when given) is false for bytes that are no text at all.
+QString DecodeTextFile(const QByteArray &data, bool *isText = nullptr);

@@ -35,13 +35,18 @@ QString gMessageText;
 
 namespace {
 
-// Reads one key of an ini file written by other tools: sections and keys
-// case-insensitive, the value as it stands; UTF-8, else Windows-1252.
-QString readRawIniValue(const QString &file, const QString &section, const QString &key)
+QString exeBaseName(const QString &progFile)
+{
+    return QFileInfo(progFile).completeBaseName();
+}
+
+}  // namespace
+
+QString ReadIniValue(const QString &file, const QString &section, const QString &key, const QString &aDefault)
 {
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
-        return QString();
+        return aDefault;
     const QByteArray bytes = f.readAll();
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8.decode(bytes);
@@ -65,8 +70,10 @@ QString readRawIniValue(const QString &file, const QString &section, const QStri
         if (inSection && eq > 0 && line.left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0)
             return line.mid(eq + 1).trimmed();
     }
-    return QString();
+    return aDefault;
 }
+
+namespace {
 
 // Sets one key of such a file to an ASCII value, leaving every other byte as it
 // was (encoding, comments, line ends). Only where the key stands in the section;
@@ -97,11 +104,6 @@ bool replaceRawIniValue(const QString &file, const QString &section, const QStri
         return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit();
     }
     return false;
-}
-
-QString exeBaseName(const QString &progFile)
-{
-    return QFileInfo(progFile).completeBaseName();
 }
 
 }  // namespace
@@ -177,14 +179,12 @@ QString TZLProg::DataDir() const
 
 QString TZLProg::DataDirCommon() const
 {
-    QSettings local(ProgSetupIniFile(), QSettings::IniFormat);
-    QString dir = local.value(QStringLiteral("SETUP/DatenordnerF")).toString();
+    QString dir = ReadIniValue(ProgSetupIniFile(), QStringLiteral("SETUP"), QStringLiteral("DatenordnerF"));
     if (dir.isEmpty()) {
         const QString common = GetCommonDataDir();
-        if (!common.isEmpty()) {
-            QSettings shared(JoinPath(JoinPath(common, PName), QStringLiteral("setup.ini")), QSettings::IniFormat);
-            dir = shared.value(QStringLiteral("SETUP/DatenordnerF")).toString();
-        }
+        if (!common.isEmpty())
+            dir = ReadIniValue(JoinPath(JoinPath(common, PName), QStringLiteral("setup.ini")), QStringLiteral("SETUP"),
+                               QStringLiteral("DatenordnerF"));
     }
     return dir;
 }
@@ -268,8 +268,7 @@ std::unique_ptr<QSettings> TZLProg::OpenUserSettings() const
 
 bool TZLProg::CheckPPortableVersion() const
 {
-    QSettings setup(ProgSetupIniFile(), QSettings::IniFormat);
-    return setup.value(QStringLiteral("SETUP/PV"), 0).toInt() == 1;
+    return ReadIniValue(ProgSetupIniFile(), QStringLiteral("SETUP"), QStringLiteral("PV")).toInt() == 1;
 }
 
 bool TZLProg::CheckDataDir(bool showErrorMessage)
@@ -332,8 +331,8 @@ bool TZLProg::INIWriteString(const QString &aIniFile, const QString &aKategorie,
 void TZLProg::PWLoad()
 {
     const QString file = PasswordFile();
-    PWAdmin = readRawIniValue(file, QStringLiteral("Lizenz"), QStringLiteral("PWAdmin"));
-    PWProg = readRawIniValue(file, QStringLiteral("Lizenz"), QStringLiteral("PWProg"));
+    PWAdmin = ReadIniValue(file, QStringLiteral("Lizenz"), QStringLiteral("PWAdmin"));
+    PWProg = ReadIniValue(file, QStringLiteral("Lizenz"), QStringLiteral("PWProg"));
 }
 
 QString TZLProg::ZLGetKennwort(const QString &aTitel, const QString &aText) const
@@ -345,7 +344,7 @@ QString TZLProg::ZLGetKennwort(const QString &aTitel, const QString &aText) cons
 bool UpgradePasswordFileHash(const TZLProg &prog, const QString &key, QString &stored, const QString &typed)
 {
     const QString file = prog.PasswordFile();
-    if (readRawIniValue(file, QStringLiteral("Lizenz"), key) != stored)
+    if (ReadIniValue(file, QStringLiteral("Lizenz"), key) != stored)
         return false;
     const QString fresh = zlpassword::HashPassword(typed);
     if (!replaceRawIniValue(file, QStringLiteral("Lizenz"), key, fresh.toLatin1()))

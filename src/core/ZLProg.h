@@ -191,6 +191,13 @@ extern TZLProg *gProg;
 // Program name for titles; usable also before gProg exists.
 QString ZLProgName();
 
+// One key of an ini file that other tools write (setup.ini, the password file):
+// section and key without regard to case, the value exactly as written after "="
+// (blanks around it trimmed; ",", backslashes and quotes kept); UTF-8, else Windows-1252.
+// aDefault when the file, the section or the key is missing.
+QString ReadIniValue(const QString &file, const QString &section, const QString &key,
+                     const QString &aDefault = QString());
+
 // --- Message routines. Content is rich text (<b>, <i>, <br>, links); pass data
 // (file names, engine errors, pupil names) through MsgText first.
 

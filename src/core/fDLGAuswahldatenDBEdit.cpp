@@ -1,12 +1,12 @@
 #include "core/fDLGAuswahldatenDBEdit.h"
 
 #include "core/Data.h"
+#include "core/ZLFiles.h"
 #include "core/ZLProg.h"
 #include "core/fZLAuswahldatenDBPrint.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Error.h"
 #include "platform/ui/Presenter.h"
-#include "platform/wp/Formats.h"
 
 #include <QApplication>
 #include <QCollator>
@@ -21,7 +21,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSqlQuery>
-#include <QStringDecoder>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -34,28 +33,6 @@ constexpr int ExtraRole = Qt::UserRole + 1;
 const char *const KeptColumns[] = {"ParentID", "Nr", "FPOS", "Statistik", "Standard", "Feldname"};
 constexpr int MaxKuerzel = 150;
 constexpr int MaxBezeichnung = 250;
-
-QString decodeText(const QByteArray &data, bool *isText)
-{
-    *isText = true;
-    if (data.startsWith("\xEF\xBB\xBF"))
-        return QString::fromUtf8(data.mid(3));
-    if (data.startsWith("\xFF\xFE") || data.startsWith("\xFE\xFF")) {
-        QStringDecoder utf16(data.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
-        const QString text = utf16.decode(data.mid(2));
-        *isText = !utf16.hasError();
-        return text;
-    }
-    if (data.contains('\0')) {
-        *isText = false;
-        return QString();
-    }
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString text = utf8.decode(data);
-    if (!utf8.hasError())
-        return text;
-    return wp::fromWindows1252(data);
-}
 
 } // namespace
 
@@ -247,6 +224,7 @@ void TfrmDLGAuswahldatenDBEdit::Load()
 bool TfrmDLGAuswahldatenDBEdit::Save()
 {
     db::Connection &c = dmData->DB();
+    int skipped = 0;
     try {
         db::Transaction t(c);
         c.exec(QStringLiteral("DELETE FROM Einstellungen WHERE Kategorie = :Kategorie"),
@@ -274,11 +252,14 @@ bool TfrmDLGAuswahldatenDBEdit::Save()
                 values += QStringLiteral(", :") + name;
                 params.insert(QLatin1Char(':') + name, extra.value(name));
             }
+            // A single entry that cannot be stored is left out; the rest is kept.
+            db::Savepoint entry(c);
             try {
                 c.exec(QStringLiteral("INSERT INTO Einstellungen (%1) VALUES (%2)").arg(columns, values),
                        params);
+                entry.release();
             } catch (const db::Error &) {
-                // A single entry that cannot be stored is left out; the rest is kept.
+                ++skipped;
             }
         }
         t.commit();
@@ -288,6 +269,12 @@ bool TfrmDLGAuswahldatenDBEdit::Save()
         return false;
     }
     FModified = false;
+    if (skipped > 0)
+        ShowMessageDialog(this, QStringLiteral("Die Liste wurde gespeichert."),
+                          (skipped == 1 ? QStringLiteral("Ein Eintrag konnte")
+                                        : QString::number(skipped) + QStringLiteral(" Einträge konnten")) +
+                              QStringLiteral(" nicht gespeichert werden und fehlt in der Liste."),
+                          QStringLiteral("W"));
     return true;
 }
 
@@ -364,7 +351,7 @@ bool TfrmDLGAuswahldatenDBEdit::ParseCSV(const QByteArray &data, QList<Eintrag> 
 {
     entries.clear();
     bool isText = true;
-    const QString text = decodeText(data, &isText);
+    const QString text = DecodeTextFile(data, &isText);
     if (!isText) {
         *error = QStringLiteral("Die Datei enthält keinen lesbaren Text.");
         return false;

@@ -171,9 +171,12 @@ bool DistinctFieldValues(const QString &table, const QString &column, QStringLis
     if (!def || !def->column(column))
         throw db::Error(db::ErrorCode::General, QStringLiteral("Unbekannte Spalte %1.%2").arg(table, column));
     db::Connection &c = dmData->DB();
-    const QString col = def->column(column)->name;
+    const db::ColumnDef *columnDef = def->column(column);
+    const QString col = columnDef->name;
+    // Only text sorts by German rules; the server refuses a collation on numbers and dates.
+    const bool text = columnDef->type == db::ColumnType::VarChar || columnDef->type == db::ColumnType::Memo;
     QSqlQuery q = c.query(QStringLiteral("SELECT %1 FROM %2 GROUP BY %1 ORDER BY %3")
-                              .arg(col, def->name, c.dialect().germanOrder(col)));
+                              .arg(col, def->name, text ? c.dialect().germanOrder(col) : col));
     QStringList values;
     while (q.next()) {
         const QString v = q.value(0).toString();

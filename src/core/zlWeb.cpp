@@ -118,10 +118,7 @@ QUrl ZLDownloadServer()
 {
     QString text;
     if (gProg)
-        text = gProg
-                   ->INIReadString(gProg->ProgSetupIniFile(), QStringLiteral("SETUP"),
-                                   QStringLiteral("Downloadserver"), QString())
-                   .trimmed();
+        text = ReadIniValue(gProg->ProgSetupIniFile(), QStringLiteral("SETUP"), QStringLiteral("Downloadserver"));
     QUrl url(text);
     if (text.isEmpty() || !ZLIsAllowedUrl(url))
         url = QUrl(QString::fromLatin1(DefaultDownloadServer));

@@ -152,20 +152,26 @@ int LoadFaecherVorgabe(db::Connection &c, const QString &AResName)
                 f.append(QString());
             if (f.at(0).isEmpty() || f.at(1).isEmpty())
                 continue;
-            c.exec(insert, {{QStringLiteral("Name"), f.at(0)},
-                            {QStringLiteral("Bezeichnung"), f.at(1)},
-                            {QStringLiteral("Gruppe"), f.at(3)},
-                            {QStringLiteral("MNotenfeld"), f.at(2).contains(QLatin1Char('N'))},
-                            {QStringLiteral("MTextfeld"), f.at(2).contains(QLatin1Char('T'))},
-                            {QStringLiteral("MAnkreuzfeld"), f.at(2).contains(QLatin1Char('A'))},
-                            {QStringLiteral("MKurse"), !f.at(4).isEmpty()},
-                            {QStringLiteral("Kursbezeichnungen"), f.at(4)},
-                            {QStringLiteral("Wertung"), 1},
-                            {QStringLiteral("Datenfeld"), QString()},
-                            {QStringLiteral("Textbausteinkategorie"), QString()},
-                            {QStringLiteral("Aktiv"), false},
-                            {QStringLiteral("Pos"), n + 1}});
-            ++stored;
+            // A subject the database refuses is left out; the rest of the list is loaded.
+            db::Savepoint subject(c);
+            try {
+                c.exec(insert, {{QStringLiteral("Name"), f.at(0)},
+                                {QStringLiteral("Bezeichnung"), f.at(1)},
+                                {QStringLiteral("Gruppe"), f.at(3)},
+                                {QStringLiteral("MNotenfeld"), f.at(2).contains(QLatin1Char('N'))},
+                                {QStringLiteral("MTextfeld"), f.at(2).contains(QLatin1Char('T'))},
+                                {QStringLiteral("MAnkreuzfeld"), f.at(2).contains(QLatin1Char('A'))},
+                                {QStringLiteral("MKurse"), !f.at(4).isEmpty()},
+                                {QStringLiteral("Kursbezeichnungen"), f.at(4)},
+                                {QStringLiteral("Wertung"), 1},
+                                {QStringLiteral("Datenfeld"), QString()},
+                                {QStringLiteral("Textbausteinkategorie"), QString()},
+                                {QStringLiteral("Aktiv"), false},
+                                {QStringLiteral("Pos"), n + 1}});
+                subject.release();
+                ++stored;
+            } catch (const db::Error &) {
+            }
         }
         t.commit();
     } catch (const db::Error &e) {

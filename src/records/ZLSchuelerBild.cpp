@@ -105,6 +105,11 @@ bool SaveBild(db::Connection &c, int SID, const QImage &picture, QWidget *owner)
             ui::Presenter::instance().signal(QString());
             return true;
         }
+        // No row: the pupil was deleted meanwhile, on another machine.
+        ShowMessageDialog(owner, QStringLiteral("Fehler: Bild speichern"),
+                          QStringLiteral("Der Schüler ist nicht mehr in der Datenbank vorhanden (inzwischen "
+                                         "gelöscht). Das Bild wurde nicht gespeichert."),
+                          QStringLiteral("W"));
         return false;
     } catch (const db::Error &e) {
         ShowMessageDialog(owner, QStringLiteral("Fehler: Bild speichern"), MsgText(e.message()),

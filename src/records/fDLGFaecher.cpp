@@ -177,8 +177,13 @@ bool TfrmDLGFaecher::execute()
 
 void TfrmDLGFaecher::done(int r)
 {
-    // The close box saves too: only a change decides.
-    if (FModified && !SaveGrid())
+    // The close box saves too: only a change decides. When the save fails (a lost or
+    // read-only database) the user may still leave, knowingly without saving.
+    if (FModified && !SaveGrid() &&
+        ShowQuestionDialog(this, QStringLiteral("Fächerliste nicht gespeichert"),
+                           QStringLiteral("Die Änderungen an der Fächerliste konnten nicht gespeichert werden. "
+                                          "Möchten Sie das Fenster ohne Speichern schließen?"),
+                           QStringLiteral("Ohne Speichern schließen"), QStringLiteral("Zurück zur Liste")) != 1)
         return;
     QDialog::done(r);
 }

@@ -600,10 +600,21 @@ bool TfrmGruppe_Daten::GruppeSpeichern()
     try {
         if (FGID > 0) {
             p.insert(QStringLiteral("ID"), FGID);
-            FDB.exec(QStringLiteral(
-                         "UPDATE PGruppen SET PTID=:PTID, KTID=:KTID, KZ=:KZ, Bezeichnung=:Bezeichnung, "
-                         "Bemerkung=:Bemerkung WHERE ID=:ID"),
-                     p);
+            if (FDB.exec(QStringLiteral(
+                             "UPDATE PGruppen SET PTID=:PTID, KTID=:KTID, KZ=:KZ, Bezeichnung=:Bezeichnung, "
+                             "Bemerkung=:Bemerkung WHERE ID=:ID"),
+                         p) < 1) {
+                // Deleted meanwhile on another machine: the typed data stays in the dialog,
+                // and saving again creates the group anew.
+                FGID = -1;
+                lbTitel->setText(QStringLiteral("Neue Gruppe anlegen"));
+                ShowMessageDialog(this, QStringLiteral("Gruppe nicht mehr vorhanden"),
+                                  QStringLiteral("Die Gruppe wurde inzwischen gelöscht; die Änderung wurde nicht "
+                                                 "gespeichert.<br><br>Mit \"Speichern\" legen Sie die Gruppe "
+                                                 "neu an."),
+                                  QStringLiteral("W"));
+                return false;
+            }
         } else {
             FGID =
                 int(FDB.insert(QStringLiteral("INSERT INTO PGruppen (PTID, KTID, KZ, Bezeichnung, Bemerkung) "

@@ -94,6 +94,12 @@ void TfrmSchuelerAuswahlErweitert::FillLists()
                                                       {cbAbschluss, QStringLiteral("Abschluss")},
                                                       {cbKlassenlehrer, QStringLiteral("Klassenlehrer")},
                                                       {cbProfil, QStringLiteral("Profil")}};
+    // "<alle>" stands in every list first, so a list the database cannot fill still means "no condition".
+    for (QComboBox *cb :
+         {cbGruppe, cbGeschlecht, cbSchulform, cbStufe, cbAbschluss, cbKlassenlehrer, cbProfil}) {
+        cb->clear();
+        cb->addItem(kAlle);
+    }
     try {
         for (const auto &[cb, column] : lists) {
             QStringList values;
@@ -101,15 +107,11 @@ void TfrmSchuelerAuswahlErweitert::FillLists()
                                 QStringLiteral("<kein Leerstring>"), false);
             if (cb == cbStufe)
                 values.removeAll(QStringLiteral("0"));
-            cb->clear();
-            cb->addItem(kAlle);
             cb->addItems(values);
         }
         QStringList gruppen;
         DistinctFieldValues(QStringLiteral("PGruppen"), QStringLiteral("Bezeichnung"), gruppen,
                             QStringLiteral("<kein Leerstring>"), false);
-        cbGruppe->clear();
-        cbGruppe->addItem(kAlle);
         cbGruppe->addItems(gruppen);
     } catch (const db::Error &e) {
         ShowMessageDialog(this, QStringLiteral("Datenbankfehler"), MsgText(e.message()), QStringLiteral("W"));

@@ -222,9 +222,10 @@ bool TfrmSchuelerdatenInZeugnis::DatenUebernehmen(int ASID, const QString &ASchu
         }
     }
 
+    int changed = 0;
     try {
         db::Transaction t(FDB);
-        FDB.exec(
+        changed = FDB.exec(
             QStringLiteral(
                 "UPDATE Zeugnisse SET SchuelerNr=:SNR, Name=:Name, Vorname=:Vorname, Geschlecht=:Geschlecht, "
                 "Geburtsdatum=:Geburtsdatum, Klasse=:Klasse, Stufe=:Stufe, Schulform=:Schulform, "
@@ -244,6 +245,15 @@ bool TfrmSchuelerdatenInZeugnis::DatenUebernehmen(int ASID, const QString &ASchu
     } catch (const db::Error &e) {
         ShowMessageDialog(this, QStringLiteral("Fehler beim Speichern des Zeugnisses"),
                           QStringLiteral("Das Zeugnis wurde nicht geändert.<br><br>") + MsgText(e.message()),
+                          QStringLiteral("W"), QStringLiteral("signal"));
+        return false;
+    }
+    if (changed < 1) {
+        // Deleted meanwhile, on another machine.
+        ShowMessageDialog(this, QStringLiteral("Zeugnis nicht mehr vorhanden"),
+                          QStringLiteral("Das Zeugnis (ZID ") + QString::number(zid) +
+                              QStringLiteral(") ist nicht mehr in der Datenbank vorhanden. Es wurde nichts "
+                                             "gespeichert."),
                           QStringLiteral("W"), QStringLiteral("signal"));
         return false;
     }

@@ -141,6 +141,38 @@ private Q_SLOTS:
         QCOMPARE(dialog.btWeiter->isEnabled(), !dialog.Name().isEmpty());
     }
 
+    // A name that would never be listed, or that a school already has, is refused with
+    // a message and the dialog comes again; the next name is taken.
+    void newDatabaseNameRefused_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("underscore") << "_x";
+        QTest::newRow("backup") << "Backup";
+        QTest::newRow("templates") << "formulare";
+        QTest::newRow("text modules") << "Textbausteine";
+        QTest::newRow("existing school") << "schule a";
+    }
+    void newDatabaseNameRefused()
+    {
+        QFETCH(QString, typed);
+        kvtest::ProgramGlobals globals;
+        gProg->FDataDir = globals.folder().path();
+        QDir().mkpath(globals.folder().file(QStringLiteral("Schule A")));
+        QVERIFY(TfrmDBNew::NameRefusal(gProg->DataDir(), QStringLiteral("Schule B")).isEmpty());
+        for (const QString &name : {typed, QStringLiteral("Schule B")})
+            kvtest::presenter().answerDialog([name](QDialog *d) {
+                auto *dlg = static_cast<TfrmDBNew *>(d);
+                dlg->edName->setText(name);
+                return int(QDialog::Accepted);
+            });
+        TfrmDBNew dialog;
+        QVERIFY(dialog.execute());
+        QCOMPARE(dialog.Name(), QStringLiteral("Schule B"));
+        QCOMPARE(kvtest::presenter().messageCount(), 1);
+        QCOMPARE(kvtest::presenter().instructions().last(), QStringLiteral("Bezeichnung nicht möglich"));
+        QVERIFY(kvtest::presenter().last().content.contains(typed, Qt::CaseInsensitive));
+    }
+
     void newDatabasePasteAndState()
     {
         TfrmDBNew dialog;

@@ -9,6 +9,7 @@
 #include "core/ZLFiles.h"
 #include "core/ZLPasswordHash.h"
 #include "core/ZLProg.h"
+#include "platform/db/Connection.h"
 #include "records/ZLSchuldatenDB.h"
 #include "records/ZLSchule.h"
 #include "records/ZLZeugnis.h"
@@ -17,6 +18,8 @@
 #include <QAbstractItemDelegate>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
@@ -69,6 +72,23 @@ bool run(TfrmEinstellungen &window, const char *button, std::function<void(QDial
 void answerFirstButton()
 {
     kvtest::presenter().answerButton(1);
+}
+
+// Makes the database refuse every write of one settings key.
+void refuseSetting(db::Connection &c, const QString &key)
+{
+    if (c.engine() == db::Engine::PostgreSQL) {
+        c.exec(QStringLiteral("CREATE FUNCTION kv_refuse() RETURNS trigger AS $$ BEGIN IF NEW.name = '%1' THEN "
+                              "RAISE EXCEPTION 'gesperrt'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql")
+                   .arg(key));
+        c.exec(QStringLiteral("CREATE TRIGGER kein_schreiben BEFORE INSERT OR UPDATE ON Einstellungen "
+                              "FOR EACH ROW EXECUTE FUNCTION kv_refuse()"));
+        return;
+    }
+    for (const char *event : {"UPDATE", "INSERT"})
+        c.exec(QStringLiteral("CREATE TRIGGER kein_%1 BEFORE %1 ON Einstellungen WHEN NEW.Name = '%2' "
+                              "BEGIN SELECT RAISE(ABORT, 'gesperrt'); END")
+                   .arg(QLatin1String(event), key));
 }
 
 void setNonDefaults()
@@ -326,23 +346,37 @@ private Q_SLOTS:
         QVERIFY(zlpassword::VerifyPassword(QStringLiteral("geheim"), gProg->PWAdmin));
     }
 
+    // A save the database refuses changes nothing, in the database or in memory (an
+    // emptied administrator password must not open the gate), and is said once.
+    void failingSaveRollsBack_data() { kvtest::addEngineRows(); }
     void failingSaveRollsBack()
     {
-        SchoolDatabase school;
+        KV_ENGINE_ROW();
+        SchoolDatabase school(kvtest::serverRow() ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
+        QVERIFY(school.isOpen());
+        gProg->PWAdmin = zlpassword::HashPassword(QStringLiteral("geheim"));
+        SaveDBSettings();
+        const QString hash = gProg->PWAdmin;
         SoundOn = true;
-        school.db().exec(QStringLiteral(
-            "CREATE TRIGGER kein_update BEFORE UPDATE ON Einstellungen WHEN NEW.Name = 'SchuelerRO' "
-            "BEGIN SELECT RAISE(ABORT, 'gesperrt'); END"));
-        school.db().exec(QStringLiteral(
-            "CREATE TRIGGER kein_insert BEFORE INSERT ON Einstellungen WHEN NEW.Name = 'SchuelerRO' "
-            "BEGIN SELECT RAISE(ABORT, 'gesperrt'); END"));
+        const QString schuljahr = gSchule->Schuljahr;
+        refuseSetting(school.db(), QStringLiteral("SchuelerRO"));
         TfrmEinstellungen window;
-        QVERIFY(run(window, "btOK",
-                    [](QDialog *dialog) { child<QCheckBox>(dialog, "cbSound")->setChecked(false); }));
+        answerPassword(QStringLiteral("geheim"));
+        QVERIFY(run(window, "btOK", [](QDialog *dialog) {
+            child<QCheckBox>(dialog, "cbSound")->setChecked(false);
+            auto *pw = child<QLineEdit>(dialog, "edPWAdmin");  // emptied: no password any more
+            pw->setFocus();
+            QTest::keyClick(pw, Qt::Key_X);
+            QTest::keyClick(pw, Qt::Key_Backspace);
+        }));
+        QCOMPARE(kvtest::presenter().messageCount(), 1);
         QCOMPARE(kvtest::presenter().instructions().last(), QStringLiteral("Fehler beim Speichern"));
-        // Nothing of the save reached the database; the values stay in memory.
-        QVERIFY(!SoundOn);
+        // Nothing of the save reached the database, and memory holds the stored values.
+        QVERIFY(SoundOn);
+        QCOMPARE(gProg->PWAdmin, hash);
+        QCOMPARE(gSchule->Schuljahr, schuljahr);
         QVERIFY(gOptions->ReadDBBool(QStringLiteral("PROGRAMM"), QStringLiteral("Sound"), true));
+        QCOMPARE(gOptions->ReadDBString(QStringLiteral("DATEI"), QStringLiteral("PWAdmin"), QString()), hash);
     }
 
     void backgroundPicture()
@@ -406,6 +440,33 @@ private Q_SLOTS:
         });
         child<QPushButton>(&window, "btDurchschnittsnoten")->click();
         QCOMPARE(opened, QStringLiteral("frmZeugnisnotenDX"));
+    }
+
+    // "Lernfelder.txt" beside the database is read like the other text files of other
+    // programs: byte-order mark, UTF-8, else the Windows code page.
+    void learningFieldFileEncodings_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("windows-1252") << QByteArray("LF1=K\xfc""che#20#1");
+        QTest::newRow("utf-8") << QByteArray("LF1=K\xc3\xbc""che#20#1");
+        QTest::newRow("utf-8 bom") << QByteArray("\xef\xbb\xbfLF1=K\xc3\xbc""che#20#1");
+    }
+    void learningFieldFileEncodings()
+    {
+        QFETCH(QByteArray, bytes);
+        SchoolDatabase school;
+        QFile file(QDir(school.folder()).filePath(QStringLiteral("Lernfelder.txt")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        TfrmEinstellungen window;
+        QString shown;
+        kvtest::presenter().answerDialog([&shown](QDialog *dialog) {
+            shown = child<QPlainTextEdit>(dialog, "mmText")->toPlainText();
+            return int(QDialog::Rejected);
+        });
+        window.Lernfelder();
+        QCOMPARE(shown, QStringLiteral("LF1=Küche#20#1"));
     }
 
     void learningFields()

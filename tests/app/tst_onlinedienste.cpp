@@ -3,6 +3,7 @@
 
 #include "app/CraftedZip.h"
 #include "app/LocalHttpServer.h"
+#include "app/ZLFormularArchiv.h"
 #include "app/fDownloadFormulare.h"
 #include "app/fHilfeFernwartung.h"
 #include "app/fUpdates.h"
@@ -243,6 +244,31 @@ private Q_SLOTS:
         QVERIFY(gOptions->ReadDBBool(QStringLiteral("ZEUGNIS"), QStringLiteral("EigenerZeugniskopf"), false));
     }
 
+    // A report-card header the archive holds but that cannot be read leaves the own
+    // header off, says so, and the readable letterhead is still taken.
+    void unreadableHeaderChangesNothing()
+    {
+        SchoolDatabase school;
+        kvtest::CaseFolder folder;
+        QFile zip(folder.file(QStringLiteral("Kopf.zip")));
+        QVERIFY(zip.open(QIODevice::WriteOnly));
+        zip.write(zipOf({{QStringLiteral("Zeugniskopf.wdv"), documentBytes(QStringLiteral("Kopf")).left(60)},
+                         {QStringLiteral("Briefkopf.wdv"), documentBytes(QStringLiteral("Brief der Schule"))},
+                         {QStringLiteral("Zeugnisse/A.kvz"), "A"}}));
+        zip.close();
+        const TZLFormularArchivResult result =
+            ZLInstallFormularArchiv(zip.fileName(), gProg->TemplateDir(), true, school.folder());
+        QVERIFY(result.valid);
+        QCOMPARE(result.written, 1);
+        QVERIFY(!result.header);
+        QVERIFY(result.errorString.contains(QStringLiteral("Zeugniskopf.wdv")));
+        QVERIFY(!DatabaseSettings.EigenerZeugniskopf);
+        QVERIFY(!gOptions->ReadDBBool(QStringLiteral("ZEUGNIS"), QStringLiteral("EigenerZeugniskopf"), false));
+        QVERIFY(!QFileInfo::exists(QDir(school.folder()).filePath(QStringLiteral("Zeugniskopf.wdv"))));
+        QVERIFY(gOptions->ReadDBBLB(QStringLiteral("BRIEFKOPF-WPT"), QStringLiteral("Standardkopf"), QString())
+                    .contains(QStringLiteral("Brief der Schule")));
+    }
+
     void templatesFromZipFile()
     {
         SchoolDatabase school;
@@ -422,6 +448,22 @@ private Q_SLOTS:
             return dialog->result();
         });
         QVERIFY(window.execute());
+        QCOMPARE(gOptions->ReadDBString(QStringLiteral("HILFE"), QStringLiteral("Telefon"), QString()),
+                 QStringLiteral("0351 123"));
+
+        // A database opened read-only shows them and takes no change.
+        gProg->ReadOnly = true;
+        bool editable = true;
+        kvtest::presenter().answerDialog([&editable](QDialog *dialog) {
+            auto *telefon = dialog->findChild<QLineEdit *>(QStringLiteral("edTelefon"));
+            editable = !telefon->isReadOnly();
+            telefon->setText(QStringLiteral("0000"));
+            dialog->findChild<QPushButton *>(QStringLiteral("btSchliessen"))->click();
+            return dialog->result();
+        });
+        QVERIFY(window.execute());
+        gProg->ReadOnly = false;
+        QVERIFY(!editable);
         QCOMPARE(gOptions->ReadDBString(QStringLiteral("HILFE"), QStringLiteral("Telefon"), QString()),
                  QStringLiteral("0351 123"));
     }

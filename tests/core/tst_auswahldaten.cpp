@@ -135,6 +135,33 @@ private Q_SLOTS:
         QVERIFY(!form.Modified());
     }
 
+    // One entry the database refuses is left out; the rest of the edit is stored and the
+    // gap is said once (on the server a failed insert would otherwise void the whole save).
+    void editorSkipsARefusedEntry_data() { kvtest::addEngineRows(); }
+    void editorSkipsARefusedEntry()
+    {
+        KV_ENGINE_ROW();
+        SchoolDatabase s(kvtest::serverRow() ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
+        QVERIFY(s.isOpen());
+        s.db().exec(QStringLiteral("CREATE UNIQUE INDEX ixTestEindeutig ON Einstellungen (Kategorie, Name)"));
+        insertEntry(s.db(), QStringLiteral("WF"), QStringLiteral("alt"), QStringLiteral("Alt"), 1);
+        TfrmDLGAuswahldatenDBEdit form;
+        form.execute(QStringLiteral("WF"), QString()); // unanswered dialog: closed at once
+        kvtest::presenter().clear();
+        fillGrid(form.Grid(), {{QStringLiteral("A"), QStringLiteral("Chor")},
+                               {QStringLiteral("A"), QStringLiteral("doppelt")},
+                               {QStringLiteral("B"), QStringLiteral("Theater")}});
+        QVERIFY(form.Save());
+        const QList<Row> rows = listRows(s.db(), QStringLiteral("WF"));
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.at(0).vs, QStringLiteral("Chor"));
+        QCOMPARE(rows.at(1).name, QStringLiteral("B"));
+        QCOMPARE(rows.at(1).pos, 3);
+        QCOMPARE(kvtest::presenter().messageCount(), 1);
+        QVERIFY(kvtest::presenter().last().content.startsWith(QStringLiteral("Ein Eintrag")));
+        QVERIFY(!form.Modified());
+    }
+
     void editorWritesNothingWithoutAnEdit()
     {
         SchoolDatabase s;

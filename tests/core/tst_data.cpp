@@ -195,6 +195,31 @@ private slots:
         QVERIFY(messageInstructions().isEmpty());
     }
 
+    // A built-in entry the database refuses is skipped at the opening; the rest of the
+    // list and the other lists are filled (on the server too, where one failed insert
+    // would otherwise abort the opening's transaction).
+    void defaultListsSkipARefusedEntry_data() { kvtest::addEngineRows(); }
+    void defaultListsSkipARefusedEntry()
+    {
+        KV_ENGINE_ROW();
+        SchoolDatabase school(kvtest::serverRow() ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
+        QVERIFY(school.isOpen());
+        db::Connection &c = school.db();
+        gOptions->DeleteEinstellungenKategorie(QStringLiteral("PF"));
+        gOptions->DeleteEinstellungenKategorie(QStringLiteral("KURS"));
+        // Entries of PF that another list already holds with code and label (the four
+        // languages of FS among them) are refused there.
+        c.exec(QStringLiteral("CREATE UNIQUE INDEX ixTestEindeutig ON Einstellungen (Name, VS)"));
+        school.close();
+        QVERIFY(school.reopen());
+        QVERIFY2(messageInstructions().isEmpty(), qPrintable(messageInstructions().join('|')));
+        QCOMPARE(gOptions->CountEinstellungenKategorie(QStringLiteral("PF")), 34);
+        QCOMPARE(school.db().scalar(QStringLiteral("SELECT VS FROM Einstellungen WHERE Kategorie = 'PF' AND Name = 'DE'")).toString(),
+                 QStringLiteral("Deutsch"));
+        QCOMPARE(school.db().scalar(QStringLiteral("SELECT COUNT(*) FROM Einstellungen WHERE Kategorie = 'PF' AND Name = 'EN'")).toInt(), 0);
+        QCOMPARE(gOptions->CountEinstellungenKategorie(QStringLiteral("KURS")), 3);  // filled after PF
+    }
+
     void repairsVersion5Once_data() { kvtest::addEngineRows(); }
     void repairsVersion5Once()
     {
@@ -209,7 +234,8 @@ private slots:
             c->exec(QStringLiteral("INSERT INTO Schueler (ID, Name, Vorname, Geschlecht, Geburtsdatum, AGS, SNR, Schulempfehlung, "
                                    "SchulempfehlungAM, Bemerkung) VALUES (1, 'Müller', 'Anna', 'W', '2015-02-01', 'Chor', 0, '--', :fo, :b)"),
                     {{"fo", QStringLiteral("FÖ")}, {"b", QByteArray("abc")}});
-            c->exec(QStringLiteral("INSERT INTO Schueler (ID, Name, Vorname, SNR, NV) VALUES (2, 'Ohne', 'Datum', 7, 1)"));
+            // the old engine's zero date: no birth date, also not in the report card
+            c->exec(QStringLiteral("INSERT INTO Schueler (ID, Name, Vorname, SNR, NV, Geburtsdatum) VALUES (2, 'Ohne', 'Datum', 7, 1, '1899-12-30')"));
             c->exec(QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, Name, SchuelerNr) VALUES (1, '', '0')"));
             c->exec(QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, Geburtsdatum) VALUES (2, '1900-06-01')"));
             c->exec(QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, Name, Vorname) VALUES (1, 'Fest', 'Name')"));

@@ -240,7 +240,8 @@ private Q_SLOTS:
         QFile entry(desktop + QStringLiteral("/ZLS Klarventa 7.desktop"));
         QVERIFY(entry.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(entry.readAll());
-        QVERIFY(text.contains(QStringLiteral("Exec=\"/opt/kv/klarventa \\\"neu\\\"\"")));
+        // Inside the quotes '"' is escaped, and as a string value the escape's backslash is doubled.
+        QVERIFY(text.contains(QStringLiteral("Exec=\"/opt/kv/klarventa \\\\\"neu\\\\\"\"\n")));
         QVERIFY(text.contains(QStringLiteral("Name=ZLS Klarventa 7")));
         QVERIFY(text.contains(QStringLiteral("Path=") + f.path()));
         QCOMPARE(kvtest::presenter().messageCount(), 0);  // silent
@@ -248,6 +249,11 @@ private Q_SLOTS:
         QVERIFY(CreateShortcut(QStringLiteral("/opt/kv/klarventa"), QString(), QStringLiteral("ZLS Klarventa 7"), QString(), 0,
                                true));
         QCOMPARE(QDir(desktop).entryList(QDir::Files).size(), 1);
+        // "%" would start a field code, a backslash an escape: both come back as they were.
+        QVERIFY(CreateShortcut(QStringLiteral("/opt/100% Schule\\kv"), QString(), QStringLiteral("Zweite"), QString(), 0, true));
+        QFile second(desktop + QStringLiteral("/Zweite.desktop"));
+        QVERIFY(second.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(second.readAll()).contains(QStringLiteral("Exec=\"/opt/100%% Schule\\\\\\\\kv\"\n")));
     }
 
     void sounds()

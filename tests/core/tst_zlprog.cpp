@@ -132,6 +132,28 @@ private Q_SLOTS:
         QCOMPARE(f.prog->DataDirCommon(), QStringLiteral("/gemeinsam"));
     }
 
+    // setup.ini comes from the installer and the administrator: its values are read
+    // exactly as written, its keys without regard to case.
+    void setupIniReadAsWritten_data()
+    {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<bool>("portable");
+        QTest::addColumn<QString>("common");
+        QTest::newRow("comma") << QByteArray("[SETUP]\r\nPV=1\r\nDatenordnerF=/daten/Schule, Verwaltung\r\n") << true
+                               << "/daten/Schule, Verwaltung";
+        QTest::newRow("backslash") << QByteArray("[setup]\npv=1\nDatenordnerF=\\\\server\\Daten\\KV7\n") << true
+                                   << "\\\\server\\Daten\\KV7";
+        QTest::newRow("key case") << QByteArray("[Setup]\nPv = 1\n") << true << "";
+        QTest::newRow("not portable") << QByteArray("[SETUP]\nPV=0\nDatenordnerF=/x\n") << false << "/x";
+    }
+    void setupIniReadAsWritten()
+    {
+        QFETCH(QByteArray, ini);
+        ProgFixture f(ini);
+        QTEST(f.prog->PPortableVersion, "portable");
+        QTEST(f.prog->DataDirCommon(), "common");
+    }
+
     void trimIniFileName()
     {
         ProgFixture f;

@@ -106,6 +106,31 @@ private Q_SLOTS:
         QCOMPARE(field(doc, "FTG@zeugnis"), QStringLiteral("alt"));
     }
 
+    // The report card deleted on another machine between reading and storing: the
+    // database changes no row, and the copy says so instead of "stored".
+    void reportCardGoneMeanwhile_data() { addEngineRows(); }
+    void reportCardGoneMeanwhile()
+    {
+        KV_ENGINE_ROW();
+        Fixture f(serverRow() ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
+        const QByteArray before = f.stored();
+        // The engine skips every update of the row, as if it had gone just before the write.
+        if (serverRow()) {
+            f.s.db().exec(QStringLiteral("CREATE FUNCTION kv_skip() RETURNS trigger AS $$ BEGIN RETURN NULL; END $$ "
+                                         "LANGUAGE plpgsql"));
+            f.s.db().exec(QStringLiteral(
+                "CREATE TRIGGER kv_weg BEFORE UPDATE ON Zeugnisse FOR EACH ROW EXECUTE FUNCTION kv_skip()"));
+        } else {
+            f.s.db().exec(QStringLiteral(
+                "CREATE TRIGGER kv_weg BEFORE UPDATE ON Zeugnisse BEGIN SELECT RAISE(IGNORE); END"));
+        }
+        TfrmSchuelerdatenInZeugnis w(f.s.db());
+        QVERIFY(!w.DatenUebernehmen(f.pid, QStringLiteral("2024/2025"), 1));
+        QCOMPARE(presenter().messageCount(), 1);
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Zeugnis nicht mehr vorhanden"));
+        QCOMPARE(f.stored(), before);
+    }
+
     void refusals()
     {
         Fixture f;

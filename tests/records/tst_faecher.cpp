@@ -17,8 +17,19 @@ private Q_SLOTS:
     {
         KV_PUPILS_DB(s);
         const QStringList lines = FaecherVorgabeLines(QStringLiteral("TXT_VorgabeFAECHER"));
-        QVERIFY(lines.size() > 60);
+        QCOMPARE(lines.size(), 89);
+        QCOMPARE(lines.at(40), QStringLiteral("Deutsch;Kommunikation/Deutsch (Textfeld);T;TEXT"));
         QCOMPARE(LoadFaecherVorgabe(s.db(), QStringLiteral("TXT_VorgabeFAECHER")), lines.size());
+        // Templates name these fields: each code has its subject, at its line.
+        const QList<QPair<const char *, int>> codes = {
+            {"RE", 5},  {"LS", 3},   {"RS", 4},   {"TE", 23},   {"WE", 25},         {"HS", 30},
+            {"LF5", 81}, {"LF6", 82}, {"AVSV", 72}, {"Beurteilung", 74}, {"VSPUE", 89}};
+        for (const auto &[code, pos] : codes)
+            QCOMPARE(s.value(QStringLiteral("SELECT Pos FROM Faecher WHERE Name=:N"), {{QStringLiteral("N"), QLatin1String(code)}})
+                         .toInt(),
+                     pos);
+        // Chemistry's course letters stand in a sixth field: no courses.
+        QCOMPARE(s.value(QStringLiteral("SELECT MKurse FROM Faecher WHERE Name='CH'")).toBool(), false);
         QCOMPARE(CountFaecher(s.db(), QString()), lines.size());
         QCOMPARE(s.count(QStringLiteral("Faecher"), QStringLiteral("Aktiv=1")), 0);
         // Positions follow the line numbers; courses set the course flag.
@@ -37,6 +48,22 @@ private Q_SLOTS:
         QCOMPARE(CountFaecher(s.db(), QString()), lines.size());
         QCOMPARE(LoadFaecherVorgabe(s.db(), QStringLiteral("../etc/passwd")), -1);
         QCOMPARE(CountFaecher(s.db(), QString()), lines.size());
+    }
+
+    // A subject the database refuses is left out, the rest of the list loads (on the
+    // server a failed insert would otherwise void the whole load).
+    void vorgabeSkipsARefusedSubject_data() { addEngineRows(); }
+    void vorgabeSkipsARefusedSubject()
+    {
+        KV_PUPILS_DB(s);
+        // "Deutsch>Lesen" labels both LS (line 3) and Lesen (line 53).
+        s.db().exec(QStringLiteral("CREATE UNIQUE INDEX ixTestEindeutig ON Faecher (Bezeichnung)"));
+        QCOMPARE(LoadFaecherVorgabe(s.db(), QStringLiteral("TXT_VorgabeFAECHER")), 88);
+        QCOMPARE(CountFaecher(s.db(), QString()), 88);
+        QCOMPARE(s.count(QStringLiteral("Faecher"), QStringLiteral("Name='LS'")), 1);
+        QCOMPARE(s.count(QStringLiteral("Faecher"), QStringLiteral("Name='Lesen'")), 0);
+        QCOMPARE(s.value(QStringLiteral("SELECT Pos FROM Faecher WHERE Name='Schreiben'")).toInt(), 54);
+        QCOMPARE(presenter().messageCount(), 0);
     }
 
     void fillListe_data() { addEngineRows(); }
@@ -144,6 +171,19 @@ private Q_SLOTS:
         QCOMPARE(s.value(QStringLiteral("SELECT Bezeichnung FROM Faecher")).toString(),
                  QStringLiteral("Deutsch"));
         QVERIFY(w.modified());
+        // Closing tries again; after the failure is said the user may stay or leave unsaved.
+        w.show();
+        presenter().clear();
+        presenter().answerButton(2);
+        w.reject();
+        QVERIFY(w.isVisible());
+        QCOMPARE(presenter().instructions(), (QStringList{QStringLiteral("Fehler beim Speichern der Fächerliste"),
+                                                          QStringLiteral("Fächerliste nicht gespeichert")}));
+        presenter().answerButton(1);
+        w.accept();
+        QVERIFY(!w.isVisible());
+        QCOMPARE(s.value(QStringLiteral("SELECT Bezeichnung FROM Faecher")).toString(),
+                 QStringLiteral("Deutsch"));
     }
 
     void editorCommands()

@@ -118,6 +118,34 @@ private Q_SLOTS:
         QCOMPARE(GetGruppeID(s.db(), QStringLiteral("Chor")), old);
     }
 
+    // The group deleted on another machine while its dialog is open: the change is not
+    // reported as stored; the dialog stays with the typed data and saving again creates it anew.
+    void groupDialogGroupGoneMeanwhile_data() { addEngineRows(); }
+    void groupDialogGroupGoneMeanwhile()
+    {
+        KV_PUPILS_DB(s);
+        const int old = group(s, QStringLiteral("Chor"));
+        TfrmGruppe_Daten dlg(s.db());
+        db::Connection *c = &s.db();
+        presenter().answerDialog([c, old](QDialog *d) {
+            c->exec(QStringLiteral("DELETE FROM PGruppen WHERE ID=:I"), {{QStringLiteral("I"), old}});
+            d->findChild<QLineEdit *>(QStringLiteral("eBezeichnung"))->setText(QStringLiteral("Chor neu"));
+            return int(QDialog::Accepted);
+        });
+        QString title;
+        presenter().answerDialog([&title](QDialog *d) {
+            title = d->findChild<QLabel *>(QStringLiteral("lbTitel"))->text();
+            return int(QDialog::Accepted);
+        });
+        const int id = dlg.Execute(old);
+        QCOMPARE(presenter().messageCount(), 1);
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Gruppe nicht mehr vorhanden"));
+        QCOMPARE(title, QStringLiteral("Neue Gruppe anlegen"));
+        QVERIFY(id > 0 && id != old);
+        QCOMPARE(s.count(QStringLiteral("PGruppen")), 1);
+        QCOMPARE(GetGruppeID(s.db(), QStringLiteral("Chor neu")), id);
+    }
+
     void pickGroup()
     {
         PupilsDB s;

@@ -12,9 +12,10 @@ class TestSchuelerAuswahl : public QObject {
 private Q_SLOTS:
     void cleanup() { presenter().clear(); }
 
+    void confirmAndCancel_data() { addEngineRows(); }
     void confirmAndCancel()
     {
-        PupilsDB s;
+        KV_PUPILS_DB(s);
         s.pupil(QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("9a"),
                 {{QStringLiteral("Stufe"), 9}, {QStringLiteral("Geschlecht"), QStringLiteral("W")}});
         s.pupil(QStringLiteral("B"), QStringLiteral("B"), QStringLiteral("7a"),
@@ -35,6 +36,7 @@ private Q_SLOTS:
                        : int(QDialog::Rejected);
         });
         QVERIFY(TfrmSchuelerAuswahlErweitert::Execute(r));
+        QCOMPARE(presenter().messageCount(), 0);  // the integer column Stufe sorts on the server too
         QCOMPARE(r.Geschlecht, QStringLiteral("<alle>"));
         QCOMPARE(r.Profil, QStringLiteral("<alle>"));
         QCOMPARE(r.Stufe, 0);

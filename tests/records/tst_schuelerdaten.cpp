@@ -380,6 +380,13 @@ private Q_SLOTS:
         f.DropFile(picture(s, QStringLiteral("x.png"), 50, 50));
         QVERIFY(s.value(QStringLiteral("SELECT Bild FROM Schueler WHERE ID=:I"), {{QStringLiteral("I"), a}})
                     .isNull());
+        gProg->ReadOnly = false;
+        // The pupil deleted meanwhile on another machine: nothing stored, and that is said.
+        s.db().exec(QStringLiteral("DELETE FROM Schueler WHERE ID=:I"), {{QStringLiteral("I"), a}});
+        presenter().clear();
+        QVERIFY(!f.BildAusDatei(picture(s, QStringLiteral("spaet.png"), 100, 100)));
+        QCOMPARE(presenter().messageCount(), 1);
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Fehler: Bild speichern"));
     }
 
     void camera()

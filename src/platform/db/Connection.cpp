@@ -544,4 +544,30 @@ void Transaction::commit()
     m_connection.commit();
 }
 
+Savepoint::Savepoint(Connection &connection) : m_connection(connection)
+{
+    if (m_connection.transactionDepth() <= 0)
+        throw Error(ErrorCode::General, QStringLiteral("SAVEPOINT ohne Transaktion"));
+    m_name = QStringLiteral("kv_sp_%1").arg(++g_counter);
+    m_connection.exec(QStringLiteral("SAVEPOINT ") + m_name);
+}
+
+Savepoint::~Savepoint()
+{
+    if (m_done)
+        return;
+    try {
+        m_connection.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_name);
+        m_connection.exec(QStringLiteral("RELEASE SAVEPOINT ") + m_name);
+    } catch (const Error &) {
+        // The connection is gone; the enclosing transaction fails on its own.
+    }
+}
+
+void Savepoint::release()
+{
+    m_done = true;
+    m_connection.exec(QStringLiteral("RELEASE SAVEPOINT ") + m_name);
+}
+
 }  // namespace db

@@ -134,6 +134,24 @@ private:
     bool m_done = false;
 };
 
+// One step inside a transaction that may fail on its own, leaving the rest of the
+// change intact: on PostgreSQL a failed statement otherwise aborts the whole
+// transaction. Rolls back to its start on destruction unless released.
+// Throws when no transaction is open.
+class Savepoint {
+public:
+    explicit Savepoint(Connection &connection);
+    ~Savepoint();
+    Savepoint(const Savepoint &) = delete;
+    Savepoint &operator=(const Savepoint &) = delete;
+    void release();
+
+private:
+    Connection &m_connection;
+    QString m_name;
+    bool m_done = false;
+};
+
 // Registers the German collation "DE" on an SQLite handle (done for every opened file).
 void registerGermanCollation(void *sqliteHandle);
 

@@ -205,6 +205,41 @@ private slots:
         QCOMPARE(c->scalar(QStringLiteral("SELECT COUNT(*) FROM Paare")).toInt(), 2);
     }
 
+    // A row that fails under a savepoint is skipped; the rest of the change commits,
+    // also on the server, where a failed statement otherwise aborts the transaction.
+    void savepointSkipsOneFailedRow_data() { kvtest::addEngineRows(); }
+    void savepointSkipsOneFailedRow()
+    {
+        KV_ENGINE_ROW();
+        auto c = open();
+        createTable(*c, defs()[0]);
+        QVERIFY_THROWS_EXCEPTION(Error, Savepoint{*c});  // only inside a transaction
+        const QString insert = QStringLiteral("INSERT INTO Kinder (Vorname, Geburtsdatum) VALUES (:v, '2015-02-01')");
+        {
+            Transaction tx(*c);
+            for (const char *v : {"Anna", "Anna", "Ben"}) {
+                Savepoint step(*c);
+                try {
+                    c->exec(insert, {{"v", QString::fromLatin1(v)}});
+                    step.release();
+                } catch (const Error &e) {
+                    QCOMPARE(e.code(), ErrorCode::DuplicateKey);
+                }
+            }
+            {
+                Savepoint undone(*c);  // not released: its row goes again
+                c->exec(insert, {{"v", QStringLiteral("Carl")}});
+            }
+            tx.commit();
+        }
+        QCOMPARE(c->transactionDepth(), 0);
+        QSqlQuery q = c->query(QStringLiteral("SELECT Vorname FROM Kinder ORDER BY Vorname"));
+        QStringList names;
+        while (q.next())
+            names << q.value(0).toString();
+        QCOMPARE(names, (QStringList{QStringLiteral("Anna"), QStringLiteral("Ben")}));
+    }
+
     void mapsDuplicateKey_data() { kvtest::addEngineRows(); }
     void mapsDuplicateKey()
     {
