@@ -7,6 +7,7 @@
 #include "core/fZLPInfo.h"
 #include "core/fZLPasswordGetDB.h"
 #include "core/fZLWaitInfo.h"
+#include "platform/formats/Codepage.h"
 #include "platform/os/RunFolder.h"
 #include "platform/ui/Presenter.h"
 
@@ -16,7 +17,6 @@
 #include <QFileInfo>
 #include <QScreen>
 #include <QSettings>
-#include <QStringDecoder>
 #include <QSysInfo>
 #include <QWidget>
 
@@ -39,15 +39,7 @@ QString readRawIniValue(const QString &file, const QString &section, const QStri
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
         return QString();
-    const QByteArray bytes = f.readAll();
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (utf8.hasError()) {
-        QStringDecoder ansi("windows-1252");
-        text = ansi.isValid() ? QString(ansi.decode(bytes)) : QString::fromLatin1(bytes);
-    }
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
+    const QString text = formats::fromUtf8OrWindows1252(f.readAll());
     bool inSection = false;
     const QStringList lines = text.split(QLatin1Char('\n'));
     for (QString line : lines) {

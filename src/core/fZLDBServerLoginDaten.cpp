@@ -6,6 +6,7 @@
 #include "platform/ui/Presenter.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QEventLoop>
@@ -206,9 +207,11 @@ QString keychainService()
     return gProg->PName;
 }
 
-}  // namespace
+// The key whose password was last read or written: a changed server or user leaves no
+// password behind under the old key.
+QString g_storedKey;
 
-bool KeychainAvailable()
+bool desktopKeychainRuns()
 {
     if (QStandardPaths::isTestModeEnabled())
         return false;
@@ -217,6 +220,53 @@ bool KeychainAvailable()
 #else
     return !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS");
 #endif
+}
+
+// Runs a keychain job to its end.
+void runJob(QKeychain::Job &job, const QString &key)
+{
+    job.setAutoDelete(false);
+    job.setKey(key);
+    QEventLoop loop;
+    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
+    job.start();
+    loop.exec();
+}
+
+TServerPasswordStore desktopKeychain()
+{
+    TServerPasswordStore store;
+    store.available = desktopKeychainRuns;
+    store.read = [](const QString &key) -> std::optional<QString> {
+        QKeychain::ReadPasswordJob job(keychainService());
+        runJob(job, key);
+        if (job.error() != QKeychain::NoError)
+            return std::nullopt;
+        return job.textData();
+    };
+    store.write = [](const QString &key, const QString &password) {
+        QKeychain::WritePasswordJob job(keychainService());
+        job.setTextData(password);
+        runJob(job, key);
+    };
+    store.remove = [](const QString &key) {
+        QKeychain::DeletePasswordJob job(keychainService());
+        runJob(job, key);
+    };
+    return store;
+}
+
+}  // namespace
+
+TServerPasswordStore &ServerPasswordStore()
+{
+    static TServerPasswordStore store = desktopKeychain();
+    return store;
+}
+
+bool KeychainAvailable()
+{
+    return ServerPasswordStore().available && ServerPasswordStore().available();
 }
 
 void LoadDBServerLogin(const QString &defaultName, const QString &defaultUser)
@@ -237,16 +287,13 @@ void LoadDBServerLogin(const QString &defaultName, const QString &defaultUser)
     if (DBConnection.User.isEmpty())
         DBConnection.User = defaultUser;
     DBConnection.Password.clear();
+    DBConnection.StorePassword = false;
     if (KeychainAvailable()) {
-        QKeychain::ReadPasswordJob job(keychainService());
-        job.setAutoDelete(false);
-        job.setKey(keychainKey());
-        QEventLoop loop;
-        QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
-        job.start();
-        loop.exec();
-        if (job.error() == QKeychain::NoError)
-            DBConnection.Password = job.textData();
+        if (const std::optional<QString> stored = ServerPasswordStore().read(keychainKey())) {
+            DBConnection.Password = *stored;
+            DBConnection.StorePassword = true;
+            g_storedKey = keychainKey();
+        }
     }
 }
 
@@ -262,15 +309,19 @@ void SaveDBServerLogin()
     s->remove(QStringLiteral("DBPassword"));  // never kept in the settings
     s->endGroup();
     s->sync();
-    if (KeychainAvailable() && !DBConnection.Password.isEmpty()) {
-        QKeychain::WritePasswordJob job(keychainService());
-        job.setAutoDelete(false);
-        job.setKey(keychainKey());
-        job.setTextData(DBConnection.Password);
-        QEventLoop loop;
-        QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
-        job.start();
-        loop.exec();
+    if (!KeychainAvailable())
+        return;
+    TServerPasswordStore &store = ServerPasswordStore();
+    const QString key = keychainKey();
+    if (!g_storedKey.isEmpty() && g_storedKey != key)
+        store.remove(g_storedKey);
+    g_storedKey.clear();
+    // Storing unticked (or no password): a password kept earlier goes too.
+    if (DBConnection.StorePassword && !DBConnection.Password.isEmpty()) {
+        store.write(key, DBConnection.Password);
+        g_storedKey = key;
+    } else {
+        store.remove(key);
     }
 }
 
@@ -307,8 +358,14 @@ TfrmZLDBServerLoginDaten::TfrmZLDBServerLoginDaten(QWidget *parent) : QDialog(pa
     eBenutzer = edit("eBenutzer", QStringLiteral("Benutzername"));
     ePasswort = edit("ePasswort", QStringLiteral("Passwort"));
     ePasswort->setEchoMode(QLineEdit::Password);
-    if (!KeychainAvailable())
+    cbxPasswortSpeichern = new QCheckBox(QStringLiteral(" Passwort speichern"), pnLogin);
+    cbxPasswortSpeichern->setObjectName(QStringLiteral("cbxPasswortSpeichern"));
+    cbxPasswortSpeichern->setToolTip(QStringLiteral("Das Passwort wird im Schlüsselbund des Desktops gespeichert."));
+    form->addRow(QString(), cbxPasswortSpeichern);
+    if (!KeychainAvailable()) {
         ePasswort->setToolTip(QStringLiteral("Das Passwort wird nicht gespeichert und bei jeder Verbindung abgefragt."));
+        cbxPasswortSpeichern->hide();
+    }
     layout->addWidget(pnLogin);
     auto *buttons = new QHBoxLayout;
     btSpeichern = new QPushButton(QStringLiteral("Speichern"), this);
@@ -342,6 +399,7 @@ void TfrmZLDBServerLoginDaten::takeFields()
     DBConnection.DataBase = eDatenbank->text().trimmed();
     DBConnection.User = eBenutzer->text().trimmed();
     DBConnection.Password = ePasswort->text();
+    DBConnection.StorePassword = KeychainAvailable() && cbxPasswortSpeichern->isChecked();
 }
 
 bool TfrmZLDBServerLoginDaten::execute()
@@ -352,6 +410,7 @@ bool TfrmZLDBServerLoginDaten::execute()
     eDatenbank->setText(DBConnection.DataBase);
     eBenutzer->setText(DBConnection.User);
     ePasswort->setText(DBConnection.Password);
+    cbxPasswortSpeichern->setChecked(DBConnection.StorePassword);
     if (ui::Presenter::instance().execDialog(this) != QDialog::Accepted || cbSystem->currentIndex() != 0)
         return false;
     takeFields();

@@ -83,10 +83,14 @@ class TestMainCommands : public QObject {
     TfrmMain &window() { return *m_window; }
 
 private Q_SLOTS:
+    // Every test runs on SQLite and on the PostgreSQL test server.
+    void initTestCase_data() { kvtest::addEngineRows(); }
     void init()
     {
+        KV_GLOBAL_ENGINE_ROW();
         kvtest::presenter().clear();
-        m_school = std::make_unique<SchoolDatabase>();
+        m_school = std::make_unique<SchoolDatabase>(kvtest::globalServerRow() ? SchoolDatabase::Where::Server
+                                                                              : SchoolDatabase::Where::Local);
         QVERIFY(m_school->isOpen());
         WireProgram();
         m_window = std::make_unique<TfrmMain>();

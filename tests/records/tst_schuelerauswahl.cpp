@@ -12,9 +12,11 @@ class TestSchuelerAuswahl : public QObject {
 private Q_SLOTS:
     void cleanup() { presenter().clear(); }
 
+    void confirmAndCancel_data() { addEngineRows(); }
+
     void confirmAndCancel()
     {
-        PupilsDB s;
+        KV_PUPILS_DB(s);
         s.pupil(QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("9a"),
                 {{QStringLiteral("Stufe"), 9}, {QStringLiteral("Geschlecht"), QStringLiteral("W")}});
         s.pupil(QStringLiteral("B"), QStringLiteral("B"), QStringLiteral("7a"),

@@ -106,6 +106,55 @@ private Q_SLOTS:
         QCOMPARE(s.count(QStringLiteral("Schueler")), 1);
     }
 
+    void namesakes_data() { addEngineRows(); }
+    void namesakes()
+    {
+        KV_PUPILS_DB(s);
+        // Two pupils of one name without a birth date: both new ones are saved, and either
+        // can be edited.
+        TfrmSchuelerdaten f(s.db());
+        f.Open(-1, {}, true);
+        int ids[2] = {};
+        for (int &id : ids) {
+            f.NewSchueler();
+            w(&f, "eName")->setText(QStringLiteral("Yılmaz"));
+            w(&f, "eVorname")->setText(QStringLiteral("Can"));
+            QVERIFY(f.SaveData());
+            id = f.PID();
+        }
+        QVERIFY(ids[0] != ids[1]);
+        w(&f, "eOrt")->setText(QStringLiteral("Celle"));
+        QVERIFY(f.SaveData());
+        QCOMPARE(s.count(QStringLiteral("Schueler"), QStringLiteral("Ort = 'Celle'")), 1);
+
+        // With a birth date the namesake is a double, whether new or made so by an edit.
+        w(&f, "eGeburtsdatum")->setText(QStringLiteral("29.02.2016"));
+        QVERIFY(f.SaveData());
+        f.NewSchueler();
+        w(&f, "eName")->setText(QStringLiteral("Yılmaz"));
+        w(&f, "eVorname")->setText(QStringLiteral("Can"));
+        w(&f, "eGeburtsdatum")->setText(QStringLiteral("29.02.2016"));
+        QVERIFY(!f.SaveData());
+        QCOMPARE(presenter().last().content,
+                 QStringLiteral("Can Yılmaz 29.02.2016 ist in der Datenbank bereits vorhanden und kann nicht "
+                                "doppelt eingefügt werden."));
+        f.Cancel();
+        f.Open(ids[0], {ids[0], ids[1]}, true);
+        w(&f, "eGeburtsdatum")->setText(QStringLiteral("29.02.2016"));
+        QVERIFY(!f.SaveData());
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Schüler bereits vorhanden"));
+        QVERIFY(s.value(QStringLiteral("SELECT Geburtsdatum FROM Schueler WHERE ID=:I"),
+                        {{QStringLiteral("I"), ids[0]}})
+                    .isNull());
+        // A double kept from before does not block other changes of its record.
+        s.db().exec(QStringLiteral("UPDATE Schueler SET Geburtsdatum = :G"),
+                    {{QStringLiteral("G"), QDate(2016, 2, 29)}});
+        f.Open(ids[0], {ids[0], ids[1]}, true);
+        w(&f, "eOrt")->setText(QStringLiteral("Bonn"));
+        QVERIFY(f.SaveData());
+        QCOMPARE(s.count(QStringLiteral("Schueler"), QStringLiteral("Ort = 'Bonn'")), 1);
+    }
+
     void editNumbersAndLock_data() { addEngineRows(); }
     void editNumbersAndLock()
     {
@@ -204,9 +253,11 @@ private Q_SLOTS:
         QCOMPARE(w<QLabel>(&f, "lbName")->text(), QStringLiteral("** Neuer Schüler **"));
     }
 
+    void adminGate_data() { addEngineRows(); }
+
     void adminGate()
     {
-        PupilsDB s;
+        KV_PUPILS_DB(s);
         const int a = s.pupil(QStringLiteral("A"), QStringLiteral("Anna"), QStringLiteral("5a"));
         gProg->PWAdmin = zlpassword::HashPassword(QStringLiteral("geheim"), 1000);
         TfrmSchuelerdaten f(s.db());
@@ -288,9 +339,11 @@ private Q_SLOTS:
         QCOMPARE(w<QLabel>(&f, "lbVSPSumme")->text(), QStringLiteral("-/-"));
     }
 
+    void documentSeams_data() { addEngineRows(); }
+
     void documentSeams()
     {
-        PupilsDB s;
+        KV_PUPILS_DB(s);
         const int a = s.pupil(QStringLiteral("Meier"), QStringLiteral("Anna"), QStringLiteral("5a"));
         QString title;
         TfrmSchuelerdaten::services().DokumentScannen = [&title](QWidget *, int, const QString &t) {
@@ -339,9 +392,11 @@ private Q_SLOTS:
         QCOMPARE(p.dotsPerMeterX(), 11811);
     }
 
+    void photo_data() { addEngineRows(); }
+
     void photo()
     {
-        PupilsDB s;
+        KV_PUPILS_DB(s);
         const int a = s.pupil(QStringLiteral("Meier"), QStringLiteral("Anna"), QStringLiteral("5a"),
                               {{QStringLiteral("Geburtsdatum"), QDate(2012, 3, 5)}});
         TfrmSchuelerdaten f(s.db());
@@ -416,9 +471,11 @@ private Q_SLOTS:
         TfrmZLVideoCapture::TestSource = nullptr;
     }
 
+    void hugePictureRefused_data() { addEngineRows(); }
+
     void hugePictureRefused()
     {
-        PupilsDB s;
+        KV_PUPILS_DB(s);
         // A 108-megapixel picture is refused before decoding.
         QImage big(12000, 9000, QImage::Format_Mono);
         big.fill(0);
@@ -429,9 +486,11 @@ private Q_SLOTS:
         QVERIFY(error.contains(QStringLiteral("zu groß")));
     }
 
+    void guardians_data() { addEngineRows(); }
+
     void guardians()
     {
-        PupilsDB s;
+        KV_PUPILS_DB(s);
         const int a = s.pupil(QStringLiteral("Meier"), QStringLiteral("Anna"), QStringLiteral("5a"),
                               {{QStringLiteral("Strasse"), QStringLiteral("Weg 2")},
                                {QStringLiteral("PLZ"), QStringLiteral("53111")},
@@ -498,11 +557,13 @@ private Q_SLOTS:
         QCOMPARE(col("EB1Name"), QStringLiteral("Meier"));
     }
 
+    void renders_data() { addEngineRows(); }
+
     void renders()
     {
         if (qEnvironmentVariableIsEmpty("KV_RENDER_DIR"))
             QSKIP("set KV_RENDER_DIR to look at the window");
-        PupilsDB s;
+        KV_PUPILS_DB(s);
         const int a = s.pupil(QStringLiteral("Meier"), QStringLiteral("Anna"), QStringLiteral("5a"),
                               {{QStringLiteral("Geschlecht"), QStringLiteral("W")},
                                {QStringLiteral("Geburtsdatum"), QDate(2012, 3, 5)}});
