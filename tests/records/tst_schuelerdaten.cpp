@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
@@ -365,6 +366,108 @@ private Q_SLOTS:
         scan->trigger();
         QCOMPARE(title, QStringLiteral("Dokument einscannen für Anna Meier"));
         QVERIFY(!w<QPushButton>(&f, "btZeugnisPrint")->isEnabled());
+        TfrmSchuelerdaten::services() = {};
+    }
+
+    void listCommands_data() { addEngineRows(); }
+    void listCommands()
+    {
+        KV_PUPILS_DB(s);
+        const int a = s.pupil(QStringLiteral("Meier"), QStringLiteral("Anna"), QStringLiteral("5a"));
+        const int doc = int(s.db().insert(
+            QStringLiteral("INSERT INTO Dokumente (PID, DatumE, Bezeichnung, Typ) VALUES (:P, :D, 'Bericht', 'PDF')"),
+            {{QStringLiteral("P"), a}, {QStringLiteral("D"), QDate(2024, 9, 3)}}));
+        s.db().exec(QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, Schuljahr, Halbjahr, Formulartyp) "
+                                   "VALUES (:P, '2024/2025', 1, 'KVZ')"),
+                    {{QStringLiteral("P"), a}});
+        // Only some windows exist: the report-card window, the absence list, single documents,
+        // files and the copy a document was opened from.
+        QStringList calls;
+        const QString kopie = s.folder().write(QStringLiteral("kopie.pdf"), QByteArray("%PDF-"));
+        auto &sv = TfrmSchuelerdaten::services();
+        sv.ZeugnisAnzeigen = [&calls](QWidget *, int zid) { calls << QStringLiteral("Zeugnis %1").arg(zid); };
+        sv.PrintFehlzeiten = [&calls](QWidget *, int, const QDate &, const QDate &) { calls << QStringLiteral("Fehlzeiten"); };
+        sv.DokumentOeffnen = [&calls](QWidget *, int, int id, const QString &typ) {
+            calls << QStringLiteral("Dokument %1 %2").arg(id).arg(typ);
+        };
+        sv.DokumentDatei = [&calls](QWidget *, int, const QString &file) {
+            calls << QStringLiteral("Datei ") + QFileInfo(file).fileName();
+            return true;
+        };
+        sv.DokumentKopie = [kopie](int) { return kopie; };
+        sv.DokumentAktualisieren = [](QWidget *, int) { return true; };
+        TfrmSchuelerdaten f(s.db());
+        f.Open(a, {a}, true);
+        auto entry = [](QMenu *menu, const QString &text) -> QAction * {
+            for (QAction *act : menu->actions())
+                if (act->text() == text)
+                    return act;
+            qFatal("no menu entry %s", qPrintable(text));
+            return nullptr;
+        };
+
+        // Absences: without rows no " Drucken"; with one it prints the range.
+        f.pages()->setCurrentIndex(TfrmSchuelerdaten::Fehlzeiten);
+        auto *drucken = w<QPushButton>(&f, "btFehlzeitPrint");
+        QVERIFY(!drucken->isVisibleTo(&f));
+        s.db().exec(QStringLiteral("INSERT INTO Fehlzeiten (SchuelerID, Datum, FTG_E) VALUES (:P, :D, 1)"),
+                    {{QStringLiteral("P"), a}, {QStringLiteral("D"), QDate(2024, 10, 1)}});
+        f.setRange(QDate(2024, 8, 1), QDate(2025, 1, 31));
+        QVERIFY(drucken->isVisibleTo(&f) && drucken->isEnabled());
+        drucken->click();
+        w<QPushButton>(&f, "btFehlzeitenHilfe")->click();
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Schulversäumnisse"));
+        QVERIFY(presenter().last().content.startsWith(
+            QStringLiteral("Hier können Sie alle Fehltage, Fehlstunden und Verspätungen der Schüler eintragen.")));
+
+        // Documents: the print menu, each entry while its window exists.
+        f.pages()->setCurrentIndex(TfrmSchuelerdaten::Dokumente);
+        auto *grid = w<ui::StringGrid>(&f, "sgDokumente");
+        grid->setCurrentIndex(grid->model()->index(0, 2));
+        QMenu *druck = w<QPushButton>(&f, "btDokPrint")->menu();
+        QVERIFY(w<QPushButton>(&f, "btDokPrint")->isVisibleTo(&f));
+        QVERIFY(!entry(druck, QStringLiteral("Liste drucken..."))->isEnabled());
+        QVERIFY(!entry(druck, QStringLiteral("Komplette Dokumentensammlung drucken..."))->isEnabled());
+        entry(druck, QStringLiteral("Einzeldokument drucken..."))->trigger();
+        // The grid's menu: the copy can be taken back, properties and export have no window yet.
+        auto *menu = w<QMenu>(&f, "pmnuDokumente");
+        Q_EMIT menu->aboutToShow();
+        QVERIFY(entry(menu, QStringLiteral("Dokument nach Änderung aktualisieren"))->isEnabled());
+        QVERIFY(!entry(menu, QStringLiteral("Dokumenteigenschaften ändern..."))->isEnabled());
+        QVERIFY(!entry(menu, QStringLiteral("Dokument speichern unter..."))->isEnabled());
+        QVERIFY(!entry(menu, QStringLiteral("Dokument löschen"))->isEnabled());
+        QFile::remove(kopie);
+        Q_EMIT menu->aboutToShow();
+        QVERIFY(!entry(menu, QStringLiteral("Dokument nach Änderung aktualisieren"))->isEnabled());
+        // " Datei" offers the usual file kinds and starts next time where the last file was.
+        const QString brief = s.folder().write(QStringLiteral("Akten/brief.doc"), QByteArray("x"));
+        QMenu *einfuegen = w<QPushButton>(&f, "btDokEinfuegen")->menu();
+        presenter().answerFile(brief);
+        entry(einfuegen, QStringLiteral(" Datei"))->trigger();
+        presenter().answerFile(QString());
+        entry(einfuegen, QStringLiteral(" Datei"))->trigger();
+        const QList<Shown> files = presenter().shown(Shown::OpenFile);
+        QCOMPARE(files.size(), 2);
+        QCOMPARE(files.first().caption, QStringLiteral("Datei auswählen"));
+        QCOMPARE(files.first().content,
+                 QStringLiteral("Alle Dateien (*.*);;Word-Dateien (*.doc);;Excel-Dateien (*.xls);;PDF-Dateien "
+                                "(*.pdf);;Wendora-Dateien (*.wdt);;Text-Dateien (*.txt)"));
+        QCOMPARE(files.last().title, QFileInfo(brief).absolutePath());
+        w<QPushButton>(&f, "btDokHilfe")->click();
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Dokumente Schüler"));
+
+        // Report cards: "Zeugnis drucken..." opens the report card as "Anzeigen" does.
+        f.pages()->setCurrentIndex(TfrmSchuelerdaten::Zeugnisse);
+        auto *zgrid = w<ui::StringGrid>(&f, "sgZeugnisse");
+        zgrid->setCurrentIndex(zgrid->model()->index(0, 2));
+        QMenu *zdruck = w<QPushButton>(&f, "btZeugnisPrint")->menu();
+        QVERIFY(w<QPushButton>(&f, "btZeugnisPrint")->isVisibleTo(&f));
+        QVERIFY(!entry(zdruck, QStringLiteral("Liste drucken..."))->isEnabled());
+        QVERIFY(!entry(zdruck, QStringLiteral("Alle Zeugnisse in PDF-Datei speichern..."))->isEnabled());
+        entry(zdruck, QStringLiteral("Zeugnis drucken..."))->trigger();
+        const int zid = zgrid->grid()->cell(1, 0).toInt();
+        QCOMPARE(calls, (QStringList{QStringLiteral("Fehlzeiten"), QStringLiteral("Dokument %1 PDF").arg(doc),
+                                     QStringLiteral("Datei brief.doc"), QStringLiteral("Zeugnis %1").arg(zid)}));
         TfrmSchuelerdaten::services() = {};
     }
 
