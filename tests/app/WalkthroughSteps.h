@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 namespace walkthrough {
 
@@ -43,6 +44,14 @@ inline bool activate(QWidget &w, const char *name)
     return false;
 }
 
+// The empty database of the postgres row of an engine-rows test; none in the sqlite row.
+inline std::optional<kvtest::PgTestDatabase> serverDatabaseOfRow()
+{
+    if (!kvtest::serverRow())
+        return std::nullopt;
+    return std::optional<kvtest::PgTestDatabase>(std::in_place);
+}
+
 // Answers "Schule auswählen" as a user opening the school on the database server does:
 // the network databases shown (the list's menu) when hidden, "Netzwerk", "OK", then
 // the server login typed in and saved. `fail` records what went wrong.
@@ -50,13 +59,13 @@ inline void answerServerChoice(const db::ServerLogin &login, const std::function
 {
     kvtest::presenter().answerDialog([fail](QDialog *d) {
         auto *netzwerk = d->findChild<QAbstractButton *>(QStringLiteral("btNetzwerk"));
-        if (!netzwerk->isVisible()) {
+        if (!netzwerk->isVisibleTo(d)) {
             auto *toggle = d->findChild<QAction *>(QStringLiteral("pmnuNetzwerkAnzeigen"));
             if (!toggle)
                 return fail(QStringLiteral("Menü \"Netzwerkdatenbanken anzeigen\" fehlt"));
             toggle->trigger();
         }
-        if (!netzwerk->isVisible())
+        if (!netzwerk->isVisibleTo(d))
             return fail(QStringLiteral("Netzwerk nicht angeboten"));
         netzwerk->click();
         d->findChild<QAbstractButton *>(QStringLiteral("btOKNetzwerk"))->click();

@@ -155,10 +155,8 @@ private Q_SLOTS:
     void officeSession()
     {
         KV_ENGINE_ROW();
-        const bool server = kvtest::serverRow();
-        std::optional<kvtest::PgTestDatabase> serverDb;
-        if (server)
-            serverDb.emplace();
+        const std::optional<kvtest::PgTestDatabase> serverDb = walkthrough::serverDatabaseOfRow();
+        const bool server = serverDb.has_value();
         g_fail.clear();
         kvtest::presenter().clear();
         kvtest::ProgramGlobals globals;
