@@ -261,6 +261,14 @@ private Q_SLOTS:
     void backupClosesTheDatabaseAndForgetsIt()
     {
         window().Ribbon()->setCurrentPage(mainpage::Hilfe);
+        if (m_school->where() == SchoolDatabase::Where::Server) {
+            // A network database is backed up where its files are; the school stays open.
+            QVERIFY(activate(window(), QStringLiteral("btHilfeDatensicherung")));
+            QVERIFY(dialogsShown().isEmpty());
+            QCOMPARE(kvtest::presenter().instructions(), QStringList{QStringLiteral("Datensicherung")});
+            QVERIFY(gProg->DBOpen);
+            return;
+        }
         cancelDialog();
         QVERIFY(activate(window(), QStringLiteral("btHilfeDatensicherung")));
         QCOMPARE(dialogsShown(), QStringList{QStringLiteral("frmZLDBBackup")});

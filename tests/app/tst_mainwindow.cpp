@@ -280,6 +280,13 @@ private Q_SLOTS:
         link->openFolder(QStringLiteral("A"));
         gProg->AutoBackup = true;
         link->backupResult = false; // the backup window closed by its title bar
+        if (m_schools->server()) {
+            // A network database is backed up where its files are: nothing offered here.
+            QVERIFY(w->close());
+            QCOMPARE(link->backupAnswers, 0);
+            QVERIFY(!link->connection());
+            return;
+        }
         QVERIFY(!w->close());
         QVERIFY(link->connection());
         QCOMPARE(link->savedSettings, 0);
