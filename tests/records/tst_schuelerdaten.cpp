@@ -430,6 +430,7 @@ private Q_SLOTS:
         QVERIFY(!entry(druck, QStringLiteral("Komplette Dokumentensammlung drucken..."))->isEnabled());
         entry(druck, QStringLiteral("Einzeldokument drucken..."))->trigger();
         // The grid's menu: the copy can be taken back, properties and export have no window yet.
+        grid->setCurrentIndex(grid->model()->index(0, 2));
         auto *menu = w<QMenu>(&f, "pmnuDokumente");
         Q_EMIT menu->aboutToShow();
         QVERIFY(entry(menu, QStringLiteral("Dokument nach Änderung aktualisieren"))->isEnabled());
