@@ -169,8 +169,8 @@ private Q_SLOTS:
         }
         QVERIFY(activate(w, "btDBAuswahl"));
         QVERIFY2(g_fail.isEmpty(), qPrintable(g_fail));
-        QCOMPARE(dialogsShown(), server ? QStringList{"frmDBSelect", "frmZLDBServerLoginDaten"}
-                                        : QStringList{"frmDBSelect", "frmDBNew"});
+        QCOMPARE(dialogsShown(), (server ? QStringList{"frmDBSelect", "frmZLDBServerLoginDaten"}
+                                         : QStringList{"frmDBSelect", "frmDBNew"}));
         QCOMPARE(gProg->FDataBase, school);
         QVERIFY(w.DataLink().connection());
         QCOMPARE(w.DataLink().sessionKind(), server ? QStringLiteral("R") : QStringLiteral("L"));

@@ -597,8 +597,8 @@ private Q_SLOTS:
         QVERIFY2(g_fail.isEmpty(), qPrintable(g_fail));
         settle();
         QCOMPARE(gridColumn(grid, nameCol),
-                 server ? QStringList{"Adler, Annika", "Berg, Ben"}
-                        : QStringList{"Adler, Annika", "Berg, Ben", "Clausen, Carla"});
+                 (server ? QStringList{"Adler, Annika", "Berg, Ben"}
+                         : QStringList{"Adler, Annika", "Berg, Ben", "Clausen, Carla"}));
 
         main.reset();
         ZLEndMainBody();
