@@ -1,6 +1,7 @@
 #include "app/fZLTextFileEditor.h"
 
 #include "core/ZLProg.h"
+#include "platform/formats/Codepage.h"
 #include "platform/ui/Presenter.h"
 
 #include <QCloseEvent>
@@ -10,7 +11,6 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QSaveFile>
-#include <QStringDecoder>
 #include <QVBoxLayout>
 
 namespace {
@@ -20,10 +20,7 @@ QString readText(const QString &file)
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
         return QString();
-    const QByteArray bytes = f.readAll();
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8.decode(bytes);
-    return utf8.hasError() ? QString::fromLatin1(bytes) : text;
+    return formats::fromUtf8OrWindows1252(f.readAll());
 }
 
 } // namespace

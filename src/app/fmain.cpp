@@ -1131,7 +1131,7 @@ void TfrmMain::FillKlassenListen(bool reset)
         QStringList classes;
         QSqlQuery q =
             c->query(QStringLiteral(
-                         "SELECT DISTINCT Klasse FROM Schueler WHERE COALESCE(Klasse, '') <> '' ORDER BY ") +
+                         "SELECT Klasse FROM Schueler WHERE COALESCE(Klasse, '') <> '' GROUP BY Klasse ORDER BY ") +
                      c->dialect().germanOrder(QStringLiteral("Klasse")));
         while (q.next())
             classes << q.value(0).toString();

@@ -102,7 +102,7 @@ TMainViewState ComputeMainView(const TMainViewInput &in)
     setText(QStringLiteral("lbZeugnisTitel"), QStringLiteral("Kein Zeugnis für ") + in.groupWord +
                                                   QLatin1Char(' ') + in.zeugnisKlasse +
                                                   QStringLiteral(" vorhanden"));
-    for (const char *name : {"AdvTBZeugnisSchreiben", "AdvTBZeugnisPrint", "btDeleteZeugnis"})
+    for (const char *name : {"AdvTBZeugnisSchreiben", "AdvTBZeugnisHilfsmittel", "AdvTBZeugnisPrint", "btDeleteZeugnis"})
         show(QLatin1String(name), cards);
 
     // Change-menu items: the report-card ones only on the report-card page.

@@ -8,6 +8,7 @@
 #include "core/fZLPInfo.h"
 #include "core/fZLPasswordGetDB.h"
 #include "core/fZLWaitInfo.h"
+#include "platform/formats/Codepage.h"
 #include "platform/os/RunFolder.h"
 #include "platform/os/PrivateFiles.h"
 #include "platform/ui/Presenter.h"
@@ -19,7 +20,6 @@
 #include <QScreen>
 #include <QSaveFile>
 #include <QSettings>
-#include <QStringDecoder>
 #include <QSysInfo>
 #include <QWidget>
 
@@ -47,13 +47,7 @@ QString ReadIniValue(const QString &file, const QString &section, const QString 
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
         return aDefault;
-    const QByteArray bytes = f.readAll();
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (utf8.hasError()) {
-        QStringDecoder ansi("windows-1252");
-        text = ansi.isValid() ? QString(ansi.decode(bytes)) : QString::fromLatin1(bytes);
-    }
+    QString text = formats::fromUtf8OrWindows1252(f.readAll());
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
     bool inSection = false;

@@ -8,6 +8,7 @@
 #include "platform/os/PrivateFiles.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QEventLoop>
@@ -212,9 +213,11 @@ QString keychainService()
     return gProg->PName;
 }
 
-}  // namespace
+// The key whose password was last read or written: a changed server or user leaves no
+// password behind under the old key.
+QString g_storedKey;
 
-bool KeychainAvailable()
+bool desktopKeychainRuns()
 {
     if (QStandardPaths::isTestModeEnabled())
         return false;
@@ -223,6 +226,53 @@ bool KeychainAvailable()
 #else
     return !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS");
 #endif
+}
+
+// Runs a keychain job to its end.
+void runJob(QKeychain::Job &job, const QString &key)
+{
+    job.setAutoDelete(false);
+    job.setKey(key);
+    QEventLoop loop;
+    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
+    job.start();
+    loop.exec();
+}
+
+TServerPasswordStore desktopKeychain()
+{
+    TServerPasswordStore store;
+    store.available = desktopKeychainRuns;
+    store.read = [](const QString &key) -> std::optional<QString> {
+        QKeychain::ReadPasswordJob job(keychainService());
+        runJob(job, key);
+        if (job.error() != QKeychain::NoError)
+            return std::nullopt;
+        return job.textData();
+    };
+    store.write = [](const QString &key, const QString &password) {
+        QKeychain::WritePasswordJob job(keychainService());
+        job.setTextData(password);
+        runJob(job, key);
+    };
+    store.remove = [](const QString &key) {
+        QKeychain::DeletePasswordJob job(keychainService());
+        runJob(job, key);
+    };
+    return store;
+}
+
+}  // namespace
+
+TServerPasswordStore &ServerPasswordStore()
+{
+    static TServerPasswordStore store = desktopKeychain();
+    return store;
+}
+
+bool KeychainAvailable()
+{
+    return ServerPasswordStore().available && ServerPasswordStore().available();
 }
 
 void LoadDBServerLogin(const QString &defaultName, const QString &defaultUser)
@@ -247,16 +297,13 @@ void LoadDBServerLogin(const QString &defaultName, const QString &defaultUser)
     if (DBConnection.User.isEmpty())
         DBConnection.User = defaultUser;
     DBConnection.Password.clear();
+    DBConnection.StorePassword = false;
     if (KeychainAvailable()) {
-        QKeychain::ReadPasswordJob job(keychainService());
-        job.setAutoDelete(false);
-        job.setKey(keychainKey());
-        QEventLoop loop;
-        QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
-        job.start();
-        loop.exec();
-        if (job.error() == QKeychain::NoError)
-            DBConnection.Password = job.textData();
+        if (const std::optional<QString> stored = ServerPasswordStore().read(keychainKey())) {
+            DBConnection.Password = *stored;
+            DBConnection.StorePassword = true;
+            g_storedKey = keychainKey();
+        }
     }
 }
 
@@ -273,15 +320,19 @@ void SaveDBServerLogin()
     s->remove(QStringLiteral("DBPassword"));  // never kept in the settings
     s->endGroup();
     os::syncPrivate(*s);
-    if (KeychainAvailable() && !DBConnection.Password.isEmpty()) {
-        QKeychain::WritePasswordJob job(keychainService());
-        job.setAutoDelete(false);
-        job.setKey(keychainKey());
-        job.setTextData(DBConnection.Password);
-        QEventLoop loop;
-        QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
-        job.start();
-        loop.exec();
+    if (!KeychainAvailable())
+        return;
+    TServerPasswordStore &store = ServerPasswordStore();
+    const QString key = keychainKey();
+    if (!g_storedKey.isEmpty() && g_storedKey != key)
+        store.remove(g_storedKey);
+    g_storedKey.clear();
+    // Storing unticked (or no password): a password kept earlier goes too.
+    if (DBConnection.StorePassword && !DBConnection.Password.isEmpty()) {
+        store.write(key, DBConnection.Password);
+        g_storedKey = key;
+    } else {
+        store.remove(key);
     }
 }
 
@@ -318,8 +369,14 @@ TfrmZLDBServerLoginDaten::TfrmZLDBServerLoginDaten(QWidget *parent) : QDialog(pa
     eBenutzer = edit("eBenutzer", QStringLiteral("Benutzername"));
     ePasswort = edit("ePasswort", QStringLiteral("Passwort"));
     ePasswort->setEchoMode(QLineEdit::Password);
-    if (!KeychainAvailable())
+    cbxPasswortSpeichern = new QCheckBox(QStringLiteral(" Passwort speichern"), pnLogin);
+    cbxPasswortSpeichern->setObjectName(QStringLiteral("cbxPasswortSpeichern"));
+    cbxPasswortSpeichern->setToolTip(QStringLiteral("Das Passwort wird im Schlüsselbund des Desktops gespeichert."));
+    form->addRow(QString(), cbxPasswortSpeichern);
+    if (!KeychainAvailable()) {
         ePasswort->setToolTip(QStringLiteral("Das Passwort wird nicht gespeichert und bei jeder Verbindung abgefragt."));
+        cbxPasswortSpeichern->hide();
+    }
     cbSSLModus = new QComboBox(pnLogin);
     cbSSLModus->setObjectName(QStringLiteral("cbSSLModus"));
     cbSSLModus->addItem(QStringLiteral("Verschlüsselt (TLS)"), QStringLiteral("require"));
@@ -395,6 +452,7 @@ void TfrmZLDBServerLoginDaten::takeFields()
     DBConnection.Password = ePasswort->text();
     DBConnection.SslMode = cbSSLModus->currentData().toString();
     DBConnection.SslRootCert = eZertifikat->text().trimmed();
+    DBConnection.StorePassword = KeychainAvailable() && cbxPasswortSpeichern->isChecked();
 }
 
 bool TfrmZLDBServerLoginDaten::execute()
@@ -408,6 +466,7 @@ bool TfrmZLDBServerLoginDaten::execute()
     cbSSLModus->setCurrentIndex(qMax(0, cbSSLModus->findData(DBConnection.SslMode)));
     eZertifikat->setText(DBConnection.SslRootCert);
     sslModeChanged(cbSSLModus->currentIndex());
+    cbxPasswortSpeichern->setChecked(DBConnection.StorePassword);
     if (ui::Presenter::instance().execDialog(this) != QDialog::Accepted || cbSystem->currentIndex() != 0)
         return false;
     takeFields();

@@ -9,7 +9,10 @@
 #include <QDialog>
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <optional>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -24,6 +27,7 @@ struct TDBConnection {
     QString DataBase;  // server database, or the chosen folder name
     QString User;
     QString Password;  // in memory only
+    bool StorePassword = false;  // keep the password in the desktop keychain
     QString SslMode = QStringLiteral("require");  // "require" or "verify-full"
     QString SslRootCert;  // for "verify-full": the certificate that signed the server's
 
@@ -67,6 +71,15 @@ void SaveDBServerLogin();
 bool ShowDBServerLogin();
 // False in tests and where no keychain service can be reached.
 bool KeychainAvailable();
+// The desktop keychain that keeps the server password between runs; tests put a fake
+// in its place.
+struct TServerPasswordStore {
+    std::function<bool()> available;
+    std::function<std::optional<QString>(const QString &key)> read;
+    std::function<void(const QString &key, const QString &password)> write;
+    std::function<void(const QString &key)> remove;
+};
+TServerPasswordStore &ServerPasswordStore();
 
 class TfrmZLDBServerLoginDaten : public QDialog {
     Q_OBJECT
@@ -92,6 +105,7 @@ public:
     QLabel *lbSSLModus;
     QLineEdit *eZertifikat;
     QPushButton *btZertifikat;
+    QCheckBox *cbxPasswortSpeichern;  // shown only where a keychain runs
     QPushButton *btSpeichern;
     QPushButton *btAbbrechen;
 };

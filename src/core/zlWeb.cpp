@@ -1,6 +1,7 @@
 #include "core/zlWeb.h"
 
 #include "core/ZLProg.h"
+#include "platform/formats/Codepage.h"
 
 #include <QEventLoop>
 #include <QHostAddress>
@@ -9,7 +10,6 @@
 #include <QNetworkRequest>
 #include <QProgressDialog>
 #include <QRegularExpression>
-#include <QStringDecoder>
 #include <QTimer>
 
 TZLDownloader::~TZLDownloader() = default;
@@ -177,13 +177,7 @@ namespace {
 
 QString decodeText(const QByteArray &content)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8.decode(content);
-    if (utf8.hasError())
-        text = QString::fromLatin1(content);
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    return text;
+    return formats::fromUtf8OrWindows1252(content);
 }
 
 QList<int> versionParts(const QString &version)

@@ -1,7 +1,8 @@
 #include "records/ZLIniText.h"
 
+#include "platform/formats/Codepage.h"
+
 #include <QFile>
-#include <QStringDecoder>
 
 namespace {
 bool sameName(const QString &a, const QString &b)
@@ -49,14 +50,8 @@ ZLIniText ZLIniText::fromFile(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    QByteArray bytes = file.readAll();
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes.remove(0, 3);
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8.decode(bytes);
-    if (utf8.hasError())
-        text = QString::fromLatin1(bytes);
-    return fromText(text);
+    // Older files were written in the Windows code page („“ – € in names and letter lines).
+    return fromText(formats::fromUtf8OrWindows1252(file.readAll()));
 }
 
 const ZLIniText::Section *ZLIniText::find(const QString &section) const

@@ -258,8 +258,9 @@ const SchuelerFeld kSchuelerFelder[] = {
      }},
     {u"GeburtsdatumTT", [](const Ctx &c) { return birthPart(c.s, QStringLiteral("dd")); }},
     {u"GeburtsdatumT", [](const Ctx &c) { return birthPart(c.s, QStringLiteral("d")); }},
-    {u"Geburtsdatum_3J", [](const Ctx &c) { return dateText(c.s.Geburtsdatum.addYears(3)); }},
-    {u"Geburtsdatum_5J", [](const Ctx &c) { return dateText(c.s.Geburtsdatum.addYears(5)); }},
+    // A day that does not exist in the later year (29 February) prints nothing.
+    {u"Geburtsdatum_3J", [](const Ctx &c) { return DatePlusYearsText(c.s.Geburtsdatum, 3); }},
+    {u"Geburtsdatum_5J", [](const Ctx &c) { return DatePlusYearsText(c.s.Geburtsdatum, 5); }},
     {u"Alter",
      [](const Ctx &c) {
          const int years = records::wholeYears(c.s.Geburtsdatum, os::Clock::today());

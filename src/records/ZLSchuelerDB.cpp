@@ -3,13 +3,13 @@
 #include "core/Data.h"
 #include "core/ZLProg.h"
 #include "platform/db/Connection.h"
+#include "platform/formats/Codepage.h"
 #include "platform/os/Clock.h"
 #include "records/ZLSchueler.h"
 #include "records/ZLSchule.h"
 
 #include <QSqlField>
 #include <QSqlRecord>
-#include <QStringDecoder>
 #include <cmath>
 
 const QString SchuelerTabelle = QStringLiteral("Schueler");
@@ -25,12 +25,8 @@ QString textOf(const QVariant &v)
 {
     if (v.isNull())
         return {};
-    if (v.typeId() == QMetaType::QByteArray) {
-        const QByteArray bytes = v.toByteArray();
-        QStringDecoder utf8(QStringDecoder::Utf8);
-        const QString text = utf8.decode(bytes);
-        return utf8.hasError() ? QString::fromLatin1(bytes) : text;
-    }
+    if (v.typeId() == QMetaType::QByteArray)
+        return formats::fromUtf8OrWindows1252(v.toByteArray());
     return v.toString();
 }
 

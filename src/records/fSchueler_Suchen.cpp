@@ -174,10 +174,10 @@ void TfrmSchuelerSuchen::DoSearch()
         p.insert(QStringLiteral("SuchName"), text + QLatin1Char('%'));
     }
     const db::Dialect &d = FDB.dialect();
-    const QString name = d.germanOrder(QStringLiteral("Name")),
-                  vorname = d.germanOrder(QStringLiteral("Vorname"));
-    sql += QStringLiteral(" ORDER BY ") +
-           (vn ? vorname + QStringLiteral(", ") + name : name + QStringLiteral(", ") + vorname);
+    const QString nameOrder = d.germanOrder(QStringLiteral("Name")),
+                  vornameOrder = d.germanOrder(QStringLiteral("Vorname"));
+    sql += QStringLiteral(" ORDER BY ") + (vn ? vornameOrder + QStringLiteral(", ") + nameOrder
+                                              : nameOrder + QStringLiteral(", ") + vornameOrder);
     try {
         QSqlQuery q = FDB.query(sql, p);
         while (q.next()) {

@@ -634,12 +634,30 @@ void TfrmSchuelerdaten::buildListen()
     btFehltage = topButton(fehl, "btFehltage", QStringLiteral(" Neueintrag"));
     btFehlzeitDelete = topButton(fehl, "btFehlzeitDelete", QStringLiteral(" Löschen"),
                                  QStringLiteral("ausgewählten Eintrag löschen"));
+    btFehlzeitPrint = topButton(fehl, "btFehlzeitPrint", QStringLiteral(" Drucken"));
+    btFehlzeitPrint->setEnabled(bool(services().PrintFehlzeiten));
+    auto *fehlHilfe = topButton(fehl, "btFehlzeitenHilfe", QStringLiteral("Hilfe"));
     range->addWidget(btFehltage);
     range->addWidget(btFehlzeitDelete);
-    range->addWidget(menuButton(
-        fehl, "btFehlzeitPrint",
-        {{QStringLiteral("Drucken"), [this] { services().PrintFehlzeiten(this, FPID, FVon, FBis); }}},
-        {bool(services().PrintFehlzeiten)}));
+    range->addWidget(btFehlzeitPrint);
+    range->addWidget(fehlHilfe);
+    connect(btFehlzeitPrint, &QPushButton::clicked, this, [this] {
+        if (services().PrintFehlzeiten)
+            services().PrintFehlzeiten(this, FPID, FVon, FBis);
+    });
+    connect(fehlHilfe, &QPushButton::clicked, this, [this] {
+        ShowMessageDialog(
+            this, QStringLiteral("Schulversäumnisse"),
+            QStringLiteral(
+                "Hier können Sie alle Fehltage, Fehlstunden und Verspätungen der Schüler eintragen.<br><br>Am "
+                "Ende des Halbjahrs können Sie dann durch Klick auf \"Übernahme in Zeugnis\" die Summe in das "
+                "Zeugnisformular übernehmen.<br><br>Unter \"Schule>Gesamtübersichten>Fehlzeiten\" finden Sie "
+                "zusätzlich eine Übersicht eine Übersicht mit den Gesamtfehlzeiten der Klasse.<br><br>Wenn Sie "
+                "diese ausführliche Fehlzeitenverwaltung nicht verwenden möchten, können Sie stattdessen die "
+                "Fehlzeiten auch beim Zeugnisschreiben zusammen mit den Zensuren in die Zensurentabelle "
+                "eintragen."),
+            QStringLiteral("I"));
+    });
     fv->addLayout(range);
     sgFehlzeiten = makeGrid("sgFehlzeiten",
                             {QStringLiteral("ID"), QStringLiteral("Datum"), QStringLiteral("FTG  E"),
@@ -700,9 +718,13 @@ void TfrmSchuelerdaten::buildListen()
          {QStringLiteral(" Datei"),
           [this] {
               const QString file = ui::Presenter::instance().openFileName(
-                  this, {QStringLiteral("Datei auswählen"), QString(), QStringLiteral("Alle Dateien (*)")});
-              if (!file.isEmpty() && !FLocked && services().DokumentDatei(this, FPID, file))
-                  ShowDokumente();
+                  this, {QStringLiteral("Datei auswählen"), FDateiOrdner,
+                         QStringLiteral("Alle Dateien (*.*);;Word-Dateien (*.doc);;Excel-Dateien (*.xls);;"
+                                        "PDF-Dateien (*.pdf);;Wendora-Dateien (*.wdt);;Text-Dateien (*.txt)")});
+              if (file.isEmpty())
+                  return;
+              FDateiOrdner = QFileInfo(file).absolutePath();
+              dokumentDatei(file);
           }},
          {QStringLiteral(" Scannen"),
           [this] {
@@ -711,26 +733,96 @@ void TfrmSchuelerdaten::buildListen()
                                              QStringLiteral("Dokument einscannen für ") + text("Vorname") +
                                                  QLatin1Char(' ') + text("Name")))
                   ShowDokumente();
+          }}},
+        {bool(services().BriefBericht), bool(services().DokumentDatei), bool(services().DokumentScannen)}));
+    // The complete collection is printed from the word processor; both entries say so.
+    btDokPrint = menuButton(
+        dok, "btDokPrint",
+        {{QStringLiteral("Liste drucken..."), [this] { services().PrintAkteneintraege(this, FPID); }},
+         {QStringLiteral("Einzeldokument drucken..."), [this] { openDokument(); }},
+         {QStringLiteral("Komplette Dokumentensammlung drucken..."),
+          [this] {
+              ShowMessageDialog(this, QStringLiteral("Komplette Dokumentensammlung drucken"),
+                                QStringLiteral("Öffnen Sie das Textverarbeitungsfenster und klicken Sie dort auf "
+                                               "\"Drucken>Komplette Dokumentensammlung>Drucken\"."),
+                                QStringLiteral("I"));
           }},
-         {QStringLiteral("Liste drucken..."), [this] { services().PrintAkteneintraege(this, FPID); }}},
-        {bool(services().BriefBericht), bool(services().DokumentDatei), bool(services().DokumentScannen),
-         bool(services().PrintAkteneintraege)}));
+         {QStringLiteral("Komplette Dokumentensammlung in PDF-Datei speichern..."),
+          [this] {
+              ShowMessageDialog(this, QStringLiteral("Dokumentensammlung als PDF-Datei speichern"),
+                                QStringLiteral("Öffnen Sie das Textverarbeitungsfenster und klicken Sie dort auf "
+                                               "\"Drucken>Komplette Dokuemtensammlung>PDF\"."),
+                                QStringLiteral("I"));
+          }}},
+        {bool(services().PrintAkteneintraege), bool(services().DokumentOeffnen), bool(services().BriefBericht),
+         bool(services().BriefBericht)});
+    dh->addWidget(btDokPrint);
+    auto *dokHilfe = topButton(dok, "btDokHilfe", QStringLiteral("Hilfe"));
+    dh->addWidget(dokHilfe);
+    connect(dokHilfe, &QPushButton::clicked, this, [this] {
+        ShowMessageDialog(
+            this, QStringLiteral("Dokumente Schüler"),
+            QStringLiteral(
+                "Hier sehen Sie eine Liste mit allen Dokumenten und Notizen, die in der Dokumentensammlung des "
+                "aktuellen Schülers gespeichert sind, sortiert nach Datum.<br><br>Neben den direkt in ZLS "
+                "Klarventa erstellten Dokumenten können Sie auch Dokumente aus anderen Quellen zum Archivieren "
+                "in die Datenbank einfügen.<br><br>Durch Klick auf \"Anzeigen\" wird das ausgewählte Dokument "
+                "angezeigt oder das zugehörige Programm gestartet.<br><br><B>Scannen</B><BR>Gedruckte Dokumente "
+                "über Scanner einscannen<br><br><B>Datei</B><BR>Dokumente, die als einzelne Datei vorliegen "
+                "einfügen (z.B. PDF, Word, Excel...) einfügen.<BR><BR>(Dateien können Sie auch ganz einfach bei "
+                "gedrücktert Maustaste per DragAndDrop vom Desktop oder Explorer in die Dokumentenliste "
+                "ziehen)"),
+            QStringLiteral("I"));
+    });
     dv->addLayout(dh);
     sgDokumente = makeGrid("sgDokumente", {QStringLiteral("ID"), QStringLiteral("Typ"),
                                            QStringLiteral("Datum"), QStringLiteral("Eintrag")});
     sgDokumente->setGridColumnHidden(1, true);
     dv->addWidget(sgDokumente, 1);
-    auto openDoc = [this] {
-        const int r = sgDokumente->currentGridRow();
-        const int id = r > 0 ? sgDokumente->grid()->cell(r, 0).toInt() : -1;
-        if (id > 0 && services().DokumentOeffnen) {
-            AskSave();
-            services().DokumentOeffnen(this, FPID, id, sgDokumente->grid()->cell(r, 1));
+    connect(btDokAnzeigen, &QPushButton::clicked, this, &TfrmSchuelerdaten::openDokument);
+    connect(sgDokumente, &QAbstractItemView::doubleClicked, this, &TfrmSchuelerdaten::openDokument);
+    auto deleteDokument = [this] {
+        const int id = currentDokument();
+        if (id > 0 && !FLocked && ZLMayChange() && services().DokumentLoeschen &&
+            services().DokumentLoeschen(this, id))
             ShowDokumente();
-        }
     };
-    connect(btDokAnzeigen, &QPushButton::clicked, this, openDoc);
-    connect(sgDokumente, &QAbstractItemView::doubleClicked, this, openDoc);
+    connect(btDokDelete, &QPushButton::clicked, this, deleteDokument);
+
+    // The grid's menu; each entry is enabled for a row and while its window exists.
+    pmnuDokumente = new QMenu(sgDokumente);
+    pmnuDokumente->setObjectName(QStringLiteral("pmnuDokumente"));
+    QAction *acEigenschaften = pmnuDokumente->addAction(QStringLiteral("Dokumenteigenschaften ändern..."), this, [this] {
+        const int id = currentDokument();
+        if (id > 0 && !FLocked && ZLMayChange() &&
+            services().DokumentEigenschaften(this, id, text("Vorname") + QLatin1Char(' ') + text("Name")))
+            ShowDokumente();
+    });
+    QAction *acLoeschen = pmnuDokumente->addAction(QStringLiteral("Dokument löschen"), this, deleteDokument);
+    QAction *acAktualisieren =
+        pmnuDokumente->addAction(QStringLiteral("Dokument nach Änderung aktualisieren"), this, [this] {
+            const int id = currentDokument();
+            if (id > 0 && !FLocked && ZLMayChange() && services().DokumentAktualisieren(this, id))
+                ShowDokumente();
+        });
+    QAction *acSpeichernUnter = pmnuDokumente->addAction(QStringLiteral("Dokument speichern unter..."), this, [this] {
+        if (const int id = currentDokument(); id > 0)
+            services().DokumentSpeichernUnter(this, id);
+    });
+    connect(pmnuDokumente, &QMenu::aboutToShow, this, [=, this] {
+        const int id = currentDokument();
+        const bool row = id > 0;
+        const bool changeable = row && !FLocked;
+        acEigenschaften->setEnabled(changeable && bool(services().DokumentEigenschaften));
+        acLoeschen->setEnabled(changeable && bool(services().DokumentLoeschen));
+        acSpeichernUnter->setEnabled(row && bool(services().DokumentSpeichernUnter));
+        const QString copy = row && services().DokumentKopie ? services().DokumentKopie(id) : QString();
+        acAktualisieren->setEnabled(changeable && bool(services().DokumentAktualisieren) && !copy.isEmpty() &&
+                                    QFileInfo::exists(copy));
+    });
+    sgDokumente->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(sgDokumente, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &p) { pmnuDokumente->popup(sgDokumente->viewport()->mapToGlobal(p)); });
     connect(btDokNeu, &QPushButton::clicked, this, [this] {
         if (services().DokumentNeu && services().DokumentNeu(this, FPID))
             ShowDokumente();
@@ -764,12 +856,6 @@ void TfrmSchuelerdaten::buildListen()
     zh->addStretch();
     for (QPushButton *b : {btZeugnisAnzeigen, btZeugnisInsert, btZeugnisDelete, btDatenZeugnis})
         zh->addWidget(b);
-    zh->addWidget(menuButton(
-        zeug, "btZeugnisPrint",
-        {{QStringLiteral("Liste drucken..."), [this] { services().PrintZeugnisliste(this, FPID); }},
-         {QStringLiteral("Alle Zeugnisse in PDF-Datei speichern..."),
-          [this] { services().PDFAlleZeugnisse(this, FPID); }}},
-        {bool(services().PrintZeugnisliste), bool(services().PDFAlleZeugnisse)}));
     zv->addLayout(zh);
     sgZeugnisse =
         makeGrid("sgZeugnisse", {QStringLiteral("ID"), QStringLiteral("Typ"), QStringLiteral("Zeugnisdatum"),
@@ -787,6 +873,14 @@ void TfrmSchuelerdaten::buildListen()
             services().ZeugnisAnzeigen(this, id);
         }
     };
+    btZeugnisPrint = menuButton(
+        zeug, "btZeugnisPrint",
+        {{QStringLiteral("Liste drucken..."), [this] { services().PrintZeugnisliste(this, FPID); }},
+         {QStringLiteral("Zeugnis drucken..."), showZeugnis},
+         {QStringLiteral("Alle Zeugnisse in PDF-Datei speichern..."),
+          [this] { services().PDFAlleZeugnisse(this, FPID); }}},
+        {bool(services().PrintZeugnisliste), bool(services().ZeugnisAnzeigen), bool(services().PDFAlleZeugnisse)});
+    zh->addWidget(btZeugnisPrint);
     connect(btZeugnisAnzeigen, &QPushButton::clicked, this, showZeugnis);
     connect(sgZeugnisse, &QAbstractItemView::doubleClicked, this, showZeugnis);
     connect(btZeugnisInsert, &QPushButton::clicked, this, [this] {
@@ -953,6 +1047,8 @@ void TfrmSchuelerdaten::LoadData()
 {
     FLoading = true;
     lbKopiert->hide();
+    if (gProg)
+        gProg->ShowWaitInfo(QStringLiteral("Schülerdaten laden"));
     FRecord = QSqlRecord();
     try {
         QSqlQuery q =
@@ -975,6 +1071,8 @@ void TfrmSchuelerdaten::LoadData()
     RefreshView();
     FLoading = false;
     setMDataChanged(false);
+    if (gProg)
+        gProg->HideWaitInfo();
 }
 
 void TfrmSchuelerdaten::fillControls()
@@ -1250,16 +1348,21 @@ bool TfrmSchuelerdaten::valuesFromControls(db::Params &p)
 
 bool TfrmSchuelerdaten::checkDuplicate(const db::Params &p)
 {
-    QString sql =
-        QStringLiteral("SELECT COUNT(*) FROM Schueler WHERE Name=:Name AND Vorname=:Vorname AND ID<>:ID");
-    db::Params q{{QStringLiteral("Name"), p.value(QStringLiteral("Name"))},
-                 {QStringLiteral("Vorname"), p.value(QStringLiteral("Vorname"))},
-                 {QStringLiteral("ID"), FPID}};
+    const QString name = p.value(QStringLiteral("Name")).toString();
+    const QString vorname = p.value(QStringLiteral("Vorname")).toString();
     const QDate geb = p.value(QStringLiteral("Geburtsdatum")).toDate();
-    if (geb.isValid()) {
-        sql += QStringLiteral(" AND Geburtsdatum=:Geburtsdatum");
-        q.insert(QStringLiteral("Geburtsdatum"), geb);
-    }
+    // A stored pupil is checked only when the edit changes who he is: two namesakes kept
+    // side by side before stay savable.
+    if (FPID >= 0 && name == text("Name").trimmed() && vorname == text("Vorname").trimmed() &&
+        geb == FRecord.value(QStringLiteral("Geburtsdatum")).toDate())
+        return true;
+    // The birth date is part of the condition: a pupil without one is nobody's double.
+    const QString sql = QStringLiteral("SELECT COUNT(*) FROM Schueler WHERE Name=:Name AND Vorname=:Vorname "
+                                       "AND Geburtsdatum=:Geburtsdatum AND ID<>:ID");
+    const db::Params q{{QStringLiteral("Name"), name},
+                       {QStringLiteral("Vorname"), vorname},
+                       {QStringLiteral("Geburtsdatum"), p.value(QStringLiteral("Geburtsdatum"))},
+                       {QStringLiteral("ID"), FPID}};
     if (FDB.scalar(sql, q).toInt() == 0)
         return true;
     ShowMessageDialog(
@@ -1636,7 +1739,7 @@ void TfrmSchuelerdaten::ShowZeugnisse()
         }
     }
     const bool any = g->gridRows() > 1;
-    for (QPushButton *b : {btZeugnisAnzeigen, btZeugnisDelete, btDatenZeugnis})
+    for (QPushButton *b : {btZeugnisAnzeigen, btZeugnisDelete, btZeugnisPrint, btDatenZeugnis})
         b->setVisible(any);
 }
 
@@ -1683,6 +1786,7 @@ void TfrmSchuelerdaten::ShowFehlzeiten()
         return;
     }
     btFehlzeitDelete->setVisible(g->gridRows() > 1);
+    btFehlzeitPrint->setVisible(g->gridRows() > 1);
     lbFTGSumme->setText(sumText(sum[0], sum[1]));
     lbFSTSumme->setText(sumText(sum[2], sum[3]));
     lbVSPSumme->setText(sumText(sum[4], sum[5]));
@@ -1713,6 +1817,29 @@ void TfrmSchuelerdaten::ShowDokumente()
     const bool any = g->gridRows() > 1;
     btDokAnzeigen->setVisible(any);
     btDokDelete->setVisible(any);
+    btDokPrint->setVisible(any);
+}
+
+int TfrmSchuelerdaten::currentDokument() const
+{
+    const int r = sgDokumente->currentGridRow();
+    return r > 0 ? sgDokumente->grid()->cell(r, 0).toInt() : -1;
+}
+
+void TfrmSchuelerdaten::openDokument()
+{
+    const int id = currentDokument();
+    if (id > 0 && services().DokumentOeffnen) {
+        AskSave();
+        services().DokumentOeffnen(this, FPID, id, sgDokumente->grid()->cell(sgDokumente->currentGridRow(), 1));
+        ShowDokumente();
+    }
+}
+
+void TfrmSchuelerdaten::dokumentDatei(const QString &file)
+{
+    if (!FLocked && services().DokumentDatei && services().DokumentDatei(this, FPID, file))
+        ShowDokumente();
 }
 
 bool TfrmSchuelerdaten::ZeugnisLoeschen(int row)

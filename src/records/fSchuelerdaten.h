@@ -63,6 +63,13 @@ public:
         std::function<void(QWidget *owner, int pid)> PDFAlleZeugnisse;
         std::function<void(QWidget *owner, int pid, const QDate &from, const QDate &to)> PrintFehlzeiten;
         std::function<bool(QWidget *owner, int docId)> DokumentLoeschen;
+        // The document's properties window; true when something changed.
+        std::function<bool(QWidget *owner, int docId, const QString &pupilName)> DokumentEigenschaften;
+        // The temporary copy a document was opened from ("" when it has none), and taking a
+        // changed copy back into the database.
+        std::function<QString(int docId)> DokumentKopie;
+        std::function<bool(QWidget *owner, int docId)> DokumentAktualisieren;
+        std::function<void(QWidget *owner, int docId)> DokumentSpeichernUnter;
         std::function<void(QWidget *owner, int pid)> PrintKarteikarte;
         std::function<bool(QWidget *owner, int pid)> Schulempfehlung;
         // The data module's check of a pupil row before it is written (grade level from
@@ -146,6 +153,10 @@ private:
     QString text(const char *column) const;
     bool valuesFromControls(QVariantMap &p);
     bool checkDuplicate(const QVariantMap &p);
+    // ID of the document in the grid's current row; -1 for none.
+    int currentDokument() const;
+    void openDokument();
+    void dokumentDatei(const QString &file);
 
     db::Connection &FDB;
     int FPID = -1;
@@ -182,5 +193,7 @@ private:
     QLineEdit *eVon, *eBis;
     QLabel *lbFTGSumme, *lbFSTSumme, *lbVSPSumme, *lbZeugnisID, *lbDocID;
     QPushButton *btZeugnisAnzeigen, *btZeugnisInsert, *btZeugnisDelete, *btFehltage, *btFehlzeitDelete;
-    QPushButton *btDokAnzeigen, *btDokNeu, *btDokDelete;
+    QPushButton *btDokAnzeigen, *btDokNeu, *btDokDelete, *btDokPrint, *btFehlzeitPrint, *btZeugnisPrint;
+    QMenu *pmnuDokumente;
+    QString FDateiOrdner; // start folder of the next " Datei"
 };

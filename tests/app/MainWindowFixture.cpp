@@ -70,7 +70,34 @@ void fillSyntheticSchool(db::Connection &c, int pupils, int classes)
     tx.commit();
 }
 
-FileDataLink::FileDataLink(const QString &dataDir) : m_dataDir(dataDir)
+SchoolStore::SchoolStore(const QString &dataDir, bool server) : m_dataDir(dataDir), m_server(server) {}
+
+SchoolStore::~SchoolStore() = default;
+
+std::unique_ptr<db::Connection> SchoolStore::open(const QString &name)
+{
+    std::unique_ptr<db::Connection> c;
+    if (m_server) {
+        auto &database = m_databases[name];
+        if (!database)
+            database = std::make_unique<PgTestDatabase>();
+        c = db::Connection::openServer(database->login());
+    } else {
+        const QString folder = QDir(m_dataDir).filePath(name);
+        QDir().mkpath(folder);
+        c = db::Connection::openPlainFile(QDir(folder).filePath(QStringLiteral("Schuldaten.db")));
+    }
+    createMainWindowTables(*c);
+    return c;
+}
+
+QString SchoolStore::serverDatabase(const QString &name) const
+{
+    const auto it = m_databases.find(name);
+    return it == m_databases.end() ? QString() : it->second->name();
+}
+
+FileDataLink::FileDataLink(SchoolStore &store) : m_store(store)
 {
     schoolData.schulname1 = QStringLiteral("Gymnasium am Stadtpark");
     schoolData.bundeslandName = QStringLiteral("Niedersachsen");
@@ -85,10 +112,7 @@ bool FileDataLink::openFolder(const QString &name)
 {
     m_db.reset();
     gProg->DBOpen = false;
-    const QString folder = QDir(m_dataDir).filePath(name);
-    QDir().mkpath(folder);
-    m_db = db::Connection::openPlainFile(QDir(folder).filePath(QStringLiteral("Schuldaten.db")));
-    createMainWindowTables(*m_db);
+    m_db = m_store.open(name);
     m_open = name;
     gProg->FDataBase = name;
     gProg->DBOpen = true;
@@ -141,7 +165,17 @@ void FileDataLink::fillSwitches(TMainViewInput &in) const
 
 QString FileDataLink::databaseFolder() const
 {
-    return QDir(m_dataDir).filePath(m_open) + QLatin1Char('/');
+    return m_store.server() ? QString() : QDir(m_store.dataDir()).filePath(m_open) + QLatin1Char('/');
+}
+
+QString FileDataLink::serverAddress() const
+{
+    return m_store.server() ? PgTestServer::login().host : QString();
+}
+
+QString FileDataLink::serverDatabase() const
+{
+    return m_store.serverDatabase(m_open);
 }
 
 QString FileDataLink::pupilOrderBy() const

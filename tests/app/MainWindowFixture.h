@@ -1,11 +1,14 @@
 #pragma once
 // A school database for main-window tests: the school tables in an unencrypted
-// file, filled with a synthetic school, and a data link over it.
+// file or in a database on the PostgreSQL test server, filled with a synthetic
+// school, and a data link over it.
 
 #include "app/fmain.h"
 #include "platform/db/Connection.h"
+#include "support/PgTestServer.h"
 
 #include <QString>
+#include <map>
 #include <memory>
 
 namespace kvtest {
@@ -16,11 +19,30 @@ void createMainWindowTables(db::Connection &c);
 // more as needed), a few leavers "<AB>", one report card per pupil and half-year of 2023/2024.
 void fillSyntheticSchool(db::Connection &c, int pupils, int classes);
 
-// A data link over SQLite files in a data folder: select() opens the folder that
+// The schools of a test by name: SQLite files in folders of a data folder, or one
+// database per school on the PostgreSQL test server.
+class SchoolStore {
+public:
+    SchoolStore(const QString &dataDir, bool server);
+    ~SchoolStore();
+    // The school's database, created with the school tables on first use.
+    std::unique_ptr<db::Connection> open(const QString &name);
+    bool server() const { return m_server; }
+    QString dataDir() const { return m_dataDir; }
+    // The server database that holds the school (server only).
+    QString serverDatabase(const QString &name) const;
+
+private:
+    QString m_dataDir;
+    bool m_server;
+    std::map<QString, std::unique_ptr<PgTestDatabase>> m_databases;
+};
+
+// A data link over the schools of a store: select() opens the school that
 // chooser() names (empty: cancel), openLast() the last one.
 class FileDataLink : public TMainDataLink {
 public:
-    explicit FileDataLink(const QString &dataDir);
+    explicit FileDataLink(SchoolStore &store);
     ~FileDataLink() override;
 
     std::function<QString()> chooser;
@@ -46,14 +68,16 @@ public:
     }
     School school() const override { return schoolData; }
     void fillSwitches(TMainViewInput &in) const override;
-    QString sessionKind() const override { return QStringLiteral("L"); }
+    QString sessionKind() const override { return m_store.server() ? QStringLiteral("R") : QStringLiteral("L"); }
+    QString serverAddress() const override;
+    QString serverDatabase() const override;
     QString databaseFolder() const override;
     QString pupilIndex() const override { return index; }
     QString pupilOrderBy() const override;
     QString indexSetting() const override { return index; }
 
 private:
-    QString m_dataDir;
+    SchoolStore &m_store;
     QString m_open;
     std::unique_ptr<db::Connection> m_db;
 };

@@ -1,10 +1,19 @@
 // Finding and pressing controls by name, as the walkthrough tests drive the program.
 #pragma once
 
+#include "support/PgTestServer.h"
+#include "support/ScriptedPresenter.h"
+
 #include <QAbstractButton>
 #include <QAction>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMenu>
 #include <QObject>
 #include <QWidget>
+#include <functional>
+#include <optional>
 
 namespace walkthrough {
 
@@ -33,6 +42,49 @@ inline bool activate(QWidget &w, const char *name)
     }
     qWarning("missing control %s", name);
     return false;
+}
+
+// The empty database of the postgres row of an engine-rows test; none in the sqlite row.
+inline std::optional<kvtest::PgTestDatabase> serverDatabaseOfRow()
+{
+    if (!kvtest::serverRow())
+        return std::nullopt;
+    return std::optional<kvtest::PgTestDatabase>(std::in_place);
+}
+
+// Answers "Schule auswählen" as a user opening the school on the database server does:
+// the network databases shown (the list's menu) when hidden, "Netzwerk", "OK", then
+// the server login typed in and saved. `fail` records what went wrong.
+inline void answerServerChoice(const db::ServerLogin &login, const std::function<int(const QString &)> &fail)
+{
+    kvtest::presenter().answerDialog([fail](QDialog *d) {
+        auto *netzwerk = d->findChild<QAbstractButton *>(QStringLiteral("btNetzwerk"));
+        if (!netzwerk->isVisibleTo(d)) {
+            auto *toggle = d->findChild<QAction *>(QStringLiteral("pmnuNetzwerkAnzeigen"));
+            if (!toggle)
+                return fail(QStringLiteral("Menü \"Netzwerkdatenbanken anzeigen\" fehlt"));
+            toggle->trigger();
+        }
+        if (!netzwerk->isVisibleTo(d))
+            return fail(QStringLiteral("Netzwerk nicht angeboten"));
+        netzwerk->click();
+        d->findChild<QAbstractButton *>(QStringLiteral("btOKNetzwerk"))->click();
+        return d->result();
+    });
+    kvtest::presenter().answerDialog([login, fail](QDialog *d) {
+        if (d->objectName() != QLatin1String("frmZLDBServerLoginDaten"))
+            return fail(QStringLiteral("Serveranmeldung erwartet, gezeigt: ") + d->objectName());
+        auto set = [d](const char *name, const QString &text) {
+            d->findChild<QLineEdit *>(QLatin1String(name))->setText(text);
+        };
+        set("eServer", login.host);
+        set("ePort", QString::number(login.port));
+        set("eDatenbank", login.database);
+        set("eBenutzer", login.user);
+        set("ePasswort", login.password);
+        d->findChild<QAbstractButton *>(QStringLiteral("btSpeichern"))->click();
+        return d->result();
+    });
 }
 
 } // namespace walkthrough

@@ -83,10 +83,14 @@ class TestMainCommands : public QObject {
     TfrmMain &window() { return *m_window; }
 
 private Q_SLOTS:
+    // Every test runs on SQLite and on the PostgreSQL test server.
+    void initTestCase_data() { kvtest::addEngineRows(); }
     void init()
     {
+        KV_GLOBAL_ENGINE_ROW();
         kvtest::presenter().clear();
-        m_school = std::make_unique<SchoolDatabase>();
+        m_school = std::make_unique<SchoolDatabase>(kvtest::globalServerRow() ? SchoolDatabase::Where::Server
+                                                                              : SchoolDatabase::Where::Local);
         QVERIFY(m_school->isOpen());
         WireProgram();
         m_window = std::make_unique<TfrmMain>();
@@ -256,6 +260,14 @@ private Q_SLOTS:
     void backupClosesTheDatabaseAndForgetsIt()
     {
         window().Ribbon()->setCurrentPage(mainpage::Hilfe);
+        if (m_school->where() == SchoolDatabase::Where::Server) {
+            // A network database is backed up where its files are; the school stays open.
+            QVERIFY(activate(window(), QStringLiteral("btHilfeDatensicherung")));
+            QVERIFY(dialogsShown().isEmpty());
+            QCOMPARE(kvtest::presenter().instructions(), QStringList{QStringLiteral("Datensicherung")});
+            QVERIFY(gProg->DBOpen);
+            return;
+        }
         cancelDialog();
         QVERIFY(activate(window(), QStringLiteral("btHilfeDatensicherung")));
         QCOMPARE(dialogsShown(), QStringList{QStringLiteral("frmZLDBBackup")});

@@ -149,6 +149,7 @@ private Q_SLOTS:
         QVERIFY(!v.enabled.value(QStringLiteral("acZeugnis")));
         QVERIFY(!v.visible.value(QStringLiteral("dbgZeugnisse")));
         QVERIFY(v.visible.value(QStringLiteral("pnKeinZeugnis")));
+        QVERIFY(!v.visible.value(QStringLiteral("AdvTBZeugnisHilfsmittel")));
         QVERIFY(!v.visible.value(QStringLiteral("pmnuZeugnisChangeHJ")));
         QVERIFY(v.visible.value(QStringLiteral("pmnuZeugnisseUpdateSNR")));
         QCOMPARE(v.text.value(QStringLiteral("lbZeugnisTitel")),
@@ -159,6 +160,7 @@ private Q_SLOTS:
         v = ComputeMainView(in);
         QVERIFY(v.visible.value(QStringLiteral("dbgDaten")));
         QVERIFY(v.visible.value(QStringLiteral("dbgZeugnisse")));
+        QVERIFY(v.visible.value(QStringLiteral("AdvTBZeugnisHilfsmittel")));
         QVERIFY(!v.visible.value(QStringLiteral("pnKeinZeugnis")));
         QVERIFY(v.enabled.value(QStringLiteral("acZeugnis")));
 

@@ -17,12 +17,13 @@
 #include <QToolButton>
 
 using kvtest::FileDataLink;
+using kvtest::SchoolStore;
 
 class TestMainWindow : public QObject {
     Q_OBJECT
 
     std::unique_ptr<kvtest::ProgramGlobals> m_globals;
-    QString m_dataDir;
+    std::unique_ptr<SchoolStore> m_schools;
 
     static QString panel(TfrmMain &w, int i)
     {
@@ -42,15 +43,11 @@ class TestMainWindow : public QObject {
     }
     void makeSchool(const QString &name, int pupils)
     {
-        QDir().mkpath(QDir(m_dataDir).filePath(name));
-        auto c =
-            db::Connection::openPlainFile(QDir(m_dataDir).filePath(name + QStringLiteral("/Schuldaten.db")));
-        kvtest::createMainWindowTables(*c);
-        kvtest::fillSyntheticSchool(*c, pupils, 8);
+        kvtest::fillSyntheticSchool(*m_schools->open(name), pupils, 8);
     }
     std::unique_ptr<TfrmMain> window(FileDataLink **link)
     {
-        auto l = std::make_unique<FileDataLink>(m_dataDir);
+        auto l = std::make_unique<FileDataLink>(*m_schools);
         *link = l.get();
         auto w = std::make_unique<TfrmMain>(std::move(l));
         w->show();
@@ -72,16 +69,21 @@ class TestMainWindow : public QObject {
     }
 
 private Q_SLOTS:
+    // Every test runs on SQLite and on the PostgreSQL test server.
+    void initTestCase_data() { kvtest::addEngineRows(); }
     void init()
     {
+        KV_GLOBAL_ENGINE_ROW();
         kvtest::presenter().clear();
         m_globals = std::make_unique<kvtest::ProgramGlobals>();
-        m_dataDir = m_globals->folder().file(QStringLiteral("Daten"));
-        QDir().mkpath(m_dataDir);
+        const QString dataDir = m_globals->folder().file(QStringLiteral("Daten"));
+        QDir().mkpath(dataDir);
+        m_schools = std::make_unique<SchoolStore>(dataDir, kvtest::globalServerRow());
     }
     void cleanup()
     {
         QCOMPARE(kvtest::presenter().problems(), QStringList());
+        m_schools.reset();
         m_globals.reset();
     }
 
@@ -117,7 +119,7 @@ private Q_SLOTS:
         QCOMPARE(sheet(*w), QStringLiteral("tbsSchule"));
         QCOMPARE(w->findChild<QLabel *>(QStringLiteral("lbSchulname"))->text(),
                  QStringLiteral("Gymnasium am Stadtpark"));
-        QCOMPARE(panel(*w, 4), QStringLiteral("[L]"));
+        QCOMPARE(panel(*w, 4), m_schools->server() ? QStringLiteral("[N]") : QStringLiteral("[L]"));
         shoot(*w, QStringLiteral("mainwindow-schule.png"));
 
         // Pupils: "<Alle>" hides the two leavers and keeps pupils without a class.
@@ -278,6 +280,13 @@ private Q_SLOTS:
         link->openFolder(QStringLiteral("A"));
         gProg->AutoBackup = true;
         link->backupResult = false; // the backup window closed by its title bar
+        if (m_schools->server()) {
+            // A network database is backed up where its files are: nothing offered here.
+            QVERIFY(w->close());
+            QCOMPARE(link->backupAnswers, 0);
+            QVERIFY(!link->connection());
+            return;
+        }
         QVERIFY(!w->close());
         QVERIFY(link->connection());
         QCOMPARE(link->savedSettings, 0);

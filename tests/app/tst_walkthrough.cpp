@@ -1,6 +1,8 @@
 // A teacher's first session, end to end through the program's start-up: an empty
 // data folder, a new school, a new pupil, the class filter, groups, subjects,
 // settings, a ZIP backup, and the school opened again with everything still there.
+// The same session runs on the database server, opened through the server login
+// (there the backup is refused, as for every network database).
 // Every window passed is saved as walkthrough-*.png beside the test program.
 
 #include "WalkthroughSteps.h"
@@ -14,6 +16,7 @@
 #include "platform/formats/Zip.h"
 #include "platform/ui/Ribbon.h"
 #include "records/fDLGFaecher.h"
+#include "support/PgTestServer.h"
 #include "support/ProgramGlobals.h"
 
 #include <QAbstractButton>
@@ -29,6 +32,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTabWidget>
+#include <optional>
 
 using kvtest::Shown;
 using walkthrough::activate;
@@ -107,11 +111,32 @@ private Q_SLOTS:
                  qPrintable(kvtest::presenter().problems().join(QLatin1Char('\n'))));
     }
 
+    void teacherSession_data() { kvtest::addEngineRows(); }
     void teacherSession()
     {
+        KV_ENGINE_ROW();
+        const std::optional<kvtest::PgTestDatabase> serverDb = walkthrough::serverDatabaseOfRow();
+        const bool server = serverDb.has_value();
+        g_fail.clear();
         kvtest::presenter().clear();
         kvtest::ProgramGlobals globals;
         QVERIFY(globals.ok());
+        const QString school = server ? serverDb->name() : QStringLiteral("Grundschule Am Bach");
+        // Opening the school again: from the list of local schools, or through the server login.
+        auto answerOpen = [&] {
+            if (server) {
+                walkthrough::answerServerChoice(serverDb->login(), fail);
+                return;
+            }
+            kvtest::presenter().answerDialog([](QDialog *d) {
+                auto *list = d->findChild<QListWidget *>(QStringLiteral("lvDBLokal"));
+                const auto found = list->findItems(QStringLiteral("Grundschule Am Bach"), Qt::MatchExactly);
+                if (found.isEmpty())
+                    return int(QDialog::Rejected);
+                list->setCurrentItem(found.first());
+                return int(QDialog::Accepted);
+            });
+        };
         auto main = ZLStartMainBody({QStringLiteral("klarventa")}, true);
         QVERIFY(main);
         TfrmMain &w = *main;
@@ -119,29 +144,37 @@ private Q_SLOTS:
         kvtest::presenter().clear();
         shoot(&w, QStringLiteral("01-start"));
 
-        // "Schule auswählen" -> "Neu" -> the creation window -> the new school.
-        kvtest::presenter().answerDialog([](QDialog *d) {
-            shoot(d, QStringLiteral("02-schule-auswaehlen"));
-            d->findChild<QPushButton *>(QStringLiteral("btNeu"))->click();
-            auto *list = d->findChild<QListWidget *>(QStringLiteral("lvDBLokal"));
-            const auto found = list->findItems(QStringLiteral("Grundschule Am Bach"), Qt::MatchExactly);
-            if (found.isEmpty())
-                return int(QDialog::Rejected);
-            list->setCurrentItem(found.first());
-            shoot(d, QStringLiteral("04-schule-auswaehlen-neu"));
-            return int(QDialog::Accepted);
-        });
-        kvtest::presenter().answerDialog([](QDialog *d) {
-            auto *dlg = static_cast<TfrmDBNew *>(d);
-            typeText(dlg->edName, QStringLiteral("Grundschule Am Bach"));
-            shoot(d, QStringLiteral("03-neue-schule"));
-            return dlg->btWeiter->isEnabled() ? int(QDialog::Accepted) : int(QDialog::Rejected);
-        });
+        // "Schule auswählen" -> "Neu" -> the creation window -> the new school; on the
+        // server: "Netzwerk" and the server login.
+        if (server) {
+            answerOpen();
+        } else {
+            kvtest::presenter().answerDialog([](QDialog *d) {
+                shoot(d, QStringLiteral("02-schule-auswaehlen"));
+                d->findChild<QPushButton *>(QStringLiteral("btNeu"))->click();
+                auto *list = d->findChild<QListWidget *>(QStringLiteral("lvDBLokal"));
+                const auto found = list->findItems(QStringLiteral("Grundschule Am Bach"), Qt::MatchExactly);
+                if (found.isEmpty())
+                    return int(QDialog::Rejected);
+                list->setCurrentItem(found.first());
+                shoot(d, QStringLiteral("04-schule-auswaehlen-neu"));
+                return int(QDialog::Accepted);
+            });
+            kvtest::presenter().answerDialog([](QDialog *d) {
+                auto *dlg = static_cast<TfrmDBNew *>(d);
+                typeText(dlg->edName, QStringLiteral("Grundschule Am Bach"));
+                shoot(d, QStringLiteral("03-neue-schule"));
+                return dlg->btWeiter->isEnabled() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+            });
+        }
         QVERIFY(activate(w, "btDBAuswahl"));
-        QCOMPARE(dialogsShown(), (QStringList{"frmDBSelect", "frmDBNew"}));
-        QCOMPARE(gProg->FDataBase, QStringLiteral("Grundschule Am Bach"));
+        QVERIFY2(g_fail.isEmpty(), qPrintable(g_fail));
+        QCOMPARE(dialogsShown(), (server ? QStringList{"frmDBSelect", "frmZLDBServerLoginDaten"}
+                                         : QStringList{"frmDBSelect", "frmDBNew"}));
+        QCOMPARE(gProg->FDataBase, school);
         QVERIFY(w.DataLink().connection());
-        QVERIFY(w.windowTitle().endsWith(QStringLiteral(" - [Grundschule Am Bach]")));
+        QCOMPARE(w.DataLink().sessionKind(), server ? QStringLiteral("R") : QStringLiteral("L"));
+        QVERIFY(w.windowTitle().endsWith(QStringLiteral(" - [") + school + QLatin1Char(']')));
         shoot(&w, QStringLiteral("05-schule-offen"));
         for (const Shown &s : kvtest::presenter().shown())
             qInfo() << s.kind << s.objectName << s.title << s.instruction << s.content.left(200);
@@ -289,24 +322,33 @@ private Q_SLOTS:
         QCOMPARE(dialogsShown(), QStringList{QStringLiteral("frmUpdates")});
         kvtest::presenter().clear();
 
-        // A ZIP backup through the backup window.
-        const QString zipFile = globals.folder().file(QStringLiteral("Sicherung.zip"));
-        kvtest::presenter().answerDialog([](QDialog *d) {
-            shoot(d, QStringLiteral("16-datensicherung"));
-            d->findChild<QPushButton *>(QStringLiteral("btSichern"))->click();
-            shoot(d, QStringLiteral("17-datensicherung-fertig"));
-            d->reject();
-            return d->result();
-        });
-        kvtest::presenter().answerFile(zipFile);
-        QVERIFY(activate(w, "mnuMainDatensicherung"));
-        for (const Shown &s : kvtest::presenter().shown())
-            qInfo() << s.kind << s.objectName << s.title << s.instruction << s.content.left(200);
-        QVERIFY(QFileInfo::exists(zipFile));
-        formats::ZipReader zip;
-        QVERIFY(zip.open(zipFile));
-        QVERIFY(!zip.entries().isEmpty());
-        shoot(&w, QStringLiteral("18-nach-sicherung"));
+        // A ZIP backup through the backup window; a network database is backed up where
+        // its files are: the program says so and the school stays open.
+        if (server) {
+            QVERIFY(activate(w, "mnuMainDatensicherung"));
+            QCOMPARE(kvtest::presenter().instructions(), QStringList{QStringLiteral("Datensicherung")});
+            QVERIFY(kvtest::presenter().last().content.startsWith(
+                QStringLiteral("Sie arbeiten zur Zeit mit einer Netzwerkdatenbank.")));
+            QVERIFY(w.DataLink().connection());
+        } else {
+            const QString zipFile = globals.folder().file(QStringLiteral("Sicherung.zip"));
+            kvtest::presenter().answerDialog([](QDialog *d) {
+                shoot(d, QStringLiteral("16-datensicherung"));
+                d->findChild<QPushButton *>(QStringLiteral("btSichern"))->click();
+                shoot(d, QStringLiteral("17-datensicherung-fertig"));
+                d->reject();
+                return d->result();
+            });
+            kvtest::presenter().answerFile(zipFile);
+            QVERIFY(activate(w, "mnuMainDatensicherung"));
+            for (const Shown &s : kvtest::presenter().shown())
+                qInfo() << s.kind << s.objectName << s.title << s.instruction << s.content.left(200);
+            QVERIFY(QFileInfo::exists(zipFile));
+            formats::ZipReader zip;
+            QVERIFY(zip.open(zipFile));
+            QVERIFY(!zip.entries().isEmpty());
+            shoot(&w, QStringLiteral("18-nach-sicherung"));
+        }
         kvtest::presenter().clear();
 
         // Close the school, open it again: the pupil and the school's name are there.
@@ -314,15 +356,9 @@ private Q_SLOTS:
             QVERIFY(activate(w, "mnuMainSchuleSchliessen"));
         QVERIFY(!w.DataLink().connection());
         shoot(&w, QStringLiteral("19-geschlossen"));
-        kvtest::presenter().answerDialog([](QDialog *d) {
-            auto *list = d->findChild<QListWidget *>(QStringLiteral("lvDBLokal"));
-            const auto found = list->findItems(QStringLiteral("Grundschule Am Bach"), Qt::MatchExactly);
-            if (found.isEmpty())
-                return int(QDialog::Rejected);
-            list->setCurrentItem(found.first());
-            return int(QDialog::Accepted);
-        });
+        answerOpen();
         QVERIFY(activate(w, "btDBAuswahl"));
+        QVERIFY2(g_fail.isEmpty(), qPrintable(g_fail));
         QVERIFY(w.DataLink().connection());
         w.Ribbon()->setCurrentPage(mainpage::Schueler);
         box->setCurrentIndex(box->findText(QStringLiteral("<Alle>")));
@@ -340,14 +376,15 @@ private Q_SLOTS:
         QVERIFY2(g_fail.isEmpty(), qPrintable(g_fail));
         kvtest::presenter().clear();
 
-        // Closed through the file menu, after the backup offer.
-        kvtest::presenter().answerDialog([](QDialog *d) {
-            shoot(d, QStringLiteral("21-sicherungshinweis"));
-            d->findChild<QPushButton *>(QStringLiteral("btWeiter"))->click();
-            return d->result();
-        });
+        // Closed through the file menu, after the backup offer (none for a network database).
+        if (!server)
+            kvtest::presenter().answerDialog([](QDialog *d) {
+                shoot(d, QStringLiteral("21-sicherungshinweis"));
+                d->findChild<QPushButton *>(QStringLiteral("btWeiter"))->click();
+                return d->result();
+            });
         QVERIFY(activate(w, "mnuMainSchuleSchliessen"));
-        QCOMPARE(dialogsShown(), QStringList{QStringLiteral("frmZLDirBackupZIP")});
+        QCOMPARE(dialogsShown(), server ? QStringList() : QStringList{QStringLiteral("frmZLDirBackupZIP")});
         QVERIFY(!w.DataLink().connection());
         shoot(&w, QStringLiteral("22-geschlossen-letzte-schule"));
         QVERIFY(!child<QWidget>(&w, "pnLastFile")->isVisible()); // closing forgets the last school

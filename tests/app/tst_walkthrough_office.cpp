@@ -2,8 +2,10 @@
 // the administrator password and its gate, three pupils in two classes, a locked pupil,
 // the class-wide update, the pupil search, a group printed to PDF, a ZIP backup, a
 // deleted pupil brought back by restoring the backup, and a database password that the
-// school asks for when opened again. Every window passed is saved as office-*.png
-// beside the test program.
+// school asks for when opened again. The session runs on the database server too,
+// opened through the server login; there the backup, the restore and the database
+// password belong to the server's own tools, and the program says so.
+// Every window passed is saved as office-*.png beside the test program.
 
 #include "WalkthroughSteps.h"
 #include "app/ZLStartup.h"
@@ -14,6 +16,7 @@
 #include "core/ZLProg.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Ribbon.h"
+#include "support/PgTestServer.h"
 #include "support/ProgramGlobals.h"
 
 #include <QAbstractButton>
@@ -30,6 +33,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTabWidget>
+#include <optional>
 
 using kvtest::Shown;
 using walkthrough::activate;
@@ -147,8 +151,13 @@ private Q_SLOTS:
                  qPrintable(kvtest::presenter().problems().join(QLatin1Char('\n'))));
     }
 
+    void officeSession_data() { kvtest::addEngineRows(); }
     void officeSession()
     {
+        KV_ENGINE_ROW();
+        const std::optional<kvtest::PgTestDatabase> serverDb = walkthrough::serverDatabaseOfRow();
+        const bool server = serverDb.has_value();
+        g_fail.clear();
         kvtest::presenter().clear();
         kvtest::ProgramGlobals globals;
         QVERIFY(globals.ok());
@@ -157,24 +166,35 @@ private Q_SLOTS:
         TfrmMain &w = *main;
         w.show();
         kvtest::presenter().clear();
-        const QString school = QStringLiteral("Realschule Am Markt");
+        const QString school = server ? serverDb->name() : QStringLiteral("Realschule Am Markt");
+        // Opening the school: from the local list, or through the server login.
+        auto answerOpen = [&] {
+            if (server)
+                walkthrough::answerServerChoice(serverDb->login(), fail);
+            else
+                answerSchoolChoice(school);
+        };
 
-        // A new school from the empty data folder.
-        kvtest::presenter().answerDialog([school](QDialog *d) {
-            d->findChild<QPushButton *>(QStringLiteral("btNeu"))->click();
-            auto *list = d->findChild<QListWidget *>(QStringLiteral("lvDBLokal"));
-            const auto found = list->findItems(school, Qt::MatchExactly);
-            if (found.isEmpty())
-                return fail(QStringLiteral("neue Schule fehlt in der Auswahl"));
-            list->setCurrentItem(found.first());
-            return int(QDialog::Accepted);
-        });
-        kvtest::presenter().answerDialog([school](QDialog *d) {
-            auto *dlg = static_cast<TfrmDBNew *>(d);
-            dlg->edName->setText(school);
-            return dlg->btWeiter->isEnabled() ? int(QDialog::Accepted) : fail(QStringLiteral("Weiter aus"));
-        });
-        kvtest::presenter().answerButton(2); // "Keine Formulare installieren"
+        // A new school from the empty data folder, or the school's database on the server.
+        if (server) {
+            answerOpen();
+        } else {
+            kvtest::presenter().answerDialog([school](QDialog *d) {
+                d->findChild<QPushButton *>(QStringLiteral("btNeu"))->click();
+                auto *list = d->findChild<QListWidget *>(QStringLiteral("lvDBLokal"));
+                const auto found = list->findItems(school, Qt::MatchExactly);
+                if (found.isEmpty())
+                    return fail(QStringLiteral("neue Schule fehlt in der Auswahl"));
+                list->setCurrentItem(found.first());
+                return int(QDialog::Accepted);
+            });
+            kvtest::presenter().answerDialog([school](QDialog *d) {
+                auto *dlg = static_cast<TfrmDBNew *>(d);
+                dlg->edName->setText(school);
+                return dlg->btWeiter->isEnabled() ? int(QDialog::Accepted) : fail(QStringLiteral("Weiter aus"));
+            });
+            kvtest::presenter().answerButton(2); // "Keine Formulare installieren"
+        }
         QVERIFY(activate(w, "btDBAuswahl"));
         QVERIFY2(g_fail.isEmpty(), qPrintable(g_fail));
         QCOMPARE(gProg->FDataBase, school);
@@ -382,30 +402,50 @@ private Q_SLOTS:
 
         QCOMPARE(gridColumn(grid, nameCol), (QStringList{"Adler, Anna", "Berg, Ben", "Clausen, Carla"}));
 
-        // A ZIP backup through the backup window.
+        // A ZIP backup through the backup window: the school is closed for it and opened
+        // again. A network database is backed up where its files are; the program says so.
         const QString zipFile = globals.folder().file(QStringLiteral("Sicherung.zip"));
-        kvtest::presenter().answerDialog([](QDialog *d) {
-            shoot(d, QStringLiteral("12-datensicherung"));
-            child<QPushButton>(d, "btSichern")->click();
-            return int(QDialog::Rejected);
-        });
-        kvtest::presenter().answerFile(zipFile);
-        QVERIFY(activate(w, "mnuMainDatensicherung"));
-        dump();
-        QVERIFY(QFileInfo::exists(zipFile));
-        settle();
-        // The backup works on the closed school; it is opened again. The group window,
-        // left open, went with the school.
-        QVERIFY(!w.DataLink().connection());
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(!w.findChild<QWidget *>(QStringLiteral("frmGruppen")));
-        answerSchoolChoice(school);
-        QVERIFY(activate(w, "btDBAuswahl"));
-        QVERIFY2(g_fail.isEmpty(), qPrintable(g_fail));
-        settle();
-        w.Ribbon()->setCurrentPage(mainpage::Schueler);
-        choose(klassen, QStringLiteral("<Alle>"));
-        QCOMPARE(gridColumn(grid, nameCol), (QStringList{"Adler, Anna", "Berg, Ben", "Clausen, Carla"}));
+        if (server) {
+            QVERIFY(activate(w, "mnuMainDatensicherung"));
+            QCOMPARE(kvtest::presenter().instructions(), QStringList{QStringLiteral("Datensicherung")});
+            QVERIFY(w.DataLink().connection());
+            settle();
+            // Closed and opened again through the server login.
+            QVERIFY(activate(w, "mnuMainSchuleSchliessen"));
+            QVERIFY(!w.DataLink().connection());
+            settle();
+            answerOpen();
+            QVERIFY(activate(w, "btDBAuswahl"));
+            QVERIFY2(g_fail.isEmpty(), qPrintable(g_fail));
+            QCOMPARE(shownOf(Shown::Dialog), (QStringList{"frmDBSelect", "frmZLDBServerLoginDaten"}));
+            settle();
+            w.Ribbon()->setCurrentPage(mainpage::Schueler);
+            choose(klassen, QStringLiteral("<Alle>"));
+            QCOMPARE(gridColumn(grid, nameCol), (QStringList{"Adler, Anna", "Berg, Ben", "Clausen, Carla"}));
+        } else {
+            kvtest::presenter().answerDialog([](QDialog *d) {
+                shoot(d, QStringLiteral("12-datensicherung"));
+                child<QPushButton>(d, "btSichern")->click();
+                return int(QDialog::Rejected);
+            });
+            kvtest::presenter().answerFile(zipFile);
+            QVERIFY(activate(w, "mnuMainDatensicherung"));
+            dump();
+            QVERIFY(QFileInfo::exists(zipFile));
+            settle();
+            // The backup works on the closed school; it is opened again. The group window,
+            // left open, went with the school.
+            QVERIFY(!w.DataLink().connection());
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QVERIFY(!w.findChild<QWidget *>(QStringLiteral("frmGruppen")));
+            answerSchoolChoice(school);
+            QVERIFY(activate(w, "btDBAuswahl"));
+            QVERIFY2(g_fail.isEmpty(), qPrintable(g_fail));
+            settle();
+            w.Ribbon()->setCurrentPage(mainpage::Schueler);
+            choose(klassen, QStringLiteral("<Alle>"));
+            QCOMPARE(gridColumn(grid, nameCol), (QStringList{"Adler, Anna", "Berg, Ben", "Clausen, Carla"}));
+        }
 
         // Clausen deleted in her window: her group membership goes with her.
         grid->setCurrentIndex(grid->model()->index(rowOf(grid, nameCol, QStringLiteral("Clausen, Carla")), nameCol));
@@ -429,112 +469,115 @@ private Q_SLOTS:
             QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM PGruppen_MB")).toInt(), 1);
         }
 
-        // The backup restored into the data folder on the backup window's restore page.
-        kvtest::presenter().answerDialog([](QDialog *d) {
-            auto *pages = child<QTabWidget>(d, "pcBackup");
-            pages->setCurrentWidget(child<QWidget>(d, "tbsWiederherstellen"));
-            shoot(d, QStringLiteral("14-wiederherstellen"));
-            child<QPushButton>(d, "btWiederherstellen")->click();
-            shoot(d, QStringLiteral("15-wiederhergestellt"));
-            return int(QDialog::Rejected);
-        });
-        kvtest::presenter().answerFile(zipFile);
-        kvtest::presenter().answerButton(1); // "Datenbank wiederherstellen"
-        QVERIFY(activate(w, "mnuMainDatensicherung"));
-        dump();
-        QVERIFY2(g_fail.isEmpty(), qPrintable(g_fail));
-        settle();
-        if (w.DataLink().connection())
-            QVERIFY(activate(w, "mnuMainSchuleSchliessen"));
-        settle();
-        answerSchoolChoice(school);
-        QVERIFY(activate(w, "btDBAuswahl"));
-        dump();
-        settle();
-        QVERIFY(w.DataLink().connection());
-        w.Ribbon()->setCurrentPage(mainpage::Schueler);
-        choose(klassen, QStringLiteral("<Alle>"));
-        QCOMPARE(gridColumn(grid, nameCol), (QStringList{"Adler, Anna", "Berg, Ben", "Clausen, Carla"}));
-        shoot(&w, QStringLiteral("16-clausen-wieder-da"));
-        {
-            // The restored school is the one of the backup: membership, lock and update included.
-            db::Connection &c = *w.DataLink().connection();
-            QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM PGruppen_MB")).toInt(), 2);
-            QVERIFY(c.scalar(QStringLiteral("SELECT MLock FROM Schueler WHERE Name='Berg'")).toBool());
-            QCOMPARE(c.scalar(QStringLiteral("SELECT Ort FROM Schueler WHERE Name='Adler'")).toString(),
-                     QStringLiteral("Marktstadt"));
+        // Restore and database password: local schools only (the server keeps its own).
+        if (!server) {
+            // The backup restored into the data folder on the backup window's restore page.
+            kvtest::presenter().answerDialog([](QDialog *d) {
+                auto *pages = child<QTabWidget>(d, "pcBackup");
+                pages->setCurrentWidget(child<QWidget>(d, "tbsWiederherstellen"));
+                shoot(d, QStringLiteral("14-wiederherstellen"));
+                child<QPushButton>(d, "btWiederherstellen")->click();
+                shoot(d, QStringLiteral("15-wiederhergestellt"));
+                return int(QDialog::Rejected);
+            });
+            kvtest::presenter().answerFile(zipFile);
+            kvtest::presenter().answerButton(1); // "Datenbank wiederherstellen"
+            QVERIFY(activate(w, "mnuMainDatensicherung"));
+            dump();
+            QVERIFY2(g_fail.isEmpty(), qPrintable(g_fail));
+            settle();
+            if (w.DataLink().connection())
+                QVERIFY(activate(w, "mnuMainSchuleSchliessen"));
+            settle();
+            answerSchoolChoice(school);
+            QVERIFY(activate(w, "btDBAuswahl"));
+            dump();
+            settle();
+            QVERIFY(w.DataLink().connection());
+            w.Ribbon()->setCurrentPage(mainpage::Schueler);
+            choose(klassen, QStringLiteral("<Alle>"));
+            QCOMPARE(gridColumn(grid, nameCol), (QStringList{"Adler, Anna", "Berg, Ben", "Clausen, Carla"}));
+            shoot(&w, QStringLiteral("16-clausen-wieder-da"));
+            {
+                // The restored school is the one of the backup: membership, lock and update included.
+                db::Connection &c = *w.DataLink().connection();
+                QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM PGruppen_MB")).toInt(), 2);
+                QVERIFY(c.scalar(QStringLiteral("SELECT MLock FROM Schueler WHERE Name='Berg'")).toBool());
+                QCOMPARE(c.scalar(QStringLiteral("SELECT Ort FROM Schueler WHERE Name='Adler'")).toString(),
+                         QStringLiteral("Marktstadt"));
+            }
+
+            // A database password on the backup window's password page.
+            kvtest::presenter().answerDialog([](QDialog *d) {
+                auto *pages = child<QTabWidget>(d, "pcBackup");
+                pages->setCurrentWidget(child<QWidget>(d, "tbsKennwort"));
+                shoot(d, QStringLiteral("17-kennwort-seite"));
+                child<QPushButton>(d, "btKennwortAendern")->click();
+                return int(QDialog::Rejected);
+            });
+            answerAdmin(QStringLiteral("Geheim-42"));
+            kvtest::presenter().answerDialog([](QDialog *d) {
+                child<QLineEdit>(d, "edPassword")->setText(QStringLiteral("Daten-7"));
+                child<QLineEdit>(d, "edPasswordWDH")->setText(QStringLiteral("Daten-7"));
+                shoot(d, QStringLiteral("18-kennwort-aendern"));
+                return int(QDialog::Accepted);
+            });
+            QVERIFY(activate(w, "mnuMainDatensicherung"));
+            dump();
+            QCOMPARE(shownOf(Shown::Dialog), (QStringList{"frmZLDBBackup", "frmZLGetKennwort", "frmZLKennwortChange"}));
+            settle();
+
+            // Closed and opened again: the school asks for its password and refuses a wrong one.
+            if (w.DataLink().connection())
+                QVERIFY(activate(w, "mnuMainSchuleSchliessen"));
+            settle();
+            answerSchoolChoice(school);
+            kvtest::presenter().answerDialog([](QDialog *d) {
+                child<QLineEdit>(d, "edPassword")->setText(QStringLiteral("falsch"));
+                return int(QDialog::Accepted);
+            });
+            kvtest::presenter().answerDialog([](QDialog *) { return int(QDialog::Rejected); }); // asked again
+            QVERIFY(activate(w, "btDBAuswahl"));
+            dump();
+            QVERIFY(!w.DataLink().connection());
+            QCOMPARE(shownOf(Shown::Dialog), (QStringList{"frmDBSelect", "frmZLPasswordGetDB", "frmZLPasswordGetDB"}));
+            settle();
+            answerSchoolChoice(school);
+            kvtest::presenter().answerDialog([](QDialog *d) {
+                shoot(d, QStringLiteral("19-kennwort-beim-oeffnen"));
+                child<QLineEdit>(d, "edPassword")->setText(QStringLiteral("Daten-7"));
+                return int(QDialog::Accepted);
+            });
+            QVERIFY(activate(w, "btDBAuswahl"));
+            dump();
+            QVERIFY(w.DataLink().connection());
+            choose(klassen, QStringLiteral("<Alle>"));
+            QCOMPARE(gridColumn(grid, nameCol), (QStringList{"Adler, Anna", "Berg, Ben", "Clausen, Carla"}));
+            shoot(&w, QStringLiteral("20-mit-kennwort-offen"));
+
+            // The database password removed again: the school opens without the prompt.
+            kvtest::presenter().answerDialog([](QDialog *d) {
+                child<QTabWidget>(d, "pcBackup")->setCurrentWidget(child<QWidget>(d, "tbsKennwort"));
+                child<QPushButton>(d, "btKennwortLoeschen")->click();
+                return int(QDialog::Rejected);
+            });
+            answerAdmin(QStringLiteral("Geheim-42"));
+            kvtest::presenter().answerButton(1); // "Kennwort löschen"
+            QVERIFY(activate(w, "mnuMainDatensicherung"));
+            dump();
+            QVERIFY2(g_fail.isEmpty(), qPrintable(g_fail));
+            settle();
+            if (w.DataLink().connection())
+                QVERIFY(activate(w, "mnuMainSchuleSchliessen"));
+            settle();
+            answerSchoolChoice(school);
+            QVERIFY(activate(w, "btDBAuswahl"));
+            QCOMPARE(shownOf(Shown::Dialog), QStringList{QStringLiteral("frmDBSelect")});
+            QVERIFY(w.DataLink().connection());
+            choose(klassen, QStringLiteral("<Alle>"));
+            QCOMPARE(gridColumn(grid, nameCol), (QStringList{"Adler, Anna", "Berg, Ben", "Clausen, Carla"}));
+            settle();
         }
-
-        // A database password on the backup window's password page.
-        kvtest::presenter().answerDialog([](QDialog *d) {
-            auto *pages = child<QTabWidget>(d, "pcBackup");
-            pages->setCurrentWidget(child<QWidget>(d, "tbsKennwort"));
-            shoot(d, QStringLiteral("17-kennwort-seite"));
-            child<QPushButton>(d, "btKennwortAendern")->click();
-            return int(QDialog::Rejected);
-        });
-        answerAdmin(QStringLiteral("Geheim-42"));
-        kvtest::presenter().answerDialog([](QDialog *d) {
-            child<QLineEdit>(d, "edPassword")->setText(QStringLiteral("Daten-7"));
-            child<QLineEdit>(d, "edPasswordWDH")->setText(QStringLiteral("Daten-7"));
-            shoot(d, QStringLiteral("18-kennwort-aendern"));
-            return int(QDialog::Accepted);
-        });
-        QVERIFY(activate(w, "mnuMainDatensicherung"));
-        dump();
-        QCOMPARE(shownOf(Shown::Dialog), (QStringList{"frmZLDBBackup", "frmZLGetKennwort", "frmZLKennwortChange"}));
-        settle();
-
-        // Closed and opened again: the school asks for its password and refuses a wrong one.
-        if (w.DataLink().connection())
-            QVERIFY(activate(w, "mnuMainSchuleSchliessen"));
-        settle();
-        answerSchoolChoice(school);
-        kvtest::presenter().answerDialog([](QDialog *d) {
-            child<QLineEdit>(d, "edPassword")->setText(QStringLiteral("falsch"));
-            return int(QDialog::Accepted);
-        });
-        kvtest::presenter().answerDialog([](QDialog *) { return int(QDialog::Rejected); }); // asked again
-        QVERIFY(activate(w, "btDBAuswahl"));
-        dump();
-        QVERIFY(!w.DataLink().connection());
-        QCOMPARE(shownOf(Shown::Dialog), (QStringList{"frmDBSelect", "frmZLPasswordGetDB", "frmZLPasswordGetDB"}));
-        settle();
-        answerSchoolChoice(school);
-        kvtest::presenter().answerDialog([](QDialog *d) {
-            shoot(d, QStringLiteral("19-kennwort-beim-oeffnen"));
-            child<QLineEdit>(d, "edPassword")->setText(QStringLiteral("Daten-7"));
-            return int(QDialog::Accepted);
-        });
-        QVERIFY(activate(w, "btDBAuswahl"));
-        dump();
-        QVERIFY(w.DataLink().connection());
-        choose(klassen, QStringLiteral("<Alle>"));
-        QCOMPARE(gridColumn(grid, nameCol), (QStringList{"Adler, Anna", "Berg, Ben", "Clausen, Carla"}));
-        shoot(&w, QStringLiteral("20-mit-kennwort-offen"));
-
-        // The database password removed again: the school opens without the prompt.
-        kvtest::presenter().answerDialog([](QDialog *d) {
-            child<QTabWidget>(d, "pcBackup")->setCurrentWidget(child<QWidget>(d, "tbsKennwort"));
-            child<QPushButton>(d, "btKennwortLoeschen")->click();
-            return int(QDialog::Rejected);
-        });
-        answerAdmin(QStringLiteral("Geheim-42"));
-        kvtest::presenter().answerButton(1); // "Kennwort löschen"
-        QVERIFY(activate(w, "mnuMainDatensicherung"));
-        dump();
-        QVERIFY2(g_fail.isEmpty(), qPrintable(g_fail));
-        settle();
-        if (w.DataLink().connection())
-            QVERIFY(activate(w, "mnuMainSchuleSchliessen"));
-        settle();
-        answerSchoolChoice(school);
-        QVERIFY(activate(w, "btDBAuswahl"));
-        QCOMPARE(shownOf(Shown::Dialog), QStringList{QStringLiteral("frmDBSelect")});
-        QVERIFY(w.DataLink().connection());
-        choose(klassen, QStringLiteral("<Alle>"));
-        QCOMPARE(gridColumn(grid, nameCol), (QStringList{"Adler, Anna", "Berg, Ben", "Clausen, Carla"}));
-        settle();
 
         // A pupil found by the search and changed in her window: the list shows the change.
         w.Ribbon()->setCurrentPage(mainpage::Schueler);
@@ -548,11 +591,14 @@ private Q_SLOTS:
             child<QPushButton>(d, "btSpeichern")->click();
             return int(QDialog::Rejected);
         });
-        answerAdmin(QStringLiteral("Geheim-42"));
+        if (!server)
+            answerAdmin(QStringLiteral("Geheim-42"));
         QVERIFY(activate(w, "btSuchen"));
         QVERIFY2(g_fail.isEmpty(), qPrintable(g_fail));
         settle();
-        QCOMPARE(gridColumn(grid, nameCol), (QStringList{"Adler, Annika", "Berg, Ben", "Clausen, Carla"}));
+        QCOMPARE(gridColumn(grid, nameCol),
+                 (server ? QStringList{"Adler, Annika", "Berg, Ben"}
+                         : QStringList{"Adler, Annika", "Berg, Ben", "Clausen, Carla"}));
 
         main.reset();
         ZLEndMainBody();

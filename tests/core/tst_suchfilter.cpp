@@ -1,13 +1,18 @@
 #include "core/ZLSuchfilter.h"
+#include "core/fZLDBServerLoginDaten.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Schema.h"
+#include "support/PgTestServer.h"
 #include "support/TestApp.h"
 
 #include <QSqlQuery>
+#include <optional>
 
 class TestSuchfilter : public QObject {
     Q_OBJECT
 
     kvtest::CaseFolder m_folder;
+    std::optional<kvtest::PgTestDatabase> m_server;
     std::unique_ptr<db::Connection> m_db;
 
     // Names of the pupils the filter selects, in name order.
@@ -23,16 +28,20 @@ class TestSuchfilter : public QObject {
         return names;
     }
 
-private Q_SLOTS:
-    void initTestCase()
+    // The pupil table of the school database on the engine of the row.
+    void openSchool(bool server)
     {
-        m_db = db::Connection::openPlainFile(m_folder.file(QStringLiteral("s.db")));
-        m_db->exec(QStringLiteral("CREATE TABLE Schueler (ID INTEGER PRIMARY KEY, Name TEXT, Vorname TEXT, "
-                                  "SNR INTEGER, Geburtsdatum TEXT,"
-                                  " Geschlecht TEXT, Klasse TEXT, Stufe INTEGER, Ort TEXT, Geburtsort TEXT, "
-                                  "Telefon TEXT, Telefon2 TEXT,"
-                                  " Telefon3 TEXT, Staat TEXT, Staat2 TEXT, M INTEGER, NV INTEGER, MIK "
-                                  "INTEGER, MHBG INTEGER, Einschuljahr INTEGER)"));
+        m_db.reset();
+        m_server.reset();
+        if (server) {
+            m_server.emplace();
+            m_db = db::Connection::openServer(m_server->login());
+        } else {
+            m_db = db::Connection::openPlainFile(m_folder.file(QStringLiteral("s.db")));
+            m_db->exec(QStringLiteral("DROP TABLE IF EXISTS Schueler"));
+        }
+        QVERIFY(TableDefinition(QStringLiteral("Schueler")));
+        db::createTable(*m_db, *TableDefinition(QStringLiteral("Schueler")));
         const QString ins = QStringLiteral("INSERT INTO Schueler (Name, Vorname, SNR, Geburtsdatum, "
                                            "Geschlecht, Klasse, Stufe, Ort, Geburtsort, Telefon,"
                                            " Telefon2, Staat, Staat2, M, NV) VALUES (:n, :v, :snr, :g, :s, "
@@ -61,6 +70,22 @@ private Q_SLOTS:
             QVariant());
         add("O'Brien", 8, "2009-05-06", "M", "7a", 7, "Hamburg", "Hamburg", "", "", "IE", "", 0);
         add("mueller_x", 9, "2009-05-06", "W", "<AB>", 9, "Kiel", "Kiel", "", "", "DE", "", 0);
+    }
+
+private Q_SLOTS:
+    // Every search runs on SQLite and on the PostgreSQL test server.
+    void initTestCase_data() { kvtest::addEngineRows(); }
+    void init()
+    {
+        KV_GLOBAL_ENGINE_ROW();
+        const bool server = kvtest::globalServerRow();
+        if (!m_db || server != m_server.has_value())
+            openSchool(server);
+    }
+    void cleanupTestCase()
+    {
+        m_db.reset();
+        m_server.reset();
     }
 
     void selects_data()

@@ -7,6 +7,7 @@
 #include "support/SchoolDatabase.h"
 #include "support/TestApp.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -243,6 +244,61 @@ private slots:
         }
         LoadDBServerLogin(QStringLiteral("x"), QStringLiteral("y"));
         QCOMPARE(DBConnection.SslMode, QStringLiteral("require"));
+        DBConnection.Clear();
+    }
+
+    void keychainFollowsTheTick()
+    {
+        kvtest::ProgramGlobals globals;
+        // A keychain in memory in place of the desktop's.
+        QHash<QString, QString> kept;
+        TServerPasswordStore &store = ServerPasswordStore();
+        const TServerPasswordStore desktop = store;
+        store.available = [] { return true; };
+        store.read = [&kept](const QString &key) -> std::optional<QString> {
+            if (!kept.contains(key))
+                return std::nullopt;
+            return kept.value(key);
+        };
+        store.write = [&kept](const QString &key, const QString &password) { kept.insert(key, password); };
+        store.remove = [&kept](const QString &key) { kept.remove(key); };
+        auto typeLogin = [](const QString &user, const QString &password, bool keep) {
+            kvtest::presenter().answerDialog([=](QDialog *d) {
+                d->findChild<QLineEdit *>(QStringLiteral("eBenutzer"))->setText(user);
+                d->findChild<QLineEdit *>(QStringLiteral("ePasswort"))->setText(password);
+                auto *tick = d->findChild<QCheckBox *>(QStringLiteral("cbxPasswortSpeichern"));
+                if (!tick->isVisibleTo(d))
+                    return int(QDialog::Rejected);
+                tick->setChecked(keep);
+                return int(QDialog::Accepted);
+            });
+            QVERIFY(ShowDBServerLogin());
+            SaveDBServerLogin();
+        };
+
+        DBConnection.Clear();
+        LoadDBServerLogin(QStringLiteral("Schule"), QString());
+        typeLogin(QStringLiteral("lehrer"), QStringLiteral("geheim"), true);
+        QCOMPARE(kept.values(), QStringList{QStringLiteral("geheim")});
+        DBConnection.Clear();
+        LoadDBServerLogin(QStringLiteral("Schule"), QString());
+        QCOMPARE(DBConnection.Password, QStringLiteral("geheim"));
+        QVERIFY(DBConnection.StorePassword);
+
+        // Unticked: the stored password is removed, not kept for the next run.
+        typeLogin(QStringLiteral("lehrer"), QStringLiteral("geheim"), false);
+        QVERIFY(kept.isEmpty());
+        DBConnection.Clear();
+        LoadDBServerLogin(QStringLiteral("Schule"), QString());
+        QVERIFY(DBConnection.Password.isEmpty());
+        QVERIFY(!DBConnection.StorePassword);
+
+        // Another user: the first user's password does not stay behind.
+        typeLogin(QStringLiteral("lehrer"), QStringLiteral("geheim"), true);
+        typeLogin(QStringLiteral("sekretariat"), QStringLiteral("anders"), true);
+        QCOMPARE(kept.values(), QStringList{QStringLiteral("anders")});
+
+        store = desktop;
         DBConnection.Clear();
     }
 

@@ -146,9 +146,11 @@ private Q_SLOTS:
         QCOMPARE(GetGruppeID(s.db(), QStringLiteral("Chor neu")), id);
     }
 
+    void pickGroup_data() { addEngineRows(); }
+
     void pickGroup()
     {
-        PupilsDB s;
+        KV_PUPILS_DB(s);
         group(s, QStringLiteral("B-Gruppe"));
         const int a = group(s, QStringLiteral("A-Gruppe"));
         presenter().answerDialog([](QDialog *d) {
@@ -164,9 +166,11 @@ private Q_SLOTS:
         QCOMPARE(GruppeAuswaehlen(nullptr, s.db()), -1);
     }
 
+    void groupsWindow_data() { addEngineRows(); }
+
     void groupsWindow()
     {
-        PupilsDB s;
+        KV_PUPILS_DB(s);
         const int g = group(s, QStringLiteral("Theater"));
         QList<int> ids;
         for (const char *n : {"A", "B", "C"})

@@ -438,6 +438,14 @@ private slots:
         s.Geburtsdatum = QDate(2014, 5, 15);
         QCOMPARE(s.GetFieldText(QStringLiteral("Alter"), OLD, CR), QStringLiteral("11 Jahre"));
 
+        // Born on 29 February: the day does not exist three or five years later, nothing prints
+        // (never 28.02.); a birth on 28 February keeps its day.
+        s.Geburtsdatum = QDate(2016, 2, 29);
+        QCOMPARE(s.GetFieldText(QStringLiteral("Geburtsdatum_3J"), OLD, CR), QString());
+        QCOMPARE(s.GetFieldText(QStringLiteral("Geburtsdatum_5J"), OLD, CR), QString());
+        s.Geburtsdatum = QDate(2017, 2, 28);
+        QCOMPARE(s.GetFieldText(QStringLiteral("Geburtsdatum_3J"), OLD, CR), QStringLiteral("28.02.2020"));
+
         s.Einschuljahr = 0;
         QCOMPARE(s.GetFieldText(QStringLiteral("Einschuljahr"), OLD, CR), QStringLiteral("2020"));
         QCOMPARE(s.GetFieldText(QStringLiteral("Schulbesuchsjahr"), OLD, CR), QStringLiteral("5"));

@@ -13,6 +13,7 @@ private Q_SLOTS:
     void cleanup() { presenter().clear(); }
 
     void confirmAndCancel_data() { addEngineRows(); }
+
     void confirmAndCancel()
     {
         KV_PUPILS_DB(s);

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
@@ -104,6 +105,55 @@ private Q_SLOTS:
                  QStringLiteral("Anna Meier 05.03.2012 ist in der Datenbank bereits vorhanden und kann nicht "
                                 "doppelt eingefügt werden."));
         QCOMPARE(s.count(QStringLiteral("Schueler")), 1);
+    }
+
+    void namesakes_data() { addEngineRows(); }
+    void namesakes()
+    {
+        KV_PUPILS_DB(s);
+        // Two pupils of one name without a birth date: both new ones are saved, and either
+        // can be edited.
+        TfrmSchuelerdaten f(s.db());
+        f.Open(-1, {}, true);
+        int ids[2] = {};
+        for (int &id : ids) {
+            f.NewSchueler();
+            w(&f, "eName")->setText(QStringLiteral("Yılmaz"));
+            w(&f, "eVorname")->setText(QStringLiteral("Can"));
+            QVERIFY(f.SaveData());
+            id = f.PID();
+        }
+        QVERIFY(ids[0] != ids[1]);
+        w(&f, "eOrt")->setText(QStringLiteral("Celle"));
+        QVERIFY(f.SaveData());
+        QCOMPARE(s.count(QStringLiteral("Schueler"), QStringLiteral("Ort = 'Celle'")), 1);
+
+        // With a birth date the namesake is a double, whether new or made so by an edit.
+        w(&f, "eGeburtsdatum")->setText(QStringLiteral("29.02.2016"));
+        QVERIFY(f.SaveData());
+        f.NewSchueler();
+        w(&f, "eName")->setText(QStringLiteral("Yılmaz"));
+        w(&f, "eVorname")->setText(QStringLiteral("Can"));
+        w(&f, "eGeburtsdatum")->setText(QStringLiteral("29.02.2016"));
+        QVERIFY(!f.SaveData());
+        QCOMPARE(presenter().last().content,
+                 QStringLiteral("Can Yılmaz 29.02.2016 ist in der Datenbank bereits vorhanden und kann nicht "
+                                "doppelt eingefügt werden."));
+        f.Cancel();
+        f.Open(ids[0], {ids[0], ids[1]}, true);
+        w(&f, "eGeburtsdatum")->setText(QStringLiteral("29.02.2016"));
+        QVERIFY(!f.SaveData());
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Schüler bereits vorhanden"));
+        QVERIFY(s.value(QStringLiteral("SELECT Geburtsdatum FROM Schueler WHERE ID=:I"),
+                        {{QStringLiteral("I"), ids[0]}})
+                    .isNull());
+        // A double kept from before does not block other changes of its record.
+        s.db().exec(QStringLiteral("UPDATE Schueler SET Geburtsdatum = :G"),
+                    {{QStringLiteral("G"), QDate(2016, 2, 29)}});
+        f.Open(ids[0], {ids[0], ids[1]}, true);
+        w(&f, "eOrt")->setText(QStringLiteral("Bonn"));
+        QVERIFY(f.SaveData());
+        QCOMPARE(s.count(QStringLiteral("Schueler"), QStringLiteral("Ort = 'Bonn'")), 1);
     }
 
     void editNumbersAndLock_data() { addEngineRows(); }
@@ -204,9 +254,11 @@ private Q_SLOTS:
         QCOMPARE(w<QLabel>(&f, "lbName")->text(), QStringLiteral("** Neuer Schüler **"));
     }
 
+    void adminGate_data() { addEngineRows(); }
+
     void adminGate()
     {
-        PupilsDB s;
+        KV_PUPILS_DB(s);
         const int a = s.pupil(QStringLiteral("A"), QStringLiteral("Anna"), QStringLiteral("5a"));
         gProg->PWAdmin = zlpassword::HashPassword(QStringLiteral("geheim"), 1000);
         TfrmSchuelerdaten f(s.db());
@@ -288,9 +340,11 @@ private Q_SLOTS:
         QCOMPARE(w<QLabel>(&f, "lbVSPSumme")->text(), QStringLiteral("-/-"));
     }
 
+    void documentSeams_data() { addEngineRows(); }
+
     void documentSeams()
     {
-        PupilsDB s;
+        KV_PUPILS_DB(s);
         const int a = s.pupil(QStringLiteral("Meier"), QStringLiteral("Anna"), QStringLiteral("5a"));
         QString title;
         TfrmSchuelerdaten::services().DokumentScannen = [&title](QWidget *, int, const QString &t) {
@@ -312,6 +366,109 @@ private Q_SLOTS:
         scan->trigger();
         QCOMPARE(title, QStringLiteral("Dokument einscannen für Anna Meier"));
         QVERIFY(!w<QPushButton>(&f, "btZeugnisPrint")->isEnabled());
+        TfrmSchuelerdaten::services() = {};
+    }
+
+    void listCommands_data() { addEngineRows(); }
+    void listCommands()
+    {
+        KV_PUPILS_DB(s);
+        const int a = s.pupil(QStringLiteral("Meier"), QStringLiteral("Anna"), QStringLiteral("5a"));
+        const int doc = int(s.db().insert(
+            QStringLiteral("INSERT INTO Dokumente (PID, DatumE, Bezeichnung, Typ) VALUES (:P, :D, 'Bericht', 'PDF')"),
+            {{QStringLiteral("P"), a}, {QStringLiteral("D"), QDate(2024, 9, 3)}}));
+        s.db().exec(QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, Schuljahr, Halbjahr, Formulartyp) "
+                                   "VALUES (:P, '2024/2025', 1, 'KVZ')"),
+                    {{QStringLiteral("P"), a}});
+        // Only some windows exist: the report-card window, the absence list, single documents,
+        // files and the copy a document was opened from.
+        QStringList calls;
+        const QString kopie = s.folder().write(QStringLiteral("kopie.pdf"), QByteArray("%PDF-"));
+        auto &sv = TfrmSchuelerdaten::services();
+        sv.ZeugnisAnzeigen = [&calls](QWidget *, int zid) { calls << QStringLiteral("Zeugnis %1").arg(zid); };
+        sv.PrintFehlzeiten = [&calls](QWidget *, int, const QDate &, const QDate &) { calls << QStringLiteral("Fehlzeiten"); };
+        sv.DokumentOeffnen = [&calls](QWidget *, int, int id, const QString &typ) {
+            calls << QStringLiteral("Dokument %1 %2").arg(id).arg(typ);
+        };
+        sv.DokumentDatei = [&calls](QWidget *, int, const QString &file) {
+            calls << QStringLiteral("Datei ") + QFileInfo(file).fileName();
+            return true;
+        };
+        sv.DokumentKopie = [kopie](int) { return kopie; };
+        sv.DokumentAktualisieren = [](QWidget *, int) { return true; };
+        TfrmSchuelerdaten f(s.db());
+        f.Open(a, {a}, true);
+        auto entry = [](QMenu *menu, const QString &text) -> QAction * {
+            for (QAction *act : menu->actions())
+                if (act->text() == text)
+                    return act;
+            qFatal("no menu entry %s", qPrintable(text));
+            return nullptr;
+        };
+
+        // Absences: without rows no " Drucken"; with one it prints the range.
+        f.pages()->setCurrentIndex(TfrmSchuelerdaten::Fehlzeiten);
+        auto *drucken = w<QPushButton>(&f, "btFehlzeitPrint");
+        QVERIFY(!drucken->isVisibleTo(&f));
+        s.db().exec(QStringLiteral("INSERT INTO Fehlzeiten (SchuelerID, Datum, FTG_E) VALUES (:P, :D, 1)"),
+                    {{QStringLiteral("P"), a}, {QStringLiteral("D"), QDate(2024, 10, 1)}});
+        f.setRange(QDate(2024, 8, 1), QDate(2025, 1, 31));
+        QVERIFY(drucken->isVisibleTo(&f) && drucken->isEnabled());
+        drucken->click();
+        w<QPushButton>(&f, "btFehlzeitenHilfe")->click();
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Schulversäumnisse"));
+        QVERIFY(presenter().last().content.startsWith(
+            QStringLiteral("Hier können Sie alle Fehltage, Fehlstunden und Verspätungen der Schüler eintragen.")));
+
+        // Documents: the print menu, each entry while its window exists.
+        f.pages()->setCurrentIndex(TfrmSchuelerdaten::Dokumente);
+        auto *grid = w<ui::StringGrid>(&f, "sgDokumente");
+        grid->setCurrentIndex(grid->model()->index(0, 2));
+        QMenu *druck = w<QPushButton>(&f, "btDokPrint")->menu();
+        QVERIFY(w<QPushButton>(&f, "btDokPrint")->isVisibleTo(&f));
+        QVERIFY(!entry(druck, QStringLiteral("Liste drucken..."))->isEnabled());
+        QVERIFY(!entry(druck, QStringLiteral("Komplette Dokumentensammlung drucken..."))->isEnabled());
+        entry(druck, QStringLiteral("Einzeldokument drucken..."))->trigger();
+        // The grid's menu: the copy can be taken back, properties and export have no window yet.
+        grid->setCurrentIndex(grid->model()->index(0, 2));
+        auto *menu = w<QMenu>(&f, "pmnuDokumente");
+        Q_EMIT menu->aboutToShow();
+        QVERIFY(entry(menu, QStringLiteral("Dokument nach Änderung aktualisieren"))->isEnabled());
+        QVERIFY(!entry(menu, QStringLiteral("Dokumenteigenschaften ändern..."))->isEnabled());
+        QVERIFY(!entry(menu, QStringLiteral("Dokument speichern unter..."))->isEnabled());
+        QVERIFY(!entry(menu, QStringLiteral("Dokument löschen"))->isEnabled());
+        QFile::remove(kopie);
+        Q_EMIT menu->aboutToShow();
+        QVERIFY(!entry(menu, QStringLiteral("Dokument nach Änderung aktualisieren"))->isEnabled());
+        // " Datei" offers the usual file kinds and starts next time where the last file was.
+        const QString brief = s.folder().write(QStringLiteral("Akten/brief.doc"), QByteArray("x"));
+        QMenu *einfuegen = w<QPushButton>(&f, "btDokEinfuegen")->menu();
+        presenter().answerFile(brief);
+        entry(einfuegen, QStringLiteral(" Datei"))->trigger();
+        presenter().answerFile(QString());
+        entry(einfuegen, QStringLiteral(" Datei"))->trigger();
+        const QList<Shown> files = presenter().shown(Shown::OpenFile);
+        QCOMPARE(files.size(), 2);
+        QCOMPARE(files.first().caption, QStringLiteral("Datei auswählen"));
+        QCOMPARE(files.first().content,
+                 QStringLiteral("Alle Dateien (*.*);;Word-Dateien (*.doc);;Excel-Dateien (*.xls);;PDF-Dateien "
+                                "(*.pdf);;Wendora-Dateien (*.wdt);;Text-Dateien (*.txt)"));
+        QCOMPARE(files.last().title, QFileInfo(brief).absolutePath());
+        w<QPushButton>(&f, "btDokHilfe")->click();
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Dokumente Schüler"));
+
+        // Report cards: "Zeugnis drucken..." opens the report card as "Anzeigen" does.
+        f.pages()->setCurrentIndex(TfrmSchuelerdaten::Zeugnisse);
+        auto *zgrid = w<ui::StringGrid>(&f, "sgZeugnisse");
+        zgrid->setCurrentIndex(zgrid->model()->index(0, 2));
+        QMenu *zdruck = w<QPushButton>(&f, "btZeugnisPrint")->menu();
+        QVERIFY(w<QPushButton>(&f, "btZeugnisPrint")->isVisibleTo(&f));
+        QVERIFY(!entry(zdruck, QStringLiteral("Liste drucken..."))->isEnabled());
+        QVERIFY(!entry(zdruck, QStringLiteral("Alle Zeugnisse in PDF-Datei speichern..."))->isEnabled());
+        entry(zdruck, QStringLiteral("Zeugnis drucken..."))->trigger();
+        const int zid = zgrid->grid()->cell(1, 0).toInt();
+        QCOMPARE(calls, (QStringList{QStringLiteral("Fehlzeiten"), QStringLiteral("Dokument %1 PDF").arg(doc),
+                                     QStringLiteral("Datei brief.doc"), QStringLiteral("Zeugnis %1").arg(zid)}));
         TfrmSchuelerdaten::services() = {};
     }
 
@@ -339,9 +496,11 @@ private Q_SLOTS:
         QCOMPARE(p.dotsPerMeterX(), 11811);
     }
 
+    void photo_data() { addEngineRows(); }
+
     void photo()
     {
-        PupilsDB s;
+        KV_PUPILS_DB(s);
         const int a = s.pupil(QStringLiteral("Meier"), QStringLiteral("Anna"), QStringLiteral("5a"),
                               {{QStringLiteral("Geburtsdatum"), QDate(2012, 3, 5)}});
         TfrmSchuelerdaten f(s.db());
@@ -423,9 +582,11 @@ private Q_SLOTS:
         TfrmZLVideoCapture::TestSource = nullptr;
     }
 
+    void hugePictureRefused_data() { addEngineRows(); }
+
     void hugePictureRefused()
     {
-        PupilsDB s;
+        KV_PUPILS_DB(s);
         // A 108-megapixel picture is refused before decoding.
         QImage big(12000, 9000, QImage::Format_Mono);
         big.fill(0);
@@ -436,9 +597,11 @@ private Q_SLOTS:
         QVERIFY(error.contains(QStringLiteral("zu groß")));
     }
 
+    void guardians_data() { addEngineRows(); }
+
     void guardians()
     {
-        PupilsDB s;
+        KV_PUPILS_DB(s);
         const int a = s.pupil(QStringLiteral("Meier"), QStringLiteral("Anna"), QStringLiteral("5a"),
                               {{QStringLiteral("Strasse"), QStringLiteral("Weg 2")},
                                {QStringLiteral("PLZ"), QStringLiteral("53111")},
@@ -505,11 +668,13 @@ private Q_SLOTS:
         QCOMPARE(col("EB1Name"), QStringLiteral("Meier"));
     }
 
+    void renders_data() { addEngineRows(); }
+
     void renders()
     {
         if (qEnvironmentVariableIsEmpty("KV_RENDER_DIR"))
             QSKIP("set KV_RENDER_DIR to look at the window");
-        PupilsDB s;
+        KV_PUPILS_DB(s);
         const int a = s.pupil(QStringLiteral("Meier"), QStringLiteral("Anna"), QStringLiteral("5a"),
                               {{QStringLiteral("Geschlecht"), QStringLiteral("W")},
                                {QStringLiteral("Geburtsdatum"), QDate(2012, 3, 5)}});

@@ -103,9 +103,11 @@ private Q_SLOTS:
         QCOMPARE(f.col(QStringLiteral("Stufe"), f.other), QStringLiteral("0"));
     }
 
+    void refusals_data() { addEngineRows(); }
     void refusals()
     {
-        Fixture f(SchoolDatabase::Where::Local);
+        KV_ENGINE_ROW();
+        Fixture f(serverRow() ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
         TfrmSchuelerdatenUpdate w(f.s.db());
         auto *bt = w.findChild<QPushButton *>(QStringLiteral("btAusfuehren"));
         QVERIFY(!bt->isEnabled());

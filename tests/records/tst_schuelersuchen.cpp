@@ -62,9 +62,11 @@ private Q_SLOTS:
         QVERIFY(w.entries().isEmpty());
     }
 
+    void executeResults_data() { addEngineRows(); }
+
     void executeResults()
     {
-        PupilsDB s;
+        KV_PUPILS_DB(s);
         const int id = s.pupil(QStringLiteral("Meier"), QStringLiteral("Anna"), QStringLiteral("5a"));
         TfrmSchuelerSuchen w(s.db());
         presenter().answerDialog([](QDialog *d) {

@@ -327,7 +327,8 @@ private slots:
         kvtest::CaseFolder folder;
         TZLSchule s;
         s.datafile = folder.write(QStringLiteral("schule.ini"),
-                                  QByteArray("[SCHULE]\r\nOrt=M\xfcnster\r\nHalbjahr=1\r\nStufeBis=x\r\n"
+                                  QByteArray("[SCHULE]\r\nOrt=M\xfcnster\r\nSchulname3=\x84" "Am Bach\x93 \x96 F\x94" "rderverein 5 \x80\r\n"
+                                             "Halbjahr=1\r\nStufeBis=x\r\n"
                                              "[TERMINE_SJ2024]\r\nZeugnisausgabeHJ1=29.01.2025\r\n"
                                              "ErsterSchultagHJ1=kaputt\r\n"));
         s.LoadData(QString());
@@ -335,6 +336,7 @@ private slots:
         QCOMPARE(s.schulname2, QStringLiteral("Grundschule"));
         QCOMPARE(s.plz, QStringLiteral("0000"));
         QCOMPARE(s.ort, QStringLiteral("Münster")); // an old ANSI file
+        QCOMPARE(s.schulname3, QStringLiteral("„Am Bach“ – Förderverein 5 €"));
         QCOMPARE(s.bundesland, QStringLiteral("NI"));
         QCOMPARE(s.schulformen, QStringLiteral("GS"));
         QCOMPARE(s.StufeBis, 13);

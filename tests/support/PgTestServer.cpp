@@ -66,6 +66,12 @@ bool serverRow()
     return qstrcmp(QTest::currentDataTag(), "postgres") == 0;
 }
 
+bool globalServerRow()
+{
+    QFETCH_GLOBAL(QString, engine);
+    return engine == QLatin1String("postgres");
+}
+
 PgTestDatabase::PgTestDatabase()
 {
     m_name = QStringLiteral("kvt_%1_%2_%3")

@@ -43,6 +43,9 @@ private:
 void addEngineRows();
 // True in the postgres row of such a test.
 bool serverRow();
+// Suites whose every test runs on both back ends call addEngineRows() in
+// initTestCase_data(); this is true in init() and the tests of the postgres row.
+bool globalServerRow();
 
 }  // namespace kvtest
 
@@ -50,6 +53,13 @@ bool serverRow();
 #define KV_ENGINE_ROW()                                                                        \
     do {                                                                                       \
         if (kvtest::serverRow())                                                               \
+            KV_REQUIRE_PG();                                                                   \
+    } while (false)
+
+// First line of init() in a suite run on both back ends (global engine rows).
+#define KV_GLOBAL_ENGINE_ROW()                                                                 \
+    do {                                                                                       \
+        if (kvtest::globalServerRow())                                                         \
             KV_REQUIRE_PG();                                                                   \
     } while (false)
 

@@ -1,5 +1,7 @@
 #include "platform/formats/Codepage.h"
 
+#include <QStringDecoder>
+
 namespace formats {
 
 namespace {
@@ -49,6 +51,17 @@ QString fromWindows1252(const QByteArray &data)
         out.append(b >= 0x80 && b < 0xA0 ? QChar(Cp1252High[b - 0x80]) : QChar(b));
     }
     return out;
+}
+
+QString fromUtf8OrWindows1252(const QByteArray &data)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(data);
+    if (utf8.hasError())
+        return fromWindows1252(data);
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    return text;
 }
 
 }  // namespace formats

@@ -10,5 +10,8 @@ namespace formats {
 // Characters the code page cannot hold become "?" and clear *lossless.
 QByteArray toWindows1252(const QString &text, bool *lossless = nullptr);
 QString fromWindows1252(const QByteArray &data);
+// Text of an older file: UTF-8 (a byte-order mark dropped) when the bytes are valid
+// UTF-8, else Windows-1252.
+QString fromUtf8OrWindows1252(const QByteArray &data);
 
 }  // namespace formats
