@@ -1,0 +1,3 @@
+#include "core/PrintSelection.h"
+
+TPrintSelection PrintSelection;

@@ -1,0 +1,621 @@
+#include "lists/fZLPreviewFR.h"
+
+#include "core/Data.h"
+#include "core/DataRecords.h"
+#include "core/PrintSelection.h"
+#include "core/ZLFiles.h"
+#include "core/ZLProg.h"
+#include "core/ZLText.h"
+#include "core/fZLDBServerLoginDaten.h"
+#include "lists/fFREditTextfeld.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Dialect.h"
+#include "platform/db/Error.h"
+#include "platform/report/DataSource.h"
+#include "platform/report/Designer.h"
+#include "platform/report/Output.h"
+#include "platform/report/PreviewWidget.h"
+#include "platform/report/Report.h"
+#include "platform/ui/Presenter.h"
+#include "platform/wp/Document.h"
+#include "records/Formulardaten.h"
+#include "records/ZLSchueler.h"
+#include "records/ZLSchuelerDB.h"
+#include "records/ZLSchule.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPrinter>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStatusBar>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+std::function<QString(const QString &, const QString &)> TfrmPreviewFR::SLEStatistikValue;
+
+namespace {
+
+// The master band names in the order they are looked for, with the list kind
+// each one makes; the grade-collection lists are looked for only by execute.
+struct MasterBand {
+    const char *name;
+    TFormularArt art;
+    bool notenliste;
+};
+constexpr MasterBand kMasterBands[] = {
+    {"Zeugnisse", faZensurenliste, false}, {"Schueler", faKlassenliste, false},
+    {"Fehlzeiten", faFehlzeiten, false},   {"Dokument", faDokumente, false},
+    {"Zeugnisliste", faZensurenliste, false}, {"Notenliste", faNotenliste, true},
+    {"Faecherliste", faNotenliste, true},  {"Gruppen", faKlassenliste, false},
+    {"Kalender", faGebkalender, false},
+};
+
+// The current row of a data source as a record, for the pupil loader.
+QSqlRecord currentRecord(const report::DataSource &source)
+{
+    QSqlRecord record;
+    for (const QString &name : source.columns()) {
+        const QVariant value = source.value(name);
+        QSqlField field(name, value.metaType());
+        field.setValue(value);
+        record.append(field);
+    }
+    return record;
+}
+
+// The rows of a source, read to the end before the pages are prepared: loading
+// a pupil or a report card for a row runs statements of its own on the same
+// connection, and a database server then drops a result still being read.
+std::unique_ptr<report::MemoryDataSource> readAllRows(report::DataSource *source)
+{
+    if (!source)
+        return nullptr;
+    const QStringList columns = source->columns();
+    auto rows = std::make_unique<report::MemoryDataSource>(source->name(), columns);
+    for (int row = 0; source->seek(row); ++row) {
+        QVariantList values;
+        values.reserve(columns.size());
+        for (const QString &c : columns)
+            values << source->value(c);
+        rows->addRow(values);
+    }
+    return rows;
+}
+
+QString pageCountText(int pages)
+{
+    return QLatin1Char(' ') + CountText(pages, QStringLiteral(" Seite"), QStringLiteral(" Seiten"));
+}
+
+} // namespace
+
+QByteArray ListTemplateResource(const QString &name)
+{
+    if (name.trimmed().isEmpty())
+        return {};
+    const QString wanted = name.endsWith(QLatin1String(".fr3"), Qt::CaseInsensitive) ? name : name + QStringLiteral(".fr3");
+    for (const QString &folder : {QStringLiteral(":/listen"), QStringLiteral(":/DBDATA")}) {
+        QDirIterator it(folder, QDir::Files);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QString file = QFileInfo(path).fileName();
+            if (file.compare(wanted, Qt::CaseInsensitive) != 0 && file.compare(name, Qt::CaseInsensitive) != 0)
+                continue;
+            QFile f(path);
+            if (f.open(QIODevice::ReadOnly))
+                return f.readAll();
+        }
+    }
+    return {};
+}
+
+TfrmPreviewFR::TfrmPreviewFR(QWidget *parent)
+    : QDialog(parent), FReport(std::make_unique<report::Report>()), wptData(std::make_unique<wp::Document>()),
+      FListFormularDaten(std::make_unique<TFormularDaten>())
+{
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    if (gProg)
+        gProg->ShowWaitInfo(QStringLiteral("Formular wird geladen"));
+    setObjectName(QStringLiteral("frmPreviewFR"));
+    setWindowTitle(QStringLiteral("Vorschau"));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+
+    auto button = [this](const QString &text, const QString &name, const QString &hint) {
+        auto *b = new QPushButton(text, this);
+        b->setObjectName(name);
+        b->setToolTip(hint);
+        b->setAutoDefault(false);
+        return b;
+    };
+    btClose = button(QStringLiteral(" Schließen"), QStringLiteral("btClose"), QStringLiteral("Fenster schließen [ESC]"));
+    btClose->setIcon(QIcon::fromTheme(QStringLiteral("window-close")));
+    btPrint = button(QStringLiteral("Drucken"), QStringLiteral("btPrint"), QStringLiteral("Formular drucken"));
+    btPrint->setIcon(QIcon::fromTheme(QStringLiteral("document-print")));
+    btPDF = button(QStringLiteral("PDF"), QStringLiteral("btPDF"), QStringLiteral("Formular als PDF-Datei speichern"));
+    btPDF->setIcon(QIcon::fromTheme(QStringLiteral("application-pdf")));
+    btExport = button(QStringLiteral("Excel"), QStringLiteral("btExport"),
+                      QStringLiteral("Datenexport in Exceldatei\r\n\r\n(Excel muss auf dem Rechner installiert sein)"));
+    btExport->setIcon(QIcon::fromTheme(QStringLiteral("x-office-spreadsheet")));
+    btZeugnisdaten = button(QString(), QStringLiteral("btZeugnisdaten"), QString());
+    btZeugnisdaten->hide();
+    btTextEdit = new QToolButton(this);
+    btTextEdit->setObjectName(QStringLiteral("btTextEdit"));
+    btTextEdit->setCheckable(true);
+    btTextEdit->setIcon(QIcon::fromTheme(QStringLiteral("document-edit")));
+    btTextEdit->setText(QStringLiteral("Texte bearbeiten"));
+    btTextEdit->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    btTextEdit->setToolTip(QStringLiteral(
+        "Formular-Texte bearbeiten\r\n\r\nWenn dieser Schalter eingedrückt ist, \r\nkönnen Sie Texte direkt in der "
+        "Druckvorschau anklicken und ändern.\r\n\r\nDiese Änderung gilt nur für den nachfolgenden Druck\r\nund "
+        "wird nicht gespeichert."));
+    btZoom100 = button(QStringLiteral("Zoom 100%"), QStringLiteral("btZoom100"), QString());
+    btZoomWidth = button(QStringLiteral("Zoom Seitenbreite"), QStringLiteral("btZoomWidth"), QString());
+    btZoomPage = button(QStringLiteral("Zoom ganze Seite"), QStringLiteral("btZoomPage"), QString());
+
+    frxPreview1 = new report::PreviewWidget(this);
+    frxPreview1->setObjectName(QStringLiteral("frxPreview1"));
+    frxPreview1->setContextMenuPolicy(Qt::CustomContextMenu);
+    auto *pmnuVorschau = new QMenu(this);
+    pmnuVorschau->setObjectName(QStringLiteral("pmnuVorschau"));
+    pmnuDeletePage = pmnuVorschau->addAction(QStringLiteral("aktuelle Seite löschen"));
+    pmnuDeletePage->setObjectName(QStringLiteral("pmnuDeletePage"));
+    connect(pmnuDeletePage, &QAction::triggered, this, &TfrmPreviewFR::DeleteCurrentPage);
+    connect(frxPreview1, &QWidget::customContextMenuRequested, this, [this, pmnuVorschau](const QPoint &pos) {
+        pmnuVorschau->popup(frxPreview1->viewport()->mapToGlobal(pos));
+    });
+    connect(frxPreview1, &report::PreviewWidget::objectClicked, this, &TfrmPreviewFR::ObjectClicked);
+
+    connect(btClose, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btPrint, &QPushButton::clicked, this, &TfrmPreviewFR::Print);
+    connect(btPDF, &QPushButton::clicked, this, [this] {
+        if (ExportPDF())
+            accept();
+    });
+    connect(btExport, &QPushButton::clicked, this, [this] {
+        if (ExportExcel())
+            accept();
+    });
+    connect(btZoom100, &QPushButton::clicked, this, [this] { frxPreview1->setZoom(1.0); });
+    connect(btZoomWidth, &QPushButton::clicked, this,
+            [this] { frxPreview1->setZoomMode(report::PreviewWidget::PageWidth); });
+    connect(btZoomPage, &QPushButton::clicked, this,
+            [this] { frxPreview1->setZoomMode(report::PreviewWidget::WholePage); });
+    connect(btTextEdit, &QToolButton::toggled, this, [this](bool down) {
+        if (down)
+            ShowMessageDialog(this, QStringLiteral("Ausdruck anpassen"),
+                              QStringLiteral("<b>Der Bearbeitungsmodus wurde aktiviert.</b><br><br>Sie können jetzt "
+                                             "kleine Änderungen am Ausdruckergebnis vornehmen, indem Sie direkt in "
+                                             "der Druckvorschau Texte anklicken und ändern.<br><br>Diese Änderung "
+                                             "gilt nur für den nachfolgenden Druck und wird nicht dauerhaft "
+                                             "gespeichert."),
+                              QStringLiteral("I"));
+    });
+
+    auto *pnTop = new QWidget(this);
+    pnTop->setObjectName(QStringLiteral("pnTop"));
+    auto *top = new QHBoxLayout(pnTop);
+    top->setContentsMargins(4, 4, 5, 4);
+    top->setSpacing(2);
+    for (QPushButton *b : {btClose, btPrint, btPDF, btExport})
+        top->addWidget(b);
+    top->addStretch();
+    top->addWidget(btTextEdit);
+    top->addSpacing(3);
+    top->addWidget(btZoom100);
+    top->addWidget(btZoomWidth);
+    top->addWidget(btZoomPage);
+
+    auto *wpStatus = new QStatusBar(this);
+    wpStatus->setObjectName(QStringLiteral("wpStatus"));
+    wpStatus->setSizeGripEnabled(false);
+    lbSeiten = new QLabel(wpStatus);
+    lbSeiten->setObjectName(QStringLiteral("lbSeiten"));
+    lbSeiten->setFixedWidth(110);
+    lbFormular = new QLabel(wpStatus);
+    lbFormular->setObjectName(QStringLiteral("lbFormular"));
+    wpStatus->addWidget(lbSeiten);
+    wpStatus->addWidget(lbFormular, 1);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(pnTop);
+    layout->addWidget(frxPreview1, 1);
+    layout->addWidget(wpStatus);
+    resize(1000, 760);
+
+    FReport->setResolver(
+        [this](const QString &expression, QVariant &value) { return frxReport1GetValue(expression, value); });
+    FReport->setRowHook([this](report::DataSource &source, int row) { rowLoaded(source, row); });
+}
+
+TfrmPreviewFR::~TfrmPreviewFR()
+{
+    if (gProg)
+        gProg->HideWaitInfo();
+    while (QGuiApplication::overrideCursor())
+        QGuiApplication::restoreOverrideCursor();
+}
+
+bool TfrmPreviewFR::LoadTemplate(const QString &aFileName, const QString &AResName)
+{
+    const QString shown = aFileName.isEmpty() ? AResName : QFileInfo(aFileName).fileName();
+    bool loaded = false;
+    if (!aFileName.isEmpty() && QFileInfo(aFileName).isFile()) {
+        loaded = FReport->loadTemplate(aFileName);
+    } else {
+        const QByteArray templateData = ListTemplateResource(AResName);
+        if (templateData.isEmpty()) {
+            if (gProg)
+                gProg->HideWaitInfo();
+            if (!shown.isEmpty())
+                ShowMessageDialog(this, QStringLiteral("Formular nicht gefunden"), MsgText(shown), QStringLiteral("W"));
+            return false;
+        }
+        loaded = FReport->loadTemplateData(templateData, AResName);
+    }
+    if (!loaded) {
+        if (gProg)
+            gProg->HideWaitInfo();
+        ShowMessageDialog(this, QStringLiteral("Formular kann nicht geladen werden"), MsgText(FReport->errorString()),
+                          QStringLiteral("E"));
+    }
+    return loaded;
+}
+
+void TfrmPreviewFR::BindMasterBand(bool withNotenlisten)
+{
+    FormularArt = faFormular;
+    FMasterBand.clear();
+    FReport->removeDataSources();
+    for (const MasterBand &m : kMasterBands) {
+        if (m.notenliste && !withNotenlisten)
+            continue;
+        const report::Band *band = FReport->templ().band(QLatin1String(m.name));
+        if (!band || band->kind != report::BandKind::MasterData)
+            continue;
+        FormularArt = m.art;
+        FMasterBand = band->name;
+        break;
+    }
+    if (!FMasterBand.isEmpty() && FTable)
+        FReport->bindBand(FMasterBand, FTable);
+}
+
+void TfrmPreviewFR::loadPupilFromRow(report::DataSource &source)
+{
+    LoadSchuelerFromDataSet(currentRecord(source));
+}
+
+void TfrmPreviewFR::rowLoaded(report::DataSource &source, int row)
+{
+    if (!FTable || &source != FTable)
+        return;
+    if (FLoadedSource == &source && FLoadedRow == row)
+        return;
+    FLoadedSource = &source;
+    FLoadedRow = row;
+    if (FormularArt == faKlassenliste) {
+        loadPupilFromRow(source);
+    } else if (FormularArt == faZensurenliste) {
+        LoadSchueler(source.value(QStringLiteral("SchuelerID")).toInt());
+        LoadZeugnisRow();
+    }
+}
+
+bool TfrmPreviewFR::PreparePages(bool append)
+{
+    FLoadedSource = nullptr;
+    FLoadedRow = -1;
+    FNameVornameID = -1;
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    if (FormularArt == faZensurenliste && gProg)
+        gProg->ShowWaitInfo(QString());
+    const bool ok = FReport->prepare(append ? report::Report::Append : report::Report::ClearPages);
+    if (gProg)
+        gProg->HideWaitInfo();
+    QGuiApplication::restoreOverrideCursor();
+    if (!ok)
+        ShowMessageDialog(this, QStringLiteral("Fehler: Druckvorschau"), MsgText(FReport->errorString()),
+                          QStringLiteral("E"));
+    return ok;
+}
+
+bool TfrmPreviewFR::showModal()
+{
+    frxPreview1->setReport(&FReport->prepared());
+    frxPreview1->refresh();
+    RefreshStatus();
+    setWindowState(windowState() | Qt::WindowMaximized);
+    frxPreview1->setFocus();
+    while (QGuiApplication::overrideCursor())
+        QGuiApplication::restoreOverrideCursor();
+    if (gProg)
+        gProg->HideWaitInfo();
+    ui::Presenter::instance().execDialog(this);
+    return false;
+}
+
+bool TfrmPreviewFR::execute(const QString &, const QString &aFileName, report::DataSource *ADataSet,
+                            const QString &AResName)
+{
+    setWindowTitle(QStringLiteral("Druckvorschau"));
+    FFormular = aFileName;
+    FRows = readAllRows(ADataSet);
+    FTable = FRows.get();
+    if (!LoadTemplate(aFileName, AResName))
+        return false;
+    BindMasterBand(true);
+    if (gSchueler)
+        gSchueler->Clear();
+    if (FTable && FTable->seek(0) && (FormularArt == faFormular || FormularArt == faKlassenliste))
+        loadPupilFromRow(*FTable);
+    FReport->clearVariables();
+    FReport->setVariable(QStringLiteral("NotenstufenFarbe"), true);
+    if (!PreparePages(false))
+        return false;
+    return showModal();
+}
+
+namespace {
+
+// The ORDER BY line of one class's rows.
+QString orderLine(int sort, bool zeugnisse, const db::Dialect &d)
+{
+    const QString name = d.germanOrder(QStringLiteral("Name")) + QStringLiteral(", ") +
+                         d.germanOrder(QStringLiteral("Vorname"));
+    if (zeugnisse) {
+        switch (sort) {
+        case 1:
+            return QStringLiteral(" ORDER BY Geschlecht, ") + name + QStringLiteral(", Schuljahr DESC, Halbjahr DESC");
+        case 2:
+            return QStringLiteral(" ORDER BY SchuelerNr, Schuljahr DESC, Halbjahr DESC");
+        case 3:
+            return QStringLiteral(" ORDER BY SchuelerID, Schuljahr DESC, Halbjahr DESC");
+        default:
+            return QStringLiteral(" ORDER BY ") + name + QStringLiteral(", Schuljahr DESC, Halbjahr DESC");
+        }
+    }
+    switch (sort) {
+    case 1:
+        return QStringLiteral(" ORDER BY Geschlecht, ") + name;
+    case 2:
+        return QStringLiteral(" ORDER BY SNR");
+    case 3:
+        return QStringLiteral(" ORDER BY ID");
+    default:
+        return QStringLiteral(" ORDER BY ") + name;
+    }
+}
+
+} // namespace
+
+bool TfrmPreviewFR::executeListeAlleKlassen(const QString &, const QString &aFileName, const QString &AResName,
+                                            int ASort, const QString &AFormularArt)
+{
+    setWindowTitle(QStringLiteral("Druckvorschau"));
+    FKlassen.clear();
+    FFehlerKlassen.clear();
+    if (!dmData || !dmData->Connection())
+        return false;
+    db::Connection &c = *dmData->Connection();
+    try {
+        if (AFormularArt == QLatin1String("Zensurenliste")) {
+            // The classes of the half-year the list is for, not of the school's current one.
+            const int hj = PrintSelection.Halbjahr;
+            for (int h : hj == 3 ? QList<int>{1, 2} : QList<int>{hj})
+                for (const QString &k : SetKlassenMitZeugnis(c, PrintSelection.Schuljahr, h))
+                    if (!FKlassen.contains(k))
+                        FKlassen << k;
+        } else {
+            DistinctFieldValues(QStringLiteral("Schueler"), QStringLiteral("Klasse"), FKlassen,
+                                QStringLiteral("<kein Leerstring>"), false);
+        }
+    } catch (const db::Error &) {
+        FKlassen.clear();
+    }
+    FKlassen.removeAll(QStringLiteral("<AB>"));
+    FKlassen.removeAll(QString());
+
+    FFormular = aFileName;
+    AQY = std::make_unique<QSqlQuery>(QSqlDatabase());
+    FKlassenTable = std::make_unique<report::SqlDataSource>(QStringLiteral("AQY"), AQY.get());
+    FTable = FKlassenTable.get();
+    if (!LoadTemplate(aFileName, AResName))
+        return false;
+    BindMasterBand(false);
+    bool first = true;
+    for (const QString &klasse : std::as_const(FKlassen)) {
+        PrintSelection.Klasse = klasse;
+        if (gSchueler)
+            gSchueler->Klasse = klasse;
+        QString sql;
+        if (FormularArt == faZensurenliste) {
+            sql = PrintSelection.Halbjahr == 3
+                      ? QStringLiteral("SELECT * FROM Zeugnisse WHERE (Schuljahr=:Schuljahr)")
+                      : QStringLiteral("SELECT * FROM Zeugnisse WHERE (Schuljahr=:Schuljahr) AND (Halbjahr=:Halbjahr)");
+            sql += QStringLiteral(" AND (Klasse=:Klasse) AND (Klasse<>:KlasseAB)") + orderLine(ASort, true, c.dialect());
+        } else if (FormularArt == faKlassenliste || FormularArt == faDokumente || FormularArt == faFehlzeiten) {
+            sql = QStringLiteral("SELECT * FROM Schueler WHERE Name IS NOT NULL AND (Klasse=:Klasse) "
+                                 "AND (Klasse<>:KlasseAB)") +
+                  orderLine(ASort, false, c.dialect());
+        }
+        bool open = false;
+        if (!sql.isEmpty()) {
+            db::Params p{{QStringLiteral("Klasse"), klasse}, {QStringLiteral("KlasseAB"), QStringLiteral("<AB>")}};
+            if (sql.contains(QLatin1String(":Schuljahr")))
+                p.insert(QStringLiteral("Schuljahr"), PrintSelection.Schuljahr);
+            if (sql.contains(QLatin1String(":Halbjahr")))
+                p.insert(QStringLiteral("Halbjahr"), PrintSelection.Halbjahr);
+            try {
+                *AQY = c.query(sql, p);
+                open = true;
+            } catch (const db::Error &) {
+                FFehlerKlassen << klasse;
+            }
+        }
+        if (!open) {
+            // Without rows the class still gets the template's pages.
+            QApplication::beep();
+            *AQY = QSqlQuery(QSqlDatabase());
+        }
+        FKlassenTable->reset();
+        FRows = readAllRows(FKlassenTable.get());
+        FTable = FRows.get();
+        if (!FMasterBand.isEmpty()) {
+            FReport->removeDataSources();
+            FReport->bindBand(FMasterBand, FTable);
+        }
+        if (gSchueler)
+            gSchueler->Clear();
+        if (open && FTable->seek(0) && (FormularArt == faFormular || FormularArt == faKlassenliste))
+            loadPupilFromRow(*FTable);
+        if (!PreparePages(!first))
+            return false;
+        first = false;
+    }
+    if (!FFehlerKlassen.isEmpty())
+        ShowMessageDialog(this, QStringLiteral("Fehler: Druckvorschau"),
+                          QStringLiteral("Die Daten dieser Klassen konnten nicht gelesen werden: ") +
+                              MsgText(FFehlerKlassen.join(QStringLiteral(", "))),
+                          QStringLiteral("W"));
+    if (FormularArt == faZensurenliste && gProg)
+        gProg->ShowWaitInfo(QString());
+    return showModal();
+}
+
+bool TfrmPreviewFR::executeEdit(const QString &aFileName)
+{
+    FFormular = aFileName;
+    if (QFileInfo(aFileName).isFile()) {
+        while (QGuiApplication::overrideCursor())
+            QGuiApplication::restoreOverrideCursor();
+        if (gProg)
+            gProg->HideWaitInfo();
+        report::Designer::editFile(parentWidget(), aFileName, gProg ? gProg->TemplateDir() : QString());
+    }
+    setResult(QDialog::Accepted);
+    return false;
+}
+
+void TfrmPreviewFR::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TfrmPreviewFR::RefreshStatus()
+{
+    const int pages = FReport->prepared().pageCount();
+    lbSeiten->setText(pageCountText(pages));
+    lbFormular->setText(FFormular.isEmpty() ? QString()
+                                            : QStringLiteral("Formular:  ") + QFileInfo(FFormular).fileName());
+    frxPreview1->setActiveFrameColor(pages == 1 ? QColor(0, 0, 128) : QColor(Qt::red));
+    pmnuDeletePage->setEnabled(pages > 1);
+}
+
+bool TfrmPreviewFR::Print()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(FFormular.isEmpty() ? QStringLiteral("Formular") : QFileInfo(FFormular).completeBaseName());
+    frxPreview1->setUpdatesEnabled(false);
+    const bool ok = report::print(FReport->prepared(), this, &printer);
+    frxPreview1->setUpdatesEnabled(true);
+    return ok;
+}
+
+bool TfrmPreviewFR::ExportPDF()
+{
+    QString name = QStringLiteral("Formular.pdf");
+    if (FormularArt == faKlassenliste)
+        name = QStringLiteral("Klassenliste.pdf");
+    else if (FormularArt == faZensurenliste)
+        name = QStringLiteral("Zensurenliste.pdf");
+    ui::FileRequest request;
+    request.caption = QStringLiteral("PDF-Datei speichern");
+    request.directory = JoinPath(gProg ? gProg->ADir() : QString(), name);
+    request.filter = QStringLiteral("PDF-Datei (*.pdf)");
+    const QString file = ui::Presenter::instance().saveFileName(this, request);
+    if (file.isEmpty())
+        return false;
+    report::PdfOptions options;
+    options.creator = gProg ? gProg->PName : QString();
+    QString error;
+    if (!report::exportPdf(FReport->prepared(), file, options, &error)) {
+        ShowMessageDialog(this, QStringLiteral("Die PDF-Datei konnte nicht geschrieben werden."), MsgText(error),
+                          QStringLiteral("E"));
+        return false;
+    }
+    OpenUrl(QUrl::fromLocalFile(file).toString());
+    return true;
+}
+
+bool TfrmPreviewFR::ExportExcel()
+{
+    ui::FileRequest request;
+    request.caption = QStringLiteral("Exceldatei speichern");
+    request.directory = gProg ? gProg->ADir() : QString();
+    request.filter = QStringLiteral("Excel-Datei (*.xlsx)");
+    QString file = ui::Presenter::instance().saveFileName(this, request);
+    if (file.isEmpty())
+        return false;
+    if (QFileInfo(file).suffix().isEmpty())
+        file += QStringLiteral(".xlsx");
+    QString error;
+    if (!report::exportXlsx(FReport->prepared(), file, &error)) {
+        ShowMessageDialog(this, QStringLiteral("Die Exceldatei konnte nicht geschrieben werden."), MsgText(error),
+                          QStringLiteral("E"));
+        return false;
+    }
+    OpenUrl(QUrl::fromLocalFile(file).toString());
+    return true;
+}
+
+bool TfrmPreviewFR::DeleteCurrentPage()
+{
+    if (FReport->prepared().pageCount() <= 1 || !frxPreview1->deleteCurrentPage())
+        return false;
+    RefreshStatus();
+    return true;
+}
+
+void TfrmPreviewFR::ObjectClicked(int page, int object, Qt::KeyboardModifiers modifiers)
+{
+    report::PreparedReport &pages = FReport->prepared();
+    if (page < 0 || page >= pages.pageCount() || object < 0 || object >= pages.pages.at(page).objects.size())
+        return;
+    const report::PreparedObject &o = pages.pages.at(page).objects.at(object);
+    if (o.kind == report::ObjectKind::CheckBox) {
+        frxPreview1->toggleCheckBox(page, object);
+        return;
+    }
+    if (o.kind != report::ObjectKind::Text)
+        return;
+    if (!btTextEdit->isChecked() && modifiers != Qt::ControlModifier)
+        return;
+    TfrmFREditTextfeld dialog(this);
+    dialog.lbTitle->setText(QStringLiteral("Textfeld:  ") + QString(o.name).replace(QStringLiteral("Memo"), QStringLiteral("M")));
+    QString text = o.text;
+    text.remove(QStringLiteral("\r\n"));
+    text.remove(QLatin1Char('\n'));
+    dialog.eMemo->setPlainText(text);
+    if (dialog.execute())
+        frxPreview1->setObjectText(page, object, dialog.eMemo->toPlainText());
+}
