@@ -29,7 +29,7 @@ constexpr int MaxTabs = 64;
 constexpr int MaxListIndent = 20;
 // Tables inside table cells, and RTF groups, nest no deeper than this.
 constexpr int MaxTableNesting = 16;
-constexpr int MaxGroupNesting = 2000;
+constexpr int MaxGroupNesting = 10000;
 
 // False for NaN and the infinities.
 bool isNumber(double value);

@@ -7,6 +7,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QHash>
+#include <QSet>
 #include <QImage>
 #include <QPainter>
 #include <QTextBlock>
@@ -312,12 +313,13 @@ void PageRenderer::layout()
     if (body->pageCount() > MaxPages)
         return failLayout(tooMany);
     m_copy->painter.setPageContext({0, qMax(1, body->pageCount())});
-    // Every round moves a paragraph further down the text; one that does not has
-    // stopped making progress.
-    int moved = -1;
-    for (int next; (next = applyKeepRules()) >= 0; moved = next) {
-        if (next <= moved)
+    // Every round moves another paragraph to a new page; moving one a second time
+    // would make no progress.
+    QSet<int> moved;
+    for (int round = 0, at; round < 1000 && (at = applyKeepRules()) >= 0; ++round) {
+        if (moved.contains(at))
             return failLayout(QStringLiteral("Die Seiten des Dokuments lassen sich nicht umbrechen."));
+        moved.insert(at);
         if (body->pageCount() > MaxPages)
             return failLayout(tooMany);
     }
