@@ -5,6 +5,7 @@
 #include "platform/wp/Pages.h"
 #include "platform/wp/Units.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QPageLayout>
 #include <QPageSize>
@@ -35,6 +36,7 @@ struct PdfWriter::Private {
     std::unique_ptr<QPdfWriter> writer;
     std::unique_ptr<QPainter> painter;
     QString fileName;
+    QString error; // a document that could not be laid out
     int pages = 0;
 };
 
@@ -72,6 +74,11 @@ void PdfWriter::addDocument(PageRenderer &pages)
 {
     if (!d->writer)
         return;
+    if (!pages.isValid()) {
+        if (d->error.isEmpty())
+            d->error = pages.errorString();
+        return;
+    }
     const QPageLayout layout = pageLayoutOf(pages);
     const int count = pages.pageCount();
     for (int i = 0; i < count; ++i) {
@@ -115,6 +122,13 @@ bool PdfWriter::finish(QString *error)
     }
     if (ok && !QFileInfo(d->fileName).isFile())
         ok = false;
+    if (!d->error.isEmpty()) {
+        // Not a PDF without the document that could not be laid out.
+        QFile::remove(d->fileName);
+        if (error)
+            *error = d->error;
+        return false;
+    }
     if (!ok && error)
         *error = QStringLiteral("Die PDF-Datei \"%1\" konnte nicht geschrieben werden.").arg(d->fileName);
     return ok;
@@ -136,6 +150,11 @@ bool writePdf(PageRenderer &pages, const QString &fileName, const PdfOptions &op
 
 bool print(PageRenderer &pages, QPrinter &printer, const PrintOptions &options, QString *error)
 {
+    if (!pages.isValid()) {
+        if (error)
+            *error = pages.errorString();
+        return false;
+    }
     QList<int> order = options.pages;
     const int count = pages.pageCount();
     if (order.isEmpty()) {
