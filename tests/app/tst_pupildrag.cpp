@@ -34,13 +34,10 @@ private Q_SLOTS:
     {
         kvtest::ProgramGlobals globals;
         const QString dataDir = globals.folder().file(QStringLiteral("Daten"));
-        QDir().mkpath(QDir(dataDir).filePath(QStringLiteral("Schule")));
-        {
-            auto c = db::Connection::openPlainFile(QDir(dataDir).filePath(QStringLiteral("Schule/Schuldaten.db")));
-            kvtest::createMainWindowTables(*c);
-            kvtest::fillSyntheticSchool(*c, 30, 4);
-        }
-        auto link = std::make_unique<FileDataLink>(dataDir);
+        QDir().mkpath(dataDir);
+        kvtest::SchoolStore store(dataDir, false);
+        kvtest::fillSyntheticSchool(*store.open(QStringLiteral("Schule")), 30, 4);
+        auto link = std::make_unique<FileDataLink>(store);
         FileDataLink *l = link.get();
         l->chooser = [] { return QStringLiteral("Schule"); };
         TfrmMain w(std::move(link));
