@@ -1,7 +1,11 @@
 #pragma once
-// The synthetic school every benchmark measures: 60 classes of 25 pupils, two
-// half-years of report cards of 40 KB, grades and absences.
+// The synthetic school every benchmark measures, in two sizes: the present school
+// (60 classes of 25 pupils, two half-years of report cards of 40 KB, grades and
+// absences) and the same school with ten school years of history (30,000 report
+// cards of 20 KB, grade-collection rows and absences in every half-year). The
+// quick mode keeps the shapes but shrinks the school to 4 classes of 10 pupils.
 
+#include "app/ZLStartup.h"
 #include "core/Data.h"
 #include "core/ZLMusterdaten.h"
 #include "core/ZLProg.h"
@@ -10,31 +14,80 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <cstdio>
+#include <memory>
 
 namespace bench {
 
+// The program's globals and data module in a temporary home, as the program starts
+// them; the backup offer on closing a school is off (benchmarks close schools often).
+class ProgramHome {
+public:
+    ProgramHome()
+    {
+        TZLStartOptions options;
+        options.programFile = QDir(m_dir.path()).filePath(QStringLiteral("klarventa"));
+        options.userSettingsFile = QDir(m_dir.path()).filePath(QStringLiteral("benutzer.ini"));
+        m_globals = std::make_unique<TZLGlobals>(options);
+        gProg->AutoBackup = false;
+        m_dataDir = QDir(m_dir.path()).filePath(QStringLiteral("Daten"));
+        gProg->FDataDir = m_dataDir;
+        ZLMainBodySteps().createDataModule();
+    }
+    QString path() const { return m_dir.path(); }
+    QString dataDir() const { return m_dataDir; }
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<TZLGlobals> m_globals;
+    QString m_dataDir;
+};
+
+enum class SchoolSize { Present, TenYears };
+
+inline const char *sizeName(SchoolSize size)
+{
+    return size == SchoolSize::Present ? "two half-years" : "ten school years";
+}
+
+inline TMusterschuleGroesse schoolShape(SchoolSize size, bool quick)
+{
+    TMusterschuleGroesse g;
+    g.Klassen = quick ? 4 : 60;
+    g.SchuelerJeKlasse = quick ? 10 : 25;
+    g.NotenJeHalbjahr = 12;
+    g.FehltageJeSchueler = 10;
+    if (size == SchoolSize::Present) {
+        g.Halbjahre = 2;
+        g.Zeugnisbytes = quick ? 2000 : 40000;
+    } else {
+        g.Halbjahre = 20;
+        g.Zeugnisbytes = quick ? 2000 : 20000;
+        g.FehltageJedesHalbjahr = true;
+    }
+    return g;
+}
+
 // Creates the school database "<data folder>/<name>" and returns its file.
-inline QString createSyntheticSchool(const QString &name)
+inline QString createSyntheticSchool(const QString &name, SchoolSize size = SchoolSize::Present, bool quick = false)
 {
     const QString folder = gProg->DataDir() + name;
     QDir().mkpath(folder);
     const QString file = QDir(folder).filePath(TdmData::DatabaseFileName());
+    const TMusterschuleGroesse g = schoolShape(size, quick);
     QElapsedTimer gen;
     gen.start();
     {
         auto c = db::Connection::openFile(file, db::KeyRequest{{gProg->DefaultPW}, {}});
-        TMusterschuleGroesse g;
-        g.Klassen = 60;
-        g.SchuelerJeKlasse = 25;
-        g.Halbjahre = 2;
-        g.Zeugnisbytes = 40000;
-        g.NotenJeHalbjahr = 12;
-        g.FehltageJeSchueler = 10;
         FillMusterschule(*c, g);
     }
-    std::printf("generated 1,500 pupils, 3,000 report cards of 40 KB, 36,000 grades, 15,000 absences in %.1f s (%.0f MB)\n",
-                gen.elapsed() / 1000.0, QFileInfo(file).size() / 1e6);
+    const int pupils = g.Klassen * g.SchuelerJeKlasse;
+    const int absenceHalfYears = g.FehltageJedesHalbjahr ? g.Halbjahre : 1;
+    std::printf("%s: generated %d pupils, %d report cards of %d KB, %d grades, %d absences in %.1f s (%.0f MB)\n",
+                sizeName(size), pupils, pupils * g.Halbjahre, g.Zeugnisbytes / 1000, pupils * g.Halbjahre * g.NotenJeHalbjahr,
+                pupils * absenceHalfYears * g.FehltageJeSchueler, gen.elapsed() / 1000.0, QFileInfo(file).size() / 1e6);
+    std::fflush(stdout);
     return file;
 }
 

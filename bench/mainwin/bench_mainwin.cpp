@@ -1,9 +1,10 @@
-// Times the main window on a synthetic school (1,500 pupils in 60 classes,
-// report cards of two half-years): the window created and painted, the school
-// opened and shown with both grids filled and painted, and class-filter changes
-// of the pupil and the report-card grid, each with its repaint.
+// Times the main window on the synthetic school in both sizes (two half-years, and
+// ten school years of history): the window created and painted, the school opened
+// and shown with both grids filled and painted, and class-filter changes of the
+// pupil and the report-card grid, each with its repaint. Runs unattended: the
+// backup offer on closing is off, and any other box is answered as closed.
 //
-//   bench_mainwin [runs]     (default 7; the median of the runs is printed)
+//   bench_mainwin [runs] [--quick]     (default 7 runs; the median is printed)
 
 #include "app/ZLApplication.h"
 #include "app/ZLStartup.h"
@@ -26,17 +27,89 @@
 
 #include "../BenchSchool.h"
 #include "../BenchTiming.h"
+#include "../BenchUnattended.h"
 
 namespace {
 
 using bench::medianMs;
 using bench::report;
+using bench::SchoolSize;
 
 // Chooses an entry of a class choice as the user does.
 void choose(QComboBox *box, int index)
 {
     box->setCurrentIndex(index);
     Q_EMIT box->activated(index);
+}
+
+struct Figures {
+    double open = 0, pupilFilter = 0, pupilAll = 0, cardFilter = 0, cardAll = 0;
+    int pupils = 0, cards = 0;
+};
+
+// Opens the school in the window (the first opening fills the default lists and is
+// not measured), then times the opening and the class filters.
+Figures measure(TfrmMain &w, const QString &dataDir, const QString &school, int runs, bool &ok)
+{
+    Figures f;
+    const auto openIt = [&] {
+        gProg->FDataDir = dataDir;
+        gProg->FDataBase = school;
+        w.lbLastFileNameClick(); // open, fill the class lists and both grids
+        gProg->AutoBackup = false;
+    };
+    if (gProg->DBOpen)
+        w.mnuMainMenuItems2Click();
+    openIt();
+    if (!gProg->DBOpen) {
+        std::fprintf(stderr, "opening %s failed\n", qPrintable(school));
+        ok = false;
+        return f;
+    }
+    f.open = medianMs(
+        runs, [&] { w.mnuMainMenuItems2Click(); },
+        [&] {
+            openIt();
+            w.Ribbon()->setCurrentPage(mainpage::Schueler);
+            w.repaint();
+        });
+    f.pupils = w.SchuelerModel()->rowCount();
+    f.cards = w.ZeugnisModel()->rowCount();
+    if (!gProg->DBOpen) {
+        ok = false;
+        return f;
+    }
+
+    auto *pupilClasses = w.findChild<QComboBox *>(QStringLiteral("cbKlasseSchueler"));
+    int next = 2;
+    f.pupilFilter = medianMs(runs * 3, {}, [&] {
+        choose(pupilClasses, next);
+        w.repaint();
+        next = next + 7 < pupilClasses->count() ? next + 7 : 2;
+    });
+    f.pupilAll = medianMs(
+        runs, [&] { choose(pupilClasses, 2); },
+        [&] {
+            choose(pupilClasses, 0);
+            w.repaint();
+        });
+
+    w.Ribbon()->setCurrentPage(mainpage::Zeugnis);
+    w.repaint();
+    auto *cardClasses = w.findChild<QComboBox *>(QStringLiteral("cbKlasseZeugnis"));
+    next = 2;
+    f.cardFilter = medianMs(runs * 3, {}, [&] {
+        choose(cardClasses, next);
+        w.repaint();
+        next = next + 7 < cardClasses->count() ? next + 7 : 2;
+    });
+    f.cardAll = medianMs(
+        runs, [&] { choose(cardClasses, 2); },
+        [&] {
+            choose(cardClasses, 0);
+            w.repaint();
+        });
+    return f;
 }
 
 } // namespace
@@ -47,18 +120,15 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QStandardPaths::setTestModeEnabled(true);
     KvApplication app(argc, argv);
-    const int runs = argc > 1 ? qMax(1, QString::fromLocal8Bit(argv[1]).toInt()) : 7;
+    const bench::Options o = bench::options(argc, argv);
+    const int runs = o.runs(7);
+    bench::UnattendedPresenter presenter;
 
-    QTemporaryDir home;
-    TZLStartOptions options;
-    options.programFile = QDir(home.path()).filePath(QStringLiteral("klarventa"));
-    options.userSettingsFile = QDir(home.path()).filePath(QStringLiteral("benutzer.ini"));
-    TZLGlobals globals(options);
-    const QString dataDir = QDir(home.path()).filePath(QStringLiteral("Daten"));
-    gProg->FDataDir = dataDir;
-    ZLMainBodySteps().createDataModule();
+    const bench::ProgramHome home;
+    const QString dataDir = home.dataDir();
 
-    const QString file = bench::createSyntheticSchool(QStringLiteral("Grossschule"));
+    bench::createSyntheticSchool(QStringLiteral("Gegenwart"), SchoolSize::Present, o.quick);
+    bench::createSyntheticSchool(QStringLiteral("Zehnjahre"), SchoolSize::TenYears, o.quick);
 
     // The window as the program starts it: no database yet.
     std::unique_ptr<TfrmMain> window;
@@ -72,68 +142,27 @@ int main(int argc, char *argv[])
             window->repaint();
         });
     report("main window created and painted (start page)", create, "(target < 500)");
-    TfrmMain &w = *window;
 
-    // The first opening fills the default lists: measure the ones after it.
-    gProg->FDataBase = QStringLiteral("Grossschule");
-    w.lbLastFileNameClick();
-    if (!gProg->DBOpen) {
-        std::fprintf(stderr, "opening failed\n");
-        return 1;
-    }
-    const double open = medianMs(
-        runs,
-        [&] {
-            w.mnuMainMenuItems2Click();
-            gProg->FDataDir = dataDir;
-            gProg->FDataBase = QStringLiteral("Grossschule");
-        },
-        [&] {
-            w.lbLastFileNameClick(); // open, fill the class lists and both grids
-            w.Ribbon()->setCurrentPage(mainpage::Schueler);
-            w.repaint();
-        });
-    report("school opened, pupil page painted with both grids filled", open, "(target < 500)");
-    std::printf("%-58s %9d pupils, %d report cards\n", "rows shown", w.SchuelerModel()->rowCount(),
-                w.ZeugnisModel()->rowCount());
+    bool ok = true;
+    const Figures present = measure(*window, dataDir, QStringLiteral("Gegenwart"), runs, ok);
+    const Figures history = measure(*window, dataDir, QStringLiteral("Zehnjahre"), runs, ok);
+    std::printf("%-50s %6d pupils, %d report cards / %d pupils, %d report cards\n", "rows shown (two half-years / ten years)",
+                present.pupils, present.cards, history.pupils, history.cards);
+    bench::compareHeader();
+    bench::compare("school opened, pupil page painted, grids filled", present.open, history.open, "(target < 500, ratio < 2)");
+    bench::compare("pupil class filter changed and painted", present.pupilFilter, history.pupilFilter, "(target < 50)");
+    bench::compare("pupil class filter back to <Alle> and painted", present.pupilAll, history.pupilAll, "(target < 50)");
+    bench::compare("report-card class filter changed and painted", present.cardFilter, history.cardFilter,
+                   "(target < 50, ratio < 2)");
+    bench::compare("report-card class filter back to <Alle>, painted", present.cardAll, history.cardAll,
+                   "(target < 50, ratio < 2)");
 
-    auto *pupilClasses = w.findChild<QComboBox *>(QStringLiteral("cbKlasseSchueler"));
-    int next = 2;
-    const double pupilFilter = medianMs(runs * 3, {}, [&] {
-        choose(pupilClasses, next);
-        w.repaint();
-        next = next + 7 < pupilClasses->count() ? next + 7 : 2;
-    });
-    report("pupil class filter changed and painted", pupilFilter, "(target < 50)");
-    const double pupilAll = medianMs(
-        runs, [&] { choose(pupilClasses, 2); },
-        [&] {
-            choose(pupilClasses, 0);
-            w.repaint();
-        });
-    report("pupil class filter back to <Alle> and painted", pupilAll, "(target < 50)");
-
-    w.Ribbon()->setCurrentPage(mainpage::Zeugnis);
-    w.repaint();
-    auto *cardClasses = w.findChild<QComboBox *>(QStringLiteral("cbKlasseZeugnis"));
-    next = 2;
-    const double cardFilter = medianMs(runs * 3, {}, [&] {
-        choose(cardClasses, next);
-        w.repaint();
-        next = next + 7 < cardClasses->count() ? next + 7 : 2;
-    });
-    report("report-card class filter changed and painted", cardFilter, "(target < 50)");
-    const double cardAll = medianMs(
-        runs, [&] { choose(cardClasses, 2); },
-        [&] {
-            choose(cardClasses, 0);
-            w.repaint();
-        });
-    report("report-card class filter back to <Alle> and painted", cardAll, "(target < 50)");
-
-    gProg->AutoBackup = false;
     window->close();
     window.reset();
     ZLEndMainBody();
-    return 0;
+    if (presenter.problems() > 0) {
+        std::fprintf(stderr, "%d error or warning boxes were shown\n", presenter.problems());
+        ok = false;
+    }
+    return ok ? 0 : 1;
 }

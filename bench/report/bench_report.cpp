@@ -1,7 +1,7 @@
 // Class list of 1,500 pupils in 60 classes (page header, a group per class,
 // sums), prepared and written to PDF. Target: under 2 s together.
 //
-//   bench_report [output.pdf]
+//   bench_report [output.pdf] [--quick]     (the quick mode ignores the target)
 
 #include "platform/report/DataSource.h"
 #include "platform/report/Output.h"
@@ -14,11 +14,14 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
+#include "../BenchTiming.h"
+
 int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    const bench::Options o = bench::options(argc, argv);
 
     report::MemoryDataSource pupils(QStringLiteral("Schueler"),
                                     {QStringLiteral("Klasse"), QStringLiteral("Name"),
@@ -56,7 +59,7 @@ int main(int argc, char *argv[])
 
     QTemporaryDir temp;
     const QString out =
-        argc > 1 ? QString::fromLocal8Bit(argv[1]) : temp.filePath(QStringLiteral("bench.pdf"));
+        o.args.isEmpty() ? temp.filePath(QStringLiteral("bench.pdf")) : o.args.first();
     QElapsedTimer timer;
     timer.start();
     if (!r.prepare()) {
@@ -74,5 +77,5 @@ int main(int argc, char *argv[])
     std::printf("class list: 1500 rows, 60 classes, %d pages: prepare %lld ms, PDF %lld ms, total %lld ms "
                 "(target < 2000 ms)\n",
                 r.prepared().pageCount(), prepared, total - prepared, total);
-    return total < 2000 ? 0 : 2;
+    return total < 2000 || o.quick ? 0 : 2;
 }

@@ -1,18 +1,25 @@
-// Times the school database on a synthetic school (1,500 pupils in 60 classes,
-// report cards of two half-years with their documents, grade-collection rows,
-// absences): creating a new school database, opening the school to the ready
-// state against a bare open that reads the same rows, and a full pupil listing.
+// Times the school database on the synthetic school in both sizes (two half-years,
+// and ten school years of history): creating a new school database, opening the
+// school to the ready state against a bare open that reads the same rows, the
+// full pupil listing, and the everyday views whose cost must follow the rows
+// shown, not the history: the current half-year's report cards, a class filter
+// change, a pupil's report cards and absences, a class's grade collection. Then
+// the ten-year school as the previous version left it (without the internal
+// indexes): the views without them, and the opening that adds them.
 //
-//   bench_school [runs]     (default 5; the median of the runs is printed)
+//   bench_school [runs] [--quick]     (default 5 runs; the median is printed)
 
 #include "app/ZLStartup.h"
+#include "app/fmainGrids.h"
 #include "core/Data.h"
+#include "core/DataRecords.h"
 #include "core/ZLMusterdaten.h"
 #include "core/ZLProg.h"
 #include "core/fZLDBServerLoginDaten.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Maintenance.h"
 #include "platform/db/Schema.h"
+#include "records/fSchuelerdaten.h"
 
 #include <QApplication>
 #include <QDir>
@@ -26,14 +33,133 @@
 
 #include "../BenchSchool.h"
 #include "../BenchTiming.h"
+#include "../BenchUnattended.h"
 
 namespace {
 
 using bench::medianMs;
 using bench::report;
+using bench::SchoolSize;
 
 const char *const kTables[] = {"Schueler", "Zeugnisse", "Notensammlung", "Faecher", "Fehlzeiten",
                                "PGruppen", "PGruppen_MB", "Einstellungen", "Dokumente"};
+
+// The indexes this version adds for the everyday views.
+const char *const kInternalIndexes[] = {"Zeugnisse_ixHalbjahrSchueler", "Zeugnisse_ixHalbjahrKlasse",
+                                        "Notensammlung_ixSchuelerHalbjahr", "Notensammlung_ixHalbjahrFach",
+                                        "Fehlzeiten_ixSchuelerDatum", "Dokumente_ixPIDDatum"};
+
+qint64 readAll(QSqlQuery q)
+{
+    qint64 rows = 0;
+    while (q.next())
+        ++rows;
+    return rows;
+}
+
+struct Views {
+    double cards = 0;      // the report-card sheet of the current half-year, all classes
+    double filter = 0;     // the report-card sheet changed to another class
+    double pupilCards = 0; // the report cards of a pupil (pupil window)
+    double absences = 0;   // a pupil's absences of the current half-year (pupil window)
+    double grades = 0;     // the grade collection of a class and the current half-year
+    qint64 cardRows = 0, pupilCardRows = 0;
+};
+
+// The everyday views on the given connection.
+Views timeViews(db::Connection &c, int runs)
+{
+    Views v;
+    const std::pair<QString, int> half = SchuljahrHalbjahrOf(QDate::currentDate());
+    const QString sj = half.first;
+    const int hj = half.second;
+    QStringList classes;
+    for (QSqlQuery q = c.query(QStringLiteral("SELECT DISTINCT Klasse FROM Schueler ORDER BY Klasse")); q.next();)
+        classes << q.value(0).toString();
+    QList<int> pupils;
+    for (QSqlQuery q = c.query(QStringLiteral("SELECT ID FROM Schueler ORDER BY ID")); q.next();)
+        pupils << q.value(0).toInt();
+
+    TRecordGridModel sheet(QStringLiteral("Zeugnisse"), ZeugnisGridColumns());
+    sheet.setConnection(&c);
+    v.cards = medianMs(runs, {}, [&] {
+        SetZeugnisAuswahl(sheet, sj, hj, QStringLiteral("<Alle>"), QString());
+        sheet.reload();
+    });
+    v.cardRows = sheet.rowCount();
+    int next = 0;
+    v.filter = medianMs(runs * 3, {}, [&] {
+        SetZeugnisAuswahl(sheet, sj, hj, classes.at(next++ % classes.size()), QString());
+        sheet.reload();
+    });
+    v.pupilCards = medianMs(runs * 5, {}, [&] {
+        v.pupilCardRows = readAll(c.query(SchuelerZeugnisseSql(), {{QStringLiteral("SID"), pupils.at(next++ * 37 % pupils.size())}}));
+    });
+    const QDate today = QDate::currentDate();
+    v.absences = medianMs(runs * 5, {}, [&] {
+        readAll(c.query(SchuelerFehlzeitenSql(), {{QStringLiteral("SID"), pupils.at(next++ * 37 % pupils.size())},
+                                                  {QStringLiteral("ADatum"), today.addMonths(-6)},
+                                                  {QStringLiteral("EDatum"), today}}));
+    });
+    // The grade collection's view of a class (the statement the grade table will need).
+    v.grades = medianMs(runs * 3, {}, [&] {
+        readAll(c.query(QStringLiteral("SELECT n.* FROM Notensammlung n JOIN Schueler s ON s.ID = n.SchuelerID "
+                                       "WHERE s.Klasse = :Klasse AND n.SJ = :SJ AND n.HJ = :HJ ORDER BY s.Name, s.Vorname, n.FachKZ"),
+                        {{QStringLiteral("Klasse"), classes.at(next++ % classes.size())},
+                         {QStringLiteral("SJ"), sj.left(4).toInt()},
+                         {QStringLiteral("HJ"), hj}}));
+    });
+    return v;
+}
+
+struct Figures {
+    double bare = 0, open = 0, listing = 0;
+    Views views;
+};
+
+std::unique_ptr<db::Connection> openRaw(const QString &file)
+{
+    return db::Connection::openFile(file, db::KeyRequest{{gProg->DefaultPW}, {}});
+}
+
+bool openSchool(const QString &name)
+{
+    gProg->FAFileName = name;
+    gProg->FDataBase.clear();
+    dmData->DBOpen();
+    if (!gProg->DBOpen)
+        std::fprintf(stderr, "opening %s failed\n", qPrintable(name));
+    return gProg->DBOpen;
+}
+
+Figures measureSchool(const QString &name, SchoolSize size, const bench::Options &o, int runs, bool &ok)
+{
+    Figures f;
+    const QString file = bench::createSyntheticSchool(name, size, o.quick);
+    // The first opening fills the default lists; measure the openings after it.
+    if (!openSchool(name)) {
+        ok = false;
+        return f;
+    }
+    dmData->DBClose();
+    f.bare = medianMs(runs, {}, [&] {
+        auto c = openRaw(file);
+        for (const char *t : kTables)
+            c->scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(t)));
+    });
+    f.open = medianMs(runs, [&] { dmData->DBClose(); }, [&] { ok = openSchool(name) && ok; });
+    f.listing = medianMs(runs, {}, [&] {
+        db::Connection &c = dmData->DB();
+        readAll(c.query(QStringLiteral("SELECT ID, Name, Vorname, Klasse, Stufe, Geburtsdatum FROM Schueler ORDER BY ") +
+                        c.dialect().germanOrder(QStringLiteral("Klasse")) + QStringLiteral(", ") +
+                        c.dialect().germanOrder(QStringLiteral("Name")) + QStringLiteral(", Vorname")));
+    });
+    f.views = timeViews(dmData->DB(), runs);
+    dmData->DBClose();
+    std::printf("%s: %lld report cards in the current half-year's sheet, %lld of one pupil\n", bench::sizeName(size),
+                static_cast<long long>(f.views.cardRows), static_cast<long long>(f.views.pupilCardRows));
+    return f;
+}
 
 }  // namespace
 
@@ -43,21 +169,17 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
-    const int runs = argc > 1 ? qMax(1, QString::fromLocal8Bit(argv[1]).toInt()) : 5;
+    const bench::Options o = bench::options(argc, argv);
+    const int runs = o.runs(5);
+    bench::UnattendedPresenter presenter;
 
-    QTemporaryDir home;
-    TZLStartOptions options;
-    options.programFile = QDir(home.path()).filePath(QStringLiteral("klarventa"));
-    options.userSettingsFile = QDir(home.path()).filePath(QStringLiteral("benutzer.ini"));
-    TZLGlobals globals(options);
-    gProg->FDataDir = QDir(home.path()).filePath(QStringLiteral("Daten"));
-    ZLMainBodySteps().createDataModule();
+    const bench::ProgramHome home;
+    bool ok = true;
 
     // 1. A new school database: the tables alone, then the whole first opening.
     int n = 0;
     const double schema = medianMs(runs, {}, [&] {
-        auto c = db::Connection::openFile(QDir(home.path()).filePath(QStringLiteral("schema%1.db").arg(++n)),
-                                          db::KeyRequest{{gProg->DefaultPW}, {}});
+        auto c = openRaw(QDir(home.path()).filePath(QStringLiteral("schema%1.db").arg(++n)));
         db::Transaction tx(*c);
         for (const db::TableDef &t : AllTableDefinitions())
             db::createTable(*c, t);
@@ -65,68 +187,64 @@ int main(int argc, char *argv[])
     });
     report("schema of a new school database (tables, indexes, stamps)", schema, "(target < 300)");
     const double firstOpen = medianMs(runs, [&] { dmData->DBClose(); }, [&] {
-        gProg->FAFileName = QStringLiteral("Neu%1").arg(++n);
-        gProg->FDataBase.clear();
-        dmData->DBOpen();
-        if (!gProg->DBOpen)
-            std::fprintf(stderr, "opening a new school failed\n");
+        ok = openSchool(QStringLiteral("Neu%1").arg(++n)) && ok;
     });
     report("first opening of a new school (with the default lists)", firstOpen);
     dmData->DBClose();
 
-    // 2. The synthetic school.
-    const QString file = bench::createSyntheticSchool(QStringLiteral("Grossschule"));
-    // The first opening fills the default lists; measure the openings after it.
-    gProg->FAFileName = QStringLiteral("Grossschule");
-    dmData->DBOpen();
-    if (!gProg->DBOpen) {
-        std::fprintf(stderr, "opening failed\n");
-        return 1;
+    // 2. The synthetic school in both sizes.
+    const Figures present = measureSchool(QStringLiteral("Gegenwart"), SchoolSize::Present, o, runs, ok);
+    const Figures history = measureSchool(QStringLiteral("Zehnjahre"), SchoolSize::TenYears, o, runs, ok);
+    bench::compareHeader();
+    bench::compare("bare SQLCipher open counting the same tables", present.bare, history.bare);
+    bench::compare("opening the school to the ready state", present.open, history.open, "(target < 200, ratio < 2)");
+    std::printf("%-50s %10.1fx %11.1fx %7s (target < 2)\n", "ratio opening / bare open", present.open / present.bare,
+                history.open / history.bare, "");
+    bench::compare("full pupil listing, German order", present.listing, history.listing);
+    bench::compare("report cards of the current half-year", present.views.cards, history.views.cards, "(ratio < 2)");
+    bench::compare("report-card class filter change", present.views.filter, history.views.filter, "(ratio < 2)");
+    bench::compare("a pupil's report cards", present.views.pupilCards, history.views.pupilCards, "(ratio < 2)");
+    bench::compare("a pupil's absences of the half-year", present.views.absences, history.views.absences, "(ratio < 2)");
+    bench::compare("grade collection of a class and half-year", present.views.grades, history.views.grades, "(ratio < 2)");
+
+    // 3. The ten-year school as the previous version left it: the views without the
+    // internal indexes, then the opening that adds them.
+    {
+        const QString file = gProg->DataDir() + QStringLiteral("Zehnjahre/") + TdmData::DatabaseFileName();
+        Views without;
+        {
+            auto c = openRaw(file);
+            for (const char *index : kInternalIndexes)
+                c->exec(QStringLiteral("DROP INDEX %1").arg(QLatin1String(index)));
+            db::analyseTables(*c, {QStringLiteral("Zeugnisse"), QStringLiteral("Notensammlung"), QStringLiteral("Fehlzeiten")});
+            without = timeViews(*c, runs);
+        }
+        std::printf("\n%-50s %12s %12s %7s\n", "ten school years", "with", "without", "");
+        const auto line = [](const char *what, double with, double wo) {
+            std::printf("%-50s %9.1f ms %9.1f ms %6.1fx\n", what, with, wo, with > 0 ? wo / with : 0.0);
+        };
+        line("report cards of the current half-year", history.views.cards, without.cards);
+        line("report-card class filter change", history.views.filter, without.filter);
+        line("a pupil's report cards", history.views.pupilCards, without.pupilCards);
+        line("a pupil's absences of the half-year", history.views.absences, without.absences);
+        line("grade collection of a class and half-year", history.views.grades, without.grades);
+        QElapsedTimer t;
+        t.start();
+        ok = openSchool(QStringLiteral("Zehnjahre")) && ok;
+        report("\nfirst opening of it, adding the internal indexes", t.nsecsElapsed() / 1e6);
+        dmData->DBClose();
+        auto c = openRaw(file);
+        for (const char *index : kInternalIndexes) {
+            if (!c->indexExists(QString::fromLatin1(index))) {
+                std::fprintf(stderr, "the opening did not add %s\n", index);
+                ok = false;
+            }
+        }
     }
-    dmData->DBClose();
 
-    const double bare = medianMs(runs, {}, [&] {
-        auto c = db::Connection::openFile(file, db::KeyRequest{{gProg->DefaultPW}, {}});
-        for (const char *t : kTables)
-            c->scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(t)));
-    });
-    report("bare SQLCipher open counting the same tables", bare);
-    const double open = medianMs(runs, [&] { dmData->DBClose(); }, [&] {
-        gProg->FAFileName = QStringLiteral("Grossschule");
-        gProg->FDataBase.clear();
-        dmData->DBOpen();
-        if (!gProg->DBOpen)
-            std::fprintf(stderr, "opening failed\n");
-    });
-    report("opening the school to the ready state", open, "(target < 500)");
-    std::printf("%-58s %9.1f x  (target < 5)\n", "ratio opening / bare open", open / bare);
-
-    qint64 rows = 0;
-    const double listing = medianMs(runs, {}, [&] {
-        db::Connection &c = dmData->DB();
-        QSqlQuery q = c.query(QStringLiteral("SELECT ID, Name, Vorname, Klasse, Stufe, Geburtsdatum FROM Schueler ORDER BY ") +
-                              c.dialect().germanOrder(QStringLiteral("Klasse")) + QStringLiteral(", ") +
-                              c.dialect().germanOrder(QStringLiteral("Name")) + QStringLiteral(", Vorname"));
-        rows = 0;
-        while (q.next())
-            ++rows;
-    });
-    std::printf("%-58s %9.1f ms (%lld rows)\n", "full pupil listing, German order", listing, static_cast<long long>(rows));
-    const double cards = medianMs(runs, {}, [&] {
-        db::Connection &c = dmData->DB();
-        const auto [sj, hj] = SchuljahrHalbjahrOf(QDate::currentDate());
-        QSqlQuery q = c.query(QStringLiteral("SELECT ID, SchuelerID, Name, Vorname, Klasse FROM Zeugnisse WHERE Schuljahr = :sj AND "
-                                             "Halbjahr = :hj ORDER BY ") + dmData->ZeugnisOrderBy,
-                              {{QStringLiteral("sj"), sj}, {QStringLiteral("hj"), hj}});
-        rows = 0;
-        while (q.next())
-            ++rows;
-    });
-    std::printf("%-58s %9.1f ms (%lld rows)\n", "report cards of the current half-year", cards, static_cast<long long>(rows));
-    dmData->DBClose();
-
-    // 3. The same school on the database server, when one is named (KV_TEST_PG_*, see scripts/test-servers.sh).
+    // 4. The present school on the database server, when one is named (KV_TEST_PG_*, see scripts/test-servers.sh).
     if (!qEnvironmentVariableIsEmpty("KV_TEST_PG_HOST")) {
+        const QString file = gProg->DataDir() + QStringLiteral("Gegenwart/") + TdmData::DatabaseFileName();
         db::ServerLogin login;
         login.host = qEnvironmentVariable("KV_TEST_PG_HOST");
         login.port = qEnvironmentVariableIntValue("KV_TEST_PG_PORT");
@@ -148,8 +266,10 @@ int main(int argc, char *argv[])
             }
             const db::TableStamp stamp = db::readStamp(*source, QStringLiteral("Schueler"));
             db::writeStamp(*server, QStringLiteral("Schueler"), stamp.major, stamp.minor);
+            db::analyseTables(*server, {QStringLiteral("Schueler"), QStringLiteral("Zeugnisse"), QStringLiteral("Notensammlung"),
+                                        QStringLiteral("Fehlzeiten")});
         }
-        std::printf("copied the school to the server in %.1f s\n", copy.elapsed() / 1000.0);
+        std::printf("\ncopied the present school to the server in %.1f s\n", copy.elapsed() / 1000.0);
         DBConnection.Kind = QStringLiteral("R");
         DBConnection.Server = login.host;
         DBConnection.Port = login.port;
@@ -159,26 +279,27 @@ int main(int argc, char *argv[])
         DBConnection.SslMode = login.sslMode;
         const double serverOpen = medianMs(runs, [&] { dmData->DBClose(); }, [&] {
             dmData->DBOpen();
-            if (!gProg->DBOpen)
+            if (!gProg->DBOpen) {
                 std::fprintf(stderr, "opening on the server failed\n");
+                ok = false;
+            }
         });
         report("server: opening the school to the ready state", serverOpen, "(target < 500)");
-        const double serverListing = medianMs(runs, {}, [&] {
-            db::Connection &c = dmData->DB();
-            QSqlQuery q = c.query(QStringLiteral("SELECT ID, Name, Vorname, Klasse, Stufe, Geburtsdatum FROM Schueler ORDER BY ") +
-                                  c.dialect().germanOrder(QStringLiteral("Klasse")) + QStringLiteral(", ") +
-                                  c.dialect().germanOrder(QStringLiteral("Name")) + QStringLiteral(", Vorname"));
-            rows = 0;
-            while (q.next())
-                ++rows;
-        });
-        std::printf("%-58s %9.1f ms (%lld rows)\n", "server: full pupil listing, German order", serverListing,
-                    static_cast<long long>(rows));
+        if (gProg->DBOpen) {
+            const Views v = timeViews(dmData->DB(), runs);
+            report("server: report cards of the current half-year", v.cards);
+            report("server: report-card class filter change", v.filter);
+            report("server: a pupil's report cards", v.pupilCards);
+        }
         dmData->DBClose();
         DBConnection.Clear();
         login.database = qEnvironmentVariable("KV_TEST_PG_DATABASE");
         db::Connection::openServer(login)->exec(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(name));
     }
     ZLMainBodySteps().freeDataModule();
-    return 0;
+    if (presenter.problems() > 0) {
+        std::fprintf(stderr, "%d error or warning boxes were shown\n", presenter.problems());
+        ok = false;
+    }
+    return ok ? 0 : 1;
 }

@@ -1,5 +1,7 @@
 // Loads a realistic two-page report card, sets 40 fields and stores it, many times.
 // Target: well under 5 ms per document on one core.
+//
+//   bench_wp [rounds] [--quick]     (default 200; the quick mode runs one)
 
 #include "platform/wp/Builder.h"
 #include "platform/wp/Formats.h"
@@ -9,6 +11,8 @@
 #include <QGuiApplication>
 #include <QTextStream>
 #include <cstdio>
+
+#include "../BenchTiming.h"
 
 namespace {
 
@@ -85,7 +89,7 @@ int main(int argc, char *argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const QByteArray stored = reportCard();
-    const int rounds = argc > 1 ? QByteArray(argv[1]).toInt() : 200;
+    const int rounds = bench::options(argc, argv).runs(200);
     {
         wp::Document probe;
         wp::load(probe, stored);

@@ -1,7 +1,7 @@
 // Times the PDF output of 30 two-page report cards (60 pages) and, when an office
 // suite is installed, its conversion of the same pages saved as ODT.
 //
-//   bench_wp_pdf [count]     (default 30)
+//   bench_wp_pdf [count] [--quick]     (default 30; the quick mode writes one card, no comparison)
 
 #include "platform/wp/Builder.h"
 #include "platform/wp/Formats.h"
@@ -18,6 +18,8 @@
 #include <QTextDocumentWriter>
 #include <QTextTable>
 #include <cstdio>
+
+#include "../BenchTiming.h"
 
 namespace {
 
@@ -96,7 +98,8 @@ int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    const int count = argc > 1 ? QByteArray(argv[1]).toInt() : 30;
+    const bench::Options o = bench::options(argc, argv);
+    const int count = o.runs(30);
     QTemporaryDir dir;
 
     // The cards arrive as stored documents: native text, loaded and painted.
@@ -130,6 +133,8 @@ int main(int argc, char *argv[])
                 ours, double(ours) / qMax(1, writer.pagesWritten()));
 
     const QString office = QStandardPaths::findExecutable(QStringLiteral("libreoffice"));
+    if (o.quick)
+        return 0;
     if (office.isEmpty()) {
         std::printf("no office suite installed: comparison skipped\n");
         return 0;

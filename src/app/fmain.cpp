@@ -1081,10 +1081,7 @@ void TfrmMain::reloadZeugnisse()
     FZeugnisse->setConnection(c);
     if (c) {
         const TMainDataLink::School s = FLink->school();
-        const TSQLCondition w =
-            ZeugnisAuswahlCondition(s.schuljahr, s.halbjahr, FKlasseZeugnis->currentText());
-        FZeugnisse->setCondition(w.sql, w.params);
-        FZeugnisse->setOrderBy(ZeugnisAuswahlOrder(FLink->indexSetting(), &c->dialect()).orderBy);
+        SetZeugnisAuswahl(*FZeugnisse, s.schuljahr, s.halbjahr, FKlasseZeugnis->currentText(), FLink->indexSetting());
     }
     FZeugnisse->reload();
 }

@@ -53,17 +53,20 @@ void TRecordGridModel::setOrderBy(const QString &orderBy)
     m_orderBy = orderBy;
 }
 
+QString TRecordGridModel::selectSql() const
+{
+    QString sql = QStringLiteral("SELECT ") + m_fields.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + m_table;
+    if (!m_where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + m_where;
+    sql += QStringLiteral(" ORDER BY ") + (m_orderBy.isEmpty() ? QStringLiteral("ID") : m_orderBy + QStringLiteral(", ID"));
+    return sql;
+}
+
 void TRecordGridModel::reload()
 {
     QVector<QVector<QVariant>> rows;
     if (m_connection) {
-        QString sql = QStringLiteral("SELECT ") + m_fields.join(QStringLiteral(", ")) +
-                      QStringLiteral(" FROM ") + m_table;
-        if (!m_where.isEmpty())
-            sql += QStringLiteral(" WHERE ") + m_where;
-        sql += QStringLiteral(" ORDER BY ") +
-               (m_orderBy.isEmpty() ? QStringLiteral("ID") : m_orderBy + QStringLiteral(", ID"));
-        QSqlQuery q = m_connection->query(sql, m_params);
+        QSqlQuery q = m_connection->query(selectSql(), m_params);
         q.setForwardOnly(true);
         const int n = int(m_fields.size());
         while (q.next()) {
@@ -217,6 +220,14 @@ QList<TRecordGridModel::Column> ZeugnisGridColumns()
         {QStringLiteral("MDruck"), QStringLiteral("MDruck"), 0, K::Check},
         {QString(), QStringLiteral("BM"), 36, K::Symbols},
     };
+}
+
+void SetZeugnisAuswahl(TRecordGridModel &model, const QString &schuljahr, int halbjahr, const QString &klasse,
+                       const QString &indexSetting)
+{
+    const TSQLCondition w = ZeugnisAuswahlCondition(schuljahr, halbjahr, klasse);
+    model.setCondition(w.sql, w.params);
+    model.setOrderBy(ZeugnisAuswahlOrder(indexSetting, model.connection() ? &model.connection()->dialect() : nullptr).orderBy);
 }
 
 TKlassenFilter KlassenFilter(const QString &choice)

@@ -29,12 +29,16 @@ public:
 
     // Without a connection the model is empty.
     void setConnection(db::Connection *connection);
+    db::Connection *connection() const { return m_connection; }
     void setWritable(bool writable) { m_writable = writable; }
     bool isWritable() const { return m_writable; }
     void setCondition(const QString &where, const db::Params &params);
     void setOrderBy(const QString &orderBy);
     // Reads the rows again; throws db::Error.
     void reload();
+    // The statement reload() runs, with its bound values.
+    QString selectSql() const;
+    const db::Params &params() const { return m_params; }
 
     int idAt(int row) const;
     int rowOfId(int id) const;
@@ -72,3 +76,9 @@ struct TKlassenFilter {
     db::Params params;
 };
 TKlassenFilter KlassenFilter(const QString &choice);
+
+// The report-card grid's selection as the main window sets it: the report cards of
+// a half-year and class choice in the order of the user's index setting (set the
+// model's connection first: names sort by its German rules).
+void SetZeugnisAuswahl(TRecordGridModel &model, const QString &schuljahr, int halbjahr, const QString &klasse,
+                       const QString &indexSetting);

@@ -55,6 +55,39 @@ const QStringList kBackupTables = {
     QStringLiteral("Formulare"),     QStringLiteral("Fehlzeiten"),  QStringLiteral("Faecher"),
     QStringLiteral("PGruppen"),      QStringLiteral("PGruppen_MB")};
 
+// The tables whose rows grow with every school year, and the pupils they hang on.
+const QStringList kHistoryTables = {QStringLiteral("Schueler"), QStringLiteral("Zeugnisse"), QStringLiteral("Notensammlung"),
+                                    QStringLiteral("Fehlzeiten"), QStringLiteral("Dokumente")};
+
+// Renews the planner statistics of those tables; a failure only leaves the old ones.
+void analyseHistoryTables(db::Connection &c)
+{
+    try {
+        db::analyseTables(c, kHistoryTables);
+    } catch (const db::Error &) {
+    }
+}
+
+// Indexes that a newer program version adds to an existing table (those that keep
+// the everyday views fast as the school's history grows) are created on opening,
+// each on its own and without touching a row, and their tables analysed. A login
+// that may not add an index leaves the views as they are.
+void ensureInternalIndexes(db::Connection &c)
+{
+    if (c.isReadOnly())
+        return;
+    bool created = false;
+    for (const db::TableDef &t : AllTableDefinitions()) {
+        try {
+            if (c.tableExists(t.name) && !db::createMissingIndexes(c, t).isEmpty())
+                created = true;
+        } catch (const db::Error &) {
+        }
+    }
+    if (created)
+        analyseHistoryTables(c);
+}
+
 struct WaitGuard {
     ~WaitGuard() { gProg->HideWaitInfo(); }
 };
@@ -257,6 +290,7 @@ bool TdmData::DBOpen(bool)
         FConnection.reset();
         return false;
     }
+    ensureInternalIndexes(c);
 
     // Step 10: the pupil and report-card tables must be readable.
     try {
@@ -381,6 +415,13 @@ bool TdmData::DBClose()
 {
     QApplication::processEvents();
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (FConnection) {
+        try {
+            db::optimiseBeforeClose(*FConnection);
+        } catch (const db::Error &) {
+            // statistics only: closing goes on
+        }
+    }
     FConnection.reset();
     gProg->DBOpen = false;
     QDir::setCurrent(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
@@ -488,7 +529,11 @@ bool TdmData::DBRepair(const QString &aDataBase)
         if (!salvageDamagedFile(aDataBase))
             return false;
     }
-    return onDatabase(aDataBase, QStringLiteral("R0"), [this](db::Connection &c) { return repairOn(c); });
+    return onDatabase(aDataBase, QStringLiteral("R0"), [this](db::Connection &c) {
+        const bool repaired = repairOn(c);
+        analyseHistoryTables(c);
+        return repaired;
+    });
 }
 
 bool TdmData::salvageDamagedFile(const QString &folder)

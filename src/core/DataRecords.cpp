@@ -145,12 +145,16 @@ int AnzahlZeugnisseSJHJKlasse(db::Connection &c, const QString &schuljahr, int h
     return c.scalar(sql, p, 0).toInt();
 }
 
+QString KlassenMitZeugnisSql()
+{
+    return QStringLiteral("SELECT MIN(Stufe) AS Stufe, Klasse FROM Zeugnisse WHERE Schuljahr = :Schuljahr "
+                          "AND Halbjahr = :Halbjahr GROUP BY Klasse ORDER BY MIN(Stufe), COALESCE(Klasse, '')");
+}
+
 QStringList SetKlassenMitZeugnis(db::Connection &c, const QString &schuljahr, int halbjahr)
 {
-    QSqlQuery q = c.query(
-        QStringLiteral("SELECT MIN(Stufe) AS Stufe, Klasse FROM Zeugnisse WHERE Schuljahr = :Schuljahr "
-                       "AND Halbjahr = :Halbjahr GROUP BY Klasse ORDER BY MIN(Stufe), COALESCE(Klasse, '')"),
-        {{QStringLiteral("Schuljahr"), schuljahr}, {QStringLiteral("Halbjahr"), halbjahr}});
+    QSqlQuery q = c.query(KlassenMitZeugnisSql(),
+                          {{QStringLiteral("Schuljahr"), schuljahr}, {QStringLiteral("Halbjahr"), halbjahr}});
     QStringList list;
     while (q.next())
         list << q.value(1).toString();
@@ -462,13 +466,17 @@ int FehlzeitenDelZeitraum(db::Connection &c, const QDate &von, const QDate &bis)
 
 // ------------------------------------------------------------ absences
 
+QString FehlzeitenSummeSql()
+{
+    return QStringLiteral("SELECT SUM(FTG_E), SUM(FTG_UE), SUM(FST_E), SUM(FST_UE), SUM(VSP_E), SUM(VSP_UE) "
+                          "FROM Fehlzeiten WHERE SchuelerID = :SID AND Datum BETWEEN :ADatum AND :EDatum");
+}
+
 TFehlzeiten FehlzeitenSumme(db::Connection &c, int sid, const QDate &von, const QDate &bis)
 {
     TFehlzeiten f;
-    QSqlQuery q = c.query(
-        QStringLiteral("SELECT SUM(FTG_E), SUM(FTG_UE), SUM(FST_E), SUM(FST_UE), SUM(VSP_E), SUM(VSP_UE) "
-                       "FROM Fehlzeiten WHERE SchuelerID = :SID AND Datum BETWEEN :ADatum AND :EDatum"),
-        {{QStringLiteral("SID"), sid}, {QStringLiteral("ADatum"), von}, {QStringLiteral("EDatum"), bis}});
+    QSqlQuery q = c.query(FehlzeitenSummeSql(),
+                          {{QStringLiteral("SID"), sid}, {QStringLiteral("ADatum"), von}, {QStringLiteral("EDatum"), bis}});
     if (q.next()) {
         int *fields[] = {&f.FTGE, &f.FTGUE, &f.FSTE, &f.FSTUE, &f.VSPE, &f.VSPUE};
         for (int i = 0; i < 6; ++i)

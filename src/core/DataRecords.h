@@ -53,6 +53,8 @@ int AnzahlZeugnisseSJHJKL(db::Connection &c, const QString &schuljahr, int halbj
 int AnzahlZeugnisseSJHJKlasse(db::Connection &c, const QString &schuljahr, int halbjahr,
                               const QString &klasse);
 QStringList SetKlassenMitZeugnis(db::Connection &c, const QString &schuljahr, int halbjahr);
+// Its statement (values :Schuljahr, :Halbjahr).
+QString KlassenMitZeugnisSql();
 QString GetZeugnisFormulartypSIDSJHJ(db::Connection &c, int sid, const QString &schuljahr, int halbjahr);
 int GetZIDFromNameGebHalbjahr(db::Connection &c, const QString &name, const QString &vorname,
                               const QDate &gebdatum, const QString &schuljahr, int halbjahr);
@@ -109,6 +111,8 @@ int FehlzeitenDelZeitraum(db::Connection &c, const QDate &von, const QDate &bis)
 
 // --- absences
 TFehlzeiten FehlzeitenSumme(db::Connection &c, int sid, const QDate &von, const QDate &bis);
+// Its statement (values :SID, :ADatum, :EDatum).
+QString FehlzeitenSummeSql();
 QString FehlzeitenKZToStr(const QString &kz);
 
 // --- pupil rows (column name -> value)

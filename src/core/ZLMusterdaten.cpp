@@ -104,10 +104,14 @@ void FillMusterschule(db::Connection &c, const TMusterschuleGroesse &g)
                             {QStringLiteral("notei"), 1 + (nr + n) % 5},
                             {QStringLiteral("datum"), QDateTime(halbjahrTag.addDays(-n * 7), QTime(8, 0))}});
             }
-            for (int f = 0; f < g.FehltageJeSchueler; ++f)
-                c.exec(QStringLiteral("INSERT INTO Fehlzeiten (SchuelerID, Datum, FTG_E, FTG_UE, FST_E, FST_UE, VSP_E, VSP_UE, Grund_K, "
-                                      "Grund_T) VALUES (:id, :d, 1, 0, 0, 0, 0, 0, 'K', 'Krankheit')"),
-                       {{QStringLiteral("id"), id}, {QStringLiteral("d"), today.addDays(-3 - f * 11 - nr % 5)}});
+            const int fehlHalbjahre = g.FehltageJedesHalbjahr ? qMax(1, g.Halbjahre) : 1;
+            for (int h = 0; h < fehlHalbjahre; ++h) {
+                const QDate tag = today.addMonths(-6 * h);
+                for (int f = 0; f < g.FehltageJeSchueler; ++f)
+                    c.exec(QStringLiteral("INSERT INTO Fehlzeiten (SchuelerID, Datum, FTG_E, FTG_UE, FST_E, FST_UE, VSP_E, VSP_UE, "
+                                          "Grund_K, Grund_T) VALUES (:id, :d, 1, 0, 0, 0, 0, 0, 'K', 'Krankheit')"),
+                           {{QStringLiteral("id"), id}, {QStringLiteral("d"), tag.addDays(-3 - f * 11 - nr % 5)}});
+            }
             if (nr % 7 == 0)
                 c.exec(QStringLiteral("INSERT INTO PGruppen_MB (GID, PID) VALUES (:g, :p)"),
                        {{QStringLiteral("g"), gruppe}, {QStringLiteral("p"), id}});

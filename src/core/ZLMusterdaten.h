@@ -13,6 +13,7 @@ struct TMusterschuleGroesse {
     int Zeugnisbytes = 2000;    // size of each stored report-card document
     int NotenJeHalbjahr = 6;    // grade-collection rows per pupil and half-year
     int FehltageJeSchueler = 2;
+    bool FehltageJedesHalbjahr = false;  // the absence days in each half-year of the history, not only the current one
     QDate Stichtag;             // "today" of the data; invalid: the program clock
 };
 

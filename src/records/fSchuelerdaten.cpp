@@ -1595,6 +1595,24 @@ void TfrmSchuelerdaten::dropEvent(QDropEvent *event)
 
 // ---------------------------------------------------------------- lists
 
+QString SchuelerZeugnisseSql()
+{
+    return QStringLiteral("SELECT ID, SchuelerID, Ausstellungsdatum, Schuljahr, Halbjahr, Formulartyp, Schulform, Stufe "
+                          "FROM Zeugnisse WHERE SchuelerID=:SID ORDER BY Schuljahr DESC, Halbjahr DESC");
+}
+
+QString SchuelerFehlzeitenSql()
+{
+    return QStringLiteral("SELECT * FROM Fehlzeiten WHERE (SchuelerID=:SID) AND (Datum BETWEEN :ADatum AND :EDatum) "
+                          "ORDER BY Datum DESC");
+}
+
+QString SchuelerDokumenteSql()
+{
+    return QStringLiteral("SELECT ID, PID, DatumE, Bezeichnung, Bemerkung, Typ FROM Dokumente WHERE PID=:PID "
+                          "ORDER BY DatumE DESC");
+}
+
 void TfrmSchuelerdaten::ShowZeugnisse()
 {
     auto *g = sgZeugnisse->grid();
@@ -1602,11 +1620,7 @@ void TfrmSchuelerdaten::ShowZeugnisse()
     lbZeugnisID->clear();
     if (FPID >= 0) {
         try {
-            QSqlQuery q = FDB.query(
-                QStringLiteral("SELECT ID, SchuelerID, Ausstellungsdatum, Schuljahr, Halbjahr, Formulartyp, "
-                               "Schulform, Stufe "
-                               "FROM Zeugnisse WHERE SchuelerID=:SID ORDER BY Schuljahr DESC, Halbjahr DESC"),
-                {{QStringLiteral("SID"), FPID}});
+            QSqlQuery q = FDB.query(SchuelerZeugnisseSql(), {{QStringLiteral("SID"), FPID}});
             while (q.next()) {
                 const int r = g->gridRows();
                 g->insertGridRow(r);
@@ -1633,9 +1647,7 @@ void TfrmSchuelerdaten::ShowFehlzeiten()
     bool ok = true;
     if (FPID >= 0) {
         try {
-            QSqlQuery q = FDB.query(QStringLiteral("SELECT * FROM Fehlzeiten WHERE (SchuelerID=:SID) AND "
-                                                   "(Datum BETWEEN :ADatum AND :EDatum) "
-                                                   "ORDER BY Datum DESC"),
+            QSqlQuery q = FDB.query(SchuelerFehlzeitenSql(),
                                     {{QStringLiteral("SID"), FPID},
                                      {QStringLiteral("ADatum"), FVon},
                                      {QStringLiteral("EDatum"), FBis}});
@@ -1682,11 +1694,7 @@ void TfrmSchuelerdaten::ShowDokumente()
     lbDocID->clear();
     if (FPID >= 0) {
         try {
-            QSqlQuery q = FDB.query(
-                QStringLiteral(
-                    "SELECT ID, PID, DatumE, Bezeichnung, Bemerkung, Typ FROM Dokumente WHERE PID=:PID "
-                    "ORDER BY DatumE DESC"),
-                {{QStringLiteral("PID"), FPID}});
+            QSqlQuery q = FDB.query(SchuelerDokumenteSql(), {{QStringLiteral("PID"), FPID}});
             while (q.next()) {
                 const QString typ = q.value(5).toString();
                 const int r = g->gridRows();

@@ -26,6 +26,12 @@ class QPushButton;
 class QTabWidget;
 class QToolButton;
 
+// The statements of the window's lists of one pupil: report cards (value :SID),
+// absences of a date range (:SID, :ADatum, :EDatum) and documents (:PID).
+QString SchuelerZeugnisseSql();
+QString SchuelerFehlzeitenSql();
+QString SchuelerDokumenteSql();
+
 class TfrmSchuelerdaten : public QDialog {
     Q_OBJECT
 public:

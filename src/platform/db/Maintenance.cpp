@@ -195,6 +195,12 @@ void restoreBackup(Connection &backup, Connection &target, const QStringList &ta
             writeStamp(target, def->name, stamp.major, stamp.minor, stamp.description);
     }
     tx.commit();
+    // The restored rows replace the old ones wholesale: their statistics are renewed
+    // (a failure here leaves the restore complete).
+    try {
+        analyseTables(target, tables);
+    } catch (const Error &) {
+    }
 }
 
 QStringList integrityCheck(Connection &connection)
@@ -285,6 +291,18 @@ void rebuildIndexes(Connection &connection)
         connection.exec(QStringLiteral("REINDEX TABLE %1").arg(Dialect::identifier(t)));
 }
 
+QStringList createMissingIndexes(Connection &connection, const TableDef &table)
+{
+    QStringList created;
+    for (const IndexDef &i : table.indexes) {
+        if (connection.indexExists(table.indexName(i.name)))
+            continue;
+        connection.exec(table.indexSql(i));
+        created << i.name;
+    }
+    return created;
+}
+
 void optimise(Connection &connection)
 {
     if (connection.engine() == Engine::SQLite) {
@@ -294,6 +312,28 @@ void optimise(Connection &connection)
     }
     for (const QString &t : connection.tables())
         connection.exec(QStringLiteral("VACUUM ANALYZE %1").arg(Dialect::identifier(t)));
+}
+
+void analyseTables(Connection &connection, const QStringList &tables)
+{
+    if (connection.isReadOnly())
+        return;
+    // A bounded sample per index keeps this quick on a file of many school years
+    // (an engine without the limit reads the indexes whole, never the rows).
+    if (connection.engine() == Engine::SQLite)
+        connection.exec(QStringLiteral("PRAGMA analysis_limit = 1000"));
+    for (const QString &t : tables) {
+        if (connection.tableExists(t))
+            connection.exec(QStringLiteral("ANALYZE %1").arg(Dialect::identifier(t)));
+    }
+}
+
+void optimiseBeforeClose(Connection &connection)
+{
+    if (connection.isReadOnly() || connection.engine() != Engine::SQLite)
+        return;
+    connection.exec(QStringLiteral("PRAGMA analysis_limit = 1000"));
+    connection.exec(QStringLiteral("PRAGMA optimize"));
 }
 
 QStringList renameColumns(Connection &connection, const TableDef &definition, const QMap<QString, QString> &oldToNew)

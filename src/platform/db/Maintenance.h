@@ -43,7 +43,18 @@ QStringList integrityCheck(Connection &connection);
 // Copies every readable row of a damaged file into a new file; returns the rows lost.
 qint64 salvage(Connection &damaged, const QString &targetPath, const QString &key, const QList<TableDef> &definitions);
 void rebuildIndexes(Connection &connection);
+// Creates the indexes of the definition that an existing table lacks (those a newer
+// version adds); returns their names. Rows are not touched.
+QStringList createMissingIndexes(Connection &connection, const TableDef &table);
 void optimise(Connection &connection);
+// Planner statistics. analyseTables renews those of the listed tables, cheaply
+// (after new indexes, large imports and restores); a login that may not analyse
+// a table leaves its statistics as they are. optimiseBeforeClose lets SQLite
+// renew what the connection's queries showed to be stale (an engine older than
+// the pragma ignores it; the server's own autovacuum keeps them there). Neither
+// does anything on a read-only connection.
+void analyseTables(Connection &connection, const QStringList &tables);
+void optimiseBeforeClose(Connection &connection);
 
 // Renames columns (old -> new) of a table that has the given definition; a column
 // whose new name already exists is left alone. Returns the renamed ones.
