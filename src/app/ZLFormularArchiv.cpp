@@ -69,6 +69,7 @@ TZLFormularArchivResult ZLInstallFormularArchiv(const QString &zipFile, const QS
 {
     TZLFormularArchivResult result;
     formats::ZipReader zip;
+    zip.setLimits(formats::ZipLimits::documents());
     if (!zip.open(zipFile))
         return result;
     int files = 0;

@@ -360,6 +360,16 @@ void TfrmDLGAuswahldatenDBEdit::DeleteAll()
     setModified();
 }
 
+namespace {
+
+QString withoutControls(QString text)
+{
+    text.removeIf([](QChar ch) { return ch.category() == QChar::Other_Control; });
+    return text;
+}
+
+} // namespace
+
 bool TfrmDLGAuswahldatenDBEdit::ParseCSV(const QByteArray &data, QList<Eintrag> &entries, QString *error)
 {
     entries.clear();
@@ -375,8 +385,10 @@ bool TfrmDLGAuswahldatenDBEdit::ParseCSV(const QByteArray &data, QList<Eintrag> 
         line.replace(QLatin1Char(','), QLatin1Char(';'));
         line.remove(QLatin1Char('"'));
         const QStringList fields = line.split(QLatin1Char(';'));
-        const QString code = fields.value(0).trimmed();
-        const QString label = fields.value(1).trimmed();
+        // Control characters have no place in a list entry (and a NUL is refused by
+        // the database server).
+        const QString code = withoutControls(fields.value(0)).trimmed();
+        const QString label = withoutControls(fields.value(1)).trimmed();
         if (code.isEmpty() || label.isEmpty())
             continue;
         entries.append({code, label});

@@ -259,6 +259,7 @@ void LoadSchuldaten()
     }
     s.StufeVon = gOptions->ReadDBInteger(kSchule, QStringLiteral("StufeVon"), NewSchoolDefaults.StufeVon);
     s.StufeBis = gOptions->ReadDBInteger(kSchule, QStringLiteral("StufeBis"), NewSchoolDefaults.StufeBis);
+    s.StufenBegrenzen();
     for (const TextSchluessel &t : kSchuleTexte2) {
         const QString key = QString::fromUtf16(t.name);
         s.*t.feld =

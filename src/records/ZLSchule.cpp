@@ -249,10 +249,17 @@ QStringList TZLSchule::FieldNames()
     return names;
 }
 
+void TZLSchule::StufenBegrenzen()
+{
+    StufeVon = qBound(MinStufe, StufeVon, MaxStufe);
+    StufeBis = qBound(MinStufe, StufeBis, MaxStufe);
+}
+
 int TZLSchule::StufenToSrings(QStringList &strings) const
 {
     strings.clear();
-    for (int stufe = StufeVon; stufe <= StufeBis; ++stufe)
+    const int bis = qMin(StufeBis, MaxStufe);
+    for (int stufe = qMax(StufeVon, MinStufe); stufe <= bis; ++stufe)
         strings << QString::number(stufe);
     return strings.size();
 }
@@ -406,12 +413,16 @@ void TZLSchule::LoadData(const QString &aSchuljahr)
     readTexts(kSchuleTexte1);
     StufeVon = ini.intValue(kSchule, QStringLiteral("StufeVon"), 1);
     StufeBis = ini.intValue(kSchule, QStringLiteral("StufeBis"), 13);
+    StufenBegrenzen();
     readTexts(kSchuleTexte2);
     BriefkopfArt = qint8(ini.intValue(kSchule, QStringLiteral("BriefkopfArt"), 0));
     readTexts(kSchuleTexte3);
     BriefPostanschrift.replace(QLatin1Char('#'), QLatin1String("\r\n"));
     Schuljahr = ini.value(kSchule, QStringLiteral("Schuljahr"), Schuljahr);
-    Halbjahr = ini.intValue(kSchule, QStringLiteral("Halbjahr"), Halbjahr);
+    // Only the two half-years exist; anything else keeps the current one.
+    if (const int halbjahr = ini.intValue(kSchule, QStringLiteral("Halbjahr"), Halbjahr);
+        halbjahr == 1 || halbjahr == 2)
+        Halbjahr = halbjahr;
     if (!aSchuljahr.isEmpty())
         Schuljahr = aSchuljahr;
 
@@ -433,7 +444,8 @@ void TZLSchule::LoadData(const QString &aSchuljahr)
     for (const IniText &t : kSLETexte)
         this->*t.field = ini.value(kSLE, QString::fromUtf16(t.key));
     if (gZeugnisnoten) {
-        gZeugnisnoten->DNotenFormat = ini.intValue(kZeugnis, QStringLiteral("DNotenFormat"), 1);
+        // Averages are shown with one or two decimal places.
+        gZeugnisnoten->DNotenFormat = qBound(1, ini.intValue(kZeugnis, QStringLiteral("DNotenFormat"), 1), 2);
         gZeugnisnoten->DNotenBerechnungsmethode =
             ini.intValue(kZeugnis, QStringLiteral("DNotenBerechnungsmethode"), 0);
     }

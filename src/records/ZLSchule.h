@@ -55,6 +55,11 @@ public:
     // The catalogue of merge names in their order.
     static QStringList FieldNames();
 
+    // Levels no school goes beyond; whatever a file, the database or a window
+    // holds is kept within them.
+    static constexpr int MinStufe = 0;
+    static constexpr int MaxStufe = 20;
+    void StufenBegrenzen();
     int StufenToSrings(QStringList &strings) const;
 
     // Legacy "schule.ini".

@@ -375,6 +375,7 @@ bool TfrmSchuldaten::TakeOver()
     gSchule->StufeVon = ok ? n : 1;
     n = findChild<QLineEdit *>(QStringLiteral("eStufeBis"))->text().trimmed().toInt(&ok);
     gSchule->StufeBis = ok ? n : 13;
+    gSchule->StufenBegrenzen();
     gSchule->Gruppenbezeichnung = cbGruppen->currentText();
     const QString name = findChild<QLineEdit *>(QStringLiteral("eLeitungName"))->text().trimmed();
     gSchule->LeitungName =

@@ -14,6 +14,7 @@
 #include "platform/report/Output.h"
 #include "platform/report/PreviewWidget.h"
 #include "platform/report/Report.h"
+#include "support/Mutations.h"
 #include "support/SchoolDatabase.h"
 
 #include <QAction>
@@ -299,6 +300,53 @@ private Q_SLOTS:
         QVERIFY(form.Modified());
         QVERIFY(form.Save());
         QCOMPARE(listRows(s.db(), QStringLiteral("FU")).size(), 2);
+    }
+
+    // Damaged selection-list files: each import ends in time and either replaces
+    // the list with what the file holds or is refused and leaves it as it was;
+    // whatever got in is stored on either engine.
+    void csvMutations_data() { kvtest::addEngineRows(); }
+    void csvMutations()
+    {
+        KV_ENGINE_ROW();
+        SchoolDatabase s(kvtest::serverRow() ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
+        QVERIFY(s.isOpen());
+        insertEntry(s.db(), QStringLiteral("FU"), QStringLiteral("LRS"), QStringLiteral("Lese-Rechtschreib-Förderung"), 0);
+        TfrmDLGAuswahldatenDBEdit form;
+        form.execute(QStringLiteral("FU"), QString());
+        kvtest::Mutator mutator("M;Mathe-F\xf6rderung\r\n\"D\",\"Deutsch\"\r\nE\tEnglisch 2\r\nLRS;Lesen\r\n",
+                                {";", ",", "\t", "\"", "\r\n", "\n", "\r", "\xef\xbb\xbf", "\xff\xfe", QByteArray(1, '\0'),
+                                 QByteArray(300, 'K') + ";" + QByteArray(2000, 'B')});
+        kvtest::Watchdog watchdog(std::chrono::seconds(30));
+        int imported = 0, refused = 0;
+        for (int i = 0; i < 300; ++i) {
+            const QByteArray data = mutator.next();
+            const QString file = s.caseFolder().write(QStringLiteral("liste%1.csv").arg(i), data);
+            const QStringList before = gridColumn(form.Grid(), 0) + gridColumn(form.Grid(), 1);
+            kvtest::presenter().clear();
+            kvtest::presenter().answerFile(file);
+            watchdog.arm(QStringLiteral("CSV mutation %1").arg(i));
+            form.ImportCSV();
+            watchdog.disarm();
+            QList<TfrmDLGAuswahldatenDBEdit::Eintrag> entries;
+            QString error;
+            if (TfrmDLGAuswahldatenDBEdit::ParseCSV(data, entries, &error)) {
+                ++imported;
+                QStringList codes;
+                for (const auto &e : std::as_const(entries))
+                    codes << e.Kuerzel;
+                QCOMPARE(gridColumn(form.Grid(), 0), codes);
+            } else {
+                ++refused;
+                QVERIFY(entries.isEmpty() && !error.isEmpty());
+                QCOMPARE(gridColumn(form.Grid(), 0) + gridColumn(form.Grid(), 1), before);
+            }
+            if (i % 50 == 49) {
+                QVERIFY2(form.Save(), qPrintable(QStringLiteral("mutation %1").arg(i)));
+                QCOMPARE(listRows(s.db(), QStringLiteral("FU")).size(), form.Grid()->rowCount());
+            }
+        }
+        QVERIFY(imported > 0 && refused > 0);
     }
 
     // ------------------------------------------------------------ picker

@@ -1,8 +1,10 @@
 #include "records/ZLSchule.h"
 #include "records/ZLZeugnis.h"
+#include "support/Mutations.h"
 #include "support/TestApp.h"
 
 #include <QDomDocument>
+#include <limits>
 
 namespace {
 const QString OLD = QStringLiteral("<alt>");
@@ -349,6 +351,78 @@ private slots:
         s.datafile = folder.file(QStringLiteral("fehlt.ini"));
         s.LoadData(QString());
         QCOMPARE(s.schulname1, QStringLiteral("Schulzentrum Musterhausen"));
+    }
+
+    // Levels and numbers beyond any school, from the file: kept in range, so that
+    // the level list stays short.
+    void iniNumbersOutOfRange_data()
+    {
+        QTest::addColumn<QByteArray>("lines");
+        QTest::addColumn<int>("von");
+        QTest::addColumn<int>("bis");
+        QTest::addColumn<int>("halbjahr");
+        QTest::newRow("levels up to int max") << QByteArray("StufeVon=1\r\nStufeBis=2147483647\r\n") << 1 << 20 << 2;
+        QTest::newRow("levels from far below")
+            << QByteArray("StufeVon=-2147483648\r\nStufeBis=4\r\n") << 0 << 4 << 2;
+        QTest::newRow("levels beyond int") << QByteArray("StufeVon=-99999999999\r\nStufeBis=99999999999\r\n")
+                                          << 1 << 13 << 2;
+        QTest::newRow("half-year absurd") << QByteArray("Halbjahr=2147483647\r\nStufeBis=10\r\n") << 1 << 10 << 2;
+        QTest::newRow("half-year one") << QByteArray("Halbjahr=1\r\n") << 1 << 13 << 1;
+    }
+    void iniNumbersOutOfRange()
+    {
+        QFETCH(QByteArray, lines);
+        QFETCH(int, von);
+        QFETCH(int, bis);
+        QFETCH(int, halbjahr);
+        kvtest::CaseFolder folder;
+        TZLSchule s;
+        s.datafile = folder.write(QStringLiteral("schule.ini"),
+                                  "[SCHULE]\r\n" + lines + "[Zeugnis]\r\nDNotenFormat=2147483647\r\n");
+        s.LoadData(QString());
+        QCOMPARE(s.StufeVon, von);
+        QCOMPARE(s.StufeBis, bis);
+        QCOMPARE(s.Halbjahr, halbjahr);
+        QCOMPARE(gZeugnisnoten->DNotenFormat, 2);
+        QStringList stufen;
+        QCOMPARE(s.StufenToSrings(stufen), bis - von + 1);
+        // Whatever the source: values set in code are bounded for the list too.
+        s.StufeVon = std::numeric_limits<int>::min();
+        s.StufeBis = std::numeric_limits<int>::max();
+        QCOMPARE(s.StufenToSrings(stufen), TZLSchule::MaxStufe - TZLSchule::MinStufe + 1);
+    }
+
+    // Mutations of a saved "schule.ini": every load ends in time with the levels
+    // in range; the file itself is only read.
+    void iniMutations()
+    {
+        kvtest::CaseFolder folder;
+        TZLSchule s;
+        fillSchool(s);
+        s.datafile = folder.file(QStringLiteral("seed.ini"));
+        QVERIFY(s.SaveData());
+        QFile seedFile(s.datafile);
+        QVERIFY(seedFile.open(QIODevice::ReadOnly));
+        kvtest::Mutator mutator(seedFile.readAll(), {"[SCHULE]\r\n", "[TERMINE]\r\n", "=", "\r\n", "StufeBis=",
+                                                     "StufeVon=", "Halbjahr=", "\xef\xbb\xbf", QByteArray(1, '\0'), ";"});
+        kvtest::Watchdog watchdog(std::chrono::seconds(30));
+        for (int i = 0; i < 300; ++i) {
+            const QByteArray data = mutator.next();
+            TZLSchule t;
+            t.datafile = folder.write(QStringLiteral("schule.ini"), data);
+            watchdog.arm(QStringLiteral("schule.ini mutation %1").arg(i));
+            t.LoadData(QString());
+            QStringList stufen;
+            t.StufenToSrings(stufen);
+            watchdog.disarm();
+            QVERIFY(t.StufeVon >= TZLSchule::MinStufe && t.StufeVon <= TZLSchule::MaxStufe);
+            QVERIFY(t.StufeBis >= TZLSchule::MinStufe && t.StufeBis <= TZLSchule::MaxStufe);
+            QVERIFY(t.Halbjahr == 1 || t.Halbjahr == 2);
+            QVERIFY(stufen.size() <= TZLSchule::MaxStufe - TZLSchule::MinStufe + 1);
+            QFile after(t.datafile);
+            QVERIFY(after.open(QIODevice::ReadOnly));
+            QCOMPARE(after.readAll(), data);
+        }
     }
 
     void xml()

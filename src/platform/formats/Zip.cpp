@@ -61,7 +61,7 @@ enum class MakeFolder { Ok, ThroughLink, Failed };
 
 // Creates base/parts step by step without following a link, so that a link
 // already in the folder cannot lead an entry out of it.
-MakeFolder makeFolders(const QString &base, const QStringList &parts)
+MakeFolder makeFolders(const QString &base, const QStringList &parts, QStringList *created)
 {
     QString current = base;
     for (const QString &part : parts) {
@@ -76,6 +76,7 @@ MakeFolder makeFolders(const QString &base, const QStringList &parts)
         }
         if (!QDir().mkdir(current))
             return MakeFolder::Failed;
+        created->append(current);
     }
     return MakeFolder::Ok;
 }
@@ -89,6 +90,23 @@ bool insideFolder(const QString &canonicalBase, const QString &path)
     return canonical == canonicalBase || canonical.startsWith(canonicalBase + QLatin1Char('/'));
 }
 
+QString megabytes(qint64 bytes)
+{
+    return QString::number(bytes / (1024 * 1024));
+}
+
+QString entryTooLarge(const QString &name, qint64 cap)
+{
+    return QStringLiteral("Das Archiv wird nicht verwendet: Der Eintrag %1 wäre entpackt größer als %2 MB.")
+        .arg(name, megabytes(cap));
+}
+
+QString archiveTooLarge(qint64 cap)
+{
+    return QStringLiteral("Das Archiv wird nicht verwendet: Es wäre entpackt größer als %1 MB.")
+        .arg(megabytes(cap));
+}
+
 } // namespace
 
 // ================================================================ reader
@@ -97,6 +115,23 @@ struct ZipReader::Impl {
     zip_t *za = nullptr;
     QByteArray data; // keeps a buffer archive's bytes alive
     QString error;
+    ZipLimits limits;
+    bool overLimit = false; // the last readEntry stopped at its cap
+
+    // The stated sizes against the caps; the error or an empty text.
+    QString checkStatedSizes(const QList<ZipEntry> &all) const
+    {
+        qint64 total = 0;
+        for (const ZipEntry &e : all) {
+            // A size beyond qint64 shows as negative.
+            if (e.size < 0 || e.size > limits.entrySize)
+                return entryTooLarge(e.name, limits.entrySize);
+            total += e.size;
+            if (total > limits.totalSize)
+                return archiveTooLarge(limits.totalSize);
+        }
+        return QString();
+    }
 
     qint64 count() const { return za ? zip_get_num_entries(za, 0) : 0; }
 
@@ -125,10 +160,11 @@ struct ZipReader::Impl {
         return e;
     }
 
-    // Streams one entry to sink in chunks; false with error set on failure or
-    // when sink returns false.
-    bool readEntry(zip_uint64_t i, const std::function<bool(const char *, qint64)> &sink)
+    // Streams one entry to sink in chunks; false with error set on failure, when
+    // sink returns false or when the entry gives more than cap bytes (overLimit).
+    bool readEntry(zip_uint64_t i, const std::function<bool(const char *, qint64)> &sink, qint64 cap)
     {
+        overLimit = false;
         zip_file_t *zf = zip_fopen_index(za, i, 0);
         if (!zf) {
             error = QStringLiteral("Der Eintrag %1 kann nicht gelesen werden: %2")
@@ -147,12 +183,30 @@ struct ZipReader::Impl {
             }
             if (n == 0)
                 break;
+            // The stated size may lie; the bytes themselves are counted.
+            if (qint64(n) > cap) {
+                overLimit = true;
+                ok = false;
+                break;
+            }
+            cap -= n;
             if (!sink(buffer.constData(), qint64(n))) {
                 ok = false;
                 break;
             }
         }
         zip_fclose(zf);
+        return ok;
+    }
+
+    // Reads entry i within the caps, `used` bytes of the archive's budget gone.
+    bool readCapped(zip_uint64_t i, qint64 used, const std::function<bool(const char *, qint64)> &sink)
+    {
+        const qint64 left = limits.totalSize - used;
+        const bool ok = readEntry(i, sink, qMin(limits.entrySize, left));
+        if (overLimit)
+            error = limits.entrySize <= left ? entryTooLarge(entry(i).name, limits.entrySize)
+                                             : archiveTooLarge(limits.totalSize);
         return ok;
     }
 };
@@ -215,6 +269,16 @@ QString ZipReader::errorString() const
     return d->error;
 }
 
+void ZipReader::setLimits(const ZipLimits &limits)
+{
+    d->limits = limits;
+}
+
+ZipLimits ZipReader::limits() const
+{
+    return d->limits;
+}
+
 QString ZipReader::comment() const
 {
     if (!d->za)
@@ -242,7 +306,12 @@ QByteArray ZipReader::read(const QString &entryName, bool *ok)
         if (e.name != entryName || e.isDir)
             continue;
         found = true;
-        success = d->readEntry(zip_uint64_t(i), [&out](const char *p, qint64 n) {
+        const QString tooLarge = d->checkStatedSizes({e});
+        if (!tooLarge.isEmpty()) {
+            d->error = tooLarge;
+            break;
+        }
+        success = d->readCapped(zip_uint64_t(i), 0, [&out](const char *p, qint64 n) {
             out.append(p, n);
             return true;
         });
@@ -264,13 +333,17 @@ bool ZipReader::test(const ZipProgress &progress)
     }
     qint64 total = 0;
     const QList<ZipEntry> all = entries();
+    if (const QString tooLarge = d->checkStatedSizes(all); !tooLarge.isEmpty()) {
+        d->error = tooLarge;
+        return false;
+    }
     for (const ZipEntry &e : all)
         total += e.size;
     qint64 done = 0;
     for (qint64 i = 0; i < all.size(); ++i) {
         if (all.at(i).isDir)
             continue;
-        const bool ok = d->readEntry(zip_uint64_t(i), [&](const char *, qint64 n) {
+        const bool ok = d->readCapped(zip_uint64_t(i), done, [&](const char *, qint64 n) {
             done += n;
             if (progress && !progress(done, total)) {
                 d->error = QStringLiteral("Abgebrochen.");
@@ -323,13 +396,20 @@ ZipExtractResult ZipReader::extractAll(const QString &folder, ExistingFiles exis
         return result;
     }
     const QList<ZipEntry> all = entries();
+    if (const QString tooLarge = d->checkStatedSizes(all); !tooLarge.isEmpty()) {
+        result.errorString = d->error = tooLarge;
+        return result;
+    }
     qint64 total = 0;
     for (const ZipEntry &e : all)
         total += e.size;
     qint64 done = 0;
+    qint64 expanded = 0; // bytes really given, against the archive's cap
     QStringList errors;
+    QStringList createdFolders, newFiles;
+    bool overLimit = false;
 
-    for (qint64 i = 0; i < all.size() && !result.cancelled; ++i) {
+    for (qint64 i = 0; i < all.size() && !result.cancelled && !overLimit; ++i) {
         const ZipEntry &e = all.at(i);
         const QString rel = safeRelativePath(e.name);
         if (e.isLink || (rel.isEmpty() && !isCurrentFolderName(e.name))) {
@@ -340,7 +420,8 @@ ZipExtractResult ZipReader::extractAll(const QString &folder, ExistingFiles exis
             continue;
         const QString target = base + QLatin1Char('/') + rel;
         const QStringList parts = rel.split(QLatin1Char('/'));
-        const MakeFolder made = makeFolders(base, e.isDir ? parts : parts.mid(0, parts.size() - 1));
+        const MakeFolder made =
+            makeFolders(base, e.isDir ? parts : parts.mid(0, parts.size() - 1), &createdFolders);
         if (made == MakeFolder::ThroughLink) {
             result.rejected.append(e.name);
             continue;
@@ -353,7 +434,8 @@ ZipExtractResult ZipReader::extractAll(const QString &folder, ExistingFiles exis
             continue;
 
         const QFileInfo targetInfo(target);
-        if (targetInfo.exists() || targetInfo.isSymLink()) {
+        const bool existed = targetInfo.exists() || targetInfo.isSymLink();
+        if (existed) {
             if (existing == ExistingFiles::Skip) {
                 result.skipped.append(rel);
                 done += e.size;
@@ -372,11 +454,12 @@ ZipExtractResult ZipReader::extractAll(const QString &folder, ExistingFiles exis
             continue;
         }
         bool writeFailed = false;
-        const bool ok = d->readEntry(zip_uint64_t(i), [&](const char *p, qint64 n) {
+        const bool ok = d->readCapped(zip_uint64_t(i), expanded, [&](const char *p, qint64 n) {
             if (out.write(p, n) != n) {
                 writeFailed = true;
                 return false;
             }
+            expanded += n;
             done += n;
             if (progress && !progress(done, total)) {
                 result.cancelled = true;
@@ -386,7 +469,10 @@ ZipExtractResult ZipReader::extractAll(const QString &folder, ExistingFiles exis
         });
         if (!ok) {
             out.cancelWriting();
-            if (writeFailed)
+            if (d->overLimit) {
+                overLimit = true;
+                errors = QStringList{d->error};
+            } else if (writeFailed)
                 errors.append(QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2")
                                   .arg(QDir::toNativeSeparators(target), out.errorString()));
             else if (!result.cancelled)
@@ -404,8 +490,21 @@ ZipExtractResult ZipReader::extractAll(const QString &folder, ExistingFiles exis
                 stamp.setFileTime(e.modified, QFileDevice::FileModificationTime);
         }
         result.written.append(rel);
+        if (!existed)
+            newFiles.append(target);
     }
 
+    if (overLimit) {
+        // The archive lied about its sizes: none of its new files and folders stays.
+        for (const QString &file : std::as_const(newFiles))
+            QFile::remove(file);
+        for (auto it = createdFolders.crbegin(); it != createdFolders.crend(); ++it)
+            QDir().rmdir(*it);
+        result.written.clear();
+        result.ok = false;
+        result.errorString = d->error = errors.join(QLatin1Char('\n'));
+        return result;
+    }
     if (!result.rejected.isEmpty())
         errors.prepend(QStringLiteral("Unzulässige Einträge wurden nicht entpackt: %1")
                            .arg(result.rejected.join(QStringLiteral(", "))));

@@ -35,6 +35,16 @@ struct ZipExtractResult {
     QString errorString;
 };
 
+// Caps on what an archive expands to, checked on the sizes the archive states and
+// again on the bytes it really gives. An archive beyond them is refused with a
+// message that says so, before anything of it is written or returned.
+struct ZipLimits {
+    qint64 entrySize = qint64(2) << 30; // one entry: backups of a large school database
+    qint64 totalSize = qint64(8) << 30; // all entries together
+    // Archives of documents and templates: far smaller.
+    static ZipLimits documents() { return {qint64(32) << 20, qint64(512) << 20}; }
+};
+
 // Called with bytes done and bytes in all; false cancels.
 using ZipProgress = std::function<bool(qint64 done, qint64 total)>;
 
@@ -52,6 +62,10 @@ public:
     bool isOpen() const;
     QString errorString() const;
 
+    // The caps for everything read from now on.
+    void setLimits(const ZipLimits &limits);
+    ZipLimits limits() const;
+
     QString comment() const;
     QList<ZipEntry> entries() const;
     // The bytes of one entry; empty and errorString set when it cannot be read.
@@ -62,7 +76,8 @@ public:
     // Extracts every entry below folder (created when missing). An entry with an
     // absolute path, a ".." step, a drive letter or a link type is refused and
     // nothing is written for it; result.ok is then false, the safe entries are
-    // still written. Files are written completely or not at all.
+    // still written. Files are written completely or not at all. An archive
+    // beyond the limits is refused as a whole: what it wrote so far is removed.
     ZipExtractResult extractAll(const QString &folder, ExistingFiles existing = ExistingFiles::Skip,
                                 const ZipProgress &progress = ZipProgress());
 

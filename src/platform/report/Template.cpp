@@ -1,6 +1,7 @@
 #include "platform/report/Template.h"
 
 #include <QBuffer>
+#include <cmath>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -129,7 +130,8 @@ public:
             return fallback;
         bool ok = false;
         const double v = t.toDouble(&ok);
-        if (!ok || v < min || v > max) {
+        // NaN passes every comparison: it is caught on its own.
+        if (!ok || !std::isfinite(v) || v < min || v > max) {
             fail(QStringLiteral("ungültiger Wert „%1“ für „%2“").arg(t, QLatin1String(name)));
             return fallback;
         }

@@ -1,6 +1,7 @@
 // The native format: UTF-8 XML. Only properties that are set are written, in a
 // fixed order, so load and save of a saved document give the same bytes.
 
+#include "platform/wp/Bounds.h"
 #include "platform/wp/Document.h"
 #include "platform/wp/Fields.h"
 #include "platform/wp/Formats.h"
@@ -422,6 +423,8 @@ public:
             return fail(error, QStringLiteral("Dokument beschädigt: %1 (Zeile %2)")
                                    .arg(x.errorString())
                                    .arg(x.lineNumber()));
+        if (!damage.isEmpty())
+            return fail(error, damage);
         return true;
     }
 
@@ -431,6 +434,35 @@ private:
         if (error)
             *error = message;
         return false;
+    }
+
+    // The first value that is no number makes the whole file damaged.
+    void damaged(QStringView value)
+    {
+        if (damage.isEmpty())
+            damage = QStringLiteral("Dokument beschädigt: ungültige Zahl „%1“ (Zeile %2)")
+                         .arg(value.left(40).toString())
+                         .arg(x.lineNumber());
+    }
+
+    double number(QStringView v)
+    {
+        bool ok = false;
+        const double n = v.toDouble(&ok);
+        if (!ok || !bounds::isNumber(n)) {
+            damaged(v);
+            return 0;
+        }
+        return n;
+    }
+
+    // Brings the format's lengths into range; the file is damaged when one is no number.
+    template <class Format>
+    Format bounded(Format f)
+    {
+        if (bounds::bound(f).notANumber)
+            damaged(u"nan");
+        return f;
     }
 
     int intAttr(const char *name, int def = 0) const
@@ -454,7 +486,7 @@ private:
         p.headerDistance = intAttr("header", p.headerDistance);
         p.footerDistance = intAttr("footer", p.footerDistance);
         p.widowControl = intAttr("widows", 1) != 0;
-        doc.setPageSetup(p);
+        doc.setPageSetup(bounds::page(p));
         x.skipCurrentElement();
     }
 
@@ -474,7 +506,7 @@ private:
 
     static QColor color(QStringView v) { return QColor(v.toString()); }
 
-    static QTextCharFormat charFormat(const Attrs &a)
+    QTextCharFormat charFormat(const Attrs &a)
     {
         QTextCharFormat f;
         for (const QXmlStreamAttribute &at : a) {
@@ -482,7 +514,7 @@ private:
             if (n == u"font")
                 f.setFontFamilies({v.toString()});
             else if (n == u"size")
-                f.setFontPointSize(v.toDouble());
+                f.setFontPointSize(number(v));
             else if (n == u"weight")
                 f.setFontWeight(v.toInt());
             else if (n == u"italic")
@@ -498,16 +530,16 @@ private:
             else if (n == u"valign")
                 f.setVerticalAlignment(QTextCharFormat::VerticalAlignment(v.toInt()));
             else if (n == u"spacing")
-                f.setFontLetterSpacing(v.toDouble());
+                f.setFontLetterSpacing(number(v));
             else if (n == u"link") {
                 f.setAnchor(true);
                 f.setAnchorHref(v.toString());
             }
         }
-        return f;
+        return bounded(f);
     }
 
-    static QTextBlockFormat blockFormat(const Attrs &a)
+    QTextBlockFormat blockFormat(const Attrs &a)
     {
         QTextBlockFormat f;
         for (const QXmlStreamAttribute &at : a) {
@@ -517,19 +549,19 @@ private:
             else if (n == u"align")
                 f.setAlignment(alignFromName(v));
             else if (n == u"left")
-                f.setLeftMargin(v.toDouble());
+                f.setLeftMargin(number(v));
             else if (n == u"right")
-                f.setRightMargin(v.toDouble());
+                f.setRightMargin(number(v));
             else if (n == u"indent")
-                f.setTextIndent(v.toDouble());
+                f.setTextIndent(number(v));
             else if (n == u"before")
-                f.setTopMargin(v.toDouble());
+                f.setTopMargin(number(v));
             else if (n == u"after")
-                f.setBottomMargin(v.toDouble());
+                f.setBottomMargin(number(v));
             else if (n == u"line") {
                 const auto parts = v.split(u':');
                 if (parts.size() == 2)
-                    f.setLineHeight(parts[0].toDouble(), parts[1].toInt());
+                    f.setLineHeight(number(parts[0]), parts[1].toInt());
             } else if (n == u"break")
                 f.setPageBreakPolicy(QTextFormat::PageBreakFlags(v.toInt()));
             else if (n == u"nowrap")
@@ -544,14 +576,14 @@ private:
                 QList<QTextOption::Tab> tabs;
                 for (QStringView t : v.split(u';')) {
                     const auto p = t.split(u':');
-                    if (p.size() >= 2)
-                        tabs.append(QTextOption::Tab(p[0].toDouble(), QTextOption::TabType(p[1].toInt()),
+                    if (p.size() >= 2 && tabs.size() < bounds::MaxTabs)
+                        tabs.append(QTextOption::Tab(number(p[0]), QTextOption::TabType(p[1].toInt()),
                                                      p.size() > 2 && !p[2].isEmpty() ? p[2].at(0) : QChar()));
                 }
                 f.setTabPositions(tabs);
             }
         }
-        return f;
+        return bounded(f);
     }
 
     // Reads <p> and <table> elements up to the end of the enclosing element.
@@ -562,13 +594,13 @@ private:
             if (x.name() == u"p") {
                 QTextBlockFormat bf = blockFormat(x.attributes());
                 const int listStyle = intAttr("list", 0);
-                const int listIndent = intAttr("list-indent", 1);
+                const int listIndent = qBound(0, intAttr("list-indent", 1), bounds::MaxListIndent);
                 if (fresh)
                     c.setBlockFormat(bf);
                 else
                     c.insertBlock(bf, QTextCharFormat());
                 fresh = false;
-                if (listStyle != 0) {
+                if (listStyle < 0 && listStyle >= QTextListFormat::ListUpperRoman) {
                     QTextListFormat lf;
                     lf.setStyle(QTextListFormat::Style(listStyle));
                     lf.setIndent(listIndent);
@@ -577,7 +609,16 @@ private:
                 }
                 paragraph(c);
             } else if (x.name() == u"table") {
+                if (tableDepth >= bounds::MaxTableNesting) {
+                    if (damage.isEmpty())
+                        damage = QStringLiteral("Dokument beschädigt: Tabellen zu tief verschachtelt (Zeile %1)")
+                                     .arg(x.lineNumber());
+                    x.skipCurrentElement();
+                    continue;
+                }
+                ++tableDepth;
                 table(c);
+                --tableDepth;
                 fresh = true;
             } else
                 x.skipCurrentElement();
@@ -633,21 +674,21 @@ private:
             img.merge(f);
             img.setName(a.value(QLatin1String("src")).toString());
             if (a.hasAttribute(QLatin1String("w")))
-                img.setWidth(a.value(QLatin1String("w")).toDouble());
+                img.setWidth(number(a.value(QLatin1String("w"))));
             if (a.hasAttribute(QLatin1String("h")))
-                img.setHeight(a.value(QLatin1String("h")).toDouble());
-            f = img;
+                img.setHeight(number(a.value(QLatin1String("h"))));
+            f = bounded(img);
         } else
             return;
         c.insertText(QString(QChar(QChar::ObjectReplacementCharacter)), f);
     }
 
-    static QTextLength length(QStringView v)
+    QTextLength length(QStringView v)
     {
         const auto p = v.split(u':');
         if (p.size() != 2)
             return QTextLength();
-        return QTextLength(QTextLength::Type(p[0].toInt()), p[1].toDouble());
+        return QTextLength(QTextLength::Type(p[0].toInt()), number(p[1]));
     }
 
     void table(QTextCursor &c)
@@ -671,15 +712,15 @@ private:
             else if (n == u"align")
                 f.setAlignment(alignFromName(v));
             else if (n == u"border")
-                f.setBorder(v.toDouble());
+                f.setBorder(number(v));
             else if (n == u"border-style")
                 f.setBorderStyle(QTextFrameFormat::BorderStyle(v.toInt()));
             else if (n == u"border-color")
                 f.setBorderBrush(color(v));
             else if (n == u"padding")
-                f.setCellPadding(v.toDouble());
+                f.setCellPadding(number(v));
             else if (n == u"spacing")
-                f.setCellSpacing(v.toDouble());
+                f.setCellSpacing(number(v));
             else if (n == u"collapse")
                 f.setBorderCollapse(v == u"1");
             else if (n == u"header-rows")
@@ -692,6 +733,7 @@ private:
             f.clearProperty(QTextFormat::TableCellPadding);
         if (!a.hasAttribute(QLatin1String("spacing")))
             f.clearProperty(QTextFormat::TableCellSpacing);
+        f = bounded(f);
         QTextTable *t = c.insertTable(rows, cols, f);
         t->setFormat(f);
         while (x.readNextStartElement()) {
@@ -704,9 +746,10 @@ private:
                 x.skipCurrentElement();
                 continue;
             }
-            const int rs = intAttr("rowspan", 1), cs = intAttr("colspan", 1);
+            const int rs = qBound(1, intAttr("rowspan", 1), rows - r);
+            const int cs = qBound(1, intAttr("colspan", 1), cols - col);
             if (rs > 1 || cs > 1)
-                t->mergeCells(r, col, qMin(rs, rows - r), qMin(cs, cols - col));
+                t->mergeCells(r, col, rs, cs);
             QTextTableCell cell = t->cellAt(r, col);
             QTextTableCellFormat cf;
             const Attrs ca = x.attributes();
@@ -716,19 +759,20 @@ private:
             if (ca.hasAttribute(QLatin1String("background")))
                 cf.setBackground(color(ca.value(QLatin1String("background"))));
             if (ca.hasAttribute(QLatin1String("pad-left")))
-                cf.setLeftPadding(ca.value(QLatin1String("pad-left")).toDouble());
+                cf.setLeftPadding(number(ca.value(QLatin1String("pad-left"))));
             if (ca.hasAttribute(QLatin1String("pad-right")))
-                cf.setRightPadding(ca.value(QLatin1String("pad-right")).toDouble());
+                cf.setRightPadding(number(ca.value(QLatin1String("pad-right"))));
             if (ca.hasAttribute(QLatin1String("pad-top")))
-                cf.setTopPadding(ca.value(QLatin1String("pad-top")).toDouble());
+                cf.setTopPadding(number(ca.value(QLatin1String("pad-top"))));
             if (ca.hasAttribute(QLatin1String("pad-bottom")))
-                cf.setBottomPadding(ca.value(QLatin1String("pad-bottom")).toDouble());
+                cf.setBottomPadding(number(ca.value(QLatin1String("pad-bottom"))));
             if (ca.hasAttribute(QLatin1String("height")))
                 cf.setProperty(RowHeightProperty, ca.value(QLatin1String("height")).toInt());
             if (ca.hasAttribute(QLatin1String("height-exact")))
                 cf.setProperty(RowHeightExactProperty, true);
             if (ca.hasAttribute(QLatin1String("rotation")))
                 cf.setProperty(CellRotationProperty, ca.value(QLatin1String("rotation")).toInt());
+            cf = bounded(cf);
             if (!cf.properties().isEmpty())
                 cell.setFormat(cf);
             QTextCursor cc = cell.firstCursorPosition();
@@ -740,6 +784,8 @@ private:
 
     Document &doc;
     QXmlStreamReader x;
+    QString damage; // the first value that made the file unusable
+    int tableDepth = 0;
 };
 
 } // namespace

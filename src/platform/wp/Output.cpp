@@ -4,6 +4,7 @@
 #include "platform/wp/Pages.h"
 #include "platform/wp/Units.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QPageLayout>
 #include <QPageSize>
@@ -31,6 +32,7 @@ struct PdfWriter::Private {
     std::unique_ptr<QPdfWriter> writer;
     std::unique_ptr<QPainter> painter;
     QString fileName;
+    QString error; // a document that could not be laid out
     int pages = 0;
 };
 
@@ -60,6 +62,11 @@ void PdfWriter::addDocument(PageRenderer &pages)
 {
     if (!d->writer)
         return;
+    if (!pages.isValid()) {
+        if (d->error.isEmpty())
+            d->error = pages.errorString();
+        return;
+    }
     const QPageLayout layout = pageLayoutOf(pages);
     const int count = pages.pageCount();
     for (int i = 0; i < count; ++i) {
@@ -96,6 +103,13 @@ bool PdfWriter::finish(QString *error)
     d->writer.reset();
     if (ok && !QFileInfo(d->fileName).isFile())
         ok = false;
+    if (!d->error.isEmpty()) {
+        // Not a PDF without the document that could not be laid out.
+        QFile::remove(d->fileName);
+        if (error)
+            *error = d->error;
+        return false;
+    }
     if (!ok && error)
         *error = QStringLiteral("Die PDF-Datei \"%1\" konnte nicht geschrieben werden.").arg(d->fileName);
     return ok;
@@ -117,6 +131,11 @@ bool writePdf(PageRenderer &pages, const QString &fileName, const PdfOptions &op
 
 bool print(PageRenderer &pages, QPrinter &printer, const PrintOptions &options, QString *error)
 {
+    if (!pages.isValid()) {
+        if (error)
+            *error = pages.errorString();
+        return false;
+    }
     QList<int> order = options.pages;
     const int count = pages.pageCount();
     if (order.isEmpty()) {

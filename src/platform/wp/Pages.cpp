@@ -1,11 +1,13 @@
 #include "platform/wp/Pages.h"
 
+#include "platform/wp/Bounds.h"
 #include "platform/wp/Fonts.h"
 #include "platform/wp/Tables.h"
 #include "platform/wp/Units.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QHash>
+#include <QSet>
 #include <QImage>
 #include <QPainter>
 #include <QTextBlock>
@@ -54,8 +56,9 @@ QPaintDevice *layoutDevice(int dpi)
     return image;
 }
 
-QSize paperTwips(const PageSetup &page)
+QSize paperTwips(const PageSetup &setup)
 {
+    const PageSetup page = bounds::page(setup);
     return page.landscape ? QSize(page.paperHeight, page.paperWidth) : QSize(page.paperWidth, page.paperHeight);
 }
 
@@ -75,8 +78,10 @@ void setDevice(QTextDocument *text, int dpi, ObjectPainter *painter)
 
 }  // namespace
 
-void applyPageLayout(QTextDocument *body, const PageSetup &page, int dpi, ObjectPainter *painter)
+void applyPageLayout(QTextDocument *body, const PageSetup &setup, int dpi, ObjectPainter *painter)
 {
+    // Paper and margins the layout can take, whatever the document says.
+    const PageSetup page = bounds::page(setup);
     installFontSubstitutes();
     // Formats first, the layout's device last: each change lays the text out again.
     if (!body->useDesignMetrics())
@@ -105,8 +110,9 @@ void applyPageLayout(QTextDocument *body, const PageSetup &page, int dpi, Object
     setDevice(body, dpi, painter);
 }
 
-void applyPartLayout(QTextDocument *part, const PageSetup &page, int dpi, ObjectPainter *painter)
+void applyPartLayout(QTextDocument *part, const PageSetup &setup, int dpi, ObjectPainter *painter)
 {
+    const PageSetup page = bounds::page(setup);
     installFontSubstitutes();
     if (!part->useDesignMetrics())
         part->setUseDesignMetrics(true);
@@ -138,6 +144,7 @@ struct PageRenderer::Copy {
     std::unique_ptr<QTextDocument> parts[PartCount];
     ObjectPainter painter;
     bool laidOut = false;
+    QString error; // set when the document cannot be paginated
     QTextDocument *part(Part p) const { return parts[int(p)].get(); }
 };
 
@@ -247,11 +254,42 @@ bool growRows(QTextDocument *text)
 
 }  // namespace
 
+void PageRenderer::failLayout(const QString &message)
+{
+    m_copy->error = message;
+    // One empty page stands for the document, so nothing runs on with it.
+    for (auto &part : m_copy->parts)
+        part.reset();
+    m_copy->parts[int(Part::Body)] = std::make_unique<QTextDocument>();
+    applyPageLayout(m_copy->part(Part::Body), m_doc.pageSetup(), layoutDpi(), &m_copy->painter);
+    m_copy->painter.setPageContext({0, 1});
+}
+
+// Every length and count in the copy within what the layout can take: the readers
+// see to it, so a document that fails here was built wrong by the program.
+bool PageRenderer::checkFormats()
+{
+    for (const auto &part : m_copy->parts) {
+        if (!part)
+            continue;
+        for (const QTextFormat &format : part->allFormats()) {
+            if (!bounds::inBounds(format)) {
+                failLayout(QStringLiteral("Das Dokument enthält ungültige Maße und kann nicht in Seiten "
+                                          "aufgeteilt werden."));
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 void PageRenderer::layout()
 {
     if (m_copy->laidOut)
         return;
     m_copy->laidOut = true;
+    if (!checkFormats())
+        return;
     const PageSetup &page = m_doc.pageSetup();
     for (int i = 0; i < PartCount; ++i) {
         QTextDocument *text = m_copy->parts[i].get();
@@ -269,10 +307,35 @@ void PageRenderer::layout()
             growRows(text);
         }
     }
+    const QString tooMany =
+        QStringLiteral("Das Dokument hätte mehr als %1 Seiten und kann nicht in Seiten aufgeteilt werden.")
+            .arg(MaxPages);
+    if (body->pageCount() > MaxPages)
+        return failLayout(tooMany);
     m_copy->painter.setPageContext({0, qMax(1, body->pageCount())});
-    for (int guard = 0; guard < 1000 && applyKeepRules(); ++guard) {
+    // Every round moves another paragraph to a new page; moving one a second time
+    // would make no progress.
+    QSet<int> moved;
+    for (int round = 0, at; round < 1000 && (at = applyKeepRules()) >= 0; ++round) {
+        if (moved.contains(at))
+            return failLayout(QStringLiteral("Die Seiten des Dokuments lassen sich nicht umbrechen."));
+        moved.insert(at);
+        if (body->pageCount() > MaxPages)
+            return failLayout(tooMany);
     }
     m_copy->painter.setPageContext({0, qMax(1, body->pageCount())});
+}
+
+bool PageRenderer::isValid()
+{
+    layout();
+    return m_copy->error.isEmpty();
+}
+
+QString PageRenderer::errorString()
+{
+    layout();
+    return m_copy->error;
 }
 
 namespace {
@@ -304,9 +367,10 @@ BlockSpan spanOf(QAbstractTextDocumentLayout *layout, const QTextBlock &block)
 
 }  // namespace
 
-// Moves the first paragraph that breaks a keep rule to the next page; true when
-// one was moved (the caller lays out again and repeats).
-bool PageRenderer::applyKeepRules()
+// Moves the first paragraph that breaks a keep rule to the next page; the position
+// where the text now breaks, or -1 when nothing was moved (the caller lays out again
+// and repeats).
+int PageRenderer::applyKeepRules()
 {
     QTextDocument *body = m_copy->part(Part::Body);
     QAbstractTextDocumentLayout *layout = body->documentLayout();
@@ -333,6 +397,11 @@ bool PageRenderer::applyKeepRules()
             items.append(Item{it.currentBlock(), s.firstTop, s.lastBottom, s.lineTops, s.lineBottoms});
         }
     }
+    // A paragraph that already starts a page gains nothing from another move (a line
+    // taller than the page stays where it is).
+    auto startsPage = [](const QTextBlock &block) {
+        return block.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore;
+    };
     auto moveBefore = [&](const QTextBlock &block) {
         QTextCursor c(block);
         QTextBlockFormat f;
@@ -361,9 +430,11 @@ bool PageRenderer::applyKeepRules()
                 whole = true;
             if (fits && m_options.widowControl && lines >= 2 && (k == 1 || lines - k == 1))
                 whole = true;
+            if (whole && startsPage(item.block))
+                continue;
             if (whole) {
                 moveBefore(item.block);
-                return true;
+                return item.block.position();
             }
             // The paragraph goes on at the top of the next page: split it there (on
             // this copy only); the second part keeps the paragraph's look.
@@ -380,7 +451,7 @@ bool PageRenderer::applyKeepRules()
             QTextBlockFormat head;
             head.setBottomMargin(0);
             QTextCursor(item.block).mergeBlockFormat(head);
-            return true;
+            return item.block.position() + line.textStart();
         }
         if (m_options.keepRules && f.boolProperty(KeepWithNextProperty) && i + 1 < items.size()) {
             const Item &next = items[i + 1];
@@ -394,14 +465,14 @@ bool PageRenderer::applyKeepRules()
                     --start;
                 const qreal chainHeight = (next.lineTops.isEmpty() ? next.top : next.lineTops.first()) -
                                           items[start].top + 1;
-                if (!atPageTop(items[start].top) && chainHeight <= contentHeight) {
+                if (!atPageTop(items[start].top) && chainHeight <= contentHeight && !startsPage(items[start].block)) {
                     moveBefore(items[start].block);
-                    return true;
+                    return items[start].block.position();
                 }
             }
         }
     }
-    return false;
+    return -1;
 }
 
 int PageRenderer::pageCount()
@@ -438,7 +509,7 @@ void PageRenderer::paintPage(QPainter &painter, int page, const QRect &pageRect,
 {
     layout();
     const int count = pageCount();
-    const PageSetup &setup = m_doc.pageSetup();
+    const PageSetup setup = bounds::page(m_doc.pageSetup());
     const QSize paper = paperTwips();
     PagePaintInfo info{&painter, pageRect, page, count, xRes, yRes, target, &m_doc};
     if (m_hook) {
@@ -458,8 +529,8 @@ void PageRenderer::paintPage(QPainter &painter, int page, const QRect &pageRect,
     painter.setClipRect(QRectF(QPointF(0, 0), paperUnits), Qt::IntersectClip);
     const qreal contentWidth = units(paper.width() - setup.marginLeft - setup.marginRight);
 
-    if (QTextDocument *source = headerFor(m_doc, page)) {
-        QTextDocument *header = m_copy->part(m_doc.partOf(source));
+    QTextDocument *source = headerFor(m_doc, page);
+    if (QTextDocument *header = source ? m_copy->part(m_doc.partOf(source)) : nullptr) {
         refresh(header);
         painter.save();
         painter.translate(units(setup.marginLeft), units(setup.headerDistance));
@@ -473,8 +544,8 @@ void PageRenderer::paintPage(QPainter &painter, int page, const QRect &pageRect,
     painter.setClipRect(clip, Qt::IntersectClip);
     drawPart(painter, body, clip);
     painter.restore();
-    if (QTextDocument *source = footerFor(m_doc, page)) {
-        QTextDocument *footer = m_copy->part(m_doc.partOf(source));
+    source = footerFor(m_doc, page);
+    if (QTextDocument *footer = source ? m_copy->part(m_doc.partOf(source)) : nullptr) {
         refresh(footer);
         const qreal height = footer->size().height();
         painter.save();

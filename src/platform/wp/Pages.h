@@ -64,6 +64,13 @@ public:
     // Copies the document again (after it changed) and lays it out.
     void relayout();
     int pageCount();
+    // False when the document cannot be laid out as pages (measures out of range,
+    // far more pages than any document of the program has, or pagination that makes
+    // no progress); it then has one empty page and errorString() says why.
+    bool isValid();
+    QString errorString();
+    // More pages than this are taken for a document that cannot be paginated.
+    static constexpr int MaxPages = 5000;
     // Paper size of every page in twips (the page setup, landscape applied).
     QSize paperTwips() const;
 
@@ -82,7 +89,9 @@ public:
 
 private:
     void layout();
-    bool applyKeepRules();
+    bool checkFormats();
+    int applyKeepRules();
+    void failLayout(const QString &message);
 
     const Document &m_doc;
     PaginationOptions m_options;

@@ -1,6 +1,7 @@
 // RTF reader and writer: paragraphs and runs, tables, pictures, page setup,
 // headers and footers, document variables, merge fields, bookmarks and links.
 
+#include "platform/wp/Bounds.h"
 #include "platform/wp/Document.h"
 #include "platform/wp/Fields.h"
 #include "platform/wp/Formats.h"
@@ -459,6 +460,11 @@ public:
             const char c = in.at(pos);
             if (c == '{') {
                 ++pos;
+                if (stack.size() >= bounds::MaxGroupNesting) {
+                    if (error)
+                        *error = QStringLiteral("RTF-Daten beschädigt: Gruppen zu tief verschachtelt");
+                    return false;
+                }
                 stack.append(stack.last());
                 stack.last().fieldIndex = -1;
                 if (stack.last().dest == Dest::DocVar)
@@ -586,6 +592,11 @@ private:
         const bool wasStarred = starred;
         starred = false;
         handle(word, hasParam, param, wasStarred);
+        // The same limits as for our own format.
+        if (!stack.isEmpty()) {
+            bounds::bound(st().chars);
+            bounds::bound(st().para);
+        }
     }
 
     void handle(const QByteArray &w, bool hasParam, int p, bool starredDest)
@@ -704,7 +715,7 @@ private:
             pendingText.clear();
         }
         if (w == "uc") {
-            s.uc = p;
+            s.uc = qBound(0, p, 10);
             return;
         }
         if (w == "u") {
@@ -938,6 +949,8 @@ private:
             return;
         }
         if (w == "tx") {
+            if (st().tabs.size() >= bounds::MaxTabs)
+                return;
             st().tabs.append(
                 QTextOption::Tab(fromTwips(p), st().tabType,
                                  st().tabType == QTextOption::DelimiterTab ? QLatin1Char(',') : QChar()));
@@ -954,7 +967,7 @@ private:
             return;
         }
         if (w == "trrh") {
-            rowHeightTwips = p;
+            rowHeightTwips = qBound(-bounds::MaxPaperTwips, p, bounds::MaxPaperTwips);
             return;
         }
         if (w == "clvmgf") {
@@ -966,13 +979,13 @@ private:
             return;
         }
         if (w == "cellx" && cellEdges.size() < 256) {
-            cellEdges.append(p);
+            cellEdges.append(qBound(0, p, bounds::MaxPaperTwips));
             vmerge.append(nextVmerge);
             nextVmerge = 0;
             return;
         }
         if (w == "trgaph") {
-            cellGap = p;
+            cellGap = qBound(0, p, bounds::MaxPaperTwips);
             return;
         }
         if (w == "intbl") {
@@ -1056,6 +1069,7 @@ private:
                 prev = e;
             }
             tf.setColumnWidthConstraints(widths);
+            bounds::bound(tf);
             t.table = cur().insertTable(1, int(cellEdges.size()), tf);
             t.row = 0;
             t.rowDone = false;
@@ -1232,6 +1246,7 @@ private:
             img.setWidth(fromTwips(pictW));
         if (pictH > 0)
             img.setHeight(fromTwips(pictH));
+        bounds::bound(img);
         cur().insertText(QString(ObjectChar), img);
     }
 
@@ -1284,7 +1299,7 @@ bool readRtf(Document &doc, const QByteArray &data, QString *error)
             p.landscape = true;
             std::swap(p.paperWidth, p.paperHeight);
         }
-        doc.setPageSetup(p);
+        doc.setPageSetup(bounds::page(p));
     }
     doc.body()->setUndoRedoEnabled(true);
     if (!ok)

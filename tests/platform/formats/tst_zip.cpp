@@ -1,7 +1,11 @@
 #include "platform/formats/Zip.h"
+#include "support/Mutations.h"
 #include "support/TestApp.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QFile>
 #include <QFileInfo>
 #include <zip.h>
@@ -37,6 +41,45 @@ bool writeRaw(const QString &file, const QList<RawEntry> &entries)
                                              quint32(0120777) << 16);
     }
     return zip_close(za) == 0;
+}
+
+// An archive whose entry "bombe.bin" expands from a few KiB to `size` zero bytes;
+// with `statedSize` >= 0 its headers claim that size instead (a lying archive).
+QByteArray expandingArchive(const QString &file, qint64 size, qint64 statedSize = -1)
+{
+    formats::ZipWriter writer;
+    if (!writer.create(file))
+        return QByteArray();
+    writer.setCompressionLevel(9);
+    writer.addData(QStringLiteral("klein.txt"), "klein");
+    writer.addData(QStringLiteral("bombe.bin"), QByteArray(size, '\0'));
+    if (!writer.close())
+        return QByteArray();
+    QByteArray bytes = readFile(file);
+    if (statedSize >= 0) {
+        auto put32 = [&bytes](qsizetype at, quint32 v) {
+            for (int k = 0; k < 4; ++k)
+                bytes[at + k] = char((v >> (8 * k)) & 0xFF);
+        };
+        // Local header: uncompressed size at 22; central header: at 24.
+        for (qsizetype at = bytes.indexOf("PK\x03\x04"); at >= 0; at = bytes.indexOf("PK\x03\x04", at + 4))
+            if (bytes.mid(at + 30, 9) == "bombe.bin")
+                put32(at + 22, quint32(statedSize));
+        for (qsizetype at = bytes.indexOf("PK\x01\x02"); at >= 0; at = bytes.indexOf("PK\x01\x02", at + 4))
+            if (bytes.mid(at + 46, 9) == "bombe.bin")
+                put32(at + 24, quint32(statedSize));
+    }
+    return bytes;
+}
+
+QStringList filesBelow(const QString &folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(folder).relativeFilePath(it.next());
+    files.sort();
+    return files;
 }
 
 } // namespace
@@ -207,6 +250,116 @@ private Q_SLOTS:
         const formats::ZipExtractResult result = reader.extractAll(folder.file(QStringLiteral("ziel")));
         QVERIFY(!result.ok);
         QVERIFY(!QFileInfo::exists(folder.file(QStringLiteral("ziel/daten.txt"))));
+    }
+
+    // An entry that expands beyond the caps: refused whole, with a message, and
+    // nothing of the archive stays in the target folder.
+    void expandingEntriesAreRefused_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<qint64>("stated");
+        QTest::addColumn<qint64>("entryCap");
+        QTest::addColumn<qint64>("totalCap");
+        QTest::addColumn<QString>("message");
+        const qint64 MiB = 1024 * 1024;
+        QTest::newRow("64 MiB of zeros in a template archive")
+            << 64 * MiB << qint64(-1) << formats::ZipLimits::documents().entrySize
+            << formats::ZipLimits::documents().totalSize << QStringLiteral("Eintrag bombe.bin wäre entpackt größer als 32 MB");
+        QTest::newRow("headers claim a small size") << 8 * MiB << qint64(1000) << MiB << 64 * MiB
+                                                    << QStringLiteral("Eintrag bombe.bin wäre entpackt größer als 1 MB");
+        QTest::newRow("archive over its cap") << 3 * MiB << qint64(-1) << 4 * MiB << 2 * MiB
+                                              << QStringLiteral("Es wäre entpackt größer als 2 MB");
+        QTest::newRow("lying archive over its cap") << 3 * MiB << qint64(1000) << 4 * MiB << 2 * MiB
+                                                    << QStringLiteral("Es wäre entpackt größer als 2 MB");
+    }
+    void expandingEntriesAreRefused()
+    {
+        QFETCH(qint64, size);
+        QFETCH(qint64, stated);
+        QFETCH(qint64, entryCap);
+        QFETCH(qint64, totalCap);
+        QFETCH(QString, message);
+        kvtest::CaseFolder folder;
+        const QByteArray bytes = expandingArchive(folder.file(QStringLiteral("a.zip")), size, stated);
+        QVERIFY(!bytes.isEmpty());
+        const QString target = folder.file(QStringLiteral("ziel"));
+        QVERIFY(QDir().mkpath(target + QStringLiteral("/alt")));
+        QFile old(target + QStringLiteral("/alt/bleibt.txt"));
+        QVERIFY(old.open(QIODevice::WriteOnly) && old.write("alt") == 3);
+        old.close();
+
+        QElapsedTimer clock;
+        clock.start();
+        formats::ZipReader reader;
+        reader.setLimits({entryCap, totalCap});
+        QVERIFY(reader.openData(bytes));
+        const formats::ZipExtractResult result = reader.extractAll(target, formats::ExistingFiles::Overwrite);
+        QVERIFY(!result.ok);
+        QVERIFY2(result.errorString.contains(message), qPrintable(result.errorString));
+        QVERIFY(result.errorString.startsWith(QStringLiteral("Das Archiv wird nicht verwendet")));
+        QCOMPARE(filesBelow(target), QStringList{QStringLiteral("alt/bleibt.txt")});
+        QVERIFY(result.written.isEmpty());
+
+        QVERIFY(!reader.test());
+        QVERIFY(reader.errorString().startsWith(QStringLiteral("Das Archiv wird nicht verwendet")));
+        bool ok = true;
+        if (entryCap < size) {
+            QVERIFY(reader.read(QStringLiteral("bombe.bin"), &ok).isEmpty());
+            QVERIFY(!ok);
+            QVERIFY(reader.errorString().contains(QStringLiteral("bombe.bin")));
+        }
+        QCOMPARE(reader.read(QStringLiteral("klein.txt"), &ok), QByteArray("klein"));
+        QVERIFY(ok);
+        QVERIFY2(clock.elapsed() < 20000, "took too long");
+        // Without the tight caps the same archive is fine.
+        formats::ZipReader open;
+        QVERIFY(open.openData(bytes));
+        if (stated < 0)
+            QVERIFY(open.test());
+    }
+
+    // Mutations of a small archive: each ends in time, opened or refused, and
+    // extraction leaves only whole files it reports, all inside the target.
+    void mutatedArchives()
+    {
+        kvtest::CaseFolder folder;
+        formats::ZipWriter writer;
+        QVERIFY(writer.create(folder.file(QStringLiteral("seed.zip"))));
+        writer.setComment(QStringLiteral("Sicherung"));
+        QVERIFY(writer.addData(QStringLiteral("Schule/daten.txt"), QByteArray("Zeile 12345\n").repeated(40)));
+        QVERIFY(writer.addData(QStringLiteral("Schule/leer.txt"), QByteArray()));
+        QVERIFY(writer.addDirectory(QStringLiteral("Schule/Bilder/")));
+        QVERIFY(writer.addData(QStringLiteral("Schule/Bilder/a.bin"), QByteArray(3000, 'a')));
+        QVERIFY(writer.close());
+        kvtest::Mutator mutator(readFile(folder.file(QStringLiteral("seed.zip"))),
+                                {"PK\x03\x04", "PK\x01\x02", "PK\x05\x06", "../", "/etc/", "\xff\xff\xff\xff",
+                                 QByteArray("\x00\x00\x00\x80", 4)});
+        kvtest::Watchdog watchdog(std::chrono::seconds(60));
+        int opened = 0;
+        for (int i = 0; i < 300; ++i) {
+            const QByteArray data = mutator.next();
+            const QString target = folder.file(QStringLiteral("z%1").arg(i));
+            watchdog.arm(QStringLiteral("archive mutation %1").arg(i));
+            formats::ZipReader reader;
+            reader.setLimits({4 * 1024 * 1024, 16 * 1024 * 1024});
+            if (reader.openData(data)) {
+                ++opened;
+                reader.entries();
+                reader.test();
+                const formats::ZipExtractResult result = reader.extractAll(target);
+                QVERIFY(result.ok || !result.errorString.isEmpty());
+                QStringList written = result.written;
+                written.sort();
+                QCOMPARE(filesBelow(target), written);
+            } else {
+                QVERIFY(!reader.errorString().isEmpty());
+                QVERIFY(!QFileInfo::exists(target));
+            }
+            watchdog.disarm();
+        }
+        QCOMPARE(filesBelow(folder.path()).filter(QRegularExpression(QStringLiteral("^(?!z\\d+/|seed)"))),
+                 QStringList());
+        QVERIFY(opened > 0);
     }
 
     void cancellingLeavesNoPartialFiles()

@@ -3,6 +3,7 @@
 #include "ReportFixtures.h"
 #include "platform/report/DataSource.h"
 #include "platform/report/Report.h"
+#include "support/Mutations.h"
 #include "support/TestApp.h"
 
 #include <QBuffer>
@@ -142,6 +143,10 @@ private Q_SLOTS:
             << QStringLiteral("unbekanntes Element <script>");
         QTest::newRow("bad number") << wrap("<band kind=\"masterData\" name=\"M\" height=\"zwei\"/>")
                                     << QStringLiteral("ungültiger Wert „zwei“");
+        QTest::newRow("number not a number") << wrap("<band kind=\"masterData\" name=\"M\" height=\"nan\"/>")
+                                             << QStringLiteral("ungültiger Wert „nan“");
+        QTest::newRow("number infinite") << wrap("<band kind=\"masterData\" name=\"M\"/>", "paperWidth=\"inf\"")
+                                         << QStringLiteral("ungültiger Wert „inf“");
         QTest::newRow("group without condition")
             << wrap("<band kind=\"groupHeader\" name=\"G\"/>") << QStringLiteral("ohne Bedingung");
         QTest::newRow("missing parent")
@@ -202,6 +207,36 @@ private Q_SLOTS:
         }
         QVERIFY(loaded > 0);
         QVERIFY(runs > 500);
+    }
+
+    // Numbers replaced by extremes and non-numbers, structure put in: every run
+    // ends in time, prepared or refused with the template's name.
+    void mutatedTemplatesEndInTime()
+    {
+        kvtest::Mutator mutator(sampleXml(), {"<band kind=\"masterData\" name=\"X\">", "</band>", "<page name=\"P\">",
+                                              "</page>", "[", "]", "\"", "<", "/>"});
+        kvtest::Watchdog watchdog(std::chrono::seconds(60));
+        auto source = kvtest::pupils({QStringLiteral("5a"), QStringLiteral("5b")}, 3);
+        int prepared = 0;
+        for (int i = 0; i < 300; ++i) {
+            const QByteArray data = mutator.next();
+            watchdog.arm(QStringLiteral("list template mutation %1").arg(i));
+            Report r;
+            if (r.loadTemplateData(data, QStringLiteral("f"))) {
+                r.addDataSource(source.get());
+                r.setResolver(kvtest::programResolver());
+                if (r.prepare()) {
+                    ++prepared;
+                    QVERIFY(r.prepared().pageCount() >= 1);
+                } else {
+                    QVERIFY(r.errorString().startsWith(QStringLiteral("Listenvorlage „f“")));
+                }
+            } else {
+                QVERIFY(!r.errorString().isEmpty());
+            }
+            watchdog.disarm();
+        }
+        QVERIFY(prepared > 0);
     }
 
     void groupedClassListHasGroupsSumsAndPageCounter()
