@@ -217,7 +217,6 @@ private Q_SLOTS:
                                  "btPrintSchule",
                                  "btZeugnis",
                                  "btZensurentabelle",
-                                 "btZeugnisNeuKlasse",
                                  "tbsZeugnisdatenAlle",
                                  "btDeleteZeugnis",
                                  "btDeleteSchueler",
