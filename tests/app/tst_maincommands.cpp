@@ -220,7 +220,6 @@ private Q_SLOTS:
                                  "btPrintSchule",
                                  "btZeugnis",
                                  "btZensurentabelle",
-                                 "btZeugnisNeuKlasse",
                                  "tbsZeugnisdatenAlle",
                                  "btDeleteZeugnis",
                                  "btDeleteSchueler",
