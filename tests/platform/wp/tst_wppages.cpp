@@ -197,6 +197,45 @@ private Q_SLOTS:
         QVERIFY(qAbs(units::twipsToPoints(int(pages.locate(QStringLiteral("Schlusszeile")).twips.y())) - top) < 6);
     }
 
+    void oneJobAcrossDocumentsAndPageLists()
+    {
+        kvtest::CaseFolder folder;
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(folder.file(QStringLiteral("job.pdf")));
+        Document first, second;
+        sample::buildCard(first, QStringLiteral("Erster Schüler"));
+        sample::buildCard(second, QStringLiteral("Zweiter Schüler"));
+        PageRenderer a(first), b(second);
+        {
+            PrintJob job(printer, QStringLiteral("ZLS Klarventa"));
+            PrintOptions all;
+            QVERIFY(job.addDocument(a, all));
+            PrintOptions secondOnly;
+            secondOnly.pages = {1, 7, -1};  // pages outside the document are skipped
+            secondOnly.copies = 2;
+            QVERIFY(job.addDocument(b, secondOnly));
+            QCOMPARE(job.pagesPrinted(), 4);
+            QVERIFY(job.finish());
+        }
+        const QString file = printer.outputFileName();
+        QCOMPARE(pdfPages(file), 4);
+        QVERIFY(pdfText(file, 1).contains(QStringLiteral("Erster Schüler")));
+        QVERIFY(pdfText(file, 3).contains(QLatin1String("Seite 2 von 2")));
+        QVERIFY(pdfText(file, 4).contains(QLatin1String("Seite 2 von 2")));
+        QCOMPARE(pdfInfo(file, QStringLiteral("Title")), QStringLiteral("ZLS Klarventa"));
+
+        // the PDF writer takes the same page lists
+        const QString pdf = folder.file(QStringLiteral("liste.pdf"));
+        PdfWriter writer;
+        QVERIFY(writer.begin(pdf, PdfOptions()));
+        QCOMPARE(writer.addPages(a, {1, 1, 8, 0}), 3);
+        QVERIFY(writer.finish());
+        QCOMPARE(pdfPages(pdf), 3);
+        QVERIFY(pdfText(pdf, 2).contains(QLatin1String("Seite 2 von 2")));
+        QVERIFY(pdfText(pdf, 3).contains(QLatin1String("Seite 1 von 2")));
+    }
+
     void noPrinterGivesMessage()
     {
         if (!QPrinterInfo::availablePrinters().isEmpty())
