@@ -7,13 +7,19 @@
 #include "platform/wp/Formats.h"
 #include "records/PupilsDB.h"
 #include "records/ZLSchule.h"
+#include "records/ZLWPT.h"
+#include "reportcards/fEintragAlleText.h"
+#include "reportcards/fZeugnisseAendern.h"
+#include "records/ZLSchueler.h"
 #include "reportcards/fZeugnisseHJVerschieben.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 
 using namespace kvtest;
 
@@ -27,6 +33,8 @@ QByteArray karte(const QString &klasse, const QString &datum = QStringLiteral("2
     b.field(QStringLiteral("Klasse@zeugnis"), klasse).paragraph();
     b.field(QStringLiteral("Ausstellungsdatum@zeugnis"), datum).paragraph();
     b.field(QStringLiteral("Text_Bemerkungen@zeugnis"), QStringLiteral("Bemerkung")).paragraph();
+    b.text(QStringLiteral("Sport ")).field(QStringLiteral("Note_SP@zeugnis"), QStringLiteral("2")).bookmark(QStringLiteral("A_SP"), QStringLiteral("gut")).paragraph();
+    b.field(QStringLiteral("Versetzungsvermerk@zeugnis")).paragraph();
     return wp::save(doc);
 }
 
@@ -79,6 +87,12 @@ class TestZeugnisStapel : public QObject {
     };
 
     static SchoolDatabase::Where where() { return serverRow() ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local; }
+    static QString bemerkung(const QByteArray &daten, const QString &name)
+    {
+        wp::Document doc;
+        wp::load(doc, daten);
+        return BookmarkGetText(doc, name, false);
+    }
     static QStringList eintraege(QDialog &w)
     {
         auto *l = w.findChild<QListWidget *>(QStringLiteral("clZeugnisAuswahl"));
@@ -93,6 +107,195 @@ private Q_SLOTS:
     {
         QVERIFY2(presenter().problems().isEmpty(), qPrintable(presenter().problems().join(u'\n')));
         presenter().clear();
+    }
+
+    void eintragRegeln()
+    {
+        QCOMPARE(EintragFeldname(QStringLiteral("Ausstellungsort")), QStringLiteral("Ausstellungsort@zeugnis"));
+        QCOMPARE(EintragFeldname(QStringLiteral("A_SP")), QStringLiteral("A_SP"));
+        QCOMPARE(EintragFeldname(QStringLiteral("Ort@schule")), QStringLiteral("Ort@schule"));
+        QCOMPARE(EintragFeldname(QStringLiteral("Note#1")), QStringLiteral("Note#1"));
+        QCOMPARE(EintragFeldname(QStringLiteral("zeugnis.Klasse")), QStringLiteral("zeugnis.Klasse"));
+        QCOMPARE(EintragFeldname(QStringLiteral("a_sp")), QStringLiteral("a_sp@zeugnis"));
+        QCOMPARE(EintragText(QStringLiteral("  a\r\nb  ")), QStringLiteral("a\nb"));
+        QCOMPARE(EintragKombinieren(QStringLiteral("gut"), QStringLiteral("x"), TEintragArt::Nach), QStringLiteral("gut x"));
+        QCOMPARE(EintragKombinieren(QString(), QStringLiteral("x"), TEintragArt::Nach), QStringLiteral(" x"));
+        QCOMPARE(EintragKombinieren(QStringLiteral("gut"), QStringLiteral("x"), TEintragArt::Vor), QStringLiteral("x gut"));
+        QCOMPARE(EintragKombinieren(QStringLiteral("gut"), QStringLiteral("x"), TEintragArt::Ersetzen), QStringLiteral("x"));
+    }
+
+    void eintragAlle_data() { addEngineRows(); }
+    void eintragAlle()
+    {
+        KV_ENGINE_ROW();
+        Fixture f(where());
+        const int anna = f.s.pupil(QStringLiteral("Albers"), QStringLiteral("Anna"), QStringLiteral("7a"));
+        const int ben = f.s.pupil(QStringLiteral("Brandt"), QStringLiteral("Ben"), QStringLiteral("7a"));
+        const int cem = f.s.pupil(QStringLiteral("Celik"), QStringLiteral("Cem"), QStringLiteral("7a"));
+        const int dora = f.s.pupil(QStringLiteral("Dorn"), QStringLiteral("Dora"), QStringLiteral("7b"));
+        const int zAnna = f.zeugnis(anna, QStringLiteral("7a"), {{QStringLiteral("MLock"), false}});
+        const int zBen = f.zeugnis(ben, QStringLiteral("7a"), {{QStringLiteral("M"), true}}); // lock never set
+        const int zCem = f.zeugnis(cem, QStringLiteral("7a"), {{QStringLiteral("MLock"), true}});
+        const int zDora = f.zeugnis(dora, QStringLiteral("7b"), {{QStringLiteral("M"), true}});
+        const QByteArray cemVorher = f.daten(zCem);
+
+        TfrmEintragAlleText w(f.s.db());
+        w.Vorbereiten(QStringLiteral("7a"), true);
+        QCOMPARE(eintraege(w), QStringList({QStringLiteral("x Albers, Anna"), QStringLiteral("x Brandt, Ben"),
+                                            QStringLiteral("- Celik, Cem   (gesperrt)")}));
+        QCOMPARE(w.findChild<QLabel *>(QStringLiteral("lbTitel"))->text().left(47),
+                 QStringLiteral("Eintrag in alle Zeugnisse 2024/2025   1. Halbjahr"));
+        auto *cbFeld = w.findChild<QComboBox *>(QStringLiteral("cbFeldname"));
+        QVERIFY(cbFeld->findText(QStringLiteral("A_RE")) > 0);
+        cbFeld->setCurrentText(QStringLiteral("Text_Bemerkungen"));
+        w.findChild<QPlainTextEdit *>(QStringLiteral("eText"))->setPlainText(QStringLiteral("  <Sch\u00FClervorname> war flei\u00DFig.\r\n"));
+        presenter().answerButton(1);
+        QCOMPARE(w.btAusfuehrenClick().size(), 2);
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Zeugnisse wurden ge\u00E4ndert"));
+        QCOMPARE(feld(f.daten(zAnna), QStringLiteral("Text_Bemerkungen@zeugnis")), QStringLiteral("Anna war flei\u00DFig."));
+        QCOMPARE(feld(f.daten(zBen), QStringLiteral("Text_Bemerkungen@zeugnis")), QStringLiteral("Ben war flei\u00DFig."));
+        QCOMPARE(f.daten(zCem), cemVorher);
+
+        // A remark bookmark gets the text after its own; a card that cannot be read is named and left alone.
+        f.s.db().exec(QStringLiteral("UPDATE Zeugnisse SET Zeugnisdaten=:D WHERE ID=:Z"),
+                      {{QStringLiteral("D"), QByteArray("kaputt")}, {QStringLiteral("Z"), zBen}});
+        cbFeld->setCurrentText(QStringLiteral("A_SP"));
+        w.findChild<QPlainTextEdit *>(QStringLiteral("eText"))->setPlainText(QStringLiteral("x"));
+        w.findChild<QRadioButton *>(QStringLiteral("rbTextNach"))->setChecked(true);
+        presenter().answerButton(1);
+        const QList<TStapelErgebnis> erg = w.btAusfuehrenClick();
+        QCOMPARE(erg.at(1).Status, TStapelStatus::Fehler);
+        QCOMPARE(bemerkung(f.daten(zAnna), QStringLiteral("A_SP")), QStringLiteral("gut x"));
+        QCOMPARE(f.daten(zBen), QByteArray("kaputt"));
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Nicht alle Zeugnisse ge\u00E4ndert"));
+        QVERIFY(presenter().last().content.contains(QStringLiteral("Brandt, Ben [ZID %1]").arg(zBen)));
+
+        // "<M>": the marked cards of the half-year in any class.
+        TfrmEintragAlleText m(f.s.db());
+        m.Vorbereiten(QStringLiteral("<M>"), false);
+        QCOMPARE(eintraege(m), QStringList({QStringLiteral("x Brandt, Ben"), QStringLiteral("x Dorn, Dora")}));
+        QVERIFY(zDora > 0);
+    }
+
+    void randInTwips_data()
+    {
+        QTest::addColumn<QString>("eingabe");
+        QTest::addColumn<int>("twips");
+        QTest::newRow("Komma") << QStringLiteral("1,5") << 850;
+        QTest::newRow("Punkt") << QStringLiteral(" 1.5 ") << 850;
+        QTest::newRow("ganz") << QStringLiteral("1") << 567;
+        QTest::newRow("keine Zahl") << QStringLiteral("abc") << -1;
+        QTest::newRow("leer") << QString() << -1;
+    }
+    void randInTwips()
+    {
+        QFETCH(QString, eingabe);
+        QFETCH(int, twips);
+        QCOMPARE(RandInTwips(eingabe).value_or(-1), twips);
+    }
+
+    void aenderungen()
+    {
+        wp::Document kopf;
+        wp::Builder(kopf).text(QStringLiteral("Eigener Kopf"));
+        auto neu = [] {
+            auto doc = std::make_unique<wp::Document>();
+            wp::load(*doc, karte(QStringLiteral("7a")));
+            wp::Style st;
+            st.name = QStringLiteral("Faecher");
+            doc->setStyle(st);
+            return doc;
+        };
+        db::Params spalten;
+        TZeugnisAenderung a;
+        a.Ausgabedatum = QDate(2025, 1, 31);
+        a.Konferenzdatum = QDate(2025, 1, 28); // the date typed
+        auto doc = neu();
+        ZeugnisAenderungAnwenden(*doc, a, nullptr, spalten);
+        QCOMPARE(wp::fieldText(*doc, QStringLiteral("Ausstellungsdatum@zeugnis")).value_or(QString()), QStringLiteral("31.01.2025"));
+        QCOMPARE(spalten.value(QStringLiteral("Ausstellungsdatum")).toDate(), QDate(2025, 1, 31));
+
+        a = TZeugnisAenderung();
+        a.Art = TAenderungsArt::Seitenrand;
+        a.Rand = QStringLiteral("oben");
+        a.RandTwips = 850;
+        ZeugnisAenderungAnwenden(*doc, a, nullptr, spalten);
+        QCOMPARE(doc->pageSetup().marginTop, 850);
+        QCOMPARE(doc->pageSetup().headerDistance, 850);
+
+        a.Art = TAenderungsArt::Schriften;
+        a.Stil = QStringLiteral("F\u00E4cher");
+        a.Schrift = QFont(QStringLiteral("Carlito"), 13);
+        ZeugnisAenderungAnwenden(*doc, a, nullptr, spalten);
+        QCOMPARE(doc->style(QStringLiteral("Faecher"))->charFormat.font().pointSize(), 13);
+
+        a.Art = TAenderungsArt::TextErsetzen;
+        a.Alt = QStringLiteral("EigenerZeugniskopf");
+        a.Zeugniskopf = QString::fromUtf8(wp::save(kopf));
+        ZeugnisAenderungAnwenden(*doc, a, nullptr, spalten);
+        QCOMPARE(doc->part(wp::Part::FirstHeader)->toPlainText(), QStringLiteral("Eigener Kopf"));
+        a.Alt = QStringLiteral("Schuljahr ");
+        a.Neu = QStringLiteral("Jahr ");
+        ZeugnisAenderungAnwenden(*doc, a, nullptr, spalten);
+        QVERIFY(doc->body()->toPlainText().contains(QStringLiteral("Jahr ")));
+
+        a.Art = TAenderungsArt::Fachanmerkung;
+        a.Fach = QStringLiteral("SP");
+        a.Anmerkung = QStringLiteral("*1)");
+        ZeugnisAenderungAnwenden(*doc, a, nullptr, spalten);
+        QCOMPARE(BookmarkGetText(*doc, QStringLiteral("A_SP"), false), QStringLiteral("*1)"));
+
+        a.Art = TAenderungsArt::Feld;
+        a.Alt = QStringLiteral("Versetzungsvermerk@zeugnis");
+        a.Neu = QStringLiteral("Vermerk@zeugnis");
+        ZeugnisAenderungAnwenden(*doc, a, nullptr, spalten);
+        QVERIFY(wp::fieldExists(*doc, QStringLiteral("Vermerk@zeugnis")));
+
+        // Pupil data: number 0 is no number.
+        TZLSchueler s;
+        s.Name = QStringLiteral("Albers");
+        s.Vorname = QStringLiteral("Anna");
+        s.Klasse = QStringLiteral("8a");
+        s.Stufe = 8;
+        spalten.clear();
+        a.Art = TAenderungsArt::Schuelerstammdaten;
+        ZeugnisAenderungAnwenden(*doc, a, &s, spalten);
+        QCOMPARE(wp::fieldText(*doc, QStringLiteral("Klasse@zeugnis")).value_or(QString()), QStringLiteral("8a"));
+        QVERIFY(spalten.contains(QStringLiteral("SchuelerNr")));
+        QVERIFY(spalten.value(QStringLiteral("SchuelerNr")).isNull());
+        QCOMPARE(spalten.value(QStringLiteral("Stufe")).toInt(), 8);
+        QVERIFY_THROWS_EXCEPTION(std::exception, ZeugnisAenderungAnwenden(*doc, a, nullptr, spalten));
+    }
+
+    void aendernFenster_data() { addEngineRows(); }
+    void aendernFenster()
+    {
+        KV_ENGINE_ROW();
+        Fixture f(where());
+        const int anna = f.s.pupil(QStringLiteral("Albers"), QStringLiteral("Anna"), QStringLiteral("7a"));
+        const int ben = f.s.pupil(QStringLiteral("Brandt"), QStringLiteral("Ben"), QStringLiteral("7a"));
+        const int zAnna = f.zeugnis(anna, QStringLiteral("7a"));
+        const int zBen = f.zeugnis(ben, QStringLiteral("7a"), {{QStringLiteral("MLock"), true}});
+        TfrmZeugnisseAendern w(f.s.db());
+        w.Vorbereiten(QStringLiteral("<Alle>"));
+        QCOMPARE(eintraege(w).size(), 2);
+        w.findChild<QLineEdit *>(QStringLiteral("eAusgabedatum"))->setText(QStringLiteral("31.01.2025"));
+        w.findChild<QLineEdit *>(QStringLiteral("eKonferenzdatum"))->clear();
+        presenter().answerButton(1);
+        QCOMPARE(w.btAusfuehrenClick().size(), 1);
+        QCOMPARE(f.spalte(zAnna, "Ausstellungsdatum").toDate(), QDate(2025, 1, 31));
+        QCOMPARE(feld(f.daten(zAnna), QStringLiteral("Ausstellungsdatum@zeugnis")), QStringLiteral("31.01.2025"));
+        QCOMPARE(f.spalte(zBen, "Ausstellungsdatum").toDate(), QDate(2025, 1, 20));
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Zeugnisse wurden ge\u00E4ndert"));
+
+        // A margin that is no number is refused; nothing changes.
+        w.SetAuswahl(TAenderungsArt::Seitenrand);
+        w.findChild<QLineEdit *>(QStringLiteral("eRand"))->setText(QStringLiteral("abc"));
+        const QByteArray vorher = f.daten(zAnna);
+        presenter().answerButton(1);
+        QVERIFY(w.btAusfuehrenClick().isEmpty());
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Seitenrand"));
+        QCOMPARE(f.daten(zAnna), vorher);
     }
 
     void verschiebenMoeglich_data()
