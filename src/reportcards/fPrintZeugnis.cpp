@@ -37,6 +37,7 @@
 #include <QPrinterInfo>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSet>
 #include <QSqlQuery>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
@@ -190,16 +191,7 @@ bool TZeugnisDruckKarte::laden(db::Connection &c, int zid, const TZeugnisDruckOp
         return false;
     }
     FSeiten = std::make_unique<wp::PageRenderer>(*FDoc);
-    FSeiten->setObjectText([](const wp::Document &doc, const wp::TextObject &object, const wp::PageContext &page)
-                               -> std::optional<wp::ObjectDisplay> {
-        TAutoFieldContext context;
-        context.Page = page.page + 1;
-        context.PageCount = page.pageCount;
-        wp::ObjectDisplay display;
-        if (!AutoFieldText(doc, object, context, display.text, &display.background))
-            return std::nullopt;
-        return display;
-    });
+    FSeiten->setObjectText(ZeugnisObjektText());
     FSeiten->setPageHook([maler = TSeitenmaler::Aktuell(o.Aufdruck)](const wp::PagePaintInfo &info) { maler.paint(info); });
     if (!FSeiten->isValid()) {
         if (fehler)
@@ -723,6 +715,36 @@ void TfrmPrintZeugnis::zusammenfassen(const QString &titel, const QString &erled
     ShowMessageDialog(this, titel, text, fehler.isEmpty() ? QStringLiteral("I") : QStringLiteral("W"));
 }
 
+QList<TDruckErgebnis> TfrmPrintZeugnis::kartenLauf(const QList<Zeile> &zeilen, const TZeugnisDruckOptionen &o,
+                                                  const QString &fehlerCode, int &uebersprungen,
+                                                  const std::function<void(TZeugnisDruckKarte &, const Zeile &, TDruckErgebnis &)> &ausgabe)
+{
+    QList<TDruckErgebnis> ergebnisse;
+    uebersprungen = 0;
+    for (int i = 0; i < zeilen.size(); ++i) {
+        if (FAbbrechen) {
+            uebersprungen = int(zeilen.size()) - i;
+            break;
+        }
+        const Zeile &z = zeilen.at(i);
+        TDruckErgebnis e{z.ZID, z.Name, false, QString()};
+        try {
+            TZeugnisDruckKarte karte;
+            if (karte.laden(FDB, z.ZID, o, &e.Fehler))
+                ausgabe(karte, z, e);
+        } catch (const db::Error &err) {
+            e.Fehler = err.message();
+            kartenFehler(z.ZID, fehlerCode, err.message());
+        }
+        if (!e.OK && e.Fehler.isEmpty())
+            e.Fehler = QStringLiteral("Nicht ausgegeben");
+        ergebnisse << e;
+        pgBar->setValue(i + 1);
+        QApplication::processEvents();
+    }
+    return ergebnisse;
+}
+
 QList<TDruckErgebnis> TfrmPrintZeugnis::btPrintClick()
 {
     QList<TDruckErgebnis> ergebnisse;
@@ -746,8 +768,6 @@ QList<TDruckErgebnis> TfrmPrintZeugnis::btPrintClick()
     std::unique_ptr<wp::PrintJob> job;
     if (UserSettings.DruckPSJ)
         job = std::make_unique<wp::PrintJob>(printer, po.jobTitle);
-    QList<int> imJob; // indexes of ergebnisse sent into the open job
-    int uebersprungen = 0;
     auto gedruckt = [&](TDruckErgebnis &e, int row) {
         e.OK = true;
         g->setCell(row, SpHaken, QStringLiteral("0"));
@@ -756,43 +776,28 @@ QList<TDruckErgebnis> TfrmPrintZeugnis::btPrintClick()
         if (FAufdruck != kEntwurf)
             ZeugnisSetPrintMarkierung(FDB, e.ZID, true);
     };
-    for (int i = 0; i < zeilen.size(); ++i) {
-        if (FAbbrechen) {
-            uebersprungen = int(zeilen.size()) - i;
-            break;
+    QSet<int> imJob; // the cards sent into the open job
+    int uebersprungen = 0;
+    ergebnisse = kartenLauf(zeilen, o, QStringLiteral("ZP 20"), uebersprungen,
+                            [&](TZeugnisDruckKarte &karte, const Zeile &z, TDruckErgebnis &e) {
+        po.pages = DruckSeiten(o.Reihenfolge, karte.seiten().pageCount(), 1);
+        po.copies = o.Exemplare;
+        if (job) {
+            if (job->addDocument(karte.seiten(), po, &e.Fehler))
+                imJob.insert(z.ZID);
+            return;
         }
-        const Zeile &z = zeilen.at(i);
-        TDruckErgebnis e{z.ZID, z.Name, false, QString()};
-        try {
-            TZeugnisDruckKarte karte;
-            if (karte.laden(FDB, z.ZID, o, &e.Fehler)) {
-                const int seiten = karte.seiten().pageCount();
-                po.pages = DruckSeiten(o.Reihenfolge, seiten, 1);
-                po.copies = o.Exemplare;
-                if (job) {
-                    if (job->addDocument(karte.seiten(), po, &e.Fehler))
-                        imJob << int(ergebnisse.size());
-                } else {
-                    wp::PrintJob eigener(printer, po.jobTitle);
-                    if (eigener.addDocument(karte.seiten(), po, &e.Fehler) && eigener.finish(&e.Fehler))
-                        gedruckt(e, z.row);
-                }
-            }
-        } catch (const db::Error &err) {
-            e.Fehler = err.message();
-            kartenFehler(z.ZID, QStringLiteral("ZP 20"), err.message());
-        }
-        if (!e.OK && e.Fehler.isEmpty())
-            e.Fehler = QStringLiteral("Nicht gedruckt");
-        ergebnisse << e;
-        pgBar->setValue(i + 1);
-        QApplication::processEvents();
-    }
+        wp::PrintJob eigener(printer, po.jobTitle);
+        if (eigener.addDocument(karte.seiten(), po, &e.Fehler) && eigener.finish(&e.Fehler))
+            gedruckt(e, z.row);
+    });
     if (job) {
         QString fehler;
         const bool ok = job->finish(&fehler);
-        for (int k : imJob) {
+        for (int k = 0; k < ergebnisse.size(); ++k) {
             TDruckErgebnis &e = ergebnisse[k];
+            if (!imJob.contains(e.ZID))
+                continue;
             if (ok) {
                 e.Fehler.clear();
                 gedruckt(e, zeilen.at(k).row);
@@ -848,39 +853,22 @@ QList<TDruckErgebnis> TfrmPrintZeugnis::btPDFClick()
     QString fehler;
     bool offen = einzeln || gemeinsam.begin(datei, pdfOptionen(QStringLiteral("Zeugnis")), &fehler);
     int uebersprungen = 0;
-    for (int i = 0; i < zeilen.size() && offen; ++i) {
-        if (FAbbrechen) {
-            uebersprungen = int(zeilen.size()) - i;
-            break;
-        }
-        const Zeile &z = zeilen.at(i);
-        TDruckErgebnis e{z.ZID, z.Name, false, QString()};
-        try {
-            TZeugnisDruckKarte karte;
-            if (karte.laden(FDB, z.ZID, o, &e.Fehler)) {
-                const QList<int> seiten = DruckSeiten(o.Reihenfolge, karte.seiten().pageCount(), o.Exemplare);
-                if (einzeln) {
-                    wp::PdfWriter w;
-                    const QString name = PDFEinzelDatei(ordner, FSchuljahr, FHalbjahr, z.Name, z.ZID);
-                    e.OK = w.begin(name, pdfOptionen(QStringLiteral("Zeugnis")), &e.Fehler) &&
-                           w.addPages(karte.seiten(), seiten) >= 0 && w.finish(&e.Fehler);
-                } else {
-                    gemeinsam.addPages(karte.seiten(), seiten);
-                    e.OK = true;
-                }
+    if (offen)
+        ergebnisse = kartenLauf(zeilen, o, QStringLiteral("ZPDF 30"), uebersprungen,
+                                [&](TZeugnisDruckKarte &karte, const Zeile &z, TDruckErgebnis &e) {
+            const QList<int> seiten = DruckSeiten(o.Reihenfolge, karte.seiten().pageCount(), o.Exemplare);
+            if (einzeln) {
+                wp::PdfWriter w;
+                const QString name = PDFEinzelDatei(ordner, FSchuljahr, FHalbjahr, z.Name, z.ZID);
+                e.OK = w.begin(name, pdfOptionen(QStringLiteral("Zeugnis")), &e.Fehler) && w.addPages(karte.seiten(), seiten) >= 0 &&
+                       w.finish(&e.Fehler);
+            } else {
+                gemeinsam.addPages(karte.seiten(), seiten);
+                e.OK = true;
             }
-        } catch (const db::Error &err) {
-            e.Fehler = err.message();
-            kartenFehler(z.ZID, QStringLiteral("ZPDF 30"), err.message());
-        }
-        if (e.OK)
-            g->setCell(z.row, SpHaken, QStringLiteral("0"));
-        else if (e.Fehler.isEmpty())
-            e.Fehler = QStringLiteral("Nicht geschrieben");
-        ergebnisse << e;
-        pgBar->setValue(i + 1);
-        QApplication::processEvents();
-    }
+            if (e.OK)
+                g->setCell(z.row, SpHaken, QStringLiteral("0"));
+        });
     bool dateiOK = true;
     if (!einzeln)
         dateiOK = offen && gemeinsam.finish(&fehler);

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -134,6 +135,11 @@ private:
     };
     QList<Zeile> angekreuzt() const;
     TZeugnisDruckOptionen druckOptionen() const;
+    // Loads every card of the rows in turn (until Escape) and hands it to ausgabe,
+    // which fills in the card's result; uebersprungen counts the rows not reached.
+    QList<TDruckErgebnis> kartenLauf(const QList<Zeile> &zeilen, const TZeugnisDruckOptionen &o, const QString &fehlerCode,
+                                     int &uebersprungen,
+                                     const std::function<void(TZeugnisDruckKarte &, const Zeile &, TDruckErgebnis &)> &ausgabe);
     void halbjahreFuellen();
     void klassenFuellen();
     void laufBeginnen(int anzahl);

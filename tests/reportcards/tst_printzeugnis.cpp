@@ -13,6 +13,7 @@
 
 #include <QComboBox>
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
