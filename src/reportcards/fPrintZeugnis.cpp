@@ -441,6 +441,10 @@ void TfrmPrintZeugnis::Vorbereiten(const QString &aSchuljahr, int aHalbjahr, con
     setWindowTitle(QStringLiteral(" ") + (gProg ? gProg->FDataBase : QString()));
     if (gSchule && !gSchule->Gruppenbezeichnung.isEmpty())
         lbKlasse->setText(gSchule->Gruppenbezeichnung);
+    // The boxes first: every change of the overprint kind reads them back.
+    eAutoNotenAlsText->setChecked(DatabaseSettings.NotenAlsText);
+    eAutoEntwertungLeerfelder->setChecked(DatabaseSettings.EntwertungLeerfelder);
+    eAutoTextendezeichen->setChecked(DatabaseSettings.ATextEndeZeichen);
     FAufdruck = PrintTyp;
     const int typ = cbPrintTyp->findText(PrintTyp);
     cbPrintTyp->setCurrentIndex(typ >= 0 ? typ : 0);
@@ -456,9 +460,6 @@ void TfrmPrintZeugnis::Vorbereiten(const QString &aSchuljahr, int aHalbjahr, con
     druckerFuellen();
     if (DatabaseSettings.OhneZeugniskopfSpeichern && gOptions)
         FZeugniskopf = gOptions->ReadDBBLB(QStringLiteral("ZEUGNISKOPF-WPT"), QStringLiteral("Standardkopf"), QString());
-    eAutoNotenAlsText->setChecked(DatabaseSettings.NotenAlsText);
-    eAutoEntwertungLeerfelder->setChecked(DatabaseSettings.EntwertungLeerfelder);
-    eAutoTextendezeichen->setChecked(DatabaseSettings.ATextEndeZeichen);
     eAutoTextendezeichen->setText(QStringLiteral(" In Textfeldern Text-Ende-Zeichen an letztes Wort anf\u00FCgen (") +
                                   DatabaseSettings.ATextEndeZeichenStr + QLatin1Char(')'));
 }

@@ -10,6 +10,7 @@
 #include "records/PupilsDB.h"
 #include "records/ZLSchule.h"
 #include "reportcards/fPrintZeugnis.h"
+#include "support/PdfText.h"
 
 #include <QComboBox>
 #include <QCheckBox>
@@ -23,31 +24,6 @@
 using namespace kvtest;
 
 namespace {
-QString run(const QString &program, const QStringList &args)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(30000) || p.exitCode() != 0)
-        return QString();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-int pdfPages(const QString &file)
-{
-    for (const QString &line : run(QStringLiteral("pdfinfo"), {file}).split(QLatin1Char('\n')))
-        if (line.startsWith(QLatin1String("Pages:")))
-            return line.mid(6).trimmed().toInt();
-    return -1;
-}
-
-QString pdfText(const QString &file, int page = 0)
-{
-    QStringList args;
-    if (page > 0)
-        args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l") << QString::number(page);
-    return run(QStringLiteral("pdftotext"), args << file << QStringLiteral("-"));
-}
-
 // A two-page report card of the pupil.
 QByteArray karte(const QString &name)
 {
@@ -246,7 +222,10 @@ private Q_SLOTS:
         QCOMPARE(namen(w), QStringList({QStringLiteral("x Alt, Otto")}));
 
         // Clearing the marks of the ticked cards.
+        hj->setCurrentIndex(0);
+        Q_EMIT hj->activated(0);
         klasse(w, QStringLiteral("10a"));
+        w.AlleAnkreuzen(true);
         presenter().answerButton(1);
         w.DruckmarkierungenEntfernen();
         QVERIFY(!f.gedruckt(anna));
@@ -274,7 +253,8 @@ private Q_SLOTS:
         QCOMPARE(pdfPages(entwurf), 4);
         const QString text = pdfText(entwurf);
         QVERIFY2(text.contains(QStringLiteral("Zeugnis von Anna Albers")), qPrintable(text));
-        QVERIFY(text.contains(QStringLiteral("Entwurf")));
+        // The overprint stands upright along the left edge of every page.
+        QVERIFY(runTool(QStringLiteral("pdftotext"), {entwurf, QStringLiteral("-")}).count(QStringLiteral("Entwurf")) >= 4);
         QVERIFY(!f.gedruckt(anna) && !f.gedruckt(ben) && !f.gedruckt(kaputt));
         QCOMPARE(namen(w), QStringList({QStringLiteral("- Albers, Anna (gedruckt)"), QStringLiteral("- Brandt, Ben (gedruckt)"),
                                         QStringLiteral("x Kaputt, Karl")}));
@@ -299,7 +279,7 @@ private Q_SLOTS:
         QVERIFY(pdfText(echt, 1).contains(QStringLiteral("Zweite Seite Anna Albers")));
         QVERIFY(pdfText(echt, 2).contains(QStringLiteral("Zeugnis von Anna Albers")));
         QVERIFY(pdfText(echt, 3).contains(QStringLiteral("Zweite Seite Anna Albers")));
-        QVERIFY(!pdfText(echt).contains(QStringLiteral("Entwurf")));
+        QVERIFY(!runTool(QStringLiteral("pdftotext"), {echt, QStringLiteral("-")}).contains(QStringLiteral("Entwurf")));
         QVERIFY(f.gedruckt(anna));
         QVERIFY(!f.gedruckt(ben));
 
@@ -335,8 +315,13 @@ private Q_SLOTS:
         QVERIFY(!f.gedruckt(anna) && !f.gedruckt(ben));
         QCOMPARE(w.AnzahlAusgewaehlt(), 0);
         // The fonts are in the file.
-        const QString fonts = run(QStringLiteral("pdffonts"), {datei});
-        QVERIFY2(!fonts.isEmpty() && !fonts.contains(QStringLiteral(" no  ")), qPrintable(fonts));
+        const QStringList fonts = runTool(QStringLiteral("pdffonts"), {datei}).split(u'\n', Qt::SkipEmptyParts);
+        QVERIFY(fonts.size() > 2);
+        for (const QString &zeile : fonts.mid(2)) {
+            // name type encoding emb sub uni object-number generation
+            const QStringList spalten = zeile.split(u' ', Qt::SkipEmptyParts);
+            QVERIFY2(spalten.size() >= 6 && spalten.at(spalten.size() - 5) == QLatin1String("yes"), qPrintable(zeile));
+        }
 
         // A card that cannot be read: the file is not opened, the card named and left ticked.
         f.s.db().exec(QStringLiteral("UPDATE Zeugnisse SET Zeugnisdaten=:D WHERE ID=:Z"),

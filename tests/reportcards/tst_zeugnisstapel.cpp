@@ -143,8 +143,8 @@ private Q_SLOTS:
         w.Vorbereiten(QStringLiteral("7a"), true);
         QCOMPARE(eintraege(w), QStringList({QStringLiteral("x Albers, Anna"), QStringLiteral("x Brandt, Ben"),
                                             QStringLiteral("- Celik, Cem   (gesperrt)")}));
-        QCOMPARE(w.findChild<QLabel *>(QStringLiteral("lbTitel"))->text().left(47),
-                 QStringLiteral("Eintrag in alle Zeugnisse 2024/2025   1. Halbjahr"));
+        QVERIFY(w.findChild<QLabel *>(QStringLiteral("lbTitel"))->text().startsWith(
+            QStringLiteral("Eintrag in alle Zeugnisse 2024/2025   1. Halbjahr     ")));
         auto *cbFeld = w.findChild<QComboBox *>(QStringLiteral("cbFeldname"));
         QVERIFY(cbFeld->findText(QStringLiteral("A_RE")) > 0);
         cbFeld->setCurrentText(QStringLiteral("Text_Bemerkungen"));
@@ -196,6 +196,7 @@ private Q_SLOTS:
 
     void aenderungen()
     {
+        Fixture f(SchoolDatabase::Where::Local); // the program's globals for the pupil's texts
         wp::Document kopf;
         wp::Builder(kopf).text(QStringLiteral("Eigener Kopf"));
         auto neu = [] {

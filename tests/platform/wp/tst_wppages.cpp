@@ -4,6 +4,7 @@
 #include "platform/wp/Output.h"
 #include "platform/wp/Tables.h"
 #include "platform/wp/Units.h"
+#include "support/PdfText.h"
 #include "support/TestApp.h"
 
 #include <QFile>
@@ -27,42 +28,10 @@ using namespace wp;
 
 namespace {
 
-QString run(const QString &program, const QStringList &args)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(30000) || p.exitCode() != 0)
-        return QString();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-int pdfPages(const QString &file)
-{
-    const QString info = run(QStringLiteral("pdfinfo"), {file});
-    for (const QString &line : info.split(QLatin1Char('\n'))) {
-        if (line.startsWith(QLatin1String("Pages:")))
-            return line.mid(6).trimmed().toInt();
-    }
-    return -1;
-}
-
-QString pdfInfo(const QString &file, const QString &key)
-{
-    for (const QString &line : run(QStringLiteral("pdfinfo"), {file}).split(QLatin1Char('\n'))) {
-        if (line.startsWith(key + QLatin1Char(':')))
-            return line.mid(key.size() + 1).trimmed();
-    }
-    return QString();
-}
-
-// Text of one page (from 1), or of all pages.
-QString pdfText(const QString &file, int page = 0)
-{
-    QStringList args{QStringLiteral("-layout")};
-    if (page > 0)
-        args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l") << QString::number(page);
-    return run(QStringLiteral("pdftotext"), args << file << QStringLiteral("-"));
-}
+using kvtest::pdfInfo;
+using kvtest::pdfPages;
+using kvtest::pdfText;
+const auto run = kvtest::runTool;
 
 // Top of the line holding the text on page `page` (from 1), in points, by pdftotext's bounding boxes.
 double pdfTextTop(const QString &file, int page, const QString &word)
