@@ -15,6 +15,7 @@
 #include "core/zlWeb.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Presenter.h"
+#include "lists/fZLPreviewFR.h"
 #include "records/ZLSchuldatenDB.h"
 #include "records/ZLSchule.h"
 #include "records/fDLGFaecher.h"
@@ -25,6 +26,7 @@
 #include "reportcards/fPrintZeugnis.h"
 #include "reportcards/fPreviewZeugnis.h"
 #include "reportcards/fTBSelectZeugnis.h"
+#include "reportcards/fUebersichtAbschluesse.h"
 #include "reportcards/fZeugnisseAendern.h"
 #include "reportcards/fZeugnisseAnlegen.h"
 #include "reportcards/fZeugnisseHJVerschieben.h"
@@ -169,6 +171,11 @@ void WireProgram()
         TfrmPrintZeugnis window(*dmData->Connection(), owner);
         window.PDFAlleZeugnisseSchueler(pid);
     };
+    // The list of leaving certificates goes through the list preview.
+    AbschluesseListenVorschau() = [](QWidget *owner, const QString &titel, report::DataSource *zeilen, const QString &vorlage) {
+        TfrmPreviewFR preview(owner);
+        preview.execute(titel, QString(), zeilen, vorlage);
+    };
     // Text modules: the picker reaches the table editor and the list print.
     TfrmTBSelectZeugnis::TableEditor() = [] {
         if (gTextbausteine)
@@ -272,6 +279,14 @@ void RegisterMainCommands()
     });
     reg({"pmnuCHZeugnisse"}, [](W &w) {
         zeugnisWerkzeug<TfrmZeugnisseAendern>(w, true, [&w](TfrmZeugnisseAendern &t) { t.Execute(zeugnisKlasse(w)); });
+    });
+    reg({"btLernmittel"}, [](W &w) {
+        if (!dmData || !dmData->Connection())
+            return;
+        MainCommands::thenRefresh(w, [&w] {
+            TfrmUebersichtAbschluesse window(*dmData->Connection(), &w);
+            window.execute();
+        });
     });
     reg({"pmnuZeugnisChangeHJ"}, [](W &w) {
         zeugnisWerkzeug<TfrmZeugnisseHJVerschieben>(w, true, [&w](TfrmZeugnisseHJVerschieben &t) {
