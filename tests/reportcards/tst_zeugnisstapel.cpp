@@ -11,7 +11,10 @@
 #include "reportcards/fEintragAlleText.h"
 #include "reportcards/fZeugnisseAendern.h"
 #include "records/ZLSchueler.h"
+#include "reportcards/fUebersichtAbschluesse.h"
 #include "reportcards/fZeugnisseHJVerschieben.h"
+#include "platform/report/DataSource.h"
+#include "platform/ui/StringGrid.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -35,6 +38,7 @@ QByteArray karte(const QString &klasse, const QString &datum = QStringLiteral("2
     b.field(QStringLiteral("Text_Bemerkungen@zeugnis"), QStringLiteral("Bemerkung")).paragraph();
     b.text(QStringLiteral("Sport ")).field(QStringLiteral("Note_SP@zeugnis"), QStringLiteral("2")).bookmark(QStringLiteral("A_SP"), QStringLiteral("gut")).paragraph();
     b.field(QStringLiteral("Versetzungsvermerk@zeugnis")).paragraph();
+    b.field(QStringLiteral("Abschluss@zeugnis"), QStringLiteral("alt")).field(QStringLiteral("AbschlussGB@zeugnis"), QStringLiteral("ALT"));
     return wp::save(doc);
 }
 
@@ -297,6 +301,60 @@ private Q_SLOTS:
         QVERIFY(w.btAusfuehrenClick().isEmpty());
         QCOMPARE(presenter().last().instruction, QStringLiteral("Seitenrand"));
         QCOMPARE(f.daten(zAnna), vorher);
+    }
+
+    void abschluesse_data() { addEngineRows(); }
+    void abschluesse()
+    {
+        KV_ENGINE_ROW();
+        Fixture f(where());
+        const int a = f.s.pupil(QStringLiteral("Albers"), QStringLiteral("Anna"), QStringLiteral("9a"), {{QStringLiteral("Abschluss"), QStringLiteral("HS")}});
+        const int b = f.s.pupil(QStringLiteral("Brandt"), QStringLiteral("Ben"), QStringLiteral("9a"), {{QStringLiteral("Abschluss"), QStringLiteral("HS")}});
+        f.s.pupil(QStringLiteral("Weg"), QStringLiteral("Willi"), QStringLiteral("<AB>"), {{QStringLiteral("Abschluss"), QStringLiteral("HS")}});
+        const int d = f.s.pupil(QStringLiteral("Dorn"), QStringLiteral("Dora"), QStringLiteral("9a"));
+        const int e = f.s.pupil(QStringLiteral("Ernst"), QStringLiteral("Emil"), QStringLiteral("9b"), {{QStringLiteral("Abschluss"), QStringLiteral("XY")}});
+        const int zA = f.zeugnis(a, QStringLiteral("9a"));
+        const int zB = f.zeugnis(b, QStringLiteral("9a"), {{QStringLiteral("MLock"), true}});
+        const int zD = f.zeugnis(d, QStringLiteral("9a"));
+        const int zE = f.zeugnis(e, QStringLiteral("9b"));
+        const QString hs = AbschlussBezeichnung(QStringLiteral("HS"));
+        QVERIFY(!hs.isEmpty());
+
+        TfrmUebersichtAbschluesse u(f.s.db());
+        u.Vorbereiten();
+        const ui::StringGridModel *g = u.findChild<ui::StringGrid *>(QStringLiteral("sgAbschluesse"))->grid();
+        // The whole school: leavers and pupils without a certificate are not counted; a code without a label shows itself.
+        QCOMPARE(g->gridRows(), 3);
+        QCOMPARE(g->rowCells(1), QStringList({QStringLiteral("  ") + hs, QStringLiteral("  HS"), QStringLiteral("2")}));
+        QCOMPARE(g->rowCells(2), QStringList({QStringLiteral("  XY"), QStringLiteral("  XY"), QStringLiteral("1")}));
+        auto *klassen = u.findChild<QComboBox *>(QStringLiteral("cbKlassen"));
+        klassen->setCurrentText(QStringLiteral("9b"));
+        QCOMPARE(u.Zaehlen(), 1);
+
+        // The printed list: the pupils of the choice with their certificate's label.
+        QStringList gedruckt;
+        AbschluesseListenVorschau() = [&gedruckt](QWidget *, const QString &, report::DataSource *zeilen, const QString &vorlage) {
+            gedruckt << vorlage;
+            for (int r = 0; zeilen->seek(r); ++r)
+                gedruckt << zeilen->value(QStringLiteral("AbschlussBezeichnung")).toString();
+        };
+        QVERIFY(u.Drucken());
+        AbschluesseListenVorschau() = nullptr;
+        QCOMPARE(gedruckt, QStringList({QStringLiteral("FR3_Liste_Schulabschluesse"), QStringLiteral("XY")}));
+
+        // Into the cards of the half-year: label and label in capitals; none empties both; a locked card stays.
+        const QByteArray bVorher = f.daten(zB);
+        TfrmAbschluesseInFormulare t(f.s.db());
+        t.Vorbereiten(QString());
+        QCOMPARE(t.findChild<QComboBox *>(QStringLiteral("cbKlassen"))->currentText(), QStringLiteral("<alle>"));
+        presenter().answerButton(1);
+        QCOMPARE(t.btAusfuehrenClick().size(), 3);
+        QCOMPARE(feld(f.daten(zA), QStringLiteral("Abschluss@zeugnis")), hs);
+        QCOMPARE(feld(f.daten(zA), QStringLiteral("AbschlussGB@zeugnis")), hs.toUpper());
+        QCOMPARE(feld(f.daten(zD), QStringLiteral("Abschluss@zeugnis")), QString());
+        QCOMPARE(feld(f.daten(zE), QStringLiteral("AbschlussGB@zeugnis")), QStringLiteral("XY"));
+        QCOMPARE(f.daten(zB), bVorher);
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Abschl\u00FCsse in Zeugnis eingetragen"));
     }
 
     void verschiebenMoeglich_data()
