@@ -10,6 +10,7 @@
 #include "platform/wp/Document.h"
 #include "records/ZLAuswahl.h"
 #include "records/ZLSchule.h"
+#include "records/ZLSchuleHelpers.h"
 #include "records/ZLWPT.h"
 
 #include <QComboBox>
@@ -31,14 +32,6 @@ TListenVorschau &AbschluesseListenVorschau()
 {
     static TListenVorschau vorschau;
     return vorschau;
-}
-
-QString AbschlussBezeichnung(const QString &code)
-{
-    if (code.isEmpty())
-        return QString();
-    const QString bz = GetBezeichnungFromName(QStringLiteral("ABSCHLUSS"), code);
-    return bz.isEmpty() ? code : bz;
 }
 
 void AbschlussEintragen(wp::Document &doc, const QString &code)

@@ -22,9 +22,6 @@ using TListenVorschau =
     std::function<void(QWidget *owner, const QString &titel, report::DataSource *zeilen, const QString &vorlage)>;
 TListenVorschau &AbschluesseListenVorschau();
 
-// The label of a leaving-certificate code in the list "ABSCHLUSS"; the code
-// itself when it has none, empty for no code.
-QString AbschlussBezeichnung(const QString &code);
 // Writes the certificate's label into "Abschluss@zeugnis" and in capitals into
 // "AbschlussGB@zeugnis" (both emptied for a pupil without one).
 void AbschlussEintragen(wp::Document &doc, const QString &code);

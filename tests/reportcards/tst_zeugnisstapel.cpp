@@ -11,6 +11,7 @@
 #include "reportcards/fEintragAlleText.h"
 #include "reportcards/fZeugnisseAendern.h"
 #include "records/ZLSchueler.h"
+#include "records/ZLSchuleHelpers.h"
 #include "reportcards/fUebersichtAbschluesse.h"
 #include "reportcards/fZeugnisseHJVerschieben.h"
 #include "platform/report/DataSource.h"
