@@ -273,12 +273,12 @@ QList<TStapelErgebnis> TfrmAbschluesseInFormulare::btAusfuehrenClick()
                            QStringLiteral("Abschl\u00FCsse eintragen"), QStringLiteral("Abbrechen")) != 1)
         return {};
     const QList<TStapelErgebnis> erg = Lauf([](db::Connection &c, const TZeugnisZeile &zeile, wp::Document &doc) {
-        QSqlQuery q = c.query(QStringLiteral("SELECT Abschluss FROM Schueler WHERE ID=:SID"), {{QStringLiteral("SID"), zeile.SchuelerID}});
-        if (!q.next())
+        // Null only when the pupil is gone.
+        const QVariant code = c.scalar(QStringLiteral("SELECT COALESCE(Abschluss, '') FROM Schueler WHERE ID=:SID"),
+                                       {{QStringLiteral("SID"), zeile.SchuelerID}});
+        if (code.isNull())
             throw std::runtime_error("Der Sch\u00FCler des Zeugnisses wurde nicht gefunden");
-        const QString code = q.value(0).toString();
-        q.finish();
-        AbschlussEintragen(doc, code);
+        AbschlussEintragen(doc, code.toString());
     });
     Zusammenfassen(erg, QStringLiteral("Abschl\u00FCsse in Zeugnis eingetragen"),
                    QStringLiteral("Die Abschlussbezeichnungen wurden bei allen Sch\u00FClern in die Zeugnisformulare eingetragen,soweit "
