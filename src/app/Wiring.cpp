@@ -15,17 +15,24 @@
 #include "core/zlWeb.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Presenter.h"
+#include "lists/fZLPreviewFR.h"
 #include "records/ZLSchuldatenDB.h"
 #include "records/ZLSchule.h"
 #include "records/fDLGFaecher.h"
 #include "records/fSchuelerdaten.h"
 #include "reportcards/ZLTextbau.h"
+#include "reportcards/fEintragAlleText.h"
 #include "reportcards/fFormularAuswahl.h"
+#include "reportcards/fPrintZeugnis.h"
 #include "reportcards/fPreviewZeugnis.h"
 #include "reportcards/fTBSelectZeugnis.h"
+#include "reportcards/fUebersichtAbschluesse.h"
+#include "reportcards/fZeugnisseAendern.h"
 #include "reportcards/fZeugnisseAnlegen.h"
+#include "reportcards/fZeugnisseHJVerschieben.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFileInfo>
 
 namespace MainCommands {
@@ -70,6 +77,24 @@ void btZeugnisNeuKlasseClick(TfrmMain &w)
     w.FillKlassenListen(true);
     w.ListZeugnisse();
     w.RefreshView();
+}
+// --- printing and the bulk tools on the main window's report-card class choice
+QString zeugnisKlasse(const TfrmMain &w)
+{
+    const auto *cb = w.findChild<QComboBox *>(QStringLiteral("cbKlasseZeugnis"));
+    return cb ? cb->currentText() : QStringLiteral("<Alle>");
+}
+
+template <class Window, class Run> void zeugnisWerkzeug(TfrmMain &w, bool nurAdmin, Run run)
+{
+    using namespace MainCommands;
+    if ((nurAdmin && !adminGate()) || readOnlyStop() || !dmData || !dmData->Connection())
+        return;
+    thenRefresh(w, [&] {
+        Window window(*dmData->Connection(), &w);
+        run(window);
+    });
+    w.RefreshDBGrids();
 }
 } // namespace
 
@@ -139,6 +164,18 @@ void WireProgram()
         preview.Execute(titel, QString(), QString::fromUtf8(document), aufdruck);
     };
 
+    // Printing and PDF of report cards: all cards of one pupil from the pupil window.
+    TfrmSchuelerdaten::services().PDFAlleZeugnisse = [](QWidget *owner, int pid) {
+        if (!dmData || !dmData->Connection())
+            return;
+        TfrmPrintZeugnis window(*dmData->Connection(), owner);
+        window.PDFAlleZeugnisseSchueler(pid);
+    };
+    // The list of leaving certificates goes through the list preview.
+    AbschluesseListenVorschau() = [](QWidget *owner, const QString &titel, report::DataSource *zeilen, const QString &vorlage) {
+        TfrmPreviewFR preview(owner);
+        preview.execute(titel, QString(), zeilen, vorlage);
+    };
     // Text modules: the picker reaches the table editor and the list print.
     TfrmTBSelectZeugnis::TableEditor() = [] {
         if (gTextbausteine)
@@ -235,4 +272,28 @@ void RegisterMainCommands()
 
     // Report cards.
     reg({"btZeugnisNeuKlasse"}, btZeugnisNeuKlasseClick);
+    // Report cards: the bulk tools on the report-card class choice.
+    reg({"tbsZeugnisdatenAlle"}, [](W &w) {
+        zeugnisWerkzeug<TfrmEintragAlleText>(w, false, [&w](TfrmEintragAlleText &t) { t.Execute(zeugnisKlasse(w), true); });
+        w.ListZeugnisse();
+    });
+    reg({"pmnuCHZeugnisse"}, [](W &w) {
+        zeugnisWerkzeug<TfrmZeugnisseAendern>(w, true, [&w](TfrmZeugnisseAendern &t) { t.Execute(zeugnisKlasse(w)); });
+    });
+    reg({"btLernmittel"}, [](W &w) {
+        if (!dmData || !dmData->Connection())
+            return;
+        MainCommands::thenRefresh(w, [&w] {
+            TfrmUebersichtAbschluesse window(*dmData->Connection(), &w);
+            window.execute();
+        });
+    });
+    reg({"pmnuZeugnisChangeHJ"}, [](W &w) {
+        zeugnisWerkzeug<TfrmZeugnisseHJVerschieben>(w, true, [&w](TfrmZeugnisseHJVerschieben &t) {
+            if (t.Execute(zeugnisKlasse(w))) {
+                w.FillKlassenListen(true);
+                w.ListZeugnisse();
+            }
+        });
+    });
 }

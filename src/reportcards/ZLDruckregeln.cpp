@@ -379,3 +379,17 @@ TPrinterMargins GetPrinterMargins()
     m.Bottom = (papier.height() - druckbar.bottom()) / 10.0;
     return m;
 }
+
+wp::ObjectTextFunction ZeugnisObjektText()
+{
+    return [](const wp::Document &doc, const wp::TextObject &object, const wp::PageContext &page)
+               -> std::optional<wp::ObjectDisplay> {
+        TAutoFieldContext context;
+        context.Page = page.page + 1;
+        context.PageCount = page.pageCount;
+        wp::ObjectDisplay display;
+        if (!AutoFieldText(doc, object, context, display.text, &display.background))
+            return std::nullopt;
+        return display;
+    };
+}

@@ -9,6 +9,8 @@
 #include <QString>
 #include <optional>
 
+#include "platform/wp/Objects.h"
+
 namespace wp {
 class Document;
 struct PagePaintInfo;
@@ -39,6 +41,10 @@ std::optional<QString> DruckregelText(const QString &feldname, const QString &te
 
 // Merges the document with the print rules; returns the fields changed.
 int DruckregelnAnwenden(wp::Document &doc, const TDruckregeln &regeln);
+
+// The automatic texts of a report card (page numbers, dates, check boxes) as
+// the page painter shows them on screen, paper and PDF.
+wp::ObjectTextFunction ZeugnisObjektText();
 
 // --- page painter
 struct TSeitenmaler {

@@ -55,16 +55,7 @@ TfrmPreviewZeugnis::TfrmPreviewZeugnis(QWidget *parent) : QDialog(parent)
     wpt->setTextInteractionFlags(Qt::NoTextInteraction);
     wpt->setWheelZoom(true);
     wpt->setZoomMode(wp::Editor::ZoomMode::PageWidth);
-    wpt->setObjectText([](const wp::Document &doc, const wp::TextObject &object, const wp::PageContext &page)
-                           -> std::optional<wp::ObjectDisplay> {
-        TAutoFieldContext context;
-        context.Page = page.page + 1;
-        context.PageCount = page.pageCount;
-        wp::ObjectDisplay display;
-        if (!AutoFieldText(doc, object, context, display.text, &display.background))
-            return std::nullopt;
-        return display;
-    });
+    wpt->setObjectText(ZeugnisObjektText());
     v->addWidget(wpt, 1);
 
     auto *status = new QStatusBar(this);

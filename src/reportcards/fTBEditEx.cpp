@@ -105,34 +105,7 @@ TfrmTBEditEx::TfrmTBEditEx(QWidget *owner) : QDialog(owner)
 
     pmnuVariablen = new QMenu(this);
     pmnuVariablen->setObjectName(QStringLiteral("pmnuVariablen"));
-    struct Group {
-        const char *title;
-        std::vector<const char *> entries;  // "-" is a separator
-    };
-    const Group groups[] = {
-        {"Schüler",
-         {"<Schülername>", "<Schülervorname>", "<Schülervorname1>", "<Schülernames>", "<Schülervornames>",
-          "<SchülerGeburtsjahr>", "<SchülerGeburtsdatum>", "<SchülerGeburtsort>", "<SchülerSchulform>",
-          "<SchülerStufe>", "<SchülerNeueStufe>", "<SchülerKlasse>", "<SchülerEinschuljahr>", "<SchülerZugangdatum>",
-          "<SchülerAbgangdatum>", "<SchülerAbgangjahr>", "<SchülerZugangjahr>", "<SchülerAbschluss>",
-          "<SchülerAusbildungsberuf>", "-", "<Er/Sie>", "<Sein/Ihr>", "<Text-Junge/Text-Mädchen>"}},
-        {"Schule",
-         {"<Schuljahr>", "<Halbjahr>", "<DatumZeugniskonferenz>", "<DatumZeugnisausgabe>", "<Unterrichtsbeginn>",
-          "<Elternsprechtag>", "-", "<Schulname1>", "<Schulname2>", "<Schulname3>", "<SchuleStrasse>", "<SchulePLZ>",
-          "<SchuleOrt>", "<SchuleTelefon>", "<SchuleEMail>", "<SchuleInternet>"}},
-        {"Datum", {"<Datum>", "<Jahr>", "<Monat>", "<Tag>"}},
-    };
-    for (const Group &g : groups) {
-        QMenu *sub = pmnuVariablen->addMenu(QString::fromUtf8(g.title));
-        for (const char *e : g.entries) {
-            if (QLatin1String(e) == QLatin1String("-")) {
-                sub->addSeparator();
-                continue;
-            }
-            const QString text = QString::fromUtf8(e);
-            sub->addAction(text, this, [this, text] { insertVariable(text); });
-        }
-    }
+    TextvariablenMenuFuellen(pmnuVariablen, true, [this](const QString &text) { insertVariable(text); });
 
     connect(btVariablen, &QPushButton::clicked, this, [this] {
         pmnuVariablen->popup(btVariablen->mapToGlobal(QPoint(-120, -40)));
@@ -287,5 +260,39 @@ bool TfrmTBEditEx::Speichern()
     } catch (const db::Error &e) {
         ShowMessageDialog(this, QStringLiteral("Fehler"), MsgText(e.engineText()), QStringLiteral("E"));
         return false;
+    }
+}
+
+void TextvariablenMenuFuellen(QMenu *menu, bool mitVorname1, const std::function<void(const QString &)> &einfuegen)
+{
+    struct Group {
+        const char *title;
+        std::vector<const char *> entries;  // "-" is a separator
+    };
+    const Group groups[] = {
+        {"Schüler",
+         {"<Schülername>", "<Schülervorname>", "<Schülervorname1>", "<Schülernames>", "<Schülervornames>",
+          "<SchülerGeburtsjahr>", "<SchülerGeburtsdatum>", "<SchülerGeburtsort>", "<SchülerSchulform>",
+          "<SchülerStufe>", "<SchülerNeueStufe>", "<SchülerKlasse>", "<SchülerEinschuljahr>", "<SchülerZugangdatum>",
+          "<SchülerAbgangdatum>", "<SchülerAbgangjahr>", "<SchülerZugangjahr>", "<SchülerAbschluss>",
+          "<SchülerAusbildungsberuf>", "-", "<Er/Sie>", "<Sein/Ihr>", "<Text-Junge/Text-Mädchen>"}},
+        {"Schule",
+         {"<Schuljahr>", "<Halbjahr>", "<DatumZeugniskonferenz>", "<DatumZeugnisausgabe>", "<Unterrichtsbeginn>",
+          "<Elternsprechtag>", "-", "<Schulname1>", "<Schulname2>", "<Schulname3>", "<SchuleStrasse>", "<SchulePLZ>",
+          "<SchuleOrt>", "<SchuleTelefon>", "<SchuleEMail>", "<SchuleInternet>"}},
+        {"Datum", {"<Datum>", "<Jahr>", "<Monat>", "<Tag>"}},
+    };
+    for (const Group &g : groups) {
+        QMenu *sub = menu->addMenu(QString::fromUtf8(g.title));
+        for (const char *e : g.entries) {
+            if (QLatin1String(e) == QLatin1String("-")) {
+                sub->addSeparator();
+                continue;
+            }
+            const QString text = QString::fromUtf8(e);
+            if (!mitVorname1 && text == QString::fromUtf8("<Schülervorname1>"))
+                continue;
+            sub->addAction(text, menu, [einfuegen, text] { einfuegen(text); });
+        }
     }
 }

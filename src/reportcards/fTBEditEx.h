@@ -2,6 +2,7 @@
 // The edit dialog of one text module: creates or changes the store's work record.
 
 #include <QDialog>
+#include <functional>
 
 class QComboBox;
 class QLabel;
@@ -54,3 +55,8 @@ private:
     void insertVariable(const QString &text);
     QString captionNew() const;
 };
+
+// The text variables by group ("Schüler", "Schule", "Datum") as sub-menus of
+// menu; choosing one hands its caption to einfuegen. The short first name
+// "<Schülervorname1>" only where the caller offers it.
+void TextvariablenMenuFuellen(QMenu *menu, bool mitVorname1, const std::function<void(const QString &)> &einfuegen);

@@ -96,6 +96,12 @@ void insertTextObject(QTextCursor &cursor, const TextObject &object);
 std::optional<TextObject> textObjectAt(QTextDocument *text, int position);
 QList<ObjectRef> textObjects(QTextDocument *text, Part part = Part::Body);
 QList<ObjectRef> textObjects(const Document &doc);
+
+// Replaces every occurrence of the text in the body, from the start, keeping the
+// formatting of each occurrence's first character; markers of fields and
+// bookmarks are never part of a match. Returns the number replaced.
+int replaceAll(Document &doc, const QString &find, const QString &replacement,
+               Qt::CaseSensitivity cs = Qt::CaseSensitive);
 // The text objects inside a table (nested tables included), in document order.
 QList<ObjectRef> textObjects(QTextTable *table);
 void setObjectParameter(const ObjectRef &ref, const QString &parameter);

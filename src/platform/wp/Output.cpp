@@ -72,23 +72,36 @@ bool PdfWriter::begin(const QString &fileName, const PdfOptions &options, QStrin
 
 void PdfWriter::addDocument(PageRenderer &pages)
 {
+    QList<int> all;
+    if (pages.isValid()) {
+        for (int i = 0; i < pages.pageCount(); ++i)
+            all.append(i);
+    }
+    addPages(pages, all);
+}
+
+int PdfWriter::addPages(PageRenderer &pages, const QList<int> &order)
+{
     if (!d->writer)
-        return;
+        return 0;
     if (!pages.isValid()) {
         if (d->error.isEmpty())
             d->error = pages.errorString();
-        return;
+        return 0;
     }
     const QPageLayout layout = pageLayoutOf(pages);
     const int count = pages.pageCount();
-    for (int i = 0; i < count; ++i) {
+    int written = 0;
+    for (int i : order) {
+        if (i < 0 || i >= count)
+            continue;
         if (!d->painter) {
             d->writer->setPageLayout(layout);
             d->painter = std::make_unique<QPainter>();
             if (!d->painter->begin(d->writer.get())) {
                 d->painter.reset();
                 d->writer.reset();
-                return;
+                return written;
             }
         } else {
             d->writer->setPageLayout(layout);
@@ -98,7 +111,9 @@ void PdfWriter::addDocument(PageRenderer &pages)
         const QRect rect = d->writer->pageLayout().paintRectPixels(dpi);
         pages.paintPage(*d->painter, i, QRect(QPoint(0, 0), rect.size()), dpi, dpi, PaintTarget::Pdf);
         ++d->pages;
+        ++written;
     }
+    return written;
 }
 
 bool PdfWriter::finish(QString *error)
@@ -148,8 +163,34 @@ bool writePdf(PageRenderer &pages, const QString &fileName, const PdfOptions &op
     return writer.finish(error);
 }
 
-bool print(PageRenderer &pages, QPrinter &printer, const PrintOptions &options, QString *error)
+struct PrintJob::Private {
+    QPrinter &printer;
+    QString title;
+    QPainter painter;
+    bool started = false;
+    bool failed = false;
+    int pages = 0;
+    explicit Private(QPrinter &p) : printer(p) {}
+};
+
+PrintJob::PrintJob(QPrinter &printer, const QString &jobTitle) : d(std::make_unique<Private>(printer))
 {
+    d->title = jobTitle;
+}
+
+PrintJob::~PrintJob()
+{
+    if (d->started)
+        finish();
+}
+
+bool PrintJob::addDocument(PageRenderer &pages, const PrintOptions &options, QString *error)
+{
+    if (d->failed) {
+        if (error)
+            *error = QStringLiteral("Der Drucker hat den Druck abgebrochen.");
+        return false;
+    }
     if (!pages.isValid()) {
         if (error)
             *error = pages.errorString();
@@ -162,36 +203,66 @@ bool print(PageRenderer &pages, QPrinter &printer, const PrintOptions &options, 
             order.append(i);
     }
     order.removeIf([count](int page) { return page < 0 || page >= count; });
-    if (!options.jobTitle.isEmpty())
-        printer.setDocName(options.jobTitle);
-    printer.setFullPage(true);
-    printer.setPageLayout(pageLayoutOf(pages));
-    // Copies are painted here, so every printer (and PDF) gives the same result.
-    printer.setCopyCount(1);
-    QPainter painter;
-    if (!painter.begin(&printer)) {
-        if (error)
-            *error = QStringLiteral("Der Drucker konnte nicht angesprochen werden.");
-        return false;
+    QPrinter &printer = d->printer;
+    if (!d->started) {
+        if (!d->title.isEmpty())
+            printer.setDocName(d->title);
+        printer.setFullPage(true);
+        printer.setPageLayout(pageLayoutOf(pages));
+        // Copies are painted here, so every printer (and PDF) gives the same result.
+        printer.setCopyCount(1);
+        if (!d->painter.begin(&printer)) {
+            d->failed = true;
+            if (error)
+                *error = QStringLiteral("Der Drucker konnte nicht angesprochen werden.");
+            return false;
+        }
+        d->started = true;
     }
     const int xRes = printer.logicalDpiX();
     const int yRes = printer.logicalDpiY();
     const QSize twips = pages.paperTwips();
     const QRect rect(0, 0, units::twipsToPixels(twips.width(), xRes), units::twipsToPixels(twips.height(), yRes));
-    bool first = true;
     for (int copy = 0; copy < qMax(1, options.copies); ++copy) {
         for (int page : order) {
-            if (!first && !printer.newPage()) {
-                painter.end();
-                if (error)
-                    *error = QStringLiteral("Der Drucker hat den Druck abgebrochen.");
-                return false;
+            if (d->pages > 0) {
+                printer.setPageLayout(pageLayoutOf(pages));
+                if (!printer.newPage()) {
+                    d->failed = true;
+                    if (error)
+                        *error = QStringLiteral("Der Drucker hat den Druck abgebrochen.");
+                    return false;
+                }
             }
-            first = false;
-            pages.paintPage(painter, page, rect, xRes, yRes, PaintTarget::Printer);
+            pages.paintPage(d->painter, page, rect, xRes, yRes, PaintTarget::Printer);
+            ++d->pages;
         }
     }
-    return painter.end();
+    return true;
+}
+
+bool PrintJob::finish(QString *error)
+{
+    if (!d->started)
+        return !d->failed;
+    d->started = false;
+    const bool ok = d->painter.end() && !d->failed;
+    if (!ok && error)
+        *error = QStringLiteral("Der Drucker hat den Druck abgebrochen.");
+    return ok;
+}
+
+int PrintJob::pagesPrinted() const
+{
+    return d->pages;
+}
+
+bool print(PageRenderer &pages, QPrinter &printer, const PrintOptions &options, QString *error)
+{
+    PrintJob job(printer, options.jobTitle);
+    if (!job.addDocument(pages, options, error))
+        return false;
+    return job.finish(error);
 }
 
 namespace {

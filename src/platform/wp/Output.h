@@ -27,6 +27,9 @@ public:
     ~PdfWriter();
     bool begin(const QString &fileName, const PdfOptions &options, QString *error = nullptr);
     void addDocument(PageRenderer &pages);
+    // The pages with these indexes (from 0) in this order; repeats are written
+    // again, indexes outside the document are skipped. Returns the pages written.
+    int addPages(PageRenderer &pages, const QList<int> &order);
     // Finishes the file; false when it could not be written.
     bool finish(QString *error = nullptr);
     int pagesWritten() const;
@@ -47,6 +50,25 @@ struct PrintOptions {
 
 // Prints on a set-up printer (or a PDF printer). False when the printer fails.
 bool print(PageRenderer &pages, QPrinter &printer, const PrintOptions &options, QString *error = nullptr);
+
+// One printer job that takes several documents, each with its own copies and
+// page order (a class's report cards sent as one job). The job starts with the
+// first page and ends with finish() or the destructor.
+class PrintJob {
+public:
+    PrintJob(QPrinter &printer, const QString &jobTitle);
+    ~PrintJob();
+    PrintJob(const PrintJob &) = delete;
+    PrintJob &operator=(const PrintJob &) = delete;
+    // False (reason in error) when the document cannot be laid out or the printer fails.
+    bool addDocument(PageRenderer &pages, const PrintOptions &options, QString *error = nullptr);
+    bool finish(QString *error = nullptr);
+    int pagesPrinted() const;
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
 
 // Lets the user choose the printer through the presenter and prints. Without any
 // installed printer the user is told so. False when cancelled or failed.

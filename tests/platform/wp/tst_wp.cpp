@@ -918,6 +918,26 @@ private Q_SLOTS:
         QVERIFY(error.contains(QStringLiteral("fehlt.kvz")));
         QVERIFY(loaded.isEmpty());
     }
+
+    void replaceAllKeepsFieldsAndFormat()
+    {
+        Document doc;
+        QTextCharFormat fett;
+        fett.setFontWeight(QFont::Bold);
+        Builder b(doc);
+        b.text(QStringLiteral("Klasse 7a, "), fett).field(QStringLiteral("Klasse@zeugnis"), QStringLiteral("7a")).text(QStringLiteral(" klasse 7a"));
+        QCOMPARE(replaceAll(doc, QStringLiteral("7a"), QStringLiteral("8b")), 3);
+        QCOMPARE(fieldText(doc, QStringLiteral("Klasse@zeugnis")).value_or(QString()), QStringLiteral("8b"));
+        QVERIFY(doc.body()->toPlainText().contains(QStringLiteral("Klasse 8b, ")));
+        QVERIFY(doc.body()->toPlainText().endsWith(QStringLiteral(" klasse 8b")));
+        QTextCursor c(doc.body());
+        c.setPosition(doc.body()->toPlainText().indexOf(QStringLiteral("8b")) + 1);
+        QCOMPARE(c.charFormat().fontWeight(), int(QFont::Bold));
+        // a replacement that holds the text is not searched again
+        QCOMPARE(replaceAll(doc, QStringLiteral("8b"), QStringLiteral("8b8b")), 3);
+        QCOMPARE(replaceAll(doc, QStringLiteral("KLASSE"), QStringLiteral("Gruppe"), Qt::CaseInsensitive), 2);
+        QCOMPARE(replaceAll(doc, QString(), QStringLiteral("x")), 0);
+    }
 };
 
 KV_TEST_MAIN(TestWp)

@@ -4,6 +4,7 @@
 #include "platform/wp/Output.h"
 #include "platform/wp/Tables.h"
 #include "platform/wp/Units.h"
+#include "support/PdfText.h"
 #include "support/TestApp.h"
 
 #include <QFile>
@@ -27,42 +28,10 @@ using namespace wp;
 
 namespace {
 
-QString run(const QString &program, const QStringList &args)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(30000) || p.exitCode() != 0)
-        return QString();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-int pdfPages(const QString &file)
-{
-    const QString info = run(QStringLiteral("pdfinfo"), {file});
-    for (const QString &line : info.split(QLatin1Char('\n'))) {
-        if (line.startsWith(QLatin1String("Pages:")))
-            return line.mid(6).trimmed().toInt();
-    }
-    return -1;
-}
-
-QString pdfInfo(const QString &file, const QString &key)
-{
-    for (const QString &line : run(QStringLiteral("pdfinfo"), {file}).split(QLatin1Char('\n'))) {
-        if (line.startsWith(key + QLatin1Char(':')))
-            return line.mid(key.size() + 1).trimmed();
-    }
-    return QString();
-}
-
-// Text of one page (from 1), or of all pages.
-QString pdfText(const QString &file, int page = 0)
-{
-    QStringList args{QStringLiteral("-layout")};
-    if (page > 0)
-        args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l") << QString::number(page);
-    return run(QStringLiteral("pdftotext"), args << file << QStringLiteral("-"));
-}
+using kvtest::pdfInfo;
+using kvtest::pdfPages;
+using kvtest::pdfText;
+const auto run = kvtest::runTool;
 
 // Top of the line holding the text on page `page` (from 1), in points, by pdftotext's bounding boxes.
 double pdfTextTop(const QString &file, int page, const QString &word)
@@ -195,6 +164,45 @@ private Q_SLOTS:
         // the printer lays out as the PDF does
         const double top = pdfTextTop(file, 1, QStringLiteral("Schlusszeile"));
         QVERIFY(qAbs(units::twipsToPoints(int(pages.locate(QStringLiteral("Schlusszeile")).twips.y())) - top) < 6);
+    }
+
+    void oneJobAcrossDocumentsAndPageLists()
+    {
+        kvtest::CaseFolder folder;
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(folder.file(QStringLiteral("job.pdf")));
+        Document first, second;
+        sample::buildCard(first, QStringLiteral("Erster Schüler"));
+        sample::buildCard(second, QStringLiteral("Zweiter Schüler"));
+        PageRenderer a(first), b(second);
+        {
+            PrintJob job(printer, QStringLiteral("ZLS Klarventa"));
+            PrintOptions all;
+            QVERIFY(job.addDocument(a, all));
+            PrintOptions secondOnly;
+            secondOnly.pages = {1, 7, -1};  // pages outside the document are skipped
+            secondOnly.copies = 2;
+            QVERIFY(job.addDocument(b, secondOnly));
+            QCOMPARE(job.pagesPrinted(), 4);
+            QVERIFY(job.finish());
+        }
+        const QString file = printer.outputFileName();
+        QCOMPARE(pdfPages(file), 4);
+        QVERIFY(pdfText(file, 1).contains(QStringLiteral("Erster Schüler")));
+        QVERIFY(pdfText(file, 3).contains(QLatin1String("Seite 2 von 2")));
+        QVERIFY(pdfText(file, 4).contains(QLatin1String("Seite 2 von 2")));
+        QCOMPARE(pdfInfo(file, QStringLiteral("Title")), QStringLiteral("ZLS Klarventa"));
+
+        // the PDF writer takes the same page lists
+        const QString pdf = folder.file(QStringLiteral("liste.pdf"));
+        PdfWriter writer;
+        QVERIFY(writer.begin(pdf, PdfOptions()));
+        QCOMPARE(writer.addPages(a, {1, 1, 8, 0}), 3);
+        QVERIFY(writer.finish());
+        QCOMPARE(pdfPages(pdf), 3);
+        QVERIFY(pdfText(pdf, 2).contains(QLatin1String("Seite 2 von 2")));
+        QVERIFY(pdfText(pdf, 3).contains(QLatin1String("Seite 1 von 2")));
     }
 
     void noPrinterGivesMessage()

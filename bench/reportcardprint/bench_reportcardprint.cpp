@@ -1,0 +1,201 @@
+// Times a class's report cards leaving the program, through the print window:
+//  - 30 two-page lower-secondary cards into one PDF (target < 3 s, and within 1.5x
+//    of bare PDF painting of the same stored documents);
+//  - the same cards as one file per card (target within 1.3x of one file);
+//  - one text into all 30 cards (target within 3x of loading and storing the 30
+//    cards through the repository).
+//
+//   bench_reportcardprint [runs] [--quick]     (default 3; the median is printed)
+
+#include "app/ZLStartup.h"
+#include "core/Data.h"
+#include "core/Progini.h"
+#include "core/ZLFiles.h"
+#include "core/ZLProg.h"
+#include "platform/db/Connection.h"
+#include "platform/wp/Document.h"
+#include "platform/wp/Fields.h"
+#include "platform/wp/Formats.h"
+#include "platform/wp/Output.h"
+#include "platform/wp/Pages.h"
+#include "records/ZLSchule.h"
+#include "records/ZLWPT.h"
+#include "reportcards/ZLZeugnisDokument.h"
+#include "reportcards/fEintragAlleText.h"
+#include "reportcards/fPrintZeugnis.h"
+#include "reportcards/fZeugnisseAnlegen.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <cstdio>
+
+#include "../BenchTiming.h"
+#include "../BenchUnattended.h"
+
+using bench::medianMs;
+using bench::report;
+
+namespace {
+// Answers the save dialog with a fixed file and the confirming questions with their first button.
+class Presenter : public bench::UnattendedPresenter {
+public:
+    QString file;
+    QString saveFileName(QWidget *, const ui::FileRequest &) override { return file; }
+    int showMessage(QWidget *owner, ui::MessageRequest &request) override
+    {
+        if (request.buttons.size() > 1)
+            return 1;
+        if (request.icon == ui::Icon::Information)
+            return 0;
+        return UnattendedPresenter::showMessage(owner, request);
+    }
+};
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QStandardPaths::setTestModeEnabled(true);
+    QApplication app(argc, argv);
+    const bench::Options o = bench::options(argc, argv);
+    const int runs = o.runs(3);
+    const int anzahl = o.quick ? 3 : 30;
+    Presenter presenter;
+    ui::Presenter::install(&presenter);
+    // Nothing is opened in a viewer.
+    Shell().openUrl = [](const QString &) { return true; };
+    Shell().startDetached = [](const QString &, const QStringList &) { return true; };
+
+    QTemporaryDir home;
+    TZLStartOptions options;
+    options.programFile = QDir(home.path()).filePath(QStringLiteral("klarventa"));
+    options.userSettingsFile = QDir(home.path()).filePath(QStringLiteral("benutzer.ini"));
+    TZLGlobals globals(options);
+    gProg->AutoBackup = false;
+    gProg->FDataDir = QDir(home.path()).filePath(QStringLiteral("Daten"));
+    ZLMainBodySteps().createDataModule();
+    gProg->FAFileName = QStringLiteral("Druckschule");
+    dmData->DBOpen();
+    if (!gProg->DBOpen || !dmData->Connection()) {
+        std::fprintf(stderr, "opening the school failed\n");
+        return 1;
+    }
+    db::Connection &c = *dmData->Connection();
+    const QString vorlage =
+        QStringLiteral(KV_MUSTERZEUGNISSE_DIR) + QStringLiteral("/Zeugnis NI/Sekundarstufe I/Zeugnis OBS Halbjahr.kvz");
+    QFile f(vorlage);
+    if (!f.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "sample template missing: %s\n", qPrintable(vorlage));
+        return 1;
+    }
+    const QByteArray vorlageDaten = f.readAll();
+
+    // A class of 30 with their cards, each with a remark long enough for a second page.
+    gSchule->Schuljahr = QStringLiteral("2024/2025");
+    gSchule->Halbjahr = 1;
+    gSchule->bundesland = QStringLiteral("NI");
+    TZeugnisAnlegenDaten d;
+    d.Schuljahr = gSchule->Schuljahr;
+    d.Halbjahr = 1;
+    d.Bundesland = QStringLiteral("NI");
+    d.Zeugnisformular = vorlage;
+    d.Ausstellungsort = QStringLiteral("Hannover");
+    d.Ausstellungsdatum = QDate(2025, 1, 31);
+    TZeugnisRepository repo(c);
+    QList<int> zids;
+    for (int i = 0; i < anzahl; ++i) {
+        const int sid = int(c.insert(QStringLiteral("INSERT INTO Schueler (Name, Vorname, Klasse, Stufe, Geschlecht, SNR) "
+                                                    "VALUES (:N, :V, '7a', 7, 'W', :S)"),
+                                     {{QStringLiteral("N"), QStringLiteral("Name%1").arg(i)},
+                                      {QStringLiteral("V"), QStringLiteral("Vorname%1").arg(i)},
+                                      {QStringLiteral("S"), i + 1}}));
+        const TAnlegeErgebnis e = ZeugnisAnlegen(c, d, vorlageDaten, sid);
+        if (e.Status != TAnlegeStatus::Angelegt) {
+            std::fprintf(stderr, "creation failed: %s\n", qPrintable(e.Meldung));
+            return 1;
+        }
+        wp::Document doc;
+        ZeugnisDokumentLaden(doc, repo.loadById(e.ZID)->Zeugnisdaten);
+        FieldSetText(doc, QStringLiteral("Text_Bemerkungen@zeugnis"),
+                     QStringLiteral("Sie arbeitet im Unterricht aufmerksam und zuverl\u00E4ssig mit. ").repeated(45));
+        repo.storeDocument(e.ZID, doc);
+        zids << e.ZID;
+    }
+    {
+        wp::Document doc;
+        ZeugnisDokumentLaden(doc, repo.loadById(zids.first())->Zeugnisdaten);
+        wp::PageRenderer pages(doc);
+        std::printf("%d cards of %d pages each\n", anzahl, pages.pageCount());
+    }
+
+    QTemporaryDir out;
+    UserSettings.ExportPDFDir = out.filePath(QStringLiteral("einzeln"));
+    QDir().mkpath(UserSettings.ExportPDFDir);
+    presenter.file = out.filePath(QStringLiteral("klasse.pdf"));
+    TfrmPrintZeugnis w(c);
+    w.Vorbereiten(gSchule->Schuljahr, 1, QStringLiteral("7a"), -1, QString());
+    int fehler = 0;
+    const double einDatei = medianMs(runs, [&] { w.AlleAnkreuzen(true); }, [&] {
+        for (const TDruckErgebnis &e : w.btPDFClick())
+            fehler += !e.OK;
+    });
+    report("one PDF file for the class, through the print window", einDatei, "(target < 3000)");
+
+    QList<QByteArray> gespeichert;
+    for (int zid : std::as_const(zids))
+        gespeichert << repo.loadDocumentData(zid);
+    const double roh = medianMs(runs, {}, [&] {
+        wp::PdfWriter writer;
+        writer.begin(out.filePath(QStringLiteral("roh.pdf")), wp::PdfOptions{QStringLiteral("Zeugnis"), QStringLiteral("Klarventa"), true, 1200});
+        for (const QByteArray &daten : std::as_const(gespeichert)) {
+            wp::Document doc;
+            wp::load(doc, daten);
+            wp::PageRenderer pages(doc);
+            writer.addDocument(pages);
+        }
+        writer.finish();
+    });
+    report("bare PDF painting of the same stored cards", roh);
+
+    w.findChild<QCheckBox *>(QStringLiteral("cbPDFEinzel"))->setChecked(true);
+    const double jeKarte = medianMs(runs, [&] { w.AlleAnkreuzen(true); }, [&] {
+        for (const TDruckErgebnis &e : w.btPDFClick())
+            fehler += !e.OK;
+    });
+    report("one PDF file per card", jeKarte);
+
+    TfrmEintragAlleText e(c);
+    e.Vorbereiten(QStringLiteral("7a"), true);
+    e.SetFeldname(QStringLiteral("Text_Bemerkungen"));
+    e.findChild<QPlainTextEdit *>(QStringLiteral("eText"))->setPlainText(QStringLiteral("<Sch\u00FClervorname> war flei\u00DFig."));
+    const double eintrag = medianMs(runs, {}, [&] {
+        for (const TStapelErgebnis &r : e.btAusfuehrenClick())
+            fehler += r.Status != TStapelStatus::Geaendert;
+    });
+    report("one text into all cards", eintrag);
+    const double laden = medianMs(runs, {}, [&] {
+        for (int zid : std::as_const(zids)) {
+            wp::Document doc;
+            ZeugnisDokumentLaden(doc, repo.loadById(zid)->Zeugnisdaten);
+            repo.storeDocument(zid, doc);
+        }
+    });
+    report("loading and storing the cards through the repository", laden);
+
+    std::printf("one PDF / bare painting: %.2fx (target <= 1.5x)\n", einDatei / roh);
+    std::printf("file per card / one PDF: %.2fx (target <= 1.3x)\n", jeKarte / einDatei);
+    std::printf("one text into all / load and store: %.2fx (target <= 3x)\n", eintrag / laden);
+    dmData->DBClose();
+    if (fehler > 0 || presenter.problems() > 0) {
+        std::fprintf(stderr, "%d cards failed, %d warnings\n", fehler, presenter.problems());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,329 @@
+#include "reportcards/ZLZeugnisStapel.h"
+
+#include "core/DataRecords.h"
+#include "core/ZLProg.h"
+#include "core/ZLText.h"
+#include "platform/db/Connection.h"
+#include "platform/wp/Document.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QVBoxLayout>
+#include <stdexcept>
+
+namespace {
+constexpr int RolleZID = Qt::UserRole;
+constexpr int RolleName = Qt::UserRole + 1;
+} // namespace
+
+TStapelErgebnis ZeugnisStapelAendern(db::Connection &c, int zid, const TKartenAenderung &aenderung)
+{
+    TStapelErgebnis e;
+    e.ZID = zid;
+    try {
+        TZeugnisRepository repo(c);
+        db::Transaction t(c);
+        const std::optional<TZeugnisZeile> zeile = repo.loadById(zid);
+        if (!zeile || zeile->Formulartyp != QLatin1String("KVZ")) {
+            e.Status = TStapelStatus::Fehlt;
+            e.Fehler = QStringLiteral("Zeugnis nicht vorhanden");
+            return e;
+        }
+        if (zeile->MLock) {
+            e.Status = TStapelStatus::Gesperrt;
+            e.Fehler = QStringLiteral("Zeugnis gesperrt");
+            return e;
+        }
+        wp::Document doc;
+        QString fehler;
+        if (!ZeugnisDokumentLaden(doc, zeile->Zeugnisdaten, &fehler) || doc.isEmpty()) {
+            e.Fehler = fehler.isEmpty() ? QStringLiteral("Das Zeugnisdokument kann nicht gelesen werden") : fehler;
+            return e;
+        }
+        aenderung(c, *zeile, doc);
+        if (!repo.storeDocument(zid, doc, &fehler))
+            throw std::runtime_error(fehler.toStdString());
+        t.commit();
+        e.Status = TStapelStatus::Geaendert;
+    } catch (const db::Error &err) {
+        e.Status = TStapelStatus::Fehler;
+        e.Fehler = err.message();
+    } catch (const std::exception &err) {
+        e.Status = TStapelStatus::Fehler;
+        e.Fehler = QString::fromStdString(err.what());
+    }
+    return e;
+}
+
+QString ZeugnisStapelSql(const QString &klasse, const QString &orderBy)
+{
+    QStringList sql{QStringLiteral("SELECT z.ID, z.Name, z.Vorname, z.MLock"), QStringLiteral("FROM Zeugnisse z"),
+                    QStringLiteral("WHERE z.Schuljahr=:Schuljahr"), QStringLiteral("AND z.Halbjahr=:Halbjahr"),
+                    QStringLiteral("AND (z.Formulartyp=:ZFormulartyp)")};
+    if (klasse == QLatin1String("<M>"))
+        sql << QStringLiteral("AND (z.M=:Mark)");
+    else if (klasse.toUpper() != QLatin1String("<ALLE>"))
+        sql << QStringLiteral("AND z.Klasse=:Klasse");
+    sql << QStringLiteral("ORDER BY ") + orderBy;
+    return sql.join(QLatin1Char('\n'));
+}
+
+TfrmZeugnisStapel::TfrmZeugnisStapel(db::Connection &c, const QString &ausfuehrenText, QWidget *parent)
+    : QDialog(parent), FDB(c)
+{
+    setWindowTitle(QStringLiteral(" ") + ZLProgName());
+    auto *haupt = new QVBoxLayout(this);
+    lbTitel = new QLabel(this);
+    lbTitel->setObjectName(QStringLiteral("lbTitel"));
+    QFont tf = lbTitel->font();
+    tf.setPointSizeF(tf.pointSizeF() * 1.3);
+    tf.setBold(true);
+    lbTitel->setFont(tf);
+    haupt->addWidget(lbTitel);
+    auto *spalten = new QHBoxLayout;
+    haupt->addLayout(spalten, 1);
+    auto *links = new QVBoxLayout;
+    spalten->addLayout(links, 2);
+    clZeugnisAuswahl = new QListWidget(this);
+    clZeugnisAuswahl->setObjectName(QStringLiteral("clZeugnisAuswahl"));
+    links->addWidget(clZeugnisAuswahl, 1);
+    auto *zeile = new QHBoxLayout;
+    btAlle = new QPushButton(QStringLiteral("Alle"), this);
+    btAlle->setObjectName(QStringLiteral("btAlle"));
+    btKein = new QPushButton(QStringLiteral("Kein"), this);
+    btKein->setObjectName(QStringLiteral("btKein"));
+    lbAnzahl = new QLabel(this);
+    lbAnzahl->setObjectName(QStringLiteral("lbAnzahl"));
+    zeile->addWidget(btAlle);
+    zeile->addWidget(btKein);
+    zeile->addWidget(lbAnzahl, 1);
+    links->addLayout(zeile);
+    pnWerkzeug = new QWidget(this);
+    pnWerkzeug->setObjectName(QStringLiteral("pnWerkzeug"));
+    spalten->addWidget(pnWerkzeug, 3);
+
+    pgBar = new QProgressBar(this);
+    pgBar->setObjectName(QStringLiteral("pgBar"));
+    pgBar->setVisible(false);
+    haupt->addWidget(pgBar);
+    auto *knoepfe = new QHBoxLayout;
+    btHelp = new QPushButton(QIcon::fromTheme(QStringLiteral("help-contents")), QStringLiteral("Hilfe"), this);
+    btHelp->setObjectName(QStringLiteral("btHelp"));
+    btAusfuehren = new QPushButton(ausfuehrenText, this);
+    btAusfuehren->setObjectName(QStringLiteral("btAusfuehren"));
+    btAbbrechen = new QPushButton(QStringLiteral("Abbrechen"), this);
+    btAbbrechen->setObjectName(QStringLiteral("btAbbrechen"));
+    btAbbrechen->setVisible(false);
+    btClose = new QPushButton(QStringLiteral("Schlie\u00DFen"), this);
+    btClose->setObjectName(QStringLiteral("btClose"));
+    knoepfe->addWidget(btHelp);
+    knoepfe->addStretch(1);
+    knoepfe->addWidget(btAbbrechen);
+    knoepfe->addWidget(btAusfuehren);
+    knoepfe->addWidget(btClose);
+    haupt->addLayout(knoepfe);
+    for (QPushButton *b : {btHelp, btAusfuehren, btAbbrechen, btClose, btAlle, btKein})
+        b->setAutoDefault(false);
+
+    connect(clZeugnisAuswahl, &QListWidget::itemChanged, this, [this] { UpdateAuswahl(); });
+    connect(clZeugnisAuswahl, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *item) {
+        PreviewZeugnisID(FDB, item->data(RolleZID).toInt(), QString(), QString());
+    });
+    connect(btAlle, &QPushButton::clicked, this, [this] { AlleAnkreuzen(true); });
+    connect(btKein, &QPushButton::clicked, this, [this] { AlleAnkreuzen(false); });
+    connect(btAbbrechen, &QPushButton::clicked, this, [this] { Abbrechen(); });
+    connect(btClose, &QPushButton::clicked, this, &QDialog::reject);
+    resize(920, 600);
+}
+
+int TfrmZeugnisStapel::ListeFuellen(const QString &klasse, bool mitZID)
+{
+    FKlasse = klasse;
+    const QSignalBlocker still(clZeugnisAuswahl);
+    clZeugnisAuswahl->clear();
+    const db::Dialect &d = FDB.dialect();
+    db::Params p{{QStringLiteral("Schuljahr"), FSchuljahr},
+                 {QStringLiteral("Halbjahr"), FHalbjahr},
+                 {QStringLiteral("ZFormulartyp"), QStringLiteral("KVZ")}};
+    if (klasse == QLatin1String("<M>"))
+        p.insert(QStringLiteral("Mark"), true);
+    else if (klasse.toUpper() != QLatin1String("<ALLE>"))
+        p.insert(QStringLiteral("Klasse"), klasse);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    int n = 0;
+    try {
+        QSqlQuery q = FDB.query(ZeugnisStapelSql(klasse, d.germanOrder(QStringLiteral("z.Name")) + QStringLiteral(", ") +
+                                                             d.germanOrder(QStringLiteral("z.Vorname")) +
+                                                             QStringLiteral(", z.ID")),
+                                p);
+        while (q.next()) {
+            const int zid = q.value(0).toInt();
+            const QString name = q.value(1).toString() + QStringLiteral(", ") + q.value(2).toString();
+            const bool gesperrt = q.value(3).toBool();
+            QString text = name;
+            if (mitZID)
+                text += QStringLiteral(" [ZID ") + QString::number(zid) + QLatin1Char(']');
+            auto *item = new QListWidgetItem(clZeugnisAuswahl);
+            item->setData(RolleZID, zid);
+            item->setData(RolleName, name);
+            if (gesperrt) {
+                // Shown so nobody wonders where the card went; never changed here.
+                item->setText(text + QStringLiteral("   (gesperrt)"));
+                item->setIcon(QIcon::fromTheme(QStringLiteral("object-locked")));
+                item->setFlags(item->flags() & ~(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled));
+            } else {
+                item->setText(text);
+                item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+                item->setCheckState(Qt::Checked);
+            }
+            ++n;
+        }
+    } catch (const db::Error &e) {
+        ShowMessageDialog(this, QStringLiteral("Datenbankfehler"), MsgText(e.message()), QStringLiteral("W"));
+    }
+    QApplication::restoreOverrideCursor();
+    UpdateAuswahl();
+    return n;
+}
+
+int TfrmZeugnisStapel::AnzahlAusgewaehlt() const
+{
+    int n = 0;
+    for (int i = 0; i < clZeugnisAuswahl->count(); ++i)
+        n += clZeugnisAuswahl->item(i)->checkState() == Qt::Checked &&
+             (clZeugnisAuswahl->item(i)->flags() & Qt::ItemIsUserCheckable);
+    return n;
+}
+
+void TfrmZeugnisStapel::AlleAnkreuzen(bool an)
+{
+    {
+        const QSignalBlocker still(clZeugnisAuswahl);
+        for (int i = 0; i < clZeugnisAuswahl->count(); ++i) {
+            QListWidgetItem *item = clZeugnisAuswahl->item(i);
+            if (item->flags() & Qt::ItemIsUserCheckable)
+                item->setCheckState(an ? Qt::Checked : Qt::Unchecked);
+        }
+    }
+    UpdateAuswahl();
+}
+
+void TfrmZeugnisStapel::Ankreuzen(int zid, bool an)
+{
+    for (int i = 0; i < clZeugnisAuswahl->count(); ++i) {
+        QListWidgetItem *item = clZeugnisAuswahl->item(i);
+        if (item->data(RolleZID).toInt() == zid && (item->flags() & Qt::ItemIsUserCheckable))
+            item->setCheckState(an ? Qt::Checked : Qt::Unchecked);
+    }
+    UpdateAuswahl();
+}
+
+bool TfrmZeugnisStapel::ausfuehrbar() const
+{
+    return AnzahlAusgewaehlt() > 0;
+}
+
+void TfrmZeugnisStapel::UpdateAuswahl()
+{
+    const int n = AnzahlAusgewaehlt();
+    const bool ok = ausfuehrbar();
+    if (ok) {
+        lbAnzahl->setText(QString::number(n) + QLatin1Char(' ') +
+                          (n == 1 ? QStringLiteral(" Zeugnis ausgew\u00E4hlt") : QStringLiteral(" Zeugnisse ausgew\u00E4hlt")));
+        lbAnzahl->setStyleSheet(QStringLiteral("color: black;"));
+    } else {
+        lbAnzahl->setText(QStringLiteral("Bitte Zeugnisse ankreuzen"));
+        lbAnzahl->setStyleSheet(QStringLiteral("color: red;"));
+    }
+    btAusfuehren->setEnabled(ok && !FLaeuft);
+}
+
+void TfrmZeugnisStapel::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && FLaeuft) {
+        FAbbrechen = true;
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+QList<TStapelErgebnis> TfrmZeugnisStapel::Lauf(const TKartenAenderung &aenderung)
+{
+    QList<QListWidgetItem *> items;
+    for (int i = 0; i < clZeugnisAuswahl->count(); ++i) {
+        QListWidgetItem *item = clZeugnisAuswahl->item(i);
+        if (item->checkState() == Qt::Checked && (item->flags() & Qt::ItemIsUserCheckable))
+            items << item;
+    }
+    QList<TStapelErgebnis> out;
+    FLaeuft = true;
+    FAbbrechen = false;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const QList<QWidget *> gesperrt{clZeugnisAuswahl, btAlle, btKein, btAusfuehren, btClose, pnWerkzeug};
+    for (QWidget *w : gesperrt)
+        w->setEnabled(false);
+    btAbbrechen->setVisible(true);
+    pgBar->setRange(0, int(items.size()));
+    pgBar->setValue(0);
+    pgBar->setVisible(true);
+    for (int i = 0; i < items.size(); ++i) {
+        const int zid = items.at(i)->data(RolleZID).toInt();
+        TStapelErgebnis e;
+        if (FAbbrechen) {
+            e.ZID = zid;
+            e.Status = TStapelStatus::Abgebrochen;
+        } else {
+            e = ZeugnisStapelAendern(FDB, zid, aenderung);
+        }
+        e.Name = items.at(i)->data(RolleName).toString();
+        out << e;
+        pgBar->setValue(i + 1);
+        QApplication::processEvents();
+    }
+    pgBar->setVisible(false);
+    btAbbrechen->setVisible(false);
+    for (QWidget *w : gesperrt)
+        w->setEnabled(true);
+    QApplication::restoreOverrideCursor();
+    FLaeuft = false;
+    UpdateAuswahl();
+    return out;
+}
+
+void TfrmZeugnisStapel::Zusammenfassen(const QList<TStapelErgebnis> &ergebnisse, const QString &titel,
+                                       const QString &text)
+{
+    int geaendert = 0, abgebrochen = 0;
+    QStringList gesperrt, fehler;
+    for (const TStapelErgebnis &e : ergebnisse) {
+        const QString wer = MsgText(e.Name) + QStringLiteral(" [ZID ") + QString::number(e.ZID) + QLatin1Char(']');
+        switch (e.Status) {
+        case TStapelStatus::Geaendert: ++geaendert; break;
+        case TStapelStatus::Abgebrochen: ++abgebrochen; break;
+        case TStapelStatus::Gesperrt: gesperrt << wer; break;
+        case TStapelStatus::Fehlt:
+        case TStapelStatus::Fehler: fehler << wer + QStringLiteral(": ") + MsgText(e.Fehler); break;
+        }
+    }
+    if (geaendert == ergebnisse.size()) {
+        ShowMessageDialog(this, titel, text, QStringLiteral("I"), QStringLiteral("signal"));
+        return;
+    }
+    QString inhalt = CountText(geaendert, QStringLiteral("Zeugnis ge\u00E4ndert."), QStringLiteral("Zeugnisse ge\u00E4ndert."));
+    if (abgebrochen > 0)
+        inhalt += QStringLiteral("<br><br><b>Abgebrochen, nicht ge\u00E4ndert: %1</b>").arg(abgebrochen);
+    if (!gesperrt.isEmpty())
+        inhalt += QStringLiteral("<br><br><b>Gesperrt, nicht ge\u00E4ndert (%1):</b><br>").arg(gesperrt.size()) +
+                  gesperrt.join(QStringLiteral("<br>"));
+    if (!fehler.isEmpty())
+        inhalt += QStringLiteral("<br><br><b>Fehler, unver\u00E4ndert (%1):</b><br>").arg(fehler.size()) +
+                  fehler.join(QStringLiteral("<br>"));
+    ShowMessageDialog(this, QStringLiteral("Nicht alle Zeugnisse ge\u00E4ndert"), inhalt,
+                      fehler.isEmpty() ? QStringLiteral("I") : QStringLiteral("W"), QStringLiteral("signal"));
+}

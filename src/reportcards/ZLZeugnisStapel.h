@@ -1,0 +1,85 @@
+#pragma once
+// What the bulk tools on report cards share: the list of a half-year's cards of
+// a class choice with their ticks, and the run that loads, changes and stores
+// every ticked card, each in a transaction of its own, with progress, Escape
+// between cards and a closing summary of done, locked, skipped and failed cards.
+
+#include "reportcards/ZLZeugnisDokument.h"
+
+#include <QDialog>
+#include <QList>
+#include <QString>
+#include <functional>
+
+class QLabel;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+namespace db {
+class Connection;
+}
+namespace wp {
+class Document;
+}
+
+enum class TStapelStatus { Geaendert, Gesperrt, Fehlt, Fehler, Abgebrochen };
+struct TStapelErgebnis {
+    int ZID = 0;
+    QString Name;
+    TStapelStatus Status = TStapelStatus::Fehler;
+    QString Fehler;
+};
+
+// The change of one card: may also write the card's row (inside the card's
+// transaction). Throws (std::exception, db::Error) to leave the card as it was.
+using TKartenAenderung = std::function<void(db::Connection &c, const TZeugnisZeile &zeile, wp::Document &doc)>;
+
+// Loads the card, applies the change and stores it in one transaction; a locked
+// card (an unset lock counts as not locked) is left alone. db::Error never escapes.
+TStapelErgebnis ZeugnisStapelAendern(db::Connection &c, int zid, const TKartenAenderung &aenderung);
+
+// The statement of the card list of a half-year for a class, "<Alle>" or "<M>"
+// (values :Schuljahr, :Halbjahr, :ZFormulartyp and :Klasse or :Mark).
+QString ZeugnisStapelSql(const QString &klasse, const QString &orderBy);
+
+// The window pattern of the bulk tools: the card list on the left, the tool's
+// own controls in werkzeug(), progress bar and buttons below.
+class TfrmZeugnisStapel : public QDialog {
+    Q_OBJECT
+public:
+    TfrmZeugnisStapel(db::Connection &c, const QString &ausfuehrenText, QWidget *parent = nullptr);
+
+    // Fills the list for the class choice; entries "Name, Vorname" (with
+    // " [ZID n]" when mitZID). Locked cards are shown but cannot be ticked.
+    int ListeFuellen(const QString &klasse, bool mitZID);
+    int AnzahlAusgewaehlt() const;
+    void AlleAnkreuzen(bool an);
+    // Ticks (or unticks) the entry of one card.
+    void Ankreuzen(int zid, bool an);
+    virtual void UpdateAuswahl();
+    // Ends a running run after the current card (Escape does the same).
+    void Abbrechen() { FAbbrechen = true; }
+
+    QString FKlasse;
+    QString FSchuljahr;
+    int FHalbjahr = 1;
+
+protected:
+    // Runs the change over every ticked card; the results in list order.
+    QList<TStapelErgebnis> Lauf(const TKartenAenderung &aenderung);
+    // The closing message: the tool's own success text when every card was
+    // changed, else the counts and the names of the cards left as they were.
+    void Zusammenfassen(const QList<TStapelErgebnis> &ergebnisse, const QString &titel, const QString &text);
+    void keyPressEvent(QKeyEvent *event) override;
+    QWidget *werkzeug() const { return pnWerkzeug; }
+    bool ausfuehrbar() const; // at least one tick
+
+    db::Connection &FDB;
+    bool FLaeuft = false;
+    bool FAbbrechen = false;
+    QLabel *lbTitel, *lbAnzahl;
+    QListWidget *clZeugnisAuswahl;
+    QPushButton *btAlle, *btKein, *btAusfuehren, *btClose, *btHelp, *btAbbrechen;
+    QProgressBar *pgBar;
+    QWidget *pnWerkzeug;
+};

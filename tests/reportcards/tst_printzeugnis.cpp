@@ -1,0 +1,386 @@
+// Printing a class's report cards and writing them to PDF through the window:
+// the lists, page orders and copies, overprints, print marks, file and folder
+// names, failing cards, and all cards of one pupil in one file.
+
+#include "core/Progini.h"
+#include "core/ZLFiles.h"
+#include "platform/ui/StringGrid.h"
+#include "platform/wp/Builder.h"
+#include "platform/wp/Formats.h"
+#include "records/PupilsDB.h"
+#include "records/ZLSchule.h"
+#include "reportcards/fPrintZeugnis.h"
+#include "support/PdfText.h"
+
+#include <QComboBox>
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTextBlockFormat>
+
+using namespace kvtest;
+
+namespace {
+// A two-page report card of the pupil.
+QByteArray karte(const QString &name)
+{
+    wp::Document doc;
+    wp::Builder b(doc);
+    b.text(QStringLiteral("Zeugnis von ") + name).paragraph();
+    QTextBlockFormat umbruch;
+    umbruch.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    b.paragraph(umbruch).text(QStringLiteral("Zweite Seite ") + name);
+    return wp::save(doc);
+}
+
+// Answers the next opening of a file or folder and records it.
+struct ShellRecorder {
+    ShellHooks saved;
+    QStringList opened;
+    ShellRecorder() : saved(Shell())
+    {
+        Shell().openUrl = [this](const QString &url) {
+            opened << url;
+            return true;
+        };
+        Shell().startDetached = [this](const QString &program, const QStringList &) {
+            opened << program;
+            return true;
+        };
+    }
+    ~ShellRecorder() { Shell() = saved; }
+};
+} // namespace
+
+class TestPrintZeugnis : public QObject {
+    Q_OBJECT
+
+    struct Fixture {
+        PupilsDB s;
+        CaseFolder ordner;
+        explicit Fixture(SchoolDatabase::Where where) : s(where)
+        {
+            gSchule->Schuljahr = QStringLiteral("2024/2025");
+            gSchule->Halbjahr = 1;
+            UserSettings.DruckPSJ = true;
+            UserSettings.IndexSchueler.clear();
+            UserSettings.ExportPDFDir.clear();
+        }
+        int zeugnis(const QString &name, const QString &vorname, const QString &klasse, db::Params extra = {})
+        {
+            extra.insert(QStringLiteral("Name"), name);
+            extra.insert(QStringLiteral("Vorname"), vorname);
+            extra.insert(QStringLiteral("Klasse"), klasse);
+            if (!extra.contains(QStringLiteral("Schuljahr")))
+                extra.insert(QStringLiteral("Schuljahr"), QStringLiteral("2024/2025"));
+            if (!extra.contains(QStringLiteral("Halbjahr")))
+                extra.insert(QStringLiteral("Halbjahr"), 1);
+            if (!extra.contains(QStringLiteral("Zeugnisdaten")))
+                extra.insert(QStringLiteral("Zeugnisdaten"), karte(vorname + QLatin1Char(' ') + name));
+            extra.insert(QStringLiteral("Formulartyp"), QStringLiteral("KVZ"));
+            QStringList cols = extra.keys(), params;
+            for (const QString &c : cols)
+                params << QLatin1Char(':') + c;
+            return int(s.db().insert(
+                QStringLiteral("INSERT INTO Zeugnisse (%1) VALUES (%2)").arg(cols.join(u','), params.join(u',')), extra));
+        }
+        bool gedruckt(int zid)
+        {
+            return s.value(QStringLiteral("SELECT MDruck FROM Zeugnisse WHERE ID=:Z"), {{QStringLiteral("Z"), zid}}).toBool();
+        }
+    };
+
+    static SchoolDatabase::Where where() { return serverRow() ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local; }
+    static QStringList namen(TfrmPrintZeugnis &w)
+    {
+        const ui::StringGridModel *g = w.findChild<ui::StringGrid *>(QStringLiteral("sgZeugnisse"))->grid();
+        QStringList out;
+        for (int r = 1; r < g->gridRows(); ++r)
+            out << (g->cell(r, 0) == QLatin1String("1") ? QStringLiteral("x ") : QStringLiteral("- ")) + g->cell(r, 2) +
+                       (g->cell(r, 3) == QLatin1String("1") ? QStringLiteral(" (gedruckt)") : QString());
+        return out;
+    }
+    static void klasse(TfrmPrintZeugnis &w, const QString &k)
+    {
+        auto *cb = w.findChild<QComboBox *>(QStringLiteral("cbKlasse"));
+        cb->setCurrentIndex(cb->findText(k));
+        QVERIFY2(cb->currentText() == k, qPrintable(k));
+        w.FillZeugnisListe();
+    }
+
+private Q_SLOTS:
+    void cleanup()
+    {
+        QVERIFY2(presenter().problems().isEmpty(), qPrintable(presenter().problems().join(u'\n')));
+        presenter().clear();
+    }
+
+    void seitenReihenfolge_data()
+    {
+        QTest::addColumn<QString>("eingabe");
+        QTest::addColumn<int>("seiten");
+        QTest::addColumn<int>("exemplare");
+        QTest::addColumn<QList<int>>("erwartet");
+        QTest::newRow("leer: alle") << QString() << 2 << 1 << QList<int>{0, 1};
+        QTest::newRow("3;1") << QStringLiteral("3;1") << 3 << 1 << QList<int>{2, 0};
+        QTest::newRow("2,2,9 auf zwei Seiten") << QStringLiteral("2,2,9") << 2 << 1 << QList<int>{1, 1};
+        QTest::newRow("drei Exemplare") << QString() << 2 << 3 << QList<int>{0, 1, 0, 1, 0, 1};
+        QTest::newRow("Unsinn und 0") << QStringLiteral("a, 0, 2 ,") << 2 << 1 << QList<int>{1};
+    }
+    void seitenReihenfolge()
+    {
+        QFETCH(QString, eingabe);
+        QFETCH(int, seiten);
+        QFETCH(int, exemplare);
+        QFETCH(QList<int>, erwartet);
+        QCOMPARE(DruckSeiten(SeitenReihenfolge(eingabe), seiten, exemplare), erwartet);
+    }
+
+    void dateinamen_data()
+    {
+        QTest::addColumn<QString>("klasse");
+        QTest::addColumn<QString>("ordner");
+        QTest::newRow("<Alle>: kein Klassenordner") << QStringLiteral("<Alle>") << QStringLiteral("/dok/ZLS Klarventa/Zeugnisse/2023-1");
+        QTest::newRow("Klasse") << QStringLiteral("7a") << QStringLiteral("/dok/ZLS Klarventa/Zeugnisse/2023-1/7a");
+        // A class never makes nested folders or leaves the folder.
+        QTest::newRow("5/6") << QStringLiteral("5/6") << QStringLiteral("/dok/ZLS Klarventa/Zeugnisse/2023-1/5-6");
+        QTest::newRow("..") << QStringLiteral("..") << QStringLiteral("/dok/ZLS Klarventa/Zeugnisse/2023-1");
+    }
+    void dateinamen()
+    {
+        QFETCH(QString, klasse);
+        QFETCH(QString, ordner);
+        QCOMPARE(PDFEinzelOrdner(QString(), QStringLiteral("/dok"), QStringLiteral("2023/2024"), 1, klasse), ordner);
+        QCOMPARE(PDFEinzelDatei(QStringLiteral("/x"), QStringLiteral("2023/2024"), 1, QStringLiteral("Muster, Anna"), 17),
+                 QStringLiteral("/x/Z_2023-1 Muster, Anna [ZID_17].pdf"));
+        QCOMPARE(PDFNameVorschlag(QStringLiteral("Zeugnisse 2023/2024-1 Klasse <Alle>")),
+                 QStringLiteral("Zeugnisse 2023-2024-1 Klasse [Alle]"));
+        // An existing export folder wins.
+        CaseFolder f;
+        QCOMPARE(PDFEinzelOrdner(f.path(), QStringLiteral("/dok"), QStringLiteral("2023/2024"), 1, klasse), f.path());
+    }
+
+    void liste_data() { addEngineRows(); }
+    void liste()
+    {
+        KV_ENGINE_ROW();
+        Fixture f(where());
+        {
+            TfrmPrintZeugnis w(f.s.db());
+            w.Vorbereiten(QStringLiteral("2024/2025"), 1, QString(), -1, QString());
+            auto *hj = w.findChild<QComboBox *>(QStringLiteral("cbHalbjahr"));
+            QCOMPARE(hj->count(), 1);
+            QCOMPARE(hj->currentText(), QStringLiteral("<Keine Zeugnisse vorhanden>"));
+            QVERIFY(!w.findChild<QPushButton *>(QStringLiteral("btPrint"))->isEnabled());
+            QVERIFY(!w.findChild<QPushButton *>(QStringLiteral("btPDF"))->isEnabled());
+        }
+        f.zeugnis(QStringLiteral("Zander"), QStringLiteral("Zoe"), QStringLiteral("8b"), {{QStringLiteral("Stufe"), 8}});
+        const int anna = f.zeugnis(QStringLiteral("Albers"), QStringLiteral("Anna"), QStringLiteral("10a"),
+                                   {{QStringLiteral("Stufe"), 10}, {QStringLiteral("MDruck"), true}});
+        f.zeugnis(QStringLiteral("Brandt"), QStringLiteral("Ben"), QStringLiteral("8b"),
+                  {{QStringLiteral("Stufe"), 7}, {QStringLiteral("M"), true}});
+        f.zeugnis(QStringLiteral("Weg"), QStringLiteral("Willi"), QStringLiteral("<AB>"), {{QStringLiteral("Stufe"), 10}});
+        f.zeugnis(QStringLiteral("Alt"), QStringLiteral("Otto"), QStringLiteral("8b"),
+                  {{QStringLiteral("Schuljahr"), QStringLiteral("2023/2024")}, {QStringLiteral("Halbjahr"), 2}});
+
+        TfrmPrintZeugnis w(f.s.db());
+        w.Vorbereiten(QStringLiteral("2024/2025"), 1, QString(), anna, QStringLiteral("Zwischenzeugnis"));
+        auto *hj = w.findChild<QComboBox *>(QStringLiteral("cbHalbjahr"));
+        QCOMPARE(hj->count(), 2);
+        QCOMPARE(hj->itemText(0), QStringLiteral("2024/2025      1. Halbjahr"));
+        QCOMPARE(hj->currentIndex(), 0);
+        auto *kl = w.findChild<QComboBox *>(QStringLiteral("cbKlasse"));
+        QStringList klassen;
+        for (int i = 0; i < kl->count(); ++i)
+            klassen << kl->itemText(i);
+        // Classes by their lowest level: 8b holds a level 7.
+        QCOMPARE(klassen, QStringList({QStringLiteral("<Alle>"), QStringLiteral("<M>"), QStringLiteral("8b"),
+                                       QStringLiteral("10a"), QStringLiteral("<AB>")}));
+        // "<Alle>" leaves the leavers out; a printed card comes unticked unless it is the one asked for.
+        QCOMPARE(namen(w), QStringList({QStringLiteral("x Albers, Anna (gedruckt)"), QStringLiteral("x Brandt, Ben"),
+                                        QStringLiteral("x Zander, Zoe")}));
+        QCOMPARE(w.findChild<QLabel *>(QStringLiteral("lbTitel"))->text(), QStringLiteral("Zeugnisse drucken   (Zwischenzeugnis)"));
+        QCOMPARE(w.findChild<QLabel *>(QStringLiteral("lbAnzahl"))->text(), QStringLiteral("3   Zeugnisse ausgew\u00E4hlt"));
+        w.FZID = -1;
+        klasse(w, QStringLiteral("<Alle>"));
+        QCOMPARE(namen(w).first(), QStringLiteral("- Albers, Anna (gedruckt)"));
+        klasse(w, QStringLiteral("<AB>"));
+        QCOMPARE(namen(w), QStringList({QStringLiteral("x Weg, Willi")}));
+        klasse(w, QStringLiteral("<M>"));
+        QCOMPARE(namen(w), QStringList({QStringLiteral("x Brandt, Ben")}));
+        w.AlleAnkreuzen(false);
+        QCOMPARE(w.findChild<QLabel *>(QStringLiteral("lbAnzahl"))->text(), QStringLiteral("Bitte Zeugnisse ankreuzen"));
+        QVERIFY(!w.findChild<QPushButton *>(QStringLiteral("btPrint"))->isEnabled());
+        // The older half-year lists its own classes.
+        hj->setCurrentIndex(1);
+        Q_EMIT hj->activated(1);
+        QCOMPARE(w.FSchuljahr, QStringLiteral("2023/2024"));
+        QCOMPARE(w.FHalbjahr, 2);
+        QCOMPARE(namen(w), QStringList({QStringLiteral("x Alt, Otto")}));
+
+        // Clearing the marks of the ticked cards.
+        hj->setCurrentIndex(0);
+        Q_EMIT hj->activated(0);
+        klasse(w, QStringLiteral("10a"));
+        w.AlleAnkreuzen(true);
+        presenter().answerButton(1);
+        w.DruckmarkierungenEntfernen();
+        QVERIFY(!f.gedruckt(anna));
+        QCOMPARE(namen(w), QStringList({QStringLiteral("x Albers, Anna")}));
+    }
+
+    void drucken_data() { addEngineRows(); }
+    void drucken()
+    {
+        KV_ENGINE_ROW();
+        Fixture f(where());
+        const int anna = f.zeugnis(QStringLiteral("Albers"), QStringLiteral("Anna"), QStringLiteral("7a"));
+        const int ben = f.zeugnis(QStringLiteral("Brandt"), QStringLiteral("Ben"), QStringLiteral("7a"));
+        const int kaputt = f.zeugnis(QStringLiteral("Kaputt"), QStringLiteral("Karl"), QStringLiteral("7a"),
+                                     {{QStringLiteral("Zeugnisdaten"), QByteArray("kein Dokument")}});
+        TfrmPrintZeugnis w(f.s.db());
+        w.Vorbereiten(QStringLiteral("2024/2025"), 1, QStringLiteral("7a"), -1, QStringLiteral("Entwurf"));
+        QCOMPARE(w.AnzahlAusgewaehlt(), 3);
+
+        // A draft first: printed, unticked, no marks; the broken card is named and stays ticked.
+        const QString entwurf = f.ordner.file(QStringLiteral("entwurf.pdf"));
+        presenter().answerPrinterFile(entwurf);
+        QList<TDruckErgebnis> erg = w.btPrintClick();
+        QCOMPARE(erg.size(), 3);
+        QCOMPARE(pdfPages(entwurf), 4);
+        const QString text = pdfText(entwurf);
+        QVERIFY2(text.contains(QStringLiteral("Zeugnis von Anna Albers")), qPrintable(text));
+        // The overprint stands upright along the left edge of every page.
+        QVERIFY(runTool(QStringLiteral("pdftotext"), {entwurf, QStringLiteral("-")}).count(QStringLiteral("Entwurf")) >= 4);
+        QVERIFY(!f.gedruckt(anna) && !f.gedruckt(ben) && !f.gedruckt(kaputt));
+        QCOMPARE(namen(w), QStringList({QStringLiteral("- Albers, Anna (gedruckt)"), QStringLiteral("- Brandt, Ben (gedruckt)"),
+                                        QStringLiteral("x Kaputt, Karl")}));
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Zeugnisse drucken"));
+        QVERIFY(presenter().last().content.contains(QStringLiteral("2 Zeugnisse gedruckt.")));
+        QVERIFY(presenter().last().content.contains(QStringLiteral("Kaputt, Karl [ZID %1]").arg(kaputt)));
+        QCOMPARE(presenter().last().icon, ui::Icon::Warning);
+
+        // Then for real, page order "2;1", two copies: the marks are set.
+        w.findChild<QComboBox *>(QStringLiteral("cbPrintTyp"))->setCurrentText(QString());
+        w.findChild<QComboBox *>(QStringLiteral("cbAnzahlExemplare"))->setCurrentIndex(1);
+        w.findChild<QLineEdit *>(QStringLiteral("eSeitenreihenfolge"))->setText(QStringLiteral("2;1"));
+        w.AlleAnkreuzen(false);
+        auto *g = w.findChild<ui::StringGrid *>(QStringLiteral("sgZeugnisse"))->grid();
+        g->setCell(1, 0, QStringLiteral("1"));
+        const QString echt = f.ordner.file(QStringLiteral("echt.pdf"));
+        presenter().answerPrinterFile(echt);
+        erg = w.btPrintClick();
+        QCOMPARE(erg.size(), 1);
+        QVERIFY(erg.first().OK);
+        QCOMPARE(pdfPages(echt), 4);
+        QVERIFY(pdfText(echt, 1).contains(QStringLiteral("Zweite Seite Anna Albers")));
+        QVERIFY(pdfText(echt, 2).contains(QStringLiteral("Zeugnis von Anna Albers")));
+        QVERIFY(pdfText(echt, 3).contains(QStringLiteral("Zweite Seite Anna Albers")));
+        QVERIFY(!runTool(QStringLiteral("pdftotext"), {echt, QStringLiteral("-")}).contains(QStringLiteral("Entwurf")));
+        QVERIFY(f.gedruckt(anna));
+        QVERIFY(!f.gedruckt(ben));
+
+        // Cancelled printer choice: nothing happens.
+        presenter().answerPrinter(false);
+        g->setCell(2, 0, QStringLiteral("1"));
+        QVERIFY(w.btPrintClick().isEmpty());
+        QVERIFY(!f.gedruckt(ben));
+    }
+
+    void pdf_data() { addEngineRows(); }
+    void pdf()
+    {
+        KV_ENGINE_ROW();
+        Fixture f(where());
+        ShellRecorder shell;
+        const int anna = f.zeugnis(QStringLiteral("Albers"), QStringLiteral("Anna"), QStringLiteral("5/6"));
+        const int ben = f.zeugnis(QStringLiteral("Brandt"), QStringLiteral("Ben"), QStringLiteral("5/6"));
+        TfrmPrintZeugnis w(f.s.db());
+        w.Vorbereiten(QStringLiteral("2024/2025"), 1, QStringLiteral("5/6"), -1, QString());
+        w.findChild<QComboBox *>(QStringLiteral("cbAnzahlExemplare"))->setCurrentIndex(2);
+
+        // One file: three copies of every card, opened when complete; no print marks.
+        const QString datei = f.ordner.file(QStringLiteral("klasse.pdf"));
+        presenter().answerFile(datei);
+        QList<TDruckErgebnis> erg = w.btPDFClick();
+        QCOMPARE(presenter().shown(Shown::SaveFile).last().caption, QStringLiteral("Zeugnisse speichern unter..."));
+        QCOMPARE(erg.size(), 2);
+        QCOMPARE(pdfPages(datei), 12);
+        QVERIFY(pdfText(datei, 7).contains(QStringLiteral("Zeugnis von Ben Brandt")));
+        QCOMPARE(shell.opened.size(), 1);
+        QVERIFY(shell.opened.first().endsWith(QStringLiteral("klasse.pdf")));
+        QVERIFY(!f.gedruckt(anna) && !f.gedruckt(ben));
+        QCOMPARE(w.AnzahlAusgewaehlt(), 0);
+        // The fonts are in the file.
+        const QStringList fonts = runTool(QStringLiteral("pdffonts"), {datei}).split(u'\n', Qt::SkipEmptyParts);
+        QVERIFY(fonts.size() > 2);
+        for (const QString &zeile : fonts.mid(2)) {
+            // name type encoding emb sub uni object-number generation
+            const QStringList spalten = zeile.split(u' ', Qt::SkipEmptyParts);
+            QVERIFY2(spalten.size() >= 6 && spalten.at(spalten.size() - 5) == QLatin1String("yes"), qPrintable(zeile));
+        }
+
+        // A card that cannot be read: the file is not opened, the card named and left ticked.
+        f.s.db().exec(QStringLiteral("UPDATE Zeugnisse SET Zeugnisdaten=:D WHERE ID=:Z"),
+                      {{QStringLiteral("D"), QByteArray("kaputt")}, {QStringLiteral("Z"), ben}});
+        w.AlleAnkreuzen(true);
+        presenter().answerFile(datei);
+        erg = w.btPDFClick();
+        QCOMPARE(shell.opened.size(), 1);
+        QCOMPARE(presenter().last().instruction, QStringLiteral("PDF-Datei unvollst\u00E4ndig"));
+        QVERIFY(presenter().last().content.contains(QStringLiteral("Brandt, Ben")));
+        QCOMPARE(namen(w), QStringList({QStringLiteral("- Albers, Anna"), QStringLiteral("x Brandt, Ben")}));
+
+        // One file per card into the export folder, named after year, half-year, pupil and card.
+        UserSettings.ExportPDFDir = f.ordner.file(QStringLiteral("export"));
+        QDir().mkpath(UserSettings.ExportPDFDir);
+        f.s.db().exec(QStringLiteral("UPDATE Zeugnisse SET Zeugnisdaten=:D WHERE ID=:Z"),
+                      {{QStringLiteral("D"), karte(QStringLiteral("Ben Brandt"))}, {QStringLiteral("Z"), ben}});
+        w.AlleAnkreuzen(true);
+        w.findChild<QCheckBox *>(QStringLiteral("cbPDFEinzel"))->setChecked(true);
+        w.findChild<QComboBox *>(QStringLiteral("cbAnzahlExemplare"))->setCurrentIndex(0);
+        erg = w.btPDFClick();
+        QCOMPARE(erg.size(), 2);
+        const QString a = UserSettings.ExportPDFDir + QStringLiteral("/Z_2024-1 Albers, Anna [ZID_%1].pdf").arg(anna);
+        const QString b = UserSettings.ExportPDFDir + QStringLiteral("/Z_2024-1 Brandt, Ben [ZID_%1].pdf").arg(ben);
+        QCOMPARE(pdfPages(a), 2);
+        QCOMPARE(pdfPages(b), 2);
+        QVERIFY(pdfText(b).contains(QStringLiteral("Zweite Seite Ben Brandt")));
+        QCOMPARE(presenter().last().instruction, QStringLiteral("PDF-Dateien erstellt"));
+        QVERIFY(shell.opened.last().contains(QStringLiteral("export")));
+        UserSettings.ExportPDFDir.clear();
+    }
+
+    void schuelerPdf_data() { addEngineRows(); }
+    void schuelerPdf()
+    {
+        KV_ENGINE_ROW();
+        Fixture f(where());
+        ShellRecorder shell;
+        const int sid = f.s.pupil(QStringLiteral("Albers"), QStringLiteral("Anna"), QStringLiteral("7a"));
+        f.zeugnis(QStringLiteral("Albers"), QStringLiteral("Anna"), QStringLiteral("6a"),
+                  {{QStringLiteral("SchuelerID"), sid}, {QStringLiteral("Schuljahr"), QStringLiteral("2023/2024")},
+                   {QStringLiteral("Halbjahr"), 2}, {QStringLiteral("Zeugnisdaten"), karte(QStringLiteral("alt"))}});
+        f.zeugnis(QStringLiteral("Albers"), QStringLiteral("Anna"), QStringLiteral("7a"),
+                  {{QStringLiteral("SchuelerID"), sid}, {QStringLiteral("Zeugnisdaten"), karte(QStringLiteral("neu"))}});
+        TfrmPrintZeugnis w(f.s.db());
+        const QString datei = f.ordner.file(QStringLiteral("anna.pdf"));
+        presenter().answerFile(datei);
+        QVERIFY(w.PDFAlleZeugnisseSchueler(sid));
+        QCOMPARE(presenter().shown(Shown::SaveFile).last().caption, QStringLiteral("Zeugnisse speichern unter..."));
+        QCOMPARE(pdfPages(datei), 4);
+        QVERIFY(pdfText(datei, 1).contains(QStringLiteral("Zeugnis von neu")));
+        QVERIFY(pdfText(datei, 3).contains(QStringLiteral("Zeugnis von alt")));
+        QCOMPARE(shell.opened.size(), 1);
+        // A pupil without cards gets no empty file.
+        const int ohne = f.s.pupil(QStringLiteral("Ohne"), QStringLiteral("Olga"), QStringLiteral("7a"));
+        QVERIFY(!w.PDFAlleZeugnisseSchueler(ohne));
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Keine Zeugnisse vorhanden"));
+    }
+};
+
+KV_TEST_MAIN(TestPrintZeugnis)
+#include "tst_printzeugnis.moc"

@@ -1,0 +1,48 @@
+#pragma once
+// What a written PDF holds, read with the poppler tools: page count, document
+// information and the text layer.
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+namespace kvtest {
+
+// The standard output of a tool; empty when it fails or takes longer than 30 s.
+inline QString runTool(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+inline int pdfPages(const QString &file)
+{
+    for (const QString &line : runTool(QStringLiteral("pdfinfo"), {file}).split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("Pages:")))
+            return line.mid(6).trimmed().toInt();
+    }
+    return -1;
+}
+
+inline QString pdfInfo(const QString &file, const QString &key)
+{
+    for (const QString &line : runTool(QStringLiteral("pdfinfo"), {file}).split(QLatin1Char('\n'))) {
+        if (line.startsWith(key + QLatin1Char(':')))
+            return line.mid(key.size() + 1).trimmed();
+    }
+    return QString();
+}
+
+// Text of one page (from 1), or of all pages.
+inline QString pdfText(const QString &file, int page = 0)
+{
+    QStringList args{QStringLiteral("-layout")};
+    if (page > 0)
+        args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l") << QString::number(page);
+    return runTool(QStringLiteral("pdftotext"), args << file << QStringLiteral("-"));
+}
+
+}  // namespace kvtest
