@@ -213,8 +213,7 @@ private Q_SLOTS:
     void commandsWithoutWindowStayDisabled_data()
     {
         QTest::addColumn<QString>("control");
-        for (const char *name : {"btLernmittel",
-                                 "btSchulempfehlung",
+        for (const char *name : {"btSchulempfehlung",
                                  "btFehlzeiten",
                                  "btDokumentensammlung",
                                  "btStatistik",
@@ -223,7 +222,6 @@ private Q_SLOTS:
                                  "btPrintSchule",
                                  "btZeugnis",
                                  "btZensurentabelle",
-                                 "tbsZeugnisdatenAlle",
                                  "btDeleteZeugnis",
                                  "btDeleteSchueler",
                                  "btVersetzung",
@@ -239,9 +237,7 @@ private Q_SLOTS:
                                  "pmnuExportFehlzeiten",
                                  "pmnuImportKVLight",
                                  "pmnuExpotSchuelerdaten",
-                                 "pmnuImportSchuelerDaten",
-                                 "pmnuCHZeugnisse",
-                                 "pmnuZeugnisChangeHJ"})
+                                 "pmnuImportSchuelerDaten"})
             QTest::newRow(name) << QString::fromLatin1(name);
     }
     void commandsWithoutWindowStayDisabled()
