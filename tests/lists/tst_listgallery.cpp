@@ -138,7 +138,8 @@ QString pdfText(const QString &file)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-// Writes the first page as PNG and the list as PDF; returns the PDF's text.
+// Writes the first page as PNG and the list as PDF; returns the PDF's text with
+// its white space simplified (the PDF keeps positions, not blanks).
 QString writeGallery(const report::PreparedReport &r, const QString &name, const QString &suffix)
 {
     const QString base = galleryDir() + QLatin1Char('/') + name + suffix;
@@ -146,7 +147,7 @@ QString writeGallery(const report::PreparedReport &r, const QString &name, const
     QString error;
     if (!report::exportPdf(r, base + QStringLiteral(".pdf"), {name, QStringLiteral("Klarventa 7"), QString()}, &error))
         return QStringLiteral("PDF: ") + error;
-    return pdfText(base + QStringLiteral(".pdf"));
+    return pdfText(base + QStringLiteral(".pdf")).simplified();
 }
 
 // The report variables a template names in one group ("Schueler" → "Name", "Vorname", ...).
@@ -601,7 +602,7 @@ private Q_SLOTS:
                                                                  QLatin1Char(' ') + p.w.Report().errorString()));
             const QString text = writeGallery(p.r(), QLatin1String(k.templ), suffix);
             for (const QString &e : k.expected)
-                QVERIFY2(text.contains(e), qPrintable(QLatin1String(k.templ) + QStringLiteral(": ") + e));
+                QVERIFY2(text.contains(e.simplified()), qPrintable(QLatin1String(k.templ) + QStringLiteral(": ") + e));
             QVERIFY2(!text.contains(QLatin1Char('[')) || QLatin1String(k.templ) == QLatin1String("FR3_Zeugnisliste"),
                      k.templ);
         }
@@ -789,7 +790,8 @@ private Q_SLOTS:
         for (int i = 0; i < 45; ++i)
             rows.addRow({500 - i, 7, QStringLiteral("Albers"), QStringLiteral("Anna"), QStringLiteral("5a"),
                          QStringLiteral("Elterngespräch %1").arg(i), QStringLiteral("NOTIZ"),
-                         QStringLiteral("Vereinbarung über Hausaufgaben und Lesezeiten zu Hause."), QDate(2024, 11, 30)});
+                         QStringLiteral("Vereinbarung über Hausaufgaben und Lesezeiten zu Hause."),
+                         QStringLiteral("2024-11-30")}); // as a file database stores a date
         Preview p;
         QVERIFY(p.run(QStringLiteral("FR3_Liste_AkteneintraegeSchueler"), &rows));
         const report::PreparedReport &r = p.r();
@@ -797,6 +799,7 @@ private Q_SLOTS:
         for (const report::PreparedPage &page : r.pages)
             QVERIFY(withText(page, QStringLiteral("Dokumentensammlung Anna Albers 5a")));
         QVERIFY(withText(r.pages.first(), QStringLiteral("500")));
+        QVERIFY(withText(r.pages.first(), QStringLiteral("30.11.2024")));
     }
 
     // Pupil sheets: a page per pupil, a line per report card, the last card's
@@ -896,7 +899,7 @@ private Q_SLOTS:
             QCOMPARE(presenter().messageCount(), 0);
             const QString text = writeGallery(p.r(), QStringLiteral("FR3_ImportVorschauSchueler"), QString());
             QVERIFY(text.contains(QStringLiteral("Schneider-Lüdenscheidt0, Marie-Luise")));
-            QVERIFY(text.contains(QStringLiteral("GS  4      4a")));
+            QVERIFY(text.contains(QStringLiteral("GS 4 4a")));
         }
         report::MemoryDataSource grades(QStringLiteral("QYPrint"),
                                         {QStringLiteral("SJ"), QStringLiteral("HJ"), QStringLiteral("SNAME"),
