@@ -25,7 +25,6 @@
 #include <QDirIterator>
 #include <QImage>
 #include <QPainter>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTextCursor>
@@ -129,15 +128,6 @@ const report::PreparedObject *withText(const report::PreparedPage &page, const Q
     return nullptr;
 }
 
-QString pdfText(const QString &file)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
-    if (!p.waitForFinished(30000))
-        return QString();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 // Writes the first page as PNG and the list as PDF; returns the PDF's text with
 // its white space simplified (the PDF keeps positions, not blanks).
 QString writeGallery(const report::PreparedReport &r, const QString &name, const QString &suffix)
@@ -224,22 +214,15 @@ struct SampleSchool {
         const QList<QVariant> ids = column(QStringLiteral("SELECT ID FROM Schueler ORDER BY ID"));
         for (int i = 0; i < ids.size(); ++i) {
             const int id = ids.at(i).toInt();
-            db::Params p{{QStringLiteral("ID"), id}};
-            p.insert(QStringLiteral("WPF"), i % 3 == 0 ? QStringLiteral("Französisch") : QString());
-            p.insert(QStringLiteral("WF"), i % 4 == 1 ? QStringLiteral("Textiles Gestalten") : QString());
-            p.insert(QStringLiteral("AG"), i % 3 == 1 ? QStringLiteral("Chor, Schach") : QStringLiteral("Fußball"));
-            p.insert(QStringLiteral("TR"), i % 2 ? QStringLiteral("RS") : QStringLiteral("GY"));
-            p.insert(QStringLiteral("EW"), i % 3 ? QStringLiteral("GY") : QStringLiteral("OBS"));
-            p.insert(QStringLiteral("Abschluss"), i % 5 == 0 ? QStringLiteral("Hauptschulabschluss") : QString());
             c.exec(QStringLiteral("UPDATE Schueler SET WPF=:WPF, WF=:WF, AG=:AG, SchulempfehlungTR=:TR, "
                                   "SchulempfehlungEW=:EW, Schulempfehlung=:TR, Abschluss=:Abschluss, "
                                   "Telefon='0511 123456', Einschuljahr=2018, Zugangdatum=:Zugang WHERE ID=:ID"),
-                   {{QStringLiteral("WPF"), p.value(QStringLiteral("WPF"))},
-                    {QStringLiteral("WF"), p.value(QStringLiteral("WF"))},
-                    {QStringLiteral("AG"), p.value(QStringLiteral("AG"))},
-                    {QStringLiteral("TR"), p.value(QStringLiteral("TR"))},
-                    {QStringLiteral("EW"), p.value(QStringLiteral("EW"))},
-                    {QStringLiteral("Abschluss"), p.value(QStringLiteral("Abschluss"))},
+                   {{QStringLiteral("WPF"), i % 3 == 0 ? QStringLiteral("Französisch") : QString()},
+                    {QStringLiteral("WF"), i % 4 == 1 ? QStringLiteral("Textiles Gestalten") : QString()},
+                    {QStringLiteral("AG"), i % 3 == 1 ? QStringLiteral("Chor, Schach") : QStringLiteral("Fußball")},
+                    {QStringLiteral("TR"), i % 2 ? QStringLiteral("RS") : QStringLiteral("GY")},
+                    {QStringLiteral("EW"), i % 3 ? QStringLiteral("GY") : QStringLiteral("OBS")},
+                    {QStringLiteral("Abschluss"), i % 5 == 0 ? QStringLiteral("Hauptschulabschluss") : QString()},
                     {QStringLiteral("Zugang"), QDate(2020, 8, 1)},
                     {QStringLiteral("ID"), id}});
             if (i < 3)
