@@ -133,7 +133,7 @@ const report::PreparedObject *withText(const report::PreparedPage &page, const Q
 QString writeGallery(const report::PreparedReport &r, const QString &name, const QString &suffix)
 {
     const QString base = galleryDir() + QLatin1Char('/') + name + suffix;
-    renderPage(r, 0, 110).save(base + QStringLiteral(".png"));
+    report::renderPage(r, 0, 110).save(base + QStringLiteral(".png"));
     QString error;
     if (!report::exportPdf(r, base + QStringLiteral(".pdf"), {name, QStringLiteral("Klarventa 7"), QString()}, &error))
         return QStringLiteral("PDF: ") + error;
@@ -537,7 +537,7 @@ private Q_SLOTS:
             {"FR3_Erfassungsbogen_Fehlzeiten_Monat", QStringLiteral("SELECT * FROM Schueler WHERE Klasse='3a' ORDER BY Name"),
              QString(), {QStringLiteral("entschuldigt = E"), QStringLiteral("Klasse 3a")}},
             {"FR3_Erfassungsbogen_Fehlzeiten_Schuljahr", QStringLiteral("SELECT * FROM Schueler WHERE Klasse='3a' ORDER BY Name"),
-             QString(), {QStringLiteral("1. u. 2. HJ"), QStringLiteral("Seite 1 von 1")}},
+             QString(), {QStringLiteral("Schulversäumnisse"), QStringLiteral("Seite 1 von 1")}},
             {"FR3_Zeugniseintraege_Fehlzeiten",
              zeugnisse + QStringLiteral("ORDER BY Name, Vorname, Schuljahr DESC, Halbjahr DESC"), QString(),
              {QStringLiteral("Zeugniseinträge"), QStringLiteral("2024-1")}},
@@ -586,8 +586,8 @@ private Q_SLOTS:
             const QString text = writeGallery(p.r(), QLatin1String(k.templ), suffix);
             for (const QString &e : k.expected)
                 QVERIFY2(text.contains(e.simplified()), qPrintable(QLatin1String(k.templ) + QStringLiteral(": ") + e));
-            QVERIFY2(!text.contains(QLatin1Char('[')) || QLatin1String(k.templ) == QLatin1String("FR3_Zeugnisliste"),
-                     k.templ);
+            // No expression is left in brackets (the report-card lists' title is the database in brackets).
+            QVERIFY2(!QString(text).remove(QStringLiteral("[Musterschule]")).contains(QLatin1Char('[')), k.templ);
         }
     }
 
@@ -738,24 +738,27 @@ private Q_SLOTS:
         QVERIFY(p.run(QStringLiteral("FR3_Geburtstagskalender"), &rows));
         const report::PreparedReport &r = p.r();
         QVERIFY(r.pageCount() >= 2);
+        // Column of an object: the left half ends in the middle of the page.
+        auto column = [](const report::PreparedObject &o) { return o.rect.x() < 105 ? 0 : 1; };
         for (int page = 0; page < r.pageCount(); ++page) {
-            double lastX = 0;
-            const report::PreparedObject *lastHeader = nullptr;
+            int lastColumn = 0;
+            const report::PreparedObject *header = nullptr;
             bool rowAfterHeader = true;
             for (const report::PreparedObject &o : r.pages.at(page).objects) {
-                if (o.band == QLatin1String("Kalender") || o.band == QLatin1String("Monatskopf")) {
-                    QVERIFY(o.rect.x() >= lastX - 20); // never back to the left half
-                    lastX = qMax(lastX, o.rect.x());
-                }
+                if (o.band != QLatin1String("Kalender") && o.band != QLatin1String("Monatskopf"))
+                    continue;
+                QVERIFY(column(o) >= lastColumn); // never back to the left half
+                lastColumn = column(o);
                 if (o.band == QLatin1String("Monatskopf")) {
-                    QVERIFY(rowAfterHeader);
-                    lastHeader = &o;
+                    QVERIFY(rowAfterHeader); // a month bar never stands alone
+                    header = &o;
                     rowAfterHeader = false;
-                } else if (o.band == QLatin1String("Kalender") && lastHeader) {
-                    QVERIFY(o.rect.x() < lastHeader->rect.x() + 20); // in the header's half
+                } else if (header) {
+                    QCOMPARE(column(o), column(*header));
                     rowAfterHeader = true;
                 }
             }
+            QVERIFY(rowAfterHeader);
         }
         QVERIFY(withText(r.pages.first(), QStringLiteral("Januar")));
         QVERIFY(withText(r.pages.first(), QStringLiteral("Seite 1 von %1").arg(r.pageCount())));
