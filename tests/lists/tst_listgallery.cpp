@@ -222,7 +222,7 @@ struct SampleSchool {
                     {QStringLiteral("AG"), i % 3 == 1 ? QStringLiteral("Chor, Schach") : QStringLiteral("Fußball")},
                     {QStringLiteral("TR"), i % 2 ? QStringLiteral("RS") : QStringLiteral("GY")},
                     {QStringLiteral("EW"), i % 3 ? QStringLiteral("GY") : QStringLiteral("OBS")},
-                    {QStringLiteral("Abschluss"), i % 5 == 0 ? QStringLiteral("Hauptschulabschluss") : QString()},
+                    {QStringLiteral("Abschluss"), i % 5 == 0 ? QStringLiteral("HSA") : QString()},
                     {QStringLiteral("Zugang"), QDate(2020, 8, 1)},
                     {QStringLiteral("ID"), id}});
             if (i < 3)
@@ -404,7 +404,8 @@ private Q_SLOTS:
     {
         ProgramGlobals globals;
         QStringList schuelerNames = TZLSchueler::FieldNames();
-        schuelerNames << QStringLiteral("Alter"); // the presentation page's own handler
+        schuelerNames << QStringLiteral("Alter")         // the presentation page's own handler
+                      << QStringLiteral("Bemerkungen"); // the pupil row's own column
         const QStringList schuleNames = TZLSchule::FieldNames();
         for (const Entry &e : kTemplates) {
             const QString name = QLatin1String(e.name);
@@ -503,7 +504,7 @@ private Q_SLOTS:
                  .arg(c.dialect().yearOf(QStringLiteral("Geburtsdatum"))),
              QString(), {QStringLiteral("Geburtstagskalender 2025"), QStringLiteral("Januar")}},
             {"FR3_Liste_Schulabschluesse", QStringLiteral("SELECT * FROM Schueler WHERE Stufe=4 ORDER BY Name"), QString(),
-             {QStringLiteral("Schulabschlüsse"), QStringLiteral("Hauptschulabschluss")}},
+             {QStringLiteral("Schulabschlüsse"), QStringLiteral("HSA")}},
             {"FR3_Aktennotiz",
              QStringLiteral("SELECT d.*, s.Name, s.Vorname, s.Klasse, s.Stufe, s.Schulform, s.ID AS SID FROM Dokumente d "
                             "JOIN Schueler s ON (d.PID=s.ID) WHERE d.Bezeichnung='Elterngespräch' ORDER BY d.ID"),
@@ -533,7 +534,7 @@ private Q_SLOTS:
             {"FR3_Fehlzeiten_Schueler", fehlzeitenEinzeln + QStringLiteral("WHERE s.Klasse='2a' ORDER BY s.Klasse, f.SchuelerID, f.Datum"),
              QStringLiteral("Zeitraum:  1.8.2024 - 31.7.2025"), {QStringLiteral("Fehlstunden (E/UE)"), QStringLiteral("K")}},
             {"FR3_Fehlzeiten_Datum", fehlzeitenEinzeln + QStringLiteral("ORDER BY s.Klasse, f.Datum, f.SchuelerID"),
-             QStringLiteral("Zeitraum:  1.8.2024 - 31.7.2025"), {QStringLiteral("Verspätungen (E/UE)")}},
+             QStringLiteral("Zeitraum:  1.8.2024 - 31.7.2025"), {QStringLiteral("Schulversäumnisse"), QStringLiteral("Datum")}},
             {"FR3_Erfassungsbogen_Fehlzeiten_Monat", QStringLiteral("SELECT * FROM Schueler WHERE Klasse='3a' ORDER BY Name"),
              QString(), {QStringLiteral("entschuldigt = E"), QStringLiteral("Klasse 3a")}},
             {"FR3_Erfassungsbogen_Fehlzeiten_Schuljahr", QStringLiteral("SELECT * FROM Schueler WHERE Klasse='3a' ORDER BY Name"),

@@ -56,7 +56,9 @@ QVariant asDate(const QVariant &value)
     const QString text = value.toString().trimmed();
     if (text.size() >= 10 && text.at(4) == QLatin1Char('-') && text.at(7) == QLatin1Char('-')) {
         const QDate d = QDate::fromString(text.left(10), Qt::ISODate);
-        if (d.isValid() && (text.size() == 10 || text.at(10) == QLatin1Char('T') || text.at(10) == QLatin1Char(' ')))
+        const bool time = text.size() > 11 && (text.at(10) == QLatin1Char('T') || text.at(10) == QLatin1Char(' ')) &&
+                          text.at(11).isDigit();
+        if (d.isValid() && (text.size() == 10 || time))
             return d;
     }
     return value;
