@@ -102,12 +102,24 @@ QString pageCountText(int pages)
 
 } // namespace
 
+static void initListTemplateResources()
+{
+    static const bool registered = [] {
+        Q_INIT_RESOURCE(kv_listen);
+        return true;
+    }();
+    Q_UNUSED(registered);
+}
+
 QByteArray ListTemplateResource(const QString &name)
 {
     if (name.trimmed().isEmpty())
         return {};
+    initListTemplateResources();
     const QString wanted = name.endsWith(QLatin1String(".fr3"), Qt::CaseInsensitive) ? name : name + QStringLiteral(".fr3");
-    for (const QString &folder : {QStringLiteral(":/listen"), QStringLiteral(":/DBDATA")}) {
+    // The program's built-in templates first; the interim group list under :/listen
+    // must not shadow the built-in one of the same name.
+    for (const QString &folder : {QStringLiteral(":/DBDATA"), QStringLiteral(":/listen")}) {
         QDirIterator it(folder, QDir::Files);
         while (it.hasNext()) {
             const QString path = it.next();
@@ -322,6 +334,7 @@ bool TfrmPreviewFR::PreparePages(bool append)
     FLoadedSource = nullptr;
     FLoadedRow = -1;
     FNameVornameID = -1;
+    FNameVornameRow = -1;
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     if (FormularArt == faZensurenliste && gProg)
         gProg->ShowWaitInfo(QString());

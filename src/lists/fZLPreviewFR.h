@@ -127,6 +127,7 @@ private:
     std::unique_ptr<TFormularDaten> FListFormularDaten;
     // The pupil whose name a grade list printed last; forgotten at every preparation.
     int FNameVornameID = -1;
+    int FNameVornameRow = -1; // the row that printed it
 
     report::PreviewWidget *frxPreview1;
     QLabel *lbSeiten;

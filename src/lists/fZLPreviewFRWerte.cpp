@@ -241,10 +241,15 @@ bool TfrmPreviewFR::groupValue(const QString &group, const QString &name, QVaria
         } else if (name == QLatin1String("SchulempfehlungText"))
             text = columnText(QStringLiteral("SchulempfehlungBericht"));
         if (name == QLatin1String("NameVorname") && FormularArt == faZensurenliste && gSchueler) {
-            // The name prints once for a pupil's consecutive report cards.
-            if (gSchueler->ID == FNameVornameID)
+            // The name prints once for a pupil's consecutive report cards. A row
+            // is laid out again when it moves to the next page: it keeps its name.
+            const int row = FTable ? FTable->currentRow() : -1;
+            if (gSchueler->ID == FNameVornameID && row != FNameVornameRow) {
                 text.clear();
-            FNameVornameID = gSchueler->ID;
+            } else {
+                FNameVornameID = gSchueler->ID;
+                FNameVornameRow = row;
+            }
         }
         value = text;
         return true;

@@ -43,8 +43,8 @@ QStringList attributeNames(const Object &o)
         names << kText << QStringLiteral("font") << QStringLiteral("size") << QStringLiteral("bold")
               << QStringLiteral("italic") << QStringLiteral("underline") << QStringLiteral("color")
               << QStringLiteral("background") << QStringLiteral("align") << QStringLiteral("wrap")
-              << QStringLiteral("rotation") << QStringLiteral("hideZero") << QStringLiteral("colorRule")
-              << QStringLiteral("dataField") << frame;
+              << QStringLiteral("rotation") << QStringLiteral("hideZero") << QStringLiteral("format")
+              << QStringLiteral("colorRule") << QStringLiteral("dataField") << frame;
         break;
     case ObjectKind::Line:
         names << QStringLiteral("lineWidth") << QStringLiteral("color");

@@ -45,6 +45,25 @@ bool isZero(const QVariant &v)
     return ok && d == 0 && !v.toString().trimmed().isEmpty();
 }
 
+// A value as a date where it is one: a date, a timestamp or ISO text ("2024-10-01",
+// "2024-10-01T08:00:00", as a file database stores them); anything else unchanged.
+QVariant asDate(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QDate)
+        return value;
+    if (value.typeId() == QMetaType::QDateTime)
+        return value.toDateTime().date();
+    const QString text = value.toString().trimmed();
+    if (text.size() >= 10 && text.at(4) == QLatin1Char('-') && text.at(7) == QLatin1Char('-')) {
+        const QDate d = QDate::fromString(text.left(10), Qt::ISODate);
+        const bool time = text.size() > 11 && (text.at(10) == QLatin1Char('T') || text.at(10) == QLatin1Char(' ')) &&
+                          text.at(11).isDigit();
+        if (d.isValid() && (text.size() == 10 || time))
+            return d;
+    }
+    return value;
+}
+
 } // namespace
 
 // One preparation run over the template's pages.
@@ -108,6 +127,8 @@ private:
             QVariant v;
             if (!r.lookup(o.dataField, &v, 0))
                 return failValue(o, band, o.dataField);
+            if (o.dateFormat)
+                v = asDate(v);
             *text = (o.hideZero && isZero(v)) ? QString() : Report::formatValue(v);
             return true;
         }
@@ -152,6 +173,8 @@ private:
             QVariant v;
             if (!r.lookup(name, &v, 0))
                 return failValue(o, band, name);
+            if (o.dateFormat)
+                v = asDate(v);
             if (!(o.hideZero && isZero(v)))
                 result += Report::formatValue(v);
         }

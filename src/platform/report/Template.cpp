@@ -439,6 +439,11 @@ private:
             if (o->rotation != 0 && o->rotation != 90)
                 a.fail(QStringLiteral("Drehung nur 0 oder 90"));
             o->hideZero = a.flag("hideZero", false);
+            const QString format = a.text("format");
+            if (format == QLatin1String("date"))
+                o->dateFormat = true;
+            else if (!format.isNull())
+                a.fail(QStringLiteral("unbekanntes Format „%1“").arg(format));
             o->colorRule = a.text("colorRule");
             o->dataField = a.text("dataField");
             readFrame(a, o);
@@ -573,6 +578,8 @@ void writeObject(QXmlStreamWriter &w, const Object &o)
             w.writeAttribute(QStringLiteral("rotation"), QString::number(o.rotation));
         if (o.hideZero)
             w.writeAttribute(QStringLiteral("hideZero"), QStringLiteral("true"));
+        if (o.dateFormat)
+            w.writeAttribute(QStringLiteral("format"), QStringLiteral("date"));
         if (!o.colorRule.isEmpty())
             w.writeAttribute(QStringLiteral("colorRule"), o.colorRule);
         if (!o.dataField.isEmpty())

@@ -61,6 +61,8 @@ struct Object {
     int rotation = 0; // 0 or 90 (counter-clockwise)
     Stretch stretch = Stretch::None;
     bool hideZero = false; // an expression whose value is zero prints empty
+    // Values print as dates (dd.MM.yyyy), also dates a column holds as ISO text.
+    bool dateFormat = false;
     QString colorRule;     // name of a colour rule of the template
     Frame frame;
 

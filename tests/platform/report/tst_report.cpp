@@ -524,6 +524,51 @@ private Q_SLOTS:
         }
     }
 
+    // Cells formatted as dates print dates stored as ISO text the way the engine prints dates.
+    void dateFormat_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("ISO text") << QVariant(QStringLiteral("2024-10-01")) << QStringLiteral("01.10.2024");
+        QTest::newRow("ISO timestamp") << QVariant(QStringLiteral("2024-10-01T08:15:00")) << QStringLiteral("01.10.2024");
+        QTest::newRow("date") << QVariant(QDate(2024, 10, 1)) << QStringLiteral("01.10.2024");
+        QTest::newRow("timestamp") << QVariant(QDateTime(QDate(2024, 10, 1), QTime(8, 15))) << QStringLiteral("01.10.2024");
+        QTest::newRow("empty") << QVariant(QString()) << QString();
+        QTest::newRow("other text") << QVariant(QStringLiteral("2024-10-01 und mehr")) << QStringLiteral("2024-10-01 und mehr");
+        QTest::newRow("no date") << QVariant(QStringLiteral("2024-13-45")) << QStringLiteral("2024-13-45");
+    }
+    void dateFormat()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(QString, expected);
+        const QByteArray xml = wrap("<band kind=\"masterData\" name=\"M\" dataSource=\"D\">"
+                                    "<text name=\"Feld\" dataField=\"Datum\" format=\"date\"/>"
+                                    "<text name=\"Ausdruck\" format=\"date\">am [Datum]</text>"
+                                    "<text name=\"Roh\" dataField=\"Datum\"/></band>");
+        Report r;
+        QVERIFY2(r.loadTemplateData(xml, QStringLiteral("Datum")), qPrintable(r.errorString()));
+        MemoryDataSource rows(QStringLiteral("D"), {QStringLiteral("Datum")});
+        rows.addRow({value});
+        r.addDataSource(&rows);
+        QVERIFY2(r.prepare(), qPrintable(r.errorString()));
+        auto text = [&](const char *name) {
+            for (const PreparedObject &o : r.prepared().pages.first().objects)
+                if (o.name == QLatin1String(name))
+                    return o.text;
+            return QStringLiteral("<fehlt>");
+        };
+        QCOMPARE(text("Feld"), expected);
+        QCOMPARE(text("Ausdruck"), QStringLiteral("am ") + expected);
+        if (value.typeId() == QMetaType::QString)
+            QCOMPARE(text("Roh"), value.toString()); // without the format the text stays as stored
+        // The format survives saving.
+        Template again;
+        QVERIFY(again.loadData(r.templ().toXml(), QStringLiteral("Datum")));
+        QVERIFY(again.object(QStringLiteral("Feld"))->dateFormat);
+        QVERIFY(!again.object(QStringLiteral("Roh"))->dateFormat);
+        QVERIFY(!again.loadData(QByteArray(xml).replace("format=\"date\"", "format=\"uhr\""), QStringLiteral("x")));
+    }
+
     void valuesResolverFirstThenVariablesThenColumns()
     {
         const QByteArray xml =
