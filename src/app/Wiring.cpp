@@ -13,6 +13,10 @@
 #include "core/fZLDirBackupZIP.h"
 #include "core/fZLRTFMessageWPT.h"
 #include "core/zlWeb.h"
+#include "grades/fFachUmbenennen.h"
+#include "grades/fNotensammlung.h"
+#include "grades/fNotensammlungInZeugnisse.h"
+#include "grades/fZeugnisseInNotensammlung.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Presenter.h"
 #include "records/ZLSchuldatenDB.h"
@@ -26,6 +30,7 @@
 #include "reportcards/fZeugnisseAnlegen.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFileInfo>
 
 namespace MainCommands {
@@ -149,6 +154,19 @@ void WireProgram()
             gTextbausteine->PrintTBListe();
     };
 
+    // --- Grade collection: the teachers' window reaches the transfer into report cards.
+    TfrmNotensammlung::services().InZeugnisse = [](QWidget *owner) {
+        if (!dmData || !dmData->Connection())
+            return;
+        if (gProg && gProg->ReadOnly) {
+            ShowPlainMessage(QStringLiteral("Die Datenbank ist schreibgeschützt. Veränderungen sind zur Zeit nicht möglich."));
+            return;
+        }
+        TfrmNotensammlungInZeugnisse window(*dmData->Connection(), owner);
+        window.Execute(QString());
+    };
+    // --- end of grade collection
+
     RegisterMainCommands();
 }
 
@@ -235,4 +253,43 @@ void RegisterMainCommands()
 
     // Report cards.
     reg({"btZeugnisNeuKlasse"}, btZeugnisNeuKlasseClick);
+
+    // --- Grade collection
+    auto connection = []() -> db::Connection * { return dmData ? dmData->Connection() : nullptr; };
+    reg({"btNotensammlung"}, [connection](W &w) {
+        db::Connection *c = connection();
+        if (!c || DatabaseSettings.NotensammlungAUS)
+            return;
+        thenRefresh(w, [&w, c] {
+            TfrmNotensammlung window(*c, &w);
+            window.setGeometry(w.geometry());
+            window.execute();
+            w.RefreshDBGrids();
+        });
+    });
+    reg({"pmnuZeugnisseNotensammlungEinlesen", "pmnuImportNotensammlungInZeugnisse"}, [connection](W &w) {
+        db::Connection *c = connection();
+        if (!c || DatabaseSettings.NotensammlungAUS || !adminGate() || readOnlyStop())
+            return;
+        auto *klasse = w.findChild<QComboBox *>(QStringLiteral("cbKlasseZeugnis"));
+        thenRefresh(w, [&w, c, klasse] {
+            TfrmNotensammlungInZeugnisse window(*c, &w);
+            window.Execute(klasse ? klasse->currentText() : QString());
+        });
+    });
+    reg({"pmnuExportZeugnisseInNotensammlung"}, [connection](W &w) {
+        db::Connection *c = connection();
+        if (!c || DatabaseSettings.NotensammlungAUS || !adminGate() || readOnlyStop())
+            return;
+        TfrmZeugnisseInNotensammlung window(*c, &w);
+        window.Execute(QString());
+    });
+    reg({"pmnuNotensammlungFachUmbenennen"}, [connection](W &w) {
+        db::Connection *c = connection();
+        if (!c)
+            return;
+        TfrmFachUmbenennen window(*c, &w);
+        window.Execute(QString());
+    });
+    // --- end of grade collection
 }
