@@ -15,6 +15,7 @@
 #include "core/zlWeb.h"
 #include "grades/fFachUmbenennen.h"
 #include "grades/fNotensammlung.h"
+#include "grades/fNotensammlungEintragAlleText.h"
 #include "grades/fNotensammlungInZeugnisse.h"
 #include "grades/fZeugnisseInNotensammlung.h"
 #include "platform/db/Connection.h"
@@ -164,6 +165,13 @@ void WireProgram()
         }
         TfrmNotensammlungInZeugnisse window(*dmData->Connection(), owner);
         window.Execute(QString());
+    };
+    TfrmNotensammlung::services().EintragAlleText = [](QWidget *owner, const QString &fachKZ, const QString &klasse,
+                                                       int sort) {
+        if (!dmData || !dmData->Connection())
+            return;
+        TfrmNotensammlungEintragAlleText window(*dmData->Connection(), owner);
+        window.Execute(fachKZ, klasse, sort);
     };
     // --- end of grade collection
 

@@ -33,6 +33,7 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QStackedWidget>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QVBoxLayout>
 
@@ -637,7 +638,7 @@ void TfrmNotensammlung::LoadEintrag()
         eAnmerkung->clear();
         eKurs->setEditText(QString());
         eFachName->setEditText(QString());
-        eText->loadData(QByteArray(), wp::Format::Utf8);
+        eText->clear();
         pnName->setText(QLatin1Char(' ') + g->cell(row, SpName) + QStringLiteral("   ") + lbKlassenwort->text() +
                         QLatin1Char(' ') + g->cell(row, SpKlasse));
         try {
@@ -789,7 +790,7 @@ void TfrmNotensammlung::textLoeschen()
     frage.defaultButton = 2;
     if (ui::Presenter::instance().showMessage(this, frage) != 1)
         return;
-    eText->loadData(QByteArray(), wp::Format::Utf8);
+    eText->clear();
     eText->setModified(true);
     SetMDataChanged(true);
     naechster();
