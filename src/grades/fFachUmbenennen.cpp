@@ -2,6 +2,7 @@
 
 #include "grades/ZLNotensammlung.h"
 
+#include "core/ZLDialogParts.h"
 #include "core/ZLProg.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Presenter.h"
@@ -21,13 +22,7 @@ TfrmFachUmbenennen::TfrmFachUmbenennen(db::Connection &c, QWidget *parent) : QDi
     setObjectName(QStringLiteral("frmFachUmbenennen"));
     setWindowTitle(ZLProgName());
     auto *haupt = new QVBoxLayout(this);
-    auto *titel = new QLabel(QStringLiteral("Fach umbenennen"), this);
-    titel->setObjectName(QStringLiteral("lbTitel"));
-    QFont f = titel->font();
-    f.setPointSize(f.pointSize() + 4);
-    f.setBold(true);
-    titel->setFont(f);
-    haupt->addWidget(titel);
+    haupt->addWidget(ZLTitleLabel(QStringLiteral("Fach umbenennen"), QStringLiteral("lbTitel"), 1.3, this));
     auto *form = new QFormLayout;
     cbFeldname = new QComboBox(this);
     cbFeldname->setObjectName(QStringLiteral("cbFeldname"));

@@ -4,6 +4,7 @@
 
 #include "core/Data.h"
 #include "core/ZLEinstellungen.h"
+#include "core/ZLDialogParts.h"
 #include "core/ZLProg.h"
 #include "core/fZLDBServerLoginDaten.h"
 #include "core/fZLRTFMessageWPT.h"
@@ -50,11 +51,6 @@ template <typename T> T *named(T *w, const char *name)
 {
     w->setObjectName(QLatin1String(name));
     return w;
-}
-
-QPushButton *knopf(const char *name, const QString &text, QWidget *parent)
-{
-    return named(new QPushButton(text, parent), name);
 }
 
 // The text a word typed before "#" stands for; nullopt: nothing (the word only goes).
@@ -122,7 +118,7 @@ void TfrmNotensammlung::buildUi()
     eLehrer->setMaxLength(6);
     eLehrer->setFixedWidth(160);
     start->addWidget(eLehrer, 0, Qt::AlignHCenter);
-    btWeiter = knopf("btWeiter", QStringLiteral("  Weiter"), tbsStart);
+    btWeiter = ZLButton(QStringLiteral("  Weiter"), QStringLiteral("btWeiter"), tbsStart);
     start->addWidget(btWeiter, 0, Qt::AlignHCenter);
     start->addStretch();
     pgc->addWidget(tbsStart);
@@ -145,7 +141,7 @@ void TfrmNotensammlung::buildUi()
     auto *klasse = new QHBoxLayout;
     lbKlassenwort = named(new QLabel(QStringLiteral("Klasse"), tbsEingabe), "lbKlassenwort");
     cbAuswahlKlasse = named(new QComboBox(tbsEingabe), "cbAuswahlKlasse");
-    btSchuelerAuwahlErweitert = knopf("btSchuelerAuwahlErweitert", QStringLiteral("..."), tbsEingabe);
+    btSchuelerAuwahlErweitert = ZLButton(QStringLiteral("..."), QStringLiteral("btSchuelerAuwahlErweitert"), tbsEingabe);
     btSchuelerAuwahlErweitert->setFixedWidth(32);
     klasse->addWidget(lbKlassenwort);
     klasse->addWidget(cbAuswahlKlasse, 1);
@@ -170,7 +166,7 @@ void TfrmNotensammlung::buildUi()
     auto *rechts = new QVBoxLayout;
     auto *fach = new QHBoxLayout;
     cbFachauswahl = named(new QComboBox(tbsEingabe), "cbFachauswahl");
-    btFach = knopf("btFach", QStringLiteral("Fach auswählen"), tbsEingabe);
+    btFach = ZLButton(QStringLiteral("Fach auswählen"), QStringLiteral("btFach"), tbsEingabe);
     fach->addWidget(cbFachauswahl, 1);
     fach->addWidget(btFach);
     rechts->addLayout(fach);
@@ -244,15 +240,15 @@ void TfrmNotensammlung::buildUi()
     eText->setContextMenuPolicy(Qt::CustomContextMenu);
     noten->addWidget(eText, 1);
     auto *textKnoepfe = new QHBoxLayout;
-    btDeleteText = knopf("btDeleteText", QStringLiteral("Text löschen"), pnNoten);
-    btTextbau = knopf("btTextbau", QStringLiteral("Textbausteine"), pnNoten);
-    btEintragAlleText = knopf("btEintragAlleText", QStringLiteral("Eintrag bei allen Schülern eintragen"), pnNoten);
+    btDeleteText = ZLButton(QStringLiteral("Text löschen"), QStringLiteral("btDeleteText"), pnNoten);
+    btTextbau = ZLButton(QStringLiteral("Textbausteine"), QStringLiteral("btTextbau"), pnNoten);
+    btEintragAlleText = ZLButton(QStringLiteral("Eintrag bei allen Schülern eintragen"), QStringLiteral("btEintragAlleText"), pnNoten);
     textKnoepfe->addWidget(btDeleteText);
     textKnoepfe->addWidget(btTextbau);
     textKnoepfe->addWidget(btEintragAlleText);
     textKnoepfe->addStretch();
     noten->addLayout(textKnoepfe);
-    btSave = knopf("btSave", QStringLiteral(" Speichern"), pnNoten);
+    btSave = ZLButton(QStringLiteral(" Speichern"), QStringLiteral("btSave"), pnNoten);
     noten->addWidget(btSave, 0, Qt::AlignRight);
     rechts->addWidget(pnNoten, 1);
     rechts->addStretch(0);
@@ -261,11 +257,11 @@ void TfrmNotensammlung::buildUi()
 
     // Bottom panel.
     auto *unten = new QHBoxLayout;
-    btTools = knopf("btTools", QStringLiteral("Extras"), this);
-    btPrint = knopf("btPrint", QStringLiteral("Drucken"), this);
-    btDatenaustausch = knopf("btDatenaustausch", QStringLiteral(" Austausch"), this);
-    btHelpAkte = knopf("btHelpAkte", QStringLiteral("Hilfe"), this);
-    btClose = knopf("btClose", QStringLiteral(" Schließen"), this);
+    btTools = ZLButton(QStringLiteral("Extras"), QStringLiteral("btTools"), this);
+    btPrint = ZLButton(QStringLiteral("Drucken"), QStringLiteral("btPrint"), this);
+    btDatenaustausch = ZLButton(QStringLiteral(" Austausch"), QStringLiteral("btDatenaustausch"), this);
+    btHelpAkte = ZLButton(QStringLiteral("Hilfe"), QStringLiteral("btHelpAkte"), this);
+    btClose = ZLButton(QStringLiteral(" Schließen"), QStringLiteral("btClose"), this);
     for (QPushButton *b : {btTools, btPrint, btDatenaustausch, btHelpAkte})
         unten->addWidget(b);
     unten->addStretch();

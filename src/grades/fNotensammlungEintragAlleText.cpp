@@ -1,7 +1,9 @@
 #include "grades/fNotensammlungEintragAlleText.h"
 
+#include "grades/ZLAnkreuzliste.h"
 #include "grades/ZLNotensammlung.h"
 
+#include "core/ZLDialogParts.h"
 #include "core/ZLProg.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Presenter.h"
@@ -26,13 +28,6 @@
 #include <QVBoxLayout>
 
 namespace {
-QPushButton *knopf(const char *name, const QString &text, QWidget *parent)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    return b;
-}
-
 const char *const kSchueler[] = {
     "<Schülername>", "<Schülervorname>", "<Schülernames>", "<Schülervornames>", "<SchülerGeburtsjahr>",
     "<SchülerGeburtsdatum>", "<SchülerGeburtsort>", "<SchülerSchulform>", "<SchülerStufe>", "<SchülerNeueStufe>",
@@ -66,8 +61,8 @@ TfrmNotensammlungEintragAlleText::TfrmNotensammlungEintragAlleText(db::Connectio
     eText->installEventFilter(this);
     links->addWidget(eText, 1);
     auto *textKnoepfe = new QHBoxLayout;
-    btTextbau = knopf("btTextbau", QStringLiteral("Textbausteine (F11)"), this);
-    btTextvariablen = knopf("btTextvariablen", QStringLiteral("Textvariable einfügen"), this);
+    btTextbau = ZLButton(QStringLiteral("Textbausteine (F11)"), QStringLiteral("btTextbau"), this);
+    btTextvariablen = ZLButton(QStringLiteral("Textvariable einfügen"), QStringLiteral("btTextvariablen"), this);
     textKnoepfe->addWidget(btTextbau);
     textKnoepfe->addWidget(btTextvariablen);
     textKnoepfe->addStretch();
@@ -91,8 +86,8 @@ TfrmNotensammlungEintragAlleText::TfrmNotensammlungEintragAlleText(db::Connectio
     clAuswahl->setObjectName(QStringLiteral("clAuswahl"));
     rechts->addWidget(clAuswahl, 1);
     auto *auswahl = new QHBoxLayout;
-    btAuswahlAlle = knopf("btAuswahlAlle", QStringLiteral("alle"), this);
-    btAuswahlKeiner = knopf("btAuswahlKeiner", QStringLiteral("kein"), this);
+    btAuswahlAlle = ZLButton(QStringLiteral("alle"), QStringLiteral("btAuswahlAlle"), this);
+    btAuswahlKeiner = ZLButton(QStringLiteral("kein"), QStringLiteral("btAuswahlKeiner"), this);
     lbAnzahl = new QLabel(this);
     lbAnzahl->setObjectName(QStringLiteral("lbAnzahl"));
     auswahl->addWidget(btAuswahlAlle);
@@ -106,8 +101,8 @@ TfrmNotensammlungEintragAlleText::TfrmNotensammlungEintragAlleText(db::Connectio
     pgBar->hide();
     haupt->addWidget(pgBar);
     auto *unten = new QHBoxLayout;
-    btExecute = knopf("btExecute", QStringLiteral(" Ausführen"), this);
-    btClose = knopf("btClose", QStringLiteral("Schließen"), this);
+    btExecute = ZLButton(QStringLiteral(" Ausführen"), QStringLiteral("btExecute"), this);
+    btClose = ZLButton(QStringLiteral("Schließen"), QStringLiteral("btClose"), this);
     unten->addStretch();
     unten->addWidget(btExecute);
     unten->addWidget(btClose);
@@ -199,31 +194,22 @@ void TfrmNotensammlungEintragAlleText::fillSchueler()
     clAuswahl->clear();
     QSqlQuery q = FDB.query(sql.join(QLatin1Char('\n')), p);
     while (q.next()) {
-        auto *it = new QListWidgetItem(q.value(1).toString() + QStringLiteral(", ") + q.value(2).toString() +
-                                           QStringLiteral("   ") + q.value(3).toString(),
-                                       clAuswahl);
-        it->setData(Qt::UserRole, q.value(0).toInt());
-        it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
-        it->setCheckState(Qt::Unchecked);
+        AnkreuzEintrag(*clAuswahl,
+                       q.value(1).toString() + QStringLiteral(", ") + q.value(2).toString() + QStringLiteral("   ") +
+                           q.value(3).toString(),
+                       q.value(0).toInt(), false);
     }
     zaehlen();
 }
 
 int TfrmNotensammlungEintragAlleText::AnzahlAusgewaehlt() const
 {
-    int n = 0;
-    for (int i = 0; i < clAuswahl->count(); ++i)
-        n += clAuswahl->item(i)->checkState() == Qt::Checked ? 1 : 0;
-    return n;
+    return AnkreuzZahl(*clAuswahl);
 }
 
 void TfrmNotensammlungEintragAlleText::AlleAnkreuzen(bool an)
 {
-    {
-        const QSignalBlocker block(clAuswahl);
-        for (int i = 0; i < clAuswahl->count(); ++i)
-            clAuswahl->item(i)->setCheckState(an ? Qt::Checked : Qt::Unchecked);
-    }
+    AnkreuzAlle(*clAuswahl, an);
     zaehlen();
 }
 
@@ -308,9 +294,8 @@ TfrmNotensammlungEintragAlleText::Ergebnis TfrmNotensammlungEintragAlleText::btE
         w->setEnabled(false);
     TNotensammlungRepository repo(FDB);
     for (int i = 0; i < clAuswahl->count() && !FMStop; ++i) {
-        QListWidgetItem *it = clAuswahl->item(i);
-        const int sid = it->data(Qt::UserRole).toInt();
-        if (it->checkState() == Qt::Checked && sid >= 0) {
+        const int sid = AnkreuzID(*clAuswahl, i);
+        if (Angekreuzt(*clAuswahl, i) && sid >= 0) {
             try {
                 LoadSchueler(sid, FDB);
                 const auto alt = repo.find(sid, FSJ, FHJ, FFachKZ);

@@ -1,9 +1,11 @@
 #include "grades/fNotensammlungInZeugnisse.h"
 
+#include "grades/ZLAnkreuzliste.h"
 #include "grades/ZLNotensammlung.h"
 #include "grades/ZLNotensammlungZeugnis.h"
 
 #include "core/DataRecords.h"
+#include "core/ZLDialogParts.h"
 #include "core/ZLProg.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Presenter.h"
@@ -27,13 +29,6 @@
 namespace {
 const QString kAlleFaecher = QStringLiteral("<Alle vorhandenen Fächer>");
 
-QPushButton *knopf(const char *name, const QString &text, QWidget *parent)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    return b;
-}
-
 std::optional<QString> textbaustein(const QString &code)
 {
     if (!gTextbausteine || !gTextbausteine->TBExists(code))
@@ -48,13 +43,7 @@ TfrmNotensammlungInZeugnisse::TfrmNotensammlungInZeugnisse(db::Connection &c, QW
     setObjectName(QStringLiteral("frmNotensammlungInZeugnisse"));
     setWindowTitle(QLatin1Char(' ') + ZLProgName());
     auto *haupt = new QVBoxLayout(this);
-    auto *titel = new QLabel(QStringLiteral(" Notensammlung in Zeugnisse"), this);
-    titel->setObjectName(QStringLiteral("lbTitel"));
-    QFont f = titel->font();
-    f.setPointSize(f.pointSize() + 4);
-    f.setBold(true);
-    titel->setFont(f);
-    haupt->addWidget(titel);
+    haupt->addWidget(ZLTitleLabel(QStringLiteral(" Notensammlung in Zeugnisse"), QStringLiteral("lbTitel"), 1.3, this));
     lbHalbjahr = new QLabel(this);
     lbHalbjahr->setObjectName(QStringLiteral("lbHalbjahr"));
     haupt->addWidget(lbHalbjahr);
@@ -68,8 +57,8 @@ TfrmNotensammlungInZeugnisse::TfrmNotensammlungInZeugnisse(db::Connection &c, QW
     clZeugnisAuswahl->setObjectName(QStringLiteral("clZeugnisAuswahl"));
     links->addWidget(clZeugnisAuswahl, 1);
     auto *auswahl = new QHBoxLayout;
-    btAuswahlAlle = knopf("btAuswahlAlle", QStringLiteral("Alle"), this);
-    btAuswahlKeiner = knopf("btAuswahlKeiner", QStringLiteral("Kein"), this);
+    btAuswahlAlle = ZLButton(QStringLiteral("Alle"), QStringLiteral("btAuswahlAlle"), this);
+    btAuswahlKeiner = ZLButton(QStringLiteral("Kein"), QStringLiteral("btAuswahlKeiner"), this);
     lbAnzahl = new QLabel(this);
     lbAnzahl->setObjectName(QStringLiteral("lbAnzahl"));
     auswahl->addWidget(btAuswahlAlle);
@@ -83,9 +72,9 @@ TfrmNotensammlungInZeugnisse::TfrmNotensammlungInZeugnisse(db::Connection &c, QW
     cbNotenauswahl->setObjectName(QStringLiteral("cbNotenauswahl"));
     rechts->addWidget(cbNotenauswahl);
     rechts->addStretch();
-    btExecute = knopf("btExecute", QStringLiteral(" In Zeugnisse übernehmen"), this);
+    btExecute = ZLButton(QStringLiteral(" In Zeugnisse übernehmen"), QStringLiteral("btExecute"), this);
     rechts->addWidget(btExecute);
-    btVorschauZeugnis = knopf("btVorschauZeugnis", QStringLiteral("Zeugnis"), this);
+    btVorschauZeugnis = ZLButton(QStringLiteral("Zeugnis"), QStringLiteral("btVorschauZeugnis"), this);
     rechts->addWidget(btVorschauZeugnis);
     mitte->addLayout(rechts, 1);
     haupt->addLayout(mitte, 1);
@@ -94,8 +83,8 @@ TfrmNotensammlungInZeugnisse::TfrmNotensammlungInZeugnisse(db::Connection &c, QW
     pgBar->hide();
     haupt->addWidget(pgBar);
     auto *unten = new QHBoxLayout;
-    btHelp = knopf("btHelp", QStringLiteral("Hilfe"), this);
-    btClose = knopf("btClose", QStringLiteral("Schliessen"), this);
+    btHelp = ZLButton(QStringLiteral("Hilfe"), QStringLiteral("btHelp"), this);
+    btClose = ZLButton(QStringLiteral("Schliessen"), QStringLiteral("btClose"), this);
     unten->addWidget(btHelp);
     unten->addStretch();
     unten->addWidget(btClose);
@@ -219,11 +208,8 @@ void TfrmNotensammlungInZeugnisse::FillZeugnisAuswahl()
     clZeugnisAuswahl->clear();
     QSqlQuery q = FDB.query(sql, p);
     while (q.next()) {
-        auto *it = new QListWidgetItem(q.value(1).toString() + QStringLiteral(", ") + q.value(2).toString(),
-                                       clZeugnisAuswahl);
-        it->setData(Qt::UserRole, q.value(0).toInt());
-        it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
-        it->setCheckState(Qt::Checked);
+        AnkreuzEintrag(*clZeugnisAuswahl, q.value(1).toString() + QStringLiteral(", ") + q.value(2).toString(),
+                       q.value(0).toInt(), true);
     }
     QString text = QStringLiteral("Zeugnisse aktualisieren   ") + FSchuljahr + QStringLiteral("  ") +
                    QString::number(FHJ) + QStringLiteral(". Halbjahr");
@@ -235,19 +221,12 @@ void TfrmNotensammlungInZeugnisse::FillZeugnisAuswahl()
 
 int TfrmNotensammlungInZeugnisse::AnzahlAusgewaehlt() const
 {
-    int n = 0;
-    for (int i = 0; i < clZeugnisAuswahl->count(); ++i)
-        n += clZeugnisAuswahl->item(i)->checkState() == Qt::Checked ? 1 : 0;
-    return n;
+    return AnkreuzZahl(*clZeugnisAuswahl);
 }
 
 void TfrmNotensammlungInZeugnisse::AlleAnkreuzen(bool an)
 {
-    {
-        const QSignalBlocker block(clZeugnisAuswahl);
-        for (int i = 0; i < clZeugnisAuswahl->count(); ++i)
-            clZeugnisAuswahl->item(i)->setCheckState(an ? Qt::Checked : Qt::Unchecked);
-    }
+    AnkreuzAlle(*clZeugnisAuswahl, an);
     zaehlen();
 }
 

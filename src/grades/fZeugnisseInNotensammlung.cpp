@@ -3,6 +3,7 @@
 #include "grades/ZLNotensammlung.h"
 #include "grades/ZLNotensammlungZeugnis.h"
 
+#include "core/ZLDialogParts.h"
 #include "core/ZLProg.h"
 #include "core/fZLDBServerLoginDaten.h"
 #include "platform/db/Connection.h"
@@ -30,13 +31,7 @@ TfrmZeugnisseInNotensammlung::TfrmZeugnisseInNotensammlung(db::Connection &c, QW
     setObjectName(QStringLiteral("frmZeugnisseInNotensammlung"));
     setWindowTitle(ZLProgName());
     auto *haupt = new QVBoxLayout(this);
-    auto *titel = new QLabel(QStringLiteral("Zeugniseinträge in Notensammlung exportieren"), this);
-    titel->setObjectName(QStringLiteral("lbTitel"));
-    QFont f = titel->font();
-    f.setPointSize(f.pointSize() + 4);
-    f.setBold(true);
-    titel->setFont(f);
-    haupt->addWidget(titel);
+    haupt->addWidget(ZLTitleLabel(QStringLiteral("Zeugniseinträge in Notensammlung exportieren"), QStringLiteral("lbTitel"), 1.3, this));
     auto *info = new QLabel(
         QStringLiteral("Hier können Sie Zensuren und Textbeurteilungen, die bereits in die Zeugnisse eingetragen "
                        "wurden, zurück in die Notensammlung speichern. Dies kann sinnvoll sein, wenn Sie Einzelnoten "
@@ -116,17 +111,24 @@ void TfrmZeugnisseInNotensammlung::ausDenSteuerungen()
     AKlasse = cbKlassen->currentText();
 }
 
-int TfrmZeugnisseInNotensammlung::Zaehlen()
+QString TfrmZeugnisseInNotensammlung::auswahl(QVariantMap &p) const
 {
-    ausDenSteuerungen();
-    int n = 0;
-    QString sql = QStringLiteral("SELECT COUNT(*) FROM Zeugnisse z JOIN Schueler s ON (z.SchuelerID = s.ID)"
+    QString sql = QStringLiteral(" FROM Zeugnisse z JOIN Schueler s ON (z.SchuelerID = s.ID)"
                                  " WHERE z.Schuljahr = :SJ AND z.Halbjahr = :HJ AND z.Formulartyp = :Typ");
-    db::Params p{{QStringLiteral("SJ"), ASchuljahr}, {QStringLiteral("HJ"), AHalbjahr}, {QStringLiteral("Typ"), QStringLiteral("KVZ")}};
+    p = {{QStringLiteral("SJ"), ASchuljahr}, {QStringLiteral("HJ"), AHalbjahr}, {QStringLiteral("Typ"), QStringLiteral("KVZ")}};
     if (AKlasse != kAlle) {
         sql += QStringLiteral(" AND z.Klasse = :Klasse");
         p.insert(QStringLiteral("Klasse"), AKlasse);
     }
+    return sql;
+}
+
+int TfrmZeugnisseInNotensammlung::Zaehlen()
+{
+    ausDenSteuerungen();
+    int n = 0;
+    db::Params p;
+    const QString sql = QStringLiteral("SELECT COUNT(*)") + auswahl(p);
     try {
         n = FDB.scalar(sql, p).toInt();
     } catch (const db::Error &e) {
@@ -178,14 +180,9 @@ TfrmZeugnisseInNotensammlung::Ergebnis TfrmZeugnisseInNotensammlung::Zeugniseint
         QByteArray daten;
     };
     QList<Karte> karten;
-    QString sql = QStringLiteral("SELECT z.SchuelerID, s.Name, s.Vorname, z.Ausstellungsdatum, z.Zeugnisdaten"
-                                 " FROM Schueler s JOIN Zeugnisse z ON (s.ID = z.SchuelerID)"
-                                 " WHERE z.Schuljahr = :SJ AND z.Halbjahr = :HJ AND z.Formulartyp = :Typ");
-    db::Params p{{QStringLiteral("SJ"), ASchuljahr}, {QStringLiteral("HJ"), AHalbjahr}, {QStringLiteral("Typ"), QStringLiteral("KVZ")}};
-    if (AKlasse != kAlle) {
-        sql += QStringLiteral(" AND z.Klasse = :Klasse");
-        p.insert(QStringLiteral("Klasse"), AKlasse);
-    }
+    db::Params p;
+    const QString sql =
+        QStringLiteral("SELECT z.SchuelerID, s.Name, s.Vorname, z.Ausstellungsdatum, z.Zeugnisdaten") + auswahl(p);
     try {
         QSqlQuery q = FDB.query(sql + QStringLiteral(" ORDER BY z.ID"), p);
         while (q.next())

@@ -3,6 +3,7 @@
 // of a half-year back into the grade collection.
 
 #include <QDialog>
+#include <QVariantMap>
 
 class QComboBox;
 class QLabel;
@@ -39,6 +40,8 @@ public:
 
 private:
     void ausDenSteuerungen();
+    // FROM and WHERE of the report cards of the chosen year, half-year and class.
+    QString auswahl(QVariantMap &params) const;
 
     db::Connection &FDB;
     QComboBox *cbSchuljahr, *eHalbjahr, *cbKlassen;
