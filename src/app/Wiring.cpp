@@ -13,7 +13,9 @@
 #include "core/fZLDirBackupZIP.h"
 #include "core/fZLRTFMessageWPT.h"
 #include "core/zlWeb.h"
+#include "exchange/fImportMessage.h"
 #include "grades/fFachUmbenennen.h"
+#include "grades/fImportNotensammlungEinzelnoten.h"
 #include "grades/fNotensammlung.h"
 #include "grades/fNotensammlungEintragAlleText.h"
 #include "grades/fNotensammlungInZeugnisse.h"
@@ -173,6 +175,10 @@ void WireProgram()
         TfrmNotensammlungEintragAlleText window(*dmData->Connection(), owner);
         window.Execute(fachKZ, klasse, sort);
     };
+    TfrmImportNotensammlungEinzelnoten::Ergebnisfenster() = [](QWidget *owner, const QString &meldung,
+                                                               const QStringList &protokoll) {
+        TfrmImportMessage::Execute(owner, meldung, protokoll);
+    };
     // --- end of grade collection
 
     RegisterMainCommands();
@@ -291,6 +297,13 @@ void RegisterMainCommands()
             return;
         TfrmZeugnisseInNotensammlung window(*c, &w);
         window.Execute(QString());
+    });
+    reg({"pmnuImportEinzelnotenTabelle"}, [connection](W &w) {
+        db::Connection *c = connection();
+        if (!c || !adminGate() || readOnlyStop())
+            return;
+        TfrmImportNotensammlungEinzelnoten window(*c, &w);
+        window.Execute();
     });
     reg({"pmnuNotensammlungFachUmbenennen"}, [connection](W &w) {
         db::Connection *c = connection();
