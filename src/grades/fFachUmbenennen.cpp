@@ -54,6 +54,8 @@ TfrmFachUmbenennen::TfrmFachUmbenennen(db::Connection &c, QWidget *parent) : QDi
     connect(eData, &QLineEdit::textChanged, this, &TfrmFachUmbenennen::enabling);
     connect(btExecute, &QPushButton::clicked, this, [this] { btExecuteClick(); });
     connect(btClose, &QPushButton::clicked, this, &QDialog::reject);
+    btClose->setAutoDefault(false);
+    btExecute->setDefault(true);
     resize(460, 220);
 }
 

@@ -377,6 +377,9 @@ void TfrmNotensammlung::buildUi()
         services().EintragAlleText(this, FFachKZ, cbAuswahlKlasse->currentText(), cbSort->currentIndex());
         LoadEintrag();
     });
+    // Enter belongs to the entry boxes (store and move on), never to a button.
+    for (QPushButton *b : findChildren<QPushButton *>())
+        b->setAutoDefault(false);
     resize(1000, 680);
 }
 

@@ -303,6 +303,8 @@ private Q_SLOTS:
         QCOMPARE(text->toPlainText(), QStringLiteral("Anna Albers liest gern."));
         QTest::keyClicks(text, QStringLiteral(" \"Ja\""));
         QCOMPARE(text->toPlainText(), QStringLiteral("Anna Albers liest gern. \u201EJa\u201D"));
+        if (qEnvironmentVariableIsSet("KV_SHOTS"))
+            w.grab().save(qEnvironmentVariable("KV_SHOTS") + QStringLiteral("/notensammlung.png"));
         QVERIFY(w.Schliessen());
         QCOMPARE(f.text(f.anna, QStringLiteral("SV")), QStringLiteral("Anna Albers liest gern. \u201EJa\u201D"));
         QCOMPARE(f.wert(f.anna, QStringLiteral("SV"), "Note_I").toInt(), 0);
