@@ -160,6 +160,8 @@ TfrmImportNotensammlungEinzelnoten::TfrmImportNotensammlungEinzelnoten(db::Conne
     g->setFixed(1, 0);
     sg->setFixedRowHeight(0, 50);
     for (int col = 0; col < SpAnzahl; ++col)
+        g->setColumnEditor(col, ui::StringGridModel::Editor::Line);
+    for (int col = 0; col < SpAnzahl; ++col)
         g->setCell(0, col, QString::fromUtf8(kKoepfe[col]).replace(QStringLiteral("<br>"), QStringLiteral("\n")));
     const int breiten[] = {140, 120, 100, 80, 70, 80, 120, 50, 60, 300};
     for (int col = 0; col < SpAnzahl; ++col)

@@ -68,8 +68,9 @@ std::optional<QString> hashText(const QString &wort)
         return gTextbausteine->GetTBFromCode(wort);
     if (gOptions) {
         for (const char *liste : {"WPF", "WF", "AG", "HS", "FS", "RE", "FU"}) {
+            // The lookup answers the code itself when a list does not have it.
             const QString b = gOptions->GetBezeichnungFromName(QLatin1String(liste), wort);
-            if (!b.isEmpty())
+            if (!b.isEmpty() && b != wort)
                 return b;
         }
     }
@@ -92,6 +93,8 @@ TfrmNotensammlung::TfrmNotensammlung(db::Connection &c, QWidget *parent) : QDial
 
 TfrmNotensammlung::~TfrmNotensammlung()
 {
+    // The spell checker touches the text while it is taken down: no change marks then.
+    disconnect(eText->document(), nullptr, this, nullptr);
     closeTBSelect();
 }
 

@@ -349,7 +349,7 @@ private Q_SLOTS:
         text->clear();
         presenter().answerButton(2);
         QCOMPARE(w.btExecuteClick().Geschrieben, 0);
-        QCOMPARE(f.text(f.ben, QStringLiteral("de")), QStringLiteral("Er liest viel."));
+        QCOMPARE(f.text(f.ben, QStringLiteral("de")), QStringLiteral("Neu.\nZeile Er liest viel."));
         presenter().answerButton(1);
         QCOMPARE(w.btExecuteClick().Geschrieben, 2);
         QCOMPARE(f.text(f.anna, QStringLiteral("DE")), QStringLiteral("<NULL>"));

@@ -35,7 +35,10 @@ void vorlage(wp::Document &doc, bool gefuellt)
     b.field(QStringLiteral("Kurs_DE@zeugnis"), QStringLiteral("E")).paragraph();
     b.field(QStringLiteral("Text_DE@zeugnis"), v("liest sicher")).paragraph();
     b.field(QStringLiteral("Note_MA@zeugnis"), v("4")).paragraph();
-    b.field(QStringLiteral("FTGE@zeugnis"), v("3")).field(QStringLiteral("Note_FTGE@zeugnis"), QStringLiteral("alt")).paragraph();
+    b.field(QStringLiteral("FTGE@zeugnis"), v("3"));
+    if (!gefuellt)
+        b.field(QStringLiteral("Note_FTGE@zeugnis"), QStringLiteral("alt"));
+    b.paragraph();
     b.field(QStringLiteral("FSTE@zeugnis"), v("7")).paragraph();
     b.field(QStringLiteral("Text_Arbeitsverhalten@zeugnis"), QStringLiteral("von Hand")).paragraph();
     b.table(1, 4, QStringLiteral("AKTB_Nr0"));
@@ -226,7 +229,7 @@ private Q_SLOTS:
         TNotensammlungWerte alt;
         alt.Note = QStringLiteral("5");
         alt.Kurs = QStringLiteral("G");
-        TNotensammlungRepository(f.s.db()).write(f.anna, 2024, 1, QStringLiteral("de"), alt);
+        TNotensammlungRepository(f.s.db()).write(f.anna, 2024, 1, QStringLiteral("DE"), alt);
 
         TfrmZeugnisseInNotensammlung aus(f.s.db());
         aus.Vorbereiten(QString());
