@@ -13,6 +13,13 @@
 #include "core/fZLDirBackupZIP.h"
 #include "core/fZLRTFMessageWPT.h"
 #include "core/zlWeb.h"
+#include "exchange/fImportMessage.h"
+#include "grades/fFachUmbenennen.h"
+#include "grades/fImportNotensammlungEinzelnoten.h"
+#include "grades/fNotensammlung.h"
+#include "grades/fNotensammlungEintragAlleText.h"
+#include "grades/fNotensammlungInZeugnisse.h"
+#include "grades/fZeugnisseInNotensammlung.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Presenter.h"
 #include "lists/fZLPreviewFR.h"
@@ -186,6 +193,30 @@ void WireProgram()
             gTextbausteine->PrintTBListe();
     };
 
+    // --- Grade collection: the teachers' window reaches the transfer into report cards.
+    TfrmNotensammlung::services().InZeugnisse = [](QWidget *owner) {
+        if (!dmData || !dmData->Connection())
+            return;
+        if (gProg && gProg->ReadOnly) {
+            ShowPlainMessage(QStringLiteral("Die Datenbank ist schreibgeschützt. Veränderungen sind zur Zeit nicht möglich."));
+            return;
+        }
+        TfrmNotensammlungInZeugnisse window(*dmData->Connection(), owner);
+        window.Execute(QString());
+    };
+    TfrmNotensammlung::services().EintragAlleText = [](QWidget *owner, const QString &fachKZ, const QString &klasse,
+                                                       int sort) {
+        if (!dmData || !dmData->Connection())
+            return;
+        TfrmNotensammlungEintragAlleText window(*dmData->Connection(), owner);
+        window.Execute(fachKZ, klasse, sort);
+    };
+    TfrmImportNotensammlungEinzelnoten::Ergebnisfenster() = [](QWidget *owner, const QString &meldung,
+                                                               const QStringList &protokoll) {
+        TfrmImportMessage::Execute(owner, meldung, protokoll);
+    };
+    // --- end of grade collection
+
     RegisterMainCommands();
 }
 
@@ -296,4 +327,51 @@ void RegisterMainCommands()
             }
         });
     });
+
+
+    // --- Grade collection
+    auto connection = []() -> db::Connection * { return dmData ? dmData->Connection() : nullptr; };
+    reg({"btNotensammlung"}, [connection](W &w) {
+        db::Connection *c = connection();
+        if (!c || DatabaseSettings.NotensammlungAUS)
+            return;
+        thenRefresh(w, [&w, c] {
+            TfrmNotensammlung window(*c, &w);
+            window.setGeometry(w.geometry());
+            window.execute();
+            w.RefreshDBGrids();
+        });
+    });
+    reg({"pmnuZeugnisseNotensammlungEinlesen", "pmnuImportNotensammlungInZeugnisse"}, [connection](W &w) {
+        db::Connection *c = connection();
+        if (!c || DatabaseSettings.NotensammlungAUS || !adminGate() || readOnlyStop())
+            return;
+        auto *klasse = w.findChild<QComboBox *>(QStringLiteral("cbKlasseZeugnis"));
+        thenRefresh(w, [&w, c, klasse] {
+            TfrmNotensammlungInZeugnisse window(*c, &w);
+            window.Execute(klasse ? klasse->currentText() : QString());
+        });
+    });
+    reg({"pmnuExportZeugnisseInNotensammlung"}, [connection](W &w) {
+        db::Connection *c = connection();
+        if (!c || DatabaseSettings.NotensammlungAUS || !adminGate() || readOnlyStop())
+            return;
+        TfrmZeugnisseInNotensammlung window(*c, &w);
+        window.Execute(QString());
+    });
+    reg({"pmnuImportEinzelnotenTabelle"}, [connection](W &w) {
+        db::Connection *c = connection();
+        if (!c || !adminGate() || readOnlyStop())
+            return;
+        TfrmImportNotensammlungEinzelnoten window(*c, &w);
+        window.Execute();
+    });
+    reg({"pmnuNotensammlungFachUmbenennen"}, [connection](W &w) {
+        db::Connection *c = connection();
+        if (!c)
+            return;
+        TfrmFachUmbenennen window(*c, &w);
+        window.Execute(QString());
+    });
+    // --- end of grade collection
 }

@@ -21,6 +21,53 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+void SchuelerAuswahlBedingungen(const QString &klasse, const TSchuelerAuswahlErweitert *k, QStringList &sql,
+                                QVariantMap &p)
+{
+    auto gegeben = [](const QString &t) { return !t.isEmpty() && t.toUpper() != QLatin1String("<ALLE>"); };
+    if (k && gegeben(k->Gruppe)) {
+        sql << QStringLiteral("JOIN PGruppen_MB g ON (s.ID=g.PID)") << QStringLiteral("JOIN PGruppen p ON (g.GID=p.ID)")
+            << QStringLiteral("WHERE p.Bezeichnung=:Gruppe");
+        p.insert(QStringLiteral("Gruppe"), k->Gruppe);
+    } else {
+        sql << QStringLiteral("WHERE s.ID IS NOT NULL");
+    }
+    if (!gegeben(klasse)) {
+        sql << QStringLiteral("AND s.Klasse<>:AB");
+        p.insert(QStringLiteral("AB"), QStringLiteral("<AB>"));
+    } else if (klasse == QLatin1String("<M>")) {
+        sql << QStringLiteral("AND s.M=:MTrue");
+        p.insert(QStringLiteral("MTrue"), true);
+    } else {
+        sql << QStringLiteral("AND s.Klasse=:Klasse");
+        p.insert(QStringLiteral("Klasse"), klasse);
+    }
+    if (!k)
+        return;
+    const struct {
+        const char *spalte;
+        QString wert;
+    } texte[] = {{"Geschlecht", k->Geschlecht},       {"Abschluss", k->Abschluss}, {"Schulform", k->Schulform},
+                 {"Klassenlehrer", k->Klassenlehrer}, {"Profil", k->Profil},       {"Ausbildungsberuf", k->Ausbildungsberuf}};
+    if (k->Stufe > 0) {
+        sql << QStringLiteral("AND s.Stufe=:Stufe");
+        p.insert(QStringLiteral("Stufe"), k->Stufe);
+    }
+    for (const auto &t : texte) {
+        if (!gegeben(t.wert))
+            continue;
+        const QString name = QLatin1String(t.spalte);
+        sql << QStringLiteral("AND s.%1=:%1").arg(name);
+        p.insert(name, t.wert);
+    }
+    if (k->NV || k->MIK)
+        p.insert(QStringLiteral("MTrue"), true);
+    if (k->NV)
+        sql << QStringLiteral("AND s.NV=:MTrue");
+    if (k->MIK)
+        sql << QStringLiteral("AND s.MIK=:MTrue");
+}
+
 namespace {
 const QString kAlle = QStringLiteral("<alle>");
 }

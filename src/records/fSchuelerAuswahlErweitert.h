@@ -4,6 +4,8 @@
 // inclusion) before report cards are created or grade entries listed.
 
 #include <QDialog>
+#include <QStringList>
+#include <QVariantMap>
 
 class QCheckBox;
 class QComboBox;
@@ -17,6 +19,12 @@ struct TSchuelerAuswahlErweitert {
     bool NV = false;
     bool MIK = false;
 };
+
+// The JOIN and WHERE lines of a pupil list over "Schueler s" for a class
+// ("<Alle>" or empty: everybody but the leavers "<AB>", "<M>": the marked pupils)
+// and the optional conditions; every value is bound in params.
+void SchuelerAuswahlBedingungen(const QString &klasse, const TSchuelerAuswahlErweitert *k, QStringList &sql,
+                                QVariantMap &params);
 
 class TfrmSchuelerAuswahlErweitert : public QDialog {
     Q_OBJECT

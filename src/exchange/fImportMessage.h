@@ -1,0 +1,22 @@
+#pragma once
+// The result of an import: a message and the protocol of what was done.
+
+#include <QDialog>
+#include <QStringList>
+
+class QLabel;
+class QListWidget;
+
+class TfrmImportMessage : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmImportMessage(QWidget *parent = nullptr);
+
+    // Shows the message (plain text, line breaks kept) and the protocol lines modally.
+    static void Execute(QWidget *owner, const QString &meldung, const QStringList &protokoll);
+    void Fuellen(const QString &meldung, const QStringList &protokoll);
+
+private:
+    QLabel *lbMeldung;
+    QListWidget *lbProtokoll;
+};

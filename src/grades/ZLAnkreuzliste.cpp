@@ -1,0 +1,40 @@
+#include "grades/ZLAnkreuzliste.h"
+
+#include <QListWidget>
+
+void AnkreuzEintrag(QListWidget &liste, const QString &text, int id, bool angekreuzt)
+{
+    auto *it = new QListWidgetItem(text, &liste);
+    it->setData(Qt::UserRole, id);
+    it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
+    it->setCheckState(angekreuzt ? Qt::Checked : Qt::Unchecked);
+}
+
+int AnkreuzZahl(const QListWidget &liste)
+{
+    int n = 0;
+    for (int i = 0; i < liste.count(); ++i)
+        n += Angekreuzt(liste, i) ? 1 : 0;
+    return n;
+}
+
+void AnkreuzAlle(QListWidget &liste, bool an)
+{
+    {
+        const QSignalBlocker block(&liste);
+        for (int i = 0; i < liste.count(); ++i)
+            liste.item(i)->setCheckState(an ? Qt::Checked : Qt::Unchecked);
+    }
+    if (liste.count() > 0)
+        Q_EMIT liste.itemChanged(liste.item(0));
+}
+
+int AnkreuzID(const QListWidget &liste, int row)
+{
+    return liste.item(row)->data(Qt::UserRole).toInt();
+}
+
+bool Angekreuzt(const QListWidget &liste, int row)
+{
+    return liste.item(row)->checkState() == Qt::Checked;
+}

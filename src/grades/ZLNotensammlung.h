@@ -1,0 +1,73 @@
+#pragma once
+// The grade collection (table Notensammlung): one entry per pupil, school year,
+// half-year and subject code. Every writer goes through this repository, so the
+// lookup rule, the numeric grade and the text encoding are the same everywhere:
+// - a row is found by (SchuelerID, SJ, HJ, FachKZ), the code without regard to
+//   case; among duplicates (older databases, exchange files) the lowest ID;
+// - writing Note always writes Note_I (the grade as a whole number, 0 when none);
+// - Text is stored as UTF-8 bytes.
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace db {
+class Connection;
+}
+
+struct TNotensammlungZeile {
+    int ID = -1;
+    int SchuelerID = -1;
+    int SJ = 0;
+    int HJ = 0;
+    QString FachKZ;
+    QString FachName;
+    QString Kurs;
+    QString Note;
+    int Note_I = 0;
+    QString Anmerkung;
+    QString Text;
+    int Art = 0;
+    QString Lehrer;
+    int Block = 0;
+    int Wertung = 0;
+    QDateTime Datum;
+};
+
+// The columns a write changes; unset ones keep what a found row holds (a new
+// row leaves them NULL). Text: an empty text is stored as NULL.
+struct TNotensammlungWerte {
+    std::optional<QString> FachName, Kurs, Note, Anmerkung, Text, Lehrer;
+    std::optional<int> Art, Block, Wertung;
+    std::optional<QDateTime> Datum;
+};
+
+// The grade as a whole number: "3" -> 3, "2-" or "" -> 0.
+int NoteZahl(const QString &note);
+
+class TNotensammlungRepository {
+public:
+    explicit TNotensammlungRepository(db::Connection &c) : FDB(c) {}
+
+    std::optional<TNotensammlungZeile> find(int sid, int sj, int hj, const QString &fachKZ);
+    std::optional<TNotensammlungZeile> loadById(int id);
+    // The pupil's rows of a half-year in ID order; with a code only that code's rows.
+    QList<TNotensammlungZeile> rowsOf(int sid, int sj, int hj, const QString &fachKZ = QString());
+
+    enum class Ergebnis { Eingefuegt, Aktualisiert };
+    // Changes the row of the key or inserts one; the row's ID in *id.
+    // db::Error passes through (nothing written then).
+    Ergebnis write(int sid, int sj, int hj, const QString &fachKZ, const TNotensammlungWerte &werte,
+                   int *id = nullptr);
+    // Writes the values into the row with this ID; false when there is none.
+    bool update(int id, const TNotensammlungWerte &werte);
+
+    // Renames a subject code in the subject list and in every row of every year,
+    // in one transaction; the number of rows renamed. Refuses (std::nullopt,
+    // reason in *fehler) an empty new code or one that another subject has.
+    std::optional<int> renameFach(const QString &alt, const QString &neu, QString *fehler = nullptr);
+
+private:
+    db::Connection &FDB;
+};

@@ -1,0 +1,349 @@
+#include "grades/fNotensammlungInZeugnisse.h"
+
+#include "grades/ZLAnkreuzliste.h"
+#include "grades/ZLNotensammlung.h"
+#include "grades/ZLNotensammlungZeugnis.h"
+
+#include "core/DataRecords.h"
+#include "core/ZLDialogParts.h"
+#include "core/ZLProg.h"
+#include "platform/db/Connection.h"
+#include "platform/ui/Presenter.h"
+#include "platform/wp/Document.h"
+#include "records/ZLSchueler.h"
+#include "records/ZLSchuelerDB.h"
+#include "records/ZLSchule.h"
+#include "reportcards/ZLTextbau.h"
+#include "reportcards/ZLZeugnisDokument.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QVBoxLayout>
+
+namespace {
+const QString kAlleFaecher = QStringLiteral("<Alle vorhandenen Fächer>");
+
+std::optional<QString> textbaustein(const QString &code)
+{
+    if (!gTextbausteine || !gTextbausteine->TBExists(code))
+        return std::nullopt;
+    return gTextbausteine->GetTBFromCode(code);
+}
+} // namespace
+
+TfrmNotensammlungInZeugnisse::TfrmNotensammlungInZeugnisse(db::Connection &c, QWidget *parent)
+    : QDialog(parent), FDB(c)
+{
+    setObjectName(QStringLiteral("frmNotensammlungInZeugnisse"));
+    setWindowTitle(QLatin1Char(' ') + ZLProgName());
+    auto *haupt = new QVBoxLayout(this);
+    haupt->addWidget(ZLTitleLabel(QStringLiteral(" Notensammlung in Zeugnisse"), QStringLiteral("lbTitel"), 1.3, this));
+    lbHalbjahr = new QLabel(this);
+    lbHalbjahr->setObjectName(QStringLiteral("lbHalbjahr"));
+    haupt->addWidget(lbHalbjahr);
+
+    auto *mitte = new QHBoxLayout;
+    auto *links = new QVBoxLayout;
+    cbKlassen = new QComboBox(this);
+    cbKlassen->setObjectName(QStringLiteral("cbKlassen"));
+    links->addWidget(cbKlassen);
+    clZeugnisAuswahl = new QListWidget(this);
+    clZeugnisAuswahl->setObjectName(QStringLiteral("clZeugnisAuswahl"));
+    links->addWidget(clZeugnisAuswahl, 1);
+    auto *auswahl = new QHBoxLayout;
+    btAuswahlAlle = ZLButton(QStringLiteral("Alle"), QStringLiteral("btAuswahlAlle"), this);
+    btAuswahlKeiner = ZLButton(QStringLiteral("Kein"), QStringLiteral("btAuswahlKeiner"), this);
+    lbAnzahl = new QLabel(this);
+    lbAnzahl->setObjectName(QStringLiteral("lbAnzahl"));
+    auswahl->addWidget(btAuswahlAlle);
+    auswahl->addWidget(btAuswahlKeiner);
+    auswahl->addWidget(lbAnzahl, 1);
+    links->addLayout(auswahl);
+    mitte->addLayout(links, 1);
+    auto *rechts = new QVBoxLayout;
+    rechts->addWidget(new QLabel(QStringLiteral("Fächer mit Eintragungen in der Notensammlung"), this));
+    cbNotenauswahl = new QComboBox(this);
+    cbNotenauswahl->setObjectName(QStringLiteral("cbNotenauswahl"));
+    rechts->addWidget(cbNotenauswahl);
+    rechts->addStretch();
+    btExecute = ZLButton(QStringLiteral(" In Zeugnisse übernehmen"), QStringLiteral("btExecute"), this);
+    rechts->addWidget(btExecute);
+    btVorschauZeugnis = ZLButton(QStringLiteral("Zeugnis"), QStringLiteral("btVorschauZeugnis"), this);
+    rechts->addWidget(btVorschauZeugnis);
+    mitte->addLayout(rechts, 1);
+    haupt->addLayout(mitte, 1);
+    pgBar = new QProgressBar(this);
+    pgBar->setObjectName(QStringLiteral("pgBar"));
+    pgBar->hide();
+    haupt->addWidget(pgBar);
+    auto *unten = new QHBoxLayout;
+    btHelp = ZLButton(QStringLiteral("Hilfe"), QStringLiteral("btHelp"), this);
+    btClose = ZLButton(QStringLiteral("Schliessen"), QStringLiteral("btClose"), this);
+    unten->addWidget(btHelp);
+    unten->addStretch();
+    unten->addWidget(btClose);
+    haupt->addLayout(unten);
+
+    connect(cbKlassen, &QComboBox::activated, this, [this] {
+        FKlasse = cbKlassen->currentText();
+        FillZeugnisAuswahl();
+    });
+    connect(cbNotenauswahl, &QComboBox::activated, this, [this] {
+        FFachKZ = cbNotenauswahl->currentIndex() <= 0 ? QString() : cbNotenauswahl->currentText();
+    });
+    connect(btAuswahlAlle, &QPushButton::clicked, this, [this] { AlleAnkreuzen(true); });
+    connect(btAuswahlKeiner, &QPushButton::clicked, this, [this] { AlleAnkreuzen(false); });
+    connect(clZeugnisAuswahl, &QListWidget::itemChanged, this, &TfrmNotensammlungInZeugnisse::zaehlen);
+    connect(btExecute, &QPushButton::clicked, this, [this] { btExecuteClick(); });
+    auto vorschau = [this] {
+        if (clZeugnisAuswahl->count() == 0)
+            return;
+        QListWidgetItem *it = clZeugnisAuswahl->currentItem() ? clZeugnisAuswahl->currentItem() : clZeugnisAuswahl->item(0);
+        PreviewZeugnisID(FDB, it->data(Qt::UserRole).toInt(), QString(), QString());
+    };
+    connect(btVorschauZeugnis, &QPushButton::clicked, this, vorschau);
+    connect(clZeugnisAuswahl, &QListWidget::itemDoubleClicked, this, vorschau);
+    connect(btHelp, &QPushButton::clicked, this, [this] {
+        ShowMessageDialog(
+            this, QStringLiteral("Nachträgliche Änderungen an Zeugnisformularen"),
+            QStringLiteral(
+                "Bei ZLS Klarventa werden die Zeugnisse am Bildschirm direkt in die Formulare hineingeschrieben. Sie "
+                "können dadurch bereits beim Schreiben jederzeit das vollständige Druckergebnis sehen.<br><br>Damit dies "
+                "möglich ist, werden die Zeugnisformulare jeweils beim Anlegen von neuen Zeugnissen über "
+                "\"Zeugnisse>Neue Zeugnisse anlegen\" festgelegt und bleiben danach genau in dieser Form gespeichert."
+                "<br><br>Über die Änderungsfunktionen in diesem Fenster können bei Bedarf nachträgliche Änderungen an "
+                "bereits angelegten Zeugnissen vorgenommen werden. Diese Änderungen gelten für die ausgewählten "
+                "Zeugnisse.<br><br>Wenn Sie ihre Zeugnisformulare grundsätzlich ändern möchten, können Sie mit der im "
+                "Programm eingebauten Textverarbeitung eigene Formularvorlagen erstellen. (Schule>Formulare...)<br><br>"
+                "Wenn Sie das Formular komplett wechseln möchten, müssen Sie die betreffenden Zeugnisse neu angelegen "
+                "(Bitte Anleitung beachten)<br><br>Änderungen der Schriftarten wirken nur in Formularvorlagen, die mit "
+                "den entsprechenden Stilvorlagen gestaltet wurden und solange beim Schreiben in den Textfeldern keine "
+                "individuellen Textformatierungen vorgenommen wurden.<br><br>Durch Änderung der Seiteränder können Sie "
+                "zusätzlichen Platz zum Schreiben gewinnen oder die Formulare an den vorhandenen Drucker anpassen."
+                "<br><br><b>Vor gößeren Änderungen sollten Sie zur Sicherheit immer eine aktuelle Datensicherung "
+                "anlegen</b>"),
+            QStringLiteral("I"));
+    });
+    connect(btClose, &QPushButton::clicked, this, &QDialog::accept);
+    resize(760, 560);
+}
+
+bool TfrmNotensammlungInZeugnisse::Execute(const QString &aKlasse)
+{
+    Vorbereiten(aKlasse);
+    return ui::Presenter::instance().execDialog(this) == QDialog::Accepted;
+}
+
+void TfrmNotensammlungInZeugnisse::Vorbereiten(const QString &aKlasse)
+{
+    FSchuljahr = gSchule ? gSchule->Schuljahr : QString();
+    FSJ = SchuljahrZahl(FSchuljahr);
+    FHJ = gSchule ? gSchule->Halbjahr : 1;
+    fillKlassenListe(aKlasse);
+    if (gProg)
+        gProg->ShowWaitInfo(QStringLiteral("Notensammlung laden"));
+    fillNotensammlungFaecher();
+    FillZeugnisAuswahl();
+    if (gProg)
+        gProg->HideWaitInfo();
+}
+
+void TfrmNotensammlungInZeugnisse::fillKlassenListe(const QString &aKlasse)
+{
+    QStringList klassen;
+    QSqlQuery q = FDB.query(QStringLiteral("SELECT DISTINCT Schulform, Stufe, Klasse FROM Zeugnisse"
+                                           " WHERE Schuljahr = :SJ AND Halbjahr = :HJ ORDER BY Schulform, Stufe, Klasse"),
+                            {{QStringLiteral("SJ"), FSchuljahr}, {QStringLiteral("HJ"), FHJ}});
+    while (q.next()) {
+        const QString k = q.value(2).toString();
+        if (!k.isEmpty() && !klassen.contains(k))
+            klassen << k;
+    }
+    klassen.prepend(QStringLiteral("<Alle>"));
+    klassen.prepend(QStringLiteral("<M>"));
+    cbKlassen->clear();
+    cbKlassen->addItems(klassen);
+    int i = aKlasse.isEmpty() ? -1 : cbKlassen->findText(aKlasse);
+    if (i < 0)
+        i = cbKlassen->count() > 2 ? 2 : 1;
+    cbKlassen->setCurrentIndex(i);
+    // The cards listed are always those of the class shown.
+    FKlasse = cbKlassen->currentText();
+}
+
+void TfrmNotensammlungInZeugnisse::fillNotensammlungFaecher()
+{
+    cbNotenauswahl->clear();
+    cbNotenauswahl->addItem(kAlleFaecher);
+    QSqlQuery q = FDB.query(QStringLiteral("SELECT FachKZ FROM Notensammlung WHERE SJ = :SJ AND HJ = :HJ"
+                                           " GROUP BY FachKZ ORDER BY FachKZ"),
+                            {{QStringLiteral("SJ"), FSJ}, {QStringLiteral("HJ"), FHJ}});
+    while (q.next())
+        cbNotenauswahl->addItem(q.value(0).toString());
+    cbNotenauswahl->setCurrentIndex(0);
+    FFachKZ.clear();
+}
+
+void TfrmNotensammlungInZeugnisse::FillZeugnisAuswahl()
+{
+    const QString klasse = FKlasse == QLatin1String("<Alle>") ? QString() : FKlasse;
+    QString sql = QStringLiteral("SELECT z.ID, z.Name, z.Vorname FROM Zeugnisse z WHERE z.Schuljahr = :SJ"
+                                 " AND z.Halbjahr = :HJ AND z.Formulartyp = :Typ");
+    db::Params p{{QStringLiteral("SJ"), FSchuljahr}, {QStringLiteral("HJ"), FHJ}, {QStringLiteral("Typ"), QStringLiteral("KVZ")}};
+    if (klasse == QLatin1String("<M>")) {
+        sql += QStringLiteral(" AND z.M = :MTrue");
+        p.insert(QStringLiteral("MTrue"), true);
+    } else if (!klasse.isEmpty()) {
+        sql += QStringLiteral(" AND z.Klasse = :Klasse");
+        p.insert(QStringLiteral("Klasse"), klasse);
+    }
+    sql += QStringLiteral(" ORDER BY z.Name, z.Vorname, z.ID");
+    const QSignalBlocker block(clZeugnisAuswahl);
+    clZeugnisAuswahl->clear();
+    QSqlQuery q = FDB.query(sql, p);
+    while (q.next()) {
+        AnkreuzEintrag(*clZeugnisAuswahl, q.value(1).toString() + QStringLiteral(", ") + q.value(2).toString(),
+                       q.value(0).toInt(), true);
+    }
+    QString text = QStringLiteral("Zeugnisse aktualisieren   ") + FSchuljahr + QStringLiteral("  ") +
+                   QString::number(FHJ) + QStringLiteral(". Halbjahr");
+    if (!klasse.isEmpty())
+        text += QStringLiteral("  Klasse ") + klasse;
+    lbHalbjahr->setText(text);
+    zaehlen();
+}
+
+int TfrmNotensammlungInZeugnisse::AnzahlAusgewaehlt() const
+{
+    return AnkreuzZahl(*clZeugnisAuswahl);
+}
+
+void TfrmNotensammlungInZeugnisse::AlleAnkreuzen(bool an)
+{
+    AnkreuzAlle(*clZeugnisAuswahl, an);
+    zaehlen();
+}
+
+void TfrmNotensammlungInZeugnisse::zaehlen()
+{
+    const int n = AnzahlAusgewaehlt();
+    lbAnzahl->setText(QStringLiteral("Auswahl:   ") + QString::number(n) + QStringLiteral(" Zeugnisse"));
+    btExecute->setEnabled(n > 0);
+    btExecute->setVisible(n > 0);
+}
+
+TfrmNotensammlungInZeugnisse::Ergebnis TfrmNotensammlungInZeugnisse::NotensammlungInZeugnis(int zid)
+{
+    Ergebnis e;
+    try {
+        QSqlQuery q = FDB.query(QStringLiteral("SELECT z.SchuelerID, z.MLock, s.MLock, z.Name, z.Vorname, z.Formulartyp"
+                                               " FROM Zeugnisse z LEFT JOIN Schueler s ON s.ID = z.SchuelerID"
+                                               " WHERE z.ID = :ID"),
+                                {{QStringLiteral("ID"), zid}});
+        if (!q.next() || q.value(5).toString() != QLatin1String("KVZ")) {
+            e.status = Status::Leer;
+            return e;
+        }
+        const int sid = q.value(0).toInt();
+        e.Schueler = q.value(4).toString() + QLatin1Char(' ') + q.value(3).toString();
+        if (q.value(1).toBool() || q.value(2).toBool()) {
+            e.status = Status::Gesperrt;
+            e.Meldung = q.value(1).toBool() ? QStringLiteral("Zeugnis gesperrt") : QStringLiteral("Schüler gesperrt");
+            return e;
+        }
+        q.finish();
+        TZeugnisRepository karten(FDB);
+        wp::Document doc;
+        if (!ZeugnisDokumentLaden(doc, karten.loadDocumentData(zid))) {
+            e.status = Status::Leer;
+            return e;
+        }
+        LoadSchueler(sid, FDB);
+        TNotensammlungRepository repo(FDB);
+        NotensammlungInDokument(doc, repo.rowsOf(sid, FSJ, FHJ, FFachKZ), textbaustein);
+        QString fehler;
+        if (!karten.storeDocument(zid, doc, &fehler)) {
+            e.Meldung = fehler;
+            return e;
+        }
+        e.status = Status::Geschrieben;
+    } catch (const db::Error &err) {
+        e.status = Status::Fehler;
+        e.Meldung = err.engineText();
+    }
+    return e;
+}
+
+QList<TfrmNotensammlungInZeugnisse::Ergebnis> TfrmNotensammlungInZeugnisse::btExecuteClick()
+{
+    QList<Ergebnis> out;
+    gMessageText = QStringLiteral("Die Einträge zum ausgewählten Fach <b>") +
+                   (FFachKZ.isEmpty() ? QStringLiteral("alle Fächer") : MsgText(FFachKZ)) +
+                   QStringLiteral("</b> werden aus der Notensammlung eingelesen und in die Zeugnisformulare übernommen.");
+    if (ShowQuestionDialog(this, QStringLiteral("Notensammlung einlesen"), gMessageText,
+                           QStringLiteral("Noten übernehmen"), QStringLiteral("Abbrechen")) != 1)
+        return out;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    pgBar->setMaximum(clZeugnisAuswahl->count());
+    pgBar->setValue(0);
+    pgBar->show();
+    btExecute->setEnabled(false);
+    btClose->setEnabled(false);
+    for (int i = 0; i < clZeugnisAuswahl->count(); ++i) {
+        QListWidgetItem *it = clZeugnisAuswahl->item(i);
+        const int zid = it->data(Qt::UserRole).toInt();
+        if (gProg)
+            gProg->ShowWaitInfo(QStringLiteral("Bearbeitung Zeugnis ZID ") + QString::number(zid));
+        if (it->checkState() == Qt::Checked) {
+            Ergebnis e = NotensammlungInZeugnis(zid);
+            if (e.Schueler.isEmpty())
+                e.Schueler = it->text();
+            out << e;
+        }
+        pgBar->setValue(i + 1);
+        QCoreApplication::processEvents();
+    }
+    if (gProg)
+        gProg->HideWaitInfo();
+    pgBar->hide();
+    btExecute->setEnabled(AnzahlAusgewaehlt() > 0);
+    btClose->setEnabled(true);
+    QApplication::restoreOverrideCursor();
+
+    QStringList gesperrt, fehler;
+    int geschrieben = 0, leer = 0;
+    for (const Ergebnis &e : std::as_const(out)) {
+        switch (e.status) {
+        case Status::Geschrieben: ++geschrieben; break;
+        case Status::Leer: ++leer; break;
+        case Status::Gesperrt: gesperrt << MsgText(e.Schueler) + QStringLiteral(" (") + e.Meldung + QLatin1Char(')'); break;
+        case Status::Fehler: fehler << MsgText(e.Schueler) + QStringLiteral(": ") + MsgText(e.Meldung); break;
+        }
+    }
+    QString bericht = QStringLiteral("Geschrieben: %1 Zeugnisse").arg(geschrieben);
+    if (leer > 0)
+        bericht += QStringLiteral("<br>Ohne lesbares Formular übergangen: %1").arg(leer);
+    if (!gesperrt.isEmpty())
+        bericht += QStringLiteral("<br><br><b>Gesperrt, nicht geändert (%1):</b><br>").arg(gesperrt.size()) +
+                   gesperrt.join(QStringLiteral("<br>"));
+    if (!fehler.isEmpty()) {
+        bericht += QStringLiteral("<br><br><b>Nicht gespeichert (%1):</b><br>").arg(fehler.size()) +
+                   fehler.join(QStringLiteral("<br>"));
+        ShowMessageDialog(this, QStringLiteral("Nicht alle Zeugnisse wurden aktualisiert"), bericht, QStringLiteral("W"),
+                          QStringLiteral("signal"));
+    } else {
+        ShowMessageDialog(this, QStringLiteral("Zeugnisse wurden aktualisiert"),
+                          QStringLiteral("Die ausgewählten Daten wurden in die Zeugnisformulare eingetragen.<br><br>"
+                                         "Sie können die betreffenden Zeugnisse jetzt durch Klick auf den Schalter "
+                                         "\"Vorschau Zeugnis\" kontrollieren.<br><br>") +
+                              bericht,
+                          QStringLiteral("I"), QStringLiteral("signal"));
+    }
+    return out;
+}

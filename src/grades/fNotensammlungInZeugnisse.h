@@ -1,0 +1,55 @@
+#pragma once
+// Writes the grade-collection entries of the current half-year into the
+// report cards of a class: the ticked cards, one subject or all.
+
+#include <QDialog>
+#include <QStringList>
+
+class QComboBox;
+class QLabel;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+namespace db {
+class Connection;
+}
+
+class TfrmNotensammlungInZeugnisse : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmNotensammlungInZeugnisse(db::Connection &c, QWidget *parent = nullptr);
+
+    // Shows the window for a class (may be empty); true when closed with "Schliessen".
+    bool Execute(const QString &aKlasse);
+    // Opening without showing (tests).
+    void Vorbereiten(const QString &aKlasse);
+
+    void FillZeugnisAuswahl();
+    int AnzahlAusgewaehlt() const;
+    void AlleAnkreuzen(bool an);
+
+    enum class Status { Geschrieben, Gesperrt, Leer, Fehler };
+    struct Ergebnis {
+        Status status = Status::Fehler;
+        QString Schueler;
+        QString Meldung;
+    };
+    // One report card: locked cards and cards of locked pupils are left alone.
+    Ergebnis NotensammlungInZeugnis(int zid);
+    // "In Zeugnisse übernehmen": asks, then writes every ticked card; the results in order.
+    QList<Ergebnis> btExecuteClick();
+
+private:
+    void fillKlassenListe(const QString &aKlasse);
+    void fillNotensammlungFaecher();
+    void zaehlen();
+
+    db::Connection &FDB;
+    QString FKlasse, FSchuljahr, FFachKZ;
+    int FSJ = 0, FHJ = 1;
+    QComboBox *cbKlassen, *cbNotenauswahl;
+    QListWidget *clZeugnisAuswahl;
+    QLabel *lbAnzahl, *lbHalbjahr;
+    QPushButton *btAuswahlAlle, *btAuswahlKeiner, *btExecute, *btVorschauZeugnis, *btHelp, *btClose;
+    QProgressBar *pgBar;
+};

@@ -1,0 +1,381 @@
+// The grade collection: the repository's lookup and write rules, the subject
+// rename, and a subject teacher's session in the window, driven by keys.
+
+#include "core/ZLProg.h"
+#include "grades/ZLNotensammlung.h"
+#include "grades/fFachUmbenennen.h"
+#include "grades/fNotensammlung.h"
+#include "grades/fNotensammlungEintragAlleText.h"
+#include "platform/ui/StringGrid.h"
+#include "platform/wp/Editor.h"
+#include "records/PupilsDB.h"
+#include "records/ZLSchule.h"
+#include "reportcards/ZLTextbau.h"
+#include "support/ScriptedPresenter.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+
+using namespace kvtest;
+
+namespace {
+struct Schule {
+    PupilsDB s;
+    int anna, ben, cem;
+    explicit Schule(SchoolDatabase::Where where) : s(where)
+    {
+        gSchule->Schuljahr = QStringLiteral("2024/2025");
+        gSchule->Halbjahr = 1;
+        s.db().exec(QStringLiteral("DELETE FROM Faecher"));
+        fach(QStringLiteral("DE"), QStringLiteral("Deutsch"), QStringLiteral("HF"), true, false, QStringLiteral("E,A,,G"));
+        fach(QStringLiteral("EN"), QStringLiteral("Englisch"), QStringLiteral("FS"), true, false, QString());
+        fach(QStringLiteral("SV"), QStringLiteral("Sozialverhalten"), QStringLiteral("TX"), false, true, QString());
+        anna = s.pupil(QStringLiteral("Albers"), QStringLiteral("Anna"), QStringLiteral("3a"),
+                       {{QStringLiteral("Geschlecht"), QStringLiteral("W")}});
+        ben = s.pupil(QStringLiteral("Brandt"), QStringLiteral("Ben"), QStringLiteral("3a"),
+                      {{QStringLiteral("Geschlecht"), QStringLiteral("M")}});
+        cem = s.pupil(QStringLiteral("Weg"), QStringLiteral("Cem"), QStringLiteral("<AB>"));
+    }
+    int fach(const QString &kz, const QString &bez, const QString &gruppe, bool note, bool text, const QString &kurse)
+    {
+        static int pos = 0;
+        return int(s.db().insert(
+            QStringLiteral("INSERT INTO Faecher (Name, Bezeichnung, Gruppe, MNotenfeld, MTextfeld, Kursbezeichnungen, "
+                           "Aktiv, POS) VALUES (:N, :B, :G, :MN, :MT, :K, :A, :P)"),
+            {{QStringLiteral("N"), kz},
+             {QStringLiteral("B"), bez},
+             {QStringLiteral("G"), gruppe},
+             {QStringLiteral("MN"), note},
+             {QStringLiteral("MT"), text},
+             {QStringLiteral("K"), kurse},
+             {QStringLiteral("A"), true},
+             {QStringLiteral("P"), ++pos}}));
+    }
+    QVariant wert(int sid, const QString &kz, const char *spalte)
+    {
+        return s.value(QStringLiteral("SELECT %1 FROM Notensammlung WHERE SchuelerID=:S AND FachKZ=:K AND SJ=2024 AND HJ=1")
+                           .arg(QLatin1String(spalte)),
+                       {{QStringLiteral("S"), sid}, {QStringLiteral("K"), kz}});
+    }
+    QString text(int sid, const QString &kz)
+    {
+        const QVariant v = wert(sid, kz, "Text");
+        return v.isNull() ? QStringLiteral("<NULL>") : QString::fromUtf8(v.toByteArray());
+    }
+};
+
+SchoolDatabase::Where where()
+{
+    return serverRow() ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local;
+}
+
+void waehle(QComboBox *cb, const QString &text)
+{
+    const int i = cb->findText(text, Qt::MatchStartsWith);
+    QVERIFY2(i >= 0, qPrintable(text));
+    cb->setCurrentIndex(i);
+    Q_EMIT cb->activated(i);
+}
+
+template <typename T> T *kind(QWidget *w, const char *name)
+{
+    T *c = w->findChild<T *>(QLatin1String(name));
+    if (!c)
+        qFatal("missing %s", name);
+    return c;
+}
+} // namespace
+
+class TestNotensammlung : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void cleanup()
+    {
+        presenter().clear();
+        if (gProg)
+            gProg->ReadOnly = false;
+    }
+
+    void repository_data() { addEngineRows(); }
+    void repository()
+    {
+        KV_ENGINE_ROW();
+        Schule f(where());
+        TNotensammlungRepository repo(f.s.db());
+        // Two rows of one key, as older databases and exchange files hold them: the lowest ID wins.
+        for (const char *kz : {"de", "DE"})
+            f.s.db().exec(QStringLiteral("INSERT INTO Notensammlung (SchuelerID, SJ, HJ, FachKZ, Note) VALUES (:S, 2024, 1, :K, :N)"),
+                          {{QStringLiteral("S"), f.anna}, {QStringLiteral("K"), QLatin1String(kz)}, {QStringLiteral("N"), QLatin1String(kz)}});
+        const auto erste = repo.find(f.anna, 2024, 1, QStringLiteral("De"));
+        QVERIFY(erste);
+        QCOMPARE(erste->Note, QStringLiteral("de"));
+        QVERIFY(!repo.find(f.anna, 2024, 2, QStringLiteral("DE")));
+
+        // A grade always brings its number; a letter text of any script survives.
+        TNotensammlungWerte w;
+        w.Note = QStringLiteral("2-");
+        w.Text = QStringLiteral("Gy\u0151z\u0151 und \u0141ukasz lesen \u201Egern\u201D.");
+        int id = 0;
+        QCOMPARE(repo.write(f.anna, 2024, 1, QStringLiteral("DE"), w, &id), TNotensammlungRepository::Ergebnis::Aktualisiert);
+        QCOMPARE(id, erste->ID);
+        auto z = repo.loadById(id);
+        QCOMPARE(z->Note_I, 0);
+        QCOMPARE(z->Text, *w.Text);
+        w.Note = QStringLiteral("3");
+        w.Text.reset();
+        repo.write(f.anna, 2024, 1, QStringLiteral("DE"), w);
+        z = repo.loadById(id);
+        QCOMPARE(z->Note_I, 3);
+        QVERIFY(!z->Text.isEmpty()); // unset values stay
+
+        // A new row gets the engine's new ID and an empty text stays a text; clearing it later writes NULL.
+        TNotensammlungWerte neu;
+        neu.Note = QStringLiteral("1");
+        neu.Text = QString();
+        QCOMPARE(repo.write(f.ben, 2024, 1, QStringLiteral("MA"), neu, &id), TNotensammlungRepository::Ergebnis::Eingefuegt);
+        QCOMPARE(f.s.value(QStringLiteral("SELECT MAX(ID) FROM Notensammlung")).toInt(), id);
+        QCOMPARE(f.text(f.ben, QStringLiteral("MA")), QString());
+        TNotensammlungWerte leer;
+        leer.Text = QString();
+        QVERIFY(repo.update(id, leer));
+        QCOMPARE(f.text(f.ben, QStringLiteral("MA")), QStringLiteral("<NULL>"));
+        QVERIFY(!repo.update(987654, leer));
+    }
+
+    void umbenennen_data() { addEngineRows(); }
+    void umbenennen()
+    {
+        KV_ENGINE_ROW();
+        Schule f(where());
+        db::Connection &c = f.s.db();
+        auto zeile = [&](int sid, int sj, const QString &kz) {
+            TNotensammlungWerte w;
+            w.Note = QStringLiteral("2");
+            TNotensammlungRepository(c).write(sid, sj, 1, kz, w);
+        };
+        zeile(f.anna, 2023, QStringLiteral("EN"));
+        zeile(f.anna, 2024, QStringLiteral("en"));
+        zeile(f.ben, 2024, QStringLiteral("DE"));
+        zeile(f.ben, 2024, QStringLiteral("XY")); // gathered under a code no subject has
+
+        TfrmFachUmbenennen d(c);
+        d.Vorbereiten(QString());
+        auto *fach = kind<QComboBox>(&d, "cbFeldname");
+        auto *neu = kind<QLineEdit>(&d, "eData");
+        auto *aus = kind<QPushButton>(&d, "btExecute");
+        QCOMPARE(fach->itemText(0), QString());
+        QCOMPARE(fach->itemText(1), QStringLiteral("DE = Deutsch [HF]"));
+        QVERIFY(!aus->isEnabled());
+
+        // A code another subject has is refused; nothing changes.
+        waehle(fach, QStringLiteral("EN"));
+        neu->setText(QStringLiteral("de"));
+        QVERIFY(aus->isEnabled());
+        presenter().answerButton(1);
+        QCOMPARE(d.btExecuteClick(), -1);
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Fach nicht umbenannt"));
+        // So is one that would give a pupil two entries of one subject.
+        fach->setCurrentIndex(fach->findText(QStringLiteral("DE"), Qt::MatchStartsWith));
+        neu->setText(QStringLiteral("XY"));
+        presenter().answerButton(1);
+        QCOMPARE(d.btExecuteClick(), -1);
+        QCOMPARE(f.s.count(QStringLiteral("Notensammlung"), QStringLiteral("FachKZ='XY'")), 1);
+
+        // A failure in the second step leaves the first undone.
+        if (c.engine() == db::Engine::PostgreSQL) {
+            c.exec(QStringLiteral("CREATE FUNCTION kv_nein() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'nein'; END $$ LANGUAGE plpgsql"));
+            c.exec(QStringLiteral("CREATE TRIGGER kv_nein BEFORE UPDATE ON Faecher FOR EACH ROW EXECUTE FUNCTION kv_nein()"));
+        } else {
+            c.exec(QStringLiteral("CREATE TRIGGER kv_nein BEFORE UPDATE ON Faecher BEGIN SELECT RAISE(ABORT, 'nein'); END"));
+        }
+        waehle(fach, QStringLiteral("EN"));
+        neu->setText(QStringLiteral("E1"));
+        presenter().answerButton(1);
+        QCOMPARE(d.btExecuteClick(), -1);
+        QCOMPARE(f.s.count(QStringLiteral("Notensammlung"), QStringLiteral("UPPER(FachKZ)='EN'")), 2);
+        QCOMPARE(f.s.count(QStringLiteral("Faecher"), QStringLiteral("Name='EN'")), 1);
+        c.exec(QStringLiteral("DROP TRIGGER kv_nein") + (c.engine() == db::Engine::PostgreSQL ? QStringLiteral(" ON Faecher") : QString()));
+
+        // Every year's rows of the code, in any letter case, and the subject; the list follows.
+        waehle(fach, QStringLiteral("EN"));
+        neu->setText(QStringLiteral("E1"));
+        presenter().answerButton(1);
+        QCOMPARE(d.btExecuteClick(), 2);
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Fach umbenannt"));
+        QCOMPARE(f.s.count(QStringLiteral("Notensammlung"), QStringLiteral("FachKZ='E1'")), 2);
+        QCOMPARE(f.s.count(QStringLiteral("Faecher"), QStringLiteral("Name='E1'")), 1);
+        QVERIFY(fach->currentText().startsWith(QLatin1String("E1 = Englisch")));
+
+        // Read-only: refused before anything is asked.
+        gProg->ReadOnly = true;
+        neu->setText(QStringLiteral("E2"));
+        QCOMPARE(d.btExecuteClick(), -1);
+        QCOMPARE(f.s.count(QStringLiteral("Faecher"), QStringLiteral("Name='E2'")), 0);
+        QVERIFY(presenter().problems().isEmpty());
+    }
+
+    void sitzung_data() { addEngineRows(); }
+    void sitzung()
+    {
+        KV_ENGINE_ROW();
+        Schule f(where());
+        QVERIFY(gTextbausteine);
+        gTextbausteine->Setup();
+        TfrmNotensammlung w(f.s.db());
+        w.Vorbereiten();
+        w.show();
+        auto *lehrer = kind<QLineEdit>(&w, "eLehrer");
+        QTest::keyClicks(lehrer, QStringLiteral("M\u00DC"));
+        QTest::keyClick(lehrer, Qt::Key_Return);
+        QCOMPARE(kind<QStackedWidget>(&w, "pgc")->currentWidget()->objectName(), QStringLiteral("tbsEingabe"));
+
+        auto *klassen = kind<QComboBox>(&w, "cbAuswahlKlasse");
+        QCOMPARE(klassen->itemText(0), QStringLiteral("<M>"));
+        QCOMPARE(klassen->currentText(), QStringLiteral("<Alle>"));
+        QCOMPARE(klassen->findText(QStringLiteral("<AB>")), -1);
+        waehle(klassen, QStringLiteral("3a"));
+        QCOMPARE(kind<QLabel>(&w, "lbAnzahl")->text(), QStringLiteral("2 Sch\u00FCler"));
+
+        // A grade subject with courses: E, A, G offered; Enter stores and moves on.
+        auto *faecher = kind<QComboBox>(&w, "cbFachauswahl");
+        QCOMPARE(faecher->itemText(0), QStringLiteral("<Fach ausw\u00E4hlen>"));
+        QCOMPARE(faecher->itemText(faecher->count() - 1), QStringLiteral("<F\u00E4cherliste bearbeiten>"));
+        QVERIFY(!kind<QWidget>(&w, "pnNoten")->isVisible());
+        waehle(faecher, QStringLiteral("DE"));
+        auto *kurs = kind<QComboBox>(&w, "eKurs");
+        QCOMPARE(kurs->count(), 3);
+        QCOMPARE(kurs->itemText(2), QStringLiteral("G"));
+        QVERIFY(!kind<QComboBox>(&w, "eFachName")->isVisible());
+        auto *note = kind<QLineEdit>(&w, "eNote");
+        QCOMPARE(w.SID(), f.anna);
+        QCOMPARE(w.NID(), -1);
+        QTest::keyClicks(note, QStringLiteral("2-"));
+        QVERIFY(w.MDataChanged());
+        QTest::keyClick(note, Qt::Key_Return);
+        QCOMPARE(w.SID(), f.ben);
+        QTest::keyClicks(note, QStringLiteral("3"));
+        QTest::keyClick(note, Qt::Key_Return);
+        QCOMPARE(f.wert(f.anna, QStringLiteral("DE"), "Note").toString(), QStringLiteral("2-"));
+        QCOMPARE(f.wert(f.anna, QStringLiteral("DE"), "Note_I").toInt(), 0);
+        QCOMPARE(f.wert(f.ben, QStringLiteral("DE"), "Note_I").toInt(), 3);
+        QCOMPARE(f.wert(f.anna, QStringLiteral("DE"), "Lehrer").toString(), QStringLiteral("M\u00DC"));
+        QCOMPARE(f.wert(f.anna, QStringLiteral("DE"), "Wertung").toInt(), -1);
+        QCOMPARE(f.wert(f.anna, QStringLiteral("DE"), "Art").toInt(), 0);
+        QCOMPARE(f.wert(f.anna, QStringLiteral("DE"), "Block").toInt(), 0);
+        QCOMPARE(f.text(f.anna, QStringLiteral("DE")), QString());
+        auto *liste = kind<ui::StringGrid>(&w, "sgSchueler");
+        QCOMPARE(liste->grid()->cell(1, 6), QStringLiteral("2-"));
+
+        // A failed store keeps the values and the changed state; nothing moves on.
+        w.SelectRow(1);
+        QCOMPARE(note->text(), QStringLiteral("2-"));
+        f.s.db().exec(QStringLiteral("ALTER TABLE Notensammlung RENAME TO NSWeg"));
+        note->selectAll();
+        QTest::keyClicks(note, QStringLiteral("1"));
+        QTest::keyClick(note, Qt::Key_Return);
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Fehler beim Speichern"));
+        QVERIFY(w.MDataChanged());
+        QCOMPARE(note->text(), QStringLiteral("1"));
+        QCOMPARE(w.SID(), f.anna);
+        f.s.db().exec(QStringLiteral("ALTER TABLE NSWeg RENAME TO Notensammlung"));
+        QTest::keyClick(note, Qt::Key_Return);
+        QCOMPARE(f.wert(f.anna, QStringLiteral("DE"), "Note_I").toInt(), 1);
+        QCOMPARE(f.s.count(QStringLiteral("Notensammlung")), 2);
+
+        // A foreign-language subject offers the subject-name box.
+        waehle(faecher, QStringLiteral("EN"));
+        QVERIFY(kind<QComboBox>(&w, "eFachName")->isVisible());
+
+        // A text subject: "vn#" names the pupil, an unknown word before "#" only goes;
+        // closing stores what was typed.
+        waehle(faecher, QStringLiteral("SV"));
+        QVERIFY(!note->isVisible());
+        auto *text = kind<wp::Editor>(&w, "eText");
+        QVERIFY(text->isVisible());
+        w.SelectRow(1);
+        QCOMPARE(w.SID(), f.anna);
+        QTest::keyClicks(text, QStringLiteral("vn#liest xyz#gern."));
+        QCOMPARE(text->toPlainText(), QStringLiteral("Anna Albers liest gern."));
+        QTest::keyClicks(text, QStringLiteral(" \"Ja\""));
+        QCOMPARE(text->toPlainText(), QStringLiteral("Anna Albers liest gern. \u201EJa\u201D"));
+        if (qEnvironmentVariableIsSet("KV_SHOTS"))
+            w.grab().save(qEnvironmentVariable("KV_SHOTS") + QStringLiteral("/notensammlung.png"));
+        QVERIFY(w.Schliessen());
+        QCOMPARE(f.text(f.anna, QStringLiteral("SV")), QStringLiteral("Anna Albers liest gern. \u201EJa\u201D"));
+        QCOMPARE(f.wert(f.anna, QStringLiteral("SV"), "Note_I").toInt(), 0);
+        QVERIFY(presenter().problems().isEmpty());
+    }
+
+    void einTextFuerAlle_data() { addEngineRows(); }
+    void einTextFuerAlle()
+    {
+        KV_ENGINE_ROW();
+        Schule f(where());
+        gTextbausteine->Setup();
+        TNotensammlungWerte alt;
+        alt.Note = QStringLiteral("2");
+        alt.Text = QStringLiteral("Arbeitet gut.");
+        TNotensammlungRepository(f.s.db()).write(f.anna, 2024, 1, QStringLiteral("DE"), alt);
+        using M = TfrmNotensammlungEintragAlleText::Modus;
+        TfrmNotensammlungEintragAlleText w(f.s.db());
+        w.Vorbereiten(QStringLiteral("de"), QStringLiteral("3a"), 0);
+        QCOMPARE(w.AnzahlAusgewaehlt(), 0);
+        QVERIFY(!kind<QPushButton>(&w, "btExecute")->isEnabled());
+        w.AlleAnkreuzen(true);
+        QCOMPARE(kind<QLabel>(&w, "lbAnzahl")->text(), QStringLiteral("Auswahl: 2 Sch\u00FCler"));
+        auto *text = kind<QPlainTextEdit>(&w, "eText");
+
+        // Appending fills the variables per pupil; a pupil without a row gets one.
+        text->setPlainText(QStringLiteral("  <Er/Sie> liest viel.\r\n  "));
+        auto erg = w.btExecuteClick();
+        QCOMPARE(erg.Geschrieben, 2);
+        QCOMPARE(f.text(f.anna, QStringLiteral("DE")), QStringLiteral("Arbeitet gut. Sie liest viel."));
+        QCOMPARE(f.text(f.ben, QStringLiteral("de")), QStringLiteral("Er liest viel."));
+        QCOMPARE(f.wert(f.anna, QStringLiteral("DE"), "Note").toString(), QStringLiteral("2"));
+        QCOMPARE(f.s.count(QStringLiteral("Notensammlung")), 2);
+
+        w.SetModus(M::Vor);
+        text->setPlainText(QStringLiteral("Neu.\r\nZeile"));
+        w.btExecuteClick();
+        QCOMPARE(f.text(f.anna, QStringLiteral("DE")), QStringLiteral("Neu.\nZeile Arbeitet gut. Sie liest viel."));
+
+        // Replacing asks first; with an empty text the texts go, the grade stays.
+        w.SetModus(M::Ersetzen);
+        text->clear();
+        presenter().answerButton(2);
+        QCOMPARE(w.btExecuteClick().Geschrieben, 0);
+        QCOMPARE(f.text(f.ben, QStringLiteral("de")), QStringLiteral("Neu.\nZeile Er liest viel."));
+        presenter().answerButton(1);
+        QCOMPARE(w.btExecuteClick().Geschrieben, 2);
+        QCOMPARE(f.text(f.anna, QStringLiteral("DE")), QStringLiteral("<NULL>"));
+        QCOMPARE(f.wert(f.anna, QStringLiteral("DE"), "Note_I").toInt(), 2);
+
+        // Escape stops after the pupil in work.
+        w.SetModus(M::Nach);
+        text->setPlainText(QStringLiteral("Gut."));
+        QCoreApplication::postEvent(&w, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        erg = w.btExecuteClick();
+        QVERIFY(erg.Abgebrochen);
+        QCOMPARE(erg.Geschrieben, 1);
+        QCOMPARE(f.text(f.ben, QStringLiteral("de")), QStringLiteral("<NULL>"));
+        QVERIFY(presenter().problems().isEmpty());
+    }
+
+    void schreibgeschuetzt()
+    {
+        Schule f(SchoolDatabase::Where::Local);
+        gProg->ReadOnly = true;
+        TfrmNotensammlung w(f.s.db());
+        QVERIFY(!w.execute());
+        QCOMPARE(presenter().messageCount(), 1);
+        QVERIFY(presenter().shown(Shown::Dialog).isEmpty());
+    }
+};
+
+KV_TEST_MAIN(TestNotensammlung)
+#include "tst_notensammlung.moc"
