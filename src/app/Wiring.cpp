@@ -13,6 +13,7 @@
 #include "core/fZLDirBackupZIP.h"
 #include "core/fZLRTFMessageWPT.h"
 #include "core/zlWeb.h"
+#include "grades/fZensurentabelle.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Presenter.h"
 #include "records/ZLSchuldatenDB.h"
@@ -26,6 +27,7 @@
 #include "reportcards/fZeugnisseAnlegen.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFileInfo>
 
 namespace MainCommands {
@@ -71,6 +73,50 @@ void btZeugnisNeuKlasseClick(TfrmMain &w)
     w.ListZeugnisse();
     w.RefreshView();
 }
+
+// --- Grade table
+// "Zensurentabelle": the report cards listed for the report-card class choice as one grid.
+void acZensurenExecute(TfrmMain &w)
+{
+    static bool hinweisGezeigt = false; // the hint on many cards comes once per run
+    if (!dmData || !dmData->Connection())
+        return;
+    const int m = w.ZeugnisModel() ? w.ZeugnisModel()->rowCount() : 0;
+    if (m == 0) {
+        ShowMessageDialog(&w, QStringLiteral("Kein Zeugnis vorhanden"),
+                          QStringLiteral("Bitte legen Sie zunächst Zeugnisse für das aktuelle Halbjahr an."),
+                          QStringLiteral("W"));
+        return;
+    }
+    if (m >= 50 && !hinweisGezeigt) {
+        hinweisGezeigt = true;
+        if (ShowQuestionDialog(&w, QStringLiteral("Hinweis Zeugnisauswahl"),
+                               QStringLiteral("<B>Sie haben ") + QString::number(m) +
+                                   QStringLiteral(" Zeugnisse ausgewählt. </B>") +
+                                   QStringLiteral("<br><br>Bei einer großen Anzahl von Zeugnissen kann die Erstellung und "
+                                                  "Bearbeitung der Zensurentabelle längere Zeit dauern.<br><br>") +
+                                   QStringLiteral("Über das Klassenauswahlfeld oben rechts können Sie die Zeugnisanzahl "
+                                                  "eingrenzen."),
+                               QStringLiteral("Weiter zur Zensurentabelle"), QStringLiteral("Abbrechen")) != 1)
+            return;
+    }
+    auto *box = w.findChild<QComboBox *>(QStringLiteral("cbKlasseZeugnis"));
+    const QString klasse = box ? box->currentText() : QString();
+    try {
+        TfrmZensurentabelle window(*dmData->Connection(), &w);
+        PlaceAtRememberedRect(&window, gWindowRects.Zensurentabelle, &w);
+        window.execute(klasse, QString());
+        RememberRect(&window, gWindowRects.Zensurentabelle);
+    } catch (...) {
+        w.RefreshView();
+        throw;
+    }
+    w.RefreshDBGrids();
+    w.ListZeugnisse();
+    w.FillKlassenListen(false);
+    w.RefreshView();
+}
+// --- end of grade table
 } // namespace
 
 void WireDataModule(TdmData &data)
@@ -235,4 +281,6 @@ void RegisterMainCommands()
 
     // Report cards.
     reg({"btZeugnisNeuKlasse"}, btZeugnisNeuKlasseClick);
+    // Grade table.
+    reg({"btZensurentabelle", "acZensuren"}, acZensurenExecute);
 }
