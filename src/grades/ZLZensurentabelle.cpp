@@ -61,8 +61,8 @@ void TZensurentabelle::spaltenAufbauen()
 {
     FGrid->setFixed(1, ErsteSchluesselSpalte);
     FGrid->setGridSize(1, ErsteSchluesselSpalte + int(FSchluessel.size()));
-    FGrid->setGridSize(1, ErsteSchluesselSpalte + int(FSchluessel.size()));
     FGrid->setRowCells(0, QStringList());
+    FGrid->setFixedRowRotated(0, true);
     FGrid->clearMarks();
     for (int i = 0; i < FSchluessel.size(); ++i) {
         const int col = ErsteSchluesselSpalte + i;

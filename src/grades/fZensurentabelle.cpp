@@ -7,6 +7,7 @@
 #include "core/ZLFiles.h"
 #include "core/ZLProg.h"
 #include "core/fDLGAuswahldatenDBEdit.h"
+#include "grades/fZensurentabelleAnpassen.h"
 #include "grades/fZensurentabelleDialoge.h"
 #include "platform/formats/SheetWriter.h"
 #include "platform/ui/GridPrint.h"
@@ -48,12 +49,6 @@ QPushButton *knopf(QWidget *parent, const char *name, const QString &text)
     return b;
 }
 }  // namespace
-
-std::function<bool(QWidget *)> &TfrmZensurentabelle::SpaltenlisteDialog()
-{
-    static std::function<bool(QWidget *)> dialog;
-    return dialog;
-}
 
 TfrmZensurentabelle::TfrmZensurentabelle(db::Connection &c, QWidget *parent) : QDialog(parent), FDB(c)
 {
@@ -186,7 +181,8 @@ TfrmZensurentabelle::TfrmZensurentabelle(db::Connection &c, QWidget *parent) : Q
             colors.background = kAktiveZeile;
         if (!FTabelle->IstSchluesselSpalte(col) || FTabelle->Art(col) != TSpaltenArt::Note)
             return;
-        const QString text = m->cell(row, col);
+        const ui::StringGridModel *grid = sg->grid();
+        const QString text = grid->cell(row, col);
         if (text == TZensurentabelle::Leerfeld) {
             if (!printing)
                 colors.text = kSilber;
@@ -204,7 +200,7 @@ TfrmZensurentabelle::TfrmZensurentabelle(db::Connection &c, QWidget *parent) : Q
         }
         const bool sprung = printing ? UserSettings.ZTBVorzensur && UserSettings.ZTBZensurensprung
                                      : UserSettings.ZTBZensurensprung;
-        if (sprung && IstZensurensprung(text, m->cell(row + 1, col)))
+        if (sprung && IstZensurensprung(text, grid->cell(row + 1, col)))
             colors.background = kZensurensprungFarbe;
     });
 
@@ -318,7 +314,6 @@ bool TfrmZensurentabelle::Vorbereiten(const QString &aKlasse)
     if (UserSettings.Zensurentabelle.isEmpty())
         UserSettings.Zensurentabelle = StandardSpaltenliste(gSchule ? gSchule->bundesland : QString());
     FTabelle->SetHalbjahr(schuljahr, halbjahr);
-    btTabelleAnpassen->setEnabled(bool(SpaltenlisteDialog()));
     if (!laden())
         return false;
     tbZoom->blockSignals(true);
@@ -465,7 +460,6 @@ void TfrmZensurentabelle::LayoutTabelle()
             w = qMax(w, fm.horizontalAdvance(m->cell(row, col)) + 16);
         sg->setGridColumnWidth(col, qMin(w, 260));
     }
-    sg->setFixedRowRotated(0, true);
     for (int row = 1; row < m->gridRows(); ++row)
         sg->setGridRowHidden(row, !UserSettings.ZTBVorzensur && m->cell(row, TZensurentabelle::NameSpalte).isEmpty());
     lbSpalteAktuell->setVisible(pnTop->width() > 800);
@@ -515,7 +509,7 @@ bool TfrmZensurentabelle::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     if (event->type() == QEvent::MouseButtonPress) {
-        auto *button = qobject_cast<QAbstractButton *>(watched);
+        auto *button = qobject_cast<QPushButton *>(watched);
         if (button && (FNotenKnoepfe.contains(button) || FCodeKnoepfe.contains(button))) {
             NotenKnopf(button, static_cast<QMouseEvent *>(event)->button());
             return true;
@@ -749,7 +743,6 @@ void TfrmZensurentabelle::btSaveClick()
     for (QWidget *w : {static_cast<QWidget *>(btTabelleAnpassen), static_cast<QWidget *>(btPrint),
                        static_cast<QWidget *>(btClose), static_cast<QWidget *>(sg)})
         w->setEnabled(true);
-    btTabelleAnpassen->setEnabled(bool(SpaltenlisteDialog()));
     if (gProg)
         gProg->HideWaitInfo();
     QApplication::restoreOverrideCursor();
@@ -789,9 +782,10 @@ bool TfrmZensurentabelle::SaveCheck()
 
 void TfrmZensurentabelle::btTabelleAnpassenClick()
 {
-    if (!SpaltenlisteDialog() || (gProg && !gProg->CheckPWAdmin()) || !SaveCheck())
+    if ((gProg && !gProg->CheckPWAdmin()) || !SaveCheck())
         return;
-    if (!SpaltenlisteDialog()(this))
+    TfrmZensurentabelleAnpassen dialog(this);
+    if (!dialog.execute())
         return;
     laden();
     LayoutTabelle();

@@ -35,9 +35,6 @@ public:
     // Opening without showing (tests and execute): false when the cards could not be read.
     bool Vorbereiten(const QString &aKlasse);
 
-    // The column-list dialog; an unset seam keeps "Tabelle anpassen" disabled.
-    static std::function<bool(QWidget *owner)> &SpaltenlisteDialog();
-
     TZensurentabelle &Tabelle() { return *FTabelle; }
     ui::StringGrid *Grid() const { return sg; }
     bool DataChanged() const { return FDataChanged; }
@@ -69,7 +66,6 @@ protected:
 private:
     bool laden();
     void setDataChanged(bool changed);
-    void aktualisiereKnoepfe();
     void aktuelleSpalteGeaendert();
     void leerfeldGeklickt(int row, int col);
     void editorenSetzen();
@@ -87,7 +83,6 @@ private:
     bool FMarkAZeile = false;
     bool FEinzelfachSpeichern = true;
     bool FClosingOk = false;
-    bool FPrinting = false;
     QString AZusatzzeichen;
     QString FXlsOrdner;
     QStringList ZTBKurse;

@@ -5,7 +5,9 @@
 #include "core/ZLProg.h"
 #include "grades/ZLNotenSpalten.h"
 #include "grades/ZLZensurentabelle.h"
+#include "grades/ZLFaecherlisten.h"
 #include "grades/fZensurentabelle.h"
+#include "grades/fZensurentabelleAnpassen.h"
 #include "grades/fZensurentabelleDialoge.h"
 #include "platform/formats/Zip.h"
 #include "platform/ui/StringGrid.h"
@@ -22,6 +24,8 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QInputDialog>
+#include <QListWidget>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -140,15 +144,15 @@ void shot(QWidget *w, const char *name)
 void tippen(ui::StringGrid *sg, const QString &text)
 {
     for (const QChar ch : text) {
-        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : sg;
-        QTest::keyClick(target, ch.toLatin1());
+        QWidget *editor = sg->indexWidget(sg->currentIndex());  // typing goes on in an open editor
+        QTest::keyClick(editor ? editor : sg, ch.toLatin1());
     }
 }
 
 void enter(ui::StringGrid *sg)
 {
-    QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : sg;
-    QTest::keyClick(target, Qt::Key_Return);
+    QWidget *editor = sg->indexWidget(sg->currentIndex());
+    QTest::keyClick(editor ? editor : sg, Qt::Key_Return);
     QCoreApplication::processEvents();
 }
 }  // namespace
@@ -335,7 +339,7 @@ private Q_SLOTS:
         // Cleared maths cell of Anna.
         sg->setCurrentCell(1, spalte("MA"));
         tippen(sg, QStringLiteral(" "));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+        QTest::keyClick(sg->indexWidget(sg->currentIndex()), Qt::Key_Backspace);
         enter(sg);
         QCOMPARE(sg->grid()->cell(1, spalte("MA")), QString());
 
@@ -560,6 +564,147 @@ private Q_SLOTS:
         QVERIFY(!w.findChild<QWidget *>(QStringLiteral("btSave"))->isVisibleTo(&w));
         presenter().answerButton(1);
         w.btSaveClick();
+    }
+
+    void spaltenAusFormular_data()
+    {
+        QTest::addColumn<bool>("uebersicht");
+        QTest::addColumn<QString>("felder");
+        QTest::addColumn<QString>("liste");
+        const QString felder = QStringLiteral("Note_DE@zeugnis,Fach_WPF1@zeugnis,Note_WPF1@zeugnis,Text_Bemerkungen@zeugnis,"
+                                              "Text_Arbeitsverhalten@zeugnis,FTGE@zeugnis,Kurs_MA@zeugnis,Name@schueler");
+        QTest::newRow("grade table") << false << felder << "DE,F-WPF1,WPF1,K-MA";
+        QTest::newRow("overview") << true << felder << "DE,F-WPF1,WPF1,[AV],FTGE,K-MA";
+        QTest::newRow("no grades") << false << "Name@schueler,Text_Bemerkungen@zeugnis" << "";
+    }
+    void spaltenAusFormular()
+    {
+        QFETCH(bool, uebersicht);
+        QFETCH(QString, felder);
+        QFETCH(QString, liste);
+        QCOMPARE(SpaltenlisteAusFeldnamen(uebersicht ? TFaecherlistenArt::Zensurenuebersicht : TFaecherlistenArt::Zensurentabelle,
+                                          felder.split(u',')),
+                 liste);
+    }
+
+    // The column-list dialog: built-in lists, named lists kept, the file, the key filter.
+    void spaltenlistenDialog_data() { addEngineRows(); }
+    void spaltenlistenDialog()
+    {
+        KV_PUPILS_DB(s);
+        gSchule->bundesland = QStringLiteral("BE");
+        UserSettings.Zensurentabelle = QStringLiteral("DE,MA,MU");
+        auto gespeichert = [&s] {
+            return s.count(QStringLiteral("Einstellungen"), QStringLiteral("Kategorie='F-LISTEN' AND Name='FL-ZTB'"));
+        };
+        {
+            TfrmZensurentabelleAnpassen d;
+            auto *lb = d.findChild<QListWidget *>(QStringLiteral("lbListe"));
+            QCOMPARE(lb->count(), 6);
+            QVERIFY(!lb->findItems(QStringLiteral("Hauptfächer"), Qt::MatchExactly).isEmpty());
+            QVERIFY(!lb->findItems(QStringLiteral("BE: Grundschule GS 2"), Qt::MatchExactly).isEmpty());
+            presenter().answerDialog([](QDialog *) { return int(QDialog::Rejected); });
+            QVERIFY(!d.execute());
+        }
+        QCOMPARE(gespeichert(), 0);
+        QCOMPARE(UserSettings.Zensurentabelle, QStringLiteral("DE,MA,MU"));
+
+        TfrmZensurentabelleAnpassen d;
+        auto *eFach = d.findChild<QLineEdit *>(QStringLiteral("eFach"));
+        // Only the characters of keys can be typed.
+        eFach->clear();
+        QTest::keyClicks(eFach, QStringLiteral("D E([,"));
+        QKeyEvent umlaut(QEvent::KeyPress, Qt::Key_Adiaeresis, Qt::NoModifier, QStringLiteral("\u00C4"));
+        QApplication::sendEvent(eFach, &umlaut);
+        QCOMPARE(eFach->text(), QStringLiteral("DE,\u00C4"));
+        eFach->setText(QStringLiteral(" DE,EN "));
+        auto name = [](const QString &n) {
+            presenter().answerDialog([n](QDialog *dlg) {
+                static_cast<QInputDialog *>(dlg)->setTextValue(n);
+                return int(QDialog::Accepted);
+            });
+        };
+        name(QStringLiteral("Hauptfächer"));
+        QVERIFY(!d.ListeSpeichern());
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Fächerliste speichern"));
+        name(QStringLiteral("Sprachen"));
+        QVERIFY(d.ListeSpeichern());
+        QVERIFY(d.Faecherliste().contains(QStringLiteral("Sprachen=DE,EN")));
+        // File out and in: the same lists; Windows-1252 on disk.
+        QTemporaryDir dir;
+        const QString datei = dir.filePath(QStringLiteral("listen.txt"));
+        presenter().answerFile(datei);
+        QVERIFY(d.ListenExportieren());
+        QFile f(datei);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll().contains("Hauptf\xE4" "cher=DE,MA,EN"));
+        const QStringList vorher = d.Faecherliste();
+        presenter().answerFile(datei);
+        QVERIFY(d.ListenImportieren());
+        QCOMPARE(d.Faecherliste(), vorher);
+        // A file that is no list file changes nothing.
+        QFile kaputt(dir.filePath(QStringLiteral("kaputt.txt")));
+        QVERIFY(kaputt.open(QIODevice::WriteOnly));
+        kaputt.write("nur ein Satz ohne Gleichheitszeichen\n");
+        kaputt.close();
+        presenter().answerFile(kaputt.fileName());
+        QVERIFY(!d.ListenImportieren());
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Fächerlisten einlesen"));
+        QCOMPARE(d.Faecherliste(), vorher);
+        // A template without grade fields leaves the list.
+        const QString ohne = dir.filePath(QStringLiteral("ohne.kvz"));
+        {
+            QFile t(ohne);
+            QVERIFY(t.open(QIODevice::WriteOnly));
+            wp::Document doc;
+            wp::Builder(doc).field(QStringLiteral("Name@schueler"));
+            t.write(wp::save(doc));
+        }
+        QVERIFY(!d.FaecherAusFormular(ohne));
+        QCOMPARE(eFach->text(), QStringLiteral(" DE,EN "));
+        const QString mit = dir.filePath(QStringLiteral("mit.kvz"));
+        {
+            QFile t(mit);
+            QVERIFY(t.open(QIODevice::WriteOnly));
+            t.write(karte(true));
+        }
+        QVERIFY(d.FaecherAusFormular(mit));
+        QCOMPARE(eFach->text(), QStringLiteral("DE,MA,MU,F-WPF1,WPF1,K-MA"));
+        // An empty list and OK: "DE,MA"; the named lists are stored.
+        eFach->clear();
+        presenter().answerDialog([](QDialog *dlg) {
+            dlg->findChild<QCheckBox *>(QStringLiteral("cbZTBMarkAktuelleZeile"))->setChecked(true);
+            return int(QDialog::Accepted);
+        });
+        QVERIFY(d.execute());
+        QCOMPARE(UserSettings.Zensurentabelle, QStringLiteral("DE,MA"));
+        QCOMPARE(gespeichert(), 1);
+        QVERIFY(gOptions->ReadDBBool(QStringLiteral("PROGRAMM"), QStringLiteral("ZTBMarkAZeile"), false));
+        TfrmZensurentabelleAnpassen wieder;
+        QVERIFY(!wieder.findChild<QListWidget *>(QStringLiteral("lbListe"))->findItems(QStringLiteral("Sprachen"), Qt::MatchExactly).isEmpty());
+    }
+
+    // List files are outside input: every file either reads as lines "name=list" or changes nothing.
+    void faecherlistenFuzz()
+    {
+        QRandomGenerator rng(102);
+        const QByteArray zeichen("AB=,\r\n\x00\xe4\xc3 ;x\t", 13);
+        for (int runde = 0; runde < 500; ++runde) {
+            QByteArray daten;
+            const int n = int(rng.bounded(120));
+            for (int i = 0; i < n; ++i)
+                daten += zeichen.at(int(rng.bounded(zeichen.size())));
+            QStringList zeilen{QStringLiteral("alt=DE")};
+            QString fehler;
+            if (FaecherlistenAusDaten(daten, zeilen, &fehler)) {
+                QVERIFY(!zeilen.isEmpty());
+                for (const QString &z : std::as_const(zeilen))
+                    QVERIFY(!FaecherlisteName(z).trimmed().isEmpty());
+            } else {
+                QCOMPARE(zeilen, QStringList{QStringLiteral("alt=DE")});
+                QVERIFY(!fehler.isEmpty());
+            }
+        }
     }
 
     // Pasted text is outside input: whatever it holds, only editable cells change.
