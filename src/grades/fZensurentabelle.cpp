@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -507,6 +508,13 @@ bool TfrmZensurentabelle::eventFilter(QObject *watched, QEvent *event)
                                          "Zustand nicht möglich."),
                           QStringLiteral("I"));
         return true;
+    }
+    if (watched == sg && event->type() == QEvent::KeyPress && !sg->indexWidget(sg->currentIndex())) {
+        // Typing on a cell that takes no entry neither edits nor jumps to a matching row.
+        const QString text = static_cast<QKeyEvent *>(event)->text();
+        if (!text.isEmpty() && text.at(0).isPrint() &&
+            !sg->grid()->isCellEditable(aktuelleZeile(), aktuelleSpalte()))
+            return true;
     }
     if (event->type() == QEvent::MouseButtonPress) {
         auto *button = qobject_cast<QPushButton *>(watched);

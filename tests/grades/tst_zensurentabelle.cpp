@@ -1,7 +1,9 @@
 // The grade table: column keys and colours, loading and saving on both
 // engines, keyboard entry, the commands on the grid and their dialogs.
 
+#include "core/Data.h"
 #include "core/Progini.h"
+#include "core/ZLEinstellungen.h"
 #include "core/ZLProg.h"
 #include "grades/ZLNotenSpalten.h"
 #include "grades/ZLZensurentabelle.h"
@@ -16,6 +18,7 @@
 #include "platform/wp/Formats.h"
 #include "records/PupilsDB.h"
 #include "records/ZLSchule.h"
+#include "records/ZLWPT.h"
 #include "reportcards/ZLTextbau.h"
 #include "support/ScriptedPresenter.h"
 
@@ -454,11 +457,13 @@ private Q_SLOTS:
         QCOMPARE(m->cell(1, spalte("DE")), QStringLiteral("4*"));
         QCOMPARE(m->cell(5, spalte("DE")), QStringLiteral("3"));
         // Appending "*" twice gives one "*"; the dialog offers the last suffix again.
-        presenter().answerDialog([](QDialog *d) {
-            QCOMPARE(d->findChild<QComboBox *>(QStringLiteral("eZusatzzeichen"))->currentText(), QStringLiteral("*"));
+        QString angeboten;
+        presenter().answerDialog([&angeboten](QDialog *d) {
+            angeboten = d->findChild<QComboBox *>(QStringLiteral("eZusatzzeichen"))->currentText();
             return int(QDialog::Accepted);
         });
         w.ZusatzAnfuegen();
+        QCOMPARE(angeboten, QStringLiteral("*"));
         QCOMPARE(m->cell(1, spalte("DE")), QStringLiteral("4*"));
         QCOMPARE(m->cell(5, spalte("DE")), QStringLiteral("3*"));
         QCOMPARE(m->cell(3, spalte("DE")), QStringLiteral("3"));  // locked
