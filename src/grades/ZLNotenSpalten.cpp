@@ -87,7 +87,7 @@ QString SpaltenInWorten(const QString &key)
     if (s.contains(QLatin1String("K-")))
         return s.replace(QLatin1String("K-"), QLatin1String("Kurs "));
     if (s.contains(QLatin1String("KZ-")))
-        return s.replace(QLatin1String("KZ-"), QLatin1String("Kürzel "));
+        return s.replace(QLatin1String("KZ-"), QStringLiteral("Kürzel "));
     static const QList<QPair<QString, QString>> worte = {
         {QStringLiteral("FTG"), QStringLiteral("Fehltage")},       {QStringLiteral("FTGUE"), QStringLiteral("Fehltage UE")},
         {QStringLiteral("FTGE"), QStringLiteral("Fehltage E")},    {QStringLiteral("FST"), QStringLiteral("Fehlstunden")},

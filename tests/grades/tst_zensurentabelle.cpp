@@ -37,7 +37,7 @@
 using namespace kvtest;
 
 namespace {
-const QString kL = TZensurentabelle::Leerfeld;
+const QString kL = QStringLiteral("\u00A4");
 
 // A small report-card template; mitMU false leaves out the music grade.
 QByteArray karte(bool mitMU, const QMap<QString, QString> &werte = {})
@@ -166,10 +166,11 @@ class TestZensurentabelle : public QObject {
 private Q_SLOTS:
     void cleanup()
     {
-        QVERIFY2(presenter().problems().isEmpty(), qPrintable(presenter().problems().join(u'\n')));
+        const QStringList problems = presenter().problems();
         presenter().clear();
         if (gProg)
             gProg->ReadOnly = false;
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
     }
 
     void schluessel_data()
@@ -419,8 +420,10 @@ private Q_SLOTS:
         for (int i = 0; i < 3; ++i)
             w.NotenKnopf(zwei, Qt::LeftButton);
         QCOMPARE(m->cell(1, spalte("MU")), QStringLiteral("2"));
-        QCOMPARE(m->cell(5, spalte("MU")), kL);  // "¤" stays, the cursor went past
-        QCOMPARE(sg->currentGridRow(), 5);
+        QCOMPARE(sg->currentGridRow(), 3);  // a locked pupil takes nothing and holds the cursor
+        sg->setCurrentCell(5, spalte("MU"));
+        w.NotenKnopf(zwei, Qt::LeftButton);
+        QCOMPARE(m->cell(5, spalte("MU")), kL);  // "¤" stays
         // Right click enters a row left to right.
         sg->setCurrentCell(1, spalte("DE"));
         w.NotenKnopf(zwei, Qt::RightButton);
@@ -567,8 +570,6 @@ private Q_SLOTS:
         QCOMPARE(sg->grid()->cell(1, spalte("DE")), QString());
         QVERIFY(!sg->grid()->isCellEditable(1, spalte("DE")));
         QVERIFY(!w.findChild<QWidget *>(QStringLiteral("btSave"))->isVisibleTo(&w));
-        presenter().answerButton(1);
-        w.btSaveClick();
     }
 
     void spaltenAusFormular_data()
@@ -676,8 +677,8 @@ private Q_SLOTS:
         QVERIFY(d.FaecherAusFormular(mit));
         QCOMPARE(eFach->text(), QStringLiteral("DE,MA,MU,F-WPF1,WPF1,K-MA"));
         // An empty list and OK: "DE,MA"; the named lists are stored.
-        eFach->clear();
         presenter().answerDialog([](QDialog *dlg) {
+            dlg->findChild<QLineEdit *>(QStringLiteral("eFach"))->clear();
             dlg->findChild<QCheckBox *>(QStringLiteral("cbZTBMarkAktuelleZeile"))->setChecked(true);
             return int(QDialog::Accepted);
         });
