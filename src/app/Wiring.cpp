@@ -20,9 +20,11 @@
 #include "grades/fNotensammlungEintragAlleText.h"
 #include "grades/fNotensammlungInZeugnisse.h"
 #include "grades/fZeugnisseInNotensammlung.h"
+
+#include "grades/fZensurentabelle.h"
+#include "lists/fZLPreviewFR.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Presenter.h"
-#include "lists/fZLPreviewFR.h"
 #include "records/ZLSchuldatenDB.h"
 #include "records/ZLSchule.h"
 #include "records/fDLGFaecher.h"
@@ -30,8 +32,8 @@
 #include "reportcards/ZLTextbau.h"
 #include "reportcards/fEintragAlleText.h"
 #include "reportcards/fFormularAuswahl.h"
-#include "reportcards/fPrintZeugnis.h"
 #include "reportcards/fPreviewZeugnis.h"
+#include "reportcards/fPrintZeugnis.h"
 #include "reportcards/fTBSelectZeugnis.h"
 #include "reportcards/fUebersichtAbschluesse.h"
 #include "reportcards/fZeugnisseAendern.h"
@@ -103,6 +105,51 @@ template <class Window, class Run> void zeugnisWerkzeug(TfrmMain &w, bool nurAdm
     });
     w.RefreshDBGrids();
 }
+
+
+// --- Grade table
+// "Zensurentabelle": the report cards listed for the report-card class choice as one grid.
+void acZensurenExecute(TfrmMain &w)
+{
+    static bool hinweisGezeigt = false; // the hint on many cards comes once per run
+    if (!dmData || !dmData->Connection())
+        return;
+    const int m = w.ZeugnisModel() ? w.ZeugnisModel()->rowCount() : 0;
+    if (m == 0) {
+        ShowMessageDialog(&w, QStringLiteral("Kein Zeugnis vorhanden"),
+                          QStringLiteral("Bitte legen Sie zunächst Zeugnisse für das aktuelle Halbjahr an."),
+                          QStringLiteral("W"));
+        return;
+    }
+    if (m >= 50 && !hinweisGezeigt) {
+        hinweisGezeigt = true;
+        if (ShowQuestionDialog(&w, QStringLiteral("Hinweis Zeugnisauswahl"),
+                               QStringLiteral("<B>Sie haben ") + QString::number(m) +
+                                   QStringLiteral(" Zeugnisse ausgewählt. </B>") +
+                                   QStringLiteral("<br><br>Bei einer großen Anzahl von Zeugnissen kann die Erstellung und "
+                                                  "Bearbeitung der Zensurentabelle längere Zeit dauern.<br><br>") +
+                                   QStringLiteral("Über das Klassenauswahlfeld oben rechts können Sie die Zeugnisanzahl "
+                                                  "eingrenzen."),
+                               QStringLiteral("Weiter zur Zensurentabelle"), QStringLiteral("Abbrechen")) != 1)
+            return;
+    }
+    auto *box = w.findChild<QComboBox *>(QStringLiteral("cbKlasseZeugnis"));
+    const QString klasse = box ? box->currentText() : QString();
+    try {
+        TfrmZensurentabelle window(*dmData->Connection(), &w);
+        PlaceAtRememberedRect(&window, gWindowRects.Zensurentabelle, &w);
+        window.execute(klasse, QString());
+        RememberRect(&window, gWindowRects.Zensurentabelle);
+    } catch (...) {
+        w.RefreshView();
+        throw;
+    }
+    w.RefreshDBGrids();
+    w.ListZeugnisse();
+    w.FillKlassenListen(false);
+    w.RefreshView();
+}
+// --- end of grade table
 } // namespace
 
 void WireDataModule(TdmData &data)
@@ -374,4 +421,7 @@ void RegisterMainCommands()
         window.Execute(QString());
     });
     // --- end of grade collection
+
+    // Grade table.
+    reg({"btZensurentabelle", "acZensuren"}, acZensurenExecute);
 }

@@ -221,7 +221,6 @@ private Q_SLOTS:
                                  "btUSBStickprogramm",
                                  "btPrintSchule",
                                  "btZeugnis",
-                                 "btZensurentabelle",
                                  "btDeleteZeugnis",
                                  "btDeleteSchueler",
                                  "btVersetzung",
@@ -246,6 +245,16 @@ private Q_SLOTS:
         QVERIFY(!enabled(window(), control));
         QVERIFY(!activate(window(), control));
         QVERIFY(kvtest::presenter().shown().isEmpty());
+    }
+
+    // The grade table opens only over report cards; without any it says so.
+    void gradeTableNeedsReportCards()
+    {
+        window().Ribbon()->setCurrentPage(mainpage::Zeugnis);
+        QVERIFY(enabled(window(), QStringLiteral("btZensurentabelle")));
+        QVERIFY(activate(window(), QStringLiteral("btZensurentabelle")));
+        QVERIFY(dialogsShown().isEmpty());
+        QCOMPARE(kvtest::presenter().last().instruction, QStringLiteral("Kein Zeugnis vorhanden"));
     }
 
     void menuWithOneCommandOpens()

@@ -59,7 +59,7 @@ GridPrint::Layout GridPrint::layout(const QRectF &page, int dpi) const
     Layout l;
     qreal width = 0;
     for (int c = 0; c < m->gridCols(); ++c)
-        if (!m_grid->isGridColumnHidden(c)) {
+        if (!m_grid->isGridColumnHidden(c) && m_grid->gridColumnWidth(c) > 0) {
             l.columns << c;
             width += m_grid->gridColumnWidth(c);
         }
@@ -115,10 +115,20 @@ void GridPrint::paintPage(QPainter *painter, const QRectF &page, int pageIndex) 
 
     auto paintRow = [&](int row, qreal top, qreal height) {
         qreal x = 0;
+        if (height <= 0)
+            return;
         for (int col : l.columns) {
             const qreal w = m_grid->gridColumnWidth(col);
+            if (w <= 0)
+                continue;
             const QRectF cell(x, top, w, height);
             const StringGridModel::Colors colors = m->cellColors(row, col, true);
+            painter->setFont(font);
+            if (colors.bold) {
+                QFont bold = font;
+                bold.setBold(true);
+                painter->setFont(bold);
+            }
             painter->fillRect(cell, colors.background.isValid() ? colors.background : QColor(Qt::white));
             painter->setPen(QPen(kPrintLine, 0.6));
             painter->drawRect(cell);
@@ -126,8 +136,8 @@ void GridPrint::paintPage(QPainter *painter, const QRectF &page, int pageIndex) 
             if (!m->isFixedCell(row, col) && m->columnEditor(col) == StringGridModel::Editor::Check)
                 gridpaint::drawCheck(painter, cell, isTicked(m->cell(row, col)), std::min<qreal>(11, height - 4));
             else
-                gridpaint::drawText(painter, cell, m->cell(row, col), m->isFixedRowRotated(row),
-                                    Qt::AlignLeft | Qt::AlignVCenter);
+                gridpaint::drawText(painter, cell, m->displayText(row, col, true), m->isFixedRowRotated(row),
+                                    colors.alignment ? colors.alignment : Qt::AlignLeft | Qt::AlignVCenter);
             x += w;
         }
     };

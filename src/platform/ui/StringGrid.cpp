@@ -185,14 +185,28 @@ void StringGridModel::clearDataRows()
 
 bool StringGridModel::mark(int row, int col) const
 {
-    return valid(row, col) && m_cells[row][col].mark;
+    return valid(row, col) && m_cells[row][col].mark != 0;
 }
 
 void StringGridModel::setMark(int row, int col, bool marked)
 {
-    if (!valid(row, col) || m_cells[row][col].mark == marked)
+    setMarkValue(row, col, marked ? 1 : 0, true);
+}
+
+int StringGridModel::markValue(int row, int col) const
+{
+    return valid(row, col) ? m_cells[row][col].mark : 0;
+}
+
+void StringGridModel::setMarkValue(int row, int col, int value, bool coloured)
+{
+    if (!valid(row, col))
         return;
-    m_cells[row][col].mark = marked;
+    Cell &c = m_cells[row][col];
+    if (c.mark == value && c.colouredMark == (coloured && value != 0))
+        return;
+    c.mark = value;
+    c.colouredMark = coloured && value != 0;
     announce(row, col, {MarkRole, Qt::BackgroundRole, Qt::ForegroundRole});
 }
 
@@ -200,7 +214,28 @@ void StringGridModel::clearMarks()
 {
     for (int row = 0; row < gridRows(); ++row)
         for (int col = 0; col < m_cols; ++col)
-            setMark(row, col, false);
+            setMarkValue(row, col, 0);
+}
+
+bool StringGridModel::isCellEditable(int row, int col) const
+{
+    if (!valid(row, col) || isFixedCell(row, col) || columnEditor(col) == Editor::None)
+        return false;
+    return !m_editable || m_editable(row, col);
+}
+
+void StringGridModel::setDisplayCallback(DisplayCallback callback)
+{
+    m_display = std::move(callback);
+    if (rowCount() > 0 && columnCount() > 0)
+        Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::DisplayRole});
+    Q_EMIT fixedChanged();
+}
+
+QString StringGridModel::displayText(int row, int col, bool printing) const
+{
+    const QString text = cell(row, col);
+    return m_display ? m_display(row, col, text, printing) : text;
 }
 
 void StringGridModel::setColumnEditor(int col, Editor editor, const QStringList &choices)
@@ -253,7 +288,7 @@ StringGridModel::Colors StringGridModel::cellColors(int row, int col, bool print
         colors.background = Qt::white;
         colors.text = Qt::black;
     }
-    if (mark(row, col))
+    if (valid(row, col) && m_cells[row][col].colouredMark)
         colors.background = gridpaint::kMarkBack;
     if (m_colors)
         m_colors(row, col, printing, colors);
@@ -286,7 +321,7 @@ QVariant StringGridModel::data(const QModelIndex &index, int role) const
     const Cell &c = m_cells[row][col];
     switch (role) {
     case Qt::DisplayRole:
-        return columnEditor(col) == Editor::Check ? QVariant() : QVariant(c.text);
+        return columnEditor(col) == Editor::Check ? QVariant() : QVariant(displayText(row, col, false));
     case Qt::EditRole:
         return c.text;
     case Qt::BackgroundRole: {
@@ -296,6 +331,17 @@ QVariant StringGridModel::data(const QModelIndex &index, int role) const
     case Qt::ForegroundRole: {
         const QColor text = cellColors(row, col, false).text;
         return text.isValid() ? QVariant(QBrush(text)) : QVariant();
+    }
+    case Qt::FontRole:
+        if (cellColors(row, col, false).bold) {
+            QFont bold;
+            bold.setBold(true);
+            return bold;
+        }
+        return {};
+    case Qt::TextAlignmentRole: {
+        const Qt::Alignment align = cellColors(row, col, false).alignment;
+        return align ? QVariant(int(align)) : QVariant();
     }
     case MarkRole:
         return c.mark;
@@ -311,6 +357,8 @@ bool StringGridModel::setData(const QModelIndex &index, const QVariant &value, i
     const int row = gridRow(index);
     const int col = gridCol(index);
     QString text = value.toString();
+    if (!isCellEditable(row, col))
+        return false;
     switch (columnEditor(col)) {
     case Editor::None:
         return false;
@@ -321,7 +369,8 @@ bool StringGridModel::setData(const QModelIndex &index, const QVariant &value, i
         if (!text.isEmpty() && !columnChoices(col).contains(text))
             return false;
         break;
-    case Editor::Line: break;
+    case Editor::Line:
+    case Editor::EditableCombo: break;
     }
     if (m_cells[row][col].text != text) {
         m_cells[row][col].text = text;
@@ -336,7 +385,7 @@ Qt::ItemFlags StringGridModel::flags(const QModelIndex &index) const
     if (!index.isValid())
         return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (columnEditor(gridCol(index)) != Editor::None)
+    if (isCellEditable(gridRow(index), gridCol(index)))
         f |= Qt::ItemIsEditable;
     return f;
 }
@@ -403,7 +452,7 @@ public:
         p->drawLine(rect.topRight(), rect.bottomRight());
         p->drawLine(rect.bottomLeft(), rect.bottomRight());
         p->setPen(colors.text.isValid() ? colors.text : gridpaint::kFixedText);
-        gridpaint::drawText(p, QRectF(rect), m->cell(row, col), m->isFixedRowRotated(row),
+        gridpaint::drawText(p, QRectF(rect), m->displayText(row, col, false), m->isFixedRowRotated(row),
                             Qt::AlignLeft | Qt::AlignVCenter);
     }
 
@@ -467,9 +516,11 @@ public:
             edit->setFrame(false);
             return edit;
         }
-        case StringGridModel::Editor::Combo: {
+        case StringGridModel::Editor::Combo:
+        case StringGridModel::Editor::EditableCombo: {
             auto *combo = new QComboBox(parent);
             combo->addItems(m->columnChoices(m->gridCol(index)));
+            combo->setEditable(editorOf(index) == StringGridModel::Editor::EditableCombo);
             combo->setFrame(false);
             // Picking a choice is the whole edit.
             auto *self = const_cast<StringGridDelegate *>(this);
@@ -489,7 +540,10 @@ public:
     void setEditorData(QWidget *editor, const QModelIndex &index) const override
     {
         if (auto *combo = qobject_cast<QComboBox *>(editor)) {
-            combo->setCurrentIndex(combo->findText(index.data(Qt::EditRole).toString()));
+            const QString text = index.data(Qt::EditRole).toString();
+            combo->setCurrentIndex(combo->findText(text));
+            if (combo->isEditable())
+                combo->setEditText(text);
             return;
         }
         QStyledItemDelegate::setEditorData(editor, index);
@@ -630,6 +684,65 @@ bool StringGrid::isGridColumnHidden(int col) const
     return m_hiddenCols.contains(col) && col >= m_model->fixedCols();
 }
 
+void StringGrid::setGridRowHidden(int row, bool hidden)
+{
+    if (row >= m_model->fixedRows())
+        setRowHidden(row - m_model->fixedRows(), hidden);
+}
+
+bool StringGrid::isGridRowHidden(int row) const
+{
+    return row >= m_model->fixedRows() && isRowHidden(row - m_model->fixedRows());
+}
+
+void StringGrid::setZoom(qreal factor)
+{
+    if (factor <= 0)
+        factor = 1;
+    if (m_zoom == 1 && factor != 1)
+        m_baseFont = font();
+    const QFont base = m_zoom == 1 ? font() : m_baseFont;
+    m_zoom = factor;
+    QFont f = base;
+    if (base.pointSizeF() > 0)
+        f.setPointSizeF(base.pointSizeF() * factor);
+    else if (base.pixelSize() > 0)
+        f.setPixelSize(qMax(1, qRound(base.pixelSize() * factor)));
+    setFont(f);
+    horizontalHeader()->setFont(f);
+    verticalHeader()->setFont(f);
+    setDefaultRowHeight(qMax(8, QFontMetrics(f).height() + 8));
+}
+
+void StringGrid::moveByEnter()
+{
+    const QModelIndex current = currentIndex();
+    if (!current.isValid())
+        return;
+    const int target = current.row() + m_enterStep;
+    if (target < m_model->rowCount())
+        setCurrentIndex(m_model->index(target, current.column()));
+}
+
+void StringGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    // The delegate closes with SubmitModelCache when Enter committed the edit.
+    const bool byEnter = hint == QAbstractItemDelegate::SubmitModelCache && m_enterStep > 0;
+    QTableView::closeEditor(editor, byEnter ? QAbstractItemDelegate::NoHint : hint);
+    if (byEnter)
+        moveByEnter();
+}
+
+void StringGrid::commitEdit()
+{
+    if (state() != EditingState)
+        return;
+    if (QWidget *editor = indexWidget(currentIndex())) {
+        commitData(editor);
+        QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+}
+
 int StringGrid::currentGridRow() const
 {
     const QModelIndex i = currentIndex();
@@ -718,6 +831,12 @@ void StringGrid::keyPressEvent(QKeyEvent *event)
     }
     if (event == QKeySequence::Paste) {
         pasteFromClipboard();
+        event->accept();
+        return;
+    }
+    if (m_enterStep > 0 && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        state() != EditingState) {
+        moveByEnter();
         event->accept();
         return;
     }

@@ -18,14 +18,21 @@ class StringGridModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     enum Role { MarkRole = Qt::UserRole + 1 };
-    enum class Editor { None, Line, Combo, Check };
+    // Combo offers its choices only; EditableCombo offers them and takes any text.
+    enum class Editor { None, Line, Combo, Check, EditableCombo };
     struct Colors {
         QColor background;  // invalid: the default
         QColor text;
+        bool bold = false;
+        Qt::Alignment alignment = {};  // empty: the default (left, vertically centred)
     };
     // Called for every cell painted on screen (printing false) or paper (printing true);
     // the colours come in with the defaults (marked cells, fixed cells) and may be changed.
     using ColorCallback = std::function<void(int row, int col, bool printing, Colors &colors)>;
+    // Whether a data cell whose column has an editor may be edited now.
+    using EditCallback = std::function<bool(int row, int col)>;
+    // The text shown for a cell on screen or paper (the stored text stays).
+    using DisplayCallback = std::function<QString(int row, int col, const QString &text, bool printing)>;
 
     explicit StringGridModel(QObject *parent = nullptr);
 
@@ -47,8 +54,12 @@ public:
     // Removes every data row, keeping the fixed rows.
     void clearDataRows();
 
+    // A cell's mark is a number; 0 is unmarked. Marked cells get the mark colour
+    // unless their mark is a plain tag (setMarkValue with coloured false).
     bool mark(int row, int col) const;
     void setMark(int row, int col, bool marked);
+    int markValue(int row, int col) const;
+    void setMarkValue(int row, int col, int value, bool coloured = false);
     void clearMarks();
 
     // How a data column is edited; None (the default) leaves it read-only.
@@ -63,6 +74,10 @@ public:
 
     void setColorCallback(ColorCallback callback);
     Colors cellColors(int row, int col, bool printing) const;
+    void setEditCallback(EditCallback callback) { m_editable = std::move(callback); }
+    bool isCellEditable(int row, int col) const;
+    void setDisplayCallback(DisplayCallback callback);
+    QString displayText(int row, int col, bool printing) const;
 
     QModelIndex cellIndex(int row, int col) const;  // invalid for fixed cells
     int gridRow(const QModelIndex &index) const { return index.row() + m_fixedRows; }
@@ -86,7 +101,8 @@ Q_SIGNALS:
 private:
     struct Cell {
         QString text;
-        bool mark = false;
+        int mark = 0;
+        bool colouredMark = false;
     };
     struct ColumnEdit {
         Editor editor = Editor::None;
@@ -102,6 +118,8 @@ private:
     QHash<int, ColumnEdit> m_edits;
     QSet<int> m_rotatedRows;
     ColorCallback m_colors;
+    EditCallback m_editable;
+    DisplayCallback m_display;
 };
 
 class StringGrid : public QTableView {
@@ -122,6 +140,18 @@ public:
     // Hides a data column (fixed columns always show).
     void setGridColumnHidden(int col, bool hidden);
     bool isGridColumnHidden(int col) const;
+    // Hides a data row (height 0); printing leaves it out too.
+    void setGridRowHidden(int row, bool hidden);
+    bool isGridRowHidden(int row) const;
+
+    // Enter (also when it commits an edit) moves the cursor this many rows down; 0: Enter does not move.
+    void setEnterStep(int rows) { m_enterStep = rows; }
+    // Scales the grid's font and row heights; 1 is the normal size.
+    void setZoom(qreal factor);
+    qreal zoom() const { return m_zoom; }
+
+    // Commits and closes an open cell editor (before saving or printing).
+    void commitEdit();
 
     int currentGridRow() const;  // -1 without a current cell
     int currentGridCol() const;
@@ -138,9 +168,11 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
     void relayout();
+    void moveByEnter();
     void repaintFixed(int row);
     friend class GridHeader;
 
@@ -149,6 +181,9 @@ private:
     QSet<int> m_hiddenCols;       // grid columns
     QHash<int, int> m_fixedRowHeights;
     int m_rowHeight = 24;
+    int m_enterStep = 0;
+    qreal m_zoom = 1;
+    QFont m_baseFont;
     QWidget *m_corner = nullptr;
 };
 

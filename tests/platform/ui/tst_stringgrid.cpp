@@ -176,6 +176,81 @@ private Q_SLOTS:
         QCOMPARE(m->cellColors(0, Deutsch, false).background, QColor(0xee, 0xf1, 0xf5));  // fixed cells
     }
 
+    // Number marks that tag without colouring, per-cell edit permission, display texts.
+    void numberMarksEditPermissionAndDisplay()
+    {
+        StringGrid g;
+        QAbstractItemModelTester tester(g.grid(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        fillGradeTable(g, 3);
+        StringGridModel *m = g.grid();
+        m->setMarkValue(2, Name, 9);
+        QCOMPARE(m->markValue(2, Name), 9);
+        QVERIFY(m->mark(2, Name));
+        QCOMPARE(m->cellColors(2, Name, false).background, QColor(0xee, 0xf1, 0xf5));  // a tag, not a colour
+        m->setMarkValue(2, Deutsch, 4, true);
+        QCOMPARE(m->cellColors(2, Deutsch, false).background, QColor(0xff, 0xf0, 0xb3));
+        m->setMark(2, Deutsch, false);
+        QCOMPARE(m->markValue(2, Deutsch), 0);
+
+        m->setEditCallback([](int row, int) { return row != 2; });
+        QVERIFY(!(m->flags(m->cellIndex(2, Deutsch)) & Qt::ItemIsEditable));
+        QVERIFY(!m->setData(m->cellIndex(2, Deutsch), QStringLiteral("1")));
+        QVERIFY(m->setData(m->cellIndex(1, Deutsch), QStringLiteral("1")));
+        QVERIFY(m->isCellEditable(1, Bemerkung));
+        QVERIFY(!m->isCellEditable(1, ID));  // no editor
+
+        m->setDisplayCallback([](int, int, const QString &text, bool printing) {
+            return printing && text == QStringLiteral("x") ? QString() : text;
+        });
+        m->setCell(3, Bemerkung, QStringLiteral("x"));
+        QCOMPARE(m->cellIndex(3, Bemerkung).data().toString(), QStringLiteral("x"));
+        QCOMPARE(m->displayText(3, Bemerkung, true), QString());
+
+        m->setColorCallback([](int, int col, bool, StringGridModel::Colors &c) {
+            if (col == Mathe) {
+                c.bold = true;
+                c.alignment = Qt::AlignCenter;
+            }
+        });
+        QVERIFY(m->cellIndex(1, Mathe).data(Qt::FontRole).value<QFont>().bold());
+        QCOMPARE(m->cellIndex(1, Mathe).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
+    }
+
+    // Enter commits and moves a set number of rows; hidden rows; an editable choice takes any text.
+    void enterStepHiddenRowsAndEditableChoices()
+    {
+        StringGrid g;
+        fillGradeTable(g, 6);
+        StringGridModel *m = g.grid();
+        m->setColumnEditor(Bemerkung, Editor::EditableCombo, {QStringLiteral("gut")});
+        QVERIFY(m->setData(m->cellIndex(1, Bemerkung), QStringLiteral("frei getippt")));
+        m->setColumnEditor(Bemerkung, Editor::Line);
+        g.setEnterStep(2);
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        g.setFocus();
+        g.setCurrentCell(1, Bemerkung);
+        QTest::keyClick(&g, Qt::Key_A);
+        QTest::keyClick(g.indexWidget(g.currentIndex()), Qt::Key_B);
+        QTest::keyClick(g.indexWidget(g.currentIndex()), Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QCOMPARE(m->cell(1, Bemerkung), QStringLiteral("ab"));
+        QCOMPARE(g.currentGridRow(), 3);
+        QTest::keyClick(&g, Qt::Key_Return);  // not editing: moves on
+        QCOMPARE(g.currentGridRow(), 5);
+        // An open editor is committed on request.
+        QTest::keyClick(&g, Qt::Key_X);
+        g.commitEdit();
+        QCOMPARE(m->cell(5, Bemerkung), QStringLiteral("x"));
+
+        g.setGridRowHidden(2, true);
+        QVERIFY(g.isGridRowHidden(2));
+        QCOMPARE(g.rowHeight(1), 0);
+        g.setZoom(1.5);
+        QVERIFY(g.defaultRowHeight() > QFontMetrics(QApplication::font()).height());
+        g.setZoom(1);
+    }
+
     void fixedPartsFreezeAndRotate()
     {
         StringGrid g;

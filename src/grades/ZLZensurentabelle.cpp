@@ -1,0 +1,503 @@
+#include "grades/ZLZensurentabelle.h"
+
+#include "platform/db/Connection.h"
+#include "platform/ui/StringGrid.h"
+#include "platform/wp/Document.h"
+#include "platform/wp/Fields.h"
+#include "records/Formulardaten.h"
+#include "records/ZLSchuelerDB.h"
+#include "records/ZLWPT.h"
+#include "reportcards/ZLTextbau.h"
+#include "reportcards/ZLZeugnisDokument.h"
+
+#include <QHash>
+#include <QSqlQuery>
+
+const QString TZensurentabelle::Leerfeld = QStringLiteral("\u00A4");
+
+namespace {
+const QString kKVZ = QStringLiteral("KVZ");
+
+// Every field's first text, read in one pass over the document.
+QHash<QString, QString> feldTexte(const wp::Document &doc)
+{
+    QHash<QString, QString> texte;
+    for (const wp::Range &r : wp::fields(doc))
+        if (!texte.contains(r.name))
+            texte.insert(r.name, r.plainText());
+    return texte;
+}
+
+QString ordnung(const QString &index)
+{
+    if (index == QLatin1String("ixName"))
+        return QStringLiteral("ORDER BY z.Name,z.Vorname");
+    if (index == QLatin1String("ixGeschlecht"))
+        return QStringLiteral("ORDER BY z.Geschlecht,z.Name,z.Vorname");
+    if (index == QLatin1String("ixSchuelerNr"))
+        return QStringLiteral("ORDER BY s.SNR");
+    if (index == QLatin1String("ixSchuelerID") || index.isEmpty())
+        return QStringLiteral("ORDER BY SID");
+    return QStringLiteral("ORDER BY z.Name, z.Vorname");
+}
+}  // namespace
+
+TZensurentabelle::TZensurentabelle(db::Connection &c, ui::StringGridModel *grid) : FDB(c), FGrid(grid) {}
+
+void TZensurentabelle::SetHalbjahr(const QString &schuljahr, int halbjahr)
+{
+    FSchuljahr = schuljahr;
+    FHalbjahr = halbjahr;
+    VorHalbjahr(schuljahr, halbjahr, FPrevSchuljahr, FPrevHalbjahr);
+}
+
+void TZensurentabelle::SetSpaltenliste(const QString &liste)
+{
+    FSchluessel = SpaltenSchluessel(liste);
+    spaltenAufbauen();
+}
+
+void TZensurentabelle::spaltenAufbauen()
+{
+    FGrid->setFixed(1, ErsteSchluesselSpalte);
+    FGrid->setGridSize(1, ErsteSchluesselSpalte + int(FSchluessel.size()));
+    FGrid->setRowCells(0, QStringList());
+    FGrid->setFixedRowRotated(0, true);
+    FGrid->clearMarks();
+    for (int i = 0; i < FSchluessel.size(); ++i) {
+        const int col = ErsteSchluesselSpalte + i;
+        FGrid->setCell(0, col, FSchluessel.at(i));
+        FGrid->setMarkValue(0, col, int(SpaltenArt(FSchluessel.at(i))));
+    }
+    FGeladen.clear();
+}
+
+bool TZensurentabelle::Laden(const QString &klasse, const TZensurentabelleOptionen &opt, QStringList *fehler,
+                             const TZensurenFortschritt &fortschritt)
+{
+    spaltenAufbauen();
+    QString sql = QStringLiteral(
+        "SELECT z.ID AS ZID, z.SchuelerID AS SID, z.MLock AS ZLock, z.Schuljahr, z.Halbjahr, z.Klasse, z.Zeugnisdaten, "
+        "z.Name, z.Vorname, z.Geschlecht, s.SNR AS SNR, s.MLock AS SLock "
+        "FROM Zeugnisse z JOIN Schueler s ON (z.SchuelerID=s.ID) "
+        "WHERE (z.Schuljahr=:Schuljahr) AND (z.Halbjahr=:Halbjahr) ");
+    db::Params params{{QStringLiteral("Schuljahr"), FSchuljahr},
+                      {QStringLiteral("Halbjahr"), FHalbjahr},
+                      {QStringLiteral("ZFormulartyp"), kKVZ}};
+    QString filter;
+    if (klasse == QLatin1String("<M>")) {
+        filter = QStringLiteral("AND (z.M=:Mark) ");
+        params.insert(QStringLiteral("Mark"), true);
+    } else if (klasse != QLatin1String("<Alle>")) {
+        filter = QStringLiteral("AND (z.Klasse=:Klasse) ");
+        params.insert(QStringLiteral("Klasse"), klasse);
+    }
+    sql += filter + QStringLiteral("AND (z.Formulartyp=:ZFormulartyp) ") + ordnung(opt.IndexSchueler);
+
+    struct Karte {
+        QStringList kopf;
+        bool gesperrt;
+        QString dokument;
+        QString name;
+    };
+    QList<Karte> karten;
+    try {
+        QSqlQuery q = FDB.query(sql, params);
+        while (q.next()) {
+            const QString name = q.value(QStringLiteral("Name")).toString();
+            const QString vorname = q.value(QStringLiteral("Vorname")).toString();
+            karten.append({{q.value(QStringLiteral("ZID")).toString(), q.value(QStringLiteral("SID")).toString(),
+                            FSchuljahr, QString::number(FHalbjahr), q.value(QStringLiteral("Geschlecht")).toString(),
+                            name + QStringLiteral(", ") + vorname},
+                           q.value(QStringLiteral("ZLock")).toBool() || q.value(QStringLiteral("SLock")).toBool(),
+                           QString::fromUtf8(q.value(QStringLiteral("Zeugnisdaten")).toByteArray()),
+                           vorname + QLatin1Char(' ') + name});
+        }
+    } catch (const db::Error &e) {
+        if (fehler)
+            *fehler << e.message();
+        return false;
+    }
+
+    const int n = int(karten.size());
+    FGrid->setGridSize(n == 0 ? 2 : 2 * n + 1, FGrid->gridCols());
+    for (int k = 0; k < n; ++k) {
+        const int row = ZeileVonZeugnis(k);
+        const Karte &karte = karten.at(k);
+        FGrid->setMarkValue(row, 0, AktuelleZeile);
+        if (karte.gesperrt)
+            FGrid->setMarkValue(row, 1, Gesperrt);
+        FGrid->setRowCells(row, karte.kopf);
+        zeileFuellen(row, karte.dokument, karte.name, fehler);
+        if (fortschritt && !fortschritt(k + 1, n + 1))
+            break;
+    }
+
+    if (!FSchluessel.isEmpty() && n > 0 && (opt.Vorzensur || opt.Zensurensprung)) {
+        // The previous half-year's cards of the same pupils, read in one query.
+        QHash<int, QByteArray> vorher;
+        try {
+            QSqlQuery q = FDB.query(
+                QStringLiteral("SELECT v.ID, v.SchuelerID, v.Zeugnisdaten FROM Zeugnisse v "
+                               "WHERE v.Schuljahr=:PSchuljahr AND v.Halbjahr=:PHalbjahr AND (v.Formulartyp=:ZFormulartyp) "
+                               "AND v.SchuelerID IN (SELECT z.SchuelerID FROM Zeugnisse z "
+                               "WHERE (z.Schuljahr=:Schuljahr) AND (z.Halbjahr=:Halbjahr) ") +
+                    filter + QStringLiteral("AND (z.Formulartyp=:ZFormulartyp)) ORDER BY v.ID"),
+                [&] {
+                    db::Params p = params;
+                    p.insert(QStringLiteral("PSchuljahr"), FPrevSchuljahr);
+                    p.insert(QStringLiteral("PHalbjahr"), FPrevHalbjahr);
+                    return p;
+                }());
+            while (q.next()) {
+                const int sid = q.value(1).toInt();
+                if (!vorher.contains(sid))
+                    vorher.insert(sid, q.value(2).toByteArray());
+            }
+        } catch (const db::Error &e) {
+            if (fehler)
+                *fehler << QStringLiteral("Fehler beim Einlesen der Vorzensuren: ") + e.message();
+        }
+        for (int k = 0; k < n; ++k) {
+            const int row = ZeileVonZeugnis(k);
+            const auto it = vorher.constFind(SchuelerID(row));
+            if (it == vorher.cend())
+                continue;
+            wp::Document doc;
+            if (!ZeugnisDokumentLaden(doc, it.value())) {
+                if (fehler)
+                    *fehler << QStringLiteral("Fehler beim Lesen von Vorzensur ") + QString::number(SchuelerID(row));
+                continue;
+            }
+            const QHash<QString, QString> texte = feldTexte(doc);
+            for (int i = 0; i < FSchluessel.size(); ++i)
+                FGrid->setCell(row + 1, ErsteSchluesselSpalte + i,
+                               texte.value(SpaltenFeldVorzensur(FSchluessel.at(i))));
+        }
+    }
+
+    FGeladen.clear();
+    for (int row = 0; row < FGrid->gridRows(); ++row)
+        FGeladen << FGrid->rowCells(row).mid(ErsteSchluesselSpalte);
+    if (fortschritt)
+        fortschritt(n + 1, n + 1);
+    return true;
+}
+
+void TZensurentabelle::zeileFuellen(int row, const QString &dokument, const QString &fehlerName, QStringList *fehler)
+{
+    wp::Document doc;
+    const bool gelesen = ZeugnisDokumentLaden(doc, dokument.toUtf8());
+    if (!gelesen && fehler)
+        *fehler << QStringLiteral("Das Zeugnis von ") + fehlerName + QStringLiteral(" konnte nicht gelesen werden.");
+    const QHash<QString, QString> texte = gelesen ? feldTexte(doc) : QHash<QString, QString>();
+    for (int i = 0; i < FSchluessel.size(); ++i) {
+        const QString &key = FSchluessel.at(i);
+        QString text;
+        if (!gelesen) {
+            text = Leerfeld;
+        } else if (KuerzelZielfelder(key).isEmpty()) {
+            const auto it = texte.constFind(SpaltenFeld(key));
+            text = it == texte.cend() ? Leerfeld : it.value();
+        }
+        FGrid->setCell(row, ErsteSchluesselSpalte + i, text);
+    }
+}
+
+TZensurenSpeicherErgebnis TZensurentabelle::Speichern(int col, const QString &dnotenAnzeige,
+                                                      const TZensurenFortschritt &fortschritt)
+{
+    TZensurenSpeicherErgebnis erg;
+    QList<int> spalten;
+    if (IstSchluesselSpalte(col))
+        spalten << col;
+    else
+        for (int c = ErsteSchluesselSpalte; c < FGrid->gridCols(); ++c)
+            spalten << c;
+
+    // The rows with something to write, and which of their cells.
+    struct Auftrag {
+        int row;
+        QList<int> spalten;
+    };
+    QList<Auftrag> auftraege;
+    for (int row = 1; row < FGrid->gridRows(); ++row) {
+        if (!IstAktuell(row) || IstGesperrt(row) || ZeugnisID(row) <= 0)
+            continue;
+        Auftrag a{row, {}};
+        for (int c : std::as_const(spalten))
+            if (IstGeaendert(row, c) && !IstLeerfeld(row, c))
+                a.spalten << c;
+        if (!a.spalten.isEmpty())
+            auftraege << a;
+    }
+    if (auftraege.isEmpty())
+        return erg;
+
+    QList<Auftrag> gespeichert;
+    try {
+        db::Transaction t(FDB);
+        TZeugnisRepository repo(FDB);
+        for (int i = 0; i < auftraege.size(); ++i) {
+            if (fortschritt && !fortschritt(i, int(auftraege.size()))) {
+                erg.Abgebrochen = true;
+                break;
+            }
+            const Auftrag &a = auftraege.at(i);
+            const int zid = ZeugnisID(a.row);
+            const QString id = QString::number(zid);
+            db::Savepoint sp(FDB);
+            try {
+                // Read afresh: another machine's entries in other fields survive.
+                wp::Document doc;
+                const QByteArray daten = repo.loadDocumentData(zid);
+                if (daten.isEmpty() || !ZeugnisDokumentLaden(doc, daten)) {
+                    erg.Fehler << QStringLiteral("Fehler beim Laden von Zeugnis ") + id;
+                    continue;
+                }
+                bool schuelerGeladen = false;
+                bool schreibfehler = false;
+                for (int c : a.spalten) {
+                    const QString key = Schluessel(c);
+                    const QString v = Zelle(a.row, c);
+                    const QStringList ziele = KuerzelZielfelder(key);
+                    if (ziele.isEmpty()) {
+                        FieldSetText(doc, SpaltenFeld(key), v);
+                        continue;
+                    }
+                    if (v.isEmpty())
+                        continue;
+                    if (!gTextbausteine) {
+                        schreibfehler = true;
+                        break;
+                    }
+                    if (!schuelerGeladen) {
+                        // Placeholders of the text module fill for this row's own pupil.
+                        LoadSchueler(SchuelerID(a.row), FDB);
+                        schuelerGeladen = true;
+                    }
+                    const QString code = KuerzelTextbausteinCode(key, v);
+                    for (const QString &feld : ziele)
+                        FieldSetText(doc, feld, gTextbausteine->GetTBFromCode(code));
+                }
+                if (schreibfehler) {
+                    erg.Fehler << QStringLiteral("Fehler beim Schreiben von Zeugnis ") + id;
+                    continue;
+                }
+                QString dtext;
+                FormularDNotenSetzen(doc, dnotenAnzeige, dtext);
+                QString grund;
+                if (!repo.storeDocument(zid, doc, &grund)) {
+                    erg.Fehler << QStringLiteral("Fehler beim Speichern von Zeugnis ") + id +
+                                      (grund.isEmpty() ? QString() : QStringLiteral(": ") + grund);
+                    continue;
+                }
+                sp.release();
+                gespeichert << a;
+            } catch (const db::Error &e) {
+                erg.Fehler << QStringLiteral("Fehler beim Speichern von Zeugnis ") + id + QStringLiteral(": ") +
+                                  e.message();
+            }
+        }
+        t.commit();
+    } catch (const db::Error &e) {
+        erg.Fehler << QStringLiteral("Die Zeugnisse konnten nicht gespeichert werden: ") + e.message();
+        erg.Gespeichert = 0;
+        return erg;
+    }
+    for (const Auftrag &a : std::as_const(gespeichert))
+        for (int c : a.spalten)
+            FGeladen[a.row][c - ErsteSchluesselSpalte] = Zelle(a.row, c);
+    erg.Gespeichert = int(gespeichert.size());
+    if (fortschritt)
+        fortschritt(int(auftraege.size()), int(auftraege.size()));
+    return erg;
+}
+
+int TZensurentabelle::Zeugnisanzahl() const
+{
+    int n = 0;
+    for (int row = 1; row < FGrid->gridRows(); ++row)
+        n += IstAktuell(row) ? 1 : 0;
+    return n;
+}
+
+bool TZensurentabelle::IstAktuell(int row) const
+{
+    return row > 0 && FGrid->markValue(row, 0) == AktuelleZeile;
+}
+
+bool TZensurentabelle::IstGesperrt(int row) const
+{
+    return FGrid->markValue(row, 1) == Gesperrt;
+}
+
+bool TZensurentabelle::IstSchluesselSpalte(int col) const
+{
+    return col >= ErsteSchluesselSpalte && col < FGrid->gridCols();
+}
+
+bool TZensurentabelle::IstLeerfeld(int row, int col) const
+{
+    return FGrid->cell(row, col) == Leerfeld;
+}
+
+bool TZensurentabelle::IstEditierbar(int row, int col) const
+{
+    return IstAktuell(row) && !IstGesperrt(row) && IstSchluesselSpalte(col) && !IstLeerfeld(row, col);
+}
+
+TSpaltenArt TZensurentabelle::Art(int col) const
+{
+    return TSpaltenArt(FGrid->markValue(0, col));
+}
+
+QString TZensurentabelle::Schluessel(int col) const
+{
+    return IstSchluesselSpalte(col) ? FSchluessel.value(col - ErsteSchluesselSpalte) : QString();
+}
+
+int TZensurentabelle::ZeugnisID(int row) const
+{
+    return FGrid->cell(row, 0).toInt();
+}
+
+int TZensurentabelle::SchuelerID(int row) const
+{
+    return FGrid->cell(row, 1).toInt();
+}
+
+QString TZensurentabelle::Zelle(int row, int col) const
+{
+    const QString text = FGrid->cell(row, col);
+    return text == Leerfeld ? QString() : text;
+}
+
+bool TZensurentabelle::IstGeaendert(int row, int col) const
+{
+    if (row < 0 || row >= FGeladen.size() || !IstSchluesselSpalte(col))
+        return false;
+    return FGrid->cell(row, col) != FGeladen.at(row).value(col - ErsteSchluesselSpalte);
+}
+
+int TZensurentabelle::AnzahlGeaendert() const
+{
+    int n = 0;
+    for (int row = 1; row < FGrid->gridRows(); ++row)
+        if (IstAktuell(row))
+            for (int c = ErsteSchluesselSpalte; c < FGrid->gridCols(); ++c)
+                n += IstGeaendert(row, c) ? 1 : 0;
+    return n;
+}
+
+bool TZensurentabelle::setzen(int row, int col, const QString &text)
+{
+    if (FGrid->cell(row, col) == text)
+        return false;
+    FGrid->setCell(row, col, text);
+    return true;
+}
+
+bool TZensurentabelle::KnopfEintragen(int row, int col, const QString &text)
+{
+    if (!IstEditierbar(row, col) || Art(col) != TSpaltenArt::Note)
+        return false;
+    setzen(row, col, text);
+    return true;
+}
+
+int TZensurentabelle::SpalteFuellen(int col, const QString &text)
+{
+    int n = 0;
+    for (int row = 1; row < FGrid->gridRows(); ++row)
+        if (IstEditierbar(row, col))
+            n += setzen(row, col, text) ? 1 : 0;
+    return n;
+}
+
+int TZensurentabelle::VornotenUebernehmen(int col, const QString &zusatz)
+{
+    int n = 0;
+    for (int row = 1; row + 1 < FGrid->gridRows(); ++row) {
+        const QString vorher = FGrid->cell(row + 1, col);
+        if (IstEditierbar(row, col) && !vorher.trimmed().isEmpty())
+            n += setzen(row, col, vorher + zusatz) ? 1 : 0;
+    }
+    return n;
+}
+
+int TZensurentabelle::ZusatzAnfuegen(int col, const QString &zusatz)
+{
+    int n = 0;
+    for (int row = 1; row < FGrid->gridRows(); ++row) {
+        QString text = FGrid->cell(row, col);
+        if (!IstEditierbar(row, col) || text.isEmpty())
+            continue;
+        if (!zusatz.isEmpty())
+            text.remove(zusatz, Qt::CaseSensitive);
+        n += setzen(row, col, text + zusatz) ? 1 : 0;
+    }
+    return n;
+}
+
+int TZensurentabelle::SpalteLeeren(int col)
+{
+    return SpalteFuellen(col, QString());
+}
+
+int TZensurentabelle::ZeileLeeren(int row)
+{
+    int n = 0;
+    for (int col = ErsteSchluesselSpalte; col < FGrid->gridCols(); ++col)
+        if (IstEditierbar(row, col))
+            n += setzen(row, col, QString()) ? 1 : 0;
+    return n;
+}
+
+int TZensurentabelle::Uebernehmen(const QList<QStringList> &zeilen)
+{
+    int n = 0;
+    const int karten = Zeugnisanzahl();
+    for (int i = 0; i < zeilen.size() && i < karten; ++i) {
+        const int row = ZeileVonZeugnis(i);
+        const QStringList &zeile = zeilen.at(i);
+        for (int j = 0; j < zeile.size(); ++j) {
+            const int col = ErsteSchluesselSpalte + j;
+            if (!zeile.at(j).isEmpty() && IstSchluesselSpalte(col) && IstEditierbar(row, col))
+                n += setzen(row, col, zeile.at(j)) ? 1 : 0;
+        }
+    }
+    return n;
+}
+
+QList<QStringList> TZensurentabelle::KopierZeilen() const
+{
+    QList<QStringList> zeilen;
+    zeilen << (QStringList() << QString() << FSchluessel);
+    for (int row = 1; row < FGrid->gridRows(); ++row) {
+        QStringList zeile{FGrid->cell(row, NameSpalte)};
+        for (int c = ErsteSchluesselSpalte; c < FGrid->gridCols(); ++c)
+            zeile << Zelle(row, c);
+        zeilen << zeile;
+    }
+    return zeilen;
+}
+
+QList<QStringList> TZensurentabelle::TabellenZeilen(bool mitVorzensur) const
+{
+    QList<QStringList> zeilen;
+    zeilen << QStringList();
+    zeilen << (QStringList{QString(), QStringLiteral("Schuljahr"), QStringLiteral("HJ"), QStringLiteral("M/W"),
+                           QStringLiteral("Name, Vorname")}
+               << FSchluessel);
+    for (int row = 1; row < FGrid->gridRows(); ++row) {
+        if (!IstAktuell(row) && (!mitVorzensur || ZeugnisID(row - 1) <= 0))
+            continue;
+        QStringList zeile{QString(), FGrid->cell(row, 2), FGrid->cell(row, 3), FGrid->cell(row, 4),
+                          FGrid->cell(row, NameSpalte)};
+        for (int c = ErsteSchluesselSpalte; c < FGrid->gridCols(); ++c)
+            zeile << Zelle(row, c);
+        zeilen << zeile;
+    }
+    return zeilen;
+}

@@ -1,0 +1,125 @@
+#pragma once
+// The grade table of a class as a grid: one current row per report card with a
+// row of the half-year before beneath it, one column per column key. Loads the
+// cells from the report-card documents, saves changed cells back into them, and
+// runs the commands on the grid (grade buttons, fill, take-over, suffixes,
+// deleting entries, taking over pasted cells, rows for clipboard and sheet).
+
+#include "grades/ZLNotenSpalten.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace db {
+class Connection;
+}
+namespace ui {
+class StringGridModel;
+}
+
+struct TZensurentabelleOptionen {
+    bool Vorzensur = true;      // read the previous half-year for display
+    bool Zensurensprung = true; // read it for the jump marks too
+    QString IndexSchueler;      // pupil order
+    QString DNotenAnzeige = QStringLiteral("D");
+};
+
+// What saving did: cards stored, and one line per card that failed.
+struct TZensurenSpeicherErgebnis {
+    int Gespeichert = 0;
+    QStringList Fehler;
+    bool Abgebrochen = false;
+};
+
+// Progress: (done, total); return false to stop.
+using TZensurenFortschritt = std::function<bool(int done, int total)>;
+
+class TZensurentabelle {
+public:
+    static constexpr int NameSpalte = 5;
+    static constexpr int ErsteSchluesselSpalte = 6;
+    static constexpr int AnzVorzensuren = 1;
+    enum Markierung { AktuelleZeile = 1, Gesperrt = 9 };
+    static const QString Leerfeld; // "¤": the card has no such field
+
+    TZensurentabelle(db::Connection &c, ui::StringGridModel *grid);
+
+    db::Connection &Connection() const { return FDB; }
+    ui::StringGridModel *Grid() const { return FGrid; }
+
+    // The school year and half-year shown, and the one before.
+    void SetHalbjahr(const QString &schuljahr, int halbjahr);
+    QString Schuljahr() const { return FSchuljahr; }
+    int Halbjahr() const { return FHalbjahr; }
+    QString PrevSchuljahr() const { return FPrevSchuljahr; }
+    int PrevHalbjahr() const { return FPrevHalbjahr; }
+
+    // Sets the columns (no cards yet). Every key of the list is used.
+    void SetSpaltenliste(const QString &liste);
+    QStringList Spaltenschluessel() const { return FSchluessel; }
+
+    // Loads the report cards of the class ("<Alle>", "<M>" or a class name).
+    // False when the cards could not be read at all (reason in fehler); a card
+    // whose document is unreadable shows "¤" in every cell (its name in fehler).
+    bool Laden(const QString &klasse, const TZensurentabelleOptionen &opt, QStringList *fehler = nullptr,
+               const TZensurenFortschritt &fortschritt = {});
+
+    // Saves every cell changed since loading (in one column, or all when col is
+    // not a key column) into the cards, recomputing their averages, all in one
+    // transaction. Saved cells count as unchanged afterwards; a failed card keeps its changes.
+    TZensurenSpeicherErgebnis Speichern(int col, const QString &dnotenAnzeige,
+                                        const TZensurenFortschritt &fortschritt = {});
+
+    // --- rows and cells
+    int Zeugnisanzahl() const;
+    int ZeileVonZeugnis(int k) const { return 1 + k * (AnzVorzensuren + 1); }
+    bool IstAktuell(int row) const;
+    bool IstGesperrt(int row) const;
+    bool IstSchluesselSpalte(int col) const;
+    bool IstLeerfeld(int row, int col) const;
+    // Current, unlocked row, key column, not "¤" (the window adds read-only).
+    bool IstEditierbar(int row, int col) const;
+    TSpaltenArt Art(int col) const;
+    QString Schluessel(int col) const;
+    int ZeugnisID(int row) const;
+    int SchuelerID(int row) const;
+    QString Zelle(int row, int col) const;
+    // Changed since loading or the last save.
+    bool IstGeaendert(int row, int col) const;
+    int AnzahlGeaendert() const;
+
+    // --- commands on the grid; each returns how many cells it changed
+    // A grade or code button on the cell: only grade columns take it.
+    bool KnopfEintragen(int row, int col, const QString &text);
+    // The text into every current, unlocked row's cell of the column ("¤" cells stay).
+    int SpalteFuellen(int col, const QString &text);
+    // The previous half-year's non-empty entry + suffix into each current, unlocked row.
+    int VornotenUebernehmen(int col, const QString &zusatz);
+    // The suffix once at the end of every non-empty entry (unlocked rows, "¤" stays).
+    int ZusatzAnfuegen(int col, const QString &zusatz);
+    int SpalteLeeren(int col);
+    int ZeileLeeren(int row);
+    // Staging cells: line i is the i-th card, cell j the j-th key; empty cells change nothing.
+    int Uebernehmen(const QList<QStringList> &zeilen);
+
+    // Header line ("", keys) then one line per grid row (name or "", entries; "¤" empty).
+    QList<QStringList> KopierZeilen() const;
+    // The sheet: an empty line, the headers, then one line per row shown.
+    QList<QStringList> TabellenZeilen(bool mitVorzensur) const;
+
+private:
+    void spaltenAufbauen();
+    void zeileFuellen(int row, const QString &dokument, const QString &fehlerName, QStringList *fehler);
+    bool setzen(int row, int col, const QString &text);
+
+    db::Connection &FDB;
+    ui::StringGridModel *FGrid;
+    QString FSchuljahr;
+    int FHalbjahr = 1;
+    QString FPrevSchuljahr;
+    int FPrevHalbjahr = 2;
+    QStringList FSchluessel;
+    QList<QStringList> FGeladen; // per grid row: the key cells as loaded or last saved
+};

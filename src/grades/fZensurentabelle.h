@@ -1,0 +1,110 @@
+#pragma once
+// The grade table window "Zensurenliste": a class's report cards as one grid,
+// typed or clicked in, saved into every card, printed and exported.
+
+#include "grades/ZLZensurentabelle.h"
+
+#include <QDialog>
+#include <functional>
+
+class QAbstractButton;
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QSlider;
+class QWidget;
+namespace db {
+class Connection;
+}
+namespace ui {
+class StringGrid;
+}
+
+class TfrmZensurentabelle : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmZensurentabelle(db::Connection &c, QWidget *parent = nullptr);
+    ~TfrmZensurentabelle() override;
+
+    // Opens the table of the class ("<Alle>", "<M>" or a class); the subject is not used.
+    // True when closed with "Schließen" or Esc; false when loading failed or it was closed otherwise.
+    bool execute(const QString &aKlasse, const QString &Fach);
+    // Opening without showing (tests and execute): false when the cards could not be read.
+    bool Vorbereiten(const QString &aKlasse);
+
+    TZensurentabelle &Tabelle() { return *FTabelle; }
+    ui::StringGrid *Grid() const { return sg; }
+    bool DataChanged() const { return FDataChanged; }
+
+    // Commands (also reached by the buttons and menus).
+    void btSaveClick();
+    // The save check before actions that reload or leave: false stops the action.
+    bool SaveCheck();
+    void NotenKnopf(QAbstractButton *button, Qt::MouseButton mouse);
+    void FillSpalte();
+    void VornotenUebernehmen();
+    void ZusatzAnfuegen();
+    void DatenLoeschen();
+    void ImportClipboard();
+    void ExportClipboard();
+    void ExportXLS();
+    void Drucken();
+    void btTabelleAnpassenClick();
+    void VorzensurenZeigen(bool on);
+    void LayoutTabelle();
+    // The file name the sheet is proposed under.
+    QString TabellenDateiname() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void reject() override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    bool laden();
+    void setDataChanged(bool changed);
+    void aktuelleSpalteGeaendert();
+    void leerfeldGeklickt(int row, int col);
+    void editorenSetzen();
+    void codeKnoepfeBeschriften();
+    bool readOnly() const;
+    int aktuelleZeile() const;
+    int aktuelleSpalte() const;
+    void schliessen();
+
+    db::Connection &FDB;
+    std::unique_ptr<TZensurentabelle> FTabelle;
+    QString FKlasse;
+    QString FSpaltenliste;
+    bool FDataChanged = false;
+    bool FMarkAZeile = false;
+    bool FEinzelfachSpeichern = true;
+    bool FClosingOk = false;
+    QString AZusatzzeichen;
+    QString FXlsOrdner;
+    QStringList ZTBKurse;
+    QStringList ZTBFaecherWPF, ZTBFaecherWF, ZTBFaecherFS, ZTBFaecherHS, ZTBFaecherRE, ZTBFaecherAG, ZTBFaecherFU;
+
+    QFrame *pnTop;
+    QLabel *lbSchuljahr;
+    QLabel *lbSpalteAktuell;
+    QLabel *lbStatus;
+    QPushButton *btTabelleAnpassen, *btSave, *btClose, *btPrint, *btDelete, *btUebernehmen, *btTools, *btFillSpalte,
+        *btStatistik, *btVorschauZeugnis;
+    QCheckBox *cbVorzensurenZeigen;
+    QSlider *tbZoom;
+    QWidget *pnTools;
+    QList<QPushButton *> FNotenKnoepfe;
+    QList<QPushButton *> FCodeKnoepfe;
+    ui::StringGrid *sg;
+    QLabel *pnMessage;
+    QProgressBar *pbFortschritt;
+    QMenu *FPrintMenu;
+    QMenu *FToolsMenu;
+};
+
+// Hiding of the grade buttons above the table, for this run of the program.
+extern bool gZensurentabelleToolsAusblenden;

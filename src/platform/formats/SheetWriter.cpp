@@ -1,0 +1,102 @@
+#include "platform/formats/SheetWriter.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <xlsxwriter.h>
+
+namespace formats {
+
+namespace {
+bool fail(QString *error, const QString &fileName, const QString &reason = QString())
+{
+    if (error) {
+        *error = QStringLiteral("Die Datei „%1“ kann nicht geschrieben werden.").arg(QFileInfo(fileName).fileName());
+        if (!reason.isEmpty())
+            *error += QLatin1Char(' ') + reason;
+    }
+    return false;
+}
+}  // namespace
+
+SheetWriter::SheetWriter(const QString &sheetName) : m_sheetName(sheetName) {}
+
+void SheetWriter::setCell(int row, int col, const QString &text)
+{
+    if (row < 0 || col < 0)
+        return;
+    while (m_rows.size() <= row)
+        m_rows.append(QStringList());
+    QStringList &line = m_rows[row];
+    while (line.size() <= col)
+        line.append(QString());
+    line[col] = text;
+}
+
+void SheetWriter::setRow(int row, const QStringList &cells)
+{
+    for (int c = 0; c < cells.size(); ++c)
+        setCell(row, c, cells.at(c));
+    if (cells.isEmpty() && row >= 0)
+        setCell(row, 0, QString());
+}
+
+QString SheetWriter::cell(int row, int col) const
+{
+    return m_rows.value(row).value(col);
+}
+
+void SheetWriter::setRowHeight(int row, double points)
+{
+    m_heights[row] = points;
+}
+
+bool SheetWriter::save(const QString &fileName, QString *error) const
+{
+    // libxlsxwriter writes to a path; write beside the target, then move it in place.
+    QTemporaryDir temp(QFileInfo(fileName).absolutePath() + QStringLiteral("/.xlsx-XXXXXX"));
+    if (!temp.isValid())
+        return fail(error, fileName);
+    const QString out = temp.filePath(QStringLiteral("out.xlsx"));
+    const QByteArray path = QFile::encodeName(out);
+    QByteArray scratch = QFile::encodeName(temp.path());
+    lxw_workbook_options options{};
+    options.tmpdir = scratch.data();
+    lxw_workbook *book = workbook_new_opt(path.constData(), &options);
+    if (!book)
+        return fail(error, fileName);
+    // Sheet names may not hold []:*?/\ and are at most 31 characters long.
+    QString name = m_sheetName;
+    for (const QChar bad : {u'[', u']', u':', u'*', u'?', u'/', u'\\'})
+        name.replace(bad, QLatin1Char(' '));
+    name = name.left(31).trimmed();
+    if (name.isEmpty())
+        name = QStringLiteral("Tabelle1");
+    lxw_worksheet *sheet = workbook_add_worksheet(book, name.toUtf8().constData());
+    QList<int> widths;
+    for (int r = 0; r < m_rows.size(); ++r) {
+        const QStringList &line = m_rows.at(r);
+        for (int c = 0; c < line.size(); ++c) {
+            const QString &text = line.at(c);
+            if (widths.size() <= c)
+                widths.resize(c + 1);
+            widths[c] = qMax(widths.at(c), int(text.size()));
+            if (!text.isEmpty())
+                worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c), text.toUtf8().constData(), nullptr);
+        }
+    }
+    for (int c = 0; c < widths.size(); ++c)
+        worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), qBound(2.0, widths.at(c) * 1.1 + 1, 80.0), nullptr);
+    for (auto it = m_heights.cbegin(); it != m_heights.cend(); ++it)
+        worksheet_set_row(sheet, lxw_row_t(it.key()), it.value(), nullptr);
+    const lxw_error rc = workbook_close(book);
+    if (rc != LXW_NO_ERROR)
+        return fail(error, fileName, QString::fromUtf8(lxw_strerror(rc)));
+    QFile::remove(fileName);
+    if (!QFile::rename(out, fileName))
+        return fail(error, fileName);
+    return true;
+}
+
+}  // namespace formats
