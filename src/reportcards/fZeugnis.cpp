@@ -34,6 +34,7 @@
 #include <QCloseEvent>
 #include <QDateEdit>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QInputDialog>
@@ -234,6 +235,7 @@ void TfrmZeugnis::aufbauen()
     wpt1 = new TZeugnisEditor(this, mitte);
     wpt1->setObjectName(QStringLiteral("wpt1"));
     wpt1->setZoomMode(wp::Editor::ZoomMode::PageWidth);
+    wpt1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     wpt1->setContextMenuPolicy(Qt::CustomContextMenu);
     ml->addWidget(wpt1, 1);
     tabHJ = new QTabBar(mitte);
@@ -286,8 +288,8 @@ void TfrmZeugnis::aufbauen()
     // Text modules and one entry for all cards come with windows of their own.
     btTextbausteine->setEnabled(false);
     btAlleZeugnisse->setEnabled(false);
-    // Clearing, take-over and re-creation are not offered from this window yet.
-    for (QPushButton *b : {btFormular, btZeugnisDelete, btUebernehmen, btImportNotensammlung})
+    // Re-creation from a template and the grade collection are not offered from this window yet.
+    for (QPushButton *b : {btFormular, btImportNotensammlung})
         b->setEnabled(false);
 
     pmnuPrint = new QMenu(this);
@@ -308,11 +310,39 @@ void TfrmZeugnis::aufbauen()
     });
     connect(btClose, &QPushButton::clicked, this, &QDialog::accept);
     connect(btZeugnisdaten, &QPushButton::clicked, this, [this] { btZeugnisdatenClick(); });
+    connect(btZeugnisDelete, &QPushButton::clicked, this, [this] {
+        if (FLocked)
+            return;
+        TfrmZeugnisDatenLoeschen dialog(this);
+        const int auswahl = dialog.Execute(wpt1->feldAmCursor().section(QLatin1Char('@'), 0, 0));
+        if (auswahl >= 0)
+            ZeugnisDatenLoeschen(auswahl);
+    });
+    connect(btUebernehmen, &QPushButton::clicked, this, [this] {
+        if (FLocked || FSID < 0)
+            return;
+        TfrmZeugnisVorzeugnisUebernehmen dialog(FDB, this);
+        const int auswahl = dialog.Execute(FSID, wpt1->feldAmCursor().section(QLatin1Char('@'), 0, 0));
+        if (auswahl >= 0)
+            VorzeugnisUebernehmen(dialog.Schuljahr, dialog.Halbjahr, auswahl);
+    });
     connect(btFormularschutz, &QPushButton::clicked, this, [this] { FormularschutzUmschalten(); });
     connect(btShowFelder, &QPushButton::clicked, this, [this] { FeldmarkenUmschalten(); });
-    connect(btZoom100, &QPushButton::clicked, this, [this] { wpt1->setZoom(100); });
-    connect(btZoomSeitenbreite, &QPushButton::clicked, this, [this] { wpt1->setZoomMode(wp::Editor::ZoomMode::PageWidth); });
-    connect(btZoomGanzeSeite, &QPushButton::clicked, this, [this] { wpt1->setZoomMode(wp::Editor::ZoomMode::WholePage); });
+    // Whole page needs no scroll bars, page width only the vertical one.
+    auto zoom = [this](wp::Editor::ZoomMode mode, Qt::ScrollBarPolicy h, Qt::ScrollBarPolicy v) {
+        if (mode == wp::Editor::ZoomMode::Percent)
+            wpt1->setZoom(100);
+        else
+            wpt1->setZoomMode(mode);
+        wpt1->setHorizontalScrollBarPolicy(h);
+        wpt1->setVerticalScrollBarPolicy(v);
+    };
+    connect(btZoom100, &QPushButton::clicked, this,
+            [zoom] { zoom(wp::Editor::ZoomMode::Percent, Qt::ScrollBarAsNeeded, Qt::ScrollBarAsNeeded); });
+    connect(btZoomSeitenbreite, &QPushButton::clicked, this,
+            [zoom] { zoom(wp::Editor::ZoomMode::PageWidth, Qt::ScrollBarAlwaysOff, Qt::ScrollBarAsNeeded); });
+    connect(btZoomGanzeSeite, &QPushButton::clicked, this,
+            [zoom] { zoom(wp::Editor::ZoomMode::WholePage, Qt::ScrollBarAlwaysOff, Qt::ScrollBarAlwaysOff); });
     connect(btPDF, &QPushButton::clicked, this, [this] { ZeugnisAlsDatei(); });
     connect(btPrint, &QPushButton::clicked, this, [this] { druckmenueZeigen(); });
     connect(btHilfsfunktionen, &QPushButton::clicked, this, [this] {
@@ -988,6 +1018,23 @@ void TfrmZeugnis::btZeugnisdatenClick()
 void TfrmZeugnis::aktuellesFeldPruefen()
 {
     const QString feld = wpt1->feldAmCursor();
+    // The field that holds the cursor is marked light yellow.
+    QList<QTextEdit::ExtraSelection> marke;
+    if (UserSettings.MarkAktuellesFeld && !feld.isEmpty()) {
+        const int pos = wpt1->textCursor().position();
+        for (const wp::Range &r : wp::ranges(wpt1->document(), wp::RangeType::Field)) {
+            if (pos >= r.contentStart() && pos <= r.contentEnd()) {
+                QTextEdit::ExtraSelection sel;
+                sel.cursor = QTextCursor(wpt1->document());
+                sel.cursor.setPosition(r.start);
+                sel.cursor.setPosition(r.end + 1, QTextCursor::KeepAnchor);
+                sel.format.setBackground(QColor(255, 255, 160));
+                marke << sel;
+                break;
+            }
+        }
+    }
+    wpt1->setExtraSelections(marke);
     const QString key = feld.section(QLatin1Char('@'), 0, 0);
     if (feld.isEmpty() || key == FBereich)
         return;
@@ -1344,6 +1391,19 @@ void TfrmZeugnis::kontextmenueZeigen(const QPoint &globalPos)
     tab->addAction(QStringLiteral("Tabelleneingenschaften..."), this, [this] { ShowTabelleneigenschaften(this, *wpt1); });
     m.addSeparator();
     eintrag(QStringLiteral("Formularschutz ein-/ausschalten"), frei, [this] { FormularschutzUmschalten(); });
+    eintrag(QStringLiteral("Datei an Zeugnis anf\u00FCgen..."), frei, [this] {
+        ui::FileRequest r;
+        r.caption = QStringLiteral("Dokument einf\u00FCgen");
+        r.directory = FAnfuegenOrdner.isEmpty() && gProg ? gProg->TemplateDir() + QStringLiteral("/Dokumentvorlagen")
+                                                         : FAnfuegenOrdner;
+        r.filter = QStringLiteral("ZLS Dokumente (*.wdt *.wdv *.kvz *.txt *.rtf *.zlsdoc);;Wendora-Dokument (*.wdt);;"
+                                  "Wendora-Dokumentvorlage (*.wdv);;Rich-Text-Format (*.rtf);;Nur Text (*.txt)");
+        const QString datei = ui::Presenter::instance().openFileName(this, r);
+        if (datei.isEmpty())
+            return;
+        FAnfuegenOrdner = QFileInfo(datei).absolutePath();
+        DateiAnfuegen(datei);
+    });
     eintrag(QStringLiteral("Zeugnis als Datei speichern..."), FFormularStatus != TFormularStatus::fls_Leer,
             [this] { ZeugnisAlsDatei(); });
     QAction *zw = eintrag(QStringLiteral("Zwischenzeugnis..."), frei && bool(services().Zwischenzeugnis) && FSID >= 0, [this] {
@@ -1353,6 +1413,138 @@ void TfrmZeugnis::kontextmenueZeigen(const QPoint &globalPos)
     });
     zw->setObjectName(QStringLiteral("pmnuZwischenzeugnis"));
     m.popup(globalPos);
+}
+
+// --- commands on the whole card
+
+void TfrmZeugnis::ZeugnisDatenLoeschen(int auswahl)
+{
+    if (FLocked || auswahl < 0)
+        return;
+    wp::Document &doc = wpt1->wpDocument();
+    QTextCursor block(wpt1->document());
+    block.beginEditBlock();
+    if (auswahl == 0) {
+        const QString feld = wpt1->feldAmCursor();
+        if (!feld.isEmpty())
+            FieldSetText(doc, feld, QString());
+    } else {
+        for (int i = 0; i < lbxFeldliste->count() && auswahl < 4; ++i) {
+            const QString key = lbxFeldliste->item(i)->text();
+            if (auswahl == 1 || (auswahl == 2 && key.contains(QLatin1String("Note_"))) ||
+                (auswahl == 3 && key.contains(QLatin1String("Text_"))))
+                FieldSetText(doc, key + kZeugnis, QString());
+        }
+        if (auswahl == 1 || auswahl == 4)
+            TabellenAnkreuzfelderSetzen(doc, false);
+    }
+    block.endEditBlock();
+    wpt1->refreshPages();
+    wpt1->setModified(true);
+    DurchschnittsLabelAuffrischen();
+    ui::Presenter::instance().signal(QStringLiteral("signal"));
+}
+
+bool TfrmZeugnis::VorzeugnisUebernehmen(const QString &schuljahr, int halbjahr, int auswahl)
+{
+    if (FLocked || auswahl < 0)
+        return false;
+    TFormularDaten carrier;
+    try {
+        QSqlQuery q = FDB.query(QStringLiteral("SELECT * FROM Zeugnisse WHERE SchuelerID=:SID AND Schuljahr=:Schuljahr "
+                                               "AND Halbjahr=:Halbjahr"),
+                                {{QStringLiteral("SID"), FSID},
+                                 {QStringLiteral("Schuljahr"), schuljahr},
+                                 {QStringLiteral("Halbjahr"), halbjahr}});
+        if (!q.next()) {
+            ShowMessageDialog(this, QStringLiteral("Daten\u00FCbernahme aus Vorhalbjahr nicht m\u00F6glich"),
+                              QStringLiteral("Es k\u00F6nnen keine Zensuren- und Texte aus dem %1. Halbjahr %2 "
+                                             "\u00FCbernommen werden, da kein entsprechendes Zeugnis in der Datenbank "
+                                             "vorhanden ist.")
+                                  .arg(halbjahr)
+                                  .arg(MsgText(schuljahr)),
+                              QStringLiteral("I"));
+            return false;
+        }
+        wp::Document frueher;
+        if (q.value(QStringLiteral("Formulartyp")).toString().toUpper() == QLatin1String("KVZ"))
+            ZeugnisDokumentLaden(frueher, q.value(QStringLiteral("Zeugnisdaten")).toByteArray());
+        if (!frueher.isEmpty())
+            ZeugnisDatenLesen(frueher, carrier);
+    } catch (const std::exception &e) {
+        ShowMessageDialog(this, QStringLiteral("Fehler bei Daten\u00FCbernahme"), MsgText(QString::fromUtf8(e.what())),
+                          QStringLiteral("W"));
+        return false;
+    }
+    wp::Document &doc = wpt1->wpDocument();
+    auto passt = [auswahl](const QString &key) {
+        const bool note = key.startsWith(QLatin1String("Note_")) || key.startsWith(QLatin1String("Fach_")) ||
+                          key.startsWith(QLatin1String("Kurs_"));
+        const bool text = key.startsWith(QLatin1String("Text_"));
+        return (auswahl == 1 && (note || text)) || (auswahl == 2 && note) || (auswahl == 3 && text);
+    };
+    QTextCursor block(wpt1->document());
+    block.beginEditBlock();
+    if (auswahl == 0) {
+        // The field at the cursor takes the earlier entry, also an empty one; a
+        // field the earlier card does not have keeps what it holds.
+        const QString feld = wpt1->feldAmCursor();
+        const QString key = feld.section(QLatin1Char('@'), 0, 0);
+        for (const TFormularDatenfeld &e : carrier.Items) {
+            if (!feld.isEmpty() && e.Name == key) {
+                FieldSetText(doc, feld, e.Data);
+                break;
+            }
+        }
+    } else {
+        if (auswahl == 1 || auswahl == 4)
+            AnkreuzTabellenSchreiben(doc, carrier);
+        for (const TFormularDatenfeld &e : carrier.Items)
+            if (passt(e.Name) && !e.Data.isEmpty())
+                FieldSetText(doc, e.Name + kZeugnis, e.Data);
+    }
+    block.endEditBlock();
+    wpt1->refreshPages();
+    wpt1->setModified(true);
+    DurchschnittsLabelAuffrischen();
+    ui::Presenter::instance().signal(QString());
+    return true;
+}
+
+bool TfrmZeugnis::DateiAnfuegen(const QString &fileName)
+{
+    if (FLocked)
+        return false;
+    wp::Document anhang;
+    QString fehler;
+    bool ok;
+    if (QFileInfo(fileName).suffix().compare(QLatin1String("txt"), Qt::CaseInsensitive) == 0) {
+        // Plain text: UTF-8 when it says so with a byte-order mark, else the Windows code page.
+        QFile f(fileName);
+        ok = f.open(QIODevice::ReadOnly);
+        QByteArray daten = ok ? f.readAll() : QByteArray();
+        const bool utf8 = daten.startsWith("\xEF\xBB\xBF");
+        if (utf8)
+            daten.remove(0, 3);
+        ok = ok && wp::load(anhang, daten, utf8 ? wp::Format::Utf8 : wp::Format::Ansi, &fehler);
+        if (!f.isOpen())
+            fehler = f.errorString();
+    } else {
+        ok = wp::loadFile(anhang, fileName, wp::Format::Auto, &fehler);
+    }
+    if (!ok || anhang.isEmpty()) {
+        ShowMessageDialog(this, QStringLiteral("Dokument einf\u00FCgen"),
+                          QStringLiteral("Die Datei konnte nicht gelesen werden:<br>") + MsgText(fileName) +
+                              QStringLiteral("<br><br>") + MsgText(fehler),
+                          QStringLiteral("W"));
+        return false;
+    }
+    ZeugnisDatenFuellen(anhang, TFormularDaten(), {});
+    wpt1->wpDocument().append(anhang);
+    wpt1->refreshPages();
+    wpt1->setModified(true);
+    FillFeldliste();
+    return true;
 }
 
 // --- output

@@ -102,6 +102,15 @@ public:
     // "Schriftgröße Textfelder -1/+1"; false (message shown) without that style.
     bool TextfelderSchriftgroesse(int delta);
 
+    // --- commands on the whole card
+    // Empties a group of entries (choice as TfrmZeugnisDatenLoeschen gives it).
+    void ZeugnisDatenLoeschen(int auswahl);
+    // Takes entries over from the pupil's card of that half-year (choice as
+    // TfrmZeugnisVorzeugnisUebernehmen gives it); false when there is none.
+    bool VorzeugnisUebernehmen(const QString &schuljahr, int halbjahr, int auswahl);
+    // Appends a document file as a new section, its fields filled once.
+    bool DateiAnfuegen(const QString &fileName);
+
     // --- output
     // The card merged for output as PDF (A4 in points, title "Zeugnis"); opened afterwards on request.
     bool SaveToPDF(const QString &fileName, bool autoLaunch, QString *error = nullptr);
@@ -149,6 +158,7 @@ private:
     bool FPrint = false;
     TZeugnisLockState FLockState;
     QString FLetzterOrdner;
+    QString FAnfuegenOrdner;
 
     TZeugnisEditor *wpt1;
     QListWidget *lbxFeldliste;

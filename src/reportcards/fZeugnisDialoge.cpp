@@ -2,9 +2,11 @@
 
 #include "core/ZLDialogParts.h"
 #include "core/ZLProg.h"
+#include "records/ZLSchule.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Presenter.h"
 
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -94,4 +96,107 @@ bool TfrmZeugnisAuswahl::execute(int index)
 int TfrmZeugnisAuswahl::Index() const
 {
     return dbgZeugnisse->currentRow();
+}
+
+namespace {
+QVBoxLayout *kopf(QDialog *d, const QString &titel, const QString &text)
+{
+    d->setWindowTitle(QStringLiteral(" ") + ZLProgName());
+    auto *layout = new QVBoxLayout(d);
+    layout->addWidget(ZLTitleLabel(titel, QStringLiteral("lbTitel"), 1.3, d));
+    auto *t = new QLabel(text, d);
+    t->setObjectName(QStringLiteral("lbText"));
+    t->setWordWrap(true);
+    layout->addWidget(t);
+    return layout;
+}
+} // namespace
+
+TfrmZeugnisDatenLoeschen::TfrmZeugnisDatenLoeschen(QWidget *owner) : QDialog(owner)
+{
+    setObjectName(QStringLiteral("Zeugnisdaten"));
+    QVBoxLayout *layout = kopf(this, QStringLiteral("L\u00F6schen"),
+                               QStringLiteral("Ausgew\u00E4hlte Eintr\u00E4ge im aktuellen Zeugnisformular l\u00F6schen"));
+    cbFeld = new QComboBox(this);
+    cbFeld->setObjectName(QStringLiteral("cbFeld"));
+    layout->addWidget(cbFeld);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto *ok = ZLButton(QStringLiteral("L\u00F6schen"), QStringLiteral("btOK"), this);
+    auto *abbrechen = ZLButton(QStringLiteral("Abbrechen"), QStringLiteral("btCancel"), this);
+    buttons->addWidget(ok);
+    buttons->addWidget(abbrechen);
+    layout->addLayout(buttons);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(abbrechen, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+int TfrmZeugnisDatenLoeschen::Execute(const QString &aFeld)
+{
+    cbFeld->clear();
+    cbFeld->addItems({aFeld.isEmpty() ? QStringLiteral("<Auswahl>") : aFeld, QStringLiteral("Alle Datenfelder"),
+                      QStringLiteral("Alle Noten"), QStringLiteral("Alle Textfelder"), QStringLiteral("Alle Ankreuztabellen")});
+    cbFeld->setCurrentIndex(0);
+    if (ui::Presenter::instance().execDialog(this) != QDialog::Accepted)
+        return -1;
+    return cbFeld->currentIndex();
+}
+
+TfrmZeugnisVorzeugnisUebernehmen::TfrmZeugnisVorzeugnisUebernehmen(db::Connection &c, QWidget *owner)
+    : QDialog(owner), FDB(c)
+{
+    setObjectName(QStringLiteral("Eintrag Vorhalbjahre"));
+    QVBoxLayout *layout = kopf(this, QStringLiteral("Daten aus Vorzeugnis \u00FCbernehmen"),
+                               QStringLiteral("Eintr\u00E4ge aus fr\u00FCherem Zeugnis in das aktuelle Zeugnis \u00FCbernehmen."));
+    layout->addWidget(new QLabel(QStringLiteral("Vorzeugnis"), this));
+    cbHalbjahr = new QComboBox(this);
+    cbHalbjahr->setObjectName(QStringLiteral("cbHalbjahr"));
+    layout->addWidget(cbHalbjahr);
+    cbFach = new QComboBox(this);
+    cbFach->setObjectName(QStringLiteral("cbFach"));
+    layout->addWidget(cbFach);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    btUebernehmen = ZLButton(QStringLiteral("\u00DCbernehmen"), QStringLiteral("btUebernehmen"), this);
+    auto *abbrechen = ZLButton(QStringLiteral("Abbrechen"), QStringLiteral("btCancel"), this);
+    buttons->addWidget(btUebernehmen);
+    buttons->addWidget(abbrechen);
+    layout->addLayout(buttons);
+    connect(btUebernehmen, &QPushButton::clicked, this, &QDialog::accept);
+    connect(abbrechen, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+int TfrmZeugnisVorzeugnisUebernehmen::Execute(int aSID, const QString &aFachKZ)
+{
+    const QString sj = gSchule ? gSchule->Schuljahr : QString();
+    const int hj = gSchule ? gSchule->Halbjahr : 0;
+    cbHalbjahr->clear();
+    QSqlQuery q = FDB.query(QStringLiteral("Select Schuljahr, Halbjahr FROM Zeugnisse WHERE SchuelerID=:SID "
+                                           "ORDER BY Schuljahr DESC, Halbjahr DESC"),
+                            {{QStringLiteral("SID"), aSID}});
+    while (q.next()) {
+        const QString s = q.value(0).toString();
+        const int h = q.value(1).toInt();
+        if (s == sj && h == hj)
+            continue;
+        cbHalbjahr->addItem(s + QStringLiteral("      ") + QString::number(h) + QStringLiteral(". Halbjahr"), h);
+    }
+    const bool vorhanden = cbHalbjahr->count() > 0;
+    if (!vorhanden)
+        cbHalbjahr->addItem(QStringLiteral("<Keine Vorzeugnisse vorhanden>"));
+    cbHalbjahr->setCurrentIndex(0);
+    cbFach->clear();
+    cbFach->addItems({aFachKZ.isEmpty() ? QStringLiteral("<Auswahl>") : aFachKZ, QStringLiteral("Alle Noten- und Textfelder"),
+                      QStringLiteral("Alle Notenfelder"), QStringLiteral("Alle Textfelder"),
+                      QStringLiteral("Alle Ankreuztabellen")});
+    cbFach->setCurrentIndex(0);
+    cbFach->setVisible(vorhanden);
+    btUebernehmen->setVisible(vorhanden);
+    Schuljahr.clear();
+    Halbjahr = -1;
+    if (ui::Presenter::instance().execDialog(this) != QDialog::Accepted || !vorhanden)
+        return -1;
+    Schuljahr = cbHalbjahr->currentText().section(QLatin1Char(' '), 0, 0);
+    Halbjahr = cbHalbjahr->currentData().toInt();
+    return cbFach->currentIndex();
 }

@@ -37,3 +37,32 @@ public:
 private:
     QListWidget *dbgZeugnisse;
 };
+
+class QComboBox;
+
+// "Löschen": which entries of the open card to empty. 0 the field at the
+// cursor, 1 all data fields, 2 all grades, 3 all text fields, 4 all check-box
+// tables; -1 cancelled.
+class TfrmZeugnisDatenLoeschen : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmZeugnisDatenLoeschen(QWidget *owner = nullptr);
+    int Execute(const QString &aFeld);
+    QComboBox *cbFeld;
+};
+
+// "Daten aus Vorzeugnis übernehmen": an earlier (or later) card of the pupil and
+// what to take from it; the index of the choice or -1.
+class TfrmZeugnisVorzeugnisUebernehmen : public QDialog {
+    Q_OBJECT
+public:
+    TfrmZeugnisVorzeugnisUebernehmen(db::Connection &c, QWidget *owner = nullptr);
+    int Execute(int aSID, const QString &aFachKZ);
+    QString Schuljahr;
+    int Halbjahr = -1;
+    QComboBox *cbHalbjahr, *cbFach;
+
+private:
+    db::Connection &FDB;
+    QPushButton *btUebernehmen;
+};

@@ -19,9 +19,12 @@
 #include "reportcards/fZeugnisDialoge.h"
 
 #include <QClipboard>
+#include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QProcess>
 #include <QPushButton>
 #include <QTabBar>
@@ -334,6 +337,63 @@ private Q_SLOTS:
         QCOMPARE(f.s.value(QStringLiteral("SELECT Name FROM Zeugnisse WHERE ID=:Z"), {{QStringLiteral("Z"), f.zBen}}).toString(),
                  QStringLiteral("Brandt"));
         QCOMPARE(feld(*f.gespeichert(f.zBen), "Note_MA@zeugnis"), QStringLiteral("2"));
+    }
+
+    // Clearing groups of entries, taking entries over from another half-year, appending a file.
+    void befehle_data() { addEngineRows(); }
+    void befehle()
+    {
+        KV_ENGINE_ROW();
+        Fixture f(where());
+        {
+            wp::Document alt;
+            wp::load(alt, karte(QStringLiteral("aus dem Vorjahr")));
+            wp::setFieldText(alt, QStringLiteral("Note_DE@zeugnis"), QString());
+            wp::setFieldText(alt, QStringLiteral("Note_MA@zeugnis"), QStringLiteral("4"));
+            f.s.db().exec(QStringLiteral("UPDATE Zeugnisse SET Zeugnisdaten=:D WHERE ID=:Z"),
+                          {{QStringLiteral("D"), wp::save(alt)}, {QStringLiteral("Z"), f.zAlt}});
+        }
+        TfrmZeugnis w(f.s.db());
+        w.Vorbereiten(f.zAnna);
+        const wp::Document &doc = w.editor()->wpDocument();
+
+        // "Alle Notenfelder": grades only, and an empty earlier grade never overwrites.
+        QVERIFY(w.VorzeugnisUebernehmen(QStringLiteral("2023/2024"), 2, 2));
+        QCOMPARE(feld(doc, "Note_DE@zeugnis"), QStringLiteral("2"));
+        QCOMPARE(feld(doc, "Note_MA@zeugnis"), QStringLiteral("4"));
+        QCOMPARE(feld(doc, "Text_Bemerkungen@zeugnis"), QString());
+        QVERIFY(w.editor()->isModified());
+        QVERIFY(w.VorzeugnisUebernehmen(QStringLiteral("2023/2024"), 2, 3));
+        QCOMPARE(feld(doc, "Text_Bemerkungen@zeugnis"), QStringLiteral("aus dem Vorjahr"));
+        // No card of that half-year: said, nothing changes.
+        QVERIFY(!w.VorzeugnisUebernehmen(QStringLiteral("2020/2021"), 1, 1));
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Daten\u00FCbernahme aus Vorhalbjahr nicht m\u00F6glich"));
+        // The choice list offers every other half-year, never the current one.
+        presenter().answerDialog([](QDialog *d) {
+            auto *hj = kind<QComboBox>(*d, "cbHalbjahr");
+            [&] { QCOMPARE(hj->count(), 1); }();
+            return int(QDialog::Rejected);
+        });
+        kind<QPushButton>(w, "btUebernehmen")->click();
+
+        // "Alle Noten" empties grades, not texts.
+        w.ZeugnisDatenLoeschen(2);
+        QCOMPARE(feld(doc, "Note_DE@zeugnis"), QString());
+        QCOMPARE(feld(doc, "Note_MA@zeugnis"), QString());
+        QCOMPARE(feld(doc, "Text_Bemerkungen@zeugnis"), QStringLiteral("aus dem Vorjahr"));
+
+        // A text file in the Windows code page becomes a new section after the card.
+        QTemporaryDir dir;
+        const QString datei = dir.filePath(QStringLiteral("anhang.txt"));
+        QFile out(datei);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write("Gr\xFC\xDF" "e aus Hannover\r\n");
+        out.close();
+        QVERIFY(w.DateiAnfuegen(datei));
+        const QString text = w.editor()->document()->toPlainText();
+        QVERIFY(text.indexOf(QStringLiteral("Gr\u00FC\u00DFe aus Hannover")) > text.indexOf(QStringLiteral("Betragen")));
+        QVERIFY(w.SaveZeugnis());
+        QVERIFY(f.gespeichert(f.zAnna)->body()->toPlainText().contains(QStringLiteral("Gr\u00FC\u00DFe aus Hannover")));
     }
 
     // Locks: the pupil's, the card's, a read-only database; a missing or foreign card.
