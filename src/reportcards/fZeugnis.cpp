@@ -27,7 +27,9 @@
 #include "reportcards/ZLTextbau.h"
 #include "reportcards/ZLZeugnisDokument.h"
 #include "reportcards/fZeugnisDialoge.h"
+#include "reportcards/fFormularAuswahl.h"
 #include "reportcards/fZeugnisdaten.h"
+#include "reportcards/fZeugnisseAnlegen.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -288,9 +290,8 @@ void TfrmZeugnis::aufbauen()
     // Text modules and one entry for all cards come with windows of their own.
     btTextbausteine->setEnabled(false);
     btAlleZeugnisse->setEnabled(false);
-    // Re-creation from a template and the grade collection are not offered from this window yet.
-    for (QPushButton *b : {btFormular, btImportNotensammlung})
-        b->setEnabled(false);
+    // The grade collection is not offered from this window yet.
+    btImportNotensammlung->setEnabled(false);
 
     pmnuPrint = new QMenu(this);
     pmnuPrint->setObjectName(QStringLiteral("pmnuPrint"));
@@ -310,6 +311,7 @@ void TfrmZeugnis::aufbauen()
     });
     connect(btClose, &QPushButton::clicked, this, &QDialog::accept);
     connect(btZeugnisdaten, &QPushButton::clicked, this, [this] { btZeugnisdatenClick(); });
+    connect(btFormular, &QPushButton::clicked, this, [this] { FormularNeu(); });
     connect(btZeugnisDelete, &QPushButton::clicked, this, [this] {
         if (FLocked)
             return;
@@ -1508,6 +1510,169 @@ bool TfrmZeugnis::VorzeugnisUebernehmen(const QString &schuljahr, int halbjahr, 
     wpt1->setModified(true);
     DurchschnittsLabelAuffrischen();
     ui::Presenter::instance().signal(QString());
+    return true;
+}
+
+namespace {
+QString zeugnisKnoten()
+{
+    const QString land = gSchule ? gSchule->bundesland : QString();
+    if (land == QLatin1String("A"))
+        return QStringLiteral("Zeugnis \u00D6sterreich");
+    if (land == QLatin1String("CH"))
+        return QStringLiteral("Zeugnis Schweiz");
+    return QStringLiteral("Zeugnis ") + land;
+}
+
+bool istDatum(const QString &text)
+{
+    return QDate::fromString(text.trimmed(), QStringLiteral("dd.MM.yyyy")).isValid();
+}
+} // namespace
+
+QString TfrmZeugnis::AltesFormular() const
+{
+    const QString name = gZeugnis ? gZeugnis->Formular.trimmed() : QString();
+    // The name comes from the row (exchange files can set it): a plain file name only.
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name == QLatin1String("..") ||
+        name == QLatin1String(".") || !gProg)
+        return {};
+    const QDir ordner(gProg->TemplateDir() + QStringLiteral("/Zeugnis ") + (gSchule ? gSchule->bundesland : QString()));
+    const QFileInfo datei(ordner.filePath(name));
+    if (!datei.isFile())
+        return {};
+    const QString echt = datei.canonicalFilePath();
+    const QString basis = ordner.canonicalPath();
+    return !basis.isEmpty() && echt.startsWith(basis + QLatin1Char('/')) ? echt : QString();
+}
+
+bool TfrmZeugnis::FormularNeu()
+{
+    if (FLockState.ArchivOderGesperrt || (gProg && gProg->ReadOnly))
+        return false;
+    const TZLZeugnis &z = *gZeugnis;
+    if (FFormularStatus == TFormularStatus::fls_Leer) {
+        ShowMessageDialog(this, QStringLiteral("Zeugnis fehlerhaft (ZL2)"),
+                          QStringLiteral("Das Zeugnis f\u00FCr ") + MsgText(z.Vorname + QLatin1Char(' ') + z.Name) +
+                              QStringLiteral(" ist besch\u00E4digt oder nicht vorhanden.<br><br>Bitte f\u00FChren Sie die im "
+                                             "Programm eingebaute Datenbank-Reparaturfunktion \"Datei>Datensicherung>"
+                                             "Reparieren\" aus und legen Sie danach das Zeugnis \u00FCber \"Zeugnisse>Neu\" "
+                                             "neu an."),
+                          QStringLiteral("W"));
+        return false;
+    }
+    const int wahl = ShowChoiceDialog(
+        this, QStringLiteral("Zeugnisformular neu anlegen"),
+        QStringLiteral("<B>F\u00FCr ") + MsgText(z.Vorname + QLatin1Char(' ') + z.Name) +
+            QStringLiteral(" existiert bereits ein Zeugnis f\u00FCr das aktuelle Halbjahr. M\u00F6chten Sie dieses neu "
+                           "anlegen?</B><BR><BR>Das alte Zeugnis wird gel\u00F6scht und ein neues Zeugnis mit dem neuen "
+                           "Formular angelegt.<BR><BR>Inhalte von Noten-, Text- und Ankreuzfeldern, die sowohl im alten als "
+                           "auch im neuen Formular vorhanden sind, werden \u00FCbernommen, alle anderen Eintragungen gehen "
+                           "verloren.<BR><BR>Altes Formular:<br>") +
+            MsgText(z.Formular),
+        QStringLiteral("Neues Zeugnisformular ausw\u00E4hlen|Altes Formular neu anlegen|Abbrechen"));
+    QString vorlage;
+    if (wahl == 2)
+        vorlage = AltesFormular();
+    if ((wahl == 1 || wahl == 2) && vorlage.isEmpty())
+        vorlage = ZeugnisformularAuswaehlen(this, gProg ? gProg->TemplateDir() : QString(), zeugnisKnoten(), QString());
+    if (vorlage.isEmpty())
+        return false;
+    return FormularNeuAnlegen(vorlage);
+}
+
+bool TfrmZeugnis::FormularNeuAnlegen(const QString &vorlage)
+{
+    if (!QFileInfo(vorlage).isFile()) {
+        ShowMessageDialog(this, QStringLiteral("Formular nicht vorhanden"),
+                          QStringLiteral("Die ausgew\u00E4hlte Formulardatei wurde in der Formularsammlung nicht gefunden. "
+                                         "Kontrollieren Sie den Dateinamen oder w\u00E4hlen Sie ein anderes Formular "
+                                         "aus.<br><br>Formulardatei:<br><br>") +
+                              MsgText(vorlage),
+                          QStringLiteral("W"));
+        return false;
+    }
+    wp::Document neu;
+    QString fehler;
+    if (!wp::loadFile(neu, vorlage, wp::Format::Auto, &fehler) || neu.isEmpty()) {
+        ShowMessageDialog(this, QStringLiteral("Formular nicht vorhanden"),
+                          QStringLiteral("Das Zeugnisformular kann nicht gelesen werden:<br><br>") + MsgText(vorlage) +
+                              QStringLiteral("<br><br>") + MsgText(fehler),
+                          QStringLiteral("W"));
+        return false;
+    }
+    LoadSchueler(FSID, FDB);
+    const TZLSchueler &s = *gSchueler;
+    TZLZeugnis &z = *gZeugnis;
+    if (gSchule) {
+        z.Schuljahr = gSchule->Schuljahr;
+        z.Halbjahr = gSchule->Halbjahr;
+        z.Bundesland = gSchule->bundesland;
+        z.Konferenzdatum = gSchule->DatZeugniskonferenz;
+        z.Ausstellungsdatum = gSchule->DatZeugnisausgabe;
+        z.Ausstellungsort = gSchule->ort;
+        z.Unterrichtsbeginn = gSchule->Unterrichtsbeginn;
+        z.Elternsprechtag = gSchule->Elternsprechtag;
+    }
+    z.Klasse = s.Klasse;
+    z.Schulform = s.Schulform;
+    z.Stufe = s.Stufe;
+    z.Formular = QFileInfo(vorlage).fileName();
+
+    // What the old card holds: grades, texts, check-box tables and the header entries.
+    const wp::Document &alt = wpt1->wpDocument();
+    TFormularDaten gelesen, carrier;
+    {
+        wp::Document kopie;
+        wp::load(kopie, wp::save(alt), wp::Format::Native);
+        ZeugnisDatenLesen(kopie, gelesen);
+    }
+    static const char *const mitnehmen[] = {"Note_", "Text_", "Fach_", "Kurs_", "FTG", "FST", "VSP",
+                                            "Versetzungsvermerk", "AKTB_"};
+    for (const TFormularDatenfeld &e : gelesen.Items)
+        for (const char *p : mitnehmen)
+            if (e.Name.startsWith(QLatin1String(p))) {
+                carrier.Items.push_back(e);
+                break;
+            }
+    auto altText = [&alt](const char *key) {
+        return wp::fieldText(alt, QLatin1String(key) + kZeugnis).value_or(QString()).trimmed();
+    };
+    if (istDatum(altText("Konferenzdatum")))
+        z.Konferenzdatum = QDate::fromString(altText("Konferenzdatum"), QStringLiteral("dd.MM.yyyy"));
+    if (istDatum(altText("Ausstellungsdatum")))
+        z.Ausstellungsdatum = QDate::fromString(altText("Ausstellungsdatum"), QStringLiteral("dd.MM.yyyy"));
+    const std::pair<const char *, QString *> kopf[] = {{"Ausstellungsort", &z.Ausstellungsort},
+                                                       {"UnterschriftKL", &z.UnterschriftKL},
+                                                       {"UnterschriftSL", &z.UnterschriftSL},
+                                                       {"Unterrichtsbeginn", &z.Unterrichtsbeginn},
+                                                       {"Elternsprechtag", &z.Elternsprechtag}};
+    for (const auto &[key, ziel] : kopf)
+        if (!altText(key).isEmpty())
+            *ziel = altText(key);
+
+    const bool hatEN = wp::fieldExists(neu, QStringLiteral("Note_EN@zeugnis"));
+    if (DatabaseSettings.OhneZeugniskopfSpeichern)
+        ZeugniskopfEinsetzen(neu, TZeugniskopfArt::BeimDruck);
+    else if (DatabaseSettings.EigenerZeugniskopf && !FZeugniskopf.isEmpty())
+        ZeugniskopfEinsetzen(neu, TZeugniskopfArt::Eigener, FZeugniskopf);
+    neu.setVariable(QStringLiteral("Filename"), z.Formular);
+    z.ZeugnisArt = neu.variable(QStringLiteral("ZGA"));
+    ZeugnisDatenUebernehmen(neu, carrier, [&s, hatEN](const QString &daten, const QString &) {
+        return MergeFeldAusSchuelerdaten(s, hatEN, daten);
+    });
+    const QString abschluss = AbschlussBezeichnung(s.Abschluss);
+    FieldSetText(neu, QStringLiteral("Abschluss@zeugnis"), abschluss);
+    FieldSetText(neu, QStringLiteral("AbschlussGB@zeugnis"), abschluss.toUpper());
+
+    if (!wpt1->loadData(wp::save(neu), wp::Format::Native, &fehler))
+        return false;
+    FFormularStatus = TFormularStatus::fls_Neu;
+    FillFeldliste();
+    UpdateFormularschutz();
+    DurchschnittsLabelAuffrischen();
+    wpt1->refreshPages();
+    wpt1->setModified(true);
     return true;
 }
 

@@ -108,6 +108,13 @@ public:
     // Takes entries over from the pupil's card of that half-year (choice as
     // TfrmZeugnisVorzeugnisUebernehmen gives it); false when there is none.
     bool VorzeugnisUebernehmen(const QString &schuljahr, int halbjahr, int auswahl);
+    // "Formular": the card made anew from a template (the chooser's, or the
+    // card's own when that is still in its folder); entries that both hold carry over.
+    bool FormularNeu();
+    // The same with the template given; nothing is stored until the next save.
+    bool FormularNeuAnlegen(const QString &vorlage);
+    // The card's own template in the state's template folder; empty when it is not there.
+    QString AltesFormular() const;
     // Appends a document file as a new section, its fields filled once.
     bool DateiAnfuegen(const QString &fileName);
 

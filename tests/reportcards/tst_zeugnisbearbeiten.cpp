@@ -396,6 +396,66 @@ private Q_SLOTS:
         QVERIFY(f.gespeichert(f.zAnna)->body()->toPlainText().contains(QStringLiteral("Gr\u00FC\u00DFe aus Hannover")));
     }
 
+    // "Formular": the card made anew from a template keeps what both forms hold; "Nicht speichern" drops it.
+    void neuAnlegen()
+    {
+        Fixture f(SchoolDatabase::Where::Local);
+        wp::Document vorlage;
+        wp::Builder b(vorlage);
+        b.text(QStringLiteral("Schuljahr ")).field(QStringLiteral("Schuljahr@zeugnis")).paragraph();
+        b.text(QStringLiteral("Deutsch ")).field(QStringLiteral("Note_DE@zeugnis")).paragraph();
+        b.text(QStringLiteral("Englisch ")).field(QStringLiteral("Note_EN@zeugnis")).paragraph();
+        b.text(QStringLiteral("Bemerkungen ")).field(QStringLiteral("Text_Bemerkungen@zeugnis")).paragraph();
+        QTemporaryDir dir;
+        const QString datei = dir.filePath(QStringLiteral("Zeugnis GS 3.2.kvz"));
+        QVERIFY(wp::saveFile(vorlage, datei));
+
+        TfrmZeugnis w(f.s.db());
+        w.Vorbereiten(f.zAnna);
+        zuFeld(w, "Text_Bemerkungen");
+        tippen(w, QStringLiteral("bleibt"));
+        QVERIFY(w.FormularNeuAnlegen(datei));
+        const wp::Document &doc = w.editor()->wpDocument();
+        QCOMPARE(w.FFormularStatus, TFormularStatus::fls_Neu);
+        QCOMPARE(feld(doc, "Note_DE@zeugnis"), QStringLiteral("2"));
+        QCOMPARE(feld(doc, "Text_Bemerkungen@zeugnis"), QStringLiteral("bleibt"));
+        QCOMPARE(feld(doc, "Schuljahr@zeugnis"), QStringLiteral("2024/2025"));
+        QCOMPARE(doc.variable(QStringLiteral("Filename")), QStringLiteral("Zeugnis GS 3.2.kvz"));
+        QVERIFY(!wp::fieldExists(doc, QStringLiteral("Note_MA@zeugnis")));
+
+        // The red bar shows on screen until the card is saved.
+        QImage img(794, 1123, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        {
+            QPainter painter(&img);
+            wp::PagePaintInfo info;
+            info.painter = &painter;
+            info.pageRect = img.rect();
+            info.document = &doc;
+            w.Seitenanzeige(info);
+        }
+        QCOMPARE(img.pixel(400, 5), qRgb(255, 0, 0));
+
+        presenter().answerDialog([](QDialog *d) {
+            kind<QPushButton>(*d, "bt0")->click();
+            return d->result();
+        });
+        QVERIFY(w.CheckSave());
+        QCOMPARE(w.FFormularStatus, TFormularStatus::fls_Aktuell);
+        QVERIFY(wp::fieldExists(w.editor()->wpDocument(), QStringLiteral("Note_MA@zeugnis")));
+
+        // Saved, the row takes the new template's name.
+        QVERIFY(w.FormularNeuAnlegen(datei));
+        QVERIFY(w.SaveZeugnis());
+        QCOMPARE(w.FFormularStatus, TFormularStatus::fls_Aktuell);
+        QCOMPARE(f.s.value(QStringLiteral("SELECT Formular FROM Zeugnisse WHERE ID=:Z"), {{QStringLiteral("Z"), f.zAnna}}).toString(),
+                 QStringLiteral("Zeugnis GS 3.2.kvz"));
+
+        // The old template's name comes from the row: it never leads outside the template folder.
+        gZeugnis->Formular = QStringLiteral("../../geheim.kvz");
+        QCOMPARE(w.AltesFormular(), QString());
+    }
+
     // Locks: the pupil's, the card's, a read-only database; a missing or foreign card.
     void sperren_data()
     {
