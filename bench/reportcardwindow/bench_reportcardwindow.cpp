@@ -27,6 +27,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
+#include "../BenchSchool.h"
 #include "../BenchTiming.h"
 #include "../BenchUnattended.h"
 
@@ -81,13 +82,7 @@ int main(int argc, char *argv[])
     const int runs = opt.quick ? 2 : opt.runs(25);
     bench::UnattendedPresenter presenter;
 
-    QTemporaryDir home;
-    TZLStartOptions options;
-    options.programFile = QDir(home.path()).filePath(QStringLiteral("klarventa"));
-    options.userSettingsFile = QDir(home.path()).filePath(QStringLiteral("benutzer.ini"));
-    TZLGlobals globals(options);
-    gProg->FDataDir = QDir(home.path()).filePath(QStringLiteral("Daten"));
-    ZLMainBodySteps().createDataModule();
+    bench::ProgramHome home;
     gProg->FAFileName = QStringLiteral("Zeugnisschule");
     dmData->DBOpen();
     if (!gProg->DBOpen || !dmData->Connection()) {

@@ -47,11 +47,13 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSplitter>
 #include <QSqlQuery>
 #include <QTabBar>
 #include <QTextBlock>
 #include <QTextTable>
+#include <QTimer>
 #include <QVBoxLayout>
 
 bool gFormularschutzAus = false;
@@ -298,6 +300,18 @@ void TfrmZeugnis::aufbauen()
     pMenueText = new QMenu(this);
     pMenueText->setObjectName(QStringLiteral("pMenueText"));
 
+    // Keyboard walk through a class: Tab stays inside the form, so the window has its own keys.
+    auto taste = [this](const QKeySequence &k, QPushButton *b) {
+        auto *s = new QShortcut(k, this);
+        connect(s, &QShortcut::activated, b, [b] {
+            if (b->isVisible() && b->isEnabled())
+                b->click();
+        });
+        b->setToolTip(b->toolTip() + QStringLiteral(" (") + k.toString(QKeySequence::NativeText) + QLatin1Char(')'));
+    };
+    taste(QKeySequence(Qt::ALT | Qt::Key_Left), btPrior);
+    taste(QKeySequence(Qt::ALT | Qt::Key_Right), btNext);
+    taste(QKeySequence(Qt::CTRL | Qt::Key_S), btSpeichern);
     connect(btPrior, &QPushButton::clicked, this, [this] { Vorheriges(); });
     connect(btNext, &QPushButton::clicked, this, [this] { Naechstes(); });
     connect(btSIDAuswahl, &QPushButton::clicked, this, [this] { ZeugnisAuswaehlen(); });
@@ -393,8 +407,9 @@ void TfrmZeugnis::aufbauen()
     wpt1->setPageHook([this](const wp::PagePaintInfo &info) { Seitenanzeige(info); });
     wpt1->setTypographicQuotes(true);
     wpt1->setShowMarks(false, UserSettings.WPT_SPC);
-    // Spell checking while typing when a German dictionary is installed.
-    wpt1->setSpellChecking(true);
+    // Spell checking while typing when a German dictionary is installed; the
+    // dictionary is read once the window shows, so the card appears at once.
+    QTimer::singleShot(0, this, [this] { wpt1->setSpellChecking(true); });
 }
 
 // --- opening and walking
@@ -963,22 +978,18 @@ void TfrmZeugnis::kopfdatenSchreiben(TfrmZeugnisdaten &dialog)
         const auto *e = dialog.findChild<QLineEdit *>(QLatin1String(name));
         return e && e->text().trimmed().isEmpty();
     };
-    if (leer("eFTG"))
-        setzen(QStringLiteral("FTG@zeugnis"), QString());
-    if (leer("eFTGUE"))
-        setzen(QStringLiteral("FTGUE@zeugnis"), QString());
-    if (leer("eFTG") && leer("eFTGUE"))
-        setzen(QStringLiteral("FTGE@zeugnis"), QString());
-    if (leer("eFST"))
-        setzen(QStringLiteral("FST@zeugnis"), QString());
-    if (leer("eFSTUE"))
-        setzen(QStringLiteral("FSTUE@zeugnis"), QString());
-    if (leer("eFST") && leer("eFSTUE"))
-        setzen(QStringLiteral("FSTE@zeugnis"), QString());
-    if (leer("eVSP"))
-        setzen(QStringLiteral("VSP@zeugnis"), QString());
-    if (leer("eVSPUE"))
-        setzen(QStringLiteral("VSPUE@zeugnis"), QString());
+    // What the dialog left empty stays empty; the excused count with both of its parts.
+    for (const char *art : {"FTG", "FST", "VSP"}) {
+        const QString a = QLatin1String(art);
+        const bool gesamt = leer(qPrintable(QStringLiteral("e") + a));
+        const bool ue = leer(qPrintable(QStringLiteral("e") + a + QStringLiteral("UE")));
+        if (gesamt)
+            setzen(a + kZeugnis, QString());
+        if (ue)
+            setzen(a + QStringLiteral("UE") + kZeugnis, QString());
+        if (gesamt && ue && a != QLatin1String("VSP"))
+            setzen(a + QStringLiteral("E") + kZeugnis, QString());
+    }
     if (gTextbausteine && !z.VersetzungsvermerkKZ.isEmpty()) {
         const QString vermerk = gTextbausteine->GetTBFromCode(z.VersetzungsvermerkKZ);
         for (const char *k : {"Text_Versetzungsvermerk", "Versetzungsvermerk", "Versetzungsbemerkung"})
@@ -1812,8 +1823,21 @@ void TfrmZeugnis::druckmenueZeigen()
             return;
         services().PrintZeugnisseStapel(this, gSchule->Schuljahr, gSchule->Halbjahr, gSchueler->Klasse, QString(), -1);
     });
+    QAction *fach = m.addAction(QStringLiteral("Liste mit Zeugniseintr\u00E4gen f\u00FCr aktuelles Fach drucken"), this, [this] {
+        if (!CheckSave())
+            return;
+        services().PrintZensurenlisteEinzelfach(this, gZeugnis->Schuljahr, gZeugnis->Halbjahr, gZeugnis->Klasse, FBereich);
+    });
+    QAction *listen = m.addAction(QStringLiteral("Zensurenlisten drucken..."), this, [this] {
+        if (!CheckSave())
+            return;
+        services().Zensurenlisten(this);
+        LoadZeugnis(FSuchZID, true);
+    });
     zw->setEnabled(bool(svc.PrintZeugnisseStapel) && gSchule && gSchueler);
     alle->setEnabled(bool(svc.PrintZeugnisseStapel) && gSchule && gSchueler);
+    fach->setEnabled(bool(svc.PrintZensurenlisteEinzelfach) && !FBereich.isEmpty());
+    listen->setEnabled(bool(svc.Zensurenlisten));
     m.popup(btPrint->mapToGlobal(QPoint(0, 0)));
 }
 

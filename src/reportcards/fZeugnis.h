@@ -44,6 +44,12 @@ public:
         std::function<void(QWidget *owner, const QString &schuljahr, int halbjahr, const QString &klasse,
                            const QString &druckart, int zid)>
             PrintZeugnisseStapel;
+        // The list of one subject's entries of a class.
+        std::function<void(QWidget *owner, const QString &schuljahr, int halbjahr, const QString &klasse,
+                           const QString &feld)>
+            PrintZensurenlisteEinzelfach;
+        // The print centre on the area "Zensurenlisten".
+        std::function<void(QWidget *owner)> Zensurenlisten;
     };
     static Services &services();
 

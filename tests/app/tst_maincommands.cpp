@@ -205,6 +205,9 @@ private Q_SLOTS:
         cancelDialog();
         QVERIFY(activate(window(), QStringLiteral("btSchuelerdaten")));
         QCOMPARE(dialogsShown(), QStringList{QStringLiteral("frmSchuelerdaten")});
+        cancelDialog();
+        QVERIFY(activate(window(), QStringLiteral("btZeugnis")));
+        QCOMPARE(dialogsShown().constLast(), QStringLiteral("frmZeugnis"));
     }
 
     void commandsWithoutWindowStayDisabled_data()
@@ -218,7 +221,6 @@ private Q_SLOTS:
                                  "btDatenaustausch",
                                  "btUSBStickprogramm",
                                  "btPrintSchule",
-                                 "btZeugnis",
                                  "btZensurentabelle",
                                  "tbsZeugnisdatenAlle",
                                  "btDeleteZeugnis",
