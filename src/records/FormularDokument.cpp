@@ -78,8 +78,8 @@ void FormularDNotenSetzen(wp::Document &doc, const QString &auswahl, QString &te
     // Fields that already hold their value stay untouched: typing a grade relays
     // out only the averages that changed.
     auto setzen = [&doc](const QString &name, const QString &wert) {
-        const std::optional<QString> text = wp::fieldText(doc, name);
-        if (text && *text != wert)
+        const std::optional<QString> bisher = wp::fieldText(doc, name);
+        if (bisher && *bisher != wert)
             FieldSetText(doc, name, wert);
     };
     for (const TFormularDatenfeld &feld : daten.DNotenFelder()) {

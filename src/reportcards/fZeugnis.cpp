@@ -58,6 +58,12 @@
 
 bool gFormularschutzAus = false;
 
+// The library is static: its resources are registered by name before first use.
+static void initZeugnisResources()
+{
+    Q_INIT_RESOURCE(kv_zeugnis);
+}
+
 namespace {
 const QString kZeugnis = QStringLiteral("@zeugnis");
 
@@ -169,6 +175,8 @@ TfrmZeugnis::TfrmZeugnis(db::Connection &c, QWidget *owner) : QDialog(owner), FD
     setWindowTitle(QStringLiteral("Zeugnis"));
     setWindowFlag(Qt::WindowMaximizeButtonHint);
     gFormularschutzAus = false;
+    static const bool registriert = (initZeugnisResources(), true);
+    Q_UNUSED(registriert);
     aufbauen();
     resize(1000, 760);
 }

@@ -73,7 +73,7 @@ void zuFeld(TfrmZeugnis &w, const char *key)
     Q_EMIT liste->itemClicked(items.first());
 }
 
-void tippen(TfrmZeugnis &w, const QString &text)
+void tasten(TfrmZeugnis &w, const QString &text)
 {
     QTest::keyClicks(w.editor(), text);
 }
@@ -110,11 +110,12 @@ class TestZeugnisBearbeiten : public QObject {
         }
         int karteEinfuegen(int sid, const QString &sj, int hj, const QString &name, const QString &typ = QStringLiteral("KVZ"))
         {
-            return int(s.db().insert(QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, Name, Schuljahr, Halbjahr, Stufe, Klasse, "
-                                                    "Formulartyp, Formular, Zeugnisdaten) VALUES (:P, :N, :SJ, :HJ, 3, '3a', :T, "
+            return int(s.db().insert(QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, Name, Vorname, Schuljahr, Halbjahr, Stufe, Klasse, "
+                                                    "Formulartyp, Formular, Zeugnisdaten) VALUES (:P, :N, :V, :SJ, :HJ, 3, '3a', :T, "
                                                     "'Zeugnis GS 3.1.kvz', :D)"),
                                      {{QStringLiteral("P"), sid},
                                       {QStringLiteral("N"), name},
+                                      {QStringLiteral("V"), name == QLatin1String("Brandt") ? QStringLiteral("Ben") : QStringLiteral("Anna")},
                                       {QStringLiteral("SJ"), sj},
                                       {QStringLiteral("HJ"), hj},
                                       {QStringLiteral("T"), typ},
@@ -176,7 +177,7 @@ private Q_SLOTS:
         QCOMPARE(kind<QLabel>(w, "lbName")->text(), QStringLiteral("Brandt, Ben   3a"));
         QVERIFY(kind<QPushButton>(w, "btNext")->isHidden());
         QVERIFY(!kind<QPushButton>(w, "btPrior")->isHidden());
-        tippen(w, QStringLiteral("4"));
+        tasten(w, QStringLiteral("4"));
         QCOMPARE(feld(w.editor()->wpDocument(), "Note_MA@zeugnis"), QStringLiteral("4"));
         // Moving on asks to save; the answer "Zeugnis speichern" stores the card.
         presenter().answerDialog([](QDialog *d) {
@@ -197,7 +198,7 @@ private Q_SLOTS:
         QVERIFY(kind<QPushButton>(w, "btSpeichern")->isHidden());
         QVERIFY(!kind<QPushButton>(w, "btPDF")->isHidden());
         QCOMPARE(tabs->currentIndex(), 0); // the tabs are not rebuilt
-        tippen(w, QStringLiteral("x"));
+        tasten(w, QStringLiteral("x"));
         QCOMPARE(presenter().last().instruction, QStringLiteral("Dieses Zeugnis kann nicht ge\u00E4ndert werden"));
         QVERIFY(!w.editor()->isModified());
     }
@@ -220,7 +221,7 @@ private Q_SLOTS:
             QTextCursor c(w.editor()->document());
             c.setPosition(3);
             w.editor()->setTextCursor(c);
-            tippen(w, QStringLiteral("x"));
+            tasten(w, QStringLiteral("x"));
             QTest::keyClick(w.editor(), Qt::Key_A, Qt::ControlModifier);
             QVERIFY(!w.editor()->textCursor().hasSelection());
             QTest::keyClick(w.editor(), Qt::Key_Down);
@@ -230,7 +231,7 @@ private Q_SLOTS:
 
             // The average follows the grade typed, not the one before it.
             zuFeld(w, "Note_MA");
-            tippen(w, QStringLiteral("3"));
+            tasten(w, QStringLiteral("3"));
             QCOMPARE(feld(doc, "Note_MA@zeugnis"), QStringLiteral("3"));
             QVERIFY2(feld(doc, "Notendurchschnitt@zeugnis").startsWith(QStringLiteral("2,5")),
                      qPrintable(feld(doc, "Notendurchschnitt@zeugnis")));
@@ -238,14 +239,15 @@ private Q_SLOTS:
             QTest::keyClick(w.editor(), Qt::Key_Backspace);
             QCOMPARE(feld(doc, "Note_MA@zeugnis"), QString());
             QVERIFY(!feld(doc, "Notendurchschnitt@zeugnis").startsWith(QStringLiteral("2,5")));
-            tippen(w, QStringLiteral("1"));
+            tasten(w, QStringLiteral("1"));
 
-            // Tab skips the merged average and lands in the remarks; quotes become typographic.
+            // Tab walks the fields (the average, then the remarks); quotes become typographic.
+            QTest::keyClick(w.editor(), Qt::Key_Tab);
             QTest::keyClick(w.editor(), Qt::Key_Tab);
             QCOMPARE(w.FBereich, QStringLiteral("Text_Bemerkungen"));
-            tippen(w, QStringLiteral("Sie sagt \"gern\""));
+            tasten(w, QStringLiteral("Sie sagt \"gern\""));
             QTest::keyClick(w.editor(), Qt::Key_Return);
-            tippen(w, QStringLiteral("Ende"));
+            tasten(w, QStringLiteral("Ende"));
             QCOMPARE(feld(doc, "Text_Bemerkungen@zeugnis"), QStringLiteral("Sie sagt \u201Egern\u201D\nEnde"));
             QCOMPARE(w.editor()->document()->blockCount(), f.gespeichert(f.zAnna)->body()->blockCount());
 
@@ -256,7 +258,7 @@ private Q_SLOTS:
             QCOMPARE(feld(*f.gespeichert(f.zAnna), "Note_MA@zeugnis"), QStringLiteral("1"));
             zuFeld(w, "Note_DE");
             QTest::keyClick(w.editor(), Qt::Key_Right);
-            tippen(w, QStringLiteral("-"));
+            tasten(w, QStringLiteral("-"));
             presenter().answerDialog([](QDialog *d) {
                 kind<QPushButton>(*d, "bt1")->click();
                 return d->result();
@@ -286,7 +288,7 @@ private Q_SLOTS:
         TfrmZeugnis w(f.s.db());
         w.Vorbereiten(f.zAnna, {f.zAnna, f.zBen});
         zuFeld(w, "Note_MA");
-        tippen(w, QStringLiteral("6"));
+        tasten(w, QStringLiteral("6"));
         presenter().answerDialog([](QDialog *d) {
             kind<QPushButton>(*d, "bt0")->click();
             return d->result();
@@ -309,7 +311,7 @@ private Q_SLOTS:
         TfrmZeugnis w(f.s.db());
         w.Vorbereiten(f.zAnna);
         zuFeld(w, "Note_MA");
-        tippen(w, QStringLiteral("5"));
+        tasten(w, QStringLiteral("5"));
         f.s.db().exec(QStringLiteral("UPDATE Zeugnisse SET Zeugnisdaten=:D WHERE ID=:Z"),
                       {{QStringLiteral("D"), karte(QStringLiteral("anderswo"))}, {QStringLiteral("Z"), f.zAnna}});
         QVERIFY(!w.SaveZeugnis());
@@ -328,10 +330,10 @@ private Q_SLOTS:
         TfrmZeugnis b(f.s.db());
         b.Vorbereiten(f.zBen);
         zuFeld(b, "Note_MA");
-        tippen(b, QStringLiteral("2"));
+        tasten(b, QStringLiteral("2"));
         QVERIFY(b.SaveZeugnis());
         QVERIFY(f.s.value(QStringLiteral("SELECT Geburtsdatum FROM Zeugnisse WHERE ID=:Z"), {{QStringLiteral("Z"), f.zBen}}).isNull());
-        tippen(b, QStringLiteral("-"));
+        tasten(b, QStringLiteral("-"));
         f.s.db().exec(QStringLiteral("DELETE FROM Schueler WHERE ID=:P"), {{QStringLiteral("P"), f.ben}});
         QVERIFY(!b.SaveZeugnis());
         QCOMPARE(f.s.value(QStringLiteral("SELECT Name FROM Zeugnisse WHERE ID=:Z"), {{QStringLiteral("Z"), f.zBen}}).toString(),
@@ -413,7 +415,7 @@ private Q_SLOTS:
         TfrmZeugnis w(f.s.db());
         w.Vorbereiten(f.zAnna);
         zuFeld(w, "Text_Bemerkungen");
-        tippen(w, QStringLiteral("bleibt"));
+        tasten(w, QStringLiteral("bleibt"));
         QVERIFY(w.FormularNeuAnlegen(datei));
         const wp::Document &doc = w.editor()->wpDocument();
         QCOMPARE(w.FFormularStatus, TFormularStatus::fls_Neu);
@@ -484,7 +486,7 @@ private Q_SLOTS:
         QCOMPARE(kind<QLabel>(w, "lbArchiv")->text(), archiv);
         QCOMPARE(!kind<QLabel>(w, "imLock")->isHidden(), !archiv.isEmpty());
         zuFeld(w, "Note_MA");
-        tippen(w, QStringLiteral("1"));
+        tasten(w, QStringLiteral("1"));
         QCOMPARE(presenter().last().instruction, archiv.isEmpty() ? QStringLiteral("Datenbank schreibgesch\u00FCtzt")
                                                                    : QStringLiteral("Dieses Zeugnis kann nicht ge\u00E4ndert werden"));
         QCOMPARE(feld(w.editor()->wpDocument(), "Note_MA@zeugnis"), QString());
