@@ -278,8 +278,10 @@ void TfrmTBTabelle::TBTableFill()
     updateCommands(count);
     if (count > 0) {
         sgTB->setFocus();
-        if (currentRow() < 1)
-            selectRow(1);
+        // The module acted on is always the one shown as current, also after a
+        // filter left fewer rows than before.
+        const int row = currentRow();
+        selectRow(row >= 1 && row < m->gridRows() ? row : 1);
     } else {
         FTBID = -1;
     }

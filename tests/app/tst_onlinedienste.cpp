@@ -259,7 +259,9 @@ private Q_SLOTS:
         const TZLFormularArchivResult result =
             ZLInstallFormularArchiv(zip.fileName(), gProg->TemplateDir(), true, school.folder());
         QVERIFY(result.valid);
-        QCOMPARE(result.written, 1);
+        // The letterhead and the template go in; only the unreadable header is left out.
+        QCOMPARE(result.written, 2);
+        QVERIFY(QFileInfo::exists(gProg->TemplateDir() + QStringLiteral("Zeugnisse/A.kvz")));
         QVERIFY(!result.header);
         QVERIFY(result.errorString.contains(QStringLiteral("Zeugniskopf.wdv")));
         QVERIFY(!DatabaseSettings.EigenerZeugniskopf);

@@ -713,7 +713,6 @@ private slots:
 #ifndef Q_OS_WIN
         // Pupils' data is the user's alone on a shared computer.
         QCOMPARE(unixMode(school.dataDir() + QStringLiteral("Neue Schule")), 0700);
-        QCOMPARE(unixMode(school.dataDir() + QStringLiteral("Neue Schule/") + TdmData::DatabaseFileName()), 0600);
 #endif
         QCOMPARE(NewSchoolDefaults.Bundesland, QStringLiteral("NI"));
         QCOMPARE(NewSchoolDefaults.Schulformen, QStringLiteral("GS"));
@@ -737,6 +736,10 @@ private slots:
         QCOMPARE(gProg->FDataBase, QStringLiteral("Neue Schule"));
         QCOMPARE(dmData->GetDBDir(), school.dataDir() + QStringLiteral("Neue Schule"));
         QVERIFY(dmData->DB().tableExists(QStringLiteral("Schueler")));
+#ifndef Q_OS_WIN
+        // The database file appears when the new school is first opened.
+        QCOMPARE(unixMode(school.dataDir() + QStringLiteral("Neue Schule/") + TdmData::DatabaseFileName()), 0600);
+#endif
         dmData->DBChooser = [](const QString &) { return false; };
         QVERIFY(!dmData->DBSelect());
         QVERIFY(gProg->DBOpen);

@@ -122,9 +122,17 @@ private Q_SLOTS:
         gProg->ReadOnly = false;
         QVERIFY(f.col(QStringLiteral("Ort"), f.a).isEmpty());
         // A failing statement changes no row.
-        f.s.db().exec(QStringLiteral(
-            "CREATE TRIGGER stop BEFORE UPDATE OF Ort ON Schueler WHEN NEW.Klasse='5a' AND OLD.Name='D' "
-            "BEGIN SELECT RAISE(ABORT, 'nein'); END"));
+        if (serverRow()) {
+            f.s.db().exec(QStringLiteral("CREATE FUNCTION kv_stop() RETURNS trigger AS $$ BEGIN IF NEW.Klasse='5a' AND "
+                                         "OLD.Name='D' THEN RAISE EXCEPTION 'nein'; END IF; RETURN NEW; END $$ "
+                                         "LANGUAGE plpgsql"));
+            f.s.db().exec(QStringLiteral(
+                "CREATE TRIGGER stop BEFORE UPDATE OF Ort ON Schueler FOR EACH ROW EXECUTE FUNCTION kv_stop()"));
+        } else {
+            f.s.db().exec(QStringLiteral(
+                "CREATE TRIGGER stop BEFORE UPDATE OF Ort ON Schueler WHEN NEW.Klasse='5a' AND OLD.Name='D' "
+                "BEGIN SELECT RAISE(ABORT, 'nein'); END"));
+        }
         presenter().answerButton(1);
         QCOMPARE(run(w, QStringLiteral("5a"), QStringLiteral("Ort"), QStringLiteral("Köln")), -1);
         QVERIFY(f.col(QStringLiteral("Ort"), f.a).isEmpty());

@@ -329,7 +329,7 @@ private slots:
         kvtest::CaseFolder folder;
         TZLSchule s;
         s.datafile = folder.write(QStringLiteral("schule.ini"),
-                                  QByteArray("[SCHULE]\r\nOrt=M\xfcnster\r\nSchulname3=\x84" "Am Bach\x93 \x96 F\x94" "rderverein 5 \x80\r\n"
+                                  QByteArray("[SCHULE]\r\nOrt=M\xfcnster\r\nSchulname3=\x84" "Am Bach\x93 \x96 F\xf6" "rderverein 5 \x80\r\n"
                                              "Halbjahr=1\r\nStufeBis=x\r\n"
                                              "[TERMINE_SJ2024]\r\nZeugnisausgabeHJ1=29.01.2025\r\n"
                                              "ErsterSchultagHJ1=kaputt\r\n"));

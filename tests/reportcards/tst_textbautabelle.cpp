@@ -93,11 +93,14 @@ private Q_SLOTS:
         QTest::keyClick(w.sgTB, Qt::Key_4);
         QCOMPARE(w.sgTB->grid()->gridRows(), 2);
         QCOMPARE(w.sgTB->grid()->cell(1, TfrmTBTabelle::ColKZ), QStringLiteral("RF4"));
-        presenter().answerDialog([](QDialog *d) {
-            return child<QLineEdit>(d, "edCode")->text() == QLatin1String("RF4") ? int(QDialog::Rejected)
-                                                                                 : int(QDialog::Accepted);
+        QString edited;
+        presenter().answerDialog([&edited](QDialog *d) {
+            edited = child<QLineEdit>(d, "edCode")->text();
+            return int(QDialog::Rejected);
         });
         QTest::keyClick(w.sgTB, Qt::Key_X);
+        // The module shown after the filter, not the one current before it.
+        QCOMPARE(edited, QStringLiteral("RF4"));
         QVERIFY(presenter().problems().isEmpty());
         // Deleting the marked modules acts in the shown collection only.
         QTest::keyClick(w.sgTB, Qt::Key_0);
@@ -115,6 +118,7 @@ private Q_SLOTS:
         QCOMPARE(s.count(), before);
         // Deleting one module asks; "Abbrechen" keeps it.
         w.selectRowOfCode(QStringLiteral("RF4"));
+        QCOMPARE(w.sgTB->grid()->cell(w.currentRow(), TfrmTBTabelle::ColKZ), QStringLiteral("RF4"));
         presenter().answerButton(2);
         w.acTBDeleteExecute();
         QCOMPARE(s.count(QStringLiteral("KZ='RF4'")), 1);
