@@ -19,9 +19,8 @@
 #include "grades/fNotensammlung.h"
 #include "grades/fNotensammlungEintragAlleText.h"
 #include "grades/fNotensammlungInZeugnisse.h"
-#include "grades/fZeugnisseInNotensammlung.h"
-
 #include "grades/fZensurentabelle.h"
+#include "grades/fZeugnisseInNotensammlung.h"
 #include "lists/fZLPreviewFR.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Presenter.h"
@@ -36,6 +35,7 @@
 #include "reportcards/fPrintZeugnis.h"
 #include "reportcards/fTBSelectZeugnis.h"
 #include "reportcards/fUebersichtAbschluesse.h"
+#include "reportcards/fZeugnis.h"
 #include "reportcards/fZeugnisseAendern.h"
 #include "reportcards/fZeugnisseAnlegen.h"
 #include "reportcards/fZeugnisseHJVerschieben.h"
@@ -43,6 +43,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QTableView>
 
 namespace MainCommands {
 bool adminGate();
@@ -50,6 +51,42 @@ bool readOnlyStop();
 } // namespace MainCommands
 
 namespace {
+// --- The report-card window: from the main window's report-card list and from the pupil window.
+void acZeugnisExecute(TfrmMain &w)
+{
+    db::Connection *c = dmData ? dmData->Connection() : nullptr;
+    if (!c)
+        return;
+    const TRecordGridModel *m = w.ZeugnisModel();
+    QList<int> ids;
+    ids.reserve(m->rowCount());
+    for (int row = 0; row < m->rowCount(); ++row)
+        ids << m->idAt(row);
+    const auto *grid = w.findChild<QTableView *>(QStringLiteral("dbgZeugnisse"));
+    const int row = grid ? grid->currentIndex().row() : -1;
+    const int zid = ids.isEmpty() ? -1 : ids.value(row < 0 ? 0 : row, ids.first());
+    TfrmZeugnis window(*c, &w);
+    PlaceAtRememberedRect(&window, gWindowRects.Zeugnis, &w);
+    window.execute(zid, ids);
+    RememberRect(&window, gWindowRects.Zeugnis);
+    w.RefreshView();
+}
+
+void zeugnisfensterVerdrahten()
+{
+    TfrmSchuelerdaten::services().ZeugnisAnzeigen = [](QWidget *owner, int zid) {
+        if (!dmData || !dmData->Connection() || zid < 0)
+            return;
+        TfrmZeugnis window(*dmData->Connection(), owner);
+        PlaceAtRememberedRect(&window, gWindowRects.Zeugnis, owner, true);
+        window.execute(zid);
+        RememberRect(&window, gWindowRects.Zeugnis);
+    };
+    TfrmMain::RegisterCommand(QStringLiteral("acZeugnis"), acZeugnisExecute);
+    TfrmMain::RegisterCommand(QStringLiteral("btZeugnis"), acZeugnisExecute);
+}
+// --- end of the report-card window
+
 QString zeugnisKategorie()
 {
     return QStringLiteral("Zeugnis ") + (gSchule ? gSchule->bundesland : QString());
@@ -265,6 +302,7 @@ void WireProgram()
     // --- end of grade collection
 
     RegisterMainCommands();
+    zeugnisfensterVerdrahten();
 }
 
 void RegisterMainCommands()

@@ -75,13 +75,17 @@ void FormularDNotenSetzen(wp::Document &doc, const QString &auswahl, QString &te
     TFormularDaten daten;
     if (!ausfuehren(doc, auswahl, text, daten))
         return;
+    // Fields that already hold their value stay untouched: typing a grade relays
+    // out only the averages that changed.
+    auto setzen = [&doc](const QString &name, const QString &wert) {
+        const std::optional<QString> bisher = wp::fieldText(doc, name);
+        if (bisher && *bisher != wert)
+            FieldSetText(doc, name, wert);
+    };
     for (const TFormularDatenfeld &feld : daten.DNotenFelder()) {
-        if (FieldExists(doc, feld.Name))
-            FieldSetText(doc, feld.Name, feld.Data);
+        setzen(feld.Name, feld.Data);
         // Older templates name the field "zeugnis." + data name.
-        const QString alt = QStringLiteral("zeugnis.") + feld.Name.section(QLatin1Char('@'), 0, 0);
-        if (FieldExists(doc, alt))
-            FieldSetText(doc, alt, feld.Data);
+        setzen(QStringLiteral("zeugnis.") + feld.Name.section(QLatin1Char('@'), 0, 0), feld.Data);
     }
 }
 

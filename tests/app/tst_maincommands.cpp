@@ -208,6 +208,9 @@ private Q_SLOTS:
         cancelDialog();
         QVERIFY(activate(window(), QStringLiteral("btSchuelerdaten")));
         QCOMPARE(dialogsShown(), QStringList{QStringLiteral("frmSchuelerdaten")});
+        cancelDialog();
+        QVERIFY(activate(window(), QStringLiteral("btZeugnis")));
+        QCOMPARE(dialogsShown().constLast(), QStringLiteral("frmZeugnis"));
     }
 
     void commandsWithoutWindowStayDisabled_data()
@@ -220,7 +223,6 @@ private Q_SLOTS:
                                  "btDatenaustausch",
                                  "btUSBStickprogramm",
                                  "btPrintSchule",
-                                 "btZeugnis",
                                  "btDeleteZeugnis",
                                  "btDeleteSchueler",
                                  "btVersetzung",

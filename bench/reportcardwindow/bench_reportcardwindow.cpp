@@ -1,0 +1,168 @@
+// Times the report-card window on a two-page lower-secondary card:
+//  - one keystroke in a "Note_" field, from the key event to the repainted page,
+//    averages included (target median < 16 ms, within 3x of the same keystroke in
+//    a bare form editor on the same document);
+//  - opening the card up to its first paint (target < 150 ms, within 2x of
+//    loading the document and counting its pages).
+//
+//   bench_reportcardwindow [runs] [--quick]     (default 25; medians are printed)
+
+#include "app/ZLStartup.h"
+#include "core/Data.h"
+#include "core/ZLProg.h"
+#include "platform/db/Connection.h"
+#include "platform/wp/Editor.h"
+#include "platform/wp/Fields.h"
+#include "platform/wp/Formats.h"
+#include "platform/wp/Pages.h"
+#include "records/ZLSchule.h"
+#include "records/ZLWPT.h"
+#include "reportcards/fZeugnis.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <cstdio>
+
+#include "../BenchSchool.h"
+#include "../BenchTiming.h"
+#include "../BenchUnattended.h"
+
+using bench::medianMs;
+using bench::report;
+
+namespace {
+// Puts the cursor at the end of the first field of that name.
+bool zuFeld(wp::Editor &e, const QString &name)
+{
+    for (const wp::Range &r : wp::ranges(e.document(), wp::RangeType::Field)) {
+        if (r.name == name) {
+            QTextCursor c(e.document());
+            c.setPosition(r.contentEnd());
+            e.setTextCursor(c);
+            return true;
+        }
+    }
+    return false;
+}
+
+// One key to the editor and the repaint it causes, synchronously.
+void taste(wp::Editor &e, int key, const QString &text)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(&e, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(&e, &release);
+    e.viewport()->repaint();
+}
+
+// Keystrokes alternate a digit and Backspace, so the field stays as it was.
+double tastenMedian(wp::Editor &e, int runs)
+{
+    int n = 0;
+    return medianMs(runs, {}, [&] {
+        if (n++ % 2 == 0)
+            taste(e, Qt::Key_2, QStringLiteral("2"));
+        else
+            taste(e, Qt::Key_Backspace, QString());
+    });
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QStandardPaths::setTestModeEnabled(true);
+    QApplication app(argc, argv);
+    const bench::Options opt = bench::options(argc, argv);
+    const int runs = opt.quick ? 2 : opt.runs(25);
+    bench::UnattendedPresenter presenter;
+
+    bench::ProgramHome home;
+    gProg->FAFileName = QStringLiteral("Zeugnisschule");
+    dmData->DBOpen();
+    if (!gProg->DBOpen || !dmData->Connection()) {
+        std::fprintf(stderr, "opening the school failed\n");
+        return 1;
+    }
+    db::Connection &c = *dmData->Connection();
+
+    const QString vorlage =
+        QStringLiteral(KV_MUSTERZEUGNISSE_DIR) + QStringLiteral("/Zeugnis NI/Sekundarstufe I/Zeugnis OBS Halbjahr.kvz");
+    wp::Document doc;
+    QString fehler;
+    if (!wp::loadFile(doc, vorlage, wp::Format::Auto, &fehler)) {
+        std::fprintf(stderr, "sample template missing: %s\n", qPrintable(vorlage));
+        return 1;
+    }
+    // Two pages: grades filled and a long remark.
+    for (const char *k : {"DE", "MA", "EN", "GE", "EK", "BI", "PH", "CH", "MU", "KU", "SP", "RE"})
+        FieldSetText(doc, QStringLiteral("Note_%1@zeugnis").arg(QLatin1String(k)), QStringLiteral("2"));
+    FieldSetText(doc, QStringLiteral("Text_Bemerkungen@zeugnis"),
+                 QStringLiteral("Er arbeitet im Unterricht aufmerksam und zuverl\u00E4ssig mit. ").repeated(45));
+    const QByteArray daten = wp::save(doc);
+
+    gSchule->Schuljahr = QStringLiteral("2024/2025");
+    gSchule->Halbjahr = 1;
+    const int sid = int(c.insert(QStringLiteral("INSERT INTO Schueler (Name, Vorname, Klasse, Stufe) VALUES "
+                                                "('Bank', 'Ben', '7a', 7)")));
+    const int zid = int(c.insert(QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, Name, Vorname, Schuljahr, Halbjahr, "
+                                                "Stufe, Klasse, Formulartyp, Zeugnisdaten) VALUES (:P, 'Bank', 'Ben', "
+                                                "'2024/2025', 1, 7, '7a', 'KVZ', :D)"),
+                                 {{QStringLiteral("P"), sid}, {QStringLiteral("D"), daten}}));
+
+    // --- opening
+    int seiten = 0;
+    const double oeffnen = medianMs(runs, {}, [&] {
+        TfrmZeugnis w(c);
+        w.resize(1000, 800);
+        w.Vorbereiten(zid);
+        w.show();
+        w.editor()->viewport()->repaint();
+        seiten = w.editor()->pageCount();
+        w.hide();
+    });
+    const double laden = medianMs(runs, {}, [&] {
+        wp::Document d;
+        wp::load(d, daten);
+        wp::PageRenderer r(d);
+        r.pageCount();
+    });
+    report(qPrintable(QStringLiteral("opening a %1-page card to its first paint").arg(seiten)), oeffnen, "(target < 150)");
+    report("wp::load + PageRenderer::pageCount, same document", laden);
+    std::printf("opening / load + pages: %.1fx (target <= 2x)\n", oeffnen / laden);
+
+    // --- a keystroke in a grade field
+    TfrmZeugnis w(c);
+    w.resize(1000, 800);
+    w.Vorbereiten(zid);
+    w.show();
+    QApplication::processEvents();
+    if (!zuFeld(*w.editor(), QStringLiteral("Note_DE@zeugnis"))) {
+        std::fprintf(stderr, "no Note_DE field in the sample card\n");
+        return 1;
+    }
+    const double fenster = tastenMedian(*w.editor(), runs * 4);
+
+    wp::Editor bare;
+    bare.resize(780, 760);
+    bare.loadData(daten, wp::Format::Native);
+    bare.setFormProtection(true);
+    bare.setZoomMode(wp::Editor::ZoomMode::PageWidth);
+    bare.show();
+    QApplication::processEvents();
+    zuFeld(bare, QStringLiteral("Note_DE@zeugnis"));
+    const double roh = tastenMedian(bare, runs * 4);
+    report("keystroke in Note_DE, window (averages, repaint)", fenster, "(target < 16)");
+    report("keystroke in Note_DE, bare form editor", roh);
+    std::printf("window / bare editor: %.1fx (target <= 3x)\n", fenster / roh);
+
+    w.editor()->setModified(false); // no save prompt on the way out
+    w.hide();
+    dmData->DBClose();
+    return presenter.problems() == 0 ? 0 : 1;
+}

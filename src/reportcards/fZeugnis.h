@@ -1,0 +1,189 @@
+#pragma once
+// "Zeugnis": the report-card window. One stored report card at a time in the
+// protected form editor wpt1: walk a class's cards, type grades and texts,
+// change the header data, watch the averages, save, print, write a PDF.
+
+#include "reportcards/ZLZeugnisFenster.h"
+
+#include <QByteArray>
+#include <QDialog>
+#include <QList>
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QListWidget;
+class QMenu;
+class QPushButton;
+class QTabBar;
+class QWidget;
+class QKeyEvent;
+class QMouseEvent;
+namespace db {
+class Connection;
+}
+namespace wp {
+class Editor;
+struct PagePaintInfo;
+} // namespace wp
+class TZeugnisEditor;
+class TfrmZeugnisdaten;
+
+// Form protection switched off for now; cleared whenever a report-card window is created.
+extern bool gFormularschutzAus;
+
+class TfrmZeugnis : public QDialog {
+    Q_OBJECT
+public:
+    // Windows of the floors above, set at start-up; an unset one keeps its control hidden.
+    struct Services {
+        std::function<void(QWidget *owner, int sid)> Zensurenuebersicht;
+        std::function<void(QWidget *owner, int sid)> Notizen;
+        std::function<void(TfrmZeugnis &window, int sid)> Zwischenzeugnis;
+        // Report-card print dialog for a class (print kind empty: all cards; zid -1: all).
+        std::function<void(QWidget *owner, const QString &schuljahr, int halbjahr, const QString &klasse,
+                           const QString &druckart, int zid)>
+            PrintZeugnisseStapel;
+        // The list of one subject's entries of a class.
+        std::function<void(QWidget *owner, const QString &schuljahr, int halbjahr, const QString &klasse,
+                           const QString &feld)>
+            PrintZensurenlisteEinzelfach;
+        // The print centre on the area "Zensurenlisten".
+        std::function<void(QWidget *owner)> Zensurenlisten;
+    };
+    static Services &services();
+
+    explicit TfrmZeugnis(db::Connection &c, QWidget *owner = nullptr);
+    ~TfrmZeugnis() override;
+
+    // ids: the report cards to walk with previous/next (the main window's
+    // selection); empty: only the card azid. Shows the window modally; true when
+    // closed with "Schließen".
+    bool execute(int azid, const QList<int> &ids = {});
+    // The same without showing (tests).
+    void Vorbereiten(int azid, const QList<int> &ids = {});
+
+    // --- state
+    int FZID = -1;
+    int FSID = -1;
+    int FSuchZID = -1;
+    TFormularStatus FFormularStatus = TFormularStatus::fls_Leer;
+    bool FLocked = true;
+    bool FEinzelzeugnis = true;
+    QString FBereich;
+    QString FZeugniskopf;
+    int FPageIndexZeugnisdaten = 0;
+    QStringList slZeugnisliste;
+    wp::Editor *editor() const;
+    TZeugnisLockState lockState() const { return FLockState; }
+
+    // --- operations
+    void LoadZeugnis(int zid, bool mitWarten);
+    bool SaveZeugnis();
+    // The save prompt; false when the user's edits could not be stored.
+    bool CheckSave();
+    bool FillFeldliste();
+    void UpdateLockState();
+    void FillHalbjahrTabs();
+    void ShowInfoZeugnis();
+    void ShowArchivHinweis();
+    void UpdateFormularschutz();
+    void SetCurrentField(const QString &feldname);
+    bool Vorheriges();
+    bool Naechstes();
+    bool ZeugnisAuswaehlen();
+    void TabWechseln(int index);
+    // "Kopf-/Fußteil ändern".
+    void btZeugnisdatenClick();
+    void FormularschutzUmschalten();
+    void FeldmarkenUmschalten();
+    // Rewrites the average fields (F9, typing in grade fields).
+    void DurchschnitteSetzen(bool labelAuffrischen);
+    void DurchschnittsLabelAuffrischen();
+    QString Durchschnittstext() const;
+    // A click on the averages label: which averages to show.
+    void DurchschnittsAuswahl();
+    void FeldlisteKopieren();
+    void FeldUmbenennen(const QString &alt, const QString &neu);
+    // "Schriftgröße Textfelder -1/+1"; false (message shown) without that style.
+    bool TextfelderSchriftgroesse(int delta);
+
+    // --- commands on the whole card
+    // Empties a group of entries (choice as TfrmZeugnisDatenLoeschen gives it).
+    void ZeugnisDatenLoeschen(int auswahl);
+    // Takes entries over from the pupil's card of that half-year (choice as
+    // TfrmZeugnisVorzeugnisUebernehmen gives it); false when there is none.
+    bool VorzeugnisUebernehmen(const QString &schuljahr, int halbjahr, int auswahl);
+    // "Formular": the card made anew from a template (the chooser's, or the
+    // card's own when that is still in its folder); entries that both hold carry over.
+    bool FormularNeu();
+    // The same with the template given; nothing is stored until the next save.
+    bool FormularNeuAnlegen(const QString &vorlage);
+    // The card's own template in the state's template folder; empty when it is not there.
+    QString AltesFormular() const;
+    // Appends a document file as a new section, its fields filled once.
+    bool DateiAnfuegen(const QString &fileName);
+
+    // --- output
+    // The card merged for output as PDF (A4 in points, title "Zeugnis"); opened afterwards on request.
+    bool SaveToPDF(const QString &fileName, bool autoLaunch, QString *error = nullptr);
+    // Save as by extension: ".pdf" merged, others with unmerged fields.
+    bool SpeichernAls(const QString &fileName);
+    void ZeugnisAlsDatei();
+    // "Zeugnis drucken": false when cancelled or failed.
+    bool ZeugnisDrucken();
+    // The on-screen notes of one page (background and frames come first).
+    void Seitenanzeige(const wp::PagePaintInfo &info) const;
+
+    // --- interim report cards: the stored text replaces the document
+    bool LoadDocZwischenzeugnis(const QByteArray &text);
+
+    // --- keys and mouse in the editor (the editor calls these)
+    bool TasteVorher(QKeyEvent *event);
+    void TasteNachher(QKeyEvent *event, const QString &feldVorher);
+    void DoppelKlick();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void done(int result) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void aufbauen();
+    void ladenIntern(int zid);
+    void kopfdatenVorbelegen(TfrmZeugnisdaten &dialog);
+    void kopfdatenSchreiben(TfrmZeugnisdaten &dialog);
+    void navigationZeigen();
+    void aktuellesFeldPruefen();
+    void feldlisteKlick(const QString &key);
+    void kontextmenueZeigen(const QPoint &globalPos);
+    void druckmenueZeigen();
+    
+    int aktuellerIndex() const;
+    bool ladeIndex(int index);
+
+    db::Connection &FDB;
+    QList<int> FIDs;
+    int FIndex = -1;
+    QByteArray FGeladen; // the stored document as loaded or last saved
+    bool FSchuelerGeladen = false;
+    bool FKVZ = true;
+    bool FPrint = false;
+    TZeugnisLockState FLockState;
+    QString FLetzterOrdner;
+    QString FAnfuegenOrdner;
+
+    TZeugnisEditor *wpt1;
+    QListWidget *lbxFeldliste;
+    QWidget *pnFeldliste;
+    QTabBar *tabHJ;
+    QLabel *lbName, *lbArchiv, *imLock, *lbDurchschnittsnote, *lbTBSammlung;
+    QWidget *pnDurchschnitt;
+    QPushButton *btPrior, *btNext, *btSIDAuswahl, *btShowFelder, *btFormularschutz;
+    QPushButton *btZoom100, *btZoomSeitenbreite, *btZoomGanzeSeite;
+    QPushButton *btFormular, *btZeugnisDelete, *btUebernehmen, *btImportNotensammlung, *btZeugnisdaten,
+        *btTextbausteine, *btAlleZeugnisse, *btZensurenuebersicht, *btNotiz, *btHilfsfunktionen, *btPrint, *btPDF,
+        *btSpeichern, *btClose;
+    QMenu *pMenueText;
+    QMenu *pmnuPrint;
+};

@@ -1,0 +1,633 @@
+// The report-card window driven by key events and its buttons: walking a
+// class, typing under form protection, live averages, saving and the save
+// prompt, locks, conflicts with other machines, header data and output.
+
+#include "core/DataRecords.h"
+#include "core/Progini.h"
+#include "core/ZLProg.h"
+#include "platform/wp/Builder.h"
+#include "platform/wp/Editor.h"
+#include "platform/wp/Fields.h"
+#include "platform/wp/Formats.h"
+#include "platform/wp/Pages.h"
+#include "records/PupilsDB.h"
+#include "records/ZLSchueler.h"
+#include "records/ZLSchule.h"
+#include "records/ZLZeugnis.h"
+#include "reportcards/ZLZeugnisFenster.h"
+#include "reportcards/fZeugnis.h"
+#include "reportcards/fZeugnisDialoge.h"
+
+#include <QClipboard>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QProcess>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTemporaryDir>
+
+using namespace kvtest;
+
+namespace {
+QByteArray karte(const QString &bemerkung = QString())
+{
+    wp::Document doc;
+    wp::Builder(doc, wp::Part::FirstHeader).bold(QStringLiteral("Grundschule am Park"));
+    wp::Builder b(doc);
+    b.bold(QStringLiteral("Halbjahreszeugnis")).paragraph();
+    b.text(QStringLiteral("f\u00FCr ")).field(QStringLiteral("Vorname@schueler"), QStringLiteral("Anna")).paragraph();
+    b.text(QStringLiteral("Deutsch: ")).field(QStringLiteral("Note_DE@zeugnis"), QStringLiteral("2")).paragraph();
+    b.text(QStringLiteral("Mathematik: ")).field(QStringLiteral("Note_MA@zeugnis")).paragraph();
+    b.text(QStringLiteral("Durchschnitt: ")).field(QStringLiteral("Notendurchschnitt@zeugnis")).paragraph();
+    b.text(QStringLiteral("Bemerkungen: ")).field(QStringLiteral("Text_Bemerkungen@zeugnis"), bemerkung).paragraph();
+    b.text(QStringLiteral("Fehltage: ")).field(QStringLiteral("FTG@zeugnis"), QStringLiteral("4")).text(QStringLiteral(" "));
+    b.field(QStringLiteral("TX_FTG@zeugnis"), QStringLiteral("Tage")).paragraph();
+    b.text(QStringLiteral("Betragen: ")).choice(QStringLiteral("gut"), QStringLiteral("gut,befriedigend,ausreichend")).paragraph();
+    b.object({QStringLiteral("ANKREUZFELD"), QStringLiteral("_ZLSAKF"), QStringLiteral("yes")});
+    b.object({QStringLiteral("FORMCHECKBOX"), QString(), QStringLiteral("T")}).paragraph();
+    return wp::save(doc);
+}
+
+QString feld(const wp::Document &doc, const char *name)
+{
+    return wp::fieldText(doc, QLatin1String(name)).value_or(QStringLiteral("<fehlt>"));
+}
+
+template <typename T> T *kind(const QWidget &w, const char *name)
+{
+    T *c = w.findChild<T *>(QLatin1String(name));
+    if (!c)
+        qFatal("no %s", name);
+    return c;
+}
+
+void zuFeld(TfrmZeugnis &w, const char *key)
+{
+    auto *liste = kind<QListWidget>(w, "lbxFeldliste");
+    const QList<QListWidgetItem *> items = liste->findItems(QLatin1String(key), Qt::MatchExactly);
+    QVERIFY2(!items.isEmpty(), key);
+    Q_EMIT liste->itemClicked(items.first());
+}
+
+void tasten(TfrmZeugnis &w, const QString &text)
+{
+    QTest::keyClicks(w.editor(), text);
+}
+
+void speichern(QWidget &w, const QString &name)
+{
+    if (qEnvironmentVariableIsEmpty("KV_RENDER_DIR"))
+        return;
+    w.show();
+    QApplication::processEvents();
+    w.grab().save(qEnvironmentVariable("KV_RENDER_DIR") + QLatin1Char('/') + name);
+}
+} // namespace
+
+class TestZeugnisBearbeiten : public QObject {
+    Q_OBJECT
+
+    struct Fixture {
+        PupilsDB s;
+        int anna, ben, zAnna, zBen, zAlt;
+        explicit Fixture(SchoolDatabase::Where where) : s(where)
+        {
+            gSchule->Schuljahr = QStringLiteral("2024/2025");
+            gSchule->Halbjahr = 1;
+            gProg->ReadOnly = false;
+            UserSettings = TUserSettings();
+            DatabaseSettings = TDatabaseSettings();
+            anna = s.pupil(QStringLiteral("Muster"), QStringLiteral("Anna"), QStringLiteral("3a"),
+                           {{QStringLiteral("Geburtsdatum"), QDate(2015, 3, 1)}});
+            ben = s.pupil(QStringLiteral("Brandt"), QStringLiteral("Ben"), QStringLiteral("3a"));
+            zAnna = karteEinfuegen(anna, QStringLiteral("2024/2025"), 1, QStringLiteral("Muster"));
+            zBen = karteEinfuegen(ben, QStringLiteral("2024/2025"), 1, QStringLiteral("Brandt"));
+            zAlt = karteEinfuegen(anna, QStringLiteral("2023/2024"), 2, QStringLiteral("Muster"));
+        }
+        int karteEinfuegen(int sid, const QString &sj, int hj, const QString &name, const QString &typ = QStringLiteral("KVZ"))
+        {
+            return int(s.db().insert(QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, Name, Vorname, Schuljahr, Halbjahr, Stufe, Klasse, "
+                                                    "Formulartyp, Formular, Zeugnisdaten) VALUES (:P, :N, :V, :SJ, :HJ, 3, '3a', :T, "
+                                                    "'Zeugnis GS 3.1.kvz', :D)"),
+                                     {{QStringLiteral("P"), sid},
+                                      {QStringLiteral("N"), name},
+                                      {QStringLiteral("V"), name == QLatin1String("Brandt") ? QStringLiteral("Ben") : QStringLiteral("Anna")},
+                                      {QStringLiteral("SJ"), sj},
+                                      {QStringLiteral("HJ"), hj},
+                                      {QStringLiteral("T"), typ},
+                                      {QStringLiteral("D"), karte()}}));
+        }
+        std::unique_ptr<wp::Document> gespeichert(int zid)
+        {
+            auto doc = std::make_unique<wp::Document>();
+            wp::load(*doc, s.value(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE ID=:Z"), {{QStringLiteral("Z"), zid}})
+                               .toByteArray());
+            return doc;
+        }
+    };
+
+    static SchoolDatabase::Where where() { return serverRow() ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local; }
+
+private Q_SLOTS:
+    void cleanup()
+    {
+        QVERIFY2(presenter().problems().isEmpty(), qPrintable(presenter().problems().join(u'\n')));
+        presenter().clear();
+        if (gProg)
+            gProg->ReadOnly = false;
+    }
+
+    // A class walked by previous/next; tabs of the pupil's half-years; an archived card is read-only.
+    void klasseDurchgehen_data() { addEngineRows(); }
+    void klasseDurchgehen()
+    {
+        KV_ENGINE_ROW();
+        Fixture f(where());
+        TfrmZeugnis w(f.s.db());
+        w.Vorbereiten(f.zAnna, {f.zAnna, f.zBen});
+        QCOMPARE(w.windowTitle(), ZeugnisCaption(1, QStringLiteral("2024/2025"), 3, f.zAnna, f.anna, false));
+        QCOMPARE(w.windowTitle(), QStringLiteral("Zeugnis 1. Halbjahr 2024/2025  -  Jahrgangsstufe 3  [ZID%1-SID%2]")
+                                      .arg(f.zAnna)
+                                      .arg(f.anna));
+        QCOMPARE(kind<QLabel>(w, "lbName")->text(), QStringLiteral("Muster, Anna   3a"));
+        QVERIFY(kind<QPushButton>(w, "btPrior")->isHidden());
+        QVERIFY(!kind<QPushButton>(w, "btNext")->isHidden());
+        QCOMPARE(w.FFormularStatus, TFormularStatus::fls_Aktuell);
+        QVERIFY(!w.FLocked);
+        QVERIFY(!w.editor()->isReadOnly());
+        auto *tabs = kind<QTabBar>(w, "tabHJ");
+        QCOMPARE(tabs->count(), 2);
+        QCOMPARE(tabs->tabText(0), QStringLiteral("2024/2025-1"));
+        QCOMPARE(tabs->tabText(1), QStringLiteral("2023/2024-2"));
+        QCOMPARE(tabs->currentIndex(), 0);
+        QStringList liste;
+        for (int i = 0; i < kind<QListWidget>(w, "lbxFeldliste")->count(); ++i)
+            liste << kind<QListWidget>(w, "lbxFeldliste")->item(i)->text();
+        QCOMPARE(liste, QStringList({QStringLiteral("Note_DE"), QStringLiteral("Note_MA"), QStringLiteral("Text_Bemerkungen")}));
+        speichern(w, QStringLiteral("zeugnisfenster.png"));
+
+        // The cursor stays on the kind of field last used, for the next pupil as well.
+        zuFeld(w, "Note_MA");
+        QVERIFY(w.Naechstes());
+        QCOMPARE(w.FZID, f.zBen);
+        QCOMPARE(kind<QLabel>(w, "lbName")->text(), QStringLiteral("Brandt, Ben   3a"));
+        QVERIFY(kind<QPushButton>(w, "btNext")->isHidden());
+        QVERIFY(!kind<QPushButton>(w, "btPrior")->isHidden());
+        tasten(w, QStringLiteral("4"));
+        QCOMPARE(feld(w.editor()->wpDocument(), "Note_MA@zeugnis"), QStringLiteral("4"));
+        // Moving on asks to save; the answer "Zeugnis speichern" stores the card.
+        presenter().answerDialog([](QDialog *d) {
+            kind<QPushButton>(*d, "bt1")->click();
+            return d->result();
+        });
+        QVERIFY(w.Vorheriges());
+        QCOMPARE(presenter().shown(Shown::Dialog).constLast().objectName, QStringLiteral("frmZeugnisSpeichern"));
+        QCOMPARE(feld(*f.gespeichert(f.zBen), "Note_MA@zeugnis"), QStringLiteral("4"));
+        QCOMPARE(w.FZID, f.zAnna);
+
+        // The tab of the archived half-year: read-only, every change refused with the archive message.
+        w.TabWechseln(1);
+        QCOMPARE(w.FZID, f.zAlt);
+        QCOMPARE(w.FFormularStatus, TFormularStatus::fls_Archiv);
+        QCOMPARE(kind<QLabel>(w, "lbArchiv")->text(), QStringLiteral("Zeugnis Archiv"));
+        QVERIFY(w.editor()->isReadOnly());
+        QVERIFY(kind<QPushButton>(w, "btSpeichern")->isHidden());
+        QVERIFY(!kind<QPushButton>(w, "btPDF")->isHidden());
+        QCOMPARE(tabs->currentIndex(), 0); // the tabs are not rebuilt
+        tasten(w, QStringLiteral("x"));
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Dieses Zeugnis kann nicht ge\u00E4ndert werden"));
+        QVERIFY(!w.editor()->isModified());
+    }
+    // Typing under form protection: fields only, Tab between them, quotes, line
+    // breaks, averages after each key; every keystroke is stored.
+    void tippen_data() { addEngineRows(); }
+    void tippen()
+    {
+        KV_ENGINE_ROW();
+        Fixture f(where());
+        {
+            TfrmZeugnis w(f.s.db());
+            w.Vorbereiten(f.zAnna);
+            QVERIFY(w.FEinzelzeugnis);
+            QVERIFY(kind<QPushButton>(w, "btNext")->isHidden());
+            wp::Document &doc = w.editor()->wpDocument();
+            const QString vorher = w.editor()->document()->toPlainText();
+
+            // Outside the fields nothing changes; Ctrl+A and cursor up/down are swallowed.
+            QTextCursor c(w.editor()->document());
+            c.setPosition(3);
+            w.editor()->setTextCursor(c);
+            tasten(w, QStringLiteral("x"));
+            QTest::keyClick(w.editor(), Qt::Key_A, Qt::ControlModifier);
+            QVERIFY(!w.editor()->textCursor().hasSelection());
+            QTest::keyClick(w.editor(), Qt::Key_Down);
+            QCOMPARE(w.editor()->textCursor().position(), 3);
+            QCOMPARE(w.editor()->document()->toPlainText(), vorher);
+            QVERIFY(!w.editor()->isModified());
+
+            // The average follows the grade typed, not the one before it.
+            zuFeld(w, "Note_MA");
+            tasten(w, QStringLiteral("3"));
+            QCOMPARE(feld(doc, "Note_MA@zeugnis"), QStringLiteral("3"));
+            QVERIFY2(feld(doc, "Notendurchschnitt@zeugnis").startsWith(QStringLiteral("2,5")),
+                     qPrintable(feld(doc, "Notendurchschnitt@zeugnis")));
+            QVERIFY(w.Durchschnittstext().contains(QStringLiteral("2,5")));
+            QTest::keyClick(w.editor(), Qt::Key_Backspace);
+            QCOMPARE(feld(doc, "Note_MA@zeugnis"), QString());
+            QVERIFY(!feld(doc, "Notendurchschnitt@zeugnis").startsWith(QStringLiteral("2,5")));
+            tasten(w, QStringLiteral("1"));
+
+            // Tab walks the fields (the average, then the remarks); quotes become typographic.
+            QTest::keyClick(w.editor(), Qt::Key_Tab);
+            QTest::keyClick(w.editor(), Qt::Key_Tab);
+            QCOMPARE(w.FBereich, QStringLiteral("Text_Bemerkungen"));
+            tasten(w, QStringLiteral("Sie sagt \"gern\""));
+            QTest::keyClick(w.editor(), Qt::Key_Return);
+            tasten(w, QStringLiteral("Ende"));
+            QCOMPARE(feld(doc, "Text_Bemerkungen@zeugnis"), QStringLiteral("Sie sagt \u201Egern\u201D\nEnde"));
+            QCOMPARE(w.editor()->document()->blockCount(), f.gespeichert(f.zAnna)->body()->blockCount());
+
+            // Saved, then typed on right away: closing asks, and "Zeugnis speichern" keeps the rest.
+            kind<QPushButton>(w, "btSpeichern")->click();
+            QCOMPARE(presenter().shown(Shown::Signal).constLast().caption, QStringLiteral("signal"));
+            QVERIFY(!w.editor()->isModified());
+            QCOMPARE(feld(*f.gespeichert(f.zAnna), "Note_MA@zeugnis"), QStringLiteral("1"));
+            zuFeld(w, "Note_DE");
+            QTest::keyClick(w.editor(), Qt::Key_Right);
+            tasten(w, QStringLiteral("-"));
+            presenter().answerDialog([](QDialog *d) {
+                kind<QPushButton>(*d, "bt1")->click();
+                return d->result();
+            });
+            kind<QPushButton>(w, "btClose")->click();
+            QCOMPARE(w.result(), int(QDialog::Accepted));
+        }
+        TfrmZeugnis w(f.s.db());
+        w.Vorbereiten(f.zAnna);
+        const wp::Document &doc = w.editor()->wpDocument();
+        QCOMPARE(feld(doc, "Note_DE@zeugnis"), QStringLiteral("2-"));
+        QCOMPARE(feld(doc, "Note_MA@zeugnis"), QStringLiteral("1"));
+        QCOMPARE(feld(doc, "Text_Bemerkungen@zeugnis"), QStringLiteral("Sie sagt \u201Egern\u201D\nEnde"));
+        // The row took the pupil's master data.
+        QCOMPARE(f.s.value(QStringLiteral("SELECT Vorname FROM Zeugnisse WHERE ID=:Z"), {{QStringLiteral("Z"), f.zAnna}}).toString(),
+                 QStringLiteral("Anna"));
+        QCOMPARE(f.s.value(QStringLiteral("SELECT Geburtsdatum FROM Zeugnisse WHERE ID=:Z"), {{QStringLiteral("Z"), f.zAnna}}).toDate(),
+                 QDate(2015, 3, 1));
+    }
+
+    // "Nicht speichern" shows the stored card again: nothing discarded is printed or saved later.
+    void nichtSpeichern_data() { addEngineRows(); }
+    void nichtSpeichern()
+    {
+        KV_ENGINE_ROW();
+        Fixture f(where());
+        TfrmZeugnis w(f.s.db());
+        w.Vorbereiten(f.zAnna, {f.zAnna, f.zBen});
+        zuFeld(w, "Note_MA");
+        tasten(w, QStringLiteral("6"));
+        presenter().answerDialog([](QDialog *d) {
+            kind<QPushButton>(*d, "bt0")->click();
+            return d->result();
+        });
+        QVERIFY(w.CheckSave());
+        QVERIFY(!w.editor()->isModified());
+        QCOMPARE(feld(w.editor()->wpDocument(), "Note_MA@zeugnis"), QString());
+        // A save now stores nothing of the discarded edit, and moving on asks nothing.
+        QVERIFY(w.Naechstes());
+        QCOMPARE(presenter().shown(Shown::Dialog).size(), 1);
+        QCOMPARE(feld(*f.gespeichert(f.zAnna), "Note_MA@zeugnis"), QString());
+    }
+
+    // A card changed or deleted elsewhere, or whose pupil is gone, is never overwritten; the edits stay.
+    void konflikt_data() { addEngineRows(); }
+    void konflikt()
+    {
+        KV_ENGINE_ROW();
+        Fixture f(where());
+        TfrmZeugnis w(f.s.db());
+        w.Vorbereiten(f.zAnna);
+        zuFeld(w, "Note_MA");
+        tasten(w, QStringLiteral("5"));
+        f.s.db().exec(QStringLiteral("UPDATE Zeugnisse SET Zeugnisdaten=:D WHERE ID=:Z"),
+                      {{QStringLiteral("D"), karte(QStringLiteral("anderswo"))}, {QStringLiteral("Z"), f.zAnna}});
+        QVERIFY(!w.SaveZeugnis());
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Zeugnis nicht gespeichert"));
+        QVERIFY(presenter().last().content.contains(QStringLiteral("anderen Arbeitsplatz")));
+        QVERIFY(w.editor()->isModified());
+        QCOMPARE(feld(w.editor()->wpDocument(), "Note_MA@zeugnis"), QStringLiteral("5"));
+        QCOMPARE(feld(*f.gespeichert(f.zAnna), "Text_Bemerkungen@zeugnis"), QStringLiteral("anderswo"));
+
+        f.s.db().exec(QStringLiteral("DELETE FROM Zeugnisse WHERE ID=:Z"), {{QStringLiteral("Z"), f.zAnna}});
+        QVERIFY(!w.SaveZeugnis());
+        QVERIFY(presenter().last().content.contains(QStringLiteral("nicht mehr vorhanden")));
+        QCOMPARE(f.s.count(QStringLiteral("Zeugnisse"), QStringLiteral("ID=:Z"), {{QStringLiteral("Z"), f.zAnna}}), 0);
+
+        // Ben's pupil row is gone: his card keeps its identity; a pupil without birth date stores NULL.
+        TfrmZeugnis b(f.s.db());
+        b.Vorbereiten(f.zBen);
+        zuFeld(b, "Note_MA");
+        tasten(b, QStringLiteral("2"));
+        QVERIFY(b.SaveZeugnis());
+        QVERIFY(f.s.value(QStringLiteral("SELECT Geburtsdatum FROM Zeugnisse WHERE ID=:Z"), {{QStringLiteral("Z"), f.zBen}}).isNull());
+        tasten(b, QStringLiteral("-"));
+        f.s.db().exec(QStringLiteral("DELETE FROM Schueler WHERE ID=:P"), {{QStringLiteral("P"), f.ben}});
+        QVERIFY(!b.SaveZeugnis());
+        QCOMPARE(f.s.value(QStringLiteral("SELECT Name FROM Zeugnisse WHERE ID=:Z"), {{QStringLiteral("Z"), f.zBen}}).toString(),
+                 QStringLiteral("Brandt"));
+        QCOMPARE(feld(*f.gespeichert(f.zBen), "Note_MA@zeugnis"), QStringLiteral("2"));
+    }
+
+    // Clearing groups of entries, taking entries over from another half-year, appending a file.
+    void befehle_data() { addEngineRows(); }
+    void befehle()
+    {
+        KV_ENGINE_ROW();
+        Fixture f(where());
+        {
+            wp::Document alt;
+            wp::load(alt, karte(QStringLiteral("aus dem Vorjahr")));
+            wp::setFieldText(alt, QStringLiteral("Note_DE@zeugnis"), QString());
+            wp::setFieldText(alt, QStringLiteral("Note_MA@zeugnis"), QStringLiteral("4"));
+            f.s.db().exec(QStringLiteral("UPDATE Zeugnisse SET Zeugnisdaten=:D WHERE ID=:Z"),
+                          {{QStringLiteral("D"), wp::save(alt)}, {QStringLiteral("Z"), f.zAlt}});
+        }
+        TfrmZeugnis w(f.s.db());
+        w.Vorbereiten(f.zAnna);
+        const wp::Document &doc = w.editor()->wpDocument();
+
+        // "Alle Notenfelder": grades only, and an empty earlier grade never overwrites.
+        QVERIFY(w.VorzeugnisUebernehmen(QStringLiteral("2023/2024"), 2, 2));
+        QCOMPARE(feld(doc, "Note_DE@zeugnis"), QStringLiteral("2"));
+        QCOMPARE(feld(doc, "Note_MA@zeugnis"), QStringLiteral("4"));
+        QCOMPARE(feld(doc, "Text_Bemerkungen@zeugnis"), QString());
+        QVERIFY(w.editor()->isModified());
+        QVERIFY(w.VorzeugnisUebernehmen(QStringLiteral("2023/2024"), 2, 3));
+        QCOMPARE(feld(doc, "Text_Bemerkungen@zeugnis"), QStringLiteral("aus dem Vorjahr"));
+        // No card of that half-year: said, nothing changes.
+        QVERIFY(!w.VorzeugnisUebernehmen(QStringLiteral("2020/2021"), 1, 1));
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Daten\u00FCbernahme aus Vorhalbjahr nicht m\u00F6glich"));
+        // The choice list offers every other half-year, never the current one.
+        presenter().answerDialog([](QDialog *d) {
+            auto *hj = kind<QComboBox>(*d, "cbHalbjahr");
+            [&] { QCOMPARE(hj->count(), 1); }();
+            return int(QDialog::Rejected);
+        });
+        kind<QPushButton>(w, "btUebernehmen")->click();
+
+        // "Alle Noten" empties grades, not texts.
+        w.ZeugnisDatenLoeschen(2);
+        QCOMPARE(feld(doc, "Note_DE@zeugnis"), QString());
+        QCOMPARE(feld(doc, "Note_MA@zeugnis"), QString());
+        QCOMPARE(feld(doc, "Text_Bemerkungen@zeugnis"), QStringLiteral("aus dem Vorjahr"));
+
+        // A text file in the Windows code page becomes a new section after the card.
+        QTemporaryDir dir;
+        const QString datei = dir.filePath(QStringLiteral("anhang.txt"));
+        QFile out(datei);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write("Gr\xFC\xDF" "e aus Hannover\r\n");
+        out.close();
+        QVERIFY(w.DateiAnfuegen(datei));
+        const QString text = w.editor()->document()->toPlainText();
+        QVERIFY(text.indexOf(QStringLiteral("Gr\u00FC\u00DFe aus Hannover")) > text.indexOf(QStringLiteral("Betragen")));
+        QVERIFY(w.SaveZeugnis());
+        QVERIFY(f.gespeichert(f.zAnna)->body()->toPlainText().contains(QStringLiteral("Gr\u00FC\u00DFe aus Hannover")));
+    }
+
+    // "Formular": the card made anew from a template keeps what both forms hold; "Nicht speichern" drops it.
+    void neuAnlegen()
+    {
+        Fixture f(SchoolDatabase::Where::Local);
+        wp::Document vorlage;
+        wp::Builder b(vorlage);
+        b.text(QStringLiteral("Schuljahr ")).field(QStringLiteral("Schuljahr@zeugnis")).paragraph();
+        b.text(QStringLiteral("Deutsch ")).field(QStringLiteral("Note_DE@zeugnis")).paragraph();
+        b.text(QStringLiteral("Englisch ")).field(QStringLiteral("Note_EN@zeugnis")).paragraph();
+        b.text(QStringLiteral("Bemerkungen ")).field(QStringLiteral("Text_Bemerkungen@zeugnis")).paragraph();
+        QTemporaryDir dir;
+        const QString datei = dir.filePath(QStringLiteral("Zeugnis GS 3.2.kvz"));
+        QVERIFY(wp::saveFile(vorlage, datei));
+
+        TfrmZeugnis w(f.s.db());
+        w.Vorbereiten(f.zAnna);
+        zuFeld(w, "Text_Bemerkungen");
+        tasten(w, QStringLiteral("bleibt"));
+        QVERIFY(w.FormularNeuAnlegen(datei));
+        const wp::Document &doc = w.editor()->wpDocument();
+        QCOMPARE(w.FFormularStatus, TFormularStatus::fls_Neu);
+        QCOMPARE(feld(doc, "Note_DE@zeugnis"), QStringLiteral("2"));
+        QCOMPARE(feld(doc, "Text_Bemerkungen@zeugnis"), QStringLiteral("bleibt"));
+        QCOMPARE(feld(doc, "Schuljahr@zeugnis"), QStringLiteral("2024/2025"));
+        QCOMPARE(doc.variable(QStringLiteral("Filename")), QStringLiteral("Zeugnis GS 3.2.kvz"));
+        QVERIFY(!wp::fieldExists(doc, QStringLiteral("Note_MA@zeugnis")));
+
+        // The red bar shows on screen until the card is saved.
+        QImage img(794, 1123, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        {
+            QPainter painter(&img);
+            wp::PagePaintInfo info;
+            info.painter = &painter;
+            info.pageRect = img.rect();
+            info.document = &doc;
+            w.Seitenanzeige(info);
+        }
+        QCOMPARE(img.pixel(400, 5), qRgb(255, 0, 0));
+
+        presenter().answerDialog([](QDialog *d) {
+            kind<QPushButton>(*d, "bt0")->click();
+            return d->result();
+        });
+        QVERIFY(w.CheckSave());
+        QCOMPARE(w.FFormularStatus, TFormularStatus::fls_Aktuell);
+        QVERIFY(wp::fieldExists(w.editor()->wpDocument(), QStringLiteral("Note_MA@zeugnis")));
+
+        // Saved, the row takes the new template's name.
+        QVERIFY(w.FormularNeuAnlegen(datei));
+        QVERIFY(w.SaveZeugnis());
+        QCOMPARE(w.FFormularStatus, TFormularStatus::fls_Aktuell);
+        QCOMPARE(f.s.value(QStringLiteral("SELECT Formular FROM Zeugnisse WHERE ID=:Z"), {{QStringLiteral("Z"), f.zAnna}}).toString(),
+                 QStringLiteral("Zeugnis GS 3.2.kvz"));
+
+        // The old template's name comes from the row: it never leads outside the template folder.
+        gZeugnis->Formular = QStringLiteral("../../geheim.kvz");
+        QCOMPARE(w.AltesFormular(), QString());
+    }
+
+    // Locks: the pupil's, the card's, a read-only database; a missing or foreign card.
+    void sperren_data()
+    {
+        QTest::addColumn<QString>("art");
+        QTest::addColumn<QString>("archiv");
+        QTest::newRow("schueler") << QStringLiteral("schueler") << QStringLiteral("Sch\u00FCler gesperrt");
+        QTest::newRow("zeugnis") << QStringLiteral("zeugnis") << QStringLiteral("Zeugnis gesperrt");
+        QTest::newRow("schreibgeschuetzt") << QStringLiteral("readonly") << QString();
+    }
+    void sperren()
+    {
+        QFETCH(QString, art);
+        QFETCH(QString, archiv);
+        Fixture f(SchoolDatabase::Where::Local);
+        if (art == QLatin1String("schueler"))
+            f.s.db().exec(QStringLiteral("UPDATE Schueler SET MLock=:M WHERE ID=:P"), {{QStringLiteral("M"), true}, {QStringLiteral("P"), f.anna}});
+        else if (art == QLatin1String("zeugnis"))
+            f.s.db().exec(QStringLiteral("UPDATE Zeugnisse SET MLock=:M WHERE ID=:Z"), {{QStringLiteral("M"), true}, {QStringLiteral("Z"), f.zAnna}});
+        else
+            gProg->ReadOnly = true;
+        TfrmZeugnis w(f.s.db());
+        w.Vorbereiten(f.zAnna);
+        QVERIFY(w.FLocked);
+        QVERIFY(w.editor()->isReadOnly());
+        QVERIFY(kind<QPushButton>(w, "btSpeichern")->isHidden());
+        QCOMPARE(kind<QLabel>(w, "lbArchiv")->text(), archiv);
+        QCOMPARE(!kind<QLabel>(w, "imLock")->isHidden(), !archiv.isEmpty());
+        zuFeld(w, "Note_MA");
+        tasten(w, QStringLiteral("1"));
+        QCOMPARE(presenter().last().instruction, archiv.isEmpty() ? QStringLiteral("Datenbank schreibgesch\u00FCtzt")
+                                                                   : QStringLiteral("Dieses Zeugnis kann nicht ge\u00E4ndert werden"));
+        QCOMPARE(feld(w.editor()->wpDocument(), "Note_MA@zeugnis"), QString());
+        if (archiv.isEmpty())
+            QVERIFY(w.windowTitle().endsWith(QStringLiteral("  (schreibgesch\u00FCtzt)")));
+        // No prompt, nothing stored.
+        QVERIFY(w.CheckSave());
+        QVERIFY(!w.SaveZeugnis());
+    }
+
+    void fehlerhaft()
+    {
+        Fixture f(SchoolDatabase::Where::Local);
+        const int wdt = f.karteEinfuegen(f.ben, QStringLiteral("2024/2025"), 2, QStringLiteral("Brandt"), QStringLiteral("WDT"));
+        for (int zid : {999999, wdt}) {
+            TfrmZeugnis w(f.s.db());
+            w.Vorbereiten(zid);
+            QCOMPARE(w.windowTitle(), QStringLiteral("Zeugnis ZID %1 - Fehler").arg(zid));
+            QCOMPARE(w.FFormularStatus, TFormularStatus::fls_Leer);
+            QVERIFY(w.editor()->document()->toPlainText().contains(QStringLiteral("Fehler ZL1")));
+            QVERIFY(w.FLocked);
+            for (const char *b : {"btSpeichern", "btPrint", "btPDF", "btFormular", "btZeugnisDelete"})
+                QVERIFY2(kind<QPushButton>(w, b)->isHidden(), b);
+            // Protection off for good does not make the information document editable.
+            UserSettings.FormularschutzAUS = true;
+            w.UpdateLockState();
+            QVERIFY(w.editor()->isReadOnly());
+            UserSettings.FormularschutzAUS = false;
+        }
+    }
+
+    // Header data: absences emptied in the dialog empty their fields, the unit words stay.
+    void kopfdaten()
+    {
+        Fixture f(SchoolDatabase::Where::Local);
+        TfrmZeugnis w(f.s.db());
+        w.Vorbereiten(f.zAnna);
+        presenter().answerDialog([](QDialog *d) {
+            kind<QLineEdit>(*d, "eFTG")->clear();
+            kind<QLineEdit>(*d, "eFTGUE")->clear();
+            Q_EMIT kind<QLineEdit>(*d, "eFTG")->textEdited(QString());
+            kind<QPushButton>(*d, "btOK")->click();
+            return d->result();
+        });
+        w.btZeugnisdatenClick();
+        const wp::Document &doc = w.editor()->wpDocument();
+        QCOMPARE(feld(doc, "FTG@zeugnis"), QString());
+        QCOMPARE(feld(doc, "TX_FTG@zeugnis"), QStringLiteral("Tage"));
+        QCOMPARE(feld(doc, "Vorname@schueler"), QStringLiteral("Anna"));
+        QVERIFY(w.editor()->isModified());
+    }
+
+    // Check boxes keep the form of their parameter; a choice field offers its list.
+    void ankreuzenUndAuswahl()
+    {
+        Fixture f(SchoolDatabase::Where::Local);
+        TfrmZeugnis w(f.s.db());
+        w.Vorbereiten(f.zAnna);
+        auto objekte = [&w] { return wp::textObjects(w.editor()->document(), wp::Part::Body); };
+        for (const wp::ObjectRef &ref : objekte())
+            Q_EMIT w.editor()->objectClicked(ref, Qt::LeftButton);
+        QStringList parameter;
+        for (const wp::ObjectRef &ref : objekte())
+            parameter << ref.object.parameter;
+        QCOMPARE(parameter, QStringList({QStringLiteral("false"), QStringLiteral("F")}));
+        QVERIFY(w.editor()->isModified());
+    }
+
+    void regeln_data()
+    {
+        QTest::addColumn<QString>("ist");
+        QTest::addColumn<QString>("soll");
+        QTest::newRow("feldliste") << FeldlisteAlsSpalten({QStringLiteral("Note_DE"), QStringLiteral("Fach_RE"),
+                                                           QStringLiteral("Kurs_MA"), QStringLiteral("Text_Bemerkungen")})
+                                   << QStringLiteral("DE,F-RE,K-MA,T-Bemerkungen");
+        QTest::newRow("dateiname") << ZeugnisDateiname(QStringLiteral("2023/2024"), 1, QStringLiteral("M\u00FCller"), QStringLiteral("Anna"))
+                                   << QStringLiteral("ZG-20232024-1 M\u00FCller_Anna");
+        QTest::newRow("ankreuzfeld yes") << AnkreuzfeldUmschalten(QStringLiteral("ANKREUZFELD"), QStringLiteral("yes")) << QStringLiteral("false");
+        QTest::newRow("ankreuzfeld leer") << AnkreuzfeldUmschalten(QStringLiteral("ANKREUZFELD"), QString()) << QStringLiteral("true");
+        QTest::newRow("checkbox on") << AnkreuzfeldUmschalten(QStringLiteral("FORMCHECKBOX"), QStringLiteral("on")) << QStringLiteral("off");
+        QTest::newRow("checkbox 0") << AnkreuzfeldUmschalten(QStringLiteral("FORMCHECKBOX"), QStringLiteral("0")) << QStringLiteral("1");
+        QTest::newRow("checkbox NO") << AnkreuzfeldUmschalten(QStringLiteral("FORMCHECKBOX"), QStringLiteral("NO")) << QStringLiteral("YES");
+        QTest::newRow("tag") << FehlzeitEinheit(QStringLiteral("FTGUE"), 1) << QStringLiteral("Tag");
+        QTest::newRow("stunden") << FehlzeitEinheit(QStringLiteral("VSP"), 0) << QStringLiteral("Stunden");
+    }
+    void regeln()
+    {
+        QFETCH(QString, ist);
+        QFETCH(QString, soll);
+        QCOMPARE(ist, soll);
+    }
+
+    // The PDF holds the merged card without the screen notes; the notes show on screen only.
+    void pdfUndSeitennotizen()
+    {
+        Fixture f(SchoolDatabase::Where::Local);
+        TfrmZeugnis w(f.s.db());
+        w.Vorbereiten(f.zAnna);
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("karte.pdf"));
+        QString fehler;
+        QVERIFY2(w.SaveToPDF(pdf, false, &fehler), qPrintable(fehler));
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        QVERIFY(p.waitForFinished(20000));
+        const QString text = QString::fromUtf8(p.readAllStandardOutput());
+        QVERIFY2(text.contains(QStringLiteral("Deutsch: 2")), qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("Grundschule am Park")));
+        QVERIFY(!text.contains(QStringLiteral("ZID")));
+        QCOMPARE(feld(w.editor()->wpDocument(), "Note_MA@zeugnis"), QString()); // the window's card is unchanged
+        p.start(QStringLiteral("pdfinfo"), {pdf});
+        QVERIFY(p.waitForFinished(20000));
+        QVERIFY(QString::fromUtf8(p.readAllStandardOutput()).contains(QStringLiteral("Zeugnis")));
+
+        auto seite = [&w](wp::PaintTarget target) {
+            QImage img(794, 1123, QImage::Format_RGB32);
+            img.fill(Qt::white);
+            QPainter painter(&img);
+            wp::PagePaintInfo info;
+            info.painter = &painter;
+            info.pageRect = img.rect();
+            info.target = target;
+            info.document = &w.editor()->wpDocument();
+            w.Seitenanzeige(info);
+            return img;
+        };
+        const QImage screen = seite(wp::PaintTarget::Screen);
+        const QImage papier = seite(wp::PaintTarget::Pdf);
+        // "ZID .. SID .." 3 cm left of the right edge, 0.5 cm above the bottom.
+        const QRect notiz(794 - 114, 1123 - 40, 110, 30);
+        auto farbig = [](const QImage &img, const QRect &r) {
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x)
+                    if (img.pixel(x, y) != qRgb(255, 255, 255))
+                        return true;
+            return false;
+        };
+        QVERIFY(farbig(screen, notiz));
+        QVERIFY(!farbig(papier, notiz));
+    }
+};
+
+KV_TEST_MAIN(TestZeugnisBearbeiten)
+#include "tst_zeugnisbearbeiten.moc"
