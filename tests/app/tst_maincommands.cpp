@@ -230,7 +230,6 @@ private Q_SLOTS:
                                  "btNotiz",
                                  "btZensurentabelleSchueler",
                                  "btSchulemfehlungSchueler",
-                                 "btNotensammlung",
                                  "mnuMainDatenaustausch",
                                  "mnuMainDrucken",
                                  "pmnuEditZeugniskopf",

@@ -10,6 +10,7 @@
 #include "core/ZLMusterdaten.h"
 #include "core/ZLProg.h"
 #include "lists/fZLPreviewFR.h"
+#include "support/PdfText.h"
 #include "platform/report/DataSource.h"
 #include "platform/report/Output.h"
 #include "platform/report/Report.h"

@@ -3,6 +3,7 @@
 #include "core/ZLProg.h"
 #include "platform/report/PreviewWidget.h"
 #include "platform/ui/StringGrid.h"
+#include "support/PdfText.h"
 #include "reportcards/fBereichRename.h"
 #include "reportcards/fDLGTBExport.h"
 #include "reportcards/fTBImportTabelle.h"

@@ -49,9 +49,6 @@ public:
 // Path of a file under tests/fixtures of the source tree.
 QString fixture(const QString &relative);
 
-// The text of a PDF file as pdftotext lays it out; empty when it cannot be read.
-QString pdfText(const QString &file);
-
 }  // namespace kvtest
 
 #define KV_TEST_MAIN(TestObject)                                  \
