@@ -5,6 +5,8 @@
 #include "records/ZLSchuleHelpers.h"
 #include "records/ZLWPT.h"
 
+#include <QHash>
+
 namespace {
 const QString kZ = QStringLiteral("@zeugnis");
 const QString kAktb = QStringLiteral("AKTB_");
@@ -21,6 +23,12 @@ bool IstFehlzeitenKZ(const QString &fachKZ)
 int NotensammlungInDokument(wp::Document &doc, const QList<TNotensammlungZeile> &zeilen,
                             const TTextbausteinQuelle &textbaustein)
 {
+    // Subject codes match without regard to case, as in the grade collection itself:
+    // a row stored as "de" fills "Note_DE@zeugnis".
+    QHash<QString, QString> feldnamen;
+    for (const QString &name : wp::fieldNames(doc))
+        feldnamen.insert(name.toLower(), name);
+    const auto feldname = [&feldnamen](const QString &name) { return feldnamen.value(name.toLower(), name); };
     int geaendert = 0;
     for (const TNotensammlungZeile &z : zeilen) {
         const QString &k = z.FachKZ;
@@ -44,7 +52,7 @@ int NotensammlungInDokument(wp::Document &doc, const QList<TNotensammlungZeile> 
                 const QString &wert;
             } felder[] = {{"Note_", z.Note}, {"Kurs_", z.Kurs}, {"Text_", z.Text}, {"Fach_", z.FachName}};
             for (const auto &f : felder) {
-                if (!f.wert.isEmpty() && FieldSetText(doc, QLatin1String(f.prefix) + k + kZ, f.wert))
+                if (!f.wert.isEmpty() && FieldSetText(doc, feldname(QLatin1String(f.prefix) + k + kZ), f.wert))
                     wirkt = true;
             }
             if (!z.Anmerkung.isEmpty() && BookmarkSetText(doc, QStringLiteral("A_") + k, z.Anmerkung, false))

@@ -149,6 +149,10 @@ private Q_SLOTS:
         NotensammlungInDokument(doc, {zeile("FTGE", ""), zeile("KZ-AV", "x")}, module);
         QCOMPARE(feld(doc, QStringLiteral("FTGE") + kZ), QString());
         QCOMPARE(feld(doc, QStringLiteral("Text_Arbeitsverhalten") + kZ), QStringLiteral("arbeitet sorgf\u00E4ltig"));
+
+        // A subject code stored in small letters still reaches its field.
+        QCOMPARE(NotensammlungInDokument(doc, {zeile("ma", "3")}, module), 1);
+        QCOMPARE(feld(doc, QStringLiteral("Note_MA") + kZ), QStringLiteral("3"));
     }
 
     void lesen()
