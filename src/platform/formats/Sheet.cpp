@@ -1,4 +1,5 @@
 #include "platform/formats/Sheet.h"
+#include "platform/formats/SheetWriter.h"
 
 #include "platform/formats/Zip.h"
 
@@ -10,7 +11,6 @@
 #include <QXmlStreamReader>
 
 #include <freexl.h>
-#include <xlsxwriter.h>
 
 namespace formats {
 
@@ -310,34 +310,11 @@ bool readSheet(const QString &path, const QString &sheetName, SheetRows &rows, Q
 bool writeSheet(const QString &path, const QString &sheetName, const SheetRows &rows, const QList<int> &dateColumns,
                 QString *error)
 {
-    lxw_workbook *wb = workbook_new(QFile::encodeName(path).constData());
-    if (!wb)
-        return fehler(error, QStringLiteral("Die Datei kann nicht angelegt werden."));
-    lxw_worksheet *ws = workbook_add_worksheet(wb, sheetName.toUtf8().constData());
-    lxw_format *datum = workbook_add_format(wb);
-    format_set_num_format(datum, "dd.mm.yyyy");
-    if (!ws) {
-        workbook_close(wb);
-        return fehler(error, QStringLiteral("Die Tabelle kann nicht angelegt werden."));
-    }
-    for (int r = 0; r < rows.size(); ++r) {
-        for (int c = 0; c < rows.at(r).size(); ++c) {
-            const QString &t = rows.at(r).at(c);
-            if (t.isEmpty())
-                continue;
-            const QDate d = dateColumns.contains(c) ? QDate::fromString(t, kDatum) : QDate();
-            if (d.isValid()) {
-                lxw_datetime dt{d.year(), d.month(), d.day(), 0, 0, 0};
-                worksheet_write_datetime(ws, lxw_row_t(r), lxw_col_t(c), &dt, datum);
-            } else {
-                worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c), t.toUtf8().constData(), nullptr);
-            }
-        }
-    }
-    const lxw_error e = workbook_close(wb);
-    if (e != LXW_NO_ERROR)
-        return fehler(error, QString::fromUtf8(lxw_strerror(e)));
-    return true;
+    SheetWriter sheet(sheetName);
+    for (int r = 0; r < rows.size(); ++r)
+        sheet.setRow(r, rows.at(r));
+    sheet.setDateColumns(dateColumns);
+    return sheet.save(path, error);
 }
 
 } // namespace formats

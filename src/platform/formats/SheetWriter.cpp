@@ -1,5 +1,6 @@
 #include "platform/formats/SheetWriter.h"
 
+#include <QDate>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -74,6 +75,8 @@ bool SheetWriter::save(const QString &fileName, QString *error) const
     if (name.isEmpty())
         name = QStringLiteral("Tabelle1");
     lxw_worksheet *sheet = workbook_add_worksheet(book, name.toUtf8().constData());
+    lxw_format *dateFormat = workbook_add_format(book);
+    format_set_num_format(dateFormat, "dd.mm.yyyy");
     QList<int> widths;
     for (int r = 0; r < m_rows.size(); ++r) {
         const QStringList &line = m_rows.at(r);
@@ -82,8 +85,15 @@ bool SheetWriter::save(const QString &fileName, QString *error) const
             if (widths.size() <= c)
                 widths.resize(c + 1);
             widths[c] = qMax(widths.at(c), int(text.size()));
-            if (!text.isEmpty())
+            if (text.isEmpty())
+                continue;
+            const QDate date = m_dateColumns.contains(c) ? QDate::fromString(text, QStringLiteral("dd.MM.yyyy")) : QDate();
+            if (date.isValid()) {
+                lxw_datetime value{date.year(), date.month(), date.day(), 0, 0, 0};
+                worksheet_write_datetime(sheet, lxw_row_t(r), lxw_col_t(c), &value, dateFormat);
+            } else {
                 worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c), text.toUtf8().constData(), nullptr);
+            }
         }
     }
     for (int c = 0; c < widths.size(); ++c)

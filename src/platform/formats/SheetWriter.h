@@ -20,6 +20,9 @@ public:
     int rowCount() const { return int(m_rows.size()); }
     // Height in points (the library's unit) of one row; others fit their text.
     void setRowHeight(int row, double points);
+    // Cells of these columns (from 0) holding a "dd.MM.yyyy" date are written as
+    // dates in that format, so that the sheet can sort and count them.
+    void setDateColumns(const QList<int> &columns) { m_dateColumns = columns; }
 
     // Writes the sheet; false with the reason in error (German, for the user).
     bool save(const QString &fileName, QString *error = nullptr) const;
@@ -28,6 +31,7 @@ private:
     QString m_sheetName;
     QList<QStringList> m_rows;
     QHash<int, double> m_heights;
+    QList<int> m_dateColumns;
 };
 
 }  // namespace formats
