@@ -1,6 +1,7 @@
 #include "reportcards/ZLZeugnisStapel.h"
 
 #include "core/DataRecords.h"
+#include "core/ZLDialogParts.h"
 #include "core/ZLProg.h"
 #include "core/ZLText.h"
 #include "platform/db/Connection.h"
@@ -79,12 +80,7 @@ TfrmZeugnisStapel::TfrmZeugnisStapel(db::Connection &c, const QString &ausfuehre
 {
     setWindowTitle(QStringLiteral(" ") + ZLProgName());
     auto *haupt = new QVBoxLayout(this);
-    lbTitel = new QLabel(this);
-    lbTitel->setObjectName(QStringLiteral("lbTitel"));
-    QFont tf = lbTitel->font();
-    tf.setPointSizeF(tf.pointSizeF() * 1.3);
-    tf.setBold(true);
-    lbTitel->setFont(tf);
+    lbTitel = ZLTitleLabel(QString(), QStringLiteral("lbTitel"), 1.3, this);
     haupt->addWidget(lbTitel);
     auto *spalten = new QHBoxLayout;
     haupt->addLayout(spalten, 1);

@@ -5,6 +5,7 @@
 
 #include "core/DataRecords.h"
 #include "core/Progini.h"
+#include "core/ZLDialogParts.h"
 #include "core/ZLEinstellungen.h"
 #include "core/ZLFiles.h"
 #include "core/ZLProg.h"
@@ -15,8 +16,8 @@
 #include "platform/wp/Document.h"
 #include "platform/wp/Output.h"
 #include "platform/wp/Pages.h"
-#include "records/ZLSchuleHelpers.h"
 #include "records/ZLSchule.h"
+#include "records/ZLSchuleHelpers.h"
 #include "records/ZLWPT.h"
 
 #include <QAction>
@@ -208,12 +209,7 @@ TfrmPrintZeugnis::TfrmPrintZeugnis(db::Connection &c, QWidget *parent) : QDialog
     setObjectName(QStringLiteral("frmPrintZeugnis"));
     setWindowTitle(QStringLiteral("Drucken"));
     auto *haupt = new QVBoxLayout(this);
-    lbTitel = new QLabel(QStringLiteral("Zeugnisse drucken"), this);
-    lbTitel->setObjectName(QStringLiteral("lbTitel"));
-    QFont tf = lbTitel->font();
-    tf.setPointSizeF(tf.pointSizeF() * 1.4);
-    tf.setBold(true);
-    lbTitel->setFont(tf);
+    lbTitel = ZLTitleLabel(QStringLiteral("Zeugnisse drucken"), QStringLiteral("lbTitel"), 1.4, this);
     haupt->addWidget(lbTitel);
 
     auto *spalten = new QHBoxLayout;

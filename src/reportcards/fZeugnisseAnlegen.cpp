@@ -6,6 +6,7 @@
 #include "core/DataRecords.h"
 #include "core/Progini.h"
 #include "core/ZLDatum.h"
+#include "core/ZLDialogParts.h"
 #include "core/ZLEinstellungen.h"
 #include "core/ZLProg.h"
 #include "core/fZLDBServerLoginDaten.h"
@@ -18,8 +19,8 @@
 #include "records/ZLAuswahl.h"
 #include "records/ZLSchueler.h"
 #include "records/ZLSchuelerDB.h"
-#include "records/ZLSchuleHelpers.h"
 #include "records/ZLSchule.h"
+#include "records/ZLSchuleHelpers.h"
 #include "records/ZLWPT.h"
 #include "records/ZLZeugnis.h"
 
@@ -358,12 +359,7 @@ TfrmZeugnisseAnlegen::TfrmZeugnisseAnlegen(db::Connection &c, QWidget *parent) :
     setObjectName(QStringLiteral("frmZeugnisseAnlegen"));
     setWindowTitle(QStringLiteral(" ") + ZLProgName());
     auto *haupt = new QVBoxLayout(this);
-    lbTitel = new QLabel(this);
-    lbTitel->setObjectName(QStringLiteral("lbTitel"));
-    QFont tf = lbTitel->font();
-    tf.setPointSizeF(tf.pointSizeF() * 1.4);
-    tf.setBold(true);
-    lbTitel->setFont(tf);
+    lbTitel = ZLTitleLabel(QString(), QStringLiteral("lbTitel"), 1.4, this);
     haupt->addWidget(lbTitel);
     auto *spalten = new QHBoxLayout;
     haupt->addLayout(spalten, 1);
