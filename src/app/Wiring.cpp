@@ -28,6 +28,7 @@
 #include "records/ZLSchule.h"
 #include "records/fDLGFaecher.h"
 #include "records/fSchuelerdaten.h"
+#include "reportcards/ZLMusterZeugnisse.h"
 #include "reportcards/ZLTextbau.h"
 #include "reportcards/fEintragAlleText.h"
 #include "reportcards/fFormularAuswahl.h"
@@ -208,6 +209,7 @@ void WireDataModule(TdmData &data)
         if (gTextbausteine)
             gTextbausteine->Setup();
     };
+    data.MusterZeugnisse = [](db::Connection &c) { MusterZeugnisseAnlegen(c); };
 }
 
 void WireProgram()
