@@ -44,6 +44,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTableView>
 
 namespace MainCommands {
@@ -209,7 +210,11 @@ void WireDataModule(TdmData &data)
         if (gTextbausteine)
             gTextbausteine->Setup();
     };
-    data.MusterZeugnisse = [](db::Connection &c) { MusterZeugnisseAnlegen(c); };
+    data.MusterZeugnisse = [](db::Connection &c) {
+        gProg->ShowWaitInfo(QStringLiteral("Die Musterzeugnisse werden angelegt ..."));
+        const auto hide = qScopeGuard([] { gProg->HideWaitInfo(); });
+        MusterZeugnisseAnlegen(c);
+    };
 }
 
 void WireProgram()
