@@ -102,22 +102,32 @@ void Editor::refreshPages()
     applyZoom();
 }
 
-bool Editor::loadData(const QByteArray &bytes, Format format, QString *error)
+bool Editor::loadDetached(const std::function<bool()> &fill)
 {
-    const bool ok = load(m_doc, bytes, format, error);
+    // Filled without layouts and while the view shows a spare document: a laid-out
+    // document follows every single insertion with layout (and an attached view with
+    // repaint), which made opening a card many times slower than reading it. The
+    // layouts are made anew, once, when the view takes the document back.
+    QTextDocument spare;
+    setDocument(&spare);
+    for (QTextDocument *text : m_doc.parts())
+        text->setDocumentLayout(nullptr);
+    const bool ok = fill();
+    setDocument(m_doc.body());
     refreshPages();
     document()->clearUndoRedoStacks();
     m_doc.setModified(false);
     return ok;
 }
 
+bool Editor::loadData(const QByteArray &bytes, Format format, QString *error)
+{
+    return loadDetached([&] { return load(m_doc, bytes, format, error); });
+}
+
 bool Editor::loadFile(const QString &path, Format format, QString *error)
 {
-    const bool ok = wp::loadFile(m_doc, path, format, error);
-    refreshPages();
-    document()->clearUndoRedoStacks();
-    m_doc.setModified(false);
-    return ok;
+    return loadDetached([&] { return wp::loadFile(m_doc, path, format, error); });
 }
 
 // --- Page view

@@ -10,6 +10,7 @@
 #include "platform/wp/Pages.h"
 
 #include <QTextEdit>
+#include <functional>
 #include <QTimer>
 
 class QMenu;
@@ -114,6 +115,7 @@ protected:
     QMimeData *createMimeDataFromSelection() const override;
 
 private:
+    bool loadDetached(const std::function<bool()> &fill);
     void applyZoom();
     void ensurePageSize();
     void showChoices();
