@@ -15,6 +15,8 @@
 #include "core/zlWeb.h"
 #include "exchange/fImportMessage.h"
 #include "grades/fFachUmbenennen.h"
+#include "grades/fFehlzeiten.h"
+#include "grades/fUebersichtFehlzeiten.h"
 #include "grades/fImportNotensammlungEinzelnoten.h"
 #include "grades/fNotensammlung.h"
 #include "grades/fNotensammlungEintragAlleText.h"
@@ -301,6 +303,15 @@ void WireProgram()
     };
     // --- end of grade collection
 
+    // --- Absences: the pupil window's new row.
+    TfrmSchuelerdaten::services().FehlzeitNeu = [](QWidget *owner, int pid) {
+        if (!dmData || !dmData->Connection())
+            return false;
+        TfrmFehlzeiten window(*dmData->Connection(), owner);
+        return window.execute(pid);
+    };
+    // --- end of absences
+
     RegisterMainCommands();
     zeugnisfensterVerdrahten();
 }
@@ -462,4 +473,16 @@ void RegisterMainCommands()
 
     // Grade table.
     reg({"btZensurentabelle", "acZensuren"}, acZensurenExecute);
+
+    // --- Absences, recommendations, statistics
+    reg({"btFehlzeiten"}, [connection](W &w) {
+        db::Connection *c = connection();
+        if (!c)
+            return;
+        thenRefresh(w, [&w, c] {
+            TfrmUebersichtFehlzeiten window(*c, &w);
+            window.execute();
+        });
+    });
+    // --- end of absences, recommendations, statistics
 }

@@ -135,6 +135,7 @@ private Q_SLOTS:
         QTest::newRow("Updates") << "btUpdates" << mainpage::Hilfe << "frmUpdates";
         QTest::newRow("Schülerdaten") << "btSchuelerdaten" << mainpage::Schueler << "frmSchuelerdaten";
         QTest::newRow("Fehlzeiten") << "btSchuelerFehlzeiten" << mainpage::Schueler << "frmSchuelerdaten";
+        QTest::newRow("Fehlzeiten Übersicht") << "btFehlzeiten" << mainpage::Schule << "frmUebersichtFehlzeiten";
         QTest::newRow("Suchen") << "btSuchen" << mainpage::Schueler << "frmSchuelerSuchen";
         QTest::newRow("klassenweise ändern")
             << "pmnuCHSchuelerdaten" << mainpage::Schueler << "frmSchuelerdatenUpdate";
@@ -217,7 +218,6 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("control");
         for (const char *name : {"btSchulempfehlung",
-                                 "btFehlzeiten",
                                  "btDokumentensammlung",
                                  "btStatistik",
                                  "btDatenaustausch",
