@@ -21,6 +21,7 @@
 #include "grades/fNotensammlung.h"
 #include "grades/fNotensammlungEintragAlleText.h"
 #include "grades/fNotensammlungInZeugnisse.h"
+#include "grades/fStatistik.h"
 #include "grades/fZensurentabelle.h"
 #include "grades/fZeugnisseInNotensammlung.h"
 #include "lists/fZLPreviewFR.h"
@@ -483,6 +484,14 @@ void RegisterMainCommands()
             TfrmUebersichtFehlzeiten window(*c, &w);
             window.execute();
         });
+    });
+    reg({"btStatistik"}, [connection](W &w) {
+        db::Connection *c = connection();
+        if (!c)
+            return;
+        TfrmStatistik window(*c, &w);
+        window.move(w.geometry().topLeft() + QPoint(50, 50));
+        window.execute();
     });
     // --- end of absences, recommendations, statistics
 }

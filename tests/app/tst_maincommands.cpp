@@ -136,6 +136,7 @@ private Q_SLOTS:
         QTest::newRow("Schülerdaten") << "btSchuelerdaten" << mainpage::Schueler << "frmSchuelerdaten";
         QTest::newRow("Fehlzeiten") << "btSchuelerFehlzeiten" << mainpage::Schueler << "frmSchuelerdaten";
         QTest::newRow("Fehlzeiten Übersicht") << "btFehlzeiten" << mainpage::Schule << "frmUebersichtFehlzeiten";
+        QTest::newRow("Statistik") << "btStatistik" << mainpage::Schule << "frmStatistik";
         QTest::newRow("Suchen") << "btSuchen" << mainpage::Schueler << "frmSchuelerSuchen";
         QTest::newRow("klassenweise ändern")
             << "pmnuCHSchuelerdaten" << mainpage::Schueler << "frmSchuelerdatenUpdate";
@@ -219,7 +220,6 @@ private Q_SLOTS:
         QTest::addColumn<QString>("control");
         for (const char *name : {"btSchulempfehlung",
                                  "btDokumentensammlung",
-                                 "btStatistik",
                                  "btDatenaustausch",
                                  "btUSBStickprogramm",
                                  "btPrintSchule",
