@@ -1,6 +1,7 @@
 #include "app/Wiring.h"
 
 #include "app/fDBSelect.h"
+#include "app/fEinstellungen.h"
 #include "app/fDownloadFormulare.h"
 #include "app/fZLDBBackup.h"
 #include "app/fmain.h"
@@ -17,6 +18,7 @@
 #include "grades/fFachUmbenennen.h"
 #include "grades/fFehlzeiten.h"
 #include "grades/fUebersichtFehlzeiten.h"
+#include "grades/fUebersichtschulempfehlungen.h"
 #include "grades/fImportNotensammlungEinzelnoten.h"
 #include "grades/fNotensammlung.h"
 #include "grades/fNotensammlungEintragAlleText.h"
@@ -311,6 +313,9 @@ void WireProgram()
         TfrmFehlzeiten window(*dmData->Connection(), owner);
         return window.execute(pid);
     };
+    TfrmUebersichtschulempfehlungen::services().Einstellungen = [](QWidget *owner) {
+        OpenEinstellungen(owner, QStringLiteral("SLE"));
+    };
     // --- end of absences
 
     RegisterMainCommands();
@@ -482,6 +487,15 @@ void RegisterMainCommands()
             return;
         thenRefresh(w, [&w, c] {
             TfrmUebersichtFehlzeiten window(*c, &w);
+            window.execute();
+        });
+    });
+    reg({"btSchulempfehlung"}, [connection](W &w) {
+        db::Connection *c = connection();
+        if (!c)
+            return;
+        thenRefresh(w, [&w, c] {
+            TfrmUebersichtschulempfehlungen window(*c, &w);
             window.execute();
         });
     });

@@ -4,7 +4,9 @@
 #include "core/ZLText.h"
 #include "platform/db/Connection.h"
 
+#include <QCollator>
 #include <QSqlQuery>
+#include <algorithm>
 #include <vector>
 
 TSLEStatistik gSLEStatistik;
@@ -184,4 +186,107 @@ QString SLEStatistikValue(const QString &name, const QVariant &)
         return n == 0 ? QString() : QString::number(n);
     }
     return QStringLiteral("--");
+}
+
+QString SLEZelle(int anzahl, int basis, bool prozent)
+{
+    if (prozent)
+        return PercentText(anzahl, basis);
+    return anzahl == 0 ? QString() : QString::number(anzahl);
+}
+
+QList<TSLEKlasse> SLEKlassen(db::Connection &c, const QString &schuljahr, bool nurAuslaender)
+{
+    QList<TSLEKlasse> out;
+    QSqlQuery q = c.query(QStringLiteral("SELECT Klasse, Name, Staat, Schulempfehlung, SchulempfehlungAM FROM Schueler"
+                                         " WHERE SchulempfehlungSJ = :SJ ORDER BY (Klasse IS NULL), ") +
+                              c.dialect().germanOrder(QStringLiteral("Klasse")),
+                          {{QStringLiteral("SJ"), schuljahr}});
+    while (q.next()) {
+        if (nurAuslaender && !SLEAuslaender(q.value(2)))
+            continue;
+        const QString klasse = q.value(0).toString();
+        if (out.isEmpty() || out.constLast().Klasse != klasse) {
+            out.append(TSLEKlasse{});
+            out.last().Klasse = klasse;
+        }
+        TSLEKlasse &k = out.last();
+        if (q.value(1).isNull())
+            continue;
+        ++k.Anzahl;
+        const QString se = q.value(3).toString();
+        k.HS += vorkommen(se, SLE_HS);
+        k.RS += vorkommen(se, SLE_RS);
+        k.GY += vorkommen(se, SLE_GY);
+        k.OBS += vorkommen(se, SLE_OBS);
+        k.GE += vorkommen(se, SLE_IGS);
+        k.WH += vorkommen(q.value(4).toString(), SLE_WH);
+    }
+    return out;
+}
+
+QList<TSLESchueler> SLESchuelerKlasse(db::Connection &c, const QString &schuljahr, const QString &klasse,
+                                      bool nurAuslaender, bool nachGeschlecht)
+{
+    const db::Dialect &d = c.dialect();
+    QString ordnung = QStringLiteral("(Schulempfehlung IS NULL), ") + d.germanOrder(QStringLiteral("Schulempfehlung"));
+    if (nachGeschlecht)
+        ordnung += QStringLiteral(", (Geschlecht IS NULL), Geschlecht");
+    ordnung += QStringLiteral(", ") + d.germanOrder(QStringLiteral("Name")) + QStringLiteral(", ") +
+               d.germanOrder(QStringLiteral("Vorname")) + QStringLiteral(", ID");
+    QSqlQuery q = c.query(QStringLiteral("SELECT ID, Name, Vorname, Staat, Schulempfehlung, SchulempfehlungTR, "
+                                         "SchulempfehlungEW, SchulempfehlungAM FROM Schueler WHERE SchulempfehlungSJ = :SJ"
+                                         " AND Klasse = :Klasse ORDER BY ") +
+                              ordnung,
+                          {{QStringLiteral("SJ"), schuljahr}, {QStringLiteral("Klasse"), klasse}});
+    QList<TSLESchueler> out;
+    while (q.next()) {
+        if (nurAuslaender && !SLEAuslaender(q.value(3)))
+            continue;
+        out << TSLESchueler{q.value(0).toInt(),      q.value(1).toString(), q.value(2).toString(),
+                            q.value(4).toString(),   q.value(5).toString(), q.value(6).toString(),
+                            q.value(7).toString()};
+    }
+    return out;
+}
+
+QList<TStat_Schulen> SLESchulen(db::Connection &c, const QString &schuljahr)
+{
+    QList<TStat_Schulen> gewuenscht, nurUebergang;
+    auto finde = [](QList<TStat_Schulen> &l, const QString &name) -> TStat_Schulen * {
+        for (TStat_Schulen &s : l)
+            if (s.Schulname == name)
+                return &s;
+        return nullptr;
+    };
+    QSqlQuery q = c.query(QStringLiteral("SELECT SchulempfehlungEWSchule, Abgangschule FROM Schueler"
+                                         " WHERE SchulempfehlungSJ = :SJ"),
+                          {{QStringLiteral("SJ"), schuljahr}});
+    QList<QPair<QString, QString>> zeilen;
+    while (q.next())
+        zeilen << qMakePair(q.value(0).toString(), q.value(1).toString());
+    for (const auto &[ew, am] : std::as_const(zeilen))
+        if (!ew.isEmpty()) {
+            if (TStat_Schulen *s = finde(gewuenscht, ew))
+                ++s->AnzEW;
+            else
+                gewuenscht.append(TStat_Schulen{ew, 1, 0});
+        }
+    for (const auto &[ew, am] : std::as_const(zeilen))
+        if (!am.isEmpty()) {
+            if (TStat_Schulen *s = finde(gewuenscht, am))
+                ++s->AnzAM;
+            else if (TStat_Schulen *t = finde(nurUebergang, am))
+                ++t->AnzAM;
+            else
+                nurUebergang.append(TStat_Schulen{am, 0, 1});
+        }
+    QCollator deutsch{QLocale(QLocale::German, QLocale::Germany)};
+    auto nachName = [&deutsch](const TStat_Schulen &a, const TStat_Schulen &b) {
+        const int r = deutsch.compare(a.Schulname, b.Schulname);
+        return r != 0 ? r < 0 : a.Schulname < b.Schulname;
+    };
+    std::sort(gewuenscht.begin(), gewuenscht.end(), nachName);
+    std::sort(nurUebergang.begin(), nurUebergang.end(), nachName);
+    return gewuenscht + nurUebergang;
 }

@@ -3,6 +3,7 @@
 // year: trend conference, parents' wish, recommendation and transfer, and the
 // transfers split by the recommendation given. The lists' "SLE" variables read them.
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -40,6 +41,34 @@ public:
     int AnzEW = 0; // pupils whose parents wish this school
     int AnzAM = 0; // pupils registered there
 };
+
+// --- the recommendations overview
+// A count cell: the count (empty for 0), or in percent mode its share of base
+// (empty when not above 0 or the base is 0).
+QString SLEZelle(int anzahl, int basis, bool prozent);
+
+// One class of a recommendation year: pupils, recommendations by type (IGS
+// counted as GE), SO the pupils without any of the five, and transfers marked as repetition.
+struct TSLEKlasse {
+    QString Klasse;
+    int Anzahl = 0, HS = 0, RS = 0, GY = 0, OBS = 0, GE = 0, WH = 0;
+    int SO() const { return Anzahl - HS - RS - GY - OBS - GE; }
+};
+// By class in class order; db::Error passes through.
+QList<TSLEKlasse> SLEKlassen(db::Connection &c, const QString &schuljahr, bool nurAuslaender);
+
+struct TSLESchueler {
+    int ID = 0;
+    QString Name, Vorname, Schulempfehlung, TR, EW, AM;
+};
+// The pupils of a class with their four decisions, ordered by recommendation,
+// then (with nachGeschlecht) sex, then name; db::Error passes through.
+QList<TSLESchueler> SLESchuelerKlasse(db::Connection &c, const QString &schuljahr, const QString &klasse,
+                                      bool nurAuslaender, bool nachGeschlecht);
+
+// The receiving schools: those the parents wish in name order, then the schools
+// named only as transfers in name order. Names compare exactly.
+QList<TStat_Schulen> SLESchulen(db::Connection &c, const QString &schuljahr);
 
 // A pupil's nationality is foreign when it is known and neither "D" nor "DE".
 bool SLEAuslaender(const QVariant &staat);

@@ -136,6 +136,7 @@ private Q_SLOTS:
         QTest::newRow("Schülerdaten") << "btSchuelerdaten" << mainpage::Schueler << "frmSchuelerdaten";
         QTest::newRow("Fehlzeiten") << "btSchuelerFehlzeiten" << mainpage::Schueler << "frmSchuelerdaten";
         QTest::newRow("Fehlzeiten Übersicht") << "btFehlzeiten" << mainpage::Schule << "frmUebersichtFehlzeiten";
+        QTest::newRow("Empfehlungen") << "btSchulempfehlung" << mainpage::Schule << "frmUebersichtschulempfehlungen";
         QTest::newRow("Statistik") << "btStatistik" << mainpage::Schule << "frmStatistik";
         QTest::newRow("Suchen") << "btSuchen" << mainpage::Schueler << "frmSchuelerSuchen";
         QTest::newRow("klassenweise ändern")
@@ -218,8 +219,7 @@ private Q_SLOTS:
     void commandsWithoutWindowStayDisabled_data()
     {
         QTest::addColumn<QString>("control");
-        for (const char *name : {"btSchulempfehlung",
-                                 "btDokumentensammlung",
+        for (const char *name : {"btDokumentensammlung",
                                  "btDatenaustausch",
                                  "btUSBStickprogramm",
                                  "btPrintSchule",

@@ -3,10 +3,16 @@
 
 #include "core/ZLText.h"
 #include "grades/ZLSLE.h"
+#include "grades/fUebersichtschulempfehlungen.h"
+#include "platform/ui/StringGrid.h"
 #include "records/PupilsDB.h"
 #include "support/ScriptedPresenter.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
 #include <QSet>
+#include <QDir>
 #include <QTest>
 
 using namespace kvtest;
@@ -133,6 +139,82 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(db::Error, CalcSLEStatistik(f.s.db(), QStringLiteral("2024/2025"), false, kaputt));
         QCOMPARE(kaputt.Schuljahr, QString());
         QCOMPARE(kaputt.TR.Gesamt, 0);
+    }
+
+    // The overview: school summary, classes, one class, receiving schools.
+    void uebersicht_data() { addEngineRows(); }
+    void uebersicht()
+    {
+        KV_ENGINE_ROW();
+        Fixture f(serverRow() ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
+        f.s.pupil(QStringLiteral("Gruen"), QStringLiteral("Gina"), QStringLiteral("4b"),
+                  {{QStringLiteral("SchulempfehlungSJ"), QStringLiteral("2024/2025")}});
+        auto setze = [&f](const char *name, const char *spalte, const char *wert) {
+            f.s.db().exec(QStringLiteral("UPDATE Schueler SET %1 = :W WHERE Name = :N").arg(QLatin1String(spalte)),
+                          {{QStringLiteral("W"), QString::fromUtf8(wert)}, {QStringLiteral("N"), QString::fromUtf8(name)}});
+        };
+        setze("Albers", "SchulempfehlungEWSchule", "Realschule Süd");
+        setze("Albers", "Abgangschule", "Realschule Süd");
+        setze("Brandt", "SchulempfehlungEWSchule", "Gymnasium Nord");
+        setze("Celik", "Abgangschule", "Aschule");
+        gSchule->Schuljahr = QStringLiteral("2024/2025");
+
+        TfrmUebersichtschulempfehlungen w(f.s.db());
+        w.Vorbereiten();
+        auto *sg = w.findChild<ui::StringGrid *>(QStringLiteral("sg"))->grid();
+        auto *schulen = w.findChild<ui::StringGrid *>(QStringLiteral("sgSchulen"))->grid();
+        auto *klassen = w.findChild<QComboBox *>(QStringLiteral("cbKlassen"));
+        auto *jahr = w.findChild<QComboBox *>(QStringLiteral("cbSchuljahr"));
+        QCOMPARE(jahr->itemText(0), QStringLiteral("1999/2000"));
+        QCOMPARE(jahr->currentText(), QStringLiteral("2024/2025"));
+        QCOMPARE(w.findChild<QLabel *>(QStringLiteral("lbTitel"))->text(), QStringLiteral("Schullaufbahnempfehlungen 2024/2025"));
+        QCOMPARE(sg->rowCells(1).join(u'|'), QStringLiteral("Trendkonferenz (TK)|5|1||1|1||2|"));
+        QCOMPARE(sg->rowCells(5).join(u'|'), QStringLiteral("   ... mit HS-Empfehlung|||1|||||"));
+        QCOMPARE(gSLEStatistik.Schuljahr, QStringLiteral("2024/2025"));
+        QVERIFY(!gSLEStatistik.NurAuslaender);
+        // Percent mode: the total is its own hundred.
+        w.findChild<QCheckBox *>(QStringLiteral("cbProzent"))->click();
+        QCOMPARE(sg->cell(1, 1), PercentText(5, 5));
+        QCOMPARE(sg->cell(1, 2), PercentText(1, 5));
+        w.findChild<QCheckBox *>(QStringLiteral("cbProzent"))->click();
+
+        // Receiving schools: wished ones by name, then transfer-only ones.
+        QCOMPARE(schulen->rowCells(1).join(u'|'), QStringLiteral("Gymnasium Nord|1|"));
+        QCOMPARE(schulen->rowCells(2).join(u'|'), QStringLiteral("Realschule Süd|1|1"));
+        QCOMPARE(schulen->rowCells(3).join(u'|'), QStringLiteral("Aschule||1"));
+
+        // By class: a class without recommendations shows its pupils under "so".
+        klassen->setCurrentIndex(klassen->findText(QStringLiteral("Klassen")));
+        QCOMPARE(sg->rowCells(0).constLast(), QStringLiteral("(WH)"));
+        QCOMPARE(sg->rowCells(1).join(u'|'), QStringLiteral("  4a|5|2|2|2|||-1|"));
+        QCOMPARE(sg->rowCells(2).join(u'|'), QStringLiteral("  4b|1||||||1|"));
+        // "nur Ausländer" is the same population in every mode: not D, not DE, nationality known.
+        w.findChild<QCheckBox *>(QStringLiteral("cbAuslaender"))->click();
+        QCOMPARE(sg->rowCells(1).join(u'|'), QStringLiteral("  4a|2|1|2||||-1|"));
+        QCOMPARE(sg->gridRows(), 2);
+
+        // One class: by recommendation, then name.
+        klassen->setCurrentIndex(klassen->findText(QStringLiteral("4a")));
+        QCOMPARE(sg->rowCells(1).join(u'|'), QStringLiteral("Celik, X|OBS|GY|HS/RS|FÖS"));
+        QCOMPARE(sg->rowCells(2).join(u'|'), QStringLiteral("Dorn, X|--||RS|HS"));
+        w.findChild<QCheckBox *>(QStringLiteral("cbAuslaender"))->click();
+        QCOMPARE(sg->cell(1, 0), QStringLiteral("Brandt, X"));
+        QCOMPARE(sg->cell(2, 0), QStringLiteral("Ernst, X"));
+        QCOMPARE(sg->cell(3, 0), QStringLiteral("Albers, X"));
+
+        // A year without data: empty cells, no message, also in percent mode.
+        klassen->setCurrentIndex(0);
+        w.findChild<QCheckBox *>(QStringLiteral("cbProzent"))->click();
+        jahr->setCurrentIndex(0);
+        for (int r = 1; r < sg->gridRows(); ++r)
+            for (int c = 1; c < sg->gridCols(); ++c)
+                QCOMPARE(sg->cell(r, c), QString());
+        QCOMPARE(schulen->gridRows(), 2);
+        QCOMPARE(presenter().messageCount(), 0);
+        if (!serverRow()) {
+            jahr->setCurrentIndex(jahr->findText(QStringLiteral("2024/2025")));
+            QVERIFY(w.grab().save(QDir::temp().filePath(QStringLiteral("uebersichtsle.png"))));
+        }
     }
 
     void variablen()
