@@ -22,6 +22,7 @@
 #include <QRegularExpressionValidator>
 #include <QSqlQuery>
 #include <QVBoxLayout>
+#include <tuple>
 
 namespace {
 const QString kUnbekannt = QStringLiteral("<unbekannt>");

@@ -63,11 +63,14 @@ struct Fixture {
         if (felder)
             for (const QString &f : kFelder)
                 b.field(f + QStringLiteral("@zeugnis"), QStringLiteral("x")).paragraph();
+        const db::Params id{{QStringLiteral("P"), sid}};
         return int(s.db().insert(
             QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, Name, Vorname, Klasse, Schuljahr, Halbjahr, Formulartyp, "
-                           "Zeugnisdaten) SELECT ID, Name, Vorname, :K, '2024/2025', 1, :T, :D FROM Schueler WHERE ID = :P"),
-            {{QStringLiteral("P"), sid}, {QStringLiteral("K"), klasse}, {QStringLiteral("T"), typ},
-             {QStringLiteral("D"), wp::save(doc)}}));
+                           "Zeugnisdaten) VALUES (:P, :N, :V, :K, '2024/2025', 1, :T, :D)"),
+            {{QStringLiteral("P"), sid},
+             {QStringLiteral("N"), s.value(QStringLiteral("SELECT Name FROM Schueler WHERE ID = :P"), id)},
+             {QStringLiteral("V"), s.value(QStringLiteral("SELECT Vorname FROM Schueler WHERE ID = :P"), id)},
+             {QStringLiteral("K"), klasse}, {QStringLiteral("T"), typ}, {QStringLiteral("D"), wp::save(doc)}}));
     }
     void fehlzeit(int sid, const QDate &d, std::array<double, 6> werte)
     {
@@ -301,7 +304,7 @@ private Q_SLOTS:
         w.Vorbereiten(QString());
         presenter().answerButton(1);
         QCOMPARE(w.btExecuteClick().size(), 4);
-        QCOMPARE(presenter().last().content.left(46), QStringLiteral("Fehlzeiten wurden in die Zeugnisse eingetragen."));
+        QVERIFY(presenter().last().content.startsWith(QLatin1String("Fehlzeiten wurden in die Zeugnisse eingetragen.")));
         for (const QString &n : kFelder)
             QCOMPARE(feld(*f.dok(zBen), n + QStringLiteral("@zeugnis")), QStringLiteral("0"));
         QCOMPARE(feld(*f.dok(zCem), QStringLiteral("FTG@zeugnis")), QStringLiteral("7"));
