@@ -126,7 +126,7 @@ QString StatistikSql(const db::Dialect &d, const QString &bereich, bool ganzeSch
             ordnung << gruppe.mid(0, ganzeSchule ? 1 : 2); // a steady order inside equal values
         spalten << QStringLiteral("COUNT(*) AS \"Schüler\"") << zaehle(QStringLiteral("Geschlecht = 'M'"), QStringLiteral("M"))
                 << zaehle(QStringLiteral("Geschlecht = 'W'"), QStringLiteral("W"));
-        if (b.name == QLatin1String("Übersicht")) {
+        if (b.name == QStringLiteral("Übersicht")) {
             spalten << zaehle(QStringLiteral("Staat IN ('D', 'DE')"), QStringLiteral("Deutsch"));
             for (const char *r : {"EV", "RK", "IS", "SO"})
                 spalten << zaehle(QStringLiteral("Religion = '%1'").arg(QLatin1String(r)), QLatin1String(r));

@@ -144,7 +144,7 @@ void TfrmStatistik::aufbauen()
     }
     spaltenLayout();
 
-    if (FBereich == QLatin1String("Übersicht") && !ganzeSchule) {
+    if (FBereich == QStringLiteral("Übersicht") && !ganzeSchule) {
         auto *series = new QStackedBarSeries;
         Series1 = new QBarSet(QStringLiteral("Jungen"));
         Series1->setObjectName(QStringLiteral("Series1"));
@@ -197,7 +197,7 @@ void TfrmStatistik::spaltenLayout()
                                     QStringLiteral("Schwerpunkt / Profil"), QStringLiteral("Ausbildungsberuf"),
                                     QStringLiteral("Ausbildungsbetrieb")};
     static const QStringList breitD{QStringLiteral("Abgangschulen"), QStringLiteral("Zugangschulen")};
-    const int werte = n - 2 - (FBereich == QLatin1String("Übersicht") ? 8 : 3);
+    const int werte = n - 2 - (FBereich == QStringLiteral("Übersicht") ? 8 : 3);
     for (int c = 2; c < 2 + werte; ++c)
         dbg->setColumnWidth(c, breitD.contains(FBereich) ? 200
                                : breitC.contains(FBereich)  ? 140

@@ -72,9 +72,9 @@ TfrmUebersichtFehlzeiten::TfrmUebersichtFehlzeiten(db::Connection &c, QWidget *p
     sgFehlzeiten->grid()->setRowCells(0, {QStringLiteral("Klasse"), QStringLiteral("FTG  E"), QStringLiteral("FTG  UE"),
                                           QStringLiteral("FST  E"), QStringLiteral("FST  UE"), QStringLiteral("VSP E"),
                                           QStringLiteral("VSP UE")});
-    sgFehlzeiten->grid()->setColorCallback([](int, int col, bool, ui::StringGridModel::Colors &c) {
+    sgFehlzeiten->grid()->setColorCallback([](int, int col, bool, ui::StringGridModel::Colors &farben) {
         if (col > 0)
-            c.alignment = Qt::AlignCenter;
+            farben.alignment = Qt::AlignCenter;
     });
     haupt->addWidget(sgFehlzeiten, 1);
 

@@ -286,7 +286,7 @@ private Q_SLOTS:
         const Shown &m = presenter().last();
         QCOMPARE(m.instruction, QStringLiteral("Eintrag Fehlzeiten"));
         QVERIFY2(m.content.contains(QLatin1String("Eingetragen: 1 Zeugnisse")), qPrintable(m.content));
-        QVERIFY(m.content.contains(QLatin1String("Ben Brandt (Schüler gesperrt)")));
+        QVERIFY(m.content.contains(QStringLiteral("Ben Brandt (Schüler gesperrt)")));
 
         auto anna = f.dok(zAnna);
         const QStringList erwartet{QStringLiteral("2"), QStringLiteral("0"), QStringLiteral("2"),

@@ -6,6 +6,7 @@
 #include "grades/fUebersichtschulempfehlungen.h"
 #include "platform/ui/StringGrid.h"
 #include "records/PupilsDB.h"
+#include "records/ZLSchule.h"
 #include "support/ScriptedPresenter.h"
 
 #include <QCheckBox>
@@ -134,7 +135,7 @@ private Q_SLOTS:
             QVERIFY2(SLEStatistikValue(n).isEmpty(), qPrintable(n));
 
         // A failing read leaves a cleared record, not figures of two computations.
-        f.s.db().exec(QStringLiteral("ALTER TABLE Schueler RENAME COLUMN SchulempfehlungAM TO SchulempfehlungAMx"));
+        f.s.db().exec(QStringLiteral("DROP TABLE Schueler"));
         TSLEStatistik kaputt = alle;
         QVERIFY_THROWS_EXCEPTION(db::Error, CalcSLEStatistik(f.s.db(), QStringLiteral("2024/2025"), false, kaputt));
         QCOMPARE(kaputt.Schuljahr, QString());

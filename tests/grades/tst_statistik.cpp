@@ -41,7 +41,7 @@ void schule(PupilsDB &s)
     p("Celik", "Cem", t("4b"),
       {{QStringLiteral("Geschlecht"), t("M")}, {QStringLiteral("Staat"), t("TR")}, {QStringLiteral("Religion"), t("IS")},
        {QStringLiteral("Geburtsdatum"), QDate(2015, 1, 5)}, {QStringLiteral("MIK"), true}, {QStringLiteral("FU"), t("DaZ")},
-       {QStringLiteral("Muttersprache"), t("türkisch")}, {QStringLiteral("Ort"), t("Altdorf")}});
+       {QStringLiteral("Muttersprache"), t("TUR")}, {QStringLiteral("Ort"), t("Altdorf")}});
     // The leavers' class counts nowhere.
     p("Dorn", "Anna", t("<AB>"),
       {{QStringLiteral("Geschlecht"), t("W")}, {QStringLiteral("Staat"), t("D")}, {QStringLiteral("MHBG"), true},
