@@ -26,6 +26,7 @@
 #include <QTableView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <QValueAxis>
 
 TfrmStatistik::TfrmStatistik(db::Connection &c, QWidget *parent) : QDialog(parent), FDB(c)
@@ -154,7 +155,9 @@ void TfrmStatistik::aufbauen()
         const int k = int(t.Spalten.indexOf(QStringLiteral("Klasse")));
         const int m = int(t.Spalten.indexOf(QStringLiteral("M"))), w = int(t.Spalten.indexOf(QStringLiteral("W")));
         for (const QVariantList &zeile : std::as_const(t.Zeilen)) {
-            klassen << zeile.value(k).toString();
+            // A pupil without class keeps a bar of its own.
+            const QString klasse = zeile.value(k).toString();
+            klassen << (klasse.isEmpty() ? QStringLiteral(" ") : klasse);
             Series1->append(zeile.value(m).toDouble());
             Series2->append(zeile.value(w).toDouble());
         }
@@ -170,10 +173,18 @@ void TfrmStatistik::aufbauen()
         series->attachAxis(x);
         auto *y = new QValueAxis;
         y->setTitleText(QStringLiteral("Schülerzahl"));
+        // Whole pupils only: ticks at whole steps from 0.
+        int hoechste = 1;
+        for (int i = 0; i < Series1->count(); ++i)
+            hoechste = std::max(hoechste, int(Series1->at(i) + Series2->at(i)));
+        const int schritt = std::max(1, (hoechste + 9) / 10);
         y->setLabelFormat(QStringLiteral("%d"));
+        y->setTickType(QValueAxis::TicksDynamic);
+        y->setTickAnchor(0);
+        y->setTickInterval(schritt);
+        y->setRange(0, ((hoechste + schritt - 1) / schritt) * schritt);
         chart->addAxis(y, Qt::AlignLeft);
         series->attachAxis(y);
-        y->applyNiceNumbers();
         Chart->show();
     }
 }
