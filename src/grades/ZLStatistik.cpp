@@ -87,6 +87,15 @@ QString zaehle(const QString &bedingung, const QString &name)
 }
 } // namespace
 
+QStringList SchuelerKlassen(db::Connection &c)
+{
+    QStringList klassen;
+    QSqlQuery q = c.query(QStringLiteral("SELECT DISTINCT Klasse FROM Schueler WHERE Klasse <> '' ORDER BY Klasse"));
+    while (q.next())
+        klassen << q.value(0).toString();
+    return klassen;
+}
+
 const QStringList &StatistikBereiche()
 {
     static const QStringList namen = [] {

@@ -12,6 +12,9 @@ class Connection;
 class Dialect;
 }
 
+// The distinct non-empty classes of the pupil table, sorted; db::Error passes through.
+QStringList SchuelerKlassen(db::Connection &c);
+
 // The categories in the order the window offers them.
 const QStringList &StatistikBereiche();
 

@@ -1,6 +1,7 @@
 #include "grades/fFehlzeitenAlleZeugnisse.h"
 
 #include "grades/ZLFehlzeiten.h"
+#include "grades/ZLStatistik.h"
 
 #include "core/DataRecords.h"
 #include "core/ZLDialogParts.h"
@@ -99,9 +100,7 @@ void TfrmFehlzeitenAlleZeugnisse::Vorbereiten(const QString &aKlasse)
 {
     QStringList klassen{kAlle};
     try {
-        QSqlQuery q = FDB.query(QStringLiteral("SELECT DISTINCT Klasse FROM Schueler WHERE Klasse <> '' ORDER BY Klasse"));
-        while (q.next())
-            klassen << q.value(0).toString();
+        klassen << SchuelerKlassen(FDB);
     } catch (const db::Error &e) {
         ShowMessageDialog(nullptr, QStringLiteral("Fehler: Klassenliste"), MsgText(e.engineText()), QStringLiteral("W"));
     }

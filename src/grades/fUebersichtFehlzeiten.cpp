@@ -1,6 +1,7 @@
 #include "grades/fUebersichtFehlzeiten.h"
 
 #include "grades/ZLFehlzeiten.h"
+#include "grades/ZLStatistik.h"
 #include "grades/fFehlzeitenAlleZeugnisse.h"
 
 #include "core/Data.h"
@@ -143,9 +144,7 @@ void TfrmUebersichtFehlzeiten::Vorbereiten()
 {
     QStringList klassen{kSchule};
     try {
-        QSqlQuery q = FDB.query(QStringLiteral("SELECT DISTINCT Klasse FROM Schueler WHERE Klasse <> '' ORDER BY Klasse"));
-        while (q.next())
-            klassen << q.value(0).toString();
+        klassen << SchuelerKlassen(FDB);
     } catch (const db::Error &e) {
         ShowMessageDialog(this, QStringLiteral("Fehler: Klassenliste"), MsgText(e.engineText()), QStringLiteral("W"));
     }

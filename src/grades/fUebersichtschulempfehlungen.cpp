@@ -1,6 +1,7 @@
 #include "grades/fUebersichtschulempfehlungen.h"
 
 #include "grades/ZLSLE.h"
+#include "grades/ZLStatistik.h"
 
 #include "core/Data.h"
 #include "core/ZLDialogParts.h"
@@ -177,9 +178,7 @@ void TfrmUebersichtschulempfehlungen::Vorbereiten()
 {
     QStringList klassen{kSchule, kKlassen};
     try {
-        QSqlQuery q = FDB.query(QStringLiteral("SELECT DISTINCT Klasse FROM Schueler WHERE Klasse <> '' ORDER BY Klasse"));
-        while (q.next())
-            klassen << q.value(0).toString();
+        klassen << SchuelerKlassen(FDB);
     } catch (const db::Error &e) {
         ShowMessageDialog(this, QStringLiteral("Fehler: Klassenliste"), MsgText(e.engineText()), QStringLiteral("W"));
     }
