@@ -1,6 +1,7 @@
 #include "app/Wiring.h"
 
 #include "app/fDBSelect.h"
+#include "app/fEinstellungen.h"
 #include "app/fDownloadFormulare.h"
 #include "app/fZLDBBackup.h"
 #include "app/fmain.h"
@@ -15,10 +16,14 @@
 #include "core/zlWeb.h"
 #include "exchange/fImportMessage.h"
 #include "grades/fFachUmbenennen.h"
+#include "grades/fFehlzeiten.h"
+#include "grades/fUebersichtFehlzeiten.h"
+#include "grades/fUebersichtschulempfehlungen.h"
 #include "grades/fImportNotensammlungEinzelnoten.h"
 #include "grades/fNotensammlung.h"
 #include "grades/fNotensammlungEintragAlleText.h"
 #include "grades/fNotensammlungInZeugnisse.h"
+#include "grades/fStatistik.h"
 #include "grades/fZensurentabelle.h"
 #include "grades/fZeugnisseInNotensammlung.h"
 #include "lists/fZLPreviewFR.h"
@@ -308,6 +313,18 @@ void WireProgram()
     };
     // --- end of grade collection
 
+    // --- Absences: the pupil window's new row.
+    TfrmSchuelerdaten::services().FehlzeitNeu = [](QWidget *owner, int pid) {
+        if (!dmData || !dmData->Connection())
+            return false;
+        TfrmFehlzeiten window(*dmData->Connection(), owner);
+        return window.execute(pid);
+    };
+    TfrmUebersichtschulempfehlungen::services().Einstellungen = [](QWidget *owner) {
+        OpenEinstellungen(owner, QStringLiteral("SLE"));
+    };
+    // --- end of absences
+
     RegisterMainCommands();
     zeugnisfensterVerdrahten();
 }
@@ -469,4 +486,33 @@ void RegisterMainCommands()
 
     // Grade table.
     reg({"btZensurentabelle", "acZensuren"}, acZensurenExecute);
+
+    // --- Absences, recommendations, statistics
+    reg({"btFehlzeiten"}, [connection](W &w) {
+        db::Connection *c = connection();
+        if (!c)
+            return;
+        thenRefresh(w, [&w, c] {
+            TfrmUebersichtFehlzeiten window(*c, &w);
+            window.execute();
+        });
+    });
+    reg({"btSchulempfehlung"}, [connection](W &w) {
+        db::Connection *c = connection();
+        if (!c)
+            return;
+        thenRefresh(w, [&w, c] {
+            TfrmUebersichtschulempfehlungen window(*c, &w);
+            window.execute();
+        });
+    });
+    reg({"btStatistik"}, [connection](W &w) {
+        db::Connection *c = connection();
+        if (!c)
+            return;
+        TfrmStatistik window(*c, &w);
+        window.move(w.geometry().topLeft() + QPoint(50, 50));
+        window.execute();
+    });
+    // --- end of absences, recommendations, statistics
 }

@@ -135,6 +135,9 @@ private Q_SLOTS:
         QTest::newRow("Updates") << "btUpdates" << mainpage::Hilfe << "frmUpdates";
         QTest::newRow("Schülerdaten") << "btSchuelerdaten" << mainpage::Schueler << "frmSchuelerdaten";
         QTest::newRow("Fehlzeiten") << "btSchuelerFehlzeiten" << mainpage::Schueler << "frmSchuelerdaten";
+        QTest::newRow("Fehlzeiten Übersicht") << "btFehlzeiten" << mainpage::Schule << "frmUebersichtFehlzeiten";
+        QTest::newRow("Empfehlungen") << "btSchulempfehlung" << mainpage::Schule << "frmUebersichtschulempfehlungen";
+        QTest::newRow("Statistik") << "btStatistik" << mainpage::Schule << "frmStatistik";
         QTest::newRow("Suchen") << "btSuchen" << mainpage::Schueler << "frmSchuelerSuchen";
         QTest::newRow("klassenweise ändern")
             << "pmnuCHSchuelerdaten" << mainpage::Schueler << "frmSchuelerdatenUpdate";
@@ -216,10 +219,7 @@ private Q_SLOTS:
     void commandsWithoutWindowStayDisabled_data()
     {
         QTest::addColumn<QString>("control");
-        for (const char *name : {"btSchulempfehlung",
-                                 "btFehlzeiten",
-                                 "btDokumentensammlung",
-                                 "btStatistik",
+        for (const char *name : {"btDokumentensammlung",
                                  "btDatenaustausch",
                                  "btUSBStickprogramm",
                                  "btPrintSchule",

@@ -1,0 +1,44 @@
+#pragma once
+// "Eintrag Fehlzeiten": adds absence rows for one pupil, one row per "Eintragen".
+
+#include <QDialog>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+namespace db {
+class Connection;
+}
+
+class TfrmFehlzeiten : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmFehlzeiten(db::Connection &c, QWidget *parent = nullptr);
+
+    // Shows the dialog for the pupil; true when rows were stored or it was closed with
+    // "Schließen" (the caller reloads its list). A read-only database is refused at once.
+    bool execute(int pid);
+    // Opening without showing (tests): the pupil's label, today's date, the reason list.
+    bool Vorbereiten(int pid);
+
+    // "Eintragen": stores one row from the controls; true when a row was inserted.
+    bool FehlzeitSpeichern();
+    // Enter in the date field: the shorthand read and written back as "dd.MM.yyyy".
+    void DatumVervollstaendigen();
+    void FillGruende();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void updateExecute();
+
+    db::Connection &FDB;
+    int FPID = 0;
+    int FGespeichert = 0;
+    QLineEdit *eDatum, *eFTGE, *eFTGUE, *eFSTE, *eFSTUE, *eVSPE, *eVSPUE, *eGrund;
+    QComboBox *eGrundKZ;
+    QPushButton *btFehlzeitenGruende, *btExecute, *btHelp, *btClose;
+    QLabel *lbName;
+};

@@ -1,0 +1,245 @@
+#include "grades/fFehlzeitenAlleZeugnisse.h"
+
+#include "grades/ZLFehlzeiten.h"
+#include "grades/ZLStatistik.h"
+
+#include "core/DataRecords.h"
+#include "core/ZLDialogParts.h"
+#include "core/ZLProg.h"
+#include "platform/db/Connection.h"
+#include "platform/ui/Presenter.h"
+#include "platform/wp/Document.h"
+#include "records/ZLSchule.h"
+#include "reportcards/ZLZeugnisDokument.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QVBoxLayout>
+
+namespace {
+const QString kAlle = QStringLiteral("<alle>");
+
+QDateEdit *datumsfeld(const char *name, QWidget *parent)
+{
+    auto *d = new QDateEdit(parent);
+    d->setObjectName(QLatin1String(name));
+    d->setCalendarPopup(true);
+    d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    return d;
+}
+} // namespace
+
+TfrmFehlzeitenAlleZeugnisse::TfrmFehlzeitenAlleZeugnisse(db::Connection &c, QWidget *parent)
+    : QDialog(parent), FDB(c)
+{
+    setObjectName(QStringLiteral("frmFehlzeitenAlleZeugnisse"));
+    setWindowTitle(QLatin1Char(' ') + ZLProgName());
+    auto *haupt = new QVBoxLayout(this);
+    haupt->addWidget(ZLTitleLabel(QStringLiteral("Fehlzeiten in Zeugnisformulare eintragen"), QStringLiteral("lbTitel"),
+                                  1.3, this));
+    lbHalbjahr = new QLabel(this);
+    lbHalbjahr->setObjectName(QStringLiteral("lbHalbjahr"));
+    haupt->addWidget(lbHalbjahr);
+
+    gbAuswahl = new QWidget(this);
+    auto *form = new QFormLayout(gbAuswahl);
+    cbKlassen = new QComboBox(gbAuswahl);
+    cbKlassen->setObjectName(QStringLiteral("cbKlassen"));
+    form->addRow(QStringLiteral("Klasse auswählen"), cbKlassen);
+    dtADatum = datumsfeld("dtADatum", gbAuswahl);
+    dtEDatum = datumsfeld("dtEDatum", gbAuswahl);
+    form->addRow(QStringLiteral("1. Schultag im Halbjahr"), dtADatum);
+    form->addRow(QStringLiteral("Letzter Schultag im Halbjahr"), dtEDatum);
+    haupt->addWidget(gbAuswahl);
+
+    auto *anzahl = new QHBoxLayout;
+    anzahl->addWidget(new QLabel(QStringLiteral("vorhandene Zeugnisse"), this));
+    lbAnzahl = new QLabel(this);
+    lbAnzahl->setObjectName(QStringLiteral("lbAnzahl"));
+    anzahl->addWidget(lbAnzahl, 1);
+    haupt->addLayout(anzahl);
+    pgBar = new QProgressBar(this);
+    pgBar->setObjectName(QStringLiteral("pgBar"));
+    pgBar->hide();
+    haupt->addWidget(pgBar);
+    auto *unten = new QHBoxLayout;
+    btExecute = ZLButton(QStringLiteral(" Ausführen"), QStringLiteral("btExecute"), this,
+                         QStringLiteral("Fehltage und Fehlstunden bei allen Zeugnissen der ausgewählten Klasse eintragen."));
+    btClose = ZLButton(QStringLiteral(" Schließen"), QStringLiteral("btClose"), this);
+    unten->addWidget(btExecute);
+    unten->addStretch();
+    unten->addWidget(btClose);
+    haupt->addLayout(unten);
+
+    connect(cbKlassen, &QComboBox::currentTextChanged, this, [this](const QString &k) { CountZeugnisseKlasse(k); });
+    connect(btExecute, &QPushButton::clicked, this, [this] { btExecuteClick(); });
+    connect(btClose, &QPushButton::clicked, this, &QDialog::reject);
+    btExecute->setEnabled(false);
+}
+
+void TfrmFehlzeitenAlleZeugnisse::setZeitraum(const QDate &von, const QDate &bis)
+{
+    dtADatum->setDate(von);
+    dtEDatum->setDate(bis);
+}
+
+void TfrmFehlzeitenAlleZeugnisse::Execute(const QString &aKlasse)
+{
+    Vorbereiten(aKlasse);
+    ui::Presenter::instance().execDialog(this);
+}
+
+void TfrmFehlzeitenAlleZeugnisse::Vorbereiten(const QString &aKlasse)
+{
+    QStringList klassen{kAlle};
+    try {
+        klassen << SchuelerKlassen(FDB);
+    } catch (const db::Error &e) {
+        ShowMessageDialog(nullptr, QStringLiteral("Fehler: Klassenliste"), MsgText(e.engineText()), QStringLiteral("W"));
+    }
+    {
+        const QSignalBlocker block(cbKlassen);
+        cbKlassen->clear();
+        cbKlassen->addItems(klassen);
+        cbKlassen->setCurrentIndex(aKlasse.isEmpty() || aKlasse == QLatin1String("*") ? 0 : cbKlassen->findText(aKlasse));
+    }
+    CountZeugnisseKlasse(cbKlassen->currentText());
+    if (gSchule)
+        lbHalbjahr->setText(QStringLiteral("Schuljahr ") + gSchule->Schuljahr + QStringLiteral("   ") +
+                            QString::number(gSchule->Halbjahr) + QStringLiteral(". Halbjahr"));
+}
+
+int TfrmFehlzeitenAlleZeugnisse::CountZeugnisseKlasse(const QString &klasse)
+{
+    FKarten.clear();
+    // A class that is not offered lists nothing.
+    if (!klasse.isEmpty() && gSchule) {
+        QString sql = QStringLiteral("SELECT ID, SchuelerID, Name, Vorname FROM Zeugnisse WHERE Schuljahr = :Schuljahr"
+                                     " AND Halbjahr = :Halbjahr AND Formulartyp = :Formulartyp");
+        db::Params p{{QStringLiteral("Schuljahr"), gSchule->Schuljahr},
+                     {QStringLiteral("Halbjahr"), gSchule->Halbjahr},
+                     {QStringLiteral("Formulartyp"), QStringLiteral("KVZ")}};
+        if (klasse != kAlle) {
+            sql += QStringLiteral(" AND Klasse = :Klasse");
+            p.insert(QStringLiteral("Klasse"), klasse);
+        }
+        sql += QStringLiteral(" ORDER BY Klasse, Name, Vorname, ID");
+        try {
+            QSqlQuery q = FDB.query(sql, p);
+            while (q.next())
+                FKarten << Karte{q.value(0).toInt(), q.value(1).toInt(),
+                                 q.value(3).toString() + QLatin1Char(' ') + q.value(2).toString()};
+        } catch (const db::Error &e) {
+            FKarten.clear();
+            ShowMessageDialog(nullptr, QStringLiteral("Fehler: Zeugnisliste"), MsgText(e.engineText()), QStringLiteral("W"));
+        }
+    }
+    lbAnzahl->setText(QString::number(FKarten.size()) + QStringLiteral(" Zeugnisse"));
+    btExecute->setEnabled(!FKarten.isEmpty());
+    return int(FKarten.size());
+}
+
+TfrmFehlzeitenAlleZeugnisse::Ergebnis TfrmFehlzeitenAlleZeugnisse::FehlzeitenInZeugnis(int zid, int sid,
+                                                                                     const QDate &von, const QDate &bis)
+{
+    Ergebnis e;
+    try {
+        QSqlQuery q = FDB.query(QStringLiteral("SELECT z.MLock, s.MLock, z.Name, z.Vorname FROM Zeugnisse z"
+                                               " LEFT JOIN Schueler s ON s.ID = z.SchuelerID WHERE z.ID = :ID"),
+                                {{QStringLiteral("ID"), zid}});
+        if (!q.next()) {
+            e.Meldung = QStringLiteral("Zeugnis nicht mehr vorhanden");
+            return e;
+        }
+        e.Schueler = q.value(3).toString() + QLatin1Char(' ') + q.value(2).toString();
+        if (q.value(0).toBool() || q.value(1).toBool()) {
+            e.status = Status::Gesperrt;
+            e.Meldung = q.value(0).toBool() ? QStringLiteral("Zeugnis gesperrt") : QStringLiteral("Schüler gesperrt");
+            return e;
+        }
+        q.finish();
+        const TFehlzeiten summen = FehlzeitenSumme(FDB, sid, von, bis);
+        TZeugnisRepository karten(FDB);
+        wp::Document doc;
+        if (!ZeugnisDokumentLaden(doc, karten.loadDocumentData(zid), &e.Meldung))
+            return e;
+        if (FehlzeitenInDokument(doc, summen) == 0) {
+            e.status = Status::OhneFelder;
+            return e;
+        }
+        if (!karten.storeDocument(zid, doc, &e.Meldung))
+            return e;
+        e.status = Status::Geschrieben;
+    } catch (const db::Error &err) {
+        e.status = Status::Fehler;
+        e.Meldung = err.engineText();
+    }
+    return e;
+}
+
+QList<TfrmFehlzeitenAlleZeugnisse::Ergebnis> TfrmFehlzeitenAlleZeugnisse::btExecuteClick()
+{
+    QList<Ergebnis> out;
+    gMessageText = QStringLiteral("Die Summe aller in der Fehlzeitenverwaltung eingetragenen Fehltage, Fehlstunden und "
+                                  "Verspätungen wird in die Zeugnisformulare eintragen.<BR><BR>(Falls im ausgewählten "
+                                  "Formular entsprechende Datenfelder vorgesehen sind)");
+    if (ShowQuestionDialog(this, QStringLiteral("Fehlzeiten in Zeugnisformulare eintragen"), gMessageText,
+                           QStringLiteral("Fehlzeiten eintragen"), QStringLiteral("Abbrechen")) != 1)
+        return out;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    pgBar->setMaximum(int(FKarten.size()));
+    pgBar->setValue(0);
+    pgBar->show();
+    for (QWidget *w : std::initializer_list<QWidget *>{gbAuswahl, btExecute, btClose})
+        w->setEnabled(false);
+    const QDate von = dtADatum->date(), bis = dtEDatum->date();
+    for (const Karte &k : std::as_const(FKarten)) {
+        Ergebnis e = FehlzeitenInZeugnis(k.ZID, k.SID, von, bis);
+        if (e.Schueler.isEmpty())
+            e.Schueler = k.Schueler;
+        out << e;
+        pgBar->setValue(pgBar->value() + 1);
+        QCoreApplication::processEvents();
+    }
+    pgBar->hide();
+    for (QWidget *w : std::initializer_list<QWidget *>{gbAuswahl, btClose})
+        w->setEnabled(true);
+    btExecute->setEnabled(!FKarten.isEmpty());
+    QApplication::restoreOverrideCursor();
+
+    QStringList gesperrt, fehler;
+    int geschrieben = 0, ohneFelder = 0;
+    for (const Ergebnis &e : std::as_const(out)) {
+        switch (e.status) {
+        case Status::Geschrieben: ++geschrieben; break;
+        case Status::OhneFelder: ++ohneFelder; break;
+        case Status::Gesperrt: gesperrt << MsgText(e.Schueler) + QStringLiteral(" (") + e.Meldung + QLatin1Char(')'); break;
+        case Status::Fehler: fehler << MsgText(e.Schueler) + QStringLiteral(": ") + MsgText(e.Meldung); break;
+        }
+    }
+    QString bericht = QStringLiteral("<br><br>Eingetragen: %1 Zeugnisse").arg(geschrieben);
+    if (ohneFelder > 0)
+        bericht += QStringLiteral("<br>Ohne Fehlzeitenfelder: %1").arg(ohneFelder);
+    if (!gesperrt.isEmpty())
+        bericht += QStringLiteral("<br><br><b>Gesperrt, nicht geändert (%1):</b><br>").arg(gesperrt.size()) +
+                   gesperrt.join(QStringLiteral("<br>"));
+    if (!fehler.isEmpty())
+        bericht += QStringLiteral("<br><br><b>Nicht gespeichert (%1):</b><br>").arg(fehler.size()) +
+                   fehler.join(QStringLiteral("<br>"));
+    if (fehler.isEmpty() && gesperrt.isEmpty())
+        ShowMessageDialog(nullptr, QStringLiteral("Eintrag Fehlzeiten"),
+                          QStringLiteral("Fehlzeiten wurden in die Zeugnisse eingetragen.") + bericht, QStringLiteral("I"),
+                          QStringLiteral("signal"));
+    else
+        ShowMessageDialog(nullptr, QStringLiteral("Eintrag Fehlzeiten"),
+                          QStringLiteral("Fehlzeiten wurden nicht in alle Zeugnisse eingetragen.") + bericht,
+                          QStringLiteral("W"), QStringLiteral("signal"));
+    return out;
+}

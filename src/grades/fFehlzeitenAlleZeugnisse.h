@@ -1,0 +1,59 @@
+#pragma once
+// "Fehlzeiten in Zeugnisformulare eintragen": the absence sums of a date range
+// written into the nine absence fields of the current half-year's report cards.
+
+#include <QDate>
+#include <QDialog>
+#include <QList>
+#include <QString>
+
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+namespace db {
+class Connection;
+}
+
+class TfrmFehlzeitenAlleZeugnisse : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmFehlzeitenAlleZeugnisse(db::Connection &c, QWidget *parent = nullptr);
+
+    void setZeitraum(const QDate &von, const QDate &bis);
+    // Shows the window on the class ("" or "*": all classes).
+    void Execute(const QString &aKlasse);
+    // Opening without showing (tests).
+    void Vorbereiten(const QString &aKlasse);
+
+    // Lists the report cards of the class ("<alle>": every class) and returns their number.
+    int CountZeugnisseKlasse(const QString &klasse);
+
+    enum class Status { Geschrieben, OhneFelder, Gesperrt, Fehler };
+    struct Ergebnis {
+        Status status = Status::Fehler;
+        QString Schueler;
+        QString Meldung;
+    };
+    // One report card: the pupil's sums into its fields. Locked cards and cards of
+    // locked pupils are left alone; a card without absence fields is not stored again.
+    Ergebnis FehlzeitenInZeugnis(int zid, int sid, const QDate &von, const QDate &bis);
+    // "Ausführen": asks, then writes every listed card; the results in order.
+    QList<Ergebnis> btExecuteClick();
+
+private:
+    struct Karte {
+        int ZID = 0, SID = 0;
+        QString Schueler;
+    };
+
+    db::Connection &FDB;
+    QList<Karte> FKarten;
+    QComboBox *cbKlassen;
+    QDateEdit *dtADatum, *dtEDatum;
+    QLabel *lbHalbjahr, *lbAnzahl;
+    QPushButton *btExecute, *btClose;
+    QProgressBar *pgBar;
+    QWidget *gbAuswahl;
+};
