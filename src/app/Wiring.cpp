@@ -1,8 +1,7 @@
 #include "app/Wiring.h"
-
 #include "app/fDBSelect.h"
-#include "app/fEinstellungen.h"
 #include "app/fDownloadFormulare.h"
+#include "app/fEinstellungen.h"
 #include "app/fZLDBBackup.h"
 #include "app/fmain.h"
 #include "app/fmainCommands.h"
@@ -15,15 +14,17 @@
 #include "core/fZLRTFMessageWPT.h"
 #include "core/zlWeb.h"
 #include "exchange/fImportMessage.h"
+#include "grades/fDatenLoeschen.h"
 #include "grades/fFachUmbenennen.h"
 #include "grades/fFehlzeiten.h"
-#include "grades/fUebersichtFehlzeiten.h"
-#include "grades/fUebersichtschulempfehlungen.h"
 #include "grades/fImportNotensammlungEinzelnoten.h"
 #include "grades/fNotensammlung.h"
 #include "grades/fNotensammlungEintragAlleText.h"
 #include "grades/fNotensammlungInZeugnisse.h"
 #include "grades/fStatistik.h"
+#include "grades/fUebersichtFehlzeiten.h"
+#include "grades/fUebersichtschulempfehlungen.h"
+#include "grades/fVSVersetzung.h"
 #include "grades/fZensurentabelle.h"
 #include "grades/fZeugnisseInNotensammlung.h"
 #include "lists/fZLPreviewFR.h"
@@ -194,6 +195,71 @@ void acZensurenExecute(TfrmMain &w)
     w.RefreshView();
 }
 // --- end of grade table
+
+// --- Year-end promotion and the deletion centre
+// The current row of one of the main window's grids (the first when none is current).
+int gridRow(const TfrmMain &w, const char *grid, int rows)
+{
+    const auto *view = w.findChild<QTableView *>(QLatin1String(grid));
+    const int row = view ? view->currentIndex().row() : -1;
+    return rows == 0 ? -1 : (row < 0 ? 0 : row);
+}
+
+template <class Run> void mitNeuladen(TfrmMain &w, bool zeugnisse, Run run)
+{
+    using namespace MainCommands;
+    if (!adminGate() || readOnlyStop() || !dmData || !dmData->Connection())
+        return;
+    auto neuladen = [&w, zeugnisse] {
+        dataReload(w, [&w, zeugnisse] {
+            w.RefreshDBGrids();
+            if (zeugnisse) {
+                w.ListZeugnisse();
+            } else {
+                w.FillKlassenListen(true);
+            }
+        });
+    };
+    try {
+        run(*dmData->Connection());
+    } catch (...) {
+        neuladen();
+        throw;
+    }
+    neuladen();
+}
+
+void datenLoeschen(TfrmMain &w, const QString &bereich)
+{
+    mitNeuladen(w, bereich == QLatin1String("Zeugnis"), [&w, &bereich](db::Connection &c) {
+        TfrmDatenLoeschen::TAuswahl auswahl;
+        const TRecordGridModel *schueler = w.SchuelerModel();
+        for (int row = 0; row < schueler->rowCount(); ++row)
+            auswahl.Schueler << schueler->idAt(row);
+        auswahl.SchuelerIndex = gridRow(w, "dbgDaten", schueler->rowCount());
+        const TRecordGridModel *zeugnisse = w.ZeugnisModel();
+        const int z = gridRow(w, "dbgZeugnisse", zeugnisse->rowCount());
+        auswahl.ZID = z < 0 ? -1 : zeugnisse->idAt(z);
+        TfrmDatenLoeschen window(c, &w);
+        window.SetAuswahl(auswahl);
+        window.Execute(bereich, QString(), 0, QString());
+    });
+}
+
+void versetzungVerdrahten()
+{
+    TfrmMain::RegisterCommand(QStringLiteral("btVersetzung"), [](TfrmMain &w) {
+        mitNeuladen(w, false, [&w](db::Connection &c) {
+            TfrmVSVersetzung window(c, &w);
+            window.execute();
+        });
+    });
+    TfrmMain::RegisterCommand(QStringLiteral("btDeleteSchueler"),
+                              [](TfrmMain &w) { datenLoeschen(w, QStringLiteral("Schueler")); });
+    TfrmMain::RegisterCommand(QStringLiteral("btDeleteZeugnis"),
+                              [](TfrmMain &w) { datenLoeschen(w, QStringLiteral("Zeugnis")); });
+}
+// --- end of promotion and deletion centre
 } // namespace
 
 void WireDataModule(TdmData &data)
@@ -327,6 +393,7 @@ void WireProgram()
 
     RegisterMainCommands();
     zeugnisfensterVerdrahten();
+    versetzungVerdrahten();
 }
 
 void RegisterMainCommands()

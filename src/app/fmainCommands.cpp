@@ -48,7 +48,7 @@ bool readOnlyStop()
 }
 
 // The wait window around the reload steps; the view is refreshed also when a step fails.
-template <class Steps> void dataReload(TfrmMain &w, Steps steps)
+void dataReload(TfrmMain &w, const std::function<void()> &steps)
 {
     gProg->ShowWaitInfo(QStringLiteral("Daten aktualisieren"));
     try {

@@ -21,6 +21,10 @@ template <class Run> void thenRefresh(TfrmMain &w, Run run)
     w.RefreshView();
 }
 
+// The reload steps inside the wait window "Daten aktualisieren"; the view is
+// refreshed afterwards, also when a step fails.
+void dataReload(TfrmMain &w, const std::function<void()> &steps);
+
 // The current pupil's ID; -1 (a new pupil) when the list is empty.
 int currentPupilId(const TfrmMain &w);
 // The pupil data window over the main window's pupil list.

@@ -417,6 +417,11 @@ bool SchuelerDelSID(db::Connection &c, int sid)
     });
 }
 
+void SchuelerDelSIDCascade(db::Connection &c, int sid)
+{
+    cascadeOfPupil(c, sid);
+}
+
 bool SchuelerDelKlasse(db::Connection &c, const QString &klasse, QWidget *owner)
 {
     const QString content =

@@ -103,6 +103,8 @@ bool GruppenzuordnungDelSID(db::Connection &c, int sid);
 // The pupil with its absences, report cards, documents and group memberships,
 // all in one transaction. AlleSchueler empties all of them.
 bool SchuelerDelSID(db::Connection &c, int sid);
+// The same cascade for a caller that holds the transaction and reports: throws db::Error.
+void SchuelerDelSIDCascade(db::Connection &c, int sid);
 // Asks first; every pupil of the class (unchanged, "<AB>" = the leavers) with everything that belongs to it.
 bool SchuelerDelKlasse(db::Connection &c, const QString &klasse, QWidget *owner = nullptr);
 void FehlzeitenDelFID(db::Connection &c, int fid); // throws

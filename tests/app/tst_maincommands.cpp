@@ -141,6 +141,9 @@ private Q_SLOTS:
         QTest::newRow("Suchen") << "btSuchen" << mainpage::Schueler << "frmSchuelerSuchen";
         QTest::newRow("klassenweise ändern")
             << "pmnuCHSchuelerdaten" << mainpage::Schueler << "frmSchuelerdatenUpdate";
+        QTest::newRow("Versetzung") << "btVersetzung" << mainpage::Schueler << "frmVSVersetzung";
+        QTest::newRow("Schüler löschen") << "btDeleteSchueler" << mainpage::Schueler << "frmDatenLoeschen";
+        QTest::newRow("Zeugnisse löschen") << "btDeleteZeugnis" << mainpage::Zeugnis << "frmDatenLoeschen";
     }
     void controlOpensItsWindow()
     {
@@ -165,6 +168,8 @@ private Q_SLOTS:
         QTest::newRow("Druckeinstellungen") << "pmnuZeugnisDruckeinstellungen" << mainpage::Schule;
         QTest::newRow("klassenweise ändern") << "pmnuCHSchuelerdaten" << mainpage::Schueler;
         QTest::newRow("Formularsammlung einlesen") << "pmnuEigeneFormulareImport" << mainpage::Schule;
+        QTest::newRow("Versetzung") << "btVersetzung" << mainpage::Schueler;
+        QTest::newRow("Daten löschen") << "btDeleteSchueler" << mainpage::Schueler;
     }
     void administratorGateStopsCommand()
     {
@@ -223,9 +228,6 @@ private Q_SLOTS:
                                  "btDatenaustausch",
                                  "btUSBStickprogramm",
                                  "btPrintSchule",
-                                 "btDeleteZeugnis",
-                                 "btDeleteSchueler",
-                                 "btVersetzung",
                                  "btText",
                                  "btNotiz",
                                  "btZensurentabelleSchueler",

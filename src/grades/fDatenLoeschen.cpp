@@ -1,0 +1,745 @@
+#include "grades/fDatenLoeschen.h"
+
+#include "grades/ZLDatenLoeschen.h"
+#include "grades/ZLVersetzung.h"
+
+#include "core/DataRecords.h"
+#include "core/ZLDialogParts.h"
+#include "core/ZLProg.h"
+#include "core/fZLDirBackupZIP.h"
+#include "platform/db/Connection.h"
+#include "platform/ui/Presenter.h"
+#include "records/ZLSchuelerDB.h"
+#include "records/ZLSchule.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+
+const QString T1 = QStringLiteral("Normalerweise sollten alte Zeugnisse in der Datenbank verbleiben, um auch nachträglich "
+                                  "noch abrufbar zu sein.<br><br>");
+const QString T2 = QStringLiteral("<b>Dieser Vorgang kann nicht rückgängig gemacht werden. Erstellen Sie vorher eine "
+                                  "aktuelle Datensicherung. (Datei>Datensicherung>Sichern)</b>");
+const QString T3 = QStringLiteral("Normalerweise können alte Schüler als Abgänger markiert werden und in der Datenbank "
+                                  "verbleiben, um auch nachträglich noch abrufbar zu sein.<br><br>");
+const QString kPfad = QStringLiteral("\"Schüler>Schülerdaten>Unterricht\"");
+const QString N1 = QStringLiteral("Bei allen Schülern werden die unter ") + kPfad +
+                   QStringLiteral(" eingetragenen Fächerzuordnungen gelöscht.<br><br>(Pflichtfächer, Wahlfächer, AG, "
+                                  "Religionsunterricht, Förderunterricht, Fremdsprachen, Kurse, Ganztagsangebote)");
+const QString kSatz = QStringLiteral("ICH WILL ALLES LÖSCHEN");
+
+QString zahl(int n, const char *einzahl, const char *mehrzahl)
+{
+    return QString::number(n) + QLatin1Char(' ') + QString::fromUtf8(n == 1 ? einzahl : mehrzahl);
+}
+
+QString nameVon(db::Connection &c, const QString &sql, int id)
+{
+    QSqlQuery q = c.query(sql, {{QStringLiteral("ID"), id}});
+    return q.next() ? q.value(0).toString() + QLatin1Char(' ') + q.value(1).toString() : QString();
+}
+
+void fuellen(QComboBox *box, const QStringList &eintraege, int auswahl)
+{
+    box->clear();
+    box->addItems(eintraege);
+    box->setCurrentIndex(auswahl);
+}
+
+// The progress of a long deletion in the wait window; the run itself is one transaction.
+std::function<void(int, int)> fortschritt()
+{
+    return [](int done, int total) {
+        if (gProg && total > 20 && done % 10 == 0)
+            gProg->ShowWaitInfo(QStringLiteral("Schüler löschen: ") + QString::number(done) + QStringLiteral(" von ") +
+                                QString::number(total));
+    };
+}
+
+} // namespace
+
+TfrmDatenLoeschen::TfrmDatenLoeschen(db::Connection &c, QWidget *parent) : QDialog(parent), FDB(c)
+{
+    setObjectName(QStringLiteral("frmDatenLoeschen"));
+    setWindowTitle(QLatin1Char(' ') + ZLProgName());
+    auto *haupt = new QVBoxLayout(this);
+    haupt->addWidget(ZLTitleLabel(QStringLiteral("Daten löschen"), QStringLiteral("lbTitel"), 1.3, this));
+    pgc = new QTabWidget(this);
+    pgc->setObjectName(QStringLiteral("pgc"));
+    haupt->addWidget(pgc, 1);
+
+    auto knopf = [this](const QString &name, const QString &text = QStringLiteral(" Löschen")) {
+        QPushButton *b = ZLButton(text, name, this);
+        b->setAutoDefault(false);
+        return b;
+    };
+    auto combo = [this](const QString &name) {
+        auto *cb = new QComboBox(this);
+        cb->setObjectName(name);
+        cb->setMinimumWidth(150);
+        return cb;
+    };
+    auto label = [this](const QString &name) {
+        auto *l = new QLabel(this);
+        l->setObjectName(name);
+        return l;
+    };
+
+    // Report cards and the grade collection.
+    auto *tbsZeugnisse = new QWidget;
+    tbsZeugnisse->setObjectName(QStringLiteral("tbsZeugnisse"));
+    auto *zl = new QVBoxLayout(tbsZeugnisse);
+    lbSchuljahr = label(QStringLiteral("lbSchuljahr"));
+    zl->addWidget(lbSchuljahr);
+    lbZeugnisAktuell = label(QStringLiteral("lbZeugnisAktuell"));
+    btDelZeugnisSchuelerAktuell = knopf(QStringLiteral("btDelZeugnisSchuelerAktuell"));
+    cbKlassen = combo(QStringLiteral("cbKlassen"));
+    btDelZeugnisKlasse = knopf(QStringLiteral("btDelZeugnisKlasse"));
+    cbNotenauswahl = combo(QStringLiteral("cbNotenauswahl"));
+    btDelNotensammlung = knopf(QStringLiteral("btDelNotensammlung"));
+    lbZeugnisseAlle = label(QStringLiteral("lbZeugnisseAlle"));
+    btDelZeugnisSchuelerAlle = knopf(QStringLiteral("btDelZeugnisSchuelerAlle"));
+    btDELNotensammlungAlle = knopf(QStringLiteral("btDELNotensammlungAlle"));
+    auto *zg = new QGridLayout;
+    auto zeile = [](QGridLayout *g, QWidget *text, QWidget *auswahl, QPushButton *b) {
+        const int r = g->rowCount();
+        g->addWidget(text, r, 0);
+        if (auswahl)
+            g->addWidget(auswahl, r, 1);
+        g->addWidget(b, r, 2);
+    };
+    zeile(zg, lbZeugnisAktuell, nullptr, btDelZeugnisSchuelerAktuell);
+    zeile(zg, new QLabel(QStringLiteral("Alle Zeugnisse des Halbjahres einer Klasse"), this), cbKlassen, btDelZeugnisKlasse);
+    zeile(zg, new QLabel(QStringLiteral("Notensammlung des Halbjahres"), this), cbNotenauswahl, btDelNotensammlung);
+    zeile(zg, lbZeugnisseAlle, nullptr, btDelZeugnisSchuelerAlle);
+    zeile(zg, new QLabel(QStringLiteral("Komplette Notensammlung aller Halbjahre"), this), nullptr, btDELNotensammlungAlle);
+    zg->setColumnStretch(0, 1);
+    zl->addLayout(zg);
+    zl->addStretch();
+    pgc->addTab(tbsZeugnisse, QStringLiteral("Zeugnisse"));
+
+    // Pupils.
+    auto *tbsSchueler = new QWidget;
+    tbsSchueler->setObjectName(QStringLiteral("tbsSchueler"));
+    auto *sl = new QVBoxLayout(tbsSchueler);
+    lbSchuelerAktuell = label(QStringLiteral("lbSchuelerAktuell"));
+    btDELSchuelerAktuell = knopf(QStringLiteral("btDELSchuelerAktuell"));
+    cbAbgangdatum = combo(QStringLiteral("cbAbgangdatum"));
+    btDELSchuelerAbgang = knopf(QStringLiteral("btDELSchuelerAbgang"));
+    cbSchuelerKlasse = combo(QStringLiteral("cbSchuelerKlasse"));
+    btDelSchuelerKlasse = knopf(QStringLiteral("btDelSchuelerKlasse"));
+    btDokumentensammlung = knopf(QStringLiteral("btDokumentensammlung"), QStringLiteral(" Zeitraum..."));
+    btDelFehlzeiten = knopf(QStringLiteral("btDelFehlzeiten"), QStringLiteral(" Zeitraum..."));
+    btDelFacherzuordnungen = knopf(QStringLiteral("btDelFacherzuordnungen"));
+    btDelNVMarkierungen = knopf(QStringLiteral("btDelNVMarkierungen"));
+    btDelEB = knopf(QStringLiteral("btDelEB"));
+    auto *sg = new QGridLayout;
+    zeile(sg, lbSchuelerAktuell, nullptr, btDELSchuelerAktuell);
+    zeile(sg, new QLabel(QStringLiteral("Abgänger (Klasse AB), Abgangsjahr bis"), this), cbAbgangdatum, btDELSchuelerAbgang);
+    zeile(sg, new QLabel(QStringLiteral("Alle Schüler einer Klasse"), this), cbSchuelerKlasse, btDelSchuelerKlasse);
+    zeile(sg, new QLabel(QStringLiteral("Einträge der Dokumentensammlung"), this), nullptr, btDokumentensammlung);
+    zeile(sg, new QLabel(QStringLiteral("Fehlzeiten"), this), nullptr, btDelFehlzeiten);
+    zeile(sg, new QLabel(QStringLiteral("Fächerzuordnungen aller Schüler"), this), nullptr, btDelFacherzuordnungen);
+    zeile(sg, new QLabel(QStringLiteral("NV-Markierungen aller Schüler"), this), nullptr, btDelNVMarkierungen);
+    zeile(sg, new QLabel(QStringLiteral("Erziehungsberechtigte aller Schüler"), this), nullptr, btDelEB);
+    sg->setColumnStretch(0, 1);
+    sl->addLayout(sg);
+    sl->addStretch();
+    pgc->addTab(tbsSchueler, QStringLiteral("Schüler"));
+
+    // Everything.
+    auto *tbsAlles = new QWidget;
+    tbsAlles->setObjectName(QStringLiteral("tbsAlles"));
+    auto *al = new QVBoxLayout(tbsAlles);
+    auto *hinweis = new QLabel(QStringLiteral("Diese Funktion kann zu vollständigem Datenverlust führen. Geben Sie zur "
+                                              "Bestätigung den Satz \"") +
+                                   kSatz + QStringLiteral("\" ein."),
+                               this);
+    hinweis->setObjectName(QStringLiteral("lbAllesLoeschen"));
+    hinweis->setWordWrap(true);
+    al->addWidget(hinweis);
+    auto *az = new QHBoxLayout;
+    eAllesLoeschen = new QLineEdit(this);
+    eAllesLoeschen->setObjectName(QStringLiteral("eAllesLoeschen"));
+    btAllesLoeschen = knopf(QStringLiteral("btAllesLoeschen"), QStringLiteral(" Alles Löschen"));
+    az->addWidget(eAllesLoeschen, 1);
+    az->addWidget(btAllesLoeschen);
+    al->addLayout(az);
+    al->addStretch();
+    pgc->addTab(tbsAlles, QStringLiteral("Alle Daten"));
+
+    auto *unten = new QHBoxLayout;
+    btDatensicherung = knopf(QStringLiteral("btDatensicherung"), QStringLiteral(" Datensicherung"));
+    btClose = knopf(QStringLiteral("btClose"), QStringLiteral(" Schließen"));
+    unten->addWidget(btDatensicherung);
+    unten->addStretch();
+    unten->addWidget(btClose);
+    haupt->addLayout(unten);
+
+    for (QPushButton *b : {btDelZeugnisKlasse, btDelNotensammlung, btDelSchuelerKlasse, btAllesLoeschen})
+        b->setEnabled(false);
+    connect(cbKlassen, &QComboBox::activated, this, [this] { btDelZeugnisKlasse->setEnabled(cbKlassen->currentIndex() >= 0); });
+    connect(cbSchuelerKlasse, &QComboBox::activated, this,
+            [this] { btDelSchuelerKlasse->setEnabled(cbSchuelerKlasse->currentIndex() >= 0); });
+    connect(cbNotenauswahl, &QComboBox::activated, this, [this](int i) {
+        FFachKZ = i <= 0 ? QString() : cbNotenauswahl->itemText(i);
+        btDelNotensammlung->setEnabled(i >= 0);
+    });
+    connect(eAllesLoeschen, &QLineEdit::textChanged, this,
+            [this](const QString &t) { btAllesLoeschen->setEnabled(t == kSatz); });
+    auto an = [this](QPushButton *b, bool (TfrmDatenLoeschen::*f)()) {
+        connect(b, &QPushButton::clicked, this, [this, f] { (this->*f)(); });
+    };
+    an(btDelZeugnisSchuelerAktuell, &TfrmDatenLoeschen::btDelZeugnisSchuelerAktuellClick);
+    an(btDelZeugnisKlasse, &TfrmDatenLoeschen::btDelZeugnisKlasseClick);
+    an(btDelNotensammlung, &TfrmDatenLoeschen::btDelNotensammlungClick);
+    an(btDelZeugnisSchuelerAlle, &TfrmDatenLoeschen::btDelZeugnisSchuelerAlleClick);
+    an(btDELNotensammlungAlle, &TfrmDatenLoeschen::btDELNotensammlungAlleClick);
+    an(btDELSchuelerAktuell, &TfrmDatenLoeschen::btDELSchuelerAktuellClick);
+    an(btDELSchuelerAbgang, &TfrmDatenLoeschen::btDELSchuelerAbgangClick);
+    an(btDelSchuelerKlasse, &TfrmDatenLoeschen::btDelSchuelerKlasseClick);
+    an(btDelFacherzuordnungen, &TfrmDatenLoeschen::btDelFacherzuordnungenClick);
+    an(btDelNVMarkierungen, &TfrmDatenLoeschen::btDelNVMarkierungenClick);
+    an(btDelEB, &TfrmDatenLoeschen::btDelEBClick);
+    an(btAllesLoeschen, &TfrmDatenLoeschen::btAllesLoeschenClick);
+    connect(btDokumentensammlung, &QPushButton::clicked, this, &TfrmDatenLoeschen::btDokumentensammlungClick);
+    connect(btDelFehlzeiten, &QPushButton::clicked, this, &TfrmDatenLoeschen::btDelFehlzeitenClick);
+    connect(btDatensicherung, &QPushButton::clicked, this, [this] { RunBackupDialog(this); });
+    connect(btClose, &QPushButton::clicked, this, &QDialog::reject);
+    resize(640, 420);
+}
+
+bool TfrmDatenLoeschen::Execute(const QString &ABereich, const QString &, int, const QString &aKlasse)
+{
+    if (SchreibschutzMelden(FDB))
+        return false;
+    Vorbereiten(ABereich, aKlasse);
+    ui::Presenter::instance().execDialog(this);
+    return false;
+}
+
+void TfrmDatenLoeschen::Vorbereiten(const QString &ABereich, const QString &aKlasse)
+{
+    if (ABereich == QLatin1String("Schueler"))
+        pgc->setCurrentIndex(1);
+    else if (ABereich == QLatin1String("Alles"))
+        pgc->setCurrentIndex(2);
+    else
+        pgc->setCurrentIndex(0);
+    FKlasse = aKlasse;
+    FSchuljahr = gSchule ? gSchule->Schuljahr : QString();
+    FHalbjahr = gSchule ? gSchule->Halbjahr : 0;
+    FSJ = FSchuljahr.left(4).toInt();
+    lbSchuljahr->setText(QStringLiteral("Schuljahr ") + FSchuljahr + QStringLiteral("  ") + QString::number(FHalbjahr) +
+                         QStringLiteral(". Halbjahr"));
+    fillSchuelerKlassen();
+    fillAbgangsjahre();
+    readSchueler();
+    fillKlassen();
+    readZeugnis();
+    fillFaecher();
+    btDokumentensammlung->setEnabled(bool(DokumenteZeitraumLoeschen()));
+    btDokumentensammlung->setToolTip(btDokumentensammlung->isEnabled()
+                                         ? QString()
+                                         : QStringLiteral("Die Dokumentensammlung ist nicht verfügbar."));
+}
+
+void TfrmDatenLoeschen::readSchueler()
+{
+    FSID_S = FAuswahl.Schueler.value(FAuswahl.SchuelerIndex, -1);
+    FSchuelerName_S = FSID_S > 0 ? nameVon(FDB, QStringLiteral("SELECT Vorname, Name FROM Schueler WHERE ID = :ID"), FSID_S)
+                                 : QString();
+    lbSchuelerAktuell->setText(FSchuelerName_S);
+    btDELSchuelerAktuell->setEnabled(FSID_S > 0);
+}
+
+void TfrmDatenLoeschen::readZeugnis()
+{
+    FSID = -1;
+    FSchuelerName.clear();
+    if (FAuswahl.ZID >= 0) {
+        QSqlQuery q = FDB.query(QStringLiteral("SELECT SchuelerID, Vorname, Name FROM Zeugnisse WHERE ID = :ID"),
+                                {{QStringLiteral("ID"), FAuswahl.ZID}});
+        if (q.next()) {
+            FSID = q.value(0).toInt();
+            FSchuelerName = q.value(1).toString() + QLatin1Char(' ') + q.value(2).toString();
+        }
+    }
+    // A report card deleted meanwhile is no target any more.
+    FZID = FSID > 0 ? FAuswahl.ZID : -1;
+    lbZeugnisAktuell->setText(QStringLiteral("Zeugnis ") + FSchuelerName);
+    lbZeugnisseAlle->setText(QStringLiteral("Alle Zeugnisse ") + FSchuelerName);
+    btDelZeugnisSchuelerAktuell->setEnabled(FZID > 0);
+    btDelZeugnisSchuelerAlle->setEnabled(FSID > 0);
+}
+
+void TfrmDatenLoeschen::fillKlassen()
+{
+    fuellen(cbKlassen, QStringList{LoeschAlle, QStringLiteral("<M>")} + SetKlassenMitZeugnis(FDB, FSchuljahr, FHalbjahr), -1);
+    btDelZeugnisKlasse->setEnabled(false);
+}
+
+void TfrmDatenLoeschen::fillSchuelerKlassen()
+{
+    QStringList klassen{QStringLiteral("<M>")};
+    QSqlQuery q = FDB.query(QStringLiteral("SELECT DISTINCT COALESCE(Klasse, '') AS K FROM Schueler ORDER BY K"));
+    while (q.next())
+        klassen << q.value(0).toString();
+    fuellen(cbSchuelerKlasse, klassen, -1);
+    btDelSchuelerKlasse->setEnabled(false);
+}
+
+void TfrmDatenLoeschen::fillAbgangsjahre()
+{
+    QStringList jahre;
+    AbgangsjahreListe(jahre);
+    fuellen(cbAbgangdatum, QStringList{LoeschAlle} + jahre, 0);
+}
+
+void TfrmDatenLoeschen::fillFaecher()
+{
+    fuellen(cbNotenauswahl, QStringList{LoeschAlleFaecher} + NotensammlungFaecher(FDB, FSJ, FHalbjahr), -1);
+    FFachKZ.clear();
+    btDelNotensammlung->setEnabled(false);
+}
+
+bool TfrmDatenLoeschen::frage(const QString &titel, const QString &button, const QString &text, const QString &aenderung)
+{
+    return ShowQuestionDialog(this, titel, text + QStringLiteral("<br><br>") + aenderung, button,
+                              QStringLiteral("Abbrechen")) == 1;
+}
+
+bool TfrmDatenLoeschen::ausfuehren(const QString &fehlerTitel, const std::function<QString()> &run)
+{
+    if (SchreibschutzMelden(FDB))
+        return false;
+    QString ergebnis;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        ergebnis = run();
+    } catch (const db::Error &e) {
+        QApplication::restoreOverrideCursor();
+        if (gProg)
+            gProg->HideWaitInfo();
+        ShowMessageDialog(this, fehlerTitel, QStringLiteral("Es wurde nichts gelöscht.<br><br>") + MsgText(e.message()),
+                          QStringLiteral("W"), QStringLiteral("fehler"));
+        return false;
+    }
+    QApplication::restoreOverrideCursor();
+    if (gProg)
+        gProg->HideWaitInfo();
+    ShowMessageDialog(this, QStringLiteral("Daten gelöscht"), ergebnis, QStringLiteral("I"), QStringLiteral("signal"));
+    return true;
+}
+
+bool TfrmDatenLoeschen::btDelZeugnisSchuelerAktuellClick()
+{
+    readZeugnis();
+    if (FZID < 0 || SchreibschutzMelden(FDB))
+        return false;
+    if (!frage(QStringLiteral("Aktuelles Zeugnis löschen"), QStringLiteral("Zeugnis löschen"),
+               QStringLiteral("Das aktuelle Zeugniss von ") + MsgText(FSchuelerName) +
+                   QStringLiteral(" wird komplett aus der Datenbank gelöscht und stehen anschließend nicht mehr zur "
+                                  "Verfügung.<br><br>") +
+                   T1 + T2,
+               QStringLiteral("Gelöscht wird 1 Zeugnis.")))
+        return false;
+    const bool ok = ausfuehren(QStringLiteral("Fehler beim Löschen des Zeugnisses"), [this] {
+        return zahl(LoeschenZeugnis(FDB, FZID, FSchuelerName), "Zeugnis wurde gelöscht.", "Zeugnisse wurden gelöscht.");
+    });
+    readZeugnis();
+    fillKlassen();
+    return ok;
+}
+
+bool TfrmDatenLoeschen::btDelZeugnisKlasseClick()
+{
+    FKlasse = cbKlassen->currentText();
+    if (cbKlassen->currentIndex() < 0 || SchreibschutzMelden(FDB))
+        return false;
+    const int n = ZaehlenZeugnisseKlasse(FDB, FSchuljahr, FHalbjahr, FKlasse);
+    if (!frage(QStringLiteral("Alle Zeugnisse Klasse ") + FKlasse + QStringLiteral(" löschen?"),
+               QStringLiteral("Zeugnisse löschen"),
+               QStringLiteral("Alle Zeugnisse der ausgewählten Klasse werden komplett aus der Datenbank gelöscht und "
+                              "stehen anschließend nicht mehr zur Verfügung.<br><br>") +
+                   T1 + T2,
+               QStringLiteral("Gelöscht werden ") + zahl(n, "Zeugnis", "Zeugnisse") + QStringLiteral(" (Schuljahr ") +
+                   MsgText(FSchuljahr) + QStringLiteral(", ") + QString::number(FHalbjahr) + QStringLiteral(". Halbjahr).")))
+        return false;
+    const bool ok = ausfuehren(QStringLiteral("Fehler beim Löschen der Zeugnisse"), [this] {
+        return zahl(LoeschenZeugnisseKlasse(FDB, FSchuljahr, FHalbjahr, FKlasse), "Zeugnis wurde gelöscht.",
+                    "Zeugnisse wurden gelöscht.");
+    });
+    fillKlassen();
+    readZeugnis();
+    return ok;
+}
+
+bool TfrmDatenLoeschen::btDelNotensammlungClick()
+{
+    if (cbNotenauswahl->currentIndex() < 0 || SchreibschutzMelden(FDB))
+        return false;
+    const int n = ZaehlenNotensammlung(FDB, FSJ, FHalbjahr, FFachKZ);
+    if (!frage(QStringLiteral("Notensammlung löschen"), QStringLiteral("Notensammlung löschen"),
+               QStringLiteral("Die ausgewählte Notensammlungen wird komplett aus der Datenbank gelöscht und stehen "
+                              "anschließend nicht mehr zur Verfügung.<br><br>") +
+                   T2,
+               QStringLiteral("Gelöscht werden ") + zahl(n, "Eintrag", "Einträge") + QStringLiteral(" (") +
+                   (FFachKZ.isEmpty() ? QStringLiteral("alle Fächer") : QStringLiteral("Fach ") + MsgText(FFachKZ)) +
+                   QStringLiteral(").")))
+        return false;
+    const bool ok = ausfuehren(QStringLiteral("Fehler beim Löschen der Notensammlung"), [this] {
+        return zahl(LoeschenNotensammlung(FDB, FSJ, FHalbjahr, FFachKZ), "Eintrag der Notensammlung wurde gelöscht.",
+                    "Einträge der Notensammlung wurden gelöscht.");
+    });
+    fillFaecher();
+    return ok;
+}
+
+bool TfrmDatenLoeschen::btDelZeugnisSchuelerAlleClick()
+{
+    readZeugnis();
+    if (FSID < 0 || SchreibschutzMelden(FDB))
+        return false;
+    const int n = ZaehlenZeugnisseSchueler(FDB, FSID);
+    if (!frage(QStringLiteral("Alle Zeugnisse eines Schülers löschen"), QStringLiteral("Zeugnisse löschen"),
+               QStringLiteral("Alle Zeugnisse von ") + MsgText(FSchuelerName) +
+                   QStringLiteral(" werden komplett aus der Datenbank gelöscht und stehen anschließend nicht mehr zur "
+                                  "Verfügung.<br><br>") +
+                   T1 + T2,
+               QStringLiteral("Gelöscht werden ") + zahl(n, "Zeugnis", "Zeugnisse") + QStringLiteral(" aller Schuljahre.")))
+        return false;
+    const bool ok = ausfuehren(QStringLiteral("Fehler beim Löschen der Zeugnisse"), [this] {
+        return zahl(LoeschenZeugnisseSchueler(FDB, FSID, FSchuelerName), "Zeugnis wurde gelöscht.",
+                    "Zeugnisse wurden gelöscht.");
+    });
+    readZeugnis();
+    fillKlassen();
+    return ok;
+}
+
+bool TfrmDatenLoeschen::btDELNotensammlungAlleClick()
+{
+    if (SchreibschutzMelden(FDB))
+        return false;
+    const int n = ZaehlenNotensammlungAlle(FDB);
+    if (!frage(QStringLiteral("Komplette Notensammlung löschen"), QStringLiteral("Komplette Notensammlung löschen"),
+               QStringLiteral("Die komplette Notensammlung mit sämtlichen Einträgen aller Halbjahre wird aus der "
+                              "Datenbank gelöscht und stehen anschließend nicht mehr zur Verfügung.<br><br>") +
+                   T2,
+               QStringLiteral("Gelöscht werden ") + zahl(n, "Eintrag", "Einträge") + QLatin1Char('.')))
+        return false;
+    const bool ok = ausfuehren(QStringLiteral("Fehler beim Löschen der Notensammlung"), [this] {
+        return zahl(LoeschenNotensammlungAlle(FDB), "Eintrag der Notensammlung wurde gelöscht.",
+                    "Einträge der Notensammlung wurden gelöscht.");
+    });
+    fillFaecher();
+    if (ok)
+        btDELNotensammlungAlle->setEnabled(false);
+    return ok;
+}
+
+bool TfrmDatenLoeschen::btDELSchuelerAktuellClick()
+{
+    readSchueler();
+    if (FSID_S <= 0 || SchreibschutzMelden(FDB))
+        return false;
+    const int z = ZaehlenZeugnisseSchueler(FDB, FSID_S);
+    if (!frage(FSchuelerName_S + QStringLiteral(" löschen?"), QStringLiteral("Schüler löschen"),
+               MsgText(FSchuelerName_S) +
+                   QStringLiteral(" wird mit allen zugehörigen Zeugnissen und sonstigen Daten komplett aus der Datenbank "
+                                  "gelöscht und steht anschließend nicht mehr zur Verfügung.<br><br>") +
+                   T3 + T2,
+               QStringLiteral("Gelöscht werden 1 Schüler und ") + zahl(z, "Zeugnis", "Zeugnisse") + QLatin1Char('.')))
+        return false;
+    const int sid = FSID_S;
+    const bool ok = ausfuehren(QStringLiteral("Fehler beim Löschen der Schülerdaten"), [this, sid] {
+        return zahl(LoeschenSchueler(FDB, sid, FSchuelerName_S), "Schüler wurde gelöscht.", "Schüler wurden gelöscht.");
+    });
+    if (ok) {
+        // The pupil that follows in the list becomes the current one.
+        const int i = int(FAuswahl.Schueler.indexOf(sid));
+        if (i >= 0)
+            FAuswahl.Schueler.removeAt(i);
+        FAuswahl.SchuelerIndex = FAuswahl.Schueler.isEmpty() ? -1 : std::min(i, int(FAuswahl.Schueler.size()) - 1);
+    }
+    readSchueler();
+    readZeugnis();
+    fillSchuelerKlassen();
+    fillAbgangsjahre();
+    fillKlassen();
+    return ok;
+}
+
+bool TfrmDatenLoeschen::btDELSchuelerAbgangClick()
+{
+    if (SchreibschutzMelden(FDB))
+        return false;
+    const QString auswahl = cbAbgangdatum->currentIndex() < 0 ? LoeschAlle : cbAbgangdatum->currentText();
+    bool zahlOk = false;
+    int jahr = auswahl.toInt(&zahlOk);
+    if (!zahlOk || auswahl == LoeschAlle)
+        jahr = -1;
+    QString text = QStringLiteral("<B>Klasse = AB</B>");
+    if (jahr > 0)
+        text += QStringLiteral("<BR><B>Abgangsjahr = ") + QString::number(jahr) +
+                QStringLiteral(" oder früher</B><BR><BR>Berücksichtigt wird das unter ") + kPfad +
+                QStringLiteral(" eingetragene Abgangsdatum");
+    text += QStringLiteral("<BR><BR>Die Schüler werden mit allen zugehörigen Zeugnissen und sonstigen Daten komplett aus "
+                           "der Datenbank gelöscht und stehen anschließend nicht mehr zur Verfügung.<br><br>") +
+            T2;
+    const int n = int(Abgaenger(FDB, jahr).size());
+    QString aenderung = QStringLiteral("Gelöscht werden ") + zahl(n, "Abgänger", "Abgänger") + QLatin1Char('.');
+    const QStringList ohneDatum = AbgaengerOhneDatum(FDB);
+    if (jahr > 0 && !ohneDatum.isEmpty())
+        aenderung += QStringLiteral("<br>Ohne Abgangsdatum, daher mit gelöscht: ") + MsgText(ohneDatum.join(QStringLiteral(", ")));
+    if (!frage(QStringLiteral("Alle Abgänger löschen"), QStringLiteral("Abgänger löschen"), text, aenderung))
+        return false;
+    const bool ok = ausfuehren(QStringLiteral("Fehler beim Löschen der Schülerdaten"), [this, jahr, auswahl] {
+        return zahl(LoeschenAbgaenger(FDB, jahr, auswahl, fortschritt()), "Abgänger wurde gelöscht.",
+                    "Abgänger wurden gelöscht.");
+    });
+    fillAbgangsjahre();
+    fillSchuelerKlassen();
+    readSchueler();
+    readZeugnis();
+    fillKlassen();
+    return ok;
+}
+
+bool TfrmDatenLoeschen::btDelSchuelerKlasseClick()
+{
+    if (cbSchuelerKlasse->currentIndex() < 0 || SchreibschutzMelden(FDB))
+        return false;
+    const QString klasse = cbSchuelerKlasse->currentText();
+    const int n = int(SchuelerDerKlasse(FDB, klasse).size());
+    if (!frage(QStringLiteral("Aller Schüler der Klasse ") + klasse + QStringLiteral(" löschen?"),
+               QStringLiteral("Schüler löschen"),
+               QStringLiteral("Alle Schüler der ausgewählten Klasse werden mit allen zugehörigen Zeugnissen und sonstigen "
+                              "Daten aus der Datenbank gelöscht und stehen anschließend nicht mehr zur Verfügung.<br><br>") +
+                   T3 + T2,
+               QStringLiteral("Gelöscht werden ") + zahl(n, "Schüler", "Schüler") + QLatin1Char('.')))
+        return false;
+    const bool ok = ausfuehren(QStringLiteral("Fehler beim Löschen der Schülerdaten"), [this, klasse] {
+        return zahl(LoeschenSchuelerKlasse(FDB, klasse, fortschritt()), "Schüler wurde gelöscht.", "Schüler wurden gelöscht.");
+    });
+    fillSchuelerKlassen();
+    fillAbgangsjahre();
+    readSchueler();
+    readZeugnis();
+    fillKlassen();
+    return ok;
+}
+
+bool TfrmDatenLoeschen::btDelFacherzuordnungenClick()
+{
+    if (SchreibschutzMelden(FDB))
+        return false;
+    const int n = ZaehlenFaecherzuordnungen(FDB);
+    if (!frage(QStringLiteral("Fächerzuordnungen löschen"), QStringLiteral("Fächerzuordnungen löschen"), N1,
+               QStringLiteral("Betroffen: ") + zahl(n, "Schüler", "Schüler") + QLatin1Char('.')))
+        return false;
+    return ausfuehren(QStringLiteral("Fehler beim Löschen der Fächerzuordnungen"), [this] {
+        return QStringLiteral("Fächerzuordnungen gelöscht bei ") +
+               zahl(LoeschenFaecherzuordnungen(FDB), "Schüler.", "Schülern.");
+    });
+}
+
+bool TfrmDatenLoeschen::btDelNVMarkierungenClick()
+{
+    if (SchreibschutzMelden(FDB))
+        return false;
+    const int n = ZaehlenNVMarkierungen(FDB);
+    if (!frage(QStringLiteral("NV-Markierungen löschen"), QStringLiteral("NV-Markierungen löschen"),
+               QStringLiteral("Bei allen Schülern werden die NV-Markierungen gelöscht.<br><br>(NV = Nicht versetzt)"),
+               QStringLiteral("Betroffen: ") + zahl(n, "Schüler", "Schüler") + QLatin1Char('.')))
+        return false;
+    return ausfuehren(QStringLiteral("Fehler beim Löschen der NV-Markierungen"), [this] {
+        return zahl(LoeschenNVMarkierungen(FDB), "NV-Markierung wurde gelöscht.", "NV-Markierungen wurden gelöscht.");
+    });
+}
+
+bool TfrmDatenLoeschen::btDelEBClick()
+{
+    if (SchreibschutzMelden(FDB))
+        return false;
+    const int n = ZaehlenErziehungsberechtigte(FDB);
+    if (!frage(QStringLiteral("Erziehungsberechtigte löschen"), QStringLiteral("Erziehungsberechtigte löschen"),
+               QStringLiteral("Bei allen Schülern werden die Daten der Erziehungsberechtigten vollständig gelöscht."),
+               QStringLiteral("Betroffen: ") + zahl(n, "Schüler", "Schüler") + QLatin1Char('.')))
+        return false;
+    return ausfuehren(QStringLiteral("Fehler beim Löschen der Erziehungsberechtigten"), [this] {
+        return QStringLiteral("Erziehungsberechtigte gelöscht bei ") +
+               zahl(LoeschenErziehungsberechtigte(FDB), "Schüler.", "Schülern.");
+    });
+}
+
+bool TfrmDatenLoeschen::btAllesLoeschenClick()
+{
+    if (eAllesLoeschen->text() != kSatz)
+        return false;
+    eAllesLoeschen->clear();
+    if (SchreibschutzMelden(FDB))
+        return false;
+    const TAlleDatenAnzahl a = ZaehlenAlleDaten(FDB);
+    auto liste = [](const TAlleDatenAnzahl &x) {
+        return zahl(x.Schueler, "Schüler", "Schüler") + QStringLiteral(", ") + zahl(x.Zeugnisse, "Zeugnis", "Zeugnisse") +
+               QStringLiteral(", ") + zahl(x.Notensammlung, "Eintrag der Notensammlung", "Einträge der Notensammlung") +
+               QStringLiteral(", ") + zahl(x.Dokumente, "Dokument", "Dokumente") + QStringLiteral(", ") +
+               zahl(x.Fehlzeiten, "Fehlzeiten-Eintrag", "Fehlzeiten-Einträge");
+    };
+    if (!frage(QStringLiteral("Alle Daten löschen"), QStringLiteral("Alle Daten löschen"),
+               QStringLiteral("<b>Möchten Sie wirklich alle Daten löschen?</b><br><br>Alle in der Datenbank gespeicherten "
+                              "Schüler, Zeugnisse, Notensammlung, Schülerakten, Notizen und Fehlzeiten werden komplett "
+                              "gelöscht.<br><br>Schuldaten und Textbausteinsammlung bleiben erhalten.<br><br>") +
+                   T2,
+               QStringLiteral("Gelöscht werden: ") + liste(a) + QLatin1Char('.')))
+        return false;
+    const bool ok = ausfuehren(QStringLiteral("Fehler beim Löschen der Daten"),
+                               [this, &liste] { return QStringLiteral("Gelöscht: ") + liste(LoeschenAlleDaten(FDB)) + QLatin1Char('.'); });
+    FAuswahl = TAuswahl{};
+    readSchueler();
+    readZeugnis();
+    fillSchuelerKlassen();
+    fillAbgangsjahre();
+    fillKlassen();
+    fillFaecher();
+    return ok;
+}
+
+void TfrmDatenLoeschen::btDokumentensammlungClick()
+{
+    if (!DokumenteZeitraumLoeschen())
+        return;
+    TfrmDokumenteLoeschen w(FDB, this);
+    w.Execute(-1, QString());
+}
+
+void TfrmDatenLoeschen::btDelFehlzeitenClick()
+{
+    TfrmFehlzeitenLoeschen w(FDB, this);
+    w.Execute(-1, QString());
+}
+
+// ------------------------------------------------------------ date ranges
+
+TfrmZeitraumLoeschen::TfrmZeitraumLoeschen(db::Connection &c, Art art, QWidget *parent)
+    : QDialog(parent), FDB(c), FArt(art)
+{
+    const bool dok = art == Dokumente;
+    setObjectName(dok ? QStringLiteral("frmDokumenteLoeschen") : QStringLiteral("frmFehlzeitenLoeschen"));
+    setWindowTitle(dok && gProg ? gProg->FAFileName : ZLProgName());
+    auto *haupt = new QVBoxLayout(this);
+    if (dok)
+        haupt->addWidget(ZLTitleLabel(QStringLiteral("Einträge Dokumentensammlung löschen"), QStringLiteral("lbTitel"), 1.2, this));
+    auto *text = new QLabel(dok ? QStringLiteral("Alle Einträge der Dokumentensammlung aus dem angegebenen Zeitraum werden "
+                                                 "gelöscht.")
+                                : QStringLiteral("Alle Fehlzeiten-Einträge aus dem angegebenen Zeitraum werden gelöscht."),
+                            this);
+    text->setWordWrap(true);
+    haupt->addWidget(text);
+    auto *zeile = new QHBoxLayout;
+    auto datum = [this](const QString &name) {
+        auto *e = new QDateEdit(QDate::currentDate(), this);
+        e->setObjectName(name);
+        e->setCalendarPopup(true);
+        e->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+        return e;
+    };
+    eDatumVon = datum(QStringLiteral("eDatumVon"));
+    eDatumBis = datum(QStringLiteral("eDatumBis"));
+    zeile->addWidget(new QLabel(QStringLiteral("Zeitraum"), this));
+    zeile->addWidget(eDatumVon);
+    zeile->addWidget(new QLabel(QStringLiteral("bis"), this));
+    zeile->addWidget(eDatumBis);
+    zeile->addStretch();
+    haupt->addLayout(zeile);
+    auto *unten = new QHBoxLayout;
+    btLoeschen = ZLButton(QStringLiteral(" Löschen"), QStringLiteral("btLoeschen"), this);
+    btClose = ZLButton(QStringLiteral(" Schließen"), QStringLiteral("btClose"), this);
+    unten->addStretch();
+    unten->addWidget(btLoeschen);
+    unten->addWidget(btClose);
+    haupt->addLayout(unten);
+    connect(btLoeschen, &QPushButton::clicked, this, [this] { btLoeschenClick(); });
+    connect(btClose, &QPushButton::clicked, this, &QDialog::reject);
+    btLoeschen->setEnabled(!dok || bool(DokumenteZeitraumLoeschen()));
+}
+
+bool TfrmZeitraumLoeschen::Execute(int, const QString &)
+{
+    if (SchreibschutzMelden(FDB))
+        return false;
+    ui::Presenter::instance().execDialog(this);
+    return false;
+}
+
+int TfrmZeitraumLoeschen::btLoeschenClick()
+{
+    const bool dok = FArt == Dokumente;
+    if ((dok && !DokumenteZeitraumLoeschen()) || SchreibschutzMelden(FDB))
+        return -1;
+    const QDate von = eDatumVon->date(), bis = eDatumBis->date();
+    if (bis < von) {
+        ShowMessageDialog(this, QStringLiteral("Zeitraum ungültig"),
+                          QStringLiteral("Das Ende des Zeitraums liegt vor seinem Anfang."), QStringLiteral("W"));
+        return -1;
+    }
+    const QString bereich = dok ? QStringLiteral("in die Dokumentensammlung") : QStringLiteral("in die Fehlzeitenverwaltung");
+    QString text = QStringLiteral("Alle Einträge ") + bereich +
+                   QStringLiteral(" aus dem angegebenen Zeitraum werden komplett aus der Datenbank gelöscht.<br><br>"
+                                  "<b>Achtung:<br><br>Dieser Vorgang kann nicht rückgängig gemacht werden. Erstellen Sie "
+                                  "zur Sicherheit vorher eine aktuelle Datensicherung.<br><br>(Datei>Datensicherung>Sichern)</b>");
+    const QString zeitraumText = von.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" bis ") +
+                                 bis.toString(QStringLiteral("dd.MM.yyyy"));
+    if (!dok) {
+        try {
+            text += QStringLiteral("<br><br>Gelöscht werden ") +
+                    zahl(ZaehlenFehlzeitenZeitraum(FDB, von, bis), "Eintrag", "Einträge") + QStringLiteral(" (") +
+                    zeitraumText + QStringLiteral(").");
+        } catch (const db::Error &e) {
+            ShowMessageDialog(this, QStringLiteral("Fehler beim Löschen der Fehlzeiten"), MsgText(e.message()),
+                              QStringLiteral("W"));
+            return -1;
+        }
+    }
+    if (ShowQuestionDialog(this, dok ? QStringLiteral("Alle Dokumente löschen") : QStringLiteral("Alle Fehlzeiten löschen"),
+                           text, dok ? QStringLiteral("Alles löschen") : QStringLiteral("Löschen"),
+                           QStringLiteral("Abbrechen")) != 1)
+        return -1;
+    int n = 0;
+    try {
+        if (dok) {
+            n = DokumenteZeitraumLoeschen()(von, bis);
+            if (n > 0)
+                LoeschProtokoll(FDB, QStringLiteral("Löschen - Dokumente ") + zeitraumText);
+        } else {
+            n = LoeschenFehlzeitenZeitraum(FDB, von, bis);
+        }
+    } catch (const db::Error &e) {
+        ShowMessageDialog(this, dok ? QStringLiteral("Fehler beim Löschen der Dokumente")
+                                    : QStringLiteral("Fehler beim Löschen der Fehlzeiten"),
+                          QStringLiteral("Es wurde nichts gelöscht.<br><br>") + MsgText(e.message()), QStringLiteral("W"));
+        return -1;
+    }
+    if (n > 0)
+        ShowMessageDialog(this, QStringLiteral("Daten gelöscht"),
+                          QString::number(n) + (dok ? QStringLiteral(" Dokumente wurden gelöscht")
+                                                    : QStringLiteral(" Fehlzeiten wurden gelöscht.")),
+                          QStringLiteral("I"), dok ? QStringLiteral("signal") : QString());
+    else
+        ShowMessageDialog(this, QStringLiteral("Nichts gelöscht"),
+                          QStringLiteral("Im Zeitraum ") + zeitraumText + QStringLiteral(" gibt es keine Einträge."),
+                          QStringLiteral("I"));
+    return n;
+}

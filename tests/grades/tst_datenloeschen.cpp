@@ -1,0 +1,354 @@
+// The deletion centre: each deletion with its counts and log line on both
+// engines, "Alle Daten" all or nothing, and the windows answered through the
+// scripted presenter.
+
+#include "core/ZLProg.h"
+#include "platform/db/Connection.h"
+#include "grades/ZLDatenLoeschen.h"
+#include "grades/fDatenLoeschen.h"
+#include "records/PupilsDB.h"
+#include "records/ZLSchule.h"
+#include "support/ScriptedPresenter.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+
+using namespace kvtest;
+
+namespace {
+
+// Two classes of the current half-year, an older half-year, leavers of 2019,
+// 2021 and without a date, each pupil with grades, absences, documents and a group.
+struct Schule {
+    PupilsDB &s;
+    int a, b, m, ab2019, ab2021, abOhne;
+    explicit Schule(PupilsDB &db) : s(db)
+    {
+        gSchule->Schuljahr = QStringLiteral("2024/2025");
+        gSchule->Halbjahr = 1;
+        a = s.pupil(QStringLiteral("Albers"), QStringLiteral("Anna"), QStringLiteral("5a"),
+                    {{QStringLiteral("NV"), true}, {QStringLiteral("EB1Name"), QStringLiteral("Albers")},
+                     {QStringLiteral("WPF"), QStringLiteral("IF")}});
+        b = s.pupil(QStringLiteral("Berg"), QStringLiteral("Ben"), QStringLiteral("5b"));
+        m = s.pupil(QStringLiteral("Mark"), QStringLiteral("Mia"), QStringLiteral("5b"), {{QStringLiteral("M"), true}});
+        ab2019 = s.pupil(QStringLiteral("Alt"), QStringLiteral("Otto"), QStringLiteral("<AB>"),
+                         {{QStringLiteral("Abgangdatum"), QDate(2019, 7, 31)}});
+        ab2021 = s.pupil(QStringLiteral("Neu"), QStringLiteral("Nina"), QStringLiteral("<AB>"),
+                         {{QStringLiteral("Abgangdatum"), QDate(2021, 7, 31)}});
+        abOhne = s.pupil(QStringLiteral("Ohne"), QStringLiteral("Olaf"), QStringLiteral("<AB>"));
+        for (int id : {a, b, m, ab2019, ab2021, abOhne}) {
+            zeugnis(id, QStringLiteral("2024/2025"), 1);
+            zeugnis(id, QStringLiteral("2023/2024"), 2);
+            for (const char *fach : {"DE", "MA"})
+                s.db().exec(QStringLiteral("INSERT INTO Notensammlung (SJ, HJ, SchuelerID, FachKZ) VALUES (2024, 1, :P, :F)"),
+                            {{QStringLiteral("P"), id}, {QStringLiteral("F"), QString::fromLatin1(fach)}});
+            s.db().exec(QStringLiteral("INSERT INTO Notensammlung (SJ, HJ, SchuelerID, FachKZ) VALUES (2023, 2, :P, 'DE')"),
+                        {{QStringLiteral("P"), id}});
+            s.db().exec(QStringLiteral("INSERT INTO Fehlzeiten (SchuelerID, Datum) VALUES (:P, :D)"),
+                        {{QStringLiteral("P"), id}, {QStringLiteral("D"), QDate(2025, 3, 1)}});
+            s.db().exec(QStringLiteral("INSERT INTO Dokumente (PID, DatumE) VALUES (:P, :D)"),
+                        {{QStringLiteral("P"), id}, {QStringLiteral("D"), QDate(2025, 3, 1)}});
+            s.db().exec(QStringLiteral("INSERT INTO PGruppen_MB (GID, PID) VALUES (1, :P)"), {{QStringLiteral("P"), id}});
+        }
+        s.db().exec(QStringLiteral("UPDATE Zeugnisse SET M = 1 WHERE SchuelerID = :P"), {{QStringLiteral("P"), m}});
+    }
+    int zeugnis(int sid, const QString &sj, int hj)
+    {
+        QSqlQuery q = s.db().query(QStringLiteral("SELECT Name, Vorname, Klasse FROM Schueler WHERE ID = :ID"),
+                                   {{QStringLiteral("ID"), sid}});
+        q.next();
+        return int(s.db().insert(QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, Name, Vorname, Klasse, Schuljahr, Halbjahr) "
+                                                "VALUES (:S, :N, :V, :K, :SJ, :HJ)"),
+                                 {{QStringLiteral("S"), sid},
+                                  {QStringLiteral("N"), q.value(0)},
+                                  {QStringLiteral("V"), q.value(1)},
+                                  {QStringLiteral("K"), q.value(2)},
+                                  {QStringLiteral("SJ"), sj},
+                                  {QStringLiteral("HJ"), hj}}));
+    }
+    // Rows of every table that belong to the pupil.
+    int reste(int sid)
+    {
+        const db::Params p{{QStringLiteral("P"), sid}};
+        return s.count(QStringLiteral("Schueler"), QStringLiteral("ID = :P"), p) +
+               s.count(QStringLiteral("Zeugnisse"), QStringLiteral("SchuelerID = :P"), p) +
+               s.count(QStringLiteral("Fehlzeiten"), QStringLiteral("SchuelerID = :P"), p) +
+               s.count(QStringLiteral("Dokumente"), QStringLiteral("PID = :P"), p) +
+               s.count(QStringLiteral("PGruppen_MB"), QStringLiteral("PID = :P"), p);
+    }
+    QStringList protokoll()
+    {
+        QSqlQuery q = s.db().query(QStringLiteral("SELECT VS FROM Einstellungen WHERE Kategorie = 'PROTOKOLL' ORDER BY ID"));
+        QStringList l;
+        while (q.next())
+            l << q.value(0).toString();
+        return l;
+    }
+    QStringList dump()
+    {
+        QStringList d;
+        for (const char *t : {"Schueler", "Zeugnisse", "Notensammlung", "Dokumente", "Fehlzeiten", "PGruppen_MB"})
+            d << QString::number(s.count(QLatin1String(t)));
+        return d;
+    }
+};
+
+void stopTrigger(PupilsDB &s, const QString &tabelle)
+{
+    if (serverRow()) {
+        s.db().exec(QStringLiteral("CREATE FUNCTION kv_stop() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'nein'; END $$ "
+                                   "LANGUAGE plpgsql"));
+        s.db().exec(QStringLiteral("CREATE TRIGGER stop BEFORE DELETE ON ") + tabelle +
+                    QStringLiteral(" FOR EACH ROW EXECUTE FUNCTION kv_stop()"));
+    } else {
+        s.db().exec(QStringLiteral("CREATE TRIGGER stop BEFORE DELETE ON ") + tabelle +
+                    QStringLiteral(" BEGIN SELECT RAISE(ABORT, 'nein'); END"));
+    }
+}
+
+template <class T> T *kind(QWidget &w, const char *name)
+{
+    T *t = w.findChild<T *>(QLatin1String(name));
+    if (!t)
+        qFatal("%s fehlt", name);
+    return t;
+}
+
+} // namespace
+
+class TestDatenLoeschen : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void cleanup()
+    {
+        QVERIFY(presenter().problems().isEmpty());
+        presenter().clear();
+        gProg->ReadOnly = false;
+        DokumenteZeitraumLoeschen() = nullptr;
+    }
+
+    void loeschungen_data() { addEngineRows(); }
+    void loeschungen()
+    {
+        KV_PUPILS_DB(s);
+        Schule f(s);
+        // Report cards of the half-year: all classes, nothing of other half-years.
+        QCOMPARE(ZaehlenZeugnisseKlasse(s.db(), QStringLiteral("2024/2025"), 1, QStringLiteral("<M>")), 1);
+        QCOMPARE(LoeschenZeugnisseKlasse(s.db(), QStringLiteral("2024/2025"), 1, QStringLiteral("5a")), 1);
+        QCOMPARE(LoeschenZeugnisseKlasse(s.db(), QStringLiteral("2024/2025"), 1, LoeschAlle), 5);
+        QCOMPARE(s.count(QStringLiteral("Zeugnisse")), 6);
+        QCOMPARE(s.count(QStringLiteral("Zeugnisse"), QStringLiteral("Schuljahr = '2024/2025'")), 0);
+
+        // The grade collection of the half-year, one subject and then all.
+        QCOMPARE(NotensammlungFaecher(s.db(), 2024, 1), (QStringList{"DE", "MA"}));
+        QCOMPARE(LoeschenNotensammlung(s.db(), 2024, 1, QStringLiteral("MA")), 6);
+        QCOMPARE(LoeschenNotensammlung(s.db(), 2024, 1, QString()), 6);
+        QCOMPARE(s.count(QStringLiteral("Notensammlung")), 6);
+
+        // Leavers up to 2020: those of 2019 and the one without a date, with everything.
+        QCOMPARE(AbgaengerOhneDatum(s.db()), QStringList{QStringLiteral("Olaf Ohne")});
+        QCOMPARE(Abgaenger(s.db(), 2020), (QList<int>{f.ab2019, f.abOhne}));
+        QCOMPARE(LoeschenAbgaenger(s.db(), 2020, QStringLiteral("2020")), 2);
+        QCOMPARE(f.reste(f.ab2019) + f.reste(f.abOhne), 0);
+        QVERIFY(f.reste(f.ab2021) > 0);
+
+        // Marked pupils, then one pupil.
+        QCOMPARE(LoeschenSchuelerKlasse(s.db(), QStringLiteral("<M>")), 1);
+        QCOMPARE(f.reste(f.m), 0);
+        QCOMPARE(LoeschenSchueler(s.db(), f.b, QStringLiteral("Ben Berg")), 1);
+        QCOMPARE(LoeschenSchueler(s.db(), f.b, QStringLiteral("Ben Berg")), 0); // gone already
+
+        // Columns of all pupils.
+        QCOMPARE(LoeschenNVMarkierungen(s.db()), 1);
+        QCOMPARE(LoeschenErziehungsberechtigte(s.db()), 1);
+        QCOMPARE(LoeschenFaecherzuordnungen(s.db()), 1);
+        QVERIFY(s.value(QStringLiteral("SELECT EB1Name FROM Schueler WHERE ID = :ID"), {{QStringLiteral("ID"), f.a}}).isNull());
+        QVERIFY(s.value(QStringLiteral("SELECT WPF FROM Schueler WHERE ID = :ID"), {{QStringLiteral("ID"), f.a}}).isNull());
+
+        QCOMPARE(f.protokoll(), (QStringList{"Löschen - Alle Zeugnisse 5a", "Löschen - Alle Zeugnisse <Alle>",
+                                             "Löschen - Notensammlung MA", "Löschen - Notensammlung ",
+                                             "Löschen - Abgänger 2020", "Löschen - Alle Schüler <M>",
+                                             "Löschen - Schüler Ben Berg", "Löschen - Schüler Ben Berg",
+                                             "Löschen - Alle NV-Markierungen", "Löschen - Alle Erziehungsberechtigten",
+                                             "Löschen - Alle Fächerzuordnungen"}));
+    }
+
+    // Absences of a range: both days whole; the log keeps every line of one second.
+    void zeitraumUndProtokoll_data() { addEngineRows(); }
+    void zeitraumUndProtokoll()
+    {
+        KV_PUPILS_DB(s);
+        Schule f(s);
+        s.db().exec(QStringLiteral("INSERT INTO Fehlzeiten (SchuelerID, Datum) VALUES (:P, :D)"),
+                    {{QStringLiteral("P"), f.a}, {QStringLiteral("D"), QDate(2025, 3, 3)}});
+        s.db().exec(QStringLiteral("INSERT INTO Fehlzeiten (SchuelerID, Datum) VALUES (:P, :D)"),
+                    {{QStringLiteral("P"), f.a}, {QStringLiteral("D"), QDate(2025, 3, 4)}});
+        QCOMPARE(ZaehlenFehlzeitenZeitraum(s.db(), QDate(2025, 3, 2), QDate(2025, 3, 3)), 1);
+        QCOMPARE(LoeschenFehlzeitenZeitraum(s.db(), QDate(2025, 3, 1), QDate(2025, 3, 1)), 6);
+        QCOMPARE(s.count(QStringLiteral("Fehlzeiten")), 2);
+
+        const QDateTime t(QDate(2025, 8, 1), QTime(10, 15, 7));
+        QCOMPARE(LoeschProtokoll(s.db(), QStringLiteral("eins"), t), QStringLiteral("2025-08-01 10:15:07"));
+        QCOMPARE(LoeschProtokoll(s.db(), QStringLiteral("zwei"), t), QStringLiteral("2025-08-01 10:15:07 #2"));
+        QCOMPARE(LoeschProtokoll(s.db(), QStringLiteral("drei"), t), QStringLiteral("2025-08-01 10:15:07 #3"));
+        QCOMPARE(f.protokoll().mid(1), (QStringList{"eins", "zwei", "drei"}));
+    }
+
+    // Everything or nothing; ids of deleted pupils are never given again.
+    void alleDaten_data() { addEngineRows(); }
+    void alleDaten()
+    {
+        KV_PUPILS_DB(s);
+        Schule f(s);
+        const QStringList vorher = f.dump();
+        stopTrigger(s, QStringLiteral("Fehlzeiten"));
+        QVERIFY_THROWS_EXCEPTION(db::Error, LoeschenAlleDaten(s.db()));
+        QCOMPARE(f.dump(), vorher);
+        QVERIFY(f.protokoll().isEmpty());
+        s.db().exec(QStringLiteral("DROP TRIGGER stop") + (serverRow() ? QStringLiteral(" ON Fehlzeiten") : QString()));
+
+        const TAlleDatenAnzahl a = LoeschenAlleDaten(s.db());
+        QCOMPARE(a.Schueler, 6);
+        QCOMPARE(a.Zeugnisse, 12);
+        QCOMPARE(a.Notensammlung, 18);
+        QCOMPARE(a.Dokumente, 6);
+        QCOMPARE(a.Fehlzeiten, 6);
+        QCOMPARE(f.dump(), (QStringList{"0", "0", "0", "0", "0", "0"}));
+        QCOMPARE(f.protokoll(), QStringList{QStringLiteral("Löschen - Alle Daten")});
+        const int neu = s.pupil(QStringLiteral("Neu"), QStringLiteral("Nora"), QStringLiteral("5a"));
+        QVERIFY2(neu > f.abOhne, qPrintable(QString::number(neu)));
+    }
+
+    // The window: questions word for word with counts, targets read again, the typed sentence.
+    void fenster_data() { addEngineRows(); }
+    void fenster()
+    {
+        KV_PUPILS_DB(s);
+        Schule f(s);
+        const int zid = int(s.value(QStringLiteral("SELECT ID FROM Zeugnisse WHERE SchuelerID = :P AND Halbjahr = 1"),
+                                    {{QStringLiteral("P"), f.a}})
+                                .toInt());
+        TfrmDatenLoeschen w(s.db());
+        w.SetAuswahl({{f.a, f.b, f.m}, 0, zid});
+        w.Vorbereiten(QStringLiteral("Schueler"), QString());
+        QCOMPARE(kind<QTabWidget>(w, "pgc")->currentIndex(), 1);
+        QCOMPARE(kind<QLabel>(w, "lbSchuljahr")->text(), QStringLiteral("Schuljahr 2024/2025  1. Halbjahr"));
+        QCOMPARE(w.FSJ, 2024);
+        QCOMPARE(w.FSchuelerName_S, QStringLiteral("Anna Albers"));
+        QCOMPARE(w.FSchuelerName, QStringLiteral("Anna Albers"));
+        auto *cbAbgang = kind<QComboBox>(w, "cbAbgangdatum");
+        QCOMPARE(cbAbgang->currentText(), QStringLiteral("<Alle>"));
+        QCOMPARE(cbAbgang->itemText(1), QStringLiteral("2021"));
+        for (const char *name : {"btDelZeugnisKlasse", "btDelNotensammlung", "btDelSchuelerKlasse", "btAllesLoeschen",
+                                 "btDokumentensammlung"})
+            QVERIFY2(!kind<QPushButton>(w, name)->isEnabled(), name);
+
+        // The current report card: asked, deleted, logged, then no target any more.
+        presenter().answerButton(1);
+        QVERIFY(w.btDelZeugnisSchuelerAktuellClick());
+        const Shown frage = presenter().shown(Shown::Message).first();
+        QCOMPARE(frage.instruction, QStringLiteral("Aktuelles Zeugnis löschen"));
+        QVERIFY(frage.content.startsWith(QStringLiteral("Das aktuelle Zeugniss von Anna Albers wird komplett")));
+        QVERIFY(frage.content.contains(QStringLiteral("Normalerweise sollten alte Zeugnisse")));
+        QVERIFY(frage.content.contains(QStringLiteral("Gelöscht wird 1 Zeugnis.")));
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Daten gelöscht"));
+        QCOMPARE(w.FZID, -1);
+        QVERIFY(!kind<QPushButton>(w, "btDelZeugnisSchuelerAktuell")->isEnabled());
+
+        // Leavers up to 2020: the one without a date is named.
+        cbAbgang->setCurrentIndex(cbAbgang->findText(QStringLiteral("2019")));
+        presenter().answerButton(2);
+        QVERIFY(!w.btDELSchuelerAbgangClick());
+        QVERIFY(presenter().last().content.startsWith(
+            QStringLiteral("<B>Klasse = AB</B><BR><B>Abgangsjahr = 2019 oder früher</B><BR><BR>Berücksichtigt wird das "
+                           "unter \"Schüler>Schülerdaten>Unterricht\" eingetragene Abgangsdatum<BR><BR>")));
+        QVERIFY(presenter().last().content.contains(QStringLiteral("Gelöscht werden 2 Abgänger.")));
+        QVERIFY(presenter().last().content.contains(QStringLiteral("Olaf Ohne")));
+        QCOMPARE(f.reste(f.abOhne) > 0, true);
+
+        // The current pupil: the next one in the list becomes current.
+        presenter().answerButton(1);
+        QVERIFY(w.btDELSchuelerAktuellClick());
+        QCOMPARE(f.reste(f.a), 0);
+        QCOMPARE(w.FSchuelerName_S, QStringLiteral("Ben Berg"));
+        QCOMPARE(kind<QLabel>(w, "lbSchuelerAktuell")->text(), QStringLiteral("Ben Berg"));
+
+        // Read-only: refused before asking.
+        gProg->ReadOnly = true;
+        QVERIFY(!w.btDelNVMarkierungenClick());
+        QVERIFY(presenter().last().content.contains(QStringLiteral("schreibgeschützt")));
+        gProg->ReadOnly = false;
+
+        // A failing deletion says so with the engine's message and changes nothing.
+        stopTrigger(s, QStringLiteral("Notensammlung"));
+        presenter().answerButton(1);
+        QVERIFY(!w.btDELNotensammlungAlleClick());
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Fehler beim Löschen der Notensammlung"));
+        QVERIFY(presenter().last().content.startsWith(QStringLiteral("Es wurde nichts gelöscht.")));
+        QCOMPARE(s.count(QStringLiteral("Notensammlung")), 18);
+
+        // The sentence must be typed exactly; pressing empties the field.
+        auto *e = kind<QLineEdit>(w, "eAllesLoeschen");
+        auto *bt = kind<QPushButton>(w, "btAllesLoeschen");
+        e->setText(QStringLiteral("ich will alles löschen"));
+        QVERIFY(!bt->isEnabled());
+        e->setText(QStringLiteral("ICH WILL ALLES LÖSCHEN"));
+        QVERIFY(bt->isEnabled());
+        presenter().answerButton(2);
+        QVERIFY(!w.btAllesLoeschenClick());
+        QVERIFY(e->text().isEmpty());
+        QVERIFY(!bt->isEnabled());
+        QVERIFY(presenter().last().content.contains(QStringLiteral("Gelöscht werden: 5 Schüler")));
+
+        QCOMPARE(f.protokoll(), (QStringList{"Löschen - Zeugnis Anna Albers", "Löschen - Schüler Anna Albers"}));
+
+        if (qEnvironmentVariableIsSet("KV_SHOT_DIR")) {
+            w.show();
+            for (int i = 0; i < 3; ++i) {
+                kind<QTabWidget>(w, "pgc")->setCurrentIndex(i);
+                w.grab().save(qEnvironmentVariable("KV_SHOT_DIR") + QStringLiteral("/datenloeschen%1.png").arg(i));
+            }
+        }
+    }
+
+    // The range dialogs: absences through the database, documents only through the store.
+    void zeitraumFenster_data() { addEngineRows(); }
+    void zeitraumFenster()
+    {
+        KV_PUPILS_DB(s);
+        Schule f(s);
+        TfrmFehlzeitenLoeschen w(s.db());
+        kind<QDateEdit>(w, "eDatumVon")->setDate(QDate(2025, 2, 28));
+        kind<QDateEdit>(w, "eDatumBis")->setDate(QDate(2025, 3, 1));
+        s.db().exec(QStringLiteral("DELETE FROM Fehlzeiten WHERE SchuelerID IN (:A, :B, :C)"),
+                    {{QStringLiteral("A"), f.a}, {QStringLiteral("B"), f.b}, {QStringLiteral("C"), f.m}});
+        presenter().answerButton(1);
+        QCOMPARE(w.btLoeschenClick(), 3);
+        QCOMPARE(presenter().shown(Shown::Message).first().instruction, QStringLiteral("Alle Fehlzeiten löschen"));
+        QVERIFY(presenter().shown(Shown::Message).first().content.contains(QStringLiteral("in die Fehlzeitenverwaltung")));
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Daten gelöscht"));
+        QCOMPARE(presenter().last().content, QStringLiteral("3 Fehlzeiten wurden gelöscht."));
+        QCOMPARE(f.protokoll(), QStringList{QStringLiteral("Löschen - Fehlzeiten 28.02.2025 bis 01.03.2025")});
+
+        TfrmDokumenteLoeschen ohne(s.db());
+        QVERIFY(!kind<QPushButton>(ohne, "btLoeschen")->isEnabled());
+        QDate von, bis;
+        DokumenteZeitraumLoeschen() = [&](const QDate &v, const QDate &b) {
+            von = v;
+            bis = b;
+            return 3;
+        };
+        TfrmDokumenteLoeschen d(s.db());
+        presenter().answerButton(1);
+        QCOMPARE(d.btLoeschenClick(), 3);
+        QCOMPARE(von, QDate::currentDate());
+        QCOMPARE(presenter().last().content, QStringLiteral("3 Dokumente wurden gelöscht"));
+    }
+};
+
+KV_TEST_MAIN(TestDatenLoeschen)
+#include "tst_datenloeschen.moc"
