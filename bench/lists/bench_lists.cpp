@@ -71,8 +71,10 @@ int main(int argc, char *argv[])
     const bench::ProgramHome home;
     ClosingPresenter presenter;
     bench::createSyntheticSchool(QStringLiteral("Gegenwart"), bench::SchoolSize::Present, o.quick);
+    gProg->FAFileName = QStringLiteral("Gegenwart");
     gProg->FDataBase = QStringLiteral("Gegenwart");
-    if (!dmData->DBOpen() || !dmData->Connection()) {
+    dmData->DBOpen();
+    if (!gProg->DBOpen || !dmData->Connection()) {
         std::fprintf(stderr, "the synthetic school could not be opened\n");
         return 1;
     }

@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlQuery>
+#include <functional>
 
 TFormularPrintServices &FormularPrintServices()
 {
@@ -58,32 +59,57 @@ QString sleDatei(const QString &FileName)
     return templateDir() + QStringLiteral("Schullaufbahnempfehlung/") + FileName;
 }
 
-void previewRows(QSqlQuery &q, const QString &Title, const QString &FileName, const QString &ResName)
+// Whether the list's statement selects any row (the result is given up at once).
+bool hasRows(db::Connection &c, const TListQuery &Query)
 {
-    report::SqlDataSource rows(QStringLiteral("QYPrint"), &q);
+    QSqlQuery q = c.query(Query.sql(), Query.params());
+    const bool any = q.next();
+    q.finish();
+    return any;
+}
+
+// The preview over the list's rows. The window is made before the statement runs:
+// a database server drops a result still being read when another statement runs.
+void previewQuery(db::Connection &c, const TListQuery &Query, const QString &Title, const QString &FileName,
+                  const QString &ResName)
+{
     TfrmPreviewFR preview(owner());
+    QSqlQuery q;
+    try {
+        q = c.query(Query.sql(), Query.params());
+    } catch (const db::Error &e) {
+        ShowMessageDialog(nullptr, QStringLiteral("Fehler: Druckvorschau"), MsgText(e.message()), QStringLiteral("W"));
+        return;
+    }
+    report::SqlDataSource rows(QStringLiteral("QYPrint"), &q);
     preview.execute(Title, FileName, &rows, ResName);
 }
 
-// Opens a list that has its own empty message; false (message shown) when it has no row.
-bool openOrSay(QSqlQuery &q, const TListQuery &Query, const QString &leer)
+// A grade-collection list: false (said) when it fails or selects nothing.
+bool openOrSay(db::Connection &c, const TListQuery &Query, const QString &leer)
 {
-    db::Connection *c = connection();
-    if (!c)
-        return false;
     bool any = false;
     try {
-        q = c->query(Query.sql(), Query.params());
-        any = q.next();
+        any = hasRows(c, Query);
     } catch (const db::Error &e) {
         ShowPlainMessage(e.message());
     }
-    if (!any) {
+    if (!any)
         ShowPlainMessage(leer);
-        return false;
+    return any;
+}
+
+// Opens a class or grade list's selection; false (said) when it fails or selects nothing.
+bool openSelection(db::Connection &c, const TListQuery &query, const std::function<void(const db::Error &)> &onError)
+{
+    try {
+        if (hasRows(c, query))
+            return true;
+        ShowPlainMessage(QStringLiteral("Keine zur Auswahl passenden Daten vorhanden."));
+    } catch (const db::Error &e) {
+        onError(e);
     }
-    q = c->query(Query.sql(), Query.params());
-    return true;
+    return false;
 }
 
 // The class of the pupil current in the main window, "*" when it has none.
@@ -210,21 +236,17 @@ bool PrintListPreview(const TListQuery &Query, const QString &Title, const QStri
     db::Connection *c = connection();
     if (!c)
         return false;
-    QSqlQuery q;
     try {
-        q = c->query(Query.sql(), Query.params());
-        if (!q.next()) {
+        if (!hasRows(*c, Query)) {
             ShowMessageDialog(nullptr, QStringLiteral("Keine Daten"),
                               QStringLiteral("Es sind keine zur Auswahl passenden Daten vorhanden."), QStringLiteral("W"));
             return false;
         }
-        // Read from the start again: the preview reads every row itself.
-        q = c->query(Query.sql(), Query.params());
     } catch (const db::Error &e) {
         ShowMessageDialog(nullptr, QStringLiteral("Fehler: Druckvorschau"), MsgText(e.message()), QStringLiteral("W"));
         return false;
     }
-    previewRows(q, Title, FileName, ResName);
+    previewQuery(*c, Query, Title, FileName, ResName);
     return true;
 }
 
@@ -319,13 +341,14 @@ void PrintNotensammlungLehrer(int SJ, int HJ, const QString &LehrerKZ, const QSt
     // The list covers every school year: the empty message names only the teacher.
     Q_UNUSED(SJ);
     Q_UNUSED(HJ);
-    QSqlQuery q;
-    if (!openOrSay(q, SqlNotensammlungLehrer(LehrerKZ, Sort),
+    db::Connection *c = connection();
+    const TListQuery query = SqlNotensammlungLehrer(LehrerKZ, Sort);
+    if (!c || !openOrSay(*c, query,
                    QStringLiteral("Für das Lehrer-Namenskürzel \"") + LehrerKZ +
                        QStringLiteral("\" sind noch keine Einträge in der Notensammlung vorhanden. Tragen Sie zunächst "
                                       "Zensuren oder Textbeurteilungen ein.")))
         return;
-    previewRows(q, kFormular, QString(), ResName);
+    previewQuery(*c, query, kFormular, QString(), ResName);
 }
 
 namespace {
@@ -347,18 +370,20 @@ void PrintNotensammlungSchueler(int SJ, int HJ, const QString &Fach, int SID, co
                                 const QString &Gruppe, const QString &ResName, int Sort)
 {
     notensammlungTitel(HJ, Fach, Klasse, Gruppe);
-    QSqlQuery q;
-    if (openOrSay(q, SqlNotensammlungSchueler(SJ, HJ, Fach, SID, Klasse, Gruppe, Sort), kNotensammlungLeer))
-        previewRows(q, kFormular, QString(), ResName);
+    db::Connection *c = connection();
+    const TListQuery query = SqlNotensammlungSchueler(SJ, HJ, Fach, SID, Klasse, Gruppe, Sort);
+    if (c && openOrSay(*c, query, kNotensammlungLeer))
+        previewQuery(*c, query, kFormular, QString(), ResName);
 }
 
 void PrintNotensammlungEinzelfach(int SJ, int HJ, const QString &Fach, const QString &Klasse, const QString &Gruppe,
                                   const QString &ResName, int Sort)
 {
     notensammlungTitel(HJ, Fach, Klasse, Gruppe);
-    QSqlQuery q;
-    if (openOrSay(q, SqlNotensammlungEinzelfach(SJ, HJ, Fach, Klasse, Gruppe, Sort), kNotensammlungLeer))
-        previewRows(q, kFormular, QString(), ResName);
+    db::Connection *c = connection();
+    const TListQuery query = SqlNotensammlungEinzelfach(SJ, HJ, Fach, Klasse, Gruppe, Sort);
+    if (c && openOrSay(*c, query, kNotensammlungLeer))
+        previewQuery(*c, query, kFormular, QString(), ResName);
 }
 
 void PrintZeugnisseStapel(const QString &Schuljahr, int Halbjahr, const QString &Klasse, int AZID,
@@ -464,19 +489,10 @@ void PrintKlassenliste(const QString &FileName, const QString &ResName)
         return;
     }
     const TListQuery query = SqlKlassenliste(dialog.Klasse, dialog.Gruppe, dialog.Geschlecht, sort);
-    QSqlQuery q;
-    try {
-        q = c->query(query.sql(), query.params());
-        if (!q.next()) {
-            ShowPlainMessage(QStringLiteral("Keine zur Auswahl passenden Daten vorhanden."));
-            return;
-        }
-        q = c->query(query.sql(), query.params());
-    } catch (const db::Error &e) {
-        ShowPlainMessage(QStringLiteral("Datenfehler beim Erstellen der Klassenliste\n") + e.message());
-        return;
-    }
-    previewRows(q, kFormular, FileName, ResName);
+    if (openSelection(*c, query, [](const db::Error &e) {
+            ShowPlainMessage(QStringLiteral("Datenfehler beim Erstellen der Klassenliste\n") + e.message());
+        }))
+        previewQuery(*c, query, kFormular, FileName, ResName);
 }
 
 void PrintZensurenliste(const QString &FileName, const QString &ResName)
@@ -513,25 +529,17 @@ void PrintZensurenliste(const QString &FileName, const QString &ResName)
     if (!c)
         return;
     const TListQuery query = SqlZensurenliste(dialog.Schuljahr, dialog.Halbjahr, dialog.Klasse, vorzeugnisse, abStufe, sort);
-    QSqlQuery q;
-    try {
-        q = c->query(query.sql(), query.params());
-        if (!q.next()) {
-            ShowPlainMessage(QStringLiteral("Keine zur Auswahl passenden Daten vorhanden."));
-            return;
-        }
-        q = c->query(query.sql(), query.params());
-    } catch (const db::Error &) {
-        ShowMessageDialog(nullptr, QStringLiteral("Datenfehler (ZL 500)"),
-                          QStringLiteral("Die Datenbankdateien sind beschädigt und konnten nicht richtig eingelesen "
-                                         "werden.<br><br>Bitte führen Sie die im Programm eingebaute "
-                                         "Datenbank-Reparaturfunktion <b>\"Datei>Datensicherung>Reparieren\"</b> aus<br>und "
-                                         "versuchen Sie es anschließend erneut.<br><br>Kontrollieren Sie, ob die "
-                                         "einzelnen Zeugnisse im Zeugnisfenster richtig angezeigt werden."),
-                          QStringLiteral("W"));
+    if (!openSelection(*c, query, [](const db::Error &) {
+            ShowMessageDialog(nullptr, QStringLiteral("Datenfehler (ZL 500)"),
+                              QStringLiteral("Die Datenbankdateien sind beschädigt und konnten nicht richtig eingelesen "
+                                             "werden.<br><br>Bitte führen Sie die im Programm eingebaute "
+                                             "Datenbank-Reparaturfunktion <b>\"Datei>Datensicherung>Reparieren\"</b> aus<br>und "
+                                             "versuchen Sie es anschließend erneut.<br><br>Kontrollieren Sie, ob die "
+                                             "einzelnen Zeugnisse im Zeugnisfenster richtig angezeigt werden."),
+                              QStringLiteral("W"));
+        }))
         return;
-    }
-    previewRows(q, kFormular, FileName, ResName);
+    previewQuery(*c, query, kFormular, FileName, ResName);
 }
 
 // ---------------------------------------------------------------- lists with options

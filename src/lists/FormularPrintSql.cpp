@@ -438,7 +438,7 @@ void belegungKlasseGeschlecht(TListQuery &q, const QString &Klasse, const QStrin
         q << QStringLiteral("AND Klasse=:Klasse");
     if (Geschlecht == QLatin1String("Nur Jungen"))
         q << QStringLiteral("AND Geschlecht=:GeschlechtM");
-    else if (Geschlecht == QLatin1String("Nur Mädchen"))
+    else if (Geschlecht == QStringLiteral("Nur Mädchen"))
         q << QStringLiteral("AND Geschlecht=:GeschlechtW");
     q.values.insert(QStringLiteral("Mark"), true);
     q.values.insert(QStringLiteral("Klasse"), Klasse);
@@ -550,7 +550,7 @@ int SortIndexFromSetting(const QString &IndexSchueler)
 
 QString GeschlechtKZ(const QString &Auswahl)
 {
-    if (Auswahl == QLatin1String("Nur Mädchen"))
+    if (Auswahl == QStringLiteral("Nur Mädchen"))
         return QStringLiteral("W");
     if (Auswahl == QLatin1String("Nur Jungen"))
         return QStringLiteral("M");

@@ -69,6 +69,15 @@ void TListAuswahlDialog::addRow(QWidget *left, QWidget *right)
     FGrid->addWidget(right, row, 1);
 }
 
+QComboBox *TListAuswahlDialog::addSortBox()
+{
+    QComboBox *box = addBox(QStringLiteral("Sortierung"), QStringLiteral("cbSort"));
+    box->addItems({QStringLiteral("Schüler sortiert nach Name"), QStringLiteral("Schüler sortiert nach Geschlecht"),
+                   QStringLiteral("Schüler sortiert nach Schüler-Nr (SNR)"),
+                   QStringLiteral("Schüler sortiert nach Schüler-ID (SID)")});
+    return box;
+}
+
 void TListAuswahlDialog::addWide(QWidget *widget)
 {
     FGrid->addWidget(widget, FGrid->rowCount(), 0, 1, 2);

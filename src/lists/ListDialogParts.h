@@ -27,6 +27,8 @@ protected:
                       QLabel **labelOut = nullptr);
     void addRow(QWidget *left, QWidget *right);
     void addWide(QWidget *widget);
+    // The order of the pupils (item index = sort code 0-3).
+    QComboBox *addSortBox();
     // A help button showing an information box.
     void addHelp(const QString &instruction, const QString &content);
     // Shows the dialog modally; true for OK.

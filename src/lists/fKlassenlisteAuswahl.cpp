@@ -22,10 +22,7 @@ TfrmKlassenlisteAuswahl::TfrmKlassenlisteAuswahl(QWidget *parent)
                        QStringLiteral("Nur Schüler, die der ausgewählten Gruppe angehören drucken"));
     cbGeschlecht = addBox(QStringLiteral("Geschlecht"), QStringLiteral("cbGeschlecht"));
     cbGeschlecht->addItems({QStringLiteral("<Alle>"), QStringLiteral("Nur Mädchen"), QStringLiteral("Nur Jungen")});
-    cbSort = addBox(QStringLiteral("Sortierung"), QStringLiteral("cbSort"));
-    cbSort->addItems({QStringLiteral("Schüler sortiert nach Name"), QStringLiteral("Schüler sortiert nach Geschlecht"),
-                      QStringLiteral("Schüler sortiert nach Schüler-Nr (SNR)"),
-                      QStringLiteral("Schüler sortiert nach Schüler-ID (SID)")});
+    cbSort = addSortBox();
     lbSchuelerAnzahl = new QLabel(this);
     lbSchuelerAnzahl->setObjectName(QStringLiteral("lbSchuelerAnzahl"));
     addWide(lbSchuelerAnzahl);
@@ -50,7 +47,7 @@ void TfrmKlassenlisteAuswahl::Vorbereiten(const QString &sTitle, const QString &
     const QSignalBlocker b1(cbKlassen), b2(cbGruppen);
     cbKlassen->clear();
     cbKlassen->addItem(QStringLiteral("<Alle>"));
-    if (!sTitle.contains(QLatin1String("Schülerkarteikarte")) && !sTitle.contains(QLatin1String("Schülerfotos")))
+    if (!sTitle.contains(QStringLiteral("Schülerkarteikarte")) && !sTitle.contains(QStringLiteral("Schülerfotos")))
         cbKlassen->addItem(QStringLiteral("<Alle Klassen getrennt>"));
     cbKlassen->addItem(QStringLiteral("<M>"));
     cbKlassen->addItems(DistinctValues(QStringLiteral("Schueler"), QStringLiteral("Klasse"), true));

@@ -99,7 +99,7 @@ void TfrmSLEListenPrint::Uebernehmen(bool ok)
 {
     Klasse = ok ? cbKlassen->currentText() : QString();
     Geschlecht.clear();
-    if (ok && cbGeschlecht->currentText() == QLatin1String("Nur Mädchen"))
+    if (ok && cbGeschlecht->currentText() == QStringLiteral("Nur Mädchen"))
         Geschlecht = QStringLiteral("W");
     else if (ok && cbGeschlecht->currentText() == QLatin1String("Nur Jungen"))
         Geschlecht = QStringLiteral("M");

@@ -37,10 +37,7 @@ TfrmZensurenlisteAuswahl::TfrmZensurenlisteAuswahl(QWidget *parent)
         cbVorzeugnisseAbStufe->addItem(QString::number(i));
     cbVorzeugnisseAbStufe->setEnabled(false);
     addRow(cbZensurenlisteAlleHalbjahre, cbVorzeugnisseAbStufe);
-    cbSort = addBox(QStringLiteral("Sortierung"), QStringLiteral("cbSort"));
-    cbSort->addItems({QStringLiteral("Schüler sortiert nach Name"), QStringLiteral("Schüler sortiert nach Geschlecht"),
-                      QStringLiteral("Schüler sortiert nach Schüler-Nr (SNR)"),
-                      QStringLiteral("Schüler sortiert nach Schüler-ID (SID)")});
+    cbSort = addSortBox();
     lbZeugnisAnzahl = new QLabel(this);
     lbZeugnisAnzahl->setObjectName(QStringLiteral("lbZeugnisAnzahl"));
     addWide(lbZeugnisAnzahl);

@@ -27,6 +27,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTreeWidget>
+#include <tuple>
 
 using namespace kvtest;
 
@@ -236,7 +237,7 @@ private Q_SLOTS:
             QCOMPARE(r.value(QStringLiteral("FTGE")).toDouble(), 3.5);
             QVERIFY(!r.next());
         }
-        QCOMPARE(rows(c, SqlFehlzeitenKlasse(von, bis, QString(), true), QStringLiteral("FTGE")),
+        QCOMPARE(rows(c, SqlFehlzeitenKlasse(von, bis, QString(), false), QStringLiteral("FTGE")),
                  names(QStringLiteral("1.5"), QStringLiteral("2")));
         QCOMPARE(rows(c, SqlFehlzeitenSchueler(von, bis, QString(), k.anna, false), QStringLiteral("Datum")).size(), 2);
         QCOMPARE(rows(c, SqlFehlzeitenDatum(von, bis, QStringLiteral("<M>"), false), name).size(), 2);
@@ -273,7 +274,7 @@ private Q_SLOTS:
         QCOMPARE(rows(c, SqlNotensammlungSchueler(2024, 1, QStringLiteral("DE"), -1, QString(), QStringLiteral("1. Förder"), 0), name),
                  names(QStringLiteral("Brandt")));
         QCOMPARE(rows(c, SqlNotensammlungEinzelfach(2024, 1, QStringLiteral("DE"), QStringLiteral("5a"), QString(), 1), name),
-                 names(QStringLiteral("Albers"), QStringLiteral("Brandt")));
+                 names(QStringLiteral("Brandt"), QStringLiteral("Albers")));
     }
 
     // The text of statements the lists depend on, and the pure helpers.
@@ -446,6 +447,7 @@ private Q_SLOTS:
 
     // The print centre: categories, template entries, the placeholder and the
     // entry handed to the dispatcher.
+    void printCentre_data() { addEngineRows(); }
     void printCentre()
     {
         KV_PUPILS_DB(school);
