@@ -33,6 +33,7 @@
 #include "records/fDLGFaecher.h"
 #include "records/fGruppen.h"
 #include "records/fSchuelerdaten.h"
+#include "reportcards/ZLMusterZeugnisse.h"
 #include "reportcards/ZLTextbau.h"
 #include "reportcards/fEintragAlleText.h"
 #include "reportcards/fFormularAuswahl.h"
@@ -48,6 +49,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTableView>
 
 namespace MainCommands {
@@ -337,6 +339,11 @@ void WireDataModule(TdmData &data)
     data.SetupTextbausteine = [] {
         if (gTextbausteine)
             gTextbausteine->Setup();
+    };
+    data.MusterZeugnisse = [](db::Connection &c) {
+        gProg->ShowWaitInfo(QStringLiteral("Die Musterzeugnisse werden angelegt ..."));
+        const auto hide = qScopeGuard([] { gProg->HideWaitInfo(); });
+        MusterZeugnisseAnlegen(c);
     };
 }
 
