@@ -7,6 +7,7 @@
 #include "app/fmainCommands.h"
 #include "app/fmainGrids.h"
 #include "core/Data.h"
+#include "core/PrintSelection.h"
 #include "core/DataRecords.h"
 #include "core/Progini.h"
 #include "core/ZLProg.h"
@@ -27,12 +28,16 @@
 #include "grades/fVSVersetzung.h"
 #include "grades/fZensurentabelle.h"
 #include "grades/fZeugnisseInNotensammlung.h"
+#include "lists/FormularPrint.h"
+#include "lists/fPrint.h"
 #include "lists/fZLPreviewFR.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Presenter.h"
 #include "records/ZLSchuldatenDB.h"
 #include "records/ZLSchule.h"
+#include "records/ZLFaecher.h"
 #include "records/fDLGFaecher.h"
+#include "records/fGruppen.h"
 #include "records/fSchuelerdaten.h"
 #include "reportcards/ZLMusterZeugnisse.h"
 #include "reportcards/ZLTextbau.h"
@@ -151,6 +156,131 @@ template <class Window, class Run> void zeugnisWerkzeug(TfrmMain &w, bool nurAdm
     w.RefreshDBGrids();
 }
 
+
+// --- Lists: services of the list functions, the list prints of the other windows,
+// and the main window's print centre and list commands.
+void druckzentrumOeffnen(TfrmMain &w)
+{
+    MainCommands::thenRefresh(w, [&w] {
+        TfrmPrint window(&w);
+        // The entry chosen last names both the entry and the area to open.
+        window.Execute(PrintSelection.Formular, PrintSelection.Formular);
+    });
+    w.FillKlassenListen(false);
+    w.RefreshView();
+}
+
+void listenVerdrahten()
+{
+    TFormularPrintServices &lists = FormularPrintServices();
+    lists.AktuelleKlasse = []() -> QString {
+        if (!dmData || !dmData->Connection())
+            return QString();
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *main = qobject_cast<TfrmMain *>(top)) {
+                const int pid = MainCommands::currentPupilId(*main);
+                if (pid < 0)
+                    return QString();
+                return dmData->Connection()
+                    ->scalar(QStringLiteral("SELECT Klasse FROM Schueler WHERE ID=:ID"), {{QStringLiteral("ID"), pid}})
+                    .toString();
+            }
+        return QString();
+    };
+    lists.ZeugnisseStapel = [](const QString &schuljahr, int halbjahr, const QString &klasse, int zid,
+                               const QString &druckart) {
+        if (!dmData || !dmData->Connection())
+            return;
+        TfrmPrintZeugnis window(*dmData->Connection(), QApplication::activeWindow());
+        window.Execute(schuljahr, halbjahr, klasse, zid, druckart);
+    };
+    lists.Leerformular = [] {
+        TfrmFormularAuswahl chooser(QApplication::activeWindow());
+        chooser.EnablePreview = true;
+        chooser.Directory = gProg ? gProg->TemplateDir() : QString();
+        chooser.FileExtension = QStringLiteral("KVZ");
+        if (!chooser.Execute(QString(), QString()) || chooser.FileName.isEmpty() || !QFileInfo(chooser.FileName).isFile())
+            return;
+        TfrmPreviewZeugnis preview(QApplication::activeWindow());
+        preview.mEnableEdit = true;
+        preview.ExecuteLeerformular(QStringLiteral("Formular ") + QFileInfo(chooser.FileName).fileName(), chooser.FileName,
+                                    QString());
+    };
+    lists.Textbausteinliste = [] {
+        if (!gTextbausteine)
+            return;
+        gTextbausteine->ABereich.clear();
+        gTextbausteine->AWertung = 0;
+        gTextbausteine->PrintTBListe();
+    };
+
+    // The subject list, the groups and the pupil window.
+    TfrmDLGFaecher::PrintFaecherliste = [](QWidget *) { PrintFaecherliste(); };
+    GruppenDruck().Gruppenliste = [](int gid) { PrintGruppenliste(gid); };
+    GruppenDruck().Karteikarte = [](int pid) { PrintKarteikarte(pid); };
+    auto &pupil = TfrmSchuelerdaten::services();
+    pupil.PrintKarteikarte = [](QWidget *, int pid) { PrintKarteikarte(pid); };
+    pupil.PrintAkteneintraege = [](QWidget *, int pid) { PrintAkteneintraege(pid); };
+    pupil.PrintZeugnisliste = [](QWidget *, int pid) { PrintZeugnisliste(QString(), 0, QString(), pid); };
+    pupil.PrintFehlzeiten = [](QWidget *, int pid, const QDate &von, const QDate &bis) {
+        PrintFehlzeitenSchueler(pid, von, bis);
+    };
+
+    // The report-card window: the print dialog, one field over the class and the grade lists.
+    auto &zeugnis = TfrmZeugnis::services();
+    zeugnis.PrintZeugnisseStapel = [](QWidget *, const QString &schuljahr, int halbjahr, const QString &klasse,
+                                      const QString &druckart, int zid) {
+        PrintZeugnisseStapel(schuljahr, halbjahr, klasse, zid, druckart);
+    };
+    zeugnis.PrintZensurenlisteEinzelfach = [](QWidget *, const QString &schuljahr, int halbjahr, const QString &klasse,
+                                              const QString &feld) {
+        PrintZensurenlisteEinzelfach(schuljahr, halbjahr, klasse, feld);
+    };
+    zeugnis.Zensurenlisten = [](QWidget *owner) {
+        TfrmPrint window(owner);
+        window.Execute(QString(), QStringLiteral("Zensurenlisten"));
+    };
+
+    // The grade collection's lists.
+    TfrmNotensammlung::services().Drucken = [](QWidget *, int liste, int sj, int hj, const QString &fachKZ, int sid,
+                                               const QString &lehrer) {
+        switch (liste) {
+        case 0: {
+            TZLFach fach;
+            if (dmData && dmData->Connection() && !LoadFach(*dmData->Connection(), fach, -1, fachKZ))
+                fach.Clear();
+            const bool noten = !fach.MTextfeld && fach.MNotenfeld;
+            PrintNotensammlungEinzelfach(sj, hj, fachKZ, ListenAuswahl.Klasse, ListenAuswahl.Gruppe,
+                                         noten ? QStringLiteral("FR3_NotensammlungEinzelfachNoten")
+                                               : QStringLiteral("FR3_NotensammlungEinzelfachText"),
+                                         0);
+            break;
+        }
+        case 1:
+            PrintNotensammlungSchueler(sj, hj, QString(), sid, QString(), QString(), QStringLiteral("FR3_NotensammlungSchueler"), 0);
+            break;
+        case 2:
+            PrintNotensammlungSchueler(sj, hj, QString(), -1, ListenAuswahl.Klasse, ListenAuswahl.Gruppe,
+                                       QStringLiteral("FR3_NotensammlungSchueler"), 0);
+            break;
+        default:
+            PrintNotensammlungLehrer(sj, hj, lehrer, QStringLiteral("FR3_NotensammlungGesamtliste"), 0);
+            break;
+        }
+    };
+
+    // The main window: the print centre and the two lists of the grid menu.
+    for (const char *name : {"acPrint", "btPrintSchule", "btPrintSchueler", "btPrintZeugnis"})
+        TfrmMain::RegisterCommand(QLatin1String(name), druckzentrumOeffnen);
+    TfrmMain::RegisterCommand(QStringLiteral("pmnuPrintSchuelerliste"), [](TfrmMain &w) {
+        const auto *box = w.findChild<QComboBox *>(QStringLiteral("cbKlasseSchueler"));
+        PrintSchuelerliste(box ? box->currentText() : QString());
+    });
+    TfrmMain::RegisterCommand(QStringLiteral("pmnuPrintZeugnisliste"), [](TfrmMain &w) {
+        PrintZeugnisliste(gSchule ? gSchule->Schuljahr : QString(), gSchule ? gSchule->Halbjahr : 0, zeugnisKlasse(w), -1);
+    });
+}
+// --- end of lists
 
 // --- Grade table
 // "Zensurentabelle": the report cards listed for the report-card class choice as one grid.
@@ -390,6 +520,11 @@ void WireProgram()
         OpenEinstellungen(owner, QStringLiteral("SLE"));
     };
     // --- end of absences
+
+    // --- Lists: the list functions reach the windows they print from, and every
+    // window prints its lists through them.
+    listenVerdrahten();
+    // --- end of lists
 
     RegisterMainCommands();
     zeugnisfensterVerdrahten();

@@ -7,6 +7,7 @@
 #include "core/ZLProg.h"
 #include "core/ZLText.h"
 #include "core/fZLDBServerLoginDaten.h"
+#include "lists/FormularPrint.h"
 #include "lists/fFREditTextfeld.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Dialect.h"
@@ -117,9 +118,7 @@ QByteArray ListTemplateResource(const QString &name)
         return {};
     initListTemplateResources();
     const QString wanted = name.endsWith(QLatin1String(".fr3"), Qt::CaseInsensitive) ? name : name + QStringLiteral(".fr3");
-    // The program's built-in templates first; the interim group list under :/listen
-    // must not shadow the built-in one of the same name.
-    for (const QString &folder : {QStringLiteral(":/DBDATA"), QStringLiteral(":/listen")}) {
+    for (const QString &folder : {QStringLiteral(":/DBDATA")}) {
         QDirIterator it(folder, QDir::Files);
         while (it.hasNext()) {
             const QString path = it.next();
@@ -456,24 +455,27 @@ bool TfrmPreviewFR::executeListeAlleKlassen(const QString &, const QString &aFil
         PrintSelection.Klasse = klasse;
         if (gSchueler)
             gSchueler->Klasse = klasse;
-        QString sql;
+        TListQuery q;
         if (FormularArt == faZensurenliste) {
-            sql = PrintSelection.Halbjahr == 3
+            q << (PrintSelection.Halbjahr == 3
                       ? QStringLiteral("SELECT * FROM Zeugnisse WHERE (Schuljahr=:Schuljahr)")
-                      : QStringLiteral("SELECT * FROM Zeugnisse WHERE (Schuljahr=:Schuljahr) AND (Halbjahr=:Halbjahr)");
-            sql += QStringLiteral(" AND (Klasse=:Klasse) AND (Klasse<>:KlasseAB)") + orderLine(ASort, true, c.dialect());
-        } else if (FormularArt == faKlassenliste || FormularArt == faDokumente || FormularArt == faFehlzeiten) {
-            sql = QStringLiteral("SELECT * FROM Schueler WHERE Name IS NOT NULL AND (Klasse=:Klasse) "
-                                 "AND (Klasse<>:KlasseAB)") +
-                  orderLine(ASort, false, c.dialect());
+                      : QStringLiteral("SELECT * FROM Zeugnisse WHERE (Schuljahr=:Schuljahr) AND (Halbjahr=:Halbjahr)"))
+              << QStringLiteral("AND (Klasse=:Klasse) AND (Klasse<>:KlasseAB)") + orderLine(ASort, true, c.dialect());
+        } else if (FormularArt == faKlassenliste) {
+            // The class list keeps the group and the sex chosen for every class.
+            q = SqlKlassenliste(klasse, AlleKlassenGruppe, AlleKlassenGeschlecht, ASort);
+        } else if (FormularArt == faDokumente || FormularArt == faFehlzeiten) {
+            q << QStringLiteral("SELECT * FROM Schueler WHERE Name IS NOT NULL AND (Klasse=:Klasse) "
+                                "AND (Klasse<>:KlasseAB)") + orderLine(ASort, false, c.dialect());
         }
+        q.values.insert(QStringLiteral("Klasse"), klasse);
+        q.values.insert(QStringLiteral("KlasseAB"), QStringLiteral("<AB>"));
+        q.values.insert(QStringLiteral("Schuljahr"), PrintSelection.Schuljahr);
+        q.values.insert(QStringLiteral("Halbjahr"), PrintSelection.Halbjahr);
+        const QString sql = q.sql();
+        const db::Params p = q.params();
         bool open = false;
         if (!sql.isEmpty()) {
-            db::Params p{{QStringLiteral("Klasse"), klasse}, {QStringLiteral("KlasseAB"), QStringLiteral("<AB>")}};
-            if (sql.contains(QLatin1String(":Schuljahr")))
-                p.insert(QStringLiteral("Schuljahr"), PrintSelection.Schuljahr);
-            if (sql.contains(QLatin1String(":Halbjahr")))
-                p.insert(QStringLiteral("Halbjahr"), PrintSelection.Halbjahr);
             try {
                 *AQY = c.query(sql, p);
                 open = true;

@@ -89,6 +89,10 @@ public:
     QString FFormular;
     report::DataSource *FTable = nullptr;
     QStringList FKlassen;
+    // The group ("" or "<Alle>": none) and sex ("W", "M", "") a class list
+    // printed for every class keeps.
+    QString AlleKlassenGruppe;
+    QString AlleKlassenGeschlecht;
 
     report::Report &Report() const { return *FReport; }
     report::PreviewWidget *Preview() const { return frxPreview1; }

@@ -3,17 +3,12 @@
 #include "core/ZLProg.h"
 #include "core/ZLText.h"
 #include "platform/db/Connection.h"
-#include "platform/report/DataSource.h"
-#include "platform/report/Output.h"
-#include "platform/report/Report.h"
 #include "platform/ui/Presenter.h"
 #include "platform/ui/StringGrid.h"
 #include "records/ZLAenderung.h"
-#include "records/ZLRecordsRes.h"
 
 #include <QComboBox>
 #include <QDragEnterEvent>
-#include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -22,7 +17,6 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
-#include <QPrinter>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QStackedWidget>
@@ -30,7 +24,12 @@
 
 int AktiveGruppeID = -1;
 QPointer<TfrmGruppen> frmGruppen;
-std::function<void(int)> PrintKarteikarte;
+
+TGruppenDruck &GruppenDruck()
+{
+    static TGruppenDruck druck;
+    return druck;
+}
 
 namespace {
 void showDbError(QWidget *owner, const db::Error &e)
@@ -153,55 +152,10 @@ int GruppeAuswaehlen(QWidget *owner, db::Connection &c)
     return dlg.Execute();
 }
 
-void PrintGruppenliste(db::Connection &c, int GID, QWidget *owner)
+void PrintGruppenliste(db::Connection &, int GID, QWidget *)
 {
-    InitRecordsResources();
-    report::Report r;
-    QFile f(QStringLiteral(":/listen/FR3_Gruppenliste.fr3"));
-    if (!f.open(QIODevice::ReadOnly) || !r.loadTemplateData(f.readAll(), QStringLiteral("Gruppenliste"))) {
-        ShowMessageDialog(owner, QStringLiteral("Gruppenliste"), MsgText(r.errorString()),
-                          QStringLiteral("W"));
-        return;
-    }
-    report::MemoryDataSource rows(QStringLiteral("Gruppe"),
-                                  {QStringLiteral("GID"), QStringLiteral("Gruppe"), QStringLiteral("SNR"),
-                                   QStringLiteral("Eintrag"), QStringLiteral("Klasse")});
-    try {
-        QString sql =
-            QStringLiteral("SELECT p.ID, p.Bezeichnung, a.SNR, a.Name, a.Vorname, a.Klasse FROM PGruppen p "
-                           "JOIN PGruppen_MB g ON (p.ID=g.GID) JOIN Schueler a ON (g.PID=a.ID) ");
-        if (GID >= 0)
-            sql += QStringLiteral("WHERE p.ID=:GID ");
-        sql += QStringLiteral("ORDER BY p.Bezeichnung, p.ID, a.Name, a.Vorname");
-        QSqlQuery q = c.query(sql, GID >= 0 ? db::Params{{QStringLiteral("GID"), GID}} : db::Params{});
-        while (q.next()) {
-            const int snr = q.value(2).toInt();
-            rows.addRow({q.value(0), q.value(1), snr > 0 ? QString::number(snr) : QString(),
-                         q.value(3).toString() + QStringLiteral(", ") + q.value(4).toString(), q.value(5)});
-        }
-    } catch (const db::Error &e) {
-        showDbError(owner, e);
-        return;
-    }
-    r.addDataSource(&rows);
-    r.setResolver([](const QString &expr, QVariant &value) {
-        if (expr == QLatin1String("PName")) {
-            value = ZLProgName();
-            return true;
-        }
-        if (expr == QLatin1String("Datum")) {
-            value = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
-            return true;
-        }
-        return false;
-    });
-    if (!r.prepare()) {
-        ShowMessageDialog(owner, QStringLiteral("Gruppenliste"), MsgText(r.errorString()),
-                          QStringLiteral("W"));
-        return;
-    }
-    QPrinter printer;
-    report::print(r.prepared(), owner, &printer);
+    if (GruppenDruck().Gruppenliste)
+        GruppenDruck().Gruppenliste(GID);
 }
 
 // ---------------------------------------------------------------- groups window
@@ -290,8 +244,8 @@ TfrmGruppen::TfrmGruppen(db::Connection &c, QWidget *owner) : QWidget(owner, Qt:
     pmnuGrid = new QMenu(this);
     pmnuGrid->setObjectName(QStringLiteral("pmnuGrid"));
     QAction *acKarte = pmnuGrid->addAction(QStringLiteral("Karteikarte des Schülers anzeigen"), this, [this] {
-        if (PrintKarteikarte && currentPupilID() > 0)
-            PrintKarteikarte(currentPupilID());
+        if (GruppenDruck().Karteikarte && currentPupilID() > 0)
+            GruppenDruck().Karteikarte(currentPupilID());
     });
     pmnuGrid->addSeparator();
     QAction *acEntfernen = pmnuGrid->addAction(QStringLiteral("Schüler aus Gruppe entfernen"), this,
@@ -302,7 +256,7 @@ TfrmGruppen::TfrmGruppen(db::Connection &c, QWidget *owner) : QWidget(owner, Qt:
         pmnuGrid->addAction(QStringLiteral("Gruppe ändern..."), this, &TfrmGruppen::GruppeAendern);
     connect(pmnuGrid, &QMenu::aboutToShow, this, [=, this] {
         const bool pupil = currentPupilID() > 0;
-        acKarte->setEnabled(pupil && bool(PrintKarteikarte));
+        acKarte->setEnabled(pupil && bool(GruppenDruck().Karteikarte));
         acEntfernen->setEnabled(pupil);
         acLoeschen->setEnabled(AktiveGruppeID > 0);
         acAendern->setEnabled(AktiveGruppeID > 0);
@@ -317,8 +271,8 @@ TfrmGruppen::TfrmGruppen(db::Connection &c, QWidget *owner) : QWidget(owner, Qt:
     connect(sgMitglieder, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &p) { pmnuGrid->popup(sgMitglieder->viewport()->mapToGlobal(p)); });
     connect(sgMitglieder, &QAbstractItemView::doubleClicked, this, [this] {
-        if (PrintKarteikarte && currentPupilID() > 0)
-            PrintKarteikarte(currentPupilID());
+        if (GruppenDruck().Karteikarte && currentPupilID() > 0)
+            GruppenDruck().Karteikarte(currentPupilID());
     });
 }
 
@@ -394,6 +348,7 @@ void TfrmGruppen::MitgliederLaden(int GID)
     lbHinweis->setVisible(active);
     btTools->setVisible(active);
     btDrucken->setVisible(active);
+    btDrucken->setEnabled(bool(GruppenDruck().Gruppenliste));
     lbAnzahl->setText(active && n > 0 ? CountText(n, QStringLiteral("Schüler"), QStringLiteral("Schüler"))
                                       : QString());
     lbHinweis->setStyleSheet(n == 0 ? QStringLiteral("color: red") : QStringLiteral("color: black"));

@@ -40,9 +40,14 @@ void GruppenAnzeigen(QWidget *owner, db::Connection &c);
 // The pick-a-group dialog; the chosen group ID, -1 when cancelled.
 int GruppeAuswaehlen(QWidget *owner, db::Connection &c);
 
-// The list prints of the groups (group -1: all groups) and the pupil's file card.
+// The list prints of the groups (group -1: all groups) and the pupil's file card
+// belong to the lists; set at start-up. Unset, their commands are disabled.
+struct TGruppenDruck {
+    std::function<void(int GID)> Gruppenliste;
+    std::function<void(int PID)> Karteikarte;
+};
+TGruppenDruck &GruppenDruck();
 void PrintGruppenliste(db::Connection &c, int GID, QWidget *owner = nullptr);
-extern std::function<void(int PID)> PrintKarteikarte; // seam: unset, the command is disabled
 
 extern int AktiveGruppeID;
 

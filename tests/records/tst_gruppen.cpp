@@ -193,14 +193,17 @@ private Q_SLOTS:
         QCOMPARE(lbAnzahl->text(), QStringLiteral("3 Schüler"));
         QCOMPARE(w.grid()->grid()->cell(1, 2), QStringLiteral("A, X"));
         QCOMPARE(w.grid()->grid()->cell(1, 1), QStringLiteral("10"));
-        // Print: choice 1 prints the chosen group (printer choice cancelled here).
+        // Print: the group list of the lists; choice 1 the chosen group, 2 all groups, 3 none.
+        QList<int> printed;
+        GruppenDruck().Gruppenliste = [&printed](int gid) { printed << gid; };
         presenter().answerButton(1);
-        presenter().answerPrinter(false);
         w.Drucken();
-        QCOMPARE(presenter().shown(Shown::Printer).size(), 1);
+        presenter().answerButton(2);
+        w.Drucken();
         presenter().answerButton(3);
         w.Drucken();
-        QCOMPARE(presenter().shown(Shown::Printer).size(), 1);
+        QCOMPARE(printed, (QList<int>{g, -1}));
+        GruppenDruck().Gruppenliste = nullptr;
         w.show();
         if (!qEnvironmentVariableIsEmpty("KV_RENDER_DIR"))
             w.grab().save(qEnvironmentVariable("KV_RENDER_DIR") + QStringLiteral("/gruppen.png"));
