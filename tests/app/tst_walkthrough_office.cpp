@@ -16,6 +16,7 @@
 #include "core/ZLProg.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Ribbon.h"
+#include "support/PdfText.h"
 #include "support/PgTestServer.h"
 #include "support/ProgramGlobals.h"
 
@@ -388,11 +389,18 @@ private Q_SLOTS:
         shoot(gruppen, QStringLiteral("11-gruppe"));
         const QString pdf = globals.folder().file(QStringLiteral("Gruppenliste.pdf"));
         kvtest::presenter().answerButton(1); // "Ausgwählte Gruppe"
+        // The group list comes up in the list preview and is printed from there.
+        kvtest::presenter().answerDialog([](QDialog *d) {
+            shoot(d, QStringLiteral("11-gruppenliste"));
+            child<QPushButton>(d, "btPrint")->click();
+            return int(QDialog::Accepted);
+        });
         kvtest::presenter().answerPrinterFile(pdf);
         QVERIFY(activate(*gruppen, "btDrucken"));
         QCOMPARE(kvtest::presenter().shown(Shown::Printer).size(), 1);
         dump();
-        QVERIFY(QFileInfo(pdf).size() > 0);
+QVERIFY(QFileInfo(pdf).size() > 0);
+        QVERIFY2(kvtest::pdfText(pdf).contains(QStringLiteral("Schulchor")), qPrintable(kvtest::pdfText(pdf)));
         {
             QFile f(pdf);
             QVERIFY(f.open(QIODevice::ReadOnly));

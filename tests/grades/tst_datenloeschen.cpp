@@ -127,7 +127,8 @@ private Q_SLOTS:
     {
         QVERIFY(presenter().problems().isEmpty());
         presenter().clear();
-        gProg->ReadOnly = false;
+        if (gProg)
+            gProg->ReadOnly = false;
         DokumenteZeitraumLoeschen() = nullptr;
     }
 
