@@ -241,6 +241,14 @@ void listenVerdrahten()
         window.Execute(QString(), QStringLiteral("Zensurenlisten"));
     };
 
+    // The absence and recommendation overviews open the print centre on their category.
+    const auto druckzentrale = [](QWidget *owner, const QString &kategorie) {
+        TfrmPrint window(owner);
+        window.Execute(QString(), kategorie);
+    };
+    TfrmUebersichtFehlzeiten::Druckzentrale() = druckzentrale;
+    TfrmUebersichtschulempfehlungen::services().Druckzentrale = druckzentrale;
+
     // The grade collection's lists.
     TfrmNotensammlung::services().Drucken = [](QWidget *, int liste, int sj, int hj, const QString &fachKZ, int sid,
                                                const QString &lehrer) {
