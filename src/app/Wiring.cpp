@@ -248,6 +248,10 @@ void listenVerdrahten()
     };
     TfrmUebersichtFehlzeiten::Druckzentrale() = druckzentrale;
     TfrmUebersichtschulempfehlungen::services().Druckzentrale = druckzentrale;
+    TfrmZensurentabelle::EinzelfachDruck() = [](const QString &schuljahr, int halbjahr, const QString &klasse,
+                                                const QString &schluessel) {
+        PrintZensurenlisteEinzelfach(schuljahr, halbjahr, klasse, schluessel);
+    };
 
     // The grade collection's lists.
     TfrmNotensammlung::services().Drucken = [](QWidget *, int liste, int sj, int hj, const QString &fachKZ, int sid,

@@ -241,3 +241,15 @@ int StufeFromKlasse(const QString &klasse)
         return 0;
     return stufe;
 }
+
+QString GesperrtFehlerBericht(const QStringList &gesperrt, const QStringList &fehler)
+{
+    QString bericht;
+    if (!gesperrt.isEmpty())
+        bericht += QStringLiteral("<br><br><b>Gesperrt, nicht ge\u00E4ndert (%1):</b><br>").arg(gesperrt.size()) +
+                   gesperrt.join(QStringLiteral("<br>"));
+    if (!fehler.isEmpty())
+        bericht += QStringLiteral("<br><br><b>Nicht gespeichert (%1):</b><br>").arg(fehler.size()) +
+                   fehler.join(QStringLiteral("<br>"));
+    return bericht;
+}

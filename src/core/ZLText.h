@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QFont>
 #include <QString>
+#include <QStringList>
 
 // Report-card settings that govern how empty fields are devalued (database
 // settings of category "ZEUGNIS").
@@ -35,6 +36,9 @@ QString SingularPlural(int count, const QString &singular, const QString &plural
 // part / whole in percent with one decimal and the locale's decimal separator;
 // empty when whole is 0 or the value is not above 0.
 QString PercentText(int part, int whole);
+// The parts of a bulk run's closing message that name the cards left alone: the
+// locked ones and the failed ones, each headed with its count; empty when none.
+QString GesperrtFehlerBericht(const QStringList &gesperrt, const QStringList &fehler);
 
 // A font as stored in settings: "name,charset,colour,size,style" (colour as a
 // Windows colour value, style bits 1 bold, 2 italic, 4 underline, 8 strike-out).

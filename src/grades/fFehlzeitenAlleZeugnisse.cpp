@@ -6,6 +6,7 @@
 #include "core/DataRecords.h"
 #include "core/ZLDialogParts.h"
 #include "core/ZLProg.h"
+#include "core/ZLText.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Presenter.h"
 #include "platform/wp/Document.h"
@@ -227,12 +228,7 @@ QList<TfrmFehlzeitenAlleZeugnisse::Ergebnis> TfrmFehlzeitenAlleZeugnisse::btExec
     QString bericht = QStringLiteral("<br><br>Eingetragen: %1 Zeugnisse").arg(geschrieben);
     if (ohneFelder > 0)
         bericht += QStringLiteral("<br>Ohne Fehlzeitenfelder: %1").arg(ohneFelder);
-    if (!gesperrt.isEmpty())
-        bericht += QStringLiteral("<br><br><b>Gesperrt, nicht geändert (%1):</b><br>").arg(gesperrt.size()) +
-                   gesperrt.join(QStringLiteral("<br>"));
-    if (!fehler.isEmpty())
-        bericht += QStringLiteral("<br><br><b>Nicht gespeichert (%1):</b><br>").arg(fehler.size()) +
-                   fehler.join(QStringLiteral("<br>"));
+    bericht += GesperrtFehlerBericht(gesperrt, fehler);
     if (fehler.isEmpty() && gesperrt.isEmpty())
         ShowMessageDialog(nullptr, QStringLiteral("Eintrag Fehlzeiten"),
                           QStringLiteral("Fehlzeiten wurden in die Zeugnisse eingetragen.") + bericht, QStringLiteral("I"),

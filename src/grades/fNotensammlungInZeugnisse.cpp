@@ -7,6 +7,7 @@
 #include "core/DataRecords.h"
 #include "core/ZLDialogParts.h"
 #include "core/ZLProg.h"
+#include "core/ZLText.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Presenter.h"
 #include "platform/wp/Document.h"
@@ -329,12 +330,8 @@ QList<TfrmNotensammlungInZeugnisse::Ergebnis> TfrmNotensammlungInZeugnisse::btEx
     QString bericht = QStringLiteral("Geschrieben: %1 Zeugnisse").arg(geschrieben);
     if (leer > 0)
         bericht += QStringLiteral("<br>Ohne lesbares Formular übergangen: %1").arg(leer);
-    if (!gesperrt.isEmpty())
-        bericht += QStringLiteral("<br><br><b>Gesperrt, nicht geändert (%1):</b><br>").arg(gesperrt.size()) +
-                   gesperrt.join(QStringLiteral("<br>"));
+    bericht += GesperrtFehlerBericht(gesperrt, fehler);
     if (!fehler.isEmpty()) {
-        bericht += QStringLiteral("<br><br><b>Nicht gespeichert (%1):</b><br>").arg(fehler.size()) +
-                   fehler.join(QStringLiteral("<br>"));
         ShowMessageDialog(this, QStringLiteral("Nicht alle Zeugnisse wurden aktualisiert"), bericht, QStringLiteral("W"),
                           QStringLiteral("signal"));
     } else {

@@ -52,6 +52,12 @@ QPushButton *knopf(QWidget *parent, const char *name, const QString &text)
 }
 }  // namespace
 
+TfrmZensurentabelle::TEinzelfachDruck &TfrmZensurentabelle::EinzelfachDruck()
+{
+    static TEinzelfachDruck druck;
+    return druck;
+}
+
 TfrmZensurentabelle::TfrmZensurentabelle(db::Connection &c, QWidget *parent) : QDialog(parent), FDB(c)
 {
     setObjectName(QStringLiteral("frmZensurentabelle"));
@@ -235,7 +241,13 @@ TfrmZensurentabelle::TfrmZensurentabelle(db::Connection &c, QWidget *parent) : Q
 
     FPrintMenu = new QMenu(this);
     FPrintMenu->addAction(QStringLiteral("Zensurentabelle drucken"), this, &TfrmZensurentabelle::Drucken);
-    FPrintMenu->addAction(QStringLiteral("Zensurenliste für aktuelles Fach drucken"))->setEnabled(false);
+    QAction *einzelfach = FPrintMenu->addAction(QStringLiteral("Zensurenliste für aktuelles Fach drucken"), this, [this] {
+        const int col = aktuelleSpalte();
+        if (EinzelfachDruck() && FTabelle->IstSchluesselSpalte(col))
+            EinzelfachDruck()(FTabelle->Schuljahr(), FTabelle->Halbjahr(), FKlasse, FTabelle->Schluessel(col));
+    });
+    einzelfach->setObjectName(QStringLiteral("mnuZensurenlisteEinzelfach"));
+    einzelfach->setEnabled(bool(EinzelfachDruck()));
     FPrintMenu->addAction(QStringLiteral("Zensurentabelle als Excel-Tabelle speichern..."), this,
                           &TfrmZensurentabelle::ExportXLS);
     btPrint->setMenu(FPrintMenu);

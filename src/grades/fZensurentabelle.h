@@ -30,6 +30,12 @@ public:
     explicit TfrmZensurentabelle(db::Connection &c, QWidget *parent = nullptr);
     ~TfrmZensurentabelle() override;
 
+    // Prints the list of one column key over the class (a list of the lists layer);
+    // unset, its menu entry stays disabled.
+    using TEinzelfachDruck =
+        std::function<void(const QString &schuljahr, int halbjahr, const QString &klasse, const QString &schluessel)>;
+    static TEinzelfachDruck &EinzelfachDruck();
+
     // Opens the table of the class ("<Alle>", "<M>" or a class); the subject is not used.
     // True when closed with "Schließen" or Esc; false when loading failed or it was closed otherwise.
     bool execute(const QString &aKlasse, const QString &Fach);

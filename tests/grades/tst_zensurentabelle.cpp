@@ -23,6 +23,7 @@
 #include "support/ScriptedPresenter.h"
 
 #include <QAbstractItemModelTester>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -412,6 +413,34 @@ private Q_SLOTS:
         QVERIFY(w.SaveCheck());
         QCOMPARE(feldText(f.daten(f.zAnna), "Note_DE@zeugnis"), QStringLiteral("1"));
         QCOMPARE(presenter().last().instruction, QStringLiteral("Zensurentabelle speíchern"));
+    }
+
+    // "Zensurenliste für aktuelles Fach drucken" hands the class, half-year and the
+    // current column's key to the lists; on the name column it prints nothing.
+    void einzelfachListe_data() { addEngineRows(); }
+    void einzelfachListe()
+    {
+        KV_ENGINE_ROW();
+        Fixture f(where());
+        QStringList gedruckt;
+        TfrmZensurentabelle::EinzelfachDruck() = [&gedruckt](const QString &sj, int hj, const QString &klasse,
+                                                             const QString &schluessel) {
+            gedruckt << QStringLiteral("%1 %2 %3 %4").arg(sj).arg(hj).arg(klasse, schluessel);
+        };
+        {
+            TfrmZensurentabelle w(f.s.db());
+            QVERIFY(w.Vorbereiten(QStringLiteral("7a")));
+            auto *eintrag = w.findChild<QAction *>(QStringLiteral("mnuZensurenlisteEinzelfach"));
+            QVERIFY(eintrag && eintrag->isEnabled());
+            w.Grid()->setCurrentCell(1, spalte("MA"));
+            eintrag->trigger();
+            w.Grid()->setCurrentCell(1, TZensurentabelle::NameSpalte);
+            eintrag->trigger();
+        }
+        TfrmZensurentabelle::EinzelfachDruck() = nullptr;
+        QCOMPARE(gedruckt, QStringList{QStringLiteral("2024/2025 1 7a MA")});
+        TfrmZensurentabelle ohne(f.s.db());
+        QVERIFY(!ohne.findChild<QAction *>(QStringLiteral("mnuZensurenlisteEinzelfach"))->isEnabled());
     }
 
     // Grade buttons, fill, take-over, suffix, deleting entries.
