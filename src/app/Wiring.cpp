@@ -21,6 +21,7 @@
 #include "grades/fNotensammlungInZeugnisse.h"
 #include "grades/fZensurentabelle.h"
 #include "grades/fZeugnisseInNotensammlung.h"
+#include "grades/ZLNotensammlungZeugnis.h"
 #include "lists/fZLPreviewFR.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Presenter.h"
@@ -84,6 +85,15 @@ void zeugnisfensterVerdrahten()
     };
     TfrmMain::RegisterCommand(QStringLiteral("acZeugnis"), acZeugnisExecute);
     TfrmMain::RegisterCommand(QStringLiteral("btZeugnis"), acZeugnisExecute);
+    // The grade collection into the open card, by the rules of the transfer into many cards.
+    TfrmZeugnis::services().NotensammlungEinfuegen = [](db::Connection &c, wp::Document &doc, int sid, int sj, int hj) {
+        const auto textbaustein = [](const QString &code) -> std::optional<QString> {
+            if (!gTextbausteine || !gTextbausteine->TBExists(code))
+                return std::nullopt;
+            return gTextbausteine->GetTBFromCode(code);
+        };
+        NotensammlungInDokument(doc, TNotensammlungRepository(c).rowsOf(sid, sj, hj), textbaustein);
+    };
 }
 // --- end of the report-card window
 
@@ -358,8 +368,7 @@ void RegisterMainCommands()
         ui::FileRequest request;
         request.caption = QStringLiteral("Textbausteindatei importieren");
         request.directory = folder;
-        request.filter = QStringLiteral("Textbausteine (*.zltbs *.tbs *.db);;ZLS Textbausteindatei (*.zltbs);;"
-                                        "Textbausteindatei (*.tbs);;SQLite-Datei (*.db);;Alle Dateien (*)");
+        request.filter = TBImportFilter();
         const QString file = ui::Presenter::instance().openFileName(&w, request);
         if (file.isEmpty())
             return;

@@ -10,6 +10,10 @@ namespace formats {
 // Characters the code page cannot hold become "?" and clear *lossless.
 QByteArray toWindows1252(const QString &text, bool *lossless = nullptr);
 QString fromWindows1252(const QByteArray &data);
+// Code page 850 (DOS Western Europe), which dBase tables of German schools use.
+QByteArray toCodepage850(const QString &text, bool *lossless = nullptr);
+QString fromCodepage850(const QByteArray &data);
+
 // Text of an older file: UTF-8 (a byte-order mark dropped) when the bytes are valid
 // UTF-8, else Windows-1252.
 QString fromUtf8OrWindows1252(const QByteArray &data);

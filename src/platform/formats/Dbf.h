@@ -1,0 +1,47 @@
+#pragma once
+// dBase tables (".dbf") with their memo file (".dbt"): written as dBase IV in
+// code page 850 (language driver 16, German), read in the dBase III and IV
+// layouts. Values travel as texts. Files are outside input: every length and
+// offset is checked, and a damaged file is refused with a reason.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace formats {
+
+struct DbfField {
+    QString name;   // up to ten characters
+    char type = 'C'; // 'C' character, 'N' number, 'L' logical, 'M' memo, 'D' date (yyyyMMdd)
+    int length = 10; // set by the writer for 'L' (1), 'M' (10) and 'D' (8)
+    int decimals = 0;
+};
+
+struct DbfTable {
+    QList<DbfField> fields;
+    // One row per record, one value per field: texts trimmed, logicals "T" or "F"
+    // (empty when unset), numbers as written. Deleted records are left out on reading.
+    QList<QStringList> rows;
+    // The index of a field by name, without regard to case; -1 when missing.
+    int fieldIndex(const QString &name) const;
+};
+
+struct DbfLimits {
+    int records = 1000000;
+    qint64 memoBytes = 16 * 1024 * 1024; // one memo
+};
+
+// Reads the table and, for memo fields, the ".dbt" beside it (same name, any
+// case of the extension). False (table empty, reason in error) when the file
+// cannot be read or is damaged.
+bool readDbf(const QString &path, DbfTable &table, QString *error = nullptr, const DbfLimits &limits = DbfLimits());
+
+// Writes the table (and a ".dbt" when it has memo fields) atomically. Field
+// names longer than ten characters are cut; texts longer than their field are
+// cut. Characters code page 850 cannot hold become "?" and set *lossless false.
+bool writeDbf(const QString &path, const DbfTable &table, QString *error = nullptr, bool *lossless = nullptr);
+
+// The memo file that belongs to a table file: "x.dbf" -> "x.dbt".
+QString dbfMemoPath(const QString &dbfPath);
+
+} // namespace formats
