@@ -29,6 +29,7 @@
 #include "records/ZLSchule.h"
 #include "records/fDLGFaecher.h"
 #include "records/fSchuelerdaten.h"
+#include "reportcards/ZLMusterZeugnisse.h"
 #include "reportcards/ZLTextbau.h"
 #include "reportcards/fEintragAlleText.h"
 #include "reportcards/fFormularAuswahl.h"
@@ -44,6 +45,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTableView>
 
 namespace MainCommands {
@@ -217,6 +219,11 @@ void WireDataModule(TdmData &data)
     data.SetupTextbausteine = [] {
         if (gTextbausteine)
             gTextbausteine->Setup();
+    };
+    data.MusterZeugnisse = [](db::Connection &c) {
+        gProg->ShowWaitInfo(QStringLiteral("Die Musterzeugnisse werden angelegt ..."));
+        const auto hide = qScopeGuard([] { gProg->HideWaitInfo(); });
+        MusterZeugnisseAnlegen(c);
     };
 }
 

@@ -1159,6 +1159,8 @@ bool TdmData::DBCreateMusterdaten()
             auto c = db::Connection::openFile(partial, db::KeyRequest{{gProg->DefaultPW}, {}});
             TMusterschuleGroesse groesse;
             FillMusterschule(*c, groesse);
+            if (MusterZeugnisse)
+                MusterZeugnisse(*c);
         }
         if (!QFile::rename(partial, file))
             throw db::Error(db::ErrorCode::AccessDenied, file);

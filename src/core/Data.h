@@ -133,6 +133,9 @@ public:
     std::function<void()> TemplateDownload;
     std::function<void()> LoadDBSettings;
     std::function<void()> SetupTextbausteine;
+    // Gives the new sample school's stored cards real documents (the report-card layer);
+    // unset, they keep a placeholder document.
+    std::function<void(db::Connection &)> MusterZeugnisse;
     std::function<void()> LoadSchuldaten;
     std::function<void()> SetupDokumente;
     std::function<void()> SetupFormulare;

@@ -11,6 +11,7 @@
 #include "grades/fZensurentabelleDialoge.h"
 #include "platform/formats/SheetWriter.h"
 #include "platform/ui/GridPrint.h"
+#include "platform/ui/Icons.h"
 #include "platform/ui/Presenter.h"
 #include "platform/ui/StringGrid.h"
 #include "records/ZLSchule.h"
@@ -161,6 +162,9 @@ TfrmZensurentabelle::TfrmZensurentabelle(db::Connection &c, QWidget *parent) : Q
     lay->addWidget(pnMessage, 1);
 
     FTabelle = std::make_unique<TZensurentabelle>(FDB, sg->grid());
+    ui::ensureIconTheme();
+    FSymbolZeugnis = ui::themeIcon(QStringLiteral("x-office-document"));
+    FSymbolGesperrt = ui::themeIcon(QStringLiteral("object-locked"));
     ui::StringGridModel *m = sg->grid();
 
     m->setEditCallback([this](int row, int col) { return !readOnly() && FTabelle->IstEditierbar(row, col); });
@@ -170,8 +174,15 @@ TfrmZensurentabelle::TfrmZensurentabelle(db::Connection &c, QWidget *parent) : Q
     m->setColorCallback([this](int row, int col, bool printing, ui::StringGridModel::Colors &colors) {
         if (col >= TZensurentabelle::ErsteSchluesselSpalte)
             colors.alignment = Qt::AlignHCenter | Qt::AlignVCenter;
-        if (row == 0)
+        if (row == 0) {
+            colors.pointSize = printing ? 7 : 8;
             return;
+        }
+        if (col == TZensurentabelle::NameSpalte && !printing && !sg->grid()->cell(row, col).isEmpty()) {
+            colors.symbols << FSymbolZeugnis;
+            if (FTabelle->IstGesperrt(row))
+                colors.symbols << FSymbolGesperrt;
+        }
         if (!FTabelle->IstAktuell(row)) {
             colors.text = kGrau;
             if (!printing)

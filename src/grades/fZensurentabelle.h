@@ -5,6 +5,7 @@
 #include "grades/ZLZensurentabelle.h"
 
 #include <QDialog>
+#include <QIcon>
 #include <functional>
 
 class QAbstractButton;
@@ -81,6 +82,9 @@ private:
     QString FSpaltenliste;
     bool FDataChanged = false;
     bool FMarkAZeile = false;
+    // Shown in the name cell: the row has a report card; the card is locked.
+    QIcon FSymbolZeugnis;
+    QIcon FSymbolGesperrt;
     bool FEinzelfachSpeichern = true;
     bool FClosingOk = false;
     QString AZusatzzeichen;

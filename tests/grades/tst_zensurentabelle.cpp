@@ -296,6 +296,15 @@ private Q_SLOTS:
         QCOMPARE(m->cellColors(5, spalte("MU"), false).text, QColor(0xC0, 0xC0, 0xC0));
         QCOMPARE(m->displayText(5, spalte("MU"), true), QString());
         QCOMPARE(m->displayText(5, spalte("MU"), false), kL);
+        // Name cells: a card symbol, and a lock beside it on the locked card; previous
+        // half-year rows (no name) have none, and paper shows none.
+        QCOMPARE(m->cellColors(1, 5, false).symbols.size(), 1);
+        QCOMPARE(m->cellColors(3, 5, false).symbols.size(), 2);
+        QVERIFY(!m->cellColors(3, 5, false).symbols.at(1).isNull());
+        QVERIFY(m->cellColors(2, 5, false).symbols.isEmpty());
+        QVERIFY(m->cellColors(3, 5, true).symbols.isEmpty());
+        QCOMPARE(m->cellColors(0, spalte("DE"), false).pointSize, 8.0);
+        QCOMPARE(m->cellColors(0, spalte("DE"), true).pointSize, 7.0);
         // Clicking "¤" says why.
         w.Grid()->setCurrentCell(5, spalte("MU"));
         emit w.Grid()->clicked(m->cellIndex(5, spalte("MU")));

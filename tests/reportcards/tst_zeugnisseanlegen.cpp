@@ -2,6 +2,7 @@
 // collection, locks, the previous half-year's form, counts and messages.
 
 #include "core/Progini.h"
+#include "core/ZLMusterdaten.h"
 #include "core/ZLProg.h"
 #include "platform/ui/StringGrid.h"
 #include "platform/wp/Builder.h"
@@ -12,6 +13,7 @@
 #include "records/ZLAuswahl.h"
 #include "records/ZLSchule.h"
 #include "records/ZLWPT.h"
+#include "reportcards/ZLMusterZeugnisse.h"
 #include "reportcards/fPreviewZeugnis.h"
 #include "reportcards/fZeugnisseAnlegen.h"
 
@@ -20,6 +22,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSet>
+#include <QSqlQuery>
 #include <QTextTable>
 
 using namespace kvtest;
@@ -296,6 +300,39 @@ private Q_SLOTS:
         }
         // Each run rewrote the same two rows.
         QCOMPARE(f.s.count(QStringLiteral("Zeugnisse")), 2);
+    }
+
+    // The sample school's cards are real documents made from the sample templates,
+    // with the pupil's name and the grades of the grade collection.
+    void musterschule_data() { addEngineRows(); }
+    void musterschule()
+    {
+        KV_ENGINE_ROW();
+        SchoolDatabase s(where());
+        FillMusterschule(s.db(), TMusterschuleGroesse{});
+        const TMusterZeugnisseErgebnis erg = MusterZeugnisseAnlegen(s.db());
+        QCOMPARE(erg.Fehler, 0);
+        QCOMPARE(erg.Angelegt, 48);
+        QSqlQuery q = s.db().query(QStringLiteral("SELECT z.Zeugnisdaten, z.Formular, z.Stufe, s.Name, n.Note FROM Zeugnisse z "
+                                                  "JOIN Schueler s ON s.ID = z.SchuelerID "
+                                                  "JOIN Notensammlung n ON n.SchuelerID = z.SchuelerID AND n.FachKZ = 'DE' "
+                                                  "AND n.HJ = z.Halbjahr AND n.SJ = :SJ "
+                                                  "WHERE z.Stufe IN (2, 3) AND z.Schuljahr = :SJT ORDER BY z.Stufe"),
+                                   {{QStringLiteral("SJ"), s.db().scalar(QStringLiteral("SELECT MAX(SJ) FROM Notensammlung"))},
+                                    {QStringLiteral("SJT"), s.db().scalar(QStringLiteral("SELECT MAX(Schuljahr) FROM Zeugnisse"))}});
+        QSet<int> stufen;
+        while (q.next()) {
+            wp::Document k;
+            QVERIFY(wp::load(k, q.value(0).toByteArray()));
+            const int stufe = q.value(2).toInt();
+            stufen << stufe;
+            QCOMPARE(q.value(1).toString(), stufe <= 2 ? QStringLiteral("Zeugnis GS Verbal Klasse 2.kvz")
+                                                       : QStringLiteral("Zeugnis GS Halbjahr.kvz"));
+            QCOMPARE(feld(k, "Name@schueler"), q.value(3).toString());
+            if (stufe == 3)
+                QCOMPARE(feld(k, "Note_DE@zeugnis"), q.value(4).toString());
+        }
+        QCOMPARE(stufen, (QSet<int>{2, 3}));
     }
 
     void konferenzdatum()

@@ -25,9 +25,11 @@ constexpr char16_t Cp850High[128] = {
     0x00DE, 0x00DA, 0x00DB, 0x00D9, 0x00FD, 0x00DD, 0x00AF, 0x00B4, 0x00AD, 0x00B1, 0x2017, 0x00BE, 0x00B6,
     0x00A7, 0x00F7, 0x00B8, 0x00B0, 0x00A8, 0x00B7, 0x00B9, 0x00B3, 0x00B2, 0x25A0, 0x00A0,
 };
-}  // namespace
 
-QByteArray toCodepage850(const QString &text, bool *lossless)
+// One code per character: bytes below 0x80 (and what keeps its own code) as
+// they are, the others by the table from 0x80; "?" for the rest.
+template <typename Direct>
+QByteArray encode(const QString &text, bool *lossless, const char16_t *high, int count, Direct direct)
 {
     QByteArray out;
     out.reserve(text.size());
@@ -35,13 +37,13 @@ QByteArray toCodepage850(const QString &text, bool *lossless)
         *lossless = true;
     for (QChar ch : text) {
         const char16_t u = ch.unicode();
-        if (u < 0x80) {
+        if (direct(u)) {
             out.append(char(u));
             continue;
         }
         int code = -1;
-        for (int i = 0; i < 128 && code < 0; ++i)
-            if (Cp850High[i] == u)
+        for (int i = 0; i < count && code < 0; ++i)
+            if (high[i] == u && u != 0xFFFD)
                 code = 0x80 + i;
         if (code < 0) {
             out.append('?');
@@ -52,6 +54,12 @@ QByteArray toCodepage850(const QString &text, bool *lossless)
         }
     }
     return out;
+}
+}  // namespace
+
+QByteArray toCodepage850(const QString &text, bool *lossless)
+{
+    return encode(text, lossless, Cp850High, 128, [](char16_t u) { return u < 0x80; });
 }
 
 QString fromCodepage850(const QByteArray &data)
@@ -67,30 +75,7 @@ QString fromCodepage850(const QByteArray &data)
 
 QByteArray toWindows1252(const QString &text, bool *lossless)
 {
-    QByteArray out;
-    out.reserve(text.size());
-    if (lossless)
-        *lossless = true;
-    for (QChar ch : text) {
-        const char16_t u = ch.unicode();
-        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
-            out.append(char(u));
-            continue;
-        }
-        int code = -1;
-        for (int i = 0; i < 32 && code < 0; ++i) {
-            if (Cp1252High[i] == u && u != 0xFFFD)
-                code = 0x80 + i;
-        }
-        if (code < 0) {
-            out.append('?');
-            if (lossless)
-                *lossless = false;
-        } else {
-            out.append(char(code));
-        }
-    }
-    return out;
+    return encode(text, lossless, Cp1252High, 32, [](char16_t u) { return u < 0x80 || (u >= 0xA0 && u <= 0xFF); });
 }
 
 QString fromWindows1252(const QByteArray &data)

@@ -2,6 +2,8 @@
 // Drawing shared by the string grid on screen and its printing.
 
 #include <QColor>
+#include <QIcon>
+#include <QList>
 #include <QRectF>
 #include <QString>
 
@@ -16,6 +18,9 @@ inline constexpr QColor kMarkBack(0xff, 0xf0, 0xb3);
 
 // A cell text with a small inner margin; rotated texts read upwards from the bottom.
 void drawText(QPainter *painter, const QRectF &rect, const QString &text, bool rotated, Qt::Alignment align);
+// Symbols side by side at the right edge of a cell, the first one rightmost; gives the
+// part of the cell left for the text.
+QRectF drawSymbols(QPainter *painter, const QRectF &rect, const QList<QIcon> &symbols);
 // A plain vector check box, centred (paper output, where style pixmaps would blur).
 void drawCheck(QPainter *painter, const QRectF &rect, bool ticked, qreal size);
 

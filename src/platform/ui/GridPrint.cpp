@@ -123,12 +123,11 @@ void GridPrint::paintPage(QPainter *painter, const QRectF &page, int pageIndex) 
                 continue;
             const QRectF cell(x, top, w, height);
             const StringGridModel::Colors colors = m->cellColors(row, col, true);
-            painter->setFont(font);
-            if (colors.bold) {
-                QFont bold = font;
-                bold.setBold(true);
-                painter->setFont(bold);
-            }
+            QFont cellFont = font;
+            cellFont.setBold(colors.bold);
+            if (colors.pointSize > 0)
+                cellFont.setPixelSize(qRound(colors.pointSize * 96.0 / 72.0));
+            painter->setFont(cellFont);
             painter->fillRect(cell, colors.background.isValid() ? colors.background : QColor(Qt::white));
             painter->setPen(QPen(kPrintLine, 0.6));
             painter->drawRect(cell);
@@ -136,7 +135,8 @@ void GridPrint::paintPage(QPainter *painter, const QRectF &page, int pageIndex) 
             if (!m->isFixedCell(row, col) && m->columnEditor(col) == StringGridModel::Editor::Check)
                 gridpaint::drawCheck(painter, cell, isTicked(m->cell(row, col)), std::min<qreal>(11, height - 4));
             else
-                gridpaint::drawText(painter, cell, m->displayText(row, col, true), m->isFixedRowRotated(row),
+                gridpaint::drawText(painter, gridpaint::drawSymbols(painter, cell, colors.symbols),
+                                    m->displayText(row, col, true), m->isFixedRowRotated(row),
                                     colors.alignment ? colors.alignment : Qt::AlignLeft | Qt::AlignVCenter);
             x += w;
         }

@@ -36,6 +36,20 @@ void gridpaint::drawText(QPainter *painter, const QRectF &rect, const QString &t
     painter->restore();
 }
 
+QRectF gridpaint::drawSymbols(QPainter *painter, const QRectF &rect, const QList<QIcon> &symbols)
+{
+    const qreal size = std::min<qreal>(16, rect.height() - 2);
+    if (symbols.isEmpty() || size < 4)
+        return rect;
+    qreal right = rect.right() - 2;
+    for (const QIcon &symbol : symbols) {
+        const QRectF box(right - size, rect.center().y() - size / 2, size, size);
+        symbol.paint(painter, box.toAlignedRect());
+        right -= size + 2;
+    }
+    return QRectF(rect.left(), rect.top(), std::max<qreal>(0, right - rect.left()), rect.height());
+}
+
 void gridpaint::drawCheck(QPainter *painter, const QRectF &rect, bool ticked, qreal size)
 {
     const QRectF box(rect.center().x() - size / 2, rect.center().y() - size / 2, size, size);
@@ -332,13 +346,16 @@ QVariant StringGridModel::data(const QModelIndex &index, int role) const
         const QColor text = cellColors(row, col, false).text;
         return text.isValid() ? QVariant(QBrush(text)) : QVariant();
     }
-    case Qt::FontRole:
-        if (cellColors(row, col, false).bold) {
-            QFont bold;
-            bold.setBold(true);
-            return bold;
-        }
-        return {};
+    case Qt::FontRole: {
+        const Colors colors = cellColors(row, col, false);
+        if (!colors.bold && colors.pointSize <= 0)
+            return {};
+        QFont font;
+        font.setBold(colors.bold);
+        if (colors.pointSize > 0)
+            font.setPointSizeF(colors.pointSize);
+        return font;
+    }
     case Qt::TextAlignmentRole: {
         const Qt::Alignment align = cellColors(row, col, false).alignment;
         return align ? QVariant(int(align)) : QVariant();
@@ -447,13 +464,23 @@ public:
     {
         const StringGridModel *m = grid->grid();
         const StringGridModel::Colors colors = m->cellColors(row, col, false);
+        p->save();
         p->fillRect(rect, colors.background.isValid() ? colors.background : gridpaint::kFixedBack);
         p->setPen(gridpaint::kLine);
         p->drawLine(rect.topRight(), rect.bottomRight());
         p->drawLine(rect.bottomLeft(), rect.bottomRight());
         p->setPen(colors.text.isValid() ? colors.text : gridpaint::kFixedText);
-        gridpaint::drawText(p, QRectF(rect), m->displayText(row, col, false), m->isFixedRowRotated(row),
-                            Qt::AlignLeft | Qt::AlignVCenter);
+        if (colors.pointSize > 0 || colors.bold) {
+            QFont font = p->font();
+            if (colors.pointSize > 0)
+                font.setPointSizeF(colors.pointSize);
+            font.setBold(colors.bold);
+            p->setFont(font);
+        }
+        const QRectF textRect = gridpaint::drawSymbols(p, QRectF(rect), colors.symbols);
+        gridpaint::drawText(p, textRect, m->displayText(row, col, false), m->isFixedRowRotated(row),
+                            colors.alignment ? colors.alignment : Qt::AlignLeft | Qt::AlignVCenter);
+        p->restore();
     }
 
 protected:

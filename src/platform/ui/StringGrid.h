@@ -7,6 +7,8 @@
 
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QIcon>
+#include <QList>
 #include <QHash>
 #include <QSet>
 #include <QTableView>
@@ -25,6 +27,9 @@ public:
         QColor text;
         bool bold = false;
         Qt::Alignment alignment = {};  // empty: the default (left, vertically centred)
+        qreal pointSize = 0;           // 0: the grid's font size
+        // Small symbols at the right edge of a fixed cell, the first one rightmost.
+        QList<QIcon> symbols;
     };
     // Called for every cell painted on screen (printing false) or paper (printing true);
     // the colours come in with the defaults (marked cells, fixed cells) and may be changed.

@@ -26,6 +26,16 @@ private Q_SLOTS:
             QCOMPARE(formats::fromWindows1252(bytes), text);
     }
 
+    void codepage850()
+    {
+        bool ok = false;
+        QCOMPARE(formats::toCodepage850(QStringLiteral("Übung ß é"), &ok), QByteArray("\x9A" "bung \xE1 \x82"));
+        QVERIFY(ok);
+        QCOMPARE(formats::fromCodepage850(QByteArray("\x9A" "bung \xE1 \x82")), QStringLiteral("Übung ß é"));
+        QCOMPARE(formats::toCodepage850(QStringLiteral("€"), &ok), QByteArray("?"));
+        QVERIFY(!ok);
+    }
+
     void unassignedBytesReadAsReplacementCharacter()
     {
         QCOMPARE(formats::fromWindows1252(QByteArray("\x81")), QString(QChar(0xFFFD)));

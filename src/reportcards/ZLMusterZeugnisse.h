@@ -1,0 +1,15 @@
+#pragma once
+// Real report cards for the sample school: every card the sample data stored gets a
+// document made by creation from the sample template of its level.
+
+namespace db { class Connection; }
+
+struct TMusterZeugnisseErgebnis {
+    int Angelegt = 0;
+    int Fehler = 0;
+};
+
+// Runs creation for every stored card of the school (levels 1 and 2 from the verbal
+// template, the others from the half-year template), with the pupils' grade-collection
+// marks. The templates come from the built-in sample archive.
+TMusterZeugnisseErgebnis MusterZeugnisseAnlegen(db::Connection &c);
