@@ -15,6 +15,7 @@
 #include "core/fZLRTFMessageWPT.h"
 #include "core/zlWeb.h"
 #include "exchange/fImportMessage.h"
+#include "grades/ZLNotensammlungZeugnis.h"
 #include "grades/fDatenLoeschen.h"
 #include "grades/fFachUmbenennen.h"
 #include "grades/fFehlzeiten.h"
@@ -30,8 +31,6 @@
 #include "grades/fZeugnisseInNotensammlung.h"
 #include "lists/FormularPrint.h"
 #include "lists/fPrint.h"
-
-#include "grades/ZLNotensammlungZeugnis.h"
 #include "lists/fZLPreviewFR.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Presenter.h"

@@ -516,6 +516,11 @@ void TfrmZeugnis::AnmerkungFach(int art)
     wpt1->setModified(true);
     wpt1->refreshPages();
     wpt1->viewport()->update();
+    // Writing the marker and its explanation moves text around the cursor; keep the
+    // teacher in the grade field so a second click turns "*1)" into "*2)".
+    if (key(wpt1->feldAmCursor()) != k)
+        feldlisteKlick(k);
+    aktuellesFeldPruefen();
 }
 
 void TfrmZeugnis::ProgrammBausteinBearbeiten(const QString &code)
