@@ -15,6 +15,7 @@
 #include "core/fZLRTFMessageWPT.h"
 #include "core/zlWeb.h"
 #include "exchange/fImportMessage.h"
+#include "grades/ZLDatenLoeschen.h"
 #include "grades/fDatenLoeschen.h"
 #include "grades/fFachUmbenennen.h"
 #include "grades/fFehlzeiten.h"
@@ -31,6 +32,7 @@
 #include "lists/FormularPrint.h"
 #include "lists/fPrint.h"
 #include "lists/fZLPreviewFR.h"
+#include "lists/documents/ZLDokument.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Presenter.h"
 #include "records/ZLSchuldatenDB.h"
@@ -402,6 +404,49 @@ void versetzungVerdrahten()
                               [](TfrmMain &w) { datenLoeschen(w, QStringLiteral("Zeugnis")); });
 }
 // --- end of promotion and deletion centre
+
+// --- Documents: the pupils' document collection behind the pupil window and the deletion centre.
+void dokumenteVerdrahten()
+{
+    auto &pupil = TfrmSchuelerdaten::services();
+    pupil.DokumentOeffnen = [](QWidget *owner, int, int docId, const QString &typ) {
+        if (gDokumente)
+            gDokumente->OpenDoc(owner, docId, typ);
+    };
+    pupil.DokumentNeu = [](QWidget *owner, int pid) {
+        return gDokumente && gDokumente->DLGNotiz(owner, -1, pid, QStringLiteral("NOTIZ"));
+    };
+    pupil.DokumentDatei = [](QWidget *owner, int pid, const QString &file) {
+        if (!gDokumente)
+            return false;
+        const QString name = gDokumente->DB()
+                                 .scalar(QStringLiteral("SELECT Name FROM Schueler WHERE ID=:ID"),
+                                         {{QStringLiteral("ID"), pid}})
+                                 .toString();
+        return gDokumente->SaveDocDLG(owner, -1, pid, QString(), QString(), file, QString(), name) >= 0;
+    };
+    pupil.DokumentLoeschen = [](QWidget *, int docId) { return gDokumente && gDokumente->DeleteID(docId, false); };
+    pupil.DokumentEigenschaften = [](QWidget *owner, int docId, const QString &pupilName) {
+        return gDokumente &&
+               gDokumente->SaveDocDLG(owner, docId, -1, QString(), QString(), QString(), QString(), pupilName) >= 0;
+    };
+    pupil.DokumentKopie = [](int docId) {
+        if (!gDokumente)
+            return QString();
+        return DocumentTempFileName(docId, gDokumente->ADokument_Load(docId).Typ);
+    };
+    pupil.DokumentAktualisieren = [](QWidget *, int docId) {
+        return gDokumente && gDokumente->UpdateDoc(docId, QString(), false);
+    };
+    pupil.DokumentSpeichernUnter = [](QWidget *owner, int docId) {
+        if (gDokumente)
+            gDokumente->ExportDoc(owner, docId);
+    };
+    DokumenteZeitraumLoeschen() = [](const QDate &von, const QDate &bis) {
+        return gDokumente ? gDokumente->DeleteZeitraum(von, bis) : 0;
+    };
+}
+// --- end of documents
 } // namespace
 
 void WireDataModule(TdmData &data)
@@ -418,6 +463,11 @@ void WireDataModule(TdmData &data)
         window.execute();
     };
 
+    // Documents: the collection is set up at every opening of a school database.
+    data.SetupDokumente = [] {
+        if (gDokumente)
+            gDokumente->Setup();
+    };
     // Text modules: the store is set up at every opening of a school database.
     data.SetupTextbausteine = [] {
         if (gTextbausteine)
@@ -541,6 +591,7 @@ void WireProgram()
     RegisterMainCommands();
     zeugnisfensterVerdrahten();
     versetzungVerdrahten();
+    dokumenteVerdrahten();
 }
 
 void RegisterMainCommands()
