@@ -442,6 +442,12 @@ void dokumenteVerdrahten()
         if (gDokumente)
             gDokumente->ExportDoc(owner, docId);
     };
+    // The main window's notes of the current pupil.
+    TfrmMain::RegisterCommand(QStringLiteral("btNotiz"), [](TfrmMain &w) {
+        const int pid = MainCommands::currentPupilId(w);
+        if (gDokumente && pid >= 0)
+            gDokumente->NotizenPID(&w, pid);
+    });
     DokumenteZeitraumLoeschen() = [](const QDate &von, const QDate &bis) {
         return gDokumente ? gDokumente->DeleteZeitraum(von, bis) : 0;
     };

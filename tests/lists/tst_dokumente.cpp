@@ -373,7 +373,7 @@ private Q_SLOTS:
         QCOMPARE(presenter().shown(Shown::Dialog).size(), 0);
 
         const int bild = dokument(s, anna, QStringLiteral("TIF"), QStringLiteral("Bild"), kHeute, tiff);
-        presenter().answerDialog([](QDialog *dlg) {
+        presenter().answerDialog([](QDialog *dlg) -> int {
             auto *w = qobject_cast<TfrmShowImage *>(dlg);
             if (!w || w->PageCount() != 1 || w->tabSeiten->isVisibleTo(w) || w->ImageEn->pixmap().isNull())
                 return -1;
@@ -403,7 +403,7 @@ private Q_SLOTS:
         auto notes = [&s] { return s.count(QStringLiteral("Dokumente"), QStringLiteral("Typ='NOTIZ'")); };
 
         // New note, printed first (stored then), saved again: one row, updated.
-        presenter().answerDialog([](QDialog *dlg) {
+        presenter().answerDialog([](QDialog *dlg) -> int {
             auto *n = qobject_cast<TfrmNotiz *>(dlg);
             if (n->windowTitle() != QLatin1String("Neue Notiz") || n->btSave->isEnabled() || n->btCopy->isEnabled())
                 return -1;
@@ -426,7 +426,7 @@ private Q_SLOTS:
         presenter().clear();
 
         // "Abbrechen" stores nothing; Escape after a change stores it.
-        presenter().answerDialog([](QDialog *dlg) {
+        presenter().answerDialog([](QDialog *dlg) -> int {
             auto *n = qobject_cast<TfrmNotiz *>(dlg);
             n->eMemo->setPlainText(QStringLiteral("verworfen"));
             n->btCancel->click();
@@ -434,7 +434,7 @@ private Q_SLOTS:
         });
         QVERIFY(!d.DLGNotiz(nullptr, id, anna, QStringLiteral("NOTIZ")));
         QCOMPARE(feld(s, id, QStringLiteral("Bemerkung")).toString(), QStringLiteral("Mutter angerufen, Rückruf"));
-        presenter().answerDialog([id](QDialog *dlg) {
+        presenter().answerDialog([id](QDialog *dlg) -> int {
             auto *n = qobject_cast<TfrmNotiz *>(dlg);
             if (n->windowTitle() != QStringLiteral("Notiz Nr. %1").arg(id))
                 return -1;
@@ -447,7 +447,7 @@ private Q_SLOTS:
         QCOMPARE(feld(s, id, QStringLiteral("DatumV")).toDate(), QDate(2024, 2, 12));
 
         // A copy: a second note with the same text and category.
-        presenter().answerDialog([](QDialog *dlg) {
+        presenter().answerDialog([](QDialog *dlg) -> int {
             auto *n = qobject_cast<TfrmNotiz *>(dlg);
             n->btCopy->click();
             if (n->eTermin->text() != QString() || n->windowTitle() != QLatin1String("Neue Notiz einfügen"))

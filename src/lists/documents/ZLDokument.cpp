@@ -7,6 +7,7 @@
 #include "lists/FormularPrint.h"
 #include "lists/documents/fDokumenteEintrag.h"
 #include "lists/documents/fNotiz.h"
+#include "lists/documents/fNotizenPID.h"
 #include "lists/documents/fShowImage.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Error.h"
@@ -19,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QSaveFile>
 #include <QSqlQuery>
 #include <QStringDecoder>
@@ -207,6 +209,18 @@ int TZLDokumente::SaveNotiz(int aDID, int aPID, const QString &aBezeichnung, con
     d.DatumB = os::Clock::today();
     d.Status = aStatus;
     return ADokument_Save(d);
+}
+
+int TZLDokumente::UpdateNotiz(int aDID, const QDate &aDatumE, const QString &aText, const QString &aKategorie)
+{
+    const int n = DB().exec(QStringLiteral("UPDATE Dokumente SET DatumE=:DatumE, Bemerkung=:Bemerkung, "
+                                           "Kategorie=:Kategorie, DatumB=:DatumB WHERE ID=:ID"),
+                            {{QStringLiteral("DatumE"), dateParam(aDatumE)},
+                             {QStringLiteral("Bemerkung"), aText},
+                             {QStringLiteral("Kategorie"), DokumentKategorie(aKategorie)},
+                             {QStringLiteral("DatumB"), os::Clock::today()},
+                             {QStringLiteral("ID"), aDID}});
+    return n > 0 ? aDID : -1;
 }
 
 int TZLDokumente::SaveWDT(int aDID, int aPID, const QDate &aDatumE, const QString &aText, const QString &aBezeichnung,
@@ -602,6 +616,12 @@ bool TZLDokumente::DLGNotiz(QWidget *AOwner, int aDID, int aPID, const QString &
 {
     TfrmNotiz dlg(*this, AOwner);
     return dlg.execute(aDID, aPID, aTyp);
+}
+
+bool TZLDokumente::NotizenPID(QWidget *AOwner, int aSID)
+{
+    TfrmNotizenPID window(*this, AOwner);
+    return window.Execute(aSID);
 }
 
 void TZLDokumente::PrintNotiz(int aDID)

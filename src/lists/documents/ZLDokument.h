@@ -45,6 +45,9 @@ public:
 
     int SaveNotiz(int aDID, int aPID, const QString &aBezeichnung, const QString &aText, const QString &aKategorie,
                   const QDate &aDatumE, const QDate &aDatumV, int aStatus);
+    // A note edited in the notes table: only its date, text and category change.
+    // The number, or -1 when the row no longer exists.
+    int UpdateNotiz(int aDID, const QDate &aDatumE, const QString &aText, const QString &aKategorie);
     int SaveWDT(int aDID, int aPID, const QDate &aDatumE, const QString &aText, const QString &aBezeichnung,
                 const QString &aKategorie, const QString &aBearbeiter, int aStatus);
 
@@ -82,6 +85,8 @@ public:
 
     // The note dialog; true when the note was stored.
     bool DLGNotiz(QWidget *AOwner, int aDID, int aPID, const QString &aTyp);
+    // The notes window of a pupil; true when closed with "Schließen".
+    bool NotizenPID(QWidget *AOwner, int aSID);
     // One note in the list preview.
     void PrintNotiz(int aDID);
 
