@@ -3,13 +3,16 @@
 // dialog.
 
 #include "core/PrintSelection.h"
+#include "core/Progini.h"
 #include "core/ZLFiles.h"
 #include "core/ZLProg.h"
 #include "lists/documents/ZLDokument.h"
 #include "lists/documents/fDokumenteEintrag.h"
 #include "lists/documents/fNotiz.h"
+#include "lists/documents/fNotizenPID.h"
 #include "lists/documents/fShowImage.h"
 #include "platform/formats/Codepage.h"
+#include "platform/ui/StringGrid.h"
 #include "records/PupilsDB.h"
 #include "support/TestApp.h"
 
@@ -24,6 +27,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSqlQuery>
 #include <QTabBar>
 #include <QTest>
@@ -62,7 +66,7 @@ QString datei(PupilsDB &s, const QString &name, const QByteArray &bytes, const Q
 {
     const QString path = s.folder().file(name);
     QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.flush())
         qFatal("cannot write %s", qPrintable(path));
     if (modified.isValid())
         f.setFileTime(modified, QFileDevice::FileModificationTime);
@@ -457,6 +461,112 @@ private Q_SLOTS:
         });
         QVERIFY(d.DLGNotiz(nullptr, id, anna, QStringLiteral("NOTIZ")));
         QCOMPARE(notes(), 2);
+        QVERIFY(presenter().problems().isEmpty());
+    }
+
+    void notesWindow_data() { addEngineRows(); }
+    void notesWindow()
+    {
+        KV_PUPILS_DB(s);
+        FixedClock clock(kHeute);
+        TZLDokumente &d = *gDokumente;
+        const int anna = s.pupil(QStringLiteral("Albers"), QStringLiteral("Anna"), QStringLiteral("5a"),
+                                 {{QStringLiteral("Geschlecht"), QStringLiteral("W")}});
+        const int termin = d.SaveNotiz(-1, anna, QStringLiteral("Elterngespräch"), QStringLiteral("Termin vereinbart"),
+                                       QStringLiteral("Eltern"), QDate(2024, 1, 20), QDate(2024, 3, 1), 0);
+        s.db().exec(QStringLiteral("UPDATE Dokumente SET Ersteller='KL' WHERE ID=:I"), {{QStringLiteral("I"), termin}});
+        const int alt = d.SaveNotiz(-1, anna, QStringLiteral("Notiz"), QStringLiteral("Fehlt oft"), QString(),
+                                    QDate(2023, 9, 1), QDate(), 0);
+        const int pdf = dokument(s, anna, QStringLiteral("PDF"), QStringLiteral("Zeugnis"), kHeute, "%PDF");
+        auto notes = [&s, anna] {
+            return s.count(QStringLiteral("Dokumente"), QStringLiteral("PID=:P AND Typ='NOTIZ'"),
+                           {{QStringLiteral("P"), anna}});
+        };
+        d.AKategorie.clear();
+
+        for (const auto &[setting, size] : {std::pair{4, 11}, std::pair{20, 20}}) {
+            UserSettings.SGNotizenFontSize = setting;
+            TfrmNotizenPID w(d);
+            w.Open(anna);
+            QCOMPARE(w.sgNotizen->font().pointSize(), size);
+        }
+        TfrmNotizenPID w(d);
+        w.Open(anna);
+        ui::StringGridModel *g = w.sgNotizen->grid();
+        QCOMPARE(w.lbName->text(), QStringLiteral("Notizen zu Anna Albers   5a"));
+        QCOMPARE(w.pnlTop->palette().color(QPalette::Window), QColor(255, 0, 0));
+        QVERIFY(w.HideNavigation && w.btSuchen->isHidden());
+        QCOMPARE(g->gridRows(), 3);
+        QCOMPARE(g->rowCells(1), (QStringList{QString::number(termin), QStringLiteral("20.01.2024"),
+                                              QStringLiteral("Termin vereinbart"), QStringLiteral("Eltern")}));
+        QCOMPARE(g->cell(2, 0), QString::number(alt));
+        QCOMPARE(w.cbKategorie->itemText(0), QStringLiteral("<Alle Kategorien>"));
+        QVERIFY(!w.btSave->isEnabled());
+
+        // Edited in the grid: only date, text and category change.
+        g->setData(g->cellIndex(1, 2), QStringLiteral("Termin verschoben"));
+        g->setData(g->cellIndex(1, 3), QStringLiteral("<Alle Kategorien>"));
+        QVERIFY(w.btSave->isEnabled());
+        w.NeueNotiz();  // left empty: neither stored nor deleted
+        QCOMPARE(g->cell(1, 1), QStringLiteral("05.02.2024"));
+        QCOMPARE(w.DataWrite(), 1);
+        QCOMPARE(notes(), 2);
+        QCOMPARE(g->cell(2, 3), QString());
+        QCOMPARE(feld(s, termin, QStringLiteral("Bemerkung")).toString(), QStringLiteral("Termin verschoben"));
+        QCOMPARE(feld(s, termin, QStringLiteral("Kategorie")).toString(), QString());
+        QCOMPARE(feld(s, termin, QStringLiteral("DatumV")).toDate(), QDate(2024, 3, 1));
+        QCOMPARE(feld(s, termin, QStringLiteral("Ersteller")).toString(), QStringLiteral("KL"));
+        QCOMPARE(feld(s, termin, QStringLiteral("Bezeichnung")).toString(), QStringLiteral("Elterngespräch"));
+        QCOMPARE(g->gridRows(), 4);
+
+        // The empty new row gets a text: a new note, its number in the grid; a new category joins the filter.
+        g->setData(g->cellIndex(1, 2), QStringLiteral("Neue Brille"));
+        g->setData(g->cellIndex(1, 3), QStringLiteral("Gesundheit"));
+        QCOMPARE(w.DataWrite(), 1);
+        QCOMPARE(notes(), 3);
+        const int neu = g->cell(1, 0).toInt();
+        QVERIFY(neu > 0);
+        QCOMPARE(feld(s, neu, QStringLiteral("Bezeichnung")).toString(), QStringLiteral("Notiz Gesundheit"));
+        QVERIFY(w.cbKategorie->findText(QStringLiteral("Gesundheit")) > 0);
+
+        // The filter shows that category only.
+        w.cbKategorie->setCurrentIndex(w.cbKategorie->findText(QStringLiteral("Gesundheit")));
+        QCOMPARE(g->gridRows(), 2);
+        QCOMPARE(d.AKategorie, QStringLiteral("Gesundheit"));
+        w.cbKategorie->setCurrentIndex(0);
+        QCOMPARE(g->gridRows(), 4);
+
+        // Deleting: one question for a stored note; an unsaved row is only removed.
+        w.sgNotizen->setCurrentCell(3, 2);
+        QCOMPARE(g->cell(3, 0), QString::number(alt));
+        presenter().answerButton(1);
+        w.NotizLoeschen();
+        QCOMPARE(presenter().messageCount(), 1);
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Notiz löschen löschen"));
+        QCOMPARE(notes(), 2);
+        QCOMPARE(g->gridRows(), 3);
+        w.NeueNotiz();
+        w.sgNotizen->setCurrentCell(1, 2);
+        presenter().answerButton(1);
+        w.NotizLoeschen();
+        QCOMPARE(presenter().last().content, QStringLiteral("Kein Dokument zum Löschen ausgewählt."));
+        QCOMPARE(g->gridRows(), 3);
+
+        // The spreadsheet holds the grid.
+        const QString xlsx = s.folder().file(QStringLiteral("notizen.xlsx"));
+        presenter().answerFile(xlsx);
+        QVERIFY(w.ExcelExport());
+        QCOMPARE(presenter().shown(Shown::SaveFile).last().caption, QStringLiteral("Notizen speichern unter..."));
+        QFile sheet(xlsx);
+        QVERIFY(sheet.open(QIODevice::ReadOnly));
+        QCOMPARE(sheet.read(2), QByteArray("PK"));
+
+        // All notes of the pupil go; the other documents stay.
+        presenter().answerButton(1);
+        w.AlleNotizenLoeschen();
+        QCOMPARE(notes(), 0);
+        QCOMPARE(feld(s, pdf, QStringLiteral("ID")).toInt(), pdf);
+        QCOMPARE(g->gridRows(), 1);
         QVERIFY(presenter().problems().isEmpty());
     }
 };

@@ -263,11 +263,11 @@ int TZLDokumente::GetIDFromGUID(const QString &aGUID)
         .toInt();
 }
 
-int TZLDokumente::GetIDFromPIDBezeichungTyp(int APID, const QString &ABezeichnung, const QString &ATyp)
+int TZLDokumente::GetIDFromPIDBezeichungTyp(int aPID, const QString &ABezeichnung, const QString &ATyp)
 {
     return DB().scalar(QStringLiteral("SELECT ID FROM Dokumente WHERE (PID=:PID) AND (Bezeichnung=:Bezeichnung) "
                                       "AND (Typ=:DocTyp) ORDER BY ID"),
-                       {{QStringLiteral("PID"), APID},
+                       {{QStringLiteral("PID"), aPID},
                         {QStringLiteral("Bezeichnung"), ABezeichnung},
                         {QStringLiteral("DocTyp"), ATyp}},
                        -1)

@@ -55,7 +55,7 @@ public:
     QString GetDocAsString(int aDID);
     QString GetBezeichnungFromDID(int aDID);
     int GetIDFromGUID(const QString &aGUID);
-    int GetIDFromPIDBezeichungTyp(int APID, const QString &ABezeichnung, const QString &ATyp);
+    int GetIDFromPIDBezeichungTyp(int aPID, const QString &ABezeichnung, const QString &ATyp);
     // The distinct values of "Kategorie", "Ersteller" or "Typ" (any other column
     // gives false), ALeerString on top unless it is "<kein Leerstring>".
     bool DatenfeldToStrings(const QString &AFeld, QStringList &AStrings, const QString &ALeerString);

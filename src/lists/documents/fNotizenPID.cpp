@@ -147,6 +147,7 @@ TfrmNotizenPID::TfrmNotizenPID(TZLDokumente &service, QWidget *parent) : QDialog
     g->setGridSize(1, 4);
     g->setFixed(1, 2);
     g->setRowCells(0, {QStringLiteral("Nr."), QStringLiteral("Datum"), QStringLiteral("Notiz"), QStringLiteral("Kategorie")});
+    g->setColumnEditor(ColNotiz, ui::StringGridModel::Editor::Line);
     sgNotizen->setGridColumnHidden(ColNr, true);
     sgNotizen->horizontalHeader()->setStretchLastSection(false);
     sgNotizen->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
