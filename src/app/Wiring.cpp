@@ -33,6 +33,7 @@
 #include "lists/fPrint.h"
 #include "lists/fZLPreviewFR.h"
 #include "lists/documents/ZLDokument.h"
+#include "lists/documents/fDokumentenverwaltung.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Presenter.h"
 #include "records/ZLSchuldatenDB.h"
@@ -447,6 +448,13 @@ void dokumenteVerdrahten()
         const int pid = MainCommands::currentPupilId(w);
         if (gDokumente && pid >= 0)
             gDokumente->NotizenPID(&w, pid);
+    });
+    // The overview of all pupils' documents.
+    TfrmMain::RegisterCommand(QStringLiteral("btDokumentensammlung"), [](TfrmMain &w) {
+        if (!gDokumente || !dmData || !dmData->Connection())
+            return;
+        TfrmDokumentenverwaltung window(*gDokumente, &w);
+        window.execute();
     });
     DokumenteZeitraumLoeschen() = [](const QDate &von, const QDate &bis) {
         return gDokumente ? gDokumente->DeleteZeitraum(von, bis) : 0;

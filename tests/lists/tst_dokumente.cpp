@@ -8,15 +8,18 @@
 #include "core/ZLProg.h"
 #include "lists/documents/ZLDokument.h"
 #include "lists/documents/fDokumenteEintrag.h"
+#include "lists/documents/fDokumentenverwaltung.h"
 #include "lists/documents/fNotiz.h"
 #include "lists/documents/fNotizenPID.h"
 #include "lists/documents/fShowImage.h"
 #include "platform/formats/Codepage.h"
 #include "platform/ui/StringGrid.h"
 #include "records/PupilsDB.h"
+#include "support/PdfText.h"
 #include "support/TestApp.h"
 
 #include <QBuffer>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
@@ -567,6 +570,135 @@ private Q_SLOTS:
         QCOMPARE(notes(), 0);
         QCOMPARE(feld(s, pdf, QStringLiteral("ID")).toInt(), pdf);
         QCOMPARE(g->gridRows(), 1);
+        QVERIFY(presenter().problems().isEmpty());
+    }
+
+    void overviewHelpers_data()
+    {
+        QTest::addColumn<QString>("zeitraum");
+        QTest::addColumn<QDate>("heute");
+        QTest::addColumn<QDate>("von");
+        QTest::addColumn<QDate>("bis");
+        QTest::addColumn<QString>("ueberschrift");
+        QTest::newRow("Heute") << "Heute" << kHeute << kHeute << kHeute << "Dokumente        Montag  05.02.2024";
+        QTest::newRow("alle") << "<alle>" << kHeute << QDate() << QDate() << "Dokumente  ";
+        QTest::newRow("Monat") << "Monat" << kHeute << QDate(2024, 2, 1) << QDate(2024, 2, 29)
+                               << "Dokumente     01.02.2024 - 29.02.2024";
+        QTest::newRow("Woche") << "Woche" << QDate(2024, 2, 8) << kHeute << QDate(2024, 2, 11)
+                               << "Dokumente     05.02.2024 - 11.02.2024";
+        QTest::newRow("Schuljahr") << "Schuljahr" << QDate(2024, 9, 3) << QDate(2024, 8, 1) << QDate(2025, 7, 31)
+                                   << "Dokumente     01.08.2024 - 31.07.2025";
+        QTest::newRow("Halbjahr Januar") << "Schulhalbjahr" << QDate(2024, 1, 15) << QDate(2023, 8, 1)
+                                         << QDate(2024, 1, 31) << "Dokumente     01.08.2023 - 31.01.2024";
+        QTest::newRow("Halbjahr Februar") << "Schulhalbjahr" << kHeute << QDate(2024, 2, 1) << QDate(2024, 7, 31)
+                                          << "Dokumente     01.02.2024 - 31.07.2024";
+    }
+    void overviewHelpers()
+    {
+        QFETCH(QString, zeitraum);
+        QFETCH(QDate, heute);
+        QDate von, bis;
+        DokumentZeitraum(zeitraum, heute, von, bis);
+        QTEST(von, "von");
+        QTEST(bis, "bis");
+        QTEST(DokumentUeberschrift(von, bis, heute), "ueberschrift");
+    }
+
+    void overviewPictures()
+    {
+        // Hundredths of a centimetre on a 600 dpi page: 1 cm is 567 twips, 236 dots.
+        QCOMPARE(DokumentHintergrundRect(QStringLiteral("logo.png;100;200;500;300"), 600, 600),
+                 QRect(236, 473, 1181, 709));
+        QCOMPARE(DokumentHintergrundRect(QStringLiteral("logo.png;x"), 600, 600), QRect(0, 0, 0, 0));
+        const QString ordner = QDir::tempPath() + QStringLiteral("/bilder");
+        QCOMPARE(DokumentHintergrundDatei(QStringLiteral("logo.png;1;1;1;1"), ordner), ordner + QStringLiteral("/logo.png"));
+        QCOMPARE(DokumentHintergrundDatei(QStringLiteral("Logo.JPG"), ordner), ordner + QStringLiteral("/Logo.JPG"));
+        for (const char *bad : {"logo.gif;1;1;1;1", "../geheim.png", "/etc/x.png", "a/../../b.png", ""})
+            QCOMPARE(DokumentHintergrundDatei(QLatin1String(bad), ordner), QString());
+        const std::pair<const char *, int> icons[] = {{"DOCX", 1}, {"XLSX", 2}, {"PDF", 4}, {"JPEG", 5},
+                                                      {"NOTIZ", 6}, {"CSV", 0}, {"", -1}};
+        for (const auto &[typ, icon] : icons)
+            QCOMPARE(DokumentIcon(QLatin1String(typ)), icon);
+    }
+
+    void overview_data() { addEngineRows(); }
+    void overview()
+    {
+        KV_PUPILS_DB(s);
+        FixedClock clock(kHeute);
+        TZLDokumente &d = *gDokumente;
+        const int anna = s.pupil(QStringLiteral("Albers"), QStringLiteral("Anna"), QStringLiteral("5a"));
+        const int ben = s.pupil(QStringLiteral("Brandt"), QStringLiteral("Ben"), QStringLiteral("6b"));
+        const int n = d.SaveNotiz(-1, anna, QStringLiteral("Notiz"), QStringLiteral("Gespräch <Eltern> & Lehrer"),
+                                  QStringLiteral("O'Brien"), QDate(2024, 2, 2), QDate(2024, 3, 1), 0);
+        const int w = d.SaveWDT(-1, anna, QDate(2024, 2, 5), QStringLiteral("Ein Brief an die Eltern"),
+                                QStringLiteral("Brief"), QString(), QString(), 0);
+        const int t = dokument(s, ben, QStringLiteral("TXT"), QStringLiteral("Liste"), QDate(2024, 2, 3),
+                               "Zeile eins");
+        const int r = dokument(s, ben, QStringLiteral("RTF"), QStringLiteral("Rtf"), QDate(2024, 2, 4),
+                               "{\\rtf1\\ansi Rtf Inhalt\\par}");
+        const int p = dokument(s, ben, QStringLiteral("PDF"), QStringLiteral("Bescheid"), QDate(2023, 5, 1),
+                               QByteArray(50000, 'x'));
+
+        TfrmDokumentenverwaltung f(d);
+        f.Open();
+        ui::StringGridModel *g = f.sgDokumente->grid();
+        // The current half-year: the PDF of last May is not listed.
+        QCOMPARE(f.AnzahlDokumente(), 4);
+        QCOMPARE(f.lbProgName->text(), QStringLiteral("Dokumente     01.02.2024 - 31.07.2024"));
+        QCOMPARE(f.ListenTitel(), QStringLiteral("Kategorie: alle    Klasse: alle    Stand: 05.02.2024"));
+        QCOMPARE(g->cell(1, 0), QString::number(w));
+        QCOMPARE(g->cell(4, 0), QString::number(n));
+        QCOMPARE(g->cell(4, 3),
+                 QStringLiteral("<b>Notiz</b><br>Gespräch &lt;Eltern&gt; &amp; Lehrer"));
+        QCOMPARE(g->cell(3, 3), QStringLiteral("<b>Liste</b><br>Zeile eins"));  // a text shows its content
+        QCOMPARE(g->cell(4, 9), QStringLiteral("01.03.2024"));
+
+        // Class and category are values, never part of the statement.
+        f.cbKlasse->setCurrentIndex(f.cbKlasse->findText(QStringLiteral("6b")));
+        QCOMPARE(f.AnzahlDokumente(), 2);
+        QCOMPARE(f.ListenTitel(), QStringLiteral("Kategorie: alle    Klasse: 6b    Stand: 05.02.2024"));
+        f.cbZeitraum->setCurrentIndex(0);
+        QCOMPARE(f.AnzahlDokumente(), 3);
+        f.btAlle->click();
+        f.cbKategorie->setCurrentIndex(f.cbKategorie->findText(QStringLiteral("O'Brien")));
+        QCOMPARE(f.AnzahlDokumente(), 1);
+        f.btAlle->click();
+        QCOMPARE(f.AnzahlDokumente(), 5);
+        f.cbTermin->setChecked(true);
+        QCOMPARE(f.AnzahlDokumente(), 1);
+        f.cbTermin->setChecked(false);
+        // A pupil number without documents: one empty row, the buttons hidden.
+        f.eSNR->setText(QStringLiteral("9999"));
+        f.DataLoad();
+        QCOMPARE(f.AnzahlDokumente(), 0);
+        QCOMPARE(g->gridRows(), 2);
+        QVERIFY(f.btPrint->isHidden() && f.btDelete->isHidden() && f.btDokumentAnzeigen->isHidden());
+        QCOMPARE(f.ListenTitel(), QStringLiteral("Kategorie: alle    Schüler: 9999    Stand: 05.02.2024"));
+        f.eSNR->clear();
+        f.btAlle->click();
+
+        // All texts into one PDF: the named types, RTF included, the PDF file and the note not.
+        const QString pdf = s.folder().file(QStringLiteral("alle.pdf"));
+        presenter().answerButton(1);
+        presenter().answerFile(pdf);
+        QCOMPARE(f.AllePDF(), 3);
+        const QString text = pdfText(pdf);
+        QVERIFY2(text.contains(QStringLiteral("Ein Brief an die Eltern")), qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("Zeile eins")));
+        QVERIFY(text.contains(QStringLiteral("Rtf Inhalt")));
+        QVERIFY(!text.contains(QStringLiteral("Gespräch")));
+        QCOMPARE(pdfPages(pdf), 3);
+        // Printing takes the note too.
+        const QString gedruckt = s.folder().file(QStringLiteral("druck.pdf"));
+        presenter().answerButton(1);
+        presenter().answerPrinterFile(gedruckt);
+        QCOMPARE(f.AlleDrucken(), 4);
+        QCOMPARE(pdfPages(gedruckt), 4);
+        QVERIFY(pdfText(gedruckt).contains(QStringLiteral("Gespräch <Eltern> & Lehrer")));
+        Q_UNUSED(t);
+        Q_UNUSED(r);
+        Q_UNUSED(p);
         QVERIFY(presenter().problems().isEmpty());
     }
 };
