@@ -13,6 +13,7 @@
 #include "lists/documents/fNotizenPID.h"
 #include "lists/documents/fShowImage.h"
 #include "platform/formats/Codepage.h"
+#include "platform/ui/Shots.h"
 #include "platform/ui/StringGrid.h"
 #include "records/PupilsDB.h"
 #include "support/PdfText.h"
@@ -237,6 +238,7 @@ private Q_SLOTS:
             dlg->eKategorie->setEditText(QStringLiteral("Eltern"));
             dlg->eBemerkung->setPlainText(QStringLiteral("vom Elternabend"));
             dlg->eTermin->setText(QStringLiteral("01.03.2024"));
+            saveShot(dlg, QStringLiteral("dokumenteeintrag"));
         });
         const int id = d.SaveDocDLG(nullptr, -1, anna, QString(), QString(), brief, QString(), QStringLiteral("Albers"));
         QVERIFY(id > 0);
@@ -384,6 +386,7 @@ private Q_SLOTS:
             auto *w = qobject_cast<TfrmShowImage *>(dlg);
             if (!w || w->PageCount() != 1 || w->tabSeiten->isVisibleTo(w) || w->ImageEn->pixmap().isNull())
                 return -1;
+            saveShot(w, QStringLiteral("showimage"));
             QTest::keyClick(w, Qt::Key_Escape);
             return QDialog::Rejected;
         });
@@ -416,6 +419,7 @@ private Q_SLOTS:
                 return -1;
             n->eMemo->setPlainText(QStringLiteral("Mutter angerufen"));
             n->eTermin->setText(QStringLiteral("12.02.2024"));
+            saveShot(n, QStringLiteral("notiz"));
             n->btPrint->click();
             n->eMemo->setPlainText(QStringLiteral("Mutter angerufen, Rückruf"));
             n->btSave->click();
@@ -521,6 +525,7 @@ private Q_SLOTS:
         QCOMPARE(feld(s, termin, QStringLiteral("Ersteller")).toString(), QStringLiteral("KL"));
         QCOMPARE(feld(s, termin, QStringLiteral("Bezeichnung")).toString(), QStringLiteral("Elterngespräch"));
         QCOMPARE(g->gridRows(), 4);
+        saveShot(&w, QStringLiteral("notizenpid"));
 
         // The empty new row gets a text: a new note, its number in the grid; a new category joins the filter.
         g->setData(g->cellIndex(1, 2), QStringLiteral("Neue Brille"));
@@ -653,6 +658,7 @@ private Q_SLOTS:
                  QStringLiteral("<b>Notiz</b><br>Gespräch &lt;Eltern&gt; &amp; Lehrer"));
         QCOMPARE(g->cell(3, 3), QStringLiteral("<b>Liste</b><br>Zeile eins"));  // a text shows its content
         QCOMPARE(g->cell(4, 9), QStringLiteral("01.03.2024"));
+        saveShot(&f, QStringLiteral("dokumentenverwaltung"));
 
         // Class and category are values, never part of the statement.
         f.cbKlasse->setCurrentIndex(f.cbKlasse->findText(QStringLiteral("6b")));

@@ -523,7 +523,7 @@ void TfrmDokumentenverwaltung::DataLoad()
             if (v.at(4).toInt() > 0)
                 s += QStringLiteral("\u2605");
             if (termin.isValid())
-                s += termin > heute ? QStringLiteral("\u23F2") : QStringLiteral("\u26A0");
+                s += termin > heute ? QStringLiteral("\u25F7") : QStringLiteral("\u26A0");
             const int row = g->gridRows();
             g->insertGridRow(row);
             g->setRowCells(row, {v.at(0).toString(), typ, datumText(v.at(2).toDate()), eintrag,
@@ -544,9 +544,10 @@ void TfrmDokumentenverwaltung::DataLoad()
     sgDokumente->setGridColumnWidth(ColDatum, 100);
     sgDokumente->setGridColumnWidth(ColEintrag, 420);
     sgDokumente->setGridColumnWidth(ColSchueler, 150);
-    sgDokumente->setGridColumnWidth(ColTermin, 75);
+    sgDokumente->setGridColumnWidth(ColTermin, 85);
     sgDokumente->setGridColumnWidth(ColS, 30);
     sgDokumente->setDefaultRowHeight(notizen ? 35 : 80);
+    sgDokumente->setFixedRowHeight(0, 22);
     if (!notizen)
         sgDokumente->resizeRowsToContents();
     lbAnzahl->setText(QString::number(FAnzahl) + QStringLiteral(" Dokumente"));

@@ -363,6 +363,8 @@ void TfrmNotizenPID::Layout()
         sgNotizen->setGridColumnWidth(c, sgNotizen->gridColumnWidth(c) + 20);
     sgNotizen->horizontalHeader()->setSectionResizeMode(ColNotiz - 2, QHeaderView::Stretch);
     sgNotizen->setGridColumnHidden(ColNr, true);
+    sgNotizen->setGridColumnWidth(ColNr, 0);
+    sgNotizen->setFixedRowHeight(0, 22);
     sgNotizen->resizeRowsToContents();
     const int highest = qMax(40, height() - 22 - 10);
     for (int r = 0; r < sgNotizen->model()->rowCount(); ++r)
