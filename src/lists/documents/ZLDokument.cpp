@@ -105,6 +105,11 @@ QString DocumentTempFileName(int aDID, const QString &aTyp)
                                         (typ.isEmpty() ? QString() : QLatin1Char('.') + typ));
 }
 
+QString DokumentDatumText(const QDate &aDatum)
+{
+    return aDatum.isValid() && aDatum > QDate(1899, 12, 31) ? aDatum.toString(QStringLiteral("dd.MM.yyyy")) : QString();
+}
+
 QString DokumentText(const QByteArray &aDaten)
 {
     QStringDecoder utf8(QStringDecoder::Utf8);
@@ -150,23 +155,22 @@ TZLDokument TZLDokumente::ADokument_Load(int aDID)
     return d;
 }
 
-int TZLDokumente::ADokument_Save(const TZLDokument &aDokument)
+int TZLDokumente::Schreiben(const TZLDokument &w, bool aMitDaten, const QByteArray &aDaten)
 {
     db::Params p{
-        {QStringLiteral("PID"), aDokument.PID},
-        {QStringLiteral("Kategorie"), DokumentKategorie(aDokument.Kategorie)},
-        {QStringLiteral("Bezeichnung"), aDokument.Bezeichnung},
-        {QStringLiteral("Typ"), aDokument.Typ},
-        {QStringLiteral("Bemerkung"), aDokument.Bemerkung},
-        {QStringLiteral("Ersteller"), aDokument.Ersteller},
-        {QStringLiteral("DatumE"), dateParam(aDokument.DatumE)},
-        {QStringLiteral("DatumV"), dateParam(aDokument.DatumV)},
+        {QStringLiteral("PID"), w.PID},
+        {QStringLiteral("Kategorie"), DokumentKategorie(w.Kategorie)},
+        {QStringLiteral("Bezeichnung"), w.Bezeichnung},
+        {QStringLiteral("Typ"), DokumentTyp(w.Typ)},
+        {QStringLiteral("Bemerkung"), w.Bemerkung},
+        {QStringLiteral("Ersteller"), w.Ersteller},
+        {QStringLiteral("DatumE"), dateParam(w.DatumE)},
+        {QStringLiteral("DatumV"), dateParam(w.DatumV)},
         {QStringLiteral("DatumB"), os::Clock::today()},
     };
-    const bool mitText = !aDokument.Text.isEmpty();
-    if (mitText || aDokument.ID < 0)
-        p.insert(QStringLiteral("Daten"), blobParam(aDokument.Text.toUtf8()));
-    if (aDokument.ID < 0) {
+    if (aMitDaten || w.ID < 0)
+        p.insert(QStringLiteral("Daten"), blobParam(aDaten));
+    if (w.ID < 0) {
         const QString guid = newGuid();
         p.insert(QStringLiteral("GUID"), guid);
         DB().exec(QStringLiteral("INSERT INTO Dokumente (GUID, PID, Kategorie, Bezeichnung, Typ, Bemerkung, Daten, "
@@ -175,23 +179,27 @@ int TZLDokumente::ADokument_Save(const TZLDokument &aDokument)
                   p);
         return GetIDFromGUID(guid);
     }
-    p.insert(QStringLiteral("ID"), aDokument.ID);
+    p.insert(QStringLiteral("ID"), w.ID);
     const int n = DB().exec(QStringLiteral("UPDATE Dokumente SET PID=:PID, Kategorie=:Kategorie, "
                                            "Bezeichnung=:Bezeichnung, Typ=:Typ") +
-                                (mitText ? QStringLiteral(", Daten=:Daten") : QString()) +
+                                (aMitDaten ? QStringLiteral(", Daten=:Daten") : QString()) +
                                 QStringLiteral(", Bemerkung=:Bemerkung, Ersteller=:Ersteller, DatumE=:DatumE, "
                                                "DatumV=:DatumV, DatumB=:DatumB WHERE ID=:ID"),
                             p);
-    if (n <= 0) {
-        // Deleted meanwhile (another window, another machine): nothing was stored.
-        ShowMessageDialog(nullptr, QStringLiteral("Dokument nicht gespeichert"),
-                          QStringLiteral("Das Dokument ") + QString::number(aDokument.ID) +
-                              QStringLiteral(" ist nicht mehr in der Dokumentensammlung vorhanden. Die Änderungen "
-                                             "wurden nicht gespeichert."),
-                          QStringLiteral("W"));
-        return -1;
-    }
-    return aDokument.ID;
+    if (n > 0)
+        return w.ID;
+    // Deleted meanwhile (another window, another machine): nothing was stored.
+    ShowMessageDialog(nullptr, QStringLiteral("Dokument nicht gespeichert"),
+                      QStringLiteral("Das Dokument ") + QString::number(w.ID) +
+                          QStringLiteral(" ist nicht mehr in der Dokumentensammlung vorhanden. Die Änderungen "
+                                         "wurden nicht gespeichert."),
+                      QStringLiteral("W"));
+    return -1;
+}
+
+int TZLDokumente::ADokument_Save(const TZLDokument &aDokument)
+{
+    return Schreiben(aDokument, !aDokument.Text.isEmpty(), aDokument.Text.toUtf8());
 }
 
 int TZLDokumente::SaveNotiz(int aDID, int aPID, const QString &aBezeichnung, const QString &aText,
@@ -418,41 +426,8 @@ int TZLDokumente::SaveDocDLG(QWidget *AOwner, int aDID, int aPID, const QString 
         }
         daten = f.readAll();
     }
-    const bool mitDaten = !aText.isEmpty() || mitDatei;
-    // The category goes in as chosen, except the "all" entries of the lists.
-    w.Kategorie = DokumentKategorie(w.Kategorie);
-    db::Params p{
-        {QStringLiteral("PID"), w.PID},
-        {QStringLiteral("Kategorie"), w.Kategorie},
-        {QStringLiteral("Bezeichnung"), w.Bezeichnung},
-        {QStringLiteral("Typ"), DokumentTyp(w.Typ)},
-        {QStringLiteral("Bemerkung"), w.Bemerkung},
-        {QStringLiteral("Ersteller"), w.Ersteller},
-        {QStringLiteral("DatumE"), dateParam(w.DatumE)},
-        {QStringLiteral("DatumV"), dateParam(w.DatumV)},
-        {QStringLiteral("DatumB"), os::Clock::today()},
-    };
-    if (mitDaten || gefunden < 0)
-        p.insert(QStringLiteral("Daten"), blobParam(daten));
-    int result;
-    if (gefunden < 0) {
-        const QString guid = newGuid();
-        p.insert(QStringLiteral("GUID"), guid);
-        DB().exec(QStringLiteral("INSERT INTO Dokumente (GUID, PID, Kategorie, Bezeichnung, Typ, Daten, Bemerkung, "
-                                 "Ersteller, DatumE, DatumV, DatumB) VALUES (:GUID, :PID, :Kategorie, :Bezeichnung, "
-                                 ":Typ, :Daten, :Bemerkung, :Ersteller, :DatumE, :DatumV, :DatumB)"),
-                  p);
-        result = GetIDFromGUID(guid);
-    } else {
-        p.insert(QStringLiteral("ID"), gefunden);
-        const int n = DB().exec(QStringLiteral("UPDATE Dokumente SET PID=:PID, Kategorie=:Kategorie, "
-                                               "Bezeichnung=:Bezeichnung, Typ=:Typ") +
-                                    (mitDaten ? QStringLiteral(", Daten=:Daten") : QString()) +
-                                    QStringLiteral(", Bemerkung=:Bemerkung, Ersteller=:Ersteller, DatumE=:DatumE, "
-                                                   "DatumV=:DatumV, DatumB=:DatumB WHERE ID=:ID"),
-                                p);
-        result = n > 0 ? gefunden : -1;
-    }
+    w.ID = gefunden;
+    const int result = Schreiben(w, !aText.isEmpty() || mitDatei, daten);
     MChanged = result >= 0;
     return result;
 }

@@ -99,6 +99,10 @@ public:
     bool MChanged = false;  // an operation changed the table; readers reset it
 
     db::Connection &DB() const;
+
+private:
+    // Inserts (ID below 0) or updates the row; Daten only with aMitDaten or on insert.
+    int Schreiben(const TZLDokument &w, bool aMitDaten, const QByteArray &aDaten);
 };
 
 extern TZLDokumente *gDokumente;
@@ -112,6 +116,8 @@ bool DokumentTypOeffnen(const QString &aTyp);
 // The temporary copy of an opened document: "DID_" + number + "." + type in the
 // program's private temporary folder.
 QString DocumentTempFileName(int aDID, const QString &aTyp);
+// A date as "dd.mm.yyyy"; empty for none.
+QString DokumentDatumText(const QDate &aDatum);
 // The text stored in Daten: UTF-8 for new texts, Windows-1252 for older rows.
 QString DokumentText(const QByteArray &aDaten);
 

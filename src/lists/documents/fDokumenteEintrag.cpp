@@ -16,13 +16,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-QString datumText(const QDate &d)
-{
-    return d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : QString();
-}
-} // namespace
-
 TfrmDokumenteEintrag::TfrmDokumenteEintrag(TZLDokumente &service, QWidget *parent) : QDialog(parent), FService(service)
 {
     setObjectName(QStringLiteral("frmDokumenteEintrag"));
@@ -149,8 +142,8 @@ void TfrmDokumenteEintrag::SetDokument(const TZLDokument &d)
     eBemerkung->setPlainText(d.Bemerkung);
     eKategorie->setEditText(d.Kategorie);
     eBearbeiter->setEditText(d.Ersteller);
-    eTermin->setText(datumText(d.DatumV));
-    lbDatumB->setText(datumText(d.DatumB));
+    eTermin->setText(DokumentDatumText(d.DatumV));
+    lbDatumB->setText(DokumentDatumText(d.DatumB));
 }
 
 void TfrmDokumenteEintrag::GetDokument(TZLDokument &d) const

@@ -44,10 +44,6 @@ namespace {
 
 enum Spalte { ColID, ColTyp, ColDatum, ColEintrag, ColSchueler, ColSNR, ColKlasse, ColKategorie, ColStatus, ColTermin, ColS };
 
-QString datumText(const QDate &d)
-{
-    return d.isValid() && d > QDate(1899, 12, 31) ? d.toString(QStringLiteral("dd.MM.yyyy")) : QString();
-}
 
 bool istTextTyp(const QString &typ)
 {
@@ -157,9 +153,9 @@ QString DokumentUeberschrift(const QDate &aVon, const QDate &aBis, const QDate &
     else if (!aVon.isValid())
         s = QStringLiteral("Dokumente  ");
     else
-        s = QStringLiteral("Dokumente     ") + datumText(aVon);
+        s = QStringLiteral("Dokumente     ") + DokumentDatumText(aVon);
     if (aBis.isValid() && aVon.isValid() && aBis > aVon)
-        s += QStringLiteral(" - ") + datumText(aBis);
+        s += QStringLiteral(" - ") + DokumentDatumText(aBis);
     return s;
 }
 
@@ -473,10 +469,10 @@ void TfrmDokumentenverwaltung::DataLoad()
     PrintSelection.Kategorie = cbKategorie->currentText();
     FListenTitel = FFilter.SID < 0 ? QStringLiteral("Kategorie: ") + cbKategorie->currentText() +
                                          QStringLiteral("    Klasse: ") + cbKlasse->currentText() +
-                                         QStringLiteral("    Stand: ") + datumText(heute)
+                                         QStringLiteral("    Stand: ") + DokumentDatumText(heute)
                                    : QStringLiteral("Kategorie: ") + cbKategorie->currentText() +
                                          QStringLiteral("    Schüler: ") + QString::number(FFilter.SID) +
-                                         QStringLiteral("    Stand: ") + datumText(heute);
+                                         QStringLiteral("    Stand: ") + DokumentDatumText(heute);
     FListenTitel.remove(QLatin1Char('<')).remove(QLatin1Char('>'));
     FFilter.Kategorie = cbKategorie->currentIndex() > 0 ? cbKategorie->currentText() : QString();
     FFilter.Klasse = cbKlasse->currentIndex() > 0 ? cbKlasse->currentText() : QString();
@@ -526,11 +522,11 @@ void TfrmDokumentenverwaltung::DataLoad()
                 s += termin > heute ? QStringLiteral("\u25F7") : QStringLiteral("\u26A0");
             const int row = g->gridRows();
             g->insertGridRow(row);
-            g->setRowCells(row, {v.at(0).toString(), typ, datumText(v.at(2).toDate()), eintrag,
+            g->setRowCells(row, {v.at(0).toString(), typ, DokumentDatumText(v.at(2).toDate()), eintrag,
                                  v.at(9).toString().toHtmlEscaped() + QStringLiteral("<BR>") +
                                      v.at(10).toString().toHtmlEscaped(),
                                  v.at(1).toString(), v.at(11).toString(), v.at(8).toString(),
-                                 v.at(4).toString(), datumText(termin), s});
+                                 v.at(4).toString(), DokumentDatumText(termin), s});
             ++FAnzahl;
         }
     } catch (const db::Error &) {

@@ -13,13 +13,6 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
-namespace {
-QString datumText(const QDate &d)
-{
-    return d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : QString();
-}
-} // namespace
-
 TfrmNotiz::TfrmNotiz(TZLDokumente &service, QWidget *parent) : QDialog(parent), FService(service)
 {
     setObjectName(QStringLiteral("frmNotiz"));
@@ -100,7 +93,7 @@ TfrmNotiz::TfrmNotiz(TZLDokumente &service, QWidget *parent) : QDialog(parent), 
         FDID = -1;
         btCopy->hide();
         setWindowTitle(QStringLiteral("Neue Notiz einfügen"));
-        lbDatum->setText(datumText(FDokument.DatumE));
+        lbDatum->setText(DokumentDatumText(FDokument.DatumE));
         eTermin->clear();
         changed();
     });
@@ -132,8 +125,8 @@ void TfrmNotiz::load()
     }
     eMemo->moveCursor(QTextCursor::End);
     eMemo->setFocus();
-    lbDatum->setText(datumText(FDokument.DatumE));
-    eTermin->setText(datumText(FDokument.DatumV));
+    lbDatum->setText(DokumentDatumText(FDokument.DatumE));
+    eTermin->setText(DokumentDatumText(FDokument.DatumV));
     btSave->setEnabled(false);
     btCopy->setEnabled(FDID >= 0);
     FModified = false;

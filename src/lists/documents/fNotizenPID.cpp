@@ -52,10 +52,6 @@ QString &exportOrdner()
     return folder;
 }
 
-QString datumText(const QDate &d)
-{
-    return d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : QString();
-}
 
 bool istDatenzeile(const ui::StringGridModel *g, int row)
 {
@@ -333,7 +329,7 @@ void TfrmNotizenPID::DataLoad()
                 text = DokumentText(q.value(3).toByteArray());
             const int row = g->gridRows();
             g->insertGridRow(row);
-            g->setRowCells(row, {q.value(0).toString(), datumText(q.value(1).toDate()), text, q.value(4).toString()});
+            g->setRowCells(row, {q.value(0).toString(), DokumentDatumText(q.value(1).toDate()), text, q.value(4).toString()});
         }
     } catch (const db::Error &) {
         ShowMessageDialog(this, QStringLiteral("Fehler 301"),
@@ -440,7 +436,7 @@ void TfrmNotizenPID::NeueNotiz()
     sgNotizen->setEditTriggers(QAbstractItemView::AllEditTriggers);
     ui::StringGridModel *g = sgNotizen->grid();
     g->insertGridRow(1);
-    g->setRowCells(1, {QString(), datumText(os::Clock::today()), QString(), FService.AKategorie});
+    g->setRowCells(1, {QString(), DokumentDatumText(os::Clock::today()), QString(), FService.AKategorie});
     g->setMarkValue(1, ColNr, 1);
     FChanged = true;
     sgNotizen->setRowHeight(0, 250);
@@ -576,7 +572,7 @@ void TfrmNotizenPID::DatumAendern()
     const QDate d = StrToDateInput(input.textValue());
     if (!d.isValid() || d <= QDate(1899, 12, 31))
         return;
-    g->setCell(row, ColDatum, datumText(d));
+    g->setCell(row, ColDatum, DokumentDatumText(d));
     g->setMarkValue(row, ColNr, 1);
     FChanged = true;
     DataWrite();
