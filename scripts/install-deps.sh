@@ -10,7 +10,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-mysql
   qt6-charts-dev qt6-multimedia-dev qt6-image-formats-plugins libgl-dev libqt6opengl6-dev libxkbcommon-dev libvulkan-dev
   # storage and formats
-  libsqlcipher-dev libzip-dev zipcmp zipmerge ziptool libxlsxwriter-dev libfreexl-dev libtiff-dev
+  libsqlcipher-dev libzip-dev zipcmp zipmerge ziptool libxlsxwriter-dev libfreexl-dev
   # password hashing (libcrypto) and the test server's TLS certificate (openssl)
   libssl-dev openssl
   # desktop services
