@@ -698,6 +698,14 @@ int TfrmDokumentenverwaltung::alleTexte(bool pdf)
             wp::load(doc, text.toUtf8(), wp::Format::Utf8, &error);
         wp::PageRenderer pages(doc);
         pages.setPageHook([this](const wp::PagePaintInfo &info) { hintergrund(info); });
+        pages.setObjectText([](const wp::Document &, const wp::TextObject &object,
+                               const wp::PageContext &) -> std::optional<wp::ObjectDisplay> {
+            if (object.name == QLatin1String("FORMCHECKBOX"))
+                return wp::ObjectDisplay{PaintCheckBox(object), QColor()};
+            if (object.name == QLatin1String("ANKREUZFELD"))
+                return wp::ObjectDisplay{PaintAnkreuzfeld(object), QColor()};
+            return std::nullopt;
+        });
         if (pdf) {
             writer.addDocument(pages);
         } else if (!job->addDocument(pages, wp::PrintOptions(), &error)) {
