@@ -144,6 +144,7 @@ private Q_SLOTS:
         QTest::newRow("Versetzung") << "btVersetzung" << mainpage::Schueler << "frmVSVersetzung";
         QTest::newRow("Schüler löschen") << "btDeleteSchueler" << mainpage::Schueler << "frmDatenLoeschen";
         QTest::newRow("Zeugnisse löschen") << "btDeleteZeugnis" << mainpage::Zeugnis << "frmDatenLoeschen";
+        QTest::newRow("Dokumente") << "btDokumentensammlung" << mainpage::Schule << "frmDokumentenverwaltung";
     }
     void controlOpensItsWindow()
     {
@@ -224,11 +225,9 @@ private Q_SLOTS:
     void commandsWithoutWindowStayDisabled_data()
     {
         QTest::addColumn<QString>("control");
-        for (const char *name : {"btDokumentensammlung",
-                                 "btDatenaustausch",
+        for (const char *name : {"btDatenaustausch",
                                  "btUSBStickprogramm",
                                  "btText",
-                                 "btNotiz",
                                  "btZensurentabelleSchueler",
                                  "btSchulemfehlungSchueler",
                                  "mnuMainDatenaustausch",
