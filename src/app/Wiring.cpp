@@ -35,6 +35,7 @@
 #include "lists/fZLPreviewFR.h"
 #include "lists/documents/ZLDokument.h"
 #include "lists/documents/fDokumentenverwaltung.h"
+#include "lists/documents/fZwischenzeugnis.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Presenter.h"
 #include "records/ZLFaecher.h"
@@ -466,6 +467,13 @@ void dokumenteVerdrahten()
         TfrmDokumentenverwaltung window(*gDokumente, &w);
         window.execute();
     });
+    // Interim report cards of the card open in the report-card window.
+    TfrmZeugnis::services().Zwischenzeugnis = [](TfrmZeugnis &w, int sid) {
+        if (!gDokumente)
+            return;
+        TfrmZwischenzeugnis window(w, *gDokumente, &w);
+        window.Execute(sid);
+    };
     DokumenteZeitraumLoeschen() = [](const QDate &von, const QDate &bis) {
         return gDokumente ? gDokumente->DeleteZeitraum(von, bis) : 0;
     };

@@ -1989,6 +1989,11 @@ void TfrmZeugnis::Seitenanzeige(const wp::PagePaintInfo &info) const
     p.restore();
 }
 
+QString TfrmZeugnis::NameLabelText() const
+{
+    return lbName->text();
+}
+
 bool TfrmZeugnis::LoadDocZwischenzeugnis(const QByteArray &text)
 {
     if (FLocked)

@@ -175,6 +175,8 @@ public:
 
     // --- interim report cards: the stored text replaces the document
     bool LoadDocZwischenzeugnis(const QByteArray &text);
+    // The name label's text (name, class, half-year) as shown above the card.
+    QString NameLabelText() const;
 
     // --- keys and mouse in the editor (the editor calls these)
     bool TasteVorher(QKeyEvent *event);

@@ -87,26 +87,6 @@ public:
     }
 };
 
-// The type icon at the right edge of the date cell.
-class TypIconDelegate : public QStyledItemDelegate {
-public:
-    TypIconDelegate(ui::StringGridModel *grid, QObject *parent) : QStyledItemDelegate(parent), m_grid(grid) {}
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        QStyledItemDelegate::paint(painter, option, index);
-        static const char *const names[] = {"text-plain", "x-office-document", "x-office-spreadsheet", nullptr,
-                                            "application-pdf", "image-x-generic", "knotes"};
-        const int i = DokumentIcon(m_grid->cell(m_grid->gridRow(index), ColTyp));
-        if (i < 0 || !names[i])
-            return;
-        const QIcon icon = QIcon::fromTheme(QLatin1String(names[i]), QIcon::fromTheme(QStringLiteral("text-plain")));
-        icon.paint(painter, QRect(option.rect.right() - 20, option.rect.top() + 4, 16, 16));
-    }
-
-private:
-    ui::StringGridModel *m_grid;
-};
-
 } // namespace
 
 void DokumentZeitraum(const QString &aZeitraum, const QDate &aHeute, QDate &aVon, QDate &aBis)
@@ -222,6 +202,39 @@ int DokumentIcon(const QString &aTyp)
     return 0;
 }
 
+namespace {
+
+// The type icon at the right edge of a cell; the type is read from another column.
+class TypIconDelegate : public QStyledItemDelegate {
+public:
+    TypIconDelegate(ui::StringGridModel *grid, int typCol, QObject *parent)
+        : QStyledItemDelegate(parent), m_grid(grid), m_typCol(typCol)
+    {
+    }
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        static const char *const names[] = {"text-plain", "x-office-document", "x-office-spreadsheet", nullptr,
+                                            "application-pdf", "image-x-generic", "knotes"};
+        const int i = DokumentIcon(m_grid->cell(m_grid->gridRow(index), m_typCol));
+        if (i < 0 || !names[i])
+            return;
+        const QIcon icon = QIcon::fromTheme(QLatin1String(names[i]), QIcon::fromTheme(QStringLiteral("text-plain")));
+        icon.paint(painter, QRect(option.rect.right() - 20, option.rect.top() + 4, 16, 16));
+    }
+
+private:
+    ui::StringGridModel *m_grid;
+    int m_typCol;
+};
+
+} // namespace
+
+QStyledItemDelegate *DokumentTypDelegate(ui::StringGridModel *grid, int typCol, QObject *parent)
+{
+    return new TypIconDelegate(grid, typCol, parent);
+}
+
 QRect DokumentHintergrundRect(const QString &aHG, int xRes, int yRes)
 {
     const QStringList p = aHG.split(QLatin1Char(';'));
@@ -324,7 +337,7 @@ TfrmDokumentenverwaltung::TfrmDokumentenverwaltung(TZLDokumente &service, QWidge
         sgDokumente->setGridColumnHidden(c, true);
     sgDokumente->setItemDelegateForColumn(ColEintrag, new RichTextDelegate(sgDokumente));
     sgDokumente->setItemDelegateForColumn(ColSchueler, new RichTextDelegate(sgDokumente));
-    sgDokumente->setItemDelegateForColumn(ColDatum, new TypIconDelegate(g, sgDokumente));
+    sgDokumente->setItemDelegateForColumn(ColDatum, DokumentTypDelegate(g, ColTyp, sgDokumente));
     sgDokumente->setContextMenuPolicy(Qt::CustomContextMenu);
 
     lbAnzahl = label("lbAnzahl", QString());

@@ -15,8 +15,9 @@ class QLineEdit;
 class QMenu;
 class QProgressBar;
 class QPushButton;
+class QStyledItemDelegate;
 class TZLDokumente;
-namespace ui { class StringGrid; }
+namespace ui { class StringGrid; class StringGridModel; }
 namespace wp { struct PagePaintInfo; }
 
 // The filters of the overview.
@@ -38,6 +39,8 @@ TListQuery SqlDokumentenverwaltung(const TDokumentFilter &f, bool aDruck);
 // Index of a type's icon: 0 text, 1 word processing, 2 spreadsheet, 4 PDF,
 // 5 picture, 6 note; -1 for an empty type.
 int DokumentIcon(const QString &aTyp);
+// Paints the icon of the type held in column typCol at the right edge of the cells it is set on.
+QStyledItemDelegate *DokumentTypDelegate(ui::StringGridModel *grid, int typCol, QObject *parent);
 // The rectangle of a page background "HG" ("file;left;top;width;height", hundredths
 // of a centimetre) on a device of xRes/yRes dots per inch, from the page's corner.
 QRect DokumentHintergrundRect(const QString &aHG, int xRes, int yRes);
