@@ -7,6 +7,7 @@
 #include "core/ZLFiles.h"
 #include "core/ZLProg.h"
 #include "core/fDLGAuswahldatenDBEdit.h"
+#include "grades/fZensurenentwicklung.h"
 #include "grades/fZensurentabelleAnpassen.h"
 #include "grades/fZensurentabelleDialoge.h"
 #include "platform/formats/SheetWriter.h"
@@ -32,6 +33,7 @@
 #include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSlider>
 
 bool gZensurentabelleToolsAusblenden = false;
@@ -284,8 +286,9 @@ TfrmZensurentabelle::TfrmZensurentabelle(db::Connection &c, QWidget *parent) : Q
             return;
         PreviewZeugnisID(FDB, FTabelle->ZeugnisID(row), sg->grid()->cell(row, TZensurentabelle::NameSpalte), QString());
     });
-    // The grade development is not part of this program yet.
-    btStatistik->setEnabled(false);
+    connect(btStatistik, &QPushButton::clicked, this, &TfrmZensurentabelle::Statistik);
+    auto *f8 = new QShortcut(QKeySequence(Qt::Key_F8), this);
+    connect(f8, &QShortcut::activated, this, &TfrmZensurentabelle::Statistik);
     connect(cbVorzensurenZeigen, &QCheckBox::clicked, this, &TfrmZensurentabelle::VorzensurenZeigen);
     connect(tbZoom, &QSlider::valueChanged, this, &TfrmZensurentabelle::LayoutTabelle);
 
@@ -821,6 +824,18 @@ void TfrmZensurentabelle::btTabelleAnpassenClick()
     laden();
     LayoutTabelle();
     codeKnoepfeBeschriften();
+}
+
+void TfrmZensurentabelle::Statistik()
+{
+    const int row = aktuelleZeile();
+    if (!SaveCheck() || !FTabelle->IstAktuell(row))
+        return;
+    QString fach = sg->grid()->cell(0, aktuelleSpalte());
+    if (fach.isEmpty())
+        fach = TfrmZensurenentwicklung::LetztesFach();
+    TfrmZensurenentwicklung window(FDB, this);
+    window.execute(sg->grid(), FTabelle->SchuelerID(row), fach);
 }
 
 void TfrmZensurentabelle::VorzensurenZeigen(bool on)
