@@ -7,6 +7,7 @@
 #include "core/ZLFiles.h"
 #include "core/ZLProg.h"
 #include "core/fDLGAuswahldatenDBEdit.h"
+#include "grades/ZLNotenzellen.h"
 #include "grades/fZensurenentwicklung.h"
 #include "grades/fZensurentabelleAnpassen.h"
 #include "grades/fZensurentabelleDialoge.h"
@@ -40,8 +41,6 @@ bool gZensurentabelleToolsAusblenden = false;
 
 namespace {
 const QColor kGrau(0x80, 0x80, 0x80);
-const QColor kSilber(0xC0, 0xC0, 0xC0);
-const QColor kRot(0xFF, 0x00, 0x00);
 const QColor kAktiveZeile(0xFB, 0xF9, 0x97);
 
 QPushButton *knopf(QWidget *parent, const char *name, const QString &text)
@@ -202,26 +201,12 @@ TfrmZensurentabelle::TfrmZensurentabelle(db::Connection &c, QWidget *parent) : Q
         if (!FTabelle->IstSchluesselSpalte(col) || FTabelle->Art(col) != TSpaltenArt::Note)
             return;
         const ui::StringGridModel *grid = sg->grid();
-        const QString text = grid->cell(row, col);
-        if (text == TZensurentabelle::Leerfeld) {
-            if (!printing)
-                colors.text = kSilber;
-            return;
-        }
-        if (UserSettings.ZTBNotenstufenFarbe) {
-            const QColor farbe = NotenstufenFarbe(text);
-            if (farbe.isValid())
-                colors.background = farbe;
-            else if (!printing)
-                colors.background = Qt::white;
-            colors.bold = true;
-        } else if (const int v = NoteToInt(text); v == 5 || v == 6) {
-            colors.text = kRot;
-        }
-        const bool sprung = printing ? UserSettings.ZTBVorzensur && UserSettings.ZTBZensurensprung
-                                     : UserSettings.ZTBZensurensprung;
-        if (sprung && IstZensurensprung(text, grid->cell(row + 1, col)))
-            colors.background = kZensurensprungFarbe;
+        TNotenzellenFarben regeln;
+        regeln.Notenstufen = UserSettings.ZTBNotenstufenFarbe;
+        regeln.Sprung = printing ? UserSettings.ZTBVorzensur && UserSettings.ZTBZensurensprung
+                                 : UserSettings.ZTBZensurensprung;
+        regeln.Fett = true;
+        NotenzelleFaerben(grid->cell(row, col), grid->cell(row + 1, col), printing, regeln, colors);
     });
 
     connect(m, &ui::StringGridModel::cellEdited, this, [this] { setDataChanged(true); });
@@ -404,13 +389,7 @@ bool TfrmZensurentabelle::laden()
         gProg->HideWaitInfo();
     lbStatus->clear();
     if (!ok) {
-        ShowMessageDialog(this, QStringLiteral("Datenfehler (320)"),
-                          QStringLiteral("Die Datenbankdateien sind beschädigt und konnten nicht richtig eingelesen "
-                                         "werden.<br><br>Bitte führen Sie die im Programm eingebaute "
-                                         "Datenbank-Reparaturfunktion <b>\"Datei>Datensicherung>Reparieren\"</b> aus<br>"
-                                         "und versuchen Sie es anschließend erneut.<br><br>Kontrollieren Sie, ob die "
-                                         "einzelnen Zeugnisse im Zeugnisfenster richtig angezeigt werden."),
-                          QStringLiteral("W"));
+        DatenfehlerMelden(this, QStringLiteral("Datenfehler (320)"));
         return false;
     }
     if (!fehler.isEmpty())

@@ -8,8 +8,10 @@
 #include "core/ZLProg.h"
 #include "core/ZLText.h"
 #include "core/fZLRTFMessageWPT.h"
+#include "grades/ZLNotenzellen.h"
 #include "grades/ZLZensurenPraesentation.h"
 #include "grades/fZensurentabelleAnpassen.h"
+#include "grades/fZensurentabelleDialoge.h"
 #include "platform/db/Connection.h"
 #include "platform/formats/SheetWriter.h"
 #include "platform/ui/GridPrint.h"
@@ -42,6 +44,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QSlider>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTabWidget>
 
@@ -49,7 +52,6 @@ bool gZensurenuebersichtNotenAusblenden = false;
 int gZensurenuebersichtBeamerZoom = 0;
 
 namespace {
-const QColor kSilber(0xC0, 0xC0, 0xC0);
 const QColor kRot(0xFF, 0x00, 0x00);
 const QString kStandardliste = QStringLiteral("DE,MA,RE,MU,KU,SP");
 
@@ -268,18 +270,11 @@ TfrmZensurenuebersicht::TfrmZensurenuebersicht(db::Connection &c, QWidget *paren
         const int kopf = u.Kopf(col);
         const QString text = sg->grid()->cell(row, col);
         if (kopf == TZensurenuebersicht::KopfNote && u.IstKartenzeile(row)) {
-            if (text == TZensurenuebersicht::Leerfeld) {
-                if (!printing)
-                    colors.text = kSilber;
-            } else if (UserSettings.ZTBNotenstufenFarbe) {
-                const QColor farbe = NotenstufenFarbe(text);
-                colors.background = farbe.isValid() ? farbe : QColor(Qt::white);
-            } else if (const int v = NoteToInt(text); v == 5 || v == 6) {
-                colors.text = kRot;
-            }
-            if (UserSettings.ZTBZensurensprung && u.IstKartenzeile(row + 1) &&
-                IstZensurensprung(text, sg->grid()->cell(row + 1, col)))
-                colors.background = kZensurensprungFarbe;
+            TNotenzellenFarben regeln;
+            regeln.Notenstufen = UserSettings.ZTBNotenstufenFarbe;
+            regeln.Sprung = UserSettings.ZTBZensurensprung;
+            const QString vorher = u.IstKartenzeile(row + 1) ? sg->grid()->cell(row + 1, col) : QString();
+            NotenzelleFaerben(text, vorher, printing, regeln, colors);
         }
         if (u.IstMittelzeile(row) || kopf == TZensurenuebersicht::KopfDurchschnitt)
             colors.background = QApplication::palette().color(QPalette::Midlight);
@@ -342,16 +337,12 @@ TfrmZensurenuebersicht::TfrmZensurenuebersicht(db::Connection &c, QWidget *paren
         FPraesentation->Menu()->exec(btTools->mapToGlobal(QPoint(0, btTools->height())));
     });
     connect(FPraesentation, &TZensurenPraesentation::vollbildGeaendert, this, [this](bool an) {
-        if (!an) {
-            // Leaving full screen returns to the normal window; closing is Esc's job.
-            setWindowFlag(Qt::FramelessWindowHint, false);
+        // Leaving full screen returns to the normal window; closing is Esc's job.
+        if (an)
+            showFullScreen();
+        else
             showNormal();
-            pnBottom->show();
-            return;
-        }
-        setWindowFlag(Qt::FramelessWindowHint, true);
-        showMaximized();
-        pnBottom->hide();
+        pnBottom->setVisible(!an);
     });
     connect(FPraesentation, &TZensurenPraesentation::vorlageGeaendert, this, [this] { praesentationZeigen(); });
 
@@ -432,6 +423,15 @@ void TfrmZensurenuebersicht::SchuelerZeigen()
         w->setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     sg->setUpdatesEnabled(false);
+    // Whatever fails on the way, the window stays usable.
+    auto wiederherstellen = qScopeGuard([this] {
+        if (!sg->updatesEnabled()) {
+            sg->setUpdatesEnabled(true);
+            QApplication::restoreOverrideCursor();
+        }
+        for (QWidget *w : std::initializer_list<QWidget *>{btNext, btPrior, btClose})
+            w->setEnabled(true);
+    });
 
     LoadSchueler(FSID, FDB);
     const TZLSchueler &s = *gSchueler;
@@ -462,22 +462,13 @@ void TfrmZensurenuebersicht::SchuelerZeigen()
     opt.DX = UserSettings.ZensurenuebersichtDX;
     FUebersicht->SetDurchschnittsOptionen(opt);
     FUebersicht->SetHalbjahr(gSchule ? gSchule->Schuljahr : QString(), gSchule ? gSchule->Halbjahr : 1);
-    FUebersicht->SetFormat(gSchule ? gSchule->bundesland : QString(),
-                           gOptions ? gOptions->ReadDBInteger(QStringLiteral("ZEUGNIS"),
-                                                              QStringLiteral("AVSVStufenFormat"), 3)
-                                    : 3);
+    FUebersicht->SetFormat(gSchule ? gSchule->bundesland : QString(), DatabaseSettings.AVSVStufenFormat);
     QString fehler;
     const bool ok = FUebersicht->Laden(FSID, UserSettings.Zensurenuebersicht, s.MLocked, &fehler);
     sg->setUpdatesEnabled(true);
     QApplication::restoreOverrideCursor();
     if (!ok)
-        ShowMessageDialog(this, QStringLiteral("Datenfehler (LN10)"),
-                          QStringLiteral("Die Datenbankdateien sind beschädigt und konnten nicht richtig eingelesen "
-                                         "werden.<br><br>Bitte führen Sie die im Programm eingebaute "
-                                         "Datenbank-Reparaturfunktion <b>\"Datei>Datensicherung>Reparieren\"</b> aus<br>"
-                                         "und versuchen Sie es anschließend erneut.<br><br>Kontrollieren Sie, ob die "
-                                         "einzelnen Zeugnisse im Zeugnisfenster richtig angezeigt werden."),
-                          QStringLiteral("W"));
+        DatenfehlerMelden(this, QStringLiteral("Datenfehler (LN10)"));
     else if (!fehler.isEmpty())
         ShowMessageDialog(this, QStringLiteral("Fehler LNWP2"), MsgText(fehler), QStringLiteral("W"));
     const bool karten = ok && FUebersicht->Zeugnisanzahl() > 0;
@@ -487,17 +478,12 @@ void TfrmZensurenuebersicht::SchuelerZeigen()
     btZeugnisBearbeiten->setVisible(!NoVorschau && karten);
     btZeugnisBearbeiten->setEnabled(bool(services().Zeugnis));
     btNotizen->setEnabled(bool(services().Notizen));
-    mitFehlerbox(this, QStringLiteral("Fehler beim Laden des Formulars"), [this] {
-        praesentationZeigen();
-        LayoutTabelle();
-    });
+    praesentationZeigen();
+    LayoutTabelle();
     sperrzustand();
     setDataChanged(false);
     knoepfeAnpassen();
-    btClose->setEnabled(true);
     const int pos = int(FIDs.indexOf(FSID));
-    btPrior->setEnabled(true);
-    btNext->setEnabled(true);
     btPrior->setVisible(btSearch->isVisibleTo(this) && pos > 0);
     btNext->setVisible(btSearch->isVisibleTo(this) && pos >= 0 && pos < FIDs.size() - 1);
     if (karten && FUebersicht->AktuelleZID() > 0) {
@@ -539,13 +525,13 @@ void TfrmZensurenuebersicht::sperrzustand()
 
 void TfrmZensurenuebersicht::praesentationZeigen()
 {
-    if (pcMain->currentWidget() != tsPraesentation || !FPraesentation)
+    if (pcMain->currentWidget() != tsPraesentation)
         return;
     TPraesentationsDaten d;
     d.Schueler = gSchueler;
     d.Schule = gSchule;
     d.Zeugnis = &FUebersicht->ZeugnisDaten();
-    FPraesentation->Zeigen(d);
+    mitFehlerbox(this, QStringLiteral("Fehler beim Laden des Formulars"), [this, &d] { FPraesentation->Zeigen(d); });
 }
 
 void TfrmZensurenuebersicht::setDataChanged(bool changed)
@@ -696,33 +682,27 @@ void TfrmZensurenuebersicht::AbschlussGewaehlt(int index)
 
 void TfrmZensurenuebersicht::Naechster()
 {
-    if (!btSearch->isVisibleTo(this))
-        return;
-    const int pos = int(FIDs.indexOf(FSID));
-    if (pos < 0 || pos >= FIDs.size() - 1)
-        return;
-    sg->commitEdit();
-    if (!SaveCheck())
-        return;
-    if (cbNotenAusblenden->isChecked())
-        pcMain->setCurrentWidget(tsSchueler);
-    FSID = FIDs.at(pos + 1);
-    mitFehlerbox(this, QStringLiteral("Fehler beim Schülerwechsel"), [this] { SchuelerZeigen(); });
+    schritt(1);
 }
 
 void TfrmZensurenuebersicht::Vorheriger()
 {
+    schritt(-1);
+}
+
+void TfrmZensurenuebersicht::schritt(int richtung)
+{
     if (!btSearch->isVisibleTo(this))
         return;
     const int pos = int(FIDs.indexOf(FSID));
-    if (pos <= 0)
+    if (pos < 0 || pos + richtung < 0 || pos + richtung >= FIDs.size())
         return;
     sg->commitEdit();
     if (!SaveCheck())
         return;
     if (cbNotenAusblenden->isChecked())
         pcMain->setCurrentWidget(tsSchueler);
-    FSID = FIDs.at(pos - 1);
+    FSID = FIDs.at(pos + richtung);
     mitFehlerbox(this, QStringLiteral("Fehler beim Schülerwechsel"), [this] { SchuelerZeigen(); });
 }
 

@@ -87,6 +87,8 @@ private:
     bool readOnly() const;
     bool gesperrt() const;
     void schliessen();
+    // One pupil forward (1) or back (-1) in the list given.
+    void schritt(int richtung);
     void setDataChanged(bool changed);
     void tabGewechselt(int index);
     void knoepfeAnpassen();

@@ -102,6 +102,7 @@ struct Fixture {
         UserSettings.ZensurenuebersichtDX = false;
         UserSettings.ZTBNotenstufenFarbe = true;
         UserSettings.ZTBZensurensprung = true;
+        DatabaseSettings.AVSVStufenFormat = 3;
         gProg->ReadOnly = false;
         s.db().exec(QStringLiteral("DELETE FROM Einstellungen WHERE Kategorie=:K"), {{QStringLiteral("K"), QStringLiteral("ABSCHLUSS")}});
         s.db().exec(QStringLiteral("INSERT INTO Einstellungen (Kategorie, Name, VS, POS) VALUES (:K, :N, :V, 1)"),
