@@ -94,12 +94,14 @@ bool PraesentationsWert(const QString &expression, const TPraesentationsDaten &d
         if (punkt > 0) {
             const QString gruppe = expression.left(punkt);
             const QString name = expression.mid(punkt + 1);
-            if (gruppe == QLatin1String("Schueler") && daten.Schueler) {
-                value = daten.Schueler->GetFieldText(name, value.toString(), QStringLiteral("\n"));
+            if (gruppe == QLatin1String("Schueler")) {
+                value = daten.Schueler ? daten.Schueler->GetFieldText(name, value.toString(), QStringLiteral("\n"))
+                                       : QString();
                 return true;
             }
-            if (gruppe == QLatin1String("Schule") && daten.Schule) {
-                value = daten.Schule->GetFieldText(name, value.toString(), QStringLiteral("\n"));
+            if (gruppe == QLatin1String("Schule")) {
+                value = daten.Schule ? daten.Schule->GetFieldText(name, value.toString(), QStringLiteral("\n"))
+                                     : QString();
                 return true;
             }
             if (gleich(gruppe, "Auswahl")) {

@@ -165,7 +165,7 @@ bool TZensurenuebersicht::Laden(int sid, const QString &spaltenliste, bool schue
         wp::Document doc;
         if (!ZeugnisDokumentLaden(doc, karte.daten)) {
             unlesbar << QString::number(karte.id);
-            doc = wp::Document();
+            doc.clear();
         }
         const bool aktuell = karte.schuljahr == FSchuljahr && karte.halbjahr == FHalbjahr && FZID < 0;
         if (aktuell) {

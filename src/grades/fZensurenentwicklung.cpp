@@ -75,7 +75,7 @@ TZensurenentwicklung ZensurenentwicklungLesen(db::Connection &c, int sid, const 
     while (q.next()) {
         wp::Document doc;
         if (!ZeugnisDokumentLaden(doc, q.value(3).toByteArray()))
-            doc = wp::Document();
+            doc.clear();
         TEntwicklungsEintrag eintrag;
         eintrag.Zeugnis = q.value(1).toString() + QLatin1Char('-') + q.value(2).toString();
         eintrag.Eintrag = wp::fieldText(doc, feld).value_or(QString());
