@@ -393,6 +393,9 @@ void TfrmZensurenuebersicht::Vorbereiten(int ASchuelerID, const QList<int> &ids)
         gOptions->AuswahldatenSetStringsKZ(codes, QStringLiteral("ABSCHLUSS"), QStringLiteral("<Kein Leerstring>"));
     cbAbschluss->addItem(QString());
     cbAbschluss->addItems(codes);
+    if (gOptions)
+        gOptions->AuswahldatenSetStringsKZ(FKurse, QStringLiteral("KURS"), QStringLiteral("<Kein Leerstring>"));
+    FKurse << QString();
     FIDs = ids;
     FSID = ASchuelerID;
     FPraesentation->setBeamerZoom(gZensurenuebersichtBeamerZoom);
@@ -471,6 +474,13 @@ void TfrmZensurenuebersicht::SchuelerZeigen()
         DatenfehlerMelden(this, QStringLiteral("Datenfehler (LN10)"));
     else if (!fehler.isEmpty())
         ShowMessageDialog(this, QStringLiteral("Fehler LNWP2"), MsgText(fehler), QStringLiteral("W"));
+    // Every key column takes typing; courses offer the school's course codes.
+    for (int col = TZensurenuebersicht::ErsteSchluesselSpalte; col < FUebersicht->ErsteDurchschnittsSpalte(); ++col) {
+        if (FUebersicht->Kopf(col) == TZensurenuebersicht::KopfKurs)
+            sg->grid()->setColumnEditor(col, ui::StringGridModel::Editor::EditableCombo, FKurse);
+        else
+            sg->grid()->setColumnEditor(col, ui::StringGridModel::Editor::Line);
+    }
     const bool karten = ok && FUebersicht->Zeugnisanzahl() > 0;
     pnTabelle->setVisible(karten);
     pnHinweis->setVisible(!karten);

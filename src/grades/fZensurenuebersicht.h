@@ -104,6 +104,7 @@ private:
     bool FClosingOk = false;
     int FTabIndex = 0;
     QString FXlsOrdner;
+    QStringList FKurse;
     QIcon FSymbolZeugnis, FSymbolGesperrt;
 
     QFrame *pnTop;

@@ -38,7 +38,7 @@ using namespace kvtest;
 namespace {
 const QString kL = QStringLiteral("\u00A4");
 const QString kListe = QStringLiteral("DE,MA,EN,SU,K-EN,FTG,KZ-AV,F-WPF1");
-const QString kFleissig = QStringLiteral("Anna arbeitet meist sorgfältig und zügig.");
+const QString kFleissig = QStringLiteral("Das Arbeitsverhalten entspricht den Erwartungen in vollem Umfang.");
 
 QByteArray karte(const QMap<QString, QString> &werte)
 {
@@ -256,7 +256,8 @@ private Q_SLOTS:
         // Without cards: the hint and no presentation tab.
         UserSettings.ZensurenuebersichtD = true;
         w.Vorbereiten(f.cem, {f.cem});
-        QVERIFY(w.findChild<QLabel *>(QStringLiteral("pnHinweis"))->isVisibleTo(&w));
+        QVERIFY(!w.findChild<QLabel *>(QStringLiteral("pnHinweis"))->isHidden());
+        QVERIFY(w.findChild<QWidget *>(QStringLiteral("pnTabelle"))->isHidden());
         auto *tabs = w.findChild<QTabWidget *>(QStringLiteral("pcMain"));
         QVERIFY(!tabs->isTabVisible(2));
     }
@@ -463,6 +464,7 @@ private Q_SLOTS:
         QFETCH(QString, ausdruck);
         QFETCH(bool, beantwortet);
         QFETCH(QString, wert);
+        PupilsDB schule; // the program's globals, the grade formatter among them
         TFormularDaten d;
         d.AddData(QStringLiteral("Note_DE"), QStringLiteral("2"));
         d.AddData(QStringLiteral("Note_MA"), QStringLiteral("3"));
