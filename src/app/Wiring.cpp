@@ -29,6 +29,7 @@
 #include "grades/fUebersichtschulempfehlungen.h"
 #include "grades/fVSVersetzung.h"
 #include "grades/fZensurentabelle.h"
+#include "grades/fZensurenuebersicht.h"
 #include "grades/fZeugnisseInNotensammlung.h"
 #include "lists/FormularPrint.h"
 #include "lists/fPrint.h"
@@ -479,6 +480,58 @@ void dokumenteVerdrahten()
     };
 }
 // --- end of documents
+
+// --- Conference grade overview
+// "Zensuren": the current pupil of the main list, next and previous in the list's order and filter.
+void btZensurentabelleSchuelerClick(TfrmMain &w)
+{
+    db::Connection *c = dmData ? dmData->Connection() : nullptr;
+    const TRecordGridModel *m = w.SchuelerModel();
+    if (!c || !m)
+        return;
+    if (m->rowCount() == 0) {
+        ShowPlainMessage(QStringLiteral("Bitte zunächst Schüler auswählen."));
+        return;
+    }
+    QList<int> ids;
+    ids.reserve(m->rowCount());
+    for (int row = 0; row < m->rowCount(); ++row)
+        ids << m->idAt(row);
+    TfrmZensurenuebersicht window(*c, &w);
+    PlaceAtRememberedRect(&window, gWindowRects.Zensurenuebersicht, &w);
+    window.execute(MainCommands::currentPupilId(w), QString(), ids);
+    RememberRect(&window, gWindowRects.Zensurenuebersicht);
+    w.RefreshView();
+}
+
+void konferenzVerdrahten()
+{
+    TfrmZensurenuebersicht::services().Zeugnis = [](QWidget *owner, int zid) {
+        if (!dmData || !dmData->Connection() || zid < 0)
+            return;
+        TfrmZeugnis window(*dmData->Connection(), owner);
+        PlaceAtRememberedRect(&window, gWindowRects.Zeugnis, owner);
+        window.execute(zid);
+        RememberRect(&window, gWindowRects.Zeugnis);
+    };
+    // From the report-card window: that card's pupil, without navigation or a further report-card window.
+    TfrmZeugnis::services().Zensurenuebersicht = [](QWidget *owner, int sid) {
+        if (!dmData || !dmData->Connection() || sid < 0)
+            return;
+        TfrmZensurenuebersicht window(*dmData->Connection(), owner);
+        window.AlsZeugnisUebersicht();
+        PlaceAtRememberedRect(&window, gWindowRects.Zensurenuebersicht, owner);
+        window.execute(sid, QString());
+        RememberRect(&window, gWindowRects.Zensurenuebersicht);
+    };
+    // The notes of the pupil shown.
+    TfrmZensurenuebersicht::services().Notizen = [](QWidget *owner, int sid) {
+        if (gDokumente && sid >= 0)
+            gDokumente->NotizenPID(owner, sid);
+    };
+    TfrmMain::RegisterCommand(QStringLiteral("btZensurentabelleSchueler"), btZensurentabelleSchuelerClick);
+}
+// --- end of conference grade overview
 } // namespace
 
 void WireDataModule(TdmData &data)
@@ -624,6 +677,7 @@ void WireProgram()
     zeugnisfensterVerdrahten();
     versetzungVerdrahten();
     dokumenteVerdrahten();
+    konferenzVerdrahten();
 }
 
 void RegisterMainCommands()

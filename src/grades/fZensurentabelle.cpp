@@ -7,6 +7,8 @@
 #include "core/ZLFiles.h"
 #include "core/ZLProg.h"
 #include "core/fDLGAuswahldatenDBEdit.h"
+#include "grades/ZLNotenzellen.h"
+#include "grades/fZensurenentwicklung.h"
 #include "grades/fZensurentabelleAnpassen.h"
 #include "grades/fZensurentabelleDialoge.h"
 #include "platform/formats/SheetWriter.h"
@@ -32,14 +34,13 @@
 #include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSlider>
 
 bool gZensurentabelleToolsAusblenden = false;
 
 namespace {
 const QColor kGrau(0x80, 0x80, 0x80);
-const QColor kSilber(0xC0, 0xC0, 0xC0);
-const QColor kRot(0xFF, 0x00, 0x00);
 const QColor kAktiveZeile(0xFB, 0xF9, 0x97);
 
 QPushButton *knopf(QWidget *parent, const char *name, const QString &text)
@@ -200,26 +201,12 @@ TfrmZensurentabelle::TfrmZensurentabelle(db::Connection &c, QWidget *parent) : Q
         if (!FTabelle->IstSchluesselSpalte(col) || FTabelle->Art(col) != TSpaltenArt::Note)
             return;
         const ui::StringGridModel *grid = sg->grid();
-        const QString text = grid->cell(row, col);
-        if (text == TZensurentabelle::Leerfeld) {
-            if (!printing)
-                colors.text = kSilber;
-            return;
-        }
-        if (UserSettings.ZTBNotenstufenFarbe) {
-            const QColor farbe = NotenstufenFarbe(text);
-            if (farbe.isValid())
-                colors.background = farbe;
-            else if (!printing)
-                colors.background = Qt::white;
-            colors.bold = true;
-        } else if (const int v = NoteToInt(text); v == 5 || v == 6) {
-            colors.text = kRot;
-        }
-        const bool sprung = printing ? UserSettings.ZTBVorzensur && UserSettings.ZTBZensurensprung
-                                     : UserSettings.ZTBZensurensprung;
-        if (sprung && IstZensurensprung(text, grid->cell(row + 1, col)))
-            colors.background = kZensurensprungFarbe;
+        TNotenzellenFarben regeln;
+        regeln.Notenstufen = UserSettings.ZTBNotenstufenFarbe;
+        regeln.Sprung = printing ? UserSettings.ZTBVorzensur && UserSettings.ZTBZensurensprung
+                                 : UserSettings.ZTBZensurensprung;
+        regeln.Fett = true;
+        NotenzelleFaerben(grid->cell(row, col), grid->cell(row + 1, col), printing, regeln, colors);
     });
 
     connect(m, &ui::StringGridModel::cellEdited, this, [this] { setDataChanged(true); });
@@ -284,8 +271,9 @@ TfrmZensurentabelle::TfrmZensurentabelle(db::Connection &c, QWidget *parent) : Q
             return;
         PreviewZeugnisID(FDB, FTabelle->ZeugnisID(row), sg->grid()->cell(row, TZensurentabelle::NameSpalte), QString());
     });
-    // The grade development is not part of this program yet.
-    btStatistik->setEnabled(false);
+    connect(btStatistik, &QPushButton::clicked, this, &TfrmZensurentabelle::Statistik);
+    auto *f8 = new QShortcut(QKeySequence(Qt::Key_F8), this);
+    connect(f8, &QShortcut::activated, this, &TfrmZensurentabelle::Statistik);
     connect(cbVorzensurenZeigen, &QCheckBox::clicked, this, &TfrmZensurentabelle::VorzensurenZeigen);
     connect(tbZoom, &QSlider::valueChanged, this, &TfrmZensurentabelle::LayoutTabelle);
 
@@ -401,13 +389,7 @@ bool TfrmZensurentabelle::laden()
         gProg->HideWaitInfo();
     lbStatus->clear();
     if (!ok) {
-        ShowMessageDialog(this, QStringLiteral("Datenfehler (320)"),
-                          QStringLiteral("Die Datenbankdateien sind beschädigt und konnten nicht richtig eingelesen "
-                                         "werden.<br><br>Bitte führen Sie die im Programm eingebaute "
-                                         "Datenbank-Reparaturfunktion <b>\"Datei>Datensicherung>Reparieren\"</b> aus<br>"
-                                         "und versuchen Sie es anschließend erneut.<br><br>Kontrollieren Sie, ob die "
-                                         "einzelnen Zeugnisse im Zeugnisfenster richtig angezeigt werden."),
-                          QStringLiteral("W"));
+        DatenfehlerMelden(this, QStringLiteral("Datenfehler (320)"));
         return false;
     }
     if (!fehler.isEmpty())
@@ -821,6 +803,18 @@ void TfrmZensurentabelle::btTabelleAnpassenClick()
     laden();
     LayoutTabelle();
     codeKnoepfeBeschriften();
+}
+
+void TfrmZensurentabelle::Statistik()
+{
+    const int row = aktuelleZeile();
+    if (!SaveCheck() || !FTabelle->IstAktuell(row))
+        return;
+    QString fach = sg->grid()->cell(0, aktuelleSpalte());
+    if (fach.isEmpty())
+        fach = TfrmZensurenentwicklung::LetztesFach();
+    TfrmZensurenentwicklung window(FDB, this);
+    window.execute(sg->grid(), FTabelle->SchuelerID(row), fach);
 }
 
 void TfrmZensurentabelle::VorzensurenZeigen(bool on)

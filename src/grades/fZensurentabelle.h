@@ -60,6 +60,8 @@ public:
     void ExportXLS();
     void Drucken();
     void btTabelleAnpassenClick();
+    // "Statistik" (F8): the grade development of the cursor row's pupil in the cursor column.
+    void Statistik();
     void VorzensurenZeigen(bool on);
     void LayoutTabelle();
     // The file name the sheet is proposed under.

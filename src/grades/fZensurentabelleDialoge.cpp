@@ -36,6 +36,17 @@ QLabel *text(QWidget *parent, const QString &s, const char *name = nullptr)
 
 // ---------------------------------------------------------------- save prompt
 
+void DatenfehlerMelden(QWidget *owner, const QString &titel)
+{
+    ShowMessageDialog(owner, titel,
+                      QStringLiteral("Die Datenbankdateien sind beschädigt und konnten nicht richtig eingelesen "
+                                     "werden.<br><br>Bitte führen Sie die im Programm eingebaute "
+                                     "Datenbank-Reparaturfunktion <b>\"Datei>Datensicherung>Reparieren\"</b> aus<br>"
+                                     "und versuchen Sie es anschließend erneut.<br><br>Kontrollieren Sie, ob die "
+                                     "einzelnen Zeugnisse im Zeugnisfenster richtig angezeigt werden."),
+                      QStringLiteral("W"));
+}
+
 TfrmZensurentabelleSpeichern::TfrmZensurentabelleSpeichern(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmZensurentabelleSpeichern"));

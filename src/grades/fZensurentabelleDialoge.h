@@ -13,6 +13,9 @@ namespace ui {
 class StringGrid;
 }
 
+// The report cards could not be read: the box with the repair advice.
+void DatenfehlerMelden(QWidget *owner, const QString &titel);
+
 // Save prompt: 2 all subjects, 1 the single subject, -1 cancelled.
 class TfrmZensurentabelleSpeichern : public QDialog {
     Q_OBJECT

@@ -1,0 +1,16 @@
+#pragma once
+// The colours of a grade cell, shared by the grids that show grades of report
+// cards: "¤" silver on screen, the grade-level scale (or red for 5 and 6 when
+// it is off), and the jump mark against a neighbouring half-year.
+
+#include "platform/ui/StringGrid.h"
+
+struct TNotenzellenFarben {
+    bool Notenstufen = true; // the grade-level scale, else red 5 and 6
+    bool Sprung = true;      // the jump mark
+    bool Fett = false;       // coloured grades bold
+};
+
+// vergleich: the same column's text of the other half-year (empty: none).
+void NotenzelleFaerben(const QString &text, const QString &vergleich, bool printing, const TNotenzellenFarben &regeln,
+                       ui::StringGridModel::Colors &colors);
