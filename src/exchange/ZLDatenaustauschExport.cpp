@@ -17,6 +17,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QSqlRecord>
 
 namespace {
@@ -111,7 +112,7 @@ QString TDatenaustauschExport::klasse() const
     return FKlasse.toUpper() == QLatin1String("<ALLE>") ? QString() : FKlasse;
 }
 
-QString TDatenaustauschExport::filter(const QString &alias, db::Params &p) const
+QString TDatenaustauschExport::filter(const QString &alias, QVariantMap &p) const
 {
     const QString a = alias.isEmpty() ? QString() : alias + QLatin1Char('.');
     QString sql;
@@ -134,8 +135,8 @@ QString TDatenaustauschExport::filter(const QString &alias, db::Params &p) const
         sql += QStringLiteral(" AND ") + a + QStringLiteral("Klasse=:Klasse");
         p.insert(QStringLiteral("Klasse"), k);
     } else {
-        // "all" leaves the leavers out (a pupil without class is no leaver)
-        sql += QStringLiteral(" AND (") + a + QStringLiteral("Klasse<>:KlasseAB OR ") + a + QStringLiteral("Klasse IS NULL)");
+        // "all" leaves the leavers out
+        sql += QStringLiteral(" AND ") + a + QStringLiteral("Klasse<>:KlasseAB");
         p.insert(QStringLiteral("KlasseAB"), QStringLiteral("<AB>"));
     }
     return sql;

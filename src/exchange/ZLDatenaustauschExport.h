@@ -4,13 +4,11 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 #include <functional>
-
-class QSqlRecord;
 
 namespace db {
 class Connection;
-using Params = QVariantMap;
 }
 
 // The parts a file can carry (the switches of the export page).
@@ -72,7 +70,7 @@ public:
 
 private:
     void log(const QString &zeile);
-    QString filter(const QString &alias, db::Params &p) const;
+    QString filter(const QString &alias, QVariantMap &p) const;
     QString klasse() const;
     QString schulform() const;
 

@@ -181,9 +181,10 @@ private Q_SLOTS:
     }
 
     // Only absences ticked and none there: the file info alone, and nothing without a password.
+    void nurDateiinfo_data() { addEngineRows(); }
     void nurDateiinfo()
     {
-        PupilsDB s;
+        KV_PUPILS_DB(s);
         halbjahr();
         QTemporaryDir dir;
         const QString pfad = dir.filePath(QStringLiteral("x.kvdat"));
@@ -399,9 +400,10 @@ private Q_SLOTS:
     }
 
     // Damaged and foreign files: a clear refusal, nothing changed.
+    void fremdeDateien_data() { addEngineRows(); }
     void fremdeDateien()
     {
-        PupilsDB b;
+        KV_PUPILS_DB(b);
         QTemporaryDir dir;
         const QString gut = dir.filePath(QStringLiteral("gut.kvdat"));
         {
