@@ -1,5 +1,6 @@
 #include "exchange/ZLDatenaustauschDB.h"
 
+#include "platform/db/Maintenance.h"
 #include "records/ZLSchuelerDB.h"
 
 #include <QDateTime>
@@ -289,9 +290,11 @@ std::unique_ptr<db::Connection> AustauschDateiOeffnen(const QString &datei, cons
 {
     if (!QFileInfo(datei).isFile())
         throw db::Error(db::ErrorCode::General, QStringLiteral("Datei nicht gefunden: %1").arg(datei));
-    if (kennwort.isEmpty())
-        return db::Connection::openPlainFile(datei, true);
-    return db::Connection::openFile(datei, db::KeyRequest{{kennwort}, {}}, true);
+    std::unique_ptr<db::Connection> c = kennwort.isEmpty() ? db::Connection::openPlainFile(datei, true)
+                                                           : db::Connection::openFile(datei, db::KeyRequest{{kennwort}, {}}, true);
+    // A file from outside may carry triggers or views that would run on reading.
+    db::checkForeignSchema(*c, AustauschTabellen());
+    return c;
 }
 
 int AustauschSchuelerID(const QSqlRecord &zeile, const QString &name, const QString &vorname,

@@ -80,8 +80,8 @@ private:
 };
 
 // Opens an existing exchange file read-only; an empty password opens a plain
-// file. Throws db::Error (WrongKey) when the password does not fit or the file
-// is no database.
+// file. Throws db::Error when the password does not fit, the file is no
+// database, or it holds anything but tables of the exchange format.
 std::unique_ptr<db::Connection> AustauschDateiOeffnen(const QString &datei, const QString &kennwort);
 
 // The one way a row of an exchange file finds its pupil in the open school

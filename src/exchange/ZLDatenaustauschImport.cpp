@@ -490,7 +490,7 @@ int TDatenaustauschImport::ImportNotenInFormulare(const QString &schuljahr, int 
         const QString schluessel = text(r, "SNAME") + QChar(0x1F) + text(r, "SVORNAME") + QChar(0x1F) +
                                    datumText(wert(r, "SGEBDATUM"));
         if (gruppen.isEmpty() || schluessel != letzter)
-            gruppen.append({});
+            gruppen.append(QList<QSqlRecord>());
         gruppen.last() << r;
         letzter = schluessel;
     }

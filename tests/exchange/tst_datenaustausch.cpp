@@ -145,8 +145,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, filter);
         QVariantMap p;
-        QCOMPARE(TDatenaustauschImport::NotenFilterSQL(filter, p), QFETCH(QString, sql));
-        QCOMPARE(TDatenaustauschImport::NotenFilterFaecher(filter), QFETCH(QStringList, faecher));
+        QTEST(TDatenaustauschImport::NotenFilterSQL(filter, p), "sql");
+        QTEST(TDatenaustauschImport::NotenFilterFaecher(filter), "faecher");
         if (filter.startsWith(QLatin1String("2019-2"))) {
             QCOMPARE(p.value(QStringLiteral("SJ0")).toInt(), 2019);
             QCOMPARE(p.value(QStringLiteral("HJ0")).toInt(), 2);
@@ -172,8 +172,9 @@ private Q_SLOTS:
     void speicherform()
     {
         QFETCH(QVariant, wert);
+        QFETCH(QString, typ);
         QFETCH(QVariant, erwartet);
-        const QVariant v = AustauschWert(wert, QFETCH(QString, typ));
+        const QVariant v = AustauschWert(wert, typ);
         if (!erwartet.isValid())
             QVERIFY(v.isNull());
         else
@@ -436,6 +437,15 @@ private Q_SLOTS:
             }
             QVERIFY2(abgelehnt || QFileInfo(p).size() == 0, qPrintable(p));
         }
+
+        // Views and triggers would run on reading: such a file is refused.
+        const QString falle = dir.filePath(QStringLiteral("falle.kvdat"));
+        {
+            auto c = db::Connection::openPlainFile(falle);
+            c->exec(QStringLiteral("CREATE TABLE Schueler (Name TEXT)"));
+            c->exec(QStringLiteral("CREATE VIEW Zeugnisse AS SELECT * FROM Schueler"));
+        }
+        QVERIFY_THROWS_EXCEPTION(db::Error, AustauschDateiOeffnen(falle, QString()));
 
         // A file of another program: tables without the expected columns give skipped rows, no crash.
         const QString fremd = dir.filePath(QStringLiteral("fremd.kvdat"));
