@@ -52,7 +52,8 @@ bool openSchool(const QString &name)
 // The school year and half-year of the synthetic school's newest report cards.
 void aktuellesHalbjahr(db::Connection &c)
 {
-    QSqlQuery q = c.query(QStringLiteral("SELECT Schuljahr, Halbjahr FROM Zeugnisse ORDER BY Schuljahr DESC, Halbjahr DESC"));
+    QSqlQuery q = c.query(
+        QStringLiteral("SELECT Schuljahr, Halbjahr FROM Zeugnisse ORDER BY Schuljahr DESC, Halbjahr DESC"));
     if (q.next()) {
         gSchule->Schuljahr = q.value(0).toString();
         gSchule->Halbjahr = q.value(1).toInt();
@@ -73,7 +74,8 @@ int main(int argc, char *argv[])
     const bench::ProgramHome home;
     bool ok = true;
 
-    const QString schule = bench::createSyntheticSchool(QStringLiteral("Austausch"), bench::SchoolSize::Present, o.quick);
+    const QString schule =
+        bench::createSyntheticSchool(QStringLiteral("Austausch"), bench::SchoolSize::Present, o.quick);
     if (!openSchool(QStringLiteral("Austausch")))
         return 1;
     db::Connection &c = dmData->DB();
@@ -91,7 +93,8 @@ int main(int argc, char *argv[])
 
     // 1. Writing: the bare backup of the same tables, then the exchange file.
     const double backup = medianMs(runs, {}, [&] {
-        db::writeBackup(c, sicherung, kKennwort, db::BackupInfo{QStringLiteral("bench"), tabellen, QDateTime::currentDateTime()},
+        db::writeBackup(c, sicherung, kKennwort,
+                        db::BackupInfo{QStringLiteral("bench"), tabellen, QDateTime::currentDateTime()},
                         defs);
     });
     int zeilen = 0;
@@ -118,7 +121,8 @@ int main(int argc, char *argv[])
     db::Connection &k = dmData->DB();
     aktuellesHalbjahr(k);
     const double sicherungKopie = medianMs(runs, {}, [&] {
-        db::writeBackup(k, sicherung, kKennwort, db::BackupInfo{QStringLiteral("bench"), tabellen, QDateTime::currentDateTime()},
+        db::writeBackup(k, sicherung, kKennwort,
+                        db::BackupInfo{QStringLiteral("bench"), tabellen, QDateTime::currentDateTime()},
                         defs);
     });
     int uebernommen = 0;
@@ -143,35 +147,42 @@ int main(int argc, char *argv[])
     // 3. The report-card field parts, per card.
     QList<QByteArray> karten;
     {
-        QSqlQuery q = k.query(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE Formulartyp='KVZ' ORDER BY ID"));
+        QSqlQuery q =
+            k.query(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE Formulartyp='KVZ' ORDER BY ID"));
         while (q.next() && karten.size() < (o.quick ? 5 : 100))
             karten << q.value(0).toByteArray();
     }
     if (!karten.isEmpty()) {
         int eintraege = 0;
-        const double lesenJe = medianMs(runs, {}, [&] {
-            for (const QByteArray &b : karten) {
-                wp::Document doc;
-                ZeugnisDokumentLaden(doc, b);
-                eintraege += int(ZeugnisEintraegeLesen(doc).size());
-            }
-        }) / karten.size();
-        const double schreibenJe = medianMs(runs, {}, [&] {
-            for (const QByteArray &b : karten) {
-                wp::Document doc;
-                ZeugnisDokumentLaden(doc, b);
-                QList<TNotensammlungZeile> noten;
-                for (const TZeugnisEintrag &e : ZeugnisEintraegeLesen(doc)) {
-                    TNotensammlungZeile z;
-                    z.FachKZ = e.FachKZ;
-                    z.Note = e.Werte.Note.value_or(QString());
-                    noten << z;
-                }
-                NotensammlungInDokument(doc, noten, {});
-                ZeugnisDokumentDaten(doc);
-            }
-        }) / karten.size();
-        std::printf("\nreport-card fields over %lld cards (%d entries read)\n", static_cast<long long>(karten.size()), eintraege);
+        const double lesenJe = medianMs(runs, {},
+                                        [&] {
+                                            for (const QByteArray &b : karten) {
+                                                wp::Document doc;
+                                                ZeugnisDokumentLaden(doc, b);
+                                                eintraege += int(ZeugnisEintraegeLesen(doc).size());
+                                            }
+                                        }) /
+                               karten.size();
+        const double schreibenJe =
+            medianMs(runs, {},
+                     [&] {
+                         for (const QByteArray &b : karten) {
+                             wp::Document doc;
+                             ZeugnisDokumentLaden(doc, b);
+                             QList<TNotensammlungZeile> noten;
+                             for (const TZeugnisEintrag &e : ZeugnisEintraegeLesen(doc)) {
+                                 TNotensammlungZeile z;
+                                 z.FachKZ = e.FachKZ;
+                                 z.Note = e.Werte.Note.value_or(QString());
+                                 noten << z;
+                             }
+                             NotensammlungInDokument(doc, noten, {});
+                             ZeugnisDokumentDaten(doc);
+                         }
+                     }) /
+            karten.size();
+        std::printf("\nreport-card fields over %lld cards (%d entries read)\n",
+                    static_cast<long long>(karten.size()), eintraege);
         report("reading a card's entries (load, fields)", lesenJe);
         report("writing grades into a card (load, fields, store)", schreibenJe);
     }

@@ -33,7 +33,7 @@ struct TAustauschTabelle {
 
     // "CREATE TABLE IF NOT EXISTS ..." with the declared type words.
     QString CreateSQL() const;
-    const TAustauschSpalte *Spalte(const QString &name) const;  // without regard to case
+    const TAustauschSpalte *Spalte(const QString &name) const; // without regard to case
 };
 
 // The nine tables of the exchange file, by name ("Einstellungen", "Schueler",
@@ -50,8 +50,10 @@ QVariant AustauschWert(const QVariant &value, const QString &typ);
 QDate AustauschDatum(const QVariant &value);
 
 // Appends one row; columns not given, and values given as QVariant(), stay
-// NULL; other values are converted to the column's type. Column names must be the table's own (or "ID"). Throws db::Error.
-qint64 AustauschZeileEinfuegen(db::Connection &datei, const TAustauschTabelle &tabelle, const db::Params &werte);
+// NULL; other values are converted to the column's type. Column names must be the table's own (or "ID").
+// Throws db::Error.
+qint64 AustauschZeileEinfuegen(db::Connection &datei, const TAustauschTabelle &tabelle,
+                               const db::Params &werte);
 
 // Values of the named columns of a row, under the same names; a column the row
 // lacks is left out.

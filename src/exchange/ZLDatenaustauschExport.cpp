@@ -50,9 +50,10 @@ QList<QSqlRecord> zeilen(db::Connection &c, const QString &sql, const db::Params
 // Files the own-templates part carries: templates, texts, lists and their pictures.
 bool istVorlage(const QString &datei)
 {
-    static const QStringList endungen = {QStringLiteral("kvz"), QStringLiteral("wdv"), QStringLiteral("wdt"),
-                                         QStringLiteral("rtf"), QStringLiteral("fr3"), QStringLiteral("bmp"),
-                                         QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg")};
+    static const QStringList endungen = {
+        QStringLiteral("kvz"), QStringLiteral("wdv"), QStringLiteral("wdt"),
+        QStringLiteral("rtf"), QStringLiteral("fr3"), QStringLiteral("bmp"),
+        QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg")};
     return endungen.contains(QFileInfo(datei).suffix().toLower());
 }
 
@@ -60,7 +61,8 @@ bool istVorlage(const QString &datei)
 
 bool TAustauschTeile::Irgendeiner() const
 {
-    return Schuelerdaten || Zeugnisse || Einzelnoten || Dokumente || Fehlzeiten || Schuldaten || Textbausteine;
+    return Schuelerdaten || Zeugnisse || Einzelnoten || Dokumente || Fehlzeiten || Schuldaten ||
+           Textbausteine;
 }
 
 TDatenaustauschExport::TDatenaustauschExport(db::Connection &schule) : FSchule(schule)
@@ -83,23 +85,25 @@ TDatenaustauschExport::TDatenaustauschExport(db::Connection &schule) : FSchule(s
 
 QString TDatenaustauschExport::Dateiname(int sj, int hj, const QString &ersteller, const QString &klasse)
 {
-    return MakeValidFileName(QStringLiteral("KVDaten_S") + QString::number(sj) + QLatin1Char('-') + QString::number(hj) +
-                                 QLatin1Char('_') + ersteller.left(6) + QLatin1Char('_') + klasse + QStringLiteral(".kvdat"),
+    return MakeValidFileName(QStringLiteral("KVDaten_S") + QString::number(sj) + QLatin1Char('-') +
+                                 QString::number(hj) + QLatin1Char('_') + ersteller.left(6) +
+                                 QLatin1Char('_') + klasse + QStringLiteral(".kvdat"),
                              false);
 }
 
 QString TDatenaustauschExport::KlassenDateiname(int sj, int hj, const QString &klasse)
 {
-    return MakeValidFileName(QStringLiteral("KV7Daten ") + QString::number(sj) + QLatin1Char('-') + QString::number(hj) +
-                                 QStringLiteral(" Klasse") + klasse + QStringLiteral(".kv7dat"),
+    return MakeValidFileName(QStringLiteral("KV7Daten ") + QString::number(sj) + QLatin1Char('-') +
+                                 QString::number(hj) + QStringLiteral(" Klasse") + klasse +
+                                 QStringLiteral(".kv7dat"),
                              false);
 }
 
-void TDatenaustauschExport::log(const QString &zeile)
+void TDatenaustauschExport::log(const QString &text)
 {
-    Protokoll << zeile;
+    Protokoll << text;
     if (OnLog)
-        OnLog(zeile);
+        OnLog(text);
 }
 
 QString TDatenaustauschExport::schulform() const
@@ -147,7 +151,9 @@ int TDatenaustauschExport::AnzahlSchueler()
     db::Params p;
     try {
         return FSchule
-            .scalar(QStringLiteral("SELECT COUNT(*) FROM Schueler WHERE ID IS NOT NULL") + filter(QString(), p), p, 0)
+            .scalar(QStringLiteral("SELECT COUNT(*) FROM Schueler WHERE ID IS NOT NULL") +
+                        filter(QString(), p),
+                    p, 0)
             .toInt();
     } catch (const db::Error &) {
         return -1;
@@ -164,6 +170,20 @@ bool TDatenaustauschExport::tabelle(const QString &name, const QString &logName)
         log(QStringLiteral("Fehler beim Anlegen der Tabelle ") + name);
         return false;
     }
+}
+
+bool TDatenaustauschExport::zeile(const QString &tabelle, const QVariantMap &werte, const QString &logZeile,
+                                  const QString &fehlerZeile)
+{
+    try {
+        AustauschZeileEinfuegen(*FDatei, *AustauschTabelle(tabelle), werte);
+    } catch (const db::Error &) {
+        log(fehlerZeile.isEmpty() ? QStringLiteral("Fehler: ") + logZeile : fehlerZeile);
+        return false;
+    }
+    if (!logZeile.isEmpty())
+        log(logZeile);
+    return true;
 }
 
 bool TDatenaustauschExport::WriteExchangeFile(const QString &fileName, const QString &kennwort)
@@ -194,18 +214,22 @@ bool TDatenaustauschExport::WriteExchangeFile(const QString &fileName, const QSt
     if (t.Einzelnoten && !t.EinzelnotenNotensammlung && !t.EinzelnotenFormular)
         t.EinzelnotenNotensammlung = t.EinzelnotenFormular = true;
     const Teil teile[] = {
-        {t.Schuldaten, &TDatenaustauschExport::ExportEinstellungen, "* Fehler beim Speichern der Schuldaten und Einstellungen"},
+        {t.Schuldaten, &TDatenaustauschExport::ExportEinstellungen,
+         "* Fehler beim Speichern der Schuldaten und Einstellungen"},
         {t.Schuldaten, &TDatenaustauschExport::ExportFaecher, "* Fehler beim Speichern der Fächerliste"},
-        {t.Schuldaten, &TDatenaustauschExport::ExportFormulare, "* Fehler beim Speichern der Formularsammlung"},
+        {t.Schuldaten, &TDatenaustauschExport::ExportFormulare,
+         "* Fehler beim Speichern der Formularsammlung"},
         {t.Schuelerdaten, &TDatenaustauschExport::ExportSchueler, "* Fehler beim Speichern der Schülerdaten"},
         {t.Zeugnisse, &TDatenaustauschExport::ExportZeugnisse, "* Fehler beim Speichern der Zeugnisse"},
         {t.Einzelnoten && t.EinzelnotenNotensammlung, &TDatenaustauschExport::ExportNotensammlung,
          "* Fehler beim Speichern der Notensammlung"},
         {t.Einzelnoten && t.EinzelnotenFormular, &TDatenaustauschExport::ExportZeugnisdaten,
          "* Fehler beim Speichern der Zeugnisdaten"},
-        {t.Dokumente, &TDatenaustauschExport::ExportDokumente, "* Fehler beim Speichern der Dokumentensammlung"},
+        {t.Dokumente, &TDatenaustauschExport::ExportDokumente,
+         "* Fehler beim Speichern der Dokumentensammlung"},
         {t.Fehlzeiten, &TDatenaustauschExport::ExportFehlzeiten, "* Fehler beim Speichern der Fehlzeiten"},
-        {t.Textbausteine, &TDatenaustauschExport::ExportTextbausteine, "* Fehler beim Speichern der Textbausteinsammlung"},
+        {t.Textbausteine, &TDatenaustauschExport::ExportTextbausteine,
+         "* Fehler beim Speichern der Textbausteinsammlung"},
     };
 
     bool ok = true;
@@ -263,45 +287,49 @@ void TDatenaustauschExport::WriteExchangeFileInfo(const QString &fileName)
     QStringList zeilenText;
     zeilenText << QFileInfo(fileName).fileName() << QString() << QStringLiteral("Datenbank: ") + FDatenbank
                << QStringLiteral("Ersteller: ") + FErstellername
-               << QStringLiteral("Erstellungsdatum: ") + QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"))
-               << QStringLiteral("Programm: ") + FProgramm + QStringLiteral(" [") + FVersion + QLatin1Char(']')
+               << QStringLiteral("Erstellungsdatum: ") +
+                      QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"))
+               << QStringLiteral("Programm: ") + FProgramm + QStringLiteral(" [") + FVersion +
+                      QLatin1Char(']')
                << QStringLiteral("Schuljahr: ") + FSchuljahr + QLatin1Char(' ') + QString::number(FHJ) +
                       QStringLiteral(". Halbjahr")
                << QStringLiteral("Schulform: ") + schulform() + QStringLiteral("  Stufe: ") +
-                      (FStufe > 0 ? QString::number(FStufe) : QString()) + QStringLiteral("  Klasse: ") + klasse()
+                      (FStufe > 0 ? QString::number(FStufe) : QString()) + QStringLiteral("  Klasse: ") +
+                      klasse()
                << QString() << QStringLiteral("Inhalt:");
     TAustauschTeile t = Teile;
     const std::pair<bool, const char *> inhalt[] = {
         {t.Schuelerdaten, "- Schülerstammdaten"},
         {t.Einzelnoten && (t.EinzelnotenNotensammlung || !t.EinzelnotenFormular), "- Notensammlung"},
         {t.Zeugnisse, "- Komplette Zeugnisse inkl. Formular"},
-        {t.Einzelnoten && (t.EinzelnotenFormular || !t.EinzelnotenNotensammlung), "- Zeugniseinträge in Notensammlung"},
+        {t.Einzelnoten && (t.EinzelnotenFormular || !t.EinzelnotenNotensammlung),
+         "- Zeugniseinträge in Notensammlung"},
         {t.Dokumente, "- Dokumentensammlung u. Notizen"},
         {t.Fehlzeiten, "- Fehlzeiten"},
         {t.Schuldaten, "- Schuldaten - Zeugniskopf - Eigene Zeugnisformulare"},
         {t.Textbausteine, "- Textbausteinsammlung"}};
-    for (const auto &[an, zeile] : inhalt)
+    for (const auto &[an, teil] : inhalt)
         if (an)
-            zeilenText << QString::fromUtf8(zeile);
+            zeilenText << QString::fromUtf8(teil);
     QString info;
     for (const QString &z : zeilenText)
         info += z + QLatin1Char('\n');
     info.remove(QLatin1Char('<')).remove(QLatin1Char('>'));
 
     const TAustauschTabelle &e = *AustauschTabelle(QStringLiteral("Einstellungen"));
-    auto zeile = [&](const QString &kat, const char *name, const char *spalte, const QVariant &wert) {
+    auto eintrag = [&](const QString &kat, const char *name, const char *spalte, const QVariant &wert) {
         AustauschZeileEinfuegen(*FDatei, e,
                                 {{QStringLiteral("Kategorie"), kat},
                                  {QStringLiteral("Name"), QString::fromLatin1(name)},
                                  {QString::fromLatin1(spalte), wert}});
     };
-    zeile(kProgramm, "Programm", "VS", FProgramm);
-    zeile(kProgramm, "Version", "VS", FVersion);
-    zeile(kProgramm, "Datum", "VDT", QDateTime::currentDateTime());
-    zeile(kDatei, "Datenbank", "VS", FDatenbank);
-    zeile(kDatei, "Erstellername", "VS", FErstellername);
-    zeile(kDatei, "Dateiinfo", "VTXT", info);
-    zeile(kDatei, "Bemerkungen", "VTXT", QString());
+    eintrag(kProgramm, "Programm", "VS", FProgramm);
+    eintrag(kProgramm, "Version", "VS", FVersion);
+    eintrag(kProgramm, "Datum", "VDT", QDateTime::currentDateTime());
+    eintrag(kDatei, "Datenbank", "VS", FDatenbank);
+    eintrag(kDatei, "Erstellername", "VS", FErstellername);
+    eintrag(kDatei, "Dateiinfo", "VTXT", info);
+    eintrag(kDatei, "Bemerkungen", "VTXT", QString());
     log(QStringLiteral("Dateiinfo gespeichert"));
 }
 
@@ -309,33 +337,35 @@ void TDatenaustauschExport::ExportEinstellungen()
 {
     QList<QSqlRecord> rows;
     try {
-        rows = zeilen(FSchule,
-                      QStringLiteral("SELECT * FROM Einstellungen WHERE UPPER(Kategorie) NOT IN (:Datei, :Programm, :Protokoll)"
-                                     " ORDER BY Kategorie, ID"),
-                      {{QStringLiteral("Datei"), kDatei},
-                       {QStringLiteral("Programm"), kProgramm},
-                       {QStringLiteral("Protokoll"), kProtokoll}});
+        rows = zeilen(
+            FSchule,
+            QStringLiteral(
+                "SELECT * FROM Einstellungen WHERE UPPER(Kategorie) NOT IN (:Datei, :Programm, :Protokoll)"
+                " ORDER BY Kategorie, ID"),
+            {{QStringLiteral("Datei"), kDatei},
+             {QStringLiteral("Programm"), kProgramm},
+             {QStringLiteral("Protokoll"), kProtokoll}});
     } catch (const db::Error &) {
         log(QStringLiteral("Keine Einträge in der Tabelle Einstellungen vorhanden"));
         return;
     }
     const TAustauschTabelle &t = *AustauschTabelle(QStringLiteral("Einstellungen"));
     static const QStringList cols = {
-        QStringLiteral("ParentID"), QStringLiteral("Nr"),       QStringLiteral("Kategorie"), QStringLiteral("Name"),
-        QStringLiteral("Typ"),      QStringLiteral("POS"),      QStringLiteral("Statistik"), QStringLiteral("Aktiv"),
-        QStringLiteral("Standard"), QStringLiteral("Feldname"), QStringLiteral("VS"),        QStringLiteral("VI"),
-        QStringLiteral("VB"),       QStringLiteral("VF"),       QStringLiteral("VD"),        QStringLiteral("VT"),
-        QStringLiteral("VDT"),      QStringLiteral("VTXT"),     QStringLiteral("VBLB")};
+        QStringLiteral("ParentID"),  QStringLiteral("Nr"),    QStringLiteral("Kategorie"),
+        QStringLiteral("Name"),      QStringLiteral("Typ"),   QStringLiteral("POS"),
+        QStringLiteral("Statistik"), QStringLiteral("Aktiv"), QStringLiteral("Standard"),
+        QStringLiteral("Feldname"),  QStringLiteral("VS"),    QStringLiteral("VI"),
+        QStringLiteral("VB"),        QStringLiteral("VF"),    QStringLiteral("VD"),
+        QStringLiteral("VT"),        QStringLiteral("VDT"),   QStringLiteral("VTXT"),
+        QStringLiteral("VBLB")};
     int n = 0;
     for (const QSqlRecord &r : rows) {
-        try {
-            AustauschZeileEinfuegen(*FDatei, t, SpaltenNachNamen(r, cols));
+        if (zeile(t.Name, SpaltenNachNamen(r, cols), QString(),
+                  QStringLiteral("Fehler beim Speichern von Einstellung ") + text(r, "Name")))
             ++n;
-        } catch (const db::Error &) {
-            log(QStringLiteral("Fehler beim Speichern von Einstellung ") + text(r, "Name"));
-        }
     }
-    log(QStringLiteral("* Schuldaten und Einstellungen gespeichert (") + QString::number(n) + QLatin1Char(')'));
+    log(QStringLiteral("* Schuldaten und Einstellungen gespeichert (") + QString::number(n) +
+        QLatin1Char(')'));
 }
 
 void TDatenaustauschExport::ExportFaecher()
@@ -350,25 +380,24 @@ void TDatenaustauschExport::ExportFaecher()
     if (!tabelle(QStringLiteral("Faecher"), QStringLiteral("Faecher")))
         return;
     const TAustauschTabelle &t = *AustauschTabelle(QStringLiteral("Faecher"));
-    static const QStringList cols = {
-        QStringLiteral("Name"),         QStringLiteral("Bezeichnung"), QStringLiteral("Bemerkung"),
-        QStringLiteral("Auswahldaten"), QStringLiteral("Gruppe"),      QStringLiteral("Feldart"),
-        QStringLiteral("MTextfeld"),    QStringLiteral("MNotenfeld"),  QStringLiteral("MAnkreuzfeld"),
-        QStringLiteral("MEpochalfach"), QStringLiteral("MKurse"),      QStringLiteral("Kursbezeichnungen"),
-        QStringLiteral("Wertung"),      QStringLiteral("Block"),       QStringLiteral("Art"),
-        QStringLiteral("Stufen"),       QStringLiteral("Datenfeld"),   QStringLiteral("Textbausteinkategorie"),
-        QStringLiteral("Aktiv"),        QStringLiteral("Pos")};
+    static const QStringList cols = {QStringLiteral("Name"),         QStringLiteral("Bezeichnung"),
+                                     QStringLiteral("Bemerkung"),    QStringLiteral("Auswahldaten"),
+                                     QStringLiteral("Gruppe"),       QStringLiteral("Feldart"),
+                                     QStringLiteral("MTextfeld"),    QStringLiteral("MNotenfeld"),
+                                     QStringLiteral("MAnkreuzfeld"), QStringLiteral("MEpochalfach"),
+                                     QStringLiteral("MKurse"),       QStringLiteral("Kursbezeichnungen"),
+                                     QStringLiteral("Wertung"),      QStringLiteral("Block"),
+                                     QStringLiteral("Art"),          QStringLiteral("Stufen"),
+                                     QStringLiteral("Datenfeld"),    QStringLiteral("Textbausteinkategorie"),
+                                     QStringLiteral("Aktiv"),        QStringLiteral("Pos")};
     int n = 0;
     for (const QSqlRecord &r : rows) {
         db::Params p = SpaltenNachNamen(r, cols);
         p.insert(QStringLiteral("StufeV"), 0);
         p.insert(QStringLiteral("StufeB"), 0);
-        try {
-            AustauschZeileEinfuegen(*FDatei, t, p);
+        if (zeile(t.Name, p, QString(),
+                  QStringLiteral("Fehler beim Speichern der Fächerdaten ") + text(r, "Name")))
             ++n;
-        } catch (const db::Error &) {
-            log(QStringLiteral("Fehler beim Speichern der Fächerdaten ") + text(r, "Name"));
-        }
     }
     log(QStringLiteral("* Fächerliste gespeichert (") + QString::number(n) + QLatin1Char(')'));
 }
@@ -389,22 +418,21 @@ void TDatenaustauschExport::ExportFormulare()
     for (const QString &pfad : dateien) {
         const QFileInfo fi(pfad);
         if (!istVorlage(pfad))
-            continue;  // stray files of the folder stay at home
+            continue; // stray files of the folder stay at home
         QFile f(pfad);
-        try {
-            if (!f.open(QIODevice::ReadOnly))
-                throw db::Error(db::ErrorCode::General, f.errorString());
-            AustauschZeileEinfuegen(*FDatei, t,
-                                    {{QStringLiteral("Kategorie"), QStringLiteral("Eigene Zeugnisformulare")},
-                                     {QStringLiteral("Gruppe"), QString()},
-                                     {QStringLiteral("Name"), fi.fileName()},
-                                     {QStringLiteral("TYP"), fi.suffix().toUpper()},
-                                     {QStringLiteral("Formular"), f.readAll()}});
-            ++n;
-            log(QStringLiteral("Formular: ") + fi.fileName());
-        } catch (const db::Error &) {
+        if (!f.open(QIODevice::ReadOnly)) {
             log(QStringLiteral("Fehler beim Speichern von Formular ") + fi.fileName());
+            continue;
         }
+        if (zeile(t.Name,
+                  {{QStringLiteral("Kategorie"), QStringLiteral("Eigene Zeugnisformulare")},
+                   {QStringLiteral("Gruppe"), QString()},
+                   {QStringLiteral("Name"), fi.fileName()},
+                   {QStringLiteral("TYP"), fi.suffix().toUpper()},
+                   {QStringLiteral("Formular"), f.readAll()}},
+                  QStringLiteral("Formular: ") + fi.fileName(),
+                  QStringLiteral("Fehler beim Speichern von Formular ") + fi.fileName()))
+            ++n;
     }
     log(QStringLiteral("* Eigene Zeugnisformulare gespeichert (") + QString::number(n) + QLatin1Char(')'));
 }
@@ -423,9 +451,9 @@ void TDatenaustauschExport::ExportSchueler()
         log(QStringLiteral("Keine Schülerdaten gespeichert"));
         return;
     }
-    log(QStringLiteral("<Schülerauswahl> Alle Schüler Schulform: ") + FSchulform + QStringLiteral(" Stufe: ") +
-        QString::number(FStufe) + QStringLiteral(" Klasse: ") + FKlasse + QStringLiteral(" (") +
-        QString::number(rows.size()) + QLatin1Char(')'));
+    log(QStringLiteral("<Schülerauswahl> Alle Schüler Schulform: ") + FSchulform +
+        QStringLiteral(" Stufe: ") + QString::number(FStufe) + QStringLiteral(" Klasse: ") + FKlasse +
+        QStringLiteral(" (") + QString::number(rows.size()) + QLatin1Char(')'));
     if (rows.isEmpty()) {
         log(QStringLiteral("Keine Schülerdaten gespeichert"));
         return;
@@ -433,10 +461,11 @@ void TDatenaustauschExport::ExportSchueler()
     if (!tabelle(QStringLiteral("Schueler"), QStringLiteral("Schueler")))
         return;
     const TAustauschTabelle &t = *AustauschTabelle(QStringLiteral("Schueler"));
-    static const QSet<QString> nichtGefuellt = {QStringLiteral("GUID"), QStringLiteral("Status"), QStringLiteral("M"),
-                                                QStringLiteral("FaecherlisteID"), QStringLiteral("EB1Telefon2"),
-                                                QStringLiteral("EB2Telefon2"), QStringLiteral("Bemerkung"),
-                                                QStringLiteral("SchulempfehlungText")};
+    static const QSet<QString> nichtGefuellt = {
+        QStringLiteral("GUID"),        QStringLiteral("Status"),
+        QStringLiteral("M"),           QStringLiteral("FaecherlisteID"),
+        QStringLiteral("EB1Telefon2"), QStringLiteral("EB2Telefon2"),
+        QStringLiteral("Bemerkung"),   QStringLiteral("SchulempfehlungText")};
     QStringList cols{QStringLiteral("ID")};
     for (const TAustauschSpalte &s : t.Spalten)
         if (!nichtGefuellt.contains(s.Name))
@@ -445,17 +474,14 @@ void TDatenaustauschExport::ExportSchueler()
     for (const QSqlRecord &r : rows) {
         db::Params werte = SpaltenNachNamen(r, cols);
         werte.insert(QStringLiteral("Bemerkung"), r.value(QStringLiteral("Zusatzbemerkungen")));
-        werte.insert(QStringLiteral("SchulempfehlungText"), r.value(QStringLiteral("SchulempfehlungBericht")));
+        werte.insert(QStringLiteral("SchulempfehlungText"),
+                     r.value(QStringLiteral("SchulempfehlungBericht")));
         werte.insert(QStringLiteral("ID"), r.value(QStringLiteral("ID")));
-        const QString zeile = QStringLiteral("Schülerdaten: ") + text(r, "Name") + QStringLiteral(", ") +
-                              text(r, "Vorname") + QLatin1Char(' ') + datumText(r.value(QStringLiteral("Geburtsdatum")));
-        try {
-            AustauschZeileEinfuegen(*FDatei, t, werte);
+        const QString logZeile = QStringLiteral("Schülerdaten: ") + text(r, "Name") + QStringLiteral(", ") +
+                                 text(r, "Vorname") + QLatin1Char(' ') +
+                                 datumText(r.value(QStringLiteral("Geburtsdatum")));
+        if (zeile(t.Name, werte, logZeile))
             ++n;
-            log(zeile);
-        } catch (const db::Error &) {
-            log(QStringLiteral("Fehler: ") + zeile);
-        }
     }
     log(QStringLiteral("* Schülerdaten gespeichert (") + QString::number(n) + QLatin1Char(')'));
 }
@@ -463,8 +489,9 @@ void TDatenaustauschExport::ExportSchueler()
 void TDatenaustauschExport::ExportZeugnisse()
 {
     db::Params p;
-    QString sql = QStringLiteral("SELECT z.*, s.ID AS SID FROM Schueler s, Zeugnisse z WHERE z.ID IS NOT NULL") +
-                  filter(QStringLiteral("s"), p);
+    QString sql =
+        QStringLiteral("SELECT z.*, s.ID AS SID FROM Schueler s, Zeugnisse z WHERE z.ID IS NOT NULL") +
+        filter(QStringLiteral("s"), p);
     if (!Teile.Vorzeugnisse) {
         sql += QStringLiteral(" AND z.Schuljahr=:Schuljahr AND z.Halbjahr=:Halbjahr");
         p.insert(QStringLiteral("Schuljahr"), FSchuljahr);
@@ -482,18 +509,24 @@ void TDatenaustauschExport::ExportZeugnisse()
                             QString::number(FStufe) + QStringLiteral(" Klasse: ") + FKlasse;
     log(QStringLiteral("<Zeugnisauswahl> ") +
         (Teile.Vorzeugnisse ? QStringLiteral("Alle Zeugnisse der Schüler ") + auswahl
-                            : QStringLiteral("Zeugnisse ") + FSchuljahr + QLatin1Char('-') + QString::number(FHJ) +
-                                  QStringLiteral(" der Schüler ") + auswahl) +
+                            : QStringLiteral("Zeugnisse ") + FSchuljahr + QLatin1Char('-') +
+                                  QString::number(FHJ) + QStringLiteral(" der Schüler ") + auswahl) +
         QStringLiteral(" (") + QString::number(rows.size()) + QLatin1Char(')'));
     if (rows.isEmpty() || !tabelle(QStringLiteral("Zeugnisse"), QStringLiteral("Zeugnisse")))
         return;
     const TAustauschTabelle &t = *AustauschTabelle(QStringLiteral("Zeugnisse"));
-    static const QStringList gleich = {QStringLiteral("SID"),       QStringLiteral("SNR"),
-                                       QStringLiteral("Geschlecht"), QStringLiteral("GUID"),
-                                       QStringLiteral("Ausstellungsdatum"), QStringLiteral("Bundesland"),
-                                       QStringLiteral("Schulform"), QStringLiteral("Stufe"),
-                                       QStringLiteral("Klasse"),    QStringLiteral("Abschluss"),
-                                       QStringLiteral("Formular"),  QStringLiteral("Formulartyp"),
+    static const QStringList gleich = {QStringLiteral("SID"),
+                                       QStringLiteral("SNR"),
+                                       QStringLiteral("Geschlecht"),
+                                       QStringLiteral("GUID"),
+                                       QStringLiteral("Ausstellungsdatum"),
+                                       QStringLiteral("Bundesland"),
+                                       QStringLiteral("Schulform"),
+                                       QStringLiteral("Stufe"),
+                                       QStringLiteral("Klasse"),
+                                       QStringLiteral("Abschluss"),
+                                       QStringLiteral("Formular"),
+                                       QStringLiteral("Formulartyp"),
                                        QStringLiteral("Zeugnisdaten")};
     int n = 0;
     for (const QSqlRecord &r : rows) {
@@ -506,15 +539,11 @@ void TDatenaustauschExport::ExportZeugnisse()
         const QString schuljahr = text(r, "Schuljahr");
         w.insert(QStringLiteral("SJ"), schuljahr.left(4).toInt());
         w.insert(QStringLiteral("HJ"), r.value(QStringLiteral("Halbjahr")));
-        const QString zeile = QStringLiteral("Zeugnis: ") + schuljahr + QLatin1Char('-') + text(r, "Halbjahr") +
-                              QLatin1Char(' ') + text(r, "Name") + QStringLiteral(", ") + text(r, "Vorname");
-        try {
-            AustauschZeileEinfuegen(*FDatei, t, w);
+        const QString logZeile = QStringLiteral("Zeugnis: ") + schuljahr + QLatin1Char('-') +
+                                 text(r, "Halbjahr") + QLatin1Char(' ') + text(r, "Name") +
+                                 QStringLiteral(", ") + text(r, "Vorname");
+        if (zeile(t.Name, w, logZeile))
             ++n;
-            log(zeile);
-        } catch (const db::Error &) {
-            log(QStringLiteral("Fehler: ") + zeile);
-        }
         QCoreApplication::processEvents();
     }
     log(QStringLiteral("* Zeugnisse gespeichert (") + QString::number(n) + QLatin1Char(')'));
@@ -524,11 +553,13 @@ void TDatenaustauschExport::ExportNotensammlung()
 {
     db::Params p{{QStringLiteral("SJ"), FSJ}, {QStringLiteral("HJ"), FHJ}};
     const QString sql =
-        QStringLiteral("SELECT s.ID AS SID, s.SNR AS SNR, s.Name, s.Vorname, s.Geschlecht, s.Geburtsdatum, s.Geburtsort,"
-                       " n.Nummer, n.SJ, n.HJ, n.FachKZ, n.FachName, n.Note, n.Note_I, n.Kurs, n.Anmerkung, n.Text,"
-                       " n.Art, n.Lehrer AS NLehrer, n.Block, n.Wertung, n.Datum"
-                       " FROM Schueler s, Notensammlung n WHERE n.SJ=:SJ AND n.HJ=:HJ") +
-        filter(QStringLiteral("s"), p) + QStringLiteral(" AND n.SchuelerID=s.ID ORDER BY s.Name, s.Vorname, n.FachKZ, n.ID");
+        QStringLiteral(
+            "SELECT s.ID AS SID, s.SNR AS SNR, s.Name, s.Vorname, s.Geschlecht, s.Geburtsdatum, s.Geburtsort,"
+            " n.Nummer, n.SJ, n.HJ, n.FachKZ, n.FachName, n.Note, n.Note_I, n.Kurs, n.Anmerkung, n.Text,"
+            " n.Art, n.Lehrer AS NLehrer, n.Block, n.Wertung, n.Datum"
+            " FROM Schueler s, Notensammlung n WHERE n.SJ=:SJ AND n.HJ=:HJ") +
+        filter(QStringLiteral("s"), p) +
+        QStringLiteral(" AND n.SchuelerID=s.ID ORDER BY s.Name, s.Vorname, n.FachKZ, n.ID");
     QList<QSqlRecord> rows;
     try {
         rows = zeilen(FSchule, sql, p);
@@ -544,10 +575,11 @@ void TDatenaustauschExport::ExportNotensammlung()
         return;
     const TAustauschTabelle &t = *AustauschTabelle(QStringLiteral("Notensammlung"));
     static const QStringList gleich = {
-        QStringLiteral("SID"),      QStringLiteral("Nummer"), QStringLiteral("SJ"),        QStringLiteral("HJ"),
-        QStringLiteral("FachKZ"),   QStringLiteral("FachName"), QStringLiteral("Note"),    QStringLiteral("Note_I"),
-        QStringLiteral("Kurs"),     QStringLiteral("Anmerkung"), QStringLiteral("Text"),   QStringLiteral("Art"),
-        QStringLiteral("Block"),    QStringLiteral("Wertung"), QStringLiteral("Datum")};
+        QStringLiteral("SID"),       QStringLiteral("Nummer"),  QStringLiteral("SJ"),
+        QStringLiteral("HJ"),        QStringLiteral("FachKZ"),  QStringLiteral("FachName"),
+        QStringLiteral("Note"),      QStringLiteral("Note_I"),  QStringLiteral("Kurs"),
+        QStringLiteral("Anmerkung"), QStringLiteral("Text"),    QStringLiteral("Art"),
+        QStringLiteral("Block"),     QStringLiteral("Wertung"), QStringLiteral("Datum")};
     int n = 0;
     for (const QSqlRecord &r : rows) {
         db::Params w = SpaltenNachNamen(r, gleich);
@@ -559,16 +591,11 @@ void TDatenaustauschExport::ExportNotensammlung()
         w.insert(QStringLiteral("SGEBDATUM"), r.value(QStringLiteral("Geburtsdatum")));
         w.insert(QStringLiteral("SGEBORT"), r.value(QStringLiteral("Geburtsort")));
         w.insert(QStringLiteral("Lehrer"), r.value(QStringLiteral("NLehrer")));
-        const QString zeile = QStringLiteral("Note: ") + text(r, "Name") + QStringLiteral(", ") + text(r, "Vorname") +
-                              QLatin1Char(' ') + text(r, "SJ") + QLatin1Char('-') + text(r, "HJ") + QLatin1Char(' ') +
-                              text(r, "FachKZ");
-        try {
-            AustauschZeileEinfuegen(*FDatei, t, w);
+        const QString logZeile = QStringLiteral("Note: ") + text(r, "Name") + QStringLiteral(", ") +
+                                 text(r, "Vorname") + QLatin1Char(' ') + text(r, "SJ") + QLatin1Char('-') +
+                                 text(r, "HJ") + QLatin1Char(' ') + text(r, "FachKZ");
+        if (zeile(t.Name, w, logZeile))
             ++n;
-            log(zeile);
-        } catch (const db::Error &) {
-            log(QStringLiteral("Fehler: ") + zeile);
-        }
     }
     log(QStringLiteral("* Notensammlung gespeichert (") + QString::number(n) + QLatin1Char(')'));
 }
@@ -578,12 +605,13 @@ void TDatenaustauschExport::ExportZeugnisdaten()
     db::Params p{{QStringLiteral("Schuljahr"), FSchuljahr},
                  {QStringLiteral("Halbjahr"), FHJ},
                  {QStringLiteral("FormularTyp"), QStringLiteral("KVZ")}};
-    const QString sql = QStringLiteral("SELECT z.ID, z.SchuelerID AS SID, z.Name, z.Vorname, z.Geschlecht, z.Geburtsdatum,"
-                                       " z.Geburtsort, z.Schuljahr, z.Halbjahr, z.Ausstellungsdatum, z.Zeugnisdaten"
-                                       " FROM Zeugnisse z JOIN Schueler s ON (z.SchuelerID=s.ID)"
-                                       " WHERE z.ID IS NOT NULL AND z.Schuljahr=:Schuljahr AND z.Halbjahr=:Halbjahr") +
-                        filter(QStringLiteral("s"), p) +
-                        QStringLiteral(" AND z.Formulartyp=:FormularTyp ORDER BY s.Name, s.Vorname, z.ID");
+    const QString sql =
+        QStringLiteral("SELECT z.ID, z.SchuelerID AS SID, z.Name, z.Vorname, z.Geschlecht, z.Geburtsdatum,"
+                       " z.Geburtsort, z.Schuljahr, z.Halbjahr, z.Ausstellungsdatum, z.Zeugnisdaten"
+                       " FROM Zeugnisse z JOIN Schueler s ON (z.SchuelerID=s.ID)"
+                       " WHERE z.ID IS NOT NULL AND z.Schuljahr=:Schuljahr AND z.Halbjahr=:Halbjahr") +
+        filter(QStringLiteral("s"), p) +
+        QStringLiteral(" AND z.Formulartyp=:FormularTyp ORDER BY s.Name, s.Vorname, z.ID");
     QList<QSqlRecord> rows;
     try {
         rows = zeilen(FSchule, sql, p);
@@ -605,7 +633,8 @@ void TDatenaustauschExport::ExportZeugnisdaten()
         QString fehler;
         if (!ZeugnisDokumentLaden(doc, r.value(QStringLiteral("Zeugnisdaten")).toByteArray(), &fehler)) {
             // Grades silently missing from the file would look like empty report cards.
-            log(QStringLiteral("Fehler: Zeugnisdaten: ") + schueler + QStringLiteral(" (") + fehler + QLatin1Char(')'));
+            log(QStringLiteral("Fehler: Zeugnisdaten: ") + schueler + QStringLiteral(" (") + fehler +
+                QLatin1Char(')'));
             continue;
         }
         db::Params basis{{QStringLiteral("SID"), r.value(QStringLiteral("SID"))},
@@ -629,19 +658,18 @@ void TDatenaustauschExport::ExportZeugnisdaten()
             const std::pair<const char *, const std::optional<QString> &> felder[] = {
                 {"FachName", v.FachName}, {"Note", v.Note}, {"Kurs", v.Kurs}, {"Anmerkung", v.Anmerkung}};
             for (const auto &[spalte, wert] : felder)
-                w.insert(QString::fromLatin1(spalte), wert && !wert->isEmpty() ? QVariant(*wert) : QVariant());
-            w.insert(QStringLiteral("Text"), v.Text && !v.Text->isEmpty() ? QVariant(v.Text->toUtf8()) : QVariant());
+                w.insert(QString::fromLatin1(spalte),
+                         wert && !wert->isEmpty() ? QVariant(*wert) : QVariant());
+            w.insert(QStringLiteral("Text"),
+                     v.Text && !v.Text->isEmpty() ? QVariant(v.Text->toUtf8()) : QVariant());
             const int note = v.Note ? NoteZahl(*v.Note) : 0;
-            w.insert(QStringLiteral("Note_I"), note > 0 && QString::number(note) == v.Note->trimmed() ? QVariant(note) : QVariant());
-            const QString zeile = QStringLiteral("Zeugnisdaten: ") + schueler + QLatin1Char(' ') + text(r, "Schuljahr") +
-                                  QLatin1Char('-') + text(r, "Halbjahr") + QLatin1Char(' ') + e.FachKZ;
-            try {
-                AustauschZeileEinfuegen(*FDatei, t, w);
+            w.insert(QStringLiteral("Note_I"),
+                     note > 0 && QString::number(note) == v.Note->trimmed() ? QVariant(note) : QVariant());
+            const QString logZeile = QStringLiteral("Zeugnisdaten: ") + schueler + QLatin1Char(' ') +
+                                     text(r, "Schuljahr") + QLatin1Char('-') + text(r, "Halbjahr") +
+                                     QLatin1Char(' ') + e.FachKZ;
+            if (zeile(t.Name, w, logZeile))
                 ++n;
-                log(zeile);
-            } catch (const db::Error &) {
-                log(QStringLiteral("Fehler: ") + zeile);
-            }
         }
         QCoreApplication::processEvents();
     }
@@ -651,9 +679,10 @@ void TDatenaustauschExport::ExportZeugnisdaten()
 void TDatenaustauschExport::ExportDokumente()
 {
     db::Params p;
-    const QString sql = QStringLiteral("SELECT d.*, s.ID AS SID, s.Name AS SName, s.Vorname AS SVorname,"
-                                       " s.Geburtsdatum AS SGebdatum FROM Dokumente d, Schueler s WHERE d.ID IS NOT NULL") +
-                        filter(QStringLiteral("s"), p) + QStringLiteral(" AND d.PID=s.ID ORDER BY s.Name, s.Vorname, d.ID");
+    const QString sql =
+        QStringLiteral("SELECT d.*, s.ID AS SID, s.Name AS SName, s.Vorname AS SVorname,"
+                       " s.Geburtsdatum AS SGebdatum FROM Dokumente d, Schueler s WHERE d.ID IS NOT NULL") +
+        filter(QStringLiteral("s"), p) + QStringLiteral(" AND d.PID=s.ID ORDER BY s.Name, s.Vorname, d.ID");
     QList<QSqlRecord> rows;
     try {
         rows = zeilen(FSchule, sql, p);
@@ -668,22 +697,19 @@ void TDatenaustauschExport::ExportDokumente()
     if (!tabelle(QStringLiteral("Dokumente"), QStringLiteral("Dokumente")))
         return;
     const TAustauschTabelle &t = *AustauschTabelle(QStringLiteral("Dokumente"));
-    static const QStringList gleich = {QStringLiteral("SID"),    QStringLiteral("SNAME"),       QStringLiteral("SVORNAME"),
-                                       QStringLiteral("SGEBDATUM"), QStringLiteral("GUID"),     QStringLiteral("Status"),
-                                       QStringLiteral("DatumE"), QStringLiteral("DatumB"),      QStringLiteral("DatumV"),
-                                       QStringLiteral("Bezeichnung"), QStringLiteral("Kategorie"), QStringLiteral("Typ"),
-                                       QStringLiteral("Bearbeiter"), QStringLiteral("Daten")};
+    static const QStringList gleich = {
+        QStringLiteral("SID"),         QStringLiteral("SNAME"),     QStringLiteral("SVORNAME"),
+        QStringLiteral("SGEBDATUM"),   QStringLiteral("GUID"),      QStringLiteral("Status"),
+        QStringLiteral("DatumE"),      QStringLiteral("DatumB"),    QStringLiteral("DatumV"),
+        QStringLiteral("Bezeichnung"), QStringLiteral("Kategorie"), QStringLiteral("Typ"),
+        QStringLiteral("Bearbeiter"),  QStringLiteral("Daten")};
     int n = 0;
     for (const QSqlRecord &r : rows) {
-        const QString zeile = QStringLiteral("Dokument: ") + text(r, "SName") + QStringLiteral(", ") + text(r, "SVorname") +
-                              QStringLiteral(" (") + text(r, "Bezeichnung") + QLatin1Char(')');
-        try {
-            AustauschZeileEinfuegen(*FDatei, t, SpaltenNachNamen(r, gleich));
+        const QString logZeile = QStringLiteral("Dokument: ") + text(r, "SName") + QStringLiteral(", ") +
+                                 text(r, "SVorname") + QStringLiteral(" (") + text(r, "Bezeichnung") +
+                                 QLatin1Char(')');
+        if (zeile(t.Name, SpaltenNachNamen(r, gleich), logZeile))
             ++n;
-            log(zeile);
-        } catch (const db::Error &) {
-            log(QStringLiteral("Fehler: ") + zeile);
-        }
     }
     log(QStringLiteral("* Dokumentensammlung gespeichert (") + QString::number(n) + QLatin1Char(')'));
 }
@@ -691,10 +717,11 @@ void TDatenaustauschExport::ExportDokumente()
 void TDatenaustauschExport::ExportFehlzeiten()
 {
     db::Params p;
-    const QString sql = QStringLiteral("SELECT f.*, s.ID AS SID, s.Name AS SName, s.Vorname AS SVorname,"
-                                       " s.Geburtsdatum AS SGebdatum FROM Schueler s, Fehlzeiten f WHERE f.ID IS NOT NULL") +
-                        filter(QStringLiteral("s"), p) +
-                        QStringLiteral(" AND f.SchuelerID=s.ID ORDER BY s.Name, s.Vorname, f.Datum, f.ID");
+    const QString sql =
+        QStringLiteral("SELECT f.*, s.ID AS SID, s.Name AS SName, s.Vorname AS SVorname,"
+                       " s.Geburtsdatum AS SGebdatum FROM Schueler s, Fehlzeiten f WHERE f.ID IS NOT NULL") +
+        filter(QStringLiteral("s"), p) +
+        QStringLiteral(" AND f.SchuelerID=s.ID ORDER BY s.Name, s.Vorname, f.Datum, f.ID");
     QList<QSqlRecord> rows;
     try {
         rows = zeilen(FSchule, sql, p);
@@ -710,22 +737,19 @@ void TDatenaustauschExport::ExportFehlzeiten()
         return;
     const TAustauschTabelle &t = *AustauschTabelle(QStringLiteral("Fehlzeiten"));
     // The counts travel as they are: half days must not be rounded away.
-    static const QStringList gleich = {QStringLiteral("SID"),    QStringLiteral("SNAME"),  QStringLiteral("SVORNAME"),
-                                       QStringLiteral("SGEBDATUM"), QStringLiteral("Datum"), QStringLiteral("FTG_E"),
-                                       QStringLiteral("FTG_UE"), QStringLiteral("FST_E"),  QStringLiteral("FST_UE"),
-                                       QStringLiteral("VSP_E"),  QStringLiteral("VSP_UE"), QStringLiteral("Grund_K"),
-                                       QStringLiteral("Grund_T")};
+    static const QStringList gleich = {
+        QStringLiteral("SID"),       QStringLiteral("SNAME"),  QStringLiteral("SVORNAME"),
+        QStringLiteral("SGEBDATUM"), QStringLiteral("Datum"),  QStringLiteral("FTG_E"),
+        QStringLiteral("FTG_UE"),    QStringLiteral("FST_E"),  QStringLiteral("FST_UE"),
+        QStringLiteral("VSP_E"),     QStringLiteral("VSP_UE"), QStringLiteral("Grund_K"),
+        QStringLiteral("Grund_T")};
     int n = 0;
     for (const QSqlRecord &r : rows) {
-        const QString zeile = QStringLiteral("Fehlzeit: ") + text(r, "SName") + QStringLiteral(", ") + text(r, "SVorname") +
-                              QLatin1Char(' ') + datumText(r.value(QStringLiteral("Datum")));
-        try {
-            AustauschZeileEinfuegen(*FDatei, t, SpaltenNachNamen(r, gleich));
+        const QString logZeile = QStringLiteral("Fehlzeit: ") + text(r, "SName") + QStringLiteral(", ") +
+                                 text(r, "SVorname") + QLatin1Char(' ') +
+                                 datumText(r.value(QStringLiteral("Datum")));
+        if (zeile(t.Name, SpaltenNachNamen(r, gleich), logZeile, QStringLiteral("Fehler ") + logZeile))
             ++n;
-            log(zeile);
-        } catch (const db::Error &) {
-            log(QStringLiteral("Fehler ") + zeile);
-        }
     }
     log(QStringLiteral("* Fehlzeiten gespeichert (") + QString::number(n) + QLatin1Char(')'));
 }
@@ -734,7 +758,9 @@ void TDatenaustauschExport::ExportTextbausteine()
 {
     QList<QSqlRecord> rows;
     try {
-        rows = zeilen(FSchule, QStringLiteral("SELECT * FROM Textbausteine ORDER BY SammlungID, GruppeID, Nummer, ID"), {});
+        rows = zeilen(FSchule,
+                      QStringLiteral("SELECT * FROM Textbausteine ORDER BY SammlungID, GruppeID, Nummer, ID"),
+                      {});
     } catch (const db::Error &) {
         log(QStringLiteral("Fehler beim Lesen der Textbausteinsammlung"));
         throw;
@@ -742,28 +768,28 @@ void TDatenaustauschExport::ExportTextbausteine()
     if (!tabelle(QStringLiteral("TB"), QStringLiteral("Textbausteine")))
         throw db::Error(db::ErrorCode::General, QStringLiteral("Fehler beim Anlegen der Tabelle TB"));
     const TAustauschTabelle &t = *AustauschTabelle(QStringLiteral("TB"));
-    static const QStringList gleich = {QStringLiteral("SammlungID"), QStringLiteral("GruppeID"), QStringLiteral("Nummer"),
-                                       QStringLiteral("KZ"),         QStringLiteral("Text"),     QStringLiteral("Format"),
+    static const QStringList gleich = {QStringLiteral("SammlungID"),  QStringLiteral("GruppeID"),
+                                       QStringLiteral("Nummer"),      QStringLiteral("KZ"),
+                                       QStringLiteral("Text"),        QStringLiteral("Format"),
                                        QStringLiteral("Fachbereich"), QStringLiteral("Wertung")};
     int n = 0;
     for (const QSqlRecord &r : rows) {
-        try {
-            AustauschZeileEinfuegen(*FDatei, t, SpaltenNachNamen(r, gleich));
+        if (zeile(t.Name, SpaltenNachNamen(r, gleich), QString(),
+                  QStringLiteral("Fehler beim Speichern von Textbaustein ") + text(r, "KZ")))
             ++n;
-        } catch (const db::Error &) {
-            log(QStringLiteral("Fehler beim Speichern von Textbaustein ") + text(r, "KZ"));
-        }
     }
     log(QStringLiteral("* Textbausteinsammlung gespeichert (") + QString::number(n) + QLatin1Char(')'));
 }
 
-TDatenaustauschExport::KlassenErgebnis TDatenaustauschExport::AlleKlassen(const QString &ordner, const QString &kennwort)
+TDatenaustauschExport::KlassenErgebnis TDatenaustauschExport::AlleKlassen(const QString &ordner,
+                                                                          const QString &kennwort)
 {
     KlassenErgebnis out;
     FStufe = 0;
     FSchulform.clear();
     QStringList klassen;
-    QSqlQuery q = FSchule.query(QStringLiteral("SELECT DISTINCT Klasse FROM Schueler WHERE Klasse IS NOT NULL ORDER BY Klasse"));
+    QSqlQuery q = FSchule.query(
+        QStringLiteral("SELECT DISTINCT Klasse FROM Schueler WHERE Klasse IS NOT NULL ORDER BY Klasse"));
     while (q.next())
         if (!q.value(0).toString().isEmpty())
             klassen << q.value(0).toString();

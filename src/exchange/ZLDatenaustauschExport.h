@@ -15,13 +15,13 @@ class Connection;
 struct TAustauschTeile {
     bool Schuelerdaten = false;
     bool Zeugnisse = false;
-    bool Vorzeugnisse = false;  // with Zeugnisse: every earlier report card too
+    bool Vorzeugnisse = false; // with Zeugnisse: every earlier report card too
     bool Einzelnoten = false;
-    bool EinzelnotenNotensammlung = false;  // grades of the grade collection
-    bool EinzelnotenFormular = false;       // grades read from the report cards
+    bool EinzelnotenNotensammlung = false; // grades of the grade collection
+    bool EinzelnotenFormular = false;      // grades read from the report cards
     bool Dokumente = false;
     bool Fehlzeiten = false;
-    bool Schuldaten = false;  // settings, subjects, own report-card templates
+    bool Schuldaten = false; // settings, subjects, own report-card templates
     bool Textbausteine = false;
     bool Irgendeiner() const;
 };
@@ -31,17 +31,17 @@ public:
     explicit TDatenaustauschExport(db::Connection &schule);
 
     // --- what is written; the constructor fills the context from the program's globals
-    QString FSchulform;  // empty or "<Alle>": every school form
-    int FStufe = 0;      // 0: every level
-    QString FKlasse;     // empty or "<Alle>": every class but the leavers; "<M>", "<AB>" or a class
-    int FSJ = 0;         // first year of the current school year
+    QString FSchulform; // empty or "<Alle>": every school form
+    int FStufe = 0;     // 0: every level
+    QString FKlasse;    // empty or "<Alle>": every class but the leavers; "<M>", "<AB>" or a class
+    int FSJ = 0;        // first year of the current school year
     int FHJ = 1;
-    QString FSchuljahr;  // "2019/2020"
+    QString FSchuljahr; // "2019/2020"
     QString FErstellername;
-    QString FDatenbank;  // name of the open school database, for the file info
+    QString FDatenbank; // name of the open school database, for the file info
     QString FProgramm;
     QString FVersion;
-    QString FFormularOrdner;  // the folder "Eigene Zeugnisformulare"
+    QString FFormularOrdner; // the folder "Eigene Zeugnisformulare"
     TAustauschTeile Teile;
 
     // Every log line is appended here and handed to OnLog (the window's memo).
@@ -60,8 +60,8 @@ public:
 
     // One file per class into the folder; every other selection is ignored.
     struct KlassenErgebnis {
-        QStringList Geschrieben;  // file names
-        QStringList Fehlgeschlagen;  // classes
+        QStringList Geschrieben;    // file names
+        QStringList Fehlgeschlagen; // classes
     };
     KlassenErgebnis AlleKlassen(const QString &ordner, const QString &kennwort);
 
@@ -69,7 +69,7 @@ public:
     int AnzahlSchueler();
 
 private:
-    void log(const QString &zeile);
+    void log(const QString &text);
     QString filter(const QString &alias, QVariantMap &p) const;
     QString klasse() const;
     QString schulform() const;
@@ -87,6 +87,10 @@ private:
     void ExportFehlzeiten();
     void ExportTextbausteine();
     bool tabelle(const QString &name, const QString &logName);
+    // Appends one exchange row and logs its line (none when empty); a failure logs
+    // fehlerZeile, by default "Fehler: " + the line. True when written.
+    bool zeile(const QString &tabelle, const QVariantMap &werte, const QString &logZeile,
+               const QString &fehlerZeile = QString());
 
     db::Connection &FSchule;
     db::Connection *FDatei = nullptr;

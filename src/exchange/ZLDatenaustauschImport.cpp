@@ -2,10 +2,10 @@
 
 #include "core/Data.h"
 #include "core/DataRecords.h"
-#include "core/fZLDBServerLoginDaten.h"
 #include "core/Progini.h"
 #include "core/ZLFiles.h"
 #include "core/ZLProg.h"
+#include "core/fZLDBServerLoginDaten.h"
 #include "exchange/ZLDatenaustauschDB.h"
 #include "grades/ZLNotensammlung.h"
 #include "grades/ZLNotensammlungZeugnis.h"
@@ -91,8 +91,9 @@ void schreiben(db::Connection &c, const QString &tabelle, const db::Params &wert
         QStringList marken;
         for (const QString &n : namen)
             marken << QLatin1Char(':') + n;
-        c.exec(QStringLiteral("INSERT INTO ") + tabelle + QStringLiteral(" (") + namen.join(QLatin1Char(',')) +
-                   QStringLiteral(") VALUES (") + marken.join(QLatin1Char(',')) + QLatin1Char(')'),
+        c.exec(QStringLiteral("INSERT INTO ") + tabelle + QStringLiteral(" (") +
+                   namen.join(QLatin1Char(',')) + QStringLiteral(") VALUES (") +
+                   marken.join(QLatin1Char(',')) + QLatin1Char(')'),
                werte);
     }
 }
@@ -100,9 +101,10 @@ void schreiben(db::Connection &c, const QString &tabelle, const db::Params &wert
 // Files the own-templates part may write: templates, texts, lists and pictures.
 bool istVorlage(const QString &name)
 {
-    static const QStringList endungen = {QStringLiteral("kvz"), QStringLiteral("wdv"), QStringLiteral("wdt"),
-                                         QStringLiteral("rtf"), QStringLiteral("fr3"), QStringLiteral("bmp"),
-                                         QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg")};
+    static const QStringList endungen = {
+        QStringLiteral("kvz"), QStringLiteral("wdv"), QStringLiteral("wdt"),
+        QStringLiteral("rtf"), QStringLiteral("fr3"), QStringLiteral("bmp"),
+        QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg")};
     return endungen.contains(QFileInfo(name).suffix().toLower());
 }
 
@@ -119,21 +121,23 @@ TDatenaustauschImport::TDatenaustauschImport(db::Connection &schule, db::Connect
         FFormularOrdner = gProg->TemplateDir() + QStringLiteral("Eigene Zeugnisformulare");
 }
 
-void TDatenaustauschImport::log(const QString &zeile)
+void TDatenaustauschImport::log(const QString &text)
 {
-    Protokoll << zeile;
+    Protokoll << text;
     if (OnLog)
-        OnLog(zeile);
+        OnLog(text);
 }
 
 int TDatenaustauschImport::schueler(const QSqlRecord &zeile, const QString &logZeile, bool sexUndOrt)
 {
-    const QString name = zeile.indexOf(QStringLiteral("SNAME")) >= 0 ? QStringLiteral("SNAME") : QStringLiteral("Name");
+    const QString name =
+        zeile.indexOf(QStringLiteral("SNAME")) >= 0 ? QStringLiteral("SNAME") : QStringLiteral("Name");
     const bool s = name == QLatin1String("SNAME");
-    const int id = AustauschSchuelerID(zeile, name, s ? QStringLiteral("SVORNAME") : QStringLiteral("Vorname"),
-                                       sexUndOrt ? (s ? QStringLiteral("SGESCHLECHT") : QStringLiteral("Geschlecht")) : QString(),
-                                       sexUndOrt ? (s ? QStringLiteral("SGEBORT") : QStringLiteral("Geburtsort")) : QString(),
-                                       s ? QStringLiteral("SGEBDATUM") : QStringLiteral("Geburtsdatum"));
+    const int id = AustauschSchuelerID(
+        zeile, name, s ? QStringLiteral("SVORNAME") : QStringLiteral("Vorname"),
+        sexUndOrt ? (s ? QStringLiteral("SGESCHLECHT") : QStringLiteral("Geschlecht")) : QString(),
+        sexUndOrt ? (s ? QStringLiteral("SGEBORT") : QStringLiteral("Geburtsort")) : QString(),
+        s ? QStringLiteral("SGEBDATUM") : QStringLiteral("Geburtsdatum"));
     if (id == -99) {
         log(QStringLiteral("Übersprungen (Schüler mehrfach vorhanden): ") + logZeile);
         ++FUebersprungen;
@@ -142,6 +146,20 @@ int TDatenaustauschImport::schueler(const QSqlRecord &zeile, const QString &logZ
         ++FUebersprungen;
     }
     return id;
+}
+
+bool TDatenaustauschImport::speichern(const QString &fehlerZeile, const std::function<void()> &schritt)
+{
+    try {
+        db::Savepoint sp(FSchule);
+        schritt();
+        sp.release();
+        return true;
+    } catch (const db::Error &e) {
+        log(fehlerZeile + QStringLiteral(" (") + e.engineText() + QLatin1Char(')'));
+        ++FUebersprungen;
+        return false;
+    }
 }
 
 void TDatenaustauschImport::schluss(const QString &text, int n, int uebersprungenVorher)
@@ -205,7 +223,8 @@ bool TDatenaustauschImport::Einlesen(const QString &fileName)
         const char *fehler;
     };
     const Teil teile[] = {
-        {o.Schuelerdaten, [&] { ImportSchueler(o.SchuelerModus); }, "* Fehler beim Import der Schülerstammdaten"},
+        {o.Schuelerdaten, [&] { ImportSchueler(o.SchuelerModus); },
+         "* Fehler beim Import der Schülerstammdaten"},
         {o.Zeugnisse, [&] { ImportZeugnisse(o.Vorzeugnisse ? -1 : jahr, o.Vorzeugnisse ? -1 : FHJ); },
          "* Fehler beim Import der Zeugnisse"},
         {o.Einzelnoten, [&] { ImportNotensammlung(); }, "* Fehler beim Import der Notensammlung"},
@@ -213,7 +232,8 @@ bool TDatenaustauschImport::Einlesen(const QString &fileName)
          "* Fehler beim Import der Notensammlung in Formulare"},
         {o.Dokumente, [&] { ImportDokumente(); }, "* Fehler beim Import der Dokumentensammlung"},
         {o.Fehlzeiten, [&] { ImportFehlzeiten(); }, "* Fehler beim Import der Fehlzeiten"},
-        {o.Schuldaten, [&] { ImportEinstellungenUndFaecher(); }, "* Fehler beim Import der Schuldaten und Einstellungen"},
+        {o.Schuldaten, [&] { ImportEinstellungenUndFaecher(); },
+         "* Fehler beim Import der Schuldaten und Einstellungen"},
         {o.Formulare, [&] { ImportFormulare(); }, "* Fehler beim Import der Formularsammlung"},
         {o.Textbausteine, [&] { ImportTextbausteine(); }, "* Fehler beim Import der Textbausteinsammlung"},
     };
@@ -236,8 +256,9 @@ bool TDatenaustauschImport::Einlesen(const QString &fileName)
 
 QString TDatenaustauschImport::Zusammenfassung() const
 {
-    QString s = QStringLiteral("Datenaustauschdatei eingelesen.\n\nÜbernommen: ") + QString::number(FUebernommen) +
-                QStringLiteral("\nÜbersprungen: ") + QString::number(FUebersprungen);
+    QString s = QStringLiteral("Datenaustauschdatei eingelesen.\n\nÜbernommen: ") +
+                QString::number(FUebernommen) + QStringLiteral("\nÜbersprungen: ") +
+                QString::number(FUebersprungen);
     if (!FFehlerTeile.isEmpty())
         s += QStringLiteral("\n\nNicht eingelesen:\n") + FFehlerTeile.join(QLatin1Char('\n'));
     return s;
@@ -253,35 +274,81 @@ int TDatenaustauschImport::ImportSchueler(int mode)
         const char *lokal;
         const char *typ;
     };
-    static const Spalte gleich[] = {
-        {"Name", "Name", "TEXT"}, {"Vorname", "Vorname", "TEXT"}, {"Rufname", "Rufname", "TEXT"},
-        {"Geschlecht", "Geschlecht", "TEXT"}, {"Geburtsdatum", "Geburtsdatum", "DATE"},
-        {"Geburtsort", "Geburtsort", "TEXT"}, {"Religion", "Religion", "TEXT"}, {"Staat", "Staat", "TEXT"},
-        {"Staat2", "Staat2", "TEXT"}, {"Schulform", "Schulform", "TEXT"}, {"Stufe", "Stufe", "INTEGER"},
-        {"Klasse", "Klasse", "TEXT"}, {"Strasse", "Strasse", "TEXT"}, {"PLZ", "PLZ", "TEXT"}, {"Ort", "Ort", "TEXT"},
-        {"Ortsteil", "Ortsteil", "TEXT"}, {"Telefon", "Telefon", "TEXT"}, {"Telefon2", "Telefon2", "TEXT"},
-        {"Telefon3", "Telefon3", "TEXT"}, {"Fax", "Fax", "TEXT"}, {"EMail", "EMail", "TEXT"},
-        {"EB1Kategorie", "EB1Kategorie", "TEXT"}, {"EB1Anrede", "EB1Anrede", "TEXT"},
-        {"EB1Vorname", "EB1Vorname", "TEXT"}, {"EB1Name", "EB1Name", "TEXT"}, {"EB1Strasse", "EB1Strasse", "TEXT"},
-        {"EB1Ort", "EB1Ort", "TEXT"}, {"EB1Telefon", "EB1Telefon", "TEXT"}, {"EB1Fax", "EB1Fax", "TEXT"},
-        {"EB1EMail", "EB1EMail", "TEXT"}, {"EB2Kategorie", "EB2Kategorie", "TEXT"}, {"EB2Anrede", "EB2Anrede", "TEXT"},
-        {"EB2Vorname", "EB2Vorname", "TEXT"}, {"EB2Name", "EB2Name", "TEXT"}, {"EB2Strasse", "EB2Strasse", "TEXT"},
-        {"EB2Ort", "EB2Ort", "TEXT"}, {"EB2Telefon", "EB2Telefon", "TEXT"}, {"EB2Fax", "EB2Fax", "TEXT"},
-        {"EB2EMail", "EB2EMail", "TEXT"}, {"Einschuldatum", "Einschuldatum", "DATE"},
-        {"Zugangdatum", "Zugangdatum", "DATE"}, {"Zugangschule", "Zugangschule", "TEXT"},
-        {"Abgangdatum", "Abgangdatum", "DATE"}, {"Abgangschule", "Abgangschule", "TEXT"},
-        {"Gruppe", "Gruppe", "TEXT"}, {"Klassenlehrer", "Klassenlehrer", "TEXT"}, {"Betreuer", "Betreuer", "TEXT"},
-        {"Profil", "Profil", "TEXT"}, {"ProfilNr", "ProfilNr", "INTEGER"}, {"Abschluss", "Abschluss", "TEXT"},
-        {"Ausbildungsberuf", "Ausbildungsberuf", "TEXT"}, {"Ausbildungsbetrieb", "Ausbildungsbetrieb", "TEXT"},
-        {"Muttersprache", "Muttersprache", "TEXT"}, {"Fremdsprachen", "Fremdsprachen", "TEXT"},
-        {"Religionsunterricht", "Religionsunterricht", "TEXT"}, {"WPF", "WPF", "TEXT"}, {"WF", "WF", "TEXT"},
-        {"AG", "AG", "TEXT"}, {"FU", "FU", "TEXT"}, {"Ganztagsangebote", "Ganztagsangebote", "TEXT"},
-        {"KursDE", "KursDE", "TEXT"}, {"KursMA", "KursMA", "TEXT"}, {"KursFS1", "KursFS1", "TEXT"},
-        {"KursFS2", "KursFS2", "TEXT"}, {"KursNW", "KursNW", "TEXT"}, {"Bild", "Bild", "BLOB"},
-        {"NV", "NV", "BOOLEAN"}, {"MIK", "MIK", "BOOLEAN"}, {"MHBG", "MHBG", "BOOLEAN"},
-        {"Schulempfehlung", "Schulempfehlung", "TEXT"}, {"SchulempfehlungSchule", "SchulempfehlungSchule", "TEXT"},
-        {"SchulempfehlungDatum", "SchulempfehlungDatum", "DATE"}, {"SchulempfehlungSJ", "SchulempfehlungSJ", "TEXT"},
-        {"Bemerkung", "Zusatzbemerkungen", "BLOB"}, {"SchulempfehlungText", "SchulempfehlungBericht", "BLOB"}};
+    static const Spalte gleich[] = {{"Name", "Name", "TEXT"},
+                                    {"Vorname", "Vorname", "TEXT"},
+                                    {"Rufname", "Rufname", "TEXT"},
+                                    {"Geschlecht", "Geschlecht", "TEXT"},
+                                    {"Geburtsdatum", "Geburtsdatum", "DATE"},
+                                    {"Geburtsort", "Geburtsort", "TEXT"},
+                                    {"Religion", "Religion", "TEXT"},
+                                    {"Staat", "Staat", "TEXT"},
+                                    {"Staat2", "Staat2", "TEXT"},
+                                    {"Schulform", "Schulform", "TEXT"},
+                                    {"Stufe", "Stufe", "INTEGER"},
+                                    {"Klasse", "Klasse", "TEXT"},
+                                    {"Strasse", "Strasse", "TEXT"},
+                                    {"PLZ", "PLZ", "TEXT"},
+                                    {"Ort", "Ort", "TEXT"},
+                                    {"Ortsteil", "Ortsteil", "TEXT"},
+                                    {"Telefon", "Telefon", "TEXT"},
+                                    {"Telefon2", "Telefon2", "TEXT"},
+                                    {"Telefon3", "Telefon3", "TEXT"},
+                                    {"Fax", "Fax", "TEXT"},
+                                    {"EMail", "EMail", "TEXT"},
+                                    {"EB1Kategorie", "EB1Kategorie", "TEXT"},
+                                    {"EB1Anrede", "EB1Anrede", "TEXT"},
+                                    {"EB1Vorname", "EB1Vorname", "TEXT"},
+                                    {"EB1Name", "EB1Name", "TEXT"},
+                                    {"EB1Strasse", "EB1Strasse", "TEXT"},
+                                    {"EB1Ort", "EB1Ort", "TEXT"},
+                                    {"EB1Telefon", "EB1Telefon", "TEXT"},
+                                    {"EB1Fax", "EB1Fax", "TEXT"},
+                                    {"EB1EMail", "EB1EMail", "TEXT"},
+                                    {"EB2Kategorie", "EB2Kategorie", "TEXT"},
+                                    {"EB2Anrede", "EB2Anrede", "TEXT"},
+                                    {"EB2Vorname", "EB2Vorname", "TEXT"},
+                                    {"EB2Name", "EB2Name", "TEXT"},
+                                    {"EB2Strasse", "EB2Strasse", "TEXT"},
+                                    {"EB2Ort", "EB2Ort", "TEXT"},
+                                    {"EB2Telefon", "EB2Telefon", "TEXT"},
+                                    {"EB2Fax", "EB2Fax", "TEXT"},
+                                    {"EB2EMail", "EB2EMail", "TEXT"},
+                                    {"Einschuldatum", "Einschuldatum", "DATE"},
+                                    {"Zugangdatum", "Zugangdatum", "DATE"},
+                                    {"Zugangschule", "Zugangschule", "TEXT"},
+                                    {"Abgangdatum", "Abgangdatum", "DATE"},
+                                    {"Abgangschule", "Abgangschule", "TEXT"},
+                                    {"Gruppe", "Gruppe", "TEXT"},
+                                    {"Klassenlehrer", "Klassenlehrer", "TEXT"},
+                                    {"Betreuer", "Betreuer", "TEXT"},
+                                    {"Profil", "Profil", "TEXT"},
+                                    {"ProfilNr", "ProfilNr", "INTEGER"},
+                                    {"Abschluss", "Abschluss", "TEXT"},
+                                    {"Ausbildungsberuf", "Ausbildungsberuf", "TEXT"},
+                                    {"Ausbildungsbetrieb", "Ausbildungsbetrieb", "TEXT"},
+                                    {"Muttersprache", "Muttersprache", "TEXT"},
+                                    {"Fremdsprachen", "Fremdsprachen", "TEXT"},
+                                    {"Religionsunterricht", "Religionsunterricht", "TEXT"},
+                                    {"WPF", "WPF", "TEXT"},
+                                    {"WF", "WF", "TEXT"},
+                                    {"AG", "AG", "TEXT"},
+                                    {"FU", "FU", "TEXT"},
+                                    {"Ganztagsangebote", "Ganztagsangebote", "TEXT"},
+                                    {"KursDE", "KursDE", "TEXT"},
+                                    {"KursMA", "KursMA", "TEXT"},
+                                    {"KursFS1", "KursFS1", "TEXT"},
+                                    {"KursFS2", "KursFS2", "TEXT"},
+                                    {"KursNW", "KursNW", "TEXT"},
+                                    {"Bild", "Bild", "BLOB"},
+                                    {"NV", "NV", "BOOLEAN"},
+                                    {"MIK", "MIK", "BOOLEAN"},
+                                    {"MHBG", "MHBG", "BOOLEAN"},
+                                    {"Schulempfehlung", "Schulempfehlung", "TEXT"},
+                                    {"SchulempfehlungSchule", "SchulempfehlungSchule", "TEXT"},
+                                    {"SchulempfehlungDatum", "SchulempfehlungDatum", "DATE"},
+                                    {"SchulempfehlungSJ", "SchulempfehlungSJ", "TEXT"},
+                                    {"Bemerkung", "Zusatzbemerkungen", "BLOB"},
+                                    {"SchulempfehlungText", "SchulempfehlungBericht", "BLOB"}};
 
     const QList<QSqlRecord> rows = zeilen(FDatei, QStringLiteral("SELECT * FROM Schueler ORDER BY ID"));
     const int vorher = FUebersprungen;
@@ -290,8 +357,9 @@ int TDatenaustauschImport::ImportSchueler(int mode)
     for (const QSqlRecord &r : rows) {
         const QString zeile = QStringLiteral("Schülerdaten: ") + text(r, "Name") + QStringLiteral(", ") +
                               text(r, "Vorname") + QLatin1Char(' ') + datumText(wert(r, "Geburtsdatum"));
-        const int id = AustauschSchuelerID(r, QStringLiteral("Name"), QStringLiteral("Vorname"), QStringLiteral("Geschlecht"),
-                                           QStringLiteral("Geburtsort"), QStringLiteral("Geburtsdatum"));
+        const int id = AustauschSchuelerID(r, QStringLiteral("Name"), QStringLiteral("Vorname"),
+                                           QStringLiteral("Geschlecht"), QStringLiteral("Geburtsort"),
+                                           QStringLiteral("Geburtsdatum"));
         if (id == -99) {
             log(QStringLiteral("Übersprungen (Schüler mehrfach vorhanden): ") + zeile);
             ++FUebersprungen;
@@ -317,15 +385,10 @@ int TDatenaustauschImport::ImportSchueler(int mode)
                 w.insert(QLatin1String(s.lokal), lokal(r.value(i), s.typ));
         }
         DBDatencheckSchueler(w);
-        try {
-            db::Savepoint sp(FSchule);
-            schreiben(FSchule, QStringLiteral("Schueler"), w, id);
-            sp.release();
+        if (speichern(QStringLiteral("Fehler ") + zeile,
+                      [&] { schreiben(FSchule, QStringLiteral("Schueler"), w, id); })) {
             ++n;
             log(zeile);
-        } catch (const db::Error &e) {
-            log(QStringLiteral("Fehler ") + zeile + QStringLiteral(" (") + e.engineText() + QLatin1Char(')'));
-            ++FUebersprungen;
         }
     }
     tr.commit();
@@ -354,18 +417,19 @@ int TDatenaustauschImport::ImportZeugnisse(int sj, int hj)
     for (const QSqlRecord &r : rows) {
         const int jahr = wert(r, "SJ").toInt();
         const QString schuljahr = JahrToSchuljahr(jahr);
-        const QString zeile = QStringLiteral("Zeugnis: ") + schuljahr + QLatin1Char('-') + text(r, "HJ") + QLatin1Char(' ') +
-                              text(r, "SNAME") + QStringLiteral(", ") + text(r, "SVORNAME") + QLatin1Char(' ') +
-                              datumText(wert(r, "SGEBDATUM"));
+        const QString zeile = QStringLiteral("Zeugnis: ") + schuljahr + QLatin1Char('-') + text(r, "HJ") +
+                              QLatin1Char(' ') + text(r, "SNAME") + QStringLiteral(", ") +
+                              text(r, "SVORNAME") + QLatin1Char(' ') + datumText(wert(r, "SGEBDATUM"));
         const int sid = schueler(r, zeile);
         if (sid < 0)
             continue;
-        QSqlQuery q = FSchule.query(QStringLiteral("SELECT ID, MLock FROM Zeugnisse WHERE SchuelerID=:SID AND ") +
-                                        FSchule.dialect().equalsIgnoreCase(QStringLiteral("Schuljahr"), QStringLiteral(":SJ")) +
-                                        QStringLiteral(" AND Halbjahr=:HJ ORDER BY ID"),
-                                    {{QStringLiteral("SID"), sid},
-                                     {QStringLiteral("SJ"), schuljahr},
-                                     {QStringLiteral("HJ"), wert(r, "HJ").toInt()}});
+        QSqlQuery q = FSchule.query(
+            QStringLiteral("SELECT ID, MLock FROM Zeugnisse WHERE SchuelerID=:SID AND ") +
+                FSchule.dialect().equalsIgnoreCase(QStringLiteral("Schuljahr"), QStringLiteral(":SJ")) +
+                QStringLiteral(" AND Halbjahr=:HJ ORDER BY ID"),
+            {{QStringLiteral("SID"), sid},
+             {QStringLiteral("SJ"), schuljahr},
+             {QStringLiteral("HJ"), wert(r, "HJ").toInt()}});
         int zid = -1;
         bool gesperrt = false;
         if (q.next()) {
@@ -399,15 +463,10 @@ int TDatenaustauschImport::ImportZeugnisse(int sj, int hj)
                      {QStringLiteral("Formular"), text(r, "Formular")},
                      {QStringLiteral("Formulartyp"), text(r, "Formulartyp")},
                      {QStringLiteral("Zeugnisdaten"), lokal(wert(r, "Zeugnisdaten"), "BLOB")}};
-        try {
-            db::Savepoint sp(FSchule);
-            schreiben(FSchule, QStringLiteral("Zeugnisse"), w, zid);
-            sp.release();
+        if (speichern(QStringLiteral("Fehler: ") + zeile,
+                      [&] { schreiben(FSchule, QStringLiteral("Zeugnisse"), w, zid); })) {
             ++n;
             log(zeile);
-        } catch (const db::Error &e) {
-            log(QStringLiteral("Fehler: ") + zeile + QStringLiteral(" (") + e.engineText() + QLatin1Char(')'));
-            ++FUebersprungen;
         }
         QCoreApplication::processEvents();
     }
@@ -433,9 +492,9 @@ int TDatenaustauschImport::ImportNotensammlung()
     TNotensammlungRepository repo(FSchule);
     db::Transaction tr(FSchule);
     for (const QSqlRecord &r : rows) {
-        const QString zeile = QStringLiteral("Note: ") + text(r, "SNAME") + QStringLiteral(", ") + text(r, "SVORNAME") +
-                              QLatin1Char(' ') + text(r, "SJ") + QLatin1Char('-') + text(r, "HJ") + QLatin1Char(' ') +
-                              text(r, "FachKZ");
+        const QString zeile = QStringLiteral("Note: ") + text(r, "SNAME") + QStringLiteral(", ") +
+                              text(r, "SVORNAME") + QLatin1Char(' ') + text(r, "SJ") + QLatin1Char('-') +
+                              text(r, "HJ") + QLatin1Char(' ') + text(r, "FachKZ");
         const int sid = schueler(r, zeile);
         if (sid < 0)
             continue;
@@ -457,15 +516,11 @@ int TDatenaustauschImport::ImportNotensammlung()
         w.Wertung = wert(r, "Wertung").toInt();
         const QDate d = AustauschDatum(wert(r, "Datum"));
         w.Datum = d.isValid() ? QDateTime(d, QTime(0, 0)) : QDateTime();
-        try {
-            db::Savepoint sp(FSchule);
-            repo.write(sid, wert(r, "SJ").toInt(), wert(r, "HJ").toInt(), text(r, "FachKZ"), w);
-            sp.release();
+        if (speichern(QStringLiteral("Fehler ") + zeile, [&] {
+                repo.write(sid, wert(r, "SJ").toInt(), wert(r, "HJ").toInt(), text(r, "FachKZ"), w);
+            })) {
             ++n;
             log(zeile);
-        } catch (const db::Error &e) {
-            log(QStringLiteral("Fehler ") + zeile + QStringLiteral(" (") + e.engineText() + QLatin1Char(')'));
-            ++FUebersprungen;
         }
     }
     tr.commit();
@@ -500,15 +555,17 @@ int TDatenaustauschImport::ImportNotenInFormulare(const QString &schuljahr, int 
     db::Transaction tr(FSchule);
     for (const QList<QSqlRecord> &gruppe : gruppen) {
         const QSqlRecord &erste = gruppe.first();
-        const QString zeile = QStringLiteral("Noten in Zeugnisformular: ") + text(erste, "SNAME") + QStringLiteral(", ") +
-                              text(erste, "SVORNAME") + QLatin1Char(' ') + datumText(wert(erste, "SGEBDATUM"));
+        const QString zeile = QStringLiteral("Noten in Zeugnisformular: ") + text(erste, "SNAME") +
+                              QStringLiteral(", ") + text(erste, "SVORNAME") + QLatin1Char(' ') +
+                              datumText(wert(erste, "SGEBDATUM"));
         const int sid = schueler(erste, zeile);
         if (sid < 0)
             continue;
         QSqlQuery q = FSchule.query(
-            QStringLiteral("SELECT z.ID, z.MLock, s.MLock FROM Zeugnisse z LEFT JOIN Schueler s ON s.ID=z.SchuelerID"
-                           " WHERE z.SchuelerID=:SID AND z.Schuljahr=:SJ AND z.Halbjahr=:HJ AND z.Formulartyp=:FT"
-                           " ORDER BY z.ID"),
+            QStringLiteral(
+                "SELECT z.ID, z.MLock, s.MLock FROM Zeugnisse z LEFT JOIN Schueler s ON s.ID=z.SchuelerID"
+                " WHERE z.SchuelerID=:SID AND z.Schuljahr=:SJ AND z.Halbjahr=:HJ AND z.Formulartyp=:FT"
+                " ORDER BY z.ID"),
             {{QStringLiteral("SID"), sid},
              {QStringLiteral("SJ"), JahrToSchuljahr(sj)},
              {QStringLiteral("HJ"), halbjahr},
@@ -519,7 +576,8 @@ int TDatenaustauschImport::ImportNotenInFormulare(const QString &schuljahr, int 
             continue;
         }
         const int zid = q.value(0).toInt();
-        const bool gesperrt = (!q.value(1).isNull() && q.value(1).toBool()) || (!q.value(2).isNull() && q.value(2).toBool());
+        const bool gesperrt =
+            (!q.value(1).isNull() && q.value(1).toBool()) || (!q.value(2).isNull() && q.value(2).toBool());
         q.finish();
         if (gesperrt) {
             log(QStringLiteral("Übersprungen (Zeugnis gesperrt): ") + zeile);
@@ -546,7 +604,8 @@ int TDatenaustauschImport::ImportNotenInFormulare(const QString &schuljahr, int 
             const QVariant t = wert(r, "Text");
             z.Text = t.typeId() == QMetaType::QByteArray ? QString::fromUtf8(t.toByteArray()) : t.toString();
             if (Optionen.TextAnhaengen && !z.Text.isEmpty() && !z.FachKZ.startsWith(QLatin1String("AKTB_"))) {
-                const std::optional<QString> alt = wp::fieldText(doc, QStringLiteral("Text_") + z.FachKZ + kZ);
+                const std::optional<QString> alt =
+                    wp::fieldText(doc, QStringLiteral("Text_") + z.FachKZ + kZ);
                 if (alt)
                     z.Text = *alt + QLatin1Char(' ') + z.Text;
             }
@@ -556,16 +615,12 @@ int TDatenaustauschImport::ImportNotenInFormulare(const QString &schuljahr, int 
         // Averages follow the grades that just arrived.
         QString durchschnitt;
         FormularDNotenSetzen(doc, UserSettings.DNotenAnzeige, durchschnitt);
-        try {
-            db::Savepoint sp(FSchule);
-            if (!karten.storeDocument(zid, doc, &fehler))
-                throw db::Error(db::ErrorCode::General, fehler);
-            sp.release();
+        if (speichern(QStringLiteral("Fehler ") + zeile, [&] {
+                if (!karten.storeDocument(zid, doc, &fehler))
+                    throw db::Error(db::ErrorCode::General, fehler);
+            })) {
             ++n;
             log(zeile);
-        } catch (const db::Error &e) {
-            log(QStringLiteral("Fehler ") + zeile + QStringLiteral(" (") + e.engineText() + QLatin1Char(')'));
-            ++FUebersprungen;
         }
         QCoreApplication::processEvents();
     }
@@ -583,8 +638,9 @@ int TDatenaustauschImport::ImportDokumente()
     int n = 0;
     db::Transaction tr(FSchule);
     for (const QSqlRecord &r : rows) {
-        const QString zeile = QStringLiteral("Dokument: ") + text(r, "SNAME") + QStringLiteral(", ") + text(r, "SVORNAME") +
-                              QStringLiteral(" (") + text(r, "Bezeichnung") + QLatin1Char(')');
+        const QString zeile = QStringLiteral("Dokument: ") + text(r, "SNAME") + QStringLiteral(", ") +
+                              text(r, "SVORNAME") + QStringLiteral(" (") + text(r, "Bezeichnung") +
+                              QLatin1Char(')');
         const int sid = schueler(r, zeile, false);
         if (sid < 0)
             continue;
@@ -593,7 +649,8 @@ int TDatenaustauschImport::ImportDokumente()
         if (!guid.isEmpty()) {
             did = FSchule
                       .scalar(QStringLiteral("SELECT ID FROM Dokumente WHERE ") +
-                                  FSchule.dialect().equalsIgnoreCase(QStringLiteral("GUID"), QStringLiteral(":G")) +
+                                  FSchule.dialect().equalsIgnoreCase(QStringLiteral("GUID"),
+                                                                     QStringLiteral(":G")) +
                                   QStringLiteral(" ORDER BY ID"),
                               {{QStringLiteral("G"), guid}}, -1)
                       .toInt();
@@ -609,15 +666,10 @@ int TDatenaustauschImport::ImportDokumente()
                            {QStringLiteral("Typ"), text(r, "Typ")},
                            {QStringLiteral("Bearbeiter"), text(r, "Bearbeiter")},
                            {QStringLiteral("Daten"), lokal(wert(r, "Daten"), "BLOB")}};
-        try {
-            db::Savepoint sp(FSchule);
-            schreiben(FSchule, QStringLiteral("Dokumente"), w, did);
-            sp.release();
+        if (speichern(QStringLiteral("Fehler ") + zeile,
+                      [&] { schreiben(FSchule, QStringLiteral("Dokumente"), w, did); })) {
             ++n;
             log(zeile);
-        } catch (const db::Error &e) {
-            log(QStringLiteral("Fehler ") + zeile + QStringLiteral(" (") + e.engineText() + QLatin1Char(')'));
-            ++FUebersprungen;
         }
         QCoreApplication::processEvents();
     }
@@ -636,8 +688,8 @@ int TDatenaustauschImport::ImportFehlzeiten()
     db::Transaction tr(FSchule);
     for (const QSqlRecord &r : rows) {
         const QDate tag = AustauschDatum(wert(r, "Datum"));
-        const QString zeile = QStringLiteral("Fehlzeit: ") + text(r, "SNAME") + QStringLiteral(", ") + text(r, "SVORNAME") +
-                              QLatin1Char(' ') + datumText(wert(r, "Datum"));
+        const QString zeile = QStringLiteral("Fehlzeit: ") + text(r, "SNAME") + QStringLiteral(", ") +
+                              text(r, "SVORNAME") + QLatin1Char(' ') + datumText(wert(r, "Datum"));
         const int sid = schueler(r, zeile, false);
         if (sid < 0)
             continue;
@@ -646,10 +698,12 @@ int TDatenaustauschImport::ImportFehlzeiten()
             ++FUebersprungen;
             continue;
         }
-        const int fid = FSchule
-                            .scalar(QStringLiteral("SELECT ID FROM Fehlzeiten WHERE SchuelerID=:SID AND Datum=:D ORDER BY ID"),
-                                    {{QStringLiteral("SID"), sid}, {QStringLiteral("D"), tag}}, -1)
-                            .toInt();
+        const int fid =
+            FSchule
+                .scalar(QStringLiteral(
+                            "SELECT ID FROM Fehlzeiten WHERE SchuelerID=:SID AND Datum=:D ORDER BY ID"),
+                        {{QStringLiteral("SID"), sid}, {QStringLiteral("D"), tag}}, -1)
+                .toInt();
         db::Params w{{QStringLiteral("SchuelerID"), sid},
                      {QStringLiteral("Datum"), tag},
                      {QStringLiteral("Grund_K"), text(r, "Grund_K")},
@@ -657,14 +711,9 @@ int TDatenaustauschImport::ImportFehlzeiten()
         // Counts arrive as they were written, half days included.
         for (const char *c : {"FTG_E", "FTG_UE", "FST_E", "FST_UE", "VSP_E", "VSP_UE"})
             w.insert(QLatin1String(c), lokal(wert(r, c), "FLOAT"));
-        try {
-            db::Savepoint sp(FSchule);
-            schreiben(FSchule, QStringLiteral("Fehlzeiten"), w, fid);
-            sp.release();
+        if (speichern(QStringLiteral("Fehler ") + zeile,
+                      [&] { schreiben(FSchule, QStringLiteral("Fehlzeiten"), w, fid); })) {
             ++n;
-        } catch (const db::Error &e) {
-            log(QStringLiteral("Fehler ") + zeile + QStringLiteral(" (") + e.engineText() + QLatin1Char(')'));
-            ++FUebersprungen;
         }
     }
     tr.commit();
@@ -679,29 +728,34 @@ int TDatenaustauschImport::ImportEinstellungenUndFaecher()
     const db::Params kat{{QStringLiteral("KDatei"), QStringLiteral("DATEI")},
                          {QStringLiteral("KProgramm"), QStringLiteral("PROGRAMM")},
                          {QStringLiteral("KProtokoll"), QStringLiteral("PROTOKOLL")}};
-    const QList<QSqlRecord> rows =
-        zeilen(FDatei,
-               QStringLiteral("SELECT * FROM Einstellungen WHERE NOT UPPER(Kategorie) IN (:KDatei, :KProgramm, :KProtokoll)"
-                              " ORDER BY ID"),
-               kat);
+    const QList<QSqlRecord> rows = zeilen(
+        FDatei,
+        QStringLiteral(
+            "SELECT * FROM Einstellungen WHERE NOT UPPER(Kategorie) IN (:KDatei, :KProgramm, :KProtokoll)"
+            " ORDER BY ID"),
+        kat);
     const bool mitFaechern = TableExistsUni(FDatei, QStringLiteral("Faecher"));
     const QList<QSqlRecord> faecher =
-        mitFaechern ? zeilen(FDatei, QStringLiteral("SELECT * FROM Faecher ORDER BY ID")) : QList<QSqlRecord>();
+        mitFaechern ? zeilen(FDatei, QStringLiteral("SELECT * FROM Faecher ORDER BY ID"))
+                    : QList<QSqlRecord>();
 
     // Settings and subjects are replaced together or not at all.
     db::Transaction tr(FSchule);
     const int vorher = FUebersprungen;
-    FSchule.exec(QStringLiteral("DELETE FROM Einstellungen WHERE NOT UPPER(Kategorie) IN (:KDatei, :KProgramm, :KProtokoll)"),
-                 kat);
+    FSchule.exec(
+        QStringLiteral(
+            "DELETE FROM Einstellungen WHERE NOT UPPER(Kategorie) IN (:KDatei, :KProgramm, :KProtokoll)"),
+        kat);
     struct Spalte {
         const char *name;
         const char *typ;
     };
     static const Spalte einstellung[] = {
-        {"ParentID", "INTEGER"}, {"Nr", "INTEGER"},   {"Kategorie", "TEXT"}, {"Name", "TEXT"},   {"TYP", "INTEGER"},
-        {"POS", "INTEGER"},      {"Statistik", "INTEGER"}, {"Aktiv", "BOOLEAN"}, {"Standard", "BOOLEAN"},
-        {"Feldname", "TEXT"},    {"VS", "TEXT"},      {"VI", "INTEGER"},     {"VB", "BOOLEAN"},  {"VF", "FLOAT"},
-        {"VD", "DATE"},          {"VT", "TIME"},      {"VDT", "TIMESTAMP"},  {"VTXT", "TEXT"},   {"VBLB", "BLOB"}};
+        {"ParentID", "INTEGER"}, {"Nr", "INTEGER"},    {"Kategorie", "TEXT"},    {"Name", "TEXT"},
+        {"TYP", "INTEGER"},      {"POS", "INTEGER"},   {"Statistik", "INTEGER"}, {"Aktiv", "BOOLEAN"},
+        {"Standard", "BOOLEAN"}, {"Feldname", "TEXT"}, {"VS", "TEXT"},           {"VI", "INTEGER"},
+        {"VB", "BOOLEAN"},       {"VF", "FLOAT"},      {"VD", "DATE"},           {"VT", "TIME"},
+        {"VDT", "TIMESTAMP"},    {"VTXT", "TEXT"},     {"VBLB", "BLOB"}};
     int n = 0;
     for (const QSqlRecord &r : rows) {
         db::Params w;
@@ -712,27 +766,35 @@ int TDatenaustauschImport::ImportEinstellungenUndFaecher()
                 w.insert(QLatin1String(s.name), lokal(r.value(i), s.typ));
         }
         const QString zeile = QStringLiteral("Einstellung: ") + text(r, "Name");
-        try {
-            db::Savepoint sp(FSchule);
-            schreiben(FSchule, QStringLiteral("Einstellungen"), w, -1);
-            sp.release();
+        if (speichern(QStringLiteral("Fehler ") + zeile,
+                      [&] { schreiben(FSchule, QStringLiteral("Einstellungen"), w, -1); })) {
             ++n;
-        } catch (const db::Error &e) {
-            log(QStringLiteral("Fehler ") + zeile + QStringLiteral(" (") + e.engineText() + QLatin1Char(')'));
-            ++FUebersprungen;
         }
     }
     int nf = 0;
     const int vorherFaecher = FUebersprungen;
     if (mitFaechern) {
         FSchule.exec(QStringLiteral("DELETE FROM Faecher"));
-        static const Spalte fach[] = {
-            {"Name", "TEXT"},         {"Bezeichnung", "TEXT"},    {"Bemerkung", "TEXT"},  {"Auswahldaten", "TEXT"},
-            {"Gruppe", "TEXT"},       {"Feldart", "INTEGER"},     {"MTextfeld", "BOOLEAN"}, {"MNotenfeld", "BOOLEAN"},
-            {"MAnkreuzfeld", "BOOLEAN"}, {"MEpochalfach", "BOOLEAN"}, {"MKurse", "BOOLEAN"},
-            {"Kursbezeichnungen", "TEXT"}, {"Wertung", "INTEGER"},  {"Block", "INTEGER"},   {"Art", "INTEGER"},
-            {"Stufen", "INTEGER"},    {"Datenfeld", "TEXT"},      {"Textbausteinkategorie", "TEXT"},
-            {"Aktiv", "BOOLEAN"},     {"POS", "INTEGER"}};
+        static const Spalte fach[] = {{"Name", "TEXT"},
+                                      {"Bezeichnung", "TEXT"},
+                                      {"Bemerkung", "TEXT"},
+                                      {"Auswahldaten", "TEXT"},
+                                      {"Gruppe", "TEXT"},
+                                      {"Feldart", "INTEGER"},
+                                      {"MTextfeld", "BOOLEAN"},
+                                      {"MNotenfeld", "BOOLEAN"},
+                                      {"MAnkreuzfeld", "BOOLEAN"},
+                                      {"MEpochalfach", "BOOLEAN"},
+                                      {"MKurse", "BOOLEAN"},
+                                      {"Kursbezeichnungen", "TEXT"},
+                                      {"Wertung", "INTEGER"},
+                                      {"Block", "INTEGER"},
+                                      {"Art", "INTEGER"},
+                                      {"Stufen", "INTEGER"},
+                                      {"Datenfeld", "TEXT"},
+                                      {"Textbausteinkategorie", "TEXT"},
+                                      {"Aktiv", "BOOLEAN"},
+                                      {"POS", "INTEGER"}};
         for (const QSqlRecord &r : faecher) {
             db::Params w;
             for (const Spalte &s : fach) {
@@ -740,15 +802,9 @@ int TDatenaustauschImport::ImportEinstellungenUndFaecher()
                 if (i >= 0)
                     w.insert(QLatin1String(s.name), lokal(r.value(i), s.typ));
             }
-            try {
-                db::Savepoint sp(FSchule);
-                schreiben(FSchule, QStringLiteral("Faecher"), w, -1);
-                sp.release();
+            if (speichern(QStringLiteral("Fehler Fach: ") + text(r, "Name"),
+                          [&] { schreiben(FSchule, QStringLiteral("Faecher"), w, -1); })) {
                 ++nf;
-            } catch (const db::Error &e) {
-                log(QStringLiteral("Fehler Fach: ") + text(r, "Name") + QStringLiteral(" (") + e.engineText() +
-                    QLatin1Char(')'));
-                ++FUebersprungen;
             }
         }
     }
@@ -773,8 +829,9 @@ int TDatenaustauschImport::ImportFormulare()
     if (!TableExistsUni(FDatei, QStringLiteral("Formulare")) || FFormularOrdner.isEmpty())
         return 0;
     QDir().mkpath(FFormularOrdner);
-    const QList<QSqlRecord> rows = zeilen(FDatei, QStringLiteral("SELECT * FROM Formulare WHERE Kategorie=:Kategorie ORDER BY ID"),
-                                          {{QStringLiteral("Kategorie"), QStringLiteral("Eigene Zeugnisformulare")}});
+    const QList<QSqlRecord> rows =
+        zeilen(FDatei, QStringLiteral("SELECT * FROM Formulare WHERE Kategorie=:Kategorie ORDER BY ID"),
+               {{QStringLiteral("Kategorie"), QStringLiteral("Eigene Zeugnisformulare")}});
     const int vorher = FUebersprungen;
     int n = 0;
     for (const QSqlRecord &r : rows) {
@@ -804,21 +861,19 @@ int TDatenaustauschImport::ImportTextbausteine()
     if (!TableExistsUni(FDatei, QStringLiteral("TB")))
         return 0;
     if (!gTextbausteine)
-        throw db::Error(db::ErrorCode::General, QStringLiteral("Die Textbausteinsammlung ist nicht geöffnet."));
+        throw db::Error(db::ErrorCode::General,
+                        QStringLiteral("Die Textbausteinsammlung ist nicht geöffnet."));
     const QList<QSqlRecord> rows = zeilen(FDatei, QStringLiteral("SELECT * FROM TB ORDER BY ID"));
     const int vorher = FUebersprungen;
     int n = 0;
     db::Transaction tr(FSchule);
     for (const QSqlRecord &r : rows) {
         const QString kz = text(r, "KZ");
-        try {
-            db::Savepoint sp(FSchule);
-            gTextbausteine->AddTBString(kz, text(r, "Text"), text(r, "Fachbereich"), wert(r, "Wertung").toInt());
-            sp.release();
+        if (speichern(QStringLiteral("Fehler Textbaustein ") + kz, [&] {
+                gTextbausteine->AddTBString(kz, text(r, "Text"), text(r, "Fachbereich"),
+                                            wert(r, "Wertung").toInt());
+            })) {
             ++n;
-        } catch (const db::Error &e) {
-            log(QStringLiteral("Fehler Textbaustein ") + kz + QStringLiteral(" (") + e.engineText() + QLatin1Char(')'));
-            ++FUebersprungen;
         }
     }
     tr.commit();

@@ -17,16 +17,16 @@ class Connection;
 // The choices of the import dialog.
 struct TAustauschImportOptionen {
     bool Schuelerdaten = false;
-    int SchuelerModus = 0;  // 0 keep known pupils, 1 update them
+    int SchuelerModus = 0; // 0 keep known pupils, 1 update them
     bool Zeugnisse = false;
-    bool Vorzeugnisse = false;  // every report card of the file, not only the current half-year's
+    bool Vorzeugnisse = false; // every report card of the file, not only the current half-year's
     bool Einzelnoten = false;
-    bool NotenInFormulare = false;  // the grades go into the report-card documents too
-    bool TextAnhaengen = false;     // ... appended to a field's text instead of replacing it
-    QString NotenFilter;            // "2019-1 DE,2019-1 MA"; empty: every subject
+    bool NotenInFormulare = false; // the grades go into the report-card documents too
+    bool TextAnhaengen = false;    // ... appended to a field's text instead of replacing it
+    QString NotenFilter;           // "2019-1 DE,2019-1 MA"; empty: every subject
     bool Dokumente = false;
     bool Fehlzeiten = false;
-    bool Schuldaten = false;  // settings and subjects
+    bool Schuldaten = false; // settings and subjects
     bool Formulare = false;
     bool Textbausteine = false;
 };
@@ -36,9 +36,9 @@ public:
     // The school database receives; the file is only read.
     TDatenaustauschImport(db::Connection &schule, db::Connection &datei);
 
-    QString FSchuljahr;  // current school-year text, from gSchule
+    QString FSchuljahr; // current school-year text, from gSchule
     int FHJ = 1;
-    QString FFormularOrdner;  // the folder "Eigene Zeugnisformulare"
+    QString FFormularOrdner; // the folder "Eigene Zeugnisformulare"
     TAustauschImportOptionen Optionen;
 
     QStringList Protokoll;
@@ -52,7 +52,7 @@ public:
     // The parts; each returns the rows taken and throws db::Error when the part
     // failed as a whole (nothing of it stays then).
     int ImportSchueler(int mode);
-    int ImportZeugnisse(int sj, int hj);  // -1 or 0: every year or half-year
+    int ImportZeugnisse(int sj, int hj); // -1 or 0: every year or half-year
     int ImportNotensammlung();
     int ImportNotenInFormulare(const QString &schuljahr, int halbjahr);
     int ImportDokumente();
@@ -71,10 +71,13 @@ public:
     int Uebersprungen() const { return FUebersprungen; }
 
 private:
-    void log(const QString &zeile);
+    void log(const QString &text);
     // The local pupil of a row; logs and counts a skipped row when there is none.
     int schueler(const QSqlRecord &zeile, const QString &logZeile, bool sexUndOrt = true);
     void schluss(const QString &text, int n, int uebersprungenVorher);
+    // One row's change inside a savepoint; a failure is logged (fehlerZeile and the
+    // engine's text), counted as skipped and leaves the rest of the part intact.
+    bool speichern(const QString &fehlerZeile, const std::function<void()> &schritt);
 
     db::Connection &FSchule;
     db::Connection &FDatei;

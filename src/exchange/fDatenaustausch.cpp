@@ -58,7 +58,8 @@ void fuellen(QComboBox *box, const QString &spalte, const QStringList &vorne)
 {
     QStringList werte;
     try {
-        DistinctFieldValues(QStringLiteral("Schueler"), spalte, werte, QStringLiteral("<kein Leerstring>"), false);
+        DistinctFieldValues(QStringLiteral("Schueler"), spalte, werte, QStringLiteral("<kein Leerstring>"),
+                            false);
     } catch (const db::Error &) {
         werte.clear();
     }
@@ -78,7 +79,8 @@ TfrmDatenaustausch::TfrmDatenaustausch(db::Connection &c, QWidget *parent) : QDi
     FDesktopDir = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
 
     auto *haupt = new QVBoxLayout(this);
-    haupt->addWidget(ZLTitleLabel(QStringLiteral("Datenaustausch innerhalb der Schule"), QStringLiteral("lbTitel"), 1.3, this));
+    haupt->addWidget(ZLTitleLabel(QStringLiteral("Datenaustausch innerhalb der Schule"),
+                                  QStringLiteral("lbTitel"), 1.3, this));
     pgc = new QTabWidget(this);
     pgc->setObjectName(QStringLiteral("pgc"));
     haupt->addWidget(pgc, 1);
@@ -87,11 +89,13 @@ TfrmDatenaustausch::TfrmDatenaustausch(db::Connection &c, QWidget *parent) : QDi
     tbsExport = new QWidget(pgc);
     tbsExport->setObjectName(QStringLiteral("tbsExport"));
     auto *ex = new QGridLayout(tbsExport);
-    ex->addWidget(label(QStringLiteral("Wenn Sie eigene Daten an Anwender anderer ZLS Programme weitergeben möchten, können "
-                                       "Sie diese in eine \"Datenaustauschdatei\" speichern. Kreuzen Sie an, welche Daten die "
-                                       "Datei enthalten soll und klicken Sie dann auf [Datei speichern]."),
-                        QStringLiteral("lbExportInfo"), tbsExport),
-                  0, 0, 1, 4);
+    ex->addWidget(
+        label(QStringLiteral(
+                  "Wenn Sie eigene Daten an Anwender anderer ZLS Programme weitergeben möchten, können "
+                  "Sie diese in eine \"Datenaustauschdatei\" speichern. Kreuzen Sie an, welche Daten die "
+                  "Datei enthalten soll und klicken Sie dann auf [Datei speichern]."),
+              QStringLiteral("lbExportInfo"), tbsExport),
+        0, 0, 1, 4);
     ex->addWidget(label(QStringLiteral("Schulform"), QStringLiteral("lbSchulform"), tbsExport), 1, 0);
     cbSchuelerSchulform = new QComboBox(tbsExport);
     cbSchuelerSchulform->setObjectName(QStringLiteral("cbSchuelerSchulform"));
@@ -111,27 +115,35 @@ TfrmDatenaustausch::TfrmDatenaustausch(db::Connection &c, QWidget *parent) : QDi
         box->setMaxVisibleItems(20);
         connect(box, &QComboBox::activated, this, &TfrmDatenaustausch::UpdateSelectionCount);
     }
-    ex->addWidget(label(QStringLiteral("Folgende Daten in Datenaustauschdatei einfügen:"), QStringLiteral("lbTeile"), tbsExport),
+    ex->addWidget(label(QStringLiteral("Folgende Daten in Datenaustauschdatei einfügen:"),
+                        QStringLiteral("lbTeile"), tbsExport),
                   3, 0, 1, 4);
-    cbSchuelerdaten = schalter(QStringLiteral(" Schülerstammdaten"), QStringLiteral("cbSchuelerdaten"), tbsExport, true);
-    cbZeugnisse = schalter(QStringLiteral(" Zeugnisse aktuelles Halbjahr"), QStringLiteral("cbZeugnisse"), tbsExport, true);
-    cbVorzeugnisse = schalter(QStringLiteral(" Zusätzlich alle Vorzeugnisse"), QStringLiteral("cbVorzeugnisse"), tbsExport);
+    cbSchuelerdaten =
+        schalter(QStringLiteral(" Schülerstammdaten"), QStringLiteral("cbSchuelerdaten"), tbsExport, true);
+    cbZeugnisse = schalter(QStringLiteral(" Zeugnisse aktuelles Halbjahr"), QStringLiteral("cbZeugnisse"),
+                           tbsExport, true);
+    cbVorzeugnisse = schalter(QStringLiteral(" Zusätzlich alle Vorzeugnisse"),
+                              QStringLiteral("cbVorzeugnisse"), tbsExport);
     cbEinzelnoten = schalter(QStringLiteral(" Einzelfachnoten"), QStringLiteral("cbEinzelnoten"), tbsExport);
     cbEinzelnotenNotensammlung = schalter(QStringLiteral(" Noten sind in Notensammlung eingetragen"),
                                           QStringLiteral("cbEinzelnotenNotensammlung"), tbsExport);
     cbEinzelnotenFormular = schalter(QStringLiteral(" Noten sind in Zeugnisformulare eingetragen"),
                                      QStringLiteral("cbEinzelnotenFormular"), tbsExport);
-    cbDokumente = schalter(QStringLiteral(" Dokumentensammlung und Notizen"), QStringLiteral("cbDokumente"), tbsExport);
+    cbDokumente =
+        schalter(QStringLiteral(" Dokumentensammlung und Notizen"), QStringLiteral("cbDokumente"), tbsExport);
     cbFehlzeiten = schalter(QStringLiteral(" Fehlzeiten"), QStringLiteral("cbFehlzeiten"), tbsExport);
-    cbSchuldaten = schalter(QStringLiteral(" Schuldaten • Einstellungen • Zeugniskopf • Eigene Zeugnisformulare"),
-                            QStringLiteral("cbSchuldaten"), tbsExport, true);
-    cbTextbausteine = schalter(QStringLiteral(" Textbausteinsammlung"), QStringLiteral("cbTextbausteine"), tbsExport);
-    const QList<QCheckBox *> alle = {cbSchuelerdaten, cbZeugnisse, cbVorzeugnisse, cbEinzelnoten,
-                                     cbEinzelnotenNotensammlung, cbEinzelnotenFormular, cbDokumente,
-                                     cbFehlzeiten, cbSchuldaten, cbTextbausteine};
+    cbSchuldaten =
+        schalter(QStringLiteral(" Schuldaten • Einstellungen • Zeugniskopf • Eigene Zeugnisformulare"),
+                 QStringLiteral("cbSchuldaten"), tbsExport, true);
+    cbTextbausteine =
+        schalter(QStringLiteral(" Textbausteinsammlung"), QStringLiteral("cbTextbausteine"), tbsExport);
+    const QList<QCheckBox *> alle = {
+        cbSchuelerdaten,       cbZeugnisse, cbVorzeugnisse, cbEinzelnoten, cbEinzelnotenNotensammlung,
+        cbEinzelnotenFormular, cbDokumente, cbFehlzeiten,   cbSchuldaten,  cbTextbausteine};
     int zeile = 4;
     for (QCheckBox *cb : alle) {
-        const bool eingerueckt = cb == cbVorzeugnisse || cb == cbEinzelnotenNotensammlung || cb == cbEinzelnotenFormular;
+        const bool eingerueckt =
+            cb == cbVorzeugnisse || cb == cbEinzelnotenNotensammlung || cb == cbEinzelnotenFormular;
         ex->addWidget(cb, zeile++, eingerueckt ? 1 : 0, 1, eingerueckt ? 3 : 4);
         connect(cb, &QCheckBox::clicked, this, &TfrmDatenaustausch::UpdateExportSwitches);
     }
@@ -160,18 +172,22 @@ TfrmDatenaustausch::TfrmDatenaustausch(db::Connection &c, QWidget *parent) : QDi
     tbsImport = new QWidget(pgc);
     tbsImport->setObjectName(QStringLiteral("tbsImport"));
     auto *im = new QVBoxLayout(tbsImport);
-    im->addWidget(label(QStringLiteral("Wenn Sie eine \"Datenaustauschdatei\" mit Daten erhalten haben, können Sie diese hier "
-                                       "in die \r\neigene Datenbank einlesen. \r\n\r\nKlicken Sie auf [Datei öffnen], um die "
-                                       "Datei auszuwählen.\r\n"),
-                        QStringLiteral("lbImportInfo"), tbsImport));
+    im->addWidget(
+        label(QStringLiteral(
+                  "Wenn Sie eine \"Datenaustauschdatei\" mit Daten erhalten haben, können Sie diese hier "
+                  "in die \r\neigene Datenbank einlesen. \r\n\r\nKlicken Sie auf [Datei öffnen], um die "
+                  "Datei auszuwählen.\r\n"),
+              QStringLiteral("lbImportInfo"), tbsImport));
     btImport = ZLButton(QStringLiteral("Datei öffnen"), QStringLiteral("btImport"), tbsImport);
     im->addWidget(btImport, 0, Qt::AlignLeft);
-    im->addWidget(label(QStringLiteral("Wichtig:   (Vorbereitung)\r\n\r\nVor dem Einlesen von neuen Schülern, sollten Sie alte "
-                                       "Daten löschen oder Schüler, die die Schule \r\nverlassen haben, als Abgänger "
-                                       "aussortieren (Klasse=<AB>), damit diese nicht mit den neuen \r\nSchülern vermischt "
-                                       "werden.\r\n\r\nBitte legen Sie vor dem Einlesen von fremden Daten immer eine aktuelle "
-                                       "Datensicherung Ihrer eigenen Datenbank an."),
-                        QStringLiteral("lbVorbereitung"), tbsImport));
+    im->addWidget(
+        label(QStringLiteral(
+                  "Wichtig:   (Vorbereitung)\r\n\r\nVor dem Einlesen von neuen Schülern, sollten Sie alte "
+                  "Daten löschen oder Schüler, die die Schule \r\nverlassen haben, als Abgänger "
+                  "aussortieren (Klasse=<AB>), damit diese nicht mit den neuen \r\nSchülern vermischt "
+                  "werden.\r\n\r\nBitte legen Sie vor dem Einlesen von fremden Daten immer eine aktuelle "
+                  "Datensicherung Ihrer eigenen Datenbank an."),
+              QStringLiteral("lbVorbereitung"), tbsImport));
     auto *werkzeuge = new QHBoxLayout;
     btBackup = ZLButton(QStringLiteral(" Datensicherung"), QStringLiteral("btBackup"), tbsImport);
     btTools = ZLButton(QStringLiteral(" Vorbereitung"), QStringLiteral("btTools"), tbsImport);
@@ -223,7 +239,8 @@ TfrmDatenaustausch::TfrmDatenaustausch(db::Connection &c, QWidget *parent) : QDi
     auto *fuss = new QHBoxLayout;
     btHelp = ZLButton(QStringLiteral(" Hilfe"), QStringLiteral("btHelp"), this);
     lbUSBDrive = label(QString(), QStringLiteral("lbUSBDrive"), this);
-    btExportAlleKlassen = ZLButton(QStringLiteral(" Alle Klassen"), QStringLiteral("btExportAlleKlassen"), this);
+    btExportAlleKlassen =
+        ZLButton(QStringLiteral(" Alle Klassen"), QStringLiteral("btExportAlleKlassen"), this);
     btnOK = ZLButton(QStringLiteral("Schließen"), QStringLiteral("btnOK"), this);
     fuss->addWidget(btHelp);
     fuss->addWidget(lbUSBDrive, 1);
@@ -262,7 +279,8 @@ void TfrmDatenaustausch::Vorbereiten()
         FHJ = gSchule->Halbjahr;
         if (!gSchule->Gruppenbezeichnung.isEmpty())
             lbGruppenbezeichnung->setText(gSchule->Gruppenbezeichnung);
-        const QString hj = QString::number(FHJ) + QStringLiteral(". HJ ") + gSchule->Schuljahr + QLatin1Char(')');
+        const QString hj =
+            QString::number(FHJ) + QStringLiteral(". HJ ") + gSchule->Schuljahr + QLatin1Char(')');
         cbZeugnisse->setText(QStringLiteral(" Komplette Zeugnisse (") + hj);
         cbEinzelnoten->setText(QStringLiteral(" Einzelfachnoten (") + hj);
     }
@@ -308,8 +326,9 @@ void TfrmDatenaustausch::UpdateExportSwitches()
     if (cbEinzelnotenNotensammlung->isChecked() || cbEinzelnotenFormular->isChecked())
         cbEinzelnoten->setChecked(true);
     bool an = false;
-    for (QCheckBox *cb : {cbSchuelerdaten, cbZeugnisse, cbEinzelnoten, cbEinzelnotenFormular, cbEinzelnotenNotensammlung,
-                          cbFehlzeiten, cbDokumente, cbTextbausteine, cbSchuldaten})
+    for (QCheckBox *cb :
+         {cbSchuelerdaten, cbZeugnisse, cbEinzelnoten, cbEinzelnotenFormular, cbEinzelnotenNotensammlung,
+          cbFehlzeiten, cbDokumente, cbTextbausteine, cbSchuldaten})
         an = an || cb->isChecked();
     btSave->setEnabled(an);
     btExportAlleKlassen->setEnabled(an);
@@ -353,20 +372,22 @@ QString TfrmDatenaustausch::kennwort()
 {
     const QString k = ePasswort->text();
     if (k.isEmpty()) {
-        ShowMessageDialog(this, QStringLiteral("Hinweis Datenschutz"),
-                          QStringLiteral("<b>Sie haben kein \"Dateikennwort\" eingegeben.</b><br><br>Ohne Kennwort würde "
-                                         "die Datenaustauschdatei unverschlüsselt gespeichert und könnte auch von "
-                                         "unberechtigten Personen gelesen werden. Deshalb wird sie nur mit Kennwort "
-                                         "gespeichert.<br><br>Bitte geben Sie ein Dateikennwort ein und wiederholen Sie es "
-                                         "im Feld daneben."),
-                          QStringLiteral("W"));
+        ShowMessageDialog(
+            this, QStringLiteral("Hinweis Datenschutz"),
+            QStringLiteral("<b>Sie haben kein \"Dateikennwort\" eingegeben.</b><br><br>Ohne Kennwort würde "
+                           "die Datenaustauschdatei unverschlüsselt gespeichert und könnte auch von "
+                           "unberechtigten Personen gelesen werden. Deshalb wird sie nur mit Kennwort "
+                           "gespeichert.<br><br>Bitte geben Sie ein Dateikennwort ein und wiederholen Sie es "
+                           "im Feld daneben."),
+            QStringLiteral("W"));
         return QString();
     }
     if (k != ePasswortWiederholung->text()) {
-        ShowMessageDialog(this, QStringLiteral("Hinweis Datenschutz"),
-                          QStringLiteral("Die beiden eingegebenen Kennwörter stimmen nicht überein.<br><br>Bitte geben Sie "
-                                         "das Dateikennwort in beiden Feldern gleich ein."),
-                          QStringLiteral("W"));
+        ShowMessageDialog(
+            this, QStringLiteral("Hinweis Datenschutz"),
+            QStringLiteral("Die beiden eingegebenen Kennwörter stimmen nicht überein.<br><br>Bitte geben Sie "
+                           "das Dateikennwort in beiden Feldern gleich ein."),
+            QStringLiteral("W"));
         return QString();
     }
     return k;
@@ -384,8 +405,9 @@ bool TfrmDatenaustausch::btSaveClick()
     UpdateSelectionCount();
     ui::FileRequest r;
     r.caption = QStringLiteral("Datenaustauschdaten speichern unter");
-    r.directory = QDir(FExportDir).filePath(
-        TDatenaustauschExport::Dateiname(FSJ, FHJ, eErstellername->text().trimmed(), FKlasse));
+    r.directory =
+        QDir(FExportDir)
+            .filePath(TDatenaustauschExport::Dateiname(FSJ, FHJ, eErstellername->text().trimmed(), FKlasse));
     r.filter = QStringLiteral("Datenaustauschdatei (*.kvdat)");
     QString datei = ui::Presenter::instance().saveFileName(this, r);
     if (datei.isEmpty())
@@ -409,12 +431,14 @@ bool TfrmDatenaustausch::btSaveClick()
 
 bool TfrmDatenaustausch::btExportAlleKlassenClick()
 {
-    if (ShowQuestionDialog(this, QStringLiteral("Datenaustauschdateien für alle Klassen"),
-                           QStringLiteral("<b>Möchten Sie automatisch eine eigene Datenaustauschdatei für jede Klasse "
-                                          "erstellen?</b><br><br>(Zur Weitergabe von Schülerstammdaten, Schuldaten, "
-                                          "Textbausteinsammlung und den vorbereiteten leeren Zeugnissen vom Schulbüro an die "
-                                          "Klassen- und Fachlehrer)"),
-                           QStringLiteral("Datenaustauschdateien erstellen"), QStringLiteral("Abbrechen")) != 1)
+    if (ShowQuestionDialog(
+            this, QStringLiteral("Datenaustauschdateien für alle Klassen"),
+            QStringLiteral(
+                "<b>Möchten Sie automatisch eine eigene Datenaustauschdatei für jede Klasse "
+                "erstellen?</b><br><br>(Zur Weitergabe von Schülerstammdaten, Schuldaten, "
+                "Textbausteinsammlung und den vorbereiteten leeren Zeugnissen vom Schulbüro an die "
+                "Klassen- und Fachlehrer)"),
+            QStringLiteral("Datenaustauschdateien erstellen"), QStringLiteral("Abbrechen")) != 1)
         return false;
     if (!btExportAlleKlassen->isEnabled()) {
         ShowMessageDialog(this, QString(), kKeineTeile);
@@ -435,21 +459,25 @@ bool TfrmDatenaustausch::btExportAlleKlassenClick()
     if (e.Geschrieben.isEmpty() && e.Fehlgeschlagen.isEmpty())
         return false;
     if (!e.Fehlgeschlagen.isEmpty()) {
-        ShowMessageDialog(this, QStringLiteral("Datenaustauschdateien für alle Klassen"),
-                          QStringLiteral("Für folgende Klassen konnte keine Datenaustauschdatei gespeichert werden:<br><br>") +
-                              e.Fehlgeschlagen.join(QStringLiteral(", ")).toHtmlEscaped() +
-                              QStringLiteral("<br><br>Näheres steht im Protokoll."),
-                          QStringLiteral("W"));
+        ShowMessageDialog(
+            this, QStringLiteral("Datenaustauschdateien für alle Klassen"),
+            QStringLiteral(
+                "Für folgende Klassen konnte keine Datenaustauschdatei gespeichert werden:<br><br>") +
+                e.Fehlgeschlagen.join(QStringLiteral(", ")).toHtmlEscaped() +
+                QStringLiteral("<br><br>Näheres steht im Protokoll."),
+            QStringLiteral("W"));
         return false;
     }
-    ShowMessageDialog(this, QStringLiteral("Datenaustauschdateien für alle Klassen"),
-                      QStringLiteral("Für alle Klassen wurden Datenautauschdateien erstellt und auf dem Desktop im Ordner "
-                                     "\"KV7-Datenaustausch\" gespeichert.<br><br>Sie können diese Dateien jetzt an die "
-                                     "betreffenden Klassen- und Fachlehrer verteilen oder auf einem gemeinsam genutzten "
-                                     "Online-Speicher bereitstellen.<br><br>Falls ein \"Dateikennwort\" vergeben wurde, müssen "
-                                     "Sie dieses allen Empfänger mitteilen, damit sie die Dateien auf ihren Rechnern "
-                                     "einlesen können."),
-                      QStringLiteral("I"));
+    ShowMessageDialog(
+        this, QStringLiteral("Datenaustauschdateien für alle Klassen"),
+        QStringLiteral(
+            "Für alle Klassen wurden Datenautauschdateien erstellt und auf dem Desktop im Ordner "
+            "\"KV7-Datenaustausch\" gespeichert.<br><br>Sie können diese Dateien jetzt an die "
+            "betreffenden Klassen- und Fachlehrer verteilen oder auf einem gemeinsam genutzten "
+            "Online-Speicher bereitstellen.<br><br>Falls ein \"Dateikennwort\" vergeben wurde, müssen "
+            "Sie dieses allen Empfänger mitteilen, damit sie die Dateien auf ihren Rechnern "
+            "einlesen können."),
+        QStringLiteral("I"));
     if (QDir(ordner).exists())
         OpenFolder(ordner);
     return true;
@@ -458,10 +486,11 @@ bool TfrmDatenaustausch::btExportAlleKlassenClick()
 bool TfrmDatenaustausch::btImportClick()
 {
     if (FDB.isReadOnly() || (gProg && gProg->ReadOnly)) {
-        ShowMessageDialog(this, QStringLiteral("Datenbank schreibgeschützt"),
-                          QStringLiteral("Die Datenbank ist durch einen Schreibschutz gesperrt.<br><br>Es können keine "
-                                         "Daten eingelesen werden."),
-                          QStringLiteral("I"));
+        ShowMessageDialog(
+            this, QStringLiteral("Datenbank schreibgeschützt"),
+            QStringLiteral("Die Datenbank ist durch einen Schreibschutz gesperrt.<br><br>Es können keine "
+                           "Daten eingelesen werden."),
+            QStringLiteral("I"));
         return false;
     }
     ui::FileRequest r;
@@ -474,13 +503,15 @@ bool TfrmDatenaustausch::btImportClick()
     FExportDir = QFileInfo(datei).absolutePath();
     const QString endung = QFileInfo(datei).suffix().toLower();
     const QString name = QFileInfo(datei).fileName();
-    if (endung != QLatin1String("kvdat") && endung != QLatin1String("kv7dat") && endung != QLatin1String("zlsdat")) {
-        ShowMessageDialog(this, QStringLiteral("Hinweis Datenaustauschfunktion"),
-                          QStringLiteral("Mit dieser Funktion können nur \"Datenaustauschdateien\" (*.kvdat, *.kv7dat, "
-                                         "*.zlsdat) eingelesen werden.<br><br>\"Zeugnisdateien\" (*.kvx, *.kv6) und "
-                                         "\"Notendateien\" (*.kvnx, *.xml), die mit früheren Programmversionen erstellt "
-                                         "wurden, können Sie weiterhin über \"Schule>Import\" einlesen."),
-                          QStringLiteral("I"));
+    if (endung != QLatin1String("kvdat") && endung != QLatin1String("kv7dat") &&
+        endung != QLatin1String("zlsdat")) {
+        ShowMessageDialog(
+            this, QStringLiteral("Hinweis Datenaustauschfunktion"),
+            QStringLiteral("Mit dieser Funktion können nur \"Datenaustauschdateien\" (*.kvdat, *.kv7dat, "
+                           "*.zlsdat) eingelesen werden.<br><br>\"Zeugnisdateien\" (*.kvx, *.kv6) und "
+                           "\"Notendateien\" (*.kvnx, *.xml), die mit früheren Programmversionen erstellt "
+                           "wurden, können Sie weiterhin über \"Schule>Import\" einlesen."),
+            QStringLiteral("I"));
         return false;
     }
     const QString k = OpenSQLiteWithPassword(datei);
@@ -491,9 +522,12 @@ bool TfrmDatenaustausch::btImportClick()
         datenbank = AustauschDateiOeffnen(datei, k);
     } catch (const db::Error &e) {
         ShowMessageDialog(this, QStringLiteral("Datenbankfehler"),
-                          QStringLiteral("Dateikennwort ungültig oder Datei beschädigt.<br><br>") + MsgText(e.engineText()),
+                          QStringLiteral("Dateikennwort ungültig oder Datei beschädigt.<br><br>") +
+                              MsgText(e.engineText()),
                           QStringLiteral("W"));
-        ShowMessageDialog(this, QString(), QStringLiteral("Datei \"") + name + QStringLiteral("\" kann nicht geöffnet werden."));
+        ShowMessageDialog(this, QString(),
+                          QStringLiteral("Datei \"") + name +
+                              QStringLiteral("\" kann nicht geöffnet werden."));
         return false;
     }
     TAustauschImportOptionen optionen;

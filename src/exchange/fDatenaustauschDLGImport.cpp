@@ -39,14 +39,15 @@ QCheckBox *schalter(const QString &text, const QString &name, QWidget *parent, b
 
 } // namespace
 
-TfrmDatenaustauschDLGImport::TfrmDatenaustauschDLGImport(db::Connection &datei, const QString &importFile, QWidget *parent)
+TfrmDatenaustauschDLGImport::TfrmDatenaustauschDLGImport(db::Connection &datei, const QString &importFile,
+                                                         QWidget *parent)
     : QDialog(parent), FDatei(datei), FImportFile(importFile)
 {
     setObjectName(QStringLiteral("frmDatenaustauschDLGImport"));
     setWindowTitle(QLatin1Char(' ') + (gProg ? gProg->PName : QString()));
     auto *haupt = new QVBoxLayout(this);
-    haupt->addWidget(ZLTitleLabel(QStringLiteral("Datenaustauschdatei einlesen  (") + QFileInfo(importFile).fileName() +
-                                      QLatin1Char(')'),
+    haupt->addWidget(ZLTitleLabel(QStringLiteral("Datenaustauschdatei einlesen  (") +
+                                      QFileInfo(importFile).fileName() + QLatin1Char(')'),
                                   QStringLiteral("lbTitel"), 1.2, this));
     lbImportDB = new QLabel(this);
     lbImportDB->setObjectName(QStringLiteral("lbImportDB"));
@@ -62,11 +63,15 @@ TfrmDatenaustauschDLGImport::TfrmDatenaustauschDLGImport(db::Connection &datei, 
     eText->setObjectName(QStringLiteral("eText"));
     eText->setReadOnly(true);
     info->addWidget(eText, 1);
-    info->addWidget(new QLabel(QStringLiteral("Inhalt der Datenaustauschdatei vor dem Einlesen prüfen"), tbsDateiInfo));
+    info->addWidget(
+        new QLabel(QStringLiteral("Inhalt der Datenaustauschdatei vor dem Einlesen prüfen"), tbsDateiInfo));
     auto *vorschau = new QHBoxLayout;
-    btVorschauSchuelerdaten = ZLButton(QStringLiteral("Schüler"), QStringLiteral("btVorschauSchuelerdaten"), tbsDateiInfo);
-    btVorschauNotensammlung = ZLButton(QStringLiteral("Noten"), QStringLiteral("btVorschauNotensammlung"), tbsDateiInfo);
-    btVorschauZeugnisse = ZLButton(QStringLiteral("Zeugnisse"), QStringLiteral("btVorschauZeugnisse"), tbsDateiInfo);
+    btVorschauSchuelerdaten =
+        ZLButton(QStringLiteral("Schüler"), QStringLiteral("btVorschauSchuelerdaten"), tbsDateiInfo);
+    btVorschauNotensammlung =
+        ZLButton(QStringLiteral("Noten"), QStringLiteral("btVorschauNotensammlung"), tbsDateiInfo);
+    btVorschauZeugnisse =
+        ZLButton(QStringLiteral("Zeugnisse"), QStringLiteral("btVorschauZeugnisse"), tbsDateiInfo);
     for (QPushButton *b : {btVorschauSchuelerdaten, btVorschauNotensammlung, btVorschauZeugnisse}) {
         // The list previews of the file's contents are not available yet.
         b->setEnabled(false);
@@ -79,26 +84,34 @@ TfrmDatenaustauschDLGImport::TfrmDatenaustauschDLGImport(db::Connection &datei, 
     tbsAuswahl = new QWidget(pages);
     tbsAuswahl->setObjectName(QStringLiteral("tbsAuswahl"));
     auto *aw = new QGridLayout(tbsAuswahl);
-    auto *text = new QLabel(QStringLiteral("Bitte Kreuzen Sie an, welche Daten Sie aus der Datei einlesen möchten und starten "
-                                           "Sie den Import durch Klick auf \"Daten einlesen\"."),
-                            tbsAuswahl);
+    auto *text = new QLabel(
+        QStringLiteral("Bitte Kreuzen Sie an, welche Daten Sie aus der Datei einlesen möchten und starten "
+                       "Sie den Import durch Klick auf \"Daten einlesen\"."),
+        tbsAuswahl);
     text->setWordWrap(true);
     aw->addWidget(text, 0, 0, 1, 2);
-    cbImportSchuelerdaten = schalter(QStringLiteral(" Schülerstammdaten"), QStringLiteral("cbImportSchuelerdaten"), tbsAuswahl);
-    cbImportZeugnisse = schalter(QStringLiteral(" Komplette Zeugnisse aktuelles HJ"), QStringLiteral("cbImportZeugnisse"),
-                                 tbsAuswahl, true);
-    cbImportVorzeugnisse = schalter(QStringLiteral(" Zusätzlich alle Vorzeugnisse"), QStringLiteral("cbImportVorzeugnisse"),
-                                    tbsAuswahl);
-    cbImportNotensammlung = schalter(QStringLiteral(" Einzelfachnoten"), QStringLiteral("cbImportNotensammlung"), tbsAuswahl, true);
-    cbImportDokumente = schalter(QStringLiteral(" Dokumentensammlung und Notizen"), QStringLiteral("cbImportDokumente"), tbsAuswahl);
-    cbImportFehlzeiten = schalter(QStringLiteral(" Fehlzeiten"), QStringLiteral("cbImportFehlzeiten"), tbsAuswahl);
-    cbImportSchuldaten = schalter(QStringLiteral(" Schuldaten und Zeugniskopf"), QStringLiteral("cbImportSchuldaten"), tbsAuswahl);
-    cbImportFormulare = schalter(QStringLiteral(" Eigene Zeugnisformulare"), QStringLiteral("cbImportFormulare"), tbsAuswahl);
-    cbImportTextbausteine = schalter(QStringLiteral(" Textbausteinsammlung"), QStringLiteral("cbImportTextbausteine"), tbsAuswahl);
+    cbImportSchuelerdaten =
+        schalter(QStringLiteral(" Schülerstammdaten"), QStringLiteral("cbImportSchuelerdaten"), tbsAuswahl);
+    cbImportZeugnisse = schalter(QStringLiteral(" Komplette Zeugnisse aktuelles HJ"),
+                                 QStringLiteral("cbImportZeugnisse"), tbsAuswahl, true);
+    cbImportVorzeugnisse = schalter(QStringLiteral(" Zusätzlich alle Vorzeugnisse"),
+                                    QStringLiteral("cbImportVorzeugnisse"), tbsAuswahl);
+    cbImportNotensammlung = schalter(QStringLiteral(" Einzelfachnoten"),
+                                     QStringLiteral("cbImportNotensammlung"), tbsAuswahl, true);
+    cbImportDokumente = schalter(QStringLiteral(" Dokumentensammlung und Notizen"),
+                                 QStringLiteral("cbImportDokumente"), tbsAuswahl);
+    cbImportFehlzeiten =
+        schalter(QStringLiteral(" Fehlzeiten"), QStringLiteral("cbImportFehlzeiten"), tbsAuswahl);
+    cbImportSchuldaten = schalter(QStringLiteral(" Schuldaten und Zeugniskopf"),
+                                  QStringLiteral("cbImportSchuldaten"), tbsAuswahl);
+    cbImportFormulare =
+        schalter(QStringLiteral(" Eigene Zeugnisformulare"), QStringLiteral("cbImportFormulare"), tbsAuswahl);
+    cbImportTextbausteine = schalter(QStringLiteral(" Textbausteinsammlung"),
+                                     QStringLiteral("cbImportTextbausteine"), tbsAuswahl);
     int zeile = 1;
-    for (QCheckBox *cb : {cbImportSchuelerdaten, cbImportZeugnisse, cbImportVorzeugnisse, cbImportNotensammlung,
-                          cbImportDokumente, cbImportFehlzeiten, cbImportSchuldaten, cbImportFormulare,
-                          cbImportTextbausteine}) {
+    for (QCheckBox *cb : {cbImportSchuelerdaten, cbImportZeugnisse, cbImportVorzeugnisse,
+                          cbImportNotensammlung, cbImportDokumente, cbImportFehlzeiten, cbImportSchuldaten,
+                          cbImportFormulare, cbImportTextbausteine}) {
         aw->addWidget(cb, zeile++, 0);
         cb->setEnabled(false);
         connect(cb, &QCheckBox::clicked, this, &TfrmDatenaustauschDLGImport::cbImportSchuelerdatenClick);
@@ -108,8 +121,8 @@ TfrmDatenaustauschDLGImport::TfrmDatenaustauschDLGImport(db::Connection &datei, 
     cbSchuelerImportArt->addItems({QStringLiteral("Vorhandene Schülerdaten nicht ändern"),
                                    QStringLiteral("Vorhandene Schülerdaten aktualisieren")});
     aw->addWidget(cbSchuelerImportArt, 1, 1);
-    lbHinweisSchuelerdaten = new QLabel(QStringLiteral("Schüler werden über Name, Vorname und Geburtsdatum zugeordnet."),
-                                        tbsAuswahl);
+    lbHinweisSchuelerdaten = new QLabel(
+        QStringLiteral("Schüler werden über Name, Vorname und Geburtsdatum zugeordnet."), tbsAuswahl);
     lbHinweisSchuelerdaten->setObjectName(QStringLiteral("lbHinweisSchuelerdaten"));
     aw->addWidget(lbHinweisSchuelerdaten, 2, 1);
     lbImportFelder = new QLabel(QStringLiteral("Bitte gewünschte Fächer ankreuzen:"), tbsAuswahl);
@@ -124,7 +137,8 @@ TfrmDatenaustauschDLGImport::TfrmDatenaustauschDLGImport(db::Connection &datei, 
     cbImportTextInsertAfter = schalter(QStringLiteral("Texte an vorhandene Texte anhängen"),
                                        QStringLiteral("cbImportTextInsertAfter"), tbsAuswahl);
     aw->addWidget(cbImportTextInsertAfter, 9, 1);
-    connect(cbNotenInZeugnisformulare, &QCheckBox::clicked, this, &TfrmDatenaustauschDLGImport::cbImportSchuelerdatenClick);
+    connect(cbNotenInZeugnisformulare, &QCheckBox::clicked, this,
+            &TfrmDatenaustauschDLGImport::cbImportSchuelerdatenClick);
     pages->addWidget(tbsAuswahl);
 
     auto *fuss = new QHBoxLayout;
@@ -141,11 +155,14 @@ TfrmDatenaustauschDLGImport::TfrmDatenaustauschDLGImport(db::Connection &datei, 
     });
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
-    const QString hj = gSchule ? QString::number(gSchule->Halbjahr) + QStringLiteral(". HJ ") + gSchule->Schuljahr : QString();
+    const QString hj = gSchule
+                           ? QString::number(gSchule->Halbjahr) + QStringLiteral(". HJ ") + gSchule->Schuljahr
+                           : QString();
     cbImportZeugnisse->setText(QStringLiteral(" Komplette Zeugnisse ") + hj);
     lbImportDB->setText(QStringLiteral("Einlesen in:   ") + (gProg ? gProg->DBDataBaseName : QString()));
     ReadExchangeFileInfo();
-    const int art = gOptions ? gOptions->ReadDBInteger(QStringLiteral("PROGRAMM"), QStringLiteral("ImportSDaten"), 1) : 1;
+    const int art =
+        gOptions ? gOptions->ReadDBInteger(QStringLiteral("PROGRAMM"), QStringLiteral("ImportSDaten"), 1) : 1;
     cbSchuelerImportArt->setCurrentIndex(art == 0 ? 0 : 1);
     cbImportSchuelerdatenClick();
     resize(640, 520);
@@ -155,7 +172,8 @@ bool TfrmDatenaustauschDLGImport::execute()
 {
     const bool ok = ui::Presenter::instance().execDialog(this) == QDialog::Accepted;
     if (ok && gOptions)
-        gOptions->WriteDBInteger(QStringLiteral("PROGRAMM"), QStringLiteral("ImportSDaten"), cbSchuelerImportArt->currentIndex());
+        gOptions->WriteDBInteger(QStringLiteral("PROGRAMM"), QStringLiteral("ImportSDaten"),
+                                 cbSchuelerImportArt->currentIndex());
     return ok;
 }
 
@@ -165,7 +183,8 @@ void TfrmDatenaustauschDLGImport::ReadExchangeFileInfo()
     if (TableExistsUni(FDatei, QStringLiteral("Einstellungen"))) {
         auto wert = [this](const char *name) {
             return FDatei
-                .scalar(QStringLiteral("SELECT VTXT FROM Einstellungen WHERE UPPER(Kategorie)='DATEI' AND Name=:N"),
+                .scalar(QStringLiteral(
+                            "SELECT VTXT FROM Einstellungen WHERE UPPER(Kategorie)='DATEI' AND Name=:N"),
                         {{QStringLiteral("N"), QString::fromLatin1(name)}})
                 .toString()
                 .trimmed();
@@ -181,9 +200,11 @@ void TfrmDatenaustauschDLGImport::ReadExchangeFileInfo()
         }
     }
     const std::pair<QCheckBox *, const char *> teile[] = {
-        {cbImportSchuelerdaten, "Schueler"}, {cbImportZeugnisse, "Zeugnisse"},   {cbImportVorzeugnisse, "Zeugnisse"},
-        {cbImportNotensammlung, "Notensammlung"}, {cbImportDokumente, "Dokumente"}, {cbImportFehlzeiten, "Fehlzeiten"},
-        {cbImportSchuldaten, "Einstellungen"},  {cbImportFormulare, "Formulare"}, {cbImportTextbausteine, "TB"}};
+        {cbImportSchuelerdaten, "Schueler"},   {cbImportZeugnisse, "Zeugnisse"},
+        {cbImportVorzeugnisse, "Zeugnisse"},   {cbImportNotensammlung, "Notensammlung"},
+        {cbImportDokumente, "Dokumente"},      {cbImportFehlzeiten, "Fehlzeiten"},
+        {cbImportSchuldaten, "Einstellungen"}, {cbImportFormulare, "Formulare"},
+        {cbImportTextbausteine, "TB"}};
     for (const auto &[cb, tabelle] : teile) {
         cb->setEnabled(TableExistsUni(FDatei, QLatin1String(tabelle)));
         if (!cb->isEnabled()) {
@@ -200,8 +221,9 @@ void TfrmDatenaustauschDLGImport::FillImportFelder()
 {
     clImportFelder->clear();
     try {
-        QSqlQuery q = FDatei.query(QStringLiteral("SELECT SJ, HJ, FachKZ FROM Notensammlung GROUP BY SJ, HJ, FachKZ"
-                                                  " ORDER BY SJ, HJ, FachKZ"));
+        QSqlQuery q =
+            FDatei.query(QStringLiteral("SELECT SJ, HJ, FachKZ FROM Notensammlung GROUP BY SJ, HJ, FachKZ"
+                                        " ORDER BY SJ, HJ, FachKZ"));
         while (q.next()) {
             auto *it = new QListWidgetItem(q.value(0).toString() + QLatin1Char('-') + q.value(1).toString() +
                                                QLatin1Char(' ') + q.value(2).toString(),
@@ -219,7 +241,8 @@ void TfrmDatenaustauschDLGImport::cbImportSchuelerdatenClick()
     if (cbImportVorzeugnisse->isChecked())
         cbImportZeugnisse->setChecked(true);
     const bool noten = cbImportNotensammlung->isChecked();
-    for (QWidget *w : std::initializer_list<QWidget *>{clImportFelder, lbImportFelder, cbNotenInZeugnisformulare})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{clImportFelder, lbImportFelder, cbNotenInZeugnisformulare})
         w->setVisible(noten);
     cbImportTextInsertAfter->setVisible(noten && cbNotenInZeugnisformulare->isChecked());
     if (clImportFelder->count() == 0)
@@ -236,19 +259,23 @@ bool TfrmDatenaustauschDLGImport::btnOKClick()
         return false;
     }
     if (cbImportZeugnisse->isChecked() &&
-        ShowQuestionDialog(this, QStringLiteral("Zeugnisse einlesen"),
-                           QStringLiteral("Es werden die kompletten Zeugnisse mit Formular und allen Fächern aus der Datei "
-                                          "übernommen.<br><br>Vorhandene eigene Zeugnisse werden dabei gelöscht und durch die "
-                                          "Zeugnisse aus der Datei ersetzt.<br><br>(Verwenden Sie diese Funktion nicht, wenn "
-                                          "Sie nur Einzelfachnoten von Fachlehrern einlesen möchten)"),
-                           QStringLiteral("Zeugnisse einlesen"), QStringLiteral("Abbrechen")) != 1)
+        ShowQuestionDialog(
+            this, QStringLiteral("Zeugnisse einlesen"),
+            QStringLiteral(
+                "Es werden die kompletten Zeugnisse mit Formular und allen Fächern aus der Datei "
+                "übernommen.<br><br>Vorhandene eigene Zeugnisse werden dabei gelöscht und durch die "
+                "Zeugnisse aus der Datei ersetzt.<br><br>(Verwenden Sie diese Funktion nicht, wenn "
+                "Sie nur Einzelfachnoten von Fachlehrern einlesen möchten)"),
+            QStringLiteral("Zeugnisse einlesen"), QStringLiteral("Abbrechen")) != 1)
         return false;
     if (cbImportNotensammlung->isChecked() &&
-        ShowQuestionDialog(this, QStringLiteral("Einzelfachnoten einlesen"),
-                           QStringLiteral("Noten oder Textbeurteilungen zu den ausgewählten Fächern werden aus der Datei "
-                                          "eingelesen und in die eigene Notensammlung oder direkt in die vorhandenen Zeugnisse "
-                                          "eingetragen.<br><br>(Die Zeugnisse müssen bereits angelegt sein.)"),
-                           QStringLiteral("Einzelfachnoten einlesen"), QStringLiteral("Abbrechen")) != 1)
+        ShowQuestionDialog(
+            this, QStringLiteral("Einzelfachnoten einlesen"),
+            QStringLiteral(
+                "Noten oder Textbeurteilungen zu den ausgewählten Fächern werden aus der Datei "
+                "eingelesen und in die eigene Notensammlung oder direkt in die vorhandenen Zeugnisse "
+                "eingetragen.<br><br>(Die Zeugnisse müssen bereits angelegt sein.)"),
+            QStringLiteral("Einzelfachnoten einlesen"), QStringLiteral("Abbrechen")) != 1)
         return false;
     return true;
 }

@@ -41,8 +41,8 @@ public:
     QLabel *lbImportDB;
     QPushButton *btVorschauSchuelerdaten, *btVorschauNotensammlung, *btVorschauZeugnisse, *btnOK, *btnCancel;
     QCheckBox *cbImportSchuelerdaten, *cbImportZeugnisse, *cbImportVorzeugnisse, *cbImportNotensammlung,
-        *cbImportDokumente, *cbImportFehlzeiten, *cbImportSchuldaten, *cbImportFormulare, *cbImportTextbausteine,
-        *cbNotenInZeugnisformulare, *cbImportTextInsertAfter;
+        *cbImportDokumente, *cbImportFehlzeiten, *cbImportSchuldaten, *cbImportFormulare,
+        *cbImportTextbausteine, *cbNotenInZeugnisformulare, *cbImportTextInsertAfter;
     QComboBox *cbSchuelerImportArt;
     QListWidget *clImportFelder;
     QLabel *lbImportFelder, *lbHinweisSchuelerdaten;

@@ -54,18 +54,28 @@ int zeugnis(PupilsDB &s, int sid, const QString &name, const QString &vorname, c
             bool gesperrt = false)
 {
     return int(s.db().insert(
-        QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, Name, Vorname, Klasse, Schuljahr, Halbjahr, Formulartyp,"
-                       " Zeugnisdaten, Ausstellungsdatum, MLock, MDruck) VALUES (:P, :N, :V, '3a', '2024/2025', 1, 'KVZ',"
-                       " :D, :A, :L, :M)"),
-        {{QStringLiteral("P"), sid}, {QStringLiteral("N"), name}, {QStringLiteral("V"), vorname},
-         {QStringLiteral("D"), daten}, {QStringLiteral("A"), QDate(2025, 1, 31)}, {QStringLiteral("L"), gesperrt},
+        QStringLiteral(
+            "INSERT INTO Zeugnisse (SchuelerID, Name, Vorname, Klasse, Schuljahr, Halbjahr, Formulartyp,"
+            " Zeugnisdaten, Ausstellungsdatum, MLock, MDruck) VALUES (:P, :N, :V, '3a', '2024/2025', 1, "
+            "'KVZ',"
+            " :D, :A, :L, :M)"),
+        {{QStringLiteral("P"), sid},
+         {QStringLiteral("N"), name},
+         {QStringLiteral("V"), vorname},
+         {QStringLiteral("D"), daten},
+         {QStringLiteral("A"), QDate(2025, 1, 31)},
+         {QStringLiteral("L"), gesperrt},
          {QStringLiteral("M"), true}}));
 }
 
 void note(PupilsDB &s, int sid, const char *kz, const char *n)
 {
-    s.db().exec(QStringLiteral("INSERT INTO Notensammlung (SchuelerID, SJ, HJ, FachKZ, Note) VALUES (:S, 2024, 1, :K, :N)"),
-                {{QStringLiteral("S"), sid}, {QStringLiteral("K"), QString::fromUtf8(kz)}, {QStringLiteral("N"), QString::fromUtf8(n)}});
+    s.db().exec(
+        QStringLiteral(
+            "INSERT INTO Notensammlung (SchuelerID, SJ, HJ, FachKZ, Note) VALUES (:S, 2024, 1, :K, :N)"),
+        {{QStringLiteral("S"), sid},
+         {QStringLiteral("K"), QString::fromUtf8(kz)},
+         {QStringLiteral("N"), QString::fromUtf8(n)}});
 }
 
 db::Params geb(int y, int m, int d)
@@ -132,14 +142,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QStringList>("faecher");
         QTest::newRow("leer") << QString() << QString() << QStringList();
-        QTest::newRow("zwei") << QStringLiteral("2019-1 DE,2019-1 MA")
-                              << QStringLiteral("(SJ=:SJ0 AND HJ=:HJ0 AND FachKZ=:KZ0) OR (SJ=:SJ1 AND HJ=:HJ1 AND FachKZ=:KZ1)")
-                              << QStringList{QStringLiteral("DE"), QStringLiteral("MA")};
+        QTest::newRow("zwei")
+            << QStringLiteral("2019-1 DE,2019-1 MA")
+            << QStringLiteral(
+                   "(SJ=:SJ0 AND HJ=:HJ0 AND FachKZ=:KZ0) OR (SJ=:SJ1 AND HJ=:HJ1 AND FachKZ=:KZ1)")
+            << QStringList{QStringLiteral("DE"), QStringLiteral("MA")};
         // A code with a quote is a value, never SQL.
         QTest::newRow("zitat") << QStringLiteral("2019-2 x')OR(1=1")
                                << QStringLiteral("(SJ=:SJ0 AND HJ=:HJ0 AND FachKZ=:KZ0)")
                                << QStringList{QStringLiteral("X')OR(1=1")};
-        QTest::newRow("ohne Fach") << QStringLiteral("2019-1,<keine Notensammlung enthalten>") << QString() << QStringList();
+        QTest::newRow("ohne Fach") << QStringLiteral("2019-1,<keine Notensammlung enthalten>") << QString()
+                                   << QStringList();
     }
     void notenFilter()
     {
@@ -159,12 +172,14 @@ private Q_SLOTS:
         QTest::addColumn<QVariant>("wert");
         QTest::addColumn<QString>("typ");
         QTest::addColumn<QVariant>("erwartet");
-        QTest::newRow("nulldatum") << QVariant(QStringLiteral("1899-12-30")) << QStringLiteral("DATE") << QVariant();
+        QTest::newRow("nulldatum") << QVariant(QStringLiteral("1899-12-30")) << QStringLiteral("DATE")
+                                   << QVariant();
         QTest::newRow("31.12.1899") << QVariant(QDate(1899, 12, 31)) << QStringLiteral("DATE") << QVariant();
         QTest::newRow("datum") << QVariant(QStringLiteral("2015-03-01")) << QStringLiteral("DATE")
                                << QVariant(QDate(2015, 3, 1));
         QTest::newRow("flag leer") << QVariant() << QStringLiteral("BOOLEAN") << QVariant(false);
-        QTest::newRow("zahl leer") << QVariant(QMetaType(QMetaType::Int)) << QStringLiteral("INTEGER") << QVariant(qint64(0));
+        QTest::newRow("zahl leer") << QVariant(QMetaType(QMetaType::Int)) << QStringLiteral("INTEGER")
+                                   << QVariant(qint64(0));
         QTest::newRow("halber tag") << QVariant(1.5) << QStringLiteral("INTEGER") << QVariant(1.5);
         QTest::newRow("memo bytes") << QVariant(QByteArray("Grüße")) << QStringLiteral("TEXT")
                                     << QVariant(QStringLiteral("Grüße"));
@@ -196,12 +211,15 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(pfad));
 
         QVERIFY(ex.WriteExchangeFile(pfad, QStringLiteral("geheim")));
-        QVERIFY(enthaelt(ex.Protokoll, QStringLiteral("Keine Einträge in der Fehlzeitenverwaltung vorhanden")));
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("x.kvdat")});
+        QVERIFY(
+            enthaelt(ex.Protokoll, QStringLiteral("Keine Einträge in der Fehlzeitenverwaltung vorhanden")));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("x.kvdat")});
         auto f = AustauschDateiOeffnen(pfad, QStringLiteral("geheim"));
         QCOMPARE(f->tables(), QStringList{QStringLiteral("Einstellungen")});
         QCOMPARE(zahl(*f, QStringLiteral("SELECT COUNT(*) FROM Einstellungen")), 7);
-        const QString info = f->scalar(QStringLiteral("SELECT VTXT FROM Einstellungen WHERE Name='Dateiinfo'")).toString();
+        const QString info =
+            f->scalar(QStringLiteral("SELECT VTXT FROM Einstellungen WHERE Name='Dateiinfo'")).toString();
         QVERIFY(info.startsWith(QStringLiteral("x.kvdat\n\n")));
         QVERIFY(info.contains(QStringLiteral("Ersteller: Büro\n")));
         QVERIFY(info.contains(QStringLiteral("Schuljahr: 2024/2025 1. Halbjahr\n")));
@@ -210,7 +228,8 @@ private Q_SLOTS:
         // Without the key the file is no database; a wrong key opens nothing either.
         QVERIFY_THROWS_EXCEPTION(db::Error, AustauschDateiOeffnen(pfad, QString()));
         QVERIFY_THROWS_EXCEPTION(db::Error, AustauschDateiOeffnen(pfad, QStringLiteral("falsch")));
-        QVERIFY_THROWS_EXCEPTION(db::Error, AustauschDateiOeffnen(dir.filePath(QStringLiteral("fehlt.kvdat")), QString()));
+        QVERIFY_THROWS_EXCEPTION(
+            db::Error, AustauschDateiOeffnen(dir.filePath(QStringLiteral("fehlt.kvdat")), QString()));
     }
 
     // The tables keep their names, column order and type words.
@@ -224,14 +243,18 @@ private Q_SLOTS:
         QStringList spalten;
         while (q.next())
             spalten << q.value(1).toString() + QLatin1Char(' ') + q.value(2).toString();
-        QCOMPARE(spalten.join(QLatin1Char(',')),
-                 QStringLiteral("ID INTEGER,SID INTEGER,SNAME VARCHAR(60),SVORNAME VARCHAR(60),SGEBDATUM DATE,Datum DATE,"
-                                "FTG_E INTEGER,FTG_UE INTEGER,FST_E INTEGER,FST_UE INTEGER,VSP_E INTEGER,VSP_UE INTEGER,"
-                                "Grund_K VARCHAR(2),Grund_T VARCHAR(200)"));
+        QCOMPARE(
+            spalten.join(QLatin1Char(',')),
+            QStringLiteral(
+                "ID INTEGER,SID INTEGER,SNAME VARCHAR(60),SVORNAME VARCHAR(60),SGEBDATUM DATE,Datum DATE,"
+                "FTG_E INTEGER,FTG_UE INTEGER,FST_E INTEGER,FST_UE INTEGER,VSP_E INTEGER,VSP_UE INTEGER,"
+                "Grund_K VARCHAR(2),Grund_T VARCHAR(200)"));
         QCOMPARE(c->columns(QStringLiteral("Schueler")).size(), 104);
         QCOMPARE(c->columns(QStringLiteral("Faecher")).size(), 34);
-        QVERIFY(AustauschTabelle(QStringLiteral("TB"))->CreateSQL().startsWith(
-            QStringLiteral("CREATE TABLE IF NOT EXISTS TB (ID INTEGER PRIMARY KEY, SammlungID INTEGER")));
+        QVERIFY(AustauschTabelle(QStringLiteral("TB"))
+                    ->CreateSQL()
+                    .startsWith(QStringLiteral(
+                        "CREATE TABLE IF NOT EXISTS TB (ID INTEGER PRIMARY KEY, SammlungID INTEGER")));
     }
 
     // A class leaves one school and arrives at another; the grades come back into the cards.
@@ -245,9 +268,12 @@ private Q_SLOTS:
         {
             PupilsDB a(where());
             halbjahr();
-            const int anna = a.pupil(QStringLiteral("Albers"), QStringLiteral("Anna"), QStringLiteral("3a"), geb(2015, 3, 1));
-            const int ben = a.pupil(QStringLiteral("Brandt"), QStringLiteral("Ben"), QStringLiteral("3a"), geb(2015, 5, 5));
-            const int cem = a.pupil(QStringLiteral("Celik"), QStringLiteral("Cem"), QStringLiteral("3a"), geb(2015, 7, 7));
+            const int anna = a.pupil(QStringLiteral("Albers"), QStringLiteral("Anna"), QStringLiteral("3a"),
+                                     geb(2015, 3, 1));
+            const int ben = a.pupil(QStringLiteral("Brandt"), QStringLiteral("Ben"), QStringLiteral("3a"),
+                                    geb(2015, 5, 5));
+            const int cem = a.pupil(QStringLiteral("Celik"), QStringLiteral("Cem"), QStringLiteral("3a"),
+                                    geb(2015, 7, 7));
             const int dora = a.pupil(QStringLiteral("Dahl"), QStringLiteral("Dora"), QStringLiteral("3a"));
             a.pupil(QStringLiteral("Lenz"), QStringLiteral("Lea"), QStringLiteral("<AB>"), geb(2010, 1, 1));
             zeugnis(a, anna, QStringLiteral("Albers"), QStringLiteral("Anna"), karte(QStringLiteral("2")));
@@ -256,9 +282,12 @@ private Q_SLOTS:
             note(a, ben, "DE", "4");
             note(a, cem, "DE", "1");
             note(a, dora, "MA", "5");
-            a.db().exec(QStringLiteral("INSERT INTO Fehlzeiten (SchuelerID, Datum, FTG_E, FST_UE) VALUES (:S, :D, 1.5, 0.5)"),
-                        {{QStringLiteral("S"), anna}, {QStringLiteral("D"), QDate(2024, 10, 1)}});
-            a.db().exec(QStringLiteral("INSERT INTO Einstellungen (Kategorie, Name, VS) VALUES ('DATEI', 'Kennwort', 'x')"));
+            a.db().exec(
+                QStringLiteral(
+                    "INSERT INTO Fehlzeiten (SchuelerID, Datum, FTG_E, FST_UE) VALUES (:S, :D, 1.5, 0.5)"),
+                {{QStringLiteral("S"), anna}, {QStringLiteral("D"), QDate(2024, 10, 1)}});
+            a.db().exec(QStringLiteral(
+                "INSERT INTO Einstellungen (Kategorie, Name, VS) VALUES ('DATEI', 'Kennwort', 'x')"));
 
             TDatenaustauschExport ex(a.db());
             ex.FKlasse = QStringLiteral("<Alle>");
@@ -268,20 +297,27 @@ private Q_SLOTS:
             QCOMPARE(ex.Protokoll.last(), QString());
             QCOMPARE(ex.Protokoll.at(ex.Protokoll.size() - 2), QStringLiteral("--- E N D E ---"));
             QVERIFY(enthaelt(ex.Protokoll, QStringLiteral("* Schülerdaten gespeichert (4)")));
-            QVERIFY(enthaelt(ex.Protokoll, QStringLiteral("Keine Einträge in der Dokumentensammlung vorhanden")));
+            QVERIFY(
+                enthaelt(ex.Protokoll, QStringLiteral("Keine Einträge in der Dokumentensammlung vorhanden")));
 
             auto f = AustauschDateiOeffnen(pfad, kennwort);
             // The leaver stays at home, the file's settings carry no DATEI row of the school.
             QCOMPARE(zahl(*f, QStringLiteral("SELECT COUNT(*) FROM Schueler WHERE Name='Lenz'")), 0);
             QCOMPARE(zahl(*f, QStringLiteral("SELECT COUNT(*) FROM Einstellungen WHERE Name='Kennwort'")), 0);
             QCOMPARE(f->scalar(QStringLiteral("SELECT ID FROM Schueler WHERE Name='Albers'")).toInt(), anna);
-            QVERIFY(f->scalar(QStringLiteral("SELECT Geburtsdatum FROM Schueler WHERE Name='Dahl'")).isNull());
+            QVERIFY(
+                f->scalar(QStringLiteral("SELECT Geburtsdatum FROM Schueler WHERE Name='Dahl'")).isNull());
             QCOMPARE(f->scalar(QStringLiteral("SELECT FTG_E FROM Fehlzeiten")).toDouble(), 1.5);
             QCOMPARE(f->scalar(QStringLiteral("SELECT FST_UE FROM Fehlzeiten")).toDouble(), 0.5);
             // Grade collection and card fields in one table; the card's absence count 0 gives no row.
-            QCOMPARE(zahl(*f, QStringLiteral("SELECT COUNT(*) FROM Notensammlung WHERE Nummer IS NULL AND FachKZ='DE'")), 2);
+            QCOMPARE(zahl(*f, QStringLiteral(
+                                  "SELECT COUNT(*) FROM Notensammlung WHERE Nummer IS NULL AND FachKZ='DE'")),
+                     2);
             QCOMPARE(zahl(*f, QStringLiteral("SELECT COUNT(*) FROM Notensammlung WHERE FachKZ='FTG'")), 0);
-            QCOMPARE(f->scalar(QStringLiteral("SELECT Note_I FROM Notensammlung WHERE SNAME='Albers' AND FachKZ='DE'")).toInt(), 2);
+            QCOMPARE(f->scalar(QStringLiteral(
+                                   "SELECT Note_I FROM Notensammlung WHERE SNAME='Albers' AND FachKZ='DE'"))
+                         .toInt(),
+                     2);
             QCOMPARE(zahl(*f, QStringLiteral("SELECT COUNT(*) FROM Zeugnisse")), 2);
             QVERIFY(f->tableExists(QStringLiteral("Faecher")));
             QVERIFY(!f->tableExists(QStringLiteral("Dokumente")));
@@ -289,15 +325,21 @@ private Q_SLOTS:
 
         PupilsDB b(where());
         halbjahr();
-        const int anna = b.pupil(QStringLiteral("Albers"), QStringLiteral("Anna"), QStringLiteral("3a"), geb(2015, 3, 1));
+        const int anna =
+            b.pupil(QStringLiteral("Albers"), QStringLiteral("Anna"), QStringLiteral("3a"), geb(2015, 3, 1));
         b.pupil(QStringLiteral("Brandt"), QStringLiteral("Ben"), QStringLiteral("3a"), geb(2015, 5, 5));
         b.pupil(QStringLiteral("Brandt"), QStringLiteral("Ben"), QStringLiteral("3b"), geb(2015, 5, 5));
-        const int cem = b.pupil(QStringLiteral("Celik"), QStringLiteral("Cem"), QStringLiteral("3a"), geb(2014, 1, 1));
-        const int dora = b.pupil(QStringLiteral("Dahl"), QStringLiteral("Dora"), QStringLiteral("3a"), geb(2015, 9, 9));
+        const int cem =
+            b.pupil(QStringLiteral("Celik"), QStringLiteral("Cem"), QStringLiteral("3a"), geb(2014, 1, 1));
+        const int dora =
+            b.pupil(QStringLiteral("Dahl"), QStringLiteral("Dora"), QStringLiteral("3a"), geb(2015, 9, 9));
         const int zAnna = zeugnis(b, anna, QStringLiteral("Albers"), QStringLiteral("Anna"), karte());
-        const int zDora = zeugnis(b, dora, QStringLiteral("Dahl"), QStringLiteral("Dora"), karte(QStringLiteral("3")), true);
-        const QByteArray doraVorher = b.value(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE ID=:Z"),
-                                              {{QStringLiteral("Z"), zDora}}).toByteArray();
+        const int zDora = zeugnis(b, dora, QStringLiteral("Dahl"), QStringLiteral("Dora"),
+                                  karte(QStringLiteral("3")), true);
+        const QByteArray doraVorher =
+            b.value(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE ID=:Z"),
+                    {{QStringLiteral("Z"), zDora}})
+                .toByteArray();
 
         auto einlesen = [&](const TAustauschImportOptionen &o) {
             auto f = AustauschDateiOeffnen(pfad, kennwort);
@@ -308,22 +350,29 @@ private Q_SLOTS:
         };
         TAustauschImportOptionen o;
         o.Einzelnoten = o.NotenInFormulare = o.Fehlzeiten = true;
-        for (int runde = 0; runde < 2; ++runde) {  // a file read twice changes nothing more
+        for (int runde = 0; runde < 2; ++runde) { // a file read twice changes nothing more
             const QStringList log = einlesen(o);
-            QVERIFY(enthaelt(log, QStringLiteral("Übersprungen (Schüler mehrfach vorhanden): Note: Brandt, Ben")));
+            QVERIFY(enthaelt(log,
+                             QStringLiteral("Übersprungen (Schüler mehrfach vorhanden): Note: Brandt, Ben")));
             QVERIFY(enthaelt(log, QStringLiteral("Übersprungen (Schüler nicht gefunden): Note: Celik, Cem")));
-            QVERIFY(enthaelt(log, QStringLiteral("Übersprungen (Zeugnis gesperrt): Noten in Zeugnisformular: Dahl, Dora")));
+            QVERIFY(enthaelt(
+                log,
+                QStringLiteral("Übersprungen (Zeugnis gesperrt): Noten in Zeugnisformular: Dahl, Dora")));
             QVERIFY(enthaelt(log, QStringLiteral("Notensammlung in Zeugnisformulare eingelesen  (1)")));
-            QCOMPARE(b.count(QStringLiteral("Notensammlung")), 3);  // Anna MA and DE (from her card), Dora MA
-            QCOMPARE(b.count(QStringLiteral("Notensammlung"), QStringLiteral("SchuelerID=:S"), {{QStringLiteral("S"), cem}}), 0);
+            QCOMPARE(b.count(QStringLiteral("Notensammlung")), 3); // Anna MA and DE (from her card), Dora MA
+            QCOMPARE(b.count(QStringLiteral("Notensammlung"), QStringLiteral("SchuelerID=:S"),
+                             {{QStringLiteral("S"), cem}}),
+                     0);
             QCOMPARE(b.count(QStringLiteral("Fehlzeiten")), 1);
         }
         QCOMPARE(b.value(QStringLiteral("SELECT FTG_E FROM Fehlzeiten")).toDouble(), 1.5);
         const QByteArray annaKarte = b.value(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE ID=:Z"),
-                                             {{QStringLiteral("Z"), zAnna}}).toByteArray();
+                                             {{QStringLiteral("Z"), zAnna}})
+                                         .toByteArray();
         QCOMPARE(feld(annaKarte, QStringLiteral("Note_DE") + kZ), QStringLiteral("2"));
         QCOMPARE(feld(annaKarte, QStringLiteral("Note_MA") + kZ), QStringLiteral("3"));
-        QCOMPARE(b.value(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE ID=:Z"), {{QStringLiteral("Z"), zDora}})
+        QCOMPARE(b.value(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE ID=:Z"),
+                         {{QStringLiteral("Z"), zDora}})
                      .toByteArray(),
                  doraVorher);
 
@@ -332,17 +381,24 @@ private Q_SLOTS:
         TAustauschImportOptionen k;
         k.Schuelerdaten = k.Zeugnisse = true;
         const QStringList log = einlesen(k);
-        QVERIFY(enthaelt(log, QStringLiteral("Übersprungen (Zeugnis gesperrt): Zeugnis: 2024/2025-1 Dahl, Dora")));
-        QVERIFY(enthaelt(log, QStringLiteral("Übersprungen (Schüler vorhanden): Schülerdaten: Albers, Anna 01.03.2015")));
+        QVERIFY(enthaelt(log,
+                         QStringLiteral("Übersprungen (Zeugnis gesperrt): Zeugnis: 2024/2025-1 Dahl, Dora")));
+        QVERIFY(enthaelt(
+            log, QStringLiteral("Übersprungen (Schüler vorhanden): Schülerdaten: Albers, Anna 01.03.2015")));
         QVERIFY(enthaelt(log, QStringLiteral("Schülerdaten: Celik, Cem 07.07.2015")));
         QCOMPARE(b.count(QStringLiteral("Schueler"), QStringLiteral("Name='Celik'")), 2);
         QCOMPARE(b.count(QStringLiteral("Zeugnisse")), 2);
-        QCOMPARE(b.value(QStringLiteral("SELECT MDruck FROM Zeugnisse WHERE ID=:Z"), {{QStringLiteral("Z"), zAnna}}).toBool(), true);
-        QCOMPARE(feld(b.value(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE ID=:Z"), {{QStringLiteral("Z"), zAnna}})
+        QCOMPARE(b.value(QStringLiteral("SELECT MDruck FROM Zeugnisse WHERE ID=:Z"),
+                         {{QStringLiteral("Z"), zAnna}})
+                     .toBool(),
+                 true);
+        QCOMPARE(feld(b.value(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE ID=:Z"),
+                              {{QStringLiteral("Z"), zAnna}})
                           .toByteArray(),
                       QStringLiteral("Note_MA") + kZ),
                  QString());
-        QCOMPARE(b.value(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE ID=:Z"), {{QStringLiteral("Z"), zDora}})
+        QCOMPARE(b.value(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE ID=:Z"),
+                         {{QStringLiteral("Z"), zDora}})
                      .toByteArray(),
                  doraVorher);
     }
@@ -358,7 +414,8 @@ private Q_SLOTS:
         const QString pfad = dir.filePath(QStringLiteral("s.kvdat"));
         {
             TAustauschDateiNeu neu(pfad, QStringLiteral("k"));
-            for (const QString &t : {QStringLiteral("Einstellungen"), QStringLiteral("Faecher"), QStringLiteral("Formulare")})
+            for (const QString &t :
+                 {QStringLiteral("Einstellungen"), QStringLiteral("Faecher"), QStringLiteral("Formulare")})
                 neu.DB().exec(AustauschTabelle(t)->CreateSQL());
             AustauschZeileEinfuegen(neu.DB(), *AustauschTabelle(QStringLiteral("Einstellungen")),
                                     {{QStringLiteral("Kategorie"), QStringLiteral("SCHULE")},
@@ -372,14 +429,17 @@ private Q_SLOTS:
                                      {QStringLiteral("Feldart"), 2},
                                      {QStringLiteral("Stufen"), 12}});
             for (const char *name : {"../boese.kvz", "gut.kvz", "skript.sh"})
-                AustauschZeileEinfuegen(neu.DB(), *AustauschTabelle(QStringLiteral("Formulare")),
-                                        {{QStringLiteral("Kategorie"), QStringLiteral("Eigene Zeugnisformulare")},
-                                         {QStringLiteral("Name"), QString::fromLatin1(name)},
-                                         {QStringLiteral("Formular"), QByteArray("x")}});
+                AustauschZeileEinfuegen(
+                    neu.DB(), *AustauschTabelle(QStringLiteral("Formulare")),
+                    {{QStringLiteral("Kategorie"), QStringLiteral("Eigene Zeugnisformulare")},
+                     {QStringLiteral("Name"), QString::fromLatin1(name)},
+                     {QStringLiteral("Formular"), QByteArray("x")}});
             QVERIFY(neu.Fertigstellen());
         }
-        b.db().exec(QStringLiteral("INSERT INTO Einstellungen (Kategorie, Name, VS) VALUES ('DATEI', 'Eigen', 'bleibt')"));
-        b.db().exec(QStringLiteral("INSERT INTO Einstellungen (Kategorie, Name, VS) VALUES ('SCHULE', 'Alt', 'weg')"));
+        b.db().exec(QStringLiteral(
+            "INSERT INTO Einstellungen (Kategorie, Name, VS) VALUES ('DATEI', 'Eigen', 'bleibt')"));
+        b.db().exec(QStringLiteral(
+            "INSERT INTO Einstellungen (Kategorie, Name, VS) VALUES ('SCHULE', 'Alt', 'weg')"));
         b.db().exec(QStringLiteral("INSERT INTO Faecher (Name) VALUES ('ALT')"));
 
         auto f = AustauschDateiOeffnen(pfad, QStringLiteral("k"));
@@ -387,8 +447,10 @@ private Q_SLOTS:
         im.FFormularOrdner = dir.filePath(QStringLiteral("vorlagen/Eigene Zeugnisformulare"));
         im.Optionen.Schuldaten = im.Optionen.Formulare = true;
         QVERIFY(im.Einlesen(pfad));
-        QCOMPARE(b.value(QStringLiteral("SELECT VS FROM Einstellungen WHERE Name='Eigen'")).toString(), QStringLiteral("bleibt"));
-        QCOMPARE(b.count(QStringLiteral("Einstellungen"), QStringLiteral("Name='Alt' OR Name='Dateiinfo'")), 0);
+        QCOMPARE(b.value(QStringLiteral("SELECT VS FROM Einstellungen WHERE Name='Eigen'")).toString(),
+                 QStringLiteral("bleibt"));
+        QCOMPARE(b.count(QStringLiteral("Einstellungen"), QStringLiteral("Name='Alt' OR Name='Dateiinfo'")),
+                 0);
         QCOMPARE(b.value(QStringLiteral("SELECT VS FROM Einstellungen WHERE Name='Schulname'")).toString(),
                  QStringLiteral("Neue Schule"));
         QCOMPARE(b.count(QStringLiteral("Faecher")), 1);
@@ -421,8 +483,9 @@ private Q_SLOTS:
             f.write(inhalt);
             return f.fileName();
         };
-        for (const QString &p : {schreibe("kurz.kvdat", bytes.left(100)), schreibe("text.kvdat", "Hallo Welt\n"),
-                                 schreibe("leer.kvdat", QByteArray())}) {
+        for (const QString &p :
+             {schreibe("kurz.kvdat", bytes.left(100)), schreibe("text.kvdat", "Hallo Welt\n"),
+              schreibe("leer.kvdat", QByteArray())}) {
             bool abgelehnt = false;
             try {
                 auto f = AustauschDateiOeffnen(p, QStringLiteral("k"));

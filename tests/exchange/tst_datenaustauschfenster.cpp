@@ -75,7 +75,8 @@ private Q_SLOTS:
         KV_PUPILS_DB(s);
         TfrmDatenaustausch w(s.db());
         w.Vorbereiten();
-        QCOMPARE(eintraege(w.cbSchuelerKlasse), (QStringList{QStringLiteral("<Alle>"), QStringLiteral("<M>")}));
+        QCOMPARE(eintraege(w.cbSchuelerKlasse),
+                 (QStringList{QStringLiteral("<Alle>"), QStringLiteral("<M>")}));
         QCOMPARE(eintraege(w.cbSchuelerStufe), QStringList{QStringLiteral("<Alle>")});
         QCOMPARE(w.lbAnzSchueler->text(), QStringLiteral("0 Schüler"));
         QVERIFY(w.btSave->isEnabled());
@@ -120,8 +121,8 @@ private Q_SLOTS:
         w.FFormularOrdner = dir.filePath(QStringLiteral("formulare"));
         w.Vorbereiten();
         QCOMPARE(eintraege(w.cbSchuelerKlasse),
-                 (QStringList{QStringLiteral("<Alle>"), QStringLiteral("<M>"), QStringLiteral("3a"), QStringLiteral("4b"),
-                              QStringLiteral("<AB>")}));
+                 (QStringList{QStringLiteral("<Alle>"), QStringLiteral("<M>"), QStringLiteral("3a"),
+                              QStringLiteral("4b"), QStringLiteral("<AB>")}));
         w.cbSchuelerKlasse->setCurrentText(QStringLiteral("3a"));
         w.UpdateSelectionCount();
         QCOMPARE(w.lbAnzSchueler->text(), QStringLiteral("1 Schüler"));
@@ -170,7 +171,7 @@ private Q_SLOTS:
             dlg->cbImportSchuelerdaten->click();
             return int(QDialog::Accepted);
         });
-        presenter().answerDialog([](QDialog *) { return int(QDialog::Accepted); });  // the closing summary
+        presenter().answerDialog([](QDialog *) { return int(QDialog::Accepted); }); // the closing summary
         QVERIFY(w.btImportClick());
         QCOMPARE(s.count(QStringLiteral("Schueler"), QStringLiteral("Name='Albers'")), 1);
         QVERIFY(w.eMessage->toPlainText().contains(QStringLiteral("Schülerdaten eingelesen (1)")));

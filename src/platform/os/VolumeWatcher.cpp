@@ -91,7 +91,7 @@ bool IsOnVolume(const QString &path, const QString &mountPoint)
     const QString p = QDir::cleanPath(QDir::fromNativeSeparators(path));
     const QString m = QDir::cleanPath(QDir::fromNativeSeparators(MountPointOfDrive(mountPoint)));
     if (m == QLatin1String("/"))
-        return false;  // the system's root is no removable volume
+        return false; // the system's root is no removable volume
     const Qt::CaseSensitivity cs =
 #ifdef Q_OS_WIN
         Qt::CaseInsensitive;
@@ -101,4 +101,4 @@ bool IsOnVolume(const QString &path, const QString &mountPoint)
     return p.compare(m, cs) == 0 || p.startsWith(m.endsWith(QLatin1Char('/')) ? m : m + QLatin1Char('/'), cs);
 }
 
-}  // namespace os
+} // namespace os

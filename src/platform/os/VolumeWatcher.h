@@ -60,4 +60,4 @@ QString MountPointOfDrive(const QString &drive);
 // path that starts with the same character).
 bool IsOnVolume(const QString &path, const QString &mountPoint);
 
-}  // namespace os
+} // namespace os
