@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
+#include <cmath>
 #include <filesystem>
 
 namespace {
@@ -229,6 +230,10 @@ QVariant AustauschWert(const QVariant &value, const QString &typ)
     // Whole-number columns: a number with a fraction keeps it (absences travel unrounded).
     if (value.isNull() || value.toString().trimmed().isEmpty())
         return QVariant(qint64(0));
+    if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) {
+        const double d = value.toDouble();
+        return d == std::floor(d) ? QVariant(qint64(d)) : QVariant(d);
+    }
     bool ganz = false;
     const qint64 n = value.toLongLong(&ganz);
     if (ganz)

@@ -25,6 +25,8 @@
 #include <QHash>
 #include <QSaveFile>
 #include <QSqlRecord>
+#include <algorithm>
+#include <algorithm>
 
 namespace {
 
@@ -171,24 +173,49 @@ void TDatenaustauschImport::schluss(const QString &text, int n, int uebersprunge
     FUebernommen += n;
 }
 
-QString TDatenaustauschImport::NotenFilterSQL(const QString &filter, QVariantMap &params)
+namespace {
+
+struct TFilterEintrag {
+    int SJ = -1;
+    int HJ = -1;
+    QString FachKZ;
+};
+
+// Entries 1 to 100 of the comma list: year, "-", half-year, " ", subject code. An
+// entry without a code, and a list placeholder in angle brackets, gives none.
+QList<TFilterEintrag> filterEintraege(const QString &filter)
 {
-    QStringList bedingungen;
+    QList<TFilterEintrag> out;
     const QStringList eintraege = filter.split(QLatin1Char(','));
     for (int i = 0; i < eintraege.size() && i < 100; ++i) {
         const QString e = eintraege.at(i).trimmed();
         const QStringList woerter = e.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        if (woerter.size() < 2)
+        if (woerter.size() < 2 || e.contains(QLatin1Char('<')))
             continue;
+        TFilterEintrag f;
         bool ok = false;
         const int sj = e.left(4).toInt(&ok);
-        const int jahr = ok ? sj : -1;
+        f.SJ = ok ? sj : -1;
         const int hj = e.mid(5, 1).toInt(&ok);
+        f.HJ = ok ? hj : -1;
+        f.FachKZ = woerter.at(1).trimmed();
+        out << f;
+    }
+    return out;
+}
+
+} // namespace
+
+QString TDatenaustauschImport::NotenFilterSQL(const QString &filter, QVariantMap &params)
+{
+    QStringList bedingungen;
+    const QList<TFilterEintrag> eintraege = filterEintraege(filter);
+    for (int i = 0; i < eintraege.size(); ++i) {
         const QString n = QString::number(i);
         bedingungen << QStringLiteral("(SJ=:SJ%1 AND HJ=:HJ%1 AND FachKZ=:KZ%1)").arg(n);
-        params.insert(QStringLiteral("SJ") + n, jahr);
-        params.insert(QStringLiteral("HJ") + n, ok ? hj : -1);
-        params.insert(QStringLiteral("KZ") + n, woerter.at(1).trimmed());
+        params.insert(QStringLiteral("SJ") + n, eintraege.at(i).SJ);
+        params.insert(QStringLiteral("HJ") + n, eintraege.at(i).HJ);
+        params.insert(QStringLiteral("KZ") + n, eintraege.at(i).FachKZ);
     }
     return bedingungen.join(QStringLiteral(" OR "));
 }
@@ -196,12 +223,8 @@ QString TDatenaustauschImport::NotenFilterSQL(const QString &filter, QVariantMap
 QStringList TDatenaustauschImport::NotenFilterFaecher(const QString &filter)
 {
     QStringList out;
-    const QStringList eintraege = filter.split(QLatin1Char(','));
-    for (int i = 0; i < eintraege.size() && i < 100; ++i) {
-        const QStringList woerter = eintraege.at(i).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        if (woerter.size() >= 2 && !woerter.at(1).trimmed().isEmpty())
-            out << woerter.at(1).trimmed().toUpper();
-    }
+    for (const TFilterEintrag &e : filterEintraege(filter))
+        out << e.FachKZ.toUpper();
     return out;
 }
 
@@ -350,7 +373,7 @@ int TDatenaustauschImport::ImportSchueler(int mode)
                                     {"Bemerkung", "Zusatzbemerkungen", "BLOB"},
                                     {"SchulempfehlungText", "SchulempfehlungBericht", "BLOB"}};
 
-    const QList<QSqlRecord> rows = zeilen(FDatei, QStringLiteral("SELECT * FROM Schueler ORDER BY ID"));
+    const QList<QSqlRecord> rows = zeilen(FDatei, QStringLiteral("SELECT * FROM Schueler"));
     const int vorher = FUebersprungen;
     int n = 0;
     db::Transaction tr(FSchule);
@@ -410,7 +433,7 @@ int TDatenaustauschImport::ImportZeugnisse(int sj, int hj)
         sql += QStringLiteral(" AND HJ=:HJ");
         p.insert(QStringLiteral("HJ"), hj);
     }
-    const QList<QSqlRecord> rows = zeilen(FDatei, sql + QStringLiteral(" ORDER BY ID"), p);
+    const QList<QSqlRecord> rows = zeilen(FDatei, sql, p);
     const int vorher = FUebersprungen;
     int n = 0;
     db::Transaction tr(FSchule);
@@ -484,8 +507,7 @@ int TDatenaustauschImport::ImportNotensammlung()
     const QList<QSqlRecord> rows =
         zeilen(FDatei,
                QStringLiteral("SELECT * FROM Notensammlung") +
-                   (bedingungen.isEmpty() ? QString() : QStringLiteral(" WHERE ") + bedingungen) +
-                   QStringLiteral(" ORDER BY ID"),
+                   (bedingungen.isEmpty() ? QString() : QStringLiteral(" WHERE ") + bedingungen),
                p);
     const int vorher = FUebersprungen;
     int n = 0;
@@ -538,29 +560,44 @@ int TDatenaustauschImport::ImportNotenInFormulare(const QString &schuljahr, int 
                                           QStringLiteral("SELECT * FROM Notensammlung WHERE SJ=:SJ AND HJ=:HJ"
                                                          " ORDER BY SNAME, SVORNAME, SGEBDATUM, ID"),
                                           {{QStringLiteral("SJ"), sj}, {QStringLiteral("HJ"), halbjahr}});
-    // The rows of one pupil go into the card together.
-    QList<QList<QSqlRecord>> gruppen;
+    // The rows of one pupil go into the card together, also when the file's copies of
+    // the pupil's identity differ (a card row without the birth date, say).
+    struct Gruppe {
+        int sid = -1;
+        QString zeile;
+        QList<QSqlRecord> rows;
+    };
+    QList<Gruppe> gruppen;
     QString letzter;
-    for (const QSqlRecord &r : rows) {
-        const QString schluessel = text(r, "SNAME") + QChar(0x1F) + text(r, "SVORNAME") + QChar(0x1F) +
-                                   datumText(wert(r, "SGEBDATUM"));
-        if (gruppen.isEmpty() || schluessel != letzter)
-            gruppen.append(QList<QSqlRecord>());
-        gruppen.last() << r;
-        letzter = schluessel;
-    }
+    int letzteSid = -1;
     const int vorher = FUebersprungen;
+    for (const QSqlRecord &r : rows) {
+        const QString zeile = QStringLiteral("Noten in Zeugnisformular: ") + text(r, "SNAME") +
+                              QStringLiteral(", ") + text(r, "SVORNAME") + QLatin1Char(' ') +
+                              datumText(wert(r, "SGEBDATUM"));
+        if (zeile != letzter) {
+            letzter = zeile;
+            letzteSid = schueler(r, zeile);
+        }
+        if (letzteSid < 0)
+            continue;
+        auto it =
+            std::find_if(gruppen.begin(), gruppen.end(), [&](const Gruppe &g) { return g.sid == letzteSid; });
+        if (it == gruppen.end()) {
+            gruppen.append({letzteSid, zeile, {}});
+            it = gruppen.end() - 1;
+        } else if (it->zeile.size() < zeile.size()) {
+            it->zeile = zeile; // the line with the birth date
+        }
+        it->rows << r;
+    }
     int n = 0;
     TZeugnisRepository karten(FSchule);
     db::Transaction tr(FSchule);
-    for (const QList<QSqlRecord> &gruppe : gruppen) {
-        const QSqlRecord &erste = gruppe.first();
-        const QString zeile = QStringLiteral("Noten in Zeugnisformular: ") + text(erste, "SNAME") +
-                              QStringLiteral(", ") + text(erste, "SVORNAME") + QLatin1Char(' ') +
-                              datumText(wert(erste, "SGEBDATUM"));
-        const int sid = schueler(erste, zeile);
-        if (sid < 0)
-            continue;
+    for (const Gruppe &g : gruppen) {
+        const int sid = g.sid;
+        const QString &zeile = g.zeile;
+        const QList<QSqlRecord> &gruppe = g.rows;
         QSqlQuery q = FSchule.query(
             QStringLiteral(
                 "SELECT z.ID, z.MLock, s.MLock FROM Zeugnisse z LEFT JOIN Schueler s ON s.ID=z.SchuelerID"
@@ -633,7 +670,7 @@ int TDatenaustauschImport::ImportDokumente()
 {
     if (!TableExistsUni(FDatei, QStringLiteral("Dokumente")))
         return 0;
-    const QList<QSqlRecord> rows = zeilen(FDatei, QStringLiteral("SELECT * FROM Dokumente ORDER BY ID"));
+    const QList<QSqlRecord> rows = zeilen(FDatei, QStringLiteral("SELECT * FROM Dokumente"));
     const int vorher = FUebersprungen;
     int n = 0;
     db::Transaction tr(FSchule);
@@ -682,7 +719,7 @@ int TDatenaustauschImport::ImportFehlzeiten()
 {
     if (!TableExistsUni(FDatei, QStringLiteral("Fehlzeiten")))
         return 0;
-    const QList<QSqlRecord> rows = zeilen(FDatei, QStringLiteral("SELECT * FROM Fehlzeiten ORDER BY ID"));
+    const QList<QSqlRecord> rows = zeilen(FDatei, QStringLiteral("SELECT * FROM Fehlzeiten"));
     const int vorher = FUebersprungen;
     int n = 0;
     db::Transaction tr(FSchule);
@@ -732,12 +769,11 @@ int TDatenaustauschImport::ImportEinstellungenUndFaecher()
         FDatei,
         QStringLiteral(
             "SELECT * FROM Einstellungen WHERE NOT UPPER(Kategorie) IN (:KDatei, :KProgramm, :KProtokoll)"
-            " ORDER BY ID"),
+            ""),
         kat);
     const bool mitFaechern = TableExistsUni(FDatei, QStringLiteral("Faecher"));
     const QList<QSqlRecord> faecher =
-        mitFaechern ? zeilen(FDatei, QStringLiteral("SELECT * FROM Faecher ORDER BY ID"))
-                    : QList<QSqlRecord>();
+        mitFaechern ? zeilen(FDatei, QStringLiteral("SELECT * FROM Faecher")) : QList<QSqlRecord>();
 
     // Settings and subjects are replaced together or not at all.
     db::Transaction tr(FSchule);
@@ -830,7 +866,7 @@ int TDatenaustauschImport::ImportFormulare()
         return 0;
     QDir().mkpath(FFormularOrdner);
     const QList<QSqlRecord> rows =
-        zeilen(FDatei, QStringLiteral("SELECT * FROM Formulare WHERE Kategorie=:Kategorie ORDER BY ID"),
+        zeilen(FDatei, QStringLiteral("SELECT * FROM Formulare WHERE Kategorie=:Kategorie"),
                {{QStringLiteral("Kategorie"), QStringLiteral("Eigene Zeugnisformulare")}});
     const int vorher = FUebersprungen;
     int n = 0;
@@ -863,7 +899,7 @@ int TDatenaustauschImport::ImportTextbausteine()
     if (!gTextbausteine)
         throw db::Error(db::ErrorCode::General,
                         QStringLiteral("Die Textbausteinsammlung ist nicht geöffnet."));
-    const QList<QSqlRecord> rows = zeilen(FDatei, QStringLiteral("SELECT * FROM TB ORDER BY ID"));
+    const QList<QSqlRecord> rows = zeilen(FDatei, QStringLiteral("SELECT * FROM TB"));
     const int vorher = FUebersprungen;
     int n = 0;
     db::Transaction tr(FSchule);

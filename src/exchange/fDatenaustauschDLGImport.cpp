@@ -139,6 +139,7 @@ TfrmDatenaustauschDLGImport::TfrmDatenaustauschDLGImport(db::Connection &datei, 
     aw->addWidget(cbImportTextInsertAfter, 9, 1);
     connect(cbNotenInZeugnisformulare, &QCheckBox::clicked, this,
             &TfrmDatenaustauschDLGImport::cbImportSchuelerdatenClick);
+    aw->setRowStretch(10, 1);
     pages->addWidget(tbsAuswahl);
 
     auto *fuss = new QHBoxLayout;

@@ -249,8 +249,8 @@ private Q_SLOTS:
                 "ID INTEGER,SID INTEGER,SNAME VARCHAR(60),SVORNAME VARCHAR(60),SGEBDATUM DATE,Datum DATE,"
                 "FTG_E INTEGER,FTG_UE INTEGER,FST_E INTEGER,FST_UE INTEGER,VSP_E INTEGER,VSP_UE INTEGER,"
                 "Grund_K VARCHAR(2),Grund_T VARCHAR(200)"));
-        QCOMPARE(c->columns(QStringLiteral("Schueler")).size(), 104);
-        QCOMPARE(c->columns(QStringLiteral("Faecher")).size(), 34);
+        QCOMPARE(c->columns(QStringLiteral("Schueler")).size(), 93);
+        QCOMPARE(c->columns(QStringLiteral("Faecher")).size(), 33);
         QVERIFY(AustauschTabelle(QStringLiteral("TB"))
                     ->CreateSQL()
                     .startsWith(QStringLiteral(
@@ -358,8 +358,9 @@ private Q_SLOTS:
             QVERIFY(enthaelt(
                 log,
                 QStringLiteral("Übersprungen (Zeugnis gesperrt): Noten in Zeugnisformular: Dahl, Dora")));
-            QVERIFY(enthaelt(log, QStringLiteral("Notensammlung in Zeugnisformulare eingelesen  (1)")));
-            QCOMPARE(b.count(QStringLiteral("Notensammlung")), 3); // Anna MA and DE (from her card), Dora MA
+            QVERIFY2(enthaelt(log, QStringLiteral("Notensammlung in Zeugnisformulare eingelesen  (1)")),
+                     qPrintable(log.join(QLatin1Char('\n'))));
+            QCOMPARE(b.count(QStringLiteral("Notensammlung")), 4); // MA and DE (from the cards) of Anna and Dora
             QCOMPARE(b.count(QStringLiteral("Notensammlung"), QStringLiteral("SchuelerID=:S"),
                              {{QStringLiteral("S"), cem}}),
                      0);

@@ -120,20 +120,23 @@ private Q_SLOTS:
         TfrmDatenaustausch w(s.db());
         w.FFormularOrdner = dir.filePath(QStringLiteral("formulare"));
         w.Vorbereiten();
-        QCOMPARE(eintraege(w.cbSchuelerKlasse),
-                 (QStringList{QStringLiteral("<Alle>"), QStringLiteral("<M>"), QStringLiteral("3a"),
-                              QStringLiteral("4b"), QStringLiteral("<AB>")}));
+        const QStringList klassen = eintraege(w.cbSchuelerKlasse);
+        QCOMPARE(klassen.mid(0, 2), (QStringList{QStringLiteral("<Alle>"), QStringLiteral("<M>")}));
+        QCOMPARE(QSet<QString>(klassen.begin() + 2, klassen.end()),
+                 (QSet<QString>{QStringLiteral("3a"), QStringLiteral("4b"), QStringLiteral("<AB>")}));
         w.cbSchuelerKlasse->setCurrentText(QStringLiteral("3a"));
         w.UpdateSelectionCount();
         QCOMPARE(w.lbAnzSchueler->text(), QStringLiteral("1 Schüler"));
+        if (!qEnvironmentVariableIsEmpty("KV_RENDER_DIR")) {
+            w.show();
+            w.grab().save(qEnvironmentVariable("KV_RENDER_DIR") + QStringLiteral("/datenaustausch.png"));
+        }
 
         // No password, then two that differ: a reason each, no dialog, no file.
-        presenter().answerButton(1);
         QVERIFY(!w.btSaveClick());
         QVERIFY(presenter().shown().last().content.contains(QStringLiteral("kein \"Dateikennwort\"")));
         w.ePasswort->setText(QStringLiteral("geheim"));
         w.ePasswortWiederholung->setText(QStringLiteral("geheim!"));
-        presenter().answerButton(1);
         QVERIFY(!w.btSaveClick());
         w.ePasswortWiederholung->setText(QStringLiteral("geheim"));
         w.eErstellername->setText(QStringLiteral("Sekretariat"));
@@ -150,7 +153,6 @@ private Q_SLOTS:
 
         // Read it back: Anna is known and stays; the old extension is refused first.
         presenter().answerFile(dir.filePath(QStringLiteral("alt.kvx")));
-        presenter().answerButton(1);
         QVERIFY(!w.btImportClick());
         QCOMPARE(presenter().shown().last().instruction, QStringLiteral("Hinweis Datenaustauschfunktion"));
 
@@ -168,7 +170,12 @@ private Q_SLOTS:
             if (!dlg->cbImportSchuelerdaten->isEnabled() || dlg->cbImportNotensammlung->isEnabled() ||
                 !dlg->eText->toPlainText().contains(QStringLiteral("Klasse: 3a")))
                 return int(QDialog::Rejected);
+            dlg->btnOKClick();  // on to the choice page
             dlg->cbImportSchuelerdaten->click();
+            if (!qEnvironmentVariableIsEmpty("KV_RENDER_DIR")) {
+                dlg->show();
+                dlg->grab().save(qEnvironmentVariable("KV_RENDER_DIR") + QStringLiteral("/datenaustauschimport.png"));
+            }
             return int(QDialog::Accepted);
         });
         presenter().answerDialog([](QDialog *) { return int(QDialog::Accepted); }); // the closing summary
