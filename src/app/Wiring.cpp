@@ -7,14 +7,15 @@
 #include "app/fmainCommands.h"
 #include "app/fmainGrids.h"
 #include "core/Data.h"
-#include "core/PrintSelection.h"
 #include "core/DataRecords.h"
+#include "core/PrintSelection.h"
 #include "core/Progini.h"
 #include "core/ZLProg.h"
 #include "core/fZLDirBackupZIP.h"
 #include "core/fZLRTFMessageWPT.h"
 #include "core/zlWeb.h"
 #include "exchange/fImportMessage.h"
+#include "grades/ZLNotensammlungZeugnis.h"
 #include "grades/fDatenLoeschen.h"
 #include "grades/fFachUmbenennen.h"
 #include "grades/fFehlzeiten.h"
@@ -34,9 +35,9 @@
 #include "lists/fZLPreviewFR.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Presenter.h"
+#include "records/ZLFaecher.h"
 #include "records/ZLSchuldatenDB.h"
 #include "records/ZLSchule.h"
-#include "records/ZLFaecher.h"
 #include "records/fDLGFaecher.h"
 #include "records/fGruppen.h"
 #include "records/fSchuelerdaten.h"
@@ -98,6 +99,15 @@ void zeugnisfensterVerdrahten()
     };
     TfrmMain::RegisterCommand(QStringLiteral("acZeugnis"), acZeugnisExecute);
     TfrmMain::RegisterCommand(QStringLiteral("btZeugnis"), acZeugnisExecute);
+    // The grade collection into the open card, by the rules of the transfer into many cards.
+    TfrmZeugnis::services().NotensammlungEinfuegen = [](db::Connection &c, wp::Document &doc, int sid, int sj, int hj) {
+        const auto textbaustein = [](const QString &code) -> std::optional<QString> {
+            if (!gTextbausteine || !gTextbausteine->TBExists(code))
+                return std::nullopt;
+            return gTextbausteine->GetTBFromCode(code);
+        };
+        NotensammlungInDokument(doc, TNotensammlungRepository(c).rowsOf(sid, sj, hj), textbaustein);
+    };
 }
 // --- end of the report-card window
 
@@ -633,8 +643,7 @@ void RegisterMainCommands()
         ui::FileRequest request;
         request.caption = QStringLiteral("Textbausteindatei importieren");
         request.directory = folder;
-        request.filter = QStringLiteral("Textbausteine (*.zltbs *.tbs *.db);;ZLS Textbausteindatei (*.zltbs);;"
-                                        "Textbausteindatei (*.tbs);;SQLite-Datei (*.db);;Alle Dateien (*)");
+        request.filter = TBImportFilter();
         const QString file = ui::Presenter::instance().openFileName(&w, request);
         if (file.isEmpty())
             return;

@@ -117,6 +117,11 @@ public:
     // Each returns the number of modules stored; a failure throws and stores nothing.
     int ImportTBS(const QString &aFilename, int aSammlungID, int aGruppeID, const QString &aFachbereich);
     int ImportSQLite(const QString &aFilename, int aSammlungID, int aGruppeID, const QString &aFachbereich);
+    // dBase: the fields SammlungID (or Sammlung), GruppeID (or Gruppe), Fachbereich
+    // (or Fachbereic), KZ, Text and Wertung, those present.
+    int ImportDBF(const QString &aFilename, int aSammlungID, int aGruppeID, const QString &aFachbereich);
+    // Spreadsheet: sheet "Textbausteine", columns found by their exact header in row 1.
+    int ImportXLS(const QString &aFilename, int aSammlungID, int aGruppeID, const QString &aFachbereich);
     // The import with its dialog; false when cancelled or failed (said to the user).
     bool ImportFile(const QString &AFile, QWidget *owner);
     bool ExportFile(QWidget *owner);
@@ -128,7 +133,8 @@ public:
         int Wertung = 0;
         bool NurMarkierte = false;
     };
-    // Writes the selected modules; by extension ".tbs", ".csv"/".txt", else ".zltbs" (SQLite).
+    // Writes the selected modules; by extension ".tbs", ".csv"/".txt", ".dbf", ".xlsx",
+    // else ".zltbs" (SQLite).
     // The number of modules written; throws db::Error or TBSFormatError on failure.
     int ExportTo(const QString &file, const Auswahl &auswahl, QStringList *notInAnsi = nullptr);
     // The modules of a selection, in the order of every module list; columns by name.
@@ -136,6 +142,8 @@ public:
     int ExportTBS(QSqlQuery &rows, const QString &file);
     int ExportSQLite(QSqlQuery &rows, const QString &file);
     int ExportCSV(QSqlQuery &rows, const QString &file, QStringList *notInAnsi);
+    int ExportDBF(QSqlQuery &rows, const QString &file, QStringList *notInAnsi);
+    int ExportXLS(QSqlQuery &rows, const QString &file);
 
     // The ORDER BY of every module list.
     static QString OrderBy() { return QStringLiteral(" ORDER BY Fachbereich, KZ, POS, ID"); }
@@ -148,6 +156,9 @@ private:
 };
 
 extern TZLTextbausteine *gTextbausteine;
+
+// The open-file filter of every text-module import.
+QString TBImportFilter();
 
 // Creates and frees gTextbausteine (program start and end); the collection
 // in use comes from and goes back to the user settings.

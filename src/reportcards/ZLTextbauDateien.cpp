@@ -1,5 +1,6 @@
-// Text-module files: the ".tbs" stream, the SQLite ".zltbs" file and the
-// ";"-separated text file, with the merge rules of their import.
+// Text-module files: the ".tbs" stream, the SQLite ".zltbs" file, dBase and
+// spreadsheet tables and the ";"-separated text file, with the merge rules of
+// their import.
 
 #include "reportcards/ZLTextbau.h"
 
@@ -8,6 +9,8 @@
 #include "core/fZLDBServerLoginDaten.h"
 #include "platform/db/Connection.h"
 #include "platform/formats/Codepage.h"
+#include "platform/formats/Dbf.h"
+#include "platform/formats/Sheet.h"
 #include "reportcards/ZLTextbauTBS.h"
 
 #include <QDir>
@@ -106,6 +109,98 @@ int TZLTextbausteine::ImportSQLite(const QString &aFilename, int aSammlungID, in
     return n;
 }
 
+int TZLTextbausteine::ImportDBF(const QString &aFilename, int aSammlungID, int aGruppeID, const QString &aFachbereich)
+{
+    if (!QFileInfo::exists(aFilename))
+        return 0;
+    formats::DbfTable table;
+    QString error;
+    if (!formats::readDbf(aFilename, table, &error))
+        throw TBSFormatError(error);
+    // Field names fit ten characters; files written by other programs use the long names.
+    auto spalte = [&table](std::initializer_list<const char *> namen) {
+        for (const char *n : namen) {
+            const int i = table.fieldIndex(QLatin1String(n));
+            if (i >= 0)
+                return i;
+        }
+        return -1;
+    };
+    const int kz = spalte({"KZ"});
+    const int text = spalte({"Text"});
+    const int sammlung = spalte({"SammlungID", "Sammlung"});
+    const int gruppe = spalte({"GruppeID", "Gruppe"});
+    const int bereich = spalte({"Fachbereich", "Fachbereic"});
+    const int wertung = spalte({"Wertung"});
+    if (kz < 0 || text < 0)
+        throw TBSFormatError(QStringLiteral("Die Tabelle hat keine Felder \"KZ\" und \"Text\"."));
+    int n = 0;
+    db::Transaction tx(DB());
+    for (const QStringList &row : std::as_const(table.rows)) {
+        auto wert = [&row](int i) { return i < 0 ? QString() : row.value(i); };
+        TZLTextbaustein m;
+        m.Text = wert(text);
+        m.Code = wert(kz);
+        if (m.Text.isEmpty() || m.Code.isEmpty())
+            continue;
+        m.Wertung = wert(wertung).toInt();
+        m.SammlungID = aSammlungID > 0 ? aSammlungID : wert(sammlung).toInt();
+        if (m.SammlungID <= 0)
+            m.SammlungID = 1;
+        m.GruppeID = aGruppeID > 0 ? aGruppeID : wert(gruppe).toInt();
+        m.Bereich = !aFachbereich.isEmpty() ? aFachbereich : wert(bereich);
+        progress(n, m.Code);
+        storeRecord(m, findForMerge(m.SammlungID, m.Code, m.Text));
+        ++n;
+    }
+    tx.commit();
+    return n;
+}
+
+int TZLTextbausteine::ImportXLS(const QString &aFilename, int aSammlungID, int aGruppeID, const QString &aFachbereich)
+{
+    if (!QFileInfo::exists(aFilename))
+        return 0;
+    formats::SheetRows rows;
+    QString error;
+    if (!formats::readSheet(aFilename, QStringLiteral("Textbausteine"), rows, &error))
+        throw TBSFormatError(error);
+    // Each column by its exact header; of two equal headers the rightmost counts.
+    auto spalte = [&rows](const char *name) {
+        const QStringList kopf = rows.value(0);
+        for (int i = int(kopf.size()) - 1; i >= 0; --i)
+            if (kopf.at(i).trimmed() == QLatin1String(name))
+                return i;
+        return -1;
+    };
+    const int kz = spalte("KZ");
+    const int text = spalte("Text");
+    const int bereich = spalte("Fachbereich");
+    const int wertung = spalte("Wertung");
+    if (kz < 0 || text < 0)
+        throw TBSFormatError(QStringLiteral("Die Tabelle \"Textbausteine\" hat keine Spalten \"KZ\" und \"Text\"."));
+    int n = 0;
+    db::Transaction tx(DB());
+    for (qsizetype r = 1; r < rows.size(); ++r) {
+        const QStringList &row = rows.at(r);
+        auto wert = [&row](int i) { return i < 0 ? QString() : row.value(i).trimmed(); };
+        TZLTextbaustein m;
+        m.Code = wert(kz);
+        m.Text = wert(text);
+        if (m.Code.isEmpty() || m.Text.isEmpty())
+            continue;
+        m.Wertung = wert(wertung).toInt(); // not a number: 0
+        m.SammlungID = aSammlungID > 0 ? aSammlungID : 1;
+        m.GruppeID = aGruppeID > 0 ? aGruppeID : 0;
+        m.Bereich = !aFachbereich.isEmpty() ? aFachbereich : wert(bereich);
+        progress(n, m.Code);
+        storeRecord(m, findForMerge(m.SammlungID, m.Code, m.Text));
+        ++n;
+    }
+    tx.commit();
+    return n;
+}
+
 // ------------------------------------------------------------------ export
 
 int TZLTextbausteine::ExportTo(const QString &file, const Auswahl &auswahl, QStringList *notInAnsi)
@@ -116,6 +211,10 @@ int TZLTextbausteine::ExportTo(const QString &file, const Auswahl &auswahl, QStr
         return ExportTBS(rows, file);
     if (ext == QLatin1String("CSV") || ext == QLatin1String("TXT"))
         return ExportCSV(rows, file, notInAnsi);
+    if (ext == QLatin1String("DBF"))
+        return ExportDBF(rows, file, notInAnsi);
+    if (ext == QLatin1String("XLSX") || ext == QLatin1String("XLS"))
+        return ExportXLS(rows, file);
     return ExportSQLite(rows, file);
 }
 
@@ -229,4 +328,58 @@ int TZLTextbausteine::ExportCSV(QSqlQuery &rows, const QString &file, QStringLis
     out.write(formats::toWindows1252(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
     commitSaveFile(out);
     return n;
+}
+
+int TZLTextbausteine::ExportDBF(QSqlQuery &rows, const QString &file, QStringList *notInAnsi)
+{
+    formats::DbfTable table;
+    // Names fit the ten characters of the format; the code is as wide as in the school database.
+    table.fields = {{QStringLiteral("M"), 'L', 1, 0},           {QStringLiteral("Sammlung"), 'N', 11, 0},
+                    {QStringLiteral("Gruppe"), 'N', 11, 0},     {QStringLiteral("Nummer"), 'N', 11, 0},
+                    {QStringLiteral("Fachbereic"), 'C', 100, 0}, {QStringLiteral("KZ"), 'C', 40, 0},
+                    {QStringLiteral("Wertung"), 'N', 11, 0},    {QStringLiteral("Titel"), 'C', 200, 0},
+                    {QStringLiteral("Text"), 'M', 10, 0}};
+    while (rows.next()) {
+        const QString code = valueOf(rows, QStringLiteral("KZ"));
+        const QString text = valueOf(rows, QStringLiteral("Text"));
+        const QString bereich = valueOf(rows, QStringLiteral("Fachbereich"));
+        bool lossless = true;
+        formats::toCodepage850(code + bereich + text, &lossless);
+        if (!lossless && notInAnsi)
+            *notInAnsi << code;
+        const QVariant mark = rows.value(rows.record().indexOf(QStringLiteral("M")));
+        table.rows << QStringList{mark.toBool() ? QStringLiteral("T") : QStringLiteral("F"),
+                                  QString::number(valueOf(rows, QStringLiteral("SammlungID")).toInt()),
+                                  QString::number(valueOf(rows, QStringLiteral("GruppeID")).toInt()),
+                                  QString::number(valueOf(rows, QStringLiteral("Nummer")).toInt()),
+                                  bereich,
+                                  code,
+                                  QString::number(valueOf(rows, QStringLiteral("Wertung")).toInt()),
+                                  QString(),
+                                  text};
+        progress(int(table.rows.size()), code);
+    }
+    if (table.rows.isEmpty())
+        return 0;
+    QString error;
+    if (!formats::writeDbf(file, table, &error))
+        throw TBSFormatError(QStringLiteral("Fehler beim Anlegen der DBF-Datei: ") + error);
+    return int(table.rows.size());
+}
+
+int TZLTextbausteine::ExportXLS(QSqlQuery &rows, const QString &file)
+{
+    formats::SheetRows sheet;
+    sheet << QStringList{QStringLiteral("KZ"), QStringLiteral("Text"), QStringLiteral("Fachbereich"),
+                         QStringLiteral("Wertung")};
+    while (rows.next())
+        sheet << QStringList{valueOf(rows, QStringLiteral("KZ")), valueOf(rows, QStringLiteral("Text")),
+                             valueOf(rows, QStringLiteral("Fachbereich")),
+                             QString::number(valueOf(rows, QStringLiteral("Wertung")).toInt())};
+    if (sheet.size() < 2)
+        return 0;
+    QString error;
+    if (!formats::writeSheet(file, QStringLiteral("Textbausteine"), sheet, {}, &error))
+        throw TBSFormatError(error);
+    return int(sheet.size() - 1);
 }

@@ -7,6 +7,7 @@
 #include "platform/wp/Fields.h"
 #include "platform/wp/Formats.h"
 #include "records/ZLMerge.h"
+#include "records/ZLSchueler.h"
 #include "records/ZLWPT.h"
 
 #include <QHash>
@@ -251,6 +252,31 @@ int NotensammlungEinfuegen(db::Connection &c, wp::Document &doc, int sid, const 
     for (const auto &[name, text] : std::as_const(marken))
         BookmarkSetText(doc, name, text, false);
     return zeilen;
+}
+
+// --- learning fields
+
+int LernfelderEinfuegen(wp::Document &doc, const TZLSchueler &schueler, const QString &lernfelder)
+{
+    if (schueler.AusbildungsberufKZ.isEmpty())
+        return 0;
+    QStringList zeilen;
+    schueler.GetLernfelder(zeilen, lernfelder);
+    auto wert = [&zeilen](int i) {
+        const QString schluessel = QStringLiteral("LF%1=").arg(i);
+        for (const QString &z : std::as_const(zeilen))
+            if (z.startsWith(schluessel, Qt::CaseInsensitive))
+                return z.mid(schluessel.size());
+        return QString();
+    };
+    const QString kZ = QStringLiteral("@zeugnis");
+    for (int i = 0; i < zeilen.size(); ++i) {
+        const QString w = wert(i);
+        FieldSetText(doc, QStringLiteral("Nr_LF%1").arg(i) + kZ, QString::number(i) + QLatin1Char('.'));
+        FieldSetText(doc, QStringLiteral("Bezeichnung_LF%1").arg(i) + kZ, w.section(QLatin1Char('#'), 0, 0));
+        FieldSetText(doc, QStringLiteral("Zeitrichtwert_LF%1").arg(i) + kZ, w.section(QLatin1Char('#'), 1, 1));
+    }
+    return int(zeilen.size());
 }
 
 // --- header

@@ -11,6 +11,8 @@
 #include <functional>
 #include <optional>
 
+class TZLSchueler;
+
 namespace db {
 class Connection;
 }
@@ -86,6 +88,13 @@ int ZeugnisDatenUebernehmen(wp::Document &doc, const TFormularDaten &carrier, co
 // a later row of a subject overwrites an earlier one. Returns the rows read.
 int NotensammlungEinfuegen(db::Connection &c, wp::Document &doc, int sid, const QString &schuljahr,
                            int halbjahr);
+
+// --- learning fields
+// Writes the learning fields of the pupil's training occupation from the
+// learning-field list text: "Nr_LF" + i (i + "."), "Bezeichnung_LF" + i and
+// "Zeitrichtwert_LF" + i ("@zeugnis"), from the "#" parts of the value "LF" + i.
+// Nothing without an occupation. Returns the number of list lines.
+int LernfelderEinfuegen(wp::Document &doc, const TZLSchueler &schueler, const QString &lernfelder);
 
 // --- the first-page header
 enum class TZeugniskopfArt { Formular = 0, Eigener = 1, BeimDruck = 2 };

@@ -1,0 +1,54 @@
+#pragma once
+// The report-card window's form editor; shared by the window's source files only.
+
+#include "platform/wp/Editor.h"
+#include "reportcards/fZeugnis.h"
+#include "reportcards/ZLZeugnisFenster.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+// The name of the field whose content holds the position; empty outside fields.
+QString ZeugnisFeldAn(QTextDocument *text, int pos);
+
+// The form editor: hands keys and mouse clicks to the window first.
+class TZeugnisEditor : public wp::Editor {
+public:
+    TZeugnisEditor(TfrmZeugnis *window, QWidget *parent) : wp::Editor(parent), w(window)
+    {
+        setMouseTracking(true);
+        viewport()->setMouseTracking(true);
+    }
+    QString feldAmCursor() const { return ZeugnisFeldAn(document(), textCursor().position()); }
+    QString kopfFussFeld; // mKopfFussFeld: the header or footer field under the mouse
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        const QString feld = feldAmCursor();
+        if (w->TasteVorher(event)) {
+            event->accept();
+            return;
+        }
+        wp::Editor::keyPressEvent(event);
+        w->TasteNachher(event, feld);
+    }
+    void mouseMoveEvent(QMouseEvent *event) override
+    {
+        const int pos = cursorForPosition(event->position().toPoint()).position();
+        const QString feld = ZeugnisFeldAn(document(), pos);
+        kopfFussFeld = IstKopfFussFeld(feld) ? feld : QString();
+        viewport()->setCursor(kopfFussFeld.isEmpty() ? Qt::IBeamCursor : Qt::PointingHandCursor);
+        wp::Editor::mouseMoveEvent(event);
+    }
+    void mouseDoubleClickEvent(QMouseEvent *event) override
+    {
+        // A double-click never selects a word here.
+        event->accept();
+        w->DoppelKlick();
+    }
+
+private:
+    TfrmZeugnis *w;
+};
+

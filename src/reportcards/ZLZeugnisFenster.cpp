@@ -171,3 +171,90 @@ QString FehlzeitEinheit(const QString &code, int anzahl)
         return tage ? QStringLiteral("Tag") : QStringLiteral("Stunde");
     return tage ? QStringLiteral("Tage") : QStringLiteral("Stunden");
 }
+
+QString TBBereichFromField(const QString &key)
+{
+    static const QList<QPair<QString, QString>> feste = {
+        {QStringLiteral("Text_Bemerkungen"), QStringLiteral("BM")},
+        {QStringLiteral("Text_Arbeitsverhalten"), QStringLiteral("AV")},
+        {QStringLiteral("Text_Sozialverhalten"), QStringLiteral("SV")},
+        {QStringLiteral("Text_AG"), QStringLiteral("AG")},
+        {QStringLiteral("Text_Interessen"), QStringLiteral("IN")},
+        {QStringLiteral("Text_Schreiben"), QStringLiteral("DE:SR")},
+        {QStringLiteral("Text_Lesen"), QStringLiteral("DE:LE")},
+        {QStringLiteral("Text_Sprechen"), QStringLiteral("DE:SP")},
+        {QStringLiteral("Text_Zahlen"), QStringLiteral("MA:ZA")},
+        {QStringLiteral("Text_Messen"), QStringLiteral("MA:ME")},
+        {QStringLiteral("Text_RaumForm"), QStringLiteral("MA:RF")},
+        {QStringLiteral("Text_Mathe"), QStringLiteral("MA")},
+        {QStringLiteral("Text_BOM"), QStringLiteral("BOM")},
+        {QStringLiteral("Text_BPS"), QStringLiteral("BPS")}};
+    for (const auto &[k, bereich] : feste)
+        if (k == key)
+            return bereich;
+    return key.section(QLatin1Char('_'), 1, 1).left(5);
+}
+
+QStringList SchnellCaptions(TSchnellGruppe gruppe, const QString &bundesland)
+{
+    QString praefix;
+    if (gruppe == TSchnellGruppe::Arbeitsverhalten)
+        praefix = bundesland == QLatin1String("NI") ? QStringLiteral("AV")
+                  : bundesland == QLatin1String("NW") ? QStringLiteral("AS")
+                                                      : QStringLiteral("B");
+    else if (gruppe == TSchnellGruppe::Sozialverhalten)
+        praefix = bundesland == QLatin1String("NI") ? QStringLiteral("SV")
+                  : bundesland == QLatin1String("NW") ? QStringLiteral("LL")
+                                                      : QStringLiteral("C");
+    else
+        return {QStringLiteral("AG")};
+    QStringList out;
+    for (int i = 1; i <= 5; ++i)
+        out << praefix + QString::number(i);
+    return out;
+}
+
+QString SchnellZielfeld(TSchnellGruppe gruppe, const QString &bundesland)
+{
+    if (bundesland != QLatin1String("NI"))
+        return {};
+    switch (gruppe) {
+    case TSchnellGruppe::Arbeitsverhalten:
+        return QStringLiteral("Text_Arbeitsverhalten@zeugnis");
+    case TSchnellGruppe::Sozialverhalten:
+        return QStringLiteral("Text_Sozialverhalten@zeugnis");
+    case TSchnellGruppe::AG:
+        return QStringLiteral("Text_AG@zeugnis");
+    }
+    return {};
+}
+
+std::optional<QString> AnmerkungNaechste(const QString &vorhanden)
+{
+    const QString v = vorhanden.trimmed();
+    if (v.isEmpty())
+        return QStringLiteral("*1)");
+    if (v == QLatin1String("*1)"))
+        return QStringLiteral("*2)");
+    return std::nullopt;
+}
+
+QString AnmerkungStandardtext(const QString &zeichen)
+{
+    if (zeichen == QLatin1String("*1)"))
+        return QStringLiteral("*1) Note aus dem 1. Schulhalbjahr");
+    if (zeichen == QLatin1String("*2)"))
+        return QStringLiteral("*2) Note aus dem 2. Schulhalbjahr");
+    return {};
+}
+
+std::optional<QString> TextAnhaengen(const QString &feldtext, const QString &baustein)
+{
+    // An empty field takes the module alone; a field that holds the module's
+    // text (in any letter case) stays as it is, so a second press adds nothing.
+    if (feldtext.trimmed().isEmpty())
+        return baustein;
+    if (feldtext.contains(baustein, Qt::CaseInsensitive))
+        return std::nullopt;
+    return feldtext + QLatin1Char(' ') + baustein;
+}

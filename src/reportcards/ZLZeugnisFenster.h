@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 enum class TFormularStatus { fls_Leer, fls_Neu, fls_Aktuell, fls_Archiv };
 
@@ -74,3 +75,25 @@ bool IstKopfdatenObjekt(const QString &objektname);
 
 // "Tag"/"Tage" for days, "Stunde"/"Stunden" for lessons.
 QString FehlzeitEinheit(const QString &code, int anzahl);
+
+// --- text modules in the window
+
+// The text-module area of a field key (name without "@zeugnis"): fixed areas of
+// the verbal fields, otherwise the second "_" part of the key cut to five characters.
+QString TBBereichFromField(const QString &key);
+
+// The quick-insert buttons whose caption depends on the school's state.
+enum class TSchnellGruppe { Arbeitsverhalten, Sozialverhalten, AG };
+// Captions of the five "B" or "C" buttons: "AV1".."AV5" in "NI", "AS1".. in "NW", else "B1"/"C1"...
+QStringList SchnellCaptions(TSchnellGruppe gruppe, const QString &bundesland);
+// The fixed target field of a quick button in that state; empty: the field under the cursor.
+QString SchnellZielfeld(TSchnellGruppe gruppe, const QString &bundesland);
+
+// The next subject-note marker of the "*1)" button after the one present:
+// none -> "*1)", "*1)" -> "*2)"; nullopt: anything else, to be asked for.
+std::optional<QString> AnmerkungNaechste(const QString &vorhanden);
+// The explanation's default text when the module "N1HJ"/"N2HJ" is missing; empty for other markers.
+QString AnmerkungStandardtext(const QString &zeichen);
+// The text a field holds after a module was appended to it, or nullopt when it
+// contains the module text already (compared without regard to case).
+std::optional<QString> TextAnhaengen(const QString &feldtext, const QString &baustein);

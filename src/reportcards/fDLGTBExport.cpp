@@ -26,7 +26,11 @@ QString &startFolder()
 
 QString TBExportFileName(const QString &answer)
 {
-    if (answer.isEmpty() || !QFileInfo(answer).suffix().isEmpty())
+    const QString suffix = QFileInfo(answer).suffix();
+    // Spreadsheets are written in the newer format only, under its own extension.
+    if (suffix.compare(QLatin1String("xls"), Qt::CaseInsensitive) == 0)
+        return answer.left(answer.size() - suffix.size()) + QStringLiteral("xlsx");
+    if (answer.isEmpty() || !suffix.isEmpty())
         return answer;
     return answer + QStringLiteral(".zltbs");
 }
@@ -105,7 +109,8 @@ void TfrmDLGTBExport::Speichern()
                         (isNumber ? QStringLiteral("ZLS_Textbausteine-%1.zltbs").arg(sammlung)
                                   : QStringLiteral("ZLS_Textbausteine.zltbs"));
     request.filter = QStringLiteral("ZLS Textbausteindatei (*.zltbs);;Textbausteindatei (*.tbs);;"
-                                    "CSV-Datei (*.csv);;Textdatei (*.txt);;SQLite-Datei (*.db)");
+                                    "Exceldatei (*.xlsx);;CSV-Datei (*.csv);;Textdatei (*.txt);;DBF-Datei (*.dbf);;"
+                                    "SQLite-Datei (*.db)");
     const QString file = TBExportFileName(ui::Presenter::instance().saveFileName(this, request));
     if (file.isEmpty())
         return;

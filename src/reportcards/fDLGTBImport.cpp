@@ -99,6 +99,13 @@ bool TfrmDLGTBImport::DeleteEigeneBausteine() const
 
 // ------------------------------------------------------------------ the import
 
+QString TBImportFilter()
+{
+    return QStringLiteral("Textbausteine (*.zltbs *.tbs *.db *.dbf *.xls *.xlsx);;ZLS Textbausteindatei (*.zltbs);;"
+                          "Textbausteindatei (*.tbs);;SQLite-Datei (*.db);;DBF-Datei (*.dbf);;"
+                          "Exceldatei (*.xls *.xlsx);;Alle Dateien (*)");
+}
+
 bool TZLTextbausteine::ImportFile(const QString &AFile, QWidget *owner)
 {
     if (gProg->CheckReadOnly(true) || !gProg->CheckPWAdmin())
@@ -117,12 +124,6 @@ bool TZLTextbausteine::ImportFile(const QString &AFile, QWidget *owner)
         return false;
     }
     const QString ext = QFileInfo(AFile).suffix().toUpper();
-    if (ext == QLatin1String("DBF") || ext == QLatin1String("XLS") || ext == QLatin1String("XLSX")) {
-        ShowMessageDialog(owner, QStringLiteral("Textbausteine importieren"),
-                          QString::fromUtf8("Dateien dieses Typs können nicht importiert werden:<br><br>") + MsgText(AFile),
-                          QStringLiteral("W"));
-        return false;
-    }
     gProg->ShowWaitInfo(QStringLiteral("Textbausteine importieren"));
     bool ok = false;
     try {
@@ -131,6 +132,10 @@ bool TZLTextbausteine::ImportFile(const QString &AFile, QWidget *owner)
             DeleteAll(sammlung);
         if (ext == QLatin1String("TBS"))
             ImportTBS(AFile, sammlung, AGruppeID, bereich);
+        else if (ext == QLatin1String("DBF"))
+            ImportDBF(AFile, sammlung, AGruppeID, bereich);
+        else if (ext == QLatin1String("XLS") || ext == QLatin1String("XLSX"))
+            ImportXLS(AFile, sammlung, AGruppeID, bereich);
         else
             ImportSQLite(AFile, sammlung, AGruppeID, bereich);
         tx.commit();

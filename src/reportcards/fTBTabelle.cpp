@@ -428,8 +428,7 @@ void TfrmTBTabelle::ImportDatei()
     ui::FileRequest request;
     request.caption = QStringLiteral("Textbausteindatei importieren");
     request.directory = importFolder();
-    request.filter = QStringLiteral("Textbausteine (*.zltbs *.tbs *.db);;ZLS Textbausteindatei (*.zltbs);;"
-                                    "Textbausteindatei (*.tbs);;SQLite-Datei (*.db);;Alle Dateien (*)");
+    request.filter = TBImportFilter();
     const QString file = ui::Presenter::instance().openFileName(this, request);
     if (file.isEmpty() || !QFileInfo::exists(file))
         return;

@@ -1,4 +1,5 @@
 #include "reportcards/fZeugnis.h"
+#include "reportcards/ZLZeugnisEditor.h"
 
 #include "core/Progini.h"
 #include "core/ZLDialogParts.h"
@@ -25,6 +26,7 @@
 #include "records/fZLWPTDialoge.h"
 #include "reportcards/ZLDruckregeln.h"
 #include "reportcards/ZLTextbau.h"
+#include "reportcards/fTBSelectZeugnis.h"
 #include "reportcards/ZLZeugnisDokument.h"
 #include "reportcards/fZeugnisDialoge.h"
 #include "reportcards/fFormularAuswahl.h"
@@ -92,16 +94,6 @@ bool aendertText(const QKeyEvent *e)
     return !t.isEmpty() && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && t.at(0).isPrint();
 }
 
-QString feldAn(QTextDocument *text, int pos)
-{
-    for (const wp::Range &r : wp::ranges(text, wp::RangeType::Field)) {
-        if (pos >= r.contentStart() && pos <= r.contentEnd())
-            return r.name;
-        if (r.start > pos)
-            break;
-    }
-    return {};
-}
 
 // A one-line question through the presenter; nullopt when cancelled.
 std::optional<QString> frageText(QWidget *owner, const QString &titel, const QString &frage, const QString &vorgabe)
@@ -122,46 +114,16 @@ QPushButton *knopf(QWidget *parent, const char *name, const QString &text, const
 }
 } // namespace
 
-// The form editor: hands keys and mouse clicks to the window first.
-class TZeugnisEditor : public wp::Editor {
-public:
-    TZeugnisEditor(TfrmZeugnis *window, QWidget *parent) : wp::Editor(parent), w(window)
-    {
-        setMouseTracking(true);
-        viewport()->setMouseTracking(true);
+QString ZeugnisFeldAn(QTextDocument *text, int pos)
+{
+    for (const wp::Range &r : wp::ranges(text, wp::RangeType::Field)) {
+        if (pos >= r.contentStart() && pos <= r.contentEnd())
+            return r.name;
+        if (r.start > pos)
+            break;
     }
-    QString feldAmCursor() const { return feldAn(document(), textCursor().position()); }
-    QString kopfFussFeld; // mKopfFussFeld: the header or footer field under the mouse
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        const QString feld = feldAmCursor();
-        if (w->TasteVorher(event)) {
-            event->accept();
-            return;
-        }
-        wp::Editor::keyPressEvent(event);
-        w->TasteNachher(event, feld);
-    }
-    void mouseMoveEvent(QMouseEvent *event) override
-    {
-        const int pos = cursorForPosition(event->position().toPoint()).position();
-        const QString feld = feldAn(document(), pos);
-        kopfFussFeld = IstKopfFussFeld(feld) ? feld : QString();
-        viewport()->setCursor(kopfFussFeld.isEmpty() ? Qt::IBeamCursor : Qt::PointingHandCursor);
-        wp::Editor::mouseMoveEvent(event);
-    }
-    void mouseDoubleClickEvent(QMouseEvent *event) override
-    {
-        // A double-click never selects a word here.
-        event->accept();
-        w->DoppelKlick();
-    }
-
-private:
-    TfrmZeugnis *w;
-};
+    return {};
+}
 
 TfrmZeugnis::Services &TfrmZeugnis::services()
 {
@@ -259,6 +221,10 @@ void TfrmZeugnis::aufbauen()
     split->setStretchFactor(1, 1);
     split->setSizes({150, 850});
     layout->addWidget(split, 1);
+    pnWerkzeugleiste = new QWidget(this);
+    pnWerkzeugleiste->setObjectName(QStringLiteral("pnWerkzeugleiste"));
+    schnelleingabeAufbauen(pnWerkzeugleiste);
+    layout->addWidget(pnWerkzeugleiste);
 
     // Bottom panel: card commands left, output and closing right.
     auto *bottom = new QHBoxLayout;
@@ -297,11 +263,18 @@ void TfrmZeugnis::aufbauen()
         bottom->addWidget(b);
     layout->addLayout(bottom);
 
-    // Text modules and one entry for all cards come with windows of their own.
-    btTextbausteine->setEnabled(false);
+    // One entry for all cards comes with a window of its own.
     btAlleZeugnisse->setEnabled(false);
-    // The grade collection is not offered from this window yet.
-    btImportNotensammlung->setEnabled(false);
+    btTextbausteine->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(btTextbausteine, &QPushButton::clicked, this, [this] { TextbausteineZeigen(); });
+    connect(btTextbausteine, &QWidget::customContextMenuRequested, this, [this] {
+        if (gProg && gProg->CheckPWAdmin() && gTextbausteine)
+            gTextbausteine->ShowTBTable(this);
+    });
+    connect(btImportNotensammlung, &QPushButton::clicked, this, [this] { NotensammlungUebernehmen(); });
+    lbName->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(lbName, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &p) { anredenMenueZeigen(lbName->mapToGlobal(p)); });
 
     pmnuPrint = new QMenu(this);
     pmnuPrint->setObjectName(QStringLiteral("pmnuPrint"));
@@ -390,9 +363,11 @@ void TfrmZeugnis::aufbauen()
         menu.exec(lbxFeldliste->mapToGlobal(p));
     });
     connect(wpt1, &QTextEdit::cursorPositionChanged, this, [this] { aktuellesFeldPruefen(); });
-    connect(wpt1, &wp::Editor::objectClicked, this, [this](const wp::ObjectRef &ref, Qt::MouseButton) {
+    connect(wpt1, &wp::Editor::objectClicked, this, [this](const wp::ObjectRef &ref, Qt::MouseButton button) {
         if (IstKopfdatenObjekt(ref.object.name) && !FLockState.ArchivOderGesperrt)
             btZeugnisdatenClick();
+        else if (button == Qt::LeftButton && ref.object.name == QLatin1String("TEXTBLOCKAUSWAHLFELD"))
+            TextblockAuswahl(ref);
     });
     connect(wpt1, &wp::Editor::choiceChosen, this, [this](const QString &) { wpt1->setModified(true); });
     lbDurchschnittsnote->installEventFilter(this);
@@ -426,7 +401,7 @@ void TfrmZeugnis::Vorbereiten(int azid, const QList<int> &ids)
 {
     FPageIndexZeugnisdaten = 0;
     pnDurchschnitt->setVisible(UserSettings.DNotenImFormular);
-    btImportNotensammlung->setVisible(!DatabaseSettings.NotensammlungAUS);
+    btImportNotensammlung->setVisible(!DatabaseSettings.NotensammlungAUS && bool(services().NotensammlungEinfuegen));
     btZensurenuebersicht->setVisible(bool(services().Zensurenuebersicht));
     btNotiz->setVisible(bool(services().Notizen));
     FZeugniskopf = gOptions ? gOptions->ReadDBBLB(QStringLiteral("ZEUGNISKOPF-WPT"), QStringLiteral("Standardkopf"),
@@ -713,7 +688,10 @@ void TfrmZeugnis::UpdateLockState()
     btZeugnisDelete->setVisible(s.Loeschen);
     btZeugnisdaten->setVisible(s.Kopfdaten);
     btTextbausteine->setVisible(s.Textbausteine);
-    btImportNotensammlung->setVisible(s.Uebernehmen && !DatabaseSettings.NotensammlungAUS);
+    btTextbausteine->setEnabled(bool(gTextbausteine));
+    pnWerkzeugleiste->setVisible(s.Schnelleingabe && gTextbausteine);
+    btImportNotensammlung->setVisible(s.Uebernehmen && !DatabaseSettings.NotensammlungAUS &&
+                                      bool(services().NotensammlungEinfuegen));
     btHilfsfunktionen->setVisible(s.Hilfsfunktionen);
     pnFeldliste->setVisible(s.Feldliste);
     btPrint->setVisible(s.Drucken);
@@ -1057,6 +1035,11 @@ void TfrmZeugnis::aktuellesFeldPruefen()
     }
     wpt1->setExtraSelections(marke);
     const QString key = feld.section(QLatin1Char('@'), 0, 0);
+    // The text modules offered follow the field: its area for a text field, none otherwise.
+    if (gTextbausteine && !feld.isEmpty())
+        gTextbausteine->ABereich = key.startsWith(QLatin1String("Text_")) ? TBBereichFromField(key) : QString();
+    if (btAnmerkungFach1HJ)
+        btAnmerkungFach1HJ->setEnabled(!feld.isEmpty() && !key.startsWith(QLatin1String("Text_")));
     if (feld.isEmpty() || key == FBereich)
         return;
     if (istFormularfeld(key)) {
@@ -1235,6 +1218,33 @@ bool TfrmZeugnis::TasteVorher(QKeyEvent *event)
     }
     const QString feld = wpt1->feldAmCursor();
     const bool textfeld = feld.startsWith(QLatin1String("Text_"));
+    // Text modules and quick inserts.
+    switch (key) {
+    case Qt::Key_F11:
+        if (textfeld)
+            wpt1->setModified(true);
+        TextbausteineZeigen();
+        return true;
+    case Qt::Key_F12:
+        TBCodeDialog();
+        return true;
+    case Qt::Key_F3:
+        Kurzcode(true);
+        return true;
+    case Qt::Key_F5:
+        if (textfeld && gSchueler)
+            TextTippen(gSchueler->Vorname + QLatin1Char(' '));
+        return true;
+    case Qt::Key_F6:
+        TextTippen(QStringLiteral("\u2022/\u2022"));
+        return true;
+    default:
+        break;
+    }
+    if (event->text() == QLatin1String("#") && !feld.isEmpty()) {
+        Kurzcode(false);
+        return true;
+    }
     if ((key == Qt::Key_Return || key == Qt::Key_Enter) && ctrl) {
         if (textfeld && wpt1->canEditHere()) {
             QTextCursor c = wpt1->textCursor();
@@ -1410,6 +1420,20 @@ void TfrmZeugnis::kontextmenueZeigen(const QPoint &globalPos)
             wpt1->setModified(true);
     });
     tab->addAction(QStringLiteral("Tabelleneingenschaften..."), this, [this] { ShowTabelleneigenschaften(this, *wpt1); });
+    m.addSeparator();
+    {
+        // Subject-note markers belong to grade fields, not to text fields.
+        const QString feld = wpt1->feldAmCursor();
+        const bool notenfeld = frei && !feld.isEmpty() && !feld.startsWith(QLatin1String("Text_"));
+        eintrag(QStringLiteral("Anmerkung *1) Note aus 1. Halbjahr"), notenfeld, [this] { AnmerkungFach(1); });
+        eintrag(QStringLiteral("Anmerkung *2) Note aus 2. Halbjahr"), notenfeld, [this] { AnmerkungFach(2); });
+        eintrag(QStringLiteral("Anmerkung *)"), notenfeld, [this] { AnmerkungFach(3); });
+        eintrag(QStringLiteral("Anmerkung l\u00F6schen"), notenfeld, [this] { AnmerkungFach(4); });
+        QMenu *alsTB = m.addMenu(QStringLiteral("Markierten Text als Textbaustein speichern"));
+        alsTB->setEnabled(bool(gTextbausteine));
+        alsTB->addAction(QStringLiteral("Nur Text..."), this, [this] { MarkierungAlsTextbaustein(false); });
+        alsTB->addAction(QStringLiteral("Formatierter Textblock..."), this, [this] { MarkierungAlsTextbaustein(true); });
+    }
     m.addSeparator();
     eintrag(QStringLiteral("Formularschutz ein-/ausschalten"), frei, [this] { FormularschutzUmschalten(); });
     eintrag(QStringLiteral("Datei an Zeugnis anf\u00FCgen..."), frei, [this] {
@@ -1683,6 +1707,8 @@ bool TfrmZeugnis::FormularNeuAnlegen(const QString &vorlage)
     const QString abschluss = AbschlussBezeichnung(s.Abschluss);
     FieldSetText(neu, QStringLiteral("Abschluss@zeugnis"), abschluss);
     FieldSetText(neu, QStringLiteral("AbschlussGB@zeugnis"), abschluss.toUpper());
+    if (gOptions)
+        LernfelderEinfuegen(neu, s, gOptions->ReadDBTXT(QStringLiteral("LERNFELDER"), QStringLiteral("LF-Liste"), QString()));
 
     if (!wpt1->loadData(wp::save(neu), wp::Format::Native, &fehler))
         return false;
@@ -1692,6 +1718,38 @@ bool TfrmZeugnis::FormularNeuAnlegen(const QString &vorlage)
     DurchschnittsLabelAuffrischen();
     wpt1->refreshPages();
     wpt1->setModified(true);
+    return true;
+}
+
+bool TfrmZeugnis::NotensammlungUebernehmen()
+{
+    if (FLocked || FSID < 0 || !gSchule || !services().NotensammlungEinfuegen)
+        return false;
+    if (frmTBSelectZeugnis)
+        frmTBSelectZeugnis->close();
+    const int sj = SchuljahrZahl(gSchule->Schuljahr);
+    const int hj = gSchule->Halbjahr;
+    TfrmNotenInEinzelzeugnis dialog(FDB, this);
+    if (!dialog.execute(FSID, sj, hj))
+        return false;
+    QTextCursor block(wpt1->document());
+    block.beginEditBlock();
+    try {
+        services().NotensammlungEinfuegen(FDB, wpt1->wpDocument(), FSID, sj, hj);
+    } catch (const std::exception &) {
+        block.endEditBlock();
+        ShowMessageDialog(this, QStringLiteral("Datenfehler 301"),
+                          QStringLiteral("Noten konnten nicht aus der Notensammlung gelesen werden.<BR><BR>Bitte "
+                                         "f\u00FChren Sie die Reparaturfunktion aus (Datei>Datensicherung>Reparieren)."),
+                          QStringLiteral("I"));
+        return false;
+    }
+    block.endEditBlock();
+    wpt1->refreshPages();
+    wpt1->viewport()->update();
+    wpt1->setModified(true);
+    DurchschnittsLabelAuffrischen();
+    ui::Presenter::instance().signal(QStringLiteral("signal"));
     return true;
 }
 

@@ -23,7 +23,9 @@ namespace db {
 class Connection;
 }
 namespace wp {
+class Document;
 class Editor;
+struct ObjectRef;
 struct PagePaintInfo;
 } // namespace wp
 class TZeugnisEditor;
@@ -50,6 +52,9 @@ public:
             PrintZensurenlisteEinzelfach;
         // The print centre on the area "Zensurenlisten".
         std::function<void(QWidget *owner)> Zensurenlisten;
+        // Writes the pupil's grade-collection entries of a half-year (school year
+        // as a number) into a card document.
+        std::function<void(db::Connection &c, wp::Document &doc, int sid, int sj, int hj)> NotensammlungEinfuegen;
     };
     static Services &services();
 
@@ -121,6 +126,8 @@ public:
     bool FormularNeuAnlegen(const QString &vorlage);
     // The card's own template in the state's template folder; empty when it is not there.
     QString AltesFormular() const;
+    // "Notensammlung": the entries of the school's half-year shown, then written into the card.
+    bool NotensammlungUebernehmen();
     // Appends a document file as a new section, its fields filled once.
     bool DateiAnfuegen(const QString &fileName);
 
@@ -134,6 +141,37 @@ public:
     bool ZeugnisDrucken();
     // The on-screen notes of one page (background and frames come first).
     void Seitenanzeige(const wp::PagePaintInfo &info) const;
+
+    // --- text modules and quick inserts (fZeugnisTextbausteine.cpp)
+    // The picker beside the window (button "Textbausteine", F11).
+    void TextbausteineZeigen();
+    // F12: the code dialog; the module goes in at the cursor.
+    bool TBCodeDialog();
+    // Inserts a code dialog's answer; a promotion code ("VS...") is remembered in "KZ_VS".
+    bool TBCodeTextEinfuegen(const QString &code, const QString &text);
+    // Inserts at the cursor: a rich text formatted over the selection, else as typed.
+    bool TBTextEinfuegen(const QString &text);
+    // "#" (F3 false) or F3 (true): the word before the cursor as short code.
+    bool Kurzcode(bool f3);
+    // F5 and F6: the pupil's first name and a blank, or "•/•".
+    bool TextTippen(const QString &text);
+    // The quick-insert buttons by their caption.
+    void SchnellBaustein(const QString &code, TSchnellGruppe gruppe);
+    void BemerkungBaustein(const QString &code);
+    void VersetzungsvermerkBaustein(const QString &code);
+    void AGEintragen();
+    // Subject-note markers: art 0 the button (cycles), 1 "*1)", 2 "*2)", 3 asked, 4 removed.
+    void AnmerkungFach(int art);
+    // The forms of address of the name label's menu (pmnuP1..pmnuP12).
+    QStringList Anreden() const;
+    void AnredeEinfuegen(const QString &anrede);
+    // "Markierten Text als Textbaustein speichern": plain or formatted.
+    bool MarkierungAlsTextbaustein(bool formatiert);
+    // Edits the module behind a quick button's code (administrator only).
+    void ProgrammBausteinBearbeiten(const QString &code);
+    // A click on a text-module choice field.
+    bool TextblockAuswahl(const wp::ObjectRef &ref);
+    QPushButton *btAnmerkungFach1HJ = nullptr;
 
     // --- interim report cards: the stored text replaces the document
     bool LoadDocZwischenzeugnis(const QByteArray &text);
@@ -158,6 +196,12 @@ private:
     void feldlisteKlick(const QString &key);
     void kontextmenueZeigen(const QPoint &globalPos);
     void druckmenueZeigen();
+    void schnelleingabeAufbauen(QWidget *panel);
+    void anredenMenueZeigen(const QPoint &globalPos);
+    // Sets a field by name with the window's after-work (repaint, sound, cursor into the field).
+    bool feldAnhaengen(const QString &feld, const QString &text);
+    void cursorInFeld(const QString &feld);
+    void nachEinfuegen();
     
     int aktuellerIndex() const;
     bool ladeIndex(int index);
@@ -179,6 +223,7 @@ private:
     QTabBar *tabHJ;
     QLabel *lbName, *lbArchiv, *imLock, *lbDurchschnittsnote, *lbTBSammlung;
     QWidget *pnDurchschnitt;
+    QWidget *pnWerkzeugleiste;
     QPushButton *btPrior, *btNext, *btSIDAuswahl, *btShowFelder, *btFormularschutz;
     QPushButton *btZoom100, *btZoomSeitenbreite, *btZoomGanzeSeite;
     QPushButton *btFormular, *btZeugnisDelete, *btUebernehmen, *btImportNotensammlung, *btZeugnisdaten,

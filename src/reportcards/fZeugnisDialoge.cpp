@@ -11,7 +11,9 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QHeaderView>
 #include <QSqlQuery>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
 TfrmZeugnisSpeichern::TfrmZeugnisSpeichern(QWidget *owner) : QDialog(owner)
@@ -199,4 +201,91 @@ int TfrmZeugnisVorzeugnisUebernehmen::Execute(int aSID, const QString &aFachKZ)
     Schuljahr = cbHalbjahr->currentText().section(QLatin1Char(' '), 0, 0);
     Halbjahr = cbHalbjahr->currentData().toInt();
     return cbFach->currentIndex();
+}
+
+TfrmNotenInEinzelzeugnis::TfrmNotenInEinzelzeugnis(db::Connection &c, QWidget *owner) : QDialog(owner), FDB(c)
+{
+    setObjectName(QStringLiteral("frmNotenInEinzelzeugnis"));
+    QVBoxLayout *layout = kopf(this, QStringLiteral("Eintr\u00E4ge Notensammlung"),
+                               QStringLiteral("Vorhandene Eintr\u00E4ge in der Notensammlung"));
+    sgNoten = new QTableWidget(1, 5, this);
+    sgNoten->setObjectName(QStringLiteral("sgNoten"));
+    sgNoten->setHorizontalHeaderLabels({QStringLiteral("ID"), QStringLiteral("Fach"), QStringLiteral("Kurs"),
+                                        QStringLiteral("Eintrag"), QStringLiteral("Anmerkung")});
+    sgNoten->setColumnHidden(0, true);
+    sgNoten->verticalHeader()->hide();
+    sgNoten->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    sgNoten->setSelectionBehavior(QAbstractItemView::SelectRows);
+    sgNoten->setWordWrap(true);
+    sgNoten->horizontalHeader()->setStretchLastSection(true);
+    layout->addWidget(sgNoten, 1);
+    auto *buttons = new QHBoxLayout;
+    btHelp = ZLButton(QStringLiteral("Hilfe"), QStringLiteral("btHelp"), this);
+    buttons->addWidget(btHelp);
+    buttons->addStretch();
+    btOK = ZLButton(QStringLiteral("In Zeugnis \u00FCbernehmen"), QStringLiteral("btOK"), this);
+    btCancel = ZLButton(QStringLiteral("Abbrechen"), QStringLiteral("btCancel"), this);
+    buttons->addWidget(btOK);
+    buttons->addWidget(btCancel);
+    layout->addLayout(buttons);
+    connect(btOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btHelp, &QPushButton::clicked, this, [this] {
+        ShowMessageDialog(this, QStringLiteral("Notensammlung"),
+                          QStringLiteral("<B>Noteneingabe Fachlehrer</B><BR><BR>Fachlehrer k\u00F6nnen Einzelnoten oder "
+                                         "Textbeurteilungen bereits vor dem Anlegen der Zeugnisse ganz einfach im "
+                                         "Programmteil \"Notensammlung\" eingeben.<BR><BR>Klassenlehrer oder Schulb\u00FCro "
+                                         "k\u00F6nnen diese gesammelten Eintr\u00E4ge dann beim Zeugnisschreiben in das "
+                                         "Zeugnisformular \u00FCbernehmen."),
+                          QStringLiteral("I"));
+    });
+    resize(620, 420);
+}
+
+bool TfrmNotenInEinzelzeugnis::Fuellen(int aSID, int aSJ, int aHJ)
+{
+    setWindowTitle(QStringLiteral(" Notensammlung %1/%2  %3. Halbjahr").arg(aSJ).arg(aSJ + 1).arg(aHJ));
+    sgNoten->setRowCount(1);
+    for (int c = 0; c < sgNoten->columnCount(); ++c)
+        sgNoten->setItem(0, c, new QTableWidgetItem);
+    FAnzahl = 0;
+    try {
+        QSqlQuery q = FDB.query(QStringLiteral("SELECT ID, FachKZ, Kurs, Note, Text, FachName, Anmerkung\n"
+                                               "FROM Notensammlung\nWHERE SchuelerID=:SID\nAND SJ=:SJ\nAND HJ=:HJ\n"
+                                               "ORDER BY FachKZ"),
+                                {{QStringLiteral("SID"), aSID}, {QStringLiteral("SJ"), aSJ}, {QStringLiteral("HJ"), aHJ}});
+        while (q.next()) {
+            const QVariant t = q.value(4);
+            // Texts are stored as UTF-8 bytes.
+            const QString text = t.typeId() == QMetaType::QByteArray ? QString::fromUtf8(t.toByteArray()) : t.toString();
+            QString eintrag = q.value(3).toString() + text;
+            const QString fach = q.value(5).toString();
+            if (!fach.isEmpty())
+                eintrag += QStringLiteral("   ") + fach;
+            if (FAnzahl > 0)
+                sgNoten->insertRow(FAnzahl);
+            const QString zellen[] = {q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), eintrag,
+                                      q.value(6).toString()};
+            for (int c = 0; c < 5; ++c)
+                sgNoten->setItem(FAnzahl, c, new QTableWidgetItem(zellen[c]));
+            ++FAnzahl;
+        }
+    } catch (const std::exception &) {
+        ShowMessageDialog(this, QStringLiteral("Datenfehler 301"),
+                          QStringLiteral("Noten konnten nicht aus der Notensammlung gelesen werden.<BR><BR>Bitte f\u00FChren "
+                                         "Sie die Reparaturfunktion aus (Datei>Datensicherung>Reparieren)."),
+                          QStringLiteral("I"));
+        btOK->setEnabled(false);
+        return false;
+    }
+    sgNoten->resizeColumnsToContents();
+    sgNoten->resizeRowsToContents();
+    btOK->setEnabled(FAnzahl > 0);
+    return true;
+}
+
+bool TfrmNotenInEinzelzeugnis::execute(int aSID, int aSJ, int aHJ)
+{
+    Fuellen(aSID, aSJ, aHJ);
+    return ui::Presenter::instance().execDialog(this) == QDialog::Accepted && FAnzahl > 0;
 }

@@ -66,3 +66,24 @@ private:
     db::Connection &FDB;
     QPushButton *btUebernehmen;
 };
+
+class QTableWidget;
+
+// "Einträge Notensammlung": the pupil's grade-collection entries of a half-year,
+// shown before they go into the open card; true when "In Zeugnis übernehmen".
+class TfrmNotenInEinzelzeugnis : public QDialog {
+    Q_OBJECT
+public:
+    TfrmNotenInEinzelzeugnis(db::Connection &c, QWidget *owner = nullptr);
+    // asj: the school year as a number (2024 for "2024/2025").
+    bool execute(int aSID, int aSJ, int aHJ);
+    // Fills the grid; false (message shown) when the entries cannot be read.
+    bool Fuellen(int aSID, int aSJ, int aHJ);
+    int Anzahl() const { return FAnzahl; }
+    QTableWidget *sgNoten;
+    QPushButton *btOK, *btCancel, *btHelp;
+
+private:
+    db::Connection &FDB;
+    int FAnzahl = 0;
+};

@@ -105,15 +105,6 @@ std::optional<QString> MergeFeldAusSchuelerdaten(const TZLSchueler &s, bool form
 }
 
 namespace {
-QString lernfeld(const QStringList &zeilen, int i)
-{
-    const QString schluessel = QStringLiteral("LF%1=").arg(i);
-    for (const QString &z : zeilen)
-        if (z.startsWith(schluessel, Qt::CaseInsensitive))
-            return z.mid(schluessel.size());
-    return QString();
-}
-
 struct Fehler : std::runtime_error {
     explicit Fehler(const QString &text) : std::runtime_error(text.toStdString()) {}
 };
@@ -263,16 +254,7 @@ TAnlegeErgebnis ZeugnisAnlegen(db::Connection &c, const TZeugnisAnlegenDaten &d,
             set(QStringLiteral("Profil_BZ@schueler"), profil);
         }
         SetRTFVariable(doc, QStringLiteral("Filename"), dateiname);
-        if (!s.AusbildungsberufKZ.isEmpty()) {
-            QStringList zeilen;
-            s.GetLernfelder(zeilen, d.Lernfelder);
-            for (int i = 0; i < zeilen.size(); ++i) {
-                const QString wert = lernfeld(zeilen, i);
-                set(QStringLiteral("Nr_LF%1").arg(i) + kZ, QString::number(i) + QLatin1Char('.'));
-                set(QStringLiteral("Bezeichnung_LF%1").arg(i) + kZ, wert.section(QLatin1Char('#'), 0, 0));
-                set(QStringLiteral("Zeitrichtwert_LF%1").arg(i) + kZ, wert.section(QLatin1Char('#'), 1, 1));
-            }
-        }
+        LernfelderEinfuegen(doc, s, d.Lernfelder);
 
         // 8. The grade collection of the half-year wins over carried entries.
         if (d.ImportNotensammlung)

@@ -3,6 +3,7 @@
 #include "core/ZLProg.h"
 #include "records/ZLSchueler.h"
 #include "records/ZLSchule.h"
+#include "platform/formats/Sheet.h"
 #include "reportcards/ZLTextbauMuster.h"
 #include "reportcards/ZLTextbauTBS.h"
 
@@ -373,6 +374,84 @@ private Q_SLOTS:
         db::Connection::openPlainFile(other)->exec(QStringLiteral("CREATE TABLE x (a INTEGER)"));
         QCOMPARE(tb.ImportSQLite(other, 1, 0, QString()), 0);
         QVERIFY(presenter().last().content.contains(QStringLiteral("enthält keine verwendbaren Textbausteine")));
+    }
+
+    // dBase: collections and groups come back (both spellings of the field
+    // names), codes are not cut at 20, a broken table imports nothing.
+    void dbfRoundTrip_data() { addEngineRows(); }
+    void dbfRoundTrip()
+    {
+        KV_TEXTBAU_DB(s);
+        TZLTextbausteine &tb = *gTextbausteine;
+        const QString langerCode = QStringLiteral("K") + QString(35, QLatin1Char('x'));
+        s.add(QStringLiteral("A"), QStringLiteral("Übung <Er/Sie>\nzweite Zeile"), QStringLiteral("DE:LS"), 2, 2, true);
+        s.add(langerCode, QString(900, QLatin1Char('t')), QStringLiteral("AV"), 0, 3);
+        s.add(QStringLiteral("Z"), QStringLiteral("Мир"), QStringLiteral("SV"), 0, 3);
+        const QString file = s.folder().file(QStringLiteral("tb.dbf"));
+        QStringList lost;
+        QCOMPARE(tb.ExportTo(file, {}, &lost), 3);
+        QCOMPARE(lost, QStringList{QStringLiteral("Z")});
+        QVERIFY(QFile::exists(s.folder().file(QStringLiteral("tb.dbt"))));
+        s.db().exec(QStringLiteral("DELETE FROM Textbausteine"));
+        QCOMPARE(tb.ImportDBF(file, 0, 0, QString()), 3);
+        QCOMPARE(s.text(QStringLiteral("A"), 2), QStringLiteral("Übung <Er/Sie>\nzweite Zeile"));
+        QCOMPARE(s.text(langerCode, 3), QString(900, QLatin1Char('t')));
+        QCOMPARE(s.count(QStringLiteral("SammlungID=3 AND Fachbereich='AV'")), 1);
+        QCOMPARE(s.db().scalar(QStringLiteral("SELECT Wertung FROM Textbausteine WHERE KZ='A'")).toInt(), 2);
+        // Into one collection and Fachbereich: codes matching in any case are updated.
+        s.add(QStringLiteral("a"), QStringLiteral("alt"), QString(), 0, 5);
+        QCOMPARE(tb.ImportDBF(file, 5, 0, QStringLiteral("NEU")), 3);
+        QCOMPARE(s.count(QStringLiteral("SammlungID=5")), 3);
+        QCOMPARE(s.count(QStringLiteral("SammlungID=5 AND Fachbereich='NEU'")), 3);
+        // A damaged table: a German reason, nothing stored.
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.resize(200));
+        f.close();
+        const int vorher = s.count();
+        try {
+            tb.ImportDBF(file, 1, 0, QString());
+            QFAIL("a damaged table was read");
+        } catch (const std::exception &e) {
+            QVERIFY2(QString::fromUtf8(e.what()).contains(QStringLiteral("dBase")), e.what());
+        }
+        QCOMPARE(s.count(), vorher);
+    }
+
+    // The spreadsheet: written as ".xlsx" and read back; headers must match exactly.
+    void xlsRoundTrip_data() { addEngineRows(); }
+    void xlsRoundTrip()
+    {
+        KV_TEXTBAU_DB(s);
+        TZLTextbausteine &tb = *gTextbausteine;
+        s.add(QStringLiteral("A"), QStringLiteral("eins"), QStringLiteral("AV"), 1);
+        s.add(QStringLiteral("B"), QStringLiteral("zwei"), QStringLiteral("SV"), 0);
+        const QString file = s.folder().file(QStringLiteral("tb.xlsx"));
+        QCOMPARE(tb.ExportTo(file, {}), 2);
+        formats::SheetRows rows;
+        QVERIFY(formats::readSheet(file, QStringLiteral("Textbausteine"), rows));
+        QCOMPARE(rows.value(0), QStringList({QStringLiteral("KZ"), QStringLiteral("Text"), QStringLiteral("Fachbereich"),
+                                             QStringLiteral("Wertung")}));
+        s.db().exec(QStringLiteral("DELETE FROM Textbausteine"));
+        QCOMPARE(tb.ImportXLS(file, 4, 0, QString()), 2);
+        QCOMPARE(s.count(QStringLiteral("SammlungID=4 AND Fachbereich='AV' AND Wertung=1")), 1);
+        // Rows without code or text are skipped, a rating that is no number counts 0,
+        // the rightmost of two equal headers wins.
+        const QString hand = s.folder().file(QStringLiteral("hand.xlsx"));
+        QVERIFY(formats::writeSheet(hand, QStringLiteral("Textbausteine"),
+                                    {{QStringLiteral("KZ"), QStringLiteral("Text"), QStringLiteral("Wertung"), QStringLiteral("Text")},
+                                     {QStringLiteral(" C "), QStringLiteral("links"), QStringLiteral("x"), QStringLiteral(" rechts ")},
+                                     {QString(), QStringLiteral("ohne Code"), QString(), QString()}}));
+        QCOMPARE(tb.ImportXLS(hand, 1, 0, QString()), 1);
+        QCOMPARE(s.text(QStringLiteral("C")), QStringLiteral("rechts"));
+        QCOMPARE(s.db().scalar(QStringLiteral("SELECT Wertung FROM Textbausteine WHERE KZ='C'")).toInt(), 0);
+        // "kz" is not "KZ": refused, nothing stored.
+        const QString klein = s.folder().file(QStringLiteral("klein.xlsx"));
+        QVERIFY(formats::writeSheet(klein, QStringLiteral("Textbausteine"),
+                                    {{QStringLiteral("kz"), QStringLiteral("Text")}, {QStringLiteral("D"), QStringLiteral("d")}}));
+        const int vorher = s.count();
+        QVERIFY_THROWS_EXCEPTION(TBSFormatError, tb.ImportXLS(klein, 1, 0, QString()));
+        QCOMPARE(s.count(), vorher);
     }
 
     void csvExport_data() { addEngineRows(); }
