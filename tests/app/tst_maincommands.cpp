@@ -170,6 +170,7 @@ private Q_SLOTS:
         QTest::newRow("Formularsammlung einlesen") << "pmnuEigeneFormulareImport" << mainpage::Schule;
         QTest::newRow("Versetzung") << "btVersetzung" << mainpage::Schueler;
         QTest::newRow("Daten löschen") << "btDeleteSchueler" << mainpage::Schueler;
+        QTest::newRow("Datenaustausch") << "btDatenaustausch" << mainpage::Schule;
     }
     void administratorGateStopsCommand()
     {
@@ -225,13 +226,11 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("control");
         for (const char *name : {"btDokumentensammlung",
-                                 "btDatenaustausch",
                                  "btUSBStickprogramm",
                                  "btText",
                                  "btNotiz",
                                  "btZensurentabelleSchueler",
                                  "btSchulemfehlungSchueler",
-                                 "mnuMainDatenaustausch",
                                  "pmnuEditZeugniskopf",
                                  "pmnuEditZeugnisformulare",
                                  "pmnuExportFehlzeiten",
