@@ -314,6 +314,14 @@ bool TAustauschDateiNeu::Fertigstellen(QString *fehler)
     return true;
 }
 
+bool IstAustauschVorlage(const QString &dateiname)
+{
+    static const QStringList endungen = {QStringLiteral("kvz"), QStringLiteral("wdv"), QStringLiteral("wdt"),
+                                         QStringLiteral("rtf"), QStringLiteral("fr3"), QStringLiteral("bmp"),
+                                         QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg")};
+    return endungen.contains(QFileInfo(dateiname).suffix().toLower());
+}
+
 std::unique_ptr<db::Connection> AustauschDateiOeffnen(const QString &datei, const QString &kennwort)
 {
     if (!QFileInfo(datei).isFile())

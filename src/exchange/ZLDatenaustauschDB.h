@@ -86,6 +86,10 @@ private:
 // database, or it holds anything but tables of the exchange format.
 std::unique_ptr<db::Connection> AustauschDateiOeffnen(const QString &datei, const QString &kennwort);
 
+// The files the own-templates part carries and writes: templates, texts, list
+// templates and their pictures, by extension; any other file stays where it is.
+bool IstAustauschVorlage(const QString &dateiname);
+
 // The one way a row of an exchange file finds its pupil in the open school
 // database: surname, first name and, when the file has one, the birth date.
 // The pupil's ID, -1 when none, -99 when several pupils fit.

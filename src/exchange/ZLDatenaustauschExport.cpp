@@ -47,15 +47,6 @@ QList<QSqlRecord> zeilen(db::Connection &c, const QString &sql, const db::Params
     return out;
 }
 
-// Files the own-templates part carries: templates, texts, lists and their pictures.
-bool istVorlage(const QString &datei)
-{
-    static const QStringList endungen = {
-        QStringLiteral("kvz"), QStringLiteral("wdv"), QStringLiteral("wdt"),
-        QStringLiteral("rtf"), QStringLiteral("fr3"), QStringLiteral("bmp"),
-        QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg")};
-    return endungen.contains(QFileInfo(datei).suffix().toLower());
-}
 
 } // namespace
 
@@ -417,7 +408,7 @@ void TDatenaustauschExport::ExportFormulare()
     int n = 0;
     for (const QString &pfad : dateien) {
         const QFileInfo fi(pfad);
-        if (!istVorlage(pfad))
+        if (!IstAustauschVorlage(pfad))
             continue; // stray files of the folder stay at home
         QFile f(pfad);
         if (!f.open(QIODevice::ReadOnly)) {

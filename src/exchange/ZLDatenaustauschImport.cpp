@@ -100,15 +100,6 @@ void schreiben(db::Connection &c, const QString &tabelle, const db::Params &wert
     }
 }
 
-// Files the own-templates part may write: templates, texts, lists and pictures.
-bool istVorlage(const QString &name)
-{
-    static const QStringList endungen = {
-        QStringLiteral("kvz"), QStringLiteral("wdv"), QStringLiteral("wdt"),
-        QStringLiteral("rtf"), QStringLiteral("fr3"), QStringLiteral("bmp"),
-        QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg")};
-    return endungen.contains(QFileInfo(name).suffix().toLower());
-}
 
 } // namespace
 
@@ -873,7 +864,7 @@ int TDatenaustauschImport::ImportFormulare()
     for (const QSqlRecord &r : rows) {
         const QString name = text(r, "Name");
         // Only a bare template name: a name from the file must not reach another folder.
-        const QString pfad = istVorlage(name) ? SafeFilePath(FFormularOrdner, name) : QString();
+        const QString pfad = IstAustauschVorlage(name) ? SafeFilePath(FFormularOrdner, name) : QString();
         if (pfad.isEmpty()) {
             log(QStringLiteral("Übersprungen (kein Formularname): Formular: ") + name);
             ++FUebersprungen;
