@@ -26,7 +26,6 @@
 #include <QSaveFile>
 #include <QSqlRecord>
 #include <algorithm>
-#include <algorithm>
 
 namespace {
 
@@ -100,7 +99,6 @@ void schreiben(db::Connection &c, const QString &tabelle, const db::Params &wert
     }
 }
 
-
 } // namespace
 
 TDatenaustauschImport::TDatenaustauschImport(db::Connection &schule, db::Connection &datei)
@@ -123,14 +121,26 @@ void TDatenaustauschImport::log(const QString &text)
 
 int TDatenaustauschImport::schueler(const QSqlRecord &zeile, const QString &logZeile, bool sexUndOrt)
 {
+    // Many rows of a file belong to one pupil: each identity is looked up once per read.
+    const QString schluessel = text(zeile, "SNAME") + QChar(0x1F) + text(zeile, "SVORNAME") + QChar(0x1F) +
+                               text(zeile, "Name") + QChar(0x1F) + text(zeile, "Vorname") + QChar(0x1F) +
+                               datumText(wert(zeile, "SGEBDATUM")) + QChar(0x1F) +
+                               datumText(wert(zeile, "Geburtsdatum"));
+    auto gefunden = FSchuelerIDs.constFind(schluessel);
+    const bool neu = gefunden == FSchuelerIDs.constEnd();
+
     const QString name =
         zeile.indexOf(QStringLiteral("SNAME")) >= 0 ? QStringLiteral("SNAME") : QStringLiteral("Name");
     const bool s = name == QLatin1String("SNAME");
-    const int id = AustauschSchuelerID(
-        zeile, name, s ? QStringLiteral("SVORNAME") : QStringLiteral("Vorname"),
-        sexUndOrt ? (s ? QStringLiteral("SGESCHLECHT") : QStringLiteral("Geschlecht")) : QString(),
-        sexUndOrt ? (s ? QStringLiteral("SGEBORT") : QStringLiteral("Geburtsort")) : QString(),
-        s ? QStringLiteral("SGEBDATUM") : QStringLiteral("Geburtsdatum"));
+    const int id =
+        !neu ? *gefunden
+             : AustauschSchuelerID(
+                   zeile, name, s ? QStringLiteral("SVORNAME") : QStringLiteral("Vorname"),
+                   sexUndOrt ? (s ? QStringLiteral("SGESCHLECHT") : QStringLiteral("Geschlecht")) : QString(),
+                   sexUndOrt ? (s ? QStringLiteral("SGEBORT") : QStringLiteral("Geburtsort")) : QString(),
+                   s ? QStringLiteral("SGEBDATUM") : QStringLiteral("Geburtsdatum"));
+    if (neu)
+        FSchuelerIDs.insert(schluessel, id);
     if (id == -99) {
         log(QStringLiteral("Übersprungen (Schüler mehrfach vorhanden): ") + logZeile);
         ++FUebersprungen;
@@ -406,6 +416,7 @@ int TDatenaustauschImport::ImportSchueler(int mode)
         }
     }
     tr.commit();
+    FSchuelerIDs.clear(); // pupils were added
     schluss(QStringLiteral("Schülerdaten eingelesen"), n, vorher);
     return n;
 }

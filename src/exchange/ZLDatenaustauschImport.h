@@ -3,6 +3,7 @@
 // in a fixed order, each in one transaction, rows only for pupils found by the
 // one pupil lookup; every taken, skipped or failed row is written to the log.
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -81,6 +82,7 @@ private:
 
     db::Connection &FSchule;
     db::Connection &FDatei;
+    QHash<QString, int> FSchuelerIDs; // pupil identity in the file -> local ID
     int FUebernommen = 0;
     int FUebersprungen = 0;
     QStringList FFehlerTeile;
