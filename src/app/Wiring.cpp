@@ -15,6 +15,7 @@
 #include "core/fZLRTFMessageWPT.h"
 #include "core/zlWeb.h"
 #include "exchange/fImportMessage.h"
+#include "grades/ZLDatenLoeschen.h"
 #include "grades/ZLNotensammlungZeugnis.h"
 #include "grades/fDatenLoeschen.h"
 #include "grades/fFachUmbenennen.h"
@@ -33,6 +34,8 @@
 #include "lists/FormularPrint.h"
 #include "lists/fPrint.h"
 #include "lists/fZLPreviewFR.h"
+#include "lists/documents/ZLDokument.h"
+#include "lists/documents/fDokumentenverwaltung.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Presenter.h"
 #include "records/ZLFaecher.h"
@@ -413,6 +416,62 @@ void versetzungVerdrahten()
                               [](TfrmMain &w) { datenLoeschen(w, QStringLiteral("Zeugnis")); });
 }
 // --- end of promotion and deletion centre
+
+// --- Documents: the pupils' document collection behind the pupil window and the deletion centre.
+void dokumenteVerdrahten()
+{
+    auto &pupil = TfrmSchuelerdaten::services();
+    pupil.DokumentOeffnen = [](QWidget *owner, int, int docId, const QString &typ) {
+        if (gDokumente)
+            gDokumente->OpenDoc(owner, docId, typ);
+    };
+    pupil.DokumentNeu = [](QWidget *owner, int pid) {
+        return gDokumente && gDokumente->DLGNotiz(owner, -1, pid, QStringLiteral("NOTIZ"));
+    };
+    pupil.DokumentDatei = [](QWidget *owner, int pid, const QString &file) {
+        if (!gDokumente)
+            return false;
+        const QString name = gDokumente->DB()
+                                 .scalar(QStringLiteral("SELECT Name FROM Schueler WHERE ID=:ID"),
+                                         {{QStringLiteral("ID"), pid}})
+                                 .toString();
+        return gDokumente->SaveDocDLG(owner, -1, pid, QString(), QString(), file, QString(), name) >= 0;
+    };
+    pupil.DokumentLoeschen = [](QWidget *, int docId) { return gDokumente && gDokumente->DeleteID(docId, false); };
+    pupil.DokumentEigenschaften = [](QWidget *owner, int docId, const QString &pupilName) {
+        return gDokumente &&
+               gDokumente->SaveDocDLG(owner, docId, -1, QString(), QString(), QString(), QString(), pupilName) >= 0;
+    };
+    pupil.DokumentKopie = [](int docId) {
+        if (!gDokumente)
+            return QString();
+        return DocumentTempFileName(docId, gDokumente->ADokument_Load(docId).Typ);
+    };
+    pupil.DokumentAktualisieren = [](QWidget *, int docId) {
+        return gDokumente && gDokumente->UpdateDoc(docId, QString(), false);
+    };
+    pupil.DokumentSpeichernUnter = [](QWidget *owner, int docId) {
+        if (gDokumente)
+            gDokumente->ExportDoc(owner, docId);
+    };
+    // The main window's notes of the current pupil.
+    TfrmMain::RegisterCommand(QStringLiteral("btNotiz"), [](TfrmMain &w) {
+        const int pid = MainCommands::currentPupilId(w);
+        if (gDokumente && pid >= 0)
+            gDokumente->NotizenPID(&w, pid);
+    });
+    // The overview of all pupils' documents.
+    TfrmMain::RegisterCommand(QStringLiteral("btDokumentensammlung"), [](TfrmMain &w) {
+        if (!gDokumente || !dmData || !dmData->Connection())
+            return;
+        TfrmDokumentenverwaltung window(*gDokumente, &w);
+        window.execute();
+    });
+    DokumenteZeitraumLoeschen() = [](const QDate &von, const QDate &bis) {
+        return gDokumente ? gDokumente->DeleteZeitraum(von, bis) : 0;
+    };
+}
+// --- end of documents
 } // namespace
 
 void WireDataModule(TdmData &data)
@@ -429,6 +488,11 @@ void WireDataModule(TdmData &data)
         window.execute();
     };
 
+    // Documents: the collection is set up at every opening of a school database.
+    data.SetupDokumente = [] {
+        if (gDokumente)
+            gDokumente->Setup();
+    };
     // Text modules: the store is set up at every opening of a school database.
     data.SetupTextbausteine = [] {
         if (gTextbausteine)
@@ -566,6 +630,7 @@ void WireProgram()
     RegisterMainCommands();
     zeugnisfensterVerdrahten();
     versetzungVerdrahten();
+    dokumenteVerdrahten();
 }
 
 void RegisterMainCommands()

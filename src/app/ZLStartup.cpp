@@ -12,6 +12,7 @@
 #include "core/ZLProg.h"
 #include "core/ZLText.h"
 #include "core/fZLDBServerLoginDaten.h"
+#include "lists/documents/ZLDokument.h"
 #include "records/ZLSchuldatenDB.h"
 #include "records/ZLSchule.h"
 #include "records/ZLZeugnis.h"
@@ -123,7 +124,7 @@ std::vector<TZLStartupUnit> &units()
         {"zlBrief", nullptr, nullptr},          // gBrief
         {"ZLWPFelder", nullptr, nullptr},       // WPTAnsichtOptionen
         {"zlWeb", nullptr, nullptr},            // gFtp
-        {"ZLDokument", nullptr, nullptr},       // gDokumente
+        {"ZLDokument", &ZLDokumentInit, &ZLDokumentFinalize},  // gDokumente
         {"ZLFormular", nullptr, nullptr},       // gFormularsammlung
         {"Data", &createDataSettings, &freeDataSettings},
     };

@@ -319,7 +319,7 @@ bool TfrmDatenLoeschen::frage(const QString &titel, const QString &button, const
                               QStringLiteral("Abbrechen")) == 1;
 }
 
-bool TfrmDatenLoeschen::ausfuehren(const QString &fehlerTitel, const std::function<QString()> &run)
+bool TfrmDatenLoeschen::ausfuehren(const QString &fehlerTitel, const std::function<QString()> &run, const QString &klang)
 {
     if (SchreibschutzMelden(FDB))
         return false;
@@ -338,7 +338,7 @@ bool TfrmDatenLoeschen::ausfuehren(const QString &fehlerTitel, const std::functi
     QApplication::restoreOverrideCursor();
     if (gProg)
         gProg->HideWaitInfo();
-    ShowMessageDialog(this, QStringLiteral("Daten gelöscht"), ergebnis, QStringLiteral("I"), QStringLiteral("signal"));
+    ShowMessageDialog(this, QStringLiteral("Daten gelöscht"), ergebnis, QStringLiteral("I"), klang);
     return true;
 }
 
@@ -357,7 +357,14 @@ bool TfrmDatenLoeschen::btDelZeugnisSchuelerAktuellClick()
     const bool ok = ausfuehren(QStringLiteral("Fehler beim Löschen des Zeugnisses"), [this] {
         return zahl(LoeschenZeugnis(FDB, FZID, FSchuelerName), "Zeugnis wurde gelöscht.", "Zeugnisse wurden gelöscht.");
     });
-    readZeugnis();
+    if (ok) {
+        // The card is gone, its pupil stays the target of "Alle Zeugnisse".
+        FAuswahl.ZID = -1;
+        FZID = -1;
+        btDelZeugnisSchuelerAktuell->setEnabled(false);
+    } else {
+        readZeugnis();
+    }
     fillKlassen();
     return ok;
 }
@@ -606,7 +613,8 @@ bool TfrmDatenLoeschen::btAllesLoeschenClick()
                QStringLiteral("Gelöscht werden: ") + liste(a) + QLatin1Char('.')))
         return false;
     const bool ok = ausfuehren(QStringLiteral("Fehler beim Löschen der Daten"),
-                               [this, &liste] { return QStringLiteral("Gelöscht: ") + liste(LoeschenAlleDaten(FDB)) + QLatin1Char('.'); });
+                               [this, &liste] { return QStringLiteral("Gelöscht: ") + liste(LoeschenAlleDaten(FDB)) + QLatin1Char('.'); },
+                               QString());
     FAuswahl = TAuswahl{};
     readSchueler();
     readZeugnis();

@@ -74,7 +74,10 @@ private:
     void fillFaecher();
     bool frage(const QString &titel, const QString &button, const QString &text, const QString &aenderung);
     // Runs a deletion; a failure is said with its title and the engine's message.
-    bool ausfuehren(const QString &fehlerTitel, const std::function<QString()> &run);
+    // Runs one deletion behind the read-only stop and reports it; the result box plays
+    // klang (empty: no sound).
+    bool ausfuehren(const QString &fehlerTitel, const std::function<QString()> &run,
+                    const QString &klang = QStringLiteral("signal"));
     QWidget *befehl(QWidget *page, const QString &text, QWidget *auswahl, QPushButton *button);
 
     db::Connection &FDB;

@@ -22,8 +22,12 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QHash>
 #include <QSqlQuery>
 #include <QVariant>
+
+#include <map>
+#include <set>
 
 TZLTextbausteine *gTextbausteine = nullptr;
 
@@ -552,8 +556,68 @@ QSqlQuery TZLTextbausteine::ModulListe(const Auswahl &auswahl)
     return DB().query(sql + OrderBy(), p);
 }
 
+// Row IDs by key; the lowest ID answers, as the lookups on the table do.
+struct TZLTextbausteine::MergeIndex {
+    struct Sammlung {
+        std::map<int, std::pair<QString, QString>> rows;  // ID -> (code, text)
+        QHash<QString, std::set<int>> exact, upper, text;
+        void add(int id, const QString &code, const QString &t)
+        {
+            rows[id] = {code, t};
+            exact[code].insert(id);
+            upper[code.toUpper()].insert(id);
+            text[t].insert(id);
+        }
+        void remove(int id)
+        {
+            const auto it = rows.find(id);
+            if (it == rows.end())
+                return;
+            exact[it->second.first].erase(id);
+            upper[it->second.first.toUpper()].erase(id);
+            text[it->second.second].erase(id);
+            rows.erase(it);
+        }
+        static int lowest(const QHash<QString, std::set<int>> &h, const QString &key)
+        {
+            const auto it = h.constFind(key);
+            return it == h.cend() || it->empty() ? -1 : *it->begin();
+        }
+    };
+    std::map<int, Sammlung> sammlungen;
+
+    Sammlung &of(db::Connection &db, int sammlungID)
+    {
+        auto [it, neu] = sammlungen.try_emplace(sammlungID);
+        if (neu) {
+            QSqlQuery q = db.query(QStringLiteral("SELECT ID, KZ, Text FROM Textbausteine WHERE SammlungID=:SammlungID"),
+                                   {{QStringLiteral("SammlungID"), sammlungID}});
+            while (q.next())
+                it->second.add(q.value(0).toInt(), q.value(1).toString(), q.value(2).toString());
+        }
+        return it->second;
+    }
+};
+
+MergeIndexScope::MergeIndexScope(TZLTextbausteine &tb) : FTb(tb)
+{
+    FTb.FMergeIndex = std::make_unique<TZLTextbausteine::MergeIndex>();
+}
+
+MergeIndexScope::~MergeIndexScope()
+{
+    FTb.FMergeIndex.reset();
+}
+
 int TZLTextbausteine::findForMerge(int sammlung, const QString &code, const QString &text)
 {
+    if (FMergeIndex) {
+        MergeIndex::Sammlung &s = FMergeIndex->of(DB(), sammlung);
+        if (code.isEmpty())
+            return MergeIndex::Sammlung::lowest(s.text, text);
+        const int exact = MergeIndex::Sammlung::lowest(s.exact, code);
+        return exact >= 0 ? exact : MergeIndex::Sammlung::lowest(s.upper, code.toUpper());
+    }
     if (!code.isEmpty())
         return GetBausteinIDFromCode(code, sammlung);
     QSqlQuery q = DB().query(
@@ -564,6 +628,19 @@ int TZLTextbausteine::findForMerge(int sammlung, const QString &code, const QStr
 
 int TZLTextbausteine::storeRecord(const TZLTextbaustein &rec, int foundId)
 {
+    const int id = writeRecord(rec, foundId);
+    if (FMergeIndex) {
+        // A row may move between collections: forget it everywhere, then file it anew.
+        for (auto &[sid, s] : FMergeIndex->sammlungen)
+            s.remove(id);
+        FMergeIndex->of(DB(), rec.SammlungID).add(id, rec.Code, rec.Text);
+    }
+    return id;
+}
+
+int TZLTextbausteine::writeRecord(const TZLTextbaustein &rec, int foundId)
+{
+
     const db::Params p{{QStringLiteral("SammlungID"), rec.SammlungID}, {QStringLiteral("GruppeID"), rec.GruppeID},
                        {QStringLiteral("M"), rec.M},                   {QStringLiteral("Fachbereich"), rec.Bereich},
                        {QStringLiteral("KZ"), rec.Code},               {QStringLiteral("Text"), rec.Text},

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class QWidget;
 class QIODevice;
 class QSqlQuery;
@@ -152,7 +154,26 @@ private:
     db::Connection &DB() const;
     void newWorkRecord(const QString &code, const QString &text, const QString &bereich, int wertung);
     int storeRecord(const TZLTextbaustein &rec, int foundId);
+    int writeRecord(const TZLTextbaustein &rec, int foundId);
     int findForMerge(int sammlung, const QString &code, const QString &text);
+
+    // While a file is imported, the codes and texts of the touched collections are
+    // held in memory so that merging each row costs no scan of the whole table.
+    struct MergeIndex;
+    std::unique_ptr<MergeIndex> FMergeIndex;
+    friend class MergeIndexScope;
+};
+
+// Keeps the merge index for the lifetime of one import.
+class MergeIndexScope {
+public:
+    explicit MergeIndexScope(TZLTextbausteine &tb);
+    ~MergeIndexScope();
+    MergeIndexScope(const MergeIndexScope &) = delete;
+    MergeIndexScope &operator=(const MergeIndexScope &) = delete;
+
+private:
+    TZLTextbausteine &FTb;
 };
 
 extern TZLTextbausteine *gTextbausteine;

@@ -50,6 +50,7 @@ int TZLTextbausteine::ImportTBS(const QString &aFilename, int aSammlungID, int a
     int n = 0;
     const TZLTextbaustein saved = ABaustein;
     db::Transaction tx(DB());
+    const MergeIndexScope merge(*this);
     for (const TZLTextbaustein &m : modules) {
         ABaustein.Clear();
         ABaustein.Code = m.Code;
@@ -88,6 +89,7 @@ int TZLTextbausteine::ImportSQLite(const QString &aFilename, int aSammlungID, in
     QSqlQuery rows = file->query(QStringLiteral("SELECT * FROM Textbausteine"));
     int n = 0;
     db::Transaction tx(DB());
+    const MergeIndexScope merge(*this);
     while (rows.next()) {
         TZLTextbaustein m;
         m.Text = valueOf(rows, QStringLiteral("Text"));
@@ -136,6 +138,7 @@ int TZLTextbausteine::ImportDBF(const QString &aFilename, int aSammlungID, int a
         throw TBSFormatError(QStringLiteral("Die Tabelle hat keine Felder \"KZ\" und \"Text\"."));
     int n = 0;
     db::Transaction tx(DB());
+    const MergeIndexScope merge(*this);
     for (const QStringList &row : std::as_const(table.rows)) {
         auto wert = [&row](int i) { return i < 0 ? QString() : row.value(i); };
         TZLTextbaustein m;
@@ -181,6 +184,7 @@ int TZLTextbausteine::ImportXLS(const QString &aFilename, int aSammlungID, int a
         throw TBSFormatError(QStringLiteral("Die Tabelle \"Textbausteine\" hat keine Spalten \"KZ\" und \"Text\"."));
     int n = 0;
     db::Transaction tx(DB());
+    const MergeIndexScope merge(*this);
     for (qsizetype r = 1; r < rows.size(); ++r) {
         const QStringList &row = rows.at(r);
         auto wert = [&row](int i) { return i < 0 ? QString() : row.value(i).trimmed(); };

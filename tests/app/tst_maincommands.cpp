@@ -144,6 +144,7 @@ private Q_SLOTS:
         QTest::newRow("Versetzung") << "btVersetzung" << mainpage::Schueler << "frmVSVersetzung";
         QTest::newRow("Schüler löschen") << "btDeleteSchueler" << mainpage::Schueler << "frmDatenLoeschen";
         QTest::newRow("Zeugnisse löschen") << "btDeleteZeugnis" << mainpage::Zeugnis << "frmDatenLoeschen";
+        QTest::newRow("Dokumente") << "btDokumentensammlung" << mainpage::Schule << "frmDokumentenverwaltung";
     }
     void controlOpensItsWindow()
     {
@@ -225,10 +226,8 @@ private Q_SLOTS:
     void commandsWithoutWindowStayDisabled_data()
     {
         QTest::addColumn<QString>("control");
-        for (const char *name : {"btDokumentensammlung",
-                                 "btUSBStickprogramm",
+        for (const char *name : {"btUSBStickprogramm",
                                  "btText",
-                                 "btNotiz",
                                  "btZensurentabelleSchueler",
                                  "btSchulemfehlungSchueler",
                                  "pmnuEditZeugniskopf",

@@ -6,6 +6,7 @@
 #include "core/ZLPasswordHash.h"
 #include "core/ZLProg.h"
 #include "core/ZLText.h"
+#include "lists/documents/ZLDokument.h"
 #include "support/ProgramGlobals.h"
 
 #include <QDialog>
@@ -83,6 +84,7 @@ private Q_SLOTS:
             QCOMPARE(DateFormatText, QStringLiteral("dd.mm.yyyy"));
             QCOMPARE(Entwertungszeichen, QStringLiteral("---"));
             QVERIFY(SoundOn);
+            QVERIFY(gDokumente);
             tmp = gProg->TMPDir;
             QVERIFY(QFileInfo(tmp).isDir());
             QVERIFY(!QApplication::windowIcon().isNull());
@@ -91,6 +93,7 @@ private Q_SLOTS:
             QCOMPARE(kvtest::presenter().shown(kvtest::Shown::Dialog).size(), 0);  // no program password
         }
         QVERIFY(!gProg);
+        QVERIFY(!gDokumente);
         QVERIFY(!QFileInfo::exists(tmp));
         QVERIFY(gMessageText.isEmpty());
         QVERIFY(Entwertungszeichen.isEmpty());

@@ -259,6 +259,8 @@ private Q_SLOTS:
         QCOMPARE(presenter().last().instruction, QStringLiteral("Daten gelöscht"));
         QCOMPARE(w.FZID, -1);
         QVERIFY(!kind<QPushButton>(w, "btDelZeugnisSchuelerAktuell")->isEnabled());
+        QVERIFY(kind<QPushButton>(w, "btDelZeugnisSchuelerAlle")->isEnabled());
+        QCOMPARE(kind<QLabel>(w, "lbZeugnisseAlle")->text(), QStringLiteral("Alle Zeugnisse Anna Albers"));
 
         // Leavers up to 2020: the one without a date is named.
         cbAbgang->setCurrentIndex(cbAbgang->findText(QStringLiteral("2019")));
@@ -304,8 +306,17 @@ private Q_SLOTS:
         QVERIFY(e->text().isEmpty());
         QVERIFY(!bt->isEnabled());
         QVERIFY(presenter().last().content.contains(QStringLiteral("Gelöscht werden: 5 Schüler")));
+        // Confirmed, everything goes; only the box's own beep, no "signal".
+        s.db().exec(serverRow() ? QStringLiteral("DROP TRIGGER stop ON Notensammlung") : QStringLiteral("DROP TRIGGER stop"));
+        e->setText(QStringLiteral("ICH WILL ALLES LÖSCHEN"));
+        presenter().answerButton(1);
+        QVERIFY(w.btAllesLoeschenClick());
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Daten gelöscht"));
+        QCOMPARE(presenter().shown(Shown::Signal).last().caption, QString());
+        QCOMPARE(s.count(QStringLiteral("Schueler")), 0);
 
-        QCOMPARE(f.protokoll(), (QStringList{"Löschen - Zeugnis Anna Albers", "Löschen - Schüler Anna Albers"}));
+        QCOMPARE(f.protokoll(), (QStringList{"Löschen - Zeugnis Anna Albers", "Löschen - Schüler Anna Albers",
+                                             "Löschen - Alle Daten"}));
 
         if (qEnvironmentVariableIsSet("KV_SHOT_DIR")) {
             w.show();

@@ -343,6 +343,39 @@ private Q_SLOTS:
         QCOMPARE(s.count(), 2);
     }
 
+    // An import merges by code without case: the exact spelling wins, else the lowest
+    // ID; a code repeated in the file updates the row its first occurrence stored.
+    void importMerges_data() { addEngineRows(); }
+    void importMerges()
+    {
+        KV_TEXTBAU_DB(s);
+        TZLTextbausteine &tb = *gTextbausteine;
+        const int lowerB = s.add(QStringLiteral("b"), QStringLiteral("alt b"), QString(), 0, 2);
+        s.add(QStringLiteral("ab"), QStringLiteral("alt ab"), QString(), 0, 2);
+        const int exactAB = s.add(QStringLiteral("AB"), QStringLiteral("alt AB"), QString(), 0, 2);
+        s.add(QStringLiteral("C"), QStringLiteral("andere Sammlung"), QString(), 0, 1);
+        QBuffer buffer;
+        QVERIFY(buffer.open(QIODevice::WriteOnly));
+        QList<TZLTextbaustein> modules;
+        for (const auto &[code, text] : {std::pair{"AB", "neu AB"}, {"B", "neu B"}, {"C", "neu C"}, {"c", "neu c"}}) {
+            TZLTextbaustein m;
+            m.Code = QLatin1String(code);
+            m.Text = QLatin1String(text);
+            modules << m;
+        }
+        tbs::write(buffer, modules);
+        const QString file = s.folder().write(QStringLiteral("merge.tbs"), buffer.data());
+        QCOMPARE(tb.ImportTBS(file, 2, 0, QString()), 4);
+        QCOMPARE(s.db().scalar(QStringLiteral("SELECT Text FROM Textbausteine WHERE ID=:I"), {{QStringLiteral("I"), exactAB}}).toString(),
+                 QStringLiteral("neu AB"));
+        QCOMPARE(s.text(QStringLiteral("ab"), 2), QStringLiteral("alt ab"));
+        QCOMPARE(s.db().scalar(QStringLiteral("SELECT Text FROM Textbausteine WHERE ID=:I"), {{QStringLiteral("I"), lowerB}}).toString(),
+                 QStringLiteral("neu B"));
+        QCOMPARE(s.count(QStringLiteral("SammlungID=2")), 4);
+        QCOMPARE(s.text(QStringLiteral("c"), 2), QStringLiteral("neu c"));
+        QCOMPARE(s.text(QStringLiteral("C"), 1), QStringLiteral("andere Sammlung"));
+    }
+
     void sqliteRoundTrip_data() { addEngineRows(); }
     void sqliteRoundTrip()
     {

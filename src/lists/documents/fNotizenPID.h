@@ -1,0 +1,64 @@
+#pragma once
+// The notes of one pupil as a table edited in place: date, text and category of
+// each note; new rows, deleting, printing, the spreadsheet and the clipboard.
+
+#include <QDialog>
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QRadioButton;
+class TZLDokumente;
+namespace ui { class StringGrid; }
+
+class TfrmNotizenPID : public QDialog {
+    Q_OBJECT
+public:
+    TfrmNotizenPID(TZLDokumente &service, QWidget *parent = nullptr);
+    // Shows the notes of pupil aSID; true when closed with "Schließen".
+    bool Execute(int aSID);
+    // Prepares the window without showing it (the part of Execute before the modal loop).
+    void Open(int aSID);
+
+    void DataLoad();
+    // Stores the changed rows; the number of rows handled.
+    int DataWrite();
+    void NeueNotiz();
+    void NotizLoeschen();
+    void AlleNotizenLoeschen();
+    void PrintEinzeln();
+    void PrintListe();
+    bool ExcelExport();
+    void AlleInZwischenablage();
+    void DatumAendern();
+    void Layout();
+    bool GridChanged() const { return FChanged; }
+
+    ui::StringGrid *sgNotizen;
+    QComboBox *cbKategorie;
+    QRadioButton *rbDatum, *rbKategorie;
+    QPushButton *btNeu, *btSave, *btDelete, *btPrint, *btHilfe, *btClose, *btVorher, *btNaechster, *btSuchen;
+    QLabel *lbName, *lbBild, *lbPersonal;
+    QFrame *pnlTop;
+    QMenu *pmnuNotizen, *pmnuDruck;
+
+    int FSID = -1;
+    int FDID = -1;
+    bool HideNavigation = false;
+
+protected:
+    void done(int r) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void markChanged(int row);
+    void setFont(int pointSize);
+    void fillKategorien();
+    TZLDokumente &FService;
+    bool FChanged = false;
+    bool FLoading = false;
+    int FFontSize = 11;
+};
