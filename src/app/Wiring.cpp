@@ -21,6 +21,7 @@
 #include "grades/fFachUmbenennen.h"
 #include "grades/fFehlzeiten.h"
 #include "grades/fImportNotensammlungEinzelnoten.h"
+#include "exchange/fDatenaustausch.h"
 #include "grades/fNotensammlung.h"
 #include "grades/fNotensammlungEintragAlleText.h"
 #include "grades/fNotensammlungInZeugnisse.h"
@@ -643,6 +644,20 @@ void WireProgram()
         TfrmNotensammlungInZeugnisse window(*dmData->Connection(), owner);
         window.Execute(QString());
     };
+    // The grade collection hands a teacher's grades on: pupils and grades ticked,
+    // report cards and school data not.
+    TfrmNotensammlung::services().Datenaustausch = [](QWidget *owner, const QString &lehrer, const QString &fachKZ) {
+        if (!dmData || !dmData->Connection() || !gProg || !gProg->CheckPWAdmin())
+            return;
+        TfrmDatenaustausch window(*dmData->Connection(), owner);
+        window.eErstellername->setText(lehrer);
+        window.cbSchuelerdaten->setChecked(true);
+        window.cbEinzelnoten->setChecked(true);
+        window.cbEinzelnotenNotensammlung->setChecked(true);
+        window.cbZeugnisse->setChecked(false);
+        window.cbSchuldaten->setChecked(false);
+        window.execute(fachKZ);
+    };
     TfrmNotensammlung::services().EintragAlleText = [](QWidget *owner, const QString &fachKZ, const QString &klasse,
                                                        int sort) {
         if (!dmData || !dmData->Connection())
@@ -715,6 +730,28 @@ void RegisterMainCommands()
     reg({"btFernwartung"}, btFernwartungClick);
     reg({"btUpdates"}, btUpdatesClick);
     reg({"AdvToolBarButton9"}, [](W &) { gProg->CreateDesktopIcon(); });
+
+    // Data exchange within the school: writing and reading change the whole
+    // school, so every entry passes the administrator gate.
+    auto datenaustausch = [](W &w, bool einlesen) {
+        if (!dmData || !dmData->Connection() || !adminGate())
+            return;
+        w.SetKlassenFilter(QString());
+        thenRefresh(w, [&w, einlesen] {
+            TfrmDatenaustausch window(*dmData->Connection(), &w);
+            window.pgc->setCurrentWidget(einlesen ? window.tbsImport : window.tbsExport);
+            window.execute(QString());
+        });
+        dataReload(w, [&w] {
+            w.RefreshDBGrids();
+            LoadSchuldaten();
+            w.FillKlassenListen(true);
+            w.ListZeugnisse();
+        });
+    };
+    reg({"btDatenaustausch", "btDatenaustauschZeugnis", "pmnuDatenaustauschdateiExport"},
+        [datenaustausch](W &w) { datenaustausch(w, false); });
+    reg({"mnuDatenaustauschdateiImport"}, [datenaustausch](W &w) { datenaustausch(w, true); });
 
     // Text modules.
     reg({"btTextbausteine", "btTextbausteineZeugnis"}, [](W &w) {

@@ -171,6 +171,7 @@ private Q_SLOTS:
         QTest::newRow("Formularsammlung einlesen") << "pmnuEigeneFormulareImport" << mainpage::Schule;
         QTest::newRow("Versetzung") << "btVersetzung" << mainpage::Schueler;
         QTest::newRow("Daten löschen") << "btDeleteSchueler" << mainpage::Schueler;
+        QTest::newRow("Datenaustausch") << "btDatenaustausch" << mainpage::Schule;
     }
     void administratorGateStopsCommand()
     {
@@ -225,12 +226,10 @@ private Q_SLOTS:
     void commandsWithoutWindowStayDisabled_data()
     {
         QTest::addColumn<QString>("control");
-        for (const char *name : {"btDatenaustausch",
-                                 "btUSBStickprogramm",
+        for (const char *name : {"btUSBStickprogramm",
                                  "btText",
                                  "btZensurentabelleSchueler",
                                  "btSchulemfehlungSchueler",
-                                 "mnuMainDatenaustausch",
                                  "pmnuEditZeugniskopf",
                                  "pmnuEditZeugnisformulare",
                                  "pmnuExportFehlzeiten",

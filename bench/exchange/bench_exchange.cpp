@@ -1,0 +1,195 @@
+// Times the data-exchange file on the synthetic school: writing the whole school
+// (every table part, all report cards) into one encrypted file, and reading that
+// file back into a copy of the school (pupils updated, report cards, grades,
+// absences), each against a bare backup of the same tables in the same run;
+// then the report-card field parts per card (reading a card's entries, writing
+// grades into a card).
+//
+//   bench_exchange [runs] [--quick]     (default 3 runs; the median is printed)
+
+#include "app/ZLStartup.h"
+#include "core/Data.h"
+#include "core/ZLProg.h"
+#include "core/fZLDBServerLoginDaten.h"
+#include "exchange/ZLDatenaustauschDB.h"
+#include "exchange/ZLDatenaustauschExport.h"
+#include "exchange/ZLDatenaustauschImport.h"
+#include "grades/ZLNotensammlungZeugnis.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Maintenance.h"
+#include "platform/wp/Document.h"
+#include "records/ZLSchule.h"
+#include "reportcards/ZLZeugnisDokument.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <cstdio>
+
+#include "../BenchSchool.h"
+#include "../BenchTiming.h"
+#include "../BenchUnattended.h"
+
+namespace {
+
+using bench::medianMs;
+using bench::report;
+
+const QString kKennwort = QStringLiteral("Bench-Kennwort");
+
+bool openSchool(const QString &name)
+{
+    gProg->FAFileName = name;
+    gProg->FDataBase.clear();
+    dmData->DBOpen();
+    if (!gProg->DBOpen)
+        std::fprintf(stderr, "opening %s failed\n", qPrintable(name));
+    return gProg->DBOpen;
+}
+
+// The school year and half-year of the synthetic school's newest report cards.
+void aktuellesHalbjahr(db::Connection &c)
+{
+    QSqlQuery q = c.query(
+        QStringLiteral("SELECT Schuljahr, Halbjahr FROM Zeugnisse ORDER BY Schuljahr DESC, Halbjahr DESC"));
+    if (q.next()) {
+        gSchule->Schuljahr = q.value(0).toString();
+        gSchule->Halbjahr = q.value(1).toInt();
+    }
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QStandardPaths::setTestModeEnabled(true);
+    QApplication app(argc, argv);
+    const bench::Options o = bench::options(argc, argv);
+    const int runs = o.runs(3);
+    bench::UnattendedPresenter presenter;
+    const bench::ProgramHome home;
+    bool ok = true;
+
+    const QString schule =
+        bench::createSyntheticSchool(QStringLiteral("Austausch"), bench::SchoolSize::Present, o.quick);
+    if (!openSchool(QStringLiteral("Austausch")))
+        return 1;
+    db::Connection &c = dmData->DB();
+    aktuellesHalbjahr(c);
+    const QStringList tabellen = {QStringLiteral("Schueler"),      QStringLiteral("Zeugnisse"),
+                                  QStringLiteral("Notensammlung"), QStringLiteral("Fehlzeiten"),
+                                  QStringLiteral("Dokumente"),     QStringLiteral("Einstellungen"),
+                                  QStringLiteral("Faecher"),       QStringLiteral("Textbausteine")};
+    QList<db::TableDef> defs;
+    for (const QString &t : tabellen)
+        if (const db::TableDef *d = TableDefinition(t))
+            defs << *d;
+    const QString datei = QDir(home.path()).filePath(QStringLiteral("Schule.kvdat"));
+    const QString sicherung = QDir(home.path()).filePath(QStringLiteral("Sicherung.db"));
+
+    // 1. Writing: the bare backup of the same tables, then the exchange file.
+    const double backup = medianMs(runs, {}, [&] {
+        db::writeBackup(c, sicherung, kKennwort,
+                        db::BackupInfo{QStringLiteral("bench"), tabellen, QDateTime::currentDateTime()},
+                        defs);
+    });
+    int zeilen = 0;
+    const double schreiben = medianMs(runs, {}, [&] {
+        TDatenaustauschExport ex(c);
+        ex.FKlasse = QStringLiteral("<Alle>");
+        ex.Teile.Schuelerdaten = ex.Teile.Zeugnisse = ex.Teile.Vorzeugnisse = true;
+        ex.Teile.Einzelnoten = ex.Teile.EinzelnotenNotensammlung = true;
+        ex.Teile.Fehlzeiten = ex.Teile.Dokumente = ex.Teile.Schuldaten = ex.Teile.Textbausteine = true;
+        ok = ex.WriteExchangeFile(datei, kKennwort) && ok;
+        zeilen = int(ex.Protokoll.size());
+    });
+    std::printf("exchange file: %.1f MB, %d log lines\n", QFileInfo(datei).size() / 1e6, zeilen);
+
+    // 2. Reading into a copy of the school.
+    dmData->DBClose();
+    const QString kopieOrdner = gProg->DataDir() + QStringLiteral("Kopie");
+    QDir().mkpath(kopieOrdner);
+    const QString kopie = QDir(kopieOrdner).filePath(TdmData::DatabaseFileName());
+    QFile::remove(kopie);
+    QFile::copy(schule, kopie);
+    if (!openSchool(QStringLiteral("Kopie")))
+        return 1;
+    db::Connection &k = dmData->DB();
+    aktuellesHalbjahr(k);
+    const double sicherungKopie = medianMs(runs, {}, [&] {
+        db::writeBackup(k, sicherung, kKennwort,
+                        db::BackupInfo{QStringLiteral("bench"), tabellen, QDateTime::currentDateTime()},
+                        defs);
+    });
+    int uebernommen = 0;
+    const double lesen = medianMs(runs, {}, [&] {
+        auto f = AustauschDateiOeffnen(datei, kKennwort);
+        TDatenaustauschImport im(k, *f);
+        im.Optionen.Schuelerdaten = true;
+        im.Optionen.SchuelerModus = 1;
+        im.Optionen.Zeugnisse = im.Optionen.Vorzeugnisse = true;
+        im.Optionen.Einzelnoten = im.Optionen.Fehlzeiten = im.Optionen.Dokumente = true;
+        ok = im.Einlesen(datei) && ok;
+        uebernommen = im.Uebernommen();
+    });
+    std::printf("read back: %d rows taken\n\n", uebernommen);
+    report("bare backup of the same tables (writing side)", backup);
+    report("writing the exchange file (all table parts)", schreiben);
+    std::printf("%-50s %10.1fx (target < 3)\n", "ratio writing / backup", schreiben / backup);
+    report("bare backup of the same tables (reading side)", sicherungKopie);
+    report("reading the file into a copy of the school", lesen);
+    std::printf("%-50s %10.1fx (target < 3)\n", "ratio reading / backup", lesen / sicherungKopie);
+
+    // 3. The report-card field parts, per card.
+    QList<QByteArray> karten;
+    {
+        QSqlQuery q =
+            k.query(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE Formulartyp='KVZ' ORDER BY ID"));
+        while (q.next() && karten.size() < (o.quick ? 5 : 100))
+            karten << q.value(0).toByteArray();
+    }
+    if (!karten.isEmpty()) {
+        int eintraege = 0;
+        const double lesenJe = medianMs(runs, {},
+                                        [&] {
+                                            for (const QByteArray &b : karten) {
+                                                wp::Document doc;
+                                                ZeugnisDokumentLaden(doc, b);
+                                                eintraege += int(ZeugnisEintraegeLesen(doc).size());
+                                            }
+                                        }) /
+                               karten.size();
+        const double schreibenJe =
+            medianMs(runs, {},
+                     [&] {
+                         for (const QByteArray &b : karten) {
+                             wp::Document doc;
+                             ZeugnisDokumentLaden(doc, b);
+                             QList<TNotensammlungZeile> noten;
+                             for (const TZeugnisEintrag &e : ZeugnisEintraegeLesen(doc)) {
+                                 TNotensammlungZeile z;
+                                 z.FachKZ = e.FachKZ;
+                                 z.Note = e.Werte.Note.value_or(QString());
+                                 noten << z;
+                             }
+                             NotensammlungInDokument(doc, noten, {});
+                             ZeugnisDokumentDaten(doc);
+                         }
+                     }) /
+            karten.size();
+        std::printf("\nreport-card fields over %lld cards (%d entries read)\n",
+                    static_cast<long long>(karten.size()), eintraege);
+        report("reading a card's entries (load, fields)", lesenJe);
+        report("writing grades into a card (load, fields, store)", schreibenJe);
+    }
+    dmData->DBClose();
+    if (presenter.problems() > 0) {
+        std::fprintf(stderr, "%d error or warning boxes were shown\n", presenter.problems());
+        ok = false;
+    }
+    return ok ? 0 : 1;
+}

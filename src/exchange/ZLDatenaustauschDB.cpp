@@ -1,0 +1,351 @@
+#include "exchange/ZLDatenaustauschDB.h"
+
+#include "platform/db/Maintenance.h"
+#include "records/ZLSchuelerDB.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+#include <cmath>
+#include <filesystem>
+
+namespace {
+
+using Spalten = QList<TAustauschSpalte>;
+
+// "Name TYP, Name TYP, ..." into columns; keeps the lists below readable.
+Spalten spalten(const char *liste)
+{
+    Spalten out;
+    for (const QString &teil : QString::fromLatin1(liste).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QString t = teil.trimmed();
+        const int blank = t.indexOf(QLatin1Char(' '));
+        out.append({t.left(blank), t.mid(blank + 1).trimmed()});
+    }
+    return out;
+}
+
+Spalten eb(const char *p)
+{
+    const QString s = QString::fromLatin1(p);
+    Spalten out;
+    const char *const namen[][2] = {{"Kategorie", "VARCHAR(2)"}, {"Anrede", "VARCHAR(8)"},
+                                    {"Name", "VARCHAR(40)"},     {"Vorname", "VARCHAR(40)"},
+                                    {"Strasse", "VARCHAR(40)"},  {"Ort", "VARCHAR(40)"},
+                                    {"Telefon", "VARCHAR(20)"},  {"Telefon2", "VARCHAR(20)"},
+                                    {"Fax", "VARCHAR(20)"},      {"EMail", "VARCHAR(40)"}};
+    for (const auto &n : namen)
+        out.append({s + QLatin1String(n[0]), QLatin1String(n[1])});
+    return out;
+}
+
+QList<TAustauschTabelle> bauen()
+{
+    QList<TAustauschTabelle> t;
+    t.append(
+        {QStringLiteral("Einstellungen"), true,
+         spalten("ParentID INTEGER, Nr INTEGER, Kategorie VARCHAR(40), Name VARCHAR(150), Typ INTEGER, POS "
+                 "INTEGER, "
+                 "Statistik INTEGER, Aktiv BOOLEAN, Standard BOOLEAN, Feldname VARCHAR(60), VS VARCHAR(250), "
+                 "VI BIGINT, VB BOOLEAN, VF FLOAT, VD DATE, VT TIME, VDT TIMESTAMP, VTXT TEXT, VBLB BLOB")});
+    Spalten schueler = spalten(
+        "GUID VARCHAR(80), Status INT, SNR INTEGER, PIDCode VARCHAR(80), M BOOLEAN, Name VARCHAR(60), "
+        "Vorname VARCHAR(60), Rufname VARCHAR(60), Geschlecht VARCHAR(1), Geburtsdatum DATE, Geburtsort "
+        "VARCHAR(80), "
+        "Religion VARCHAR(6), Staat VARCHAR(5), Staat2 VARCHAR(5), Strasse VARCHAR(80), PLZ VARCHAR(10), "
+        "Ort VARCHAR(80), Ortsteil VARCHAR(80), Telefon VARCHAR(40), Telefon2 VARCHAR(40), Telefon3 "
+        "VARCHAR(40), "
+        "Fax VARCHAR(40), EMail VARCHAR(80)");
+    schueler += eb("EB1");
+    schueler += eb("EB2");
+    schueler += spalten(
+        "Einschuljahr INT, Einschuldatum Date, Einschulschule VARCHAR(100), Zugangdatum DATE, Zugangstufe "
+        "INT, "
+        "Zugangschule VARCHAR(100), Abgangdatum DATE, Abgangstufe INT, Abgangschule VARCHAR(100), "
+        "Wiederholungen VARCHAR(25), Abschluss VARCHAR(6), Schulempfehlung VARCHAR(8), "
+        "SchulempfehlungSchule VARCHAR(40), SchulempfehlungDatum DATE, SchulempfehlungSJ VARCHAR(10), "
+        "SchulempfehlungText TEXT, Schulform VARCHAR(10), Profil VARCHAR(16), ProfilNr INT, Stufe INT, "
+        "Klasse VARCHAR(25), Gruppe VARCHAR(25), Klassenlehrer VARCHAR(40), Betreuer VARCHAR(40), NV "
+        "BOOLEAN, "
+        "MIK BOOLEAN, MHBG BOOLEAN, MKiga BOOLEAN, MVorklasse BOOLEAN, MRueckstellung BOOLEAN, "
+        "MFahrschueler BOOLEAN, Ausbildungsberuf VARCHAR(60), Ausbildungsbetrieb VARCHAR(60), "
+        "FaecherlisteID INTEGER, Religionsunterricht VARCHAR(4), Muttersprache VARCHAR(6), "
+        "Fremdsprachen VARCHAR(20), WPF VARCHAR(25), WF VARCHAR(25), AG VARCHAR(25), FU VARCHAR(25), "
+        "Ganztagsangebote VARCHAR(60), KursDE VARCHAR(6), KursMA VARCHAR(6), KursFS1 VARCHAR(6), "
+        "KursFS2 VARCHAR(6), KursNW VARCHAR(6), Bemerkung TEXT, Bild BLOB");
+    t.append({QStringLiteral("Schueler"), true, schueler});
+    t.append(
+        {QStringLiteral("Notensammlung"), true,
+         spalten(
+             "SID INTEGER, SNR INTEGER, SNAME VARCHAR(60), SVORNAME VARCHAR(60), SGESCHLECHT VARCHAR(1), "
+             "SGEBDATUM DATE, SGEBORT VARCHAR(60), Nummer INTEGER, SJ INTEGER, HJ INTEGER, "
+             "FachKZ VARCHAR(25), FachName VARCHAR(150), Note VARCHAR(40), Note_I INTEGER, Kurs VARCHAR(4), "
+             "Anmerkung VARCHAR(4), Text BLOB, Art INTEGER, Lehrer VARCHAR(6), Block INTEGER, "
+             "Wertung INTEGER, Datum DATE")});
+    t.append(
+        {QStringLiteral("Zeugnisse"), true,
+         spalten(
+             "SID INTEGER, SNAME VARCHAR(60), SVORNAME VARCHAR(60), SGESCHLECHT VARCHAR(1), SGEBDATUM DATE, "
+             "SGEBORT VARCHAR(60), SNR INTEGER, Geschlecht VARCHAR(1), GUID VARCHAR(50), SJ INTEGER, "
+             "HJ INTEGER, Ausstellungsdatum DATE, Bundesland VARCHAR(4), Schulform VARCHAR(10), "
+             "Stufe INTEGER, Klasse VARCHAR(25), Abschluss VARCHAR(6), Formular VARCHAR(80), "
+             "Formulartyp VARCHAR(6), Zeugnisdaten BLOB")});
+    t.append(
+        {QStringLiteral("Dokumente"), true,
+         spalten("SID INTEGER, SNAME VARCHAR(60), SVORNAME VARCHAR(60), SGEBDATUM DATE, GUID VARCHAR(50), "
+                 "Status INTEGER, SJ INTEGER, HJ INTEGER, DatumE DATE, DatumB DATE, DatumV DATE, "
+                 "Bezeichnung VARCHAR(100), Kategorie VARCHAR(25), Typ VARCHAR(6), Bearbeiter VARCHAR(10), "
+                 "Daten BLOB")});
+    t.append(
+        {QStringLiteral("Fehlzeiten"), true,
+         spalten(
+             "SID INTEGER, SNAME VARCHAR(60), SVORNAME VARCHAR(60), SGEBDATUM DATE, Datum DATE, "
+             "FTG_E INTEGER, FTG_UE INTEGER, FST_E INTEGER, FST_UE INTEGER, VSP_E INTEGER, VSP_UE INTEGER, "
+             "Grund_K VARCHAR(2), Grund_T VARCHAR(200)")});
+    t.append(
+        {QStringLiteral("TB"), false,
+         spalten("SammlungID INTEGER, GruppeID INTEGER, Nummer INTEGER, KZ VARCHAR(100), CODE VARCHAR(100), "
+                 "Fachbereich VARCHAR(100), Format VARCHAR(8), Wertung INTEGER, Text TEXT")});
+    t.append(
+        {QStringLiteral("Formulare"), true,
+         spalten("FormularNr INTEGER, Kategorie VARCHAR(25), Gruppe VARCHAR(100), GruppeID INTEGER, "
+                 "Name VARCHAR(100), TYP VARCHAR(8), Formular BLOB, Bemerkung TEXT, Vorschrift VARCHAR(100), "
+                 "Aktiv BOOLEAN, Standard BOOLEAN, POS INT, Erstellungsdatum DATE, Ersteller VARCHAR(100), "
+                 "Schulform VARCHAR(10), Land VARCHAR(6)")});
+    t.append(
+        {QStringLiteral("Faecher"), false,
+         spalten(
+             "Nummer INTEGER, Name VARCHAR(45), Bezeichnung VARCHAR(150), Bemerkung TEXT, Auswahldaten TEXT, "
+             "Gruppe VARCHAR(16), Feldart INTEGER, MTextfeld Boolean, MNotenfeld Boolean, "
+             "MAnkreuzfeld Boolean, MEpochalfach Boolean, MKurse Boolean, Kursbezeichnungen VARCHAR(40), "
+             "Wertung Integer, W1 Integer, W2 Integer, W3 Integer, Dauer NUMERIC, Wochenstunden NUMERIC, "
+             "Block Integer, Art INTEGER, SJ INTEGER, HJ INTEGER, Bundesland VARCHAR(16), "
+             "Schulform VARCHAR(16), Stufen Integer, StufeV Integer, StufeB Integer, "
+             "Datenfeld VARCHAR(150), Textbausteinkategorie VARCHAR(150), Aktiv Boolean, Pos INTEGER")});
+    return t;
+}
+
+const QList<TAustauschTabelle> &tabellen()
+{
+    static const QList<TAustauschTabelle> t = bauen();
+    return t;
+}
+
+// Removes a file and the journal files SQLite may leave beside it.
+void entfernen(const QString &pfad)
+{
+    for (const char *endung : {"", "-journal", "-wal", "-shm"})
+        QFile::remove(pfad + QLatin1String(endung));
+}
+
+} // namespace
+
+QString TAustauschTabelle::CreateSQL() const
+{
+    QStringList teile{QStringLiteral("ID INTEGER PRIMARY KEY") +
+                      (AutoIncrement ? QStringLiteral(" AUTOINCREMENT") : QString())};
+    for (const TAustauschSpalte &s : Spalten)
+        teile << s.Name + QLatin1Char(' ') + s.Typ;
+    return QStringLiteral("CREATE TABLE IF NOT EXISTS ") + Name + QStringLiteral(" (") +
+           teile.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+const TAustauschSpalte *TAustauschTabelle::Spalte(const QString &name) const
+{
+    for (const TAustauschSpalte &s : Spalten)
+        if (s.Name.compare(name, Qt::CaseInsensitive) == 0)
+            return &s;
+    return nullptr;
+}
+
+const TAustauschTabelle *AustauschTabelle(const QString &name)
+{
+    for (const TAustauschTabelle &t : tabellen())
+        if (t.Name.compare(name, Qt::CaseInsensitive) == 0)
+            return &t;
+    return nullptr;
+}
+
+QStringList AustauschTabellen()
+{
+    QStringList out;
+    for (const TAustauschTabelle &t : tabellen())
+        out << t.Name;
+    return out;
+}
+
+QDate AustauschDatum(const QVariant &value)
+{
+    if (value.isNull())
+        return {};
+    QDate d = value.toDate();
+    if (!d.isValid()) {
+        // Timestamps and texts with a time part
+        const QString text = value.toString().trimmed();
+        d = QDate::fromString(text.left(10), Qt::ISODate);
+        if (!d.isValid())
+            d = QDate::fromString(text.left(10), QStringLiteral("dd.MM.yyyy"));
+    }
+    return d.isValid() && d > QDate(1899, 12, 31) ? d : QDate();
+}
+
+QVariant AustauschWert(const QVariant &value, const QString &typ)
+{
+    const QString t = typ.toUpper();
+    if (t.startsWith(QLatin1String("VARCHAR")) || t == QLatin1String("TEXT")) {
+        if (value.isNull())
+            return QVariant(QMetaType(QMetaType::QString));
+        // Memo columns kept as bytes in the school database hold UTF-8 text.
+        return value.typeId() == QMetaType::QByteArray ? QString::fromUtf8(value.toByteArray())
+                                                       : value.toString();
+    }
+    if (t == QLatin1String("BLOB")) {
+        if (value.isNull())
+            return QVariant(QMetaType(QMetaType::QByteArray));
+        return value.typeId() == QMetaType::QString ? value.toString().toUtf8() : value.toByteArray();
+    }
+    if (t == QLatin1String("DATE")) {
+        const QDate d = AustauschDatum(value);
+        return d.isValid() ? QVariant(d) : QVariant(QMetaType(QMetaType::QDate));
+    }
+    if (t == QLatin1String("TIME")) {
+        QTime z = value.toTime();
+        if (!z.isValid())
+            z = QTime::fromString(value.toString(), Qt::ISODate);
+        return z.isValid() ? QVariant(z) : QVariant(QMetaType(QMetaType::QTime));
+    }
+    if (t == QLatin1String("TIMESTAMP")) {
+        QDateTime z = value.toDateTime();
+        if (!z.isValid())
+            z = QDateTime::fromString(value.toString(), Qt::ISODate);
+        return z.isValid() && z.date() > QDate(1899, 12, 31) ? QVariant(z)
+                                                             : QVariant(QMetaType(QMetaType::QDateTime));
+    }
+    if (t == QLatin1String("BOOLEAN"))
+        return QVariant(!value.isNull() && value.toBool());
+    if (t == QLatin1String("FLOAT") || t == QLatin1String("NUMERIC"))
+        return QVariant(value.isNull() ? 0.0 : value.toDouble());
+    // Whole-number columns: a number with a fraction keeps it (absences travel unrounded).
+    if (value.isNull() || value.toString().trimmed().isEmpty())
+        return QVariant(qint64(0));
+    if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) {
+        const double d = value.toDouble();
+        return d == std::floor(d) ? QVariant(qint64(d)) : QVariant(d);
+    }
+    bool ganz = false;
+    const qint64 n = value.toLongLong(&ganz);
+    if (ganz)
+        return QVariant(n);
+    bool zahl = false;
+    const double d = value.toDouble(&zahl);
+    if (!zahl)
+        return QVariant(qint64(0));
+    return d == double(qint64(d)) ? QVariant(qint64(d)) : QVariant(d);
+}
+
+qint64 AustauschZeileEinfuegen(db::Connection &datei, const TAustauschTabelle &tabelle,
+                               const db::Params &werte)
+{
+    QStringList namen, marken;
+    db::Params p;
+    for (auto it = werte.cbegin(); it != werte.cend(); ++it) {
+        static const TAustauschSpalte id{QStringLiteral("ID"), QStringLiteral("INTEGER")};
+        const TAustauschSpalte *s =
+            it.key().compare(id.Name, Qt::CaseInsensitive) == 0 ? &id : tabelle.Spalte(it.key());
+        if (!s)
+            throw db::Error(db::ErrorCode::General,
+                            QStringLiteral("Unbekannte Spalte %1.%2").arg(tabelle.Name, it.key()));
+        namen << s->Name;
+        marken << QLatin1Char(':') + s->Name;
+        // QVariant() asks for NULL; a typed value, even a null one, takes the column's form.
+        p.insert(s->Name, it.value().isValid() ? AustauschWert(it.value(), s->Typ) : QVariant());
+    }
+    return datei.insert(QStringLiteral("INSERT INTO ") + tabelle.Name + QStringLiteral(" (") +
+                            namen.join(QLatin1Char(',')) + QStringLiteral(") VALUES (") +
+                            marken.join(QLatin1Char(',')) + QLatin1Char(')'),
+                        p);
+}
+
+db::Params SpaltenNachNamen(const QSqlRecord &zeile, const QStringList &spaltenListe)
+{
+    db::Params p;
+    for (const QString &s : spaltenListe) {
+        const int i = zeile.indexOf(s);
+        if (i >= 0)
+            p.insert(s, zeile.value(i));
+    }
+    return p;
+}
+
+TAustauschDateiNeu::TAustauschDateiNeu(const QString &ziel, const QString &kennwort) : FZiel(ziel)
+{
+    const QFileInfo info(ziel);
+    FTemp = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1Char('.') +
+            QUuid::createUuid().toString(QUuid::Id128).left(8) + QStringLiteral(".part");
+    entfernen(FTemp);
+    if (kennwort.isEmpty())
+        FDB = db::Connection::openPlainFile(FTemp);
+    else
+        FDB = db::Connection::openFile(FTemp, db::KeyRequest{{kennwort}, {}});
+}
+
+TAustauschDateiNeu::~TAustauschDateiNeu()
+{
+    FDB.reset();
+    if (!FTemp.isEmpty())
+        entfernen(FTemp);
+}
+
+bool TAustauschDateiNeu::Fertigstellen(QString *fehler)
+{
+    FDB.reset();
+    std::error_code ec;
+    // rename replaces an existing target in one step on every platform we build for
+    std::filesystem::rename(std::filesystem::path(FTemp.toStdU16String()),
+                            std::filesystem::path(FZiel.toStdU16String()), ec);
+    if (ec) {
+        if (fehler)
+            *fehler = QString::fromLocal8Bit(ec.message().c_str());
+        return false;
+    }
+    FTemp.clear();
+    return true;
+}
+
+bool IstAustauschVorlage(const QString &dateiname)
+{
+    static const QStringList endungen = {QStringLiteral("kvz"), QStringLiteral("wdv"), QStringLiteral("wdt"),
+                                         QStringLiteral("rtf"), QStringLiteral("fr3"), QStringLiteral("bmp"),
+                                         QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg")};
+    return endungen.contains(QFileInfo(dateiname).suffix().toLower());
+}
+
+std::unique_ptr<db::Connection> AustauschDateiOeffnen(const QString &datei, const QString &kennwort)
+{
+    if (!QFileInfo(datei).isFile())
+        throw db::Error(db::ErrorCode::General, QStringLiteral("Datei nicht gefunden: %1").arg(datei));
+    std::unique_ptr<db::Connection> c =
+        kennwort.isEmpty() ? db::Connection::openPlainFile(datei, true)
+                           : db::Connection::openFile(datei, db::KeyRequest{{kennwort}, {}}, true);
+    // A file from outside may carry triggers or views that would run on reading.
+    db::checkForeignSchema(*c, AustauschTabellen());
+    return c;
+}
+
+int AustauschSchuelerID(const QSqlRecord &zeile, const QString &name, const QString &vorname,
+                        const QString &geschlecht, const QString &geburtsort, const QString &geburtsdatum)
+{
+    auto text = [&zeile](const QString &spalte) {
+        const int i = zeile.indexOf(spalte);
+        return i >= 0 ? zeile.value(i).toString().trimmed() : QString();
+    };
+    const int gi = zeile.indexOf(geburtsdatum);
+    const QDate gebDatum = gi >= 0 ? AustauschDatum(zeile.value(gi)) : QDate();
+    const QString n = text(name);
+    const QString v = text(vorname);
+    if (n.isEmpty() || v.isEmpty())
+        return -1;
+    return FindOrInsertSchueler(n, v, text(geschlecht), gebDatum, text(geburtsort), false);
+}

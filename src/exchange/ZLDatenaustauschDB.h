@@ -1,0 +1,99 @@
+#pragma once
+// The data-exchange file on disk: an SQLite database, encrypted with the
+// password the user typed (plain when there is none), with a fixed set of
+// tables. This unit knows the tables, creates and opens the files, turns
+// values into the stored form and finds the pupil a row belongs to.
+//
+// Stored form in every exchange file: dates as ISO text "yyyy-MM-dd", times
+// "HH:mm:ss", timestamps ISO, flags 0/1, and "no date" as NULL. A date on or
+// before 31.12.1899 counts as missing when a file is read, so files that
+// carry the old zero date (30.12.1899) are read alike.
+
+#include "platform/db/Connection.h"
+
+#include <QDate>
+#include <QList>
+#include <QSqlRecord>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+// One column of an exchange table: its name and its declared type word.
+struct TAustauschSpalte {
+    QString Name;
+    QString Typ;
+};
+
+// One exchange table: name, whether its ID is AUTOINCREMENT, and the columns
+// after ID in their fixed order.
+struct TAustauschTabelle {
+    QString Name;
+    bool AutoIncrement = true;
+    QList<TAustauschSpalte> Spalten;
+
+    // "CREATE TABLE IF NOT EXISTS ..." with the declared type words.
+    QString CreateSQL() const;
+    const TAustauschSpalte *Spalte(const QString &name) const; // without regard to case
+};
+
+// The nine tables of the exchange file, by name ("Einstellungen", "Schueler",
+// "Notensammlung", "Zeugnisse", "Dokumente", "Fehlzeiten", "TB", "Formulare",
+// "Faecher"); nullptr for any other name.
+const TAustauschTabelle *AustauschTabelle(const QString &name);
+QStringList AustauschTabellen();
+
+// A value turned into what a column of this type word stores: missing dates
+// become NULL, flags false/true, empty numbers 0, texts and bytes as they are.
+QVariant AustauschWert(const QVariant &value, const QString &typ);
+// A date as the exchange files mean it: invalid for NULL, unreadable text and
+// any day up to 31.12.1899.
+QDate AustauschDatum(const QVariant &value);
+
+// Appends one row; columns not given, and values given as QVariant(), stay
+// NULL; other values are converted to the column's type. Column names must be the table's own (or "ID").
+// Throws db::Error.
+qint64 AustauschZeileEinfuegen(db::Connection &datei, const TAustauschTabelle &tabelle,
+                               const db::Params &werte);
+
+// Values of the named columns of a row, under the same names; a column the row
+// lacks is left out.
+db::Params SpaltenNachNamen(const QSqlRecord &zeile, const QStringList &spalten);
+
+// A new exchange file. It is written under a temporary name in the target's
+// folder and takes the target's name only in Fertigstellen(), so a failed or
+// cancelled write never leaves a half-written file nor touches an older one.
+class TAustauschDateiNeu {
+public:
+    // Creates the file, encrypted with the password (plain when empty). Throws db::Error.
+    TAustauschDateiNeu(const QString &ziel, const QString &kennwort);
+    ~TAustauschDateiNeu();
+    TAustauschDateiNeu(const TAustauschDateiNeu &) = delete;
+    TAustauschDateiNeu &operator=(const TAustauschDateiNeu &) = delete;
+
+    db::Connection &DB() { return *FDB; }
+    // Closes the file and puts it in place of the target; false (reason in
+    // *fehler) when it could not be put there.
+    bool Fertigstellen(QString *fehler = nullptr);
+
+private:
+    QString FZiel;
+    QString FTemp;
+    std::unique_ptr<db::Connection> FDB;
+};
+
+// Opens an existing exchange file read-only; an empty password opens a plain
+// file. Throws db::Error when the password does not fit, the file is no
+// database, or it holds anything but tables of the exchange format.
+std::unique_ptr<db::Connection> AustauschDateiOeffnen(const QString &datei, const QString &kennwort);
+
+// The files the own-templates part carries and writes: templates, texts, list
+// templates and their pictures, by extension; any other file stays where it is.
+bool IstAustauschVorlage(const QString &dateiname);
+
+// The one way a row of an exchange file finds its pupil in the open school
+// database: surname, first name and, when the file has one, the birth date.
+// The pupil's ID, -1 when none, -99 when several pupils fit.
+// Columns: name, first name, sex, place of birth, birth date (the last three
+// may be missing from the row).
+int AustauschSchuelerID(const QSqlRecord &zeile, const QString &name, const QString &vorname,
+                        const QString &geschlecht, const QString &geburtsort, const QString &geburtsdatum);

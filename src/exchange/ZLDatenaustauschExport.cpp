@@ -1,0 +1,800 @@
+#include "exchange/ZLDatenaustauschExport.h"
+
+#include "core/ZLFiles.h"
+#include "core/ZLProg.h"
+#include "exchange/ZLDatenaustauschDB.h"
+#include "grades/ZLNotensammlungZeugnis.h"
+#include "platform/db/Connection.h"
+#include "platform/wp/Document.h"
+#include "records/ZLSchule.h"
+#include "records/ZLSchuleHelpers.h"
+#include "reportcards/ZLZeugnisDokument.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QSqlRecord>
+
+namespace {
+
+const QString kDatei = QStringLiteral("DATEI");
+const QString kProgramm = QStringLiteral("PROGRAMM");
+const QString kProtokoll = QStringLiteral("PROTOKOLL");
+
+QString datumText(const QVariant &v)
+{
+    const QDate d = AustauschDatum(v);
+    return d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : QString();
+}
+
+QString text(const QSqlRecord &r, const char *spalte)
+{
+    return r.value(QLatin1String(spalte)).toString();
+}
+
+// The rows of a statement, read at once: counts come first in several log lines.
+QList<QSqlRecord> zeilen(db::Connection &c, const QString &sql, const db::Params &p)
+{
+    QList<QSqlRecord> out;
+    QSqlQuery q = c.query(sql, p);
+    while (q.next())
+        out << q.record();
+    return out;
+}
+
+
+} // namespace
+
+bool TAustauschTeile::Irgendeiner() const
+{
+    return Schuelerdaten || Zeugnisse || Einzelnoten || Dokumente || Fehlzeiten || Schuldaten ||
+           Textbausteine;
+}
+
+TDatenaustauschExport::TDatenaustauschExport(db::Connection &schule) : FSchule(schule)
+{
+    if (gSchule) {
+        FSchuljahr = gSchule->Schuljahr;
+        FHJ = gSchule->Halbjahr;
+        bool ok = false;
+        FSJ = FSchuljahr.left(4).toInt(&ok);
+        if (!ok)
+            FSJ = 0;
+    }
+    if (gProg) {
+        FProgramm = gProg->PName;
+        FVersion = gProg->PVersion;
+        FDatenbank = gProg->DBDataBaseName;
+        FFormularOrdner = gProg->TemplateDir() + QStringLiteral("Eigene Zeugnisformulare");
+    }
+}
+
+QString TDatenaustauschExport::Dateiname(int sj, int hj, const QString &ersteller, const QString &klasse)
+{
+    return MakeValidFileName(QStringLiteral("KVDaten_S") + QString::number(sj) + QLatin1Char('-') +
+                                 QString::number(hj) + QLatin1Char('_') + ersteller.left(6) +
+                                 QLatin1Char('_') + klasse + QStringLiteral(".kvdat"),
+                             false);
+}
+
+QString TDatenaustauschExport::KlassenDateiname(int sj, int hj, const QString &klasse)
+{
+    return MakeValidFileName(QStringLiteral("KV7Daten ") + QString::number(sj) + QLatin1Char('-') +
+                                 QString::number(hj) + QStringLiteral(" Klasse") + klasse +
+                                 QStringLiteral(".kv7dat"),
+                             false);
+}
+
+void TDatenaustauschExport::log(const QString &text)
+{
+    Protokoll << text;
+    if (OnLog)
+        OnLog(text);
+}
+
+QString TDatenaustauschExport::schulform() const
+{
+    return FSchulform.toUpper() == QLatin1String("<ALLE>") ? QString() : FSchulform;
+}
+
+QString TDatenaustauschExport::klasse() const
+{
+    return FKlasse.toUpper() == QLatin1String("<ALLE>") ? QString() : FKlasse;
+}
+
+QString TDatenaustauschExport::filter(const QString &alias, QVariantMap &p) const
+{
+    const QString a = alias.isEmpty() ? QString() : alias + QLatin1Char('.');
+    QString sql;
+    if (!schulform().isEmpty()) {
+        sql += QStringLiteral(" AND ") + a + QStringLiteral("Schulform=:Schulform");
+        p.insert(QStringLiteral("Schulform"), schulform());
+    }
+    if (FStufe > 0) {
+        sql += QStringLiteral(" AND ") + a + QStringLiteral("Stufe=:Stufe");
+        p.insert(QStringLiteral("Stufe"), FStufe);
+    }
+    const QString k = klasse();
+    if (k == QLatin1String("<M>")) {
+        sql += QStringLiteral(" AND ") + a + QStringLiteral("M=:Mark");
+        p.insert(QStringLiteral("Mark"), true);
+    } else if (k == QLatin1String("<AB>")) {
+        sql += QStringLiteral(" AND ") + a + QStringLiteral("Klasse=:KlasseAB");
+        p.insert(QStringLiteral("KlasseAB"), QStringLiteral("<AB>"));
+    } else if (!k.isEmpty()) {
+        sql += QStringLiteral(" AND ") + a + QStringLiteral("Klasse=:Klasse");
+        p.insert(QStringLiteral("Klasse"), k);
+    } else {
+        // "all" leaves the leavers out
+        sql += QStringLiteral(" AND ") + a + QStringLiteral("Klasse<>:KlasseAB");
+        p.insert(QStringLiteral("KlasseAB"), QStringLiteral("<AB>"));
+    }
+    return sql;
+}
+
+int TDatenaustauschExport::AnzahlSchueler()
+{
+    db::Params p;
+    try {
+        return FSchule
+            .scalar(QStringLiteral("SELECT COUNT(*) FROM Schueler WHERE ID IS NOT NULL") +
+                        filter(QString(), p),
+                    p, 0)
+            .toInt();
+    } catch (const db::Error &) {
+        return -1;
+    }
+}
+
+bool TDatenaustauschExport::tabelle(const QString &name, const QString &logName)
+{
+    try {
+        FDatei->exec(AustauschTabelle(name)->CreateSQL());
+        log(QLatin1Char('[') + logName + QLatin1Char(']'));
+        return true;
+    } catch (const db::Error &) {
+        log(QStringLiteral("Fehler beim Anlegen der Tabelle ") + name);
+        return false;
+    }
+}
+
+bool TDatenaustauschExport::zeile(const QString &tabelle, const QVariantMap &werte, const QString &logZeile,
+                                  const QString &fehlerZeile)
+{
+    try {
+        AustauschZeileEinfuegen(*FDatei, *AustauschTabelle(tabelle), werte);
+    } catch (const db::Error &) {
+        log(fehlerZeile.isEmpty() ? QStringLiteral("Fehler: ") + logZeile : fehlerZeile);
+        return false;
+    }
+    if (!logZeile.isEmpty())
+        log(logZeile);
+    return true;
+}
+
+bool TDatenaustauschExport::WriteExchangeFile(const QString &fileName, const QString &kennwort)
+{
+    const QString kurz = QFileInfo(fileName).fileName();
+    log(QStringLiteral("--- SPEICHERN: ") + kurz + QStringLiteral(" ---"));
+    if (kennwort.isEmpty()) {
+        // Pupils' data never leave the machine unencrypted.
+        log(QStringLiteral("Ohne Dateikennwort wird keine Datei gespeichert - Vorgang abgebrochen"));
+        return false;
+    }
+    std::unique_ptr<TAustauschDateiNeu> datei;
+    try {
+        datei = std::make_unique<TAustauschDateiNeu>(fileName, kennwort);
+    } catch (const db::Error &e) {
+        log(QStringLiteral("Dateifehler - Vorgang abgebrochen"));
+        log(e.engineText());
+        return false;
+    }
+    FDatei = &datei->DB();
+
+    struct Teil {
+        bool an;
+        void (TDatenaustauschExport::*schreiber)();
+        const char *fehler;
+    };
+    TAustauschTeile t = Teile;
+    if (t.Einzelnoten && !t.EinzelnotenNotensammlung && !t.EinzelnotenFormular)
+        t.EinzelnotenNotensammlung = t.EinzelnotenFormular = true;
+    const Teil teile[] = {
+        {t.Schuldaten, &TDatenaustauschExport::ExportEinstellungen,
+         "* Fehler beim Speichern der Schuldaten und Einstellungen"},
+        {t.Schuldaten, &TDatenaustauschExport::ExportFaecher, "* Fehler beim Speichern der Fächerliste"},
+        {t.Schuldaten, &TDatenaustauschExport::ExportFormulare,
+         "* Fehler beim Speichern der Formularsammlung"},
+        {t.Schuelerdaten, &TDatenaustauschExport::ExportSchueler, "* Fehler beim Speichern der Schülerdaten"},
+        {t.Zeugnisse, &TDatenaustauschExport::ExportZeugnisse, "* Fehler beim Speichern der Zeugnisse"},
+        {t.Einzelnoten && t.EinzelnotenNotensammlung, &TDatenaustauschExport::ExportNotensammlung,
+         "* Fehler beim Speichern der Notensammlung"},
+        {t.Einzelnoten && t.EinzelnotenFormular, &TDatenaustauschExport::ExportZeugnisdaten,
+         "* Fehler beim Speichern der Zeugnisdaten"},
+        {t.Dokumente, &TDatenaustauschExport::ExportDokumente,
+         "* Fehler beim Speichern der Dokumentensammlung"},
+        {t.Fehlzeiten, &TDatenaustauschExport::ExportFehlzeiten, "* Fehler beim Speichern der Fehlzeiten"},
+        {t.Textbausteine, &TDatenaustauschExport::ExportTextbausteine,
+         "* Fehler beim Speichern der Textbausteinsammlung"},
+    };
+
+    bool ok = true;
+    try {
+        CreateExchangeSettingsTable();
+        WriteExchangeFileInfo(fileName);
+    } catch (const db::Error &e) {
+        log(QStringLiteral("* Fehler beim Schreiben der Dateiinfo"));
+        log(e.engineText());
+        ok = false;
+    }
+    for (const Teil &teil : teile) {
+        if (!ok || !teil.an)
+            continue;
+        // Each part is one transaction: a part that fails leaves nothing half-written.
+        try {
+            db::Transaction tr(*FDatei);
+            (this->*teil.schreiber)();
+            tr.commit();
+        } catch (const db::Error &e) {
+            log(QString::fromUtf8(teil.fehler));
+            log(e.engineText());
+            ok = false;
+        }
+        QCoreApplication::processEvents();
+    }
+    FDatei = nullptr;
+    QString fehler;
+    if (ok && !datei->Fertigstellen(&fehler)) {
+        log(QStringLiteral("Dateifehler - Vorgang abgebrochen"));
+        log(fehler);
+        ok = false;
+    }
+    datei.reset();
+    if (!ok)
+        log(QStringLiteral("Die Datei wurde nicht gespeichert: ") + kurz);
+    log(QStringLiteral("--- E N D E ---"));
+    log(QString());
+    return ok;
+}
+
+void TDatenaustauschExport::CreateExchangeSettingsTable()
+{
+    try {
+        FDatei->exec(AustauschTabelle(QStringLiteral("Einstellungen"))->CreateSQL());
+    } catch (const db::Error &) {
+        log(QStringLiteral("Fehler beim Anlegen der Tabelle Einstellungen"));
+        throw;
+    }
+    log(QStringLiteral("Datei angelegt"));
+}
+
+void TDatenaustauschExport::WriteExchangeFileInfo(const QString &fileName)
+{
+    QStringList zeilenText;
+    zeilenText << QFileInfo(fileName).fileName() << QString() << QStringLiteral("Datenbank: ") + FDatenbank
+               << QStringLiteral("Ersteller: ") + FErstellername
+               << QStringLiteral("Erstellungsdatum: ") +
+                      QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"))
+               << QStringLiteral("Programm: ") + FProgramm + QStringLiteral(" [") + FVersion +
+                      QLatin1Char(']')
+               << QStringLiteral("Schuljahr: ") + FSchuljahr + QLatin1Char(' ') + QString::number(FHJ) +
+                      QStringLiteral(". Halbjahr")
+               << QStringLiteral("Schulform: ") + schulform() + QStringLiteral("  Stufe: ") +
+                      (FStufe > 0 ? QString::number(FStufe) : QString()) + QStringLiteral("  Klasse: ") +
+                      klasse()
+               << QString() << QStringLiteral("Inhalt:");
+    TAustauschTeile t = Teile;
+    const std::pair<bool, const char *> inhalt[] = {
+        {t.Schuelerdaten, "- Schülerstammdaten"},
+        {t.Einzelnoten && (t.EinzelnotenNotensammlung || !t.EinzelnotenFormular), "- Notensammlung"},
+        {t.Zeugnisse, "- Komplette Zeugnisse inkl. Formular"},
+        {t.Einzelnoten && (t.EinzelnotenFormular || !t.EinzelnotenNotensammlung),
+         "- Zeugniseinträge in Notensammlung"},
+        {t.Dokumente, "- Dokumentensammlung u. Notizen"},
+        {t.Fehlzeiten, "- Fehlzeiten"},
+        {t.Schuldaten, "- Schuldaten - Zeugniskopf - Eigene Zeugnisformulare"},
+        {t.Textbausteine, "- Textbausteinsammlung"}};
+    for (const auto &[an, teil] : inhalt)
+        if (an)
+            zeilenText << QString::fromUtf8(teil);
+    QString info;
+    for (const QString &z : zeilenText)
+        info += z + QLatin1Char('\n');
+    info.remove(QLatin1Char('<')).remove(QLatin1Char('>'));
+
+    const TAustauschTabelle &e = *AustauschTabelle(QStringLiteral("Einstellungen"));
+    auto eintrag = [&](const QString &kat, const char *name, const char *spalte, const QVariant &wert) {
+        AustauschZeileEinfuegen(*FDatei, e,
+                                {{QStringLiteral("Kategorie"), kat},
+                                 {QStringLiteral("Name"), QString::fromLatin1(name)},
+                                 {QString::fromLatin1(spalte), wert}});
+    };
+    eintrag(kProgramm, "Programm", "VS", FProgramm);
+    eintrag(kProgramm, "Version", "VS", FVersion);
+    eintrag(kProgramm, "Datum", "VDT", QDateTime::currentDateTime());
+    eintrag(kDatei, "Datenbank", "VS", FDatenbank);
+    eintrag(kDatei, "Erstellername", "VS", FErstellername);
+    eintrag(kDatei, "Dateiinfo", "VTXT", info);
+    eintrag(kDatei, "Bemerkungen", "VTXT", QString());
+    log(QStringLiteral("Dateiinfo gespeichert"));
+}
+
+void TDatenaustauschExport::ExportEinstellungen()
+{
+    QList<QSqlRecord> rows;
+    try {
+        rows = zeilen(
+            FSchule,
+            QStringLiteral(
+                "SELECT * FROM Einstellungen WHERE UPPER(Kategorie) NOT IN (:Datei, :Programm, :Protokoll)"
+                " ORDER BY Kategorie, ID"),
+            {{QStringLiteral("Datei"), kDatei},
+             {QStringLiteral("Programm"), kProgramm},
+             {QStringLiteral("Protokoll"), kProtokoll}});
+    } catch (const db::Error &) {
+        log(QStringLiteral("Keine Einträge in der Tabelle Einstellungen vorhanden"));
+        return;
+    }
+    const TAustauschTabelle &t = *AustauschTabelle(QStringLiteral("Einstellungen"));
+    static const QStringList cols = {
+        QStringLiteral("ParentID"),  QStringLiteral("Nr"),    QStringLiteral("Kategorie"),
+        QStringLiteral("Name"),      QStringLiteral("Typ"),   QStringLiteral("POS"),
+        QStringLiteral("Statistik"), QStringLiteral("Aktiv"), QStringLiteral("Standard"),
+        QStringLiteral("Feldname"),  QStringLiteral("VS"),    QStringLiteral("VI"),
+        QStringLiteral("VB"),        QStringLiteral("VF"),    QStringLiteral("VD"),
+        QStringLiteral("VT"),        QStringLiteral("VDT"),   QStringLiteral("VTXT"),
+        QStringLiteral("VBLB")};
+    int n = 0;
+    for (const QSqlRecord &r : rows) {
+        if (zeile(t.Name, SpaltenNachNamen(r, cols), QString(),
+                  QStringLiteral("Fehler beim Speichern von Einstellung ") + text(r, "Name")))
+            ++n;
+    }
+    log(QStringLiteral("* Schuldaten und Einstellungen gespeichert (") + QString::number(n) +
+        QLatin1Char(')'));
+}
+
+void TDatenaustauschExport::ExportFaecher()
+{
+    QList<QSqlRecord> rows;
+    try {
+        rows = zeilen(FSchule, QStringLiteral("SELECT * FROM Faecher ORDER BY Gruppe, POS, ID"), {});
+    } catch (const db::Error &) {
+        log(QStringLiteral("Keine Einträge in der Fächertabelle vorhanden"));
+        return;
+    }
+    if (!tabelle(QStringLiteral("Faecher"), QStringLiteral("Faecher")))
+        return;
+    const TAustauschTabelle &t = *AustauschTabelle(QStringLiteral("Faecher"));
+    static const QStringList cols = {QStringLiteral("Name"),         QStringLiteral("Bezeichnung"),
+                                     QStringLiteral("Bemerkung"),    QStringLiteral("Auswahldaten"),
+                                     QStringLiteral("Gruppe"),       QStringLiteral("Feldart"),
+                                     QStringLiteral("MTextfeld"),    QStringLiteral("MNotenfeld"),
+                                     QStringLiteral("MAnkreuzfeld"), QStringLiteral("MEpochalfach"),
+                                     QStringLiteral("MKurse"),       QStringLiteral("Kursbezeichnungen"),
+                                     QStringLiteral("Wertung"),      QStringLiteral("Block"),
+                                     QStringLiteral("Art"),          QStringLiteral("Stufen"),
+                                     QStringLiteral("Datenfeld"),    QStringLiteral("Textbausteinkategorie"),
+                                     QStringLiteral("Aktiv"),        QStringLiteral("Pos")};
+    int n = 0;
+    for (const QSqlRecord &r : rows) {
+        db::Params p = SpaltenNachNamen(r, cols);
+        p.insert(QStringLiteral("StufeV"), 0);
+        p.insert(QStringLiteral("StufeB"), 0);
+        if (zeile(t.Name, p, QString(),
+                  QStringLiteral("Fehler beim Speichern der Fächerdaten ") + text(r, "Name")))
+            ++n;
+    }
+    log(QStringLiteral("* Fächerliste gespeichert (") + QString::number(n) + QLatin1Char(')'));
+}
+
+void TDatenaustauschExport::ExportFormulare()
+{
+    if (!tabelle(QStringLiteral("Formulare"), QStringLiteral("Formulare")))
+        return;
+    const TAustauschTabelle &t = *AustauschTabelle(QStringLiteral("Formulare"));
+    QStringList dateien;
+    if (!FFormularOrdner.isEmpty() && QDir(FFormularOrdner).exists()) {
+        QDirIterator it(FFormularOrdner, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            dateien << it.next();
+    }
+    dateien.sort();
+    int n = 0;
+    for (const QString &pfad : dateien) {
+        const QFileInfo fi(pfad);
+        if (!IstAustauschVorlage(pfad))
+            continue; // stray files of the folder stay at home
+        QFile f(pfad);
+        if (!f.open(QIODevice::ReadOnly)) {
+            log(QStringLiteral("Fehler beim Speichern von Formular ") + fi.fileName());
+            continue;
+        }
+        if (zeile(t.Name,
+                  {{QStringLiteral("Kategorie"), QStringLiteral("Eigene Zeugnisformulare")},
+                   {QStringLiteral("Gruppe"), QString()},
+                   {QStringLiteral("Name"), fi.fileName()},
+                   {QStringLiteral("TYP"), fi.suffix().toUpper()},
+                   {QStringLiteral("Formular"), f.readAll()}},
+                  QStringLiteral("Formular: ") + fi.fileName(),
+                  QStringLiteral("Fehler beim Speichern von Formular ") + fi.fileName()))
+            ++n;
+    }
+    log(QStringLiteral("* Eigene Zeugnisformulare gespeichert (") + QString::number(n) + QLatin1Char(')'));
+}
+
+void TDatenaustauschExport::ExportSchueler()
+{
+    db::Params p;
+    QList<QSqlRecord> rows;
+    try {
+        rows = zeilen(FSchule,
+                      QStringLiteral("SELECT * FROM Schueler WHERE ID IS NOT NULL") + filter(QString(), p) +
+                          QStringLiteral(" ORDER BY Name, Vorname, ID"),
+                      p);
+    } catch (const db::Error &) {
+        log(QStringLiteral("Fehler Schülerauswahl"));
+        log(QStringLiteral("Keine Schülerdaten gespeichert"));
+        return;
+    }
+    log(QStringLiteral("<Schülerauswahl> Alle Schüler Schulform: ") + FSchulform +
+        QStringLiteral(" Stufe: ") + QString::number(FStufe) + QStringLiteral(" Klasse: ") + FKlasse +
+        QStringLiteral(" (") + QString::number(rows.size()) + QLatin1Char(')'));
+    if (rows.isEmpty()) {
+        log(QStringLiteral("Keine Schülerdaten gespeichert"));
+        return;
+    }
+    if (!tabelle(QStringLiteral("Schueler"), QStringLiteral("Schueler")))
+        return;
+    const TAustauschTabelle &t = *AustauschTabelle(QStringLiteral("Schueler"));
+    static const QSet<QString> nichtGefuellt = {
+        QStringLiteral("GUID"),        QStringLiteral("Status"),
+        QStringLiteral("M"),           QStringLiteral("FaecherlisteID"),
+        QStringLiteral("EB1Telefon2"), QStringLiteral("EB2Telefon2"),
+        QStringLiteral("Bemerkung"),   QStringLiteral("SchulempfehlungText")};
+    QStringList cols{QStringLiteral("ID")};
+    for (const TAustauschSpalte &s : t.Spalten)
+        if (!nichtGefuellt.contains(s.Name))
+            cols << s.Name;
+    int n = 0;
+    for (const QSqlRecord &r : rows) {
+        db::Params werte = SpaltenNachNamen(r, cols);
+        werte.insert(QStringLiteral("Bemerkung"), r.value(QStringLiteral("Zusatzbemerkungen")));
+        werte.insert(QStringLiteral("SchulempfehlungText"),
+                     r.value(QStringLiteral("SchulempfehlungBericht")));
+        werte.insert(QStringLiteral("ID"), r.value(QStringLiteral("ID")));
+        const QString logZeile = QStringLiteral("Schülerdaten: ") + text(r, "Name") + QStringLiteral(", ") +
+                                 text(r, "Vorname") + QLatin1Char(' ') +
+                                 datumText(r.value(QStringLiteral("Geburtsdatum")));
+        if (zeile(t.Name, werte, logZeile))
+            ++n;
+    }
+    log(QStringLiteral("* Schülerdaten gespeichert (") + QString::number(n) + QLatin1Char(')'));
+}
+
+void TDatenaustauschExport::ExportZeugnisse()
+{
+    db::Params p;
+    QString sql =
+        QStringLiteral("SELECT z.*, s.ID AS SID FROM Schueler s, Zeugnisse z WHERE z.ID IS NOT NULL") +
+        filter(QStringLiteral("s"), p);
+    if (!Teile.Vorzeugnisse) {
+        sql += QStringLiteral(" AND z.Schuljahr=:Schuljahr AND z.Halbjahr=:Halbjahr");
+        p.insert(QStringLiteral("Schuljahr"), FSchuljahr);
+        p.insert(QStringLiteral("Halbjahr"), FHJ);
+    }
+    sql += QStringLiteral(" AND z.SchuelerID=s.ID ORDER BY s.Name, s.Vorname, z.Schuljahr, z.Halbjahr, z.ID");
+    QList<QSqlRecord> rows;
+    try {
+        rows = zeilen(FSchule, sql, p);
+    } catch (const db::Error &) {
+        log(QStringLiteral("Fehler bei Auswahl der Zeugnisse"));
+        return;
+    }
+    const QString auswahl = QStringLiteral("Schulform: ") + FSchulform + QStringLiteral(" Stufe: ") +
+                            QString::number(FStufe) + QStringLiteral(" Klasse: ") + FKlasse;
+    log(QStringLiteral("<Zeugnisauswahl> ") +
+        (Teile.Vorzeugnisse ? QStringLiteral("Alle Zeugnisse der Schüler ") + auswahl
+                            : QStringLiteral("Zeugnisse ") + FSchuljahr + QLatin1Char('-') +
+                                  QString::number(FHJ) + QStringLiteral(" der Schüler ") + auswahl) +
+        QStringLiteral(" (") + QString::number(rows.size()) + QLatin1Char(')'));
+    if (rows.isEmpty() || !tabelle(QStringLiteral("Zeugnisse"), QStringLiteral("Zeugnisse")))
+        return;
+    const TAustauschTabelle &t = *AustauschTabelle(QStringLiteral("Zeugnisse"));
+    static const QStringList gleich = {QStringLiteral("SID"),
+                                       QStringLiteral("SNR"),
+                                       QStringLiteral("Geschlecht"),
+                                       QStringLiteral("GUID"),
+                                       QStringLiteral("Ausstellungsdatum"),
+                                       QStringLiteral("Bundesland"),
+                                       QStringLiteral("Schulform"),
+                                       QStringLiteral("Stufe"),
+                                       QStringLiteral("Klasse"),
+                                       QStringLiteral("Abschluss"),
+                                       QStringLiteral("Formular"),
+                                       QStringLiteral("Formulartyp"),
+                                       QStringLiteral("Zeugnisdaten")};
+    int n = 0;
+    for (const QSqlRecord &r : rows) {
+        db::Params w = SpaltenNachNamen(r, gleich);
+        w.insert(QStringLiteral("SNAME"), r.value(QStringLiteral("Name")));
+        w.insert(QStringLiteral("SVORNAME"), r.value(QStringLiteral("Vorname")));
+        w.insert(QStringLiteral("SGESCHLECHT"), r.value(QStringLiteral("Geschlecht")));
+        w.insert(QStringLiteral("SGEBDATUM"), r.value(QStringLiteral("Geburtsdatum")));
+        w.insert(QStringLiteral("SGEBORT"), r.value(QStringLiteral("Geburtsort")));
+        const QString schuljahr = text(r, "Schuljahr");
+        w.insert(QStringLiteral("SJ"), schuljahr.left(4).toInt());
+        w.insert(QStringLiteral("HJ"), r.value(QStringLiteral("Halbjahr")));
+        const QString logZeile = QStringLiteral("Zeugnis: ") + schuljahr + QLatin1Char('-') +
+                                 text(r, "Halbjahr") + QLatin1Char(' ') + text(r, "Name") +
+                                 QStringLiteral(", ") + text(r, "Vorname");
+        if (zeile(t.Name, w, logZeile))
+            ++n;
+        QCoreApplication::processEvents();
+    }
+    log(QStringLiteral("* Zeugnisse gespeichert (") + QString::number(n) + QLatin1Char(')'));
+}
+
+void TDatenaustauschExport::ExportNotensammlung()
+{
+    db::Params p{{QStringLiteral("SJ"), FSJ}, {QStringLiteral("HJ"), FHJ}};
+    const QString sql =
+        QStringLiteral(
+            "SELECT s.ID AS SID, s.SNR AS SNR, s.Name, s.Vorname, s.Geschlecht, s.Geburtsdatum, s.Geburtsort,"
+            " n.Nummer, n.SJ, n.HJ, n.FachKZ, n.FachName, n.Note, n.Note_I, n.Kurs, n.Anmerkung, n.Text,"
+            " n.Art, n.Lehrer AS NLehrer, n.Block, n.Wertung, n.Datum"
+            " FROM Schueler s, Notensammlung n WHERE n.SJ=:SJ AND n.HJ=:HJ") +
+        filter(QStringLiteral("s"), p) +
+        QStringLiteral(" AND n.SchuelerID=s.ID ORDER BY s.Name, s.Vorname, n.FachKZ, n.ID");
+    QList<QSqlRecord> rows;
+    try {
+        rows = zeilen(FSchule, sql, p);
+    } catch (const db::Error &) {
+        log(QStringLiteral("Fehler bei Auswahl der Notensammlung"));
+        return;
+    }
+    if (rows.isEmpty()) {
+        log(QStringLiteral("Keine Einträge in der Notensammlung vorhanden"));
+        return;
+    }
+    if (!tabelle(QStringLiteral("Notensammlung"), QStringLiteral("Notensammlung")))
+        return;
+    const TAustauschTabelle &t = *AustauschTabelle(QStringLiteral("Notensammlung"));
+    static const QStringList gleich = {
+        QStringLiteral("SID"),       QStringLiteral("Nummer"),  QStringLiteral("SJ"),
+        QStringLiteral("HJ"),        QStringLiteral("FachKZ"),  QStringLiteral("FachName"),
+        QStringLiteral("Note"),      QStringLiteral("Note_I"),  QStringLiteral("Kurs"),
+        QStringLiteral("Anmerkung"), QStringLiteral("Text"),    QStringLiteral("Art"),
+        QStringLiteral("Block"),     QStringLiteral("Wertung"), QStringLiteral("Datum")};
+    int n = 0;
+    for (const QSqlRecord &r : rows) {
+        db::Params w = SpaltenNachNamen(r, gleich);
+        const QVariant snr = r.value(QStringLiteral("SNR"));
+        w.insert(QStringLiteral("SNR"), snr.isNull() || snr.toInt() < 0 ? QVariant() : snr);
+        w.insert(QStringLiteral("SNAME"), r.value(QStringLiteral("Name")));
+        w.insert(QStringLiteral("SVORNAME"), r.value(QStringLiteral("Vorname")));
+        w.insert(QStringLiteral("SGESCHLECHT"), r.value(QStringLiteral("Geschlecht")));
+        w.insert(QStringLiteral("SGEBDATUM"), r.value(QStringLiteral("Geburtsdatum")));
+        w.insert(QStringLiteral("SGEBORT"), r.value(QStringLiteral("Geburtsort")));
+        w.insert(QStringLiteral("Lehrer"), r.value(QStringLiteral("NLehrer")));
+        const QString logZeile = QStringLiteral("Note: ") + text(r, "Name") + QStringLiteral(", ") +
+                                 text(r, "Vorname") + QLatin1Char(' ') + text(r, "SJ") + QLatin1Char('-') +
+                                 text(r, "HJ") + QLatin1Char(' ') + text(r, "FachKZ");
+        if (zeile(t.Name, w, logZeile))
+            ++n;
+    }
+    log(QStringLiteral("* Notensammlung gespeichert (") + QString::number(n) + QLatin1Char(')'));
+}
+
+void TDatenaustauschExport::ExportZeugnisdaten()
+{
+    db::Params p{{QStringLiteral("Schuljahr"), FSchuljahr},
+                 {QStringLiteral("Halbjahr"), FHJ},
+                 {QStringLiteral("FormularTyp"), QStringLiteral("KVZ")}};
+    const QString sql =
+        QStringLiteral("SELECT z.ID, z.SchuelerID AS SID, z.Name, z.Vorname, z.Geschlecht, z.Geburtsdatum,"
+                       " z.Geburtsort, z.Schuljahr, z.Halbjahr, z.Ausstellungsdatum, z.Zeugnisdaten"
+                       " FROM Zeugnisse z JOIN Schueler s ON (z.SchuelerID=s.ID)"
+                       " WHERE z.ID IS NOT NULL AND z.Schuljahr=:Schuljahr AND z.Halbjahr=:Halbjahr") +
+        filter(QStringLiteral("s"), p) +
+        QStringLiteral(" AND z.Formulartyp=:FormularTyp ORDER BY s.Name, s.Vorname, z.ID");
+    QList<QSqlRecord> rows;
+    try {
+        rows = zeilen(FSchule, sql, p);
+    } catch (const db::Error &) {
+        log(QStringLiteral("Fehler bei Auswahl der Zeugnisdaten"));
+        return;
+    }
+    if (rows.isEmpty()) {
+        log(QStringLiteral("Keine Zeugnisdaten vorhanden"));
+        return;
+    }
+    if (!tabelle(QStringLiteral("Notensammlung"), QStringLiteral("Notensammlung")))
+        return;
+    const TAustauschTabelle &t = *AustauschTabelle(QStringLiteral("Notensammlung"));
+    int n = 0;
+    for (const QSqlRecord &r : rows) {
+        const QString schueler = text(r, "Name") + QStringLiteral(", ") + text(r, "Vorname");
+        wp::Document doc;
+        QString fehler;
+        if (!ZeugnisDokumentLaden(doc, r.value(QStringLiteral("Zeugnisdaten")).toByteArray(), &fehler)) {
+            // Grades silently missing from the file would look like empty report cards.
+            log(QStringLiteral("Fehler: Zeugnisdaten: ") + schueler + QStringLiteral(" (") + fehler +
+                QLatin1Char(')'));
+            continue;
+        }
+        db::Params basis{{QStringLiteral("SID"), r.value(QStringLiteral("SID"))},
+                         {QStringLiteral("SNAME"), r.value(QStringLiteral("Name"))},
+                         {QStringLiteral("SVORNAME"), r.value(QStringLiteral("Vorname"))},
+                         {QStringLiteral("SGESCHLECHT"), r.value(QStringLiteral("Geschlecht"))},
+                         {QStringLiteral("SGEBDATUM"), r.value(QStringLiteral("Geburtsdatum"))},
+                         {QStringLiteral("SGEBORT"), r.value(QStringLiteral("Geburtsort"))},
+                         {QStringLiteral("SNR"), QVariant()},
+                         {QStringLiteral("Nummer"), QVariant()},
+                         {QStringLiteral("SJ"), text(r, "Schuljahr").left(4).toInt()},
+                         {QStringLiteral("HJ"), r.value(QStringLiteral("Halbjahr"))},
+                         {QStringLiteral("Datum"), r.value(QStringLiteral("Ausstellungsdatum"))}};
+        for (const TZeugnisEintrag &e : ZeugnisEintraegeLesen(doc)) {
+            const TNotensammlungWerte &v = e.Werte;
+            // An absence count of 0 is no entry.
+            if (IstFehlzeitenKZ(e.FachKZ) && v.Note.value_or(QString()) == QLatin1String("0"))
+                continue;
+            db::Params w = basis;
+            w.insert(QStringLiteral("FachKZ"), e.FachKZ);
+            const std::pair<const char *, const std::optional<QString> &> felder[] = {
+                {"FachName", v.FachName}, {"Note", v.Note}, {"Kurs", v.Kurs}, {"Anmerkung", v.Anmerkung}};
+            for (const auto &[spalte, wert] : felder)
+                w.insert(QString::fromLatin1(spalte),
+                         wert && !wert->isEmpty() ? QVariant(*wert) : QVariant());
+            w.insert(QStringLiteral("Text"),
+                     v.Text && !v.Text->isEmpty() ? QVariant(v.Text->toUtf8()) : QVariant());
+            const int note = v.Note ? NoteZahl(*v.Note) : 0;
+            w.insert(QStringLiteral("Note_I"),
+                     note > 0 && QString::number(note) == v.Note->trimmed() ? QVariant(note) : QVariant());
+            const QString logZeile = QStringLiteral("Zeugnisdaten: ") + schueler + QLatin1Char(' ') +
+                                     text(r, "Schuljahr") + QLatin1Char('-') + text(r, "Halbjahr") +
+                                     QLatin1Char(' ') + e.FachKZ;
+            if (zeile(t.Name, w, logZeile))
+                ++n;
+        }
+        QCoreApplication::processEvents();
+    }
+    log(QStringLiteral("* Zeugnisdaten gespeichert (") + QString::number(n) + QLatin1Char(')'));
+}
+
+void TDatenaustauschExport::ExportDokumente()
+{
+    db::Params p;
+    const QString sql =
+        QStringLiteral("SELECT d.*, s.ID AS SID, s.Name AS SName, s.Vorname AS SVorname,"
+                       " s.Geburtsdatum AS SGebdatum FROM Dokumente d, Schueler s WHERE d.ID IS NOT NULL") +
+        filter(QStringLiteral("s"), p) + QStringLiteral(" AND d.PID=s.ID ORDER BY s.Name, s.Vorname, d.ID");
+    QList<QSqlRecord> rows;
+    try {
+        rows = zeilen(FSchule, sql, p);
+    } catch (const db::Error &) {
+        log(QStringLiteral("Fehler bei der Auswahl der Dokumenten"));
+        return;
+    }
+    if (rows.isEmpty()) {
+        log(QStringLiteral("Keine Einträge in der Dokumentensammlung vorhanden"));
+        return;
+    }
+    if (!tabelle(QStringLiteral("Dokumente"), QStringLiteral("Dokumente")))
+        return;
+    const TAustauschTabelle &t = *AustauschTabelle(QStringLiteral("Dokumente"));
+    static const QStringList gleich = {
+        QStringLiteral("SID"),         QStringLiteral("SNAME"),     QStringLiteral("SVORNAME"),
+        QStringLiteral("SGEBDATUM"),   QStringLiteral("GUID"),      QStringLiteral("Status"),
+        QStringLiteral("DatumE"),      QStringLiteral("DatumB"),    QStringLiteral("DatumV"),
+        QStringLiteral("Bezeichnung"), QStringLiteral("Kategorie"), QStringLiteral("Typ"),
+        QStringLiteral("Bearbeiter"),  QStringLiteral("Daten")};
+    int n = 0;
+    for (const QSqlRecord &r : rows) {
+        const QString logZeile = QStringLiteral("Dokument: ") + text(r, "SName") + QStringLiteral(", ") +
+                                 text(r, "SVorname") + QStringLiteral(" (") + text(r, "Bezeichnung") +
+                                 QLatin1Char(')');
+        if (zeile(t.Name, SpaltenNachNamen(r, gleich), logZeile))
+            ++n;
+    }
+    log(QStringLiteral("* Dokumentensammlung gespeichert (") + QString::number(n) + QLatin1Char(')'));
+}
+
+void TDatenaustauschExport::ExportFehlzeiten()
+{
+    db::Params p;
+    const QString sql =
+        QStringLiteral("SELECT f.*, s.ID AS SID, s.Name AS SName, s.Vorname AS SVorname,"
+                       " s.Geburtsdatum AS SGebdatum FROM Schueler s, Fehlzeiten f WHERE f.ID IS NOT NULL") +
+        filter(QStringLiteral("s"), p) +
+        QStringLiteral(" AND f.SchuelerID=s.ID ORDER BY s.Name, s.Vorname, f.Datum, f.ID");
+    QList<QSqlRecord> rows;
+    try {
+        rows = zeilen(FSchule, sql, p);
+    } catch (const db::Error &) {
+        log(QStringLiteral("Fehler bei der Auswahl der Fehlzeiten"));
+        return;
+    }
+    if (rows.isEmpty()) {
+        log(QStringLiteral("Keine Einträge in der Fehlzeitenverwaltung vorhanden"));
+        return;
+    }
+    if (!tabelle(QStringLiteral("Fehlzeiten"), QStringLiteral("Fehlzeiten")))
+        return;
+    const TAustauschTabelle &t = *AustauschTabelle(QStringLiteral("Fehlzeiten"));
+    // The counts travel as they are: half days must not be rounded away.
+    static const QStringList gleich = {
+        QStringLiteral("SID"),       QStringLiteral("SNAME"),  QStringLiteral("SVORNAME"),
+        QStringLiteral("SGEBDATUM"), QStringLiteral("Datum"),  QStringLiteral("FTG_E"),
+        QStringLiteral("FTG_UE"),    QStringLiteral("FST_E"),  QStringLiteral("FST_UE"),
+        QStringLiteral("VSP_E"),     QStringLiteral("VSP_UE"), QStringLiteral("Grund_K"),
+        QStringLiteral("Grund_T")};
+    int n = 0;
+    for (const QSqlRecord &r : rows) {
+        const QString logZeile = QStringLiteral("Fehlzeit: ") + text(r, "SName") + QStringLiteral(", ") +
+                                 text(r, "SVorname") + QLatin1Char(' ') +
+                                 datumText(r.value(QStringLiteral("Datum")));
+        if (zeile(t.Name, SpaltenNachNamen(r, gleich), logZeile, QStringLiteral("Fehler ") + logZeile))
+            ++n;
+    }
+    log(QStringLiteral("* Fehlzeiten gespeichert (") + QString::number(n) + QLatin1Char(')'));
+}
+
+void TDatenaustauschExport::ExportTextbausteine()
+{
+    QList<QSqlRecord> rows;
+    try {
+        rows = zeilen(FSchule,
+                      QStringLiteral("SELECT * FROM Textbausteine ORDER BY SammlungID, GruppeID, Nummer, ID"),
+                      {});
+    } catch (const db::Error &) {
+        log(QStringLiteral("Fehler beim Lesen der Textbausteinsammlung"));
+        throw;
+    }
+    if (!tabelle(QStringLiteral("TB"), QStringLiteral("Textbausteine")))
+        throw db::Error(db::ErrorCode::General, QStringLiteral("Fehler beim Anlegen der Tabelle TB"));
+    const TAustauschTabelle &t = *AustauschTabelle(QStringLiteral("TB"));
+    static const QStringList gleich = {QStringLiteral("SammlungID"),  QStringLiteral("GruppeID"),
+                                       QStringLiteral("Nummer"),      QStringLiteral("KZ"),
+                                       QStringLiteral("Text"),        QStringLiteral("Format"),
+                                       QStringLiteral("Fachbereich"), QStringLiteral("Wertung")};
+    int n = 0;
+    for (const QSqlRecord &r : rows) {
+        if (zeile(t.Name, SpaltenNachNamen(r, gleich), QString(),
+                  QStringLiteral("Fehler beim Speichern von Textbaustein ") + text(r, "KZ")))
+            ++n;
+    }
+    log(QStringLiteral("* Textbausteinsammlung gespeichert (") + QString::number(n) + QLatin1Char(')'));
+}
+
+TDatenaustauschExport::KlassenErgebnis TDatenaustauschExport::AlleKlassen(const QString &ordner,
+                                                                          const QString &kennwort)
+{
+    KlassenErgebnis out;
+    FStufe = 0;
+    FSchulform.clear();
+    QStringList klassen;
+    QSqlQuery q = FSchule.query(
+        QStringLiteral("SELECT DISTINCT Klasse FROM Schueler WHERE Klasse IS NOT NULL ORDER BY Klasse"));
+    while (q.next())
+        if (!q.value(0).toString().isEmpty())
+            klassen << q.value(0).toString();
+    if (klassen.isEmpty())
+        return out;
+    QDir().mkpath(ordner);
+    for (const QString &k : klassen) {
+        FKlasse = k;
+        const QString datei = QDir(ordner).filePath(KlassenDateiname(FSJ, FHJ, k));
+        if (WriteExchangeFile(datei, kennwort))
+            out.Geschrieben << datei;
+        else
+            out.Fehlgeschlagen << k;
+        QCoreApplication::processEvents();
+    }
+    return out;
+}

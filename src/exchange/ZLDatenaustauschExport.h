@@ -1,0 +1,97 @@
+#pragma once
+// Writing a data-exchange file: the chosen parts of the open school database
+// for the chosen pupils, in a fixed order, every step written to the log.
+
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <functional>
+
+namespace db {
+class Connection;
+}
+
+// The parts a file can carry (the switches of the export page).
+struct TAustauschTeile {
+    bool Schuelerdaten = false;
+    bool Zeugnisse = false;
+    bool Vorzeugnisse = false; // with Zeugnisse: every earlier report card too
+    bool Einzelnoten = false;
+    bool EinzelnotenNotensammlung = false; // grades of the grade collection
+    bool EinzelnotenFormular = false;      // grades read from the report cards
+    bool Dokumente = false;
+    bool Fehlzeiten = false;
+    bool Schuldaten = false; // settings, subjects, own report-card templates
+    bool Textbausteine = false;
+    bool Irgendeiner() const;
+};
+
+class TDatenaustauschExport {
+public:
+    explicit TDatenaustauschExport(db::Connection &schule);
+
+    // --- what is written; the constructor fills the context from the program's globals
+    QString FSchulform; // empty or "<Alle>": every school form
+    int FStufe = 0;     // 0: every level
+    QString FKlasse;    // empty or "<Alle>": every class but the leavers; "<M>", "<AB>" or a class
+    int FSJ = 0;        // first year of the current school year
+    int FHJ = 1;
+    QString FSchuljahr; // "2019/2020"
+    QString FErstellername;
+    QString FDatenbank; // name of the open school database, for the file info
+    QString FProgramm;
+    QString FVersion;
+    QString FFormularOrdner; // the folder "Eigene Zeugnisformulare"
+    TAustauschTeile Teile;
+
+    // Every log line is appended here and handed to OnLog (the window's memo).
+    QStringList Protokoll;
+    std::function<void(const QString &)> OnLog;
+
+    // "KVDaten_S2019-1_Müller_[M].kvdat" and "KV7Daten 2019-2 Klasse[AB].kv7dat".
+    static QString Dateiname(int sj, int hj, const QString &ersteller, const QString &klasse);
+    static QString KlassenDateiname(int sj, int hj, const QString &klasse);
+
+    // Writes one complete file for the selection and parts. The file is written
+    // under a temporary name and replaces an older one only when it is complete.
+    // Never writes without a password. False, with the reason in the log, when
+    // the file could not be written.
+    bool WriteExchangeFile(const QString &fileName, const QString &kennwort);
+
+    // One file per class into the folder; every other selection is ignored.
+    struct KlassenErgebnis {
+        QStringList Geschrieben;    // file names
+        QStringList Fehlgeschlagen; // classes
+    };
+    KlassenErgebnis AlleKlassen(const QString &ordner, const QString &kennwort);
+
+    // The rows of SelectExchangePupils; the count, -1 when the selection failed.
+    int AnzahlSchueler();
+
+private:
+    void log(const QString &text);
+    QString filter(const QString &alias, QVariantMap &p) const;
+    QString klasse() const;
+    QString schulform() const;
+
+    void CreateExchangeSettingsTable();
+    void WriteExchangeFileInfo(const QString &fileName);
+    void ExportEinstellungen();
+    void ExportFaecher();
+    void ExportFormulare();
+    void ExportSchueler();
+    void ExportZeugnisse();
+    void ExportNotensammlung();
+    void ExportZeugnisdaten();
+    void ExportDokumente();
+    void ExportFehlzeiten();
+    void ExportTextbausteine();
+    bool tabelle(const QString &name, const QString &logName);
+    // Appends one exchange row and logs its line (none when empty); a failure logs
+    // fehlerZeile, by default "Fehler: " + the line. True when written.
+    bool zeile(const QString &tabelle, const QVariantMap &werte, const QString &logZeile,
+               const QString &fehlerZeile = QString());
+
+    db::Connection &FSchule;
+    db::Connection *FDatei = nullptr;
+};

@@ -1,0 +1,920 @@
+#include "exchange/ZLDatenaustauschImport.h"
+
+#include "core/Data.h"
+#include "core/DataRecords.h"
+#include "core/Progini.h"
+#include "core/ZLFiles.h"
+#include "core/ZLProg.h"
+#include "core/fZLDBServerLoginDaten.h"
+#include "exchange/ZLDatenaustauschDB.h"
+#include "grades/ZLNotensammlung.h"
+#include "grades/ZLNotensammlungZeugnis.h"
+#include "platform/db/Connection.h"
+#include "platform/wp/Document.h"
+#include "platform/wp/Fields.h"
+#include "records/Formulardaten.h"
+#include "records/ZLSchuldatenDB.h"
+#include "records/ZLSchule.h"
+#include "records/ZLSchuleHelpers.h"
+#include "reportcards/ZLTextbau.h"
+#include "reportcards/ZLZeugnisDokument.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QSaveFile>
+#include <QSqlRecord>
+#include <algorithm>
+
+namespace {
+
+const QString kZ = QStringLiteral("@zeugnis");
+
+QString text(const QSqlRecord &r, const char *spalte)
+{
+    const int i = r.indexOf(QLatin1String(spalte));
+    return i >= 0 ? r.value(i).toString() : QString();
+}
+
+QVariant wert(const QSqlRecord &r, const char *spalte)
+{
+    const int i = r.indexOf(QLatin1String(spalte));
+    return i >= 0 ? r.value(i) : QVariant();
+}
+
+QString datumText(const QVariant &v)
+{
+    const QDate d = AustauschDatum(v);
+    return d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : QString();
+}
+
+// A value of the file for a local column of this kind ("DATE", "BOOLEAN", ...):
+// dates up to 31.12.1899 arrive as missing.
+QVariant lokal(const QVariant &v, const char *typ)
+{
+    return AustauschWert(v, QLatin1String(typ));
+}
+
+// The pupil number as a number, -1 when empty or no number.
+int nummer(const QVariant &v)
+{
+    bool ok = false;
+    const int n = v.toString().trimmed().toInt(&ok);
+    return ok ? n : -1;
+}
+
+QList<QSqlRecord> zeilen(db::Connection &c, const QString &sql, const db::Params &p = {})
+{
+    QList<QSqlRecord> out;
+    QSqlQuery q = c.query(sql, p);
+    while (q.next())
+        out << q.record();
+    return out;
+}
+
+// INSERT or UPDATE of the named columns (names from fixed lists only).
+void schreiben(db::Connection &c, const QString &tabelle, const db::Params &werte, int id)
+{
+    QStringList namen;
+    for (auto it = werte.cbegin(); it != werte.cend(); ++it)
+        namen << it.key();
+    if (id >= 0) {
+        QStringList sets;
+        for (const QString &n : namen)
+            sets << n + QStringLiteral("=:") + n;
+        db::Params p = werte;
+        p.insert(QStringLiteral("ZLID"), id);
+        c.exec(QStringLiteral("UPDATE ") + tabelle + QStringLiteral(" SET ") + sets.join(QLatin1Char(',')) +
+                   QStringLiteral(" WHERE ID=:ZLID"),
+               p);
+    } else {
+        QStringList marken;
+        for (const QString &n : namen)
+            marken << QLatin1Char(':') + n;
+        c.exec(QStringLiteral("INSERT INTO ") + tabelle + QStringLiteral(" (") +
+                   namen.join(QLatin1Char(',')) + QStringLiteral(") VALUES (") +
+                   marken.join(QLatin1Char(',')) + QLatin1Char(')'),
+               werte);
+    }
+}
+
+} // namespace
+
+TDatenaustauschImport::TDatenaustauschImport(db::Connection &schule, db::Connection &datei)
+    : FSchule(schule), FDatei(datei)
+{
+    if (gSchule) {
+        FSchuljahr = gSchule->Schuljahr;
+        FHJ = gSchule->Halbjahr;
+    }
+    if (gProg)
+        FFormularOrdner = gProg->TemplateDir() + QStringLiteral("Eigene Zeugnisformulare");
+}
+
+void TDatenaustauschImport::log(const QString &text)
+{
+    Protokoll << text;
+    if (OnLog)
+        OnLog(text);
+}
+
+int TDatenaustauschImport::schueler(const QSqlRecord &zeile, const QString &logZeile, bool sexUndOrt)
+{
+    // Many rows of a file belong to one pupil: each identity is looked up once per read.
+    const QString schluessel = text(zeile, "SNAME") + QChar(0x1F) + text(zeile, "SVORNAME") + QChar(0x1F) +
+                               text(zeile, "Name") + QChar(0x1F) + text(zeile, "Vorname") + QChar(0x1F) +
+                               datumText(wert(zeile, "SGEBDATUM")) + QChar(0x1F) +
+                               datumText(wert(zeile, "Geburtsdatum"));
+    auto gefunden = FSchuelerIDs.constFind(schluessel);
+    const bool neu = gefunden == FSchuelerIDs.constEnd();
+
+    const QString name =
+        zeile.indexOf(QStringLiteral("SNAME")) >= 0 ? QStringLiteral("SNAME") : QStringLiteral("Name");
+    const bool s = name == QLatin1String("SNAME");
+    const int id =
+        !neu ? *gefunden
+             : AustauschSchuelerID(
+                   zeile, name, s ? QStringLiteral("SVORNAME") : QStringLiteral("Vorname"),
+                   sexUndOrt ? (s ? QStringLiteral("SGESCHLECHT") : QStringLiteral("Geschlecht")) : QString(),
+                   sexUndOrt ? (s ? QStringLiteral("SGEBORT") : QStringLiteral("Geburtsort")) : QString(),
+                   s ? QStringLiteral("SGEBDATUM") : QStringLiteral("Geburtsdatum"));
+    if (neu)
+        FSchuelerIDs.insert(schluessel, id);
+    if (id == -99) {
+        log(QStringLiteral("Übersprungen (Schüler mehrfach vorhanden): ") + logZeile);
+        ++FUebersprungen;
+    } else if (id < 0) {
+        log(QStringLiteral("Übersprungen (Schüler nicht gefunden): ") + logZeile);
+        ++FUebersprungen;
+    }
+    return id;
+}
+
+bool TDatenaustauschImport::speichern(const QString &fehlerZeile, const std::function<void()> &schritt)
+{
+    try {
+        db::Savepoint sp(FSchule);
+        schritt();
+        sp.release();
+        return true;
+    } catch (const db::Error &e) {
+        log(fehlerZeile + QStringLiteral(" (") + e.engineText() + QLatin1Char(')'));
+        ++FUebersprungen;
+        return false;
+    }
+}
+
+void TDatenaustauschImport::schluss(const QString &text, int n, int uebersprungenVorher)
+{
+    log(text + QStringLiteral(" (") + QString::number(n) + QLatin1Char(')'));
+    const int u = FUebersprungen - uebersprungenVorher;
+    if (u > 0)
+        log(QStringLiteral("  übersprungen (") + QString::number(u) + QLatin1Char(')'));
+    FUebernommen += n;
+}
+
+namespace {
+
+struct TFilterEintrag {
+    int SJ = -1;
+    int HJ = -1;
+    QString FachKZ;
+};
+
+// Entries 1 to 100 of the comma list: year, "-", half-year, " ", subject code. An
+// entry without a code, and a list placeholder in angle brackets, gives none.
+QList<TFilterEintrag> filterEintraege(const QString &filter)
+{
+    QList<TFilterEintrag> out;
+    const QStringList eintraege = filter.split(QLatin1Char(','));
+    for (int i = 0; i < eintraege.size() && i < 100; ++i) {
+        const QString e = eintraege.at(i).trimmed();
+        const QStringList woerter = e.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (woerter.size() < 2 || e.contains(QLatin1Char('<')))
+            continue;
+        TFilterEintrag f;
+        bool ok = false;
+        const int sj = e.left(4).toInt(&ok);
+        f.SJ = ok ? sj : -1;
+        const int hj = e.mid(5, 1).toInt(&ok);
+        f.HJ = ok ? hj : -1;
+        f.FachKZ = woerter.at(1).trimmed();
+        out << f;
+    }
+    return out;
+}
+
+} // namespace
+
+QString TDatenaustauschImport::NotenFilterSQL(const QString &filter, QVariantMap &params)
+{
+    QStringList bedingungen;
+    const QList<TFilterEintrag> eintraege = filterEintraege(filter);
+    for (int i = 0; i < eintraege.size(); ++i) {
+        const QString n = QString::number(i);
+        bedingungen << QStringLiteral("(SJ=:SJ%1 AND HJ=:HJ%1 AND FachKZ=:KZ%1)").arg(n);
+        params.insert(QStringLiteral("SJ") + n, eintraege.at(i).SJ);
+        params.insert(QStringLiteral("HJ") + n, eintraege.at(i).HJ);
+        params.insert(QStringLiteral("KZ") + n, eintraege.at(i).FachKZ);
+    }
+    return bedingungen.join(QStringLiteral(" OR "));
+}
+
+QStringList TDatenaustauschImport::NotenFilterFaecher(const QString &filter)
+{
+    QStringList out;
+    for (const TFilterEintrag &e : filterEintraege(filter))
+        out << e.FachKZ.toUpper();
+    return out;
+}
+
+bool TDatenaustauschImport::Einlesen(const QString &fileName)
+{
+    log(QStringLiteral("--- EINLESEN: ") + QFileInfo(fileName).fileName() + QStringLiteral(" ---"));
+    if (FSchule.isReadOnly() || (gProg && gProg->ReadOnly)) {
+        log(QStringLiteral("Die Datenbank ist schreibgeschützt - es wurden keine Daten eingelesen."));
+        FFehlerTeile << QStringLiteral("Datenbank schreibgeschützt");
+        log(QStringLiteral("--- E N D E ---"));
+        log(QString());
+        return false;
+    }
+    const TAustauschImportOptionen &o = Optionen;
+    const int jahr = SchuljahrToJahr(FSchuljahr);
+    struct Teil {
+        bool an;
+        std::function<void()> lauf;
+        const char *fehler;
+    };
+    const Teil teile[] = {
+        {o.Schuelerdaten, [&] { ImportSchueler(o.SchuelerModus); },
+         "* Fehler beim Import der Schülerstammdaten"},
+        {o.Zeugnisse, [&] { ImportZeugnisse(o.Vorzeugnisse ? -1 : jahr, o.Vorzeugnisse ? -1 : FHJ); },
+         "* Fehler beim Import der Zeugnisse"},
+        {o.Einzelnoten, [&] { ImportNotensammlung(); }, "* Fehler beim Import der Notensammlung"},
+        {o.Einzelnoten && o.NotenInFormulare, [&] { ImportNotenInFormulare(FSchuljahr, FHJ); },
+         "* Fehler beim Import der Notensammlung in Formulare"},
+        {o.Dokumente, [&] { ImportDokumente(); }, "* Fehler beim Import der Dokumentensammlung"},
+        {o.Fehlzeiten, [&] { ImportFehlzeiten(); }, "* Fehler beim Import der Fehlzeiten"},
+        {o.Schuldaten, [&] { ImportEinstellungenUndFaecher(); },
+         "* Fehler beim Import der Schuldaten und Einstellungen"},
+        {o.Formulare, [&] { ImportFormulare(); }, "* Fehler beim Import der Formularsammlung"},
+        {o.Textbausteine, [&] { ImportTextbausteine(); }, "* Fehler beim Import der Textbausteinsammlung"},
+    };
+    for (const Teil &t : teile) {
+        if (!t.an)
+            continue;
+        try {
+            t.lauf();
+        } catch (const db::Error &e) {
+            log(QString::fromUtf8(t.fehler));
+            log(e.engineText());
+            FFehlerTeile << QString::fromUtf8(t.fehler).mid(2);
+        }
+        QCoreApplication::processEvents();
+    }
+    log(QStringLiteral("--- E N D E ---"));
+    log(QString());
+    return FFehlerTeile.isEmpty();
+}
+
+QString TDatenaustauschImport::Zusammenfassung() const
+{
+    QString s = QStringLiteral("Datenaustauschdatei eingelesen.\n\nÜbernommen: ") +
+                QString::number(FUebernommen) + QStringLiteral("\nÜbersprungen: ") +
+                QString::number(FUebersprungen);
+    if (!FFehlerTeile.isEmpty())
+        s += QStringLiteral("\n\nNicht eingelesen:\n") + FFehlerTeile.join(QLatin1Char('\n'));
+    return s;
+}
+
+int TDatenaustauschImport::ImportSchueler(int mode)
+{
+    if (!TableExistsUni(FDatei, QStringLiteral("Schueler")))
+        return 0;
+    // File column -> local column; the type word says how the value is stored.
+    struct Spalte {
+        const char *datei;
+        const char *lokal;
+        const char *typ;
+    };
+    static const Spalte gleich[] = {{"Name", "Name", "TEXT"},
+                                    {"Vorname", "Vorname", "TEXT"},
+                                    {"Rufname", "Rufname", "TEXT"},
+                                    {"Geschlecht", "Geschlecht", "TEXT"},
+                                    {"Geburtsdatum", "Geburtsdatum", "DATE"},
+                                    {"Geburtsort", "Geburtsort", "TEXT"},
+                                    {"Religion", "Religion", "TEXT"},
+                                    {"Staat", "Staat", "TEXT"},
+                                    {"Staat2", "Staat2", "TEXT"},
+                                    {"Schulform", "Schulform", "TEXT"},
+                                    {"Stufe", "Stufe", "INTEGER"},
+                                    {"Klasse", "Klasse", "TEXT"},
+                                    {"Strasse", "Strasse", "TEXT"},
+                                    {"PLZ", "PLZ", "TEXT"},
+                                    {"Ort", "Ort", "TEXT"},
+                                    {"Ortsteil", "Ortsteil", "TEXT"},
+                                    {"Telefon", "Telefon", "TEXT"},
+                                    {"Telefon2", "Telefon2", "TEXT"},
+                                    {"Telefon3", "Telefon3", "TEXT"},
+                                    {"Fax", "Fax", "TEXT"},
+                                    {"EMail", "EMail", "TEXT"},
+                                    {"EB1Kategorie", "EB1Kategorie", "TEXT"},
+                                    {"EB1Anrede", "EB1Anrede", "TEXT"},
+                                    {"EB1Vorname", "EB1Vorname", "TEXT"},
+                                    {"EB1Name", "EB1Name", "TEXT"},
+                                    {"EB1Strasse", "EB1Strasse", "TEXT"},
+                                    {"EB1Ort", "EB1Ort", "TEXT"},
+                                    {"EB1Telefon", "EB1Telefon", "TEXT"},
+                                    {"EB1Fax", "EB1Fax", "TEXT"},
+                                    {"EB1EMail", "EB1EMail", "TEXT"},
+                                    {"EB2Kategorie", "EB2Kategorie", "TEXT"},
+                                    {"EB2Anrede", "EB2Anrede", "TEXT"},
+                                    {"EB2Vorname", "EB2Vorname", "TEXT"},
+                                    {"EB2Name", "EB2Name", "TEXT"},
+                                    {"EB2Strasse", "EB2Strasse", "TEXT"},
+                                    {"EB2Ort", "EB2Ort", "TEXT"},
+                                    {"EB2Telefon", "EB2Telefon", "TEXT"},
+                                    {"EB2Fax", "EB2Fax", "TEXT"},
+                                    {"EB2EMail", "EB2EMail", "TEXT"},
+                                    {"Einschuldatum", "Einschuldatum", "DATE"},
+                                    {"Zugangdatum", "Zugangdatum", "DATE"},
+                                    {"Zugangschule", "Zugangschule", "TEXT"},
+                                    {"Abgangdatum", "Abgangdatum", "DATE"},
+                                    {"Abgangschule", "Abgangschule", "TEXT"},
+                                    {"Gruppe", "Gruppe", "TEXT"},
+                                    {"Klassenlehrer", "Klassenlehrer", "TEXT"},
+                                    {"Betreuer", "Betreuer", "TEXT"},
+                                    {"Profil", "Profil", "TEXT"},
+                                    {"ProfilNr", "ProfilNr", "INTEGER"},
+                                    {"Abschluss", "Abschluss", "TEXT"},
+                                    {"Ausbildungsberuf", "Ausbildungsberuf", "TEXT"},
+                                    {"Ausbildungsbetrieb", "Ausbildungsbetrieb", "TEXT"},
+                                    {"Muttersprache", "Muttersprache", "TEXT"},
+                                    {"Fremdsprachen", "Fremdsprachen", "TEXT"},
+                                    {"Religionsunterricht", "Religionsunterricht", "TEXT"},
+                                    {"WPF", "WPF", "TEXT"},
+                                    {"WF", "WF", "TEXT"},
+                                    {"AG", "AG", "TEXT"},
+                                    {"FU", "FU", "TEXT"},
+                                    {"Ganztagsangebote", "Ganztagsangebote", "TEXT"},
+                                    {"KursDE", "KursDE", "TEXT"},
+                                    {"KursMA", "KursMA", "TEXT"},
+                                    {"KursFS1", "KursFS1", "TEXT"},
+                                    {"KursFS2", "KursFS2", "TEXT"},
+                                    {"KursNW", "KursNW", "TEXT"},
+                                    {"Bild", "Bild", "BLOB"},
+                                    {"NV", "NV", "BOOLEAN"},
+                                    {"MIK", "MIK", "BOOLEAN"},
+                                    {"MHBG", "MHBG", "BOOLEAN"},
+                                    {"Schulempfehlung", "Schulempfehlung", "TEXT"},
+                                    {"SchulempfehlungSchule", "SchulempfehlungSchule", "TEXT"},
+                                    {"SchulempfehlungDatum", "SchulempfehlungDatum", "DATE"},
+                                    {"SchulempfehlungSJ", "SchulempfehlungSJ", "TEXT"},
+                                    {"Bemerkung", "Zusatzbemerkungen", "BLOB"},
+                                    {"SchulempfehlungText", "SchulempfehlungBericht", "BLOB"}};
+
+    const QList<QSqlRecord> rows = zeilen(FDatei, QStringLiteral("SELECT * FROM Schueler"));
+    const int vorher = FUebersprungen;
+    int n = 0;
+    db::Transaction tr(FSchule);
+    for (const QSqlRecord &r : rows) {
+        const QString zeile = QStringLiteral("Schülerdaten: ") + text(r, "Name") + QStringLiteral(", ") +
+                              text(r, "Vorname") + QLatin1Char(' ') + datumText(wert(r, "Geburtsdatum"));
+        const int id = AustauschSchuelerID(r, QStringLiteral("Name"), QStringLiteral("Vorname"),
+                                           QStringLiteral("Geschlecht"), QStringLiteral("Geburtsort"),
+                                           QStringLiteral("Geburtsdatum"));
+        if (id == -99) {
+            log(QStringLiteral("Übersprungen (Schüler mehrfach vorhanden): ") + zeile);
+            ++FUebersprungen;
+            continue;
+        }
+        if (id >= 0 && mode != 1) {
+            log(QStringLiteral("Übersprungen (Schüler vorhanden): ") + zeile);
+            ++FUebersprungen;
+            continue;
+        }
+        if (text(r, "Name").trimmed().isEmpty() || text(r, "Vorname").trimmed().isEmpty()) {
+            log(QStringLiteral("Übersprungen (ohne Namen): ") + zeile);
+            ++FUebersprungen;
+            continue;
+        }
+        db::Params w;
+        if (id < 0)
+            DBVorgabedatenSchueler(w, TSchuelerVorgaben{});
+        w.insert(QStringLiteral("SNR"), nummer(wert(r, "SNR")));
+        for (const Spalte &s : gleich) {
+            const int i = r.indexOf(QLatin1String(s.datei));
+            if (i >= 0)
+                w.insert(QLatin1String(s.lokal), lokal(r.value(i), s.typ));
+        }
+        DBDatencheckSchueler(w);
+        if (speichern(QStringLiteral("Fehler ") + zeile,
+                      [&] { schreiben(FSchule, QStringLiteral("Schueler"), w, id); })) {
+            ++n;
+            log(zeile);
+        }
+    }
+    tr.commit();
+    FSchuelerIDs.clear(); // pupils were added
+    schluss(QStringLiteral("Schülerdaten eingelesen"), n, vorher);
+    return n;
+}
+
+int TDatenaustauschImport::ImportZeugnisse(int sj, int hj)
+{
+    if (!TableExistsUni(FDatei, QStringLiteral("Zeugnisse")))
+        return 0;
+    QString sql = QStringLiteral("SELECT * FROM Zeugnisse WHERE SNAME IS NOT NULL");
+    db::Params p;
+    if (sj > 0) {
+        sql += QStringLiteral(" AND SJ=:SJ");
+        p.insert(QStringLiteral("SJ"), sj);
+    }
+    if (hj > 0) {
+        sql += QStringLiteral(" AND HJ=:HJ");
+        p.insert(QStringLiteral("HJ"), hj);
+    }
+    const QList<QSqlRecord> rows = zeilen(FDatei, sql, p);
+    const int vorher = FUebersprungen;
+    int n = 0;
+    db::Transaction tr(FSchule);
+    for (const QSqlRecord &r : rows) {
+        const int jahr = wert(r, "SJ").toInt();
+        const QString schuljahr = JahrToSchuljahr(jahr);
+        const QString zeile = QStringLiteral("Zeugnis: ") + schuljahr + QLatin1Char('-') + text(r, "HJ") +
+                              QLatin1Char(' ') + text(r, "SNAME") + QStringLiteral(", ") +
+                              text(r, "SVORNAME") + QLatin1Char(' ') + datumText(wert(r, "SGEBDATUM"));
+        const int sid = schueler(r, zeile);
+        if (sid < 0)
+            continue;
+        QSqlQuery q = FSchule.query(
+            QStringLiteral("SELECT ID, MLock FROM Zeugnisse WHERE SchuelerID=:SID AND ") +
+                FSchule.dialect().equalsIgnoreCase(QStringLiteral("Schuljahr"), QStringLiteral(":SJ")) +
+                QStringLiteral(" AND Halbjahr=:HJ ORDER BY ID"),
+            {{QStringLiteral("SID"), sid},
+             {QStringLiteral("SJ"), schuljahr},
+             {QStringLiteral("HJ"), wert(r, "HJ").toInt()}});
+        int zid = -1;
+        bool gesperrt = false;
+        if (q.next()) {
+            zid = q.value(0).toInt();
+            gesperrt = !q.value(1).isNull() && q.value(1).toBool();
+        }
+        q.finish();
+        if (gesperrt) {
+            log(QStringLiteral("Übersprungen (Zeugnis gesperrt): ") + zeile);
+            ++FUebersprungen;
+            continue;
+        }
+        const int snr = nummer(wert(r, "SNR"));
+        db::Params w{{QStringLiteral("SchuelerID"), sid},
+                     {QStringLiteral("Name"), text(r, "SNAME")},
+                     {QStringLiteral("Vorname"), text(r, "SVORNAME")},
+                     {QStringLiteral("Geburtsdatum"), lokal(wert(r, "SGEBDATUM"), "DATE")},
+                     {QStringLiteral("Geschlecht"), text(r, "Geschlecht")},
+                     {QStringLiteral("SNR"), snr},
+                     {QStringLiteral("SchuelerNr"), QString::number(snr)},
+                     {QStringLiteral("GUID"), text(r, "GUID")},
+                     {QStringLiteral("Schuljahr"), schuljahr},
+                     {QStringLiteral("SJ"), jahr},
+                     {QStringLiteral("Halbjahr"), wert(r, "HJ").toInt()},
+                     {QStringLiteral("Ausstellungsdatum"), lokal(wert(r, "Ausstellungsdatum"), "DATE")},
+                     {QStringLiteral("Bundesland"), text(r, "Bundesland")},
+                     {QStringLiteral("Schulform"), text(r, "Schulform")},
+                     {QStringLiteral("Stufe"), wert(r, "Stufe").toInt()},
+                     {QStringLiteral("Klasse"), text(r, "Klasse")},
+                     {QStringLiteral("Abschluss"), text(r, "Abschluss")},
+                     {QStringLiteral("Formular"), text(r, "Formular")},
+                     {QStringLiteral("Formulartyp"), text(r, "Formulartyp")},
+                     {QStringLiteral("Zeugnisdaten"), lokal(wert(r, "Zeugnisdaten"), "BLOB")}};
+        if (speichern(QStringLiteral("Fehler: ") + zeile,
+                      [&] { schreiben(FSchule, QStringLiteral("Zeugnisse"), w, zid); })) {
+            ++n;
+            log(zeile);
+        }
+        QCoreApplication::processEvents();
+    }
+    tr.commit();
+    schluss(QStringLiteral("Zeugnisse eingelesen"), n, vorher);
+    return n;
+}
+
+int TDatenaustauschImport::ImportNotensammlung()
+{
+    if (!TableExistsUni(FDatei, QStringLiteral("Notensammlung")))
+        return 0;
+    db::Params p;
+    const QString bedingungen = NotenFilterSQL(Optionen.NotenFilter, p);
+    const QList<QSqlRecord> rows =
+        zeilen(FDatei,
+               QStringLiteral("SELECT * FROM Notensammlung") +
+                   (bedingungen.isEmpty() ? QString() : QStringLiteral(" WHERE ") + bedingungen),
+               p);
+    const int vorher = FUebersprungen;
+    int n = 0;
+    TNotensammlungRepository repo(FSchule);
+    db::Transaction tr(FSchule);
+    for (const QSqlRecord &r : rows) {
+        const QString zeile = QStringLiteral("Note: ") + text(r, "SNAME") + QStringLiteral(", ") +
+                              text(r, "SVORNAME") + QLatin1Char(' ') + text(r, "SJ") + QLatin1Char('-') +
+                              text(r, "HJ") + QLatin1Char(' ') + text(r, "FachKZ");
+        const int sid = schueler(r, zeile);
+        if (sid < 0)
+            continue;
+        if (text(r, "FachKZ").trimmed().isEmpty()) {
+            log(QStringLiteral("Übersprungen (ohne Fach): ") + zeile);
+            ++FUebersprungen;
+            continue;
+        }
+        TNotensammlungWerte w;
+        w.FachName = text(r, "FachName");
+        w.Note = text(r, "Note");
+        w.Kurs = text(r, "Kurs");
+        w.Anmerkung = text(r, "Anmerkung");
+        const QVariant t = wert(r, "Text");
+        w.Text = t.typeId() == QMetaType::QByteArray ? QString::fromUtf8(t.toByteArray()) : t.toString();
+        w.Art = wert(r, "Art").toInt();
+        w.Lehrer = text(r, "Lehrer");
+        w.Block = wert(r, "Block").toInt();
+        w.Wertung = wert(r, "Wertung").toInt();
+        const QDate d = AustauschDatum(wert(r, "Datum"));
+        w.Datum = d.isValid() ? QDateTime(d, QTime(0, 0)) : QDateTime();
+        if (speichern(QStringLiteral("Fehler ") + zeile, [&] {
+                repo.write(sid, wert(r, "SJ").toInt(), wert(r, "HJ").toInt(), text(r, "FachKZ"), w);
+            })) {
+            ++n;
+            log(zeile);
+        }
+    }
+    tr.commit();
+    schluss(QStringLiteral("Notensammlung eingelesen"), n, vorher);
+    return n;
+}
+
+int TDatenaustauschImport::ImportNotenInFormulare(const QString &schuljahr, int halbjahr)
+{
+    if (!TableExistsUni(FDatei, QStringLiteral("Notensammlung")))
+        return 0;
+    const int sj = SchuljahrToJahr(schuljahr);
+    const QStringList faecher = NotenFilterFaecher(Optionen.NotenFilter);
+    const QList<QSqlRecord> rows = zeilen(FDatei,
+                                          QStringLiteral("SELECT * FROM Notensammlung WHERE SJ=:SJ AND HJ=:HJ"
+                                                         " ORDER BY SNAME, SVORNAME, SGEBDATUM, ID"),
+                                          {{QStringLiteral("SJ"), sj}, {QStringLiteral("HJ"), halbjahr}});
+    // The rows of one pupil go into the card together, also when the file's copies of
+    // the pupil's identity differ (a card row without the birth date, say).
+    struct Gruppe {
+        int sid = -1;
+        QString zeile;
+        QList<QSqlRecord> rows;
+    };
+    QList<Gruppe> gruppen;
+    QString letzter;
+    int letzteSid = -1;
+    const int vorher = FUebersprungen;
+    for (const QSqlRecord &r : rows) {
+        const QString zeile = QStringLiteral("Noten in Zeugnisformular: ") + text(r, "SNAME") +
+                              QStringLiteral(", ") + text(r, "SVORNAME") + QLatin1Char(' ') +
+                              datumText(wert(r, "SGEBDATUM"));
+        if (zeile != letzter) {
+            letzter = zeile;
+            letzteSid = schueler(r, zeile);
+        }
+        if (letzteSid < 0)
+            continue;
+        auto it =
+            std::find_if(gruppen.begin(), gruppen.end(), [&](const Gruppe &g) { return g.sid == letzteSid; });
+        if (it == gruppen.end()) {
+            gruppen.append({letzteSid, zeile, {}});
+            it = gruppen.end() - 1;
+        } else if (it->zeile.size() < zeile.size()) {
+            it->zeile = zeile; // the line with the birth date
+        }
+        it->rows << r;
+    }
+    int n = 0;
+    TZeugnisRepository karten(FSchule);
+    db::Transaction tr(FSchule);
+    for (const Gruppe &g : gruppen) {
+        const int sid = g.sid;
+        const QString &zeile = g.zeile;
+        const QList<QSqlRecord> &gruppe = g.rows;
+        QSqlQuery q = FSchule.query(
+            QStringLiteral(
+                "SELECT z.ID, z.MLock, s.MLock FROM Zeugnisse z LEFT JOIN Schueler s ON s.ID=z.SchuelerID"
+                " WHERE z.SchuelerID=:SID AND z.Schuljahr=:SJ AND z.Halbjahr=:HJ AND z.Formulartyp=:FT"
+                " ORDER BY z.ID"),
+            {{QStringLiteral("SID"), sid},
+             {QStringLiteral("SJ"), JahrToSchuljahr(sj)},
+             {QStringLiteral("HJ"), halbjahr},
+             {QStringLiteral("FT"), QStringLiteral("KVZ")}});
+        if (!q.next()) {
+            log(QStringLiteral("Übersprungen (kein Zeugnis): ") + zeile);
+            ++FUebersprungen;
+            continue;
+        }
+        const int zid = q.value(0).toInt();
+        const bool gesperrt =
+            (!q.value(1).isNull() && q.value(1).toBool()) || (!q.value(2).isNull() && q.value(2).toBool());
+        q.finish();
+        if (gesperrt) {
+            log(QStringLiteral("Übersprungen (Zeugnis gesperrt): ") + zeile);
+            ++FUebersprungen;
+            continue;
+        }
+        wp::Document doc;
+        QString fehler;
+        if (!ZeugnisDokumentLaden(doc, karten.loadDocumentData(zid), &fehler)) {
+            log(QStringLiteral("Fehler ") + zeile + QStringLiteral(" (") + fehler + QLatin1Char(')'));
+            ++FUebersprungen;
+            continue;
+        }
+        QList<TNotensammlungZeile> noten;
+        for (const QSqlRecord &r : gruppe) {
+            TNotensammlungZeile z;
+            z.FachKZ = text(r, "FachKZ");
+            if (z.FachKZ.isEmpty() || (!faecher.isEmpty() && !faecher.contains(z.FachKZ.toUpper())))
+                continue;
+            z.Note = text(r, "Note");
+            z.Kurs = text(r, "Kurs");
+            z.FachName = text(r, "FachName");
+            z.Anmerkung = text(r, "Anmerkung");
+            const QVariant t = wert(r, "Text");
+            z.Text = t.typeId() == QMetaType::QByteArray ? QString::fromUtf8(t.toByteArray()) : t.toString();
+            if (Optionen.TextAnhaengen && !z.Text.isEmpty() && !z.FachKZ.startsWith(QLatin1String("AKTB_"))) {
+                const std::optional<QString> alt =
+                    wp::fieldText(doc, QStringLiteral("Text_") + z.FachKZ + kZ);
+                if (alt)
+                    z.Text = *alt + QLatin1Char(' ') + z.Text;
+            }
+            noten << z;
+        }
+        NotensammlungInDokument(doc, noten, {});
+        // Averages follow the grades that just arrived.
+        QString durchschnitt;
+        FormularDNotenSetzen(doc, UserSettings.DNotenAnzeige, durchschnitt);
+        if (speichern(QStringLiteral("Fehler ") + zeile, [&] {
+                if (!karten.storeDocument(zid, doc, &fehler))
+                    throw db::Error(db::ErrorCode::General, fehler);
+            })) {
+            ++n;
+            log(zeile);
+        }
+        QCoreApplication::processEvents();
+    }
+    tr.commit();
+    schluss(QStringLiteral("Notensammlung in Zeugnisformulare eingelesen "), n, vorher);
+    return n;
+}
+
+int TDatenaustauschImport::ImportDokumente()
+{
+    if (!TableExistsUni(FDatei, QStringLiteral("Dokumente")))
+        return 0;
+    const QList<QSqlRecord> rows = zeilen(FDatei, QStringLiteral("SELECT * FROM Dokumente"));
+    const int vorher = FUebersprungen;
+    int n = 0;
+    db::Transaction tr(FSchule);
+    for (const QSqlRecord &r : rows) {
+        const QString zeile = QStringLiteral("Dokument: ") + text(r, "SNAME") + QStringLiteral(", ") +
+                              text(r, "SVORNAME") + QStringLiteral(" (") + text(r, "Bezeichnung") +
+                              QLatin1Char(')');
+        const int sid = schueler(r, zeile, false);
+        if (sid < 0)
+            continue;
+        const QString guid = text(r, "GUID");
+        int did = -1;
+        if (!guid.isEmpty()) {
+            did = FSchule
+                      .scalar(QStringLiteral("SELECT ID FROM Dokumente WHERE ") +
+                                  FSchule.dialect().equalsIgnoreCase(QStringLiteral("GUID"),
+                                                                     QStringLiteral(":G")) +
+                                  QStringLiteral(" ORDER BY ID"),
+                              {{QStringLiteral("G"), guid}}, -1)
+                      .toInt();
+        }
+        const db::Params w{{QStringLiteral("PID"), sid},
+                           {QStringLiteral("GUID"), guid},
+                           {QStringLiteral("Status"), wert(r, "Status").toInt()},
+                           {QStringLiteral("DatumE"), lokal(wert(r, "DatumE"), "DATE")},
+                           {QStringLiteral("DatumB"), lokal(wert(r, "DatumB"), "DATE")},
+                           {QStringLiteral("DatumV"), lokal(wert(r, "DatumV"), "DATE")},
+                           {QStringLiteral("Bezeichnung"), text(r, "Bezeichnung")},
+                           {QStringLiteral("Kategorie"), text(r, "Kategorie")},
+                           {QStringLiteral("Typ"), text(r, "Typ")},
+                           {QStringLiteral("Bearbeiter"), text(r, "Bearbeiter")},
+                           {QStringLiteral("Daten"), lokal(wert(r, "Daten"), "BLOB")}};
+        if (speichern(QStringLiteral("Fehler ") + zeile,
+                      [&] { schreiben(FSchule, QStringLiteral("Dokumente"), w, did); })) {
+            ++n;
+            log(zeile);
+        }
+        QCoreApplication::processEvents();
+    }
+    tr.commit();
+    schluss(QStringLiteral("Dokumentensammlung eingelesen "), n, vorher);
+    return n;
+}
+
+int TDatenaustauschImport::ImportFehlzeiten()
+{
+    if (!TableExistsUni(FDatei, QStringLiteral("Fehlzeiten")))
+        return 0;
+    const QList<QSqlRecord> rows = zeilen(FDatei, QStringLiteral("SELECT * FROM Fehlzeiten"));
+    const int vorher = FUebersprungen;
+    int n = 0;
+    db::Transaction tr(FSchule);
+    for (const QSqlRecord &r : rows) {
+        const QDate tag = AustauschDatum(wert(r, "Datum"));
+        const QString zeile = QStringLiteral("Fehlzeit: ") + text(r, "SNAME") + QStringLiteral(", ") +
+                              text(r, "SVORNAME") + QLatin1Char(' ') + datumText(wert(r, "Datum"));
+        const int sid = schueler(r, zeile, false);
+        if (sid < 0)
+            continue;
+        if (!tag.isValid()) {
+            log(QStringLiteral("Übersprungen (ohne Datum): ") + zeile);
+            ++FUebersprungen;
+            continue;
+        }
+        const int fid =
+            FSchule
+                .scalar(QStringLiteral(
+                            "SELECT ID FROM Fehlzeiten WHERE SchuelerID=:SID AND Datum=:D ORDER BY ID"),
+                        {{QStringLiteral("SID"), sid}, {QStringLiteral("D"), tag}}, -1)
+                .toInt();
+        db::Params w{{QStringLiteral("SchuelerID"), sid},
+                     {QStringLiteral("Datum"), tag},
+                     {QStringLiteral("Grund_K"), text(r, "Grund_K")},
+                     {QStringLiteral("Grund_T"), text(r, "Grund_T")}};
+        // Counts arrive as they were written, half days included.
+        for (const char *c : {"FTG_E", "FTG_UE", "FST_E", "FST_UE", "VSP_E", "VSP_UE"})
+            w.insert(QLatin1String(c), lokal(wert(r, c), "FLOAT"));
+        if (speichern(QStringLiteral("Fehler ") + zeile,
+                      [&] { schreiben(FSchule, QStringLiteral("Fehlzeiten"), w, fid); })) {
+            ++n;
+        }
+    }
+    tr.commit();
+    schluss(QStringLiteral("Fehlzeiten eingelesen"), n, vorher);
+    return n;
+}
+
+int TDatenaustauschImport::ImportEinstellungenUndFaecher()
+{
+    if (!TableExistsUni(FDatei, QStringLiteral("Einstellungen")))
+        return 0;
+    const db::Params kat{{QStringLiteral("KDatei"), QStringLiteral("DATEI")},
+                         {QStringLiteral("KProgramm"), QStringLiteral("PROGRAMM")},
+                         {QStringLiteral("KProtokoll"), QStringLiteral("PROTOKOLL")}};
+    const QList<QSqlRecord> rows = zeilen(
+        FDatei,
+        QStringLiteral(
+            "SELECT * FROM Einstellungen WHERE NOT UPPER(Kategorie) IN (:KDatei, :KProgramm, :KProtokoll)"
+            ""),
+        kat);
+    const bool mitFaechern = TableExistsUni(FDatei, QStringLiteral("Faecher"));
+    const QList<QSqlRecord> faecher =
+        mitFaechern ? zeilen(FDatei, QStringLiteral("SELECT * FROM Faecher")) : QList<QSqlRecord>();
+
+    // Settings and subjects are replaced together or not at all.
+    db::Transaction tr(FSchule);
+    const int vorher = FUebersprungen;
+    FSchule.exec(
+        QStringLiteral(
+            "DELETE FROM Einstellungen WHERE NOT UPPER(Kategorie) IN (:KDatei, :KProgramm, :KProtokoll)"),
+        kat);
+    struct Spalte {
+        const char *name;
+        const char *typ;
+    };
+    static const Spalte einstellung[] = {
+        {"ParentID", "INTEGER"}, {"Nr", "INTEGER"},    {"Kategorie", "TEXT"},    {"Name", "TEXT"},
+        {"TYP", "INTEGER"},      {"POS", "INTEGER"},   {"Statistik", "INTEGER"}, {"Aktiv", "BOOLEAN"},
+        {"Standard", "BOOLEAN"}, {"Feldname", "TEXT"}, {"VS", "TEXT"},           {"VI", "INTEGER"},
+        {"VB", "BOOLEAN"},       {"VF", "FLOAT"},      {"VD", "DATE"},           {"VT", "TIME"},
+        {"VDT", "TIMESTAMP"},    {"VTXT", "TEXT"},     {"VBLB", "BLOB"}};
+    int n = 0;
+    for (const QSqlRecord &r : rows) {
+        db::Params w;
+        for (const Spalte &s : einstellung) {
+            const int i = r.indexOf(QLatin1String(s.name));
+            // An empty value stays empty: a setting without a value is not a zero.
+            if (i >= 0 && !r.value(i).isNull())
+                w.insert(QLatin1String(s.name), lokal(r.value(i), s.typ));
+        }
+        const QString zeile = QStringLiteral("Einstellung: ") + text(r, "Name");
+        if (speichern(QStringLiteral("Fehler ") + zeile,
+                      [&] { schreiben(FSchule, QStringLiteral("Einstellungen"), w, -1); })) {
+            ++n;
+        }
+    }
+    int nf = 0;
+    const int vorherFaecher = FUebersprungen;
+    if (mitFaechern) {
+        FSchule.exec(QStringLiteral("DELETE FROM Faecher"));
+        static const Spalte fach[] = {{"Name", "TEXT"},
+                                      {"Bezeichnung", "TEXT"},
+                                      {"Bemerkung", "TEXT"},
+                                      {"Auswahldaten", "TEXT"},
+                                      {"Gruppe", "TEXT"},
+                                      {"Feldart", "INTEGER"},
+                                      {"MTextfeld", "BOOLEAN"},
+                                      {"MNotenfeld", "BOOLEAN"},
+                                      {"MAnkreuzfeld", "BOOLEAN"},
+                                      {"MEpochalfach", "BOOLEAN"},
+                                      {"MKurse", "BOOLEAN"},
+                                      {"Kursbezeichnungen", "TEXT"},
+                                      {"Wertung", "INTEGER"},
+                                      {"Block", "INTEGER"},
+                                      {"Art", "INTEGER"},
+                                      {"Stufen", "INTEGER"},
+                                      {"Datenfeld", "TEXT"},
+                                      {"Textbausteinkategorie", "TEXT"},
+                                      {"Aktiv", "BOOLEAN"},
+                                      {"POS", "INTEGER"}};
+        for (const QSqlRecord &r : faecher) {
+            db::Params w;
+            for (const Spalte &s : fach) {
+                const int i = r.indexOf(QLatin1String(s.name));
+                if (i >= 0)
+                    w.insert(QLatin1String(s.name), lokal(r.value(i), s.typ));
+            }
+            if (speichern(QStringLiteral("Fehler Fach: ") + text(r, "Name"),
+                          [&] { schreiben(FSchule, QStringLiteral("Faecher"), w, -1); })) {
+                ++nf;
+            }
+        }
+    }
+    tr.commit();
+    try {
+        if (dmData && &dmData->DB() == &FSchule)
+            LoadSchuldaten();
+    } catch (const db::Error &) {
+        // the school record shows the new values after the next start
+    }
+    const int uebersprungenFaecher = FUebersprungen - vorherFaecher;
+    FUebersprungen -= uebersprungenFaecher;
+    schluss(QStringLiteral("Einstellungen und Schuldaten eingelesen"), n, vorher);
+    FUebersprungen += uebersprungenFaecher;
+    if (mitFaechern)
+        schluss(QStringLiteral("Fächerliste eingelesen"), nf, vorherFaecher);
+    return n + nf;
+}
+
+int TDatenaustauschImport::ImportFormulare()
+{
+    if (!TableExistsUni(FDatei, QStringLiteral("Formulare")) || FFormularOrdner.isEmpty())
+        return 0;
+    QDir().mkpath(FFormularOrdner);
+    const QList<QSqlRecord> rows =
+        zeilen(FDatei, QStringLiteral("SELECT * FROM Formulare WHERE Kategorie=:Kategorie"),
+               {{QStringLiteral("Kategorie"), QStringLiteral("Eigene Zeugnisformulare")}});
+    const int vorher = FUebersprungen;
+    int n = 0;
+    for (const QSqlRecord &r : rows) {
+        const QString name = text(r, "Name");
+        // Only a bare template name: a name from the file must not reach another folder.
+        const QString pfad = IstAustauschVorlage(name) ? SafeFilePath(FFormularOrdner, name) : QString();
+        if (pfad.isEmpty()) {
+            log(QStringLiteral("Übersprungen (kein Formularname): Formular: ") + name);
+            ++FUebersprungen;
+            continue;
+        }
+        QSaveFile f(pfad);
+        if (f.open(QIODevice::WriteOnly) && f.write(wert(r, "Formular").toByteArray()) >= 0 && f.commit()) {
+            ++n;
+            log(QStringLiteral("Formular: ") + name);
+        } else {
+            log(QStringLiteral("Fehler Formular ") + name);
+            ++FUebersprungen;
+        }
+    }
+    schluss(QStringLiteral("Eigene Zeugnisformulare eingelesen"), n, vorher);
+    return n;
+}
+
+int TDatenaustauschImport::ImportTextbausteine()
+{
+    if (!TableExistsUni(FDatei, QStringLiteral("TB")))
+        return 0;
+    if (!gTextbausteine)
+        throw db::Error(db::ErrorCode::General,
+                        QStringLiteral("Die Textbausteinsammlung ist nicht geöffnet."));
+    const QList<QSqlRecord> rows = zeilen(FDatei, QStringLiteral("SELECT * FROM TB"));
+    const int vorher = FUebersprungen;
+    int n = 0;
+    db::Transaction tr(FSchule);
+    for (const QSqlRecord &r : rows) {
+        const QString kz = text(r, "KZ");
+        if (speichern(QStringLiteral("Fehler Textbaustein ") + kz, [&] {
+                gTextbausteine->AddTBString(kz, text(r, "Text"), text(r, "Fachbereich"),
+                                            wert(r, "Wertung").toInt());
+            })) {
+            ++n;
+        }
+    }
+    tr.commit();
+    schluss(QStringLiteral("Textbausteinsammlung eingelesen"), n, vorher);
+    return n;
+}

@@ -1,0 +1,89 @@
+#pragma once
+// Reading a data-exchange file into the open school database: the chosen parts
+// in a fixed order, each in one transaction, rows only for pupils found by the
+// one pupil lookup; every taken, skipped or failed row is written to the log.
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <functional>
+
+class QSqlRecord;
+
+namespace db {
+class Connection;
+}
+
+// The choices of the import dialog.
+struct TAustauschImportOptionen {
+    bool Schuelerdaten = false;
+    int SchuelerModus = 0; // 0 keep known pupils, 1 update them
+    bool Zeugnisse = false;
+    bool Vorzeugnisse = false; // every report card of the file, not only the current half-year's
+    bool Einzelnoten = false;
+    bool NotenInFormulare = false; // the grades go into the report-card documents too
+    bool TextAnhaengen = false;    // ... appended to a field's text instead of replacing it
+    QString NotenFilter;           // "2019-1 DE,2019-1 MA"; empty: every subject
+    bool Dokumente = false;
+    bool Fehlzeiten = false;
+    bool Schuldaten = false; // settings and subjects
+    bool Formulare = false;
+    bool Textbausteine = false;
+};
+
+class TDatenaustauschImport {
+public:
+    // The school database receives; the file is only read.
+    TDatenaustauschImport(db::Connection &schule, db::Connection &datei);
+
+    QString FSchuljahr; // current school-year text, from gSchule
+    int FHJ = 1;
+    QString FFormularOrdner; // the folder "Eigene Zeugnisformulare"
+    TAustauschImportOptionen Optionen;
+
+    QStringList Protokoll;
+    std::function<void(const QString &)> OnLog;
+
+    // Runs the chosen parts; false when the database is read-only or a part failed.
+    bool Einlesen(const QString &fileName);
+    // What the closing message says: rows taken and skipped, parts that failed.
+    QString Zusammenfassung() const;
+
+    // The parts; each returns the rows taken and throws db::Error when the part
+    // failed as a whole (nothing of it stays then).
+    int ImportSchueler(int mode);
+    int ImportZeugnisse(int sj, int hj); // -1 or 0: every year or half-year
+    int ImportNotensammlung();
+    int ImportNotenInFormulare(const QString &schuljahr, int halbjahr);
+    int ImportDokumente();
+    int ImportFehlzeiten();
+    int ImportEinstellungenUndFaecher();
+    int ImportFormulare();
+    int ImportTextbausteine();
+
+    // The subject filter of the dialog as conditions with bound values:
+    // "(SJ=:SJ0 AND HJ=:HJ0 AND FachKZ=:KZ0) OR ..."; empty for no filter.
+    static QString NotenFilterSQL(const QString &filter, QVariantMap &params);
+    // The subject codes of the filter, upper-cased.
+    static QStringList NotenFilterFaecher(const QString &filter);
+
+    int Uebernommen() const { return FUebernommen; }
+    int Uebersprungen() const { return FUebersprungen; }
+
+private:
+    void log(const QString &text);
+    // The local pupil of a row; logs and counts a skipped row when there is none.
+    int schueler(const QSqlRecord &zeile, const QString &logZeile, bool sexUndOrt = true);
+    void schluss(const QString &text, int n, int uebersprungenVorher);
+    // One row's change inside a savepoint; a failure is logged (fehlerZeile and the
+    // engine's text), counted as skipped and leaves the rest of the part intact.
+    bool speichern(const QString &fehlerZeile, const std::function<void()> &schritt);
+
+    db::Connection &FSchule;
+    db::Connection &FDatei;
+    QHash<QString, int> FSchuelerIDs; // pupil identity in the file -> local ID
+    int FUebernommen = 0;
+    int FUebersprungen = 0;
+    QStringList FFehlerTeile;
+};

@@ -1,0 +1,313 @@
+#include "exchange/fDatenaustauschDLGImport.h"
+
+#include "core/Data.h"
+#include "core/ZLDialogParts.h"
+#include "core/ZLEinstellungen.h"
+#include "core/ZLProg.h"
+#include "core/fZLDBServerLoginDaten.h"
+#include "platform/db/Connection.h"
+#include "platform/ui/Presenter.h"
+#include "records/ZLSchule.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kKeineNoten = QStringLiteral("<keine Notensammlung enthalten>");
+
+QCheckBox *schalter(const QString &text, const QString &name, QWidget *parent, bool fett = false)
+{
+    auto *cb = new QCheckBox(text, parent);
+    cb->setObjectName(name);
+    if (fett) {
+        QFont f = cb->font();
+        f.setBold(true);
+        cb->setFont(f);
+    }
+    return cb;
+}
+
+} // namespace
+
+TfrmDatenaustauschDLGImport::TfrmDatenaustauschDLGImport(db::Connection &datei, const QString &importFile,
+                                                         QWidget *parent)
+    : QDialog(parent), FDatei(datei), FImportFile(importFile)
+{
+    setObjectName(QStringLiteral("frmDatenaustauschDLGImport"));
+    setWindowTitle(QLatin1Char(' ') + (gProg ? gProg->PName : QString()));
+    auto *haupt = new QVBoxLayout(this);
+    haupt->addWidget(ZLTitleLabel(QStringLiteral("Datenaustauschdatei einlesen  (") +
+                                      QFileInfo(importFile).fileName() + QLatin1Char(')'),
+                                  QStringLiteral("lbTitel"), 1.2, this));
+    lbImportDB = new QLabel(this);
+    lbImportDB->setObjectName(QStringLiteral("lbImportDB"));
+    haupt->addWidget(lbImportDB);
+    pages = new QStackedWidget(this);
+    pages->setObjectName(QStringLiteral("pages"));
+    haupt->addWidget(pages, 1);
+
+    tbsDateiInfo = new QWidget(pages);
+    tbsDateiInfo->setObjectName(QStringLiteral("tbsDateiInfo"));
+    auto *info = new QVBoxLayout(tbsDateiInfo);
+    eText = new QPlainTextEdit(tbsDateiInfo);
+    eText->setObjectName(QStringLiteral("eText"));
+    eText->setReadOnly(true);
+    info->addWidget(eText, 1);
+    info->addWidget(
+        new QLabel(QStringLiteral("Inhalt der Datenaustauschdatei vor dem Einlesen prüfen"), tbsDateiInfo));
+    auto *vorschau = new QHBoxLayout;
+    btVorschauSchuelerdaten =
+        ZLButton(QStringLiteral("Schüler"), QStringLiteral("btVorschauSchuelerdaten"), tbsDateiInfo);
+    btVorschauNotensammlung =
+        ZLButton(QStringLiteral("Noten"), QStringLiteral("btVorschauNotensammlung"), tbsDateiInfo);
+    btVorschauZeugnisse =
+        ZLButton(QStringLiteral("Zeugnisse"), QStringLiteral("btVorschauZeugnisse"), tbsDateiInfo);
+    for (QPushButton *b : {btVorschauSchuelerdaten, btVorschauNotensammlung, btVorschauZeugnisse}) {
+        // The list previews of the file's contents are not available yet.
+        b->setEnabled(false);
+        vorschau->addWidget(b);
+    }
+    vorschau->addStretch(1);
+    info->addLayout(vorschau);
+    pages->addWidget(tbsDateiInfo);
+
+    tbsAuswahl = new QWidget(pages);
+    tbsAuswahl->setObjectName(QStringLiteral("tbsAuswahl"));
+    auto *aw = new QGridLayout(tbsAuswahl);
+    auto *text = new QLabel(
+        QStringLiteral("Bitte Kreuzen Sie an, welche Daten Sie aus der Datei einlesen möchten und starten "
+                       "Sie den Import durch Klick auf \"Daten einlesen\"."),
+        tbsAuswahl);
+    text->setWordWrap(true);
+    aw->addWidget(text, 0, 0, 1, 2);
+    cbImportSchuelerdaten =
+        schalter(QStringLiteral(" Schülerstammdaten"), QStringLiteral("cbImportSchuelerdaten"), tbsAuswahl);
+    cbImportZeugnisse = schalter(QStringLiteral(" Komplette Zeugnisse aktuelles HJ"),
+                                 QStringLiteral("cbImportZeugnisse"), tbsAuswahl, true);
+    cbImportVorzeugnisse = schalter(QStringLiteral(" Zusätzlich alle Vorzeugnisse"),
+                                    QStringLiteral("cbImportVorzeugnisse"), tbsAuswahl);
+    cbImportNotensammlung = schalter(QStringLiteral(" Einzelfachnoten"),
+                                     QStringLiteral("cbImportNotensammlung"), tbsAuswahl, true);
+    cbImportDokumente = schalter(QStringLiteral(" Dokumentensammlung und Notizen"),
+                                 QStringLiteral("cbImportDokumente"), tbsAuswahl);
+    cbImportFehlzeiten =
+        schalter(QStringLiteral(" Fehlzeiten"), QStringLiteral("cbImportFehlzeiten"), tbsAuswahl);
+    cbImportSchuldaten = schalter(QStringLiteral(" Schuldaten und Zeugniskopf"),
+                                  QStringLiteral("cbImportSchuldaten"), tbsAuswahl);
+    cbImportFormulare =
+        schalter(QStringLiteral(" Eigene Zeugnisformulare"), QStringLiteral("cbImportFormulare"), tbsAuswahl);
+    cbImportTextbausteine = schalter(QStringLiteral(" Textbausteinsammlung"),
+                                     QStringLiteral("cbImportTextbausteine"), tbsAuswahl);
+    int zeile = 1;
+    for (QCheckBox *cb : {cbImportSchuelerdaten, cbImportZeugnisse, cbImportVorzeugnisse,
+                          cbImportNotensammlung, cbImportDokumente, cbImportFehlzeiten, cbImportSchuldaten,
+                          cbImportFormulare, cbImportTextbausteine}) {
+        aw->addWidget(cb, zeile++, 0);
+        cb->setEnabled(false);
+        connect(cb, &QCheckBox::clicked, this, &TfrmDatenaustauschDLGImport::cbImportSchuelerdatenClick);
+    }
+    cbSchuelerImportArt = new QComboBox(tbsAuswahl);
+    cbSchuelerImportArt->setObjectName(QStringLiteral("cbSchuelerImportArt"));
+    cbSchuelerImportArt->addItems({QStringLiteral("Vorhandene Schülerdaten nicht ändern"),
+                                   QStringLiteral("Vorhandene Schülerdaten aktualisieren")});
+    aw->addWidget(cbSchuelerImportArt, 1, 1);
+    lbHinweisSchuelerdaten = new QLabel(
+        QStringLiteral("Schüler werden über Name, Vorname und Geburtsdatum zugeordnet."), tbsAuswahl);
+    lbHinweisSchuelerdaten->setObjectName(QStringLiteral("lbHinweisSchuelerdaten"));
+    aw->addWidget(lbHinweisSchuelerdaten, 2, 1);
+    lbImportFelder = new QLabel(QStringLiteral("Bitte gewünschte Fächer ankreuzen:"), tbsAuswahl);
+    lbImportFelder->setObjectName(QStringLiteral("lbImportFelder"));
+    aw->addWidget(lbImportFelder, 3, 1);
+    clImportFelder = new QListWidget(tbsAuswahl);
+    clImportFelder->setObjectName(QStringLiteral("clImportFelder"));
+    aw->addWidget(clImportFelder, 4, 1, 4, 1);
+    cbNotenInZeugnisformulare = schalter(QStringLiteral("Noten direkt in die Zeugnisformulare einfügen"),
+                                         QStringLiteral("cbNotenInZeugnisformulare"), tbsAuswahl);
+    aw->addWidget(cbNotenInZeugnisformulare, 8, 1);
+    cbImportTextInsertAfter = schalter(QStringLiteral("Texte an vorhandene Texte anhängen"),
+                                       QStringLiteral("cbImportTextInsertAfter"), tbsAuswahl);
+    aw->addWidget(cbImportTextInsertAfter, 9, 1);
+    connect(cbNotenInZeugnisformulare, &QCheckBox::clicked, this,
+            &TfrmDatenaustauschDLGImport::cbImportSchuelerdatenClick);
+    aw->setRowStretch(10, 1);
+    pages->addWidget(tbsAuswahl);
+
+    auto *fuss = new QHBoxLayout;
+    fuss->addStretch(1);
+    btnOK = ZLButton(QStringLiteral("Weiter"), QStringLiteral("btnOK"), this);
+    btnOK->setDefault(true);
+    btnCancel = ZLButton(QStringLiteral("Abbrechen"), QStringLiteral("btnCancel"), this);
+    fuss->addWidget(btnOK);
+    fuss->addWidget(btnCancel);
+    haupt->addLayout(fuss);
+    connect(btnOK, &QPushButton::clicked, this, [this] {
+        if (btnOKClick())
+            accept();
+    });
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    const QString hj = gSchule
+                           ? QString::number(gSchule->Halbjahr) + QStringLiteral(". HJ ") + gSchule->Schuljahr
+                           : QString();
+    cbImportZeugnisse->setText(QStringLiteral(" Komplette Zeugnisse ") + hj);
+    lbImportDB->setText(QStringLiteral("Einlesen in:   ") + (gProg ? gProg->DBDataBaseName : QString()));
+    ReadExchangeFileInfo();
+    const int art =
+        gOptions ? gOptions->ReadDBInteger(QStringLiteral("PROGRAMM"), QStringLiteral("ImportSDaten"), 1) : 1;
+    cbSchuelerImportArt->setCurrentIndex(art == 0 ? 0 : 1);
+    cbImportSchuelerdatenClick();
+    resize(640, 520);
+}
+
+bool TfrmDatenaustauschDLGImport::execute()
+{
+    const bool ok = ui::Presenter::instance().execDialog(this) == QDialog::Accepted;
+    if (ok && gOptions)
+        gOptions->WriteDBInteger(QStringLiteral("PROGRAMM"), QStringLiteral("ImportSDaten"),
+                                 cbSchuelerImportArt->currentIndex());
+    return ok;
+}
+
+void TfrmDatenaustauschDLGImport::ReadExchangeFileInfo()
+{
+    eText->clear();
+    if (TableExistsUni(FDatei, QStringLiteral("Einstellungen"))) {
+        auto wert = [this](const char *name) {
+            return FDatei
+                .scalar(QStringLiteral(
+                            "SELECT VTXT FROM Einstellungen WHERE UPPER(Kategorie)='DATEI' AND Name=:N"),
+                        {{QStringLiteral("N"), QString::fromLatin1(name)}})
+                .toString()
+                .trimmed();
+        };
+        try {
+            QStringList teile;
+            for (const QString &t : {wert("Dateiinfo"), wert("Bemerkungen")})
+                if (!t.isEmpty())
+                    teile << t;
+            eText->setPlainText(teile.join(QStringLiteral("\n\n")));
+        } catch (const db::Error &) {
+            eText->clear();
+        }
+    }
+    const std::pair<QCheckBox *, const char *> teile[] = {
+        {cbImportSchuelerdaten, "Schueler"},   {cbImportZeugnisse, "Zeugnisse"},
+        {cbImportVorzeugnisse, "Zeugnisse"},   {cbImportNotensammlung, "Notensammlung"},
+        {cbImportDokumente, "Dokumente"},      {cbImportFehlzeiten, "Fehlzeiten"},
+        {cbImportSchuldaten, "Einstellungen"}, {cbImportFormulare, "Formulare"},
+        {cbImportTextbausteine, "TB"}};
+    for (const auto &[cb, tabelle] : teile) {
+        cb->setEnabled(TableExistsUni(FDatei, QLatin1String(tabelle)));
+        if (!cb->isEnabled()) {
+            QFont f = cb->font();
+            f.setBold(false);
+            cb->setFont(f);
+        }
+    }
+    if (cbImportNotensammlung->isEnabled())
+        FillImportFelder();
+}
+
+void TfrmDatenaustauschDLGImport::FillImportFelder()
+{
+    clImportFelder->clear();
+    try {
+        QSqlQuery q =
+            FDatei.query(QStringLiteral("SELECT SJ, HJ, FachKZ FROM Notensammlung GROUP BY SJ, HJ, FachKZ"
+                                        " ORDER BY SJ, HJ, FachKZ"));
+        while (q.next()) {
+            auto *it = new QListWidgetItem(q.value(0).toString() + QLatin1Char('-') + q.value(1).toString() +
+                                               QLatin1Char(' ') + q.value(2).toString(),
+                                           clImportFelder);
+            it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
+            it->setCheckState(Qt::Unchecked);
+        }
+    } catch (const db::Error &) {
+        clImportFelder->clear();
+    }
+}
+
+void TfrmDatenaustauschDLGImport::cbImportSchuelerdatenClick()
+{
+    if (cbImportVorzeugnisse->isChecked())
+        cbImportZeugnisse->setChecked(true);
+    const bool noten = cbImportNotensammlung->isChecked();
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{clImportFelder, lbImportFelder, cbNotenInZeugnisformulare})
+        w->setVisible(noten);
+    cbImportTextInsertAfter->setVisible(noten && cbNotenInZeugnisformulare->isChecked());
+    if (clImportFelder->count() == 0)
+        clImportFelder->addItem(kKeineNoten);
+    cbSchuelerImportArt->setVisible(cbImportSchuelerdaten->isChecked());
+    lbHinweisSchuelerdaten->setVisible(cbImportSchuelerdaten->isChecked());
+}
+
+bool TfrmDatenaustauschDLGImport::btnOKClick()
+{
+    if (pages->currentWidget() == tbsDateiInfo) {
+        pages->setCurrentWidget(tbsAuswahl);
+        btnOK->setText(QStringLiteral("Daten einlesen"));
+        return false;
+    }
+    if (cbImportZeugnisse->isChecked() &&
+        ShowQuestionDialog(
+            this, QStringLiteral("Zeugnisse einlesen"),
+            QStringLiteral(
+                "Es werden die kompletten Zeugnisse mit Formular und allen Fächern aus der Datei "
+                "übernommen.<br><br>Vorhandene eigene Zeugnisse werden dabei gelöscht und durch die "
+                "Zeugnisse aus der Datei ersetzt.<br><br>(Verwenden Sie diese Funktion nicht, wenn "
+                "Sie nur Einzelfachnoten von Fachlehrern einlesen möchten)"),
+            QStringLiteral("Zeugnisse einlesen"), QStringLiteral("Abbrechen")) != 1)
+        return false;
+    if (cbImportNotensammlung->isChecked() &&
+        ShowQuestionDialog(
+            this, QStringLiteral("Einzelfachnoten einlesen"),
+            QStringLiteral(
+                "Noten oder Textbeurteilungen zu den ausgewählten Fächern werden aus der Datei "
+                "eingelesen und in die eigene Notensammlung oder direkt in die vorhandenen Zeugnisse "
+                "eingetragen.<br><br>(Die Zeugnisse müssen bereits angelegt sein.)"),
+            QStringLiteral("Einzelfachnoten einlesen"), QStringLiteral("Abbrechen")) != 1)
+        return false;
+    return true;
+}
+
+QString TfrmDatenaustauschDLGImport::NotenFilter() const
+{
+    QStringList gewaehlt;
+    for (int i = 0; i < clImportFelder->count(); ++i) {
+        const QListWidgetItem *it = clImportFelder->item(i);
+        if (it->checkState() == Qt::Checked && !it->text().contains(QLatin1Char('<')))
+            gewaehlt << it->text();
+    }
+    return gewaehlt.size() == clImportFelder->count() ? QString() : gewaehlt.join(QLatin1Char(','));
+}
+
+TAustauschImportOptionen TfrmDatenaustauschDLGImport::Optionen() const
+{
+    TAustauschImportOptionen o;
+    auto an = [](const QCheckBox *cb) { return cb->isEnabled() && cb->isChecked(); };
+    o.Schuelerdaten = an(cbImportSchuelerdaten);
+    o.SchuelerModus = cbSchuelerImportArt->currentIndex();
+    o.Zeugnisse = an(cbImportZeugnisse);
+    o.Vorzeugnisse = an(cbImportVorzeugnisse);
+    o.Einzelnoten = an(cbImportNotensammlung);
+    o.NotenInFormulare = o.Einzelnoten && cbNotenInZeugnisformulare->isChecked();
+    o.TextAnhaengen = o.NotenInFormulare && cbImportTextInsertAfter->isChecked();
+    o.NotenFilter = NotenFilter();
+    o.Dokumente = an(cbImportDokumente);
+    o.Fehlzeiten = an(cbImportFehlzeiten);
+    o.Schuldaten = an(cbImportSchuldaten);
+    o.Formulare = an(cbImportFormulare);
+    o.Textbausteine = an(cbImportTextbausteine);
+    return o;
+}

@@ -1,0 +1,535 @@
+// The data-exchange file: its tables and names, the password, and a class
+// travelling from one school to another and back into the report cards, with
+// the rows that must not arrive (leavers, namesakes, pupils found twice,
+// locked cards) left out and logged.
+
+#include "core/ZLProg.h"
+#include "exchange/ZLDatenaustauschDB.h"
+#include "exchange/ZLDatenaustauschExport.h"
+#include "exchange/ZLDatenaustauschImport.h"
+#include "platform/wp/Builder.h"
+#include "platform/wp/Document.h"
+#include "platform/wp/Fields.h"
+#include "platform/wp/Formats.h"
+#include "records/PupilsDB.h"
+#include "records/ZLSchule.h"
+#include "support/ScriptedPresenter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+
+using namespace kvtest;
+
+namespace {
+
+const QString kZ = QStringLiteral("@zeugnis");
+
+SchoolDatabase::Where where()
+{
+    return serverRow() ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local;
+}
+
+QByteArray karte(const QString &note = QString())
+{
+    wp::Document doc;
+    wp::Builder b(doc);
+    b.field(QStringLiteral("Fach_DE@zeugnis"), QStringLiteral("Deutsch")).text(QStringLiteral(" "));
+    b.field(QStringLiteral("Note_DE@zeugnis"), note).paragraph();
+    b.field(QStringLiteral("Text_DE@zeugnis"), QString()).paragraph();
+    b.field(QStringLiteral("Note_MA@zeugnis"), QString()).paragraph();
+    b.field(QStringLiteral("FTG@zeugnis"), QStringLiteral("0")).paragraph();
+    return wp::save(doc);
+}
+
+QString feld(const QByteArray &daten, const QString &name)
+{
+    wp::Document doc;
+    wp::load(doc, daten);
+    return wp::fieldText(doc, name).value_or(QStringLiteral("<fehlt>"));
+}
+
+int zeugnis(PupilsDB &s, int sid, const QString &name, const QString &vorname, const QByteArray &daten,
+            bool gesperrt = false)
+{
+    return int(s.db().insert(
+        QStringLiteral(
+            "INSERT INTO Zeugnisse (SchuelerID, Name, Vorname, Klasse, Schuljahr, Halbjahr, Formulartyp,"
+            " Zeugnisdaten, Ausstellungsdatum, MLock, MDruck) VALUES (:P, :N, :V, '3a', '2024/2025', 1, "
+            "'KVZ',"
+            " :D, :A, :L, :M)"),
+        {{QStringLiteral("P"), sid},
+         {QStringLiteral("N"), name},
+         {QStringLiteral("V"), vorname},
+         {QStringLiteral("D"), daten},
+         {QStringLiteral("A"), QDate(2025, 1, 31)},
+         {QStringLiteral("L"), gesperrt},
+         {QStringLiteral("M"), true}}));
+}
+
+void note(PupilsDB &s, int sid, const char *kz, const char *n)
+{
+    s.db().exec(
+        QStringLiteral(
+            "INSERT INTO Notensammlung (SchuelerID, SJ, HJ, FachKZ, Note) VALUES (:S, 2024, 1, :K, :N)"),
+        {{QStringLiteral("S"), sid},
+         {QStringLiteral("K"), QString::fromUtf8(kz)},
+         {QStringLiteral("N"), QString::fromUtf8(n)}});
+}
+
+db::Params geb(int y, int m, int d)
+{
+    return {{QStringLiteral("Geburtsdatum"), QDate(y, m, d)}};
+}
+
+void halbjahr()
+{
+    gSchule->Schuljahr = QStringLiteral("2024/2025");
+    gSchule->Halbjahr = 1;
+}
+
+int zahl(db::Connection &c, const QString &sql, const db::Params &p = {})
+{
+    return c.scalar(sql, p).toInt();
+}
+
+bool enthaelt(const QStringList &log, const QString &teil)
+{
+    for (const QString &z : log)
+        if (z.contains(teil))
+            return true;
+    return false;
+}
+
+} // namespace
+
+class TestDatenaustausch : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup() { presenter().clear(); }
+
+    void dateinamen_data()
+    {
+        QTest::addColumn<int>("hj");
+        QTest::addColumn<QString>("ersteller");
+        QTest::addColumn<QString>("klasse");
+        QTest::addColumn<QString>("einzeln");
+        QTest::addColumn<QString>("proKlasse");
+        QTest::newRow("markiert") << 1 << QStringLiteral("Müllerhaus") << QStringLiteral("<M>")
+                                  << QStringLiteral("KVDaten_S2019-1_Müller_[M].kvdat")
+                                  << QStringLiteral("KV7Daten 2019-1 Klasse[M].kv7dat");
+        QTest::newRow("abgänger") << 2 << QString() << QStringLiteral("<AB>")
+                                  << QStringLiteral("KVDaten_S2019-2_[AB].kvdat")
+                                  << QStringLiteral("KV7Daten 2019-2 Klasse[AB].kv7dat");
+        QTest::newRow("schrägstrich") << 1 << QStringLiteral("A:B") << QStringLiteral("5/1")
+                                      << QStringLiteral("KVDaten_S2019-1_AB_5-1.kvdat")
+                                      << QStringLiteral("KV7Daten 2019-1 Klasse5-1.kv7dat");
+    }
+    void dateinamen()
+    {
+        QFETCH(int, hj);
+        QFETCH(QString, ersteller);
+        QFETCH(QString, klasse);
+        QTEST(TDatenaustauschExport::Dateiname(2019, hj, ersteller, klasse), "einzeln");
+        QTEST(TDatenaustauschExport::KlassenDateiname(2019, hj, klasse), "proKlasse");
+    }
+
+    void notenFilter_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QStringList>("faecher");
+        QTest::newRow("leer") << QString() << QString() << QStringList();
+        QTest::newRow("zwei")
+            << QStringLiteral("2019-1 DE,2019-1 MA")
+            << QStringLiteral(
+                   "(SJ=:SJ0 AND HJ=:HJ0 AND FachKZ=:KZ0) OR (SJ=:SJ1 AND HJ=:HJ1 AND FachKZ=:KZ1)")
+            << QStringList{QStringLiteral("DE"), QStringLiteral("MA")};
+        // A code with a quote is a value, never SQL.
+        QTest::newRow("zitat") << QStringLiteral("2019-2 x')OR(1=1")
+                               << QStringLiteral("(SJ=:SJ0 AND HJ=:HJ0 AND FachKZ=:KZ0)")
+                               << QStringList{QStringLiteral("X')OR(1=1")};
+        QTest::newRow("ohne Fach") << QStringLiteral("2019-1,<keine Notensammlung enthalten>") << QString()
+                                   << QStringList();
+    }
+    void notenFilter()
+    {
+        QFETCH(QString, filter);
+        QVariantMap p;
+        QTEST(TDatenaustauschImport::NotenFilterSQL(filter, p), "sql");
+        QTEST(TDatenaustauschImport::NotenFilterFaecher(filter), "faecher");
+        if (filter.startsWith(QLatin1String("2019-2"))) {
+            QCOMPARE(p.value(QStringLiteral("SJ0")).toInt(), 2019);
+            QCOMPARE(p.value(QStringLiteral("HJ0")).toInt(), 2);
+            QCOMPARE(p.value(QStringLiteral("KZ0")).toString(), QStringLiteral("x')OR(1=1"));
+        }
+    }
+
+    void speicherform_data()
+    {
+        QTest::addColumn<QVariant>("wert");
+        QTest::addColumn<QString>("typ");
+        QTest::addColumn<QVariant>("erwartet");
+        QTest::newRow("nulldatum") << QVariant(QStringLiteral("1899-12-30")) << QStringLiteral("DATE")
+                                   << QVariant();
+        QTest::newRow("31.12.1899") << QVariant(QDate(1899, 12, 31)) << QStringLiteral("DATE") << QVariant();
+        QTest::newRow("datum") << QVariant(QStringLiteral("2015-03-01")) << QStringLiteral("DATE")
+                               << QVariant(QDate(2015, 3, 1));
+        QTest::newRow("flag leer") << QVariant() << QStringLiteral("BOOLEAN") << QVariant(false);
+        QTest::newRow("zahl leer") << QVariant(QMetaType(QMetaType::Int)) << QStringLiteral("INTEGER")
+                                   << QVariant(qint64(0));
+        QTest::newRow("halber tag") << QVariant(1.5) << QStringLiteral("INTEGER") << QVariant(1.5);
+        QTest::newRow("memo bytes") << QVariant(QByteArray("Grüße")) << QStringLiteral("TEXT")
+                                    << QVariant(QStringLiteral("Grüße"));
+    }
+    void speicherform()
+    {
+        QFETCH(QVariant, wert);
+        QFETCH(QString, typ);
+        QFETCH(QVariant, erwartet);
+        const QVariant v = AustauschWert(wert, typ);
+        if (!erwartet.isValid())
+            QVERIFY(v.isNull());
+        else
+            QCOMPARE(v, erwartet);
+    }
+
+    // Only absences ticked and none there: the file info alone, and nothing without a password.
+    void nurDateiinfo_data() { addEngineRows(); }
+    void nurDateiinfo()
+    {
+        KV_PUPILS_DB(s);
+        halbjahr();
+        QTemporaryDir dir;
+        const QString pfad = dir.filePath(QStringLiteral("x.kvdat"));
+        TDatenaustauschExport ex(s.db());
+        ex.FErstellername = QStringLiteral("Büro");
+        ex.Teile.Fehlzeiten = true;
+        QVERIFY(!ex.WriteExchangeFile(pfad, QString()));
+        QVERIFY(!QFile::exists(pfad));
+
+        QVERIFY(ex.WriteExchangeFile(pfad, QStringLiteral("geheim")));
+        QVERIFY(
+            enthaelt(ex.Protokoll, QStringLiteral("Keine Einträge in der Fehlzeitenverwaltung vorhanden")));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("x.kvdat")});
+        auto f = AustauschDateiOeffnen(pfad, QStringLiteral("geheim"));
+        QCOMPARE(f->tables(), QStringList{QStringLiteral("Einstellungen")});
+        QCOMPARE(zahl(*f, QStringLiteral("SELECT COUNT(*) FROM Einstellungen")), 7);
+        const QString info =
+            f->scalar(QStringLiteral("SELECT VTXT FROM Einstellungen WHERE Name='Dateiinfo'")).toString();
+        QVERIFY(info.startsWith(QStringLiteral("x.kvdat\n\n")));
+        QVERIFY(info.contains(QStringLiteral("Ersteller: Büro\n")));
+        QVERIFY(info.contains(QStringLiteral("Schuljahr: 2024/2025 1. Halbjahr\n")));
+        QVERIFY(info.endsWith(QStringLiteral("Inhalt:\n- Fehlzeiten\n")));
+
+        // Without the key the file is no database; a wrong key opens nothing either.
+        QVERIFY_THROWS_EXCEPTION(db::Error, AustauschDateiOeffnen(pfad, QString()));
+        QVERIFY_THROWS_EXCEPTION(db::Error, AustauschDateiOeffnen(pfad, QStringLiteral("falsch")));
+        QVERIFY_THROWS_EXCEPTION(
+            db::Error, AustauschDateiOeffnen(dir.filePath(QStringLiteral("fehlt.kvdat")), QString()));
+    }
+
+    // The tables keep their names, column order and type words.
+    void tabellenform()
+    {
+        QTemporaryDir dir;
+        auto c = db::Connection::openPlainFile(dir.filePath(QStringLiteral("t.db")));
+        for (const QString &name : AustauschTabellen())
+            c->exec(AustauschTabelle(name)->CreateSQL());
+        QSqlQuery q = c->query(QStringLiteral("PRAGMA table_info(Fehlzeiten)"));
+        QStringList spalten;
+        while (q.next())
+            spalten << q.value(1).toString() + QLatin1Char(' ') + q.value(2).toString();
+        QCOMPARE(
+            spalten.join(QLatin1Char(',')),
+            QStringLiteral(
+                "ID INTEGER,SID INTEGER,SNAME VARCHAR(60),SVORNAME VARCHAR(60),SGEBDATUM DATE,Datum DATE,"
+                "FTG_E INTEGER,FTG_UE INTEGER,FST_E INTEGER,FST_UE INTEGER,VSP_E INTEGER,VSP_UE INTEGER,"
+                "Grund_K VARCHAR(2),Grund_T VARCHAR(200)"));
+        QCOMPARE(c->columns(QStringLiteral("Schueler")).size(), 93);
+        QCOMPARE(c->columns(QStringLiteral("Faecher")).size(), 33);
+        QVERIFY(AustauschTabelle(QStringLiteral("TB"))
+                    ->CreateSQL()
+                    .startsWith(QStringLiteral(
+                        "CREATE TABLE IF NOT EXISTS TB (ID INTEGER PRIMARY KEY, SammlungID INTEGER")));
+    }
+
+    // A class leaves one school and arrives at another; the grades come back into the cards.
+    void rundreise_data() { addEngineRows(); }
+    void rundreise()
+    {
+        KV_ENGINE_ROW();
+        QTemporaryDir dir;
+        const QString pfad = dir.filePath(QStringLiteral("3a.kvdat"));
+        const QString kennwort = QStringLiteral("Sommer 2025");
+        {
+            PupilsDB a(where());
+            halbjahr();
+            const int anna = a.pupil(QStringLiteral("Albers"), QStringLiteral("Anna"), QStringLiteral("3a"),
+                                     geb(2015, 3, 1));
+            const int ben = a.pupil(QStringLiteral("Brandt"), QStringLiteral("Ben"), QStringLiteral("3a"),
+                                    geb(2015, 5, 5));
+            const int cem = a.pupil(QStringLiteral("Celik"), QStringLiteral("Cem"), QStringLiteral("3a"),
+                                    geb(2015, 7, 7));
+            const int dora = a.pupil(QStringLiteral("Dahl"), QStringLiteral("Dora"), QStringLiteral("3a"));
+            a.pupil(QStringLiteral("Lenz"), QStringLiteral("Lea"), QStringLiteral("<AB>"), geb(2010, 1, 1));
+            zeugnis(a, anna, QStringLiteral("Albers"), QStringLiteral("Anna"), karte(QStringLiteral("2")));
+            zeugnis(a, dora, QStringLiteral("Dahl"), QStringLiteral("Dora"), karte(QStringLiteral("1")));
+            note(a, anna, "MA", "3");
+            note(a, ben, "DE", "4");
+            note(a, cem, "DE", "1");
+            note(a, dora, "MA", "5");
+            a.db().exec(
+                QStringLiteral(
+                    "INSERT INTO Fehlzeiten (SchuelerID, Datum, FTG_E, FST_UE) VALUES (:S, :D, 1.5, 0.5)"),
+                {{QStringLiteral("S"), anna}, {QStringLiteral("D"), QDate(2024, 10, 1)}});
+            a.db().exec(QStringLiteral(
+                "INSERT INTO Einstellungen (Kategorie, Name, VS) VALUES ('DATEI', 'Kennwort', 'x')"));
+
+            TDatenaustauschExport ex(a.db());
+            ex.FKlasse = QStringLiteral("<Alle>");
+            ex.Teile.Schuelerdaten = ex.Teile.Zeugnisse = ex.Teile.Einzelnoten = ex.Teile.Fehlzeiten = true;
+            ex.Teile.Dokumente = ex.Teile.Schuldaten = true;
+            QVERIFY2(ex.WriteExchangeFile(pfad, kennwort), qPrintable(ex.Protokoll.join(QLatin1Char('\n'))));
+            QCOMPARE(ex.Protokoll.last(), QString());
+            QCOMPARE(ex.Protokoll.at(ex.Protokoll.size() - 2), QStringLiteral("--- E N D E ---"));
+            QVERIFY(enthaelt(ex.Protokoll, QStringLiteral("* Schülerdaten gespeichert (4)")));
+            QVERIFY(
+                enthaelt(ex.Protokoll, QStringLiteral("Keine Einträge in der Dokumentensammlung vorhanden")));
+
+            auto f = AustauschDateiOeffnen(pfad, kennwort);
+            // The leaver stays at home, the file's settings carry no DATEI row of the school.
+            QCOMPARE(zahl(*f, QStringLiteral("SELECT COUNT(*) FROM Schueler WHERE Name='Lenz'")), 0);
+            QCOMPARE(zahl(*f, QStringLiteral("SELECT COUNT(*) FROM Einstellungen WHERE Name='Kennwort'")), 0);
+            QCOMPARE(f->scalar(QStringLiteral("SELECT ID FROM Schueler WHERE Name='Albers'")).toInt(), anna);
+            QVERIFY(
+                f->scalar(QStringLiteral("SELECT Geburtsdatum FROM Schueler WHERE Name='Dahl'")).isNull());
+            QCOMPARE(f->scalar(QStringLiteral("SELECT FTG_E FROM Fehlzeiten")).toDouble(), 1.5);
+            QCOMPARE(f->scalar(QStringLiteral("SELECT FST_UE FROM Fehlzeiten")).toDouble(), 0.5);
+            // Grade collection and card fields in one table; the card's absence count 0 gives no row.
+            QCOMPARE(zahl(*f, QStringLiteral(
+                                  "SELECT COUNT(*) FROM Notensammlung WHERE Nummer IS NULL AND FachKZ='DE'")),
+                     2);
+            QCOMPARE(zahl(*f, QStringLiteral("SELECT COUNT(*) FROM Notensammlung WHERE FachKZ='FTG'")), 0);
+            QCOMPARE(f->scalar(QStringLiteral(
+                                   "SELECT Note_I FROM Notensammlung WHERE SNAME='Albers' AND FachKZ='DE'"))
+                         .toInt(),
+                     2);
+            QCOMPARE(zahl(*f, QStringLiteral("SELECT COUNT(*) FROM Zeugnisse")), 2);
+            QVERIFY(f->tableExists(QStringLiteral("Faecher")));
+            QVERIFY(!f->tableExists(QStringLiteral("Dokumente")));
+        }
+
+        PupilsDB b(where());
+        halbjahr();
+        const int anna =
+            b.pupil(QStringLiteral("Albers"), QStringLiteral("Anna"), QStringLiteral("3a"), geb(2015, 3, 1));
+        b.pupil(QStringLiteral("Brandt"), QStringLiteral("Ben"), QStringLiteral("3a"), geb(2015, 5, 5));
+        b.pupil(QStringLiteral("Brandt"), QStringLiteral("Ben"), QStringLiteral("3b"), geb(2015, 5, 5));
+        const int cem =
+            b.pupil(QStringLiteral("Celik"), QStringLiteral("Cem"), QStringLiteral("3a"), geb(2014, 1, 1));
+        const int dora =
+            b.pupil(QStringLiteral("Dahl"), QStringLiteral("Dora"), QStringLiteral("3a"), geb(2015, 9, 9));
+        const int zAnna = zeugnis(b, anna, QStringLiteral("Albers"), QStringLiteral("Anna"), karte());
+        const int zDora = zeugnis(b, dora, QStringLiteral("Dahl"), QStringLiteral("Dora"),
+                                  karte(QStringLiteral("3")), true);
+        const QByteArray doraVorher =
+            b.value(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE ID=:Z"),
+                    {{QStringLiteral("Z"), zDora}})
+                .toByteArray();
+
+        auto einlesen = [&](const TAustauschImportOptionen &o) {
+            auto f = AustauschDateiOeffnen(pfad, kennwort);
+            TDatenaustauschImport im(b.db(), *f);
+            im.Optionen = o;
+            im.Einlesen(pfad);
+            return im.Protokoll;
+        };
+        TAustauschImportOptionen o;
+        o.Einzelnoten = o.NotenInFormulare = o.Fehlzeiten = true;
+        for (int runde = 0; runde < 2; ++runde) { // a file read twice changes nothing more
+            const QStringList log = einlesen(o);
+            QVERIFY(enthaelt(log,
+                             QStringLiteral("Übersprungen (Schüler mehrfach vorhanden): Note: Brandt, Ben")));
+            QVERIFY(enthaelt(log, QStringLiteral("Übersprungen (Schüler nicht gefunden): Note: Celik, Cem")));
+            QVERIFY(enthaelt(
+                log,
+                QStringLiteral("Übersprungen (Zeugnis gesperrt): Noten in Zeugnisformular: Dahl, Dora")));
+            QVERIFY2(enthaelt(log, QStringLiteral("Notensammlung in Zeugnisformulare eingelesen  (1)")),
+                     qPrintable(log.join(QLatin1Char('\n'))));
+            QCOMPARE(b.count(QStringLiteral("Notensammlung")), 4); // MA and DE (from the cards) of Anna and Dora
+            QCOMPARE(b.count(QStringLiteral("Notensammlung"), QStringLiteral("SchuelerID=:S"),
+                             {{QStringLiteral("S"), cem}}),
+                     0);
+            QCOMPARE(b.count(QStringLiteral("Fehlzeiten")), 1);
+        }
+        QCOMPARE(b.value(QStringLiteral("SELECT FTG_E FROM Fehlzeiten")).toDouble(), 1.5);
+        const QByteArray annaKarte = b.value(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE ID=:Z"),
+                                             {{QStringLiteral("Z"), zAnna}})
+                                         .toByteArray();
+        QCOMPARE(feld(annaKarte, QStringLiteral("Note_DE") + kZ), QStringLiteral("2"));
+        QCOMPARE(feld(annaKarte, QStringLiteral("Note_MA") + kZ), QStringLiteral("3"));
+        QCOMPARE(b.value(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE ID=:Z"),
+                         {{QStringLiteral("Z"), zDora}})
+                     .toByteArray(),
+                 doraVorher);
+
+        // Complete report cards and pupils: Anna's card is replaced but keeps its print mark,
+        // Dora's locked card stays; the namesake Cem arrives as a new pupil, the known ones stay.
+        TAustauschImportOptionen k;
+        k.Schuelerdaten = k.Zeugnisse = true;
+        const QStringList log = einlesen(k);
+        QVERIFY(enthaelt(log,
+                         QStringLiteral("Übersprungen (Zeugnis gesperrt): Zeugnis: 2024/2025-1 Dahl, Dora")));
+        QVERIFY(enthaelt(
+            log, QStringLiteral("Übersprungen (Schüler vorhanden): Schülerdaten: Albers, Anna 01.03.2015")));
+        QVERIFY(enthaelt(log, QStringLiteral("Schülerdaten: Celik, Cem 07.07.2015")));
+        QCOMPARE(b.count(QStringLiteral("Schueler"), QStringLiteral("Name='Celik'")), 2);
+        QCOMPARE(b.count(QStringLiteral("Zeugnisse")), 2);
+        QCOMPARE(b.value(QStringLiteral("SELECT MDruck FROM Zeugnisse WHERE ID=:Z"),
+                         {{QStringLiteral("Z"), zAnna}})
+                     .toBool(),
+                 true);
+        QCOMPARE(feld(b.value(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE ID=:Z"),
+                              {{QStringLiteral("Z"), zAnna}})
+                          .toByteArray(),
+                      QStringLiteral("Note_MA") + kZ),
+                 QString());
+        QCOMPARE(b.value(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE ID=:Z"),
+                         {{QStringLiteral("Z"), zDora}})
+                     .toByteArray(),
+                 doraVorher);
+    }
+
+    // Settings and subjects are replaced together, with field kind and levels;
+    // the receiver's own file settings stay; a template name cannot leave its folder.
+    void schuldaten_data() { addEngineRows(); }
+    void schuldaten()
+    {
+        KV_ENGINE_ROW();
+        PupilsDB b(where());
+        QTemporaryDir dir;
+        const QString pfad = dir.filePath(QStringLiteral("s.kvdat"));
+        {
+            TAustauschDateiNeu neu(pfad, QStringLiteral("k"));
+            for (const QString &t :
+                 {QStringLiteral("Einstellungen"), QStringLiteral("Faecher"), QStringLiteral("Formulare")})
+                neu.DB().exec(AustauschTabelle(t)->CreateSQL());
+            AustauschZeileEinfuegen(neu.DB(), *AustauschTabelle(QStringLiteral("Einstellungen")),
+                                    {{QStringLiteral("Kategorie"), QStringLiteral("SCHULE")},
+                                     {QStringLiteral("Name"), QStringLiteral("Schulname")},
+                                     {QStringLiteral("VS"), QStringLiteral("Neue Schule")}});
+            AustauschZeileEinfuegen(neu.DB(), *AustauschTabelle(QStringLiteral("Einstellungen")),
+                                    {{QStringLiteral("Kategorie"), QStringLiteral("DATEI")},
+                                     {QStringLiteral("Name"), QStringLiteral("Dateiinfo")}});
+            AustauschZeileEinfuegen(neu.DB(), *AustauschTabelle(QStringLiteral("Faecher")),
+                                    {{QStringLiteral("Name"), QStringLiteral("DE")},
+                                     {QStringLiteral("Feldart"), 2},
+                                     {QStringLiteral("Stufen"), 12}});
+            for (const char *name : {"../boese.kvz", "gut.kvz", "skript.sh"})
+                AustauschZeileEinfuegen(
+                    neu.DB(), *AustauschTabelle(QStringLiteral("Formulare")),
+                    {{QStringLiteral("Kategorie"), QStringLiteral("Eigene Zeugnisformulare")},
+                     {QStringLiteral("Name"), QString::fromLatin1(name)},
+                     {QStringLiteral("Formular"), QByteArray("x")}});
+            QVERIFY(neu.Fertigstellen());
+        }
+        b.db().exec(QStringLiteral(
+            "INSERT INTO Einstellungen (Kategorie, Name, VS) VALUES ('DATEI', 'Eigen', 'bleibt')"));
+        b.db().exec(QStringLiteral(
+            "INSERT INTO Einstellungen (Kategorie, Name, VS) VALUES ('SCHULE', 'Alt', 'weg')"));
+        b.db().exec(QStringLiteral("INSERT INTO Faecher (Name) VALUES ('ALT')"));
+
+        auto f = AustauschDateiOeffnen(pfad, QStringLiteral("k"));
+        TDatenaustauschImport im(b.db(), *f);
+        im.FFormularOrdner = dir.filePath(QStringLiteral("vorlagen/Eigene Zeugnisformulare"));
+        im.Optionen.Schuldaten = im.Optionen.Formulare = true;
+        QVERIFY(im.Einlesen(pfad));
+        QCOMPARE(b.value(QStringLiteral("SELECT VS FROM Einstellungen WHERE Name='Eigen'")).toString(),
+                 QStringLiteral("bleibt"));
+        QCOMPARE(b.count(QStringLiteral("Einstellungen"), QStringLiteral("Name='Alt' OR Name='Dateiinfo'")),
+                 0);
+        QCOMPARE(b.value(QStringLiteral("SELECT VS FROM Einstellungen WHERE Name='Schulname'")).toString(),
+                 QStringLiteral("Neue Schule"));
+        QCOMPARE(b.count(QStringLiteral("Faecher")), 1);
+        QCOMPARE(b.value(QStringLiteral("SELECT Feldart FROM Faecher")).toInt(), 2);
+        QCOMPARE(b.value(QStringLiteral("SELECT Stufen FROM Faecher")).toInt(), 12);
+        QVERIFY(QFile::exists(im.FFormularOrdner + QStringLiteral("/gut.kvz")));
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("vorlagen/boese.kvz"))));
+        QVERIFY(!QFile::exists(im.FFormularOrdner + QStringLiteral("/skript.sh")));
+        QCOMPARE(im.Uebersprungen(), 2);
+    }
+
+    // Damaged and foreign files: a clear refusal, nothing changed.
+    void fremdeDateien_data() { addEngineRows(); }
+    void fremdeDateien()
+    {
+        KV_PUPILS_DB(b);
+        QTemporaryDir dir;
+        const QString gut = dir.filePath(QStringLiteral("gut.kvdat"));
+        {
+            TAustauschDateiNeu neu(gut, QStringLiteral("k"));
+            neu.DB().exec(AustauschTabelle(QStringLiteral("Einstellungen"))->CreateSQL());
+            QVERIFY(neu.Fertigstellen());
+        }
+        QFile quelle(gut);
+        QVERIFY(quelle.open(QIODevice::ReadOnly));
+        const QByteArray bytes = quelle.readAll();
+        auto schreibe = [&](const char *name, const QByteArray &inhalt) {
+            QFile f(dir.filePath(QString::fromLatin1(name)));
+            f.open(QIODevice::WriteOnly);
+            f.write(inhalt);
+            return f.fileName();
+        };
+        for (const QString &p :
+             {schreibe("kurz.kvdat", bytes.left(100)), schreibe("text.kvdat", "Hallo Welt\n"),
+              schreibe("leer.kvdat", QByteArray())}) {
+            bool abgelehnt = false;
+            try {
+                auto f = AustauschDateiOeffnen(p, QStringLiteral("k"));
+                // An empty file opens as an empty database: it offers nothing.
+                TDatenaustauschImport im(b.db(), *f);
+                im.Optionen.Schuelerdaten = im.Optionen.Einzelnoten = im.Optionen.Schuldaten = true;
+                im.Einlesen(p);
+                QCOMPARE(im.Uebernommen(), 0);
+            } catch (const db::Error &e) {
+                abgelehnt = true;
+                QVERIFY(!e.engineText().isEmpty());
+            }
+            QVERIFY2(abgelehnt || QFileInfo(p).size() == 0, qPrintable(p));
+        }
+
+        // Views and triggers would run on reading: such a file is refused.
+        const QString falle = dir.filePath(QStringLiteral("falle.kvdat"));
+        {
+            auto c = db::Connection::openPlainFile(falle);
+            c->exec(QStringLiteral("CREATE TABLE Schueler (Name TEXT)"));
+            c->exec(QStringLiteral("CREATE VIEW Zeugnisse AS SELECT * FROM Schueler"));
+        }
+        QVERIFY_THROWS_EXCEPTION(db::Error, AustauschDateiOeffnen(falle, QString()));
+
+        // A file of another program: tables without the expected columns give skipped rows, no crash.
+        const QString fremd = dir.filePath(QStringLiteral("fremd.kvdat"));
+        {
+            auto c = db::Connection::openPlainFile(fremd);
+            c->exec(QStringLiteral("CREATE TABLE Schueler (X TEXT)"));
+            c->exec(QStringLiteral("INSERT INTO Schueler (X) VALUES ('a')"));
+            c->exec(QStringLiteral("CREATE TABLE Notensammlung (FachKZ TEXT)"));
+            c->exec(QStringLiteral("INSERT INTO Notensammlung (FachKZ) VALUES ('DE')"));
+        }
+        auto f = AustauschDateiOeffnen(fremd, QString());
+        TDatenaustauschImport im(b.db(), *f);
+        im.Optionen.Schuelerdaten = im.Optionen.Einzelnoten = true;
+        im.Optionen.NotenFilter = QStringLiteral("2024-1 DE");
+        im.Einlesen(fremd);
+        QCOMPARE(b.count(QStringLiteral("Schueler")), 0);
+        QCOMPARE(b.count(QStringLiteral("Notensammlung")), 0);
+        QVERIFY(im.Uebersprungen() >= 1);
+    }
+};
+
+KV_TEST_MAIN(TestDatenaustausch)
+#include "tst_datenaustausch.moc"

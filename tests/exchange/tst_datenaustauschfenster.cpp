@@ -1,0 +1,189 @@
+// The data-exchange window driven through its widgets: the choice boxes and
+// switches, the password rule, a class written and read back through the
+// import dialog, and the drive notices.
+
+#include "core/ZLProg.h"
+#include "exchange/fDatenaustausch.h"
+#include "exchange/fDatenaustauschDLGImport.h"
+#include "platform/os/VolumeWatcher.h"
+#include "records/PupilsDB.h"
+#include "records/ZLSchule.h"
+#include "support/ScriptedPresenter.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+using namespace kvtest;
+
+namespace {
+
+QStringList eintraege(const QComboBox *box)
+{
+    QStringList out;
+    for (int i = 0; i < box->count(); ++i)
+        out << box->itemText(i);
+    return out;
+}
+
+os::FakeVolumeWatcher *gFake = nullptr;
+
+} // namespace
+
+class TestDatenaustauschFenster : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        os::VolumeWatcherFactory() = [] {
+            auto w = std::make_unique<os::FakeVolumeWatcher>();
+            gFake = w.get();
+            return std::unique_ptr<os::VolumeWatcher>(std::move(w));
+        };
+    }
+    void cleanup()
+    {
+        QCOMPARE(presenter().pendingAnswers(), 0);
+        presenter().clear();
+    }
+
+    void laufwerke()
+    {
+        QCOMPARE(os::DriveLettersFromMask(0b10000), QStringLiteral("E: "));
+        QCOMPARE(os::DriveLettersFromMask((1u << 3) | (1u << 5)), QStringLiteral("F: "));
+        QCOMPARE(os::DriveLettersFromMask(0), QString());
+        QVERIFY(os::IsOnVolume(QStringLiteral("/media/stick/KV7/bin"), QStringLiteral("/media/stick")));
+        QVERIFY(!os::IsOnVolume(QStringLiteral("/media/stick2/KV7"), QStringLiteral("/media/stick")));
+        QVERIFY(!os::IsOnVolume(QStringLiteral("/usr/bin"), QStringLiteral("/media/stick")));
+        QVERIFY(!os::IsOnVolume(QStringLiteral("/usr/bin"), QStringLiteral("/")));
+        QVERIFY(os::IsOnVolume(QStringLiteral("E:/KV7"), QStringLiteral("E:")));
+    }
+
+    // Without pupils: "<Alle>" and "<M>" alone, no pupil; the switch rule.
+    void leereSchule_data() { addEngineRows(); }
+    void leereSchule()
+    {
+        KV_PUPILS_DB(s);
+        TfrmDatenaustausch w(s.db());
+        w.Vorbereiten();
+        QCOMPARE(eintraege(w.cbSchuelerKlasse),
+                 (QStringList{QStringLiteral("<Alle>"), QStringLiteral("<M>")}));
+        QCOMPARE(eintraege(w.cbSchuelerStufe), QStringList{QStringLiteral("<Alle>")});
+        QCOMPARE(w.lbAnzSchueler->text(), QStringLiteral("0 Schüler"));
+        QVERIFY(w.btSave->isEnabled());
+        QCOMPARE(w.ePasswort->echoMode(), QLineEdit::Password);
+        for (QCheckBox *cb : w.tbsExport->findChildren<QCheckBox *>())
+            if (cb->isChecked())
+                cb->click();
+        QVERIFY(!w.btSave->isEnabled());
+        QVERIFY(!w.btExportAlleKlassen->isEnabled());
+        w.cbVorzeugnisse->click();
+        QVERIFY(w.cbZeugnisse->isChecked());
+        w.cbEinzelnotenFormular->click();
+        QVERIFY(w.cbEinzelnoten->isChecked());
+        QVERIFY(w.btSave->isEnabled());
+
+        // A stick arrives and goes; only the program's own volume would close the window.
+        gFake->arrive(QStringLiteral("/media/stick"));
+        QCOMPARE(w.lbUSBDrive->text(), QStringLiteral("Laufwerk /media/stick eingelegt"));
+        QCOMPARE(w.FExportDir, QStringLiteral("/media/stick"));
+        w.show();
+        gFake->remove(QStringLiteral("/media/stick"));
+        QCOMPARE(w.lbUSBDrive->text(), QStringLiteral("Laufwerk /media/stick entfernt"));
+        QVERIFY(w.FExportDir.isEmpty());
+        QVERIFY(w.isVisible());
+    }
+
+    // The office writes class 3a; the same database reads the file back with new data.
+    void schreibenUndLesen_data() { addEngineRows(); }
+    void schreibenUndLesen()
+    {
+        KV_PUPILS_DB(s);
+        gSchule->Schuljahr = QStringLiteral("2024/2025");
+        gSchule->Halbjahr = 1;
+        s.pupil(QStringLiteral("Albers"), QStringLiteral("Anna"), QStringLiteral("3a"),
+                {{QStringLiteral("Geburtsdatum"), QDate(2015, 3, 1)}});
+        s.pupil(QStringLiteral("Brandt"), QStringLiteral("Ben"), QStringLiteral("4b"));
+        s.pupil(QStringLiteral("Lenz"), QStringLiteral("Lea"), QStringLiteral("<AB>"));
+        QTemporaryDir dir;
+        const QString pfad = dir.filePath(QStringLiteral("3a.kvdat"));
+
+        TfrmDatenaustausch w(s.db());
+        w.FFormularOrdner = dir.filePath(QStringLiteral("formulare"));
+        w.Vorbereiten();
+        const QStringList klassen = eintraege(w.cbSchuelerKlasse);
+        QCOMPARE(klassen.mid(0, 2), (QStringList{QStringLiteral("<Alle>"), QStringLiteral("<M>")}));
+        QCOMPARE(QSet<QString>(klassen.begin() + 2, klassen.end()),
+                 (QSet<QString>{QStringLiteral("3a"), QStringLiteral("4b"), QStringLiteral("<AB>")}));
+        w.cbSchuelerKlasse->setCurrentText(QStringLiteral("3a"));
+        w.UpdateSelectionCount();
+        QCOMPARE(w.lbAnzSchueler->text(), QStringLiteral("1 Schüler"));
+        if (!qEnvironmentVariableIsEmpty("KV_RENDER_DIR")) {
+            w.show();
+            w.grab().save(qEnvironmentVariable("KV_RENDER_DIR") + QStringLiteral("/datenaustausch.png"));
+        }
+
+        // No password, then two that differ: a reason each, no dialog, no file.
+        QVERIFY(!w.btSaveClick());
+        QVERIFY(presenter().shown().last().content.contains(QStringLiteral("kein \"Dateikennwort\"")));
+        w.ePasswort->setText(QStringLiteral("geheim"));
+        w.ePasswortWiederholung->setText(QStringLiteral("geheim!"));
+        QVERIFY(!w.btSaveClick());
+        w.ePasswortWiederholung->setText(QStringLiteral("geheim"));
+        w.eErstellername->setText(QStringLiteral("Sekretariat"));
+        presenter().answerFile(pfad);
+        QVERIFY(w.btSaveClick());
+        QString vorschlag;
+        for (const Shown &sh : presenter().shown())
+            if (sh.kind == Shown::SaveFile)
+                vorschlag = sh.title;
+        QCOMPARE(vorschlag.section(QLatin1Char('/'), -1), QStringLiteral("KVDaten_S2024-1_Sekret_3a.kvdat"));
+        QVERIFY(QFile::exists(pfad));
+        QCOMPARE(w.pgc->currentWidget(), w.tbsMessage);
+        QVERIFY(w.eMessage->toPlainText().contains(QStringLiteral("* Schülerdaten gespeichert (1)")));
+
+        // Read it back: Anna is known and stays; the old extension is refused first.
+        presenter().answerFile(dir.filePath(QStringLiteral("alt.kvx")));
+        QVERIFY(!w.btImportClick());
+        QCOMPARE(presenter().shown().last().instruction, QStringLiteral("Hinweis Datenaustauschfunktion"));
+
+        s.db().exec(QStringLiteral("DELETE FROM Schueler WHERE Name='Albers'"));
+        presenter().answerFile(pfad);
+        presenter().answerDialog([](QDialog *d) {
+            d->findChild<QLineEdit *>(QStringLiteral("edPassword"))->setText(QStringLiteral("geheim"));
+            return int(QDialog::Accepted);
+        });
+        presenter().answerDialog([](QDialog *d) {
+            auto *dlg = qobject_cast<TfrmDatenaustauschDLGImport *>(d);
+            if (!dlg)
+                return int(QDialog::Rejected);
+            // The file offers pupils, school data and templates, nothing else.
+            if (!dlg->cbImportSchuelerdaten->isEnabled() || dlg->cbImportNotensammlung->isEnabled() ||
+                !dlg->eText->toPlainText().contains(QStringLiteral("Klasse: 3a")))
+                return int(QDialog::Rejected);
+            dlg->btnOKClick();  // on to the choice page
+            dlg->cbImportSchuelerdaten->click();
+            if (!qEnvironmentVariableIsEmpty("KV_RENDER_DIR")) {
+                dlg->show();
+                dlg->grab().save(qEnvironmentVariable("KV_RENDER_DIR") + QStringLiteral("/datenaustauschimport.png"));
+            }
+            return int(QDialog::Accepted);
+        });
+        presenter().answerDialog([](QDialog *) { return int(QDialog::Accepted); }); // the closing summary
+        QVERIFY(w.btImportClick());
+        QCOMPARE(s.count(QStringLiteral("Schueler"), QStringLiteral("Name='Albers'")), 1);
+        QVERIFY(w.eMessage->toPlainText().contains(QStringLiteral("Schülerdaten eingelesen (1)")));
+    }
+};
+
+KV_TEST_MAIN(TestDatenaustauschFenster)
+#include "tst_datenaustauschfenster.moc"
