@@ -626,6 +626,20 @@ private Q_SLOTS:
         };
         QVERIFY(farbig(screen, notiz));
         QVERIFY(!farbig(papier, notiz));
+
+        // A footer the printer cannot reach: the print area and the printer's name, on screen only.
+        const QRect ecke(0, 0, 40, 6);
+        QVERIFY(!farbig(screen, ecke));
+        wp::PageSetup ps = w.editor()->wpDocument().pageSetup();
+        ps.footerDistance = 0;
+        w.editor()->wpDocument().setPageSetup(ps);
+        const QImage bereich = seite(wp::PaintTarget::Screen);
+        bool gelb = false;
+        for (int y = ecke.top(); y <= ecke.bottom(); ++y)
+            for (int x = ecke.left(); x <= ecke.right(); ++x)
+                gelb = gelb || bereich.pixel(x, y) == qRgb(255, 255, 0);
+        QVERIFY(gelb);
+        QVERIFY(!farbig(seite(wp::PaintTarget::Pdf), ecke));
     }
 };
 
