@@ -15,6 +15,7 @@
 #include "platform/db/Connection.h"
 #include "platform/formats/Zip.h"
 #include "platform/ui/Ribbon.h"
+#include "platform/ui/StringGrid.h"
 #include "records/fDLGFaecher.h"
 #include "support/PgTestServer.h"
 #include "support/ProgramGlobals.h"
@@ -278,6 +279,27 @@ private Q_SLOTS:
             faecher.execute();
         }
         QCOMPARE(dialogsShown(), QStringList{QStringLiteral("frmDLGFaecher")});
+        kvtest::presenter().clear();
+
+        // A note on the pupil: a new row in the notes window, typed and saved.
+        kvtest::presenter().answerDialog([](QDialog *d) {
+            if (d->objectName() != QLatin1String("frmNotizenPID"))
+                return fail(QStringLiteral("notes window expected, got ") + d->objectName());
+            d->findChild<QPushButton *>(QStringLiteral("btNeu"))->click();
+            auto *grid = d->findChild<ui::StringGrid *>(QStringLiteral("sgNotizen"));
+            grid->model()->setData(grid->grid()->cellIndex(1, 2), QStringLiteral("Liest jetzt flüssig."));
+            d->findChild<QPushButton *>(QStringLiteral("btSave"))->click();
+            shoot(d, QStringLiteral("13b-notizen"));
+            return int(QDialog::Accepted);
+        });
+        w.Ribbon()->setCurrentPage(mainpage::Schueler);
+        QVERIFY(activate(w, "btNotiz"));
+        QVERIFY2(g_fail.isEmpty(), qPrintable(g_fail));
+        QCOMPARE(w.DataLink()
+                     .connection()
+                     ->scalar(QStringLiteral("SELECT Bemerkung FROM Dokumente WHERE Typ='NOTIZ'"))
+                     .toString(),
+                 QStringLiteral("Liest jetzt flüssig."));
         kvtest::presenter().clear();
 
         // The settings: the school's name.
