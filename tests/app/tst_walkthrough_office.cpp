@@ -11,6 +11,8 @@
 #include "app/ZLStartup.h"
 #include "app/fDBSelect.h"
 #include "app/fmain.h"
+#include "exchange/fDatenaustausch.h"
+#include <QPlainTextEdit>
 #include "app/fmainGrids.h"
 #include "core/Data.h"
 #include "core/ZLProg.h"
@@ -409,6 +411,34 @@ QVERIFY(QFileInfo(pdf).size() > 0);
         settle();
 
         QCOMPARE(gridColumn(grid, nameCol), (QStringList{"Adler, Anna", "Berg, Ben", "Clausen, Carla"}));
+
+        // Class 5a into an exchange file for another machine, encrypted with a password typed twice.
+        const QString austausch = globals.folder().file(QStringLiteral("5a.kvdat"));
+        kvtest::presenter().answerDialog([austausch](QDialog *d) {
+            auto *x = qobject_cast<TfrmDatenaustausch *>(d);
+            if (!x)
+                return fail(QStringLiteral("exchange window expected, got ") + d->objectName());
+            x->cbSchuelerKlasse->setCurrentText(QStringLiteral("5a"));
+            x->ePasswort->setText(QStringLiteral("Austausch-7"));
+            x->ePasswortWiederholung->setText(QStringLiteral("Austausch-7"));
+            x->eErstellername->setText(QStringLiteral("Sekretariat"));
+            kvtest::presenter().answerFile(austausch);
+            if (!x->btSaveClick())
+                return fail(QStringLiteral("exchange file not written"));
+            if (!x->eMessage->toPlainText().contains(QStringLiteral("Schülerdaten gespeichert")))
+                return fail(QStringLiteral("exchange log: ") + x->eMessage->toPlainText());
+            shoot(d, QStringLiteral("11b-datenaustausch"));
+            return int(QDialog::Accepted);
+        });
+        QVERIFY(activate(w, "btDatenaustausch"));
+        QVERIFY2(g_fail.isEmpty(), qPrintable(g_fail));
+        {
+            QFile f(austausch);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QVERIFY(f.size() > 0);
+            QVERIFY(f.read(15) != "SQLite format 3"); // encrypted, not a plain database
+        }
+        settle();
 
         // A ZIP backup through the backup window: the school is closed for it and opened
         // again. A network database is backed up where its files are; the program says so.
