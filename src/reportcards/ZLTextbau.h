@@ -155,6 +155,8 @@ private:
     void newWorkRecord(const QString &code, const QString &text, const QString &bereich, int wertung);
     int storeRecord(const TZLTextbaustein &rec, int foundId);
     int writeRecord(const TZLTextbaustein &rec, int foundId);
+    // Merges the modules read from a file into the table; the number stored.
+    int storeImported(const QList<TZLTextbaustein> &modules);
     int findForMerge(int sammlung, const QString &code, const QString &text);
 
     // While a file is imported, the codes and texts of the touched collections are

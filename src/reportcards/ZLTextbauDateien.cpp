@@ -38,6 +38,25 @@ QString valueOf(const QSqlQuery &q, const QString &column)
 
 }  // namespace
 
+int TZLTextbausteine::storeImported(const QList<TZLTextbaustein> &modules)
+{
+    // One transaction for the whole file: a failing row leaves the collection as it was.
+    int n = 0;
+    db::Transaction tx(DB());
+    const MergeIndexScope merge(*this);
+    for (TZLTextbaustein m : modules) {
+        if (m.Text.isEmpty())
+            continue;
+        if (m.SammlungID <= 0)
+            m.SammlungID = 1;
+        progress(n, m.Code);
+        storeRecord(m, findForMerge(m.SammlungID, m.Code, m.Text));
+        ++n;
+    }
+    tx.commit();
+    return n;
+}
+
 int TZLTextbausteine::ImportTBS(const QString &aFilename, int aSammlungID, int aGruppeID, const QString &aFachbereich)
 {
     QFile file(aFilename);
@@ -46,25 +65,15 @@ int TZLTextbausteine::ImportTBS(const QString &aFilename, int aSammlungID, int a
     if (!file.open(QIODevice::ReadOnly))
         throw TBSFormatError(QStringLiteral("Die Datei kann nicht gelesen werden: ") + file.errorString());
     // The whole stream is read before anything is stored: a broken file stores nothing.
-    const QList<TZLTextbaustein> modules = tbs::read(file);
-    int n = 0;
-    const TZLTextbaustein saved = ABaustein;
-    db::Transaction tx(DB());
-    const MergeIndexScope merge(*this);
-    for (const TZLTextbaustein &m : modules) {
-        ABaustein.Clear();
-        ABaustein.Code = m.Code;
-        ABaustein.Text = m.Text;
-        ABaustein.Bereich = aFachbereich.isEmpty() ? m.Bereich : aFachbereich;
-        ABaustein.Wertung = m.Wertung;
-        ABaustein.SammlungID = aSammlungID > 0 ? aSammlungID : 1;
-        ABaustein.GruppeID = aGruppeID > 0 ? aGruppeID : 0;
-        progress(n, m.Code);
-        n += AddTBABaustein();
+    QList<TZLTextbaustein> modules = tbs::read(file);
+    for (TZLTextbaustein &m : modules) {
+        if (!aFachbereich.isEmpty())
+            m.Bereich = aFachbereich;
+        m.SammlungID = aSammlungID > 0 ? aSammlungID : 1;
+        m.GruppeID = aGruppeID > 0 ? aGruppeID : 0;
+        m.GruppeVon = m.GruppeBis = 0;
     }
-    tx.commit();
-    ABaustein = saved;
-    return n;
+    return storeImported(modules);
 }
 
 int TZLTextbausteine::ImportSQLite(const QString &aFilename, int aSammlungID, int aGruppeID, const QString &aFachbereich)
@@ -87,9 +96,7 @@ int TZLTextbausteine::ImportSQLite(const QString &aFilename, int aSammlungID, in
         return 0;
     }
     QSqlQuery rows = file->query(QStringLiteral("SELECT * FROM Textbausteine"));
-    int n = 0;
-    db::Transaction tx(DB());
-    const MergeIndexScope merge(*this);
+    QList<TZLTextbaustein> modules;
     while (rows.next()) {
         TZLTextbaustein m;
         m.Text = valueOf(rows, QStringLiteral("Text"));
@@ -103,12 +110,9 @@ int TZLTextbausteine::ImportSQLite(const QString &aFilename, int aSammlungID, in
             m.SammlungID = 1;
         m.GruppeID = aGruppeID > 0 ? aGruppeID : valueOf(rows, QStringLiteral("GruppeID")).toInt();
         m.Bereich = !aFachbereich.isEmpty() ? aFachbereich : valueOf(rows, QStringLiteral("Fachbereich"));
-        progress(n, m.Code);
-        storeRecord(m, findForMerge(m.SammlungID, m.Code, m.Text));
-        ++n;
+        modules << m;
     }
-    tx.commit();
-    return n;
+    return storeImported(modules);
 }
 
 int TZLTextbausteine::ImportDBF(const QString &aFilename, int aSammlungID, int aGruppeID, const QString &aFachbereich)
@@ -136,9 +140,7 @@ int TZLTextbausteine::ImportDBF(const QString &aFilename, int aSammlungID, int a
     const int wertung = spalte({"Wertung"});
     if (kz < 0 || text < 0)
         throw TBSFormatError(QStringLiteral("Die Tabelle hat keine Felder \"KZ\" und \"Text\"."));
-    int n = 0;
-    db::Transaction tx(DB());
-    const MergeIndexScope merge(*this);
+    QList<TZLTextbaustein> modules;
     for (const QStringList &row : std::as_const(table.rows)) {
         auto wert = [&row](int i) { return i < 0 ? QString() : row.value(i); };
         TZLTextbaustein m;
@@ -152,12 +154,9 @@ int TZLTextbausteine::ImportDBF(const QString &aFilename, int aSammlungID, int a
             m.SammlungID = 1;
         m.GruppeID = aGruppeID > 0 ? aGruppeID : wert(gruppe).toInt();
         m.Bereich = !aFachbereich.isEmpty() ? aFachbereich : wert(bereich);
-        progress(n, m.Code);
-        storeRecord(m, findForMerge(m.SammlungID, m.Code, m.Text));
-        ++n;
+        modules << m;
     }
-    tx.commit();
-    return n;
+    return storeImported(modules);
 }
 
 int TZLTextbausteine::ImportXLS(const QString &aFilename, int aSammlungID, int aGruppeID, const QString &aFachbereich)
@@ -182,9 +181,7 @@ int TZLTextbausteine::ImportXLS(const QString &aFilename, int aSammlungID, int a
     const int wertung = spalte("Wertung");
     if (kz < 0 || text < 0)
         throw TBSFormatError(QStringLiteral("Die Tabelle \"Textbausteine\" hat keine Spalten \"KZ\" und \"Text\"."));
-    int n = 0;
-    db::Transaction tx(DB());
-    const MergeIndexScope merge(*this);
+    QList<TZLTextbaustein> modules;
     for (qsizetype r = 1; r < rows.size(); ++r) {
         const QStringList &row = rows.at(r);
         auto wert = [&row](int i) { return i < 0 ? QString() : row.value(i).trimmed(); };
@@ -197,12 +194,9 @@ int TZLTextbausteine::ImportXLS(const QString &aFilename, int aSammlungID, int a
         m.SammlungID = aSammlungID > 0 ? aSammlungID : 1;
         m.GruppeID = aGruppeID > 0 ? aGruppeID : 0;
         m.Bereich = !aFachbereich.isEmpty() ? aFachbereich : wert(bereich);
-        progress(n, m.Code);
-        storeRecord(m, findForMerge(m.SammlungID, m.Code, m.Text));
-        ++n;
+        modules << m;
     }
-    tx.commit();
-    return n;
+    return storeImported(modules);
 }
 
 // ------------------------------------------------------------------ export
