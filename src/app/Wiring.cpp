@@ -469,6 +469,13 @@ void dokumenteVerdrahten()
         TfrmDokumentenverwaltung window(*gDokumente, &w);
         window.execute();
     });
+    // The notes of the pupil shown, from the report-card window and the conference overview.
+    const auto notizen = [](QWidget *owner, int sid) {
+        if (gDokumente && sid >= 0)
+            gDokumente->NotizenPID(owner, sid);
+    };
+    TfrmZeugnis::services().Notizen = notizen;
+    TfrmZensurenuebersicht::services().Notizen = notizen;
     // Interim report cards of the card open in the report-card window.
     TfrmZeugnis::services().Zwischenzeugnis = [](TfrmZeugnis &w, int sid) {
         if (!gDokumente)
@@ -524,11 +531,6 @@ void konferenzVerdrahten()
         PlaceAtRememberedRect(&window, gWindowRects.Zensurenuebersicht, owner);
         window.execute(sid, QString());
         RememberRect(&window, gWindowRects.Zensurenuebersicht);
-    };
-    // The notes of the pupil shown.
-    TfrmZensurenuebersicht::services().Notizen = [](QWidget *owner, int sid) {
-        if (gDokumente && sid >= 0)
-            gDokumente->NotizenPID(owner, sid);
     };
     TfrmMain::RegisterCommand(QStringLiteral("btZensurentabelleSchueler"), btZensurentabelleSchuelerClick);
 }

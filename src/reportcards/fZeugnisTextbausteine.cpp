@@ -516,10 +516,9 @@ void TfrmZeugnis::AnmerkungFach(int art)
     wpt1->setModified(true);
     wpt1->refreshPages();
     wpt1->viewport()->update();
-    // Writing the marker and its explanation moves text around the cursor; keep the
-    // teacher in the grade field so a second click turns "*1)" into "*2)".
-    if (key(wpt1->feldAmCursor()) != k)
-        feldlisteKlick(k);
+    // Writing the marker and its explanation moved the cursor through other text while
+    // the fields were replaced; judge the field under it again, so the button stays
+    // enabled for a second click that turns "*1)" into "*2)".
     aktuellesFeldPruefen();
 }
 

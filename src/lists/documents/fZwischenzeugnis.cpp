@@ -1,5 +1,6 @@
 #include "lists/documents/fZwischenzeugnis.h"
 
+#include "core/ZLDialogParts.h"
 #include "core/ZLProg.h"
 #include "lists/documents/ZLDokument.h"
 #include "lists/documents/fDokumentenverwaltung.h"
@@ -61,8 +62,7 @@ TfrmZwischenzeugnis::TfrmZwischenzeugnis(TfrmZeugnis &zeugnis, TZLDokumente &dok
     fl->addWidget(rbPDF);
     fl->addWidget(rbText);
     fl->addStretch();
-    btSpeichern = new QPushButton(QStringLiteral("Zwischenzeugnis speichern"), format);
-    btSpeichern->setObjectName(QStringLiteral("btSpeichern"));
+    btSpeichern = ZLButton(QStringLiteral("Zwischenzeugnis speichern"), QStringLiteral("btSpeichern"), format);
     fl->addWidget(btSpeichern);
     layout->addWidget(format);
 
@@ -100,12 +100,9 @@ TfrmZwischenzeugnis::TfrmZwischenzeugnis(TfrmZeugnis &zeugnis, TZLDokumente &dok
     connect(sgDokumente, &QAbstractItemView::doubleClicked, this, &TfrmZwischenzeugnis::Anzeigen);
 
     auto *buttons = new QHBoxLayout;
-    btAnzeigen = new QPushButton(QStringLiteral("Anzeigen"), this);
-    btAnzeigen->setObjectName(QStringLiteral("btAnzeigen"));
-    btLaden = new QPushButton(QStringLiteral("Zwischenzeugnis laden"), this);
-    btLaden->setObjectName(QStringLiteral("btLaden"));
-    btClose = new QPushButton(QStringLiteral("Schließen"), this);
-    btClose->setObjectName(QStringLiteral("btClose"));
+    btAnzeigen = ZLButton(QStringLiteral("Anzeigen"), QStringLiteral("btAnzeigen"), this);
+    btLaden = ZLButton(QStringLiteral("Zwischenzeugnis laden"), QStringLiteral("btLaden"), this);
+    btClose = ZLButton(QStringLiteral("Schließen"), QStringLiteral("btClose"), this);
     buttons->addWidget(btAnzeigen);
     buttons->addWidget(btLaden);
     buttons->addStretch();
@@ -131,7 +128,7 @@ int TfrmZwischenzeugnis::Execute(int ASID)
 {
     Vorbereiten(ASID);
     ui::Presenter::instance().execDialog(this);
-    return FResult;
+    return -1;
 }
 
 void TfrmZwischenzeugnis::done(int r)
@@ -215,11 +212,8 @@ void TfrmZwischenzeugnis::Anzeigen()
     const int id = currentID();
     if (id < 0)
         return;
-    const QString typ = currentTyp();
-    if (typ == QLatin1String("WDT") || typ == QLatin1String("KVZ") || typ == QLatin1String("TXT"))
-        FDok.OpenDoc(this, id, typ);
-    else
-        FDok.OpenDocStandardprogramm(id);
+    // The word processor for texts, the desktop's program for PDF files.
+    FDok.OpenDoc(this, id, currentTyp());
 }
 
 bool TfrmZwischenzeugnis::Laden()

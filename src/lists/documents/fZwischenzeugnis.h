@@ -41,7 +41,6 @@ private:
     TfrmZeugnis &FZeugnis;
     TZLDokumente &FDok;
     int FPID = -1;
-    int FResult = -1;
     ui::StringGrid *sgDokumente;
     QRadioButton *rbPDF, *rbText;
     QPushButton *btSpeichern, *btAnzeigen, *btLaden, *btClose;
