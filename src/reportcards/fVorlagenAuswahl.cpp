@@ -20,6 +20,7 @@
 #include <QStandardItemModel>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <functional>
 
 using namespace vorlagenbaum;
 
@@ -89,6 +90,49 @@ bool inPapierkorb(QWidget *owner, const QString &datei)
     return false;
 }
 
+// The tree, its pop-up with "Formular löschen" and the signals both choosers share.
+QTreeView *baumEinrichten(QDialog *d, QStandardItemModel *model, QPushButton *ok, QAction *&loeschen,
+                          const std::function<void()> &loeschenFn, const std::function<void(QStandardItem *)> &oeffnen,
+                          const std::function<void()> &auswahl)
+{
+    auto *tv = new QTreeView(d);
+    tv->setObjectName(QStringLiteral("tvFormu"));
+    tv->setModel(model);
+    tv->header()->hide();
+    tv->setContextMenuPolicy(Qt::CustomContextMenu);
+    auto *pm = new QMenu(d);
+    loeschen = pm->addAction(QStringLiteral("Formular l\u00F6schen"), d, loeschenFn);
+    QObject::connect(tv, &QWidget::customContextMenuRequested, d,
+                     [tv, pm](const QPoint &p) { pm->exec(tv->viewport()->mapToGlobal(p)); });
+    QObject::connect(tv, &QTreeView::expanded, d, [model, oeffnen](const QModelIndex &i) { oeffnen(model->itemFromIndex(i)); });
+    QObject::connect(tv->selectionModel(), &QItemSelectionModel::currentChanged, d, auswahl);
+    QObject::connect(tv, &QTreeView::doubleClicked, d, [d, ok] {
+        if (ok->isEnabled())
+            d->accept();
+    });
+    return tv;
+}
+
+// Deletes the chosen template after the administrator gate and the question, then
+// reads its folder again. False when nothing was deleted.
+bool vorlageLoeschen(QWidget *owner, QTreeView *tv, QStandardItemModel *model, const QString &datei,
+                     const std::function<void(QStandardItem *)> &oeffnen, const std::function<void()> &aufbauen)
+{
+    QStandardItem *node = model->itemFromIndex(tv->currentIndex());
+    if (!node || node->data(ArtRole).toInt() != Vorlage || !QFileInfo(datei).isFile())
+        return false;
+    if (!gProg || !gProg->CheckPWAdmin() || !loeschenFragen(owner, datei) || !inPapierkorb(owner, datei))
+        return false;
+    if (QStandardItem *eltern = node->parent()) {
+        oeffnen(eltern);
+        tv->expand(eltern->index());
+        tv->setCurrentIndex(eltern->index());
+    } else {
+        aufbauen();
+    }
+    return true;
+}
+
 } // namespace
 
 // --- document templates
@@ -99,11 +143,9 @@ TfrmWPTextFormularsammlung::TfrmWPTextFormularsammlung(QWidget *parent) : QDialo
     setWindowTitle(QStringLiteral(" Formularauswahl"));
     resize(960, 620);
     FModel = new QStandardItemModel(this);
-    tvFormu = new QTreeView(this);
-    tvFormu->setObjectName(QStringLiteral("tvFormu"));
-    tvFormu->setModel(FModel);
-    tvFormu->header()->hide();
-    tvFormu->setContextMenuPolicy(Qt::CustomContextMenu);
+    btOK = knopf(QStringLiteral("OK"), "btOK", this);
+    tvFormu = baumEinrichten(this, FModel, btOK, pmnuDelete, [this] { DeleteFormular(); },
+                             [this](QStandardItem *n) { ExpandNode(n); }, [this] { Auswahl(); });
     wptPreview = new wp::Editor(this);
     wptPreview->setObjectName(QStringLiteral("wptPreview"));
     wptPreview->setReadOnly(true);
@@ -111,7 +153,6 @@ TfrmWPTextFormularsammlung::TfrmWPTextFormularsammlung(QWidget *parent) : QDialo
     lbVorschau = new QLabel(this);
     cbFormularkopf = new QCheckBox(QStringLiteral(" Eigenen Briefkopf einf\u00FCgen"), this);
     cbFormularkopf->setObjectName(QStringLiteral("cbFormularkopf"));
-    btOK = knopf(QStringLiteral("OK"), "btOK", this);
     btCancel = knopf(QStringLiteral("Abbrechen"), "btCancel", this);
     btLeer = knopf(QStringLiteral("&Leeres Blatt"), "btLeer", this);
     btBriefkopf = knopf(QStringLiteral("Briefkopf bearbeiten"), "btBriefkopf", this);
@@ -134,16 +175,6 @@ TfrmWPTextFormularsammlung::TfrmWPTextFormularsammlung(QWidget *parent) : QDialo
     l->addLayout(oben, 1);
     l->addLayout(unten);
 
-    auto *pm = new QMenu(this);
-    pmnuDelete = pm->addAction(QStringLiteral("Formular l\u00F6schen"), this, [this] { DeleteFormular(); });
-    connect(tvFormu, &QWidget::customContextMenuRequested, this,
-            [this, pm](const QPoint &p) { pm->exec(tvFormu->viewport()->mapToGlobal(p)); });
-    connect(tvFormu, &QTreeView::expanded, this, [this](const QModelIndex &i) { ExpandNode(FModel->itemFromIndex(i)); });
-    connect(tvFormu->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { Auswahl(); });
-    connect(tvFormu, &QTreeView::doubleClicked, this, [this] {
-        if (btOK->isEnabled())
-            accept();
-    });
     connect(cbFormularkopf, &QCheckBox::toggled, this, [this] { vorschau(); });
     connect(btOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -250,18 +281,7 @@ bool TfrmWPTextFormularsammlung::execute()
 
 void TfrmWPTextFormularsammlung::DeleteFormular()
 {
-    QStandardItem *node = FModel->itemFromIndex(tvFormu->currentIndex());
-    if (!node || node->data(ArtRole).toInt() != Vorlage || !QFileInfo(FileName).isFile())
-        return;
-    if (!gProg || !gProg->CheckPWAdmin() || !loeschenFragen(this, FileName) || !inPapierkorb(this, FileName))
-        return;
-    if (QStandardItem *eltern = node->parent()) {
-        ExpandNode(eltern);
-        tvFormu->expand(eltern->index());
-        tvFormu->setCurrentIndex(eltern->index());
-    } else {
-        BuildTree();
-    }
+    vorlageLoeschen(this, tvFormu, FModel, FileName, [this](QStandardItem *n) { ExpandNode(n); }, [this] { BuildTree(); });
 }
 
 // --- list templates
@@ -272,12 +292,9 @@ TfrmZLFormularAuswahlFR::TfrmZLFormularAuswahlFR(QWidget *parent) : QDialog(pare
     setWindowTitle(QStringLiteral("Formular ausw\u00E4hlen"));
     resize(520, 600);
     FModel = new QStandardItemModel(this);
-    tvFormu = new QTreeView(this);
-    tvFormu->setObjectName(QStringLiteral("tvFormu"));
-    tvFormu->setModel(FModel);
-    tvFormu->header()->hide();
-    tvFormu->setContextMenuPolicy(Qt::CustomContextMenu);
     btOK = knopf(QStringLiteral("OK"), "btOK", this);
+    tvFormu = baumEinrichten(this, FModel, btOK, pmnuDelete, [this] { DeleteFormular(); },
+                             [this](QStandardItem *n) { ExpandNode(n); }, [this] { Auswahl(); });
     btCancel = knopf(QStringLiteral("Abbrechen"), "btCancel", this);
     auto *unten = new QHBoxLayout;
     unten->addStretch();
@@ -287,16 +304,6 @@ TfrmZLFormularAuswahlFR::TfrmZLFormularAuswahlFR(QWidget *parent) : QDialog(pare
     l->addWidget(tvFormu, 1);
     l->addLayout(unten);
 
-    auto *pm = new QMenu(this);
-    pmnuDelete = pm->addAction(QStringLiteral("Formular l\u00F6schen"), this, [this] { DeleteFormular(); });
-    connect(tvFormu, &QWidget::customContextMenuRequested, this,
-            [this, pm](const QPoint &p) { pm->exec(tvFormu->viewport()->mapToGlobal(p)); });
-    connect(tvFormu, &QTreeView::expanded, this, [this](const QModelIndex &i) { ExpandNode(FModel->itemFromIndex(i)); });
-    connect(tvFormu->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { Auswahl(); });
-    connect(tvFormu, &QTreeView::doubleClicked, this, [this] {
-        if (btOK->isEnabled())
-            accept();
-    });
     connect(btOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -420,15 +427,5 @@ void TfrmZLFormularAuswahlFR::Auswahl()
 
 void TfrmZLFormularAuswahlFR::DeleteFormular()
 {
-    QStandardItem *node = FModel->itemFromIndex(tvFormu->currentIndex());
-    if (!node || node->data(ArtRole).toInt() != Vorlage || !QFileInfo(FileName).isFile())
-        return;
-    if (!gProg || !gProg->CheckPWAdmin() || !loeschenFragen(this, FileName) || !inPapierkorb(this, FileName))
-        return;
-    if (QStandardItem *eltern = node->parent()) {
-        ExpandNode(eltern);
-        tvFormu->setCurrentIndex(eltern->index());
-    } else {
-        BuildTree();
-    }
+    vorlageLoeschen(this, tvFormu, FModel, FileName, [this](QStandardItem *n) { ExpandNode(n); }, [this] { BuildTree(); });
 }

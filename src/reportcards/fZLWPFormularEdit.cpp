@@ -1043,11 +1043,7 @@ bool TfrmZLWPFormularEdit::MarkierungAlsTextbaustein(bool formatiert)
                           QStringLiteral("I"));
         return false;
     }
-    QString text;
-    if (formatiert)
-        text = QString::fromUtf8(wp::save(*wp::copySelection(wpt1->wpDocument(), c)));
-    else
-        text = c.selection().toPlainText().remove(QChar::ObjectReplacementCharacter).replace(QChar::LineSeparator, QLatin1Char('\n')).trimmed();
+    const QString text = TBTextAusMarkierung(wpt1->wpDocument(), c, formatiert);
     return gTextbausteine->DLGTBNewFromText(QString(), text, QString(), 0, false, this);
 }
 
