@@ -9,6 +9,7 @@
 #include "platform/wp/Objects.h"
 #include "platform/wp/Pages.h"
 #include "platform/wp/Tables.h"
+#include "platform/wp/Units.h"
 #include "records/ZLWPT.h"
 #include "records/fZLWPTDialoge.h"
 #include "reportcards/ZLDruckregeln.h"
@@ -131,12 +132,6 @@ QStringList FormularfelderAusDokument(const wp::Document &doc)
 
 // --- page painter
 
-int FormularCmToDevice(double cm, int resolution)
-{
-    const qint64 twips = qRound64(cm * TwipsPerCm);
-    return int(twips * resolution / 1440);
-}
-
 double FormularDezimal(const QString &text, double vorgabe)
 {
     bool ok = false;
@@ -156,8 +151,8 @@ void TFormularSeitenmaler::paint(const wp::PagePaintInfo &info) const
     const wp::Document &doc = *info.document;
     QPainter &p = *info.painter;
     const QRect r = info.pageRect;
-    auto dx = [&](double cm) { return FormularCmToDevice(cm, info.xRes); };
-    auto dy = [&](double cm) { return FormularCmToDevice(cm, info.yRes); };
+    auto dx = [&](double cm) { return wp::units::cmToPixels(cm, info.xRes); };
+    auto dy = [&](double cm) { return wp::units::cmToPixels(cm, info.yRes); };
     auto teil = [](const QString &wert, int n) { return wert.section(QLatin1Char(';'), n, n); };
     p.save();
 

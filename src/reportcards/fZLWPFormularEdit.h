@@ -46,8 +46,6 @@ extern const char FormularOeffnenFilterText[];
 QStringList FormularfelderAusDokument(const wp::Document &doc);
 
 // --- the editor's page painter
-// A length in centimetres as device pixels at a resolution, through whole twips.
-int FormularCmToDevice(double cm, int resolution);
 // A decimal number written with "," or "."; the default when it is none.
 double FormularDezimal(const QString &text, double vorgabe);
 struct TFormularSeitenmaler {

@@ -15,6 +15,7 @@
 #include <QStandardItemModel>
 #include <QTreeView>
 #include "platform/wp/Tables.h"
+#include "platform/wp/Units.h"
 
 #include <QTextTable>
 #include "TextbauDB.h"
@@ -24,6 +25,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <functional>
 
 using namespace kvtest;
 
@@ -63,14 +65,34 @@ QImage seite(const wp::Document &doc, int page, wp::PaintTarget target)
     return pages.renderPage(page, 96, target);
 }
 
+bool gelb(const QColor &c)
+{
+    return c.red() > 200 && c.green() > 200 && c.blue() < 150;
+}
+
 int gelbePunkte(const QImage &img)
 {
     int n = 0;
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x)
-            if (img.pixelColor(x, y) == QColor(Qt::yellow))
+            if (gelb(img.pixelColor(x, y)))
                 ++n;
     return n;
+}
+
+// Whether a line of that kind passes within a pixel of (x, y) (lines are antialiased).
+bool linieBei(const QImage &img, int x, int y, const std::function<bool(const QColor &)> &art)
+{
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+            if (art(img.pixelColor(x + dx, y + dy)))
+                return true;
+    return false;
+}
+
+bool dunkel(const QColor &c)
+{
+    return c.lightness() < 160;
 }
 
 } // namespace
@@ -293,7 +315,7 @@ private Q_SLOTS:
         TfrmZLWPFormularEdit w;
         w.Vorbereiten(QLatin1String(NeuesFormularKVZ), QString());
         wp::Editor *ed = w.editor();
-        ed->show();
+        w.show();
         QTest::keyClicks(ed, QStringLiteral("Text: gut#"));
         QCOMPARE(ed->toPlainText(), QStringLiteral("Text: Die Leistungen sind gut."));
         ed->selectAll();
@@ -322,7 +344,6 @@ private Q_SLOTS:
     // ------------------------------------------------------------ page painter
     void seitenmaler()
     {
-        QCOMPARE(FormularCmToDevice(1.0, 1440), 567);
         QCOMPARE(FormularDezimal(QStringLiteral("10,5"), 1), 10.5);
         QCOMPARE(FormularDezimal(QStringLiteral("10.5"), 1), 10.5);
         QCOMPARE(FormularDezimal(QStringLiteral("x"), 21), 21.0);
@@ -338,13 +359,15 @@ private Q_SLOTS:
 
         const QImage eins = seite(doc, 0, wp::PaintTarget::Screen);
         // The frame 1 cm inside the left edge, at mid-height.
-        const int x = FormularCmToDevice(1.0, 96);
-        QCOMPARE(eins.pixelColor(x, eins.height() / 2), QColor(Qt::black));
-        QCOMPARE(eins.pixelColor(x - 3, eins.height() / 2), QColor(Qt::white));
-        // The fold mark at 10.5 cm (read with a comma) between 1 and 1.3 cm.
-        QCOMPARE(eins.pixelColor(FormularCmToDevice(1.15, 96), FormularCmToDevice(10.5, 96)), QColor(Qt::black));
-        // The address field: the top-left corner of the outline at 2 / 4.5 cm.
-        QCOMPARE(eins.pixelColor(FormularCmToDevice(2.0, 96) + 20, FormularCmToDevice(4.5, 96)), QColor(Qt::yellow));
+        const int x = wp::units::cmToPixels(1.0, 96);
+        QVERIFY(linieBei(eins, x, eins.height() / 2, dunkel));
+        QVERIFY(!linieBei(eins, x - 4, eins.height() / 2, dunkel));
+        // The fold mark at 10.5 cm (read with a comma) between 1 and 1.3 cm, none beside it.
+        QVERIFY(linieBei(eins, wp::units::cmToPixels(1.15, 96), wp::units::cmToPixels(10.5, 96), dunkel));
+        QVERIFY(!linieBei(eins, wp::units::cmToPixels(1.6, 96), wp::units::cmToPixels(10.5, 96), dunkel));
+        QVERIFY(linieBei(eins, wp::units::cmToPixels(0.95, 96), wp::units::cmToPixels(14.85, 96), dunkel));
+        // The address field: the top edge of the outline at 2 / 4.5 cm.
+        QVERIFY(linieBei(eins, wp::units::cmToPixels(2.0, 96) + 20, wp::units::cmToPixels(4.5, 96), gelb));
         // Only on the first page, never on paper.
         QVERIFY(gelbePunkte(eins) > 0);
         QCOMPARE(gelbePunkte(seite(doc, 1, wp::PaintTarget::Screen)), 0);
