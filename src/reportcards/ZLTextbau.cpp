@@ -1,4 +1,5 @@
 #include "reportcards/ZLTextbau.h"
+#include "reportcards/ZLTextbauMarkierung.h"
 
 #include "core/Data.h"
 #include "core/Progini.h"

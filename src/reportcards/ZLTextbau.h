@@ -12,9 +12,7 @@
 class QWidget;
 class QIODevice;
 class QSqlQuery;
-class QTextCursor;
 namespace db { class Connection; }
-namespace wp { class Document; }
 
 // One text module.
 struct TZLTextbaustein {
@@ -181,10 +179,6 @@ private:
 };
 
 extern TZLTextbausteine *gTextbausteine;
-
-// What "Markierten Text als Textbaustein speichern" stores: the selection as a
-// native document ("Formatierter Textblock") or as trimmed plain text ("Nur Text").
-QString TBTextAusMarkierung(const wp::Document &doc, const QTextCursor &selection, bool formatiert);
 
 // The open-file filter of every text-module import.
 QString TBImportFilter();

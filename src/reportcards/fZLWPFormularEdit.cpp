@@ -14,6 +14,7 @@
 #include "records/fZLWPTDialoge.h"
 #include "reportcards/ZLDruckregeln.h"
 #include "reportcards/ZLTextbau.h"
+#include "reportcards/ZLTextbauMarkierung.h"
 #include "reportcards/ZLZeugnisFenster.h"
 #include "reportcards/fPreviewZeugnis.h"
 #include "reportcards/fWPFeldPaletten.h"

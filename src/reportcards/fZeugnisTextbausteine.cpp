@@ -19,6 +19,7 @@
 #include "records/ZLWPT.h"
 #include "records/ZLZeugnis.h"
 #include "reportcards/ZLTextbau.h"
+#include "reportcards/ZLTextbauMarkierung.h"
 #include "reportcards/fTBSelectZeugnis.h"
 
 #include <QHBoxLayout>

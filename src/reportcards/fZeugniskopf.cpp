@@ -10,6 +10,7 @@
 #include "platform/ui/Presenter.h"
 #include "platform/wp/Dialogs.h"
 #include "platform/wp/Editor.h"
+#include "platform/wp/Fields.h"
 #include "platform/wp/Formats.h"
 #include "records/ZLSchuldatenDB.h"
 #include "records/ZLSchule.h"
@@ -142,8 +143,17 @@ void TfrmKopfEditorBasis::DokumentSetzen(const QString &text)
 
 QString TfrmKopfEditorBasis::DokumentText()
 {
-    wpt->wpDocument().clearStyles();
-    return QString::fromUtf8(wp::save(wpt->wpDocument()));
+    // A copy of the text carries no style table: the paragraphs keep their own formatting.
+    wp::Document &doc = wpt->wpDocument();
+    QTextCursor alles(doc.body());
+    alles.select(QTextCursor::Document);
+    std::unique_ptr<wp::Document> ohne = wp::copySelection(doc, alles);
+    ohne->setPageSetup(doc.pageSetup());
+    for (auto it = doc.variables().cbegin(); it != doc.variables().cend(); ++it)
+        ohne->setVariable(it.key(), it.value());
+    const QByteArray text = wp::save(*ohne);
+    wpt->loadData(text, wp::Format::Native);
+    return QString::fromUtf8(text);
 }
 
 bool TfrmKopfEditorBasis::DateiSpeichern(const QString &titel, const QString &vorschlag, const QString &filter)
@@ -157,7 +167,7 @@ bool TfrmKopfEditorBasis::DateiSpeichern(const QString &titel, const QString &vo
         return false;
     if (QFileInfo(datei).suffix().isEmpty())
         datei += QStringLiteral(".wdv");
-    wpt->wpDocument().clearStyles();
+    DokumentText();
     QString fehler;
     if (!wp::saveFile(wpt->wpDocument(), datei, wp::Format::Native, &fehler)) {
         ShowMessageDialog(this, titel, MsgText(fehler), QStringLiteral("W"));

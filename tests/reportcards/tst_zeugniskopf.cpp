@@ -162,7 +162,7 @@ private Q_SLOTS:
         QVERIFY(d.styles().isEmpty());
         QTextCursor c(d.body());
         c.movePosition(QTextCursor::NextCharacter);
-        QCOMPARE(c.charFormat().fontPointSize(), 18.0);
+        QCOMPARE(c.charFormat().fontWeight(), int(QFont::Bold));
         QVERIFY(Musterkoepfe(s.caseFolder().path()).contains(QStringLiteral("Zeugniskopf-1.wdv")));
     }
 };

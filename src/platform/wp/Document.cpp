@@ -207,21 +207,6 @@ template <typename Fn> void forEachBlock(const QList<QTextDocument *> &parts, Fn
 
 } // namespace
 
-void Document::clearStyles()
-{
-    m_styles.clear();
-    forEachBlock(parts(), [&](QTextDocument *text, const QTextBlock &b) {
-        if (b.blockFormat().hasProperty(StyleNameProperty)) {
-            QTextCursor c(text);
-            c.setPosition(b.position());
-            QTextBlockFormat f = b.blockFormat();
-            f.clearProperty(StyleNameProperty);
-            c.setBlockFormat(f);
-        }
-    });
-    m_modified = true;
-}
-
 bool Document::renameStyle(const QString &oldName, const QString &newName)
 {
     if (!style(oldName) || newName.isEmpty() || (newName != oldName && style(newName)))

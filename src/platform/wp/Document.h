@@ -151,8 +151,6 @@ public:
     const QList<Style> &styles() const { return m_styles; }
     const Style *style(const QString &name) const;
     void setStyle(const Style &style); // adds or replaces by name
-    // Removes every style; the paragraphs keep their formatting as direct formatting.
-    void clearStyles();
     // Renames the style and every block that carries it; false when there is none
     // or the new name is taken.
     bool renameStyle(const QString &oldName, const QString &newName);
