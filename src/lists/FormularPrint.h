@@ -28,6 +28,10 @@ struct TListQuery {
         return *this;
     }
     QString sql() const { return lines.join(QLatin1Char('\n')); }
+    // The statement as it runs: names in its ORDER BY line sort in German
+    // order (umlauts beside their base letters) whatever the engine's default;
+    // output names (aliases) stay as they are, the server sorts only columns by a collation.
+    QString sql(const db::Dialect &dialect) const;
     db::Params params() const;
 };
 
