@@ -146,8 +146,8 @@ struct TitelListe {
 };
 void sleFormularAnlage5()
 {
-    if (FormularPrintServices().SLEStatistik)
-        FormularPrintServices().SLEStatistik();
+    if (!FormularPrintServices().SLEStatistik || !FormularPrintServices().SLEStatistik())
+        return;
     PrintSLEFormular(QStringLiteral("Erhebungsbogen nach Anlage 5.fr3"));
 }
 void zeugnisStapel(const QString &druckart)

@@ -136,8 +136,9 @@ struct TFormularPrintServices {
     std::function<void()> Textbausteinliste;
     // The serial-document window on a template (mode 0: with pupil navigation).
     std::function<void(const QString &FileName)> SLEReport;
-    // The recommendation statistics of the current school year, computed before the form prints.
-    std::function<void()> SLEStatistik;
+    // The recommendation statistics of the current school year, computed before the
+    // form prints; false (said) when they could not be computed: nothing prints then.
+    std::function<bool()> SLEStatistik;
 };
 TFormularPrintServices &FormularPrintServices();
 // Whether the list behind a print-centre title can run now (its window exists).
