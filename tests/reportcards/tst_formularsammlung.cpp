@@ -131,6 +131,7 @@ private Q_SLOTS:
         // A same-named template of another collection is left alone.
         s.db().exec(QStringLiteral("UPDATE Formulare SET SammlungID = 7, Formular = :F WHERE Name = 'Elternbrief'"),
                     {{QStringLiteral("F"), QByteArray("eigene Fassung")}});
+        presenter().answerButton(1); // the report-card template is still there
         QCOMPARE(fs.ImportSQLite(datei), 2);
         QCOMPARE(s.db().scalar(QStringLiteral("SELECT COUNT(*) FROM Formulare WHERE Name = 'Elternbrief'")).toInt(), 2);
         QCOMPARE(s.db().scalar(QStringLiteral("SELECT Formular FROM Formulare WHERE SammlungID = 7")).toByteArray(),

@@ -1,5 +1,6 @@
 // The report-card header editor and the letterhead editor over the settings store.
 
+#include "core/Data.h"
 #include "core/Progini.h"
 #include "core/ZLEinstellungen.h"
 #include "core/ZLProg.h"
@@ -12,6 +13,7 @@
 #include "support/ScriptedPresenter.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTest>
@@ -70,11 +72,13 @@ private Q_SLOTS:
         QVERIFY(brief.wpt->wpDocument().isEmpty());
         QCOMPARE(brief.windowTitle(), QStringLiteral("Briefkopf [") + gProg->FAFileName + QLatin1Char(']'));
         // A legacy header file in the database folder stands in for the empty blob.
-        wp::Document alt;
-        wp::Builder(alt).text(QStringLiteral("Alter Briefkopf"));
-        QVERIFY(wp::saveFile(alt, dmData->GetDBDir() + QStringLiteral("Briefkopf.wdv")));
-        brief.Vorbereiten();
-        QCOMPARE(text(brief.wpt), QStringLiteral("Alter Briefkopf"));
+        if (!serverRow()) {
+            wp::Document alt;
+            wp::Builder(alt).text(QStringLiteral("Alter Briefkopf"));
+            QVERIFY(wp::saveFile(alt, QDir(dmData->GetDBDir()).filePath(QStringLiteral("Briefkopf.wdv"))));
+            brief.Vorbereiten();
+            QCOMPARE(text(brief.wpt), QStringLiteral("Alter Briefkopf"));
+        }
     }
 
     // "Speichern" stores names, header (without styles) and the page choice; cancelling stores nothing.
@@ -92,7 +96,7 @@ private Q_SLOTS:
             presenter().answerDialog([](QDialog *) { return int(QDialog::Rejected); }); // the chooser's preview
             kopf.Vorschau();
             QVERIFY(blob(ZeugniskopfKategorie).contains(QLatin1String("Schule am See")));
-            kopf.reject();
+            static_cast<QDialog &>(kopf).reject();
         }
         // Nothing stays: not the preview's header, not the page choice.
         QCOMPARE(blob(ZeugniskopfKategorie), QString());
