@@ -141,7 +141,8 @@ private Q_SLOTS:
         const QString fremd = s.caseFolder().file(QStringLiteral("x.db"));
         db::Connection::openPlainFile(fremd)->exec(QStringLiteral("CREATE TABLE Andere (ID INTEGER)"));
         QCOMPARE(fs.ImportSQLite(fremd), -1);
-        QVERIFY(presenter().last().content.contains(QLatin1String("enth\u00E4lt keine verwendbaren Formulare.")));
+        QVERIFY2(presenter().last().content.contains(QLatin1String("keine verwendbaren Formulare")),
+                 qPrintable(presenter().last().instruction + QLatin1Char('|') + presenter().last().content));
         QVERIFY(presenter().problems().isEmpty());
     }
 };
