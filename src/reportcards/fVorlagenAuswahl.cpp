@@ -139,7 +139,7 @@ bool vorlageLoeschen(QWidget *owner, QTreeView *tv, QStandardItemModel *model, c
 
 TfrmWPTextFormularsammlung::TfrmWPTextFormularsammlung(QWidget *parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("TfrmWPTextFormularsammlung"));
+    setObjectName(QStringLiteral("frmWPTextFormularsammlung"));
     setWindowTitle(QStringLiteral(" Formularauswahl"));
     resize(960, 620);
     FModel = new QStandardItemModel(this);
@@ -288,7 +288,7 @@ void TfrmWPTextFormularsammlung::DeleteFormular()
 
 TfrmZLFormularAuswahlFR::TfrmZLFormularAuswahlFR(QWidget *parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("TfrmZLFormularAuswahlFR"));
+    setObjectName(QStringLiteral("frmZLFormularAuswahlFR"));
     setWindowTitle(QStringLiteral("Formular ausw\u00E4hlen"));
     resize(520, 600);
     FModel = new QStandardItemModel(this);

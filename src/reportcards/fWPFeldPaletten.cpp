@@ -217,7 +217,7 @@ bool TfrmWPFeldPalette::eventFilter(QObject *watched, QEvent *event)
 
 TfrmWPDatenfeld::TfrmWPDatenfeld(QWidget *owner) : TfrmWPFeldPalette(owner)
 {
-    setObjectName(QStringLiteral("TfrmWPDatenfeld"));
+    setObjectName(QStringLiteral("frmWPDatenfeld"));
     setWindowTitle(QStringLiteral(" Datenfeld einf\u00FCgen"));
     cbDatenquelle = new QComboBox(this);
     cbDatenquelle->setObjectName(QStringLiteral("cbDatenquelle"));
@@ -279,7 +279,7 @@ bool TfrmWPDatenfeld::Einfuegen()
 
 TfrmWPFormularfeld::TfrmWPFormularfeld(QWidget *owner) : TfrmWPFeldPalette(owner)
 {
-    setObjectName(QStringLiteral("TfrmWPFormularfeld"));
+    setObjectName(QStringLiteral("frmWPFormularfeld"));
     setWindowTitle(QStringLiteral(" Formularfeld einf\u00FCgen"));
     cbFeldname = new QComboBox(this);
     cbFeldname->setObjectName(QStringLiteral("cbFeldname"));
@@ -331,7 +331,7 @@ bool TfrmWPFormularfeld::Einfuegen()
 
 TfrmWPAnkreuzfeld::TfrmWPAnkreuzfeld(QWidget *owner) : TfrmWPFeldPalette(owner)
 {
-    setObjectName(QStringLiteral("TfrmWPAnkreuzfeld"));
+    setObjectName(QStringLiteral("frmWPAnkreuzfeld"));
     setWindowTitle(QStringLiteral(" Ankreuzfeld einf\u00FCgen"));
     setAttribute(Qt::WA_DeleteOnClose);
     cbFormatAKF = new QComboBox(this);

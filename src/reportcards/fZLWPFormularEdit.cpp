@@ -263,7 +263,7 @@ private:
 
 TfrmZLWPFormularEdit::TfrmZLWPFormularEdit(QWidget *parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("TfrmZLWPFormularEdit"));
+    setObjectName(QStringLiteral("frmZLWPFormularEdit"));
     if (gProg)
         gProg->ShowWaitInfo(QStringLiteral("Formulareditor wird gestartet"));
     aufbauen();

@@ -170,7 +170,7 @@ QTextTable *NotentabelleEinfuegen(wp::Document &doc, QTextCursor &cursor, const 
 
 TfrmZLWPTNotentabelleInsert::TfrmZLWPTNotentabelleInsert(QWidget *parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("TfrmZLWPTNotentabelleInsert"));
+    setObjectName(QStringLiteral("frmZLWPTNotentabelleInsert"));
     setWindowTitle(QStringLiteral("Hilfsmittel - Tabelle mit Zensurenfeldern erstellen"));
     resize(640, 520);
     auto *pgc = new QTabWidget(this);

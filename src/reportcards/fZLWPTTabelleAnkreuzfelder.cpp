@@ -219,7 +219,7 @@ bool AnkreuztabelleZeilenAusText(const QString &text, TAnkreuztabelleDaten &d)
 
 TfrmZLWPTTabelleAnkreuzfelder::TfrmZLWPTTabelleAnkreuzfelder(QWidget *parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("TfrmZLWPTTabelleAnkreuzfelder"));
+    setObjectName(QStringLiteral("frmZLWPTTabelleAnkreuzfelder"));
     setWindowTitle(QStringLiteral("Hilfsmittel - Tabelle mit Ankreuzfeldern erstellen"));
     resize(860, 640);
     pgc = new QTabWidget(this);

@@ -254,7 +254,7 @@ std::function<void(QWidget *)> &TfrmZeugniskopf::DownloadFenster()
 
 TfrmZeugniskopf::TfrmZeugniskopf(QWidget *parent) : TfrmKopfEditorBasis(parent)
 {
-    setObjectName(QStringLiteral("TfrmZeugniskopf"));
+    setObjectName(QStringLiteral("frmZeugniskopf"));
     setWindowTitle(QStringLiteral("Zeugniskopf bearbeiten"));
     resize(900, 640);
     pgc = new QTabWidget(this);
@@ -547,7 +547,7 @@ void TfrmZeugniskopf::Download()
 
 TfrmWPTextBriefkopf::TfrmWPTextBriefkopf(QWidget *parent) : TfrmKopfEditorBasis(parent)
 {
-    setObjectName(QStringLiteral("TfrmWPTextBriefkopf"));
+    setObjectName(QStringLiteral("frmWPTextBriefkopf"));
     setWindowTitle(QStringLiteral("Briefkopf bearbeiten"));
     resize(900, 560);
     btDateiSpeichern = ZLButton(QStringLiteral("Speichern..."), QStringLiteral("btDateiSpeichern"), this,

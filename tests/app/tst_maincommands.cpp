@@ -101,8 +101,10 @@ private Q_SLOTS:
         gProg->FDataDir = m_school->caseFolder().file(QStringLiteral("Daten"));
         gProg->FDataBase = m_school->name();
         // A server school keeps its templates in the user's data folder, which the test home isolates.
-        if (m_school->where() == SchoolDatabase::Where::Server)
+        if (m_school->where() == SchoolDatabase::Where::Server) {
             gProg->FTemplateDir = m_school->caseFolder().file(QStringLiteral("Daten/Formulare"));
+            QDir().mkpath(gProg->TemplateDir());
+        }
         QVERIFY(gProg->TemplateDir().startsWith(m_school->caseFolder().path()));
         m_window->FillKlassenListen(true);
         m_window->SetKlassenFilter(QStringLiteral("<Alle>"));
@@ -148,6 +150,9 @@ private Q_SLOTS:
         QTest::newRow("Schüler löschen") << "btDeleteSchueler" << mainpage::Schueler << "frmDatenLoeschen";
         QTest::newRow("Zeugnisse löschen") << "btDeleteZeugnis" << mainpage::Zeugnis << "frmDatenLoeschen";
         QTest::newRow("Dokumente") << "btDokumentensammlung" << mainpage::Schule << "frmDokumentenverwaltung";
+        QTest::newRow("Zeugniskopf") << "pmnuEditZeugniskopf" << mainpage::Schule << "frmZeugniskopf";
+        QTest::newRow("Zeugnisformulare")
+            << "pmnuEditZeugnisformulare" << mainpage::Schule << "frmFormularAuswahl";
     }
     void controlOpensItsWindow()
     {
@@ -233,8 +238,6 @@ private Q_SLOTS:
                                  "btText",
                                  "btZensurentabelleSchueler",
                                  "btSchulemfehlungSchueler",
-                                 "pmnuEditZeugniskopf",
-                                 "pmnuEditZeugnisformulare",
                                  "pmnuExportFehlzeiten",
                                  "pmnuImportKVLight",
                                  "pmnuExpotSchuelerdaten",
