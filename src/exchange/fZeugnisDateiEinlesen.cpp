@@ -1,0 +1,184 @@
+#include "exchange/fZeugnisDateiEinlesen.h"
+
+#include "core/ZLDialogParts.h"
+#include "core/ZLProg.h"
+#include "exchange/ZLDatenaustauschDB.h"
+#include "lists/documents/fDokumentenverwaltung.h"
+#include "platform/ui/Presenter.h"
+#include "platform/ui/StringGrid.h"
+#include "reportcards/fPreviewZeugnis.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+
+namespace {
+
+QString feld(const QSqlRecord &r, const char *name)
+{
+    const int i = r.indexOf(QLatin1String(name));
+    return i >= 0 ? r.value(i).toString().trimmed() : QString();
+}
+
+} // namespace
+
+TfrmZeugnisDateiEinlesen::TfrmZeugnisDateiEinlesen(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmZeugnisDateiEinlesen"));
+    setWindowTitle(ZLProgName());
+    auto *haupt = new QVBoxLayout(this);
+    haupt->addWidget(ZLTitleLabel(QStringLiteral("Zeugnisse aus Zeugnisdatei einlesen"),
+                                  QStringLiteral("lbHeader"), 1.3, this));
+    lbTitel = new QLabel(this);
+    lbTitel->setObjectName(QStringLiteral("lbTitel"));
+    lbTitel->setTextFormat(Qt::PlainText);
+    lbTitel->setWordWrap(true);
+    haupt->addWidget(lbTitel);
+
+    sgZeugnisse = new ui::StringGrid(this);
+    sgZeugnisse->setObjectName(QStringLiteral("sgZeugnisse"));
+    ui::StringGridModel *g = sgZeugnisse->grid();
+    g->setGridSize(2, SpAnzahl);
+    g->setFixed(1, 0);
+    g->setRowCells(0, {QStringLiteral("M"), QStringLiteral("ID"), QStringLiteral("Typ"), QStringLiteral("Name"),
+                       QStringLiteral("geb."), QStringLiteral("Zeugnis")});
+    g->setColumnEditor(SpM, ui::StringGridModel::Editor::Check);
+    g->setColorCallback([](int row, int col, bool, ui::StringGridModel::Colors &c) {
+        if (row > 0 && col == SpM)
+            c.alignment = Qt::AlignCenter;
+    });
+    sgZeugnisse->setGridColumnWidth(SpM, 28);
+    sgZeugnisse->setGridColumnWidth(SpName, 220);
+    sgZeugnisse->setGridColumnWidth(SpGeb, 90);
+    sgZeugnisse->setGridColumnHidden(SpID, true);
+    sgZeugnisse->setGridColumnHidden(SpTyp, true);
+    sgZeugnisse->horizontalHeader()->setStretchLastSection(true);
+    sgZeugnisse->setSelectionBehavior(QAbstractItemView::SelectRows);
+    sgZeugnisse->setItemDelegateForColumn(SpName, DokumentTypDelegate(g, SpTyp, sgZeugnisse));
+    haupt->addWidget(sgZeugnisse, 1);
+
+    auto *auswahl = new QHBoxLayout;
+    btAlle = ZLButton(QStringLiteral("Alle"), QStringLiteral("btAlle"), this);
+    btKein = ZLButton(QStringLiteral("Kein"), QStringLiteral("btKein"), this);
+    btVorschau = ZLButton(QStringLiteral(" Vorschau"), QStringLiteral("btVorschau"), this);
+    auswahl->addWidget(btAlle);
+    auswahl->addWidget(btKein);
+    auswahl->addStretch(1);
+    auswahl->addWidget(btVorschau);
+    haupt->addLayout(auswahl);
+
+    auto *info = new QLabel(
+        QStringLiteral("Beim Einlesen einer \"Zeugnisdatei\" werden immer die kompletten Zeugnisformulare aus der "
+                       "Zeugnisdatei übernommen. Falls in der Schuldatenbank bereits Zeugnisse des gleichen "
+                       "Halbjahres vorhanden sind, werden diese durch die Version aus der Zeugnisdatei ersetzt. "
+                       "Wenn Sie nur einzelne Fachnoten einfügen möchten, verwenden Sie stattdessen den "
+                       "Datenaustausch \"Einzelfächer\"."),
+        this);
+    info->setObjectName(QStringLiteral("lbInfo"));
+    info->setWordWrap(true);
+    haupt->addWidget(info);
+    auto *schule = new QHBoxLayout;
+    schule->addWidget(new QLabel(QStringLiteral("Einfügen in Schule:"), this));
+    cbSchule = new QComboBox(this);
+    cbSchule->setObjectName(QStringLiteral("cbSchule"));
+    cbSchule->setEnabled(false);
+    schule->addWidget(cbSchule, 1);
+    haupt->addLayout(schule);
+
+    auto *fuss = new QHBoxLayout;
+    fuss->addStretch(1);
+    btWeiter = ZLButton(QStringLiteral(" Weiter"), QStringLiteral("btWeiter"), this);
+    btAbbrechen = ZLButton(QStringLiteral("Abbrechen"), QStringLiteral("btAbbrechen"), this);
+    fuss->addWidget(btWeiter);
+    fuss->addWidget(btAbbrechen);
+    haupt->addLayout(fuss);
+
+    connect(btAlle, &QPushButton::clicked, this, [this] { alleSetzen(true); });
+    connect(btKein, &QPushButton::clicked, this, [this] { alleSetzen(false); });
+    connect(btVorschau, &QPushButton::clicked, this, &TfrmZeugnisDateiEinlesen::Vorschau);
+    connect(sgZeugnisse, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &i) {
+        if (i.column() != SpM)
+            Vorschau();
+    });
+    connect(btWeiter, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btAbbrechen, &QPushButton::clicked, this, &QDialog::reject);
+    resize(640, 560);
+}
+
+void TfrmZeugnisDateiEinlesen::Fuellen(const QList<QSqlRecord> &ATable)
+{
+    FTable = ATable;
+    cbSchule->clear();
+    if (gProg)
+        cbSchule->addItem(gProg->FAFileName);
+    cbSchule->setCurrentIndex(0);
+    ui::StringGridModel *g = sgZeugnisse->grid();
+    g->clearDataRows();
+    // An empty file still shows one empty row below the header.
+    g->setGridSize(1 + qMax<qsizetype>(1, ATable.size()), SpAnzahl);
+    int row = 1;
+    for (const QSqlRecord &r : ATable) {
+        const int gi = r.indexOf(QStringLiteral("Geburtsdatum"));
+        const QDate geb = gi >= 0 ? AustauschDatum(r.value(gi)) : QDate();
+        g->setRowCells(row++, {QStringLiteral("1"), feld(r, "ZG_Zeile"), feld(r, "ZG_Formulartyp").toUpper(),
+                               feld(r, "Name") + QStringLiteral(", ") + feld(r, "Vorname"),
+                               geb.isValid() ? geb.toString(QStringLiteral("dd.MM.yyyy")) : QString(),
+                               feld(r, "ZG_Schuljahr") + QStringLiteral("   ") + feld(r, "ZG_Halbjahr") +
+                                   QStringLiteral(". HJ  Kl.") + feld(r, "ZG_Klasse")});
+    }
+    if (!ATable.isEmpty())
+        sgZeugnisse->setCurrentCell(1, SpName);
+}
+
+bool TfrmZeugnisDateiEinlesen::execute(const QList<QSqlRecord> &ATable, QStringList &AAuswahlIDList)
+{
+    setWindowTitle(ZLProgName());
+    Fuellen(ATable);
+    if (ui::Presenter::instance().execDialog(this) != QDialog::Accepted)
+        return false;
+    AAuswahlIDList = Auswahl();
+    return true;
+}
+
+QStringList TfrmZeugnisDateiEinlesen::Auswahl() const
+{
+    QStringList out;
+    const ui::StringGridModel *g = sgZeugnisse->grid();
+    for (int row = 1; row < g->gridRows(); ++row)
+        if (g->cell(row, SpM) == QLatin1String("1") && !g->cell(row, SpID).isEmpty())
+            out << g->cell(row, SpID);
+    return out;
+}
+
+void TfrmZeugnisDateiEinlesen::alleSetzen(bool an)
+{
+    ui::StringGridModel *g = sgZeugnisse->grid();
+    for (int row = 1; row < g->gridRows(); ++row)
+        if (!g->cell(row, SpID).isEmpty())
+            g->setCell(row, SpM, an ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+bool TfrmZeugnisDateiEinlesen::Vorschau()
+{
+    const int row = sgZeugnisse->currentGridRow();
+    const QString id = row > 0 ? sgZeugnisse->grid()->cell(row, SpID) : QString();
+    if (id.isEmpty())
+        return false;
+    // The row itself, not the first one of its pupil: each report card shows its own document.
+    for (const QSqlRecord &r : std::as_const(FTable)) {
+        if (feld(r, "ZG_Zeile") != id)
+            continue;
+        const int di = r.indexOf(QStringLiteral("ZG_Zeugnisdaten"));
+        const QByteArray daten = di >= 0 ? r.value(di).toByteArray() : QByteArray();
+        if (daten.isEmpty())
+            return false;
+        TfrmPreviewZeugnis preview(this);
+        preview.Execute(QStringLiteral("Zeugnis ") + id, QString(), QString::fromUtf8(daten), QString());
+        return true;
+    }
+    return false;
+}

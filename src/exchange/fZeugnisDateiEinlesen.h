@@ -1,0 +1,42 @@
+#pragma once
+// The choice of report cards before a report-card file or a stick is read:
+// one row per report card, ticked at first, with a preview of each.
+
+#include <QDialog>
+#include <QList>
+#include <QSqlRecord>
+#include <QStringList>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+namespace ui {
+class StringGrid;
+}
+
+class TfrmZeugnisDateiEinlesen : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmZeugnisDateiEinlesen(QWidget *parent = nullptr);
+
+    // Grid columns.
+    enum { SpM, SpID, SpTyp, SpName, SpGeb, SpZeugnis, SpAnzahl };
+
+    // Fills the grid from the rows (row key "ZG_Zeile"); shows the window
+    // modally. False on cancel; on OK the list holds the keys of the ticked
+    // rows, top to bottom.
+    bool execute(const QList<QSqlRecord> &ATable, QStringList &AAuswahlIDList);
+    void Fuellen(const QList<QSqlRecord> &ATable);
+    QStringList Auswahl() const;
+    // The preview of the selected row; false when it has no document.
+    bool Vorschau();
+
+    QLabel *lbTitel;
+    ui::StringGrid *sgZeugnisse;
+    QComboBox *cbSchule;
+    QPushButton *btAlle, *btKein, *btVorschau, *btWeiter, *btAbbrechen;
+
+private:
+    void alleSetzen(bool an);
+    QList<QSqlRecord> FTable;
+};
