@@ -23,6 +23,7 @@
 #include "grades/fImportNotensammlungEinzelnoten.h"
 #include "exchange/fDatenaustausch.h"
 #include "exchange/fDatenaustauschKlassendatei.h"
+#include "exchange/fExportZeugnisseSchueler.h"
 #include "grades/fNotensammlung.h"
 #include "grades/fNotensammlungEintragAlleText.h"
 #include "grades/fNotensammlungInZeugnisse.h"
@@ -558,6 +559,15 @@ void zeugnisdateienVerdrahten()
     };
     for (const char *name : {"pmnuExportZeugnisdatei", "pmnuImportZeugnisdatei"})
         TfrmMain::RegisterCommand(QLatin1String(name), klassendatei);
+    TfrmMain::RegisterCommand(QStringLiteral("pmnuExportZeugnisseSchueler"), [](TfrmMain &w) {
+        using namespace MainCommands;
+        if (!dmData || !dmData->Connection() || !adminGate())
+            return;
+        thenRefresh(w, [&w] {
+            TfrmExportZeugnisseSchueler window(*dmData->Connection(), &w);
+            window.Execute(QString());
+        });
+    });
 }
 
 } // namespace

@@ -178,6 +178,22 @@ bool nurDieTabelle(db::Connection &c)
     return tabelle;
 }
 
+// Every row of a file's table in its order, each with its position "ZG_Zeile".
+QList<QSqlRecord> tabellenZeilen(db::Connection &c)
+{
+    QList<QSqlRecord> zeilen;
+    QSqlQuery q = c.query(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(QLatin1String(KVXTabelle)));
+    int n = 0;
+    while (q.next()) {
+        QSqlRecord r = q.record();
+        QSqlField zeile(QStringLiteral("ZG_Zeile"), QMetaType(QMetaType::Int));
+        zeile.setValue(n++);
+        r.append(zeile);
+        zeilen.append(r);
+    }
+    return zeilen;
+}
+
 } // namespace
 
 const QStringList &KVXSchuelerSpalten()
@@ -220,6 +236,15 @@ QString TZeugnisdateiAuswahl::Bedingung(db::Params &p) const
         teile << QStringLiteral("z.Halbjahr=:Halbjahr");
         p.insert(QStringLiteral("Halbjahr"), Halbjahr);
     }
+    if (Abgangdatum.isValid()) {
+        teile << QStringLiteral("s.Abgangdatum=:Abgangdatum");
+        p.insert(QStringLiteral("Abgangdatum"), Abgangdatum);
+    }
+    if (!Abgangschule.isEmpty() && Abgangschule != QLatin1String("<alle>")) {
+        teile << QStringLiteral("s.Abgangschule=:Abgangschule");
+        p.insert(QStringLiteral("Abgangschule"), Abgangschule);
+    }
+    const QString z = Schuelerweise ? QStringLiteral("s.") : QStringLiteral("z.");
     if (!SchuelerIDs.isEmpty()) {
         QStringList marken;
         for (int i = 0; i < SchuelerIDs.size(); ++i) {
@@ -228,10 +253,10 @@ QString TZeugnisdateiAuswahl::Bedingung(db::Params &p) const
         }
         teile << QStringLiteral("z.SchuelerID IN (") + marken.join(QLatin1Char(',')) + QLatin1Char(')');
     } else if (Klasse.toUpper() == QLatin1String("<M>")) {
-        teile << QStringLiteral("z.M=:Mark");
+        teile << z + QStringLiteral("M=:Mark");
         p.insert(QStringLiteral("Mark"), true);
     } else if (Klasse.toUpper() != QLatin1String("<ALLE>")) {
-        teile << QStringLiteral("z.Klasse=:Klasse");
+        teile << z + QStringLiteral("Klasse=:Klasse");
         p.insert(QStringLiteral("Klasse"), Klasse);
     }
     return teile.join(QStringLiteral(" AND "));
@@ -245,31 +270,37 @@ int ZeugnisdateiAnzahl(db::Connection &schule, const TZeugnisdateiAuswahl &auswa
         .toInt();
 }
 
-int ZeugnisdateiSchreiben(db::Connection &schule, const TZeugnisdateiAuswahl &auswahl, const QString &ziel,
-                          const QString &kennwort, const QList<TZeugnisdateiExtra> &extras, QString *fehler)
+TZeugnisdateiNeu::TZeugnisdateiNeu() : FOrdner(std::make_unique<os::RunFolder>(QStringLiteral("kv7-zeugnisdatei")))
 {
-    auto scheitern = [fehler](const QString &grund) {
+}
+
+TZeugnisdateiNeu::~TZeugnisdateiNeu() = default;
+
+QString TZeugnisdateiNeu::Ordner() const
+{
+    return FOrdner->isValid() ? FOrdner->path() : QString();
+}
+
+int TZeugnisdateiNeu::TabelleSchreiben(db::Connection &schule, const TZeugnisdateiAuswahl &auswahl, QString *fehler)
+{
+    if (!FOrdner->isValid()) {
         if (fehler)
-            *fehler = grund;
+            *fehler = FOrdner->errorString();
         return -1;
-    };
-    os::RunFolder ordner(QStringLiteral("kv7-zeugnisdatei"));
-    if (!ordner.isValid())
-        return scheitern(ordner.errorString());
-    const QString tabellenDatei = ordner.path() + QLatin1Char('/') + QLatin1String(KVXEintrag);
+    }
+    const QString tabellenDatei = Ordner() + QLatin1Char('/') + QLatin1String(KVXEintrag);
+    QFile::remove(tabellenDatei);
     int anzahl = 0;
     try {
         // The rows are copied one by one, so that either engine can be the source.
         const QList<QPair<QString, QString>> schueler = schuelerSpalten();
-        QStringList ddl, auswahlSpalten, namen;
+        QStringList ddl, auswahlSpalten, namen, typen;
         for (const KVXSpalte &s : kZeugnisSpalten) {
             ddl << QLatin1String(s.datei) + QLatin1Char(' ') + QLatin1String(s.typ);
             auswahlSpalten << QStringLiteral("z.") + QLatin1String(s.schule);
             namen << QLatin1String(s.datei);
-        }
-        QStringList typen;
-        for (const KVXSpalte &s : kZeugnisSpalten)
             typen << QLatin1String(s.typ);
+        }
         for (const auto &[name, typ] : schueler) {
             ddl << name + QLatin1Char(' ') + typ;
             auswahlSpalten << QStringLiteral("s.") + name;
@@ -301,17 +332,37 @@ int ZeugnisdateiSchreiben(db::Connection &schule, const TZeugnisdateiAuswahl &au
         }
         tr.commit();
     } catch (const db::Error &e) {
-        return scheitern(QStringLiteral("Die Zeugnisse können nicht gelesen oder geschrieben werden: ") +
-                         e.engineText());
+        if (fehler)
+            *fehler = QStringLiteral("Die Zeugnisse können nicht gelesen oder geschrieben werden: ") + e.engineText();
+        return -1;
     }
+    return anzahl;
+}
 
+QList<QSqlRecord> TZeugnisdateiNeu::Zeilen() const
+{
+    QList<QSqlRecord> zeilen;
+    try {
+        std::unique_ptr<db::Connection> c =
+            db::Connection::openPlainFile(Ordner() + QLatin1Char('/') + QLatin1String(KVXEintrag), true);
+        zeilen = tabellenZeilen(*c);
+    } catch (const db::Error &) {
+        zeilen.clear();
+    }
+    return zeilen;
+}
+
+bool TZeugnisdateiNeu::Speichern(const QString &ziel, const QString &kennwort, const QList<TZeugnisdateiExtra> &extras,
+                                 QString *fehler)
+{
     formats::ZipWriter zip;
-    if (!zip.create(ziel))
-        return scheitern(zip.errorString());
-    zip.setComment(QLatin1String(KVXKommentar));
-    zip.setCompressionLevel(6);
-    zip.setPassword(kennwort);
-    bool ok = zip.addFile(QLatin1String(KVXEintrag), tabellenDatei);
+    bool ok = zip.create(ziel);
+    if (ok) {
+        zip.setComment(QLatin1String(KVXKommentar));
+        zip.setCompressionLevel(6);
+        zip.setPassword(kennwort);
+        ok = zip.addFile(QLatin1String(KVXEintrag), Ordner() + QLatin1Char('/') + QLatin1String(KVXEintrag));
+    }
     for (const TZeugnisdateiExtra &x : extras) {
         if (!ok)
             break;
@@ -321,10 +372,21 @@ int ZeugnisdateiSchreiben(db::Connection &schule, const TZeugnisdateiAuswahl &au
             ok = zip.addFile(x.Eintrag, x.Datei);
     }
     if (!ok || !zip.close()) {
-        const QString grund = zip.errorString();
+        if (fehler)
+            *fehler = zip.errorString();
         zip.discard();
-        return scheitern(grund);
+        return false;
     }
+    return true;
+}
+
+int ZeugnisdateiSchreiben(db::Connection &schule, const TZeugnisdateiAuswahl &auswahl, const QString &ziel,
+                          const QString &kennwort, const QList<TZeugnisdateiExtra> &extras, QString *fehler)
+{
+    TZeugnisdateiNeu neu;
+    const int anzahl = neu.TabelleSchreiben(schule, auswahl, fehler);
+    if (anzahl < 0 || !neu.Speichern(ziel, kennwort, extras, fehler))
+        return -1;
     return anzahl;
 }
 
@@ -381,15 +443,7 @@ std::optional<QList<QSqlRecord>> ZeugnisdateiLesen(const QString &datei,
         for (const char *pflicht : {"ZG_Schuljahr", "ZG_Halbjahr", "ID", "Name", "Vorname"})
             if (!spalten.contains(QLatin1String(pflicht), Qt::CaseInsensitive))
                 return std::nullopt;
-        QSqlQuery q = c->query(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(QLatin1String(KVXTabelle)));
-        int n = 0;
-        while (q.next()) {
-            QSqlRecord r = q.record();
-            QSqlField zeile(QStringLiteral("ZG_Zeile"), QMetaType(QMetaType::Int));
-            zeile.setValue(n++);
-            r.append(zeile);
-            zeilen.append(r);
-        }
+        zeilen = tabellenZeilen(*c);
     } catch (const db::Error &) {
         return std::nullopt;
     }

@@ -11,13 +11,19 @@
 
 #include "platform/db/Connection.h"
 
+#include <QDate>
 #include <QList>
 #include <QSet>
 #include <QSqlRecord>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
+
+namespace os {
+class RunFolder;
+}
 
 inline constexpr char KVXKommentar[] = "KVX_Zeugnisse";
 inline constexpr char KVXEintrag[] = "KVX_Zeugnisse.db";
@@ -27,11 +33,16 @@ inline constexpr char KVXTabelle[] = "KVX_Zeugnisse";
 const QStringList &KVXSchuelerSpalten();
 
 // Which report cards go into a file: a half-year with a class entry ("<Alle>",
-// "<M>" for the marked ones, or a class), or the report cards of chosen pupils.
+// "<M>" for the marked ones, or a class) of the report card, or, pupil by
+// pupil, every report card of the pupils of a class entry (the pupil's class
+// and mark), leaving date and leaving school, or of chosen pupils.
 struct TZeugnisdateiAuswahl {
     QString Schuljahr;
     int Halbjahr = 0;     // 0: every half-year (with Schuljahr empty: every year)
     QString Klasse;       // "<Alle>", "<M>" or a class; ignored with SchuelerIDs
+    bool Schuelerweise = false; // Klasse is the pupil's class and "<M>" the pupil's mark
+    QDate Abgangdatum;    // valid: only pupils leaving that day
+    QString Abgangschule; // not empty and not "<alle>": only pupils leaving for that school
     QList<int> SchuelerIDs; // not empty: only these pupils' report cards
 
     // The WHERE part on "Zeugnisse z" and "Schueler s" with its bound values.
@@ -46,6 +57,32 @@ struct TZeugnisdateiExtra {
 
 // The number of report cards of the selection whose pupil exists. Throws db::Error.
 int ZeugnisdateiAnzahl(db::Connection &schule, const TZeugnisdateiAuswahl &auswahl);
+
+// A report-card file being made: the table first (it can be shown before the
+// archive is written), then the archive with the extras.
+class TZeugnisdateiNeu {
+public:
+    TZeugnisdateiNeu();
+    ~TZeugnisdateiNeu();
+    TZeugnisdateiNeu(const TZeugnisdateiNeu &) = delete;
+    TZeugnisdateiNeu &operator=(const TZeugnisdateiNeu &) = delete;
+
+    // Copies the selection's report cards with their pupils into the table;
+    // the number of rows, -1 on failure (reason in *fehler).
+    int TabelleSchreiben(db::Connection &schule, const TZeugnisdateiAuswahl &auswahl, QString *fehler = nullptr);
+    // The table's rows as a reader gets them ("ZG_Zeile" included).
+    QList<QSqlRecord> Zeilen() const;
+    // Writes the archive: the table, AES-256 encrypted with the password (plain
+    // when empty), and the extras (a folder with its files and sub-folders).
+    // The file appears only when all is written.
+    bool Speichern(const QString &ziel, const QString &kennwort, const QList<TZeugnisdateiExtra> &extras,
+                   QString *fehler = nullptr);
+    // A private folder for files made for the archive (school data); empty when there is none.
+    QString Ordner() const;
+
+private:
+    std::unique_ptr<os::RunFolder> FOrdner;
+};
 
 // Writes a report-card file: the selection's report cards with their pupils,
 // AES-256 encrypted with the password (plain when empty), the extras beside.

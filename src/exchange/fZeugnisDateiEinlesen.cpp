@@ -26,6 +26,68 @@ QString feld(const QSqlRecord &r, const char *name)
 
 } // namespace
 
+void ZeugnisGridEinrichten(ui::StringGrid *grid, bool haken)
+{
+    using W = TfrmZeugnisDateiEinlesen;
+    ui::StringGridModel *g = grid->grid();
+    g->setGridSize(2, W::SpAnzahl);
+    g->setFixed(1, 0);
+    g->setRowCells(0, {QStringLiteral("M"), QStringLiteral("ID"), QStringLiteral("Typ"), QStringLiteral("Name"),
+                       QStringLiteral("geb."), QStringLiteral("Zeugnis")});
+    if (haken)
+        g->setColumnEditor(W::SpM, ui::StringGridModel::Editor::Check);
+    g->setColorCallback([](int row, int col, bool, ui::StringGridModel::Colors &c) {
+        if (row > 0 && col == W::SpM)
+            c.alignment = Qt::AlignCenter;
+    });
+    grid->setGridColumnWidth(W::SpM, 28);
+    grid->setGridColumnWidth(W::SpName, 220);
+    grid->setGridColumnWidth(W::SpGeb, 90);
+    grid->setGridColumnHidden(W::SpM, !haken);
+    grid->setGridColumnHidden(W::SpID, true);
+    grid->setGridColumnHidden(W::SpTyp, true);
+    grid->horizontalHeader()->setStretchLastSection(true);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setItemDelegateForColumn(W::SpName, DokumentTypDelegate(g, W::SpTyp, grid));
+}
+
+void ZeugnisGridFuellen(ui::StringGrid *grid, const QList<QSqlRecord> &zeilen, const QString &hjText)
+{
+    using W = TfrmZeugnisDateiEinlesen;
+    ui::StringGridModel *g = grid->grid();
+    g->clearDataRows();
+    g->setGridSize(1 + qMax<qsizetype>(1, zeilen.size()), W::SpAnzahl);
+    int row = 1;
+    for (const QSqlRecord &r : zeilen) {
+        const int gi = r.indexOf(QStringLiteral("Geburtsdatum"));
+        const QDate geb = gi >= 0 ? AustauschDatum(r.value(gi)) : QDate();
+        g->setRowCells(row++, {QStringLiteral("1"), feld(r, "ZG_Zeile"), feld(r, "ZG_Formulartyp").toUpper(),
+                               feld(r, "Name") + QStringLiteral(", ") + feld(r, "Vorname"),
+                               geb.isValid() ? geb.toString(QStringLiteral("dd.MM.yyyy")) : QString(),
+                               feld(r, "ZG_Schuljahr") + QStringLiteral("   ") + feld(r, "ZG_Halbjahr") + hjText +
+                                   feld(r, "ZG_Klasse")});
+    }
+    if (!zeilen.isEmpty())
+        grid->setCurrentCell(1, W::SpName);
+}
+
+bool ZeugnisVorschau(QWidget *owner, const QList<QSqlRecord> &zeilen, const QString &id)
+{
+    // The row itself, not the first one of its pupil: each report card shows its own document.
+    for (const QSqlRecord &r : zeilen) {
+        if (id.isEmpty() || feld(r, "ZG_Zeile") != id)
+            continue;
+        const int di = r.indexOf(QStringLiteral("ZG_Zeugnisdaten"));
+        const QByteArray daten = di >= 0 ? r.value(di).toByteArray() : QByteArray();
+        if (daten.isEmpty())
+            return false;
+        TfrmPreviewZeugnis preview(owner);
+        preview.Execute(QStringLiteral("Zeugnis ") + id, QString(), QString::fromUtf8(daten), QString());
+        return true;
+    }
+    return false;
+}
+
 TfrmZeugnisDateiEinlesen::TfrmZeugnisDateiEinlesen(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmZeugnisDateiEinlesen"));
@@ -41,24 +103,7 @@ TfrmZeugnisDateiEinlesen::TfrmZeugnisDateiEinlesen(QWidget *parent) : QDialog(pa
 
     sgZeugnisse = new ui::StringGrid(this);
     sgZeugnisse->setObjectName(QStringLiteral("sgZeugnisse"));
-    ui::StringGridModel *g = sgZeugnisse->grid();
-    g->setGridSize(2, SpAnzahl);
-    g->setFixed(1, 0);
-    g->setRowCells(0, {QStringLiteral("M"), QStringLiteral("ID"), QStringLiteral("Typ"), QStringLiteral("Name"),
-                       QStringLiteral("geb."), QStringLiteral("Zeugnis")});
-    g->setColumnEditor(SpM, ui::StringGridModel::Editor::Check);
-    g->setColorCallback([](int row, int col, bool, ui::StringGridModel::Colors &c) {
-        if (row > 0 && col == SpM)
-            c.alignment = Qt::AlignCenter;
-    });
-    sgZeugnisse->setGridColumnWidth(SpM, 28);
-    sgZeugnisse->setGridColumnWidth(SpName, 220);
-    sgZeugnisse->setGridColumnWidth(SpGeb, 90);
-    sgZeugnisse->setGridColumnHidden(SpID, true);
-    sgZeugnisse->setGridColumnHidden(SpTyp, true);
-    sgZeugnisse->horizontalHeader()->setStretchLastSection(true);
-    sgZeugnisse->setSelectionBehavior(QAbstractItemView::SelectRows);
-    sgZeugnisse->setItemDelegateForColumn(SpName, DokumentTypDelegate(g, SpTyp, sgZeugnisse));
+    ZeugnisGridEinrichten(sgZeugnisse, true);
     haupt->addWidget(sgZeugnisse, 1);
 
     auto *auswahl = new QHBoxLayout;
@@ -116,22 +161,7 @@ void TfrmZeugnisDateiEinlesen::Fuellen(const QList<QSqlRecord> &ATable)
     if (gProg)
         cbSchule->addItem(gProg->FAFileName);
     cbSchule->setCurrentIndex(0);
-    ui::StringGridModel *g = sgZeugnisse->grid();
-    g->clearDataRows();
-    // An empty file still shows one empty row below the header.
-    g->setGridSize(1 + qMax<qsizetype>(1, ATable.size()), SpAnzahl);
-    int row = 1;
-    for (const QSqlRecord &r : ATable) {
-        const int gi = r.indexOf(QStringLiteral("Geburtsdatum"));
-        const QDate geb = gi >= 0 ? AustauschDatum(r.value(gi)) : QDate();
-        g->setRowCells(row++, {QStringLiteral("1"), feld(r, "ZG_Zeile"), feld(r, "ZG_Formulartyp").toUpper(),
-                               feld(r, "Name") + QStringLiteral(", ") + feld(r, "Vorname"),
-                               geb.isValid() ? geb.toString(QStringLiteral("dd.MM.yyyy")) : QString(),
-                               feld(r, "ZG_Schuljahr") + QStringLiteral("   ") + feld(r, "ZG_Halbjahr") +
-                                   QStringLiteral(". HJ  Kl.") + feld(r, "ZG_Klasse")});
-    }
-    if (!ATable.isEmpty())
-        sgZeugnisse->setCurrentCell(1, SpName);
+    ZeugnisGridFuellen(sgZeugnisse, ATable, QStringLiteral(". HJ  Kl."));
 }
 
 bool TfrmZeugnisDateiEinlesen::execute(const QList<QSqlRecord> &ATable, QStringList &AAuswahlIDList)
@@ -168,17 +198,5 @@ bool TfrmZeugnisDateiEinlesen::Vorschau()
     const QString id = row > 0 ? sgZeugnisse->grid()->cell(row, SpID) : QString();
     if (id.isEmpty())
         return false;
-    // The row itself, not the first one of its pupil: each report card shows its own document.
-    for (const QSqlRecord &r : std::as_const(FTable)) {
-        if (feld(r, "ZG_Zeile") != id)
-            continue;
-        const int di = r.indexOf(QStringLiteral("ZG_Zeugnisdaten"));
-        const QByteArray daten = di >= 0 ? r.value(di).toByteArray() : QByteArray();
-        if (daten.isEmpty())
-            return false;
-        TfrmPreviewZeugnis preview(this);
-        preview.Execute(QStringLiteral("Zeugnis ") + id, QString(), QString::fromUtf8(daten), QString());
-        return true;
-    }
-    return false;
+    return ZeugnisVorschau(this, FTable, id);
 }

@@ -14,6 +14,16 @@ namespace ui {
 class StringGrid;
 }
 
+// The report-card grid of a file's rows, shared by the choice before reading
+// and the confirmation before saving: columns "M" (a check box, only with
+// haken), "ID" (the row key, hidden), "Typ" (hidden), "Name" with the
+// document-type icon, "geb." and "Zeugnis" (school year, half-year, class,
+// joined by hjText). Always one row below the header, empty for no rows.
+void ZeugnisGridEinrichten(ui::StringGrid *grid, bool haken);
+void ZeugnisGridFuellen(ui::StringGrid *grid, const QList<QSqlRecord> &zeilen, const QString &hjText);
+// The preview of the row with this key; false when it has no document.
+bool ZeugnisVorschau(QWidget *owner, const QList<QSqlRecord> &zeilen, const QString &id);
+
 class TfrmZeugnisDateiEinlesen : public QDialog {
     Q_OBJECT
 public:
