@@ -3,9 +3,11 @@
 // the pupil matching, replacing and lock rules of the merge; files that are
 // not report-card files, damaged ones and older versions.
 
+#include "core/Data.h"
 #include "core/ZLProg.h"
 #include "exchange/ZLZeugnisdatei.h"
 #include "exchange/fDatenaustauschKlassendatei.h"
+#include "exchange/fExportZeugnisseSchueler.h"
 #include "exchange/fZeugnisDateiEinlesen.h"
 #include "platform/formats/Zip.h"
 #include "platform/ui/StringGrid.h"
@@ -14,6 +16,7 @@
 #include "support/Mutations.h"
 #include "support/ScriptedPresenter.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -379,6 +382,102 @@ private Q_SLOTS:
         leer.Fuellen({});
         QCOMPARE(leer.sgZeugnisse->grid()->gridRows(), 2);
         QVERIFY(!leer.Vorschau());
+    }
+
+    // Report cards for the next school: every year of the chosen pupils, the
+    // extras beside them, everything encrypted; the choices offered again.
+    void fuerAndereSchulen_data() { addEngineRows(); }
+    void fuerAndereSchulen()
+    {
+        KV_PUPILS_DB(s);
+        gSchule->Schuljahr = QStringLiteral("2019/2020");
+        gSchule->Halbjahr = 2;
+        const int anna = s.pupil(QStringLiteral("Albers"), QStringLiteral("Anna"), QStringLiteral("4a"),
+                                 {{QStringLiteral("M"), true},
+                                  {QStringLiteral("Abgangdatum"), QDate(2020, 7, 15)},
+                                  {QStringLiteral("Abgangschule"), QStringLiteral("Gymnasium Nord")}});
+        const int ben = s.pupil(QStringLiteral("Brandt"), QStringLiteral("Ben"), QStringLiteral("4a"));
+        zeugnis(s, anna, QStringLiteral("2018/2019"), 2, QStringLiteral("3a"));
+        zeugnis(s, anna, QStringLiteral("2019/2020"), 2, QStringLiteral("4a"));
+        zeugnis(s, ben, QStringLiteral("2019/2020"), 2, QStringLiteral("4a"));
+        const QString formulare = gProg->TemplateDir() + QStringLiteral("Eigene Zeugnisformulare/Grundschule");
+        QVERIFY(QDir().mkpath(formulare));
+        QFile form(formulare + QStringLiteral("/Eigenes.kvz"));
+        QVERIFY(form.open(QIODevice::WriteOnly));
+        form.write("Formular");
+        form.close();
+
+        TfrmExportZeugnisseSchueler w(s.db());
+        w.Vorbereiten(QString());
+        QCOMPARE(eintraege(w.cbKlassen),
+                 (QStringList{QStringLiteral("<M>"), QStringLiteral("<alle>"), QStringLiteral("4a")}));
+        QCOMPARE(eintraege(w.cbAbgangsdatum), (QStringList{QStringLiteral("<alle>"), QStringLiteral("15.07.2020")}));
+        QCOMPARE(w.lbAnzahl->text(), QStringLiteral("Klasse <M>:   2 Zeugnisse"));
+        w.cbKlassen->setCurrentText(QStringLiteral("4a"));
+        QCOMPARE(w.lbAnzahl->text(), QStringLiteral("Klasse 4a:   3 Zeugnisse"));
+        w.cbAbgangsdatum->setCurrentIndex(1);
+        QCOMPARE(w.lbAnzahl->text(), QStringLiteral("Klasse 4a:   2 Zeugnisse"));
+        w.cbAbgangsschule->setCurrentText(QStringLiteral("<alle>"));
+        w.cbKlassen->setCurrentText(QStringLiteral("<M>"));
+
+        QTemporaryDir dir;
+        const QString pfad = dir.filePath(QStringLiteral("anna.kvx"));
+        QStringList zeilen;
+        presenter().answerDialog([&zeilen](QDialog *d) {
+            auto *c = qobject_cast<TfrmZeugnisDateiSpeichern *>(d);
+            ui::StringGridModel *g = c->sgZeugnisse->grid();
+            for (int r = 1; r < g->gridRows(); ++r)
+                zeilen << g->cell(r, TfrmZeugnisDateiEinlesen::SpName) + QLatin1Char('|') +
+                              g->cell(r, TfrmZeugnisDateiEinlesen::SpZeugnis);
+            QCOMPARE(c->eDateikennwort->echoMode(), QLineEdit::Password);
+            c->eDateikennwort->setText(QStringLiteral("geheim"));
+            c->eDateikennwortWiederholung->setText(QStringLiteral("geheim"));
+            c->cbSchuldaten->setChecked(true);
+            c->cbFormulare->setChecked(true);
+            c->btWeiter->click();
+            return c->result();
+        });
+        presenter().answerFile(pfad);
+        QVERIFY(w.WriteReportCardFileForSchools());
+        QCOMPARE(zeilen, (QStringList{QStringLiteral("Albers, Anna|2018/2019   2. HJ   Kl. 3a"),
+                                      QStringLiteral("Albers, Anna|2019/2020   2. HJ   Kl. 4a")}));
+        QVERIFY(presenter().shown(Shown::SaveFile).last().title.endsWith(QStringLiteral("/KV7_S2019-2_M.kvx")));
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Zeugnisdatei gespeichert"));
+        {
+            formats::ZipReader zip;
+            QVERIFY(zip.open(pfad));
+            QStringList namen;
+            for (const formats::ZipEntry &e : zip.entries()) {
+                namen << e.name;
+                QVERIFY2(e.encrypted || e.isDir, qPrintable(e.name));
+            }
+            QVERIFY(namen.contains(QStringLiteral("KVX_Zeugnisse.db")));
+            QVERIFY(namen.contains(QStringLiteral("Schuldaten.xml")));
+            QVERIFY(namen.contains(QStringLiteral("Eigene Zeugnisformulare/Grundschule/Eigenes.kvz")));
+            QVERIFY(!namen.contains(QStringLiteral("textbausteine.tbs")));
+        }
+        // The school record was written for the file only.
+        QVERIFY(!QFileInfo::exists(dmData->GetDBDir() + QStringLiteral("/Schuldaten.xml")));
+        const QList<QSqlRecord> z = lesen(pfad, QStringLiteral("geheim"));
+        QCOMPARE(z.size(), 2);
+        QCOMPARE(z.at(0).value(QStringLiteral("ID")), z.at(1).value(QStringLiteral("ID")));
+
+        // The next export offers the same password and extras; cancelled, nothing is written.
+        bool vorbelegt = false;
+        presenter().answerDialog([&vorbelegt](QDialog *d) {
+            auto *c = qobject_cast<TfrmZeugnisDateiSpeichern *>(d);
+            vorbelegt = c->eDateikennwort->text() == QLatin1String("geheim") && c->cbSchuldaten->isChecked() &&
+                        c->cbFormulare->isChecked() && !c->cbTextbausteine->isChecked();
+            return int(QDialog::Rejected);
+        });
+        QVERIFY(!w.WriteReportCardFileForSchools());
+        QVERIFY(vorbelegt);
+
+        // No marked pupil: nothing to export.
+        s.db().exec(QStringLiteral("UPDATE Schueler SET M=:m"), {{QStringLiteral("m"), false}});
+        QCOMPARE(w.AnzahlZeigen(), 0);
+        QCOMPARE(w.lbAnzahl->text(), QStringLiteral("Klasse <M>:   0 Zeugnisse"));
+        QVERIFY(!w.btSave->isEnabled());
     }
 
     // Files that are no report-card files: the box, the database untouched.
