@@ -5,6 +5,7 @@
 #include "core/ZLFiles.h"
 #include "core/ZLProg.h"
 #include "exchange/ZLZeugnisdatei.h"
+#include "exchange/fDatenaustausch.h"
 #include "exchange/fImportMessage.h"
 #include "exchange/fZeugnisDateiEinlesen.h"
 #include "platform/db/Connection.h"
@@ -238,26 +239,12 @@ int TfrmDatenaustauschKlassendatei::AnzahlZeigen()
 
 QString TfrmDatenaustauschKlassendatei::kennwort()
 {
-    const QString k = ePasswort->text();
-    if (k.isEmpty()) {
-        ShowMessageDialog(
-            this, QStringLiteral("Hinweis Datenschutz"),
-            QStringLiteral("<b>Sie haben kein \"Dateikennwort\" eingegeben.</b><br><br>Die Zeugnisdatei enthält "
-                           "komplette Zeugnisse und Schülerdaten und wird deshalb nur verschlüsselt "
-                           "gespeichert.<br><br>Bitte geben Sie ein Dateikennwort ein und wiederholen Sie es im Feld "
-                           "daneben."),
-            QStringLiteral("W"));
-        return QString();
-    }
-    if (k != ePasswortWiederholung->text()) {
-        ShowMessageDialog(
-            this, QStringLiteral("Hinweis Datenschutz"),
-            QStringLiteral("Die beiden eingegebenen Kennwörter stimmen nicht überein.<br><br>Bitte geben Sie das "
-                           "Dateikennwort in beiden Feldern gleich ein."),
-            QStringLiteral("W"));
-        return QString();
-    }
-    return k;
+    return DateikennwortPruefen(
+        this, ePasswort->text(), ePasswortWiederholung->text(),
+        QStringLiteral("<b>Sie haben kein \"Dateikennwort\" eingegeben.</b><br><br>Die Zeugnisdatei enthält "
+                       "komplette Zeugnisse und Schülerdaten und wird deshalb nur verschlüsselt "
+                       "gespeichert.<br><br>Bitte geben Sie ein Dateikennwort ein und wiederholen Sie es im Feld "
+                       "daneben."));
 }
 
 bool TfrmDatenaustauschKlassendatei::WriteReportCardFile()
@@ -293,22 +280,10 @@ bool TfrmDatenaustauschKlassendatei::WriteReportCardFile()
     QApplication::restoreOverrideCursor();
     gbExport->setEnabled(true);
     if (n < 0) {
-        ShowMessageDialog(this, QStringLiteral("Datenfehler"),
-                          QStringLiteral("Die Zeugnisdatei enthält Fehler und kann nicht gespeichert werden.<BR><BR>"
-                                         "Führen Sie die Datenbank-Reparaturfunktion \"Datei>Datensicherung>"
-                                         "Reparieren\" aus<BR><BR>und versuchen Sie es anschließend erneut.<BR><BR>") +
-                              MsgText(fehler),
-                          QStringLiteral("W"), QStringLiteral("-"));
+        ZeugnisdateiDatenfehler(this, fehler, QStringLiteral("W"), QStringLiteral("-"));
         return false;
     }
-    const QFileInfo info(datei);
-    ShowMessageDialog(this, QStringLiteral("Zeugnisdatei wurde gespeichert"),
-                      QStringLiteral("Die Zeugnisdatei <b> \"") + MsgText(info.fileName()) +
-                          QStringLiteral("\" </b> wurde im Ordner<br><i>") +
-                          MsgText(QDir::toNativeSeparators(info.absolutePath() + QLatin1Char('/'))) +
-                          QStringLiteral("</i> gespeichert.<br><br>Auf anderen Rechnern können Sie die Zeugnisse "
-                                         "über <b>\"Zeugnisdatei einlesen\"</b> in die dortige Datenbank einlesen."),
-                      QStringLiteral("I"), QStringLiteral("signal"));
+    ZeugnisdateiGespeichert(this, QStringLiteral("Zeugnisdatei wurde gespeichert"), datei, true);
     return true;
 }
 

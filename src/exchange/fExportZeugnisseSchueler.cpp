@@ -5,6 +5,7 @@
 #include "core/ZLProg.h"
 #include "exchange/ZLDatenaustauschDB.h"
 #include "exchange/ZLZeugnisdatei.h"
+#include "exchange/fDatenaustausch.h"
 #include "exchange/fZeugnisDateiEinlesen.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Presenter.h"
@@ -159,20 +160,11 @@ bool TfrmZeugnisDateiSpeichern::execute(const QList<QSqlRecord> &zeilen)
 
 QString TfrmZeugnisDateiSpeichern::Kennwort()
 {
-    const QString k = eDateikennwort->text();
-    if (k.isEmpty() || k != eDateikennwortWiederholung->text()) {
-        ShowMessageDialog(this, QStringLiteral("Hinweis Datenschutz"),
-                          k.isEmpty() ? QStringLiteral("<b>Sie haben kein \"Dateikennwort\" eingegeben.</b><br><br>Die "
-                                                       "Zeugnisdatei verlässt die Schule und wird deshalb nur "
-                                                       "verschlüsselt gespeichert.<br><br>Bitte geben Sie ein "
-                                                       "Dateikennwort ein und wiederholen Sie es im Feld darunter.")
-                                      : QStringLiteral("Die beiden eingegebenen Kennwörter stimmen nicht "
-                                                       "überein.<br><br>Bitte geben Sie das Dateikennwort in beiden "
-                                                       "Feldern gleich ein."),
-                          QStringLiteral("W"));
-        return QString();
-    }
-    return k;
+    return DateikennwortPruefen(this, eDateikennwort->text(), eDateikennwortWiederholung->text(),
+                                QStringLiteral("<b>Sie haben kein \"Dateikennwort\" eingegeben.</b><br><br>Die "
+                                               "Zeugnisdatei verlässt die Schule und wird deshalb nur verschlüsselt "
+                                               "gespeichert.<br><br>Bitte geben Sie ein Dateikennwort ein und "
+                                               "wiederholen Sie es im Feld darunter."));
 }
 
 bool TfrmZeugnisDateiSpeichern::Vorschau()
@@ -305,12 +297,7 @@ bool TfrmExportZeugnisseSchueler::WriteReportCardFileForSchools()
     const int n = neu.TabelleSchreiben(FDB, auswahlVon(FKlasse, FAbgangsdatum, FAbgangsschule), &fehler);
     QApplication::restoreOverrideCursor();
     if (n < 0) {
-        ShowMessageDialog(this, QStringLiteral("Datenfehler"),
-                          QStringLiteral("Die Zeugnisdatei enthält Fehler und kann nicht gespeichert werden.<BR><BR>"
-                                         "Führen Sie die Datenbank-Reparaturfunktion \"Datei>Datensicherung>"
-                                         "Reparieren\" aus<BR><BR>und versuchen Sie es anschließend erneut.<BR><BR>") +
-                              MsgText(fehler),
-                          QStringLiteral("I"), QStringLiteral("signal"));
+        ZeugnisdateiDatenfehler(this, fehler, QStringLiteral("I"), QStringLiteral("signal"));
         return false;
     }
     QString kennwort;
@@ -382,13 +369,6 @@ bool TfrmExportZeugnisseSchueler::WriteReportCardFileForSchools()
                           QStringLiteral("W"));
         return false;
     }
-    const QFileInfo info(datei);
-    ShowMessageDialog(this, QStringLiteral("Zeugnisdatei gespeichert"),
-                      QStringLiteral("Die Zeugnisdatei <b> ") + MsgText(info.fileName()) +
-                          QStringLiteral(" </b> wurde im Ordner<br><i>") +
-                          MsgText(QDir::toNativeSeparators(info.absolutePath() + QLatin1Char('/'))) +
-                          QStringLiteral("</i> gespeichert.<br><br>Auf anderen Rechnern können Sie die Zeugnisse über  "
-                                         "<b>Zeugnisdatei einlesen</b>  in die dortige Datenbank einlesen."),
-                      QStringLiteral("I"), QStringLiteral("signal"));
+    ZeugnisdateiGespeichert(this, QStringLiteral("Zeugnisdatei gespeichert"), datei, false);
     return true;
 }

@@ -9,6 +9,8 @@
 #include "reportcards/fPreviewZeugnis.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -69,6 +71,31 @@ void ZeugnisGridFuellen(ui::StringGrid *grid, const QList<QSqlRecord> &zeilen, c
     }
     if (!zeilen.isEmpty())
         grid->setCurrentCell(1, W::SpName);
+}
+
+void ZeugnisdateiDatenfehler(QWidget *owner, const QString &fehler, const QString &art, const QString &klang)
+{
+    ShowMessageDialog(owner, QStringLiteral("Datenfehler"),
+                      QStringLiteral("Die Zeugnisdatei enthält Fehler und kann nicht gespeichert werden.<BR><BR>"
+                                     "Führen Sie die Datenbank-Reparaturfunktion \"Datei>Datensicherung>"
+                                     "Reparieren\" aus<BR><BR>und versuchen Sie es anschließend erneut.<BR><BR>") +
+                          MsgText(fehler),
+                      art, klang);
+}
+
+void ZeugnisdateiGespeichert(QWidget *owner, const QString &titel, const QString &datei, bool anfuehrung)
+{
+    const QFileInfo info(datei);
+    const QString q = anfuehrung ? QStringLiteral("\"") : QString();
+    ShowMessageDialog(owner, titel,
+                      QStringLiteral("Die Zeugnisdatei <b> ") + q + MsgText(info.fileName()) + q +
+                          QStringLiteral(" </b> wurde im Ordner<br><i>") +
+                          MsgText(QDir::toNativeSeparators(info.absolutePath() + QLatin1Char('/'))) +
+                          QStringLiteral("</i> gespeichert.<br><br>Auf anderen Rechnern können Sie die Zeugnisse ") +
+                          (anfuehrung ? QStringLiteral("über <b>\"Zeugnisdatei einlesen\"</b> in")
+                                      : QStringLiteral("über  <b>Zeugnisdatei einlesen</b>  in")) +
+                          QStringLiteral(" die dortige Datenbank einlesen."),
+                      QStringLiteral("I"), QStringLiteral("signal"));
 }
 
 bool ZeugnisVorschau(QWidget *owner, const QList<QSqlRecord> &zeilen, const QString &id)

@@ -24,6 +24,12 @@ void ZeugnisGridFuellen(ui::StringGrid *grid, const QList<QSqlRecord> &zeilen, c
 // The preview of the row with this key; false when it has no document.
 bool ZeugnisVorschau(QWidget *owner, const QList<QSqlRecord> &zeilen, const QString &id);
 
+// The boxes after writing a report-card file: the failure ("Datenfehler", with
+// the reason) and the success naming file and folder (the class file window
+// puts the name and the command in quotes).
+void ZeugnisdateiDatenfehler(QWidget *owner, const QString &fehler, const QString &art, const QString &klang);
+void ZeugnisdateiGespeichert(QWidget *owner, const QString &titel, const QString &datei, bool anfuehrung);
+
 class TfrmZeugnisDateiEinlesen : public QDialog {
     Q_OBJECT
 public:
