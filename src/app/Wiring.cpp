@@ -24,6 +24,7 @@
 #include "exchange/fDatenaustausch.h"
 #include "exchange/fDatenaustauschKlassendatei.h"
 #include "exchange/fExportZeugnisseSchueler.h"
+#include "exchange/fUSBStickProgramm.h"
 #include "grades/fNotensammlung.h"
 #include "grades/fNotensammlungEintragAlleText.h"
 #include "grades/fNotensammlungInZeugnisse.h"
@@ -559,6 +560,20 @@ void zeugnisdateienVerdrahten()
     };
     for (const char *name : {"pmnuExportZeugnisdatei", "pmnuImportZeugnisdatei"})
         TfrmMain::RegisterCommand(QLatin1String(name), klassendatei);
+    TfrmMain::RegisterCommand(QStringLiteral("btUSBStickprogramm"), [](TfrmMain &w) {
+        using namespace MainCommands;
+        if (!dmData || !dmData->Connection() || !adminGate())
+            return;
+        thenRefresh(w, [&w] {
+            TfrmUSBStickProgramm window(*dmData->Connection(), &w);
+            window.execute();
+        });
+        dataReload(w, [&w] {
+            w.RefreshDBGrids();
+            w.FillKlassenListen(true);
+            w.ListZeugnisse();
+        });
+    });
     TfrmMain::RegisterCommand(QStringLiteral("pmnuExportZeugnisseSchueler"), [](TfrmMain &w) {
         using namespace MainCommands;
         if (!dmData || !dmData->Connection() || !adminGate())

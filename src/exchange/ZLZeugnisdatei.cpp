@@ -467,6 +467,8 @@ int TZeugnisdateiImport::MergeFilePupil(const QSqlRecord &zeile, bool &neu)
                                              QString(), QStringLiteral("Geburtsdatum"));
     if (gefunden > 0)
         return gefunden;
+    if (USBStick && gefunden == -99)
+        return -1;
     if (text(zeile, QStringLiteral("Name")).isEmpty() || text(zeile, QStringLiteral("Vorname")).isEmpty())
         throw db::Error(db::ErrorCode::General, QStringLiteral("Schüler ohne Namen"));
     // Not found, or several fit: a pupil of its own, never a namesake's record.
@@ -485,7 +487,10 @@ int TZeugnisdateiImport::MergeFilePupil(const QSqlRecord &zeile, bool &neu)
     for (const char *s : {"Schulform", "Stufe", "Klasse"})
         if (zeile.indexOf(QLatin1String("ZG_") + QLatin1String(s)) >= 0)
             setzen(QLatin1String(s), feld(zeile, QLatin1String("ZG_") + QLatin1String(s)));
-    for (const QString &s : KVXSchuelerSpalten())
+    static const QStringList stickSpalten = {QStringLiteral("Name"), QStringLiteral("Vorname"),
+                                             QStringLiteral("Geschlecht"), QStringLiteral("Geburtsdatum"),
+                                             QStringLiteral("Geburtsort")};
+    for (const QString &s : USBStick ? stickSpalten : KVXSchuelerSpalten())
         if (zeile.indexOf(s) >= 0)
             setzen(s, feld(zeile, s));
     neu = true;
@@ -534,6 +539,7 @@ void TZeugnisdateiImport::Einlesen(const QList<QSqlRecord> &zeilen, const QSet<i
                                    const std::function<bool(int)> &fortschritt)
 {
     AnzInsertSchueler = AnzEditSchueler = AnzInsertZeugnis = AnzEditZeugnis = AnzGesperrt = AnzFehler = 0;
+    AnzNichtVorhanden = 0;
     slMessage.clear();
     // The chosen rows by pupil of the file, in the order the pupils first appear.
     QList<QList<const QSqlRecord *>> gruppen;
@@ -560,9 +566,17 @@ void TZeugnisdateiImport::Einlesen(const QList<QSqlRecord> &zeilen, const QSet<i
             db::Transaction tr(FSchule);
             bool neu = false;
             const int sid = MergeFilePupil(*gruppe.first(), neu);
+            if (sid < 0) {
+                for (const QSqlRecord *r : gruppe)
+                    zeilenText << Kopfzeile(*r) << QStringLiteral("  - Schüler in eigener Datenbank nicht vorhanden");
+                AnzNichtVorhanden += int(gruppe.size());
+                slMessage << zeilenText;
+                erledigt += int(gruppe.size());
+                continue;
+            }
             for (const QSqlRecord *r : gruppe) {
                 zeilenText << Kopfzeile(*r);
-                if (neu && r == gruppe.first()) {
+                if (neu && r == gruppe.first() && !USBStick) {
                     ++neueSchueler;
                     zeilenText << QStringLiteral("  - Schüler neu eingefügt");
                 }
@@ -601,15 +615,20 @@ void TZeugnisdateiImport::Einlesen(const QList<QSqlRecord> &zeilen, const QSet<i
 
 QString TZeugnisdateiImport::Zusammenfassung() const
 {
-    QString s = QStringLiteral("Schüler eingefügt: %1\rSchüler aktualisiert: %2\rZeugnisse eingefügt: %3\r"
-                               "Zeugnisse aktualisiert: %4")
-                    .arg(AnzInsertSchueler)
-                    .arg(AnzEditSchueler)
-                    .arg(AnzInsertZeugnis)
-                    .arg(AnzEditZeugnis);
+    QString s = USBStick ? QStringLiteral("Zeugnisse eingefügt: %1\rZeugnisse aktualisiert: %2")
+                               .arg(AnzInsertZeugnis)
+                               .arg(AnzEditZeugnis)
+                         : QStringLiteral("Schüler eingefügt: %1\rSchüler aktualisiert: %2\rZeugnisse eingefügt: %3\r"
+                                          "Zeugnisse aktualisiert: %4")
+                               .arg(AnzInsertSchueler)
+                               .arg(AnzEditSchueler)
+                               .arg(AnzInsertZeugnis)
+                               .arg(AnzEditZeugnis);
     if (AnzGesperrt > 0)
         s += QStringLiteral("\rGesperrte Zeugnisse (nicht ersetzt): %1").arg(AnzGesperrt);
     if (AnzFehler > 0)
         s += QStringLiteral("\rNicht eingelesen (Fehler): %1").arg(AnzFehler);
+    if (AnzNichtVorhanden > 0)
+        s += QStringLiteral("\rNicht eingelesen (Schüler nicht eindeutig): %1").arg(AnzNichtVorhanden);
     return s;
 }

@@ -116,6 +116,12 @@ public:
     int AnzEditZeugnis = 0;
     int AnzGesperrt = 0;
     int AnzFehler = 0;
+    int AnzNichtVorhanden = 0;
+    // Report cards coming back from a USB stick: a missing pupil is made from
+    // the report card's name, first name, sex, birth date and birthplace; one
+    // that several pupils fit is skipped ("Schüler in eigener Datenbank nicht
+    // vorhanden"); the summary counts report cards only.
+    bool USBStick = false;
     QStringList slMessage;
 
     // Rows whose "ZG_Zeile" is in auswahl, in file order; fortschritt gets
@@ -130,7 +136,8 @@ public:
     static QString Kopfzeile(const QSqlRecord &zeile);
 
 private:
-    // The pupil of a row in the school database, made when missing; -1 on a failure.
+    // The pupil of a row in the school database, made when missing; -1 when a
+    // stick's pupil is not unique here.
     int MergeFilePupil(const QSqlRecord &zeile, bool &neu);
     // Inserts or replaces (ersetzt) the report card of the same half-year; the
     // ID, or -1 when that one is locked (nothing written).
