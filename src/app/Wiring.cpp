@@ -24,6 +24,9 @@
 #include "grades/fFehlzeiten.h"
 #include "grades/fImportNotensammlungEinzelnoten.h"
 #include "exchange/fDatenaustausch.h"
+#include "exchange/fDatenaustauschKlassendatei.h"
+#include "exchange/fExportZeugnisseSchueler.h"
+#include "exchange/fUSBStickProgramm.h"
 #include "grades/fNotensammlung.h"
 #include "grades/fNotensammlungEintragAlleText.h"
 #include "grades/fNotensammlungInZeugnisse.h"
@@ -665,6 +668,53 @@ void konferenzVerdrahten()
     TfrmMain::RegisterCommand(QStringLiteral("btZensurentabelleSchueler"), btZensurentabelleSchuelerClick);
 }
 // --- end of conference grade overview
+
+// --- Report-card files: the class window writes and reads ".kvx" files; both
+// change or carry the whole school's report cards, so they pass the administrator gate.
+void zeugnisdateienVerdrahten()
+{
+    auto klassendatei = [](TfrmMain &w) {
+        using namespace MainCommands;
+        if (!dmData || !dmData->Connection() || !adminGate())
+            return;
+        const QString klasse = zeugnisKlasse(w);
+        thenRefresh(w, [&w, &klasse] {
+            TfrmDatenaustauschKlassendatei window(*dmData->Connection(), &w);
+            window.Execute(gSchule ? gSchule->Schuljahr : QString(), gSchule ? gSchule->Halbjahr : 1, klasse);
+        });
+        dataReload(w, [&w] {
+            w.RefreshDBGrids();
+            w.FillKlassenListen(true);
+            w.ListZeugnisse();
+        });
+    };
+    for (const char *name : {"pmnuExportZeugnisdatei", "pmnuImportZeugnisdatei"})
+        TfrmMain::RegisterCommand(QLatin1String(name), klassendatei);
+    TfrmMain::RegisterCommand(QStringLiteral("btUSBStickprogramm"), [](TfrmMain &w) {
+        using namespace MainCommands;
+        if (!dmData || !dmData->Connection() || !adminGate())
+            return;
+        thenRefresh(w, [&w] {
+            TfrmUSBStickProgramm window(*dmData->Connection(), &w);
+            window.execute();
+        });
+        dataReload(w, [&w] {
+            w.RefreshDBGrids();
+            w.FillKlassenListen(true);
+            w.ListZeugnisse();
+        });
+    });
+    TfrmMain::RegisterCommand(QStringLiteral("pmnuExportZeugnisseSchueler"), [](TfrmMain &w) {
+        using namespace MainCommands;
+        if (!dmData || !dmData->Connection() || !adminGate())
+            return;
+        thenRefresh(w, [&w] {
+            TfrmExportZeugnisseSchueler window(*dmData->Connection(), &w);
+            window.Execute(QString());
+        });
+    });
+}
+
 } // namespace
 
 void WireDataModule(TdmData &data)
@@ -831,6 +881,7 @@ void WireProgram()
     dokumenteVerdrahten();
     konferenzVerdrahten();
     formulareditorVerdrahten();
+    zeugnisdateienVerdrahten();
 }
 
 void RegisterMainCommands()

@@ -368,29 +368,33 @@ void TfrmDatenaustausch::exportVorbereiten(TDatenaustauschExport &ex) const
     t.Textbausteine = cbTextbausteine->isChecked();
 }
 
-QString TfrmDatenaustausch::kennwort()
+QString DateikennwortPruefen(QWidget *owner, const QString &kennwort, const QString &wiederholung,
+                             const QString &ohneKennwort)
 {
-    const QString k = ePasswort->text();
-    if (k.isEmpty()) {
-        ShowMessageDialog(
-            this, QStringLiteral("Hinweis Datenschutz"),
-            QStringLiteral("<b>Sie haben kein \"Dateikennwort\" eingegeben.</b><br><br>Ohne Kennwort würde "
-                           "die Datenaustauschdatei unverschlüsselt gespeichert und könnte auch von "
-                           "unberechtigten Personen gelesen werden. Deshalb wird sie nur mit Kennwort "
-                           "gespeichert.<br><br>Bitte geben Sie ein Dateikennwort ein und wiederholen Sie es "
-                           "im Feld daneben."),
-            QStringLiteral("W"));
+    if (kennwort.isEmpty()) {
+        ShowMessageDialog(owner, QStringLiteral("Hinweis Datenschutz"), ohneKennwort, QStringLiteral("W"));
         return QString();
     }
-    if (k != ePasswortWiederholung->text()) {
+    if (kennwort != wiederholung) {
         ShowMessageDialog(
-            this, QStringLiteral("Hinweis Datenschutz"),
+            owner, QStringLiteral("Hinweis Datenschutz"),
             QStringLiteral("Die beiden eingegebenen Kennwörter stimmen nicht überein.<br><br>Bitte geben Sie "
                            "das Dateikennwort in beiden Feldern gleich ein."),
             QStringLiteral("W"));
         return QString();
     }
-    return k;
+    return kennwort;
+}
+
+QString TfrmDatenaustausch::kennwort()
+{
+    return DateikennwortPruefen(
+        this, ePasswort->text(), ePasswortWiederholung->text(),
+        QStringLiteral("<b>Sie haben kein \"Dateikennwort\" eingegeben.</b><br><br>Ohne Kennwort würde "
+                       "die Datenaustauschdatei unverschlüsselt gespeichert und könnte auch von "
+                       "unberechtigten Personen gelesen werden. Deshalb wird sie nur mit Kennwort "
+                       "gespeichert.<br><br>Bitte geben Sie ein Dateikennwort ein und wiederholen Sie es "
+                       "im Feld daneben."));
 }
 
 bool TfrmDatenaustausch::btSaveClick()

@@ -24,6 +24,11 @@ namespace os {
 class VolumeWatcher;
 }
 
+// A file password typed twice: the password, or empty after a warning box that
+// says why (none typed: ohneKennwort, a rich text; the two differ).
+QString DateikennwortPruefen(QWidget *owner, const QString &kennwort, const QString &wiederholung,
+                             const QString &ohneKennwort);
+
 class TfrmDatenaustausch : public QDialog {
     Q_OBJECT
 public:

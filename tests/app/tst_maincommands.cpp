@@ -150,6 +150,7 @@ private Q_SLOTS:
         QTest::newRow("Schüler löschen") << "btDeleteSchueler" << mainpage::Schueler << "frmDatenLoeschen";
         QTest::newRow("Zeugnisse löschen") << "btDeleteZeugnis" << mainpage::Zeugnis << "frmDatenLoeschen";
         QTest::newRow("Dokumente") << "btDokumentensammlung" << mainpage::Schule << "frmDokumentenverwaltung";
+        QTest::newRow("USB-Stick") << "btUSBStickprogramm" << mainpage::Schule << "frmUSBStickProgramm";
         QTest::newRow("Zeugniskopf") << "pmnuEditZeugniskopf" << mainpage::Schule << "frmZeugniskopf";
         QTest::newRow("Zeugnisformulare")
             << "pmnuEditZeugnisformulare" << mainpage::Schule << "frmFormularAuswahl";
@@ -234,8 +235,7 @@ private Q_SLOTS:
     void commandsWithoutWindowStayDisabled_data()
     {
         QTest::addColumn<QString>("control");
-        for (const char *name : {"btUSBStickprogramm",
-                                 "btText",
+        for (const char *name : {"btText",
                                  "btZensurentabelleSchueler",
                                  "btSchulemfehlungSchueler",
                                  "pmnuExportFehlzeiten",

@@ -119,6 +119,14 @@ struct ZipReader::Impl {
     QString error;
     ZipLimits limits;
     bool overLimit = false; // the last readEntry stopped at its cap
+    QByteArray password;    // UTF-8; empty: none
+    bool wrongPassword = false;
+
+    void applyPassword()
+    {
+        if (za)
+            zip_set_default_password(za, password.isEmpty() ? nullptr : password.constData());
+    }
 
     // The stated sizes against the caps; the error or an empty text.
     QString checkStatedSizes(const QList<ZipEntry> &all) const
@@ -167,8 +175,11 @@ struct ZipReader::Impl {
     bool readEntry(zip_uint64_t i, const std::function<bool(const char *, qint64)> &sink, qint64 cap)
     {
         overLimit = false;
+        wrongPassword = false;
         zip_file_t *zf = zip_fopen_index(za, i, 0);
         if (!zf) {
+            const int code = zip_error_code_zip(zip_get_error(za));
+            wrongPassword = code == ZIP_ER_WRONGPASSWD || code == ZIP_ER_NOPASSWD;
             error = QStringLiteral("Der Eintrag %1 kann nicht gelesen werden: %2")
                         .arg(entry(i).name, archiveErrorText(za));
             return false;
@@ -178,6 +189,11 @@ struct ZipReader::Impl {
         for (;;) {
             const zip_int64_t n = zip_fread(zf, buffer.data(), zip_uint64_t(buffer.size()));
             if (n < 0) {
+                // AES checks the password only by two bytes; a wrong one that
+                // passes them fails the authentication code here.
+                const int code = zip_error_code_zip(zip_file_get_error(zf));
+                wrongPassword = code == ZIP_ER_WRONGPASSWD ||
+                                (code == ZIP_ER_CRC && entry(i).encrypted);
                 error = QStringLiteral("Der Eintrag %1 ist beschädigt: %2")
                             .arg(entry(i).name, QString::fromUtf8(zip_file_strerror(zf)));
                 ok = false;
@@ -230,6 +246,7 @@ bool ZipReader::open(const QString &fileName)
                        .arg(QDir::toNativeSeparators(fileName), zipErrorText(code));
         return false;
     }
+    d->applyPassword();
     return true;
 }
 
@@ -250,6 +267,7 @@ bool ZipReader::openData(const QByteArray &data)
         d->data.clear();
     }
     zip_error_fini(&error);
+    d->applyPassword();
     return d->za != nullptr;
 }
 
@@ -281,6 +299,17 @@ ZipLimits ZipReader::limits() const
     return d->limits;
 }
 
+void ZipReader::setPassword(const QString &password)
+{
+    d->password = password.toUtf8();
+    d->applyPassword();
+}
+
+bool ZipReader::wrongPassword() const
+{
+    return d->wrongPassword;
+}
+
 QString ZipReader::comment() const
 {
     if (!d->za)
@@ -303,6 +332,7 @@ QByteArray ZipReader::read(const QString &entryName, bool *ok)
     QByteArray out;
     bool found = false;
     bool success = false;
+    d->wrongPassword = false;
     for (qint64 i = 0; i < d->count() && !found; ++i) {
         const ZipEntry e = d->entry(zip_uint64_t(i));
         if (e.name != entryName || e.isDir)
@@ -526,6 +556,7 @@ struct ZipWriter::Impl {
     QString comment;
     bool hasComment = false;
     int level = 6;
+    QByteArray password; // UTF-8; empty: entries stored without encryption
     int entryCount = 0;
     std::list<QByteArray> buffers; // libzip reads them at close
     QString error;
@@ -548,6 +579,11 @@ struct ZipWriter::Impl {
         }
         if (modified.isValid())
             zip_file_set_mtime(za, zip_uint64_t(index), time_t(modified.toSecsSinceEpoch()), 0);
+        if (!password.isEmpty() &&
+            zip_file_set_encryption(za, zip_uint64_t(index), ZIP_EM_AES_256, password.constData()) != 0) {
+            error = QStringLiteral("Der Eintrag kann nicht verschlüsselt werden: %1").arg(archiveErrorText(za));
+            return false;
+        }
         ++entryCount;
         return true;
     }
@@ -618,6 +654,16 @@ void ZipWriter::setComment(const QString &comment)
 void ZipWriter::setCompressionLevel(int level)
 {
     d->level = qBound(0, level, 9);
+}
+
+void ZipWriter::setPassword(const QString &password)
+{
+    d->password = password.toUtf8();
+}
+
+bool ZipWriter::encryptionSupported()
+{
+    return zip_encryption_method_supported(ZIP_EM_AES_256, 1) != 0;
 }
 
 bool ZipWriter::addData(const QString &entryName, const QByteArray &data, const QDateTime &modified)

@@ -2,6 +2,7 @@
 // ZIP archives: reading from a file or a memory buffer, listing, testing, safe
 // extraction into a folder, and writing with a comment and a compression level.
 // Entry names use "/" and are UTF-8; a "\" in a stored name counts as "/".
+// Entries may be AES-256 encrypted; passwords are taken as UTF-8.
 
 #include <QByteArray>
 #include <QDateTime>
@@ -66,10 +67,16 @@ public:
     void setLimits(const ZipLimits &limits);
     ZipLimits limits() const;
 
+    // The password for encrypted entries from now on (also across open()).
+    void setPassword(const QString &password);
+
     QString comment() const;
     QList<ZipEntry> entries() const;
-    // The bytes of one entry; empty and errorString set when it cannot be read.
+    // The bytes of the entry of exactly this name; empty and errorString set
+    // when it cannot be read (a wrong or missing password included).
     QByteArray read(const QString &entryName, bool *ok = nullptr);
+    // True when the last failed read failed for want of the right password.
+    bool wrongPassword() const;
     // Reads every entry to its end (checks the CRC); false at the first failure.
     bool test(const ZipProgress &progress = ZipProgress());
 
@@ -101,6 +108,11 @@ public:
     void setComment(const QString &comment);
     // 0 stores, 1 fastest to 9 smallest; default 6.
     void setCompressionLevel(int level);
+    // Every entry added from now on is AES-256 encrypted with this password;
+    // empty: stored without encryption.
+    void setPassword(const QString &password);
+    // Whether this build can write AES-256 entries.
+    static bool encryptionSupported();
 
     bool addData(const QString &entryName, const QByteArray &data, const QDateTime &modified = QDateTime());
     // The file is read when the archive is closed.

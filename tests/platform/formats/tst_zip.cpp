@@ -155,6 +155,52 @@ private Q_SLOTS:
         QVERIFY(reader.entries().isEmpty());
     }
 
+    // AES-256 entries: every entry encrypted, the plain text nowhere in the file,
+    // read back only with the right password (non-Latin characters included).
+    void encryptedEntries_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("right") << QStringLiteral("Grüße €ŁΩ") << true;
+        QTest::newRow("wrong") << QStringLiteral("Grüße") << false;
+        QTest::newRow("none") << QString() << false;
+    }
+    void encryptedEntries()
+    {
+        QFETCH(QString, password);
+        QFETCH(bool, fits);
+        QVERIFY(formats::ZipWriter::encryptionSupported());
+        kvtest::CaseFolder folder;
+        const QString archive = folder.file(QStringLiteral("geheim.zip"));
+        const QByteArray secret = QByteArray("Zeugnis von Anna Albers ").repeated(50);
+        formats::ZipWriter writer;
+        QVERIFY(writer.create(archive));
+        writer.setComment(QStringLiteral("KVX_Zeugnisse"));
+        writer.setPassword(QStringLiteral("Grüße €ŁΩ"));
+        QVERIFY(writer.addData(QStringLiteral("a.db"), secret));
+        QVERIFY(writer.addData(QStringLiteral("Ordner/b.txt"), "zweiter"));
+        QVERIFY2(writer.close(), qPrintable(writer.errorString()));
+        QVERIFY(!readFile(archive).contains("Zeugnis von"));
+
+        formats::ZipReader reader;
+        QVERIFY(reader.open(archive));
+        QCOMPARE(reader.comment(), QStringLiteral("KVX_Zeugnisse"));
+        for (const formats::ZipEntry &e : reader.entries())
+            QVERIFY2(e.encrypted, qPrintable(e.name));
+        // Set after opening and kept across a second open.
+        reader.setPassword(password);
+        QVERIFY(reader.open(archive));
+        bool ok = false;
+        const QByteArray back = reader.read(QStringLiteral("a.db"), &ok);
+        QCOMPARE(ok, fits);
+        QCOMPARE(reader.wrongPassword(), !fits);
+        QCOMPARE(back, fits ? secret : QByteArray());
+        QCOMPARE(reader.read(QStringLiteral("Ordner/b.txt")), fits ? QByteArray("zweiter") : QByteArray());
+        // An exact name only: another spelling is no entry.
+        QVERIFY(reader.read(QStringLiteral("A.db"), &ok).isEmpty());
+        QVERIFY(!ok && !reader.wrongPassword());
+    }
+
     void unsafeEntriesAreRefusedAndNothingLandsOutside()
     {
         kvtest::CaseFolder folder;

@@ -1,0 +1,634 @@
+#include "exchange/ZLZeugnisdatei.h"
+
+#include "core/fZLDBServerLoginDaten.h"
+#include "exchange/ZLDatenaustauschDB.h"
+#include "platform/db/Schema.h"
+#include "platform/formats/Zip.h"
+#include "platform/os/PrivateFiles.h"
+#include "platform/os/RunFolder.h"
+#include "reportcards/ZLZeugnisDokument.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QUuid>
+
+namespace {
+
+// The report card's columns in the file: file name, the school database's
+// column, and the type word of the file.
+struct KVXSpalte {
+    const char *datei;
+    const char *schule;
+    const char *typ;
+};
+
+constexpr KVXSpalte kZeugnisSpalten[] = {
+    {"ZG_GUID", "GUID", "VARCHAR(38)"},
+    {"ZG_SchuelerID", "SchuelerID", "INTEGER"},
+    {"ZG_SchuelerNr", "SchuelerNr", "VARCHAR(20)"},
+    {"ZG_Name", "Name", "VARCHAR(40)"},
+    {"ZG_Vorname", "Vorname", "VARCHAR(40)"},
+    {"ZG_Geschlecht", "Geschlecht", "VARCHAR(1)"},
+    {"ZG_Geburtsdatum", "Geburtsdatum", "DATE"},
+    {"ZG_Halbjahr", "Halbjahr", "INTEGER"},
+    {"ZG_Schuljahr", "Schuljahr", "VARCHAR(9)"},
+    {"ZG_Bundesland", "Bundesland", "VARCHAR(4)"},
+    {"ZG_Schulform", "Schulform", "VARCHAR(16)"},
+    {"ZG_Stufe", "Stufe", "INTEGER"},
+    {"ZG_Klasse", "Klasse", "VARCHAR(25)"},
+    {"ZG_NV", "NV", "BOOLEAN"},
+    {"ZG_Ausstellungsdatum", "Ausstellungsdatum", "DATE"},
+    {"ZG_Zeugnisdaten", "Zeugnisdaten", "BLOB"},
+    {"ZG_Zeugnisnoten", "Zeugnisnoten", "BLOB"},
+    {"ZG_Abschluss", "Abschluss", "VARCHAR(4)"},
+    {"ZG_AV", "AV", "VARCHAR(1)"},
+    {"ZG_SV", "SV", "VARCHAR(1)"},
+    {"ZG_FaecherlisteID", "FaecherlisteID", "INTEGER"},
+    {"ZG_Formular", "Formular", "VARCHAR(80)"},
+    {"ZG_Formulartyp", "Formulartyp", "VARCHAR(6)"},
+    {"ZG_M", "M", "BOOLEAN"},
+    {"ZG_MDruck", "MDruck", "BOOLEAN"},
+    {"ZG_MChecked", "MChecked", "BOOLEAN"},
+    {"ZG_OK", "OK", "BOOLEAN"},
+};
+
+// The file columns a reader copies into a report card, without "ZG_".
+const char *const kZeugnisUebernahme[] = {
+    "Name",           "Vorname",   "Geschlecht", "Geburtsdatum", "Schuljahr",      "Halbjahr",    "Schulform",
+    "Stufe",          "Klasse",    "Ausstellungsdatum", "NV",    "Abschluss",      "AV",          "SV",
+    "FaecherlisteID", "Formular",  "Formulartyp", "Zeugnisdaten", "Zeugnisnoten"};
+
+// A column type of the program as the type word of a file column.
+QString typWort(const db::ColumnDef &c)
+{
+    switch (c.type) {
+    case db::ColumnType::VarChar:
+        return QStringLiteral("VARCHAR(%1)").arg(c.size);
+    case db::ColumnType::Guid:
+        return QStringLiteral("VARCHAR(38)");
+    case db::ColumnType::Memo:
+        return QStringLiteral("TEXT");
+    case db::ColumnType::Boolean:
+        return QStringLiteral("BOOLEAN");
+    case db::ColumnType::Date:
+        return QStringLiteral("DATE");
+    case db::ColumnType::Time:
+        return QStringLiteral("TIME");
+    case db::ColumnType::Timestamp:
+        return QStringLiteral("TIMESTAMP");
+    case db::ColumnType::Blob:
+        return QStringLiteral("BLOB");
+    case db::ColumnType::Float:
+        return QStringLiteral("FLOAT");
+    case db::ColumnType::AutoInc:
+    case db::ColumnType::Integer:
+    case db::ColumnType::SmallInt:
+        break;
+    }
+    return QStringLiteral("INTEGER");
+}
+
+// A value of the file for a column of the school database: converted to its
+// type, texts cut to the column's width so that no server refuses them.
+QVariant schulWert(const QVariant &v, const db::ColumnDef &c)
+{
+    QVariant w = AustauschWert(v, typWort(c));
+    if (c.type == db::ColumnType::VarChar && c.size > 0 && !w.isNull())
+        w = w.toString().left(c.size);
+    return w;
+}
+
+QVariant feld(const QSqlRecord &r, const QString &name)
+{
+    const int i = r.indexOf(name);
+    return i >= 0 ? r.value(i) : QVariant();
+}
+
+QString text(const QSqlRecord &r, const QString &name)
+{
+    return feld(r, name).toString().trimmed();
+}
+
+// The pupil number of a file row; -1 when it is no number.
+int nummer(const QVariant &v)
+{
+    bool ok = false;
+    const int n = v.toString().trimmed().toInt(&ok);
+    return ok ? n : -1;
+}
+
+// The pupil columns the file carries: the reader's list as far as the writing
+// database has them, with their type words.
+QList<QPair<QString, QString>> schuelerSpalten()
+{
+    QList<QPair<QString, QString>> out;
+    const db::TableDef *def = TableDefinition(QStringLiteral("Schueler"));
+    if (!def)
+        return out;
+    out.append({QStringLiteral("ID"), QStringLiteral("INTEGER")});
+    for (const QString &name : KVXSchuelerSpalten())
+        if (const db::ColumnDef *c = def->column(name))
+            out.append({c->name, typWort(*c)});
+    return out;
+}
+
+// INSERT (id < 0) or UPDATE of named columns; the names come from fixed lists.
+qint64 schreiben(db::Connection &c, const QString &tabelle, const db::Params &werte, qint64 id)
+{
+    QStringList namen = werte.keys();
+    if (id >= 0) {
+        QStringList sets;
+        for (const QString &n : namen)
+            sets << n + QStringLiteral("=:") + n;
+        db::Params p = werte;
+        p.insert(QStringLiteral("kvID"), id);
+        c.exec(QStringLiteral("UPDATE %1 SET %2 WHERE ID=:kvID").arg(tabelle, sets.join(QLatin1Char(','))), p);
+        return id;
+    }
+    QStringList marken;
+    for (const QString &n : namen)
+        marken << QLatin1Char(':') + n;
+    return c.insert(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                        .arg(tabelle, namen.join(QLatin1Char(',')), marken.join(QLatin1Char(','))),
+                    werte);
+}
+
+QString ungueltig()
+{
+    return QStringLiteral("Die ausgewählte Zeugnisdatei enthält keine gültigen Daten, oder das eingegebene "
+                          "Kennwort ist ungültig.");
+}
+
+// What a report-card file's inner database may hold: its one table and indexes on it.
+bool nurDieTabelle(db::Connection &c)
+{
+    QSqlQuery q = c.query(QStringLiteral("SELECT type, tbl_name FROM sqlite_master"));
+    bool tabelle = false;
+    while (q.next()) {
+        const QString typ = q.value(0).toString();
+        const bool unsere = q.value(1).toString() == QLatin1String(KVXTabelle);
+        if (!unsere || (typ != QLatin1String("table") && typ != QLatin1String("index")))
+            return false;
+        tabelle = tabelle || typ == QLatin1String("table");
+    }
+    return tabelle;
+}
+
+// Every row of a file's table in its order, each with its position "ZG_Zeile".
+QList<QSqlRecord> tabellenZeilen(db::Connection &c)
+{
+    QList<QSqlRecord> zeilen;
+    QSqlQuery q = c.query(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(QLatin1String(KVXTabelle)));
+    int n = 0;
+    while (q.next()) {
+        QSqlRecord r = q.record();
+        QSqlField zeile(QStringLiteral("ZG_Zeile"), QMetaType(QMetaType::Int));
+        zeile.setValue(n++);
+        r.append(zeile);
+        zeilen.append(r);
+    }
+    return zeilen;
+}
+
+} // namespace
+
+const QStringList &KVXSchuelerSpalten()
+{
+    static const QStringList spalten = {
+        QStringLiteral("Gruppe"), QStringLiteral("Name"), QStringLiteral("Vorname"),
+        QStringLiteral("Geschlecht"), QStringLiteral("Geburtsdatum"), QStringLiteral("Geburtsort"),
+        QStringLiteral("Kreis"), QStringLiteral("Staat"), QStringLiteral("Religion"), QStringLiteral("Strasse"),
+        QStringLiteral("PLZ"), QStringLiteral("Ort"), QStringLiteral("Telefon"), QStringLiteral("EMail"),
+        QStringLiteral("Fax"), QStringLiteral("EB1Anrede"), QStringLiteral("EB1Vorname"),
+        QStringLiteral("EB1Name"), QStringLiteral("EB2Anrede"), QStringLiteral("EB2Vorname"),
+        QStringLiteral("EB2Name"), QStringLiteral("Einschuldatum"), QStringLiteral("Zugangdatum"),
+        QStringLiteral("Abgangdatum"), QStringLiteral("Abgangschule"), QStringLiteral("Schulempfehlung"),
+        QStringLiteral("Schulempfehlung2"), QStringLiteral("SchulempfehlungDatum"),
+        QStringLiteral("SchulempfehlungSchule"), QStringLiteral("SchulempfehlungTR"),
+        QStringLiteral("SchulempfehlungTRDatum"), QStringLiteral("SchulempfehlungEW"),
+        QStringLiteral("SchulempfehlungEWDatum"), QStringLiteral("SchulempfehlungEWSchule"),
+        QStringLiteral("SchulempfehlungAM"), QStringLiteral("SchulempfehlungEGDatum"),
+        QStringLiteral("SchulempfehlungEGZeit"), QStringLiteral("Abschluss"),
+        QStringLiteral("Religionsunterricht"), QStringLiteral("Muttersprache"), QStringLiteral("Fremdsprachen"),
+        QStringLiteral("WPF"), QStringLiteral("WF"), QStringLiteral("AGS"), QStringLiteral("FOE"),
+        QStringLiteral("Klassenlehrer"), QStringLiteral("Versetzungsvermerk"), QStringLiteral("NV"),
+        QStringLiteral("Betreuer"), QStringLiteral("Ausbildungsberuf"), QStringLiteral("Ausbildungsbetrieb"),
+        QStringLiteral("MIK"), QStringLiteral("MHBG"), QStringLiteral("Zusatzbemerkungen"),
+        QStringLiteral("Telefon2"), QStringLiteral("Telefon3"), QStringLiteral("KursDE"),
+        QStringLiteral("KursMA"), QStringLiteral("KursFS1"), QStringLiteral("KursFS2"), QStringLiteral("KursNW"),
+        QStringLiteral("Bemerkung"), QStringLiteral("Bild"), QStringLiteral("SchulempfehlungBericht"),
+        QStringLiteral("SchulempfehlungSJ")};
+    return spalten;
+}
+
+QString TZeugnisdateiAuswahl::Bedingung(db::Params &p) const
+{
+    QStringList teile{QStringLiteral("s.ID=z.SchuelerID")};
+    if (!Schuljahr.isEmpty()) {
+        teile << QStringLiteral("z.Schuljahr=:Schuljahr");
+        p.insert(QStringLiteral("Schuljahr"), Schuljahr);
+    }
+    if (Halbjahr > 0) {
+        teile << QStringLiteral("z.Halbjahr=:Halbjahr");
+        p.insert(QStringLiteral("Halbjahr"), Halbjahr);
+    }
+    if (Abgangdatum.isValid()) {
+        teile << QStringLiteral("s.Abgangdatum=:Abgangdatum");
+        p.insert(QStringLiteral("Abgangdatum"), Abgangdatum);
+    }
+    if (!Abgangschule.isEmpty() && Abgangschule != QLatin1String("<alle>")) {
+        teile << QStringLiteral("s.Abgangschule=:Abgangschule");
+        p.insert(QStringLiteral("Abgangschule"), Abgangschule);
+    }
+    const QString z = Schuelerweise ? QStringLiteral("s.") : QStringLiteral("z.");
+    if (!SchuelerIDs.isEmpty()) {
+        QStringList marken;
+        for (int i = 0; i < SchuelerIDs.size(); ++i) {
+            marken << QStringLiteral(":S%1").arg(i);
+            p.insert(QStringLiteral("S%1").arg(i), SchuelerIDs.at(i));
+        }
+        teile << QStringLiteral("z.SchuelerID IN (") + marken.join(QLatin1Char(',')) + QLatin1Char(')');
+    } else if (Klasse.toUpper() == QLatin1String("<M>")) {
+        teile << z + QStringLiteral("M=:Mark");
+        p.insert(QStringLiteral("Mark"), true);
+    } else if (Klasse.toUpper() != QLatin1String("<ALLE>")) {
+        teile << z + QStringLiteral("Klasse=:Klasse");
+        p.insert(QStringLiteral("Klasse"), Klasse);
+    }
+    return teile.join(QStringLiteral(" AND "));
+}
+
+int ZeugnisdateiAnzahl(db::Connection &schule, const TZeugnisdateiAuswahl &auswahl)
+{
+    db::Params p;
+    const QString wo = auswahl.Bedingung(p);
+    return schule.scalar(QStringLiteral("SELECT COUNT(z.ID) FROM Zeugnisse z, Schueler s WHERE ") + wo, p, 0)
+        .toInt();
+}
+
+TZeugnisdateiNeu::TZeugnisdateiNeu() : FOrdner(std::make_unique<os::RunFolder>(QStringLiteral("kv7-zeugnisdatei")))
+{
+}
+
+TZeugnisdateiNeu::~TZeugnisdateiNeu() = default;
+
+QString TZeugnisdateiNeu::Ordner() const
+{
+    return FOrdner->isValid() ? FOrdner->path() : QString();
+}
+
+int TZeugnisdateiNeu::TabelleSchreiben(db::Connection &schule, const TZeugnisdateiAuswahl &auswahl, QString *fehler)
+{
+    if (!FOrdner->isValid()) {
+        if (fehler)
+            *fehler = FOrdner->errorString();
+        return -1;
+    }
+    const QString tabellenDatei = Ordner() + QLatin1Char('/') + QLatin1String(KVXEintrag);
+    QFile::remove(tabellenDatei);
+    int anzahl = 0;
+    try {
+        // The rows are copied one by one, so that either engine can be the source.
+        const QList<QPair<QString, QString>> schueler = schuelerSpalten();
+        QStringList ddl, auswahlSpalten, namen, typen;
+        for (const KVXSpalte &s : kZeugnisSpalten) {
+            ddl << QLatin1String(s.datei) + QLatin1Char(' ') + QLatin1String(s.typ);
+            auswahlSpalten << QStringLiteral("z.") + QLatin1String(s.schule);
+            namen << QLatin1String(s.datei);
+            typen << QLatin1String(s.typ);
+        }
+        for (const auto &[name, typ] : schueler) {
+            ddl << name + QLatin1Char(' ') + typ;
+            auswahlSpalten << QStringLiteral("s.") + name;
+            namen << name;
+            typen << typ;
+        }
+        std::unique_ptr<db::Connection> datei = db::Connection::openPlainFile(tabellenDatei);
+        datei->exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(QLatin1String(KVXTabelle), ddl.join(QStringLiteral(", "))));
+        QStringList marken;
+        for (int i = 0; i < namen.size(); ++i)
+            marken << QStringLiteral(":p%1").arg(i);
+        const QString einfuegen = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                      .arg(QLatin1String(KVXTabelle), namen.join(QLatin1Char(',')),
+                                           marken.join(QLatin1Char(',')));
+        db::Params p;
+        const QString wo = auswahl.Bedingung(p);
+        QSqlQuery q = schule.query(QStringLiteral("SELECT ") + auswahlSpalten.join(QLatin1Char(',')) +
+                                       QStringLiteral(" FROM Zeugnisse z, Schueler s WHERE ") + wo +
+                                       QStringLiteral(" ORDER BY z.Klasse, s.Name, s.Vorname, s.ID, z.Schuljahr, "
+                                                      "z.Halbjahr, z.ID"),
+                                   p);
+        db::Transaction tr(*datei);
+        while (q.next()) {
+            db::Params werte;
+            for (int i = 0; i < namen.size(); ++i)
+                werte.insert(QStringLiteral("p%1").arg(i), AustauschWert(q.value(i), typen.at(i)));
+            datei->exec(einfuegen, werte);
+            ++anzahl;
+        }
+        tr.commit();
+    } catch (const db::Error &e) {
+        if (fehler)
+            *fehler = QStringLiteral("Die Zeugnisse können nicht gelesen oder geschrieben werden: ") + e.engineText();
+        return -1;
+    }
+    return anzahl;
+}
+
+QList<QSqlRecord> TZeugnisdateiNeu::Zeilen() const
+{
+    QList<QSqlRecord> zeilen;
+    try {
+        std::unique_ptr<db::Connection> c =
+            db::Connection::openPlainFile(Ordner() + QLatin1Char('/') + QLatin1String(KVXEintrag), true);
+        zeilen = tabellenZeilen(*c);
+    } catch (const db::Error &) {
+        zeilen.clear();
+    }
+    return zeilen;
+}
+
+bool TZeugnisdateiNeu::Speichern(const QString &ziel, const QString &kennwort, const QList<TZeugnisdateiExtra> &extras,
+                                 QString *fehler)
+{
+    formats::ZipWriter zip;
+    bool ok = zip.create(ziel);
+    if (ok) {
+        zip.setComment(QLatin1String(KVXKommentar));
+        zip.setCompressionLevel(6);
+        zip.setPassword(kennwort);
+        ok = zip.addFile(QLatin1String(KVXEintrag), Ordner() + QLatin1Char('/') + QLatin1String(KVXEintrag));
+    }
+    for (const TZeugnisdateiExtra &x : extras) {
+        if (!ok)
+            break;
+        if (QFileInfo(x.Datei).isDir())
+            ok = zip.addFolder(x.Datei, x.Eintrag + QLatin1Char('/')) >= 0;
+        else
+            ok = zip.addFile(x.Eintrag, x.Datei);
+    }
+    if (!ok || !zip.close()) {
+        if (fehler)
+            *fehler = zip.errorString();
+        zip.discard();
+        return false;
+    }
+    return true;
+}
+
+int ZeugnisdateiSchreiben(db::Connection &schule, const TZeugnisdateiAuswahl &auswahl, const QString &ziel,
+                          const QString &kennwort, const QList<TZeugnisdateiExtra> &extras, QString *fehler)
+{
+    TZeugnisdateiNeu neu;
+    const int anzahl = neu.TabelleSchreiben(schule, auswahl, fehler);
+    if (anzahl < 0 || !neu.Speichern(ziel, kennwort, extras, fehler))
+        return -1;
+    return anzahl;
+}
+
+std::optional<QList<QSqlRecord>> ZeugnisdateiLesen(const QString &datei,
+                                                   const std::function<std::optional<QString>()> &kennwortFrage,
+                                                   QString *fehler)
+{
+    if (fehler)
+        *fehler = ungueltig();
+    formats::ZipReader zip;
+    // Report-card files hold documents, not backups: far smaller caps.
+    zip.setLimits({qint64(512) << 20, qint64(1) << 30});
+    if (!zip.open(datei))
+        return std::nullopt;
+    bool gueltig = zip.comment() == QLatin1String(KVXKommentar);
+    const QList<formats::ZipEntry> eintraege = zip.entries();
+    if (!eintraege.isEmpty() && eintraege.first().encrypted) {
+        const std::optional<QString> k = kennwortFrage ? kennwortFrage() : std::nullopt;
+        if (!k) {
+            if (fehler)
+                fehler->clear(); // cancelled: nothing to say
+            return std::nullopt;
+        }
+        zip.setPassword(*k);
+        if (!eintraege.first().isDir) {
+            bool passt = false;
+            zip.read(eintraege.first().name, &passt);
+            gueltig = gueltig && passt;
+        }
+    }
+    if (!gueltig)
+        return std::nullopt;
+    bool ok = false;
+    const QByteArray tabelle = zip.read(QLatin1String(KVXEintrag), &ok);
+    zip.close();
+    if (!ok)
+        return std::nullopt;
+
+    os::RunFolder ordner(QStringLiteral("kv7-zeugnisdatei"));
+    if (!ordner.isValid())
+        return std::nullopt;
+    const QString pfad = ordner.path() + QLatin1Char('/') + QLatin1String(KVXEintrag);
+    {
+        QFile f(pfad);
+        if (!f.open(QIODevice::WriteOnly) || !os::makePrivateFile(f) || f.write(tabelle) != tabelle.size())
+            return std::nullopt;
+    }
+    QList<QSqlRecord> zeilen;
+    try {
+        std::unique_ptr<db::Connection> c = db::Connection::openPlainFile(pfad, true);
+        if (!nurDieTabelle(*c))
+            return std::nullopt;
+        const QStringList spalten = c->columns(QLatin1String(KVXTabelle));
+        for (const char *pflicht : {"ZG_Schuljahr", "ZG_Halbjahr", "ID", "Name", "Vorname"})
+            if (!spalten.contains(QLatin1String(pflicht), Qt::CaseInsensitive))
+                return std::nullopt;
+        zeilen = tabellenZeilen(*c);
+    } catch (const db::Error &) {
+        return std::nullopt;
+    }
+    if (fehler)
+        fehler->clear();
+    return zeilen;
+}
+
+QString TZeugnisdateiImport::Kopfzeile(const QSqlRecord &zeile)
+{
+    const QDate geb = AustauschDatum(feld(zeile, QStringLiteral("Geburtsdatum")));
+    return text(zeile, QStringLiteral("Name")) + QStringLiteral(", ") + text(zeile, QStringLiteral("Vorname")) +
+           QStringLiteral(" geb. ") +
+           (geb.isValid() ? geb : QDate(1899, 12, 30)).toString(QStringLiteral("dd.MM.yyyy")) + QLatin1Char(':');
+}
+
+int TZeugnisdateiImport::MergeFilePupil(const QSqlRecord &zeile, bool &neu)
+{
+    neu = false;
+    const int gefunden = AustauschSchuelerID(zeile, QStringLiteral("Name"), QStringLiteral("Vorname"), QString(),
+                                             QString(), QStringLiteral("Geburtsdatum"));
+    if (gefunden > 0)
+        return gefunden;
+    if (USBStick && gefunden == -99)
+        return -1;
+    if (text(zeile, QStringLiteral("Name")).isEmpty() || text(zeile, QStringLiteral("Vorname")).isEmpty())
+        throw db::Error(db::ErrorCode::General, QStringLiteral("Schüler ohne Namen"));
+    // Not found, or several fit: a pupil of its own, never a namesake's record.
+    const db::TableDef *def = TableDefinition(QStringLiteral("Schueler"));
+    if (!def)
+        throw db::Error(db::ErrorCode::General, QStringLiteral("Schueler"));
+    db::Params w;
+    auto setzen = [&](const QString &spalte, const QVariant &wert) {
+        if (const db::ColumnDef *c = def->column(spalte))
+            w.insert(c->name, schulWert(wert, *c));
+    };
+    w.insert(QStringLiteral("GUID"), QUuid::createUuid().toString().toUpper());
+    const int snr = nummer(feld(zeile, QStringLiteral("ZG_SchuelerNr")));
+    if (snr >= 0)
+        w.insert(QStringLiteral("SNR"), snr);
+    for (const char *s : {"Schulform", "Stufe", "Klasse"})
+        if (zeile.indexOf(QLatin1String("ZG_") + QLatin1String(s)) >= 0)
+            setzen(QLatin1String(s), feld(zeile, QLatin1String("ZG_") + QLatin1String(s)));
+    static const QStringList stickSpalten = {QStringLiteral("Name"), QStringLiteral("Vorname"),
+                                             QStringLiteral("Geschlecht"), QStringLiteral("Geburtsdatum"),
+                                             QStringLiteral("Geburtsort")};
+    for (const QString &s : USBStick ? stickSpalten : KVXSchuelerSpalten())
+        if (zeile.indexOf(s) >= 0)
+            setzen(s, feld(zeile, s));
+    neu = true;
+    return int(schreiben(FSchule, QStringLiteral("Schueler"), w, -1));
+}
+
+int TZeugnisdateiImport::MergeFileReportCard(const QSqlRecord &zeile, int schuelerID, bool &ersetzt)
+{
+    ersetzt = false;
+    const QString schuljahr = text(zeile, QStringLiteral("ZG_Schuljahr"));
+    const int halbjahr = feld(zeile, QStringLiteral("ZG_Halbjahr")).toInt();
+    QSqlQuery q = FSchule.query(QStringLiteral("SELECT ID, MLock FROM Zeugnisse WHERE SchuelerID=:SID AND "
+                                               "Schuljahr=:SJ AND Halbjahr=:HJ ORDER BY ID"),
+                                {{QStringLiteral("SID"), schuelerID},
+                                 {QStringLiteral("SJ"), schuljahr},
+                                 {QStringLiteral("HJ"), halbjahr}});
+    qint64 zid = -1;
+    bool gesperrt = false;
+    if (q.next()) {
+        zid = q.value(0).toLongLong();
+        gesperrt = !q.value(1).isNull() && q.value(1).toBool();
+    }
+    q.finish();
+    if (gesperrt)
+        return -1;
+    const db::TableDef *def = TableDefinition(QStringLiteral("Zeugnisse"));
+    if (!def)
+        throw db::Error(db::ErrorCode::General, QStringLiteral("Zeugnisse"));
+    db::Params w{{QStringLiteral("SchuelerID"), schuelerID}, {QStringLiteral("SJ"), SchuljahrZahl(schuljahr)}};
+    const int snr = nummer(feld(zeile, QStringLiteral("ZG_SchuelerNr")));
+    w.insert(QStringLiteral("SchuelerNr"), snr >= 0 ? QVariant(QString::number(snr))
+                                                    : QVariant(QMetaType(QMetaType::QString)));
+    for (const char *s : kZeugnisUebernahme) {
+        const QString datei = QLatin1String("ZG_") + QLatin1String(s);
+        if (zeile.indexOf(datei) >= 0)
+            if (const db::ColumnDef *c = def->column(QLatin1String(s)))
+                w.insert(c->name, schulWert(feld(zeile, datei), *c));
+    }
+    if (zid < 0)
+        w.insert(QStringLiteral("GUID"), QUuid::createUuid().toString().toUpper());
+    ersetzt = zid >= 0;
+    return int(schreiben(FSchule, QStringLiteral("Zeugnisse"), w, zid));
+}
+
+void TZeugnisdateiImport::Einlesen(const QList<QSqlRecord> &zeilen, const QSet<int> &auswahl,
+                                   const std::function<bool(int)> &fortschritt)
+{
+    AnzInsertSchueler = AnzEditSchueler = AnzInsertZeugnis = AnzEditZeugnis = AnzGesperrt = AnzFehler = 0;
+    AnzNichtVorhanden = 0;
+    slMessage.clear();
+    // The chosen rows by pupil of the file, in the order the pupils first appear.
+    QList<QList<const QSqlRecord *>> gruppen;
+    QHash<QString, int> gruppeVon;
+    for (const QSqlRecord &r : zeilen) {
+        if (!auswahl.contains(feld(r, QStringLiteral("ZG_Zeile")).toInt()))
+            continue;
+        const QString id = text(r, QStringLiteral("ID"));
+        auto it = gruppeVon.constFind(id);
+        if (it == gruppeVon.constEnd() || id.isEmpty()) {
+            gruppeVon.insert(id, int(gruppen.size()));
+            gruppen.append({&r});
+        } else {
+            gruppen[*it].append(&r);
+        }
+    }
+    int erledigt = 0;
+    for (const QList<const QSqlRecord *> &gruppe : std::as_const(gruppen)) {
+        if (fortschritt && !fortschritt(erledigt))
+            break;
+        QStringList zeilenText;
+        int neueSchueler = 0, neueZeugnisse = 0, ersetzte = 0, gesperrte = 0;
+        try {
+            db::Transaction tr(FSchule);
+            bool neu = false;
+            const int sid = MergeFilePupil(*gruppe.first(), neu);
+            if (sid < 0) {
+                for (const QSqlRecord *r : gruppe)
+                    zeilenText << Kopfzeile(*r) << QStringLiteral("  - Schüler in eigener Datenbank nicht vorhanden");
+                AnzNichtVorhanden += int(gruppe.size());
+                slMessage << zeilenText;
+                erledigt += int(gruppe.size());
+                continue;
+            }
+            for (const QSqlRecord *r : gruppe) {
+                zeilenText << Kopfzeile(*r);
+                if (neu && r == gruppe.first() && !USBStick) {
+                    ++neueSchueler;
+                    zeilenText << QStringLiteral("  - Schüler neu eingefügt");
+                }
+                const QString zeugnis = QStringLiteral("  - Zeugnis ") + text(*r, QStringLiteral("ZG_Schuljahr")) +
+                                        QLatin1Char('-') + text(*r, QStringLiteral("ZG_Halbjahr"));
+                bool vorhanden = false;
+                if (MergeFileReportCard(*r, sid, vorhanden) < 0) {
+                    ++gesperrte;
+                    zeilenText << zeugnis + QStringLiteral(" gesperrt - nicht ersetzt");
+                } else if (vorhanden) {
+                    ++ersetzte;
+                    zeilenText << zeugnis + QStringLiteral(" aktualisiert");
+                } else {
+                    ++neueZeugnisse;
+                    zeilenText << zeugnis + QStringLiteral(" neu eingefügt");
+                }
+            }
+            tr.commit();
+            AnzInsertSchueler += neueSchueler;
+            AnzInsertZeugnis += neueZeugnisse;
+            AnzEditZeugnis += ersetzte;
+            AnzGesperrt += gesperrte;
+        } catch (const db::Error &e) {
+            zeilenText.clear();
+            for (const QSqlRecord *r : gruppe)
+                zeilenText << Kopfzeile(*r);
+            zeilenText << QStringLiteral("  - Fehler, nicht eingelesen: ") + e.engineText();
+            AnzFehler += int(gruppe.size());
+        }
+        slMessage << zeilenText;
+        erledigt += int(gruppe.size());
+    }
+    if (fortschritt)
+        fortschritt(erledigt);
+}
+
+QString TZeugnisdateiImport::Zusammenfassung() const
+{
+    QString s = USBStick ? QStringLiteral("Zeugnisse eingefügt: %1\rZeugnisse aktualisiert: %2")
+                               .arg(AnzInsertZeugnis)
+                               .arg(AnzEditZeugnis)
+                         : QStringLiteral("Schüler eingefügt: %1\rSchüler aktualisiert: %2\rZeugnisse eingefügt: %3\r"
+                                          "Zeugnisse aktualisiert: %4")
+                               .arg(AnzInsertSchueler)
+                               .arg(AnzEditSchueler)
+                               .arg(AnzInsertZeugnis)
+                               .arg(AnzEditZeugnis);
+    if (AnzGesperrt > 0)
+        s += QStringLiteral("\rGesperrte Zeugnisse (nicht ersetzt): %1").arg(AnzGesperrt);
+    if (AnzFehler > 0)
+        s += QStringLiteral("\rNicht eingelesen (Fehler): %1").arg(AnzFehler);
+    if (AnzNichtVorhanden > 0)
+        s += QStringLiteral("\rNicht eingelesen (Schüler nicht eindeutig): %1").arg(AnzNichtVorhanden);
+    return s;
+}

@@ -1,0 +1,147 @@
+#pragma once
+// Report-card files (".kvx"): complete report cards with their pupils' master
+// data, moved from one school database to another. The file is a ZIP archive
+// with the comment "KVX_Zeugnisse" holding one plain SQLite file
+// "KVX_Zeugnisse.db" with the table KVX_Zeugnisse (one row per report card:
+// the "ZG_" columns of the card, then the pupil's columns under their own
+// names), and, in files for other schools, extra files beside it. Entries are
+// AES-256 encrypted with the file password; unencrypted files are still read.
+//
+// Stored form inside: dates as ISO text, flags 0/1, "no date" as NULL.
+
+#include "platform/db/Connection.h"
+
+#include <QDate>
+#include <QList>
+#include <QSet>
+#include <QSqlRecord>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace os {
+class RunFolder;
+}
+
+inline constexpr char KVXKommentar[] = "KVX_Zeugnisse";
+inline constexpr char KVXEintrag[] = "KVX_Zeugnisse.db";
+inline constexpr char KVXTabelle[] = "KVX_Zeugnisse";
+
+// The pupil columns a report-card file carries (and a reader takes), besides ID.
+const QStringList &KVXSchuelerSpalten();
+
+// Which report cards go into a file: a half-year with a class entry ("<Alle>",
+// "<M>" for the marked ones, or a class) of the report card, or, pupil by
+// pupil, every report card of the pupils of a class entry (the pupil's class
+// and mark), leaving date and leaving school, or of chosen pupils.
+struct TZeugnisdateiAuswahl {
+    QString Schuljahr;
+    int Halbjahr = 0;     // 0: every half-year (with Schuljahr empty: every year)
+    QString Klasse;       // "<Alle>", "<M>" or a class; ignored with SchuelerIDs
+    bool Schuelerweise = false; // Klasse is the pupil's class and "<M>" the pupil's mark
+    QDate Abgangdatum;    // valid: only pupils leaving that day
+    QString Abgangschule; // not empty and not "<alle>": only pupils leaving for that school
+    QList<int> SchuelerIDs; // not empty: only these pupils' report cards
+
+    // The WHERE part on "Zeugnisse z" and "Schueler s" with its bound values.
+    QString Bedingung(db::Params &p) const;
+};
+
+// One extra file of a file for other schools: the entry name and its source.
+struct TZeugnisdateiExtra {
+    QString Eintrag;
+    QString Datei;
+};
+
+// The number of report cards of the selection whose pupil exists. Throws db::Error.
+int ZeugnisdateiAnzahl(db::Connection &schule, const TZeugnisdateiAuswahl &auswahl);
+
+// A report-card file being made: the table first (it can be shown before the
+// archive is written), then the archive with the extras.
+class TZeugnisdateiNeu {
+public:
+    TZeugnisdateiNeu();
+    ~TZeugnisdateiNeu();
+    TZeugnisdateiNeu(const TZeugnisdateiNeu &) = delete;
+    TZeugnisdateiNeu &operator=(const TZeugnisdateiNeu &) = delete;
+
+    // Copies the selection's report cards with their pupils into the table;
+    // the number of rows, -1 on failure (reason in *fehler).
+    int TabelleSchreiben(db::Connection &schule, const TZeugnisdateiAuswahl &auswahl, QString *fehler = nullptr);
+    // The table's rows as a reader gets them ("ZG_Zeile" included).
+    QList<QSqlRecord> Zeilen() const;
+    // Writes the archive: the table, AES-256 encrypted with the password (plain
+    // when empty), and the extras (a folder with its files and sub-folders).
+    // The file appears only when all is written.
+    bool Speichern(const QString &ziel, const QString &kennwort, const QList<TZeugnisdateiExtra> &extras,
+                   QString *fehler = nullptr);
+    // A private folder for files made for the archive (school data); empty when there is none.
+    QString Ordner() const;
+
+private:
+    std::unique_ptr<os::RunFolder> FOrdner;
+};
+
+// Writes a report-card file: the selection's report cards with their pupils,
+// AES-256 encrypted with the password (plain when empty), the extras beside.
+// The file appears only when all is written. The number of report cards
+// written, -1 on failure (the reason in *fehler).
+int ZeugnisdateiSchreiben(db::Connection &schule, const TZeugnisdateiAuswahl &auswahl, const QString &ziel,
+                          const QString &kennwort, const QList<TZeugnisdateiExtra> &extras = {},
+                          QString *fehler = nullptr);
+
+// Reading: the archive checked (a ZIP archive, the comment, the password when
+// the first entry is encrypted: asked through kennwortFrage, nullopt = cancelled),
+// the table's entry taken by its exact name into a private folder, checked and
+// read whole. nullopt when the file is no valid report-card file or the
+// password does not fit; every row carries "ZG_Zeile", its 0-based position.
+std::optional<QList<QSqlRecord>> ZeugnisdateiLesen(const QString &datei,
+                                                   const std::function<std::optional<QString>()> &kennwortFrage,
+                                                   QString *fehler = nullptr);
+
+// Merges chosen rows of a report-card file into the open school database.
+// A pupil with its report cards is one transaction; pupils match by name,
+// first name and birth date (by name alone only when the file has no birth
+// date and one pupil fits), otherwise a new pupil is made; a locked report
+// card is never replaced.
+class TZeugnisdateiImport {
+public:
+    explicit TZeugnisdateiImport(db::Connection &schule) : FSchule(schule) {}
+
+    int AnzInsertSchueler = 0;
+    int AnzEditSchueler = 0;
+    int AnzInsertZeugnis = 0;
+    int AnzEditZeugnis = 0;
+    int AnzGesperrt = 0;
+    int AnzFehler = 0;
+    int AnzNichtVorhanden = 0;
+    // Report cards coming back from a USB stick: a missing pupil is made from
+    // the report card's name, first name, sex, birth date and birthplace; one
+    // that several pupils fit is skipped ("Schüler in eigener Datenbank nicht
+    // vorhanden"); the summary counts report cards only.
+    bool USBStick = false;
+    QStringList slMessage;
+
+    // Rows whose "ZG_Zeile" is in auswahl, in file order; fortschritt gets
+    // rows done (false cancels before the next pupil).
+    void Einlesen(const QList<QSqlRecord> &zeilen, const QSet<int> &auswahl,
+                  const std::function<bool(int)> &fortschritt = {});
+    // "Schüler eingefügt: n\rSchüler aktualisiert: n\rZeugnisse eingefügt: n\r
+    // Zeugnisse aktualisiert: n", plus locked and failed ones when there are any.
+    QString Zusammenfassung() const;
+
+    // The protocol's head line of a row: "Name, Vorname geb. dd.mm.yyyy:".
+    static QString Kopfzeile(const QSqlRecord &zeile);
+
+private:
+    // The pupil of a row in the school database, made when missing; -1 when a
+    // stick's pupil is not unique here.
+    int MergeFilePupil(const QSqlRecord &zeile, bool &neu);
+    // Inserts or replaces (ersetzt) the report card of the same half-year; the
+    // ID, or -1 when that one is locked (nothing written).
+    int MergeFileReportCard(const QSqlRecord &zeile, int schuelerID, bool &ersetzt);
+
+    db::Connection &FSchule;
+};

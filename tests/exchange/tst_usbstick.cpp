@@ -1,0 +1,255 @@
+// The USB stick: a copy for class 5a made into a temporary folder (program
+// files, settings, the encrypted class database), changed there, and read back
+// through the start dialog; every class at once; the refusals.
+
+#include "core/Data.h"
+#include "core/ZLProg.h"
+#include "exchange/ZLUSBStick.h"
+#include "exchange/fUSBStickProgramm.h"
+#include "exchange/fZeugnisDateiEinlesen.h"
+#include "platform/db/Schema.h"
+#include "platform/os/VolumeWatcher.h"
+#include "platform/ui/StringGrid.h"
+#include "records/PupilsDB.h"
+#include "records/ZLSchule.h"
+#include "support/ScriptedPresenter.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+
+using namespace kvtest;
+
+namespace {
+
+os::FakeVolumeWatcher *gFake = nullptr;
+
+int zeugnis(PupilsDB &s, int sid, const QString &schuljahr, int hj, const QString &klasse, const QByteArray &doc)
+{
+    return int(s.db().insert(
+        QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, Name, Vorname, Geburtsdatum, Schuljahr, Halbjahr, Klasse, "
+                       "Formulartyp, Zeugnisdaten) SELECT ID, Name, Vorname, Geburtsdatum, :SJ, :HJ, :K, 'KVZ', :D "
+                       "FROM Schueler WHERE ID=:S"),
+        {{QStringLiteral("SJ"), schuljahr},
+         {QStringLiteral("HJ"), hj},
+         {QStringLiteral("K"), klasse},
+         {QStringLiteral("D"), doc},
+         {QStringLiteral("S"), sid}}));
+}
+
+QStringList eintraege(const QComboBox *box)
+{
+    QStringList out;
+    for (int i = 0; i < box->count(); ++i)
+        out << box->itemText(i);
+    return out;
+}
+
+} // namespace
+
+class TestUSBStick : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        os::VolumeWatcherFactory() = [] {
+            auto w = std::make_unique<os::FakeVolumeWatcher>();
+            gFake = w.get();
+            return std::unique_ptr<os::VolumeWatcher>(std::move(w));
+        };
+    }
+    void cleanup()
+    {
+        QCOMPARE(presenter().problems(), QStringList());
+        QCOMPARE(presenter().pendingAnswers(), 0);
+        presenter().clear();
+        ExtraDBPassword.clear();
+        ExtraDBPasswordFor.clear();
+    }
+
+    void stickHinUndZurueck_data() { addEngineRows(); }
+    void stickHinUndZurueck()
+    {
+        KV_PUPILS_DB(s);
+        gSchule->Schuljahr = QStringLiteral("2019/2020");
+        gSchule->Halbjahr = 2;
+        const int anna = s.pupil(QStringLiteral("Albers"), QStringLiteral("Anna"), QStringLiteral("5a"),
+                                 {{QStringLiteral("Geburtsdatum"), QDate(2009, 3, 1)}});
+        const int ben = s.pupil(QStringLiteral("Brandt"), QStringLiteral("Ben"), QStringLiteral("5a"));
+        const int carl = s.pupil(QStringLiteral("Claus"), QStringLiteral("Carl"), QStringLiteral("6b"));
+        const int annaJetzt = zeugnis(s, anna, QStringLiteral("2019/2020"), 2, QStringLiteral("5a"), "Anna alt");
+        zeugnis(s, anna, QStringLiteral("2018/2019"), 2, QStringLiteral("4a"), "Anna Vorjahr");
+        zeugnis(s, ben, QStringLiteral("2019/2020"), 2, QStringLiteral("5a"), "Ben");
+        zeugnis(s, carl, QStringLiteral("2019/2020"), 2, QStringLiteral("6b"), "Carl");
+
+        CaseFolder programm;
+        const QString exe = programm.write(QStringLiteral("bin/klarventa"), "programm");
+        programm.write(QStringLiteral("bin/libkvhilfe.so.1"), "lib");
+        programm.write(QStringLiteral("bin/plugins/platforms/libplatt.so"), "plugin");
+        programm.write(QStringLiteral("bin/notizen.txt"), "bleibt");
+        QTemporaryDir stick;
+
+        TfrmUSBStickProgrammExport w(s.db());
+        w.FProgrammDatei = exe;
+        w.Vorbereiten();
+        QCOMPARE(eintraege(w.cbKlasse),
+                 (QStringList{QStringLiteral("5a"), QStringLiteral("6b"), QStringLiteral("<Alle Klassen>")}));
+        QCOMPARE(w.rbZeugnisseAktuell->text(), QStringLiteral("Zeugnisse SJ 2019/2020"));
+        QVERIFY(w.eUSBStickPasswort->echoMode() == QLineEdit::Password);
+        QVERIFY(!w.cbProgramm->isEnabled());
+        // A stick with pupils' data needs its password.
+        QVERIFY(!w.btnOKClick());
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Hinweis Datenschutz"));
+        w.eUSBStickPasswort->setText(QStringLiteral("St1ck'\""));
+        w.eUSBStickPasswortWiederholung->setText(QStringLiteral("St1ck'\""));
+        // A cancelled folder choice writes nothing.
+        presenter().answerFile(QString());
+        QVERIFY(!w.btnOKClick());
+        presenter().answerFile(stick.path());
+        QVERIFY(w.btnOKClick());
+        QCOMPARE(presenter().last().instruction, QStringLiteral("USB-Stick-Programm erstellt"));
+
+        const QString prog = stick.filePath(QStringLiteral("ZLS Klarventa 7"));
+        QVERIFY(QFileInfo(prog + QStringLiteral("/klarventa")).isFile());
+        QVERIFY(QFileInfo(prog + QStringLiteral("/libkvhilfe.so.1")).isFile());
+        QVERIFY(QFileInfo(prog + QStringLiteral("/plugins/platforms/libplatt.so")).isFile());
+        QVERIFY(!QFileInfo::exists(prog + QStringLiteral("/notizen.txt")));
+        QCOMPARE(QSettings(prog + QStringLiteral("/setup.ini"), QSettings::IniFormat).value(QStringLiteral("SETUP/PV")).toInt(),
+                 1);
+        QCOMPARE(QSettings(prog + QStringLiteral("/klarventa.ini"), QSettings::IniFormat)
+                     .value(QStringLiteral("Zeugnis/AVSVStufenFormat"))
+                     .toInt(),
+                 3);
+
+        // The stick database: class 5a, this year's report cards of class 5a, encrypted.
+        const QString dbOrdner = TUSBStickExport::DatenbankOrdner(prog);
+        const QString datei = dbOrdner + QStringLiteral("/Schuldaten.db");
+        QVERIFY_THROWS_EXCEPTION(db::Error, db::Connection::openFile(datei, db::KeyRequest{{QStringLiteral("falsch")}, {}}, true));
+        {
+            auto c = db::Connection::openFile(datei, db::KeyRequest{{QStringLiteral("St1ck'\"")}, {}});
+            QCOMPARE(c->scalar(QStringLiteral("SELECT COUNT(*) FROM Schueler")).toInt(), 2);
+            QCOMPARE(c->scalar(QStringLiteral("SELECT COUNT(*) FROM Zeugnisse")).toInt(), 2);
+            const db::TableStamp stamp = db::readStamp(*c, QStringLiteral("Zeugnisse"));
+            QVERIFY(stamp.valid && stamp.major == 7 && stamp.minor == 5);
+            QVERIFY(c->indexExists(QStringLiteral("Zeugnisse_ixSchueler")));
+            // The class teacher fills Anna's card and adds one for a new pupil; one of another half-year.
+            c->exec(QStringLiteral("UPDATE Zeugnisse SET Zeugnisdaten=:D WHERE SchuelerID=:S"),
+                    {{QStringLiteral("D"), QByteArray("Anna fertig")}, {QStringLiteral("S"), anna}});
+            c->exec(QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, Name, Vorname, Geschlecht, Geburtsdatum, Geburtsort, "
+                                   "Schuljahr, Halbjahr, Klasse, Formulartyp, Zeugnisdaten) VALUES (9999, 'Neu', 'Nina', "
+                                   "'W', '2009-09-09', 'Celle', '2019/2020', 2, '5a', 'KVZ', 'Nina')"));
+            c->exec(QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, Name, Vorname, Schuljahr, Halbjahr, Klasse, "
+                                   "Formulartyp) VALUES (9998, 'Alt', 'Otto', '2018/2019', 1, '4a', 'KVZ')"));
+        }
+
+        // The same place again: refused, nothing written.
+        presenter().answerFile(stick.path());
+        QVERIFY(!w.btnOKClick());
+        QCOMPARE(presenter().last().instruction, QStringLiteral("USB-Stick-Programm bereits vorhanden"));
+
+        // At home a second Ben has come: his card cannot be placed.
+        s.pupil(QStringLiteral("Brandt"), QStringLiteral("Ben"), QStringLiteral("5b"));
+        // Another run of the program: the stick's password is asked.
+        ExtraDBPassword.clear();
+        ExtraDBPasswordFor.clear();
+
+        TfrmUSBStickProgramm start(s.db());
+        presenter().answerFile(stick.path());
+        presenter().answerDialog([](QDialog *d) {
+            d->findChild<QLineEdit *>(QStringLiteral("ePW"))->setText(QStringLiteral("St1ck'\""));
+            return int(QDialog::Accepted);
+        });
+        QStringList haken;
+        QString summe;
+        QStringList protokoll;
+        presenter().answerDialog([&haken](QDialog *d) {
+            auto *im = qobject_cast<TfrmUSBStickProgrammImport *>(d);
+            ui::StringGridModel *g = im->sgZeugnisse->grid();
+            for (int r = 1; r < g->gridRows(); ++r)
+                haken << g->cell(r, TfrmZeugnisDateiEinlesen::SpName) + QLatin1Char('=') +
+                             g->cell(r, TfrmZeugnisDateiEinlesen::SpM);
+            im->btEinlesen->click();
+            return int(QDialog::Rejected);
+        });
+        presenter().answerButton(1);
+        presenter().answerDialog([&summe, &protokoll](QDialog *d) {
+            summe = d->findChild<QLabel *>(QStringLiteral("lbMeldung"))->text();
+            const auto *l = d->findChild<QListWidget *>(QStringLiteral("lbProtokoll"));
+            for (int i = 0; i < l->count(); ++i)
+                protokoll << l->item(i)->text();
+            return int(QDialog::Accepted);
+        });
+        QVERIFY(start.btEinlesenClick());
+        QCOMPARE(haken, (QStringList{QStringLiteral("Albers, Anna=1"), QStringLiteral("Brandt, Ben=1"),
+                                     QStringLiteral("Neu, Nina=1"), QStringLiteral("Alt, Otto=0")}));
+        QCOMPARE(summe, QStringLiteral("Zeugnisse eingefügt: 1\nZeugnisse aktualisiert: 1\n"
+                                       "Nicht eingelesen (Schüler nicht eindeutig): 1"));
+        QCOMPARE(protokoll, (QStringList{QStringLiteral("Albers, Anna geb. 01.03.2009:"),
+                                         QStringLiteral("  - Zeugnis 2019/2020-2 aktualisiert"),
+                                         QStringLiteral("Brandt, Ben geb. 30.12.1899:"),
+                                         QStringLiteral("  - Schüler in eigener Datenbank nicht vorhanden"),
+                                         QStringLiteral("Neu, Nina geb. 09.09.2009:"),
+                                         QStringLiteral("  - Zeugnis 2019/2020-2 neu eingefügt")}));
+        QCOMPARE(s.value(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE ID=:i"), {{QStringLiteral("i"), annaJetzt}})
+                     .toByteArray(),
+                 QByteArray("Anna fertig"));
+        QCOMPARE(s.value(QStringLiteral("SELECT Geburtsort FROM Schueler WHERE Name='Neu'")).toString(),
+                 QStringLiteral("Celle"));
+        QCOMPARE(s.value(QStringLiteral("SELECT Geschlecht FROM Schueler WHERE Name='Neu'")).toString(),
+                 QStringLiteral("W"));
+        QCOMPARE(s.count(QStringLiteral("Schueler"), QStringLiteral("Name='Alt'")), 0);
+
+        // A folder without a stick database.
+        QTemporaryDir leer;
+        presenter().answerFile(leer.path());
+        QVERIFY(!start.btEinlesenClick());
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Keine Daten gefunden"));
+        QVERIFY(presenter().last().content.startsWith(QStringLiteral("<b>")));
+
+        // Drives: another one only changes the label.
+        start.show();
+        gFake->arrive(QStringLiteral("/media/stick"));
+        QCOMPARE(start.lbUSBDrive->text(), QStringLiteral("Laufwerk /media/stick eingelegt"));
+        gFake->remove(QStringLiteral("/media/stick"));
+        QCOMPARE(start.lbUSBDrive->text(), QStringLiteral("Laufwerk /media/stick entfernt"));
+        QVERIFY(start.isVisible());
+    }
+
+    // Every class into its own folder on the desktop; leavers are left out; a
+    // second run finds the old folder and writes nothing.
+    void alleKlassen_data() { addEngineRows(); }
+    void alleKlassen()
+    {
+        KV_PUPILS_DB(s);
+        s.pupil(QStringLiteral("Albers"), QStringLiteral("Anna"), QStringLiteral("5a"));
+        s.pupil(QStringLiteral("Brandt"), QStringLiteral("Ben"), QStringLiteral("6/1"));
+        s.pupil(QStringLiteral("Lenz"), QStringLiteral("Lea"), QStringLiteral("<AB>"));
+        CaseFolder programm;
+        QTemporaryDir desktop;
+        TfrmUSBStickProgrammExport w(s.db());
+        w.FProgrammDatei = programm.write(QStringLiteral("bin/klarventa"), "programm");
+        w.FDesktopDir = desktop.path();
+        w.Vorbereiten();
+        w.eUSBStickPasswort->setText(QStringLiteral("k"));
+        w.eUSBStickPasswortWiederholung->setText(QStringLiteral("k"));
+        QVERIFY(w.btExportAlleKlassenClick());
+        QDir ordner(desktop.filePath(QStringLiteral("KV7-USB-Sticks")));
+        const QStringList klassen = ordner.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        QCOMPARE(klassen.size(), 2);
+        QVERIFY(klassen.contains(QStringLiteral("5a")));
+        for (const QString &k : klassen)
+            QVERIFY(QFileInfo(ordner.filePath(k + QStringLiteral("/ZLS Klarventa 7/setup.ini"))).isFile());
+        QVERIFY(!w.btExportAlleKlassenClick());
+        QCOMPARE(presenter().last().instruction, QStringLiteral("USB-Stick-Programme bereits vorhanden"));
+    }
+};
+
+KV_TEST_MAIN(TestUSBStick)
+#include "tst_usbstick.moc"

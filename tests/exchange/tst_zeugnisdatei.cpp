@@ -1,0 +1,633 @@
+// Report-card files: the class window writes a class's report cards into an
+// encrypted ".kvx" file, a second school reads it back through the chooser;
+// the pupil matching, replacing and lock rules of the merge; files that are
+// not report-card files, damaged ones and older versions.
+
+#include "core/Data.h"
+#include "core/ZLProg.h"
+#include "exchange/ZLZeugnisdatei.h"
+#include "exchange/fDatenaustauschKlassendatei.h"
+#include "exchange/fExportZeugnisseSchueler.h"
+#include "exchange/fZeugnisDateiEinlesen.h"
+#include "platform/formats/Zip.h"
+#include "platform/ui/StringGrid.h"
+#include "records/PupilsDB.h"
+#include "records/ZLSchule.h"
+#include "support/Mutations.h"
+#include "support/ScriptedPresenter.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+using namespace kvtest;
+
+namespace {
+
+const QString kUngueltig = QStringLiteral(
+    "Die ausgewählte Zeugnisdatei enthält keine gültigen Daten, oder das eingegebene Kennwort ist ungültig.");
+
+int zeugnis(PupilsDB &s, int sid, const QString &schuljahr, int hj, const QString &klasse, db::Params extra = {})
+{
+    const QVariant name = s.value(QStringLiteral("SELECT Name FROM Schueler WHERE ID=:i"), {{QStringLiteral("i"), sid}});
+    const QVariant vorname =
+        s.value(QStringLiteral("SELECT Vorname FROM Schueler WHERE ID=:i"), {{QStringLiteral("i"), sid}});
+    extra.insert(QStringLiteral("SchuelerID"), sid);
+    extra.insert(QStringLiteral("Name"), name);
+    extra.insert(QStringLiteral("Vorname"), vorname);
+    extra.insert(QStringLiteral("Schuljahr"), schuljahr);
+    extra.insert(QStringLiteral("Halbjahr"), hj);
+    extra.insert(QStringLiteral("Klasse"), klasse);
+    extra.insert(QStringLiteral("Stufe"), klasse.left(1).toInt());
+    extra.insert(QStringLiteral("Formulartyp"), QStringLiteral("KVZ"));
+    if (!extra.contains(QStringLiteral("GUID")))
+        extra.insert(QStringLiteral("GUID"), QStringLiteral("{G-%1-%2-%3}").arg(sid).arg(schuljahr).arg(hj));
+    if (!extra.contains(QStringLiteral("Zeugnisdaten")))
+        extra.insert(QStringLiteral("Zeugnisdaten"),
+                     QStringLiteral("Zeugnis %1 %2-%3").arg(name.toString(), schuljahr).arg(hj).toUtf8());
+    QStringList cols = extra.keys(), marks;
+    for (const QString &c : cols)
+        marks << QLatin1Char(':') + c;
+    return int(s.db().insert(
+        QStringLiteral("INSERT INTO Zeugnisse (%1) VALUES (%2)").arg(cols.join(u','), marks.join(u',')), extra));
+}
+
+QStringList eintraege(const QComboBox *box)
+{
+    QStringList out;
+    for (int i = 0; i < box->count(); ++i)
+        out << box->itemText(i);
+    return out;
+}
+
+// The password prompt answered with this text.
+void kennwortGeben(const QString &k)
+{
+    presenter().answerDialog([k](QDialog *d) {
+        d->findChild<QLineEdit *>(QStringLiteral("ePW"))->setText(k);
+        return int(QDialog::Accepted);
+    });
+}
+
+// The chooser answered: the rows whose name cell starts with one of `ohne` are unticked.
+void auswahlGeben(const QStringList &ohne = {}, QStringList *zeilen = nullptr)
+{
+    presenter().answerDialog([ohne, zeilen](QDialog *d) {
+        auto *w = qobject_cast<TfrmZeugnisDateiEinlesen *>(d);
+        ui::StringGridModel *g = w->sgZeugnisse->grid();
+        for (int r = 1; r < g->gridRows(); ++r) {
+            if (zeilen)
+                *zeilen << g->cell(r, TfrmZeugnisDateiEinlesen::SpName) + QLatin1Char('|') +
+                               g->cell(r, TfrmZeugnisDateiEinlesen::SpGeb) + QLatin1Char('|') +
+                               g->cell(r, TfrmZeugnisDateiEinlesen::SpZeugnis);
+            for (const QString &n : ohne)
+                if (g->cell(r, TfrmZeugnisDateiEinlesen::SpName).startsWith(n))
+                    g->setCell(r, TfrmZeugnisDateiEinlesen::SpM, QStringLiteral("0"));
+        }
+        return int(QDialog::Accepted);
+    });
+}
+
+// The closing message: its summary and protocol.
+void meldungLesen(QString *summe, QStringList *protokoll)
+{
+    presenter().answerDialog([summe, protokoll](QDialog *d) {
+        *summe = d->findChild<QLabel *>(QStringLiteral("lbMeldung"))->text();
+        const auto *l = d->findChild<QListWidget *>(QStringLiteral("lbProtokoll"));
+        for (int i = 0; i < l->count(); ++i)
+            *protokoll << l->item(i)->text();
+        return int(QDialog::Accepted);
+    });
+}
+
+// Writes a file of the given selection straight through the file service.
+QString schreiben(PupilsDB &s, const QString &pfad, const QString &kennwort, const QString &klasse = QStringLiteral("<Alle>"))
+{
+    TZeugnisdateiAuswahl a;
+    a.Schuljahr = QStringLiteral("2019/2020");
+    a.Halbjahr = 2;
+    a.Klasse = klasse;
+    QString fehler;
+    if (ZeugnisdateiSchreiben(s.db(), a, pfad, kennwort, {}, &fehler) < 0)
+        return fehler.isEmpty() ? QStringLiteral("?") : fehler;
+    return QString();
+}
+
+QList<QSqlRecord> lesen(const QString &pfad, const QString &kennwort = QString())
+{
+    const auto z = ZeugnisdateiLesen(pfad, [kennwort]() -> std::optional<QString> { return kennwort; });
+    return z ? *z : QList<QSqlRecord>();
+}
+
+QSet<int> alle(const QList<QSqlRecord> &z)
+{
+    QSet<int> s;
+    for (int i = 0; i < z.size(); ++i)
+        s.insert(i);
+    return s;
+}
+
+} // namespace
+
+class TestZeugnisdatei : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup()
+    {
+        QCOMPARE(presenter().problems(), QStringList());
+        QCOMPARE(presenter().pendingAnswers(), 0);
+        presenter().clear();
+    }
+
+    // The office writes class 5a through the window; a second school reads
+    // the file through the window, the chooser and the closing message.
+    void klassendateiInZweiteSchule_data() { addEngineRows(); }
+    void klassendateiInZweiteSchule()
+    {
+        QTemporaryDir dir;
+        const QString pfad = dir.filePath(QStringLiteral("5a.kvx"));
+        {
+            KV_PUPILS_DB(s);
+            gSchule->Schuljahr = QStringLiteral("2019/2020");
+            gSchule->Halbjahr = 2;
+            const int anna = s.pupil(QStringLiteral("Albers"), QStringLiteral("Anna"), QStringLiteral("5a"),
+                                     {{QStringLiteral("Geburtsdatum"), QDate(2009, 3, 1)},
+                                      {QStringLiteral("Strasse"), QStringLiteral("Lindenweg 3")},
+                                      {QStringLiteral("Schulempfehlung"), QStringLiteral("GY")}});
+            const int ben = s.pupil(QStringLiteral("Brandt"), QStringLiteral("Ben"), QStringLiteral("5a"));
+            const int carl = s.pupil(QStringLiteral("Claus"), QStringLiteral("Carl"), QStringLiteral("6b"));
+            zeugnis(s, anna, QStringLiteral("2019/2020"), 2, QStringLiteral("5a"), {{QStringLiteral("M"), true}});
+            zeugnis(s, ben, QStringLiteral("2019/2020"), 2, QStringLiteral("5a"));
+            zeugnis(s, carl, QStringLiteral("2019/2020"), 2, QStringLiteral("6b"));
+            zeugnis(s, anna, QStringLiteral("2018/2019"), 2, QStringLiteral("4a"));
+            s.pupil(QStringLiteral("Ohne"), QStringLiteral("Zeugnis"), QStringLiteral("7c"));
+
+            TfrmDatenaustauschKlassendatei w(s.db());
+            // A year without report cards: the current year is added, the oldest chosen.
+            w.Vorbereiten(QStringLiteral("2030/2031"), 2, QStringLiteral("5a"));
+            QCOMPARE(eintraege(w.cbSchuljahrZeugnisdatei),
+                     (QStringList{QStringLiteral("2018/2019"), QStringLiteral("2019/2020")}));
+            QCOMPARE(w.cbSchuljahrZeugnisdatei->currentText(), QStringLiteral("2018/2019"));
+            w.cbSchuljahrZeugnisdatei->setCurrentIndex(1);
+            QCOMPARE(eintraege(w.cbKlasseZeugnisdatei), (QStringList{QStringLiteral("<Alle>"), QStringLiteral("<M>"),
+                                                                     QStringLiteral("5a"), QStringLiteral("6b")}));
+            QCOMPARE(w.lbAnzahlZeugnisse->text(), QStringLiteral("3  Zeugnisse vorhanden"));
+            w.cbHalbjahrZeugnisdatei->setCurrentIndex(0);
+            QCOMPARE(w.lbAnzahlZeugnisse->text(),
+                     QStringLiteral("Keine Zeugnisse vorhanden - Bitte zunächst Zeugnisse für diese Klasse anlegen"));
+            QVERIFY(!w.btExportZeugnisdatei->isEnabled());
+            w.Vorbereiten(QStringLiteral("2019/2020"), 2, QStringLiteral("5a"));
+            QCOMPARE(w.cbKlasseZeugnisdatei->currentText(), QStringLiteral("5a"));
+            QCOMPARE(w.lbAnzahlZeugnisse->text(), QStringLiteral("2  Zeugnisse vorhanden"));
+            w.cbKlasseZeugnisdatei->setCurrentText(QStringLiteral("<M>"));
+            QCOMPARE(w.lbAnzahlZeugnisse->text(), QStringLiteral("1  Zeugnisse vorhanden"));
+
+            // No password, then two that differ: nothing is written.
+            QVERIFY(!w.WriteReportCardFile());
+            QCOMPARE(presenter().last().instruction, QStringLiteral("Hinweis Datenschutz"));
+            w.ePasswort->setText(QStringLiteral("geheim"));
+            w.ePasswortWiederholung->setText(QStringLiteral("geheiM"));
+            QVERIFY(!w.WriteReportCardFile());
+            w.ePasswortWiederholung->setText(QStringLiteral("geheim"));
+            // The proposed name of "<M>"; a cancelled save dialog writes nothing.
+            presenter().answerFile(QString());
+            QVERIFY(!w.WriteReportCardFile());
+            QVERIFY(presenter().shown(Shown::SaveFile).last().title.endsWith(QStringLiteral("/KV7_S2019-2_[M].kvx")));
+
+            w.cbKlasseZeugnisdatei->setCurrentText(QStringLiteral("5a"));
+            presenter().answerFile(pfad);
+            QVERIFY(w.WriteReportCardFile());
+            QCOMPARE(presenter().last().instruction, QStringLiteral("Zeugnisdatei wurde gespeichert"));
+            QVERIFY(presenter().last().content.contains(QStringLiteral("5a.kvx")));
+        }
+        // The archive: the comment, one encrypted table entry at its root.
+        {
+            formats::ZipReader zip;
+            QVERIFY(zip.open(pfad));
+            QCOMPARE(zip.comment(), QStringLiteral("KVX_Zeugnisse"));
+            const QList<formats::ZipEntry> e = zip.entries();
+            QCOMPARE(e.size(), 1);
+            QCOMPARE(e.first().name, QStringLiteral("KVX_Zeugnisse.db"));
+            QVERIFY(e.first().encrypted);
+        }
+
+        KV_PUPILS_DB(s);
+        // Ben is there already (his card of 2019/2020-2 is replaced, keeping its GUID and marks).
+        const int ben = s.pupil(QStringLiteral("Brandt"), QStringLiteral("Ben"), QStringLiteral("5a"));
+        const int alt = zeugnis(s, ben, QStringLiteral("2019/2020"), 2, QStringLiteral("5a"),
+                                {{QStringLiteral("GUID"), QStringLiteral("{EIGEN}")},
+                                 {QStringLiteral("MDruck"), true},
+                                 {QStringLiteral("Zeugnisdaten"), QByteArray("alt")}});
+        TfrmDatenaustauschKlassendatei w(s.db());
+        w.Vorbereiten(QStringLiteral("2019/2020"), 2, QString());
+
+        // A wrong password: the box, nothing changed.
+        presenter().answerFile(pfad);
+        kennwortGeben(QStringLiteral("falsch"));
+        QVERIFY(!w.btImportClick());
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Einlesen nicht möglich"));
+        QCOMPARE(presenter().last().content, kUngueltig);
+        QCOMPARE(s.count(QStringLiteral("Schueler")), 1);
+
+        presenter().answerFile(pfad);
+        kennwortGeben(QStringLiteral("geheim"));
+        QStringList zeilen;
+        auswahlGeben({}, &zeilen);
+        QString summe;
+        QStringList protokoll;
+        meldungLesen(&summe, &protokoll);
+        QVERIFY(w.btImportClick());
+        QCOMPARE(zeilen, (QStringList{QStringLiteral("Albers, Anna|01.03.2009|2019/2020   2. HJ  Kl.5a"),
+                                      QStringLiteral("Brandt, Ben||2019/2020   2. HJ  Kl.5a")}));
+        QCOMPARE(summe, QStringLiteral("Schüler eingefügt: 1\nSchüler aktualisiert: 0\nZeugnisse eingefügt: 1\n"
+                                       "Zeugnisse aktualisiert: 1"));
+        QCOMPARE(protokoll, (QStringList{QStringLiteral("Albers, Anna geb. 01.03.2009:"),
+                                         QStringLiteral("  - Schüler neu eingefügt"),
+                                         QStringLiteral("  - Zeugnis 2019/2020-2 neu eingefügt"),
+                                         QStringLiteral("Brandt, Ben geb. 30.12.1899:"),
+                                         QStringLiteral("  - Zeugnis 2019/2020-2 aktualisiert")}));
+        QCOMPARE(s.count(QStringLiteral("Schueler")), 2);
+        QCOMPARE(s.value(QStringLiteral("SELECT Strasse FROM Schueler WHERE Name='Albers'")).toString(),
+                 QStringLiteral("Lindenweg 3"));
+        QCOMPARE(s.value(QStringLiteral("SELECT Klasse FROM Schueler WHERE Name='Albers'")).toString(),
+                 QStringLiteral("5a"));
+        QCOMPARE(s.count(QStringLiteral("Zeugnisse"), QStringLiteral("SchuelerID=:i"), {{QStringLiteral("i"), ben}}), 1);
+        QCOMPARE(s.value(QStringLiteral("SELECT GUID FROM Zeugnisse WHERE ID=:i"), {{QStringLiteral("i"), alt}}).toString(),
+                 QStringLiteral("{EIGEN}"));
+        QVERIFY(s.value(QStringLiteral("SELECT MDruck FROM Zeugnisse WHERE ID=:i"), {{QStringLiteral("i"), alt}}).toBool());
+        QCOMPARE(s.value(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE ID=:i"), {{QStringLiteral("i"), alt}})
+                     .toByteArray(),
+                 QByteArray("Zeugnis Brandt 2019/2020-2"));
+        const QString neuGuid =
+            s.value(QStringLiteral("SELECT z.GUID FROM Zeugnisse z, Schueler p WHERE p.ID=z.SchuelerID AND p.Name='Albers'"))
+                .toString();
+        QVERIFY(!neuGuid.isEmpty() && neuGuid != QStringLiteral("{G-1-2019/2020-2}"));
+
+        // The same file read twice: the report cards count as replaced, no second pupil.
+        presenter().answerFile(pfad);
+        kennwortGeben(QStringLiteral("geheim"));
+        auswahlGeben();
+        summe.clear();
+        protokoll.clear();
+        meldungLesen(&summe, &protokoll);
+        QVERIFY(w.btImportClick());
+        QCOMPARE(summe, QStringLiteral("Schüler eingefügt: 0\nSchüler aktualisiert: 0\nZeugnisse eingefügt: 0\n"
+                                       "Zeugnisse aktualisiert: 2"));
+        QCOMPARE(s.count(QStringLiteral("Schueler")), 2);
+        QCOMPARE(s.count(QStringLiteral("Zeugnisse")), 2);
+    }
+
+    // The merge's rules on a small fixture: namesakes, locks, unticked rows,
+    // several report cards of one pupil.
+    void zusammenfuehren_data() { addEngineRows(); }
+    void zusammenfuehren()
+    {
+        QTemporaryDir dir;
+        const QString pfad = dir.filePath(QStringLiteral("f.kvx"));
+        {
+            KV_PUPILS_DB(s);
+            const int tom = s.pupil(QStringLiteral("Meier"), QStringLiteral("Tom"), QStringLiteral("5a"),
+                                    {{QStringLiteral("Geburtsdatum"), QDate(2012, 2, 1)}});
+            const int lea = s.pupil(QStringLiteral("Lenz"), QStringLiteral("Lea"), QStringLiteral("5a"),
+                                    {{QStringLiteral("Geburtsdatum"), QDate(2011, 5, 5)}});
+            const int ida = s.pupil(QStringLiteral("Iden"), QStringLiteral("Ida"), QStringLiteral("5a"));
+            zeugnis(s, tom, QStringLiteral("2019/2020"), 2, QStringLiteral("5a"));
+            zeugnis(s, lea, QStringLiteral("2019/2020"), 2, QStringLiteral("5a"));
+            zeugnis(s, ida, QStringLiteral("2019/2020"), 2, QStringLiteral("5a"));
+            // Written without a password: plain files are read too.
+            QCOMPARE(schreiben(s, pfad, QString()), QString());
+        }
+        const QList<QSqlRecord> z = lesen(pfad);
+        QCOMPARE(z.size(), 3);
+
+        KV_PUPILS_DB(s);
+        // Tom's namesake with another birth date is another child.
+        const int andererTom = s.pupil(QStringLiteral("Meier"), QStringLiteral("Tom"), QStringLiteral("9c"),
+                                       {{QStringLiteral("Geburtsdatum"), QDate(2005, 1, 1)}});
+        // Lea is there, her report card of that half-year locked.
+        const int lea = s.pupil(QStringLiteral("Lenz"), QStringLiteral("Lea"), QStringLiteral("6a"),
+                                {{QStringLiteral("Geburtsdatum"), QDate(2011, 5, 5)}});
+        const int gesperrt = zeugnis(s, lea, QStringLiteral("2019/2020"), 2, QStringLiteral("6a"),
+                                     {{QStringLiteral("MLock"), true}, {QStringLiteral("Zeugnisdaten"), QByteArray("fest")}});
+        // Ida has no birth date in the file; two Idas here: neither is taken.
+        s.pupil(QStringLiteral("Iden"), QStringLiteral("Ida"), QStringLiteral("1a"));
+        s.pupil(QStringLiteral("Iden"), QStringLiteral("Ida"), QStringLiteral("2a"));
+
+        // Nothing ticked: nothing at all happens.
+        TZeugnisdateiImport leer(s.db());
+        leer.Einlesen(z, {});
+        QCOMPARE(s.count(QStringLiteral("Schueler")), 4);
+        QVERIFY(leer.slMessage.isEmpty());
+
+        TZeugnisdateiImport im(s.db());
+        im.Einlesen(z, alle(z));
+        QCOMPARE(im.AnzInsertSchueler, 2); // Tom and a third Ida
+        QCOMPARE(im.AnzInsertZeugnis, 2);
+        QCOMPARE(im.AnzEditZeugnis, 0);
+        QCOMPARE(im.AnzGesperrt, 1);
+        QVERIFY(im.Zusammenfassung().endsWith(QStringLiteral("\rGesperrte Zeugnisse (nicht ersetzt): 1")));
+        QVERIFY(im.slMessage.contains(QStringLiteral("  - Zeugnis 2019/2020-2 gesperrt - nicht ersetzt")));
+        QCOMPARE(s.value(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE ID=:i"), {{QStringLiteral("i"), gesperrt}})
+                     .toByteArray(),
+                 QByteArray("fest"));
+        QCOMPARE(s.count(QStringLiteral("Zeugnisse"), QStringLiteral("SchuelerID=:i"), {{QStringLiteral("i"), andererTom}}), 0);
+        QCOMPARE(s.count(QStringLiteral("Schueler"), QStringLiteral("Name='Meier'")), 2);
+        QCOMPARE(s.count(QStringLiteral("Schueler"), QStringLiteral("Name='Iden'")), 3);
+    }
+
+    // One pupil with two report cards: only the ticked one comes in; the
+    // preview shows the row's own document.
+    void einzelneZeilen_data() { addEngineRows(); }
+    void einzelneZeilen()
+    {
+        QTemporaryDir dir;
+        const QString pfad = dir.filePath(QStringLiteral("f.kvx"));
+        KV_PUPILS_DB(s);
+        const int tom = s.pupil(QStringLiteral("Meier"), QStringLiteral("Tom"), QStringLiteral("5a"));
+        zeugnis(s, tom, QStringLiteral("2019/2020"), 2, QStringLiteral("5a"));
+        zeugnis(s, tom, QStringLiteral("2019/2020"), 1, QStringLiteral("5a"));
+        TZeugnisdateiAuswahl a;
+        a.SchuelerIDs = {tom};
+        QCOMPARE(ZeugnisdateiAnzahl(s.db(), a), 2);
+        QVERIFY(ZeugnisdateiSchreiben(s.db(), a, pfad, QStringLiteral("k")) == 2);
+        const QList<QSqlRecord> z = lesen(pfad, QStringLiteral("k"));
+        QCOMPARE(z.size(), 2);
+        s.db().exec(QStringLiteral("DELETE FROM Zeugnisse"));
+
+        TfrmZeugnisDateiEinlesen w;
+        w.Fuellen(z);
+        QCOMPARE(w.Auswahl(), (QStringList{QStringLiteral("0"), QStringLiteral("1")}));
+        w.btKein->click();
+        QVERIFY(w.Auswahl().isEmpty());
+        w.btAlle->click();
+        w.sgZeugnisse->grid()->setCell(1, TfrmZeugnisDateiEinlesen::SpM, QStringLiteral("0"));
+        QCOMPARE(w.Auswahl(), QStringList{QStringLiteral("1")});
+
+        TZeugnisdateiImport im(s.db());
+        im.Einlesen(z, {1});
+        QCOMPARE(im.AnzInsertZeugnis, 1);
+        QCOMPARE(s.count(QStringLiteral("Zeugnisse")), 1);
+        const QString zeile2 = z.at(1).value(QStringLiteral("ZG_Halbjahr")).toString();
+        QCOMPARE(s.value(QStringLiteral("SELECT Halbjahr FROM Zeugnisse")).toString(), zeile2);
+
+        // A row without a document has no preview.
+        TfrmZeugnisDateiEinlesen leer;
+        leer.Fuellen({});
+        QCOMPARE(leer.sgZeugnisse->grid()->gridRows(), 2);
+        QVERIFY(!leer.Vorschau());
+    }
+
+    // Report cards for the next school: every year of the chosen pupils, the
+    // extras beside them, everything encrypted; the choices offered again.
+    void fuerAndereSchulen_data() { addEngineRows(); }
+    void fuerAndereSchulen()
+    {
+        KV_PUPILS_DB(s);
+        gSchule->Schuljahr = QStringLiteral("2019/2020");
+        gSchule->Halbjahr = 2;
+        const int anna = s.pupil(QStringLiteral("Albers"), QStringLiteral("Anna"), QStringLiteral("4a"),
+                                 {{QStringLiteral("M"), true},
+                                  {QStringLiteral("Abgangdatum"), QDate(2020, 7, 15)},
+                                  {QStringLiteral("Abgangschule"), QStringLiteral("Gymnasium Nord")}});
+        const int ben = s.pupil(QStringLiteral("Brandt"), QStringLiteral("Ben"), QStringLiteral("4a"));
+        zeugnis(s, anna, QStringLiteral("2018/2019"), 2, QStringLiteral("3a"));
+        zeugnis(s, anna, QStringLiteral("2019/2020"), 2, QStringLiteral("4a"));
+        zeugnis(s, ben, QStringLiteral("2019/2020"), 2, QStringLiteral("4a"));
+        const QString formulare = gProg->TemplateDir() + QStringLiteral("Eigene Zeugnisformulare/Grundschule");
+        QVERIFY(QDir().mkpath(formulare));
+        QFile form(formulare + QStringLiteral("/Eigenes.kvz"));
+        QVERIFY(form.open(QIODevice::WriteOnly));
+        form.write("Formular");
+        form.close();
+
+        TfrmExportZeugnisseSchueler w(s.db());
+        w.Vorbereiten(QString());
+        QCOMPARE(eintraege(w.cbKlassen),
+                 (QStringList{QStringLiteral("<M>"), QStringLiteral("<alle>"), QStringLiteral("4a")}));
+        QCOMPARE(eintraege(w.cbAbgangsdatum), (QStringList{QStringLiteral("<alle>"), QStringLiteral("15.07.2020")}));
+        QCOMPARE(w.lbAnzahl->text(), QStringLiteral("Klasse <M>:   2 Zeugnisse"));
+        w.cbKlassen->setCurrentText(QStringLiteral("4a"));
+        QCOMPARE(w.lbAnzahl->text(), QStringLiteral("Klasse 4a:   3 Zeugnisse"));
+        w.cbAbgangsdatum->setCurrentIndex(1);
+        QCOMPARE(w.lbAnzahl->text(), QStringLiteral("Klasse 4a:   2 Zeugnisse"));
+        w.cbAbgangsschule->setCurrentText(QStringLiteral("<alle>"));
+        w.cbKlassen->setCurrentText(QStringLiteral("<M>"));
+
+        QTemporaryDir dir;
+        const QString pfad = dir.filePath(QStringLiteral("anna.kvx"));
+        QStringList zeilen;
+        bool verdeckt = false;
+        presenter().answerDialog([&zeilen, &verdeckt](QDialog *d) {
+            auto *c = qobject_cast<TfrmZeugnisDateiSpeichern *>(d);
+            if (!c)
+                return -1;
+            ui::StringGridModel *g = c->sgZeugnisse->grid();
+            for (int r = 1; r < g->gridRows(); ++r)
+                zeilen << g->cell(r, TfrmZeugnisDateiEinlesen::SpName) + QLatin1Char('|') +
+                              g->cell(r, TfrmZeugnisDateiEinlesen::SpZeugnis);
+            verdeckt = c->eDateikennwort->echoMode() == QLineEdit::Password;
+            c->eDateikennwort->setText(QStringLiteral("geheim"));
+            c->eDateikennwortWiederholung->setText(QStringLiteral("geheim"));
+            c->cbSchuldaten->setChecked(true);
+            c->cbFormulare->setChecked(true);
+            c->btWeiter->click();
+            return c->result();
+        });
+        presenter().answerFile(pfad);
+        QVERIFY(w.WriteReportCardFileForSchools());
+        QVERIFY(verdeckt);
+        QCOMPARE(zeilen, (QStringList{QStringLiteral("Albers, Anna|2018/2019   2. HJ   Kl. 3a"),
+                                      QStringLiteral("Albers, Anna|2019/2020   2. HJ   Kl. 4a")}));
+        QVERIFY(presenter().shown(Shown::SaveFile).last().title.endsWith(QStringLiteral("/KV7_S2019-2_M.kvx")));
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Zeugnisdatei gespeichert"));
+        {
+            formats::ZipReader zip;
+            QVERIFY(zip.open(pfad));
+            QStringList namen;
+            for (const formats::ZipEntry &e : zip.entries()) {
+                namen << e.name;
+                QVERIFY2(e.encrypted || e.isDir, qPrintable(e.name));
+            }
+            QVERIFY(namen.contains(QStringLiteral("KVX_Zeugnisse.db")));
+            QVERIFY(namen.contains(QStringLiteral("Schuldaten.xml")));
+            QVERIFY(namen.contains(QStringLiteral("Eigene Zeugnisformulare/Grundschule/Eigenes.kvz")));
+            QVERIFY(!namen.contains(QStringLiteral("textbausteine.tbs")));
+        }
+        // The school record was written for the file only.
+        QVERIFY(!QFileInfo::exists(dmData->GetDBDir() + QStringLiteral("/Schuldaten.xml")));
+        const QList<QSqlRecord> z = lesen(pfad, QStringLiteral("geheim"));
+        QCOMPARE(z.size(), 2);
+        QCOMPARE(z.at(0).value(QStringLiteral("ID")), z.at(1).value(QStringLiteral("ID")));
+
+        // The next export offers the same password and extras; cancelled, nothing is written.
+        bool vorbelegt = false;
+        presenter().answerDialog([&vorbelegt](QDialog *d) {
+            auto *c = qobject_cast<TfrmZeugnisDateiSpeichern *>(d);
+            vorbelegt = c->eDateikennwort->text() == QLatin1String("geheim") && c->cbSchuldaten->isChecked() &&
+                        c->cbFormulare->isChecked() && !c->cbTextbausteine->isChecked();
+            return int(QDialog::Rejected);
+        });
+        QVERIFY(!w.WriteReportCardFileForSchools());
+        QVERIFY(vorbelegt);
+
+        // No marked pupil: nothing to export.
+        s.db().exec(QStringLiteral("UPDATE Schueler SET M=:m"), {{QStringLiteral("m"), false}});
+        QCOMPARE(w.AnzahlZeigen(), 0);
+        QCOMPARE(w.lbAnzahl->text(), QStringLiteral("Klasse <M>:   0 Zeugnisse"));
+        QVERIFY(!w.btSave->isEnabled());
+    }
+
+    // Files that are no report-card files: the box, the database untouched.
+    void ungueltigeDateien_data()
+    {
+        QTest::addColumn<QString>("art");
+        QTest::newRow("kein ZIP") << QStringLiteral("text");
+        QTest::newRow("fremder Kommentar, verschlüsselt") << QStringLiteral("kommentar");
+        QTest::newRow("ohne Tabelle") << QStringLiteral("ohneTabelle");
+        QTest::newRow("Eintrag mit Pfad") << QStringLiteral("pfad");
+        QTest::newRow("Tabelle kaputt") << QStringLiteral("kaputt");
+        QTest::newRow("Trigger in der Datei") << QStringLiteral("trigger");
+    }
+    void ungueltigeDateien()
+    {
+        QFETCH(QString, art);
+        CaseFolder f;
+        const QString pfad = f.file(QStringLiteral("x.kvx"));
+        bool gefragt = false;
+        if (art == QLatin1String("text")) {
+            f.write(QStringLiteral("x.kvx"), "kein Archiv");
+        } else {
+            QByteArray tabelle = "SQLite format 3";
+            if (art == QLatin1String("trigger")) {
+                const QString db = f.file(QStringLiteral("t.db"));
+                {
+                    auto c = db::Connection::openPlainFile(db);
+                    c->exec(QStringLiteral("CREATE TABLE KVX_Zeugnisse (ZG_Schuljahr TEXT, ZG_Halbjahr INTEGER, "
+                                           "ID INTEGER, Name TEXT, Vorname TEXT)"));
+                    c->exec(QStringLiteral("CREATE TABLE Anders (x)"));
+                    // One statement: the script splitter would cut the trigger body at its ";".
+                    c->exec(QStringLiteral("CREATE TRIGGER t AFTER INSERT ON Anders BEGIN SELECT 1; END"));
+                }
+                QFile in(db);
+                QVERIFY(in.open(QIODevice::ReadOnly));
+                tabelle = in.readAll();
+            }
+            formats::ZipWriter w;
+            QVERIFY(w.create(pfad));
+            w.setComment(art == QLatin1String("kommentar") ? QStringLiteral("X") : QStringLiteral("KVX_Zeugnisse"));
+            w.setPassword(QStringLiteral("k"));
+            const QString eintrag = art == QLatin1String("ohneTabelle") ? QStringLiteral("andere.db")
+                                    : art == QLatin1String("pfad")      ? QStringLiteral("x/KVX_Zeugnisse.db")
+                                                                        : QStringLiteral("KVX_Zeugnisse.db");
+            QVERIFY(w.addData(eintrag, tabelle));
+            QVERIFY(w.close());
+        }
+        QString fehler;
+        const auto z = ZeugnisdateiLesen(
+            pfad,
+            [&gefragt]() -> std::optional<QString> {
+                gefragt = true;
+                return QStringLiteral("k");
+            },
+            &fehler);
+        QVERIFY(!z);
+        QCOMPARE(fehler, kUngueltig);
+        // An encrypted archive asks for the password first, whatever its comment.
+        QCOMPARE(gefragt, art != QLatin1String("text"));
+    }
+
+    // Older versions: recognised by their comment and refused with a message;
+    // a cancelled password prompt ends a read without any box.
+    void aeltereVersionenUndAbbruch_data() { addEngineRows(); }
+    void aeltereVersionenUndAbbruch()
+    {
+        KV_PUPILS_DB(s);
+        CaseFolder f;
+        auto archiv = [&f](const QString &name, const QString &kommentar) {
+            formats::ZipWriter w;
+            w.create(f.file(name));
+            w.setComment(kommentar);
+            w.addData(QStringLiteral("a.dat"), "x");
+            w.close();
+            return f.file(name);
+        };
+        TfrmDatenaustauschKlassendatei w(s.db());
+        w.Vorbereiten(QStringLiteral("2019/2020"), 1, QString());
+        struct Fall {
+            QString datei;
+            bool erkannt;
+        };
+        const QList<Fall> faelle = {{archiv(QStringLiteral("a.kv6"), QStringLiteral("KV6_Zeugnisse")), true},
+                                    {archiv(QStringLiteral("b.kv5"), QStringLiteral("KV5_Zeugnisse")), true},
+                                    {archiv(QStringLiteral("c.kv6"), QStringLiteral("KV5_Zeugnisse")), false},
+                                    {f.write(QStringLiteral("d.kv6"), "kein Archiv"), false}};
+        for (const Fall &fall : faelle) {
+            presenter().answerFile(fall.datei);
+            QVERIFY(!w.btImportClick());
+            QCOMPARE(presenter().last().instruction, QStringLiteral("Einlesen nicht möglich"));
+            QCOMPARE(presenter().last().content == kUngueltig, !fall.erkannt);
+            QVERIFY(w.btImportZeugnisdatei->isEnabled() && w.btClose->isEnabled());
+        }
+        QCOMPARE(s.count(QStringLiteral("Schueler")), 0);
+
+        formats::ZipWriter zw;
+        QVERIFY(zw.create(f.file(QStringLiteral("e.kvx"))));
+        zw.setComment(QStringLiteral("KVX_Zeugnisse"));
+        zw.setPassword(QStringLiteral("k"));
+        zw.addData(QStringLiteral("KVX_Zeugnisse.db"), "x");
+        QVERIFY(zw.close());
+        const int vorher = presenter().messageCount();
+        presenter().answerFile(f.file(QStringLiteral("e.kvx")));
+        presenter().answerDialog([](QDialog *) { return int(QDialog::Rejected); });
+        QVERIFY(!w.btImportClick());
+        QCOMPARE(presenter().messageCount(), vorher);
+    }
+
+    // Damaged report-card files: no crash, no rows, or rows that merge without harm.
+    void beschaedigteDateien_data() { addEngineRows(); }
+    void beschaedigteDateien()
+    {
+        KV_PUPILS_DB(s);
+        const int tom = s.pupil(QStringLiteral("Meier"), QStringLiteral("Tom"), QStringLiteral("5a"));
+        zeugnis(s, tom, QStringLiteral("2019/2020"), 2, QStringLiteral("5a"));
+        CaseFolder f;
+        const QString seed = f.file(QStringLiteral("seed.kvx"));
+        QCOMPARE(schreiben(s, seed, QString()), QString());
+        QFile in(seed);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        s.db().exec(QStringLiteral("DELETE FROM Zeugnisse"));
+        s.db().exec(QStringLiteral("DELETE FROM Schueler"));
+        Mutator mutator(in.readAll(), {"PK\x03\x04", "PK\x01\x02", "PK\x05\x06", "KVX_Zeugnisse", "SQLite format 3",
+                                       QByteArray("\xff\xff\xff\xff", 4)});
+        Watchdog watchdog(std::chrono::seconds(60));
+        const QString ziel = f.file(QStringLiteral("m.kvx"));
+        for (int i = 0; i < 120; ++i) {
+            QFile out(ziel);
+            QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write(mutator.next());
+            out.close();
+            watchdog.arm(QStringLiteral("report-card file mutation %1").arg(i));
+            QString fehler;
+            const auto z = ZeugnisdateiLesen(ziel, [] { return std::optional<QString>(QString()); }, &fehler);
+            if (z) {
+                TZeugnisdateiImport im(s.db());
+                im.Einlesen(*z, alle(*z));
+                QCOMPARE(im.AnzInsertZeugnis + im.AnzEditZeugnis + im.AnzGesperrt + im.AnzFehler,
+                         int(z->size()));
+            } else {
+                QCOMPARE(fehler, kUngueltig);
+            }
+            watchdog.disarm();
+        }
+    }
+};
+
+KV_TEST_MAIN(TestZeugnisdatei)
+#include "tst_zeugnisdatei.moc"
