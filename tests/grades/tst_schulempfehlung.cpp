@@ -5,6 +5,7 @@
 
 #include "core/Progini.h"
 #include "core/ZLProg.h"
+#include "grades/ZLNotenSpalten.h"
 #include "grades/ZLSchulempfehlung.h"
 #include "grades/fSchuelerdatenSLEUpdate.h"
 #include "grades/fSchulempfehlung.h"
