@@ -33,6 +33,7 @@
 #include "grades/ZLSLE.h"
 #include "grades/fStatistik.h"
 #include "grades/fUebersichtFehlzeiten.h"
+#include "grades/fSchulempfehlung.h"
 #include "grades/fUebersichtschulempfehlungen.h"
 #include "grades/fVSVersetzung.h"
 #include "grades/fZensurentabelle.h"
@@ -715,6 +716,68 @@ void zeugnisdateienVerdrahten()
     });
 }
 
+// --- Recommendation window
+// The pupils of the main window's list, in its order and filter.
+QList<int> hauptlisteIDs(const TfrmMain &w)
+{
+    QList<int> ids;
+    if (const TRecordGridModel *m = w.SchuelerModel())
+        for (int row = 0; row < m->rowCount(); ++row)
+            ids << m->idAt(row);
+    return ids;
+}
+
+void schulempfehlungZeigen(QWidget *owner, const TfrmMain *main, int sid, const QList<int> &ids)
+{
+    if (!dmData || !dmData->Connection() || sid < 0)
+        return;
+    TfrmSchulempfehlung window(*dmData->Connection(), owner);
+    PlaceAtRememberedRect(&window, gWindowRects.Schulempfehlung, main);
+    window.Execute(sid, ids);
+    RememberRect(&window, gWindowRects.Schulempfehlung);
+}
+
+void schulempfehlungVerdrahten()
+{
+    auto &sle = TfrmSchulempfehlung::services();
+    sle.Notizen = [](QWidget *owner, int sid) {
+        if (gDokumente && sid >= 0)
+            gDokumente->NotizenPID(owner, sid);
+    };
+    sle.Einstellungen = [](QWidget *owner) { OpenEinstellungen(owner, QStringLiteral("SLE")); };
+    sle.Schuelerbogen = [](QWidget *, int sid) {
+        TListQuery q;
+        q << QStringLiteral("SELECT * FROM zeugnisse WHERE SchuelerID=:SID") << QStringLiteral("AND (Formulartyp=:Formulartyp)")
+          << QStringLiteral("ORDER BY Name, Vorname, Schuljahr, Halbjahr");
+        q.values = {{QStringLiteral("SID"), sid}, {QStringLiteral("Formulartyp"), QStringLiteral("KVZ")}};
+        PrintListPreview(q, QStringLiteral("Formular "), QString(), QStringLiteral("FR3_SchuelerbogenGS34_Gutachtenkonferenz"));
+    };
+    // The serial-document window over the recommendation template, once that window is wired.
+    if (FormularPrintServices().SLEReport)
+        sle.Vorschau = [](QWidget *, const QString &formular) { PrintSLEReport(formular); };
+    TfrmMain::RegisterCommand(QStringLiteral("btSchulemfehlungSchueler"), [](TfrmMain &w) {
+        const QList<int> ids = hauptlisteIDs(w);
+        if (ids.isEmpty()) {
+            ShowPlainMessage(QStringLiteral("Bitte zunächst Schüler auswählen."));
+            return;
+        }
+        schulempfehlungZeigen(&w, &w, MainCommands::currentPupilId(w), ids);
+        w.RefreshView();
+    });
+    // From the pupil window: the pupils of the main list when the pupil is one of them.
+    TfrmSchuelerdaten::services().Schulempfehlung = [](QWidget *owner, int pid) {
+        const TfrmMain *main = nullptr;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *m = qobject_cast<TfrmMain *>(top))
+                main = m;
+        QList<int> ids = main ? hauptlisteIDs(*main) : QList<int>();
+        if (!ids.contains(pid))
+            ids = {pid};
+        schulempfehlungZeigen(owner, main, pid, ids);
+        return true;
+    };
+}
+// --- end of recommendation window
 } // namespace
 
 void WireDataModule(TdmData &data)
@@ -1082,6 +1145,7 @@ void RegisterMainCommands()
             window.execute();
         });
     });
+    schulempfehlungVerdrahten();
     reg({"btStatistik"}, [connection](W &w) {
         db::Connection *c = connection();
         if (!c)

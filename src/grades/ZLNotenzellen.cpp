@@ -3,6 +3,7 @@
 #include "grades/ZLNotenSpalten.h"
 #include "grades/ZLZensurentabelle.h"
 #include "records/ZLSchuleHelpers.h"
+#include "records/ZLZeugnis.h"
 
 void NotenzelleFaerben(const QString &text, const QString &vergleich, bool printing, const TNotenzellenFarben &regeln,
                        ui::StringGridModel::Colors &colors)
@@ -13,7 +14,9 @@ void NotenzelleFaerben(const QString &text, const QString &vergleich, bool print
         return;
     }
     if (regeln.Notenstufen) {
-        const QColor farbe = NotenstufenFarbe(text);
+        QColor farbe = NotenstufenFarbe(text);
+        if (!regeln.VierMinusOrange && farbe.isValid())
+            farbe = NotenstufenFarbe(QString::number(NoteToInt(text)));
         if (farbe.isValid())
             colors.background = farbe;
         else if (!printing)
@@ -24,4 +27,20 @@ void NotenzelleFaerben(const QString &text, const QString &vergleich, bool print
     }
     if (regeln.Sprung && IstZensurensprung(text, vergleich))
         colors.background = kZensurensprungFarbe;
+}
+
+QString NotenMittel(const QStringList &noten)
+{
+    double summe = 0;
+    int anzahl = 0;
+    for (const QString &note : noten) {
+        const double v = NoteToFloat(note);
+        if (v > 0) {
+            summe += v;
+            ++anzahl;
+        }
+    }
+    if (anzahl == 0 || !gZeugnisnoten)
+        return QString();
+    return gZeugnisnoten->ZLFormatDNote(double(float(summe / anzahl)));
 }

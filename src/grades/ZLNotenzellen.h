@@ -9,8 +9,13 @@ struct TNotenzellenFarben {
     bool Notenstufen = true; // the grade-level scale, else red 5 and 6
     bool Sprung = true;      // the jump mark
     bool Fett = false;       // coloured grades bold
+    bool VierMinusOrange = true; // "4-" orange, else yellow like any 4
 };
 
 // vergleich: the same column's text of the other half-year (empty: none).
 void NotenzelleFaerben(const QString &text, const QString &vergleich, bool printing, const TNotenzellenFarben &regeln,
                        ui::StringGridModel::Colors &colors);
+
+// The mean of the positive grades among the texts ("+", "-", "*" ignored),
+// formatted as an average grade; empty when none is positive.
+QString NotenMittel(const QStringList &noten);

@@ -1,5 +1,6 @@
 #include "grades/ZLZensurenuebersicht.h"
 
+#include "grades/ZLNotenzellen.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/StringGrid.h"
 #include "platform/wp/Document.h"
@@ -306,20 +307,25 @@ void TZensurenuebersicht::ZelleGeaendert(int row, int col)
     }
 }
 
+QStringList TZensurenuebersicht::DurchschnittsWerte(const TFormularDaten &d)
+{
+    return {d.GetDurchschnittsnoteStr(QStringLiteral("Note_"), false),
+            d.GetDurchschnittsnotePFWPFStr(),
+            d.GetDurchschnittsnoteDeMaENStr(),
+            d.GetDurchschnittsnoteD3Str(false),
+            d.GetDurchschnittsnoteDeMaSUStr(),
+            d.GetDurchschnittsnoteDeMaFSSUStr(),
+            d.GetDurchschnittsnote2De2MaSUStr(),
+            d.GetDurchschnittsnoteDXStr(DNotenListen[1], false),
+            d.GetDurchschnittsnoteDXStr(DNotenListen[2], false),
+            d.GetDurchschnittsnoteDXStr(DNotenListen[3], false)};
+}
+
 void TZensurenuebersicht::DurchschnitteBerechnen(int row, const TFormularDaten &d)
 {
     if (!FOptionen.any() || !IstKartenzeile(row))
         return;
-    const QStringList werte = {d.GetDurchschnittsnoteStr(QStringLiteral("Note_"), false),
-                               d.GetDurchschnittsnotePFWPFStr(),
-                               d.GetDurchschnittsnoteDeMaENStr(),
-                               d.GetDurchschnittsnoteD3Str(false),
-                               d.GetDurchschnittsnoteDeMaSUStr(),
-                               d.GetDurchschnittsnoteDeMaFSSUStr(),
-                               d.GetDurchschnittsnote2De2MaSUStr(),
-                               d.GetDurchschnittsnoteDXStr(DNotenListen[1], false),
-                               d.GetDurchschnittsnoteDXStr(DNotenListen[2], false),
-                               d.GetDurchschnittsnoteDXStr(DNotenListen[3], false)};
+    const QStringList werte = DurchschnittsWerte(d);
     for (int i = 0; i < AnzDurchschnitte; ++i)
         FGrid->setCell(row, ErsteDurchschnittsSpalte() + i, werte.at(i));
 }
@@ -334,19 +340,10 @@ void TZensurenuebersicht::SpaltenmittelBerechnen()
             FGrid->setCell(last, col, QString());
             continue;
         }
-        double summe = 0;
-        int anzahl = 0;
-        for (int row = 1; row <= FAnzahl; ++row) {
-            const double v = NoteToFloat(FGrid->cell(row, col));
-            if (v > 0) {
-                summe += v;
-                ++anzahl;
-            }
-        }
-        QString text;
-        if (anzahl > 0 && gZeugnisnoten)
-            text = gZeugnisnoten->ZLFormatDNote(double(float(summe / anzahl)));
-        FGrid->setCell(last, col, text);
+        QStringList noten;
+        for (int row = 1; row <= FAnzahl; ++row)
+            noten << FGrid->cell(row, col);
+        FGrid->setCell(last, col, NotenMittel(noten));
     }
 }
 

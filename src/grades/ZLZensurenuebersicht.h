@@ -93,6 +93,8 @@ public:
     bool IstGeaendert(int row, int col) const;
     int AnzahlGeaendert() const;
     void DurchschnitteBerechnen(int row, const TFormularDaten &daten);
+    // The ten averages of a card, in the order of DurchschnittsNamen.
+    static QStringList DurchschnittsWerte(const TFormularDaten &daten);
     void SpaltenmittelBerechnen();
 
     // Writes the current card: the changed cells and, when given, the leaving

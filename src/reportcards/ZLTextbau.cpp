@@ -31,6 +31,8 @@
 
 #include <map>
 #include <set>
+#include <QTextBlock>
+#include <QTextCursor>
 
 TZLTextbausteine *gTextbausteine = nullptr;
 
@@ -838,4 +840,25 @@ QString TBTextAusMarkierung(const wp::Document &doc, const QTextCursor &selectio
         .remove(QChar::ObjectReplacementCharacter)
         .replace(QChar::LineSeparator, QLatin1Char('\n'))
         .trimmed();
+}
+
+QTextCursor TBKurzcodeAmCursor(const QTextCursor &cursor)
+{
+    QTextCursor c = cursor;
+    c.clearSelection();
+    const QTextBlock block = c.block();
+    const QString zeile = block.text();
+    const int ende = c.position() - block.position();
+    int anfang = ende;
+    const auto grenze = [](QChar z) {
+        return z.isSpace() || z == QChar::ObjectReplacementCharacter || z == QChar::LineSeparator ||
+               z == QChar::ParagraphSeparator || z == QChar::Nbsp;
+    };
+    while (anfang > 0 && !grenze(zeile.at(anfang - 1)))
+        --anfang;
+    if (anfang < ende) {
+        c.setPosition(block.position() + anfang);
+        c.setPosition(block.position() + ende, QTextCursor::KeepAnchor);
+    }
+    return c;
 }

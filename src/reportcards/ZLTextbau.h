@@ -12,6 +12,7 @@
 class QWidget;
 class QIODevice;
 class QSqlQuery;
+class QTextCursor;
 namespace db { class Connection; }
 
 // One text module.
@@ -187,3 +188,7 @@ QString TBImportFilter();
 // in use comes from and goes back to the user settings.
 void ZLTextbauInit();
 void ZLTextbauFinalize();
+
+// The short code typed before the cursor, selected: back to a blank, a line
+// break or an object. Without a selection when there is none.
+QTextCursor TBKurzcodeAmCursor(const QTextCursor &cursor);

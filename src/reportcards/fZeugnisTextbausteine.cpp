@@ -44,13 +44,6 @@ QString key(const QString &feld)
     return feld.section(QLatin1Char('@'), 0, 0);
 }
 
-// Characters that end a short code typed before "#" or F3.
-bool wortgrenze(QChar c)
-{
-    return c.isSpace() || c == QChar::ObjectReplacementCharacter || c == QChar::LineSeparator ||
-           c == QChar::ParagraphSeparator || c == QChar::Nbsp;
-}
-
 // A module as the plain text that is appended to a field.
 QString alsText(const QString &baustein)
 {
@@ -227,15 +220,8 @@ bool TfrmZeugnis::Kurzcode(bool f3)
 {
     if (FLocked || !gTextbausteine)
         return false;
-    QTextCursor c = wpt1->textCursor();
-    c.clearSelection();
-    const QTextBlock block = c.block();
-    const QString zeile = block.text();
-    const int ende = c.position() - block.position();
-    int anfang = ende;
-    while (anfang > 0 && !wortgrenze(zeile.at(anfang - 1)))
-        --anfang;
-    const QString wort = zeile.mid(anfang, ende - anfang);
+    const QTextCursor c = TBKurzcodeAmCursor(wpt1->textCursor());
+    const QString wort = c.selectedText();
     if (wort.isEmpty())
         return false;
     const TZLTextbausteine &tb = *gTextbausteine;
@@ -272,8 +258,6 @@ bool TfrmZeugnis::Kurzcode(bool f3)
     // A word that is no code stays as typed.
     if (text.isEmpty())
         return false;
-    c.setPosition(block.position() + anfang);
-    c.setPosition(block.position() + ende, QTextCursor::KeepAnchor);
     wpt1->setTextCursor(c);
     if (!TBTextEinfuegen(text))
         return false;

@@ -237,7 +237,6 @@ private Q_SLOTS:
         QTest::addColumn<QString>("control");
         for (const char *name : {"btText",
                                  "btZensurentabelleSchueler",
-                                 "btSchulemfehlungSchueler",
                                  "pmnuExportFehlzeiten",
                                  "pmnuImportKVLight",
                                  "pmnuExpotSchuelerdaten",
@@ -418,6 +417,21 @@ private Q_SLOTS:
             // The new pupil has no birth date: the report card keeps its own.
             QCOMPARE(q.value(6).toString(), QStringLiteral("2012-03-04"));
         }
+    }
+
+    // The recommendation window asks for pupils first and then opens on the main list's pupils.
+    void recommendationWindowNeedsPupils()
+    {
+        window().Ribbon()->setCurrentPage(mainpage::Schueler);
+        QVERIFY(activate(window(), QStringLiteral("btSchulemfehlungSchueler")));
+        QCOMPARE(kvtest::presenter().last().content, QStringLiteral("Bitte zunächst Schüler auswählen."));
+        m_school->db().exec(QStringLiteral("INSERT INTO Schueler (Name, Vorname, Klasse) VALUES ('N', 'V', '4a')"));
+        window().FillKlassenListen(true);
+        window().SetKlassenFilter(QStringLiteral("<Alle>"));
+        kvtest::presenter().clear();
+        cancelDialog();
+        QVERIFY(activate(window(), QStringLiteral("btSchulemfehlungSchueler")));
+        QCOMPARE(dialogsShown(), QStringList{QStringLiteral("frmSchulempfehlung")});
     }
 
     // The statistics form counts the current year's recommendations before it prints.
