@@ -22,6 +22,8 @@
 #include "grades/fFehlzeiten.h"
 #include "grades/fImportNotensammlungEinzelnoten.h"
 #include "exchange/fDatenaustausch.h"
+#include "exchange/fSchuelerImport.h"
+#include "exchange/fSchuelerImportTabelle.h"
 #include "grades/fNotensammlung.h"
 #include "grades/fNotensammlungEintragAlleText.h"
 #include "grades/fNotensammlungInZeugnisse.h"
@@ -46,6 +48,7 @@
 #include "records/fDLGFaecher.h"
 #include "records/fGruppen.h"
 #include "records/fSchuelerdaten.h"
+#include "records/ZLSchuelerDB.h"
 #include "reportcards/ZLMusterZeugnisse.h"
 #include "reportcards/ZLTextbau.h"
 #include "reportcards/fEintragAlleText.h"
@@ -535,6 +538,39 @@ void konferenzVerdrahten()
     TfrmMain::RegisterCommand(QStringLiteral("btZensurentabelleSchueler"), btZensurentabelleSchuelerClick);
 }
 // --- end of conference grade overview
+// --- Pupil import: the import window with its readers and leavers dialog, and
+// the quick-entry grid, reached from the pupil launchers and the import menu.
+void schuelerImportVerdrahten()
+{
+    SchuelerFenster fenster = GetSchuelerFenster();
+    fenster.import = [](const QString &importFile) {
+        if (!dmData || !dmData->Connection())
+            return;
+        TfrmSchuelerImport window(*dmData->Connection(), QApplication::activeWindow());
+        window.execute(importFile);
+    };
+    fenster.importTabelle = [](const QString &tabelle) {
+        if (!dmData || !dmData->Connection())
+            return;
+        TfrmSchuelerImportTabelle window(*dmData->Connection(), QApplication::activeWindow());
+        window.Execute(tabelle);
+    };
+    SetSchuelerFenster(fenster);
+    auto neuLaden = [](TfrmMain &w) {
+        w.RefreshDBGrids();
+        w.FillKlassenListen(true);
+    };
+    TfrmMain::RegisterCommand(QStringLiteral("pmnuImportSchuelerDaten"), [neuLaden](TfrmMain &w) {
+        if (ShowSchuelerImport(QString()))
+            neuLaden(w);
+    });
+    TfrmMain::RegisterCommand(QStringLiteral("pmnuImportSchuelerTabelle"), [neuLaden](TfrmMain &w) {
+        if (ShowSchuelerImportTabelle())
+            neuLaden(w);
+    });
+}
+// --- end of pupil import
+
 } // namespace
 
 void WireDataModule(TdmData &data)
@@ -695,6 +731,7 @@ void WireProgram()
     versetzungVerdrahten();
     dokumenteVerdrahten();
     konferenzVerdrahten();
+    schuelerImportVerdrahten();
 }
 
 void RegisterMainCommands()
