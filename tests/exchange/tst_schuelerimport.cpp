@@ -14,6 +14,10 @@
 #include "support/ScriptedPresenter.h"
 
 #include <QComboBox>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QSqlDatabase>
+#include <QSqlError>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -58,6 +62,66 @@ struct Lesen {
         leser = std::make_unique<TSchuelerLeser>(*staging);
     }
 };
+
+// A small fixture of the school-administration tables; plain SQL for SQLite and MariaDB.
+QString danisFixture()
+{
+    return QStringLiteral(R"(
+CREATE TABLE schuljahr (Id INTEGER, Aktuell INTEGER);
+CREATE TABLE schulform (Id INTEGER, Kuerzel TEXT);
+CREATE TABLE schulgliederung (Id INTEGER, SchuljahrId INTEGER, SchulformID INTEGER);
+CREATE TABLE lehrer (Id INTEGER, Kuerzel TEXT);
+CREATE TABLE gruppe (Id INTEGER, Bezeichnung TEXT, Jahrgangsstufe INTEGER, SchulgliederungId INTEGER, LehrerId1 INTEGER);
+CREATE TABLE schueler (Id INTEGER, Ersteinschuljahr INTEGER, Aufnahmedatum TEXT, VonSchule TEXT, Abgangsdatum TEXT,
+  NachSchule TEXT, Fahrschueler INTEGER, Wiederholer TEXT);
+CREATE TABLE jahrgangsdaten (Id INTEGER, SchuelerId INTEGER, GruppeId INTEGER);
+CREATE TABLE person (Id INTEGER, IdentNummer TEXT, Nachname TEXT, Vornamen TEXT, Rufname TEXT, Geschlecht TEXT,
+  Geburtsdatum TEXT, Geburtsort TEXT, KonfessionId INTEGER, StaatsangehoerigkeitId INTEGER);
+CREATE TABLE bild (Id INTEGER, Data BLOB);
+CREATE TABLE konfession (Id INTEGER, Bezeichnung TEXT);
+CREATE TABLE landiso (Id INTEGER, Code TEXT);
+CREATE TABLE ort (Id INTEGER, PLZ TEXT, Name TEXT, Ortsteil TEXT);
+CREATE TABLE adresse (Id INTEGER, PersonId INTEGER, Strasse TEXT, OPNV TEXT, OrtId INTEGER, Hauptwohnsitz INTEGER);
+CREATE TABLE kontakt (Id INTEGER, PersonId INTEGER, Art INTEGER, Adresse TEXT);
+CREATE TABLE verantwortlicher (Id INTEGER, Art INTEGER, Erziehungsberechtigt INTEGER);
+CREATE TABLE schuelerverantwortlicher (Id INTEGER, SchuelerId INTEGER, VerantwortlicherId INTEGER);
+INSERT INTO schuljahr VALUES (1, 0), (2, 1);
+INSERT INTO schulform VALUES (1, 'GY');
+INSERT INTO schulgliederung VALUES (1, 1, 1), (2, 2, 1);
+INSERT INTO lehrer VALUES (1, 'KL');
+INSERT INTO gruppe VALUES (1, '4a', 4, 1, 1), (2, '5a', 5, 2, 1);
+INSERT INTO schueler VALUES (10, 2019, '2019-08-01', 'GS Nord', NULL, NULL, 1, ''), (11, 2019, NULL, '', NULL, NULL, 0, '');
+INSERT INTO jahrgangsdaten VALUES (1, 10, 2), (2, 11, 1);
+INSERT INTO person VALUES (10, 'X-10', 'Berg', '', 'Lea', 'W', '2013-05-06', 'Celle', 1, 1),
+  (11, 'X-11', 'Alt', 'Ali', 'Ali', 'M', '2014-01-01', '', NULL, NULL),
+  (20, '', 'Berg', 'Hans Peter', 'Hans', 'M', NULL, '', NULL, NULL), (21, '', 'Berg', 'Eva', 'Eva', 'W', NULL, '', NULL, NULL);
+INSERT INTO konfession VALUES (1, 'evangelisch');
+INSERT INTO landiso VALUES (1, 'DE');
+INSERT INTO ort VALUES (1, '29221', 'Celle', 'Altstadt');
+INSERT INTO adresse VALUES (1, 10, 'Weg 2', 'Linie 5', 1, 1);
+INSERT INTO kontakt VALUES (1, 10, 0, '05141 1'), (2, 10, 1, 'lea@x.de');
+INSERT INTO verantwortlicher VALUES (20, 1, 1), (21, 0, 1);
+INSERT INTO schuelerverantwortlicher VALUES (1, 10, 20), (2, 10, 21);
+)");
+}
+
+void danisPruefen(TImportStaging &staging)
+{
+    const QList<QSqlRecord> z = zeilen(staging);
+    QCOMPARE(z.size(), 1); // Alt has no entry in the current school year
+    QCOMPARE(wert(z.at(0), "Vorname"), QStringLiteral("Lea"));
+    QCOMPARE(wert(z.at(0), "Klasse"), QStringLiteral("5a"));
+    QCOMPARE(wert(z.at(0), "EB1Anrede"), QStringLiteral("Herr"));
+    QCOMPARE(wert(z.at(0), "EB1Vorname"), QStringLiteral("Hans"));
+    QCOMPARE(wert(z.at(0), "EB2Anrede"), QStringLiteral("Frau"));
+    QCOMPARE(wert(z.at(0), "EB2Vorname"), QStringLiteral("Eva"));
+    QCOMPARE(wert(z.at(0), "Telefon"), QStringLiteral("05141 1"));
+    QCOMPARE(wert(z.at(0), "Zugangschule"), QStringLiteral("GS Nord"));
+    QCOMPARE(wert(z.at(0), "Linie"), QStringLiteral("Linie 5"));
+    QCOMPARE(wert(z.at(0), "MFahrschueler"), QStringLiteral("1"));
+    QCOMPARE(wert(z.at(0), "Geschlecht"), QStringLiteral("W"));
+    QCOMPARE(wert(z.at(0), "Geburtsdatum"), QStringLiteral("2013-05-06"));
+}
 
 formats::DbfTable dbf(const QStringList &namen, const QList<QStringList> &rows)
 {
@@ -348,59 +412,73 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         auto c = db::Connection::openPlainFile(dir.filePath(QStringLiteral("danis.db")));
-        c->execScript(QStringLiteral(R"(
-CREATE TABLE schuljahr (Id INTEGER, Aktuell INTEGER);
-CREATE TABLE schulform (Id INTEGER, Kuerzel TEXT);
-CREATE TABLE schulgliederung (Id INTEGER, SchuljahrId INTEGER, SchulformID INTEGER);
-CREATE TABLE lehrer (Id INTEGER, Kuerzel TEXT);
-CREATE TABLE gruppe (Id INTEGER, Bezeichnung TEXT, Jahrgangsstufe INTEGER, SchulgliederungId INTEGER, LehrerId1 INTEGER);
-CREATE TABLE schueler (Id INTEGER, Ersteinschuljahr INTEGER, Aufnahmedatum TEXT, VonSchule TEXT, Abgangsdatum TEXT,
-  NachSchule TEXT, Fahrschueler INTEGER, Wiederholer TEXT);
-CREATE TABLE jahrgangsdaten (Id INTEGER, SchuelerId INTEGER, GruppeId INTEGER);
-CREATE TABLE person (Id INTEGER, IdentNummer TEXT, Nachname TEXT, Vornamen TEXT, Rufname TEXT, Geschlecht TEXT,
-  Geburtsdatum TEXT, Geburtsort TEXT, KonfessionId INTEGER, StaatsangehoerigkeitId INTEGER);
-CREATE TABLE bild (Id INTEGER, Data BLOB);
-CREATE TABLE konfession (Id INTEGER, Bezeichnung TEXT);
-CREATE TABLE landiso (Id INTEGER, Code TEXT);
-CREATE TABLE ort (Id INTEGER, PLZ TEXT, Name TEXT, Ortsteil TEXT);
-CREATE TABLE adresse (Id INTEGER, PersonId INTEGER, Strasse TEXT, OPNV TEXT, OrtId INTEGER, Hauptwohnsitz INTEGER);
-CREATE TABLE kontakt (Id INTEGER, PersonId INTEGER, Art INTEGER, Adresse TEXT);
-CREATE TABLE verantwortlicher (Id INTEGER, Art INTEGER, Erziehungsberechtigt INTEGER);
-CREATE TABLE schuelerverantwortlicher (Id INTEGER, SchuelerId INTEGER, VerantwortlicherId INTEGER);
-INSERT INTO schuljahr VALUES (1, 0), (2, 1);
-INSERT INTO schulform VALUES (1, 'GY');
-INSERT INTO schulgliederung VALUES (1, 1, 1), (2, 2, 1);
-INSERT INTO lehrer VALUES (1, 'KL');
-INSERT INTO gruppe VALUES (1, '4a', 4, 1, 1), (2, '5a', 5, 2, 1);
-INSERT INTO schueler VALUES (10, 2019, '2019-08-01', 'GS Nord', NULL, NULL, 1, ''), (11, 2019, NULL, '', NULL, NULL, 0, '');
-INSERT INTO jahrgangsdaten VALUES (1, 10, 2), (2, 11, 1);
-INSERT INTO person VALUES (10, 'X-10', 'Berg', '', 'Lea', 'W', '2013-05-06', 'Celle', 1, 1),
-  (11, 'X-11', 'Alt', 'Ali', 'Ali', 'M', '2014-01-01', '', NULL, NULL),
-  (20, '', 'Berg', 'Hans Peter', 'Hans', 'M', NULL, '', NULL, NULL), (21, '', 'Berg', 'Eva', 'Eva', 'W', NULL, '', NULL, NULL);
-INSERT INTO konfession VALUES (1, 'evangelisch');
-INSERT INTO landiso VALUES (1, 'DE');
-INSERT INTO ort VALUES (1, '29221', 'Celle', 'Altstadt');
-INSERT INTO adresse VALUES (1, 10, 'Weg 2', 'Linie 5', 1, 1);
-INSERT INTO kontakt VALUES (1, 10, 0, '05141 1'), (2, 10, 1, 'lea@x.de');
-INSERT INTO verantwortlicher VALUES (20, 1, 1), (21, 0, 1);
-INSERT INTO schuelerverantwortlicher VALUES (1, 10, 20), (2, 10, 21);
-)"));
+        c->execScript(danisFixture());
         QSqlQuery q = c->query(DaNiSImportSQL());
         Lesen l;
         QVERIFY(l.leser->ReadSchuelerFromQuery(q).Ok);
-        const QList<QSqlRecord> z = zeilen(*l.staging);
-        QCOMPARE(z.size(), 1); // Alt has no entry in the current school year
-        QCOMPARE(wert(z.at(0), "Vorname"), QStringLiteral("Lea"));
-        QCOMPARE(wert(z.at(0), "Klasse"), QStringLiteral("5a"));
-        QCOMPARE(wert(z.at(0), "EB1Anrede"), QStringLiteral("Herr"));
-        QCOMPARE(wert(z.at(0), "EB1Vorname"), QStringLiteral("Hans"));
-        QCOMPARE(wert(z.at(0), "EB2Anrede"), QStringLiteral("Frau"));
-        QCOMPARE(wert(z.at(0), "EB2Vorname"), QStringLiteral("Eva"));
-        QCOMPARE(wert(z.at(0), "Telefon"), QStringLiteral("05141 1"));
-        QCOMPARE(wert(z.at(0), "Zugangschule"), QStringLiteral("GS Nord"));
-        QCOMPARE(wert(z.at(0), "Linie"), QStringLiteral("Linie 5"));
-        QCOMPARE(wert(z.at(0), "MFahrschueler"), QStringLiteral("1"));
-        QCOMPARE(wert(z.at(0), "Geschlecht"), QStringLiteral("W"));
+        danisPruefen(*l.staging);
+    }
+
+    // The same through the login dialog and the MariaDB test server; the
+    // password field is masked. Without the server the test is skipped (under CI it fails).
+    void danisServer()
+    {
+        const QString host = qEnvironmentVariable("KV_TEST_MY_HOST");
+        if (host.isEmpty()) {
+            if (qEnvironmentVariable("CI") == QLatin1String("true"))
+                QFAIL("no MariaDB test server (source scripts/test-servers.sh)");
+            QSKIP("no MariaDB test server (source scripts/test-servers.sh)");
+        }
+        {
+            QSqlDatabase my = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), QStringLiteral("fixture"));
+            my.setHostName(host);
+            my.setPort(qEnvironmentVariable("KV_TEST_MY_PORT").toInt());
+            my.setUserName(qEnvironmentVariable("KV_TEST_MY_USER"));
+            my.setPassword(qEnvironmentVariable("KV_TEST_MY_PASSWORD"));
+            my.setDatabaseName(qEnvironmentVariable("KV_TEST_MY_DATABASE"));
+            QVERIFY2(my.open(), qPrintable(my.lastError().text()));
+            QSqlQuery q(my);
+            for (const QString &t : QStringList{"schuljahr", "schulform", "schulgliederung", "lehrer", "gruppe", "schueler",
+                                                "jahrgangsdaten", "person", "bild", "konfession", "landiso", "ort",
+                                                "adresse", "kontakt", "verantwortlicher", "schuelerverantwortlicher"})
+                QVERIFY(q.exec(QStringLiteral("DROP TABLE IF EXISTS ") + t));
+            for (const QString &sql : db::Connection::splitScript(danisFixture()))
+                if (!sql.trimmed().isEmpty())
+                    QVERIFY2(q.exec(sql), qPrintable(q.lastError().text()));
+            my.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("fixture"));
+        Lesen l;
+        TLeseErgebnis r;
+        presenter().answerDialog([&](QDialog *d) {
+            auto *a = qobject_cast<TfrmDaNiSAnmeldung *>(d);
+            if (!a || a->windowTitle() != QLatin1String("Anmeldung") || a->eKennwort->echoMode() != QLineEdit::Password)
+                return int(QDialog::Rejected);
+            a->eServer->setText(host);
+            a->ePort->setValue(qEnvironmentVariable("KV_TEST_MY_PORT").toInt());
+            a->eBenutzername->setText(qEnvironmentVariable("KV_TEST_MY_USER"));
+            a->eKennwort->setText(qEnvironmentVariable("KV_TEST_MY_PASSWORD"));
+            a->eDatenbank->setText(qEnvironmentVariable("KV_TEST_MY_DATABASE"));
+            return int(QDialog::Accepted);
+        });
+        QVERIFY(ReadSchuelerFromDaNiSMySQL(nullptr, *l.leser, r));
+        QVERIFY2(r.Ok, qPrintable(r.Meldung));
+        danisPruefen(*l.staging);
+
+        // A wrong password: the plain message, nothing read.
+        presenter().answerDialog([&](QDialog *d) {
+            auto *a = qobject_cast<TfrmDaNiSAnmeldung *>(d);
+            a->eServer->setText(host);
+            a->ePort->setValue(qEnvironmentVariable("KV_TEST_MY_PORT").toInt());
+            a->eBenutzername->setText(qEnvironmentVariable("KV_TEST_MY_USER"));
+            a->eKennwort->setText(QStringLiteral("falsch"));
+            return int(QDialog::Accepted);
+        });
+        Lesen m;
+        QVERIFY(ReadSchuelerFromDaNiSMySQL(nullptr, *m.leser, r));
+        QVERIFY(!r.Ok);
+        QCOMPARE(r.Titel, QStringLiteral("Keine Verbindung zur Datenbank möglich"));
+        QCOMPARE(m.staging->Anzahl(), 0);
     }
 
     // Broken files of every kind: no crash, a message naming the file, nothing
