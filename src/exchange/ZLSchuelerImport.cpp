@@ -110,6 +110,19 @@ void defaults(db::Params &z)
             z.insert(r.fieldName(i), r.value(i));
 }
 
+// The pupil number of a file: a whole number of 0 or above as SNR, the text as the codes.
+void schuelerNummer(db::Params &z, const QString &snr)
+{
+    bool ok = false;
+    const int n = snr.toInt(&ok);
+    if (ok && n >= 0)
+        z.insert(QStringLiteral("SNR"), n);
+    if (!snr.isEmpty()) {
+        z.insert(QStringLiteral("SIDCode"), snr);
+        z.insert(QStringLiteral("PIDCode"), snr);
+    }
+}
+
 struct Fehler {
     QString text;
 };
@@ -367,15 +380,7 @@ TLeseErgebnis TSchuelerLeser::ReadSchuelerFromText(const QString &datei)
                 continue;
             db::Params z;
             auto setz = [&z](const char *spalte, const QVariant &w) { z.insert(QLatin1String(spalte), w); };
-            const QString snr = v("SNR;id");
-            bool ok = false;
-            const int n = snr.toInt(&ok);
-            if (ok && n >= 0)
-                setz("SNR", n);
-            if (!snr.isEmpty()) {
-                setz("SIDCode", snr);
-                setz("PIDCode", snr);
-            }
+            schuelerNummer(z, v("SNR;id"));
             setz("Name", name);
             setz("Vorname", v("Vorname;Rufname"));
             setz("Geschlecht", v("Geschlecht").toUpper());
@@ -453,15 +458,7 @@ TLeseErgebnis TSchuelerLeser::ReadSchuelerFromXLS(const QString &datei)
                 continue;
             db::Params z;
             auto setz = [&z](const char *spalte, const QVariant &w) { z.insert(QLatin1String(spalte), w); };
-            const QString snr = g("SNR");
-            bool ok = false;
-            const int n = snr.toInt(&ok);
-            if (ok && n >= 0)
-                setz("SNR", n);
-            if (!snr.isEmpty()) {
-                setz("SIDCode", snr);
-                setz("PIDCode", snr);
-            }
+            schuelerNummer(z, g("SNR"));
             for (const char *c : {"Name", "Vorname", "Geschlecht"})
                 setz(c, g(c));
             setz("Geburtsdatum", geb);
@@ -1131,6 +1128,28 @@ bool gleich(const QVariant &a, const QVariant &b)
 
 } // namespace
 
+qint64 SchuelerZeileSchreiben(db::Connection &schule, const db::Params &werte, qint64 id)
+{
+    QStringList namen, platz;
+    for (auto it = werte.cbegin(); it != werte.cend(); ++it) {
+        namen << db::Dialect::identifier(it.key());
+        platz << QLatin1Char(':') + it.key();
+    }
+    db::Transaction t(schule);
+    if (id < 0) {
+        id = schule.insert(QStringLiteral("INSERT INTO Schueler (%1) VALUES (%2)").arg(namen.join(u','), platz.join(u',')), werte);
+    } else if (!werte.isEmpty()) {
+        QStringList set;
+        for (int i = 0; i < namen.size(); ++i)
+            set << namen.at(i) + QLatin1Char('=') + platz.at(i);
+        db::Params p = werte;
+        p.insert(QStringLiteral("ID__"), id);
+        schule.exec(QStringLiteral("UPDATE Schueler SET %1 WHERE ID=:ID__").arg(set.join(u',')), p);
+    }
+    t.commit();
+    return id;
+}
+
 TSchuelerUebernahme::TSchuelerUebernahme(db::Connection &schule, TImportStaging &staging)
     : FSchule(schule), FStaging(staging), FSpalten(schule.columns(SchuelerTabelle))
 {
@@ -1213,24 +1232,7 @@ TSchuelerUebernahme::Ergebnis TSchuelerUebernahme::MergeImportedSchueler(qint64 
         db::Transaction st(FStaging.DB());
         FStaging.DB().exec(QStringLiteral("UPDATE %1 SET M=0, MImport=1 WHERE ID=:ID").arg(FStaging.Tabelle()),
                            {{QStringLiteral("ID"), stagingID}});
-        {
-            db::Transaction t(FSchule);
-            QStringList namen, platz;
-            for (auto it = werte.cbegin(); it != werte.cend(); ++it) {
-                namen << db::Dialect::identifier(it.key());
-                platz << QLatin1Char(':') + it.key();
-            }
-            if (neu) {
-                FSchule.insert(QStringLiteral("INSERT INTO Schueler (%1) VALUES (%2)").arg(namen.join(u','), platz.join(u',')), werte);
-            } else if (!werte.isEmpty()) {
-                QStringList set;
-                for (int i = 0; i < namen.size(); ++i)
-                    set << namen.at(i) + QLatin1Char('=') + platz.at(i);
-                werte.insert(QStringLiteral("ID__"), treffer.first());
-                FSchule.exec(QStringLiteral("UPDATE Schueler SET %1 WHERE ID=:ID__").arg(set.join(u',')), werte);
-            }
-            t.commit();
-        }
+        SchuelerZeileSchreiben(FSchule, werte, neu ? -1 : treffer.first());
         st.commit();
         return neu ? Ergebnis::Neu : Ergebnis::Uebernommen;
     } catch (const db::Error &e) {

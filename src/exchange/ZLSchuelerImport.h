@@ -70,6 +70,10 @@ private:
     bool FStop = false;
 };
 
+// Writes one pupil in its own transaction: a new one (id < 0; returns the new
+// ID) or the given columns of an existing one (returns id). Throws db::Error.
+qint64 SchuelerZeileSchreiben(db::Connection &schule, const db::Params &werte, qint64 id);
+
 // Taking staged rows over into the pupil table. Only the exact key (name and
 // first name without regard to case, birth date as a date) finds a pupil.
 class TSchuelerUebernahme {

@@ -1,5 +1,6 @@
 #include "exchange/fSchuelerAbgang.h"
 
+#include "core/ZLDialogParts.h"
 #include "core/ZLProg.h"
 #include "platform/db/Connection.h"
 #include "platform/os/Clock.h"
@@ -29,13 +30,7 @@ TfrmSchuelerAbgang::TfrmSchuelerAbgang(db::Connection &schule, QWidget *parent) 
     setWindowTitle(QStringLiteral("Schüler - Abgang"));
     resize(520, 520);
     auto *haupt = new QVBoxLayout(this);
-    auto *titel = new QLabel(QStringLiteral("Abgänger aussortieren"), this);
-    titel->setObjectName(QStringLiteral("lbTitel"));
-    QFont f = titel->font();
-    f.setBold(true);
-    f.setPointSizeF(f.pointSizeF() * 1.3);
-    titel->setFont(f);
-    haupt->addWidget(titel);
+    haupt->addWidget(ZLTitleLabel(QStringLiteral("Abgänger aussortieren"), QStringLiteral("lbTitel"), 1.3, this));
     pgc = new QTabWidget(this);
     pgc->setObjectName(QStringLiteral("pgc"));
     pgc->tabBar()->hide();

@@ -1,5 +1,6 @@
 #include "exchange/fSchuelerImport.h"
 
+#include "core/ZLDialogParts.h"
 #include "core/ZLEinstellungen.h"
 #include "core/ZLProg.h"
 #include "core/fZLDBServerLoginDaten.h"
@@ -97,13 +98,7 @@ TfrmSchuelerImport::TfrmSchuelerImport(db::Connection &schule, QWidget *parent)
     resize(820, 600);
     FTableNameVorschau = SchuelerImportTabelle;
     auto *haupt = new QVBoxLayout(this);
-    auto *titel = new QLabel(QStringLiteral("Datenimport - Schülerstammdaten"), this);
-    titel->setObjectName(QStringLiteral("lbTitel"));
-    QFont f = titel->font();
-    f.setPointSizeF(f.pointSizeF() * 1.4);
-    f.setBold(true);
-    titel->setFont(f);
-    haupt->addWidget(titel);
+    haupt->addWidget(ZLTitleLabel(QStringLiteral("Datenimport - Schülerstammdaten"), QStringLiteral("lbTitel"), 1.4, this));
 
     pgc = new QTabWidget(this);
     pgc->setObjectName(QStringLiteral("pgc"));
@@ -115,9 +110,7 @@ TfrmSchuelerImport::TfrmSchuelerImport(db::Connection &schule, QWidget *parent)
     tbsStart->setObjectName(QStringLiteral("tbsStart"));
     pgc->addTab(tbsStart, QStringLiteral("Start"));
     auto *sl = new QGridLayout(tbsStart);
-    lbWarnung = new QLabel(tbsStart);
-    lbWarnung->setObjectName(QStringLiteral("imgWarnung"));
-    lbWarnung->setPixmap(ui::themeIcon(QStringLiteral("dialog-warning")).pixmap(32, 32));
+    lbWarnung = ZLPictureLabel(ui::themeIcon(QStringLiteral("dialog-warning")), 32, QStringLiteral("imgWarnung"), tbsStart);
     lbAchtung = new QLabel(tbsStart);
     lbAchtung->setObjectName(QStringLiteral("lbAchtung"));
     sl->addWidget(lbWarnung, 0, 0);

@@ -5,6 +5,7 @@
 #include "core/ZLProg.h"
 #include "core/ZLText.h"
 #include "core/fZLDBServerLoginDaten.h"
+#include "exchange/ZLSchuelerImport.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Schema.h"
 #include "platform/formats/Sheet.h"
@@ -470,22 +471,7 @@ bool TfrmSchuelerImportTabelle::btnImportClick()
                 if (hat("NV"))
                     p.insert(QStringLiteral("NV"), false);
             }
-            QStringList namen, platz;
-            for (auto it = p.cbegin(); it != p.cend(); ++it) {
-                namen << db::Dialect::identifier(it.key());
-                platz << QLatin1Char(':') + it.key();
-            }
-            db::Transaction t(FDB);
-            if (neu) {
-                FDB.insert(QStringLiteral("INSERT INTO Schueler (%1) VALUES (%2)").arg(namen.join(u','), platz.join(u',')), p);
-            } else {
-                QStringList set;
-                for (int i = 0; i < namen.size(); ++i)
-                    set << namen.at(i) + QLatin1Char('=') + platz.at(i);
-                p.insert(QStringLiteral("ID__"), treffer.first());
-                FDB.exec(QStringLiteral("UPDATE Schueler SET %1 WHERE ID=:ID__").arg(set.join(u',')), p);
-            }
-            t.commit();
+            SchuelerZeileSchreiben(FDB, p, neu ? -1 : treffer.first());
             if (neu) {
                 ++FEingefuegt;
                 if (andererGeburtstag)
