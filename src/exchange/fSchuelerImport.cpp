@@ -258,7 +258,7 @@ void TfrmSchuelerImport::Vorbereiten(const QString &AImportFile)
     if (AImportFile.compare(QLatin1String(".ZLSNB"), Qt::CaseInsensitive) == 0)
         index = 5;
     cbDatenformat->setCurrentIndex(qBound(0, index, cbDatenformat->count() - 1));
-    zaehlen(1);
+    zaehlen(0);
     RefreshView();
 }
 
@@ -284,8 +284,9 @@ bool TfrmSchuelerImport::Abschliessen(bool mitSchliessen)
 
 void TfrmSchuelerImport::zaehlen(int n)
 {
+    // Shown from the first row on, so that a file of one pupil shows it was read.
     FZaehler = n;
-    lbZaehler->setText(n > 1 ? QString::number(n) : QString());
+    lbZaehler->setText(n > 0 ? QString::number(n) : QString());
     lbZaehler->repaint();
 }
 
