@@ -1113,7 +1113,8 @@ QVariant alsSpalte(const QVariant &v, const db::ColumnDef *def, bool &ok)
         return {};
     default: {
         const QString s = v.typeId() == QMetaType::QByteArray ? QString::fromUtf8(v.toByteArray()) : v.toString();
-        ok = def == nullptr || def->size <= 0 || s.size() <= def->size;
+        const int groesse = typ == db::ColumnType::Guid ? 38 : def ? def->size : 0;
+        ok = groesse <= 0 || s.size() <= groesse;
         return s;
     }
     }
