@@ -14,6 +14,8 @@
 #include "support/ScriptedPresenter.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QSqlDatabase>
@@ -703,6 +705,28 @@ private Q_SLOTS:
         TfrmSchuelerImport x(s.db());
         x.Vorbereiten(QString());
         QCOMPARE(x.cbDatenformat->currentIndex(), 1);
+    }
+
+    // Escape during a read stops it; what was read stays in the preview.
+    void windowEscape_data() { addEngineRows(); }
+    void windowEscape()
+    {
+        KV_PUPILS_DB(s);
+        QTemporaryDir dir;
+        const QString csv = dir.filePath(QStringLiteral("lang.csv"));
+        QByteArray inhalt("Name;Vorname\n");
+        for (int i = 0; i < 50; ++i)
+            inhalt += "Name" + QByteArray::number(i) + ";Vorname\n";
+        schreiben(csv, inhalt);
+        TfrmSchuelerImport w(s.db());
+        w.Vorbereiten(QString());
+        w.cbDatenformat->setCurrentIndex(2);
+        presenter().answerFile(csv);
+        QCoreApplication::postEvent(w.dbgDaten, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        w.btImportFileSelect->click();
+        QCOMPARE(w.TBVorschau->Anzahl(), 1);
+        QCOMPARE(w.pgc->currentWidget(), w.tbsVorschau);
+        QCOMPARE(w.btClose->text(), QStringLiteral("Schließen"));
     }
 
     // A damaged file says so, names the file and keeps the start page.
