@@ -472,7 +472,7 @@ bool TfrmPreviewFR::executeListeAlleKlassen(const QString &, const QString &aFil
         q.values.insert(QStringLiteral("KlasseAB"), QStringLiteral("<AB>"));
         q.values.insert(QStringLiteral("Schuljahr"), PrintSelection.Schuljahr);
         q.values.insert(QStringLiteral("Halbjahr"), PrintSelection.Halbjahr);
-        const QString sql = q.sql();
+        const QString sql = q.sql(c.dialect());
         const db::Params p = q.params();
         bool open = false;
         if (!sql.isEmpty()) {
