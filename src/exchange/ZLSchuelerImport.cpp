@@ -276,6 +276,12 @@ TLeseErgebnis TSchuelerLeser::Lesen(const QString &datei)
     return {};
 }
 
+bool TSchuelerLeser::weiter(int zeile)
+{
+    // The stop is looked at after each row, so that a row begun is finished.
+    return zeile <= 0 || !stop();
+}
+
 bool TSchuelerLeser::stop()
 {
     if (!FStop && Stop && Stop())
@@ -372,7 +378,7 @@ TLeseErgebnis TSchuelerLeser::ReadSchuelerFromText(const QString &datei)
             kopf = S("SNR;Name;Vorname;Geschlecht;Geburtsdatum;Geburtsort;Staat;Staat2;Religion;Strasse;PLZ;Ort;Ortsteil;"
                      "Telefon;Fax;EMail;Schulform;Stufe;Klasse")
                        .split(QLatin1Char(';'));
-        for (int i = 0; i < zeilen.size() && !stop(); ++i) {
+        for (int i = 0; i < zeilen.size() && weiter(i - 1); ++i) {
             const QString &line = zeilen.at(i);
             auto v = [&](const char *aliases) { return CSVValueByAlias(kopf, line, S(aliases)); };
             const QString name = v("Name;Nachname");
@@ -444,7 +450,7 @@ TLeseErgebnis TSchuelerLeser::ReadSchuelerFromXLS(const QString &datei)
         if (!formats::readSheetOrFirst(datei, S("Schüler"), grid, &fehler))
             throw Fehler{fehler};
         const QStringList kopf = grid.value(0);
-        for (int r = 1; r < grid.size() && !stop(); ++r) {
+        for (int r = 1; r < grid.size() && weiter(r - 1); ++r) {
             const QStringList &zeile = grid.at(r);
             auto g = [&](const char *name) {
                 QString result;
@@ -499,9 +505,8 @@ TLeseErgebnis TSchuelerLeser::ReadSchuelerFromDBF(const QString &datei)
         if (!formats::readDbf(datei, t, &fehler, grenzen))
             throw Fehler{fehler};
         auto hat = [&t](const char *n) { return t.fieldIndex(QLatin1String(n)) >= 0; };
-        for (const QStringList &rec : std::as_const(t.rows)) {
-            if (stop())
-                break;
+        for (int k = 0; k < t.rows.size() && weiter(k); ++k) {
+            const QStringList &rec = t.rows.at(k);
             // The first of the columns the file has; empty when it has none.
             auto erste = [&](std::initializer_list<const char *> namen, bool *gefunden = nullptr) -> QString {
                 for (const char *n : namen) {
@@ -736,9 +741,8 @@ TLeseErgebnis TSchuelerLeser::ReadSchuelerFromXML(const QString &datei)
             const XmlKnoten *liste = wurzel.kind(QStringLiteral("Schueler"));
             if (!liste)
                 return;
-            for (const XmlKnoten &p : liste->kinder) {
-                if (stop())
-                    break;
+            for (int k = 0; k < liste->kinder.size() && weiter(k); ++k) {
+                const XmlKnoten &p = liste->kinder.at(k);
                 if (p.t(QStringLiteral("Name")).isEmpty())
                     continue;
                 db::Params z;
@@ -832,9 +836,8 @@ TLeseErgebnis TSchuelerLeser::ReadSchuelerFromXML(const QString &datei)
             return;
         }
         if (wurzel.name == QLatin1String("danis")) {
-            for (const XmlKnoten &rec : wurzel.kinder) {
-                if (stop())
-                    break;
+            for (int k = 0; k < wurzel.kinder.size() && weiter(k); ++k) {
+                const XmlKnoten &rec = wurzel.kinder.at(k);
                 const XmlKnoten leer;
                 const XmlKnoten &person = rec.kind(QStringLiteral("person")) ? *rec.kind(QStringLiteral("person")) : leer;
                 const QString name = person.t(QStringLiteral("nachname"));
@@ -864,8 +867,8 @@ TLeseErgebnis TSchuelerLeser::ReadSchuelerFromXML(const QString &datei)
                     }
                 }
                 QStringList telefon, mail, fax;
-                if (const XmlKnoten *k = person.kind(QStringLiteral("kontakte")))
-                    for (const XmlKnoten &c : k->kinder) {
+                if (const XmlKnoten *kontakte = person.kind(QStringLiteral("kontakte")))
+                    for (const XmlKnoten &c : kontakte->kinder) {
                         const QString typ = c.attr.value(QStringLiteral("typ"));
                         const QString text = c.t(QStringLiteral("text"));
                         if (text.isEmpty())
@@ -934,19 +937,19 @@ TLeseErgebnis TSchuelerLeser::ReadSchuelerFromXML(const QString &datei)
                         if (foerderung == QLatin1String("keine Förderung"))
                             foerderung.clear();
                         if (const XmlKnoten *b = e.kind(QStringLiteral("belegungen")))
-                            for (const XmlKnoten &k : b->kinder) {
-                                QString code = k.t(QStringLiteral("kurs"));
+                            for (const XmlKnoten &beleg : b->kinder) {
+                                QString code = beleg.t(QStringLiteral("kurs"));
                                 if (code.isEmpty())
-                                    if (const XmlKnoten *f = k.kind(QStringLiteral("fach")))
+                                    if (const XmlKnoten *f = beleg.kind(QStringLiteral("fach")))
                                         code = f->attr.value(QStringLiteral("kennzahl"));
-                                const QString art = k.t(QStringLiteral("belegungsart"));
+                                const QString art = beleg.t(QStringLiteral("belegungsart"));
                                 if (art == QLatin1String("baWahlpflicht"))
                                     wpf << code;
                                 else if (art == QLatin1String("baWahlfrei"))
                                     wf << code;
                                 else if (art == QLatin1String("baAG"))
                                     ag << code;
-                                const QString fs = k.t(QStringLiteral("fremdsprachentyp"));
+                                const QString fs = beleg.t(QStringLiteral("fremdsprachentyp"));
                                 if (fs == QLatin1String("fstErste") || fs == QLatin1String("fstZweite") ||
                                     fs == QLatin1String("fstDritte"))
                                     sprachen << code;
@@ -979,7 +982,7 @@ TLeseErgebnis TSchuelerLeser::ReadSchuelerFromQuery(QSqlQuery &q)
 {
     return lauf(QString(), [&](TLeseErgebnis &) {
         const QStringList kopieren = QString::fromLatin1(kKopierSpalten).split(QLatin1Char(' '));
-        while (q.next() && !stop()) {
+        for (int k = 0; weiter(k) && q.next(); ++k) {
             const QSqlRecord rec = q.record();
             auto wert = [&rec](const QString &n) {
                 const int i = rec.indexOf(n);

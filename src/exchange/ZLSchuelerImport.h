@@ -65,6 +65,7 @@ private:
     // Stages one row inside the read; false when the row was refused.
     bool speichern(const db::Params &zeile);
     bool stop();
+    bool weiter(int zeile); // false when a stop came after the row before
     TImportStaging &FStaging;
     int FGelesen = 0;
     bool FStop = false;
