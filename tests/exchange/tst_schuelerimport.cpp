@@ -570,7 +570,7 @@ private Q_SLOTS:
         l.leser->Stop = [&] { return ++n >= 3; };
         const TLeseErgebnis r = l.leser->Lesen(pfad);
         QVERIFY(r.Ok && r.Abgebrochen);
-        QCOMPARE(zeilen(*l.staging).size(), 2);
+        QCOMPARE(zeilen(*l.staging).size(), 3); // stopped after the third row
     }
 
     // The take-over on both engines: the exact key only, empty values keep the
