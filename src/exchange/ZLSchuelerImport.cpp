@@ -1195,7 +1195,8 @@ TSchuelerUebernahme::Ergebnis TSchuelerUebernahme::MergeImportedSchueler(qint64 
                 return Ergebnis::Fehler;
             alt = a.record();
         } else {
-            alt = FSchule.database().record(SchuelerTabelle);
+            // The columns as the engine names them, every value empty.
+            alt = FSchule.query(QStringLiteral("SELECT * FROM Schueler WHERE 1=0")).record();
             SetSchuelerDefaults(alt);
         }
         QSqlRecord p = alt;
