@@ -1155,7 +1155,7 @@ qint64 SchuelerZeileSchreiben(db::Connection &schule, const db::Params &werte, q
 }
 
 TSchuelerUebernahme::TSchuelerUebernahme(db::Connection &schule, TImportStaging &staging)
-    : FSchule(schule), FStaging(staging), FSpalten(schule.columns(SchuelerTabelle))
+    : FSchule(schule), FStaging(staging)
 {
 }
 

@@ -90,5 +90,4 @@ public:
 private:
     db::Connection &FSchule;
     TImportStaging &FStaging;
-    QStringList FSpalten; // the pupil table's columns
 };
