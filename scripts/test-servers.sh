@@ -6,6 +6,12 @@
 # only through a certificate made here at the first start, signed by a private
 # authority whose certificate the tests get (KV_TEST_PG_SSLROOTCERT).
 
+# One random password per server, kept in a file readable only by its owner.
+kv_test_password() {
+  [ -s "$1" ] || (umask 077; openssl rand -hex 16 > "$1")
+  cat "$1"
+}
+
 kv_start_postgres() {
   local bin=/usr/lib/postgresql/15/bin
   local base="${KV_TEST_SERVER_DIR:-${TMPDIR:-/tmp}/klarventa-test-servers}"
@@ -24,13 +30,8 @@ kv_start_postgres() {
   chmod 0700 "$base"
   [ "$(id -u)" -eq 0 ] && chown postgres "$base"
 
-  # One random password per cluster, readable only by its owner.
-  local pwfile="$base/test-password"
-  if [ ! -s "$pwfile" ]; then
-    (umask 077; openssl rand -hex 16 > "$pwfile")
-  fi
   local password
-  password="$(cat "$pwfile")"
+  password="$(kv_test_password "$base/test-password")"
 
   if [ ! -f "$data/PG_VERSION" ]; then
     "${runas[@]}" "$bin/initdb" -D "$data" -U postgres --auth-local=trust --auth-host=scram-sha-256 \
@@ -124,12 +125,8 @@ kv_start_mariadb() {
     id mysql >/dev/null 2>&1 || useradd --system --home-dir /nonexistent mysql
     user=mysql
   fi
-  local pwfile="$base/test-password-mariadb"
-  if [ ! -s "$pwfile" ]; then
-    (umask 077; openssl rand -hex 16 > "$pwfile")
-  fi
   local password
-  password="$(cat "$pwfile")"
+  password="$(kv_test_password "$base/test-password-mariadb")"
   if [ ! -d "$data/mysql" ]; then
     mkdir -p "$data"
     [ "$(id -u)" -eq 0 ] && chown mysql "$data"
