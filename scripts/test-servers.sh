@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
 # Starts the database servers the server tests use and exports their connection
-# data (KV_TEST_PG_*). Sourced by scripts/run-tests.sh; may also be run alone.
+# data (KV_TEST_PG_*, KV_TEST_MY_*). Sourced by scripts/run-tests.sh; may also be run alone.
 # A throwaway PostgreSQL 15 cluster lives in a temporary folder, listens on
 # 127.0.0.1 only, and is reused when it already runs (idempotent). It speaks TLS
 # only through a certificate made here at the first start, signed by a private
 # authority whose certificate the tests get (KV_TEST_PG_SSLROOTCERT).
+
+# One random password per server, kept in a file readable only by its owner.
+kv_test_password() {
+  [ -s "$1" ] || (umask 077; openssl rand -hex 16 > "$1")
+  cat "$1"
+}
 
 kv_start_postgres() {
   local bin=/usr/lib/postgresql/15/bin
@@ -24,13 +30,8 @@ kv_start_postgres() {
   chmod 0700 "$base"
   [ "$(id -u)" -eq 0 ] && chown postgres "$base"
 
-  # One random password per cluster, readable only by its owner.
-  local pwfile="$base/test-password"
-  if [ ! -s "$pwfile" ]; then
-    (umask 077; openssl rand -hex 16 > "$pwfile")
-  fi
   local password
-  password="$(cat "$pwfile")"
+  password="$(kv_test_password "$base/test-password")"
 
   if [ ! -f "$data/PG_VERSION" ]; then
     "${runas[@]}" "$bin/initdb" -D "$data" -U postgres --auth-local=trust --auth-host=scram-sha-256 \
@@ -105,8 +106,68 @@ kv_stop_postgres() {
   "${runas[@]}" /usr/lib/postgresql/15/bin/pg_ctl -D "$base/pg15" -m fast stop >/dev/null 2>&1 || true
 }
 
+# A throwaway MariaDB on 127.0.0.1 for the school-administration import: one
+# database and one user with a random password; the tests load their fixture.
+kv_start_mariadb() {
+  local base="${KV_TEST_SERVER_DIR:-${TMPDIR:-/tmp}/klarventa-test-servers}"
+  local data="$base/mariadb"
+  local port="${KV_TEST_MY_PORT:-53306}"
+  local sock="$data/mariadb.sock"
+  if [ ! -x /usr/sbin/mariadbd ] || ! command -v mariadb-install-db >/dev/null; then
+    echo "test-servers: MariaDB is not installed; its tests will be skipped" >&2
+    return 0
+  fi
+  local user
+  user="$(id -un)"
+  mkdir -p "$base"
+  chmod 0711 "$base"
+  if [ "$(id -u)" -eq 0 ]; then
+    id mysql >/dev/null 2>&1 || useradd --system --home-dir /nonexistent mysql
+    user=mysql
+  fi
+  local password
+  password="$(kv_test_password "$base/test-password-mariadb")"
+  if [ ! -d "$data/mysql" ]; then
+    mkdir -p "$data"
+    [ "$(id -u)" -eq 0 ] && chown mysql "$data"
+    mariadb-install-db --no-defaults --user="$user" --datadir="$data" --auth-root-authentication-method=socket \
+      --skip-test-db >"$base/mariadb-install.log" 2>&1 || {
+      echo "test-servers: mariadb-install-db failed, see $base/mariadb-install.log" >&2; return 1; }
+  fi
+  if ! mariadb-admin --no-defaults --socket="$sock" -u root ping >/dev/null 2>&1; then
+    /usr/sbin/mariadbd --no-defaults --user="$user" --datadir="$data" --bind-address=127.0.0.1 --port="$port" \
+      --socket="$sock" --pid-file="$data/mariadb.pid" --skip-name-resolve --innodb-flush-log-at-trx-commit=0 \
+      --log-error="$data/mariadb.log" >/dev/null 2>&1 &
+    local tries=0
+    until mariadb-admin --no-defaults --socket="$sock" -u root ping >/dev/null 2>&1; do
+      tries=$((tries + 1))
+      [ "$tries" -gt 100 ] && { echo "test-servers: MariaDB did not start, see $data/mariadb.log" >&2; return 1; }
+      sleep 0.2
+    done
+  fi
+  mariadb --no-defaults --socket="$sock" -u root >/dev/null <<SQL || { echo "test-servers: MariaDB setup failed" >&2; return 1; }
+CREATE DATABASE IF NOT EXISTS kvdanis CHARACTER SET utf8mb4;
+CREATE USER IF NOT EXISTS 'kvtest'@'127.0.0.1' IDENTIFIED BY '$password';
+ALTER USER 'kvtest'@'127.0.0.1' IDENTIFIED BY '$password';
+GRANT ALL ON kvdanis.* TO 'kvtest'@'127.0.0.1';
+SQL
+  export KV_TEST_MY_HOST=127.0.0.1
+  export KV_TEST_MY_PORT="$port"
+  export KV_TEST_MY_USER=kvtest
+  export KV_TEST_MY_PASSWORD="$password"
+  export KV_TEST_MY_DATABASE=kvdanis
+  echo "test-servers: MariaDB on 127.0.0.1:$port ($data)"
+}
+
+kv_stop_mariadb() {
+  local base="${KV_TEST_SERVER_DIR:-${TMPDIR:-/tmp}/klarventa-test-servers}"
+  mariadb-admin --no-defaults --socket="$base/mariadb/mariadb.sock" -u root shutdown >/dev/null 2>&1 || true
+}
+
 if [ "${1:-}" = "stop" ]; then
   kv_stop_postgres
+  kv_stop_mariadb
 else
   kv_start_postgres || { [ "${CI:-}" = "true" ] && echo "test-servers: server tests will fail under CI" >&2; true; }
+  kv_start_mariadb || { [ "${CI:-}" = "true" ] && echo "test-servers: MariaDB tests will fail under CI" >&2; true; }
 fi

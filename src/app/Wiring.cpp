@@ -27,6 +27,9 @@
 #include "exchange/fDatenaustauschKlassendatei.h"
 #include "exchange/fExportZeugnisseSchueler.h"
 #include "exchange/fUSBStickProgramm.h"
+
+#include "exchange/fSchuelerImport.h"
+#include "exchange/fSchuelerImportTabelle.h"
 #include "grades/fNotensammlung.h"
 #include "grades/fNotensammlungEintragAlleText.h"
 #include "grades/fNotensammlungInZeugnisse.h"
@@ -53,6 +56,7 @@
 #include "records/fDLGFaecher.h"
 #include "records/fGruppen.h"
 #include "records/fSchuelerdaten.h"
+#include "records/ZLSchuelerDB.h"
 #include "reportcards/ZLFormular.h"
 #include "reportcards/ZLMusterZeugnisse.h"
 #include "reportcards/ZLTextbau.h"
@@ -778,6 +782,40 @@ void schulempfehlungVerdrahten()
     };
 }
 // --- end of recommendation window
+
+// --- Pupil import: the import window with its readers and leavers dialog, and
+// the quick-entry grid, reached from the pupil launchers and the import menu.
+void schuelerImportVerdrahten()
+{
+    SchuelerFenster fenster = GetSchuelerFenster();
+    fenster.import = [](const QString &importFile) {
+        if (!dmData || !dmData->Connection())
+            return;
+        TfrmSchuelerImport window(*dmData->Connection(), QApplication::activeWindow());
+        window.execute(importFile);
+    };
+    fenster.importTabelle = [](const QString &tabelle) {
+        if (!dmData || !dmData->Connection())
+            return;
+        TfrmSchuelerImportTabelle window(*dmData->Connection(), QApplication::activeWindow());
+        window.Execute(tabelle);
+    };
+    SetSchuelerFenster(fenster);
+    auto neuLaden = [](TfrmMain &w) {
+        w.RefreshDBGrids();
+        w.FillKlassenListen(true);
+    };
+    TfrmMain::RegisterCommand(QStringLiteral("pmnuImportSchuelerDaten"), [neuLaden](TfrmMain &w) {
+        if (ShowSchuelerImport(QString()))
+            neuLaden(w);
+    });
+    TfrmMain::RegisterCommand(QStringLiteral("pmnuImportSchuelerTabelle"), [neuLaden](TfrmMain &w) {
+        if (ShowSchuelerImportTabelle())
+            neuLaden(w);
+    });
+}
+// --- end of pupil import
+
 } // namespace
 
 void WireDataModule(TdmData &data)
@@ -943,6 +981,7 @@ void WireProgram()
     versetzungVerdrahten();
     dokumenteVerdrahten();
     konferenzVerdrahten();
+    schuelerImportVerdrahten();
     formulareditorVerdrahten();
     zeugnisdateienVerdrahten();
 }

@@ -239,8 +239,7 @@ private Q_SLOTS:
                                  "btZensurentabelleSchueler",
                                  "pmnuExportFehlzeiten",
                                  "pmnuImportKVLight",
-                                 "pmnuExpotSchuelerdaten",
-                                 "pmnuImportSchuelerDaten"})
+                                 "pmnuExpotSchuelerdaten"})
             QTest::newRow(name) << QString::fromLatin1(name);
     }
     void commandsWithoutWindowStayDisabled()
@@ -249,6 +248,17 @@ private Q_SLOTS:
         QVERIFY(!enabled(window(), control));
         QVERIFY(!activate(window(), control));
         QVERIFY(kvtest::presenter().shown().isEmpty());
+    }
+
+    // The pupil import and the quick-entry grid open from the import menu.
+    void pupilImportOpens()
+    {
+        cancelDialog();
+        QVERIFY(activate(window(), QStringLiteral("pmnuImportSchuelerDaten")));
+        QCOMPARE(dialogsShown().constLast(), QStringLiteral("frmSchuelerImport"));
+        cancelDialog();
+        QVERIFY(activate(window(), QStringLiteral("pmnuImportSchuelerTabelle")));
+        QCOMPARE(dialogsShown().constLast(), QStringLiteral("frmSchuelerImportTabelle"));
     }
 
     // The grade table opens only over report cards; without any it says so.

@@ -244,7 +244,7 @@ std::unique_ptr<Connection> Connection::openServer(const ServerLogin &login)
     if (!database.open()) {
         const Error error = Error::fromSql(Engine::PostgreSQL, database.lastError(), QString());
         if (error.engineText().contains(QLatin1String("does not support SSL"), Qt::CaseInsensitive)
-            || error.engineText().contains(QLatin1String("unterstützt kein SSL"), Qt::CaseInsensitive))
+            || error.engineText().contains(QStringLiteral("unterstützt kein SSL"), Qt::CaseInsensitive))
             throw Error(ErrorCode::NoServer, NoTlsMessage());
         throw error;
     }

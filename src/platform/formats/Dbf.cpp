@@ -16,6 +16,7 @@ constexpr int HeaderSize = 32;
 constexpr int DescriptorSize = 32;
 constexpr int MemoBlock = 512;
 constexpr uchar LanguageDriverGerman850 = 16;
+constexpr uchar LanguageDriverAnsi1252 = 0x57;
 constexpr uchar VersionIV = 0x03;
 constexpr uchar VersionIVMemo = 0x8B;
 
@@ -61,7 +62,10 @@ QString memoDatei(const QString &dbfPath)
 
 // One memo by block number: the dBase IV layout (FF FF 08 00, length) or the
 // dBase III one (text up to 1A 1A).
-bool memoLesen(const QByteArray &memo, quint32 block, int blockSize, qint64 maxBytes, QString &out, QString *error)
+using Decoder = QString (*)(const QByteArray &);
+
+bool memoLesen(const QByteArray &memo, quint32 block, int blockSize, qint64 maxBytes, Decoder dekodieren, QString &out,
+               QString *error)
 {
     const qint64 start = qint64(block) * blockSize;
     if (block == 0 || start >= memo.size())
@@ -71,7 +75,7 @@ bool memoLesen(const QByteArray &memo, quint32 block, int blockSize, qint64 maxB
         const quint32 len = u32(memo, start + 4);
         if (len < 8 || len - 8 > maxBytes || start + len > memo.size())
             return fehler(error, QStringLiteral("Die Memodatei ist besch\u00E4digt (L\u00E4nge eines Textes)."));
-        out = fromCodepage850(memo.mid(start + 8, len - 8));
+        out = dekodieren(memo.mid(start + 8, len - 8));
         return true;
     }
     qsizetype end = memo.indexOf("\x1A", start);
@@ -79,7 +83,7 @@ bool memoLesen(const QByteArray &memo, quint32 block, int blockSize, qint64 maxB
         end = memo.size();
     if (end - start > maxBytes)
         return fehler(error, QStringLiteral("Die Memodatei ist besch\u00E4digt (L\u00E4nge eines Textes)."));
-    out = fromCodepage850(memo.mid(start, end - start));
+    out = dekodieren(memo.mid(start, end - start));
     return true;
 }
 } // namespace
@@ -117,6 +121,12 @@ bool readDbf(const QString &path, DbfTable &table, QString *error, const DbfLimi
     const int satz = u16(data, 10);
     if (kopf < HeaderSize + 1 || kopf > data.size() || satz < 1)
         return fehler(error, kaputt + QStringLiteral(" (Kopf besch\u00E4digt)."));
+    // The language driver names the code page; Windows-1252 tables say so, every
+    // other value is read as the OEM code page of German dBase programs.
+    const uchar treiber = uchar(data[29]);
+    const bool ansi = limits.codepage == DbfCodepage::Windows1252 ||
+                      (limits.codepage == DbfCodepage::FromFile && (treiber == LanguageDriverAnsi1252 || treiber == 0x03));
+    const Decoder dekodieren = ansi ? &fromWindows1252 : &fromCodepage850;
     if (anzahl > quint32(limits.records))
         return fehler(error, QStringLiteral("Die Tabelle hat zu viele Datens\u00E4tze."));
     QList<int> offsets;
@@ -176,7 +186,7 @@ bool readDbf(const QString &path, DbfTable &table, QString *error, const DbfLimi
             case 'M': {
                 bool ok = false;
                 const quint32 block = QString::fromLatin1(roh).trimmed().toUInt(&ok);
-                if (ok && block > 0 && !memoLesen(memo, block, blockSize, limits.memoBytes, wert, error)) {
+                if (ok && block > 0 && !memoLesen(memo, block, blockSize, limits.memoBytes, dekodieren, wert, error)) {
                     table = DbfTable();
                     return false;
                 }
@@ -188,7 +198,7 @@ bool readDbf(const QString &path, DbfTable &table, QString *error, const DbfLimi
                 break;
             }
             default:
-                wert = fromCodepage850(roh).trimmed();
+                wert = dekodieren(roh).trimmed();
                 break;
             }
             row << wert;
@@ -198,8 +208,10 @@ bool readDbf(const QString &path, DbfTable &table, QString *error, const DbfLimi
     return true;
 }
 
-bool writeDbf(const QString &path, const DbfTable &table, QString *error, bool *lossless)
+bool writeDbf(const QString &path, const DbfTable &table, QString *error, bool *lossless, DbfCodepage codepage)
 {
+    const bool ansi = codepage == DbfCodepage::Windows1252;
+    const auto kodieren = ansi ? &toWindows1252 : &toCodepage850;
     if (lossless)
         *lossless = true;
     if (table.fields.isEmpty() || table.fields.size() > 255)
@@ -213,7 +225,8 @@ bool writeDbf(const QString &path, const DbfTable &table, QString *error, bool *
         case 'L': feld.length = 1; feld.decimals = 0; break;
         case 'M': feld.length = 10; feld.decimals = 0; memoFelder = true; break;
         case 'D': feld.length = 8; feld.decimals = 0; break;
-        case 'N': feld.length = qBound(1, feld.length, 20); break;
+        case 'N':
+        case 'F': feld.length = qBound(1, feld.length, 20); break;
         default: feld.type = 'C'; feld.length = qBound(1, feld.length, 254); feld.decimals = 0; break;
         }
         satz += feld.length;
@@ -230,10 +243,10 @@ bool writeDbf(const QString &path, const DbfTable &table, QString *error, bool *
     put32(out, 4, quint32(table.rows.size()));
     put16(out, 8, quint16(kopf));
     put16(out, 10, quint16(satz));
-    out[29] = char(LanguageDriverGerman850);
+    out[29] = char(ansi ? LanguageDriverAnsi1252 : LanguageDriverGerman850);
     for (int i = 0; i < felder.size(); ++i) {
         const qsizetype at = HeaderSize + qsizetype(i) * DescriptorSize;
-        const QByteArray name = toCodepage850(felder.at(i).name).toUpper().left(10);
+        const QByteArray name = kodieren(felder.at(i).name, nullptr).toUpper().left(10);
         out.replace(at, name.size(), name);
         out[at + 11] = felder.at(i).type;
         out[at + 16] = char(felder.at(i).length);
@@ -243,12 +256,12 @@ bool writeDbf(const QString &path, const DbfTable &table, QString *error, bool *
 
     // The memo file: a header block, then one run of blocks per text.
     QByteArray memo(MemoBlock, '\0');
-    const QByteArray basis = toCodepage850(QFileInfo(path).completeBaseName()).left(8);
+    const QByteArray basis = kodieren(QFileInfo(path).completeBaseName(), nullptr).left(8);
     memo.replace(8, basis.size(), basis);
     put16(memo, 20, quint16(MemoBlock));
-    auto text = [lossless](const QString &t) {
+    auto text = [lossless, kodieren](const QString &t) {
         bool ok = true;
-        const QByteArray b = toCodepage850(t, &ok);
+        const QByteArray b = kodieren(t, &ok);
         if (!ok && lossless)
             *lossless = false;
         return b;
@@ -285,6 +298,7 @@ bool writeDbf(const QString &path, const DbfTable &table, QString *error, bool *
                 break;
             }
             case 'N':
+            case 'F':
                 b = wert.trimmed().toLatin1().right(feld.length).rightJustified(feld.length, ' ');
                 break;
             default:

@@ -26,9 +26,14 @@ struct DbfTable {
     int fieldIndex(const QString &name) const;
 };
 
+// The code page of the texts: as the table's language driver says (Windows-1252
+// when it names that code page, else the OEM code page 850), or forced.
+enum class DbfCodepage { FromFile, Oem850, Windows1252 };
+
 struct DbfLimits {
     int records = 1000000;
     qint64 memoBytes = 16 * 1024 * 1024; // one memo
+    DbfCodepage codepage = DbfCodepage::FromFile;
 };
 
 // Reads the table and, for memo fields, the ".dbt" beside it (same name, any
@@ -36,10 +41,12 @@ struct DbfLimits {
 // cannot be read or is damaged.
 bool readDbf(const QString &path, DbfTable &table, QString *error = nullptr, const DbfLimits &limits = DbfLimits());
 
-// Writes the table (and a ".dbt" when it has memo fields) atomically. Field
-// names longer than ten characters are cut; texts longer than their field are
-// cut. Characters code page 850 cannot hold become "?" and set *lossless false.
-bool writeDbf(const QString &path, const DbfTable &table, QString *error = nullptr, bool *lossless = nullptr);
+// Writes the table (and a ".dbt" when it has memo fields) atomically, in code
+// page 850 or Windows-1252 with the matching language driver. Field names
+// longer than ten characters are cut; texts longer than their field are cut.
+// Characters the code page cannot hold become "?" and set *lossless false.
+bool writeDbf(const QString &path, const DbfTable &table, QString *error = nullptr, bool *lossless = nullptr,
+              DbfCodepage codepage = DbfCodepage::Oem850);
 
 // The memo file that belongs to a table file: "x.dbf" -> "x.dbt".
 QString dbfMemoPath(const QString &dbfPath);

@@ -94,7 +94,8 @@ QString text(QXmlStreamReader &x)
     return out;
 }
 
-bool leseXlsx(const QString &path, const QString &sheetName, SheetRows &rows, QString *error, const SheetLimits &limits)
+bool leseXlsx(const QString &path, const QString &sheetName, SheetRows &rows, QString *error, const SheetLimits &limits,
+              bool firstWhenMissing)
 {
     ZipReader zip;
     zip.setLimits(ZipLimits::documents());
@@ -108,19 +109,25 @@ bool leseXlsx(const QString &path, const QString &sheetName, SheetRows &rows, QS
         if (!ok)
             return fehler(error, QStringLiteral("Die Datei ist keine Excel-Arbeitsmappe."));
         QStringList namen;
+        QString erste;
         while (x.readNext() != QXmlStreamReader::Invalid && !x.atEnd()) {
             if (x.isStartElement() && x.name() == QLatin1String("sheet")) {
                 const QString n = x.attributes().value(QLatin1String("name")).toString();
                 namen << n;
-                if (rid.isEmpty() && (sheetName.isEmpty() || n == sheetName)) {
-                    for (const QXmlStreamAttribute &a : x.attributes())
-                        if (a.name() == QLatin1String("id"))
-                            rid = a.value().toString();
-                }
+                QString id;
+                for (const QXmlStreamAttribute &a : x.attributes())
+                    if (a.name() == QLatin1String("id"))
+                        id = a.value().toString();
+                if (erste.isEmpty())
+                    erste = id;
+                if (rid.isEmpty() && (sheetName.isEmpty() || sheetName.compare(n, Qt::CaseInsensitive) == 0))
+                    rid = id;
             }
         }
         if (x.hasError())
             return fehler(error, QStringLiteral("Die Arbeitsmappe ist beschädigt: ") + x.errorString());
+        if (rid.isEmpty() && firstWhenMissing)
+            rid = erste;
         if (rid.isEmpty())
             return fehler(error, QStringLiteral("Die Tabelle \"%1\" fehlt in der Datei.").arg(sheetName));
     }
@@ -218,7 +225,8 @@ bool leseXlsx(const QString &path, const QString &sheetName, SheetRows &rows, QS
     return true;
 }
 
-bool leseXls(const QString &path, const QString &sheetName, SheetRows &rows, QString *error, const SheetLimits &limits)
+bool leseXls(const QString &path, const QString &sheetName, SheetRows &rows, QString *error, const SheetLimits &limits,
+             bool firstWhenMissing)
 {
     const void *h = nullptr;
     if (freexl_open(QFile::encodeName(path).constData(), &h) != FREEXL_OK) {
@@ -237,9 +245,11 @@ bool leseXls(const QString &path, const QString &sheetName, SheetRows &rows, QSt
     for (unsigned short i = 0; i < anzahl && blatt < 0; ++i) {
         const char *name = nullptr;
         if (freexl_get_worksheet_name(h, i, &name) == FREEXL_OK &&
-            (sheetName.isEmpty() || QString::fromUtf8(name ? name : "") == sheetName))
+            (sheetName.isEmpty() || QString::fromUtf8(name ? name : "").compare(sheetName, Qt::CaseInsensitive) == 0))
             blatt = i;
     }
+    if (blatt < 0 && firstWhenMissing)
+        blatt = 0;
     if (blatt < 0)
         return fehler(error, QStringLiteral("Die Tabelle \"%1\" fehlt in der Datei.").arg(sheetName));
     unsigned int zeilen = 0;
@@ -286,8 +296,9 @@ QString SheetSerialDate(double serial)
     return d.toString(kDatum);
 }
 
-bool readSheet(const QString &path, const QString &sheetName, SheetRows &rows, QString *error,
-               const SheetLimits &limits)
+namespace {
+bool lesen(const QString &path, const QString &sheetName, SheetRows &rows, QString *error,
+           const SheetLimits &limits, bool firstWhenMissing)
 {
     rows.clear();
     QFile f(path);
@@ -297,14 +308,27 @@ bool readSheet(const QString &path, const QString &sheetName, SheetRows &rows, Q
     f.close();
     bool ok = false;
     if (kopf.startsWith("PK"))
-        ok = leseXlsx(path, sheetName, rows, error, limits);
+        ok = leseXlsx(path, sheetName, rows, error, limits, firstWhenMissing);
     else if (kopf.startsWith(QByteArray::fromHex("d0cf11e0a1b11ae1")))
-        ok = leseXls(path, sheetName, rows, error, limits);
+        ok = leseXls(path, sheetName, rows, error, limits, firstWhenMissing);
     else
         ok = fehler(error, QStringLiteral("Die Datei ist keine Excel-Tabelle."));
     if (!ok)
         rows.clear();
     return ok;
+}
+} // namespace
+
+bool readSheet(const QString &path, const QString &sheetName, SheetRows &rows, QString *error,
+               const SheetLimits &limits)
+{
+    return lesen(path, sheetName, rows, error, limits, false);
+}
+
+bool readSheetOrFirst(const QString &path, const QString &sheetName, SheetRows &rows, QString *error,
+                      const SheetLimits &limits)
+{
+    return lesen(path, sheetName, rows, error, limits, true);
 }
 
 bool writeSheet(const QString &path, const QString &sheetName, const SheetRows &rows, const QList<int> &dateColumns,

@@ -22,6 +22,11 @@ struct SheetLimits {
 bool readSheet(const QString &path, const QString &sheetName, SheetRows &rows, QString *error = nullptr,
                const SheetLimits &limits = SheetLimits());
 
+// The same, the sheet name compared without regard to case; a workbook without
+// a sheet of that name gives its first sheet.
+bool readSheetOrFirst(const QString &path, const QString &sheetName, SheetRows &rows, QString *error = nullptr,
+                      const SheetLimits &limits = SheetLimits());
+
 // Writes the rows as one sheet of an .xlsx file. Cells listed in dateColumns
 // (from 0) that hold a "dd.MM.yyyy" date are written as dates in that format,
 // everything else as text.

@@ -73,6 +73,29 @@ private Q_SLOTS:
         QCOMPARE(t.rows.at(2), QStringList({QStringLiteral("F"), QString(), QStringLiteral("Übung"), QStringLiteral("leer"), QString()}));
     }
 
+    // Windows-1252 tables carry their language driver; the reader follows it unless told otherwise.
+    void codePages()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("ansi.dbf"));
+        DbfTable t;
+        t.fields = {{QStringLiteral("NAME"), 'C', 10, 0}, {QStringLiteral("BETRAG"), 'F', 8, 2}};
+        t.rows = {{QStringLiteral("Müller"), QStringLiteral("12.50")}};
+        QVERIFY(formats::writeDbf(path, t, nullptr, nullptr, formats::DbfCodepage::Windows1252));
+        const QByteArray bytes = lesen(path);
+        QCOMPARE(uchar(bytes[29]), uchar(0x57));
+        QVERIFY(bytes.contains(QByteArray("M\xFCller")));
+        DbfTable back;
+        QVERIFY(formats::readDbf(path, back));
+        QCOMPARE(back.rows.value(0), (QStringList{QStringLiteral("Müller"), QStringLiteral("12.50")}));
+        QCOMPARE(back.fields.value(1).type, 'F');
+        // Forced OEM reads the same bytes as code page 850.
+        formats::DbfLimits oem;
+        oem.codepage = formats::DbfCodepage::Oem850;
+        QVERIFY(formats::readDbf(path, back, nullptr, oem));
+        QCOMPARE(back.rows.value(0).value(0), QStringLiteral("M³ller"));
+    }
+
     void charactersOutsideTheCodePage()
     {
         QTemporaryDir dir;

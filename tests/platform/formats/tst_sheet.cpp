@@ -34,6 +34,10 @@ private Q_SLOTS:
         QVERIFY(!formats::readSheet(datei, QStringLiteral("Noten"), gelesen, &fehler));
         QVERIFY(gelesen.isEmpty());
         QVERIFY(fehler.contains(QLatin1String("Noten")));
+        // Names match without regard to case; the "or first" form falls back to the first sheet.
+        QVERIFY(formats::readSheet(datei, QStringLiteral("SCH\u00DCLER"), gelesen, &fehler));
+        QVERIFY(formats::readSheetOrFirst(datei, QStringLiteral("Noten"), gelesen, &fehler));
+        QCOMPARE(gelesen.value(1), zeilen.at(1));
         // Over the limits: refused.
         QVERIFY(!formats::readSheet(datei, QString(), gelesen, &fehler, formats::SheetLimits{3, 10}));
     }

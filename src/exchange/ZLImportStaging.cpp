@@ -1,0 +1,331 @@
+#include "exchange/ZLImportStaging.h"
+
+#include "platform/os/RunFolder.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+bool istZahl(const QString &typ)
+{
+    return typ.startsWith(QLatin1String("INT"), Qt::CaseInsensitive);
+}
+
+QVariant umwandeln(const QVariant &v, const QString &typ)
+{
+    if (v.isNull() || !v.isValid())
+        return {};
+    const QString t = typ.toUpper();
+    if (istZahl(t)) {
+        bool ok = false;
+        const int n = v.typeId() == QMetaType::QString ? v.toString().trimmed().toInt(&ok) : v.toInt(&ok);
+        return ok ? QVariant(n) : QVariant();
+    }
+    if (t == QLatin1String("BOOLEAN")) {
+        if (v.typeId() == QMetaType::QString) {
+            const QString s = v.toString().trimmed().toLower();
+            return QVariant(s == QLatin1String("1") || s == QLatin1String("true") || s == QLatin1String("t") ||
+                            s == QLatin1String("ja"));
+        }
+        return QVariant(v.toBool());
+    }
+    if (t == QLatin1String("DATE")) {
+        QDate d;
+        if (v.typeId() == QMetaType::QDate)
+            d = v.toDate();
+        else if (v.typeId() == QMetaType::QDateTime)
+            d = v.toDateTime().date();
+        else {
+            const QString s = v.toString().trimmed();
+            d = QDate::fromString(s.left(10), Qt::ISODate);
+            if (!d.isValid())
+                d = QDate::fromString(s, QStringLiteral("dd.MM.yyyy"));
+        }
+        return d.isValid() && d > QDate(1899, 12, 31) ? QVariant(d) : QVariant();
+    }
+    if (t == QLatin1String("BLOB"))
+        return v.typeId() == QMetaType::QByteArray ? v : QVariant(v.toString().toUtf8());
+    return v.typeId() == QMetaType::QByteArray ? QVariant(QString::fromUtf8(v.toByteArray())) : QVariant(v.toString());
+}
+
+} // namespace
+
+TImportStaging::TImportStaging(const QString &tabelle, const QString &dateiname, const QList<TStagingSpalte> &spalten,
+                               const QStringList &indexSpalten)
+    : FTabelle(db::Dialect::identifier(tabelle)), FDateiname(dateiname), FSpalten(spalten), FIndex(indexSpalten)
+{
+    for (const TStagingSpalte &s : spalten)
+        db::Dialect::identifier(s.Name);
+}
+
+TImportStaging::~TImportStaging()
+{
+    Schliessen();
+}
+
+QString TImportStaging::Dateipfad() const
+{
+    return FOrdner ? QDir(FOrdner->path()).filePath(FDateiname) : QString();
+}
+
+bool TImportStaging::Oeffnen(QString *fehler)
+{
+    if (FDB)
+        return true;
+    FOrdner = std::make_unique<os::RunFolder>(QStringLiteral("kv7-import"));
+    if (!FOrdner->isValid()) {
+        if (fehler)
+            *fehler = FOrdner->errorString();
+        FOrdner.reset();
+        return false;
+    }
+    try {
+        FDB = db::Connection::openPlainFile(Dateipfad());
+        QStringList defs;
+        for (const TStagingSpalte &s : std::as_const(FSpalten))
+            defs << s.Name + QLatin1Char(' ') + s.Typ;
+        FDB->exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(FTabelle, defs.join(QStringLiteral(", "))));
+        if (!FIndex.isEmpty())
+            FDB->exec(QStringLiteral("CREATE INDEX ixName ON %1 (%2)").arg(FTabelle, FIndex.join(QStringLiteral(", "))));
+    } catch (const db::Error &e) {
+        if (fehler)
+            *fehler = e.engineText();
+        Schliessen();
+        return false;
+    }
+    return true;
+}
+
+void TImportStaging::Schliessen()
+{
+    FDB.reset();
+    if (FOrdner)
+        FOrdner->remove();
+    FOrdner.reset();
+}
+
+const TStagingSpalte *TImportStaging::Spalte(const QString &name) const
+{
+    for (const TStagingSpalte &s : FSpalten)
+        if (s.Name.compare(name, Qt::CaseInsensitive) == 0)
+            return &s;
+    return nullptr;
+}
+
+qint64 TImportStaging::Einfuegen(const db::Params &werte)
+{
+    QStringList namen, platz;
+    db::Params p;
+    for (auto it = werte.cbegin(); it != werte.cend(); ++it) {
+        const TStagingSpalte *s = Spalte(it.key());
+        if (!s || s->Name == QLatin1String("ID"))
+            continue;
+        const QVariant v = umwandeln(it.value(), s->Typ);
+        if (v.isNull())
+            continue;
+        namen << s->Name;
+        platz << QLatin1Char(':') + s->Name;
+        p.insert(s->Name, v);
+    }
+    if (namen.isEmpty())
+        return FDB->insert(QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(FTabelle));
+    return FDB->insert(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                           .arg(FTabelle, namen.join(QLatin1Char(',')), platz.join(QLatin1Char(','))),
+                       p);
+}
+
+int TImportStaging::Anzahl()
+{
+    return FDB ? FDB->scalar(QStringLiteral("SELECT COUNT(*) FROM ") + FTabelle).toInt() : 0;
+}
+
+QStringList TImportStaging::Werte(const QString &spalte)
+{
+    QStringList out;
+    const TStagingSpalte *s = Spalte(spalte);
+    if (!FDB || !s)
+        return out;
+    QSqlQuery q = FDB->query(QStringLiteral("SELECT %1 FROM %2 GROUP BY %1 ORDER BY %1").arg(s->Name, FTabelle));
+    while (q.next())
+        if (!q.value(0).isNull() && !q.value(0).toString().isEmpty())
+            out << q.value(0).toString();
+    return out;
+}
+
+void TImportStaging::SetFilter(const QList<QPair<QString, QString>> &bedingungen)
+{
+    FFilter.clear();
+    for (const auto &b : bedingungen)
+        if (!b.second.isEmpty() && Spalte(b.first))
+            FFilter << b;
+}
+
+QString TImportStaging::FilterSQL(db::Params &params) const
+{
+    QString sql;
+    for (int i = 0; i < FFilter.size(); ++i) {
+        const TStagingSpalte *s = Spalte(FFilter.at(i).first);
+        const QString name = QStringLiteral("f%1").arg(i);
+        if (istZahl(s->Typ)) {
+            bool ok = false;
+            const int n = FFilter.at(i).second.trimmed().toInt(&ok);
+            sql += QStringLiteral(" AND %1 = :%2").arg(s->Name, name);
+            params.insert(name, ok ? n : 0);
+        } else {
+            sql += QStringLiteral(" AND %1 = :%2 COLLATE NOCASE").arg(s->Name, name);
+            params.insert(name, FFilter.at(i).second);
+        }
+    }
+    return sql;
+}
+
+int TImportStaging::Markieren(bool mark, const QString &nichtLeer)
+{
+    if (!FDB)
+        return 0;
+    db::Params p{{QStringLiteral("Mark"), mark}};
+    QString sql = QStringLiteral("UPDATE %1 SET M=:Mark WHERE %2 IS NOT NULL")
+                      .arg(FTabelle, db::Dialect::identifier(nichtLeer));
+    sql += FilterSQL(p);
+    return FDB->exec(sql, p);
+}
+
+QList<qint64> TImportStaging::IDs(bool nurMarkiert, const QString &orderBy)
+{
+    QList<qint64> out;
+    if (!FDB)
+        return out;
+    db::Params p;
+    QString sql = QStringLiteral("SELECT ID FROM %1 WHERE 1=1").arg(FTabelle);
+    if (nurMarkiert)
+        sql += QStringLiteral(" AND M=1");
+    sql += FilterSQL(p);
+    QStringList ordnung;
+    for (const QString &o : orderBy.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        ordnung << db::Dialect::identifier(o.trimmed()) + QStringLiteral(" COLLATE NOCASE");
+    ordnung << QStringLiteral("ID");
+    sql += QStringLiteral(" ORDER BY ") + ordnung.join(QStringLiteral(", "));
+    QSqlQuery q = FDB->query(sql, p);
+    while (q.next())
+        out << q.value(0).toLongLong();
+    return out;
+}
+
+QSqlRecord TImportStaging::Zeile(qint64 id)
+{
+    QSqlQuery q = FDB->query(QStringLiteral("SELECT * FROM %1 WHERE ID=:ID").arg(FTabelle), {{QStringLiteral("ID"), id}});
+    return q.next() ? q.record() : QSqlRecord();
+}
+
+void TImportStaging::SetM(qint64 id, bool mark)
+{
+    FDB->exec(QStringLiteral("UPDATE %1 SET M=:M WHERE ID=:ID").arg(FTabelle),
+              {{QStringLiteral("M"), mark}, {QStringLiteral("ID"), id}});
+}
+
+// ---------------------------------------------------------------- preview model
+
+TImportVorschauModel::TImportVorschauModel(TImportStaging &staging, const QList<Spalte> &spalten,
+                                           const QString &orderBy, QObject *parent)
+    : QAbstractTableModel(parent), FStaging(staging), FSpalten(spalten), FOrderBy(orderBy)
+{
+}
+
+void TImportVorschauModel::Neu()
+{
+    beginResetModel();
+    FIDs.clear();
+    FWerte.clear();
+    if (FStaging.IsOpen()) {
+        FIDs = FStaging.IDs(false, FOrderBy);
+        for (qint64 id : std::as_const(FIDs)) {
+            const QSqlRecord r = FStaging.Zeile(id);
+            QList<QVariant> zeile;
+            for (const Spalte &s : std::as_const(FSpalten)) {
+                if (s.Check) {
+                    zeile << r.value(s.Felder.value(0)).toBool();
+                    continue;
+                }
+                QStringList teile;
+                for (const QString &f : s.Felder) {
+                    const TStagingSpalte *def = FStaging.Spalte(f);
+                    const QVariant v = r.value(f);
+                    if (def && def->Typ.compare(QLatin1String("DATE"), Qt::CaseInsensitive) == 0)
+                        teile << QDate::fromString(v.toString().left(10), Qt::ISODate).toString(QStringLiteral("dd.MM.yyyy"));
+                    else
+                        teile << v.toString();
+                }
+                teile.removeAll(QString());
+                zeile << teile.join(QStringLiteral(", "));
+            }
+            FWerte << zeile;
+        }
+    }
+    endResetModel();
+}
+
+qint64 TImportVorschauModel::ID(int row) const
+{
+    return row >= 0 && row < FIDs.size() ? FIDs.at(row) : -1;
+}
+
+int TImportVorschauModel::RowOfID(qint64 id) const
+{
+    return int(FIDs.indexOf(id));
+}
+
+int TImportVorschauModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(FIDs.size());
+}
+
+int TImportVorschauModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(FSpalten.size());
+}
+
+QVariant TImportVorschauModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= FWerte.size())
+        return {};
+    const QVariant &v = FWerte.at(index.row()).at(index.column());
+    if (FSpalten.at(index.column()).Check) {
+        if (role == Qt::CheckStateRole)
+            return v.toBool() ? Qt::Checked : Qt::Unchecked;
+        return {};
+    }
+    if (role == Qt::DisplayRole)
+        return v;
+    return {};
+}
+
+bool TImportVorschauModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!index.isValid() || role != Qt::CheckStateRole || !FSpalten.at(index.column()).Check)
+        return false;
+    const bool an = value.toInt() == Qt::Checked;
+    const QString feld = FSpalten.at(index.column()).Felder.value(0);
+    FStaging.DB().exec(QStringLiteral("UPDATE %1 SET %2=:v WHERE ID=:ID").arg(FStaging.Tabelle(), db::Dialect::identifier(feld)),
+                       {{QStringLiteral("v"), an}, {QStringLiteral("ID"), FIDs.at(index.row())}});
+    FWerte[index.row()][index.column()] = an;
+    Q_EMIT dataChanged(index, index, {Qt::CheckStateRole});
+    Q_EMIT markChanged();
+    return true;
+}
+
+Qt::ItemFlags TImportVorschauModel::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (index.isValid() && FSpalten.at(index.column()).Check)
+        f |= Qt::ItemIsUserCheckable;
+    return f;
+}
+
+QVariant TImportVorschauModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < FSpalten.size())
+        return FSpalten.at(section).Kopf;
+    return QAbstractTableModel::headerData(section, orientation, role);
+}

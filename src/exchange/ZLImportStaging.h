@@ -1,0 +1,114 @@
+#pragma once
+// The staging table of a file import: a plain SQLite file in a private folder
+// of its own (0700, unique, removed when the import ends), empty at each
+// opening. Readers append rows inside one transaction per read; the user
+// filters, marks and takes rows over. Filter and mark values are always bound.
+// The pupil import and the grade import share it with their own columns.
+
+#include "platform/db/Connection.h"
+
+#include <QAbstractTableModel>
+#include <QList>
+#include <QSqlRecord>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+namespace os {
+class RunFolder;
+}
+
+// One column of a staging table: its name and its SQLite type word
+// ("INTEGER", "BOOLEAN", "DATE", "VARCHAR(60)", "TEXT", "BLOB", ...).
+struct TStagingSpalte {
+    QString Name;
+    QString Typ;
+};
+
+class TImportStaging {
+public:
+    // The first column must be "ID", then "M" (mark) and "MImport" (taken over).
+    TImportStaging(const QString &tabelle, const QString &dateiname, const QList<TStagingSpalte> &spalten,
+                   const QStringList &indexSpalten);
+    ~TImportStaging();
+    TImportStaging(const TImportStaging &) = delete;
+    TImportStaging &operator=(const TImportStaging &) = delete;
+
+    // Creates the folder, the file and the table; an earlier file of this
+    // object is kept (a second read adds to the first). False with the reason.
+    bool Oeffnen(QString *fehler = nullptr);
+    // Closes the file and removes the folder.
+    void Schliessen();
+    bool IsOpen() const { return FDB != nullptr; }
+    db::Connection &DB() { return *FDB; }
+    QString Tabelle() const { return FTabelle; }
+    QString Dateipfad() const;
+    const QList<TStagingSpalte> &Spalten() const { return FSpalten; }
+    const TStagingSpalte *Spalte(const QString &name) const; // without regard to case
+
+    // Appends a row; names the table lacks are left out, values are converted
+    // to the column's type (a value that does not convert stays NULL). Throws db::Error.
+    qint64 Einfuegen(const db::Params &werte);
+    int Anzahl();
+
+    // The distinct non-empty values of a column, sorted.
+    QStringList Werte(const QString &spalte);
+    // Conditions column = value (texts without regard to case, number columns
+    // as numbers); columns with an empty value are left out.
+    void SetFilter(const QList<QPair<QString, QString>> &bedingungen);
+    // " AND ..." for the filter, its values added to params.
+    QString FilterSQL(db::Params &params) const;
+    // Sets or clears M of every row that passes the filter and has the column
+    // nichtLeer filled; returns the rows changed.
+    int Markieren(bool mark, const QString &nichtLeer);
+    // IDs of the rows passing the filter, in the preview's order; only marked
+    // ones when nurMarkiert.
+    QList<qint64> IDs(bool nurMarkiert, const QString &orderBy);
+    QSqlRecord Zeile(qint64 id);
+    void SetM(qint64 id, bool mark);
+
+private:
+    QString FTabelle;
+    QString FDateiname;
+    QList<TStagingSpalte> FSpalten;
+    QStringList FIndex;
+    QList<QPair<QString, QString>> FFilter;
+    std::unique_ptr<os::RunFolder> FOrdner;
+    std::unique_ptr<db::Connection> FDB;
+};
+
+// The preview grid's model over the filtered staging rows. Check columns (the
+// mark) are editable and written at once; other columns show texts, dates as
+// "dd.MM.yyyy".
+class TImportVorschauModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    struct Spalte {
+        QString Kopf;
+        QStringList Felder; // joined by ", " when several
+        bool Check = false;
+    };
+    TImportVorschauModel(TImportStaging &staging, const QList<Spalte> &spalten, const QString &orderBy,
+                         QObject *parent = nullptr);
+
+    void Neu(); // reloads the rows
+    qint64 ID(int row) const;
+    int RowOfID(qint64 id) const;
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+Q_SIGNALS:
+    void markChanged();
+
+private:
+    TImportStaging &FStaging;
+    QList<Spalte> FSpalten;
+    QString FOrderBy;
+    QList<qint64> FIDs;
+    QList<QList<QVariant>> FWerte;
+};

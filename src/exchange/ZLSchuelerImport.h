@@ -1,0 +1,93 @@
+#pragma once
+// Reading pupils from other programs' files into the staging table
+// "ZLS_Import_Schuelerdaten", and taking staged rows over into the pupil table.
+// Each read is one transaction on the staging file: a damaged file stages
+// nothing, a stop keeps what was read up to then.
+
+#include "exchange/ZLImportStaging.h"
+
+#include <QDate>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+namespace db {
+class Connection;
+}
+
+extern const QString SchuelerImportTabelle; // "ZLS_Import_Schuelerdaten"
+QList<TStagingSpalte> SchuelerImportSpalten();
+std::unique_ptr<TImportStaging> NeueSchuelerImportStaging();
+
+// What a read says when it ends.
+struct TLeseErgebnis {
+    bool Ok = true;           // false: nothing of this read was kept
+    bool Abgebrochen = false; // stopped by the user; the rows read stay
+    int Gelesen = 0;          // rows staged by this read
+    QString Titel;            // message for the user when not empty
+    QString Meldung;
+};
+
+class TSchuelerLeser {
+public:
+    explicit TSchuelerLeser(TImportStaging &staging);
+
+    // Called after each row; true stops the read (the window processes its
+    // events and looks at Escape and its stop flag).
+    std::function<bool()> Stop;
+    // Called after each staged row with the rows staged by this read.
+    std::function<void(int)> Gezaehlt;
+    // The password of an encrypted SQLite file; CancelPassword when cancelled.
+    std::function<QString(const QString &datei)> Kennwort;
+    // dBase texts in the OEM code page (850) or in Windows-1252.
+    bool FConvertOEM = true;
+    // The current school year ("2024/2025") for the school-administration XML.
+    QString FSchuljahr;
+
+    // Runs the reader the file's extension selects; an unknown extension reads nothing.
+    TLeseErgebnis Lesen(const QString &datei);
+    static bool ErweiterungBekannt(const QString &datei);
+
+    TLeseErgebnis ReadSchuelerFromText(const QString &datei);
+    TLeseErgebnis ReadSchuelerFromXLS(const QString &datei);
+    TLeseErgebnis ReadSchuelerFromDBF(const QString &datei);
+    TLeseErgebnis ReadSchuelerFromXML(const QString &datei);
+    TLeseErgebnis ReadSchuelerFromSQLite(const QString &datei);
+    // The rows of a query result, column by column as far as the names fit
+    // (the school-administration database's built-in query).
+    TLeseErgebnis ReadSchuelerFromQuery(QSqlQuery &q);
+
+    // Value of one column of a text line: the last alias the header holds decides.
+    static QString CSVValueByAlias(const QStringList &header, const QString &line, const QString &aliases);
+
+private:
+    template <typename F> TLeseErgebnis lauf(const QString &datei, F &&lesen);
+    // Stages one row inside the read; false when the row was refused.
+    bool speichern(const db::Params &zeile);
+    bool stop();
+    bool weiter(int zeile); // false when a stop came after the row before
+    TImportStaging &FStaging;
+    int FGelesen = 0;
+    bool FStop = false;
+};
+
+// Writes one pupil in its own transaction: a new one (id < 0; returns the new
+// ID) or the given columns of an existing one (returns id). Throws db::Error.
+qint64 SchuelerZeileSchreiben(db::Connection &schule, const db::Params &werte, qint64 id);
+
+// Taking staged rows over into the pupil table. Only the exact key (name and
+// first name without regard to case, birth date as a date) finds a pupil.
+class TSchuelerUebernahme {
+public:
+    enum class Ergebnis { Uebernommen, Neu, SchonUebernommen, Unvollstaendig, Mehrdeutig, Fehler };
+    TSchuelerUebernahme(db::Connection &schule, TImportStaging &staging);
+
+    // One staging row: the pupil and the row's mark in one step each.
+    Ergebnis MergeImportedSchueler(qint64 stagingID);
+    // Lines for the user: rows not taken over and values kept.
+    QStringList Protokoll;
+
+private:
+    db::Connection &FSchule;
+    TImportStaging &FStaging;
+};

@@ -1,0 +1,203 @@
+#include "exchange/fSchuelerAbgang.h"
+
+#include "core/ZLDialogParts.h"
+#include "core/ZLProg.h"
+#include "platform/db/Connection.h"
+#include "platform/os/Clock.h"
+#include "platform/ui/Presenter.h"
+
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+const QString kAB = QStringLiteral("<AB>");
+const QString kM = QStringLiteral("<M>");
+} // namespace
+
+TfrmSchuelerAbgang::TfrmSchuelerAbgang(db::Connection &schule, QWidget *parent) : QDialog(parent), FDB(schule)
+{
+    setObjectName(QStringLiteral("frmSchuelerAbgang"));
+    setWindowTitle(QStringLiteral("Schüler - Abgang"));
+    resize(520, 520);
+    auto *haupt = new QVBoxLayout(this);
+    haupt->addWidget(ZLTitleLabel(QStringLiteral("Abgänger aussortieren"), QStringLiteral("lbTitel"), 1.3, this));
+    pgc = new QTabWidget(this);
+    pgc->setObjectName(QStringLiteral("pgc"));
+    pgc->tabBar()->hide();
+    haupt->addWidget(pgc, 1);
+
+    tbsStart = new QWidget;
+    tbsStart->setObjectName(QStringLiteral("tbsStart"));
+    pgc->addTab(tbsStart, QStringLiteral("Start"));
+    auto *sl = new QGridLayout(tbsStart);
+    auto *text = new QLabel(
+        QStringLiteral("Abgänger werden nicht gelöscht, sondern erhalten im Feld \"Klasse\" den Eintrag \"<AB>\".\n\n"
+                       "Führen Sie diesen Schritt immer vor dem Import neuer Schüler aus.\n\n"
+                       "Kreuzen Sie alle Abgangsklassen an und klicken Sie auf \"Ausführen\"."),
+        tbsStart);
+    text->setObjectName(QStringLiteral("lbInfo"));
+    text->setWordWrap(true);
+    text->setTextFormat(Qt::PlainText);
+    sl->addWidget(text, 0, 0, 1, 2);
+    sg = new QTableWidget(0, 2, tbsStart);
+    sg->setObjectName(QStringLiteral("sg"));
+    sg->setHorizontalHeaderLabels({QStringLiteral("Klasse"), QStringLiteral("AB")});
+    sg->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    sg->setColumnWidth(1, 40);
+    sg->verticalHeader()->hide();
+    sl->addWidget(sg, 1, 0, 1, 2);
+    auto *lbDatum = new QLabel(QStringLiteral("Abgangsdatum"), tbsStart);
+    dtAbgangDatum = new QDateEdit(tbsStart);
+    dtAbgangDatum->setObjectName(QStringLiteral("dtAbgangDatum"));
+    dtAbgangDatum->setCalendarPopup(true);
+    dtAbgangDatum->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    dtAbgangDatum->setToolTip(QStringLiteral("Abgangsdatum für Klassen, bei denen Abgang (AB) angekreuzt ist"));
+    lbDatum->setBuddy(dtAbgangDatum);
+    sl->addWidget(lbDatum, 2, 0);
+    sl->addWidget(dtAbgangDatum, 2, 1);
+    auto *knoepfe = new QHBoxLayout;
+    knoepfe->addStretch(1);
+    btExecute = new QPushButton(QStringLiteral(" Ausführen"), tbsStart);
+    btExecute->setObjectName(QStringLiteral("btExecute"));
+    btCancel = new QPushButton(QStringLiteral("Abbrechen"), tbsStart);
+    btCancel->setObjectName(QStringLiteral("btCancel"));
+    knoepfe->addWidget(btExecute);
+    knoepfe->addWidget(btCancel);
+    sl->addLayout(knoepfe, 3, 0, 1, 2);
+
+    tbsErgebnis = new QWidget;
+    tbsErgebnis->setObjectName(QStringLiteral("tbsErgebnis"));
+    pgc->addTab(tbsErgebnis, QStringLiteral("Ergebnis"));
+    auto *el = new QVBoxLayout(tbsErgebnis);
+    MList = new QListWidget(tbsErgebnis);
+    MList->setObjectName(QStringLiteral("MList"));
+    el->addWidget(MList, 1);
+    pgBar = new QProgressBar(tbsErgebnis);
+    pgBar->setObjectName(QStringLiteral("pgBar"));
+    el->addWidget(pgBar);
+    btSchliessen = new QPushButton(QStringLiteral("S&chließen"), tbsErgebnis);
+    btSchliessen->setObjectName(QStringLiteral("btClose"));
+    btSchliessen->setToolTip(QStringLiteral("Fenster schließen"));
+    el->addWidget(btSchliessen, 0, Qt::AlignRight);
+
+    connect(btExecute, &QPushButton::clicked, this, [this] { btExecuteClick(); });
+    connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btSchliessen, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void TfrmSchuelerAbgang::Fuellen()
+{
+    pgc->setCurrentWidget(tbsStart);
+    dtAbgangDatum->setDate(os::Clock::today());
+    QStringList klassen;
+    QSqlQuery q = FDB.query(QStringLiteral("SELECT Klasse FROM Schueler GROUP BY Klasse"));
+    while (q.next()) {
+        const QString k = q.value(0).toString();
+        if (k != kAB && !klassen.contains(k))
+            klassen << k;
+    }
+    std::sort(klassen.begin(), klassen.end(),
+              [](const QString &a, const QString &b) { return QString::localeAwareCompare(a, b) < 0; });
+    klassen << kM;
+    sg->setRowCount(int(klassen.size()));
+    for (int r = 0; r < klassen.size(); ++r) {
+        auto *name = new QTableWidgetItem(klassen.at(r));
+        name->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        sg->setItem(r, 0, name);
+        auto *ab = new QTableWidgetItem;
+        ab->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        ab->setCheckState(Qt::Unchecked);
+        sg->setItem(r, 1, ab);
+    }
+}
+
+void TfrmSchuelerAbgang::execute()
+{
+    Fuellen();
+    ui::Presenter::instance().execDialog(this);
+}
+
+bool TfrmSchuelerAbgang::MarkClassAsLeavers(const QString &klasse, const QDate &datum, QString *fehler)
+{
+    // A pupil without the not-promoted flag counts as promoted.
+    QString sql = QStringLiteral("UPDATE Schueler SET Abgangdatum=:Abgangdatum, Klasse=:NeuKlasse, NV=:NVNeu "
+                                 "WHERE (ID IS NOT NULL)");
+    db::Params p{{QStringLiteral("Abgangdatum"), datum},
+                 {QStringLiteral("NeuKlasse"), kAB},
+                 {QStringLiteral("NVNeu"), false},
+                 {QStringLiteral("NVAlt"), true}};
+    if (klasse == kM) {
+        sql += QStringLiteral(" AND (M=:Mark)");
+        p.insert(QStringLiteral("Mark"), true);
+    } else if (klasse.isEmpty()) {
+        sql += QStringLiteral(" AND (Klasse IS NULL OR Klasse=:AltKlasse)");
+        p.insert(QStringLiteral("AltKlasse"), QString());
+    } else {
+        sql += QStringLiteral(" AND (Klasse=:AltKlasse)");
+        p.insert(QStringLiteral("AltKlasse"), klasse);
+    }
+    sql += QStringLiteral(" AND (NV IS NULL OR NV<>:NVAlt)");
+    try {
+        db::Transaction t(FDB);
+        FDB.exec(sql, p);
+        t.commit();
+    } catch (const db::Error &e) {
+        if (fehler)
+            *fehler = e.engineText();
+        return false;
+    }
+    return true;
+}
+
+bool TfrmSchuelerAbgang::btExecuteClick()
+{
+    if (FDB.isReadOnly() || (gProg && gProg->ReadOnly)) {
+        ShowMessageDialog(this, QStringLiteral("Datenbank schreibgeschützt"),
+                          QStringLiteral("Die Datenbank ist durch einen Schreibschutz gesperrt."), QStringLiteral("I"));
+        return false;
+    }
+    if (gProg && !gProg->CheckPWAdmin())
+        return false;
+    ui::Presenter::instance().signal(QString());
+    ui::MessageRequest frage;
+    frage.title = ZLProgName();
+    frage.content = QStringLiteral("Möchten Sie den Abgang (AB) jetzt durchführen?<br><br>Klicken Sie auf NEIN, wenn Sie "
+                               "abbrechen wollen.<br>Klicken Sie nur auf JA, wenn Sie vorher eine Datensicherung "
+                               "durchgeführt haben.");
+    frage.icon = ui::Icon::Question;
+    frage.buttons = QStringList{QStringLiteral("Ja"), QStringLiteral("Nein")};
+    if (ui::Presenter::instance().showMessage(this, frage) != 1)
+        return false;
+    pgc->setCurrentWidget(tbsErgebnis);
+    pgBar->setVisible(true);
+    pgBar->setRange(0, qMax(0, sg->rowCount() - 1));
+    pgBar->setValue(0);
+    const QDate datum = dtAbgangDatum->date();
+    for (int r = 0; r < sg->rowCount(); ++r) {
+        if (sg->item(r, 1)->checkState() == Qt::Checked) {
+            const QString klasse = sg->item(r, 0)->text();
+            QString fehler;
+            if (MarkClassAsLeavers(klasse, datum, &fehler)) {
+                MList->addItem(QStringLiteral("Klasse ") + klasse + QStringLiteral("  Abgang am ") +
+                               datum.toString(QStringLiteral("dd.MM.yyyy")));
+            } else {
+                MList->addItem(QStringLiteral("Klasse ") + klasse + QStringLiteral("  FEHLER: nicht ausgeführt"));
+                ShowMessageDialog(this, QStringLiteral("Fehler"), MsgText(fehler), QStringLiteral("W"));
+            }
+        }
+        pgBar->setValue(r);
+    }
+    pgBar->setVisible(false);
+    ui::Presenter::instance().signal(QString());
+    return true;
+}

@@ -1,0 +1,16 @@
+#pragma once
+// Text files from other programs: the byte-order mark says UTF-8 or UTF-16;
+// without one, bytes that are valid UTF-8 are read as such (spreadsheet
+// programs save CSV so), everything else as Windows-1252.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace formats {
+
+QString decodeText(const QByteArray &data);
+// The text's lines, split at CR LF, LF or CR; no empty last line for a final break.
+QStringList decodeTextLines(const QByteArray &data);
+
+} // namespace formats

@@ -1,0 +1,147 @@
+// The quick-entry grid: typing with carry-forward and checks, pasting, the
+// spreadsheet round trip, and writing with the exact key only.
+
+#include "core/ZLDatum.h"
+#include "exchange/fSchuelerImportTabelle.h"
+#include "records/PupilsDB.h"
+#include "support/ScriptedPresenter.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+using namespace kvtest;
+
+namespace {
+void tippen(QTableWidget *sg, int r, int c, const QString &text)
+{
+    QTableWidgetItem *i = sg->item(r, c);
+    if (!i) {
+        i = new QTableWidgetItem;
+        sg->setItem(r, c, i);
+    }
+    i->setText(text);
+}
+QString zelle(QTableWidget *sg, int r, int c)
+{
+    return sg->item(r, c) ? sg->item(r, c)->text() : QString();
+}
+} // namespace
+
+class TestSchuelerImportTabelle : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void cleanup()
+    {
+        QCOMPARE(presenter().problems(), QStringList());
+        presenter().clear();
+    }
+
+    void tippenUndPruefen_data()
+    {
+        QTest::addColumn<QString>("geschlecht");
+        QTest::addColumn<QString>("erwartet");
+        QTest::newRow("w") << "w" << "W";
+        QTest::newRow("junge") << "junge" << "M";
+        QTest::newRow("x") << "x" << "W";
+    }
+    void tippenUndPruefen()
+    {
+        QFETCH(QString, geschlecht);
+        QFETCH(QString, erwartet);
+        KV_PUPILS_DB(s);
+        TfrmSchuelerImportTabelle w(s.db());
+        QCOMPARE(w.sg->rowCount(), 499);
+        QCOMPARE(w.sg->horizontalHeaderItem(5)->text(), QStringLiteral("Geschlecht *\n(m oder w)"));
+        tippen(w.sg, 0, 2, QStringLiteral("5a"));
+        tippen(w.sg, 1, 3, QStringLiteral("Meier"));
+        tippen(w.sg, 2, 3, QStringLiteral("Berg"));
+        QCOMPARE(zelle(w.sg, 1, 2), QStringLiteral("5a"));
+        QCOMPARE(zelle(w.sg, 2, 2), QStringLiteral("5a"));
+        tippen(w.sg, 1, 5, geschlecht);
+        QCOMPARE(zelle(w.sg, 1, 5), erwartet);
+        LastInputDate = QDate(2014, 3, 12);
+        tippen(w.sg, 1, 6, QStringLiteral("0105"));
+        QCOMPARE(zelle(w.sg, 1, 6), QStringLiteral("01.05.2014"));
+        tippen(w.sg, 2, 6, QStringLiteral("kein Datum"));
+        QCOMPARE(zelle(w.sg, 2, 6), QString());
+    }
+
+    void einfuegenUndTabelle()
+    {
+        KV_PUPILS_DB(s);
+        TfrmSchuelerImportTabelle w(s.db());
+        w.sg->setCurrentCell(0, 0);
+        QApplication::clipboard()->setText(QStringLiteral("G\t1\t1a\tÖz\tAyşe\tw\t3.4.2018\n"
+                                                          "G\t1\t1a\tLenz\tLea\tm\t2018-05-06\n"));
+        presenter().answerButton(1);
+        QVERIFY(w.btImportClipboardClick());
+        QCOMPARE(zelle(w.sg, 0, 4), QStringLiteral("Ayşe"));
+        QCOMPARE(zelle(w.sg, 0, 6), QStringLiteral("03.04.2018"));
+        QCOMPARE(zelle(w.sg, 1, 5), QStringLiteral("M"));
+        QVERIFY(w.KopierText().startsWith(QStringLiteral("G\t1\t1a\tÖz\tAyşe\tW\t03.04.2018\t")));
+
+        QTemporaryDir dir;
+        const QString pfad = dir.filePath(QStringLiteral("Schülertabelle.xlsx"));
+        QVERIFY(w.SaveSheet(pfad));
+        TfrmSchuelerImportTabelle v(s.db());
+        QVERIFY(v.LoadSheet(pfad));
+        for (int c = 0; c < w.sg->columnCount(); ++c)
+            QCOMPARE(v.sg->horizontalHeaderItem(c)->text(), w.sg->horizontalHeaderItem(c)->text());
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < w.sg->columnCount(); ++c)
+                QCOMPARE(zelle(v.sg, r, c), zelle(w.sg, r, c));
+        const QString kaputt = dir.filePath(QStringLiteral("kaputt.xlsx"));
+        QFile f(kaputt);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("PK\x03\x04 nichts");
+        f.close();
+        QVERIFY(!v.LoadSheet(kaputt));
+        QCOMPARE(presenter().last().content, QStringLiteral("Daten konnten nicht eingelesen werden."));
+    }
+
+    void uebernehmen_data() { addEngineRows(); }
+    void uebernehmen()
+    {
+        KV_PUPILS_DB(s);
+        const int tom = s.pupil(QStringLiteral("Meier"), QStringLiteral("Tom"), QStringLiteral("4a"),
+                                {{QStringLiteral("Geburtsdatum"), QDate(2012, 1, 1)},
+                                 {QStringLiteral("GUID"), QStringLiteral("{T}")},
+                                 {QStringLiteral("Strasse"), QStringLiteral("Alt 1")}});
+        const int lea = s.pupil(QStringLiteral("Lenz"), QStringLiteral("Lea"), QStringLiteral("4a"),
+                                {{QStringLiteral("Geburtsdatum"), QDate(2012, 5, 5)}});
+        TfrmSchuelerImportTabelle w(s.db());
+        const QStringList zeilen[] = {
+            {"", "5", "5a", "MEIER", "tom", "m", "01.01.2012", "", "", "", "12", "", "", "Celle"},
+            {"", "5", "5a", "Lenz", "Lea", "w", "02.02.2013"},
+            {"", "", "5a", "Ohne", "Datum", "m", ""}};
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < zeilen[r].size(); ++c)
+                tippen(w.sg, r, c, zeilen[r].at(c));
+        presenter().answerButton(2);
+        QVERIFY(!w.btnImportClick());
+        QCOMPARE(s.count(QStringLiteral("Schueler")), 2);
+        presenter().answerButton(1);
+        QVERIFY(w.btnImportClick());
+        QCOMPARE(w.Eingefuegt(), 1);
+        QCOMPARE(w.Aktualisiert(), 1);
+        QVERIFY(presenter().last().content.startsWith(QStringLiteral("Schüler eingefügt: 1<br>Schüler aktualisiert: 1")));
+        QVERIFY(presenter().last().content.contains(QStringLiteral("Lenz, Lea (02.02.2013)")));
+        const db::Params id{{QStringLiteral("ID"), tom}};
+        QCOMPARE(s.value(QStringLiteral("SELECT GUID FROM Schueler WHERE ID=:ID"), id).toString(), QStringLiteral("{T}"));
+        QCOMPARE(s.value(QStringLiteral("SELECT Klasse FROM Schueler WHERE ID=:ID"), id).toString(), QStringLiteral("5a"));
+        QCOMPARE(s.value(QStringLiteral("SELECT Strasse FROM Schueler WHERE ID=:ID"), id).toString(), QString());
+        QCOMPARE(s.value(QStringLiteral("SELECT SNR FROM Schueler WHERE ID=:ID"), id).toInt(), 12);
+        // Lea with the other birth date stays as she was; the grid's Lea is a new pupil.
+        QCOMPARE(s.value(QStringLiteral("SELECT Klasse FROM Schueler WHERE ID=:ID"), {{QStringLiteral("ID"), lea}}).toString(),
+                 QStringLiteral("4a"));
+        QCOMPARE(s.count(QStringLiteral("Schueler"), QStringLiteral("Name='Lenz'")), 2);
+        QCOMPARE(s.count(QStringLiteral("Schueler"), QStringLiteral("Name='Ohne'")), 0);
+        QVERIFY(!s.value(QStringLiteral("SELECT GUID FROM Schueler WHERE Name='Lenz' AND Klasse='5a'")).toString().isEmpty());
+    }
+};
+
+KV_TEST_MAIN(TestSchuelerImportTabelle)
+#include "tst_schuelerimporttabelle.moc"
