@@ -38,6 +38,7 @@
 #include "lists/documents/ZLDokument.h"
 #include "lists/documents/fDokumentenverwaltung.h"
 #include "lists/documents/fZwischenzeugnis.h"
+#include "lists/wordprocessor/fWPDBText.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Presenter.h"
 #include "records/ZLFaecher.h"
@@ -535,6 +536,52 @@ void konferenzVerdrahten()
     TfrmMain::RegisterCommand(QStringLiteral("btZensurentabelleSchueler"), btZensurentabelleSchuelerClick);
 }
 // --- end of conference grade overview
+
+// --- Word processor: letters per pupil from the main window, the pupil window and the documents.
+void textverarbeitungVerdrahten()
+{
+    // The main window's pupil list, whose cursor follows the pupil of the word processor.
+    const auto pupilTable = [](TfrmMain &w) {
+        WPPupilTable table;
+        const TRecordGridModel *m = w.SchuelerModel();
+        QTableView *grid = w.findChild<QTableView *>(QStringLiteral("dbgDaten"));
+        for (int row = 0; m && row < m->rowCount(); ++row)
+            table.ids << m->idAt(row);
+        table.row = grid && grid->currentIndex().isValid() ? grid->currentIndex().row() : 0;
+        table.follow = [&w, grid](int id) {
+            const TRecordGridModel *model = w.SchuelerModel();
+            const int row = model ? model->rowOfId(id) : -1;
+            if (grid && row >= 0)
+                grid->setCurrentIndex(grid->model()->index(row, qMax(0, grid->currentIndex().column())));
+        };
+        return table;
+    };
+    TfrmMain::RegisterCommand(QStringLiteral("btText"), [pupilTable](TfrmMain &w) {
+        const TRecordGridModel *m = w.SchuelerModel();
+        if (!gDokumente || !m || m->rowCount() == 0) {
+            ShowMessageDialog(&w, QStringLiteral("Textverarbeitung starten"),
+                              QStringLiteral("Bitte zunächst Schüler auswählen."), QStringLiteral("W"));
+            return;
+        }
+        TfrmWPDBText::services().PupilTable = [&w, pupilTable] { return pupilTable(w); };
+        const auto reset = qScopeGuard([] { TfrmWPDBText::services().PupilTable = nullptr; });
+        OpenWPDBText(&w, MainCommands::currentPupilId(w), -1, QString(), false);
+        w.RefreshView();
+    });
+    TfrmSchuelerdaten::services().BriefBericht = [](QWidget *owner, int pid) {
+        if (!gDokumente || pid < 0)
+            return false;
+        OpenWPDBText(owner, pid, -1, QString(), true);
+        return true;
+    };
+    if (gDokumente)
+        gDokumente->OpenWPDBText = [](QWidget *owner, int docId) {
+            const int pid = gDokumente->ADokument_Load(docId).PID;
+            OpenWPDBText(owner, pid, docId, QString(), true);
+            return true;
+        };
+}
+// --- end of word processor
 } // namespace
 
 void WireDataModule(TdmData &data)
@@ -695,6 +742,7 @@ void WireProgram()
     versetzungVerdrahten();
     dokumenteVerdrahten();
     konferenzVerdrahten();
+    textverarbeitungVerdrahten();
 }
 
 void RegisterMainCommands()
