@@ -8,6 +8,7 @@
 #include "lists/wordprocessor/WPPagePaint.h"
 #include "lists/wordprocessor/fWPDBTextChooser.h"
 #include "lists/wordprocessor/fWPDBTextPrint.h"
+#include "platform/db/Connection.h"
 #include "platform/os/Clock.h"
 #include "platform/ui/Presenter.h"
 #include "platform/wp/Dialogs.h"
@@ -20,12 +21,16 @@
 #include "records/ZLWPT.h"
 #include "records/ZLZeugnis.h"
 #include "reportcards/ZLTextbau.h"
+#include "reportcards/fTBSelectZeugnis.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QSqlQuery>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -397,13 +402,12 @@ void TfrmWPDBText::buildMenus()
     acRechtschreibung->setCheckable(true);
     acTextbausteine = action(extras, "acTextbausteine", QStringLiteral("Textbausteine aus Tabelle auswählen..."),
                              QKeySequence(Qt::Key_F11), [this] {
-                                 const auto &picker = services().TextModulePicker;
-                                 if (!picker)
-                                     return;
                                  const QString field = wpt1->status().field;
-                                 picker(*this, TextModuleArea(field), field.left(5) == QLatin1String("Note_"));
+                                 if (gTextbausteine)
+                                     gTextbausteine->ABereich = TextModuleArea(field);
+                                 ShowTBSelectZeugnis(this, wpt1, field.left(5) == QLatin1String("Note_"));
                              });
-    acTextbausteine->setEnabled(bool(services().TextModulePicker));
+    acTextbausteine->setEnabled(gTextbausteine != nullptr);
 }
 
 void TfrmWPDBText::buildTopPanel()
@@ -562,6 +566,9 @@ void TfrmWPDBText::prepare(int aPID, int aDID, const QString &aFileName, bool AO
 
 void TfrmWPDBText::done(int r)
 {
+    // The text-module picker works on this editor: it goes with the window.
+    if (frmTBSelectZeugnis && frmTBSelectZeugnis->AWPT == wpt1)
+        frmTBSelectZeugnis->close();
     if (!AskSaveChanges())
         return;
     emptyEditor();
@@ -1074,7 +1081,7 @@ bool TfrmWPDBText::SaveTextAs()
                                                       : QLatin1Char('.') + QFileInfo(current).suffix();
     bool ok;
     if (QFileInfo(file).suffix().toUpper() == QLatin1String("PDF")) {
-        ok = WPWritePdf(*this, wpt1->wpDocument(), file);
+        ok = WPWritePdf(this, wpt1->wpDocument(), file);
     } else {
         ok = writeDocument(this, wpt1->wpDocument(), file);
         if (ok)
@@ -1107,7 +1114,7 @@ bool TfrmWPDBText::ExportPDF()
     if (!file.isEmpty()) {
         if (QFileInfo(file).suffix().isEmpty())
             file += QStringLiteral(".pdf");
-        ok = WPWritePdf(*this, wpt1->wpDocument(), file);
+        ok = WPWritePdf(this, wpt1->wpDocument(), file);
         if (ok) {
             wpt1->setModified(false);
             FSaveDir = QFileInfo(file).absolutePath();

@@ -50,8 +50,6 @@ public:
         // The template chooser: a file of the folder (or "Neu") and the letterhead flag.
         std::function<bool(QWidget *owner, const QString &folder, QString &file, bool &letterhead)>
             TemplateChooser;
-        // The text-module picker beside the window (F11); unset: the command is disabled.
-        std::function<void(TfrmWPDBText &window, const QString &area, bool grades)> TextModulePicker;
         // Printing of the pages without a dialog on the default printer of the system.
         std::function<bool(QPrinter &printer)> DefaultPrinter;
     };

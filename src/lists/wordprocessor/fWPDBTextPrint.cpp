@@ -229,6 +229,14 @@ std::unique_ptr<wp::Document> personalSheet(TfrmWPDBText &window)
     return doc;
 }
 
+bool mergeForPupil(wp::Document &doc, int id)
+{
+    if (!LoadSchueler(id))
+        return false;
+    WPMergeFields(doc);
+    return true;
+}
+
 QString senderBlock()
 {
     QStringList lines;
@@ -297,6 +305,45 @@ void mailWithAttachment(QWidget *owner, const QString &file, const QString &body
 } // namespace
 
 // ------------------------------------------------------------------ rendering
+
+bool WPSerialPdf(QWidget *owner, const wp::Document &source, const QList<int> &ids, const WPPupilMerge &merge,
+                 const WPRenderFunction &render, const QString &file, const std::function<bool()> &step)
+{
+    auto letter = WPCopy(source);
+    PdfTarget target(file);
+    QString error;
+    if (!target.begin(&error)) {
+        pdfFailed(owner, file, error);
+        return false;
+    }
+    for (int id : ids) {
+        if (merge(*letter, id))
+            target.writer().addDocument(*render(*letter));
+        if (step && !step())
+            return false;
+    }
+    if (!target.finish(&error)) {
+        pdfFailed(owner, file, error);
+        return false;
+    }
+    return true;
+}
+
+bool WPSerialPrint(QWidget *owner, const wp::Document &source, const QList<int> &ids, const WPPupilMerge &merge,
+                   const WPRenderFunction &render, bool oneJob, const QString &title)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto cursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    auto letter = WPCopy(source);
+    DefaultPrinting printing(owner, oneJob, title);
+    for (int id : ids) {
+        if (!merge(*letter, id))
+            continue;
+        if (!printing.add(*render(*letter)))
+            return false;
+    }
+    return printing.finish();
+}
 
 wp::ObjectTextFunction WPObjectText()
 {
@@ -705,28 +752,10 @@ bool TfrmWPDBTextPrint::ExportPDFSerial(const QString &aFileName)
             LoadSchueler(start);
         busy(false);
     });
-    auto letter = WPCopy(FWindow.wpt1->wpDocument());
     pgBar->setRange(0, int(table.ids.size()));
     pgBar->setValue(0);
-    PdfTarget target(aFileName);
-    QString error;
-    if (!target.begin(&error)) {
-        pdfFailed(this, aFileName, error);
-        return false;
-    }
-    for (int id : table.ids) {
-        if (!LoadSchueler(id))
-            continue;
-        WPMergeFields(*letter);
-        target.writer().addDocument(*WPRenderer(*letter));
-        if (!step())
-            return false;
-    }
-    if (!target.finish(&error)) {
-        pdfFailed(this, aFileName, error);
-        return false;
-    }
-    return true;
+    return WPSerialPdf(this, FWindow.wpt1->wpDocument(), table.ids, mergeForPupil, &WPRenderer, aFileName,
+                       [this] { return step(); });
 }
 
 bool TfrmWPDBTextPrint::ExportPDFAllDocuments(const QString &aFileName)
@@ -789,16 +818,6 @@ bool TfrmWPDBTextPrint::PrintSerial(bool aOnePrintJob)
         if (start >= 0)
             LoadSchueler(start);
     });
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const auto cursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
-    auto letter = WPCopy(FWindow.wpt1->wpDocument());
-    DefaultPrinting printing(this, aOnePrintJob, QStringLiteral("ZLS Text"));
-    for (int id : table.ids) {
-        if (!LoadSchueler(id))
-            continue;
-        WPMergeFields(*letter);
-        if (!printing.add(*WPRenderer(*letter)))
-            return false;
-    }
-    return printing.finish();
+    return WPSerialPrint(this, FWindow.wpt1->wpDocument(), table.ids, mergeForPupil, &WPRenderer, aOnePrintJob,
+                         QStringLiteral("ZLS Text"));
 }

@@ -6,6 +6,7 @@
 #include "platform/wp/Objects.h"
 
 #include <QDialog>
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -22,6 +23,18 @@ wp::ObjectTextFunction WPObjectText();
 std::unique_ptr<wp::PageRenderer> WPRenderer(const wp::Document &doc);
 // A copy of a document (in our native format) for printing or merging apart from the editor.
 std::unique_ptr<wp::Document> WPCopy(const wp::Document &doc);
+
+// Serial letters: the source merged anew for each pupil (merge answers false to
+// leave a pupil out), rendered by `render`.
+using WPPupilMerge = std::function<bool(wp::Document &doc, int pupilId)>;
+using WPRenderFunction = std::function<std::unique_ptr<wp::PageRenderer>(const wp::Document &doc)>;
+// All letters into one PDF file; `step` after each pupil answers false to cancel,
+// which writes no file. False when no file was written.
+bool WPSerialPdf(QWidget *owner, const wp::Document &source, const QList<int> &ids, const WPPupilMerge &merge,
+                 const WPRenderFunction &render, const QString &file, const std::function<bool()> &step = {});
+// All letters on the default printer, as one job or one job per pupil.
+bool WPSerialPrint(QWidget *owner, const wp::Document &source, const QList<int> &ids, const WPPupilMerge &merge,
+                   const WPRenderFunction &render, bool oneJob, const QString &title);
 
 // Writes the document as a PDF file (PDF/A-1b); says why when it fails.
 bool WPWritePdf(QWidget *owner, const wp::Document &doc, const QString &file);

@@ -3,6 +3,7 @@
 #include "platform/os/Clock.h"
 
 #include <QSqlRecord>
+#include <iterator>
 
 TZLBrief *gBrief = nullptr;
 
