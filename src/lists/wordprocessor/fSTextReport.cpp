@@ -49,13 +49,27 @@ QString col(const QSqlRecord &row, const char *name)
     return i < 0 ? QString() : row.value(i).toString();
 }
 
+// A date column as the engines deliver it: a date, or an ISO text (SQLite).
+QDate dateValue(const QVariant &v)
+{
+    if (v.isNull())
+        return QDate();
+    if (v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime)
+        return v.toDate();
+    static const QRegularExpression iso(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}([T ]\\d{2}:\\d{2}(:\\d{2}(\\.\\d+)?)?)?$"));
+    const QString text = v.toString();
+    return iso.match(text).hasMatch() ? QDate::fromString(text.left(10), Qt::ISODate) : QDate();
+}
+
+QString dateText(const QDate &d)
+{
+    return d.isValid() && d > QDate(1899, 12, 31) ? d.toString(QStringLiteral("dd.MM.yyyy")) : QString();
+}
+
 QString dateCol(const QSqlRecord &row, const char *name)
 {
     const int i = row.indexOf(QLatin1String(name));
-    if (i < 0)
-        return QString();
-    const QDate d = row.value(i).toDate();
-    return d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : QString();
+    return i < 0 ? QString() : dateText(dateValue(row.value(i)));
 }
 
 QString join(const QString &a, const QString &b, const QString &separator)
@@ -244,8 +258,9 @@ std::optional<QString> STextMergeFieldText(const QString &fieldName, const QStri
         if (i < 0)
             return std::nullopt;
         const QVariant v = row.value(i);
-        if (v.metaType().id() == QMetaType::QDate || v.metaType().id() == QMetaType::QDateTime)
-            return v.toDate().isValid() ? v.toDate().toString(QStringLiteral("dd.MM.yyyy")) : QString();
+        const QDate d = dateValue(v);
+        if (d.isValid() || v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime)
+            return dateText(d);
         return v.toString();
     }
     if (scope == QLatin1String("zeugnis"))

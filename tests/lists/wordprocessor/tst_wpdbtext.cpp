@@ -7,6 +7,8 @@
 #include "lists/documents/ZLDokument.h"
 #include "lists/documents/fDokumenteEintrag.h"
 #include "lists/wordprocessor/WPPagePaint.h"
+#include "lists/wordprocessor/fSTextReport.h"
+#include "core/Progini.h"
 #include "lists/wordprocessor/fWPDBText.h"
 #include "lists/wordprocessor/fWPDBTextPrint.h"
 #include "platform/os/MailClient.h"
@@ -25,7 +27,9 @@
 #include <QDir>
 #include <QFile>
 #include <QPrinter>
+#include <QComboBox>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace kvtest;
@@ -82,9 +86,14 @@ struct Tabelle {
     ~Tabelle() { TfrmWPDBText::services().PupilTable = nullptr; }
 };
 
+QString body(wp::Editor *editor)
+{
+    return editor->wpDocument().body()->toPlainText().remove(QChar::ObjectReplacementCharacter);
+}
+
 QString body(TfrmWPDBText &w)
 {
-    return w.wpt1->wpDocument().body()->toPlainText().remove(QChar::ObjectReplacementCharacter);
+    return body(w.wpt1);
 }
 
 // Types at the start of the text (the cursor starts inside the first field).
@@ -530,6 +539,62 @@ private Q_SLOTS:
         presenter().answerButton(2);  // no
         WPMailText(w);
         QCOMPARE(calls.size(), 3);
+    }
+
+    // The serial forms: the form filled per pupil from the list, one PDF for all of them.
+    void serialForms_data() { addEngineRows(); }
+    void serialForms()
+    {
+        KV_PUPILS_DB(s);
+        const Klasse k = klasse(s);
+        s.db().exec(QStringLiteral("UPDATE Schueler SET EB1Anrede='Herr', EB1Name='Adler', EB1Vorname='Karl' WHERE ID=:I"),
+                    {{QStringLiteral("I"), k.ids[0]}});
+        QDir().mkpath(TfrmSTextReport::FormFolder() + QStringLiteral("Empfehlung"));
+        wp::Document form;
+        wp::Builder(form)
+            .field(QStringLiteral("AnredeEB@schueler"))
+            .paragraph()
+            .text(QStringLiteral("Empfehlung für "))
+            .field(QStringLiteral("Vorname@schueler"));
+        const QString file = TfrmSTextReport::FormFolder() + QStringLiteral("Empfehlung/F3b Test.wdv");
+        QVERIFY(wp::saveFile(form, file));
+        TfrmSTextReport::services().PupilTable = [&k] {
+            WPPupilTable t;
+            t.ids = k.ids;
+            t.row = 0;
+            return t;
+        };
+        const auto reset = qScopeGuard([] { TfrmSTextReport::services().PupilTable = nullptr; });
+        TfrmSTextReport w(s.db());
+        w.prepare(file, 0);
+        QCOMPARE(w.cbFormularauswahl->currentText(), QStringLiteral("Empfehlung/F3b Test.wdv"));
+        QVERIFY(body(w.wpt1).startsWith(QStringLiteral("Sehr geehrter Herr Adler\nEmpfehlung für Anna")));
+        w.MovePupil(true);
+        QVERIFY(body(w.wpt1).contains(QStringLiteral("Empfehlung für Ben")));
+
+        UserSettings.Auswahlformular = QStringLiteral("Empfehlung/F3b Test.wdv");
+        TfrmSTextReportPrint dialog(w);
+        QCOMPARE(dialog.rbAll->text(), QStringLiteral("Seriendruck für alle 3 Schüler"));
+        QCOMPARE(dialog.proposedPdfName(), QStringLiteral("F3b Test.pdf"));
+        const QString all = s.folder().file(QStringLiteral("alle.pdf"));
+        QVERIFY(dialog.ExportPDFAll(all));
+        QCOMPARE(pdfPages(all), 3);
+        QVERIFY(pdfText(all, 3).contains(QStringLiteral("Łukasz")));
+        // The current pupil's PDF keeps what was typed.
+        QTextCursor c(w.wpt1->document());
+        c.movePosition(QTextCursor::End);
+        w.wpt1->setTextCursor(c);
+        w.wpt1->insertText(QStringLiteral(" (Nachtrag)"));
+        const QString one = s.folder().file(QStringLiteral("einer.pdf"));
+        QVERIFY(dialog.ExportPDFCurrent(one));
+        QCOMPARE(pdfPages(one), 1);
+        QVERIFY(pdfText(one).contains(QStringLiteral("Nachtrag")));
+        QVERIFY(w.currentRow().value(QStringLiteral("ID")).toInt() == k.ids[1]);
+
+        w.pupilTable().ids.clear();
+        QVERIFY(!dialog.ExportPDFAll(s.folder().file(QStringLiteral("leer.pdf"))));
+        QVERIFY(!QFile::exists(s.folder().file(QStringLiteral("leer.pdf"))));
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Keine Schüler ausgewählt"));
     }
 
     // Page marks: at their places on paper; the screen-only marks never on paper.

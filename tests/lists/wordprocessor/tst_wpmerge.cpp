@@ -2,6 +2,7 @@
 // record, the school-career recommendation texts and a whole merge run.
 
 #include "lists/wordprocessor/WPMerge.h"
+#include "lists/wordprocessor/fSTextReport.h"
 #include "lists/wordprocessor/zlBrief.h"
 #include "platform/wp/Builder.h"
 #include "platform/wp/Fields.h"
@@ -11,11 +12,25 @@
 #include "support/TestApp.h"
 
 #include <QLocale>
+#include <QSqlField>
+#include <QSqlRecord>
 
 using namespace kvtest;
 
 namespace {
 const QDate kHeute(2024, 2, 5);  // a Monday
+
+// A row of the pupil table with the given columns.
+QSqlRecord row(const QVariantMap &values)
+{
+    QSqlRecord r;
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        QSqlField f(it.key(), it.value().metaType());
+        f.setValue(it.value());
+        r.append(f);
+    }
+    return r;
+}
 }
 
 class TestWPMerge : public QObject {
@@ -164,6 +179,82 @@ private Q_SLOTS:
         WPMergeFields(doc);
         QCOMPARE(*wp::fieldText(doc, QStringLiteral("Vorname@schueler")), QStringLiteral("Anna"));
         QCOMPARE(doc.body()->blockCount(), 2);
+    }
+
+    // The forms of the recommendation folder answer from the pupil table's row.
+    void guardians_data()
+    {
+        QTest::addColumn<QVariantMap>("values");
+        QTest::addColumn<QString>("nameEB");
+        QTest::addColumn<QString>("anrede");
+        QTest::addColumn<QString>("anschrift");
+        const QVariantMap base{{"Name", "Muster"}, {"Vorname", "Tim"}, {"Strasse", "Hauptstr. 5"},
+                               {"PLZ", "12345"}, {"Ort", "Musterstadt"}};
+        QVariantMap same = base;
+        same.insert({{"EB2Anrede", "Frau"}, {"EB2Vorname", "Anna"}, {"EB2Name", "Muster"},
+                     {"EB1Anrede", "Herr"}, {"EB1Vorname", "Max"}, {"EB1Name", "Muster"}});
+        QTest::newRow("same surname")
+            << same << "Muster" << "Sehr geehrte Frau Muster,\r\nsehr geehrter Herr Muster"
+            << "Frau und Herrn\r\nAnna und Max Muster\r\nHauptstr. 5\r\n12345 Musterstadt";
+        QVariantMap different = same;
+        different.insert("EB1Name", "Nowak");
+        QTest::newRow("different surnames")
+            << different << "Muster und Nowak" << "Sehr geehrte Frau Muster,\r\nsehr geehrter Herr Nowak"
+            << "Frau und Herrn\r\nAnna Muster und Max Nowak\r\nHauptstr. 5\r\n12345 Musterstadt";
+        QVariantMap one = base;
+        one.insert({{"EB1Anrede", "Dr."}, {"EB1Name", "Öztürk"}});
+        QTest::newRow("one guardian") << one << "Öztürk" << "Sehr geehrte(r) Frau/Herr Öztürk"
+                                      << "Dr.\r\nÖztürk\r\nHauptstr. 5\r\n12345 Musterstadt";
+        QTest::newRow("none") << base << "Muster" << "Sehr geehrte Erziehungsberechtigte"
+                              << "An die Erziehungsberechtigten von\r\nTim Muster\r\nHauptstr. 5\r\n12345 Musterstadt";
+    }
+    void guardians()
+    {
+        QFETCH(QVariantMap, values);
+        QFETCH(QString, nameEB);
+        QFETCH(QString, anrede);
+        QFETCH(QString, anschrift);
+        const QSqlRecord r = row(values);
+        QCOMPARE(*STextMergeFieldText(QStringLiteral("NameEB@schueler"), QString(), r), nameEB);
+        QCOMPARE(*STextMergeFieldText(QStringLiteral("AnredeEB@schueler"), QString(), r), anrede);
+        QCOMPARE(*STextMergeFieldText(QStringLiteral("PostanschriftEB@schueler"), QString(), r), anschrift);
+    }
+
+    void formFields_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QVariant>("expected");  // invalid: the field keeps its text
+        QTest::newRow("scope in any case") << "Vorname@Schueler" << QVariant(QStringLiteral("Tim"));
+        QTest::newRow("dotted name not recognised") << "schueler.Vorname" << QVariant();
+        QTest::newRow("column as date") << "Geburtsdatum@schueler" << QVariant(QStringLiteral("03.04.2014"));
+        QTest::newRow("unknown column") << "Gibtsnicht@schueler" << QVariant();
+        QTest::newRow("Datum of any scope") << "Datum@brief" << QVariant(QStringLiteral("05.02.2024"));
+        QTest::newRow("other brief field") << "Betreff@brief" << QVariant();
+        QTest::newRow("FELD") << "FELD" << QVariant();
+        QTest::newRow("EG_Zeit midnight") << "EG_Zeit@laufbahnempfehlung" << QVariant(QString());
+        QTest::newRow("HJ_KDatum none") << "HJ_KDatum@laufbahnempfehlung" << QVariant(QString());
+        QTest::newRow("EM_T3") << "EM_T3@laufbahnempfehlung"
+                               << QVariant(QStringLiteral("Schullaufbahnempfehlung für Tim  Muster vom 12.03.2024"));
+        QTest::newRow("EM_SF") << "EM_SF@laufbahnempfehlung" << QVariant(QStringLiteral("Hauptschule oder Realschule"));
+        QTest::newRow("Begründung") << "Begründung@laufbahnempfehlung" << QVariant(QStringLiteral("fleißig"));
+    }
+    void formFields()
+    {
+        QFETCH(QString, field);
+        QFETCH(QVariant, expected);
+        FixedClock clock(kHeute);
+        const QSqlRecord r = row({{"Name", "Muster"}, {"Vorname", "Tim"}, {"Geburtsdatum", QDate(2014, 4, 3)},
+                                  {"SchulempfehlungEGZeit", "00:00"}, {"SchulempfehlungTRDatum", QDate()},
+                                  {"SchulempfehlungDatum", QDate(2024, 3, 12)}, {"Schulempfehlung", "HR"},
+                                  {"SchulempfehlungBericht", "fleißig"}});
+        const std::optional<QString> text = STextMergeFieldText(field, QStringLiteral("alt"), r);
+        if (!expected.isValid()) {
+            QVERIFY(!text || *text == QLatin1String("alt"));
+            return;
+        }
+        QVERIFY(text);
+        QCOMPARE(*text, expected.toString());
+        QCOMPARE(STextSchulformName(QStringLiteral("XY")), QString());
     }
 };
 
