@@ -6,29 +6,11 @@
 #include "records/ZLSchueler.h"
 #include "records/ZLSchule.h"
 #include "records/ZLSchuleHelpers.h"
+#include "records/ZLWPT.h"
 #include "records/ZLZeugnis.h"
 
 #include <QDate>
 #include <QLocale>
-
-WPFieldName SplitWPFieldName(const QString &fieldName)
-{
-    WPFieldName out;
-    const int at = fieldName.indexOf(QLatin1Char('@'));
-    if (at >= 0) {
-        out.name = fieldName.left(at);
-        out.scope = fieldName.mid(at + 1).section(QLatin1Char('@'), 0, 0);
-        return out;
-    }
-    const int dot = fieldName.indexOf(QLatin1Char('.'));
-    if (dot >= 0) {
-        out.scope = fieldName.left(dot);
-        out.name = fieldName.mid(dot + 1).section(QLatin1Char('.'), 0, 0);
-        return out;
-    }
-    out.name = fieldName;
-    return out;
-}
 
 QString RecommendedSchoolName(const QString &ACode)
 {
@@ -78,6 +60,11 @@ QString GermanMonthName(int month)
 
 namespace {
 
+struct WPFieldName {
+    QString name;
+    QString scope;  // empty: the field has none
+};
+
 std::optional<QString> laufbahnempfehlung(const QString &name)
 {
     if (!gSchueler || !gSchule)
@@ -118,7 +105,8 @@ std::optional<QString> WPMergeFieldText(const QString &fieldName, const QString 
 {
     if (fieldName == QLatin1String("Feld"))
         return std::nullopt;
-    const WPFieldName f = SplitWPFieldName(fieldName);
+    const TZLFieldName n = SplitFieldName(fieldName);
+    const WPFieldName f{n.Data, n.Scope};
     const QString lf = QStringLiteral("\n");
     try {
         if (f.scope == QLatin1String("schule"))

@@ -8,14 +8,6 @@
 class QDate;
 namespace wp { class Document; }
 
-// A merge field's name split into name and scope: "Vorname@schueler" and
-// "schueler.Vorname" both give name "Vorname", scope "schueler".
-struct WPFieldName {
-    QString name;
-    QString scope;  // empty: the field has none
-};
-WPFieldName SplitWPFieldName(const QString &fieldName);
-
 // The school the school data name for a recommended school type; empty for others.
 QString RecommendedSchoolName(const QString &ACode);
 // "Die Klassenkonferenz schlägt den Besuch ... vor. *" for a recommended school type.

@@ -5,6 +5,7 @@
 #include "core/ZLEinstellungen.h"
 #include "core/ZLFiles.h"
 #include "core/ZLProg.h"
+#include "core/ZLText.h"
 #include "core/fZLRTFMessageWPT.h"
 #include "lists/wordprocessor/WPMerge.h"
 #include "lists/wordprocessor/WPPagePaint.h"
@@ -17,6 +18,7 @@
 #include "platform/wp/Formats.h"
 #include "platform/wp/Output.h"
 #include "platform/wp/Pages.h"
+#include "records/ZLSchueler.h"
 #include "records/ZLSchule.h"
 #include "records/ZLWPT.h"
 #include "records/ZLZeugnis.h"
@@ -70,24 +72,6 @@ QString dateCol(const QSqlRecord &row, const char *name)
 {
     const int i = row.indexOf(QLatin1String(name));
     return i < 0 ? QString() : dateText(dateValue(row.value(i)));
-}
-
-QString join(const QString &a, const QString &b, const QString &separator)
-{
-    if (a.isEmpty())
-        return b;
-    if (b.isEmpty())
-        return a;
-    return a + separator + b;
-}
-
-QString geehrt(const QString &anrede)
-{
-    if (anrede == QLatin1String("Herr"))
-        return QStringLiteral("geehrter Herr");
-    if (anrede == QLatin1String("Frau"))
-        return QStringLiteral("geehrte Frau");
-    return QStringLiteral("geehrte(r) Frau/Herr");
 }
 
 QString addressWord(const QString &anrede)
@@ -197,7 +181,7 @@ QString STextPostanschrift(const QSqlRecord &row)
 QString STextNameEB(const QSqlRecord &row)
 {
     const QString eb2 = col(row, "EB2Name"), eb1 = col(row, "EB1Name");
-    const QString names = eb2 == eb1 ? eb2 : join(eb2, eb1, QStringLiteral(" und "));
+    const QString names = eb2 == eb1 ? eb2 : JoinNonEmpty(eb2, eb1, QStringLiteral(" und "));
     return names.isEmpty() ? col(row, "Name") : names;
 }
 
@@ -206,12 +190,12 @@ QString STextAnredeEB(const QSqlRecord &row, const QString &separator)
     const QString eb2 = col(row, "EB2Name"), eb1 = col(row, "EB1Name");
     QString text;
     if (!eb2.isEmpty())
-        text = QStringLiteral("Sehr ") + geehrt(col(row, "EB2Anrede")) + QLatin1Char(' ') + eb2;
+        text = QStringLiteral("Sehr ") + AnredeGeehrt(col(row, "EB2Anrede")) + QLatin1Char(' ') + eb2;
     if (!eb1.isEmpty()) {
         if (text.isEmpty())
-            text = QStringLiteral("Sehr ") + geehrt(col(row, "EB1Anrede")) + QLatin1Char(' ') + eb1;
+            text = QStringLiteral("Sehr ") + AnredeGeehrt(col(row, "EB1Anrede")) + QLatin1Char(' ') + eb1;
         else
-            text += separator + kCrLf + QStringLiteral("sehr ") + geehrt(col(row, "EB1Anrede")) + QLatin1Char(' ') + eb1;
+            text += separator + kCrLf + QStringLiteral("sehr ") + AnredeGeehrt(col(row, "EB1Anrede")) + QLatin1Char(' ') + eb1;
     }
     return text.isEmpty() ? QStringLiteral("Sehr geehrte Erziehungsberechtigte") : text;
 }
@@ -224,17 +208,17 @@ QString STextPostanschriftEB(const QSqlRecord &row)
         names = QStringLiteral("An die Erziehungsberechtigten von") + kCrLf + col(row, "Vorname") + QLatin1Char(' ') +
                 col(row, "Name");
     else if (eb2 != eb1)
-        names = join(join(col(row, "EB2Vorname"), eb2, QStringLiteral(" ")),
-                     join(col(row, "EB1Vorname"), eb1, QStringLiteral(" ")), QStringLiteral(" und "));
+        names = JoinNonEmpty(JoinNonEmpty(col(row, "EB2Vorname"), eb2, QStringLiteral(" ")),
+                     JoinNonEmpty(col(row, "EB1Vorname"), eb1, QStringLiteral(" ")), QStringLiteral(" und "));
     else
-        names = join(join(col(row, "EB2Vorname"), col(row, "EB1Vorname"), QStringLiteral(" und ")), eb2,
+        names = JoinNonEmpty(JoinNonEmpty(col(row, "EB2Vorname"), col(row, "EB1Vorname"), QStringLiteral(" und ")), eb2,
                      QStringLiteral(" "));
-    QString text = join(join(addressWord(col(row, "EB2Anrede")), addressWord(col(row, "EB1Anrede")),
+    QString text = JoinNonEmpty(JoinNonEmpty(addressWord(col(row, "EB2Anrede")), addressWord(col(row, "EB1Anrede")),
                              QStringLiteral(" und ")),
                         names, kCrLf);
-    text = join(text, col(row, "Strasse"), kCrLf);
-    text = join(text, col(row, "PLZ"), kCrLf);
-    return join(text, col(row, "Ort"), QStringLiteral(" "));
+    text = JoinNonEmpty(text, col(row, "Strasse"), kCrLf);
+    text = JoinNonEmpty(text, col(row, "PLZ"), kCrLf);
+    return JoinNonEmpty(text, col(row, "Ort"), QStringLiteral(" "));
 }
 
 std::optional<QString> STextMergeFieldText(const QString &fieldName, const QString &currentText, const QSqlRecord &row)
@@ -585,10 +569,7 @@ void TfrmSTextReport::MovePupil(bool forward)
 {
     if (!FTable.active())
         return;
-    if (forward && !FTable.atEnd())
-        FTable.moveTo(FTable.row + 1);
-    else if (!forward && !FTable.atStart())
-        FTable.moveTo(FTable.row - 1);
+    FTable.step(forward);
     pupilChanged();
 }
 
@@ -648,33 +629,27 @@ TfrmSTextReportPrint::TfrmSTextReportPrint(TfrmSTextReport &window) : QDialog(&w
                                           "senden.\nEntfernen Sie diese Markierung, bei Problem mit Ihrem Drucker."));
     cbPrintjob->setVisible(false);
     connect(rbAll, &QRadioButton::toggled, cbPrintjob, &QCheckBox::setVisible);
-    pgBar = new QProgressBar(this);
-    pgBar->setObjectName(QStringLiteral("pgBar"));
-    pgBar->setVisible(false);
-    btPrint = new QPushButton(QIcon::fromTheme(QStringLiteral("document-print")), QStringLiteral(" Drucken"), this);
-    btPrint->setObjectName(QStringLiteral("btPrint"));
-    btPrint->setDefault(true);
-    btCancel = new QPushButton(QStringLiteral(" Abbrechen"), this);
-    btCancel->setObjectName(QStringLiteral("btCancel"));
-    btPDF = new QPushButton(QIcon::fromTheme(QStringLiteral("application-pdf")), QStringLiteral("PDF"), this);
-    btPDF->setObjectName(QStringLiteral("btPDF"));
+    const WPPrintChoiceParts parts = WPBuildPrintChoice(
+        this, {titel, new QLabel(QStringLiteral("Schülerauswahl im Hauptfenster"), this), rbAktuell, rbAll, cbPrintjob},
+        "btPrint", "btCancel");
+    pgBar = parts.progress;
+    btPrint = parts.print;
+    btCancel = parts.cancel;
+    btPDF = parts.pdf;
     connect(btPrint, &QPushButton::clicked, this, &QDialog::accept);
     connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(btPDF, &QPushButton::clicked, this, &TfrmSTextReportPrint::btPDFClick);
+}
 
-    auto *lay = new QVBoxLayout(this);
-    lay->addWidget(titel);
-    lay->addWidget(new QLabel(QStringLiteral("Schülerauswahl im Hauptfenster"), this));
-    lay->addWidget(rbAktuell);
-    lay->addWidget(rbAll);
-    lay->addWidget(cbPrintjob);
-    lay->addWidget(pgBar);
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(btPDF);
-    buttons->addStretch(1);
-    buttons->addWidget(btPrint);
-    buttons->addWidget(btCancel);
-    lay->addLayout(buttons);
+std::function<bool(wp::Document &, int)> TfrmSTextReportPrint::mergeForPupil() const
+{
+    return [this](wp::Document &doc, int id) {
+        const QSqlRecord row = FWindow.pupilRow(id);
+        if (row.isEmpty())
+            return false;
+        STextMergeFields(doc, row);
+        return true;
+    };
 }
 
 bool TfrmSTextReportPrint::execute()
@@ -741,13 +716,7 @@ bool TfrmSTextReportPrint::ExportPDFAll(const QString &aFileName)
     });
     return WPSerialPdf(
         this, FWindow.wpt1->wpDocument(), ids,
-        [this](wp::Document &doc, int id) {
-            const QSqlRecord row = FWindow.pupilRow(id);
-            if (row.isEmpty())
-                return false;
-            STextMergeFields(doc, row);
-            return true;
-        },
+        mergeForPupil(),
         &formRenderer, aFileName, [this] {
             pgBar->setValue(pgBar->value() + 1);
             QApplication::processEvents();
@@ -759,12 +728,6 @@ bool TfrmSTextReportPrint::PrintAll(bool aOnePrintJob)
 {
     return WPSerialPrint(
         this, FWindow.wpt1->wpDocument(), FWindow.pupilTable().ids,
-        [this](wp::Document &doc, int id) {
-            const QSqlRecord row = FWindow.pupilRow(id);
-            if (row.isEmpty())
-                return false;
-            STextMergeFields(doc, row);
-            return true;
-        },
+        mergeForPupil(),
         &formRenderer, aOnePrintJob, QStringLiteral("ZLS Formular"));
 }

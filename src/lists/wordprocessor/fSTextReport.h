@@ -106,5 +106,7 @@ public:
     QPushButton *btPrint, *btCancel, *btPDF;
 
 private:
+    // Fills a copy of the form for one pupil of the list.
+    std::function<bool(wp::Document &doc, int pupilId)> mergeForPupil() const;
     TfrmSTextReport &FWindow;
 };

@@ -102,6 +102,14 @@ bool WPPupilTable::locate(int id)
     return true;
 }
 
+void WPPupilTable::step(bool forward)
+{
+    if (forward && !atEnd())
+        moveTo(row + 1);
+    else if (!forward && !atStart())
+        moveTo(row - 1);
+}
+
 void WPPupilTable::moveTo(int newRow)
 {
     if (newRow < 0 || newRow >= ids.size())
@@ -850,10 +858,7 @@ void TfrmWPDBText::MovePupil(bool forward)
         return;
     if (!FTable.active())
         return;
-    if (forward && !FTable.atEnd())
-        FTable.moveTo(FTable.row + 1);
-    else if (!forward && !FTable.atStart())
-        FTable.moveTo(FTable.row - 1);
+    FTable.step(forward);
     btPrior->setEnabled(!FTable.atStart());
     btNext->setEnabled(!FTable.atEnd());
     FPID = FTable.currentId();

@@ -33,6 +33,8 @@ struct WPPupilTable {
     // Moves to the row of that pupil; false when the list does not hold it.
     bool locate(int id);
     void moveTo(int newRow);
+    // One row on or back, unless the list ends there.
+    void step(bool forward);
 };
 
 // The letterhead heads the first page of a new text (kept for the program's run).

@@ -590,6 +590,33 @@ void WPMailPDF(TfrmWPDBText &window)
 
 // ------------------------------------------------------------------ print dialog
 
+WPPrintChoiceParts WPBuildPrintChoice(QDialog *dialog, const QList<QWidget *> &rows, const char *printName,
+                                      const char *cancelName)
+{
+    WPPrintChoiceParts parts;
+    parts.progress = new QProgressBar(dialog);
+    parts.progress->setObjectName(QStringLiteral("pgBar"));
+    parts.progress->setVisible(false);
+    parts.print = new QPushButton(QIcon::fromTheme(QStringLiteral("document-print")), QStringLiteral(" Drucken"), dialog);
+    parts.print->setObjectName(QLatin1String(printName));
+    parts.print->setDefault(true);
+    parts.cancel = new QPushButton(QStringLiteral(" Abbrechen"), dialog);
+    parts.cancel->setObjectName(QLatin1String(cancelName));
+    parts.pdf = new QPushButton(QIcon::fromTheme(QStringLiteral("application-pdf")), QStringLiteral("PDF"), dialog);
+    parts.pdf->setObjectName(QStringLiteral("btPDF"));
+    auto *lay = new QVBoxLayout(dialog);
+    for (QWidget *row : rows)
+        lay->addWidget(row);
+    lay->addWidget(parts.progress);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(parts.pdf);
+    buttons->addStretch(1);
+    buttons->addWidget(parts.print);
+    buttons->addWidget(parts.cancel);
+    lay->addLayout(buttons);
+    return parts;
+}
+
 TfrmWPDBTextPrint::TfrmWPDBTextPrint(TfrmWPDBText &window) : QDialog(&window), FWindow(window)
 {
     setObjectName(QStringLiteral("frmWPDBTextPrint"));
@@ -613,16 +640,12 @@ TfrmWPDBTextPrint::TfrmWPDBTextPrint(TfrmWPDBText &window) : QDialog(&window), F
                                           "senden.\r\n\r\nEntfernen Sie diese Markierung, bei Problem mit Ihrem Drucker."));
     cbPrintjob->setVisible(false);
     connect(rbAktuell, &QRadioButton::toggled, this, [this](bool on) { cbPrintjob->setVisible(!on); });
-    pgBar = new QProgressBar(this);
-    pgBar->setObjectName(QStringLiteral("pgBar"));
-    pgBar->setVisible(false);
-    btDrucken = new QPushButton(QIcon::fromTheme(QStringLiteral("document-print")), QStringLiteral(" Drucken"), this);
-    btDrucken->setObjectName(QStringLiteral("btDrucken"));
-    btDrucken->setDefault(true);
-    btAbbrechen = new QPushButton(QStringLiteral(" Abbrechen"), this);
-    btAbbrechen->setObjectName(QStringLiteral("btAbbrechen"));
-    btPDF = new QPushButton(QIcon::fromTheme(QStringLiteral("application-pdf")), QStringLiteral("PDF"), this);
-    btPDF->setObjectName(QStringLiteral("btPDF"));
+    const WPPrintChoiceParts parts = WPBuildPrintChoice(
+        this, {lbTitel, auswahl, rbAktuell, rbSeriendruck, rbAkteKomplett, cbPrintjob}, "btDrucken", "btAbbrechen");
+    pgBar = parts.progress;
+    btDrucken = parts.print;
+    btAbbrechen = parts.cancel;
+    btPDF = parts.pdf;
     connect(btDrucken, &QPushButton::clicked, this, &QDialog::accept);
     connect(btAbbrechen, &QPushButton::clicked, this, &TfrmWPDBTextPrint::reject);
     connect(btPDF, &QPushButton::clicked, this, &TfrmWPDBTextPrint::btPDFClick);
@@ -636,21 +659,6 @@ TfrmWPDBTextPrint::TfrmWPDBTextPrint(TfrmWPDBText &window) : QDialog(&window), F
                             (gSchueler ? gSchueler->Name : QString()));
     rbSeriendruck->setText(QStringLiteral(" Seriendruck - Dokument für alle ") + QString::number(table.ids.size()) +
                            QStringLiteral(" Schüler"));
-
-    auto *lay = new QVBoxLayout(this);
-    lay->addWidget(lbTitel);
-    lay->addWidget(auswahl);
-    lay->addWidget(rbAktuell);
-    lay->addWidget(rbSeriendruck);
-    lay->addWidget(rbAkteKomplett);
-    lay->addWidget(cbPrintjob);
-    lay->addWidget(pgBar);
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(btPDF);
-    buttons->addStretch(1);
-    buttons->addWidget(btDrucken);
-    buttons->addWidget(btAbbrechen);
-    lay->addLayout(buttons);
 }
 
 TfrmWPDBTextPrint::~TfrmWPDBTextPrint() = default;

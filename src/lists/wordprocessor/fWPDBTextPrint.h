@@ -59,6 +59,15 @@ void WPMailPDF(TfrmWPDBText &window);
 int SendMAPIMail(QWidget *owner, const QString &Subject, const QString &Body, const QString &FileName,
                  const QString &RecipientEMail);
 
+// The shared part of the print choices: the rows given, a hidden progress bar
+// and the buttons "PDF", " Drucken" (confirms) and " Abbrechen" (names given).
+struct WPPrintChoiceParts {
+    QProgressBar *progress;
+    QPushButton *print, *cancel, *pdf;
+};
+WPPrintChoiceParts WPBuildPrintChoice(QDialog *dialog, const QList<QWidget *> &rows, const char *printName,
+                                      const char *cancelName);
+
 class TfrmWPDBTextPrint : public QDialog {
     Q_OBJECT
 public:

@@ -1,5 +1,6 @@
 #include "lists/wordprocessor/zlBrief.h"
 
+#include "core/ZLText.h"
 #include "platform/os/Clock.h"
 
 #include <QSqlRecord>
@@ -7,19 +8,6 @@
 
 TZLBrief *gBrief = nullptr;
 
-namespace {
-
-// The second part behind the first with the separator, or the non-empty one.
-QString join(const QString &first, const QString &second, const QString &separator)
-{
-    if (first.isEmpty())
-        return second;
-    if (second.isEmpty())
-        return first;
-    return first + separator + second;
-}
-
-} // namespace
 
 TZLBrief::TZLBrief() : Datum(os::Clock::now()) {}
 
@@ -39,14 +27,14 @@ QString TZLBrief::EMPFPostanschrift() const
     const QString crlf = QStringLiteral("\r\n");
     QString text;
     for (const QString *part : {&EMPFAnrede, &EMPFName1, &EMPFName2, &EMPFName3})
-        text = join(text, *part, crlf);
+        text = JoinNonEmpty(text, *part, crlf);
     // A post-office box replaces the street.
     if (!text.contains(QLatin1String("Postfach")))
-        text = join(text, join(EMPFStrasse, EMPFHausNr, QStringLiteral(" ")), crlf);
+        text = JoinNonEmpty(text, JoinNonEmpty(EMPFStrasse, EMPFHausNr, QStringLiteral(" ")), crlf);
     QString ort = (EMPFStaat == QLatin1String("D")) ? QString() : EMPFStaat;
-    ort = join(ort, EMPFPLZ, QStringLiteral(" "));
-    ort = join(ort, EMPFOrt, QStringLiteral("  "));
-    return join(text, ort, crlf);
+    ort = JoinNonEmpty(ort, EMPFPLZ, QStringLiteral(" "));
+    ort = JoinNonEmpty(ort, EMPFOrt, QStringLiteral("  "));
+    return JoinNonEmpty(text, ort, crlf);
 }
 
 QString TZLBrief::GetFieldText(const QString &FieldName, const QString &OldText) const
