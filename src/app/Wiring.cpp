@@ -25,6 +25,7 @@
 #include "grades/fNotensammlung.h"
 #include "grades/fNotensammlungEintragAlleText.h"
 #include "grades/fNotensammlungInZeugnisse.h"
+#include "grades/ZLSLE.h"
 #include "grades/fStatistik.h"
 #include "grades/fUebersichtFehlzeiten.h"
 #include "grades/fUebersichtschulempfehlungen.h"
@@ -224,6 +225,23 @@ void listenVerdrahten()
         preview.mEnableEdit = true;
         preview.ExecuteLeerformular(QStringLiteral("Formular ") + QFileInfo(chooser.FileName).fileName(), chooser.FileName,
                                     QString());
+    };
+    // The statistics form prints the recommendations of the current school year,
+    // once for all pupils and once for those of foreign nationality.
+    lists.SLEStatistik = []() -> bool {
+        if (!dmData || !dmData->Connection() || !gSchule)
+            return false;
+        try {
+            CalcSLEStatistik(*dmData->Connection(), gSchule->Schuljahr, false, gSLEStatistik);
+            CalcSLEStatistik(*dmData->Connection(), gSchule->Schuljahr, true, gSLEStatistikAL);
+            return true;
+        } catch (const db::Error &e) {
+            ShowPlainMessage(e.message());
+            return false;
+        }
+    };
+    TfrmPreviewFR::SLEStatistikValue = [](const QString &name, const QString &current) {
+        return SLEStatistikValue(name, current);
     };
     lists.Textbausteinliste = [] {
         if (!gTextbausteine)

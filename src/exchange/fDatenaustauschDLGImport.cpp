@@ -4,8 +4,11 @@
 #include "core/ZLDialogParts.h"
 #include "core/ZLEinstellungen.h"
 #include "core/ZLProg.h"
+#include "core/PrintSelection.h"
 #include "core/fZLDBServerLoginDaten.h"
+#include "lists/fZLPreviewFR.h"
 #include "platform/db/Connection.h"
+#include "platform/report/DataSource.h"
 #include "platform/ui/Presenter.h"
 #include "records/ZLSchule.h"
 
@@ -18,6 +21,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -73,10 +77,28 @@ TfrmDatenaustauschDLGImport::TfrmDatenaustauschDLGImport(db::Connection &datei, 
     btVorschauZeugnisse =
         ZLButton(QStringLiteral("Zeugnisse"), QStringLiteral("btVorschauZeugnisse"), tbsDateiInfo);
     for (QPushButton *b : {btVorschauSchuelerdaten, btVorschauNotensammlung, btVorschauZeugnisse}) {
-        // The list previews of the file's contents are not available yet.
         b->setEnabled(false);
         vorschau->addWidget(b);
     }
+    connect(btVorschauSchuelerdaten, &QPushButton::clicked, this, [this] {
+        Vorschau(QStringLiteral("Schülerstammdaten in "),
+                 QStringLiteral("SELECT * FROM schueler ORDER BY Schulform, Stufe, Klasse, Name, Vorname"),
+                 QStringLiteral("Die ausgewählte Datei enthält keine verwendbaren Schülerdaten."),
+                 QStringLiteral("FR3_ImportVorschauSchueler"));
+    });
+    connect(btVorschauNotensammlung, &QPushButton::clicked, this, [this] {
+        Vorschau(QStringLiteral("Notensammlung in "),
+                 QStringLiteral("SELECT * FROM Notensammlung ORDER BY SJ,HJ,SNAME,SVORNAME,SID,FachKZ"),
+                 QStringLiteral("Die ausgewählte Datei enthält keine verwendbaren Noten."),
+                 QStringLiteral("FR3_ImportVorschauNoten"));
+    });
+    connect(btVorschauZeugnisse, &QPushButton::clicked, this, [this] {
+        Vorschau(QStringLiteral("Zeugnisse in "),
+                 QStringLiteral("SELECT ID,SJ,HJ,SNAME,SVORNAME,SGEBDATUM,Schulform,Stufe,Klasse,Ausstellungsdatum "
+                                "FROM zeugnisse ORDER BY SJ,HJ,SNAME,SVORNAME"),
+                 QStringLiteral("Die ausgewählte Datei enthält keine verwendbaren Zeugnisse."),
+                 QStringLiteral("FR3_ImportVorschauZeugnisse"));
+    });
     vorschau->addStretch(1);
     info->addLayout(vorschau);
     pages->addWidget(tbsDateiInfo);
@@ -214,8 +236,28 @@ void TfrmDatenaustauschDLGImport::ReadExchangeFileInfo()
             cb->setFont(f);
         }
     }
+    btVorschauSchuelerdaten->setEnabled(cbImportSchuelerdaten->isEnabled());
+    btVorschauNotensammlung->setEnabled(cbImportNotensammlung->isEnabled());
+    btVorschauZeugnisse->setEnabled(cbImportZeugnisse->isEnabled());
     if (cbImportNotensammlung->isEnabled())
         FillImportFelder();
+}
+
+void TfrmDatenaustauschDLGImport::Vorschau(const QString &titel, const QString &sql, const QString &fehler,
+                                           const QString &vorlage)
+{
+    PrintSelection.Titel = titel + QLatin1Char('"') + QFileInfo(FImportFile).fileName() + QLatin1Char('"');
+    // The window exists before the statement runs, as for every list preview.
+    TfrmPreviewFR preview(this);
+    QSqlQuery q;
+    try {
+        q = FDatei.query(sql);
+    } catch (const db::Error &) {
+        ShowPlainMessage(fehler);
+        return;
+    }
+    report::SqlDataSource zeilen(QStringLiteral("QYPrint"), &q);
+    preview.execute(QStringLiteral("Formular "), QString(), &zeilen, vorlage);
 }
 
 void TfrmDatenaustauschDLGImport::FillImportFelder()

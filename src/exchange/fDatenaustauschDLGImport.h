@@ -34,6 +34,9 @@ public:
     // The ticked subject entries; empty when all or none are ticked.
     QString NotenFilter() const;
     TAustauschImportOptionen Optionen() const;
+    // One of the three list previews of the file's contents ("Schüler", "Noten",
+    // "Zeugnisse"); a statement the file cannot answer gives `fehler` and no preview.
+    void Vorschau(const QString &titel, const QString &sql, const QString &fehler, const QString &vorlage);
 
     QStackedWidget *pages;
     QWidget *tbsDateiInfo, *tbsAuswahl;

@@ -62,7 +62,7 @@ QString sleDatei(const QString &FileName)
 // Whether the list's statement selects any row (the result is given up at once).
 bool hasRows(db::Connection &c, const TListQuery &Query)
 {
-    QSqlQuery q = c.query(Query.sql(), Query.params());
+    QSqlQuery q = c.query(Query.sql(c.dialect()), Query.params());
     const bool any = q.next();
     q.finish();
     return any;
@@ -76,7 +76,7 @@ void previewQuery(db::Connection &c, const TListQuery &Query, const QString &Tit
     TfrmPreviewFR preview(owner());
     QSqlQuery q;
     try {
-        q = c.query(Query.sql(), Query.params());
+        q = c.query(Query.sql(c.dialect()), Query.params());
     } catch (const db::Error &e) {
         ShowMessageDialog(nullptr, QStringLiteral("Fehler: Druckvorschau"), MsgText(e.message()), QStringLiteral("W"));
         return;
@@ -146,8 +146,8 @@ struct TitelListe {
 };
 void sleFormularAnlage5()
 {
-    if (FormularPrintServices().SLEStatistik)
-        FormularPrintServices().SLEStatistik();
+    if (!FormularPrintServices().SLEStatistik || !FormularPrintServices().SLEStatistik())
+        return;
     PrintSLEFormular(QStringLiteral("Erhebungsbogen nach Anlage 5.fr3"));
 }
 void zeugnisStapel(const QString &druckart)

@@ -28,6 +28,10 @@ struct TListQuery {
         return *this;
     }
     QString sql() const { return lines.join(QLatin1Char('\n')); }
+    // The statement as it runs: names in its ORDER BY line sort in German
+    // order (umlauts beside their base letters) whatever the engine's default;
+    // output names (aliases) stay as they are, the server sorts only columns by a collation.
+    QString sql(const db::Dialect &dialect) const;
     db::Params params() const;
 };
 
@@ -132,8 +136,9 @@ struct TFormularPrintServices {
     std::function<void()> Textbausteinliste;
     // The serial-document window on a template (mode 0: with pupil navigation).
     std::function<void(const QString &FileName)> SLEReport;
-    // The recommendation statistics of the current school year, computed before the form prints.
-    std::function<void()> SLEStatistik;
+    // The recommendation statistics of the current school year, computed before the
+    // form prints; false (said) when they could not be computed: nothing prints then.
+    std::function<bool()> SLEStatistik;
 };
 TFormularPrintServices &FormularPrintServices();
 // Whether the list behind a print-centre title can run now (its window exists).

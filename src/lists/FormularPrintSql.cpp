@@ -78,6 +78,27 @@ QString ohneAlle(const QString &text)
 
 } // namespace
 
+QString TListQuery::sql(const db::Dialect &dialect) const
+{
+    static const QRegularExpression nameTerm(
+        QStringLiteral("^((?:[A-Za-z]+\\.)?(?:Name|Vorname))(\\s+(?:ASC|DESC))?$"));
+    QStringList out = lines;
+    for (QString &line : out) {
+        if (!line.startsWith(QLatin1String("ORDER BY ")) || line.contains(QLatin1String("COLLATE")))
+            continue;
+        QStringList terms = line.mid(9).split(QLatin1Char(','));
+        for (QString &term : terms) {
+            const QRegularExpressionMatch m = nameTerm.match(term.trimmed());
+            if (m.hasMatch())
+                term = dialect.germanOrder(m.captured(1)) + m.captured(2);
+            else
+                term = term.trimmed();
+        }
+        line = QStringLiteral("ORDER BY ") + terms.join(QStringLiteral(", "));
+    }
+    return out.join(QLatin1Char('\n'));
+}
+
 db::Params TListQuery::params() const
 {
     const QString text = sql();
@@ -532,7 +553,7 @@ int CountSchuelerAuswahl(db::Connection &c, const QString &Klasse, const QString
     TListQuery q = SqlKlassenliste(klasse, Gruppe, Geschlecht, 0);
     q.lines.first() = QStringLiteral("SELECT COUNT(*) FROM Schueler s");
     q.lines.removeLast(); // no order for a count
-    return c.scalar(q.sql(), q.params(), 0).toInt();
+    return c.scalar(q.sql(c.dialect()), q.params(), 0).toInt();
 }
 
 int SortIndexFromSetting(const QString &IndexSchueler)

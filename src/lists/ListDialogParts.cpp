@@ -65,6 +65,9 @@ QComboBox *TListAuswahlDialog::addBox(const QString &label, const QString &objec
 void TListAuswahlDialog::addRow(QWidget *left, QWidget *right)
 {
     const int row = FGrid->rowCount();
+    // The left column keeps its whole text (a check box would otherwise be cut
+    // when the boxes on the right ask for more room).
+    left->setMinimumWidth(left->sizeHint().width());
     FGrid->addWidget(left, row, 0);
     FGrid->addWidget(right, row, 1);
 }

@@ -68,8 +68,10 @@ constexpr MasterBand kMasterBands[] = {
 QSqlRecord currentRecord(const report::DataSource &source)
 {
     QSqlRecord record;
-    for (const QString &name : source.columns()) {
-        const QVariant value = source.value(name);
+    const QStringList columns = source.columns();
+    for (int i = 0; i < columns.size(); ++i) {
+        const QString &name = columns.at(i);
+        const QVariant value = source.valueAt(i);
         QSqlField field(name, value.metaType());
         field.setValue(value);
         record.append(field);
@@ -89,8 +91,8 @@ std::unique_ptr<report::MemoryDataSource> readAllRows(report::DataSource *source
     for (int row = 0; source->seek(row); ++row) {
         QVariantList values;
         values.reserve(columns.size());
-        for (const QString &c : columns)
-            values << source->value(c);
+        for (int i = 0; i < columns.size(); ++i)
+            values << source->valueAt(i);
         rows->addRow(values);
     }
     return rows;
@@ -472,7 +474,7 @@ bool TfrmPreviewFR::executeListeAlleKlassen(const QString &, const QString &aFil
         q.values.insert(QStringLiteral("KlasseAB"), QStringLiteral("<AB>"));
         q.values.insert(QStringLiteral("Schuljahr"), PrintSelection.Schuljahr);
         q.values.insert(QStringLiteral("Halbjahr"), PrintSelection.Halbjahr);
-        const QString sql = q.sql();
+        const QString sql = q.sql(c.dialect());
         const db::Params p = q.params();
         bool open = false;
         if (!sql.isEmpty()) {

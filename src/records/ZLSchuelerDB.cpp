@@ -8,6 +8,7 @@
 #include "records/ZLSchueler.h"
 #include "records/ZLSchule.h"
 
+#include <QHash>
 #include <QSqlField>
 #include <QSqlRecord>
 #include <cmath>
@@ -248,10 +249,37 @@ const std::vector<Zuordnung> &spaltenKarte()
     return karte;
 }
 
+// For each entry of the map, the position of its column in the row (-1: none).
+// A list loads one pupil per printed row from records of a hundred columns:
+// the row's names are read once, not searched for every entry.
+std::vector<int> spaltenPositionen(const QSqlRecord &row)
+{
+    static const QHash<QString, std::vector<int>> eintraege = [] {
+        QHash<QString, std::vector<int>> h;
+        const std::vector<Zuordnung> &karte = spaltenKarte();
+        for (int i = 0; i < int(karte.size()); ++i)
+            h[QString::fromLatin1(karte[i].spalte).toLower()].push_back(i);
+        return h;
+    }();
+    std::vector<int> positionen(spaltenKarte().size(), -1);
+    for (int i = 0; i < row.count(); ++i) {
+        const auto it = eintraege.constFind(row.fieldName(i).toLower());
+        if (it == eintraege.cend())
+            continue;
+        for (int eintrag : it.value())
+            if (positionen[eintrag] < 0) // the first column of a name counts, as by name
+                positionen[eintrag] = i;
+    }
+    return positionen;
+}
+
 void uebernehmen(const QSqlRecord &row, TZLSchueler &s)
 {
-    for (const Zuordnung &z : spaltenKarte()) {
-        const int index = row.indexOf(QLatin1String(z.spalte));
+    const std::vector<int> positionen = spaltenPositionen(row);
+    const std::vector<Zuordnung> &karte = spaltenKarte();
+    for (size_t eintrag = 0; eintrag < karte.size(); ++eintrag) {
+        const Zuordnung &z = karte[eintrag];
+        const int index = positionen[eintrag];
         if (index < 0)
             continue;
         const QVariant v = row.value(index);

@@ -10,8 +10,11 @@
 #include "core/ZLPasswordHash.h"
 #include "core/ZLProg.h"
 #include "core/zlWeb.h"
+#include "lists/FormularPrint.h"
+#include "lists/fZLPreviewFR.h"
 #include "platform/db/Connection.h"
 #include "platform/formats/Zip.h"
+#include "platform/report/Report.h"
 #include "platform/ui/Ribbon.h"
 #include "records/ZLSchule.h"
 #include "support/SchoolDatabase.h"
@@ -412,6 +415,37 @@ private Q_SLOTS:
             // The new pupil has no birth date: the report card keeps its own.
             QCOMPARE(q.value(6).toString(), QStringLiteral("2012-03-04"));
         }
+    }
+
+    // The statistics form counts the current year's recommendations before it prints.
+    void statisticsFormCountsRecommendations()
+    {
+        db::Connection &c = m_school->db();
+        for (const char *staat : {"D", "TR"})
+            c.exec(QStringLiteral("INSERT INTO Schueler (Name, Vorname, Klasse, Staat, SchulempfehlungAM, "
+                                  "SchulempfehlungSJ) VALUES ('N', 'V', '4a', :St, 'GY', :SJ)"),
+                   {{QStringLiteral("St"), QLatin1String(staat)}, {QStringLiteral("SJ"), gSchule->Schuljahr}});
+        const QString form = gProg->TemplateDir() + QStringLiteral("Schullaufbahnempfehlung/Erhebungsbogen nach Anlage 5.fr3");
+        QVERIFY(QDir().mkpath(QFileInfo(form).path()));
+        QFile f(form);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?><report version=\"1\"><page name=\"Seite1\">"
+                "<band kind=\"reportTitle\" name=\"Titel\" height=\"10\">"
+                "<text name=\"Memo1\" x=\"0\" y=\"0\" width=\"80\" height=\"5\">[SLE.UG_GY]/[SLE.UG_GY-AL]</text>"
+                "</band></page></report>");
+        f.close();
+        QVERIFY(ListAvailable(QStringLiteral("Erhebungsbogen nach Anlage 5")));
+        QString printed;
+        kvtest::presenter().answerDialog([&printed](QDialog *d) {
+            if (auto *preview = qobject_cast<TfrmPreviewFR *>(d))
+                for (const report::PreparedPage &p : preview->Report().prepared().pages)
+                    for (const report::PreparedObject &o : p.objects)
+                        if (o.name == QLatin1String("Memo1"))
+                            printed = o.text;
+            return 1;
+        });
+        PrintListByTitle(QStringLiteral("Erhebungsbogen nach Anlage 5"), true);
+        QCOMPARE(printed, QStringLiteral("2/1"));
     }
 
     void templateCollectionSaved_data()

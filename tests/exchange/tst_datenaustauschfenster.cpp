@@ -5,6 +5,9 @@
 #include "core/ZLProg.h"
 #include "exchange/fDatenaustausch.h"
 #include "exchange/fDatenaustauschDLGImport.h"
+#include "lists/fZLPreviewFR.h"
+#include "platform/db/Connection.h"
+#include "platform/report/Report.h"
 #include "platform/os/VolumeWatcher.h"
 #include "records/PupilsDB.h"
 #include "records/ZLSchule.h"
@@ -101,6 +104,71 @@ private Q_SLOTS:
         QCOMPARE(w.lbUSBDrive->text(), QStringLiteral("Laufwerk /media/stick entfernt"));
         QVERIFY(w.FExportDir.isEmpty());
         QVERIFY(w.isVisible());
+    }
+
+    // The three previews list what the file holds under its name; a part the file
+    // lacks has no preview, a part it cannot answer says so.
+    void vorschauen_data() { addEngineRows(); }
+    void vorschauen()
+    {
+        KV_PUPILS_DB(s);
+        s.pupil(QStringLiteral("Bode"), QStringLiteral("Bert"), QStringLiteral("4b"));
+        QTemporaryDir dir;
+        const QString pfad = dir.filePath(QStringLiteral("Klasse 3a.kvdat"));
+        auto datei = db::Connection::openPlainFile(pfad);
+        datei->exec(QStringLiteral("CREATE TABLE Schueler (ID INTEGER, Name TEXT, Vorname TEXT, Klasse TEXT, "
+                                   "Schulform TEXT, Stufe INTEGER, Geburtsdatum DATE, SNR TEXT, Geschlecht TEXT)"));
+        datei->exec(QStringLiteral("INSERT INTO Schueler VALUES (1, 'Albers', 'Anna', '3a', 'GS', 3, '2015-04-01', "
+                                   "'17', 'W')"));
+        datei->exec(QStringLiteral("CREATE TABLE Notensammlung (ID INTEGER, SID INTEGER, SJ INTEGER, HJ INTEGER, "
+                                   "SNAME TEXT, SVORNAME TEXT, SGEBDATUM DATE, FachKZ TEXT, Note TEXT, Kurs TEXT, "
+                                   "Text TEXT, Anmerkung TEXT, FachName TEXT)"));
+        datei->exec(QStringLiteral("INSERT INTO Notensammlung VALUES (1, 1, 2024, 1, 'Albers', 'Anna', '2015-04-01', "
+                                   "'D', '2', '', 'liest gern', '', '')"));
+        // A table by the right name that lacks the columns the preview asks for.
+        datei->exec(QStringLiteral("CREATE TABLE Zeugnisse (ID INTEGER)"));
+
+        TfrmDatenaustauschDLGImport dlg(*datei, pfad);
+        QVERIFY(dlg.btVorschauSchuelerdaten->isEnabled());
+        QVERIFY(dlg.btVorschauNotensammlung->isEnabled());
+        QVERIFY(dlg.btVorschauZeugnisse->isEnabled());
+
+        auto vorschau = [](QPushButton *knopf) {
+            QStringList alles;
+            presenter().answerDialog([&alles](QDialog *d) {
+                auto *w = qobject_cast<TfrmPreviewFR *>(d);
+                if (!w)
+                    return -1;
+                for (const report::PreparedPage &p : w->Report().prepared().pages)
+                    for (const report::PreparedObject &o : p.objects)
+                        alles << o.text;
+                return 1;
+            });
+            knopf->click();
+            return alles.join(QLatin1Char('|'));
+        };
+        const QString schueler = vorschau(dlg.btVorschauSchuelerdaten);
+        QVERIFY2(schueler.contains(QStringLiteral("Schülerstammdaten in \"Klasse 3a.kvdat\"")), qPrintable(schueler));
+        // The file's pupil, never the school's pupil of the same ID.
+        QVERIFY2(schueler.contains(QStringLiteral("Albers")), qPrintable(schueler));
+        QVERIFY2(!schueler.contains(QStringLiteral("Bode")), qPrintable(schueler));
+        const QString noten = vorschau(dlg.btVorschauNotensammlung);
+        QVERIFY2(noten.contains(QStringLiteral("Notensammlung in \"Klasse 3a.kvdat\"")), qPrintable(noten));
+        QVERIFY2(noten.contains(QStringLiteral("2024/2025 1. Halbjahr")), qPrintable(noten));
+        QVERIFY2(noten.contains(QStringLiteral("2\nliest gern")), qPrintable(noten));
+        QVERIFY2(noten.contains(QStringLiteral("Albers, Anna 1.4.2015")), qPrintable(noten));
+
+        dlg.btVorschauZeugnisse->click();
+        const Shown &meldung = presenter().shown().last();
+        QCOMPARE(meldung.kind, Shown::Message);
+        QVERIFY((meldung.instruction + meldung.content)
+                    .contains(QStringLiteral("Die ausgewählte Datei enthält keine verwendbaren Zeugnisse.")));
+
+        // Without grades the grade preview is off, as is the choice of single grades.
+        datei->exec(QStringLiteral("DROP TABLE Notensammlung"));
+        TfrmDatenaustauschDLGImport ohne(*datei, pfad);
+        QVERIFY(!ohne.btVorschauNotensammlung->isEnabled());
+        QVERIFY(!ohne.cbImportNotensammlung->isEnabled());
     }
 
     // The office writes class 3a; the same database reads the file back with new data.

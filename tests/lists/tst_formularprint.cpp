@@ -37,7 +37,7 @@ namespace {
 QStringList rows(db::Connection &c, const TListQuery &q, const QString &column)
 {
     QStringList out;
-    QSqlQuery r = c.query(q.sql(), q.params());
+    QSqlQuery r = c.query(q.sql(c.dialect()), q.params());
     while (r.next())
         out << r.value(column).toString();
     return out;
@@ -275,6 +275,12 @@ private Q_SLOTS:
                  names(QStringLiteral("Brandt")));
         QCOMPARE(rows(c, SqlNotensammlungEinzelfach(2024, 1, QStringLiteral("DE"), QStringLiteral("5a"), QString(), 1), name),
                  names(QStringLiteral("Brandt"), QStringLiteral("Albers")));
+
+        // Names sort in German order on every engine: umlauts beside their base letters.
+        for (const char *n : {"Zander", "Özdemir", "Ober"})
+            school.pupil(QString::fromUtf8(n), QStringLiteral("Eva"), QStringLiteral("9z"));
+        QCOMPARE(rows(c, SqlSchuelerliste(QStringLiteral("9z")), name),
+                 names(QStringLiteral("Ober"), QStringLiteral("Özdemir"), QStringLiteral("Zander")));
     }
 
     // The text of statements the lists depend on, and the pure helpers.
@@ -283,6 +289,10 @@ private Q_SLOTS:
         QVERIFY(SqlZeugnisliste(QString(), 0, QString(), -1)
                     .sql()
                     .endsWith(QLatin1String("WHERE ID IS Not NULL\nORDER BY Schuljahr DESC, Halbjahr DESC, Klasse, Name")));
+        TListQuery sortiert;
+        sortiert << QStringLiteral("SELECT * FROM Zeugnisse z") << QStringLiteral("ORDER BY s.Name DESC, z.Vorname,Schuljahr");
+        QCOMPARE(sortiert.sql(db::Dialect(db::Engine::SQLite)).section(QLatin1Char('\n'), 1),
+                 QStringLiteral("ORDER BY s.Name COLLATE DE DESC, z.Vorname COLLATE DE, Schuljahr"));
         const TListQuery akten = SqlAkteneintraege(7);
         QVERIFY(akten.lines.contains(QStringLiteral("AND d.PID=:PID")));
         QCOMPARE(akten.lines.last(), QStringLiteral("ORDER BY d.DatumE DESC"));

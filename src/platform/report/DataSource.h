@@ -3,6 +3,7 @@
 // query, or in memory. Rows are addressed by index so the engine can step back
 // (a group footer is laid out with the last row of its group current).
 
+#include <QHash>
 #include <QList>
 #include <QSqlRecord>
 #include <QString>
@@ -26,10 +27,24 @@ public:
     int currentRow() const { return m_row; }
     // Column value of the current row; an invalid QVariant when the column is missing.
     virtual QVariant value(const QString &column) const = 0;
+    // The same by position in columns(): reading whole rows looks no name up.
+    virtual QVariant valueAt(int column) const = 0;
     virtual bool hasColumn(const QString &column) const = 0;
     virtual QStringList columns() const = 0;
 
 protected:
+    // Column names compare without regard to case; a list reads many values per
+    // row from tables of a hundred columns, so names are looked up in a hash.
+    class ColumnIndex {
+    public:
+        void assign(const QStringList &columns);
+        int indexOf(const QString &column) const;
+        const QStringList &names() const { return m_names; }
+
+    private:
+        QStringList m_names;
+        QHash<QString, int> m_index; // exact and lower-case spellings
+    };
     int m_row = -1;
 
 private:
@@ -45,12 +60,12 @@ public:
 
     bool seek(int row) override;
     QVariant value(const QString &column) const override;
+    QVariant valueAt(int column) const override;
     bool hasColumn(const QString &column) const override;
-    QStringList columns() const override { return m_columns; }
+    QStringList columns() const override { return m_columns.names(); }
 
 private:
-    int indexOf(const QString &column) const;
-    QStringList m_columns;
+    ColumnIndex m_columns;
     QList<QVariantList> m_rows;
 };
 
@@ -63,6 +78,7 @@ public:
 
     bool seek(int row) override;
     QVariant value(const QString &column) const override;
+    QVariant valueAt(int column) const override;
     bool hasColumn(const QString &column) const override;
     QStringList columns() const override;
     // Re-reads the query from its first row (after it was executed anew).
@@ -70,7 +86,8 @@ public:
 
 private:
     QSqlQuery *m_query;
-    QList<QSqlRecord> m_rows;
+    ColumnIndex m_columns;  // of the rows read so far
+    QList<QVariantList> m_rows;
     bool m_exhausted = false;
     bool m_started = false;
 };
