@@ -183,14 +183,11 @@ TfrmAuswahlPID::TfrmAuswahlPID(db::Connection &connection, WPPupilTable &table, 
     resize(420, 560);
 }
 
-void TfrmAuswahlPID::done(int r)
-{
-    if (r == QDialog::Accepted && sg->currentRow() >= 0)
-        FTable.moveTo(sg->currentRow());
-    QDialog::done(r);
-}
-
 bool TfrmAuswahlPID::execute()
 {
-    return ui::Presenter::instance().execDialog(this) == QDialog::Accepted;
+    if (ui::Presenter::instance().execDialog(this) != QDialog::Accepted)
+        return false;
+    if (sg->currentRow() >= 0)
+        FTable.moveTo(sg->currentRow());
+    return true;
 }

@@ -44,9 +44,6 @@ public:
     QTableWidget *sg;
     QPushButton *btOK;
 
-protected:
-    void done(int r) override;
-
 private:
     WPPupilTable &FTable;
 };

@@ -615,7 +615,7 @@ private Q_SLOTS:
         QVERIFY(dark(paper, px(0.95), px(14.85)));
         QVERIFY(dark(paper, 1, paper.height() / 2));                 // frame on the page edge
         QVERIFY(dark(paper, paper.width() / 2, paper.height() - 2));
-        const auto yellow = [](QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 80; };
+        const auto yellow = [](QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 180; };
         QCOMPARE(countColour(paper, yellow), 0);
         const QImage screen = pages->renderPage(0, dpi, wp::PaintTarget::Screen);
         QVERIFY(countColour(screen, yellow) > 0);
