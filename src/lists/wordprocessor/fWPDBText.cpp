@@ -833,6 +833,8 @@ void TfrmWPDBText::SetView(TViewMode Value)
 
 void TfrmWPDBText::UpdateStatus()
 {
+    if (!wpStatus)
+        return;  // still being built
     if (!wpStatus->isVisibleTo(this) && !WPTAnsichtOptionen.ShowStatusline)
         return;
     const wp::Editor::Status s = wpt1->status();

@@ -110,11 +110,11 @@ public:
     // Loads a stored document into the editor; false (editor empty) when unreadable.
     bool loadStoredDocument(int aDID);
 
-    wp::Editor *wpt1;
-    QStatusBar *wpStatus;
-    QLabel *wpPanels[6];
-    QTabBar *tabDok;
-    QLabel *lbName;
+    wp::Editor *wpt1 = nullptr;
+    QStatusBar *wpStatus = nullptr;
+    QLabel *wpPanels[6] = {};
+    QTabBar *tabDok = nullptr;
+    QLabel *lbName = nullptr;
     QWidget *pnlTop;
     QToolButton *btPrior, *btNext, *btSchuelerAuswahl, *btFormular, *btDokOeffnen, *btDokSpeichern,
         *btTextbausteine, *btZoomSeite, *btZoomBreite, *btZoom100, *btFelder, *btFormularmodus, *btDrucken,
