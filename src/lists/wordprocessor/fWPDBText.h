@@ -135,7 +135,6 @@ private:
     void buildTopPanel();
     void emptyEditor();
     void tabClicked(int index);
-    void showField(const QString &prefix, const QString &name);
     void afterTemplateLoaded();
 
     TZLDokumente &FDocs;
