@@ -10,6 +10,7 @@
 #include "core/DataRecords.h"
 #include "core/PrintSelection.h"
 #include "core/Progini.h"
+#include "core/ZLFiles.h"
 #include "core/ZLProg.h"
 #include "core/fZLDirBackupZIP.h"
 #include "core/fZLRTFMessageWPT.h"
@@ -17,6 +18,7 @@
 #include "exchange/fImportMessage.h"
 #include "grades/ZLDatenLoeschen.h"
 #include "grades/ZLNotensammlungZeugnis.h"
+#include "grades/ZLZensurenPraesentation.h"
 #include "grades/fDatenLoeschen.h"
 #include "grades/fFachUmbenennen.h"
 #include "grades/fFehlzeiten.h"
@@ -49,6 +51,7 @@
 #include "records/fDLGFaecher.h"
 #include "records/fGruppen.h"
 #include "records/fSchuelerdaten.h"
+#include "reportcards/ZLFormular.h"
 #include "reportcards/ZLMusterZeugnisse.h"
 #include "reportcards/ZLTextbau.h"
 #include "reportcards/fEintragAlleText.h"
@@ -61,6 +64,9 @@
 #include "reportcards/fZeugnisseAendern.h"
 #include "reportcards/fZeugnisseAnlegen.h"
 #include "reportcards/fZeugnisseHJVerschieben.h"
+#include "reportcards/fZLWPFormularEdit.h"
+#include "reportcards/fVorlagenAuswahl.h"
+#include "reportcards/fZeugniskopf.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -124,6 +130,112 @@ QString zeugnisKategorie()
 {
     return QStringLiteral("Zeugnis ") + (gSchule ? gSchule->bundesland : QString());
 }
+
+// --- The template editor: the template menu's report-card templates.
+void formulareditorVerdrahten()
+{
+    TfrmMain::RegisterCommand(QStringLiteral("pmnuEditZeugnisformulare"), [](TfrmMain &w) {
+        if (!MainCommands::adminGate() || !gProg || !CheckWriteAccess(gProg->TemplateDir(), true))
+            return;
+        TfrmFormularAuswahl chooser(&w);
+        chooser.Directory = gProg->TemplateDir();
+        chooser.FileExtension = QStringLiteral("KVZ");
+        chooser.ShowNeuesFormular(true);
+        if (!chooser.Execute(zeugnisKategorie(), QString()))
+            return;
+        const QString datei = chooser.FileName;
+        if (datei != QLatin1String(NeuesFormularKVZ) && !QFileInfo::exists(datei))
+            return;
+        TfrmZLWPFormularEdit editor(&w);
+        editor.pnHinweisZeugnisformulare->setVisible(true);
+        editor.execute(datei, gProg->ProgDir() + QStringLiteral("Formulare"));
+    });
+    // The school's header documents: from the template menu, the settings, the
+    // chooser, creation and the header-data dialog.
+    ZeugniskopfEditor() = [](QWidget *owner) {
+        TfrmZeugniskopf window(owner);
+        window.execute();
+    };
+    TfrmZeugniskopf::DownloadFenster() = [](QWidget *owner) {
+        TfrmDownloadFormulare window(owner);
+        window.execute();
+    };
+    auto verschoben = [](TfrmMain &w, QDialog &d) { d.move(w.frameGeometry().topLeft() + QPoint(20, 20)); };
+    TfrmMain::RegisterCommand(QStringLiteral("pmnuEditZeugniskopf"), [verschoben](TfrmMain &w) {
+        if (!MainCommands::adminGate())
+            return;
+        TfrmZeugniskopf window(&w);
+        verschoben(w, window);
+        window.execute();
+        w.RefreshView();
+    });
+    TfrmMain::RegisterCommand(QStringLiteral("pmnuFormulareBearbeitenBriefkopf"), [verschoben](TfrmMain &w) {
+        if (!MainCommands::adminGate())
+            return;
+        TfrmWPTextBriefkopf window(&w);
+        verschoben(w, window);
+        window.execute();
+    });
+
+    // Document templates: the chooser on a folder of the template folder, then the editor.
+    auto dokumentvorlagen = [](TfrmMain &w, const QString &unterordner, bool warten) {
+        if (!MainCommands::adminGate() || !gProg)
+            return;
+        const QString ordner = gProg->TemplateDir() + unterordner + QLatin1Char('/');
+        if (!CheckWriteAccess(ordner, true))
+            return;
+        TfrmWPTextFormularsammlung chooser(&w);
+        chooser.Directory = ordner;
+        chooser.FileExtension = QStringLiteral("wdv");
+        chooser.cbFormularkopf->setVisible(false);
+        if (!chooser.execute() || !QFileInfo::exists(chooser.FileName))
+            return;
+        if (warten)
+            gProg->ShowWaitInfo(QStringLiteral("Formulareditor wird gestartet."));
+        TfrmZLWPFormularEdit editor(&w);
+        if (warten)
+            gProg->HideWaitInfo();
+        editor.execute(chooser.FileName, ordner);
+    };
+    TfrmMain::RegisterCommand(QStringLiteral("pmnuFormulareBearbeitenTextvorlagen"),
+                              [dokumentvorlagen](TfrmMain &w) { dokumentvorlagen(w, QStringLiteral("Dokumentvorlagen"), false); });
+    TfrmMain::RegisterCommand(QStringLiteral("mnuFormulareBearbeitenSLE"),
+                              [dokumentvorlagen](TfrmMain &w) { dokumentvorlagen(w, QStringLiteral("Schullaufbahnempfehlung"), true); });
+
+    // List templates: band reports go to the designer, word-processor lists to the editor.
+    auto listenvorlagen = [](TfrmMain &w, const QString &wurzel, const QString &editorEndung) {
+        if (!MainCommands::adminGate() || !gProg || !CheckWriteAccess(gProg->TemplateDir(), true))
+            return;
+        TfrmZLFormularAuswahlFR chooser(&w);
+        chooser.RootDir = wurzel;
+        if (!chooser.Execute(QString(), QString()) || !QFileInfo::exists(chooser.FileName))
+            return;
+        const QString endung = QFileInfo(chooser.FileName).suffix().toLower();
+        if (endung == u"fr3" || editorEndung.isEmpty()) {
+            TfrmPreviewFR designer(editorEndung == u"kvl" ? nullptr : &w);
+            designer.executeEdit(chooser.FileName);
+        } else if (endung == editorEndung) {
+            TfrmZLWPFormularEdit editor(&w);
+            editor.execute(chooser.FileName, QFileInfo(chooser.FileName).absolutePath());
+        }
+    };
+    TfrmMain::RegisterCommand(QStringLiteral("pmnuFormulareBearbeitenKlassenlisten"), [listenvorlagen](TfrmMain &w) {
+        listenvorlagen(w, gProg ? gProg->TemplateDir() + QStringLiteral("Klassenlisten") : QString(), QStringLiteral("skl"));
+    });
+    TfrmMain::RegisterCommand(QStringLiteral("pmnuFormulareBearbeitenZensurenlisten"), [listenvorlagen](TfrmMain &w) {
+        listenvorlagen(w, gProg ? gProg->TemplateDir() : QString(), QStringLiteral("kvl"));
+    });
+    TfrmMain::RegisterCommand(QStringLiteral("pmnuFormulareBearbeitenBeamer"), [listenvorlagen](TfrmMain &w) {
+        listenvorlagen(w, gProg ? gProg->TemplateDir() + QStringLiteral("Bildschirmpraesentation Konferenz") : QString(),
+                       QString());
+    });
+    TZensurenPraesentation::VorlageWaehlen() = [](QWidget *owner, const QString &rootDir) {
+        TfrmZLFormularAuswahlFR chooser(owner);
+        chooser.RootDir = rootDir;
+        return chooser.Execute(QString(), QString()) ? chooser.FileName : QString();
+    };
+}
+// --- end of the template editor
 
 // "Neu": the report cards of the current pupil's class.
 void btZeugnisNeuKlasseClick(TfrmMain &w)
@@ -639,6 +751,11 @@ void WireDataModule(TdmData &data)
         if (gDokumente)
             gDokumente->Setup();
     };
+    // The template collection: bound at every opening of a school database.
+    data.SetupFormulare = [] {
+        if (gFormularsammlung)
+            gFormularsammlung->Setup();
+    };
     // Text modules: the store is set up at every opening of a school database.
     data.SetupTextbausteine = [] {
         if (gTextbausteine)
@@ -778,6 +895,7 @@ void WireProgram()
     versetzungVerdrahten();
     dokumenteVerdrahten();
     konferenzVerdrahten();
+    formulareditorVerdrahten();
     textverarbeitungVerdrahten();
 }
 

@@ -17,6 +17,7 @@
 #include "records/ZLSchuldatenDB.h"
 #include "records/ZLSchule.h"
 #include "records/ZLZeugnis.h"
+#include "reportcards/ZLFormular.h"
 #include "reportcards/ZLTextbau.h"
 
 #include <QApplication>
@@ -126,7 +127,7 @@ std::vector<TZLStartupUnit> &units()
         {"ZLWPFelder", nullptr, nullptr},       // WPTAnsichtOptionen
         {"zlWeb", nullptr, nullptr},            // gFtp
         {"ZLDokument", &ZLDokumentInit, &ZLDokumentFinalize},  // gDokumente
-        {"ZLFormular", nullptr, nullptr},       // gFormularsammlung
+        {"ZLFormular", &ZLFormularsammlungInit, &ZLFormularsammlungFinalize},  // gFormularsammlung
         {"Data", &createDataSettings, &freeDataSettings},
     };
     return list;

@@ -18,6 +18,7 @@
 #include "records/ZLSchuleHelpers.h"
 #include "records/ZLZeugnis.h"
 #include "records/fZeugnisnotenDX.h"
+#include "reportcards/fFormularAuswahl.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -719,8 +720,11 @@ void TfrmEinstellungen::buildSchoolPages()
     auto *btKopf = new QPushButton(QStringLiteral("Bearbeiten"), tbsSchulempfehlung);
     btKopf->setObjectName(QStringLiteral("btZeugniskopf"));
     btKopf->setToolTip(QStringLiteral("Zeugniskopf bearbeiten"));
-    // The report-card header editor is not part of the program yet.
-    btKopf->setEnabled(false);
+    btKopf->setEnabled(bool(ZeugniskopfEditor()));
+    connect(btKopf, &QPushButton::clicked, this, [this] {
+        if (ZeugniskopfEditor())
+            ZeugniskopfEditor()(this);
+    });
     sle->addWidget(formularkopf, 13, 0);
     sle->addWidget(btKopf, 13, 1, Qt::AlignLeft);
     sle->setRowStretch(14, 1);

@@ -380,6 +380,39 @@ TPrinterMargins GetPrinterMargins()
     return m;
 }
 
+void DruckbereichZeichnen(const wp::PagePaintInfo &info)
+{
+    if (!info.document || !info.isScreen())
+        return;
+    const TPrinterMargins rand = GetPrinterMargins();
+    const wp::PageSetup &seite = info.document->pageSetup();
+    if (rand.Bottom + 0.1 < seite.footerDistance / TwipsPerCm)
+        return;
+    QPainter &p = *info.painter;
+    const QRect r = info.pageRect;
+    auto px = [&](double cm) { return int(cm / 2.54 * info.xRes); };
+    auto py = [&](double cm) { return int(cm / 2.54 * info.yRes); };
+    // A landscape page turns the printer's margins with it.
+    const QRect bereich = seite.landscape ? QRect(QPoint(r.left() + px(rand.Top), r.top() + py(rand.Right)),
+                                                  QPoint(r.right() - px(rand.Bottom), r.bottom() - py(rand.Left)))
+                                          : QRect(QPoint(r.left() + px(rand.Left), r.top() + py(rand.Top)),
+                                                  QPoint(r.right() - px(rand.Right), r.bottom() - py(rand.Bottom)));
+    p.save();
+    p.setPen(QPen(Qt::gray, 1, Qt::DotLine));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(bereich);
+    QFont f(QStringLiteral("Arial"));
+    f.setPixelSize(qMax(1, py(0.2)));
+    p.setFont(f);
+    const QString text = QStringLiteral("Druckbereich: ") + GetCurrentPrinterName();
+    const QRect b = p.fontMetrics().boundingRect(text);
+    const QRect box = b.translated(r.topLeft() - b.topLeft());
+    p.fillRect(box, QColor(255, 255, 0));
+    p.setPen(Qt::red);
+    p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, text);
+    p.restore();
+}
+
 wp::ObjectTextFunction ZeugnisObjektText()
 {
     return [](const wp::Document &doc, const wp::TextObject &object, const wp::PageContext &page)

@@ -85,3 +85,6 @@ struct TPrinterMargins {
 };
 QString GetCurrentPrinterName();
 TPrinterMargins GetPrinterMargins();
+// On screen: where the printer cannot reach the footer, a dotted outline of the
+// area it does print and the printer's name in the page's corner.
+void DruckbereichZeichnen(const wp::PagePaintInfo &info);

@@ -1,4 +1,5 @@
 #include "reportcards/ZLTextbau.h"
+#include "reportcards/ZLTextbauMarkierung.h"
 
 #include "core/Data.h"
 #include "core/Progini.h"
@@ -7,6 +8,7 @@
 #include "core/ZLProg.h"
 #include "platform/db/Connection.h"
 #include "platform/os/Clock.h"
+#include "platform/wp/Fields.h"
 #include "platform/wp/Formats.h"
 #include "records/ZLSchueler.h"
 #include "records/ZLSchule.h"
@@ -24,6 +26,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSqlQuery>
+#include <QTextDocumentFragment>
 #include <QVariant>
 
 #include <map>
@@ -824,4 +827,15 @@ void ZLTextbauFinalize()
         ShowMessageDialog(nullptr, QStringLiteral("Fehler TB-F10"), MsgText(QString::fromUtf8(e.what())), QStringLiteral("I"));
     }
     gTextbausteine = nullptr;
+}
+
+QString TBTextAusMarkierung(const wp::Document &doc, const QTextCursor &selection, bool formatiert)
+{
+    if (formatiert)
+        return QString::fromUtf8(wp::save(*wp::copySelection(doc, selection)));
+    return selection.selection()
+        .toPlainText()
+        .remove(QChar::ObjectReplacementCharacter)
+        .replace(QChar::LineSeparator, QLatin1Char('\n'))
+        .trimmed();
 }

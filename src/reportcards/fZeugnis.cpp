@@ -1972,27 +1972,7 @@ void TfrmZeugnis::Seitenanzeige(const wp::PagePaintInfo &info) const
         p.drawText(QPoint(r.left() + px(0.2), r.top() + py(0.2) + py(0.4)),
                    QStringLiteral("Neues Zeugnis (noch nicht gespeichert)"));
     }
-    if (info.document) {
-        // Where the printer cannot reach the footer, show what it does print.
-        const TPrinterMargins rand = GetPrinterMargins();
-        const double fussCm = info.document->pageSetup().footerDistance / 1440.0 * 2.54;
-        if (rand.Bottom + 0.1 >= fussCm) {
-            const QRect bereich = info.document->pageSetup().landscape
-                                      ? QRect(QPoint(r.left() + px(rand.Top), r.top() + py(rand.Right)),
-                                              QPoint(r.right() - px(rand.Bottom), r.bottom() - py(rand.Left)))
-                                      : QRect(QPoint(r.left() + px(rand.Left), r.top() + py(rand.Top)),
-                                              QPoint(r.right() - px(rand.Right), r.bottom() - py(rand.Bottom)));
-            p.setPen(QPen(Qt::gray, 1, Qt::DotLine));
-            p.setBrush(Qt::NoBrush);
-            p.drawRect(bereich);
-            schrift(0.2);
-            const QString text = QStringLiteral("Druckbereich: ") + GetCurrentPrinterName();
-            const QRect box = p.fontMetrics().boundingRect(text).translated(r.topLeft() - p.fontMetrics().boundingRect(text).topLeft());
-            p.fillRect(box, QColor(255, 255, 0));
-            p.setPen(Qt::red);
-            p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, text);
-        }
-    }
+    DruckbereichZeichnen(info);
     if (DatabaseSettings.AVSVStufenFormat > 0 && info.document) {
         const QString av = VerhaltenToNote(QStringLiteral("AV"),
                                            wp::fieldText(*info.document, QStringLiteral("Text_Arbeitsverhalten@zeugnis")).value_or(QString()),

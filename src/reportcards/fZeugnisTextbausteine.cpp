@@ -19,6 +19,7 @@
 #include "records/ZLWPT.h"
 #include "records/ZLZeugnis.h"
 #include "reportcards/ZLTextbau.h"
+#include "reportcards/ZLTextbauMarkierung.h"
 #include "reportcards/fTBSelectZeugnis.h"
 
 #include <QHBoxLayout>
@@ -582,11 +583,7 @@ bool TfrmZeugnis::MarkierungAlsTextbaustein(bool formatiert)
                           QStringLiteral("I"));
         return false;
     }
-    QString text;
-    if (formatiert)
-        text = QString::fromUtf8(wp::save(*wp::copySelection(wpt1->wpDocument(), c)));
-    else
-        text = c.selection().toPlainText().remove(QChar::ObjectReplacementCharacter).replace(QChar::LineSeparator, QLatin1Char('\n')).trimmed();
+    const QString text = TBTextAusMarkierung(wpt1->wpDocument(), c, formatiert);
     gTextbausteine->ABereich = TBBereichFromField(FBereich);
     return gTextbausteine->DLGTBNewFromText(QString(), text, gTextbausteine->ABereich, 0, false, this);
 }

@@ -22,8 +22,10 @@
 #include "records/ZLZeugnis.h"
 #include "reportcards/ZLTextbau.h"
 #include "reportcards/fTBSelectZeugnis.h"
+#include "reportcards/fVorlagenAuswahl.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QInputDialog>
@@ -150,12 +152,14 @@ void SelectDocumentTemplate(QWidget *AOwner, const QString &ADirectory, QString 
         }
         return;
     }
-    // Until the template collection is at hand, the templates are chosen as files of their folder.
-    ui::FileRequest request;
-    request.caption = QStringLiteral("Formular auswählen");
-    request.directory = ADirectory;
-    request.filter = QStringLiteral("Wendora-Dokumentvorlage (*.wdv)");
-    AFileName = ui::Presenter::instance().openFileName(AOwner, request);
+    TfrmWPTextFormularsammlung chooser(AOwner);
+    chooser.Directory = ADirectory;
+    chooser.FileExtension = QStringLiteral("wdv");
+    chooser.cbFormularkopf->setChecked(letterhead);
+    if (!chooser.execute())
+        return;
+    AFileName = chooser.FileName;
+    WPTFormularkopf() = chooser.cbFormularkopf->isChecked();
 }
 
 void OpenWPDBText(QWidget *AOwner, int aPID, int aDID, const QString &aFileName, bool AOnlySinglePID)

@@ -155,6 +155,9 @@ bool Connection::tryKey(const QString &key)
         m_key = key;
         if (sqlite3_db_readonly(handle, "main") == 1)
             m_readOnly = true;
+        // Encrypted pages are small and each read from disk is decrypted again: a
+        // page cache of 32 MB keeps the pages a copy of a whole school re-reads.
+        execRaw(handle, "PRAGMA cache_size = -32768");
         registerGermanCollation(handle);
         return true;
     }

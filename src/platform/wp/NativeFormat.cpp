@@ -189,6 +189,8 @@ private:
             attr("keep-together", 1);
         if (f.hasProperty(QTextFormat::BackgroundBrush))
             attr("background", colorText(f.background().color()));
+        if (f.hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth))
+            attr("rule", 1); // a horizontal line across the paragraph
         if (f.hasProperty(QTextFormat::TabPositions)) {
             QStringList tabs;
             for (const QTextOption::Tab &t : f.tabPositions())
@@ -277,6 +279,11 @@ private:
                     attr("height-exact", 1);
                 if (cf.hasProperty(CellRotationProperty))
                     attr("rotation", cf.intProperty(CellRotationProperty));
+                // Lines along single cell edges (top, right, bottom, left).
+                if (cf.hasProperty(QTextFormat::TableCellTopBorder) || cf.hasProperty(QTextFormat::TableCellBottomBorder) ||
+                    cf.hasProperty(QTextFormat::TableCellLeftBorder) || cf.hasProperty(QTextFormat::TableCellRightBorder))
+                    attr("edges", num(cf.topBorder()) + QLatin1Char(';') + num(cf.rightBorder()) + QLatin1Char(';') +
+                                      num(cf.bottomBorder()) + QLatin1Char(';') + num(cf.leftBorder()));
                 frame(cell.begin(), cell.end());
                 x.writeEndElement();
             }
@@ -572,7 +579,11 @@ private:
                 f.setProperty(KeepTogetherProperty, v == u"1");
             else if (n == u"background")
                 f.setBackground(color(v));
-            else if (n == u"tabs") {
+            else if (n == u"rule") {
+                if (v == u"1")
+                    f.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth,
+                                  QTextLength(QTextLength::PercentageLength, 100));
+            } else if (n == u"tabs") {
                 QList<QTextOption::Tab> tabs;
                 for (QStringView t : v.split(u';')) {
                     const auto p = t.split(u':');
@@ -772,6 +783,15 @@ private:
                 cf.setProperty(RowHeightExactProperty, true);
             if (ca.hasAttribute(QLatin1String("rotation")))
                 cf.setProperty(CellRotationProperty, ca.value(QLatin1String("rotation")).toInt());
+            if (ca.hasAttribute(QLatin1String("edges"))) {
+                const auto e = ca.value(QLatin1String("edges")).split(u';');
+                if (e.size() == 4) {
+                    cf.setTopBorder(qBound(0.0, number(e[0]), 20.0));
+                    cf.setRightBorder(qBound(0.0, number(e[1]), 20.0));
+                    cf.setBottomBorder(qBound(0.0, number(e[2]), 20.0));
+                    cf.setLeftBorder(qBound(0.0, number(e[3]), 20.0));
+                }
+            }
             cf = bounded(cf);
             if (!cf.properties().isEmpty())
                 cell.setFormat(cf);

@@ -1,0 +1,450 @@
+#include "reportcards/ZLFormular.h"
+
+#include "core/Data.h"
+#include "core/ZLProg.h"
+#include "core/fZLDBServerLoginDaten.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Error.h"
+#include "platform/os/Clock.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+TZLFormularsammlung *gFormularsammlung = nullptr;
+
+void ZLFormularsammlungInit()
+{
+    if (!gFormularsammlung)
+        gFormularsammlung = new TZLFormularsammlung;
+}
+
+void ZLFormularsammlungFinalize()
+{
+    delete gFormularsammlung;
+    gFormularsammlung = nullptr;
+}
+
+void TZLFormular::Clear()
+{
+    Typ.clear();
+    SammlungID = 0;
+    FormularData.clear();
+    Kategorie.clear();
+    Name.clear();
+    Bemerkung.clear();
+    Ersteller.clear();
+    DatumE = QDateTime();
+    DatumB = QDateTime();
+    GruppeA.clear();
+    GruppeB.clear();
+}
+
+namespace {
+
+// The columns a collection file carries.
+const char *const kSpalten[] = {"SammlungID", "GruppeID", "FormularNr", "FormularCode", "Name", "Formular",
+                                "Bemerkung", "Kategorie", "TYP", "Vorschrift", "Ersteller", "GruppeA",
+                                "GruppeB", "DatumE", "DatumB"};
+
+bool wort(const QString &name, const QString &code)
+{
+    // A code counts only as a word of its own: "IGS" is no "GS".
+    const QRegularExpression re(QStringLiteral("(^|[^\\p{L}\\p{N}])") + QRegularExpression::escape(code) +
+                                QStringLiteral("($|[^\\p{L}\\p{N}])"));
+    return re.match(name).hasMatch();
+}
+
+QVariant wert(const QSqlQuery &q, const char *spalte)
+{
+    const int i = q.record().indexOf(QLatin1String(spalte));
+    return i < 0 ? QVariant() : q.value(i);
+}
+
+} // namespace
+
+TFormularEinordnung FormularEinordnen(const QString &name, const QString &kategorie, const QString &gruppeA,
+                                      const QString &gruppeB)
+{
+    TFormularEinordnung e{kategorie, gruppeA, gruppeB};
+    if (e.Kategorie.isEmpty()) {
+        if (name.contains(QLatin1String("Zeugnis")))
+            e.Kategorie = QStringLiteral("Zeugnis");
+        for (const char *s : {"Zensurenliste", "Zensurenkontrollblatt", "Beurteilungsbogen"})
+            if (name.contains(QLatin1String(s)))
+                e.Kategorie = QStringLiteral("Zensurenlisten");
+    }
+    if (e.GruppeA.isEmpty()) {
+        for (const char *land : {"NI", "HE", "NW", "RP"})
+            if (wort(name, QLatin1String(land))) {
+                e.GruppeA = QLatin1String(land);
+                break;
+            }
+    }
+    if (e.GruppeB.isEmpty()) {
+        static const QList<std::pair<QString, QString>> formen = {
+            {QStringLiteral("GS"), QStringLiteral("GS")},   {QStringLiteral("HS"), QStringLiteral("HS")},
+            {QStringLiteral("RS"), QStringLiteral("RS")},   {QStringLiteral("GY"), QStringLiteral("GYM")},
+            {QStringLiteral("GYM"), QStringLiteral("GYM")}, {QStringLiteral("OBS"), QStringLiteral("OBS")},
+            {QStringLiteral("F\u00D6S"), QStringLiteral("F\u00D6S")}, {QStringLiteral("IGS"), QStringLiteral("IGS")},
+            {QStringLiteral("GE"), QStringLiteral("GE")},   {QStringLiteral("BBS"), QStringLiteral("BBS")},
+            {QStringLiteral("BS"), QStringLiteral("BS")}};
+        for (const auto &[code, gruppe] : formen)
+            if (wort(name, code)) {
+                e.GruppeB = gruppe;
+                break;
+            }
+    }
+    return e;
+}
+
+db::Connection &TZLFormularsammlung::DB() const
+{
+    if (!dmData || !dmData->Connection())
+        throw db::Error(db::ErrorCode::General, QStringLiteral("Keine Datenbank ge\u00F6ffnet."));
+    return *dmData->Connection();
+}
+
+bool TZLFormularsammlung::Setup()
+{
+    Clear();
+    return dmData && dmData->Connection() && dmData->Connection()->tableExists(QStringLiteral("Formulare"));
+}
+
+void TZLFormularsammlung::Clear()
+{
+    AKategorie.clear();
+    AFormularID = 0;
+    AFormular.Clear();
+}
+
+int TZLFormularsammlung::GetIDFromName(const QString &aFormularName)
+{
+    return DB().scalar(QStringLiteral("SELECT ID FROM Formulare WHERE Name = :FormularName ORDER BY ID"),
+                       {{QStringLiteral("FormularName"), aFormularName}}, -1).toInt();
+}
+
+QString TZLFormularsammlung::GetNameFromID(int aFormularID)
+{
+    return DB().scalar(QStringLiteral("SELECT Name FROM Formulare WHERE ID = :FormularID"),
+                       {{QStringLiteral("FormularID"), aFormularID}}).toString();
+}
+
+int TZLFormularsammlung::GetAFormularDatenFromID(int aFormularID)
+{
+    AFormular.Clear();
+    QSqlQuery q = DB().query(QStringLiteral("SELECT ID, M, TYP, SammlungID, Kategorie, Name, Bemerkung, Ersteller, DatumE, "
+                                            "DatumB, GruppeA, GruppeB FROM Formulare WHERE ID = :FormularID"),
+                             {{QStringLiteral("FormularID"), aFormularID}});
+    // No such row: nothing of an earlier template is left behind.
+    AFormular.ID = 0;
+    if (!q.next())
+        return 0;
+    AFormular.ID = q.value(0).toInt();
+    AFormular.M = q.value(1).toBool();
+    AFormular.Typ = q.value(2).toString();
+    AFormular.SammlungID = q.value(3).toInt();
+    AFormular.Kategorie = q.value(4).toString();
+    AFormular.Name = q.value(5).toString();
+    AFormular.Bemerkung = q.value(6).toString();
+    AFormular.Ersteller = q.value(7).toString();
+    AFormular.DatumE = q.value(8).toDateTime();
+    AFormular.DatumB = q.value(9).toDateTime();
+    AFormular.GruppeA = q.value(10).toString();
+    AFormular.GruppeB = q.value(11).toString();
+    return AFormular.ID;
+}
+
+bool TZLFormularsammlung::UpdateAFormularDatenFromID(int aFormularID)
+{
+    return DB().exec(QStringLiteral("UPDATE Formulare SET SammlungID = :SammlungID, Name = :Name, TYP = :Typ, "
+                                    "Bemerkung = :Bemerkung, Kategorie = :Kategorie, Ersteller = :Ersteller, DatumE = :DatumE, "
+                                    "DatumB = :DatumB, GruppeA = :GruppeA, GruppeB = :GruppeB WHERE ID = :ID"),
+                     {{QStringLiteral("SammlungID"), AFormular.SammlungID}, {QStringLiteral("Name"), AFormular.Name},
+                      {QStringLiteral("Typ"), AFormular.Typ}, {QStringLiteral("Bemerkung"), AFormular.Bemerkung},
+                      {QStringLiteral("Kategorie"), AFormular.Kategorie}, {QStringLiteral("Ersteller"), AFormular.Ersteller},
+                      {QStringLiteral("DatumE"), AFormular.DatumE.date()}, {QStringLiteral("DatumB"), AFormular.DatumB.date()},
+                      {QStringLiteral("GruppeA"), AFormular.GruppeA}, {QStringLiteral("GruppeB"), AFormular.GruppeB},
+                      {QStringLiteral("ID"), aFormularID}}) > 0;
+}
+
+int TZLFormularsammlung::DeleteFormularID(int aFormularID)
+{
+    return DB().exec(QStringLiteral("DELETE FROM Formulare WHERE ID = :FormularID"), {{QStringLiteral("FormularID"), aFormularID}});
+}
+
+int TZLFormularsammlung::DeleteFormularKategorie(const QString &aKategorie)
+{
+    return DB().exec(QStringLiteral("DELETE FROM Formulare WHERE Kategorie = :Kategorie"), {{QStringLiteral("Kategorie"), aKategorie}});
+}
+
+int TZLFormularsammlung::DeleteFormularAlle()
+{
+    return DB().exec(QStringLiteral("DELETE FROM Formulare"));
+}
+
+bool TZLFormularsammlung::ListDatenfeldToStrings(QStringList &strings, const QString &datenfeld, const QString &leerString)
+{
+    // The column goes into the statement, so only the listing columns are taken.
+    static const QStringList spalten = {QStringLiteral("Kategorie"), QStringLiteral("GruppeA"), QStringLiteral("GruppeB"),
+                                        QStringLiteral("TYP"),       QStringLiteral("SammlungID"), QStringLiteral("Name"),
+                                        QStringLiteral("Ersteller")};
+    int gefunden = -1;
+    for (int k = 0; k < spalten.size(); ++k)
+        if (spalten.at(k).compare(datenfeld, Qt::CaseInsensitive) == 0)
+            gefunden = k;
+    if (gefunden < 0)
+        return false;
+    const QString s = spalten.at(gefunden);
+    strings.clear();
+    QSqlQuery q = DB().query(QStringLiteral("SELECT %1 FROM Formulare WHERE %1 IS NOT NULL GROUP BY %1 ORDER BY %1").arg(s));
+    while (q.next()) {
+        const QString v = q.value(0).toString();
+        if (!v.isEmpty())
+            strings << v;
+    }
+    if (!leerString.isEmpty() && !strings.contains(leerString))
+        strings.prepend(leerString);
+    return true;
+}
+
+int TZLFormularsammlung::AddAFormular()
+{
+    db::Connection &c = DB();
+    const QVariant id = c.scalar(QStringLiteral("SELECT ID FROM Formulare WHERE SammlungID = :SammlungID AND Name = :Name ORDER BY ID"),
+                                 {{QStringLiteral("SammlungID"), AFormular.SammlungID}, {QStringLiteral("Name"), AFormular.Name}});
+    const db::Params p = {{QStringLiteral("SammlungID"), AFormular.SammlungID}, {QStringLiteral("Name"), AFormular.Name},
+                          {QStringLiteral("Typ"), AFormular.Typ}, {QStringLiteral("Bemerkung"), AFormular.Bemerkung},
+                          {QStringLiteral("Kategorie"), AFormular.Kategorie}, {QStringLiteral("Ersteller"), AFormular.Ersteller},
+                          {QStringLiteral("GruppeA"), AFormular.GruppeA}, {QStringLiteral("GruppeB"), AFormular.GruppeB},
+                          {QStringLiteral("Formular"), AFormular.FormularData.toUtf8()},
+                          {QStringLiteral("Datum"), os::Clock::today()}};
+    if (id.isValid() && !id.isNull()) {
+        db::Params u = p;
+        u.insert(QStringLiteral("ID"), id);
+        c.exec(QStringLiteral("UPDATE Formulare SET TYP = :Typ, Bemerkung = :Bemerkung, Kategorie = :Kategorie, Ersteller = "
+                              ":Ersteller, GruppeA = :GruppeA, GruppeB = :GruppeB, Formular = :Formular, DatumB = :Datum WHERE "
+                              "ID = :ID AND SammlungID = :SammlungID AND Name = :Name"),
+               u);
+        return id.toInt();
+    }
+    return int(c.insert(QStringLiteral("INSERT INTO Formulare (SammlungID, Name, TYP, Bemerkung, Kategorie, Ersteller, "
+                                       "GruppeA, GruppeB, Formular, DatumE, DatumB) VALUES (:SammlungID, :Name, :Typ, "
+                                       ":Bemerkung, :Kategorie, :Ersteller, :GruppeA, :GruppeB, :Formular, :Datum, :Datum)"),
+                        p));
+}
+
+QByteArray TZLFormularsammlung::FormularDaten(int aFormularID)
+{
+    return DB().scalar(QStringLiteral("SELECT Formular FROM Formulare WHERE ID = :FormularID"),
+                       {{QStringLiteral("FormularID"), aFormularID}}).toByteArray();
+}
+
+bool TZLFormularsammlung::StreamToFormularsammlung(int aFormularID, const QByteArray &data)
+{
+    const QString name = QStringLiteral("\"") + AFormular.Name + QStringLiteral("\"");
+    const QDate heute = os::Clock::today();
+    if (aFormularID > 0) {
+        try {
+            DB().exec(QStringLiteral("UPDATE Formulare SET Formular = :Formular, DatumB = :DatumB WHERE ID = :FormularID"),
+                      {{QStringLiteral("Formular"), data}, {QStringLiteral("DatumB"), heute},
+                       {QStringLiteral("FormularID"), aFormularID}});
+        } catch (const db::Error &e) {
+            ShowMessageDialog(nullptr, QStringLiteral("Fehler beim Formularupdate"), MsgText(e.message()), QStringLiteral("W"));
+            return false;
+        }
+        ShowMessageDialog(nullptr, QStringLiteral("Formularupdate ") + name + QStringLiteral(" gespeichert"), QString(),
+                          QStringLiteral("I"));
+        return true;
+    }
+    try {
+        AFormularID = int(DB().insert(
+            QStringLiteral("INSERT INTO Formulare (SammlungID, Name, TYP, Bemerkung, Kategorie, Ersteller, GruppeA, GruppeB, "
+                           "Formular, DatumE, DatumB) VALUES (:SammlungID, :Name, :Typ, :Bemerkung, :Kategorie, :Ersteller, "
+                           ":GruppeA, :GruppeB, :Formular, :Datum, :Datum)"),
+            {{QStringLiteral("SammlungID"), AFormular.SammlungID}, {QStringLiteral("Name"), AFormular.Name},
+             {QStringLiteral("Typ"), AFormular.Typ}, {QStringLiteral("Bemerkung"), AFormular.Bemerkung},
+             {QStringLiteral("Kategorie"), AFormular.Kategorie}, {QStringLiteral("Ersteller"), AFormular.Ersteller},
+             {QStringLiteral("GruppeA"), AFormular.GruppeA}, {QStringLiteral("GruppeB"), AFormular.GruppeB},
+             {QStringLiteral("Formular"), data}, {QStringLiteral("Datum"), heute}}));
+    } catch (const db::Error &e) {
+        ShowMessageDialog(nullptr, QStringLiteral("Fehler beim Einf\u00FCgen des neuen Formulars"), MsgText(e.message()),
+                          QStringLiteral("W"));
+        return false;
+    }
+    ShowMessageDialog(nullptr, QStringLiteral("Formular ") + name + QStringLiteral(" neu eingef\u00FCgt"), QString(),
+                      QStringLiteral("I"));
+    return true;
+}
+
+bool TZLFormularsammlung::ExportFormularFile(int aFormularID, const QString &aFileName)
+{
+    QFile f(aFileName);
+    return f.open(QIODevice::WriteOnly) && f.write(FormularDaten(aFormularID)) >= 0 && f.flush();
+}
+
+bool TZLFormularsammlung::ImportFormularFile(const QString &aFile, const QString &aKategorie, const QString &aGruppeA,
+                                             const QString &aGruppeB)
+{
+    QFile f(aFile);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray daten = f.readAll();
+    AFormular.Clear();
+    AFormular.SammlungID = 1;
+    const QFileInfo fi(aFile);
+    AFormular.Name = fi.completeBaseName();
+    AFormular.Typ = fi.suffix().toUpper();
+    const TFormularEinordnung e = FormularEinordnen(AFormular.Name, aKategorie, aGruppeA, aGruppeB);
+    AFormular.Kategorie = e.Kategorie;
+    AFormular.GruppeA = e.GruppeA;
+    AFormular.GruppeB = e.GruppeB;
+    if (daten.isEmpty())
+        return false;
+    // The same template of this collection is replaced; one of another collection stays.
+    const QVariant id = DB().scalar(QStringLiteral("SELECT ID FROM Formulare WHERE SammlungID = :S AND Name = :N ORDER BY ID"),
+                                    {{QStringLiteral("S"), AFormular.SammlungID}, {QStringLiteral("N"), AFormular.Name}});
+    return StreamToFormularsammlung(id.isNull() ? -1 : id.toInt(), daten);
+}
+
+QString TZLFormularsammlung::ExportAbfrage(const TFormularExportFilter &filter, QVariantMap *params)
+{
+    auto gesetzt = [](const QString &v) { return !v.isEmpty() && !v.contains(QLatin1Char('<')); };
+    QString sql = QStringLiteral("SELECT * FROM Formulare WHERE ID IS NOT NULL");
+    if (filter.SammlungID > 0) {
+        sql += QStringLiteral(" AND SammlungID=:SammlungID");
+        params->insert(QStringLiteral("SammlungID"), filter.SammlungID);
+    }
+    const QList<std::tuple<QString, const char *, const char *>> felder = {
+        {filter.Kategorie, " AND Kategorie = :Kategorie", "Kategorie"},
+        {filter.Typ, " AND TYP = :FormularTyp", "FormularTyp"},
+        {filter.GruppeA, " AND GruppeA = :GruppeA", "GruppeA"},
+        {filter.GruppeB, " AND GruppeB = :GruppeB", "GruppeB"}};
+    for (const auto &[wert, teil, name] : felder)
+        if (gesetzt(wert)) {
+            sql += QLatin1String(teil);
+            params->insert(QLatin1String(name), wert);
+        }
+    if (filter.NurMarkierte) {
+        sql += QStringLiteral(" AND M = :Mark");
+        params->insert(QStringLiteral("Mark"), true);
+    }
+    return sql + QStringLiteral(" ORDER BY Kategorie,Name");
+}
+
+int TZLFormularsammlung::ExportSQLite(const QString &aExportFile, const TFormularExportFilter &filter)
+{
+    QVariantMap p;
+    QSqlQuery rows = DB().query(ExportAbfrage(filter, &p), p);
+    // Written beside the target and moved over it at the end: a failed export leaves no half file.
+    const QString temp = aExportFile + QStringLiteral(".part");
+    QFile::remove(temp);
+    int n = 0;
+    {
+        std::unique_ptr<db::Connection> out = db::Connection::openPlainFile(temp);
+        try {
+            db::Transaction tx(*out);
+            out->exec(QStringLiteral(
+                "CREATE TABLE IF NOT EXISTS \"Formulare\" (\"ID\" INTEGER PRIMARY KEY, \"FormularNr\" INTEGER, "
+                "\"FormularCode\" VARCHAR(100), \"SammlungID\" INTEGER, \"Kategorie\" VARCHAR(100), \"Gruppe\" VARCHAR(100), "
+                "\"GruppeID\" INTEGER, \"ParentID\" INTEGER, \"Name\" VARCHAR(100), \"TYP\" VARCHAR(10), \"Formular\" BLOB, "
+                "\"Bemerkung\" TEXT, \"Vorschrift\" VARCHAR(100), \"Aktiv\" BOOLEAN, \"Standard\" BOOLEAN, \"POS\" INTEGER, "
+                "\"M\" BOOLEAN, \"DatumE\" DATETIME, \"DatumB\" DATETIME, \"Ersteller\" VARCHAR(100), \"GruppeA\" VARCHAR(25), "
+                "\"GruppeB\" VARCHAR(25))"));
+            QStringList spalten, marken;
+            for (const char *s : kSpalten) {
+                spalten << QStringLiteral("\"%1\"").arg(QLatin1String(s));
+                marken << QLatin1Char(':') + QLatin1String(s);
+            }
+            const QString insert = QStringLiteral("INSERT INTO \"Formulare\" (%1) VALUES (%2)")
+                                       .arg(spalten.join(QStringLiteral(", ")), marken.join(QStringLiteral(", ")));
+            while (rows.next()) {
+                db::Params werte;
+                for (const char *s : kSpalten)
+                    werte.insert(QLatin1String(s), wert(rows, s));
+                out->exec(insert, werte);
+                ++n;
+            }
+            tx.commit();
+        } catch (...) {
+            out.reset();
+            QFile::remove(temp);
+            throw;
+        }
+    }
+    QFile::remove(aExportFile);
+    if (!QFile::rename(temp, aExportFile)) {
+        QFile::remove(temp);
+        throw db::Error(db::ErrorCode::AccessDenied, QStringLiteral("Die Datei kann nicht geschrieben werden: ") + aExportFile);
+    }
+    return n;
+}
+
+int TZLFormularsammlung::ImportSQLite(const QString &aFilename)
+{
+    if (!QFileInfo::exists(aFilename))
+        return -1;
+    const QString password = OpenSQLiteWithPassword(aFilename);
+    if (password == QLatin1String(CancelPassword))
+        return -1;
+    std::unique_ptr<db::Connection> file;
+    try {
+        file = password.isEmpty() ? db::Connection::openPlainFile(aFilename, true)
+                                  : db::Connection::openFile(aFilename, db::KeyRequest{{password}, {}}, true);
+    } catch (const db::Error &) {
+        file.reset();
+    }
+    if (!file || !file->tableExists(QStringLiteral("Formulare"))) {
+        ShowMessageDialog(nullptr, QStringLiteral("Formularsammlung"),
+                          QStringLiteral("Die Datei \"") + MsgText(QFileInfo(aFilename).fileName()) +
+                              QStringLiteral("\" enth\u00E4lt keine verwendbaren Formulare."),
+                          QStringLiteral("I"));
+        return -1;
+    }
+    struct Zeile {
+        db::Params werte;
+        QVariant id;
+    };
+    QList<Zeile> zeilen;
+    int vorhanden = 0;
+    db::Connection &c = DB();
+    QSqlQuery q = file->query(QStringLiteral("SELECT * FROM Formulare"));
+    while (q.next()) {
+        Zeile z;
+        for (const char *s : kSpalten)
+            z.werte.insert(QLatin1String(s), wert(q, s));
+        z.id = c.scalar(QStringLiteral("SELECT ID FROM Formulare WHERE SammlungID = :S AND Name = :N ORDER BY ID"),
+                        {{QStringLiteral("S"), z.werte.value(QStringLiteral("SammlungID")).toInt()},
+                         {QStringLiteral("N"), z.werte.value(QStringLiteral("Name")).toString()}});
+        if (!z.id.isNull())
+            ++vorhanden;
+        zeilen << z;
+    }
+    if (vorhanden > 0 &&
+        ShowChoiceDialog(nullptr, QStringLiteral("Formulare ersetzen?"),
+                         QStringLiteral("%1 Formular(e) der Datei sind bereits in der Formularsammlung vorhanden und werden "
+                                        "durch die Fassung aus der Datei ersetzt.")
+                             .arg(vorhanden),
+                         QStringLiteral("Formulare ersetzen|Abbrechen")) != 1)
+        return -1;
+    QStringList spalten, zuweisungen, marken;
+    for (const char *s : kSpalten) {
+        spalten << QLatin1String(s);
+        marken << QLatin1Char(':') + QLatin1String(s);
+        zuweisungen << QLatin1String(s) + QStringLiteral(" = :") + QLatin1String(s);
+    }
+    db::Transaction tx(c);
+    for (Zeile &z : zeilen) {
+        if (z.id.isNull()) {
+            c.exec(QStringLiteral("INSERT INTO Formulare (%1) VALUES (%2)").arg(spalten.join(QStringLiteral(", ")), marken.join(QStringLiteral(", "))),
+                   z.werte);
+        } else {
+            z.werte.insert(QStringLiteral("ID"), z.id);
+            c.exec(QStringLiteral("UPDATE Formulare SET %1 WHERE ID = :ID").arg(zuweisungen.join(QStringLiteral(", "))), z.werte);
+        }
+    }
+    tx.commit();
+    return int(zeilen.size());
+}

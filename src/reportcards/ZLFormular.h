@@ -1,0 +1,96 @@
+#pragma once
+// The template collection: table Formulare of the school database holds
+// templates of every kind (".kvz", ".wdv", ".fr3") as blobs, grouped by
+// collection, category, state and school form; collection files carry them
+// between schools as SQLite files.
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+namespace db {
+class Connection;
+}
+
+struct TZLFormular {
+    bool M = false;
+    int ID = 0;
+    QString Typ = QStringLiteral("FR3");
+    int SammlungID = 0;
+    QString FormularData;
+    QString Kategorie, Name, Bemerkung, Ersteller;
+    QDateTime DatumE, DatumB;
+    QString GruppeA, GruppeB;
+    // Empties the texts (the type too), the collection and the dates; ID and mark stay.
+    void Clear();
+};
+
+// Category, state (group A) and school form (group B) of a template by its name,
+// where the caller gave none: "Zeugnis" / "Zensurenlisten" by words in the name,
+// the first state code and the first school-form code that stand as whole words.
+struct TFormularEinordnung {
+    QString Kategorie, GruppeA, GruppeB;
+};
+TFormularEinordnung FormularEinordnen(const QString &name, const QString &kategorie = QString(),
+                                      const QString &gruppeA = QString(), const QString &gruppeB = QString());
+
+// The rows an export takes; values holding "<" ("<Alle>") count as empty.
+struct TFormularExportFilter {
+    int SammlungID = 0;
+    QString Kategorie, GruppeA, GruppeB, Typ;
+    bool NurMarkierte = false;
+};
+
+class TZLFormularsammlung {
+public:
+    int ASammlungID = 1;
+    QString AKategorie;
+    int AFormularID = 0;
+    TZLFormular AFormular;
+    const QString BezeichnungGruppeA = QStringLiteral("Land");
+    const QString BezeichnungGruppeB = QStringLiteral("Schulform");
+
+    // Binds to the open school database (whose table the data module created).
+    bool Setup();
+    void Clear();
+
+    int GetIDFromName(const QString &aFormularName);
+    QString GetNameFromID(int aFormularID);
+    // Fills AFormular from the row (without the blob); its ID, or 0 when there is none.
+    int GetAFormularDatenFromID(int aFormularID);
+    bool UpdateAFormularDatenFromID(int aFormularID);
+    int DeleteFormularID(int aFormularID);
+    int DeleteFormularKategorie(const QString &aKategorie);
+    int DeleteFormularAlle();
+    // The distinct values of one of the listing columns (Kategorie, GruppeA,
+    // GruppeB, TYP, SammlungID, Name, Ersteller); false for any other column.
+    bool ListDatenfeldToStrings(QStringList &strings, const QString &datenfeld, const QString &leerString);
+    // Inserts AFormular, or updates the row of the same collection and name. Its ID.
+    int AddAFormular();
+    QByteArray FormularDaten(int aFormularID);
+    // The blob into the row, or a new row from AFormular; false (said) on failure.
+    bool StreamToFormularsammlung(int aFormularID, const QByteArray &data);
+    bool ExportFormularFile(int aFormularID, const QString &aFileName);
+    // Stores one template file in collection 1 (same collection and name: its blob is replaced).
+    bool ImportFormularFile(const QString &aFile, const QString &aKategorie, const QString &aGruppeA,
+                            const QString &aGruppeB);
+
+    // The export query and its parameters for a filter.
+    static QString ExportAbfrage(const TFormularExportFilter &filter, QVariantMap *params);
+    static QString DateiVorschlag(int sammlungID) { return QStringLiteral("ZLS_Formularsammlung-%1.db").arg(sammlungID); }
+    // Writes a collection file (an existing one is replaced only when all went
+    // well). The number of templates; throws db::Error on failure.
+    int ExportSQLite(const QString &aExportFile, const TFormularExportFilter &filter);
+    // Reads a collection file; rows of the same collection and name are replaced
+    // after the question. The number of templates stored; -1 when the file was
+    // refused or the user stopped (nothing changed).
+    int ImportSQLite(const QString &aFilename);
+
+private:
+    db::Connection &DB() const;
+};
+
+extern TZLFormularsammlung *gFormularsammlung;
+void ZLFormularsammlungInit();
+void ZLFormularsammlungFinalize();

@@ -1,0 +1,92 @@
+#pragma once
+// The three field palettes beside an editor: data fields (filled by the
+// program), form fields (filled by the teacher) and check boxes. Each is a
+// stay-on-top tool window that inserts into its editor `aWPT` at the cursor.
+
+#include <QDialog>
+#include <QPointer>
+#include <QStringList>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+namespace wp {
+class Editor;
+struct TextObject;
+} // namespace wp
+
+// --- the field catalogue
+// The data sources offered, in order ("schule", "schueler", "zeugnis").
+QStringList DatenfeldQuellen();
+// The names of a source (trimmed; any letter case); empty for any other source.
+QStringList DatenfeldKatalog(const QString &quelle);
+// The merge field a data-field palette inserts: name + "@" + source, "Feld" without a name.
+QString DatenfeldName(const QString &name, const QString &quelle);
+// Characters typed into a field-name box: letters A-Z/a-z, digits, "_-./<>@" and Backspace.
+bool FeldnameZeichenErlaubt(QChar c);
+// The form-field pattern behind a button "N", "T", "F", "K" ("Note_XX@zeugnis", ...).
+QString FormularfeldMuster(QChar knopf);
+
+// The check-box symbols: the list's caption, the object's name and its source.
+struct TAnkreuzSymbol {
+    const char *Eintrag;
+    const char *Objekt;
+    const char *Quelle;
+};
+const QList<TAnkreuzSymbol> &AnkreuzfeldSymbole();
+// The object a check-box palette inserts for symbol index and (optional) field name.
+wp::TextObject AnkreuzfeldObjekt(int symbol, const QString &feldname);
+
+// Inserts into the editor at the cursor and marks it modified; false (nothing
+// changed) for a read-only editor.
+bool DatenfeldEinfuegen(wp::Editor &editor, const QString &name);
+bool FormularfeldEinfuegen(wp::Editor &editor, const QString &name);
+bool AnkreuzfeldEinfuegen(wp::Editor &editor, const wp::TextObject &object);
+
+// The common frame: a tool window that stays on top, "Einfügen" and "Schließen".
+class TfrmWPFeldPalette : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmWPFeldPalette(QWidget *owner);
+    QPointer<wp::Editor> aWPT;
+    QPushButton *btEinfuegen, *btSchliessen;
+    // Brings the palette to the front without blocking.
+    void zeigen();
+    virtual bool Einfuegen() = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    // Keeps typed characters of a field-name box to the allowed ones.
+    void filterNamen(QWidget *box);
+};
+
+class TfrmWPDatenfeld : public TfrmWPFeldPalette {
+    Q_OBJECT
+public:
+    explicit TfrmWPDatenfeld(QWidget *owner);
+    QComboBox *cbDatenquelle, *cbFeldname;
+    QLabel *lbFeldname;
+    void FillFeldnamen();
+    QString Feldname() const;
+    bool Einfuegen() override;
+};
+
+class TfrmWPFormularfeld : public TfrmWPFeldPalette {
+    Q_OBJECT
+public:
+    explicit TfrmWPFormularfeld(QWidget *owner);
+    QComboBox *cbFeldname;
+    void SetNamen(const QStringList &names);
+    bool Einfuegen() override;
+};
+
+// Frees itself on closing.
+class TfrmWPAnkreuzfeld : public TfrmWPFeldPalette {
+    Q_OBJECT
+public:
+    explicit TfrmWPAnkreuzfeld(QWidget *owner);
+    QComboBox *cbFormatAKF;
+    QLineEdit *eFeldName;
+    bool Einfuegen() override;
+};

@@ -1,0 +1,757 @@
+// The template editor and its field palettes, driven through their widgets.
+
+#include "platform/wp/Builder.h"
+#include "platform/wp/Editor.h"
+#include "platform/wp/Fields.h"
+#include "platform/wp/Formats.h"
+#include "platform/wp/Pages.h"
+#include "records/ZLWPT.h"
+#include "reportcards/fWPFeldPaletten.h"
+#include "reportcards/fZLWPFormularEdit.h"
+#include "reportcards/fZLWPTNotentabelleInsert.h"
+#include "reportcards/fZLWPTTabelleAnkreuzfelder.h"
+#include "reportcards/fVorlagenAuswahl.h"
+
+#include <QStandardItemModel>
+#include <QTreeView>
+#include "platform/wp/Tables.h"
+#include "platform/wp/Units.h"
+
+#include <QTextTable>
+#include "TextbauDB.h"
+
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <functional>
+
+using namespace kvtest;
+
+namespace {
+
+// A two-page template: a pupil data field, a grade and a text field of one
+// subject, a check box and a paragraph style "Fächer".
+QByteArray vorlage()
+{
+    wp::Document doc;
+    wp::Style stil;
+    stil.name = QStringLiteral("F\u00E4cher");
+    stil.charFormat.setFontWeight(QFont::Bold);
+    doc.setStyle(stil);
+    wp::Builder b(doc);
+    b.text(QStringLiteral("Zeugnis f\u00FCr ")).field(QStringLiteral("Name@schueler"), QString(), wp::FieldKind::Merged).paragraph();
+    b.styled(QStringLiteral("F\u00E4cher")).text(QStringLiteral("Deutsch ")).field(QStringLiteral("Note_DE@zeugnis")).paragraph();
+    b.text(QStringLiteral("Bemerkung ")).field(QStringLiteral("Text_DE@zeugnis")).paragraph();
+    b.object({QStringLiteral("ANKREUZFELD"), QStringLiteral("X# "), QStringLiteral("false")}).paragraph();
+    QTextBlockFormat umbruch;
+    umbruch.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    b.paragraph(umbruch).text(QStringLiteral("Seite zwei"));
+    return wp::save(doc);
+}
+
+QString schreibe(const CaseFolder &dir, const QString &name, const QByteArray &data)
+{
+    return dir.write(name, data);
+}
+
+QImage seite(const wp::Document &doc, int page, wp::PaintTarget target)
+{
+    wp::PageRenderer pages(doc);
+    TFormularSeitenmaler maler;
+    maler.Druckbereich = false;
+    pages.setPageHook([&](const wp::PagePaintInfo &info) { maler.paint(info); });
+    return pages.renderPage(page, 96, target);
+}
+
+bool gelb(const QColor &c)
+{
+    return c.red() > 200 && c.green() > 200 && c.blue() < 150;
+}
+
+int gelbePunkte(const QImage &img)
+{
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (gelb(img.pixelColor(x, y)))
+                ++n;
+    return n;
+}
+
+// Whether a line of that kind passes within a pixel of (x, y) (lines are antialiased).
+bool linieBei(const QImage &img, int x, int y, const std::function<bool(const QColor &)> &art)
+{
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+            if (art(img.pixelColor(x + dx, y + dy)))
+                return true;
+    return false;
+}
+
+bool dunkel(const QColor &c)
+{
+    return c.lightness() < 160;
+}
+
+} // namespace
+
+class TestFormulareditor : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup() { presenter().clear(); }
+
+    // ------------------------------------------------------------ file types
+    void dateitypen_data()
+    {
+        QTest::addColumn<QString>("datei");
+        QTest::addColumn<int>("format");
+        QTest::addColumn<int>("filter");
+        QTest::newRow("kvz any case") << "X.KvZ" << int(wp::Format::Native) << 6;
+        QTest::newRow("txt") << "X.txt" << int(wp::Format::Ansi) << 4;
+        QTest::newRow("htm") << "X.htm" << int(wp::Format::Html) << 5;
+        QTest::newRow("html") << "X.HTML" << int(wp::Format::Html) << 5;
+        QTest::newRow("rtf") << "X.rtf" << int(wp::Format::Rtf) << 3;
+        QTest::newRow("wdv") << "X.WDV" << int(wp::Format::Native) << 2;
+        QTest::newRow("kvl") << "X.kvl" << int(wp::Format::Native) << 7;
+        QTest::newRow("skl") << "X.skl" << int(wp::Format::Native) << 8;
+        QTest::newRow("other") << "X.doc" << int(wp::Format::Native) << 1;
+        QTest::newRow("none") << "X" << int(wp::Format::Native) << 1;
+    }
+    void dateitypen()
+    {
+        QFETCH(QString, datei);
+        QFETCH(int, format);
+        QFETCH(int, filter);
+        QCOMPARE(int(FormularSpeicherformat(datei)), format);
+        QCOMPARE(FormularSpeicherfilter(datei), filter);
+        // The extension a filter adds is its own type again.
+        QCOMPARE(FormularSpeicherfilter(QStringLiteral("a.") + FormularStandardendung(filter)), filter == 5 ? 5 : filter);
+    }
+
+    // ------------------------------------------------------------ opening
+    void neuesFormular()
+    {
+        TfrmZLWPFormularEdit w;
+        w.Vorbereiten(QLatin1String(NeuesFormularKVZ), QString());
+        QCOMPARE(w.windowTitle(), QStringLiteral("Formular bearbeiten [Neu]"));
+        QVERIFY(w.findChild<QPushButton *>(QStringLiteral("btVorschau"))->isHidden());
+        QVERIFY(w.slFormularfelder.isEmpty());
+        QVERIFY(!w.editor()->formProtection());
+        // The first save goes through "save as"; cancelled, nothing is written and edits stay.
+        w.editor()->insertText(QStringLiteral("Entwurf"));
+        w.editor()->setModified(true);
+        presenter().answerFile(QString());
+        QVERIFY(!w.Speichern());
+        QCOMPARE(presenter().shown(Shown::SaveFile).first().caption, QStringLiteral("Formulardatei speichern unter"));
+        QVERIFY(w.editor()->isModified());
+    }
+
+    void ladenUndFelder()
+    {
+        CaseFolder dir;
+        const QString datei = schreibe(dir, QStringLiteral("Z.kvz"), vorlage());
+        TfrmZLWPFormularEdit w;
+        w.Vorbereiten(datei, dir.path());
+        QCOMPARE(w.windowTitle(), QStringLiteral("Formular bearbeiten  [Z.kvz]"));
+        QVERIFY(!w.findChild<QPushButton *>(QStringLiteral("btVorschau"))->isHidden());
+        // Only the form fields, not the pupil's data field.
+        QCOMPARE(w.slFormularfelder, (QStringList{QStringLiteral("Note_DE@zeugnis"), QStringLiteral("Text_DE@zeugnis")}));
+        QVERIFY(!w.editor()->isModified());
+        QVERIFY(w.editor()->viewMarks().fields);
+
+        // A missing file: the warning, the editor as it was.
+        TfrmZLWPFormularEdit leer;
+        QVERIFY(!leer.LadeFormular(dir.file(QStringLiteral("weg.kvz"))));
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Formular nicht vorhanden"));
+        QCOMPARE(leer.windowTitle(), QStringLiteral("Formular bearbeiten [Neu]"));
+    }
+
+    // ------------------------------------------------------------ saving
+    void speichernJeTyp_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("anfang");
+        QTest::newRow("kvz") << "neu.KvZ" << QByteArray(wp::NativeSignature).left(5);
+        QTest::newRow("rtf") << "neu.rtf" << QByteArray("{\\rtf");
+        QTest::newRow("htm") << "neu.htm" << QByteArray("<!DOCTYPE");
+        QTest::newRow("txt") << "neu.txt" << QByteArray("Zeugnis f\xFCr");
+    }
+    void speichernJeTyp()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, anfang);
+        CaseFolder dir;
+        const QString quelle = schreibe(dir, QStringLiteral("Z.kvz"), vorlage());
+        TfrmZLWPFormularEdit w;
+        w.Vorbereiten(quelle, dir.path());
+        w.editor()->setModified(true);
+        presenter().answerFile(dir.file(name));
+        QVERIFY(w.SpeichernUnter());
+        QFile f(dir.file(name));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray daten = f.readAll();
+        QVERIFY2(daten.trimmed().startsWith(anfang), daten.left(40).constData());
+        QVERIFY(!w.editor()->isModified());
+        QCOMPARE(w.windowTitle(), QStringLiteral("Formular bearbeiten  [") + name + QLatin1Char(']'));
+        // The native file opens again with its fields.
+        if (FormularSpeicherformat(name) == wp::Format::Native) {
+            TfrmZLWPFormularEdit wieder;
+            wieder.Vorbereiten(dir.file(name), QString());
+            QVERIFY(wp::fieldExists(wieder.editor()->wpDocument(), QStringLiteral("Note_DE@zeugnis")));
+            QCOMPARE(wp::textObjects(wieder.editor()->wpDocument()).size(), 1);
+        }
+    }
+
+    void speichernOhneEndungUndFehler()
+    {
+        CaseFolder dir;
+        TfrmZLWPFormularEdit w;
+        w.Vorbereiten(QLatin1String(NeuesFormularKVZ), dir.path());
+        w.editor()->insertText(QStringLiteral("x"));
+        // A name typed without extension gets the filter's one.
+        presenter().answerFile(dir.file(QStringLiteral("ohne")));
+        QVERIFY(w.SpeichernUnter());
+        QVERIFY(QFileInfo::exists(dir.file(QStringLiteral("ohne.wdt"))));
+        // A write that fails is said, and the edits stay marked.
+        w.editor()->setModified(true);
+        QVERIFY(!w.SpeichernAls(dir.file(QStringLiteral("fehlt/ordner/x.kvz"))));
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Formular nicht gespeichert"));
+        QVERIFY(w.editor()->isModified());
+    }
+
+    void faecherStil()
+    {
+        CaseFolder dir;
+        const QString datei = schreibe(dir, QStringLiteral("Z.kvz"), vorlage());
+        TfrmZLWPFormularEdit w;
+        w.Vorbereiten(datei, QString());
+        QVERIFY(w.Speichern());
+        QCOMPARE(presenter().shown(Shown::Signal).size(), 1);
+        QVERIFY(w.editor()->wpDocument().style(QStringLiteral("Faecher")));
+        QVERIFY(!w.editor()->wpDocument().style(QStringLiteral("F\u00E4cher")));
+        // Saved again: nothing left to rename, no beep.
+        presenter().clear();
+        QVERIFY(w.Speichern());
+        QVERIFY(presenter().shown(Shown::Signal).isEmpty());
+    }
+
+    // The close question: a cancelled "save as" keeps the window and the edits.
+    void speicherfrage()
+    {
+        CaseFolder dir;
+        const QString datei = schreibe(dir, QStringLiteral("Z.kvz"), vorlage());
+        TfrmZLWPFormularEdit w;
+        w.Vorbereiten(datei, QString());
+        QVERIFY(w.Speicherfrage()); // unmodified: no question
+        QCOMPARE(presenter().messageCount(), 0);
+        w.editor()->setModified(true);
+        presenter().answerButton(1);
+        presenter().answerFile(QString());
+        QVERIFY(!w.Speicherfrage());
+        QVERIFY(w.editor()->isModified());
+        presenter().answerButton(4);
+        QVERIFY(!w.Speicherfrage());
+        presenter().answerButton(3);
+        QVERIFY(w.Speicherfrage());
+        // "Replace" writes the file and goes on.
+        presenter().answerButton(2);
+        QVERIFY(w.Speicherfrage());
+        QVERIFY(!w.editor()->isModified());
+        QVERIFY(presenter().problems().isEmpty());
+    }
+
+    void dateiEinfuegen()
+    {
+        CaseFolder dir;
+        wp::Document anhang;
+        wp::Builder(anhang).text(QStringLiteral("Anlage"));
+        const QString datei = schreibe(dir, QStringLiteral("anlage.wdt"), wp::save(anhang));
+        TfrmZLWPFormularEdit w;
+        w.Vorbereiten(schreibe(dir, QStringLiteral("Z.kvz"), vorlage()), QString());
+        const QString vorher = w.editor()->wpDocument().body()->toPlainText();
+        QVERIFY(w.DateiEinfuegen(datei));
+        QVERIFY(w.editor()->wpDocument().body()->toPlainText().endsWith(QLatin1String("Anlage")));
+        QVERIFY(w.editor()->isModified());
+        // An unreadable file changes nothing.
+        QVERIFY(!w.DateiEinfuegen(dir.file(QStringLiteral("fehlt.wdt"))));
+        QVERIFY(w.editor()->wpDocument().body()->toPlainText().startsWith(vorher.left(10)));
+    }
+
+    // ------------------------------------------------------------ inserting
+    void einfuegen()
+    {
+        TfrmZLWPFormularEdit w;
+        w.Vorbereiten(QLatin1String(NeuesFormularKVZ), QString());
+        const wp::Document &doc = w.editor()->wpDocument();
+        QVERIFY(!w.FachanmerkungEinfuegen(QStringLiteral("  ")));
+        QVERIFY(w.FachanmerkungEinfuegen(QStringLiteral("DE")));
+        w.TextmarkeEinfuegen(QString());
+        QCOMPARE(wp::bookmarkNames(doc), (QStringList{QStringLiteral("A_DE"), QStringLiteral("Feld")}));
+        w.TextfeldEinfuegen(QStringLiteral("PAGE"));
+        w.TextblockAuswahlfeldEinfuegen();
+        const auto objekte = wp::textObjects(doc);
+        QCOMPARE(objekte.size(), 2);
+        QCOMPARE(objekte.at(1).object.name, QStringLiteral("TEXTBLOCKAUSWAHLFELD"));
+        // A line: a paragraph with a rule, kept through the native format.
+        w.LinieEinfuegen();
+        wp::Document wieder;
+        QVERIFY(wp::load(wieder, wp::save(doc)));
+        bool linie = false;
+        for (QTextBlock b = wieder.body()->begin(); b.isValid(); b = b.next())
+            linie = linie || b.blockFormat().hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth);
+        QVERIFY(linie);
+        QVERIFY(w.editor()->isModified());
+    }
+
+    // Typing "#" after a code: the module replaces the code; an unknown code stays with its "#".
+    void kurzcode_data() { addEngineRows(); }
+    void kurzcode()
+    {
+        KV_TEXTBAU_DB(s);
+        s.add(QStringLiteral("gut"), QStringLiteral("Die Leistungen sind gut."));
+        TfrmZLWPFormularEdit w;
+        w.Vorbereiten(QLatin1String(NeuesFormularKVZ), QString());
+        wp::Editor *ed = w.editor();
+        w.show();
+        QTest::keyClicks(ed, QStringLiteral("Text: gut#"));
+        QVERIFY2(ed->toPlainText().startsWith(QLatin1String("Text: Die Leistungen sind gut.")), qPrintable(ed->toPlainText()));
+        QVERIFY(!ed->toPlainText().contains(QLatin1Char('#')));
+        ed->selectAll();
+        QTest::keyClick(ed, Qt::Key_Delete);
+        QTest::keyClicks(ed, QStringLiteral("Nr. xy#1"));
+        QCOMPARE(ed->toPlainText(), QStringLiteral("Nr. xy#1"));
+        // Tab types a tab and never toggles italic.
+        QTest::keyClick(ed, Qt::Key_Tab);
+        QVERIFY(ed->toPlainText().endsWith(QLatin1Char('\t')));
+        QVERIFY(!ed->textCursor().charFormat().fontItalic());
+        QTest::keyClick(ed, Qt::Key_I, Qt::ControlModifier);
+        QVERIFY(ed->currentCharFormat().fontItalic());
+    }
+
+    void ankreuzfeldKlick()
+    {
+        CaseFolder dir;
+        TfrmZLWPFormularEdit w;
+        w.Vorbereiten(schreibe(dir, QStringLiteral("Z.kvz"), vorlage()), QString());
+        const wp::ObjectRef ref = wp::textObjects(w.editor()->wpDocument()).first();
+        Q_EMIT w.editor()->objectClicked(ref, Qt::LeftButton);
+        QVERIFY(AnkreuzfeldChecked(wp::textObjects(w.editor()->wpDocument()).first().object));
+        QVERIFY(w.editor()->isModified());
+    }
+
+    // ------------------------------------------------------------ page painter
+    void seitenmaler()
+    {
+        QCOMPARE(FormularDezimal(QStringLiteral("10,5"), 1), 10.5);
+        QCOMPARE(FormularDezimal(QStringLiteral("10.5"), 1), 10.5);
+        QCOMPARE(FormularDezimal(QStringLiteral("x"), 21), 21.0);
+
+        wp::Document doc;
+        wp::Builder(doc).text(QStringLiteral("eins")).paragraph();
+        QTextBlockFormat umbruch;
+        umbruch.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+        wp::Builder(doc).paragraph(umbruch).text(QStringLiteral("zwei"));
+        doc.setVariable(QStringLiteral("RM4"), QStringLiteral("100;100;100;100"));
+        doc.setVariable(QStringLiteral("ADF"), QStringLiteral("2;4,5"));
+        doc.setVariable(QStringLiteral("FLZMK"), QStringLiteral("10,5;21"));
+
+        const QImage eins = seite(doc, 0, wp::PaintTarget::Screen);
+        // The frame 1 cm inside the left edge, at mid-height.
+        const int x = wp::units::cmToPixels(1.0, 96);
+        QVERIFY(linieBei(eins, x, eins.height() / 3, dunkel));
+        QVERIFY(!linieBei(eins, x - 4, eins.height() / 3, dunkel));
+        // The fold mark at 10.5 cm (read with a comma) between 1 and 1.3 cm, none beside it.
+        QVERIFY(linieBei(eins, wp::units::cmToPixels(1.15, 96), wp::units::cmToPixels(10.5, 96), dunkel));
+        QVERIFY(!linieBei(eins, wp::units::cmToPixels(1.6, 96), wp::units::cmToPixels(10.5, 96), dunkel));
+        QVERIFY(linieBei(eins, wp::units::cmToPixels(0.95, 96), wp::units::cmToPixels(14.85, 96), dunkel));
+        // The address field: the top edge of the outline at 2 / 4.5 cm.
+        QVERIFY(linieBei(eins, wp::units::cmToPixels(2.0, 96) + 20, wp::units::cmToPixels(4.5, 96), gelb));
+        // Only on the first page, never on paper.
+        QVERIFY(gelbePunkte(eins) > 0);
+        QCOMPARE(gelbePunkte(seite(doc, 1, wp::PaintTarget::Screen)), 0);
+        QCOMPARE(gelbePunkte(seite(doc, 0, wp::PaintTarget::Printer)), 0);
+    }
+
+    // ------------------------------------------------------------ palettes
+    void katalog()
+    {
+        QCOMPARE(DatenfeldKatalog(QStringLiteral(" schueler ")).first(), QStringLiteral("SNR"));
+        QVERIFY(DatenfeldKatalog(QStringLiteral("zeugnis")).contains(QStringLiteral("#HJ1SJ")));
+        QVERIFY(DatenfeldKatalog(QStringLiteral("brief")).isEmpty());
+        QCOMPARE(DatenfeldName(QStringLiteral("Name"), QStringLiteral("schueler")), QStringLiteral("Name@schueler"));
+        QCOMPARE(DatenfeldName(QString(), QStringLiteral("schueler")), QStringLiteral("Feld"));
+        for (const QChar c : QStringLiteral("aZ09_-./<>@"))
+            QVERIFY(FeldnameZeichenErlaubt(c));
+        for (const QChar c : QStringLiteral(" \u00E4\u00DF+#,"))
+            QVERIFY(!FeldnameZeichenErlaubt(c));
+    }
+
+    void ankreuzSymbole_data()
+    {
+        QTest::addColumn<QString>("eintrag");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("objekt");
+        QTest::addColumn<QString>("quelle");
+        QTest::newRow("x named") << "X oder Leer" << "N" << "ANKREUZFELD" << "X# #N";
+        QTest::newRow("check box") << "Check-Box" << "" << "FORMCHECKBOX" << "_Check#";
+        QTest::newRow("check box named") << "Check-Box" << " N " << "FORMCHECKBOX" << "_Check##N";
+        QTest::newRow("square") << "Ankreuzfeld (Quadrat)" << "" << "ANKREUZFELD" << "_ZLSAKF";
+    }
+    void ankreuzSymbole()
+    {
+        QFETCH(QString, eintrag);
+        QFETCH(QString, name);
+        QFETCH(QString, objekt);
+        QFETCH(QString, quelle);
+        TfrmWPAnkreuzfeld *p = new TfrmWPAnkreuzfeld(nullptr);
+        QCOMPARE(p->cbFormatAKF->currentText(), QStringLiteral("Ankreuzfeld (Quadrat)"));
+        p->cbFormatAKF->setCurrentText(eintrag);
+        p->eFeldName->setText(name);
+        wp::Editor ed;
+        p->aWPT = &ed;
+        QVERIFY(p->Einfuegen());
+        const auto objekte = wp::textObjects(ed.wpDocument());
+        QCOMPARE(objekte.size(), 1);
+        QCOMPARE(objekte.first().object, (wp::TextObject{objekt, quelle, QStringLiteral("false")}));
+        QVERIFY(ed.isModified());
+        delete p;
+    }
+
+    void datenfeldPalette()
+    {
+        TfrmZLWPFormularEdit w;
+        w.Vorbereiten(QLatin1String(NeuesFormularKVZ), QString());
+        w.ShowDatenfeld();
+        TfrmWPDatenfeld *p = w.datenfeldPalette();
+        QVERIFY(p && p->isVisible());
+        QCOMPARE(p->cbDatenquelle->currentText(), QStringLiteral("schueler"));
+        p->cbFeldname->setEditText(QStringLiteral("Name"));
+        QCOMPARE(p->lbFeldname->text(), QStringLiteral("Name@schueler"));
+        QVERIFY(p->Einfuegen());
+        // "brief" has no names; a typed one goes with the source.
+        p->cbDatenquelle->setEditText(QStringLiteral("brief"));
+        QCOMPARE(p->cbFeldname->count(), 0);
+        QTest::keyClicks(p->cbFeldname->lineEdit(), QStringLiteral("An re+"));
+        QKeyEvent umlaut(QEvent::KeyPress, Qt::Key_Adiaeresis, Qt::NoModifier, QStringLiteral("\u00E4"));
+        QApplication::sendEvent(p->cbFeldname->lineEdit(), &umlaut);
+        QTest::keyClicks(p->cbFeldname->lineEdit(), QStringLiteral("de"));
+        QCOMPARE(p->cbFeldname->currentText(), QStringLiteral("Anrede"));
+        QVERIFY(p->Einfuegen());
+        p->cbFeldname->setEditText(QString());
+        QVERIFY(p->Einfuegen());
+        QCOMPARE(wp::fieldNames(w.editor()->wpDocument()),
+                 (QStringList{QStringLiteral("Name@schueler"), QStringLiteral("Anrede@brief"), QStringLiteral("Feld")}));
+        for (const wp::Range &r : wp::fields(w.editor()->wpDocument()))
+            QCOMPARE(r.kind, wp::FieldKind::Merged);
+
+        // Showing another palette closes this one; the form-field palette offers the template's names.
+        w.slFormularfelder = {QStringLiteral("Note_DE@zeugnis")};
+        w.ShowFormularfeld();
+        QVERIFY(!p->isVisible());
+        TfrmWPFormularfeld *f = w.formularfeldPalette();
+        QCOMPARE(f->cbFeldname->count(), 1);
+        QCOMPARE(f->cbFeldname->currentText(), QString());
+        QTest::mouseClick(f->findChild<QPushButton *>(QStringLiteral("btN")), Qt::LeftButton);
+        QCOMPARE(f->cbFeldname->currentText(), QStringLiteral("Note_XX@zeugnis"));
+        QVERIFY(f->Einfuegen());
+        QCOMPARE(wp::fields(w.editor()->wpDocument()).last().kind, wp::FieldKind::Edit);
+
+        // A read-only editor takes nothing.
+        const QByteArray vorher = wp::save(w.editor()->wpDocument());
+        w.editor()->setReadOnly(true);
+        QVERIFY(!f->Einfuegen());
+        QVERIFY(!p->Einfuegen());
+        QCOMPARE(wp::save(w.editor()->wpDocument()), vorher);
+    }
+
+    // ------------------------------------------------------------ grade table
+    void notentabelle()
+    {
+        wp::Document doc;
+        QTextCursor c(doc.body());
+        TNotentabelleEinstellungen e;
+        e.Paare = 1;
+        QTextTable *t = NotentabelleEinfuegen(doc, c, e,
+                                              {{QStringLiteral("Deutsch"), QStringLiteral("DE")},
+                                               {QStringLiteral("Religion"), QStringLiteral("RE")},
+                                               {QStringLiteral("Mathematik"), QStringLiteral("MA")}});
+        QCOMPARE(wp::tableName(t), QStringLiteral("NTB"));
+        QCOMPARE(t->columns(), 2);
+        QCOMPARE(t->rows(), 5);
+        auto zelle = [](QTextTable *tab, int r, int col) {
+            QTextCursor z = tab->cellAt(r, col).firstCursorPosition();
+            z.setPosition(tab->cellAt(r, col).lastCursorPosition().position(), QTextCursor::KeepAnchor);
+            return z.selectedText().remove(QChar::ObjectReplacementCharacter).trimmed();
+        };
+        QCOMPARE(zelle(t, 0, 0), QStringLiteral("Deutsch"));
+        QCOMPARE(zelle(t, 4, 0), QStringLiteral("Mathematik"));
+        QCOMPARE(zelle(t, 1, 0), QString());
+        bool exakt = false;
+        QCOMPARE(wp::rowHeight(t, 1, &exakt), CmToTwips(0.2));
+        QVERIFY(exakt);
+        QCOMPARE(wp::rowHeight(t, 0), CmToTwips(0.6));
+        QCOMPARE(wp::bookmarkNames(doc), (QStringList{QStringLiteral("A_DE"), QStringLiteral("A_RE"), QStringLiteral("A_MA")}));
+        QCOMPARE(wp::fieldNames(doc), (QStringList{QStringLiteral("Note_DE@zeugnis"), QStringLiteral("Note_RE@zeugnis"),
+                                                   QStringLiteral("Note_MA@zeugnis")}));
+        for (const wp::Range &r : wp::fields(doc))
+            QCOMPARE(r.kind, wp::FieldKind::Edit);
+        // The grades' style is shaded by default.
+        QVERIFY(doc.style(QStringLiteral("Noten"))->blockFormat.hasProperty(QTextFormat::BackgroundBrush));
+        // Table, fields and cell lines survive the native format.
+        wp::Document wieder;
+        QVERIFY(wp::load(wieder, wp::save(doc)));
+        QCOMPARE(wp::tablesNamed(wieder, QStringLiteral("NTB")).size(), 1);
+        QCOMPARE(wp::fieldNames(wieder).size(), 3);
+    }
+
+    void notentabelleZweiPaare()
+    {
+        wp::Document doc;
+        QTextCursor c(doc.body());
+        TNotentabelleEinstellungen e;
+        e.Mittellinie = true;
+        e.RahmenNoten = true;
+        e.RahmenUnten = true;
+        e.Schattierung = 0;
+        QTextTable *t = NotentabelleEinfuegen(doc, c, e,
+                                              {{QStringLiteral("Deutsch"), QString(), QStringLiteral("Chemie"), QStringLiteral("CH")},
+                                               {QString(), QStringLiteral("MA"), QString(), QString()}});
+        QCOMPARE(t->columns(), 6);
+        QCOMPARE(NotentabelleSpalten(e), (QList<double>{4.5, 3.5, 0.5, 0.5, 4.5, 3.5}));
+        // A name without code: its bookmark "A_", no field; a code without name: the field only.
+        QCOMPARE(wp::bookmarkNames(doc), (QStringList{QStringLiteral("A_"), QStringLiteral("A_CH")}));
+        QCOMPARE(wp::fieldNames(doc), (QStringList{QStringLiteral("Note_CH@zeugnis"), QStringLiteral("Note_MA@zeugnis")}));
+        QVERIFY(t->cellAt(0, 4).firstCursorPosition().block().text().startsWith(QLatin1String("Chemie")));
+        // Both frame options: only a bottom line; shading 0: no background.
+        const QTextTableCellFormat note = t->cellAt(0, 1).format().toTableCellFormat();
+        QCOMPARE(note.bottomBorder(), 1.0);
+        QCOMPARE(note.topBorder(), 0.0);
+        QVERIFY(!doc.style(QStringLiteral("Noten"))->blockFormat.hasProperty(QTextFormat::BackgroundBrush));
+        QCOMPARE(t->cellAt(0, 2).format().toTableCellFormat().rightBorder(), 1.0);
+        wp::Document wieder;
+        QVERIFY(wp::load(wieder, wp::save(doc)));
+        QCOMPARE(wp::tables(wieder).first()->cellAt(0, 1).format().toTableCellFormat().bottomBorder(), 1.0);
+    }
+
+    void notentabelleDialog()
+    {
+        TfrmZLWPFormularEdit w;
+        w.Vorbereiten(QLatin1String(NeuesFormularKVZ), QString());
+        presenter().answerDialog([](QDialog *d) {
+            auto *g = static_cast<TfrmZLWPTNotentabelleInsert *>(d);
+            if (g->sgDaten->rowCount() != 10 || !g->eWidthMittelabstand->isEnabled())
+                return int(QDialog::Rejected);
+            g->eAnzahlSpalten->setValue(1);
+            g->eAnzahlFaecher->setValue(3);
+            if (g->eWidthMittelabstand->isEnabled() || !g->sgDaten->isColumnHidden(4))
+                return int(QDialog::Rejected);
+            g->findChild<QPushButton *>(QStringLiteral("btEinfuegen"))->click();
+            return g->result();
+        });
+        w.Notentabelle();
+        QCOMPARE(wp::tablesNamed(w.editor()->wpDocument(), QStringLiteral("NTB")).size(), 1);
+        QCOMPARE(wp::fieldNames(w.editor()->wpDocument()).size(), 3);
+        QVERIFY(w.editor()->isModified());
+        QVERIFY(presenter().problems().isEmpty());
+    }
+
+    // ------------------------------------------------------------ check-box table
+    void ankreuztabellenName_data()
+    {
+        QTest::addColumn<QString>("eingabe");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("plain") << "Wahl" << "AKTB_Wahl";
+        QTest::newRow("prefixed") << "AKTB_Wahl" << "AKTB_Wahl";
+        QTest::newRow("lower case") << "aktb_x" << "AKTB_aktb_x";
+        QTest::newRow("empty") << "  " << "";
+    }
+    void ankreuztabellenName()
+    {
+        QFETCH(QString, eingabe);
+        QFETCH(QString, name);
+        QCOMPARE(AnkreuztabellenName(eingabe), name);
+    }
+
+    void ankreuztabelle()
+    {
+        TAnkreuztabelleEinstellungen e;
+        QCOMPARE(e.Textbreite(), 13.0);
+        TAnkreuztabelleDaten d;
+        d.Titel = QStringLiteral("Arbeitsverhalten");
+        d.Spaltentitel = {QStringLiteral("sehr gut"), QStringLiteral("gut")};
+        d.Zeilen = {QStringLiteral("arbeitet sorgf\u00E4ltig")};
+        wp::Document doc;
+        AnkreuztabelleBauen(doc, e, d, QStringLiteral("AKTB_AV"));
+        QTextTable *t = wp::tablesNamed(doc, QStringLiteral("AKTB_AV")).value(0);
+        QVERIFY(t);
+        QCOMPARE(t->rows(), 9);
+        QCOMPARE(t->columns(), 5);
+        const auto objekte = wp::textObjects(t);
+        QCOMPARE(objekte.size(), 32);
+        for (const wp::ObjectRef &o : objekte)
+            QCOMPARE(o.object, (wp::TextObject{QStringLiteral("ANKREUZFELD"), QStringLiteral("X# "), QStringLiteral("false")}));
+        QCOMPARE(t->cellAt(0, 0).firstCursorPosition().block().text(), QStringLiteral("Arbeitsverhalten"));
+        QCOMPARE(t->cellAt(0, 2).firstCursorPosition().block().text(), QStringLiteral("gut"));
+        bool exakt = false;
+        QCOMPARE(wp::rowHeight(t, 1, &exakt), CmToTwips(0.8));
+        QVERIFY(exakt);
+        // Row height 0: rows of flexible height.
+        e.Zeilenhoehe = 0;
+        e.Zusatztextfeld = QStringLiteral("Text_AV@zeugnis");
+        AnkreuztabelleBauen(doc, e, d, QStringLiteral("AKTB_AV"));
+        t = wp::tables(doc).first();
+        QCOMPARE(wp::rowHeight(t, 1), 0);
+        QCOMPARE(wp::fieldNames(doc), QStringList{QStringLiteral("Text_AV@zeugnis")});
+
+        // The checks: a text column of 0 cm or less, a name the target already has.
+        TAnkreuztabelleEinstellungen eng;
+        eng.Breite = 4;
+        QVERIFY(!AnkreuztabellePruefen(eng, nullptr, QStringLiteral("AKTB_X")).isEmpty());
+        QVERIFY(!AnkreuztabellePruefen(e, &doc, QStringLiteral("AKTB_AV")).isEmpty());
+        QVERIFY(AnkreuztabellePruefen(e, &doc, QStringLiteral("AKTB_SV")).isEmpty());
+
+        // Clipboard text: one line changes nothing; five lines are a title and four rows.
+        TAnkreuztabelleDaten z;
+        QVERIFY(!AnkreuztabelleZeilenAusText(QStringLiteral("nur Titel\n"), z));
+        QVERIFY(AnkreuztabelleZeilenAusText(QStringLiteral("T\r\na\r\nb\r\nc\r\nd\r\n"), z));
+        QCOMPARE(z.Titel, QStringLiteral("T"));
+        QCOMPARE(z.Zeilen.size(), 4);
+    }
+
+    void ankreuztabelleDialog()
+    {
+        TfrmZLWPFormularEdit w;
+        w.Vorbereiten(QLatin1String(NeuesFormularKVZ), QString());
+        presenter().answerDialog([](QDialog *d) {
+            auto *g = static_cast<TfrmZLWPTTabelleAnkreuzfelder *>(d);
+            g->pgc->setCurrentIndex(2);
+            g->btEinfuegen->click(); // no name yet
+            g->eTabellenName->setText(QStringLiteral("AV"));
+            g->btEinfuegen->click();
+            g->btEinfuegen->click(); // the same name again is refused
+            g->eTabellenName->setText(QStringLiteral("SV"));
+            g->btEinfuegen->click();
+            if (!g->ZwischenablageEinfuegen(QStringLiteral("Titel\nz1\nz2")) || g->eAnzahlZeilen->value() != 2)
+                return int(QDialog::Rejected);
+            g->btSchliessen->click();
+            return g->result();
+        });
+        w.Ankreuztabelle();
+        const QStringList boxen = presenter().instructions();
+        QCOMPARE(boxen.value(0), QStringLiteral("Tabellenname fehlt"));
+        QCOMPARE(boxen.size(), 2);
+        QCOMPARE(wp::tablesNamed(w.editor()->wpDocument(), QStringLiteral("AKTB_AV")).size(), 1);
+        QCOMPARE(wp::tablesNamed(w.editor()->wpDocument(), QStringLiteral("AKTB_SV")).size(), 1);
+        QVERIFY(w.editor()->isModified());
+    }
+
+    // ------------------------------------------------------------ choosers
+    void dokumentvorlagen()
+    {
+        CaseFolder dir;
+        wp::Document d;
+        wp::Builder(d).text(QStringLiteral("Elternbrief"));
+        dir.write(QStringLiteral("Dokumentvorlagen/Elternbrief.wdv"), wp::save(d));
+        dir.write(QStringLiteral("Dokumentvorlagen/Anpassen/intern.wdv"), wp::save(d));
+        dir.write(QStringLiteral("Dokumentvorlagen/Briefe/Einladung.wdv"), wp::save(d));
+        QDir().mkpath(dir.file(QStringLiteral("Dokumentvorlagen/Leer")));
+        TfrmWPTextFormularsammlung w;
+        w.Directory = dir.file(QStringLiteral("Dokumentvorlagen")) + QLatin1Char('/');
+        presenter().answerDialog([](QDialog *dlg) {
+            auto *c = static_cast<TfrmWPTextFormularsammlung *>(dlg);
+            QStandardItemModel *m = c->model();
+            // Templates first, then folders; "Anpassen" left out.
+            if (m->rowCount() != 3 || m->item(0)->text() != u"Elternbrief" || m->item(1)->text() != u"Briefe" ||
+                m->item(2)->text() != u"Leer")
+                return int(QDialog::Rejected);
+            if (!c->btOK->isEnabled() || c->preview()->isHidden())
+                return int(QDialog::Rejected);
+            // An empty folder expands to nothing.
+            c->ExpandNode(m->item(2));
+            if (m->item(2)->rowCount() != 0)
+                return int(QDialog::Rejected);
+            c->ExpandNode(m->item(1));
+            if (m->item(1)->rowCount() != 1 || m->item(1)->child(0)->text() != u"Einladung")
+                return int(QDialog::Rejected);
+            return int(QDialog::Accepted);
+        });
+        QVERIFY(w.execute());
+        QCOMPARE(QFileInfo(w.FileName).fileName(), QStringLiteral("Elternbrief.wdv"));
+
+        // "Leeres Blatt" hands back "Neu"; cancelling hands back nothing.
+        presenter().answerDialog([](QDialog *dlg) {
+            dlg->findChild<QPushButton *>(QStringLiteral("btLeer"))->click();
+            return dlg->result();
+        });
+        QVERIFY(w.execute());
+        QCOMPARE(w.FileName, QStringLiteral("Neu"));
+        presenter().answerDialog([](QDialog *) { return int(QDialog::Rejected); });
+        QVERIFY(!w.execute());
+        QCOMPARE(w.FileName, QString());
+    }
+
+    void listenvorlagen()
+    {
+        CaseFolder dir;
+        dir.write(QStringLiteral("Listen/Klassenlisten/Klassenliste.fr3"), "<report/>");
+        dir.write(QStringLiteral("Listen/Klassenlisten/Klassenliste.kvl"), "x");
+        dir.write(QStringLiteral("Listen/KLASSENLISTEN/x.skl"), "x");
+        QDir().mkpath(dir.file(QStringLiteral("Listen/Leer")));
+        TfrmZLFormularAuswahlFR w;
+        w.RootDir = dir.file(QStringLiteral("Listen/Klassenlisten"));
+        w.Vorbereiten(QString());
+        QCOMPARE(w.model()->rowCount(), 2);
+        QCOMPARE(w.model()->item(0)->text(), QStringLiteral("Klassenliste"));
+        QCOMPARE(w.model()->item(1)->text(), QStringLiteral("Klassenliste"));
+        QCOMPARE(w.model()->item(0)->data(vorlagenbaum::SymbolRole).toInt(), 5);
+        QCOMPARE(w.model()->item(1)->data(vorlagenbaum::SymbolRole).toInt(), 6);
+        w.tree()->setCurrentIndex(w.model()->item(1)->index());
+        QVERIFY(w.btOK->isEnabled());
+        QCOMPARE(w.FileNameRel, QStringLiteral("Klassenliste.kvl"));
+        QVERIFY(w.FileName.endsWith(QLatin1String("Klassenlisten/Klassenliste.kvl")));
+
+        // The whole folder: "Klassenlisten" left out; an empty folder holds the note.
+        TfrmZLFormularAuswahlFR alle;
+        alle.RootDir = dir.file(QStringLiteral("Listen"));
+        alle.Vorbereiten(QStringLiteral("Leer"));
+        QCOMPARE(alle.model()->rowCount(), 1);
+        QCOMPARE(alle.model()->item(0)->child(0)->text(), QStringLiteral("kein Formular installiert"));
+        QVERIFY(!alle.btOK->isEnabled());
+
+        // A missing root: a beep, "Fehler 202", an empty tree; cancelling gives nothing.
+        TfrmZLFormularAuswahlFR fehlt;
+        fehlt.RootDir = dir.file(QStringLiteral("gibtsnicht"));
+        presenter().answerDialog([](QDialog *) { return int(QDialog::Rejected); });
+        QVERIFY(!fehlt.Execute(QString(), QStringLiteral("5a")));
+        QVERIFY(presenter().last().content.startsWith(QLatin1String("Fehler 202:")));
+        QCOMPARE(presenter().shown(Shown::Signal).size(), 1);
+        QCOMPARE(fehlt.model()->rowCount(), 0);
+        QCOMPARE(fehlt.FileName, QString());
+    }
+
+    void bilder()
+    {
+        if (qEnvironmentVariableIsEmpty("KV_SHOTS"))
+            QSKIP("KV_SHOTS not set");
+        CaseFolder dir;
+        TfrmZLWPFormularEdit w;
+        w.pnHinweisZeugnisformulare->setVisible(true);
+        w.Vorbereiten(schreibe(dir, QStringLiteral("Z.kvz"), vorlage()), QString());
+        w.show();
+        QApplication::processEvents();
+        shot(&w, "formulareditor");
+        w.ShowDatenfeld();
+        shot(w.datenfeldPalette(), "palette-datenfeld");
+        w.ShowFormularfeld();
+        shot(w.formularfeldPalette(), "palette-formularfeld");
+        w.ShowAnkreuzfeld();
+        shot(w.ankreuzfeldPalette(), "palette-ankreuzfeld");
+    }
+};
+
+KV_TEST_MAIN(TestFormulareditor)
+#include "tst_formulareditor.moc"
