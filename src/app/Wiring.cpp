@@ -48,6 +48,8 @@
 #include "lists/documents/ZLDokument.h"
 #include "lists/documents/fDokumentenverwaltung.h"
 #include "lists/documents/fZwischenzeugnis.h"
+#include "lists/wordprocessor/fSTextReport.h"
+#include "lists/wordprocessor/fWPDBText.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Presenter.h"
 #include "records/ZLFaecher.h"
@@ -77,6 +79,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QTableView>
 
@@ -816,6 +819,67 @@ void schuelerImportVerdrahten()
 }
 // --- end of pupil import
 
+// --- Word processor: letters per pupil from the main window, the pupil window and the
+// documents; the serial forms of the recommendation lists.
+// The main window's pupil list, whose cursor follows the pupil of the word processor.
+WPPupilTable mainPupilTable()
+{
+    WPPupilTable table;
+    TfrmMain *w = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if ((w = qobject_cast<TfrmMain *>(top)))
+            break;
+    if (!w || !w->SchuelerModel())
+        return table;
+    const TRecordGridModel *m = w->SchuelerModel();
+    QTableView *grid = w->findChild<QTableView *>(QStringLiteral("dbgDaten"));
+    for (int row = 0; row < m->rowCount(); ++row)
+        table.ids << m->idAt(row);
+    table.row = grid && grid->currentIndex().isValid() ? grid->currentIndex().row() : 0;
+    QPointer<TfrmMain> window(w);
+    table.follow = [window, grid](int id) {
+        const int row = window && window->SchuelerModel() ? window->SchuelerModel()->rowOfId(id) : -1;
+        if (grid && row >= 0)
+            grid->setCurrentIndex(grid->model()->index(row, qMax(0, grid->currentIndex().column())));
+    };
+    return table;
+}
+
+void textverarbeitungVerdrahten()
+{
+    TfrmWPDBText::services().PupilTable = &mainPupilTable;
+    TfrmSTextReport::services().PupilTable = &mainPupilTable;
+    TfrmSTextReport::services().Einstellungen = [](QWidget *owner) { OpenEinstellungen(owner, QStringLiteral("SLE")); };
+    TfrmMain::RegisterCommand(QStringLiteral("btText"), [](TfrmMain &w) {
+        const TRecordGridModel *m = w.SchuelerModel();
+        if (!gDokumente || !m || m->rowCount() == 0) {
+            ShowMessageDialog(&w, QStringLiteral("Textverarbeitung starten"),
+                              QStringLiteral("Bitte zunächst Schüler auswählen."), QStringLiteral("W"));
+            return;
+        }
+        OpenWPDBText(&w, MainCommands::currentPupilId(w), -1, QString(), false);
+        w.RefreshView();
+    });
+    TfrmSchuelerdaten::services().BriefBericht = [](QWidget *owner, int pid) {
+        if (!gDokumente || pid < 0)
+            return false;
+        OpenWPDBText(owner, pid, -1, QString(), true);
+        return true;
+    };
+    if (gDokumente)
+        gDokumente->OpenWPDBText = [](QWidget *owner, int docId) {
+            const int pid = gDokumente->ADokument_Load(docId).PID;
+            OpenWPDBText(owner, pid, docId, QString(), true);
+            return true;
+        };
+    FormularPrintServices().SLEReport = [](const QString &path) {
+        if (!dmData || !dmData->Connection())
+            return;
+        TfrmSTextReport window(*dmData->Connection(), QApplication::activeWindow());
+        window.execute(path, 0);
+    };
+}
+// --- end of word processor
 } // namespace
 
 void WireDataModule(TdmData &data)
@@ -984,6 +1048,7 @@ void WireProgram()
     schuelerImportVerdrahten();
     formulareditorVerdrahten();
     zeugnisdateienVerdrahten();
+    textverarbeitungVerdrahten();
 }
 
 void RegisterMainCommands()

@@ -13,6 +13,7 @@
 #include "core/ZLText.h"
 #include "core/fZLDBServerLoginDaten.h"
 #include "lists/documents/ZLDokument.h"
+#include "lists/wordprocessor/zlBrief.h"
 #include "records/ZLSchuldatenDB.h"
 #include "records/ZLSchule.h"
 #include "records/ZLZeugnis.h"
@@ -122,7 +123,7 @@ std::vector<TZLStartupUnit> &units()
         {"ZLTextbau", &ZLTextbauInit, &ZLTextbauFinalize},  // gTextbausteine
         {"ZLEinstellungen", &createOptions, &freeOptions},  // gOptions
         {"ZLSchuelerQuery", nullptr, nullptr},  // SchuelerQuery
-        {"zlBrief", nullptr, nullptr},          // gBrief
+        {"zlBrief", &ZLBriefInit, &ZLBriefFinalize},  // gBrief
         {"ZLWPFelder", nullptr, nullptr},       // WPTAnsichtOptionen
         {"zlWeb", nullptr, nullptr},            // gFtp
         {"ZLDokument", &ZLDokumentInit, &ZLDokumentFinalize},  // gDokumente

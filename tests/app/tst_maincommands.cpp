@@ -235,8 +235,7 @@ private Q_SLOTS:
     void commandsWithoutWindowStayDisabled_data()
     {
         QTest::addColumn<QString>("control");
-        for (const char *name : {"btText",
-                                 "btZensurentabelleSchueler",
+        for (const char *name : {"btZensurentabelleSchueler",
                                  "pmnuExportFehlzeiten",
                                  "pmnuImportKVLight",
                                  "pmnuExpotSchuelerdaten"})
@@ -429,11 +428,14 @@ private Q_SLOTS:
         }
     }
 
-    // The recommendation window asks for pupils first and then opens on the main list's pupils.
-    void recommendationWindowNeedsPupils()
+    // The recommendation window and the word processor ask for pupils first and
+    // then open on the main list's pupils.
+    void pupilWindowsNeedPupils()
     {
         window().Ribbon()->setCurrentPage(mainpage::Schueler);
         QVERIFY(activate(window(), QStringLiteral("btSchulemfehlungSchueler")));
+        QCOMPARE(kvtest::presenter().last().content, QStringLiteral("Bitte zunächst Schüler auswählen."));
+        QVERIFY(activate(window(), QStringLiteral("btText")));
         QCOMPARE(kvtest::presenter().last().content, QStringLiteral("Bitte zunächst Schüler auswählen."));
         m_school->db().exec(QStringLiteral("INSERT INTO Schueler (Name, Vorname, Klasse) VALUES ('N', 'V', '4a')"));
         window().FillKlassenListen(true);
@@ -442,6 +444,10 @@ private Q_SLOTS:
         cancelDialog();
         QVERIFY(activate(window(), QStringLiteral("btSchulemfehlungSchueler")));
         QCOMPARE(dialogsShown(), QStringList{QStringLiteral("frmSchulempfehlung")});
+        kvtest::presenter().clear();
+        cancelDialog();
+        QVERIFY(activate(window(), QStringLiteral("btText")));
+        QCOMPARE(dialogsShown(), QStringList{QStringLiteral("frmWPTextFormularsammlung")}); // a new letter starts from a template
     }
 
     // The statistics form counts the current year's recommendations before it prints.

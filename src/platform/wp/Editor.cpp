@@ -665,8 +665,12 @@ Editor::Status Editor::status() const
         }
         s.page = int(y / height) + 1;
     }
-    s.words = int(document()->toPlainText().split(QRegularExpression(QStringLiteral("[\\s\\x{FFFC}]+")),
-                                                  Qt::SkipEmptyParts).size());
+    // Field and bookmark markers take no room in the text: "Adler," after a
+    // field's end is one word, not two.
+    s.words = int(document()->toPlainText()
+                      .remove(QChar::ObjectReplacementCharacter)
+                      .split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)
+                      .size());
     const int pos = textCursor().position();
     for (const Range &r : ranges(document(), RangeType::Field)) {
         if (pos >= r.contentStart() && pos <= r.contentEnd()) {

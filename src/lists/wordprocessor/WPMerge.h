@@ -1,0 +1,26 @@
+#pragma once
+// How word-processor texts answer their merge fields: the pupil, the school,
+// the report card, the letter and the school-career recommendation.
+
+#include <QString>
+#include <optional>
+
+class QDate;
+namespace wp { class Document; }
+
+// The school the school data name for a recommended school type; empty for others.
+QString RecommendedSchoolName(const QString &ACode);
+// "Die Klassenkonferenz schlägt den Besuch ... vor. *" for a recommended school type.
+QString RecommendationSentence(const QString &ACode);
+
+// German day and month names, whatever the system's language.
+QString GermanDayName(const QDate &date);
+QString GermanMonthName(int month);
+
+// The new text of one field, given its name and its current plain text; nullopt
+// keeps the field as it is (with its formatting). Scopes and names compare exactly.
+std::optional<QString> WPMergeFieldText(const QString &fieldName, const QString &currentText);
+
+// Fills every merge field of the document anew (protection plays no part in the
+// document model). Returns how many fields got a new text.
+int WPMergeFields(wp::Document &doc);

@@ -1,0 +1,651 @@
+// The word processor on a school database: letters stepped through a class,
+// stored in and reopened from the document collection, files in every format,
+// serial PDF and print jobs, all documents behind the personal sheet, e-mail
+// hand-over and the painting of page marks.
+
+#include "core/Progini.h"
+#include "core/ZLFiles.h"
+#include "core/ZLProg.h"
+#include "lists/documents/ZLDokument.h"
+#include "lists/documents/fDokumenteEintrag.h"
+#include "lists/wordprocessor/WPPagePaint.h"
+#include "lists/wordprocessor/fSTextReport.h"
+#include "lists/wordprocessor/fWPDBText.h"
+#include "lists/wordprocessor/fWPDBTextPrint.h"
+#include "platform/os/MailClient.h"
+#include "platform/wp/Builder.h"
+#include "platform/wp/Editor.h"
+#include "platform/wp/Fields.h"
+#include "platform/wp/Formats.h"
+#include "platform/wp/Pages.h"
+#include "platform/wp/Units.h"
+#include "records/PupilsDB.h"
+#include "records/ZLSchueler.h"
+#include "records/ZLWPT.h"
+#include "support/PdfText.h"
+#include "support/TestApp.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPrinter>
+#include <QComboBox>
+#include <QRadioButton>
+#include <QScopeGuard>
+#include <QTest>
+
+using namespace kvtest;
+
+namespace {
+
+const QDate kHeute(2024, 2, 5);
+
+struct Klasse {
+    QList<int> ids;  // Anna Adler, Ben Berg, Łukasz Nowak
+};
+
+Klasse klasse(PupilsDB &s)
+{
+    Klasse k;
+    k.ids << s.pupil(QStringLiteral("Adler"), QStringLiteral("Anna"), QStringLiteral("5a"),
+                     {{QStringLiteral("EMail"), QStringLiteral("adler@example.org")}});
+    k.ids << s.pupil(QStringLiteral("Berg"), QStringLiteral("Ben"), QStringLiteral("5a"));
+    k.ids << s.pupil(QStringLiteral("Nowak"), QStringLiteral("Łukasz"), QStringLiteral("5a"));
+    return k;
+}
+
+// The parents' letter template: a greeting with the pupil's names.
+QString vorlage(PupilsDB &s, const QString &name = QStringLiteral("Elternbrief.wdv"))
+{
+    wp::Document doc;
+    wp::Builder(doc)
+        .text(QStringLiteral("Liebe Eltern von "))
+        .field(QStringLiteral("Vorname@schueler"))
+        .text(QStringLiteral(" "))
+        .field(QStringLiteral("Name@schueler"))
+        .text(QStringLiteral(","))
+        .paragraph()
+        .text(QStringLiteral("der Wandertag ist am Freitag."));
+    const QString path = s.folder().file(name);
+    if (!wp::saveFile(doc, path))
+        qFatal("template not written");
+    return path;
+}
+
+// The window's pupil table: the class in order, with the cursor moves recorded.
+struct Tabelle {
+    QList<int> followed;
+    void install(const QList<int> &ids, int row)
+    {
+        TfrmWPDBText::services().PupilTable = [this, ids, row] {
+            WPPupilTable t;
+            t.ids = ids;
+            t.row = row;
+            t.follow = [this](int id) { followed << id; };
+            return t;
+        };
+    }
+    ~Tabelle() { TfrmWPDBText::services().PupilTable = nullptr; }
+};
+
+QString body(wp::Editor *editor)
+{
+    return editor->wpDocument().body()->toPlainText().remove(QChar::ObjectReplacementCharacter);
+}
+
+QString body(TfrmWPDBText &w)
+{
+    return body(w.wpt1);
+}
+
+// Types at the start of the text (the cursor starts inside the first field).
+void typeAtStart(TfrmWPDBText &w, const QString &text)
+{
+    QTextCursor c(w.wpt1->document());
+    c.movePosition(QTextCursor::Start);
+    w.wpt1->setTextCursor(c);
+    if (!w.wpt1->insertText(text))
+        qFatal("text not typed");
+}
+
+void documentDialog(bool save = true)
+{
+    presenter().answerDialog([save](QDialog *d) {
+        if (!qobject_cast<TfrmDokumenteEintrag *>(d))
+            qFatal("not the document dialog");
+        return save ? QDialog::Accepted : QDialog::Rejected;
+    });
+}
+
+int storeText(PupilsDB &s, int pid, const QString &text, const QDate &datum)
+{
+    wp::Document doc;
+    wp::Builder(doc).text(text);
+    return gDokumente->SaveWDT(-1, pid, datum, QString::fromUtf8(wp::save(doc)), QStringLiteral("Brief"), QString(),
+                               QString(), 0);
+    Q_UNUSED(s);
+}
+
+bool dark(const QImage &image, int x, int y)
+{
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+            const QPoint p(x + dx, y + dy);
+            if (image.rect().contains(p) && qGray(image.pixel(p)) < 128)
+                return true;
+        }
+    return false;
+}
+
+int countColour(const QImage &image, bool (*match)(QRgb))
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2)
+            n += match(image.pixel(x, y)) ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
+class TestWPDBText : public QObject {
+    Q_OBJECT
+    ShellHooks m_shell;
+    QStringList m_opened;
+
+private Q_SLOTS:
+    void init()
+    {
+        m_shell = Shell();
+        m_opened.clear();
+        Shell().openUrl = [this](const QString &url) {
+            m_opened << url;
+            return true;
+        };
+    }
+    void cleanup()
+    {
+        Shell() = m_shell;
+        TfrmWPDBText::services().DefaultPrinter = nullptr;
+        os::mailLauncher() = nullptr;
+        QVERIFY2(presenter().problems().isEmpty(), qPrintable(presenter().problems().join(u'\n')));
+        presenter().clear();
+    }
+
+    // A letter stepped through the class: the fields follow the pupil, typed text stays,
+    // the main list's cursor follows, and a change is offered for storing first.
+    void letterThroughClass_data() { addEngineRows(); }
+    void letterThroughClass()
+    {
+        KV_PUPILS_DB(s);
+        const Klasse k = klasse(s);
+        Tabelle tabelle;
+        tabelle.install(k.ids, 0);
+        TfrmWPDBText w(*gDokumente);
+        w.prepare(k.ids[0], -1, vorlage(s), false);
+        QVERIFY(body(w).startsWith(QStringLiteral("Liebe Eltern von Anna Adler,")));
+        QVERIFY(!w.wpt1->isModified());
+        QVERIFY(w.windowTitle().endsWith(QStringLiteral(" - Textverarbeitung [neuer Text]")));
+
+        w.MovePupil(true);  // unchanged: no question
+        QCOMPARE(presenter().messageCount(), 0);
+        QVERIFY(body(w).startsWith(QStringLiteral("Liebe Eltern von Ben Berg,")));
+
+        QTextCursor c(w.wpt1->document());
+        c.movePosition(QTextCursor::End);
+        w.wpt1->setTextCursor(c);
+        QVERIFY(w.wpt1->insertText(QStringLiteral(" Bitte Regenjacke mitgeben.")));
+        presenter().answerButton(3);  // "Nicht speichern"
+        w.MovePupil(true);
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Geändertes Dokument speichern?"));
+        QVERIFY(body(w).startsWith(QStringLiteral("Liebe Eltern von Łukasz Nowak,")));
+        QVERIFY(body(w).endsWith(QStringLiteral("Bitte Regenjacke mitgeben.")));
+        QCOMPARE(tabelle.followed.last(), k.ids[2]);
+        QVERIFY(!w.btNext->isEnabled());
+        QCOMPARE(gSchueler->ID, k.ids[2]);
+    }
+
+    // Storing: a new row named after the template; storing again replaces or adds.
+    // A cancelled document dialog stores nothing and keeps the text marked as changed.
+    void storeInCollection_data() { addEngineRows(); }
+    void storeInCollection()
+    {
+        KV_PUPILS_DB(s);
+        FixedClock clock(kHeute);
+        const Klasse k = klasse(s);
+        Tabelle tabelle;
+        tabelle.install(k.ids, 0);
+        TfrmWPDBText w(*gDokumente);
+        w.prepare(k.ids[0], -1, vorlage(s), false);
+
+        documentDialog();
+        QVERIFY(w.SaveToCollection());
+        const int id = w.docId();
+        QVERIFY(id > 0);
+        QCOMPARE(s.value(QStringLiteral("SELECT Typ FROM Dokumente WHERE ID=:I"), {{QStringLiteral("I"), id}}).toString(),
+                 QStringLiteral("WDT"));
+        QCOMPARE(s.value(QStringLiteral("SELECT Bezeichnung FROM Dokumente WHERE ID=:I"), {{QStringLiteral("I"), id}})
+                     .toString(),
+                 QStringLiteral("Elternbrief"));
+        QVERIFY(w.windowTitle().endsWith(QStringLiteral("[Dokumentensammlung: Dokument %1]").arg(id)));
+        QCOMPARE(w.statusPanel(4), QStringLiteral("DocID: %1").arg(id));
+        QCOMPARE(w.tabDok->count(), 2);
+        QCOMPARE(w.tabDok->tabText(w.tabDok->currentIndex()), QString::number(id));
+
+        typeAtStart(w, QStringLiteral("Nachtrag "));
+        presenter().answerButton(1);  // "Vorhandenes Dokument ersetzen"
+        documentDialog();
+        QVERIFY(w.SaveToCollection());
+        QCOMPARE(w.docId(), id);
+        QCOMPARE(s.count(QStringLiteral("Dokumente")), 1);
+        QVERIFY(gDokumente->GetDocAsString(id).contains(QStringLiteral("Nachtrag")));
+
+        typeAtStart(w, QStringLiteral("Zweite Fassung "));
+        presenter().answerButton(2);  // "Als neues Dokument speichern"
+        documentDialog(false);        // ... and then cancelled
+        QVERIFY(!w.SaveToCollection());
+        QVERIFY(w.wpt1->isModified());
+        QCOMPARE(s.count(QStringLiteral("Dokumente")), 1);
+
+        presenter().answerButton(2);
+        documentDialog();
+        QVERIFY(w.SaveToCollection());
+        QVERIFY(w.docId() != id);
+        QCOMPARE(s.count(QStringLiteral("Dokumente")), 2);
+        QVERIFY(!w.wpt1->isModified());
+
+        // A stored document belongs to its pupil: the next pupil starts empty.
+        w.MovePupil(true);
+        QCOMPARE(w.docId(), -1);
+        QVERIFY(w.wpt1->wpDocument().isEmpty());
+        QVERIFY(w.windowTitle().endsWith(QStringLiteral(" - Textverarbeitung [neuer Text]")));
+
+        // Reopened from the collection through the chooser, newest first.
+        w.MovePupil(false);
+        presenter().answerDialog([](QDialog *) { return QDialog::Accepted; });
+        w.OpenFromCollection();
+        QVERIFY(w.docId() > id);
+        QVERIFY(body(w).contains(QStringLiteral("Zweite Fassung")));
+    }
+
+    // The save question lets the caller go on only when the text is safe.
+    void closingAsksFirst_data() { addEngineRows(); }
+    void closingAsksFirst()
+    {
+        KV_PUPILS_DB(s);
+        const Klasse k = klasse(s);
+        TfrmWPDBText w(*gDokumente);
+        w.prepare(k.ids[0], -1, vorlage(s), true);
+        QVERIFY(!w.btNext->isVisibleTo(&w));
+        w.show();
+        typeAtStart(w, QStringLiteral("Neu: "));
+
+        presenter().answerButton(4);  // "Abbrechen"
+        w.reject();
+        QVERIFY(w.isVisible());
+        presenter().answerButton(1);  // into the collection, but the document dialog is cancelled
+        documentDialog(false);
+        w.reject();
+        QVERIFY(w.isVisible());
+        QVERIFY(w.wpt1->isModified());
+        presenter().answerButton(3);  // "Nicht speichern"
+        w.reject();
+        QVERIFY(!w.isVisible());
+    }
+
+    void missingTemplate_data() { addEngineRows(); }
+    void missingTemplate()
+    {
+        KV_PUPILS_DB(s);
+        const Klasse k = klasse(s);
+        TfrmWPDBText w(*gDokumente);
+        w.prepare(k.ids[0], -1, QStringLiteral("Neu"), false);
+        QCOMPARE(presenter().messageCount(), 0);
+        QVERIFY(w.wpt1->wpDocument().isEmpty());
+        w.LoadFile(s.folder().file(QStringLiteral("<X>.wdv")));
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Formular nicht vorhanden"));
+        QVERIFY(presenter().last().content.contains(QStringLiteral("<b>") + MsgText(s.folder().file(QStringLiteral("<X>.wdv"))) +
+                                                    QStringLiteral("</b>")));
+    }
+
+    // Every format of the save dialog is written and read back; ".pdf" writes a PDF.
+    void fileFormats_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("start");
+        QTest::newRow("rtf") << "brief.RTF" << QByteArray("{\\rtf");
+        QTest::newRow("html") << "brief.htm" << QByteArray("<!DOCTYPE");
+        QTest::newRow("text") << "brief.txt" << QByteArray("\xDC Liebe Eltern von Anna Adler,"); // Windows-1252
+        QTest::newRow("native") << "brief.zlsdoc" << QByteArray(wp::NativeSignature);
+        QTest::newRow("template") << "brief.wdv" << QByteArray(wp::NativeSignature);
+    }
+    void fileFormats()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, start);
+        PupilsDB s;
+        const Klasse k = klasse(s);
+        TfrmWPDBText w(*gDokumente);
+        w.prepare(k.ids[0], -1, vorlage(s), true);
+        typeAtStart(w, QStringLiteral("Ü "));
+        const QString file = s.folder().file(name);
+        presenter().answerFile(file);
+        QVERIFY(w.SaveTextAs());
+        QVERIFY(!w.wpt1->isModified());
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY2(f.readAll().trimmed().startsWith(start), qPrintable(name));
+        QVERIFY(w.windowTitle().endsWith(QStringLiteral("[") + name + QStringLiteral("]")));
+
+        // "Text speichern" writes the same file again in its format.
+        typeAtStart(w, QStringLiteral("X"));
+        QVERIFY(w.SaveText());
+        presenter().answerFile(file);
+        w.OpenTextFile();
+        QVERIFY(body(w).contains(QStringLiteral("XÜ Liebe Eltern von Anna Adler,")));
+        QCOMPARE(w.docId(), -1);
+
+        presenter().answerFile(s.folder().file(QStringLiteral("brief.pdf")));
+        typeAtStart(w, QStringLiteral("Y"));
+        QVERIFY(w.SaveTextAs());
+        QVERIFY(!w.wpt1->isModified());
+        QCOMPARE(pdfPages(s.folder().file(QStringLiteral("brief.pdf"))), 1);
+    }
+
+    void statusPanels()
+    {
+        PupilsDB s;
+        FixedClock clock(kHeute);
+        const Klasse k = klasse(s);
+        TfrmWPDBText w(*gDokumente);
+        w.prepare(k.ids[0], -1, vorlage(s), true);
+        QCOMPARE(w.statusPanel(0), QStringLiteral("5.2.2024"));
+        QCOMPARE(w.statusPanel(1), QStringLiteral("TX"));
+        QCOMPARE(w.statusPanel(2), QStringLiteral(" Seite 1 von 1"));
+        QCOMPARE(w.statusPanel(3), QStringLiteral(" Wörter: 10     Zeilen: 2"));
+        QCOMPARE(w.statusPanel(4), QString());
+        w.SetView(TViewMode::vmFormular);
+        QCOMPARE(w.statusPanel(1), QStringLiteral("FM"));
+        QVERIFY(!w.acAllesMarkieren->isEnabled());
+        QVERIFY(!w.mnuEinfuegen->isEnabled());
+    }
+
+    // "#" replaces the word before it; an unknown word stays as typed.
+    void hashExpansion()
+    {
+        PupilsDB s;
+        const Klasse k = klasse(s);
+        TfrmWPDBText w(*gDokumente);
+        w.prepare(k.ids[2], -1, QStringLiteral("Neu"), true);
+        QTest::keyClicks(w.wpt1, QStringLiteral("Heute kam vn#mit xyz#"));
+        QCOMPARE(body(w), QStringLiteral("Heute kam Łukasz Nowak mit xyz"));
+        QCOMPARE(TfrmWPDBText::TextModuleArea(QStringLiteral("Text_Schreiben")), QStringLiteral("DE:SR"));
+        QCOMPARE(TfrmWPDBText::TextModuleArea(QStringLiteral("Note_Deutsch")), QStringLiteral("Deuts"));
+        QCOMPARE(TfrmWPDBText::TextModuleArea(QStringLiteral("Text_Bio_x")), QStringLiteral("Bio"));
+        QCOMPARE(TfrmWPDBText::TextModuleArea(QStringLiteral("Bemerkung")), QString());
+    }
+
+    // The serial PDF: one letter per pupil, each with its own names; the window stays on its pupil.
+    void serialPdf_data() { addEngineRows(); }
+    void serialPdf()
+    {
+        KV_PUPILS_DB(s);
+        const Klasse k = klasse(s);
+        Tabelle tabelle;
+        tabelle.install(k.ids, 1);
+        TfrmWPDBText w(*gDokumente);
+        w.prepare(k.ids[1], -1, vorlage(s), false);
+        TfrmWPDBTextPrint dialog(w);
+        dialog.rbSeriendruck->setChecked(true);
+        QCOMPARE(dialog.rbSeriendruck->text(), QStringLiteral(" Seriendruck - Dokument für alle 3 Schüler"));
+        QCOMPARE(dialog.proposedPdfName(), QStringLiteral("Elternbrief.pdf"));
+        const QString file = s.folder().file(QStringLiteral("serie.pdf"));
+        QVERIFY(dialog.ExportPDFSerial(file));
+        QCOMPARE(pdfPages(file), 3);
+        QVERIFY(pdfText(file, 1).contains(QStringLiteral("Anna Adler")));
+        QVERIFY(pdfText(file, 3).contains(QStringLiteral("Łukasz Nowak")));
+        QCOMPARE(gSchueler->ID, k.ids[1]);
+        QVERIFY(body(w).contains(QStringLiteral("Ben Berg")));
+
+        // Through the dialog's button: the file opens, nothing is printed.
+        presenter().answerFile(s.folder().file(QStringLiteral("knopf.pdf")));
+        dialog.btPDFClick();
+        QCOMPARE(m_opened.size(), 1);
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+
+        // Without pupils no file is written.
+        w.pupilTable().ids.clear();
+        const QString none = s.folder().file(QStringLiteral("leer.pdf"));
+        QVERIFY(!dialog.ExportPDFSerial(none));
+        QVERIFY(!QFile::exists(none));
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Keine Schüler ausgewählt"));
+    }
+
+    // Serial print on the default printer: one job, or one job per pupil.
+    void serialPrintJobs()
+    {
+        PupilsDB s;
+        const Klasse k = klasse(s);
+        Tabelle tabelle;
+        tabelle.install(k.ids, 0);
+        TfrmWPDBText w(*gDokumente);
+        w.prepare(k.ids[0], -1, vorlage(s), false);
+        QStringList jobs;
+        TfrmWPDBText::services().DefaultPrinter = [&](QPrinter &printer) {
+            jobs << s.folder().file(QStringLiteral("job%1.pdf").arg(jobs.size()));
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(jobs.last());
+            return true;
+        };
+        TfrmWPDBTextPrint dialog(w);
+        QVERIFY(dialog.PrintSerial(true));
+        QCOMPARE(jobs.size(), 1);
+        QCOMPARE(pdfPages(jobs[0]), 3);
+        QVERIFY(dialog.PrintSerial(false));
+        QCOMPARE(jobs.size(), 4);
+        QVERIFY(pdfText(jobs[3]).contains(QStringLiteral("Łukasz Nowak")));
+        QCOMPARE(gSchueler->ID, k.ids[0]);
+    }
+
+    // All documents: the personal sheet first, then the texts; the PDF also takes templates and notes.
+    void allDocuments_data() { addEngineRows(); }
+    void allDocuments()
+    {
+        KV_PUPILS_DB(s);
+        const Klasse k = klasse(s);
+        TfrmWPDBText w(*gDokumente);
+        w.prepare(k.ids[0], -1, vorlage(s), true);
+        TfrmWPDBTextPrint dialog(w);
+        dialog.rbAkteKomplett->setChecked(true);
+        QCOMPARE(dialog.rbAkteKomplett->text(), QStringLiteral(" Alle Dokumente A. Adler"));
+        QCOMPARE(dialog.proposedPdfName(), QStringLiteral("Dokumente Adler, Anna [SID %1].pdf").arg(k.ids[0]));
+
+        QVERIFY(!PrintAllDocuments(w, k.ids[0], true));
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Keine Dokumente vorhanden"));
+        const QString none = s.folder().file(QStringLiteral("keine.pdf"));
+        QVERIFY(!dialog.ExportPDFAllDocuments(none));
+        QVERIFY(!QFile::exists(none));
+
+        storeText(s, k.ids[0], QStringLiteral("Erster Brief"), QDate(2023, 9, 1));
+        storeText(s, k.ids[0], QStringLiteral("Zweiter Brief"), QDate(2024, 1, 10));
+        gDokumente->SaveNotiz(-1, k.ids[0], QStringLiteral("Notiz"), QStringLiteral("Telefonat mit der Mutter"),
+                              QString(), QDate(2023, 11, 1), QDate(), 0);
+        const QString file = s.folder().file(QStringLiteral("akte.pdf"));
+        QVERIFY(dialog.ExportPDFAllDocuments(file));
+        QCOMPARE(pdfPages(file), 4);
+        QVERIFY(pdfText(file, 1).contains(QStringLiteral("Schülerakte")));
+        QVERIFY(pdfText(file, 1).contains(QStringLiteral("Adler")));
+        QVERIFY(pdfText(file, 2).contains(QStringLiteral("Zweiter Brief")));
+        QVERIFY(pdfText(file, 3).contains(QStringLiteral("Telefonat")));
+
+        QString job;
+        TfrmWPDBText::services().DefaultPrinter = [&](QPrinter &printer) {
+            job = s.folder().file(QStringLiteral("druck.pdf"));
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(job);
+            return true;
+        };
+        const QString before = body(w);
+        QVERIFY(PrintAllDocuments(w, k.ids[0], true));
+        QCOMPARE(pdfPages(job), 3);  // the note is not printed
+        QCOMPARE(body(w), before);
+    }
+
+    // Mails go to the mail program with subject, text, recipient and an attachment of its own name.
+    void mail()
+    {
+        PupilsDB s;
+        const Klasse k = klasse(s);
+        TfrmWPDBText w(*gDokumente);
+        w.prepare(k.ids[0], -1, vorlage(s), true);
+        QList<QStringList> calls;
+        int code = 0;
+        os::mailLauncher() = [&](const QString &program, const QStringList &args) {
+            calls << (QStringList{program} + args);
+            return code;
+        };
+        presenter().answerButton(1);
+        WPMailText(w);
+        QCOMPARE(calls.size(), 1);
+        QVERIFY(calls[0].contains(QStringLiteral("Post aus dem Schulbüro")));
+        QCOMPARE(calls[0].last(), QStringLiteral("adler@example.org"));
+        QVERIFY(calls[0].join(u' ').contains(QStringLiteral("Liebe Eltern von Anna Adler")));
+
+        // An earlier attachment of the same name stays.
+        QDir().mkpath(gProg->TMPDir);
+        const QString earlier = QDir(gProg->TMPDir).filePath(QStringLiteral("wendora.pdf"));
+        QFile e(earlier);
+        QVERIFY(e.open(QIODevice::WriteOnly) && e.write("alt") == 3);
+        e.close();
+        presenter().answerButton(1);
+        WPMailPDF(w);
+        const int attach = calls[1].indexOf(QStringLiteral("--attach"));
+        QVERIFY(attach > 0);
+        const QString file = calls[1].at(attach + 1);
+        QVERIFY(file != earlier);
+        QCOMPARE(pdfPages(file), 1);
+        QFile again(earlier);
+        QVERIFY(again.open(QIODevice::ReadOnly));
+        QCOMPARE(again.readAll(), QByteArray("alt"));
+
+        // The mail program refuses: the file can be saved instead.
+        code = 3;
+        presenter().answerButton(1);  // yes, send
+        presenter().answerButton(1);  // "Datei speichern unter..."
+        presenter().answerFile(s.folder().file(QStringLiteral("anlage.wdt")));
+        WPMailAttachment(w);
+        QCOMPARE(calls.size(), 3);
+        QVERIFY(presenter().last().instruction.startsWith(QStringLiteral("Fehler beim Sendern der E-Mail (3")));
+        QVERIFY(QFile::exists(s.folder().file(QStringLiteral("anlage.wdt"))));
+
+        presenter().answerButton(2);  // no
+        WPMailText(w);
+        QCOMPARE(calls.size(), 3);
+    }
+
+    // The serial forms: the form filled per pupil from the list, one PDF for all of them.
+    void serialForms_data() { addEngineRows(); }
+    void serialForms()
+    {
+        KV_PUPILS_DB(s);
+        const Klasse k = klasse(s);
+        s.db().exec(QStringLiteral("UPDATE Schueler SET EB1Anrede='Herr', EB1Name='Adler', EB1Vorname='Karl' WHERE ID=:I"),
+                    {{QStringLiteral("I"), k.ids[0]}});
+        QDir().mkpath(TfrmSTextReport::FormFolder() + QStringLiteral("Empfehlung"));
+        wp::Document form;
+        wp::Builder(form)
+            .field(QStringLiteral("AnredeEB@schueler"))
+            .paragraph()
+            .text(QStringLiteral("Empfehlung für "))
+            .field(QStringLiteral("Vorname@schueler"));
+        const QString file = TfrmSTextReport::FormFolder() + QStringLiteral("Empfehlung/F3b Test.wdv");
+        QVERIFY(wp::saveFile(form, file));
+        TfrmSTextReport::services().PupilTable = [&k] {
+            WPPupilTable t;
+            t.ids = k.ids;
+            t.row = 0;
+            return t;
+        };
+        const auto reset = qScopeGuard([] { TfrmSTextReport::services().PupilTable = nullptr; });
+        TfrmSTextReport w(s.db());
+        w.prepare(file, 0);
+        QCOMPARE(w.cbFormularauswahl->currentText(), QStringLiteral("Empfehlung/F3b Test.wdv"));
+        QVERIFY(body(w.wpt1).startsWith(QStringLiteral("Sehr geehrter Herr Adler\nEmpfehlung für Anna")));
+        w.MovePupil(true);
+        QVERIFY(body(w.wpt1).contains(QStringLiteral("Empfehlung für Ben")));
+
+        UserSettings.Auswahlformular = QStringLiteral("Empfehlung/F3b Test.wdv");
+        TfrmSTextReportPrint dialog(w);
+        QCOMPARE(dialog.rbAll->text(), QStringLiteral("Seriendruck für alle 3 Schüler"));
+        QCOMPARE(dialog.proposedPdfName(), QStringLiteral("F3b Test.pdf"));
+        const QString all = s.folder().file(QStringLiteral("alle.pdf"));
+        QVERIFY(dialog.ExportPDFAll(all));
+        QCOMPARE(pdfPages(all), 3);
+        QVERIFY(pdfText(all, 3).contains(QStringLiteral("Łukasz")));
+        // The current pupil's PDF keeps what was typed.
+        QTextCursor c(w.wpt1->document());
+        c.movePosition(QTextCursor::End);
+        w.wpt1->setTextCursor(c);
+        w.wpt1->insertText(QStringLiteral(" (Nachtrag)"));
+        const QString one = s.folder().file(QStringLiteral("einer.pdf"));
+        QVERIFY(dialog.ExportPDFCurrent(one));
+        QCOMPARE(pdfPages(one), 1);
+        QVERIFY(pdfText(one).contains(QStringLiteral("Nachtrag")));
+        QVERIFY(w.currentRow().value(QStringLiteral("ID")).toInt() == k.ids[1]);
+
+        w.pupilTable().ids.clear();
+        QVERIFY(!dialog.ExportPDFAll(s.folder().file(QStringLiteral("leer.pdf"))));
+        QVERIFY(!QFile::exists(s.folder().file(QStringLiteral("leer.pdf"))));
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Keine Schüler ausgewählt"));
+    }
+
+    // Page marks: at their places on paper; the screen-only marks never on paper.
+    void pagePainting()
+    {
+        wp::Document doc;
+        wp::Builder(doc).text(QStringLiteral("Text"));
+        SetRTFVariable(doc, QStringLiteral("FLZMK"), QStringLiteral("8,7;19.2"));
+        SetRTFVariable(doc, QStringLiteral("RM4"), QStringLiteral("0;0;0;0"));
+        SetRTFVariable(doc, QStringLiteral("ADF"), QStringLiteral("2;4,5"));
+        auto pages = WPRenderer(doc);
+        const int dpi = 150;
+        const QImage paper = pages->renderPage(0, dpi, wp::PaintTarget::Pdf);
+        const auto px = [dpi](double cm) { return wp::units::cmToPixels(cm, dpi); };
+        QVERIFY(dark(paper, px(1.15), px(8.7)));
+        QVERIFY(dark(paper, px(1.15), px(19.2)));
+        QVERIFY(!dark(paper, px(1.15), px(10.5)));
+        QVERIFY(dark(paper, px(0.95), px(14.85)));
+        QVERIFY(dark(paper, 1, paper.height() / 2));                 // frame on the page edge
+        QVERIFY(dark(paper, paper.width() / 2, paper.height() - 2));
+        const auto yellow = [](QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 180; };
+        QCOMPARE(countColour(paper, yellow), 0);
+        const QImage screen = pages->renderPage(0, dpi, wp::PaintTarget::Screen);
+        QVERIFY(countColour(screen, yellow) > 0);
+
+        // An empty text: hints on screen, a blank page on paper.
+        wp::Document empty;
+        auto blank = WPRenderer(empty);
+        const auto red = [](QRgb c) { return qRed(c) > 200 && qGreen(c) < 80 && qBlue(c) < 80; };
+        QVERIFY(countColour(blank->renderPage(0, 96, wp::PaintTarget::Screen), red) > 0);
+        QCOMPARE(countColour(blank->renderPage(0, 96, wp::PaintTarget::Pdf), red), 0);
+    }
+
+    // The background picture: a bare name beside the document, in any letter case.
+    void backgroundPicture()
+    {
+        CaseFolder folder;
+        QImage logo(20, 20, QImage::Format_RGB32);
+        logo.fill(Qt::blue);
+        QVERIFY(logo.save(folder.file(QStringLiteral("Logo.png"))));
+        wp::Document doc;
+        wp::Builder(doc).text(QStringLiteral("Text"));
+        doc.setFileName(folder.file(QStringLiteral("brief.wdt")));
+        const auto blue = [](QRgb c) { return qBlue(c) > 200 && qRed(c) < 60; };
+        SetRTFVariable(doc, QStringLiteral("HG"), QStringLiteral("../LOGO.PNG;100;100;300;300"));
+        QVERIFY(countColour(WPRenderer(doc)->renderPage(0, 96, wp::PaintTarget::Pdf), blue) > 100);
+        SetRTFVariable(doc, QStringLiteral("HG"), QStringLiteral("logo.gif;100;100;300;300"));
+        QCOMPARE(countColour(WPRenderer(doc)->renderPage(0, 96, wp::PaintTarget::Pdf), blue), 0);
+    }
+};
+
+KV_TEST_MAIN(TestWPDBText)
+#include "tst_wpdbtext.moc"
