@@ -759,9 +759,8 @@ void schulempfehlungVerdrahten()
         q.values = {{QStringLiteral("SID"), sid}, {QStringLiteral("Formulartyp"), QStringLiteral("KVZ")}};
         PrintListPreview(q, QStringLiteral("Formular "), QString(), QStringLiteral("FR3_SchuelerbogenGS34_Gutachtenkonferenz"));
     };
-    // The serial-document window over the recommendation template, once that window is wired.
-    if (FormularPrintServices().SLEReport)
-        sle.Vorschau = [](QWidget *, const QString &formular) { PrintSLEReport(formular); };
+    // The serial-document window over the recommendation template.
+    sle.Vorschau = [](QWidget *, const QString &formular) { PrintSLEReport(formular); };
     TfrmMain::RegisterCommand(QStringLiteral("btSchulemfehlungSchueler"), [](TfrmMain &w) {
         const QList<int> ids = hauptlisteIDs(w);
         if (ids.isEmpty()) {
