@@ -666,15 +666,9 @@ QString TfrmSTextReportPrint::proposedPdfName() const
 
 void TfrmSTextReportPrint::btPDFClick()
 {
-    ui::FileRequest r;
-    r.caption = QStringLiteral("Dokument speichern unter...");
-    r.directory = JoinPath(GetMyDocumentsDir(), proposedPdfName());
-    r.filter = QStringLiteral("PDF-Datei (*.pdf)");
-    QString file = ui::Presenter::instance().saveFileName(this, r);
+    const QString file = WPAskPdfFile(this, proposedPdfName());
     if (file.isEmpty())
         return;
-    if (QFileInfo(file).suffix().isEmpty())
-        file += QStringLiteral(".pdf");
     btPrint->setEnabled(false);
     btPDF->setEnabled(false);
     const bool ok = rbAll->isChecked() ? ExportPDFAll(file) : ExportPDFCurrent(file);

@@ -378,6 +378,18 @@ std::unique_ptr<wp::Document> WPCopy(const wp::Document &doc)
     return copy;
 }
 
+QString WPAskPdfFile(QWidget *owner, const QString &proposedName)
+{
+    ui::FileRequest r;
+    r.caption = QStringLiteral("Dokument speichern unter...");
+    r.directory = JoinPath(GetMyDocumentsDir(), proposedName);
+    r.filter = QStringLiteral("PDF-Datei (*.pdf)");
+    QString file = ui::Presenter::instance().saveFileName(owner, r);
+    if (!file.isEmpty() && QFileInfo(file).suffix().isEmpty())
+        file += QStringLiteral(".pdf");
+    return file;
+}
+
 bool WPWritePdf(QWidget *owner, const wp::Document &doc, const QString &file)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -714,15 +726,9 @@ QString TfrmWPDBTextPrint::proposedPdfName() const
 
 void TfrmWPDBTextPrint::btPDFClick()
 {
-    ui::FileRequest r;
-    r.caption = QStringLiteral("Dokument speichern unter...");
-    r.directory = JoinPath(GetMyDocumentsDir(), proposedPdfName());
-    r.filter = QStringLiteral("PDF-Datei (*.pdf)");
-    QString file = ui::Presenter::instance().saveFileName(this, r);
+    const QString file = WPAskPdfFile(this, proposedPdfName());
     if (file.isEmpty())
         return;
-    if (QFileInfo(file).suffix().isEmpty())
-        file += QStringLiteral(".pdf");
     bool ok;
     if (rbAkteKomplett->isChecked())
         ok = ExportPDFAllDocuments(file);

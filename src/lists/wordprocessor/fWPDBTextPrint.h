@@ -36,6 +36,9 @@ bool WPSerialPdf(QWidget *owner, const wp::Document &source, const QList<int> &i
 bool WPSerialPrint(QWidget *owner, const wp::Document &source, const QList<int> &ids, const WPPupilMerge &merge,
                    const WPRenderFunction &render, bool oneJob, const QString &title);
 
+// The save dialog of a PDF under the proposed name in the documents folder; "" when
+// cancelled, ".pdf" added to a name without extension.
+QString WPAskPdfFile(QWidget *owner, const QString &proposedName);
 // Writes the document as a PDF file (PDF/A-1b); says why when it fails.
 bool WPWritePdf(QWidget *owner, const wp::Document &doc, const QString &file);
 // Opens a written file in the program the desktop associates with it.
