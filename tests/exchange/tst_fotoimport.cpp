@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -187,6 +188,26 @@ private Q_SLOTS:
         QCOMPARE(foto(lea).size(), QSize(150, 200)); // the later file of the two, the bitmap
         QVERIFY(foto(tom).isNull());
         QCOMPARE(s.count(QStringLiteral("Schueler"), QStringLiteral("Bild IS NOT NULL")), 2);
+    }
+
+    // Escape during a run stops after the current file; the count says so.
+    void escapeStops_data() { addEngineRows(); }
+    void escapeStops()
+    {
+        KV_PUPILS_DB(s);
+        QTemporaryDir dir;
+        for (const char *n : {"A", "B", "C"}) {
+            s.pupil(QLatin1String(n), QStringLiteral("Kind"), QStringLiteral("1a"));
+            bild(dir.filePath(QLatin1String(n) + QStringLiteral("_Kind.png")), 20, 20, "PNG");
+        }
+        TfrmImportFotosSchueler w(s.db());
+        w.Vorbereiten(QStringLiteral("Schueler"));
+        w.OrdnerLesen(dir.path());
+        QCoreApplication::postEvent(&w, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        QCOMPARE(w.btImportClick(), 1);
+        QCOMPARE(w.lbAnzahl->text(), QStringLiteral("1 Bilder importiert"));
+        QCOMPARE(s.count(QStringLiteral("Schueler"), QStringLiteral("Bild IS NOT NULL")), 1);
+        QVERIFY(w.isEnabled() && w.btImport->isEnabled());
     }
 
     // A table that cannot be opened is said; every file then fails to match.

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -508,6 +509,14 @@ private Q_SLOTS:
             QCOMPARE(presenter().shown(Shown::SaveFile).first().caption, QStringLiteral("Schülerdaten exportieren"));
             QCOMPARE(w.AExportFile, QStringLiteral("Schuelerdaten.zlsdat"));
             QVERIFY(inhalt(dir.path()).isEmpty());
+
+            // Escape during the run stops it: no file, the window stays open.
+            presenter().answerFile(dir.filePath(QStringLiteral("halb.xml")));
+            QCoreApplication::postEvent(&w, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+            QVERIFY(!w.btSpeichernClick());
+            QCOMPARE(presenter().last().instruction, QStringLiteral("Export abgebrochen"));
+            QVERIFY(inhalt(dir.path()).isEmpty());
+            QCOMPARE(w.result(), 0);
 
             // An exchange file without a password is refused with the reason.
             const QString zlsdat = dir.filePath(QStringLiteral("Export.ZLSDAT"));
