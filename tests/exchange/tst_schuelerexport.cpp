@@ -3,6 +3,7 @@
 // writes, and the window driven through its widgets, on both engines.
 
 #include "core/ZLEinstellungen.h"
+#include "core/ZLMusterdaten.h"
 #include "core/ZLProg.h"
 #include "exchange/ZLDatenaustauschDB.h"
 #include "exchange/ZLSchuelerExport.h"
@@ -586,6 +587,57 @@ private Q_SLOTS:
             QVERIFY(!w.Execute());
             QCOMPARE(w.cbDatenformat->currentIndex(), 3);
         }
+    }
+
+    // Every format through the window on the sample school: the pupils of the
+    // selection land in the file, and the pupil import reads them all back.
+    void everyFormatThroughTheWindow_data()
+    {
+        QTest::addColumn<int>("position");
+        for (int i = 0; i < 7; ++i)
+            QTest::newRow(qPrintable(TfrmSchuelerExport::FormatEndung(i))) << i;
+    }
+    void everyFormatThroughTheWindow()
+    {
+        QFETCH(int, position);
+        PupilsDB s(globalServerRow() ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
+        TMusterschuleGroesse g;
+        g.Klassen = 3;
+        g.SchuelerJeKlasse = 3;
+        g.Halbjahre = 1;
+        g.NotenJeHalbjahr = 0;
+        FillMusterschule(s.db(), g);
+        QList<int> ids;
+        QSqlQuery q = s.db().query(QStringLiteral("SELECT ID FROM Schueler WHERE Klasse <> '1a' ORDER BY ID"));
+        while (q.next())
+            ids << q.value(0).toInt();
+        QVERIFY(ids.size() > 3 && ids.size() < s.count(QStringLiteral("Schueler")));
+        QTemporaryDir dir;
+        TfrmSchuelerExport w(s.db(), ids);
+        presenter().answerDialog([&](QDialog *) {
+            w.cbDatenformat->setCurrentIndex(position);
+            presenter().answerFile(dir.filePath(QStringLiteral("Schuelerdaten") + TfrmSchuelerExport::FormatEndung(position)));
+            if (position == 0)
+                presenter().answerDialog([](QDialog *d) {
+                    for (const char *n : {"ePasswort", "ePasswortWiederholung"})
+                        d->findChild<QLineEdit *>(QLatin1String(n))->setText(QStringLiteral("k"));
+                    return int(QDialog::Accepted);
+                });
+            w.btSpeichern->click();
+            return w.result();
+        });
+        QVERIFY(w.Execute());
+        QCOMPARE(w.FErgebnis.Geschrieben, ids.size());
+        QVERIFY(w.FErgebnis.Fehlzeilen.isEmpty());
+        Staging st;
+        st.leser->Kennwort = [](const QString &f) { return SchuelerExportMitKennwort(f) ? QStringLiteral("k") : QString(); };
+        const TLeseErgebnis r = st.leser->Lesen(w.FErgebnis.Datei);
+        QVERIFY2(r.Ok, qPrintable(r.Meldung));
+        QCOMPARE(r.Gelesen, ids.size());
+        QCOMPARE(st.staging->Anzahl(), ids.size());
+        QCOMPARE(st.staging->DB().scalar(QStringLiteral("SELECT COUNT(*) FROM ZLS_Import_Schuelerdaten "
+                                                        "WHERE Klasse='1a' OR Geburtsdatum IS NULL")).toInt(),
+                 0);
     }
 
     // Tried as a new user would: the export read back through the pupil import
