@@ -30,6 +30,8 @@
 
 #include "exchange/fSchuelerImport.h"
 #include "exchange/fSchuelerImportTabelle.h"
+#include "exchange/fSchuelerExport.h"
+#include "exchange/fImportFotosSchueler.h"
 #include "grades/fNotensammlung.h"
 #include "grades/fNotensammlungEintragAlleText.h"
 #include "grades/fNotensammlungInZeugnisse.h"
@@ -818,6 +820,37 @@ void schuelerImportVerdrahten()
 }
 // --- end of pupil import
 
+// --- Pupil export and photo import: the export writes the pupils the main list
+// shows; the photo import changes pupils and asks for the administrator first.
+void schuelerExportVerdrahten()
+{
+    SchuelerFenster fenster = GetSchuelerFenster();
+    fenster.exportieren = [] {
+        if (!dmData || !dmData->Connection())
+            return;
+        const TfrmMain *main = nullptr;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *m = qobject_cast<TfrmMain *>(top))
+                main = m;
+        TfrmSchuelerExport window(*dmData->Connection(), main ? hauptlisteIDs(*main) : QList<int>(),
+                                  QApplication::activeWindow());
+        window.Execute();
+    };
+    fenster.fotoImport = [](const QString &tabelle) {
+        if (!dmData || !dmData->Connection() || !MainCommands::adminGate() || MainCommands::readOnlyStop())
+            return;
+        TfrmImportFotosSchueler window(*dmData->Connection(), QApplication::activeWindow());
+        window.execute(tabelle);
+    };
+    SetSchuelerFenster(fenster);
+    TfrmMain::RegisterCommand(QStringLiteral("pmnuExpotSchuelerdaten"), [](TfrmMain &) { ShowSchuelerExport(); });
+    TfrmMain::RegisterCommand(QStringLiteral("pmnuImportSchuelerFotos"), [](TfrmMain &w) {
+        if (ShowFotoImport())
+            w.RefreshDBGrids();
+    });
+}
+// --- end of pupil export and photo import
+
 // --- Word processor: letters per pupil from the main window, the pupil window and the
 // documents; the serial forms of the recommendation lists.
 // The main window's pupil list, whose cursor follows the pupil of the word processor.
@@ -1045,6 +1078,7 @@ void WireProgram()
     dokumenteVerdrahten();
     konferenzVerdrahten();
     schuelerImportVerdrahten();
+    schuelerExportVerdrahten();
     formulareditorVerdrahten();
     zeugnisdateienVerdrahten();
     textverarbeitungVerdrahten();
