@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QUuid>
 
@@ -28,7 +29,6 @@ constexpr int kNameZeugnis = 40;
 constexpr int kGeburtsort = 80;
 constexpr int kKlasse = 25;
 constexpr int kSchulform = 16;
-constexpr int kSchuljahr = 9;
 
 TKV4Feld zeile(const char *name, int z)
 {
@@ -143,6 +143,27 @@ QString zahlText(const QString &zeile)
     bool ok = false;
     const int n = zeile.trimmed().toInt(&ok);
     return ok && n != 0 ? QString::number(n) : QStringLiteral("0");
+}
+
+// INSERT (id < 0) or UPDATE of the named columns; the names come from the fixed lists below.
+int schreiben(db::Connection &c, const QString &tabelle, const db::Params &werte, int id)
+{
+    const QStringList namen = werte.keys();
+    if (id >= 0) {
+        QStringList sets;
+        for (const QString &n : namen)
+            sets << n + QStringLiteral(" = :") + n;
+        db::Params p = werte;
+        p.insert(QStringLiteral("kvID"), id);
+        c.exec(QStringLiteral("UPDATE %1 SET %2 WHERE ID = :kvID").arg(tabelle, sets.join(QStringLiteral(", "))), p);
+        return id;
+    }
+    QStringList marken;
+    for (const QString &n : namen)
+        marken << QLatin1Char(':') + n;
+    return int(c.insert(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                            .arg(tabelle, namen.join(QStringLiteral(", ")), marken.join(QStringLiteral(", "))),
+                        werte));
 }
 
 QVariant datumWert(const QDate &d)
@@ -294,6 +315,10 @@ std::optional<QList<TKV4Schueler>> KV4SchuelerLesen(const TKV4Datei &datei, QStr
         return nein(QStringLiteral("Die Datei enthält kein Halbjahr %1 (Halbjahre 1 bis %2).")
                         .arg(datei.aHalbjahr)
                         .arg(datei.anzHJ));
+    // The report cards are filed under the school year: it must be one.
+    static const QRegularExpression jahr(QStringLiteral("^\\d{4}/\\d{4}$"));
+    if (!plan.isEmpty() && !jahr.match(datei.aSchuljahr).hasMatch())
+        return nein(QStringLiteral("Das Schuljahr \"%1\" der Datei ist ungültig.").arg(datei.aSchuljahr));
     QList<TKV4Schueler> schueler;
     const int laenge = datei.zSD + datei.anzHJ * datei.zHJ;
     for (int a = datei.zKL + 1; a < datei.slImportDaten.size() - 1; a += laenge) {
@@ -389,26 +414,11 @@ int TKV4Import::SchuelerSpeichern(const TKV4Datei &datei, const TKV4Schueler &s,
         w.insert(QStringLiteral("Stufe"), datei.aStufe);
         w.insert(QStringLiteral("Schulform"), datei.aSchulform.left(kSchulform));
     }
-    QStringList spalten = w.keys();
-    if (id >= 0) {
-        QStringList set;
-        for (const QString &c : spalten)
-            set << c + QStringLiteral(" = :") + c; // fixed names above
-        w.insert(QStringLiteral("ID"), id);
-        FSchule.exec(QStringLiteral("UPDATE Schueler SET ") + set.join(QStringLiteral(", ")) +
-                         QStringLiteral(" WHERE ID = :ID"),
-                     w);
-        return id;
+    if (id < 0) {
+        w.insert(QStringLiteral("GUID"), QUuid::createUuid().toString().toUpper());
+        neu = true;
     }
-    w.insert(QStringLiteral("GUID"), QUuid::createUuid().toString().toUpper());
-    spalten = w.keys();
-    QStringList marken;
-    for (const QString &c : spalten)
-        marken << QLatin1Char(':') + c;
-    neu = true;
-    return int(FSchule.insert(QStringLiteral("INSERT INTO Schueler (") + spalten.join(QStringLiteral(", ")) +
-                                  QStringLiteral(") VALUES (") + marken.join(QStringLiteral(", ")) + QLatin1Char(')'),
-                              w));
+    return schreiben(FSchule, QStringLiteral("Schueler"), w, id);
 }
 
 int TKV4Import::ZeugnisSpeichern(const TKV4Datei &datei, const TKV4Schueler &s, int sid)
@@ -418,20 +428,11 @@ int TKV4Import::ZeugnisSpeichern(const TKV4Datei &datei, const TKV4Schueler &s, 
     if (!LoadResourceDocument(doc, datei.aFormular))
         return 0;
     const int hj = datei.HalbjahrCode();
-    QSqlQuery q = FSchule.query(QStringLiteral("SELECT ID, MLock FROM Zeugnisse WHERE SchuelerID = :SID AND "
-                                               "Schuljahr = :SJ AND Halbjahr = :HJ ORDER BY ID"),
-                                {{QStringLiteral("SID"), sid},
-                                 {QStringLiteral("SJ"), datei.aSchuljahr},
-                                 {QStringLiteral("HJ"), hj}});
-    int zid = -1;
-    bool gesperrt = false;
-    if (q.next()) {
-        zid = q.value(0).toInt();
-        gesperrt = !q.value(1).isNull() && q.value(1).toBool();
-    }
-    q.finish();
-    if (gesperrt)
+    // The card of that half-year, the oldest when there are several; a locked one stays as it is.
+    const std::optional<TZeugnisZeile> vorhanden = TZeugnisRepository(FSchule).findBySidSjHj(sid, datei.aSchuljahr, hj);
+    if (vorhanden && vorhanden->MLock)
         return -1;
+    const int zid = vorhanden ? vorhanden->ID : -1;
 
     if (!Zeugniskopf.isEmpty())
         ZeugniskopfEinsetzen(doc, TZeugniskopfArt::Eigener, Zeugniskopf);
@@ -462,33 +463,19 @@ int TKV4Import::ZeugnisSpeichern(const TKV4Datei &datei, const TKV4Schueler &s, 
                  {QStringLiteral("Schulform"), datei.aSchulform.left(kSchulform)},
                  {QStringLiteral("Stufe"), datei.aStufe},
                  {QStringLiteral("Klasse"), datei.aKlasse.left(kKlasse)},
-                 {QStringLiteral("Schuljahr"), datei.aSchuljahr.left(kSchuljahr)},
+                 {QStringLiteral("Schuljahr"), datei.aSchuljahr},
                  {QStringLiteral("SJ"), SchuljahrZahl(datei.aSchuljahr)},
                  {QStringLiteral("Halbjahr"), hj},
                  {QStringLiteral("Ausstellungsdatum"), datumWert(StrToDateDef(datei.aAusstellungsdatumStr.trimmed()))},
                  {QStringLiteral("Formular"), datei.aFormular},
                  {QStringLiteral("Formulartyp"), QStringLiteral("KVZ")},
                  {QStringLiteral("Zeugnisdaten"), dokument}};
-    const QStringList spalten = w.keys();
-    if (zid >= 0) {
-        QStringList set;
-        for (const QString &c : spalten)
-            set << c + QStringLiteral(" = :") + c; // fixed names above
-        w.insert(QStringLiteral("ID"), zid);
-        FSchule.exec(QStringLiteral("UPDATE Zeugnisse SET ") + set.join(QStringLiteral(", ")) +
-                         QStringLiteral(" WHERE ID = :ID"),
-                     w);
-        return 2;
+    if (zid < 0) {
+        w.insert(QStringLiteral("GUID"), QUuid::createUuid().toString().toUpper());
+        w.insert(QStringLiteral("MDruck"), false);
     }
-    w.insert(QStringLiteral("GUID"), QUuid::createUuid().toString().toUpper());
-    w.insert(QStringLiteral("MDruck"), false);
-    QStringList marken;
-    for (const QString &c : w.keys())
-        marken << QLatin1Char(':') + c;
-    FSchule.insert(QStringLiteral("INSERT INTO Zeugnisse (") + w.keys().join(QStringLiteral(", ")) +
-                       QStringLiteral(") VALUES (") + marken.join(QStringLiteral(", ")) + QLatin1Char(')'),
-                   w);
-    return 1;
+    schreiben(FSchule, QStringLiteral("Zeugnisse"), w, zid);
+    return zid < 0 ? 1 : 2;
 }
 
 bool TKV4Import::Einlesen(const TKV4Datei &datei, const std::function<bool(int, int)> &fortschritt,

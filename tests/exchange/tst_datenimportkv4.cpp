@@ -8,6 +8,7 @@
 #include "platform/formats/Codepage.h"
 #include "platform/wp/Document.h"
 #include "platform/wp/Fields.h"
+#include "platform/wp/Pages.h"
 #include "records/PupilsDB.h"
 #include "records/ZLSchule.h"
 #include "records/ZLWPT.h"
@@ -297,6 +298,9 @@ private Q_SLOTS:
         QCOMPARE(s.value(QStringLiteral("SELECT Schuljahr FROM Zeugnisse")).toString(), QStringLiteral("2019/2020"));
         wp::Document doc;
         gespeichert(s, zid, doc);
+        if (!qEnvironmentVariableIsEmpty("KV_RENDER_DIR"))
+            wp::PageRenderer(doc).renderPage(0, 60, wp::PaintTarget::Screen)
+                .save(qEnvironmentVariable("KV_RENDER_DIR") + QStringLiteral("/kv4-%1.png").arg(tag));
         for (const QString &e : std::as_const(erwartet)) {
             const QString feld = e.section(QLatin1Char('='), 0, 0);
             QCOMPARE(feldText(doc, feld + QStringLiteral("@zeugnis")), e.section(QLatin1Char('='), 1));
@@ -396,6 +400,7 @@ private Q_SLOTS:
             {"gekürzt", kv4(kHS, "8a", "2019/2020", "1", 1, zwei, 100)},
             {"Halbjahr jenseits der Blöcke", kv4(kHS, "8a", "2019/2020", "3", 1, zwei)},
             {"Halbjahr keine Zahl", kv4(kHS, "8a", "2019/2020", "x", 1, zwei)},
+            {"Schuljahr ungültig", kv4(kHS, "8a", "Schuljahr 19", "1", 1, zwei)},
             {"unbekanntes Format", kv4({QStringLiteral("zXY-V9"), 2, 15, 10, 60}, "8a", "2019/2020", "1", 1, zwei)},
         };
         for (const Fall &f : faelle) {
@@ -460,6 +465,8 @@ private Q_SLOTS:
         QVERIFY(w.pnZeugnisdaten->isVisible());
         QCOMPARE(w.lbHalbjahr->text(), QStringLiteral("1. Halbjahr Schuljahr 2019/2020"));
         QCOMPARE(w.lbSchulform->text(), QStringLiteral("Schulform: GS  Jahrgangsstufe:  4   Klasse:  4b"));
+        if (!qEnvironmentVariableIsEmpty("KV_RENDER_DIR"))
+            w.grab().save(qEnvironmentVariable("KV_RENDER_DIR") + QStringLiteral("/datenimportkv4.png"));
 
         // "Nein" changes nothing.
         presenter().answerButton(2);
