@@ -6,7 +6,9 @@
 #include "exchange/ZLDatenImportKV4.h"
 #include "exchange/fDatenImportKV4.h"
 #include "platform/formats/Codepage.h"
+#include "platform/wp/Builder.h"
 #include "platform/wp/Document.h"
+#include "platform/wp/Formats.h"
 #include "platform/wp/Fields.h"
 #include "platform/wp/Pages.h"
 #include "records/PupilsDB.h"
@@ -313,6 +315,22 @@ private Q_SLOTS:
                  halbjahr % 2 ? QStringLiteral("1.") : QStringLiteral("1. und 2."));
         QCOMPARE(feldText(doc, QStringLiteral("UnterschriftKL@zeugnis")),
                  QStringLiteral("Klassenlehrerin oder Klassenlehrer"));
+    }
+
+    // The school's own header replaces the template's on the first page, its fields merged too.
+    void eigenerZeugniskopf()
+    {
+        PupilsDB s = schule();
+        wp::Document kopf;
+        wp::Builder(kopf).text(QStringLiteral("Eigener Kopf ")).field(QStringLiteral("Schulname1@schule"));
+        TKV4Import im = importer(s);
+        im.Zeugniskopf = QString::fromUtf8(wp::writeNative(kopf));
+        QVERIFY(im.Einlesen(datei(kv4(kZ34, "4b", "2019/2020", "1", 1, {tom()}))));
+        wp::Document doc;
+        gespeichert(s, s.value(QStringLiteral("SELECT ID FROM Zeugnisse")).toInt(), doc);
+        // Field ends are object characters in the text.
+        QCOMPARE(doc.part(wp::Part::FirstHeader)->toPlainText().remove(QChar(0xFFFC)).trimmed(),
+                 QStringLiteral("Eigener Kopf Grundschule Am Walde"));
     }
 
     // Matching, the current-year rule for the class, replacing and the lock.
