@@ -244,8 +244,10 @@ bool TKV4Datei::Laden(const QString &datei)
 {
     slImportDaten.clear();
     QFile f(datei);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!f.open(QIODevice::ReadOnly)) {
+        KopfLesen(); // no lines: no format, nothing to start
         return false;
+    }
     QString text = formats::fromUtf8OrWindows1252(f.readAll());
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));

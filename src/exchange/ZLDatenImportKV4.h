@@ -69,7 +69,7 @@ public:
     int zKL = 0, zSD = 0, zHJ = 0, anzHJ = 0;
 
     // Reads the lines and the header; what the header holds is read as far as
-    // it goes. False when the file cannot be read at all.
+    // it goes. False when the file cannot be read at all (the format is then unknown).
     bool Laden(const QString &datei);
     // The header from slImportDaten.
     void KopfLesen();

@@ -127,7 +127,11 @@ void TfrmDatenImportKV4::btOeffnenClick()
 void TfrmDatenImportKV4::DateiLaden(const QString &datei)
 {
     FZeugnisdatei = datei;
-    FDatei.Laden(datei);
+    if (!FDatei.Laden(datei))
+        ShowMessageDialog(this, QStringLiteral("Datei kann nicht gelesen werden"),
+                          QStringLiteral("Die Zeugnisdatei <b>") + MsgText(QDir::toNativeSeparators(datei)) +
+                              QStringLiteral("</b> kann nicht gelesen werden."),
+                          QStringLiteral("W"));
     const bool zeigen = QFileInfo::exists(datei) && !FDatei.aSchulform.isEmpty();
     if (zeigen) {
         lbDatei->setText(QStringLiteral("Zeugnisdatei:    ") + QDir::toNativeSeparators(datei));

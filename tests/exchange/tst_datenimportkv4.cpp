@@ -503,6 +503,13 @@ private Q_SLOTS:
         presenter().answerFile(QString());
         w.btOeffnen->click();
         QVERIFY(w.pnZeugnisdaten->isVisible());
+        presenter().answerFile(dir.filePath(QStringLiteral("fehlt.z34")));
+        w.btOeffnen->click();
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Datei kann nicht gelesen werden"));
+        QVERIFY(!w.pnZeugnisdaten->isVisible());
+        presenter().answerFile(pfad);
+        w.btOeffnen->click();
+        QVERIFY(w.pnZeugnisdaten->isVisible());
         presenter().answerFile(fremd);
         w.btOeffnen->click();
         QVERIFY(!w.pnZeugnisdaten->isVisible());
