@@ -25,6 +25,7 @@
 #include "grades/fImportNotensammlungEinzelnoten.h"
 #include "exchange/fDatenaustausch.h"
 #include "exchange/fDatenaustauschKlassendatei.h"
+#include "exchange/fDatenImportKV4.h"
 #include "exchange/fExportZeugnisseSchueler.h"
 #include "exchange/fUSBStickProgramm.h"
 
@@ -725,6 +726,24 @@ void zeugnisdateienVerdrahten()
     });
 }
 
+// --- Version-4 class files: pupils and report cards from the import menu; the
+// import changes the whole school's data, so it passes the administrator gate.
+void kv4ImportVerdrahten()
+{
+    TfrmMain::RegisterCommand(QStringLiteral("pmnuImportKV4"), [](TfrmMain &w) {
+        using namespace MainCommands;
+        if (!dmData || !dmData->Connection() || !adminGate() || readOnlyStop())
+            return;
+        w.SetKlassenFilter(QString());
+        thenRefresh(w, [&w] {
+            TfrmDatenImportKV4 window(*dmData->Connection(), &w);
+            window.Execute(QString());
+        });
+        dataReload(w, [&w] { w.RefreshDBGrids(); });
+    });
+}
+// --- end of version-4 class files
+
 // --- Recommendation window
 // The pupils of the main window's list, in its order and filter.
 QList<int> hauptlisteIDs(const TfrmMain &w)
@@ -1081,6 +1100,7 @@ void WireProgram()
     schuelerExportVerdrahten();
     formulareditorVerdrahten();
     zeugnisdateienVerdrahten();
+    kv4ImportVerdrahten();
     textverarbeitungVerdrahten();
 }
 

@@ -151,6 +151,7 @@ private Q_SLOTS:
         QTest::newRow("Zeugnisse löschen") << "btDeleteZeugnis" << mainpage::Zeugnis << "frmDatenLoeschen";
         QTest::newRow("Dokumente") << "btDokumentensammlung" << mainpage::Schule << "frmDokumentenverwaltung";
         QTest::newRow("USB-Stick") << "btUSBStickprogramm" << mainpage::Schule << "frmUSBStickProgramm";
+        QTest::newRow("Klarventa 4") << "pmnuImportKV4" << mainpage::Schule << "frmDatenImportKV4";
         QTest::newRow("Zeugniskopf") << "pmnuEditZeugniskopf" << mainpage::Schule << "frmZeugniskopf";
         QTest::newRow("Zeugnisformulare")
             << "pmnuEditZeugnisformulare" << mainpage::Schule << "frmFormularAuswahl";
