@@ -6,6 +6,7 @@
 #include "platform/db/Error.h"
 #include "platform/os/Clock.h"
 #include "platform/report/Template.h"
+#include "platform/ui/Icons.h"
 #include "platform/ui/Presenter.h"
 #include "platform/wp/Document.h"
 #include "platform/wp/Formats.h"
@@ -40,13 +41,12 @@ enum Spalte { SpName, SpTyp, SpGruppeA, SpGruppeB, SpDatum, SpBemerkung, SpAnzah
 QIcon typSymbol(const QString &typ)
 {
     if (typ == u"KVZ")
-        return QIcon::fromTheme(QStringLiteral("x-office-document"));
+        return ui::themeIcon(QStringLiteral("x-office-document"));
     if (typ == u"WDV")
-        return QIcon::fromTheme(QStringLiteral("text-x-generic-template"),
-                                QIcon::fromTheme(QStringLiteral("text-x-generic")));
+        return ui::themeIcon(QStringLiteral("x-office-document-template"));
     if (typ == u"FR3")
-        return QIcon::fromTheme(QStringLiteral("x-office-spreadsheet"));
-    return QIcon::fromTheme(QStringLiteral("text-x-generic"));
+        return ui::themeIcon(QStringLiteral("x-office-spreadsheet"));
+    return ui::themeIcon(QStringLiteral("text-x-generic"));
 }
 
 QString wert(const QComboBox *cb)
@@ -290,7 +290,7 @@ void TfrmZLFormularAuswahlDB::BuildTree()
         if (!kat || kat->data(SpName, KategorieRole).toString() != z.kategorie) {
             kat = new QTreeWidgetItem(tvFormulare);
             kat->setText(SpName, z.kategorie.isEmpty() ? OhneKategorie : z.kategorie);
-            kat->setIcon(SpName, QIcon::fromTheme(QStringLiteral("folder")));
+            kat->setIcon(SpName, ui::themeIcon(QStringLiteral("folder")));
             kat->setData(SpName, IDRole, 0);
             kat->setData(SpName, KategorieRole, z.kategorie);
             QFont f = kat->font(SpName);

@@ -4,12 +4,15 @@
 #include "platform/db/Connection.h"
 #include "reportcards/ZLFormular.h"
 #include "reportcards/fDLGFormulareigenschaften.h"
+#include "reportcards/fVorlagenAuswahl.h"
 #include "reportcards/fDLGFormularsammlungExport.h"
 #include "reportcards/fZLFormularAuswahlDB.h"
 #include "support/SchoolDatabase.h"
 #include "support/ScriptedPresenter.h"
+#include "TextbauDB.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
@@ -251,6 +254,19 @@ private Q_SLOTS:
             return d->result();
         });
         QCOMPARE(gFormularsammlung->DLGFormularAuswahl(QString(), gs, true), 0);
+
+        // The template choosers reach the collection through their pop-up menu.
+        TfrmWPTextFormularsammlung chooser;
+        auto *a = chooser.findChild<QAction *>(QStringLiteral("pmnuFormularsammlung"));
+        QVERIFY(a);
+        int kategorien = -1;
+        presenter().answerDialog([&kategorien](QDialog *d) {
+            kategorien = static_cast<TfrmZLFormularAuswahlDB *>(d)->tvFormulare->topLevelItemCount();
+            return int(QDialog::Rejected);
+        });
+        a->trigger();
+        QCOMPARE(presenter().shown(Shown::Dialog).last().objectName, QStringLiteral("frmZLFormularAuswahlDB"));
+        QCOMPARE(kategorien, 3);
         QVERIFY(presenter().problems().isEmpty());
     }
 
@@ -428,6 +444,46 @@ private Q_SLOTS:
         QCOMPARE(presenter().last().instruction, QStringLiteral("Formularsammlung eingelesen"));
         QCOMPARE(baum(w.tvFormulare), QStringLiteral("Zeugnis: Zeugnis NI GS"));
         QVERIFY(presenter().problems().isEmpty());
+    }
+
+    void bilder()
+    {
+        if (qEnvironmentVariableIsEmpty("KV_SHOTS"))
+            QSKIP("KV_SHOTS not set");
+        SchoolDatabase s(SchoolDatabase::Where::Local);
+        QVERIFY(gFormularsammlung->Setup());
+        s.db().exec(QStringLiteral("DELETE FROM Formulare"));
+        const int id = formular(QStringLiteral("Zeugnis NI GS Klasse 3"), QStringLiteral("KVZ"), QStringLiteral("Zeugnis"),
+                                QStringLiteral("NI"), QStringLiteral("GS"));
+        formular(QStringLiteral("Zeugnis NI GS Klasse 4"), QStringLiteral("KVZ"), QStringLiteral("Zeugnis"), QStringLiteral("NI"),
+                 QStringLiteral("GS"));
+        formular(QStringLiteral("Zensurenliste HE"), QStringLiteral("FR3"), QStringLiteral("Zensurenlisten"),
+                 QStringLiteral("HE"), QString());
+        formular(QStringLiteral("Elternbrief"), QStringLiteral("WDV"), QString(), QString(), QString());
+        TfrmZLFormularAuswahlDB w;
+        w.Vorbereiten(QStringLiteral("Zeugnis"), id, true);
+        w.tvFormulare->expandAll();
+        w.show();
+        QApplication::processEvents();
+        shot(&w, "formularsammlung");
+
+        gFormularsammlung->GetAFormularDatenFromID(id);
+        TfrmDLGFormulareigenschaften p;
+        presenter().answerDialog([](QDialog *d) {
+            d->show();
+            QApplication::processEvents();
+            shot(d, "formulareigenschaften");
+            return int(QDialog::Rejected);
+        });
+        p.execute(gFormularsammlung->AFormular);
+        TfrmDLGFormularsammlungExport e;
+        presenter().answerDialog([](QDialog *d) {
+            d->show();
+            QApplication::processEvents();
+            shot(d, "formularsammlung-export");
+            return int(QDialog::Rejected);
+        });
+        e.execute(1);
     }
 };
 
