@@ -319,7 +319,7 @@ namespace {
 
 QString exportBedingung(const TFormularExportFilter &filter, QVariantMap *params)
 {
-    auto gesetzt = [](const QString &v) { return !v.isEmpty() && !v.contains(QLatin1Char('<')); };
+    auto gesetzt = [](const QString &v) { return !FilterWert(v).isEmpty(); };
     QString sql = QStringLiteral(" WHERE ID IS NOT NULL");
     if (filter.SammlungID > 0) {
         sql += QStringLiteral(" AND SammlungID=:SammlungID");

@@ -36,6 +36,12 @@ struct TFormularEinordnung {
 TFormularEinordnung FormularEinordnen(const QString &name, const QString &kategorie = QString(),
                                       const QString &gruppeA = QString(), const QString &gruppeB = QString());
 
+// A filter value as the collection takes it: one holding "<" ("<Alle>") is no filter.
+inline QString FilterWert(const QString &v)
+{
+    return v.contains(QLatin1Char('<')) ? QString() : v;
+}
+
 // The rows an export takes; values holding "<" ("<Alle>") count as empty.
 struct TFormularExportFilter {
     int SammlungID = 0;

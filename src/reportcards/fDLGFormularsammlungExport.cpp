@@ -49,9 +49,7 @@ void fuellen(QComboBox *cb, const QString &spalte, const QString &vorgabe = QStr
 
 QString wert(const QComboBox *cb)
 {
-    // "<Alle>" and any other value holding "<" stand for no filter.
-    const QString v = cb->currentText();
-    return v.contains(QLatin1Char('<')) ? QString() : v;
+    return FilterWert(cb->currentText());
 }
 
 } // namespace

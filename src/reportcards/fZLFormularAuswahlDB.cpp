@@ -51,8 +51,7 @@ QIcon typSymbol(const QString &typ)
 
 QString wert(const QComboBox *cb)
 {
-    const QString v = cb->currentText();
-    return v.contains(QLatin1Char('<')) ? QString() : v;
+    return FilterWert(cb->currentText());
 }
 
 // An empty template of the type: a blank page, or a blank band report.

@@ -5,6 +5,8 @@
 #include "platform/wp/Editor.h"
 #include "platform/wp/Formats.h"
 #include "reportcards/fVorlagenAuswahl.h"
+#include "reportcards/fZLWPTNotentabelleInsert.h"
+#include "reportcards/fZLWPTTabelleAnkreuzfelder.h"
 #include "support/ScriptedPresenter.h"
 #include "support/TestApp.h"
 #include "TextbauDB.h"
@@ -115,6 +117,19 @@ private Q_SLOTS:
         fr.show();
         QApplication::processEvents();
         shot(&fr, "listenvorlagen-auswahl");
+
+        // The two table generators beside them, on an empty template.
+        wp::Editor ziel;
+        TfrmZLWPTTabelleAnkreuzfelder ankreuz;
+        ankreuz.Vorbereiten(&ziel);
+        ankreuz.show();
+        QApplication::processEvents();
+        shot(&ankreuz, "generator-ankreuzfelder");
+        TfrmZLWPTNotentabelleInsert noten;
+        noten.Vorbereiten(&ziel);
+        noten.show();
+        QApplication::processEvents();
+        shot(&noten, "generator-notentabelle");
     }
 };
 
