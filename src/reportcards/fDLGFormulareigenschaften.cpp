@@ -2,6 +2,7 @@
 
 #include "core/ZLDialogParts.h"
 #include "core/ZLProg.h"
+#include "platform/db/Error.h"
 #include "platform/os/Clock.h"
 #include "platform/ui/Presenter.h"
 #include "reportcards/ZLFormular.h"
@@ -136,11 +137,19 @@ void TfrmDLGFormulareigenschaften::Speichern()
     QString fehler;
     if (name.isEmpty())
         fehler = QStringLiteral("Bitte geben Sie einen Namen f\u00FCr das Formular ein.");
-    else if (gFormularsammlung && gFormularsammlung->NameVergeben(eSammlungID->value(), name, FID))
+    else {
         // Collection files and imports find a template by collection and name.
-        fehler = QStringLiteral("In der Sammlung %1 gibt es schon ein Formular mit dem Namen <b>%2</b>.")
-                     .arg(eSammlungID->value())
-                     .arg(MsgText(name));
+        bool vergeben = false;
+        try {
+            vergeben = gFormularsammlung && gFormularsammlung->NameVergeben(eSammlungID->value(), name, FID);
+        } catch (const db::Error &e) {
+            fehler = MsgText(e.message());
+        }
+        if (vergeben)
+            fehler = QStringLiteral("In der Sammlung %1 gibt es schon ein Formular mit dem Namen <b>%2</b>.")
+                         .arg(eSammlungID->value())
+                         .arg(MsgText(name));
+    }
     if (!fehler.isEmpty()) {
         ShowMessageDialog(this, QStringLiteral("Formulareigenschaften"), fehler, QStringLiteral("I"));
         eName->setFocus();

@@ -28,6 +28,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -73,6 +74,18 @@ QString imStartordner(const QString &name)
     if (startFolder().isEmpty())
         startFolder() = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     return QDir(startFolder()).filePath(name);
+}
+
+// Runs a change of the collection; a refusal of the database is said, not thrown.
+bool ausfuehren(QWidget *owner, const std::function<void()> &schritt)
+{
+    try {
+        schritt();
+        return true;
+    } catch (const db::Error &e) {
+        ShowMessageDialog(owner, QStringLiteral("Formularsammlung"), MsgText(e.message()), QStringLiteral("W"));
+    }
+    return false;
 }
 
 struct Zeile {
@@ -460,7 +473,7 @@ void TfrmZLFormularAuswahlDB::FormularLoeschen()
                              QStringLiteral("\" wird aus der Formularsammlung gel\u00F6scht."),
                          QStringLiteral("Formular l\u00F6schen|Abbrechen")) != 1)
         return;
-    gFormularsammlung->DeleteFormularID(id);
+    ausfuehren(this, [id] { gFormularsammlung->DeleteFormularID(id); });
     BuildTree();
 }
 
@@ -474,7 +487,7 @@ void TfrmZLFormularAuswahlDB::KategorieLoeschen()
                              QStringLiteral("\" werden gel\u00F6scht."),
                          QStringLiteral("Formulargruppe l\u00F6schen|Abbrechen")) != 1)
         return;
-    gFormularsammlung->DeleteFormularKategorie(kategorie);
+    ausfuehren(this, [&kategorie] { gFormularsammlung->DeleteFormularKategorie(kategorie); });
     filterFuellen();
     BuildTree();
 }
@@ -487,7 +500,7 @@ void TfrmZLFormularAuswahlDB::AlleLoeschen()
                          QStringLiteral("Die Komplette Formularsammlung mit allen Formularen wird gel\u00F6scht."),
                          QStringLiteral("Formularsammlung l\u00F6schen|Abbrechen")) != 1)
         return;
-    gFormularsammlung->DeleteFormularAlle();
+    ausfuehren(this, [] { gFormularsammlung->DeleteFormularAlle(); });
     filterFuellen();
     BuildTree();
 }
@@ -544,7 +557,10 @@ void TfrmZLFormularAuswahlDB::DateiExportieren()
     if (QFileInfo(datei).suffix().isEmpty())
         datei += QLatin1Char('.') + endung;
     startFolder() = QFileInfo(datei).absolutePath();
-    if (!gFormularsammlung->ExportFormularFile(id, datei))
+    bool ok = false;
+    if (!ausfuehren(this, [&] { ok = gFormularsammlung->ExportFormularFile(id, datei); }))
+        return;
+    if (!ok)
         ShowMessageDialog(this, QStringLiteral("Formulardatei speichern"),
                           QStringLiteral("Die Datei <b>") + MsgText(QDir::toNativeSeparators(datei)) +
                               QStringLiteral("</b> konnte nicht geschrieben werden."),

@@ -1,6 +1,7 @@
 // The template collection: template files in and out of table Formulare, and collection files.
 
 #include "core/Data.h"
+#include "core/ZLProg.h"
 #include "platform/db/Connection.h"
 #include "reportcards/ZLFormular.h"
 #include "reportcards/fDLGFormulareigenschaften.h"
@@ -281,6 +282,13 @@ private Q_SLOTS:
         TfrmZLFormularAuswahlDB w;
         w.Vorbereiten(QString(), hs, false);
         QVERIFY(w.btOK->isHidden());
+
+        // A read-only session changes nothing and says so.
+        gProg->ReadOnly = true;
+        w.AlleLoeschen();
+        gProg->ReadOnly = false;
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Schreibschutz aktiv"));
+        QCOMPARE(anzahl(s), 4);
 
         // One template: asked first; "Abbrechen" keeps it.
         presenter().answerButton(2);
