@@ -94,6 +94,7 @@ bool TfrmDLGFormularsammlungExport::execute(int aSammlungID)
 {
     lbGruppeA->setText(gFormularsammlung ? gFormularsammlung->BezeichnungGruppeA : QStringLiteral("Land"));
     lbGruppeB->setText(gFormularsammlung ? gFormularsammlung->BezeichnungGruppeB : QStringLiteral("Schulform"));
+    FSammlungID = aSammlungID;
     fuellen(cbSammlung, QStringLiteral("SammlungID"), aSammlungID > 0 ? QString::number(aSammlungID) : QString());
     fuellen(cbKategorie, QStringLiteral("Kategorie"));
     fuellen(cbGruppeA, QStringLiteral("GruppeA"));
@@ -122,7 +123,7 @@ void TfrmDLGFormularsammlungExport::Speichern()
     request.caption = QStringLiteral("Formularsammlung speichern unter...");
     if (startFolder().isEmpty())
         startFolder() = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    request.directory = QDir(startFolder()).filePath(TZLFormularsammlung::DateiVorschlag(qMax(1, f.SammlungID)));
+    request.directory = QDir(startFolder()).filePath(TZLFormularsammlung::DateiVorschlag(FSammlungID));
     request.filter = QStringLiteral("Formularsammlung (*.db)");
     QString file = ui::Presenter::instance().saveFileName(this, request);
     if (file.isEmpty())

@@ -31,4 +31,7 @@ public:
     QLabel *lbGruppeA, *lbGruppeB;
     QCheckBox *cbNurMarkierte;
     QPushButton *btSpeichern, *btAbbrechen;
+
+private:
+    int FSammlungID = 1; // the collection the file name proposes
 };
