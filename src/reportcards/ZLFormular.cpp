@@ -429,7 +429,15 @@ int TZLFormularsammlung::ImportSQLite(const QString &aFilename)
     try {
         file = password.isEmpty() ? db::Connection::openPlainFile(aFilename, true)
                                   : db::Connection::openFile(aFilename, db::KeyRequest{{password}, {}}, true);
-    } catch (const db::Error &) {
+    } catch (const db::Error &e) {
+        if (!password.isEmpty()) {
+            ShowMessageDialog(nullptr, QStringLiteral("Formularsammlung"),
+                              QStringLiteral("Die Datei \"") + MsgText(QFileInfo(aFilename).fileName()) +
+                                  QStringLiteral("\" konnte mit diesem Kennwort nicht ge\u00F6ffnet werden.<br><br>") +
+                                  MsgText(e.message()),
+                              QStringLiteral("W"));
+            return -1;
+        }
         file.reset();
     }
     if (!file || !file->tableExists(QStringLiteral("Formulare"))) {

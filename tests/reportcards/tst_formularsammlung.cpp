@@ -198,6 +198,46 @@ private Q_SLOTS:
         QVERIFY(presenter().problems().isEmpty());
     }
 
+    // An encrypted collection file opens with the password the user types.
+    void verschluesselteSammlung()
+    {
+        SchoolDatabase s(SchoolDatabase::Where::Local);
+        QVERIFY(gFormularsammlung->Setup());
+        s.db().exec(QStringLiteral("DELETE FROM Formulare"));
+        const QString datei = s.caseFolder().file(QStringLiteral("geschuetzt.db"));
+        {
+            auto c = db::Connection::openFile(datei, db::KeyRequest{{QStringLiteral("geheim")}, {}});
+            if (!c->isEncrypted())
+                QSKIP("this build cannot encrypt SQLite files");
+            c->exec(QStringLiteral("CREATE TABLE Formulare (ID INTEGER PRIMARY KEY, SammlungID INTEGER, Name VARCHAR(100), "
+                                   "TYP VARCHAR(10), Kategorie VARCHAR(100), Formular BLOB)"));
+            c->exec(QStringLiteral("INSERT INTO Formulare (SammlungID, Name, TYP, Kategorie, Formular) VALUES "
+                                   "(3, 'Zeugnis HE GS', 'KVZ', 'Zeugnis', :F)"),
+                    {{QStringLiteral("F"), QByteArray("verschluesselt")}});
+        }
+        auto kennwort = [](const QString &wort) {
+            return [wort](QDialog *d) {
+                d->findChild<QLineEdit *>(QStringLiteral("edPassword"))->setText(wort);
+                return int(QDialog::Accepted);
+            };
+        };
+        // A wrong password is said as such, and nothing is read.
+        presenter().answerDialog(kennwort(QStringLiteral("falsch")));
+        QCOMPARE(gFormularsammlung->ImportSQLite(datei), -1);
+        QVERIFY(presenter().last().content.contains(QLatin1String("mit diesem Kennwort nicht")));
+        QCOMPARE(anzahl(s), 0);
+        // Cancelled: nothing, and nothing said.
+        presenter().answerDialog([](QDialog *) { return int(QDialog::Rejected); });
+        const int gesagt = presenter().messageCount();
+        QCOMPARE(gFormularsammlung->ImportSQLite(datei), -1);
+        QCOMPARE(presenter().messageCount(), gesagt);
+        presenter().answerDialog(kennwort(QStringLiteral("geheim")));
+        QCOMPARE(gFormularsammlung->ImportSQLite(datei), 1);
+        QCOMPARE(gFormularsammlung->FormularDaten(gFormularsammlung->GetIDFromName(QStringLiteral("Zeugnis HE GS"))),
+                 QByteArray("verschluesselt"));
+        QVERIFY(presenter().problems().isEmpty());
+    }
+
     // ------------------------------------------------------------ the dialogs
     void browser_data() { addEngineRows(); }
     void browser()
