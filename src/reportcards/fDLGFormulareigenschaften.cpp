@@ -8,7 +8,6 @@
 #include "reportcards/ZLFormular.h"
 
 #include <QComboBox>
-#include <QDateTime>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>

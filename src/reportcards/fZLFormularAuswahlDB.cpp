@@ -4,7 +4,6 @@
 #include "core/ZLProg.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Error.h"
-#include "platform/os/Clock.h"
 #include "platform/report/Template.h"
 #include "platform/ui/Icons.h"
 #include "platform/ui/Presenter.h"
@@ -308,7 +307,6 @@ void TfrmZLFormularAuswahlDB::BuildTree()
             QFont f = kat->font(SpName);
             f.setBold(true);
             kat->setFont(SpName, f);
-            kat->setFirstColumnSpanned(false);
         }
         auto *item = new QTreeWidgetItem(kat);
         item->setText(SpName, z.name);
