@@ -37,6 +37,7 @@
 
 #include <array>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -794,7 +795,7 @@ void TfrmDokumentScan::operation(const std::function<QImage(const QImage &)> &op
 
 void TfrmDokumentScan::storeBack()
 {
-    const int i = tabSeiten->isVisible() ? tabSeiten->currentIndex() : (FScanPages.size() == 1 ? 0 : -1);
+    const int i = FScanPages.size() == 1 ? 0 : tabSeiten->currentIndex();
     if (i >= 0 && i < FScanPages.size())
         FScanPages[i] = ImageEnView1->image();
 }
@@ -887,18 +888,31 @@ void TfrmDokumentScan::btSaveClick()
         accept();
 }
 
+namespace {
+
+// The input box of an operation; empty when cancelled.
+std::optional<QString> eingabe(QWidget *owner, const QString &titel, const QString &frage)
+{
+    QInputDialog input(owner);
+    input.setObjectName(QStringLiteral("InputBox"));
+    input.setWindowTitle(titel);
+    input.setLabelText(frage);
+    input.setTextValue(QString());
+    if (ui::Presenter::instance().execDialog(&input) != QDialog::Accepted)
+        return std::nullopt;
+    return input.textValue().trimmed();
+}
+
+}  // namespace
+
 void TfrmDokumentScan::drehenEingabe()
 {
     if (ImageEnView1->image().isNull())
         return;
-    QInputDialog input(this);
-    input.setObjectName(QStringLiteral("InputBox"));
-    input.setWindowTitle(QStringLiteral("Bild drehen"));
-    input.setLabelText(QStringLiteral("Winkel 0..360:"));
-    input.setTextValue(QString());
-    if (ui::Presenter::instance().execDialog(&input) != QDialog::Accepted)
+    const auto text = eingabe(this, QStringLiteral("Bild drehen"), QStringLiteral("Winkel 0..360:"));
+    if (!text)
         return;
-    const double winkel = input.textValue().trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
+    const double winkel = QString(*text).replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
     operation([winkel](const QImage &b) { return ScanBild::Drehen(b, winkel); });
 }
 
@@ -906,14 +920,10 @@ void TfrmDokumentScan::farbenReduzierenEingabe()
 {
     if (ImageEnView1->image().isNull())
         return;
-    QInputDialog input(this);
-    input.setObjectName(QStringLiteral("InputBox"));
-    input.setWindowTitle(QStringLiteral("Farben reduzieren"));
-    input.setLabelText(QStringLiteral("Anzahl der Farben:"));
-    input.setTextValue(QString());
-    if (ui::Presenter::instance().execDialog(&input) != QDialog::Accepted)
+    const auto text = eingabe(this, QStringLiteral("Farben reduzieren"), QStringLiteral("Anzahl der Farben:"));
+    if (!text)
         return;
-    const int n = input.textValue().trimmed().toInt();
+    const int n = text->toInt();
     operation([n](const QImage &b) { return ScanBild::FarbenReduzieren(b, n); });
 }
 
@@ -989,7 +999,10 @@ void TfrmDokumentScan::drucken()
 
 bool TZLDokumente::ScanDokument(int aPID, const QString &ATitel)
 {
+    // Looking for devices can take a moment.
+    auto sanduhr = std::make_unique<Sanduhr>();
     const std::unique_ptr<os::Scanner> scanner = os::createSystemScanner();
     TfrmDokumentScan window(*this, *scanner, QApplication::activeWindow());
+    sanduhr.reset();
     return window.execute(aPID, ATitel);
 }

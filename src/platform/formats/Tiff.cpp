@@ -100,6 +100,15 @@ struct HandlerScope {
     }
 };
 
+TIFF *openTiff(const QString &path, const char *mode)
+{
+#ifdef Q_OS_WIN
+    return TIFFOpenW(reinterpret_cast<const wchar_t *>(path.utf16()), mode);
+#else
+    return TIFFOpen(QFile::encodeName(path).constData(), mode);
+#endif
+}
+
 }  // namespace
 
 TiffCompression tiffCompression(const QImage &page)
@@ -118,11 +127,7 @@ bool writeTiff(const QString &path, const QList<QImage> &pages, QString *error)
     };
     if (pages.isEmpty())
         return fail(QStringLiteral("Keine Seite zum Schreiben."));
-#ifdef Q_OS_WIN
-    TIFF *tif = TIFFOpenW(reinterpret_cast<const wchar_t *>(path.utf16()), "w");
-#else
-    TIFF *tif = TIFFOpen(QFile::encodeName(path).constData(), "w");
-#endif
+    TIFF *tif = openTiff(path, "w");
     if (!tif)
         return fail(QStringLiteral("Die Datei kann nicht angelegt werden."));
     bool ok = true;
@@ -141,11 +146,7 @@ QList<int> tiffPageCompressions(const QString &path)
 {
     const HandlerScope handlers;
     QList<int> result;
-#ifdef Q_OS_WIN
-    TIFF *tif = TIFFOpenW(reinterpret_cast<const wchar_t *>(path.utf16()), "r");
-#else
-    TIFF *tif = TIFFOpen(QFile::encodeName(path).constData(), "r");
-#endif
+    TIFF *tif = openTiff(path, "r");
     if (!tif)
         return result;
     do {
