@@ -201,6 +201,14 @@ private Q_SLOTS:
         QCOMPARE(w.ScanPages().at(0).size(), QSize(20, 20));
         QVERIFY(w.btSave->isVisibleTo(&w) && w.cbFormat->isVisibleTo(&w) && w.btTools->isVisibleTo(&w));
         QCOMPARE(w.cbFormat->currentText(), QStringLiteral("PDF"));
+        // Cropping to a selection changes the page shown; without a selection nothing happens.
+        QCOMPARE(w.tabSeiten->currentIndex(), 0);
+        aktion(&w, "pmnuFreistellen")->trigger();
+        QCOMPARE(w.ScanPages().at(0).size(), QSize(20, 20));
+        w.ImageEnView1->setSelection(QRect(2, 3, 10, 8));
+        aktion(&w, "pmnuFreistellen")->trigger();
+        QCOMPARE(w.ScanPages().at(0).size(), QSize(10, 8));
+        QCOMPARE(w.ScanPages().at(1).size(), QSize(80, 60));
 
         // A failing page is said and the dialog stays usable; unreadable values are said too.
         scanner.failValues = true;
@@ -284,9 +292,15 @@ private Q_SLOTS:
                 aktion(w, "pmnu90")->trigger();
                 if (w->ScanPages().at(0).size() != vorher.transposed())
                     return -3;
+                // Undo brings the page back, in the view and in what is stored.
                 w->tabSeiten->setCurrentIndex(1);
-                aktion(w, "pmnuHorizontal")->trigger();
+                const QImage zweite = w->ScanPages().at(1);
+                aktion(w, "pmnuSchwarzWeiss")->trigger();
+                if (w->ScanPages().at(1).depth() != 1)
+                    return -5;
                 aktion(w, "pmnuRueckgaengig")->trigger();
+                if (w->ScanPages().at(1) != zweite || w->ImageEnView1->image() != zweite)
+                    return -6;
                 w->cbFormat->setCurrentText(format);
                 if (format == QLatin1String("TIF"))
                     saveShot(w, QStringLiteral("dokumentscan"));
