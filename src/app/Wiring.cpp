@@ -584,6 +584,9 @@ void dokumenteVerdrahten()
         return gDokumente->SaveDocDLG(owner, -1, pid, QString(), QString(), file, QString(), name) >= 0;
     };
     pupil.DokumentLoeschen = [](QWidget *, int docId) { return gDokumente && gDokumente->DeleteID(docId, false); };
+    pupil.DokumentScannen = [](QWidget *, int pid, const QString &title) {
+        return gDokumente && gDokumente->ScanDokument(pid, title);
+    };
     pupil.DokumentEigenschaften = [](QWidget *owner, int docId, const QString &pupilName) {
         return gDokumente &&
                gDokumente->SaveDocDLG(owner, docId, -1, QString(), QString(), QString(), QString(), pupilName) >= 0;
