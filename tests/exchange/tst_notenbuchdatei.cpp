@@ -80,7 +80,7 @@ private Q_SLOTS:
     {
         KV_PUPILS_DB(s);
         s.db().exec(QStringLiteral("INSERT INTO Faecher (Name, Bezeichnung) VALUES ('DE', 'Deutsch')"));
-        s.db().exec(QStringLiteral("INSERT INTO Textbausteine (KZ, Text) VALUES ('AV2', 'arbeitet gut')"));
+        s.db().exec(QStringLiteral("INSERT INTO Textbausteine (KZ, Text) VALUES ('ZZ9', 'arbeitet gut')"));
         einstellung(s, "PROGRAMM", "ExportOrdner");
         einstellung(s, "DATEI", "PWAdmin");
         einstellung(s, "PROTOKOLL", "Start");
@@ -97,7 +97,7 @@ private Q_SLOTS:
         std::unique_ptr<db::Connection> c = OpenGradeBookFile(pfad, QStringLiteral("pw"));
         QCOMPARE(zahl(*c, QStringLiteral("SELECT COUNT(*) FROM Schueler")), 0);
         QCOMPARE(zahl(*c, QStringLiteral("SELECT COUNT(*) FROM Faecher")), s.count(QStringLiteral("Faecher")));
-        QCOMPARE(zahl(*c, QStringLiteral("SELECT COUNT(*) FROM Textbausteine WHERE KZ='AV2' AND Text='arbeitet gut'")),
+        QCOMPARE(zahl(*c, QStringLiteral("SELECT COUNT(*) FROM Textbausteine WHERE KZ='ZZ9' AND Text='arbeitet gut'")),
                  1);
         QCOMPARE(zahl(*c, QStringLiteral("SELECT COUNT(*) FROM Einstellungen WHERE Kategorie='SCHULFORM' AND Name='Testform'")),
                  1);
@@ -105,8 +105,8 @@ private Q_SLOTS:
                                          "'PROTOKOLL')")),
                  0);
         // Subjects and text modules keep the school database's IDs.
-        QCOMPARE(c->scalar(QStringLiteral("SELECT ID FROM Textbausteine WHERE KZ='AV2'")).toInt(),
-                 s.value(QStringLiteral("SELECT ID FROM Textbausteine WHERE KZ='AV2'")).toInt());
+        QCOMPARE(c->scalar(QStringLiteral("SELECT ID FROM Textbausteine WHERE KZ='ZZ9'")).toInt(),
+                 s.value(QStringLiteral("SELECT ID FROM Textbausteine WHERE KZ='ZZ9'")).toInt());
     }
 
     // A pupil with two report cards in a join is stored once, with the pupil's own
