@@ -25,6 +25,7 @@
 #include "grades/fImportNotensammlungEinzelnoten.h"
 #include "exchange/fDatenaustausch.h"
 #include "exchange/fDatenaustauschKlassendatei.h"
+#include "exchange/fExportZLSNotenbuchdatei.h"
 #include "exchange/fExportZeugnisseSchueler.h"
 #include "exchange/fUSBStickProgramm.h"
 
@@ -723,6 +724,17 @@ void zeugnisdateienVerdrahten()
     });
 }
 
+// --- Grade export: grade-book files for subject teachers and report-card data
+void notenexportVerdrahten()
+{
+    TfrmMain::RegisterCommand(QStringLiteral("pmnuExportZLSNotenbuchdatei"), [](TfrmMain &w) {
+        if (!dmData || !dmData->Connection() || !MainCommands::adminGate())
+            return;
+        TfrmExportZLSNotenbuchdatei window(*dmData->Connection(), &w);
+        window.Execute();
+    });
+}
+
 // --- Recommendation window
 // The pupils of the main window's list, in its order and filter.
 QList<int> hauptlisteIDs(const TfrmMain &w)
@@ -1048,6 +1060,7 @@ void WireProgram()
     formulareditorVerdrahten();
     zeugnisdateienVerdrahten();
     textverarbeitungVerdrahten();
+    notenexportVerdrahten();
 }
 
 void RegisterMainCommands()

@@ -154,6 +154,8 @@ private Q_SLOTS:
         QTest::newRow("Zeugniskopf") << "pmnuEditZeugniskopf" << mainpage::Schule << "frmZeugniskopf";
         QTest::newRow("Zeugnisformulare")
             << "pmnuEditZeugnisformulare" << mainpage::Schule << "frmFormularAuswahl";
+        QTest::newRow("Notenbuchdateien")
+            << "pmnuExportZLSNotenbuchdatei" << mainpage::Schule << "frmExportZLSNotenbuchdatei";
     }
     void controlOpensItsWindow()
     {

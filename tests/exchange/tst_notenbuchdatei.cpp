@@ -2,12 +2,21 @@
 // copied once even from joins, settings that never leave the school, and a
 // file that is complete or not there at all.
 
+#include "core/ZLFiles.h"
 #include "exchange/ZLNotenbuchdatei.h"
+#include "exchange/fExportZLSNotenbuchdatei.h"
+#include "records/ZLSchule.h"
+#include "support/ScriptedPresenter.h"
 #include "platform/db/Connection.h"
 #include "records/PupilsDB.h"
 
 #include <QDir>
+#include <QComboBox>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -35,12 +44,43 @@ int zeugnis(PupilsDB &s, int sid, const QString &schuljahr, int hj)
         {{QStringLiteral("S"), sid}, {QStringLiteral("J"), schuljahr}, {QStringLiteral("H"), hj}}));
 }
 
+// Two classes, a marked pupil and a leaver, in the school's half-year 2019/2020-2.
+struct Klassen {
+    int meier, anders, abgang;
+    explicit Klassen(PupilsDB &s)
+    {
+        gSchule->Schuljahr = QStringLiteral("2019/2020");
+        gSchule->Halbjahr = 2;
+        meier = s.pupil(QStringLiteral("Meier"), QStringLiteral("Tom"), QStringLiteral("7a"), {{QStringLiteral("M"), true}});
+        anders = s.pupil(QStringLiteral("Anders"), QStringLiteral("Ina"), QStringLiteral("7b"));
+        abgang = s.pupil(QStringLiteral("Alt"), QStringLiteral("Udo"), QStringLiteral("<AB>"));
+    }
+};
+
+void kennwort(TfrmExportZLSNotenbuchdatei &w, const QString &k, const QString &wiederholung)
+{
+    w.eKennwort->setText(k);
+    w.eKennwortWiederholung->setText(wiederholung);
+}
+
+QList<int> schuelerIDs(const QString &pfad)
+{
+    std::unique_ptr<db::Connection> c = OpenGradeBookFile(pfad, QStringLiteral("pw"));
+    QSqlQuery q = c->query(QStringLiteral("SELECT ID FROM Schueler ORDER BY ID"));
+    QList<int> out;
+    while (q.next())
+        out << q.value(0).toInt();
+    return out;
+}
+
 } // namespace
 
 class TestNotenbuchdatei : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void cleanup() { presenter().clear(); }
+
     // The schema as the grade-book app expects it: seven tables, four indexes, the
     // declared type words kept (TXT, MONEY); and only the typed password opens it.
     void schemaUndKennwort()
@@ -184,6 +224,144 @@ private Q_SLOTS:
         QCOMPARE(f2.Anweisung, QStringLiteral("Fehler beim Anlegen der Datei \"") + nirgends + QLatin1Char('"'));
         QVERIFY(!NotenbuchdateiSchreiben(dir.filePath(QStringLiteral("o.zlsnb")), QString(), {}).Ok);
         QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("o.zlsnb"))));
+    }
+
+    // The save buttons follow the password and the count at once.
+    void knoepfe_data() { addEngineRows(); }
+    void knoepfe()
+    {
+        KV_PUPILS_DB(s);
+        Klassen k(s);
+        TfrmExportZLSNotenbuchdatei w(s.db());
+        w.Vorbereiten();
+        QCOMPARE(w.cbSchuelerKlasse->itemText(0), QStringLiteral("<Alle>"));
+        QCOMPARE(w.cbSchuelerKlasse->itemText(1), QStringLiteral("<M>"));
+        QCOMPARE(w.FSJ, 2019);
+        QCOMPARE(w.FHJ, 2);
+        QVERIFY(w.btSpeichern->isHidden());
+        QVERIFY(w.btSpeichernAlleKlassen->isHidden());
+        QVERIFY(w.lbKennwortHinweis->styleSheet().contains(QLatin1String("red")));
+        w.eKennwort->setText(QStringLiteral("x"));
+        QVERIFY(!w.btSpeichern->isHidden());
+        QVERIFY(!w.btSpeichernAlleKlassen->isHidden());
+        QVERIFY(w.lbKennwortHinweis->styleSheet().contains(QLatin1String("black")));
+        w.cbSchuelerKlasse->setCurrentText(QStringLiteral("<M>"));
+        QCOMPARE(w.lbAnzahlSchueler->text(), QStringLiteral("1 Schüler"));
+        s.db().exec(QStringLiteral("UPDATE Schueler SET M=:F"), {{QStringLiteral("F"), false}});
+        w.AuswahlLesen();
+        QVERIFY(w.btSpeichern->isHidden());
+        QVERIFY(!w.btSpeichernAlleKlassen->isHidden());
+        w.eKennwort->clear();
+        QVERIFY(w.btSpeichernAlleKlassen->isHidden());
+    }
+
+    // One file for the marked pupils; a class value with a quote is only a value.
+    void einzeldatei_data() { addEngineRows(); }
+    void einzeldatei()
+    {
+        KV_PUPILS_DB(s);
+        Klassen k(s);
+        const int zitat = s.pupil(QStringLiteral("Ohm"), QStringLiteral("Eva"), QStringLiteral("7'c"));
+        QTemporaryDir dir;
+        TfrmExportZLSNotenbuchdatei w(s.db());
+        w.Vorbereiten();
+        kennwort(w, QStringLiteral("pw"), QStringLiteral("pw"));
+        w.cbSchuelerKlasse->setCurrentText(QStringLiteral("<M>"));
+        presenter().answerFile(dir.filePath(QStringLiteral("markiert")));
+        QVERIFY(w.btSpeichernClick());
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Daten exportiert"));
+        QVERIFY(presenter().last().content.contains(QLatin1String("markiert.zlsnb")));
+        QCOMPARE(w.result(), int(QDialog::Accepted));
+        QCOMPARE(w.FExportOrdner, QDir(dir.path()).absolutePath());
+        QCOMPARE(schuelerIDs(dir.filePath(QStringLiteral("markiert.zlsnb"))), QList<int>{k.meier});
+
+        w.cbSchuelerKlasse->setCurrentText(QStringLiteral("7'c"));
+        presenter().answerFile(dir.filePath(QStringLiteral("c.zlsnb")));
+        QVERIFY(w.btSpeichernClick());
+        QCOMPARE(schuelerIDs(dir.filePath(QStringLiteral("c.zlsnb"))), QList<int>{zitat});
+
+        // "<Alle>" leaves the leavers out.
+        w.cbSchuelerKlasse->setCurrentIndex(0);
+        presenter().answerFile(dir.filePath(QStringLiteral("alle.zlsnb")));
+        QVERIFY(w.btSpeichernClick());
+        QCOMPARE(schuelerIDs(dir.filePath(QStringLiteral("alle.zlsnb"))), (QList<int>{k.meier, k.anders, zitat}));
+        QVERIFY(presenter().problems().isEmpty());
+    }
+
+    // Passwords that differ, or none, write nothing.
+    void kennwortFalsch()
+    {
+        QTemporaryDir dir;
+        PupilsDB s;
+        Klassen k(s);
+        TfrmExportZLSNotenbuchdatei w(s.db());
+        w.Vorbereiten();
+        kennwort(w, QStringLiteral("pw"), QStringLiteral("wp"));
+        presenter().answerFile(dir.filePath(QStringLiteral("x.zlsnb")));
+        QVERIFY(!w.btSpeichernClick());
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Hinweis Datenschutz"));
+        kennwort(w, QString(), QString());
+        w.FFileName = dir.filePath(QStringLiteral("y.zlsnb"));
+        QVERIFY(!w.WriteGradeBookFileMasterData());
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Dateikennwort fehlt"));
+        QVERIFY(QDir(dir.path()).isEmpty());
+    }
+
+    // One file per class on the desktop, none for the leavers; afterwards the single
+    // file again holds what the lists show.
+    void alleKlassen_data() { addEngineRows(); }
+    void alleKlassen()
+    {
+        KV_PUPILS_DB(s);
+        Klassen k(s);
+        QTemporaryDir desktop;
+        QStringList geoeffnet;
+        const auto vorher = Shell().openUrl;
+        Shell().openUrl = [&geoeffnet](const QString &url) {
+            geoeffnet << url;
+            return true;
+        };
+        const auto zurueck = qScopeGuard([vorher] { Shell().openUrl = vorher; });
+        TfrmExportZLSNotenbuchdatei w(s.db());
+        w.Vorbereiten();
+        w.FDesktopDir = desktop.path();
+        kennwort(w, QStringLiteral("pw"), QStringLiteral("pw"));
+        w.cbSchuelerKlasse->setCurrentText(QStringLiteral("<M>"));
+        presenter().answerButton(1);
+        QVERIFY(w.btSpeichernAlleKlassenClick());
+        const QDir ordner(desktop.filePath(QStringLiteral("KV7-Notenbuchdateien")));
+        QCOMPARE(ordner.entryList(QDir::Files),
+                 (QStringList{QStringLiteral("Zeugnisnoten 2019-2 Klasse 7a.zlsnb"),
+                              QStringLiteral("Zeugnisnoten 2019-2 Klasse 7b.zlsnb")}));
+        QCOMPARE(schuelerIDs(ordner.filePath(QStringLiteral("Zeugnisnoten 2019-2 Klasse 7b.zlsnb"))),
+                 QList<int>{k.anders});
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Notenbuchdateien für alle Klassen"));
+        QCOMPARE(geoeffnet.size(), 1);
+        QVERIFY(w.result() != int(QDialog::Accepted));
+
+        presenter().answerFile(desktop.filePath(QStringLiteral("danach.zlsnb")));
+        QVERIFY(w.btSpeichernClick());
+        QCOMPARE(schuelerIDs(desktop.filePath(QStringLiteral("danach.zlsnb"))), QList<int>{k.meier});
+
+        // "Abbrechen" at the question writes nothing.
+        presenter().answerButton(2);
+        QVERIFY(!w.btSpeichernAlleKlassenClick());
+        QCOMPARE(geoeffnet.size(), 1);
+    }
+
+    void klassenDateiname_data()
+    {
+        QTest::addColumn<QString>("klasse");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("7a") << QStringLiteral("7a") << QStringLiteral("Zeugnisnoten 2019-2 Klasse 7a.zlsnb");
+        QTest::newRow("zeichen") << QStringLiteral("5/1:?*") << QStringLiteral("Zeugnisnoten 2019-2 Klasse 5-1.zlsnb");
+        QTest::newRow("markiert") << QStringLiteral("<M>") << QStringLiteral("Zeugnisnoten 2019-2 Klasse [M].zlsnb");
+        QTest::newRow("umlaut") << QStringLiteral("Bär") << QStringLiteral("Zeugnisnoten 2019-2 Klasse Bär.zlsnb");
+    }
+    void klassenDateiname()
+    {
+        QFETCH(QString, klasse);
+        QTEST(TfrmExportZLSNotenbuchdatei::KlassenDateiname(2019, 2, klasse), "name");
     }
 };
 
