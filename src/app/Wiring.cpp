@@ -26,6 +26,7 @@
 #include "exchange/fDatenaustausch.h"
 #include "exchange/fDatenaustauschKlassendatei.h"
 #include "exchange/fExportZLSNotenbuchdatei.h"
+#include "exchange/fExportZeugnisdaten.h"
 #include "exchange/fExportZeugnisseSchueler.h"
 #include "exchange/fUSBStickProgramm.h"
 
@@ -732,6 +733,12 @@ void notenexportVerdrahten()
             return;
         TfrmExportZLSNotenbuchdatei window(*dmData->Connection(), &w);
         window.Execute();
+    });
+    TfrmMain::RegisterCommand(QStringLiteral("pmnuExportZeugnisdaten"), [](TfrmMain &w) {
+        if (!dmData || !dmData->Connection() || !MainCommands::adminGate())
+            return;
+        TfrmExportZeugnisdaten window(*dmData->Connection(), &w);
+        window.Execute(QString());
     });
 }
 

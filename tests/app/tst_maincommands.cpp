@@ -156,6 +156,8 @@ private Q_SLOTS:
             << "pmnuEditZeugnisformulare" << mainpage::Schule << "frmFormularAuswahl";
         QTest::newRow("Notenbuchdateien")
             << "pmnuExportZLSNotenbuchdatei" << mainpage::Schule << "frmExportZLSNotenbuchdatei";
+        QTest::newRow("Zeugnisdaten exportieren")
+            << "pmnuExportZeugnisdaten" << mainpage::Schule << "frmExportZeugnisdaten";
     }
     void controlOpensItsWindow()
     {
