@@ -105,7 +105,7 @@ QString TZeugnisdatenExport::bedingung(const QString &alias, QVariantMap &p) con
         p.insert(QStringLiteral("KlasseAB"), QStringLiteral("<AB>"));
     } else if (AKlasse.isEmpty()) {
         sql += QStringLiteral(" AND (") + a + QStringLiteral("Klasse=:Klasse OR ") + a + QStringLiteral("Klasse IS NULL)");
-        p.insert(QStringLiteral("Klasse"), QString());
+        p.insert(QStringLiteral("Klasse"), QStringLiteral("")); // an empty text, not NULL
     } else {
         sql += QStringLiteral(" AND (") + a + QStringLiteral("Klasse=:Klasse)");
         p.insert(QStringLiteral("Klasse"), AKlasse);

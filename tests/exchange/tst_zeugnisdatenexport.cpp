@@ -165,9 +165,10 @@ private Q_SLOTS:
     {
         KV_PUPILS_DB(s);
         Schule k(s);
+        const int abgang = s.pupil(QStringLiteral("Alt"), QStringLiteral("Udo"), QStringLiteral("<AB>"));
         s.db().exec(QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, Klasse, Schuljahr, Halbjahr, Formulartyp) "
                                    "VALUES (:S, '<AB>', '2019/2020', 1, 'KVZ')"),
-                    {{QStringLiteral("S"), k.ohm}});
+                    {{QStringLiteral("S"), abgang}});
         s.db().exec(QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, Klasse, Schuljahr, Halbjahr, Formulartyp) "
                                    "VALUES (:S, '', '2019/2020', 1, 'KVZ')"),
                     {{QStringLiteral("S"), k.ohm}});
@@ -184,12 +185,15 @@ private Q_SLOTS:
             int anzahl;
         } faelle[] = {{"<M>", 1}, {"<AB>", 1}, {"", 1}, {"7a", 2}};
         for (const auto &f : faelle) {
-            w.cbKlasse->setCurrentIndex(w.cbKlasse->findText(QString::fromLatin1(f.klasse)));
-            QCOMPARE(w.SelectZeugnisse(), f.anzahl);
+            // The empty entry, the report cards without class, is the third.
+            w.cbKlasse->setCurrentIndex(*f.klasse ? w.cbKlasse->findText(QString::fromLatin1(f.klasse)) : 2);
+            QVERIFY2(w.SelectZeugnisse() == f.anzahl, f.klasse);
         }
         w.cbSchuljahr->setCurrentIndex(0);
         w.cbHalbjahr->setCurrentIndex(0);
         QCOMPARE(w.SelectZeugnisse(), 3);
+        w.cbKlasse->setCurrentIndex(0);
+        QCOMPARE(w.SelectZeugnisse(), 4);
         QVERIFY(w.btSave->isEnabled());
         w.cbKlasse->setCurrentIndex(-1);
         QCOMPARE(w.SelectZeugnisse(), 0);
@@ -273,16 +277,18 @@ private Q_SLOTS:
         QStringList faecher;
         QString pgc;
         int karten = 0;
-        while (r.readNextStartElement() || !r.atEnd()) {
-            if (!r.isStartElement())
+        while (!r.atEnd()) {
+            if (r.readNext() != QXmlStreamReader::StartElement)
                 continue;
             if (r.name() == QLatin1String("PGC"))
                 pgc = r.readElementText();
             else if (r.name() == QLatin1String("Zeugnis")) {
                 ++karten;
                 QCOMPARE(r.attributes().value(QLatin1String("SJ")).toString(), QStringLiteral("2019/2020"));
-            } else if (r.name() == QLatin1String("Fach") && karten == 1)
-                faecher << r.attributes().value(QLatin1String("F")).toString() + QLatin1Char('=') + r.readElementText();
+            } else if (r.name() == QLatin1String("Fach") && karten == 1) {
+                const QString f = r.attributes().value(QLatin1String("F")).toString();
+                faecher << f + QLatin1Char('=') + r.readElementText();
+            }
         }
         QVERIFY2(!r.hasError(), qPrintable(r.errorString()));
         QCOMPARE(pgc, QStringLiteral("ZLSZGD"));
@@ -292,12 +298,15 @@ private Q_SLOTS:
                                        QStringLiteral("Note_WP=1"), QStringLiteral("Note_MA=")}));
 
         // Grade-book file: one grade row per entry, pupils once, the password typed twice.
+        w.cbExportformat->setCurrentIndex(5);
+        presenter().answerFile(dir.filePath(QStringLiteral("noten.zlsnb")));
         presenter().answerDialog([](QDialog *d) {
             d->findChild<QLineEdit *>(QStringLiteral("edPassword"))->setText(QStringLiteral("pw"));
             d->findChild<QLineEdit *>(QStringLiteral("edPasswordWDH"))->setText(QStringLiteral("pw"));
             return int(QDialog::Accepted);
         });
-        QVERIFY(speichern(5, QStringLiteral("noten.zlsnb")));
+        QVERIFY(w.btSaveClick());
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Datenexport ausgeführt"));
         std::unique_ptr<db::Connection> nb = OpenGradeBookFile(dir.filePath(QStringLiteral("noten.zlsnb")), QStringLiteral("pw"));
         QCOMPARE(nb->scalar(QStringLiteral("SELECT COUNT(*) FROM Schueler")).toInt(), 2);
         QCOMPARE(nb->scalar(QStringLiteral("SELECT COUNT(*) FROM Notensammlung")).toInt(), 10);
