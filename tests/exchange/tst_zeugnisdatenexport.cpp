@@ -344,6 +344,46 @@ private Q_SLOTS:
         QCOMPARE(presenter().last().instruction, QStringLiteral("Datenexport nicht möglich"));
         QVERIFY(QDir(dir.path()).isEmpty());
     }
+
+    // A card that cannot be read is named after the run instead of vanishing; a
+    // cancelled run leaves no file.
+    void unlesbarUndAbbruch()
+    {
+        PupilsDB s;
+        Schule k(s);
+        const int kaputt = s.pupil(QStringLiteral("Zorn"), QStringLiteral("Kai"), QStringLiteral("7a"));
+        Schule::zeugnis(s, kaputt, QStringLiteral("2019/2020"), 1, QByteArray("kein Dokument"), false);
+        QTemporaryDir dir;
+        TfrmExportZeugnisdaten w(s.db());
+        w.Vorbereiten(QStringLiteral("7a"));
+        w.cbExportformat->setCurrentIndex(3);
+        presenter().answerFile(dir.filePath(QStringLiteral("n.txt")));
+        QVERIFY(w.btSaveClick());
+        QCOMPARE(presenter().instructions(),
+                 (QStringList{QStringLiteral("Datenexport ausgeführt"), QStringLiteral("Zeugnisse nicht lesbar")}));
+        QVERIFY(presenter().last().content.contains(QLatin1String("Zorn, Kai")));
+
+        TZeugnisdatenExport e(s.db());
+        e.ASchuljahr = QStringLiteral("2019/2020");
+        e.AKlasse = QStringLiteral("7a");
+        QCOMPARE(e.SelectZeugnisse(), 3);
+        int gesehen = 0;
+        e.Fortschritt = [&gesehen](int fertig, int gesamt) {
+            gesehen = fertig;
+            return fertig < gesamt - 1;
+        };
+        for (const QString &name : {QStringLiteral("a.xml"), QStringLiteral("a.txt"), QStringLiteral("a.dbf")}) {
+            const QString pfad = dir.filePath(name);
+            const bool ok = name.endsWith(QLatin1String("xml")) ? e.ExportXML(pfad)
+                            : name.endsWith(QLatin1String("txt")) ? e.ExportText(pfad)
+                                                                  : e.ExportDBF(pfad);
+            QVERIFY(!ok);
+            QCOMPARE(gesehen, 2);
+            QVERIFY(!QFile::exists(pfad));
+        }
+        QVERIFY(!e.WriteGradeBookFile(dir.filePath(QStringLiteral("a.zlsnb")), QStringLiteral("pw")).Ok);
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("a.zlsnb"))));
+    }
 };
 
 KV_TEST_MAIN(TestZeugnisdatenExport)
