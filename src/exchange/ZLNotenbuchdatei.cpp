@@ -1,5 +1,6 @@
 #include "exchange/ZLNotenbuchdatei.h"
 
+#include "core/fZLDBServerLoginDaten.h"
 #include "exchange/ZLDatenaustauschDB.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Maintenance.h"
@@ -201,4 +202,16 @@ QList<TNotenbuchSchritt> NotenbuchSchritte(db::Connection &schule, const TNotenb
                                      "'PROTOKOLL')"),
                       {}, notenbuch::Einstellungen)});
     return out;
+}
+
+QStringList SchuelerSpaltenWerte(const QString &spalte)
+{
+    QStringList werte;
+    try {
+        DistinctFieldValues(QStringLiteral("Schueler"), spalte, werte, QStringLiteral("<kein Leerstring>"), false);
+    } catch (const db::Error &) {
+        werte.clear();
+    }
+    werte.removeAll(QString());
+    return werte;
 }

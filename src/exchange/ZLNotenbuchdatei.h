@@ -84,3 +84,7 @@ struct TNotenbuchAuswahl {
 };
 QList<TNotenbuchSchritt> NotenbuchSchritte(db::Connection &schule, const TNotenbuchAuswahl &auswahl,
                                            const std::function<void(db::Connection &datei)> &eintraege = {});
+
+// The distinct non-empty values of a pupil column of the open school database
+// (classes, school forms, levels), sorted; none when they cannot be read.
+QStringList SchuelerSpaltenWerte(const QString &spalte);

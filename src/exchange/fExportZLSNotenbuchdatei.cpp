@@ -4,7 +4,6 @@
 #include "core/ZLEinstellungen.h"
 #include "core/ZLFiles.h"
 #include "core/ZLProg.h"
-#include "core/fZLDBServerLoginDaten.h"
 #include "exchange/ZLDatenaustauschExport.h"
 #include "exchange/ZLNotenbuchdatei.h"
 #include "exchange/fDatenaustausch.h"
@@ -49,15 +48,9 @@ QComboBox *liste(const QString &name, QWidget *parent)
 
 void fuellen(QComboBox *box, const QString &spalte, const QStringList &vorne)
 {
-    QStringList werte;
-    try {
-        DistinctFieldValues(QStringLiteral("Schueler"), spalte, werte, QStringLiteral("<kein Leerstring>"), false);
-    } catch (const db::Error &) {
-        werte.clear();
-    }
     const QSignalBlocker still(box);
     box->clear();
-    box->addItems(vorne + werte);
+    box->addItems(vorne + SchuelerSpaltenWerte(spalte));
     box->setCurrentIndex(0);
 }
 
@@ -289,14 +282,7 @@ bool TfrmExportZLSNotenbuchdatei::btSpeichernAlleKlassenClick()
                                           "Klassen- und Fachlehrer)"),
                            QStringLiteral("Notenbuchdateien erstellen"), QStringLiteral("Abbrechen")) != 1)
         return false;
-    QStringList klassen;
-    try {
-        DistinctFieldValues(QStringLiteral("Schueler"), QStringLiteral("Klasse"), klassen,
-                            QStringLiteral("<kein Leerstring>"), false);
-    } catch (const db::Error &) {
-        klassen.clear();
-    }
-    klassen.removeAll(QString());
+    const QStringList klassen = SchuelerSpaltenWerte(QStringLiteral("Klasse"));
     if (klassen.isEmpty())
         return false;
     // Checked once before the run, not once per class.

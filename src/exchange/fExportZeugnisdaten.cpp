@@ -2,7 +2,6 @@
 
 #include "core/ZLDialogParts.h"
 #include "core/ZLProg.h"
-#include "core/fZLDBServerLoginDaten.h"
 #include "core/fZLKennwortChange.h"
 #include "exchange/ZLZeugnisdatenExport.h"
 #include "platform/db/Connection.h"
@@ -147,16 +146,9 @@ void TfrmExportZeugnisdaten::Vorbereiten(const QString &aKlasse)
     const int jahr = gSchule ? int(jahre.indexOf(gSchule->Schuljahr)) : -1;
     cbSchuljahr->setCurrentIndex(jahr > 0 ? jahr : 0);
     cbHalbjahr->setCurrentIndex(gSchule && (gSchule->Halbjahr == 1 || gSchule->Halbjahr == 2) ? gSchule->Halbjahr : 0);
-    QStringList klassen;
-    try {
-        DistinctFieldValues(QStringLiteral("Schueler"), QStringLiteral("Klasse"), klassen,
-                            QStringLiteral("<kein Leerstring>"), false);
-    } catch (const db::Error &) {
-        klassen.clear();
-    }
-    klassen.removeAll(QString());
     cbKlasse->clear();
-    cbKlasse->addItems(QStringList{QStringLiteral("<alle>"), QStringLiteral("<M>"), QString()} + klassen);
+    cbKlasse->addItems(QStringList{QStringLiteral("<alle>"), QStringLiteral("<M>"), QString()} +
+                       SchuelerSpaltenWerte(QStringLiteral("Klasse")));
     if (!aKlasse.isEmpty() && aKlasse != QLatin1String("*"))
         cbKlasse->setCurrentIndex(cbKlasse->findText(aKlasse));
     else
