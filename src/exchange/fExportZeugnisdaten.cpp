@@ -22,6 +22,7 @@
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QVBoxLayout>
+#include <iterator>
 
 namespace {
 

@@ -274,6 +274,20 @@ private Q_SLOTS:
         QCOMPARE(w.result(), int(QDialog::Accepted));
         QCOMPARE(w.FExportOrdner, QDir(dir.path()).absolutePath());
         QCOMPARE(schuelerIDs(dir.filePath(QStringLiteral("markiert.zlsnb"))), QList<int>{k.meier});
+        {
+            // The subject teacher's app opens the file with the same key and fills the grade table.
+            std::unique_ptr<db::Connection> app = db::Connection::openFile(
+                dir.filePath(QStringLiteral("markiert.zlsnb")), db::KeyRequest{{QStringLiteral("pw")}, {}});
+            app->exec(QStringLiteral("INSERT INTO Notensammlung (SID, SJ, HJ, FachKZ, Note, Text) VALUES "
+                                     "(:S, 2019, 2, 'DE', '2', 'liest gern')"),
+                      {{QStringLiteral("S"), k.meier}});
+        }
+        std::unique_ptr<db::Connection> zurueck =
+            OpenGradeBookFile(dir.filePath(QStringLiteral("markiert.zlsnb")), QStringLiteral("pw"));
+        QCOMPARE(zurueck->scalar(QStringLiteral("SELECT s.Name FROM Notensammlung n JOIN Schueler s ON n.SID=s.ID "
+                                                "WHERE n.Text='liest gern'"))
+                     .toString(),
+                 QStringLiteral("Meier"));
 
         w.cbSchuelerKlasse->setCurrentText(QStringLiteral("7'c"));
         presenter().answerFile(dir.filePath(QStringLiteral("c.zlsnb")));
