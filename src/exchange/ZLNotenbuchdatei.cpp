@@ -81,8 +81,15 @@ std::unique_ptr<db::Connection> OpenGradeBookFile(const QString &fileName, const
     if (!QFileInfo(fileName).isFile())
         throw db::Error(db::ErrorCode::General, QStringLiteral("Datei nicht gefunden: %1").arg(fileName));
     std::unique_ptr<db::Connection> c = db::Connection::openFile(fileName, db::KeyRequest{{kennwort}, {}}, true);
-    // A file that came back from outside may carry triggers or views that would run on reading.
-    db::checkForeignSchema(*c, NotenbuchTabellen());
+    // A file that came back from outside may carry triggers, views or virtual tables
+    // that would run on reading; those are refused. Plain tables the grade-book app
+    // keeps for itself are harmless and never read.
+    QStringList tabellen = NotenbuchTabellen();
+    QSqlQuery q = c->query(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table'"));
+    while (q.next())
+        tabellen << q.value(0).toString();
+    q.finish();
+    db::checkForeignSchema(*c, tabellen);
     return c;
 }
 

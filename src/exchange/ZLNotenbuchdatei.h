@@ -41,7 +41,8 @@ QString NotenbuchScript();
 std::unique_ptr<db::Connection> CreateGradeBookFile(const QString &fileName, const QString &kennwort);
 
 // Opens a grade-book file read-only with the password. Throws db::Error when the
-// password does not fit or the file holds anything but the file's own tables.
+// password does not fit or the file holds triggers, views or virtual tables
+// (other plain tables, such as the grade-book app's own, are allowed).
 std::unique_ptr<db::Connection> OpenGradeBookFile(const QString &fileName, const QString &kennwort);
 
 // Appends the rows of the selection (from its current position to its end) to

@@ -282,6 +282,21 @@ private Q_SLOTS:
                                      "(:S, 2019, 2, 'DE', '2', 'liest gern')"),
                       {{QStringLiteral("S"), k.meier}});
         }
+        {
+            // A trigger in a returned file is refused; a table of the app's own is not.
+            std::unique_ptr<db::Connection> app = db::Connection::openFile(
+                dir.filePath(QStringLiteral("markiert.zlsnb")), db::KeyRequest{{QStringLiteral("pw")}, {}});
+            app->exec(QStringLiteral("CREATE TABLE AppInfo (Version TEXT)"));
+            app->exec(QStringLiteral("CREATE TABLE t2 (x TEXT)"));
+            app->exec(QStringLiteral("CREATE TRIGGER tr AFTER INSERT ON t2 BEGIN DELETE FROM Schueler; END"));
+        }
+        QVERIFY_THROWS_EXCEPTION(db::Error, OpenGradeBookFile(dir.filePath(QStringLiteral("markiert.zlsnb")),
+                                                              QStringLiteral("pw")));
+        {
+            std::unique_ptr<db::Connection> app = db::Connection::openFile(
+                dir.filePath(QStringLiteral("markiert.zlsnb")), db::KeyRequest{{QStringLiteral("pw")}, {}});
+            app->exec(QStringLiteral("DROP TRIGGER tr"));
+        }
         std::unique_ptr<db::Connection> zurueck =
             OpenGradeBookFile(dir.filePath(QStringLiteral("markiert.zlsnb")), QStringLiteral("pw"));
         QCOMPARE(zurueck->scalar(QStringLiteral("SELECT s.Name FROM Notensammlung n JOIN Schueler s ON n.SID=s.ID "
