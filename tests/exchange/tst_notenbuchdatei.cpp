@@ -378,6 +378,35 @@ private Q_SLOTS:
         QCOMPARE(geoeffnet.size(), 1);
     }
 
+    // A class whose file cannot be put in place is named; the run does not claim success.
+    void alleKlassenFehler()
+    {
+        PupilsDB s;
+        Klassen k(s);
+        QTemporaryDir desktop;
+        const QDir ordner(desktop.filePath(QStringLiteral("KV7-Notenbuchdateien")));
+        QVERIFY(ordner.mkpath(QStringLiteral("Zeugnisnoten 2019-2 Klasse 7b.zlsnb/besetzt")));
+        const auto vorher = Shell().openUrl;
+        Shell().openUrl = [](const QString &) { return true; };
+        const auto zurueck = qScopeGuard([vorher] { Shell().openUrl = vorher; });
+        TfrmExportZLSNotenbuchdatei w(s.db());
+        w.Vorbereiten();
+        w.FDesktopDir = desktop.path();
+        kennwort(w, QStringLiteral("pw"), QStringLiteral("pw"));
+        presenter().answerButton(1);
+        QVERIFY(!w.btSpeichernAlleKlassenClick());
+        QCOMPARE(presenter().instructions(),
+                 (QStringList{QStringLiteral("ZLS Notenbuchdateien für alle Klassen"),
+                              QStringLiteral("Fehler beim Export der Notenbuchdatei 7b"),
+                              QStringLiteral("ZLS Notenbuchdateien für alle Klassen")}));
+        QVERIFY(presenter().last().content.contains(QLatin1String("7b")));
+        QCOMPARE(presenter().last().icon, ui::Icon::Warning);
+        QCOMPARE(schuelerIDs(ordner.filePath(QStringLiteral("Zeugnisnoten 2019-2 Klasse 7a.zlsnb"))),
+                 QList<int>{k.meier});
+        QCOMPARE(ordner.entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("Zeugnisnoten 2019-2 Klasse 7a.zlsnb")});
+    }
+
     void klassenDateiname_data()
     {
         QTest::addColumn<QString>("klasse");
