@@ -26,6 +26,9 @@
 #include "exchange/fDatenaustausch.h"
 #include "exchange/fDatenaustauschKlassendatei.h"
 #include "exchange/fDatenImportKV4.h"
+
+#include "exchange/fExportZLSNotenbuchdatei.h"
+#include "exchange/fExportZeugnisdaten.h"
 #include "exchange/fExportZeugnisseSchueler.h"
 #include "exchange/fUSBStickProgramm.h"
 
@@ -747,6 +750,23 @@ void kv4ImportVerdrahten()
 }
 // --- end of version-4 class files
 
+// --- Grade export: grade-book files for subject teachers and report-card data
+void notenexportVerdrahten()
+{
+    TfrmMain::RegisterCommand(QStringLiteral("pmnuExportZLSNotenbuchdatei"), [](TfrmMain &w) {
+        if (!dmData || !dmData->Connection() || !MainCommands::adminGate())
+            return;
+        TfrmExportZLSNotenbuchdatei window(*dmData->Connection(), &w);
+        window.Execute();
+    });
+    TfrmMain::RegisterCommand(QStringLiteral("pmnuExportZeugnisdaten"), [](TfrmMain &w) {
+        if (!dmData || !dmData->Connection() || !MainCommands::adminGate())
+            return;
+        TfrmExportZeugnisdaten window(*dmData->Connection(), &w);
+        window.Execute(QString());
+    });
+}
+
 // --- Recommendation window
 // The pupils of the main window's list, in its order and filter.
 QList<int> hauptlisteIDs(const TfrmMain &w)
@@ -1105,6 +1125,7 @@ void WireProgram()
     zeugnisdateienVerdrahten();
     kv4ImportVerdrahten();
     textverarbeitungVerdrahten();
+    notenexportVerdrahten();
 }
 
 void RegisterMainCommands()

@@ -159,6 +159,11 @@ private Q_SLOTS:
             << "pmnuExpotSchuelerdaten" << mainpage::Schule << "frmSchuelerExport";
         QTest::newRow("Schülerfotos importieren")
             << "pmnuImportSchuelerFotos" << mainpage::Schule << "frmImportFotosSchueler";
+
+        QTest::newRow("Notenbuchdateien")
+            << "pmnuExportZLSNotenbuchdatei" << mainpage::Schule << "frmExportZLSNotenbuchdatei";
+        QTest::newRow("Zeugnisdaten exportieren")
+            << "pmnuExportZeugnisdaten" << mainpage::Schule << "frmExportZeugnisdaten";
     }
     void controlOpensItsWindow()
     {
