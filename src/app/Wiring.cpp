@@ -16,6 +16,7 @@
 #include "core/fZLRTFMessageWPT.h"
 #include "core/zlWeb.h"
 #include "exchange/fImportMessage.h"
+#include "exchange/fImportZeugnisdaten.h"
 #include "grades/ZLDatenLoeschen.h"
 #include "grades/ZLNotensammlungZeugnis.h"
 #include "grades/ZLZensurenPraesentation.h"
@@ -818,6 +819,32 @@ void schuelerImportVerdrahten()
 }
 // --- end of pupil import
 
+// --- Grade import: the main window's two import commands and the grade
+// collection's tools open the import window (the second preselects grade-book files).
+bool zeugnisdatenImportieren(QWidget *owner, const QString &importFile)
+{
+    if (!dmData || !dmData->Connection())
+        return false;
+    TfrmImportZeugnisdaten window(*dmData->Connection(), owner ? owner : QApplication::activeWindow());
+    return window.execute(importFile);
+}
+
+void notenimportVerdrahten()
+{
+    TfrmNotensammlung::services().ZeugnisdatenImport = [](QWidget *owner) {
+        zeugnisdatenImportieren(owner, QStringLiteral(".ZLSNB"));
+    };
+    TfrmMain::RegisterCommand(QStringLiteral("pmnuImportZeugnisdaten"), [](TfrmMain &w) {
+        if (MainCommands::adminGate() && zeugnisdatenImportieren(&w, QString()))
+            w.RefreshDBGrids();
+    });
+    TfrmMain::RegisterCommand(QStringLiteral("pmnuImportNotenbuchdateien"), [](TfrmMain &w) {
+        if (MainCommands::adminGate() && zeugnisdatenImportieren(&w, QStringLiteral(".ZLSNB")))
+            w.RefreshDBGrids();
+    });
+}
+// --- end of grade import
+
 // --- Word processor: letters per pupil from the main window, the pupil window and the
 // documents; the serial forms of the recommendation lists.
 // The main window's pupil list, whose cursor follows the pupil of the word processor.
@@ -1048,6 +1075,7 @@ void WireProgram()
     formulareditorVerdrahten();
     zeugnisdateienVerdrahten();
     textverarbeitungVerdrahten();
+    notenimportVerdrahten();
 }
 
 void RegisterMainCommands()
