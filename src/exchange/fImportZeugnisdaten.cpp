@@ -209,7 +209,9 @@ TfrmImportZeugnisdaten::TfrmImportZeugnisdaten(db::Connection &schule, QWidget *
     dbgDaten->setSelectionMode(QAbstractItemView::SingleSelection);
     for (int c : {1, 3, 4, 5})
         dbgDaten->setColumnHidden(c, true);
-    dbgDaten->setColumnWidth(2, 280);
+    const std::pair<int, int> breiten[] = {{0, 28}, {2, 280}, {6, 50}, {7, 36}, {8, 70}, {9, 60}};
+    for (const auto &[spalte, breite] : breiten)
+        dbgDaten->setColumnWidth(spalte, breite);
     dbgDaten->horizontalHeader()->setStretchLastSection(true);
     vl->addWidget(dbgDaten, 1);
 
@@ -545,6 +547,7 @@ void TfrmImportZeugnisdaten::RefreshView()
     lbZeichensatz->setVisible(dbase);
     const bool start = pgc->currentWidget() == tbsStart;
     lbAchtung->setVisible(start);
+    lbZaehler->setVisible(start);
     imgAchtung->setVisible(start);
     cbImportZiel->setVisible(!start);
     btVorschauNotensammlung->setVisible(!start && cbImportZiel->currentIndex() == 0);

@@ -154,6 +154,10 @@ private Q_SLOTS:
         QTest::newRow("Zeugniskopf") << "pmnuEditZeugniskopf" << mainpage::Schule << "frmZeugniskopf";
         QTest::newRow("Zeugnisformulare")
             << "pmnuEditZeugnisformulare" << mainpage::Schule << "frmFormularAuswahl";
+        QTest::newRow("Zeugnisdaten importieren")
+            << "pmnuImportZeugnisdaten" << mainpage::Schule << "frmImportZeugnisdaten";
+        QTest::newRow("Notenbuchdateien importieren")
+            << "pmnuImportNotenbuchdateien" << mainpage::Schule << "frmImportZeugnisdaten";
     }
     void controlOpensItsWindow()
     {
