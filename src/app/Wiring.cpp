@@ -26,6 +26,7 @@
 #include "grades/fImportNotensammlungEinzelnoten.h"
 #include "exchange/fDatenaustausch.h"
 #include "exchange/fDatenaustauschKlassendatei.h"
+#include "exchange/fExportZLSNotenbuchdatei.h"
 #include "exchange/fExportZeugnisseSchueler.h"
 #include "exchange/fUSBStickProgramm.h"
 
@@ -724,6 +725,17 @@ void zeugnisdateienVerdrahten()
     });
 }
 
+// --- Grade export: grade-book files for subject teachers and report-card data
+void notenexportVerdrahten()
+{
+    TfrmMain::RegisterCommand(QStringLiteral("pmnuExportZLSNotenbuchdatei"), [](TfrmMain &w) {
+        if (!dmData || !dmData->Connection() || !MainCommands::adminGate())
+            return;
+        TfrmExportZLSNotenbuchdatei window(*dmData->Connection(), &w);
+        window.Execute();
+    });
+}
+
 // --- Recommendation window
 // The pupils of the main window's list, in its order and filter.
 QList<int> hauptlisteIDs(const TfrmMain &w)
@@ -1076,6 +1088,7 @@ void WireProgram()
     zeugnisdateienVerdrahten();
     textverarbeitungVerdrahten();
     notenimportVerdrahten();
+    notenexportVerdrahten();
 }
 
 void RegisterMainCommands()

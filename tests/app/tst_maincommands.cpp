@@ -158,6 +158,8 @@ private Q_SLOTS:
             << "pmnuImportZeugnisdaten" << mainpage::Schule << "frmImportZeugnisdaten";
         QTest::newRow("Notenbuchdateien importieren")
             << "pmnuImportNotenbuchdateien" << mainpage::Schule << "frmImportZeugnisdaten";
+        QTest::newRow("Notenbuchdateien")
+            << "pmnuExportZLSNotenbuchdatei" << mainpage::Schule << "frmExportZLSNotenbuchdatei";
     }
     void controlOpensItsWindow()
     {
