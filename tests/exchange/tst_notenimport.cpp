@@ -5,6 +5,7 @@
 #include "core/ZLProg.h"
 #include "core/fZLDBServerLoginDaten.h"
 #include "exchange/ZLNotenImport.h"
+#include "exchange/ZLNotenbuchdatei.h"
 #include "exchange/fImportZeugnisdaten.h"
 #include "platform/formats/Dbf.h"
 #include "platform/formats/Sheet.h"
@@ -22,6 +23,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSqlRecord>
@@ -100,7 +102,7 @@ QByteArray kvnxXml(const char *pgc = "ZLSZGD")
 
 // A grade-book file as the subject teachers' app hands it back: encrypted,
 // with its pupils and the grades they entered (one of them for no pupil).
-void notenbuch(const QString &pfad)
+void notenbuchFixture(const QString &pfad)
 {
     auto c = db::Connection::openFile(pfad, db::KeyRequest{{kKennwort}, {}});
     c->exec(QStringLiteral("CREATE TABLE Schueler (ID INTEGER PRIMARY KEY AUTOINCREMENT, Name VARCHAR(60), "
@@ -390,7 +392,7 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         const QString pfad = dir.filePath(QStringLiteral("Zeugnisnoten 2019-2 Klasse 7a.zlsnb"));
-        notenbuch(pfad);
+        notenbuchFixture(pfad);
         Lesen l;
         l.leser->Kennwort = [](const QString &) { return kKennwort; };
         QVERIFY(l.leser->Lesen(pfad).Ok);
@@ -652,6 +654,97 @@ private Q_SLOTS:
         TfrmImportZeugnisdaten x(s.db());
         x.Vorbereiten(QString());
         QCOMPARE(x.cbDatenformat->currentIndex(), 0);
+    }
+
+    // The road between office and subject teacher: the office writes the
+    // class's grade-book file, the teacher's app fills its grade table, and
+    // the import takes the grades through the window into the grade collection
+    // (twice: still one row each) and into the report cards, where a locked
+    // card and a namesake's card stay as they were.
+    void roundTrip_data() { addEngineRows(); }
+    void roundTrip()
+    {
+        KV_PUPILS_DB(s);
+        const int tom = s.pupil(QStringLiteral("Meier"), QStringLiteral("Tom"), QStringLiteral("7a"),
+                                {{QStringLiteral("Geburtsdatum"), QDate(2008, 3, 4)}});
+        const int ana = s.pupil(QStringLiteral("Albers"), QStringLiteral("Ana"), QStringLiteral("7a"),
+                                {{QStringLiteral("Geburtsdatum"), QDate(2008, 1, 1)}});
+        const int vetter = s.pupil(QStringLiteral("Meier"), QStringLiteral("Tom"), QStringLiteral("7b"),
+                                   {{QStringLiteral("Geburtsdatum"), QDate(2009, 5, 6)}});
+        const int zTom = zeugnis(s, tom, QStringLiteral("2019/2020"));
+        const int zAna = zeugnis(s, ana, QStringLiteral("2019/2020"), true);
+        const int zVetter = zeugnis(s, vetter, QStringLiteral("2019/2020"));
+        QTemporaryDir dir;
+        const QString pfad = dir.filePath(QStringLiteral("Zeugnisnoten 2019-1 Klasse 7a.zlsnb"));
+        const TNotenbuchErgebnis e = NotenbuchdateiSchreiben(
+            pfad, kKennwort,
+            NotenbuchSchritte(s.db(), {QStringLiteral("SELECT * FROM Schueler WHERE Klasse=:K ORDER BY ID"),
+                                       QStringLiteral("SELECT * FROM Dokumente WHERE PID IN "
+                                                      "(SELECT ID FROM Schueler WHERE Klasse=:K)"),
+                                       {{QStringLiteral("K"), QStringLiteral("7a")}}}));
+        QVERIFY2(e.Ok, qPrintable(e.Anweisung + QLatin1Char(' ') + e.Text));
+        {
+            // The subject teacher's app: the same cipher settings, its grade table filled.
+            auto app = db::Connection::openFile(pfad, db::KeyRequest{{kKennwort}, {}});
+            const QString sql = QStringLiteral("INSERT INTO Notensammlung (SID, SJ, HJ, FachKZ, Note, Text) "
+                                               "VALUES (:S, 2019, 1, 'DE', :N, :T)");
+            app->exec(sql, {{QStringLiteral("S"), tom}, {QStringLiteral("N"), QStringLiteral("2")},
+                            {QStringLiteral("T"), QStringLiteral("liest gern")}});
+            app->exec(sql, {{QStringLiteral("S"), ana}, {QStringLiteral("N"), QStringLiteral("1")},
+                            {QStringLiteral("T"), QString()}});
+        }
+        auto kennwort = [](const QString &k) {
+            return [k](QDialog *d) {
+                if (k.isEmpty())
+                    return int(QDialog::Rejected);
+                d->findChild<QLineEdit *>(QStringLiteral("edPassword"))->setText(k);
+                return int(QDialog::Accepted);
+            };
+        };
+        TfrmImportZeugnisdaten w(s.db());
+        w.Vorbereiten(QStringLiteral(".ZLSNB"));
+        // A cancelled password reads nothing and says nothing.
+        presenter().answerFile(pfad);
+        presenter().answerDialog(kennwort(QString()));
+        w.btImportFileSelect->click();
+        QCOMPARE(w.pgc->currentWidget(), w.tbsStart);
+        QCOMPARE(presenter().messageCount(), 0);
+        // The file chosen before is read at the next click, also when the dialog is cancelled.
+        presenter().answerFile(QString());
+        presenter().answerDialog(kennwort(kKennwort));
+        w.btImportFileSelect->click();
+        QCOMPARE(w.pgc->currentWidget(), w.tbsVorschau);
+        QCOMPARE(w.dsVorschau->rowCount(), 2);
+
+        for (int runde = 1; runde <= 2; ++runde) {
+            w.btMarkAll->click();
+            w.btImportAlle->click();
+            QCOMPARE(w.FAnzahlImportOK, 2 * runde);
+        }
+        QCOMPARE(s.count(QStringLiteral("Notensammlung")), 2);
+        QCOMPARE(s.value(QStringLiteral("SELECT Note FROM Notensammlung WHERE SchuelerID=:S"), {{QStringLiteral("S"), tom}})
+                     .toString(),
+                 QStringLiteral("2"));
+        QCOMPARE(s.count(QStringLiteral("Notensammlung"), QStringLiteral("SchuelerID=:S"), {{QStringLiteral("S"), vetter}}), 0);
+        QCOMPARE(s.count(QStringLiteral("Schueler")), 3);
+
+        w.cbImportZiel->setCurrentIndex(1);
+        QVERIFY(w.btVorschauNotensammlung->isHidden());
+        w.btMarkAll->click();
+        QStringList protokoll;
+        presenter().answerDialog([&](QDialog *d) {
+            const auto *liste = d->findChild<QListWidget *>();
+            for (int i = 0; liste && i < liste->count(); ++i)
+                protokoll << liste->item(i)->text();
+            return int(QDialog::Accepted);
+        });
+        w.btImportAlle->click();
+        QCOMPARE(protokoll, QStringList{QStringLiteral("Albers, Ana 2019-1 DE: Zeugnis gesperrt")});
+        QCOMPARE(feld(s, zTom, QStringLiteral("Note_DE@zeugnis")), QStringLiteral("2"));
+        QCOMPARE(feld(s, zTom, QStringLiteral("Text_DE@zeugnis")), QStringLiteral("liest gern"));
+        QCOMPARE(feld(s, zAna, QStringLiteral("Note_DE@zeugnis")), QStringLiteral("4"));
+        QCOMPARE(feld(s, zVetter, QStringLiteral("Note_DE@zeugnis")), QStringLiteral("4"));
+        QVERIFY(w.Abschliessen(true));
     }
 
 private:
