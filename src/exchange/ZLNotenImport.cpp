@@ -29,9 +29,6 @@ const QString NotenImportTabelle = QStringLiteral("ZLS_Import_Notensammlung");
 
 namespace {
 
-// Files from outside are read whole; larger ones are refused.
-constexpr qint64 MaxDateiBytes = 64 * 1024 * 1024;
-
 const char *const kSpalten =
     "ID INTEGER PRIMARY KEY AUTOINCREMENT|M BOOLEAN|MImport BOOLEAN|ID_Quelle INTEGER|BZ VARCHAR(60)|SNR INTEGER|"
     "Name VARCHAR(60)|Vorname VARCHAR(60)|Geschlecht VARCHAR(1)|Geburtsdatum DATE|Geburtsort VARCHAR(80)|"
@@ -47,26 +44,6 @@ const QString kKVNXEintrag = QStringLiteral("ZLS_Zeugnisnoten.xml");
 QString S(const char *t)
 {
     return QString::fromUtf8(t);
-}
-
-struct Fehler {
-    QString text;
-};
-
-// A reader's own message: the file is no grade file of its kind.
-struct Ungueltig {
-    QString titel;
-    QString meldung;
-};
-
-QByteArray dateiLesen(const QString &datei)
-{
-    QFile f(datei);
-    if (!f.open(QIODevice::ReadOnly))
-        throw Fehler{QStringLiteral("Die Datei kann nicht gelesen werden: ") + f.errorString()};
-    if (f.size() > MaxDateiBytes)
-        throw Fehler{QStringLiteral("Die Datei ist zu groß.")};
-    return f.readAll();
 }
 
 int ganzzahl(const QString &text, int sonst)
@@ -134,7 +111,7 @@ std::unique_ptr<TImportStaging> NeueNotenImportStaging()
 
 // ---------------------------------------------------------------- reading
 
-TNotenLeser::TNotenLeser(TImportStaging &staging) : FStaging(staging)
+TNotenLeser::TNotenLeser(TImportStaging &staging) : TImportLeser(staging, QStringLiteral("Noten"))
 {
 }
 
@@ -165,17 +142,7 @@ TLeseErgebnis TNotenLeser::Lesen(const QString &datei)
     return r;
 }
 
-bool TNotenLeser::weiter(int zeile)
-{
-    // The stop is looked at after each row, so that a row begun is finished.
-    if (zeile <= 0 || FStop)
-        return !FStop;
-    if (Stop && Stop())
-        FStop = true;
-    return !FStop;
-}
-
-bool TNotenLeser::speichern(db::Params zeile)
+bool TNotenLeser::aufnehmen(const db::Params &zeile)
 {
     auto t = [&zeile](const char *spalte) { return zeile.value(QLatin1String(spalte)).toString().trimmed(); };
     const int sj = zeile.value(QStringLiteral("SJ")).toInt();
@@ -183,56 +150,7 @@ bool TNotenLeser::speichern(db::Params zeile)
     if (t("Name").isEmpty() || t("Vorname").isEmpty() || sj <= 0 || hj <= 0 || t("FachKZ").isEmpty() ||
         (t("Note").isEmpty() && t("Text").isEmpty()))
         return false;
-    try {
-        db::Savepoint sp(FStaging.DB());
-        FStaging.Einfuegen(zeile);
-        sp.release();
-    } catch (const db::Error &) {
-        return false;
-    }
-    ++FGelesen;
-    if (Gezaehlt)
-        Gezaehlt(FGelesen);
-    return true;
-}
-
-template <typename F> TLeseErgebnis TNotenLeser::lauf(const QString &datei, F &&lesen)
-{
-    TLeseErgebnis r;
-    FGelesen = 0;
-    FStop = false;
-    if (!FStaging.IsOpen())
-        return r;
-    const QString name = QFileInfo(datei).fileName();
-    try {
-        db::Transaction t(FStaging.DB());
-        lesen(r);
-        t.commit();
-    } catch (const Ungueltig &u) {
-        r.Ok = false;
-        r.Titel = u.titel;
-        r.Meldung = u.meldung;
-        FGelesen = 0;
-    } catch (const Fehler &f) {
-        r.Ok = false;
-        r.Titel = QStringLiteral("Datei kann nicht gelesen werden");
-        r.Meldung = QStringLiteral("Die Datei \"%1\" kann nicht eingelesen werden.<br><br>%2<br><br>Es wurden keine "
-                                   "Noten übernommen.")
-                        .arg(name, f.text);
-        FGelesen = 0;
-    } catch (const db::Error &e) {
-        r.Ok = false;
-        r.Titel = QStringLiteral("Datei kann nicht gelesen werden");
-        r.Meldung = QStringLiteral("Die Datei \"%1\" kann nicht eingelesen werden.<br><br>%2<br><br>Es wurden keine "
-                                   "Noten übernommen.")
-                        .arg(name, e.engineText());
-        FGelesen = 0;
-    }
-    r.Gelesen = FGelesen;
-    r.Abgebrochen = FStop;
-    if (Gezaehlt && !r.Ok)
-        Gezaehlt(0);
-    return r;
+    return speichern(zeile);
 }
 
 TLeseErgebnis TNotenLeser::ReadGradesSQLite(const QString &datei)
@@ -323,7 +241,7 @@ TLeseErgebnis TNotenLeser::sqlite(const QString &datei, bool notenbuch)
             setz(z, "FachKZ", textWert(wert("FachKZ")).trimmed());
             setz(z, "Note", textWert(wert("Note")).trimmed());
             setz(z, "Text", textWert(wert("Text")));
-            speichern(z);
+            aufnehmen(z);
         }
     });
 }
@@ -334,16 +252,16 @@ TLeseErgebnis TNotenLeser::ReadGradesXML(const QString &datei)
         QXmlStreamReader x(dateiLesen(datei));
         const bool wurzel = x.readNextStartElement();
         if (wurzel && x.name() == QLatin1String("ZLS-Schule"))
-            throw Ungueltig{QStringLiteral("Datei enthält keine Noten"),
-                            QStringLiteral("Die ausgewählte XML-Datei ist eine Schülerdatei. Sie enthält keine Noten "
-                                           "oder Textbeurteilungen, die sich als Zeugnisdaten einlesen lassen.")};
-        throw Ungueltig{QStringLiteral("Datei enthält keine verwendbaren Daten"),
-                        QStringLiteral("Die ausgewählte XML-Datei enthält keine Daten, die sich einlesen lassen.<br><br>"
+            throw TLeseFehler{QStringLiteral("Die ausgewählte XML-Datei ist eine Schülerdatei. Sie enthält keine Noten "
+                                             "oder Textbeurteilungen, die sich als Zeugnisdaten einlesen lassen."),
+                              QStringLiteral("Datei enthält keine Noten")};
+        throw TLeseFehler{QStringLiteral("Die ausgewählte XML-Datei enthält keine Daten, die sich einlesen lassen.<br><br>"
                                        "Entweder wird das Format von der Importfunktion nicht unterstützt oder die "
                                        "Datei ist beschädigt. <br><br>") +
                             ZLProgName() +
                             QStringLiteral(" kann Schülerdaten aus XML-Dateien einlesen, die in anderen ZLS-Programmen "
-                                           "oder im Schülerverwaltungsprogramm DANIS erzeugt wurden.")};
+                                           "oder im Schülerverwaltungsprogramm DANIS erzeugt wurden."),
+                          QStringLiteral("Datei enthält keine verwendbaren Daten")};
     });
 }
 
@@ -392,7 +310,7 @@ TLeseErgebnis TNotenLeser::ReadGradesTextA(const QString &datei)
             setz(z, "Gruppe", v("Fachgruppe"));
             setz(z, "Klasse", v("Klasse"));
             setz(z, "Lehrer", v("Lehrer"));
-            speichern(z);
+            aufnehmen(z);
         }
     });
 }
@@ -423,7 +341,7 @@ TLeseErgebnis TNotenLeser::ReadGradesTextB(const QString &datei)
                 setz(z, "FachKZ", fach);
                 setz(z, "Note", note);
                 setz(z, "Gruppe", QStringLiteral("PF"));
-                speichern(z);
+                aufnehmen(z);
             }
         }
     });
@@ -435,7 +353,7 @@ TLeseErgebnis TNotenLeser::ReadGradesXLS(const QString &datei)
         formats::SheetRows grid;
         QString fehler;
         if (!formats::readSheetOrFirst(datei, S("Schüler"), grid, &fehler))
-            throw Fehler{fehler};
+            throw TLeseFehler{fehler, {}};
         const QStringList kopf = grid.value(0);
         for (int r = 1; r < grid.size() && weiter(r - 1); ++r) {
             const QStringList &zeile = grid.at(r);
@@ -457,7 +375,7 @@ TLeseErgebnis TNotenLeser::ReadGradesXLS(const QString &datei)
             setz(z, "FachName", g("Fachname"));
             setz(z, "SJ", SchuljahrStartYear(g("Schuljahr")));
             setz(z, "HJ", ganzzahl(g("Halbjahr"), -1));
-            speichern(z);
+            aufnehmen(z);
         }
     });
 }
@@ -467,7 +385,7 @@ TLeseErgebnis TNotenLeser::ReadGradesKVNX(const QString &datei)
     TLeseErgebnis r;
     if (!FStaging.IsOpen())
         return r;
-    const Ungueltig ungueltig{QStringLiteral("Einlesen nicht möglich"), kvnxUngueltig()};
+    const TLeseFehler ungueltig{kvnxUngueltig(), QStringLiteral("Einlesen nicht möglich")};
     formats::ZipReader zip;
     zip.setLimits(formats::ZipLimits::documents());
     QByteArray xml;
@@ -566,7 +484,7 @@ TLeseErgebnis TNotenLeser::ReadGradesKVNX(const QString &datei)
                 setz(z, "SJ", sj);
                 setz(z, "HJ", hj);
                 setz(z, "Klasse", klasse);
-                speichern(z);
+                aufnehmen(z);
             }
         }
     });
@@ -580,7 +498,7 @@ TLeseErgebnis TNotenLeser::ReadGradesDBF(const QString &datei)
         grenzen.codepage = FConvertOEM ? formats::DbfCodepage::Oem850 : formats::DbfCodepage::Windows1252;
         QString fehler;
         if (!formats::readDbf(datei, t, &fehler, grenzen))
-            throw Fehler{fehler};
+            throw TLeseFehler{fehler, {}};
         for (int k = 0; k < t.rows.size() && weiter(k); ++k) {
             const QStringList &rec = t.rows.at(k);
             // The first of the fields the table has; hat: whether it has one.
@@ -639,7 +557,7 @@ TLeseErgebnis TNotenLeser::ReadGradesDBF(const QString &datei)
                 if (hat && n >= 0)
                     setz(z, zahl, n);
             }
-            speichern(z);
+            aufnehmen(z);
         }
     });
 }

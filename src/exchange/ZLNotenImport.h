@@ -21,21 +21,12 @@ extern const QString NotenImportTabelle; // "ZLS_Import_Notensammlung"
 QList<TStagingSpalte> NotenImportSpalten();
 std::unique_ptr<TImportStaging> NeueNotenImportStaging();
 
-class TNotenLeser {
+class TNotenLeser : public TImportLeser {
 public:
     explicit TNotenLeser(TImportStaging &staging);
 
-    // Called after each row (each report card of a grade archive); true stops the read.
-    std::function<bool()> Stop;
-    // Called after each staged row with the rows staged by this read.
-    std::function<void(int)> Gezaehlt;
-    // The password of an encrypted SQLite file: empty for a plain one,
-    // CancelPassword when cancelled.
-    std::function<QString(const QString &datei)> Kennwort;
     // The password of an encrypted grade archive; CancelPassword when cancelled.
     std::function<QString(const QString &datei)> ArchivKennwort;
-    // dBase texts in the OEM code page (850) or in Windows-1252.
-    bool FConvertOEM = true;
     // Text files in the fixed layout (one line per pupil) instead of by header.
     bool FormatB = false;
 
@@ -53,14 +44,9 @@ public:
     TLeseErgebnis ReadGradesDBF(const QString &datei);
 
 private:
-    template <typename F> TLeseErgebnis lauf(const QString &datei, F &&lesen);
     TLeseErgebnis sqlite(const QString &datei, bool notenbuch);
     // Stages the row when it passes the acceptance rule; false when not staged.
-    bool speichern(db::Params zeile);
-    bool weiter(int zeile); // false when a stop came after the row before
-    TImportStaging &FStaging;
-    int FGelesen = 0;
-    bool FStop = false;
+    bool aufnehmen(const db::Params &zeile);
 };
 
 // Taking staged grade rows over. Each row is one transaction on the school
