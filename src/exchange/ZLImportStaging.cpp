@@ -2,7 +2,9 @@
 
 #include "platform/os/RunFolder.h"
 
+#include <QApplication>
 #include <QDate>
+#include <QKeyEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -416,4 +418,45 @@ TLeseErgebnis TImportLeser::lauf(const QString &datei, const std::function<void(
     if (Gezaehlt && !r.Ok)
         Gezaehlt(0);
     return r;
+}
+
+// ---------------------------------------------------------------- a running import
+
+TImportLauf::~TImportLauf()
+{
+    Ende();
+}
+
+void TImportLauf::Start()
+{
+    FEscape = false;
+    if (FLaeuft)
+        return;
+    FLaeuft = true;
+    qApp->installEventFilter(this);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void TImportLauf::Ende()
+{
+    if (!FLaeuft)
+        return;
+    FLaeuft = false;
+    qApp->removeEventFilter(this);
+    QApplication::restoreOverrideCursor();
+}
+
+bool TImportLauf::Escape()
+{
+    QCoreApplication::processEvents();
+    return FEscape;
+}
+
+bool TImportLauf::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        FEscape = true;
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
 }

@@ -166,3 +166,23 @@ private:
     int FGelesen = 0;
     bool FStop = false;
 };
+
+// A long read or take-over of an import window: the busy cursor, and Escape
+// anywhere in the program marks the run to stop after its current row.
+class TImportLauf : public QObject {
+public:
+    using QObject::QObject;
+    ~TImportLauf() override;
+    void Start();
+    void Ende();
+    bool Laeuft() const { return FLaeuft; }
+    // Lets the program paint and take keys; true when Escape came since Start.
+    bool Escape();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool FLaeuft = false;
+    bool FEscape = false;
+};

@@ -98,6 +98,7 @@ TfrmImportZeugnisdaten::TfrmImportZeugnisdaten(db::Connection &schule, QWidget *
     : QDialog(parent), TBVorschau(NeueNotenImportStaging()), FSchule(schule)
 {
     setObjectName(QStringLiteral("frmImportZeugnisdaten"));
+    FLauf = new TImportLauf(this);
     resize(900, 620);
     FTableNameVorschau = NotenImportTabelle;
     auto *haupt = new QVBoxLayout(this);
@@ -268,14 +269,13 @@ TfrmImportZeugnisdaten::TfrmImportZeugnisdaten(db::Connection &schule, QWidget *
     connect(dsVorschau, &TImportVorschauModel::markChanged, this, [this] { btImportAlle->setEnabled(true); });
     connect(btClose, &QPushButton::clicked, this, [this] {
         FMStop = true;
-        if (!FBusy)
+        if (!FLauf->Laeuft())
             done(QDialog::Accepted);
     });
 }
 
 TfrmImportZeugnisdaten::~TfrmImportZeugnisdaten()
 {
-    qApp->removeEventFilter(this);
 }
 
 void TfrmImportZeugnisdaten::Vorbereiten(const QString &aImportFile)
@@ -322,36 +322,23 @@ void TfrmImportZeugnisdaten::zaehlen(int n)
 
 bool TfrmImportZeugnisdaten::stop()
 {
-    QCoreApplication::processEvents();
-    return FMStop || FEscape;
+    const bool escape = FLauf->Escape();
+    return FMStop || escape;
 }
 
 bool TfrmImportZeugnisdaten::eventFilter(QObject *watched, QEvent *event)
 {
-    if (FBusy && event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
-        FEscape = true;
-        return true;
-    }
-    if (watched == lbAchtung && event->type() == QEvent::MouseButtonRelease && dmData && !FBusy) {
+    if (watched == lbAchtung && event->type() == QEvent::MouseButtonRelease && dmData && !FLauf->Laeuft()) {
         dmData->DBBackup();
         return true;
     }
     return QDialog::eventFilter(watched, event);
 }
 
-void TfrmImportZeugnisdaten::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape && FBusy) {
-        FEscape = true;
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
 void TfrmImportZeugnisdaten::closeEvent(QCloseEvent *event)
 {
     FMStop = true;
-    if (FBusy) {
+    if (FLauf->Laeuft()) {
         event->ignore(); // the running loop ends after its row and the window stays usable
         return;
     }
@@ -360,15 +347,10 @@ void TfrmImportZeugnisdaten::closeEvent(QCloseEvent *event)
 
 void TfrmImportZeugnisdaten::busy(bool an)
 {
-    FBusy = an;
-    FEscape = false;
-    if (an) {
-        qApp->installEventFilter(this);
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    } else {
-        qApp->removeEventFilter(this);
-        QApplication::restoreOverrideCursor();
-    }
+    if (an)
+        FLauf->Start();
+    else
+        FLauf->Ende();
     btClose->setText(an ? QStringLiteral("Abbrechen") : QStringLiteral("Schließen"));
     btImportFileSelect->setEnabled(!an);
 }

@@ -13,6 +13,7 @@ class QPushButton;
 class QTabWidget;
 class QTableView;
 class QWidget;
+class TImportLauf;
 class TImportStaging;
 class TImportVorschauModel;
 class TNotenLeser;
@@ -67,7 +68,6 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void busy(bool an);
@@ -76,6 +76,5 @@ private:
     void fillFilterList(QComboBox *box, const QString &spalte);
     void fillHalbjahrList();
     db::Connection &FSchule;
-    bool FEscape = false;
-    bool FBusy = false;
+    TImportLauf *FLauf;
 };
