@@ -502,18 +502,8 @@ TLeseErgebnis TNotenLeser::ReadGradesDBF(const QString &datei)
         for (int k = 0; k < t.rows.size() && weiter(k); ++k) {
             const QStringList &rec = t.rows.at(k);
             // The first of the fields the table has; hat: whether it has one.
-            auto erste = [&](std::initializer_list<const char *> namen, bool *hat = nullptr) -> QString {
-                for (const char *n : namen) {
-                    const int i = t.fieldIndex(QLatin1String(n));
-                    if (i >= 0) {
-                        if (hat)
-                            *hat = true;
-                        return rec.value(i);
-                    }
-                }
-                if (hat)
-                    *hat = false;
-                return {};
+            auto erste = [&](std::initializer_list<const char *> namen, bool *hat = nullptr) {
+                return t.firstValue(rec, namen, hat);
             };
             QString name = erste({"Name", "Nachname", "ZUNAME", "ZUNAME_S", "FAMILIENNA"});
             const QString praefix = erste({"NAMENSPRAE"});

@@ -429,18 +429,8 @@ TLeseErgebnis TSchuelerLeser::ReadSchuelerFromDBF(const QString &datei)
         for (int k = 0; k < t.rows.size() && weiter(k); ++k) {
             const QStringList &rec = t.rows.at(k);
             // The first of the columns the file has; empty when it has none.
-            auto erste = [&](std::initializer_list<const char *> namen, bool *gefunden = nullptr) -> QString {
-                for (const char *n : namen) {
-                    const int i = t.fieldIndex(QLatin1String(n));
-                    if (i >= 0) {
-                        if (gefunden)
-                            *gefunden = true;
-                        return rec.value(i);
-                    }
-                }
-                if (gefunden)
-                    *gefunden = false;
-                return {};
+            auto erste = [&](std::initializer_list<const char *> namen, bool *gefunden = nullptr) {
+                return t.firstValue(rec, namen, gefunden);
             };
             auto datum = [&](std::initializer_list<const char *> namen) -> QDate {
                 for (const char *n : namen) {
