@@ -16,6 +16,7 @@
 #include "core/fZLRTFMessageWPT.h"
 #include "core/zlWeb.h"
 #include "exchange/fImportMessage.h"
+#include "exchange/fImportZeugnisdaten.h"
 #include "grades/ZLDatenLoeschen.h"
 #include "grades/ZLNotensammlungZeugnis.h"
 #include "grades/ZLZensurenPraesentation.h"
@@ -893,6 +894,32 @@ void schuelerExportVerdrahten()
 }
 // --- end of pupil export and photo import
 
+// --- Grade import: the main window's two import commands and the grade
+// collection's tools open the import window (the second preselects grade-book files).
+bool zeugnisdatenImportieren(QWidget *owner, const QString &importFile)
+{
+    if (!dmData || !dmData->Connection())
+        return false;
+    TfrmImportZeugnisdaten window(*dmData->Connection(), owner ? owner : QApplication::activeWindow());
+    return window.execute(importFile);
+}
+
+void notenimportVerdrahten()
+{
+    TfrmNotensammlung::services().ZeugnisdatenImport = [](QWidget *owner) {
+        zeugnisdatenImportieren(owner, QStringLiteral(".ZLSNB"));
+    };
+    TfrmMain::RegisterCommand(QStringLiteral("pmnuImportZeugnisdaten"), [](TfrmMain &w) {
+        if (MainCommands::adminGate() && zeugnisdatenImportieren(&w, QString()))
+            w.RefreshDBGrids();
+    });
+    TfrmMain::RegisterCommand(QStringLiteral("pmnuImportNotenbuchdateien"), [](TfrmMain &w) {
+        if (MainCommands::adminGate() && zeugnisdatenImportieren(&w, QStringLiteral(".ZLSNB")))
+            w.RefreshDBGrids();
+    });
+}
+// --- end of grade import
+
 // --- Word processor: letters per pupil from the main window, the pupil window and the
 // documents; the serial forms of the recommendation lists.
 // The main window's pupil list, whose cursor follows the pupil of the word processor.
@@ -1125,6 +1152,7 @@ void WireProgram()
     zeugnisdateienVerdrahten();
     kv4ImportVerdrahten();
     textverarbeitungVerdrahten();
+    notenimportVerdrahten();
     notenexportVerdrahten();
 }
 

@@ -160,6 +160,10 @@ private Q_SLOTS:
         QTest::newRow("Schülerfotos importieren")
             << "pmnuImportSchuelerFotos" << mainpage::Schule << "frmImportFotosSchueler";
 
+        QTest::newRow("Zeugnisdaten importieren")
+            << "pmnuImportZeugnisdaten" << mainpage::Schule << "frmImportZeugnisdaten";
+        QTest::newRow("Notenbuchdateien importieren")
+            << "pmnuImportNotenbuchdateien" << mainpage::Schule << "frmImportZeugnisdaten";
         QTest::newRow("Notenbuchdateien")
             << "pmnuExportZLSNotenbuchdatei" << mainpage::Schule << "frmExportZLSNotenbuchdatei";
         QTest::newRow("Zeugnisdaten exportieren")
