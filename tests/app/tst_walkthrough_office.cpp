@@ -1,10 +1,11 @@
 // The school office's session, end to end through the program's start-up: a new school,
 // the administrator password and its gate, three pupils in two classes, a locked pupil,
-// the class-wide update, the pupil search, a group printed to PDF, a ZIP backup, a
-// deleted pupil brought back by restoring the backup, and a database password that the
-// school asks for when opened again. The session runs on the database server too,
-// opened through the server login; there the backup, the restore and the database
-// password belong to the server's own tools, and the program says so.
+// the class-wide update, the pupil search, a group printed to PDF, the pupils exported
+// as CSV for another program, a ZIP backup, a deleted pupil brought back by restoring
+// the backup, and a database password that the school asks for when opened again. The
+// session runs on the database server too, opened through the server login; there the
+// backup, the restore and the database password belong to the server's own tools, and
+// the program says so.
 // Every window passed is saved as office-*.png beside the test program.
 
 #include "WalkthroughSteps.h"
@@ -12,6 +13,7 @@
 #include "app/fDBSelect.h"
 #include "app/fmain.h"
 #include "exchange/fDatenaustausch.h"
+#include "exchange/fSchuelerExport.h"
 #include <QPlainTextEdit>
 #include "app/fmainGrids.h"
 #include "core/Data.h"
@@ -28,6 +30,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
+#include <QRegularExpression>
 #include <QFile>
 #include <QTest>
 #include <QFileInfo>
@@ -437,6 +440,37 @@ QVERIFY(QFileInfo(pdf).size() > 0);
             QVERIFY(f.open(QIODevice::ReadOnly));
             QVERIFY(f.size() > 0);
             QVERIFY(f.read(15) != "SQLite format 3"); // encrypted, not a plain database
+        }
+        settle();
+
+        // The pupils the main list shows, exported for another program as a CSV file:
+        // one line per pupil after the header, in the program's Windows code page.
+        const QString csv = globals.folder().file(QStringLiteral("Schueler.csv"));
+        int exportiert = -1;
+        kvtest::presenter().answerDialog([csv, &exportiert](QDialog *d) {
+            auto *x = qobject_cast<TfrmSchuelerExport *>(d);
+            if (!x)
+                return fail(QStringLiteral("pupil export expected, got ") + d->objectName());
+            const QString anzahl = x->lbAnzSchueler->text();
+            exportiert = QString(anzahl).remove(QRegularExpression(QStringLiteral("[^0-9]"))).toInt();
+            x->cbDatenformat->setCurrentText(QStringLiteral("CSV-Datei (*.csv)"));
+            shoot(d, QStringLiteral("11c-schuelerexport"));
+            kvtest::presenter().answerFile(csv);
+            if (!x->btSpeichernClick())
+                return fail(QStringLiteral("pupil export not written: ") + anzahl);
+            return int(QDialog::Accepted);
+        });
+        w.Ribbon()->setCurrentPage(mainpage::Schule);
+        QVERIFY(activate(w, "pmnuExpotSchuelerdaten"));
+        QVERIFY2(g_fail.isEmpty(), qPrintable(g_fail));
+        QCOMPARE(exportiert, child<QTableView>(&w, "dbgDaten")->model()->rowCount());
+        {
+            QFile f(csv);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QList<QByteArray> zeilen = f.readAll().split('\n');
+            QCOMPARE(zeilen.size() - 1, exportiert + 1); // header, pupils, nothing after the last CR LF
+            QVERIFY(zeilen.first().endsWith("\r"));
+            QVERIFY(zeilen.join().contains("Berg;"));
         }
         settle();
 
