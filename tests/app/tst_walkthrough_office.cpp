@@ -2,10 +2,10 @@
 // the administrator password and its gate, three pupils in two classes, a locked pupil,
 // the class-wide update, the pupil search, a group printed to PDF, the pupils exported
 // as CSV for another program, a ZIP backup, a deleted pupil brought back by restoring
-// the backup, and a database password that the school asks for when opened again. The
-// session runs on the database server too, opened through the server login; there the
-// backup, the restore and the database password belong to the server's own tools, and
-// the program says so.
+// the backup, a database password that the school asks for when opened again, and two
+// newcomers read from the school administration's CSV list. The session runs on the
+// database server too, opened through the server login; there the backup, the restore
+// and the database password belong to the server's own tools, and the program says so.
 // Every window passed is saved as office-*.png beside the test program.
 
 #include "WalkthroughSteps.h"
@@ -14,6 +14,7 @@
 #include "app/fmain.h"
 #include "exchange/fDatenaustausch.h"
 #include "exchange/fSchuelerExport.h"
+#include "exchange/fSchuelerImport.h"
 #include <QPlainTextEdit>
 #include "app/fmainGrids.h"
 #include "core/Data.h"
@@ -671,6 +672,44 @@ QVERIFY(QFileInfo(pdf).size() > 0);
         QCOMPARE(gridColumn(grid, nameCol),
                  (server ? QStringList{"Adler, Annika", "Berg, Ben"}
                          : QStringList{"Adler, Annika", "Berg, Ben", "Clausen, Carla"}));
+
+        // Two newcomers from the school administration's CSV list, read through the pupil
+        // import: previewed, marked and taken over into class 5b.
+        const QString liste = globals.folder().file(QStringLiteral("Zugaenge.csv"));
+        {
+            QFile f(liste);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("Name;Vorname;Geburtsdatum;Klasse;Geschlecht\r\nDorn;Dana;02.03.2014;5b;w\r\n"
+                    "Esser;Emil;04.05.2014;5b;m\r\n");
+        }
+        kvtest::presenter().answerDialog([liste](QDialog *d) {
+            auto *x = qobject_cast<TfrmSchuelerImport *>(d);
+            if (!x)
+                return fail(QStringLiteral("pupil import expected, got ") + d->objectName());
+            x->cbDatenformat->setCurrentIndex(2); // CSV/TXT
+            kvtest::presenter().answerFile(liste);
+            x->btImportFileSelect->click();
+            if (x->dsVorschau->rowCount() != 2)
+                return fail(QStringLiteral("import preview: %1 rows").arg(x->dsVorschau->rowCount()));
+            x->btMarkAll->click();
+            x->btImportAlle->click();
+            shoot(d, QStringLiteral("11d-schuelerimport"));
+            if (x->FAnzahlImportOK != 2)
+                return fail(QStringLiteral("pupils taken over: %1").arg(x->FAnzahlImportOK));
+            x->btClose->click();
+            return int(QDialog::Accepted);
+        });
+        QVERIFY(activate(w, "pmnuImportSchuelerDaten"));
+        QVERIFY2(g_fail.isEmpty(), qPrintable(g_fail));
+        {
+            db::Connection &c = *w.DataLink().connection();
+            QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM Schueler WHERE Klasse='5b' AND Name IN "
+                                             "('Dorn', 'Esser')"))
+                         .toInt(),
+                     2);
+        }
+        settle();
+        QVERIFY(gridColumn(grid, nameCol).contains(QStringLiteral("Dorn, Dana")));
 
         main.reset();
         ZLEndMainBody();
