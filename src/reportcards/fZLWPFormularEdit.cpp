@@ -6,6 +6,7 @@
 #include "platform/wp/Dialogs.h"
 #include "platform/wp/Editor.h"
 #include "platform/wp/Fields.h"
+#include "platform/wp/FindReplace.h"
 #include "platform/wp/Objects.h"
 #include "platform/wp/Pages.h"
 #include "platform/wp/Tables.h"
@@ -464,20 +465,10 @@ void TfrmZLWPFormularEdit::menuesAufbauen(QMenuBar *bar)
     eintrag(bearbeiten, "mnuPaste", QStringLiteral("&Einf\u00FCgen"), [this] { wpt1->paste(); }, QKeySequence(QStringLiteral("Ctrl+V")));
     eintrag(bearbeiten, "mnuSelectAll", QStringLiteral("Alles &markieren"), [this] { wpt1->selectAll(); }, QKeySequence(QStringLiteral("Ctrl+A")));
     bearbeiten->addSeparator();
-    eintrag(bearbeiten, "mnuSuchen", QStringLiteral("&Suchen..."), [this] {
-        if (const auto text = frage(this, QStringLiteral("Suchen"), QStringLiteral("Text:")); text && !text->isEmpty())
-            if (!wpt1->find(*text)) {
-                wpt1->moveCursor(QTextCursor::Start);
-                if (!wpt1->find(*text))
-                    ui::Presenter::instance().signal(QString());
-            }
-    }, QKeySequence(QStringLiteral("Ctrl+F")));
+    eintrag(bearbeiten, "mnuSuchen", QStringLiteral("&Suchen..."), [this] { wp::findReplaceDialog(this, *wpt1, false); },
+            QKeySequence(QStringLiteral("Ctrl+F")));
     eintrag(bearbeiten, "mnuErsetzen", QStringLiteral("Ersetzen..."), [this] {
-        const auto alt = frage(this, QStringLiteral("Ersetzen"), QStringLiteral("Suchen nach:"));
-        if (!alt || alt->isEmpty())
-            return;
-        const auto neu = frage(this, QStringLiteral("Ersetzen"), QStringLiteral("Ersetzen durch:"));
-        if (neu && wp::replaceAll(wpt1->wpDocument(), *alt, *neu) > 0)
+        if (wp::findReplaceDialog(this, *wpt1, true))
             nachEinfuegen();
     }, QKeySequence(QStringLiteral("Ctrl+H")));
 
@@ -487,6 +478,8 @@ void TfrmZLWPFormularEdit::menuesAufbauen(QMenuBar *bar)
     for (const int z : {75, 100, 200})
         eintrag(ansicht, "mnuZoom", QString::number(z) + QStringLiteral(" %"), [this, z] { wpt1->setZoom(z); });
     ansicht->addSeparator();
+    eintrag(ansicht, "mnuKopfFusszeile", QStringLiteral("Kopfzeile/Fu\u00DFzeile"),
+            [this, geaendert] { geaendert(wp::headerFooterDialog(this, *wpt1)); });
     eintrag(ansicht, "mnuFormularvorschau", QStringLiteral("Formularvorschau"), [this] { Vorschau(); });
 
     QMenu *einf = bar->addMenu(QStringLiteral("&Einf\u00FCgen"));
@@ -589,6 +582,8 @@ void TfrmZLWPFormularEdit::menuesAufbauen(QMenuBar *bar)
     QMenu *format = bar->addMenu(QStringLiteral("Forma&t"));
     eintrag(format, "mnuZeichen", QStringLiteral("&Zeichen"), [this, geaendert] { geaendert(wp::fontDialog(this, *wpt1)); });
     eintrag(format, "mnuAbsatz", QStringLiteral("&Absatz..."), [this, geaendert] { geaendert(wp::paragraphDialog(this, *wpt1)); });
+    eintrag(format, "mnuNummerierung", QStringLiteral("Nummerierung und Aufz\u00E4hlung..."),
+            [this, geaendert] { geaendert(wp::numberingDialog(this, *wpt1)); });
     eintrag(format, "mnuRahmen", QStringLiteral("&Rahmen und Schattierung..."), [this, geaendert] { geaendert(wp::bordersDialog(this, *wpt1)); });
     eintrag(format, "mnuTabulatoren", QStringLiteral("Ta&bulator..."), [this, geaendert] { geaendert(wp::tabsDialog(this, *wpt1)); });
     eintrag(format, "mnuSeiteEinrichten", QStringLiteral("&Seite einrichten..."), [this] {

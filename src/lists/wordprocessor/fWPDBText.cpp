@@ -13,6 +13,7 @@
 #include "platform/ui/Presenter.h"
 #include "platform/wp/Dialogs.h"
 #include "platform/wp/Editor.h"
+#include "platform/wp/FindReplace.h"
 #include "platform/wp/Formats.h"
 #include "records/ZLAuswahl.h"
 #include "records/ZLSchueler.h"
@@ -298,6 +299,11 @@ void TfrmWPDBText::buildMenus()
     copy->setEnabled(false);
     connect(wpt1, &QTextEdit::copyAvailable, cut, &QAction::setEnabled);
     connect(wpt1, &QTextEdit::copyAvailable, copy, &QAction::setEnabled);
+    bearbeiten->addSeparator();
+    acSuchen = action(bearbeiten, "acSuchen", QStringLiteral("&Suchen..."), QKeySequence(QStringLiteral("Ctrl+F")),
+                      [this] { FindReplace(false); });
+    acErsetzen = action(bearbeiten, "acErsetzen", QStringLiteral("Ersetzen..."), QKeySequence(QStringLiteral("Ctrl+H")),
+                        [this] { FindReplace(true); });
 
     QMenu *ansicht = menu->addMenu(QStringLiteral("&Ansicht"));
     acNormal = action(ansicht, "acNormal", QStringLiteral("&Normal"), {}, [this] {
@@ -324,6 +330,11 @@ void TfrmWPDBText::buildMenus()
     });
     acWerkzeugleiste->setCheckable(true);
     acStatuszeile->setCheckable(true);
+    ansicht->addSeparator();
+    acKopfFusszeile = action(ansicht, "acKopfFusszeile", QStringLiteral("Kopfzeile/Fußzeile"), {}, [this] {
+        if (wp::headerFooterDialog(this, *wpt1))
+            UpdateStatus();
+    });
     ansicht->addSeparator();
     const struct {
         const char *name;
@@ -392,6 +403,8 @@ void TfrmWPDBText::buildMenus()
     QMenu *format = menu->addMenu(QStringLiteral("Forma&t"));
     action(format, "acZeichen", QStringLiteral("&Zeichen"), {}, [this] { wp::fontDialog(this, *wpt1); });
     action(format, "acAbsatz", QStringLiteral("&Absatz..."), {}, [this] { wp::paragraphDialog(this, *wpt1); });
+    acNummerierung = action(format, "acNummerierung", QStringLiteral("Nummerierung und Aufzählung..."), {},
+                            [this] { wp::numberingDialog(this, *wpt1); });
     action(format, "acRahmen", QStringLiteral("&Rahmen und Schattierung..."), {},
            [this] { wp::bordersDialog(this, *wpt1); });
     action(format, "acTabulator", QStringLiteral("Ta&bulator..."), {}, [this] { wp::tabsDialog(this, *wpt1); });
@@ -819,6 +832,7 @@ void TfrmWPDBText::UpdateView()
     wpt1->setTypographicQuotes(WPTAnsichtOptionen.KorrektAnfuehrungszeichen);
     wpt1->setFormProtection(form);
     mnuEinfuegen->setEnabled(!form);
+    acKopfFusszeile->setEnabled(!form);
     acAllesMarkieren->setEnabled(!form);
     acEinfuegen->setEnabled(!form);
     wpPanels[1]->setText(form ? QStringLiteral("FM") : QStringLiteral("TX"));
@@ -1141,6 +1155,13 @@ void TfrmWPDBText::Print()
 {
     WPPrint(*this);
     wpt1->refreshPages();
+}
+
+void TfrmWPDBText::FindReplace(bool replace)
+{
+    if (wp::findReplaceDialog(this, *wpt1, replace))
+        UpdateStatus();
+    wpt1->setFocus();
 }
 
 void TfrmWPDBText::InsertTextField(const QString &name)

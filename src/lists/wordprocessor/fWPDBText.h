@@ -93,6 +93,8 @@ public:
     bool ExportPDF();               // "Als PDF speichern..."
     void Print();                   // "&Drucken..."
     void InsertTextField(const QString &name);
+    // "&Suchen..." and "Ersetzen...": the find dialog, with replacing when asked for.
+    void FindReplace(bool replace);
     // The word before the cursor replaced by what it stands for ("#").
     bool ExpandWord();
 
@@ -122,7 +124,8 @@ public:
     QMenuBar *menu;
     QAction *acNeu, *acOeffnen, *acSpeichern, *acSpeichernUnter, *acDokOeffnen, *acDokSpeichern, *acBeenden,
         *acDrucken, *acPDF, *acMailText, *acMailAnlage, *acMailPDF, *acEinfuegen, *acAllesMarkieren,
-        *acNormal, *acLayout, *acWerkzeugleiste, *acStatuszeile, *acTextbausteine, *acRechtschreibung;
+        *acNormal, *acLayout, *acWerkzeugleiste, *acStatuszeile, *acTextbausteine, *acRechtschreibung, *acSuchen,
+        *acErsetzen, *acKopfFusszeile, *acNummerierung;
     QMenu *mnuEinfuegen;
 
 protected:

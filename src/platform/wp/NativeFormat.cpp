@@ -298,6 +298,10 @@ private:
         if (QTextList *list = b.textList()) {
             attr("list", int(list->format().style()));
             attr("list-indent", list->format().indent());
+            // Items of one list are read back as one list; a list that starts right
+            // after another of the same kind says so, or its numbering would go on.
+            if (list->itemNumber(b) == 0)
+                attr("list-start", 1);
         }
         // A block that starts a cell or follows a table has the frame's marker as its
         // separator; that format belongs to the table, not to the paragraph.
@@ -612,11 +616,16 @@ private:
                     c.insertBlock(bf, QTextCharFormat());
                 fresh = false;
                 if (listStyle < 0 && listStyle >= QTextListFormat::ListUpperRoman) {
-                    QTextListFormat lf;
-                    lf.setStyle(QTextListFormat::Style(listStyle));
-                    lf.setIndent(listIndent);
-                    c.createList(lf);
-                    c.setBlockFormat(bf);
+                    QTextList *previous = c.block().previous().textList();
+                    if (previous && intAttr("list-start", 0) == 0 && previous->format().style() == listStyle &&
+                        previous->format().indent() == listIndent) {
+                        previous->add(c.block());
+                    } else {
+                        QTextListFormat lf;
+                        lf.setStyle(QTextListFormat::Style(listStyle));
+                        lf.setIndent(listIndent);
+                        c.createList(lf);
+                    }
                 }
                 paragraph(c);
             } else if (x.name() == u"table") {

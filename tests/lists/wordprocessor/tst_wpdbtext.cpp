@@ -29,6 +29,12 @@
 #include <QFile>
 #include <QPrinter>
 #include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QTextList>
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QTest>
@@ -367,6 +373,58 @@ private Q_SLOTS:
         QCOMPARE(w.statusPanel(1), QStringLiteral("FM"));
         QVERIFY(!w.acAllesMarkieren->isEnabled());
         QVERIFY(!w.mnuEinfuegen->isEnabled());
+    }
+
+    // Find and replace, numbering and the header/footer manager from the window's menus.
+    void editingCommands()
+    {
+        PupilsDB s;
+        const Klasse k = klasse(s);
+        TfrmWPDBText w(*gDokumente);
+        w.prepare(k.ids[2], -1, QStringLiteral("Neu"), true);
+        QTest::keyClicks(w.wpt1, QStringLiteral("Apfel"));
+        QTest::keyClick(w.wpt1, Qt::Key_Return);
+        QTest::keyClicks(w.wpt1, QStringLiteral("Apfelbaum"));
+        w.wpt1->setModified(false);
+        presenter().answerDialog([](QDialog *d) {
+            d->findChild<QLineEdit *>(QStringLiteral("eSuchen"))->setText(QStringLiteral("Apfel"));
+            d->findChild<QLineEdit *>(QStringLiteral("eErsetzen"))->setText(QStringLiteral("Birne"));
+            d->findChild<QPushButton *>(QStringLiteral("btAlleErsetzen"))->click();
+            return int(QDialog::Rejected);
+        });
+        w.acErsetzen->trigger();
+        QCOMPARE(body(w), QStringLiteral("Birne\nBirnebaum"));
+        QVERIFY(w.wpt1->isModified());
+
+        QTextCursor c(w.wpt1->document());
+        c.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        w.wpt1->setTextCursor(c);
+        presenter().answerDialog([](QDialog *d) {
+            d->findChild<QListWidget *>(QStringLiteral("lbArt"))->setCurrentRow(4);
+            return int(QDialog::Accepted);
+        });
+        w.acNummerierung->trigger();
+        const QTextBlock second = w.wpt1->document()->begin().next();
+        QVERIFY(second.textList());
+        QCOMPARE(second.textList()->itemText(second), QStringLiteral("2."));
+
+        presenter().answerDialog([](QDialog *d) {
+            auto *list = d->findChild<QListWidget *>(QStringLiteral("lbBereiche"));
+            list->item(1)->setCheckState(Qt::Checked);
+            d->findChild<wp::Editor *>(QStringLiteral("wptBereich"))->insertText(QStringLiteral("Obstliste"));
+            return int(QDialog::Accepted);
+        });
+        w.acKopfFusszeile->trigger();
+        QVERIFY(w.wpt1->wpDocument().part(wp::Part::Header));
+        QCOMPARE(w.wpt1->wpDocument().part(wp::Part::Header)->toPlainText(), QStringLiteral("Obstliste"));
+        if (qEnvironmentVariableIsSet("KV_KEEP_PNG"))
+            w.grab().save(qEnvironmentVariable("KV_KEEP_PNG") + QStringLiteral("/frmWPDBText.png"));
+
+        // In form mode only edit fields change: the manager is off, replacing finds nothing to change.
+        w.SetView(TViewMode::vmFormular);
+        QVERIFY(!w.acKopfFusszeile->isEnabled());
+        QVERIFY(w.acErsetzen->isEnabled());
+        QCOMPARE(presenter().pendingAnswers(), 0);
     }
 
     // "#" replaces the word before it; an unknown word stays as typed.
