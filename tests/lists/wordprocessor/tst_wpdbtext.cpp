@@ -22,6 +22,7 @@
 #include "records/PupilsDB.h"
 #include "records/ZLSchueler.h"
 #include "records/ZLWPT.h"
+#include "reportcards/ZLTextbau.h"
 #include "support/PdfText.h"
 #include "support/TestApp.h"
 
@@ -35,6 +36,8 @@
 #include <QPushButton>
 #include <QTextBlock>
 #include <QTextList>
+#include <QMenu>
+#include <QToolButton>
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QTest>
@@ -425,6 +428,67 @@ private Q_SLOTS:
         QVERIFY(!w.acKopfFusszeile->isEnabled());
         QVERIFY(w.acErsetzen->isEnabled());
         QCOMPARE(presenter().pendingAnswers(), 0);
+        w.wpt1->setModified(false);
+    }
+
+    // The field palettes open one at a time beside the window; a text-block field and
+    // the context menu; a selection goes into the text-module store.
+    void palettesAndModules()
+    {
+        PupilsDB s;
+        const Klasse k = klasse(s);
+        TfrmWPDBText w(*gDokumente);
+        w.prepare(k.ids[2], -1, QStringLiteral("Neu"), true);
+        auto trigger = [&w](const char *name) {
+            QAction *a = w.findChild<QAction *>(QLatin1String(name));
+            QVERIFY2(a, name);
+            a->trigger();
+        };
+        auto shown = [&w](const char *name) {
+            auto *p = w.findChild<QDialog *>(QLatin1String(name));
+            return p && p->isVisible();
+        };
+        trigger("acDatenfeld");
+        QVERIFY(shown("frmWPDatenfeld"));
+        trigger("acFormularfeld");
+        QVERIFY(!shown("frmWPDatenfeld"));
+        QVERIFY(shown("frmWPFormularfeld"));
+        QVERIFY(w.findChild<QToolButton *>(QStringLiteral("btFelder"))->isChecked());
+        trigger("acAnkreuzfelder");
+        QVERIFY(!shown("frmWPFormularfeld"));
+        QVERIFY(shown("frmWPAnkreuzfeld"));
+
+        trigger("acTextblockAuswahlfeld");
+        const auto objects = wp::textObjects(w.wpt1->wpDocument());
+        QCOMPARE(objects.size(), 1);
+        QCOMPARE(objects.first().object.name, QStringLiteral("TEXTBLOCKAUSWAHLFELD"));
+        QVERIFY(w.wpt1->isModified());
+
+        // The context menu: table properties only in a table, "Alles Markieren" not in form mode.
+        QMenu *menu = w.textMenu();
+        QVERIFY(!menu->findChild<QAction *>(QStringLiteral("pmTabelleneigenschaften"))->isVisible());
+        QVERIFY(menu->findChild<QAction *>(QStringLiteral("pmAllesMarkieren"))->isVisible());
+        w.SetView(TViewMode::vmFormular);
+        QVERIFY(!w.textMenu()->findChild<QAction *>(QStringLiteral("pmAllesMarkieren"))->isVisible());
+        w.SetView(TViewMode::vmNormal);
+
+        // Storing a selection as a module: without a selection the user is told.
+        QVERIFY(gTextbausteine);
+        QVERIFY(!w.SaveSelectionAsTextModule(false));
+        QCOMPARE(presenter().last().content, QStringLiteral("Bitte zunächst den gewünschten Text mit der Maus markieren"));
+        w.wpt1->insertText(QStringLiteral("  fleißig und hilfsbereit  "));
+        w.wpt1->selectAll();
+        presenter().answerDialog([](QDialog *d) {
+            QTest::keyClicks(d->findChild<QLineEdit *>(QStringLiteral("edCode")), QStringLiteral("FH1"));
+            d->findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
+            return d->result();
+        });
+        QVERIFY(w.SaveSelectionAsTextModule(false));
+        QCOMPARE(s.value(QStringLiteral("SELECT Text FROM Textbausteine WHERE KZ='FH1'")).toString(),
+                 QStringLiteral("fleißig und hilfsbereit"));
+        w.wpt1->setModified(false);
+        w.reject();
+        QVERIFY(!shown("frmWPAnkreuzfeld"));
     }
 
     // "#" replaces the word before it; an unknown word stays as typed.
