@@ -23,6 +23,8 @@
 #include "records/ZLSchueler.h"
 #include "records/ZLWPT.h"
 #include "reportcards/ZLTextbau.h"
+#include "reportcards/fVorlagenAuswahl.h"
+#include "reportcards/fZLWPFormularEdit.h"
 #include "support/PdfText.h"
 #include "support/TestApp.h"
 
@@ -665,6 +667,51 @@ private Q_SLOTS:
     }
 
     // The serial forms: the form filled per pupil from the list, one PDF for all of them.
+    // " Formulare bearbeiten": the chosen form is edited and saved, then shown merged again.
+    void editForms()
+    {
+        PupilsDB s;
+        const Klasse k = klasse(s);
+        QDir().mkpath(TfrmSTextReport::FormFolder());
+        wp::Document form;
+        wp::Builder(form).text(QStringLiteral("Empfehlung für ")).field(QStringLiteral("Vorname@schueler"));
+        const QString file = TfrmSTextReport::FormFolder() + QStringLiteral("Bearbeiten.wdv");
+        QVERIFY(wp::saveFile(form, file));
+        TfrmSTextReport::services().PupilTable = [&k] {
+            WPPupilTable t;
+            t.ids = k.ids;
+            t.row = 1;
+            return t;
+        };
+        const auto reset = qScopeGuard([] { TfrmSTextReport::services().PupilTable = nullptr; });
+        TfrmSTextReport w(s.db());
+        w.prepare(QString(), 0);
+        QCOMPARE(w.cbFormularauswahl->currentIndex(), 0);
+        auto *button = w.findChild<QPushButton *>(QStringLiteral("btFormularEdit"));
+        QVERIFY(button->isEnabled());
+        presenter().answerDialog([&file](QDialog *d) {
+            auto *chooser = qobject_cast<TfrmWPTextFormularsammlung *>(d);
+            if (!chooser || chooser->cbFormularkopf->isVisibleTo(chooser))
+                return int(QDialog::Rejected);
+            chooser->FileName = file;
+            return int(QDialog::Accepted);
+        });
+        presenter().answerDialog([&file](QDialog *d) {
+            auto *editor = qobject_cast<TfrmZLWPFormularEdit *>(d);
+            if (!editor || editor->FileName() != file)
+                return int(QDialog::Rejected);
+            QTextCursor c(editor->editor()->document());
+            editor->editor()->setTextCursor(c);
+            editor->editor()->insertText(QStringLiteral("Geänderte "));
+            editor->SpeichernAls(file);
+            return int(QDialog::Rejected);
+        });
+        button->click();
+        QCOMPARE(presenter().pendingAnswers(), 0);
+        QCOMPARE(w.cbFormularauswahl->currentText(), QStringLiteral("Bearbeiten.wdv"));
+        QCOMPARE(body(w.wpt1), QStringLiteral("Geänderte Empfehlung für Ben"));
+    }
+
     void serialForms_data() { addEngineRows(); }
     void serialForms()
     {
