@@ -9,6 +9,7 @@
 #include "platform/wp/FindReplace.h"
 #include "platform/wp/Objects.h"
 #include "platform/wp/Pages.h"
+#include "platform/wp/Pictures.h"
 #include "platform/wp/Tables.h"
 #include "platform/wp/Units.h"
 #include "records/ZLWPT.h"
@@ -24,6 +25,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -310,6 +312,8 @@ void TfrmZLWPFormularEdit::aufbauen()
     connect(wpt1, &wp::Editor::objectClicked, this,
             [this](const wp::ObjectRef &ref, Qt::MouseButton button) { objektGeklickt(ref, button); });
     connect(wpt1, &wp::Editor::choiceChosen, this, [this](const QString &) { wpt1->setModified(true); });
+    connect(wpt1, &wp::Editor::pictureMenuRequested, this,
+            [this](const QPoint &at) { wp::showPictureMenu(this, *wpt1, at); });
     connect(wpt1, &QTextEdit::cursorPositionChanged, this, [this] {
         const QTextTable *t = wpt1->textCursor().currentTable();
         const wp::Editor::Status s = wpt1->status();
@@ -549,27 +553,13 @@ void TfrmZLWPFormularEdit::menuesAufbauen(QMenuBar *bar)
     });
     QMenu *bild = einf->addMenu(QStringLiteral("&Bild..."));
     auto bildEinfuegen = [this](bool frei) {
-        ui::FileRequest r;
-        r.caption = QStringLiteral("Grafikdatei ausw\u00E4hlen");
-        r.directory = bilderordner();
-        r.filter = qtFilter(kBilderFilter);
-        const QString datei = ui::Presenter::instance().openFileName(this, r);
-        if (datei.isEmpty())
-            return;
-        QFile f(datei);
-        if (!f.open(QIODevice::ReadOnly) || QImage::fromData(f.peek(64 * 1024 * 1024)).isNull()) {
-            ShowMessageDialog(this, QStringLiteral("Bild einf\u00FCgen"),
-                              QStringLiteral("Die Bilddatei kann nicht gelesen werden:<br>") + MsgText(datei), QStringLiteral("W"));
-            return;
-        }
-        Q_UNUSED(frei) // pictures sit in the text; a freely placed one is anchored at the cursor
-        QTextCursor c = wpt1->textCursor();
-        wpt1->wpDocument().insertPicture(c, f.readAll());
-        wpt1->setTextCursor(c);
-        nachEinfuegen();
+        if (wp::insertPictureFile(this, *wpt1, frei, bilderordner()))
+            nachEinfuegen();
     };
     eintrag(bild, "mnuBildCursor", QStringLiteral("an Cursorposition in Text einf\u00FCgen"), [bildEinfuegen] { bildEinfuegen(false); });
     eintrag(bild, "mnuBildFrei", QStringLiteral("frei verschiebbar auf Seite einf\u00FCgen"), [bildEinfuegen] { bildEinfuegen(true); });
+    eintrag(bild, "mnuBildPosition", QStringLiteral("Bildposition und Textumbruch \u00E4ndern"),
+            [this] { wp::showPictureMenu(this, *wpt1, QCursor::pos()); });
     eintrag(einf, "mnuHintergrund", QStringLiteral("Hintergrundbild (Wasserzeichen)  / Rahmen..."),
             [this, geaendert] { geaendert(ShowFormularhintergrund(*wpt1, bilderordner())); });
     eintrag(einf, "mnuSymbol", QStringLiteral("Symb&ol / Sonderzeichen..."), [this, geaendert] { geaendert(wp::symbolDialog(this, *wpt1)); });

@@ -16,6 +16,7 @@
 #include "platform/wp/FindReplace.h"
 #include "platform/wp/Fields.h"
 #include "platform/wp/Formats.h"
+#include "platform/wp/Pictures.h"
 #include "records/ZLAuswahl.h"
 #include "records/ZLSchueler.h"
 #include "records/ZLSchuelerDB.h"
@@ -33,6 +34,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCursor>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QInputDialog>
@@ -203,6 +205,8 @@ TfrmWPDBText::TfrmWPDBText(TZLDokumente &documents, QWidget *owner) : QDialog(ow
     wpt1->setPageHook(WPPagePainter());
     connect(wpt1, &wp::Editor::statusChanged, this, &TfrmWPDBText::UpdateStatus);
     connect(wpt1, &wp::Editor::objectClicked, this, &TfrmWPDBText::objectClicked);
+    connect(wpt1, &wp::Editor::pictureMenuRequested, this,
+            [this](const QPoint &at) { wp::showPictureMenu(this, *wpt1, at); });
     wpt1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(wpt1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { textMenu()->popup(wpt1->viewport()->mapToGlobal(at)); });
@@ -422,6 +426,13 @@ void TfrmWPDBText::buildMenus()
         if (SetRTFVariableDialog(*wpt1))
             wpt1->setModified(true);
     });
+    QMenu *bild = mnuEinfuegen->addMenu(QStringLiteral("&Bild..."));
+    action(bild, "acBildCursor", QStringLiteral("an aktueller Cursorposition einfügen"), {},
+           [this] { wp::insertPictureFile(this, *wpt1, false, FOpenDir); });
+    action(bild, "acBildFrei", QStringLiteral("frei verschiebbar auf Seite einfügen"), {},
+           [this] { wp::insertPictureFile(this, *wpt1, true, FOpenDir); });
+    action(bild, "acBildPosition", QStringLiteral("Bildposition und Textumbruch ändern"), {},
+           [this] { wp::showPictureMenu(this, *wpt1, QCursor::pos()); });
     mnuEinfuegen->addSeparator();
     action(mnuEinfuegen, "acBriefkopf", QStringLiteral("Briefkopf..."), {}, [this] {
         if (ApplyLetterhead())

@@ -362,7 +362,8 @@ private:
             attr("source", f.stringProperty(ObjectSourceProperty));
             attr("parameter", f.stringProperty(ObjectParameterProperty));
             break;
-        case QTextFormat::ImageObject: {
+        case QTextFormat::ImageObject:
+        case PagePictureObject: {
             const QTextImageFormat img = f.toImageFormat();
             x.writeEmptyElement(QStringLiteral("image"));
             attr("src", img.name());
@@ -370,6 +371,14 @@ private:
                 attrD("w", img.width());
             if (img.hasProperty(QTextFormat::ImageHeight))
                 attrD("h", img.height());
+            if (ot == PagePictureObject) {
+                attrD("page-x", f.doubleProperty(PagePictureXProperty));
+                attrD("page-y", f.doubleProperty(PagePictureYProperty));
+                if (f.boolProperty(PictureBehindProperty))
+                    attr("behind", 1);
+                if (f.boolProperty(PictureWrapProperty))
+                    attr("wrap", 1);
+            }
             break;
         }
         default:
@@ -379,7 +388,8 @@ private:
         for (int p : {int(QTextFormat::ObjectType), int(MarkerNameProperty), int(MarkerIdProperty),
                       int(FieldKindProperty), int(ObjectNameProperty), int(ObjectSourceProperty),
                       int(ObjectParameterProperty), int(QTextFormat::ImageName), int(QTextFormat::ImageWidth),
-                      int(QTextFormat::ImageHeight)})
+                      int(QTextFormat::ImageHeight), int(PagePictureXProperty), int(PagePictureYProperty),
+                      int(PictureBehindProperty), int(PictureWrapProperty)})
             textPart.clearProperty(p);
         charAttrs(textPart);
     }
@@ -697,6 +707,16 @@ private:
                 img.setWidth(number(a.value(QLatin1String("w"))));
             if (a.hasAttribute(QLatin1String("h")))
                 img.setHeight(number(a.value(QLatin1String("h"))));
+            if (a.hasAttribute(QLatin1String("page-x"))) {
+                // Fixed on the page; a position off the paper is put back on its corner.
+                img.setObjectType(PagePictureObject);
+                img.setProperty(PagePictureXProperty, qBound(0.0, number(a.value(QLatin1String("page-x"))), 50000.0));
+                img.setProperty(PagePictureYProperty, qBound(0.0, number(a.value(QLatin1String("page-y"))), 50000.0));
+                if (a.value(QLatin1String("behind")) == u"1")
+                    img.setProperty(PictureBehindProperty, true);
+                if (a.value(QLatin1String("wrap")) == u"1")
+                    img.setProperty(PictureWrapProperty, true);
+            }
             f = bounded(img);
         } else
             return;

@@ -353,6 +353,7 @@ private:
                            quoted(f.stringProperty(ObjectParameterProperty)) + "}{\\fldrslt }}";
                     break;
                 case QTextFormat::ImageObject:
+                case PagePictureObject:  // goes into the line: RTF keeps no page position here
                     out += picture(f.toImageFormat());
                     break;
                 default:

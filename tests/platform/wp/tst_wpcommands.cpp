@@ -4,6 +4,8 @@
 #include "platform/wp/FindReplace.h"
 #include "platform/wp/Formats.h"
 #include "platform/wp/Pages.h"
+#include "platform/wp/Pictures.h"
+#include "platform/wp/Units.h"
 #include "support/TestApp.h"
 #include "DialogChild.h"
 
@@ -17,6 +19,9 @@
 #include <QSpinBox>
 #include <QTextBlock>
 #include <QTextList>
+#include <QBuffer>
+#include <QMenu>
+#include <QSignalSpy>
 
 using namespace wp;
 using wptest::child;
@@ -41,11 +46,52 @@ QStringList labels(QTextDocument *text)
     return out;
 }
 
+QTextCharFormat charFormat(Editor &e, int position)
+{
+    QTextCursor c(e.document());
+    c.setPosition(position);
+    c.setPosition(position + 1, QTextCursor::KeepAnchor);
+    return c.charFormat();
+}
+
 void selectParagraphs(Editor &e, int first, int last)
 {
     QTextCursor c(e.document()->findBlockByNumber(first));
     c.setPosition(e.document()->findBlockByNumber(last).position(), QTextCursor::KeepAnchor);
     e.setTextCursor(c);
+}
+
+// A red square of 100 x 100 pixels at 96 dpi (about 2.65 cm), as PNG.
+QByteArray redSquare()
+{
+    QImage image(100, 100, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    image.setDotsPerMeterX(3780);
+    image.setDotsPerMeterY(3780);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+int countPixels(const QImage &image, const QRect &area, const std::function<bool(QRgb)> &kind)
+{
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            n += kind(image.pixel(x, y)) ? 1 : 0;
+    return n;
+}
+
+bool isRed(QRgb c)
+{
+    return qRed(c) > 200 && qGreen(c) < 80 && qBlue(c) < 80;
+}
+
+bool isDark(QRgb c)  // the black of the text
+{
+    return qRed(c) < 100 && qGreen(c) < 100 && qBlue(c) < 100;
 }
 
 }  // namespace
@@ -306,6 +352,141 @@ private Q_SLOTS:
             QVERIFY(!back.part(Part::Header));
             QVERIFY(back.part(Part::Footer)->toPlainText().startsWith(QStringLiteral("Seite ")));
         }
+    }
+
+    // A picture fixed on the page: the text keeps its place, the picture is painted at its
+    // position on the anchor's page, in front of the text or behind it, and kept by the native format.
+    void pageFixedPicture()
+    {
+        kvtest::CaseFolder dir;
+        const QString file = dir.path() + QStringLiteral("/rot.png");
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(redSquare());
+        }
+        Editor e;
+        Builder b(e.wpDocument());
+        b.text(QStringLiteral("Erste Seite"));
+        QTextBlockFormat breakBefore;
+        breakBefore.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+        b.paragraph(breakBefore).text(QStringLiteral("XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX"));
+        const int anchorBlock = b.cursor().blockNumber();
+        for (int i = 0; i < 8; ++i)
+            b.paragraph().text(QStringLiteral("XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX"));
+        e.refreshPages();
+        QTextCursor c(e.document()->findBlockByNumber(anchorBlock));  // anchored on the second page
+        e.setTextCursor(c);
+        const int anchor = c.position();
+        kvtest::presenter().answerFile(file);
+        QVERIFY(insertPictureFile(nullptr, e, true, dir.path()));
+        QVERIFY(isPagePicture(e.document(), anchor));
+        QCOMPARE(e.document()->findBlockByNumber(anchorBlock).text().mid(1), QStringLiteral("XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX"));
+
+        // Over the text line of page 2: at the text's own place (the cursor's point).
+        Document &doc = e.wpDocument();
+        PageRenderer pages(doc);
+        QCOMPARE(pages.pageCount(), 2);
+        const int dpi = 96;
+        // The picture stands where the cursor stood: the text's left margin, near the top.
+        const QTextCharFormat placed = charFormat(e, anchor);
+        const QPoint corner(units::twipsToPixels(int(placed.doubleProperty(PagePictureXProperty)), dpi),
+                            units::twipsToPixels(int(placed.doubleProperty(PagePictureYProperty)), dpi));
+        QVERIFY(qAbs(placed.doubleProperty(PagePictureXProperty) - doc.pageSetup().marginLeft) < 30);
+        QVERIFY(qAbs(placed.doubleProperty(PagePictureYProperty) - doc.pageSetup().marginTop) < 400);
+        const QRect picture(corner + QPoint(5, 20), QSize(80, 60));  // over the lines below the anchor
+        QImage front = pages.renderPage(1, dpi, PaintTarget::Pdf);
+        QVERIFY(countPixels(front, picture, isRed) > 500);
+        QCOMPARE(countPixels(front, picture, isDark), 0);
+        QCOMPARE(countPixels(pages.renderPage(0, dpi, PaintTarget::Pdf), picture, isRed), 0);
+
+        QVERIFY(togglePictureBehind(e, anchor));
+        pages.relayout();
+        const QImage behind = pages.renderPage(1, dpi, PaintTarget::Pdf);
+        QVERIFY(countPixels(behind, picture, isDark) > 20);
+        QVERIFY(countPixels(behind, picture, isRed) > 100);
+
+        // Kept by the native format, position and all.
+        Document back;
+        QVERIFY(load(back, save(doc, Format::Native), Format::Native));
+        PageRenderer again(back);
+        QCOMPARE(again.renderPage(1, dpi, PaintTarget::Pdf), behind);
+
+        // Back into the line, then onto the page again where it stands.
+        QVERIFY(setPicturePlacement(e, anchor, PicturePlacement::Character));
+        QVERIFY(!isPagePicture(e.document(), anchor));
+        QVERIFY(setPicturePlacement(e, anchor, PicturePlacement::PageBoth));
+        QCOMPARE(picturePlacement(e.document(), anchor), PicturePlacement::PageBoth);
+        QVERIFY(!setPicturePlacement(e, 0, PicturePlacement::PageNoWrap));  // no picture there
+    }
+
+    // Selecting, dragging and the menu of a picture on the page in the editor.
+    void pagePictureInTheEditor()
+    {
+        Editor e;
+        e.resize(900, 700);
+        e.setZoom(100);
+        Builder(e.wpDocument()).text(QStringLiteral("Text"));
+        e.refreshPages();
+        QTextCursor c(e.document());
+        insertPagePicture(e.wpDocument(), c, redSquare(), QPointF(2880, 2880));  // 2 inch from the corner
+        e.refreshPages();
+        e.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&e));
+        const QPoint inside = e.pageRect(0).topLeft() + QPoint(2 * e.screenDpi() + 20, 2 * e.screenDpi() + 20);
+        QSignalSpy menu(&e, &Editor::pictureMenuRequested);
+        QTest::mouseClick(e.viewport(), Qt::RightButton, {}, inside);
+        QCOMPARE(menu.count(), 1);
+        QCOMPARE(selectedPicture(e), 0);
+
+        e.setModified(false);
+        QTest::mousePress(e.viewport(), Qt::LeftButton, {}, inside);
+        QTest::mouseMove(e.viewport(), inside + QPoint(e.screenDpi(), 0));
+        QTest::mouseRelease(e.viewport(), Qt::LeftButton, {}, inside + QPoint(e.screenDpi(), 0));
+        const QTextCharFormat f = e.textCursor().charFormat();
+        QVERIFY(qAbs(f.doubleProperty(PagePictureXProperty) - 4320) < 30);  // one inch further right
+        QCOMPARE(f.doubleProperty(PagePictureYProperty), 2880.0);
+        QVERIFY(e.isModified());
+
+        // The menu: the placement checked, "Bild unter Text" and turning.
+        QMenu *m = pictureMenu(&e, e);
+        QVERIFY(m->findChild<QAction *>(QStringLiteral("pmBildSeite"))->isChecked());
+        m->findChild<QAction *>(QStringLiteral("pmBildUnterText"))->trigger();
+        QVERIFY(charFormat(e, 0).boolProperty(PictureBehindProperty));
+        const double w = charFormat(e, 0).doubleProperty(QTextFormat::ImageWidth);
+        const double h = charFormat(e, 0).doubleProperty(QTextFormat::ImageHeight);
+        m->findChild<QAction *>(QStringLiteral("pmBildDrehen"))->trigger();
+        QCOMPARE(charFormat(e, 0).doubleProperty(QTextFormat::ImageWidth), h);
+        QCOMPARE(charFormat(e, 0).doubleProperty(QTextFormat::ImageHeight), w);
+        delete m;
+
+        // Saved as its own file; without a selected picture the user is told to pick one.
+        kvtest::CaseFolder dir;
+        QCOMPARE(pictureExtension(e.wpDocument(), e.document(), 0), QStringLiteral("png"));
+        QVERIFY(savePicture(e.wpDocument(), e.document(), 0, dir.path() + QStringLiteral("/b.png")));
+        QCOMPARE(QImage(dir.path() + QStringLiteral("/b.png")).size(), QSize(100, 100));
+        QTextCursor none(e.document());
+        none.movePosition(QTextCursor::End);
+        e.setTextCursor(none);
+        showPictureMenu(&e, e, QPoint());
+        QCOMPARE(kvtest::presenter().last().instruction, QStringLiteral("Bitte zunächst Bild durch Anklicken auswählen"));
+    }
+
+    void unreadablePictureFile()
+    {
+        kvtest::CaseFolder dir;
+        const QString file = dir.path() + QStringLiteral("/bild.wmf");
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("\xd7\xcd\xc6\x9a not a picture Qt reads");
+        }
+        Editor e;
+        kvtest::presenter().answerFile(file);
+        QVERIFY(!insertPictureFile(nullptr, e, false, dir.path()));
+        QCOMPARE(kvtest::presenter().last().instruction, QStringLiteral("Die Bilddatei kann nicht gelesen werden"));
+        QVERIFY(e.wpDocument().pictures().isEmpty());
+        QVERIFY(!e.isModified());
     }
 
     void headerFooterManagerCancelOrNoChange()
