@@ -1077,18 +1077,12 @@ void TfrmZLWPFormularEdit::objektGeklickt(const wp::ObjectRef &ref, Qt::MouseBut
 
 void TfrmZLWPFormularEdit::palettenSchliessen()
 {
-    for (QDialog *p : std::initializer_list<QDialog *>{FDatenfeld, FFormularfeld, FAnkreuzfeld})
-        if (p && p->isVisible())
-            p->close();
+    PalettenSchliessen({FDatenfeld, FFormularfeld, FAnkreuzfeld});
 }
 
 void TfrmZLWPFormularEdit::ShowDatenfeld()
 {
-    palettenSchliessen();
-    if (!FDatenfeld)
-        FDatenfeld = new TfrmWPDatenfeld(this);
-    FDatenfeld->aWPT = wpt1;
-    FDatenfeld->zeigen();
+    PaletteZeigen(FDatenfeld, this, wpt1, {FDatenfeld, FFormularfeld, FAnkreuzfeld})->zeigen();
 }
 
 void TfrmZLWPFormularEdit::ShowFormularfeld()
@@ -1097,20 +1091,14 @@ void TfrmZLWPFormularEdit::ShowFormularfeld()
     wp::ViewMarks m = wpt1->viewMarks();
     m.fields = true;
     wpt1->setViewMarks(m);
-    if (!FFormularfeld)
-        FFormularfeld = new TfrmWPFormularfeld(this);
-    FFormularfeld->aWPT = wpt1;
-    FFormularfeld->SetNamen(slFormularfelder);
-    FFormularfeld->zeigen();
+    TfrmWPFormularfeld *palette = PaletteZeigen(FFormularfeld, this, wpt1, {FDatenfeld, FFormularfeld, FAnkreuzfeld});
+    palette->SetNamen(slFormularfelder);
+    palette->zeigen();
 }
 
 void TfrmZLWPFormularEdit::ShowAnkreuzfeld()
 {
-    palettenSchliessen();
-    if (!FAnkreuzfeld)
-        FAnkreuzfeld = new TfrmWPAnkreuzfeld(this);
-    FAnkreuzfeld->aWPT = wpt1;
-    FAnkreuzfeld->zeigen();
+    PaletteZeigen(FAnkreuzfeld, this, wpt1, {FDatenfeld, FFormularfeld, FAnkreuzfeld})->zeigen();
 }
 
 // --- painting and closing

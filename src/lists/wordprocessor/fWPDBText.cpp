@@ -1215,18 +1215,12 @@ void TfrmWPDBText::Print()
 
 void TfrmWPDBText::CloseFieldPalettes()
 {
-    for (QDialog *p : std::initializer_list<QDialog *>{FDatenfeld, FFormularfeld, FAnkreuzfeld})
-        if (p && p->isVisible())
-            p->close();
+    PalettenSchliessen({FDatenfeld, FFormularfeld, FAnkreuzfeld});
 }
 
 void TfrmWPDBText::ShowDataFieldPalette()
 {
-    CloseFieldPalettes();
-    if (!FDatenfeld)
-        FDatenfeld = new TfrmWPDatenfeld(this);
-    FDatenfeld->aWPT = wpt1;
-    FDatenfeld->zeigen();
+    PaletteZeigen(FDatenfeld, this, wpt1, {FDatenfeld, FFormularfeld, FAnkreuzfeld})->zeigen();
 }
 
 void TfrmWPDBText::ShowFormFieldPalette()
@@ -1234,27 +1228,21 @@ void TfrmWPDBText::ShowFormFieldPalette()
     CloseFieldPalettes();
     WPTAnsichtOptionen.ShowFields = true;
     UpdateView();
-    if (!FFormularfeld)
-        FFormularfeld = new TfrmWPFormularfeld(this);
-    FFormularfeld->aWPT = wpt1;
     // The form fields the text has already are offered first.
     QStringList names;
     for (const QString &name : wp::fieldNames(wpt1->wpDocument()))
         for (const char *prefix : {"Text_", "Note_", "Fach_", "Kurs_"})
             if (name.startsWith(QLatin1String(prefix)))
                 names.append(name);
-    FFormularfeld->SetNamen(names);
-    FFormularfeld->zeigen();
+    TfrmWPFormularfeld *palette = PaletteZeigen(FFormularfeld, this, wpt1, {FDatenfeld, FFormularfeld, FAnkreuzfeld});
+    palette->SetNamen(names);
+    palette->zeigen();
 }
 
 void TfrmWPDBText::ShowCheckBoxPalette()
 {
-    CloseFieldPalettes();
     wpt1->viewport()->update();
-    if (!FAnkreuzfeld)
-        FAnkreuzfeld = new TfrmWPAnkreuzfeld(this);
-    FAnkreuzfeld->aWPT = wpt1;
-    FAnkreuzfeld->zeigen();
+    PaletteZeigen(FAnkreuzfeld, this, wpt1, {FDatenfeld, FFormularfeld, FAnkreuzfeld})->zeigen();
 }
 
 void TfrmWPDBText::InsertTextBlockField()
