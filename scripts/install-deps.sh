@@ -13,6 +13,8 @@ PACKAGES=(
   libsqlcipher-dev libzip-dev zipcmp zipmerge ziptool libxlsxwriter-dev libfreexl-dev
   # password hashing (libcrypto) and the test server's TLS certificate (openssl)
   libssl-dev openssl
+  # multi-page TIFF files of scanned documents
+  libtiff-dev
   # desktop services
   libhunspell-dev hunspell-de-de libsane-dev sane-utils qtkeychain-qt6-dev xdg-utils
   # fonts and icons

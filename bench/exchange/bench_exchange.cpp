@@ -18,6 +18,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Maintenance.h"
 #include "platform/wp/Document.h"
+#include "platform/wp/Fields.h"
 #include "records/ZLSchule.h"
 #include "reportcards/ZLZeugnisDokument.h"
 
@@ -145,12 +146,33 @@ int main(int argc, char *argv[])
     std::printf("%-50s %10.1fx (target < 3)\n", "ratio reading / backup", lesen / sicherungKopie);
 
     // 3. The report-card field parts, per card.
+    // The synthetic school's cards are filler bytes without fields: the field
+    // parts are timed on cards made from the lower-secondary sample template.
     QList<QByteArray> karten;
     {
-        QSqlQuery q =
-            k.query(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE Formulartyp='KVZ' ORDER BY ID"));
-        while (q.next() && karten.size() < (o.quick ? 5 : 100))
-            karten << q.value(0).toByteArray();
+        QFile f(QStringLiteral(KV_MUSTERZEUGNISSE_DIR) +
+                QStringLiteral("/Zeugnis NI/Sekundarstufe I/Zeugnis OBS Halbjahr.kvz"));
+        wp::Document vorlage;
+        QString fehler;
+        if (!f.open(QIODevice::ReadOnly) || !ZeugnisDokumentLaden(vorlage, f.readAll(), &fehler)) {
+            std::fprintf(stderr, "sample template not loaded: %s %s\n", qPrintable(f.fileName()),
+                         qPrintable(fehler));
+            return 1;
+        }
+        // Every grade field of the template gets a grade, as a filled card has.
+        QList<TNotensammlungZeile> noten;
+        for (const QString &feld : wp::fieldNames(vorlage)) {
+            if (!feld.startsWith(QLatin1String("Note_")))
+                continue;
+            TNotensammlungZeile z;
+            z.FachKZ = feld.section(QLatin1Char('@'), 0, 0).mid(5);
+            z.Note = QStringLiteral("2");
+            noten << z;
+        }
+        NotensammlungInDokument(vorlage, noten, {});
+        const QByteArray karte = ZeugnisDokumentDaten(vorlage);
+        for (int i = 0; i < (o.quick ? 5 : 100); ++i)
+            karten << karte;
     }
     if (!karten.isEmpty()) {
         int eintraege = 0;
@@ -185,6 +207,10 @@ int main(int argc, char *argv[])
                     static_cast<long long>(karten.size()), eintraege);
         report("reading a card's entries (load, fields)", lesenJe);
         report("writing grades into a card (load, fields, store)", schreibenJe);
+        if (eintraege == 0) {
+            std::fprintf(stderr, "the sample cards had no entries to read\n");
+            ok = false;
+        }
     }
     dmData->DBClose();
     if (presenter.problems() > 0) {

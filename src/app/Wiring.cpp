@@ -16,6 +16,7 @@
 #include "core/fZLRTFMessageWPT.h"
 #include "core/zlWeb.h"
 #include "exchange/fImportMessage.h"
+#include "exchange/fImportZeugnisdaten.h"
 #include "grades/ZLDatenLoeschen.h"
 #include "grades/ZLNotensammlungZeugnis.h"
 #include "grades/ZLZensurenPraesentation.h"
@@ -25,11 +26,17 @@
 #include "grades/fImportNotensammlungEinzelnoten.h"
 #include "exchange/fDatenaustausch.h"
 #include "exchange/fDatenaustauschKlassendatei.h"
+#include "exchange/fDatenImportKV4.h"
+
+#include "exchange/fExportZLSNotenbuchdatei.h"
+#include "exchange/fExportZeugnisdaten.h"
 #include "exchange/fExportZeugnisseSchueler.h"
 #include "exchange/fUSBStickProgramm.h"
 
 #include "exchange/fSchuelerImport.h"
 #include "exchange/fSchuelerImportTabelle.h"
+#include "exchange/fSchuelerExport.h"
+#include "exchange/fImportFotosSchueler.h"
 #include "grades/fNotensammlung.h"
 #include "grades/fNotensammlungEintragAlleText.h"
 #include "grades/fNotensammlungInZeugnisse.h"
@@ -581,6 +588,9 @@ void dokumenteVerdrahten()
         return gDokumente->SaveDocDLG(owner, -1, pid, QString(), QString(), file, QString(), name) >= 0;
     };
     pupil.DokumentLoeschen = [](QWidget *, int docId) { return gDokumente && gDokumente->DeleteID(docId, false); };
+    pupil.DokumentScannen = [](QWidget *, int pid, const QString &title) {
+        return gDokumente && gDokumente->ScanDokument(pid, title);
+    };
     pupil.DokumentEigenschaften = [](QWidget *owner, int docId, const QString &pupilName) {
         return gDokumente &&
                gDokumente->SaveDocDLG(owner, docId, -1, QString(), QString(), QString(), QString(), pupilName) >= 0;
@@ -723,6 +733,41 @@ void zeugnisdateienVerdrahten()
     });
 }
 
+// --- Version-4 class files: pupils and report cards from the import menu; the
+// import changes the whole school's data, so it passes the administrator gate.
+void kv4ImportVerdrahten()
+{
+    TfrmMain::RegisterCommand(QStringLiteral("pmnuImportKV4"), [](TfrmMain &w) {
+        using namespace MainCommands;
+        if (!dmData || !dmData->Connection() || !adminGate() || readOnlyStop())
+            return;
+        w.SetKlassenFilter(QString());
+        thenRefresh(w, [&w] {
+            TfrmDatenImportKV4 window(*dmData->Connection(), &w);
+            window.Execute(QString());
+        });
+        dataReload(w, [&w] { w.RefreshDBGrids(); });
+    });
+}
+// --- end of version-4 class files
+
+// --- Grade export: grade-book files for subject teachers and report-card data
+void notenexportVerdrahten()
+{
+    TfrmMain::RegisterCommand(QStringLiteral("pmnuExportZLSNotenbuchdatei"), [](TfrmMain &w) {
+        if (!dmData || !dmData->Connection() || !MainCommands::adminGate())
+            return;
+        TfrmExportZLSNotenbuchdatei window(*dmData->Connection(), &w);
+        window.Execute();
+    });
+    TfrmMain::RegisterCommand(QStringLiteral("pmnuExportZeugnisdaten"), [](TfrmMain &w) {
+        if (!dmData || !dmData->Connection() || !MainCommands::adminGate())
+            return;
+        TfrmExportZeugnisdaten window(*dmData->Connection(), &w);
+        window.Execute(QString());
+    });
+}
+
 // --- Recommendation window
 // The pupils of the main window's list, in its order and filter.
 QList<int> hauptlisteIDs(const TfrmMain &w)
@@ -817,6 +862,63 @@ void schuelerImportVerdrahten()
     });
 }
 // --- end of pupil import
+
+// --- Pupil export and photo import: the export writes the pupils the main list
+// shows; the photo import changes pupils and asks for the administrator first.
+void schuelerExportVerdrahten()
+{
+    SchuelerFenster fenster = GetSchuelerFenster();
+    fenster.exportieren = [] {
+        if (!dmData || !dmData->Connection())
+            return;
+        const TfrmMain *main = nullptr;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *m = qobject_cast<TfrmMain *>(top))
+                main = m;
+        TfrmSchuelerExport window(*dmData->Connection(), main ? hauptlisteIDs(*main) : QList<int>(),
+                                  QApplication::activeWindow());
+        window.Execute();
+    };
+    fenster.fotoImport = [](const QString &tabelle) {
+        if (!dmData || !dmData->Connection() || !MainCommands::adminGate() || MainCommands::readOnlyStop())
+            return;
+        TfrmImportFotosSchueler window(*dmData->Connection(), QApplication::activeWindow());
+        window.execute(tabelle);
+    };
+    SetSchuelerFenster(fenster);
+    TfrmMain::RegisterCommand(QStringLiteral("pmnuExpotSchuelerdaten"), [](TfrmMain &) { ShowSchuelerExport(); });
+    TfrmMain::RegisterCommand(QStringLiteral("pmnuImportSchuelerFotos"), [](TfrmMain &w) {
+        if (ShowFotoImport())
+            w.RefreshDBGrids();
+    });
+}
+// --- end of pupil export and photo import
+
+// --- Grade import: the main window's two import commands and the grade
+// collection's tools open the import window (the second preselects grade-book files).
+bool zeugnisdatenImportieren(QWidget *owner, const QString &importFile)
+{
+    if (!dmData || !dmData->Connection())
+        return false;
+    TfrmImportZeugnisdaten window(*dmData->Connection(), owner ? owner : QApplication::activeWindow());
+    return window.execute(importFile);
+}
+
+void notenimportVerdrahten()
+{
+    TfrmNotensammlung::services().ZeugnisdatenImport = [](QWidget *owner) {
+        zeugnisdatenImportieren(owner, QStringLiteral(".ZLSNB"));
+    };
+    TfrmMain::RegisterCommand(QStringLiteral("pmnuImportZeugnisdaten"), [](TfrmMain &w) {
+        if (MainCommands::adminGate() && zeugnisdatenImportieren(&w, QString()))
+            w.RefreshDBGrids();
+    });
+    TfrmMain::RegisterCommand(QStringLiteral("pmnuImportNotenbuchdateien"), [](TfrmMain &w) {
+        if (MainCommands::adminGate() && zeugnisdatenImportieren(&w, QStringLiteral(".ZLSNB")))
+            w.RefreshDBGrids();
+    });
+}
+// --- end of grade import
 
 // --- Word processor: letters per pupil from the main window, the pupil window and the
 // documents; the serial forms of the recommendation lists.
@@ -1045,9 +1147,13 @@ void WireProgram()
     dokumenteVerdrahten();
     konferenzVerdrahten();
     schuelerImportVerdrahten();
+    schuelerExportVerdrahten();
     formulareditorVerdrahten();
     zeugnisdateienVerdrahten();
+    kv4ImportVerdrahten();
     textverarbeitungVerdrahten();
+    notenimportVerdrahten();
+    notenexportVerdrahten();
 }
 
 void RegisterMainCommands()

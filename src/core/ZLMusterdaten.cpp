@@ -74,13 +74,15 @@ void FillMusterschule(db::Connection &c, const TMusterschuleGroesse &g)
             QDate halbjahrTag = today;
             for (int h = 0; h < g.Halbjahre; ++h, halbjahrTag = halbjahrTag.addMonths(-6)) {
                 const auto [schuljahr, halbjahr] = SchuljahrHalbjahrOf(halbjahrTag);
-                c.exec(QStringLiteral("INSERT INTO Zeugnisse (GUID, M, MChecked, MDruck, MLock, Status, SchuelerID, SNR, Name, Vorname, "
-                                      "Geschlecht, Geburtsdatum, Schuljahr, Halbjahr, Bundesland, Schulform, Stufe, Klasse, Formular, "
-                                      "Formulartyp, Zeugnisdaten, NV, OK) VALUES (:guid, 0, 0, 0, 0, 0, :id, :snr, :name, :vorname, :g, "
-                                      ":geburt, :sj, :hj, 'NI', 'GS', :stufe, :klasse, :formular, 'KVZ', :doc, 0, 0)"),
+                c.exec(QStringLiteral("INSERT INTO Zeugnisse (GUID, M, MChecked, MDruck, MLock, Status, SchuelerID, SNR, SchuelerNr, Name, Vorname, "
+                                      "Geschlecht, Geburtsdatum, Schuljahr, SJ, Halbjahr, Bundesland, Schulform, Stufe, Klasse, Formular, "
+                                      "Formulartyp, Zeugnisdaten, NV, OK) VALUES (:guid, 0, 0, 0, 0, 0, :id, :snr, :snrtext, :name, :vorname, :g, "
+                                      ":geburt, :sj, :jahr, :hj, 'NI', 'GS', :stufe, :klasse, :formular, 'KVZ', :doc, 0, 0)"),
                        {{QStringLiteral("guid"), guid()},
                         {QStringLiteral("id"), id},
                         {QStringLiteral("snr"), nr + 1},
+                        {QStringLiteral("snrtext"), QString::number(nr + 1)},
+                        {QStringLiteral("jahr"), schuljahr.left(4).toInt()},
                         {QStringLiteral("name"), name},
                         {QStringLiteral("vorname"), vorname},
                         {QStringLiteral("g"), w ? QStringLiteral("W") : QStringLiteral("M")},

@@ -107,19 +107,22 @@ QString TDatenaustauschExport::klasse() const
     return FKlasse.toUpper() == QLatin1String("<ALLE>") ? QString() : FKlasse;
 }
 
-QString TDatenaustauschExport::filter(const QString &alias, QVariantMap &p) const
+QString SchuelerAuswahlBedingung(const QString &alias, const QString &schulformText, int stufe,
+                                 const QString &klasseText, QVariantMap &p)
 {
     const QString a = alias.isEmpty() ? QString() : alias + QLatin1Char('.');
     QString sql;
-    if (!schulform().isEmpty()) {
+    const QString schulform =
+        schulformText.toUpper() == QLatin1String("<ALLE>") ? QString() : schulformText;
+    if (!schulform.isEmpty()) {
         sql += QStringLiteral(" AND ") + a + QStringLiteral("Schulform=:Schulform");
-        p.insert(QStringLiteral("Schulform"), schulform());
+        p.insert(QStringLiteral("Schulform"), schulform);
     }
-    if (FStufe > 0) {
+    if (stufe > 0) {
         sql += QStringLiteral(" AND ") + a + QStringLiteral("Stufe=:Stufe");
-        p.insert(QStringLiteral("Stufe"), FStufe);
+        p.insert(QStringLiteral("Stufe"), stufe);
     }
-    const QString k = klasse();
+    const QString k = klasseText.toUpper() == QLatin1String("<ALLE>") ? QString() : klasseText;
     if (k == QLatin1String("<M>")) {
         sql += QStringLiteral(" AND ") + a + QStringLiteral("M=:Mark");
         p.insert(QStringLiteral("Mark"), true);
@@ -135,6 +138,11 @@ QString TDatenaustauschExport::filter(const QString &alias, QVariantMap &p) cons
         p.insert(QStringLiteral("KlasseAB"), QStringLiteral("<AB>"));
     }
     return sql;
+}
+
+QString TDatenaustauschExport::filter(const QString &alias, QVariantMap &p) const
+{
+    return SchuelerAuswahlBedingung(alias, FSchulform, FStufe, FKlasse, p);
 }
 
 int TDatenaustauschExport::AnzahlSchueler()

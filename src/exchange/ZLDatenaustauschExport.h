@@ -26,6 +26,13 @@ struct TAustauschTeile {
     bool Irgendeiner() const;
 };
 
+// The pupil condition of a selection, appended after "WHERE ...": " AND a.Schulform=:Schulform"
+// when a school form is set, " AND a.Stufe=:Stufe" for a level above 0, and for the
+// class "<M>" the marked pupils, "<AB>" the leavers, a class name that class, and
+// empty or "<Alle>" every class but the leavers. The values go into p.
+QString SchuelerAuswahlBedingung(const QString &alias, const QString &schulform, int stufe, const QString &klasse,
+                                 QVariantMap &p);
+
 class TDatenaustauschExport {
 public:
     explicit TDatenaustauschExport(db::Connection &schule);

@@ -80,13 +80,22 @@ void schreiben(db::Connection &c, const QString &tabelle, const db::Params &wert
     for (auto it = werte.cbegin(); it != werte.cend(); ++it)
         namen << it.key();
     if (id >= 0) {
-        QStringList sets;
-        for (const QString &n : namen)
+        // A row that already holds every value is left alone: files often carry
+        // earlier half-years' cards unchanged, and rewriting them would only
+        // churn the indexes and the journal. The comparison has placeholders of
+        // its own: a name bound twice in one statement is not reliable in every driver.
+        QStringList sets, gleich;
+        for (const QString &n : namen) {
             sets << n + QStringLiteral("=:") + n;
+            gleich << c.dialect().sameValue(n, QStringLiteral(":G_") + n);
+        }
         db::Params p = werte;
+        for (auto it = werte.cbegin(); it != werte.cend(); ++it)
+            p.insert(QStringLiteral("G_") + it.key(), it.value());
         p.insert(QStringLiteral("ZLID"), id);
         c.exec(QStringLiteral("UPDATE ") + tabelle + QStringLiteral(" SET ") + sets.join(QLatin1Char(',')) +
-                   QStringLiteral(" WHERE ID=:ZLID"),
+                   QStringLiteral(" WHERE ID=:ZLID AND NOT (") + gleich.join(QStringLiteral(" AND ")) +
+                   QLatin1Char(')'),
                p);
     } else {
         QStringList marken;

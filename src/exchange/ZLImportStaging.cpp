@@ -2,9 +2,12 @@
 
 #include "platform/os/RunFolder.h"
 
+#include <QApplication>
 #include <QDate>
+#include <QKeyEvent>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -328,4 +331,132 @@ QVariant TImportVorschauModel::headerData(int section, Qt::Orientation orientati
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < FSpalten.size())
         return FSpalten.at(section).Kopf;
     return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+// ---------------------------------------------------------------- reader frame
+
+namespace {
+// Files from outside are read whole; larger ones are refused.
+constexpr qint64 MaxDateiBytes = 64 * 1024 * 1024;
+} // namespace
+
+TImportLeser::TImportLeser(TImportStaging &staging, const QString &daten) : FStaging(staging), FDaten(daten)
+{
+}
+
+QByteArray TImportLeser::dateiLesen(const QString &datei)
+{
+    QFile f(datei);
+    if (!f.open(QIODevice::ReadOnly))
+        throw TLeseFehler{QStringLiteral("Die Datei kann nicht gelesen werden: ") + f.errorString(), {}};
+    if (f.size() > MaxDateiBytes)
+        throw TLeseFehler{QStringLiteral("Die Datei ist zu groß."), {}};
+    return f.readAll();
+}
+
+bool TImportLeser::weiter(int zeile)
+{
+    // The stop is looked at after each row, so that a row begun is finished.
+    return zeile <= 0 || !stop();
+}
+
+bool TImportLeser::stop()
+{
+    if (!FStop && Stop && Stop())
+        FStop = true;
+    return FStop;
+}
+
+bool TImportLeser::speichern(const db::Params &zeile)
+{
+    try {
+        db::Savepoint sp(FStaging.DB());
+        FStaging.Einfuegen(zeile);
+        sp.release();
+    } catch (const db::Error &) {
+        return false;
+    }
+    ++FGelesen;
+    if (Gezaehlt)
+        Gezaehlt(FGelesen);
+    return true;
+}
+
+TLeseErgebnis TImportLeser::lauf(const QString &datei, const std::function<void(TLeseErgebnis &)> &lesen)
+{
+    TLeseErgebnis r;
+    FGelesen = 0;
+    FStop = false;
+    if (!FStaging.IsOpen())
+        return r;
+    const QString name = QFileInfo(datei).fileName();
+    const auto fehler = [&](const QString &text) {
+        r.Ok = false;
+        r.Titel = QStringLiteral("Datei kann nicht gelesen werden");
+        r.Meldung = QStringLiteral("Die Datei \"%1\" kann nicht eingelesen werden.<br><br>%2<br><br>Es wurden keine "
+                                   "%3 übernommen.")
+                        .arg(name, text, FDaten);
+    };
+    try {
+        db::Transaction t(FStaging.DB());
+        lesen(r);
+        if (r.Ok)
+            t.commit();
+    } catch (const TLeseFehler &f) {
+        fehler(f.Text);
+        if (!f.Titel.isEmpty()) {
+            r.Titel = f.Titel;
+            r.Meldung = f.Text;
+        }
+    } catch (const db::Error &e) {
+        fehler(e.engineText());
+    }
+    if (!r.Ok)
+        FGelesen = 0;
+    r.Gelesen = FGelesen;
+    r.Abgebrochen = FStop;
+    if (Gezaehlt && !r.Ok)
+        Gezaehlt(0);
+    return r;
+}
+
+// ---------------------------------------------------------------- a running import
+
+TImportLauf::~TImportLauf()
+{
+    Ende();
+}
+
+void TImportLauf::Start()
+{
+    FEscape = false;
+    if (FLaeuft)
+        return;
+    FLaeuft = true;
+    qApp->installEventFilter(this);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void TImportLauf::Ende()
+{
+    if (!FLaeuft)
+        return;
+    FLaeuft = false;
+    qApp->removeEventFilter(this);
+    QApplication::restoreOverrideCursor();
+}
+
+bool TImportLauf::Escape()
+{
+    QCoreApplication::processEvents();
+    return FEscape;
+}
+
+bool TImportLauf::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        FEscape = true;
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
 }

@@ -12,6 +12,7 @@
 #include <QSqlRecord>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 namespace os {
@@ -111,4 +112,77 @@ private:
     QString FOrderBy;
     QList<qint64> FIDs;
     QList<QList<QVariant>> FWerte;
+};
+
+// What a read says when it ends.
+struct TLeseErgebnis {
+    bool Ok = true;           // false: nothing of this read was kept
+    bool Abgebrochen = false; // stopped by the user; the rows read stay
+    int Gelesen = 0;          // rows staged by this read
+    QString Titel;            // message for the user when not empty
+    QString Meldung;
+};
+
+// Thrown inside a read: nothing of the read is kept, and the user is told.
+// Without a title the message names the file and the reason.
+struct TLeseFehler {
+    QString Text;
+    QString Titel;
+};
+
+// The frame every file reader runs in: one transaction on the staging file per
+// read, a stop looked at after each row, a count of the rows staged.
+class TImportLeser {
+public:
+    // daten: what the file would have given ("Schülerdaten", "Noten").
+    TImportLeser(TImportStaging &staging, const QString &daten);
+
+    // Called after each row; true stops the read (the window processes its
+    // events and looks at Escape and its stop flag).
+    std::function<bool()> Stop;
+    // Called after each staged row with the rows staged by this read.
+    std::function<void(int)> Gezaehlt;
+    // The password of an encrypted SQLite file: empty for a plain one,
+    // CancelPassword when cancelled.
+    std::function<QString(const QString &datei)> Kennwort;
+    // dBase texts in the OEM code page (850) or in Windows-1252.
+    bool FConvertOEM = true;
+
+protected:
+    // Runs lesen in one transaction: kept when it ends normally or by a stop,
+    // rolled back when it throws TLeseFehler or db::Error or sets Ok false.
+    TLeseErgebnis lauf(const QString &datei, const std::function<void(TLeseErgebnis &)> &lesen);
+    // Stages one row inside the read; false when the row was refused.
+    bool speichern(const db::Params &zeile);
+    // False when a stop came after the row before.
+    bool weiter(int zeile);
+    // The whole file; throws TLeseFehler when it cannot be read or is too large.
+    static QByteArray dateiLesen(const QString &datei);
+    TImportStaging &FStaging;
+
+private:
+    bool stop();
+    QString FDaten;
+    int FGelesen = 0;
+    bool FStop = false;
+};
+
+// A long read or take-over of an import window: the busy cursor, and Escape
+// anywhere in the program marks the run to stop after its current row.
+class TImportLauf : public QObject {
+public:
+    using QObject::QObject;
+    ~TImportLauf() override;
+    void Start();
+    void Ende();
+    bool Laeuft() const { return FLaeuft; }
+    // Lets the program paint and take keys; true when Escape came since Start.
+    bool Escape();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool FLaeuft = false;
+    bool FEscape = false;
 };

@@ -26,8 +26,7 @@ const QString SchuelerImportTabelle = QStringLiteral("ZLS_Import_Schuelerdaten")
 
 namespace {
 
-// Files from outside are read whole; larger ones are refused.
-constexpr qint64 MaxDateiBytes = 64 * 1024 * 1024;
+// Limits on what a file from outside may hold.
 constexpr int MaxXmlTiefe = 64;
 constexpr int MaxXmlElemente = 2000000;
 constexpr qint64 MaxBildBytes = 8 * 1024 * 1024;
@@ -123,20 +122,6 @@ void schuelerNummer(db::Params &z, const QString &snr)
     }
 }
 
-struct Fehler {
-    QString text;
-};
-
-QByteArray dateiLesen(const QString &datei)
-{
-    QFile f(datei);
-    if (!f.open(QIODevice::ReadOnly))
-        throw Fehler{QStringLiteral("Die Datei kann nicht gelesen werden: ") + f.errorString()};
-    if (f.size() > MaxDateiBytes)
-        throw Fehler{QStringLiteral("Die Datei ist zu groß.")};
-    return f.readAll();
-}
-
 // ---------------------------------------------------------------- small XML tree
 
 struct XmlKnoten {
@@ -182,11 +167,11 @@ XmlKnoten xmlLaden(const QByteArray &daten)
         x.readNext();
         if (x.isStartElement()) {
             if (++elemente > MaxXmlElemente || stapel.size() >= MaxXmlTiefe)
-                throw Fehler{QStringLiteral("Die XML-Datei ist zu groß oder zu tief verschachtelt.")};
+                throw TLeseFehler{QStringLiteral("Die XML-Datei ist zu groß oder zu tief verschachtelt.")};
             XmlKnoten *ziel;
             if (stapel.isEmpty()) {
                 if (hatWurzel)
-                    throw Fehler{QStringLiteral("Die XML-Datei ist beschädigt.")};
+                    throw TLeseFehler{QStringLiteral("Die XML-Datei ist beschädigt.")};
                 hatWurzel = true;
                 ziel = &wurzel;
             } else {
@@ -204,7 +189,7 @@ XmlKnoten xmlLaden(const QByteArray &daten)
         }
     }
     if (x.hasError() || !hatWurzel)
-        throw Fehler{QStringLiteral("Die XML-Datei ist beschädigt: ") +
+        throw TLeseFehler{QStringLiteral("Die XML-Datei ist beschädigt: ") +
                      (x.hasError() ? x.errorString() : QStringLiteral("kein Inhalt"))};
     return wurzel;
 }
@@ -246,7 +231,7 @@ std::unique_ptr<TImportStaging> NeueSchuelerImportStaging()
 
 // ---------------------------------------------------------------- reading
 
-TSchuelerLeser::TSchuelerLeser(TImportStaging &staging) : FStaging(staging)
+TSchuelerLeser::TSchuelerLeser(TImportStaging &staging) : TImportLeser(staging, QStringLiteral("Schülerdaten"))
 {
 }
 
@@ -274,70 +259,6 @@ TLeseErgebnis TSchuelerLeser::Lesen(const QString &datei)
     if (e == QLatin1String("DBF"))
         return ReadSchuelerFromDBF(datei);
     return {};
-}
-
-bool TSchuelerLeser::weiter(int zeile)
-{
-    // The stop is looked at after each row, so that a row begun is finished.
-    return zeile <= 0 || !stop();
-}
-
-bool TSchuelerLeser::stop()
-{
-    if (!FStop && Stop && Stop())
-        FStop = true;
-    return FStop;
-}
-
-bool TSchuelerLeser::speichern(const db::Params &zeile)
-{
-    try {
-        db::Savepoint sp(FStaging.DB());
-        FStaging.Einfuegen(zeile);
-        sp.release();
-    } catch (const db::Error &) {
-        return false;
-    }
-    ++FGelesen;
-    if (Gezaehlt)
-        Gezaehlt(FGelesen);
-    return true;
-}
-
-template <typename F> TLeseErgebnis TSchuelerLeser::lauf(const QString &datei, F &&lesen)
-{
-    TLeseErgebnis r;
-    FGelesen = 0;
-    FStop = false;
-    if (!FStaging.IsOpen())
-        return r;
-    const QString name = QFileInfo(datei).fileName();
-    try {
-        db::Transaction t(FStaging.DB());
-        lesen(r);
-        if (!r.Ok) {
-            FGelesen = 0;
-            return r; // rolled back
-        }
-        t.commit();
-    } catch (const Fehler &f) {
-        r.Ok = false;
-        r.Titel = QStringLiteral("Datei kann nicht gelesen werden");
-        r.Meldung = QStringLiteral("Die Datei \"%1\" kann nicht eingelesen werden.<br><br>%2<br><br>Es wurden keine "
-                                   "Schülerdaten übernommen.")
-                        .arg(name, f.text);
-        FGelesen = 0;
-    } catch (const db::Error &e) {
-        r.Ok = false;
-        r.Titel = QStringLiteral("Datei kann nicht gelesen werden");
-        r.Meldung = QStringLiteral("Die Datei \"%1\" kann nicht eingelesen werden.<br><br>%2").arg(name, e.engineText());
-        FGelesen = 0;
-    }
-    r.Gelesen = FGelesen;
-    r.Abgebrochen = FStop;
-    if (Gezaehlt && !r.Ok)
-        Gezaehlt(0);
-    return r;
 }
 
 QString TSchuelerLeser::CSVValueByAlias(const QStringList &header, const QString &line, const QString &aliases)
@@ -448,7 +369,7 @@ TLeseErgebnis TSchuelerLeser::ReadSchuelerFromXLS(const QString &datei)
         formats::SheetRows grid;
         QString fehler;
         if (!formats::readSheetOrFirst(datei, S("Schüler"), grid, &fehler))
-            throw Fehler{fehler};
+            throw TLeseFehler{fehler};
         const QStringList kopf = grid.value(0);
         for (int r = 1; r < grid.size() && weiter(r - 1); ++r) {
             const QStringList &zeile = grid.at(r);
@@ -503,23 +424,13 @@ TLeseErgebnis TSchuelerLeser::ReadSchuelerFromDBF(const QString &datei)
         grenzen.codepage = FConvertOEM ? formats::DbfCodepage::Oem850 : formats::DbfCodepage::Windows1252;
         QString fehler;
         if (!formats::readDbf(datei, t, &fehler, grenzen))
-            throw Fehler{fehler};
+            throw TLeseFehler{fehler};
         auto hat = [&t](const char *n) { return t.fieldIndex(QLatin1String(n)) >= 0; };
         for (int k = 0; k < t.rows.size() && weiter(k); ++k) {
             const QStringList &rec = t.rows.at(k);
             // The first of the columns the file has; empty when it has none.
-            auto erste = [&](std::initializer_list<const char *> namen, bool *gefunden = nullptr) -> QString {
-                for (const char *n : namen) {
-                    const int i = t.fieldIndex(QLatin1String(n));
-                    if (i >= 0) {
-                        if (gefunden)
-                            *gefunden = true;
-                        return rec.value(i);
-                    }
-                }
-                if (gefunden)
-                    *gefunden = false;
-                return {};
+            auto erste = [&](std::initializer_list<const char *> namen, bool *gefunden = nullptr) {
+                return t.firstValue(rec, namen, gefunden);
             };
             auto datum = [&](std::initializer_list<const char *> namen) -> QDate {
                 for (const char *n : namen) {

@@ -19,28 +19,10 @@ extern const QString SchuelerImportTabelle; // "ZLS_Import_Schuelerdaten"
 QList<TStagingSpalte> SchuelerImportSpalten();
 std::unique_ptr<TImportStaging> NeueSchuelerImportStaging();
 
-// What a read says when it ends.
-struct TLeseErgebnis {
-    bool Ok = true;           // false: nothing of this read was kept
-    bool Abgebrochen = false; // stopped by the user; the rows read stay
-    int Gelesen = 0;          // rows staged by this read
-    QString Titel;            // message for the user when not empty
-    QString Meldung;
-};
-
-class TSchuelerLeser {
+class TSchuelerLeser : public TImportLeser {
 public:
     explicit TSchuelerLeser(TImportStaging &staging);
 
-    // Called after each row; true stops the read (the window processes its
-    // events and looks at Escape and its stop flag).
-    std::function<bool()> Stop;
-    // Called after each staged row with the rows staged by this read.
-    std::function<void(int)> Gezaehlt;
-    // The password of an encrypted SQLite file; CancelPassword when cancelled.
-    std::function<QString(const QString &datei)> Kennwort;
-    // dBase texts in the OEM code page (850) or in Windows-1252.
-    bool FConvertOEM = true;
     // The current school year ("2024/2025") for the school-administration XML.
     QString FSchuljahr;
 
@@ -59,16 +41,6 @@ public:
 
     // Value of one column of a text line: the last alias the header holds decides.
     static QString CSVValueByAlias(const QStringList &header, const QString &line, const QString &aliases);
-
-private:
-    template <typename F> TLeseErgebnis lauf(const QString &datei, F &&lesen);
-    // Stages one row inside the read; false when the row was refused.
-    bool speichern(const db::Params &zeile);
-    bool stop();
-    bool weiter(int zeile); // false when a stop came after the row before
-    TImportStaging &FStaging;
-    int FGelesen = 0;
-    bool FStop = false;
 };
 
 // Writes one pupil in its own transaction: a new one (id < 0; returns the new

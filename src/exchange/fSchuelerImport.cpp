@@ -94,6 +94,7 @@ TfrmSchuelerImport::TfrmSchuelerImport(db::Connection &schule, QWidget *parent)
     : QDialog(parent), TBVorschau(NeueSchuelerImportStaging()), FSchule(schule)
 {
     setObjectName(QStringLiteral("frmSchuelerImport"));
+    FLauf = new TImportLauf(this);
     setWindowTitle(QStringLiteral("Datenimport"));
     resize(820, 600);
     FTableNameVorschau = SchuelerImportTabelle;
@@ -246,7 +247,6 @@ TfrmSchuelerImport::TfrmSchuelerImport(db::Connection &schule, QWidget *parent)
 
 TfrmSchuelerImport::~TfrmSchuelerImport()
 {
-    qApp->removeEventFilter(this);
 }
 
 void TfrmSchuelerImport::Vorbereiten(const QString &AImportFile)
@@ -292,26 +292,8 @@ void TfrmSchuelerImport::zaehlen(int n)
 
 bool TfrmSchuelerImport::stop()
 {
-    QCoreApplication::processEvents();
-    return FMStop || FEscape;
-}
-
-bool TfrmSchuelerImport::eventFilter(QObject *watched, QEvent *event)
-{
-    if (FBusy && event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
-        FEscape = true;
-        return true;
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
-void TfrmSchuelerImport::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape && FBusy) {
-        FEscape = true;
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    const bool escape = FLauf->Escape();
+    return FMStop || escape;
 }
 
 void TfrmSchuelerImport::closeEvent(QCloseEvent *event)
@@ -322,15 +304,10 @@ void TfrmSchuelerImport::closeEvent(QCloseEvent *event)
 
 void TfrmSchuelerImport::busy(bool an)
 {
-    FBusy = an;
-    FEscape = false;
-    if (an) {
-        qApp->installEventFilter(this);
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    } else {
-        qApp->removeEventFilter(this);
-        QApplication::restoreOverrideCursor();
-    }
+    if (an)
+        FLauf->Start();
+    else
+        FLauf->Ende();
     btClose->setText(an ? QStringLiteral("Abbrechen") : QStringLiteral("Schließen"));
     for (QWidget *w : {static_cast<QWidget *>(btImportFileSelect), static_cast<QWidget *>(btAbgang),
                        static_cast<QWidget *>(cbDatenformat), static_cast<QWidget *>(cbZeichensatzDBF)})
@@ -512,7 +489,7 @@ void TfrmSchuelerImport::RefreshView()
                            : QString());
     cbZeichensatzDBF->setVisible(index == 3);
     lbZeichensatz->setVisible(index == 3);
-    btImportFileSelect->setEnabled(index < 8 && !FBusy);
+    btImportFileSelect->setEnabled(index < 8 && !FLauf->Laeuft());
     btImportFileSelect->setText(index > 6 ? QStringLiteral(" Verbindung herstellen") : QStringLiteral(" Datei auswählen"));
     const bool start = pgc->currentWidget() == tbsStart;
     lbAchtung->setText(start ? QStringLiteral("Bitte vor jedem Datenimport Datensicherung anlegen.") : QString());

@@ -63,9 +63,7 @@ public:
     std::unique_ptr<TImportStaging> TBVorschau;
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void busy(bool an);
@@ -73,6 +71,5 @@ private:
     void fillFilterList(QComboBox *box, const QString &spalte);
     void zaehlen(int n);
     db::Connection &FSchule;
-    bool FEscape = false;
-    bool FBusy = false;
+    TImportLauf *FLauf;
 };

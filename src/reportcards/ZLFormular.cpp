@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -177,6 +178,9 @@ int TZLFormularsammlung::DeleteFormularID(int aFormularID)
 
 int TZLFormularsammlung::DeleteFormularKategorie(const QString &aKategorie)
 {
+    // Templates without a category form one group of their own.
+    if (aKategorie.isEmpty())
+        return DB().exec(QStringLiteral("DELETE FROM Formulare WHERE Kategorie IS NULL OR Kategorie = ''"));
     return DB().exec(QStringLiteral("DELETE FROM Formulare WHERE Kategorie = :Kategorie"), {{QStringLiteral("Kategorie"), aKategorie}});
 }
 
@@ -281,8 +285,10 @@ bool TZLFormularsammlung::StreamToFormularsammlung(int aFormularID, const QByteA
 
 bool TZLFormularsammlung::ExportFormularFile(int aFormularID, const QString &aFileName)
 {
-    QFile f(aFileName);
-    return f.open(QIODevice::WriteOnly) && f.write(FormularDaten(aFormularID)) >= 0 && f.flush();
+    // Written whole or not at all: a failed write leaves an existing file as it was.
+    const QByteArray daten = FormularDaten(aFormularID);
+    QSaveFile f(aFileName);
+    return f.open(QIODevice::WriteOnly) && f.write(daten) == daten.size() && f.commit();
 }
 
 bool TZLFormularsammlung::ImportFormularFile(const QString &aFile, const QString &aKategorie, const QString &aGruppeA,
@@ -309,10 +315,12 @@ bool TZLFormularsammlung::ImportFormularFile(const QString &aFile, const QString
     return StreamToFormularsammlung(id.isNull() ? -1 : id.toInt(), daten);
 }
 
-QString TZLFormularsammlung::ExportAbfrage(const TFormularExportFilter &filter, QVariantMap *params)
+namespace {
+
+QString exportBedingung(const TFormularExportFilter &filter, QVariantMap *params)
 {
-    auto gesetzt = [](const QString &v) { return !v.isEmpty() && !v.contains(QLatin1Char('<')); };
-    QString sql = QStringLiteral("SELECT * FROM Formulare WHERE ID IS NOT NULL");
+    auto gesetzt = [](const QString &v) { return !FilterWert(v).isEmpty(); };
+    QString sql = QStringLiteral(" WHERE ID IS NOT NULL");
     if (filter.SammlungID > 0) {
         sql += QStringLiteral(" AND SammlungID=:SammlungID");
         params->insert(QStringLiteral("SammlungID"), filter.SammlungID);
@@ -331,7 +339,35 @@ QString TZLFormularsammlung::ExportAbfrage(const TFormularExportFilter &filter, 
         sql += QStringLiteral(" AND M = :Mark");
         params->insert(QStringLiteral("Mark"), true);
     }
-    return sql + QStringLiteral(" ORDER BY Kategorie,Name");
+    return sql;
+}
+
+} // namespace
+
+QString TZLFormularsammlung::ExportAbfrage(const TFormularExportFilter &filter, QVariantMap *params)
+{
+    return QStringLiteral("SELECT * FROM Formulare") + exportBedingung(filter, params) +
+           QStringLiteral(" ORDER BY Kategorie,Name");
+}
+
+int TZLFormularsammlung::AnzahlExport(const TFormularExportFilter &filter)
+{
+    QVariantMap p;
+    const QString where = exportBedingung(filter, &p);
+    return DB().scalar(QStringLiteral("SELECT COUNT(*) FROM Formulare") + where, p, 0).toInt();
+}
+
+bool TZLFormularsammlung::NameVergeben(int sammlungID, const QString &name, int ausserID)
+{
+    return DB().scalar(QStringLiteral("SELECT COUNT(*) FROM Formulare WHERE SammlungID = :S AND Name = :N AND ID <> :ID"),
+                       {{QStringLiteral("S"), sammlungID}, {QStringLiteral("N"), name}, {QStringLiteral("ID"), ausserID}}, 0)
+               .toInt() > 0;
+}
+
+bool TZLFormularsammlung::MarkSetzen(int aFormularID, bool mark)
+{
+    return DB().exec(QStringLiteral("UPDATE Formulare SET M = :M WHERE ID = :ID"),
+                     {{QStringLiteral("M"), mark}, {QStringLiteral("ID"), aFormularID}}) > 0;
 }
 
 int TZLFormularsammlung::ExportSQLite(const QString &aExportFile, const TFormularExportFilter &filter)
@@ -393,7 +429,15 @@ int TZLFormularsammlung::ImportSQLite(const QString &aFilename)
     try {
         file = password.isEmpty() ? db::Connection::openPlainFile(aFilename, true)
                                   : db::Connection::openFile(aFilename, db::KeyRequest{{password}, {}}, true);
-    } catch (const db::Error &) {
+    } catch (const db::Error &e) {
+        if (!password.isEmpty()) {
+            ShowMessageDialog(nullptr, QStringLiteral("Formularsammlung"),
+                              QStringLiteral("Die Datei \"") + MsgText(QFileInfo(aFilename).fileName()) +
+                                  QStringLiteral("\" konnte mit diesem Kennwort nicht ge\u00F6ffnet werden.<br><br>") +
+                                  MsgText(e.message()),
+                              QStringLiteral("W"));
+            return -1;
+        }
         file.reset();
     }
     if (!file || !file->tableExists(QStringLiteral("Formulare"))) {
@@ -447,4 +491,24 @@ int TZLFormularsammlung::ImportSQLite(const QString &aFilename)
     }
     tx.commit();
     return int(zeilen.size());
+}
+
+int TZLFormularsammlung::ImportFile(const QString &aFile, QWidget *owner)
+{
+    int n = -1;
+    try {
+        n = ImportSQLite(aFile);
+    } catch (const db::Error &e) {
+        ShowMessageDialog(owner, QStringLiteral("Fehler beim Einlesen der Formularsammlung"), MsgText(e.message()),
+                          QStringLiteral("W"));
+        return -1;
+    }
+    if (n >= 0)
+        ShowMessageDialog(owner, QStringLiteral("Formularsammlung eingelesen"),
+                          QStringLiteral("%1 Formular(e) aus der Datei <b>%2</b> wurden in die Formularsammlung "
+                                         "\u00FCbernommen.")
+                              .arg(n)
+                              .arg(MsgText(QFileInfo(aFile).fileName())),
+                          QStringLiteral("I"));
+    return n;
 }

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+class QWidget;
 namespace db {
 class Connection;
 }
@@ -34,6 +35,12 @@ struct TFormularEinordnung {
 };
 TFormularEinordnung FormularEinordnen(const QString &name, const QString &kategorie = QString(),
                                       const QString &gruppeA = QString(), const QString &gruppeB = QString());
+
+// A filter value as the collection takes it: one holding "<" ("<Alle>") is no filter.
+inline QString FilterWert(const QString &v)
+{
+    return v.contains(QLatin1Char('<')) ? QString() : v;
+}
 
 // The rows an export takes; values holding "<" ("<Alle>") count as empty.
 struct TFormularExportFilter {
@@ -76,8 +83,17 @@ public:
     bool ImportFormularFile(const QString &aFile, const QString &aKategorie, const QString &aGruppeA,
                             const QString &aGruppeB);
 
+    // Another template of that collection carries the name already.
+    bool NameVergeben(int sammlungID, const QString &name, int ausserID);
+    // Sets or clears the user's mark of a template.
+    bool MarkSetzen(int aFormularID, bool mark);
+    // Shows the properties dialog for the row; true when changed properties were stored.
+    bool DLGFormularSaveDB(int aFormularID, QWidget *owner = nullptr);
+
     // The export query and its parameters for a filter.
     static QString ExportAbfrage(const TFormularExportFilter &filter, QVariantMap *params);
+    // How many templates the filter takes.
+    int AnzahlExport(const TFormularExportFilter &filter);
     static QString DateiVorschlag(int sammlungID) { return QStringLiteral("ZLS_Formularsammlung-%1.db").arg(sammlungID); }
     // Writes a collection file (an existing one is replaced only when all went
     // well). The number of templates; throws db::Error on failure.
@@ -86,8 +102,17 @@ public:
     // after the question. The number of templates stored; -1 when the file was
     // refused or the user stopped (nothing changed).
     int ImportSQLite(const QString &aFilename);
+    // The export dialog, then the collection file; the number of templates
+    // written, 0 when the choice held none, -1 when cancelled or failed (said).
+    int ExportFile(QWidget *owner = nullptr);
+    // Reads a collection file and says how it went; as ImportSQLite.
+    int ImportFile(const QString &aFile, QWidget *owner = nullptr);
+    // The collection browser as a chooser ("Formularauswahl"): the chosen
+    // template's ID, 0 when none was chosen. Without buttons it only shows the
+    // collection for editing.
+    int DLGFormularAuswahl(const QString &aKategorie, int aFormularID, bool aShowButtons, QWidget *owner = nullptr);
 
-private:
+    // The open school database; throws db::Error when none is open.
     db::Connection &DB() const;
 };
 

@@ -1,12 +1,16 @@
 #include "reportcards/fVorlagenAuswahl.h"
 
+#include "core/Data.h"
 #include "core/ZLEinstellungen.h"
 #include "core/ZLFiles.h"
 #include "core/ZLProg.h"
+#include "platform/ui/Icons.h"
 #include "platform/ui/Presenter.h"
 #include "platform/wp/Editor.h"
 #include "platform/wp/Formats.h"
+#include "reportcards/ZLFormular.h"
 #include "reportcards/ZLZeugnisDokument.h"
+#include "reportcards/fZLFormularAuswahlDB.h"
 #include "reportcards/fZeugniskopf.h"
 
 #include <QCheckBox>
@@ -29,12 +33,12 @@ namespace {
 QIcon symbol(int index)
 {
     switch (index) {
-    case 0: return QIcon::fromTheme(QStringLiteral("folder"));
-    case 2: return QIcon::fromTheme(QStringLiteral("x-office-document"));
-    case 5: return QIcon::fromTheme(QStringLiteral("x-office-spreadsheet"));
-    case 6: return QIcon::fromTheme(QStringLiteral("x-office-document-template"));
-    case 7: return QIcon::fromTheme(QStringLiteral("text-x-generic-template"));
-    default: return QIcon::fromTheme(QStringLiteral("dialog-information"));
+    case 0: return ui::themeIcon(QStringLiteral("folder"));
+    case 2: return ui::themeIcon(QStringLiteral("x-office-document"));
+    case 5: return ui::themeIcon(QStringLiteral("x-office-spreadsheet"));
+    case 6: return ui::themeIcon(QStringLiteral("x-office-document-template"));
+    case 7: return ui::themeIcon(QStringLiteral("text-x-generic-template"));
+    default: return ui::themeIcon(QStringLiteral("dialog-information"));
     }
 }
 
@@ -102,6 +106,16 @@ QTreeView *baumEinrichten(QDialog *d, QStandardItemModel *model, QPushButton *ok
     tv->setContextMenuPolicy(Qt::CustomContextMenu);
     auto *pm = new QMenu(d);
     loeschen = pm->addAction(QStringLiteral("Formular l\u00F6schen"), d, loeschenFn);
+    pm->addSeparator();
+    // The templates kept in the school database, beside those in the folders.
+    QAction *sammlung = pm->addAction(QStringLiteral("Formularsammlung bearbeiten..."), d, [d] {
+        TfrmZLFormularAuswahlDB browser(d);
+        browser.execute(QString(), 0, false);
+    });
+    sammlung->setObjectName(QStringLiteral("pmnuFormularsammlung"));
+    QObject::connect(pm, &QMenu::aboutToShow, d, [sammlung] {
+        sammlung->setEnabled(gFormularsammlung && dmData && dmData->Connection());
+    });
     QObject::connect(tv, &QWidget::customContextMenuRequested, d,
                      [tv, pm](const QPoint &p) { pm->exec(tv->viewport()->mapToGlobal(p)); });
     QObject::connect(tv, &QTreeView::expanded, d, [model, oeffnen](const QModelIndex &i) { oeffnen(model->itemFromIndex(i)); });

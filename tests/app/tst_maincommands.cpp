@@ -151,9 +151,23 @@ private Q_SLOTS:
         QTest::newRow("Zeugnisse löschen") << "btDeleteZeugnis" << mainpage::Zeugnis << "frmDatenLoeschen";
         QTest::newRow("Dokumente") << "btDokumentensammlung" << mainpage::Schule << "frmDokumentenverwaltung";
         QTest::newRow("USB-Stick") << "btUSBStickprogramm" << mainpage::Schule << "frmUSBStickProgramm";
+        QTest::newRow("Klarventa 4") << "pmnuImportKV4" << mainpage::Schule << "frmDatenImportKV4";
         QTest::newRow("Zeugniskopf") << "pmnuEditZeugniskopf" << mainpage::Schule << "frmZeugniskopf";
         QTest::newRow("Zeugnisformulare")
             << "pmnuEditZeugnisformulare" << mainpage::Schule << "frmFormularAuswahl";
+        QTest::newRow("Schülerdaten exportieren")
+            << "pmnuExpotSchuelerdaten" << mainpage::Schule << "frmSchuelerExport";
+        QTest::newRow("Schülerfotos importieren")
+            << "pmnuImportSchuelerFotos" << mainpage::Schule << "frmImportFotosSchueler";
+
+        QTest::newRow("Zeugnisdaten importieren")
+            << "pmnuImportZeugnisdaten" << mainpage::Schule << "frmImportZeugnisdaten";
+        QTest::newRow("Notenbuchdateien importieren")
+            << "pmnuImportNotenbuchdateien" << mainpage::Schule << "frmImportZeugnisdaten";
+        QTest::newRow("Notenbuchdateien")
+            << "pmnuExportZLSNotenbuchdatei" << mainpage::Schule << "frmExportZLSNotenbuchdatei";
+        QTest::newRow("Zeugnisdaten exportieren")
+            << "pmnuExportZeugnisdaten" << mainpage::Schule << "frmExportZeugnisdaten";
     }
     void controlOpensItsWindow()
     {
@@ -181,6 +195,7 @@ private Q_SLOTS:
         QTest::newRow("Versetzung") << "btVersetzung" << mainpage::Schueler;
         QTest::newRow("Daten löschen") << "btDeleteSchueler" << mainpage::Schueler;
         QTest::newRow("Datenaustausch") << "btDatenaustausch" << mainpage::Schule;
+        QTest::newRow("Schülerfotos") << "pmnuImportSchuelerFotos" << mainpage::Schule;
     }
     void administratorGateStopsCommand()
     {
@@ -230,6 +245,12 @@ private Q_SLOTS:
         cancelDialog();
         QVERIFY(activate(window(), QStringLiteral("btZeugnis")));
         QCOMPARE(dialogsShown().constLast(), QStringLiteral("frmZeugnis"));
+        // The photo import changes pupils: stopped before its window.
+        kvtest::presenter().clear();
+        window().Ribbon()->setCurrentPage(mainpage::Schule);
+        QVERIFY(activate(window(), QStringLiteral("pmnuImportSchuelerFotos")));
+        QVERIFY(dialogsShown().isEmpty());
+        QCOMPARE(kvtest::presenter().messageCount(), 1);
     }
 
     void commandsWithoutWindowStayDisabled_data()
@@ -237,8 +258,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("control");
         for (const char *name : {"btZensurentabelleSchueler",
                                  "pmnuExportFehlzeiten",
-                                 "pmnuImportKVLight",
-                                 "pmnuExpotSchuelerdaten"})
+                                 "pmnuImportKVLight"})
             QTest::newRow(name) << QString::fromLatin1(name);
     }
     void commandsWithoutWindowStayDisabled()

@@ -6,14 +6,17 @@
 #include "core/ZLProg.h"
 #include "platform/wp/Builder.h"
 #include "platform/wp/Editor.h"
+#include "platform/wp/Fields.h"
 #include "platform/wp/Formats.h"
 #include "records/ZLSchule.h"
 #include "reportcards/fZeugniskopf.h"
 #include "support/SchoolDatabase.h"
 #include "support/ScriptedPresenter.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTest>
@@ -168,6 +171,55 @@ private Q_SLOTS:
         c.movePosition(QTextCursor::NextCharacter);
         QCOMPARE(c.charFormat().fontWeight(), int(QFont::Bold));
         QVERIFY(Musterkoepfe(s.caseFolder().path()).contains(QStringLiteral("Zeugniskopf-1.wdv")));
+    }
+
+    // The shipped sample headers: listed with their sub-folders, each a header
+    // whose school fields take the school's names.
+    void musterkoepfe()
+    {
+        const QStringList liste = Musterkoepfe(QStringLiteral(KV_MUSTERKOEPFE_DIR));
+        QCOMPARE(liste, (QStringList{QStringLiteral("Mit Wappen/Wappen links.wdv"), QStringLiteral("Mit Wappen/Wappen rechts.wdv"),
+                                     QStringLiteral("Schulname mit Anschrift.wdv"), QStringLiteral("Schulname zentriert.wdv")}));
+        for (const QString &name : liste) {
+            wp::Document d;
+            QVERIFY2(wp::loadFile(d, QDir(QStringLiteral(KV_MUSTERKOEPFE_DIR)).filePath(name)), qPrintable(name));
+            QVERIFY2(wp::fieldExists(d, QStringLiteral("Schulname1@schule")), qPrintable(name));
+            QVERIFY2(!d.body()->toPlainText().contains(QLatin1Char('{')), qPrintable(name));
+            wp::merge(d, [](const wp::Range &f) -> std::optional<QString> {
+                if (f.name == u"Schulname1@schule")
+                    return QStringLiteral("Grundschule am See");
+                return QString();
+            });
+            QVERIFY2(d.body()->toPlainText().contains(QLatin1String("Grundschule am See")), qPrintable(name));
+        }
+    }
+
+    void bilder()
+    {
+        const QString ordner = qEnvironmentVariable("KV_SHOTS");
+        if (ordner.isEmpty())
+            QSKIP("KV_SHOTS not set");
+        SchoolDatabase s(SchoolDatabase::Where::Local);
+        TfrmZeugniskopf kopf;
+        kopf.Vorbereiten();
+        QFile muster(QDir(QStringLiteral(KV_MUSTERKOEPFE_DIR)).filePath(QStringLiteral("Mit Wappen/Wappen links.wdv")));
+        QVERIFY(muster.open(QIODevice::ReadOnly));
+        kopf.DokumentSetzen(QString::fromUtf8(muster.readAll()));
+        kopf.pgc->setCurrentWidget(kopf.tbsEigenerKopf);
+        kopf.show();
+        QApplication::processEvents();
+        kopf.grab().save(ordner + QStringLiteral("/zeugniskopf-eigener.png"));
+        kopf.pgc->setCurrentWidget(kopf.tbsStandardkopf);
+        QApplication::processEvents();
+        kopf.grab().save(ordner + QStringLiteral("/zeugniskopf-standard.png"));
+        kopf.pgc->setCurrentWidget(kopf.tbsZusatz);
+        QApplication::processEvents();
+        kopf.grab().save(ordner + QStringLiteral("/zeugniskopf-zusatz.png"));
+        TfrmWPTextBriefkopf brief;
+        brief.Vorbereiten();
+        brief.show();
+        QApplication::processEvents();
+        brief.grab().save(ordner + QStringLiteral("/briefkopf.png"));
     }
 };
 

@@ -83,6 +83,9 @@ public:
     // viewer, desktop program); a type no program here opens is offered for saving.
     void OpenDoc(QWidget *AOwner, int aDID, const QString &aTyp);
 
+    // The scan window for a pupil; true when it was closed with OK.
+    bool ScanDokument(int aPID, const QString &ATitel);
+
     // The note dialog; true when the note was stored.
     bool DLGNotiz(QWidget *AOwner, int aDID, int aPID, const QString &aTyp);
     // The notes window of a pupil; true when closed with "Schließen".

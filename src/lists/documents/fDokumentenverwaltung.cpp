@@ -551,18 +551,34 @@ void TfrmDokumentenverwaltung::DataLoad()
     for (int c = 0; c < 11; ++c)
         sgDokumente->setGridColumnWidth(c, 60);
     sgDokumente->setGridColumnWidth(ColDatum, 100);
-    sgDokumente->setGridColumnWidth(ColEintrag, 420);
     sgDokumente->setGridColumnWidth(ColSchueler, 150);
     sgDokumente->setGridColumnWidth(ColTermin, 85);
     sgDokumente->setGridColumnWidth(ColS, 30);
     sgDokumente->setDefaultRowHeight(notizen ? 35 : 80);
     sgDokumente->setFixedRowHeight(0, 22);
-    if (!notizen)
-        sgDokumente->resizeRowsToContents();
+    FNotizen = notizen;
+    spaltenBreiten();
     lbAnzahl->setText(QString::number(FAnzahl) + QStringLiteral(" Dokumente"));
     for (QPushButton *b : {btPrint, btDokumentAnzeigen, btDelete})
         b->setVisible(FAnzahl > 0);
     sgDokumente->setFocus();
+}
+
+void TfrmDokumentenverwaltung::spaltenBreiten()
+{
+    int andere = 0;
+    for (int c = 0; c < 11; ++c)
+        if (c != ColEintrag && !sgDokumente->isGridColumnHidden(c))
+            andere += sgDokumente->gridColumnWidth(c);
+    sgDokumente->setGridColumnWidth(ColEintrag, qMax(420, sgDokumente->viewport()->width() - andere - 2));
+    if (!FNotizen)
+        sgDokumente->resizeRowsToContents();
+}
+
+void TfrmDokumentenverwaltung::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    spaltenBreiten();
 }
 
 int TfrmDokumentenverwaltung::currentNumber() const

@@ -75,7 +75,12 @@ public:
 
     TDokumentFilter FFilter;
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    // The entry column takes the width the other columns leave.
+    void spaltenBreiten();
     int currentNumber() const;
     QString currentTyp() const;
     void anzeigen();
@@ -85,4 +90,5 @@ private:
     QString FListenTitel;
     int FAnzahl = 0;
     bool FLoading = false;
+    bool FNotizen = false;
 };

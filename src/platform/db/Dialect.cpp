@@ -36,6 +36,12 @@ QString Dialect::equalsIgnoreCase(const QString &left, const QString &right) con
     return QStringLiteral("LOWER(%1) = LOWER(%2)").arg(left, right);
 }
 
+QString Dialect::sameValue(const QString &left, const QString &right) const
+{
+    return m_engine == Engine::PostgreSQL ? QStringLiteral("%1 IS NOT DISTINCT FROM %2").arg(left, right)
+                                          : QStringLiteral("%1 IS %2").arg(left, right);
+}
+
 QString Dialect::germanCollation() const
 {
     return m_engine == Engine::PostgreSQL ? QStringLiteral("\"de-DE-x-icu\"") : QStringLiteral("DE");

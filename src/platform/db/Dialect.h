@@ -24,6 +24,8 @@ public:
     QString boolLiteral(bool value) const { return value ? QStringLiteral("1") : QStringLiteral("0"); }
     // Case-insensitive equality of two expressions.
     QString equalsIgnoreCase(const QString &left, const QString &right) const;
+    // Equality in which NULL equals NULL (and nothing else).
+    QString sameValue(const QString &left, const QString &right) const;
     // The expression sorted by German rules (umlauts beside their base letters).
     QString germanOrder(const QString &expression) const;
     // Name of the German collation in this engine.

@@ -96,6 +96,21 @@ int DbfTable::fieldIndex(const QString &name) const
     return -1;
 }
 
+QString DbfTable::firstValue(const QStringList &row, std::initializer_list<const char *> names, bool *found) const
+{
+    for (const char *n : names) {
+        const int i = fieldIndex(QLatin1String(n));
+        if (i >= 0) {
+            if (found)
+                *found = true;
+            return row.value(i);
+        }
+    }
+    if (found)
+        *found = false;
+    return {};
+}
+
 QString dbfMemoPath(const QString &dbfPath)
 {
     const QFileInfo info(dbfPath);

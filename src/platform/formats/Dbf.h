@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <initializer_list>
 
 namespace formats {
 
@@ -24,6 +25,9 @@ struct DbfTable {
     QList<QStringList> rows;
     // The index of a field by name, without regard to case; -1 when missing.
     int fieldIndex(const QString &name) const;
+    // The row's value of the first named field the table has (names without
+    // regard to case); empty when it has none, and *found says which.
+    QString firstValue(const QStringList &row, std::initializer_list<const char *> names, bool *found = nullptr) const;
 };
 
 // The code page of the texts: as the table's language driver says (Windows-1252

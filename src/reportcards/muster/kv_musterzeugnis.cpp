@@ -6,11 +6,13 @@
 // A description is read line by line:
 //   ziel: <path below the output folder>.kvz   where the template goes
 //   var: NAME=Wert                               a document variable
+//   rand: <left> <right> <top> <bottom>          page margins in cm (else those of a report card)
 //   kopf: <text>                                 a paragraph of the first-page header
 //   fuss: <text>                                 a paragraph of the footer
 //   = <text>                                     a centred title paragraph (bold, large)
 //   > <text>                                     a centred paragraph
 //   tabelle: <name> <column widths in cm>        the "|" lines that follow form a table
+//                                                ("ohne-rahmen" among the widths: no grid lines)
 //   | a | b |                                    a table row
 //   # ...                                        a comment
 //   anything else                                a paragraph (an empty line: an empty paragraph)
@@ -76,6 +78,7 @@ constexpr double Textbreite = 17.0; // cm: A4 less the margins below
 
 struct Tabelle {
     QString name;
+    bool rahmen = true;
     QList<double> breiten;
     QList<QStringList> zeilen;
 };
@@ -90,8 +93,8 @@ void tabelleSchreiben(wp::Builder &b, const Tabelle &t)
     b.table(int(t.zeilen.size()), spalten, t.name);
     QTextTable *table = b.currentTable();
     QTextTableFormat format = table->format();
-    format.setBorder(0.5);
-    format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+    format.setBorder(t.rahmen ? 0.5 : 0);
+    format.setBorderStyle(t.rahmen ? QTextFrameFormat::BorderStyle_Solid : QTextFrameFormat::BorderStyle_None);
     format.setCellPadding(3);
     format.setCellSpacing(0);
     // Widths as shares of the text area, so screen and paper agree.
@@ -152,6 +155,14 @@ bool bauen(const QString &beschreibung, const QString &ausgabe)
             continue;
         if (zeile.startsWith(QLatin1String("ziel:"))) {
             ziel = zeile.mid(5).trimmed();
+        } else if (zeile.startsWith(QLatin1String("rand:"))) {
+            const QStringList r = zeile.mid(5).trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            wp::PageSetup rand = doc.pageSetup();
+            rand.marginLeft = wp::units::cmToTwips(r.value(0).toDouble());
+            rand.marginRight = wp::units::cmToTwips(r.value(1).toDouble());
+            rand.marginTop = wp::units::cmToTwips(r.value(2).toDouble());
+            rand.marginBottom = wp::units::cmToTwips(r.value(3).toDouble());
+            doc.setPageSetup(rand);
         } else if (zeile.startsWith(QLatin1String("var:"))) {
             const QString v = zeile.mid(4).trimmed();
             doc.setVariable(v.section(QLatin1Char('='), 0, 0), v.section(QLatin1Char('='), 1));
@@ -171,8 +182,12 @@ bool bauen(const QString &beschreibung, const QString &ausgabe)
             const QStringList teile = zeile.mid(8).trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts);
             tabelle = Tabelle();
             tabelle.name = teile.value(0) == QLatin1String("-") ? QString() : teile.value(0);
-            for (int i = 1; i < teile.size(); ++i)
-                tabelle.breiten << teile.at(i).toDouble();
+            for (int i = 1; i < teile.size(); ++i) {
+                if (teile.at(i) == QLatin1String("ohne-rahmen"))
+                    tabelle.rahmen = false;
+                else
+                    tabelle.breiten << teile.at(i).toDouble();
+            }
             inTabelle = true;
         } else if (zeile.startsWith(QLatin1Char('|'))) {
             QStringList zellen = zeile.split(QLatin1Char('|'));
@@ -193,7 +208,7 @@ bool bauen(const QString &beschreibung, const QString &ausgabe)
             QTextCharFormat titel = normal();
             titel.setFontWeight(QFont::Bold);
             titel.setFontPointSize(16);
-            body.text(zeile.mid(1).trimmed(), titel);
+            inline_(body, zeile.mid(1).trimmed(), titel);
         } else if (zeile.startsWith(QLatin1Char('>'))) {
             QTextBlockFormat mitte;
             mitte.setAlignment(Qt::AlignHCenter);

@@ -1,0 +1,537 @@
+#include "exchange/ZLDatenImportKV4.h"
+
+#include "core/ZLDatum.h"
+#include "core/ZLText.h"
+#include "platform/db/Connection.h"
+#include "platform/formats/Codepage.h"
+#include "platform/wp/Document.h"
+#include "platform/wp/Fields.h"
+#include "records/ZLWPT.h"
+#include "reportcards/ZLZeugnisDokument.h"
+
+#include <QFile>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QUuid>
+
+// The library is static: its resources are registered by name before first use.
+static void initKV4Resources()
+{
+    Q_INIT_RESOURCE(kv_kv4);
+}
+
+namespace {
+
+// Column widths of the tables the import writes; a file from outside may hold longer texts.
+constexpr int kNameSchueler = 60;
+constexpr int kNameZeugnis = 40;
+constexpr int kGeburtsort = 80;
+constexpr int kKlasse = 25;
+constexpr int kSchulform = 16;
+
+TKV4Feld zeile(const char *name, int z)
+{
+    return {QLatin1String(name), TKV4Art::Zeile, z, z};
+}
+TKV4Feld zahl(const char *name, int z)
+{
+    return {QLatin1String(name), TKV4Art::Zahl, z, z};
+}
+TKV4Feld lauf(const char *name, int von, int bis)
+{
+    return {QLatin1String(name), TKV4Art::Lauf, von, bis};
+}
+// Numbered single lines: name1 .. nameN on lines von .. von + N - 1.
+void reihe(QList<TKV4Feld> &plan, const char *name, int anzahl, int von)
+{
+    for (int i = 0; i < anzahl; ++i)
+        plan << TKV4Feld{QLatin1String(name) + QString::number(i + 1), TKV4Art::Zeile, von + i, von + i};
+}
+
+QList<TKV4Feld> grundschuleVerbal(int bemerkungenBis)
+{
+    return {lauf("Text_Arbeitsverhalten", 0, 4), lauf("Text_Sozialverhalten", 5, 9), lauf("Text_Interessen", 10, 19),
+            lauf("Text_Lesen", 20, 29),          lauf("Text_Schreiben", 30, 39),     lauf("Text_Mathe", 40, 49),
+            lauf("Text_Bemerkungen", 50, bemerkungenBis), zahl("FTG", 63), zahl("FTGUE", 64)};
+}
+
+QHash<QString, QList<TKV4Feld>> zeilenplaene()
+{
+    QHash<QString, QList<TKV4Feld>> p;
+    p.insert(QStringLiteral("KV4GS12"), grundschuleVerbal(57));
+    p.insert(QStringLiteral("KV4FOES14"), grundschuleVerbal(58));
+
+    p.insert(QStringLiteral("KV4GS34"),
+             {zeile("Note_DE", 0), zeile("Note_RS", 1), zeile("Note_SF", 2), zeile("Note_SU", 3), zeile("Note_RE", 4),
+              zeile("Note_FS1", 5), zeile("Note_MA", 6), zeile("Note_MU", 7), zeile("Note_KU", 8), zeile("Note_WE", 9),
+              zeile("Note_TG", 10), zeile("Note_SP", 11), zeile("Fach_FS1", 12), lauf("Text_Arbeitsverhalten", 13, 17),
+              lauf("Text_Sozialverhalten", 18, 22), lauf("Text_AG", 23, 30), lauf("Text_Interessen", 33, 40),
+              lauf("Text_Bemerkungen", 43, 50), zahl("FTG", 58), zahl("FTGUE", 59)});
+
+    // The remarks and the social behaviour share lines 55 to 57, as the version-4 program kept them.
+    p.insert(QStringLiteral("KV4HS"),
+             {zeile("Note_DE", 0),   zeile("Note_RS", 1),   zeile("Note_EN", 2),   zeile("Note_FS1", 3),
+              zeile("Note_GE", 4),   zeile("Note_PO", 5),   zeile("Note_EK", 6),   zeile("Note_RE", 7),
+              zeile("Note_WN", 8),   zeile("Note_MA", 9),   zeile("Note_PH", 10),  zeile("Note_CH", 11),
+              zeile("Note_BI", 12),  zeile("Note_WI", 13),  zeile("Note_TE", 14),  zeile("Note_HW", 15),
+              zeile("Note_MU", 16),  zeile("Note_KU", 17),  zeile("Note_SP", 18),  zeile("Note_WPF1", 19),
+              zeile("Note_WPF2", 20), zeile("Note_WPF3", 21), zeile("Note_WPF4", 22), zeile("Note_WE", 23),
+              zeile("Note_TG", 24),  zeile("Fach_WPF1", 25), zeile("Fach_WPF2", 26), zeile("Fach_WPF3", 27),
+              zeile("Fach_WPF4", 28), zeile("Kurs_EN", 29),  zeile("Kurs_MA", 30),  zeile("Fach_FS1", 31),
+              zahl("FTG", 35),       zahl("FTGUE", 36),     lauf("Text_AG", 40, 41), lauf("Text_BOM", 42, 44),
+              lauf("Text_Arbeitsverhalten", 45, 48), lauf("Text_Bemerkungen", 50, 57),
+              lauf("Text_Sozialverhalten", 55, 58)});
+
+    QList<TKV4Feld> rs = {zeile("Note_DE", 0),  zeile("Note_EN", 1),  zeile("Note_FS1", 2), zeile("Note_GE", 3),
+                          zeile("Note_PO", 4),  zeile("Note_EK", 5),  zeile("Note_RE", 6),  zeile("Note_WN", 7),
+                          zeile("Note_MA", 8),  zeile("Note_PH", 9),  zeile("Note_CH", 10), zeile("Note_BI", 11),
+                          zeile("Note_WI", 12), zeile("Note_WE", 13), zeile("Note_TG", 14), zeile("Note_MU", 15),
+                          zeile("Note_KU", 16), zeile("Note_SP", 17)};
+    reihe(rs, "Note_WPF", 6, 18);
+    rs << zeile("Kurs_EN", 28) << zeile("Kurs_MA", 29) << zeile("Fach_FS1", 30);
+    reihe(rs, "Fach_WPF", 6, 31);
+    rs << lauf("Text_AG", 45, 47) << lauf("Text_Bemerkungen", 50, 53) << lauf("Text_Arbeitsverhalten", 54, 56)
+       << lauf("Text_Sozialverhalten", 57, 59) << zahl("FTG", 48) << zahl("FTGUE", 49);
+    p.insert(QStringLiteral("KV4RS"), rs);
+
+    QList<TKV4Feld> gy = {zeile("Note_DE", 0),  zeile("Note_EN", 1),  zeile("Note_FR", 2),  zeile("Note_FS2", 3),
+                          zeile("Note_LA", 4),  zeile("Note_GR", 5),  zeile("Note_MU", 6),  zeile("Note_KU", 7),
+                          zeile("Note_GE", 8),  zeile("Note_PO", 9),  zeile("Note_EK", 10), zeile("Note_RE", 11),
+                          zeile("Note_WN", 12), zeile("Note_MA", 13), zeile("Note_PH", 14), zeile("Note_CH", 15),
+                          zeile("Note_BI", 16), zeile("Note_PF1", 17), zeile("Note_SP", 18)};
+    reihe(gy, "Note_WPF", 4, 21);
+    reihe(gy, "Note_WF", 4, 27);
+    gy << zeile("Fach_FS2", 31) << zeile("Fach_PF1", 32);
+    reihe(gy, "Fach_WPF", 4, 34);
+    reihe(gy, "Fach_WF", 4, 40);
+    gy << zahl("FTG", 48) << zahl("FTGUE", 49) << lauf("Text_AG", 50, 52) << lauf("Text_Arbeitsverhalten", 55, 57)
+       << lauf("Text_Sozialverhalten", 60, 62) << lauf("Text_Bemerkungen", 65, 68);
+    p.insert(QStringLiteral("KV4GY"), gy);
+
+    // Here too lines are shared: the German grade with the working behaviour,
+    // the interests with the absence counts.
+    p.insert(QStringLiteral("KV4FOES56"),
+             {zeile("Note_DE", 0), zeile("Note_LS", 1), zeile("Note_RS", 2), zeile("Note_SG", 3), zeile("Note_MA", 4),
+              zeile("Kurs_DE", 6), zeile("Kurs_MA", 7), lauf("Text_Arbeitsverhalten", 0, 4),
+              lauf("Text_Sozialverhalten", 5, 9), lauf("Text_Deutsch", 10, 19), lauf("Text_Mathematik", 20, 29),
+              lauf("Text_Interessen", 30, 39), lauf("Text_Bemerkungen", 50, 57), zahl("FTG", 38), zahl("FTGUE", 39)});
+
+    p.insert(QStringLiteral("KV4FOES710"),
+             {zeile("Note_DE", 0),  zeile("Note_LS", 1),  zeile("Note_RS", 2),  zeile("Note_SG", 3),
+              zeile("Note_GP", 4),  zeile("Note_EK", 5),  zeile("Note_RE", 6),  zeile("Note_WN", 7),
+              zeile("Note_MA", 8),  zeile("Note_PC", 9),  zeile("Note_BI", 10), zeile("Note_AW", 11),
+              zeile("Note_TE", 12), zeile("Note_HW", 13), zeile("Note_MU", 14), zeile("Note_KU", 15),
+              zeile("Note_WE", 16), zeile("Note_TG", 17), zeile("Note_SP", 18), zeile("Kurs_LS", 25),
+              zeile("Kurs_MA", 26), zeile("Kurs_RS", 27), lauf("Text_Englisch", 19, 19), lauf("Text_AG", 30, 34),
+              lauf("Text_Veranstaltungen", 35, 39), lauf("Text_Interessen", 40, 44),
+              lauf("Text_Arbeitsverhalten", 45, 49), lauf("Text_Bemerkungen", 50, 54),
+              lauf("Text_Sozialverhalten", 55, 59), zahl("FTG", 20), zahl("FTGUE", 21)});
+    return p;
+}
+
+// A birth date counts only when it is a real day after 9 January 1900; the
+// version-4 program wrote small numbers for "none".
+QDate geburtsdatum(const QString &text)
+{
+    const QDate d = StrToDateDef(text.trimmed());
+    return d.isValid() && d > QDate(1900, 1, 9) ? d : QDate();
+}
+
+QString zahlText(const QString &zeile)
+{
+    bool ok = false;
+    const int n = zeile.trimmed().toInt(&ok);
+    return ok && n != 0 ? QString::number(n) : QStringLiteral("0");
+}
+
+// INSERT (id < 0) or UPDATE of the named columns; the names come from the fixed lists below.
+int schreiben(db::Connection &c, const QString &tabelle, const db::Params &werte, int id)
+{
+    const QStringList namen = werte.keys();
+    if (id >= 0) {
+        QStringList sets;
+        for (const QString &n : namen)
+            sets << n + QStringLiteral(" = :") + n;
+        db::Params p = werte;
+        p.insert(QStringLiteral("kvID"), id);
+        c.exec(QStringLiteral("UPDATE %1 SET %2 WHERE ID = :kvID").arg(tabelle, sets.join(QStringLiteral(", "))), p);
+        return id;
+    }
+    QStringList marken;
+    for (const QString &n : namen)
+        marken << QLatin1Char(':') + n;
+    return int(c.insert(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                            .arg(tabelle, namen.join(QStringLiteral(", ")), marken.join(QStringLiteral(", "))),
+                        werte));
+}
+
+QVariant datumWert(const QDate &d)
+{
+    return d.isValid() ? QVariant(d) : QVariant(QMetaType(QMetaType::QDate));
+}
+
+} // namespace
+
+// --- formats and line maps
+
+const QList<TKV4Format> &KV4Formate()
+{
+    static const QList<TKV4Format> formate = {
+        {QStringLiteral("z12-V3"), QStringLiteral("Zeugnis GS 1/2 (*.z12)"), QStringLiteral("GS"), 4, 15, 15, 65,
+         QStringLiteral("KV4GS12")},
+        {QStringLiteral("z34-V3"), QStringLiteral("Zeugnis GS 3/4 (*.z34)"), QStringLiteral("GS"), 4, 15, 15, 60,
+         QStringLiteral("KV4GS34")},
+        {QStringLiteral("zOS-V3"), QString(), QStringLiteral("OS"), 4, 20, 35, 60, QString()},
+        {QStringLiteral("zHS-V2"), QStringLiteral("Zeugnis HS (*.zhs)"), QStringLiteral("HS"), 2, 15, 10, 60,
+         QStringLiteral("KV4HS")},
+        {QStringLiteral("zRS-V2"), QStringLiteral("Zeugnis RS (*.zrs)"), QStringLiteral("RS"), 2, 15, 10, 60,
+         QStringLiteral("KV4RS")},
+        {QStringLiteral("zGY-V2"), QStringLiteral("Zeugnis GY (*.zgy)"), QStringLiteral("GY"), 2, 15, 10, 70,
+         QStringLiteral("KV4GY")},
+        {QStringLiteral("zSoS1-V3"), QStringLiteral("Zeugnis SoS 1-4 (*.zs1)"), QStringLiteral("FÖS"), 4, 15, 15, 65,
+         QStringLiteral("KV4FOES14")},
+        {QStringLiteral("zSoS5-V3"), QStringLiteral("Zeugnis SoS 5-6 (*.zs5)"), QStringLiteral("FÖS"), 4, 15, 15, 60,
+         QStringLiteral("KV4FOES56")},
+        {QStringLiteral("zSoS7-V3"), QStringLiteral("Zeugnis SoS 7-10 (*.zs7)"), QStringLiteral("FÖS"), 2, 15, 10, 60,
+         QStringLiteral("KV4FOES710")},
+    };
+    return formate;
+}
+
+const TKV4Format *KV4FormatVonTag(const QString &tag)
+{
+    for (const TKV4Format &f : KV4Formate())
+        if (f.Tag == tag)
+            return &f;
+    return nullptr;
+}
+
+QString KV4DateiFilter()
+{
+    QStringList typen;
+    for (const TKV4Format &f : KV4Formate())
+        if (!f.Dateityp.isEmpty())
+            typen << f.Dateityp;
+    return typen.join(QStringLiteral(";;"));
+}
+
+const QList<TKV4Feld> &KV4Zeilenplan(const QString &formular)
+{
+    static const QHash<QString, QList<TKV4Feld>> plaene = zeilenplaene();
+    static const QList<TKV4Feld> keiner;
+    const auto it = plaene.constFind(formular);
+    return it == plaene.constEnd() ? keiner : *it;
+}
+
+QString KV4Schuljahr(const QString &zeile)
+{
+    QString sj = zeile;
+    sj.remove(QLatin1Char(' '));
+    sj = sj.trimmed();
+    if (sj.size() == 9)
+        return sj;
+    QStringList teile = sj.split(QLatin1Char('/'));
+    for (QString &t : teile)
+        if (t.size() == 2)
+            t.prepend(QStringLiteral("20"));
+    return teile.join(QLatin1Char('/'));
+}
+
+// --- the file
+
+bool TKV4Datei::Laden(const QString &datei)
+{
+    slImportDaten.clear();
+    QFile f(datei);
+    if (!f.open(QIODevice::ReadOnly)) {
+        KopfLesen(); // no lines: no format, nothing to start
+        return false;
+    }
+    QString text = formats::fromUtf8OrWindows1252(f.readAll());
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    slImportDaten = text.split(QLatin1Char('\n'));
+    // A closing line break ends the last line; it starts no line of its own.
+    if (!slImportDaten.isEmpty() && slImportDaten.constLast().isEmpty())
+        slImportDaten.removeLast();
+    KopfLesen();
+    return true;
+}
+
+void TKV4Datei::KopfLesen()
+{
+    aKlasse = Zeile(1).value_or(aKlasse);
+    aStufe = StufeFromKlasse(aKlasse);
+    if (const auto sj = Zeile(2))
+        aSchuljahr = KV4Schuljahr(*sj);
+    if (const auto hj = Zeile(3))
+        aHalbjahr = hj->trimmed().toInt();
+    aAusstellungsdatumStr = Zeile(5).value_or(aAusstellungsdatumStr);
+    const TKV4Format *f = KV4FormatVonTag(Zeile(0).value_or(QString()).trimmed());
+    aSchulform = f ? f->Schulform : QString();
+    aFormular = f ? f->Formular : QString();
+    anzHJ = f ? f->anzHJ : 0;
+    zKL = f ? f->zKL : 0;
+    zSD = f ? f->zSD : 0;
+    zHJ = f ? f->zHJ : 0;
+}
+
+std::optional<QString> TKV4Datei::Zeile(int i) const
+{
+    if (i < 0 || i >= slImportDaten.size())
+        return std::nullopt;
+    return slImportDaten.at(i);
+}
+
+QString TKV4Datei::Lauf(int i, int n) const
+{
+    QString text;
+    for (int z = i; z < i + n; ++z) {
+        const std::optional<QString> l = Zeile(z);
+        if (!l)
+            return QString();
+        const QString t = l->trimmed();
+        if (t.isEmpty())
+            continue;
+        if (!text.isEmpty())
+            text += QLatin1Char(' ');
+        text += t;
+    }
+    for (const QChar c : {QChar(u'\r'), QChar(u'\n'), QChar(u'\t'), QChar(u'\u00B6')})
+        text.remove(c);
+    return text;
+}
+
+std::optional<QList<TKV4Schueler>> KV4SchuelerLesen(const TKV4Datei &datei, QString *fehler)
+{
+    auto nein = [fehler](const QString &grund) -> std::optional<QList<TKV4Schueler>> {
+        if (fehler)
+            *fehler = grund;
+        return std::nullopt;
+    };
+    if (datei.anzHJ < 1)
+        return nein(QStringLiteral("Das Format der Datei ist unbekannt."));
+    const QList<TKV4Feld> &plan = KV4Zeilenplan(datei.aFormular);
+    if (!plan.isEmpty() && (datei.aHalbjahr < 1 || datei.aHalbjahr > datei.anzHJ))
+        return nein(QStringLiteral("Die Datei enthält kein Halbjahr %1 (Halbjahre 1 bis %2).")
+                        .arg(datei.aHalbjahr)
+                        .arg(datei.anzHJ));
+    // The report cards are filed under the school year: it must be one.
+    static const QRegularExpression jahr(QStringLiteral("^\\d{4}/\\d{4}$"));
+    if (!plan.isEmpty() && !jahr.match(datei.aSchuljahr).hasMatch())
+        return nein(QStringLiteral("Das Schuljahr \"%1\" der Datei ist ungültig.").arg(datei.aSchuljahr));
+    QList<TKV4Schueler> schueler;
+    const int laenge = datei.zSD + datei.anzHJ * datei.zHJ;
+    for (int a = datei.zKL + 1; a < datei.slImportDaten.size() - 1; a += laenge) {
+        auto zeile = [&](int i) -> std::optional<QString> { return datei.Zeile(i); };
+        TKV4Schueler s;
+        s.Zeile = a;
+        const std::optional<QString> name = zeile(a), vorname = zeile(a + 1), geb = zeile(a + 2), ort = zeile(a + 3),
+                                     geschlecht = zeile(a + 4);
+        if (!geschlecht)
+            return nein(QStringLiteral("Die Datei ist unvollständig: Zeile %1 fehlt.").arg(a + 5));
+        s.Name = name->trimmed();
+        s.Vorname = vorname->trimmed();
+        s.Geburtsdatum = geburtsdatum(*geb);
+        s.Geburtsort = ort->trimmed();
+        s.Geschlecht = geschlecht->trimmed().toUpper() == QLatin1String("M") ? QStringLiteral("M")
+                                                                                : QStringLiteral("W");
+        const int b = a + datei.zSD + (datei.aHalbjahr - 1) * datei.zHJ;
+        for (const TKV4Feld &f : plan) {
+            if (f.Art == TKV4Art::Lauf) {
+                s.Daten.AddData(f.Name, datei.Lauf(b + f.Von, f.Bis - f.Von + 1));
+                continue;
+            }
+            const std::optional<QString> l = zeile(b + f.Von);
+            if (!l)
+                return nein(QStringLiteral("Die Datei ist unvollständig: Zeile %1 fehlt (%2, %3).")
+                                .arg(b + f.Von + 1)
+                                .arg(s.Name, s.Vorname));
+            s.Daten.AddData(f.Name, f.Art == TKV4Art::Zahl ? zahlText(*l) : *l);
+        }
+        schueler << s;
+    }
+    return schueler;
+}
+
+// --- the import
+
+TFormularDaten TKV4Import::FormularDaten(const TKV4Datei &datei, const TKV4Schueler &s) const
+{
+    TFormularDaten d;
+    d.AddData(QStringLiteral("Schulname1"), Schulname1);
+    d.AddData(QStringLiteral("Schulname2"), Schulname2);
+    d.AddData(QStringLiteral("Schulname3"), Schulname3);
+    d.AddData(QStringLiteral("Schulform"), datei.aSchulform);
+    d.AddData(QStringLiteral("Klasse"), datei.aKlasse);
+    d.AddData(QStringLiteral("Stufe"), QString::number(datei.aStufe));
+    d.AddData(QStringLiteral("Ausstellungsort"), Ausstellungsort);
+    d.AddData(QStringLiteral("Ausstellungsdatum"), datei.aAusstellungsdatumStr);
+    d.AddData(QStringLiteral("Halbjahr"), QString::number(datei.aHalbjahr));
+    d.AddData(QStringLiteral("Halbjahr12"), datei.HalbjahrCode() == 1 ? QStringLiteral("1.") : QStringLiteral("1. und 2."));
+    d.AddData(QStringLiteral("Schuljahr"), datei.aSchuljahr);
+    d.AddData(QStringLiteral("Name"), s.Name);
+    d.AddData(QStringLiteral("Vorname"), s.Vorname);
+    d.AddData(QStringLiteral("Geburtsort"), s.Geburtsort);
+    d.AddData(QStringLiteral("Geburtsdatum"),
+              s.Geburtsdatum.isValid() ? s.Geburtsdatum.toString(QStringLiteral("dd.MM.yyyy")) : QString());
+    d.AddData(QStringLiteral("UnterschriftSL"), QStringLiteral("Schulleiterin oder Schulleiter"));
+    d.AddData(QStringLiteral("UnterschriftKL"), QStringLiteral("Klassenlehrerin oder Klassenlehrer"));
+    for (const TFormularDatenfeld &f : s.Daten.Items)
+        d.AddData(f.Name, f.Data);
+    return d;
+}
+
+int TKV4Import::SchuelerSpeichern(const TKV4Datei &datei, const TKV4Schueler &s, bool &neu)
+{
+    neu = false;
+    if (s.Name.isEmpty() || s.Vorname.isEmpty())
+        throw db::Error(db::ErrorCode::General, QStringLiteral("Schüler ohne Namen (Zeile %1)").arg(s.Zeile + 1));
+    const db::Dialect &d = FSchule.dialect();
+    QString sql = QStringLiteral("SELECT ID FROM Schueler WHERE ") + d.equalsIgnoreCase(QStringLiteral("Name"), QStringLiteral(":N")) +
+                  QStringLiteral(" AND ") + d.equalsIgnoreCase(QStringLiteral("Vorname"), QStringLiteral(":V"));
+    db::Params p{{QStringLiteral("N"), s.Name}, {QStringLiteral("V"), s.Vorname}};
+    if (s.Geburtsdatum.isValid()) {
+        sql += QStringLiteral(" AND Geburtsdatum = :G");
+        p.insert(QStringLiteral("G"), s.Geburtsdatum);
+    }
+    QSqlQuery q = FSchule.query(sql + QStringLiteral(" ORDER BY ID"), p);
+    QList<int> treffer;
+    while (q.next())
+        treffer << q.value(0).toInt();
+    q.finish();
+    // Without a birth date a namesake is taken only when there is exactly one.
+    const int id = s.Geburtsdatum.isValid() ? treffer.value(0, -1) : (treffer.size() == 1 ? treffer.first() : -1);
+
+    db::Params w{{QStringLiteral("Name"), s.Name.left(kNameSchueler)},
+                 {QStringLiteral("Vorname"), s.Vorname.left(kNameSchueler)},
+                 {QStringLiteral("Geburtsort"), s.Geburtsort.left(kGeburtsort)},
+                 {QStringLiteral("Geschlecht"), s.Geschlecht}};
+    if (s.Geburtsdatum.isValid())
+        w.insert(QStringLiteral("Geburtsdatum"), s.Geburtsdatum);
+    // An older year's file leaves a present pupil in the present class.
+    if (id < 0 || datei.aSchuljahr == AktuellesSchuljahr) {
+        w.insert(QStringLiteral("Klasse"), datei.aKlasse.left(kKlasse));
+        w.insert(QStringLiteral("Stufe"), datei.aStufe);
+        w.insert(QStringLiteral("Schulform"), datei.aSchulform.left(kSchulform));
+    }
+    if (id < 0) {
+        w.insert(QStringLiteral("GUID"), QUuid::createUuid().toString().toUpper());
+        neu = true;
+    }
+    return schreiben(FSchule, QStringLiteral("Schueler"), w, id);
+}
+
+int TKV4Import::ZeugnisSpeichern(const TKV4Datei &datei, const TKV4Schueler &s, int sid)
+{
+    initKV4Resources();
+    wp::Document doc;
+    if (!LoadResourceDocument(doc, datei.aFormular))
+        return 0;
+    const int hj = datei.HalbjahrCode();
+    // The card of that half-year, the oldest when there are several; a locked one stays as it is.
+    const std::optional<TZeugnisZeile> vorhanden = TZeugnisRepository(FSchule).findBySidSjHj(sid, datei.aSchuljahr, hj);
+    if (vorhanden && vorhanden->MLock)
+        return -1;
+    const int zid = vorhanden ? vorhanden->ID : -1;
+
+    if (!Zeugniskopf.isEmpty())
+        ZeugniskopfEinsetzen(doc, TZeugniskopfArt::Eigener, Zeugniskopf);
+    const TFormularDaten daten = FormularDaten(datei, s);
+    wp::merge(doc, [&daten](const wp::Range &feld) -> std::optional<QString> {
+        if (feld.name == QLatin1String("Feld"))
+            return std::nullopt;
+        const TZLFieldName name = SplitFieldName(feld.name);
+        const QString bereich = name.Scope.toLower();
+        if (bereich != QLatin1String("zeugnis") && bereich != QLatin1String("schueler") &&
+            bereich != QLatin1String("schule"))
+            return std::nullopt;
+        return NormalizeFieldText(daten.GetData(name.Data));
+    });
+    QString warum;
+    const QByteArray dokument = ZeugnisDokumentDaten(doc, &warum);
+    if (dokument.isEmpty())
+        throw db::Error(db::ErrorCode::General, warum);
+
+    db::Params w{{QStringLiteral("SchuelerID"), sid},
+                 {QStringLiteral("Name"), s.Name.left(kNameZeugnis)},
+                 {QStringLiteral("Vorname"), s.Vorname.left(kNameZeugnis)},
+                 {QStringLiteral("Geschlecht"), s.Geschlecht},
+                 {QStringLiteral("Geburtsdatum"), datumWert(s.Geburtsdatum)},
+                 {QStringLiteral("Geburtsort"), s.Geburtsort.left(kGeburtsort)},
+                 // The version-4 forms are the Lower Saxony forms.
+                 {QStringLiteral("Bundesland"), QStringLiteral("NI")},
+                 {QStringLiteral("Schulform"), datei.aSchulform.left(kSchulform)},
+                 {QStringLiteral("Stufe"), datei.aStufe},
+                 {QStringLiteral("Klasse"), datei.aKlasse.left(kKlasse)},
+                 {QStringLiteral("Schuljahr"), datei.aSchuljahr},
+                 {QStringLiteral("SJ"), SchuljahrZahl(datei.aSchuljahr)},
+                 {QStringLiteral("Halbjahr"), hj},
+                 {QStringLiteral("Ausstellungsdatum"), datumWert(StrToDateDef(datei.aAusstellungsdatumStr.trimmed()))},
+                 {QStringLiteral("Formular"), datei.aFormular},
+                 {QStringLiteral("Formulartyp"), QStringLiteral("KVZ")},
+                 {QStringLiteral("Zeugnisdaten"), dokument}};
+    if (zid < 0) {
+        w.insert(QStringLiteral("GUID"), QUuid::createUuid().toString().toUpper());
+        w.insert(QStringLiteral("MDruck"), false);
+    }
+    schreiben(FSchule, QStringLiteral("Zeugnisse"), w, zid);
+    return zid < 0 ? 1 : 2;
+}
+
+bool TKV4Import::Einlesen(const TKV4Datei &datei, const std::function<bool(int, int)> &fortschritt,
+                          QString *fehler)
+{
+    AnzInsertSchueler = AnzEditSchueler = AnzInsertZeugnis = AnzEditZeugnis = AnzGesperrt = AnzFehler = 0;
+    slMessage.clear();
+    const std::optional<QList<TKV4Schueler>> schueler = KV4SchuelerLesen(datei, fehler);
+    if (!schueler)
+        return false;
+    const int anzahl = int(schueler->size());
+    int erledigt = 0;
+    for (const TKV4Schueler &s : *schueler) {
+        if (fortschritt && !fortschritt(erledigt, anzahl))
+            break;
+        ++erledigt;
+        const QString kopf = s.Name + QStringLiteral(", ") + s.Vorname;
+        try {
+            db::Transaction tr(FSchule);
+            bool neu = false;
+            const int sid = SchuelerSpeichern(datei, s, neu);
+            const int zeugnis = ZeugnisSpeichern(datei, s, sid);
+            tr.commit();
+            ++(neu ? AnzInsertSchueler : AnzEditSchueler);
+            if (zeugnis == 1)
+                ++AnzInsertZeugnis;
+            else if (zeugnis == 2)
+                ++AnzEditZeugnis;
+            else if (zeugnis < 0) {
+                ++AnzGesperrt;
+                slMessage << kopf + QStringLiteral(":  Zeugnis ") + datei.aSchuljahr + QLatin1Char('-') +
+                                 QString::number(datei.HalbjahrCode()) + QStringLiteral(" gesperrt - nicht ersetzt");
+            }
+        } catch (const db::Error &e) {
+            ++AnzFehler;
+            slMessage << kopf + QStringLiteral(":  Fehler, nicht eingelesen: ") + e.engineText();
+        }
+    }
+    if (fortschritt)
+        fortschritt(erledigt, anzahl);
+    return true;
+}
+
+QString TKV4Import::Zusammenfassung() const
+{
+    QString s = QStringLiteral("Datenübernahme aus Klarventa 4 abgeschlossen.\r\rSchüler eingefügt: %1\rSchüler "
+                               "aktualisiert: %2\rZeugnisse eingefügt: %3\rZeugnisse aktualisiert: %4")
+                    .arg(AnzInsertSchueler)
+                    .arg(AnzEditSchueler)
+                    .arg(AnzInsertZeugnis)
+                    .arg(AnzEditZeugnis);
+    if (AnzGesperrt > 0)
+        s += QStringLiteral("\rGesperrte Zeugnisse (nicht ersetzt): %1").arg(AnzGesperrt);
+    if (AnzFehler > 0)
+        s += QStringLiteral("\rNicht eingelesen (Fehler): %1").arg(AnzFehler);
+    return s;
+}

@@ -1,0 +1,161 @@
+#include "exchange/ZLFotoImport.h"
+
+#include "exchange/ZLDatenaustauschDB.h"
+#include "platform/db/Connection.h"
+#include "records/ZLSchuelerBild.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QImageWriter>
+#include <QPainter>
+#include <QRegularExpression>
+
+namespace {
+constexpr int FotoHoehe = 200;
+constexpr int FotoQualitaet = 60;
+
+// A number of the date part; 0 when it is none.
+int teil(const QString &text, int von, int laenge)
+{
+    bool ok = false;
+    const int n = text.mid(von, laenge).toInt(&ok);
+    return ok ? n : 0;
+}
+} // namespace
+
+TFotoName FotoDateiname(const QString &datei)
+{
+    QString s = QFileInfo(datei).completeBaseName();
+    s.replace(QLatin1Char(','), QLatin1Char('_'));
+    s.replace(QLatin1Char(' '), QLatin1Char('_'));
+    s.replace(QStringLiteral("___"), QStringLiteral("_"));
+    s.replace(QStringLiteral("__"), QStringLiteral("_"));
+    const QStringList teile = s.split(QLatin1Char('_'));
+    TFotoName n;
+    n.Name = teile.value(0).trimmed();
+    n.Vorname = teile.value(1).trimmed();
+    const QString d = teile.value(2).trimmed();
+    const int tag = teil(d, 0, 2), monat = teil(d, 2, 2), jahr = teil(d, 4, 4);
+    if (tag != 0 && monat != 0 && jahr != 0)
+        n.Geburtsdatum = QDate(jahr, monat, tag); // invalid for an impossible day
+    return n;
+}
+
+QStringList FotoDateien(const QString &ordner)
+{
+    static const QStringList endungen{QStringLiteral("JPG"), QStringLiteral("JPEG"), QStringLiteral("BMP"),
+                                      QStringLiteral("TIF"), QStringLiteral("PNG")};
+    QStringList out;
+    const QFileInfoList liste =
+        QDir(ordner).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo &f : liste)
+        if (endungen.contains(f.suffix().toUpper()))
+            out << f.fileName();
+    return out;
+}
+
+QByteArray FotoJpeg(const QImage &bild)
+{
+    QByteArray bytes;
+    if (bild.isNull() || bild.height() <= 0)
+        return bytes;
+    const QImage skaliert = bild.scaledToHeight(FotoHoehe, Qt::SmoothTransformation);
+    // A fresh image carries none of the source's text keys, which the JPEG
+    // writer would store as comments; transparent parts become white.
+    QImage sauber(skaliert.size(), QImage::Format_RGB32);
+    sauber.fill(Qt::white);
+    {
+        QPainter p(&sauber);
+        p.drawImage(0, 0, skaliert);
+    }
+    QBuffer puffer(&bytes);
+    puffer.open(QIODevice::WriteOnly);
+    QImageWriter w(&puffer, "jpeg");
+    w.setQuality(FotoQualitaet);
+    if (!w.write(sauber))
+        bytes.clear();
+    return bytes;
+}
+
+TFotoImport::TFotoImport(db::Connection &schule, const QString &tabelle) : FSchule(schule), FTabelle(tabelle)
+{
+}
+
+bool TFotoImport::Oeffnen()
+{
+    FOffen = false;
+    FSchueler.clear();
+    static const QRegularExpression bezeichner(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (!bezeichner.match(FTabelle).hasMatch())
+        return false;
+    try {
+        if (!FSchule.tableExists(FTabelle))
+            return false;
+        QSqlQuery q = FSchule.query(QStringLiteral("SELECT ID, Name, Vorname, Geburtsdatum FROM ") + FTabelle +
+                                    QStringLiteral(" ORDER BY ID"));
+        while (q.next())
+            FSchueler.append({q.value(0).toInt(), q.value(1).toString().trimmed(), q.value(2).toString().trimmed(),
+                              AustauschDatum(q.value(3))});
+    } catch (const db::Error &) {
+        FSchueler.clear();
+        return false;
+    }
+    FOffen = true;
+    return true;
+}
+
+TFotoImport::Datei TFotoImport::Importieren(const QString &ordner, const QString &datei)
+{
+    Datei e;
+    const TFotoName n = FotoDateiname(datei);
+    if (n.Name.isEmpty() || n.Vorname.isEmpty()) {
+        e.Ergebnis = Art::OhneName;
+        e.Grund = QStringLiteral("Name und Vorname fehlen im Dateinamen");
+        return e;
+    }
+    QList<const Schueler *> treffer;
+    for (const Schueler &s : FSchueler)
+        if (s.Name.compare(n.Name, Qt::CaseInsensitive) == 0 && s.Vorname.compare(n.Vorname, Qt::CaseInsensitive) == 0 &&
+            (!n.Geburtsdatum.isValid() || s.Geburtsdatum == n.Geburtsdatum))
+            treffer << &s;
+    if (treffer.isEmpty()) {
+        e.Ergebnis = Art::KeinSchueler;
+        e.Grund = QStringLiteral("kein passender Schüler");
+        return e;
+    }
+    if (treffer.size() > 1) {
+        e.Ergebnis = Art::Mehrdeutig;
+        e.Grund = QStringLiteral("%1 Schüler mit diesem Namen").arg(treffer.size());
+        return e;
+    }
+    const Schueler &s = *treffer.first();
+    QString grund;
+    const QImage bild = ZLReadPicture(QDir(ordner).filePath(datei), &grund);
+    const QByteArray jpeg = bild.isNull() ? QByteArray() : FotoJpeg(bild);
+    if (jpeg.isEmpty()) {
+        e.Ergebnis = Art::KeinBild;
+        e.Grund = grund.isEmpty() ? QStringLiteral("Das Bild kann nicht gespeichert werden.") : grund;
+        return e;
+    }
+    try {
+        db::Transaction t(FSchule);
+        const int n2 = FSchule.exec(QStringLiteral("UPDATE ") + FTabelle + QStringLiteral(" SET Bild=:Bild WHERE ID=:ID"),
+                                    {{QStringLiteral("Bild"), jpeg}, {QStringLiteral("ID"), s.ID}});
+        if (n2 != 1) {
+            e.Ergebnis = Art::Fehler;
+            e.Grund = QStringLiteral("Der Schüler ist nicht mehr in der Datenbank vorhanden.");
+            return e;
+        }
+        t.commit();
+    } catch (const db::Error &err) {
+        e.Ergebnis = Art::Fehler;
+        e.Grund = err.message();
+        return e;
+    }
+    e.Ergebnis = Art::Gespeichert;
+    e.SchuelerID = s.ID;
+    e.Zeile = s.Name + QStringLiteral(", ") + s.Vorname;
+    if (n.Geburtsdatum.isValid())
+        e.Zeile += QLatin1Char(' ') + n.Geburtsdatum.toString(QStringLiteral("dd.MM.yyyy"));
+    return e;
+}

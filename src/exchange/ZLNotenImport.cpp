@@ -1,0 +1,733 @@
+#include "exchange/ZLNotenImport.h"
+
+#include "core/Progini.h"
+#include "core/ZLDatum.h"
+#include "core/ZLProg.h"
+#include "core/ZLText.h"
+#include "core/fZLDBServerLoginDaten.h"
+#include "grades/ZLNotensammlung.h"
+#include "grades/ZLNotensammlungZeugnis.h"
+#include "platform/db/Maintenance.h"
+#include "platform/formats/Dbf.h"
+#include "platform/formats/Sheet.h"
+#include "platform/formats/TextDecode.h"
+#include "platform/formats/Zip.h"
+#include "platform/wp/Document.h"
+#include "platform/wp/Fields.h"
+#include "records/Formulardaten.h"
+#include "records/ZLSchuelerDB.h"
+#include "records/ZLSchuleHelpers.h"
+#include "records/ZLWPT.h"
+#include "reportcards/ZLZeugnisDokument.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlRecord>
+#include <QXmlStreamReader>
+
+const QString NotenImportTabelle = QStringLiteral("ZLS_Import_Notensammlung");
+
+namespace {
+
+const char *const kSpalten =
+    "ID INTEGER PRIMARY KEY AUTOINCREMENT|M BOOLEAN|MImport BOOLEAN|ID_Quelle INTEGER|BZ VARCHAR(60)|SNR INTEGER|"
+    "Name VARCHAR(60)|Vorname VARCHAR(60)|Geschlecht VARCHAR(1)|Geburtsdatum DATE|Geburtsort VARCHAR(80)|"
+    "Schulform VARCHAR(16)|Stufe INT|Klasse VARCHAR(25)|Nummer INTEGER|SJ INTEGER|HJ INTEGER|FachKZ VARCHAR(25)|"
+    "FachName VARCHAR(150)|Note VARCHAR(40)|Note_N NUMERIC|Kurs VARCHAR(4)|Anmerkung VARCHAR(4)|Text TEXT|"
+    "Bemerkung TEXT|Art INTEGER|Lehrer VARCHAR(6)|Gruppe VARCHAR(16)|Block INTEGER|Wertung INTEGER|Dauer NUMERIC|"
+    "Wochenstunden NUMERIC|Datum DATE";
+
+const QString kKeineDaten = QStringLiteral("Die ausgewählte Datei enthält keine verwendbaren Daten.");
+const QString kKVNXKommentar = QStringLiteral("ZLS KVNX-Datei");
+const QString kKVNXEintrag = QStringLiteral("ZLS_Zeugnisnoten.xml");
+
+QString S(const char *t)
+{
+    return QString::fromUtf8(t);
+}
+
+int ganzzahl(const QString &text, int sonst)
+{
+    bool ok = false;
+    const int n = text.trimmed().toInt(&ok);
+    return ok ? n : sonst;
+}
+
+// A date the files mean: after 9.1.1900, else none (the old zero dates).
+QDate geburtstag(const QDate &d)
+{
+    return d.isValid() && d > QDate(1900, 1, 9) ? d : QDate();
+}
+
+// Texts of a source row: blobs hold UTF-8.
+QString textWert(const QVariant &v)
+{
+    return v.typeId() == QMetaType::QByteArray ? QString::fromUtf8(v.toByteArray()) : v.toString();
+}
+
+void setz(db::Params &z, const char *spalte, const QVariant &w)
+{
+    z.insert(QLatin1String(spalte), w);
+}
+
+QString kvnxUngueltig()
+{
+    return QStringLiteral("Die ausgewählte Notendatei enthält keine gültigen Daten, oder das eingegebene Kennwort ist "
+                          "ungültig.");
+}
+
+// One report card of a grade archive.
+struct KvnxKarte {
+    QString name, vorname, geschlecht, geburtsort;
+    QDate geburtsdatum;
+    QList<QPair<QString, QString>> felder; // field name, value
+};
+
+// The text of the current element, its children's texts included.
+QString elementText(QXmlStreamReader &x)
+{
+    return x.readElementText(QXmlStreamReader::IncludeChildElements);
+}
+
+} // namespace
+
+QList<TStagingSpalte> NotenImportSpalten()
+{
+    QList<TStagingSpalte> out;
+    for (const QString &s : QString::fromLatin1(kSpalten).split(QLatin1Char('|'))) {
+        const qsizetype blank = s.indexOf(QLatin1Char(' '));
+        out << TStagingSpalte{s.left(blank), s.mid(blank + 1)};
+    }
+    return out;
+}
+
+std::unique_ptr<TImportStaging> NeueNotenImportStaging()
+{
+    return std::make_unique<TImportStaging>(
+        NotenImportTabelle, QStringLiteral("ZLS_KV7_Import_Notensammlung.db"), NotenImportSpalten(),
+        QStringList{QStringLiteral("SJ"), QStringLiteral("HJ"), QStringLiteral("Name"), QStringLiteral("Vorname"),
+                    QStringLiteral("FachKZ")});
+}
+
+// ---------------------------------------------------------------- reading
+
+TNotenLeser::TNotenLeser(TImportStaging &staging) : TImportLeser(staging, QStringLiteral("Noten"))
+{
+}
+
+TLeseErgebnis TNotenLeser::Lesen(const QString &datei)
+{
+    const QString e = QFileInfo(datei).suffix().toUpper();
+    // ".kvdat" is the exchange file's own single-file name and is read like ".kv7dat".
+    if (e == QLatin1String("ZLSDAT") || e == QLatin1String("KV7DAT") || e == QLatin1String("KVDAT") ||
+        e == QLatin1String("DB") || e == QLatin1String("SQLITE") || e == QLatin1String("ZLSNOTEN"))
+        return ReadGradesSQLite(datei);
+    if (e == QLatin1String("ZLSNB"))
+        return ReadGradeBookGrades(datei);
+    if (e == QLatin1String("XML"))
+        return ReadGradesXML(datei);
+    if (e == QLatin1String("TXT") || e == QLatin1String("CSV"))
+        return FormatB ? ReadGradesTextB(datei) : ReadGradesTextA(datei);
+    if (e == QLatin1String("DBF"))
+        return ReadGradesDBF(datei);
+    if (e == QLatin1String("KVNX"))
+        return ReadGradesKVNX(datei);
+    if (e == QLatin1String("XLS") || e == QLatin1String("XLSX"))
+        return ReadGradesXLS(datei);
+    TLeseErgebnis r;
+    r.Ok = false;
+    r.Titel = QStringLiteral("Dateiformat wird nicht unterstützt");
+    r.Meldung = QStringLiteral("Die Datei \"%1\" hat keine Endung, die der Notenimport lesen kann.")
+                    .arg(QFileInfo(datei).fileName());
+    return r;
+}
+
+bool TNotenLeser::aufnehmen(const db::Params &zeile)
+{
+    auto t = [&zeile](const char *spalte) { return zeile.value(QLatin1String(spalte)).toString().trimmed(); };
+    const int sj = zeile.value(QStringLiteral("SJ")).toInt();
+    const int hj = zeile.value(QStringLiteral("HJ")).toInt();
+    if (t("Name").isEmpty() || t("Vorname").isEmpty() || sj <= 0 || hj <= 0 || t("FachKZ").isEmpty() ||
+        (t("Note").isEmpty() && t("Text").isEmpty()))
+        return false;
+    return speichern(zeile);
+}
+
+TLeseErgebnis TNotenLeser::ReadGradesSQLite(const QString &datei)
+{
+    return sqlite(datei, false);
+}
+
+TLeseErgebnis TNotenLeser::ReadGradeBookGrades(const QString &datei)
+{
+    return sqlite(datei, true);
+}
+
+TLeseErgebnis TNotenLeser::sqlite(const QString &datei, bool notenbuch)
+{
+    TLeseErgebnis r;
+    if (!FStaging.IsOpen())
+        return r;
+    const QString kennwort = Kennwort ? Kennwort(datei) : QString();
+    if (kennwort == QLatin1String(CancelPassword)) {
+        r.Abgebrochen = true;
+        return r;
+    }
+    const QString name = QFileInfo(datei).fileName();
+    std::unique_ptr<db::Connection> quelle;
+    try {
+        quelle = kennwort.isEmpty() ? db::Connection::openPlainFile(datei, true)
+                                    : db::Connection::openFile(datei, db::KeyRequest{{kennwort}, {}}, true);
+        // Triggers and views of a file from outside would run on reading.
+        db::checkForeignSchema(*quelle, quelle->tables());
+    } catch (const db::Error &) {
+        r.Ok = false;
+        r.Titel = QStringLiteral("Kennwort ungültig oder Datei beschädigt");
+        r.Meldung = QStringLiteral("Die Datei \"%1\" kann nicht geöffnet werden: Kennwort ungültig oder Datei "
+                                   "beschädigt.")
+                        .arg(name);
+        return r;
+    }
+    const auto keineDaten = [&] {
+        r.Ok = false;
+        r.Titel = QStringLiteral("Datei enthält keine verwendbaren Daten");
+        r.Meldung = QStringLiteral("Die Datei \"%1\" enthält keine Noten.<br><br>").arg(name) + kKeineDaten;
+        return r;
+    };
+    QSqlQuery q;
+    try {
+        if (!quelle->tableExists(QStringLiteral("Notensammlung")))
+            return keineDaten();
+        q = quelle->query(notenbuch ? QStringLiteral("SELECT Notensammlung.*\n"
+                                                     ", Schueler.Name AS SNAME, Schueler.Vorname AS SVORNAME, "
+                                                     "Schueler.Geschlecht AS SGESCHLECHT\n"
+                                                     ", Schueler.Geburtsdatum AS SGEBDATUM, Schueler.Geburtsort AS "
+                                                     "SGEBORT, Schueler.Klasse AS SKlasse\n"
+                                                     "FROM Notensammlung, Schueler\n"
+                                                     "WHERE Notensammlung.SID=Schueler.ID\n"
+                                                     "ORDER BY Notensammlung.ID")
+                                    : QStringLiteral("SELECT * FROM Notensammlung ORDER BY ID"));
+    } catch (const db::Error &) {
+        return keineDaten();
+    }
+    // Without the pupil's identity and the entry's key no row can be read.
+    for (const char *spalte : {"SNAME", "SVORNAME", "SGESCHLECHT", "SGEBDATUM", "SJ", "HJ", "FachKZ", "Note", "Text"})
+        if (q.record().indexOf(QLatin1String(spalte)) < 0)
+            return keineDaten();
+    return lauf(datei, [&](TLeseErgebnis &) {
+        int n = 0;
+        while (weiter(n++) && q.next()) {
+            const QSqlRecord rec = q.record();
+            const auto wert = [&rec](const char *spalte) { return rec.value(QLatin1String(spalte)); };
+            db::Params z;
+            setz(z, "Name", textWert(wert("SNAME")).trimmed());
+            setz(z, "Vorname", textWert(wert("SVORNAME")).trimmed());
+            setz(z, "Geschlecht", textWert(wert("SGESCHLECHT")).trimmed());
+            setz(z, "Geburtsdatum", wert("SGEBDATUM"));
+            // Named values the file may have, copied when it has them.
+            const std::pair<const char *, const char *> kopien[] = {
+                {"BZ", "BZ"},         {"SNR", "SNR"},           {"SGEBORT", "Geburtsort"}, {"SKLASSE", "Klasse"},
+                {"SSTUFE", "Stufe"},  {"SSCHULFORM", "Schulform"}, {"Kurs", "Kurs"},       {"Anmerkung", "Anmerkung"},
+                {"Fachname", "FachName"}, {"Fachgruppe", "Gruppe"}, {"Art", "Art"},        {"Bemerkung", "Bemerkung"},
+                {"Lehrer", "Lehrer"}};
+            for (const auto &[von, nach] : kopien) {
+                const int i = rec.indexOf(QLatin1String(von));
+                if (i >= 0 && !rec.isNull(i))
+                    setz(z, nach, rec.value(i).typeId() == QMetaType::QByteArray ? QVariant(textWert(rec.value(i)))
+                                                                                 : rec.value(i));
+            }
+            setz(z, "SJ", wert("SJ"));
+            setz(z, "HJ", wert("HJ"));
+            setz(z, "FachKZ", textWert(wert("FachKZ")).trimmed());
+            setz(z, "Note", textWert(wert("Note")).trimmed());
+            setz(z, "Text", textWert(wert("Text")));
+            aufnehmen(z);
+        }
+    });
+}
+
+TLeseErgebnis TNotenLeser::ReadGradesXML(const QString &datei)
+{
+    return lauf(datei, [&](TLeseErgebnis &) {
+        QXmlStreamReader x(dateiLesen(datei));
+        const bool wurzel = x.readNextStartElement();
+        if (wurzel && x.name() == QLatin1String("ZLS-Schule"))
+            throw TLeseFehler{QStringLiteral("Die ausgewählte XML-Datei ist eine Schülerdatei. Sie enthält keine Noten "
+                                             "oder Textbeurteilungen, die sich als Zeugnisdaten einlesen lassen."),
+                              QStringLiteral("Datei enthält keine Noten")};
+        throw TLeseFehler{QStringLiteral("Die ausgewählte XML-Datei enthält keine Daten, die sich einlesen lassen.<br><br>"
+                                       "Entweder wird das Format von der Importfunktion nicht unterstützt oder die "
+                                       "Datei ist beschädigt. <br><br>") +
+                            ZLProgName() +
+                            QStringLiteral(" kann Schülerdaten aus XML-Dateien einlesen, die in anderen ZLS-Programmen "
+                                           "oder im Schülerverwaltungsprogramm DANIS erzeugt wurden."),
+                          QStringLiteral("Datei enthält keine verwendbaren Daten")};
+    });
+}
+
+TLeseErgebnis TNotenLeser::ReadGradesTextA(const QString &datei)
+{
+    return lauf(datei, [&](TLeseErgebnis &) {
+        const QStringList zeilen = formats::decodeTextLines(dateiLesen(datei));
+        if (zeilen.isEmpty())
+            return;
+        QStringList kopf;
+        for (const QString &c : zeilen.first().split(QLatin1Char(';'))) {
+            if (kopf.size() >= 60)
+                break;
+            const QString n = c.trimmed().remove(QLatin1Char('"'));
+            if (!n.isEmpty())
+                kopf << n;
+        }
+        if (kopf.isEmpty())
+            kopf = S("SNR;Name;Vorname;Geschlecht;Geburtsdatum;SJ;HJ;Fachgruppe;FachKZ;FachName;Note;Kurs;Anmerkung")
+                       .split(QLatin1Char(';'));
+        for (int i = 1; i < zeilen.size() && weiter(i - 1); ++i) {
+            const QString &line = zeilen.at(i);
+            auto v = [&](const char *namen) { return TSchuelerLeser::CSVValueByAlias(kopf, line, S(namen)); };
+            const QString name = v("Name");
+            if (name.toUpper() == QLatin1String("NAME"))
+                continue;
+            db::Params z;
+            const int snr = ganzzahl(v("SNR;id"), -1);
+            if (snr >= 0)
+                setz(z, "SNR", snr);
+            setz(z, "Name", name);
+            setz(z, "Vorname", v("Vorname"));
+            setz(z, "Geschlecht", v("Geschlecht").toUpper());
+            const QDate geb = geburtstag(StrToDateDef(v("Geburtsdatum;Gebdatum;Geburtstag")));
+            if (geb.isValid())
+                setz(z, "Geburtsdatum", geb);
+            setz(z, "Geburtsort", v("Geburtsort"));
+            setz(z, "SJ", ganzzahl(v("SJ"), -1));
+            setz(z, "HJ", ganzzahl(v("HJ"), -1));
+            setz(z, "FachKZ", v("FachKZ"));
+            setz(z, "Note", v("Note"));
+            setz(z, "Text", v("Text"));
+            setz(z, "Kurs", v("Kurs"));
+            setz(z, "Anmerkung", v("Anmerkung"));
+            setz(z, "FachName", v("Fachname"));
+            setz(z, "Gruppe", v("Fachgruppe"));
+            setz(z, "Klasse", v("Klasse"));
+            setz(z, "Lehrer", v("Lehrer"));
+            aufnehmen(z);
+        }
+    });
+}
+
+TLeseErgebnis TNotenLeser::ReadGradesTextB(const QString &datei)
+{
+    return lauf(datei, [&](TLeseErgebnis &) {
+        const QStringList zeilen = formats::decodeTextLines(dateiLesen(datei));
+        for (int i = 1; i < zeilen.size() && weiter(i - 1); ++i) {
+            const QStringList teile = zeilen.at(i).split(QLatin1Char(';'));
+            const QString name = teile.value(0);
+            const QString vorname = teile.value(1);
+            const QDate datum = StrToDateDef(teile.value(5).trimmed());
+            if (!datum.isValid())
+                continue;
+            const int sj = SchuljahrBegin(datum).year();
+            const int hj = HalbjahrFromDate(datum);
+            for (int g = 0; g < 50; ++g) {
+                const QString fach = teile.value(6 + 3 * g);
+                const QString note = teile.value(7 + 3 * g);
+                if (fach.isEmpty() || note.isEmpty())
+                    continue;
+                db::Params z;
+                setz(z, "Name", name);
+                setz(z, "Vorname", vorname);
+                setz(z, "SJ", sj);
+                setz(z, "HJ", hj);
+                setz(z, "FachKZ", fach);
+                setz(z, "Note", note);
+                setz(z, "Gruppe", QStringLiteral("PF"));
+                aufnehmen(z);
+            }
+        }
+    });
+}
+
+TLeseErgebnis TNotenLeser::ReadGradesXLS(const QString &datei)
+{
+    return lauf(datei, [&](TLeseErgebnis &) {
+        formats::SheetRows grid;
+        QString fehler;
+        if (!formats::readSheetOrFirst(datei, S("Schüler"), grid, &fehler))
+            throw TLeseFehler{fehler, {}};
+        const QStringList kopf = grid.value(0);
+        for (int r = 1; r < grid.size() && weiter(r - 1); ++r) {
+            const QStringList &zeile = grid.at(r);
+            // The cell under the last header of exactly this name.
+            auto g = [&](const char *name) {
+                QString result;
+                for (int c = 0; c < kopf.size(); ++c)
+                    if (kopf.at(c) == QLatin1String(name))
+                        result = zeile.value(c).trimmed();
+                return result;
+            };
+            db::Params z;
+            for (const char *c : {"Name", "Vorname", "Geschlecht", "Geburtsort", "FachKZ", "Kurs", "Note", "Anmerkung",
+                                  "Text"})
+                setz(z, c, g(c));
+            const QDate geb = geburtstag(StrToDateDef(g("Geburtsdatum")));
+            if (geb.isValid())
+                setz(z, "Geburtsdatum", geb);
+            setz(z, "FachName", g("Fachname"));
+            setz(z, "SJ", SchuljahrStartYear(g("Schuljahr")));
+            setz(z, "HJ", ganzzahl(g("Halbjahr"), -1));
+            aufnehmen(z);
+        }
+    });
+}
+
+TLeseErgebnis TNotenLeser::ReadGradesKVNX(const QString &datei)
+{
+    TLeseErgebnis r;
+    if (!FStaging.IsOpen())
+        return r;
+    const TLeseFehler ungueltig{kvnxUngueltig(), QStringLiteral("Einlesen nicht möglich")};
+    formats::ZipReader zip;
+    zip.setLimits(formats::ZipLimits::documents());
+    QByteArray xml;
+    if (zip.open(datei) && zip.comment() == kKVNXKommentar) {
+        bool verschluesselt = false;
+        for (const formats::ZipEntry &e : zip.entries())
+            if (e.name == kKVNXEintrag)
+                verschluesselt = e.encrypted;
+        if (verschluesselt) {
+            const QString kennwort = ArchivKennwort ? ArchivKennwort(datei) : QString();
+            if (kennwort == QLatin1String(CancelPassword)) {
+                r.Abgebrochen = true;
+                return r;
+            }
+            zip.setPassword(kennwort);
+        }
+        // Only the grade file is read, by its exact name and in memory: nothing
+        // of the archive reaches the disk.
+        bool ok = false;
+        xml = zip.read(kKVNXEintrag, &ok);
+        if (!ok)
+            xml.clear();
+    }
+    return lauf(datei, [&](TLeseErgebnis &) {
+        if (xml.isEmpty())
+            throw ungueltig;
+        QXmlStreamReader x(xml);
+        if (!x.readNextStartElement() || x.name() != QLatin1String("Zeugnisdaten"))
+            throw ungueltig;
+        QString klasse, schuljahr, halbjahr, pgc;
+        QList<KvnxKarte> karten;
+        while (x.readNextStartElement()) {
+            const QStringView n = x.name();
+            if (n == QLatin1String("Klasse"))
+                klasse = elementText(x).trimmed();
+            else if (n == QLatin1String("Schuljahr"))
+                schuljahr = elementText(x).trimmed();
+            else if (n == QLatin1String("Halbjahr"))
+                halbjahr = elementText(x).trimmed();
+            else if (n == QLatin1String("PGC"))
+                pgc = elementText(x).trimmed();
+            else if (n == QLatin1String("Zeugnisse")) {
+                while (x.readNextStartElement()) {
+                    KvnxKarte k;
+                    while (x.readNextStartElement()) {
+                        const QStringView f = x.name();
+                        if (f == QLatin1String("Name"))
+                            k.name = elementText(x).trimmed();
+                        else if (f == QLatin1String("Vorname"))
+                            k.vorname = elementText(x).trimmed();
+                        else if (f == QLatin1String("Geschlecht"))
+                            k.geschlecht = elementText(x).trimmed();
+                        else if (f == QLatin1String("Geburtsort"))
+                            k.geburtsort = elementText(x).trimmed();
+                        else if (f == QLatin1String("Geburtsdatum")) {
+                            const QString t = elementText(x).trimmed();
+                            QDate d = QDate::fromString(t.left(10), Qt::ISODate);
+                            k.geburtsdatum = geburtstag(d.isValid() ? d : StrToDateDef(t));
+                        } else if (f == QLatin1String("Faecher")) {
+                            while (x.readNextStartElement()) {
+                                const QString feld = x.attributes().value(QStringLiteral("F")).toString();
+                                k.felder.append({feld, elementText(x)});
+                            }
+                        } else
+                            x.skipCurrentElement();
+                    }
+                    karten << k;
+                }
+            } else
+                x.skipCurrentElement();
+        }
+        if (x.hasError() || pgc != QLatin1String("ZLSZGD"))
+            throw ungueltig;
+        const int sj = SchuljahrStartYear(schuljahr);
+        const int hj = ganzzahl(halbjahr, 0);
+        for (int i = 0; i < karten.size() && weiter(i); ++i) {
+            const KvnxKarte &k = karten.at(i);
+            for (const auto &[feld, wert] : k.felder) {
+                db::Params z;
+                // "Note_DE", "Text_DE": the part after the first "_" is the code.
+                setz(z, "FachKZ", feld.section(QLatin1Char('_'), 1, 1));
+                if (feld.contains(QLatin1String("Text_"))) {
+                    setz(z, "Text", wert);
+                    setz(z, "Gruppe", QStringLiteral("TEXT"));
+                } else if (feld.contains(QLatin1String("Note_"))) {
+                    setz(z, "Note", wert.trimmed());
+                    setz(z, "Gruppe", QStringLiteral("PF"));
+                } else
+                    continue;
+                setz(z, "Name", k.name);
+                setz(z, "Vorname", k.vorname);
+                setz(z, "Geschlecht", k.geschlecht);
+                if (k.geburtsdatum.isValid())
+                    setz(z, "Geburtsdatum", k.geburtsdatum);
+                setz(z, "Geburtsort", k.geburtsort);
+                setz(z, "SJ", sj);
+                setz(z, "HJ", hj);
+                setz(z, "Klasse", klasse);
+                aufnehmen(z);
+            }
+        }
+    });
+}
+
+TLeseErgebnis TNotenLeser::ReadGradesDBF(const QString &datei)
+{
+    return lauf(datei, [&](TLeseErgebnis &) {
+        formats::DbfTable t;
+        formats::DbfLimits grenzen;
+        grenzen.codepage = FConvertOEM ? formats::DbfCodepage::Oem850 : formats::DbfCodepage::Windows1252;
+        QString fehler;
+        if (!formats::readDbf(datei, t, &fehler, grenzen))
+            throw TLeseFehler{fehler, {}};
+        for (int k = 0; k < t.rows.size() && weiter(k); ++k) {
+            const QStringList &rec = t.rows.at(k);
+            // The first of the fields the table has; hat: whether it has one.
+            auto erste = [&](std::initializer_list<const char *> namen, bool *hat = nullptr) {
+                return t.firstValue(rec, namen, hat);
+            };
+            QString name = erste({"Name", "Nachname", "ZUNAME", "ZUNAME_S", "FAMILIENNA"});
+            const QString praefix = erste({"NAMENSPRAE"});
+            if (!praefix.isEmpty())
+                name = praefix + QLatin1Char(' ') + name;
+            QDate geb;
+            for (const char *n : {"Geburtsdatum", "Gebdatum", "GEBURTSDAT", "GEBURTSTAG", "GEBTAG", "Geboren"}) {
+                const int i = t.fieldIndex(QLatin1String(n));
+                if (i < 0)
+                    continue;
+                geb = t.fields.at(i).type == 'D' ? QDate::fromString(rec.value(i), QStringLiteral("yyyyMMdd"))
+                                                 : StrToDateDef(rec.value(i));
+                break;
+            }
+            db::Params z;
+            setz(z, "Name", name);
+            setz(z, "Vorname", erste({"VORNAME", "VORNAME_S"}));
+            geb = geburtstag(geb);
+            if (geb.isValid())
+                setz(z, "Geburtsdatum", geb);
+            bool hat = false;
+            const QString geschlecht = erste({"Geschlecht", "Sex"}, &hat);
+            if (hat)
+                setz(z, "Geschlecht", NormalizeGender(geschlecht));
+            setz(z, "SJ", ganzzahl(erste({"SJ", "Schuljahr"}), 0));
+            setz(z, "HJ", ganzzahl(erste({"HJ", "Halbjahr"}), 0));
+            setz(z, "FachKZ", erste({"FachKZ", "Fach"}));
+            setz(z, "Note", erste({"Note"}));
+            const QString txt = erste({"Text"});
+            setz(z, "Text", txt == QLatin1String("(MEMO)") ? QString() : txt);
+            const std::pair<const char *, const char *> kopien[] = {
+                {"GEBORT", "Geburtsort"}, {"Klasse", "Klasse"},   {"Kurs", "Kurs"},         {"Anmerkung", "Anmerkung"},
+                {"Fachname", "FachName"}, {"Fachgruppe", "Gruppe"}, {"Bemerkung", "Bemerkung"}, {"Lehrer", "Lehrer"}};
+            for (const auto &[von, nach] : kopien) {
+                const QString w = erste({von}, &hat);
+                if (hat)
+                    setz(z, nach, w);
+            }
+            for (const char *zahl : {"Stufe", "Art"}) {
+                const int n = ganzzahl(erste({zahl}, &hat), -1);
+                if (hat && n >= 0)
+                    setz(z, zahl, n);
+            }
+            aufnehmen(z);
+        }
+    });
+}
+
+// ---------------------------------------------------------------- taking over
+
+TNotenUebernahme::TNotenUebernahme(db::Connection &schule, TImportStaging &staging)
+    : FSchule(schule), FStaging(staging)
+{
+}
+
+bool TNotenUebernahme::fehler(const QSqlRecord &zeile, const QString &grund)
+{
+    const auto t = [&zeile](const char *spalte) { return zeile.value(QLatin1String(spalte)).toString(); };
+    Protokoll << QStringLiteral("%1, %2 %3-%4 %5: %6")
+                     .arg(t("Name"), t("Vorname"), t("SJ"), t("HJ"), t("FachKZ"), grund);
+    return false;
+}
+
+void TNotenUebernahme::erledigt(qint64 stagingID)
+{
+    FStaging.DB().exec(QStringLiteral("UPDATE %1 SET M=0, MImport=1 WHERE ID=:ID").arg(FStaging.Tabelle()),
+                       {{QStringLiteral("ID"), stagingID}});
+}
+
+namespace {
+
+// The values of a staged row that the take-over uses.
+struct Eintrag {
+    QString name, vorname, geschlecht, geburtsort, fachKZ, fachName, note, text, kurs, anmerkung, lehrer;
+    QDate geburtsdatum;
+    int sj = 0;
+    int hj = 0;
+
+    explicit Eintrag(const QSqlRecord &r)
+    {
+        const auto t = [&r](const char *spalte) { return textWert(r.value(QLatin1String(spalte))); };
+        name = t("Name").trimmed();
+        vorname = t("Vorname").trimmed();
+        geschlecht = t("Geschlecht").trimmed();
+        geburtsort = t("Geburtsort").trimmed();
+        fachKZ = t("FachKZ").trimmed();
+        fachName = t("FachName").trimmed();
+        note = t("Note").trimmed();
+        this->text = t("Text");
+        kurs = t("Kurs").trimmed();
+        anmerkung = t("Anmerkung").trimmed();
+        lehrer = t("Lehrer").trimmed();
+        geburtsdatum = QDate::fromString(t("Geburtsdatum").left(10), Qt::ISODate);
+        sj = r.value(QStringLiteral("SJ")).toInt();
+        hj = r.value(QStringLiteral("HJ")).toInt();
+    }
+    bool vollstaendig() const
+    {
+        return sj > 0 && hj > 0 && !fachKZ.isEmpty() && (!note.isEmpty() || !text.trimmed().isEmpty());
+    }
+};
+
+QString schuelerGrund(int sid)
+{
+    return sid == -99 ? QStringLiteral("Mehrere Schüler mit diesem Namen und Geburtsdatum gefunden")
+                      : QStringLiteral("Schüler nicht gefunden");
+}
+
+} // namespace
+
+bool TNotenUebernahme::TakeOverRowIntoNotensammlung(qint64 stagingID)
+{
+    const QSqlRecord zeile = FStaging.Zeile(stagingID);
+    if (zeile.isEmpty())
+        return false;
+    const Eintrag e(zeile);
+    if (e.name.isEmpty() || e.vorname.isEmpty() || !e.vollstaendig())
+        return fehler(zeile, QStringLiteral("Unvollständiger Eintrag (Schuljahr, Halbjahr, Fach, Note oder Text fehlt)"));
+    try {
+        // The pupil created for the row and the row itself are one change.
+        db::Transaction t(FSchule);
+        const int sid = FindOrInsertSchueler(e.name, e.vorname, e.geschlecht, e.geburtsdatum, e.geburtsort, true);
+        if (sid <= 0)
+            return fehler(zeile, schuelerGrund(sid));
+        TNotensammlungRepository repo(FSchule);
+        TNotensammlungWerte w;
+        // Values the file leaves empty keep what the grade collection holds:
+        // a text sent alone must not wipe the grade entered for the subject.
+        const auto gesetzt = [](std::optional<QString> &ziel, const QString &wert) {
+            if (!wert.isEmpty())
+                ziel = wert;
+        };
+        gesetzt(w.FachName, e.fachName);
+        gesetzt(w.Note, e.note);
+        gesetzt(w.Kurs, e.kurs);
+        gesetzt(w.Anmerkung, e.anmerkung);
+        gesetzt(w.Lehrer, e.lehrer);
+        if (!e.text.isEmpty()) {
+            QString neu = e.text;
+            if (TextAnhaengen) {
+                const std::optional<TNotensammlungZeile> alt = repo.find(sid, e.sj, e.hj, e.fachKZ);
+                if (alt && !alt->Text.isEmpty())
+                    neu = alt->Text + QLatin1Char(' ') + e.text;
+            }
+            w.Text = neu;
+        }
+        w.Datum = QDateTime(QDate::currentDate(), QTime(0, 0));
+        repo.write(sid, e.sj, e.hj, e.fachKZ, w);
+        t.commit();
+    } catch (const db::Error &err) {
+        return fehler(zeile, err.engineText());
+    }
+    try {
+        erledigt(stagingID);
+    } catch (const db::Error &err) {
+        return fehler(zeile, err.engineText());
+    }
+    return true;
+}
+
+bool TNotenUebernahme::TakeOverRowIntoZeugnis(qint64 stagingID)
+{
+    const QSqlRecord zeile = FStaging.Zeile(stagingID);
+    if (zeile.isEmpty())
+        return false;
+    const Eintrag e(zeile);
+    if (e.sj <= 0 || e.hj <= 0 || e.fachKZ.isEmpty())
+        return fehler(zeile, QStringLiteral("Unvollständiger Eintrag (Schuljahr, Halbjahr oder Fach fehlt)"));
+    try {
+        const int sid = FindOrInsertSchueler(e.name, e.vorname, e.geschlecht, e.geburtsdatum, e.geburtsort, false);
+        if (sid <= 0)
+            return fehler(zeile, schuelerGrund(sid));
+        const QString schuljahr = JahrToSchuljahr(e.sj);
+        QSqlQuery q = FSchule.query(
+            QStringLiteral("SELECT z.ID, z.MLock, s.MLock FROM Zeugnisse z LEFT JOIN Schueler s ON s.ID=z.SchuelerID"
+                           " WHERE z.SchuelerID=:SID AND z.Schuljahr=:SJ AND z.Halbjahr=:HJ AND z.Formulartyp=:FT"
+                           " ORDER BY z.ID"),
+            {{QStringLiteral("SID"), sid},
+             {QStringLiteral("SJ"), schuljahr},
+             {QStringLiteral("HJ"), e.hj},
+             {QStringLiteral("FT"), QStringLiteral("KVZ")}});
+        if (!q.next())
+            return fehler(zeile, QStringLiteral("Kein Zeugnis für %1, Halbjahr %2").arg(schuljahr).arg(e.hj));
+        const int zid = q.value(0).toInt();
+        const bool gesperrt =
+            (!q.value(1).isNull() && q.value(1).toBool()) || (!q.value(2).isNull() && q.value(2).toBool());
+        q.finish();
+        if (gesperrt)
+            return fehler(zeile, QStringLiteral("Zeugnis gesperrt"));
+        TZeugnisRepository karten(FSchule);
+        wp::Document doc;
+        QString grund;
+        if (!ZeugnisDokumentLaden(doc, karten.loadDocumentData(zid), &grund))
+            return fehler(zeile, QStringLiteral("Fehler beim Aktualisieren des Zeugnisses: ") + grund);
+        // Text modules are filled for the card's pupil.
+        LoadSchueler(sid, FSchule);
+        TNotensammlungZeile z;
+        z.FachKZ = e.fachKZ;
+        z.Note = e.note;
+        z.Kurs = e.kurs;
+        z.FachName = e.fachName;
+        z.Anmerkung = e.anmerkung;
+        z.Text = e.text;
+        const QString textFeld = QStringLiteral("Text_") + e.fachKZ + QStringLiteral("@zeugnis");
+        if (TextAnhaengen && !e.text.isEmpty()) {
+            const std::optional<QString> alt = wp::fieldText(doc, textFeld);
+            if (alt && !alt->isEmpty())
+                z.Text = *alt + QLatin1Char(' ') + e.text;
+        }
+        bool geschrieben = NotensammlungInDokument(doc, {z}, Textbaustein) > 0;
+        // An absence count also fills the grade field of that code where the form has one.
+        if (IstFehlzeitenKZ(e.fachKZ) &&
+            FieldSetText(doc, QStringLiteral("Note_") + e.fachKZ + QStringLiteral("@zeugnis"), e.note))
+            geschrieben = true;
+        if (!geschrieben)
+            return fehler(zeile, QStringLiteral("Das Zeugnisformular hat kein Feld für diesen Eintrag"));
+        // Averages follow the grades that just arrived.
+        QString durchschnitt;
+        FormularDNotenSetzen(doc, UserSettings.DNotenAnzeige, durchschnitt);
+        if (!karten.storeDocument(zid, doc, &grund))
+            return fehler(zeile, QStringLiteral("Fehler beim Aktualisieren des Zeugnisses: ") + grund);
+        erledigt(stagingID);
+    } catch (const db::Error &err) {
+        return fehler(zeile, QStringLiteral("Fehler beim Aktualisieren des Zeugnisses: ") + err.engineText());
+    }
+    return true;
+}

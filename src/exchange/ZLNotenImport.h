@@ -1,0 +1,78 @@
+#pragma once
+// Grades and text assessments that subject teachers made elsewhere: read from
+// their files into the staging table "ZLS_Import_Notensammlung", then taken
+// over into the grade collection or straight into the report cards.
+// Each read is one transaction on the staging file: a damaged file stages
+// nothing, a stop keeps what was read up to then.
+
+#include "exchange/ZLSchuelerImport.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace db {
+class Connection;
+}
+
+extern const QString NotenImportTabelle; // "ZLS_Import_Notensammlung"
+QList<TStagingSpalte> NotenImportSpalten();
+std::unique_ptr<TImportStaging> NeueNotenImportStaging();
+
+class TNotenLeser : public TImportLeser {
+public:
+    explicit TNotenLeser(TImportStaging &staging);
+
+    // The password of an encrypted grade archive; CancelPassword when cancelled.
+    std::function<QString(const QString &datei)> ArchivKennwort;
+    // Text files in the fixed layout (one line per pupil) instead of by header.
+    bool FormatB = false;
+
+    // Runs the reader the file's extension selects; an unknown extension reads
+    // nothing and says so.
+    TLeseErgebnis Lesen(const QString &datei);
+
+    TLeseErgebnis ReadGradesSQLite(const QString &datei);
+    TLeseErgebnis ReadGradeBookGrades(const QString &datei);
+    TLeseErgebnis ReadGradesXML(const QString &datei);
+    TLeseErgebnis ReadGradesTextA(const QString &datei);
+    TLeseErgebnis ReadGradesTextB(const QString &datei);
+    TLeseErgebnis ReadGradesXLS(const QString &datei);
+    TLeseErgebnis ReadGradesKVNX(const QString &datei);
+    TLeseErgebnis ReadGradesDBF(const QString &datei);
+
+private:
+    TLeseErgebnis sqlite(const QString &datei, bool notenbuch);
+    // Stages the row when it passes the acceptance rule; false when not staged.
+    bool aufnehmen(const db::Params &zeile);
+};
+
+// Taking staged grade rows over. Each row is one transaction on the school
+// database; a row that fails keeps its mark, and the reason is in Protokoll.
+class TNotenUebernahme {
+public:
+    TNotenUebernahme(db::Connection &schule, TImportStaging &staging);
+
+    // Append a text to the one present instead of replacing it.
+    bool TextAnhaengen = false;
+    // A text module's text by its code ("AV2"); nullopt when there is none.
+    std::function<std::optional<QString>(const QString &code)> Textbaustein;
+
+    // The staged row into the grade collection; a pupil not yet in the school
+    // database is created with it.
+    bool TakeOverRowIntoNotensammlung(qint64 stagingID);
+    // The staged row into the pupil's report card of that half-year; locked
+    // cards are left alone, averages follow the grades written.
+    bool TakeOverRowIntoZeugnis(qint64 stagingID);
+
+    // One line per row not taken over, with the reason.
+    QStringList Protokoll;
+
+private:
+    bool fehler(const QSqlRecord &zeile, const QString &grund);
+    void erledigt(qint64 stagingID);
+    db::Connection &FSchule;
+    TImportStaging &FStaging;
+};

@@ -1,0 +1,267 @@
+#include "exchange/fSchuelerExport.h"
+
+#include "core/ZLDialogParts.h"
+#include "core/ZLEinstellungen.h"
+#include "core/ZLFiles.h"
+#include "core/ZLProg.h"
+#include "exchange/fDatenaustausch.h"
+#include "platform/db/Connection.h"
+#include "platform/ui/Presenter.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kProgramm = QStringLiteral("PROGRAMM");
+
+struct Format {
+    const char *text;
+    const char *filter;
+    const char *endung;
+};
+// The order is the remembered position of the format.
+const Format kFormate[] = {
+    {"ZLS Datenaustauschdatei (*.zlsdat)", "ZLS Datenaustauschdatei (*.zlsdat)", ".zlsdat"},
+    {"dBase-Datei (*.dbf)", "dBase-Datei (*.dbf)", ".dbf"},
+    {"SQLite-Datei (*.db)", "SQLite-Datei (*.db)", ".db"},
+    {"XML-Datei (*.xml)", "XML-Datei (*.xml)", ".xml"},
+    {"CSV-Datei (*.csv)", "CSV-Datei (*.csv)", ".csv"},
+    {"TXT-Datei (*.txt)", "TXT-Datei (*.txt)", ".txt"},
+    {"Excel-Datei (*.xlsx)", "Exceldatei (*.xlsx)", ".xlsx"},
+};
+constexpr int kAnzahlFormate = int(std::size(kFormate));
+
+QLabel *label(const QString &text, const QString &name, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(name);
+    l->setWordWrap(true);
+    return l;
+}
+
+} // namespace
+
+// ============================================================== password
+
+TfrmSchuelerExportKennwort::TfrmSchuelerExportKennwort(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmSchuelerExportKennwort"));
+    setWindowTitle(QStringLiteral("Datenschutz"));
+    auto *haupt = new QVBoxLayout(this);
+    haupt->addWidget(label(QStringLiteral("Dateikennwort"), QStringLiteral("lbKennwort"), this));
+    ePasswort = new QLineEdit(this);
+    ePasswort->setObjectName(QStringLiteral("ePasswort"));
+    ePasswort->setEchoMode(QLineEdit::Password);
+    ePasswortWiederholung = new QLineEdit(this);
+    ePasswortWiederholung->setObjectName(QStringLiteral("ePasswortWiederholung"));
+    ePasswortWiederholung->setEchoMode(QLineEdit::Password);
+    ePasswortWiederholung->setPlaceholderText(QStringLiteral("Kennwort wiederholen"));
+    haupt->addWidget(ePasswort);
+    haupt->addWidget(ePasswortWiederholung);
+    haupt->addWidget(label(QStringLiteral("Die Datenaustauschdatei wird verschlüsselt und lässt sich nur durch Eingabe "
+                                          "des Kennworts öffnen."),
+                           QStringLiteral("lbKennwortInfo"), this));
+    auto *fuss = new QHBoxLayout;
+    btOK = ZLButton(QStringLiteral("OK"), QStringLiteral("btOK"), this);
+    btAbbrechen = ZLButton(QStringLiteral("Abbrechen"), QStringLiteral("btAbbrechen"), this);
+    btOK->setDefault(true);
+    fuss->addStretch(1);
+    fuss->addWidget(btOK);
+    fuss->addWidget(btAbbrechen);
+    haupt->addLayout(fuss);
+    connect(btOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btAbbrechen, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+QString TfrmSchuelerExportKennwort::execute()
+{
+    if (ui::Presenter::instance().execDialog(this) != QDialog::Accepted)
+        return {};
+    return DateikennwortPruefen(
+        this, ePasswort->text(), ePasswortWiederholung->text(),
+        QStringLiteral("<b>Sie haben kein \"Dateikennwort\" eingegeben.</b><br><br>Die ZLS Datenaustauschdatei "
+                       "verlässt die Schule und wird deshalb nur verschlüsselt gespeichert. Es wurde keine Datei "
+                       "geschrieben.<br><br>Bitte geben Sie ein Dateikennwort ein und wiederholen Sie es im Feld "
+                       "darunter."));
+}
+
+// ============================================================== the window
+
+TfrmSchuelerExport::TfrmSchuelerExport(db::Connection &schule, const QList<int> &ids, QWidget *parent)
+    : QDialog(parent), FSchule(schule), FIDs(ids)
+{
+    setObjectName(QStringLiteral("frmSchuelerExport"));
+    setWindowTitle(QStringLiteral("Datenexport"));
+    auto *haupt = new QVBoxLayout(this);
+    haupt->addWidget(
+        ZLTitleLabel(QStringLiteral("Datenexport - Schülerstammdaten"), QStringLiteral("lbTitel"), 1.3, this));
+    auto *raster = new QGridLayout;
+    raster->addWidget(label(QStringLiteral("Exportformat"), QStringLiteral("lbExportformat"), this), 0, 0);
+    cbDatenformat = new QComboBox(this);
+    cbDatenformat->setObjectName(QStringLiteral("cbDatenformat"));
+    for (const Format &f : kFormate)
+        cbDatenformat->addItem(QString::fromUtf8(f.text));
+    raster->addWidget(cbDatenformat, 0, 1);
+    raster->addWidget(label(QStringLiteral(" - Schülerauswahl im Hauptfenster -"), QStringLiteral("lbAuswahl"), this),
+                      1, 0, 1, 2);
+    lbAnzSchueler = label(QString(), QStringLiteral("lbAnzSchueler"), this);
+    raster->addWidget(lbAnzSchueler, 2, 0, 1, 2);
+    raster->setColumnStretch(1, 1);
+    haupt->addLayout(raster);
+    ProgressBar = new QProgressBar(this);
+    ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
+    ProgressBar->hide();
+    haupt->addWidget(ProgressBar);
+    haupt->addStretch(1);
+    auto *fuss = new QHBoxLayout;
+    btSpeichern = ZLButton(QStringLiteral("Datei speichern"), QStringLiteral("btSpeichern"), this);
+    btnCancel = ZLButton(QStringLiteral("Schließen"), QStringLiteral("btnCancel"), this);
+    fuss->addStretch(1);
+    fuss->addWidget(btSpeichern);
+    fuss->addWidget(btnCancel);
+    haupt->addLayout(fuss);
+    connect(btSpeichern, &QPushButton::clicked, this, [this] { btSpeichernClick(); });
+    connect(btnCancel, &QPushButton::clicked, this, &TfrmSchuelerExport::reject);
+    resize(460, 220);
+}
+
+QString TfrmSchuelerExport::FormatEndung(int position)
+{
+    return position >= 0 && position < kAnzahlFormate ? QString::fromLatin1(kFormate[position].endung) : QString();
+}
+
+void TfrmSchuelerExport::Vorbereiten()
+{
+    setWindowTitle(QLatin1Char(' ') + ZLProgName());
+    lbAnzSchueler->setText(QStringLiteral("Schülerdaten für %1 Schüler exportieren").arg(FIDs.size()));
+    const int position = gOptions ? gOptions->ReadDBInteger(kProgramm, QStringLiteral("ExportFormatS"), 0) : 0;
+    cbDatenformat->setCurrentIndex(position >= 0 && position < kAnzahlFormate ? position : 0);
+    FOrdner = gOptions ? gOptions->ReadDBString(kProgramm, QStringLiteral("ExportOrdnerS"), QString()) : QString();
+    if (FOrdner.isEmpty() || !QFileInfo(FOrdner).isDir())
+        FOrdner = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
+
+bool TfrmSchuelerExport::Execute()
+{
+    Vorbereiten();
+    if (ui::Presenter::instance().execDialog(this) != QDialog::Accepted)
+        return false;
+    if (gOptions) {
+        gOptions->WriteDBInteger(kProgramm, QStringLiteral("ExportFormatS"), cbDatenformat->currentIndex());
+        gOptions->WriteDBString(kProgramm, QStringLiteral("ExportOrdnerS"), FOrdner);
+    }
+    return true;
+}
+
+void TfrmSchuelerExport::reject()
+{
+    // During a run Escape and "Schließen" stop it; the window closes afterwards.
+    if (FLaeuft) {
+        FStop = true;
+        return;
+    }
+    QDialog::reject();
+}
+
+bool TfrmSchuelerExport::btSpeichernClick()
+{
+    if (FLaeuft)
+        return false;
+    const int position = cbDatenformat->currentIndex();
+    AExportFile = MakeValidFileName(QStringLiteral("Schuelerdaten"), false) + FormatEndung(position);
+    ui::FileRequest r;
+    r.caption = QStringLiteral("Schülerdaten exportieren");
+    r.directory = QDir(FOrdner).filePath(AExportFile);
+    // The chosen format first, so that the dialog offers it.
+    QStringList filter;
+    for (int i = 0; i < kAnzahlFormate; ++i)
+        if (i != position)
+            filter << QString::fromUtf8(kFormate[i].filter);
+    if (position >= 0 && position < kAnzahlFormate)
+        filter.prepend(QString::fromUtf8(kFormate[position].filter));
+    r.filter = filter.join(QStringLiteral(";;"));
+    FFileName = ui::Presenter::instance().saveFileName(this, r);
+    if (FFileName.isEmpty())
+        return false;
+    if (QFileInfo(FFileName).suffix().isEmpty())
+        FFileName += FormatEndung(position);
+    FOrdner = QFileInfo(FFileName).absolutePath();
+    if (SchuelerExportFormat(FFileName) == TSchuelerExportFormat::Keins) {
+        ShowMessageDialog(this, QStringLiteral("Schülerdaten exportieren"),
+                          QStringLiteral("Für Dateien mit der Endung \"%1\" gibt es keinen Export. Bitte wählen Sie "
+                                         "eines der angebotenen Dateiformate.")
+                              .arg(MsgText(QFileInfo(FFileName).suffix())),
+                          QStringLiteral("W"));
+        return false;
+    }
+    QString kennwort;
+    if (SchuelerExportMitKennwort(FFileName)) {
+        TfrmSchuelerExportKennwort dlg(this);
+        kennwort = dlg.execute();
+        if (kennwort.isEmpty())
+            return false;
+    }
+
+    TSchuelerExport ex(FSchule, FIDs);
+    if (gProg) {
+        ex.Programm = gProg->PName;
+        ex.Version = gProg->PVersion;
+    }
+    ProgressBar->setRange(0, qMax(1, int(FIDs.size())));
+    ProgressBar->setValue(0);
+    ProgressBar->show();
+    btSpeichern->setEnabled(false);
+    FLaeuft = true;
+    FStop = false;
+    ex.Fortschritt = [this](int fertig, const QString &) {
+        ProgressBar->setValue(fertig);
+        QCoreApplication::processEvents();
+        return FStop;
+    };
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    {
+        const auto zurueck = qScopeGuard([this] {
+            QApplication::restoreOverrideCursor();
+            FLaeuft = false;
+            ProgressBar->hide();
+            btSpeichern->setEnabled(true);
+        });
+        FErgebnis = ex.Schreiben(FFileName, kennwort);
+    }
+    if (FErgebnis.Abgebrochen) {
+        ShowMessageDialog(this, QStringLiteral("Export abgebrochen"),
+                          QStringLiteral("Der Export wurde abgebrochen. Es wurde keine Datei geschrieben."),
+                          QStringLiteral("I"));
+        return false;
+    }
+    if (!FErgebnis.Ok) {
+        ShowMessageDialog(this, QStringLiteral("Fehler beim Export"), MsgText(FErgebnis.Fehler), QStringLiteral("W"));
+        return false;
+    }
+    QString inhalt = QStringLiteral("Die Schülerdaten wurde in die Datei \"") +
+                     MsgText(QFileInfo(FErgebnis.Datei).fileName()) + QStringLiteral("\" gepeichert.");
+    if (!FErgebnis.Fehlzeilen.isEmpty()) {
+        QStringList zeilen;
+        for (const QString &z : FErgebnis.Fehlzeilen)
+            zeilen << MsgText(z);
+        inhalt += QStringLiteral("<br><br><b>%1 Schüler konnten nicht exportiert werden:</b><br>")
+                      .arg(FErgebnis.Fehlzeilen.size()) +
+                  zeilen.join(QStringLiteral("<br>"));
+    }
+    ShowMessageDialog(this, QStringLiteral("Schülerdaten exportiert"), inhalt,
+                      FErgebnis.Fehlzeilen.isEmpty() ? QStringLiteral("I") : QStringLiteral("W"));
+    accept();
+    return true;
+}
