@@ -363,3 +363,10 @@ bool TfrmWPAnkreuzfeld::Einfuegen()
 {
     return aWPT && AnkreuzfeldEinfuegen(*aWPT, AnkreuzfeldObjekt(cbFormatAKF->currentIndex(), eFeldName->text()));
 }
+
+void PalettenSchliessen(std::initializer_list<QDialog *> paletten)
+{
+    for (QDialog *p : paletten)
+        if (p && p->isVisible())
+            p->close();
+}

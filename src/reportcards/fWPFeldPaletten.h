@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QPointer>
 #include <QStringList>
+#include <initializer_list>
 
 class QComboBox;
 class QLabel;
@@ -90,3 +91,19 @@ public:
     QLineEdit *eFeldName;
     bool Einfuegen() override;
 };
+
+// --- the palettes of one window: one is open at a time
+// Closes those of the palettes that are open.
+void PalettenSchliessen(std::initializer_list<QDialog *> paletten);
+// Closes the window's palettes, creates this one on first use (owner the window),
+// hands it the editor and shows it.
+template <class Palette>
+Palette *PaletteZeigen(QPointer<Palette> &palette, QWidget *owner, wp::Editor *editor,
+                       std::initializer_list<QDialog *> allePaletten)
+{
+    PalettenSchliessen(allePaletten);
+    if (!palette)
+        palette = new Palette(owner);
+    palette->aWPT = editor;
+    return palette;
+}

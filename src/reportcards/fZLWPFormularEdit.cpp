@@ -6,8 +6,10 @@
 #include "platform/wp/Dialogs.h"
 #include "platform/wp/Editor.h"
 #include "platform/wp/Fields.h"
+#include "platform/wp/FindReplace.h"
 #include "platform/wp/Objects.h"
 #include "platform/wp/Pages.h"
+#include "platform/wp/Pictures.h"
 #include "platform/wp/Tables.h"
 #include "platform/wp/Units.h"
 #include "records/ZLWPT.h"
@@ -23,6 +25,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -309,6 +312,8 @@ void TfrmZLWPFormularEdit::aufbauen()
     connect(wpt1, &wp::Editor::objectClicked, this,
             [this](const wp::ObjectRef &ref, Qt::MouseButton button) { objektGeklickt(ref, button); });
     connect(wpt1, &wp::Editor::choiceChosen, this, [this](const QString &) { wpt1->setModified(true); });
+    connect(wpt1, &wp::Editor::pictureMenuRequested, this,
+            [this](const QPoint &at) { wp::showPictureMenu(this, *wpt1, at); });
     connect(wpt1, &QTextEdit::cursorPositionChanged, this, [this] {
         const QTextTable *t = wpt1->textCursor().currentTable();
         const wp::Editor::Status s = wpt1->status();
@@ -464,20 +469,10 @@ void TfrmZLWPFormularEdit::menuesAufbauen(QMenuBar *bar)
     eintrag(bearbeiten, "mnuPaste", QStringLiteral("&Einf\u00FCgen"), [this] { wpt1->paste(); }, QKeySequence(QStringLiteral("Ctrl+V")));
     eintrag(bearbeiten, "mnuSelectAll", QStringLiteral("Alles &markieren"), [this] { wpt1->selectAll(); }, QKeySequence(QStringLiteral("Ctrl+A")));
     bearbeiten->addSeparator();
-    eintrag(bearbeiten, "mnuSuchen", QStringLiteral("&Suchen..."), [this] {
-        if (const auto text = frage(this, QStringLiteral("Suchen"), QStringLiteral("Text:")); text && !text->isEmpty())
-            if (!wpt1->find(*text)) {
-                wpt1->moveCursor(QTextCursor::Start);
-                if (!wpt1->find(*text))
-                    ui::Presenter::instance().signal(QString());
-            }
-    }, QKeySequence(QStringLiteral("Ctrl+F")));
+    eintrag(bearbeiten, "mnuSuchen", QStringLiteral("&Suchen..."), [this] { wp::findReplaceDialog(this, *wpt1, false); },
+            QKeySequence(QStringLiteral("Ctrl+F")));
     eintrag(bearbeiten, "mnuErsetzen", QStringLiteral("Ersetzen..."), [this] {
-        const auto alt = frage(this, QStringLiteral("Ersetzen"), QStringLiteral("Suchen nach:"));
-        if (!alt || alt->isEmpty())
-            return;
-        const auto neu = frage(this, QStringLiteral("Ersetzen"), QStringLiteral("Ersetzen durch:"));
-        if (neu && wp::replaceAll(wpt1->wpDocument(), *alt, *neu) > 0)
+        if (wp::findReplaceDialog(this, *wpt1, true))
             nachEinfuegen();
     }, QKeySequence(QStringLiteral("Ctrl+H")));
 
@@ -487,6 +482,8 @@ void TfrmZLWPFormularEdit::menuesAufbauen(QMenuBar *bar)
     for (const int z : {75, 100, 200})
         eintrag(ansicht, "mnuZoom", QString::number(z) + QStringLiteral(" %"), [this, z] { wpt1->setZoom(z); });
     ansicht->addSeparator();
+    eintrag(ansicht, "mnuKopfFusszeile", QStringLiteral("Kopfzeile/Fu\u00DFzeile"),
+            [this, geaendert] { geaendert(wp::headerFooterDialog(this, *wpt1)); });
     eintrag(ansicht, "mnuFormularvorschau", QStringLiteral("Formularvorschau"), [this] { Vorschau(); });
 
     QMenu *einf = bar->addMenu(QStringLiteral("&Einf\u00FCgen"));
@@ -556,27 +553,13 @@ void TfrmZLWPFormularEdit::menuesAufbauen(QMenuBar *bar)
     });
     QMenu *bild = einf->addMenu(QStringLiteral("&Bild..."));
     auto bildEinfuegen = [this](bool frei) {
-        ui::FileRequest r;
-        r.caption = QStringLiteral("Grafikdatei ausw\u00E4hlen");
-        r.directory = bilderordner();
-        r.filter = qtFilter(kBilderFilter);
-        const QString datei = ui::Presenter::instance().openFileName(this, r);
-        if (datei.isEmpty())
-            return;
-        QFile f(datei);
-        if (!f.open(QIODevice::ReadOnly) || QImage::fromData(f.peek(64 * 1024 * 1024)).isNull()) {
-            ShowMessageDialog(this, QStringLiteral("Bild einf\u00FCgen"),
-                              QStringLiteral("Die Bilddatei kann nicht gelesen werden:<br>") + MsgText(datei), QStringLiteral("W"));
-            return;
-        }
-        Q_UNUSED(frei) // pictures sit in the text; a freely placed one is anchored at the cursor
-        QTextCursor c = wpt1->textCursor();
-        wpt1->wpDocument().insertPicture(c, f.readAll());
-        wpt1->setTextCursor(c);
-        nachEinfuegen();
+        if (wp::insertPictureFile(this, *wpt1, frei, bilderordner()))
+            nachEinfuegen();
     };
     eintrag(bild, "mnuBildCursor", QStringLiteral("an Cursorposition in Text einf\u00FCgen"), [bildEinfuegen] { bildEinfuegen(false); });
     eintrag(bild, "mnuBildFrei", QStringLiteral("frei verschiebbar auf Seite einf\u00FCgen"), [bildEinfuegen] { bildEinfuegen(true); });
+    eintrag(bild, "mnuBildPosition", QStringLiteral("Bildposition und Textumbruch \u00E4ndern"),
+            [this] { wp::showPictureMenu(this, *wpt1, QCursor::pos()); });
     eintrag(einf, "mnuHintergrund", QStringLiteral("Hintergrundbild (Wasserzeichen)  / Rahmen..."),
             [this, geaendert] { geaendert(ShowFormularhintergrund(*wpt1, bilderordner())); });
     eintrag(einf, "mnuSymbol", QStringLiteral("Symb&ol / Sonderzeichen..."), [this, geaendert] { geaendert(wp::symbolDialog(this, *wpt1)); });
@@ -589,6 +572,8 @@ void TfrmZLWPFormularEdit::menuesAufbauen(QMenuBar *bar)
     QMenu *format = bar->addMenu(QStringLiteral("Forma&t"));
     eintrag(format, "mnuZeichen", QStringLiteral("&Zeichen"), [this, geaendert] { geaendert(wp::fontDialog(this, *wpt1)); });
     eintrag(format, "mnuAbsatz", QStringLiteral("&Absatz..."), [this, geaendert] { geaendert(wp::paragraphDialog(this, *wpt1)); });
+    eintrag(format, "mnuNummerierung", QStringLiteral("Nummerierung und Aufz\u00E4hlung..."),
+            [this, geaendert] { geaendert(wp::numberingDialog(this, *wpt1)); });
     eintrag(format, "mnuRahmen", QStringLiteral("&Rahmen und Schattierung..."), [this, geaendert] { geaendert(wp::bordersDialog(this, *wpt1)); });
     eintrag(format, "mnuTabulatoren", QStringLiteral("Ta&bulator..."), [this, geaendert] { geaendert(wp::tabsDialog(this, *wpt1)); });
     eintrag(format, "mnuSeiteEinrichten", QStringLiteral("&Seite einrichten..."), [this] {
@@ -1092,18 +1077,12 @@ void TfrmZLWPFormularEdit::objektGeklickt(const wp::ObjectRef &ref, Qt::MouseBut
 
 void TfrmZLWPFormularEdit::palettenSchliessen()
 {
-    for (QDialog *p : std::initializer_list<QDialog *>{FDatenfeld, FFormularfeld, FAnkreuzfeld})
-        if (p && p->isVisible())
-            p->close();
+    PalettenSchliessen({FDatenfeld, FFormularfeld, FAnkreuzfeld});
 }
 
 void TfrmZLWPFormularEdit::ShowDatenfeld()
 {
-    palettenSchliessen();
-    if (!FDatenfeld)
-        FDatenfeld = new TfrmWPDatenfeld(this);
-    FDatenfeld->aWPT = wpt1;
-    FDatenfeld->zeigen();
+    PaletteZeigen(FDatenfeld, this, wpt1, {FDatenfeld, FFormularfeld, FAnkreuzfeld})->zeigen();
 }
 
 void TfrmZLWPFormularEdit::ShowFormularfeld()
@@ -1112,20 +1091,14 @@ void TfrmZLWPFormularEdit::ShowFormularfeld()
     wp::ViewMarks m = wpt1->viewMarks();
     m.fields = true;
     wpt1->setViewMarks(m);
-    if (!FFormularfeld)
-        FFormularfeld = new TfrmWPFormularfeld(this);
-    FFormularfeld->aWPT = wpt1;
-    FFormularfeld->SetNamen(slFormularfelder);
-    FFormularfeld->zeigen();
+    TfrmWPFormularfeld *palette = PaletteZeigen(FFormularfeld, this, wpt1, {FDatenfeld, FFormularfeld, FAnkreuzfeld});
+    palette->SetNamen(slFormularfelder);
+    palette->zeigen();
 }
 
 void TfrmZLWPFormularEdit::ShowAnkreuzfeld()
 {
-    palettenSchliessen();
-    if (!FAnkreuzfeld)
-        FAnkreuzfeld = new TfrmWPAnkreuzfeld(this);
-    FAnkreuzfeld->aWPT = wpt1;
-    FAnkreuzfeld->zeigen();
+    PaletteZeigen(FAnkreuzfeld, this, wpt1, {FDatenfeld, FFormularfeld, FAnkreuzfeld})->zeigen();
 }
 
 // --- painting and closing

@@ -21,6 +21,10 @@
 #include "TextbauDB.h"
 
 #include <QComboBox>
+#include <QDialog>
+#include <QListWidget>
+#include <QTextBlock>
+#include <QTextList>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -305,6 +309,57 @@ private Q_SLOTS:
             linie = linie || b.blockFormat().hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth);
         QVERIFY(linie);
         QVERIFY(w.editor()->isModified());
+    }
+
+    // Find and replace, numbering and headers/footers through the editor's menu entries.
+    void suchenNummerierungKopfzeile()
+    {
+        CaseFolder dir;
+        TfrmZLWPFormularEdit w;
+        w.Vorbereiten(schreibe(dir, QStringLiteral("f.kvz"), vorlage()), dir.path());
+        wp::Editor *e = w.editor();
+        auto menue = [&w](const char *name) {
+            QAction *a = w.findChild<QAction *>(QLatin1String(name));
+            if (!a)
+                qWarning("missing %s", name);
+            return a;
+        };
+        presenter().answerDialog([](QDialog *d) {
+            d->findChild<QLineEdit *>(QStringLiteral("eSuchen"))->setText(QStringLiteral("Bemerkung"));
+            d->findChild<QLineEdit *>(QStringLiteral("eErsetzen"))->setText(QStringLiteral("Beurteilung"));
+            d->findChild<QPushButton *>(QStringLiteral("btAlleErsetzen"))->click();
+            return int(QDialog::Rejected);
+        });
+        menue("mnuErsetzen")->trigger();
+        QVERIFY(e->toPlainText().contains(QStringLiteral("Beurteilung ")));
+        QVERIFY(wp::fieldExists(e->wpDocument(), QStringLiteral("Text_DE@zeugnis")));
+        QVERIFY(e->isModified());
+
+        e->setTextCursor(QTextCursor(e->document()->findBlockByNumber(2)));
+        presenter().answerDialog([](QDialog *d) {
+            d->findChild<QListWidget *>(QStringLiteral("lbArt"))->setCurrentRow(1);
+            return int(QDialog::Accepted);
+        });
+        menue("mnuNummerierung")->trigger();
+        QVERIFY(e->document()->findBlockByNumber(2).textList());
+        QVERIFY(!e->document()->findBlockByNumber(1).textList());
+
+        presenter().answerDialog([](QDialog *d) {
+            auto *list = d->findChild<QListWidget *>(QStringLiteral("lbBereiche"));
+            list->item(2)->setCheckState(Qt::Checked);  // "Fußzeile erste Seite"
+            d->findChild<wp::Editor *>(QStringLiteral("wptBereich"))->insertText(QStringLiteral("Schulstempel"));
+            return int(QDialog::Accepted);
+        });
+        menue("mnuKopfFusszeile")->trigger();
+        QVERIFY(e->wpDocument().part(wp::Part::FirstFooter));
+        // Saved as a template and read again, list and footer are there.
+        wp::Document wieder;
+        QVERIFY(wp::load(wieder, wp::save(e->wpDocument())));
+        QCOMPARE(wieder.part(wp::Part::FirstFooter)->toPlainText(), QStringLiteral("Schulstempel"));
+        QVERIFY(wieder.body()->findBlockByNumber(2).textList());
+        if (qEnvironmentVariableIsSet("KV_KEEP_PNG"))
+            w.grab().save(qEnvironmentVariable("KV_KEEP_PNG") + QStringLiteral("/frmZLWPFormularEdit.png"));
+        QCOMPARE(presenter().pendingAnswers(), 0);
     }
 
     // Typing "#" after a code: the module replaces the code; an unknown code stays with its "#".

@@ -22,6 +22,8 @@
 #include "records/ZLSchule.h"
 #include "records/ZLWPT.h"
 #include "records/ZLZeugnis.h"
+#include "reportcards/fVorlagenAuswahl.h"
+#include "reportcards/fZLWPFormularEdit.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -396,8 +398,6 @@ TfrmSTextReport::TfrmSTextReport(db::Connection &connection, QWidget *owner) : Q
     btSelectVersetzungsbemerkung = sideButton("btSelectVersetzungsbemerkung", QStringLiteral("help-contents"),
                                               QStringLiteral(" Hilfe"));
     side->addStretch(1);
-    // Editing the forms needs the template editor, which is not part of this window.
-    btFormularEdit->setEnabled(false);
     SpeedButton1->setEnabled(bool(services().Einstellungen));
 
     auto *split = new QSplitter(this);
@@ -441,6 +441,7 @@ TfrmSTextReport::TfrmSTextReport(db::Connection &connection, QWidget *owner) : Q
             UpdateDataFields();
         }
     });
+    connect(btFormularEdit, &QPushButton::clicked, this, [this] { EditForms(); });
     connect(cbFormularauswahl, &QComboBox::activated, this, [this](int index) {
         if (index <= 0)
             return;
@@ -484,6 +485,33 @@ void TfrmSTextReport::prepare(const QString &aFormular, int Modus)
     lbName->setVisible(navigation);
     FillFormList(QFileInfo(aFormular).fileName());
     pupilChanged();
+}
+
+void TfrmSTextReport::EditForms()
+{
+    if (!gProg || !gProg->CheckPWAdmin())
+        return;
+    const QString folder = FormFolder();
+    if (!CheckWriteAccess(folder, true))
+        return;
+    TfrmWPTextFormularsammlung chooser(this);
+    chooser.Directory = folder;
+    chooser.FileExtension = QStringLiteral("wdv");
+    chooser.cbFormularkopf->setVisible(false);
+    if (!chooser.execute())
+        return;
+    const QString file = chooser.FileName;
+    if (QFileInfo(file).isFile()) {
+        TfrmZLWPFormularEdit editor(this);
+        editor.execute(file, folder);
+    }
+    // The edited form (or another one the editor saved) is offered and shown anew.
+    readFormularkopf();
+    FillFormList(QFileInfo(file).fileName());
+    if (cbFormularauswahl->currentIndex() > 0) {
+        LoadTemplate(folder + cbFormularauswahl->currentText());
+        UpdateDataFields();
+    }
 }
 
 void TfrmSTextReport::FillFormList(const QString &select)

@@ -65,6 +65,9 @@ public:
     QSqlRecord pupilRow(int id) const;
     WPPupilTable &pupilTable() { return FTable; }
     void FillFormList(const QString &select);
+    // " Formulare bearbeiten": behind the administrator password, a form of the folder
+    // chosen and edited in the template editor; the list and the form are read anew.
+    void EditForms();
 
     wp::Editor *wpt1;
     QStatusBar *wpStatus;

@@ -13,19 +13,28 @@
 #include "platform/ui/Presenter.h"
 #include "platform/wp/Dialogs.h"
 #include "platform/wp/Editor.h"
+#include "platform/wp/FindReplace.h"
+#include "platform/wp/Fields.h"
 #include "platform/wp/Formats.h"
+#include "platform/wp/Pictures.h"
 #include "records/ZLAuswahl.h"
 #include "records/ZLSchueler.h"
 #include "records/ZLSchuelerDB.h"
 #include "records/ZLSchule.h"
 #include "records/ZLWPT.h"
 #include "records/ZLZeugnis.h"
+#include "records/fZLWPTDialoge.h"
 #include "reportcards/ZLTextbau.h"
+#include "reportcards/ZLTextbauMarkierung.h"
+#include "reportcards/fWPFeldPaletten.h"
+#include "reportcards/fZLWPTNotentabelleInsert.h"
+#include "reportcards/fZLWPTTabelleAnkreuzfelder.h"
 #include "reportcards/fTBSelectZeugnis.h"
 #include "reportcards/fVorlagenAuswahl.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCursor>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QInputDialog>
@@ -195,9 +204,12 @@ TfrmWPDBText::TfrmWPDBText(TZLDokumente &documents, QWidget *owner) : QDialog(ow
     wpt1->setObjectText(WPObjectText());
     wpt1->setPageHook(WPPagePainter());
     connect(wpt1, &wp::Editor::statusChanged, this, &TfrmWPDBText::UpdateStatus);
-    connect(wpt1, &wp::Editor::objectClicked, this, [this](const wp::ObjectRef &, Qt::MouseButton) {
-        UpdateStatus();
-    });
+    connect(wpt1, &wp::Editor::objectClicked, this, &TfrmWPDBText::objectClicked);
+    connect(wpt1, &wp::Editor::pictureMenuRequested, this,
+            [this](const QPoint &at) { wp::showPictureMenu(this, *wpt1, at); });
+    wpt1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(wpt1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { textMenu()->popup(wpt1->viewport()->mapToGlobal(at)); });
 
     buildMenus();
     buildTopPanel();
@@ -298,6 +310,11 @@ void TfrmWPDBText::buildMenus()
     copy->setEnabled(false);
     connect(wpt1, &QTextEdit::copyAvailable, cut, &QAction::setEnabled);
     connect(wpt1, &QTextEdit::copyAvailable, copy, &QAction::setEnabled);
+    bearbeiten->addSeparator();
+    acSuchen = action(bearbeiten, "acSuchen", QStringLiteral("&Suchen..."), QKeySequence(QStringLiteral("Ctrl+F")),
+                      [this] { FindReplace(false); });
+    acErsetzen = action(bearbeiten, "acErsetzen", QStringLiteral("Ersetzen..."), QKeySequence(QStringLiteral("Ctrl+H")),
+                        [this] { FindReplace(true); });
 
     QMenu *ansicht = menu->addMenu(QStringLiteral("&Ansicht"));
     acNormal = action(ansicht, "acNormal", QStringLiteral("&Normal"), {}, [this] {
@@ -324,6 +341,11 @@ void TfrmWPDBText::buildMenus()
     });
     acWerkzeugleiste->setCheckable(true);
     acStatuszeile->setCheckable(true);
+    ansicht->addSeparator();
+    acKopfFusszeile = action(ansicht, "acKopfFusszeile", QStringLiteral("Kopfzeile/Fußzeile"), {}, [this] {
+        if (wp::headerFooterDialog(this, *wpt1))
+            UpdateStatus();
+    });
     ansicht->addSeparator();
     const struct {
         const char *name;
@@ -382,6 +404,36 @@ void TfrmWPDBText::buildMenus()
         if (ok && !name.isEmpty())
             InsertTextField(name);
     });
+    mnuEinfuegen->addSeparator();
+    action(mnuEinfuegen, "acDatenfeld", QStringLiteral("Datenfeld..."), {}, [this] { ShowDataFieldPalette(); });
+    action(mnuEinfuegen, "acFormularfeld", QStringLiteral("Formularfeld..."), {}, [this] { ShowFormFieldPalette(); });
+    action(mnuEinfuegen, "acAnkreuzfelder", QStringLiteral("Ankreuzfelder..."), {}, [this] { ShowCheckBoxPalette(); });
+    action(mnuEinfuegen, "acTabelleAnkreuzfelder", QStringLiteral("Tabelle mit Ankreuzfeldern einfügen..."), {}, [this] {
+        CloseFieldPalettes();
+        ShowTabelleAnkreuzfelder(this, *wpt1);
+        UpdateStatus();
+    });
+    action(mnuEinfuegen, "acTabelleZensuren", QStringLiteral("Tabelle mit Zensurenfeldern einfügen..."), {}, [this] {
+        CloseFieldPalettes();
+        if (ShowNotentabelleInsert(this, *wpt1))
+            UpdateStatus();
+    });
+    action(mnuEinfuegen, "acTextblockAuswahlfeld", QStringLiteral("Textblock-Auswahlfeld"), {},
+           [this] { InsertTextBlockField(); });
+    action(mnuEinfuegen, "acAuswahltext", QStringLiteral("Auswahltext..."), {}, [this] { InsertChoiceText(); });
+    action(mnuEinfuegen, "acDokumentvariable", QStringLiteral("Dokumentvariable..."), {}, [this] {
+        CloseFieldPalettes();
+        if (SetRTFVariableDialog(*wpt1))
+            wpt1->setModified(true);
+    });
+    QMenu *bild = mnuEinfuegen->addMenu(QStringLiteral("&Bild..."));
+    action(bild, "acBildCursor", QStringLiteral("an aktueller Cursorposition einfügen"), {},
+           [this] { wp::insertPictureFile(this, *wpt1, false, FOpenDir); });
+    action(bild, "acBildFrei", QStringLiteral("frei verschiebbar auf Seite einfügen"), {},
+           [this] { wp::insertPictureFile(this, *wpt1, true, FOpenDir); });
+    action(bild, "acBildPosition", QStringLiteral("Bildposition und Textumbruch ändern"), {},
+           [this] { wp::showPictureMenu(this, *wpt1, QCursor::pos()); });
+    mnuEinfuegen->addSeparator();
     action(mnuEinfuegen, "acBriefkopf", QStringLiteral("Briefkopf..."), {}, [this] {
         if (ApplyLetterhead())
             wpt1->setModified(true);
@@ -392,6 +444,8 @@ void TfrmWPDBText::buildMenus()
     QMenu *format = menu->addMenu(QStringLiteral("Forma&t"));
     action(format, "acZeichen", QStringLiteral("&Zeichen"), {}, [this] { wp::fontDialog(this, *wpt1); });
     action(format, "acAbsatz", QStringLiteral("&Absatz..."), {}, [this] { wp::paragraphDialog(this, *wpt1); });
+    acNummerierung = action(format, "acNummerierung", QStringLiteral("Nummerierung und Aufzählung..."), {},
+                            [this] { wp::numberingDialog(this, *wpt1); });
     action(format, "acRahmen", QStringLiteral("&Rahmen und Schattierung..."), {},
            [this] { wp::bordersDialog(this, *wpt1); });
     action(format, "acTabulator", QStringLiteral("Ta&bulator..."), {}, [this] { wp::tabsDialog(this, *wpt1); });
@@ -412,7 +466,11 @@ void TfrmWPDBText::buildMenus()
                                    acRechtschreibung->setChecked(wpt1->spellChecking());
                                });
     acRechtschreibung->setCheckable(true);
-    acTextbausteine = action(extras, "acTextbausteine", QStringLiteral("Textbausteine aus Tabelle auswählen..."),
+    QMenu *bausteine = extras->addMenu(QStringLiteral("Textbausteine"));
+    action(bausteine, "acTextbausteinEinfuegen", QStringLiteral("Textbausteine einfügen..."), QKeySequence(Qt::Key_F12),
+           [this] { InsertTextModule(); })
+        ->setEnabled(gTextbausteine != nullptr);
+    acTextbausteine = action(bausteine, "acTextbausteine", QStringLiteral("Textbausteine aus Tabelle auswählen..."),
                              QKeySequence(Qt::Key_F11), [this] {
                                  const QString field = wpt1->status().field;
                                  if (gTextbausteine)
@@ -420,6 +478,14 @@ void TfrmWPDBText::buildMenus()
                                  ShowTBSelectZeugnis(this, wpt1, field.left(5) == QLatin1String("Note_"));
                              });
     acTextbausteine->setEnabled(gTextbausteine != nullptr);
+    action(bausteine, "acTextbausteinsammlung", QStringLiteral("Textbausteinsammlung bearbeiten..."), {}, [] {
+        gTextbausteine->ShowTBTable(nullptr);
+    })->setEnabled(gTextbausteine != nullptr);
+    action(bausteine, "acTextbausteinliste", QStringLiteral("Textbausteinliste drucken..."), {}, [] {
+        // The whole list, whatever field the cursor is in.
+        gTextbausteine->ABereich.clear();
+        gTextbausteine->PrintTBListe();
+    })->setEnabled(gTextbausteine != nullptr);
 }
 
 void TfrmWPDBText::buildTopPanel()
@@ -581,6 +647,7 @@ void TfrmWPDBText::done(int r)
     // The text-module picker works on this editor: it goes with the window.
     if (frmTBSelectZeugnis && frmTBSelectZeugnis->AWPT == wpt1)
         frmTBSelectZeugnis->close();
+    CloseFieldPalettes();
     if (!AskSaveChanges())
         return;
     emptyEditor();
@@ -819,6 +886,7 @@ void TfrmWPDBText::UpdateView()
     wpt1->setTypographicQuotes(WPTAnsichtOptionen.KorrektAnfuehrungszeichen);
     wpt1->setFormProtection(form);
     mnuEinfuegen->setEnabled(!form);
+    acKopfFusszeile->setEnabled(!form);
     acAllesMarkieren->setEnabled(!form);
     acEinfuegen->setEnabled(!form);
     wpPanels[1]->setText(form ? QStringLiteral("FM") : QStringLiteral("TX"));
@@ -1141,6 +1209,156 @@ void TfrmWPDBText::Print()
 {
     WPPrint(*this);
     wpt1->refreshPages();
+}
+
+// ------------------------------------------------------------------ fields and modules
+
+void TfrmWPDBText::CloseFieldPalettes()
+{
+    PalettenSchliessen({FDatenfeld, FFormularfeld, FAnkreuzfeld});
+}
+
+void TfrmWPDBText::ShowDataFieldPalette()
+{
+    PaletteZeigen(FDatenfeld, this, wpt1, {FDatenfeld, FFormularfeld, FAnkreuzfeld})->zeigen();
+}
+
+void TfrmWPDBText::ShowFormFieldPalette()
+{
+    CloseFieldPalettes();
+    WPTAnsichtOptionen.ShowFields = true;
+    UpdateView();
+    // The form fields the text has already are offered first.
+    QStringList names;
+    for (const QString &name : wp::fieldNames(wpt1->wpDocument()))
+        for (const char *prefix : {"Text_", "Note_", "Fach_", "Kurs_"})
+            if (name.startsWith(QLatin1String(prefix)))
+                names.append(name);
+    TfrmWPFormularfeld *palette = PaletteZeigen(FFormularfeld, this, wpt1, {FDatenfeld, FFormularfeld, FAnkreuzfeld});
+    palette->SetNamen(names);
+    palette->zeigen();
+}
+
+void TfrmWPDBText::ShowCheckBoxPalette()
+{
+    wpt1->viewport()->update();
+    PaletteZeigen(FAnkreuzfeld, this, wpt1, {FDatenfeld, FFormularfeld, FAnkreuzfeld})->zeigen();
+}
+
+void TfrmWPDBText::InsertTextBlockField()
+{
+    QTextCursor c = wpt1->textCursor();
+    wp::insertTextObject(c, wp::TextObject{QStringLiteral("TEXTBLOCKAUSWAHLFELD"), QString(), QString()});
+    wpt1->setTextCursor(c);
+    wpt1->setModified(true);
+    wpt1->refreshPages();
+}
+
+void TfrmWPDBText::InsertChoiceText()
+{
+    CloseFieldPalettes();
+    if (InsertAuswahltext(*wpt1)) {
+        wpt1->setModified(true);
+        wpt1->refreshPages();
+    }
+}
+
+void TfrmWPDBText::insertModuleText(const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    const bool ok = wp::isRichText(text.toUtf8()) ? wpt1->insertFormatted(text.toUtf8()) : wpt1->insertText(text);
+    if (ok) {
+        wpt1->setModified(true);
+        wpt1->refreshPages();
+        UpdateStatus();
+    }
+}
+
+void TfrmWPDBText::InsertTextModule()
+{
+    if (!gTextbausteine)
+        return;
+    insertModuleText(gTextbausteine->GetTB().Text);
+    wpt1->setFocus();
+}
+
+bool TfrmWPDBText::SaveSelectionAsTextModule(bool formatted)
+{
+    if (!gTextbausteine || !gProg || !gProg->CheckPWAdmin())
+        return false;
+    const QTextCursor c = wpt1->textCursor();
+    if (!c.hasSelection()) {
+        ShowMessageDialog(this, QStringLiteral("Als Textbaustein speichern"),
+                          QStringLiteral("Bitte zunächst den gewünschten Text mit der Maus markieren"), QStringLiteral("I"));
+        return false;
+    }
+    const QString text = TBTextAusMarkierung(wpt1->wpDocument(), c, formatted);
+    return gTextbausteine->DLGTBNewFromText(QString(), text, QString(), 0, false, this);
+}
+
+QMenu *TfrmWPDBText::textMenu()
+{
+    if (!pmText) {
+        pmText = new QMenu(this);
+        pmText->setObjectName(QStringLiteral("pmText"));
+    }
+    pmText->clear();
+    auto entry = [this](QMenu *m, const char *name, const QString &text, std::function<void()> run) {
+        QAction *a = m->addAction(text);
+        a->setObjectName(QLatin1String(name));
+        connect(a, &QAction::triggered, this, [this, run = std::move(run)] {
+            run();
+            wpt1->viewport()->update();
+            UpdateStatus();
+        });
+        return a;
+    };
+    const bool selection = wpt1->textCursor().hasSelection();
+    entry(pmText, "pmRueckgaengig", QStringLiteral("Rückgängig"), [this] { wpt1->undo(); })
+        ->setEnabled(wpt1->document()->isUndoAvailable());
+    entry(pmText, "pmAusschneiden", QStringLiteral("Ausschneiden"), [this] { wpt1->cut(); })->setEnabled(selection);
+    entry(pmText, "pmKopieren", QStringLiteral("Kopieren"), [this] { wpt1->copy(); })->setEnabled(selection);
+    entry(pmText, "pmEinfuegen", QStringLiteral("Einfügen"), [this] { wpt1->paste(); })->setEnabled(wpt1->canPaste());
+    entry(pmText, "pmAllesMarkieren", QStringLiteral("Alles Markieren"), [this] { wpt1->selectAll(); })
+        ->setVisible(acAllesMarkieren->isEnabled());
+    pmText->addSeparator();
+    entry(pmText, "pmSymbol", QStringLiteral("Symbol / Sonderzeichen einfügen..."),
+          [this] { wp::symbolDialog(this, *wpt1); });
+    entry(pmText, "pmTabelleneigenschaften", QStringLiteral("Tabelleneigenschaften..."), [this] {
+        if (ShowTabelleneigenschaften(this, *wpt1))
+            wpt1->setModified(true);
+    })->setVisible(wpt1->textCursor().currentTable() != nullptr);
+    pmText->addSeparator();
+    QMenu *store = pmText->addMenu(QStringLiteral("Markierten Text als Textbaustein speichern"));
+    store->setObjectName(QStringLiteral("pmTextbaustein"));
+    store->setEnabled(gTextbausteine != nullptr);
+    entry(store, "pmNurText", QStringLiteral("Nur Text..."), [this] { SaveSelectionAsTextModule(false); });
+    entry(store, "pmFormatiert", QStringLiteral("Formatierter Textblock..."), [this] { SaveSelectionAsTextModule(true); });
+    return pmText;
+}
+
+void TfrmWPDBText::objectClicked(const wp::ObjectRef &ref, Qt::MouseButton button)
+{
+    UpdateStatus();
+    if (button == Qt::RightButton || ref.object.name != QLatin1String("TEXTBLOCKAUSWAHLFELD") || !gTextbausteine)
+        return;
+    const QString text = gTextbausteine->GetTBTextFromTable(false);
+    if (text.isEmpty())
+        return;
+    // The chosen text takes the field's place.
+    QTextCursor c(ref.text);
+    c.setPosition(ref.position);
+    c.setPosition(ref.position + 1, QTextCursor::KeepAnchor);
+    wpt1->setTextCursor(c);
+    insertModuleText(text);
+}
+
+void TfrmWPDBText::FindReplace(bool replace)
+{
+    if (wp::findReplaceDialog(this, *wpt1, replace))
+        UpdateStatus();
+    wpt1->setFocus();
 }
 
 void TfrmWPDBText::InsertTextField(const QString &name)

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QList>
+#include <QPointer>
 #include <functional>
 
 class QAction;
@@ -17,7 +18,10 @@ class QTabBar;
 class QToolButton;
 class QWidget;
 class TZLDokumente;
-namespace wp { class Editor; class Document; }
+class TfrmWPDatenfeld;
+class TfrmWPFormularfeld;
+class TfrmWPAnkreuzfeld;
+namespace wp { class Editor; class Document; struct ObjectRef; }
 
 // The pupils the window steps through: the main window's pupil list, whose
 // cursor follows the pupil shown.
@@ -93,8 +97,27 @@ public:
     bool ExportPDF();               // "Als PDF speichern..."
     void Print();                   // "&Drucken..."
     void InsertTextField(const QString &name);
+    // "&Suchen..." and "Ersetzen...": the find dialog, with replacing when asked for.
+    void FindReplace(bool replace);
     // The word before the cursor replaced by what it stands for ("#").
     bool ExpandWord();
+    // The field palettes beside the window: "Datenfeld...", "Formularfeld...",
+    // "Ankreuzfelder..."; CloseFieldPalettes closes those that are open.
+    void ShowDataFieldPalette();
+    void ShowFormFieldPalette();
+    void ShowCheckBoxPalette();
+    void CloseFieldPalettes();
+    // "Textblock-Auswahlfeld": a place that a click fills from the text-module table.
+    void InsertTextBlockField();
+    // "Auswahltext...": a text whose click offers a list of choices.
+    void InsertChoiceText();
+    // "Textbausteine einfügen..." (F12): a module chosen by its code replaces the selection.
+    void InsertTextModule();
+    // "Markierten Text als Textbaustein speichern": "Formatierter Textblock..." or
+    // "Nur Text..."; behind the administrator password. False when nothing was stored.
+    bool SaveSelectionAsTextModule(bool formatted);
+    // The text's context menu, built for the position (tests look into it).
+    QMenu *textMenu();
 
     // The text-module area of a field: "Text_Mathe" -> "MA".
     static QString TextModuleArea(const QString &AFieldName);
@@ -122,7 +145,8 @@ public:
     QMenuBar *menu;
     QAction *acNeu, *acOeffnen, *acSpeichern, *acSpeichernUnter, *acDokOeffnen, *acDokSpeichern, *acBeenden,
         *acDrucken, *acPDF, *acMailText, *acMailAnlage, *acMailPDF, *acEinfuegen, *acAllesMarkieren,
-        *acNormal, *acLayout, *acWerkzeugleiste, *acStatuszeile, *acTextbausteine, *acRechtschreibung;
+        *acNormal, *acLayout, *acWerkzeugleiste, *acStatuszeile, *acTextbausteine, *acRechtschreibung, *acSuchen,
+        *acErsetzen, *acKopfFusszeile, *acNummerierung;
     QMenu *mnuEinfuegen;
 
 protected:
@@ -136,6 +160,8 @@ private:
     void emptyEditor();
     void tabClicked(int index);
     void afterTemplateLoaded();
+    void objectClicked(const wp::ObjectRef &ref, Qt::MouseButton button);
+    void insertModuleText(const QString &text);
 
     TZLDokumente &FDocs;
     TViewMode FView = TViewMode::vmNormal;
@@ -147,6 +173,10 @@ private:
     WPPupilTable FTable;
     QString FOpenDir, FSaveDir;
     bool FTabSync = false;
+    QPointer<TfrmWPDatenfeld> FDatenfeld;
+    QPointer<TfrmWPFormularfeld> FFormularfeld;
+    QPointer<TfrmWPAnkreuzfeld> FAnkreuzfeld;
+    QMenu *pmText = nullptr;
 };
 
 // The folder of the document templates, with a trailing delimiter.

@@ -1,7 +1,10 @@
 #include "platform/wp/Dialogs.h"
 
 #include "platform/ui/Presenter.h"
+#include "platform/wp/Bounds.h"
 #include "platform/wp/Editor.h"
+#include "platform/wp/Fields.h"
+#include "platform/wp/Formats.h"
 #include "platform/wp/Tables.h"
 #include "platform/wp/Units.h"
 
@@ -14,12 +17,14 @@
 #include <QFontDialog>
 #include <QFormLayout>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTextBlock>
+#include <QTextList>
 #include <QTextTable>
 #include <QVBoxLayout>
 
@@ -386,6 +391,228 @@ bool insertTableDialog(QWidget *owner, Editor &editor)
     QTextCursor c = editor.textCursor();
     c.insertTable(rows->value(), columns->value(), f);
     editor.setTextCursor(c);
+    return true;
+}
+
+namespace {
+
+struct ListKind {
+    const char *text;
+    QTextListFormat::Style style;
+};
+const ListKind listKinds[] = {
+    {"Keine", QTextListFormat::ListStyleUndefined}, {"\u2022  Punkt", QTextListFormat::ListDisc},
+    {"\u25E6  Kreis", QTextListFormat::ListCircle},  {"\u25AA  Quadrat", QTextListFormat::ListSquare},
+    {"1.  2.  3.", QTextListFormat::ListDecimal},    {"a.  b.  c.", QTextListFormat::ListLowerAlpha},
+    {"A.  B.  C.", QTextListFormat::ListUpperAlpha}, {"i.  ii.  iii.", QTextListFormat::ListLowerRoman},
+    {"I.  II.  III.", QTextListFormat::ListUpperRoman}};
+
+// The blocks from the selection's first to its last paragraph.
+QList<QTextBlock> selectedBlocks(const QTextCursor &c)
+{
+    QList<QTextBlock> out;
+    const QTextBlock last = c.document()->findBlock(c.selectionEnd());
+    for (QTextBlock b = c.document()->findBlock(c.selectionStart()); b.isValid(); b = b.next()) {
+        out.append(b);
+        if (b == last)
+            break;
+    }
+    return out;
+}
+
+}  // namespace
+
+bool numberingDialog(QWidget *owner, Editor &editor)
+{
+    QTextCursor cursor = editor.textCursor();
+    QTextList *current = cursor.currentList();
+    FormDialog d(owner, QStringLiteral("dlgNummerierung"), QStringLiteral("Nummerierung und Aufzählung"));
+    auto *kinds = d.add(QStringLiteral("Art"), QStringLiteral("lbArt"), new QListWidget(&d));
+    int selected = 0;
+    for (int i = 0; i < int(std::size(listKinds)); ++i) {
+        kinds->addItem(QString::fromUtf8(listKinds[i].text));
+        if (current && current->format().style() == listKinds[i].style)
+            selected = i;
+    }
+    kinds->setCurrentRow(selected);
+    auto *level = d.add(QStringLiteral("Ebene"), QStringLiteral("eEbene"), new QSpinBox(&d));
+    level->setRange(1, bounds::MaxListIndent);
+    level->setValue(current ? qBound(1, current->format().indent(), bounds::MaxListIndent) : 1);
+    if (!d.run() || !editor.canEditHere() || kinds->currentRow() < 0)
+        return false;
+    const QTextListFormat::Style style = listKinds[kinds->currentRow()].style;
+    const QList<QTextBlock> blocks = selectedBlocks(cursor);
+    cursor.beginEditBlock();
+    if (style == QTextListFormat::ListStyleUndefined) {
+        for (const QTextBlock &b : blocks) {
+            if (QTextList *list = b.textList()) {
+                list->remove(b);
+                QTextCursor at(b);
+                QTextBlockFormat f = b.blockFormat();
+                f.setIndent(0);
+                at.setBlockFormat(f);
+            }
+        }
+    } else {
+        QTextListFormat f;
+        f.setStyle(style);
+        f.setIndent(level->value());
+        // Paragraphs of one list change that list (its other items too); others become a new list.
+        QTextList *common = blocks.first().textList();
+        for (const QTextBlock &b : blocks)
+            if (b.textList() != common)
+                common = nullptr;
+        if (common)
+            common->setFormat(f);
+        else
+            cursor.createList(f);
+    }
+    cursor.endEditBlock();
+    return true;
+}
+
+namespace {
+
+const struct {
+    Part part;
+    const char *text;
+} headerParts[] = {{Part::FirstHeader, "Kopfzeile erste Seite"},
+                   {Part::Header, "Kopfzeile"},
+                   {Part::FirstFooter, "Fußzeile erste Seite"},
+                   {Part::Footer, "Fußzeile"}};
+
+std::unique_ptr<Document> wholeCopy(const Document &owner, QTextDocument *text)
+{
+    QTextCursor all(text);
+    all.select(QTextCursor::Document);
+    return copySelection(owner, all);
+}
+
+}  // namespace
+
+bool headerFooterDialog(QWidget *owner, Editor &editor)
+{
+    Document &doc = editor.wpDocument();
+    PageSetup page = doc.pageSetup();
+    constexpr int count = int(std::size(headerParts));
+    // Working copies; nothing reaches the document before OK.
+    std::unique_ptr<Document> copies[count];
+    for (int i = 0; i < count; ++i)
+        if (QTextDocument *text = doc.part(headerParts[i].part))
+            copies[i] = wholeCopy(doc, text);
+
+    FormDialog d(owner, QStringLiteral("dlgKopfFusszeile"), QStringLiteral("Kopfzeile/Fußzeile"));
+    auto *row = new QHBoxLayout;
+    d.form->addRow(row);
+    auto *list = new QListWidget(&d);
+    list->setObjectName(QStringLiteral("lbBereiche"));
+    list->setFixedWidth(180);
+    row->addWidget(list);
+    for (int i = 0; i < count; ++i) {
+        auto *item = new QListWidgetItem(QString::fromUtf8(headerParts[i].text), list);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(copies[i] ? Qt::Checked : Qt::Unchecked);
+    }
+    auto *right = new QVBoxLayout;
+    row->addLayout(right, 1);
+    auto *sub = new Editor(&d);
+    sub->setObjectName(QStringLiteral("wptBereich"));
+    sub->setMinimumSize(520, 170);
+    sub->setZoomMode(Editor::ZoomMode::PageWidth);
+    right->addWidget(sub, 1);
+    auto *tools = new QHBoxLayout;
+    right->addLayout(tools);
+    auto tool = [&d, tools](const char *name, const QString &text) {
+        auto *b = new QPushButton(text, &d);
+        b->setObjectName(QLatin1String(name));
+        tools->addWidget(b);
+        return b;
+    };
+    QPushButton *pageNo = tool("btSeitennummer", QStringLiteral("Seitennummer"));
+    QPushButton *pages = tool("btSeitenzahl", QStringLiteral("Seitenzahl"));
+    tools->addStretch(1);
+    auto *header = d.cm(QStringLiteral("Kopfzeile vom Rand"), QStringLiteral("eKopfzeile"), units::twipsToCm(page.headerDistance));
+    auto *footer = d.cm(QStringLiteral("Fußzeile vom Rand"), QStringLiteral("eFusszeile"), units::twipsToCm(page.footerDistance));
+    header->setMinimum(0);
+    footer->setMinimum(0);
+
+    // The part is shown on a strip of the page's width with its text margins.
+    PageSetup strip = page;
+    strip.landscape = false;
+    const QSize paper = paperTwips(page);
+    strip.paperWidth = paper.width();
+    strip.paperHeight = 2835;
+    strip.marginTop = strip.marginBottom = 283;
+    strip.headerDistance = strip.footerDistance = 0;
+
+    bool changed = false;
+    int shown = -1;
+    auto keepShown = [&] {
+        if (shown >= 0 && copies[shown] && sub->isModified()) {
+            copies[shown] = wholeCopy(sub->wpDocument(), sub->document());
+            changed = true;
+        }
+    };
+    auto show = [&](int i) {
+        keepShown();
+        shown = i;
+        if (i >= 0 && copies[i])
+            sub->loadData(writeNative(*copies[i]), Format::Native);
+        else
+            sub->loadData(QByteArray(), Format::Utf8);
+        sub->wpDocument().setPageSetup(strip);
+        sub->refreshPages();
+        sub->setModified(false);
+        const bool on = i >= 0 && copies[i];
+        sub->setReadOnly(!on);
+        pageNo->setEnabled(on);
+        pages->setEnabled(on);
+    };
+    QObject::connect(list, &QListWidget::currentRowChanged, &d, show);
+    QObject::connect(list, &QListWidget::itemChanged, &d, [&](QListWidgetItem *item) {
+        const int i = list->row(item);
+        const bool on = item->checkState() == Qt::Checked;
+        if (on == bool(copies[i]))
+            return;
+        if (i == shown)
+            shown = -1;  // nothing to keep from the view
+        copies[i] = on ? std::make_unique<Document>() : nullptr;
+        changed = true;
+        list->setCurrentRow(i);
+        show(i);
+    });
+    auto insertField = [&](const QString &name) {
+        QTextCursor c = sub->textCursor();
+        insertTextObject(c, TextObject{name, QString(), QString()});
+        sub->setTextCursor(c);
+        sub->setModified(true);
+        sub->setFocus();
+    };
+    QObject::connect(pageNo, &QPushButton::clicked, &d, [&] { insertField(QStringLiteral("PAGE")); });
+    QObject::connect(pages, &QPushButton::clicked, &d, [&] { insertField(QStringLiteral("NUMPAGES")); });
+    // The header of the other pages is the one a user usually means.
+    list->setCurrentRow(copies[0] && !copies[1] ? 0 : 1);
+    if (!d.run())
+        return false;
+    keepShown();
+    const int headerTwips = units::cmToTwips(header->value());
+    const int footerTwips = units::cmToTwips(footer->value());
+    if (headerTwips != page.headerDistance || footerTwips != page.footerDistance) {
+        page.headerDistance = headerTwips;
+        page.footerDistance = footerTwips;
+        doc.setPageSetup(page);
+        changed = true;
+    }
+    if (!changed)
+        return false;
+    for (int i = 0; i < count; ++i) {
+        if (copies[i])
+            doc.replacePart(headerParts[i].part, *copies[i]);
+        else
+            doc.removePart(headerParts[i].part);
+    }
+    doc.setModified(true);
+    editor.refreshPages();
     return true;
 }
 

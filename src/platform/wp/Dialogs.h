@@ -17,5 +17,9 @@ bool pageSetupDialog(QWidget *owner, Editor &editor);    // "Seite einrichten"
 bool stylesDialog(QWidget *owner, Editor &editor);       // "Formatvorlagen"
 bool symbolDialog(QWidget *owner, Editor &editor);       // "Symbol"
 bool insertTableDialog(QWidget *owner, Editor &editor);  // "Tabelle einfügen"
+bool numberingDialog(QWidget *owner, Editor &editor);    // "Nummerierung und Aufzählung"
+// "Kopfzeile/Fußzeile": creates, edits and removes the headers and footers (the
+// first-page ones and those of the other pages) and sets their distance from the edge.
+bool headerFooterDialog(QWidget *owner, Editor &editor);
 
 }  // namespace wp

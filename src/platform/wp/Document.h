@@ -22,6 +22,7 @@ enum ObjectType {
     BookmarkStartObject,
     BookmarkEndObject,
     TextObjectType,
+    PagePictureObject,  // a picture fixed on the page of its anchor: image properties plus the position
 };
 
 enum Property {
@@ -38,6 +39,10 @@ enum Property {
     RowHeightProperty,      // cell format, on every cell of a row: row height in twips
     RowHeightExactProperty, // cell format: the row height is exact, not a minimum
     CellRotationProperty,   // cell format: text rotated by 90, 180 or 270 degrees
+    PagePictureXProperty,   // page picture: left edge in twips from the paper's left edge
+    PagePictureYProperty,   // page picture: top edge in twips from the paper's top edge
+    PictureBehindProperty,  // page picture: drawn behind the text
+    PictureWrapProperty,    // page picture: text on both sides was asked for
 };
 
 // The body comes first; headers and footers follow in this order (the merge order).

@@ -1,5 +1,6 @@
 #include "platform/wp/Editor.h"
 
+#include "platform/wp/Pictures.h"
 #include "platform/wp/Spelling.h"
 #include "platform/wp/Units.h"
 
@@ -244,6 +245,7 @@ void Editor::paintEvent(QPaintEvent *event)
                 m_hook(PagePaintInfo{&p, r, i, count, m_dpi, m_dpi, PaintTarget::Screen, &m_doc});
                 p.restore();
             }
+            paintPagePictures(p, m_doc, document(), i, true, r.topLeft(), m_dpi / 1440.0);
             auto drawPart = [&](QTextDocument *text, int top) {
                 p.save();
                 p.translate(r.left() + units::twipsToPixels(setup.marginLeft, m_dpi), top);
@@ -268,6 +270,69 @@ void Editor::paintEvent(QPaintEvent *event)
         m_painter->setPageContext({0, count});
     }
     QTextEdit::paintEvent(event);
+    if (m_doc.pictures().isEmpty())
+        return;
+    QPainter p(viewport());
+    for (int i = 0; i < count; ++i) {
+        const QRect r = pageRect(i);
+        if (r.intersects(event->rect()))
+            paintPagePictures(p, m_doc, document(), i, false, r.topLeft(), m_dpi / 1440.0);
+    }
+}
+
+int Editor::pagePictureUnder(const QPointF &point, int *page, QPointF *twips) const
+{
+    if (m_doc.pictures().isEmpty())
+        return -1;
+    for (int i = 0; i < pageCount(); ++i) {
+        const QRect r = pageRect(i);
+        if (!r.contains(point.toPoint()))
+            continue;
+        const QPointF at = (point - r.topLeft()) * (1440.0 / m_dpi);
+        if (page)
+            *page = i;
+        if (twips)
+            *twips = at;
+        return pagePictureAt(m_doc, document(), i, at);
+    }
+    return -1;
+}
+
+void Editor::selectObject(int position)
+{
+    QTextCursor c(document());
+    c.setPosition(position);
+    c.setPosition(position + 1, QTextCursor::KeepAnchor);
+    setTextCursor(c);
+}
+
+void Editor::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_dragPicture < 0 || !(event->buttons() & Qt::LeftButton)) {
+        QTextEdit::mouseMoveEvent(event);
+        return;
+    }
+    const QPointF moved = (event->position() - m_dragFrom) * (1440.0 / m_dpi);
+    QTextCharFormat f;
+    f.setProperty(PagePictureXProperty, qMax(0.0, m_dragCorner.x() + moved.x()));
+    f.setProperty(PagePictureYProperty, qMax(0.0, m_dragCorner.y() + moved.y()));
+    QTextCursor c(document());
+    c.setPosition(m_dragPicture);
+    c.setPosition(m_dragPicture + 1, QTextCursor::KeepAnchor);
+    c.mergeCharFormat(f);
+    m_doc.setModified(true);
+    viewport()->update();
+    event->accept();
+}
+
+void Editor::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (m_dragPicture >= 0) {
+        m_dragPicture = -1;
+        event->accept();
+        return;
+    }
+    QTextEdit::mouseReleaseEvent(event);
 }
 
 void Editor::resizeEvent(QResizeEvent *event)
@@ -533,8 +598,41 @@ void Editor::keyPressEvent(QKeyEvent *event)
 
 void Editor::mousePressEvent(QMouseEvent *event)
 {
+    // Pictures on the page lie over the text: they are hit first, selected, and
+    // moved by dragging.
+    if (const int picture = pagePictureUnder(event->position()); picture >= 0) {
+        selectObject(picture);
+        if (event->button() == Qt::RightButton) {
+            Q_EMIT pictureMenuRequested(event->globalPosition().toPoint());
+        } else if (event->button() == Qt::LeftButton && !isReadOnly() && canEditHere()) {
+            const QTextCharFormat f = charFormatAt(document(), picture);
+            m_dragPicture = picture;
+            m_dragFrom = event->position();
+            m_dragCorner = QPointF(f.doubleProperty(PagePictureXProperty), f.doubleProperty(PagePictureYProperty));
+        }
+        event->accept();
+        return;
+    }
     const QPointF docPoint = event->position() + QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value());
     const int hit = document()->documentLayout()->hitTest(docPoint, Qt::ExactHit);
+    // A picture in the line is selected by a click; a right click asks for its menu.
+    for (int pos : {hit, hit - 1}) {
+        if (pos < 0 || document()->characterAt(pos) != QChar::ObjectReplacementCharacter ||
+            charFormatAt(document(), pos).objectType() != QTextFormat::ImageObject)
+            continue;
+        QTextCursor probe(document());
+        probe.setPosition(pos);
+        const qreal left = cursorRect(probe).left();
+        probe.setPosition(pos + 1);
+        const qreal right = cursorRect(probe).left();
+        if (event->position().x() < left - 1 || event->position().x() > right + 1)
+            continue;
+        selectObject(pos);
+        if (event->button() == Qt::RightButton)
+            Q_EMIT pictureMenuRequested(event->globalPosition().toPoint());
+        event->accept();
+        return;
+    }
     if (hit >= 0) {
         for (int pos : {hit, hit - 1}) {
             if (pos < 0)

@@ -103,12 +103,16 @@ Q_SIGNALS:
     void choiceChosen(const QString &text);
     void statusChanged();
     void zoomChanged(int percent);
+    // A right click on a picture, which is now selected: the window opens the picture menu.
+    void pictureMenuRequested(const QPoint &globalPosition);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void insertFromMimeData(const QMimeData *source) override;
     bool canInsertFromMimeData(const QMimeData *source) const override;
@@ -123,6 +127,10 @@ private:
     void keepMarkersPaired(QTextCursor &cursor) const;
     void cleanInsertionFormat();
     bool deleteChar(bool backwards);
+    // The page picture under a viewport point (its position in the text), or -1;
+    // `page` and `twips` say where on the paper the point lies.
+    int pagePictureUnder(const QPointF &point, int *page = nullptr, QPointF *twips = nullptr) const;
+    void selectObject(int position);
 
     Document m_doc;
     ObjectPainter *m_painter;
@@ -140,6 +148,11 @@ private:
     int m_choiceStart = -1;
     int m_choiceEnd = -1;
     SpellHighlighter *m_spell = nullptr;
+    // A page picture being dragged: its position in the text, where the drag began
+    // (viewport) and the picture's corner then (twips).
+    int m_dragPicture = -1;
+    QPointF m_dragFrom;
+    QPointF m_dragCorner;
 };
 
 }  // namespace wp

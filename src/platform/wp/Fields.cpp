@@ -1,5 +1,6 @@
 #include "platform/wp/Fields.h"
 
+#include "platform/wp/FindReplace.h"
 #include "platform/wp/Formats.h"
 
 #include <QHash>
@@ -694,29 +695,9 @@ QStringList splitChoices(const QString &choices)
 
 int replaceAll(Document &doc, const QString &find, const QString &replacement, Qt::CaseSensitivity cs)
 {
-    if (find.isEmpty())
-        return 0;
-    QTextDocument *text = doc.body();
-    QTextDocument::FindFlags flags;
-    if (cs == Qt::CaseSensitive)
-        flags |= QTextDocument::FindCaseSensitively;
-    int count = 0;
-    QTextCursor at(text);
-    for (;;) {
-        QTextCursor found = text->find(find, at, flags);
-        if (found.isNull())
-            break;
-        found.beginEditBlock();
-        QTextCursor first(text);
-        first.setPosition(found.selectionStart());
-        first.setPosition(found.selectionStart() + 1, QTextCursor::KeepAnchor);
-        const QTextCharFormat keep = first.charFormat();
-        found.insertText(replacement, keep);
-        found.endEditBlock();
-        at = found; // continues after the inserted text
-        ++count;
-    }
-    return count;
+    FindOptions options;
+    options.caseSensitive = cs == Qt::CaseSensitive;
+    return replaceIn(doc.body(), find, replacement, options);
 }
 
 } // namespace wp

@@ -298,6 +298,10 @@ private:
         if (QTextList *list = b.textList()) {
             attr("list", int(list->format().style()));
             attr("list-indent", list->format().indent());
+            // Items of one list are read back as one list; a list that starts right
+            // after another of the same kind says so, or its numbering would go on.
+            if (list->itemNumber(b) == 0)
+                attr("list-start", 1);
         }
         // A block that starts a cell or follows a table has the frame's marker as its
         // separator; that format belongs to the table, not to the paragraph.
@@ -358,7 +362,8 @@ private:
             attr("source", f.stringProperty(ObjectSourceProperty));
             attr("parameter", f.stringProperty(ObjectParameterProperty));
             break;
-        case QTextFormat::ImageObject: {
+        case QTextFormat::ImageObject:
+        case PagePictureObject: {
             const QTextImageFormat img = f.toImageFormat();
             x.writeEmptyElement(QStringLiteral("image"));
             attr("src", img.name());
@@ -366,6 +371,14 @@ private:
                 attrD("w", img.width());
             if (img.hasProperty(QTextFormat::ImageHeight))
                 attrD("h", img.height());
+            if (ot == PagePictureObject) {
+                attrD("page-x", f.doubleProperty(PagePictureXProperty));
+                attrD("page-y", f.doubleProperty(PagePictureYProperty));
+                if (f.boolProperty(PictureBehindProperty))
+                    attr("behind", 1);
+                if (f.boolProperty(PictureWrapProperty))
+                    attr("wrap", 1);
+            }
             break;
         }
         default:
@@ -375,7 +388,8 @@ private:
         for (int p : {int(QTextFormat::ObjectType), int(MarkerNameProperty), int(MarkerIdProperty),
                       int(FieldKindProperty), int(ObjectNameProperty), int(ObjectSourceProperty),
                       int(ObjectParameterProperty), int(QTextFormat::ImageName), int(QTextFormat::ImageWidth),
-                      int(QTextFormat::ImageHeight)})
+                      int(QTextFormat::ImageHeight), int(PagePictureXProperty), int(PagePictureYProperty),
+                      int(PictureBehindProperty), int(PictureWrapProperty)})
             textPart.clearProperty(p);
         charAttrs(textPart);
     }
@@ -612,11 +626,16 @@ private:
                     c.insertBlock(bf, QTextCharFormat());
                 fresh = false;
                 if (listStyle < 0 && listStyle >= QTextListFormat::ListUpperRoman) {
-                    QTextListFormat lf;
-                    lf.setStyle(QTextListFormat::Style(listStyle));
-                    lf.setIndent(listIndent);
-                    c.createList(lf);
-                    c.setBlockFormat(bf);
+                    QTextList *previous = c.block().previous().textList();
+                    if (previous && intAttr("list-start", 0) == 0 && previous->format().style() == listStyle &&
+                        previous->format().indent() == listIndent) {
+                        previous->add(c.block());
+                    } else {
+                        QTextListFormat lf;
+                        lf.setStyle(QTextListFormat::Style(listStyle));
+                        lf.setIndent(listIndent);
+                        c.createList(lf);
+                    }
                 }
                 paragraph(c);
             } else if (x.name() == u"table") {
@@ -688,6 +707,16 @@ private:
                 img.setWidth(number(a.value(QLatin1String("w"))));
             if (a.hasAttribute(QLatin1String("h")))
                 img.setHeight(number(a.value(QLatin1String("h"))));
+            if (a.hasAttribute(QLatin1String("page-x"))) {
+                // Fixed on the page; a position off the paper is put back on its corner.
+                img.setObjectType(PagePictureObject);
+                img.setProperty(PagePictureXProperty, qBound(0.0, number(a.value(QLatin1String("page-x"))), 50000.0));
+                img.setProperty(PagePictureYProperty, qBound(0.0, number(a.value(QLatin1String("page-y"))), 50000.0));
+                if (a.value(QLatin1String("behind")) == u"1")
+                    img.setProperty(PictureBehindProperty, true);
+                if (a.value(QLatin1String("wrap")) == u"1")
+                    img.setProperty(PictureWrapProperty, true);
+            }
             f = bounded(img);
         } else
             return;

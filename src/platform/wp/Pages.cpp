@@ -2,6 +2,7 @@
 
 #include "platform/wp/Bounds.h"
 #include "platform/wp/Fonts.h"
+#include "platform/wp/Pictures.h"
 #include "platform/wp/Tables.h"
 #include "platform/wp/Units.h"
 
@@ -528,6 +529,8 @@ void PageRenderer::paintPage(QPainter &painter, int page, const QRect &pageRect,
     painter.scale(pageRect.width() / paperUnits.width(), pageRect.height() / paperUnits.height());
     painter.setClipRect(QRectF(QPointF(0, 0), paperUnits), Qt::IntersectClip);
     const qreal contentWidth = units(paper.width() - setup.marginLeft - setup.marginRight);
+    const double perTwip = layoutDpi() / 1440.0;
+    paintPagePictures(painter, m_doc, body, page, true, QPointF(0, 0), perTwip);
 
     QTextDocument *source = headerFor(m_doc, page);
     if (QTextDocument *header = source ? m_copy->part(m_doc.partOf(source)) : nullptr) {
@@ -553,6 +556,7 @@ void PageRenderer::paintPage(QPainter &painter, int page, const QRect &pageRect,
         drawPart(painter, footer, QRectF(0, 0, contentWidth, height));
         painter.restore();
     }
+    paintPagePictures(painter, m_doc, body, page, false, QPointF(0, 0), perTwip);
     painter.restore();
     if (m_overlay) {
         painter.save();

@@ -12,6 +12,7 @@
 #include <QTextCursor>
 #include <QTextFrame>
 #include <QTextImageFormat>
+#include <QTextList>
 #include <QTextTable>
 
 Q_GUI_EXPORT int qt_defaultDpiY();
@@ -237,6 +238,50 @@ private:
         return out;
     }
 
+    // A list item as paragraph numbering: the label for readers without numbering,
+    // the numbering for the others; the indent is the list's.
+    QByteArray listItem(const QTextBlock &b, QTextList *list)
+    {
+        const QTextListFormat lf = list->format();
+        const int indent = twips(b.document()->indentWidth() * lf.indent());
+        QByteArray label, kind, after;
+        switch (lf.style()) {
+        case QTextListFormat::ListCircle:
+            label = "o";
+            kind = "\\pnlvlblt{\\pntxtb o}";
+            break;
+        case QTextListFormat::ListSquare:
+            label = "\\u9642?";
+            kind = "\\pnlvlblt{\\pntxtb \\u9642?}";
+            break;
+        case QTextListFormat::ListDecimal:
+            kind = "\\pnlvlbody\\pndec";
+            break;
+        case QTextListFormat::ListLowerAlpha:
+            kind = "\\pnlvlbody\\pnlcltr";
+            break;
+        case QTextListFormat::ListUpperAlpha:
+            kind = "\\pnlvlbody\\pnucltr";
+            break;
+        case QTextListFormat::ListLowerRoman:
+            kind = "\\pnlvlbody\\pnlcrm";
+            break;
+        case QTextListFormat::ListUpperRoman:
+            kind = "\\pnlvlbody\\pnucrm";
+            break;
+        default:
+            label = "\\u8226?";
+            kind = "\\pnlvlblt{\\pntxtb \\u8226?}";
+            break;
+        }
+        if (label.isEmpty()) {
+            label = text(list->itemText(b));
+            kind += "\\pnstart1{\\pntxta .}";
+        }
+        return "\\li" + QByteArray::number(indent + twips(b.blockFormat().leftMargin())) + "\\fi-360{\\pntext " +
+               label + "\\tab}{\\*\\pn" + kind + "}";
+    }
+
     // Paragraphs are separated by \par; a table ends the paragraph before it.
     QByteArray flow(QTextFrame::iterator it, QTextFrame::iterator end, bool inTable = false)
     {
@@ -258,7 +303,12 @@ private:
                 out += "\\par\n";
             first = false;
             afterTable = false;
-            out += "\\pard\\plain" + QByteArray(inTable ? "\\intbl" : "") + paraProps(b.blockFormat()) + ' ';
+            QTextBlockFormat bf = b.blockFormat();
+            if (b.textList())
+                bf.setLeftMargin(0);  // written with the list's indent
+            out += "\\pard\\plain" + QByteArray(inTable ? "\\intbl" : "") + paraProps(bf) + ' ';
+            if (QTextList *list = b.textList())
+                out += listItem(b, list);
             out += runs(b);
         }
         return out;
@@ -303,6 +353,7 @@ private:
                            quoted(f.stringProperty(ObjectParameterProperty)) + "}{\\fldrslt }}";
                     break;
                 case QTextFormat::ImageObject:
+                case PagePictureObject:  // goes into the line: RTF keeps no page position here
                     out += picture(f.toImageFormat());
                     break;
                 default:
@@ -411,7 +462,9 @@ enum class Dest {
     Picture,
     BkmkStart,
     BkmkEnd,
-    DocVar
+    DocVar,
+    Numbering,     // \\pn: the paragraph's numbering
+    NumberingText  // \\pntxtb/\\pntxta inside it
 };
 
 struct State {
@@ -426,6 +479,9 @@ struct State {
     QList<QTextOption::Tab> tabs;
     QTextOption::TabType tabType = QTextOption::LeftTab;
     bool inTable = false;
+    // Paragraph numbering (\\pn): a list style, 0 for none.
+    int listStyle = 0;
+    bool listBullet = false;
 };
 
 // A table being read into one part.
@@ -520,6 +576,16 @@ private:
                 doc.setStyle(style);
             pendingText.clear();
             pendingNumber = -1;
+        }
+        if (closing.dest == Dest::NumberingText && !stack.isEmpty() && stack.last().listBullet) {
+            const QString bullet = pendingText.trimmed();
+            stack.last().listStyle = bullet == u"o"                       ? QTextListFormat::ListCircle
+                                     : bullet == QString(QChar(0x25AA)) ? QTextListFormat::ListSquare
+                                                                         : QTextListFormat::ListDisc;
+            pendingText.clear();
+        }
+        if (closing.dest == Dest::Numbering && !stack.isEmpty()) {
+            stack.last().listStyle = closing.listStyle;
         }
         if (closing.dest == Dest::Picture && (stack.isEmpty() || stack.last().dest != Dest::Picture))
             insertPicture(closing);
@@ -650,6 +716,28 @@ private:
             pendingText.clear();
             return;
         }
+        if (w == "pn") {
+            s.dest = Dest::Numbering;
+            s.listStyle = QTextListFormat::ListDecimal;
+            return;
+        }
+        if (s.dest == Dest::Numbering) {
+            static const QMap<QByteArray, int> kinds = {
+                {"pndec", QTextListFormat::ListDecimal},     {"pnlcltr", QTextListFormat::ListLowerAlpha},
+                {"pnucltr", QTextListFormat::ListUpperAlpha}, {"pnlcrm", QTextListFormat::ListLowerRoman},
+                {"pnucrm", QTextListFormat::ListUpperRoman}};
+            if (w == "pnlvlblt") {
+                s.listStyle = QTextListFormat::ListDisc;
+                s.listBullet = true;
+            } else if (kinds.contains(w)) {
+                s.listStyle = kinds.value(w);
+                s.listBullet = false;
+            } else if (w == "pntxtb" || w == "pntxta") {
+                s.dest = w == "pntxtb" ? Dest::NumberingText : Dest::Skip;
+                pendingText.clear();
+            }
+            return;
+        }
         if (w == "docvar") {
             s.dest = Dest::DocVar;
             docVarParts.clear();
@@ -665,7 +753,7 @@ private:
             s.dest = Dest::Text;
             return;
         }
-        if (w == "info" || w == "headerl" || w == "footerl" || w == "object" || w == "nonshppict" ||
+        if (w == "info" || w == "pntext" || w == "headerl" || w == "footerl" || w == "object" || w == "nonshppict" ||
             w == "xmlnstbl" || w == "listtable" || w == "listoverridetable" || w == "rsidtbl" ||
             w == "generator" || w == "themedata" || w == "colorschememapping" || w == "latentstyles" ||
             w == "datastore" || w == "pgdsctbl") {
@@ -833,6 +921,7 @@ private:
         // Paragraphs
         if (w == "pard") {
             para() = QTextBlockFormat();
+            st().listStyle = 0;
             st().tabs.clear();
             st().tabType = QTextOption::LeftTab;
             st().inTable = false;
@@ -1014,6 +1103,7 @@ private:
         skipChars = 0;
         switch (s.dest) {
         case Dest::Skip:
+        case Dest::Numbering:
             return;
         case Dest::ColorTable:
             if (ch == QLatin1Char(';')) {
@@ -1026,6 +1116,7 @@ private:
         case Dest::StyleSheet:
         case Dest::BkmkStart:
         case Dest::BkmkEnd:
+        case Dest::NumberingText:
             pendingText += ch;
             return;
         case Dest::DocVar:
@@ -1115,7 +1206,40 @@ private:
             para().setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
             pageBreakNext = false;
         }
-        cur().setBlockFormat(para());
+        QTextList *list = cur().block().textList();
+        if (!list) {
+            cur().setBlockFormat(para());
+            if (st().listStyle != 0)
+                makeListItem();
+            return;
+        }
+        // Setting a block format takes the block out of its list; the list keeps its indent.
+        QTextBlockFormat bf = para();
+        bf.setObjectIndex(list->objectIndex());
+        bf.setLeftMargin(0);
+        bf.setTextIndent(0);
+        cur().setBlockFormat(bf);
+    }
+
+    // Numbered paragraphs that follow each other with the same numbering are one list.
+    void makeListItem()
+    {
+        const int style = st().listStyle;
+        QTextBlockFormat bf = para();
+        const qreal unit = cur().document()->indentWidth();
+        const int indent = qBound(1, int(std::lround(bf.leftMargin() / unit)), bounds::MaxListIndent);
+        bf.setLeftMargin(0);
+        bf.setTextIndent(0);
+        cur().setBlockFormat(bf);
+        QTextList *previous = cur().block().previous().textList();
+        if (previous && previous->format().style() == style && previous->format().indent() == indent) {
+            previous->add(cur().block());
+            return;
+        }
+        QTextListFormat lf;
+        lf.setStyle(QTextListFormat::Style(style));
+        lf.setIndent(indent);
+        cur().createList(lf);
     }
 
     void insertText(const QString &text, const QTextCharFormat &f)

@@ -22,6 +22,9 @@
 #include "records/PupilsDB.h"
 #include "records/ZLSchueler.h"
 #include "records/ZLWPT.h"
+#include "reportcards/ZLTextbau.h"
+#include "reportcards/fVorlagenAuswahl.h"
+#include "reportcards/fZLWPFormularEdit.h"
 #include "support/PdfText.h"
 #include "support/TestApp.h"
 
@@ -29,6 +32,14 @@
 #include <QFile>
 #include <QPrinter>
 #include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QTextList>
+#include <QMenu>
+#include <QToolButton>
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QTest>
@@ -369,6 +380,119 @@ private Q_SLOTS:
         QVERIFY(!w.mnuEinfuegen->isEnabled());
     }
 
+    // Find and replace, numbering and the header/footer manager from the window's menus.
+    void editingCommands()
+    {
+        PupilsDB s;
+        const Klasse k = klasse(s);
+        TfrmWPDBText w(*gDokumente);
+        w.prepare(k.ids[2], -1, QStringLiteral("Neu"), true);
+        QTest::keyClicks(w.wpt1, QStringLiteral("Apfel"));
+        QTest::keyClick(w.wpt1, Qt::Key_Return);
+        QTest::keyClicks(w.wpt1, QStringLiteral("Apfelbaum"));
+        w.wpt1->setModified(false);
+        presenter().answerDialog([](QDialog *d) {
+            d->findChild<QLineEdit *>(QStringLiteral("eSuchen"))->setText(QStringLiteral("Apfel"));
+            d->findChild<QLineEdit *>(QStringLiteral("eErsetzen"))->setText(QStringLiteral("Birne"));
+            d->findChild<QPushButton *>(QStringLiteral("btAlleErsetzen"))->click();
+            return int(QDialog::Rejected);
+        });
+        w.acErsetzen->trigger();
+        QCOMPARE(body(w), QStringLiteral("Birne\nBirnebaum"));
+        QVERIFY(w.wpt1->isModified());
+
+        QTextCursor c(w.wpt1->document());
+        c.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        w.wpt1->setTextCursor(c);
+        presenter().answerDialog([](QDialog *d) {
+            d->findChild<QListWidget *>(QStringLiteral("lbArt"))->setCurrentRow(4);
+            return int(QDialog::Accepted);
+        });
+        w.acNummerierung->trigger();
+        const QTextBlock second = w.wpt1->document()->begin().next();
+        QVERIFY(second.textList());
+        QCOMPARE(second.textList()->itemText(second), QStringLiteral("2."));
+
+        presenter().answerDialog([](QDialog *d) {
+            auto *list = d->findChild<QListWidget *>(QStringLiteral("lbBereiche"));
+            list->item(1)->setCheckState(Qt::Checked);
+            d->findChild<wp::Editor *>(QStringLiteral("wptBereich"))->insertText(QStringLiteral("Obstliste"));
+            return int(QDialog::Accepted);
+        });
+        w.acKopfFusszeile->trigger();
+        QVERIFY(w.wpt1->wpDocument().part(wp::Part::Header));
+        QCOMPARE(w.wpt1->wpDocument().part(wp::Part::Header)->toPlainText(), QStringLiteral("Obstliste"));
+        if (qEnvironmentVariableIsSet("KV_KEEP_PNG"))
+            w.grab().save(qEnvironmentVariable("KV_KEEP_PNG") + QStringLiteral("/frmWPDBText.png"));
+
+        // In form mode only edit fields change: the manager is off, replacing finds nothing to change.
+        w.SetView(TViewMode::vmFormular);
+        QVERIFY(!w.acKopfFusszeile->isEnabled());
+        QVERIFY(w.acErsetzen->isEnabled());
+        QCOMPARE(presenter().pendingAnswers(), 0);
+        w.wpt1->setModified(false);
+    }
+
+    // The field palettes open one at a time beside the window; a text-block field and
+    // the context menu; a selection goes into the text-module store.
+    void palettesAndModules()
+    {
+        PupilsDB s;
+        const Klasse k = klasse(s);
+        TfrmWPDBText w(*gDokumente);
+        w.prepare(k.ids[2], -1, QStringLiteral("Neu"), true);
+        auto trigger = [&w](const char *name) {
+            QAction *a = w.findChild<QAction *>(QLatin1String(name));
+            QVERIFY2(a, name);
+            a->trigger();
+        };
+        auto shown = [&w](const char *name) {
+            auto *p = w.findChild<QDialog *>(QLatin1String(name));
+            return p && p->isVisible();
+        };
+        trigger("acDatenfeld");
+        QVERIFY(shown("frmWPDatenfeld"));
+        trigger("acFormularfeld");
+        QVERIFY(!shown("frmWPDatenfeld"));
+        QVERIFY(shown("frmWPFormularfeld"));
+        QVERIFY(w.findChild<QToolButton *>(QStringLiteral("btFelder"))->isChecked());
+        trigger("acAnkreuzfelder");
+        QVERIFY(!shown("frmWPFormularfeld"));
+        QVERIFY(shown("frmWPAnkreuzfeld"));
+
+        trigger("acTextblockAuswahlfeld");
+        const auto objects = wp::textObjects(w.wpt1->wpDocument());
+        QCOMPARE(objects.size(), 1);
+        QCOMPARE(objects.first().object.name, QStringLiteral("TEXTBLOCKAUSWAHLFELD"));
+        QVERIFY(w.wpt1->isModified());
+
+        // The context menu: table properties only in a table, "Alles Markieren" not in form mode.
+        QMenu *menu = w.textMenu();
+        QVERIFY(!menu->findChild<QAction *>(QStringLiteral("pmTabelleneigenschaften"))->isVisible());
+        QVERIFY(menu->findChild<QAction *>(QStringLiteral("pmAllesMarkieren"))->isVisible());
+        w.SetView(TViewMode::vmFormular);
+        QVERIFY(!w.textMenu()->findChild<QAction *>(QStringLiteral("pmAllesMarkieren"))->isVisible());
+        w.SetView(TViewMode::vmNormal);
+
+        // Storing a selection as a module: without a selection the user is told.
+        QVERIFY(gTextbausteine);
+        QVERIFY(!w.SaveSelectionAsTextModule(false));
+        QCOMPARE(presenter().last().content, QStringLiteral("Bitte zunächst den gewünschten Text mit der Maus markieren"));
+        w.wpt1->insertText(QStringLiteral("  fleißig und hilfsbereit  "));
+        w.wpt1->selectAll();
+        presenter().answerDialog([](QDialog *d) {
+            QTest::keyClicks(d->findChild<QLineEdit *>(QStringLiteral("edCode")), QStringLiteral("FH1"));
+            d->findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
+            return d->result();
+        });
+        QVERIFY(w.SaveSelectionAsTextModule(false));
+        QCOMPARE(s.value(QStringLiteral("SELECT Text FROM Textbausteine WHERE KZ='FH1'")).toString(),
+                 QStringLiteral("fleißig und hilfsbereit"));
+        w.wpt1->setModified(false);
+        w.reject();
+        QVERIFY(!shown("frmWPAnkreuzfeld"));
+    }
+
     // "#" replaces the word before it; an unknown word stays as typed.
     void hashExpansion()
     {
@@ -543,6 +667,51 @@ private Q_SLOTS:
     }
 
     // The serial forms: the form filled per pupil from the list, one PDF for all of them.
+    // " Formulare bearbeiten": the chosen form is edited and saved, then shown merged again.
+    void editForms()
+    {
+        PupilsDB s;
+        const Klasse k = klasse(s);
+        QDir().mkpath(TfrmSTextReport::FormFolder());
+        wp::Document form;
+        wp::Builder(form).text(QStringLiteral("Empfehlung für ")).field(QStringLiteral("Vorname@schueler"));
+        const QString file = TfrmSTextReport::FormFolder() + QStringLiteral("Bearbeiten.wdv");
+        QVERIFY(wp::saveFile(form, file));
+        TfrmSTextReport::services().PupilTable = [&k] {
+            WPPupilTable t;
+            t.ids = k.ids;
+            t.row = 1;
+            return t;
+        };
+        const auto reset = qScopeGuard([] { TfrmSTextReport::services().PupilTable = nullptr; });
+        TfrmSTextReport w(s.db());
+        w.prepare(QString(), 0);
+        QCOMPARE(w.cbFormularauswahl->currentIndex(), 0);
+        auto *button = w.findChild<QPushButton *>(QStringLiteral("btFormularEdit"));
+        QVERIFY(button->isEnabled());
+        presenter().answerDialog([&file](QDialog *d) {
+            auto *chooser = qobject_cast<TfrmWPTextFormularsammlung *>(d);
+            if (!chooser || chooser->cbFormularkopf->isVisibleTo(chooser))
+                return int(QDialog::Rejected);
+            chooser->FileName = file;
+            return int(QDialog::Accepted);
+        });
+        presenter().answerDialog([&file](QDialog *d) {
+            auto *editor = qobject_cast<TfrmZLWPFormularEdit *>(d);
+            if (!editor || editor->FileName() != file)
+                return int(QDialog::Rejected);
+            QTextCursor c(editor->editor()->document());
+            editor->editor()->setTextCursor(c);
+            editor->editor()->insertText(QStringLiteral("Geänderte "));
+            editor->SpeichernAls(file);
+            return int(QDialog::Rejected);
+        });
+        button->click();
+        QCOMPARE(presenter().pendingAnswers(), 0);
+        QCOMPARE(w.cbFormularauswahl->currentText(), QStringLiteral("Bearbeiten.wdv"));
+        QCOMPARE(body(w.wpt1), QStringLiteral("Geänderte Empfehlung für Ben"));
+    }
+
     void serialForms_data() { addEngineRows(); }
     void serialForms()
     {

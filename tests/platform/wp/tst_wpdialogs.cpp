@@ -3,6 +3,7 @@
 #include "platform/wp/Dialogs.h"
 #include "platform/wp/Editor.h"
 #include "support/TestApp.h"
+#include "DialogChild.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,25 +18,8 @@
 #include <QTextTable>
 
 using namespace wp;
-
-namespace {
-
-template <typename W>
-W *child(QDialog *d, const char *name)
-{
-    W *w = d->findChild<W *>(QString::fromLatin1(name));
-    if (!w)
-        qWarning("missing %s", name);
-    return w;
-}
-
-void keep(QDialog *d)
-{
-    if (qEnvironmentVariableIsSet("KV_KEEP_PNG"))
-        d->grab().save(qEnvironmentVariable("KV_KEEP_PNG") + QLatin1Char('/') + d->objectName() + QStringLiteral(".png"));
-}
-
-}  // namespace
+using wptest::child;
+using wptest::keep;
 
 class TestWpDialogs : public QObject {
     Q_OBJECT
