@@ -2,6 +2,7 @@
 
 #include "core/ZLDatum.h"
 #include "core/ZLText.h"
+#include "exchange/ZLDatenaustauschDB.h"
 #include "platform/db/Connection.h"
 #include "platform/formats/Codepage.h"
 #include "platform/wp/Document.h"
@@ -143,27 +144,6 @@ QString zahlText(const QString &zeile)
     bool ok = false;
     const int n = zeile.trimmed().toInt(&ok);
     return ok && n != 0 ? QString::number(n) : QStringLiteral("0");
-}
-
-// INSERT (id < 0) or UPDATE of the named columns; the names come from the fixed lists below.
-int schreiben(db::Connection &c, const QString &tabelle, const db::Params &werte, int id)
-{
-    const QStringList namen = werte.keys();
-    if (id >= 0) {
-        QStringList sets;
-        for (const QString &n : namen)
-            sets << n + QStringLiteral(" = :") + n;
-        db::Params p = werte;
-        p.insert(QStringLiteral("kvID"), id);
-        c.exec(QStringLiteral("UPDATE %1 SET %2 WHERE ID = :kvID").arg(tabelle, sets.join(QStringLiteral(", "))), p);
-        return id;
-    }
-    QStringList marken;
-    for (const QString &n : namen)
-        marken << QLatin1Char(':') + n;
-    return int(c.insert(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                            .arg(tabelle, namen.join(QStringLiteral(", ")), marken.join(QStringLiteral(", "))),
-                        werte));
 }
 
 QVariant datumWert(const QDate &d)
@@ -420,7 +400,7 @@ int TKV4Import::SchuelerSpeichern(const TKV4Datei &datei, const TKV4Schueler &s,
         w.insert(QStringLiteral("GUID"), QUuid::createUuid().toString().toUpper());
         neu = true;
     }
-    return schreiben(FSchule, QStringLiteral("Schueler"), w, id);
+    return int(SchulZeileSchreiben(FSchule, QStringLiteral("Schueler"), w, id));
 }
 
 int TKV4Import::ZeugnisSpeichern(const TKV4Datei &datei, const TKV4Schueler &s, int sid)
@@ -476,7 +456,7 @@ int TKV4Import::ZeugnisSpeichern(const TKV4Datei &datei, const TKV4Schueler &s, 
         w.insert(QStringLiteral("GUID"), QUuid::createUuid().toString().toUpper());
         w.insert(QStringLiteral("MDruck"), false);
     }
-    schreiben(FSchule, QStringLiteral("Zeugnisse"), w, zid);
+    SchulZeileSchreiben(FSchule, QStringLiteral("Zeugnisse"), w, zid);
     return zid < 0 ? 1 : 2;
 }
 

@@ -245,6 +245,36 @@ QVariant AustauschWert(const QVariant &value, const QString &typ)
     return d == double(qint64(d)) ? QVariant(qint64(d)) : QVariant(d);
 }
 
+qint64 SchulZeileSchreiben(db::Connection &schule, const QString &tabelle, const db::Params &werte, qint64 id)
+{
+    const QStringList namen = werte.keys();
+    if (id >= 0) {
+        // Files often carry rows the school holds unchanged (earlier half-years'
+        // cards): rewriting them would only churn the indexes and the journal. The
+        // comparison has placeholders of its own: a name bound twice in one
+        // statement is not reliable in every driver.
+        QStringList sets, gleich;
+        db::Params p = werte;
+        for (const QString &n : namen) {
+            sets << n + QStringLiteral("=:") + n;
+            gleich << schule.dialect().sameValue(n, QStringLiteral(":G_") + n);
+            p.insert(QStringLiteral("G_") + n, werte.value(n));
+        }
+        p.insert(QStringLiteral("ZLID"), id);
+        schule.exec(QStringLiteral("UPDATE ") + tabelle + QStringLiteral(" SET ") + sets.join(QLatin1Char(',')) +
+                        QStringLiteral(" WHERE ID=:ZLID AND NOT (") + gleich.join(QStringLiteral(" AND ")) +
+                        QLatin1Char(')'),
+                    p);
+        return id;
+    }
+    QStringList marken;
+    for (const QString &n : namen)
+        marken << QLatin1Char(':') + n;
+    return schule.insert(QStringLiteral("INSERT INTO ") + tabelle + QStringLiteral(" (") + namen.join(QLatin1Char(',')) +
+                             QStringLiteral(") VALUES (") + marken.join(QLatin1Char(',')) + QLatin1Char(')'),
+                         werte);
+}
+
 qint64 AustauschZeileEinfuegen(db::Connection &datei, const TAustauschTabelle &tabelle,
                                const db::Params &werte)
 {

@@ -55,6 +55,12 @@ QDate AustauschDatum(const QVariant &value);
 qint64 AustauschZeileEinfuegen(db::Connection &datei, const TAustauschTabelle &tabelle,
                                const db::Params &werte);
 
+// Writes a row of the school database: an INSERT when id < 0 (returns the new ID),
+// else an UPDATE of the named columns (returns id). A row that already holds every
+// value is left untouched. The names must come from the program's fixed lists.
+// Throws db::Error.
+qint64 SchulZeileSchreiben(db::Connection &schule, const QString &tabelle, const db::Params &werte, qint64 id);
+
 // Values of the named columns of a row, under the same names; a column the row
 // lacks is left out.
 db::Params SpaltenNachNamen(const QSqlRecord &zeile, const QStringList &spalten);

@@ -73,41 +73,6 @@ QList<QSqlRecord> zeilen(db::Connection &c, const QString &sql, const db::Params
     return out;
 }
 
-// INSERT or UPDATE of the named columns (names from fixed lists only).
-void schreiben(db::Connection &c, const QString &tabelle, const db::Params &werte, int id)
-{
-    QStringList namen;
-    for (auto it = werte.cbegin(); it != werte.cend(); ++it)
-        namen << it.key();
-    if (id >= 0) {
-        // A row that already holds every value is left alone: files often carry
-        // earlier half-years' cards unchanged, and rewriting them would only
-        // churn the indexes and the journal. The comparison has placeholders of
-        // its own: a name bound twice in one statement is not reliable in every driver.
-        QStringList sets, gleich;
-        for (const QString &n : namen) {
-            sets << n + QStringLiteral("=:") + n;
-            gleich << c.dialect().sameValue(n, QStringLiteral(":G_") + n);
-        }
-        db::Params p = werte;
-        for (auto it = werte.cbegin(); it != werte.cend(); ++it)
-            p.insert(QStringLiteral("G_") + it.key(), it.value());
-        p.insert(QStringLiteral("ZLID"), id);
-        c.exec(QStringLiteral("UPDATE ") + tabelle + QStringLiteral(" SET ") + sets.join(QLatin1Char(',')) +
-                   QStringLiteral(" WHERE ID=:ZLID AND NOT (") + gleich.join(QStringLiteral(" AND ")) +
-                   QLatin1Char(')'),
-               p);
-    } else {
-        QStringList marken;
-        for (const QString &n : namen)
-            marken << QLatin1Char(':') + n;
-        c.exec(QStringLiteral("INSERT INTO ") + tabelle + QStringLiteral(" (") +
-                   namen.join(QLatin1Char(',')) + QStringLiteral(") VALUES (") +
-                   marken.join(QLatin1Char(',')) + QLatin1Char(')'),
-               werte);
-    }
-}
-
 } // namespace
 
 TDatenaustauschImport::TDatenaustauschImport(db::Connection &schule, db::Connection &datei)
@@ -419,7 +384,7 @@ int TDatenaustauschImport::ImportSchueler(int mode)
         }
         DBDatencheckSchueler(w);
         if (speichern(QStringLiteral("Fehler ") + zeile,
-                      [&] { schreiben(FSchule, QStringLiteral("Schueler"), w, id); })) {
+                      [&] { SchulZeileSchreiben(FSchule, QStringLiteral("Schueler"), w, id); })) {
             ++n;
             log(zeile);
         }
@@ -498,7 +463,7 @@ int TDatenaustauschImport::ImportZeugnisse(int sj, int hj)
                      {QStringLiteral("Formulartyp"), text(r, "Formulartyp")},
                      {QStringLiteral("Zeugnisdaten"), lokal(wert(r, "Zeugnisdaten"), "BLOB")}};
         if (speichern(QStringLiteral("Fehler: ") + zeile,
-                      [&] { schreiben(FSchule, QStringLiteral("Zeugnisse"), w, zid); })) {
+                      [&] { SchulZeileSchreiben(FSchule, QStringLiteral("Zeugnisse"), w, zid); })) {
             ++n;
             log(zeile);
         }
@@ -715,7 +680,7 @@ int TDatenaustauschImport::ImportDokumente()
                            {QStringLiteral("Bearbeiter"), text(r, "Bearbeiter")},
                            {QStringLiteral("Daten"), lokal(wert(r, "Daten"), "BLOB")}};
         if (speichern(QStringLiteral("Fehler ") + zeile,
-                      [&] { schreiben(FSchule, QStringLiteral("Dokumente"), w, did); })) {
+                      [&] { SchulZeileSchreiben(FSchule, QStringLiteral("Dokumente"), w, did); })) {
             ++n;
             log(zeile);
         }
@@ -760,7 +725,7 @@ int TDatenaustauschImport::ImportFehlzeiten()
         for (const char *c : {"FTG_E", "FTG_UE", "FST_E", "FST_UE", "VSP_E", "VSP_UE"})
             w.insert(QLatin1String(c), lokal(wert(r, c), "FLOAT"));
         if (speichern(QStringLiteral("Fehler ") + zeile,
-                      [&] { schreiben(FSchule, QStringLiteral("Fehlzeiten"), w, fid); })) {
+                      [&] { SchulZeileSchreiben(FSchule, QStringLiteral("Fehlzeiten"), w, fid); })) {
             ++n;
         }
     }
@@ -814,7 +779,7 @@ int TDatenaustauschImport::ImportEinstellungenUndFaecher()
         }
         const QString zeile = QStringLiteral("Einstellung: ") + text(r, "Name");
         if (speichern(QStringLiteral("Fehler ") + zeile,
-                      [&] { schreiben(FSchule, QStringLiteral("Einstellungen"), w, -1); })) {
+                      [&] { SchulZeileSchreiben(FSchule, QStringLiteral("Einstellungen"), w, -1); })) {
             ++n;
         }
     }
@@ -850,7 +815,7 @@ int TDatenaustauschImport::ImportEinstellungenUndFaecher()
                     w.insert(QLatin1String(s.name), lokal(r.value(i), s.typ));
             }
             if (speichern(QStringLiteral("Fehler Fach: ") + text(r, "Name"),
-                          [&] { schreiben(FSchule, QStringLiteral("Faecher"), w, -1); })) {
+                          [&] { SchulZeileSchreiben(FSchule, QStringLiteral("Faecher"), w, -1); })) {
                 ++nf;
             }
         }

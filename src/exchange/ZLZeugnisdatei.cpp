@@ -136,27 +136,6 @@ QList<QPair<QString, QString>> schuelerSpalten()
     return out;
 }
 
-// INSERT (id < 0) or UPDATE of named columns; the names come from fixed lists.
-qint64 schreiben(db::Connection &c, const QString &tabelle, const db::Params &werte, qint64 id)
-{
-    QStringList namen = werte.keys();
-    if (id >= 0) {
-        QStringList sets;
-        for (const QString &n : namen)
-            sets << n + QStringLiteral("=:") + n;
-        db::Params p = werte;
-        p.insert(QStringLiteral("kvID"), id);
-        c.exec(QStringLiteral("UPDATE %1 SET %2 WHERE ID=:kvID").arg(tabelle, sets.join(QLatin1Char(','))), p);
-        return id;
-    }
-    QStringList marken;
-    for (const QString &n : namen)
-        marken << QLatin1Char(':') + n;
-    return c.insert(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                        .arg(tabelle, namen.join(QLatin1Char(',')), marken.join(QLatin1Char(','))),
-                    werte);
-}
-
 QString ungueltig()
 {
     return QStringLiteral("Die ausgewählte Zeugnisdatei enthält keine gültigen Daten, oder das eingegebene "
@@ -494,7 +473,7 @@ int TZeugnisdateiImport::MergeFilePupil(const QSqlRecord &zeile, bool &neu)
         if (zeile.indexOf(s) >= 0)
             setzen(s, feld(zeile, s));
     neu = true;
-    return int(schreiben(FSchule, QStringLiteral("Schueler"), w, -1));
+    return int(SchulZeileSchreiben(FSchule, QStringLiteral("Schueler"), w, -1));
 }
 
 int TZeugnisdateiImport::MergeFileReportCard(const QSqlRecord &zeile, int schuelerID, bool &ersetzt)
@@ -532,7 +511,7 @@ int TZeugnisdateiImport::MergeFileReportCard(const QSqlRecord &zeile, int schuel
     if (zid < 0)
         w.insert(QStringLiteral("GUID"), QUuid::createUuid().toString().toUpper());
     ersetzt = zid >= 0;
-    return int(schreiben(FSchule, QStringLiteral("Zeugnisse"), w, zid));
+    return int(SchulZeileSchreiben(FSchule, QStringLiteral("Zeugnisse"), w, zid));
 }
 
 void TZeugnisdateiImport::Einlesen(const QList<QSqlRecord> &zeilen, const QSet<int> &auswahl,
