@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cmath>
+#include <csignal>
 #include <cstring>
 
 namespace os {
@@ -190,6 +191,9 @@ inline int sample(const uchar *line, int i, int depth)
 
 SaneScanner::SaneScanner()
 {
+    // Backends read pages in a thread that writes into a pipe; cancelling a scan
+    // closes the pipe, and the default action of SIGPIPE would end the program.
+    std::signal(SIGPIPE, SIG_IGN);
     SANE_Int version = 0;
     m_initialised = sane_init(&version, nullptr) == SANE_STATUS_GOOD;
 }
