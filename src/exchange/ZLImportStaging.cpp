@@ -460,3 +460,13 @@ bool TImportLauf::eventFilter(QObject *watched, QEvent *event)
     }
     return QObject::eventFilter(watched, event);
 }
+
+QList<TStagingSpalte> StagingSpalten(const char *liste)
+{
+    QList<TStagingSpalte> out;
+    for (const QString &s : QString::fromLatin1(liste).split(QLatin1Char('|'))) {
+        const qsizetype blank = s.indexOf(QLatin1Char(' '));
+        out << TStagingSpalte{s.left(blank), s.mid(blank + 1)};
+    }
+    return out;
+}

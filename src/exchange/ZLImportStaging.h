@@ -26,6 +26,9 @@ struct TStagingSpalte {
     QString Typ;
 };
 
+// The columns of a list "Name TYPE|Name TYPE|...".
+QList<TStagingSpalte> StagingSpalten(const char *liste);
+
 class TImportStaging {
 public:
     // The first column must be "ID", then "M" (mark) and "MImport" (taken over).

@@ -93,12 +93,7 @@ QString elementText(QXmlStreamReader &x)
 
 QList<TStagingSpalte> NotenImportSpalten()
 {
-    QList<TStagingSpalte> out;
-    for (const QString &s : QString::fromLatin1(kSpalten).split(QLatin1Char('|'))) {
-        const qsizetype blank = s.indexOf(QLatin1Char(' '));
-        out << TStagingSpalte{s.left(blank), s.mid(blank + 1)};
-    }
-    return out;
+    return StagingSpalten(kSpalten);
 }
 
 std::unique_ptr<TImportStaging> NeueNotenImportStaging()

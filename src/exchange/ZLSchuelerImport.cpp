@@ -213,12 +213,7 @@ QDate xmlDatum(const QString &t)
 
 QList<TStagingSpalte> SchuelerImportSpalten()
 {
-    QList<TStagingSpalte> out;
-    for (const QString &s : QString::fromLatin1(kSpalten).split(QLatin1Char('|'))) {
-        const qsizetype blank = s.indexOf(QLatin1Char(' '));
-        out << TStagingSpalte{s.left(blank), s.mid(blank + 1)};
-    }
-    return out;
+    return StagingSpalten(kSpalten);
 }
 
 std::unique_ptr<TImportStaging> NeueSchuelerImportStaging()
