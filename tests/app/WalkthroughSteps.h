@@ -7,8 +7,10 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
+#include <QDebug>
 #include <QDialog>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QObject>
 #include <QWidget>
@@ -42,6 +44,36 @@ inline bool activate(QWidget &w, const char *name)
     }
     qWarning("missing control %s", name);
     return false;
+}
+
+// Picks an entry as the user does (the main window reacts to "activated").
+inline void choose(QComboBox *box, const QString &text)
+{
+    const int i = box->findText(text);
+    if (i < 0)
+        qWarning("no entry %s", qPrintable(text));
+    box->setCurrentIndex(i);
+    Q_EMIT box->activated(i);
+}
+
+// Logs what the program showed since the last clear, to read when a step goes wrong.
+inline void dump()
+{
+    for (const kvtest::Shown &s : kvtest::presenter().shown())
+        qInfo() << s.kind << s.objectName << s.title << s.instruction << s.content.left(200);
+}
+
+// Answers "Schule auswählen" by choosing a local school by name.
+inline void answerSchoolChoice(const QString &name, const std::function<int(const QString &)> &fail)
+{
+    kvtest::presenter().answerDialog([name, fail](QDialog *d) {
+        auto *list = d->findChild<QListWidget *>(QStringLiteral("lvDBLokal"));
+        const auto found = list->findItems(name, Qt::MatchExactly);
+        if (found.isEmpty())
+            return fail(QStringLiteral("Schule nicht in der Auswahl: ") + name);
+        list->setCurrentItem(found.first());
+        return int(QDialog::Accepted);
+    });
 }
 
 // The empty database of the postgres row of an engine-rows test; none in the sqlite row.
@@ -88,3 +120,11 @@ inline void answerServerChoice(const db::ServerLogin &login, const std::function
 }
 
 } // namespace walkthrough
+
+// Nothing asked without an answer, no answer left over; then a clean record.
+#define settle()                                                                                   \
+    do {                                                                                           \
+        QVERIFY2(kvtest::presenter().problems().isEmpty(),                                         \
+                 qPrintable(kvtest::presenter().problems().join(QLatin1Char('\n'))));              \
+        kvtest::presenter().clear();                                                               \
+    } while (false)

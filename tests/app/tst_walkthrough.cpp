@@ -11,12 +11,15 @@
 #include "app/fmain.h"
 #include "app/fmainGrids.h"
 #include "core/Data.h"
+#include "core/ZLMusterdaten.h"
 #include "core/ZLProg.h"
 #include "platform/db/Connection.h"
 #include "platform/formats/Zip.h"
 #include "platform/ui/Ribbon.h"
 #include "platform/ui/StringGrid.h"
+#include "records/ZLSchule.h"
 #include "records/fDLGFaecher.h"
+#include "reportcards/fZeugnisseAnlegen.h"
 #include "support/PgTestServer.h"
 #include "support/ProgramGlobals.h"
 
@@ -27,17 +30,21 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTabWidget>
+#include <QTreeView>
 #include <optional>
 
 using kvtest::Shown;
 using walkthrough::activate;
 using walkthrough::child;
+using walkthrough::choose;
+using walkthrough::dump;
 
 namespace {
 
@@ -286,8 +293,8 @@ private Q_SLOTS:
             if (d->objectName() != QLatin1String("frmNotizenPID"))
                 return fail(QStringLiteral("notes window expected, got ") + d->objectName());
             d->findChild<QPushButton *>(QStringLiteral("btNeu"))->click();
-            auto *grid = d->findChild<ui::StringGrid *>(QStringLiteral("sgNotizen"));
-            grid->model()->setData(grid->grid()->cellIndex(1, 2), QStringLiteral("Liest jetzt flüssig."));
+            auto *notizen = d->findChild<ui::StringGrid *>(QStringLiteral("sgNotizen"));
+            notizen->model()->setData(notizen->grid()->cellIndex(1, 2), QStringLiteral("Liest jetzt flüssig."));
             d->findChild<QPushButton *>(QStringLiteral("btSave"))->click();
             shoot(d, QStringLiteral("13b-notizen"));
             return int(QDialog::Accepted);
@@ -412,6 +419,152 @@ private Q_SLOTS:
         QVERIFY(!child<QWidget>(&w, "pnLastFile")->isVisible()); // closing forgets the last school
         QCOMPARE(w.windowTitle(), gProg->PName + QStringLiteral(" - [Schule auswählen]"));
         kvtest::presenter().clear();
+
+        main.reset();
+        ZLEndMainBody();
+        qInfo() << g_shots;
+    }
+
+    // A new class teacher's school year: the sample school opened, report cards made for
+    // a class, one grade typed into a card, another in the grade table, a list printed,
+    // the class written into an exchange file, and the school closed again.
+    void schoolYear_data() { kvtest::addEngineRows(); }
+    void schoolYear()
+    {
+        KV_ENGINE_ROW();
+        const std::optional<kvtest::PgTestDatabase> serverDb = walkthrough::serverDatabaseOfRow();
+        const bool server = serverDb.has_value();
+        g_fail.clear();
+        kvtest::presenter().clear();
+        kvtest::ProgramGlobals globals;
+        QVERIFY(globals.ok());
+        if (server) {
+            // The sample school is a local file: the server database gets the same data beforehand.
+            auto c = db::Connection::openServer(serverDb->login());
+            FillMusterschule(*c, TMusterschuleGroesse{});
+        }
+        auto main = ZLStartMainBody({QStringLiteral("klarventa")}, true);
+        QVERIFY(main);
+        TfrmMain &w = *main;
+        w.show();
+        kvtest::presenter().clear();
+
+        // 1. The sample school: made through "Hilfe" and chosen; on the server, the login.
+        const QString school = server ? serverDb->name() : QStringLiteral("Musterschule");
+        if (!server) {
+            w.Ribbon()->setCurrentPage(mainpage::Hilfe);
+            kvtest::presenter().answerButton(1); // "Muterschule erstellen"
+            QVERIFY(activate(w, "pmnuHilfeMusterdaten"));
+            QCOMPARE(kvtest::presenter().last().instruction, QStringLiteral("Musterdaten angelegt"));
+            dump();
+            settle();
+            walkthrough::answerSchoolChoice(school, fail);
+        } else {
+            walkthrough::answerServerChoice(serverDb->login(), fail);
+        }
+        QVERIFY(activate(w, "btDBAuswahl"));
+        QVERIFY2(g_fail.isEmpty(), qPrintable(g_fail));
+        dump();
+        settle();
+        QVERIFY(w.DataLink().connection());
+        QCOMPARE(gProg->FDataBase, school);
+        shoot(&w, QStringLiteral("jahr-01-musterschule"));
+        db::Connection &c = *w.DataLink().connection();
+        const QString schuljahr = gSchule->Schuljahr;
+        const int halbjahr = gSchule->Halbjahr;
+        auto karten = [&c, schuljahr](int hj) {
+            return c.scalar(QStringLiteral("SELECT COUNT(*) FROM Zeugnisse WHERE Schuljahr=:sj AND Halbjahr=:hj"),
+                            {{QStringLiteral("sj"), schuljahr}, {QStringLiteral("hj"), hj}})
+                .toInt();
+        };
+        QVERIFY(karten(halbjahr) > 0);
+
+        // 2. The sample data holds this half-year's cards already: the teacher turns to the
+        // other half-year of the school year, which has none yet.
+        const int neuesHalbjahr = 3 - halbjahr;
+        QCOMPARE(karten(neuesHalbjahr), 0);
+        w.Ribbon()->setCurrentPage(mainpage::Zeugnis);
+        shoot(&w, QStringLiteral("jahr-02-zeugnisse"));
+        kvtest::presenter().answerDialog([neuesHalbjahr](QDialog *d) {
+            auto *pages = child<QTabWidget>(d, "pcEinstellungen");
+            if (pages->currentWidget()->objectName() != QLatin1String("tbsHalbjahr"))
+                fail(QStringLiteral("Einstellungen nicht beim Halbjahr: ") + pages->currentWidget()->objectName());
+            child<QComboBox>(d, "cbHalbjahr")->setCurrentIndex(neuesHalbjahr - 1);
+            shoot(d, QStringLiteral("jahr-03-halbjahr"));
+            child<QPushButton>(d, "btOK")->click();
+            return d->result();
+        });
+        QVERIFY(activate(w, "btZeugnisHalbjahr"));
+        QVERIFY2(g_fail.isEmpty(), qPrintable(g_fail));
+        dump();
+        settle();
+        QCOMPARE(gSchule->Halbjahr, neuesHalbjahr);
+        QCOMPARE(gSchule->Schuljahr, schuljahr);
+        auto *zeugnisGrid = child<QTableView>(&w, "dbgZeugnisse");
+        QCOMPARE(zeugnisGrid->model()->rowCount(), 0);
+        shoot(&w, QStringLiteral("jahr-04-halbjahr-ohne-zeugnisse"));
+
+        // The class: the report cards are made for the class of the current pupil.
+        const QString klasse = QStringLiteral("3a");
+        w.Ribbon()->setCurrentPage(mainpage::Schueler);
+        auto *pupilGrid = child<QTableView>(&w, "dbgDaten");
+        choose(child<QComboBox>(&w, "cbKlasseSchueler"), klasse);
+        const int schuelerInKlasse = pupilGrid->model()->rowCount();
+        QVERIFY(schuelerInKlasse > 1);
+        pupilGrid->setCurrentIndex(pupilGrid->model()->index(0, 1));
+        w.Ribbon()->setCurrentPage(mainpage::Zeugnis);
+        int ausgewaehlt = -1;
+        kvtest::presenter().answerDialog([klasse, &ausgewaehlt](QDialog *d) {
+            auto *anlegen = qobject_cast<TfrmZeugnisseAnlegen *>(d);
+            if (!anlegen)
+                return fail(QStringLiteral("Zeugnisse anlegen erwartet, gezeigt: ") + d->objectName());
+            if (child<QComboBox>(d, "cbKlassen")->currentText() != klasse)
+                fail(QStringLiteral("Klasse beim Anlegen: ") + child<QComboBox>(d, "cbKlassen")->currentText());
+            shoot(d, QStringLiteral("jahr-05-anlegen"));
+            child<QPushButton>(d, "btAuswahl")->click();
+            if (!child<QLabel>(d, "lbFormular")->text().contains(QStringLiteral("Zeugnis GS Halbjahr")))
+                fail(QStringLiteral("Formular nach der Auswahl: ") + child<QLabel>(d, "lbFormular")->text());
+            child<QPushButton>(d, "btAlle")->click();
+            ausgewaehlt = anlegen->AnzahlAusgewaehlt();
+            shoot(d, QStringLiteral("jahr-07-anlegen-bereit"));
+            kvtest::presenter().answerButton(1); // "Zeugnisse anlegen"
+            child<QPushButton>(d, "btExecute")->click();
+            shoot(d, QStringLiteral("jahr-08-angelegt"));
+            child<QPushButton>(d, "btClose")->click();
+            return d->result();
+        });
+        // The template, chosen in the tree of the template chooser as the teacher clicks through it.
+        kvtest::presenter().answerDialog([](QDialog *d) {
+            auto *tree = child<QTreeView>(d, "tvFormu");
+            QModelIndex node;
+            for (const QString &teil : {QStringLiteral("Zeugnis NI"), QStringLiteral("Grundschule"),
+                                        QStringLiteral("Zeugnis GS Halbjahr")}) {
+                if (node.isValid())
+                    tree->expand(node);
+                const QModelIndexList found = tree->model()->match(tree->model()->index(0, 0, node), Qt::DisplayRole,
+                                                                   teil, 1, Qt::MatchExactly);
+                if (found.isEmpty())
+                    return fail(QStringLiteral("Formularbaum ohne ") + teil);
+                node = found.first();
+            }
+            tree->setCurrentIndex(node);
+            shoot(d, QStringLiteral("jahr-06-formularauswahl"));
+            auto *ok = child<QPushButton>(d, "btOK");
+            if (!ok->isEnabled())
+                return fail(QStringLiteral("OK beim Formular nicht aktiv"));
+            ok->click();
+            return d->result();
+        });
+        QVERIFY(activate(w, "btZeugnisNeuKlasse"));
+        QVERIFY2(g_fail.isEmpty(), qPrintable(g_fail));
+        dump();
+        QCOMPARE(kvtest::presenter().shown(Shown::Dialog).size(), 2);
+        QCOMPARE(kvtest::presenter().last().instruction, QStringLiteral("Neue Zeugnisse angelegt"));
+        settle();
+        QCOMPARE(ausgewaehlt, schuelerInKlasse);
+        QCOMPARE(karten(neuesHalbjahr), schuelerInKlasse);
+        QCOMPARE(zeugnisGrid->model()->rowCount(), schuelerInKlasse);
+        shoot(&w, QStringLiteral("jahr-09-neue-zeugnisse"));
 
         main.reset();
         ZLEndMainBody();

@@ -45,6 +45,8 @@
 using kvtest::Shown;
 using walkthrough::activate;
 using walkthrough::child;
+using walkthrough::choose;
+using walkthrough::dump;
 
 namespace {
 
@@ -70,12 +72,6 @@ QStringList shownOf(Shown::Kind kind)
     for (const Shown &s : kvtest::presenter().shown(kind))
         names << (kind == Shown::Dialog ? s.objectName : s.title + QLatin1Char('|') + s.instruction);
     return names;
-}
-
-void dump()
-{
-    for (const Shown &s : kvtest::presenter().shown())
-        qInfo() << s.kind << s.objectName << s.title << s.instruction << s.content.left(200);
 }
 
 QStringList gridColumn(QTableView *grid, int column)
@@ -115,38 +111,7 @@ void answerAdmin(const QString &typed)
     });
 }
 
-// Picks an entry as the user does (the main window reacts to "activated").
-void choose(QComboBox *box, const QString &text)
-{
-    const int i = box->findText(text);
-    if (i < 0)
-        qWarning("no entry %s", qPrintable(text));
-    box->setCurrentIndex(i);
-    Q_EMIT box->activated(i);
-}
-
-// Opens a school by name through "Schule auswählen".
-void answerSchoolChoice(const QString &name)
-{
-    kvtest::presenter().answerDialog([name](QDialog *d) {
-        auto *list = d->findChild<QListWidget *>(QStringLiteral("lvDBLokal"));
-        const auto found = list->findItems(name, Qt::MatchExactly);
-        if (found.isEmpty())
-            return fail(QStringLiteral("Schule nicht in der Auswahl: ") + name);
-        list->setCurrentItem(found.first());
-        return int(QDialog::Accepted);
-    });
-}
-
 } // namespace
-
-// Nothing asked without an answer, no answer left over; then a clean record.
-#define settle()                                                                                   \
-    do {                                                                                           \
-        QVERIFY2(kvtest::presenter().problems().isEmpty(),                                         \
-                 qPrintable(kvtest::presenter().problems().join(QLatin1Char('\n'))));              \
-        kvtest::presenter().clear();                                                               \
-    } while (false)
 
 class TestWalkthroughOffice : public QObject {
     Q_OBJECT
@@ -179,7 +144,7 @@ private Q_SLOTS:
             if (server)
                 walkthrough::answerServerChoice(serverDb->login(), fail);
             else
-                answerSchoolChoice(school);
+                walkthrough::answerSchoolChoice(school, fail);
         };
 
         // A new school from the empty data folder, or the school's database on the server.
@@ -511,7 +476,7 @@ QVERIFY(QFileInfo(pdf).size() > 0);
             QVERIFY(!w.DataLink().connection());
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             QVERIFY(!w.findChild<QWidget *>(QStringLiteral("frmGruppen")));
-            answerSchoolChoice(school);
+            walkthrough::answerSchoolChoice(school, fail);
             QVERIFY(activate(w, "btDBAuswahl"));
             QVERIFY2(g_fail.isEmpty(), qPrintable(g_fail));
             settle();
@@ -562,7 +527,7 @@ QVERIFY(QFileInfo(pdf).size() > 0);
             if (w.DataLink().connection())
                 QVERIFY(activate(w, "mnuMainSchuleSchliessen"));
             settle();
-            answerSchoolChoice(school);
+            walkthrough::answerSchoolChoice(school, fail);
             QVERIFY(activate(w, "btDBAuswahl"));
             dump();
             settle();
@@ -604,7 +569,7 @@ QVERIFY(QFileInfo(pdf).size() > 0);
             if (w.DataLink().connection())
                 QVERIFY(activate(w, "mnuMainSchuleSchliessen"));
             settle();
-            answerSchoolChoice(school);
+            walkthrough::answerSchoolChoice(school, fail);
             kvtest::presenter().answerDialog([](QDialog *d) {
                 child<QLineEdit>(d, "edPassword")->setText(QStringLiteral("falsch"));
                 return int(QDialog::Accepted);
@@ -615,7 +580,7 @@ QVERIFY(QFileInfo(pdf).size() > 0);
             QVERIFY(!w.DataLink().connection());
             QCOMPARE(shownOf(Shown::Dialog), (QStringList{"frmDBSelect", "frmZLPasswordGetDB", "frmZLPasswordGetDB"}));
             settle();
-            answerSchoolChoice(school);
+            walkthrough::answerSchoolChoice(school, fail);
             kvtest::presenter().answerDialog([](QDialog *d) {
                 shoot(d, QStringLiteral("19-kennwort-beim-oeffnen"));
                 child<QLineEdit>(d, "edPassword")->setText(QStringLiteral("Daten-7"));
@@ -643,7 +608,7 @@ QVERIFY(QFileInfo(pdf).size() > 0);
             if (w.DataLink().connection())
                 QVERIFY(activate(w, "mnuMainSchuleSchliessen"));
             settle();
-            answerSchoolChoice(school);
+            walkthrough::answerSchoolChoice(school, fail);
             QVERIFY(activate(w, "btDBAuswahl"));
             QCOMPARE(shownOf(Shown::Dialog), QStringList{QStringLiteral("frmDBSelect")});
             QVERIFY(w.DataLink().connection());
