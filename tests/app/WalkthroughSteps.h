@@ -1,6 +1,7 @@
 // Finding and pressing controls by name, as the walkthrough tests drive the program.
 #pragma once
 
+#include "exchange/fDatenaustausch.h"
 #include "support/PgTestServer.h"
 #include "support/ScriptedPresenter.h"
 
@@ -12,6 +13,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QObject>
 #include <QWidget>
 #include <functional>
@@ -74,6 +76,25 @@ inline void answerSchoolChoice(const QString &name, const std::function<int(cons
         list->setCurrentItem(found.first());
         return int(QDialog::Accepted);
     });
+}
+
+// Fills in the data-exchange window to pass a class's data on, encrypted with a password
+// typed twice, and writes the file; the empty text when it was written, else what went wrong.
+inline QString writeExchangeFile(QDialog *d, const QString &file, const QString &klasse, const QString &creator)
+{
+    auto *x = qobject_cast<TfrmDatenaustausch *>(d);
+    if (!x)
+        return QStringLiteral("exchange window expected, got ") + d->objectName();
+    x->cbSchuelerKlasse->setCurrentText(klasse);
+    x->ePasswort->setText(QStringLiteral("Austausch-7"));
+    x->ePasswortWiederholung->setText(QStringLiteral("Austausch-7"));
+    x->eErstellername->setText(creator);
+    kvtest::presenter().answerFile(file);
+    if (!x->btSaveClick())
+        return QStringLiteral("exchange file not written");
+    if (!x->eMessage->toPlainText().contains(QStringLiteral("Schülerdaten gespeichert")))
+        return QStringLiteral("exchange log: ") + x->eMessage->toPlainText();
+    return QString();
 }
 
 // The empty database of the postgres row of an engine-rows test; none in the sqlite row.

@@ -17,9 +17,16 @@
 #include "platform/formats/Zip.h"
 #include "platform/ui/Ribbon.h"
 #include "platform/ui/StringGrid.h"
+#include "grades/ZLZensurentabelle.h"
+#include "grades/fZensurentabelle.h"
+#include "platform/wp/Editor.h"
+#include "platform/wp/Fields.h"
+#include "platform/wp/Formats.h"
 #include "records/ZLSchule.h"
 #include "records/fDLGFaecher.h"
+#include "reportcards/ZLMusterZeugnisse.h"
 #include "reportcards/fZeugnisseAnlegen.h"
+#include "support/PdfText.h"
 #include "support/PgTestServer.h"
 #include "support/ProgramGlobals.h"
 
@@ -38,6 +45,9 @@
 #include <QTableWidget>
 #include <QTabWidget>
 #include <QTreeView>
+#include <QTreeWidget>
+#include <QSqlQuery>
+#include <QMap>
 #include <optional>
 
 using kvtest::Shown;
@@ -442,6 +452,7 @@ private Q_SLOTS:
             // The sample school is a local file: the server database gets the same data beforehand.
             auto c = db::Connection::openServer(serverDb->login());
             FillMusterschule(*c, TMusterschuleGroesse{});
+            MusterZeugnisseAnlegen(*c);
         }
         auto main = ZLStartMainBody({QStringLiteral("klarventa")}, true);
         QVERIFY(main);
@@ -565,6 +576,167 @@ private Q_SLOTS:
         QCOMPARE(karten(neuesHalbjahr), schuelerInKlasse);
         QCOMPARE(zeugnisGrid->model()->rowCount(), schuelerInKlasse);
         shoot(&w, QStringLiteral("jahr-09-neue-zeugnisse"));
+        // Each new card's value of a merge field, by card.
+        auto feldInKarten = [&c, schuljahr, neuesHalbjahr](const QString &feld) {
+            QMap<int, QString> werte;
+            QSqlQuery q = c.query(QStringLiteral("SELECT ID, Zeugnisdaten FROM Zeugnisse WHERE Schuljahr=:sj AND Halbjahr=:hj"),
+                                  {{QStringLiteral("sj"), schuljahr}, {QStringLiteral("hj"), neuesHalbjahr}});
+            while (q.next()) {
+                wp::Document doc;
+                wp::load(doc, q.value(1).toByteArray());
+                werte.insert(q.value(0).toInt(), wp::fieldText(doc, feld + QStringLiteral("@zeugnis")).value_or(QString()));
+            }
+            return werte;
+        };
+
+        // 3. The first card of the list in the report-card window: a grade typed into its
+        // first grade field, saved, the window closed.
+        zeugnisGrid->setCurrentIndex(zeugnisGrid->model()->index(0, 1));
+        QString feld;
+        kvtest::presenter().answerDialog([&feld](QDialog *d) {
+            auto *felder = child<QListWidget>(d, "lbxFeldliste");
+            QListWidgetItem *note = nullptr;
+            for (int i = 0; i < felder->count() && !note; ++i)
+                if (felder->item(i)->text().startsWith(QLatin1String("Note_")))
+                    note = felder->item(i);
+            if (!note)
+                return fail(QStringLiteral("Zeugnis ohne Notenfeld"));
+            feld = note->text();
+            felder->scrollToItem(note);
+            QTest::mouseClick(felder->viewport(), Qt::LeftButton, {}, felder->visualItemRect(note).center());
+            auto *editor = child<wp::Editor>(d, "wpt1");
+            QTest::keyClicks(editor, QStringLiteral("2"));
+            shoot(d, QStringLiteral("jahr-10-zeugnis-note"));
+            child<QPushButton>(d, "btSpeichern")->click();
+            child<QPushButton>(d, "btClose")->click();
+            return d->result();
+        });
+        w.Ribbon()->setCurrentPage(mainpage::Zeugnis);
+        QVERIFY(activate(w, "btZeugnis"));
+        QVERIFY2(g_fail.isEmpty(), qPrintable(g_fail));
+        dump();
+        settle();
+        const QMap<int, QString> nachFenster = feldInKarten(feld);
+        QCOMPARE(nachFenster.size(), schuelerInKlasse);
+        QCOMPARE(nachFenster.keys(QStringLiteral("2")).size(), 1); // the one card typed into, no other
+        const int ersteKarte = nachFenster.key(QStringLiteral("2"));
+
+        // 4. The grade table of the class: the same subject for another pupil, saved on closing.
+        const QString fach = feld.mid(int(qstrlen("Note_")));
+        int zweiteKarte = -1;
+        kvtest::presenter().answerDialog([fach, ersteKarte, &zweiteKarte](QDialog *d) {
+            auto *tabelle = qobject_cast<TfrmZensurentabelle *>(d);
+            if (!tabelle)
+                return fail(QStringLiteral("Zensurentabelle erwartet, gezeigt: ") + d->objectName());
+            TZensurentabelle &t = tabelle->Tabelle();
+            ui::StringGridModel *m = tabelle->Grid()->grid();
+            int spalte = -1;
+            for (int col = 0; col < m->columnCount() && spalte < 0; ++col)
+                if (t.IstSchluesselSpalte(col) && t.Schluessel(col) == fach)
+                    spalte = col;
+            if (spalte < 0)
+                return fail(QStringLiteral("Zensurentabelle ohne Spalte ") + fach);
+            int zeile = -1;
+            for (int row = 1; row < m->rowCount(); ++row) {
+                if (t.ZeugnisID(row) == ersteKarte && t.Zelle(row, spalte) != QLatin1String("2"))
+                    fail(QStringLiteral("Zensurentabelle zeigt die Note des Zeugnisfensters nicht: ") + t.Zelle(row, spalte));
+                if (zeile < 0 && t.ZeugnisID(row) > 0 && t.ZeugnisID(row) != ersteKarte && t.IstEditierbar(row, spalte))
+                    zeile = row;
+            }
+            if (zeile < 0)
+                return fail(QStringLiteral("kein anderer Schüler in der Zensurentabelle"));
+            zweiteKarte = t.ZeugnisID(zeile);
+            tabelle->Grid()->setCurrentCell(zeile, spalte);
+            m->setData(m->cellIndex(zeile, spalte), QStringLiteral("4"));
+            shoot(d, QStringLiteral("jahr-11-zensurentabelle"));
+            // Closing asks to save; then which subjects.
+            kvtest::presenter().answerButton(1); // "Daten speichern"
+            kvtest::presenter().answerDialog([](QDialog *frage) {
+                shoot(frage, QStringLiteral("jahr-12-zensurentabelle-speichern"));
+                child<QPushButton>(frage, "bt2")->click(); // "Alle Fächer speichern"
+                return frage->result();
+            });
+            child<QPushButton>(d, "btClose")->click();
+            return d->result();
+        });
+        QVERIFY(activate(w, "btZensurentabelle"));
+        QVERIFY2(g_fail.isEmpty(), qPrintable(g_fail));
+        dump();
+        QCOMPARE(dialogsShown(), (QStringList{"frmZensurentabelle", "frmZensurentabelleSpeichern"}));
+        settle();
+        const QMap<int, QString> nachTabelle = feldInKarten(feld);
+        QCOMPARE(nachTabelle.value(zweiteKarte), QStringLiteral("4"));
+        QCOMPARE(nachTabelle.value(ersteKarte), QStringLiteral("2"));
+
+        // 5. The print centre: the class's phone list, chosen for the class, printed from its
+        // preview into a PDF.
+        const QString pdf = globals.folder().file(QStringLiteral("Telefonliste-3a.pdf"));
+        kvtest::presenter().answerDialog([klasse, pdf](QDialog *d) {
+            auto *tree = child<QTreeWidget>(d, "tvFormu");
+            const QList<QTreeWidgetItem *> found = tree->findItems(QStringLiteral("Telefonliste"),
+                                                                   Qt::MatchExactly | Qt::MatchRecursive);
+            if (found.isEmpty() || !found.first()->parent() ||
+                found.first()->parent()->text(0) != QStringLiteral("Klassenlisten und Schülerformulare"))
+                return fail(QStringLiteral("Druckzentrale ohne Telefonliste"));
+            tree->setCurrentItem(found.first());
+            shoot(d, QStringLiteral("jahr-13-drucken"));
+            kvtest::presenter().answerDialog([klasse](QDialog *auswahl) {
+                child<QComboBox>(auswahl, "cbKlassen")->setCurrentText(klasse);
+                shoot(auswahl, QStringLiteral("jahr-13b-klassenliste-auswahl"));
+                child<QPushButton>(auswahl, "btOK")->click();
+                return auswahl->result();
+            });
+            kvtest::presenter().answerDialog([pdf](QDialog *vorschau) {
+                shoot(vorschau, QStringLiteral("jahr-13c-vorschau"));
+                kvtest::presenter().answerPrinterFile(pdf);
+                child<QPushButton>(vorschau, "btPrint")->click();
+                return int(QDialog::Accepted);
+            });
+            child<QPushButton>(d, "btPrint")->click();
+            return int(QDialog::Rejected);
+        });
+        QVERIFY(activate(w, "btPrintZeugnis"));
+        QVERIFY2(g_fail.isEmpty(), qPrintable(g_fail));
+        dump();
+        QCOMPARE(dialogsShown(), (QStringList{"frmPrint", "frmKlassenlisteAuswahl", "frmPreviewFR"}));
+        QCOMPARE(kvtest::presenter().shown(Shown::Printer).size(), 1);
+        settle();
+        {
+            const QString text = kvtest::pdfText(pdf);
+            const QString name = c.scalar(QStringLiteral("SELECT Name FROM Schueler WHERE Klasse=:k ORDER BY Name"),
+                                          {{QStringLiteral("k"), klasse}})
+                                     .toString();
+            QVERIFY(!name.isEmpty());
+            QVERIFY2(text.contains(name), qPrintable(text));
+        }
+
+        // 6. The class into an exchange file for the school office.
+        const QString austausch = globals.folder().file(QStringLiteral("Klasse-3a.kvdat"));
+        kvtest::presenter().answerDialog([austausch, klasse](QDialog *d) {
+            const QString fehler = walkthrough::writeExchangeFile(d, austausch, klasse, QStringLiteral("Klassenlehrerin 3a"));
+            shoot(d, QStringLiteral("jahr-14-datenaustausch"));
+            return fehler.isEmpty() ? int(QDialog::Accepted) : fail(fehler);
+        });
+        QVERIFY(activate(w, "btDatenaustauschZeugnis"));
+        QVERIFY2(g_fail.isEmpty(), qPrintable(g_fail));
+        dump();
+        settle();
+        QVERIFY(QFileInfo(austausch).size() > 0);
+
+        // 7. The school closed from the application menu: the start page, no school open.
+        if (!server)
+            kvtest::presenter().answerDialog([](QDialog *d) {
+                child<QPushButton>(d, "btWeiter")->click(); // the backup offer: "ohne Sicherung weiter"
+                return d->result();
+            });
+        QVERIFY(activate(w, "mnuMainSchuleSchliessen"));
+        dump();
+        settle();
+        QVERIFY(!w.DataLink().connection());
+        QVERIFY(!gProg->DBOpen);
+        QCOMPARE(w.windowTitle(), gProg->PName + QStringLiteral(" - [Schule auswählen]"));
+        QVERIFY(!child<QWidget>(&w, "pnLastFile")->isVisible());
+        shoot(&w, QStringLiteral("jahr-15-geschlossen"));
 
         main.reset();
         ZLEndMainBody();

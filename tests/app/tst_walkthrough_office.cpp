@@ -384,18 +384,9 @@ QVERIFY(QFileInfo(pdf).size() > 0);
         // Class 5a into an exchange file for another machine, encrypted with a password typed twice.
         const QString austausch = globals.folder().file(QStringLiteral("5a.kvdat"));
         kvtest::presenter().answerDialog([austausch](QDialog *d) {
-            auto *x = qobject_cast<TfrmDatenaustausch *>(d);
-            if (!x)
-                return fail(QStringLiteral("exchange window expected, got ") + d->objectName());
-            x->cbSchuelerKlasse->setCurrentText(QStringLiteral("5a"));
-            x->ePasswort->setText(QStringLiteral("Austausch-7"));
-            x->ePasswortWiederholung->setText(QStringLiteral("Austausch-7"));
-            x->eErstellername->setText(QStringLiteral("Sekretariat"));
-            kvtest::presenter().answerFile(austausch);
-            if (!x->btSaveClick())
-                return fail(QStringLiteral("exchange file not written"));
-            if (!x->eMessage->toPlainText().contains(QStringLiteral("Schülerdaten gespeichert")))
-                return fail(QStringLiteral("exchange log: ") + x->eMessage->toPlainText());
+            const QString fehler = walkthrough::writeExchangeFile(d, austausch, QStringLiteral("5a"), QStringLiteral("Sekretariat"));
+            if (!fehler.isEmpty())
+                return fail(fehler);
             shoot(d, QStringLiteral("11b-datenaustausch"));
             return int(QDialog::Accepted);
         });
