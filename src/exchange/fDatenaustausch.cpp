@@ -232,7 +232,10 @@ TfrmDatenaustausch::TfrmDatenaustausch(db::Connection &c, QWidget *parent) : QDi
     eMessage->setObjectName(QStringLiteral("eMessage"));
     eMessage->setReadOnly(true);
     ms->addWidget(eMessage);
-    pgc->addTab(tbsMessage, QStringLiteral("Hinweise"));
+    // The tab bar still paints the text of a hidden current tab, squeezed above the
+    // visible tabs: the log page carries its name as the page's title only.
+    pgc->addTab(tbsMessage, QString());
+    tbsMessage->setWindowTitle(QStringLiteral("Hinweise"));
     pgc->setTabVisible(2, false);
 
     // --- foot
