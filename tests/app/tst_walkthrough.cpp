@@ -731,6 +731,7 @@ private Q_SLOTS:
             });
         QVERIFY(activate(w, "mnuMainSchuleSchliessen"));
         dump();
+        QCOMPARE(dialogsShown(), server ? QStringList() : QStringList{QStringLiteral("frmZLDirBackupZIP")});
         settle();
         QVERIFY(!w.DataLink().connection());
         QVERIFY(!gProg->DBOpen);
