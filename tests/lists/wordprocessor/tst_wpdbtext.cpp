@@ -433,6 +433,48 @@ private Q_SLOTS:
         w.wpt1->setModified(false);
     }
 
+    // "frei verschiebbar auf Seite einfügen": the picture's top edge on the cursor's line.
+    void pagePictureAtCursor()
+    {
+        PupilsDB s;
+        const Klasse k = klasse(s);
+        TfrmWPDBText w(*gDokumente);
+        w.prepare(k.ids[2], -1, QStringLiteral("Neu"), true);
+        w.resize(1000, 800);
+        w.show();
+        QTest::keyClicks(w.wpt1, QStringLiteral("Erste Zeile"));
+        QTest::keyClick(w.wpt1, Qt::Key_Return);
+        QTest::keyClicks(w.wpt1, QStringLiteral("Zweite Zeile"));
+        QTest::keyClick(w.wpt1, Qt::Key_Return);
+        QTest::keyClicks(w.wpt1, QStringLiteral("Dritte Zeile"));
+        QTextCursor c(w.wpt1->document()->findBlockByNumber(1));
+        w.wpt1->setTextCursor(c);
+        const int anchor = c.position();
+        const int expected = w.wpt1->cursorRect(c).top() - w.wpt1->pageRect(0).top();
+        QImage red(50, 50, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        const QString file = s.folder().file(QStringLiteral("rot.png"));
+        QVERIFY(red.save(file));
+        presenter().answerFile(file);
+        w.findChild<QAction *>(QStringLiteral("acBildFrei"))->trigger();
+        QTextCursor at(w.wpt1->document());
+        at.setPosition(anchor);
+        at.setPosition(anchor + 1, QTextCursor::KeepAnchor);
+        const QTextCharFormat f = at.charFormat();
+        QCOMPARE(f.objectType(), int(wp::PagePictureObject));
+        const double top = f.doubleProperty(wp::PagePictureYProperty) * w.wpt1->screenDpi() / 1440.0;
+        QVERIFY2(qAbs(top - expected) <= 2.0, qPrintable(QStringLiteral("picture %1, line %2").arg(top).arg(expected)));
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const QImage shot = w.wpt1->viewport()->grab().toImage();
+        int rot = -1;
+        for (int y = 0; y < shot.height() && rot < 0; ++y)
+            for (int x = 0; x < shot.width() && rot < 0; ++x)
+                if (qRed(shot.pixel(x, y)) > 200 && qGreen(shot.pixel(x, y)) < 80)
+                    rot = y;
+        // on screen too: the picture's first row is the line's top
+        QVERIFY2(qAbs(rot - (expected + w.wpt1->pageRect(0).top())) <= 2, qPrintable(QString::number(rot)));
+    }
+
     // The field palettes open one at a time beside the window; a text-block field and
     // the context menu; a selection goes into the text-module store.
     void palettesAndModules()
