@@ -75,6 +75,14 @@ QByteArray redSquare()
     return png;
 }
 
+// The red square as a file of the folder; empty when it cannot be written.
+QString redSquareFile(const kvtest::CaseFolder &dir)
+{
+    const QString file = dir.path() + QStringLiteral("/rot.png");
+    QFile f(file);
+    return f.open(QIODevice::WriteOnly) && f.write(redSquare()) > 0 ? file : QString();
+}
+
 int countPixels(const QImage &image, const QRect &area, const std::function<bool(QRgb)> &kind)
 {
     int n = 0;
@@ -359,12 +367,8 @@ private Q_SLOTS:
     void pageFixedPicture()
     {
         kvtest::CaseFolder dir;
-        const QString file = dir.path() + QStringLiteral("/rot.png");
-        {
-            QFile f(file);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(redSquare());
-        }
+        const QString file = redSquareFile(dir);
+        QVERIFY(!file.isEmpty());
         Editor e;
         Builder b(e.wpDocument());
         b.text(QStringLiteral("Erste Seite"));
@@ -444,12 +448,8 @@ private Q_SLOTS:
         QFETCH(double, spaceAbove);
         QFETCH(int, zoom);
         kvtest::CaseFolder dir;
-        const QString file = dir.path() + QStringLiteral("/rot.png");
-        {
-            QFile f(file);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(redSquare());
-        }
+        const QString file = redSquareFile(dir);
+        QVERIFY(!file.isEmpty());
         Editor e;
         e.resize(900, 700);
         Builder b(e.wpDocument());
