@@ -184,38 +184,16 @@ void formulareditorVerdrahten()
         window.execute();
         w.RefreshView();
     });
-    TfrmMain::RegisterCommand(QStringLiteral("pmnuFormulareBearbeitenBriefkopf"), [verschoben](TfrmMain &w) {
-        if (!MainCommands::adminGate())
-            return;
-        TfrmWPTextBriefkopf window(&w);
-        verschoben(w, window);
-        window.execute();
-    });
+    TfrmMain::RegisterCommand(QStringLiteral("pmnuFormulareBearbeitenBriefkopf"),
+                              [](TfrmMain &w) { EditLetterhead(&w); });
 
     // Document templates: the chooser on a folder of the template folder, then the editor.
-    auto dokumentvorlagen = [](TfrmMain &w, const QString &unterordner, bool warten) {
-        if (!MainCommands::adminGate() || !gProg)
-            return;
-        const QString ordner = gProg->TemplateDir() + unterordner + QLatin1Char('/');
-        if (!CheckWriteAccess(ordner, true))
-            return;
-        TfrmWPTextFormularsammlung chooser(&w);
-        chooser.Directory = ordner;
-        chooser.FileExtension = QStringLiteral("wdv");
-        chooser.cbFormularkopf->setVisible(false);
-        if (!chooser.execute() || !QFileInfo::exists(chooser.FileName))
-            return;
-        if (warten)
-            gProg->ShowWaitInfo(QStringLiteral("Formulareditor wird gestartet."));
-        TfrmZLWPFormularEdit editor(&w);
-        if (warten)
-            gProg->HideWaitInfo();
-        editor.execute(chooser.FileName, ordner);
-    };
-    TfrmMain::RegisterCommand(QStringLiteral("pmnuFormulareBearbeitenTextvorlagen"),
-                              [dokumentvorlagen](TfrmMain &w) { dokumentvorlagen(w, QStringLiteral("Dokumentvorlagen"), false); });
-    TfrmMain::RegisterCommand(QStringLiteral("mnuFormulareBearbeitenSLE"),
-                              [dokumentvorlagen](TfrmMain &w) { dokumentvorlagen(w, QStringLiteral("Schullaufbahnempfehlung"), true); });
+    TfrmMain::RegisterCommand(QStringLiteral("pmnuFormulareBearbeitenTextvorlagen"), [](TfrmMain &w) {
+        EditDocumentTemplates(&w, QStringLiteral("Dokumentvorlagen"));
+    });
+    TfrmMain::RegisterCommand(QStringLiteral("mnuFormulareBearbeitenSLE"), [](TfrmMain &w) {
+        EditDocumentTemplates(&w, QStringLiteral("Schullaufbahnempfehlung"), true);
+    });
 
     // List templates: band reports go to the designer, word-processor lists to the editor.
     auto listenvorlagen = [](TfrmMain &w, const QString &wurzel, const QString &editorEndung) {

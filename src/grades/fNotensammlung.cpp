@@ -237,7 +237,9 @@ void TfrmNotensammlung::buildUi()
 
     eText = new wp::Editor(pnNoten);
     eText->setObjectName(QStringLiteral("eText"));
-    eText->setZoomMode(wp::Editor::ZoomMode::PageWidth);
+    // The assessment wraps at the box's width, its text a little larger than printed.
+    eText->setPageView(false);
+    eText->setZoom(110);
     eText->setTypographicQuotes(true);
     eText->setSpellChecking(true);
     eText->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -1,6 +1,7 @@
 #include "reportcards/fZLWPFormularEdit.h"
 
 #include "core/ZLDialogParts.h"
+#include "core/ZLFiles.h"
 #include "core/ZLProg.h"
 #include "platform/ui/Presenter.h"
 #include "platform/wp/Dialogs.h"
@@ -19,6 +20,8 @@
 #include "reportcards/ZLTextbauMarkierung.h"
 #include "reportcards/ZLZeugnisFenster.h"
 #include "reportcards/fPreviewZeugnis.h"
+#include "reportcards/fVorlagenAuswahl.h"
+#include "reportcards/fZeugniskopf.h"
 #include "reportcards/fWPFeldPaletten.h"
 #include "reportcards/fZLWPTNotentabelleInsert.h"
 #include "reportcards/fZLWPTTabelleAnkreuzfelder.h"
@@ -933,30 +936,61 @@ void TfrmZLWPFormularEdit::SeitenwechselEinfuegen()
     nachEinfuegen();
 }
 
+void InsertHorizontalLine(wp::Editor &editor)
+{
+    QTextCursor c = editor.textCursor();
+    c.beginEditBlock();
+    c.clearSelection();
+    c.movePosition(QTextCursor::StartOfBlock);
+    c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    c.removeSelectedText();
+    QTextBlockFormat absatz = c.blockFormat();
+    absatz.clearProperty(QTextFormat::BlockTrailingHorizontalRulerWidth);
+    QTextBlockFormat linie = absatz;
+    linie.setIndent(0);
+    linie.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth, QTextLength(QTextLength::PercentageLength, 100));
+    c.insertBlock(linie);
+    c.insertBlock(absatz);
+    c.endEditBlock();
+    editor.setTextCursor(c);
+    editor.setModified(true);
+}
+
 void TfrmZLWPFormularEdit::LinieEinfuegen()
 {
-    // The paragraph is emptied and carries a line along its bottom edge; a new
-    // paragraph follows for the text after it.
-    QTextCursor c = wpt1->textCursor();
-    c.beginEditBlock();
-    c.select(QTextCursor::BlockUnderCursor);
-    if (c.hasSelection() && c.block().length() > 1) {
-        c.movePosition(QTextCursor::StartOfBlock);
-        c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-        c.removeSelectedText();
-    }
-    c.clearSelection();
-    QTextBlockFormat f = c.blockFormat();
-    f.setIndent(0);
-    f.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth, QTextLength(QTextLength::PercentageLength, 100));
-    c.setBlockFormat(f);
-    c.movePosition(QTextCursor::EndOfBlock);
-    QTextBlockFormat weiter = f;
-    weiter.clearProperty(QTextFormat::BlockTrailingHorizontalRulerWidth);
-    c.insertBlock(weiter);
-    c.endEditBlock();
-    wpt1->setTextCursor(c);
+    InsertHorizontalLine(*wpt1);
     nachEinfuegen();
+}
+
+void EditLetterhead(QWidget *owner)
+{
+    if (!gProg || !gProg->CheckPWAdmin())
+        return;
+    TfrmWPTextBriefkopf window(owner);
+    if (owner)
+        window.move(owner->frameGeometry().topLeft() + QPoint(20, 20));
+    window.execute();
+}
+
+void EditDocumentTemplates(QWidget *owner, const QString &subfolder, bool wait)
+{
+    if (!gProg || !gProg->CheckPWAdmin())
+        return;
+    const QString ordner = gProg->TemplateDir() + subfolder + QLatin1Char('/');
+    if (!CheckWriteAccess(ordner, true))
+        return;
+    TfrmWPTextFormularsammlung chooser(owner);
+    chooser.Directory = ordner;
+    chooser.FileExtension = QStringLiteral("wdv");
+    chooser.cbFormularkopf->setVisible(false);
+    if (!chooser.execute() || !QFileInfo::exists(chooser.FileName))
+        return;
+    if (wait)
+        gProg->ShowWaitInfo(QStringLiteral("Formulareditor wird gestartet."));
+    TfrmZLWPFormularEdit editor(owner);
+    if (wait)
+        gProg->HideWaitInfo();
+    editor.execute(chooser.FileName, ordner);
 }
 
 void TfrmZLWPFormularEdit::FormatierungEntfernen()

@@ -38,6 +38,16 @@ wp::Format FormularSpeicherformat(const QString &fileName);
 int FormularSpeicherfilter(const QString &fileName);
 // The extension (without dot) a filter adds to a name typed without one.
 QString FormularStandardendung(int filter);
+// "&Linie": empties the cursor's paragraph and puts after it a paragraph holding a
+// full-width line (indent 0) and an empty paragraph, where the cursor goes.
+void InsertHorizontalLine(wp::Editor &editor);
+// "Briefkopf bearbeiten...": behind the administrator password, the letterhead
+// editor 20 pixels right of and below the owner's top left corner.
+void EditLetterhead(QWidget *owner);
+// "Vorlagen bearbeiten...": behind the administrator password, the chooser on the
+// ".wdv" templates of a folder of the template folder, then the template editor.
+// With `wait` a wait window covers the editor's start.
+void EditDocumentTemplates(QWidget *owner, const QString &subfolder, bool wait = false);
 extern const char FormularSpeicherFilterText[];
 extern const char FormularOeffnenFilterText[];
 

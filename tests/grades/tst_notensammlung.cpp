@@ -20,6 +20,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTextBlock>
+#include <QTextLayout>
 
 using namespace kvtest;
 
@@ -303,6 +305,16 @@ private Q_SLOTS:
         QCOMPARE(text->toPlainText(), QStringLiteral("Anna Albers liest gern."));
         QTest::keyClicks(text, QStringLiteral(" \"Ja\""));
         QCOMPARE(text->toPlainText(), QStringLiteral("Anna Albers liest gern. \u201EJa\u201D"));
+        // The box shows the text at 110 %, wrapped at its own width (no paper).
+        QVERIFY(!text->pageView());
+        QCOMPARE(text->zoomPercent(), 110);
+        const auto zeile = [text] { return text->document()->begin().layout()->lineAt(0).height(); };
+        const qreal bei110 = zeile();
+        text->setZoom(100);
+        QVERIFY2(bei110 > zeile() * 1.05, qPrintable(QStringLiteral("%1 / %2").arg(bei110).arg(zeile())));
+        text->setZoom(110);
+        QCOMPARE(text->document()->pageSize().width(), qreal(text->viewport()->width()));
+        QVERIFY(text->document()->begin().layout()->lineCount() >= 1);
         if (qEnvironmentVariableIsSet("KV_SHOTS"))
             w.grab().save(qEnvironmentVariable("KV_SHOTS") + QStringLiteral("/notensammlung.png"));
         QVERIFY(w.Schliessen());

@@ -126,6 +126,45 @@ private Q_SLOTS:
         QCOMPARE(w.Grid()->grid()->cell(5, 0), QString());
         QCOMPARE(w.Grid()->grid()->cell(0, 0), QStringLiteral("Name *"));
     }
+
+    // A spreadsheet file read back into the grid and taken over into the
+    // collection: the .xlsx this window writes and an old-format .xls (read by
+    // another library) with a real date cell and number cells.
+    void tabellendateiUebernehmen_data() { addEngineRows(); }
+    void tabellendateiUebernehmen()
+    {
+        KV_PUPILS_DB(s);
+        const int pid = s.pupil(QStringLiteral("Gr\u00F6\u00DFer"), QStringLiteral("J\u00FCrgen"), QStringLiteral("3a"),
+                                db::Params{{QStringLiteral("Geburtsdatum"), QDate(2003, 2, 1)}});
+        S geschrieben(s.db());
+        geschrieben.Einfuegen(QStringLiteral("Gr\u00F6\u00DFer\tJ\u00FCrgen\t01.02.2003\t2024\t2\tDE\tDeutsch\t\t2\t"
+                                             "\u00FCbt flei\u00DFig Aufs\u00E4tze\n"));
+        const QString xlsx = s.folder().file(QStringLiteral("Einzelnoten.xlsx"));
+        QString fehler;
+        QVERIFY2(geschrieben.SpeichernAls(xlsx, &fehler), qPrintable(fehler));
+
+        for (const QString &datei : {xlsx, fixture(QStringLiteral("grades/einzelnoten.xls"))}) {
+            S w(s.db());
+            QVERIFY2(w.Einlesen(datei), qPrintable(datei));
+            ui::StringGridModel *g = w.Grid()->grid();
+            QCOMPARE(g->cell(0, S::SpGeburt), QStringLiteral("Geburtsdatum *\n(TT.MM.JJJJ)"));
+            QCOMPARE(g->rowCells(1).mid(0, S::SpAnzahl),
+                     (QStringList{QStringLiteral("Gr\u00F6\u00DFer"), QStringLiteral("J\u00FCrgen"),
+                                  QStringLiteral("01.02.2003"), QStringLiteral("2024"), QStringLiteral("2"),
+                                  QStringLiteral("DE"), QStringLiteral("Deutsch"), QString(), QStringLiteral("2"),
+                                  QStringLiteral("\u00FCbt flei\u00DFig Aufs\u00E4tze")}));
+            S::Ergebnisfenster() = [](QWidget *, const QString &, const QStringList &) {};
+            presenter().answerButton(1);
+            const TEinzelnotenErgebnis erg = w.btUebernehmenClick();
+            QCOMPARE(erg.Fehler, 0);
+            QCOMPARE(erg.Eingefuegt + erg.Aktualisiert, 1);
+            const auto de = TNotensammlungRepository(s.db()).find(pid, 2024, 2, QStringLiteral("DE"));
+            QVERIFY(de);
+            QCOMPARE(de->Note, QStringLiteral("2"));
+            QCOMPARE(de->Text, QStringLiteral("\u00FCbt flei\u00DFig Aufs\u00E4tze"));
+        }
+        QVERIFY(presenter().problems().isEmpty());
+    }
 };
 
 KV_TEST_MAIN(TestNotensammlungImport)

@@ -31,6 +31,7 @@
 #include "reportcards/fZLWPTTabelleAnkreuzfelder.h"
 #include "reportcards/fTBSelectZeugnis.h"
 #include "reportcards/fVorlagenAuswahl.h"
+#include "reportcards/fZLWPFormularEdit.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -440,6 +441,11 @@ void TfrmWPDBText::buildMenus()
     });
     action(mnuEinfuegen, "acSymbol", QStringLiteral("Symb&ol / Sonderzeichen..."), {},
            [this] { wp::symbolDialog(this, *wpt1); });
+    action(mnuEinfuegen, "acLinie", QStringLiteral("&Linie"), QKeySequence(QStringLiteral("Ctrl+L")), [this] {
+        InsertHorizontalLine(*wpt1);
+        wpt1->refreshPages();
+        wpt1->viewport()->update();
+    });
 
     QMenu *format = menu->addMenu(QStringLiteral("Forma&t"));
     action(format, "acZeichen", QStringLiteral("&Zeichen"), {}, [this] { wp::fontDialog(this, *wpt1); });
@@ -486,6 +492,21 @@ void TfrmWPDBText::buildMenus()
         gTextbausteine->ABereich.clear();
         gTextbausteine->PrintTBListe();
     })->setEnabled(gTextbausteine != nullptr);
+    extras->addSeparator();
+    action(extras, "acBriefkopfBearbeiten", QStringLiteral("Briefkopf bearbeiten..."), {}, [this] {
+        CloseFieldPalettes();
+        EditLetterhead(this);
+    });
+    action(extras, "acVorlagenBearbeiten", QStringLiteral("Vorlagen bearbeiten..."), {}, [this] {
+        CloseFieldPalettes();
+        EditDocumentTemplates(this, QStringLiteral("Dokumentvorlagen"));
+    });
+    action(extras, "acAnpassen", QStringLiteral("Textverarbeitung anpassen..."), {}, [this] {
+        CloseFieldPalettes();
+        ShowWPTOptions(this, nullptr);
+        // Field markers, blanks and paragraph marks as the options now say.
+        UpdateView();
+    });
 }
 
 void TfrmWPDBText::buildTopPanel()

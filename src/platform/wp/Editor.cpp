@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocumentFragment>
+#include <QTextFrame>
 #include <QWheelEvent>
 #include <cmath>
 
@@ -146,8 +147,45 @@ void Editor::setZoomMode(ZoomMode mode)
     applyZoom();
 }
 
+void Editor::setPageView(bool on)
+{
+    m_pageView = on;
+    QPalette pal = viewport()->palette();
+    pal.setColor(QPalette::Base, on ? QColor(0xa0, 0xa0, 0xa0) : QColor(Qt::white));
+    viewport()->setPalette(pal);
+    if (!on)
+        m_zoomMode = ZoomMode::Percent;
+    setLineWrapMode(on ? QTextEdit::FixedPixelWidth : QTextEdit::WidgetWidth);
+    refreshPages();
+}
+
 void Editor::applyZoom()
 {
+    if (!m_pageView) {
+        // The fonts are laid out at the zoom's resolution; QTextEdit wraps at the widget.
+        const int dpi = qMax(8, int(std::lround(qt_defaultDpiY() * m_zoom / 100.0)));
+        const bool changed = dpi != m_dpi;
+        m_dpi = dpi;
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        const bool modified = document()->isModified();
+        QTextFrameFormat f = document()->rootFrame()->frameFormat();
+        if (f.leftMargin() != 4 || f.rightMargin() != 4 || f.topMargin() != 4 || f.bottomMargin() != 4) {
+            f.setMargin(4);
+            document()->rootFrame()->setFrameFormat(f);
+        }
+        QAbstractTextDocumentLayout *layout = document()->documentLayout();
+        if (layout->paintDevice() != layoutDevice(m_dpi)) {
+            layout->setPaintDevice(layoutDevice(m_dpi));
+            document()->markContentsDirty(0, document()->characterCount());
+        }
+        if (!modified && document()->isModified())
+            document()->setModified(false);
+        viewport()->update();
+        if (changed)
+            Q_EMIT zoomChanged(m_zoom);
+        return;
+    }
     const QSize paper = paperTwips(m_doc.pageSetup());
     const qreal base = qt_defaultDpiY();
     if (m_zoomMode != ZoomMode::Percent) {
@@ -178,6 +216,8 @@ void Editor::applyZoom()
 
 void Editor::ensurePageSize()
 {
+    if (!m_pageView)
+        return;
     // QTextEdit gives the document its own page size on every re-layout; the page
     // view puts the paper back. That is layout, not an edit of the document.
     const bool modified = document()->isModified();
@@ -226,6 +266,10 @@ ViewMarks Editor::viewMarks() const
 
 void Editor::paintEvent(QPaintEvent *event)
 {
+    if (!m_pageView) {
+        QTextEdit::paintEvent(event);
+        return;
+    }
     if (document()->pageSize().height() <= 0)
         ensurePageSize();
     const int count = pageCount();

@@ -41,6 +41,10 @@ public:
     ZoomMode zoomMode() const { return m_zoomMode; }
     int zoomPercent() const { return m_zoom; }
     void setWheelZoom(bool on) { m_wheelZoom = on; }
+    // Off: no paper; the text wraps at the widget's width on a white ground and
+    // setZoom scales it (for short texts in a box). On by default.
+    void setPageView(bool on);
+    bool pageView() const { return m_pageView; }
     int pageCount() const;
     // The rectangle of a page in viewport coordinates.
     QRect pageRect(int page) const;
@@ -141,6 +145,7 @@ private:
     int m_zoom = 100;
     int m_dpi = 96;
     bool m_wheelZoom = true;
+    bool m_pageView = true;
     bool m_protected = false;
     bool m_quotes = true;
     QStringList m_checkBoxNames;

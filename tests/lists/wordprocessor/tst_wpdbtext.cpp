@@ -5,6 +5,7 @@
 
 #include "core/Progini.h"
 #include "core/ZLFiles.h"
+#include "core/ZLPasswordHash.h"
 #include "core/ZLProg.h"
 #include "lists/documents/ZLDokument.h"
 #include "lists/documents/fDokumenteEintrag.h"
@@ -24,6 +25,8 @@
 #include "records/ZLWPT.h"
 #include "reportcards/ZLTextbau.h"
 #include "reportcards/fVorlagenAuswahl.h"
+#include "reportcards/fZeugniskopf.h"
+#include "records/fZLWPTDialoge.h"
 #include "reportcards/fZLWPFormularEdit.h"
 #include "support/PdfText.h"
 #include "support/TestApp.h"
@@ -31,6 +34,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPrinter>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
@@ -431,6 +435,153 @@ private Q_SLOTS:
         QVERIFY(w.acErsetzen->isEnabled());
         QCOMPARE(presenter().pendingAnswers(), 0);
         w.wpt1->setModified(false);
+    }
+
+    // "frei verschiebbar auf Seite einfügen": the picture's top edge on the cursor's line.
+    void pagePictureAtCursor()
+    {
+        PupilsDB s;
+        const Klasse k = klasse(s);
+        TfrmWPDBText w(*gDokumente);
+        w.prepare(k.ids[2], -1, QStringLiteral("Neu"), true);
+        w.resize(1000, 800);
+        w.show();
+        QTest::keyClicks(w.wpt1, QStringLiteral("Erste Zeile"));
+        QTest::keyClick(w.wpt1, Qt::Key_Return);
+        QTest::keyClicks(w.wpt1, QStringLiteral("Zweite Zeile"));
+        QTest::keyClick(w.wpt1, Qt::Key_Return);
+        QTest::keyClicks(w.wpt1, QStringLiteral("Dritte Zeile"));
+        QTextCursor c(w.wpt1->document()->findBlockByNumber(1));
+        w.wpt1->setTextCursor(c);
+        const int anchor = c.position();
+        const int expected = w.wpt1->cursorRect(c).top() - w.wpt1->pageRect(0).top();
+        QImage red(50, 50, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        const QString file = s.folder().file(QStringLiteral("rot.png"));
+        QVERIFY(red.save(file));
+        presenter().answerFile(file);
+        w.findChild<QAction *>(QStringLiteral("acBildFrei"))->trigger();
+        QTextCursor at(w.wpt1->document());
+        at.setPosition(anchor);
+        at.setPosition(anchor + 1, QTextCursor::KeepAnchor);
+        const QTextCharFormat f = at.charFormat();
+        QCOMPARE(f.objectType(), int(wp::PagePictureObject));
+        const double top = f.doubleProperty(wp::PagePictureYProperty) * w.wpt1->screenDpi() / 1440.0;
+        QVERIFY2(qAbs(top - expected) <= 2.0, qPrintable(QStringLiteral("picture %1, line %2").arg(top).arg(expected)));
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const QImage shot = w.wpt1->viewport()->grab().toImage();
+        int rot = -1;
+        for (int y = 0; y < shot.height() && rot < 0; ++y)
+            for (int x = 0; x < shot.width() && rot < 0; ++x)
+                if (qRed(shot.pixel(x, y)) > 200 && qGreen(shot.pixel(x, y)) < 80)
+                    rot = y;
+        // on screen too: the picture's first row is the line's top
+        QVERIFY2(qAbs(rot - (expected + w.wpt1->pageRect(0).top())) <= 2, qPrintable(QString::number(rot)));
+    }
+
+    // "&Linie": the cursor's paragraph emptied, a line paragraph and an empty one after it.
+    void insertLine()
+    {
+        PupilsDB s;
+        const Klasse k = klasse(s);
+        TfrmWPDBText w(*gDokumente);
+        w.prepare(k.ids[2], -1, QStringLiteral("Neu"), true);
+        QTest::keyClicks(w.wpt1, QStringLiteral("Oben"));
+        QTest::keyClick(w.wpt1, Qt::Key_Return);
+        QTest::keyClicks(w.wpt1, QStringLiteral("Weg damit"));
+        QTest::keyClick(w.wpt1, Qt::Key_Left);
+        w.wpt1->setModified(false);
+        QAction *linie = w.findChild<QAction *>(QStringLiteral("acLinie"));
+        QCOMPARE(linie->shortcut(), QKeySequence(QStringLiteral("Ctrl+L")));
+        linie->trigger();
+        const auto ruler = [](const QTextBlock &b) {
+            return b.blockFormat().hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth);
+        };
+        QTextDocument *text = w.wpt1->document();
+        QCOMPARE(text->blockCount(), 4);
+        QCOMPARE(text->findBlockByNumber(0).text(), QStringLiteral("Oben"));
+        QVERIFY(text->findBlockByNumber(1).text().isEmpty() && !ruler(text->findBlockByNumber(1)));
+        QVERIFY(text->findBlockByNumber(2).text().isEmpty() && ruler(text->findBlockByNumber(2)));
+        QCOMPARE(text->findBlockByNumber(2).blockFormat().indent(), 0);
+        QVERIFY(text->findBlockByNumber(3).text().isEmpty() && !ruler(text->findBlockByNumber(3)));
+        QCOMPARE(w.wpt1->textCursor().blockNumber(), 3);
+        QVERIFY(w.wpt1->isModified());
+        // The line survives storing.
+        wp::Document back;
+        QVERIFY(wp::load(back, w.nativeText(), wp::Format::Native));
+        QVERIFY(ruler(back.body()->findBlockByNumber(2)));
+        w.wpt1->setModified(false);
+    }
+
+    // "E&xtras": letterhead and templates behind the administrator password, the
+    // view options applied to the open text.
+    void extrasMenu()
+    {
+        PupilsDB s;
+        const Klasse k = klasse(s);
+        TfrmWPDBText w(*gDokumente);
+        w.prepare(k.ids[2], -1, QStringLiteral("Neu"), true);
+        w.move(100, 80);
+        auto trigger = [&w](const char *name) { w.findChild<QAction *>(QLatin1String(name))->trigger(); };
+
+        // A wrong or missing password opens nothing.
+        gProg->PWAdmin = zlpassword::HashPassword(QStringLiteral("geheim"), 1000);
+        const auto noPassword = qScopeGuard([] { gProg->PWAdmin.clear(); });
+        for (const char *entry : {"acBriefkopfBearbeiten", "acVorlagenBearbeiten"}) {
+            presenter().answerDialog([](QDialog *) { return int(QDialog::Rejected); });
+            trigger(entry);
+            QCOMPARE(presenter().pendingAnswers(), 0);
+        }
+        gProg->PWAdmin.clear();
+
+        QPoint placed;
+        presenter().answerDialog([&placed](QDialog *d) {
+            if (qobject_cast<TfrmWPTextBriefkopf *>(d))
+                placed = d->pos();
+            return int(QDialog::Rejected);
+        });
+        trigger("acBriefkopfBearbeiten");
+        QCOMPARE(presenter().pendingAnswers(), 0);
+        QCOMPARE(placed, w.pos() + QPoint(20, 20));  // pos(): the frame's corner
+
+        QVERIFY(QDir().mkpath(WPTemplateFolder()));
+        const QString file = WPTemplateFolder() + QStringLiteral("Elternabend.wdv");
+        wp::Document vorlage;
+        wp::Builder(vorlage).text(QStringLiteral("Einladung"));
+        QVERIFY(wp::saveFile(vorlage, file));
+        presenter().answerDialog([&file](QDialog *d) {
+            auto *chooser = qobject_cast<TfrmWPTextFormularsammlung *>(d);
+            if (!chooser || chooser->cbFormularkopf->isVisibleTo(chooser) || chooser->FileExtension != u"wdv" ||
+                QDir(chooser->Directory) != QDir(WPTemplateFolder()))
+                return int(QDialog::Rejected);
+            chooser->FileName = file;
+            return int(QDialog::Accepted);
+        });
+        QString edited;
+        presenter().answerDialog([&edited](QDialog *d) {
+            if (auto *editor = qobject_cast<TfrmZLWPFormularEdit *>(d))
+                edited = editor->FileName();
+            return int(QDialog::Rejected);
+        });
+        trigger("acVorlagenBearbeiten");
+        QCOMPARE(presenter().pendingAnswers(), 0);
+        QCOMPARE(edited, file);
+
+        // The view options: field markers on, straight quotes; kept for the run.
+        const TWPTAnsichtOptionen before = WPTAnsichtOptionen;
+        const auto restore = qScopeGuard([before] { WPTAnsichtOptionen = before; });
+        QVERIFY(!w.wpt1->viewMarks().fields);
+        presenter().answerDialog([](QDialog *d) {
+            d->findChild<QCheckBox *>(QStringLiteral("cbShowFields"))->setChecked(true);
+            d->findChild<QCheckBox *>(QStringLiteral("cbKorrektAnfuehrungszeichen"))->setChecked(false);
+            return int(QDialog::Accepted);
+        });
+        trigger("acAnpassen");
+        QVERIFY(WPTAnsichtOptionen.ShowFields);
+        QVERIFY(w.wpt1->viewMarks().fields);
+        QVERIFY(w.btFelder->isChecked());
+        QVERIFY(!w.wpt1->typographicQuotes());
+        QVERIFY(!w.wpt1->isModified());
     }
 
     // The field palettes open one at a time beside the window; a text-block field and

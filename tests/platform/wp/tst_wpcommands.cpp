@@ -75,6 +75,14 @@ QByteArray redSquare()
     return png;
 }
 
+// The red square as a file of the folder; empty when it cannot be written.
+QString redSquareFile(const kvtest::CaseFolder &dir)
+{
+    const QString file = dir.path() + QStringLiteral("/rot.png");
+    QFile f(file);
+    return f.open(QIODevice::WriteOnly) && f.write(redSquare()) > 0 ? file : QString();
+}
+
 int countPixels(const QImage &image, const QRect &area, const std::function<bool(QRgb)> &kind)
 {
     int n = 0;
@@ -359,12 +367,8 @@ private Q_SLOTS:
     void pageFixedPicture()
     {
         kvtest::CaseFolder dir;
-        const QString file = dir.path() + QStringLiteral("/rot.png");
-        {
-            QFile f(file);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(redSquare());
-        }
+        const QString file = redSquareFile(dir);
+        QVERIFY(!file.isEmpty());
         Editor e;
         Builder b(e.wpDocument());
         b.text(QStringLiteral("Erste Seite"));
@@ -418,6 +422,84 @@ private Q_SLOTS:
         QVERIFY(setPicturePlacement(e, anchor, PicturePlacement::PageBoth));
         QCOMPARE(picturePlacement(e.document(), anchor), PicturePlacement::PageBoth);
         QVERIFY(!setPicturePlacement(e, 0, PicturePlacement::PageNoWrap));  // no picture there
+    }
+
+    // "frei verschiebbar": the picture's top edge stands on the cursor's line, on
+    // the first page, in a wrapped paragraph, with space above paragraphs, and after a page break.
+    void pagePictureAtCursorLine_data()
+    {
+        QTest::addColumn<int>("block");
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<double>("spaceAbove");
+        QTest::addColumn<int>("zoom");
+        QTest::newRow("erste Zeile") << 0 << 0 << 0.0 << 100;
+        QTest::newRow("dritter Absatz") << 2 << 3 << 0.0 << 100;
+        QTest::newRow("zweite Zeile im Absatz") << 3 << 150 << 0.0 << 100;
+        QTest::newRow("Abstand vor Absätzen") << 3 << 150 << 18.0 << 100;
+        QTest::newRow("nach Seitenwechsel") << 5 << 10 << 6.0 << 100;
+        QTest::newRow("150 %") << 3 << 150 << 6.0 << 150;
+        QTest::newRow("75 %") << 3 << 150 << 6.0 << 75;
+        QTest::newRow("Absatz über das Seitenende") << 3 << -1 << 6.0 << 100;
+    }
+    void pagePictureAtCursorLine()
+    {
+        QFETCH(int, block);
+        QFETCH(int, offset);
+        QFETCH(double, spaceAbove);
+        QFETCH(int, zoom);
+        kvtest::CaseFolder dir;
+        const QString file = redSquareFile(dir);
+        QVERIFY(!file.isEmpty());
+        Editor e;
+        e.resize(900, 700);
+        Builder b(e.wpDocument());
+        QTextBlockFormat absatz;
+        absatz.setTopMargin(spaceAbove);
+        const QString lang = QStringLiteral("Wort ").repeated(60);
+        for (int i = 0; i < 5; ++i)
+            (i ? b.paragraph(absatz) : b).text(i == 3 ? lang.repeated(offset < 0 ? 30 : 1) : QStringLiteral("Zeile %1").arg(i));
+        QTextBlockFormat seitenwechsel = absatz;
+        seitenwechsel.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+        b.paragraph(seitenwechsel).text(lang);
+        e.setZoom(zoom);
+        e.refreshPages();
+        QTextCursor c(e.document()->findBlockByNumber(block));
+        int page = block == 5 ? 1 : 0;
+        if (offset < 0) {
+            // the first line of the paragraph's second page
+            const QTextBlock b3 = c.block();
+            const qreal pageHeight = e.document()->pageSize().height();
+            const qreal top = e.document()->documentLayout()->blockBoundingRect(b3).top();
+            for (int i = 0; i < b3.layout()->lineCount(); ++i)
+                if (top + b3.layout()->lineAt(i).y() >= pageHeight) {
+                    offset = b3.layout()->lineAt(i).textStart() + 3;
+                    break;
+                }
+            QVERIFY(offset > 0);
+            page = 1;
+        }
+        c.setPosition(c.position() + offset);
+        e.setTextCursor(c);
+        const QRect line = e.cursorRect(c);
+        const int expected = line.top() - e.pageRect(page).top();
+        const int anchor = c.position();
+        kvtest::presenter().answerFile(file);
+        QVERIFY(insertPictureFile(nullptr, e, true, dir.path()));
+        const QTextCharFormat placed = charFormat(e, anchor);
+        QCOMPARE(placed.objectType(), int(PagePictureObject));
+        const double top = placed.doubleProperty(PagePictureYProperty) * e.screenDpi() / 1440.0;
+        QVERIFY2(qAbs(top - expected) <= 2.0, qPrintable(QStringLiteral("picture %1, line %2").arg(top).arg(expected)));
+        const double left = placed.doubleProperty(PagePictureXProperty) * e.screenDpi() / 1440.0;
+        QVERIFY2(qAbs(left - (line.left() - e.pageRect(page).left())) <= 2.0, qPrintable(QString::number(left)));
+        // and so it prints: the first red row of the page is the line's top
+        PageRenderer pages(e.wpDocument());
+        const QImage shot = pages.renderPage(page, e.screenDpi(), PaintTarget::Pdf);
+        int red = -1;
+        for (int y = 0; y < shot.height() && red < 0; ++y)
+            for (int x = 0; x < shot.width() && red < 0; ++x)
+                if (isRed(shot.pixel(x, y)))
+                    red = y;
+        QVERIFY2(qAbs(red - expected) <= 2, qPrintable(QStringLiteral("printed %1, line %2").arg(red).arg(expected)));
     }
 
     // Selecting, dragging and the menu of a picture on the page in the editor.
