@@ -440,7 +440,6 @@ void listenVerdrahten()
 // "Zensurentabelle": the report cards listed for the report-card class choice as one grid.
 void acZensurenExecute(TfrmMain &w)
 {
-    static bool hinweisGezeigt = false; // the hint on many cards comes once per run
     if (!dmData || !dmData->Connection())
         return;
     const int m = w.ZeugnisModel() ? w.ZeugnisModel()->rowCount() : 0;
@@ -450,8 +449,8 @@ void acZensurenExecute(TfrmMain &w)
                           QStringLiteral("W"));
         return;
     }
-    if (m >= 50 && !hinweisGezeigt) {
-        hinweisGezeigt = true;
+    // The hint on many cards comes once per run, whatever the answer.
+    if (m >= 50 && w.TakeHinweisSchuelerauswahl()) {
         if (ShowQuestionDialog(&w, QStringLiteral("Hinweis Zeugnisauswahl"),
                                QStringLiteral("<B>Sie haben ") + QString::number(m) +
                                    QStringLiteral(" Zeugnisse ausgewählt. </B>") +
@@ -826,17 +825,28 @@ void schuelerImportVerdrahten()
         window.Execute(tabelle);
     };
     SetSchuelerFenster(fenster);
-    auto neuLaden = [](TfrmMain &w) {
-        w.RefreshDBGrids();
-        w.FillKlassenListen(true);
+    // The import works on all pupils; afterwards the lists are read again, also after a failure.
+    auto importieren = [](TfrmMain &w, const std::function<void()> &importFenster) {
+        w.SetKlassenFilter(QString());
+        auto neuLaden = [&w] {
+            MainCommands::dataReload(w, [&w] {
+                w.RefreshDBGrids();
+                w.FillKlassenListen(true);
+            });
+        };
+        try {
+            importFenster();
+        } catch (...) {
+            neuLaden();
+            throw;
+        }
+        neuLaden();
     };
-    TfrmMain::RegisterCommand(QStringLiteral("pmnuImportSchuelerDaten"), [neuLaden](TfrmMain &w) {
-        if (ShowSchuelerImport(QString()))
-            neuLaden(w);
+    TfrmMain::RegisterCommand(QStringLiteral("pmnuImportSchuelerDaten"), [importieren](TfrmMain &w) {
+        importieren(w, [] { ShowSchuelerImport(QString()); });
     });
-    TfrmMain::RegisterCommand(QStringLiteral("pmnuImportSchuelerTabelle"), [neuLaden](TfrmMain &w) {
-        if (ShowSchuelerImportTabelle())
-            neuLaden(w);
+    TfrmMain::RegisterCommand(QStringLiteral("pmnuImportSchuelerTabelle"), [importieren](TfrmMain &w) {
+        importieren(w, [] { ShowSchuelerImportTabelle(); });
     });
 }
 // --- end of pupil import
@@ -866,8 +876,12 @@ void schuelerExportVerdrahten()
     SetSchuelerFenster(fenster);
     TfrmMain::RegisterCommand(QStringLiteral("pmnuExpotSchuelerdaten"), [](TfrmMain &) { ShowSchuelerExport(); });
     TfrmMain::RegisterCommand(QStringLiteral("pmnuImportSchuelerFotos"), [](TfrmMain &w) {
-        if (ShowFotoImport())
+        w.SetKlassenFilter(QString());
+        ShowFotoImport();
+        MainCommands::dataReload(w, [&w] {
             w.RefreshDBGrids();
+            w.FillKlassenListen(true);
+        });
     });
 }
 // --- end of pupil export and photo import
@@ -996,6 +1010,8 @@ void WireDataModule(TdmData &data)
         MusterZeugnisseAnlegen(c);
     };
 }
+
+void schutzVerdrahten();
 
 void WireProgram()
 {
@@ -1132,6 +1148,61 @@ void WireProgram()
     textverarbeitungVerdrahten();
     notenimportVerdrahten();
     notenexportVerdrahten();
+    schutzVerdrahten();
+}
+
+// Commands that change the school or hand its data out pass the administrator
+// gate first; those that only write into the school also stop on a read-only
+// database. Wrapping the registered commands keeps the rule in one table, whatever
+// window each command opens.
+void schutzVerdrahten()
+{
+    using namespace MainCommands;
+    struct Schutz {
+        const char *name;
+        bool schreibgeschuetztStopp;
+    };
+    static const Schutz geschuetzt[] = {
+        // Export menu and data exchange: the data leaves the school.
+        {"pmnuExpotSchuelerdaten", false},
+        {"pmnuExportZeugnisdaten", false},
+        {"pmnuExportZeugnisseSchueler", false},
+        {"pmnuExportTextbausteine", false},
+        {"pmnuExportFormularsammlung", false},
+        {"pmnuExportZeugnisdatei", false},
+        {"pmnuExportZLSNotenbuchdatei", false},
+        {"pmnuDatenaustauschdateiExport", false},
+        {"btDatenaustausch", false},
+        {"btDatenaustauschZeugnis", false},
+        {"btUSBStickprogramm", false},
+        {"pmnuImportZeugnisdatei", false},
+        // Import menu: data comes into the school.
+        {"pmnuExportZeugnisseInNotensammlung", true},
+        {"pmnuImportSchuelerDaten", true},
+        {"pmnuImportSchuelerTabelle", true},
+        {"pmnuImportSchuelerFotos", true},
+        {"pmnuImportZeugnisdaten", true},
+        {"pmnuImportNotenbuchdateien", true},
+        {"pmnuImportEinzelnotenTabelle", true},
+        {"pmnuImportKV4", true},
+        {"pmnuImportTextbausteine", false},
+        {"pmnuImportFormulare", true},
+        {"pmnuEigeneFormulareImport", true},
+        {"pmnuImportNotensammlungInZeugnisse", true},
+        {"pmnuZeugnisseNotensammlungEinlesen", true},
+        {"mnuDatenaustauschdateiImport", true},
+    };
+    for (const Schutz &s : geschuetzt) {
+        const QString name = QLatin1String(s.name);
+        TfrmMain::Command inner = TfrmMain::CommandOf(name);
+        if (!inner)
+            continue;
+        TfrmMain::RegisterCommand(name, [inner, stopp = s.schreibgeschuetztStopp](TfrmMain &w) {
+            if (!adminGate() || (stopp && readOnlyStop()))
+                return;
+            inner(w);
+        });
+    }
 }
 
 void RegisterMainCommands()
@@ -1238,6 +1309,20 @@ void RegisterMainCommands()
 
     // Report cards.
     reg({"btZeugnisNeuKlasse"}, btZeugnisNeuKlasseClick);
+    reg({"pmnuZeugnisformularWechseln"}, [](W &w) {
+        ShowMessageDialog(
+            &w, QStringLiteral("Zeugnisformular nachträglich wechseln"),
+            QStringLiteral(
+                "Das Zeugnisformular wird immer beim Anlegen der Zeugnisse für das aktuelle Halbjahr festgelegt "
+                "und bleibt dann genau in dieser Form gespeichert.<BR><BR>Da bei ZLS Klarventa die Zeugnisse "
+                "direkt am Bildschirm in die Formulare hineingeschrieben werden, ist das Anlegen der Zeugnisse "
+                "mit Formularauswahl ein entscheidender Vorgang <B>vor</B> den Zeugnisschreiben. Dabei sollte "
+                "möglichst gleich das richtige Formular ausgewählt werden.<BR><BR>Wenn Sie das Formular von "
+                "bereits angelegten Zeugnissen nachträglich wechseln möchten, müssen Sie die betreffenden "
+                "Zeugnisse noch einmal neu anlegen (Zeugnisse>Neu) und dabei das richtige Formular auswählen."),
+            QStringLiteral("I"));
+        btZeugnisNeuKlasseClick(w);
+    });
     // Report cards: the bulk tools on the report-card class choice.
     reg({"tbsZeugnisdatenAlle"}, [](W &w) {
         zeugnisWerkzeug<TfrmEintragAlleText>(w, false, [&w](TfrmEintragAlleText &t) { t.Execute(zeugnisKlasse(w), true); });
@@ -1303,7 +1388,7 @@ void RegisterMainCommands()
     });
     reg({"pmnuNotensammlungFachUmbenennen"}, [connection](W &w) {
         db::Connection *c = connection();
-        if (!c)
+        if (!c || !adminGate() || readOnlyStop())
             return;
         TfrmFachUmbenennen window(*c, &w);
         window.Execute(QString());

@@ -25,6 +25,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QTableView>
 #include <QToolButton>
@@ -107,6 +108,11 @@ void TfrmMain::RegisterCommand(const QString &controlName, Command command)
 bool TfrmMain::HasCommand(const QString &controlName)
 {
     return commands().contains(controlName);
+}
+
+TfrmMain::Command TfrmMain::CommandOf(const QString &controlName)
+{
+    return commands().value(controlName);
 }
 
 // ------------------------------------------------------------------ creation
@@ -542,6 +548,20 @@ void TfrmMain::buildRibbon()
         a->setEnabled(HasCommand(a->objectName()));
         connect(a, &QAction::triggered, this, [this, n = a->objectName()] { runCommand(n); });
     }
+    QMenu *sort = FMarkMenu->addMenu(QStringLiteral("Schüler sortiert nach"));
+    sort->setObjectName(QStringLiteral("pmnuSort"));
+    for (const auto &[itemName, text, index] : std::initializer_list<std::tuple<const char *, const char *, const char *>>{
+             {"pmnuSortName", "Name", "ixName"},
+             {"pmnuSortGeschlecht", "Geschlecht", "ixGeschlecht"},
+             {"pmnuSortSID", "Schüler-ID (SID)", ""},
+             {"pmnuSortSNR", "Schüler-Nr (SNR)", "ixSchuelerNr"}}) {
+        QAction *a = sort->addAction(QString::fromUtf8(text));
+        a->setObjectName(QLatin1String(itemName));
+        connect(a, &QAction::triggered, this, [this, i = QLatin1String(index)] { pmnuSortNameClick(i); });
+    }
+    QAction *refresh = FMarkMenu->addAction(QStringLiteral("Anzeige aktualisieren"));
+    refresh->setObjectName(QStringLiteral("pmnuDBRefresh"));
+    connect(refresh, &QAction::triggered, this, &TfrmMain::pmnuDBRefreshClick);
     // Pupil items on the pupil sheet, report-card items elsewhere.
     connect(FMarkMenu, &QMenu::aboutToShow, this, [this] {
         const bool pupils = isSchuelerSheet();
@@ -712,17 +732,25 @@ QWidget *TfrmMain::buildZeugnisSheet()
     FKlasseZeugnis->setFont(bold);
     FKlasseZeugnis->setToolTip(QStringLiteral(
         "Zeugnisse auswählen\n\nM = alle markierten Zeugnisse \n       (Spalte [M] angekreuzt)"));
-    connect(FKlasseZeugnis, &QComboBox::activated, this, [this] {
-        ListZeugnisse();
-        RefreshView();
-    });
+    connect(FKlasseZeugnis, &QComboBox::activated, this, &TfrmMain::cbKlasseZeugnisClick);
     row->addWidget(FKlasseZeugnis);
     col->addWidget(title);
 
     auto *hint = new QFrame(page);
     hint->setObjectName(QStringLiteral("pnHinweisZeugnisAnzahl"));
     auto *hintRow = new QHBoxLayout(hint);
-    hintRow->addWidget(label(hint, QStringLiteral("lbHinweisZeugnisseAnzahl")), 1);
+    auto *hintPicture = new QLabel(hint);
+    hintPicture->setObjectName(QStringLiteral("imHinweisZeugnisAnzahl"));
+    hintPicture->setPixmap(ui::themeIcon(QStringLiteral("document-new")).pixmap(32, 32));
+    hintRow->addWidget(hintPicture);
+    QLabel *hintText = label(hint, QStringLiteral("lbHinweisZeugnisseAnzahl"));
+    hintRow->addWidget(hintText, 1);
+    // A click on the hint creates the missing report cards.
+    for (QWidget *clickable : {static_cast<QWidget *>(hintPicture), static_cast<QWidget *>(hintText)}) {
+        clickable->setCursor(Qt::PointingHandCursor);
+        clickable->installEventFilter(this);
+    }
+    hint->setStyleSheet(QStringLiteral("#pnHinweisZeugnisAnzahl { background: #fff4c2; }"));
     hint->hide();
     col->addWidget(hint);
 
@@ -1060,6 +1088,10 @@ bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
             acDBSelectExecute();
             return true;
         }
+        if (name == QLatin1String("imHinweisZeugnisAnzahl") || name == QLatin1String("lbHinweisZeugnisseAnzahl")) {
+            runCommand(QStringLiteral("btZeugnisNeuKlasse"));
+            return true;
+        }
         if (name.startsWith(QLatin1String("lb"))) { // school labels and sheet titles open the school data
             runCommand(QStringLiteral("acSchuldaten"));
             return true;
@@ -1314,6 +1346,72 @@ void TfrmMain::acMarkDSAllClearExecute()
     if (pupils)
         FillKlassenListen(false);
     QApplication::beep();
+}
+
+void TfrmMain::pmnuSortNameClick(const QString &indexName)
+{
+    if (!FLink)
+        return;
+    FLink->setPupilIndex(indexName);
+    if (FLink->connection()) {
+        FGridSchueler->setUpdatesEnabled(false);
+        reloadSchueler();
+        if (FSchueler->rowCount() > 0)
+            FGridSchueler->setCurrentIndex(FSchueler->index(0, 1));
+        FGridSchueler->setUpdatesEnabled(true);
+        // The report-card selection follows the same setting ("" reads as by pupil ID).
+        FGridZeugnisse->setUpdatesEnabled(false);
+        reloadZeugnisse();
+        if (FZeugnisse->rowCount() > 0)
+            FGridZeugnisse->setCurrentIndex(FZeugnisse->index(0, 1));
+        FGridZeugnisse->setUpdatesEnabled(true);
+    }
+    RefreshView();
+    QApplication::beep();
+}
+
+void TfrmMain::pmnuDBRefreshClick()
+{
+    RefreshDBGrids();
+    RefreshView();
+}
+
+void TfrmMain::cbKlasseZeugnisClick()
+{
+    auto *hint = findChild<QWidget *>(QStringLiteral("pnHinweisZeugnisAnzahl"));
+    auto *hintText = findChild<QLabel *>(QStringLiteral("lbHinweisZeugnisseAnzahl"));
+    hint->hide();
+    auto refresh = qScopeGuard([this] { RefreshView(); });
+    const int n = ListZeugnisse();
+    // Entries 0 and 1 are "<Alle>" and "<M>"; from 2 on a class.
+    if (FKlasseZeugnis->currentIndex() >= 2 && FLink && FLink->connection()) {
+        const QString klasse = FKlasseZeugnis->currentText();
+        const int pupils = FLink->connection()
+                               ->scalar(QStringLiteral("SELECT COUNT(ID) FROM Schueler WHERE Klasse = :Klasse"),
+                                        {{QStringLiteral("Klasse"), klasse}}, 0)
+                               .toInt();
+        const int missing = pupils - n;
+        if (missing > 0) {
+            hintText->setText(QStringLiteral("Für ") + QString::number(missing) +
+                              QStringLiteral(" Schüler der Klasse ") + klasse +
+                              QStringLiteral(" ist noch kein Zeugnis vorhanden.\n") +
+                              QStringLiteral("Klicken Sie auf den grünen Schalter [+ Neu] oben links, um Zeugnisse "
+                                             "anzulegen."));
+            hint->show();
+        } else {
+            hintText->clear();
+        }
+    }
+    if (FGridZeugnisse->isVisible())
+        FGridZeugnisse->setFocus();
+}
+
+bool TfrmMain::TakeHinweisSchuelerauswahl()
+{
+    if (FMHinweisSchuelerauswahl)
+        return false;
+    FMHinweisSchuelerauswahl = true;
+    return true;
 }
 
 // ------------------------------------------------------------------ errors and closing

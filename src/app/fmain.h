@@ -68,6 +68,8 @@ public:
     virtual QString pupilOrderBy() const = 0;
     // The user setting IndexSchueler (decides the report-card order).
     virtual QString indexSetting() const = 0;
+    // A new pupil order by index name ("" = by ID), kept as the user setting.
+    virtual void setPupilIndex(const QString &indexName) = 0;
 };
 
 // The program's link to the data module; nullptr while the program has none.
@@ -101,6 +103,8 @@ public:
     using Command = std::function<void(TfrmMain &)>;
     static void RegisterCommand(const QString &controlName, Command command);
     static bool HasCommand(const QString &controlName);
+    // The command registered for a control; empty when there is none.
+    static Command CommandOf(const QString &controlName);
 
     // Without a link the program's own one (CreateProgramDataLink) is used; while
     // the program has none, the database commands stay disabled.
@@ -131,6 +135,13 @@ public:
     void acMarkDSExecute();
     void acMarkDSAllExecute();
     void acMarkDSAllClearExecute();
+    // "Schüler sortiert nach": the pupil list and the report-card selection by an index name.
+    void pmnuSortNameClick(const QString &indexName);
+    void pmnuDBRefreshClick();
+    // Choosing in the report-card class choice: relist and the hint on missing report cards.
+    void cbKlasseZeugnisClick();
+    // The hint on a large report-card selection comes once per run; true when it is due now.
+    bool TakeHinweisSchuelerauswahl();
     // Commands with a database step of their own (fmainCommands.cpp).
     void acBackupExecute();
     void pmnuHilfeMusterdatenClick();

@@ -354,18 +354,21 @@ db::Connection *openDatabase()
     return gProg && gProg->DBOpen && dmData ? dmData->Connection() : nullptr;
 }
 
-// The ID of the current row of a grid; 0 when the grid has no current row.
+// The ID of the current row of a grid, the first row while none is current (as the
+// list's cursor stands on its first entry); 0 when the list is empty.
 int currentId(const TfrmMain &w, const char *grid, const TRecordGridModel *model)
 {
     const int row = w.findChild<QTableView *>(QLatin1String(grid))->currentIndex().row();
-    return row < 0 || row >= model->rowCount() ? 0 : model->idAt(row);
+    if (model->rowCount() == 0)
+        return 0;
+    return model->idAt(row < 0 || row >= model->rowCount() ? 0 : row);
 }
 
 void pmnuPrintMarkSetClick(TfrmMain &w)
 {
     db::Connection *c = openDatabase();
     const int zid = currentId(w, "dbgZeugnisse", w.ZeugnisModel());
-    if (!c || zid <= 0)
+    if (!c || zid <= 0 || !adminGate() || readOnlyStop())
         return;
     ZeugnisTogglePrintmarkierung(*c, zid);
     w.RefreshDBGrids();
@@ -374,7 +377,7 @@ void pmnuPrintMarkSetClick(TfrmMain &w)
 void pmnuSchuelerLockClick(TfrmMain &w)
 {
     db::Connection *c = openDatabase();
-    if (!c || !adminGate())
+    if (!c || !adminGate() || readOnlyStop())
         return;
     if (const int pid = currentId(w, "dbgDaten", w.SchuelerModel()); pid > 0)
         DSZLock(*c, QStringLiteral("Schueler"), pid);
@@ -384,7 +387,7 @@ void pmnuSchuelerLockClick(TfrmMain &w)
 void pmnuZLockClick(TfrmMain &w)
 {
     db::Connection *c = openDatabase();
-    if (!c || !adminGate())
+    if (!c || !adminGate() || readOnlyStop())
         return;
     if (const int zid = currentId(w, "dbgZeugnisse", w.ZeugnisModel()); zid > 0)
         DSZLock(*c, QStringLiteral("Zeugnisse"), zid);
@@ -398,7 +401,7 @@ const QString kLockNote = QStringLiteral("Gesperrte %1 werden durch ein kleines 
 // report-card class choice in the current half-year.
 void lockAll(TfrmMain &w, bool reportCards, bool lock)
 {
-    if (!adminGate())
+    if (!adminGate() || readOnlyStop())
         return;
     const QString what = reportCards ? QStringLiteral("Zeugnisse") : QStringLiteral("Schüler");
     const QString title =
@@ -470,8 +473,13 @@ void pmnuZeugnisChangeSIDClick(TfrmMain &w)
     int changed = 0;
     try {
         changed = c->exec(sql, p);
-    } catch (const db::Error &) {
-        return; // the row stays as it was
+    } catch (const db::Error &e) {
+        // The row stays as it was, and the user learns why.
+        ShowMessageDialog(&w, QStringLiteral("Zeugnis ändern"),
+                          QStringLiteral("Das Zeugnis ZID ") + zidText +
+                              QStringLiteral(" konnte nicht zugeordnet werden.<br><br>") + MsgText(e.message()),
+                          QStringLiteral("W"));
+        return;
     }
     if (changed == 0)
         return;
@@ -482,7 +490,8 @@ void pmnuZeugnisChangeSIDClick(TfrmMain &w)
 void pmnuZeugnisseUpdateSNRClick(TfrmMain &w)
 {
     db::Connection *c = openDatabase();
-    if (!c)
+    // It rewrites every report-card row: the same gate and stop as every other change.
+    if (!c || !adminGate() || readOnlyStop())
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {

@@ -79,6 +79,14 @@ public:
     QString pupilIndex() const override { return dmData->IndexSchueler; }
     QString pupilOrderBy() const override { return dmData->SchuelerOrderBy; }
     QString indexSetting() const override { return UserSettings.IndexSchueler; }
+    void setPupilIndex(const QString &indexName) override
+    {
+        dmData->IndexSchueler = indexName;
+        const db::TableDef *schueler = TableDefinition(QStringLiteral("Schueler"));
+        const QString order = schueler && !indexName.isEmpty() ? schueler->orderBy(indexName) : QString();
+        dmData->SchuelerOrderBy = order.isEmpty() ? QStringLiteral("ID") : order;
+        UserSettings.IndexSchueler = indexName;
+    }
 };
 
 } // namespace

@@ -344,8 +344,11 @@ bool TdmData::DBOpen(bool)
     gProg->ShowWaitInfo(QStringLiteral("Schülerdaten werden sortiert"));
     const db::TableDef *schueler = TableDefinition(QStringLiteral("Schueler"));
     SchuelerOrderBy = schueler ? schueler->orderBy(IndexSchueler) : QString();
-    if (SchuelerOrderBy.isEmpty())
+    // An unknown or empty index name is the primary order, by ID.
+    if (SchuelerOrderBy.isEmpty()) {
         IndexSchueler.clear();
+        SchuelerOrderBy = QStringLiteral("ID");
+    }
     gProg->ShowWaitInfo(QStringLiteral("Zeugnisliste wird sortiert"));
     const db::TableDef *zeugnisse = TableDefinition(QStringLiteral("Zeugnisse"));
     ZeugnisOrderBy = zeugnisse ? zeugnisse->orderBy(QStringLiteral("ixSchueler")) : QString();
@@ -778,6 +781,10 @@ bool TdmData::update6On(db::Connection &c)
 
 bool TdmData::DBUpdate7(const QString &aDataBase)
 {
+    // Run on the open school (the main window's command), the update only changes rows:
+    // it works on the open connection instead of closing the school under the window.
+    if (FConnection && gProg->DBOpen)
+        return update7On(*FConnection);
     return onDatabase(aDataBase, QStringLiteral("R0"), [this](db::Connection &c) { return update7On(c); });
 }
 

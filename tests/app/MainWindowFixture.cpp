@@ -184,7 +184,11 @@ QString FileDataLink::pupilOrderBy() const
         return QStringLiteral("Stufe, Klasse, Name, Vorname");
     if (index == QLatin1String("ixName"))
         return QStringLiteral("Name, Vorname");
-    return {};
+    if (index == QLatin1String("ixGeschlecht"))
+        return QStringLiteral("Geschlecht, Name, Vorname");
+    if (index == QLatin1String("ixSchuelerNr"))
+        return QStringLiteral("SNR");
+    return QStringLiteral("ID");
 }
 
 } // namespace kvtest

@@ -75,6 +75,7 @@ public:
     QString pupilIndex() const override { return index; }
     QString pupilOrderBy() const override;
     QString indexSetting() const override { return index; }
+    void setPupilIndex(const QString &indexName) override { index = indexName; }
 
 private:
     SchoolStore &m_store;

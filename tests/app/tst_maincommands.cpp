@@ -7,6 +7,7 @@
 #include "app/fmainGrids.h"
 #include "core/Data.h"
 #include "core/ZLFiles.h"
+#include "core/ZLMusterdaten.h"
 #include "core/ZLPasswordHash.h"
 #include "core/ZLProg.h"
 #include "core/zlWeb.h"
@@ -16,6 +17,7 @@
 #include "platform/formats/Zip.h"
 #include "platform/report/Report.h"
 #include "platform/ui/Ribbon.h"
+#include "records/ZLSchuldatenDB.h"
 #include "records/ZLSchule.h"
 #include "support/SchoolDatabase.h"
 
@@ -25,7 +27,14 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QSet>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+#include <QWidgetAction>
 #include <QSqlQuery>
 #include <QTableView>
 
@@ -73,6 +82,70 @@ QStringList dialogsShown()
 void cancelDialog()
 {
     kvtest::presenter().answerDialog([](QDialog *) { return int(QDialog::Rejected); });
+}
+
+// The controls that stay disabled with a school open, and why: the README's list of
+// what the program does not do says the same.
+const std::pair<const char *, const char *> kExplainedDisabled[] = {
+    {"pmnuExportFehlzeiten", "\"Fehlzeiten exportieren...\" in the export menu has no function and stays disabled."},
+    {"pmnuImportKVLight",
+     "\"ZLS Notendatei (*.kvnx) mit Einzelfächern einlesen...\" in the import menu has no function and stays disabled."},
+};
+
+struct Control {
+    QString name;
+    QString where;
+    bool enabled;
+};
+
+// Every control a user can reach with the school open: the buttons of each visible
+// ribbon page and sheet, their menus, the grid menu on both lists and the application menu.
+QList<Control> reachableControls(TfrmMain &w)
+{
+    QList<Control> out;
+    std::function<void(QMenu *, const QString &)> addMenu = [&](QMenu *m, const QString &where) {
+        Q_EMIT m->aboutToShow(); // the menus set their items' visibility when they open
+        for (QAction *a : m->actions()) {
+            if (a->isSeparator() || !a->isVisible() || qobject_cast<QWidgetAction *>(a))
+                continue;
+            if (a->menu())
+                addMenu(a->menu(), where);
+            else
+                out << Control{a->objectName(), where, a->isEnabled()};
+        }
+    };
+    ui::Ribbon *r = w.Ribbon();
+    for (const QString &page : r->pageNames()) {
+        if (!r->isPageVisible(page))
+            continue;
+        r->setCurrentPage(page);
+        for (QToolButton *b : r->page(page)->findChildren<QToolButton *>()) {
+            if (!b->isVisibleTo(r->page(page)))
+                continue;
+            if (b->menu() && b->isEnabled())
+                addMenu(b->menu(), page);
+            else
+                out << Control{b->objectName(), page, b->isEnabled()};
+        }
+        for (QPushButton *b : w.findChildren<QPushButton *>())
+            if (b->isVisibleTo(&w) && !b->objectName().isEmpty())
+                out << Control{b->objectName(), page, b->isEnabled()};
+        if (page == mainpage::Schueler || page == mainpage::Zeugnis)
+            addMenu(w.findChild<QMenu *>(QStringLiteral("pmnuMarkData")), page);
+    }
+    addMenu(r->applicationMenu(), QStringLiteral("Datei"));
+    return out;
+}
+
+// The sample school's pupils and report cards in the test's database, shown in the window.
+void fillSampleSchool(db::Connection &c, TfrmMain &w)
+{
+    FillMusterschule(c, TMusterschuleGroesse{});
+    LoadSchuldaten();
+    w.FillKlassenListen(true);
+    w.SetKlassenFilter(QStringLiteral("<Alle>"));
+    w.ListZeugnisse();
+    w.RefreshView();
 }
 
 } // namespace
@@ -253,12 +326,286 @@ private Q_SLOTS:
         QCOMPARE(kvtest::presenter().messageCount(), 1);
     }
 
+    // With the sample school open and writable every control is enabled, except
+    // those that the README names as not done.
+    void everyControlWorksOrIsExplained()
+    {
+        fillSampleSchool(m_school->db(), window());
+        QVERIFY(window().SchuelerModel()->rowCount() > 0);
+        QVERIFY(window().ZeugnisModel()->rowCount() > 0);
+        QStringList unexplained;
+        QSet<QString> seen;
+        for (const Control &c : reachableControls(window())) {
+            seen << c.name;
+            if (c.name.isEmpty())
+                unexplained << c.where + QStringLiteral("/(a control without name)");
+            const bool explained = std::any_of(std::begin(kExplainedDisabled), std::end(kExplainedDisabled),
+                                               [&c](const auto &e) { return c.name == QLatin1String(e.first); });
+            if (!c.enabled && !explained)
+                unexplained << c.where + QLatin1Char('/') + c.name;
+            if (c.enabled && explained)
+                unexplained << c.where + QLatin1Char('/') + c.name + QStringLiteral(" (enabled, but listed as not done)");
+        }
+        QVERIFY2(unexplained.isEmpty(), qPrintable(unexplained.join(QLatin1Char('\n'))));
+        QFile readme(qEnvironmentVariable("KV_SOURCE_DIR", QStringLiteral(QT_TESTCASE_SOURCEDIR "/../..")) +
+                     QStringLiteral("/README.md"));
+        QVERIFY(readme.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(readme.readAll()).simplified();
+        for (const auto &[name, reason] : kExplainedDisabled) {
+            QVERIFY2(seen.contains(QLatin1String(name)), name);
+            QVERIFY2(text.contains(QString::fromUtf8(reason)), reason);
+        }
+    }
+
+    // Every reachable command runs once on the sample school: it opens its window
+    // (closed again unanswered), asks (unanswered), opens a page or does its work
+    // without a window; none fails, and the school stays open.
+    void everyCommandRunsOnce()
+    {
+        fillSampleSchool(m_school->db(), window());
+        const ShellHooks saved = Shell();
+        QStringList started;
+        Shell().openUrl = [&started](const QString &url) {
+            started << url;
+            return true;
+        };
+        Shell().startDetached = [&started](const QString &program, const QStringList &) {
+            started << program;
+            return true;
+        };
+        // Closing the school or the program and making a new one have tests of their own.
+        const QSet<QString> closing{"mnuMainSchuleSchliessen", "mnuMainBeenden", "mnuMainButtons0",
+                                    "mnuMainDatensicherung",   "btHilfeDatensicherung", "pmnuHilfeMusterdaten",
+                                    "mnuMainSchuleAuswaehlen", "AdvToolBarButton9"};
+        // Work without a window: sort orders, refresh, marks, locks, page changes.
+        const QSet<QString> quiet{"pmnuSortName",     "pmnuSortGeschlecht", "pmnuSortSID",        "pmnuSortSNR",
+                                  "pmnuDBRefresh",    "acMarkDS",           "pmnuPrintMarkSet",   "pmnuSchuelerLock",
+                                  "pmnuCHSchuelerLock", "pmnuZLock",        "pmnuCHZLock",        "pmnuZeugnisseUpdateSNR",
+                                  "btSchuleZeugnisse", "btSchuleSchueler",  "btKeinZeugnisSchuelerdaten"};
+        QStringList idle;
+        const QList<Control> controls = reachableControls(window());
+        for (const Control &c : controls) {
+            if (!c.enabled || closing.contains(c.name) || c.name.isEmpty())
+                continue;
+            if (c.where != QLatin1String("Datei"))
+                window().Ribbon()->setCurrentPage(c.where);
+            kvtest::presenter().clear();
+            started.clear();
+            QSet<QWidget *> before;
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (top->isVisible())
+                    before << top;
+            // A menu item is chosen from its opened menu, which sets the items for the page.
+            if (auto *a = window().findChild<QAction *>(c.name))
+                for (QObject *o : a->associatedObjects())
+                    if (auto *m = qobject_cast<QMenu *>(o))
+                        Q_EMIT m->aboutToShow();
+            QVERIFY2(activate(window(), c.name), qPrintable(c.name));
+            bool worked = !kvtest::presenter().shown().isEmpty() || !started.isEmpty();
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (top->isVisible() && !before.contains(top) && !qobject_cast<QMenu *>(top)) {
+                    worked = true; // a window beside the main window (groups, notes)
+                    top->close();
+                }
+            if (!worked && !quiet.contains(c.name))
+                idle << c.where + QLatin1Char('/') + c.name;
+            QVERIFY2(gProg->DBOpen, qPrintable(c.name + QStringLiteral(" closed the school")));
+        }
+        Shell() = saved;
+        kvtest::presenter().clear();
+        QVERIFY2(idle.isEmpty(), qPrintable(QStringLiteral("did nothing: ") + idle.join(QStringLiteral(", "))));
+    }
+
+    // The guarded commands added to the gate: a wrong password ends them before anything
+    // else, and those that write stop on a read-only database.
+    void changingCommandsAreGuarded_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<bool>("stopsReadOnly");
+        QTest::newRow("SNR --> Zeugnis") << "pmnuZeugnisseUpdateSNR" << mainpage::Zeugnis << true;
+        QTest::newRow("Druckmarkierung") << "pmnuPrintMarkSet" << mainpage::Zeugnis << true;
+        QTest::newRow("Fach umbenennen") << "pmnuNotensammlungFachUmbenennen" << mainpage::Zeugnis << true;
+        QTest::newRow("Zeugnis sperren") << "pmnuZLock" << mainpage::Zeugnis << true;
+        QTest::newRow("Alle Schüler sperren") << "pmnuSchuelerLockAll" << mainpage::Schueler << true;
+        QTest::newRow("Schülerdaten importieren") << "pmnuImportSchuelerDaten" << mainpage::Schule << true;
+        QTest::newRow("Zeugnisdaten importieren") << "pmnuImportZeugnisdaten" << mainpage::Schule << true;
+        QTest::newRow("Datenaustausch einlesen") << "mnuDatenaustauschdateiImport" << mainpage::Schule << true;
+        QTest::newRow("Schülerdaten exportieren") << "pmnuExpotSchuelerdaten" << mainpage::Schule << false;
+        QTest::newRow("Notenbuchdateien erstellen") << "pmnuExportZLSNotenbuchdatei" << mainpage::Schule << false;
+    }
+    void changingCommandsAreGuarded()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, page);
+        QFETCH(bool, stopsReadOnly);
+        fillSampleSchool(m_school->db(), window());
+        window().Ribbon()->setCurrentPage(page);
+        window().findChild<QTableView *>(QStringLiteral("dbgZeugnisse"))
+            ->setCurrentIndex(window().ZeugnisModel()->index(0, 1));
+        const QString changes = QStringLiteral("SELECT COUNT(*) FROM Zeugnisse WHERE MLock = 1 OR MDruck = 1");
+        gProg->PWAdmin = zlpassword::HashPassword(QStringLiteral("geheim"), 1000);
+        gProg->PWAdminTMP.clear();
+        kvtest::presenter().answerDialog([](QDialog *d) {
+            d->findChild<QWidget *>(QStringLiteral("ePW"))->setProperty("text", QStringLiteral("falsch"));
+            return int(QDialog::Accepted);
+        });
+        QVERIFY(activate(window(), control));
+        QCOMPARE(dialogsShown(), QStringList{QStringLiteral("frmZLGetKennwort")});
+        QCOMPARE(kvtest::presenter().messageCount(), 1); // the refusal
+        QCOMPARE(m_school->db().scalar(changes).toInt(), 0);
+
+        kvtest::presenter().clear();
+        gProg->PWAdmin.clear();
+        gProg->ReadOnly = true;
+        if (!stopsReadOnly) {
+            cancelDialog(); // handing data out still works
+            QVERIFY(activate(window(), control));
+            QCOMPARE(dialogsShown().size(), 1);
+            return;
+        }
+        QVERIFY(activate(window(), control));
+        QVERIFY(dialogsShown().isEmpty());
+        QCOMPARE(kvtest::presenter().messageCount(), 1);
+        QCOMPARE(kvtest::presenter().last().content,
+                 QStringLiteral("Die Datenbank ist schreibgeschützt. Veränderungen sind zur Zeit nicht möglich."));
+        QCOMPARE(m_school->db().scalar(changes).toInt(), 0);
+    }
+
+    // "Schüler sortiert nach": both lists follow, the choice becomes the user setting.
+    void sortOrder_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("index");
+        QTest::newRow("SNR") << "pmnuSortSNR" << "ixSchuelerNr";
+        QTest::newRow("SID") << "pmnuSortSID" << "";
+        QTest::newRow("Name") << "pmnuSortName" << "ixName";
+    }
+    void sortOrder()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, index);
+        db::Connection &c = m_school->db();
+        // Names, pupil numbers and IDs in three different orders.
+        const std::tuple<const char *, int> pupils[] = {{"Berg", 30}, {"Adler", 20}, {"Cramer", 10}};
+        QList<int> ids;
+        for (const auto &[name, snr] : pupils) {
+            ids << int(c.insert(QStringLiteral("INSERT INTO Schueler (Name, Vorname, Klasse, SNR) "
+                                               "VALUES (:N, 'V', '5a', :S)"),
+                                {{QStringLiteral("N"), QLatin1String(name)}, {QStringLiteral("S"), snr}}));
+            c.exec(QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, SNR, SchuelerNr, Name, Vorname, Klasse, "
+                                  "Schuljahr, Halbjahr) VALUES (:P, :S, :T, :N, 'V', '5a', :J, :H)"),
+                   {{QStringLiteral("P"), ids.last()},
+                    {QStringLiteral("S"), snr},
+                    {QStringLiteral("T"), QString::number(snr)},
+                    {QStringLiteral("N"), QLatin1String(name)},
+                    {QStringLiteral("J"), gSchule->Schuljahr},
+                    {QStringLiteral("H"), gSchule->Halbjahr}});
+        }
+        window().SetKlassenFilter(QStringLiteral("<Alle>"));
+        window().ListZeugnisse();
+        window().Ribbon()->setCurrentPage(mainpage::Schueler);
+        QVERIFY(activate(window(), item));
+        QCOMPARE(window().DataLink().indexSetting(), index);
+        QCOMPARE(window().DataLink().pupilIndex(), index);
+        auto names = [](const TRecordGridModel *m) {
+            QStringList out;
+            for (int row = 0; row < m->rowCount(); ++row)
+                out << m->data(m->index(row, m->columnOf(QStringLiteral("Name"))), Qt::DisplayRole).toString().section(QLatin1Char(','), 0, 0);
+            return out;
+        };
+        const QStringList expected = index == QLatin1String("ixName")         ? QStringList{"Adler", "Berg", "Cramer"}
+                                     : index == QLatin1String("ixSchuelerNr") ? QStringList{"Cramer", "Adler", "Berg"}
+                                                                              : QStringList{"Berg", "Adler", "Cramer"};
+        QCOMPARE(names(window().SchuelerModel()), expected);
+        QCOMPARE(names(window().ZeugnisModel()), expected);
+        QCOMPARE(window().ViewInput().pupilIndex, index);
+        QCOMPARE(window().findChild<QTableView *>(QStringLiteral("dbgDaten"))->currentIndex().row(), 0);
+    }
+
+    // The question before the grade table comes at 50 report cards, once per run.
+    void manyReportCardsAskOnce_data()
+    {
+        QTest::addColumn<int>("cards");
+        QTest::newRow("49") << 49;
+        QTest::newRow("50") << 50;
+    }
+    void manyReportCardsAskOnce()
+    {
+        QFETCH(int, cards);
+        db::Connection &c = m_school->db();
+        {
+            db::Transaction tx(c);
+            for (int i = 0; i < cards; ++i)
+                c.exec(QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, Name, Vorname, Klasse, Schuljahr, Halbjahr) "
+                                      "VALUES (:P, 'N', 'V', '5a', :J, :H)"),
+                       {{QStringLiteral("P"), i + 1},
+                        {QStringLiteral("J"), gSchule->Schuljahr},
+                        {QStringLiteral("H"), gSchule->Halbjahr}});
+            tx.commit();
+        }
+        QCOMPARE(window().ListZeugnisse(), cards);
+        window().Ribbon()->setCurrentPage(mainpage::Zeugnis);
+        if (cards >= 50)
+            kvtest::presenter().answerButton(2); // "Abbrechen"
+        else
+            cancelDialog();
+        QVERIFY(activate(window(), QStringLiteral("btZensurentabelle")));
+        QCOMPARE(kvtest::presenter().instructions(),
+                 cards >= 50 ? QStringList{QStringLiteral("Hinweis Zeugnisauswahl")} : QStringList{});
+        QCOMPARE(dialogsShown().size(), cards >= 50 ? 0 : 1);
+        // Asked once: the second time the table opens straight away.
+        kvtest::presenter().clear();
+        cancelDialog();
+        QVERIFY(activate(window(), QStringLiteral("btZensurentabelle")));
+        QVERIFY(kvtest::presenter().instructions().isEmpty());
+        QCOMPARE(dialogsShown(), QStringList{QStringLiteral("frmZensurentabelle")});
+    }
+
+    // A class whose pupils lack report cards says how many; "<Alle>" and "<M>" never do.
+    void missingReportCardsHint()
+    {
+        db::Connection &c = m_school->db();
+        for (int i = 0; i < 3; ++i) {
+            const int id = int(c.insert(QStringLiteral("INSERT INTO Schueler (Name, Vorname, Klasse) VALUES ('N', 'V', '5a')")));
+            if (i == 0)
+                c.exec(QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, Name, Vorname, Klasse, Schuljahr, Halbjahr, M) "
+                                      "VALUES (:P, 'N', 'V', '5a', :J, :H, 1)"),
+                       {{QStringLiteral("P"), id}, {QStringLiteral("J"), gSchule->Schuljahr},
+                        {QStringLiteral("H"), gSchule->Halbjahr}});
+        }
+        window().FillKlassenListen(true);
+        window().SetKlassenFilter(QStringLiteral("<Alle>"));
+        window().Ribbon()->setCurrentPage(mainpage::Zeugnis);
+        auto *box = window().findChild<QComboBox *>(QStringLiteral("cbKlasseZeugnis"));
+        auto *hint = window().findChild<QWidget *>(QStringLiteral("pnHinweisZeugnisAnzahl"));
+        auto *text = window().findChild<QLabel *>(QStringLiteral("lbHinweisZeugnisseAnzahl"));
+        auto choose = [box](const QString &entry) {
+            box->setCurrentIndex(box->findText(entry));
+            Q_EMIT box->activated(box->currentIndex());
+        };
+        choose(QStringLiteral("5a"));
+        QVERIFY(hint->isVisibleTo(&window()));
+        QCOMPARE(text->text(), QStringLiteral("Für 2 Schüler der Klasse 5a ist noch kein Zeugnis vorhanden.\n"
+                                              "Klicken Sie auf den grünen Schalter [+ Neu] oben links, um Zeugnisse "
+                                              "anzulegen."));
+        for (const QString &entry : {QStringLiteral("<Alle>"), QStringLiteral("<M>")}) {
+            choose(entry);
+            QVERIFY2(!hint->isVisibleTo(&window()), qPrintable(entry));
+        }
+        // A click on the hint creates the report cards.
+        choose(QStringLiteral("5a"));
+        cancelDialog();
+        QMouseEvent click(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::NoButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(text, &click);
+        QCOMPARE(dialogsShown(), QStringList{QStringLiteral("frmZeugnisseAnlegen")});
+    }
+
     void commandsWithoutWindowStayDisabled_data()
     {
         QTest::addColumn<QString>("control");
-        for (const char *name : {"btZensurentabelleSchueler",
-                                 "pmnuExportFehlzeiten",
-                                 "pmnuImportKVLight"})
+        for (const auto &[name, reason] : kExplainedDisabled)
             QTest::newRow(name) << QString::fromLatin1(name);
     }
     void commandsWithoutWindowStayDisabled()
