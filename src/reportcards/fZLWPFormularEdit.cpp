@@ -977,6 +977,9 @@ void EditDocumentTemplates(QWidget *owner, const QString &subfolder, bool wait)
     if (!gProg || !gProg->CheckPWAdmin())
         return;
     const QString ordner = gProg->TemplateDir() + subfolder + QLatin1Char('/');
+    // A school without document templates yet starts with an empty folder; a folder that
+    // cannot be made is said by the write check.
+    ForceDirectoriesSafe(ordner);
     if (!CheckWriteAccess(ordner, true))
         return;
     TfrmWPTextFormularsammlung chooser(owner);
