@@ -39,6 +39,7 @@ public:
 
 private:
     bool laden(const QString &aFileName, const QString &aTextASString);
+    void groesseSetzen();
     void statusZeigen();
     void zeigen();
 
