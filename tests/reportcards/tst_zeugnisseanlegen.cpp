@@ -17,6 +17,7 @@
 #include "reportcards/fPreviewZeugnis.h"
 #include "reportcards/fZeugnisseAnlegen.h"
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QDirIterator>
 #include <QComboBox>
@@ -24,6 +25,7 @@
 #include <QLineEdit>
 #include <QSet>
 #include <QSqlQuery>
+#include <QTextCursor>
 #include <QTextTable>
 
 using namespace kvtest;
@@ -333,6 +335,71 @@ private Q_SLOTS:
                 QCOMPARE(feld(k, "Note_DE@zeugnis"), q.value(4).toString());
         }
         QCOMPARE(stufen, (QSet<int>{2, 3}));
+    }
+
+    // A run reads its template once; every card gets an exact copy of its own.
+    void vorlagenKopie_data()
+    {
+        QTest::addColumn<QByteArray>("daten");
+        for (QDirIterator it(QStringLiteral(KV_MUSTERZEUGNISSE_DIR), {QStringLiteral("*.kvz")}, QDir::Files,
+                             QDirIterator::Subdirectories);
+             it.hasNext();) {
+            QFile f(it.next());
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QTest::newRow(qPrintable(it.fileName())) << f.readAll();
+        }
+        // What the samples may lack: a first-page header, a picture, a style, a variable.
+        wp::Document doc;
+        QTextCursor c(doc.body());
+        c.insertText(QStringLiteral("Zeugnis "));
+        QImage bild(4, 4, QImage::Format_RGB32);
+        bild.fill(Qt::red);
+        QByteArray png;
+        QBuffer puffer(&png);
+        puffer.open(QIODevice::WriteOnly);
+        bild.save(&puffer, "PNG");
+        doc.insertPicture(c, png, 20, 20);
+        QTextCursor kopf(doc.ensurePart(wp::Part::FirstHeader));
+        kopf.insertText(QStringLiteral("Grundschule am Park"));
+        wp::Style stil;
+        stil.name = QStringLiteral("Titel");
+        doc.setStyle(stil);
+        doc.setVariable(QStringLiteral("ZGA"), QStringLiteral("AB"));
+        QTest::newRow("Kopf und Bild") << wp::save(doc);
+    }
+    void vorlagenKopie()
+    {
+        QFETCH(QByteArray, daten);
+        wp::Document gelesen;
+        QVERIFY(wp::load(gelesen, daten));
+        const QByteArray erwartet = wp::save(gelesen);
+        const TZeugnisVorlage vorlage(daten);
+        wp::Document erste, zweite;
+        QString fehler;
+        QVERIFY(vorlage.kopieren(erste, &fehler));
+        QCOMPARE(wp::save(erste), erwartet);
+        QVERIFY(!erste.isModified());
+        // A change to one card's copy stays in that card.
+        erste.setVariable(QStringLiteral("Filename"), QStringLiteral("geaendert"));
+        QTextCursor(erste.body()).insertText(QStringLiteral("x"));
+        QVERIFY(vorlage.kopieren(zweite, &fehler));
+        QCOMPARE(wp::save(zweite), erwartet);
+    }
+
+    void vorlageUnlesbar()
+    {
+        const TZeugnisVorlage kaputt(QByteArray(wp::NativeSignature) + "<p>");
+        wp::Document doc;
+        QTextCursor(doc.body()).insertText(QStringLiteral("alt"));
+        QString fehler;
+        QVERIFY(!kaputt.kopieren(doc, &fehler));
+        QVERIFY(!fehler.isEmpty());
+        QVERIFY(doc.isEmpty());
+        // Each card of the run is told again.
+        fehler.clear();
+        QVERIFY(!kaputt.kopieren(doc, &fehler));
+        QVERIFY(!fehler.isEmpty());
+        QVERIFY(!TZeugnisVorlage(QByteArray()).kopieren(doc, &fehler));
     }
 
     void konferenzdatum()
