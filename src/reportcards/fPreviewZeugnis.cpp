@@ -105,7 +105,8 @@ void TfrmPreviewZeugnis::groesseSetzen()
     }
 }
 
-bool TfrmPreviewZeugnis::laden(const QString &aFileName, const QString &aTextASString)
+bool TfrmPreviewZeugnis::laden(const QString &aFileName, const QString &aTextASString,
+                               const std::function<void(wp::Document &)> &fuellen)
 {
     groesseSetzen();
     wpt->wpDocument().clear();
@@ -130,10 +131,12 @@ bool TfrmPreviewZeugnis::laden(const QString &aFileName, const QString &aTextASS
     }
     // Read and given its print rules apart from the view, which would otherwise follow
     // every field change with layout.
-    const bool ok = wpt->loadWith([&lesen](wp::Document &doc) {
+    const bool ok = wpt->loadWith([&lesen, &fuellen](wp::Document &doc) {
         if (!lesen(doc))
             return false;
         DruckregelnAnwenden(doc, TDruckregeln::Aktuell(&doc));
+        if (fuellen)
+            fuellen(doc);
         return true;
     });
     if (!ok) {
@@ -174,9 +177,10 @@ bool TfrmPreviewZeugnis::LadenLeerformular(const QString &Title, const QString &
     if (DatabaseSettings.EigenerZeugniskopf && gOptions)
         FZeugnisKopf =
             gOptions->ReadDBBLB(QStringLiteral("ZEUGNISKOPF-WPT"), QStringLiteral("Standardkopf"), QString());
-    const bool ok = laden(aFileName, aTextASString);
-    wp::Document &doc = wpt->wpDocument();
-    if (ok && !doc.isEmpty() && gSchueler && gSchule && gZeugnis) {
+    // The sample data goes in before the view lays the card out, not field by field after.
+    const bool ok = laden(aFileName, aTextASString, [this](wp::Document &doc) {
+        if (doc.isEmpty() || !gSchueler || !gSchule || !gZeugnis)
+            return;
         if (DatabaseSettings.EigenerZeugniskopf)
             ZeugniskopfEinsetzen(doc, TZeugniskopfArt::Eigener, FZeugnisKopf);
         // The sample pupil only for this preview: the pupil in work comes back afterwards.
@@ -212,7 +216,7 @@ bool TfrmPreviewZeugnis::LadenLeerformular(const QString &Title, const QString &
         set("WiederbeginnUnterricht@zeugnis", schule.Unterrichtsbeginn);
         set("Elternsprechtag@zeugnis", schule.Elternsprechtag);
         *gSchueler = gemerkt;
-    }
+    });
     wpt->refreshPages();
     wpt->setModified(false);
     statusZeigen();
