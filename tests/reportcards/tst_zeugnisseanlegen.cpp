@@ -17,7 +17,8 @@
 #include "reportcards/fPreviewZeugnis.h"
 #include "reportcards/fZeugnisseAnlegen.h"
 
-#include <QBuffer>
+#include "../platform/wp/SampleCard.h"
+
 #include <QCheckBox>
 #include <QDirIterator>
 #include <QComboBox>
@@ -348,24 +349,16 @@ private Q_SLOTS:
             QVERIFY(f.open(QIODevice::ReadOnly));
             QTest::newRow(qPrintable(it.fileName())) << f.readAll();
         }
-        // What the samples may lack: a first-page header, a picture, a style, a variable.
+        // What the samples may lack: headers and footers, pictures, check boxes, a page frame.
         wp::Document doc;
+        sample::buildCard(doc);
         QTextCursor c(doc.body());
-        c.insertText(QStringLiteral("Zeugnis "));
-        QImage bild(4, 4, QImage::Format_RGB32);
-        bild.fill(Qt::red);
-        QByteArray png;
-        QBuffer puffer(&png);
-        puffer.open(QIODevice::WriteOnly);
-        bild.save(&puffer, "PNG");
-        doc.insertPicture(c, png, 20, 20);
-        QTextCursor kopf(doc.ensurePart(wp::Part::FirstHeader));
-        kopf.insertText(QStringLiteral("Grundschule am Park"));
+        c.movePosition(QTextCursor::End);
+        doc.insertPicture(c, sample::png(Qt::red), 20, 20);
         wp::Style stil;
         stil.name = QStringLiteral("Titel");
         doc.setStyle(stil);
-        doc.setVariable(QStringLiteral("ZGA"), QStringLiteral("AB"));
-        QTest::newRow("Kopf und Bild") << wp::save(doc);
+        QTest::newRow("Kopf, Bilder, Rahmen") << wp::save(doc);
     }
     void vorlagenKopie()
     {
