@@ -103,8 +103,10 @@ int main(int argc, char *argv[])
     d.ImportNotensammlung = true;
 
     const double anlegen = medianMs(runs, {}, [&] {
+        // As the window does: the template of the run, read when the first card needs it.
+        const TZeugnisVorlage formular(vorlageDaten);
         for (int sid : std::as_const(ids))
-            if (ZeugnisAnlegen(c, d, vorlageDaten, sid).Status != TAnlegeStatus::Angelegt)
+            if (ZeugnisAnlegen(c, d, formular, sid).Status != TAnlegeStatus::Angelegt)
                 std::fprintf(stderr, "creation failed\n");
     });
     report("30 cards, lower-secondary template, carry-over + grades", anlegen, "(target < 1000)");

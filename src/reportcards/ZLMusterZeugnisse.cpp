@@ -23,8 +23,8 @@ TMusterZeugnisseErgebnis MusterZeugnisseAnlegen(db::Connection &c)
     formats::ZipReader zip;
     if (archiv.fileName().isEmpty() || !archiv.open(QIODevice::ReadOnly) || !zip.openData(archiv.readAll()))
         return erg;
-    const QByteArray verbal = zip.read(kVerbal);
-    const QByteArray halbjahr = zip.read(kHalbjahr);
+    const TZeugnisVorlage verbal(zip.read(kVerbal));
+    const TZeugnisVorlage halbjahr(zip.read(kHalbjahr));
 
     struct Karte {
         int sid;

@@ -13,6 +13,7 @@
 #include "records/ZLWPT.h"
 #include "records/ZLZeugnis.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
@@ -87,19 +89,37 @@ TfrmPreviewZeugnis::~TfrmPreviewZeugnis()
     wpt->wpDocument().clear();
 }
 
-bool TfrmPreviewZeugnis::laden(const QString &aFileName, const QString &aTextASString)
+void TfrmPreviewZeugnis::groesseSetzen()
 {
+    // The page view's zoom follows its viewport's width. A window not shown yet would
+    // learn its size only at the first paint and then lay the whole card out again at
+    // the new zoom: the window takes its size before the card comes in.
+    if (QLayout *l = layout())
+        l->activate();
+    for (QWidget *w : {static_cast<QWidget *>(wpt), wpt->viewport()}) {
+        if (!w->testAttribute(Qt::WA_PendingResizeEvent))
+            continue;
+        QResizeEvent e(w->size(), QSize());
+        QCoreApplication::sendEvent(w, &e);
+        w->setAttribute(Qt::WA_PendingResizeEvent, false);
+    }
+}
+
+bool TfrmPreviewZeugnis::laden(const QString &aFileName, const QString &aTextASString,
+                               const std::function<void(wp::Document &)> &fuellen)
+{
+    groesseSetzen();
     wpt->wpDocument().clear();
     FOrdner.clear();
-    // Loaded and merged apart from the editor, whose layout would follow every field change.
-    wp::Document doc;
     QString fehler;
-    bool ok = true;
+    std::function<bool(wp::Document &)> lesen;
     if (!aTextASString.isEmpty()) {
-        ok = wp::load(doc, aTextASString.toUtf8(), wp::Format::Auto, &fehler);
+        lesen = [daten = aTextASString.toUtf8(), &fehler](wp::Document &doc) {
+            return wp::load(doc, daten, wp::Format::Auto, &fehler);
+        };
     } else if (!aFileName.isEmpty() && QFileInfo::exists(aFileName)) {
-        ok = wp::loadFile(doc, aFileName, wp::Format::Auto, &fehler);
         FOrdner = QFileInfo(aFileName).absolutePath();
+        lesen = [&aFileName, &fehler](wp::Document &doc) { return wp::loadFile(doc, aFileName, wp::Format::Auto, &fehler); };
     } else {
         ShowMessageDialog(this, QStringLiteral("Formular nicht vorhanden"),
                           QStringLiteral("Die ausgew\u00E4hlte Formulardatei wurde in der Formularsammlung nicht "
@@ -109,10 +129,16 @@ bool TfrmPreviewZeugnis::laden(const QString &aFileName, const QString &aTextASS
                           QStringLiteral("W"));
         return true;
     }
-    if (ok) {
+    // Read and given its print rules apart from the view, which would otherwise follow
+    // every field change with layout.
+    const bool ok = wpt->loadWith([&lesen, &fuellen](wp::Document &doc) {
+        if (!lesen(doc))
+            return false;
         DruckregelnAnwenden(doc, TDruckregeln::Aktuell(&doc));
-        ok = wpt->loadData(wp::save(doc), wp::Format::Native, &fehler);
-    }
+        if (fuellen)
+            fuellen(doc);
+        return true;
+    });
     if (!ok) {
         wpt->wpDocument().clear();
         ShowMessageDialog(this, QStringLiteral("Vorschau"), MsgText(fehler), QStringLiteral("W"));
@@ -151,9 +177,10 @@ bool TfrmPreviewZeugnis::LadenLeerformular(const QString &Title, const QString &
     if (DatabaseSettings.EigenerZeugniskopf && gOptions)
         FZeugnisKopf =
             gOptions->ReadDBBLB(QStringLiteral("ZEUGNISKOPF-WPT"), QStringLiteral("Standardkopf"), QString());
-    const bool ok = laden(aFileName, aTextASString);
-    wp::Document &doc = wpt->wpDocument();
-    if (ok && !doc.isEmpty() && gSchueler && gSchule && gZeugnis) {
+    // The sample data goes in before the view lays the card out, not field by field after.
+    const bool ok = laden(aFileName, aTextASString, [this](wp::Document &doc) {
+        if (doc.isEmpty() || !gSchueler || !gSchule || !gZeugnis)
+            return;
         if (DatabaseSettings.EigenerZeugniskopf)
             ZeugniskopfEinsetzen(doc, TZeugniskopfArt::Eigener, FZeugnisKopf);
         // The sample pupil only for this preview: the pupil in work comes back afterwards.
@@ -189,7 +216,7 @@ bool TfrmPreviewZeugnis::LadenLeerformular(const QString &Title, const QString &
         set("WiederbeginnUnterricht@zeugnis", schule.Unterrichtsbeginn);
         set("Elternsprechtag@zeugnis", schule.Elternsprechtag);
         *gSchueler = gemerkt;
-    }
+    });
     wpt->refreshPages();
     wpt->setModified(false);
     statusZeigen();

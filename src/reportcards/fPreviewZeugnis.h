@@ -4,9 +4,11 @@
 // filled with the sample pupil, editable on request.
 
 #include <QDialog>
+#include <functional>
 
 class QLabel;
 namespace wp {
+class Document;
 class Editor;
 }
 
@@ -38,7 +40,10 @@ public:
     QImage renderPage(int page, int dpi) const;
 
 private:
-    bool laden(const QString &aFileName, const QString &aTextASString);
+    // `fuellen` changes the read card after its print rules, before the view lays it out.
+    bool laden(const QString &aFileName, const QString &aTextASString,
+               const std::function<void(wp::Document &)> &fuellen = {});
+    void groesseSetzen();
     void statusZeigen();
     void zeigen();
 

@@ -38,6 +38,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QTextCursor>
+#include <QTextDocumentFragment>
+#include <QTextFrame>
 #include <QUuid>
 #include <QVBoxLayout>
 
@@ -118,7 +121,58 @@ QString KonferenzdatumText(const QString &eingabe)
     return datum.isValid() ? DateToStrDef(datum) : QString();
 }
 
-TAnlegeErgebnis ZeugnisAnlegen(db::Connection &c, const TZeugnisAnlegenDaten &d, const QByteArray &vorlage, int sid)
+namespace {
+// An exact copy of a document: its settings, pictures and every part with its
+// text, formats and frame. Far cheaper than reading the stored text again.
+void dokumentKopieren(wp::Document &ziel, const wp::Document &quelle)
+{
+    ziel.clear();
+    ziel.setPageSetup(quelle.pageSetup());
+    for (auto it = quelle.variables().cbegin(); it != quelle.variables().cend(); ++it)
+        ziel.setVariable(it.key(), it.value());
+    for (const wp::Style &stil : quelle.styles())
+        ziel.setStyle(stil);
+    for (const QByteArray &bild : quelle.pictures())
+        ziel.addPicture(bild);
+    for (int i = 0; i < wp::PartCount; ++i) {
+        const QTextDocument *von = quelle.part(wp::Part(i));
+        if (!von)
+            continue;
+        QTextDocument *nach = ziel.ensurePart(wp::Part(i));
+        nach->setUndoRedoEnabled(false);
+        if (!von->isEmpty())
+            QTextCursor(nach).insertFragment(QTextDocumentFragment(von));
+        nach->rootFrame()->setFrameFormat(von->rootFrame()->frameFormat());
+        nach->setUndoRedoEnabled(true);
+        nach->setModified(false);
+    }
+    ziel.setModified(false);
+}
+} // namespace
+
+TZeugnisVorlage::TZeugnisVorlage(const QByteArray &daten) : FDaten(daten) {}
+
+TZeugnisVorlage::~TZeugnisVorlage() = default;
+
+bool TZeugnisVorlage::kopieren(wp::Document &doc, QString *fehler) const
+{
+    if (!FGelesen) {
+        FGelesen = true;
+        auto gelesen = std::make_unique<wp::Document>();
+        if (!FDaten.isEmpty() && wp::load(*gelesen, FDaten, wp::Format::Auto, &FFehler) && !gelesen->isEmpty())
+            FDoc = std::move(gelesen);
+    }
+    if (!FDoc) {
+        doc.clear();
+        if (fehler)
+            *fehler = FFehler;
+        return false;
+    }
+    dokumentKopieren(doc, *FDoc);
+    return true;
+}
+
+TAnlegeErgebnis ZeugnisAnlegen(db::Connection &c, const TZeugnisAnlegenDaten &d, const TZeugnisVorlage &vorlage, int sid)
 {
     TAnlegeErgebnis erg;
     try {
@@ -195,7 +249,7 @@ TAnlegeErgebnis ZeugnisAnlegen(db::Connection &c, const TZeugnisAnlegenDaten &d,
                 dateiname = formular;
         } else {
             QString fehler;
-            if (vorlage.isEmpty() || !wp::load(doc, vorlage, wp::Format::Auto, &fehler) || doc.isEmpty())
+            if (!vorlage.kopieren(doc, &fehler))
                 throw Fehler(QStringLiteral("Das Zeugnisformular kann nicht geladen werden. ") + fehler);
             formular = QFileInfo(d.Zeugnisformular).fileName();
             dateiname = formular;
@@ -753,12 +807,13 @@ QList<TAnlegeErgebnis> TfrmZeugnisseAnlegen::btExecuteClick()
     DatabaseSettings.EigenerZeugniskopf = eZeugniskopf->currentIndex() == 1;
     DatabaseSettings.OhneZeugniskopfSpeichern = eZeugniskopf->currentIndex() == 2;
     const TZeugnisAnlegenDaten d = laufDaten();
-    QByteArray vorlage;
+    QByteArray vorlagenText;
     if (!vorhalbjahr) {
         QFile f(d.Zeugnisformular);
         if (f.open(QIODevice::ReadOnly))
-            vorlage = f.readAll();
+            vorlagenText = f.readAll();
     }
+    const TZeugnisVorlage vorlage(vorlagenText);
     QList<int> ids;
     const ui::StringGridModel *g = sgSchueler->grid();
     for (int r = 1; r < g->gridRows(); ++r)

@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QDialog>
 #include <functional>
+#include <memory>
 
 class QCheckBox;
 class TZLSchueler;
@@ -48,10 +49,30 @@ struct TAnlegeErgebnis {
     QString Meldung;  // what went wrong
 };
 
-// Makes and stores the report card of one pupil. The template's stored text is
-// handed in once per run (empty when the previous half-year's card is the
-// form). Leaves gSchueler and gZeugnis on that pupil. db::Error never escapes.
-TAnlegeErgebnis ZeugnisAnlegen(db::Connection &c, const TZeugnisAnlegenDaten &daten, const QByteArray &vorlage,
+// The template of a creation run, from its stored text (empty when the previous
+// half-year's card is the form). It is read once, when the first card needs it;
+// every card starts from a copy. A run keeps one for all its cards; a bare text
+// converts, and then that card alone reads it.
+class TZeugnisVorlage {
+public:
+    TZeugnisVorlage(const QByteArray &daten); // NOLINT: converts on purpose
+    ~TZeugnisVorlage();
+    TZeugnisVorlage(const TZeugnisVorlage &) = delete;
+    TZeugnisVorlage &operator=(const TZeugnisVorlage &) = delete;
+
+    // Puts a copy of the template into `doc`; false (and why) when it cannot be read.
+    bool kopieren(wp::Document &doc, QString *fehler) const;
+
+private:
+    QByteArray FDaten;
+    mutable std::unique_ptr<wp::Document> FDoc;
+    mutable bool FGelesen = false;
+    mutable QString FFehler;
+};
+
+// Makes and stores the report card of one pupil. The template is handed in once
+// per run. Leaves gSchueler and gZeugnis on that pupil. db::Error never escapes.
+TAnlegeErgebnis ZeugnisAnlegen(db::Connection &c, const TZeugnisAnlegenDaten &daten, const TZeugnisVorlage &vorlage,
                                int sid);
 
 // Creation's own answer for a "zeugnis" field from the pupil's data: subject

@@ -80,6 +80,12 @@ private Q_SLOTS:
         QCOMPARE(feld(doc, "Text_Bemerkungen@zeugnis"), QStringLiteral("- kein Eintrag -"));
         QVERIFY(!w.editor()->isModified());
         QVERIFY(w.editor()->isReadOnly());
+        // The window took its size before the card came in: the first paint keeps the
+        // zoom the card was laid out with.
+        const int zoom = w.editor()->zoomPercent();
+        QVERIFY(zoom > 10);
+        w.grab();
+        QCOMPARE(w.editor()->zoomPercent(), zoom);
         const QImage seite = w.renderPage(0, 60);
         QVERIFY(!seite.isNull());
         if (!qEnvironmentVariableIsEmpty("KV_RENDER_DIR"))

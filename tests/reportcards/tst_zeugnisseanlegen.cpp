@@ -17,6 +17,8 @@
 #include "reportcards/fPreviewZeugnis.h"
 #include "reportcards/fZeugnisseAnlegen.h"
 
+#include "../platform/wp/SampleCard.h"
+
 #include <QCheckBox>
 #include <QDirIterator>
 #include <QComboBox>
@@ -24,6 +26,7 @@
 #include <QLineEdit>
 #include <QSet>
 #include <QSqlQuery>
+#include <QTextCursor>
 #include <QTextTable>
 
 using namespace kvtest;
@@ -333,6 +336,63 @@ private Q_SLOTS:
                 QCOMPARE(feld(k, "Note_DE@zeugnis"), q.value(4).toString());
         }
         QCOMPARE(stufen, (QSet<int>{2, 3}));
+    }
+
+    // A run reads its template once; every card gets an exact copy of its own.
+    void vorlagenKopie_data()
+    {
+        QTest::addColumn<QByteArray>("daten");
+        for (QDirIterator it(QStringLiteral(KV_MUSTERZEUGNISSE_DIR), {QStringLiteral("*.kvz")}, QDir::Files,
+                             QDirIterator::Subdirectories);
+             it.hasNext();) {
+            QFile f(it.next());
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QTest::newRow(qPrintable(it.fileName())) << f.readAll();
+        }
+        // What the samples may lack: headers and footers, pictures, check boxes, a page frame.
+        wp::Document doc;
+        sample::buildCard(doc);
+        QTextCursor c(doc.body());
+        c.movePosition(QTextCursor::End);
+        doc.insertPicture(c, sample::png(Qt::red), 20, 20);
+        wp::Style stil;
+        stil.name = QStringLiteral("Titel");
+        doc.setStyle(stil);
+        QTest::newRow("Kopf, Bilder, Rahmen") << wp::save(doc);
+    }
+    void vorlagenKopie()
+    {
+        QFETCH(QByteArray, daten);
+        wp::Document gelesen;
+        QVERIFY(wp::load(gelesen, daten));
+        const QByteArray erwartet = wp::save(gelesen);
+        const TZeugnisVorlage vorlage(daten);
+        wp::Document erste, zweite;
+        QString fehler;
+        QVERIFY(vorlage.kopieren(erste, &fehler));
+        QCOMPARE(wp::save(erste), erwartet);
+        QVERIFY(!erste.isModified());
+        // A change to one card's copy stays in that card.
+        erste.setVariable(QStringLiteral("Filename"), QStringLiteral("geaendert"));
+        QTextCursor(erste.body()).insertText(QStringLiteral("x"));
+        QVERIFY(vorlage.kopieren(zweite, &fehler));
+        QCOMPARE(wp::save(zweite), erwartet);
+    }
+
+    void vorlageUnlesbar()
+    {
+        const TZeugnisVorlage kaputt(QByteArray(wp::NativeSignature) + "<p>");
+        wp::Document doc;
+        QTextCursor(doc.body()).insertText(QStringLiteral("alt"));
+        QString fehler;
+        QVERIFY(!kaputt.kopieren(doc, &fehler));
+        QVERIFY(!fehler.isEmpty());
+        QVERIFY(doc.isEmpty());
+        // Each card of the run is told again.
+        fehler.clear();
+        QVERIFY(!kaputt.kopieren(doc, &fehler));
+        QVERIFY(!fehler.isEmpty());
+        QVERIFY(!TZeugnisVorlage(QByteArray()).kopieren(doc, &fehler));
     }
 
     void konferenzdatum()

@@ -132,6 +132,11 @@ bool Editor::loadFile(const QString &path, Format format, QString *error)
     return loadDetached([&] { return wp::loadFile(m_doc, path, format, error); });
 }
 
+bool Editor::loadWith(const std::function<bool(Document &doc)> &fill)
+{
+    return loadDetached([&] { return fill(m_doc); });
+}
+
 // --- Page view
 
 void Editor::setZoom(int percent)

@@ -34,6 +34,9 @@ public:
     // Replaces the content from data in the given format; the modified flag is cleared.
     bool loadData(const QByteArray &data, Format format = Format::Auto, QString *error = nullptr);
     bool loadFile(const QString &path, Format format = Format::Auto, QString *error = nullptr);
+    // Replaces the content by what `fill` reads into the document and changes there,
+    // apart from the view, which lays it out once afterwards; the modified flag is cleared.
+    bool loadWith(const std::function<bool(Document &doc)> &fill);
 
     // --- Page view
     void setZoom(int percent);  // fixed zoom, mode Percent
