@@ -488,7 +488,17 @@ void TfrmZLWPFormularEdit::menuesAufbauen(QMenuBar *bar)
 
     QMenu *einf = bar->addMenu(QStringLiteral("&Einf\u00FCgen"));
     eintrag(einf, "mnuSeitenwechsel", QStringLiteral("Seitenwechsel"), [this] { SeitenwechselEinfuegen(); });
-    eintrag(einf, "mnuNeuerAbschnitt", QStringLiteral("Neuer Abschnitt"), [this] { SeitenwechselEinfuegen(); });
+    eintrag(einf, "mnuNeuerAbschnitt", QStringLiteral("Neuer Abschnitt"), [this] {
+        if (wpt1->insertSection())
+            nachEinfuegen();
+    });
+    // F6: a dragged column border changes only the column left of it.
+    auto *einzelneZelle = new QAction(this);
+    einzelneZelle->setObjectName(QStringLiteral("acEinzelneZelle"));
+    einzelneZelle->setShortcut(QKeySequence(Qt::Key_F6));
+    einzelneZelle->setShortcutContext(Qt::WindowShortcut);
+    addAction(einzelneZelle);
+    connect(einzelneZelle, &QAction::triggered, this, [this] { wpt1->setResizeSingleCell(!wpt1->resizeSingleCell()); });
     QMenu *textfeld = einf->addMenu(QStringLiteral("&Textfeld"));
     static const char *const textfelder[][2] = {
         {"Seitenzahl (z)", "NUMPAGES"}, {"Seitennummer (n)", "PAGE"},   {"N\u00E4chste Seite (n+1)", "NEXTPAGE"},
@@ -875,7 +885,7 @@ bool TfrmZLWPFormularEdit::DateiEinfuegen(const QString &path)
                           QStringLiteral("W"));
         return false;
     }
-    wpt1->wpDocument().append(anhang);
+    wpt1->wpDocument().appendSection(anhang);
     wpt1->refreshPages();
     nachEinfuegen();
     return true;

@@ -372,6 +372,18 @@ void TfrmWPDBText::buildMenus()
             return;
         wpt1->refreshPages();
     });
+    action(mnuEinfuegen, "acNeuerAbschnitt", QStringLiteral("Neuer Abschnitt"), {}, [this] {
+        if (wpt1->insertSection())
+            UpdateStatus();
+    });
+    action(mnuEinfuegen, "acDateiEinfuegen", QStringLiteral("Datei..."), {}, [this] { InsertFileAsSection(); });
+    // F6: a dragged column border changes only the column left of it.
+    QAction *einzelneZelle = new QAction(this);
+    einzelneZelle->setObjectName(QStringLiteral("acEinzelneZelle"));
+    einzelneZelle->setShortcut(QKeySequence(Qt::Key_F6));
+    einzelneZelle->setShortcutContext(Qt::WindowShortcut);
+    addAction(einzelneZelle);
+    connect(einzelneZelle, &QAction::triggered, this, [this] { wpt1->setResizeSingleCell(!wpt1->resizeSingleCell()); });
     QMenu *textfeld = mnuEinfuegen->addMenu(QStringLiteral("&Textfeld"));
     const struct {
         const char *text;
@@ -1100,6 +1112,40 @@ void TfrmWPDBText::OpenTextFile()
     }
     FSaveDir = FOpenDir;
     UpdateView();
+}
+
+bool TfrmWPDBText::InsertFileAsSection()
+{
+    ui::FileRequest request;
+    request.caption = QStringLiteral("Dokument einfügen");
+    request.directory = FOpenDir.isEmpty() ? GetMyDocumentsDir() : FOpenDir;
+    request.filter = QStringLiteral(
+        "Wendora-Dokument (*.wdt);;Wendora-Dokumentvorlage (*.wdv);;Rich-Text-Format (*.rtf);;Nur Text (*.txt);;"
+        "Webseite (*.htm *.html);;Klarventa-Formular (*.kvz *.kvl *.skl);;Alle Dateien (*)");
+    const QString file = ui::Presenter::instance().openFileName(this, request);
+    if (file.isEmpty())
+        return false;
+    return InsertFileAsSection(file);
+}
+
+bool TfrmWPDBText::InsertFileAsSection(const QString &fileName)
+{
+    // The view is brought up to date however the insertion ends.
+    const auto finally = qScopeGuard([this] { UpdateView(); });
+    wp::Document other;
+    QString error;
+    if (!wp::loadFile(other, fileName, wp::Format::Auto, &error)) {
+        ShowMessageDialog(this, QStringLiteral("Datei nicht lesbar"),
+                          QStringLiteral("Die Datei <br><br><b>") + MsgText(fileName) +
+                              QStringLiteral("</b><br><br>konnte nicht gelesen werden.") +
+                              (error.isEmpty() ? QString() : QStringLiteral("<br><br>") + MsgText(error)),
+                          QStringLiteral("I"));
+        return false;
+    }
+    wpt1->wpDocument().appendSection(other);
+    wpt1->refreshPages();
+    wpt1->setModified(true);
+    return true;
 }
 
 namespace {

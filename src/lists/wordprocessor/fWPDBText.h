@@ -97,6 +97,10 @@ public:
     bool ExportPDF();               // "Als PDF speichern..."
     void Print();                   // "&Drucken..."
     void InsertTextField(const QString &name);
+    // "Datei...": the chosen file follows the text as a new section; false when
+    // nothing was inserted.
+    bool InsertFileAsSection();
+    bool InsertFileAsSection(const QString &fileName);
     // "&Suchen..." and "Ersetzen...": the find dialog, with replacing when asked for.
     void FindReplace(bool replace);
     // The word before the cursor replaced by what it stands for ("#").

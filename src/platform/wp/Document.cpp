@@ -464,6 +464,9 @@ void Document::startSection(QTextCursor &cursor)
         end.movePosition(QTextCursor::NextBlock);
         c = end;
     }
+    // The first paragraph starts the first section already.
+    if (c.block().position() == 0)
+        return;
     QTextBlockFormat f;
     f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
     f.setProperty(SectionPageProperty, sectionMarkText(page));

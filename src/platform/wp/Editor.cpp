@@ -2,6 +2,7 @@
 
 #include "platform/wp/Pictures.h"
 #include "platform/wp/Spelling.h"
+#include "platform/wp/Tables.h"
 #include "platform/wp/Units.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -12,6 +13,7 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocumentFragment>
+#include <QTextTable>
 #include <QWheelEvent>
 #include <cmath>
 
@@ -129,6 +131,26 @@ bool Editor::loadData(const QByteArray &bytes, Format format, QString *error)
 bool Editor::loadFile(const QString &path, Format format, QString *error)
 {
     return loadDetached([&] { return wp::loadFile(m_doc, path, format, error); });
+}
+
+bool Editor::insertSection()
+{
+    if (isReadOnly() || m_protected)
+        return false;
+    QTextCursor c = textCursor();
+    c.beginEditBlock();
+    c.clearSelection();
+    if (!document()->isEmpty() && !c.currentTable()) {
+        QTextBlockFormat f = c.blockFormat();
+        f.clearProperty(QTextFormat::PageBreakPolicy);
+        f.clearProperty(SectionPageProperty);
+        c.insertBlock(f, c.charFormat());
+    }
+    m_doc.startSection(c);
+    c.endEditBlock();
+    setTextCursor(c);
+    refreshPages();
+    return true;
 }
 
 // --- Page view
@@ -308,6 +330,28 @@ void Editor::selectObject(int position)
 
 void Editor::mouseMoveEvent(QMouseEvent *event)
 {
+    if (m_dragBorder.tablePosition >= 0 && (event->buttons() & Qt::LeftButton)) {
+        QTextCursor c(document());
+        c.setPosition(m_dragBorder.tablePosition);
+        if (QTextTable *table = c.currentTable()) {
+            // The screen's pixels at this zoom in the formats' units.
+            const qreal delta = (event->position().x() - m_dragBorderFrom) * qt_defaultDpiY() / qreal(m_dpi);
+            // One drag is one step to undo.
+            if (m_dragBorderMoved)
+                c.joinPreviousEditBlock();
+            else
+                c.beginEditBlock();
+            setColumnWidths(table, movedBorder(m_dragWidths, m_dragBorder.column, delta, m_singleCell, 8));
+            c.endEditBlock();
+            m_dragBorderMoved = true;
+            ensurePageSize();
+            viewport()->update();
+        }
+        event->accept();
+        return;
+    }
+    if (!event->buttons())
+        viewport()->setCursor(columnBorderAt(event->position()).tablePosition >= 0 ? Qt::SplitHCursor : Qt::IBeamCursor);
     if (m_dragPicture < 0 || !(event->buttons() & Qt::LeftButton)) {
         QTextEdit::mouseMoveEvent(event);
         return;
@@ -327,6 +371,13 @@ void Editor::mouseMoveEvent(QMouseEvent *event)
 
 void Editor::mouseReleaseEvent(QMouseEvent *event)
 {
+    if (m_dragBorder.tablePosition >= 0) {
+        m_dragBorder = ColumnBorder();
+        if (m_dragBorderMoved)
+            m_doc.setModified(true);
+        event->accept();
+        return;
+    }
     if (m_dragPicture >= 0) {
         m_dragPicture = -1;
         event->accept();
@@ -596,8 +647,41 @@ void Editor::keyPressEvent(QKeyEvent *event)
     QTextEdit::keyPressEvent(event);
 }
 
+Editor::ColumnBorder Editor::columnBorderAt(const QPointF &point) const
+{
+    const QPointF at = point + QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    QAbstractTextDocumentLayout *layout = document()->documentLayout();
+    for (QTextTable *table : tables(document())) {
+        const QRectF box = layout->frameBoundingRect(table);
+        if (at.y() < box.top() || at.y() > box.bottom())
+            continue;
+        const ColumnEdges edges = columnEdges(table);
+        for (int c = 0; c < edges.right.size(); ++c) {
+            // Between the content of this column and the next: the border and the paddings.
+            const qreal next = c + 1 < edges.left.size() ? edges.left[c + 1] : box.right();
+            if (at.x() >= edges.right[c] - 1 && at.x() <= next + 1)
+                return ColumnBorder{table->firstPosition(), c};
+        }
+    }
+    return {};
+}
+
 void Editor::mousePressEvent(QMouseEvent *event)
 {
+    if (event->button() == Qt::LeftButton && !isReadOnly() && !m_protected) {
+        if (const ColumnBorder border = columnBorderAt(event->position()); border.tablePosition >= 0) {
+            QTextCursor c(document());
+            c.setPosition(border.tablePosition);
+            if (QTextTable *table = c.currentTable()) {
+                m_dragBorder = border;
+                m_dragBorderFrom = event->position().x();
+                m_dragWidths = columnWidths(table);
+                m_dragBorderMoved = false;
+                event->accept();
+                return;
+            }
+        }
+    }
     // Pictures on the page lie over the text: they are hit first, selected, and
     // moved by dragging.
     if (const int picture = pagePictureUnder(event->position()); picture >= 0) {

@@ -69,6 +69,14 @@ public:
     // Inserts at the cursor, over the selection; false when protection forbids it.
     bool insertText(const QString &text);
     bool insertFormatted(const QByteArray &data, Format format = Format::Auto);
+    // Starts a new section with its own page setup at the cursor's paragraph, after a
+    // page break unless the document is empty; false when protection forbids it.
+    bool insertSection();
+    // Dragging a table's column border with the mouse: normally the border moves
+    // between its two columns and the table keeps its width; with this option only
+    // the column left of the border changes and the table grows or shrinks.
+    void setResizeSingleCell(bool on) { m_singleCell = on; }
+    bool resizeSingleCell() const { return m_singleCell; }
     // Moves to the next/previous edit field and selects its content; false when none.
     bool nextField(bool backwards = false);
     // True when the cursor's selection (or position) may be changed under protection.
@@ -131,6 +139,11 @@ private:
     // `page` and `twips` say where on the paper the point lies.
     int pagePictureUnder(const QPointF &point, int *page = nullptr, QPointF *twips = nullptr) const;
     void selectObject(int position);
+    struct ColumnBorder {
+        int tablePosition = -1; // first position of the table, -1: none
+        int column = -1;        // the border right of this column
+    };
+    ColumnBorder columnBorderAt(const QPointF &viewportPoint) const;
 
     Document m_doc;
     ObjectPainter *m_painter;
@@ -153,6 +166,13 @@ private:
     int m_dragPicture = -1;
     QPointF m_dragFrom;
     QPointF m_dragCorner;
+    bool m_singleCell = false;
+    // A column border being dragged, where the drag began (viewport) and the
+    // column widths then (format units).
+    ColumnBorder m_dragBorder;
+    qreal m_dragBorderFrom = 0;
+    QList<qreal> m_dragWidths;
+    bool m_dragBorderMoved = false;
 };
 
 }  // namespace wp
