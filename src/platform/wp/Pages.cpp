@@ -211,8 +211,10 @@ void cutSection(QTextDocument *text, int from, int to)
         // (a table is always followed by a paragraph).
         if (to > 0 && text->characterAt(to - 1) == QChar::ParagraphSeparator) {
             c.setPosition(to - 1);
+            const QTextBlockFormat kept = c.blockFormat();
             c.setPosition(to, QTextCursor::KeepAnchor);
             c.removeSelectedText();
+            c.setBlockFormat(kept); // the merged paragraph keeps its own format
         } else {
             // It stays, as the paragraph a table needs after it, without the break.
             QTextBlockFormat f = c.blockFormat();

@@ -491,7 +491,16 @@ private Q_SLOTS:
         QCOMPARE(loaded.sections().size(), 2);
         QCOMPARE(loaded.sections().at(1).page, landscape);
         QCOMPARE(loaded.body()->toPlainText(), doc.body()->toPlainText());
-        for (Document *d : {&doc, &loaded}) {
+        // RTF keeps each section's paper, orientation and margins.
+        Document viaRtf;
+        QVERIFY2(readRtf(viaRtf, writeRtf(doc), &error), qPrintable(error));
+        QCOMPARE(viaRtf.sections().size(), 2);
+        const PageSetup rtfPage = viaRtf.sections().at(1).page;
+        QVERIFY(rtfPage.landscape);
+        QCOMPARE(QSize(rtfPage.paperWidth, rtfPage.paperHeight), QSize(11906, 16838));
+        QCOMPARE(rtfPage.marginLeft, 567);
+        QVERIFY(!viaRtf.pageSetup().landscape);
+        for (Document *d : {&doc, &loaded, &viaRtf}) {
             PageRenderer pages(*d);
             QCOMPARE(pages.pageCount(), 2);
             QCOMPARE(pages.paperTwips(0), QSize(11906, 16838));
