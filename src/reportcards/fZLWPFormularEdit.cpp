@@ -309,6 +309,7 @@ void TfrmZLWPFormularEdit::aufbauen()
     wpt1->setObjectText(ZeugnisObjektText());
     wpt1->setPageHook([this](const wp::PagePaintInfo &info) { Seitenmaler(info); });
     ApplyWPTAnsichtOptionen(*wpt1);
+    wpt1->setRulersVisible(WPTAnsichtOptionen.ShowRulers);
     connect(wpt1, &wp::Editor::objectClicked, this,
             [this](const wp::ObjectRef &ref, Qt::MouseButton button) { objektGeklickt(ref, button); });
     connect(wpt1, &wp::Editor::choiceChosen, this, [this](const QString &) { wpt1->setModified(true); });

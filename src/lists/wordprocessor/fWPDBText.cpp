@@ -331,6 +331,11 @@ void TfrmWPDBText::buildMenus()
     acLayout->setCheckable(true);
     acLayout->setChecked(true);
     ansicht->addSeparator();
+    acLineale = action(ansicht, "acLineale", QStringLiteral("Lineale anzeigen"), {}, [this] {
+        WPTAnsichtOptionen.ShowRulers = !WPTAnsichtOptionen.ShowRulers;
+        UpdateView();
+    });
+    acLineale->setCheckable(true);
     acWerkzeugleiste = action(ansicht, "acWerkzeugleiste", QStringLiteral("Werkzeugleiste anzeigen"), {}, [this] {
         WPTAnsichtOptionen.ShowToolbar = !WPTAnsichtOptionen.ShowToolbar;
         UpdateView();
@@ -885,6 +890,7 @@ void TfrmWPDBText::UpdateView()
 
     btFelder->setChecked(WPTAnsichtOptionen.ShowFields);
     acWerkzeugleiste->setChecked(WPTAnsichtOptionen.ShowToolbar);
+    acLineale->setChecked(WPTAnsichtOptionen.ShowRulers);
     acStatuszeile->setChecked(WPTAnsichtOptionen.ShowStatusline);
     wpStatus->setVisible(WPTAnsichtOptionen.ShowStatusline);
     btFormularmodus->setChecked(FView == TViewMode::vmFormular);
@@ -897,6 +903,7 @@ void TfrmWPDBText::UpdateView()
     wpt1->setShowMarks(!form && WPTAnsichtOptionen.ShowCR, !form && WPTAnsichtOptionen.ShowSPC);
     wpt1->setTypographicQuotes(WPTAnsichtOptionen.KorrektAnfuehrungszeichen);
     wpt1->setFormProtection(form);
+    wpt1->setRulersVisible(!form && WPTAnsichtOptionen.ShowRulers);
     mnuEinfuegen->setEnabled(!form);
     acKopfFusszeile->setEnabled(!form);
     acAllesMarkieren->setEnabled(!form);

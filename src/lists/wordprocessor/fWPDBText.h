@@ -151,6 +151,7 @@ public:
         *acDrucken, *acPDF, *acMailText, *acMailAnlage, *acMailPDF, *acEinfuegen, *acAllesMarkieren,
         *acNormal, *acLayout, *acWerkzeugleiste, *acStatuszeile, *acTextbausteine, *acRechtschreibung, *acSuchen,
         *acErsetzen, *acKopfFusszeile, *acNummerierung;
+    QAction *acLineale = nullptr; // "Lineale anzeigen"
     QMenu *mnuEinfuegen;
 
 protected:

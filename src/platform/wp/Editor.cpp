@@ -1,6 +1,7 @@
 #include "platform/wp/Editor.h"
 
 #include "platform/wp/Pictures.h"
+#include "platform/wp/Ruler.h"
 #include "platform/wp/Spelling.h"
 #include "platform/wp/Tables.h"
 #include "platform/wp/Units.h"
@@ -386,9 +387,37 @@ void Editor::mouseReleaseEvent(QMouseEvent *event)
     QTextEdit::mouseReleaseEvent(event);
 }
 
+void Editor::setRulersVisible(bool on)
+{
+    if (on && !m_hRuler) {
+        m_hRuler = new Ruler(Qt::Horizontal, this);
+        m_vRuler = new Ruler(Qt::Vertical, this);
+    }
+    m_rulers = on;
+    setViewportMargins(on ? Ruler::Thickness : 0, on ? Ruler::Thickness : 0, 0, 0);
+    placeRulers();
+}
+
+Ruler *Editor::ruler(Qt::Orientation orientation) const
+{
+    return orientation == Qt::Horizontal ? m_hRuler : m_vRuler;
+}
+
+void Editor::placeRulers()
+{
+    if (!m_hRuler)
+        return;
+    const QRect area = contentsRect();
+    m_hRuler->setGeometry(area.left() + Ruler::Thickness, area.top(), viewport()->width(), Ruler::Thickness);
+    m_vRuler->setGeometry(area.left(), area.top() + Ruler::Thickness, Ruler::Thickness, viewport()->height());
+    m_hRuler->setVisible(m_rulers);
+    m_vRuler->setVisible(m_rulers);
+}
+
 void Editor::resizeEvent(QResizeEvent *event)
 {
     QTextEdit::resizeEvent(event);
+    placeRulers();
     if (m_zoomMode != ZoomMode::Percent)
         applyZoom();
     else

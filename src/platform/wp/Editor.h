@@ -18,6 +18,7 @@ class QMenu;
 namespace wp {
 
 class SpellHighlighter;
+class Ruler;
 
 class Editor : public QTextEdit {
     Q_OBJECT
@@ -46,6 +47,10 @@ public:
     QRect pageRect(int page) const;
     // Resolution of the page layout on screen (pixels per inch at the current zoom).
     int screenDpi() const { return m_dpi; }
+    // The horizontal ruler above and the vertical ruler left of the page view.
+    void setRulersVisible(bool on);
+    bool rulersVisible() const { return m_rulers; }
+    Ruler *ruler(Qt::Orientation orientation) const;
     void setPageHook(PageHook hook);
     void setObjectText(ObjectTextFunction function);
     void setViewMarks(const ViewMarks &marks);
@@ -167,6 +172,10 @@ private:
     QPointF m_dragFrom;
     QPointF m_dragCorner;
     bool m_singleCell = false;
+    bool m_rulers = false;
+    Ruler *m_hRuler = nullptr;
+    Ruler *m_vRuler = nullptr;
+    void placeRulers();
     // A column border being dragged, where the drag began (viewport) and the
     // column widths then (format units).
     ColumnBorder m_dragBorder;

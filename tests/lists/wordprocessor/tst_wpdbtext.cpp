@@ -414,6 +414,19 @@ private Q_SLOTS:
         w.findChild<QAction *>(QStringLiteral("acNeuerAbschnitt"))->trigger();
         QCOMPARE(int(w.wpt1->wpDocument().sections().size()), sectionsBefore + 2);
 
+        // "Lineale anzeigen" shows and hides the rulers; form mode hides them
+        QAction *lineale = w.findChild<QAction *>(QStringLiteral("acLineale"));
+        QVERIFY(WPTAnsichtOptionen.ShowRulers);
+        QVERIFY(lineale->isChecked() && w.wpt1->rulersVisible());
+        lineale->trigger();
+        QVERIFY(!WPTAnsichtOptionen.ShowRulers && !lineale->isChecked() && !w.wpt1->rulersVisible());
+        lineale->trigger();
+        QVERIFY(w.wpt1->rulersVisible());
+        w.SetView(TViewMode::vmFormular);
+        QVERIFY(!w.wpt1->rulersVisible());
+        w.SetView(TViewMode::vmNormal);
+        QVERIFY(w.wpt1->rulersVisible());
+
         // F6 switches single-cell resizing on and off
         QAction *f6 = w.findChild<QAction *>(QStringLiteral("acEinzelneZelle"));
         QCOMPARE(f6->shortcut(), QKeySequence(Qt::Key_F6));

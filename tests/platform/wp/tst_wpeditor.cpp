@@ -1,6 +1,7 @@
 #include "SampleCard.h"
 #include "platform/wp/Editor.h"
 #include "platform/wp/Formats.h"
+#include "platform/wp/Ruler.h"
 #include "platform/wp/Spelling.h"
 #include "platform/wp/Tables.h"
 #include "platform/wp/Units.h"
@@ -16,6 +17,8 @@
 #include <QTextLayout>
 #include <QTextTable>
 #include <QAbstractTextDocumentLayout>
+
+Q_GUI_EXPORT int qt_defaultDpiY();
 
 using namespace wp;
 
@@ -157,6 +160,55 @@ private Q_SLOTS:
         const QList<qreal> undone = widths();
         for (int c = 0; c < 3; ++c)
             QVERIFY(qAbs(undone[c] - before[c]) <= 1);
+    }
+
+    // The rulers: paper and margins at the page's place, the paragraph's indents
+    // following zoom; dragging the left indent marker indents the paragraph, undoably.
+    void rulersShowAndDragIndents()
+    {
+        Shown shown;
+        Editor &e = shown.editor;
+        Builder(e.wpDocument()).text(QStringLiteral("Ein Absatz mit etwas Text"));
+        e.refreshPages();
+        e.setZoom(100);
+        e.setRulersVisible(true);
+        Ruler *h = e.ruler(Qt::Horizontal);
+        Ruler *v = e.ruler(Qt::Vertical);
+        QVERIFY(h && v && h->isVisible() && v->isVisible());
+        QCOMPARE(h->width(), e.viewport()->width());
+        QCOMPARE(e.viewport()->geometry().top(), h->geometry().bottom() + 1);
+        const int dpi = e.screenDpi();
+        const QList<int> edges = h->pageEdges();
+        QCOMPARE(edges[0], e.pageRect(0).left());
+        QCOMPARE(edges[1] - edges[0], units::twipsToPixels(e.wpDocument().pageSetup().marginLeft, dpi));
+        QCOMPARE(v->pageEdges()[1] - v->pageEdges()[0], units::twipsToPixels(e.wpDocument().pageSetup().marginTop, dpi));
+        QCOMPARE(h->markerPosition(Ruler::Marker::Left), edges[1]);
+        QCOMPARE(h->markerPosition(Ruler::Marker::Right), edges[2]);
+
+        // drag the left indent 40 pixels to the right
+        const int from = h->markerPosition(Ruler::Marker::Left);
+        const int y = h->height() - 3;
+        auto send = [&](QEvent::Type type, int x, Qt::MouseButtons buttons) {
+            QMouseEvent event(type, QPointF(x, y), h->mapToGlobal(QPointF(x, y)), Qt::LeftButton, buttons, Qt::NoModifier);
+            QApplication::sendEvent(h, &event);
+        };
+        e.setModified(false);
+        send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+        send(QEvent::MouseMove, from + 20, Qt::LeftButton);
+        send(QEvent::MouseMove, from + 40, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, from + 40, Qt::NoButton);
+        QVERIFY(qAbs(e.textCursor().blockFormat().leftMargin() - 40.0 * qt_defaultDpiY() / dpi) < 0.6);
+        QCOMPARE(h->markerPosition(Ruler::Marker::Left), from + 40);
+        QVERIFY(e.isModified());
+        // the ruler follows the zoom: the indent doubles on screen
+        e.setZoom(200);
+        const QList<int> zoomed = h->pageEdges();
+        QVERIFY(qAbs(h->markerPosition(Ruler::Marker::Left) - zoomed[1] - 80) <= 2);
+        e.undo();
+        QCOMPARE(e.textCursor().blockFormat().leftMargin(), 0.0);
+        e.setRulersVisible(false);
+        QVERIFY(!h->isVisible());
+        QCOMPARE(e.viewport()->geometry().top(), e.contentsRect().top());
     }
 
     // "Neuer Abschnitt" splits at the cursor's paragraph onto a new page with the
