@@ -315,6 +315,17 @@ private Q_SLOTS:
         w.findChild<QAction *>(QStringLiteral("mnuSeiteEinrichten"))->trigger();
         QVERIFY(e->wpDocument().sections().last().page.landscape);
         QVERIFY(!e->wpDocument().pageSetup().landscape);
+        if (!qEnvironmentVariableIsEmpty("KV_SHOTS")) {
+            e->insertText(QStringLiteral("Zweiter Abschnitt im Querformat"));
+            w.show();
+            e->setZoom(50);
+            QApplication::processEvents();
+            shot(&w, "abschnitt-lineale");
+            auto seiten = e->createRenderer();
+            for (int i = 0; i < seiten->pageCount(); ++i)
+                seiten->renderPage(i, 40, wp::PaintTarget::Screen)
+                    .save(qEnvironmentVariable("KV_SHOTS") + QStringLiteral("/abschnitt-seite%1.png").arg(i + 1));
+        }
 
         QAction *f6 = w.findChild<QAction *>(QStringLiteral("acEinzelneZelle"));
         QCOMPARE(f6->shortcut(), QKeySequence(Qt::Key_F6));

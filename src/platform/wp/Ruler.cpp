@@ -46,7 +46,8 @@ QList<int> Ruler::pageEdges() const
 {
     const QRect page = currentPage();
     const int dpi = m_editor->screenDpi();
-    const PageSetup setup = m_editor->wpDocument().pageSetupAt(m_editor->textCursor().position());
+    // The page view lays every page out with the document's page setup.
+    const PageSetup setup = m_editor->wpDocument().pageSetup();
     const QSize paper = paperTwips(setup);
     if (m_orientation == Qt::Horizontal) {
         const int start = page.left();
@@ -105,7 +106,8 @@ void Ruler::paintEvent(QPaintEvent *)
                 p.drawLine(at, height() / 2 - length, at, height() / 2 + length);
             else
                 p.drawLine(width() / 2 - length, at, width() / 2 + length, at);
-        } else if (half != 0 && perCm >= 12) {
+        } else if (half != 0 && (perCm >= 24 || half % 4 == 0)) {
+            // Every centimetre is numbered when there is room, else every second.
             const QString number = QString::number(qAbs(half / 2));
             const QRect box = horizontal ? QRect(at - 10, 0, 20, height()) : QRect(0, at - 10, width(), 20);
             p.drawText(box, Qt::AlignCenter, number);

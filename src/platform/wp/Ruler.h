@@ -2,7 +2,7 @@
 // The rulers beside the editor's page view: the horizontal one shows the paper in
 // centimetres, the page margins, the current paragraph's indents and tab stops
 // (the indent markers can be dragged); the vertical one the paper and its top and
-// bottom margins. Both follow zoom, scrolling and the cursor's page and section.
+// bottom margins. Both follow zoom, scrolling and the cursor's page.
 
 #include <QWidget>
 
