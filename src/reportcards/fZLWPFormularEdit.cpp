@@ -494,12 +494,7 @@ void TfrmZLWPFormularEdit::menuesAufbauen(QMenuBar *bar)
             nachEinfuegen();
     });
     // F6: a dragged column border changes only the column left of it.
-    auto *einzelneZelle = new QAction(this);
-    einzelneZelle->setObjectName(QStringLiteral("acEinzelneZelle"));
-    einzelneZelle->setShortcut(QKeySequence(Qt::Key_F6));
-    einzelneZelle->setShortcutContext(Qt::WindowShortcut);
-    addAction(einzelneZelle);
-    connect(einzelneZelle, &QAction::triggered, this, [this] { wpt1->setResizeSingleCell(!wpt1->resizeSingleCell()); });
+    wp::addResizeSingleCellAction(this, wpt1);
     QMenu *textfeld = einf->addMenu(QStringLiteral("&Textfeld"));
     static const char *const textfelder[][2] = {
         {"Seitenzahl (z)", "NUMPAGES"}, {"Seitennummer (n)", "PAGE"},   {"N\u00E4chste Seite (n+1)", "NEXTPAGE"},

@@ -383,12 +383,7 @@ void TfrmWPDBText::buildMenus()
     });
     action(mnuEinfuegen, "acDateiEinfuegen", QStringLiteral("Datei..."), {}, [this] { InsertFileAsSection(); });
     // F6: a dragged column border changes only the column left of it.
-    QAction *einzelneZelle = new QAction(this);
-    einzelneZelle->setObjectName(QStringLiteral("acEinzelneZelle"));
-    einzelneZelle->setShortcut(QKeySequence(Qt::Key_F6));
-    einzelneZelle->setShortcutContext(Qt::WindowShortcut);
-    addAction(einzelneZelle);
-    connect(einzelneZelle, &QAction::triggered, this, [this] { wpt1->setResizeSingleCell(!wpt1->resizeSingleCell()); });
+    wp::addResizeSingleCellAction(this, wpt1);
     QMenu *textfeld = mnuEinfuegen->addMenu(QStringLiteral("&Textfeld"));
     const struct {
         const char *text;

@@ -7,6 +7,7 @@
 #include "platform/wp/Units.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QAction>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -396,6 +397,18 @@ void Editor::setRulersVisible(bool on)
     m_rulers = on;
     setViewportMargins(on ? Ruler::Thickness : 0, on ? Ruler::Thickness : 0, 0, 0);
     placeRulers();
+}
+
+QAction *addResizeSingleCellAction(QWidget *window, Editor *editor)
+{
+    auto *action = new QAction(window);
+    action->setObjectName(QStringLiteral("acEinzelneZelle"));
+    action->setShortcut(QKeySequence(Qt::Key_F6));
+    action->setShortcutContext(Qt::WindowShortcut);
+    window->addAction(action);
+    QObject::connect(action, &QAction::triggered, editor,
+                     [editor] { editor->setResizeSingleCell(!editor->resizeSingleCell()); });
+    return action;
 }
 
 Ruler *Editor::ruler(Qt::Orientation orientation) const

@@ -13,6 +13,7 @@
 #include <functional>
 #include <QTimer>
 
+class QAction;
 class QMenu;
 
 namespace wp {
@@ -183,5 +184,9 @@ private:
     QList<qreal> m_dragWidths;
     bool m_dragBorderMoved = false;
 };
+
+// The window's F6 action ("acEinzelneZelle") that switches the editor's
+// single-cell resizing on and off.
+QAction *addResizeSingleCellAction(QWidget *window, Editor *editor);
 
 }  // namespace wp
