@@ -312,6 +312,7 @@ void TfrmZLWPFormularEdit::aufbauen()
     wpt1->setObjectText(ZeugnisObjektText());
     wpt1->setPageHook([this](const wp::PagePaintInfo &info) { Seitenmaler(info); });
     ApplyWPTAnsichtOptionen(*wpt1);
+    wpt1->setRulersVisible(WPTAnsichtOptionen.ShowRulers);
     connect(wpt1, &wp::Editor::objectClicked, this,
             [this](const wp::ObjectRef &ref, Qt::MouseButton button) { objektGeklickt(ref, button); });
     connect(wpt1, &wp::Editor::choiceChosen, this, [this](const QString &) { wpt1->setModified(true); });
@@ -491,7 +492,12 @@ void TfrmZLWPFormularEdit::menuesAufbauen(QMenuBar *bar)
 
     QMenu *einf = bar->addMenu(QStringLiteral("&Einf\u00FCgen"));
     eintrag(einf, "mnuSeitenwechsel", QStringLiteral("Seitenwechsel"), [this] { SeitenwechselEinfuegen(); });
-    eintrag(einf, "mnuNeuerAbschnitt", QStringLiteral("Neuer Abschnitt"), [this] { SeitenwechselEinfuegen(); });
+    eintrag(einf, "mnuNeuerAbschnitt", QStringLiteral("Neuer Abschnitt"), [this] {
+        if (wpt1->insertSection())
+            nachEinfuegen();
+    });
+    // F6: a dragged column border changes only the column left of it.
+    wp::addResizeSingleCellAction(this, wpt1);
     QMenu *textfeld = einf->addMenu(QStringLiteral("&Textfeld"));
     static const char *const textfelder[][2] = {
         {"Seitenzahl (z)", "NUMPAGES"}, {"Seitennummer (n)", "PAGE"},   {"N\u00E4chste Seite (n+1)", "NEXTPAGE"},
@@ -878,7 +884,7 @@ bool TfrmZLWPFormularEdit::DateiEinfuegen(const QString &path)
                           QStringLiteral("W"));
         return false;
     }
-    wpt1->wpDocument().append(anhang);
+    wpt1->wpDocument().appendSection(anhang);
     wpt1->refreshPages();
     nachEinfuegen();
     return true;

@@ -14,6 +14,7 @@
 #include "platform/wp/Formats.h"
 #include "records/ZLSchuldatenDB.h"
 #include "records/ZLSchule.h"
+#include "records/ZLWPT.h"
 #include "records/fZLWPTDialoge.h"
 #include "reportcards/ZLTextbau.h"
 #include "reportcards/fFormularAuswahl.h"
@@ -115,6 +116,8 @@ TfrmKopfEditorBasis::TfrmKopfEditorBasis(QWidget *parent) : QDialog(parent)
     wpt->setObjectName(QStringLiteral("wpt"));
     wpt->setFormProtection(false);
     ApplyWPTAnsichtOptionen(*wpt);
+    // Page layout, tool bar and rulers as in the other editors.
+    wpt->setRulersVisible(WPTAnsichtOptionen.ShowRulers);
     FOrdner = dbOrdner();
 }
 

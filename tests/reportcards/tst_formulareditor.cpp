@@ -280,9 +280,59 @@ private Q_SLOTS:
         QVERIFY(w.DateiEinfuegen(datei));
         QVERIFY(w.editor()->wpDocument().body()->toPlainText().endsWith(QLatin1String("Anlage")));
         QVERIFY(w.editor()->isModified());
+        // The file is a section of its own: its paper comes along.
+        QCOMPARE(w.editor()->wpDocument().sections().size(), 2);
+        QCOMPARE(w.editor()->wpDocument().sections().last().page, anhang.pageSetup());
         // An unreadable file changes nothing.
         QVERIFY(!w.DateiEinfuegen(dir.file(QStringLiteral("fehlt.wdt"))));
         QVERIFY(w.editor()->wpDocument().body()->toPlainText().startsWith(vorher.left(10)));
+    }
+
+    // "Neuer Abschnitt" starts a section at the cursor whose page setup the page dialog
+    // then changes alone; F6 switches single-cell resizing.
+    void neuerAbschnittUndF6()
+    {
+        TfrmZLWPFormularEdit w;
+        w.Vorbereiten(QLatin1String(NeuesFormularKVZ), QString());
+        wp::Editor *e = w.editor();
+        QTextCursor c(e->document());
+        c.movePosition(QTextCursor::End);
+        e->setTextCursor(c);
+        e->setModified(false);
+        w.findChild<QAction *>(QStringLiteral("mnuNeuerAbschnitt"))->trigger();
+        QVERIFY(e->isModified());
+        if (e->document()->isEmpty()) {
+            // an empty form gets no split: its one section is the document
+            QVERIFY(!e->wpDocument().hasSections());
+            e->insertText(QStringLiteral("Erste Seite"));
+            w.findChild<QAction *>(QStringLiteral("mnuNeuerAbschnitt"))->trigger();
+        }
+        QCOMPARE(e->wpDocument().sections().size(), 2);
+        presenter().answerDialog([](QDialog *d) {
+            d->findChild<QComboBox *>(QStringLiteral("cbAusrichtung"))->setCurrentIndex(1);
+            return int(QDialog::Accepted);
+        });
+        w.findChild<QAction *>(QStringLiteral("mnuSeiteEinrichten"))->trigger();
+        QVERIFY(e->wpDocument().sections().last().page.landscape);
+        QVERIFY(!e->wpDocument().pageSetup().landscape);
+        if (!qEnvironmentVariableIsEmpty("KV_SHOTS")) {
+            e->insertText(QStringLiteral("Zweiter Abschnitt im Querformat"));
+            w.show();
+            e->setZoom(50);
+            QApplication::processEvents();
+            shot(&w, "abschnitt-lineale");
+            auto seiten = e->createRenderer();
+            for (int i = 0; i < seiten->pageCount(); ++i)
+                seiten->renderPage(i, 40, wp::PaintTarget::Screen)
+                    .save(qEnvironmentVariable("KV_SHOTS") + QStringLiteral("/abschnitt-seite%1.png").arg(i + 1));
+        }
+
+        QAction *f6 = w.findChild<QAction *>(QStringLiteral("acEinzelneZelle"));
+        QCOMPARE(f6->shortcut(), QKeySequence(Qt::Key_F6));
+        f6->trigger();
+        QVERIFY(e->resizeSingleCell());
+        f6->trigger();
+        QVERIFY(!e->resizeSingleCell());
     }
 
     // ------------------------------------------------------------ inserting

@@ -332,6 +332,11 @@ void TfrmWPDBText::buildMenus()
     acLayout->setCheckable(true);
     acLayout->setChecked(true);
     ansicht->addSeparator();
+    acLineale = action(ansicht, "acLineale", QStringLiteral("Lineale anzeigen"), {}, [this] {
+        WPTAnsichtOptionen.ShowRulers = !WPTAnsichtOptionen.ShowRulers;
+        UpdateView();
+    });
+    acLineale->setCheckable(true);
     acWerkzeugleiste = action(ansicht, "acWerkzeugleiste", QStringLiteral("Werkzeugleiste anzeigen"), {}, [this] {
         WPTAnsichtOptionen.ShowToolbar = !WPTAnsichtOptionen.ShowToolbar;
         UpdateView();
@@ -373,6 +378,13 @@ void TfrmWPDBText::buildMenus()
             return;
         wpt1->refreshPages();
     });
+    action(mnuEinfuegen, "acNeuerAbschnitt", QStringLiteral("Neuer Abschnitt"), {}, [this] {
+        if (wpt1->insertSection())
+            UpdateStatus();
+    });
+    action(mnuEinfuegen, "acDateiEinfuegen", QStringLiteral("Datei..."), {}, [this] { InsertFileAsSection(); });
+    // F6: a dragged column border changes only the column left of it.
+    wp::addResizeSingleCellAction(this, wpt1);
     QMenu *textfeld = mnuEinfuegen->addMenu(QStringLiteral("&Textfeld"));
     const struct {
         const char *text;
@@ -894,6 +906,7 @@ void TfrmWPDBText::UpdateView()
 
     btFelder->setChecked(WPTAnsichtOptionen.ShowFields);
     acWerkzeugleiste->setChecked(WPTAnsichtOptionen.ShowToolbar);
+    acLineale->setChecked(WPTAnsichtOptionen.ShowRulers);
     acStatuszeile->setChecked(WPTAnsichtOptionen.ShowStatusline);
     wpStatus->setVisible(WPTAnsichtOptionen.ShowStatusline);
     btFormularmodus->setChecked(FView == TViewMode::vmFormular);
@@ -906,6 +919,7 @@ void TfrmWPDBText::UpdateView()
     wpt1->setShowMarks(!form && WPTAnsichtOptionen.ShowCR, !form && WPTAnsichtOptionen.ShowSPC);
     wpt1->setTypographicQuotes(WPTAnsichtOptionen.KorrektAnfuehrungszeichen);
     wpt1->setFormProtection(form);
+    wpt1->setRulersVisible(!form && WPTAnsichtOptionen.ShowRulers);
     mnuEinfuegen->setEnabled(!form);
     acKopfFusszeile->setEnabled(!form);
     acAllesMarkieren->setEnabled(!form);
@@ -1121,6 +1135,40 @@ void TfrmWPDBText::OpenTextFile()
     }
     FSaveDir = FOpenDir;
     UpdateView();
+}
+
+bool TfrmWPDBText::InsertFileAsSection()
+{
+    ui::FileRequest request;
+    request.caption = QStringLiteral("Dokument einfügen");
+    request.directory = FOpenDir.isEmpty() ? GetMyDocumentsDir() : FOpenDir;
+    request.filter = QStringLiteral(
+        "Wendora-Dokument (*.wdt);;Wendora-Dokumentvorlage (*.wdv);;Rich-Text-Format (*.rtf);;Nur Text (*.txt);;"
+        "Webseite (*.htm *.html);;Klarventa-Formular (*.kvz *.kvl *.skl);;Alle Dateien (*)");
+    const QString file = ui::Presenter::instance().openFileName(this, request);
+    if (file.isEmpty())
+        return false;
+    return InsertFileAsSection(file);
+}
+
+bool TfrmWPDBText::InsertFileAsSection(const QString &fileName)
+{
+    // The view is brought up to date however the insertion ends.
+    const auto finally = qScopeGuard([this] { UpdateView(); });
+    wp::Document other;
+    QString error;
+    if (!wp::loadFile(other, fileName, wp::Format::Auto, &error)) {
+        ShowMessageDialog(this, QStringLiteral("Datei nicht lesbar"),
+                          QStringLiteral("Die Datei <br><br><b>") + MsgText(fileName) +
+                              QStringLiteral("</b><br><br>konnte nicht gelesen werden.") +
+                              (error.isEmpty() ? QString() : QStringLiteral("<br><br>") + MsgText(error)),
+                          QStringLiteral("I"));
+        return false;
+    }
+    wpt1->wpDocument().appendSection(other);
+    wpt1->refreshPages();
+    wpt1->setModified(true);
+    return true;
 }
 
 namespace {

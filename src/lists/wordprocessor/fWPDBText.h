@@ -97,6 +97,10 @@ public:
     bool ExportPDF();               // "Als PDF speichern..."
     void Print();                   // "&Drucken..."
     void InsertTextField(const QString &name);
+    // "Datei...": the chosen file follows the text as a new section; false when
+    // nothing was inserted.
+    bool InsertFileAsSection();
+    bool InsertFileAsSection(const QString &fileName);
     // "&Suchen..." and "Ersetzen...": the find dialog, with replacing when asked for.
     void FindReplace(bool replace);
     // The word before the cursor replaced by what it stands for ("#").
@@ -147,6 +151,7 @@ public:
         *acDrucken, *acPDF, *acMailText, *acMailAnlage, *acMailPDF, *acEinfuegen, *acAllesMarkieren,
         *acNormal, *acLayout, *acWerkzeugleiste, *acStatuszeile, *acTextbausteine, *acRechtschreibung, *acSuchen,
         *acErsetzen, *acKopfFusszeile, *acNummerierung;
+    QAction *acLineale = nullptr; // "Lineale anzeigen"
     QMenu *mnuEinfuegen;
 
 protected:

@@ -249,7 +249,9 @@ bool bordersDialog(QWidget *owner, Editor &editor)
 
 bool pageSetupDialog(QWidget *owner, Editor &editor)
 {
-    PageSetup page = editor.wpDocument().pageSetup();
+    // The page of the section the cursor stands in.
+    const int at = editor.textCursor().position();
+    PageSetup page = editor.wpDocument().pageSetupAt(at);
     FormDialog d(owner, QStringLiteral("dlgSeite"), QStringLiteral("Seite einrichten"));
     struct Paper {
         const char *name;
@@ -303,7 +305,7 @@ bool pageSetupDialog(QWidget *owner, Editor &editor)
         ui::Presenter::instance().showMessage(owner, request);
         return false;
     }
-    editor.wpDocument().setPageSetup(page);
+    editor.wpDocument().setPageSetupAt(at, page);
     editor.refreshPages();
     return true;
 }

@@ -1,11 +1,14 @@
 #include "platform/wp/Document.h"
 
+#include "platform/wp/Bounds.h"
 #include "platform/wp/Fields.h"
 
 #include <QCryptographicHash>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
+#include <QTextFrame>
+#include <QTextTable>
 #include <QTextImageFormat>
 #include <QUrl>
 
@@ -358,6 +361,143 @@ void Document::setModified(bool modified)
                 p->setModified(false);
         }
     }
+}
+
+} // namespace wp
+
+namespace wp {
+
+QString sectionMarkText(const PageSetup &p)
+{
+    QStringList values;
+    for (int v : {p.paperWidth, p.paperHeight, int(p.landscape), p.marginLeft, p.marginTop, p.marginRight,
+                  p.marginBottom, p.headerDistance, p.footerDistance, int(p.widowControl)})
+        values.append(QString::number(v));
+    return values.join(QLatin1Char(' '));
+}
+
+bool sectionFromMark(const QString &text, PageSetup *page)
+{
+    const QStringList values = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (values.size() != 10)
+        return false;
+    int v[10];
+    for (int i = 0; i < 10; ++i) {
+        bool ok = false;
+        v[i] = values[i].toInt(&ok);
+        if (!ok)
+            return false;
+    }
+    PageSetup p;
+    p.paperWidth = v[0];
+    p.paperHeight = v[1];
+    p.landscape = v[2] != 0;
+    p.marginLeft = v[3];
+    p.marginTop = v[4];
+    p.marginRight = v[5];
+    p.marginBottom = v[6];
+    p.headerDistance = v[7];
+    p.footerDistance = v[8];
+    p.widowControl = v[9] != 0;
+    *page = bounds::page(p);
+    return true;
+}
+
+QList<Section> Document::sections() const
+{
+    QList<Section> list{Section{0, m_page}};
+    // Only paragraphs of the body's top level start sections.
+    for (auto it = body()->rootFrame()->begin(); !it.atEnd(); ++it) {
+        const QTextBlock block = it.currentBlock();
+        if (!block.isValid() || block.position() == 0)
+            continue;
+        PageSetup page;
+        if (sectionFromMark(block.blockFormat().stringProperty(SectionPageProperty), &page))
+            list.append(Section{block.position(), page});
+    }
+    return list;
+}
+
+bool Document::hasSections() const
+{
+    return sections().size() > 1;
+}
+
+PageSetup Document::pageSetupAt(int position) const
+{
+    PageSetup page = m_page;
+    for (const Section &s : sections()) {
+        if (s.position <= position)
+            page = s.page;
+    }
+    return page;
+}
+
+void Document::setPageSetupAt(int position, const PageSetup &page)
+{
+    const QList<Section> list = sections();
+    int index = 0;
+    for (int i = 0; i < list.size(); ++i) {
+        if (list[i].position <= position)
+            index = i;
+    }
+    if (index == 0) {
+        setPageSetup(page);
+        return;
+    }
+    QTextCursor c(body());
+    c.setPosition(list[index].position);
+    QTextBlockFormat f;
+    f.setProperty(SectionPageProperty, sectionMarkText(page));
+    c.mergeBlockFormat(f);
+    m_modified = true;
+}
+
+void Document::startSection(QTextCursor &cursor)
+{
+    const PageSetup page = pageSetupAt(cursor.position());
+    QTextCursor c(cursor.block());
+    // A section mark inside a table cell would not start a page: the section starts
+    // at the paragraph after the table.
+    if (c.currentTable()) {
+        QTextCursor end(c.currentTable()->lastCursorPosition());
+        end.movePosition(QTextCursor::NextBlock);
+        c = end;
+    }
+    // The first paragraph starts the first section already.
+    if (c.block().position() == 0)
+        return;
+    QTextBlockFormat f;
+    f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    f.setProperty(SectionPageProperty, sectionMarkText(page));
+    c.mergeBlockFormat(f);
+    m_modified = true;
+}
+
+void Document::appendSection(const Document &other)
+{
+    QTextCursor c(body());
+    c.movePosition(QTextCursor::End);
+    QTextBlockFormat f;
+    f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    f.setProperty(SectionPageProperty, sectionMarkText(other.pageSetup()));
+    const bool empty = body()->isEmpty();
+    if (empty)
+        c.setBlockFormat(QTextBlockFormat());
+    else
+        c.insertBlock(f, QTextCharFormat());
+    const int start = c.position();
+    insertDocument(*this, c, other);
+    if (empty) {
+        // The empty document simply takes the other one's page.
+        setPageSetup(other.pageSetup());
+    } else {
+        // The inserted text may bring a format of its own for the first paragraph.
+        QTextCursor first(body());
+        first.setPosition(start);
+        first.mergeBlockFormat(f);
+    }
+    m_modified = true;
 }
 
 } // namespace wp

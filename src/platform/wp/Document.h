@@ -43,6 +43,7 @@ enum Property {
     PagePictureYProperty,   // page picture: top edge in twips from the paper's top edge
     PictureBehindProperty,  // page picture: drawn behind the text
     PictureWrapProperty,    // page picture: text on both sides was asked for
+    SectionPageProperty,    // block format: a new section starts here; its page setup as text
 };
 
 // The body comes first; headers and footers follow in this order (the merge order).
@@ -65,6 +66,16 @@ struct PageSetup {
     bool widowControl = true; // avoid single lines of a paragraph at a page's top or bottom
     bool operator==(const PageSetup &) const = default;
 };
+
+// A section: from its first paragraph on, the pages take the section's own page
+// setup. The first section starts at the top and uses the document's page setup.
+struct Section {
+    int position = 0; // of the section's first paragraph in the body
+    PageSetup page;
+};
+// The page setup a section mark carries, as text, and back (false when unreadable).
+QString sectionMarkText(const PageSetup &page);
+bool sectionFromMark(const QString &text, PageSetup *page);
 
 struct Style {
     QString name;
@@ -144,6 +155,20 @@ public:
 
     const PageSetup &pageSetup() const { return m_page; }
     void setPageSetup(const PageSetup &page);
+
+    // The body's sections in order; a document without section marks has one.
+    QList<Section> sections() const;
+    bool hasSections() const;
+    // The page setup of the section that holds the body position.
+    PageSetup pageSetupAt(int position) const;
+    // Gives the section that holds the body position a new page setup.
+    void setPageSetupAt(int position, const PageSetup &page);
+    // Starts a new section at the cursor's paragraph with the page setup of the
+    // section it was part of; the section begins on a new page.
+    void startSection(QTextCursor &cursor);
+    // Appends the other document's body after the text as a new section that keeps
+    // the other document's page setup.
+    void appendSection(const Document &other);
 
     // Document variables: name -> text.
     QString variable(const QString &name) const { return m_variables.value(name); }

@@ -1,10 +1,13 @@
 #include "platform/wp/Editor.h"
 
 #include "platform/wp/Pictures.h"
+#include "platform/wp/Ruler.h"
 #include "platform/wp/Spelling.h"
+#include "platform/wp/Tables.h"
 #include "platform/wp/Units.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QAction>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -13,6 +16,7 @@
 #include <QTextBlock>
 #include <QTextDocumentFragment>
 #include <QTextFrame>
+#include <QTextTable>
 #include <QWheelEvent>
 #include <cmath>
 
@@ -135,6 +139,26 @@ bool Editor::loadFile(const QString &path, Format format, QString *error)
 bool Editor::loadWith(const std::function<bool(Document &doc)> &fill)
 {
     return loadDetached([&] { return fill(m_doc); });
+}
+
+bool Editor::insertSection()
+{
+    if (isReadOnly() || m_protected)
+        return false;
+    QTextCursor c = textCursor();
+    c.beginEditBlock();
+    c.clearSelection();
+    if (!document()->isEmpty() && !c.currentTable()) {
+        QTextBlockFormat f = c.blockFormat();
+        f.clearProperty(QTextFormat::PageBreakPolicy);
+        f.clearProperty(SectionPageProperty);
+        c.insertBlock(f, c.charFormat());
+    }
+    m_doc.startSection(c);
+    c.endEditBlock();
+    setTextCursor(c);
+    refreshPages();
+    return true;
 }
 
 // --- Page view
@@ -357,6 +381,28 @@ void Editor::selectObject(int position)
 
 void Editor::mouseMoveEvent(QMouseEvent *event)
 {
+    if (m_dragBorder.tablePosition >= 0 && (event->buttons() & Qt::LeftButton)) {
+        QTextCursor c(document());
+        c.setPosition(m_dragBorder.tablePosition);
+        if (QTextTable *table = c.currentTable()) {
+            // The screen's pixels at this zoom in the formats' units.
+            const qreal delta = (event->position().x() - m_dragBorderFrom) * qt_defaultDpiY() / qreal(m_dpi);
+            // One drag is one step to undo.
+            if (m_dragBorderMoved)
+                c.joinPreviousEditBlock();
+            else
+                c.beginEditBlock();
+            setColumnWidths(table, movedBorder(m_dragWidths, m_dragBorder.column, delta, m_singleCell, 8));
+            c.endEditBlock();
+            m_dragBorderMoved = true;
+            ensurePageSize();
+            viewport()->update();
+        }
+        event->accept();
+        return;
+    }
+    if (!event->buttons())
+        viewport()->setCursor(columnBorderAt(event->position()).tablePosition >= 0 ? Qt::SplitHCursor : Qt::IBeamCursor);
     if (m_dragPicture < 0 || !(event->buttons() & Qt::LeftButton)) {
         QTextEdit::mouseMoveEvent(event);
         return;
@@ -376,6 +422,13 @@ void Editor::mouseMoveEvent(QMouseEvent *event)
 
 void Editor::mouseReleaseEvent(QMouseEvent *event)
 {
+    if (m_dragBorder.tablePosition >= 0) {
+        m_dragBorder = ColumnBorder();
+        if (m_dragBorderMoved)
+            m_doc.setModified(true);
+        event->accept();
+        return;
+    }
     if (m_dragPicture >= 0) {
         m_dragPicture = -1;
         event->accept();
@@ -384,9 +437,49 @@ void Editor::mouseReleaseEvent(QMouseEvent *event)
     QTextEdit::mouseReleaseEvent(event);
 }
 
+void Editor::setRulersVisible(bool on)
+{
+    if (on && !m_hRuler) {
+        m_hRuler = new Ruler(Qt::Horizontal, this);
+        m_vRuler = new Ruler(Qt::Vertical, this);
+    }
+    m_rulers = on;
+    setViewportMargins(on ? Ruler::Thickness : 0, on ? Ruler::Thickness : 0, 0, 0);
+    placeRulers();
+}
+
+QAction *addResizeSingleCellAction(QWidget *window, Editor *editor)
+{
+    auto *action = new QAction(window);
+    action->setObjectName(QStringLiteral("acEinzelneZelle"));
+    action->setShortcut(QKeySequence(Qt::Key_F6));
+    action->setShortcutContext(Qt::WindowShortcut);
+    window->addAction(action);
+    QObject::connect(action, &QAction::triggered, editor,
+                     [editor] { editor->setResizeSingleCell(!editor->resizeSingleCell()); });
+    return action;
+}
+
+Ruler *Editor::ruler(Qt::Orientation orientation) const
+{
+    return orientation == Qt::Horizontal ? m_hRuler : m_vRuler;
+}
+
+void Editor::placeRulers()
+{
+    if (!m_hRuler)
+        return;
+    const QRect area = contentsRect();
+    m_hRuler->setGeometry(area.left() + Ruler::Thickness, area.top(), viewport()->width(), Ruler::Thickness);
+    m_vRuler->setGeometry(area.left(), area.top() + Ruler::Thickness, Ruler::Thickness, viewport()->height());
+    m_hRuler->setVisible(m_rulers);
+    m_vRuler->setVisible(m_rulers);
+}
+
 void Editor::resizeEvent(QResizeEvent *event)
 {
     QTextEdit::resizeEvent(event);
+    placeRulers();
     if (m_zoomMode != ZoomMode::Percent)
         applyZoom();
     else
@@ -645,8 +738,41 @@ void Editor::keyPressEvent(QKeyEvent *event)
     QTextEdit::keyPressEvent(event);
 }
 
+Editor::ColumnBorder Editor::columnBorderAt(const QPointF &point) const
+{
+    const QPointF at = point + QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    QAbstractTextDocumentLayout *layout = document()->documentLayout();
+    for (QTextTable *table : tables(document())) {
+        const QRectF box = layout->frameBoundingRect(table);
+        if (at.y() < box.top() || at.y() > box.bottom())
+            continue;
+        const ColumnEdges edges = columnEdges(table);
+        for (int c = 0; c < edges.right.size(); ++c) {
+            // Between the content of this column and the next: the border and the paddings.
+            const qreal next = c + 1 < edges.left.size() ? edges.left[c + 1] : box.right();
+            if (at.x() >= edges.right[c] - 1 && at.x() <= next + 1)
+                return ColumnBorder{table->firstPosition(), c};
+        }
+    }
+    return {};
+}
+
 void Editor::mousePressEvent(QMouseEvent *event)
 {
+    if (event->button() == Qt::LeftButton && !isReadOnly() && !m_protected) {
+        if (const ColumnBorder border = columnBorderAt(event->position()); border.tablePosition >= 0) {
+            QTextCursor c(document());
+            c.setPosition(border.tablePosition);
+            if (QTextTable *table = c.currentTable()) {
+                m_dragBorder = border;
+                m_dragBorderFrom = event->position().x();
+                m_dragWidths = columnWidths(table);
+                m_dragBorderMoved = false;
+                event->accept();
+                return;
+            }
+        }
+    }
     // Pictures on the page lie over the text: they are hit first, selected, and
     // moved by dragging.
     if (const int picture = pagePictureUnder(event->position()); picture >= 0) {

@@ -13,11 +13,13 @@
 #include <functional>
 #include <QTimer>
 
+class QAction;
 class QMenu;
 
 namespace wp {
 
 class SpellHighlighter;
+class Ruler;
 
 class Editor : public QTextEdit {
     Q_OBJECT
@@ -53,6 +55,10 @@ public:
     QRect pageRect(int page) const;
     // Resolution of the page layout on screen (pixels per inch at the current zoom).
     int screenDpi() const { return m_dpi; }
+    // The horizontal ruler above and the vertical ruler left of the page view.
+    void setRulersVisible(bool on);
+    bool rulersVisible() const { return m_rulers; }
+    Ruler *ruler(Qt::Orientation orientation) const;
     void setPageHook(PageHook hook);
     void setObjectText(ObjectTextFunction function);
     void setViewMarks(const ViewMarks &marks);
@@ -76,6 +82,14 @@ public:
     // Inserts at the cursor, over the selection; false when protection forbids it.
     bool insertText(const QString &text);
     bool insertFormatted(const QByteArray &data, Format format = Format::Auto);
+    // Starts a new section with its own page setup at the cursor's paragraph, after a
+    // page break unless the document is empty; false when protection forbids it.
+    bool insertSection();
+    // Dragging a table's column border with the mouse: normally the border moves
+    // between its two columns and the table keeps its width; with this option only
+    // the column left of the border changes and the table grows or shrinks.
+    void setResizeSingleCell(bool on) { m_singleCell = on; }
+    bool resizeSingleCell() const { return m_singleCell; }
     // Moves to the next/previous edit field and selects its content; false when none.
     bool nextField(bool backwards = false);
     // True when the cursor's selection (or position) may be changed under protection.
@@ -138,6 +152,11 @@ private:
     // `page` and `twips` say where on the paper the point lies.
     int pagePictureUnder(const QPointF &point, int *page = nullptr, QPointF *twips = nullptr) const;
     void selectObject(int position);
+    struct ColumnBorder {
+        int tablePosition = -1; // first position of the table, -1: none
+        int column = -1;        // the border right of this column
+    };
+    ColumnBorder columnBorderAt(const QPointF &viewportPoint) const;
 
     Document m_doc;
     ObjectPainter *m_painter;
@@ -161,6 +180,21 @@ private:
     int m_dragPicture = -1;
     QPointF m_dragFrom;
     QPointF m_dragCorner;
+    bool m_singleCell = false;
+    bool m_rulers = false;
+    Ruler *m_hRuler = nullptr;
+    Ruler *m_vRuler = nullptr;
+    void placeRulers();
+    // A column border being dragged, where the drag began (viewport) and the
+    // column widths then (format units).
+    ColumnBorder m_dragBorder;
+    qreal m_dragBorderFrom = 0;
+    QList<qreal> m_dragWidths;
+    bool m_dragBorderMoved = false;
 };
+
+// The window's F6 action ("acEinzelneZelle") that switches the editor's
+// single-cell resizing on and off.
+QAction *addResizeSingleCellAction(QWidget *window, Editor *editor);
 
 }  // namespace wp

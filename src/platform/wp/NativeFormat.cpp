@@ -80,21 +80,9 @@ public:
         x.writeStartDocument();
         x.writeStartElement(QStringLiteral("kvwp"));
         x.writeAttribute(QStringLiteral("version"), QString::number(NativeVersion));
-        const PageSetup &p = doc.pageSetup();
-        x.writeEmptyElement(QStringLiteral("page"));
-        attr("width", p.paperWidth);
-        attr("height", p.paperHeight);
-        if (p.landscape)
-            attr("landscape", 1);
-        attr("left", p.marginLeft);
-        attr("top", p.marginTop);
-        attr("right", p.marginRight);
-        attr("bottom", p.marginBottom);
-        attr("header", p.headerDistance);
-        attr("footer", p.footerDistance);
-        if (!p.widowControl)
-            attr("widows", 0);
+        pageAttrs(QStringLiteral("page"), doc.pageSetup());
         for (auto it = doc.variables().constBegin(); it != doc.variables().constEnd(); ++it) {
+
             x.writeStartElement(QStringLiteral("var"));
             x.writeAttribute(QStringLiteral("name"), xmlSafe(it.key()));
             x.writeCharacters(xmlSafe(it.value()));
@@ -291,8 +279,29 @@ private:
         x.writeEndElement();
     }
 
+    // The page element and the section mark carry the same attributes.
+    void pageAttrs(const QString &element, const PageSetup &p)
+    {
+        x.writeEmptyElement(element);
+        attr("width", p.paperWidth);
+        attr("height", p.paperHeight);
+        if (p.landscape)
+            attr("landscape", 1);
+        attr("left", p.marginLeft);
+        attr("top", p.marginTop);
+        attr("right", p.marginRight);
+        attr("bottom", p.marginBottom);
+        attr("header", p.headerDistance);
+        attr("footer", p.footerDistance);
+        if (!p.widowControl)
+            attr("widows", 0);
+    }
+
     void block(const QTextBlock &b)
     {
+        PageSetup section;
+        if (b.position() > 0 && sectionFromMark(b.blockFormat().stringProperty(SectionPageProperty), &section))
+            pageAttrs(QStringLiteral("newsection"), section);
         x.writeStartElement(QStringLiteral("p"));
         blockAttrs(b.blockFormat());
         if (QTextList *list = b.textList()) {
@@ -494,7 +503,7 @@ private:
         return ok ? n : def;
     }
 
-    void page()
+    PageSetup pageFromAttrs()
     {
         PageSetup p;
         p.paperWidth = intAttr("width", p.paperWidth);
@@ -507,9 +516,11 @@ private:
         p.headerDistance = intAttr("header", p.headerDistance);
         p.footerDistance = intAttr("footer", p.footerDistance);
         p.widowControl = intAttr("widows", 1) != 0;
-        doc.setPageSetup(bounds::page(p));
         x.skipCurrentElement();
+        return bounds::page(p);
     }
+
+    void page() { doc.setPageSetup(pageFromAttrs()); }
 
     void style()
     {
@@ -616,8 +627,16 @@ private:
     void flow(QTextCursor &c, bool &fresh)
     {
         while (x.readNextStartElement()) {
-            if (x.name() == u"p") {
+            if (x.name() == u"newsection") {
+                // Marks the next paragraph of the body's top level as a section start.
+                section = sectionMarkText(pageFromAttrs());
+            } else if (x.name() == u"p") {
                 QTextBlockFormat bf = blockFormat(x.attributes());
+                if (!section.isEmpty() && tableDepth == 0) {
+                    bf.setProperty(SectionPageProperty, section);
+                    bf.setPageBreakPolicy(bf.pageBreakPolicy() | QTextFormat::PageBreak_AlwaysBefore);
+                }
+                section.clear();
                 const int listStyle = intAttr("list", 0);
                 const int listIndent = qBound(0, intAttr("list-indent", 1), bounds::MaxListIndent);
                 if (fresh)
@@ -835,6 +854,7 @@ private:
     QXmlStreamReader x;
     QString damage; // the first value that made the file unusable
     int tableDepth = 0;
+    QString section; // page setup of a section mark waiting for its paragraph
 };
 
 } // namespace

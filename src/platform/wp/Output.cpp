@@ -19,9 +19,9 @@ namespace wp {
 
 namespace {
 
-QPageLayout pageLayoutOf(const PageRenderer &pages)
+QPageLayout pageLayoutOf(PageRenderer &pages, int page)
 {
-    const QSize twips = pages.paperTwips();
+    const QSize twips = pages.paperTwips(page);
     const QSizeF points(units::twipsToPoints(twips.width()), units::twipsToPoints(twips.height()));
     // The size is given as the page is seen, so the orientation stays portrait.
     return QPageLayout(QPageSize(points, QPageSize::Point, QString(), QPageSize::ExactMatch),
@@ -89,12 +89,12 @@ int PdfWriter::addPages(PageRenderer &pages, const QList<int> &order)
             d->error = pages.errorString();
         return 0;
     }
-    const QPageLayout layout = pageLayoutOf(pages);
     const int count = pages.pageCount();
     int written = 0;
     for (int i : order) {
         if (i < 0 || i >= count)
             continue;
+        const QPageLayout layout = pageLayoutOf(pages, i);
         if (!d->painter) {
             d->writer->setPageLayout(layout);
             d->painter = std::make_unique<QPainter>();
@@ -208,7 +208,7 @@ bool PrintJob::addDocument(PageRenderer &pages, const PrintOptions &options, QSt
         if (!d->title.isEmpty())
             printer.setDocName(d->title);
         printer.setFullPage(true);
-        printer.setPageLayout(pageLayoutOf(pages));
+        printer.setPageLayout(pageLayoutOf(pages, order.value(0)));
         // Copies are painted here, so every printer (and PDF) gives the same result.
         printer.setCopyCount(1);
         if (!d->painter.begin(&printer)) {
@@ -221,12 +221,10 @@ bool PrintJob::addDocument(PageRenderer &pages, const PrintOptions &options, QSt
     }
     const int xRes = printer.logicalDpiX();
     const int yRes = printer.logicalDpiY();
-    const QSize twips = pages.paperTwips();
-    const QRect rect(0, 0, units::twipsToPixels(twips.width(), xRes), units::twipsToPixels(twips.height(), yRes));
     for (int copy = 0; copy < qMax(1, options.copies); ++copy) {
         for (int page : order) {
             if (d->pages > 0) {
-                printer.setPageLayout(pageLayoutOf(pages));
+                printer.setPageLayout(pageLayoutOf(pages, page));
                 if (!printer.newPage()) {
                     d->failed = true;
                     if (error)
@@ -234,6 +232,9 @@ bool PrintJob::addDocument(PageRenderer &pages, const PrintOptions &options, QSt
                     return false;
                 }
             }
+            const QSize twips = pages.paperTwips(page);
+            const QRect rect(0, 0, units::twipsToPixels(twips.width(), xRes),
+                             units::twipsToPixels(twips.height(), yRes));
             pages.paintPage(d->painter, page, rect, xRes, yRes, PaintTarget::Printer);
             ++d->pages;
         }

@@ -143,6 +143,16 @@ QTextDocument *footerFor(const Document &doc, int page)
 struct PageRenderer::Copy {
     explicit Copy(const Document *owner) : painter(owner) {}
     std::unique_ptr<QTextDocument> parts[PartCount];
+    // The body cut at its section marks, each piece laid out with its own page
+    // setup; the first piece is the body part itself.
+    struct Segment {
+        QTextDocument *body = nullptr;
+        std::unique_ptr<QTextDocument> own; // pieces after the first
+        PageSetup page;
+        int firstPage = 0;
+        int pages = 1;
+    };
+    std::vector<Segment> segments;
     ObjectPainter painter;
     bool laidOut = false;
     QString error; // set when the document cannot be paginated
@@ -183,6 +193,92 @@ void PageRenderer::relayout()
         copy->setDefaultTextOption(option);
         m_copy->parts[i].reset(copy);
     }
+    splitSections();
+}
+
+namespace {
+
+// Keeps the text from `from` to `to` (-1: the end); the first paragraph left takes
+// the format of the paragraph at `from`, without its page break.
+void cutSection(QTextDocument *text, int from, int to)
+{
+    QTextCursor c(text);
+    if (to >= 0) {
+        c.setPosition(to);
+        c.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        c.removeSelectedText();
+        // The paragraph left empty at the end goes unless a table stands before it
+        // (a table is always followed by a paragraph).
+        if (to > 0 && text->characterAt(to - 1) == QChar::ParagraphSeparator) {
+            c.setPosition(to - 1);
+            const QTextBlockFormat kept = c.blockFormat();
+            c.setPosition(to, QTextCursor::KeepAnchor);
+            c.removeSelectedText();
+            c.setBlockFormat(kept); // the merged paragraph keeps its own format
+        } else {
+            // It stays, as the paragraph a table needs after it, without the break.
+            QTextBlockFormat f = c.blockFormat();
+            f.clearProperty(QTextFormat::PageBreakPolicy);
+            f.clearProperty(SectionPageProperty);
+            c.setBlockFormat(f);
+        }
+    }
+    if (from > 0) {
+        c.setPosition(from);
+        QTextBlockFormat f = c.blockFormat();
+        const QTextCharFormat chars = c.blockCharFormat();
+        c.setPosition(0);
+        c.setPosition(from, QTextCursor::KeepAnchor);
+        c.removeSelectedText();
+        f.clearProperty(QTextFormat::PageBreakPolicy);
+        f.clearProperty(SectionPageProperty);
+        c.setPosition(0);
+        c.setBlockFormat(f);
+        c.setBlockCharFormat(chars);
+    }
+}
+
+}  // namespace
+
+void PageRenderer::splitSections()
+{
+    m_copy->segments.clear();
+    QTextDocument *body = m_copy->part(Part::Body);
+    const QList<Section> sections = m_doc.sections();
+    for (int k = 0; k < sections.size(); ++k) {
+        Copy::Segment segment;
+        segment.page = sections[k].page;
+        const int to = k + 1 < sections.size() ? sections[k + 1].position : -1;
+        if (k == 0) {
+            segment.body = body;
+        } else {
+            segment.own.reset(body->clone());
+            segment.body = segment.own.get();
+            segment.body->setUndoRedoEnabled(false);
+            for (auto it = m_doc.pictures().constBegin(); it != m_doc.pictures().constEnd(); ++it)
+                segment.body->addResource(QTextDocument::ImageResource, QUrl(it.key()), m_doc.picture(it.key()));
+        }
+        m_copy->segments.push_back(std::move(segment));
+        if (k > 0)
+            cutSection(m_copy->segments.back().body, sections[k].position, to);
+    }
+    // The first piece last: the others are cloned from the whole body.
+    if (sections.size() > 1)
+        cutSection(body, 0, sections[1].position);
+}
+
+QTextDocument *PageRenderer::bodyOf(int page, int *local, PageSetup *setup)
+{
+    layout();
+    const auto &segments = m_copy->segments;
+    std::size_t k = 0;
+    while (k + 1 < segments.size() && page >= segments[k + 1].firstPage)
+        ++k;
+    if (local)
+        *local = page - segments[k].firstPage;
+    if (setup)
+        *setup = bounds::page(segments[k].page);
+    return segments[k].body;
 }
 
 namespace {
@@ -262,6 +358,11 @@ void PageRenderer::failLayout(const QString &message)
     for (auto &part : m_copy->parts)
         part.reset();
     m_copy->parts[int(Part::Body)] = std::make_unique<QTextDocument>();
+    m_copy->segments.clear();
+    Copy::Segment segment;
+    segment.body = m_copy->part(Part::Body);
+    segment.page = m_doc.pageSetup();
+    m_copy->segments.push_back(std::move(segment));
     applyPageLayout(m_copy->part(Part::Body), m_doc.pageSetup(), layoutDpi(), &m_copy->painter);
     m_copy->painter.setPageContext({0, 1});
 }
@@ -294,37 +395,52 @@ void PageRenderer::layout()
     const PageSetup &page = m_doc.pageSetup();
     for (int i = 0; i < PartCount; ++i) {
         QTextDocument *text = m_copy->parts[i].get();
-        if (!text)
-            continue;
-        if (i == int(Part::Body))
-            applyPageLayout(text, page, layoutDpi(), &m_copy->painter);
-        else
+        if (text && i != int(Part::Body))
             applyPartLayout(text, page, layoutDpi(), &m_copy->painter);
     }
-    QTextDocument *body = m_copy->part(Part::Body);
+    for (auto &segment : m_copy->segments)
+        applyPageLayout(segment.body, segment.page, layoutDpi(), &m_copy->painter);
     for (int i = 0; i < PartCount; ++i) {
-        if (QTextDocument *text = m_copy->parts[i].get()) {
+        if (QTextDocument *text = m_copy->parts[i].get(); text && i != int(Part::Body)) {
             turnRotatedCells(text);
             growRows(text);
         }
     }
+    for (auto &segment : m_copy->segments) {
+        turnRotatedCells(segment.body);
+        growRows(segment.body);
+    }
     const QString tooMany =
         QStringLiteral("Das Dokument hätte mehr als %1 Seiten und kann nicht in Seiten aufgeteilt werden.")
             .arg(MaxPages);
-    if (body->pageCount() > MaxPages)
+    auto total = [this] {
+        int pages = 0;
+        for (auto &segment : m_copy->segments) {
+            segment.firstPage = pages;
+            segment.pages = qMax(1, segment.body->pageCount());
+            pages += segment.pages;
+        }
+        return pages;
+    };
+    if (total() > MaxPages)
         return failLayout(tooMany);
-    m_copy->painter.setPageContext({0, qMax(1, body->pageCount())});
-    // Every round moves another paragraph to a new page; moving one a second time
-    // would make no progress.
-    QSet<int> moved;
-    for (int round = 0, at; round < 1000 && (at = applyKeepRules()) >= 0; ++round) {
-        if (moved.contains(at))
-            return failLayout(QStringLiteral("Die Seiten des Dokuments lassen sich nicht umbrechen."));
-        moved.insert(at);
-        if (body->pageCount() > MaxPages)
-            return failLayout(tooMany);
+    m_copy->painter.setPageContext({0, total()});
+    for (auto &segment : m_copy->segments) {
+        QTextDocument *body = segment.body;
+        // Every round moves another paragraph to a new page; moving one a second time
+        // would make no progress.
+        QSet<int> moved;
+        for (int round = 0, at; round < 1000 && (at = applyKeepRules(body)) >= 0; ++round) {
+            if (moved.contains(at))
+                return failLayout(QStringLiteral("Die Seiten des Dokuments lassen sich nicht umbrechen."));
+            moved.insert(at);
+            if (body->pageCount() > MaxPages)
+                return failLayout(tooMany);
+        }
     }
-    m_copy->painter.setPageContext({0, qMax(1, body->pageCount())});
+    if (total() > MaxPages)
+        return failLayout(tooMany);
+    m_copy->painter.setPageContext({0, total()});
 }
 
 bool PageRenderer::isValid()
@@ -371,9 +487,8 @@ BlockSpan spanOf(QAbstractTextDocumentLayout *layout, const QTextBlock &block)
 // Moves the first paragraph that breaks a keep rule to the next page; the position
 // where the text now breaks, or -1 when nothing was moved (the caller lays out again
 // and repeats).
-int PageRenderer::applyKeepRules()
+int PageRenderer::applyKeepRules(QTextDocument *body)
 {
-    QTextDocument *body = m_copy->part(Part::Body);
     QAbstractTextDocumentLayout *layout = body->documentLayout();
     const qreal pageHeight = body->pageSize().height();
     const QTextFrameFormat root = body->rootFrame()->frameFormat();
@@ -479,12 +594,25 @@ int PageRenderer::applyKeepRules()
 int PageRenderer::pageCount()
 {
     layout();
-    return qMax(1, m_copy->part(Part::Body)->pageCount());
+    const auto &last = m_copy->segments.back();
+    return last.firstPage + last.pages;
 }
 
 QSize PageRenderer::paperTwips() const
 {
     return wp::paperTwips(m_doc.pageSetup());
+}
+
+QSize PageRenderer::paperTwips(int page)
+{
+    return wp::paperTwips(pageSetup(page));
+}
+
+PageSetup PageRenderer::pageSetup(int page)
+{
+    PageSetup setup;
+    bodyOf(page, nullptr, &setup);
+    return setup;
 }
 
 namespace {
@@ -510,8 +638,10 @@ void PageRenderer::paintPage(QPainter &painter, int page, const QRect &pageRect,
 {
     layout();
     const int count = pageCount();
-    const PageSetup setup = bounds::page(m_doc.pageSetup());
-    const QSize paper = paperTwips();
+    PageSetup setup;
+    int local = 0;
+    QTextDocument *body = bodyOf(page, &local, &setup);
+    const QSize paper = wp::paperTwips(setup);
     PagePaintInfo info{&painter, pageRect, page, count, xRes, yRes, target, &m_doc};
     if (m_hook) {
         painter.save();
@@ -521,7 +651,6 @@ void PageRenderer::paintPage(QPainter &painter, int page, const QRect &pageRect,
     m_copy->painter.setTarget(target);
     m_copy->painter.setPageContext({page, count});
 
-    QTextDocument *body = m_copy->part(Part::Body);
     const QSizeF paperUnits = body->pageSize();
     auto units = [](int twips) { return units::twipsToUnits(twips, layoutDpi()); };
     painter.save();
@@ -530,10 +659,12 @@ void PageRenderer::paintPage(QPainter &painter, int page, const QRect &pageRect,
     painter.setClipRect(QRectF(QPointF(0, 0), paperUnits), Qt::IntersectClip);
     const qreal contentWidth = units(paper.width() - setup.marginLeft - setup.marginRight);
     const double perTwip = layoutDpi() / 1440.0;
-    paintPagePictures(painter, m_doc, body, page, true, QPointF(0, 0), perTwip);
+    paintPagePictures(painter, m_doc, body, local, true, QPointF(0, 0), perTwip);
 
     QTextDocument *source = headerFor(m_doc, page);
     if (QTextDocument *header = source ? m_copy->part(m_doc.partOf(source)) : nullptr) {
+        if (m_copy->segments.size() > 1)
+            applyPartLayout(header, setup, layoutDpi(), &m_copy->painter);
         refresh(header);
         painter.save();
         painter.translate(units(setup.marginLeft), units(setup.headerDistance));
@@ -542,13 +673,15 @@ void PageRenderer::paintPage(QPainter &painter, int page, const QRect &pageRect,
     }
     const qreal pageHeight = paperUnits.height();
     painter.save();
-    const QRectF clip(0, page * pageHeight, paperUnits.width(), pageHeight);
-    painter.translate(0, -page * pageHeight);
+    const QRectF clip(0, local * pageHeight, paperUnits.width(), pageHeight);
+    painter.translate(0, -local * pageHeight);
     painter.setClipRect(clip, Qt::IntersectClip);
     drawPart(painter, body, clip);
     painter.restore();
     source = footerFor(m_doc, page);
     if (QTextDocument *footer = source ? m_copy->part(m_doc.partOf(source)) : nullptr) {
+        if (m_copy->segments.size() > 1)
+            applyPartLayout(footer, setup, layoutDpi(), &m_copy->painter);
         refresh(footer);
         const qreal height = footer->size().height();
         painter.save();
@@ -556,7 +689,7 @@ void PageRenderer::paintPage(QPainter &painter, int page, const QRect &pageRect,
         drawPart(painter, footer, QRectF(0, 0, contentWidth, height));
         painter.restore();
     }
-    paintPagePictures(painter, m_doc, body, page, false, QPointF(0, 0), perTwip);
+    paintPagePictures(painter, m_doc, body, local, false, QPointF(0, 0), perTwip);
     painter.restore();
     if (m_overlay) {
         painter.save();
@@ -567,7 +700,7 @@ void PageRenderer::paintPage(QPainter &painter, int page, const QRect &pageRect,
 
 QImage PageRenderer::renderPage(int page, int dpi, PaintTarget target)
 {
-    const QSize paper = paperTwips();
+    const QSize paper = paperTwips(page);
     const QSize size(units::twipsToPixels(paper.width(), dpi), units::twipsToPixels(paper.height(), dpi));
     QImage image(size, QImage::Format_RGB32);
     const int dpm = int(std::lround(dpi / 0.0254));
@@ -583,9 +716,18 @@ QImage PageRenderer::renderPage(int page, int dpi, PaintTarget target)
 PageRenderer::Location PageRenderer::locate(const QString &text)
 {
     layout();
-    QTextDocument *body = m_copy->part(Part::Body);
-    const QTextCursor found = body->find(text);
-    if (found.isNull())
+    QTextDocument *body = nullptr;
+    QTextCursor found;
+    int firstPage = 0;
+    for (const auto &segment : m_copy->segments) {
+        found = segment.body->find(text);
+        if (!found.isNull()) {
+            body = segment.body;
+            firstPage = segment.firstPage;
+            break;
+        }
+    }
+    if (!body)
         return {};
     const QTextBlock block = found.block();
     const QTextLayout *tl = block.layout();
@@ -597,7 +739,7 @@ PageRenderer::Location PageRenderer::locate(const QString &text)
     const qreal pageHeight = body->pageSize().height();
     const int page = int(std::floor(point.y() / pageHeight));
     const qreal k = qreal(units::TwipsPerInch) / layoutDpi();
-    return {page, QPointF(point.x() * k, (point.y() - page * pageHeight) * k)};
+    return {firstPage + page, QPointF(point.x() * k, (point.y() - page * pageHeight) * k)};
 }
 
 }  // namespace wp

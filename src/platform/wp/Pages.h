@@ -71,8 +71,12 @@ public:
     QString errorString();
     // More pages than this are taken for a document that cannot be paginated.
     static constexpr int MaxPages = 5000;
-    // Paper size of every page in twips (the page setup, landscape applied).
+    // Paper size of the first page in twips (the page setup, landscape applied).
     QSize paperTwips() const;
+    // Paper size of the page in twips: its section's page setup.
+    QSize paperTwips(int page);
+    // The page setup of the section the page belongs to.
+    PageSetup pageSetup(int page);
 
     // Paints page `page` into pageRect of the painter's device (xRes/yRes pixels per inch).
     void paintPage(QPainter &painter, int page, const QRect &pageRect, int xRes, int yRes, PaintTarget target);
@@ -90,7 +94,10 @@ public:
 private:
     void layout();
     bool checkFormats();
-    int applyKeepRules();
+    int applyKeepRules(QTextDocument *body);
+    void splitSections();
+    // The section's laid-out body that holds the page; *local is the page within it.
+    QTextDocument *bodyOf(int page, int *local, PageSetup *setup);
     void failLayout(const QString &message);
 
     const Document &m_doc;

@@ -299,8 +299,23 @@ private:
             const QTextBlock b = it.currentBlock();
             if (!b.isValid())
                 continue;
-            if (!first && !afterTable)
+            PageSetup section;
+            const bool newSection = !inTable && b.position() > 0 &&
+                                    sectionFromMark(b.blockFormat().stringProperty(SectionPageProperty), &section);
+            if (newSection) {
+                // A section of its own paper: paper size, orientation and margins.
+                const bool wide = section.landscape;
+                out += "\\sect\\sectd\\pgwsxn" +
+                       QByteArray::number(wide ? section.paperHeight : section.paperWidth) + "\\pghsxn" +
+                       QByteArray::number(wide ? section.paperWidth : section.paperHeight) + "\\marglsxn" +
+                       QByteArray::number(section.marginLeft) + "\\margrsxn" + QByteArray::number(section.marginRight) +
+                       "\\margtsxn" + QByteArray::number(section.marginTop) + "\\margbsxn" +
+                       QByteArray::number(section.marginBottom) + "\\headery" +
+                       QByteArray::number(section.headerDistance) + "\\footery" +
+                       QByteArray::number(section.footerDistance) + (wide ? "\\lndscpsxn" : "") + "\n";
+            } else if (!first && !afterTable) {
                 out += "\\par\n";
+            }
             first = false;
             afterTable = false;
             QTextBlockFormat bf = b.blockFormat();
@@ -1020,6 +1035,36 @@ private:
             pageBreakNext = true;
             return;
         }
+        // Sections: the next paragraph starts one with the page the words after
+        // \\sectd give (the document's page where they say nothing).
+        if (w == "sect") {
+            paragraph();
+            pageBreakNext = true;
+            sectionNext = true;
+            sectionLandscape = false;
+            sectionPage = page;
+            return;
+        }
+        if (w == "sectd") {
+            sectionLandscape = false;
+            return;
+        }
+        static const struct {
+            const char *word;
+            int PageSetup::*field;
+        } sectionWords[] = {{"pgwsxn", &PageSetup::paperWidth}, {"pghsxn", &PageSetup::paperHeight},
+                            {"marglsxn", &PageSetup::marginLeft}, {"margrsxn", &PageSetup::marginRight},
+                            {"margtsxn", &PageSetup::marginTop},  {"margbsxn", &PageSetup::marginBottom}};
+        for (const auto &word : sectionWords) {
+            if (w == word.word) {
+                sectionPage.*word.field = p;
+                return;
+            }
+        }
+        if (w == "lndscpsxn") {
+            sectionLandscape = true;
+            return;
+        }
         if (w == "s") {
             if (styleNames.contains(p))
                 para().setProperty(StyleNameProperty, styleNames.value(p));
@@ -1206,6 +1251,15 @@ private:
             para().setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
             pageBreakNext = false;
         }
+        if (sectionNext && !st().inTable && !run().table) {
+            PageSetup section = sectionPage;
+            if (sectionLandscape) {
+                section.landscape = true;
+                std::swap(section.paperWidth, section.paperHeight);
+            }
+            para().setProperty(SectionPageProperty, sectionMarkText(bounds::page(section)));
+        }
+        sectionNext = false;
         QTextList *list = cur().block().textList();
         if (!list) {
             cur().setBlockFormat(para());
@@ -1395,6 +1449,8 @@ public:
     int skipChars = 0;
     PageSetup page;
     bool pageSet = false, landscape = false, pageBreakNext = false;
+    PageSetup sectionPage;
+    bool sectionNext = false, sectionLandscape = false;
     QHash<QString, int> openBookmarks;
     int lastId = 0;
     // tables

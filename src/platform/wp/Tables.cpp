@@ -1,9 +1,14 @@
 #include "platform/wp/Tables.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QPaintDevice>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
 #include <QTextFrame>
 #include <QTextTable>
+
+Q_GUI_EXPORT int qt_defaultDpiY();
 
 namespace wp {
 
@@ -157,6 +162,69 @@ bool splitTable(QTextTable *table, int row)
     table->removeRows(row, rows);
     c.endEditBlock();
     return true;
+}
+
+ColumnEdges columnEdges(QTextTable *table)
+{
+    ColumnEdges edges;
+    QAbstractTextDocumentLayout *layout = table->document()->documentLayout();
+    for (int c = 0; c < table->columns(); ++c) {
+        bool found = false;
+        for (int r = 0; r < table->rows() && !found; ++r) {
+            const QTextTableCell cell = table->cellAt(r, c);
+            if (cell.column() != c || cell.columnSpan() != 1)
+                continue;
+            const QRectF box = layout->blockBoundingRect(cell.firstCursorPosition().block());
+            edges.left.append(box.left());
+            edges.right.append(box.right());
+            found = true;
+        }
+        if (!found)
+            return {};
+    }
+    return edges;
+}
+
+QList<qreal> columnWidths(QTextTable *table)
+{
+    const ColumnEdges edges = columnEdges(table);
+    if (edges.left.isEmpty())
+        return {};
+    QAbstractTextDocumentLayout *layout = table->document()->documentLayout();
+    // Layout units per format unit: the layout's device against the default resolution.
+    const qreal scale = layout->paintDevice() ? layout->paintDevice()->logicalDpiY() / qreal(qt_defaultDpiY()) : 1.0;
+    const qreal padding = 2 * table->format().cellPadding();
+    QList<qreal> widths;
+    for (int c = 0; c < edges.left.size(); ++c)
+        widths.append((edges.right[c] - edges.left[c]) / scale + padding);
+    return widths;
+}
+
+void setColumnWidths(QTextTable *table, const QList<qreal> &widths)
+{
+    QList<QTextLength> constraints;
+    for (qreal w : widths)
+        constraints.append(QTextLength(QTextLength::FixedLength, w));
+    QTextTableFormat f = table->format();
+    f.setColumnWidthConstraints(constraints);
+    f.clearProperty(QTextFormat::FrameWidth); // the columns now make the width
+    table->setFormat(f);
+}
+
+QList<qreal> movedBorder(const QList<qreal> &widths, int column, qreal delta, bool single, qreal minimum)
+{
+    QList<qreal> out = widths;
+    if (column < 0 || column >= widths.size())
+        return out;
+    if (single || column + 1 >= widths.size()) {
+        out[column] = qMax(minimum, widths[column] + delta);
+        return out;
+    }
+    // The pair keeps its width: the border stays between the two columns' minimums.
+    delta = qBound(minimum - widths[column], delta, widths[column + 1] - minimum);
+    out[column] = widths[column] + delta;
+    out[column + 1] = widths[column + 1] - delta;
+    return out;
 }
 
 } // namespace wp

@@ -30,4 +30,19 @@ void copyTableRow(QTextTable *table, int row);
 // table of the same format after an empty paragraph. False for row 0 or out of range.
 bool splitTable(QTextTable *table, int row);
 
+// Left and right edges of each column's content in the layout's units (from the
+// first cell of a column that spans no other); empty when a column has none.
+struct ColumnEdges {
+    QList<qreal> left, right;
+};
+ColumnEdges columnEdges(QTextTable *table);
+// Gives the columns fixed widths in format units.
+void setColumnWidths(QTextTable *table, const QList<qreal> &widths);
+// The columns' widths in format units as laid out now (content and padding).
+QList<qreal> columnWidths(QTextTable *table);
+// The widths after the border right of `column` moved by `delta` (format units):
+// between the two columns, or with `single` only the column left of it changes.
+// No column gets narrower than `minimum`.
+QList<qreal> movedBorder(const QList<qreal> &widths, int column, qreal delta, bool single, qreal minimum);
+
 } // namespace wp

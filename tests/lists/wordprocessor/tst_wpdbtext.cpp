@@ -366,6 +366,81 @@ private Q_SLOTS:
         QCOMPARE(pdfPages(s.folder().file(QStringLiteral("brief.pdf"))), 1);
     }
 
+    // "Neuer Abschnitt", "Datei..." and F6 through the window's own actions: a file
+    // follows the text as a section of its own paper; an unreadable one changes nothing.
+    void sectionsFileAndSingleCell()
+    {
+        PupilsDB s;
+        const Klasse k = klasse(s);
+        TfrmWPDBText w(*gDokumente);
+        w.prepare(k.ids[0], -1, vorlage(s), true);
+        const QString before = body(w);
+        const int sectionsBefore = int(w.wpt1->wpDocument().sections().size());
+
+        wp::Document anhang;
+        wp::Builder(anhang).text(QStringLiteral("Anhang quer"));
+        wp::PageSetup quer = anhang.pageSetup();
+        quer.landscape = true;
+        anhang.setPageSetup(quer);
+        const QString file = s.folder().file(QStringLiteral("anhang.wdt"));
+        QVERIFY(wp::saveFile(anhang, file));
+        w.wpt1->setModified(false);
+        presenter().answerFile(file);
+        w.findChild<QAction *>(QStringLiteral("acDateiEinfuegen"))->trigger();
+        QCOMPARE(presenter().shown(kvtest::Shown::OpenFile).last().caption, QStringLiteral("Dokument einfügen"));
+        QVERIFY(w.wpt1->isModified());
+        QVERIFY(body(w).startsWith(before));
+        QVERIFY(body(w).endsWith(QStringLiteral("Anhang quer")));
+        const auto sections = w.wpt1->wpDocument().sections();
+        QCOMPARE(int(sections.size()), sectionsBefore + 1);
+        QVERIFY(sections.last().page.landscape);
+        auto pages = w.wpt1->createRenderer();
+        QCOMPARE(pages->paperTwips(pages->pageCount() - 1), QSize(16838, 11906));
+        QCOMPARE(pages->locate(QStringLiteral("Anhang quer")).page, pages->pageCount() - 1);
+
+        // a file that cannot be read is said plainly and nothing changes
+        const QString text = body(w);
+        QFile kaputt(s.folder().file(QStringLiteral("kaputt.wdt")));
+        QVERIFY(kaputt.open(QIODevice::WriteOnly));
+        kaputt.write(QByteArray(wp::NativeSignature) + "<kvwp version=\"1\"><part kind=\"body\"><p><r>x");
+        kaputt.close();
+        w.wpt1->setModified(false);
+        presenter().answerFile(kaputt.fileName());
+        QVERIFY(!w.InsertFileAsSection());
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Datei nicht lesbar"));
+        QCOMPARE(body(w), text);
+        QVERIFY(!w.wpt1->isModified());
+
+        // "Neuer Abschnitt" at the cursor
+        QTextCursor c(w.wpt1->document());
+        c.movePosition(QTextCursor::End);
+        w.wpt1->setTextCursor(c);
+        w.findChild<QAction *>(QStringLiteral("acNeuerAbschnitt"))->trigger();
+        QCOMPARE(int(w.wpt1->wpDocument().sections().size()), sectionsBefore + 2);
+
+        // "Lineale anzeigen" shows and hides the rulers; form mode hides them
+        QAction *lineale = w.findChild<QAction *>(QStringLiteral("acLineale"));
+        QVERIFY(WPTAnsichtOptionen.ShowRulers);
+        QVERIFY(lineale->isChecked() && w.wpt1->rulersVisible());
+        lineale->trigger();
+        QVERIFY(!WPTAnsichtOptionen.ShowRulers && !lineale->isChecked() && !w.wpt1->rulersVisible());
+        lineale->trigger();
+        QVERIFY(w.wpt1->rulersVisible());
+        w.SetView(TViewMode::vmFormular);
+        QVERIFY(!w.wpt1->rulersVisible());
+        w.SetView(TViewMode::vmNormal);
+        QVERIFY(w.wpt1->rulersVisible());
+
+        // F6 switches single-cell resizing on and off
+        QAction *f6 = w.findChild<QAction *>(QStringLiteral("acEinzelneZelle"));
+        QCOMPARE(f6->shortcut(), QKeySequence(Qt::Key_F6));
+        QVERIFY(!w.wpt1->resizeSingleCell());
+        f6->trigger();
+        QVERIFY(w.wpt1->resizeSingleCell());
+        f6->trigger();
+        QVERIFY(!w.wpt1->resizeSingleCell());
+    }
+
     void statusPanels()
     {
         PupilsDB s;

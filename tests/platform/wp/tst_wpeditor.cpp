@@ -1,7 +1,9 @@
 #include "SampleCard.h"
 #include "platform/wp/Editor.h"
 #include "platform/wp/Formats.h"
+#include "platform/wp/Ruler.h"
 #include "platform/wp/Spelling.h"
+#include "platform/wp/Tables.h"
 #include "platform/wp/Units.h"
 #include "support/TestApp.h"
 
@@ -13,6 +15,10 @@
 #include <QSignalSpy>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QTextTable>
+#include <QAbstractTextDocumentLayout>
+
+Q_GUI_EXPORT int qt_defaultDpiY();
 
 using namespace wp;
 
@@ -88,6 +94,153 @@ PageRenderer::Location editorLocation(Editor &e, const QString &text)
 class TestWpEditor : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // Dragging a column border: between its two columns with the table's width kept,
+    // or (the single-cell option) only the left column with the table growing; one
+    // undo step takes the drag back.
+    void columnBorderDrag_data()
+    {
+        QTest::addColumn<bool>("single");
+        QTest::addColumn<int>("dx");
+        QTest::newRow("zwischen den Spalten") << false << 60;
+        QTest::newRow("zwischen den Spalten, schmaler") << false << -40;
+        QTest::newRow("nur die linke Spalte") << true << 60;
+        QTest::newRow("nur die linke Spalte, schmaler") << true << -40;
+    }
+    void columnBorderDrag()
+    {
+        QFETCH(bool, single);
+        QFETCH(int, dx);
+        Shown shown;
+        Editor &e = shown.editor;
+        Builder b(e.wpDocument());
+        b.text(QStringLiteral("Vor der Tabelle")).table(1, 3, QStringLiteral("T"));
+        for (int c = 0; c < 3; ++c)
+            b.cell(0, c).text(QStringLiteral("Spalte %1").arg(c));
+        b.endTable();
+        QTextTable *table = tables(e.document()).first();
+        setColumnWidths(table, {150, 150, 150});
+        e.refreshPages();
+        e.wpDocument().setModified(false);
+        e.setResizeSingleCell(single);
+        auto widths = [&] {
+            const ColumnEdges edges = columnEdges(table);
+            QList<qreal> w;
+            for (int c = 0; c < 3; ++c)
+                w.append(edges.right[c] - edges.left[c]);
+            return w;
+        };
+        auto tableWidth = [&] { return e.document()->documentLayout()->frameBoundingRect(table).width(); };
+        const QList<qreal> before = widths();
+        const qreal widthBefore = tableWidth();
+        const ColumnEdges edges = columnEdges(table);
+        const QPointF scroll(e.horizontalScrollBar()->value(), e.verticalScrollBar()->value());
+        const QRectF box = e.document()->documentLayout()->frameBoundingRect(table);
+        const QPointF from = QPointF((edges.right[0] + edges.left[1]) / 2, box.center().y()) - scroll;
+        auto send = [&](QEvent::Type type, const QPointF &at, Qt::MouseButtons buttons) {
+            QMouseEvent event(type, at, e.viewport()->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+            QApplication::sendEvent(e.viewport(), &event);
+        };
+        send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+        send(QEvent::MouseMove, from + QPointF(dx / 2, 0), Qt::LeftButton);
+        send(QEvent::MouseMove, from + QPointF(dx, 0), Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, from + QPointF(dx, 0), Qt::NoButton);
+        const QList<qreal> after = widths();
+        QVERIFY2(qAbs(after[0] - before[0] - dx) <= 2, qPrintable(QStringLiteral("%1 -> %2").arg(before[0]).arg(after[0])));
+        QVERIFY(qAbs(after[2] - before[2]) <= 2);
+        if (single) {
+            QVERIFY(qAbs(after[1] - before[1]) <= 2);
+            QVERIFY(qAbs(tableWidth() - widthBefore - dx) <= 3);
+        } else {
+            QVERIFY(qAbs(after[1] - before[1] + dx) <= 2);
+            QVERIFY(qAbs(tableWidth() - widthBefore) <= 3);
+        }
+        QVERIFY(e.isModified());
+        QCOMPARE(e.document()->toPlainText().count(QStringLiteral("Spalte")), 3);
+        e.undo();
+        const QList<qreal> undone = widths();
+        for (int c = 0; c < 3; ++c)
+            QVERIFY(qAbs(undone[c] - before[c]) <= 1);
+    }
+
+    // The rulers: paper and margins at the page's place, the paragraph's indents
+    // following zoom; dragging the left indent marker indents the paragraph, undoably.
+    void rulersShowAndDragIndents()
+    {
+        Shown shown;
+        Editor &e = shown.editor;
+        Builder(e.wpDocument()).text(QStringLiteral("Ein Absatz mit etwas Text"));
+        e.refreshPages();
+        e.setZoom(100);
+        e.setRulersVisible(true);
+        Ruler *h = e.ruler(Qt::Horizontal);
+        Ruler *v = e.ruler(Qt::Vertical);
+        QVERIFY(h && v && h->isVisible() && v->isVisible());
+        QCOMPARE(h->width(), e.viewport()->width());
+        QCOMPARE(e.viewport()->geometry().top(), h->geometry().bottom() + 1);
+        const int dpi = e.screenDpi();
+        const QList<int> edges = h->pageEdges();
+        QCOMPARE(edges[0], e.pageRect(0).left());
+        QCOMPARE(edges[1] - edges[0], units::twipsToPixels(e.wpDocument().pageSetup().marginLeft, dpi));
+        QCOMPARE(v->pageEdges()[1] - v->pageEdges()[0], units::twipsToPixels(e.wpDocument().pageSetup().marginTop, dpi));
+        QCOMPARE(h->markerPosition(Ruler::Marker::Left), edges[1]);
+        QCOMPARE(h->markerPosition(Ruler::Marker::Right), edges[2]);
+
+        // drag the left indent 40 pixels to the right
+        const int from = h->markerPosition(Ruler::Marker::Left);
+        const int y = h->height() - 3;
+        auto send = [&](QEvent::Type type, int x, Qt::MouseButtons buttons) {
+            QMouseEvent event(type, QPointF(x, y), h->mapToGlobal(QPointF(x, y)), Qt::LeftButton, buttons, Qt::NoModifier);
+            QApplication::sendEvent(h, &event);
+        };
+        e.setModified(false);
+        send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+        send(QEvent::MouseMove, from + 20, Qt::LeftButton);
+        send(QEvent::MouseMove, from + 40, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, from + 40, Qt::NoButton);
+        QVERIFY(qAbs(e.textCursor().blockFormat().leftMargin() - 40.0 * qt_defaultDpiY() / dpi) < 0.6);
+        QCOMPARE(h->markerPosition(Ruler::Marker::Left), from + 40);
+        QVERIFY(e.isModified());
+        // the ruler follows the zoom: the indent doubles on screen
+        e.setZoom(200);
+        const QList<int> zoomed = h->pageEdges();
+        QVERIFY(qAbs(h->markerPosition(Ruler::Marker::Left) - zoomed[1] - 80) <= 2);
+        e.undo();
+        QCOMPARE(e.textCursor().blockFormat().leftMargin(), 0.0);
+        e.setRulersVisible(false);
+        QVERIFY(!h->isVisible());
+        QCOMPARE(e.viewport()->geometry().top(), e.contentsRect().top());
+    }
+
+    // "Neuer Abschnitt" splits at the cursor's paragraph onto a new page with the
+    // section's own page; one undo takes it back. On an empty text nothing is split.
+    void newSectionAtTheCursor()
+    {
+        Shown shown;
+        Editor &e = shown.editor;
+        QVERIFY(e.insertSection());
+        QVERIFY(!e.wpDocument().hasSections());
+        Builder(e.wpDocument()).text(QStringLiteral("Erster Teil"));
+        e.refreshPages();
+        QTextCursor c(e.document());
+        c.movePosition(QTextCursor::End);
+        e.setTextCursor(c);
+        QVERIFY(e.insertSection());
+        e.insertText(QStringLiteral("Zweiter Teil"));
+        QCOMPARE(e.wpDocument().sections().size(), 2);
+        PageSetup quer = e.wpDocument().pageSetupAt(e.textCursor().position());
+        quer.landscape = true;
+        e.wpDocument().setPageSetupAt(e.textCursor().position(), quer);
+        QVERIFY(!e.wpDocument().pageSetup().landscape);
+        auto pages = e.createRenderer();
+        QCOMPARE(pages->pageCount(), 2);
+        QCOMPARE(pages->paperTwips(1), QSize(16838, 11906));
+        e.undo(); // the page of the section
+        e.undo(); // the text
+        e.undo(); // the section
+        QVERIFY(!e.wpDocument().hasSections());
+        QCOMPARE(e.document()->toPlainText(), QStringLiteral("Erster Teil"));
+    }
+
     void pageViewPaginatesLikePrinterAndPdf()
     {
         Shown s;

@@ -467,6 +467,87 @@ private Q_SLOTS:
         QVERIFY(seen.contains(1));
     }
 
+    // A landscape section after a portrait one: each page has its section's paper,
+    // on the renderer, in the PDF and after a round trip through the native format.
+    void sectionsKeepTheirOwnPaper()
+    {
+        Document doc;
+        Builder b(doc);
+        b.text(QStringLiteral("Hochkant")).table(1, 2, QStringLiteral("T")).cell(0, 0).text(QStringLiteral("Zelle")).endTable();
+        b.text(QStringLiteral("Quer"));
+        QTextCursor at = b.cursor();
+        doc.startSection(at);
+        PageSetup landscape = doc.pageSetupAt(at.position());
+        landscape.landscape = true;
+        landscape.marginLeft = 567;
+        doc.setPageSetupAt(at.position(), landscape);
+        QCOMPARE(doc.sections().size(), 2);
+        QCOMPARE(doc.pageSetupAt(0), doc.pageSetup());
+        QCOMPARE(doc.pageSetupAt(at.position()), landscape);
+        Document loaded;
+        QString error;
+        QVERIFY2(readNative(loaded, writeNative(doc), &error), qPrintable(error));
+        QVERIFY(writeNative(loaded).contains("<newsection"));
+        QCOMPARE(loaded.sections().size(), 2);
+        QCOMPARE(loaded.sections().at(1).page, landscape);
+        QCOMPARE(loaded.body()->toPlainText(), doc.body()->toPlainText());
+        // RTF keeps each section's paper, orientation and margins.
+        Document viaRtf;
+        QVERIFY2(readRtf(viaRtf, writeRtf(doc), &error), qPrintable(error));
+        QCOMPARE(viaRtf.sections().size(), 2);
+        const PageSetup rtfPage = viaRtf.sections().at(1).page;
+        QVERIFY(rtfPage.landscape);
+        QCOMPARE(QSize(rtfPage.paperWidth, rtfPage.paperHeight), QSize(11906, 16838));
+        QCOMPARE(rtfPage.marginLeft, 567);
+        QVERIFY(!viaRtf.pageSetup().landscape);
+        for (Document *d : {&doc, &loaded, &viaRtf}) {
+            PageRenderer pages(*d);
+            QCOMPARE(pages.pageCount(), 2);
+            QCOMPARE(pages.paperTwips(0), QSize(11906, 16838));
+            QCOMPARE(pages.paperTwips(1), QSize(16838, 11906));
+            QCOMPARE(pages.renderPage(1, 72, PaintTarget::Pdf).size(), QSize(842, 595));
+            QCOMPARE(pages.locate(QStringLiteral("Quer")).page, 1);
+            QVERIFY(qAbs(pages.locate(QStringLiteral("Quer")).twips.x() - 567) < 20);
+            QCOMPARE(pages.locate(QStringLiteral("Zelle")).page, 0);
+        }
+        kvtest::CaseFolder folder;
+        const QString file = folder.file(QStringLiteral("abschnitte.pdf"));
+        PageRenderer pages(doc);
+        QVERIFY(writePdf(pages, file, PdfOptions()));
+        const QString info = run(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                                            QStringLiteral("2"), file});
+        QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Page +1 size: +595[.0-9]* x 842"))), qPrintable(info));
+        QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Page +2 size: +842 x 595"))), qPrintable(info));
+        QVERIFY(pdfText(file, 1).contains(QStringLiteral("Zelle")));
+        QVERIFY(!pdfText(file, 1).contains(QStringLiteral("Quer")));
+        QVERIFY(pdfText(file, 2).contains(QStringLiteral("Quer")));
+        QVERIFY(!pdfText(file, 2).contains(QStringLiteral("Hochkant")));
+    }
+
+    // Appending a document as a section keeps its own paper; an empty document
+    // simply takes the appended one.
+    void appendedSectionKeepsItsPaper()
+    {
+        Document other;
+        Builder(other).text(QStringLiteral("Anhang"));
+        PageSetup a5 = other.pageSetup();
+        a5.paperWidth = 8391;
+        a5.paperHeight = 11906;
+        other.setPageSetup(a5);
+        Document doc;
+        Builder(doc).text(QStringLiteral("Brief"));
+        doc.appendSection(other);
+        PageRenderer pages(doc);
+        QCOMPARE(pages.pageCount(), 2);
+        QCOMPARE(pages.paperTwips(1), QSize(8391, 11906));
+        QCOMPARE(pages.locate(QStringLiteral("Anhang")).page, 1);
+        Document empty;
+        empty.appendSection(other);
+        QVERIFY(!empty.hasSections());
+        QCOMPARE(empty.pageSetup(), a5);
+        QCOMPARE(empty.body()->toPlainText(), QStringLiteral("Anhang"));
+    }
+
     void severalDocumentsInOnePdf()
     {
         kvtest::CaseFolder folder;
