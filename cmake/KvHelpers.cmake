@@ -46,6 +46,7 @@ function(kv_add_library name)
   target_link_libraries(${name} PUBLIC Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Sql Qt6::PrintSupport Qt6::Network Qt6::Xml ${ARG_LIBS})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   kv_use_pch(${name})
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
 endfunction()
 
 # kv_add_test(name SOURCES ... LIBS ...): one Qt Test executable, registered with CTest, run offscreen.
@@ -56,6 +57,10 @@ function(kv_add_test name)
   target_link_libraries(${name} PRIVATE kv_testsupport Qt6::Test ${ARG_LIBS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   kv_use_pch(${name})
+  # The tests include their moc output themselves: the generated collection file is
+  # empty and needs no precompiled header (loading it costs more than the file).
+  set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
+    TARGET_DIRECTORY ${name} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   add_test(NAME ${name} COMMAND ${name})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)

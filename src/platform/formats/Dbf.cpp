@@ -20,7 +20,7 @@ constexpr uchar LanguageDriverAnsi1252 = 0x57;
 constexpr uchar VersionIV = 0x03;
 constexpr uchar VersionIVMemo = 0x8B;
 
-bool fehler(QString *error, const QString &text)
+bool dbfFehler(QString *error, const QString &text)
 {
     if (error)
         *error = text;
@@ -69,12 +69,12 @@ bool memoLesen(const QByteArray &memo, quint32 block, int blockSize, qint64 maxB
 {
     const qint64 start = qint64(block) * blockSize;
     if (block == 0 || start >= memo.size())
-        return fehler(error, QStringLiteral("Ein Textfeld verweist auf einen Block au\u00DFerhalb der Memodatei."));
+        return dbfFehler(error, QStringLiteral("Ein Textfeld verweist auf einen Block au\u00DFerhalb der Memodatei."));
     if (start + 8 <= memo.size() && uchar(memo[start]) == 0xFF && uchar(memo[start + 1]) == 0xFF &&
         uchar(memo[start + 2]) == 0x08 && uchar(memo[start + 3]) == 0x00) {
         const quint32 len = u32(memo, start + 4);
         if (len < 8 || len - 8 > maxBytes || start + len > memo.size())
-            return fehler(error, QStringLiteral("Die Memodatei ist besch\u00E4digt (L\u00E4nge eines Textes)."));
+            return dbfFehler(error, QStringLiteral("Die Memodatei ist besch\u00E4digt (L\u00E4nge eines Textes)."));
         out = dekodieren(memo.mid(start + 8, len - 8));
         return true;
     }
@@ -82,7 +82,7 @@ bool memoLesen(const QByteArray &memo, quint32 block, int blockSize, qint64 maxB
     if (end < 0)
         end = memo.size();
     if (end - start > maxBytes)
-        return fehler(error, QStringLiteral("Die Memodatei ist besch\u00E4digt (L\u00E4nge eines Textes)."));
+        return dbfFehler(error, QStringLiteral("Die Memodatei ist besch\u00E4digt (L\u00E4nge eines Textes)."));
     out = dekodieren(memo.mid(start, end - start));
     return true;
 }
@@ -122,20 +122,20 @@ bool readDbf(const QString &path, DbfTable &table, QString *error, const DbfLimi
     table = DbfTable();
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        return fehler(error, QStringLiteral("Die Datei kann nicht gelesen werden: ") + f.errorString());
+        return dbfFehler(error, QStringLiteral("Die Datei kann nicht gelesen werden: ") + f.errorString());
     const QByteArray data = f.readAll();
     const QString kaputt = QStringLiteral("Die Datei ist keine lesbare dBase-Tabelle");
     if (data.size() < HeaderSize + 1)
-        return fehler(error, kaputt + QStringLiteral(" (zu kurz)."));
+        return dbfFehler(error, kaputt + QStringLiteral(" (zu kurz)."));
     const uchar version = uchar(data[0]);
     // dBase III/IV/5 tables with or without memo, also as other programs write them.
     if ((version & 0x07) != 0x03 && version != 0x04 && version != 0x30 && version != 0x31)
-        return fehler(error, kaputt + QStringLiteral(" (unbekannte Version)."));
+        return dbfFehler(error, kaputt + QStringLiteral(" (unbekannte Version)."));
     const quint32 anzahl = u32(data, 4);
     const int kopf = u16(data, 8);
     const int satz = u16(data, 10);
     if (kopf < HeaderSize + 1 || kopf > data.size() || satz < 1)
-        return fehler(error, kaputt + QStringLiteral(" (Kopf besch\u00E4digt)."));
+        return dbfFehler(error, kaputt + QStringLiteral(" (Kopf besch\u00E4digt)."));
     // The language driver names the code page; Windows-1252 tables say so, every
     // other value is read as the OEM code page of German dBase programs.
     const uchar treiber = uchar(data[29]);
@@ -143,7 +143,7 @@ bool readDbf(const QString &path, DbfTable &table, QString *error, const DbfLimi
                       (limits.codepage == DbfCodepage::FromFile && (treiber == LanguageDriverAnsi1252 || treiber == 0x03));
     const Decoder dekodieren = ansi ? &fromWindows1252 : &fromCodepage850;
     if (anzahl > quint32(limits.records))
-        return fehler(error, QStringLiteral("Die Tabelle hat zu viele Datens\u00E4tze."));
+        return dbfFehler(error, QStringLiteral("Die Tabelle hat zu viele Datens\u00E4tze."));
     QList<int> offsets;
     int summe = 1;
     for (qsizetype at = HeaderSize; at + DescriptorSize <= kopf && uchar(data[at]) != 0x0D; at += DescriptorSize) {
@@ -160,15 +160,15 @@ bool readDbf(const QString &path, DbfTable &table, QString *error, const DbfLimi
         if (feld.type == 'C' && feld.decimals > 0)
             feld.length += feld.decimals * 256;
         if (feld.length <= 0)
-            return fehler(error, kaputt + QStringLiteral(" (Feld ohne L\u00E4nge)."));
+            return dbfFehler(error, kaputt + QStringLiteral(" (Feld ohne L\u00E4nge)."));
         offsets << summe;
         summe += feld.length;
         table.fields << feld;
     }
     if (table.fields.isEmpty() || summe != satz)
-        return fehler(error, kaputt + QStringLiteral(" (Feldbeschreibung besch\u00E4digt)."));
+        return dbfFehler(error, kaputt + QStringLiteral(" (Feldbeschreibung besch\u00E4digt)."));
     if (qint64(kopf) + qint64(anzahl) * satz > data.size())
-        return fehler(error, kaputt + QStringLiteral(" (Datei unvollst\u00E4ndig)."));
+        return dbfFehler(error, kaputt + QStringLiteral(" (Datei unvollst\u00E4ndig)."));
 
     bool memoFelder = false;
     for (const DbfField &feld : std::as_const(table.fields))
@@ -178,10 +178,10 @@ bool readDbf(const QString &path, DbfTable &table, QString *error, const DbfLimi
     if (memoFelder) {
         QFile m(memoDatei(path));
         if (m.fileName().isEmpty() || !m.open(QIODevice::ReadOnly))
-            return fehler(error, QStringLiteral("Die Memodatei (.dbt) zur Tabelle fehlt."));
+            return dbfFehler(error, QStringLiteral("Die Memodatei (.dbt) zur Tabelle fehlt."));
         memo = m.readAll();
         if (memo.size() < MemoBlock)
-            return fehler(error, QStringLiteral("Die Memodatei ist besch\u00E4digt (zu kurz)."));
+            return dbfFehler(error, QStringLiteral("Die Memodatei ist besch\u00E4digt (zu kurz)."));
         // dBase IV keeps its block size in the header; dBase III always uses 512.
         const int angegeben = u16(memo, 20);
         if (version == VersionIVMemo && angegeben >= 64 && angegeben % 64 == 0)
@@ -230,7 +230,7 @@ bool writeDbf(const QString &path, const DbfTable &table, QString *error, bool *
     if (lossless)
         *lossless = true;
     if (table.fields.isEmpty() || table.fields.size() > 255)
-        return fehler(error, QStringLiteral("Eine dBase-Tabelle braucht 1 bis 255 Felder."));
+        return dbfFehler(error, QStringLiteral("Eine dBase-Tabelle braucht 1 bis 255 Felder."));
     QList<DbfField> felder = table.fields;
     bool memoFelder = false;
     int satz = 1;
@@ -247,7 +247,7 @@ bool writeDbf(const QString &path, const DbfTable &table, QString *error, bool *
         satz += feld.length;
     }
     if (satz > 65535)
-        return fehler(error, QStringLiteral("Die Datens\u00E4tze sind zu lang f\u00FCr eine dBase-Tabelle."));
+        return dbfFehler(error, QStringLiteral("Die Datens\u00E4tze sind zu lang f\u00FCr eine dBase-Tabelle."));
     const int kopf = HeaderSize + DescriptorSize * int(felder.size()) + 1;
     QByteArray out(kopf, '\0');
     const QDate heute = QDate::currentDate();
@@ -332,11 +332,11 @@ bool writeDbf(const QString &path, const DbfTable &table, QString *error, bool *
     if (memoFelder) {
         QSaveFile m(dbfMemoPath(path));
         if (!m.open(QIODevice::WriteOnly) || m.write(memo) != memo.size() || !m.commit())
-            return fehler(error, m.errorString());
+            return dbfFehler(error, m.errorString());
     }
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(out) != out.size() || !f.commit())
-        return fehler(error, f.errorString());
+        return dbfFehler(error, f.errorString());
     return true;
 }
 

@@ -21,7 +21,7 @@ namespace wp {
 
 namespace {
 
-constexpr QChar ObjectChar(QChar::ObjectReplacementCharacter);
+constexpr QChar RtfObjectChar(QChar::ObjectReplacementCharacter);
 
 // Qt lays text out in pixels of its default resolution (96 dpi), RTF measures
 // in twips; both directions go through the same factor.
@@ -119,7 +119,7 @@ public:
                 out += "\\~";
             else if (u >= 0x20 && u < 0x80)
                 out += char(u);
-            else if (u < 0x20 || u == ObjectChar)
+            else if (u < 0x20 || u == RtfObjectChar)
                 continue;
             else {
                 bool lossless = true;
@@ -1317,7 +1317,7 @@ private:
         f.setProperty(MarkerNameProperty, fi.args.value(0));
         f.setProperty(MarkerIdProperty, fi.id);
         f.setProperty(FieldKindProperty, int(FieldKind::Edit));
-        cur().insertText(QString(ObjectChar), f);
+        cur().insertText(QString(RtfObjectChar), f);
     }
 
     void paragraph()
@@ -1348,7 +1348,7 @@ private:
             id = openBookmarks.take(name);
         }
         f.setProperty(MarkerIdProperty, id);
-        (*s.cursor).insertText(QString(ObjectChar), f);
+        (*s.cursor).insertText(QString(RtfObjectChar), f);
     }
 
     static QStringList instructionWords(const QString &instruction)
@@ -1425,7 +1425,7 @@ private:
         if (pictH > 0)
             img.setHeight(fromTwips(pictH));
         bounds::bound(img);
-        cur().insertText(QString(ObjectChar), img);
+        cur().insertText(QString(RtfObjectChar), img);
     }
 
 public:
