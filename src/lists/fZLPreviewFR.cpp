@@ -120,12 +120,13 @@ QByteArray ListTemplateResource(const QString &name)
         return {};
     initListTemplateResources();
     const QString wanted = name.endsWith(QLatin1String(".fr3"), Qt::CaseInsensitive) ? name : name + QStringLiteral(".fr3");
-    for (const QString &folder : {QStringLiteral(":/DBDATA")}) {
-        QDirIterator it(folder, QDir::Files);
+    // The list template file ("<name>.fr3") comes first, whatever order the resources
+    // were registered in: another part may keep a resource of the bare name.
+    for (const QString &sought : {wanted, name}) {
+        QDirIterator it(QStringLiteral(":/DBDATA"), QDir::Files);
         while (it.hasNext()) {
             const QString path = it.next();
-            const QString file = QFileInfo(path).fileName();
-            if (file.compare(wanted, Qt::CaseInsensitive) != 0 && file.compare(name, Qt::CaseInsensitive) != 0)
+            if (QFileInfo(path).fileName().compare(sought, Qt::CaseInsensitive) != 0)
                 continue;
             QFile f(path);
             if (f.open(QIODevice::ReadOnly))
