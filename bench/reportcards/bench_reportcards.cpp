@@ -136,20 +136,26 @@ int main(int argc, char *argv[])
                  QStringLiteral("Sie arbeitet im Unterricht aufmerksam und zuverl\u00E4ssig mit. ").repeated(60));
     const QString text = QString::fromUtf8(wp::save(lang));
     int seiten = 0;
-    const double vorschau = medianMs(runs, {}, [&] {
+    auto vorschauZeigen = [&] {
         TfrmPreviewZeugnis p;
         p.resize(900, 1000);
         p.Laden(QStringLiteral("Bench"), QString(), text, QString());
         seiten = p.editor()->pageCount();
         p.editor()->viewport()->grab(); // the first paint of the page view
-    });
-    const double roh = medianMs(runs, {}, [&] {
+    };
+    auto rohZeichnen = [&] {
         wp::Document doc;
         wp::load(doc, text.toUtf8());
         wp::PageRenderer r(doc);
         r.pageCount();
         r.renderPage(0, 96, wp::PaintTarget::Screen);
-    });
+    };
+    // One untimed round of each first: the program's first window pays once per run for the
+    // widget style, icons and fonts, and the renderer would otherwise find them warm.
+    vorschauZeigen();
+    rohZeichnen();
+    const double vorschau = medianMs(runs, {}, vorschauZeigen);
+    const double roh = medianMs(runs, {}, rohZeichnen);
     report(qPrintable(QStringLiteral("preview of a %1-page card to its first page").arg(seiten)), vorschau);
     report("bare page renderer, same document, first page", roh);
     std::printf("preview / bare renderer: %.1fx (target <= 2x)\n", vorschau / roh);
