@@ -51,6 +51,32 @@ inline double medianMs(int runs, const std::function<void()> &prepare, const std
     return times[times.size() / 2];
 }
 
+// Two jobs timed in turns, run by run, so that load from elsewhere on the machine
+// falls on both alike; the ratio is the median of the runs' own ratios.
+struct Paired {
+    double a = 0, b = 0, ratio = 0;
+};
+
+inline Paired pairedMedianMs(int runs, const std::function<void()> &a, const std::function<void()> &b)
+{
+    std::vector<double> ta, tb, r;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        a();
+        ta.push_back(t.nsecsElapsed() / 1e6);
+        t.restart();
+        b();
+        tb.push_back(t.nsecsElapsed() / 1e6);
+        r.push_back(tb.back() > 0 ? ta.back() / tb.back() : 0.0);
+    }
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    return {median(ta), median(tb), median(r)};
+}
+
 inline void report(const char *what, double ms, const char *target = "")
 {
     std::printf("%-58s %9.1f ms %s\n", what, ms, target);

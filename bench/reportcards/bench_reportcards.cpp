@@ -5,7 +5,8 @@
 //  - a two-page card in the preview up to its first page painted, against the bare
 //    page renderer on the same document (target within 2x).
 //
-//   bench_reportcards [runs|quick]     (default 5; the median is printed)
+//   bench_reportcards [runs|quick]     (default 5; the median is printed; the preview and
+//   the renderer are timed in turns)
 
 #include "app/ZLStartup.h"
 #include "core/Data.h"
@@ -154,11 +155,10 @@ int main(int argc, char *argv[])
     // widget style, icons and fonts, and the renderer would otherwise find them warm.
     vorschauZeigen();
     rohZeichnen();
-    const double vorschau = medianMs(runs, {}, vorschauZeigen);
-    const double roh = medianMs(runs, {}, rohZeichnen);
-    report(qPrintable(QStringLiteral("preview of a %1-page card to its first page").arg(seiten)), vorschau);
-    report("bare page renderer, same document, first page", roh);
-    std::printf("preview / bare renderer: %.1fx (target <= 2x)\n", vorschau / roh);
+    const bench::Paired p = bench::pairedMedianMs(runs, vorschauZeigen, rohZeichnen);
+    report(qPrintable(QStringLiteral("preview of a %1-page card to its first page").arg(seiten)), p.a);
+    report("bare page renderer, same document, first page", p.b);
+    std::printf("preview / bare renderer: %.1fx (target <= 2x)\n", p.ratio);
     dmData->DBClose();
     return 0;
 }

@@ -21,7 +21,6 @@
 #include "../BenchTiming.h"
 #include "../BenchUnattended.h"
 
-using bench::medianMs;
 using bench::report;
 
 int main(int argc, char *argv[])
@@ -58,7 +57,7 @@ int main(int argc, char *argv[])
     f.close();
 
     int seiten = 0;
-    const double editor = medianMs(runs, {}, [&] {
+    const bench::Paired p = bench::pairedMedianMs(runs, [&] {
         TfrmZLWPFormularEdit w;
         w.resize(1000, 800);
         w.Vorbereiten(datei, home.path());
@@ -66,8 +65,7 @@ int main(int argc, char *argv[])
         w.editor()->viewport()->repaint();
         seiten = w.editor()->pageCount();
         w.hide();
-    });
-    const double roh = medianMs(runs, {}, [&] {
+    }, [&] {
         wp::Editor e;
         e.resize(1000, 760);
         e.loadFile(datei);
@@ -75,9 +73,9 @@ int main(int argc, char *argv[])
         e.viewport()->repaint();
         e.hide();
     });
-    report(qPrintable(QStringLiteral("template editor: a %1-page template to its first paint").arg(seiten)), editor);
-    report("bare wp::Editor: the same file to its first paint", roh);
-    std::printf("template editor / bare editor: %.1fx (target <= 2x)\n", roh > 0 ? editor / roh : 0.0);
+    report(qPrintable(QStringLiteral("template editor: a %1-page template to its first paint").arg(seiten)), p.a);
+    report("bare wp::Editor: the same file to its first paint", p.b);
+    std::printf("template editor / bare editor: %.1fx (target <= 2x)\n", p.ratio);
     if (seiten < 2) {
         std::fprintf(stderr, "the template has %d page(s), two expected\n", seiten);
         return 1;
