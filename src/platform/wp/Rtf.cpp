@@ -1206,6 +1206,9 @@ private:
             }
             tf.setColumnWidthConstraints(widths);
             bounds::bound(tf);
+            // A section or page break waiting for its paragraph belongs to the one
+            // before the table: the text in the cells never starts a section.
+            markParagraphBeforeTable();
             t.table = cur().insertTable(1, int(cellEdges.size()), tf);
             t.row = 0;
             t.rowDone = false;
@@ -1233,6 +1236,30 @@ private:
         }
     }
 
+    void markParagraphBeforeTable()
+    {
+        if (!sectionNext && !pageBreakNext)
+            return;
+        QTextBlockFormat f;
+        if (pageBreakNext)
+            f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+        if (sectionNext)
+            f.setProperty(SectionPageProperty, sectionMarkText(bounds::page(pendingSection())));
+        cur().mergeBlockFormat(f);
+        pageBreakNext = false;
+        sectionNext = false;
+    }
+
+    PageSetup pendingSection() const
+    {
+        PageSetup section = sectionPage;
+        if (sectionLandscape) {
+            section.landscape = true;
+            std::swap(section.paperWidth, section.paperHeight);
+        }
+        return section;
+    }
+
     // Leaves the table of the current part: text goes on after it.
     void finishTable()
     {
@@ -1251,14 +1278,8 @@ private:
             para().setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
             pageBreakNext = false;
         }
-        if (sectionNext && !st().inTable && !run().table) {
-            PageSetup section = sectionPage;
-            if (sectionLandscape) {
-                section.landscape = true;
-                std::swap(section.paperWidth, section.paperHeight);
-            }
-            para().setProperty(SectionPageProperty, sectionMarkText(bounds::page(section)));
-        }
+        if (sectionNext && !st().inTable && !run().table)
+            para().setProperty(SectionPageProperty, sectionMarkText(bounds::page(pendingSection())));
         sectionNext = false;
         QTextList *list = cur().block().textList();
         if (!list) {

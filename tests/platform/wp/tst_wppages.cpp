@@ -548,6 +548,35 @@ private Q_SLOTS:
         QCOMPARE(empty.body()->toPlainText(), QStringLiteral("Anhang"));
     }
 
+    // Forms often begin with a table: a section that starts with one keeps its paper
+    // in the document, through the native format and through RTF.
+    void sectionStartingWithATable()
+    {
+        Document other;
+        Builder(other).table(1, 2, QStringLiteral("Kopf")).cell(0, 0).text(QStringLiteral("Formular")).endTable().text(
+            QStringLiteral("Anhang"));
+        PageSetup wide = other.pageSetup();
+        wide.landscape = true;
+        other.setPageSetup(wide);
+        Document doc;
+        Builder(doc).text(QStringLiteral("Brief"));
+        doc.appendSection(other);
+        QString error;
+        Document native;
+        QVERIFY2(readNative(native, writeNative(doc), &error), qPrintable(error));
+        Document viaRtf;
+        QVERIFY2(readRtf(viaRtf, writeRtf(doc), &error), qPrintable(error));
+        for (Document *d : {&doc, &native, &viaRtf}) {
+            QCOMPARE(d->sections().size(), 2);
+            QVERIFY(d->sections().at(1).page.landscape);
+            PageRenderer pages(*d);
+            QCOMPARE(pages.pageCount(), 2);
+            QCOMPARE(pages.paperTwips(1), QSize(16838, 11906));
+            QCOMPARE(pages.locate(QStringLiteral("Formular")).page, 1);
+            QCOMPARE(pages.locate(QStringLiteral("Anhang")).page, 1);
+        }
+    }
+
     void severalDocumentsInOnePdf()
     {
         kvtest::CaseFolder folder;
