@@ -150,7 +150,9 @@ QVariant TRecordGridModel::headerData(int section, Qt::Orientation orientation, 
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
         section >= m_columns.size())
         return {};
-    return m_columns[section].header;
+    // A column without a heading of its own is headed by its field ("M", "Stufe").
+    const Column &c = m_columns[section];
+    return c.header.isEmpty() ? c.field : c.header;
 }
 
 void TRecordGridModel::setHeaderText(int column, const QString &text)

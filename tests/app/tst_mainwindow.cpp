@@ -155,6 +155,9 @@ private Q_SLOTS:
             QCOMPARE(w->SchuelerModel()->value(r, QStringLiteral("Klasse")).toString(), QStringLiteral("5a"));
         QCOMPARE(w->SchuelerModel()->headerData(7, Qt::Horizontal, Qt::DisplayRole).toString(),
                  QStringLiteral("Klasse"));
+        // Columns without a heading of their own show their field's name.
+        QCOMPARE(w->SchuelerModel()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("M"));
+        QCOMPARE(w->SchuelerModel()->headerData(6, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Stufe"));
 
         // Marks: a click in the M column, and the command; "<M>" shows them, leavers included.
         auto *grid = w->findChild<QTableView *>(QStringLiteral("dbgDaten"));
