@@ -1,21 +1,24 @@
 #pragma once
 // The synthetic school every benchmark measures, in two sizes: the present school
-// (60 classes of 25 pupils, two half-years of report cards of 40 KB, grades and
-// absences) and the same school with ten school years of history (30,000 report
-// cards of 20 KB, grade-collection rows and absences in every half-year). The
-// quick mode keeps the shapes but shrinks the school to 4 classes of 10 pupils.
+// (60 classes of 25 pupils, two half-years of report cards, grades and absences) and
+// the same school with ten school years of history (30,000 report cards,
+// grade-collection rows and absences in every half-year). The report cards are real
+// documents made from the sample templates of their levels. The quick mode keeps the
+// shapes but shrinks the school to 4 classes of 10 pupils.
 
 #include "app/ZLStartup.h"
 #include "core/Data.h"
 #include "core/ZLMusterdaten.h"
 #include "core/ZLProg.h"
 #include "platform/db/Connection.h"
+#include "reportcards/ZLMusterZeugnisse.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace bench {
@@ -58,12 +61,11 @@ inline TMusterschuleGroesse schoolShape(SchoolSize size, bool quick)
     g.SchuelerJeKlasse = quick ? 10 : 25;
     g.NotenJeHalbjahr = 12;
     g.FehltageJeSchueler = 10;
+    g.Zeugnisbytes = 0;  // the real documents come afterwards
     if (size == SchoolSize::Present) {
         g.Halbjahre = 2;
-        g.Zeugnisbytes = quick ? 2000 : 40000;
     } else {
         g.Halbjahre = 20;
-        g.Zeugnisbytes = quick ? 2000 : 20000;
         g.FehltageJedesHalbjahr = true;
     }
     return g;
@@ -78,14 +80,21 @@ inline QString createSyntheticSchool(const QString &name, SchoolSize size = Scho
     const TMusterschuleGroesse g = schoolShape(size, quick);
     QElapsedTimer gen;
     gen.start();
+    int cardBytes = 0;
     {
         auto c = db::Connection::openFile(file, db::KeyRequest{{gProg->DefaultPW}, {}});
         FillMusterschule(*c, g);
+        const TMusterZeugnisseErgebnis cards = MusterZeugnisseJeStufe(*c);
+        if (cards.Fehler > 0 || cards.Angelegt == 0) {
+            std::fprintf(stderr, "making the report cards failed (%d made, %d failed)\n", cards.Angelegt, cards.Fehler);
+            std::exit(1);
+        }
+        cardBytes = c->scalar(QStringLiteral("SELECT AVG(LENGTH(Zeugnisdaten)) FROM Zeugnisse")).toInt();
     }
     const int pupils = g.Klassen * g.SchuelerJeKlasse;
     const int absenceHalfYears = g.FehltageJedesHalbjahr ? g.Halbjahre : 1;
     std::printf("%s: generated %d pupils, %d report cards of %d KB, %d grades, %d absences in %.1f s (%.0f MB)\n",
-                sizeName(size), pupils, pupils * g.Halbjahre, g.Zeugnisbytes / 1000, pupils * g.Halbjahre * g.NotenJeHalbjahr,
+                sizeName(size), pupils, pupils * g.Halbjahre, cardBytes / 1000, pupils * g.Halbjahre * g.NotenJeHalbjahr,
                 pupils * absenceHalfYears * g.FehltageJeSchueler, gen.elapsed() / 1000.0, QFileInfo(file).size() / 1e6);
     std::fflush(stdout);
     return file;

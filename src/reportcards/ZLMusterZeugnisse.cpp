@@ -7,6 +7,7 @@
 #include "reportcards/fZeugnisseAnlegen.h"
 
 #include <QFile>
+#include <functional>
 #include <QSqlQuery>
 
 namespace {
@@ -16,30 +17,28 @@ const QString kHalbjahr = QStringLiteral("Zeugnis NI/Grundschule/Zeugnis GS Halb
 
 } // namespace
 
-TMusterZeugnisseErgebnis MusterZeugnisseAnlegen(db::Connection &c)
+namespace {
+
+struct TMusterKarte {
+    int sid;
+    QString schuljahr;
+    int halbjahr;
+    int stufe;
+};
+
+// Runs `anlegen` with the template and the creation data of each card; false when
+// the sample archive cannot be read.
+bool MusterKartenAnlegen(const QList<TMusterKarte> &karten,
+                         const std::function<void(const TMusterKarte &, const TZeugnisAnlegenDaten &, const TZeugnisVorlage &)> &anlegen)
 {
-    TMusterZeugnisseErgebnis erg;
     QFile archiv(FindDataResource(QStringLiteral("ZIP_Musterzeugnisse")));
     formats::ZipReader zip;
     if (archiv.fileName().isEmpty() || !archiv.open(QIODevice::ReadOnly) || !zip.openData(archiv.readAll()))
-        return erg;
+        return false;
     const TZeugnisVorlage verbal(zip.read(kVerbal));
     const TZeugnisVorlage halbjahr(zip.read(kHalbjahr));
-
-    struct Karte {
-        int sid;
-        QString schuljahr;
-        int halbjahr;
-        int stufe;
-    };
-    QList<Karte> karten;
-    {
-        QSqlQuery q = c.query(QStringLiteral("SELECT SchuelerID, Schuljahr, Halbjahr, Stufe FROM Zeugnisse ORDER BY ID"));
-        while (q.next())
-            karten.append({q.value(0).toInt(), q.value(1).toString(), q.value(2).toInt(), q.value(3).toInt()});
-    }
     const QString vorlagen = gProg ? gProg->TemplateDir() : QString();
-    for (const Karte &k : std::as_const(karten)) {
+    for (const TMusterKarte &k : karten) {
         TZeugnisAnlegenDaten d;
         d.Schuljahr = k.schuljahr;
         d.Halbjahr = k.halbjahr;
@@ -49,11 +48,60 @@ TMusterZeugnisseErgebnis MusterZeugnisseAnlegen(db::Connection &c)
         d.ImportNotensammlung = true;
         d.Ausstellungsort = QStringLiteral("Musterstadt");
         d.UnterschriftKL = QStringLiteral("Lehmann");
-        const TAnlegeErgebnis e = ZeugnisAnlegen(c, d, istVerbal ? verbal : halbjahr, k.sid);
-        if (e.Status == TAnlegeStatus::Angelegt)
+        anlegen(k, d, istVerbal ? verbal : halbjahr);
+    }
+    return true;
+}
+
+QList<TMusterKarte> MusterKarten(db::Connection &c, const QString &sql)
+{
+    QList<TMusterKarte> karten;
+    QSqlQuery q = c.query(sql);
+    while (q.next())
+        karten.append({q.value(0).toInt(), q.value(1).toString(), q.value(2).toInt(), q.value(3).toInt()});
+    return karten;
+}
+
+} // namespace
+
+TMusterZeugnisseErgebnis MusterZeugnisseAnlegen(db::Connection &c)
+{
+    TMusterZeugnisseErgebnis erg;
+    const QList<TMusterKarte> karten =
+        MusterKarten(c, QStringLiteral("SELECT SchuelerID, Schuljahr, Halbjahr, Stufe FROM Zeugnisse ORDER BY ID"));
+    MusterKartenAnlegen(karten, [&](const TMusterKarte &k, const TZeugnisAnlegenDaten &d, const TZeugnisVorlage &v) {
+        if (ZeugnisAnlegen(c, d, v, k.sid).Status == TAnlegeStatus::Angelegt)
             ++erg.Angelegt;
         else
             ++erg.Fehler;
-    }
+    });
+    return erg;
+}
+
+TMusterZeugnisseErgebnis MusterZeugnisseJeStufe(db::Connection &c)
+{
+    TMusterZeugnisseErgebnis erg;
+    const QList<TMusterKarte> karten = MusterKarten(
+        c, QStringLiteral("SELECT MIN(SchuelerID), Schuljahr, Halbjahr, Stufe FROM Zeugnisse GROUP BY Schuljahr, Halbjahr, Stufe "
+                          "ORDER BY Schuljahr, Halbjahr, Stufe"));
+    MusterKartenAnlegen(karten, [&](const TMusterKarte &k, const TZeugnisAnlegenDaten &d, const TZeugnisVorlage &v) {
+        const db::Params schluessel{{QStringLiteral("SID"), k.sid},
+                                    {QStringLiteral("SJ"), k.schuljahr},
+                                    {QStringLiteral("HJ"), k.halbjahr},
+                                    {QStringLiteral("ST"), k.stufe}};
+        if (ZeugnisAnlegen(c, d, v, k.sid).Status != TAnlegeStatus::Angelegt) {
+            ++erg.Fehler;
+            return;
+        }
+        db::Transaction t(c);
+        const int kopiert = c.exec(QStringLiteral("UPDATE Zeugnisse SET Zeugnisdaten = (SELECT z.Zeugnisdaten FROM Zeugnisse z "
+                                                  "WHERE z.SchuelerID = :SID AND z.Schuljahr = :SJ AND z.Halbjahr = :HJ), "
+                                                  "Formular = (SELECT z.Formular FROM Zeugnisse z WHERE z.SchuelerID = :SID "
+                                                  "AND z.Schuljahr = :SJ AND z.Halbjahr = :HJ) "
+                                                  "WHERE Schuljahr = :SJ AND Halbjahr = :HJ AND Stufe = :ST AND SchuelerID <> :SID"),
+                                   schluessel);
+        t.commit();
+        erg.Angelegt += 1 + kopiert;
+    });
     return erg;
 }

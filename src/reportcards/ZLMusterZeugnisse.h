@@ -13,3 +13,8 @@ struct TMusterZeugnisseErgebnis {
 // template, the others from the half-year template), with the pupils' grade-collection
 // marks. The templates come from the built-in sample archive.
 TMusterZeugnisseErgebnis MusterZeugnisseAnlegen(db::Connection &c);
+
+// For the large synthetic schools of the benchmarks, where creating every card would
+// take minutes: creation makes the card of the first pupil of each level and half-year,
+// and the level's other cards of that half-year get a copy of its document.
+TMusterZeugnisseErgebnis MusterZeugnisseJeStufe(db::Connection &c);

@@ -338,6 +338,30 @@ private Q_SLOTS:
         QCOMPARE(stufen, (QSet<int>{2, 3}));
     }
 
+    // The benchmarks' schools: one card made per level and half-year, copied to the
+    // level's other cards; every card then holds a real document of its level's template.
+    void musterschuleJeStufe_data() { addEngineRows(); }
+    void musterschuleJeStufe()
+    {
+        KV_ENGINE_ROW();
+        SchoolDatabase s(where());
+        FillMusterschule(s.db(), TMusterschuleGroesse{});
+        const TMusterZeugnisseErgebnis erg = MusterZeugnisseJeStufe(s.db());
+        QCOMPARE(erg.Fehler, 0);
+        QCOMPARE(erg.Angelegt, 48);
+        QSqlQuery q = s.db().query(QStringLiteral("SELECT Zeugnisdaten, Formular, Stufe FROM Zeugnisse"));
+        int karten = 0;
+        while (q.next()) {
+            ++karten;
+            wp::Document k;
+            QVERIFY(wp::load(k, q.value(0).toByteArray()));
+            QVERIFY(FieldExists(k, QStringLiteral("Name@schueler")));
+            QCOMPARE(q.value(1).toString(), q.value(2).toInt() <= 2 ? QStringLiteral("Zeugnis GS Verbal Klasse 2.kvz")
+                                                                     : QStringLiteral("Zeugnis GS Halbjahr.kvz"));
+        }
+        QCOMPARE(karten, 48);
+    }
+
     // A run reads its template once; every card gets an exact copy of its own.
     void vorlagenKopie_data()
     {
