@@ -146,8 +146,8 @@ int main(int argc, char *argv[])
     std::printf("%-50s %10.1fx (target < 3)\n", "ratio reading / backup", lesen / sicherungKopie);
 
     // 3. The report-card field parts, per card.
-    // The synthetic school's cards are filler bytes without fields: the field
-    // parts are timed on cards made from the lower-secondary sample template.
+    // Timed on cards made from the lower-secondary sample template with every grade
+    // field filled (the synthetic school's cards are primary ones with fewer fields).
     QList<QByteArray> karten;
     {
         QFile f(QStringLiteral(KV_MUSTERZEUGNISSE_DIR) +

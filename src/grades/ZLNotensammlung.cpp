@@ -15,7 +15,8 @@ QString text(const QVariant &v)
     return v.typeId() == QMetaType::QByteArray ? QString::fromUtf8(v.toByteArray()) : v.toString();
 }
 
-TNotensammlungZeile zeile(const QSqlQuery &q)
+template <typename Row>
+TNotensammlungZeile zeile(const Row &q)
 {
     TNotensammlungZeile z;
     z.ID = q.value(0).toInt();
@@ -83,16 +84,17 @@ int NoteZahl(const QString &note)
 
 std::optional<TNotensammlungZeile> TNotensammlungRepository::find(int sid, int sj, int hj, const QString &fachKZ)
 {
-    QSqlQuery q = FDB.query(QStringLiteral("SELECT ") + kSpalten +
-                                QStringLiteral(" FROM Notensammlung WHERE SchuelerID = :SID AND SJ = :SJ AND HJ = :HJ"
-                                               " AND UPPER(FachKZ) = UPPER(:KZ) ORDER BY ID"),
-                            {{QStringLiteral("SID"), sid},
-                             {QStringLiteral("SJ"), sj},
-                             {QStringLiteral("HJ"), hj},
-                             {QStringLiteral("KZ"), fachKZ}});
-    if (!q.next())
+    const std::optional<QSqlRecord> r =
+        FDB.firstRow(QStringLiteral("SELECT ") + kSpalten +
+                         QStringLiteral(" FROM Notensammlung WHERE SchuelerID = :SID AND SJ = :SJ AND HJ = :HJ"
+                                        " AND UPPER(FachKZ) = UPPER(:KZ) ORDER BY ID"),
+                     {{QStringLiteral("SID"), sid},
+                      {QStringLiteral("SJ"), sj},
+                      {QStringLiteral("HJ"), hj},
+                      {QStringLiteral("KZ"), fachKZ}});
+    if (!r)
         return std::nullopt;
-    return zeile(q);
+    return zeile(*r);
 }
 
 std::optional<TNotensammlungZeile> TNotensammlungRepository::loadById(int id)

@@ -96,6 +96,7 @@ Connection::Connection(Engine engine, const QString &name) : m_dialect(engine), 
 
 Connection::~Connection()
 {
+    forgetStatements();
     {
         QSqlDatabase database = QSqlDatabase::database(m_name, false);
         if (database.isOpen()) {
@@ -123,6 +124,7 @@ void Connection::openHandle(bool readOnly)
                                                            : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
     if (!database.isValid())
         throw Error(ErrorCode::General, QStringLiteral("Der Datenbanktreiber QSQLITE fehlt."));
+    forgetStatements();
     database.close();
     database.setDatabaseName(m_path);
     QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000");
@@ -298,17 +300,72 @@ QSqlQuery Connection::prepared(const QString &sql, const Params &params)
     }
     if (!q.prepare(sql))
         fail(q.lastError(), sql);
-    for (auto it = params.cbegin(); it != params.cend(); ++it) {
-        const QString name = it.key().startsWith(QLatin1Char(':')) ? it.key() : QLatin1Char(':') + it.key();
-        q.bindValue(name, storable(it.value()), it.value().typeId() == QMetaType::QByteArray ? QSql::In | QSql::Binary : QSql::In);
-    }
+    bind(q, params);
     if (!q.exec())
         fail(q.lastError(), sql);
     return q;
 }
 
+void Connection::bind(QSqlQuery &q, const Params &params) const
+{
+    for (auto it = params.cbegin(); it != params.cend(); ++it) {
+        const QString name = it.key().startsWith(QLatin1Char(':')) ? it.key() : QLatin1Char(':') + it.key();
+        q.bindValue(name, storable(it.value()), it.value().typeId() == QMetaType::QByteArray ? QSql::In | QSql::Binary : QSql::In);
+    }
+}
+
+Connection::Outcome Connection::preparedOnce(const QString &sql, const Params &params, Want want)
+{
+    QString key = sql;
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        key += QChar(0) + it.key();
+    auto it = m_statements.find(key);
+    if (it == m_statements.end()) {
+        QSqlDatabase db = database();
+        if (!db.isOpen())
+            throw Error(engine() == Engine::PostgreSQL ? ErrorCode::ConnectionLost : ErrorCode::General,
+                        QStringLiteral("Die Datenbank ist nicht geöffnet."), sql);
+        // A handful of statements repeat; a long run of different ones starts afresh.
+        if (m_statements.size() >= 64)
+            forgetStatements();
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!q.prepare(sql))
+            fail(q.lastError(), sql);
+        it = m_statements.insert(key, q);
+    }
+    bind(*it, params);
+    if (!it->exec()) {
+        const QSqlError error = it->lastError();
+        it->finish();
+        m_statements.erase(it);
+        fail(error, sql);
+    }
+    Outcome out;
+    if (want == Want::FirstRow) {
+        if (it->next())
+            out.first = it->record();
+    } else {
+        out.rows = it->numRowsAffected();
+        if (want == Want::Id)
+            out.id = it->lastInsertId();
+    }
+    // Reset, so that a kept statement holds no read lock or result between uses.
+    it->finish();
+    return out;
+}
+
+void Connection::forgetStatements()
+{
+    for (QSqlQuery &q : m_statements)
+        q.finish();
+    m_statements.clear();
+}
+
 int Connection::exec(const QString &sql, const Params &params)
 {
+    if (!params.isEmpty())
+        return preparedOnce(sql, params, Want::Rows).rows;
     QSqlQuery q = prepared(sql, params);
     return q.numRowsAffected();
 }
@@ -316,6 +373,19 @@ int Connection::exec(const QString &sql, const Params &params)
 QSqlQuery Connection::query(const QString &sql, const Params &params)
 {
     return prepared(sql, params);
+}
+
+std::optional<QSqlRecord> Connection::firstRow(const QString &sql, const Params &params)
+{
+    // Kept only on SQLite and only with named columns: the server refuses a kept
+    // query whose table changed its columns, and the SQLite driver keeps the column
+    // count of the first preparation, which "*" would change after a new column.
+    if (!params.isEmpty() && engine() == Engine::SQLite && !sql.contains(QLatin1Char('*')))
+        return preparedOnce(sql, params, Want::FirstRow).first;
+    QSqlQuery q = prepared(sql, params);
+    if (q.next())
+        return q.record();
+    return std::nullopt;
 }
 
 QVariant Connection::scalar(const QString &sql, const Params &params, const QVariant &defaultValue)
@@ -328,6 +398,10 @@ QVariant Connection::scalar(const QString &sql, const Params &params, const QVar
 
 qint64 Connection::insert(const QString &sql, const Params &params)
 {
+    if (!params.isEmpty()) {
+        const QVariant id = preparedOnce(sql, params, Want::Id).id;
+        return id.isValid() ? id.toLongLong() : -1;
+    }
     QSqlQuery q = prepared(sql, params);
     const QVariant id = q.lastInsertId();
     return id.isValid() ? id.toLongLong() : -1;
@@ -450,6 +524,7 @@ void Connection::rekey(const QString &newKey)
         throw Error(ErrorCode::General, QStringLiteral("Das Kennwort dieser Datenbank kann nicht geändert werden."));
     if (m_depth > 0)
         throw Error(ErrorCode::General, QStringLiteral("Kennwortänderung während einer Transaktion."));
+    forgetStatements();
     const QByteArray bytes = newKey.toUtf8();
     const int rc = sqlite3_rekey(handle, bytes.constData(), int(bytes.size()));
     if (rc != SQLITE_OK) {

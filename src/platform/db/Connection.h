@@ -7,12 +7,15 @@
 #include "platform/db/Dialect.h"
 #include "platform/db/Error.h"
 
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QStringList>
 #include <QVariantMap>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace db {
 
@@ -68,6 +71,8 @@ public:
     QSqlQuery query(const QString &sql, const Params &params = {});
     // First column of the first row, or the default when there is no row.
     QVariant scalar(const QString &sql, const Params &params = {}, const QVariant &defaultValue = {});
+    // The first row of a query (all its columns), or none; for lookups run row by row.
+    std::optional<QSqlRecord> firstRow(const QString &sql, const Params &params = {});
     // Runs an INSERT and returns the new row's ID.
     qint64 insert(const QString &sql, const Params &params = {});
     // Runs several statements separated by ";" (outside quotes and comments).
@@ -107,6 +112,16 @@ public:
 private:
     Connection(Engine engine, const QString &name);
     QSqlQuery prepared(const QString &sql, const Params &params);
+    // Runs a changing statement through a statement prepared once per connection.
+    struct Outcome {
+        int rows = -1;
+        QVariant id;
+        std::optional<QSqlRecord> first;
+    };
+    enum class Want { Rows, Id, FirstRow };
+    Outcome preparedOnce(const QString &sql, const Params &params, Want want);
+    void bind(QSqlQuery &q, const Params &params) const;
+    void forgetStatements();
     [[noreturn]] void fail(const QSqlError &error, const QString &sql) const;
     bool tryKey(const QString &key);
     void openHandle(bool readOnly);
@@ -118,6 +133,10 @@ private:
     bool m_readOnly = false;
     int m_depth = 0;
     bool m_rollbackOnly = false;
+    // Changing statements with parameters, kept prepared: rows written one by one
+    // (imports, exchange files) run the same statement thousands of times. Keyed
+    // by the text and the parameter names, so each use binds the same names.
+    QHash<QString, QSqlQuery> m_statements;
 };
 
 // RAII guard: begins on construction, rolls back on destruction unless committed.

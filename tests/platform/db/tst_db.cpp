@@ -9,7 +9,9 @@
 #include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QSet>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <atomic>
 #include <future>
 #include <memory>
@@ -256,6 +258,48 @@ private slots:
             QCOMPARE(e.engineCode(), 9729);
             QVERIFY(e.message().startsWith(QStringLiteral("Datenbankfehler: Doppelter Eintrag in Schlüsselfeld!")));
         }
+    }
+
+    // Statements run row by row are kept prepared: each use binds its own values,
+    // a failed use leaves the next one working, a row lookup sees columns added
+    // later, and kept statements hold no lock that would stop dropping the table.
+    void keptStatementsBehaveLikeFreshOnes_data() { kvtest::addEngineRows(); }
+    void keptStatementsBehaveLikeFreshOnes()
+    {
+        KV_ENGINE_ROW();
+        auto c = open();
+        createTable(*c, defs()[0]);
+        const QString einfuegen = QStringLiteral("INSERT INTO Kinder (Name, Vorname, Geburtsdatum) VALUES (:n, :v, :d)");
+        QSet<qint64> ids;
+        for (int i = 0; i < 3; ++i)
+            ids << c->insert(einfuegen, {{"n", QStringLiteral("Kind %1").arg(i)}, {"v", QStringLiteral("V%1").arg(i)}, {"d", QDate(2015, 1, 1 + i)}});
+        QCOMPARE(ids.size(), 3);
+        QVERIFY(!ids.contains(-1));
+        // The same text with fewer names leaves the others NULL, as a fresh statement does.
+        c->insert(QStringLiteral("INSERT INTO Kinder (Name, Vorname, Geburtsdatum) VALUES (:n, :v, :d)"),
+                  {{"n", QStringLiteral("Ohne")}, {"v", QStringLiteral("V9")}});
+        QVERIFY(c->scalar(QStringLiteral("SELECT Geburtsdatum FROM Kinder WHERE Name = :n"), {{"n", QStringLiteral("Ohne")}}).isNull());
+        try {
+            c->insert(einfuegen, {{"n", QStringLiteral("Doppelt")}, {"v", QStringLiteral("V0")}, {"d", QDate(2015, 1, 1)}});
+            QFAIL("duplicate accepted");
+        } catch (const Error &e) {
+            QCOMPARE(e.code(), ErrorCode::DuplicateKey);
+        }
+        c->insert(einfuegen, {{"n", QStringLiteral("Danach")}, {"v", QStringLiteral("V5")}, {"d", QDate(2015, 1, 5)}});
+        const QString aendern = QStringLiteral("UPDATE Kinder SET Name = :n WHERE Vorname = :v");
+        QCOMPARE(c->exec(aendern, {{"n", QStringLiteral("Neu")}, {"v", QStringLiteral("V1")}}), 1);
+        QCOMPARE(c->exec(aendern, {{"n", QStringLiteral("Neu")}, {"v", QStringLiteral("fehlt")}}), 0);
+        const QString suchen = QStringLiteral("SELECT Name, Geburtsdatum FROM Kinder WHERE Vorname = :v");
+        QCOMPARE(c->firstRow(suchen, {{"v", QStringLiteral("V1")}})->value(QStringLiteral("Name")).toString(), QStringLiteral("Neu"));
+        QVERIFY(!c->firstRow(suchen, {{"v", QStringLiteral("fehlt")}}));
+        const QString alle = QStringLiteral("SELECT * FROM Kinder WHERE Vorname = :v");
+        QVERIFY(!c->firstRow(alle, {{"v", QStringLiteral("V1")}})->contains(QStringLiteral("Extra")));
+        c->exec(QStringLiteral("ALTER TABLE Kinder ADD COLUMN Extra INTEGER"));
+        QVERIFY(c->firstRow(alle, {{"v", QStringLiteral("V1")}})->contains(QStringLiteral("Extra")));
+        QCOMPARE(c->firstRow(suchen, {{"v", QStringLiteral("V1")}})->count(), 2);
+        QCOMPARE(c->firstRow(suchen, {{"v", QStringLiteral("V2")}})->value(1).toDate(), QDate(2015, 1, 3));
+        c->exec(QStringLiteral("DROP TABLE Kinder"));
+        QVERIFY(!c->tableExists(QStringLiteral("Kinder")));
     }
 
     void backsUpAndRestoresByTable_data() { kvtest::addEngineRows(); }
