@@ -117,24 +117,26 @@ int main(int argc, char *argv[])
 
     // --- opening
     int seiten = 0;
-    const double oeffnen = medianMs(runs, {}, [&] {
-        TfrmZeugnis w(c);
-        w.resize(1000, 800);
-        w.Vorbereiten(zid);
-        w.show();
-        w.editor()->viewport()->repaint();
-        seiten = w.editor()->pageCount();
-        w.hide();
-    });
-    const double laden = medianMs(runs, {}, [&] {
-        wp::Document d;
-        wp::load(d, daten);
-        wp::PageRenderer r(d);
-        r.pageCount();
-    });
-    report(qPrintable(QStringLiteral("opening a %1-page card to its first paint").arg(seiten)), oeffnen, "(target < 150)");
-    report("wp::load + PageRenderer::pageCount, same document", laden);
-    std::printf("opening / load + pages: %.1fx (target <= 2x)\n", oeffnen / laden);
+    const bench::Paired oeffnen = bench::pairedMedianMs(
+        runs,
+        [&] {
+            TfrmZeugnis w(c);
+            w.resize(1000, 800);
+            w.Vorbereiten(zid);
+            w.show();
+            w.editor()->viewport()->repaint();
+            seiten = w.editor()->pageCount();
+            w.hide();
+        },
+        [&] {
+            wp::Document d;
+            wp::load(d, daten);
+            wp::PageRenderer r(d);
+            r.pageCount();
+        });
+    report(qPrintable(QStringLiteral("opening a %1-page card to its first paint").arg(seiten)), oeffnen.a, "(target < 150)");
+    report("wp::load + PageRenderer::pageCount, same document", oeffnen.b);
+    std::printf("opening / load + pages: %.1fx (target <= 2x)\n", oeffnen.ratio);
 
     // --- a keystroke in a grade field
     TfrmZeugnis w(c);

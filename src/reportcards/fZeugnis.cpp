@@ -564,7 +564,14 @@ void TfrmZeugnis::ladenIntern(int zid)
             FKVZ = z.Formulartyp == QLatin1String("KVZ");
             if (FKVZ) {
                 const QByteArray daten = wert("Zeugnisdaten").toByteArray();
-                if (ZeugnisDokumentLaden(wpt1->wpDocument(), daten, &fehler)) {
+                // Read with the view detached: a laid-out document would follow every
+                // insertion with layout, which made opening many times slower than reading.
+                bool geladen = false;
+                wpt1->loadWith([&](wp::Document &doc) {
+                    geladen = ZeugnisDokumentLaden(doc, daten, &fehler);
+                    return geladen;
+                });
+                if (geladen) {
                     FGeladen = daten;
                     z.ZeugnisArt = wpt1->wpDocument().variable(QStringLiteral("ZGA"));
                 }
