@@ -362,9 +362,22 @@ void Connection::forgetStatements()
     m_statements.clear();
 }
 
+namespace {
+
+// Statements that change rows and return none: a kept one can never meet a table
+// whose columns changed under it.
+bool changesRows(const QString &sql)
+{
+    const QString start = sql.trimmed().left(7).toUpper();
+    return start.startsWith(QLatin1String("INSERT")) || start.startsWith(QLatin1String("UPDATE")) ||
+           start.startsWith(QLatin1String("DELETE")) || start.startsWith(QLatin1String("REPLACE"));
+}
+
+} // namespace
+
 int Connection::exec(const QString &sql, const Params &params)
 {
-    if (!params.isEmpty())
+    if (!params.isEmpty() && changesRows(sql))
         return preparedOnce(sql, params, Want::Rows).rows;
     QSqlQuery q = prepared(sql, params);
     return q.numRowsAffected();
@@ -398,7 +411,7 @@ QVariant Connection::scalar(const QString &sql, const Params &params, const QVar
 
 qint64 Connection::insert(const QString &sql, const Params &params)
 {
-    if (!params.isEmpty()) {
+    if (!params.isEmpty() && changesRows(sql)) {
         const QVariant id = preparedOnce(sql, params, Want::Id).id;
         return id.isValid() ? id.toLongLong() : -1;
     }

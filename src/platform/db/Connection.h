@@ -112,7 +112,8 @@ public:
 private:
     Connection(Engine engine, const QString &name);
     QSqlQuery prepared(const QString &sql, const Params &params);
-    // Runs a changing statement through a statement prepared once per connection.
+    // Runs a statement kept prepared for the connection (row changes, and row lookups
+    // that name their columns).
     struct Outcome {
         int rows = -1;
         QVariant id;
