@@ -294,8 +294,10 @@ private slots:
         QVERIFY(!c->firstRow(suchen, {{"v", QStringLiteral("fehlt")}}));
         const QString alle = QStringLiteral("SELECT * FROM Kinder WHERE Vorname = :v");
         QVERIFY(!c->firstRow(alle, {{"v", QStringLiteral("V1")}})->contains(QStringLiteral("Extra")));
+        c->exec(alle, {{"v", QStringLiteral("V1")}});
         c->exec(QStringLiteral("ALTER TABLE Kinder ADD COLUMN Extra INTEGER"));
         QVERIFY(c->firstRow(alle, {{"v", QStringLiteral("V1")}})->contains(QStringLiteral("Extra")));
+        c->exec(alle, {{"v", QStringLiteral("V1")}});
         QCOMPARE(c->firstRow(suchen, {{"v", QStringLiteral("V1")}})->count(), 2);
         QCOMPARE(c->firstRow(suchen, {{"v", QStringLiteral("V2")}})->value(1).toDate(), QDate(2015, 1, 3));
         c->exec(QStringLiteral("DROP TABLE Kinder"));
