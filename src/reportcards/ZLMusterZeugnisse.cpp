@@ -9,6 +9,7 @@
 #include <QFile>
 #include <functional>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 namespace {
 
@@ -85,22 +86,26 @@ TMusterZeugnisseErgebnis MusterZeugnisseJeStufe(db::Connection &c)
         c, QStringLiteral("SELECT MIN(SchuelerID), Schuljahr, Halbjahr, Stufe FROM Zeugnisse GROUP BY Schuljahr, Halbjahr, Stufe "
                           "ORDER BY Schuljahr, Halbjahr, Stufe"));
     MusterKartenAnlegen(karten, [&](const TMusterKarte &k, const TZeugnisAnlegenDaten &d, const TZeugnisVorlage &v) {
-        const db::Params schluessel{{QStringLiteral("SID"), k.sid},
-                                    {QStringLiteral("SJ"), k.schuljahr},
-                                    {QStringLiteral("HJ"), k.halbjahr},
-                                    {QStringLiteral("ST"), k.stufe}};
         if (ZeugnisAnlegen(c, d, v, k.sid).Status != TAnlegeStatus::Angelegt) {
             ++erg.Fehler;
             return;
         }
-        db::Transaction t(c);
-        const int kopiert = c.exec(QStringLiteral("UPDATE Zeugnisse SET Zeugnisdaten = (SELECT z.Zeugnisdaten FROM Zeugnisse z "
-                                                  "WHERE z.SchuelerID = :SID AND z.Schuljahr = :SJ AND z.Halbjahr = :HJ), "
-                                                  "Formular = (SELECT z.Formular FROM Zeugnisse z WHERE z.SchuelerID = :SID "
-                                                  "AND z.Schuljahr = :SJ AND z.Halbjahr = :HJ) "
-                                                  "WHERE Schuljahr = :SJ AND Halbjahr = :HJ AND Stufe = :ST AND SchuelerID <> :SID"),
-                                   schluessel);
-        t.commit();
+        const std::optional<QSqlRecord> karte =
+            c.firstRow(QStringLiteral("SELECT Zeugnisdaten, Formular FROM Zeugnisse WHERE SchuelerID = :SID AND "
+                                      "Schuljahr = :SJ AND Halbjahr = :HJ"),
+                       {{QStringLiteral("SID"), k.sid}, {QStringLiteral("SJ"), k.schuljahr}, {QStringLiteral("HJ"), k.halbjahr}});
+        if (!karte) {
+            ++erg.Fehler;
+            return;
+        }
+        const int kopiert = c.exec(QStringLiteral("UPDATE Zeugnisse SET Zeugnisdaten = :D, Formular = :F WHERE Schuljahr = :SJ "
+                                                  "AND Halbjahr = :HJ AND Stufe = :ST AND SchuelerID <> :SID"),
+                                   {{QStringLiteral("D"), karte->value(0).toByteArray()},
+                                    {QStringLiteral("F"), karte->value(1)},
+                                    {QStringLiteral("SJ"), k.schuljahr},
+                                    {QStringLiteral("HJ"), k.halbjahr},
+                                    {QStringLiteral("ST"), k.stufe},
+                                    {QStringLiteral("SID"), k.sid}});
         erg.Angelegt += 1 + kopiert;
     });
     return erg;
