@@ -379,7 +379,16 @@ bool TdmData::DBOpen(bool)
         {"Textbausteinsammlung wird gelesen", "TBO 12", script("SQL_DBISAM_CreateTables_Textbau"), &SetupTextbausteine},
         {"Schuldaten werden gelesen", "TBO 13", {}, &LoadSchuldaten},
         {"Dokumentensammlung wird geöffnet", "TBO 14", script("SQL_DBISAM_CreateTables_Dokumente"), &SetupDokumente},
-        {"Formularsammlung wird geöffnet", "TBO 15", script("SQL_DBISAM_CreateTables_Formulare"), &SetupFormulare},
+        {"Formularsammlung wird geöffnet", "TBO 15",
+         [] {
+             // The collection is not needed to open the school: its own message, then on.
+             try {
+                 ExecSQLResource(QStringLiteral("SQL_DBISAM_CreateTables_Formulare"));
+             } catch (const db::Error &) {
+                 ShowPlainMessage(QStringLiteral("Fehler beim Erstellen der Formularsammlung"));
+             }
+         },
+         &SetupFormulare},
         {"", "TBO 16", {}, &ListZeugnisse},
     };
     for (const Service &service : services) {

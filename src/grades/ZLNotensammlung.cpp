@@ -181,19 +181,21 @@ std::optional<int> TNotensammlungRepository::renameFach(const QString &alt, cons
     };
     if (alt.isEmpty() || neu.trimmed().isEmpty())
         return nein(QStringLiteral("Bitte ein Fach und den neuen Namen angeben."));
-    const bool nurSchreibweise = alt.toUpper() == neu.toUpper();
+    // Blanks around a code are stored as typed but do not make it another code.
+    const bool nurSchreibweise = alt.trimmed().toUpper() == neu.trimmed().toUpper();
     if (!nurSchreibweise) {
-        const int andere = FDB.scalar(QStringLiteral("SELECT COUNT(*) FROM Faecher WHERE UPPER(Name) = UPPER(:Neu)"),
-                                      {{QStringLiteral("Neu"), neu}})
-                               .toInt();
+        const int andere =
+            FDB.scalar(QStringLiteral("SELECT COUNT(*) FROM Faecher WHERE UPPER(TRIM(Name)) = UPPER(:Neu)"),
+                       {{QStringLiteral("Neu"), neu.trimmed()}})
+                .toInt();
         if (andere > 0)
             return nein(QStringLiteral("Das Kürzel <b>%1</b> hat bereits ein anderes Fach.").arg(neu.toHtmlEscaped()));
         // Entries already gathered under the new code would give a pupil two rows of one subject.
         const int doppelt =
             FDB.scalar(QStringLiteral("SELECT COUNT(*) FROM Notensammlung a JOIN Notensammlung b"
                                       " ON a.SchuelerID = b.SchuelerID AND a.SJ = b.SJ AND a.HJ = b.HJ"
-                                      " WHERE UPPER(a.FachKZ) = UPPER(:Alt) AND UPPER(b.FachKZ) = UPPER(:Neu)"),
-                       {{QStringLiteral("Alt"), alt}, {QStringLiteral("Neu"), neu}})
+                                      " WHERE UPPER(a.FachKZ) = UPPER(:Alt) AND UPPER(TRIM(b.FachKZ)) = UPPER(:Neu)"),
+                       {{QStringLiteral("Alt"), alt}, {QStringLiteral("Neu"), neu.trimmed()}})
                 .toInt();
         if (doppelt > 0)
             return nein(QStringLiteral("In der Notensammlung gibt es bereits %1 Einträge mit dem Kürzel <b>%2</b> "

@@ -65,16 +65,20 @@ QList<TBereich> bereiche(const db::Dialect &d)
         {QStringLiteral("Zugangschulen"), {wert(QStringLiteral("Zugangschule"))}, nichtNull(QStringLiteral("Zugangschule")),
          {QStringLiteral("Zugangschule")}},
         {QStringLiteral("Vornamen"), {}, QString(), {}},
-        {QStringLiteral("Schwerpunkt / Profil"), {wert(QStringLiteral("Profil"))}, QString(), {QStringLiteral("Profil")}},
+        {QStringLiteral("Schwerpunkt / Profil"), {wert(QStringLiteral("Profil"))}, QString(),
+         {QStringLiteral("Schulform"), QStringLiteral("Profil")}, false},
         {QStringLiteral("Hochbegabt"), {}, jaNein(d, QStringLiteral("MHBG")), {}},
         {QStringLiteral("Inklusionsschüler"), {}, jaNein(d, QStringLiteral("MIK")), {}},
         {QStringLiteral("Sprachlernklasse"), {}, jaNein(d, QStringLiteral("MSprachlernklasse")), {}},
         {QStringLiteral("Ganztagsschule"), {}, nichtLeer(QStringLiteral("Ganztagsangebote")), {}},
         {QStringLiteral("Förderunterricht"), {}, nichtLeer(QStringLiteral("FU")), {}},
+        // The trainee categories and the profile list by value within the school form, not by class.
         {QStringLiteral("Ausbildungsberuf"), {wert(QStringLiteral("Ausbildungsberuf"))},
-         nichtLeer(QStringLiteral("Ausbildungsberuf")), {QStringLiteral("Ausbildungsberuf")}},
+         nichtLeer(QStringLiteral("Ausbildungsberuf")), {QStringLiteral("Schulform"), QStringLiteral("Ausbildungsberuf")},
+         false},
         {QStringLiteral("Ausbildungsbetrieb"), {wert(QStringLiteral("Ausbildungsbetrieb"))},
-         nichtLeer(QStringLiteral("Ausbildungsbetrieb")), {QStringLiteral("Ausbildungsbetrieb")}},
+         nichtLeer(QStringLiteral("Ausbildungsbetrieb")),
+         {QStringLiteral("Schulform"), QStringLiteral("Ausbildungsbetrieb")}, false},
     };
 }
 
@@ -136,6 +140,7 @@ QString StatistikSql(const db::Dialect &d, const QString &bereich, bool ganzeSch
         spalten << QStringLiteral("COUNT(*) AS \"Schüler\"") << zaehle(QStringLiteral("Geschlecht = 'M'"), QStringLiteral("M"))
                 << zaehle(QStringLiteral("Geschlecht = 'W'"), QStringLiteral("W"));
         if (b.name == QStringLiteral("Übersicht")) {
+            // The program's own list of states codes Germany "DE"; older data has "D".
             spalten << zaehle(QStringLiteral("Staat IN ('D', 'DE')"), QStringLiteral("Deutsch"));
             for (const char *r : {"EV", "RK", "IS", "SO"})
                 spalten << zaehle(QStringLiteral("Religion = '%1'").arg(QLatin1String(r)), QLatin1String(r));

@@ -232,15 +232,11 @@ QString TfrmNotensammlungEintragAlleText::TextBereinigen(const QString &text)
 
 QString TfrmNotensammlungEintragAlleText::TextVerbinden(const QString &alt, const QString &neu, Modus m)
 {
+    // The blank is put in also when there is no text yet, so that every pupil's
+    // entry reads alike whether it was appended to or started.
     if (m == Modus::Ersetzen)
         return neu;
-    const QString &vorne = m == Modus::Nach ? alt : neu;
-    const QString &hinten = m == Modus::Nach ? neu : alt;
-    if (vorne.isEmpty())
-        return hinten;
-    if (hinten.isEmpty())
-        return vorne;
-    return vorne + QLatin1Char(' ') + hinten;
+    return m == Modus::Nach ? alt + QLatin1Char(' ') + neu : neu + QLatin1Char(' ') + alt;
 }
 
 void TfrmNotensammlungEintragAlleText::keyPressEvent(QKeyEvent *event)
@@ -301,15 +297,13 @@ TfrmNotensammlungEintragAlleText::Ergebnis TfrmNotensammlungEintragAlleText::btE
                 const auto alt = repo.find(sid, FSJ, FHJ, FFachKZ);
                 const QString neu = gTextbausteine ? gTextbausteine->TrimTBString(vorlage) : vorlage;
                 const QString text = TextVerbinden(alt ? alt->Text : QString(), neu, modus);
-                // Replacing with nothing empties existing texts but makes no empty rows.
-                if (alt || !text.isEmpty()) {
-                    TNotensammlungWerte w;
-                    w.Text = text;
-                    w.Art = 0;
-                    w.Datum = QDateTime::currentDateTime();
-                    repo.write(sid, FSJ, FHJ, FFachKZ, w);
-                    ++erg.Geschrieben;
-                }
+                // Every ticked pupil gets a row, also one without text when replacing with nothing.
+                TNotensammlungWerte w;
+                w.Text = text;
+                w.Art = 0;
+                w.Datum = QDateTime::currentDateTime();
+                repo.write(sid, FSJ, FHJ, FFachKZ, w);
+                ++erg.Geschrieben;
             } catch (const db::Error &) {
                 ++erg.Fehler;
             }

@@ -199,8 +199,12 @@ TfrmZeugnisseInNotensammlung::Ergebnis TfrmZeugnisseInNotensammlung::Zeugniseint
         if (gProg)
             gProg->ShowWaitInfo(QStringLiteral("Zeugnisdaten ") + k.name);
         wp::Document doc;
-        if (!ZeugnisDokumentLaden(doc, k.daten))
+        QString grund;
+        if (!ZeugnisDokumentLaden(doc, k.daten, &grund)) {
+            // A card that cannot be read is named, so the run is not taken for complete.
+            erg.Fehler << MsgText(k.name) + QStringLiteral(": ") + MsgText(grund);
             continue;
+        }
         ++erg.Zeugnisse;
         for (const TZeugnisEintrag &e : ZeugnisEintraegeLesen(doc)) {
             TNotensammlungWerte w = e.Werte;

@@ -7,6 +7,7 @@
 
 #include <QBuffer>
 #include <QDate>
+#include <QFile>
 #include <QImageReader>
 #include <QPainter>
 
@@ -15,6 +16,19 @@ namespace {
 // need 400 MB of memory).
 constexpr qint64 kMaxPixels = 50'000'000;
 constexpr int kAllocationLimitMB = 256;
+
+// A JPEG cut short decodes without an error, its missing part grey. Whole files
+// end their last scan with the end marker; inside a scan 0xFF is always followed
+// by 0x00 or a restart marker, so the marker cannot be found there by chance.
+bool jpegComplete(const QString &fileName)
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray data = f.readAll();
+    const qsizetype scan = data.lastIndexOf("\xFF\xDA");
+    return scan >= 0 && data.indexOf("\xFF\xD9", scan) > scan;
+}
 } // namespace
 
 QImage ZLReadPicture(const QString &fileName, QString *error)
@@ -36,9 +50,18 @@ QImage ZLReadPicture(const QString &fileName, QString *error)
                     .arg(size.height());
         return {};
     }
+    const bool jpeg = reader.format() == "jpeg";
     QImage image = reader.read();
-    if (image.isNull() && error)
-        *error = QStringLiteral("Das Bild kann nicht gelesen werden: ") + reader.errorString();
+    if (image.isNull()) {
+        if (error)
+            *error = QStringLiteral("Das Bild kann nicht gelesen werden: ") + reader.errorString();
+        return image;
+    }
+    if (jpeg && !jpegComplete(fileName)) {
+        if (error)
+            *error = QStringLiteral("Das Bild kann nicht gelesen werden: Die Datei ist unvollständig.");
+        return {};
+    }
     return image;
 }
 

@@ -212,6 +212,13 @@ private Q_SLOTS:
         QCOMPARE(f.s.count(QStringLiteral("Notensammlung"), QStringLiteral("FachKZ='E1'")), 2);
         QCOMPARE(f.s.count(QStringLiteral("Faecher"), QStringLiteral("Name='E1'")), 1);
         QVERIFY(fach->currentText().startsWith(QLatin1String("E1 = Englisch")));
+        // A trailing blank does not make a new code.
+        fach->setCurrentIndex(fach->findText(QStringLiteral("DE"), Qt::MatchStartsWith));
+        neu->setText(QStringLiteral("e1 "));
+        presenter().answerButton(1);
+        QCOMPARE(d.btExecuteClick(), -1);
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Fach nicht umbenannt"));
+        QCOMPARE(f.s.count(QStringLiteral("Faecher"), QStringLiteral("Name='DE'")), 1);
 
         // Read-only: refused before anything is asked.
         gProg->ReadOnly = true;
@@ -342,12 +349,13 @@ private Q_SLOTS:
         QCOMPARE(kind<QLabel>(&w, "lbAnzahl")->text(), QStringLiteral("Auswahl: 2 Sch\u00FCler"));
         auto *text = kind<QPlainTextEdit>(&w, "eText");
 
-        // Appending fills the variables per pupil; a pupil without a row gets one.
+        // Appending fills the variables per pupil; a pupil without a row gets one,
+        // its text led by the same blank.
         text->setPlainText(QStringLiteral("  <Er/Sie> liest viel.\r\n  "));
         auto erg = w.btExecuteClick();
         QCOMPARE(erg.Geschrieben, 2);
         QCOMPARE(f.text(f.anna, QStringLiteral("DE")), QStringLiteral("Arbeitet gut. Sie liest viel."));
-        QCOMPARE(f.text(f.ben, QStringLiteral("de")), QStringLiteral("Er liest viel."));
+        QCOMPARE(f.text(f.ben, QStringLiteral("de")), QStringLiteral(" Er liest viel."));
         QCOMPARE(f.wert(f.anna, QStringLiteral("DE"), "Note").toString(), QStringLiteral("2"));
         QCOMPARE(f.s.count(QStringLiteral("Notensammlung")), 2);
 
@@ -361,11 +369,20 @@ private Q_SLOTS:
         text->clear();
         presenter().answerButton(2);
         QCOMPARE(w.btExecuteClick().Geschrieben, 0);
-        QCOMPARE(f.text(f.ben, QStringLiteral("de")), QStringLiteral("Neu.\nZeile Er liest viel."));
+        QCOMPARE(f.text(f.ben, QStringLiteral("de")), QStringLiteral("Neu.\nZeile  Er liest viel."));
         presenter().answerButton(1);
         QCOMPARE(w.btExecuteClick().Geschrieben, 2);
         QCOMPARE(f.text(f.anna, QStringLiteral("DE")), QStringLiteral("<NULL>"));
         QCOMPARE(f.wert(f.anna, QStringLiteral("DE"), "Note_I").toInt(), 2);
+        // Pupils without a row of the subject get one with no text.
+        TfrmNotensammlungEintragAlleText ku(f.s.db());
+        ku.Vorbereiten(QStringLiteral("KU"), QStringLiteral("3a"), 0);
+        ku.AlleAnkreuzen(true);
+        ku.SetModus(M::Ersetzen);
+        presenter().answerButton(1);
+        QCOMPARE(ku.btExecuteClick().Geschrieben, 2);
+        QCOMPARE(f.s.count(QStringLiteral("Notensammlung")), 4);
+        QCOMPARE(f.text(f.ben, QStringLiteral("KU")), QString());
 
         // Escape stops after the pupil in work.
         w.SetModus(M::Nach);

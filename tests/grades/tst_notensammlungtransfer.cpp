@@ -276,6 +276,26 @@ private Q_SLOTS:
         QCOMPARE(AnkreuzfelderToText(*doc, QStringLiteral("AKTB_Nr0")), QStringLiteral("0,X,0,0"));
         QVERIFY(presenter().problems().isEmpty());
     }
+
+    // A card whose document cannot be read is named, and no success follows.
+    void unlesbaresZeugnis_data() { addEngineRows(); }
+    void unlesbaresZeugnis()
+    {
+        KV_ENGINE_ROW();
+        Fixture f(where());
+        f.s.db().exec(QStringLiteral("UPDATE Zeugnisse SET Zeugnisdaten=:D WHERE ID=:Z"),
+                      {{QStringLiteral("D"), QByteArray("kein Dokument")}, {QStringLiteral("Z"), f.zBen}});
+        TfrmZeugnisseInNotensammlung aus(f.s.db());
+        aus.Vorbereiten(QStringLiteral("3a"));
+        presenter().answerButton(1);
+        const auto erg = aus.btSaveClick();
+        QCOMPARE(erg.Zeugnisse, 1);
+        QCOMPARE(erg.Fehler.size(), 1);
+        QVERIFY(erg.Fehler.first().contains(QStringLiteral("Brandt, Ben")));
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Nicht alle Einträge wurden gespeichert"));
+        QVERIFY(presenter().last().content.contains(QStringLiteral("Brandt, Ben")) ||
+                presenter().last().instruction.contains(QStringLiteral("Brandt, Ben")));
+    }
 };
 
 KV_TEST_MAIN(TestNotensammlungTransfer)

@@ -130,6 +130,15 @@ private Q_SLOTS:
             QCOMPARE(z.value(1), QString::fromUtf8(zeile));
             QCOMPARE(z.size(), *zeile ? 2 : 1);
         }
+
+        // Profiles list by value within the school form, whatever the class.
+        s.db().exec(QStringLiteral("UPDATE Schueler SET Profil = 'Musik' WHERE Name = 'Brandt'"));
+        s.db().exec(QStringLiteral("UPDATE Schueler SET Profil = 'Kunst' WHERE Name = 'Celik'"));
+        QStringList profile;
+        for (const QVariantList &z : StatistikTabelle(s.db(), QStringLiteral("Schwerpunkt / Profil"), false).Zeilen)
+            profile << z.value(1).toString() + QLatin1Char(' ') + z.value(2).toString();
+        QCOMPARE(profile.mid(0, 3), (QStringList{QStringLiteral("4b Kunst"), QStringLiteral("3a Musik"),
+                                                  QStringLiteral("4b Musik")}));
     }
 
     // The window: overview with chart by class, none for the whole school, the clipboard.

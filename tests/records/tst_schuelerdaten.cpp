@@ -597,6 +597,37 @@ private Q_SLOTS:
         QVERIFY(error.contains(QStringLiteral("zu groß")));
     }
 
+    // A picture cut short is refused, not stored half grey.
+    void cutPictureRefused_data()
+    {
+        QTest::addColumn<QByteArray>("format");
+        QTest::newRow("jpeg") << QByteArray("JPG");
+        QTest::newRow("png") << QByteArray("PNG");
+    }
+    void cutPictureRefused()
+    {
+        QFETCH(QByteArray, format);
+        KV_PUPILS_DB(s);
+        QImage photo(300, 400, QImage::Format_RGB32);
+        for (int y = 0; y < photo.height(); ++y)
+            for (int x = 0; x < photo.width(); ++x)
+                photo.setPixel(x, y, qRgb(x % 256, y % 256, (x * y) % 256));
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        QVERIFY(buffer.open(QIODevice::WriteOnly) && photo.save(&buffer, format.constData()));
+        const QString whole = s.folder().file(QStringLiteral("ganz.") + QString::fromLatin1(format).toLower());
+        const QString cut = s.folder().file(QStringLiteral("halb.") + QString::fromLatin1(format).toLower());
+        for (const auto &[file, size] : {std::pair{whole, bytes.size()}, std::pair{cut, bytes.size() / 3}}) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes.left(size));
+        }
+        QString error;
+        QVERIFY(!ZLReadPicture(whole, &error).isNull());
+        QVERIFY(ZLReadPicture(cut, &error).isNull());
+        QVERIFY2(error.startsWith(QStringLiteral("Das Bild kann nicht gelesen werden")), qPrintable(error));
+    }
+
     void guardians_data() { addEngineRows(); }
 
     void guardians()

@@ -3,6 +3,7 @@
 #include "platform/report/Prepared.h"
 #include "platform/report/Render.h"
 #include "platform/formats/Codepage.h"
+#include "platform/formats/PdfInfo.h"
 #include "platform/os/PrivateFiles.h"
 #include "platform/ui/Presenter.h"
 
@@ -53,79 +54,6 @@ bool paintAll(const PreparedReport &report, QPagedPaintDevice *device, int resol
         paintPage(painter, report.pages.at(i), pxPerMm, false);
     }
     return painter.end();
-}
-
-QByteArray pdfString(const QString &text)
-{
-    // A UTF-16 hex string, as the info dictionary allows.
-    QByteArray out = "<FEFF";
-    for (const QChar c : text)
-        out += QByteArray::number(c.unicode(), 16).rightJustified(4, '0').toUpper();
-    return out + '>';
-}
-
-// Replaces bytes of a written PDF and moves the cross-reference offsets behind them.
-void replaceInPdf(QByteArray &pdf, int start, int end, const QByteArray &replacement)
-{
-    const int delta = int(replacement.size()) - (end - start);
-    pdf.replace(start, end - start, replacement);
-    const int xref = pdf.lastIndexOf("\nxref");
-    if (xref < 0 || xref < start)
-        return;
-    // Entries are "oooooooooo ggggg n" lines; shift those behind the change.
-    int pos = pdf.indexOf('\n', xref + 1) + 1;
-    pos = pdf.indexOf('\n', pos) + 1; // skip the "0 N" subsection line
-    while (pos > 0 && pos + 18 <= pdf.size() && pdf.at(pos + 10) == ' ') {
-        bool ok = false;
-        const qint64 offset = pdf.mid(pos, 10).toLongLong(&ok);
-        if (ok && pdf.at(pos + 17) == 'n' && offset > start)
-            pdf.replace(pos, 10, QByteArray::number(offset + delta).rightJustified(10, '0'));
-        pos = pdf.indexOf('\n', pos) + 1;
-    }
-    const int startxref = pdf.lastIndexOf("startxref");
-    if (startxref > 0) {
-        const int numStart = pdf.indexOf('\n', startxref) + 1;
-        const int numEnd = pdf.indexOf('\n', numStart);
-        bool ok = false;
-        const qint64 value = pdf.mid(numStart, numEnd - numStart).trimmed().toLongLong(&ok);
-        if (ok)
-            pdf.replace(numStart, numEnd - numStart, QByteArray::number(value + delta));
-    }
-}
-
-// Sets the info dictionary's producer (the writer puts its own name there) and adds an author.
-QByteArray withInfo(QByteArray pdf, const QString &producer, const QString &author)
-{
-    const int key = pdf.indexOf("/Producer");
-    if (key < 0)
-        return pdf;
-    int start = key + 9;
-    while (start < pdf.size() && pdf.at(start) == ' ')
-        ++start;
-    int end = start;
-    if (start < pdf.size() && pdf.at(start) == '(') {
-        int depth = 0;
-        for (; end < pdf.size(); ++end) {
-            if (pdf.at(end) == '\\') {
-                ++end;
-                continue;
-            }
-            if (pdf.at(end) == '(')
-                ++depth;
-            else if (pdf.at(end) == ')' && --depth == 0)
-                break;
-        }
-        ++end;
-    } else if (start < pdf.size() && pdf.at(start) == '<') {
-        end = pdf.indexOf('>', start) + 1;
-    }
-    if (end <= start)
-        return pdf;
-    if (!producer.isEmpty())
-        replaceInPdf(pdf, start, end, pdfString(producer));
-    if (!author.isEmpty())
-        replaceInPdf(pdf, key, key, "/Author " + pdfString(author) + "\n");
-    return pdf;
 }
 
 // --- grid of cells for spreadsheet output -----------------------------------
@@ -278,7 +206,7 @@ bool exportPdf(const PreparedReport &report, const QString &fileName, const PdfO
             return failWith(error, QStringLiteral("Die PDF-Datei kann nicht erzeugt werden."));
     }
     QByteArray pdf = buffer.data();
-    pdf = withInfo(pdf, options.creator, options.author);
+    pdf = formats::pdfWithInfo(pdf, options.creator, options.author);
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly) || !os::makePrivateFile(file) || file.write(pdf) != pdf.size()
         || !file.commit())

@@ -1,10 +1,12 @@
 #include "platform/wp/Output.h"
 
+#include "platform/formats/PdfInfo.h"
 #include "platform/os/PrivateFiles.h"
 #include "platform/ui/Presenter.h"
 #include "platform/wp/Pages.h"
 #include "platform/wp/Units.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPageLayout>
@@ -33,6 +35,9 @@ QPageLayout pageLayoutOf(PageRenderer &pages, int page)
 struct PdfWriter::Private {
     // The file appears only when it is complete: a crash leaves no truncated PDF.
     std::unique_ptr<QSaveFile> file;
+    // The writer paints into memory; the finished bytes get the program's name as producer.
+    QBuffer buffer;
+    QString producer;
     std::unique_ptr<QPdfWriter> writer;
     std::unique_ptr<QPainter> painter;
     QString fileName;
@@ -60,7 +65,11 @@ bool PdfWriter::begin(const QString &fileName, const PdfOptions &options, QStrin
         d->file.reset();
         return false;
     }
-    d->writer = std::make_unique<QPdfWriter>(d->file.get());
+    d->buffer.close();
+    d->buffer.setData(QByteArray());
+    d->buffer.open(QIODevice::WriteOnly);
+    d->producer = options.creator;
+    d->writer = std::make_unique<QPdfWriter>(&d->buffer);
     d->writer->setResolution(options.resolution);
     d->writer->setTitle(options.title);
     d->writer->setCreator(options.creator);
@@ -129,12 +138,16 @@ bool PdfWriter::finish(QString *error)
     }
     d->writer.reset();
     if (d->file) {
-        if (ok)
-            ok = d->file->commit();
-        else
+        if (ok) {
+            const QByteArray pdf = formats::pdfWithInfo(d->buffer.data(), d->producer);
+            ok = d->file->write(pdf) == pdf.size() && d->file->commit();
+        } else {
             d->file->cancelWriting();
+        }
         d->file.reset();
     }
+    d->buffer.close();
+    d->buffer.setData(QByteArray());
     if (ok && !QFileInfo(d->fileName).isFile())
         ok = false;
     if (!d->error.isEmpty()) {

@@ -8,6 +8,7 @@
 #include "support/TestApp.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
@@ -298,11 +299,19 @@ private Q_SLOTS:
         PageRenderer pages(doc);
         kvtest::CaseFolder folder;
         const QString file = folder.file(QStringLiteral("a.pdf"));
-        QVERIFY(writePdf(pages, file, PdfOptions{QStringLiteral("T"), QStringLiteral("C"), true, 1200}));
+        QVERIFY(writePdf(pages, file, PdfOptions{QStringLiteral("T"), QStringLiteral("Zeugnisprogramm"), true, 1200}));
         QFile f(file);
         QVERIFY(f.open(QIODevice::ReadOnly));
-        QVERIFY(f.readAll().contains("pdfaid:part"));
+        const QByteArray pdf = f.readAll();
+        QVERIFY(pdf.contains("pdfaid:part"));
         QVERIFY(run(QStringLiteral("pdffonts"), {file}).contains(QLatin1String("yes")));  // embedded
+        // The program is the producer, in the info dictionary and the metadata alike,
+        // and the file still reads after the change.
+        const QString info = run(QStringLiteral("pdfinfo"), {file});
+        QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Producer:\\s+Zeugnisprogramm"))), qPrintable(info));
+        QVERIFY(pdf.contains("pdf:Producer=\"Zeugnisprogramm\""));
+        QVERIFY(!pdf.contains("Producer=\"Qt"));
+        QVERIFY(run(QStringLiteral("pdftotext"), {file, QStringLiteral("-")}).contains(QLatin1String("Archiv")));
     }
 
     void pageHookGetsRectAndResolution()
