@@ -577,7 +577,13 @@ void TfrmZensurentabelle::eingabeAbgelehnt(int row, int col)
 
 int TfrmZensurentabelle::Einfuegen()
 {
-    if (readOnly() || (gProg && !gProg->CheckPWAdmin()))
+    if (readOnly())
+        return 0;
+    if (!FTabelle->IstAktuell(aktuelleZeile())) {
+        sg->refuseEntry(aktuelleZeile(), aktuelleSpalte());
+        return 0;
+    }
+    if (gProg && !gProg->CheckPWAdmin())
         return 0;
     sg->commitEdit();
     int abgelehnt = 0;

@@ -460,7 +460,11 @@ private Q_SLOTS:
         QTest::keyClick(sg, Qt::Key_5);
         QVERIFY2(status->text().contains(QStringLiteral("Vorzensur")), qPrintable(status->text()));
         QCOMPARE(abgelehnt.size(), 2);
+        QApplication::clipboard()->setText(QStringLiteral("1\n2\n"));
+        QTest::keyClick(sg, Qt::Key_V, Qt::ControlModifier);  // not into the previous half-year either
+        QCOMPARE(abgelehnt.size(), 3);
         QCOMPARE(m->cell(2, spalte("DE")), QStringLiteral("4"));
+        QCOMPARE(m->cell(3, spalte("DE")), QStringLiteral("2"));
 
         sg->setCurrentCell(1, spalte("MU"));
         QApplication::clipboard()->setText(QStringLiteral("6\n5\n4\n3\n"));
