@@ -12,6 +12,7 @@
 
 #include <QHash>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 const QString TZensurentabelle::Leerfeld = QStringLiteral("\u00A4");
 
@@ -248,6 +249,16 @@ TZensurenSpeicherErgebnis TZensurentabelle::Speichern(int col, const QString &dn
             const QString id = QString::number(zid);
             db::Savepoint sp(FDB);
             try {
+                // Another machine may have locked the card or its pupil since the table was read.
+                const std::optional<QSqlRecord> sperre = FDB.firstRow(
+                    QStringLiteral("SELECT z.MLock AS ZLock, s.MLock AS SLock FROM Zeugnisse z "
+                                   "LEFT JOIN Schueler s ON s.ID=z.SchuelerID WHERE z.ID=:ID"),
+                    {{QStringLiteral("ID"), zid}});
+                if (sperre && (sperre->value(0).toBool() || sperre->value(1).toBool())) {
+                    FGrid->setMarkValue(a.row, 1, Gesperrt);
+                    erg.Gesperrt << FGrid->cell(a.row, NameSpalte) + QStringLiteral(" (ZID ") + id + QLatin1Char(')');
+                    continue;
+                }
                 // Read afresh: another machine's entries in other fields survive.
                 wp::Document doc;
                 const QByteArray daten = repo.loadDocumentData(zid);

@@ -26,10 +26,12 @@ struct TZensurentabelleOptionen {
     QString DNotenAnzeige = QStringLiteral("D");
 };
 
-// What saving did: cards stored, and one line per card that failed.
+// What saving did: cards stored, one line per card that failed, and the cards
+// found locked when they were to be written (name and ID; their cells stay unsaved).
 struct TZensurenSpeicherErgebnis {
     int Gespeichert = 0;
     QStringList Fehler;
+    QStringList Gesperrt;
     bool Abgebrochen = false;
 };
 
@@ -69,6 +71,8 @@ public:
     // Saves every cell changed since loading (in one column, or all when col is
     // not a key column) into the cards, recomputing their averages, all in one
     // transaction. Saved cells count as unchanged afterwards; a failed card keeps its changes.
+    // Each card's lock and its pupil's are read again as it is written: a card locked
+    // meanwhile is not written, its row takes the lock mark and its cells stay changed.
     TZensurenSpeicherErgebnis Speichern(int col, const QString &dnotenAnzeige,
                                         const TZensurenFortschritt &fortschritt = {});
 

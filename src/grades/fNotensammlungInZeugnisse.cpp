@@ -5,12 +5,14 @@
 #include "grades/ZLNotensammlungZeugnis.h"
 
 #include "core/DataRecords.h"
+#include "core/Progini.h"
 #include "core/ZLDialogParts.h"
 #include "core/ZLProg.h"
 #include "core/ZLText.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Presenter.h"
 #include "platform/wp/Document.h"
+#include "records/Formulardaten.h"
 #include "records/ZLSchueler.h"
 #include "records/ZLSchuelerDB.h"
 #include "records/ZLSchule.h"
@@ -268,6 +270,9 @@ TfrmNotensammlungInZeugnisse::Ergebnis TfrmNotensammlungInZeugnisse::Notensammlu
         LoadSchueler(sid, FDB);
         TNotensammlungRepository repo(FDB);
         NotensammlungInDokument(doc, repo.rowsOf(sid, FSJ, FHJ, FFachKZ), textbaustein);
+        // Averages follow the grades that just arrived.
+        QString durchschnitt;
+        FormularDNotenSetzen(doc, UserSettings.DNotenAnzeige, durchschnitt);
         QString fehler;
         if (!karten.storeDocument(zid, doc, &fehler)) {
             e.Meldung = fehler;

@@ -157,7 +157,7 @@ TfrmZensurentabelle::TfrmZensurentabelle(db::Connection &c, QWidget *parent) : Q
 
     sg = new ui::StringGrid(this);
     sg->setObjectName(QStringLiteral("sg"));
-    sg->setEnterStep(TZensurentabelle::AnzVorzensuren + 1);
+    sg->setEnterStep(1);
     sg->setSelectionMode(QAbstractItemView::SingleSelection);
     sg->setContextMenuPolicy(Qt::CustomContextMenu);
     sg->installEventFilter(this);
@@ -175,6 +175,8 @@ TfrmZensurentabelle::TfrmZensurentabelle(db::Connection &c, QWidget *parent) : Q
     ui::StringGridModel *m = sg->grid();
 
     m->setEditCallback([this](int row, int col) { return !readOnly() && FTabelle->IstEditierbar(row, col); });
+    // The previous half-year's rows are shown only: keys and pasted lines pass them over.
+    m->setEntryRowCallback([this](int row) { return FTabelle->IstAktuell(row); });
     m->setDisplayCallback([](int, int, const QString &text, bool printing) {
         return printing && text == TZensurentabelle::Leerfeld ? QString() : text;
     });
@@ -209,7 +211,11 @@ TfrmZensurentabelle::TfrmZensurentabelle(db::Connection &c, QWidget *parent) : Q
         NotenzelleFaerben(grid->cell(row, col), grid->cell(row + 1, col), printing, regeln, colors);
     });
 
-    connect(m, &ui::StringGridModel::cellEdited, this, [this] { setDataChanged(true); });
+    connect(m, &ui::StringGridModel::cellEdited, this, [this] {
+        setDataChanged(true);
+        lbStatus->clear();
+    });
+    connect(sg, &ui::StringGrid::entryRefused, this, &TfrmZensurentabelle::eingabeAbgelehnt);
     connect(sg->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
         aktuelleSpalteGeaendert();
         if (FMarkAZeile)
@@ -280,7 +286,20 @@ TfrmZensurentabelle::TfrmZensurentabelle(db::Connection &c, QWidget *parent) : Q
     resize(1100, 700);
 }
 
-TfrmZensurentabelle::~TfrmZensurentabelle() = default;
+TfrmZensurentabelle::~TfrmZensurentabelle()
+{
+    // The grid and an editor still open in it outlive the table by a moment: what they
+    // do while going (an editor's focus leaving) must not reach the table any more.
+    ui::StringGridModel *m = sg->grid();
+    disconnect(m, nullptr, this, nullptr);
+    disconnect(sg, nullptr, this, nullptr);
+    disconnect(sg->selectionModel(), nullptr, this, nullptr);
+    disconnect(sg->verticalHeader(), nullptr, this, nullptr);
+    m->setEditCallback({});
+    m->setEntryRowCallback({});
+    m->setColorCallback({});
+    m->setDisplayCallback({});
+}
 
 bool TfrmZensurentabelle::readOnly() const
 {
@@ -514,12 +533,21 @@ bool TfrmZensurentabelle::eventFilter(QObject *watched, QEvent *event)
                           QStringLiteral("I"));
         return true;
     }
+    if (watched == sg && event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->matches(QKeySequence::Paste)) {
+        Einfuegen();
+        return true;
+    }
     if (watched == sg && event->type() == QEvent::KeyPress && !sg->indexWidget(sg->currentIndex())) {
-        // Typing on a cell that takes no entry neither edits nor jumps to a matching row.
-        const QString text = static_cast<QKeyEvent *>(event)->text();
+        // Typing on a cell that takes no entry neither edits nor jumps to a matching row,
+        // and says so: the teacher must not type on believing the grade went in.
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const QString text = key->text();
         if (!text.isEmpty() && text.at(0).isPrint() &&
-            !sg->grid()->isCellEditable(aktuelleZeile(), aktuelleSpalte()))
+            !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) &&
+            !sg->grid()->isCellEditable(aktuelleZeile(), aktuelleSpalte())) {
+            sg->refuseEntry(aktuelleZeile(), aktuelleSpalte());
             return true;
+        }
     }
     if (event->type() == QEvent::MouseButtonPress) {
         auto *button = qobject_cast<QPushButton *>(watched);
@@ -529,6 +557,46 @@ bool TfrmZensurentabelle::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void TfrmZensurentabelle::eingabeAbgelehnt(int row, int col)
+{
+    QString grund;
+    if (!FTabelle->IstAktuell(row))
+        grund = QStringLiteral("Vorzensur: keine Eingabe möglich");
+    else if (FTabelle->IstGesperrt(row))
+        grund = QStringLiteral("Zeugnis gesperrt (") + sg->grid()->cell(row, TZensurentabelle::NameSpalte) +
+                QStringLiteral("): keine Eingabe möglich");
+    else if (FTabelle->IstLeerfeld(row, col))
+        grund = QStringLiteral("Fach ") + FTabelle->Schluessel(col) +
+                QStringLiteral(" ist im Zeugnisformular nicht enthalten: keine Eingabe möglich");
+    else
+        grund = QStringLiteral("In dieser Spalte ist keine Eingabe möglich");
+    lbStatus->setText(grund);
+}
+
+int TfrmZensurentabelle::Einfuegen()
+{
+    if (readOnly())
+        return 0;
+    if (!FTabelle->IstAktuell(aktuelleZeile())) {
+        sg->refuseEntry(aktuelleZeile(), aktuelleSpalte());
+        return 0;
+    }
+    if (gProg && !gProg->CheckPWAdmin())
+        return 0;
+    sg->commitEdit();
+    int abgelehnt = 0;
+    const int n = sg->pasteFromClipboard(&abgelehnt);
+    QString status = QStringLiteral("%1 Einträge eingefügt").arg(n);
+    if (abgelehnt > 0) {
+        status += QStringLiteral(", %1 nicht eingefügt (gesperrtes Zeugnis, Fach nicht vorhanden oder außerhalb "
+                                 "der Tabelle)")
+                      .arg(abgelehnt);
+        QApplication::beep();
+    }
+    lbStatus->setText(status);
+    return n;
 }
 
 void TfrmZensurentabelle::NotenKnopf(QAbstractButton *button, Qt::MouseButton mouse)
@@ -762,13 +830,24 @@ void TfrmZensurentabelle::btSaveClick()
     // Cells that were not written (another column, a failed card) keep the table changed.
     setDataChanged(FTabelle->AnzahlGeaendert() > 0);
     lbStatus->setText(QStringLiteral("%1 Zeugnisse gespeichert").arg(erg.Gespeichert));
+    if (erg.Fehler.isEmpty() && erg.Gesperrt.isEmpty())
+        return;
+    auto zeilen = [](const QStringList &liste) {
+        return MsgText(liste.join(QLatin1Char('\n'))).replace(QLatin1String("\n"), QLatin1String("<br>"));
+    };
+    QString text = QStringLiteral("Gespeichert: %1 Zeugnisse, nicht gespeichert: %2")
+                       .arg(erg.Gespeichert)
+                       .arg(erg.Fehler.size() + erg.Gesperrt.size());
+    if (!erg.Gesperrt.isEmpty())
+        text += QStringLiteral("<br><br>Diese Zeugnisse wurden inzwischen gesperrt und nicht gespeichert; ihre "
+                               "Einträge bleiben in der Tabelle ungespeichert:<br>") +
+                zeilen(erg.Gesperrt);
     if (!erg.Fehler.isEmpty())
-        ShowMessageDialog(this, QStringLiteral("Fehler beim Speichern"),
-                          QStringLiteral("Gespeichert: %1 Zeugnisse, nicht gespeichert: %2<br><br>")
-                                  .arg(erg.Gespeichert)
-                                  .arg(erg.Fehler.size()) +
-                              MsgText(erg.Fehler.join(QLatin1Char('\n'))).replace(QLatin1String("\n"), QLatin1String("<br>")),
-                          QStringLiteral("I"));
+        text += QStringLiteral("<br><br>") + zeilen(erg.Fehler);
+    ShowMessageDialog(this,
+                      erg.Fehler.isEmpty() ? QStringLiteral("Gesperrte Zeugnisse nicht gespeichert")
+                                           : QStringLiteral("Fehler beim Speichern"),
+                      text, QStringLiteral("I"));
 }
 
 bool TfrmZensurentabelle::SaveCheck()

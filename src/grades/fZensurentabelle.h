@@ -56,6 +56,9 @@ public:
     void ZusatzAnfuegen();
     void DatenLoeschen();
     void ImportClipboard();
+    // Ctrl+V: the clipboard's lines into the pupils' rows from the cursor on, after the
+    // administrator password; locked cards and missing fields take nothing. Returns the cells changed.
+    int Einfuegen();
     void ExportClipboard();
     void ExportXLS();
     void Drucken();
@@ -77,6 +80,8 @@ private:
     void setDataChanged(bool changed);
     void aktuelleSpalteGeaendert();
     void leerfeldGeklickt(int row, int col);
+    // Says in the status line why the cell took no key.
+    void eingabeAbgelehnt(int row, int col);
     void editorenSetzen();
     void codeKnoepfeBeschriften();
     bool readOnly() const;

@@ -499,8 +499,18 @@ bool TfrmZeugnisdaten::HalbjahrAendern()
         const QByteArray daten = ZeugnisDokumentDaten(doc, &fehler);
         if (daten.isEmpty())
             throw db::Error(db::ErrorCode::General, fehler);
-        // The target half-year's card goes only together with the move.
+        // The target half-year's card goes only together with the move, and never a locked one.
         db::Transaction t(FDB);
+        if (FDB.scalar(QStringLiteral("SELECT COUNT(*) FROM Zeugnisse WHERE SchuelerID=:SID AND Schuljahr=:Schuljahr "
+                                      "AND Halbjahr=:Halbjahr AND MLock=:Gesperrt AND ID<>:ZID"),
+                       {{QStringLiteral("SID"), z.SID},
+                        {QStringLiteral("Schuljahr"), sj},
+                        {QStringLiteral("Halbjahr"), hj},
+                        {QStringLiteral("Gesperrt"), true},
+                        {QStringLiteral("ZID"), z.ZID}})
+                .toInt() > 0)
+            throw db::Error(db::ErrorCode::General,
+                            QStringLiteral("Das Zeugnis im Ziel-Halbjahr ist gesperrt. Das Zeugnis wurde nicht verschoben."));
         ZeugnisDelSIDHalbjahr(FDB, z.SID, hj, sj);
         const int n = FDB.exec(QStringLiteral("UPDATE Zeugnisse SET Schuljahr=:Schuljahr, Halbjahr=:Halbjahr, "
                                               "Zeugnisdaten=:Zeugnisdaten WHERE ID=:ZID"),

@@ -41,6 +41,7 @@ void vorlage(wp::Document &doc, bool gefuellt)
     b.paragraph();
     b.field(QStringLiteral("FSTE@zeugnis"), v("7")).paragraph();
     b.field(QStringLiteral("Text_Arbeitsverhalten@zeugnis"), QStringLiteral("von Hand")).paragraph();
+    b.field(QStringLiteral("Notendurchschnitt@zeugnis"), QString()).paragraph();
     b.table(1, 4, QStringLiteral("AKTB_Nr0"));
     for (int i = 0; i < 4; ++i)
         b.cell(0, i).object({QStringLiteral("ANKREUZFELD"), QStringLiteral("_ZLSAKF"),
@@ -208,6 +209,8 @@ private Q_SLOTS:
         QVERIFY(presenter().last().content.contains(QLatin1String("Ben Brandt (Zeugnis gesperrt)")));
         QCOMPARE(feld(*f.dok(f.zAnna), QStringLiteral("Note_MA") + kZ), QStringLiteral("3"));
         QCOMPARE(feld(*f.dok(f.zAnna), QStringLiteral("Note_DE") + kZ), QString());
+        // The average follows the grades that arrived, as after an exchange import.
+        QCOMPARE(feld(*f.dok(f.zAnna), QStringLiteral("Notendurchschnitt") + kZ), QStringLiteral("3,0"));
 
         // All subjects; the other class's card stays as it was.
         faecher->setCurrentIndex(0);
@@ -218,6 +221,9 @@ private Q_SLOTS:
         QCOMPARE(feld(*f.dok(f.zAnna), QStringLiteral("Text_DE") + kZ), QStringLiteral("liest sicher"));
         QCOMPARE(feld(*f.dok(f.zBen), QStringLiteral("Note_DE") + kZ), QString());
         QCOMPARE(feld(*f.dok(f.zCem), QStringLiteral("Note_DE") + kZ), QString());
+        // DE 2 in the E course counts as 1, MA 3.
+        QCOMPARE(feld(*f.dok(f.zAnna), QStringLiteral("Notendurchschnitt") + kZ), QStringLiteral("2,0"));
+        QCOMPARE(feld(*f.dok(f.zBen), QStringLiteral("Notendurchschnitt") + kZ), QString());
         QVERIFY(presenter().problems().isEmpty());
     }
 

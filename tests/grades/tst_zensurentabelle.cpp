@@ -4,6 +4,7 @@
 #include "core/Data.h"
 #include "core/Progini.h"
 #include "core/ZLEinstellungen.h"
+#include "core/ZLPasswordHash.h"
 #include "core/ZLProg.h"
 #include "grades/ZLNotenSpalten.h"
 #include "grades/ZLZensurentabelle.h"
@@ -31,8 +32,10 @@
 #include <QInputDialog>
 #include <QListWidget>
 #include <QLineEdit>
+#include <QLabel>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 using namespace kvtest;
@@ -383,6 +386,144 @@ private Q_SLOTS:
         QCOMPARE(sg->grid()->cell(1, spalte("DE")), QStringLiteral("2-"));
         QCOMPARE(sg->grid()->cell(1, spalte("WPF1")), QStringLiteral("1"));
         w.hide();
+    }
+
+    // The keyboard on the real window, in a class of five: Ctrl+V and the arrow keys go
+    // from pupil to pupil past the previous half-year's rows; a locked card or a missing
+    // field uses up its value; a refused key is said in the status line.
+    void tastenUndEinfuegen_data() { addEngineRows(); }
+    void tastenUndEinfuegen()
+    {
+        KV_ENGINE_ROW();
+        Fixture f(where());
+        f.s.db().exec(QStringLiteral("UPDATE Schueler SET MLock=:L WHERE ID=:P"),
+                      {{QStringLiteral("L"), false}, {QStringLiteral("P"), f.ben}});
+        const int emil = f.s.pupil(QStringLiteral("Engel"), QStringLiteral("Emil"), QStringLiteral("7a"));
+        const int frieda = f.s.pupil(QStringLiteral("Fuchs"), QStringLiteral("Frieda"), QStringLiteral("7a"));
+        f.zeugnis(emil, QStringLiteral("2024/2025"), 1, karte(true));
+        f.zeugnis(frieda, QStringLiteral("2024/2025"), 1, karte(true));
+        TfrmZensurentabelle w(f.s.db());
+        QVERIFY(w.Vorbereiten(QStringLiteral("7a")));
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        ui::StringGrid *sg = w.Grid();
+        ui::StringGridModel *m = sg->grid();
+        auto *status = w.findChild<QLabel *>(QStringLiteral("lbStatus"));
+        QCOMPARE(w.Tabelle().Zeugnisanzahl(), 5);  // Anna 1, Ben 3, Cem 5, Emil 7, Frieda 9
+        sg->setFocus();
+
+        // Pasting 1 to 4 at the first pupil gives the first four pupils those grades.
+        sg->setCurrentCell(1, spalte("DE"));
+        QApplication::clipboard()->setText(QStringLiteral("1\n2\n3\n4\n"));
+        QTest::keyClick(sg, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(m->cell(1, spalte("DE")), QStringLiteral("1"));
+        QCOMPARE(m->cell(3, spalte("DE")), QStringLiteral("2"));
+        QCOMPARE(m->cell(5, spalte("DE")), QStringLiteral("3"));
+        QCOMPARE(m->cell(7, spalte("DE")), QStringLiteral("4"));
+        QCOMPARE(m->cell(9, spalte("DE")), QString());
+        QCOMPARE(m->cell(2, spalte("DE")), QStringLiteral("4"));  // Anna's previous half-year untouched
+        QVERIFY(w.DataChanged());
+
+        // Maths typed pupil by pupil with Down, then back up with Up.
+        sg->setCurrentCell(1, spalte("MA"));
+        for (const char *note : {"5", "4", "3", "2", "1"}) {
+            tippen(sg, QLatin1String(note));
+            QWidget *editor = sg->indexWidget(sg->currentIndex());
+            QTest::keyClick(editor ? editor : static_cast<QWidget *>(sg), Qt::Key_Down);
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(sg->currentGridRow(), 9);  // the last pupil: Down keeps his entry open, Up takes it
+        for (int expected : {7, 5, 3, 1}) {
+            QWidget *editor = sg->indexWidget(sg->currentIndex());
+            QTest::keyClick(editor ? editor : static_cast<QWidget *>(sg), Qt::Key_Up);
+            QCOMPARE(sg->currentGridRow(), expected);
+        }
+        for (int row = 1; row <= 9; row += 2)
+            QCOMPARE(m->cell(row, spalte("MA")), QString::number(6 - (row + 1) / 2));
+        antwortSpeichern("bt2");
+        w.btSaveClick();
+        QCOMPARE(feldText(f.daten(f.zBen), "Note_MA@zeugnis"), QStringLiteral("4"));
+
+        // Ben is locked now: a key on his row and on a previous half-year's row is refused
+        // in the status line; a paste passes his row and Cem's missing music field by.
+        f.s.db().exec(QStringLiteral("UPDATE Schueler SET MLock=:L WHERE ID=:P"),
+                      {{QStringLiteral("L"), true}, {QStringLiteral("P"), f.ben}});
+        QVERIFY(w.Vorbereiten(QStringLiteral("7a")));
+        sg->setFocus();
+        QSignalSpy abgelehnt(sg, &ui::StringGrid::entryRefused);
+        sg->setCurrentCell(3, spalte("DE"));
+        QTest::keyClick(sg, Qt::Key_5);
+        QCOMPARE(m->cell(3, spalte("DE")), QStringLiteral("2"));
+        QVERIFY2(status->text().contains(QStringLiteral("gesperrt")), qPrintable(status->text()));
+        QVERIFY(status->text().contains(QStringLiteral("Brandt, Ben")));
+        sg->setCurrentCell(2, spalte("DE"));
+        QTest::keyClick(sg, Qt::Key_5);
+        QVERIFY2(status->text().contains(QStringLiteral("Vorzensur")), qPrintable(status->text()));
+        QCOMPARE(abgelehnt.size(), 2);
+        QApplication::clipboard()->setText(QStringLiteral("1\n2\n"));
+        QTest::keyClick(sg, Qt::Key_V, Qt::ControlModifier);  // not into the previous half-year either
+        QCOMPARE(abgelehnt.size(), 3);
+        QCOMPARE(m->cell(2, spalte("DE")), QStringLiteral("4"));
+        QCOMPARE(m->cell(3, spalte("DE")), QStringLiteral("2"));
+
+        sg->setCurrentCell(1, spalte("MU"));
+        QApplication::clipboard()->setText(QStringLiteral("6\n5\n4\n3\n"));
+        QTest::keyClick(sg, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(m->cell(1, spalte("MU")), QStringLiteral("6"));
+        QCOMPARE(m->cell(3, spalte("MU")), QString());  // locked
+        QCOMPARE(m->cell(5, spalte("MU")), kL);         // no music in Cem's card
+        QCOMPARE(m->cell(7, spalte("MU")), QStringLiteral("3"));
+        QCOMPARE(m->cell(9, spalte("MU")), QString());
+        QVERIFY2(status->text().contains(QStringLiteral("2 nicht eingefügt")), qPrintable(status->text()));
+
+        // With an administrator password, a cancelled prompt pastes nothing.
+        gProg->PWAdmin = zlpassword::HashPassword(QStringLiteral("geheim"), 1000);
+        gProg->PWAdminTMP.clear();
+        sg->setCurrentCell(9, spalte("DE"));
+        presenter().answerDialog([](QDialog *) { return int(QDialog::Rejected); });
+        QTest::keyClick(sg, Qt::Key_V, Qt::ControlModifier);
+        gProg->PWAdmin.clear();
+        QCOMPARE(m->cell(9, spalte("DE")), QString());
+        w.hide();
+    }
+
+    // A card locked by another machine after the table was read is not written,
+    // is named, and its cells stay unsaved; the other cards are saved.
+    void speichernGesperrt_data() { addEngineRows(); }
+    void speichernGesperrt()
+    {
+        KV_ENGINE_ROW();
+        Fixture f(where());
+        const int emil = f.s.pupil(QStringLiteral("Engel"), QStringLiteral("Emil"), QStringLiteral("7a"));
+        const int zEmil = f.zeugnis(emil, QStringLiteral("2024/2025"), 1, karte(true));
+        TfrmZensurentabelle w(f.s.db());
+        QVERIFY(w.Vorbereiten(QStringLiteral("7a")));
+        TZensurentabelle &t = w.Tabelle();
+        ui::StringGridModel *m = w.Grid()->grid();
+        for (int row : {1, 5, 7})
+            QVERIFY(m->setData(m->cellIndex(row, spalte("DE")), QStringLiteral("2")));
+        const QByteArray cemVorher = f.daten(f.zCem);
+        const QByteArray emilVorher = f.daten(zEmil);
+        // Meanwhile: Cem's card and Emil himself are locked elsewhere.
+        f.s.db().exec(QStringLiteral("UPDATE Zeugnisse SET MLock=:L WHERE ID=:Z"),
+                      {{QStringLiteral("L"), true}, {QStringLiteral("Z"), f.zCem}});
+        f.s.db().exec(QStringLiteral("UPDATE Schueler SET MLock=:L WHERE ID=:P"),
+                      {{QStringLiteral("L"), true}, {QStringLiteral("P"), emil}});
+        antwortSpeichern("bt2");
+        w.btSaveClick();
+        QCOMPARE(feldText(f.daten(f.zAnna), "Note_DE@zeugnis"), QStringLiteral("2"));
+        QCOMPARE(f.daten(f.zCem), cemVorher);
+        QCOMPARE(f.daten(zEmil), emilVorher);
+        const Shown meldung = presenter().last();
+        QCOMPARE(meldung.instruction, QStringLiteral("Gesperrte Zeugnisse nicht gespeichert"));
+        QVERIFY2(meldung.content.contains(QStringLiteral("Celik, Cem")), qPrintable(meldung.content));
+        QVERIFY(meldung.content.contains(QStringLiteral("Engel, Emil")));
+        QVERIFY(!meldung.content.contains(QStringLiteral("Albers")));
+        QVERIFY(w.DataChanged());
+        QVERIFY(t.IstGeaendert(5, spalte("DE")) && t.IstGeaendert(7, spalte("DE")));
+        QVERIFY(!t.IstGeaendert(1, spalte("DE")));
+        QVERIFY(t.IstGesperrt(5) && t.IstGesperrt(7));
+        QVERIFY(!m->isCellEditable(5, spalte("DE")));
     }
 
     // One subject saved alone; the rest stays changed.

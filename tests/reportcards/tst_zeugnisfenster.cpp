@@ -205,6 +205,28 @@ private Q_SLOTS:
                      QStringLiteral("Kaya-Neu"));
         }
         {
+            // A locked card in the target half-year is not deleted: the move is refused and
+            // nothing changes. Another pupil's locked card there does not stand in the way.
+            const int mitschueler = s.pupil(QStringLiteral("Kern"), QStringLiteral("Mia"), QStringLiteral("4a"));
+            s.db().insert(QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, Schuljahr, Halbjahr, Formulartyp, Zeugnisdaten, MLock) "
+                                         "VALUES (:P, '2024/2025', 2, 'KVZ', :D, :L)"),
+                          {{QStringLiteral("P"), mitschueler}, {QStringLiteral("D"), daten}, {QStringLiteral("L"), true}});
+            s.db().exec(QStringLiteral("UPDATE Zeugnisse SET MLock=:L WHERE ID=:Z"), {{QStringLiteral("L"), true}, {QStringLiteral("Z"), ziel}});
+            TfrmZeugnisdaten d(s.db(), editor);
+            d.Fuellen();
+            d.Vorbereiten();
+            d.findChild<QComboBox *>(QStringLiteral("eNewSchuljahr"))->setCurrentIndex(25); // 2024/2025
+            d.findChild<QComboBox *>(QStringLiteral("eNewHalbjahr"))->setCurrentIndex(1);
+            presenter().answerButton(1);
+            QVERIFY(!d.HalbjahrAendern());
+            QVERIFY(!d.MHalbjahrwechsel);
+            QVERIFY(presenter().last().content.contains(QStringLiteral("gesperrt")));
+            QCOMPARE(gZeugnis->Halbjahr, 1);
+            QCOMPARE(s.count(QStringLiteral("Zeugnisse"), QStringLiteral("ID=:Z"), {{QStringLiteral("Z"), ziel}}), 1);
+            QCOMPARE(s.value(QStringLiteral("SELECT Halbjahr FROM Zeugnisse WHERE ID=:Z"), {{QStringLiteral("Z"), zid}}).toInt(), 1);
+            s.db().exec(QStringLiteral("UPDATE Zeugnisse SET MLock=:L WHERE ID=:Z"), {{QStringLiteral("L"), false}, {QStringLiteral("Z"), ziel}});
+        }
+        {
             // The move: "Ändern" only for another half-year; the target card goes with the move.
             TfrmZeugnisdaten d(s.db(), editor);
             d.Fuellen();
@@ -225,6 +247,7 @@ private Q_SLOTS:
             QCOMPARE(gZeugnis->Halbjahr, 2);
             QCOMPARE(s.count(QStringLiteral("Zeugnisse"), QStringLiteral("ID=:Z"), {{QStringLiteral("Z"), ziel}}), 0);
             QCOMPARE(s.value(QStringLiteral("SELECT Halbjahr FROM Zeugnisse WHERE ID=:Z"), {{QStringLiteral("Z"), zid}}).toInt(), 2);
+            QCOMPARE(s.count(QStringLiteral("Zeugnisse"), QStringLiteral("Schuljahr='2024/2025' AND Halbjahr=2")), 2);
         }
         {
             // A move that cannot be stored leaves everything where it was.

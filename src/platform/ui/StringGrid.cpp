@@ -238,6 +238,13 @@ bool StringGridModel::isCellEditable(int row, int col) const
     return !m_editable || m_editable(row, col);
 }
 
+bool StringGridModel::isEntryRow(int row) const
+{
+    if (row < m_fixedRows || row >= gridRows())
+        return false;
+    return !m_entryRow || m_entryRow(row);
+}
+
 void StringGridModel::setDisplayCallback(DisplayCallback callback)
 {
     m_display = std::move(callback);
@@ -741,20 +748,64 @@ void StringGrid::setZoom(qreal factor)
     setDefaultRowHeight(qMax(8, QFontMetrics(f).height() + 8));
 }
 
+int StringGrid::nextEntryRow(int row, int step) const
+{
+    for (int r = row + step; r >= m_model->fixedRows() && r < m_model->gridRows(); r += step)
+        if (m_model->isEntryRow(r) && !isGridRowHidden(r))
+            return r;
+    return -1;
+}
+
 void StringGrid::moveByEnter()
 {
     const QModelIndex current = currentIndex();
     if (!current.isValid())
         return;
-    const int target = current.row() + m_enterStep;
-    if (target < m_model->rowCount())
-        setCurrentIndex(m_model->index(target, current.column()));
+    int row = m_model->gridRow(current);
+    for (int i = 0; i < m_enterStep; ++i) {
+        const int next = nextEntryRow(row, 1);
+        if (next < 0)
+            break;
+        row = next;
+    }
+    if (row != m_model->gridRow(current))
+        setCurrentCell(row, m_model->gridCol(current));
+}
+
+QModelIndex StringGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    const QModelIndex target = QTableView::moveCursor(cursorAction, modifiers);
+    if (!target.isValid() || m_model->isEntryRow(m_model->gridRow(target)))
+        return target;
+    // A row shown under another one is passed over in the direction of the move,
+    // or, at the end of the grid, the way back.
+    const bool upwards = cursorAction == MoveUp || cursorAction == MovePageUp || cursorAction == MovePrevious ||
+                         cursorAction == MoveHome;
+    const int row = m_model->gridRow(target);
+    int entry = nextEntryRow(row, upwards ? -1 : 1);
+    if (entry < 0)
+        entry = nextEntryRow(row, upwards ? 1 : -1);
+    if (entry < 0)
+        return currentIndex();
+    return m_model->cellIndex(entry, m_model->gridCol(target));
+}
+
+bool StringGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
+    const bool opened = QTableView::edit(index, trigger, event);
+    if (opened)
+        m_editIndex = index;
+    return opened;
 }
 
 void StringGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
 {
-    // The delegate closes with SubmitModelCache when Enter committed the edit.
-    const bool byEnter = hint == QAbstractItemDelegate::SubmitModelCache && m_enterStep > 0;
+    // The delegate closes with SubmitModelCache when Enter committed the edit; the view
+    // closes with the same hint when the cursor went to another row (arrow key, click),
+    // and then the cursor is already where it belongs.
+    const bool byEnter = hint == QAbstractItemDelegate::SubmitModelCache && m_enterStep > 0 &&
+                         m_editIndex.isValid() && m_editIndex == currentIndex();
+    m_editIndex = QPersistentModelIndex();
     QTableView::closeEditor(editor, byEnter ? QAbstractItemDelegate::NoHint : hint);
     if (byEnter)
         moveByEnter();
@@ -819,34 +870,66 @@ void StringGrid::copyToClipboard() const
         QApplication::clipboard()->setText(text);
 }
 
-int StringGrid::pasteText(const QString &text)
+int StringGrid::pasteText(const QString &text, int *refused)
 {
+    int notPut = 0;
+    int changed = 0;
     const QModelIndex start = currentIndex();
-    if (!start.isValid())
+    const QList<QStringList> rows = fromTabText(text);
+    const int startRow = start.isValid() ? m_model->gridRow(start) : -1;
+    if (!start.isValid() || !m_model->isEntryRow(startRow)) {
+        for (const QStringList &line : rows)
+            notPut += int(line.size());
+        if (refused)
+            *refused = notPut;
+        if (start.isValid() && !rows.isEmpty())
+            refuseEntry(startRow, m_model->gridCol(start));
         return 0;
+    }
     QList<int> columns;  // visible columns from the current one to the right
     for (int c = start.column(); c < m_model->columnCount(); ++c)
         if (!isColumnHidden(c))
             columns << c;
-    int changed = 0;
-    const QList<QStringList> rows = fromTabText(text);
-    for (int r = 0; r < rows.size() && start.row() + r < m_model->rowCount(); ++r) {
+    int row = startRow;
+    for (int r = 0; r < rows.size(); ++r) {
         const QStringList &line = rows.at(r);
-        for (int k = 0; k < line.size() && k < columns.size(); ++k) {
-            const QModelIndex target = m_model->index(start.row() + r, columns.at(k));
-            if (!(target.flags() & Qt::ItemIsEditable))
+        if (r > 0)
+            row = row < 0 ? -1 : nextEntryRow(row, 1);
+        if (row < 0) {
+            notPut += int(line.size());
+            continue;
+        }
+        for (int k = 0; k < line.size(); ++k) {
+            if (k >= columns.size()) {
+                ++notPut;
                 continue;
+            }
+            const QModelIndex target = m_model->cellIndex(row, m_model->fixedCols() + columns.at(k));
+            if (!(target.flags() & Qt::ItemIsEditable)) {
+                ++notPut;
+                continue;
+            }
             const QString before = target.data(Qt::EditRole).toString();
-            if (m_model->setData(target, line.at(k)) && target.data(Qt::EditRole).toString() != before)
+            if (!m_model->setData(target, line.at(k)))
+                ++notPut;
+            else if (target.data(Qt::EditRole).toString() != before)
                 ++changed;
         }
     }
+    if (refused)
+        *refused = notPut;
     return changed;
 }
 
-int StringGrid::pasteFromClipboard()
+int StringGrid::pasteFromClipboard(int *refused)
 {
-    return pasteText(QApplication::clipboard()->text());
+    return pasteText(QApplication::clipboard()->text(), refused);
+}
+
+void StringGrid::refuseEntry(int row, int col)
+{
+    QApplication::beep();
+    Q_EMIT entryRefused(row, col);
 }
 
 void StringGrid::keyPressEvent(QKeyEvent *event)
@@ -857,13 +940,28 @@ void StringGrid::keyPressEvent(QKeyEvent *event)
         return;
     }
     if (event == QKeySequence::Paste) {
-        pasteFromClipboard();
+        int refused = 0;
+        pasteFromClipboard(&refused);
+        if (refused > 0)
+            QApplication::beep();
         event->accept();
         return;
     }
     if (m_enterStep > 0 && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
         state() != EditingState) {
         moveByEnter();
+        event->accept();
+        return;
+    }
+    // A key typed on a cell of an edited column that this cell refuses would otherwise
+    // jump to a row beginning with that letter, and the next key would land there.
+    const QModelIndex current = currentIndex();
+    const QString typed = event->text();
+    if (state() != EditingState && current.isValid() && !typed.isEmpty() && typed.at(0).isPrint() &&
+        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) &&
+        m_model->columnEditor(m_model->gridCol(current)) != StringGridModel::Editor::None &&
+        !(current.flags() & Qt::ItemIsEditable)) {
+        refuseEntry(m_model->gridRow(current), m_model->gridCol(current));
         event->accept();
         return;
     }

@@ -38,6 +38,8 @@ public:
     using EditCallback = std::function<bool(int row, int col)>;
     // The text shown for a cell on screen or paper (the stored text stays).
     using DisplayCallback = std::function<QString(int row, int col, const QString &text, bool printing)>;
+    // Whether a data row is a row of its own (see setEntryRowCallback).
+    using RowCallback = std::function<bool(int row)>;
 
     explicit StringGridModel(QObject *parent = nullptr);
 
@@ -81,6 +83,11 @@ public:
     Colors cellColors(int row, int col, bool printing) const;
     void setEditCallback(EditCallback callback) { m_editable = std::move(callback); }
     bool isCellEditable(int row, int col) const;
+    // Rows that stand for a record of their own (a pupil's card) as against rows shown
+    // under one of them (the half-year before). Up, Down, Enter and pasted lines go from
+    // one such row to the next; unset, every data row is one.
+    void setEntryRowCallback(RowCallback callback) { m_entryRow = std::move(callback); }
+    bool isEntryRow(int row) const;
     void setDisplayCallback(DisplayCallback callback);
     QString displayText(int row, int col, bool printing) const;
 
@@ -124,6 +131,7 @@ private:
     QSet<int> m_rotatedRows;
     ColorCallback m_colors;
     EditCallback m_editable;
+    RowCallback m_entryRow;
     DisplayCallback m_display;
 };
 
@@ -133,6 +141,7 @@ public:
     explicit StringGrid(QWidget *parent = nullptr);
 
     StringGridModel *grid() const { return m_model; }
+    using QTableView::edit;
 
     // Widths of grid columns (fixed ones included) and heights of fixed rows, in pixels.
     void setGridColumnWidth(int col, int width);
@@ -149,7 +158,7 @@ public:
     void setGridRowHidden(int row, bool hidden);
     bool isGridRowHidden(int row) const;
 
-    // Enter (also when it commits an edit) moves the cursor this many rows down; 0: Enter does not move.
+    // Enter (also when it commits an edit) moves the cursor this many entry rows down; 0: Enter does not move.
     void setEnterStep(int rows) { m_enterStep = rows; }
     // Scales the grid's font and row heights; 1 is the normal size.
     void setZoom(qreal factor);
@@ -163,21 +172,35 @@ public:
     void setCurrentCell(int row, int col);
 
     // Clipboard as tab-separated text: the rectangle around the selected cells
-    // (hidden columns left out); paste starts at the current cell and fills only
-    // editable cells inside the grid. Returns the number of cells changed.
+    // (hidden columns left out); paste starts at the current cell, puts line after
+    // line into the entry rows that follow (hidden ones left out) and fills only
+    // editable cells; a line that meets a row that takes nothing is used up there,
+    // so no value moves on to the next record. Returns the number of cells changed;
+    // refused counts the values not put in (read-only cells, beyond the grid).
     QString selectedText() const;
     void copyToClipboard() const;
-    int pasteText(const QString &text);
-    int pasteFromClipboard();
+    int pasteText(const QString &text, int *refused = nullptr);
+    int pasteFromClipboard(int *refused = nullptr);
+
+    // A typed key that the cell does not take: a beep and entryRefused, so the key
+    // is never lost without a sign. The grid calls it for cells of edited columns.
+    void refuseEntry(int row, int col);
+
+Q_SIGNALS:
+    void entryRefused(int row, int col);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
     void relayout();
     void moveByEnter();
+    // The next visible entry row from row in direction step (+1 down, -1 up); -1 when none.
+    int nextEntryRow(int row, int step) const;
     void repaintFixed(int row);
     friend class GridHeader;
 
@@ -187,6 +210,7 @@ private:
     QHash<int, int> m_fixedRowHeights;
     int m_rowHeight = 24;
     int m_enterStep = 0;
+    QPersistentModelIndex m_editIndex;  // the cell whose editor is open
     qreal m_zoom = 1;
     QFont m_baseFont;
     QWidget *m_corner = nullptr;

@@ -251,6 +251,90 @@ private Q_SLOTS:
         g.setZoom(1);
     }
 
+    // Rows shown under a record (every even row here, like a half-year before) are
+    // passed over by Up, Down, Enter and pasted lines; a row that refuses entries
+    // uses up its pasted line and says no to typed keys instead of jumping elsewhere.
+    void entryRowsTakeKeysAndPastedLines()
+    {
+        StringGrid g;
+        QAbstractItemModelTester tester(g.grid(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        fillGradeTable(g, 10);
+        StringGridModel *m = g.grid();
+        m->setEntryRowCallback([](int row) { return row % 2 == 1; });
+        m->setEditCallback([](int row, int) { return row % 2 == 1 && row != 5; });  // row 5: a locked record
+        QSignalSpy refused(&g, &StringGrid::entryRefused);
+        g.setEnterStep(1);
+        g.resize(600, 400);
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        g.setFocus();
+
+        g.setCurrentCell(1, Bemerkung);
+        for (int expected : {3, 5, 7, 9, 9}) {
+            QTest::keyClick(g.viewport(), Qt::Key_Down);
+            QCOMPARE(g.currentGridRow(), expected);
+        }
+        for (int expected : {7, 5, 3, 1, 1}) {
+            QTest::keyClick(g.viewport(), Qt::Key_Up);
+            QCOMPARE(g.currentGridRow(), expected);
+        }
+        QTest::keyClick(g.viewport(), Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(g.currentGridRow(), 9);
+
+        // Typed one after the other: Down commits the open editor and lands on the next record,
+        // Enter likewise; a refused row takes nothing and the cursor stays on it.
+        g.setCurrentCell(1, Bemerkung);
+        const QStringList typed{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+        for (const QString &t : typed) {
+            QTest::keyClicks(g.viewport(), t);
+            QWidget *editor = g.indexWidget(g.currentIndex());
+            if (editor)
+                QTest::keyClick(editor, Qt::Key_Down);
+            else
+                QTest::keyClick(g.viewport(), Qt::Key_Down);
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(m->cell(1, Bemerkung), QStringLiteral("a"));
+        QCOMPARE(m->cell(3, Bemerkung), QStringLiteral("b"));
+        QCOMPARE(m->cell(5, Bemerkung), QString());
+        QCOMPARE(refused.size(), 1);
+        QCOMPARE(refused.first(), (QVariantList{5, int(Bemerkung)}));
+        QCOMPARE(g.currentGridRow(), 7);
+        QTest::keyClick(g.viewport(), Qt::Key_D);
+        QTest::keyClick(g.indexWidget(g.currentIndex()), Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QCOMPARE(m->cell(7, Bemerkung), QStringLiteral("d"));
+        QCOMPARE(g.currentGridRow(), 9);
+        for (int row : {2, 4, 6, 8})
+            QCOMPARE(m->cell(row, Bemerkung), QString());
+
+        // A key on a refused grade cell neither edits nor jumps to a row whose grade begins with it.
+        g.setCurrentCell(5, Deutsch);
+        QTest::keyClick(g.viewport(), Qt::Key_1);
+        QTest::keyClick(g.viewport(), Qt::Key_2);
+        QCOMPARE(g.currentGridRow(), 5);
+        QCOMPARE(refused.size(), 3);
+        QCOMPARE(m->cell(1, Deutsch), QStringLiteral("1"));
+        QCOMPARE(m->cell(5, Deutsch), QStringLiteral("5"));
+
+        // Pasted lines go to records 1, 3, 5 (refused, used up), 7; a paste on a shown row takes nothing.
+        g.setCurrentCell(1, Deutsch);
+        int notPut = -1;
+        QCOMPARE(g.pasteText(QStringLiteral("6\t6\n5\n4\n3\n2\n1\n"), &notPut), 5);
+        QCOMPARE(notPut, 2);  // record 5, and the line beyond the last record
+        QCOMPARE(m->cell(1, Deutsch), QStringLiteral("6"));
+        QCOMPARE(m->cell(1, Mathe), QStringLiteral("6"));
+        QCOMPARE(m->cell(3, Deutsch), QStringLiteral("5"));
+        QCOMPARE(m->cell(5, Deutsch), QStringLiteral("5"));
+        QCOMPARE(m->cell(7, Deutsch), QStringLiteral("3"));
+        QCOMPARE(m->cell(9, Deutsch), QStringLiteral("2"));
+        QCOMPARE(m->cell(2, Deutsch), QStringLiteral("2"));
+        g.setCurrentCell(2, Deutsch);
+        QCOMPARE(g.pasteText(QStringLiteral("1"), &notPut), 0);
+        QCOMPARE(notPut, 1);
+        QCOMPARE(m->cell(2, Deutsch), QStringLiteral("2"));
+    }
+
     void fixedPartsFreezeAndRotate()
     {
         StringGrid g;
