@@ -129,7 +129,7 @@ int TfrmUebersichtAbschluesse::Zaehlen()
     try {
         QList<QStringList> zeilen;
         {
-            QSqlQuery q = FDB.query(sql, p);
+            db::Rows q = FDB.query(sql, p);
             while (q.next())
                 zeilen << QStringList{q.value(0).toString(), q.value(1).toString()};
         }
@@ -167,7 +167,7 @@ bool TfrmUebersichtAbschluesse::Drucken()
            FDB.dialect().germanOrder(QStringLiteral("Vorname"));
     std::unique_ptr<report::MemoryDataSource> zeilen;
     try {
-        QSqlQuery q = FDB.query(sql, p);
+        db::Rows q = FDB.query(sql, p);
         QStringList spalten;
         const QSqlRecord r = q.record();
         for (int i = 0; i < r.count(); ++i)

@@ -239,7 +239,7 @@ private Q_SLOTS:
         auto c = db::Connection::openPlainFile(dir.filePath(QStringLiteral("t.db")));
         for (const QString &name : AustauschTabellen())
             c->exec(AustauschTabelle(name)->CreateSQL());
-        QSqlQuery q = c->query(QStringLiteral("PRAGMA table_info(Fehlzeiten)"));
+        db::Rows q = c->query(QStringLiteral("PRAGMA table_info(Fehlzeiten)"));
         QStringList spalten;
         while (q.next())
             spalten << q.value(1).toString() + QLatin1Char(' ') + q.value(2).toString();

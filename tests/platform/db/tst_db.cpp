@@ -93,7 +93,7 @@ private slots:
         QVERIFY(id > 0);
         c->insert(QStringLiteral("INSERT INTO Kinder (Name, Geburtsdatum, M) VALUES ('Leer', :d, :m)"),
                   {{"d", QDate()}, {"m", false}});
-        QSqlQuery q = c->query(QStringLiteral("SELECT M, Geburtsdatum, Zeit, Stempel, Note, Bild, Text, Fächer FROM Kinder WHERE ID = :id"), {{"id", id}});
+        db::Rows q = c->query(QStringLiteral("SELECT M, Geburtsdatum, Zeit, Stempel, Note, Bild, Text, Fächer FROM Kinder WHERE ID = :id"), {{"id", id}});
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toInt(), 1);
         QCOMPARE(q.value(1).toDate(), QDate(2015, 2, 1));
@@ -158,7 +158,7 @@ private slots:
         createTable(*c, defs()[0]);
         for (const char *n : {"Zander", "Özdemir", "Ofen", "Abel", "Äpfel", "Bauer"})
             c->exec(QStringLiteral("INSERT INTO Kinder (Name) VALUES (:n)"), {{"n", QString::fromUtf8(n)}});
-        QSqlQuery q = c->query(QStringLiteral("SELECT Name FROM Kinder ORDER BY ") + c->dialect().germanOrder(QStringLiteral("Name")));
+        db::Rows q = c->query(QStringLiteral("SELECT Name FROM Kinder ORDER BY ") + c->dialect().germanOrder(QStringLiteral("Name")));
         QStringList names;
         while (q.next())
             names << q.value(0).toString();
@@ -235,7 +235,7 @@ private slots:
             tx.commit();
         }
         QCOMPARE(c->transactionDepth(), 0);
-        QSqlQuery q = c->query(QStringLiteral("SELECT Vorname FROM Kinder ORDER BY Vorname"));
+        db::Rows q = c->query(QStringLiteral("SELECT Vorname FROM Kinder ORDER BY Vorname"));
         QStringList names;
         while (q.next())
             names << q.value(0).toString();
