@@ -182,10 +182,12 @@ bool TfrmUebersichtAbschluesse::Drucken()
             werte << AbschlussBezeichnung(abschluss >= 0 ? q.value(abschluss).toString() : QString());
             zeilen->addRow(werte);
         }
-    } catch (const db::Error &) {
-        zeilen.reset();
+    } catch (const db::Error &e) {
+        ShowMessageDialog(this, QStringLiteral("Die Liste der Schulabschlüsse konnte nicht gelesen werden"),
+                          MsgText(e.message()), QStringLiteral("W"));
+        return false;
     }
-    if (!zeilen || zeilen->rowCount() == 0) {
+    if (zeilen->rowCount() == 0) {
         ShowPlainMessage(QStringLiteral("Keine passenden Daten vorhanden."));
         return false;
     }
