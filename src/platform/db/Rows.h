@@ -9,7 +9,8 @@
 // lost connection) throws db::Error instead of looking like the end of the table.
 //
 // Cursor streams where a result is too large to hold (copying whole tables). While
-// it is open, its connection refuses every other statement, so nothing can cut it off.
+// it is open, its connection refuses every other statement, so nothing can cut it
+// off. A cursor never outlives its connection.
 
 #include "platform/db/Error.h"
 
