@@ -53,7 +53,7 @@ bool openSchool(const QString &name)
 // The school year and half-year of the synthetic school's newest report cards.
 void aktuellesHalbjahr(db::Connection &c)
 {
-    QSqlQuery q = c.query(
+    db::Rows q = c.query(
         QStringLiteral("SELECT Schuljahr, Halbjahr FROM Zeugnisse ORDER BY Schuljahr DESC, Halbjahr DESC"));
     if (q.next()) {
         gSchule->Schuljahr = q.value(0).toString();

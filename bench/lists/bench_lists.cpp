@@ -43,7 +43,7 @@ public:
 std::map<QString, std::unique_ptr<report::MemoryDataSource>> rowsByClass(db::Connection &c)
 {
     std::map<QString, std::unique_ptr<report::MemoryDataSource>> out;
-    QSqlQuery q = c.query(QStringLiteral("SELECT * FROM Schueler WHERE Klasse<>'<AB>' ORDER BY Klasse, Name, Vorname"));
+    db::Rows q = c.query(QStringLiteral("SELECT * FROM Schueler WHERE Klasse<>'<AB>' ORDER BY Klasse, Name, Vorname"));
     QStringList columns;
     for (int i = 0; i < q.record().count(); ++i)
         columns << q.record().fieldName(i);

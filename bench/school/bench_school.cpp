@@ -49,7 +49,7 @@ const char *const kInternalIndexes[] = {"Zeugnisse_ixHalbjahrSchueler", "Zeugnis
                                         "Notensammlung_ixSchuelerHalbjahr", "Notensammlung_ixHalbjahrFach",
                                         "Fehlzeiten_ixSchuelerDatum", "Dokumente_ixPIDDatum"};
 
-qint64 readAll(QSqlQuery q)
+qint64 readAll(db::Rows q)
 {
     qint64 rows = 0;
     while (q.next())
@@ -74,10 +74,10 @@ Views timeViews(db::Connection &c, int runs)
     const QString sj = half.first;
     const int hj = half.second;
     QStringList classes;
-    for (QSqlQuery q = c.query(QStringLiteral("SELECT DISTINCT Klasse FROM Schueler ORDER BY Klasse")); q.next();)
+    for (db::Rows q = c.query(QStringLiteral("SELECT DISTINCT Klasse FROM Schueler ORDER BY Klasse")); q.next();)
         classes << q.value(0).toString();
     QList<int> pupils;
-    for (QSqlQuery q = c.query(QStringLiteral("SELECT ID FROM Schueler ORDER BY ID")); q.next();)
+    for (db::Rows q = c.query(QStringLiteral("SELECT ID FROM Schueler ORDER BY ID")); q.next();)
         pupils << q.value(0).toInt();
 
     TRecordGridModel sheet(QStringLiteral("Zeugnisse"), ZeugnisGridColumns());

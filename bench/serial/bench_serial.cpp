@@ -75,7 +75,7 @@ int main(int argc, char *argv[])
     }
     db::Connection &c = *dmData->Connection();
     QList<int> ids;
-    QSqlQuery q = c.query(QStringLiteral("SELECT ID FROM Schueler WHERE Klasse<>'<AB>' ORDER BY Klasse, Name, Vorname"));
+    db::Rows q = c.query(QStringLiteral("SELECT ID FROM Schueler WHERE Klasse<>'<AB>' ORDER BY Klasse, Name, Vorname"));
     while (q.next() && ids.size() < 30)
         ids << q.value(0).toInt();
     QTemporaryDir temp;

@@ -95,7 +95,7 @@ int main(int argc, char *argv[])
     tb.AWertung = 0;
     int rows = 0;
     const double query = medianMs(runs, {}, [&] {
-        QSqlQuery q = c.query(QStringLiteral("SELECT ID, KZ, Text, Format, Fachbereich, Wertung FROM Textbausteine WHERE "
+        db::Rows q = c.query(QStringLiteral("SELECT ID, KZ, Text, Format, Fachbereich, Wertung FROM Textbausteine WHERE "
                                              "SammlungID=:S AND Fachbereich = :B") + TZLTextbausteine::OrderBy(),
                               {{QStringLiteral("S"), 1}, {QStringLiteral("B"), QStringLiteral("FB3")}});
         rows = 0;

@@ -1161,7 +1161,7 @@ void TfrmMain::FillKlassenListen(bool reset)
     };
     try {
         QStringList classes;
-        QSqlQuery q =
+        db::Rows q =
             c->query(QStringLiteral(
                          "SELECT Klasse FROM Schueler WHERE COALESCE(Klasse, '') <> '' GROUP BY Klasse ORDER BY ") +
                      c->dialect().germanOrder(QStringLiteral("Klasse")));

@@ -69,8 +69,7 @@ void TRecordGridModel::reload()
 {
     QVector<QVector<QVariant>> rows;
     if (m_connection) {
-        QSqlQuery q = m_connection->query(selectSql(), m_params);
-        q.setForwardOnly(true);
+        db::Rows q = m_connection->query(selectSql(), m_params);
         const int n = int(m_fields.size());
         while (q.next()) {
             QVector<QVariant> row(n);

@@ -757,7 +757,7 @@ bool TdmData::update6On(db::Connection &c)
     try {
         ExecSQLResourceUni(QStringLiteral("SQL_DBISAM_CreateTables_Dokumente"), c);
         db::Transaction tx(c);
-        QSqlQuery q = c.query(QStringLiteral("SELECT ID, Bemerkung FROM Schueler WHERE Bemerkung IS NOT NULL ORDER BY ID"));
+        db::Rows q = c.query(QStringLiteral("SELECT ID, Bemerkung FROM Schueler WHERE Bemerkung IS NOT NULL ORDER BY ID"));
         QList<std::pair<int, QByteArray>> rows;
         while (q.next()) {
             QByteArray text = q.value(1).toByteArray();
@@ -802,7 +802,7 @@ bool TdmData::update7On(db::Connection &c)
     try {
         db::Transaction tx(c);
         // Report cards without the pupil's identity get it from the pupil row.
-        QSqlQuery q = c.query(QStringLiteral("SELECT z.ID, s.Name, s.Vorname, s.Geschlecht, s.Geburtsdatum FROM Zeugnisse z "
+        db::Rows q = c.query(QStringLiteral("SELECT z.ID, s.Name, s.Vorname, s.Geschlecht, s.Geburtsdatum FROM Zeugnisse z "
                                              "JOIN Schueler s ON s.ID = z.SchuelerID WHERE z.Name IS NULL OR z.Name = ''"));
         QList<db::Params> updates;
         while (q.next()) {

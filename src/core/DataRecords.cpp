@@ -153,7 +153,7 @@ QString KlassenMitZeugnisSql()
 
 QStringList SetKlassenMitZeugnis(db::Connection &c, const QString &schuljahr, int halbjahr)
 {
-    QSqlQuery q = c.query(KlassenMitZeugnisSql(),
+    db::Rows q = c.query(KlassenMitZeugnisSql(),
                           {{QStringLiteral("Schuljahr"), schuljahr}, {QStringLiteral("Halbjahr"), halbjahr}});
     QStringList list;
     while (q.next())
@@ -438,7 +438,7 @@ bool SchuelerDelKlasse(db::Connection &c, const QString &klasse, QWidget *owner)
         return false;
     return guarded(QStringLiteral("Fehler beim Löschen der Schülerdaten (FDS 10)"), false, [&] {
         QList<int> ids;
-        QSqlQuery q = c.query(QStringLiteral("SELECT ID FROM Schueler WHERE Klasse = :Klasse"),
+        db::Rows q = c.query(QStringLiteral("SELECT ID FROM Schueler WHERE Klasse = :Klasse"),
                               {{QStringLiteral("Klasse"), klasse}});
         while (q.next())
             ids << q.value(0).toInt();
@@ -480,7 +480,7 @@ QString FehlzeitenSummeSql()
 TFehlzeiten FehlzeitenSumme(db::Connection &c, int sid, const QDate &von, const QDate &bis)
 {
     TFehlzeiten f;
-    QSqlQuery q = c.query(FehlzeitenSummeSql(),
+    db::Rows q = c.query(FehlzeitenSummeSql(),
                           {{QStringLiteral("SID"), sid}, {QStringLiteral("ADatum"), von}, {QStringLiteral("EDatum"), bis}});
     if (q.next()) {
         int *fields[] = {&f.FTGE, &f.FTGUE, &f.FSTE, &f.FSTUE, &f.VSPE, &f.VSPUE};

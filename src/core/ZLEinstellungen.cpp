@@ -102,7 +102,7 @@ QVariant TZLOptions::read(const QString &AKategorie, const QString &AName, const
     *found = false;
     if (!gate())
         return {};
-    QSqlQuery q = dmData->DB().query(QStringLiteral("SELECT %1 FROM Einstellungen WHERE Kategorie = :Kategorie AND Name = :Name ORDER BY ID")
+    db::Rows q = dmData->DB().query(QStringLiteral("SELECT %1 FROM Einstellungen WHERE Kategorie = :Kategorie AND Name = :Name ORDER BY ID")
                                          .arg(QLatin1String(slot)),
                                      keyParams(AKategorie, AName));
     if (!q.next())
@@ -206,7 +206,7 @@ QString TZLOptions::ReadDBBLBToFile(const QString &AKategorie, const QString &AN
 {
     if (!gate())
         return QString();
-    QSqlQuery q = dmData->DB().query(
+    db::Rows q = dmData->DB().query(
         QStringLiteral("SELECT VS, VBLB FROM Einstellungen WHERE Kategorie = :Kategorie AND Name = :Name ORDER BY ID"),
         keyParams(AKategorie, AName));
     if (!q.next())
@@ -287,7 +287,7 @@ QString TZLOptions::GetNameFromBezeichnung(const QString &AKategorie, const QStr
 
 namespace {
 
-QSqlQuery listQuery(const QString &kategorie)
+db::Rows listQuery(const QString &kategorie)
 {
     return dmData->DB().query(
         QStringLiteral("SELECT POS, Name, VS FROM Einstellungen WHERE Kategorie = :Kategorie ORDER BY POS, Name"),
@@ -299,7 +299,7 @@ QSqlQuery listQuery(const QString &kategorie)
 bool TZLOptions::AuswahldatenSetStringsKZ(QStringList &AStrings, const QString &AKategorie, const QString &ALeerString)
 {
     AStrings.clear();
-    QSqlQuery q = listQuery(AKategorie);
+    db::Rows q = listQuery(AKategorie);
     while (q.next())
         AStrings << q.value(1).toString();
     if (ALeerString != QLatin1String("<Kein Leerstring>") && !AStrings.contains(ALeerString))
@@ -310,7 +310,7 @@ bool TZLOptions::AuswahldatenSetStringsKZ(QStringList &AStrings, const QString &
 bool TZLOptions::AuswahldatenSetStringsName(QStringList &AStrings, const QString &AKategorie, const QString &)
 {
     AStrings.clear();
-    QSqlQuery q = listQuery(AKategorie);
+    db::Rows q = listQuery(AKategorie);
     while (q.next())
         AStrings << q.value(2).toString();
     return true;
@@ -319,7 +319,7 @@ bool TZLOptions::AuswahldatenSetStringsName(QStringList &AStrings, const QString
 bool TZLOptions::AuswahldatenSetStringsKZName(QStringList &AStrings, const QString &AKategorie, const QString &)
 {
     AStrings.clear();
-    QSqlQuery q = listQuery(AKategorie);
+    db::Rows q = listQuery(AKategorie);
     while (q.next())
         AStrings << q.value(1).toString() + QLatin1Char('=') + q.value(2).toString();
     return true;

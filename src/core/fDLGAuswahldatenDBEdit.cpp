@@ -196,7 +196,7 @@ void TfrmDLGAuswahldatenDBEdit::Load()
 {
     FLoading = true;
     sgDaten->setRowCount(0);
-    QSqlQuery q = dmData->DB().query(
+    db::Rows q = dmData->DB().query(
         QStringLiteral("SELECT * FROM Einstellungen WHERE Kategorie = :Kategorie ORDER BY POS, Name"),
         {{QStringLiteral(":Kategorie"), FKategorie}});
     while (q.next()) {

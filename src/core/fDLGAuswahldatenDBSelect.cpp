@@ -105,7 +105,7 @@ void TfrmDLGAuswahldatenDBSelect::Load()
     setWindowTitle(QStringLiteral("Auswahl ") + FKategorie + QStringLiteral("  (Bitte ankreuzen)"));
     FLoading = true;
     sg->setRowCount(0);
-    QSqlQuery q = dmData->DB().query(
+    db::Rows q = dmData->DB().query(
         QStringLiteral(
             "SELECT POS, Name, VS FROM Einstellungen WHERE Kategorie = :Kategorie ORDER BY POS, Name"),
         {{QStringLiteral(":Kategorie"), FKategorie}});

@@ -301,7 +301,7 @@ bool AuswahldatenPrint(const QString &AKategorie)
             params.insert(QStringLiteral(":Kategorie"), AKategorie);
         }
         sql += QStringLiteral(" ORDER BY Kategorie, POS, Name");
-        QSqlQuery q = dmData->DB().query(sql, params);
+        db::Rows q = dmData->DB().query(sql, params);
         while (q.next()) {
             QVariantList values;
             for (int i = 0; i < columns.size(); ++i)

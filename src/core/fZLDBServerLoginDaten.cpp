@@ -176,7 +176,7 @@ bool DistinctFieldValues(const QString &table, const QString &column, QStringLis
     const QString col = columnDef->name;
     // Only text sorts by German rules; the server refuses a collation on numbers and dates.
     const bool text = columnDef->type == db::ColumnType::VarChar || columnDef->type == db::ColumnType::Memo;
-    QSqlQuery q = c.query(QStringLiteral("SELECT %1 FROM %2 GROUP BY %1 ORDER BY %3")
+    db::Rows q = c.query(QStringLiteral("SELECT %1 FROM %2 GROUP BY %1 ORDER BY %3")
                               .arg(col, def->name, text ? c.dialect().germanOrder(col) : col));
     QStringList values;
     while (q.next()) {

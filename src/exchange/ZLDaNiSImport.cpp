@@ -1,6 +1,7 @@
 #include "exchange/ZLDaNiSImport.h"
 
 #include "exchange/ZLSchuelerImport.h"
+#include "platform/db/Rows.h"
 #include "platform/ui/Presenter.h"
 
 #include <QDialogButtonBox>
@@ -131,8 +132,16 @@ bool ReadSchuelerFromDaNiSMySQL(QWidget *owner, TSchuelerLeser &leser, TLeseErge
             db.exec(QStringLiteral("SET NAMES utf8mb4"));
             QSqlQuery q(db);
             q.setForwardOnly(true);
-            if (q.exec(DaNiSImportSQL()))
-                ergebnis = leser.ReadSchuelerFromQuery(q);
+            try {
+                if (!q.exec(DaNiSImportSQL()))
+                    db::failIfBrokenOff(q, std::nullopt, DaNiSImportSQL());
+                db::Rows rows = db::Rows::readAll(q, DaNiSImportSQL(), std::nullopt);
+                ergebnis = leser.ReadSchuelerFromQuery(rows);
+            } catch (const db::Error &e) {
+                ergebnis.Ok = false;
+                ergebnis.Titel = QStringLiteral("Die Schülerdaten konnten nicht gelesen werden");
+                ergebnis.Meldung = e.message();
+            }
             db.close();
         }
     }

@@ -376,7 +376,7 @@ int TKV4Import::SchuelerSpeichern(const TKV4Datei &datei, const TKV4Schueler &s,
         sql += QStringLiteral(" AND Geburtsdatum = :G");
         p.insert(QStringLiteral("G"), s.Geburtsdatum);
     }
-    QSqlQuery q = FSchule.query(sql + QStringLiteral(" ORDER BY ID"), p);
+    db::Rows q = FSchule.query(sql + QStringLiteral(" ORDER BY ID"), p);
     QList<int> treffer;
     while (q.next())
         treffer << q.value(0).toInt();

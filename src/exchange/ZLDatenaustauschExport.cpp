@@ -41,7 +41,7 @@ QString text(const QSqlRecord &r, const char *spalte)
 QList<QSqlRecord> zeilen(db::Connection &c, const QString &sql, const db::Params &p)
 {
     QList<QSqlRecord> out;
-    QSqlQuery q = c.query(sql, p);
+    db::Rows q = c.query(sql, p);
     while (q.next())
         out << q.record();
     return out;
@@ -787,7 +787,7 @@ TDatenaustauschExport::KlassenErgebnis TDatenaustauschExport::AlleKlassen(const 
     FStufe = 0;
     FSchulform.clear();
     QStringList klassen;
-    QSqlQuery q = FSchule.query(
+    db::Rows q = FSchule.query(
         QStringLiteral("SELECT DISTINCT Klasse FROM Schueler WHERE Klasse IS NOT NULL ORDER BY Klasse"));
     while (q.next())
         if (!q.value(0).toString().isEmpty())

@@ -67,7 +67,7 @@ int nummer(const QVariant &v)
 QList<QSqlRecord> zeilen(db::Connection &c, const QString &sql, const db::Params &p = {})
 {
     QList<QSqlRecord> out;
-    QSqlQuery q = c.query(sql, p);
+    db::Rows q = c.query(sql, p);
     while (q.next())
         out << q.record();
     return out;
@@ -422,7 +422,7 @@ int TDatenaustauschImport::ImportZeugnisse(int sj, int hj)
         const int sid = schueler(r, zeile);
         if (sid < 0)
             continue;
-        QSqlQuery q = FSchule.query(
+        db::Rows q = FSchule.query(
             QStringLiteral("SELECT ID, MLock FROM Zeugnisse WHERE SchuelerID=:SID AND ") +
                 FSchule.dialect().equalsIgnoreCase(QStringLiteral("Schuljahr"), QStringLiteral(":SJ")) +
                 QStringLiteral(" AND Halbjahr=:HJ ORDER BY ID"),
@@ -574,7 +574,7 @@ int TDatenaustauschImport::ImportNotenInFormulare(const QString &schuljahr, int 
         const int sid = g.sid;
         const QString &zeile = g.zeile;
         const QList<QSqlRecord> &gruppe = g.rows;
-        QSqlQuery q = FSchule.query(
+        db::Rows q = FSchule.query(
             QStringLiteral(
                 "SELECT z.ID, z.MLock, s.MLock FROM Zeugnisse z LEFT JOIN Schueler s ON s.ID=z.SchuelerID"
                 " WHERE z.SchuelerID=:SID AND z.Schuljahr=:SJ AND z.Halbjahr=:HJ AND z.Formulartyp=:FT"

@@ -91,7 +91,7 @@ bool TFotoImport::Oeffnen()
     try {
         if (!FSchule.tableExists(FTabelle))
             return false;
-        QSqlQuery q = FSchule.query(QStringLiteral("SELECT ID, Name, Vorname, Geburtsdatum FROM ") + FTabelle +
+        db::Rows q = FSchule.query(QStringLiteral("SELECT ID, Name, Vorname, Geburtsdatum FROM ") + FTabelle +
                                     QStringLiteral(" ORDER BY ID"));
         while (q.next())
             FSchueler.append({q.value(0).toInt(), q.value(1).toString().trimmed(), q.value(2).toString().trimmed(),

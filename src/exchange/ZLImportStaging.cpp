@@ -150,7 +150,7 @@ QStringList TImportStaging::Werte(const QString &spalte)
     const TStagingSpalte *s = Spalte(spalte);
     if (!FDB || !s)
         return out;
-    QSqlQuery q = FDB->query(QStringLiteral("SELECT %1 FROM %2 GROUP BY %1 ORDER BY %1").arg(s->Name, FTabelle));
+    db::Rows q = FDB->query(QStringLiteral("SELECT %1 FROM %2 GROUP BY %1 ORDER BY %1").arg(s->Name, FTabelle));
     while (q.next())
         if (!q.value(0).isNull() && !q.value(0).toString().isEmpty())
             out << q.value(0).toString();
@@ -210,7 +210,7 @@ QList<qint64> TImportStaging::IDs(bool nurMarkiert, const QString &orderBy)
         ordnung << db::Dialect::identifier(o.trimmed()) + QStringLiteral(" COLLATE NOCASE");
     ordnung << QStringLiteral("ID");
     sql += QStringLiteral(" ORDER BY ") + ordnung.join(QStringLiteral(", "));
-    QSqlQuery q = FDB->query(sql, p);
+    db::Rows q = FDB->query(sql, p);
     while (q.next())
         out << q.value(0).toLongLong();
     return out;
@@ -218,7 +218,7 @@ QList<qint64> TImportStaging::IDs(bool nurMarkiert, const QString &orderBy)
 
 QSqlRecord TImportStaging::Zeile(qint64 id)
 {
-    QSqlQuery q = FDB->query(QStringLiteral("SELECT * FROM %1 WHERE ID=:ID").arg(FTabelle), {{QStringLiteral("ID"), id}});
+    db::Rows q = FDB->query(QStringLiteral("SELECT * FROM %1 WHERE ID=:ID").arg(FTabelle), {{QStringLiteral("ID"), id}});
     return q.next() ? q.record() : QSqlRecord();
 }
 

@@ -189,7 +189,7 @@ TLeseErgebnis TNotenLeser::sqlite(const QString &datei, bool notenbuch)
         r.Meldung = QStringLiteral("Die Datei \"%1\" enthält keine Noten.<br><br>").arg(name) + kKeineDaten;
         return r;
     };
-    QSqlQuery q;
+    db::Rows q;
     try {
         if (!quelle->tableExists(QStringLiteral("Notensammlung")))
             return keineDaten();
@@ -672,7 +672,7 @@ bool TNotenUebernahme::TakeOverRowIntoZeugnis(qint64 stagingID)
         if (sid <= 0)
             return fehler(zeile, schuelerGrund(sid));
         const QString schuljahr = JahrToSchuljahr(e.sj);
-        QSqlQuery q = FSchule.query(
+        db::Rows q = FSchule.query(
             QStringLiteral("SELECT z.ID, z.MLock, s.MLock FROM Zeugnisse z LEFT JOIN Schueler s ON s.ID=z.SchuelerID"
                            " WHERE z.SchuelerID=:SID AND z.Schuljahr=:SJ AND z.Halbjahr=:HJ AND z.Formulartyp=:FT"
                            " ORDER BY z.ID"),

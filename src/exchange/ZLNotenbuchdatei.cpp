@@ -85,7 +85,7 @@ std::unique_ptr<db::Connection> OpenGradeBookFile(const QString &fileName, const
     // that would run on reading; those are refused. Plain tables the grade-book app
     // keeps for itself are harmless and never read.
     QStringList tabellen = NotenbuchTabellen();
-    QSqlQuery q = c->query(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table'"));
+    db::Rows q = c->query(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table'"));
     while (q.next())
         tabellen << q.value(0).toString();
     q.finish();
@@ -93,7 +93,7 @@ std::unique_ptr<db::Connection> OpenGradeBookFile(const QString &fileName, const
     return c;
 }
 
-int CopyTableRows(QSqlQuery &auswahl, db::Connection &datei, const QString &tabelle)
+int CopyTableRows(db::Rows &auswahl, db::Connection &datei, const QString &tabelle)
 {
     if (!NotenbuchTabellen().contains(tabelle))
         throw db::Error(db::ErrorCode::General, QStringLiteral("Unbekannte Tabelle %1").arg(tabelle));
@@ -103,7 +103,7 @@ int CopyTableRows(QSqlQuery &auswahl, db::Connection &datei, const QString &tabe
     };
     QList<Spalte> spalten;
     {
-        QSqlQuery info = datei.query(QStringLiteral("PRAGMA table_info(") + tabelle + QLatin1Char(')'));
+        db::Rows info = datei.query(QStringLiteral("PRAGMA table_info(") + tabelle + QLatin1Char(')'));
         while (info.next())
             spalten.append({info.value(1).toString(), textSpalte(info.value(2).toString())});
     }
@@ -192,7 +192,7 @@ QList<TNotenbuchSchritt> NotenbuchSchritte(db::Connection &schule, const TNotenb
 {
     auto kopie = [&schule](const QString &sql, const QVariantMap &werte, const QString &tabelle) {
         return [&schule, sql, werte, tabelle](db::Connection &datei) {
-            QSqlQuery q = schule.query(sql, werte);
+            db::Rows q = schule.query(sql, werte);
             CopyTableRows(q, datei, tabelle);
         };
     };

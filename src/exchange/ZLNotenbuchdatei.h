@@ -12,7 +12,9 @@
 #include <functional>
 #include <memory>
 
-class QSqlQuery;
+namespace db {
+class Rows;
+}
 namespace db {
 class Connection;
 }
@@ -50,7 +52,7 @@ std::unique_ptr<db::Connection> OpenGradeBookFile(const QString &fileName, const
 // same name (without regard to case; the first such column, so in a join the
 // table named first wins); missing and NULL values stay empty. A row whose ID
 // the table already holds is dropped. Returns the rows stored; throws db::Error.
-int CopyTableRows(QSqlQuery &auswahl, db::Connection &datei, const QString &tabelle);
+int CopyTableRows(db::Rows &auswahl, db::Connection &datei, const QString &tabelle);
 
 // One step of writing a file: its title is what a failure is reported under.
 struct TNotenbuchSchritt {

@@ -302,7 +302,7 @@ QList<QSqlRecord> TSchuelerExport::laden(bool nachName)
             marken << QLatin1Char(':') + n;
             p.insert(n, FIDs.at(i));
         }
-        QSqlQuery q = FSchule.query(
+        db::Rows q = FSchule.query(
             QStringLiteral("SELECT * FROM Schueler WHERE ID IN (") + marken.join(QLatin1Char(',')) + QLatin1Char(')'), p);
         while (q.next())
             zeilen.insert(q.value(QStringLiteral("ID")).toInt(), q.record());

@@ -884,7 +884,7 @@ TLeseErgebnis TSchuelerLeser::ReadSchuelerFromXML(const QString &datei)
     });
 }
 
-TLeseErgebnis TSchuelerLeser::ReadSchuelerFromQuery(QSqlQuery &q)
+TLeseErgebnis TSchuelerLeser::ReadSchuelerFromQuery(db::Rows &q)
 {
     return lauf(QString(), [&](TLeseErgebnis &) {
         const QStringList kopieren = QString::fromLatin1(kKopierSpalten).split(QLatin1Char(' '));
@@ -957,7 +957,7 @@ TLeseErgebnis TSchuelerLeser::ReadSchuelerFromSQLite(const QString &datei)
         r.Meldung = QStringLiteral("Die Datei \"%1\" enthält keine Schülerdaten.<br><br>").arg(QFileInfo(datei).fileName()) + kKeineDaten;
         return r;
     }
-    QSqlQuery q;
+    db::Rows q;
     try {
         q = quelle->query(QStringLiteral("SELECT * FROM Schueler"));
     } catch (const db::Error &) {
@@ -1084,7 +1084,7 @@ TSchuelerUebernahme::Ergebnis TSchuelerUebernahme::MergeImportedSchueler(qint64 
     try {
         // The exact key: name and first name without regard to case, the birth date as a date.
         QList<qint64> treffer;
-        QSqlQuery q = FSchule.query(QStringLiteral("SELECT ID, Name, Vorname, Geburtsdatum FROM Schueler WHERE Geburtsdatum IS NOT NULL"));
+        db::Rows q = FSchule.query(QStringLiteral("SELECT ID, Name, Vorname, Geburtsdatum FROM Schueler WHERE Geburtsdatum IS NOT NULL"));
         const QString key = schluessel(name, vorname, geb);
         while (q.next())
             if (schluessel(q.value(1).toString(), q.value(2).toString(), alsDatum(q.value(3))) == key)
@@ -1096,7 +1096,7 @@ TSchuelerUebernahme::Ergebnis TSchuelerUebernahme::MergeImportedSchueler(qint64 
         const bool neu = treffer.isEmpty();
         QSqlRecord alt;
         if (!neu) {
-            QSqlQuery a = FSchule.query(QStringLiteral("SELECT * FROM Schueler WHERE ID=:ID"), {{QStringLiteral("ID"), treffer.first()}});
+            db::Rows a = FSchule.query(QStringLiteral("SELECT * FROM Schueler WHERE ID=:ID"), {{QStringLiteral("ID"), treffer.first()}});
             if (!a.next())
                 return Ergebnis::Fehler;
             alt = a.record();

@@ -37,7 +37,7 @@ public:
     TLeseErgebnis ReadSchuelerFromSQLite(const QString &datei);
     // The rows of a query result, column by column as far as the names fit
     // (the school-administration database's built-in query).
-    TLeseErgebnis ReadSchuelerFromQuery(QSqlQuery &q);
+    TLeseErgebnis ReadSchuelerFromQuery(db::Rows &q);
 
     // Value of one column of a text line: the last alias the header holds decides.
     static QString CSVValueByAlias(const QStringList &header, const QString &line, const QString &aliases);

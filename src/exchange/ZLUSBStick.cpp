@@ -74,7 +74,7 @@ int zeilenKopieren(db::Connection &von, db::Connection &nach, const QString &tab
         spalten << c.name;
         auswahl << alias + QLatin1Char('.') + c.name;
     }
-    QSqlQuery q = von.query(QStringLiteral("SELECT ") + auswahl.join(QLatin1Char(',')) + QStringLiteral(" FROM ") +
+    db::Rows q = von.query(QStringLiteral("SELECT ") + auswahl.join(QLatin1Char(',')) + QStringLiteral(" FROM ") +
                                 from + (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where),
                             p);
     const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
@@ -332,7 +332,7 @@ std::unique_ptr<db::Connection> USBStickOeffnen(const QString &ordner, const std
 QList<QSqlRecord> USBStickZeugnisse(db::Connection &stick)
 {
     QList<QSqlRecord> out;
-    QSqlQuery q = stick.query(QStringLiteral("SELECT * FROM Zeugnisse ORDER BY ID"));
+    db::Rows q = stick.query(QStringLiteral("SELECT * FROM Zeugnisse ORDER BY ID"));
     int n = 0;
     while (q.next()) {
         const QSqlRecord r = q.record();

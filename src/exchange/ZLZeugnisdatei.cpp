@@ -145,7 +145,7 @@ QString ungueltig()
 // What a report-card file's inner database may hold: its one table and indexes on it.
 bool nurDieTabelle(db::Connection &c)
 {
-    QSqlQuery q = c.query(QStringLiteral("SELECT type, tbl_name FROM sqlite_master"));
+    db::Rows q = c.query(QStringLiteral("SELECT type, tbl_name FROM sqlite_master"));
     bool tabelle = false;
     while (q.next()) {
         const QString typ = q.value(0).toString();
@@ -161,7 +161,7 @@ bool nurDieTabelle(db::Connection &c)
 QList<QSqlRecord> tabellenZeilen(db::Connection &c)
 {
     QList<QSqlRecord> zeilen;
-    QSqlQuery q = c.query(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(QLatin1String(KVXTabelle)));
+    db::Rows q = c.query(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(QLatin1String(KVXTabelle)));
     int n = 0;
     while (q.next()) {
         QSqlRecord r = q.record();
@@ -296,7 +296,7 @@ int TZeugnisdateiNeu::TabelleSchreiben(db::Connection &schule, const TZeugnisdat
                                            marken.join(QLatin1Char(',')));
         db::Params p;
         const QString wo = auswahl.Bedingung(p);
-        QSqlQuery q = schule.query(QStringLiteral("SELECT ") + auswahlSpalten.join(QLatin1Char(',')) +
+        db::Rows q = schule.query(QStringLiteral("SELECT ") + auswahlSpalten.join(QLatin1Char(',')) +
                                        QStringLiteral(" FROM Zeugnisse z, Schueler s WHERE ") + wo +
                                        QStringLiteral(" ORDER BY z.Klasse, s.Name, s.Vorname, s.ID, z.Schuljahr, "
                                                       "z.Halbjahr, z.ID"),
@@ -481,7 +481,7 @@ int TZeugnisdateiImport::MergeFileReportCard(const QSqlRecord &zeile, int schuel
     ersetzt = false;
     const QString schuljahr = text(zeile, QStringLiteral("ZG_Schuljahr"));
     const int halbjahr = feld(zeile, QStringLiteral("ZG_Halbjahr")).toInt();
-    QSqlQuery q = FSchule.query(QStringLiteral("SELECT ID, MLock FROM Zeugnisse WHERE SchuelerID=:SID AND "
+    db::Rows q = FSchule.query(QStringLiteral("SELECT ID, MLock FROM Zeugnisse WHERE SchuelerID=:SID AND "
                                                "Schuljahr=:SJ AND Halbjahr=:HJ ORDER BY ID"),
                                 {{QStringLiteral("SID"), schuelerID},
                                  {QStringLiteral("SJ"), schuljahr},

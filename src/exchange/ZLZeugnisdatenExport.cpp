@@ -125,7 +125,7 @@ int TZeugnisdatenExport::SelectZeugnisse()
                        " FROM Zeugnisse z JOIN Schueler s ON z.SchuelerID=s.ID") +
         bedingung(QStringLiteral("z"), p) + QStringLiteral(" ORDER BY z.Schuljahr, z.Halbjahr, s.Name, s.Vorname, z.ID");
     try {
-        QSqlQuery q = FDB.query(sql, p);
+        db::Rows q = FDB.query(sql, p);
         while (q.next()) {
             TZeugnisdatenZeugnis z;
             z.ID = q.value(0).toInt();

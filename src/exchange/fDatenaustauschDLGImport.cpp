@@ -249,7 +249,7 @@ void TfrmDatenaustauschDLGImport::Vorschau(const QString &titel, const QString &
     PrintSelection.Titel = titel + QLatin1Char('"') + QFileInfo(FImportFile).fileName() + QLatin1Char('"');
     // The window exists before the statement runs, as for every list preview.
     TfrmPreviewFR preview(this);
-    QSqlQuery q;
+    db::Rows q;
     try {
         q = FDatei.query(sql);
     } catch (const db::Error &) {
@@ -264,7 +264,7 @@ void TfrmDatenaustauschDLGImport::FillImportFelder()
 {
     clImportFelder->clear();
     try {
-        QSqlQuery q =
+        db::Rows q =
             FDatei.query(QStringLiteral("SELECT SJ, HJ, FachKZ FROM Notensammlung GROUP BY SJ, HJ, FachKZ"
                                         " ORDER BY SJ, HJ, FachKZ"));
         while (q.next()) {

@@ -145,7 +145,7 @@ void TfrmDatenaustauschKlassendatei::Vorbereiten(const QString &aSchuljahr, int 
     FFuellen = true;
     QStringList jahre;
     try {
-        QSqlQuery q = FDB.query(QStringLiteral("SELECT Schuljahr FROM Zeugnisse GROUP BY Schuljahr ORDER BY Schuljahr"));
+        db::Rows q = FDB.query(QStringLiteral("SELECT Schuljahr FROM Zeugnisse GROUP BY Schuljahr ORDER BY Schuljahr"));
         while (q.next())
             if (!q.value(0).toString().isEmpty())
                 jahre << q.value(0).toString();
@@ -182,7 +182,7 @@ void TfrmDatenaustauschKlassendatei::klassenFuellen()
     try {
         // Grouped by level and class, so that every engine takes it; a class
         // met on two levels is listed once, at its first.
-        QSqlQuery q = FDB.query(QStringLiteral("SELECT Stufe, Klasse FROM Zeugnisse WHERE Schuljahr=:Schuljahr AND "
+        db::Rows q = FDB.query(QStringLiteral("SELECT Stufe, Klasse FROM Zeugnisse WHERE Schuljahr=:Schuljahr AND "
                                                "Halbjahr=:Halbjahr GROUP BY Stufe, Klasse ORDER BY Stufe, Klasse"),
                                 {{QStringLiteral("Schuljahr"), cbSchuljahrZeugnisdatei->currentText()},
                                  {QStringLiteral("Halbjahr"), cbHalbjahrZeugnisdatei->currentIndex() + 1}});

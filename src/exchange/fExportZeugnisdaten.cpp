@@ -135,7 +135,7 @@ void TfrmExportZeugnisdaten::Vorbereiten(const QString &aKlasse)
     FFuellen = true;
     QStringList jahre{QStringLiteral("<alle>")};
     try {
-        QSqlQuery q =
+        db::Rows q =
             FDB.query(QStringLiteral("SELECT Schuljahr FROM Zeugnisse GROUP BY Schuljahr ORDER BY Schuljahr"));
         while (q.next())
             if (!q.value(0).toString().isEmpty())

@@ -55,7 +55,7 @@ QStringList werte(db::Connection &c, const QString &spalte, bool datum)
 {
     QStringList out;
     try {
-        QSqlQuery q = c.query(QStringLiteral("SELECT %1 FROM Schueler WHERE %1 IS NOT NULL GROUP BY %1 ORDER BY %1")
+        db::Rows q = c.query(QStringLiteral("SELECT %1 FROM Schueler WHERE %1 IS NOT NULL GROUP BY %1 ORDER BY %1")
                                   .arg(spalte));
         while (q.next()) {
             QString t = q.value(0).toString().trimmed();

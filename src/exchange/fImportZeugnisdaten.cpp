@@ -436,7 +436,7 @@ void TfrmImportZeugnisdaten::fillHalbjahrList()
 {
     cbHalbjahr->clear();
     cbHalbjahr->addItem(kAlle);
-    QSqlQuery q = TBVorschau->DB().query(
+    db::Rows q = TBVorschau->DB().query(
         QStringLiteral("SELECT SJ,HJ FROM %1 GROUP BY SJ,HJ ORDER BY SJ,HJ").arg(TBVorschau->Tabelle()));
     while (q.next())
         cbHalbjahr->addItem(q.value(0).toString() + QLatin1Char('-') + q.value(1).toString());

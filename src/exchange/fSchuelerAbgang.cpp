@@ -100,7 +100,7 @@ void TfrmSchuelerAbgang::Fuellen()
     pgc->setCurrentWidget(tbsStart);
     dtAbgangDatum->setDate(os::Clock::today());
     QStringList klassen;
-    QSqlQuery q = FDB.query(QStringLiteral("SELECT Klasse FROM Schueler GROUP BY Klasse"));
+    db::Rows q = FDB.query(QStringLiteral("SELECT Klasse FROM Schueler GROUP BY Klasse"));
     while (q.next()) {
         const QString k = q.value(0).toString();
         if (k != kAB && !klassen.contains(k))

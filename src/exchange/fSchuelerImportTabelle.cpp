@@ -426,7 +426,7 @@ bool TfrmSchuelerImportTabelle::btnImportClick()
             // Only the exact key updates: name and first name without regard to case, the same birth date.
             QList<qint64> treffer;
             bool andererGeburtstag = false;
-            QSqlQuery q = FDB.query(QStringLiteral("SELECT ID, Name, Vorname, Geburtsdatum FROM Schueler"));
+            db::Rows q = FDB.query(QStringLiteral("SELECT ID, Name, Vorname, Geburtsdatum FROM Schueler"));
             while (q.next()) {
                 if (q.value(1).toString().trimmed().compare(name, Qt::CaseInsensitive) != 0 ||
                     q.value(2).toString().trimmed().compare(vorname, Qt::CaseInsensitive) != 0)

@@ -21,7 +21,7 @@ int anzahl(db::Connection &c, const QString &sql, const db::Params &p = {})
 
 QList<int> ids(db::Connection &c, const QString &sql, const db::Params &p)
 {
-    QSqlQuery q = c.query(sql, p);
+    db::Rows q = c.query(sql, p);
     QList<int> list;
     while (q.next())
         list << q.value(0).toInt();
@@ -171,7 +171,7 @@ int LoeschenNotensammlung(db::Connection &c, int sj, int hj, const QString &fach
 
 QStringList NotensammlungFaecher(db::Connection &c, int sj, int hj)
 {
-    QSqlQuery q = c.query(QStringLiteral("SELECT FachKZ FROM Notensammlung WHERE SJ = :SJ AND HJ = :HJ "
+    db::Rows q = c.query(QStringLiteral("SELECT FachKZ FROM Notensammlung WHERE SJ = :SJ AND HJ = :HJ "
                                          "GROUP BY FachKZ ORDER BY FachKZ"),
                           {{QStringLiteral("SJ"), sj}, {QStringLiteral("HJ"), hj}});
     QStringList list;
@@ -225,7 +225,7 @@ QList<int> Abgaenger(db::Connection &c, int jahr)
 
 QStringList AbgaengerOhneDatum(db::Connection &c)
 {
-    QSqlQuery q = c.query(QStringLiteral("SELECT Vorname, Name FROM Schueler WHERE Klasse = :AB AND Abgangdatum IS NULL "
+    db::Rows q = c.query(QStringLiteral("SELECT Vorname, Name FROM Schueler WHERE Klasse = :AB AND Abgangdatum IS NULL "
                                          "ORDER BY Name, Vorname"),
                           {{QStringLiteral("AB"), kAbgaenger}});
     QStringList list;

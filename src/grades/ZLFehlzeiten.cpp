@@ -74,7 +74,7 @@ namespace {
 const QString kSummen = QStringLiteral("SUM(f.FTG_E), SUM(f.FTG_UE), SUM(f.FST_E), SUM(f.FST_UE), SUM(f.VSP_E), "
                                        "SUM(f.VSP_UE)");
 
-void summenLesen(const QSqlQuery &q, int erste, std::array<double, 6> &summen)
+void summenLesen(const db::Rows &q, int erste, std::array<double, 6> &summen)
 {
     for (int i = 0; i < 6; ++i)
         summen[size_t(i)] = q.value(erste + i).toDouble();
@@ -88,7 +88,7 @@ TFehlzeitenUebersicht FehlzeitenUebersicht(db::Connection &c, const QString &kla
     db::Params p{{QStringLiteral("DatumA"), von}, {QStringLiteral("DatumE"), bis}};
     const QString aus = QStringLiteral(" FROM Fehlzeiten f JOIN Schueler s ON f.SchuelerID = s.ID"
                                        " WHERE f.Datum >= :DatumA AND f.Datum <= :DatumE");
-    QSqlQuery q;
+    db::Rows q;
     const bool klassensicht = !klasse.isEmpty();
     if (klassensicht) {
         p.insert(QStringLiteral("Klasse"), klasse);

@@ -99,7 +99,7 @@ std::optional<TNotensammlungZeile> TNotensammlungRepository::find(int sid, int s
 
 std::optional<TNotensammlungZeile> TNotensammlungRepository::loadById(int id)
 {
-    QSqlQuery q = FDB.query(QStringLiteral("SELECT ") + kSpalten + QStringLiteral(" FROM Notensammlung WHERE ID = :ID"),
+    db::Rows q = FDB.query(QStringLiteral("SELECT ") + kSpalten + QStringLiteral(" FROM Notensammlung WHERE ID = :ID"),
                             {{QStringLiteral("ID"), id}});
     if (!q.next())
         return std::nullopt;
@@ -115,7 +115,7 @@ QList<TNotensammlungZeile> TNotensammlungRepository::rowsOf(int sid, int sj, int
         sql += QStringLiteral(" AND UPPER(FachKZ) = UPPER(:KZ)");
         p.insert(QStringLiteral("KZ"), fachKZ);
     }
-    QSqlQuery q = FDB.query(sql + QStringLiteral(" ORDER BY ID"), p);
+    db::Rows q = FDB.query(sql + QStringLiteral(" ORDER BY ID"), p);
     QList<TNotensammlungZeile> out;
     while (q.next())
         out << zeile(q);

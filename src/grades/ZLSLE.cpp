@@ -49,7 +49,7 @@ void CalcSLEStatistik(db::Connection &c, const QString &schuljahr, bool nurAusla
     stat = TSLEStatistik{};
     const TWaitInfo warten;
     TSLEStatistik s;
-    QSqlQuery q = c.query(QStringLiteral("SELECT Name, Staat, SchulempfehlungTR, SchulempfehlungEW, Schulempfehlung, "
+    db::Rows q = c.query(QStringLiteral("SELECT Name, Staat, SchulempfehlungTR, SchulempfehlungEW, Schulempfehlung, "
                                          "SchulempfehlungAM FROM Schueler WHERE SchulempfehlungSJ = :SJ"),
                           {{QStringLiteral("SJ"), schuljahr}});
     TSLEGruppe *gruppen[4] = {&s.TR, &s.EW, &s.SE, &s.UG};
@@ -198,7 +198,7 @@ QString SLEZelle(int anzahl, int basis, bool prozent)
 QList<TSLEKlasse> SLEKlassen(db::Connection &c, const QString &schuljahr, bool nurAuslaender)
 {
     QList<TSLEKlasse> out;
-    QSqlQuery q = c.query(QStringLiteral("SELECT Klasse, Name, Staat, Schulempfehlung, SchulempfehlungAM FROM Schueler"
+    db::Rows q = c.query(QStringLiteral("SELECT Klasse, Name, Staat, Schulempfehlung, SchulempfehlungAM FROM Schueler"
                                          " WHERE SchulempfehlungSJ = :SJ ORDER BY (Klasse IS NULL), ") +
                               c.dialect().germanOrder(QStringLiteral("Klasse")),
                           {{QStringLiteral("SJ"), schuljahr}});
@@ -234,7 +234,7 @@ QList<TSLESchueler> SLESchuelerKlasse(db::Connection &c, const QString &schuljah
         ordnung += QStringLiteral(", (Geschlecht IS NULL), Geschlecht");
     ordnung += QStringLiteral(", ") + d.germanOrder(QStringLiteral("Name")) + QStringLiteral(", ") +
                d.germanOrder(QStringLiteral("Vorname")) + QStringLiteral(", ID");
-    QSqlQuery q = c.query(QStringLiteral("SELECT ID, Name, Vorname, Staat, Schulempfehlung, SchulempfehlungTR, "
+    db::Rows q = c.query(QStringLiteral("SELECT ID, Name, Vorname, Staat, Schulempfehlung, SchulempfehlungTR, "
                                          "SchulempfehlungEW, SchulempfehlungAM FROM Schueler WHERE SchulempfehlungSJ = :SJ"
                                          " AND Klasse = :Klasse ORDER BY ") +
                               ordnung,
@@ -259,7 +259,7 @@ QList<TStat_Schulen> SLESchulen(db::Connection &c, const QString &schuljahr)
                 return &s;
         return nullptr;
     };
-    QSqlQuery q = c.query(QStringLiteral("SELECT SchulempfehlungEWSchule, Abgangschule FROM Schueler"
+    db::Rows q = c.query(QStringLiteral("SELECT SchulempfehlungEWSchule, Abgangschule FROM Schueler"
                                          " WHERE SchulempfehlungSJ = :SJ"),
                           {{QStringLiteral("SJ"), schuljahr}});
     QList<QPair<QString, QString>> zeilen;

@@ -123,7 +123,7 @@ QStringList SLESchuljahre(int jahr)
 TSLEDaten SLEDatenLesen(db::Connection &c, int sid)
 {
     TSLEDaten d;
-    QSqlQuery q = c.query(QStringLiteral("SELECT ") + kFelder + QStringLiteral(" FROM Schueler WHERE ID=:SID"),
+    db::Rows q = c.query(QStringLiteral("SELECT ") + kFelder + QStringLiteral(" FROM Schueler WHERE ID=:SID"),
                           {{QStringLiteral("SID"), sid}});
     if (!q.next())
         return d;
@@ -312,7 +312,7 @@ bool TSLEZensuren::Laden(db::Connection &c, int sid, int avsvStufenFormat, QStri
     };
     QList<Karte> karten;
     try {
-        QSqlQuery q = c.query(QStringLiteral("SELECT ID,Schuljahr,Halbjahr,Schulform,Stufe,Klasse,Name,Zeugnisdaten "
+        db::Rows q = c.query(QStringLiteral("SELECT ID,Schuljahr,Halbjahr,Schulform,Stufe,Klasse,Name,Zeugnisdaten "
                                              "FROM zeugnisse WHERE (SchuelerID=:SID) AND Formulartyp=:Formulartyp "
                                              "Order BY Schuljahr, Halbjahr"),
                               {{QStringLiteral("SID"), sid}, {QStringLiteral("Formulartyp"), QStringLiteral("KVZ")}});

@@ -94,7 +94,7 @@ QString zaehle(const QString &bedingung, const QString &name)
 QStringList SchuelerKlassen(db::Connection &c)
 {
     QStringList klassen;
-    QSqlQuery q = c.query(QStringLiteral("SELECT DISTINCT Klasse FROM Schueler WHERE Klasse <> '' ORDER BY Klasse"));
+    db::Rows q = c.query(QStringLiteral("SELECT DISTINCT Klasse FROM Schueler WHERE Klasse <> '' ORDER BY Klasse"));
     while (q.next())
         klassen << q.value(0).toString();
     return klassen;
@@ -167,7 +167,7 @@ TStatistikTabelle StatistikTabelle(db::Connection &c, const QString &bereich, bo
     const QString sql = StatistikSql(c.dialect(), bereich, ganzeSchule);
     if (sql.isEmpty())
         return t;
-    QSqlQuery q = c.query(sql);
+    db::Rows q = c.query(sql);
     const QSqlRecord r = q.record();
     for (int i = 0; i < r.count(); ++i)
         t.Spalten << r.fieldName(i);

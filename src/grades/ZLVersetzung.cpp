@@ -24,7 +24,7 @@ QList<int> schuelerDerZeile(db::Connection &c, const TVersetzungZeile &z)
         auswahl = QStringLiteral("Klasse = :KlasseAlt");
         p.insert(QStringLiteral("KlasseAlt"), z.KlasseAlt);
     }
-    QSqlQuery q = c.query(QStringLiteral("SELECT ID FROM Schueler WHERE (") + auswahl + QStringLiteral(") AND ") +
+    db::Rows q = c.query(QStringLiteral("SELECT ID FROM Schueler WHERE (") + auswahl + QStringLiteral(") AND ") +
                               kNichtNV + QStringLiteral(" ORDER BY ID"),
                           p);
     QList<int> ids;
@@ -117,7 +117,7 @@ void VersetzungSortieren(QList<TVersetzungZeile> &zeilen)
 
 QList<TVersetzungZeile> VersetzungKlassen(db::Connection &c, const QString &schulform)
 {
-    QSqlQuery q = c.query(QStringLiteral("SELECT DISTINCT COALESCE(Klasse, '') AS K FROM Schueler "
+    db::Rows q = c.query(QStringLiteral("SELECT DISTINCT COALESCE(Klasse, '') AS K FROM Schueler "
                                          "WHERE COALESCE(Klasse, '') <> :AB ORDER BY K"),
                           {{QStringLiteral("AB"), VersetzungAbgaenger}});
     QList<TVersetzungZeile> zeilen;

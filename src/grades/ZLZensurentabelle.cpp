@@ -103,7 +103,7 @@ bool TZensurentabelle::Laden(const QString &klasse, const TZensurentabelleOption
     };
     QList<Karte> karten;
     try {
-        QSqlQuery q = FDB.query(sql, params);
+        db::Rows q = FDB.query(sql, params);
         while (q.next()) {
             const QString name = q.value(QStringLiteral("Name")).toString();
             const QString vorname = q.value(QStringLiteral("Vorname")).toString();
@@ -138,7 +138,7 @@ bool TZensurentabelle::Laden(const QString &klasse, const TZensurentabelleOption
         // The previous half-year's cards of the same pupils, read in one query.
         QHash<int, QByteArray> vorher;
         try {
-            QSqlQuery q = FDB.query(
+            db::Rows q = FDB.query(
                 QStringLiteral("SELECT v.ID, v.SchuelerID, v.Zeugnisdaten FROM Zeugnisse v "
                                "WHERE v.Schuljahr=:PSchuljahr AND v.Halbjahr=:PHalbjahr AND (v.Formulartyp=:ZFormulartyp) "
                                "AND v.SchuelerID IN (SELECT z.SchuelerID FROM Zeugnisse z "

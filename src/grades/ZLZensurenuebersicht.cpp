@@ -132,7 +132,7 @@ bool TZensurenuebersicht::Laden(int sid, const QString &spaltenliste, bool schue
     };
     QList<Karte> karten;
     try {
-        QSqlQuery q = FDB.query(QStringLiteral("SELECT ID, Schuljahr, Halbjahr, Schulform, Stufe, Zeugnisdaten, MLock "
+        db::Rows q = FDB.query(QStringLiteral("SELECT ID, Schuljahr, Halbjahr, Schulform, Stufe, Zeugnisdaten, MLock "
                                                "FROM Zeugnisse WHERE (SchuelerID=:SID) AND Formulartyp=:ZFormulartyp "
                                                "ORDER BY Schuljahr DESC, Halbjahr DESC"),
                                 {{QStringLiteral("SID"), sid}, {QStringLiteral("ZFormulartyp"), kKVZ}});
@@ -367,7 +367,7 @@ bool TZensurenuebersicht::Speichern(const std::optional<QString> &abschlussBezei
     };
     try {
         db::Transaction t(FDB);
-        QSqlQuery q = FDB.query(QStringLiteral("SELECT z.Zeugnisdaten, z.MLock, s.MLock FROM Zeugnisse z "
+        db::Rows q = FDB.query(QStringLiteral("SELECT z.Zeugnisdaten, z.MLock, s.MLock FROM Zeugnisse z "
                                                "LEFT JOIN Schueler s ON (s.ID=z.SchuelerID) "
                                                "WHERE z.ID=:ID AND z.Formulartyp=:Formulartyp"),
                                 {{QStringLiteral("ID"), FZID}, {QStringLiteral("Formulartyp"), kKVZ}});

@@ -45,7 +45,7 @@ QString zahl(int n, const char *einzahl, const char *mehrzahl)
 
 QString nameVon(db::Connection &c, const QString &sql, int id)
 {
-    QSqlQuery q = c.query(sql, {{QStringLiteral("ID"), id}});
+    db::Rows q = c.query(sql, {{QStringLiteral("ID"), id}});
     return q.next() ? q.value(0).toString() + QLatin1Char(' ') + q.value(1).toString() : QString();
 }
 
@@ -268,7 +268,7 @@ void TfrmDatenLoeschen::readZeugnis()
     FSID = -1;
     FSchuelerName.clear();
     if (FAuswahl.ZID >= 0) {
-        QSqlQuery q = FDB.query(QStringLiteral("SELECT SchuelerID, Vorname, Name FROM Zeugnisse WHERE ID = :ID"),
+        db::Rows q = FDB.query(QStringLiteral("SELECT SchuelerID, Vorname, Name FROM Zeugnisse WHERE ID = :ID"),
                                 {{QStringLiteral("ID"), FAuswahl.ZID}});
         if (q.next()) {
             FSID = q.value(0).toInt();
@@ -292,7 +292,7 @@ void TfrmDatenLoeschen::fillKlassen()
 void TfrmDatenLoeschen::fillSchuelerKlassen()
 {
     QStringList klassen{QStringLiteral("<M>")};
-    QSqlQuery q = FDB.query(QStringLiteral("SELECT DISTINCT COALESCE(Klasse, '') AS K FROM Schueler ORDER BY K"));
+    db::Rows q = FDB.query(QStringLiteral("SELECT DISTINCT COALESCE(Klasse, '') AS K FROM Schueler ORDER BY K"));
     while (q.next())
         klassen << q.value(0).toString();
     fuellen(cbSchuelerKlasse, klassen, -1);

@@ -140,7 +140,7 @@ bool TfrmFehlzeiten::Vorbereiten(int pid)
     FPID = pid;
     FGespeichert = 0;
     try {
-        QSqlQuery q = FDB.query(QStringLiteral("SELECT Name, Vorname, Klasse FROM Schueler WHERE ID = :ID"),
+        db::Rows q = FDB.query(QStringLiteral("SELECT Name, Vorname, Klasse FROM Schueler WHERE ID = :ID"),
                                 {{QStringLiteral("ID"), pid}});
         if (!q.next()) {
             ShowMessageDialog(this, QStringLiteral("Eintrag Fehlzeiten"),

@@ -133,7 +133,7 @@ int TfrmFehlzeitenAlleZeugnisse::CountZeugnisseKlasse(const QString &klasse)
         }
         sql += QStringLiteral(" ORDER BY Klasse, Name, Vorname, ID");
         try {
-            QSqlQuery q = FDB.query(sql, p);
+            db::Rows q = FDB.query(sql, p);
             while (q.next())
                 FKarten << Karte{q.value(0).toInt(), q.value(1).toInt(),
                                  q.value(3).toString() + QLatin1Char(' ') + q.value(2).toString()};
@@ -152,7 +152,7 @@ TfrmFehlzeitenAlleZeugnisse::Ergebnis TfrmFehlzeitenAlleZeugnisse::FehlzeitenInZ
 {
     Ergebnis e;
     try {
-        QSqlQuery q = FDB.query(QStringLiteral("SELECT z.MLock, s.MLock, z.Name, z.Vorname FROM Zeugnisse z"
+        db::Rows q = FDB.query(QStringLiteral("SELECT z.MLock, s.MLock, z.Name, z.Vorname FROM Zeugnisse z"
                                                " LEFT JOIN Schueler s ON s.ID = z.SchuelerID WHERE z.ID = :ID"),
                                 {{QStringLiteral("ID"), zid}});
         if (!q.next()) {

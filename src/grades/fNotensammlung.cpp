@@ -496,7 +496,7 @@ int TfrmNotensammlung::FillSchuelerListe(const QString &klasse, const TSchuelerA
     sql << QLatin1String(ordnung[qBound(0, cbSort->currentIndex(), 3)]);
     int anzahl = 0;
     try {
-        QSqlQuery q = FDB.query(sql.join(QLatin1Char('\n')), p);
+        db::Rows q = FDB.query(sql.join(QLatin1Char('\n')), p);
         while (q.next()) {
             const int row = g->gridRows();
             g->insertGridRow(row);

@@ -192,7 +192,7 @@ void TfrmNotensammlungEintragAlleText::fillSchueler()
     sql << QLatin1String(ordnung[FSort]);
     const QSignalBlocker block(clAuswahl);
     clAuswahl->clear();
-    QSqlQuery q = FDB.query(sql.join(QLatin1Char('\n')), p);
+    db::Rows q = FDB.query(sql.join(QLatin1Char('\n')), p);
     while (q.next()) {
         AnkreuzEintrag(*clAuswahl,
                        q.value(1).toString() + QStringLiteral(", ") + q.value(2).toString() + QStringLiteral("   ") +

@@ -160,7 +160,7 @@ void TfrmNotensammlungInZeugnisse::Vorbereiten(const QString &aKlasse)
 void TfrmNotensammlungInZeugnisse::fillKlassenListe(const QString &aKlasse)
 {
     QStringList klassen;
-    QSqlQuery q = FDB.query(QStringLiteral("SELECT DISTINCT Schulform, Stufe, Klasse FROM Zeugnisse"
+    db::Rows q = FDB.query(QStringLiteral("SELECT DISTINCT Schulform, Stufe, Klasse FROM Zeugnisse"
                                            " WHERE Schuljahr = :SJ AND Halbjahr = :HJ ORDER BY Schulform, Stufe, Klasse"),
                             {{QStringLiteral("SJ"), FSchuljahr}, {QStringLiteral("HJ"), FHJ}});
     while (q.next()) {
@@ -184,7 +184,7 @@ void TfrmNotensammlungInZeugnisse::fillNotensammlungFaecher()
 {
     cbNotenauswahl->clear();
     cbNotenauswahl->addItem(kAlleFaecher);
-    QSqlQuery q = FDB.query(QStringLiteral("SELECT FachKZ FROM Notensammlung WHERE SJ = :SJ AND HJ = :HJ"
+    db::Rows q = FDB.query(QStringLiteral("SELECT FachKZ FROM Notensammlung WHERE SJ = :SJ AND HJ = :HJ"
                                            " GROUP BY FachKZ ORDER BY FachKZ"),
                             {{QStringLiteral("SJ"), FSJ}, {QStringLiteral("HJ"), FHJ}});
     while (q.next())
@@ -209,7 +209,7 @@ void TfrmNotensammlungInZeugnisse::FillZeugnisAuswahl()
     sql += QStringLiteral(" ORDER BY z.Name, z.Vorname, z.ID");
     const QSignalBlocker block(clZeugnisAuswahl);
     clZeugnisAuswahl->clear();
-    QSqlQuery q = FDB.query(sql, p);
+    db::Rows q = FDB.query(sql, p);
     while (q.next()) {
         AnkreuzEintrag(*clZeugnisAuswahl, q.value(1).toString() + QStringLiteral(", ") + q.value(2).toString(),
                        q.value(0).toInt(), true);
@@ -245,7 +245,7 @@ TfrmNotensammlungInZeugnisse::Ergebnis TfrmNotensammlungInZeugnisse::Notensammlu
 {
     Ergebnis e;
     try {
-        QSqlQuery q = FDB.query(QStringLiteral("SELECT z.SchuelerID, z.MLock, s.MLock, z.Name, z.Vorname, z.Formulartyp"
+        db::Rows q = FDB.query(QStringLiteral("SELECT z.SchuelerID, z.MLock, s.MLock, z.Name, z.Vorname, z.Formulartyp"
                                                " FROM Zeugnisse z LEFT JOIN Schueler s ON s.ID = z.SchuelerID"
                                                " WHERE z.ID = :ID"),
                                 {{QStringLiteral("ID"), zid}});

@@ -68,7 +68,7 @@ TZensurenentwicklung ZensurenentwicklungLesen(db::Connection &c, int sid, const 
 {
     TZensurenentwicklung e;
     const QString feld = SpaltenFeldVorzensur(key);
-    QSqlQuery q = c.query(QStringLiteral("SELECT ID, Schuljahr, Halbjahr, Zeugnisdaten FROM Zeugnisse "
+    db::Rows q = c.query(QStringLiteral("SELECT ID, Schuljahr, Halbjahr, Zeugnisdaten FROM Zeugnisse "
                                          "WHERE (SchuelerID=:SID) AND Formulartyp=:ZFormulartyp "
                                          "ORDER BY Schuljahr, Halbjahr"),
                           {{QStringLiteral("SID"), sid}, {QStringLiteral("ZFormulartyp"), QStringLiteral("KVZ")}});

@@ -84,7 +84,7 @@ void TfrmZeugnisseInNotensammlung::Vorbereiten(const QString &aKlasse)
 {
     cbSchuljahr->clear();
     try {
-        QSqlQuery q = FDB.query(QStringLiteral("SELECT Schuljahr FROM Zeugnisse GROUP BY Schuljahr ORDER BY Schuljahr"));
+        db::Rows q = FDB.query(QStringLiteral("SELECT Schuljahr FROM Zeugnisse GROUP BY Schuljahr ORDER BY Schuljahr"));
         while (q.next())
             cbSchuljahr->addItem(q.value(0).toString());
     } catch (const db::Error &e) {
@@ -184,7 +184,7 @@ TfrmZeugnisseInNotensammlung::Ergebnis TfrmZeugnisseInNotensammlung::Zeugniseint
     const QString sql =
         QStringLiteral("SELECT z.SchuelerID, s.Name, s.Vorname, z.Ausstellungsdatum, z.Zeugnisdaten") + auswahl(p);
     try {
-        QSqlQuery q = FDB.query(sql + QStringLiteral(" ORDER BY z.ID"), p);
+        db::Rows q = FDB.query(sql + QStringLiteral(" ORDER BY z.ID"), p);
         while (q.next())
             karten << Karte{q.value(0).toInt(), q.value(1).toString() + QStringLiteral(", ") + q.value(2).toString(),
                             q.value(3).toDate(), q.value(4).toByteArray()};

@@ -62,7 +62,7 @@ QString sleDatei(const QString &FileName)
 // Whether the list's statement selects any row (the result is given up at once).
 bool hasRows(db::Connection &c, const TListQuery &Query)
 {
-    QSqlQuery q = c.query(Query.sql(c.dialect()), Query.params());
+    db::Rows q = c.query(Query.sql(c.dialect()), Query.params());
     const bool any = q.next();
     q.finish();
     return any;
@@ -74,7 +74,7 @@ void previewQuery(db::Connection &c, const TListQuery &Query, const QString &Tit
                   const QString &ResName)
 {
     TfrmPreviewFR preview(owner());
-    QSqlQuery q;
+    db::Rows q;
     try {
         q = c.query(Query.sql(c.dialect()), Query.params());
     } catch (const db::Error &e) {

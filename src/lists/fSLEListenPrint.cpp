@@ -55,7 +55,7 @@ void TfrmSLEListenPrint::KlassenFuellen(const QString &sKlasse)
     cbKlassen->clear();
     if (dmData && dmData->Connection() && cbSchuljahr->count() > 0) {
         try {
-            QSqlQuery q = dmData->Connection()->query(
+            db::Rows q = dmData->Connection()->query(
                 QStringLiteral("SELECT Klasse FROM Schueler WHERE SchulempfehlungSJ=:Schuljahr GROUP BY Klasse ORDER BY Klasse"),
                 {{QStringLiteral("Schuljahr"), cbSchuljahr->currentText()}});
             while (q.next())
@@ -75,7 +75,7 @@ void TfrmSLEListenPrint::Vorbereiten(const QString &sTitle, const QString &sKlas
     cbSchuljahr->clear();
     if (dmData && dmData->Connection()) {
         try {
-            QSqlQuery q = dmData->Connection()->query(QStringLiteral(
+            db::Rows q = dmData->Connection()->query(QStringLiteral(
                 "SELECT SchulempfehlungSJ FROM Schueler GROUP BY SchulempfehlungSJ ORDER BY SchulempfehlungSJ"));
             while (q.next())
                 if (!q.value(0).toString().isEmpty())

@@ -447,7 +447,7 @@ bool TfrmPreviewFR::executeListeAlleKlassen(const QString &, const QString &aFil
     FKlassen.removeAll(QString());
 
     FFormular = aFileName;
-    AQY = std::make_unique<QSqlQuery>(QSqlDatabase());
+    AQY = std::make_unique<db::Rows>();
     FKlassenTable = std::make_unique<report::SqlDataSource>(QStringLiteral("AQY"), AQY.get());
     FTable = FKlassenTable.get();
     if (!LoadTemplate(aFileName, AResName))
@@ -489,7 +489,7 @@ bool TfrmPreviewFR::executeListeAlleKlassen(const QString &, const QString &aFil
         if (!open) {
             // Without rows the class still gets the template's pages.
             QApplication::beep();
-            *AQY = QSqlQuery(QSqlDatabase());
+            *AQY = db::Rows();
         }
         FKlassenTable->reset();
         FRows = readAllRows(FKlassenTable.get());

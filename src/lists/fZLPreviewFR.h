@@ -14,7 +14,9 @@
 class QAction;
 class QLabel;
 class QPushButton;
-class QSqlQuery;
+namespace db {
+class Rows;
+}
 class QSqlRecord;
 class QToolButton;
 class TFormularDaten;
@@ -119,7 +121,7 @@ private:
     std::unique_ptr<report::Report> FReport;
     std::unique_ptr<report::SqlDataSource> FKlassenTable;
     std::unique_ptr<report::MemoryDataSource> FRows; // the rows being printed, read in full
-    std::unique_ptr<QSqlQuery> AQY;
+    std::unique_ptr<db::Rows> AQY;
     std::unique_ptr<wp::Document> wptData;
     QStringList FFehlerKlassen;
     QString FMasterBand;

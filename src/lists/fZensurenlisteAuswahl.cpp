@@ -80,7 +80,7 @@ void TfrmZensurenlisteAuswahl::Vorbereiten(const QString &aFormular, const QStri
         cbHalbjahr->clear();
         if (dmData && dmData->Connection()) {
             try {
-                QSqlQuery q = dmData->Connection()->query(
+                db::Rows q = dmData->Connection()->query(
                     QStringLiteral("SELECT Schuljahr, Halbjahr FROM Zeugnisse GROUP BY Schuljahr, Halbjahr "
                                    "ORDER BY Schuljahr DESC, Halbjahr DESC"));
                 while (q.next()) {
@@ -113,7 +113,7 @@ void TfrmZensurenlisteAuswahl::KlassenFuellen()
     if (dmData && dmData->Connection() && entry != kKeine) {
         try {
             // Classes by their level, then their name.
-            QSqlQuery q = dmData->Connection()->query(
+            db::Rows q = dmData->Connection()->query(
                 QStringLiteral("SELECT MIN(Stufe) AS Stufe, Klasse FROM Zeugnisse WHERE Schuljahr=:Schuljahr "
                                "AND Halbjahr=:Halbjahr GROUP BY Klasse ORDER BY 1, Klasse"),
                 {{QStringLiteral("Schuljahr"), sj}, {QStringLiteral("Halbjahr"), hj}});

@@ -12,7 +12,7 @@ bool LoadFach(db::Connection &c, TZLFach &fach, int AID, const QString &AName)
 {
     fach.Clear();
     try {
-        QSqlQuery q =
+        db::Rows q =
             AName.isEmpty()
                 ? c.query(QStringLiteral("SELECT * FROM Faecher WHERE ID=:ID"), {{QStringLiteral("ID"), AID}})
                 : c.query(QStringLiteral("SELECT * FROM Faecher WHERE UPPER(Name)=:Name"),
@@ -84,7 +84,7 @@ bool FillFaecherListe(db::Connection &c, QList<TFachEintrag> &list, const QStrin
     QList<TFachEintrag> rows;
     try {
         for (bool onlyActive : {true, false}) {
-            QSqlQuery q = onlyActive ? c.query(select + QStringLiteral("WHERE Aktiv=:Aktiv") + order,
+            db::Rows q = onlyActive ? c.query(select + QStringLiteral("WHERE Aktiv=:Aktiv") + order,
                                                {{QStringLiteral("Aktiv"), true}})
                                      : c.query(select + order);
             bool any = false;

@@ -324,7 +324,7 @@ QVariant dateValue(const QDate &d)
 bool ladenAus(int id, db::Connection &connection)
 {
     try {
-        QSqlQuery q = connection.query(QStringLiteral("SELECT * FROM ") + SchuelerTabelle +
+        db::Rows q = connection.query(QStringLiteral("SELECT * FROM ") + SchuelerTabelle +
                                            QStringLiteral(" WHERE ID=:SID"),
                                        {{QStringLiteral("SID"), id}});
         if (!q.next())
@@ -403,7 +403,7 @@ int findeSchueler(db::Connection &c, const QString &name, const QString &vorname
         sql += QStringLiteral(" AND Geburtsdatum = :Geburtsdatum");
         params.insert(QStringLiteral("Geburtsdatum"), geburtsdatum);
     }
-    QSqlQuery q = c.query(sql, params);
+    db::Rows q = c.query(sql, params);
     int id = -1;
     int anzahl = 0;
     while (q.next()) {
@@ -442,7 +442,7 @@ int FindOrInsertSchueler(const QString &name, const QString &vorname, const QStr
 
 bool SchuelerExists(const QString &name, const QString &vorname, const QDate &geburtsdatum)
 {
-    QSqlQuery q = verbindung().query(QStringLiteral("SELECT ID FROM ") + SchuelerTabelle +
+    db::Rows q = verbindung().query(QStringLiteral("SELECT ID FROM ") + SchuelerTabelle +
                                          QStringLiteral(" WHERE Name = :Name AND Vorname = :Vorname"
                                                         " AND Geburtsdatum = :Geburtsdatum"),
                                      {{QStringLiteral("Name"), name},
@@ -620,7 +620,7 @@ void AbgangsjahreListe(QStringList &strings)
 {
     strings.clear();
     db::Connection &c = verbindung();
-    QSqlQuery q = c.query(
+    db::Rows q = c.query(
         QStringLiteral("SELECT ") + c.dialect().yearOf(QStringLiteral("Abgangdatum")) +
         QStringLiteral(" AS Auswahldaten FROM Schueler GROUP BY Auswahldaten ORDER BY Auswahldaten DESC"));
     while (q.next()) {

@@ -194,7 +194,7 @@ void TfrmDLGFaecher::LoadGrid()
     FModel->setGridSize(1, ColCount);
     setHeaders();
     try {
-        QSqlQuery q = FDB.query(QStringLiteral("SELECT * FROM Faecher ORDER BY Pos, Name"));
+        db::Rows q = FDB.query(QStringLiteral("SELECT * FROM Faecher ORDER BY Pos, Name"));
         while (q.next()) {
             const int r = FModel->gridRows();
             FModel->insertGridRow(r);
@@ -242,7 +242,7 @@ bool TfrmDLGFaecher::SaveGrid()
         db::Transaction t(FDB);
         QSet<int> stored;
         {
-            QSqlQuery q = FDB.query(QStringLiteral("SELECT ID FROM Faecher"));
+            db::Rows q = FDB.query(QStringLiteral("SELECT ID FROM Faecher"));
             while (q.next())
                 stored.insert(q.value(0).toInt());
         }

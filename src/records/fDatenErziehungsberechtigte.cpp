@@ -171,7 +171,7 @@ void TfrmDatenErziehungsberechtigte::LoadData()
     FLoading = true;
     FRecord = QSqlRecord();
     try {
-        QSqlQuery q =
+        db::Rows q =
             FDB.query(QStringLiteral("SELECT * FROM Schueler WHERE ID=:ID"), {{QStringLiteral("ID"), FSID}});
         if (q.next())
             FRecord = q.record();

@@ -121,7 +121,7 @@ bool GruppeMitgliedDelete(db::Connection &c, int PID, int GID, QWidget *owner)
 QStringList GruppenListeSchueler(db::Connection &c, int PID)
 {
     QStringList names;
-    QSqlQuery q =
+    db::Rows q =
         c.query(QStringLiteral("SELECT p.Bezeichnung FROM PGruppen p JOIN PGruppen_MB g ON (p.ID=g.GID) "
                                "JOIN Schueler a ON (g.PID=a.ID) WHERE a.ID=:PID ORDER BY p.Bezeichnung"),
                 {{QStringLiteral("PID"), PID}});
@@ -294,7 +294,7 @@ void TfrmGruppen::GruppenlisteLaden(const QString &name)
     cbGruppe->addItem(QStringLiteral("<Auswahl>"), -1);
     int select = 0;
     try {
-        QSqlQuery q =
+        db::Rows q =
             FDB.query(QStringLiteral("SELECT ID, Bezeichnung FROM PGruppen ORDER BY Bezeichnung, ID"));
         while (q.next()) {
             const QString bz = q.value(1).toString();
@@ -327,7 +327,7 @@ void TfrmGruppen::MitgliederLaden(int GID)
     g->setGridSize(1, 4);
     int n = 0;
     try {
-        QSqlQuery q =
+        db::Rows q =
             FDB.query(QStringLiteral("SELECT a.ID, a.SNR, a.Name, a.Vorname, a.Klasse FROM PGruppen_MB g "
                                      "JOIN Schueler a ON (g.PID=a.ID) WHERE g.GID=:GID ORDER BY a.ID"),
                       {{QStringLiteral("GID"), GID}});
@@ -527,7 +527,7 @@ void TfrmGruppe_Daten::GruppeLaden()
 {
     FLoading = true;
     try {
-        QSqlQuery q =
+        db::Rows q =
             FDB.query(QStringLiteral("SELECT ID, Bezeichnung, Bemerkung FROM PGruppen WHERE ID=:ID"),
                       {{QStringLiteral("ID"), FGID}});
         if (q.next()) {
@@ -606,7 +606,7 @@ TfrmGruppen_Auswahl::TfrmGruppen_Auswahl(db::Connection &c, QWidget *owner) : QD
 int TfrmGruppen_Auswahl::GruppenlisteLaden()
 {
     lbxGruppen->clear();
-    QSqlQuery q = FDB.query(QStringLiteral("SELECT ID, Bezeichnung FROM PGruppen ORDER BY Bezeichnung, ID"));
+    db::Rows q = FDB.query(QStringLiteral("SELECT ID, Bezeichnung FROM PGruppen ORDER BY Bezeichnung, ID"));
     while (q.next()) {
         if (q.value(1).toString().isEmpty())
             continue;

@@ -179,7 +179,7 @@ void TfrmSchuelerSuchen::DoSearch()
     sql += QStringLiteral(" ORDER BY ") + (vn ? vornameOrder + QStringLiteral(", ") + nameOrder
                                               : nameOrder + QStringLiteral(", ") + vornameOrder);
     try {
-        QSqlQuery q = FDB.query(sql, p);
+        db::Rows q = FDB.query(sql, p);
         while (q.next()) {
             const QString name = q.value(2).toString(), vorname = q.value(3).toString(),
                           klasse = q.value(4).toString();

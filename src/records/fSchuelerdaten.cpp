@@ -1051,7 +1051,7 @@ void TfrmSchuelerdaten::LoadData()
         gProg->ShowWaitInfo(QStringLiteral("Schülerdaten laden"));
     FRecord = QSqlRecord();
     try {
-        QSqlQuery q =
+        db::Rows q =
             FDB.query(QStringLiteral("SELECT * FROM Schueler WHERE ID=:ID"), {{QStringLiteral("ID"), FPID}});
         if (q.next())
             FRecord = q.record();
@@ -1724,7 +1724,7 @@ void TfrmSchuelerdaten::ShowZeugnisse()
     lbZeugnisID->clear();
     if (FPID >= 0) {
         try {
-            QSqlQuery q = FDB.query(SchuelerZeugnisseSql(), {{QStringLiteral("SID"), FPID}});
+            db::Rows q = FDB.query(SchuelerZeugnisseSql(), {{QStringLiteral("SID"), FPID}});
             while (q.next()) {
                 const int r = g->gridRows();
                 g->insertGridRow(r);
@@ -1751,7 +1751,7 @@ void TfrmSchuelerdaten::ShowFehlzeiten()
     bool ok = true;
     if (FPID >= 0) {
         try {
-            QSqlQuery q = FDB.query(SchuelerFehlzeitenSql(),
+            db::Rows q = FDB.query(SchuelerFehlzeitenSql(),
                                     {{QStringLiteral("SID"), FPID},
                                      {QStringLiteral("ADatum"), FVon},
                                      {QStringLiteral("EDatum"), FBis}});
@@ -1799,7 +1799,7 @@ void TfrmSchuelerdaten::ShowDokumente()
     lbDocID->clear();
     if (FPID >= 0) {
         try {
-            QSqlQuery q = FDB.query(SchuelerDokumenteSql(), {{QStringLiteral("PID"), FPID}});
+            db::Rows q = FDB.query(SchuelerDokumenteSql(), {{QStringLiteral("PID"), FPID}});
             while (q.next()) {
                 const QString typ = q.value(5).toString();
                 const int r = g->gridRows();

@@ -96,7 +96,7 @@ bool TfrmSchuelerdatenInZeugnis::DatenUebernehmen(int ASID, const QString &ASchu
     QByteArray daten;
     bool zeugnisGesperrt = false;
     try {
-        QSqlQuery q = FDB.query(
+        db::Rows q = FDB.query(
             QStringLiteral("SELECT ID, Zeugnisdaten, MLock FROM Zeugnisse WHERE SchuelerID=:SID AND "
                            "Schuljahr=:SJ AND Halbjahr=:HJ AND Formulartyp=:Typ ORDER BY ID"),
             {{QStringLiteral("SID"), ASID},

@@ -58,7 +58,7 @@ bool wort(const QString &name, const QString &code)
     return re.match(name).hasMatch();
 }
 
-QVariant wert(const QSqlQuery &q, const char *spalte)
+QVariant wert(const db::Rows &q, const char *spalte)
 {
     const int i = q.record().indexOf(QLatin1String(spalte));
     return i < 0 ? QVariant() : q.value(i);
@@ -136,7 +136,7 @@ QString TZLFormularsammlung::GetNameFromID(int aFormularID)
 int TZLFormularsammlung::GetAFormularDatenFromID(int aFormularID)
 {
     AFormular.Clear();
-    QSqlQuery q = DB().query(QStringLiteral("SELECT ID, M, TYP, SammlungID, Kategorie, Name, Bemerkung, Ersteller, DatumE, "
+    db::Rows q = DB().query(QStringLiteral("SELECT ID, M, TYP, SammlungID, Kategorie, Name, Bemerkung, Ersteller, DatumE, "
                                             "DatumB, GruppeA, GruppeB FROM Formulare WHERE ID = :FormularID"),
                              {{QStringLiteral("FormularID"), aFormularID}});
     // No such row: nothing of an earlier template is left behind.
@@ -203,7 +203,7 @@ bool TZLFormularsammlung::ListDatenfeldToStrings(QStringList &strings, const QSt
         return false;
     const QString s = spalten.at(gefunden);
     strings.clear();
-    QSqlQuery q = DB().query(QStringLiteral("SELECT %1 FROM Formulare WHERE %1 IS NOT NULL GROUP BY %1 ORDER BY %1").arg(s));
+    db::Rows q = DB().query(QStringLiteral("SELECT %1 FROM Formulare WHERE %1 IS NOT NULL GROUP BY %1 ORDER BY %1").arg(s));
     while (q.next()) {
         const QString v = q.value(0).toString();
         if (!v.isEmpty())
@@ -373,7 +373,7 @@ bool TZLFormularsammlung::MarkSetzen(int aFormularID, bool mark)
 int TZLFormularsammlung::ExportSQLite(const QString &aExportFile, const TFormularExportFilter &filter)
 {
     QVariantMap p;
-    QSqlQuery rows = DB().query(ExportAbfrage(filter, &p), p);
+    db::Rows rows = DB().query(ExportAbfrage(filter, &p), p);
     // Written beside the target and moved over it at the end: a failed export leaves no half file.
     const QString temp = aExportFile + QStringLiteral(".part");
     QFile::remove(temp);
@@ -454,7 +454,7 @@ int TZLFormularsammlung::ImportSQLite(const QString &aFilename)
     QList<Zeile> zeilen;
     int vorhanden = 0;
     db::Connection &c = DB();
-    QSqlQuery q = file->query(QStringLiteral("SELECT * FROM Formulare"));
+    db::Rows q = file->query(QStringLiteral("SELECT * FROM Formulare"));
     while (q.next()) {
         Zeile z;
         for (const char *s : kSpalten)

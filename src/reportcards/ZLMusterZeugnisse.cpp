@@ -57,7 +57,7 @@ bool MusterKartenAnlegen(const QList<TMusterKarte> &karten,
 QList<TMusterKarte> MusterKarten(db::Connection &c, const QString &sql)
 {
     QList<TMusterKarte> karten;
-    QSqlQuery q = c.query(sql);
+    db::Rows q = c.query(sql);
     while (q.next())
         karten.append({q.value(0).toInt(), q.value(1).toString(), q.value(2).toInt(), q.value(3).toInt()});
     return karten;

@@ -267,7 +267,7 @@ int TZLTextbausteine::TBAnzahl()
 void TZLTextbausteine::SetSammlungen()
 {
     Sammlungen.clear();
-    QSqlQuery q = DB().query(QStringLiteral("SELECT SammlungID FROM Textbausteine GROUP BY SammlungID ORDER BY SammlungID"));
+    db::Rows q = DB().query(QStringLiteral("SELECT SammlungID FROM Textbausteine GROUP BY SammlungID ORDER BY SammlungID"));
     while (q.next())
         if (!q.value(0).isNull())
             Sammlungen << QString::number(q.value(0).toInt());
@@ -283,7 +283,7 @@ void TZLTextbausteine::SetFachbereiche()
         p.insert(QStringLiteral("SammlungID"), ASammlungID);
     }
     sql += QStringLiteral(" GROUP BY Fachbereich ORDER BY Fachbereich");
-    QSqlQuery q = DB().query(sql, p);
+    db::Rows q = DB().query(sql, p);
     while (q.next()) {
         const QString b = q.value(0).toString();
         if (!b.isEmpty())
@@ -309,7 +309,7 @@ int TZLTextbausteine::GetBausteinIDFromCode(const QString &aTBCode, int aSammlun
         p.insert(QStringLiteral("SammlungID"), aSammlungID);
     }
     sql += QStringLiteral(" ORDER BY CASE WHEN KZ=:KZX THEN 0 ELSE 1 END, ID");
-    QSqlQuery q = DB().query(sql, p);
+    db::Rows q = DB().query(sql, p);
     return q.next() ? q.value(0).toInt() : -1;
 }
 
@@ -537,7 +537,7 @@ void TZLTextbausteine::newWorkRecord(const QString &code, const QString &text, c
     ABaustein.Wertung = wertung;
 }
 
-QSqlQuery TZLTextbausteine::ModulListe(const Auswahl &auswahl)
+db::Rows TZLTextbausteine::ModulListe(const Auswahl &auswahl)
 {
     QString sql = QStringLiteral("SELECT ID, SammlungID, GruppeID, Nummer, Fachbereich, KZ, Text, Format, Wertung, M "
                                  "FROM Textbausteine WHERE ID IS NOT NULL");
@@ -595,7 +595,7 @@ struct TZLTextbausteine::MergeIndex {
     {
         auto [it, neu] = sammlungen.try_emplace(sammlungID);
         if (neu) {
-            QSqlQuery q = db.query(QStringLiteral("SELECT ID, KZ, Text FROM Textbausteine WHERE SammlungID=:SammlungID"),
+            db::Rows q = db.query(QStringLiteral("SELECT ID, KZ, Text FROM Textbausteine WHERE SammlungID=:SammlungID"),
                                    {{QStringLiteral("SammlungID"), sammlungID}});
             while (q.next())
                 it->second.add(q.value(0).toInt(), q.value(1).toString(), q.value(2).toString());
@@ -625,7 +625,7 @@ int TZLTextbausteine::findForMerge(int sammlung, const QString &code, const QStr
     }
     if (!code.isEmpty())
         return GetBausteinIDFromCode(code, sammlung);
-    QSqlQuery q = DB().query(
+    db::Rows q = DB().query(
         QStringLiteral("SELECT ID FROM Textbausteine WHERE (SammlungID=:SammlungID) AND (Text=:Text) ORDER BY ID"),
         {{QStringLiteral("SammlungID"), sammlung}, {QStringLiteral("Text"), text}});
     return q.next() ? q.value(0).toInt() : -1;
@@ -686,7 +686,7 @@ void TZLTextbausteine::ABausteinLoadID(int ATBID)
     ABaustein.GruppeID = AGruppeID;
     ABaustein.Bereich = ABereich;
     ABaustein.Wertung = AWertung;
-    QSqlQuery q = DB().query(QStringLiteral("SELECT * FROM Textbausteine WHERE ID=:TBID"), {{QStringLiteral("TBID"), ATBID}});
+    db::Rows q = DB().query(QStringLiteral("SELECT * FROM Textbausteine WHERE ID=:TBID"), {{QStringLiteral("TBID"), ATBID}});
     if (q.next()) {
         ABaustein.ID = q.value(QStringLiteral("ID")).toInt();
         ABaustein.M = q.value(QStringLiteral("M")).toInt() != 0;

@@ -11,7 +11,9 @@
 
 class QWidget;
 class QIODevice;
-class QSqlQuery;
+namespace db {
+class Rows;
+}
 class QTextCursor;
 namespace db { class Connection; }
 
@@ -141,12 +143,12 @@ public:
     // The number of modules written; throws db::Error or TBSFormatError on failure.
     int ExportTo(const QString &file, const Auswahl &auswahl, QStringList *notInAnsi = nullptr);
     // The modules of a selection, in the order of every module list; columns by name.
-    QSqlQuery ModulListe(const Auswahl &auswahl);
-    int ExportTBS(QSqlQuery &rows, const QString &file);
-    int ExportSQLite(QSqlQuery &rows, const QString &file);
-    int ExportCSV(QSqlQuery &rows, const QString &file, QStringList *notInAnsi);
-    int ExportDBF(QSqlQuery &rows, const QString &file, QStringList *notInAnsi);
-    int ExportXLS(QSqlQuery &rows, const QString &file);
+    db::Rows ModulListe(const Auswahl &auswahl);
+    int ExportTBS(db::Rows &rows, const QString &file);
+    int ExportSQLite(db::Rows &rows, const QString &file);
+    int ExportCSV(db::Rows &rows, const QString &file, QStringList *notInAnsi);
+    int ExportDBF(db::Rows &rows, const QString &file, QStringList *notInAnsi);
+    int ExportXLS(db::Rows &rows, const QString &file);
 
     // The ORDER BY of every module list.
     static QString OrderBy() { return QStringLiteral(" ORDER BY Fachbereich, KZ, POS, ID"); }

@@ -30,7 +30,7 @@ void progress(int row, const QString &code)
         gProg->WaitInfoSetText(QStringLiteral("Textbaustein ") + code);
 }
 
-QString valueOf(const QSqlQuery &q, const QString &column)
+QString valueOf(const db::Rows &q, const QString &column)
 {
     const int i = q.record().indexOf(column);
     return i < 0 ? QString() : q.value(i).toString();
@@ -95,7 +95,7 @@ int TZLTextbausteine::ImportSQLite(const QString &aFilename, int aSammlungID, in
                           QStringLiteral("I"));
         return 0;
     }
-    QSqlQuery rows = file->query(QStringLiteral("SELECT * FROM Textbausteine"));
+    db::Rows rows = file->query(QStringLiteral("SELECT * FROM Textbausteine"));
     QList<TZLTextbaustein> modules;
     while (rows.next()) {
         TZLTextbaustein m;
@@ -203,7 +203,7 @@ int TZLTextbausteine::ImportXLS(const QString &aFilename, int aSammlungID, int a
 
 int TZLTextbausteine::ExportTo(const QString &file, const Auswahl &auswahl, QStringList *notInAnsi)
 {
-    QSqlQuery rows = ModulListe(auswahl);
+    db::Rows rows = ModulListe(auswahl);
     const QString ext = QFileInfo(file).suffix().toUpper();
     if (ext == QLatin1String("TBS"))
         return ExportTBS(rows, file);
@@ -226,7 +226,7 @@ void commitSaveFile(QSaveFile &out)
 
 }  // namespace
 
-int TZLTextbausteine::ExportTBS(QSqlQuery &rows, const QString &file)
+int TZLTextbausteine::ExportTBS(db::Rows &rows, const QString &file)
 {
     QList<TZLTextbaustein> modules;
     while (rows.next()) {
@@ -251,7 +251,7 @@ int TZLTextbausteine::ExportTBS(QSqlQuery &rows, const QString &file)
     return n;
 }
 
-int TZLTextbausteine::ExportSQLite(QSqlQuery &rows, const QString &file)
+int TZLTextbausteine::ExportSQLite(db::Rows &rows, const QString &file)
 {
     // Written beside the target and moved over it at the end: a failed export leaves no half file.
     const QString temp = file + QStringLiteral(".part");
@@ -295,7 +295,7 @@ int TZLTextbausteine::ExportSQLite(QSqlQuery &rows, const QString &file)
     return n;
 }
 
-int TZLTextbausteine::ExportCSV(QSqlQuery &rows, const QString &file, QStringList *notInAnsi)
+int TZLTextbausteine::ExportCSV(db::Rows &rows, const QString &file, QStringList *notInAnsi)
 {
     auto cell = [](QString v) {
         v.replace(QLatin1Char(';'), QLatin1Char(','));
@@ -328,7 +328,7 @@ int TZLTextbausteine::ExportCSV(QSqlQuery &rows, const QString &file, QStringLis
     return n;
 }
 
-int TZLTextbausteine::ExportDBF(QSqlQuery &rows, const QString &file, QStringList *notInAnsi)
+int TZLTextbausteine::ExportDBF(db::Rows &rows, const QString &file, QStringList *notInAnsi)
 {
     formats::DbfTable table;
     // Names fit the ten characters of the format; the code is as wide as in the school database.
@@ -365,7 +365,7 @@ int TZLTextbausteine::ExportDBF(QSqlQuery &rows, const QString &file, QStringLis
     return int(table.rows.size());
 }
 
-int TZLTextbausteine::ExportXLS(QSqlQuery &rows, const QString &file)
+int TZLTextbausteine::ExportXLS(db::Rows &rows, const QString &file)
 {
     formats::SheetRows sheet;
     sheet << QStringList{QStringLiteral("KZ"), QStringLiteral("Text"), QStringLiteral("Fachbereich"),

@@ -57,7 +57,7 @@ void takeBereich(QComboBox *cbBereich)
     gTextbausteine->ABereich = t == QLatin1String("<alle>") ? QString() : t;
 }
 
-Zeile zeile(const QSqlQuery &q, const QString &richSeparator)
+Zeile zeile(const db::Rows &q, const QString &richSeparator)
 {
     Zeile z;
     z.id = q.value(QStringLiteral("ID")).toInt();
@@ -102,7 +102,7 @@ int fill(ui::StringGrid *grid, QComboBox *cbBereich, QLabel *lbBereich, QComboBo
         tb.AWertung = cbTBWertung->currentIndex();
         takeBereich(cbBereich);
     }
-    QSqlQuery q = tb.ModulListe({tb.ASammlungID, tb.ABereich, tb.AWertung, false});
+    db::Rows q = tb.ModulListe({tb.ASammlungID, tb.ABereich, tb.AWertung, false});
     QList<QStringList> rows;
     while (q.next()) {
         const Zeile z = zeile(q, richSeparator);

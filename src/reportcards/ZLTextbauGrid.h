@@ -12,7 +12,9 @@ class QComboBox;
 class QLabel;
 class QWidget;
 class QKeyEvent;
-class QSqlQuery;
+namespace db {
+class Rows;
+}
 namespace ui { class StringGrid; }
 
 namespace tbgrid {
@@ -36,7 +38,7 @@ struct Zeile {
     bool marked = false;
 };
 // A row of TZLTextbausteine::ModulListe.
-Zeile zeile(const QSqlQuery &q, const QString &richSeparator);
+Zeile zeile(const db::Rows &q, const QString &richSeparator);
 
 // Refills the Fachbereich box and the grid from the store; the number of modules.
 // richSeparator: what stands between "[Textblock]" and the code of a rich module.

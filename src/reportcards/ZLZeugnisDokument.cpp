@@ -20,7 +20,7 @@ namespace {
 const QString kZeugnis = QStringLiteral("zeugnis");
 const QString kKVZ = QStringLiteral("KVZ");
 
-TZeugnisZeile zeile(const QSqlQuery &q)
+TZeugnisZeile zeile(const db::Rows &q)
 {
     TZeugnisZeile z;
     const QSqlRecord r = q.record();
@@ -63,7 +63,7 @@ void VorHalbjahr(const QString &schuljahr, int halbjahr, QString &vorSchuljahr, 
 
 std::optional<TZeugnisZeile> TZeugnisRepository::loadById(int zid)
 {
-    QSqlQuery q = FDB.query(kZeilenSpalten + QStringLiteral("WHERE ID = :ZID"), {{QStringLiteral("ZID"), zid}});
+    db::Rows q = FDB.query(kZeilenSpalten + QStringLiteral("WHERE ID = :ZID"), {{QStringLiteral("ZID"), zid}});
     if (!q.next())
         return std::nullopt;
     return zeile(q);
@@ -71,7 +71,7 @@ std::optional<TZeugnisZeile> TZeugnisRepository::loadById(int zid)
 
 std::optional<TZeugnisZeile> TZeugnisRepository::findBySidSjHj(int sid, const QString &schuljahr, int halbjahr)
 {
-    QSqlQuery q = FDB.query(kZeilenSpalten + QStringLiteral("WHERE SchuelerID = :SID AND Schuljahr = :SJ AND "
+    db::Rows q = FDB.query(kZeilenSpalten + QStringLiteral("WHERE SchuelerID = :SID AND Schuljahr = :SJ AND "
                                                             "Halbjahr = :HJ ORDER BY ID"),
                             {{QStringLiteral("SID"), sid},
                              {QStringLiteral("SJ"), schuljahr},
@@ -203,7 +203,7 @@ int NotensammlungEinfuegen(db::Connection &c, wp::Document &doc, int sid, const 
         QStringLiteral("FTG"), QStringLiteral("FTGE"), QStringLiteral("FTGUE"),
         QStringLiteral("FST"), QStringLiteral("FSTE"), QStringLiteral("FSTUE"),
         QStringLiteral("VSP"), QStringLiteral("VSPE"), QStringLiteral("VSPUE")};
-    QSqlQuery q = c.query(QStringLiteral("SELECT FachKZ, Note, Kurs, Text, FachName, Anmerkung FROM Notensammlung "
+    db::Rows q = c.query(QStringLiteral("SELECT FachKZ, Note, Kurs, Text, FachName, Anmerkung FROM Notensammlung "
                                          "WHERE SchuelerID = :SID AND SJ = :SJ AND HJ = :HJ ORDER BY ID"),
                           {{QStringLiteral("SID"), sid},
                            {QStringLiteral("SJ"), SchuljahrZahl(schuljahr)},

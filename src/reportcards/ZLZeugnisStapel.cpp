@@ -154,7 +154,7 @@ int TfrmZeugnisStapel::ListeFuellen(const QString &klasse, bool mitZID)
     QApplication::setOverrideCursor(Qt::WaitCursor);
     int n = 0;
     try {
-        QSqlQuery q = FDB.query(ZeugnisStapelSql(klasse, d.germanOrder(QStringLiteral("z.Name")) + QStringLiteral(", ") +
+        db::Rows q = FDB.query(ZeugnisStapelSql(klasse, d.germanOrder(QStringLiteral("z.Name")) + QStringLiteral(", ") +
                                                              d.germanOrder(QStringLiteral("z.Vorname")) +
                                                              QStringLiteral(", z.ID")),
                                 p);

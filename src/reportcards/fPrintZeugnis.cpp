@@ -465,7 +465,7 @@ void TfrmPrintZeugnis::halbjahreFuellen()
     cbHalbjahr->clear();
     int aktuell = -1;
     try {
-        QSqlQuery q = FDB.query(QStringLiteral("SELECT Schuljahr, Halbjahr FROM Zeugnisse GROUP BY Schuljahr, Halbjahr "
+        db::Rows q = FDB.query(QStringLiteral("SELECT Schuljahr, Halbjahr FROM Zeugnisse GROUP BY Schuljahr, Halbjahr "
                                                "ORDER BY Schuljahr DESC, Halbjahr DESC"));
         while (q.next()) {
             const QString sj = q.value(0).toString();
@@ -502,7 +502,7 @@ void TfrmPrintZeugnis::klassenFuellen()
     FSchuljahr = cbHalbjahr->itemText(i).section(QLatin1Char(' '), 0, 0);
     FHalbjahr = cbHalbjahr->itemData(i).toInt();
     try {
-        QSqlQuery q = FDB.query(kKlassenSql, {{QStringLiteral("Schuljahr"), FSchuljahr},
+        db::Rows q = FDB.query(kKlassenSql, {{QStringLiteral("Schuljahr"), FSchuljahr},
                                                       {QStringLiteral("Halbjahr"), FHalbjahr}});
         while (q.next())
             cbKlasse->addItem(q.value(1).toString());
@@ -549,7 +549,7 @@ int TfrmPrintZeugnis::FillZeugnisListe()
     btAuswahlKeiner->setEnabled(false);
     int anzahl = 0;
     try {
-        QSqlQuery q = FDB.query(sql.join(QLatin1Char('\n')), p);
+        db::Rows q = FDB.query(sql.join(QLatin1Char('\n')), p);
         sgZeugnisse->setUpdatesEnabled(false);
         while (q.next()) {
             const bool gedruckt = q.value(4).toBool();
@@ -919,7 +919,7 @@ bool TfrmPrintZeugnis::PDFAlleZeugnisseSchueler(int ASID)
     QList<Karte> karten;
     QString vorschlag;
     try {
-        QSqlQuery q = FDB.query(QStringLiteral("SELECT z.ID AS ZID, z.SchuelerID, z.Schuljahr, z.Halbjahr, z.Formulartyp, "
+        db::Rows q = FDB.query(QStringLiteral("SELECT z.ID AS ZID, z.SchuelerID, z.Schuljahr, z.Halbjahr, z.Formulartyp, "
                                                "z.Name, z.Vorname FROM Zeugnisse z WHERE (z.SchuelerID=:SID) AND "
                                                "(z.Formulartyp=:Formulatyp) ORDER BY z.Schuljahr DESC, z.Halbjahr DESC"),
                                 {{QStringLiteral("SID"), ASID}, {QStringLiteral("Formulatyp"), QStringLiteral("KVZ")}});

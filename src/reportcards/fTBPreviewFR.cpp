@@ -173,7 +173,7 @@ int TfrmTBPreviewFR::BuildList()
     TZLTextbausteine &tb = *gTextbausteine;
     tb.ABereich = cbBereich->currentIndex() <= 0 ? QString() : cbBereich->currentText();
     tb.AWertung = qMax(0, cbTBWertung->currentIndex());
-    QSqlQuery q = tb.ModulListe({tb.ASammlungID, tb.ABereich, tb.AWertung, false});
+    db::Rows q = tb.ModulListe({tb.ASammlungID, tb.ABereich, tb.AWertung, false});
     m_report->removeDataSources();
     m_rows = std::make_unique<report::MemoryDataSource>(
         QStringLiteral("TB"), QStringList{QStringLiteral("KZ"), QStringLiteral("Text"), QStringLiteral("Bereich"),

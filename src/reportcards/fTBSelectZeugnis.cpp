@@ -311,7 +311,7 @@ void TfrmTBSelectZeugnis::fillNotes()
         const QSignalBlocker block(eKategorie);
         eKategorie->clear();
         eKategorie->addItem(QStringLiteral("<Alle>"));
-        QSqlQuery k = c.query(QStringLiteral("SELECT Kategorie FROM Dokumente GROUP BY Kategorie ORDER BY Kategorie"));
+        db::Rows k = c.query(QStringLiteral("SELECT Kategorie FROM Dokumente GROUP BY Kategorie ORDER BY Kategorie"));
         while (k.next())
             if (!k.value(0).toString().isEmpty())
                 eKategorie->addItem(k.value(0).toString());
@@ -326,7 +326,7 @@ void TfrmTBSelectZeugnis::fillNotes()
         sql += QStringLiteral(" AND Kategorie=:Kategorie");
         p.insert(QStringLiteral("Kategorie"), s_kategorie);
     }
-    QSqlQuery q = c.query(sql + QStringLiteral(" ORDER BY DatumE DESC"), p);
+    db::Rows q = c.query(sql + QStringLiteral(" ORDER BY DatumE DESC"), p);
     QStringList notes;
     while (q.next())
         notes << q.value(2).toString();

@@ -254,7 +254,7 @@ void TfrmTBTabelle::TBTableFill()
     tb.ASammlungID = ok ? n : 1;
     tb.AWertung = qMax(0, cbTBWertung->currentIndex());
     tb.ABereich = cbBereich->currentText() == QLatin1String("<alle>") ? QString() : cbBereich->currentText();
-    QSqlQuery q = tb.ModulListe({tb.ASammlungID, tb.ABereich, tb.AWertung, false});
+    db::Rows q = tb.ModulListe({tb.ASammlungID, tb.ABereich, tb.AWertung, false});
     QList<QStringList> rows;
     while (q.next()) {
         const tbgrid::Zeile z = tbgrid::zeile(q, QStringLiteral("  "));

@@ -129,7 +129,7 @@ int TfrmUebersichtAbschluesse::Zaehlen()
     try {
         QList<QStringList> zeilen;
         {
-            QSqlQuery q = FDB.query(sql, p);
+            db::Rows q = FDB.query(sql, p);
             while (q.next())
                 zeilen << QStringList{q.value(0).toString(), q.value(1).toString()};
         }
@@ -167,7 +167,7 @@ bool TfrmUebersichtAbschluesse::Drucken()
            FDB.dialect().germanOrder(QStringLiteral("Vorname"));
     std::unique_ptr<report::MemoryDataSource> zeilen;
     try {
-        QSqlQuery q = FDB.query(sql, p);
+        db::Rows q = FDB.query(sql, p);
         QStringList spalten;
         const QSqlRecord r = q.record();
         for (int i = 0; i < r.count(); ++i)
@@ -182,10 +182,12 @@ bool TfrmUebersichtAbschluesse::Drucken()
             werte << AbschlussBezeichnung(abschluss >= 0 ? q.value(abschluss).toString() : QString());
             zeilen->addRow(werte);
         }
-    } catch (const db::Error &) {
-        zeilen.reset();
+    } catch (const db::Error &e) {
+        ShowMessageDialog(this, QStringLiteral("Die Liste der Schulabschlüsse konnte nicht gelesen werden"),
+                          MsgText(e.message()), QStringLiteral("W"));
+        return false;
     }
-    if (!zeilen || zeilen->rowCount() == 0) {
+    if (zeilen->rowCount() == 0) {
         ShowPlainMessage(QStringLiteral("Keine passenden Daten vorhanden."));
         return false;
     }

@@ -270,7 +270,7 @@ void TfrmZLFormularAuswahlDB::BuildTree()
     }
     QList<Zeile> zeilen;
     try {
-        QSqlQuery q = gFormularsammlung->DB().query(sql, p);
+        db::Rows q = gFormularsammlung->DB().query(sql, p);
         while (q.next()) {
             Zeile z;
             z.id = q.value(0).toInt();

@@ -534,7 +534,7 @@ void TfrmZeugnis::ladenIntern(int zid)
     std::optional<TZeugnisZeile> zeile;
     QString fehler;
     try {
-        QSqlQuery q = FDB.query(QStringLiteral("SELECT * FROM Zeugnisse WHERE ID=:ZID"), {{QStringLiteral("ZID"), zid}});
+        db::Rows q = FDB.query(QStringLiteral("SELECT * FROM Zeugnisse WHERE ID=:ZID"), {{QStringLiteral("ZID"), zid}});
         if (q.next()) {
             auto wert = [&q](const char *n) { return q.value(QLatin1String(n)); };
             FZID = wert("ID").toInt();
@@ -727,7 +727,7 @@ void TfrmZeugnis::FillHalbjahrTabs()
         tabHJ->hide();
         return;
     }
-    QSqlQuery q = FDB.query(QStringLiteral("SELECT ID, Schuljahr, Halbjahr, Schulform, Stufe, Klasse "
+    db::Rows q = FDB.query(QStringLiteral("SELECT ID, Schuljahr, Halbjahr, Schulform, Stufe, Klasse "
                                            "FROM Zeugnisse WHERE SchuelerID=:SID "
                                            "ORDER BY Schuljahr DESC ,Halbjahr DESC"),
                             {{QStringLiteral("SID"), FSID}});
@@ -812,7 +812,7 @@ bool TfrmZeugnis::SaveZeugnis()
         db::Transaction t(FDB);
         // The row must still hold the card as it was loaded: another machine's save is never overwritten.
         const bool server = FDB.engine() == db::Engine::PostgreSQL;
-        QSqlQuery q = FDB.query(server ? QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE ID=:ZID FOR UPDATE")
+        db::Rows q = FDB.query(server ? QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE ID=:ZID FOR UPDATE")
                                        : QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE ID=:ZID"),
                                 {{QStringLiteral("ZID"), FZID}});
         if (!q.next())
@@ -1503,7 +1503,7 @@ bool TfrmZeugnis::VorzeugnisUebernehmen(const QString &schuljahr, int halbjahr, 
         return false;
     TFormularDaten carrier;
     try {
-        QSqlQuery q = FDB.query(QStringLiteral("SELECT * FROM Zeugnisse WHERE SchuelerID=:SID AND Schuljahr=:Schuljahr "
+        db::Rows q = FDB.query(QStringLiteral("SELECT * FROM Zeugnisse WHERE SchuelerID=:SID AND Schuljahr=:Schuljahr "
                                                "AND Halbjahr=:Halbjahr"),
                                 {{QStringLiteral("SID"), FSID},
                                  {QStringLiteral("Schuljahr"), schuljahr},

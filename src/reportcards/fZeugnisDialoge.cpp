@@ -76,7 +76,7 @@ TfrmZeugnisAuswahl::TfrmZeugnisAuswahl(db::Connection &c, const QList<int> &ids,
 
     // One query for the whole selection, shown in the selection's order.
     QHash<int, QString> texte;
-    QSqlQuery q = c.query(QStringLiteral("SELECT ID, Name, Vorname, Klasse FROM Zeugnisse"));
+    db::Rows q = c.query(QStringLiteral("SELECT ID, Name, Vorname, Klasse FROM Zeugnisse"));
     while (q.next()) {
         const QString name = q.value(1).toString(), vorname = q.value(2).toString();
         QString t = name;
@@ -173,7 +173,7 @@ int TfrmZeugnisVorzeugnisUebernehmen::Execute(int aSID, const QString &aFachKZ)
     const QString sj = gSchule ? gSchule->Schuljahr : QString();
     const int hj = gSchule ? gSchule->Halbjahr : 0;
     cbHalbjahr->clear();
-    QSqlQuery q = FDB.query(QStringLiteral("Select Schuljahr, Halbjahr FROM Zeugnisse WHERE SchuelerID=:SID "
+    db::Rows q = FDB.query(QStringLiteral("Select Schuljahr, Halbjahr FROM Zeugnisse WHERE SchuelerID=:SID "
                                            "ORDER BY Schuljahr DESC, Halbjahr DESC"),
                             {{QStringLiteral("SID"), aSID}});
     while (q.next()) {
@@ -250,7 +250,7 @@ bool TfrmNotenInEinzelzeugnis::Fuellen(int aSID, int aSJ, int aHJ)
         sgNoten->setItem(0, c, new QTableWidgetItem);
     FAnzahl = 0;
     try {
-        QSqlQuery q = FDB.query(QStringLiteral("SELECT ID, FachKZ, Kurs, Note, Text, FachName, Anmerkung\n"
+        db::Rows q = FDB.query(QStringLiteral("SELECT ID, FachKZ, Kurs, Note, Text, FachName, Anmerkung\n"
                                                "FROM Notensammlung\nWHERE SchuelerID=:SID\nAND SJ=:SJ\nAND HJ=:HJ\n"
                                                "ORDER BY FachKZ"),
                                 {{QStringLiteral("SID"), aSID}, {QStringLiteral("SJ"), aSJ}, {QStringLiteral("HJ"), aHJ}});

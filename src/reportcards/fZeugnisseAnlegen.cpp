@@ -666,7 +666,7 @@ int TfrmZeugnisseAnlegen::SchuelerlisteFuellen(const QString &klasse, const TSch
     try {
         QList<QStringList> zeilen;
         {
-            QSqlQuery q = FDB.query(sql.join(QLatin1Char('\n')), p);
+            db::Rows q = FDB.query(sql.join(QLatin1Char('\n')), p);
             while (q.next())
                 zeilen << QStringList{QString(), q.value(0).toString(),
                                       QStringLiteral("[%1]  %2, %3").arg(q.value(3).toString(), q.value(1).toString(), q.value(2).toString()),

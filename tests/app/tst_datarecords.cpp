@@ -96,7 +96,7 @@ private Q_SLOTS:
         }
         const TOrder order = ZeugnisAuswahlOrder(QStringLiteral("ixName"), &c().dialect());
         QCOMPARE(order.indexName, QStringLiteral("ixName"));
-        QSqlQuery q = c().query(QStringLiteral("SELECT Name FROM Zeugnisse ORDER BY ") + order.orderBy);
+        db::Rows q = c().query(QStringLiteral("SELECT Name FROM Zeugnisse ORDER BY ") + order.orderBy);
         QStringList names;
         while (q.next())
             names << q.value(0).toString();

@@ -49,7 +49,7 @@ QStringList dump(db::Connection &c)
     QStringList tables = c.tables();
     tables.sort();
     for (const QString &table : tables) {
-        QSqlQuery q = c.query(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(table));
+        db::Rows q = c.query(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(table));
         while (q.next()) {
             QStringList row{table};
             for (int i = 0; i < q.record().count(); ++i)

@@ -715,7 +715,7 @@ private Q_SLOTS:
         QCOMPARE(window().SchuelerModel()->rowCount(), 2);
         window().Ribbon()->setCurrentPage(mainpage::Schueler);
         auto firstQuery = [&c](const QString &sql) {
-            QSqlQuery q = c.query(sql);
+            db::Rows q = c.query(sql);
             q.next();
             return q.value(0).toInt();
         };
@@ -781,7 +781,7 @@ private Q_SLOTS:
             return int(QDialog::Accepted);
         });
         QVERIFY(activate(window(), QStringLiteral("pmnuZeugnisChangeSID")));
-        QSqlQuery q = c.query(QStringLiteral("SELECT SchuelerID, SNR, SchuelerNr, Name, Vorname, Geschlecht, "
+        db::Rows q = c.query(QStringLiteral("SELECT SchuelerID, SNR, SchuelerNr, Name, Vorname, Geschlecht, "
                                              "Geburtsdatum FROM Zeugnisse"));
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toInt(), moved ? newId : oldId);

@@ -77,7 +77,7 @@ private Q_SLOTS:
 
         const QList<int> expected{model->idAt(0), model->idAt(2)};
         QList<int> members;
-        QSqlQuery q = c.query(QStringLiteral("SELECT PID FROM PGruppen_MB WHERE GID = :G ORDER BY PID"),
+        db::Rows q = c.query(QStringLiteral("SELECT PID FROM PGruppen_MB WHERE GID = :G ORDER BY PID"),
                               {{QStringLiteral("G"), gid}});
         while (q.next())
             members << q.value(0).toInt();

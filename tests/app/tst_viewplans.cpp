@@ -138,7 +138,7 @@ Access planOf(db::Connection &c, const ViewStatement &s, QStringList &lines)
     Access access;
     if (c.engine() == db::Engine::SQLite) {
         static const QRegularExpression step(QStringLiteral("^(SCAN|SEARCH)( TABLE)? (\\w+)"));
-        QSqlQuery q = c.query(QStringLiteral("EXPLAIN QUERY PLAN ") + s.sql, s.params);
+        db::Rows q = c.query(QStringLiteral("EXPLAIN QUERY PLAN ") + s.sql, s.params);
         while (q.next()) {
             const QString detail = q.value(3).toString();
             lines << detail;
@@ -201,7 +201,7 @@ QStringList rowsOf(db::Connection &c)
         "SELECT ID, SchuelerID, Datum, FTG_E FROM Fehlzeiten ORDER BY ID",
         "SELECT ID, Name, Vorname, Klasse FROM Schueler ORDER BY ID"};
     for (const char *sql : queries) {
-        QSqlQuery q = c.query(QString::fromLatin1(sql));
+        db::Rows q = c.query(QString::fromLatin1(sql));
         while (q.next()) {
             QStringList cells;
             for (int i = 0; i < q.record().count(); ++i)

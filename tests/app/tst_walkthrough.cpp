@@ -579,7 +579,7 @@ private Q_SLOTS:
         // Each new card's value of a merge field, by card.
         auto feldInKarten = [&c, schuljahr, neuesHalbjahr](const QString &feld) {
             QMap<int, QString> werte;
-            QSqlQuery q = c.query(QStringLiteral("SELECT ID, Zeugnisdaten FROM Zeugnisse WHERE Schuljahr=:sj AND Halbjahr=:hj"),
+            db::Rows q = c.query(QStringLiteral("SELECT ID, Zeugnisdaten FROM Zeugnisse WHERE Schuljahr=:sj AND Halbjahr=:hj"),
                                   {{QStringLiteral("sj"), schuljahr}, {QStringLiteral("hj"), neuesHalbjahr}});
             while (q.next()) {
                 wp::Document doc;

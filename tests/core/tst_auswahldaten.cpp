@@ -42,7 +42,7 @@ struct Row {
 QList<Row> listRows(db::Connection &c, const QString &kategorie)
 {
     QList<Row> rows;
-    QSqlQuery q = c.query(QStringLiteral("SELECT Name, VS, POS, TYP, Aktiv, Statistik FROM Einstellungen "
+    db::Rows q = c.query(QStringLiteral("SELECT Name, VS, POS, TYP, Aktiv, Statistik FROM Einstellungen "
                                          "WHERE Kategorie = :K ORDER BY POS, Name"),
                           {{QStringLiteral(":K"), kategorie}});
     while (q.next())

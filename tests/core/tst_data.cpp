@@ -175,7 +175,7 @@ private slots:
         QCOMPARE(dmData->SchuelerOrderBy, QStringLiteral("Stufe, Klasse, Name, Vorname"));
         // default lists
         QCOMPARE(gOptions->CountEinstellungenKategorie(QStringLiteral("staat")), 253);
-        QSqlQuery q = c.query(QStringLiteral("SELECT Name, VS, POS FROM Einstellungen WHERE Kategorie = 'STAAT' ORDER BY POS"));
+        db::Rows q = c.query(QStringLiteral("SELECT Name, VS, POS FROM Einstellungen WHERE Kategorie = 'STAAT' ORDER BY POS"));
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toString(), QStringLiteral("DE"));
         QCOMPARE(q.value(1).toString(), QStringLiteral("Deutschland"));
@@ -249,7 +249,7 @@ private slots:
         QVERIFY2(!shown(QStringLiteral("Datenbankfehler")), qPrintable(messages().join('\n')));
         db::Connection &c = school.db();
         // the remark became a document
-        QSqlQuery d = c.query(QStringLiteral("SELECT Typ, Kategorie, Bezeichnung, Daten FROM Dokumente WHERE PID = 1"));
+        db::Rows d = c.query(QStringLiteral("SELECT Typ, Kategorie, Bezeichnung, Daten FROM Dokumente WHERE PID = 1"));
         QVERIFY(d.next());
         QCOMPARE(d.value(0).toString(), QStringLiteral("WDT"));
         QCOMPARE(d.value(1).toString(), QStringLiteral("Lernentwicklung"));
@@ -266,7 +266,7 @@ private slots:
         QCOMPARE(c.scalar(QStringLiteral("SELECT NV FROM Schueler WHERE ID = 1")).toInt(), 0);
         QCOMPARE(c.scalar(QStringLiteral("SELECT SchulempfehlungAM FROM Schueler WHERE ID = 1")).toString(), QStringLiteral("FÖS"));
         // report cards got the pupil identity; named ones and missing birth dates stay
-        QSqlQuery z = c.query(QStringLiteral("SELECT Name, Vorname, Geburtsdatum, SchuelerNr FROM Zeugnisse ORDER BY ID"));
+        db::Rows z = c.query(QStringLiteral("SELECT Name, Vorname, Geburtsdatum, SchuelerNr FROM Zeugnisse ORDER BY ID"));
         QVERIFY(z.next());
         QCOMPARE(z.value(0).toString(), QStringLiteral("Müller"));
         QCOMPARE(z.value(2).toDate(), QDate(2015, 2, 1));

@@ -19,7 +19,7 @@ class TestSuchfilter : public QObject {
     QStringList select(const QString &text)
     {
         const TSuchfilterSQL f = SchuelerSuchfilterSQL(text, QStringLiteral("WHERE"));
-        QSqlQuery q = m_db->query(QStringLiteral("SELECT Name FROM Schueler\n") + f.sql +
+        db::Rows q = m_db->query(QStringLiteral("SELECT Name FROM Schueler\n") + f.sql +
                                       QStringLiteral("\nORDER BY Name"),
                                   f.params);
         QStringList names;

@@ -239,7 +239,7 @@ private Q_SLOTS:
         auto c = db::Connection::openPlainFile(dir.filePath(QStringLiteral("t.db")));
         for (const QString &name : AustauschTabellen())
             c->exec(AustauschTabelle(name)->CreateSQL());
-        QSqlQuery q = c->query(QStringLiteral("PRAGMA table_info(Fehlzeiten)"));
+        db::Rows q = c->query(QStringLiteral("PRAGMA table_info(Fehlzeiten)"));
         QStringList spalten;
         while (q.next())
             spalten << q.value(1).toString() + QLatin1Char(' ') + q.value(2).toString();
@@ -528,6 +528,63 @@ private Q_SLOTS:
         QCOMPARE(b.count(QStringLiteral("Schueler")), 0);
         QCOMPARE(b.count(QStringLiteral("Notensammlung")), 0);
         QVERIFY(im.Uebersprungen() >= 1);
+    }
+
+    // A file whose settings cannot be read to their end (a few changed bytes, the
+    // password still fitting) replaces nothing, and the import says it failed.
+    void beschaedigteEinstellungen_data() { addEngineRows(); }
+    void beschaedigteEinstellungen()
+    {
+        KV_PUPILS_DB(b);
+        QTemporaryDir dir;
+        const QString pfad = dir.filePath(QStringLiteral("d.kvdat"));
+        {
+            TAustauschDateiNeu neu(pfad, QStringLiteral("k"));
+            for (const QString &t : {QStringLiteral("Einstellungen"), QStringLiteral("Faecher")})
+                neu.DB().exec(AustauschTabelle(t)->CreateSQL());
+            db::Transaction tx(neu.DB());
+            for (int i = 0; i < 413; ++i)
+                AustauschZeileEinfuegen(neu.DB(), *AustauschTabelle(QStringLiteral("Einstellungen")),
+                                        {{QStringLiteral("Kategorie"), QStringLiteral("SCHULE")},
+                                         {QStringLiteral("Name"), QStringLiteral("E%1").arg(i)},
+                                         {QStringLiteral("VS"), QString(200, QLatin1Char('s'))}});
+            AustauschZeileEinfuegen(neu.DB(), *AustauschTabelle(QStringLiteral("Faecher")),
+                                    {{QStringLiteral("Name"), QStringLiteral("DE")}});
+            tx.commit();
+            QVERIFY(neu.Fertigstellen());
+        }
+        QFile datei(pfad);
+        QVERIFY(datei.open(QIODevice::ReadWrite));
+        QVERIFY(datei.size() > 80 * 1024);
+        datei.seek(datei.size() / 2);
+        datei.write("\x01\x02\x03\x04");
+        datei.close();
+        b.db().exec(QStringLiteral("INSERT INTO Einstellungen (Kategorie, Name, VS) VALUES ('SCHULE', 'Schulname', 'Alt')"));
+        b.db().exec(QStringLiteral("INSERT INTO Faecher (Name) VALUES ('ALT')"));
+        const QString alle = QStringLiteral("SELECT COUNT(*) FROM Einstellungen");
+        const int vorher = zahl(b.db(), alle);
+
+        auto f = AustauschDateiOeffnen(pfad, QStringLiteral("k"));
+        // The damage lies inside the table: its read starts well and breaks off.
+        int gelesen = 0;
+        try {
+            db::Cursor z = f->stream(QStringLiteral("SELECT Name FROM Einstellungen"));
+            while (z.next())
+                ++gelesen;
+        } catch (const db::Error &) {
+        }
+        QVERIFY2(gelesen > 0 && gelesen < 413, qPrintable(QString::number(gelesen)));
+        TDatenaustauschImport im(b.db(), *f);
+        im.Optionen.Schuldaten = true;
+        QVERIFY(!im.Einlesen(pfad));
+        QCOMPARE(zahl(b.db(), alle), vorher);
+        QCOMPARE(b.value(QStringLiteral("SELECT VS FROM Einstellungen WHERE Name='Schulname'")).toString(),
+                 QStringLiteral("Alt"));
+        QCOMPARE(b.value(QStringLiteral("SELECT Name FROM Faecher")).toString(), QStringLiteral("ALT"));
+        QCOMPARE(b.count(QStringLiteral("Faecher")), 1);
+        QVERIFY2(im.Zusammenfassung().contains(
+                     QStringLiteral("Nicht eingelesen:\nFehler beim Import der Schuldaten und Einstellungen")),
+                 qPrintable(im.Zusammenfassung()));
     }
 };
 

@@ -66,7 +66,7 @@ void kennwort(TfrmExportZLSNotenbuchdatei &w, const QString &k, const QString &w
 QList<int> schuelerIDs(const QString &pfad)
 {
     std::unique_ptr<db::Connection> c = OpenGradeBookFile(pfad, QStringLiteral("pw"));
-    QSqlQuery q = c->query(QStringLiteral("SELECT ID FROM Schueler ORDER BY ID"));
+    db::Rows q = c->query(QStringLiteral("SELECT ID FROM Schueler ORDER BY ID"));
     QList<int> out;
     while (q.next())
         out << q.value(0).toInt();
@@ -89,7 +89,7 @@ private Q_SLOTS:
         const QString pfad = dir.filePath(QStringLiteral("a.zlsnb"));
         {
             std::unique_ptr<db::Connection> c = CreateGradeBookFile(pfad, QStringLiteral("geheim"));
-            QSqlQuery q = c->query(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT "
+            db::Rows q = c->query(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT "
                                                   "LIKE 'sqlite%' ORDER BY name"));
             QStringList tabellen;
             while (q.next())
@@ -177,7 +177,7 @@ private Q_SLOTS:
         QVERIFY2(e.Ok, qPrintable(e.Anweisung + QLatin1Char(' ') + e.Text));
         std::unique_ptr<db::Connection> c = OpenGradeBookFile(pfad, QStringLiteral("pw"));
         QCOMPARE(zahl(*c, QStringLiteral("SELECT COUNT(*) FROM Schueler")), 1);
-        QSqlQuery q = c->query(QStringLiteral("SELECT ID, Name, Klasse, Geburtsdatum, Bemerkung, M FROM Schueler"));
+        db::Rows q = c->query(QStringLiteral("SELECT ID, Name, Klasse, Geburtsdatum, Bemerkung, M FROM Schueler"));
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toInt(), sid);
         QCOMPARE(q.value(1).toString(), QStringLiteral("Meier"));

@@ -48,7 +48,7 @@ void schreiben(const QString &pfad, const QByteArray &daten)
 QStringList zeilen(TImportStaging &s, const QStringList &extra = {})
 {
     QStringList out;
-    QSqlQuery q = s.DB().query(QStringLiteral("SELECT * FROM ZLS_Import_Notensammlung ORDER BY ID"));
+    db::Rows q = s.DB().query(QStringLiteral("SELECT * FROM ZLS_Import_Notensammlung ORDER BY ID"));
     while (q.next()) {
         const QSqlRecord r = q.record();
         const auto w = [&r](const QString &c) { return r.value(c).toString(); };

@@ -98,7 +98,7 @@ struct Staging {
     QHash<QString, QSqlRecord> zeilen()
     {
         QHash<QString, QSqlRecord> out;
-        QSqlQuery q = staging->DB().query(QStringLiteral("SELECT * FROM ZLS_Import_Schuelerdaten"));
+        db::Rows q = staging->DB().query(QStringLiteral("SELECT * FROM ZLS_Import_Schuelerdaten"));
         while (q.next())
             out.insert(q.value(QStringLiteral("Name")).toString(), q.record());
         return out;
@@ -178,7 +178,7 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(db::Error, AustauschDateiOeffnen(datei, QString()));
         auto c = AustauschDateiOeffnen(datei, QStringLiteral("geheim"));
         // Column order and type words as fixed.
-        QSqlQuery info = c->query(QStringLiteral("PRAGMA table_info(Schueler)"));
+        db::Rows info = c->query(QStringLiteral("PRAGMA table_info(Schueler)"));
         QStringList spalten;
         while (info.next())
             spalten << info.value(1).toString() + QLatin1Char(' ') + info.value(2).toString();
@@ -192,7 +192,7 @@ private Q_SLOTS:
         QVERIFY(c->scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name='Schueler'"))
                     .toString()
                     .startsWith(QStringLiteral("CREATE TABLE \"Schueler\" (\"ID\" INTEGER PRIMARY KEY, \"GUID\"")));
-        QSqlQuery q = c->query(QStringLiteral("SELECT ID, Name, SNR, Geburtsdatum, NV, Bild, SIDCode, Bemerkung, FU "
+        db::Rows q = c->query(QStringLiteral("SELECT ID, Name, SNR, Geburtsdatum, NV, Bild, SIDCode, Bemerkung, FU "
                                               "FROM Schueler ORDER BY ID"));
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toInt(), 1);
@@ -608,7 +608,7 @@ private Q_SLOTS:
         g.NotenJeHalbjahr = 0;
         FillMusterschule(s.db(), g);
         QList<int> ids;
-        QSqlQuery q = s.db().query(QStringLiteral("SELECT ID FROM Schueler WHERE Klasse <> '1a' ORDER BY ID"));
+        db::Rows q = s.db().query(QStringLiteral("SELECT ID FROM Schueler WHERE Klasse <> '1a' ORDER BY ID"));
         while (q.next())
             ids << q.value(0).toInt();
         QVERIFY(ids.size() > 3 && ids.size() < s.count(QStringLiteral("Schueler")));

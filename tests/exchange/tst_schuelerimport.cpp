@@ -45,7 +45,7 @@ void schreiben(const QString &pfad, const QByteArray &daten)
 QList<QSqlRecord> zeilen(TImportStaging &s)
 {
     QList<QSqlRecord> out;
-    QSqlQuery q = s.DB().query(QStringLiteral("SELECT * FROM ZLS_Import_Schuelerdaten ORDER BY ID"));
+    db::Rows q = s.DB().query(QStringLiteral("SELECT * FROM ZLS_Import_Schuelerdaten ORDER BY ID"));
     while (q.next())
         out << q.record();
     return out;
@@ -417,7 +417,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         auto c = db::Connection::openPlainFile(dir.filePath(QStringLiteral("danis.db")));
         c->execScript(danisFixture());
-        QSqlQuery q = c->query(DaNiSImportSQL());
+        db::Rows q = c->query(DaNiSImportSQL());
         Lesen l;
         QVERIFY(l.leser->ReadSchuelerFromQuery(q).Ok);
         danisPruefen(*l.staging);

@@ -310,7 +310,7 @@ private Q_SLOTS:
         std::unique_ptr<db::Connection> nb = OpenGradeBookFile(dir.filePath(QStringLiteral("noten.zlsnb")), QStringLiteral("pw"));
         QCOMPARE(nb->scalar(QStringLiteral("SELECT COUNT(*) FROM Schueler")).toInt(), 2);
         QCOMPARE(nb->scalar(QStringLiteral("SELECT COUNT(*) FROM Notensammlung")).toInt(), 10);
-        QSqlQuery q = nb->query(QStringLiteral("SELECT SJ, HJ, Note, Kurs, Anmerkung, Text, Datum FROM Notensammlung "
+        db::Rows q = nb->query(QStringLiteral("SELECT SJ, HJ, Note, Kurs, Anmerkung, Text, Datum FROM Notensammlung "
                                                "WHERE SID=:S AND FachKZ='DE' ORDER BY ID"),
                                 {{QStringLiteral("S"), k.meier}});
         QVERIFY(q.next());

@@ -58,7 +58,7 @@ struct Schule {
     }
     int zeugnis(int sid, const QString &sj, int hj)
     {
-        QSqlQuery q = s.db().query(QStringLiteral("SELECT Name, Vorname, Klasse FROM Schueler WHERE ID = :ID"),
+        db::Rows q = s.db().query(QStringLiteral("SELECT Name, Vorname, Klasse FROM Schueler WHERE ID = :ID"),
                                    {{QStringLiteral("ID"), sid}});
         q.next();
         return int(s.db().insert(QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, Name, Vorname, Klasse, Schuljahr, Halbjahr) "
@@ -82,7 +82,7 @@ struct Schule {
     }
     QStringList protokoll()
     {
-        QSqlQuery q = s.db().query(QStringLiteral("SELECT VS FROM Einstellungen WHERE Kategorie = 'PROTOKOLL' ORDER BY ID"));
+        db::Rows q = s.db().query(QStringLiteral("SELECT VS FROM Einstellungen WHERE Kategorie = 'PROTOKOLL' ORDER BY ID"));
         QStringList l;
         while (q.next())
             l << q.value(0).toString();

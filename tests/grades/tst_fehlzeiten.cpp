@@ -179,7 +179,7 @@ private Q_SLOTS:
         QVERIFY(ausfuehren->isEnabled());
         QVERIFY(w.FehlzeitSpeichern());
         QCOMPARE(presenter().messageCount(), 0);
-        QSqlQuery q = f.s.db().query(QStringLiteral("SELECT Datum, FTG_E, FTG_UE, FST_E, FST_UE, VSP_E, VSP_UE, Grund_K "
+        db::Rows q = f.s.db().query(QStringLiteral("SELECT Datum, FTG_E, FTG_UE, FST_E, FST_UE, VSP_E, VSP_UE, Grund_K "
                                                     "FROM Fehlzeiten WHERE SchuelerID = :S"),
                                      {{QStringLiteral("S"), f.anna}});
         QVERIFY(q.next());

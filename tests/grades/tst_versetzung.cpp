@@ -22,7 +22,7 @@ namespace {
 // Everything the promotion may change, one line per pupil.
 QStringList dump(PupilsDB &s)
 {
-    QSqlQuery q = s.db().query(QStringLiteral(
+    db::Rows q = s.db().query(QStringLiteral(
         "SELECT ID, Name, Klasse, Stufe, Schulform, Klassenlehrer, NV, M, Abgangdatum, Gruppe, Versetzungsvermerk "
         "FROM Schueler ORDER BY ID"));
     QStringList rows;

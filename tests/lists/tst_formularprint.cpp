@@ -37,7 +37,7 @@ namespace {
 QStringList rows(db::Connection &c, const TListQuery &q, const QString &column)
 {
     QStringList out;
-    QSqlQuery r = c.query(q.sql(c.dialect()), q.params());
+    db::Rows r = c.query(q.sql(c.dialect()), q.params());
     while (r.next())
         out << r.value(column).toString();
     return out;
@@ -194,7 +194,7 @@ private Q_SLOTS:
         // Documents: the document's ID and the pupil's under names of their own, newest first.
         {
             const TListQuery q = SqlAkteneintraege(k.anna);
-            QSqlQuery r = c.query(q.sql(), q.params());
+            db::Rows r = c.query(q.sql(), q.params());
             QVERIFY(r.next());
             QCOMPARE(r.value(QStringLiteral("SID")).toInt(), k.anna);
             QCOMPARE(r.value(QStringLiteral("Bezeichnung")).toString(), QStringLiteral("Notiz 1"));
@@ -231,7 +231,7 @@ private Q_SLOTS:
         // Absences: sums keep half days; the pupil's own entries by date.
         {
             const TListQuery q = SqlFehlzeitenSchule(von, bis);
-            QSqlQuery r = c.query(q.sql(), q.params());
+            db::Rows r = c.query(q.sql(), q.params());
             QVERIFY(r.next());
             QCOMPARE(r.value(QStringLiteral("Klasse")).toString(), QStringLiteral("5a"));
             QCOMPARE(r.value(QStringLiteral("FTGE")).toDouble(), 3.5);

@@ -246,7 +246,7 @@ struct SampleSchool {
     QList<QVariant> column(const QString &sql, const db::Params &p = {})
     {
         QList<QVariant> out;
-        QSqlQuery q = s.db().query(sql, p);
+        db::Rows q = s.db().query(sql, p);
         while (q.next())
             out << q.value(0);
         return out;
@@ -262,7 +262,7 @@ struct SampleSchool {
         f.open(QIODevice::ReadOnly);
         const QByteArray templ = f.readAll();
         db::Connection &c = s.db();
-        QSqlQuery q = c.query(QStringLiteral("SELECT z.ID, z.Schuljahr, z.Halbjahr, z.Klasse, s.Name, s.Vorname, s.Geburtsdatum "
+        db::Rows q = c.query(QStringLiteral("SELECT z.ID, z.Schuljahr, z.Halbjahr, z.Klasse, s.Name, s.Vorname, s.Geburtsdatum "
                                              "FROM Zeugnisse z JOIN Schueler s ON (z.SchuelerID=s.ID) ORDER BY z.ID"));
         QList<QPair<int, QByteArray>> cards;
         int n = 0;
@@ -575,7 +575,7 @@ private Q_SLOTS:
         };
         for (const Case &k : cases) {
             PrintSelection.Titel = k.titel;
-            QSqlQuery q = c.query(k.sql);
+            db::Rows q = c.query(k.sql);
             report::SqlDataSource rows(QStringLiteral("QYPrint"), &q);
             std::unique_ptr<report::MemoryDataSource> sorted;
             if (QLatin1String(k.templ) == QLatin1String("FR3_Geburtstagskalender"))
@@ -812,7 +812,7 @@ private Q_SLOTS:
         }
         const QString sql = QStringLiteral("SELECT * FROM Zeugnisse ORDER BY Name, Vorname, SchuelerID, Schuljahr, Halbjahr");
         for (const char *name : {"FR3_SchuelerbogenGS34_Gutachtenkonferenz", "FR3_SchuelerbogenGS34_Schullaufbahnempfehlung"}) {
-            QSqlQuery q = school.db().query(sql);
+            db::Rows q = school.db().query(sql);
             report::SqlDataSource rows(QStringLiteral("QYPrint"), &q);
             Preview p;
             QVERIFY(p.run(QLatin1String(name), &rows));
@@ -849,7 +849,7 @@ private Q_SLOTS:
                                          QStringLiteral("4a"));
             addCard(school, pid, QStringLiteral("2024/2025"), 1, QStringLiteral("4a"), QByteArray());
         }
-        QSqlQuery q = school.db().query(QStringLiteral("SELECT * FROM Zeugnisse ORDER BY Name, Vorname, Schuljahr, Halbjahr"));
+        db::Rows q = school.db().query(QStringLiteral("SELECT * FROM Zeugnisse ORDER BY Name, Vorname, Schuljahr, Halbjahr"));
         report::SqlDataSource rows(QStringLiteral("QYPrint"), &q);
         Preview p;
         QVERIFY(p.run(QStringLiteral("FR3_Zeugniseintraege_Fehlzeiten"), &rows));

@@ -173,7 +173,7 @@ private Q_SLOTS:
         const QString file = writeTemplate(school.folder().file(QStringLiteral("Klassenliste.fr3")),
                                            listTemplate(QStringLiteral("Schueler"),
                                                         {QStringLiteral("[Schueler.Name]"), QStringLiteral("[Datum]")}));
-        QSqlQuery q = school.db().query(QStringLiteral("SELECT * FROM Schueler ORDER BY Name"));
+        db::Rows q = school.db().query(QStringLiteral("SELECT * FROM Schueler ORDER BY Name"));
         report::SqlDataSource rows(QStringLiteral("QYPrint"), &q);
         const QString pdf = school.folder().file(QStringLiteral("liste.pdf"));
         presenter().answerDialog([&](QDialog *d) {
@@ -361,7 +361,7 @@ private Q_SLOTS:
                          {QStringLiteral("[Schueler.NameVorname]"), QStringLiteral("[Zeugnis.Note_DE]"),
                           QStringLiteral("[Zeugnis.Note_EN]|[Zeugnis.Note_MA]|[Zeugnis.KursBZ_MA]"),
                           QStringLiteral("[Zeugnis.FachKZ_WPF1]|[Zeugnis.KZ_BM]|[Zeugnis.HalbjahrKZ]|[Zeugnis.Feld]")}));
-        QSqlQuery q = school.db().query(
+        db::Rows q = school.db().query(
             QStringLiteral("SELECT * FROM Zeugnisse ORDER BY Name, Schuljahr DESC, Halbjahr DESC"));
         report::SqlDataSource rows(QStringLiteral("QYPrint"), &q);
         presenter().answerDialog([](QDialog *) { return 1; });

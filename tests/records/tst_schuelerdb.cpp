@@ -117,7 +117,7 @@ private slots:
         QVERIFY(!gSchueler->Abgangdatum.isValid());
 
         // The same row read from a query prints the same.
-        QSqlQuery q = m_db->query(QStringLiteral("SELECT * FROM Schueler WHERE ID=:ID"), {{"ID", id}});
+        db::Rows q = m_db->query(QStringLiteral("SELECT * FROM Schueler WHERE ID=:ID"), {{"ID", id}});
         QVERIFY(q.next());
         const QStringList names = TZLSchueler::FieldNames();
         QHash<QString, QString> geladen;

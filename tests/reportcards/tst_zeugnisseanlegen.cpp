@@ -316,7 +316,7 @@ private Q_SLOTS:
         const TMusterZeugnisseErgebnis erg = MusterZeugnisseAnlegen(s.db());
         QCOMPARE(erg.Fehler, 0);
         QCOMPARE(erg.Angelegt, 48);
-        QSqlQuery q = s.db().query(QStringLiteral("SELECT z.Zeugnisdaten, z.Formular, z.Stufe, s.Name, n.Note FROM Zeugnisse z "
+        db::Rows q = s.db().query(QStringLiteral("SELECT z.Zeugnisdaten, z.Formular, z.Stufe, s.Name, n.Note FROM Zeugnisse z "
                                                   "JOIN Schueler s ON s.ID = z.SchuelerID "
                                                   "JOIN Notensammlung n ON n.SchuelerID = z.SchuelerID AND n.FachKZ = 'DE' "
                                                   "AND n.HJ = z.Halbjahr AND n.SJ = :SJ "
@@ -349,7 +349,7 @@ private Q_SLOTS:
         const TMusterZeugnisseErgebnis erg = MusterZeugnisseJeStufe(s.db());
         QCOMPARE(erg.Fehler, 0);
         QCOMPARE(erg.Angelegt, 48);
-        QSqlQuery q = s.db().query(QStringLiteral("SELECT Zeugnisdaten, Formular, Stufe FROM Zeugnisse"));
+        db::Rows q = s.db().query(QStringLiteral("SELECT Zeugnisdaten, Formular, Stufe FROM Zeugnisse"));
         int karten = 0;
         while (q.next()) {
             ++karten;

@@ -332,16 +332,24 @@ private Q_SLOTS:
         klassen->setCurrentText(QStringLiteral("9b"));
         QCOMPARE(u.Zaehlen(), 1);
 
-        // The printed list: the pupils of the choice with their certificate's label.
+        // The printed list: the pupils of the choice with their certificate's label,
+        // each label looked up while the pupils are read.
         QStringList gedruckt;
         AbschluesseListenVorschau() = [&gedruckt](QWidget *, const QString &, report::DataSource *zeilen, const QString &vorlage) {
             gedruckt << vorlage;
             for (int r = 0; zeilen->seek(r); ++r)
-                gedruckt << zeilen->value(QStringLiteral("AbschlussBezeichnung")).toString();
+                gedruckt << zeilen->value(QStringLiteral("Name")).toString() + QLatin1Char(' ')
+                                + zeilen->value(QStringLiteral("AbschlussBezeichnung")).toString();
         };
         QVERIFY(u.Drucken());
+        QCOMPARE(gedruckt, QStringList({QStringLiteral("FR3_Liste_Schulabschluesse"), QStringLiteral("Ernst XY")}));
+        gedruckt.clear();
+        klassen->setCurrentIndex(0);
+        QVERIFY(u.Drucken());
         AbschluesseListenVorschau() = nullptr;
-        QCOMPARE(gedruckt, QStringList({QStringLiteral("FR3_Liste_Schulabschluesse"), QStringLiteral("XY")}));
+        QCOMPARE(gedruckt, QStringList({QStringLiteral("FR3_Liste_Schulabschluesse"), QStringLiteral("Albers ") + hs,
+                                        QStringLiteral("Brandt ") + hs, QStringLiteral("Dorn "),
+                                        QStringLiteral("Ernst XY")}));
 
         // Into the cards of the half-year: label and label in capitals; none empties both; a locked card stays.
         const QByteArray bVorher = f.daten(zB);

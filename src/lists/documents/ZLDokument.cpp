@@ -137,7 +137,7 @@ bool TZLDokumente::Setup()
 TZLDokument TZLDokumente::ADokument_Load(int aDID)
 {
     TZLDokument d;
-    QSqlQuery q = DB().query(QStringLiteral("SELECT ID, PID, Bezeichnung, Typ, Kategorie, Ersteller, Bemerkung, "
+    db::Rows q = DB().query(QStringLiteral("SELECT ID, PID, Bezeichnung, Typ, Kategorie, Ersteller, Bemerkung, "
                                             "DatumE, DatumB, DatumV FROM Dokumente WHERE ID=:DID"),
                              {{QStringLiteral("DID"), aDID}});
     if (!q.next())
@@ -249,7 +249,7 @@ int TZLDokumente::SaveWDT(int aDID, int aPID, const QDate &aDatumE, const QStrin
 
 QString TZLDokumente::GetDocAsString(int aDID)
 {
-    QSqlQuery q = DB().query(QStringLiteral("SELECT Daten, Bemerkung, Typ FROM Dokumente WHERE ID=:ID"),
+    db::Rows q = DB().query(QStringLiteral("SELECT Daten, Bemerkung, Typ FROM Dokumente WHERE ID=:ID"),
                              {{QStringLiteral("ID"), aDID}});
     if (!q.next())
         return QString();
@@ -291,7 +291,7 @@ bool TZLDokumente::DatenfeldToStrings(const QString &AFeld, QStringList &AString
     if (i < 0)
         return false;
     const QString &feld = columns.at(i);
-    QSqlQuery q = DB().query(QStringLiteral("SELECT %1 FROM Dokumente GROUP BY %1 ORDER BY %1").arg(feld));
+    db::Rows q = DB().query(QStringLiteral("SELECT %1 FROM Dokumente GROUP BY %1 ORDER BY %1").arg(feld));
     bool rows = false;
     while (q.next()) {
         rows = true;
@@ -439,7 +439,7 @@ bool TZLDokumente::OpenDocStandardprogramm(int aDID)
                           QStringLiteral("Der temporäre Ordner des Programms ist nicht verfügbar."), QStringLiteral("W"));
         return false;
     }
-    QSqlQuery q = DB().query(QStringLiteral("SELECT Typ, Daten FROM Dokumente WHERE ID=:ID"),
+    db::Rows q = DB().query(QStringLiteral("SELECT Typ, Daten FROM Dokumente WHERE ID=:ID"),
                              {{QStringLiteral("ID"), aDID}});
     if (!q.next())
         return false;
@@ -511,7 +511,7 @@ QString &exportFolder()
 
 bool TZLDokumente::ExportDoc(QWidget *AOwner, int aDID)
 {
-    QSqlQuery q = DB().query(QStringLiteral("SELECT Typ, Bezeichnung, Daten, Bemerkung FROM Dokumente WHERE ID=:ID"),
+    db::Rows q = DB().query(QStringLiteral("SELECT Typ, Bezeichnung, Daten, Bemerkung FROM Dokumente WHERE ID=:ID"),
                              {{QStringLiteral("ID"), aDID}});
     if (!q.next())
         return false;
@@ -545,7 +545,7 @@ bool TZLDokumente::ExportDoc(QWidget *AOwner, int aDID)
 
 bool TZLDokumente::OpenDocImage(QWidget *AOwner, int aDID)
 {
-    QSqlQuery q = DB().query(QStringLiteral("SELECT ID, Typ, Bezeichnung, Daten FROM Dokumente WHERE ID=:ID"),
+    db::Rows q = DB().query(QStringLiteral("SELECT ID, Typ, Bezeichnung, Daten FROM Dokumente WHERE ID=:ID"),
                              {{QStringLiteral("ID"), aDID}});
     if (!q.next())
         return false;

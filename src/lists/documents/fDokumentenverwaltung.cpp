@@ -504,7 +504,7 @@ void TfrmDokumentenverwaltung::DataLoad()
         // Read whole before the texts are looked up: the server allows one open result at a time.
         QList<QVariantList> rows;
         {
-            QSqlQuery r = FService.DB().query(q.sql(), q.params());
+            db::Rows r = FService.DB().query(q.sql(), q.params());
             while (r.next()) {
                 QVariantList v;
                 for (int i = 0; i < 12; ++i)

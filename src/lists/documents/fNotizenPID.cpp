@@ -322,7 +322,7 @@ void TfrmNotizenPID::DataLoad()
     sql += rbKategorie->isChecked() ? QStringLiteral(" ORDER BY Kategorie, DatumE DESC, ID DESC")
                                     : QStringLiteral(" ORDER BY DatumE DESC, ID DESC");
     try {
-        QSqlQuery q = FService.DB().query(sql, p);
+        db::Rows q = FService.DB().query(sql, p);
         while (q.next()) {
             QString text = q.value(2).toString();
             if (text.isEmpty())

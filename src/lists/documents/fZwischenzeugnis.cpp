@@ -139,7 +139,7 @@ void TfrmZwischenzeugnis::done(int r)
 
 void TfrmZwischenzeugnis::FillList()
 {
-    QSqlQuery q = FDok.DB().query(QStringLiteral("SELECT ID, PID, DatumE, Bezeichnung, Bemerkung, Typ FROM Dokumente "
+    db::Rows q = FDok.DB().query(QStringLiteral("SELECT ID, PID, DatumE, Bezeichnung, Bemerkung, Typ FROM Dokumente "
                                                  "WHERE PID=:PID AND Kategorie=:Kategorie ORDER BY DatumE DESC, ID DESC"),
                                   {{QStringLiteral("PID"), FPID}, {QStringLiteral("Kategorie"), kKategorie}});
     QList<QStringList> rows;

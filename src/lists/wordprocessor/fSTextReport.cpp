@@ -562,7 +562,7 @@ QSqlRecord TfrmSTextReport::pupilRow(int id) const
 {
     if (id < 0)
         return QSqlRecord();
-    QSqlQuery q = FConnection.query(QStringLiteral("SELECT * FROM Schueler WHERE ID=:ID"), {{QStringLiteral("ID"), id}});
+    db::Rows q = FConnection.query(QStringLiteral("SELECT * FROM Schueler WHERE ID=:ID"), {{QStringLiteral("ID"), id}});
     return q.next() ? q.record() : QSqlRecord();
 }
 

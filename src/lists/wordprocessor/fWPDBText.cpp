@@ -842,7 +842,7 @@ void TfrmWPDBText::RefreshDocumentTabs(int aPID)
         tabDok->removeTab(tabDok->count() - 1);
     if (!FTable.active())
         return;
-    QSqlQuery q = FDocs.DB().query(QStringLiteral("SELECT ID,DatumE FROM Dokumente WHERE PID=:PID AND (Typ=:DocTyp) "
+    db::Rows q = FDocs.DB().query(QStringLiteral("SELECT ID,DatumE FROM Dokumente WHERE PID=:PID AND (Typ=:DocTyp) "
                                                   "ORDER BY DatumE, ID"),
                                    {{QStringLiteral("PID"), aPID}, {QStringLiteral("DocTyp"), QStringLiteral("WDT")}});
     while (q.next())

@@ -92,7 +92,7 @@ TfrmDokumentensammlungPID::TfrmDokumentensammlungPID(TZLDokumente &documents, QW
 void TfrmDokumentensammlungPID::Fill()
 {
     sgDokumente->setRowCount(0);
-    QSqlQuery q = FDocs.DB().query(
+    db::Rows q = FDocs.DB().query(
         QStringLiteral("SELECT d.ID, d.PID, d.DatumE, d.Bezeichnung, d.Typ, d.Kategorie FROM Dokumente d "
                        "WHERE (d.PID=:PID) AND (d.Typ=:DocTyp) ORDER BY DatumE DESC, d.ID DESC"),
         {{QStringLiteral("PID"), FPID}, {QStringLiteral("DocTyp"), QStringLiteral("WDT")}});
@@ -165,7 +165,7 @@ TfrmAuswahlPID::TfrmAuswahlPID(db::Connection &connection, WPPupilTable &table, 
 
     sg->setRowCount(int(table.ids.size()));
     for (int row = 0; row < table.ids.size(); ++row) {
-        QSqlQuery q = connection.query(QStringLiteral("SELECT Name, Vorname, Klasse FROM Schueler WHERE ID=:ID"),
+        db::Rows q = connection.query(QStringLiteral("SELECT Name, Vorname, Klasse FROM Schueler WHERE ID=:ID"),
                                        {{QStringLiteral("ID"), table.ids.at(row)}});
         if (!q.next())
             continue;

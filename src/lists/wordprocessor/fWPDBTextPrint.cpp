@@ -193,7 +193,7 @@ QList<QPair<int, QString>> storedDocuments(TZLDokumente &docs, int pid, const QS
         params.insert(QStringLiteral("T%1").arg(i), types.at(i));
     }
     QList<QPair<int, QString>> out;
-    QSqlQuery q = docs.DB().query(QStringLiteral("SELECT d.ID, d.Typ FROM Dokumente d WHERE (d.PID=:PID) AND d.Typ IN (") +
+    db::Rows q = docs.DB().query(QStringLiteral("SELECT d.ID, d.Typ FROM Dokumente d WHERE (d.PID=:PID) AND d.Typ IN (") +
                                       marks.join(QLatin1Char(',')) + QStringLiteral(") ORDER BY d.DatumE DESC, d.ID DESC"),
                                   params);
     while (q.next())

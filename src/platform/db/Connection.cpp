@@ -284,8 +284,16 @@ void Connection::fail(const QSqlError &error, const QString &sql) const
     throw Error::fromSql(engine(), error, sql);
 }
 
+void Connection::refuseWhileStreaming(const QString &sql) const
+{
+    if (m_streaming)
+        throw Error(ErrorCode::General,
+                    QStringLiteral("Während Zeilen gelesen werden, kann keine weitere Anweisung ausgeführt werden."), sql);
+}
+
 QSqlQuery Connection::prepared(const QString &sql, const Params &params)
 {
+    refuseWhileStreaming(sql);
     QSqlDatabase db = database();
     if (!db.isOpen())
         throw Error(engine() == Engine::PostgreSQL ? ErrorCode::ConnectionLost : ErrorCode::General,
@@ -316,6 +324,7 @@ void Connection::bind(QSqlQuery &q, const Params &params) const
 
 Connection::Outcome Connection::preparedOnce(const QString &sql, const Params &params, Want want)
 {
+    refuseWhileStreaming(sql);
     QString key = sql;
     for (auto it = params.cbegin(); it != params.cend(); ++it)
         key += QChar(0) + it.key();
@@ -343,8 +352,17 @@ Connection::Outcome Connection::preparedOnce(const QString &sql, const Params &p
     }
     Outcome out;
     if (want == Want::FirstRow) {
-        if (it->next())
+        if (it->next()) {
             out.first = it->record();
+        } else {
+            try {
+                failIfBrokenOff(*it, engine(), sql);
+            } catch (const Error &) {
+                it->finish();
+                m_statements.erase(it);
+                throw;
+            }
+        }
     } else {
         out.rows = it->numRowsAffected();
         if (want == Want::Id)
@@ -383,9 +401,17 @@ int Connection::exec(const QString &sql, const Params &params)
     return q.numRowsAffected();
 }
 
-QSqlQuery Connection::query(const QString &sql, const Params &params)
+Rows Connection::query(const QString &sql, const Params &params)
 {
-    return prepared(sql, params);
+    QSqlQuery q = prepared(sql, params);
+    return Rows::readAll(q, sql, engine());
+}
+
+Cursor Connection::stream(const QString &sql, const Params &params)
+{
+    QSqlQuery q = prepared(sql, params);
+    m_streaming = true;
+    return Cursor(*this, std::move(q), sql);
 }
 
 std::optional<QSqlRecord> Connection::firstRow(const QString &sql, const Params &params)
@@ -398,6 +424,7 @@ std::optional<QSqlRecord> Connection::firstRow(const QString &sql, const Params 
     QSqlQuery q = prepared(sql, params);
     if (q.next())
         return q.record();
+    failIfBrokenOff(q, engine(), sql);
     return std::nullopt;
 }
 
@@ -406,6 +433,7 @@ QVariant Connection::scalar(const QString &sql, const Params &params, const QVar
     QSqlQuery q = prepared(sql, params);
     if (q.next())
         return q.value(0);
+    failIfBrokenOff(q, engine(), sql);
     return defaultValue;
 }
 
@@ -483,7 +511,7 @@ void Connection::execScript(const QString &script)
 
 QStringList Connection::tables()
 {
-    QSqlQuery q = query(engine() == Engine::PostgreSQL
+    Rows q = query(engine() == Engine::PostgreSQL
                             ? QStringLiteral("SELECT table_name FROM information_schema.tables WHERE table_schema = "
                                              "current_schema() AND table_type = 'BASE TABLE' ORDER BY table_name")
                             : QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
@@ -503,13 +531,13 @@ QStringList Connection::columns(const QString &table)
 {
     QStringList names;
     if (engine() == Engine::PostgreSQL) {
-        QSqlQuery q = query(QStringLiteral("SELECT column_name FROM information_schema.columns WHERE table_schema = "
+        Rows q = query(QStringLiteral("SELECT column_name FROM information_schema.columns WHERE table_schema = "
                                            "current_schema() AND table_name = :t ORDER BY ordinal_position"),
                             {{QStringLiteral("t"), table.toLower()}});
         while (q.next())
             names << q.value(0).toString();
     } else {
-        QSqlQuery q = query(QStringLiteral("PRAGMA table_info(%1)").arg(Dialect::identifier(table)));
+        Rows q = query(QStringLiteral("PRAGMA table_info(%1)").arg(Dialect::identifier(table)));
         while (q.next())
             names << q.value(1).toString();
     }
@@ -578,6 +606,7 @@ QString Connection::cipherVersion()
 
 void Connection::begin()
 {
+    refuseWhileStreaming(QStringLiteral("BEGIN"));
     if (m_depth == 0) {
         m_rollbackOnly = false;
         QSqlDatabase db = database();
@@ -593,6 +622,7 @@ void Connection::commit()
         throw Error(ErrorCode::General, QStringLiteral("COMMIT ohne Transaktion"));
     if (--m_depth > 0)
         return;
+    refuseWhileStreaming(QStringLiteral("COMMIT"));
     QSqlDatabase db = database();
     if (m_rollbackOnly) {
         db.rollback();

@@ -6,6 +6,7 @@
 
 #include "platform/db/Dialect.h"
 #include "platform/db/Error.h"
+#include "platform/db/Rows.h"
 
 #include <QHash>
 #include <QSqlDatabase>
@@ -67,8 +68,13 @@ public:
 
     // Runs one statement; returns the number of affected rows.
     int exec(const QString &sql, const Params &params = {});
-    // Runs a query; the result is positioned before the first row.
-    QSqlQuery query(const QString &sql, const Params &params = {});
+    // Runs a query and reads all its rows; the result is positioned before the
+    // first row. Other statements may run while the rows are walked. Throws when
+    // the read breaks off.
+    Rows query(const QString &sql, const Params &params = {});
+    // Streams the rows of a query too large to hold. Until the cursor has passed
+    // its last row or is closed, every other statement on this connection throws.
+    Cursor stream(const QString &sql, const Params &params = {});
     // First column of the first row, or the default when there is no row.
     QVariant scalar(const QString &sql, const Params &params = {}, const QVariant &defaultValue = {});
     // The first row of a query (all its columns), or none; for lookups run row by row.
@@ -110,7 +116,10 @@ public:
     static QVariant storable(const QVariant &value);
 
 private:
+    friend class Cursor;
     Connection(Engine engine, const QString &name);
+    void endStream() { m_streaming = false; }
+    void refuseWhileStreaming(const QString &sql) const;
     QSqlQuery prepared(const QString &sql, const Params &params);
     // Runs a statement kept prepared for the connection (row changes, and row lookups
     // that name their columns).
@@ -134,6 +143,7 @@ private:
     bool m_readOnly = false;
     int m_depth = 0;
     bool m_rollbackOnly = false;
+    bool m_streaming = false;  // a Cursor is reading
     // Changing statements with parameters, kept prepared: rows written one by one
     // (imports, exchange files) run the same statement thousands of times. Keyed
     // by the text and the parameter names, so each use binds the same names.

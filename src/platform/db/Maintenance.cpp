@@ -70,7 +70,8 @@ qint64 copyRows(Connection &from, Connection &to, const QString &table, const Pr
                                        QStringList(common.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
     if (!insert.prepare(insertSql))
         throw Error::fromSql(to.engine(), insert.lastError(), insertSql);
-    QSqlQuery rows = from.query(QStringLiteral("SELECT %1 FROM %2").arg(common.join(QStringLiteral(", ")), t));
+    // Whole tables (report cards with their documents) are too large to hold: streamed.
+    Cursor rows = from.stream(QStringLiteral("SELECT %1 FROM %2").arg(common.join(QStringLiteral(", ")), t));
     qint64 done = 0;
     while (rows.next()) {
         for (int i = 0; i < common.size(); ++i) {
@@ -85,8 +86,6 @@ qint64 copyRows(Connection &from, Connection &to, const QString &table, const Pr
         if (progress && done % 200 == 0 && !progress(done, total))
             throw Error(ErrorCode::Cancelled, QStringLiteral("Abgebrochen"));
     }
-    if (rows.lastError().isValid())
-        throw Error::fromSql(from.engine(), rows.lastError(), t);
     tx.commit();
     resetIdentity(to, t);
     if (progress)
@@ -177,7 +176,7 @@ void checkForeignSchema(Connection &file, const QStringList &knownTables)
         throw Error(ErrorCode::Damaged, QStringLiteral("Die Datei %1 wird nicht verwendet: sie enthält %2 „%3“.")
                                             .arg(QDir::toNativeSeparators(file.filePath()), what, name));
     };
-    QSqlQuery q = file.query(QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master"));
+    db::Rows q = file.query(QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master"));
     while (q.next()) {
         const QString type = q.value(0).toString().toLower();
         const QString name = q.value(1).toString();
@@ -213,7 +212,7 @@ BackupInfo readBackupInfo(Connection &backup, const QList<TableDef> &definitions
     }
     if (!backup.tableExists(QStringLiteral("ZLSicherung")))
         throw Error(ErrorCode::Damaged, QStringLiteral("Die Datei enthält keine Datensicherung."));
-    QSqlQuery q = backup.query(QStringLiteral("SELECT Beschreibung, Tabellen, Zeitpunkt FROM ZLSicherung"));
+    db::Rows q = backup.query(QStringLiteral("SELECT Beschreibung, Tabellen, Zeitpunkt FROM ZLSicherung"));
     if (!q.next())
         throw Error(ErrorCode::Damaged, QStringLiteral("Die Datei enthält keine Datensicherung."));
     BackupInfo info;
@@ -253,7 +252,7 @@ QStringList integrityCheck(Connection &connection)
     QStringList problems;
     try {
         if (connection.engine() == Engine::SQLite) {
-            QSqlQuery q = connection.query(QStringLiteral("PRAGMA integrity_check"));
+            db::Rows q = connection.query(QStringLiteral("PRAGMA integrity_check"));
             while (q.next()) {
                 const QString line = q.value(0).toString();
                 if (line != QLatin1String("ok"))
@@ -310,7 +309,7 @@ qint64 salvage(Connection &damaged, const QString &targetPath, const QString &ke
         Transaction tx(*target);
         for (qint64 id = 1; id <= maxId; ++id) {
             try {
-                QSqlQuery q = damaged.query(select, {{QStringLiteral("r"), id}});
+                db::Rows q = damaged.query(select, {{QStringLiteral("r"), id}});
                 if (!q.next())
                     continue;
                 Params p;
@@ -398,7 +397,7 @@ QStringList renameColumns(Connection &connection, const TableDef &definition, co
     } else {
         // The SQLite in use predates RENAME COLUMN: rebuild the table around the new names.
         const QString old = definition.name + QStringLiteral("_kvalt");
-        QSqlQuery indexes = connection.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND "
+        db::Rows indexes = connection.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND "
                                                             "lower(tbl_name) = lower(:t) AND sql IS NOT NULL"),
                                              {{QStringLiteral("t"), definition.name}});
         QStringList indexNames;
@@ -410,7 +409,7 @@ QStringList renameColumns(Connection &connection, const TableDef &definition, co
         TableDef fresh = definition;
         fresh.indexes.clear();
         connection.exec(fresh.createSql(connection.dialect()));
-        QSqlQuery info = connection.query(QStringLiteral("PRAGMA table_info(%1)").arg(old));
+        db::Rows info = connection.query(QStringLiteral("PRAGMA table_info(%1)").arg(old));
         QStringList into, from;
         QStringList extra;
         while (info.next()) {

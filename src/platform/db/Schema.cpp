@@ -158,7 +158,7 @@ QStringList upgradeTable(Connection &connection, const TableDef &table)
     }
     if (connection.engine() == Engine::PostgreSQL) {
         // Text columns narrower than their definition are widened, never narrowed.
-        QSqlQuery q = connection.query(QStringLiteral("SELECT column_name, character_maximum_length FROM information_schema.columns "
+        db::Rows q = connection.query(QStringLiteral("SELECT column_name, character_maximum_length FROM information_schema.columns "
                                                       "WHERE table_schema = current_schema() AND table_name = :t AND "
                                                       "character_maximum_length IS NOT NULL"),
                                        {{QStringLiteral("t"), table.name.toLower()}});
@@ -193,7 +193,7 @@ TableStamp readStamp(Connection &connection, const QString &table)
     TableStamp s;
     if (!connection.tableExists(QStringLiteral("ZLTabellen")))
         return s;
-    QSqlQuery q = connection.query(QStringLiteral("SELECT Major, Minor, Beschreibung FROM ZLTabellen WHERE Tabelle = :t"),
+    db::Rows q = connection.query(QStringLiteral("SELECT Major, Minor, Beschreibung FROM ZLTabellen WHERE Tabelle = :t"),
                                    {{QStringLiteral("t"), table.toLower()}});
     if (q.next()) {
         s.valid = true;

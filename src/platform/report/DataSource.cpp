@@ -1,6 +1,6 @@
 #include "platform/report/DataSource.h"
 
-#include <QSqlQuery>
+#include "platform/db/Rows.h"
 
 namespace report {
 
@@ -66,7 +66,7 @@ bool MemoryDataSource::hasColumn(const QString &column) const
     return m_columns.indexOf(column) >= 0;
 }
 
-SqlDataSource::SqlDataSource(const QString &name, QSqlQuery *query) : DataSource(name), m_query(query) {}
+SqlDataSource::SqlDataSource(const QString &name, db::Rows *query) : DataSource(name), m_query(query) {}
 
 void SqlDataSource::reset()
 {

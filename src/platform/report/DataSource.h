@@ -11,7 +11,9 @@
 #include <QVariant>
 #include <memory>
 
-class QSqlQuery;
+namespace db {
+class Rows;
+}
 
 namespace report {
 
@@ -74,7 +76,7 @@ private:
 // again (say with the next class), the rows are read anew.
 class SqlDataSource : public DataSource {
 public:
-    SqlDataSource(const QString &name, QSqlQuery *query);
+    SqlDataSource(const QString &name, db::Rows *query);
 
     bool seek(int row) override;
     QVariant value(const QString &column) const override;
@@ -85,7 +87,7 @@ public:
     void reset();
 
 private:
-    QSqlQuery *m_query;
+    db::Rows *m_query;
     ColumnIndex m_columns;  // of the rows read so far
     QList<QVariantList> m_rows;
     bool m_exhausted = false;

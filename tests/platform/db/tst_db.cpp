@@ -51,6 +51,28 @@ QList<TableDef> defs()
     return parseTableScript(QString::fromUtf8(kScript));
 }
 
+// An encrypted file whose table Kinder (400 rows) has two damaged pages in its
+// middle: the key still fits, and a read of the table starts well.
+QString damagedKinderFile(const kvtest::CaseFolder &folder, const QString &name)
+{
+    const QString file = folder.file(name);
+    {
+        auto c = Connection::openFile(file, KeyRequest{{QStringLiteral("k")}, {}});
+        createTable(*c, defs()[0]);
+        Transaction tx(*c);
+        for (int i = 0; i < 400; ++i)
+            c->exec(QStringLiteral("INSERT INTO Kinder (Name, Text) VALUES (:n, :t)"),
+                    {{"n", QStringLiteral("N%1").arg(i)}, {"t", QString(300, QLatin1Char('x'))}});
+        tx.commit();
+    }
+    QFile raw(file);
+    if (!raw.open(QIODevice::ReadWrite) || raw.size() <= 40 * 1024)
+        return {};
+    raw.seek(30 * 1024);
+    raw.write(QByteArray(2048, '\x5a'));
+    return file;
+}
+
 }  // namespace
 
 class TestDb : public QObject {
@@ -93,7 +115,7 @@ private slots:
         QVERIFY(id > 0);
         c->insert(QStringLiteral("INSERT INTO Kinder (Name, Geburtsdatum, M) VALUES ('Leer', :d, :m)"),
                   {{"d", QDate()}, {"m", false}});
-        QSqlQuery q = c->query(QStringLiteral("SELECT M, Geburtsdatum, Zeit, Stempel, Note, Bild, Text, Fächer FROM Kinder WHERE ID = :id"), {{"id", id}});
+        db::Rows q = c->query(QStringLiteral("SELECT M, Geburtsdatum, Zeit, Stempel, Note, Bild, Text, Fächer FROM Kinder WHERE ID = :id"), {{"id", id}});
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toInt(), 1);
         QCOMPARE(q.value(1).toDate(), QDate(2015, 2, 1));
@@ -158,7 +180,7 @@ private slots:
         createTable(*c, defs()[0]);
         for (const char *n : {"Zander", "Özdemir", "Ofen", "Abel", "Äpfel", "Bauer"})
             c->exec(QStringLiteral("INSERT INTO Kinder (Name) VALUES (:n)"), {{"n", QString::fromUtf8(n)}});
-        QSqlQuery q = c->query(QStringLiteral("SELECT Name FROM Kinder ORDER BY ") + c->dialect().germanOrder(QStringLiteral("Name")));
+        db::Rows q = c->query(QStringLiteral("SELECT Name FROM Kinder ORDER BY ") + c->dialect().germanOrder(QStringLiteral("Name")));
         QStringList names;
         while (q.next())
             names << q.value(0).toString();
@@ -235,7 +257,7 @@ private slots:
             tx.commit();
         }
         QCOMPARE(c->transactionDepth(), 0);
-        QSqlQuery q = c->query(QStringLiteral("SELECT Vorname FROM Kinder ORDER BY Vorname"));
+        db::Rows q = c->query(QStringLiteral("SELECT Vorname FROM Kinder ORDER BY Vorname"));
         QStringList names;
         while (q.next())
             names << q.value(0).toString();
@@ -452,26 +474,80 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(Error, copy->exec(QStringLiteral("INSERT INTO t VALUES ('y')")));
     }
 
+    // Rows walked in a loop stay whole while other statements run inside it (the
+    // server driver would otherwise end its streamed result); a stream refuses
+    // them instead and gives the connection back after its last row.
+    void nestedStatementsKeepTheRows_data() { kvtest::addEngineRows(); }
+    void nestedStatementsKeepTheRows()
+    {
+        KV_ENGINE_ROW();
+        auto c = open();
+        createTable(*c, defs()[0]);
+        for (int i = 1; i <= 6; ++i)
+            c->insert(QStringLiteral("INSERT INTO Kinder (Name, Vorname, Geburtsdatum) VALUES (:n, :v, :d)"),
+                      {{"n", QStringLiteral("Kind %1").arg(i)}, {"v", QStringLiteral("V%1").arg(i)}, {"d", QDate(2015, 1, i)}});
+        Rows rows = c->query(QStringLiteral("SELECT ID, Name FROM Kinder ORDER BY ID"));
+        QCOMPARE(rows.size(), 6);
+        QStringList seen;
+        while (rows.next()) {
+            seen << rows.value(QStringLiteral("name")).toString();
+            c->exec(QStringLiteral("UPDATE Kinder SET Note = :n WHERE ID = :id"), {{"n", seen.size()}, {"id", rows.value(0)}});
+            Rows inner = c->query(QStringLiteral("SELECT Vorname FROM Kinder WHERE ID = :id"), {{"id", rows.value(0)}});
+            QVERIFY(inner.next());
+            seen.last() += QLatin1Char('/') + inner.value(0).toString();
+            QCOMPARE(c->scalar(QStringLiteral("SELECT COUNT(*) FROM Kinder WHERE Note IS NOT NULL")).toInt(), seen.size());
+        }
+        QCOMPARE(seen, QStringList({QStringLiteral("Kind 1/V1"), QStringLiteral("Kind 2/V2"), QStringLiteral("Kind 3/V3"),
+                                    QStringLiteral("Kind 4/V4"), QStringLiteral("Kind 5/V5"), QStringLiteral("Kind 6/V6")}));
+        QVERIFY(!rows.isValid());
+        QVERIFY(rows.first());
+        QCOMPARE(rows.record().value(QStringLiteral("Name")).toString(), QStringLiteral("Kind 1"));
+
+        Cursor cursor = c->stream(QStringLiteral("SELECT Name FROM Kinder ORDER BY ID"));
+        QVERIFY(cursor.next());
+        QVERIFY_THROWS_EXCEPTION(Error, c->scalar(QStringLiteral("SELECT COUNT(*) FROM Kinder")));
+        QVERIFY_THROWS_EXCEPTION(Error, c->exec(QStringLiteral("UPDATE Kinder SET Note = :n"), {{"n", 1}}));
+        QVERIFY_THROWS_EXCEPTION(Error, c->begin());
+        int read = 1;
+        while (cursor.next())
+            ++read;
+        QCOMPARE(read, 6);
+        QCOMPARE(c->scalar(QStringLiteral("SELECT COUNT(*) FROM Kinder")).toInt(), 6);
+    }
+
+    // A read that breaks off at a damaged page throws, whole or streamed; it
+    // never looks like the end of the table.
+    void brokenOffReadThrows()
+    {
+        kvtest::CaseFolder folder;
+        const QString file = damagedKinderFile(folder, QStringLiteral("d.db"));
+        QVERIFY(!file.isEmpty());
+        auto c = Connection::openFile(file, KeyRequest{{QStringLiteral("k")}, {}});
+        const QString alle = QStringLiteral("SELECT Name, Text FROM Kinder ORDER BY ID");
+        try {
+            c->query(alle);
+            QFAIL("a broken-off read ended quietly");
+        } catch (const Error &e) {
+            QCOMPARE(e.code(), ErrorCode::Damaged);
+        }
+        int read = 0;
+        try {
+            Cursor cursor = c->stream(alle);
+            while (cursor.next())
+                ++read;
+            QFAIL("a broken-off stream ended quietly");
+        } catch (const Error &e) {
+            QCOMPARE(e.code(), ErrorCode::Damaged);
+        }
+        QVERIFY2(read > 10 && read < 400, qPrintable(QString::number(read)));
+        QCOMPARE(c->scalar(QStringLiteral("SELECT Name FROM Kinder WHERE ID = 1")).toString(), QStringLiteral("N0"));
+    }
+
     void salvagesDamagedFile()
     {
         kvtest::CaseFolder folder;
-        const QString file = folder.file(QStringLiteral("s.db"));
-        const TableDef kinder = defs()[0];
-        {
-            auto c = Connection::openFile(file, KeyRequest{{QStringLiteral("k")}, {}});
-            createTable(*c, kinder);
-            Transaction tx(*c);
-            for (int i = 0; i < 400; ++i)
-                c->exec(QStringLiteral("INSERT INTO Kinder (Name, Text) VALUES (:n, :t)"),
-                        {{"n", QStringLiteral("N%1").arg(i)}, {"t", QString(300, QLatin1Char('x'))}});
-            tx.commit();
-        }
-        QFile raw(file);
-        QVERIFY(raw.open(QIODevice::ReadWrite));
-        QVERIFY(raw.size() > 40 * 1024);
-        raw.seek(30 * 1024);
-        raw.write(QByteArray(2048, '\x5a'));
-        raw.close();
+        const QString file = damagedKinderFile(folder, QStringLiteral("s.db"));
+        QVERIFY(!file.isEmpty());
         auto damaged = Connection::openFile(file, KeyRequest{{QStringLiteral("k")}, {}});
         QVERIFY(!integrityCheck(*damaged).isEmpty());
         const qint64 lost = salvage(*damaged, folder.file(QStringLiteral("neu.db")), QStringLiteral("k"), defs());

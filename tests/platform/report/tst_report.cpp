@@ -1,6 +1,7 @@
 // The list engine: template format, preparation, values and declarative behaviour.
 
 #include "ReportFixtures.h"
+#include "platform/db/Connection.h"
 #include "platform/report/DataSource.h"
 #include "platform/report/Report.h"
 #include "support/Mutations.h"
@@ -11,8 +12,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QSqlDatabase>
-#include <QSqlQuery>
+#include <QTemporaryDir>
 
 using namespace report;
 
@@ -610,71 +610,57 @@ private Q_SLOTS:
         QVERIFY(kvtest::preparedTexts(r.prepared()).first().contains(QStringLiteral("|Programm|")));
     }
 
-    void queryRowsFeedTheListAlsoForwardOnly()
+    void queryRowsFeedTheList()
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("report-test"));
-        db.setDatabaseName(QStringLiteral(":memory:"));
-        QVERIFY(db.open());
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        auto c = db::Connection::openPlainFile(dir.filePath(QStringLiteral("report.db")));
+        c->exec(QStringLiteral("CREATE TABLE Schueler (ID INTEGER, Klasse TEXT, Name TEXT, Vorname TEXT, "
+                               "Geburtsdatum TEXT, Geschlecht TEXT, Bemerkungen TEXT)"));
+        for (int i = 1; i <= 7; ++i) {
+            c->exec(QStringLiteral("INSERT INTO Schueler VALUES (:ID, :Klasse, :Name, 'V', '01.01.2013', 'w', NULL)"),
+                    {{QStringLiteral("ID"), i},
+                     {QStringLiteral("Klasse"), i <= 4 ? QStringLiteral("7a") : QStringLiteral("7b")},
+                     {QStringLiteral("Name"), QStringLiteral("N%1").arg(i)}});
+        }
         {
-            QSqlQuery q(db);
-            QVERIFY(q.exec(
-                QStringLiteral("CREATE TABLE Schueler (ID INTEGER, Klasse TEXT, Name TEXT, Vorname TEXT, "
-                               "Geburtsdatum TEXT, Geschlecht TEXT, Bemerkungen TEXT)")));
-            QVERIFY(q.prepare(QStringLiteral("INSERT INTO Schueler VALUES (?, ?, ?, ?, ?, ?, ?)")));
-            for (int i = 1; i <= 7; ++i) {
-                for (const QVariant &v : QVariantList{i, i <= 4 ? QStringLiteral("7a") : QStringLiteral("7b"),
-                                                      QStringLiteral("N%1").arg(i), QStringLiteral("V"),
-                                                      QStringLiteral("01.01.2013"), QStringLiteral("w"),
-                                                      QVariant(QMetaType(QMetaType::QString))})
-                    q.addBindValue(v);
-                QVERIFY(q.exec());
-            }
-            for (const bool forwardOnly : {false, true}) {
-                QSqlQuery rows(db);
-                rows.setForwardOnly(forwardOnly);
-                QVERIFY(rows.exec(QStringLiteral("SELECT * FROM Schueler ORDER BY Klasse, ID")));
-                SqlDataSource source(QStringLiteral("Schueler"), &rows);
-                kvtest::ClassList list(0);
-                list.report.removeDataSources();
-                list.report.addDataSource(&source);
-                QVERIFY2(list.report.prepare(), qPrintable(list.report.errorString()));
-                const QString page = kvtest::preparedTexts(list.report.prepared()).first();
-                QVERIFY(page.contains(QStringLiteral("Schüler in Klasse 7a: 4")));
-                QVERIFY(page.contains(QStringLiteral("Schüler in Klasse 7b: 3")));
-                QVERIFY(page.contains(QStringLiteral("N7, V")));
-                QVERIFY(source.seek(0));
-                QCOMPARE(source.value(QStringLiteral("bemerkungen")), QVariant(QString()));
-                QVERIFY(!source.value(QStringLiteral("Fehlt")).isValid());
-            }
-
-            // One query per class, executed again for each, appended into one report.
-            QSqlQuery perClass(db);
-            QVERIFY(
-                perClass.prepare(QStringLiteral("SELECT * FROM Schueler WHERE Klasse=:Klasse ORDER BY ID")));
-            SqlDataSource source(QStringLiteral("Schueler"), &perClass);
+            db::Rows rows = c->query(QStringLiteral("SELECT * FROM Schueler ORDER BY Klasse, ID"));
+            SqlDataSource source(QStringLiteral("Schueler"), &rows);
             kvtest::ClassList list(0);
             list.report.removeDataSources();
             list.report.addDataSource(&source);
-            for (const QString &klasse : {QStringLiteral("7a"), QStringLiteral("7b")}) {
-                perClass.bindValue(QStringLiteral(":Klasse"), klasse);
-                QVERIFY(perClass.exec());
-                QVERIFY(list.report.prepare(Report::Append));
-            }
-            const QStringList pages = kvtest::preparedTexts(list.report.prepared());
-            QCOMPARE(pages.size(), 2);
-            QVERIFY(pages.at(0).contains(QStringLiteral("Schüler insgesamt: 4")));
-            QVERIFY(pages.at(1).contains(QStringLiteral("Schüler insgesamt: 3")));
-            QVERIFY(!pages.at(1).contains(QStringLiteral("Klasse 7a")));
-            // A query that fails gives no rows, not the rows of the class before.
-            perClass.finish();
-            QVERIFY(list.report.prepare());
-            QVERIFY(kvtest::preparedTexts(list.report.prepared())
-                        .first()
-                        .contains(QStringLiteral("Schüler insgesamt: 0")));
+            QVERIFY2(list.report.prepare(), qPrintable(list.report.errorString()));
+            const QString page = kvtest::preparedTexts(list.report.prepared()).first();
+            QVERIFY(page.contains(QStringLiteral("Schüler in Klasse 7a: 4")));
+            QVERIFY(page.contains(QStringLiteral("Schüler in Klasse 7b: 3")));
+            QVERIFY(page.contains(QStringLiteral("N7, V")));
+            QVERIFY(source.seek(0));
+            QCOMPARE(source.value(QStringLiteral("bemerkungen")), QVariant(QString()));
+            QVERIFY(!source.value(QStringLiteral("Fehlt")).isValid());
         }
-        db.close();
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(QStringLiteral("report-test"));
+
+        // One query per class, run again for each, appended into one report.
+        db::Rows perClass;
+        SqlDataSource source(QStringLiteral("Schueler"), &perClass);
+        kvtest::ClassList list(0);
+        list.report.removeDataSources();
+        list.report.addDataSource(&source);
+        for (const QString &klasse : {QStringLiteral("7a"), QStringLiteral("7b")}) {
+            perClass = c->query(QStringLiteral("SELECT * FROM Schueler WHERE Klasse=:Klasse ORDER BY ID"),
+                                {{QStringLiteral("Klasse"), klasse}});
+            QVERIFY(list.report.prepare(Report::Append));
+        }
+        const QStringList pages = kvtest::preparedTexts(list.report.prepared());
+        QCOMPARE(pages.size(), 2);
+        QVERIFY(pages.at(0).contains(QStringLiteral("Schüler insgesamt: 4")));
+        QVERIFY(pages.at(1).contains(QStringLiteral("Schüler insgesamt: 3")));
+        QVERIFY(!pages.at(1).contains(QStringLiteral("Klasse 7a")));
+        // A query that fails gives no rows, not the rows of the class before.
+        perClass.finish();
+        QVERIFY(list.report.prepare());
+        QVERIFY(kvtest::preparedTexts(list.report.prepared())
+                    .first()
+                    .contains(QStringLiteral("Schüler insgesamt: 0")));
     }
 
     void listWithoutRowsPrintsItsColumnsEmpty()
