@@ -163,7 +163,7 @@ bool TfrmUebersichtAbschluesse::Drucken()
         sql += QStringLiteral("WHERE (Klasse = :Klasse) ");
         p.insert(QStringLiteral("Klasse"), FKlasse);
     }
-    sql += QStringLiteral("ORDER BY Klasse, ") + FDB.dialect().germanOrder(QStringLiteral("Name")) + QStringLiteral(", ") +
+    sql += QStringLiteral("ORDER BY ") + FDB.dialect().germanOrder(QStringLiteral("Name")) + QStringLiteral(", ") +
            FDB.dialect().germanOrder(QStringLiteral("Vorname"));
     std::unique_ptr<report::MemoryDataSource> zeilen;
     try {

@@ -313,7 +313,7 @@ private Q_SLOTS:
         const int b = f.s.pupil(QStringLiteral("Brandt"), QStringLiteral("Ben"), QStringLiteral("9a"), {{QStringLiteral("Abschluss"), QStringLiteral("HS")}});
         f.s.pupil(QStringLiteral("Weg"), QStringLiteral("Willi"), QStringLiteral("<AB>"), {{QStringLiteral("Abschluss"), QStringLiteral("HS")}});
         const int d = f.s.pupil(QStringLiteral("Dorn"), QStringLiteral("Dora"), QStringLiteral("9a"));
-        const int e = f.s.pupil(QStringLiteral("Ernst"), QStringLiteral("Emil"), QStringLiteral("9b"), {{QStringLiteral("Abschluss"), QStringLiteral("XY")}});
+        const int e = f.s.pupil(QStringLiteral("Abel"), QStringLiteral("Emil"), QStringLiteral("9b"), {{QStringLiteral("Abschluss"), QStringLiteral("XY")}});
         const int zA = f.zeugnis(a, QStringLiteral("9a"));
         const int zB = f.zeugnis(b, QStringLiteral("9a"), {{QStringLiteral("MLock"), true}});
         const int zD = f.zeugnis(d, QStringLiteral("9a"));
@@ -342,14 +342,15 @@ private Q_SLOTS:
                                 + zeilen->value(QStringLiteral("AbschlussBezeichnung")).toString();
         };
         QVERIFY(u.Drucken());
-        QCOMPARE(gedruckt, QStringList({QStringLiteral("FR3_Liste_Schulabschluesse"), QStringLiteral("Ernst XY")}));
+        QCOMPARE(gedruckt, QStringList({QStringLiteral("FR3_Liste_Schulabschluesse"), QStringLiteral("Abel XY")}));
         gedruckt.clear();
         klassen->setCurrentIndex(0);
         QVERIFY(u.Drucken());
         AbschluesseListenVorschau() = nullptr;
-        QCOMPARE(gedruckt, QStringList({QStringLiteral("FR3_Liste_Schulabschluesse"), QStringLiteral("Albers ") + hs,
-                                        QStringLiteral("Brandt ") + hs, QStringLiteral("Dorn "),
-                                        QStringLiteral("Ernst XY")}));
+        // By name across the classes.
+        QCOMPARE(gedruckt, QStringList({QStringLiteral("FR3_Liste_Schulabschluesse"), QStringLiteral("Abel XY"),
+                                        QStringLiteral("Albers ") + hs, QStringLiteral("Brandt ") + hs,
+                                        QStringLiteral("Dorn ")}));
 
         // Into the cards of the half-year: label and label in capitals; none empties both; a locked card stays.
         const QByteArray bVorher = f.daten(zB);
