@@ -1,5 +1,7 @@
 #include "exchange/ZLSchuelerImport.h"
 
+#include "exchange/ZLDatenaustauschDB.h"
+
 #include "core/ZLDatum.h"
 #include "core/ZLProg.h"
 #include "core/ZLText.h"
@@ -975,8 +977,7 @@ namespace {
 
 QString schluessel(const QString &name, const QString &vorname, const QDate &geb)
 {
-    return name.trimmed().toCaseFolded() + QLatin1Char('\x1f') + vorname.trimmed().toCaseFolded() + QLatin1Char('\x1f') +
-           geb.toString(Qt::ISODate);
+    return SchuelerNamenSchluessel(name, vorname) + QLatin1Char('\x1f') + geb.toString(Qt::ISODate);
 }
 
 QDate alsDatum(const QVariant &v)
