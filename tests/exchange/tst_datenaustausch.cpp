@@ -354,7 +354,8 @@ private Q_SLOTS:
             const QStringList log = einlesen(o);
             QVERIFY(enthaelt(log,
                              QStringLiteral("Übersprungen (Schüler mehrfach vorhanden): Note: Brandt, Ben")));
-            QVERIFY(enthaelt(log, QStringLiteral("Übersprungen (Schüler nicht gefunden): Note: Celik, Cem")));
+            QVERIFY(enthaelt(log, QStringLiteral("Übersprungen (Schüler nicht gefunden: Schüler dieses Namens mit anderem "
+                                                  "Geburtsdatum vorhanden): Note: Celik, Cem")));
             QVERIFY(enthaelt(
                 log,
                 QStringLiteral("Übersprungen (Zeugnis gesperrt): Noten in Zeugnisformular: Dahl, Dora")));

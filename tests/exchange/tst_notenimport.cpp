@@ -488,7 +488,8 @@ private Q_SLOTS:
     }
 
     // Into the grade collection: a new pupil with the row, one row per key,
-    // the append mode, a text alone keeps the grade, failures listed and left marked.
+    // the append mode (a text already at the end is not added again), a text alone
+    // keeps the grade, failures listed and left marked.
     void intoGradeCollection_data() { addEngineRows(); }
     void intoGradeCollection()
     {
@@ -515,12 +516,12 @@ private Q_SLOTS:
         QCOMPARE(s.count(QStringLiteral("Notensammlung")), 1);
         QCOMPARE(s.value(QStringLiteral("SELECT Note FROM Notensammlung")).toString(), QStringLiteral("2"));
         QCOMPARE(QString::fromUtf8(s.value(QStringLiteral("SELECT Text FROM Notensammlung")).toByteArray()),
-                 QStringLiteral("T T"));
+                 QStringLiteral("T")); // the same text twice is kept once
         QCOMPARE(s.value(QStringLiteral("SELECT SJ FROM Notensammlung")).toInt(), 2019);
         // Neither a pupil for the empty row nor for the namesakes.
         QCOMPARE(s.count(QStringLiteral("Schueler")), 3);
         QCOMPARE(u.Protokoll.size(), 2);
-        QVERIFY(u.Protokoll.at(0).startsWith(QStringLiteral("Zwilling, Tom 2019-1 DE: Mehrere Schüler")));
+        QVERIFY(u.Protokoll.at(0).startsWith(QStringLiteral("Zwilling, Tom 2019-1 DE: Schüler mehrfach vorhanden")));
         QCOMPARE(st->Zeile(c).value(QStringLiteral("M")).toInt(), 1);
         QCOMPARE(st->Zeile(c).value(QStringLiteral("MImport")).toInt(), 0);
         QCOMPARE(st->Zeile(a).value(QStringLiteral("M")).toInt(), 0);

@@ -194,7 +194,8 @@ private Q_SLOTS:
         QCOMPARE(protokoll, (QStringList{QStringLiteral("Albers, Anna geb. 01.03.2009:"),
                                          QStringLiteral("  - Zeugnis 2019/2020-2 aktualisiert"),
                                          QStringLiteral("Brandt, Ben geb. 30.12.1899:"),
-                                         QStringLiteral("  - Schüler in eigener Datenbank nicht vorhanden"),
+                                         QStringLiteral("  - Schüler in eigener Datenbank nicht vorhanden (Schüler "
+                                                        "nicht eindeutig: 2 Schüler dieses Namens, Geburtsdatum fehlt)"),
                                          QStringLiteral("Neu, Nina geb. 09.09.2009:"),
                                          QStringLiteral("  - Zeugnis 2019/2020-2 neu eingefügt")}));
         QCOMPARE(s.value(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE ID=:i"), {{QStringLiteral("i"), annaJetzt}})

@@ -308,7 +308,8 @@ private Q_SLOTS:
         QCOMPARE(z.size(), 3);
 
         KV_PUPILS_DB(s);
-        // Tom's namesake with another birth date is another child.
+        // Tom's namesake with another birth date may be Tom with a corrected date:
+        // neither his card goes there nor is a second Tom made beside him.
         const int andererTom = s.pupil(QStringLiteral("Meier"), QStringLiteral("Tom"), QStringLiteral("9c"),
                                        {{QStringLiteral("Geburtsdatum"), QDate(2005, 1, 1)}});
         // Lea is there, her report card of that half-year locked.
@@ -328,18 +329,21 @@ private Q_SLOTS:
 
         TZeugnisdateiImport im(s.db());
         im.Einlesen(z, alle(z));
-        QCOMPARE(im.AnzInsertSchueler, 2); // Tom and a third Ida
-        QCOMPARE(im.AnzInsertZeugnis, 2);
+        QCOMPARE(im.AnzInsertSchueler, 0);
+        QCOMPARE(im.AnzNichtVorhanden, 2); // Tom and Ida refused
+        QCOMPARE(im.AnzInsertZeugnis, 0);
         QCOMPARE(im.AnzEditZeugnis, 0);
         QCOMPARE(im.AnzGesperrt, 1);
-        QVERIFY(im.Zusammenfassung().endsWith(QStringLiteral("\rGesperrte Zeugnisse (nicht ersetzt): 1")));
+        QVERIFY(im.Zusammenfassung().contains(QStringLiteral("\rGesperrte Zeugnisse (nicht ersetzt): 1")));
+        QVERIFY(im.slMessage.contains(QStringLiteral("  - Schüler in eigener Datenbank nicht vorhanden (Schüler nicht "
+                                                     "gefunden: Schüler dieses Namens mit anderem Geburtsdatum vorhanden)")));
         QVERIFY(im.slMessage.contains(QStringLiteral("  - Zeugnis 2019/2020-2 gesperrt - nicht ersetzt")));
         QCOMPARE(s.value(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE ID=:i"), {{QStringLiteral("i"), gesperrt}})
                      .toByteArray(),
                  QByteArray("fest"));
         QCOMPARE(s.count(QStringLiteral("Zeugnisse"), QStringLiteral("SchuelerID=:i"), {{QStringLiteral("i"), andererTom}}), 0);
-        QCOMPARE(s.count(QStringLiteral("Schueler"), QStringLiteral("Name='Meier'")), 2);
-        QCOMPARE(s.count(QStringLiteral("Schueler"), QStringLiteral("Name='Iden'")), 3);
+        QCOMPARE(s.count(QStringLiteral("Schueler"), QStringLiteral("Name='Meier'")), 1);
+        QCOMPARE(s.count(QStringLiteral("Schueler"), QStringLiteral("Name='Iden'")), 2);
     }
 
     // One pupil with two report cards: only the ticked one comes in; the
