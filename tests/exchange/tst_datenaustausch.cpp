@@ -102,20 +102,6 @@ bool enthaelt(const QStringList &log, const QString &teil)
     return false;
 }
 
-// The namesake cases, each on both engines: columns "engine" and "fall".
-void namensfaelleZeilen(const QStringList &faelle)
-{
-    QTest::addColumn<bool>("server");
-    QTest::addColumn<QString>("fall");
-    for (bool server : {false, true}) {
-        if (server && !PgTestServer::available() && !PgTestServer::requiredByCi())
-            continue;
-        for (const QString &f : faelle)
-            QTest::newRow(qPrintable(f + (server ? QStringLiteral(" postgres") : QStringLiteral(" sqlite"))))
-                << server << f;
-    }
-}
-
 } // namespace
 
 class TestDatenaustausch : public QObject {
@@ -427,15 +413,13 @@ private Q_SLOTS:
     // d: neither the file nor the copy has a birth date, two namesakes are here.
     void namensgleiche_data()
     {
-        namensfaelleZeilen({QStringLiteral("a gelöscht"), QStringLiteral("b beide da"),
-                            QStringLiteral("c Schreibweise"), QStringLiteral("d ohne Datum")});
+        addEngineRows({QStringLiteral("a gelöscht"), QStringLiteral("b beide da"), QStringLiteral("c Schreibweise"),
+                       QStringLiteral("d ohne Datum")});
     }
     void namensgleiche()
     {
-        QFETCH(bool, server);
+        KV_ENGINE_ROW();
         QFETCH(QString, fall);
-        if (server)
-            KV_REQUIRE_PG();
         const QChar f = fall.at(0);
         QTemporaryDir dir;
         const QString pfad = dir.filePath(QStringLiteral("n.kvdat"));
@@ -460,7 +444,7 @@ private Q_SLOTS:
                                      {QStringLiteral("Note"), QStringLiteral("2")}});
             QVERIFY(neu.Fertigstellen());
         }
-        PupilsDB b(server ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
+        PupilsDB b(where());
         halbjahr();
         int a = -1, vetter = -1;
         if (f == u'c')
