@@ -575,6 +575,7 @@ namespace {
 struct Eintrag {
     QString name, vorname, geschlecht, geburtsort, fachKZ, fachName, note, text, kurs, anmerkung, lehrer;
     QDate geburtsdatum;
+    bool datumUnlesbar = false;
     int sj = 0;
     int hj = 0;
 
@@ -593,6 +594,8 @@ struct Eintrag {
         anmerkung = t("Anmerkung").trimmed();
         lehrer = t("Lehrer").trimmed();
         geburtsdatum = AustauschDatum(QDate::fromString(t("Geburtsdatum").left(10), Qt::ISODate));
+        // A date the file wrote but that names no day must not pass for "no date".
+        datumUnlesbar = StagingDatumText(r.value(QStringLiteral("Geburtsdatum"))).startsWith(QLatin1String("unlesbar"));
         sj = r.value(QStringLiteral("SJ")).toInt();
         hj = r.value(QStringLiteral("HJ")).toInt();
     }
@@ -614,8 +617,14 @@ struct Eintrag {
 
 } // namespace
 
-TSchuelerTreffer TNotenUebernahme::schueler(const TSchuelerIdentitaet &wer)
+TSchuelerTreffer TNotenUebernahme::schueler(const TSchuelerIdentitaet &wer, bool datumUnlesbar)
 {
+    if (datumUnlesbar) {
+        TSchuelerTreffer t;
+        t.art = TSchuelerTreffer::Unsicher;
+        t.Grund = QStringLiteral("Geburtsdatum unlesbar");
+        return t;
+    }
     if (!FZuordnung)
         FZuordnung = std::make_unique<TSchuelerZuordnung>(FSchule);
     return FZuordnung->Suchen(wer);
@@ -634,7 +643,7 @@ bool TNotenUebernahme::TakeOverRowIntoNotensammlung(qint64 stagingID)
         // The pupil created for the row and the row itself are one change.
         db::Transaction t(FSchule);
         const TSchuelerIdentitaet wer = e.identitaet();
-        const TSchuelerTreffer treffer = schueler(wer);
+        const TSchuelerTreffer treffer = schueler(wer, e.datumUnlesbar);
         int sid = treffer.ID;
         if (treffer.art == TSchuelerTreffer::NichtVorhanden) {
             sid = FindOrInsertSchueler(e.name, e.vorname, e.geschlecht, e.geburtsdatum, e.geburtsort, true);
@@ -681,7 +690,7 @@ bool TNotenUebernahme::TakeOverRowIntoZeugnis(qint64 stagingID)
         return fehler(zeile, QStringLiteral("Unvollständiger Eintrag (Schuljahr, Halbjahr oder Fach fehlt)"));
     try {
         const TSchuelerIdentitaet wer = e.identitaet();
-        const TSchuelerTreffer treffer = schueler(wer);
+        const TSchuelerTreffer treffer = schueler(wer, e.datumUnlesbar);
         if (!treffer.gefunden())
             return fehler(zeile, treffer.Grund + QStringLiteral(" – ") + wer.Text());
         const int sid = treffer.ID;

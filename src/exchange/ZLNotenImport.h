@@ -74,7 +74,7 @@ public:
 private:
     bool fehler(const QSqlRecord &zeile, const QString &grund);
     void erledigt(qint64 stagingID);
-    TSchuelerTreffer schueler(const TSchuelerIdentitaet &wer);
+    TSchuelerTreffer schueler(const TSchuelerIdentitaet &wer, bool datumUnlesbar);
     db::Connection &FSchule;
     TImportStaging &FStaging;
     std::unique_ptr<TSchuelerZuordnung> FZuordnung;
