@@ -159,6 +159,20 @@ TLeseErgebnis TNotenLeser::ReadGradeBookGrades(const QString &datei)
     return sqlite(datei, true);
 }
 
+namespace {
+// An exchange-layout file whose grade rows point at its own pupil rows.
+bool mitSchuelerZeilen(db::Connection &datei)
+{
+    if (!datei.tableExists(QStringLiteral("Schueler")))
+        return false;
+    const QStringList schueler = datei.columns(QStringLiteral("Schueler"));
+    for (const char *spalte : {"ID", "Name", "Vorname", "Geburtsdatum"})
+        if (!schueler.contains(QLatin1String(spalte), Qt::CaseInsensitive))
+            return false;
+    return datei.columns(QStringLiteral("Notensammlung")).contains(QStringLiteral("SID"), Qt::CaseInsensitive);
+}
+} // namespace
+
 TLeseErgebnis TNotenLeser::sqlite(const QString &datei, bool notenbuch)
 {
     TLeseErgebnis r;
@@ -202,7 +216,12 @@ TLeseErgebnis TNotenLeser::sqlite(const QString &datei, bool notenbuch)
                                                      "FROM Notensammlung, Schueler\n"
                                                      "WHERE Notensammlung.SID=Schueler.ID\n"
                                                      "ORDER BY Notensammlung.ID")
-                                    : QStringLiteral("SELECT * FROM Notensammlung ORDER BY ID"));
+                                    : mitSchuelerZeilen(*quelle)
+                                          // The file's own pupil rows name the pupils; a row's copy may lack the date.
+                                          ? QStringLiteral("SELECT n.*, s.Name AS P_NAME, s.Vorname AS P_VORNAME, "
+                                                           "s.Geburtsdatum AS P_GEBDATUM FROM Notensammlung n "
+                                                           "LEFT JOIN Schueler s ON s.ID=n.SID ORDER BY n.ID")
+                                          : QStringLiteral("SELECT * FROM Notensammlung ORDER BY ID"));
     } catch (const db::Error &) {
         return keineDaten();
     }
@@ -220,6 +239,15 @@ TLeseErgebnis TNotenLeser::sqlite(const QString &datei, bool notenbuch)
             setz(z, "Vorname", textWert(wert("SVORNAME")).trimmed());
             setz(z, "Geschlecht", textWert(wert("SGESCHLECHT")).trimmed());
             setz(z, "Geburtsdatum", wert("SGEBDATUM"));
+            if (rec.indexOf(QStringLiteral("P_NAME")) >= 0 && !textWert(wert("P_NAME")).trimmed().isEmpty()) {
+                TSchuelerIdentitaet wer = SchuelerIdentitaetAus(rec, QStringLiteral("P_NAME"), QStringLiteral("P_VORNAME"),
+                                                                QString(), QString(), QStringLiteral("P_GEBDATUM"));
+                wer.Ergaenzen(SchuelerIdentitaetAus(rec, QStringLiteral("SNAME"), QStringLiteral("SVORNAME"), QString(),
+                                                    QString(), QStringLiteral("SGEBDATUM")));
+                setz(z, "Name", wer.Name);
+                setz(z, "Vorname", wer.Vorname);
+                setz(z, "Geburtsdatum", wer.Geburtsdatum.isValid() ? QVariant(wer.Geburtsdatum) : QVariant());
+            }
             // Named values the file may have, copied when it has them.
             const std::pair<const char *, const char *> kopien[] = {
                 {"BZ", "BZ"},         {"SNR", "SNR"},           {"SGEBORT", "Geburtsort"}, {"SKLASSE", "Klasse"},

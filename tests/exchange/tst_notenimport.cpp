@@ -348,12 +348,27 @@ private Q_SLOTS:
         QCOMPARE(zeilen(*l.staging, {"Klasse", "Kurs", "FachName", "Geburtsdatum"}),
                  QStringList{"Meier Tom 2019-1 DE 2|liest gern|7a|E|Deutsch|2008-03-04"});
 
+        // With the file's own pupil rows, a row's copy without the birth date
+        // takes the pupil's identity from the row its SID points at.
+        {
+            auto c = db::Connection::openPlainFile(pfad);
+            c->exec(QStringLiteral("ALTER TABLE Notensammlung ADD COLUMN SID INTEGER"));
+            c->exec(QStringLiteral("UPDATE Notensammlung SET SID=5, SGEBDATUM=NULL, Note='3' WHERE ID=2"));
+            c->exec(QStringLiteral("CREATE TABLE Schueler (ID INTEGER PRIMARY KEY, Name TEXT, Vorname TEXT, "
+                                   "Geburtsdatum DATE)"));
+            c->exec(QStringLiteral("INSERT INTO Schueler VALUES (5, 'Meier', 'Tom', '2009-05-06')"));
+        }
+        Lesen m;
+        QVERIFY(m.leser->Lesen(pfad).Ok);
+        QCOMPARE(zeilen(*m.staging, {"Geburtsdatum"}),
+                 (QStringList{"Meier Tom 2019-1 DE 2|liest gern|2008-03-04", "Meier Tom 2019-1 MA 3||2009-05-06"}));
+
         // The exchange file's own single-file name is read too.
         const QString kvdat = dir.filePath(QStringLiteral("klasse.kvdat"));
         QVERIFY(QFile::copy(pfad, kvdat));
         Lesen k;
         QVERIFY(k.leser->Lesen(kvdat).Ok);
-        QCOMPARE(k.staging->Anzahl(), 1);
+        QCOMPARE(k.staging->Anzahl(), 2);
     }
 
     void sqliteFailures_data()
