@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QUuid>
 #include <cmath>
 #include <filesystem>
@@ -364,18 +366,127 @@ std::unique_ptr<db::Connection> AustauschDateiOeffnen(const QString &datei, cons
     return c;
 }
 
-int AustauschSchuelerID(const QSqlRecord &zeile, const QString &name, const QString &vorname,
-                        const QString &geschlecht, const QString &geburtsort, const QString &geburtsdatum)
+QString SchuelerNamenSchluessel(const QString &name, const QString &vorname)
+{
+    const auto falten = [](const QString &t) {
+        return t.normalized(QString::NormalizationForm_C).simplified().toCaseFolded();
+    };
+    return falten(name) + QLatin1Char('\x1f') + falten(vorname);
+}
+
+void TSchuelerIdentitaet::Ergaenzen(const TSchuelerIdentitaet &kopie)
+{
+    if (Name.trimmed().isEmpty() && Vorname.trimmed().isEmpty()) {
+        *this = kopie;
+        return;
+    }
+    // Another pupil's copy must not lend its birth date.
+    if (SchuelerNamenSchluessel(Name, Vorname) != SchuelerNamenSchluessel(kopie.Name, kopie.Vorname))
+        return;
+    if (!Geburtsdatum.isValid())
+        Geburtsdatum = kopie.Geburtsdatum;
+    if (Geschlecht.isEmpty())
+        Geschlecht = kopie.Geschlecht;
+    if (Geburtsort.isEmpty())
+        Geburtsort = kopie.Geburtsort;
+}
+
+QString TSchuelerIdentitaet::Text() const
+{
+    return Name + QStringLiteral(", ") + Vorname +
+           (Geburtsdatum.isValid() ? QStringLiteral(" (geb. ") + Geburtsdatum.toString(QStringLiteral("dd.MM.yyyy")) +
+                                         QLatin1Char(')')
+                                   : QStringLiteral(" (ohne Geburtsdatum)"));
+}
+
+TSchuelerIdentitaet SchuelerIdentitaetAus(const QSqlRecord &zeile, const QString &name, const QString &vorname,
+                                          const QString &geschlecht, const QString &geburtsort,
+                                          const QString &geburtsdatum)
 {
     auto text = [&zeile](const QString &spalte) {
-        const int i = zeile.indexOf(spalte);
-        return i >= 0 ? zeile.value(i).toString().trimmed() : QString();
+        const int i = spalte.isEmpty() ? -1 : zeile.indexOf(spalte);
+        if (i < 0)
+            return QString();
+        const QVariant v = zeile.value(i);
+        return (v.typeId() == QMetaType::QByteArray ? QString::fromUtf8(v.toByteArray()) : v.toString()).trimmed();
     };
-    const int gi = zeile.indexOf(geburtsdatum);
-    const QDate gebDatum = gi >= 0 ? AustauschDatum(zeile.value(gi)) : QDate();
-    const QString n = text(name);
-    const QString v = text(vorname);
-    if (n.isEmpty() || v.isEmpty())
-        return -1;
-    return FindOrInsertSchueler(n, v, text(geschlecht), gebDatum, text(geburtsort), false);
+    TSchuelerIdentitaet w;
+    w.Name = text(name);
+    w.Vorname = text(vorname);
+    w.Geschlecht = text(geschlecht);
+    w.Geburtsort = text(geburtsort);
+    const int gi = geburtsdatum.isEmpty() ? -1 : zeile.indexOf(geburtsdatum);
+    w.Geburtsdatum = gi >= 0 ? AustauschDatum(zeile.value(gi)) : QDate();
+    return w;
+}
+
+TSchuelerZuordnung::TSchuelerZuordnung(db::Connection &schule)
+{
+    QSqlQuery q = schule.query(QStringLiteral("SELECT ID, Name, Vorname, Geburtsdatum FROM Schueler ORDER BY ID"));
+    while (q.next())
+        FNamen[SchuelerNamenSchluessel(q.value(1).toString(), q.value(2).toString())].append(
+            {q.value(0).toInt(), AustauschDatum(q.value(3))});
+    if (q.lastError().isValid())
+        throw db::Error(db::ErrorCode::General, q.lastError().text());
+}
+
+void TSchuelerZuordnung::Neu(int id, const TSchuelerIdentitaet &wer)
+{
+    FNamen[SchuelerNamenSchluessel(wer.Name, wer.Vorname)].append({id, wer.Geburtsdatum});
+}
+
+TSchuelerTreffer TSchuelerZuordnung::Suchen(const TSchuelerIdentitaet &wer) const
+{
+    TSchuelerTreffer t;
+    const QString name = wer.Name.trimmed();
+    const QString vorname = wer.Vorname.trimmed();
+    if (name.isEmpty() || vorname.isEmpty()) {
+        t.art = TSchuelerTreffer::Unsicher;
+        t.Grund = QStringLiteral("Name oder Vorname fehlt");
+        return t;
+    }
+    // A header line read as data names no pupil.
+    if (name.toUpper() == QLatin1String("NAME") || vorname.toUpper() == QLatin1String("VORNAME")) {
+        t.art = TSchuelerTreffer::Unsicher;
+        t.Grund = QStringLiteral("Kopfzeile, kein Schüler");
+        return t;
+    }
+    const QList<Kandidat> kandidaten = FNamen.value(SchuelerNamenSchluessel(name, vorname));
+    if (kandidaten.isEmpty()) {
+        t.Grund = QStringLiteral("Schüler nicht gefunden");
+        return t;
+    }
+    if (!wer.Geburtsdatum.isValid()) {
+        if (kandidaten.size() == 1) {
+            t.art = TSchuelerTreffer::Gefunden;
+            t.ID = kandidaten.first().ID;
+            return t;
+        }
+        t.art = TSchuelerTreffer::Unsicher;
+        t.Grund = QStringLiteral("Schüler nicht eindeutig: %1 Schüler dieses Namens, Geburtsdatum fehlt")
+                      .arg(kandidaten.size());
+        return t;
+    }
+    QList<int> gleich;
+    bool ohneDatum = false;
+    for (const Kandidat &k : kandidaten) {
+        if (k.Geburtsdatum == wer.Geburtsdatum)
+            gleich << k.ID;
+        else if (!k.Geburtsdatum.isValid())
+            ohneDatum = true;
+    }
+    if (gleich.size() == 1) {
+        t.art = TSchuelerTreffer::Gefunden;
+        t.ID = gleich.first();
+    } else if (gleich.size() > 1) {
+        t.art = TSchuelerTreffer::Unsicher;
+        t.Grund = QStringLiteral("Schüler mehrfach vorhanden");
+    } else if (ohneDatum) {
+        t.art = TSchuelerTreffer::Unsicher;
+        t.Grund = QStringLiteral("Schüler nicht eindeutig: Schüler dieses Namens ohne Geburtsdatum vorhanden");
+    } else {
+        t.art = TSchuelerTreffer::AnderesGeburtsdatum;
+        t.Grund = QStringLiteral("Schüler nicht gefunden: Schüler dieses Namens mit anderem Geburtsdatum vorhanden");
+    }
+    return t;
 }

@@ -12,6 +12,7 @@
 #include "platform/db/Connection.h"
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QSqlRecord>
 #include <QString>
@@ -96,10 +97,63 @@ std::unique_ptr<db::Connection> AustauschDateiOeffnen(const QString &datei, cons
 // templates and their pictures, by extension; any other file stays where it is.
 bool IstAustauschVorlage(const QString &dateiname);
 
-// The one way a row of an exchange file finds its pupil in the open school
-// database: surname, first name and, when the file has one, the birth date.
-// The pupil's ID, -1 when none, -99 when several pupils fit.
-// Columns: name, first name, sex, place of birth, birth date (the last three
-// may be missing from the row).
-int AustauschSchuelerID(const QSqlRecord &zeile, const QString &name, const QString &vorname,
-                        const QString &geschlecht, const QString &geburtsort, const QString &geburtsdatum);
+// A pupil's name as records from other machines are compared: blanks around
+// it dropped, Unicode composed (NFC) and letter case folded, so that
+// "ÖZTÜRK" written with combining marks equals "Öztürk".
+QString SchuelerNamenSchluessel(const QString &name, const QString &vorname);
+
+// Who a record from another machine is about: taken from the file's own pupil
+// row where it has one, else from the copy a card or grade row carries.
+struct TSchuelerIdentitaet {
+    QString Name, Vorname, Geschlecht, Geburtsort;
+    QDate Geburtsdatum; // invalid: none (also a day up to 31.12.1899)
+
+    // Fills what this identity lacks from another source of the same pupil (a
+    // birth date from the card's copy when the pupil row has none).
+    void Ergaenzen(const TSchuelerIdentitaet &kopie);
+    // "Name, Vorname (geb. dd.mm.yyyy)" or "... (ohne Geburtsdatum)".
+    QString Text() const;
+};
+
+// The identity of a row from the named columns (those missing are left empty).
+TSchuelerIdentitaet SchuelerIdentitaetAus(const QSqlRecord &zeile, const QString &name, const QString &vorname,
+                                          const QString &geschlecht, const QString &geburtsort,
+                                          const QString &geburtsdatum);
+
+// The one way a record from another machine finds its pupil in the school
+// database (exchange files, report-card files, USB sticks, grade files).
+// Candidates are all pupils of the same folded name and first name, leavers
+// included. A match is taken only when it is certain:
+// - with a birth date: the one namesake of that date;
+// - without one: the one namesake there is.
+// Everything else is refused with a reason for the log, never guessed.
+struct TSchuelerTreffer {
+    enum Art {
+        Gefunden,            // ID is the pupil
+        NichtVorhanden,      // no pupil of that name at all
+        AnderesGeburtsdatum, // namesakes, each with another birth date
+        Unsicher             // several fit, or a birth date is missing on one side
+    };
+    Art art = NichtVorhanden;
+    int ID = -1;
+    QString Grund; // empty when found
+
+    bool gefunden() const { return art == Gefunden; }
+};
+
+class TSchuelerZuordnung {
+public:
+    // Reads name, first name and birth date of every pupil once. Throws db::Error.
+    explicit TSchuelerZuordnung(db::Connection &schule);
+
+    TSchuelerTreffer Suchen(const TSchuelerIdentitaet &wer) const;
+    // A pupil added during the read, so that later rows find it.
+    void Neu(int id, const TSchuelerIdentitaet &wer);
+
+private:
+    struct Kandidat {
+        int ID;
+        QDate Geburtsdatum;
+    };
+    QHash<QString, QList<Kandidat>> FNamen;
+};

@@ -43,6 +43,11 @@ QVariant wert(const QSqlRecord &r, const char *spalte)
     return i >= 0 ? r.value(i) : QVariant();
 }
 
+QString textWert(const QVariant &v)
+{
+    return v.typeId() == QMetaType::QByteArray ? QString::fromUtf8(v.toByteArray()) : v.toString();
+}
+
 QString datumText(const QVariant &v)
 {
     const QDate d = AustauschDatum(v);
@@ -93,36 +98,61 @@ void TDatenaustauschImport::log(const QString &text)
         OnLog(text);
 }
 
+TSchuelerZuordnung &TDatenaustauschImport::zuordnung()
+{
+    if (!FZuordnung)
+        FZuordnung = std::make_unique<TSchuelerZuordnung>(FSchule);
+    return *FZuordnung;
+}
+
+TSchuelerIdentitaet TDatenaustauschImport::identitaet(const QSqlRecord &zeile, bool sexUndOrt)
+{
+    const bool s = zeile.indexOf(QStringLiteral("SNAME")) >= 0;
+    TSchuelerIdentitaet kopie = SchuelerIdentitaetAus(
+        zeile, s ? QStringLiteral("SNAME") : QStringLiteral("Name"), s ? QStringLiteral("SVORNAME") : QStringLiteral("Vorname"),
+        sexUndOrt ? (s ? QStringLiteral("SGESCHLECHT") : QStringLiteral("Geschlecht")) : QString(),
+        sexUndOrt ? (s ? QStringLiteral("SGEBORT") : QStringLiteral("Geburtsort")) : QString(),
+        s ? QStringLiteral("SGEBDATUM") : QStringLiteral("Geburtsdatum"));
+    if (!s)
+        return kopie;
+    // The file's own pupil row names the pupil; the row's copy (often without the
+    // birth date) only fills what that row lacks.
+    if (!FDateiSchuelerGelesen) {
+        FDateiSchuelerGelesen = true;
+        if (TableExistsUni(FDatei, QStringLiteral("Schueler")))
+            for (const QSqlRecord &r : zeilen(FDatei, QStringLiteral("SELECT * FROM Schueler")))
+                FDateiSchueler.insert(wert(r, "ID").toLongLong(),
+                                      SchuelerIdentitaetAus(r, QStringLiteral("Name"), QStringLiteral("Vorname"),
+                                                            QStringLiteral("Geschlecht"), QStringLiteral("Geburtsort"),
+                                                            QStringLiteral("Geburtsdatum")));
+    }
+    const QVariant sid = wert(zeile, "SID");
+    auto it = sid.isNull() ? FDateiSchueler.constEnd() : FDateiSchueler.constFind(sid.toLongLong());
+    if (it == FDateiSchueler.constEnd())
+        return kopie;
+    TSchuelerIdentitaet w = *it;
+    if (!sexUndOrt)
+        w.Geschlecht = w.Geburtsort = QString();
+    w.Ergaenzen(kopie);
+    return w;
+}
+
 int TDatenaustauschImport::schueler(const QSqlRecord &zeile, const QString &logZeile, bool sexUndOrt)
 {
+    const TSchuelerIdentitaet wer = identitaet(zeile, sexUndOrt);
     // Many rows of a file belong to one pupil: each identity is looked up once per read.
-    const QString schluessel = text(zeile, "SNAME") + QChar(0x1F) + text(zeile, "SVORNAME") + QChar(0x1F) +
-                               text(zeile, "Name") + QChar(0x1F) + text(zeile, "Vorname") + QChar(0x1F) +
-                               datumText(wert(zeile, "SGEBDATUM")) + QChar(0x1F) +
-                               datumText(wert(zeile, "Geburtsdatum"));
-    auto gefunden = FSchuelerIDs.constFind(schluessel);
-    const bool neu = gefunden == FSchuelerIDs.constEnd();
-
-    const QString name =
-        zeile.indexOf(QStringLiteral("SNAME")) >= 0 ? QStringLiteral("SNAME") : QStringLiteral("Name");
-    const bool s = name == QLatin1String("SNAME");
-    const int id =
-        !neu ? *gefunden
-             : AustauschSchuelerID(
-                   zeile, name, s ? QStringLiteral("SVORNAME") : QStringLiteral("Vorname"),
-                   sexUndOrt ? (s ? QStringLiteral("SGESCHLECHT") : QStringLiteral("Geschlecht")) : QString(),
-                   sexUndOrt ? (s ? QStringLiteral("SGEBORT") : QStringLiteral("Geburtsort")) : QString(),
-                   s ? QStringLiteral("SGEBDATUM") : QStringLiteral("Geburtsdatum"));
-    if (neu)
-        FSchuelerIDs.insert(schluessel, id);
-    if (id == -99) {
-        log(QStringLiteral("Übersprungen (Schüler mehrfach vorhanden): ") + logZeile);
+    const QString schluessel = SchuelerNamenSchluessel(wer.Name, wer.Vorname) + QChar(0x1F) +
+                               wer.Geburtsdatum.toString(Qt::ISODate);
+    auto gefunden = FTreffer.constFind(schluessel);
+    if (gefunden == FTreffer.constEnd())
+        gefunden = FTreffer.insert(schluessel, zuordnung().Suchen(wer));
+    if (!gefunden->gefunden()) {
+        log(QStringLiteral("Übersprungen (") + gefunden->Grund + QStringLiteral("): ") + logZeile +
+            QStringLiteral(" – ") + wer.Text());
         ++FUebersprungen;
-    } else if (id < 0) {
-        log(QStringLiteral("Übersprungen (Schüler nicht gefunden): ") + logZeile);
-        ++FUebersprungen;
+        return -1;
     }
-    return id;
+    return gefunden->ID;
 }
 
 bool TDatenaustauschImport::speichern(const QString &fehlerZeile, const std::function<void()> &schritt)
@@ -355,14 +385,16 @@ int TDatenaustauschImport::ImportSchueler(int mode)
     for (const QSqlRecord &r : rows) {
         const QString zeile = QStringLiteral("Schülerdaten: ") + text(r, "Name") + QStringLiteral(", ") +
                               text(r, "Vorname") + QLatin1Char(' ') + datumText(wert(r, "Geburtsdatum"));
-        const int id = AustauschSchuelerID(r, QStringLiteral("Name"), QStringLiteral("Vorname"),
-                                           QStringLiteral("Geschlecht"), QStringLiteral("Geburtsort"),
-                                           QStringLiteral("Geburtsdatum"));
-        if (id == -99) {
-            log(QStringLiteral("Übersprungen (Schüler mehrfach vorhanden): ") + zeile);
+        const TSchuelerIdentitaet wer = identitaet(r, true);
+        const TSchuelerTreffer t = zuordnung().Suchen(wer);
+        // A namesake with another birth date is another child: the master row,
+        // with its own birth date, makes a pupil of its own.
+        if (t.art == TSchuelerTreffer::Unsicher) {
+            log(QStringLiteral("Übersprungen (") + t.Grund + QStringLiteral("): ") + zeile);
             ++FUebersprungen;
             continue;
         }
+        const int id = t.gefunden() ? t.ID : -1;
         if (id >= 0 && mode != 1) {
             log(QStringLiteral("Übersprungen (Schüler vorhanden): ") + zeile);
             ++FUebersprungen;
@@ -383,14 +415,17 @@ int TDatenaustauschImport::ImportSchueler(int mode)
                 w.insert(QLatin1String(s.lokal), lokal(r.value(i), s.typ));
         }
         DBDatencheckSchueler(w);
+        qint64 neueID = id;
         if (speichern(QStringLiteral("Fehler ") + zeile,
-                      [&] { SchulZeileSchreiben(FSchule, QStringLiteral("Schueler"), w, id); })) {
+                      [&] { neueID = SchulZeileSchreiben(FSchule, QStringLiteral("Schueler"), w, id); })) {
             ++n;
             log(zeile);
+            if (id < 0)
+                zuordnung().Neu(int(neueID), wer); // the same pupil twice in the file stays one
         }
     }
     tr.commit();
-    FSchuelerIDs.clear(); // pupils were added
+    FTreffer.clear(); // pupils were added
     schluss(QStringLiteral("Schülerdaten eingelesen"), n, vorher);
     return n;
 }
@@ -501,21 +536,23 @@ int TDatenaustauschImport::ImportNotensammlung()
             ++FUebersprungen;
             continue;
         }
-        TNotensammlungWerte w;
-        w.FachName = text(r, "FachName");
-        w.Note = text(r, "Note");
-        w.Kurs = text(r, "Kurs");
-        w.Anmerkung = text(r, "Anmerkung");
-        const QVariant t = wert(r, "Text");
-        w.Text = t.typeId() == QMetaType::QByteArray ? QString::fromUtf8(t.toByteArray()) : t.toString();
-        w.Art = wert(r, "Art").toInt();
-        w.Lehrer = text(r, "Lehrer");
-        w.Block = wert(r, "Block").toInt();
-        w.Wertung = wert(r, "Wertung").toInt();
+        TNotenEingang e;
+        e.FachName = text(r, "FachName");
+        e.Note = text(r, "Note");
+        e.Kurs = text(r, "Kurs");
+        e.Anmerkung = text(r, "Anmerkung");
+        e.Text = textWert(wert(r, "Text"));
+        e.Lehrer = text(r, "Lehrer");
+        for (auto [spalte, ziel] : {std::pair{"Art", &e.Art}, std::pair{"Block", &e.Block},
+                                    std::pair{"Wertung", &e.Wertung}})
+            if (!wert(r, spalte).isNull())
+                *ziel = wert(r, spalte).toInt();
         const QDate d = AustauschDatum(wert(r, "Datum"));
-        w.Datum = d.isValid() ? QDateTime(d, QTime(0, 0)) : QDateTime();
+        if (d.isValid())
+            e.Datum = QDateTime(d, QTime(0, 0));
+        // A card sends a subject's grade and its text as two rows: both end in one entry.
         if (speichern(QStringLiteral("Fehler ") + zeile, [&] {
-                repo.write(sid, wert(r, "SJ").toInt(), wert(r, "HJ").toInt(), text(r, "FachKZ"), w);
+                repo.merge(sid, wert(r, "SJ").toInt(), wert(r, "HJ").toInt(), text(r, "FachKZ"), e, false);
             })) {
             ++n;
             log(zeile);
@@ -534,7 +571,7 @@ int TDatenaustauschImport::ImportNotenInFormulare(const QString &schuljahr, int 
     const QStringList faecher = NotenFilterFaecher(Optionen.NotenFilter);
     const QList<QSqlRecord> rows = zeilen(FDatei,
                                           QStringLiteral("SELECT * FROM Notensammlung WHERE SJ=:SJ AND HJ=:HJ"
-                                                         " ORDER BY SNAME, SVORNAME, SGEBDATUM, ID"),
+                                                         " ORDER BY SNAME, SVORNAME, SGEBDATUM, SID, ID"),
                                           {{QStringLiteral("SJ"), sj}, {QStringLiteral("HJ"), halbjahr}});
     // The rows of one pupil go into the card together, also when the file's copies of
     // the pupil's identity differ (a card row without the birth date, say).
@@ -551,8 +588,10 @@ int TDatenaustauschImport::ImportNotenInFormulare(const QString &schuljahr, int 
         const QString zeile = QStringLiteral("Noten in Zeugnisformular: ") + text(r, "SNAME") +
                               QStringLiteral(", ") + text(r, "SVORNAME") + QLatin1Char(' ') +
                               datumText(wert(r, "SGEBDATUM"));
-        if (zeile != letzter) {
-            letzter = zeile;
+        // Namesakes of the file differ by their pupil row (SID), not by the card's copy.
+        const QString wer = zeile + QChar(0x1F) + text(r, "SID");
+        if (wer != letzter) {
+            letzter = wer;
             letzteSid = schueler(r, zeile);
         }
         if (letzteSid < 0)
@@ -604,7 +643,7 @@ int TDatenaustauschImport::ImportNotenInFormulare(const QString &schuljahr, int 
             ++FUebersprungen;
             continue;
         }
-        QList<TNotensammlungZeile> noten;
+        int eingetragen = 0;
         for (const QSqlRecord &r : gruppe) {
             TNotensammlungZeile z;
             z.FachKZ = text(r, "FachKZ");
@@ -614,17 +653,25 @@ int TDatenaustauschImport::ImportNotenInFormulare(const QString &schuljahr, int 
             z.Kurs = text(r, "Kurs");
             z.FachName = text(r, "FachName");
             z.Anmerkung = text(r, "Anmerkung");
-            const QVariant t = wert(r, "Text");
-            z.Text = t.typeId() == QMetaType::QByteArray ? QString::fromUtf8(t.toByteArray()) : t.toString();
+            z.Text = textWert(wert(r, "Text"));
             if (Optionen.TextAnhaengen && !z.Text.isEmpty() && !z.FachKZ.startsWith(QLatin1String("AKTB_"))) {
                 const std::optional<QString> alt =
                     wp::fieldText(doc, QStringLiteral("Text_") + z.FachKZ + kZ);
                 if (alt)
-                    z.Text = *alt + QLatin1Char(' ') + z.Text;
+                    z.Text = TextAnfuegen(*alt, z.Text);
             }
-            noten << z;
+            // A grade whose field this card lacks (the subject under another code
+            // here, say) is named, never counted as arrived.
+            if (NotensammlungInDokument(doc, {z}, {}) == 0) {
+                log(QStringLiteral("Übersprungen (Feld fehlt im Zeugnis: ") + NotensammlungFeldname(z) +
+                    QStringLiteral("): ") + zeile);
+                ++FUebersprungen;
+                continue;
+            }
+            ++eingetragen;
         }
-        NotensammlungInDokument(doc, noten, {});
+        if (eingetragen == 0)
+            continue;
         // Averages follow the grades that just arrived.
         QString durchschnitt;
         FormularDNotenSetzen(doc, UserSettings.DNotenAnzeige, durchschnitt);

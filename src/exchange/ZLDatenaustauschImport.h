@@ -3,11 +3,14 @@
 // in a fixed order, each in one transaction, rows only for pupils found by the
 // one pupil lookup; every taken, skipped or failed row is written to the log.
 
+#include "exchange/ZLDatenaustauschDB.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
 #include <functional>
+#include <memory>
 
 class QSqlRecord;
 
@@ -82,7 +85,13 @@ private:
 
     db::Connection &FSchule;
     db::Connection &FDatei;
-    QHash<QString, int> FSchuelerIDs; // pupil identity in the file -> local ID
+    TSchuelerZuordnung &zuordnung();
+    // Who a row is about: the file's pupil row of its SID first, then the row's copy.
+    TSchuelerIdentitaet identitaet(const QSqlRecord &zeile, bool sexUndOrt);
+    std::unique_ptr<TSchuelerZuordnung> FZuordnung;
+    QHash<QString, TSchuelerTreffer> FTreffer; // pupil identity in the file -> local pupil
+    QHash<qint64, TSchuelerIdentitaet> FDateiSchueler; // the file's pupil rows by their ID
+    bool FDateiSchuelerGelesen = false;
     int FUebernommen = 0;
     int FUebersprungen = 0;
     QStringList FFehlerTeile;

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDate>
 #include <QKeyEvent>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -45,6 +46,10 @@ QVariant umwandeln(const QVariant &v, const QString &typ)
             d = QDate::fromString(s.left(10), Qt::ISODate);
             if (!d.isValid())
                 d = QDate::fromString(s, QStringLiteral("dd.MM.yyyy"));
+            // A text that names no day ("31.02.2013") is kept as written: the
+            // preview and the take-over say it is unreadable, never "missing".
+            if (!d.isValid() && !s.isEmpty())
+                return QVariant(s);
         }
         return d.isValid() && d > QDate(1899, 12, 31) ? QVariant(d) : QVariant();
     }
@@ -236,6 +241,35 @@ TImportVorschauModel::TImportVorschauModel(TImportStaging &staging, const QList<
 {
 }
 
+QString StagingDatumText(const QVariant &wert)
+{
+    if (wert.isNull())
+        return QString();
+    const QDate d = wert.typeId() == QMetaType::QDate ? wert.toDate()
+                                                      : QDate::fromString(wert.toString().left(10), Qt::ISODate);
+    if (d.isValid())
+        return d.toString(QStringLiteral("dd.MM.yyyy"));
+    const QString t = wert.toString().trimmed();
+    return t.isEmpty() ? QString() : QStringLiteral("unlesbar: ") + t;
+}
+
+bool TImportStaging::NeueZeile(const db::Params &werte)
+{
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    for (auto it = werte.cbegin(); it != werte.cend(); ++it) {
+        h.addData(it.key().toUtf8());
+        h.addData(QByteArrayView("\x1f", 1));
+        const QVariant &v = it.value();
+        h.addData(v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8());
+        h.addData(QByteArrayView(v.isNull() ? "\x1e" : "\x1d", 1));
+    }
+    const QByteArray schluessel = h.result();
+    if (FGelesen.contains(schluessel))
+        return false;
+    FGelesen.insert(schluessel);
+    return true;
+}
+
 void TImportVorschauModel::Neu()
 {
     beginResetModel();
@@ -256,7 +290,7 @@ void TImportVorschauModel::Neu()
                     const TStagingSpalte *def = FStaging.Spalte(f);
                     const QVariant v = r.value(f);
                     if (def && def->Typ.compare(QLatin1String("DATE"), Qt::CaseInsensitive) == 0)
-                        teile << QDate::fromString(v.toString().left(10), Qt::ISODate).toString(QStringLiteral("dd.MM.yyyy"));
+                        teile << StagingDatumText(v);
                     else
                         teile << v.toString();
                 }
@@ -369,6 +403,9 @@ bool TImportLeser::stop()
 
 bool TImportLeser::speichern(const db::Params &zeile)
 {
+    // A row the file holds twice, value for value, is one row.
+    if (!FStaging.NeueZeile(zeile))
+        return true;
     try {
         db::Savepoint sp(FStaging.DB());
         FStaging.Einfuegen(zeile);
@@ -390,6 +427,7 @@ TLeseErgebnis TImportLeser::lauf(const QString &datei, const std::function<void(
     if (!FStaging.IsOpen())
         return r;
     const QString name = QFileInfo(datei).fileName();
+    FStaging.FGelesen.clear(); // a row twice within this read is one; a second read adds to the first
     const auto fehler = [&](const QString &text) {
         r.Ok = false;
         r.Titel = QStringLiteral("Datei kann nicht gelesen werden");
@@ -413,6 +451,7 @@ TLeseErgebnis TImportLeser::lauf(const QString &datei, const std::function<void(
     }
     if (!r.Ok)
         FGelesen = 0;
+    FStaging.FGelesen.clear();
     r.Gelesen = FGelesen;
     r.Abgebrochen = FStop;
     if (Gezaehlt && !r.Ok)

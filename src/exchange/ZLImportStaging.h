@@ -10,6 +10,7 @@
 #include <QAbstractTableModel>
 #include <QList>
 #include <QSqlRecord>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -54,6 +55,9 @@ public:
     // to the column's type (a value that does not convert stays NULL). Throws db::Error.
     qint64 Einfuegen(const db::Params &werte);
     int Anzahl();
+    // False when a row of exactly these values came earlier in the read that
+    // runs (a row the file holds twice); notes the row otherwise.
+    bool NeueZeile(const db::Params &werte);
 
     // The distinct non-empty values of a column, sorted.
     QStringList Werte(const QString &spalte);
@@ -79,7 +83,13 @@ private:
     QList<QPair<QString, QString>> FFilter;
     std::unique_ptr<os::RunFolder> FOrdner;
     std::unique_ptr<db::Connection> FDB;
+    QSet<QByteArray> FGelesen; // the rows of the running read, by their values
+    friend class TImportLeser;
 };
+
+// A staged date as the preview shows it: "dd.MM.yyyy", or "unlesbar: " and the
+// text the file held when it names no day.
+QString StagingDatumText(const QVariant &wert);
 
 // The preview grid's model over the filtered staging rows. Check columns (the
 // mark) are editable and written at once; other columns show texts, dates as

@@ -5,6 +5,7 @@
 #include "core/ZLProg.h"
 #include "core/ZLText.h"
 #include "core/fZLDBServerLoginDaten.h"
+#include "exchange/ZLDatenaustauschDB.h"
 #include "grades/ZLNotensammlung.h"
 #include "grades/ZLNotensammlungZeugnis.h"
 #include "platform/db/Maintenance.h"
@@ -158,6 +159,20 @@ TLeseErgebnis TNotenLeser::ReadGradeBookGrades(const QString &datei)
     return sqlite(datei, true);
 }
 
+namespace {
+// An exchange-layout file whose grade rows point at its own pupil rows.
+bool mitSchuelerZeilen(db::Connection &datei)
+{
+    if (!datei.tableExists(QStringLiteral("Schueler")))
+        return false;
+    const QStringList schueler = datei.columns(QStringLiteral("Schueler"));
+    for (const char *spalte : {"ID", "Name", "Vorname", "Geburtsdatum"})
+        if (!schueler.contains(QLatin1String(spalte), Qt::CaseInsensitive))
+            return false;
+    return datei.columns(QStringLiteral("Notensammlung")).contains(QStringLiteral("SID"), Qt::CaseInsensitive);
+}
+} // namespace
+
 TLeseErgebnis TNotenLeser::sqlite(const QString &datei, bool notenbuch)
 {
     TLeseErgebnis r;
@@ -201,7 +216,12 @@ TLeseErgebnis TNotenLeser::sqlite(const QString &datei, bool notenbuch)
                                                      "FROM Notensammlung, Schueler\n"
                                                      "WHERE Notensammlung.SID=Schueler.ID\n"
                                                      "ORDER BY Notensammlung.ID")
-                                    : QStringLiteral("SELECT * FROM Notensammlung ORDER BY ID"));
+                                    : mitSchuelerZeilen(*quelle)
+                                          // The file's own pupil rows name the pupils; a row's copy may lack the date.
+                                          ? QStringLiteral("SELECT n.*, s.Name AS P_NAME, s.Vorname AS P_VORNAME, "
+                                                           "s.Geburtsdatum AS P_GEBDATUM FROM Notensammlung n "
+                                                           "LEFT JOIN Schueler s ON s.ID=n.SID ORDER BY n.ID")
+                                          : QStringLiteral("SELECT * FROM Notensammlung ORDER BY ID"));
     } catch (const db::Error &) {
         return keineDaten();
     }
@@ -219,6 +239,15 @@ TLeseErgebnis TNotenLeser::sqlite(const QString &datei, bool notenbuch)
             setz(z, "Vorname", textWert(wert("SVORNAME")).trimmed());
             setz(z, "Geschlecht", textWert(wert("SGESCHLECHT")).trimmed());
             setz(z, "Geburtsdatum", wert("SGEBDATUM"));
+            if (rec.indexOf(QStringLiteral("P_NAME")) >= 0 && !textWert(wert("P_NAME")).trimmed().isEmpty()) {
+                TSchuelerIdentitaet wer = SchuelerIdentitaetAus(rec, QStringLiteral("P_NAME"), QStringLiteral("P_VORNAME"),
+                                                                QString(), QString(), QStringLiteral("P_GEBDATUM"));
+                wer.Ergaenzen(SchuelerIdentitaetAus(rec, QStringLiteral("SNAME"), QStringLiteral("SVORNAME"), QString(),
+                                                    QString(), QStringLiteral("SGEBDATUM")));
+                setz(z, "Name", wer.Name);
+                setz(z, "Vorname", wer.Vorname);
+                setz(z, "Geburtsdatum", wer.Geburtsdatum.isValid() ? QVariant(wer.Geburtsdatum) : QVariant());
+            }
             // Named values the file may have, copied when it has them.
             const std::pair<const char *, const char *> kopien[] = {
                 {"BZ", "BZ"},         {"SNR", "SNR"},           {"SGEBORT", "Geburtsort"}, {"SKLASSE", "Klasse"},
@@ -574,6 +603,7 @@ namespace {
 struct Eintrag {
     QString name, vorname, geschlecht, geburtsort, fachKZ, fachName, note, text, kurs, anmerkung, lehrer;
     QDate geburtsdatum;
+    bool datumUnlesbar = false;
     int sj = 0;
     int hj = 0;
 
@@ -591,9 +621,21 @@ struct Eintrag {
         kurs = t("Kurs").trimmed();
         anmerkung = t("Anmerkung").trimmed();
         lehrer = t("Lehrer").trimmed();
-        geburtsdatum = QDate::fromString(t("Geburtsdatum").left(10), Qt::ISODate);
+        geburtsdatum = AustauschDatum(QDate::fromString(t("Geburtsdatum").left(10), Qt::ISODate));
+        // A date the file wrote but that names no day must not pass for "no date".
+        datumUnlesbar = StagingDatumText(r.value(QStringLiteral("Geburtsdatum"))).startsWith(QLatin1String("unlesbar"));
         sj = r.value(QStringLiteral("SJ")).toInt();
         hj = r.value(QStringLiteral("HJ")).toInt();
+    }
+    TSchuelerIdentitaet identitaet() const
+    {
+        TSchuelerIdentitaet w;
+        w.Name = name;
+        w.Vorname = vorname;
+        w.Geschlecht = geschlecht;
+        w.Geburtsort = geburtsort;
+        w.Geburtsdatum = geburtsdatum;
+        return w;
     }
     bool vollstaendig() const
     {
@@ -601,13 +643,20 @@ struct Eintrag {
     }
 };
 
-QString schuelerGrund(int sid)
-{
-    return sid == -99 ? QStringLiteral("Mehrere Schüler mit diesem Namen und Geburtsdatum gefunden")
-                      : QStringLiteral("Schüler nicht gefunden");
-}
-
 } // namespace
+
+TSchuelerTreffer TNotenUebernahme::schueler(const TSchuelerIdentitaet &wer, bool datumUnlesbar)
+{
+    if (datumUnlesbar) {
+        TSchuelerTreffer t;
+        t.art = TSchuelerTreffer::Unsicher;
+        t.Grund = QStringLiteral("Geburtsdatum unlesbar");
+        return t;
+    }
+    if (!FZuordnung)
+        FZuordnung = std::make_unique<TSchuelerZuordnung>(FSchule);
+    return FZuordnung->Suchen(wer);
+}
 
 bool TNotenUebernahme::TakeOverRowIntoNotensammlung(qint64 stagingID)
 {
@@ -617,37 +666,37 @@ bool TNotenUebernahme::TakeOverRowIntoNotensammlung(qint64 stagingID)
     const Eintrag e(zeile);
     if (e.name.isEmpty() || e.vorname.isEmpty() || !e.vollstaendig())
         return fehler(zeile, QStringLiteral("Unvollständiger Eintrag (Schuljahr, Halbjahr, Fach, Note oder Text fehlt)"));
+    int neuerSchueler = -1;
     try {
         // The pupil created for the row and the row itself are one change.
         db::Transaction t(FSchule);
-        const int sid = FindOrInsertSchueler(e.name, e.vorname, e.geschlecht, e.geburtsdatum, e.geburtsort, true);
+        const TSchuelerIdentitaet wer = e.identitaet();
+        const TSchuelerTreffer treffer = schueler(wer, e.datumUnlesbar);
+        int sid = treffer.ID;
+        if (treffer.art == TSchuelerTreffer::NichtVorhanden) {
+            sid = FindOrInsertSchueler(e.name, e.vorname, e.geschlecht, e.geburtsdatum, e.geburtsort, true);
+            if (sid > 0)
+                neuerSchueler = sid;
+        } else if (!treffer.gefunden()) {
+            return fehler(zeile, treffer.Grund + QStringLiteral(" – ") + wer.Text());
+        }
         if (sid <= 0)
-            return fehler(zeile, schuelerGrund(sid));
+            return fehler(zeile, QStringLiteral("Schüler nicht gefunden – ") + wer.Text());
         TNotensammlungRepository repo(FSchule);
-        TNotensammlungWerte w;
         // Values the file leaves empty keep what the grade collection holds:
         // a text sent alone must not wipe the grade entered for the subject.
-        const auto gesetzt = [](std::optional<QString> &ziel, const QString &wert) {
-            if (!wert.isEmpty())
-                ziel = wert;
-        };
-        gesetzt(w.FachName, e.fachName);
-        gesetzt(w.Note, e.note);
-        gesetzt(w.Kurs, e.kurs);
-        gesetzt(w.Anmerkung, e.anmerkung);
-        gesetzt(w.Lehrer, e.lehrer);
-        if (!e.text.isEmpty()) {
-            QString neu = e.text;
-            if (TextAnhaengen) {
-                const std::optional<TNotensammlungZeile> alt = repo.find(sid, e.sj, e.hj, e.fachKZ);
-                if (alt && !alt->Text.isEmpty())
-                    neu = alt->Text + QLatin1Char(' ') + e.text;
-            }
-            w.Text = neu;
-        }
+        TNotenEingang w;
+        w.FachName = e.fachName;
+        w.Note = e.note;
+        w.Kurs = e.kurs;
+        w.Anmerkung = e.anmerkung;
+        w.Lehrer = e.lehrer;
+        w.Text = e.text;
         w.Datum = QDateTime(QDate::currentDate(), QTime(0, 0));
-        repo.write(sid, e.sj, e.hj, e.fachKZ, w);
+        repo.merge(sid, e.sj, e.hj, e.fachKZ, w, TextAnhaengen);
         t.commit();
+        if (neuerSchueler > 0)
+            FZuordnung->Neu(neuerSchueler, wer);
     } catch (const db::Error &err) {
         return fehler(zeile, err.engineText());
     }
@@ -668,9 +717,11 @@ bool TNotenUebernahme::TakeOverRowIntoZeugnis(qint64 stagingID)
     if (e.sj <= 0 || e.hj <= 0 || e.fachKZ.isEmpty())
         return fehler(zeile, QStringLiteral("Unvollständiger Eintrag (Schuljahr, Halbjahr oder Fach fehlt)"));
     try {
-        const int sid = FindOrInsertSchueler(e.name, e.vorname, e.geschlecht, e.geburtsdatum, e.geburtsort, false);
-        if (sid <= 0)
-            return fehler(zeile, schuelerGrund(sid));
+        const TSchuelerIdentitaet wer = e.identitaet();
+        const TSchuelerTreffer treffer = schueler(wer, e.datumUnlesbar);
+        if (!treffer.gefunden())
+            return fehler(zeile, treffer.Grund + QStringLiteral(" – ") + wer.Text());
+        const int sid = treffer.ID;
         const QString schuljahr = JahrToSchuljahr(e.sj);
         db::Rows q = FSchule.query(
             QStringLiteral("SELECT z.ID, z.MLock, s.MLock FROM Zeugnisse z LEFT JOIN Schueler s ON s.ID=z.SchuelerID"
@@ -705,8 +756,8 @@ bool TNotenUebernahme::TakeOverRowIntoZeugnis(qint64 stagingID)
         const QString textFeld = QStringLiteral("Text_") + e.fachKZ + QStringLiteral("@zeugnis");
         if (TextAnhaengen && !e.text.isEmpty()) {
             const std::optional<QString> alt = wp::fieldText(doc, textFeld);
-            if (alt && !alt->isEmpty())
-                z.Text = *alt + QLatin1Char(' ') + e.text;
+            if (alt)
+                z.Text = TextAnfuegen(*alt, e.text);
         }
         bool geschrieben = NotensammlungInDokument(doc, {z}, Textbaustein) > 0;
         // An absence count also fills the grade field of that code where the form has one.
@@ -714,7 +765,8 @@ bool TNotenUebernahme::TakeOverRowIntoZeugnis(qint64 stagingID)
             FieldSetText(doc, QStringLiteral("Note_") + e.fachKZ + QStringLiteral("@zeugnis"), e.note))
             geschrieben = true;
         if (!geschrieben)
-            return fehler(zeile, QStringLiteral("Das Zeugnisformular hat kein Feld für diesen Eintrag"));
+            return fehler(zeile, QStringLiteral("Das Zeugnisformular hat kein Feld für diesen Eintrag (") +
+                                     NotensammlungFeldname(z) + QLatin1Char(')'));
         // Averages follow the grades that just arrived.
         QString durchschnitt;
         FormularDNotenSetzen(doc, UserSettings.DNotenAnzeige, durchschnitt);

@@ -5,6 +5,7 @@
 // Each read is one transaction on the staging file: a damaged file stages
 // nothing, a stop keeps what was read up to then.
 
+#include "exchange/ZLDatenaustauschDB.h"
 #include "exchange/ZLSchuelerImport.h"
 
 #include <QString>
@@ -73,6 +74,8 @@ public:
 private:
     bool fehler(const QSqlRecord &zeile, const QString &grund);
     void erledigt(qint64 stagingID);
+    TSchuelerTreffer schueler(const TSchuelerIdentitaet &wer, bool datumUnlesbar);
     db::Connection &FSchule;
     TImportStaging &FStaging;
+    std::unique_ptr<TSchuelerZuordnung> FZuordnung;
 };

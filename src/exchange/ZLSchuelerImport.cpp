@@ -1,5 +1,7 @@
 #include "exchange/ZLSchuelerImport.h"
 
+#include "exchange/ZLDatenaustauschDB.h"
+
 #include "core/ZLDatum.h"
 #include "core/ZLProg.h"
 #include "core/ZLText.h"
@@ -82,6 +84,19 @@ QString S(const char *t)
 QDate gueltig(const QDate &d)
 {
     return d.isValid() && d > QDate(1899, 12, 31) ? d : QDate();
+}
+
+// A birth date for the staging: the day read, or the file's own text when it
+// names no day at all ("31.02.2013"), so that it shows as unreadable instead of
+// as missing; nothing for an empty text or a day up to 31.12.1899.
+QVariant geburtstag(const QString &roh, const QDate &gelesen)
+{
+    if (gelesen.isValid())
+        return gelesen;
+    const QString t = roh.trimmed();
+    if (t.isEmpty() || StrToDateDef(t).isValid() || QDate::fromString(t.left(10), Qt::ISODate).isValid())
+        return {};
+    return t;
 }
 
 int ganzzahl(const QString &text, int sonst = 0)
@@ -306,9 +321,9 @@ TLeseErgebnis TSchuelerLeser::ReadSchuelerFromText(const QString &datei)
             setz("Name", name);
             setz("Vorname", v("Vorname;Rufname"));
             setz("Geschlecht", v("Geschlecht").toUpper());
-            const QDate geb = StrToDateDef(v("Geburtsdatum;Geburtstag;Geboren"));
-            if (geb.isValid() && geb > QDate(1900, 1, 9))
-                setz("Geburtsdatum", geb);
+            const QString gebText = v("Geburtsdatum;Geburtstag;Geboren");
+            const QDate geb = StrToDateDef(gebText);
+            setz("Geburtsdatum", geburtstag(gebText, geb.isValid() && geb > QDate(1900, 1, 9) ? geb : QDate()));
             setz("Geburtsort", v("Geburtsort;Geb_Ort"));
             setz("Staat", StaatKZFromText(v("Staat;Staatsangehörigkeit;Staatsangehörigkeit (Import/Export-Bez.)")));
             setz("Staat2", StaatKZFromText(v("Staat2")));
@@ -376,14 +391,15 @@ TLeseErgebnis TSchuelerLeser::ReadSchuelerFromXLS(const QString &datei)
                 return result;
             };
             const QDate geb = gueltig(StrToDateDef(g("Geburtsdatum")));
-            if (g("Name").isEmpty() || g("Vorname").isEmpty() || !geb.isValid())
+            const QVariant gebWert = geburtstag(g("Geburtsdatum"), geb);
+            if (g("Name").isEmpty() || g("Vorname").isEmpty() || gebWert.isNull())
                 continue;
             db::Params z;
             auto setz = [&z](const char *spalte, const QVariant &w) { z.insert(QLatin1String(spalte), w); };
             schuelerNummer(z, g("SNR"));
             for (const char *c : {"Name", "Vorname", "Geschlecht"})
                 setz(c, g(c));
-            setz("Geburtsdatum", geb);
+            setz("Geburtsdatum", gebWert);
             setz("Geburtsort", g("Geburtsort"));
             setz("Staat", StaatKZFromText(g("Staat")));
             setz("Staat2", StaatKZFromText(g("Staat2")));
@@ -677,8 +693,9 @@ TLeseErgebnis TSchuelerLeser::ReadSchuelerFromXML(const QString &datei)
                         setz(spalte ? spalte : element, xmlBool(p.t(QLatin1String(element))));
                 };
                 auto datum = [&](const char *element) {
-                    const QDate d = xmlDatum(p.t(QLatin1String(element)));
-                    if (d.isValid())
+                    const QString roh = p.t(QLatin1String(element));
+                    const QVariant d = geburtstag(roh, xmlDatum(roh));
+                    if (!d.isNull())
                         setz(element, d);
                 };
                 for (const char *e : {"Name", "Vorname", "Rufname", "Geschlecht", "Geburtsort"})
@@ -762,8 +779,9 @@ TLeseErgebnis TSchuelerLeser::ReadSchuelerFromXML(const QString &datei)
                 setz("Vorname", vorname);
                 setz("Rufname", rufname);
                 setz("Geschlecht", GeschlechtFromXML(person.t(QStringLiteral("geschlecht"))));
-                const QDate geb = xmlDatum(person.t(QStringLiteral("geburtsdatum")));
-                if (geb.isValid())
+                const QString gebText = person.t(QStringLiteral("geburtsdatum"));
+                const QVariant geb = geburtstag(gebText, xmlDatum(gebText));
+                if (!geb.isNull())
                     setz("Geburtsdatum", geb);
                 if (const XmlKnoten *a = person.pfad({QStringLiteral("adressen"), QStringLiteral("adresse")})) {
                     setz("Strasse", a->t(QStringLiteral("strasse")));
@@ -975,8 +993,7 @@ namespace {
 
 QString schluessel(const QString &name, const QString &vorname, const QDate &geb)
 {
-    return name.trimmed().toCaseFolded() + QLatin1Char('\x1f') + vorname.trimmed().toCaseFolded() + QLatin1Char('\x1f') +
-           geb.toString(Qt::ISODate);
+    return SchuelerNamenSchluessel(name, vorname) + QLatin1Char('\x1f') + geb.toString(Qt::ISODate);
 }
 
 QDate alsDatum(const QVariant &v)
@@ -1075,7 +1092,12 @@ TSchuelerUebernahme::Ergebnis TSchuelerUebernahme::MergeImportedSchueler(qint64 
     const QString name = s.value(QStringLiteral("Name")).toString().trimmed();
     const QString vorname = s.value(QStringLiteral("Vorname")).toString().trimmed();
     const QDate geb = alsDatum(s.value(QStringLiteral("Geburtsdatum")));
-    const QString wer = QStringLiteral("%1, %2 (%3)").arg(name, vorname, geb.toString(QStringLiteral("dd.MM.yyyy")));
+    const QString gebText = StagingDatumText(s.value(QStringLiteral("Geburtsdatum")));
+    const QString wer = QStringLiteral("%1, %2 (%3)").arg(name, vorname, gebText);
+    if (!geb.isValid() && gebText.startsWith(QLatin1String("unlesbar"))) {
+        Protokoll << wer + QStringLiteral(": Geburtsdatum unlesbar – nicht übernommen.");
+        return Ergebnis::Unvollstaendig;
+    }
     if (name.isEmpty() || vorname.isEmpty() || !geb.isValid()) {
         Protokoll << wer + QStringLiteral(": Name, Vorname oder Geburtsdatum fehlt – nicht übernommen.");
         return Ergebnis::Unvollstaendig;

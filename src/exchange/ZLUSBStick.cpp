@@ -13,6 +13,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSettings>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -332,6 +333,14 @@ std::unique_ptr<db::Connection> USBStickOeffnen(const QString &ordner, const std
 QList<QSqlRecord> USBStickZeugnisse(db::Connection &stick)
 {
     QList<QSqlRecord> out;
+    // The stick's own pupil rows name the pupils; a card's copy may lack the birth date.
+    QHash<qint64, QSqlRecord> schueler;
+    if (stick.tableExists(QStringLiteral("Schueler"))) {
+        db::Rows s = stick.query(
+            QStringLiteral("SELECT ID, Name, Vorname, Geburtsdatum, Geschlecht, Geburtsort FROM Schueler"));
+        while (s.next())
+            schueler.insert(s.value(0).toLongLong(), s.record());
+    }
     db::Rows q = stick.query(QStringLiteral("SELECT * FROM Zeugnisse ORDER BY ID"));
     int n = 0;
     while (q.next()) {
@@ -345,8 +354,10 @@ QList<QSqlRecord> USBStickZeugnisse(db::Connection &stick)
         for (int i = 0; i < r.count(); ++i)
             dazu(QStringLiteral("ZG_") + r.fieldName(i), r.value(i));
         dazu(QStringLiteral("ID"), r.value(QStringLiteral("SchuelerID")));
+        const auto p = schueler.constFind(r.value(QStringLiteral("SchuelerID")).toLongLong());
+        const QSqlRecord &quelle = p != schueler.constEnd() ? *p : r;
         for (const char *s : {"Name", "Vorname", "Geburtsdatum", "Geschlecht", "Geburtsort"})
-            dazu(QLatin1String(s), r.value(QLatin1String(s)));
+            dazu(QLatin1String(s), quelle.value(QLatin1String(s)));
         dazu(QStringLiteral("ZG_Zeile"), n++);
         out.append(z);
     }

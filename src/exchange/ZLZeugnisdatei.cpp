@@ -433,24 +433,43 @@ std::optional<QList<QSqlRecord>> ZeugnisdateiLesen(const QString &datei,
 
 QString TZeugnisdateiImport::Kopfzeile(const QSqlRecord &zeile)
 {
-    const QDate geb = AustauschDatum(feld(zeile, QStringLiteral("Geburtsdatum")));
-    return text(zeile, QStringLiteral("Name")) + QStringLiteral(", ") + text(zeile, QStringLiteral("Vorname")) +
+    const TSchuelerIdentitaet wer = Identitaet(zeile);
+    const QDate geb = wer.Geburtsdatum;
+    return wer.Name + QStringLiteral(", ") + wer.Vorname +
            QStringLiteral(" geb. ") +
            (geb.isValid() ? geb : QDate(1899, 12, 30)).toString(QStringLiteral("dd.MM.yyyy")) + QLatin1Char(':');
 }
 
-int TZeugnisdateiImport::MergeFilePupil(const QSqlRecord &zeile, bool &neu)
+TSchuelerIdentitaet TZeugnisdateiImport::Identitaet(const QSqlRecord &zeile)
+{
+    // The pupil columns come from the pupil's own row at the source; the card's
+    // copy (often made before the birth date was typed) only fills gaps.
+    TSchuelerIdentitaet wer =
+        SchuelerIdentitaetAus(zeile, QStringLiteral("Name"), QStringLiteral("Vorname"), QStringLiteral("Geschlecht"),
+                              QStringLiteral("Geburtsort"), QStringLiteral("Geburtsdatum"));
+    wer.Ergaenzen(SchuelerIdentitaetAus(zeile, QStringLiteral("ZG_Name"), QStringLiteral("ZG_Vorname"),
+                                        QStringLiteral("ZG_Geschlecht"), QStringLiteral("ZG_Geburtsort"),
+                                        QStringLiteral("ZG_Geburtsdatum")));
+    return wer;
+}
+
+int TZeugnisdateiImport::MergeFilePupil(const QSqlRecord &zeile, bool &neu, QString &grund)
 {
     neu = false;
-    const int gefunden = AustauschSchuelerID(zeile, QStringLiteral("Name"), QStringLiteral("Vorname"), QString(),
-                                             QString(), QStringLiteral("Geburtsdatum"));
-    if (gefunden > 0)
-        return gefunden;
-    if (USBStick && gefunden == -99)
+    if (!FZuordnung)
+        FZuordnung = std::make_unique<TSchuelerZuordnung>(FSchule);
+    const TSchuelerIdentitaet wer = Identitaet(zeile);
+    const TSchuelerTreffer t = FZuordnung->Suchen(wer);
+    if (t.gefunden())
+        return t.ID;
+    // A namesake that is not certainly this child is never given its cards, and
+    // no second pupil of the name is made beside it.
+    if (t.art != TSchuelerTreffer::NichtVorhanden) {
+        grund = t.Grund;
         return -1;
-    if (text(zeile, QStringLiteral("Name")).isEmpty() || text(zeile, QStringLiteral("Vorname")).isEmpty())
+    }
+    if (wer.Name.isEmpty() || wer.Vorname.isEmpty())
         throw db::Error(db::ErrorCode::General, QStringLiteral("Schüler ohne Namen"));
-    // Not found, or several fit: a pupil of its own, never a namesake's record.
     const db::TableDef *def = TableDefinition(QStringLiteral("Schueler"));
     if (!def)
         throw db::Error(db::ErrorCode::General, QStringLiteral("Schueler"));
@@ -472,8 +491,14 @@ int TZeugnisdateiImport::MergeFilePupil(const QSqlRecord &zeile, bool &neu)
     for (const QString &s : USBStick ? stickSpalten : KVXSchuelerSpalten())
         if (zeile.indexOf(s) >= 0)
             setzen(s, feld(zeile, s));
+    setzen(QStringLiteral("Name"), wer.Name);
+    setzen(QStringLiteral("Vorname"), wer.Vorname);
+    if (wer.Geburtsdatum.isValid())
+        setzen(QStringLiteral("Geburtsdatum"), wer.Geburtsdatum);
     neu = true;
-    return int(SchulZeileSchreiben(FSchule, QStringLiteral("Schueler"), w, -1));
+    const int id = int(SchulZeileSchreiben(FSchule, QStringLiteral("Schueler"), w, -1));
+    FZuordnung->Neu(id, wer);
+    return id;
 }
 
 int TZeugnisdateiImport::MergeFileReportCard(const QSqlRecord &zeile, int schuelerID, bool &ersetzt)
@@ -520,6 +545,7 @@ void TZeugnisdateiImport::Einlesen(const QList<QSqlRecord> &zeilen, const QSet<i
     AnzInsertSchueler = AnzEditSchueler = AnzInsertZeugnis = AnzEditZeugnis = AnzGesperrt = AnzFehler = 0;
     AnzNichtVorhanden = 0;
     slMessage.clear();
+    FZuordnung.reset(); // the school's pupils as they are now
     // The chosen rows by pupil of the file, in the order the pupils first appear.
     QList<QList<const QSqlRecord *>> gruppen;
     QHash<QString, int> gruppeVon;
@@ -544,10 +570,13 @@ void TZeugnisdateiImport::Einlesen(const QList<QSqlRecord> &zeilen, const QSet<i
         try {
             db::Transaction tr(FSchule);
             bool neu = false;
-            const int sid = MergeFilePupil(*gruppe.first(), neu);
+            QString grund;
+            const int sid = MergeFilePupil(*gruppe.first(), neu, grund);
             if (sid < 0) {
                 for (const QSqlRecord *r : gruppe)
-                    zeilenText << Kopfzeile(*r) << QStringLiteral("  - Schüler in eigener Datenbank nicht vorhanden");
+                    zeilenText << Kopfzeile(*r)
+                               << QStringLiteral("  - Schüler in eigener Datenbank nicht vorhanden (") + grund +
+                                      QLatin1Char(')');
                 AnzNichtVorhanden += int(gruppe.size());
                 slMessage << zeilenText;
                 erledigt += int(gruppe.size());
@@ -579,6 +608,7 @@ void TZeugnisdateiImport::Einlesen(const QList<QSqlRecord> &zeilen, const QSet<i
             AnzEditZeugnis += ersetzte;
             AnzGesperrt += gesperrte;
         } catch (const db::Error &e) {
+            FZuordnung.reset(); // a pupil made in the rolled-back step is gone again
             zeilenText.clear();
             for (const QSqlRecord *r : gruppe)
                 zeilenText << Kopfzeile(*r);

@@ -9,6 +9,7 @@
 //
 // Stored form inside: dates as ISO text, flags 0/1, "no date" as NULL.
 
+#include "exchange/ZLDatenaustauschDB.h"
 #include "platform/db/Connection.h"
 
 #include <QDate>
@@ -103,9 +104,9 @@ std::optional<QList<QSqlRecord>> ZeugnisdateiLesen(const QString &datei,
 
 // Merges chosen rows of a report-card file into the open school database.
 // A pupil with its report cards is one transaction; pupils match by name,
-// first name and birth date (by name alone only when the file has no birth
-// date and one pupil fits), otherwise a new pupil is made; a locked report
-// card is never replaced.
+// first name and birth date as TSchuelerZuordnung finds them; a pupil missing
+// here is made, one that is not certain is refused; a locked report card is
+// never replaced.
 class TZeugnisdateiImport {
 public:
     explicit TZeugnisdateiImport(db::Connection &schule) : FSchule(schule) {}
@@ -134,14 +135,17 @@ public:
 
     // The protocol's head line of a row: "Name, Vorname geb. dd.mm.yyyy:".
     static QString Kopfzeile(const QSqlRecord &zeile);
+    // Who a row is about: its pupil columns, gaps filled from the card's copy.
+    static TSchuelerIdentitaet Identitaet(const QSqlRecord &zeile);
 
 private:
     // The pupil of a row in the school database, made when missing; -1 when a
     // stick's pupil is not unique here.
-    int MergeFilePupil(const QSqlRecord &zeile, bool &neu);
+    int MergeFilePupil(const QSqlRecord &zeile, bool &neu, QString &grund);
     // Inserts or replaces (ersetzt) the report card of the same half-year; the
     // ID, or -1 when that one is locked (nothing written).
     int MergeFileReportCard(const QSqlRecord &zeile, int schuelerID, bool &ersetzt);
 
     db::Connection &FSchule;
+    std::unique_ptr<TSchuelerZuordnung> FZuordnung;
 };

@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -143,25 +144,54 @@ TfrmDatenaustauschDLGImport::TfrmDatenaustauschDLGImport(db::Connection &datei, 
     cbSchuelerImportArt->addItems({QStringLiteral("Vorhandene Schülerdaten nicht ändern"),
                                    QStringLiteral("Vorhandene Schülerdaten aktualisieren")});
     aw->addWidget(cbSchuelerImportArt, 1, 1);
-    lbHinweisSchuelerdaten = new QLabel(
-        QStringLiteral("Schüler werden über Name, Vorname und Geburtsdatum zugeordnet."), tbsAuswahl);
+    lbHinweisSchuelerdaten = new QLabel(tbsAuswahl);
     lbHinweisSchuelerdaten->setObjectName(QStringLiteral("lbHinweisSchuelerdaten"));
     aw->addWidget(lbHinweisSchuelerdaten, 2, 1);
-    lbImportFelder = new QLabel(QStringLiteral("Bitte gewünschte Fächer ankreuzen:"), tbsAuswahl);
+    connect(cbSchuelerImportArt, &QComboBox::currentIndexChanged, this,
+            &TfrmDatenaustauschDLGImport::cbSchuelerImportArtChange);
+    lbImportFelder = new QLabel(QStringLiteral("Bitte gewünschte Fächer ankreuzen"), tbsAuswahl);
     lbImportFelder->setObjectName(QStringLiteral("lbImportFelder"));
     aw->addWidget(lbImportFelder, 3, 1);
     clImportFelder = new QListWidget(tbsAuswahl);
     clImportFelder->setObjectName(QStringLiteral("clImportFelder"));
     aw->addWidget(clImportFelder, 4, 1, 4, 1);
-    cbNotenInZeugnisformulare = schalter(QStringLiteral("Noten direkt in die Zeugnisformulare einfügen"),
+    cbNotenInZeugnisformulare = schalter(QStringLiteral(" Noten direkt in die Zeugnisformulare einfügen"),
                                          QStringLiteral("cbNotenInZeugnisformulare"), tbsAuswahl);
+    cbNotenInZeugnisformulare->setChecked(true);
     aw->addWidget(cbNotenInZeugnisformulare, 8, 1);
-    cbImportTextInsertAfter = schalter(QStringLiteral("Texte an vorhandene Texte anhängen"),
+    lbNotenInZeugnisformulare = new QLabel(QStringLiteral("(Zeugnisse müssen bereits angelegt sein)"), tbsAuswahl);
+    lbNotenInZeugnisformulare->setObjectName(QStringLiteral("lbNotenInZeugnisformulare"));
+    aw->addWidget(lbNotenInZeugnisformulare, 9, 1);
+    cbImportTextInsertAfter = schalter(QStringLiteral(" Inhalt von Textfeldern an vorhandenen Text anfügen"),
                                        QStringLiteral("cbImportTextInsertAfter"), tbsAuswahl);
-    aw->addWidget(cbImportTextInsertAfter, 9, 1);
+    aw->addWidget(cbImportTextInsertAfter, 10, 1);
     connect(cbNotenInZeugnisformulare, &QCheckBox::clicked, this,
             &TfrmDatenaustauschDLGImport::cbImportSchuelerdatenClick);
-    aw->setRowStretch(10, 1);
+    // Complete report cards replace the receiver's own: said beside the switch.
+    auto *warnung = new QHBoxLayout;
+    imWarnungImportZeugnis = new QLabel(tbsAuswahl);
+    imWarnungImportZeugnis->setObjectName(QStringLiteral("imWarnungImportZeugnis"));
+    imWarnungImportZeugnis->setPixmap(
+        style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 32));
+    lbWarnungImportZeugnis = new QLabel(
+        QStringLiteral("Wenn Sie \"Komplette Zeugnisse\" einlesen, werden vorhandene eigene Zeugnisse komplett "
+                       "durch die Zeugnisse aus der Datei ersetzt!\n(Nicht ankreuzen, wenn Sie nur Einzelnoten von "
+                       "Fachlehrern einfügen möchten!)\n--> Bitte Anleitung beachten"),
+        tbsAuswahl);
+    lbWarnungImportZeugnis->setObjectName(QStringLiteral("lbWarnungImportZeugnis"));
+    lbWarnungImportZeugnis->setWordWrap(true);
+    warnung->addWidget(imWarnungImportZeugnis);
+    warnung->addWidget(lbWarnungImportZeugnis, 1);
+    aw->addLayout(warnung, 11, 0, 1, 2);
+    lbHinweisDatenimport = new QLabel(
+        QStringLiteral("Zeugnisse, Noten und andere Daten werden nur für Schüler eingelesen, die in der eigenen "
+                       "Datenbank vorhanden sind. Zum Einlesen von neuen Schülern müssen zusätzlich die "
+                       "Schülerstammdaten importiert werden."),
+        tbsAuswahl);
+    lbHinweisDatenimport->setObjectName(QStringLiteral("lbHinweisDatenimport"));
+    lbHinweisDatenimport->setWordWrap(true);
+    aw->addWidget(lbHinweisDatenimport, 12, 0, 1, 2);
+    aw->setRowStretch(13, 1);
     pages->addWidget(tbsAuswahl);
 
     auto *fuss = new QHBoxLayout;
@@ -187,6 +217,7 @@ TfrmDatenaustauschDLGImport::TfrmDatenaustauschDLGImport(db::Connection &datei, 
     const int art =
         gOptions ? gOptions->ReadDBInteger(QStringLiteral("PROGRAMM"), QStringLiteral("ImportSDaten"), 1) : 1;
     cbSchuelerImportArt->setCurrentIndex(art == 0 ? 0 : 1);
+    cbSchuelerImportArtChange();
     cbImportSchuelerdatenClick();
     resize(640, 520);
 }
@@ -284,14 +315,28 @@ void TfrmDatenaustauschDLGImport::cbImportSchuelerdatenClick()
     if (cbImportVorzeugnisse->isChecked())
         cbImportZeugnisse->setChecked(true);
     const bool noten = cbImportNotensammlung->isChecked();
-    for (QWidget *w :
-         std::initializer_list<QWidget *>{clImportFelder, lbImportFelder, cbNotenInZeugnisformulare})
+    for (QWidget *w : std::initializer_list<QWidget *>{clImportFelder, lbImportFelder, cbNotenInZeugnisformulare,
+                                                        lbNotenInZeugnisformulare})
         w->setVisible(noten);
+    imWarnungImportZeugnis->setVisible(cbImportZeugnisse->isChecked());
+    lbWarnungImportZeugnis->setVisible(cbImportZeugnisse->isChecked());
+    lbHinweisDatenimport->setVisible(noten || cbImportZeugnisse->isChecked() || cbImportDokumente->isChecked() ||
+                                     cbImportFehlzeiten->isChecked());
     cbImportTextInsertAfter->setVisible(noten && cbNotenInZeugnisformulare->isChecked());
     if (clImportFelder->count() == 0)
         clImportFelder->addItem(kKeineNoten);
     cbSchuelerImportArt->setVisible(cbImportSchuelerdaten->isChecked());
     lbHinweisSchuelerdaten->setVisible(cbImportSchuelerdaten->isChecked());
+}
+
+void TfrmDatenaustauschDLGImport::cbSchuelerImportArtChange()
+{
+    lbHinweisSchuelerdaten->setText(
+        cbSchuelerImportArt->currentIndex() == 1
+            ? QStringLiteral("• Neue Schüler werden hinzugefügt\n• Bei vorhandenen Schülern werden die "
+                             "Schülerstammdaten aktualisiert")
+            : QStringLiteral("• Neue Schüler werden hinzugefügt,\n• Die Schülerstammdaten vorhandener Schülern "
+                             "bleiben unverändert"));
 }
 
 bool TfrmDatenaustauschDLGImport::btnOKClick()

@@ -31,6 +31,7 @@ public:
     // "Weiter" / "Daten einlesen": false while the dialog stays open.
     bool btnOKClick();
     void cbImportSchuelerdatenClick();
+    void cbSchuelerImportArtChange();
     // The ticked subject entries; empty when all or none are ticked.
     QString NotenFilter() const;
     TAustauschImportOptionen Optionen() const;
@@ -48,7 +49,8 @@ public:
         *cbImportTextbausteine, *cbNotenInZeugnisformulare, *cbImportTextInsertAfter;
     QComboBox *cbSchuelerImportArt;
     QListWidget *clImportFelder;
-    QLabel *lbImportFelder, *lbHinweisSchuelerdaten;
+    QLabel *lbImportFelder, *lbHinweisSchuelerdaten, *lbNotenInZeugnisformulare, *imWarnungImportZeugnis,
+        *lbWarnungImportZeugnis, *lbHinweisDatenimport;
 
 private:
     db::Connection &FDatei;

@@ -82,6 +82,41 @@ int NoteZahl(const QString &note)
     return ok ? n : 0;
 }
 
+QString TextAnfuegen(const QString &alt, const QString &neu)
+{
+    const QString a = alt.trimmed();
+    const QString n = neu.trimmed();
+    if (n.isEmpty() || a.endsWith(n))
+        return alt;
+    return a.isEmpty() ? neu : alt + QLatin1Char(' ') + neu;
+}
+
+TNotensammlungRepository::Ergebnis TNotensammlungRepository::merge(int sid, int sj, int hj, const QString &fachKZ,
+                                                                   const TNotenEingang &e, bool anhaengen, int *id)
+{
+    TNotensammlungWerte w;
+    const auto gesetzt = [](std::optional<QString> &ziel, const QString &wert) {
+        if (!wert.isEmpty())
+            ziel = wert;
+    };
+    gesetzt(w.FachName, e.FachName);
+    gesetzt(w.Note, e.Note);
+    gesetzt(w.Kurs, e.Kurs);
+    gesetzt(w.Anmerkung, e.Anmerkung);
+    gesetzt(w.Lehrer, e.Lehrer);
+    w.Art = e.Art;
+    w.Block = e.Block;
+    w.Wertung = e.Wertung;
+    w.Datum = e.Datum;
+    if (!e.Text.trimmed().isEmpty()) {
+        w.Text = e.Text;
+        if (anhaengen)
+            if (const std::optional<TNotensammlungZeile> alt = find(sid, sj, hj, fachKZ))
+                w.Text = TextAnfuegen(alt->Text, e.Text);
+    }
+    return write(sid, sj, hj, fachKZ, w, id);
+}
+
 std::optional<TNotensammlungZeile> TNotensammlungRepository::find(int sid, int sj, int hj, const QString &fachKZ)
 {
     const std::optional<QSqlRecord> r =

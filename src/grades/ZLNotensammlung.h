@@ -46,6 +46,18 @@ struct TNotensammlungWerte {
 // The grade as a whole number: "3" -> 3, "2-" or "" -> 0.
 int NoteZahl(const QString &note);
 
+// A text added to the one present: after one blank, and not at all when the
+// present text already ends with it, so a file read twice adds nothing.
+QString TextAnfuegen(const QString &alt, const QString &neu);
+
+// One entry's values arriving from another machine (exchange file, grade file).
+// Empty texts and unset numbers are "not sent".
+struct TNotenEingang {
+    QString FachName, Note, Kurs, Anmerkung, Text, Lehrer;
+    std::optional<int> Art, Block, Wertung;
+    std::optional<QDateTime> Datum;
+};
+
 class TNotensammlungRepository {
 public:
     explicit TNotensammlungRepository(db::Connection &c) : FDB(c) {}
@@ -59,6 +71,12 @@ public:
     // Changes the row of the key or inserts one; the row's ID in *id.
     // db::Error passes through (nothing written then).
     Ergebnis write(int sid, int sj, int hj, const QString &fachKZ, const TNotensammlungWerte &werte,
+                   int *id = nullptr);
+    // Merges arriving values into the entry of the key: what the source leaves
+    // empty keeps what the entry holds, so the grade row and the text row of one
+    // subject end as one entry with both. The text replaces the present one, or
+    // with anhaengen is added by TextAnfuegen.
+    Ergebnis merge(int sid, int sj, int hj, const QString &fachKZ, const TNotenEingang &eingang, bool anhaengen,
                    int *id = nullptr);
     // Writes the values into the row with this ID; false when there is none.
     bool update(int id, const TNotensammlungWerte &werte);

@@ -20,6 +20,29 @@ bool IstFehlzeitenKZ(const QString &fachKZ)
     return codes.contains(fachKZ);
 }
 
+QString NotensammlungFeldname(const TNotensammlungZeile &z)
+{
+    const QString kz = z.FachKZ;
+    const QString zeugnis = QStringLiteral("@zeugnis");
+    if (kz.startsWith(kAktb))
+        return kz;
+    if (IstFehlzeitenKZ(kz))
+        return kz + zeugnis;
+    if (kz == QLatin1String("KZ-AV"))
+        return QStringLiteral("Text_Arbeitsverhalten") + zeugnis;
+    if (kz == QLatin1String("KZ-SV"))
+        return QStringLiteral("Text_Sozialverhalten") + zeugnis;
+    QStringList felder;
+    const std::pair<const char *, const QString *> werte[] = {
+        {"Note_", &z.Note}, {"Kurs_", &z.Kurs}, {"Text_", &z.Text}, {"Fach_", &z.FachName}};
+    for (const auto &[vorne, wert] : werte)
+        if (!wert->isEmpty())
+            felder << QLatin1String(vorne) + kz + zeugnis;
+    if (!z.Anmerkung.isEmpty())
+        felder << QStringLiteral("A_") + kz;
+    return felder.isEmpty() ? kz + zeugnis : felder.join(QStringLiteral(", "));
+}
+
 int NotensammlungInDokument(wp::Document &doc, const QList<TNotensammlungZeile> &zeilen,
                             const TTextbausteinQuelle &textbaustein)
 {

@@ -32,6 +32,10 @@ using TTextbausteinQuelle = std::function<std::optional<QString>(const QString &
 int NotensammlungInDokument(wp::Document &doc, const QList<TNotensammlungZeile> &zeilen,
                             const TTextbausteinQuelle &textbaustein);
 
+// The report-card fields an entry's values go to ("Note_DE@zeugnis, Text_DE@zeugnis";
+// a check-box table's name, an absence code's field), for messages.
+QString NotensammlungFeldname(const TNotensammlungZeile &z);
+
 // One subject's values read from a report card.
 struct TZeugnisEintrag {
     QString FachKZ;

@@ -354,7 +354,8 @@ private Q_SLOTS:
             const QStringList log = einlesen(o);
             QVERIFY(enthaelt(log,
                              QStringLiteral("Übersprungen (Schüler mehrfach vorhanden): Note: Brandt, Ben")));
-            QVERIFY(enthaelt(log, QStringLiteral("Übersprungen (Schüler nicht gefunden): Note: Celik, Cem")));
+            QVERIFY(enthaelt(log, QStringLiteral("Übersprungen (Schüler nicht gefunden: Schüler dieses Namens mit anderem "
+                                                  "Geburtsdatum vorhanden): Note: Celik, Cem")));
             QVERIFY(enthaelt(
                 log,
                 QStringLiteral("Übersprungen (Zeugnis gesperrt): Noten in Zeugnisformular: Dahl, Dora")));
@@ -402,6 +403,170 @@ private Q_SLOTS:
                          {{QStringLiteral("Z"), zDora}})
                      .toByteArray(),
                  doraVorher);
+    }
+
+    // Records of a pupil from another machine reach that pupil or nobody. The
+    // file's pupil row (ID 7) knows the birth date, the grade row's copy does not.
+    // a: the pupil was deleted here, a namesake of another birth date has a card;
+    // b: the pupil and that namesake are both here;
+    // c: the pupil is here with the name in other letter case and Unicode form;
+    // d: neither the file nor the copy has a birth date, two namesakes are here.
+    void namensgleiche_data()
+    {
+        addEngineRows({QStringLiteral("a gelöscht"), QStringLiteral("b beide da"), QStringLiteral("c Schreibweise"),
+                       QStringLiteral("d ohne Datum")});
+    }
+    void namensgleiche()
+    {
+        KV_ENGINE_ROW();
+        QFETCH(QString, fall);
+        const QChar f = fall.at(0);
+        QTemporaryDir dir;
+        const QString pfad = dir.filePath(QStringLiteral("n.kvdat"));
+        const QString name = QStringLiteral("Öztürk"), vorname = QStringLiteral("Ümit");
+        const QDate gebA(2015, 3, 1), gebB(2016, 6, 6);
+        {
+            TAustauschDateiNeu neu(pfad, QString());
+            for (const QString &t : {QStringLiteral("Schueler"), QStringLiteral("Notensammlung")})
+                neu.DB().exec(AustauschTabelle(t)->CreateSQL());
+            AustauschZeileEinfuegen(neu.DB(), *AustauschTabelle(QStringLiteral("Schueler")),
+                                    {{QStringLiteral("ID"), 7},
+                                     {QStringLiteral("Name"), name},
+                                     {QStringLiteral("Vorname"), vorname},
+                                     {QStringLiteral("Geburtsdatum"), f == u'd' ? QVariant() : QVariant(gebA)}});
+            AustauschZeileEinfuegen(neu.DB(), *AustauschTabelle(QStringLiteral("Notensammlung")),
+                                    {{QStringLiteral("SID"), 7},
+                                     {QStringLiteral("SNAME"), name},
+                                     {QStringLiteral("SVORNAME"), vorname},
+                                     {QStringLiteral("SJ"), 2024},
+                                     {QStringLiteral("HJ"), 1},
+                                     {QStringLiteral("FachKZ"), QStringLiteral("DE")},
+                                     {QStringLiteral("Note"), QStringLiteral("2")}});
+            QVERIFY(neu.Fertigstellen());
+        }
+        PupilsDB b(where());
+        halbjahr();
+        int a = -1, vetter = -1;
+        if (f == u'c')
+            a = b.pupil(QStringLiteral("ÖZTÜRK").normalized(QString::NormalizationForm_D), QStringLiteral("ümit"),
+                        QStringLiteral("3a"), geb(2015, 3, 1));
+        if (f == u'b' || f == u'd')
+            a = b.pupil(name, vorname, QStringLiteral("3a"), geb(2015, 3, 1));
+        if (f != u'c')
+            vetter = b.pupil(name, vorname, QStringLiteral("4b"), geb(2016, 6, 6));
+        const int zA = a > 0 ? zeugnis(b, a, name, vorname, karte()) : -1;
+        const int zVetter = vetter > 0 ? zeugnis(b, vetter, name, vorname, karte()) : -1;
+
+        auto datei = AustauschDateiOeffnen(pfad, QString());
+        TDatenaustauschImport im(b.db(), *datei);
+        im.Optionen.Einzelnoten = im.Optionen.NotenInFormulare = true;
+        im.Optionen.Schuelerdaten = f == u'c'; // known pupils kept: no second pupil for the other spelling
+        im.Einlesen(pfad);
+        const QString log = im.Protokoll.join(QLatin1Char('\n'));
+
+        const bool erwartetA = f == u'b' || f == u'c';
+        QCOMPARE(b.count(QStringLiteral("Schueler")), f == u'c' ? 1 : (f == u'a' ? 1 : 2));
+        QCOMPARE(b.count(QStringLiteral("Notensammlung")), erwartetA ? 1 : 0);
+        if (erwartetA) {
+            QCOMPARE(b.value(QStringLiteral("SELECT SchuelerID FROM Notensammlung")).toInt(), a);
+            QCOMPARE(feld(b.value(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE ID=:Z"),
+                                  {{QStringLiteral("Z"), zA}})
+                              .toByteArray(),
+                          QStringLiteral("Note_DE") + kZ),
+                     QStringLiteral("2"));
+        }
+        if (zVetter > 0)
+            QCOMPARE(feld(b.value(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE ID=:Z"),
+                                  {{QStringLiteral("Z"), zVetter}})
+                              .toByteArray(),
+                          QStringLiteral("Note_DE") + kZ),
+                     QString());
+        if (f == u'a')
+            QVERIFY2(log.contains(QStringLiteral("Übersprungen (Schüler nicht gefunden: Schüler dieses Namens mit "
+                                                 "anderem Geburtsdatum vorhanden): Note: Öztürk, Ümit 2024-1 DE – "
+                                                 "Öztürk, Ümit (geb. 01.03.2015)")),
+                     qPrintable(log));
+        if (f == u'd')
+            QVERIFY2(log.contains(QStringLiteral("Übersprungen (Schüler nicht eindeutig: 2 Schüler dieses Namens, "
+                                                 "Geburtsdatum fehlt): Note: Öztürk, Ümit 2024-1 DE – Öztürk, Ümit "
+                                                 "(ohne Geburtsdatum)")),
+                     qPrintable(log));
+        if (f == u'c')
+            QVERIFY2(log.contains(QStringLiteral("Übersprungen (Schüler vorhanden): Schülerdaten: Öztürk, Ümit")),
+                     qPrintable(log));
+    }
+
+    // A card's grade row and text row of one subject end as one entry, the entry's
+    // other values kept; a grade the receiving card has no field for is named and
+    // not counted; appending the same text again adds nothing.
+    void kartennoten_data() { addEngineRows(); }
+    void kartennoten()
+    {
+        KV_ENGINE_ROW();
+        QTemporaryDir dir;
+        const QString pfad = dir.filePath(QStringLiteral("k.kvdat"));
+        {
+            TAustauschDateiNeu neu(pfad, QString());
+            neu.DB().exec(AustauschTabelle(QStringLiteral("Notensammlung"))->CreateSQL());
+            const auto zeile = [&](const char *kz, const char *note, const char *text) {
+                db::Params p{{QStringLiteral("SID"), 3},
+                             {QStringLiteral("SNAME"), QStringLiteral("Albers")},
+                             {QStringLiteral("SVORNAME"), QStringLiteral("Anna")},
+                             {QStringLiteral("SGEBDATUM"), QDate(2015, 3, 1)},
+                             {QStringLiteral("SJ"), 2024},
+                             {QStringLiteral("HJ"), 1},
+                             {QStringLiteral("FachKZ"), QString::fromUtf8(kz)}};
+                if (*note)
+                    p.insert(QStringLiteral("Note"), QString::fromUtf8(note));
+                if (*text)
+                    p.insert(QStringLiteral("Text"), QString::fromUtf8(text));
+                AustauschZeileEinfuegen(neu.DB(), *AustauschTabelle(QStringLiteral("Notensammlung")), p);
+            };
+            zeile("DE", "2", "");
+            zeile("DE", "", "liest gut");
+            zeile("PH", "1", "");
+            QVERIFY(neu.Fertigstellen());
+        }
+        PupilsDB b(where());
+        halbjahr();
+        const int anna =
+            b.pupil(QStringLiteral("Albers"), QStringLiteral("Anna"), QStringLiteral("3a"), geb(2015, 3, 1));
+        b.db().exec(QStringLiteral("INSERT INTO Notensammlung (SchuelerID, SJ, HJ, FachKZ, FachName, Note, Kurs, "
+                                   "Anmerkung) VALUES (:S, 2024, 1, 'DE', 'Deutsch', '3', 'E', 'x')"),
+                    {{QStringLiteral("S"), anna}});
+        wp::Document doc;
+        wp::Builder bau(doc);
+        bau.field(QStringLiteral("Note_DE") + kZ, QString()).paragraph();
+        bau.field(QStringLiteral("Text_DE") + kZ, QStringLiteral("Alt")).paragraph();
+        const int z = zeugnis(b, anna, QStringLiteral("Albers"), QStringLiteral("Anna"), wp::save(doc));
+
+        QStringList log;
+        for (int runde = 0; runde < 2; ++runde) {
+            auto datei = AustauschDateiOeffnen(pfad, QString());
+            TDatenaustauschImport im(b.db(), *datei);
+            im.Optionen.Einzelnoten = im.Optionen.NotenInFormulare = im.Optionen.TextAnhaengen = true;
+            im.Einlesen(pfad);
+            log = im.Protokoll;
+        }
+        QCOMPARE(b.count(QStringLiteral("Notensammlung"), QStringLiteral("FachKZ='DE'")), 1);
+        const std::optional<QSqlRecord> de = b.db().firstRow(QStringLiteral(
+            "SELECT Note, Note_I, Text, FachName, Kurs, Anmerkung FROM Notensammlung WHERE FachKZ='DE'"));
+        QVERIFY(de);
+        QCOMPARE(de->value(0).toString(), QStringLiteral("2"));
+        QCOMPARE(de->value(1).toInt(), 2);
+        QCOMPARE(QString::fromUtf8(de->value(2).toByteArray()), QStringLiteral("liest gut"));
+        QCOMPARE(de->value(3).toString(), QStringLiteral("Deutsch"));
+        QCOMPARE(de->value(4).toString(), QStringLiteral("E"));
+        QCOMPARE(de->value(5).toString(), QStringLiteral("x"));
+        const QByteArray karteNeu =
+            b.value(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE ID=:Z"), {{QStringLiteral("Z"), z}})
+                .toByteArray();
+        QCOMPARE(feld(karteNeu, QStringLiteral("Note_DE") + kZ), QStringLiteral("2"));
+        QCOMPARE(feld(karteNeu, QStringLiteral("Text_DE") + kZ), QStringLiteral("Alt liest gut"));
+        QVERIFY2(enthaelt(log, QStringLiteral("Übersprungen (Feld fehlt im Zeugnis: Note_PH@zeugnis): Noten in "
+                                              "Zeugnisformular: Albers, Anna 01.03.2015")),
+                 qPrintable(log.join(QLatin1Char('\n'))));
+        QVERIFY(enthaelt(log, QStringLiteral("Notensammlung in Zeugnisformulare eingelesen  (1)")));
     }
 
     // Settings and subjects are replaced together, with field kind and levels;

@@ -164,6 +164,35 @@ private Q_SLOTS:
         QVERIFY((meldung.instruction + meldung.content)
                     .contains(QStringLiteral("Die ausgewählte Datei enthält keine verwendbaren Zeugnisse.")));
 
+        // The choice page: grades go straight into the cards unless unticked, the cards
+        // must exist; the hint and the warning show with the parts that need them.
+        dlg.btnOKClick();
+        QVERIFY(dlg.cbNotenInZeugnisformulare->isChecked());
+        QCOMPARE(dlg.cbNotenInZeugnisformulare->text(), QStringLiteral(" Noten direkt in die Zeugnisformulare einfügen"));
+        auto *hinweis = dlg.findChild<QLabel *>(QStringLiteral("lbHinweisDatenimport"));
+        auto *warnung = dlg.findChild<QLabel *>(QStringLiteral("imWarnungImportZeugnis"));
+        auto *angelegt = dlg.findChild<QLabel *>(QStringLiteral("lbNotenInZeugnisformulare"));
+        QVERIFY(hinweis && warnung && angelegt);
+        QCOMPARE(angelegt->text(), QStringLiteral("(Zeugnisse müssen bereits angelegt sein)"));
+        QVERIFY(hinweis->isHidden() && warnung->isHidden() && angelegt->isHidden());
+        QVERIFY(dlg.cbImportTextInsertAfter->isHidden());
+        dlg.cbImportNotensammlung->click();
+        QVERIFY(!angelegt->isHidden() && !dlg.cbNotenInZeugnisformulare->isHidden());
+        QVERIFY(!dlg.cbImportTextInsertAfter->isHidden());
+        QCOMPARE(dlg.cbImportTextInsertAfter->text(), QStringLiteral(" Inhalt von Textfeldern an vorhandenen Text anfügen"));
+        QVERIFY(!hinweis->isHidden() && warnung->isHidden());
+        QVERIFY(hinweis->text().startsWith(QStringLiteral("Zeugnisse, Noten und andere Daten werden nur für Schüler")));
+        dlg.cbNotenInZeugnisformulare->click();
+        QVERIFY(dlg.cbImportTextInsertAfter->isHidden());
+        QVERIFY(!dlg.Optionen().NotenInFormulare);
+        dlg.cbImportNotensammlung->click();
+        QVERIFY(hinweis->isHidden());
+        dlg.cbImportSchuelerdaten->click();
+        dlg.cbSchuelerImportArt->setCurrentIndex(0);
+        QCOMPARE(dlg.lbHinweisSchuelerdaten->text(), QStringLiteral("• Neue Schüler werden hinzugefügt,\n• Die "
+                                                                    "Schülerstammdaten vorhandener Schülern bleiben "
+                                                                    "unverändert"));
+
         // Without grades the grade preview is off, as is the choice of single grades.
         datei->exec(QStringLiteral("DROP TABLE Notensammlung"));
         TfrmDatenaustauschDLGImport ohne(*datei, pfad);

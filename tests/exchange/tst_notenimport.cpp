@@ -348,12 +348,27 @@ private Q_SLOTS:
         QCOMPARE(zeilen(*l.staging, {"Klasse", "Kurs", "FachName", "Geburtsdatum"}),
                  QStringList{"Meier Tom 2019-1 DE 2|liest gern|7a|E|Deutsch|2008-03-04"});
 
+        // With the file's own pupil rows, a row's copy without the birth date
+        // takes the pupil's identity from the row its SID points at.
+        {
+            auto c = db::Connection::openPlainFile(pfad);
+            c->exec(QStringLiteral("ALTER TABLE Notensammlung ADD COLUMN SID INTEGER"));
+            c->exec(QStringLiteral("UPDATE Notensammlung SET SID=5, SGEBDATUM=NULL, Note='3' WHERE ID=2"));
+            c->exec(QStringLiteral("CREATE TABLE Schueler (ID INTEGER PRIMARY KEY, Name TEXT, Vorname TEXT, "
+                                   "Geburtsdatum DATE)"));
+            c->exec(QStringLiteral("INSERT INTO Schueler VALUES (5, 'Meier', 'Tom', '2009-05-06')"));
+        }
+        Lesen m;
+        QVERIFY(m.leser->Lesen(pfad).Ok);
+        QCOMPARE(zeilen(*m.staging, {"Geburtsdatum"}),
+                 (QStringList{"Meier Tom 2019-1 DE 2|liest gern|2008-03-04", "Meier Tom 2019-1 MA 3||2009-05-06"}));
+
         // The exchange file's own single-file name is read too.
         const QString kvdat = dir.filePath(QStringLiteral("klasse.kvdat"));
         QVERIFY(QFile::copy(pfad, kvdat));
         Lesen k;
         QVERIFY(k.leser->Lesen(kvdat).Ok);
-        QCOMPARE(k.staging->Anzahl(), 1);
+        QCOMPARE(k.staging->Anzahl(), 2);
     }
 
     void sqliteFailures_data()
@@ -488,7 +503,8 @@ private Q_SLOTS:
     }
 
     // Into the grade collection: a new pupil with the row, one row per key,
-    // the append mode, a text alone keeps the grade, failures listed and left marked.
+    // the append mode (a text already at the end is not added again), a text alone
+    // keeps the grade, failures listed and left marked.
     void intoGradeCollection_data() { addEngineRows(); }
     void intoGradeCollection()
     {
@@ -515,16 +531,96 @@ private Q_SLOTS:
         QCOMPARE(s.count(QStringLiteral("Notensammlung")), 1);
         QCOMPARE(s.value(QStringLiteral("SELECT Note FROM Notensammlung")).toString(), QStringLiteral("2"));
         QCOMPARE(QString::fromUtf8(s.value(QStringLiteral("SELECT Text FROM Notensammlung")).toByteArray()),
-                 QStringLiteral("T T"));
+                 QStringLiteral("T")); // the same text twice is kept once
         QCOMPARE(s.value(QStringLiteral("SELECT SJ FROM Notensammlung")).toInt(), 2019);
         // Neither a pupil for the empty row nor for the namesakes.
         QCOMPARE(s.count(QStringLiteral("Schueler")), 3);
         QCOMPARE(u.Protokoll.size(), 2);
-        QVERIFY(u.Protokoll.at(0).startsWith(QStringLiteral("Zwilling, Tom 2019-1 DE: Mehrere Schüler")));
+        QVERIFY(u.Protokoll.at(0).startsWith(QStringLiteral("Zwilling, Tom 2019-1 DE: Schüler mehrfach vorhanden")));
         QCOMPARE(st->Zeile(c).value(QStringLiteral("M")).toInt(), 1);
         QCOMPARE(st->Zeile(c).value(QStringLiteral("MImport")).toInt(), 0);
         QCOMPARE(st->Zeile(a).value(QStringLiteral("M")).toInt(), 0);
         QCOMPARE(st->Zeile(a).value(QStringLiteral("MImport")).toInt(), 1);
+    }
+
+    // A grade file's row reaches its pupil or nobody, into the grade collection
+    // and into the report card alike; a refused row never makes a pupil.
+    // a: the pupil was deleted here, a namesake of another birth date has a card;
+    // b: the pupil and that namesake are both here;
+    // c: the pupil is here with the name in other letter case and Unicode form;
+    // d: a row without birth date and one of a third birth date, two namesakes
+    //    here: both refused, in either order.
+    void namensgleiche_data()
+    {
+        addEngineRows({QStringLiteral("a gelöscht"), QStringLiteral("b beide da"), QStringLiteral("c Schreibweise"),
+                       QStringLiteral("d ohne Datum"), QStringLiteral("d umgekehrt")});
+    }
+    void namensgleiche()
+    {
+        QFETCH(QString, fall);
+        const QChar f = fall.at(0);
+        KV_PUPILS_DB(s);
+        const QString name = QStringLiteral("Öztürk"), vorname = QStringLiteral("Ümit");
+        const db::Params gebA{{QStringLiteral("Geburtsdatum"), QDate(2015, 3, 1)}};
+        int a = -1, vetter = -1;
+        if (f == u'c')
+            a = s.pupil(QStringLiteral("ÖZTÜRK").normalized(QString::NormalizationForm_D), QStringLiteral("ümit"),
+                        QStringLiteral("7a"), gebA);
+        if (f == u'b' || f == u'd')
+            a = s.pupil(name, vorname, QStringLiteral("7a"), gebA);
+        if (f != u'c')
+            vetter = s.pupil(name, vorname, QStringLiteral("7b"), {{QStringLiteral("Geburtsdatum"), QDate(2016, 6, 6)}});
+        const int zA = a > 0 ? zeugnis(s, a, QStringLiteral("2019/2020")) : -1;
+        const int zVetter = vetter > 0 ? zeugnis(s, vetter, QStringLiteral("2019/2020")) : -1;
+        const int schueler = s.count(QStringLiteral("Schueler"));
+
+        auto st = NeueNotenImportStaging();
+        QVERIFY(st->Oeffnen());
+        const auto zeile = [&](const QVariant &geb, const char *note) {
+            return st->Einfuegen({{QStringLiteral("M"), true},
+                                  {QStringLiteral("Name"), name},
+                                  {QStringLiteral("Vorname"), vorname},
+                                  {QStringLiteral("Geburtsdatum"), geb},
+                                  {QStringLiteral("SJ"), 2019},
+                                  {QStringLiteral("HJ"), 1},
+                                  {QStringLiteral("FachKZ"), QStringLiteral("DE")},
+                                  {QStringLiteral("Note"), QString::fromUtf8(note)}});
+        };
+        QList<qint64> zeilen;
+        if (f == u'd') {
+            zeilen << zeile(QVariant(), "1") << zeile(QDate(2017, 7, 7), "3");
+            if (fall.contains(QLatin1String("umgekehrt")))
+                std::reverse(zeilen.begin(), zeilen.end());
+        } else {
+            zeilen << zeile(QDate(2015, 3, 1), "2");
+        }
+        TNotenUebernahme u(s.db(), *st);
+        const bool erwartetA = f == u'b' || f == u'c';
+        for (qint64 z : zeilen) {
+            QCOMPARE(u.TakeOverRowIntoNotensammlung(z), erwartetA);
+            QCOMPARE(u.TakeOverRowIntoZeugnis(z), erwartetA);
+        }
+        QCOMPARE(s.count(QStringLiteral("Schueler")), schueler);
+        QCOMPARE(s.count(QStringLiteral("Notensammlung")), erwartetA ? 1 : 0);
+        if (erwartetA) {
+            QCOMPARE(s.value(QStringLiteral("SELECT SchuelerID FROM Notensammlung")).toInt(), a);
+            QCOMPARE(feld(s, zA, QStringLiteral("Note_DE@zeugnis")), QStringLiteral("2"));
+            QVERIFY(u.Protokoll.isEmpty());
+        } else if (zA > 0) {
+            QCOMPARE(feld(s, zA, QStringLiteral("Note_DE@zeugnis")), QStringLiteral("4"));
+        }
+        if (zVetter > 0)
+            QCOMPARE(feld(s, zVetter, QStringLiteral("Note_DE@zeugnis")), QStringLiteral("4"));
+        const QString ohneDatum = QStringLiteral("Öztürk, Ümit 2019-1 DE: Schüler nicht eindeutig: 2 Schüler dieses "
+                                                 "Namens, Geburtsdatum fehlt – Öztürk, Ümit (ohne Geburtsdatum)");
+        const QString anderes = QStringLiteral("Öztürk, Ümit 2019-1 DE: Schüler nicht gefunden: Schüler dieses Namens "
+                                               "mit anderem Geburtsdatum vorhanden – Öztürk, Ümit (geb. %1)");
+        if (f == u'a')
+            QCOMPARE(u.Protokoll, QStringList(2, anderes.arg(QStringLiteral("01.03.2015"))));
+        if (f == u'd') {
+            QVERIFY2(u.Protokoll.contains(ohneDatum), qPrintable(u.Protokoll.join(QLatin1Char('\n'))));
+            QVERIFY(u.Protokoll.contains(anderes.arg(QStringLiteral("07.07.2017"))));
+        }
     }
 
     // Into report cards: the fields of the code, conduct texts from modules,
@@ -558,6 +654,7 @@ private Q_SLOTS:
             return std::nullopt;
         };
         QVERIFY(u.TakeOverRowIntoZeugnis(note));
+        QVERIFY(u.TakeOverRowIntoZeugnis(note)); // the same text is not appended twice
         QVERIFY(u.TakeOverRowIntoZeugnis(av));
         QVERIFY(u.TakeOverRowIntoZeugnis(ftg));
         QVERIFY(!u.TakeOverRowIntoZeugnis(anderesJahr));
@@ -575,6 +672,8 @@ private Q_SLOTS:
         QCOMPARE(u.Protokoll.size(), 3);
         QVERIFY(u.Protokoll.at(0).endsWith(QStringLiteral("Kein Zeugnis für 2020/2021, Halbjahr 1")));
         QVERIFY(u.Protokoll.at(1).endsWith(QStringLiteral("Zeugnis gesperrt")));
+        QVERIFY(u.Protokoll.at(2).endsWith(QStringLiteral("Das Zeugnisformular hat kein Feld für diesen Eintrag "
+                                                          "(Note_PH@zeugnis)")));
         QCOMPARE(st->Zeile(zu).value(QStringLiteral("M")).toInt(), 1);
         QCOMPARE(st->Zeile(av).value(QStringLiteral("MImport")).toInt(), 1);
     }

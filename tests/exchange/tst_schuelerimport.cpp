@@ -211,6 +211,13 @@ private Q_SLOTS:
             << QStringList{"Name=Müller", "Vorname=Jörg", "Strasse=Hauptstr. 1"};
         QTest::newRow("text without birth date is staged") << QByteArray("Name;Vorname\nMeier;Tom\n") << 1
                                                            << QStringList{"Geburtsdatum="};
+        // A date that names no day stays as written, to be shown as unreadable.
+        QTest::newRow("unreadable birth date") << QByteArray("Name;Vorname;Geburtsdatum\nMeier;Tom;31.02.2013\n") << 1
+                                               << QStringList{"Geburtsdatum=31.02.2013"};
+        QTest::newRow("exact duplicate row once")
+            << QByteArray("Name;Vorname;Geburtsdatum;Klasse\nMeier;Tom;01.02.2012;5a\nMeier;Tom;01.02.2012;5a\n"
+                          "Meier;Tom;01.02.2012;5b\n")
+            << 2 << QStringList{"Klasse=5a"};
         QTest::newRow("header only") << QByteArray("Name;Vorname\n") << 0 << QStringList{};
         QTest::newRow("empty") << QByteArray() << 0 << QStringList{};
     }
@@ -607,8 +614,22 @@ private Q_SLOTS:
                                         {QStringLiteral("Geburtsdatum"), QDate(2014, 3, 3)},
                                         {QStringLiteral("Abgangdatum"), QDate::currentDate().addDays(-1)},
                                         {QStringLiteral("Stufe"), 6}, {QStringLiteral("Klasse"), QStringLiteral("6a")}});
+        const qint64 e = st->Einfuegen({{QStringLiteral("M"), true}, {QStringLiteral("Name"), QStringLiteral("Falsch")},
+                                        {QStringLiteral("Vorname"), QStringLiteral("Tag")},
+                                        {QStringLiteral("Geburtsdatum"), QStringLiteral("31.02.2013")}});
+        // The preview says the date is unreadable instead of showing nothing.
+        TImportVorschauModel vorschau(*st, {{QStringLiteral("Name"), {QStringLiteral("Name")}, false},
+                                            {QStringLiteral("Geburtstag"), {QStringLiteral("Geburtsdatum")}, false}},
+                                      QStringLiteral("ID"));
+        vorschau.Neu();
+        QCOMPARE(vorschau.index(vorschau.RowOfID(e), 1).data().toString(), QStringLiteral("unlesbar: 31.02.2013"));
+        QCOMPARE(vorschau.index(vorschau.RowOfID(a), 1).data().toString(), QStringLiteral("01.02.2012"));
         TSchuelerUebernahme u(s.db(), *st);
         using E = TSchuelerUebernahme::Ergebnis;
+        QCOMPARE(u.MergeImportedSchueler(e), E::Unvollstaendig);
+        QCOMPARE(u.Protokoll.value(0),
+                 QStringLiteral("Falsch, Tag (unlesbar: 31.02.2013): Geburtsdatum unlesbar – nicht übernommen."));
+        u.Protokoll.clear();
         QCOMPARE(u.MergeImportedSchueler(a), E::Uebernommen);
         QCOMPARE(u.MergeImportedSchueler(b), E::Mehrdeutig);
         QCOMPARE(u.MergeImportedSchueler(c), E::Unvollstaendig);

@@ -4,6 +4,8 @@
 
 #include "core/Data.h"
 #include "core/ZLProg.h"
+#include "core/fZLDBServerLoginDaten.h"
+#include "exchange/ZLZeugnisdatei.h"
 #include "exchange/ZLUSBStick.h"
 #include "exchange/fUSBStickProgramm.h"
 #include "exchange/fZeugnisDateiEinlesen.h"
@@ -22,6 +24,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSettings>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 
 using namespace kvtest;
@@ -72,6 +75,75 @@ private Q_SLOTS:
         presenter().clear();
         ExtraDBPassword.clear();
         ExtraDBPasswordFor.clear();
+    }
+
+    // A stick's report card reaches its pupil or nobody: the stick's pupil row
+    // knows the birth date, the card's copy does not.
+    // a: the pupil was deleted here, a namesake of another birth date has a card;
+    // b: the pupil and that namesake are both here;
+    // c: the pupil is here with the name in other letter case and Unicode form;
+    // d: the stick has no birth date, two namesakes are here.
+    void namensgleiche_data()
+    {
+        addEngineRows({QStringLiteral("a gelöscht"), QStringLiteral("b beide da"), QStringLiteral("c Schreibweise"),
+                       QStringLiteral("d ohne Datum")});
+    }
+    void namensgleiche()
+    {
+        QFETCH(QString, fall);
+        const QChar f = fall.at(0);
+        KV_PUPILS_DB(s);
+        const QString name = QStringLiteral("Öztürk"), vorname = QStringLiteral("Ümit");
+        const db::Params gebA{{QStringLiteral("Geburtsdatum"), QDate(2015, 3, 1)}};
+        QTemporaryDir dir;
+        auto stick = db::Connection::openPlainFile(dir.filePath(QStringLiteral("Schuldaten.db")));
+        for (const db::TableDef &t : AllTableDefinitions())
+            db::createTable(*stick, t);
+        stick->exec(QStringLiteral("INSERT INTO Schueler (ID, Name, Vorname, Geburtsdatum) VALUES (40, :N, :V, :G)"),
+                    {{QStringLiteral("N"), name},
+                     {QStringLiteral("V"), vorname},
+                     {QStringLiteral("G"), f == u'd' ? QVariant() : QVariant(QDate(2015, 3, 1))}});
+        stick->exec(QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, Name, Vorname, Schuljahr, Halbjahr, Klasse, "
+                                   "Formulartyp, Zeugnisdaten) VALUES (40, :N, :V, '2019/2020', 2, '5a', 'KVZ', 'Stick')"),
+                    {{QStringLiteral("N"), name}, {QStringLiteral("V"), vorname}});
+        const QList<QSqlRecord> z = USBStickZeugnisse(*stick);
+        QCOMPARE(z.size(), 1);
+
+        int a = -1, vetter = -1;
+        if (f == u'c')
+            a = s.pupil(QStringLiteral("ÖZTÜRK").normalized(QString::NormalizationForm_D), QStringLiteral("ümit"),
+                        QStringLiteral("5a"), gebA);
+        if (f == u'b' || f == u'd')
+            a = s.pupil(name, vorname, QStringLiteral("5a"), gebA);
+        if (f != u'c')
+            vetter = s.pupil(name, vorname, QStringLiteral("6b"), {{QStringLiteral("Geburtsdatum"), QDate(2016, 6, 6)}});
+        const int zA = a > 0 ? zeugnis(s, a, QStringLiteral("2019/2020"), 2, QStringLiteral("5a"), "eigen") : -1;
+        const int zVetter = vetter > 0 ? zeugnis(s, vetter, QStringLiteral("2019/2020"), 2, QStringLiteral("6b"), "eigen") : -1;
+        const int schueler = s.count(QStringLiteral("Schueler"));
+
+        TZeugnisdateiImport im(s.db());
+        im.USBStick = true;
+        im.Einlesen(z, {0});
+        const auto daten = [&s](int id) {
+            return s.value(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE ID=:i"), {{QStringLiteral("i"), id}})
+                .toByteArray();
+        };
+        const bool erwartetA = f == u'b' || f == u'c';
+        QCOMPARE(s.count(QStringLiteral("Schueler")), schueler);
+        QCOMPARE(s.count(QStringLiteral("Zeugnisse")), (a > 0 ? 1 : 0) + (vetter > 0 ? 1 : 0));
+        if (zVetter > 0)
+            QCOMPARE(daten(zVetter), QByteArray("eigen"));
+        if (zA > 0)
+            QCOMPARE(daten(zA), erwartetA ? QByteArray("Stick") : QByteArray("eigen"));
+        QCOMPARE(im.AnzEditZeugnis, erwartetA ? 1 : 0);
+        if (f == u'a')
+            QCOMPARE(im.slMessage.value(1), QStringLiteral("  - Schüler in eigener Datenbank nicht vorhanden (Schüler "
+                                                           "nicht gefunden: Schüler dieses Namens mit anderem "
+                                                           "Geburtsdatum vorhanden)"));
+        if (f == u'd')
+            QCOMPARE(im.slMessage.value(1), QStringLiteral("  - Schüler in eigener Datenbank nicht vorhanden (Schüler "
+                                                           "nicht eindeutig: 2 Schüler dieses Namens, Geburtsdatum "
+                                                           "fehlt)"));
     }
 
     void stickHinUndZurueck_data() { addEngineRows(); }
@@ -194,7 +266,8 @@ private Q_SLOTS:
         QCOMPARE(protokoll, (QStringList{QStringLiteral("Albers, Anna geb. 01.03.2009:"),
                                          QStringLiteral("  - Zeugnis 2019/2020-2 aktualisiert"),
                                          QStringLiteral("Brandt, Ben geb. 30.12.1899:"),
-                                         QStringLiteral("  - Schüler in eigener Datenbank nicht vorhanden"),
+                                         QStringLiteral("  - Schüler in eigener Datenbank nicht vorhanden (Schüler "
+                                                        "nicht eindeutig: 2 Schüler dieses Namens, Geburtsdatum fehlt)"),
                                          QStringLiteral("Neu, Nina geb. 09.09.2009:"),
                                          QStringLiteral("  - Zeugnis 2019/2020-2 neu eingefügt")}));
         QCOMPARE(s.value(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE ID=:i"), {{QStringLiteral("i"), annaJetzt}})

@@ -308,7 +308,8 @@ private Q_SLOTS:
         QCOMPARE(z.size(), 3);
 
         KV_PUPILS_DB(s);
-        // Tom's namesake with another birth date is another child.
+        // Tom's namesake with another birth date may be Tom with a corrected date:
+        // neither his card goes there nor is a second Tom made beside him.
         const int andererTom = s.pupil(QStringLiteral("Meier"), QStringLiteral("Tom"), QStringLiteral("9c"),
                                        {{QStringLiteral("Geburtsdatum"), QDate(2005, 1, 1)}});
         // Lea is there, her report card of that half-year locked.
@@ -328,18 +329,92 @@ private Q_SLOTS:
 
         TZeugnisdateiImport im(s.db());
         im.Einlesen(z, alle(z));
-        QCOMPARE(im.AnzInsertSchueler, 2); // Tom and a third Ida
-        QCOMPARE(im.AnzInsertZeugnis, 2);
+        QCOMPARE(im.AnzInsertSchueler, 0);
+        QCOMPARE(im.AnzNichtVorhanden, 2); // Tom and Ida refused
+        QCOMPARE(im.AnzInsertZeugnis, 0);
         QCOMPARE(im.AnzEditZeugnis, 0);
         QCOMPARE(im.AnzGesperrt, 1);
-        QVERIFY(im.Zusammenfassung().endsWith(QStringLiteral("\rGesperrte Zeugnisse (nicht ersetzt): 1")));
+        QVERIFY(im.Zusammenfassung().contains(QStringLiteral("\rGesperrte Zeugnisse (nicht ersetzt): 1")));
+        QVERIFY(im.slMessage.contains(QStringLiteral("  - Schüler in eigener Datenbank nicht vorhanden (Schüler nicht "
+                                                     "gefunden: Schüler dieses Namens mit anderem Geburtsdatum vorhanden)")));
         QVERIFY(im.slMessage.contains(QStringLiteral("  - Zeugnis 2019/2020-2 gesperrt - nicht ersetzt")));
         QCOMPARE(s.value(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE ID=:i"), {{QStringLiteral("i"), gesperrt}})
                      .toByteArray(),
                  QByteArray("fest"));
         QCOMPARE(s.count(QStringLiteral("Zeugnisse"), QStringLiteral("SchuelerID=:i"), {{QStringLiteral("i"), andererTom}}), 0);
-        QCOMPARE(s.count(QStringLiteral("Schueler"), QStringLiteral("Name='Meier'")), 2);
-        QCOMPARE(s.count(QStringLiteral("Schueler"), QStringLiteral("Name='Iden'")), 3);
+        QCOMPARE(s.count(QStringLiteral("Schueler"), QStringLiteral("Name='Meier'")), 1);
+        QCOMPARE(s.count(QStringLiteral("Schueler"), QStringLiteral("Name='Iden'")), 2);
+    }
+
+    // A pupil's report cards reach that pupil or nobody; the file's pupil columns
+    // know the birth date, the card's copy does not.
+    // a: the pupil was deleted here, a namesake of another birth date has a card;
+    // b: the pupil and that namesake are both here;
+    // c: the pupil is here with the name in other letter case and Unicode form;
+    // d: the file has no birth date, two namesakes are here.
+    void namensgleiche_data()
+    {
+        addEngineRows({QStringLiteral("a gelöscht"), QStringLiteral("b beide da"), QStringLiteral("c Schreibweise"),
+                       QStringLiteral("d ohne Datum")});
+    }
+    void namensgleiche()
+    {
+        QFETCH(QString, fall);
+        const QChar f = fall.at(0);
+        QTemporaryDir dir;
+        const QString pfad = dir.filePath(QStringLiteral("n.kvx"));
+        const QString name = QStringLiteral("Öztürk"), vorname = QStringLiteral("Ümit");
+        const db::Params gebA{{QStringLiteral("Geburtsdatum"), QDate(2015, 3, 1)}};
+        {
+            KV_PUPILS_DB(s);
+            const int a = s.pupil(name, vorname, QStringLiteral("5a"), f == u'd' ? db::Params() : gebA);
+            zeugnis(s, a, QStringLiteral("2019/2020"), 2, QStringLiteral("5a")); // its copy without the date
+            QCOMPARE(schreiben(s, pfad, QString()), QString());
+        }
+        const QList<QSqlRecord> z = lesen(pfad);
+        QCOMPARE(z.size(), 1);
+
+        KV_PUPILS_DB(s);
+        int a = -1, vetter = -1;
+        if (f == u'c')
+            a = s.pupil(QStringLiteral("ÖZTÜRK").normalized(QString::NormalizationForm_D), QStringLiteral("ümit"),
+                        QStringLiteral("5a"), gebA);
+        if (f == u'b' || f == u'd')
+            a = s.pupil(name, vorname, QStringLiteral("5a"), gebA);
+        if (f != u'c')
+            vetter = s.pupil(name, vorname, QStringLiteral("6b"), {{QStringLiteral("Geburtsdatum"), QDate(2016, 6, 6)}});
+        const db::Params eigen{{QStringLiteral("Zeugnisdaten"), QByteArray("eigen")}};
+        const int zA = a > 0 ? zeugnis(s, a, QStringLiteral("2019/2020"), 2, QStringLiteral("5a"), eigen) : -1;
+        const int zVetter = vetter > 0 ? zeugnis(s, vetter, QStringLiteral("2019/2020"), 2, QStringLiteral("6b"), eigen) : -1;
+        const int schueler = s.count(QStringLiteral("Schueler"));
+
+        TZeugnisdateiImport im(s.db());
+        im.Einlesen(z, alle(z));
+        const auto daten = [&s](int id) {
+            return s.value(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE ID=:i"), {{QStringLiteral("i"), id}})
+                .toByteArray();
+        };
+        QCOMPARE(s.count(QStringLiteral("Schueler")), schueler); // never a second pupil of the name
+        QCOMPARE(s.count(QStringLiteral("Zeugnisse")), (a > 0 ? 1 : 0) + (vetter > 0 ? 1 : 0));
+        if (zVetter > 0)
+            QCOMPARE(daten(zVetter), QByteArray("eigen"));
+        const bool erwartetA = f == u'b' || f == u'c';
+        QCOMPARE(im.AnzEditZeugnis, erwartetA ? 1 : 0);
+        QCOMPARE(im.AnzNichtVorhanden, erwartetA ? 0 : 1);
+        if (erwartetA)
+            QCOMPARE(daten(zA), QStringLiteral("Zeugnis Öztürk 2019/2020-2").toUtf8());
+        else if (zA > 0)
+            QCOMPARE(daten(zA), QByteArray("eigen"));
+        const QString grund = f == u'a' ? QStringLiteral("Schüler nicht gefunden: Schüler dieses Namens mit anderem "
+                                                         "Geburtsdatum vorhanden")
+                                        : QStringLiteral("Schüler nicht eindeutig: 2 Schüler dieses Namens, "
+                                                         "Geburtsdatum fehlt");
+        if (!erwartetA)
+            QCOMPARE(im.slMessage,
+                     (QStringList{f == u'a' ? QStringLiteral("Öztürk, Ümit geb. 01.03.2015:")
+                                            : QStringLiteral("Öztürk, Ümit geb. 30.12.1899:"),
+                                  QStringLiteral("  - Schüler in eigener Datenbank nicht vorhanden (") + grund +
+                                      QLatin1Char(')')}));
     }
 
     // One pupil with two report cards: only the ticked one comes in; the

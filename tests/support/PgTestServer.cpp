@@ -61,9 +61,25 @@ void addEngineRows()
         qInfo("SKIP postgres rows: %s", qPrintable(PgTestServer::missingReason()));
 }
 
+void addEngineRows(const QStringList &faelle)
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("fall");
+    const bool server = PgTestServer::available() || PgTestServer::requiredByCi();
+    if (!server)
+        qInfo("SKIP postgres rows: %s", qPrintable(PgTestServer::missingReason()));
+    for (const char *engine : {"sqlite", "postgres"}) {
+        if (!server && qstrcmp(engine, "postgres") == 0)
+            continue;
+        for (const QString &f : faelle)
+            QTest::newRow(qPrintable(f + QLatin1Char(' ') + QLatin1String(engine))) << QString::fromLatin1(engine) << f;
+    }
+}
+
 bool serverRow()
 {
-    return qstrcmp(QTest::currentDataTag(), "postgres") == 0;
+    const QByteArray tag = QTest::currentDataTag() ? QByteArray(QTest::currentDataTag()) : QByteArray();
+    return tag == "postgres" || tag.endsWith(" postgres");
 }
 
 bool globalServerRow()

@@ -41,6 +41,9 @@ private:
 // Data rows "sqlite" and "postgres" (column "engine") for tests run on both back ends;
 // without a configured server the postgres row is left out with a visible note (not under CI).
 void addEngineRows();
+// The same rows for each case of a table: column "engine" and column "fall"
+// (the case), tagged "<case> sqlite" and "<case> postgres".
+void addEngineRows(const QStringList &faelle);
 // True in the postgres row of such a test.
 bool serverRow();
 // Suites whose every test runs on both back ends call addEngineRows() in
