@@ -136,27 +136,100 @@ private Q_SLOTS:
         QVERIFY(dialog.pressedButton() == 0);
     }
 
-    void escapeClosesOnlyWhenAsked_data()
+    // Answers given with the keyboard alone, sent to whatever has the focus.
+    void keyboardAnswers_data()
     {
-        QTest::addColumn<bool>("escapeCloses");
-        QTest::newRow("not asked") << false;
-        QTest::newRow("asked") << true;
+        QTest::addColumn<QStringList>("buttons");
+        QTest::addColumn<bool>("links");
+        QTest::addColumn<int>("defaultButton");
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<int>("result");
+        const QStringList ok;
+        const QStringList loeschen{QStringLiteral("&Löschen"), QStringLiteral("&Abbrechen")};
+        const QStringList speichern{QStringLiteral("Speichern"), QStringLiteral("Ohne Speichern weiter")};
+        const QStringList jaNein{QStringLiteral("Ja"), QStringLiteral("Nein")};
+        const QStringList drei{QStringLiteral("Neues Formular"), QStringLiteral("Altes Formular"),
+                               QStringLiteral("Abbrechen")};
+        const int ret = Qt::Key_Return, esc = Qt::Key_Escape, tab = Qt::Key_Tab, space = Qt::Key_Space;
+        QTest::newRow("OK: Return") << ok << false << 0 << QList<int>{ret} << 1;
+        QTest::newRow("OK: Enter") << ok << false << 0 << QList<int>{int(Qt::Key_Enter)} << 1;
+        QTest::newRow("OK: Esc") << ok << false << 0 << QList<int>{esc} << 1;
+        QTest::newRow("default 2: Return") << loeschen << false << 2 << QList<int>{ret} << 2;
+        QTest::newRow("default 1: Esc cancels") << loeschen << false << 1 << QList<int>{esc} << 2;
+        QTest::newRow("no default: Return takes the first") << speichern << false << 0 << QList<int>{ret} << 1;
+        QTest::newRow("Tab, Return: the focused button") << speichern << false << 1 << QList<int>{tab, ret} << 2;
+        QTest::newRow("Tab, Space: the focused button") << speichern << false << 1 << QList<int>{tab, space} << 2;
+        QTest::newRow("no cancel answer: Esc closes") << speichern << false << 1 << QList<int>{esc} << 0;
+        QTest::newRow("links: Return") << jaNein << true << 1 << QList<int>{ret} << 1;
+        QTest::newRow("links: Esc says no") << jaNein << true << 1 << QList<int>{esc} << 2;
+        QTest::newRow("links: Tab, Return") << drei << true << 1 << QList<int>{tab, ret} << 2;
+        QTest::newRow("links: Esc cancels") << drei << true << 2 << QList<int>{esc} << 3;
     }
-    void escapeClosesOnlyWhenAsked()
+    void keyboardAnswers()
     {
-        QFETCH(bool, escapeCloses);
+        QFETCH(QStringList, buttons);
+        QFETCH(bool, links);
+        QFETCH(int, defaultButton);
+        QFETCH(QList<int>, keys);
+        QFETCH(int, result);
         ui::MessageRequest r = question();
-        r.escapeCloses = escapeCloses;
+        r.buttons = buttons;
+        r.commandLinks = links;
+        r.defaultButton = defaultButton;
+        const int pressed = runShown(r, [&](ui::TaskDialog *dialog) {
+            QVERIFY(QTest::qWaitForWindowActive(dialog));
+            // The default answer has the focus from the start.
+            QCOMPARE(QApplication::focusWidget(), dialog->button(defaultButton > 0 ? defaultButton : 1));
+            for (int key : keys)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        });
+        QCOMPARE(pressed, result);
+    }
+
+    // The mark of the focus moves with it: each button looks different with and without the focus.
+    void focusIsVisible()
+    {
+        ui::MessageRequest r = question();
+        r.buttons = {QStringLiteral("Speichern"), QStringLiteral("Ohne Speichern weiter")};
+        r.defaultButton = 1;
+        ui::TaskDialog dialog(r);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QAbstractButton *first = dialog.button(1), *second = dialog.button(2);
+        QVERIFY(first->hasFocus());
+        const QImage firstFocused = first->grab().toImage(), secondPlain = second->grab().toImage();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(second->hasFocus());
+        QVERIFY(first->grab().toImage() != firstFocused);
+        QVERIFY(second->grab().toImage() != secondPlain);
+    }
+
+    // A caller may name the button Esc answers, or let Esc close without one.
+    void cancelButtonGiven_data()
+    {
+        QTest::addColumn<int>("cancelButton");
+        QTest::addColumn<int>("result");
+        QTest::newRow("found from the captions") << -1 << 2;
+        QTest::newRow("none") << 0 << 0;
+        QTest::newRow("the first") << 1 << 1;
+    }
+    void cancelButtonGiven()
+    {
+        QFETCH(int, cancelButton);
+        QFETCH(int, result);
+        ui::MessageRequest r = question();
+        r.cancelButton = cancelButton;
         ui::TaskDialog dialog(r);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QTest::keyClick(&dialog, Qt::Key_Escape);
-        QCOMPARE(dialog.isVisible(), !escapeCloses);
-        QCOMPARE(dialog.pressedButton(), 0);
-        // The window's close button always closes without a button.
-        dialog.close();
         QVERIFY(!dialog.isVisible());
-        QCOMPARE(dialog.pressedButton(), 0);
+        QCOMPARE(dialog.pressedButton(), result);
+        // The window's close button always closes without a button.
+        ui::TaskDialog again(r);
+        again.show();
+        again.close();
+        QCOMPARE(again.pressedButton(), 0);
     }
 
     void presenterShowsTaskDialogAndReturnsCheckBox()
@@ -168,14 +241,12 @@ private Q_SLOTS:
             QCOMPARE(dialog->windowTitle(), QStringLiteral("Zeugnisse löschen"));
             kvtest::saveShot(dialog, QStringLiteral("taskdialog-checkbox"));
             dialog->findChild<QCheckBox *>(QStringLiteral("cbTaskCheck"))->setChecked(true);
-            QTest::keyClick(dialog, Qt::Key_Escape);  // ignored: not asked for
-            QVERIFY(dialog->isVisible());
             dialog->button(1)->click();
         });
         QCOMPARE(pressed, 1);
         QVERIFY(r.checkBoxChecked);
 
-        r.escapeCloses = true;
+        r.cancelButton = 0;
         const int closed = runShown(r, [](ui::TaskDialog *dialog) {
             dialog->findChild<QCheckBox *>(QStringLiteral("cbTaskCheck"))->setChecked(false);
             QTest::keyClick(dialog, Qt::Key_Escape);
