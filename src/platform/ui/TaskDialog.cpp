@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QStyle>
 #include <QTextDocument>
@@ -48,6 +49,24 @@ int textColumnWidth(const QString &instructionHtml, const QString &contentHtml, 
     ideal = std::max(ideal, doc.idealWidth());
     return std::clamp(int(ideal) + 8, 300, 520);
 }
+
+// A command link that shows its keyboard focus: the style draws none for these flat buttons.
+class FocusLink : public QCommandLinkButton {
+public:
+    using QCommandLinkButton::QCommandLinkButton;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QCommandLinkButton::paintEvent(event);
+        if (!hasFocus())
+            return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 3, 3);
+    }
+};
 
 // The button a caption of cancel or refusal names; with a lone button that one; else 0.
 int cancelButtonFor(const QStringList &captions)
@@ -173,7 +192,7 @@ TaskDialog::TaskDialog(const MessageRequest &request, QWidget *parent)
             // "Title\nDescription": the first line is the link, the rest its note.
             const QString caption = captions.at(i);
             const int cut = caption.indexOf(QLatin1Char('\n'));
-            auto *link = new QCommandLinkButton(cut < 0 ? caption : caption.left(cut), main);
+            auto *link = new FocusLink(cut < 0 ? caption : caption.left(cut), main);
             if (cut >= 0)
                 link->setDescription(caption.mid(cut + 1));
             link->setMinimumWidth(width);

@@ -187,9 +187,17 @@ private Q_SLOTS:
     }
 
     // The mark of the focus moves with it: each button looks different with and without the focus.
+    void focusIsVisible_data()
+    {
+        QTest::addColumn<bool>("links");
+        QTest::newRow("push buttons") << false;
+        QTest::newRow("command links") << true;
+    }
     void focusIsVisible()
     {
+        QFETCH(bool, links);
         ui::MessageRequest r = question();
+        r.commandLinks = links;
         r.buttons = {QStringLiteral("Speichern"), QStringLiteral("Ohne Speichern weiter")};
         r.defaultButton = 1;
         ui::TaskDialog dialog(r);
