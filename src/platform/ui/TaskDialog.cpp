@@ -148,6 +148,8 @@ TaskDialog::TaskDialog(const MessageRequest &request, QWidget *parent)
     content->setWordWrap(true);
     content->setFixedWidth(width);
     content->setTextInteractionFlags(Qt::TextBrowserInteraction);
+    // Links open with the mouse; Tab goes round the answers only, where the focus is seen.
+    content->setFocusPolicy(Qt::NoFocus);
     content->setOpenExternalLinks(false);
     connect(content, &QLabel::linkActivated, this, [](const QString &link) { QDesktopServices::openUrl(QUrl(link)); });
     content->setVisible(!request.content.isEmpty());

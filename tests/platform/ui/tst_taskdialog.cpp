@@ -164,6 +164,9 @@ private Q_SLOTS:
         QTest::newRow("links: Esc says no") << jaNein << true << 1 << QList<int>{esc} << 2;
         QTest::newRow("links: Tab, Return") << drei << true << 1 << QList<int>{tab, ret} << 2;
         QTest::newRow("links: Esc cancels") << drei << true << 2 << QList<int>{esc} << 3;
+        // Tab goes round the answers only, never into the text.
+        QTest::newRow("links: Tab from the last, Return") << jaNein << true << 2 << QList<int>{tab, ret} << 1;
+        QTest::newRow("Tab from the last, Return") << loeschen << false << 2 << QList<int>{tab, ret} << 1;
     }
     void keyboardAnswers()
     {
