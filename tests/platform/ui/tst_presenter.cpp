@@ -4,6 +4,8 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDate>
+#include <QLocale>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -24,6 +26,9 @@ private Q_SLOTS:
         QVERIFY2(ui::installGermanQtTranslations(), "Qt's German translations are not installed");
         QVERIFY(ui::installGermanQtTranslations());  // a second call adds nothing
         QCOMPARE(qApp->findChildren<QTranslator *>().size(), 1);
+        // Dates in Qt's own windows (the file dialog's date column) are German too.
+        QCOMPARE(QLocale().toString(QDate(2026, 12, 14), QLocale::ShortFormat), QStringLiteral("14.12.26"));
+        QCOMPARE(QLocale().monthName(3), QStringLiteral("März"));
 
         QLineEdit edit(QStringLiteral("Klasse 5a"));
         std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
