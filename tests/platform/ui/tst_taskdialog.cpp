@@ -5,6 +5,8 @@
 #include <QCheckBox>
 #include <QCommandLinkButton>
 #include <QDesktopServices>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -241,6 +243,38 @@ private Q_SLOTS:
         again.show();
         again.close();
         QCOMPARE(again.pressedButton(), 0);
+    }
+
+    // The program's one-line input boxes, run by the presenter: typed text, Return takes it, Esc cancels.
+    void inputBoxAnswersToKeys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("result");
+        QTest::newRow("Return") << int(Qt::Key_Return) << int(QDialog::Accepted);
+        QTest::newRow("Esc") << int(Qt::Key_Escape) << int(QDialog::Rejected);
+    }
+    void inputBoxAnswersToKeys()
+    {
+        QFETCH(int, key);
+        QFETCH(int, result);
+        QInputDialog input;
+        input.setObjectName(QStringLiteral("InputBox"));
+        input.setWindowTitle(QStringLiteral("Datum der aktuellen Notiz ändern"));
+        input.setLabelText(QStringLiteral("Datum (TT.MM.JJJJ)"));
+        input.setTextValue(QStringLiteral("01.02.2026"));
+        QTimer::singleShot(0, [&] {
+            QVERIFY(QTest::qWaitForWindowActive(&input));
+            auto *edit = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+            QVERIFY(edit);
+            edit->selectAll();
+            QTest::keyClicks(edit, QStringLiteral("14.12.2026"));
+            QTest::keyClick(edit, Qt::Key(key));
+            if (input.isVisible())
+                input.reject();  // never leave the test hanging
+        });
+        ui::QtPresenter presenter;
+        QCOMPARE(presenter.execDialog(&input), result);
+        QCOMPARE(input.textValue(), QStringLiteral("14.12.2026"));
     }
 
     void presenterShowsTaskDialogAndReturnsCheckBox()
