@@ -9,6 +9,8 @@ PACKAGES=(
   # Qt 6
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-mysql
   qt6-charts-dev qt6-multimedia-dev qt6-image-formats-plugins libgl-dev libqt6opengl6-dev libxkbcommon-dev libvulkan-dev
+  # Qt's own dialogs, menus and buttons in German
+  qt6-translations-l10n
   # storage and formats
   libsqlcipher-dev libzip-dev zipcmp zipmerge ziptool libxlsxwriter-dev libfreexl-dev
   # password hashing (libcrypto) and the test server's TLS certificate (openssl)

@@ -3,11 +3,14 @@
 #include "app/fmain.h"
 #include "core/ZLPresenter.h"
 #include "core/ZLProg.h"
+#include "platform/ui/Translations.h"
 
 
 int main(int argc, char *argv[])
 {
     KvApplication app(argc, argv);
+    if (!ui::installGermanQtTranslations())
+        qWarning("Qt-Übersetzungen nicht gefunden: Dateiauswahl und Kontextmenüs bleiben englisch");
     QApplication::setApplicationDisplayName(QString::fromLatin1(kvversion::ApplicationTitle));
     TZLPresenter presenter;
     ui::Presenter::install(&presenter);

@@ -83,7 +83,9 @@ public:
     {
         dmData->IndexSchueler = indexName;
         const db::TableDef *schueler = TableDefinition(QStringLiteral("Schueler"));
-        const QString order = schueler && !indexName.isEmpty() ? schueler->orderBy(indexName) : QString();
+        const db::Connection *c = dmData->Connection();
+        const QString order = schueler && !indexName.isEmpty() ? schueler->orderBy(indexName, c ? &c->dialect() : nullptr)
+                                                               : QString();
         dmData->SchuelerOrderBy = order.isEmpty() ? QStringLiteral("ID") : order;
         UserSettings.IndexSchueler = indexName;
     }

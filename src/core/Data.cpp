@@ -343,7 +343,7 @@ bool TdmData::DBOpen(bool)
     // Step 12: orders of the pupil and report-card lists.
     gProg->ShowWaitInfo(QStringLiteral("Schülerdaten werden sortiert"));
     const db::TableDef *schueler = TableDefinition(QStringLiteral("Schueler"));
-    SchuelerOrderBy = schueler ? schueler->orderBy(IndexSchueler) : QString();
+    SchuelerOrderBy = schueler ? schueler->orderBy(IndexSchueler, &c.dialect()) : QString();
     // An unknown or empty index name is the primary order, by ID.
     if (SchuelerOrderBy.isEmpty()) {
         IndexSchueler.clear();
@@ -351,7 +351,7 @@ bool TdmData::DBOpen(bool)
     }
     gProg->ShowWaitInfo(QStringLiteral("Zeugnisliste wird sortiert"));
     const db::TableDef *zeugnisse = TableDefinition(QStringLiteral("Zeugnisse"));
-    ZeugnisOrderBy = zeugnisse ? zeugnisse->orderBy(QStringLiteral("ixSchueler")) : QString();
+    ZeugnisOrderBy = zeugnisse ? zeugnisse->orderBy(QStringLiteral("ixSchueler"), &c.dialect()) : QString();
 
     // Steps 13 to 18: settings and the services of the other parts; failures are reported, opening goes on.
     auto step = [&](const QString &waitText, const QString &code, const std::function<void()> &work) {

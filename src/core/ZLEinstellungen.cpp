@@ -290,7 +290,8 @@ namespace {
 db::Rows listQuery(const QString &kategorie)
 {
     return dmData->DB().query(
-        QStringLiteral("SELECT POS, Name, VS FROM Einstellungen WHERE Kategorie = :Kategorie ORDER BY POS, Name"),
+        QStringLiteral("SELECT POS, Name, VS FROM Einstellungen WHERE Kategorie = :Kategorie ORDER BY POS, ") +
+            dmData->DB().dialect().germanOrder(QStringLiteral("Name")),
         {{k("Kategorie"), kategorie}});
 }
 

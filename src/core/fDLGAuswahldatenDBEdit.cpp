@@ -197,7 +197,8 @@ void TfrmDLGAuswahldatenDBEdit::Load()
     FLoading = true;
     sgDaten->setRowCount(0);
     db::Rows q = dmData->DB().query(
-        QStringLiteral("SELECT * FROM Einstellungen WHERE Kategorie = :Kategorie ORDER BY POS, Name"),
+        QStringLiteral("SELECT * FROM Einstellungen WHERE Kategorie = :Kategorie ORDER BY POS, ") +
+            dmData->DB().dialect().germanOrder(QStringLiteral("Name")),
         {{QStringLiteral(":Kategorie"), FKategorie}});
     while (q.next()) {
         QVariantMap extra;

@@ -106,8 +106,8 @@ void TfrmDLGAuswahldatenDBSelect::Load()
     FLoading = true;
     sg->setRowCount(0);
     db::Rows q = dmData->DB().query(
-        QStringLiteral(
-            "SELECT POS, Name, VS FROM Einstellungen WHERE Kategorie = :Kategorie ORDER BY POS, Name"),
+        QStringLiteral("SELECT POS, Name, VS FROM Einstellungen WHERE Kategorie = :Kategorie ORDER BY POS, ") +
+            dmData->DB().dialect().germanOrder(QStringLiteral("Name")),
         {{QStringLiteral(":Kategorie"), FKategorie}});
     while (q.next()) {
         const int row = sg->rowCount();

@@ -422,7 +422,7 @@ TSchuelerIdentitaet SchuelerIdentitaetAus(const QSqlRecord &zeile, const QString
 
 TSchuelerZuordnung::TSchuelerZuordnung(db::Connection &schule)
 {
-    QSqlQuery q = schule.query(QStringLiteral("SELECT ID, Name, Vorname, Geburtsdatum FROM Schueler ORDER BY ID"));
+    db::Rows q = schule.query(QStringLiteral("SELECT ID, Name, Vorname, Geburtsdatum FROM Schueler ORDER BY ID"));
     while (q.next())
         FNamen[SchuelerNamenSchluessel(q.value(1).toString(), q.value(2).toString())].append(
             {q.value(0).toInt(), AustauschDatum(q.value(3))});

@@ -107,7 +107,7 @@ void TfrmSchuelerAbgang::Fuellen()
             klassen << k;
     }
     std::sort(klassen.begin(), klassen.end(),
-              [](const QString &a, const QString &b) { return QString::localeAwareCompare(a, b) < 0; });
+              [](const QString &a, const QString &b) { return db::compareGerman(a, b) < 0; });
     klassen << kM;
     sg->setRowCount(int(klassen.size()));
     for (int r = 0; r < klassen.size(); ++r) {

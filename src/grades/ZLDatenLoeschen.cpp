@@ -226,7 +226,7 @@ QList<int> Abgaenger(db::Connection &c, int jahr)
 QStringList AbgaengerOhneDatum(db::Connection &c)
 {
     db::Rows q = c.query(QStringLiteral("SELECT Vorname, Name FROM Schueler WHERE Klasse = :AB AND Abgangdatum IS NULL "
-                                         "ORDER BY Name, Vorname"),
+                                         "ORDER BY ") + c.dialect().germanOrderBy(QStringLiteral("Name, Vorname")),
                           {{QStringLiteral("AB"), kAbgaenger}});
     QStringList list;
     while (q.next())

@@ -93,7 +93,7 @@ bool TZensurentabelle::Laden(const QString &klasse, const TZensurentabelleOption
         filter = QStringLiteral("AND (z.Klasse=:Klasse) ");
         params.insert(QStringLiteral("Klasse"), klasse);
     }
-    sql += filter + QStringLiteral("AND (z.Formulartyp=:ZFormulartyp) ") + ordnung(opt.IndexSchueler);
+    sql += filter + QStringLiteral("AND (z.Formulartyp=:ZFormulartyp) ") + QStringLiteral("ORDER BY ") + FDB.dialect().germanOrderBy(ordnung(opt.IndexSchueler).mid(9));
 
     struct Karte {
         QStringList kopf;

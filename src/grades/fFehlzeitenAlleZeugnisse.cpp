@@ -131,7 +131,7 @@ int TfrmFehlzeitenAlleZeugnisse::CountZeugnisseKlasse(const QString &klasse)
             sql += QStringLiteral(" AND Klasse = :Klasse");
             p.insert(QStringLiteral("Klasse"), klasse);
         }
-        sql += QStringLiteral(" ORDER BY Klasse, Name, Vorname, ID");
+        sql += QStringLiteral(" ORDER BY ") + FDB.dialect().germanOrderBy(QStringLiteral("Klasse, Name, Vorname, ID"));
         try {
             db::Rows q = FDB.query(sql, p);
             while (q.next())

@@ -493,7 +493,7 @@ int TfrmNotensammlung::FillSchuelerListe(const QString &klasse, const TSchuelerA
     SchuelerAuswahlBedingungen(klasse, k, sql, p);
     static const char *const ordnung[] = {"ORDER BY s.Name, s.Vorname", "ORDER BY s.Geschlecht, s.Name, s.Vorname",
                                           "ORDER BY s.ID", "ORDER BY s.SNR"};
-    sql << QLatin1String(ordnung[qBound(0, cbSort->currentIndex(), 3)]);
+    sql << QStringLiteral("ORDER BY ") + FDB.dialect().germanOrderBy(QLatin1String(ordnung[qBound(0, cbSort->currentIndex(), 3)]).mid(9));
     int anzahl = 0;
     try {
         db::Rows q = FDB.query(sql.join(QLatin1Char('\n')), p);

@@ -189,7 +189,7 @@ void TfrmNotensammlungEintragAlleText::fillSchueler()
     SchuelerAuswahlBedingungen(FKlasse, nullptr, sql, p);
     static const char *const ordnung[] = {"ORDER BY s.Name, s.Vorname", "ORDER BY s.Geschlecht, s.Name, s.Vorname",
                                           "ORDER BY s.ID", "ORDER BY s.SNR"};
-    sql << QLatin1String(ordnung[FSort]);
+    sql << QStringLiteral("ORDER BY ") + FDB.dialect().germanOrderBy(QLatin1String(ordnung[FSort]).mid(9));
     const QSignalBlocker block(clAuswahl);
     clAuswahl->clear();
     db::Rows q = FDB.query(sql.join(QLatin1Char('\n')), p);

@@ -206,7 +206,7 @@ void TfrmNotensammlungInZeugnisse::FillZeugnisAuswahl()
         sql += QStringLiteral(" AND z.Klasse = :Klasse");
         p.insert(QStringLiteral("Klasse"), klasse);
     }
-    sql += QStringLiteral(" ORDER BY z.Name, z.Vorname, z.ID");
+    sql += QStringLiteral(" ORDER BY ") + FDB.dialect().germanOrderBy(QStringLiteral("z.Name, z.Vorname, z.ID"));
     const QSignalBlocker block(clZeugnisAuswahl);
     clZeugnisAuswahl->clear();
     db::Rows q = FDB.query(sql, p);

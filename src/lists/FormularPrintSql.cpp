@@ -80,22 +80,10 @@ QString ohneAlle(const QString &text)
 
 QString TListQuery::sql(const db::Dialect &dialect) const
 {
-    static const QRegularExpression nameTerm(
-        QStringLiteral("^((?:[A-Za-z]+\\.)?(?:Name|Vorname))(\\s+(?:ASC|DESC))?$"));
     QStringList out = lines;
-    for (QString &line : out) {
-        if (!line.startsWith(QLatin1String("ORDER BY ")) || line.contains(QLatin1String("COLLATE")))
-            continue;
-        QStringList terms = line.mid(9).split(QLatin1Char(','));
-        for (QString &term : terms) {
-            const QRegularExpressionMatch m = nameTerm.match(term.trimmed());
-            if (m.hasMatch())
-                term = dialect.germanOrder(m.captured(1)) + m.captured(2);
-            else
-                term = term.trimmed();
-        }
-        line = QStringLiteral("ORDER BY ") + terms.join(QStringLiteral(", "));
-    }
+    for (QString &line : out)
+        if (line.startsWith(QLatin1String("ORDER BY ")))
+            line = QStringLiteral("ORDER BY ") + dialect.germanOrderBy(line.mid(9));
     return out.join(QLatin1Char('\n'));
 }
 

@@ -80,7 +80,7 @@ bool FillFaecherListe(db::Connection &c, QList<TFachEintrag> &list, const QStrin
     list.clear();
     const QString select = QStringLiteral(
         "SELECT ID, Name, Bezeichnung, Gruppe, Block, MNotenfeld, MTextfeld, Pos FROM Faecher ");
-    const QString order = QStringLiteral(" ORDER BY Pos, Name");
+    const QString order = QStringLiteral(" ORDER BY Pos, ") + c.dialect().germanOrder(QStringLiteral("Name"));
     QList<TFachEintrag> rows;
     try {
         for (bool onlyActive : {true, false}) {

@@ -194,7 +194,7 @@ void TfrmDLGFaecher::LoadGrid()
     FModel->setGridSize(1, ColCount);
     setHeaders();
     try {
-        db::Rows q = FDB.query(QStringLiteral("SELECT * FROM Faecher ORDER BY Pos, Name"));
+        db::Rows q = FDB.query(QStringLiteral("SELECT * FROM Faecher ORDER BY Pos, ") + FDB.dialect().germanOrder(QStringLiteral("Name")));
         while (q.next()) {
             const int r = FModel->gridRows();
             FModel->insertGridRow(r);
@@ -347,7 +347,7 @@ void TfrmDLGFaecher::SortBy(int col)
     for (int r = 1; r < FModel->gridRows(); ++r)
         rows.append({FModel->rowCells(r), isActive(r)});
     std::stable_sort(rows.begin(), rows.end(), [col](const Row &a, const Row &b) {
-        return QString::localeAwareCompare(a.cells.value(col), b.cells.value(col)) < 0;
+        return db::compareGerman(a.cells.value(col), b.cells.value(col)) < 0;
     });
     for (int i = 0; i < rows.size(); ++i) {
         FModel->setRowCells(i + 1, rows.at(i).cells);

@@ -123,7 +123,7 @@ QStringList GruppenListeSchueler(db::Connection &c, int PID)
     QStringList names;
     db::Rows q =
         c.query(QStringLiteral("SELECT p.Bezeichnung FROM PGruppen p JOIN PGruppen_MB g ON (p.ID=g.GID) "
-                               "JOIN Schueler a ON (g.PID=a.ID) WHERE a.ID=:PID ORDER BY p.Bezeichnung"),
+                               "JOIN Schueler a ON (g.PID=a.ID) WHERE a.ID=:PID ORDER BY ") + c.dialect().germanOrder(QStringLiteral("p.Bezeichnung")),
                 {{QStringLiteral("PID"), PID}});
     while (q.next())
         names << q.value(0).toString();
@@ -295,7 +295,7 @@ void TfrmGruppen::GruppenlisteLaden(const QString &name)
     int select = 0;
     try {
         db::Rows q =
-            FDB.query(QStringLiteral("SELECT ID, Bezeichnung FROM PGruppen ORDER BY Bezeichnung, ID"));
+            FDB.query(QStringLiteral("SELECT ID, Bezeichnung FROM PGruppen ORDER BY ") + FDB.dialect().germanOrder(QStringLiteral("Bezeichnung")) + QStringLiteral(", ID"));
         while (q.next()) {
             const QString bz = q.value(1).toString();
             if (bz.isEmpty())
@@ -606,7 +606,7 @@ TfrmGruppen_Auswahl::TfrmGruppen_Auswahl(db::Connection &c, QWidget *owner) : QD
 int TfrmGruppen_Auswahl::GruppenlisteLaden()
 {
     lbxGruppen->clear();
-    db::Rows q = FDB.query(QStringLiteral("SELECT ID, Bezeichnung FROM PGruppen ORDER BY Bezeichnung, ID"));
+    db::Rows q = FDB.query(QStringLiteral("SELECT ID, Bezeichnung FROM PGruppen ORDER BY ") + FDB.dialect().germanOrder(QStringLiteral("Bezeichnung")) + QStringLiteral(", ID"));
     while (q.next()) {
         if (q.value(1).toString().isEmpty())
             continue;

@@ -292,9 +292,9 @@ void TfrmZLFormularAuswahlDB::BuildTree()
     std::stable_sort(zeilen.begin(), zeilen.end(), [](const Zeile &x, const Zeile &y) {
         if (x.kategorie.isEmpty() != y.kategorie.isEmpty())
             return y.kategorie.isEmpty();
-        if (const int k = x.kategorie.localeAwareCompare(y.kategorie))
+        if (const int k = db::compareGerman(x.kategorie, y.kategorie))
             return k < 0;
-        return x.name.localeAwareCompare(y.name) < 0;
+        return db::compareGerman(x.name, y.name) < 0;
     });
     QTreeWidgetItem *kat = nullptr;
     for (const Zeile &z : zeilen) {

@@ -653,7 +653,7 @@ int TfrmZeugnisseAnlegen::SchuelerlisteFuellen(const QString &klasse, const TSch
     QStringList sql{QStringLiteral("SELECT s.ID, s.Name, s.Vorname, s.Stufe FROM Schueler s")};
     db::Params p;
     SchuelerAuswahlBedingungen(klasse, k, sql, p);
-    sql << QStringLiteral("ORDER BY s.Name, s.Vorname, s.ID");
+    sql << QStringLiteral("ORDER BY ") + FDB.dialect().germanOrderBy(QStringLiteral("s.Name, s.Vorname, s.ID"));
 
     // The class's default template.
     const QString vorgabe = GetZeugnisformularVorgabe(klasse);

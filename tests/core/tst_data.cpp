@@ -172,7 +172,16 @@ private slots:
         QCOMPARE(c.columns(QStringLiteral("PGruppen_MB")).size(), 2);
         QVERIFY(c.indexExists(QStringLiteral("Zeugnisse_ixSchulform")));
         QVERIFY(c.indexExists(QStringLiteral("Schueler_ixName")));
-        QCOMPARE(dmData->SchuelerOrderBy, QStringLiteral("Stufe, Klasse, Name, Vorname"));
+        // The pupil grid's order: its index, with names in German order as printed lists have them.
+        for (const char *n : {"Zimmermann", "Özkan", "Abel", "Oswald", "Ötztal"})
+            c.exec(QStringLiteral("INSERT INTO Schueler (Name, Vorname, Stufe, Klasse) VALUES (:n, 'Eva', 5, '5a')"),
+                   {{QStringLiteral("n"), QString::fromUtf8(n)}});
+        QSqlQuery pupils = c.query(QStringLiteral("SELECT Name FROM Schueler ORDER BY ") + dmData->SchuelerOrderBy);
+        QStringList order;
+        while (pupils.next())
+            order << pupils.value(0).toString();
+        QCOMPARE(order.join(QLatin1Char(',')), QString::fromUtf8("Abel,Oswald,Ötztal,Özkan,Zimmermann"));
+        c.exec(QStringLiteral("DELETE FROM Schueler"));
         // default lists
         QCOMPARE(gOptions->CountEinstellungenKategorie(QStringLiteral("staat")), 253);
         db::Rows q = c.query(QStringLiteral("SELECT Name, VS, POS FROM Einstellungen WHERE Kategorie = 'STAAT' ORDER BY POS"));

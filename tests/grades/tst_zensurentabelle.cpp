@@ -323,6 +323,26 @@ private Q_SLOTS:
         shot(&w, "zensurentabelle");
     }
 
+    // Pupils by name in German order, as the printed lists have them.
+    void deutscheReihenfolge_data() { addEngineRows(); }
+    void deutscheReihenfolge()
+    {
+        KV_ENGINE_ROW();
+        Fixture f(where());
+        for (const char *name : {"Zimmermann", "Özkan", "Ohm"}) {
+            const int sid = f.s.pupil(QString::fromUtf8(name), QStringLiteral("Eva"), QStringLiteral("7a"));
+            f.zeugnis(sid, QStringLiteral("2024/2025"), 1, karte(true));
+        }
+        UserSettings.IndexSchueler = QStringLiteral("ixName");
+        TfrmZensurentabelle w(f.s.db());
+        QVERIFY(w.Vorbereiten(QStringLiteral("7a")));
+        QStringList namen;
+        for (int row = 1; row < w.Grid()->grid()->gridRows(); ++row)
+            if (!w.Grid()->grid()->cell(row, 5).isEmpty())
+                namen << w.Grid()->grid()->cell(row, 5).section(QLatin1Char(','), 0, 0);
+        QCOMPARE(namen.join(QLatin1Char(',')), QString::fromUtf8("Albers,Brandt,Celik,Ohm,Özkan,Zimmermann"));
+    }
+
     // Maths grades by keyboard alone, saved into the documents.
     void tastatur_data() { addEngineRows(); }
     void tastatur()

@@ -1,5 +1,8 @@
 #include "platform/db/Dialect.h"
 
+#include <QCollator>
+#include <QLocale>
+
 namespace db {
 
 QString Dialect::columnType(ColumnType type, int size) const
@@ -52,6 +55,36 @@ QString Dialect::germanOrder(const QString &expression) const
     return expression + QStringLiteral(" COLLATE ") + germanCollation();
 }
 
+QString Dialect::germanOrderBy(const QString &terms, const QStringList &textColumns) const
+{
+    // Split at the commas outside parentheses ("MIN(Stufe), COALESCE(Klasse, '')" are two terms).
+    QStringList parts;
+    QString current;
+    int depth = 0;
+    for (const QChar c : terms) {
+        if (c == u'(')
+            ++depth;
+        else if (c == u')')
+            --depth;
+        if (c == u',' && depth == 0) {
+            parts << current.trimmed();
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    parts << current.trimmed();
+    for (QString &term : parts) {
+        const QString column = term.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
+        const QString rest = term.mid(term.indexOf(column) + column.size());
+        const QString bare = column.section(QLatin1Char('.'), -1);
+        if (!textColumns.contains(bare, Qt::CaseInsensitive) || rest.contains(QLatin1String("COLLATE"), Qt::CaseInsensitive))
+            continue;
+        term = germanOrder(column) + rest;
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
 bool Dialect::isIdentifier(const QString &name)
 {
     if (name.isEmpty() || name.size() > 63 || name.at(0).isDigit())
@@ -70,6 +103,16 @@ QString Dialect::identifier(const QString &name)
     if (!isIdentifier(name))
         throw Error(ErrorCode::General, QStringLiteral("Ungültiger Name in SQL: %1").arg(name));
     return name;
+}
+
+int compareGerman(const QString &left, const QString &right)
+{
+    thread_local const QCollator collator = [] {
+        QCollator c(QLocale(QLocale::German, QLocale::Germany));
+        c.setCaseSensitivity(Qt::CaseSensitive);
+        return c;
+    }();
+    return collator.compare(left, right);
 }
 
 }  // namespace db

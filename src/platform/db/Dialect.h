@@ -6,6 +6,7 @@
 #include "platform/db/Error.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace db {
 
@@ -28,6 +29,10 @@ public:
     QString sameValue(const QString &left, const QString &right) const;
     // The expression sorted by German rules (umlauts beside their base letters).
     QString germanOrder(const QString &expression) const;
+    // An ORDER BY list with the named text columns (bare or after a table alias, any case)
+    // sorted by German rules; other terms and terms with a collation of their own stay.
+    QString germanOrderBy(const QString &terms,
+                          const QStringList &textColumns = {QStringLiteral("Name"), QStringLiteral("Vorname")}) const;
     // Name of the German collation in this engine.
     QString germanCollation() const;
 
@@ -39,5 +44,8 @@ public:
 private:
     Engine m_engine;
 };
+
+// Compares two texts by the same German rules as the engines' collation, for lists sorted in memory.
+int compareGerman(const QString &left, const QString &right);
 
 }  // namespace db

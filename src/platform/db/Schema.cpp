@@ -75,10 +75,18 @@ QString TableDef::indexSql(const IndexDef &i) const
         .arg(i.unique ? QStringLiteral("UNIQUE ") : QString(), indexName(i.name), name, i.columns.join(QStringLiteral(", ")));
 }
 
-QString TableDef::orderBy(const QString &programIndexName) const
+QString TableDef::orderBy(const QString &programIndexName, const Dialect *dialect) const
 {
     const IndexDef *i = index(programIndexName);
-    return i ? i->columns.join(QStringLiteral(", ")) : QString();
+    if (!i)
+        return QString();
+    QStringList terms;
+    for (const QString &name : i->columns) {
+        const ColumnDef *c = column(name);
+        const bool text = c && (c->type == ColumnType::VarChar || c->type == ColumnType::Memo);
+        terms << (dialect && text ? dialect->germanOrder(name) : name);
+    }
+    return terms.join(QStringLiteral(", "));
 }
 
 QList<TableDef> parseTableScript(const QString &text)

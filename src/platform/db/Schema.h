@@ -46,8 +46,9 @@ struct TableDef {
     QString indexSql(const IndexDef &index) const;
     // Physical name of one of the table's indexes.
     QString indexName(const QString &programName) const { return name + QLatin1Char('_') + programName; }
-    // ORDER BY list of an index of the program ("ixName" -> "Name, Vorname").
-    QString orderBy(const QString &programIndexName) const;
+    // ORDER BY list of an index of the program ("ixName" -> "Name, Vorname"); with a dialect
+    // its text columns sort by German rules, as printed lists do.
+    QString orderBy(const QString &programIndexName, const Dialect *dialect = nullptr) const;
 };
 
 // Parses a script; throws db::Error on a line it does not understand.

@@ -66,6 +66,29 @@ double textHeight(const Object &style, const QString &text, double width)
     return units / kUnitsPerMm + 2 * kPadY;
 }
 
+std::pair<QString, QString> splitTextAt(const Object &style, const QString &text, double width, double height)
+{
+    QTextLayout layout;
+    layoutText(layout, text, style, (width - 2 * kPadX) * kUnitsPerMm);
+    const double room = (height - 2 * kPadY) * kUnitsPerMm;
+    int end = 0;
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
+        if (line.y() + line.height() > room + 1e-3)
+            break;
+        end = line.textStart() + line.textLength();
+    }
+    QString shown = layout.text();
+    shown.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    QString head = shown.left(end), tail = shown.mid(end);
+    // The line break that ends the first part belongs to neither part.
+    if (!tail.isEmpty() && head.endsWith(QLatin1Char('\n')))
+        head.chop(1);
+    else if (!head.isEmpty() && tail.startsWith(QLatin1Char('\n')))
+        tail.remove(0, 1);
+    return {head, tail};
+}
+
 void paintObject(QPainter &p, const PreparedObject &o)
 {
     const double u = kUnitsPerMm;

@@ -3,6 +3,9 @@
 // PDF and PNG output so that every device shows the same layout.
 
 #include <QFont>
+#include <QString>
+
+#include <utility>
 
 class QPainter;
 
@@ -19,6 +22,10 @@ constexpr double kUnitsPerMm = 100.0;
 QFont fontFor(const Object &style);
 // Height in mm that a text needs in a box of the given width (mm).
 double textHeight(const Object &style, const QString &text, double width);
+// Splits a text after the last whole line that fits a box of the given width and
+// height (mm): the lines that fit, and the rest, which lays out as the same lines.
+// The first part is empty when not even one line fits.
+std::pair<QString, QString> splitTextAt(const Object &style, const QString &text, double width, double height);
 
 // Paints a page with its top-left corner at the painter's origin, at
 // `pixelsPerMm` device pixels per millimetre.

@@ -326,16 +326,160 @@ private:
         return true;
     }
 
-    // Prints a band into the current column, breaking to the next column or page first when it does not fit.
+    // Splits a laid band at `room` mm into what fits and the rest (from 0 in its own
+    // coordinates). Stretched texts go on line by line and lines and frames go on in
+    // both parts; any other object crossing the cut moves whole to the rest when a fresh
+    // column holds it, else it is cut (`cut`). False when nothing but lines would fit.
+    static bool splitLaid(const Laid &laid, double room, double freshRoom, Laid *head, Laid *rest, bool *cut)
+    {
+        head->objects.clear();
+        rest->objects.clear();
+        bool progress = false;
+        double restHeight = 0;
+        for (PreparedObject p : laid.objects) {
+            const QRectF r = p.rect;
+            const bool frame = p.kind == ObjectKind::Line || p.kind == ObjectKind::Rect;
+            const bool fills = p.style && p.style->stretch == Stretch::Max;
+            if (r.bottom() <= room + 1e-6) {
+                head->objects << p;
+                progress = progress || !frame;
+                continue;
+            }
+            if (r.top() >= room - 1e-6) {
+                p.rect.translate(0, -room);
+                rest->objects << p;
+                if (!fills)
+                    restHeight = qMax(restHeight, p.rect.bottom());
+                continue;
+            }
+            PreparedObject tail = p;
+            tail.rect = QRectF(r.left(), 0, r.width(), r.bottom() - room);
+            if (frame) {
+                p.rect.setBottom(room);
+                head->objects << p;
+                rest->objects << tail;
+                if (!fills)
+                    restHeight = qMax(restHeight, tail.rect.bottom());
+                continue;
+            }
+            if (p.kind == ObjectKind::Text && p.style && p.style->rotation != 90) {
+                const auto [first, more] = p.text.isEmpty() ? std::pair<QString, QString>()
+                                                            : splitTextAt(*p.style, p.text, r.width(), room - r.top());
+                if (!first.isEmpty() || p.text.isEmpty()) {
+                    p.text = first;
+                    p.rect.setBottom(room);
+                    head->objects << p;
+                    progress = progress || !first.isEmpty();
+                    tail.text = more;
+                    tail.rect.setHeight(more.isEmpty() ? 0 : textHeight(*p.style, more, r.width()));
+                    if (!more.isEmpty() || fills)
+                        rest->objects << tail;
+                    restHeight = qMax(restHeight, tail.rect.bottom());
+                    continue;
+                }
+            }
+            if (r.height() <= freshRoom + 1e-6) {
+                p.rect.moveTop(0);
+                rest->objects << p;
+                restHeight = qMax(restHeight, p.rect.bottom());
+            } else {
+                p.rect.setBottom(room);
+                head->objects << p;
+                *cut = true;
+                progress = true;
+            }
+        }
+        // Only lines and empty cells left: the band ends here.
+        if (restHeight <= 1e-6)
+            rest->objects.clear();
+        // Cells that fill their band fill each part.
+        for (PreparedObject &p : rest->objects)
+            if (p.style && p.style->stretch == Stretch::Max)
+                p.rect.setBottom(restHeight);
+        head->height = room;
+        rest->height = restHeight;
+        return progress;
+    }
+
+    // The band as far as `room` reaches; what lies below is left out.
+    static void cutLaid(const Laid &laid, double room, Laid *head)
+    {
+        head->objects.clear();
+        for (PreparedObject p : laid.objects) {
+            if (p.rect.top() >= room - 1e-6)
+                continue;
+            p.rect.setBottom(qMin(p.rect.bottom(), room));
+            head->objects << p;
+        }
+        head->height = room;
+    }
+
+    // A plain line at the foot of a band that had to be cut, so the list never hides it.
+    void addCutNotice(Laid *laid) const
+    {
+        static const Object notice = [] {
+            Object o;
+            o.kind = ObjectKind::Text;
+            o.name = QStringLiteral("ZeileGekuerzt");
+            o.fontSize = 8;
+            o.italic = true;
+            o.color = Qt::red;
+            o.background = Qt::white;
+            o.alignment = Qt::AlignRight | Qt::AlignVCenter;
+            return o;
+        }();
+        PreparedObject p;
+        p.kind = ObjectKind::Text;
+        p.name = notice.name;
+        p.parent = bandInstance;
+        p.style = &notice;
+        p.color = notice.color;
+        p.background = notice.background;
+        p.text = QStringLiteral("Zeile gekürzt: ihr Inhalt passt nicht auf eine Seite");
+        const double h = qMin(4.0, laid->height);
+        p.rect = QRectF(0, laid->height - h, page->columnWidth(), h);
+        laid->objects << p;
+    }
+
+    // Prints a band into the current column, breaking to the next column or page first when it
+    // does not fit; a band taller than a column goes on in the next columns and pages.
     bool printInColumn(const Band &band, bool isData = true)
     {
         Laid laid;
         if (!layBand(band, &laid))
             return false;
-        if (cursor.y + laid.height > bottom + 1e-6 && !cursor.atColumnTop) {
+        const double freshRoom = bottom - columnTop;
+        if (cursor.y + laid.height > bottom + 1e-6 && !cursor.atColumnTop && laid.height <= freshRoom + 1e-6) {
             if (!nextColumn())
                 return false;
             if (!layBand(band, &laid)) // page counters may have changed
+                return false;
+        }
+        while (cursor.y + laid.height > bottom + 1e-6) {
+            const double room = bottom - cursor.y;
+            Laid head, rest;
+            bool cut = false;
+            if (!splitLaid(laid, room, freshRoom, &head, &rest, &cut)) {
+                if (!cursor.atColumnTop) {
+                    if (!nextColumn())
+                        return false;
+                    continue;
+                }
+                cutLaid(laid, room, &head);
+                rest = Laid();
+                cut = true;
+            }
+            if (cut)
+                addCutNotice(&head);
+            place(head, columnX());
+            if (isData) {
+                cursor.dataOnPage = true;
+                cursor.atColumnTop = false;
+            }
+            laid = rest;
+            if (laid.objects.isEmpty())
+                break;
+            if (!nextColumn())
                 return false;
         }
         place(laid, columnX());

@@ -20,11 +20,14 @@ struct MessageRequest {
     QString content;      // rich text: <b>, <i>, <br>, links
     Icon icon = Icon::Information;
     QStringList buttons;  // empty: a single OK button
-    int defaultButton = 0;  // 1-based; 0: none
+    int defaultButton = 0;  // 1-based; 0: the first button
     bool commandLinks = false;  // show the buttons as large command links
     QString checkBoxText;       // optional check box under the content
     bool checkBoxChecked = false;  // in: initial state; out: state on closing
-    bool escapeCloses = false;  // Esc closes the box without a button (result 0)
+    // The button Esc answers (1-based); 0: Esc closes the box without a button (result 0);
+    // -1: the button whose caption says cancel or no ("Abbrechen", "Nein", "Zurück"), a lone
+    // button, or else none.
+    int cancelButton = -1;
 };
 
 struct FileRequest {

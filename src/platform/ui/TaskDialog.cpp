@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QStyle>
 #include <QTextDocument>
@@ -49,10 +50,45 @@ int textColumnWidth(const QString &instructionHtml, const QString &contentHtml, 
     return std::clamp(int(ideal) + 8, 300, 520);
 }
 
+// A command link that shows its keyboard focus: the style draws none for these flat buttons.
+class FocusLink : public QCommandLinkButton {
+public:
+    using QCommandLinkButton::QCommandLinkButton;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QCommandLinkButton::paintEvent(event);
+        if (!hasFocus())
+            return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 3, 3);
+    }
+};
+
+// The button a caption of cancel or refusal names; with a lone button that one; else 0.
+int cancelButtonFor(const QStringList &captions)
+{
+    if (captions.size() == 1)
+        return 1;
+    static const QStringList cancelWords{QStringLiteral("abbrechen"), QStringLiteral("nein"), QStringLiteral("zurück"),
+                                         QStringLiteral("cancel")};
+    for (int i = 0; i < captions.size(); ++i) {
+        QString first = captions.at(i).section(QLatin1Char('\n'), 0, 0);
+        first.remove(QLatin1Char('&'));
+        first = first.trimmed().section(QLatin1Char(' '), 0, 0).toLower();
+        if (cancelWords.contains(first))
+            return i + 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 TaskDialog::TaskDialog(const MessageRequest &request, QWidget *parent)
-    : QDialog(parent), m_escapeCloses(request.escapeCloses)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("dlgTask"));
     setWindowTitle(request.title);
@@ -112,6 +148,8 @@ TaskDialog::TaskDialog(const MessageRequest &request, QWidget *parent)
     content->setWordWrap(true);
     content->setFixedWidth(width);
     content->setTextInteractionFlags(Qt::TextBrowserInteraction);
+    // Links open with the mouse; Tab goes round the answers only, where the focus is seen.
+    content->setFocusPolicy(Qt::NoFocus);
     content->setOpenExternalLinks(false);
     connect(content, &QLabel::linkActivated, this, [](const QString &link) { QDesktopServices::openUrl(QUrl(link)); });
     content->setVisible(!request.content.isEmpty());
@@ -148,30 +186,29 @@ TaskDialog::TaskDialog(const MessageRequest &request, QWidget *parent)
     }
     footerRow->addStretch(1);
 
+    m_default = request.defaultButton >= 1 && request.defaultButton <= captions.size() ? request.defaultButton : 1;
+    m_cancel = request.cancelButton < 0 ? cancelButtonFor(captions) : std::min<int>(request.cancelButton, captions.size());
     for (int i = 0; i < captions.size(); ++i) {
-        QAbstractButton *button = nullptr;
+        QPushButton *button = nullptr;
         if (links) {
             // "Title\nDescription": the first line is the link, the rest its note.
             const QString caption = captions.at(i);
             const int cut = caption.indexOf(QLatin1Char('\n'));
-            auto *link = new QCommandLinkButton(cut < 0 ? caption : caption.left(cut), main);
+            auto *link = new FocusLink(cut < 0 ? caption : caption.left(cut), main);
             if (cut >= 0)
                 link->setDescription(caption.mid(cut + 1));
             link->setMinimumWidth(width);
             linkColumn->addWidget(link);
             button = link;
-            if (request.defaultButton == i + 1)
-                link->setDefault(true);
         } else {
-            auto *push = new QPushButton(captions.at(i), footer);
-            push->setMinimumWidth(88);
-            footerRow->addWidget(push);
-            button = push;
-            if (request.defaultButton == i + 1 || request.buttons.isEmpty())
-                push->setDefault(true);
-            else
-                push->setAutoDefault(false);
+            button = new QPushButton(captions.at(i), footer);
+            button->setMinimumWidth(88);
+            footerRow->addWidget(button);
         }
+        // Every button answers Return while it has the focus; the default one while none has.
+        button->setAutoDefault(true);
+        button->setDefault(i + 1 == m_default);
+        button->setFocusPolicy(Qt::StrongFocus);
         button->setObjectName(QStringLiteral("btTask%1").arg(i + 1));
         connect(button, &QAbstractButton::clicked, this, [this, i] { press(i + 1); });
         m_buttons << button;
@@ -181,11 +218,8 @@ TaskDialog::TaskDialog(const MessageRequest &request, QWidget *parent)
     else
         outer->addWidget(footer);
 
-    const int focusIndex = request.buttons.isEmpty() ? 0 : request.defaultButton - 1;
-    if (QAbstractButton *focus = m_buttons.value(focusIndex))
+    if (QAbstractButton *focus = button(m_default))
         focus->setFocus(Qt::OtherFocusReason);
-    else if (!m_buttons.isEmpty())
-        m_buttons.first()->setFocus(Qt::OtherFocusReason);
 }
 
 bool TaskDialog::isChecked() const
@@ -199,10 +233,24 @@ void TaskDialog::press(int number)
     done(number);
 }
 
+void TaskDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (QAbstractButton *focus = button(m_default))
+        focus->setFocus(Qt::ActiveWindowFocusReason);
+    // The focus frame is drawn from the start, not only after the first Tab, so a
+    // teacher sees which answer Return or Space gives.
+    setAttribute(Qt::WA_KeyboardFocusChange);
+}
+
 void TaskDialog::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && !m_escapeCloses) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         event->accept();
+        if (m_cancel > 0)
+            press(m_cancel);
+        else
+            done(0);
         return;
     }
     QDialog::keyPressEvent(event);

@@ -24,6 +24,9 @@ public:
     // The 1-based number of the pressed button; 0 while none was pressed.
     int pressedButton() const { return m_pressed; }
     bool isChecked() const;
+    // The button Return answers while no other button has the focus, and the one Esc answers (0: none).
+    int defaultButton() const { return m_default; }
+    int cancelButton() const { return m_cancel; }
     QAbstractButton *button(int number) const { return m_buttons.value(number - 1); }
     QCheckBox *checkBox() const { return m_check; }
 
@@ -32,6 +35,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void press(int number);
@@ -39,7 +43,8 @@ private:
     QList<QAbstractButton *> m_buttons;
     QCheckBox *m_check = nullptr;
     int m_pressed = 0;
-    bool m_escapeCloses = false;
+    int m_default = 0;
+    int m_cancel = 0;
 };
 
 }  // namespace ui

@@ -177,14 +177,39 @@ private slots:
     {
         KV_ENGINE_ROW();
         auto c = open();
-        createTable(*c, defs()[0]);
+        const TableDef kinder = defs()[0];
+        createTable(*c, kinder);
         for (const char *n : {"Zander", "Özdemir", "Ofen", "Abel", "Äpfel", "Bauer"})
-            c->exec(QStringLiteral("INSERT INTO Kinder (Name) VALUES (:n)"), {{"n", QString::fromUtf8(n)}});
-        db::Rows q = c->query(QStringLiteral("SELECT Name FROM Kinder ORDER BY ") + c->dialect().germanOrder(QStringLiteral("Name")));
-        QStringList names;
-        while (q.next())
-            names << q.value(0).toString();
-        QCOMPARE(names, QString::fromUtf8("Abel,Äpfel,Bauer,Ofen,Özdemir,Zander").split(QLatin1Char(',')));
+            c->exec(QStringLiteral("INSERT INTO Kinder (Name, Vorname) VALUES (:n, 'Eva')"), {{"n", QString::fromUtf8(n)}});
+        c->exec(QStringLiteral("INSERT INTO Kinder (Name, Vorname) VALUES ('Ofen', 'Ömer'), ('Ofen', 'Paul')"));
+        auto names = [&](const QString &orderBy) {
+            db::Rows q = c->query(QStringLiteral("SELECT k.Name, k.Vorname FROM Kinder k ORDER BY ") + orderBy);
+            QStringList out;
+            while (q.next())
+                out << q.value(0).toString() + QLatin1Char(' ') + q.value(1).toString();
+            return out.join(QLatin1Char(','));
+        };
+        const QString german = QString::fromUtf8("Abel Eva,Äpfel Eva,Bauer Eva,Ofen Eva,Ofen Ömer,Ofen Paul,Özdemir Eva,Zander Eva");
+        QCOMPARE(names(c->dialect().germanOrder(QStringLiteral("Name")) + QStringLiteral(", ") +
+                       c->dialect().germanOrder(QStringLiteral("Vorname"))),
+                 german);
+        // The index order of the pupil grid and a grid's own ORDER BY list sort alike.
+        QCOMPARE(names(kinder.orderBy(QStringLiteral("ixName"), &c->dialect())), german);
+        QCOMPARE(names(c->dialect().germanOrderBy(QStringLiteral("k.Name, k.Vorname"))), german);
+        QStringList backwards = german.split(QLatin1Char(','));
+        std::reverse(backwards.begin(), backwards.end());
+        QCOMPARE(names(c->dialect().germanOrderBy(QStringLiteral("name DESC,Vorname DESC"))), backwards.join(QLatin1Char(',')));
+    }
+
+    void germanOrderByKeepsOtherTerms()
+    {
+        const db::Dialect lite(db::Engine::SQLite);
+        QCOMPARE(lite.germanOrderBy(QStringLiteral("MIN(Stufe), COALESCE(Klasse, ''), s.Name ASC, SNR")),
+                 QStringLiteral("MIN(Stufe), COALESCE(Klasse, ''), s.Name COLLATE DE ASC, SNR"));
+        QCOMPARE(lite.germanOrderBy(QStringLiteral("Name COLLATE NOCASE, Bezeichnung")),
+                 QStringLiteral("Name COLLATE NOCASE, Bezeichnung"));
+        QCOMPARE(lite.germanOrderBy(QStringLiteral("Pos, Bezeichnung"), {QStringLiteral("Bezeichnung")}),
+                 QStringLiteral("Pos, Bezeichnung COLLATE DE"));
     }
 
     void transactionsNest_data() { kvtest::addEngineRows(); }

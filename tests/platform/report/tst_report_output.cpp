@@ -4,9 +4,12 @@
 #include "platform/report/DataSource.h"
 #include "platform/report/Output.h"
 #include "platform/report/Report.h"
+#include "support/PdfText.h"
 #include "support/TestApp.h"
 
 #include <QFile>
+#include <QRegularExpression>
+#include <QSet>
 #include <QPrinter>
 #include <zip.h>
 
@@ -40,6 +43,68 @@ QByteArray zipEntry(const QString &archive, const char *entry)
 }
 
 using kvtest::ClassList;
+
+Object textObject(const QString &name, const QRectF &geometry, const QString &text, Stretch stretch = Stretch::None)
+{
+    Object o;
+    o.name = name;
+    o.geometry = geometry;
+    o.text = text;
+    o.stretch = stretch;
+    o.fontSize = 9;
+    return o;
+}
+
+// A list of text modules like the program's: one row per module, its text in a cell that
+// grows with it, frame lines down both sides, a page header and a page footer.
+Template moduleList(const Object &extra = Object())
+{
+    Template t = Template::blankA4();
+    t.name = QStringLiteral("Textbausteine");
+    Page &page = t.pages[0];
+    page.marginLeft = 15;
+    Band head;
+    head.kind = BandKind::PageHeader;
+    head.name = QStringLiteral("Kopf");
+    head.height = 8;
+    head.objects << textObject(QStringLiteral("Titel"), QRectF(0, 1, 120, 6), QStringLiteral("Textbausteine"));
+    Band data;
+    data.name = QStringLiteral("Textbausteine");
+    data.dataSource = QStringLiteral("TB");
+    data.height = 5;
+    data.stretch = true;
+    data.objects << textObject(QStringLiteral("KZ"), QRectF(0, 0, 25, 5), QStringLiteral("[TB.KZ]"), Stretch::Max)
+                 << textObject(QStringLiteral("Text"), QRectF(25, 0, 135, 5), QStringLiteral("[TB.Text]"), Stretch::Max);
+    for (double x : {0.0, 185.0}) {
+        Object line;
+        line.kind = ObjectKind::Line;
+        line.name = QStringLiteral("Linie%1").arg(x);
+        line.geometry = QRectF(x, 0, 0, 5);
+        line.stretch = Stretch::Max;
+        data.objects << line;
+    }
+    if (!extra.name.isEmpty())
+        data.objects << extra;
+    Band foot;
+    foot.kind = BandKind::PageFooter;
+    foot.name = QStringLiteral("Fuss");
+    foot.height = 4;
+    foot.objects << textObject(QStringLiteral("Seite"), QRectF(140, 0, 44, 4), QStringLiteral("Seite [Page]"));
+    page.bands << head << data << foot;
+    return t;
+}
+
+// No object of a band but the page footer reaches into the footer's room.
+QString overFooter(const PreparedReport &prepared, const Template &t)
+{
+    const Page &page = t.pages.first();
+    const double footerTop = page.printArea().bottom() - page.bands.last().height;
+    for (int n = 0; n < prepared.pageCount(); ++n)
+        for (const PreparedObject &o : prepared.pages.at(n).objects)
+            if (o.band != QLatin1String("Fuss") && o.rect.bottom() > footerTop + 1e-6)
+                return QStringLiteral("page %1: %2 ends at %3 mm").arg(n + 1).arg(o.name).arg(o.rect.bottom());
+    return QString();
+}
 
 } // namespace
 
@@ -87,6 +152,72 @@ private Q_SLOTS:
             QVERIFY2(pdf.mid(offset).startsWith(QByteArray::number(i) + " 0 obj"),
                      qPrintable(QString::number(i)));
         }
+    }
+
+    // A row taller than a page goes on over the next pages: every word is printed, nothing over the footer.
+    void bandTallerThanAPageGoesOn()
+    {
+        Report report;
+        const Template t = moduleList();
+        report.setTemplate(t);
+        MemoryDataSource tb(QStringLiteral("TB"), {QStringLiteral("KZ"), QStringLiteral("Text")});
+        QStringList words;
+        for (int i = 1; i <= 2500; ++i)
+            words << QStringLiteral("Wort%1").arg(i);
+        tb.addRow({QStringLiteral("A1"), QStringLiteral("Anfang\n") + words.join(QLatin1Char(' '))});
+        tb.addRow({QStringLiteral("A2"), QStringLiteral("Schluss")});
+        report.addDataSource(&tb);
+        QVERIFY2(report.prepare(), qPrintable(report.errorString()));
+        const PreparedReport &prepared = report.prepared();
+        QVERIFY(prepared.pageCount() >= 3);
+        const QString over = overFooter(prepared, t);
+        QVERIFY2(over.isEmpty(), qPrintable(over));
+        // The frame lines go on down each page the row fills.
+        int lines = 0;
+        for (const PreparedObject &o : prepared.pages.at(1).objects)
+            lines += o.kind == ObjectKind::Line ? 1 : 0;
+        QCOMPARE(lines, 2);
+
+        kvtest::CaseFolder folder;
+        const QString path = folder.file(QStringLiteral("Textbausteine.pdf"));
+        QVERIFY(exportPdf(prepared, path, {QStringLiteral("Textbausteinsammlung"), QStringLiteral("Klarventa 7")}));
+        readFile(path);
+        QCOMPARE(kvtest::pdfPages(path), prepared.pageCount());
+        const QString all = kvtest::pdfText(path);
+        QVERIFY(all.contains(QStringLiteral("Anfang")));
+        QVERIFY(all.contains(QStringLiteral("Wort2500")));
+        QVERIFY(kvtest::pdfText(path, prepared.pageCount()).contains(QStringLiteral("Schluss")));
+        QSet<QString> printed;
+        QRegularExpressionMatchIterator it = QRegularExpression(QStringLiteral("Wort\\d+")).globalMatch(all);
+        while (it.hasNext())
+            printed << it.next().captured(0);
+        QCOMPARE(printed.size(), 2500);
+        QVERIFY(!all.contains(QStringLiteral("gekürzt")));
+    }
+
+    // What cannot be split (a picture taller than a page) is cut, and the list says so.
+    void unsplittableRowSaysItWasCut()
+    {
+        Object picture;
+        picture.kind = ObjectKind::Picture;
+        picture.name = QStringLiteral("Bild");
+        picture.geometry = QRectF(160, 0, 25, 400);
+        QImage image(10, 160, QImage::Format_RGB32);
+        image.fill(Qt::darkGreen);
+        Report report;
+        const Template t = moduleList(picture);
+        report.setTemplate(t);
+        report.setPicture(QStringLiteral("Bild"), image);
+        MemoryDataSource tb(QStringLiteral("TB"), {QStringLiteral("KZ"), QStringLiteral("Text")});
+        tb.addRow({QStringLiteral("B1"), QStringLiteral("Kurz")});
+        tb.addRow({QStringLiteral("B2"), QStringLiteral("Danach")});
+        report.addDataSource(&tb);
+        QVERIFY2(report.prepare(), qPrintable(report.errorString()));
+        const QString over = overFooter(report.prepared(), t);
+        QVERIFY2(over.isEmpty(), qPrintable(over));
+        const QStringList texts = kvtest::preparedTexts(report.prepared());
+        QVERIFY2(texts.join(QLatin1Char('|')).contains(QStringLiteral("Zeile gekürzt")), qPrintable(texts.join('|')));
+        QVERIFY(texts.last().contains(QStringLiteral("Danach")));
     }
 
     void birthdayListAndFormPageToPdf()

@@ -1,13 +1,55 @@
 #include "platform/ui/Presenter.h"
+#include "platform/ui/Translations.h"
 #include "support/TestApp.h"
 
+#include <QAction>
+#include <QComboBox>
+#include <QDate>
+#include <QLocale>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTranslator>
 
 class TestPresenter : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void init() { kvtest::presenter().clear(); }
+
+    // Qt's own windows and menus speak German, whatever the system's language.
+    void qtTextsAreGerman()
+    {
+        QVERIFY2(ui::installGermanQtTranslations(), "Qt's German translations are not installed");
+        QVERIFY(ui::installGermanQtTranslations());  // a second call adds nothing
+        QCOMPARE(qApp->findChildren<QTranslator *>().size(), 1);
+        // Dates in Qt's own windows (the file dialog's date column) are German too.
+        QCOMPARE(QLocale().toString(QDate(2026, 12, 14), QLocale::ShortFormat), QStringLiteral("14.12.26"));
+        QCOMPARE(QLocale().monthName(3), QStringLiteral("März"));
+
+        QLineEdit edit(QStringLiteral("Klasse 5a"));
+        std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+        QStringList entries;
+        for (QAction *a : menu->actions())
+            if (!a->isSeparator())
+                entries << a->text().remove(QLatin1Char('&')).section(QLatin1Char('\t'), 0, 0);
+        QVERIFY2(entries.contains(QStringLiteral("Kopieren")), qPrintable(entries.join(QLatin1Char('|'))));
+        QVERIFY(entries.contains(QStringLiteral("Alles auswählen")));
+        QVERIFY(entries.contains(QStringLiteral("Einfügen")));
+
+        QFileDialog dialog(nullptr, QStringLiteral("Datei speichern"));
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.show();
+        QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("lookInLabel"))->text(), QStringLiteral("Suchen in:"));
+        QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("fileNameLabel"))->text(), QStringLiteral("Datei&name:"));
+        auto *box = dialog.findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+        QCOMPARE(box->button(QDialogButtonBox::Cancel)->text().remove(QLatin1Char('&')), QStringLiteral("Abbrechen"));
+        QCOMPARE(box->button(QDialogButtonBox::Save)->text().remove(QLatin1Char('&')), QStringLiteral("Speichern"));
+    }
 
     void recordsMessagesAndAnswersQuestions()
     {

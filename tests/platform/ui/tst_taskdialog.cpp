@@ -5,6 +5,8 @@
 #include <QCheckBox>
 #include <QCommandLinkButton>
 #include <QDesktopServices>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -136,27 +138,143 @@ private Q_SLOTS:
         QVERIFY(dialog.pressedButton() == 0);
     }
 
-    void escapeClosesOnlyWhenAsked_data()
+    // Answers given with the keyboard alone, sent to whatever has the focus.
+    void keyboardAnswers_data()
     {
-        QTest::addColumn<bool>("escapeCloses");
-        QTest::newRow("not asked") << false;
-        QTest::newRow("asked") << true;
+        QTest::addColumn<QStringList>("buttons");
+        QTest::addColumn<bool>("links");
+        QTest::addColumn<int>("defaultButton");
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<int>("result");
+        const QStringList ok;
+        const QStringList loeschen{QStringLiteral("&Löschen"), QStringLiteral("&Abbrechen")};
+        const QStringList speichern{QStringLiteral("Speichern"), QStringLiteral("Ohne Speichern weiter")};
+        const QStringList jaNein{QStringLiteral("Ja"), QStringLiteral("Nein")};
+        const QStringList drei{QStringLiteral("Neues Formular"), QStringLiteral("Altes Formular"),
+                               QStringLiteral("Abbrechen")};
+        const int ret = Qt::Key_Return, esc = Qt::Key_Escape, tab = Qt::Key_Tab, space = Qt::Key_Space;
+        QTest::newRow("OK: Return") << ok << false << 0 << QList<int>{ret} << 1;
+        QTest::newRow("OK: Enter") << ok << false << 0 << QList<int>{int(Qt::Key_Enter)} << 1;
+        QTest::newRow("OK: Esc") << ok << false << 0 << QList<int>{esc} << 1;
+        QTest::newRow("default 2: Return") << loeschen << false << 2 << QList<int>{ret} << 2;
+        QTest::newRow("default 1: Esc cancels") << loeschen << false << 1 << QList<int>{esc} << 2;
+        QTest::newRow("no default: Return takes the first") << speichern << false << 0 << QList<int>{ret} << 1;
+        QTest::newRow("Tab, Return: the focused button") << speichern << false << 1 << QList<int>{tab, ret} << 2;
+        QTest::newRow("Tab, Space: the focused button") << speichern << false << 1 << QList<int>{tab, space} << 2;
+        QTest::newRow("no cancel answer: Esc closes") << speichern << false << 1 << QList<int>{esc} << 0;
+        QTest::newRow("links: Return") << jaNein << true << 1 << QList<int>{ret} << 1;
+        QTest::newRow("links: Esc says no") << jaNein << true << 1 << QList<int>{esc} << 2;
+        QTest::newRow("links: Tab, Return") << drei << true << 1 << QList<int>{tab, ret} << 2;
+        QTest::newRow("links: Esc cancels") << drei << true << 2 << QList<int>{esc} << 3;
+        // Tab goes round the answers only, never into the text.
+        QTest::newRow("links: Tab from the last, Return") << jaNein << true << 2 << QList<int>{tab, ret} << 1;
+        QTest::newRow("Tab from the last, Return") << loeschen << false << 2 << QList<int>{tab, ret} << 1;
     }
-    void escapeClosesOnlyWhenAsked()
+    void keyboardAnswers()
     {
-        QFETCH(bool, escapeCloses);
+        QFETCH(QStringList, buttons);
+        QFETCH(bool, links);
+        QFETCH(int, defaultButton);
+        QFETCH(QList<int>, keys);
+        QFETCH(int, result);
         ui::MessageRequest r = question();
-        r.escapeCloses = escapeCloses;
+        r.buttons = buttons;
+        r.commandLinks = links;
+        r.defaultButton = defaultButton;
+        const int pressed = runShown(r, [&](ui::TaskDialog *dialog) {
+            QVERIFY(QTest::qWaitForWindowActive(dialog));
+            // The default answer has the focus from the start.
+            QCOMPARE(QApplication::focusWidget(), dialog->button(defaultButton > 0 ? defaultButton : 1));
+            for (int key : keys)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        });
+        QCOMPARE(pressed, result);
+    }
+
+    // The mark of the focus moves with it: each button looks different with and without the focus.
+    void focusIsVisible_data()
+    {
+        QTest::addColumn<bool>("links");
+        QTest::newRow("push buttons") << false;
+        QTest::newRow("command links") << true;
+    }
+    void focusIsVisible()
+    {
+        QFETCH(bool, links);
+        ui::MessageRequest r = question();
+        r.commandLinks = links;
+        r.buttons = {QStringLiteral("Speichern"), QStringLiteral("Ohne Speichern weiter")};
+        r.defaultButton = 1;
+        ui::TaskDialog dialog(r);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QAbstractButton *first = dialog.button(1), *second = dialog.button(2);
+        QVERIFY(first->hasFocus());
+        const QImage firstFocused = first->grab().toImage(), secondPlain = second->grab().toImage();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(second->hasFocus());
+        QVERIFY(first->grab().toImage() != firstFocused);
+        QVERIFY(second->grab().toImage() != secondPlain);
+    }
+
+    // A caller may name the button Esc answers, or let Esc close without one.
+    void cancelButtonGiven_data()
+    {
+        QTest::addColumn<int>("cancelButton");
+        QTest::addColumn<int>("result");
+        QTest::newRow("found from the captions") << -1 << 2;
+        QTest::newRow("none") << 0 << 0;
+        QTest::newRow("the first") << 1 << 1;
+    }
+    void cancelButtonGiven()
+    {
+        QFETCH(int, cancelButton);
+        QFETCH(int, result);
+        ui::MessageRequest r = question();
+        r.cancelButton = cancelButton;
         ui::TaskDialog dialog(r);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QTest::keyClick(&dialog, Qt::Key_Escape);
-        QCOMPARE(dialog.isVisible(), !escapeCloses);
-        QCOMPARE(dialog.pressedButton(), 0);
-        // The window's close button always closes without a button.
-        dialog.close();
         QVERIFY(!dialog.isVisible());
-        QCOMPARE(dialog.pressedButton(), 0);
+        QCOMPARE(dialog.pressedButton(), result);
+        // The window's close button always closes without a button.
+        ui::TaskDialog again(r);
+        again.show();
+        again.close();
+        QCOMPARE(again.pressedButton(), 0);
+    }
+
+    // The program's one-line input boxes, run by the presenter: typed text, Return takes it, Esc cancels.
+    void inputBoxAnswersToKeys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("result");
+        QTest::newRow("Return") << int(Qt::Key_Return) << int(QDialog::Accepted);
+        QTest::newRow("Esc") << int(Qt::Key_Escape) << int(QDialog::Rejected);
+    }
+    void inputBoxAnswersToKeys()
+    {
+        QFETCH(int, key);
+        QFETCH(int, result);
+        QInputDialog input;
+        input.setObjectName(QStringLiteral("InputBox"));
+        input.setWindowTitle(QStringLiteral("Datum der aktuellen Notiz ändern"));
+        input.setLabelText(QStringLiteral("Datum (TT.MM.JJJJ)"));
+        input.setTextValue(QStringLiteral("01.02.2026"));
+        QTimer::singleShot(0, [&] {
+            QVERIFY(QTest::qWaitForWindowActive(&input));
+            auto *edit = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+            QVERIFY(edit);
+            edit->selectAll();
+            QTest::keyClicks(edit, QStringLiteral("14.12.2026"));
+            QTest::keyClick(edit, Qt::Key(key));
+            if (input.isVisible())
+                input.reject();  // never leave the test hanging
+        });
+        ui::QtPresenter presenter;
+        QCOMPARE(presenter.execDialog(&input), result);
+        QCOMPARE(input.textValue(), QStringLiteral("14.12.2026"));
     }
 
     void presenterShowsTaskDialogAndReturnsCheckBox()
@@ -168,14 +286,12 @@ private Q_SLOTS:
             QCOMPARE(dialog->windowTitle(), QStringLiteral("Zeugnisse löschen"));
             kvtest::saveShot(dialog, QStringLiteral("taskdialog-checkbox"));
             dialog->findChild<QCheckBox *>(QStringLiteral("cbTaskCheck"))->setChecked(true);
-            QTest::keyClick(dialog, Qt::Key_Escape);  // ignored: not asked for
-            QVERIFY(dialog->isVisible());
             dialog->button(1)->click();
         });
         QCOMPARE(pressed, 1);
         QVERIFY(r.checkBoxChecked);
 
-        r.escapeCloses = true;
+        r.cancelButton = 0;
         const int closed = runShown(r, [](ui::TaskDialog *dialog) {
             dialog->findChild<QCheckBox *>(QStringLiteral("cbTaskCheck"))->setChecked(false);
             QTest::keyClick(dialog, Qt::Key_Escape);
