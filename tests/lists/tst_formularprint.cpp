@@ -571,6 +571,54 @@ private Q_SLOTS:
     }
 
 
+
+    // Where nothing qualifies the school is told and no preview opens: every class
+    // on its own with no class at all, and the statistics form without recommendations.
+    void nothingToPrintIsSaid_data() { addEngineRows(); }
+    void nothingToPrintIsSaid()
+    {
+        KV_PUPILS_DB(school);
+        gProg->FTemplateDir = school.folder().file(QStringLiteral("Formulare/"));
+        writeFile(gProg->FTemplateDir + QStringLiteral("Klassenlisten/Liste.fr3"),
+                  listTemplate(QStringLiteral("Schueler"), {QStringLiteral("[Schueler.Name]")}));
+        writeFile(gProg->FTemplateDir + QStringLiteral("Schullaufbahnempfehlung/Erhebungsbogen nach Anlage 5.fr3"),
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?><report version=\"1\"><page name=\"Seite1\">"
+                  "<text name=\"Memo0\" x=\"0\" y=\"0\" width=\"40\" height=\"5\">[SLE.UG_Gesamt]</text></page></report>");
+        presenter().answerDialog([](QDialog *d) {
+            auto *w = qobject_cast<TfrmKlassenlisteAuswahl *>(d);
+            if (!w)
+                return -1;
+            w->cbKlassen->setCurrentText(QStringLiteral("<Alle Klassen getrennt>"));
+            return 1;
+        });
+        PrintListByTitle(QStringLiteral("Liste.fr3"), true);
+        QCOMPARE(presenter().instructions(), QStringList{QStringLiteral("Keine Daten")});
+        QCOMPARE(presenter().shown(Shown::Dialog).size(), 1);
+
+        presenter().clear();
+        int berechnet = 0;
+        FormularPrintServices().SLEStatistik = [&berechnet] { return ++berechnet > 0; };
+        TfrmPreviewFR::SLEStatistikValue = [](const QString &, const QString &) { return QString(); };
+        const auto reset = qScopeGuard([] {
+            FormularPrintServices().SLEStatistik = nullptr;
+            TfrmPreviewFR::SLEStatistikValue = nullptr;
+        });
+        PrintListByTitle(QStringLiteral("Erhebungsbogen nach Anlage 5"), true);
+        QCOMPARE(berechnet, 1);
+        QCOMPARE(presenter().instructions(), QStringList{QStringLiteral("Keine Daten")});
+        QVERIFY(presenter().shown(Shown::Dialog).isEmpty());
+        // With one recommendation counted the form prints.
+        TfrmPreviewFR::SLEStatistikValue = [](const QString &name, const QString &) {
+            return name == QLatin1String("UG_Gesamt") ? QStringLiteral("1") : QString();
+        };
+        presenter().clear();
+        QStringList gedruckt;
+        capturePreview(&gedruckt);
+        PrintListByTitle(QStringLiteral("Erhebungsbogen nach Anlage 5"), true);
+        QCOMPARE(presenter().messageCount(), 0);
+        QCOMPARE(gedruckt, QStringList{QStringLiteral("1")});
+    }
+
     // A fresh install prints from every group of the print centre: each list entry
     // of the sample school gives a PDF with text, without a placeholder left, and
     // never "Formular nicht gefunden".
