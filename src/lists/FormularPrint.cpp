@@ -148,6 +148,19 @@ void sleFormularAnlage5()
 {
     if (!FormularPrintServices().SLEStatistik || !FormularPrintServices().SLEStatistik())
         return;
+    // A form of nothing but empty counts is not printed: the school is told what is missing.
+    bool any = false;
+    if (TfrmPreviewFR::SLEStatistikValue)
+        for (const char *gesamt : {"TR_Gesamt", "EW_Gesamt", "SE_Gesamt", "UG_Gesamt"})
+            any = any || !TfrmPreviewFR::SLEStatistikValue(QLatin1String(gesamt), QString()).isEmpty();
+    if (!any) {
+        ShowMessageDialog(nullptr, QStringLiteral("Keine Daten"),
+                          QStringLiteral("Für das Schuljahr %1 sind keine Schulempfehlungen eingetragen (Schüler>Empfehlung). "
+                                         "Es wurde nichts gedruckt.")
+                              .arg(gSchule ? gSchule->Schuljahr : QString()),
+                          QStringLiteral("W"));
+        return;
+    }
     PrintSLEFormular(QStringLiteral("Erhebungsbogen nach Anlage 5.fr3"));
 }
 void zeugnisStapel(const QString &druckart)

@@ -352,6 +352,17 @@ bool TfrmPreviewFR::PreparePages(bool append)
 
 bool TfrmPreviewFR::showModal()
 {
+    if (FReport->prepared().pageCount() == 0) {
+        // No preview of nothing: an empty page would be printed or saved in silence.
+        while (QGuiApplication::overrideCursor())
+            QGuiApplication::restoreOverrideCursor();
+        if (gProg)
+            gProg->HideWaitInfo();
+        ShowMessageDialog(this, QStringLiteral("Keine Daten"),
+                          QStringLiteral("Es sind keine zur Auswahl passenden Daten vorhanden. Es wurde nichts gedruckt."),
+                          QStringLiteral("W"));
+        return false;
+    }
     frxPreview1->setReport(&FReport->prepared());
     frxPreview1->refresh();
     RefreshStatus();

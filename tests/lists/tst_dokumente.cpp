@@ -702,9 +702,29 @@ private Q_SLOTS:
         QCOMPARE(f.AlleDrucken(), 4);
         QCOMPARE(pdfPages(gedruckt), 4);
         QVERIFY(pdfText(gedruckt).contains(QStringLiteral("Gespräch <Eltern> & Lehrer")));
-        Q_UNUSED(t);
-        Q_UNUSED(r);
+
         Q_UNUSED(p);
+        // Only the note listed: nothing for the PDF file. Said before any question; no file.
+        presenter().clear();
+        f.cbDateityp->setCurrentIndex(f.cbDateityp->findText(QStringLiteral("NOTIZ")));
+        QCOMPARE(f.AnzahlDokumente(), 1);
+        const QString leer = s.folder().file(QStringLiteral("leer.pdf"));
+        QCOMPARE(f.AllePDF(), 0);
+        QCOMPARE(presenter().instructions(), QStringList{QStringLiteral("PDF speichern")});
+        QVERIFY(presenter().last().content.contains(QLatin1String("keine PDF-Datei")));
+        QVERIFY(!QFile::exists(leer));
+        // A listed text without content: the writer says so and leaves no file behind.
+        presenter().clear();
+        f.btAlle->click();
+        s.db().exec(QStringLiteral("UPDATE Dokumente SET Daten=NULL WHERE ID IN (:A, :B, :C)"),
+                    {{QStringLiteral("A"), w}, {QStringLiteral("B"), t}, {QStringLiteral("C"), r}});
+        presenter().answerButton(1);
+        presenter().answerFile(leer);
+        QCOMPARE(f.AllePDF(), 0);
+        QCOMPARE(presenter().instructions(),
+                 (QStringList{QStringLiteral("Alle Dokumente als PDF speichern?"), QStringLiteral("PDF speichern")}));
+        QVERIFY(presenter().last().content.contains(QLatin1String("keine PDF-Datei")));
+        QVERIFY(!QFile::exists(leer));
         QVERIFY(presenter().problems().isEmpty());
     }
 };

@@ -107,6 +107,37 @@ bool saneBereit(QTemporaryDir &config)
     return true;
 }
 
+
+// The dictionaries of the picture objects of a PDF, in the order written.
+QStringList bildDictionaries(const QString &pdf)
+{
+    QFile f(pdf);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray all = f.readAll();
+    QStringList out;
+    for (qsizetype i = all.indexOf("/Subtype /Image"); i >= 0; i = all.indexOf("/Subtype /Image", i + 1)) {
+        const qsizetype start = all.lastIndexOf("<<", i);
+        const qsizetype end = all.indexOf("stream", i);
+        out << QString::fromLatin1(all.mid(start, end - start)).simplified();
+    }
+    return out;
+}
+
+// The grey value at a point of a PDF page, rendered at 30 dpi.
+int pdfGrau(const QString &pdf, int page, QPointF mm)
+{
+    QTemporaryDir dir;
+    const QString base = dir.filePath(QStringLiteral("p"));
+    runTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("30"), QStringLiteral("-gray"),
+                                         QStringLiteral("-singlefile"), QStringLiteral("-f"), QString::number(page),
+                                         QStringLiteral("-l"), QString::number(page), pdf, base});
+    const QImage img(base + QStringLiteral(".pgm"));
+    if (img.isNull())
+        return -1;
+    return qGray(img.pixel(int(mm.x() / 25.4 * 30), int(mm.y() / 25.4 * 30)));
+}
+
 }  // namespace
 
 class TestDokumentScan : public QObject {
@@ -167,6 +198,38 @@ private Q_SLOTS:
                  QColor(Qt::white).rgb());
         const QImage scharf = Schaerfen(flach, 10);
         QVERIFY(qGray(scharf.pixel(24, 10)) < 50 && qGray(scharf.pixel(25, 10)) > 150);
+    }
+
+
+    // Black-and-white pages go into the PDF as one-bit pictures without loss,
+    // whatever colour table the page came with; colour pages as JPEG.
+    void blackWhitePdf()
+    {
+        using namespace ScanBild;
+        // 2 by 1 inch at 100 dpi; the left half black.
+        QImage grau = seite({200, 100}, QColor(230, 230, 230), QRect(0, 0, 100, 100), QColor(30, 30, 30));
+        grau.setDotsPerMeterX(3937);
+        grau.setDotsPerMeterY(3937);
+        const QImage weissZuerst = SchwarzWeiss(grau);
+        QCOMPARE(weissZuerst.colorTable().first(), qRgb(255, 255, 255));
+        QImage lsb = grau.convertToFormat(QImage::Format_MonoLSB, Qt::MonoOnly | Qt::ThresholdDither);
+        lsb.setDotsPerMeterX(3937);
+        lsb.setDotsPerMeterY(3937);
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("bw.pdf"));
+        QString error;
+        QVERIFY2(PdfSchreiben(pdf, {weissZuerst, lsb, grau}, QStringLiteral("Test"), &error), qPrintable(error));
+        const QStringList bilder = bildDictionaries(pdf);
+        QCOMPARE(bilder.size(), 3);
+        for (int i = 0; i < 2; ++i) {
+            QVERIFY2(bilder.at(i).contains(QLatin1String("/BitsPerComponent 1")), qPrintable(bilder.at(i)));
+            QVERIFY2(bilder.at(i).contains(QLatin1String("/FlateDecode")), qPrintable(bilder.at(i)));
+            QVERIFY2(!bilder.at(i).contains(QLatin1String("/DCTDecode")), qPrintable(bilder.at(i)));
+            // Black stays black and white stays white.
+            QVERIFY(pdfGrau(pdf, i + 1, {12.7, 12.7}) < 60);
+            QVERIFY(pdfGrau(pdf, i + 1, {38.1, 12.7}) > 200);
+        }
+        QVERIFY2(bilder.at(2).contains(QLatin1String("/DCTDecode")), qPrintable(bilder.at(2)));
     }
 
     // Values of the device, rounded; the resolution sent; the picture type's groups; failures.
@@ -348,6 +411,12 @@ private Q_SLOTS:
             f.write(daten(s, pdf));
         }
         QCOMPARE(pdfPages(pdfDatei), 3);
+        // The black-and-white first page stays one bit per pixel, without loss.
+        const QStringList bilder = bildDictionaries(pdfDatei);
+        QCOMPARE(bilder.size(), 3);
+        QVERIFY2(bilder.first().contains(QLatin1String("/BitsPerComponent 1")) &&
+                     bilder.first().contains(QLatin1String("/FlateDecode")),
+                 qPrintable(bilder.first()));
         QVERIFY(pdfInfo(pdfDatei, QStringLiteral("Page size")).contains(QLatin1String("A4")));
         QCOMPARE(pdfInfo(pdfDatei, QStringLiteral("Creator")), ZLProgName());
         QCOMPARE(pdfInfo(pdfDatei, QStringLiteral("Title")), QString());

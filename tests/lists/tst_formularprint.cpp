@@ -5,17 +5,27 @@
 #include "core/Data.h"
 #include "core/PrintSelection.h"
 #include "core/Progini.h"
+#include "core/ZLMusterdaten.h"
 #include "core/ZLProg.h"
+#include "grades/ZLSLE.h"
 #include "lists/FormularPrint.h"
 #include "lists/fKlassenlisteAuswahl.h"
 #include "lists/fPrint.h"
 #include "lists/fZLPreviewFR.h"
+#include "lists/fPrintFehlzeiten.h"
+#include "lists/fPrintGeburtstagskalender.h"
+#include "lists/fSLEListenPrint.h"
+#include "lists/fTeilnehmerAuswahl.h"
 #include "lists/fZensurenlisteAuswahl.h"
 #include "platform/db/Dialect.h"
+#include "platform/os/Clock.h"
+#include "platform/report/Output.h"
 #include "platform/report/Report.h"
+#include "reportcards/ZLMusterZeugnisse.h"
 #include "platform/ui/Shots.h"
 #include "records/PupilsDB.h"
 #include "records/ZLSchule.h"
+#include "support/PdfText.h"
 #include "support/TestApp.h"
 
 #include <QCheckBox>
@@ -24,6 +34,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTreeWidget>
@@ -154,6 +165,110 @@ void capturePreview(QStringList *out, const QString &object = QStringLiteral("Me
         *out = texts(w->Report().prepared(), object);
         return 1;
     });
+}
+
+
+// The sample school a fresh install creates, with its report cards made from the
+// sample templates and the template folders unpacked, plus what a school enters
+// before the recommendation lists have anything to print (Schüler>Empfehlung).
+struct Musterschule {
+    PupilsDB &s;
+    explicit Musterschule(PupilsDB &school) : s(school)
+    {
+        db::Connection &c = s.db();
+        FillMusterschule(c, TMusterschuleGroesse{});
+        const auto [schuljahr, halbjahr] = SchuljahrHalbjahrOf(os::Clock::today());
+        gSchule->schulname1 = QStringLiteral("Grundschule am Lindenhof");
+        gSchule->Schuljahr = schuljahr;
+        gSchule->Halbjahr = halbjahr;
+        gSchule->bundesland = QStringLiteral("NI");
+        gProg->FTemplateDir = school.folder().file(QStringLiteral("Formulare/"));
+        if (!CreateVorlagenOrdner())
+            qFatal("sample templates not unpacked");
+        MusterZeugnisseAnlegen(c);
+        const char *const empfehlung[] = {"GY", "RS", "OBS", "GY", "HS", "RS"};
+        QSqlQuery q = c.query(QStringLiteral("SELECT ID FROM Schueler WHERE Stufe = 4 ORDER BY ID"));
+        QList<int> ids;
+        while (q.next())
+            ids << q.value(0).toInt();
+        for (int i = 0; i < ids.size(); ++i)
+            c.exec(QStringLiteral("UPDATE Schueler SET SchulempfehlungSJ=:SJ, Schulempfehlung=:E, SchulempfehlungTR=:E, "
+                                  "SchulempfehlungEW=:W, SchulempfehlungEWSchule=:WS, SchulempfehlungAM=:E, "
+                                  "Abgangschule=:AS, SchulempfehlungEGDatum=:D, SchulempfehlungEGZeit=:Z, "
+                                  "SchulempfehlungBericht=:B, Telefon=:T WHERE ID=:ID"),
+                   {{QStringLiteral("SJ"), schuljahr},
+                    {QStringLiteral("E"), QLatin1String(empfehlung[i % 6])},
+                    {QStringLiteral("W"), QLatin1String(empfehlung[(i + 1) % 6])},
+                    {QStringLiteral("WS"), QStringLiteral("Schulzentrum Musterstadt")},
+                    {QStringLiteral("AS"), QStringLiteral("Gymnasium am Park")},
+                    {QStringLiteral("D"), QDate(schuljahr.left(4).toInt() + 1, 2, 10 + i % 2)},
+                    {QStringLiteral("Z"), QTime(14, 0).addSecs(900 * i)},
+                    {QStringLiteral("B"), QStringLiteral("Arbeitet selbstständig und sorgfältig.").toUtf8()},
+                    {QStringLiteral("T"), QStringLiteral("0511 12345%1").arg(i)},
+                    {QStringLiteral("ID"), ids.at(i)}});
+        // Groups of the selection lists with their participants, a pupil not moved
+        // up and a note in the document collection.
+        for (const auto &[kategorie, code, name, spalte] :
+             {std::tuple{"AG", "CH", "Chor", "AG"}, std::tuple{"FU", "LRS", "Lese-Rechtschreib-Förderung", "FU"},
+              std::tuple{"GTA", "HA", "Hausaufgabenbetreuung", "Ganztagsangebote"}}) {
+            c.exec(QStringLiteral("INSERT INTO Einstellungen (Kategorie, Name, VS, POS) VALUES (:K, :N, :V, 1)"),
+                   {{QStringLiteral("K"), QLatin1String(kategorie)}, {QStringLiteral("N"), QLatin1String(code)},
+                    {QStringLiteral("V"), QString::fromUtf8(name)}});
+            c.exec(QStringLiteral("UPDATE Schueler SET %1=:C WHERE Stufe >= 3").arg(QLatin1String(spalte)),
+                   {{QStringLiteral("C"), QLatin1String(code)}});
+        }
+        c.exec(QStringLiteral("UPDATE Schueler SET NV=:NV WHERE ID=:ID"), {{QStringLiteral("NV"), true}, {QStringLiteral("ID"), ids.first()}});
+        c.exec(QStringLiteral("INSERT INTO Dokumente (PID, Kategorie, Typ, Bezeichnung, Daten, DatumE) "
+                              "VALUES (:P, 'Notiz', 'NOTIZ', 'Elterngespräch', :D, :E)"),
+               {{QStringLiteral("P"), ids.first()}, {QStringLiteral("D"), QStringLiteral("Gespräch über das Lernen.").toUtf8()},
+                {QStringLiteral("E"), os::Clock::today()}});
+    }
+};
+
+// What one print-centre entry gave: the PDFs written from its previews and the messages.
+struct Lauf {
+    QStringList pdfs;
+    QStringList dialoge;
+    QStringList meldungen;
+};
+
+// Answers every window an entry opens: the option dialogs take the class "4a" where
+// they ask for one; each preview is written to a PDF.
+void druckeEintrag(const QString &eintrag, const QString &ordner, Lauf *lauf)
+{
+    auto antwort = [lauf, ordner, eintrag](QDialog *d) {
+        lauf->dialoge << d->objectName();
+        if (auto *w = qobject_cast<TfrmPreviewFR *>(d)) {
+            const QString pdf = QDir(ordner).filePath(QString(eintrag).replace(QLatin1Char('/'), QLatin1Char('_')) +
+                                                      QStringLiteral("_%1.pdf").arg(lauf->pdfs.size()));
+            QString error;
+            if (!report::exportPdf(w->Report().prepared(), pdf, {eintrag, QStringLiteral("Klarventa"), QString()}, &error))
+                lauf->meldungen << QStringLiteral("PDF: ") + error;
+            lauf->pdfs << pdf;
+            return 1;
+        }
+        if (auto *w = qobject_cast<TfrmKlassenlisteAuswahl *>(d)) {
+            w->cbKlassen->setCurrentText(QStringLiteral("4a"));
+            return 1;
+        }
+        if (auto *w = qobject_cast<TfrmZensurenlisteAuswahl *>(d)) {
+            w->cbKlassen->setCurrentText(QStringLiteral("4a"));
+            return w->btOK->isEnabled() ? 1 : 0;
+        }
+        if (auto *w = qobject_cast<TfrmTeilnehmerAuswahl *>(d))
+            return w->cbAuswahl->count() > 0 ? 1 : 0;
+        if (qobject_cast<TfrmPrintFehlzeiten *>(d) || qobject_cast<TfrmPrintTeilnehmerlisteWFRESprachen *>(d) ||
+            qobject_cast<TfrmPrintGeburtstagskalender *>(d) || qobject_cast<TfrmSLEListenPrint *>(d))
+            return 1;
+        return 0;
+    };
+    presenter().clear();
+    for (int i = 0; i < 4; ++i)
+        presenter().answerDialog(antwort);
+    PrintListByTitle(eintrag, true);
+    for (const Shown &m : presenter().shown(Shown::Message))
+        lauf->meldungen << m.instruction + QStringLiteral(": ") + m.content;
+    presenter().clear();
 }
 
 } // namespace
@@ -453,6 +568,124 @@ private Q_SLOTS:
         // Anna's earlier card and this half-year's, never the later one; Ben's.
         QCOMPARE(printed, names(QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("1")));
         QCOMPARE(PrintSelection.Klasse, QStringLiteral("5a"));
+    }
+
+
+
+    // Where nothing qualifies the school is told and no preview opens: every class
+    // on its own with no class at all, and the statistics form without recommendations.
+    void nothingToPrintIsSaid_data() { addEngineRows(); }
+    void nothingToPrintIsSaid()
+    {
+        KV_PUPILS_DB(school);
+        gProg->FTemplateDir = school.folder().file(QStringLiteral("Formulare/"));
+        writeFile(gProg->FTemplateDir + QStringLiteral("Klassenlisten/Liste.fr3"),
+                  listTemplate(QStringLiteral("Schueler"), {QStringLiteral("[Schueler.Name]")}));
+        writeFile(gProg->FTemplateDir + QStringLiteral("Schullaufbahnempfehlung/Erhebungsbogen nach Anlage 5.fr3"),
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?><report version=\"1\"><page name=\"Seite1\">"
+                  "<text name=\"Memo0\" x=\"0\" y=\"0\" width=\"40\" height=\"5\">[SLE.UG_Gesamt]</text></page></report>");
+        presenter().answerDialog([](QDialog *d) {
+            auto *w = qobject_cast<TfrmKlassenlisteAuswahl *>(d);
+            if (!w)
+                return -1;
+            w->cbKlassen->setCurrentText(QStringLiteral("<Alle Klassen getrennt>"));
+            return 1;
+        });
+        PrintListByTitle(QStringLiteral("Liste.fr3"), true);
+        QCOMPARE(presenter().instructions(), QStringList{QStringLiteral("Keine Daten")});
+        QCOMPARE(presenter().shown(Shown::Dialog).size(), 1);
+
+        presenter().clear();
+        int berechnet = 0;
+        FormularPrintServices().SLEStatistik = [&berechnet] { return ++berechnet > 0; };
+        TfrmPreviewFR::SLEStatistikValue = [](const QString &, const QString &) { return QString(); };
+        const auto reset = qScopeGuard([] {
+            FormularPrintServices().SLEStatistik = nullptr;
+            TfrmPreviewFR::SLEStatistikValue = nullptr;
+        });
+        PrintListByTitle(QStringLiteral("Erhebungsbogen nach Anlage 5"), true);
+        QCOMPARE(berechnet, 1);
+        QCOMPARE(presenter().instructions(), QStringList{QStringLiteral("Keine Daten")});
+        QVERIFY(presenter().shown(Shown::Dialog).isEmpty());
+        // With one recommendation counted the form prints.
+        TfrmPreviewFR::SLEStatistikValue = [](const QString &name, const QString &) {
+            return name == QLatin1String("UG_Gesamt") ? QStringLiteral("1") : QString();
+        };
+        presenter().clear();
+        QStringList gedruckt;
+        capturePreview(&gedruckt);
+        PrintListByTitle(QStringLiteral("Erhebungsbogen nach Anlage 5"), true);
+        QCOMPARE(presenter().messageCount(), 0);
+        QCOMPARE(gedruckt, QStringList{QStringLiteral("1")});
+    }
+
+    // A fresh install prints from every group of the print centre: each list entry
+    // of the sample school gives a PDF with text, without a placeholder left, and
+    // never "Formular nicht gefunden".
+    void sampleSchoolPrintsEveryEntry_data() { addEngineRows(); }
+    void sampleSchoolPrintsEveryEntry()
+    {
+        KV_PUPILS_DB(school);
+        Musterschule muster(school);
+        FormularPrintServices().SLEStatistik = [&school] {
+            CalcSLEStatistik(school.db(), gSchule->Schuljahr, false, gSLEStatistik);
+            CalcSLEStatistik(school.db(), gSchule->Schuljahr, true, gSLEStatistikAL);
+            return true;
+        };
+        TfrmPreviewFR::SLEStatistikValue = [](const QString &name, const QString &current) {
+            return SLEStatistikValue(name, current);
+        };
+        const auto reset = qScopeGuard([] {
+            FormularPrintServices().SLEStatistik = nullptr;
+            TfrmPreviewFR::SLEStatistikValue = nullptr;
+        });
+        DatabaseSettings.SchulempfehlungAUS = false;
+        // The PDFs stay in the test's folder for a look.
+        const QString ordner = QDir::current().absoluteFilePath(QStringLiteral("druckzentrum"));
+        QDir().mkpath(ordner);
+        TfrmPrint zentrum;
+        zentrum.Vorbereiten(QString(), QString());
+        QStringList fehler;
+        int gedruckt = 0;
+        // A field left unreplaced: "[Gruppe.Name]" or "[NAME#]"; the database name in brackets is printed on purpose.
+        const QRegularExpression platzhalter(QStringLiteral("\\[[A-Za-z][\\w#]*[.#][\\w#.]*\\]"));
+        for (int k = 0; k < zentrum.tvFormu->topLevelItemCount(); ++k) {
+            const QTreeWidgetItem *gruppe = zentrum.tvFormu->topLevelItem(k);
+            int gruppeGedruckt = 0;
+            for (int i = 0; i < gruppe->childCount(); ++i) {
+                QTreeWidgetItem *item = gruppe->child(i);
+                zentrum.tvFormu->setCurrentItem(item);
+                // Entries of windows outside the lists (report cards, text modules,
+                // serial documents) are left to their own tests.
+                if (item->isDisabled() || zentrum.FFormular.isEmpty())
+                    continue;
+                const QString eintrag = zentrum.FFormular;
+                if (item->text(0) == TfrmPrint::Platzhalter()) {
+                    fehler << gruppe->text(0) + QStringLiteral(": nur der Platzhalter");
+                    continue;
+                }
+                Lauf lauf;
+                druckeEintrag(eintrag, ordner, &lauf);
+                for (const QString &m : std::as_const(lauf.meldungen))
+                    fehler << eintrag + QStringLiteral(" meldet ") + m;
+                if (lauf.pdfs.isEmpty() && lauf.meldungen.isEmpty())
+                    fehler << eintrag + QStringLiteral(": keine Vorschau (") + lauf.dialoge.join(u',') + u')';
+                for (const QString &pdf : std::as_const(lauf.pdfs)) {
+                    const QString text = pdfText(pdf).simplified();
+                    if (pdfPages(pdf) < 1 || text.isEmpty())
+                        fehler << eintrag + QStringLiteral(": leeres PDF");
+                    else if (const auto m = platzhalter.match(text); m.hasMatch())
+                        fehler << eintrag + QStringLiteral(": Feld nicht ersetzt ") + m.captured();
+                    else
+                        ++gruppeGedruckt;
+                }
+            }
+            if (gruppeGedruckt == 0 && gruppe->text(0) != QLatin1String("Zeugnisse"))
+                fehler << gruppe->text(0) + QStringLiteral(": nichts gedruckt");
+            gedruckt += gruppeGedruckt;
+        }
+        QVERIFY2(fehler.isEmpty(), qPrintable(fehler.join(u'\n')));
+        QVERIFY(gedruckt >= 30);
     }
 
     // The print centre: categories, template entries, the placeholder and the

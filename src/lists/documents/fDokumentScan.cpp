@@ -380,6 +380,30 @@ QImage AutoFreistellen(const QImage &image, int toleranz)
     return image.copy(QRect(QPoint(left, top), QPoint(right, bottom)));
 }
 
+// A one-bit page with black as colour 0: the PDF writer keeps only such a page as
+// a lossless one-bit picture; any other colour table turns it into a JPEG in colour.
+QImage SchwarzZuerst(const QImage &page)
+{
+    if (page.depth() != 1)
+        return page;
+    const QRgb schwarz = qRgb(0, 0, 0), weiss = qRgb(255, 255, 255);
+    QImage m = page.convertToFormat(QImage::Format_Mono);
+    const QList<QRgb> tabelle = m.colorTable();
+    if (tabelle.size() == 2 && tabelle.at(0) == schwarz && tabelle.at(1) == weiss)
+        return m;
+    if (tabelle.size() == 2 && tabelle.at(0) == weiss && tabelle.at(1) == schwarz) {
+        m.invertPixels();
+    } else {
+        // Any other two colours: each pixel goes to the nearer of black and white.
+        m = page.convertToFormat(QImage::Format_RGB32).convertToFormat(QImage::Format_Mono, {schwarz, weiss},
+                                                                          Qt::ThresholdDither);
+    }
+    m.setColorTable({schwarz, weiss});
+    m.setDotsPerMeterX(page.dotsPerMeterX());
+    m.setDotsPerMeterY(page.dotsPerMeterY());
+    return m;
+}
+
 bool PdfSchreiben(const QString &path, const QList<QImage> &pages, const QString &creator, QString *error)
 {
     auto fail = [&](const QString &reason) {
@@ -406,7 +430,7 @@ bool PdfSchreiben(const QString &path, const QList<QImage> &pages, const QString
         for (int i = 0; i < pages.size(); ++i) {
             if (i > 0 && !writer.newPage())
                 return fail(QStringLiteral("Die PDF-Datei kann nicht geschrieben werden."));
-            const QImage &page = pages.at(i);
+            const QImage page = SchwarzZuerst(pages.at(i));
             // The page at its scanned size, scaled down when larger than A4.
             const double dpiX = page.dotsPerMeterX() > 0 ? page.dotsPerMeterX() * 0.0254 : 150.0;
             const double dpiY = page.dotsPerMeterY() > 0 ? page.dotsPerMeterY() * 0.0254 : 150.0;

@@ -44,7 +44,10 @@ QImage Schaerfen(const QImage &image, int intensitaet);
 // Removes the border around the content: rows and columns at the edges whose
 // pixels differ from the corner's colour by at most tolerance.
 QImage AutoFreistellen(const QImage &image, int toleranz);
-// The A4 PDF of the pages (each at its own size, scaled down to fit); false with a reason.
+// A one-bit page with black as colour 0 (other pages unchanged).
+QImage SchwarzZuerst(const QImage &page);
+// The A4 PDF of the pages (each at its own size, scaled down to fit); one-bit pages
+// stay lossless one-bit pictures; false with a reason.
 bool PdfSchreiben(const QString &path, const QList<QImage> &pages, const QString &creator, QString *error);
 }  // namespace ScanBild
 

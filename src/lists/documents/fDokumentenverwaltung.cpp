@@ -653,6 +653,25 @@ int TfrmDokumentenverwaltung::alleTexte(bool pdf)
                                                 QStringLiteral("RTF")}
                                   : QStringList{QStringLiteral("WDV"), QStringLiteral("WDT"), QStringLiteral("TXT"),
                                                 QStringLiteral("RTF"), QStringLiteral("NOTIZ")};
+    const ui::StringGridModel *g = sgDokumente->grid();
+    QList<int> rows;
+    for (int r = 1; r < g->gridRows(); ++r) {
+        bool ok = false;
+        g->cell(r, ColID).toInt(&ok);
+        if (ok && typen.contains(g->cell(r, ColTyp)))
+            rows << r;
+    }
+    if (rows.isEmpty()) {
+        // Nothing to take: said at once, before any question, and no file is written.
+        ShowMessageDialog(this, pdf ? QStringLiteral("PDF speichern") : QStringLiteral("Dokument drucken"),
+                          QStringLiteral("Unter den angezeigten Dokumenten ist keines der eingebauten Textverarbeitung "
+                                         "(Typ %1).<br><br>%2")
+                              .arg(typen.join(QStringLiteral(", ")),
+                                   pdf ? QStringLiteral("Es wurde keine PDF-Datei geschrieben.")
+                                       : QStringLiteral("Es wurde nichts gedruckt.")),
+                          QStringLiteral("I"));
+        return 0;
+    }
     QString target;
     QPrinter printer(QPrinter::HighResolution);
     if (pdf) {
@@ -683,14 +702,6 @@ int TfrmDokumentenverwaltung::alleTexte(bool pdf)
             return 0;
     }
 
-    const ui::StringGridModel *g = sgDokumente->grid();
-    QList<int> rows;
-    for (int r = 1; r < g->gridRows(); ++r) {
-        bool ok = false;
-        g->cell(r, ColID).toInt(&ok);
-        if (ok && typen.contains(g->cell(r, ColTyp)))
-            rows << r;
-    }
     btPrint->setEnabled(false);
     ProgressBar->setRange(0, int(rows.size()));
     ProgressBar->setValue(0);

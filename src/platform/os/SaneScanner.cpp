@@ -352,8 +352,9 @@ QImage SaneScanner::acquire(const ScanSettings &settings, const Progress &progre
             width = p.pixels_per_line;
             height = lines;
             if (p.format == SANE_FRAME_GRAY && p.depth == 1) {
+                // Black first, as one-bit pictures are written to PDF and TIFF.
                 page = QImage(width, height, QImage::Format_Mono);
-                page.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+                page.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
             } else {
                 page = QImage(width, height, p.format == SANE_FRAME_GRAY ? QImage::Format_Grayscale8
                                                                          : QImage::Format_RGB888);
@@ -371,8 +372,11 @@ QImage SaneScanner::acquire(const ScanSettings &settings, const Progress &progre
             uchar *out = page.scanLine(y);
             switch (p.format) {
             case SANE_FRAME_GRAY:
-                if (p.depth == 1)
-                    std::memcpy(out, in, size_t((width + 7) / 8));
+                if (p.depth == 1) {
+                    // The device sends a set bit for black: inverted for the black-first table.
+                    for (int i = 0; i < (width + 7) / 8; ++i)
+                        out[i] = uchar(~in[i]);
+                }
                 else
                     for (int x = 0; x < width; ++x)
                         out[x] = uchar(sample(in, x, p.depth));

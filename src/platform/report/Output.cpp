@@ -223,8 +223,16 @@ bool printTo(const PreparedReport &report, QPrinter *printer)
 
 bool print(const PreparedReport &report, QWidget *owner, QPrinter *printer)
 {
-    if (report.pages.isEmpty())
+    if (report.pages.isEmpty()) {
+        // Nothing to print is said, never sent to the printer as an empty job.
+        ui::MessageRequest request;
+        request.title = QStringLiteral("Drucken");
+        request.instruction = QStringLiteral("Nichts zu drucken");
+        request.content = QStringLiteral("Die Liste hat keine Seite. Es wurde nichts gedruckt.");
+        request.icon = ui::Icon::Warning;
+        ui::Presenter::instance().showMessage(owner, request);
         return false;
+    }
     printer->setCopyCount(1);
     printer->setCollateCopies(false);
     printer->setPageLayout(layoutFor(report.pages.first()));

@@ -131,10 +131,16 @@ bool PdfWriter::finish(QString *error)
     if (d->painter) {
         ok = d->painter->end();
         d->painter.reset();
-    } else if (d->writer) {
-        // A file without pages: one blank page keeps it a valid PDF.
-        QPainter blank;
-        ok = blank.begin(d->writer.get()) && blank.end();
+    } else if (d->writer && d->error.isEmpty()) {
+        // Nothing to write: no file with an empty page (a file of that name stays
+        // as it was), and the caller says so.
+        d->writer.reset();
+        if (d->file)
+            d->file->cancelWriting();
+        d->file.reset();
+        if (error)
+            *error = QStringLiteral("Es gibt keine Seite zum Speichern. Es wurde keine PDF-Datei geschrieben.");
+        return false;
     }
     d->writer.reset();
     if (d->file) {
@@ -257,8 +263,12 @@ bool PrintJob::addDocument(PageRenderer &pages, const PrintOptions &options, QSt
 
 bool PrintJob::finish(QString *error)
 {
-    if (!d->started)
-        return !d->failed;
+    if (!d->started) {
+        // Nothing was printed: the caller says so instead of ending in silence.
+        if (!d->failed && error)
+            *error = QStringLiteral("Es gibt keine Seite zum Drucken.");
+        return false;
+    }
     d->started = false;
     const bool ok = d->painter.end() && !d->failed;
     if (!ok && error)

@@ -296,6 +296,18 @@ private Q_SLOTS:
 
         const QString csv = QString::fromLatin1(toCsv(prepared));
         QVERIFY(csv.contains(QStringLiteral("Geändert, Anna")));
+
+        // A run without pages is said and neither printed nor saved.
+        kvtest::presenter().clear();
+        const PreparedReport leer;
+        QVERIFY(!print(leer, nullptr, &printer));
+        QCOMPARE(kvtest::presenter().instructions(), QStringList{QStringLiteral("Nichts zu drucken")});
+        QVERIFY(kvtest::presenter().shown(kvtest::Shown::Printer).isEmpty());
+        QString error;
+        QVERIFY(!exportPdf(leer, folder.file(QStringLiteral("leer.pdf")), {}, &error));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(!QFile::exists(folder.file(QStringLiteral("leer.pdf"))));
+        kvtest::presenter().clear();
     }
 
     void spreadsheetKeepsCellsRowsAndPageBreaks()

@@ -204,6 +204,22 @@ private Q_SLOTS:
         QCOMPARE(pdfPages(pdf), 3);
         QVERIFY(pdfText(pdf, 2).contains(QLatin1String("Seite 2 von 2")));
         QVERIFY(pdfText(pdf, 3).contains(QLatin1String("Seite 1 von 2")));
+
+        // Nothing taken: no file with an empty page, a file of that name stays, and the reason is given.
+        QString error;
+        PdfWriter leer;
+        QVERIFY(leer.begin(folder.file(QStringLiteral("leer.pdf")), PdfOptions()));
+        QVERIFY(!leer.finish(&error));
+        QVERIFY2(error.contains(QLatin1String("keine Seite")), qPrintable(error));
+        QVERIFY(!QFile::exists(folder.file(QStringLiteral("leer.pdf"))));
+        PdfWriter ueber;
+        QVERIFY(ueber.begin(pdf, PdfOptions()));
+        QVERIFY(!ueber.finish());
+        QCOMPARE(pdfPages(pdf), 3);
+        error.clear();
+        PrintJob nichts(printer, QStringLiteral("leer"));
+        QVERIFY(!nichts.finish(&error));
+        QVERIFY2(error.contains(QLatin1String("keine Seite")), qPrintable(error));
     }
 
     void noPrinterGivesMessage()
