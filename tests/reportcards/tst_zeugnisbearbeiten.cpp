@@ -3,6 +3,7 @@
 // prompt, locks, conflicts with other machines, header data and output.
 
 #include "core/DataRecords.h"
+#include "core/ZLMusterdaten.h"
 #include "core/Progini.h"
 #include "core/ZLProg.h"
 #include "platform/wp/Builder.h"
@@ -11,9 +12,11 @@
 #include "platform/wp/Formats.h"
 #include "platform/wp/Pages.h"
 #include "records/PupilsDB.h"
+#include "records/ZLSchuldatenDB.h"
 #include "records/ZLSchueler.h"
 #include "records/ZLSchule.h"
 #include "records/ZLZeugnis.h"
+#include "reportcards/ZLMusterZeugnisse.h"
 #include "reportcards/ZLZeugnisFenster.h"
 #include "reportcards/fZeugnis.h"
 #include "reportcards/fZeugnisDialoge.h"
@@ -300,6 +303,59 @@ private Q_SLOTS:
         QVERIFY(w.Naechstes());
         QCOMPARE(presenter().shown(Shown::Dialog).size(), 1);
         QCOMPARE(feld(*f.gespeichert(f.zAnna), "Note_MA@zeugnis"), QString());
+    }
+
+    // A card of the sample school only opened, looked at and walked through asks
+    // nothing on closing; a typed grade asks, by keys alone.
+    void nurGeoeffnet_data() { addEngineRows(); }
+    void nurGeoeffnet()
+    {
+        KV_ENGINE_ROW();
+        SchoolDatabase s(where());
+        FillMusterschule(s.db(), TMusterschuleGroesse{1, 3, 1});
+        LoadSchuldaten();
+        QCOMPARE(MusterZeugnisseAnlegen(s.db()).Fehler, 0);
+        gProg->ReadOnly = false;
+        QList<int> ids;
+        QSqlQuery q = s.db().query(QStringLiteral("SELECT ID FROM Zeugnisse WHERE Schuljahr=:SJ AND Halbjahr=:HJ ORDER BY ID"),
+                                   {{QStringLiteral("SJ"), gSchule->Schuljahr}, {QStringLiteral("HJ"), gSchule->Halbjahr}});
+        while (q.next())
+            ids << q.value(0).toInt();
+        QVERIFY(ids.size() >= 2);
+        {
+            TfrmZeugnis w(s.db());
+            w.Vorbereiten(ids.first(), ids);
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QTest::qWait(50); // the spell checker starts after showing
+            QVERIFY2(!w.editor()->isModified(), "opened");
+            QTest::mouseClick(w.editor()->viewport(), Qt::LeftButton, {}, QPoint(200, 200));
+            QTest::keyClick(w.editor(), Qt::Key_Tab);
+            QTest::keyClick(w.editor(), Qt::Key_F9);
+            QVERIFY2(!w.editor()->isModified(), "looked at");
+            QVERIFY(w.Naechstes());
+            QVERIFY(w.Vorheriges());
+            kind<QPushButton>(w, "btClose")->click();
+            QVERIFY(!w.isVisible());
+            QVERIFY(presenter().shown(Shown::Dialog).isEmpty());
+        }
+        // A change asks on closing; Return takes the default answer "Zeugnis speichern".
+        TfrmZeugnis w(s.db());
+        w.Vorbereiten(ids.first(), ids);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(!w.FLocked);
+        QTest::keyClicks(w.editor(), QStringLiteral("3"));
+        QVERIFY(w.editor()->isModified());
+        presenter().answerDialog([](QDialog *d) {
+            QTest::keyClick(d, Qt::Key_Return);
+            return d->result();
+        });
+        QTest::keyClick(&w, Qt::Key_Escape);
+        QCOMPARE(presenter().shown(Shown::Dialog).size(), 1);
+        QCOMPARE(presenter().shown(Shown::Dialog).first().objectName, QStringLiteral("frmZeugnisSpeichern"));
+        QVERIFY(!w.isVisible());
+        QVERIFY(!w.editor()->isModified());
     }
 
     // A card changed or deleted elsewhere, or whose pupil is gone, is never overwritten; the edits stay.
