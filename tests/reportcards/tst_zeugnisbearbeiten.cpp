@@ -358,6 +358,76 @@ private Q_SLOTS:
         QVERIFY(!w.editor()->isModified());
     }
 
+    // "Alle Zeugnisse", "Zensurenübersicht" (button and menu) and "Notizen": each
+    // asks to save first where it leaves the card, opens its window for the card's
+    // pupil or class, and shows the card as stored afterwards.
+    void klassenKnoepfe_data() { addEngineRows(); }
+    void klassenKnoepfe()
+    {
+        KV_ENGINE_ROW();
+        Fixture f(where());
+        const TfrmZeugnis::Services alt = TfrmZeugnis::services();
+        QStringList aufrufe;
+        auto anderswo = [&f](const QString &note) {
+            wp::Document doc;
+            wp::load(doc, karte());
+            wp::setFieldText(doc, QStringLiteral("Note_MA@zeugnis"), note);
+            f.s.db().exec(QStringLiteral("UPDATE Zeugnisse SET Zeugnisdaten=:D WHERE ID=:Z"),
+                          {{QStringLiteral("D"), wp::save(doc)}, {QStringLiteral("Z"), f.zAnna}});
+        };
+        TfrmZeugnis::services().Zensurenuebersicht = [&](QWidget *owner, int sid) {
+            aufrufe << QStringLiteral("Zensuren %1").arg(sid);
+            QCOMPARE(owner->objectName(), QStringLiteral("frmZeugnis"));
+            anderswo(QStringLiteral("1"));
+        };
+        TfrmZeugnis::services().Notizen = [&](QWidget *, int sid) { aufrufe << QStringLiteral("Notizen %1").arg(sid); };
+        {
+            TfrmZeugnis w(f.s.db());
+            w.Vorbereiten(f.zAnna, {f.zAnna, f.zBen});
+            for (const char *name : {"btAlleZeugnisse", "btZensurenuebersicht", "btNotiz"}) {
+                QVERIFY2(!kind<QPushButton>(w, name)->isHidden(), name);
+                QVERIFY2(kind<QPushButton>(w, name)->isEnabled(), name);
+            }
+            // The overview after a typed grade: saved first, then the card as the overview left it.
+            zuFeld(w, "Note_MA");
+            tasten(w, QStringLiteral("4"));
+            presenter().answerDialog([](QDialog *d) {
+                kind<QPushButton>(*d, "bt1")->click();
+                return d->result();
+            });
+            kind<QPushButton>(w, "btZensurenuebersicht")->click();
+            QCOMPARE(aufrufe, QStringList{QStringLiteral("Zensuren %1").arg(f.anna)});
+            QCOMPARE(feld(w.editor()->wpDocument(), "Note_MA@zeugnis"), QStringLiteral("1"));
+            QVERIFY(!w.editor()->isModified());
+            kind<QPushButton>(w, "btNotiz")->click();
+            QCOMPARE(aufrufe.constLast(), QStringLiteral("Notizen %1").arg(f.anna));
+
+            // One entry for the class: the field under the cursor preset, the card's fields offered.
+            anderswo(QStringLiteral("3"));
+            presenter().answerDialog([](QDialog *d) {
+                auto *feldname = kind<QComboBox>(*d, "cbFeldname");
+                [&] {
+                    QCOMPARE(d->objectName(), QStringLiteral("frmEintragAlleText"));
+                    QCOMPARE(feldname->currentText(), QStringLiteral("Note_MA"));
+                    QVERIFY(feldname->findText(QStringLiteral("Text_Bemerkungen")) >= 0);
+                }();
+                return int(QDialog::Accepted);
+            });
+            kind<QPushButton>(w, "btAlleZeugnisse")->click();
+            QCOMPARE(presenter().shown(Shown::Dialog).constLast().objectName, QStringLiteral("frmEintragAlleText"));
+            QCOMPARE(feld(w.editor()->wpDocument(), "Note_MA@zeugnis"), QStringLiteral("3"));
+        }
+        // A single card offers neither the class entry nor the overview; notes stay.
+        {
+            TfrmZeugnis w(f.s.db());
+            w.Vorbereiten(f.zAnna);
+            QVERIFY(kind<QPushButton>(w, "btAlleZeugnisse")->isHidden());
+            QVERIFY(kind<QPushButton>(w, "btZensurenuebersicht")->isHidden());
+            QVERIFY(!kind<QPushButton>(w, "btNotiz")->isHidden());
+        }
+        TfrmZeugnis::services() = alt;
+    }
+
     // A card changed or deleted elsewhere, or whose pupil is gone, is never overwritten; the edits stay.
     void konflikt_data() { addEngineRows(); }
     void konflikt()
