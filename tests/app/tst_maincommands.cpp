@@ -20,7 +20,6 @@
 #include "records/ZLSchuldatenDB.h"
 #include "records/ZLSchule.h"
 #include "reportcards/ZLMusterZeugnisse.h"
-#include "reportcards/fZLWPFormularEdit.h"
 #include "support/SchoolDatabase.h"
 
 #include <QAbstractButton>
@@ -37,6 +36,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QHash>
 #include <QToolBar>
 #include <QAction>
 #include <QComboBox>
@@ -346,8 +346,10 @@ public:
         m_byPresenter << d;
         connect(d, &QObject::destroyed, this, [this, d] { m_byPresenter.remove(d); });
         inspect(d);
-        if (m_depth >= depthLimit || kNoPress.contains(d->objectName()))
+        // Each window is gone through once from the shallowest place it was met; later it is only looked at.
+        if (m_depth >= depthLimit || kNoPress.contains(d->objectName()) || m_walked.value(d->objectName(), depthLimit) <= m_depth)
             return int(QDialog::Rejected);
+        m_walked.insert(d->objectName(), m_depth);
         ++m_depth;
         const QList<QPointer<QAbstractButton>> buttons = pressable(d);
         for (const QPointer<QAbstractButton> &b : buttons) {
@@ -359,6 +361,20 @@ public:
             QSet<QWidget *> before = visibleTops();
             b->click();
             closeNewTops(before, d);
+        }
+        // The entries of the menus the window keeps (those its buttons filled as well).
+        for (QMenu *m : d->findChildren<QMenu *>()) {
+            Q_EMIT m->aboutToShow();
+            for (const QPointer<QAction> &a : entries(m)) {
+                if (!d->isVisible())
+                    break;
+                if (!a || !a->isEnabled() || !a->isVisible() || device(a->text()))
+                    continue;
+                answerWindows(2);
+                QSet<QWidget *> before = visibleTops();
+                a->trigger();
+                closeNewTops(before, d);
+            }
         }
         --m_depth;
         return int(QDialog::Rejected);
@@ -409,6 +425,8 @@ protected:
     }
 
 private:
+    // Controls that wait for devices (scanners): looked at, not pressed.
+    static bool device(const QString &text) { return text.trimmed() == QLatin1String("Scannen"); }
     // Windows whose buttons reach other machines or programs: looked at, not pressed.
     const QSet<QString> kNoPress{QStringLiteral("frmUpdates"), QStringLiteral("frmHilfeFernwartung"), QStringLiteral("frmZLWeb")};
 
@@ -425,14 +443,24 @@ private:
                 continue;
             if (auto *t = qobject_cast<QToolButton *>(b); t && t->menu())
                 continue;
-            if (closing.contains(b->text().remove(QLatin1Char('&')).trimmed()))
+            if (closing.contains(b->text().remove(QLatin1Char('&')).trimmed()) || device(b->text()))
                 continue;
             out << b;
         }
         return out;
     }
 
+    static QList<QPointer<QAction>> entries(QMenu *m)
+    {
+        QList<QPointer<QAction>> out;
+        for (QAction *a : m->actions())
+            if (!a->isSeparator() && !a->menu() && !qobject_cast<QWidgetAction *>(a))
+                out << a;
+        return out;
+    }
+
     int m_depth = 0;
+    QHash<QString, int> m_walked;
     QSet<QDialog *> m_byPresenter;
 };
 } // namespace
@@ -675,14 +703,6 @@ private Q_SLOTS:
             walker.closeNewTops(before, &window());
             QVERIFY2(gProg->DBOpen, qPrintable(c.name + QStringLiteral(" closed the school")));
         }
-        // The form editor lies deeper than the walk from the commands; its generators are one step further.
-        {
-            TfrmZLWPFormularEdit editor(&window());
-            editor.Vorbereiten(QStringLiteral("Neues Formular KVZ"), QString());
-            editor.show();
-            walker.walk(&editor);
-            editor.close();
-        }
         kvtest::presenter().clear();
         Shell() = saved;
         QStringList unexplained;
@@ -696,7 +716,8 @@ private Q_SLOTS:
                 unexplained << d;
         }
         qInfo("%d windows looked at: %s", int(walker.windows.size()), qPrintable(QStringList(walker.windows.values()).join(u' ')));
-        QVERIFY2(walker.windows.contains(QStringLiteral("frmZeugnis")), "the report-card window");
+        for (const char *name : {"frmZeugnis", "frmZLWPFormularEdit", "frmZLWPTNotentabelleInsert", "frmZLWPTTabelleAnkreuzfelder"})
+            QVERIFY2(walker.windows.contains(QLatin1String(name)), name);
         QVERIFY2(unexplained.isEmpty(), qPrintable(QStringLiteral("controls without function:\n") + unexplained.join(QLatin1Char('\n'))));
     }
 
