@@ -667,6 +667,9 @@ bool TfrmZeugnis::FillFeldliste()
     if (FFormularStatus == TFormularStatus::fls_Leer)
         FLocked = true;
     UpdateLockState();
+    // Typing goes into the card's field, never into a button of the window.
+    if (!FLocked)
+        wpt1->setFocus();
     return felder;
 }
 

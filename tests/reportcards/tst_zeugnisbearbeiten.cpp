@@ -343,9 +343,11 @@ private Q_SLOTS:
         TfrmZeugnis w(s.db());
         w.Vorbereiten(ids.first(), ids);
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(QTest::qWaitForWindowActive(&w));
         QVERIFY(!w.FLocked);
-        QTest::keyClicks(w.editor(), QStringLiteral("3"));
+        // Typing goes into the card's first field, not into a button.
+        QCOMPARE(QApplication::focusWidget(), w.editor());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("3"));
         QVERIFY(w.editor()->isModified());
         presenter().answerDialog([](QDialog *d) {
             QTest::keyClick(d, Qt::Key_Return);
