@@ -364,13 +364,12 @@ TfrmZLWPTNotentabelleInsert::TfrmZLWPTNotentabelleInsert(QWidget *parent) : QDia
     // The preset subjects.
     const char *const vorgaben[][4] = {{"Deutsch", "DE", "Chemie", "CH"}, {"Religion", "RE", "Physik", "PH"},
                                        {"Mathematik", "MA", "", ""}};
-    for (int r = 0; r < 3; ++r)
-        for (int i = 0; i < 4; ++i)
-            sgDaten->setItem(r, i < 2 ? i + 1 : i + 2, new QTableWidgetItem(QString::fromUtf8(vorgaben[r][i])));
-    for (int r = 0; r < sgDaten->rowCount(); ++r)
-        for (const int c : {2, 5})
-            if (QTableWidgetItem *it = sgDaten->item(r, c))
-                it->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QStringList zeilen;
+    for (const auto &v : vorgaben)
+        zeilen << QStringList{QString::fromUtf8(v[0]), QString::fromUtf8(v[1]), QString(), QString::fromUtf8(v[2]),
+                              QString::fromUtf8(v[3])}
+                      .join(QLatin1Char('\t'));
+    EintraegeSetzen(zeilen, 0, 1);
 }
 
 void TfrmZLWPTNotentabelleInsert::GridAnpassen()
@@ -391,6 +390,7 @@ void TfrmZLWPTNotentabelleInsert::GridAnpassen()
             if (!sgDaten->item(r, c))
                 sgDaten->setItem(r, c, new QTableWidgetItem);
             sgDaten->item(r, c)->setBackground(QColor(230, 230, 230));
+            sgDaten->item(r, c)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         }
     }
 }
@@ -426,8 +426,6 @@ void TfrmZLWPTNotentabelleInsert::EintraegeSetzen(const QStringList &zeilen, int
                 sgDaten->setItem(zeile + i, c, it);
             }
             it->setText(zellen.at(j).trimmed());
-            if (c == 2 || c == 5)
-                it->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         }
     }
 }
