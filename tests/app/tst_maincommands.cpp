@@ -1,6 +1,7 @@
 // The main window's commands over a fresh school database: each control asks
-// for its window, the administrator gate and the read-only stop come first, and
-// controls without a command stay disabled.
+// for its window, the administrator gate and the read-only stop come first,
+// controls without a command stay disabled, and no window reached from them shows
+// a button or menu entry that nothing answers.
 
 #include "app/Wiring.h"
 #include "app/fmain.h"
@@ -195,7 +196,7 @@ bool qtsOwnPart(const QWidget *w, const QWidget *top)
         if (qobject_cast<const QTabBar *>(p) || qobject_cast<const QAbstractSpinBox *>(p) ||
             qobject_cast<const QCalendarWidget *>(p) || qobject_cast<const QLineEdit *>(p) ||
             qobject_cast<const QComboBox *>(p) || qobject_cast<const QMessageBox *>(p) ||
-            qobject_cast<const QFileDialog *>(p) || qobject_cast<const QToolBar *>(p) && w->objectName().isEmpty())
+            qobject_cast<const QFileDialog *>(p) || (qobject_cast<const QToolBar *>(p) && w->objectName().isEmpty()))
             return true;
     return false;
 }
@@ -715,7 +716,7 @@ private Q_SLOTS:
             if (!explained)
                 unexplained << d;
         }
-        qInfo("%d windows looked at: %s", int(walker.windows.size()), qPrintable(QStringList(walker.windows.values()).join(u' ')));
+        qInfo("%d windows looked at", int(walker.windows.size()));
         for (const char *name : {"frmZeugnis", "frmZLWPFormularEdit", "frmZLWPTNotentabelleInsert", "frmZLWPTTabelleAnkreuzfelder"})
             QVERIFY2(walker.windows.contains(QLatin1String(name)), name);
         QVERIFY2(unexplained.isEmpty(), qPrintable(QStringLiteral("controls without function:\n") + unexplained.join(QLatin1Char('\n'))));
