@@ -42,6 +42,9 @@ TStapelErgebnis ZeugnisStapelAendern(db::Connection &c, int zid, const TKartenAe
 // (values :Schuljahr, :Halbjahr, :ZFormulartyp and :Klasse or :Mark).
 QString ZeugnisStapelSql(const QString &klasse, const QString &orderBy);
 
+// The help of the windows that change ("verschieben" false) or move cards.
+void ZeugnisseAendernHilfe(QWidget *owner, bool verschieben);
+
 // The window pattern of the bulk tools: the card list on the left, the tool's
 // own controls in werkzeug(), progress bar and buttons below.
 class TfrmZeugnisStapel : public QDialog {

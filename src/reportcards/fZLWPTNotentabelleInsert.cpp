@@ -1,19 +1,27 @@
 #include "reportcards/fZLWPTNotentabelleInsert.h"
 
 #include "core/ZLDialogParts.h"
+#include "core/ZLFiles.h"
+#include "core/ZLProg.h"
 #include "platform/ui/Presenter.h"
 #include "platform/wp/Editor.h"
 #include "platform/wp/Fields.h"
 #include "platform/wp/Tables.h"
 #include "records/ZLWPT.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QDoubleSpinBox>
 #include <QFontDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -59,7 +67,70 @@ void rahmen(QTextTableCellFormat &f, bool alle, bool unten)
     }
 }
 
+QString &eintraegeOrdner()
+{
+    static QString ordner;
+    return ordner;
+}
+
+const QString kTextdatei = QStringLiteral("Textdatei (*.txt)");
+
 } // namespace
+
+QStringList TextZeilen(const QString &text)
+{
+    QStringList zeilen = QString(text).remove(QLatin1Char('\r')).split(QLatin1Char('\n'));
+    if (!zeilen.isEmpty() && zeilen.last().isEmpty())
+        zeilen.removeLast();
+    return zeilen;
+}
+
+bool EintraegeInDateiSpeichern(QWidget *owner, const QStringList &zeilen)
+{
+    ui::FileRequest r;
+    r.caption = QStringLiteral("Eintr\u00E4ge speichern unter...");
+    r.directory = QDir(eintraegeOrdner()).filePath(QStringLiteral("*.txt"));
+    r.filter = kTextdatei;
+    QString datei = ui::Presenter::instance().saveFileName(owner, r);
+    if (datei.isEmpty())
+        return false;
+    if (QFileInfo(datei).suffix().isEmpty())
+        datei += QStringLiteral(".txt");
+    eintraegeOrdner() = QFileInfo(datei).absolutePath();
+    QFile f(datei);
+    const QByteArray daten = (zeilen.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(daten) != daten.size() || !f.flush()) {
+        ShowMessageDialog(owner, QStringLiteral("Eintr\u00E4ge nicht gespeichert"),
+                          QStringLiteral("Die Datei <b>%1</b> konnte nicht geschrieben werden:<br><br>%2")
+                              .arg(MsgText(QDir::toNativeSeparators(datei)), MsgText(f.errorString())),
+                          QStringLiteral("W"));
+        return false;
+    }
+    return true;
+}
+
+std::optional<QStringList> EintraegeAusDateiLaden(QWidget *owner)
+{
+    ui::FileRequest r;
+    r.caption = QStringLiteral("Datei ausw\u00E4hlen...");
+    r.directory = eintraegeOrdner();
+    r.filter = kTextdatei;
+    const QString datei = ui::Presenter::instance().openFileName(owner, r);
+    if (datei.isEmpty())
+        return std::nullopt;
+    eintraegeOrdner() = QFileInfo(datei).absolutePath();
+    QFile f(datei);
+    bool text = false;
+    const QString inhalt = f.open(QIODevice::ReadOnly) ? DecodeTextFile(f.readAll(), &text) : QString();
+    if (!text) {
+        ShowMessageDialog(owner, QStringLiteral("Eintr\u00E4ge nicht geladen"),
+                          QStringLiteral("Die Datei <b>%1</b> konnte nicht als Textdatei gelesen werden.")
+                              .arg(MsgText(QDir::toNativeSeparators(datei))),
+                          QStringLiteral("W"));
+        return std::nullopt;
+    }
+    return TextZeilen(inhalt);
+}
 
 QList<double> NotentabelleSpalten(const TNotentabelleEinstellungen &e)
 {
@@ -246,7 +317,27 @@ TfrmZLWPTNotentabelleInsert::TfrmZLWPTNotentabelleInsert(QWidget *parent) : QDia
                                         QString(), QStringLiteral("Fachname"), QStringLiteral("Notenfeld")});
     sgDaten->setColumnHidden(0, true);
     sgDaten->setColumnWidth(3, 12);
-    l2->addWidget(hinweis);
+    sgDaten->setContextMenuPolicy(Qt::CustomContextMenu);
+    // The grid's tools: its context menu and the tools button beside it.
+    pmnuTools = new QMenu(this);
+    pmnuTools->setObjectName(QStringLiteral("pmnuTools"));
+    pmnuTools->addAction(QStringLiteral("Alle Eintr\u00E4ge in Zwischenablage kopieren"), this,
+                         [this] { QApplication::clipboard()->setText(Eintraege().join(QLatin1Char('\n'))); });
+    pmnuTools->addAction(QStringLiteral("Eintr\u00E4ge aus Zwischenablage einf\u00FCgen"), this, [this] {
+        EintraegeSetzen(TextZeilen(QApplication::clipboard()->text()), qMax(0, sgDaten->currentRow()),
+                        qMax(1, sgDaten->currentColumn()));
+    });
+    pmnuTools->addSeparator();
+    pmnuTools->addAction(QStringLiteral("Eintr\u00E4ge in Datei speichern..."), this, [this] { DateiSpeichern(); });
+    pmnuTools->addAction(QStringLiteral("Eintr\u00E4ge aus Datei laden..."), this, [this] { DateiLaden(); });
+    connect(sgDaten, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &p) { pmnuTools->popup(sgDaten->viewport()->mapToGlobal(p)); });
+    auto *btTools = ZLButton(QStringLiteral("Werkzeuge"), QStringLiteral("btTools"), seite2);
+    btTools->setMenu(pmnuTools);
+    auto *werkzeugZeile = new QHBoxLayout;
+    werkzeugZeile->addWidget(hinweis, 1);
+    werkzeugZeile->addWidget(btTools, 0, Qt::AlignTop);
+    l2->addLayout(werkzeugZeile);
     l2->addWidget(sgDaten, 1);
 
     pgc->addTab(seite1, QStringLiteral("1. Tabelleneigenschaften"));
@@ -273,13 +364,12 @@ TfrmZLWPTNotentabelleInsert::TfrmZLWPTNotentabelleInsert(QWidget *parent) : QDia
     // The preset subjects.
     const char *const vorgaben[][4] = {{"Deutsch", "DE", "Chemie", "CH"}, {"Religion", "RE", "Physik", "PH"},
                                        {"Mathematik", "MA", "", ""}};
-    for (int r = 0; r < 3; ++r)
-        for (int i = 0; i < 4; ++i)
-            sgDaten->setItem(r, i < 2 ? i + 1 : i + 2, new QTableWidgetItem(QString::fromUtf8(vorgaben[r][i])));
-    for (int r = 0; r < sgDaten->rowCount(); ++r)
-        for (const int c : {2, 5})
-            if (QTableWidgetItem *it = sgDaten->item(r, c))
-                it->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QStringList zeilen;
+    for (const auto &v : vorgaben)
+        zeilen << QStringList{QString::fromUtf8(v[0]), QString::fromUtf8(v[1]), QString(), QString::fromUtf8(v[2]),
+                              QString::fromUtf8(v[3])}
+                      .join(QLatin1Char('\t'));
+    EintraegeSetzen(zeilen, 0, 1);
 }
 
 void TfrmZLWPTNotentabelleInsert::GridAnpassen()
@@ -300,8 +390,62 @@ void TfrmZLWPTNotentabelleInsert::GridAnpassen()
             if (!sgDaten->item(r, c))
                 sgDaten->setItem(r, c, new QTableWidgetItem);
             sgDaten->item(r, c)->setBackground(QColor(230, 230, 230));
+            sgDaten->item(r, c)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         }
     }
+}
+
+QStringList TfrmZLWPTNotentabelleInsert::Eintraege() const
+{
+    QStringList zeilen;
+    for (int r = 0; r < sgDaten->rowCount(); ++r) {
+        QStringList zellen;
+        for (int c = 1; c <= 5; ++c) {
+            const QTableWidgetItem *it = sgDaten->item(r, c);
+            zellen << (it ? it->text() : QString());
+        }
+        zeilen << zellen.join(QLatin1Char('\t'));
+    }
+    return zeilen;
+}
+
+void TfrmZLWPTNotentabelleInsert::EintraegeSetzen(const QStringList &zeilen, int zeile, int spalte)
+{
+    const int noetig = qMin(eAnzahlFaecher->maximum(), zeile + int(zeilen.size()));
+    if (noetig > eAnzahlFaecher->value())
+        eAnzahlFaecher->setValue(noetig); // resizes the grid
+    for (int i = 0; i < zeilen.size() && zeile + i < sgDaten->rowCount(); ++i) {
+        const QStringList zellen = zeilen.at(i).split(QLatin1Char('\t'));
+        for (int j = 0; j < zellen.size() && spalte + j <= 5; ++j) {
+            const int c = spalte + j;
+            if (c == 0 || c == 3)
+                continue;
+            QTableWidgetItem *it = sgDaten->item(zeile + i, c);
+            if (!it) {
+                it = new QTableWidgetItem;
+                sgDaten->setItem(zeile + i, c, it);
+            }
+            it->setText(zellen.at(j).trimmed());
+        }
+    }
+}
+
+bool TfrmZLWPTNotentabelleInsert::DateiSpeichern()
+{
+    return EintraegeInDateiSpeichern(this, Eintraege());
+}
+
+bool TfrmZLWPTNotentabelleInsert::DateiLaden()
+{
+    const std::optional<QStringList> zeilen = EintraegeAusDateiLaden(this);
+    if (!zeilen)
+        return false;
+    for (int r = 0; r < sgDaten->rowCount(); ++r)
+        for (const int c : {1, 2, 4, 5})
+            if (QTableWidgetItem *it = sgDaten->item(r, c))
+                it->setText(QString());
+    EintraegeSetzen(*zeilen, 0, 1);
+    return true;
 }
 
 TNotentabelleEinstellungen TfrmZLWPTNotentabelleInsert::Einstellungen() const

@@ -7,10 +7,12 @@
 #include <QDialog>
 #include <QFont>
 #include <QList>
+#include <optional>
 
 class QCheckBox;
 class QDoubleSpinBox;
 class QLabel;
+class QMenu;
 class QSpinBox;
 class QTableWidget;
 class QTextCursor;
@@ -41,6 +43,15 @@ struct TNotentabelleFach {
     QString Name1, Code1, Name2, Code2;
 };
 
+// The entries of a generator's data grid as a text file: "Einträge speichern
+// unter..." and "Datei auswählen...", both starting in the folder used last in
+// this run. Saving is false when cancelled or failed (said); loading gives the
+// file's lines, nothing when cancelled or unreadable (said).
+bool EintraegeInDateiSpeichern(QWidget *owner, const QStringList &zeilen);
+std::optional<QStringList> EintraegeAusDateiLaden(QWidget *owner);
+// Text lines without their line ends; a last empty line is dropped.
+QStringList TextZeilen(const QString &text);
+
 // The table's column widths in cm: 2 columns for one pair, 5 for two (6 with the middle line).
 QList<double> NotentabelleSpalten(const TNotentabelleEinstellungen &e);
 // Defines the styles "Noten" and "Fächer" in the document and inserts the table
@@ -60,12 +71,21 @@ public:
     // "Einfügen": inserts into the editor and closes with OK.
     bool Einfuegen();
     void GridAnpassen();
+    // The data grid's entries: columns "Fachname" to "Notenfeld" of both pairs,
+    // tab-separated, one line per row.
+    QStringList Eintraege() const;
+    // Tab-separated lines into the grid from a cell on; rows are added as needed
+    // (up to 50). The spacer column keeps no text.
+    void EintraegeSetzen(const QStringList &zeilen, int zeile, int spalte);
+    bool DateiSpeichern();
+    bool DateiLaden();
 
     QSpinBox *eAnzahlFaecher, *eAnzahlSpalten, *eShadingNotenfelder;
     QDoubleSpinBox *eWidthFach, *eWidthNoten, *eWidthMittelabstand, *eHeightZeile, *eHeightAbstand;
     QCheckBox *eRahmenNoten, *eRahmenFach, *eFachFillTab, *cbMittellinie;
     QLabel *lbFontFach, *lbFontNoten;
     QTableWidget *sgDaten;
+    QMenu *pmnuTools;
 
 private:
     wp::Editor *text1136 = nullptr;

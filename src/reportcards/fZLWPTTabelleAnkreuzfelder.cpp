@@ -13,6 +13,7 @@
 #include "reportcards/ZLDruckregeln.h"
 #include "reportcards/ZLTextbau.h"
 #include "reportcards/ZLZeugnisFenster.h"
+#include "reportcards/fZLWPTNotentabelleInsert.h"
 #include "reportcards/fWPFeldPaletten.h"
 
 #include <QApplication>
@@ -280,8 +281,16 @@ TfrmZLWPTTabelleAnkreuzfelder::TfrmZLWPTTabelleAnkreuzfelder(QWidget *parent) : 
     sgDaten->setContextMenuPolicy(Qt::CustomContextMenu);
     eZusatztextfeld = new QLineEdit(tbsDaten);
     eZusatztextfeld->setObjectName(QStringLiteral("eZusatztextfeld"));
+    // The grid's tools: its context menu and the tools button beside it.
+    pmnuTools = new QMenu(this);
+    pmnuTools->setObjectName(QStringLiteral("pmnuTools"));
+    auto *btTools = ZLButton(QStringLiteral("Werkzeuge"), QStringLiteral("btTools"), tbsDaten);
+    btTools->setMenu(pmnuTools);
     l2->addWidget(new QLabel(QStringLiteral("\u00DCberschrift"), tbsDaten));
-    l2->addWidget(eUeberschrift);
+    auto *kopf = new QHBoxLayout;
+    kopf->addWidget(eUeberschrift, 1);
+    kopf->addWidget(btTools);
+    l2->addLayout(kopf);
     l2->addWidget(sgDaten, 1);
     l2->addWidget(new QLabel(QStringLiteral("Zusatzformularfeld zur Eingabe von Textbemerkungen unter Tabelle (Feldname)"), tbsDaten));
     l2->addWidget(eZusatztextfeld);
@@ -364,33 +373,36 @@ TfrmZLWPTTabelleAnkreuzfelder::TfrmZLWPTTabelleAnkreuzfelder(QWidget *parent) : 
         sgDaten->setColumnCount(n + 2);
         SetDaten(d);
     });
-    connect(sgDaten, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
-        QMenu m(this);
-        m.addAction(QStringLiteral("Zeile einf\u00FCgen"), this, [this] {
-            const int r = sgDaten->currentRow();
-            if (r >= 1) {
-                sgDaten->insertRow(r);
-                const QSignalBlocker b(eAnzahlZeilen);
-                eAnzahlZeilen->setValue(sgDaten->rowCount() - 1);
-                SetDaten(Daten());
-            }
-        });
-        m.addAction(QStringLiteral("Zeile l\u00F6schen"), this, [this] {
-            const int r = sgDaten->currentRow();
-            if (r >= 1 && sgDaten->rowCount() > 2) {
-                sgDaten->removeRow(r);
-                const QSignalBlocker b(eAnzahlZeilen);
-                eAnzahlZeilen->setValue(sgDaten->rowCount() - 1);
-            }
-        });
-        m.addAction(QStringLiteral("Alle Eintr\u00E4ge in Zwischenablage kopieren"), this, [this] {
-            const TAnkreuztabelleDaten d = Daten();
-            QApplication::clipboard()->setText((QStringList{d.Titel} + d.Zeilen).join(QLatin1Char('\n')));
-        });
-        m.addAction(QStringLiteral("Eintr\u00E4ge aus Zwischenablage einf\u00FCgen"), this,
-                    [this] { ZwischenablageEinfuegen(QApplication::clipboard()->text()); });
-        m.exec(sgDaten->viewport()->mapToGlobal(pos));
+    pmnuTools->addAction(QStringLiteral("Zeile einf\u00FCgen"), this, [this] {
+        const int r = sgDaten->currentRow();
+        if (r >= 1) {
+            sgDaten->insertRow(r);
+            const QSignalBlocker b(eAnzahlZeilen);
+            eAnzahlZeilen->setValue(sgDaten->rowCount() - 1);
+            SetDaten(Daten());
+        }
     });
+    pmnuTools->addAction(QStringLiteral("Zeile l\u00F6schen"), this, [this] {
+        const int r = sgDaten->currentRow();
+        if (r >= 1 && sgDaten->rowCount() > 2) {
+            sgDaten->removeRow(r);
+            const QSignalBlocker b(eAnzahlZeilen);
+            eAnzahlZeilen->setValue(sgDaten->rowCount() - 1);
+            SetDaten(Daten());
+        }
+    });
+    pmnuTools->addSeparator();
+    pmnuTools->addAction(QStringLiteral("Alle Eintr\u00E4ge in Zwischenablage kopieren"), this, [this] {
+        const TAnkreuztabelleDaten d = Daten();
+        QApplication::clipboard()->setText((QStringList{d.Titel} + d.Zeilen).join(QLatin1Char('\n')));
+    });
+    pmnuTools->addAction(QStringLiteral("Eintr\u00E4ge aus Zwischenablage einf\u00FCgen"), this,
+                         [this] { ZwischenablageEinfuegen(QApplication::clipboard()->text()); });
+    pmnuTools->addSeparator();
+    pmnuTools->addAction(QStringLiteral("Eintr\u00E4ge in Datei speichern..."), this, [this] { DateiSpeichern(); });
+    pmnuTools->addAction(QStringLiteral("Eintr\u00E4ge aus Datei laden..."), this, [this] { DateiLaden(); });
+    connect(sgDaten, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { pmnuTools->popup(sgDaten->viewport()->mapToGlobal(pos)); });
 }
 
 void TfrmZLWPTTabelleAnkreuzfelder::Vorbereiten(wp::Editor *aWPT)
@@ -559,6 +571,29 @@ bool TfrmZLWPTTabelleAnkreuzfelder::ZwischenablageEinfuegen(const QString &text)
         return false;
     eAnzahlZeilen->setValue(int(d.Zeilen.size()));
     sgDaten->setRowCount(int(d.Zeilen.size()) + 1);
+    SetDaten(d);
+    return true;
+}
+
+bool TfrmZLWPTTabelleAnkreuzfelder::DateiSpeichern()
+{
+    const TAnkreuztabelleDaten d = Daten();
+    return EintraegeInDateiSpeichern(this, QStringList{d.Titel} + d.Zeilen);
+}
+
+bool TfrmZLWPTTabelleAnkreuzfelder::DateiLaden()
+{
+    const std::optional<QStringList> zeilen = EintraegeAusDateiLaden(this);
+    if (!zeilen)
+        return false;
+    // From the title down, as far as the grid has rows.
+    TAnkreuztabelleDaten d = Daten();
+    for (int r = 0; r < zeilen->size() && r < sgDaten->rowCount(); ++r) {
+        if (r == 0)
+            d.Titel = zeilen->at(0);
+        else
+            d.Zeilen[r - 1] = zeilen->at(r);
+    }
     SetDaten(d);
     return true;
 }

@@ -12,6 +12,7 @@ class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QSpinBox;
 class QTabWidget;
@@ -78,6 +79,9 @@ public:
     bool Einfuegen();
     bool AlsTextbaustein();
     bool ZwischenablageEinfuegen(const QString &text);
+    // Column 1 (title, then the rows) as a text file, one cell per line.
+    bool DateiSpeichern();
+    bool DateiLaden();
 
     QTabWidget *pgc;
     QSpinBox *eAnzahlZeilen, *eAnzahlSpalten, *eSizeCheckbox, *eShadingAKFTitel;
@@ -90,6 +94,7 @@ public:
     wp::Editor *wptResult;
     QPushButton *btEinfuegen, *btTextbaustein, *btSchliessen;
     QString TabellenName;
+    QMenu *pmnuTools;
 
 protected:
     void done(int result) override;

@@ -29,6 +29,7 @@
 #include "reportcards/fTBSelectZeugnis.h"
 #include "reportcards/ZLZeugnisDokument.h"
 #include "reportcards/fZeugnisDialoge.h"
+#include "reportcards/fEintragAlleText.h"
 #include "reportcards/fFormularAuswahl.h"
 #include "reportcards/fZeugnisdaten.h"
 #include "reportcards/fZeugnisseAnlegen.h"
@@ -263,8 +264,12 @@ void TfrmZeugnis::aufbauen()
         bottom->addWidget(b);
     layout->addLayout(bottom);
 
-    // One entry for all cards comes with a window of its own.
-    btAlleZeugnisse->setEnabled(false);
+    connect(btAlleZeugnisse, &QPushButton::clicked, this, [this] { EintragAlleZeugnisse(); });
+    connect(btZensurenuebersicht, &QPushButton::clicked, this, [this] { Zensurenuebersicht(); });
+    connect(btNotiz, &QPushButton::clicked, this, [this] {
+        if (services().Notizen && FSID >= 0)
+            services().Notizen(this, FSID);
+    });
     btTextbausteine->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(btTextbausteine, &QPushButton::clicked, this, [this] { TextbausteineZeigen(); });
     connect(btTextbausteine, &QWidget::customContextMenuRequested, this, [this] {
@@ -662,6 +667,9 @@ bool TfrmZeugnis::FillFeldliste()
     if (FFormularStatus == TFormularStatus::fls_Leer)
         FLocked = true;
     UpdateLockState();
+    // Typing goes into the card's field, never into a button of the window.
+    if (!FLocked)
+        wpt1->setFocus();
     return felder;
 }
 
@@ -1464,10 +1472,55 @@ void TfrmZeugnis::kontextmenueZeigen(const QPoint &globalPos)
         services().Zwischenzeugnis(*this, FSID);
     });
     zw->setObjectName(QStringLiteral("pmnuZwischenzeugnis"));
+    if (!FEinzelzeugnis && services().Zensurenuebersicht)
+        eintrag(QStringLiteral("Zensuren\u00FCbersicht"), FSID >= 0, [this] { Zensurenuebersicht(); })
+            ->setObjectName(QStringLiteral("pmnuZensurenuebersicht"));
     m.popup(globalPos);
 }
 
 // --- commands on the whole card
+
+bool TfrmZeugnis::EintragAlleZeugnisse()
+{
+    if (FEinzelzeugnis || !gZeugnis || !CheckSave())
+        return false;
+    TfrmEintragAlleText dialog(FDB, this);
+    if (!FBereich.isEmpty())
+        dialog.SetFeldname(FBereich);
+    // The card's own fields and remark bookmarks join the choice of fields.
+    QStringList namen;
+    for (int i = 0; i < lbxFeldliste->count(); ++i)
+        namen << lbxFeldliste->item(i)->text();
+    for (const QString &marke : wp::bookmarkNames(wpt1->wpDocument()))
+        if (marke.startsWith(QLatin1String("A_")) && !namen.contains(marke))
+            namen << marke;
+    dialog.FeldnamenHinzufuegen(namen);
+    if (!dialog.Execute(gZeugnis->Klasse, false))
+        return false;
+    neuLaden();
+    return true;
+}
+
+void TfrmZeugnis::Zensurenuebersicht()
+{
+    if (FEinzelzeugnis || FSID < 0 || !services().Zensurenuebersicht || !CheckSave())
+        return;
+    services().Zensurenuebersicht(this, FSID);
+    // Grades changed in the overview show in the card.
+    neuLaden();
+}
+
+void TfrmZeugnis::neuLaden()
+{
+    const QString bereich = FBereich;
+    try {
+        LoadZeugnis(FZID, true);
+    } catch (const std::exception &e) {
+        ShowMessageDialog(this, QStringLiteral("Fehler beim Laden von Zeugnis ") + QString::number(FSuchZID),
+                          MsgText(QString::fromUtf8(e.what())), QStringLiteral("W"));
+    }
+    FBereich = bereich;
+}
 
 void TfrmZeugnis::ZeugnisDatenLoeschen(int auswahl)
 {

@@ -128,6 +128,11 @@ public:
     QString AltesFormular() const;
     // "Notensammlung": the entries of the school's half-year shown, then written into the card.
     bool NotensammlungUebernehmen();
+    // "Eintrag in alle Zeugnisse der Klasse einfügen": one text into a field of the
+    // class's cards; the card is read again afterwards. False when nothing was run.
+    bool EintragAlleZeugnisse();
+    // The pupil's grade overview; the card is read again afterwards.
+    void Zensurenuebersicht();
     // Appends a document file as a new section, its fields filled once.
     bool DateiAnfuegen(const QString &fileName);
 
@@ -206,6 +211,8 @@ private:
     void nachEinfuegen();
     
     int aktuellerIndex() const;
+    // The shown card read again (after windows that change it).
+    void neuLaden();
     bool ladeIndex(int index);
 
     db::Connection &FDB;

@@ -285,26 +285,7 @@ TfrmZeugnisseAendern::TfrmZeugnisseAendern(db::Connection &c, QWidget *parent)
     connect(btAusfuehren, &QPushButton::clicked, this, [this] { btAusfuehrenClick(); });
     connect(btClose, &QPushButton::clicked, this, &QDialog::accept);
     disconnect(btClose, &QPushButton::clicked, this, &QDialog::reject);
-    connect(btHelp, &QPushButton::clicked, this, [this] {
-        ShowMessageDialog(
-            this, QStringLiteral("Nachtr\u00E4gliche \u00C4nderungen an Zeugnisformularen durchf\u00FChren"),
-            QStringLiteral(
-                "Bei ZLS Klarventa werden die Zeugnisse am Bildschirm direkt in die Formulare hineingeschrieben. Sie k\u00F6nnen "
-                "dadurch bereits beim Schreiben jederzeit das vollst\u00E4ndige Druckergebnis sehen.<br><br>Damit dies m\u00F6glich "
-                "ist, werden die Zeugnisformulare jeweils beim Anlegen von neuen Zeugnissen \u00FCber \"Zeugnisse>Neue Zeugnisse "
-                "anlegen\" festgelegt und bleiben danach genau in dieser Form gespeichert.<br><br>\u00DCber die "
-                "\u00C4nderungsfunktionen in diesem Fenster k\u00F6nnen bei Bedarf nachtr\u00E4gliche \u00C4nderungen an bereits "
-                "angelegten Zeugnissen vorgenommen werden. Diese \u00C4nderungen gelten f\u00FCr die ausgew\u00E4hlten Zeugnisse.<br><br>"
-                "Wenn Sie ihre Zeugnisformulare grunds\u00E4tzlich \u00E4ndern m\u00F6chten, k\u00F6nnen Sie mit der im Programm "
-                "eingebauten Textverarbeitung eigene Formularvorlagen erstellen. (Schule>Formulare...)<br><br>Wenn Sie das "
-                "Formular komplett wechseln m\u00F6chten, m\u00FCssen Sie die betreffenden Zeugnisse neu angelegen (Bitte Anleitung "
-                "beachten)<br><br>\u00C4nderungen der Schriftarten wirken nur in Formularvorlagen, die mit den entsprechenden "
-                "Stilvorlagen gestaltet wurden und solange beim Schreiben in den Textfeldern keine individuellen "
-                "Textformatierungen vorgenommen wurden.<br><br>Durch \u00C4nderung der Seiter\u00E4nder k\u00F6nnen Sie "
-                "zus\u00E4tzlichen Platz zum Schreiben gewinnen oder die Formulare an den vorhandenen Drucker anpassen.<br><br><b>Vor "
-                "g\u00F6\u00DFeren \u00C4nderungen sollten Sie zur Sicherheit immer eine aktuelle Datensicherung anlegen</b>"),
-            QStringLiteral("I"));
-    });
+    connect(btHelp, &QPushButton::clicked, this, [this] { ZeugnisseAendernHilfe(this, false); });
 }
 
 void TfrmZeugnisseAendern::schriftZeigen()

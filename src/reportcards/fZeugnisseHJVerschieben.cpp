@@ -125,6 +125,7 @@ TfrmZeugnisseHJVerschieben::TfrmZeugnisseHJVerschieben(db::Connection &c, QWidge
             dmData->DBAutoBackup();
     });
     connect(btAusfuehren, &QPushButton::clicked, this, [this] { btAusfuehrenClick(); });
+    connect(btHelp, &QPushButton::clicked, this, [this] { ZeugnisseAendernHilfe(this, true); });
 }
 
 void TfrmZeugnisseHJVerschieben::Vorbereiten(const QString &aKlasse)

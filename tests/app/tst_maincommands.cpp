@@ -1,6 +1,7 @@
 // The main window's commands over a fresh school database: each control asks
-// for its window, the administrator gate and the read-only stop come first, and
-// controls without a command stay disabled.
+// for its window, the administrator gate and the read-only stop come first,
+// controls without a command stay disabled, and no window reached from them shows
+// a button or menu entry that nothing answers.
 
 #include "app/Wiring.h"
 #include "app/fmain.h"
@@ -19,9 +20,25 @@
 #include "platform/ui/Ribbon.h"
 #include "records/ZLSchuldatenDB.h"
 #include "records/ZLSchule.h"
+#include "reportcards/ZLMusterZeugnisse.h"
 #include "support/SchoolDatabase.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QMetaMethod>
+#include <QPointer>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QHash>
+#include <QToolBar>
 #include <QAction>
 #include <QComboBox>
 #include <QDialog>
@@ -148,6 +165,305 @@ void fillSampleSchool(db::Connection &c, TfrmMain &w)
     w.RefreshView();
 }
 
+
+// --- the guard against controls that do nothing
+
+// Whether a signal of an object has a receiver (the check is protected in QObject;
+// naming it through a derived class is allowed).
+struct SignalPeek : QObject {
+    static bool connected(const QObject *o, const char *signature)
+    {
+        const int i = o->metaObject()->indexOfSignal(QMetaObject::normalizedSignature(signature).constData());
+        return i >= 0 && (o->*(&SignalPeek::isSignalConnected))(o->metaObject()->method(i));
+    }
+};
+
+// Controls that are shown and enabled but do nothing on purpose, and why.
+// (window/control; a name ending in "*" stands for the names it begins.)
+const std::pair<const char *, const char *> kExplainedIdle[] = {
+    {"frmZensurentabelle/btNote*", "The grade buttons answer the mouse through the window's event filter, so that the "
+                                   "grid keeps the focus."},
+};
+
+// Qt's own parts of compound widgets (scroll and clear buttons, corner buttons,
+// spin-box arrows, calendar navigation) work without the program.
+bool qtsOwnPart(const QWidget *w, const QWidget *top)
+{
+    if (w->objectName().startsWith(QLatin1String("qt_")) ||
+        QLatin1String(w->metaObject()->className()) == QLatin1String("QTableCornerButton"))
+        return true;
+    for (const QWidget *p = w->parentWidget(); p && p != top; p = p->parentWidget())
+        if (qobject_cast<const QTabBar *>(p) || qobject_cast<const QAbstractSpinBox *>(p) ||
+            qobject_cast<const QCalendarWidget *>(p) || qobject_cast<const QLineEdit *>(p) ||
+            qobject_cast<const QComboBox *>(p) || qobject_cast<const QMessageBox *>(p) ||
+            qobject_cast<const QFileDialog *>(p) || (qobject_cast<const QToolBar *>(p) && w->objectName().isEmpty()))
+            return true;
+    return false;
+}
+
+QString controlName(const QObject *o, const QString &text)
+{
+    QString t = text;
+    t.remove(QLatin1Char('&'));
+    return (o->objectName().isEmpty() ? QStringLiteral("(ohne Namen)") : o->objectName()) + QStringLiteral(" \"") + t.simplified() +
+           QLatin1Char('"');
+}
+
+bool actionWorks(const QAction *a, const QWidget *owner)
+{
+    if (SignalPeek::connected(a, "triggered(bool)") || SignalPeek::connected(a, "toggled(bool)"))
+        return true;
+    if (a->actionGroup() && SignalPeek::connected(a->actionGroup(), "triggered(QAction*)"))
+        return true;
+    if (const auto *m = qobject_cast<const QMenu *>(owner))
+        return SignalPeek::connected(m, "triggered(QAction*)");
+    if (const auto *t = qobject_cast<const QToolBar *>(owner))
+        return SignalPeek::connected(t, "actionTriggered(QAction*)");
+    return false;
+}
+
+// The visible, enabled entries of a menu (and its submenus) that nothing answers.
+void deadEntries(QMenu *m, const QString &where, QSet<QMenu *> &seen, QStringList &out)
+{
+    if (!m || seen.contains(m))
+        return;
+    seen << m;
+    for (QAction *a : m->actions()) {
+        if (a->isSeparator() || !a->isVisible() || !a->isEnabled() || qobject_cast<QWidgetAction *>(a))
+            continue;
+        if (a->menu())
+            deadEntries(a->menu(), where, seen, out);
+        else if (!actionWorks(a, m))
+            out << where + QLatin1Char('/') + controlName(a, a->text());
+    }
+}
+
+// The visible, enabled buttons and menu entries of a window that nothing answers.
+QStringList deadControls(QWidget *top)
+{
+    QStringList out;
+    const QString where = top->objectName().isEmpty() ? QString::fromLatin1(top->metaObject()->className()) : top->objectName();
+    QSet<QMenu *> menus;
+    for (QAbstractButton *b : top->findChildren<QAbstractButton *>()) {
+        // Check boxes and radio buttons hold a state the window reads when it works.
+        if (qobject_cast<QCheckBox *>(b) || qobject_cast<QRadioButton *>(b))
+            continue;
+        if (!b->isVisibleTo(top) || !b->isEnabled() || qtsOwnPart(b, top))
+            continue;
+        QMenu *menu = nullptr;
+        if (auto *p = qobject_cast<QPushButton *>(b))
+            menu = p->menu();
+        if (auto *t = qobject_cast<QToolButton *>(b)) {
+            menu = t->menu();
+            if (t->defaultAction()) {
+                if (!actionWorks(t->defaultAction(), nullptr))
+                    out << where + QLatin1Char('/') + controlName(b, b->text());
+                continue;
+            }
+        }
+        if (menu) {
+            deadEntries(menu, where + QLatin1Char('/') + b->objectName(), menus, out);
+            continue;
+        }
+        bool works = SignalPeek::connected(b, "clicked(bool)") || SignalPeek::connected(b, "pressed()") ||
+                     SignalPeek::connected(b, "released()") || (b->isCheckable() && SignalPeek::connected(b, "toggled(bool)"));
+        if (b->group())
+            works = works || SignalPeek::connected(b->group(), "idClicked(int)") ||
+                    SignalPeek::connected(b->group(), "buttonClicked(QAbstractButton*)");
+        if (auto *box = qobject_cast<QDialogButtonBox *>(b->parentWidget())) {
+            const QDialogButtonBox::ButtonRole role = box->buttonRole(b);
+            works = works || SignalPeek::connected(box, "clicked(QAbstractButton*)") ||
+                    ((role == QDialogButtonBox::AcceptRole || role == QDialogButtonBox::YesRole) &&
+                     SignalPeek::connected(box, "accepted()")) ||
+                    ((role == QDialogButtonBox::RejectRole || role == QDialogButtonBox::NoRole) &&
+                     SignalPeek::connected(box, "rejected()"));
+        }
+        if (!works)
+            out << where + QLatin1Char('/') + controlName(b, b->text());
+    }
+    for (QToolBar *bar : top->findChildren<QToolBar *>()) {
+        if (!bar->isVisibleTo(top))
+            continue;
+        for (QAction *a : bar->actions())
+            if (!a->isSeparator() && a->isVisible() && a->isEnabled() && !a->menu() && !qobject_cast<QWidgetAction *>(a) &&
+                !actionWorks(a, bar))
+                out << where + QLatin1Char('/') + controlName(a, a->text());
+    }
+    // Menus the window keeps (context and tool menus) are reached when they open.
+    for (QMenu *m : top->findChildren<QMenu *>(Qt::FindDirectChildrenOnly))
+        deadEntries(m, where + QLatin1Char('/') + m->objectName(), menus, out);
+    return out;
+}
+
+// Opens every window it can reach and collects the dead controls of each: the
+// windows a command opens (through the presenter), those they open from their own
+// buttons (one step further), windows and menus shown beside them. Modal windows
+// shown without the presenter (font and colour choosers) and menus that wait for
+// a choice are closed at once.
+class WindowWalker : public QObject {
+public:
+    QStringList dead;
+    QSet<QString> windows;
+    int depthLimit = 2;
+
+    WindowWalker() { qApp->installEventFilter(this); }
+    ~WindowWalker() override { qApp->removeEventFilter(this); }
+
+    // Looks at every page of the window's page controls.
+    void inspect(QWidget *w)
+    {
+        const QString name = w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+        windows << name;
+        auto sammeln = [&] {
+            for (const QString &d : deadControls(w))
+                if (!dead.contains(d))
+                    dead << d;
+        };
+        sammeln();
+        for (QTabWidget *tabs : w->findChildren<QTabWidget *>()) {
+            if (!tabs->isVisibleTo(w))
+                continue;
+            const int current = tabs->currentIndex();
+            for (int i = 0; i < tabs->count(); ++i) {
+                if (i == current || !tabs->isTabEnabled(i))
+                    continue;
+                tabs->setCurrentIndex(i);
+                sammeln();
+            }
+            tabs->setCurrentIndex(current);
+        }
+    }
+
+    // Answers the next windows of the presenter: each is looked at, its buttons
+    // are pressed one by one (not deeper than the limit), and it is closed.
+    void answerWindows(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            kvtest::presenter().answerDialog([this](QDialog *d) { return walk(d); });
+    }
+
+    int walk(QDialog *d)
+    {
+        m_byPresenter << d;
+        connect(d, &QObject::destroyed, this, [this, d] { m_byPresenter.remove(d); });
+        inspect(d);
+        // Each window is gone through once from the shallowest place it was met; later it is only looked at.
+        if (m_depth >= depthLimit || kNoPress.contains(d->objectName()) || m_walked.value(d->objectName(), depthLimit) <= m_depth)
+            return int(QDialog::Rejected);
+        m_walked.insert(d->objectName(), m_depth);
+        ++m_depth;
+        const QList<QPointer<QAbstractButton>> buttons = pressable(d);
+        for (const QPointer<QAbstractButton> &b : buttons) {
+            if (!d->isVisible())
+                break;
+            if (!b || !b->isVisibleTo(d) || !b->isEnabled())
+                continue;
+            answerWindows(2);
+            QSet<QWidget *> before = visibleTops();
+            b->click();
+            closeNewTops(before, d);
+        }
+        // The entries of the menus the window keeps (those its buttons filled as well).
+        for (QMenu *m : d->findChildren<QMenu *>()) {
+            Q_EMIT m->aboutToShow();
+            for (const QPointer<QAction> &a : entries(m)) {
+                if (!d->isVisible())
+                    break;
+                if (!a || !a->isEnabled() || !a->isVisible() || device(a->text()))
+                    continue;
+                answerWindows(2);
+                QSet<QWidget *> before = visibleTops();
+                a->trigger();
+                closeNewTops(before, d);
+            }
+        }
+        --m_depth;
+        return int(QDialog::Rejected);
+    }
+
+    QSet<QWidget *> visibleTops() const
+    {
+        QSet<QWidget *> out;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->isVisible())
+                out << top;
+        return out;
+    }
+
+    // Windows shown beside the one working (notes, pickers) are looked at and closed.
+    void closeNewTops(const QSet<QWidget *> &before, QWidget *keep)
+    {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top != keep && top->isVisible() && !before.contains(top) && !qobject_cast<QMenu *>(top)) {
+                inspect(top);
+                top->close();
+            }
+    }
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() != QEvent::Show)
+            return false;
+        if (auto *m = qobject_cast<QMenu *>(o)) {
+            QSet<QMenu *> seen;
+            QStringList out;
+            deadEntries(m, QStringLiteral("Men\u00FC ") + m->title() + m->objectName(), seen, out);
+            for (const QString &d : out)
+                if (!dead.contains(d))
+                    dead << d;
+            QTimer::singleShot(0, m, &QMenu::close);
+        } else if (auto *d = qobject_cast<QDialog *>(o)) {
+            // Shown without the presenter (which answers its windows at once): looked at and closed unanswered.
+            QTimer::singleShot(0, d, [this, d] {
+                if (d->isVisible() && !m_byPresenter.contains(d)) {
+                    inspect(d);
+                    d->reject();
+                }
+            });
+        }
+        return false;
+    }
+
+private:
+    // Controls that wait for devices (scanners): looked at, not pressed.
+    static bool device(const QString &text) { return text.trimmed() == QLatin1String("Scannen"); }
+    // Windows whose buttons reach other machines or programs: looked at, not pressed.
+    const QSet<QString> kNoPress{QStringLiteral("frmUpdates"), QStringLiteral("frmHilfeFernwartung"), QStringLiteral("frmZLWeb")};
+
+    QList<QPointer<QAbstractButton>> pressable(QDialog *d) const
+    {
+        static const QSet<QString> closing{QStringLiteral("Schlie\u00DFen"), QStringLiteral("Abbrechen"), QStringLiteral("OK"),
+                                           QStringLiteral("Beenden"), QStringLiteral("Schliessen"), QStringLiteral("Ok")};
+        QList<QPointer<QAbstractButton>> out;
+        for (QAbstractButton *b : d->findChildren<QAbstractButton *>()) {
+            if (qobject_cast<QCheckBox *>(b) || qobject_cast<QRadioButton *>(b) || qtsOwnPart(b, d) ||
+                qobject_cast<QDialogButtonBox *>(b->parentWidget()))
+                continue;
+            if (auto *p = qobject_cast<QPushButton *>(b); p && p->menu())
+                continue;
+            if (auto *t = qobject_cast<QToolButton *>(b); t && t->menu())
+                continue;
+            if (closing.contains(b->text().remove(QLatin1Char('&')).trimmed()) || device(b->text()))
+                continue;
+            out << b;
+        }
+        return out;
+    }
+
+    static QList<QPointer<QAction>> entries(QMenu *m)
+    {
+        QList<QPointer<QAction>> out;
+        for (QAction *a : m->actions())
+            if (!a->isSeparator() && !a->menu() && !qobject_cast<QWidgetAction *>(a))
+                out << a;
+        return out;
+    }
+
+    int m_depth = 0;
+    QHash<QString, int> m_walked;
+    QSet<QDialog *> m_byPresenter;
+};
 } // namespace
 
 class TestMainCommands : public QObject {
@@ -355,6 +671,55 @@ private Q_SLOTS:
             QVERIFY2(seen.contains(QLatin1String(name)), name);
             QVERIFY2(text.contains(QString::fromUtf8(reason)), reason);
         }
+    }
+
+    // Every window reached from the sample school's commands, on both engines: no
+    // visible, enabled button or menu entry is left without something that answers it.
+    void noControlWithoutFunction()
+    {
+        fillSampleSchool(m_school->db(), window());
+        QVERIFY(MusterZeugnisseAnlegen(m_school->db()).Angelegt > 0);
+        window().ListZeugnisse();
+        const ShellHooks saved = Shell();
+        Shell().openUrl = [](const QString &) { return true; };
+        Shell().startDetached = [](const QString &, const QStringList &) { return true; };
+        const QSet<QString> closing{"mnuMainSchuleSchliessen", "mnuMainBeenden", "mnuMainButtons0",
+                                    "mnuMainDatensicherung",   "btHilfeDatensicherung", "pmnuHilfeMusterdaten",
+                                    "mnuMainSchuleAuswaehlen", "AdvToolBarButton9"};
+        WindowWalker walker;
+        walker.inspect(&window());
+        for (const Control &c : reachableControls(window())) {
+            if (!c.enabled || closing.contains(c.name) || c.name.isEmpty())
+                continue;
+            if (c.where != QLatin1String("Datei"))
+                window().Ribbon()->setCurrentPage(c.where);
+            kvtest::presenter().clear();
+            if (auto *a = window().findChild<QAction *>(c.name))
+                for (QObject *o : a->associatedObjects())
+                    if (auto *m = qobject_cast<QMenu *>(o))
+                        Q_EMIT m->aboutToShow();
+            walker.answerWindows(3);
+            const QSet<QWidget *> before = walker.visibleTops();
+            activate(window(), c.name);
+            walker.closeNewTops(before, &window());
+            QVERIFY2(gProg->DBOpen, qPrintable(c.name + QStringLiteral(" closed the school")));
+        }
+        kvtest::presenter().clear();
+        Shell() = saved;
+        QStringList unexplained;
+        for (const QString &d : walker.dead) {
+            const QString control = d.section(QLatin1Char(' '), 0, 0);
+            const bool explained = std::any_of(std::begin(kExplainedIdle), std::end(kExplainedIdle), [&control](const auto &e) {
+                const QString name = QString::fromUtf8(e.first);
+                return name.endsWith(QLatin1Char('*')) ? control.startsWith(name.chopped(1)) : control == name;
+            });
+            if (!explained)
+                unexplained << d;
+        }
+        qInfo("%d windows looked at", int(walker.windows.size()));
+        for (const char *name : {"frmZeugnis", "frmZLWPFormularEdit", "frmZLWPTNotentabelleInsert", "frmZLWPTTabelleAnkreuzfelder"})
+            QVERIFY2(walker.windows.contains(QLatin1String(name)), name);
+        QVERIFY2(unexplained.isEmpty(), qPrintable(QStringLiteral("controls without function:\n") + unexplained.join(QLatin1Char('\n'))));
     }
 
     // Every reachable command runs once on the sample school: it opens its window

@@ -20,7 +20,12 @@
 #include <QTextTable>
 #include "TextbauDB.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
+#include <QFile>
+#include <QMenu>
+#include <QTemporaryDir>
 #include <QDialog>
 #include <QListWidget>
 #include <QTextBlock>
@@ -752,6 +757,84 @@ private Q_SLOTS:
         QCOMPARE(wp::tablesNamed(w.editor()->wpDocument(), QStringLiteral("AKTB_AV")).size(), 1);
         QCOMPARE(wp::tablesNamed(w.editor()->wpDocument(), QStringLiteral("AKTB_SV")).size(), 1);
         QVERIFY(w.editor()->isModified());
+    }
+
+    // The generators' grid tools: one menu behind the context menu and the tools
+    // button; entries to and from the clipboard and a text file.
+    void generatorWerkzeuge()
+    {
+        auto aktion = [](QDialog &d, const QString &text) {
+            auto *menu = d.findChild<QMenu *>(QStringLiteral("pmnuTools"));
+            for (QAction *a : menu->actions())
+                if (a->text() == text)
+                    return a;
+            qFatal("no entry %s", qPrintable(text));
+            return static_cast<QAction *>(nullptr);
+        };
+        QTemporaryDir dir;
+        const QString datei = dir.filePath(QStringLiteral("faecher"));
+
+        TfrmZLWPTNotentabelleInsert noten;
+        QCOMPARE(noten.findChild<QPushButton *>(QStringLiteral("btTools"))->menu(), noten.pmnuTools);
+        QCOMPARE(noten.sgDaten->contextMenuPolicy(), Qt::CustomContextMenu);
+        // Copy: the whole grid, tab-separated; paste at the current cell, rows added as needed.
+        aktion(noten, QStringLiteral("Alle Eintr\u00E4ge in Zwischenablage kopieren"))->trigger();
+        QCOMPARE(QApplication::clipboard()->text().split(u'\n').first(), QStringLiteral("Deutsch\tDE\t\tChemie\tCH"));
+        noten.eAnzahlFaecher->setValue(3);
+        QApplication::clipboard()->setText(QStringLiteral("Sport\tSP\r\nKunst\tKU\r\n"));
+        noten.sgDaten->setCurrentCell(2, 1);
+        aktion(noten, QStringLiteral("Eintr\u00E4ge aus Zwischenablage einf\u00FCgen"))->trigger();
+        QCOMPARE(noten.eAnzahlFaecher->value(), 4);
+        QCOMPARE(noten.Faecher().at(2).Name1, QStringLiteral("Sport"));
+        QCOMPARE(noten.Faecher().at(3).Code1, QStringLiteral("KU"));
+        QCOMPARE(noten.Faecher().at(0).Name2, QStringLiteral("Chemie"));
+        // Saved as a file and loaded into a fresh dialog: the same grid.
+        presenter().answerFile(datei);
+        aktion(noten, QStringLiteral("Eintr\u00E4ge in Datei speichern..."))->trigger();
+        QCOMPARE(presenter().shown(Shown::SaveFile).constLast().caption, QStringLiteral("Eintr\u00E4ge speichern unter..."));
+        TfrmZLWPTNotentabelleInsert wieder;
+        presenter().answerFile(datei + QStringLiteral(".txt"));
+        aktion(wieder, QStringLiteral("Eintr\u00E4ge aus Datei laden..."))->trigger();
+        QCOMPARE(presenter().shown(Shown::OpenFile).constLast().caption, QStringLiteral("Datei ausw\u00E4hlen..."));
+        QCOMPARE(wieder.Eintraege().mid(0, 4), noten.Eintraege());
+        QCOMPARE(wieder.Faecher().at(3).Name1, QStringLiteral("Kunst"));
+        // Cancelled dialogs change nothing.
+        presenter().answerFile(QString());
+        QVERIFY(!wieder.DateiLaden());
+        QCOMPARE(wieder.Faecher().at(3).Name1, QStringLiteral("Kunst"));
+
+        TfrmZLWPTTabelleAnkreuzfelder ankreuz;
+        ankreuz.Vorbereiten(nullptr);
+        QCOMPARE(ankreuz.findChild<QPushButton *>(QStringLiteral("btTools"))->menu(), ankreuz.pmnuTools);
+        ankreuz.ZwischenablageEinfuegen(QStringLiteral("Arbeitsverhalten\narbeitet sorgf\u00E4ltig\nist p\u00FCnktlich"));
+        presenter().answerFile(datei);
+        aktion(ankreuz, QStringLiteral("Eintr\u00E4ge in Datei speichern..."))->trigger();
+        QFile f(datei + QStringLiteral(".txt"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(f.readAll()),
+                 QStringLiteral("Arbeitsverhalten\r\narbeitet sorgf\u00E4ltig\r\nist p\u00FCnktlich\r\n"));
+        // Loading fills column 1 from the title down, as far as the grid has rows.
+        ankreuz.eAnzahlZeilen->setValue(1);
+        presenter().answerFile(datei + QStringLiteral(".txt"));
+        aktion(ankreuz, QStringLiteral("Eintr\u00E4ge aus Datei laden..."))->trigger();
+        QCOMPARE(ankreuz.Daten().Titel, QStringLiteral("Arbeitsverhalten"));
+        QCOMPARE(ankreuz.Daten().Zeilen, QStringList{QStringLiteral("arbeitet sorgf\u00E4ltig")});
+        // Rows inserted and removed through the menu follow "Anzahl Zeilen".
+        ankreuz.sgDaten->setCurrentCell(1, 1);
+        aktion(ankreuz, QStringLiteral("Zeile einf\u00FCgen"))->trigger();
+        QCOMPARE(ankreuz.eAnzahlZeilen->value(), 2);
+        QCOMPARE(ankreuz.Daten().Zeilen, (QStringList{QString(), QStringLiteral("arbeitet sorgf\u00E4ltig")}));
+        aktion(ankreuz, QStringLiteral("Zeile l\u00F6schen"))->trigger();
+        QCOMPARE(ankreuz.eAnzahlZeilen->value(), 1);
+        // A file that is no text is refused plainly.
+        QFile bin(dir.filePath(QStringLiteral("bild.txt")));
+        QVERIFY(bin.open(QIODevice::WriteOnly));
+        bin.write(QByteArray("\x89PNG\0\0\0\x01\x02", 9));
+        bin.close();
+        presenter().answerFile(bin.fileName());
+        QVERIFY(!ankreuz.DateiLaden());
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Eintr\u00E4ge nicht geladen"));
+        QCOMPARE(ankreuz.Daten().Titel, QStringLiteral("Arbeitsverhalten"));
     }
 
     // ------------------------------------------------------------ choosers

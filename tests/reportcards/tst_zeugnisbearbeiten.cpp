@@ -3,6 +3,7 @@
 // prompt, locks, conflicts with other machines, header data and output.
 
 #include "core/DataRecords.h"
+#include "core/ZLMusterdaten.h"
 #include "core/Progini.h"
 #include "core/ZLProg.h"
 #include "platform/wp/Builder.h"
@@ -11,9 +12,11 @@
 #include "platform/wp/Formats.h"
 #include "platform/wp/Pages.h"
 #include "records/PupilsDB.h"
+#include "records/ZLSchuldatenDB.h"
 #include "records/ZLSchueler.h"
 #include "records/ZLSchule.h"
 #include "records/ZLZeugnis.h"
+#include "reportcards/ZLMusterZeugnisse.h"
 #include "reportcards/ZLZeugnisFenster.h"
 #include "reportcards/fZeugnis.h"
 #include "reportcards/fZeugnisDialoge.h"
@@ -300,6 +303,131 @@ private Q_SLOTS:
         QVERIFY(w.Naechstes());
         QCOMPARE(presenter().shown(Shown::Dialog).size(), 1);
         QCOMPARE(feld(*f.gespeichert(f.zAnna), "Note_MA@zeugnis"), QString());
+    }
+
+    // A card of the sample school only opened, looked at and walked through asks
+    // nothing on closing; a typed grade asks, by keys alone.
+    void nurGeoeffnet_data() { addEngineRows(); }
+    void nurGeoeffnet()
+    {
+        KV_ENGINE_ROW();
+        SchoolDatabase s(where());
+        FillMusterschule(s.db(), TMusterschuleGroesse{1, 3, 1});
+        LoadSchuldaten();
+        QCOMPARE(MusterZeugnisseAnlegen(s.db()).Fehler, 0);
+        gProg->ReadOnly = false;
+        QList<int> ids;
+        QSqlQuery q = s.db().query(QStringLiteral("SELECT ID FROM Zeugnisse WHERE Schuljahr=:SJ AND Halbjahr=:HJ ORDER BY ID"),
+                                   {{QStringLiteral("SJ"), gSchule->Schuljahr}, {QStringLiteral("HJ"), gSchule->Halbjahr}});
+        while (q.next())
+            ids << q.value(0).toInt();
+        QVERIFY(ids.size() >= 2);
+        {
+            TfrmZeugnis w(s.db());
+            w.Vorbereiten(ids.first(), ids);
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QTest::qWait(50); // the spell checker starts after showing
+            QVERIFY2(!w.editor()->isModified(), "opened");
+            QTest::mouseClick(w.editor()->viewport(), Qt::LeftButton, {}, QPoint(200, 200));
+            QTest::keyClick(w.editor(), Qt::Key_Tab);
+            QTest::keyClick(w.editor(), Qt::Key_F9);
+            QVERIFY2(!w.editor()->isModified(), "looked at");
+            QVERIFY(w.Naechstes());
+            QVERIFY(w.Vorheriges());
+            kind<QPushButton>(w, "btClose")->click();
+            QVERIFY(!w.isVisible());
+            QVERIFY(presenter().shown(Shown::Dialog).isEmpty());
+        }
+        // A change asks on closing; Return takes the default answer "Zeugnis speichern".
+        TfrmZeugnis w(s.db());
+        w.Vorbereiten(ids.first(), ids);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(!w.FLocked);
+        // Typing goes into the card's first field, not into a button.
+        QCOMPARE(QApplication::focusWidget(), w.editor());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("3"));
+        QVERIFY(w.editor()->isModified());
+        presenter().answerDialog([](QDialog *d) {
+            QTest::keyClick(d, Qt::Key_Return);
+            return d->result();
+        });
+        QTest::keyClick(&w, Qt::Key_Escape);
+        QCOMPARE(presenter().shown(Shown::Dialog).size(), 1);
+        QCOMPARE(presenter().shown(Shown::Dialog).first().objectName, QStringLiteral("frmZeugnisSpeichern"));
+        QVERIFY(!w.isVisible());
+        QVERIFY(!w.editor()->isModified());
+    }
+
+    // "Alle Zeugnisse", "Zensurenübersicht" (button and menu) and "Notizen": each
+    // asks to save first where it leaves the card, opens its window for the card's
+    // pupil or class, and shows the card as stored afterwards.
+    void klassenKnoepfe_data() { addEngineRows(); }
+    void klassenKnoepfe()
+    {
+        KV_ENGINE_ROW();
+        Fixture f(where());
+        const TfrmZeugnis::Services alt = TfrmZeugnis::services();
+        QStringList aufrufe;
+        auto anderswo = [&f](const QString &note) {
+            wp::Document doc;
+            wp::load(doc, karte());
+            wp::setFieldText(doc, QStringLiteral("Note_MA@zeugnis"), note);
+            f.s.db().exec(QStringLiteral("UPDATE Zeugnisse SET Zeugnisdaten=:D WHERE ID=:Z"),
+                          {{QStringLiteral("D"), wp::save(doc)}, {QStringLiteral("Z"), f.zAnna}});
+        };
+        TfrmZeugnis::services().Zensurenuebersicht = [&](QWidget *owner, int sid) {
+            aufrufe << QStringLiteral("Zensuren %1").arg(sid);
+            QCOMPARE(owner->objectName(), QStringLiteral("frmZeugnis"));
+            anderswo(QStringLiteral("1"));
+        };
+        TfrmZeugnis::services().Notizen = [&](QWidget *, int sid) { aufrufe << QStringLiteral("Notizen %1").arg(sid); };
+        {
+            TfrmZeugnis w(f.s.db());
+            w.Vorbereiten(f.zAnna, {f.zAnna, f.zBen});
+            for (const char *name : {"btAlleZeugnisse", "btZensurenuebersicht", "btNotiz"}) {
+                QVERIFY2(!kind<QPushButton>(w, name)->isHidden(), name);
+                QVERIFY2(kind<QPushButton>(w, name)->isEnabled(), name);
+            }
+            // The overview after a typed grade: saved first, then the card as the overview left it.
+            zuFeld(w, "Note_MA");
+            tasten(w, QStringLiteral("4"));
+            presenter().answerDialog([](QDialog *d) {
+                kind<QPushButton>(*d, "bt1")->click();
+                return d->result();
+            });
+            kind<QPushButton>(w, "btZensurenuebersicht")->click();
+            QCOMPARE(aufrufe, QStringList{QStringLiteral("Zensuren %1").arg(f.anna)});
+            QCOMPARE(feld(w.editor()->wpDocument(), "Note_MA@zeugnis"), QStringLiteral("1"));
+            QVERIFY(!w.editor()->isModified());
+            kind<QPushButton>(w, "btNotiz")->click();
+            QCOMPARE(aufrufe.constLast(), QStringLiteral("Notizen %1").arg(f.anna));
+
+            // One entry for the class: the field under the cursor preset, the card's fields offered.
+            anderswo(QStringLiteral("3"));
+            presenter().answerDialog([](QDialog *d) {
+                auto *feldname = kind<QComboBox>(*d, "cbFeldname");
+                [&] {
+                    QCOMPARE(d->objectName(), QStringLiteral("frmEintragAlleText"));
+                    QCOMPARE(feldname->currentText(), QStringLiteral("Note_MA"));
+                    QVERIFY(feldname->findText(QStringLiteral("Text_Bemerkungen")) >= 0);
+                }();
+                return int(QDialog::Accepted);
+            });
+            kind<QPushButton>(w, "btAlleZeugnisse")->click();
+            QCOMPARE(presenter().shown(Shown::Dialog).constLast().objectName, QStringLiteral("frmEintragAlleText"));
+            QCOMPARE(feld(w.editor()->wpDocument(), "Note_MA@zeugnis"), QStringLiteral("3"));
+        }
+        // A single card offers neither the class entry nor the overview; notes stay.
+        {
+            TfrmZeugnis w(f.s.db());
+            w.Vorbereiten(f.zAnna);
+            QVERIFY(kind<QPushButton>(w, "btAlleZeugnisse")->isHidden());
+            QVERIFY(kind<QPushButton>(w, "btZensurenuebersicht")->isHidden());
+            QVERIFY(!kind<QPushButton>(w, "btNotiz")->isHidden());
+        }
+        TfrmZeugnis::services() = alt;
     }
 
     // A card changed or deleted elsewhere, or whose pupil is gone, is never overwritten; the edits stay.

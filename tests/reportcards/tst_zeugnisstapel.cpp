@@ -304,6 +304,30 @@ private Q_SLOTS:
         QCOMPARE(f.daten(zAnna), vorher);
     }
 
+    // Each window's help button says how that window changes the cards.
+    void hilfe_data() { addEngineRows(); }
+    void hilfe()
+    {
+        KV_ENGINE_ROW();
+        Fixture f(where());
+        TfrmZeugnisseAendern aendern(f.s.db());
+        aendern.findChild<QPushButton *>(QStringLiteral("btHelp"))->click();
+        TfrmZeugnisseHJVerschieben verschieben(f.s.db());
+        verschieben.findChild<QPushButton *>(QStringLiteral("btHelp"))->click();
+        QCOMPARE(presenter().messageCount(), 2);
+        const Shown a = presenter().shown(Shown::Message).at(0);
+        const Shown v = presenter().shown(Shown::Message).at(1);
+        for (const Shown &s : {a, v}) {
+            QCOMPARE(s.instruction, QStringLiteral("Nachtr\u00E4gliche \u00C4nderungen an Zeugnisformularen durchf\u00FChren"));
+            QVERIFY(s.content.endsWith(QStringLiteral("immer eine aktuelle Datensicherung anlegen</b>")));
+        }
+        QVERIFY(a.content.contains(QStringLiteral("mit dem im Programm eingebauten Formulareditor")));
+        QVERIFY(!a.content.contains(QStringLiteral("Seiter\u00E4nder")));
+        QVERIFY(v.content.contains(QStringLiteral("mit der im Programm eingebauten Textverarbeitung")));
+        QVERIFY(v.content.contains(QStringLiteral("(Bitte Anleitung beachten)")));
+        QVERIFY(v.content.contains(QStringLiteral("Durch \u00C4nderung der Seiter\u00E4nder")));
+    }
+
     void abschluesse_data() { addEngineRows(); }
     void abschluesse()
     {

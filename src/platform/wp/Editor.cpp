@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTimer>
 #include <QTextDocumentFragment>
 #include <QTextFrame>
 #include <QTextTable>
@@ -964,6 +965,15 @@ bool Editor::setSpellChecking(bool on)
     if (!checker)
         return false;
     m_spell = new SpellHighlighter(document(), std::move(checker));
+    // The first pass over the whole text runs once events are processed. Underlining
+    // a word is no edit (an edit would leave an undo step): an unchanged document stays unchanged.
+    if (!document()->isModified()) {
+        const int steps = document()->availableUndoSteps();
+        QTimer::singleShot(0, m_spell, [this, steps] {
+            if (document()->isUndoRedoEnabled() && document()->availableUndoSteps() == steps)
+                document()->setModified(false);
+        });
+    }
     return true;
 }
 
