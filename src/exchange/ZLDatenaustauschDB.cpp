@@ -426,8 +426,6 @@ TSchuelerZuordnung::TSchuelerZuordnung(db::Connection &schule)
     while (q.next())
         FNamen[SchuelerNamenSchluessel(q.value(1).toString(), q.value(2).toString())].append(
             {q.value(0).toInt(), AustauschDatum(q.value(3))});
-    if (q.lastError().isValid())
-        throw db::Error(db::ErrorCode::General, q.lastError().text());
 }
 
 void TSchuelerZuordnung::Neu(int id, const TSchuelerIdentitaet &wer)

@@ -176,7 +176,7 @@ private slots:
         for (const char *n : {"Zimmermann", "Özkan", "Abel", "Oswald", "Ötztal"})
             c.exec(QStringLiteral("INSERT INTO Schueler (Name, Vorname, Stufe, Klasse) VALUES (:n, 'Eva', 5, '5a')"),
                    {{QStringLiteral("n"), QString::fromUtf8(n)}});
-        QSqlQuery pupils = c.query(QStringLiteral("SELECT Name FROM Schueler ORDER BY ") + dmData->SchuelerOrderBy);
+        db::Rows pupils = c.query(QStringLiteral("SELECT Name FROM Schueler ORDER BY ") + dmData->SchuelerOrderBy);
         QStringList order;
         while (pupils.next())
             order << pupils.value(0).toString();

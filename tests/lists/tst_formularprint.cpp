@@ -187,7 +187,7 @@ struct Musterschule {
             qFatal("sample templates not unpacked");
         MusterZeugnisseAnlegen(c);
         const char *const empfehlung[] = {"GY", "RS", "OBS", "GY", "HS", "RS"};
-        QSqlQuery q = c.query(QStringLiteral("SELECT ID FROM Schueler WHERE Stufe = 4 ORDER BY ID"));
+        db::Rows q = c.query(QStringLiteral("SELECT ID FROM Schueler WHERE Stufe = 4 ORDER BY ID"));
         QList<int> ids;
         while (q.next())
             ids << q.value(0).toInt();

@@ -317,7 +317,7 @@ private Q_SLOTS:
         QCOMPARE(MusterZeugnisseAnlegen(s.db()).Fehler, 0);
         gProg->ReadOnly = false;
         QList<int> ids;
-        QSqlQuery q = s.db().query(QStringLiteral("SELECT ID FROM Zeugnisse WHERE Schuljahr=:SJ AND Halbjahr=:HJ ORDER BY ID"),
+        db::Rows q = s.db().query(QStringLiteral("SELECT ID FROM Zeugnisse WHERE Schuljahr=:SJ AND Halbjahr=:HJ ORDER BY ID"),
                                    {{QStringLiteral("SJ"), gSchule->Schuljahr}, {QStringLiteral("HJ"), gSchule->Halbjahr}});
         while (q.next())
             ids << q.value(0).toInt();
