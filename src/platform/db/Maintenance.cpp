@@ -165,17 +165,16 @@ void writeBackup(Connection &source, const QString &path, const QString &key, co
     }
 }
 
-void checkForeignSchema(Connection &file, const QStringList &knownTables)
+QString foreignSchemaProblem(Connection &file, const QStringList &knownTables)
 {
     if (file.engine() != Engine::SQLite)
-        return;
+        return QString();
     auto known = [&](const QString &table) {
         return knownTables.contains(table, Qt::CaseInsensitive)
             || table.compare(QLatin1String(stampTableName()), Qt::CaseInsensitive) == 0;
     };
-    auto refuse = [&](const QString &what, const QString &name) {
-        throw Error(ErrorCode::Damaged, QStringLiteral("Die Datei %1 wird nicht verwendet: sie enthält %2 „%3“.")
-                                            .arg(QDir::toNativeSeparators(file.filePath()), what, name));
+    auto problem = [](const QString &what, const QString &name) {
+        return QStringLiteral("sie enthält %1 „%2“").arg(what, name);
     };
     QSqlQuery q = file.query(QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master"));
     while (q.next()) {
@@ -187,20 +186,29 @@ void checkForeignSchema(Connection &file, const QStringList &knownTables)
             static const QRegularExpression isVirtual(QStringLiteral("^\\s*CREATE\\s+VIRTUAL\\s"),
                                                       QRegularExpression::CaseInsensitiveOption);
             if (isVirtual.match(q.value(3).toString()).hasMatch())
-                refuse(QStringLiteral("eine virtuelle Tabelle"), name);
+                return problem(QStringLiteral("eine virtuelle Tabelle"), name);
             if (!internal && !known(name))
-                refuse(QStringLiteral("eine unbekannte Tabelle"), name);
+                return problem(QStringLiteral("eine unbekannte Tabelle"), name);
         } else if (type == QLatin1String("index")) {
             if (!known(table) && !table.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
-                refuse(QStringLiteral("einen Index auf einer unbekannten Tabelle"), name);
+                return problem(QStringLiteral("einen Index auf einer unbekannten Tabelle"), name);
         } else if (type == QLatin1String("trigger")) {
-            refuse(QStringLiteral("einen Trigger"), name);
+            return problem(QStringLiteral("einen Trigger"), name);
         } else if (type == QLatin1String("view")) {
-            refuse(QStringLiteral("eine Sicht"), name);
+            return problem(QStringLiteral("eine Sicht"), name);
         } else {
-            refuse(QStringLiteral("einen unbekannten Eintrag"), name);
+            return problem(QStringLiteral("einen unbekannten Eintrag"), name);
         }
     }
+    return QString();
+}
+
+void checkForeignSchema(Connection &file, const QStringList &knownTables)
+{
+    const QString problem = foreignSchemaProblem(file, knownTables);
+    if (!problem.isEmpty())
+        throw Error(ErrorCode::Damaged, QStringLiteral("Die Datei %1 wird nicht verwendet: %2.")
+                                            .arg(QDir::toNativeSeparators(file.filePath()), problem));
 }
 
 BackupInfo readBackupInfo(Connection &backup, const QList<TableDef> &definitions)

@@ -36,6 +36,8 @@ void writeBackup(Connection &source, const QString &path, const QString &key, co
 // without regard to case; the engine's own and the version-stamp table allowed)
 // and indexes on them.
 void checkForeignSchema(Connection &file, const QStringList &knownTables);
+// The same check; the reason ("sie enthält einen Trigger „x“") or empty when the file is sound.
+QString foreignSchemaProblem(Connection &file, const QStringList &knownTables);
 // The description, table list and time of a backup file; throws when it holds none.
 // With definitions, the file's schema is checked against them first (checkForeignSchema).
 BackupInfo readBackupInfo(Connection &backup, const QList<TableDef> &definitions = {});
