@@ -11,6 +11,7 @@
 #include "platform/formats/Dbf.h"
 #include "platform/formats/Sheet.h"
 #include "platform/formats/TextDecode.h"
+#include "platform/formats/XmlBounds.h"
 #include "platform/formats/Zip.h"
 #include "platform/wp/Document.h"
 #include "platform/wp/Fields.h"
@@ -86,7 +87,7 @@ struct KvnxKarte {
 // The text of the current element, its children's texts included.
 QString elementText(QXmlStreamReader &x)
 {
-    return x.readElementText(QXmlStreamReader::IncludeChildElements);
+    return formats::boundedElementText(x);
 }
 
 } // namespace
@@ -407,6 +408,8 @@ TLeseErgebnis TNotenLeser::ReadGradesKVNX(const QString &datei)
     return lauf(datei, [&](TLeseErgebnis &) {
         if (xml.isEmpty())
             throw ungueltig;
+        if (const QString tief = formats::xmlDepthProblem(xml); !tief.isEmpty())
+            throw TLeseFehler{tief, QStringLiteral("Einlesen nicht möglich")};
         QXmlStreamReader x(xml);
         if (!x.readNextStartElement() || x.name() != QLatin1String("Zeugnisdaten"))
             throw ungueltig;

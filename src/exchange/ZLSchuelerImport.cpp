@@ -9,6 +9,7 @@
 #include "platform/formats/Dbf.h"
 #include "platform/formats/Sheet.h"
 #include "platform/formats/TextDecode.h"
+#include "platform/formats/XmlBounds.h"
 #include "records/ZLAuswahl.h"
 #include "records/ZLSchule.h"
 #include "records/ZLSchuleHelpers.h"
@@ -27,7 +28,7 @@ const QString SchuelerImportTabelle = QStringLiteral("ZLS_Import_Schuelerdaten")
 namespace {
 
 // Limits on what a file from outside may hold.
-constexpr int MaxXmlTiefe = 64;
+constexpr int MaxXmlTiefe = formats::MaxXmlDepth;
 constexpr int MaxXmlElemente = 2000000;
 constexpr qint64 MaxBildBytes = 8 * 1024 * 1024;
 

@@ -432,6 +432,29 @@ private Q_SLOTS:
         QCOMPARE(r.Titel, titel);
     }
 
+    // A grade archive nesting its elements without end is refused with a message
+    // instead of running the reader out of stack; so is one just beyond the bound.
+    void deeplyNestedGradeArchive_data()
+    {
+        QTest::addColumn<int>("tiefe");
+        QTest::newRow("100000 levels") << 100000;
+        QTest::newRow("just beyond") << 63;
+    }
+    void deeplyNestedGradeArchive()
+    {
+        QFETCH(int, tiefe);
+        QTemporaryDir dir;
+        const QString pfad = dir.filePath(QStringLiteral("tief.kvnx"));
+        kvnx(pfad, "<Zeugnisdaten><PGC>ZLSZGD</PGC><Klasse>" + QByteArray("<a>").repeated(tiefe) +
+                       QByteArray("</a>").repeated(tiefe) + "</Klasse></Zeugnisdaten>");
+        Lesen l;
+        const TLeseErgebnis r = l.leser->Lesen(pfad);
+        QVERIFY(!r.Ok);
+        QCOMPARE(r.Titel, QStringLiteral("Einlesen nicht möglich"));
+        QVERIFY2(r.Meldung.contains(QStringLiteral("verschachtelt")), qPrintable(r.Meldung));
+        QCOMPARE(l.staging->Anzahl(), 0);
+    }
+
     // Broken files through every reader: no crash, a message, and nothing of
     // that read staged beside the rows of an earlier one.
     void fuzz_data()
