@@ -377,7 +377,7 @@ std::optional<QList<QSqlRecord>> ZeugnisdateiLesen(const QString &datei,
         *fehler = ungueltig();
     formats::ZipReader zip;
     // Report-card files hold documents, not backups: far smaller caps.
-    zip.setLimits({qint64(512) << 20, qint64(1) << 30});
+    zip.setLimits(formats::ZipLimits::reportCardFiles());
     if (!zip.open(datei))
         return std::nullopt;
     bool gueltig = zip.comment() == QLatin1String(KVXKommentar);
