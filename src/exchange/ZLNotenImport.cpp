@@ -184,6 +184,12 @@ TLeseErgebnis TNotenLeser::sqlite(const QString &datei, bool notenbuch)
                         .arg(name);
         return r;
     }
+    if (const QString zuGross = db::foreignSizeProblem(*quelle, quelle->tables()); !zuGross.isEmpty()) {
+        r.Ok = false;
+        r.Titel = QStringLiteral("Einlesen nicht möglich");
+        r.Meldung = zuGross;
+        return r;
+    }
     const auto keineDaten = [&] {
         r.Ok = false;
         r.Titel = QStringLiteral("Datei enthält keine verwendbaren Daten");

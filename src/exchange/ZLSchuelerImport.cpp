@@ -947,6 +947,14 @@ TLeseErgebnis TSchuelerLeser::ReadSchuelerFromSQLite(const QString &datei)
                         .arg(QFileInfo(datei).fileName());
         return r;
     }
+    // A school has some thousand pupils: far more is no pupil file.
+    if (const QString zuGross = db::foreignSizeProblem(*quelle, quelle->tables(), {200'000, qint64(32) << 20});
+        !zuGross.isEmpty()) {
+        r.Ok = false;
+        r.Titel = QStringLiteral("Einlesen nicht möglich");
+        r.Meldung = zuGross;
+        return r;
+    }
     bool hatTabelle = false;
     try {
         hatTabelle = quelle->tableExists(QStringLiteral("Schueler"));

@@ -455,6 +455,26 @@ private Q_SLOTS:
         QCOMPARE(l.staging->Anzahl(), 0);
     }
 
+    // A grade file with a value larger than any card is refused before its rows are read.
+    void fileFarBeyondAnySchool()
+    {
+        QTemporaryDir dir;
+        const QString pfad = dir.filePath(QStringLiteral("gross.db"));
+        {
+            auto c = db::Connection::openPlainFile(pfad);
+            c->exec(QStringLiteral("CREATE TABLE Notensammlung (SNAME TEXT, SVORNAME TEXT, SGESCHLECHT TEXT, SGEBDATUM TEXT, "
+                                   "SJ INTEGER, HJ INTEGER, FachKZ TEXT, Note TEXT, Text TEXT)"));
+            c->exec(QStringLiteral("INSERT INTO Notensammlung (SNAME, SVORNAME, SJ, HJ, FachKZ, Note, Text) "
+                                   "VALUES ('A', 'a', 2019, 1, 'DE', '1', zeroblob(33554433))"));
+        }
+        Lesen l;
+        const TLeseErgebnis r = l.leser->Lesen(pfad);
+        QVERIFY(!r.Ok);
+        QCOMPARE(r.Titel, QStringLiteral("Einlesen nicht möglich"));
+        QVERIFY2(r.Meldung.contains(QStringLiteral("größer als 32 MB")), qPrintable(r.Meldung));
+        QCOMPARE(l.staging->Anzahl(), 0);
+    }
+
     // Broken files through every reader: no crash, a message, and nothing of
     // that read staged beside the rows of an earlier one.
     void fuzz_data()

@@ -211,6 +211,49 @@ void checkForeignSchema(Connection &file, const QStringList &knownTables)
                                             .arg(QDir::toNativeSeparators(file.filePath()), problem));
 }
 
+QString foreignSizeProblem(Connection &file, const QStringList &tables, const ForeignLimits &limits)
+{
+    for (const QString &table : tables) {
+        if (!file.tableExists(table))
+            continue;
+        const QString name = Dialect::identifier(table);
+        // Counted only up to the limit: a multiplied table is not read to its end.
+        const qint64 rows = file.scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM %1 LIMIT %2)")
+                                            .arg(name)
+                                            .arg(limits.rows + 1))
+                                .toLongLong();
+        if (rows > limits.rows)
+            return QStringLiteral("Die Tabelle „%1“ der Datei enthält mehr als %L2 Zeilen, weit mehr als eine Schule "
+                                  "hat. Die Datei wird nicht gelesen.")
+                .arg(table)
+                .arg(limits.rows);
+        const QStringList columns = file.columns(table);
+        if (columns.isEmpty() || rows == 0)
+            continue;
+        QStringList lengths;
+        for (const QString &column : columns)
+            lengths << QStringLiteral("MAX(LENGTH(%1))").arg(Dialect::identifier(column));
+        QSqlQuery q = file.query(QStringLiteral("SELECT %1 FROM %2").arg(lengths.join(QStringLiteral(", ")), name));
+        if (!q.next())
+            continue;
+        for (int i = 0; i < columns.size(); ++i) {
+            if (q.value(i).toLongLong() > limits.cellBytes)
+                return QStringLiteral("Ein Wert in der Spalte „%1“ der Tabelle „%2“ ist größer als %3 MB, größer als "
+                                      "jedes Zeugnis. Die Datei wird nicht gelesen.")
+                    .arg(columns.at(i), table)
+                    .arg(limits.cellBytes >> 20);
+        }
+    }
+    return QString();
+}
+
+void checkForeignSizes(Connection &file, const QStringList &tables, const ForeignLimits &limits)
+{
+    const QString problem = foreignSizeProblem(file, tables, limits);
+    if (!problem.isEmpty())
+        throw Error(ErrorCode::Damaged, problem);
+}
+
 BackupInfo readBackupInfo(Connection &backup, const QList<TableDef> &definitions)
 {
     if (!definitions.isEmpty()) {
