@@ -15,6 +15,7 @@
 #include "platform/wp/Fields.h"
 #include "platform/wp/Formats.h"
 #include "records/PupilsDB.h"
+#include "support/Mutations.h"
 #include "support/ScriptedPresenter.h"
 
 #include <QCheckBox>
@@ -453,6 +454,30 @@ private Q_SLOTS:
         QCOMPARE(r.Titel, QStringLiteral("Einlesen nicht möglich"));
         QVERIFY2(r.Meldung.contains(QStringLiteral("verschachtelt")), qPrintable(r.Meldung));
         QCOMPARE(l.staging->Anzahl(), 0);
+    }
+
+    // Mutations of a grade archive's XML (nesting, repeats, cut-offs): each read
+    // ends in time, with rows or with a message and nothing staged.
+    void mutatedGradeArchives()
+    {
+        QTemporaryDir dir;
+        kvtest::Mutator mutator(kvnxXml(), {"<a>", "<Zeugnis>", "<Faecher>", "<Fach F=\"Note_DE\">", "</Fach>",
+                                            "</Zeugnisse>", "&amp;", QByteArray("<a>").repeated(5000)});
+        kvtest::Watchdog watchdog(std::chrono::seconds(30));
+        int gelesen = 0;
+        for (int i = 0; i < 150; ++i) {
+            const QString pfad = dir.filePath(QStringLiteral("m%1.kvnx").arg(i));
+            kvnx(pfad, mutator.next());
+            watchdog.arm(QStringLiteral("grade archive mutation %1").arg(i));
+            Lesen l;
+            const TLeseErgebnis r = l.leser->Lesen(pfad);
+            watchdog.disarm();
+            QVERIFY(r.Ok || (!r.Titel.isEmpty() && !r.Meldung.isEmpty()));
+            if (!r.Ok)
+                QCOMPARE(l.staging->Anzahl(), 0);
+            gelesen += r.Ok ? 1 : 0;
+        }
+        QVERIFY(gelesen > 0);
     }
 
     // A grade file with a value larger than any card is refused before its rows are read.
