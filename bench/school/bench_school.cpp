@@ -114,6 +114,7 @@ Views timeViews(db::Connection &c, int runs)
 
 struct Figures {
     double bare = 0, open = 0, listing = 0;
+    double schemaCheck = 0;  // the check of a school file for foreign objects, part of the opening
     Views views;
 };
 
@@ -148,6 +149,10 @@ Figures measureSchool(const QString &name, SchoolSize size, const bench::Options
             c->scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(t)));
     });
     f.open = medianMs(runs, [&] { dmData->DBClose(); }, [&] { ok = openSchool(name) && ok; });
+    f.schemaCheck = medianMs(runs, {}, [&] {
+        if (!TdmData::SchoolFileProblem(dmData->DB()).isEmpty())
+            ok = false;
+    });
     f.listing = medianMs(runs, {}, [&] {
         db::Connection &c = dmData->DB();
         readAll(c.query(QStringLiteral("SELECT ID, Name, Vorname, Klasse, Stufe, Geburtsdatum FROM Schueler ORDER BY ") +
@@ -200,6 +205,7 @@ int main(int argc, char *argv[])
     bench::compare("opening the school to the ready state", present.open, history.open, "(target < 200, ratio < 2)");
     std::printf("%-50s %10.1fx %11.1fx %7s (target < 2)\n", "ratio opening / bare open", present.open / present.bare,
                 history.open / history.bare, "");
+    bench::compare("school file check within the opening", present.schemaCheck, history.schemaCheck, "(target < 5)");
     bench::compare("full pupil listing, German order", present.listing, history.listing);
     bench::compare("report cards of the current half-year", present.views.cards, history.views.cards, "(ratio < 2)");
     bench::compare("report-card class filter change", present.views.filter, history.views.filter, "(ratio < 2)");

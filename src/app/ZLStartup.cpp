@@ -185,9 +185,6 @@ std::unique_ptr<TfrmMain> ZLStartMainBody(const QStringList &arguments, bool isA
     const TZLMainBodySteps &steps = ZLMainBodySteps();
     if (steps.createDataModule)
         steps.createDataModule();
-    // A swap of database files that a crash cut short is settled before any school opens.
-    if (dmData)
-        dmData->RecoverInterruptedSwaps();
     if (steps.createWPLanguage)
         steps.createWPLanguage();
     // The main window enables the controls whose commands are registered.

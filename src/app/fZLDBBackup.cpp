@@ -675,8 +675,8 @@ void TfrmZLDBBackup::KennwortAendern()
     if (typed.isEmpty() || !dmData)
         return;
     dmData->DBClose();
-    if (dmData->DBSetPassword(typed, schoolFolder()))
-        gProg->Password = typed;
+    // The program's password follows only when the current school was rekeyed.
+    dmData->DBSetPassword(typed, schoolFolder());
 }
 
 void TfrmZLDBBackup::KennwortLoeschen()
@@ -693,8 +693,7 @@ void TfrmZLDBBackup::KennwortLoeschen()
         !dmData)
         return;
     dmData->DBClose();
-    if (dmData->DBSetPassword(QString(), schoolFolder()))
-        gProg->Password.clear();
+    dmData->DBSetPassword(QString(), schoolFolder());
 }
 
 QString TfrmZLDBBackup::schoolFolder() const

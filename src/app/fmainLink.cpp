@@ -41,6 +41,10 @@ public:
         const bool ok = LoadProgSettings();
         if (gTextbausteine)
             gTextbausteine->ASammlungID = UserSettings.Textbausteinsammlung;
+        // The data folder is known now: a swap of school files that a crash cut short
+        // is settled before the school chooser looks for schools (an empty list would
+        // install the sample school in the hidden school's place) or any school opens.
+        dmData->RecoverInterruptedSwaps();
         return ok;
     }
     bool saveUserSettings() override

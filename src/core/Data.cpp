@@ -9,6 +9,7 @@
 #include "platform/db/Maintenance.h"
 #include "platform/db/Schema.h"
 #include "platform/os/Clock.h"
+#include "platform/os/PrivateFiles.h"
 #include "platform/ui/Presenter.h"
 
 #include <QApplication>
@@ -43,6 +44,28 @@ QDate erstesGueltigesDatum()
 QString setupValue(const char *key, const char *defaultValue)
 {
     return ReadIniValue(gProg->ProgSetupIniFile(), QStringLiteral("SETUP"), QLatin1String(key), QString::fromLatin1(defaultValue));
+}
+
+// A school's folder, its database and its backups are the user's alone, also when
+// they were made before private modes came.
+void KeepSchoolFilesPrivate(const QString &folder)
+{
+    os::keepOwnPrivate(folder);
+    const QString file = QDir(folder).filePath(TdmData::DatabaseFileName());
+    os::keepOwnPrivate(file);
+    for (const QString &companion : TdmData::DatabaseCompanions())
+        os::keepOwnPrivate(file + companion);
+    QString backups = gProg->BackupDir();
+    if (backups.isEmpty() || !QFileInfo(backups).isDir())
+        backups = gProg->DataDir() + QStringLiteral("Backup");
+    if (!QFileInfo(backups).isDir())
+        return;
+    os::keepOwnPrivate(backups);
+    const QString school = QFileInfo(QDir::cleanPath(folder)).fileName();
+    const QString prefix = gProg->PBackupProgCode + school + QLatin1Char('_');
+    for (const QFileInfo &backup : QDir(backups).entryInfoList({prefix + QStringLiteral("*.zip"), prefix + QStringLiteral("*.bkp")},
+                                                              QDir::Files | QDir::Hidden))
+        os::keepOwnPrivate(backup.filePath());
 }
 
 void dbError(const QString &code, const QString &content, const QString &kind = QStringLiteral("E"))
@@ -164,7 +187,7 @@ db::Connection &TdmData::DB() const
     return *FConnection;
 }
 
-QString TdmData::GetDBDir() const
+QString TdmData::GetDBDir()
 {
     const QString name = gProg->FDataBase.isEmpty() ? gProg->FAFileName : gProg->FDataBase;
     QString dir = gProg->DataDir() + name;
@@ -180,7 +203,14 @@ void TdmData::SetDBFilter(const QString &Value)
     FDBFilter = Value;
 }
 
-QStringList TdmData::KeyCandidates(const QString &dbFolder) const
+bool TdmData::isCurrentSchoolFolder(const QString &folder)
+{
+    if (gProg->FDataBase.isEmpty() && gProg->FAFileName.isEmpty())
+        return false;
+    return QDir::cleanPath(QFileInfo(folder).absoluteFilePath()) == QDir::cleanPath(QFileInfo(GetDBDir()).absoluteFilePath());
+}
+
+QStringList TdmData::KeyCandidates(const QString &dbFolder)
 {
     QStringList keys;
     auto add = [&](const QString &key) {
@@ -197,21 +227,65 @@ QStringList TdmData::KeyCandidates(const QString &dbFolder) const
     return keys;
 }
 
-std::unique_ptr<db::Connection> TdmData::openLocal(const QString &folder, bool prompt, bool mayCreate)
+QStringList TdmData::SchoolTables()
+{
+    QStringList tables;
+    for (const db::TableDef &t : AllTableDefinitions())
+        tables << t.name;
+    // The old text-module tables, which the repair drops.
+    tables << QStringLiteral("Textbausteingruppen") << QStringLiteral("Textbausteinsammlungen");
+    return tables;
+}
+
+QString TdmData::SchoolFileProblem(db::Connection &c)
+{
+    return db::foreignSchemaProblem(c, SchoolTables());
+}
+
+void TdmData::CheckSchoolFolder(const QString &folder, const QString &keyFolder)
+{
+    // The engine's files are whole pages of at least 512 bytes: anything else is
+    // no database, and no password would open it.
+    const qint64 size = QFileInfo(QDir(folder).filePath(DatabaseFileName())).size();
+    if (size < 512 || size % 512 != 0)
+        throw db::Error(db::ErrorCode::Damaged,
+                        QStringLiteral("Die Datenbank lässt sich nicht öffnen: Die Datei ist beschädigt oder keine Datenbank."));
+    std::unique_ptr<db::Connection> c;
+    try {
+        c = openLocal(folder, true, false, keyFolder);
+    } catch (const db::Error &e) {
+        const bool key = e.code() == db::ErrorCode::WrongKey || e.code() == db::ErrorCode::Cancelled;
+        throw db::Error(e.code(), key ? QStringLiteral("Die Datenbank lässt sich ohne ihr Kennwort nicht öffnen.")
+                                      : QStringLiteral("Die Datenbank lässt sich nicht öffnen: Die Datei ist "
+                                                       "beschädigt oder keine Datenbank."));
+    }
+    const QString problem = SchoolFileProblem(*c);
+    if (!problem.isEmpty())
+        throw db::Error(db::ErrorCode::Damaged, QStringLiteral("Die Datenbank wird nicht verwendet: ") + problem + QLatin1Char('.'));
+}
+
+std::unique_ptr<db::Connection> TdmData::openLocal(const QString &folder, bool prompt, bool mayCreate,
+                                                   const QString &keyFolder)
 {
     // Only the opening of a school creates its database file; everything else
     // works on a file that is there.
     const QString file = QDir(folder).filePath(DatabaseFileName());
     if (!mayCreate && !QFileInfo::exists(file))
         throw db::Error(db::ErrorCode::General, QStringLiteral("Die Datenbankdatei fehlt: ") + QDir::toNativeSeparators(file));
+    const QString school = keyFolder.isEmpty() ? folder : keyFolder;
     db::KeyRequest keys;
-    keys.candidates = KeyCandidates(folder);
+    keys.candidates = KeyCandidates(school);
     if (prompt) {
-        keys.prompt = [](int) -> QStringList {
-            const QString typed = gProg->GetDBPassword(gProg->PName + QStringLiteral(" - ") + gProg->FDataBase);
+        // The prompt names the school whose file it is; only the current school's
+        // answer becomes the program's password.
+        const bool current = isCurrentSchoolFolder(school);
+        const QString name = QFileInfo(QDir::cleanPath(school)).fileName();
+        keys.prompt = [current, name](int) -> QStringList {
+            const QString typed = gProg->GetDBPassword(name);
             if (typed.isEmpty())
                 return {};
-            gProg->Password = typed + PasswordSuffix();
+            if (current)
+                gProg->Password = typed + PasswordSuffix();
             return {typed, typed + PasswordSuffix(), typed + PasswordSuffix2()};
         };
     }
@@ -267,6 +341,27 @@ bool TdmData::DBOpen(bool)
         gProg->FAFileName.clear();
         gProg->FDataBase.clear();
         return false;
+    }
+    // A file put into the data folder by hand is used only when it holds nothing
+    // the engine would run by itself (before any statement writes to it).
+    if (!remote) {
+        QString problem;
+        try {
+            problem = SchoolFileProblem(*FConnection);
+        } catch (const db::Error &e) {
+            problem = e.engineText();
+        }
+        if (!problem.isEmpty()) {
+            FConnection.reset();
+            gProg->HideWaitInfo();
+            dbError(QStringLiteral("FDB"), QStringLiteral("Die Datenbank <b>") + MsgText(name) +
+                                               QStringLiteral("</b> wird nicht geöffnet: ") + MsgText(problem) +
+                                               QStringLiteral(".<br><br>") + MsgText(QDir::toNativeSeparators(folder)));
+            gProg->FAFileName.clear();
+            gProg->FDataBase.clear();
+            return false;
+        }
+        KeepSchoolFilesPrivate(folder);
     }
     gProg->DBSessionName = QStringLiteral("ZL_Session");
     gProg->DBDataBaseName = name;
@@ -886,6 +981,7 @@ bool TdmData::DBSetPassword(const QString &NewPassword, const QString &folder)
 {
     const QString key = NewPassword.isEmpty() ? gProg->DefaultPW : NewPassword + PasswordSuffix();
     const QString dbFolder = folder.isEmpty() ? GetDBDir() : folder;
+    bool rekeyedCurrent = false;
     try {
         std::unique_ptr<db::Connection> own;
         // The open connection serves only when it is the file of that folder.
@@ -908,11 +1004,14 @@ bool TdmData::DBSetPassword(const QString &NewPassword, const QString &folder)
                             QStringLiteral("Datenbanken auf dem Datenbankserver schützt die Anmeldung am Server."));
         // One key encrypts the whole file, all tables alike.
         c->rekey(key);
+        rekeyedCurrent = c == FConnection.get() || isCurrentSchoolFolder(dbFolder);
     } catch (const db::Error &e) {
         ShowMessageDialog(nullptr, QStringLiteral("Fehler Passwortänderung"), DBErrorContent(e), QStringLiteral("W"));
         return false;
     }
-    gProg->Password = NewPassword;
+    // Another school's new password is not the program's: the current school keeps its own.
+    if (rekeyedCurrent)
+        gProg->Password = NewPassword;
     ui::Presenter::instance().signal(QStringLiteral("signal"));
     ShowPlainMessage(NewPassword.isEmpty() ? QStringLiteral("Das Datenbankkennwort wurde entfernt.")
                                            : QStringLiteral("Das Datenbankkennwort wurde geändert. Daten werden verschlüsselt gespeichert."));
@@ -984,8 +1083,9 @@ bool TdmData::DataBaseRestore(const QString &ABackupFile)
     std::unique_ptr<db::Connection> backup;
     db::BackupInfo info;
     try {
-        backup = db::Connection::openFile(ABackupFile, db::KeyRequest{KeyCandidates(QString()), [](int) -> QStringList {
-                                                                          const QString typed = gProg->GetDBPassword(gProg->PName);
+        const QString shownName = QFileInfo(ABackupFile).fileName();
+        backup = db::Connection::openFile(ABackupFile, db::KeyRequest{KeyCandidates(QString()), [shownName](int) -> QStringList {
+                                                                          const QString typed = gProg->GetDBPassword(shownName);
                                                                           if (typed.isEmpty())
                                                                               return {};
                                                                           return {typed, typed + PasswordSuffix(), typed + PasswordSuffix2()};
@@ -1181,7 +1281,7 @@ bool TdmData::DBCreateMusterdaten()
         if (!QFile::rename(partial, file))
             throw db::Error(db::ErrorCode::AccessDenied, file);
         QSaveFile lernfelder(QDir(folder).filePath(QStringLiteral("Lernfelder.txt")));
-        if (lernfelder.open(QIODevice::WriteOnly)
+        if (lernfelder.open(QIODevice::WriteOnly) && os::makePrivateFile(lernfelder)
             && lernfelder.write("LF1=Lernfeld 1\r\nLF2=Lernfeld 2\r\nLF3=Lernfeld 3") >= 0)
             lernfelder.commit();
     } catch (const db::Error &e) {

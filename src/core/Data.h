@@ -74,8 +74,8 @@ public:
     {
         return {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")};
     }
-    QString GetDBDir() const;
-    QString DBDir() const { return GetDBDir(); }
+    static QString GetDBDir();
+    static QString DBDir() { return GetDBDir(); }
     QString DBFilter() const { return FDBFilter; }
     void SetDBFilter(const QString &Value);
 
@@ -119,8 +119,18 @@ public:
     // Values of a new report-card row (GUID, school year, half-year).
     db::Params ZeugnisNewRecord() const;
 
+    // Tables a school database may hold (those of the scripts and the old ones the repair drops).
+    static QStringList SchoolTables();
+    // Why a school database file from outside is not used (a trigger, a view, a virtual
+    // or unknown table: the engine would run them as soon as the file is used); empty when sound.
+    static QString SchoolFileProblem(db::Connection &c);
+    // Opens the database file in folder with the keys of keyFolder's school (empty:
+    // folder's), asking for its password by that school's name, and checks it as
+    // above. Throws db::Error with the reason when it does not open or is refused.
+    static void CheckSchoolFolder(const QString &folder, const QString &keyFolder = QString());
+
     // Keys tried on a local database folder, in order.
-    QStringList KeyCandidates(const QString &dbFolder) const;
+    static QStringList KeyCandidates(const QString &dbFolder);
 
     // Seams: windows and services that other parts provide. Unset: unavailable.
     struct NewDBChoice {
@@ -147,7 +157,9 @@ public:
     std::function<std::pair<QString, int>()> AktuellesHalbjahr;
 
 private:
-    std::unique_ptr<db::Connection> openLocal(const QString &folder, bool prompt, bool mayCreate = false);
+    static std::unique_ptr<db::Connection> openLocal(const QString &folder, bool prompt, bool mayCreate = false,
+                                              const QString &keyFolder = QString());
+    static bool isCurrentSchoolFolder(const QString &folder);
     bool mayCreateDatabaseIn(const QString &folder) const;
     bool repairOn(db::Connection &c);
     bool salvageDamagedFile(const QString &folder);

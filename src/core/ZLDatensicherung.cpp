@@ -264,6 +264,20 @@ TZLRestoreResult ZLRestoreBackupZip(const QString &zipFile, const QString &dataD
 
     const QString target = QDir(dataDir).filePath(dataBaseName);
     const QString restored = staging.filePath(dataBaseName);
+    // The archive's database is opened with its key and checked before anything is
+    // swapped: a file that does not open, or one that carries a trigger, a view or
+    // a table of its own, would take the school's place unseen.
+    if (!QFileInfo(QDir(restored).filePath(TdmData::DatabaseFileName())).isFile()) {
+        result.errorString = QStringLiteral("Die ausgewählte Sicherungsdatei enthält keine Datenbank (") +
+                             TdmData::DatabaseFileName() + QStringLiteral(").");
+        return result;
+    }
+    try {
+        TdmData::CheckSchoolFolder(restored, target);
+    } catch (const db::Error &e) {
+        result.errorString = QStringLiteral("Die Sicherungsdatei wird nicht verwendet. ") + e.engineText();
+        return result;
+    }
     // Files of the old folder that the archive does not bring stay (documents,
     // pictures and other files the backup's masks leave out).
     if (QFileInfo(target).isDir() && !keepUnreplacedFiles(target, restored, &result.errorString))

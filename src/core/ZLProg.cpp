@@ -383,10 +383,10 @@ bool TZLProg::CheckPWProg()
     return false;
 }
 
-QString TZLProg::GetDBPassword(const QString &) const
+QString TZLProg::GetDBPassword(const QString &aDataBase) const
 {
     TfrmZLPasswordGetDB dialog(QApplication::activeWindow());
-    return dialog.execute(PName, FDataBase);
+    return dialog.execute(PName, aDataBase.isEmpty() ? FDataBase : aDataBase);
 }
 
 QString TZLProg::KennwortChange(const QString &aDataBase, const QString &aTitle) const

@@ -154,7 +154,8 @@ public:
     }
     bool CheckPWProg();
     bool CheckReadOnly(bool showMessage) const;
-    QString GetDBPassword(const QString &aTitle) const;
+    // Asks for the password of the named school (empty: the current one).
+    QString GetDBPassword(const QString &aDataBase) const;
     QString KennwortChange(const QString &aDataBase, const QString &aTitle) const;
 
     // --- wait window

@@ -363,6 +363,7 @@ std::unique_ptr<db::Connection> AustauschDateiOeffnen(const QString &datei, cons
                            : db::Connection::openFile(datei, db::KeyRequest{{kennwort}, {}}, true);
     // A file from outside may carry triggers or views that would run on reading.
     db::checkForeignSchema(*c, AustauschTabellen());
+    db::checkForeignSizes(*c, AustauschTabellen());
     return c;
 }
 

@@ -12,6 +12,7 @@
 #include "platform/formats/Dbf.h"
 #include "platform/formats/Sheet.h"
 #include "platform/formats/TextDecode.h"
+#include "platform/formats/XmlBounds.h"
 #include "platform/formats/Zip.h"
 #include "platform/wp/Document.h"
 #include "platform/wp/Fields.h"
@@ -87,7 +88,7 @@ struct KvnxKarte {
 // The text of the current element, its children's texts included.
 QString elementText(QXmlStreamReader &x)
 {
-    return x.readElementText(QXmlStreamReader::IncludeChildElements);
+    return formats::boundedElementText(x);
 }
 
 } // namespace
@@ -196,6 +197,12 @@ TLeseErgebnis TNotenLeser::sqlite(const QString &datei, bool notenbuch)
         r.Meldung = QStringLiteral("Die Datei \"%1\" kann nicht geöffnet werden: Kennwort ungültig oder Datei "
                                    "beschädigt.")
                         .arg(name);
+        return r;
+    }
+    if (const QString zuGross = db::foreignSizeProblem(*quelle, quelle->tables()); !zuGross.isEmpty()) {
+        r.Ok = false;
+        r.Titel = QStringLiteral("Einlesen nicht möglich");
+        r.Meldung = zuGross;
         return r;
     }
     const auto keineDaten = [&] {
@@ -436,6 +443,8 @@ TLeseErgebnis TNotenLeser::ReadGradesKVNX(const QString &datei)
     return lauf(datei, [&](TLeseErgebnis &) {
         if (xml.isEmpty())
             throw ungueltig;
+        if (const QString tief = formats::xmlDepthProblem(xml); !tief.isEmpty())
+            throw TLeseFehler{tief, QStringLiteral("Einlesen nicht möglich")};
         QXmlStreamReader x(xml);
         if (!x.readNextStartElement() || x.name() != QLatin1String("Zeugnisdaten"))
             throw ungueltig;

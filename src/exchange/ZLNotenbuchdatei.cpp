@@ -90,6 +90,7 @@ std::unique_ptr<db::Connection> OpenGradeBookFile(const QString &fileName, const
         tabellen << q.value(0).toString();
     q.finish();
     db::checkForeignSchema(*c, tabellen);
+    db::checkForeignSizes(*c, NotenbuchTabellen());
     return c;
 }
 

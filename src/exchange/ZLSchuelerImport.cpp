@@ -11,6 +11,7 @@
 #include "platform/formats/Dbf.h"
 #include "platform/formats/Sheet.h"
 #include "platform/formats/TextDecode.h"
+#include "platform/formats/XmlBounds.h"
 #include "records/ZLAuswahl.h"
 #include "records/ZLSchule.h"
 #include "records/ZLSchuleHelpers.h"
@@ -29,7 +30,7 @@ const QString SchuelerImportTabelle = QStringLiteral("ZLS_Import_Schuelerdaten")
 namespace {
 
 // Limits on what a file from outside may hold.
-constexpr int MaxXmlTiefe = 64;
+constexpr int MaxXmlTiefe = formats::MaxXmlDepth;
 constexpr int MaxXmlElemente = 2000000;
 constexpr qint64 MaxBildBytes = 8 * 1024 * 1024;
 
@@ -962,6 +963,14 @@ TLeseErgebnis TSchuelerLeser::ReadSchuelerFromSQLite(const QString &datei)
         r.Titel = QStringLiteral("Kennwort ungültig oder Datei beschädigt");
         r.Meldung = QStringLiteral("Die Datei \"%1\" kann nicht geöffnet werden: Kennwort ungültig oder Datei beschädigt.")
                         .arg(QFileInfo(datei).fileName());
+        return r;
+    }
+    // A school has some thousand pupils: far more is no pupil file.
+    if (const QString zuGross = db::foreignSizeProblem(*quelle, quelle->tables(), {200'000, qint64(32) << 20});
+        !zuGross.isEmpty()) {
+        r.Ok = false;
+        r.Titel = QStringLiteral("Einlesen nicht möglich");
+        r.Meldung = zuGross;
         return r;
     }
     bool hatTabelle = false;

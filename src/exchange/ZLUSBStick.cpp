@@ -311,7 +311,8 @@ QString USBStickDatenbankOrdner(const QString &gewaehlt, const QString &dbName)
     return g.absolutePath();
 }
 
-std::unique_ptr<db::Connection> USBStickOeffnen(const QString &ordner, const std::function<QStringList(int)> &frage)
+std::unique_ptr<db::Connection> USBStickOeffnen(const QString &ordner, const std::function<QStringList(int)> &frage,
+                                                QString *grund)
 {
     const QString datei = QDir(ordner).filePath(TdmData::DatabaseFileName());
     if (!QFileInfo(datei).isFile())
@@ -322,6 +323,13 @@ std::unique_ptr<db::Connection> USBStickOeffnen(const QString &ordner, const std
     keys.prompt = frage;
     try {
         std::unique_ptr<db::Connection> c = db::Connection::openFile(datei, keys, true);
+        // The stick was on another computer: its file is read only when it holds
+        // nothing the engine would run by itself.
+        if (const QString problem = TdmData::SchoolFileProblem(*c); !problem.isEmpty()) {
+            if (grund)
+                *grund = QStringLiteral("Die Datenbank auf dem USB-Stick wird nicht verwendet: ") + problem + QLatin1Char('.');
+            return nullptr;
+        }
         if (!c->tableExists(QStringLiteral("Zeugnisse")))
             return nullptr;
         return c;

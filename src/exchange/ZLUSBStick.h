@@ -60,9 +60,11 @@ QString USBStickDatenbankOrdner(const QString &gewaehlt, const QString &dbName);
 
 // Opens the stick database in that folder read-only: the key given to it in
 // this run, else the password asked through frage (nullopt-like empty list:
-// cancelled). nullptr when there is no database or no key fits.
+// cancelled). nullptr when there is no database or no key fits, or when the file
+// holds a trigger, a view or a foreign table (then grund says so).
 std::unique_ptr<db::Connection> USBStickOeffnen(const QString &ordner,
-                                                const std::function<QStringList(int)> &frage);
+                                                const std::function<QStringList(int)> &frage,
+                                                QString *grund = nullptr);
 
 // The stick's report cards as rows for the report-card merge: "ZG_" + every
 // column of the report card, the pupil's "ID" (SchuelerID), "Name", "Vorname",

@@ -2,6 +2,7 @@
 
 #include "core/fZLDBServerLoginDaten.h"
 #include "exchange/ZLDatenaustauschDB.h"
+#include "platform/db/Maintenance.h"
 #include "platform/db/Schema.h"
 #include "platform/formats/Zip.h"
 #include "platform/os/PrivateFiles.h"
@@ -377,7 +378,7 @@ std::optional<QList<QSqlRecord>> ZeugnisdateiLesen(const QString &datei,
         *fehler = ungueltig();
     formats::ZipReader zip;
     // Report-card files hold documents, not backups: far smaller caps.
-    zip.setLimits({qint64(512) << 20, qint64(1) << 30});
+    zip.setLimits(formats::ZipLimits::reportCardFiles());
     if (!zip.open(datei))
         return std::nullopt;
     bool gueltig = zip.comment() == QLatin1String(KVXKommentar);
@@ -418,6 +419,13 @@ std::optional<QList<QSqlRecord>> ZeugnisdateiLesen(const QString &datei,
         std::unique_ptr<db::Connection> c = db::Connection::openPlainFile(pfad, true);
         if (!nurDieTabelle(*c))
             return std::nullopt;
+        // Report cards of a whole school over many years at most, none larger than 32 MB.
+        if (const QString zuGross = db::foreignSizeProblem(*c, {QLatin1String(KVXTabelle)}, {200'000, qint64(32) << 20});
+            !zuGross.isEmpty()) {
+            if (fehler)
+                *fehler = zuGross;
+            return std::nullopt;
+        }
         const QStringList spalten = c->columns(QLatin1String(KVXTabelle));
         for (const char *pflicht : {"ZG_Schuljahr", "ZG_Halbjahr", "ID", "Name", "Vorname"})
             if (!spalten.contains(QLatin1String(pflicht), Qt::CaseInsensitive))

@@ -388,6 +388,7 @@ void TfrmDatenaustauschKlassendatei::ReadLegacyReportCardFile(const QString &AFi
                                   ? QStringLiteral("KV5_Zeugnisse")
                                   : QStringLiteral("KV6_Zeugnisse");
     formats::ZipReader zip;
+    zip.setLimits(formats::ZipLimits::reportCardFiles());
     if (!zip.open(AFileName) || zip.comment() != kommentar) {
         einlesenNichtMoeglich(this);
         return;

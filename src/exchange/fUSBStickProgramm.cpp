@@ -348,12 +348,13 @@ bool TfrmUSBStickProgrammImport::Vorbereiten(const QString &AImportDir)
     lbTitel->setToolTip(QDir::toNativeSeparators(FImportDir));
     cbSchule->clear();
     cbSchule->addItem(gProg ? gProg->FDataBase : QString());
+    QString grund;
     const std::unique_ptr<db::Connection> stick = USBStickOeffnen(FImportDir, [](int) -> QStringList {
         const QString k = gProg ? gProg->ZLGetKennwort(QStringLiteral("USB-Stick-Kennwort"),
                                                        QStringLiteral("Bitte geben Sie das Kennwort des USB-Sticks ein."))
                                 : QString();
         return k.isEmpty() ? QStringList() : QStringList{k};
-    });
+    }, &grund);
     FZeilen.clear();
     try {
         if (stick)
@@ -362,7 +363,7 @@ bool TfrmUSBStickProgrammImport::Vorbereiten(const QString &AImportDir)
         FZeilen.clear();
     }
     if (!stick) {
-        ShowPlainMessage(QStringLiteral("Zeugnistabelle kann nicht gelesen werden."));
+        ShowPlainMessage(grund.isEmpty() ? QStringLiteral("Zeugnistabelle kann nicht gelesen werden.") : grund);
         return false;
     }
     ZeugnisGridFuellen(sgZeugnisse, FZeilen, QStringLiteral(". HJ  Kl."));

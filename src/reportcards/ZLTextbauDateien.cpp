@@ -8,6 +8,7 @@
 #include "core/ZLProg.h"
 #include "core/fZLDBServerLoginDaten.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Maintenance.h"
 #include "platform/formats/Codepage.h"
 #include "platform/formats/Dbf.h"
 #include "platform/formats/Sheet.h"
@@ -88,6 +89,16 @@ int TZLTextbausteine::ImportSQLite(const QString &aFilename, int aSammlungID, in
         file = db::Connection::openPlainFile(aFilename, true);
     else
         file = db::Connection::openFile(aFilename, db::KeyRequest{{password}, {}}, true);
+    // A file from outside: nothing in it may run on reading, and a text-module
+    // collection far beyond any school's is not read.
+    QString problem = db::foreignSchemaProblem(*file, file->tables());
+    problem = problem.isEmpty()
+                  ? db::foreignSizeProblem(*file, {QStringLiteral("Textbausteine")}, {500'000, qint64(8) << 20})
+                  : QStringLiteral("Die Datei wird nicht gelesen: ") + problem + QLatin1Char('.');
+    if (!problem.isEmpty()) {
+        ShowMessageDialog(nullptr, QStringLiteral("Einlesen nicht möglich"), MsgText(problem), QStringLiteral("W"));
+        return 0;
+    }
     if (!file->tableExists(QStringLiteral("Textbausteine"))) {
         ShowMessageDialog(nullptr, QStringLiteral("Hinweis"),
                           QStringLiteral("Die Datei \"") + MsgText(aFilename) +

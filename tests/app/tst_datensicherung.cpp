@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -79,6 +80,22 @@ void addPupil(db::Connection &c, const QString &name)
            {{QStringLiteral("n"), name},
             {QStringLiteral("v"), QStringLiteral("Anna")},
             {QStringLiteral("k"), QStringLiteral("4a")}});
+}
+
+// The bytes of a real database file with the default key holding one pupil table.
+QByteArray databaseBytes(const QString &scratch)
+{
+    QFile::remove(scratch);
+    db::Connection::openFile(scratch, db::KeyRequest{{gProg->DefaultPW}, {}})
+        ->exec(QStringLiteral("CREATE TABLE Schueler (ID INTEGER PRIMARY KEY, Name TEXT)"));
+    QFile f(scratch);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<fehlt>");
 }
 
 // Runs the closing offer and presses the named button in it.
@@ -304,9 +321,10 @@ private Q_SLOTS:
         writeFile(alt + QStringLiteral("Bilder/foto.jpeg"), "jpeg");
         writeFile(alt + QStringLiteral("brief.docx"), "docx");
         writeFile(alt + QStringLiteral(".privat/notiz.odt"), "odt");
+        const QByteArray neu = databaseBytes(globals.folder().file(QStringLiteral("neu.db")));
         const QString file = globals.folder().write(
             QStringLiteral("Sicherung.zip"),
-            kvtest::craftedZip({{QStringLiteral("Alt/Schuldaten.db"), "neu"},
+            kvtest::craftedZip({{QStringLiteral("Alt/Schuldaten.db"), neu},
                                 {QStringLiteral("Alt/a.png"), "neu"},
                                 {QStringLiteral("Alt/Bilder/b.jpg"), "neu"}},
                                "Klarventa 7"));
@@ -322,7 +340,7 @@ private Q_SLOTS:
             QFile f(alt + QLatin1String(name));
             return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<fehlt>");
         };
-        QCOMPARE(content("Schuldaten.db"), QByteArray("neu"));
+        QCOMPARE(content("Schuldaten.db"), neu);
         QCOMPARE(content("a.png"), QByteArray("neu"));
         QCOMPARE(content("Bilder/b.jpg"), QByteArray("neu"));
         QCOMPARE(content("Bilder/foto.jpeg"), QByteArray("jpeg"));
@@ -331,6 +349,76 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(alt + QStringLiteral("Schuldaten.db-journal")));
         QCOMPARE(QDir(gProg->DataDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{QStringLiteral("Alt")});
+    }
+
+    // The archive's database is opened with its key and checked before anything
+    // is swapped: one that does not open, is missing, or carries what the engine
+    // would run by itself is refused, and the school in place stays as it was.
+    void restoreChecksTheArchivesDatabase_data()
+    {
+        QTest::addColumn<QString>("statement");  // run on the school before the backup
+        QTest::addColumn<QByteArray>("crafted"); // else: the archive's database file
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("trigger") << "CREATE TRIGGER t AFTER UPDATE ON Schueler BEGIN DELETE FROM Zeugnisse; END"
+                                 << QByteArray() << "einen Trigger „t“";
+        QTest::newRow("view") << "CREATE VIEW v AS SELECT 1" << QByteArray() << "eine Sicht „v“";
+        QTest::newRow("unknown table") << "CREATE TABLE Fremd (x TEXT)" << QByteArray()
+                                       << "eine unbekannte Tabelle „Fremd“";
+        QTest::newRow("three bytes") << "" << QByteArray("neu") << "keine Datenbank";
+        QTest::newRow("not a database") << "" << QByteArray(4096, 'x') << "Kennwort";
+        QTest::newRow("no database") << "" << QByteArray("-") << "enthält keine Datenbank";
+    }
+    void restoreChecksTheArchivesDatabase()
+    {
+        QFETCH(QString, statement);
+        QFETCH(QByteArray, crafted);
+        QFETCH(QString, reason);
+        SchoolDatabase school;
+        useDataDir(school.dataDir());
+        addPupil(school.db(), QStringLiteral("Berg"));
+        const QString dbFile = school.folder() + QStringLiteral("/Schuldaten.db");
+        QString zipFile = school.caseFolder().file(QStringLiteral("s.zip"));
+        if (!statement.isEmpty()) {
+            school.db().exec(statement);
+            school.close();
+            QVERIFY(ZLWriteBackupZip(school.dataDir(), school.name(), zipFile, QStringLiteral("Klarventa 7")).ok);
+            // The school in place is clean again; only the archive carries the object.
+            auto c = db::Connection::openFile(dbFile, db::KeyRequest{{gProg->DefaultPW}, {}});
+            c->exec(QStringLiteral("DROP %1 %2")
+                        .arg(statement.section(QLatin1Char(' '), 1, 1), statement.section(QLatin1Char(' '), 2, 2)));
+        } else {
+            school.close();
+            QList<kvtest::CraftedEntry> entries{{school.name() + QStringLiteral("/a.png"), "bild"}};
+            if (crafted != "-")
+                entries.append({school.name() + QStringLiteral("/Schuldaten.db"), crafted});
+            zipFile = school.caseFolder().write(QStringLiteral("c.zip"), kvtest::craftedZip(entries, "Klarventa 7"));
+        }
+        const QByteArray before = fileBytes(dbFile);
+        TfrmZLDBBackup window;
+        window.Prepare();
+        kvtest::presenter().clear();
+        kvtest::presenter().answerFile(zipFile);
+        kvtest::presenter().answerButton(1);
+        // A file that no known key opens makes the restore ask for its password (cancelled here).
+        QString asked;
+        if (reason == QLatin1String("Kennwort"))
+            kvtest::presenter().answerDialog([&asked](QDialog *d) {
+                asked = d->findChild<QLabel *>(QStringLiteral("lbDataBase"))->text();
+                return int(QDialog::Rejected);
+            });
+        window.Wiederherstellen();
+        if (reason == QLatin1String("Kennwort"))
+            QCOMPARE(asked, QStringLiteral("Datenbank: ") + school.name());
+        QCOMPARE(kvtest::presenter().instructions(),
+                 (QStringList{QStringLiteral("Datenbank aus Sicherungsdatei wiederherstellen?"),
+                              QStringLiteral("Wiederherstellen nicht möglich")}));
+        QVERIFY2(kvtest::presenter().last().content.contains(reason), qPrintable(kvtest::presenter().last().content));
+        QCOMPARE(fileBytes(dbFile), before);
+        QVERIFY(!QFileInfo::exists(school.folder() + QStringLiteral("/a.png")));
+        QCOMPARE(QDir(school.dataDir()).entryList({QStringLiteral(".*")}, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
+        QVERIFY(school.reopen());
+        QCOMPARE(school.db().scalar(QStringLiteral("SELECT COUNT(*) FROM Schueler")).toInt(), 1);
     }
 
     // A restore cut short between its two renames leaves the school aside; the
@@ -423,6 +511,8 @@ private Q_SLOTS:
         const QString file = school.folder() + QStringLiteral("/Schuldaten.db");
         QVERIFY_THROWS_EXCEPTION(db::Error, db::Connection::openFile(file, db::KeyRequest{{gProg->DefaultPW}, {}}));
         QVERIFY(db::Connection::openFile(file, db::KeyRequest{{QStringLiteral("geheim") + PasswordSuffix()}, {}}));
+        // No school is current any more: the new password is not the program's.
+        QVERIFY(gProg->Password.isEmpty());
 
         // The window's own school gone: the change fails and says so.
         QVERIFY(QDir(school.folder()).removeRecursively());
@@ -430,8 +520,45 @@ private Q_SLOTS:
         kvtest::presenter().answerButton(1);
         window.KennwortLoeschen();
         QCOMPARE(kvtest::presenter().instructions().last(), QStringLiteral("Fehler Passwortänderung"));
-        QCOMPARE(gProg->Password, QStringLiteral("geheim"));
+        QVERIFY(gProg->Password.isEmpty());
         QVERIFY(!QFileInfo::exists(school.folder()));
+    }
+
+    // Rekeying another school than the current one leaves the program's password
+    // alone, and the key prompt names the school whose file it asks for.
+    void passwordOfAnotherSchool()
+    {
+        SchoolDatabase school;
+        useDataDir(school.dataDir());
+        school.close();
+        QCOMPARE(gProg->FAFileName, school.name());
+        gProg->Password = QStringLiteral("eigen");
+        const QString andere = gProg->DataDir() + QStringLiteral("Andere/Schuldaten.db");
+        QDir().mkpath(QFileInfo(andere).absolutePath());
+        db::Connection::openFile(andere, db::KeyRequest{{QStringLiteral("alt") + PasswordSuffix()}, {}})
+            ->exec(QStringLiteral("CREATE TABLE Schueler (ID INTEGER PRIMARY KEY)"));
+        TfrmZLDBBackup window;
+        window.FDataBaseName = QStringLiteral("Andere");
+        window.Prepare();
+        kvtest::presenter().clear();
+        kvtest::presenter().answerDialog([](QDialog *dialog) {
+            dialog->findChild<QLineEdit *>(QStringLiteral("edPassword"))->setText(QStringLiteral("neu"));
+            dialog->findChild<QLineEdit *>(QStringLiteral("edPasswordWDH"))->setText(QStringLiteral("neu"));
+            dialog->findChild<QPushButton *>(QStringLiteral("btOK"))->click();
+            return dialog->result();
+        });
+        QString asked;
+        kvtest::presenter().answerDialog([&asked](QDialog *dialog) {
+            asked = dialog->findChild<QLabel *>(QStringLiteral("lbDataBase"))->text();
+            dialog->findChild<QLineEdit *>(QStringLiteral("edPassword"))->setText(QStringLiteral("alt"));
+            return int(QDialog::Accepted);
+        });
+        window.KennwortAendern();
+        QCOMPARE(asked, QStringLiteral("Datenbank: Andere"));
+        QCOMPARE(kvtest::presenter().last().content,
+                 QStringLiteral("Das Datenbankkennwort wurde geändert. Daten werden verschlüsselt gespeichert."));
+        QVERIFY(db::Connection::openFile(andere, db::KeyRequest{{QStringLiteral("neu") + PasswordSuffix()}, {}}));
+        QCOMPARE(gProg->Password, QStringLiteral("eigen"));
     }
 
     void cancelledRestoreKeepsOriginal()

@@ -4,12 +4,15 @@
 #include "core/ZLDatum.h"
 #include "core/ZLFiles.h"
 #include "core/ZLPasswordHash.h"
+#include "core/Progini.h"
 #include "core/ZLProg.h"
+#include "core/ZLSwap.h"
 #include "core/ZLText.h"
 #include "lists/documents/ZLDokument.h"
 #include "support/ProgramGlobals.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QScreen>
@@ -160,6 +163,54 @@ private Q_SLOTS:
             QVERIFY(!qobject_cast<TZLSplashFRM *>(w));
         if (main)
             QCOMPARE(main->objectName(), QStringLiteral("frmMain"));
+        main.reset();
+        ZLEndMainBody();
+    }
+
+    // A restore cut short between its two renames (the school aside, its note on
+    // disk) is finished by the start-up body once the data folder is known, before
+    // the chooser could take the school for missing.
+    void mainBodyFinishesAnInterruptedSwap()
+    {
+        kvtest::ProgramGlobals globals;
+        const QString dataDir = globals.folder().file(QStringLiteral("Daten")) + QLatin1Char('/');
+        const QString target = dataDir + QStringLiteral("Schule");
+        const QString staging = dataDir + QStringLiteral(".restore-abc");
+        for (const auto &[file, content] : {std::pair{target + QStringLiteral("/Schuldaten.db"), "alt"},
+                                            std::pair{staging + QStringLiteral("/Schule/Schuldaten.db"), "neu"}}) {
+            QDir().mkpath(QFileInfo(file).absolutePath());
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(content) == 3);
+        }
+        struct Crash {};
+        ZLSwapRenameHook() = [&target](const QString &from, const QString &to) {
+            if (to == target)
+                throw Crash{};
+            return QDir().rename(from, to);
+        };
+        const TZLSwap swap{target, staging + QStringLiteral("/Schule"), ZLSwapAsideName(target, QStringLiteral("abc")),
+                           false, staging, {}, QStringLiteral("Wiederherstellung der Datenbank Schule")};
+        QVERIFY_THROWS_EXCEPTION(Crash, ZLSwapIn(swap));
+        ZLSwapRenameHook() = nullptr;
+        QVERIFY(!QFileInfo::exists(target));
+        // The data folder is the user's setting, read by the start-up body.
+        gProg->DataDirCode = QStringLiteral("A");
+        gProg->FDataDirA = dataDir;
+        gProg->AutoUpdateCheck = false;
+        QVERIFY(SaveProgSettings());
+        gProg->DataDirCode.clear();
+        gProg->FDataDirA.clear();
+        gProg->FDataDir.clear();
+
+        auto main = ZLStartMainBody({QStringLiteral("klarventa")}, false);
+        QVERIFY(main);
+        QCOMPARE(kvtest::presenter().instructions(), QStringList{QStringLiteral("Unterbrochener Vorgang")});
+        QVERIFY(kvtest::presenter().last().content.contains(QStringLiteral("Jetzt abgeschlossen")));
+        QFile restored(target + QStringLiteral("/Schuldaten.db"));
+        QVERIFY(restored.open(QIODevice::ReadOnly));
+        QCOMPARE(restored.readAll(), QByteArray("neu"));
+        QCOMPARE(QDir(dataDir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("Schule")});
         main.reset();
         ZLEndMainBody();
     }

@@ -706,7 +706,81 @@ private slots:
         QCOMPARE(school.db().scalar(QStringLiteral("SELECT COUNT(*) FROM Schueler")).toInt(), 24);
         QCOMPARE(school.db().scalar(QStringLiteral("SELECT COUNT(*) FROM Zeugnisse")).toInt(), 48);
         QVERIFY(QFile::exists(school.dataDir() + QStringLiteral("Musterschule/Lernfelder.txt")));
+#ifndef Q_OS_WIN
+        QCOMPARE(unixMode(school.dataDir() + QStringLiteral("Musterschule/Lernfelder.txt")), 0600);
+#endif
     }
+
+    // A school file put into the data folder by hand opens only when it holds
+    // nothing the engine would run by itself; the file stays as it was.
+    void opensOnlyASchoolFileWithoutForeignObjects_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("trigger") << "CREATE TRIGGER t AFTER UPDATE ON Schueler BEGIN DELETE FROM Zeugnisse; END"
+                                 << "einen Trigger „t“";
+        QTest::newRow("view") << "CREATE VIEW v AS SELECT * FROM Schueler" << "eine Sicht „v“";
+        QTest::newRow("unknown table") << "CREATE TABLE Fremd (x TEXT)" << "eine unbekannte Tabelle „Fremd“";
+        QTest::newRow("old text-module table") << "CREATE TABLE Textbausteingruppen (x TEXT)" << "";
+    }
+    void opensOnlyASchoolFileWithoutForeignObjects()
+    {
+        QFETCH(QString, statement);
+        QFETCH(QString, reason);
+        SchoolDatabase school;
+        school.db().exec(QStringLiteral("INSERT INTO Schueler (Name, Vorname) VALUES ('Berg', 'Anna')"));
+        school.db().exec(statement);
+        school.close();
+        const QString file = school.folder() + QStringLiteral("/") + TdmData::DatabaseFileName();
+        QFile before(file);
+        QVERIFY(before.open(QIODevice::ReadOnly));
+        const QByteArray bytes = before.readAll();
+        before.close();
+        kvtest::presenter().clear();
+        QCOMPARE(school.reopen(), reason.isEmpty());
+        if (reason.isEmpty()) {
+            QVERIFY2(messages().isEmpty(), qPrintable(messages().join('\n')));
+            return;
+        }
+        QCOMPARE(messageInstructions(), QStringList{QStringLiteral("Datenbankfehler: FDB")});
+        QVERIFY2(shown(reason), qPrintable(messages().join('\n')));
+        QVERIFY(gProg->FAFileName.isEmpty());
+        QFile after(file);
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QCOMPARE(after.readAll(), bytes);
+    }
+
+#ifndef Q_OS_WIN
+    // Folders, databases and backups made before private modes came are narrowed
+    // when the school opens, silently; others' files are not touched.
+    void openingNarrowsOldModes()
+    {
+        SchoolDatabase school;
+        const QString backup = dmData->DataBaseBackup();
+        QVERIFY(QFile::exists(backup));
+        school.close();
+        const QString folder = school.folder();
+        const QString file = folder + QStringLiteral("/") + TdmData::DatabaseFileName();
+        const QString zip = QFileInfo(backup).absolutePath() + QStringLiteral("/KV7_") + school.name() +
+                            QStringLiteral("_20240131_1405.zip");
+        const QString other = QFileInfo(backup).absolutePath() + QStringLiteral("/Notiz.txt");
+        for (const QString &f : {zip, other}) {
+            QFile out(f);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+        }
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0755) == 0);
+        for (const QString &f : {file, backup, zip, other})
+            QVERIFY(::chmod(QFile::encodeName(f).constData(), 0644) == 0);
+        kvtest::presenter().clear();
+        QVERIFY(school.reopen());
+        QVERIFY2(messages().isEmpty(), qPrintable(messages().join('\n')));
+        QCOMPARE(unixMode(folder), 0700);
+        QCOMPARE(unixMode(file), 0600);
+        QCOMPARE(unixMode(backup), 0600);
+        QCOMPARE(unixMode(zip), 0600);
+        QCOMPARE(unixMode(other), 0644);
+    }
+#endif
 
     void createsAndChoosesDatabases()
     {

@@ -15,6 +15,7 @@
 #include "platform/wp/Fields.h"
 #include "platform/wp/Formats.h"
 #include "records/PupilsDB.h"
+#include "support/Mutations.h"
 #include "support/ScriptedPresenter.h"
 
 #include <QCheckBox>
@@ -445,6 +446,73 @@ private Q_SLOTS:
         const TLeseErgebnis r = l.leser->Lesen(pfad);
         QVERIFY(!r.Ok);
         QCOMPARE(r.Titel, titel);
+    }
+
+    // A grade archive nesting its elements without end is refused with a message
+    // instead of running the reader out of stack; so is one just beyond the bound.
+    void deeplyNestedGradeArchive_data()
+    {
+        QTest::addColumn<int>("tiefe");
+        QTest::newRow("100000 levels") << 100000;
+        QTest::newRow("just beyond") << 63;
+    }
+    void deeplyNestedGradeArchive()
+    {
+        QFETCH(int, tiefe);
+        QTemporaryDir dir;
+        const QString pfad = dir.filePath(QStringLiteral("tief.kvnx"));
+        kvnx(pfad, "<Zeugnisdaten><PGC>ZLSZGD</PGC><Klasse>" + QByteArray("<a>").repeated(tiefe) +
+                       QByteArray("</a>").repeated(tiefe) + "</Klasse></Zeugnisdaten>");
+        Lesen l;
+        const TLeseErgebnis r = l.leser->Lesen(pfad);
+        QVERIFY(!r.Ok);
+        QCOMPARE(r.Titel, QStringLiteral("Einlesen nicht möglich"));
+        QVERIFY2(r.Meldung.contains(QStringLiteral("verschachtelt")), qPrintable(r.Meldung));
+        QCOMPARE(l.staging->Anzahl(), 0);
+    }
+
+    // Mutations of a grade archive's XML (nesting, repeats, cut-offs): each read
+    // ends in time, with rows or with a message and nothing staged.
+    void mutatedGradeArchives()
+    {
+        QTemporaryDir dir;
+        kvtest::Mutator mutator(kvnxXml(), {"<a>", "<Zeugnis>", "<Faecher>", "<Fach F=\"Note_DE\">", "</Fach>",
+                                            "</Zeugnisse>", "&amp;", QByteArray("<a>").repeated(5000)});
+        kvtest::Watchdog watchdog(std::chrono::seconds(30));
+        int gelesen = 0;
+        for (int i = 0; i < 150; ++i) {
+            const QString pfad = dir.filePath(QStringLiteral("m%1.kvnx").arg(i));
+            kvnx(pfad, mutator.next());
+            watchdog.arm(QStringLiteral("grade archive mutation %1").arg(i));
+            Lesen l;
+            const TLeseErgebnis r = l.leser->Lesen(pfad);
+            watchdog.disarm();
+            QVERIFY(r.Ok || (!r.Titel.isEmpty() && !r.Meldung.isEmpty()));
+            if (!r.Ok)
+                QCOMPARE(l.staging->Anzahl(), 0);
+            gelesen += r.Ok ? 1 : 0;
+        }
+        QVERIFY(gelesen > 0);
+    }
+
+    // A grade file with a value larger than any card is refused before its rows are read.
+    void fileFarBeyondAnySchool()
+    {
+        QTemporaryDir dir;
+        const QString pfad = dir.filePath(QStringLiteral("gross.db"));
+        {
+            auto c = db::Connection::openPlainFile(pfad);
+            c->exec(QStringLiteral("CREATE TABLE Notensammlung (SNAME TEXT, SVORNAME TEXT, SGESCHLECHT TEXT, SGEBDATUM TEXT, "
+                                   "SJ INTEGER, HJ INTEGER, FachKZ TEXT, Note TEXT, Text TEXT)"));
+            c->exec(QStringLiteral("INSERT INTO Notensammlung (SNAME, SVORNAME, SJ, HJ, FachKZ, Note, Text) "
+                                   "VALUES ('A', 'a', 2019, 1, 'DE', '1', zeroblob(33554433))"));
+        }
+        Lesen l;
+        const TLeseErgebnis r = l.leser->Lesen(pfad);
+        QVERIFY(!r.Ok);
+        QCOMPARE(r.Titel, QStringLiteral("Einlesen nicht möglich"));
+        QVERIFY2(r.Meldung.contains(QStringLiteral("größer als 32 MB")), qPrintable(r.Meldung));
+        QCOMPARE(l.staging->Anzahl(), 0);
     }
 
     // Broken files through every reader: no crash, a message, and nothing of

@@ -518,6 +518,9 @@ private Q_SLOTS:
         for (int i = 0; i < 200; ++i)
             tief += "<a>";
         QTest::newRow("xml deep") << "g.xml" << QByteArray("<danis>") + tief;
+        QTest::newRow("xml 100000 levels") << "g2.xml"
+                                           << QByteArray("<ZLS-Schule>") + QByteArray("<a>").repeated(100000) +
+                                                  QByteArray("</a>").repeated(100000) + "</ZLS-Schule>";
         QTest::newRow("xml entities")
             << "h.xml"
             << QByteArray("<!DOCTYPE d [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"

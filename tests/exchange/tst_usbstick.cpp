@@ -295,6 +295,29 @@ private Q_SLOTS:
         QVERIFY(start.isVisible());
     }
 
+    // A stick database that carries a trigger is not read: it would run in the
+    // stick's file, and the home school stays as it was.
+    void stickMitTriggerWirdNichtGelesen_data() { addEngineRows(); }
+    void stickMitTriggerWirdNichtGelesen()
+    {
+        KV_PUPILS_DB(s);
+        s.pupil(QStringLiteral("Albers"), QStringLiteral("Anna"), QStringLiteral("5a"));
+        QTemporaryDir stick;
+        {
+            auto c = db::Connection::openFile(stick.filePath(TdmData::DatabaseFileName()),
+                                              db::KeyRequest{{gProg->DefaultPW}, {}});
+            c->exec(QStringLiteral("CREATE TABLE Zeugnisse (ID INTEGER PRIMARY KEY, SchuelerID INTEGER, Name TEXT)"));
+            c->exec(QStringLiteral("CREATE TRIGGER weg AFTER UPDATE ON Zeugnisse BEGIN DELETE FROM Zeugnisse; END"));
+        }
+        ExtraDBPassword = gProg->DefaultPW;
+        ExtraDBPasswordFor = stick.path();
+        TfrmUSBStickProgrammImport im(s.db());
+        QVERIFY(!im.Vorbereiten(stick.path()));
+        QCOMPARE(presenter().last().content,
+                 QStringLiteral("Die Datenbank auf dem USB-Stick wird nicht verwendet: sie enthält einen Trigger „weg“."));
+        QCOMPARE(s.count(QStringLiteral("Schueler")), 1);
+    }
+
     // Every class into its own folder on the desktop; leavers are left out; a
     // second run finds the old folder and writes nothing.
     void alleKlassen_data() { addEngineRows(); }

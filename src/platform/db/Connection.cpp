@@ -187,9 +187,12 @@ std::unique_ptr<Connection> Connection::openFile(const QString &path, const KeyR
         tried << key;
         if (!c->tryKey(key))
             return false;
-        // SQLite gives its journal files the database file's mode.
+        // SQLite gives its journal files the database file's mode; a file of the
+        // user's made before private modes came is narrowed as well.
         if (isNew)
             os::makePrivateFile(path);
+        else if (!readOnly)
+            os::keepOwnPrivate(path);
         return true;
     };
     for (const QString &key : keys.candidates) {

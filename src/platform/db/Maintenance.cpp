@@ -164,17 +164,16 @@ void writeBackup(Connection &source, const QString &path, const QString &key, co
     }
 }
 
-void checkForeignSchema(Connection &file, const QStringList &knownTables)
+QString foreignSchemaProblem(Connection &file, const QStringList &knownTables)
 {
     if (file.engine() != Engine::SQLite)
-        return;
+        return QString();
     auto known = [&](const QString &table) {
         return knownTables.contains(table, Qt::CaseInsensitive)
             || table.compare(QLatin1String(stampTableName()), Qt::CaseInsensitive) == 0;
     };
-    auto refuse = [&](const QString &what, const QString &name) {
-        throw Error(ErrorCode::Damaged, QStringLiteral("Die Datei %1 wird nicht verwendet: sie enthält %2 „%3“.")
-                                            .arg(QDir::toNativeSeparators(file.filePath()), what, name));
+    auto problem = [](const QString &what, const QString &name) {
+        return QStringLiteral("sie enthält %1 „%2“").arg(what, name);
     };
     db::Rows q = file.query(QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master"));
     while (q.next()) {
@@ -186,20 +185,72 @@ void checkForeignSchema(Connection &file, const QStringList &knownTables)
             static const QRegularExpression isVirtual(QStringLiteral("^\\s*CREATE\\s+VIRTUAL\\s"),
                                                       QRegularExpression::CaseInsensitiveOption);
             if (isVirtual.match(q.value(3).toString()).hasMatch())
-                refuse(QStringLiteral("eine virtuelle Tabelle"), name);
+                return problem(QStringLiteral("eine virtuelle Tabelle"), name);
             if (!internal && !known(name))
-                refuse(QStringLiteral("eine unbekannte Tabelle"), name);
+                return problem(QStringLiteral("eine unbekannte Tabelle"), name);
         } else if (type == QLatin1String("index")) {
             if (!known(table) && !table.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
-                refuse(QStringLiteral("einen Index auf einer unbekannten Tabelle"), name);
+                return problem(QStringLiteral("einen Index auf einer unbekannten Tabelle"), name);
         } else if (type == QLatin1String("trigger")) {
-            refuse(QStringLiteral("einen Trigger"), name);
+            return problem(QStringLiteral("einen Trigger"), name);
         } else if (type == QLatin1String("view")) {
-            refuse(QStringLiteral("eine Sicht"), name);
+            return problem(QStringLiteral("eine Sicht"), name);
         } else {
-            refuse(QStringLiteral("einen unbekannten Eintrag"), name);
+            return problem(QStringLiteral("einen unbekannten Eintrag"), name);
         }
     }
+    return QString();
+}
+
+void checkForeignSchema(Connection &file, const QStringList &knownTables)
+{
+    const QString problem = foreignSchemaProblem(file, knownTables);
+    if (!problem.isEmpty())
+        throw Error(ErrorCode::Damaged, QStringLiteral("Die Datei %1 wird nicht verwendet: %2.")
+                                            .arg(QDir::toNativeSeparators(file.filePath()), problem));
+}
+
+QString foreignSizeProblem(Connection &file, const QStringList &tables, const ForeignLimits &limits)
+{
+    for (const QString &table : tables) {
+        if (!file.tableExists(table))
+            continue;
+        const QString name = Dialect::identifier(table);
+        // Counted only up to the limit: a multiplied table is not read to its end.
+        const qint64 rows = file.scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM %1 LIMIT %2)")
+                                            .arg(name)
+                                            .arg(limits.rows + 1))
+                                .toLongLong();
+        if (rows > limits.rows)
+            return QStringLiteral("Die Tabelle „%1“ der Datei enthält mehr als %L2 Zeilen, weit mehr als eine Schule "
+                                  "hat. Die Datei wird nicht gelesen.")
+                .arg(table)
+                .arg(limits.rows);
+        const QStringList columns = file.columns(table);
+        if (columns.isEmpty() || rows == 0)
+            continue;
+        QStringList lengths;
+        for (const QString &column : columns)
+            lengths << QStringLiteral("MAX(LENGTH(%1))").arg(Dialect::identifier(column));
+        QSqlQuery q = file.query(QStringLiteral("SELECT %1 FROM %2").arg(lengths.join(QStringLiteral(", ")), name));
+        if (!q.next())
+            continue;
+        for (int i = 0; i < columns.size(); ++i) {
+            if (q.value(i).toLongLong() > limits.cellBytes)
+                return QStringLiteral("Ein Wert in der Spalte „%1“ der Tabelle „%2“ ist größer als %3 MB, größer als "
+                                      "jedes Zeugnis. Die Datei wird nicht gelesen.")
+                    .arg(columns.at(i), table)
+                    .arg(limits.cellBytes >> 20);
+        }
+    }
+    return QString();
+}
+
+void checkForeignSizes(Connection &file, const QStringList &tables, const ForeignLimits &limits)
+{
+    const QString problem = foreignSizeProblem(file, tables, limits);
+    if (!problem.isEmpty())
+        throw Error(ErrorCode::Damaged, problem);
 }
 
 BackupInfo readBackupInfo(Connection &backup, const QList<TableDef> &definitions)

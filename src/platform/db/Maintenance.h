@@ -36,6 +36,20 @@ void writeBackup(Connection &source, const QString &path, const QString &key, co
 // without regard to case; the engine's own and the version-stamp table allowed)
 // and indexes on them.
 void checkForeignSchema(Connection &file, const QStringList &knownTables);
+// The same check; the reason ("sie enthält einen Trigger „x“") or empty when the file is sound.
+QString foreignSchemaProblem(Connection &file, const QStringList &knownTables);
+// Sizes far beyond what any school puts into a file from outside (a file whose
+// rows were multiplied thousands of times, cells of many megabytes) would keep a
+// reader busy for minutes: such a file is refused before its rows are read.
+struct ForeignLimits {
+    qint64 rows = 2'000'000;           // in one table: every grade of ten years of a large school
+    qint64 cellBytes = qint64(32) << 20; // one value: larger than any report card or document
+};
+// Why the listed tables of the file are not read (too many rows, too large a
+// value); empty when they are within the limits. Missing tables are left out.
+QString foreignSizeProblem(Connection &file, const QStringList &tables, const ForeignLimits &limits = {});
+// The same, thrown as Error (Damaged) with that reason.
+void checkForeignSizes(Connection &file, const QStringList &tables, const ForeignLimits &limits = {});
 // The description, table list and time of a backup file; throws when it holds none.
 // With definitions, the file's schema is checked against them first (checkForeignSchema).
 BackupInfo readBackupInfo(Connection &backup, const QList<TableDef> &definitions = {});

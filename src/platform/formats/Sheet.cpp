@@ -1,4 +1,5 @@
 #include "platform/formats/Sheet.h"
+#include "platform/formats/XmlBounds.h"
 #include "platform/formats/SheetWriter.h"
 
 #include "platform/formats/Zip.h"
@@ -147,9 +148,10 @@ bool leseXlsx(const QString &path, const QString &sheetName, SheetRows &rows, QS
             return fehler(error, QStringLiteral("Die Arbeitsmappe ist beschädigt."));
     }
     QStringList geteilt;
+    QByteArray geteilteDaten;
     {
-        const QByteArray daten = zip.read(QStringLiteral("xl/sharedStrings.xml"), &ok);
-        QXmlStreamReader x(daten);
+        geteilteDaten = zip.read(QStringLiteral("xl/sharedStrings.xml"), &ok);
+        QXmlStreamReader x(geteilteDaten);
         while (ok && x.readNext() != QXmlStreamReader::Invalid && !x.atEnd()) {
             if (x.isStartElement() && x.name() == QLatin1String("si"))
                 geteilt << text(x);
@@ -178,9 +180,13 @@ bool leseXlsx(const QString &path, const QString &sheetName, SheetRows &rows, QS
             }
         }
     }
-    QXmlStreamReader x(zip.read(teil, &ok));
+    const QByteArray blatt = zip.read(teil, &ok);
     if (!ok)
         return fehler(error, zip.errorString());
+    for (const QByteArray *teilDaten : {&blatt, static_cast<const QByteArray *>(&geteilteDaten)})
+        if (const QString tief = xmlDepthProblem(*teilDaten); !tief.isEmpty())
+            return fehler(error, tief);
+    QXmlStreamReader x(blatt);
     while (x.readNext() != QXmlStreamReader::Invalid && !x.atEnd()) {
         if (!x.isStartElement() || x.name() != QLatin1String("c"))
             continue;

@@ -343,6 +343,9 @@ QByteArray ZipReader::read(const QString &entryName, bool *ok)
             d->error = tooLarge;
             break;
         }
+        // Read at the speed of inflate: the buffer grows once to the stated size (within the
+        // cap; the bytes themselves are counted all the same).
+        out.reserve(qMin(e.size, d->limits.entrySize));
         success = d->readCapped(zip_uint64_t(i), 0, [&out](const char *p, qint64 n) {
             out.append(p, n);
             return true;

@@ -38,11 +38,17 @@ struct ZipExtractResult {
 
 // Caps on what an archive expands to, checked on the sizes the archive states and
 // again on the bytes it really gives. An archive beyond them is refused with a
-// message that says so, before anything of it is written or returned.
+// message that says so, before anything of it is written or returned. One rule
+// for every archive read: each kind has its caps, sized far beyond what a school
+// puts into it; a reader of a file from outside sets the caps of its kind.
 struct ZipLimits {
     qint64 entrySize = qint64(2) << 30; // one entry: backups of a large school database
     qint64 totalSize = qint64(8) << 30; // all entries together
-    // Archives of documents and templates: far smaller.
+    // Backups of a school (the default).
+    static ZipLimits backups() { return {}; }
+    // Report-card files: one table of report cards, a whole school year of a large school at most.
+    static ZipLimits reportCardFiles() { return {qint64(512) << 20, qint64(1) << 30}; }
+    // Archives of documents and templates, spreadsheets and grade archives: far smaller.
     static ZipLimits documents() { return {qint64(32) << 20, qint64(512) << 20}; }
 };
 

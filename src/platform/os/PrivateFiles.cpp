@@ -7,6 +7,10 @@
 #include <QSettings>
 #include <QStringList>
 
+#ifndef Q_OS_WIN
+#include <unistd.h>
+#endif
+
 namespace os {
 
 namespace {
@@ -57,6 +61,24 @@ bool makePrivateFile(QFileDevice &file)
     return true;
 #else
     return file.setPermissions(PrivateFileMode);
+#endif
+}
+
+bool keepOwnPrivate(const QString &path)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(path);
+    return true;
+#else
+    const QFileInfo info(path);
+    if (path.isEmpty() || info.isSymLink() || !info.exists() || info.ownerId() != uint(::getuid()))
+        return false;
+    // Only what others may read, write or enter goes; the owner's own bits stay.
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                                      QFile::WriteOther | QFile::ExeOther;
+    if (!(info.permissions() & others))
+        return true;
+    return QFile::setPermissions(path, info.permissions() & ~others);
 #endif
 }
 

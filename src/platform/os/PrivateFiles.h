@@ -20,6 +20,11 @@ bool makePrivateDir(const QString &path);
 bool makePrivateFile(const QString &path);
 // The same for an open file (for a QSaveFile: the file it will commit).
 bool makePrivateFile(QFileDevice &file);
+// Takes from an existing folder or file made before private modes came what others
+// may do with it (0755 becomes 0700, 0644 becomes 0600), when it belongs to the user running the program; others' files, links and
+// missing paths are left alone. True when the path is private afterwards (always
+// on Windows).
+bool keepOwnPrivate(const QString &path);
 // Writes the settings to their file and keeps that file private (the registry
 // on Windows is left alone). True when the settings were written.
 bool syncPrivate(QSettings &settings);

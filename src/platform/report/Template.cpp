@@ -1,4 +1,5 @@
 #include "platform/report/Template.h"
+#include "platform/formats/XmlBounds.h"
 
 #include <QBuffer>
 #include <cmath>
@@ -729,8 +730,17 @@ bool Template::load(const QString &fileName)
 
 bool Template::load(QIODevice *device, const QString &displayName)
 {
+    // A template may come from another machine: its nesting is bounded before it is walked.
+    const QByteArray data = device->readAll();
+    if (const QString deep = formats::xmlDepthProblem(data); !deep.isEmpty()) {
+        m_error = QStringLiteral("Listenvorlage „%1“: %2").arg(displayName, deep);
+        return false;
+    }
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
     Template t;
-    Reader reader(device, displayName);
+    Reader reader(&buffer, displayName);
     if (!reader.read(&t)) {
         m_error = reader.error();
         return false;

@@ -644,6 +644,42 @@ private slots:
             QVERIFY2(reason.endsWith(refusedFor + QLatin1Char('.')), qPrintable(reason));
     }
 
+    // A file far beyond its kind (rows multiplied, huge values) is refused before
+    // its rows are read; the count stops at the limit.
+    void refusesForeignSizes_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("cell");
+        QTest::addColumn<QString>("refusedFor");  // empty: the file passes
+        QTest::newRow("within") << 100 << 1000 << QString();
+        QTest::newRow("one row too many") << 101 << 10 << "mehr als 100 Zeilen";
+        QTest::newRow("one value too large") << 3 << 2 * 1024 * 1024 + 1 << "„Name“ der Tabelle „Kinder“ ist größer als 2 MB";
+    }
+    void refusesForeignSizes()
+    {
+        QFETCH(int, rows);
+        QFETCH(int, cell);
+        QFETCH(QString, refusedFor);
+        kvtest::CaseFolder folder;
+        const QString file = folder.file(QStringLiteral("gross.db"));
+        {
+            auto c = Connection::openFile(file, KeyRequest{{QStringLiteral("k")}, {}});
+            c->exec(QStringLiteral("CREATE TABLE Kinder (ID INTEGER PRIMARY KEY, Name BLOB)"));
+            c->exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                   "INSERT INTO Kinder (Name) SELECT CASE WHEN i = 1 THEN zeroblob(%2) ELSE 'x' END FROM n")
+                        .arg(rows)
+                        .arg(cell));
+        }
+        auto c = Connection::openFile(file, KeyRequest{{QStringLiteral("k")}, {}}, true);
+        const QString reason =
+            foreignSizeProblem(*c, {QStringLiteral("Kinder"), QStringLiteral("Fehlt")}, {100, qint64(2) << 20});
+        if (refusedFor.isEmpty())
+            QCOMPARE(reason, QString());
+        else
+            QVERIFY2(reason.contains(refusedFor), qPrintable(reason));
+        QVERIFY_THROWS_EXCEPTION(Error, checkForeignSizes(*c, {QStringLiteral("Kinder")}, {rows - 1, qint64(2) << 20}));
+    }
+
     // --- the server: logins and limits
 
     void reportsServerFailures()

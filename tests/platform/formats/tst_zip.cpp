@@ -313,6 +313,9 @@ private Q_SLOTS:
             << formats::ZipLimits::documents().totalSize << QStringLiteral("Eintrag bombe.bin wäre entpackt größer als 32 MB");
         QTest::newRow("headers claim a small size") << 8 * MiB << qint64(1000) << MiB << 64 * MiB
                                                     << QStringLiteral("Eintrag bombe.bin wäre entpackt größer als 1 MB");
+        QTest::newRow("small report-card file claiming 600 MiB")
+            << MiB << 600 * MiB << formats::ZipLimits::reportCardFiles().entrySize
+            << formats::ZipLimits::reportCardFiles().totalSize << QStringLiteral("Eintrag bombe.bin wäre entpackt größer als 512 MB");
         QTest::newRow("archive over its cap") << 3 * MiB << qint64(-1) << 4 * MiB << 2 * MiB
                                               << QStringLiteral("Es wäre entpackt größer als 2 MB");
         QTest::newRow("lying archive over its cap") << 3 * MiB << qint64(1000) << 4 * MiB << 2 * MiB
