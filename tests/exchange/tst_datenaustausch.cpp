@@ -729,7 +729,10 @@ private Q_SLOTS:
         const QString alle = QStringLiteral("SELECT COUNT(*) FROM Einstellungen");
         const int vorher = zahl(b.db(), alle);
 
-        auto f = AustauschDateiOeffnen(pfad, QStringLiteral("k"));
+        // Opening checks the file's tables through to their ends, so the damage refuses it there.
+        QVERIFY_THROWS_EXCEPTION(db::Error, AustauschDateiOeffnen(pfad, QStringLiteral("k")));
+        // Past that check, the import itself replaces nothing from a read that breaks off.
+        auto f = db::Connection::openFile(pfad, db::KeyRequest{{QStringLiteral("k")}, {}}, true);
         // The damage lies inside the table: its read starts well and breaks off.
         int gelesen = 0;
         try {

@@ -232,7 +232,7 @@ QString foreignSizeProblem(Connection &file, const QStringList &tables, const Fo
         QStringList lengths;
         for (const QString &column : columns)
             lengths << QStringLiteral("MAX(LENGTH(%1))").arg(Dialect::identifier(column));
-        QSqlQuery q = file.query(QStringLiteral("SELECT %1 FROM %2").arg(lengths.join(QStringLiteral(", ")), name));
+        Rows q = file.query(QStringLiteral("SELECT %1 FROM %2").arg(lengths.join(QStringLiteral(", ")), name));
         if (!q.next())
             continue;
         for (int i = 0; i < columns.size(); ++i) {
