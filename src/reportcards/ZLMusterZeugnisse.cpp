@@ -4,6 +4,7 @@
 #include "core/ZLProg.h"
 #include "platform/db/Connection.h"
 #include "platform/formats/Zip.h"
+#include "records/ZLSchuldatenDB.h"
 #include "reportcards/fZeugnisseAnlegen.h"
 
 #include <QFile>
@@ -25,11 +26,14 @@ struct TMusterKarte {
     QString schuljahr;
     int halbjahr;
     int stufe;
+    QString klassenlehrer;
 };
 
 // Runs `anlegen` with the template and the creation data of each card; false when
 // the sample archive cannot be read.
-bool MusterKartenAnlegen(const QList<TMusterKarte> &karten,
+void SchuldatenEintragen(db::Connection &c, const TMusterKarte &k, TZeugnisAnlegenDaten &d);
+
+bool MusterKartenAnlegen(db::Connection &c, const QList<TMusterKarte> &karten,
                          const std::function<void(const TMusterKarte &, const TZeugnisAnlegenDaten &, const TZeugnisVorlage &)> &anlegen)
 {
     QFile archiv(FindDataResource(QStringLiteral("ZIP_Musterzeugnisse")));
@@ -47,8 +51,7 @@ bool MusterKartenAnlegen(const QList<TMusterKarte> &karten,
         const bool istVerbal = k.stufe <= 2;
         d.Zeugnisformular = vorlagen + (istVerbal ? kVerbal : kHalbjahr);
         d.ImportNotensammlung = true;
-        d.Ausstellungsort = QStringLiteral("Musterstadt");
-        d.UnterschriftKL = QStringLiteral("Lehmann");
+        SchuldatenEintragen(c, k, d);
         anlegen(k, d, istVerbal ? verbal : halbjahr);
     }
     return true;
@@ -58,9 +61,39 @@ QList<TMusterKarte> MusterKarten(db::Connection &c, const QString &sql)
 {
     QList<TMusterKarte> karten;
     QSqlQuery q = c.query(sql);
-    while (q.next())
-        karten.append({q.value(0).toInt(), q.value(1).toString(), q.value(2).toInt(), q.value(3).toInt()});
+    while (q.next()) {
+        TMusterKarte k{q.value(0).toInt(), q.value(1).toString(), q.value(2).toInt(), q.value(3).toInt(), {}};
+        k.klassenlehrer = c.scalar(QStringLiteral("SELECT Klassenlehrer FROM Schueler WHERE ID = :ID"),
+                                   {{QStringLiteral("ID"), k.sid}}).toString();
+        karten.append(k);
+    }
     return karten;
+}
+
+// What the creation window offers from the school record: the school's town, the issue
+// date and the dates of the half-year, the head's signature word.
+void SchuldatenEintragen(db::Connection &c, const TMusterKarte &k, TZeugnisAnlegenDaten &d)
+{
+    auto wert = [&c](const QString &kategorie, const char *name, const char *spalte) {
+        return c.scalar(QStringLiteral("SELECT %1 FROM Einstellungen WHERE Kategorie = :K AND Name = :N ORDER BY ID")
+                            .arg(QLatin1String(spalte)),
+                        {{QStringLiteral("K"), kategorie}, {QStringLiteral("N"), QString::fromUtf8(name)}});
+    };
+    const QString termine = SchulTermineKategorie(k.schuljahr, k.halbjahr);
+    d.Ausstellungsort = wert(QStringLiteral("Schule"), "Ort", "VS").toString();
+    d.Ausstellungsdatum = wert(termine, "Zeugnisausgabe", "VDT").toDate();
+    if (!d.Ausstellungsdatum.isValid())
+        d.Ausstellungsdatum = QDate::fromString(DefaultZeugnisDatum(d.Bundesland, k.schuljahr, k.halbjahr), QStringLiteral("dd.MM.yyyy"));
+    const QDate konferenz = wert(termine, "Zeugniskonferenz", "VDT").toDate();
+    d.Konferenzdatum = konferenz.isValid() ? konferenz.toString(QStringLiteral("dd.MM.yyyy")) : QString();
+    d.Unterrichtsbeginn = wert(termine, "Unterrichtsbeginn", "VS").toString();
+    d.Elternsprechtag = wert(termine, "Elternsprechtag", "VS").toString();
+    d.UnterschriftSL = wert(QStringLiteral("ZEUGNIS"), "UnterschriftSL", "VS").toString();
+    if (d.UnterschriftSL.isEmpty())
+        d.UnterschriftSL = QStringLiteral("Schulleiterin oder Schulleiter");
+    d.UnterschriftKL = k.klassenlehrer.startsWith(QLatin1String("Frau")) ? QStringLiteral("Klassenlehrerin")
+                       : k.klassenlehrer.startsWith(QLatin1String("Herr")) ? QStringLiteral("Klassenlehrer")
+                                                                             : QStringLiteral("Klassenlehrerin oder Klassenlehrer");
 }
 
 } // namespace
@@ -70,7 +103,7 @@ TMusterZeugnisseErgebnis MusterZeugnisseAnlegen(db::Connection &c)
     TMusterZeugnisseErgebnis erg;
     const QList<TMusterKarte> karten =
         MusterKarten(c, QStringLiteral("SELECT SchuelerID, Schuljahr, Halbjahr, Stufe FROM Zeugnisse ORDER BY ID"));
-    MusterKartenAnlegen(karten, [&](const TMusterKarte &k, const TZeugnisAnlegenDaten &d, const TZeugnisVorlage &v) {
+    MusterKartenAnlegen(c, karten, [&](const TMusterKarte &k, const TZeugnisAnlegenDaten &d, const TZeugnisVorlage &v) {
         if (ZeugnisAnlegen(c, d, v, k.sid).Status == TAnlegeStatus::Angelegt)
             ++erg.Angelegt;
         else
@@ -85,7 +118,7 @@ TMusterZeugnisseErgebnis MusterZeugnisseJeStufe(db::Connection &c)
     const QList<TMusterKarte> karten = MusterKarten(
         c, QStringLiteral("SELECT MIN(SchuelerID), Schuljahr, Halbjahr, Stufe FROM Zeugnisse GROUP BY Schuljahr, Halbjahr, Stufe "
                           "ORDER BY Schuljahr, Halbjahr, Stufe"));
-    MusterKartenAnlegen(karten, [&](const TMusterKarte &k, const TZeugnisAnlegenDaten &d, const TZeugnisVorlage &v) {
+    MusterKartenAnlegen(c, karten, [&](const TMusterKarte &k, const TZeugnisAnlegenDaten &d, const TZeugnisVorlage &v) {
         if (ZeugnisAnlegen(c, d, v, k.sid).Status != TAnlegeStatus::Angelegt) {
             ++erg.Fehler;
             return;
