@@ -82,6 +82,9 @@ QString fuerSchueler(const char *text, const QString &vorname, bool w)
 // One row of the settings table: a text, a whole number or a date.
 void einstellung(db::Connection &c, const QString &kategorie, const char *name, const QVariant &wert)
 {
+    // A school made in an opened database may carry the defaults already: the sample's win.
+    c.exec(QStringLiteral("DELETE FROM Einstellungen WHERE Kategorie = :k AND Name = :n"),
+           {{QStringLiteral("k"), kategorie}, {QStringLiteral("n"), u(name)}});
     const bool zahl = wert.typeId() == QMetaType::Int;
     const bool datum = wert.typeId() == QMetaType::QDate;
     c.exec(QStringLiteral("INSERT INTO Einstellungen (Kategorie, Name, TYP, %1) VALUES (:k, :n, :t, :v)")
@@ -129,6 +132,7 @@ void schuldatenSchreiben(db::Connection &c, const QString &schuljahr, int halbja
     einstellung(c, QStringLiteral("ZEUGNIS"), "UnterschriftSL", QStringLiteral("Schulleiterin"));
     // The reasons of absence the absence entry offers, with the codes lists turn into words.
     const char *const gruende[][2] = {{"K", "krank"}, {"U", "beurlaubt"}, {"S", "sonstiges"}};
+    c.exec(QStringLiteral("DELETE FROM Einstellungen WHERE Kategorie = 'FEHLGRUND'"));
     for (int i = 0; i < int(std::size(gruende)); ++i)
         c.exec(QStringLiteral("INSERT INTO Einstellungen (Kategorie, Name, VS, Aktiv, Statistik, POS) "
                               "VALUES ('FEHLGRUND', :n, :v, :a, 0, :p)"),

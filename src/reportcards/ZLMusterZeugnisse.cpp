@@ -5,9 +5,12 @@
 #include "platform/db/Connection.h"
 #include "platform/formats/Zip.h"
 #include "records/ZLSchuldatenDB.h"
+#include "records/ZLSchule.h"
 #include "reportcards/fZeugnisseAnlegen.h"
 
 #include <QFile>
+#include <QScopeGuard>
+#include <optional>
 #include <functional>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -34,14 +37,27 @@ struct TMusterKarte {
 void SchuldatenEintragen(db::Connection &c, const TMusterKarte &k, TZeugnisAnlegenDaten &d);
 
 bool MusterKartenAnlegen(db::Connection &c, const QList<TMusterKarte> &karten,
-                         const std::function<void(const TMusterKarte &, const TZeugnisAnlegenDaten &, const TZeugnisVorlage &)> &anlegen)
+                         const std::function<void(const TMusterKarte &, const TZeugnisAnlegenDaten &, const TZeugnisVorlage &)> &anlegen,
+                         const QString &eineVorlage = QString())
 {
     QFile archiv(FindDataResource(QStringLiteral("ZIP_Musterzeugnisse")));
     formats::ZipReader zip;
     if (archiv.fileName().isEmpty() || !archiv.open(QIODevice::ReadOnly) || !zip.openData(archiv.readAll()))
         return false;
-    const TZeugnisVorlage verbal(zip.read(kVerbal));
-    const TZeugnisVorlage halbjahr(zip.read(kHalbjahr));
+    const QString vorlageVerbal = eineVorlage.isEmpty() ? kVerbal : eineVorlage;
+    const QString vorlageHalbjahr = eineVorlage.isEmpty() ? kHalbjahr : eineVorlage;
+    const TZeugnisVorlage verbal(zip.read(vorlageVerbal));
+    const TZeugnisVorlage halbjahr(zip.read(vorlageHalbjahr));
+    // The cards name the sample school, not the school open in the program meanwhile.
+    std::optional<TZLSchule> offeneSchule;
+    if (gSchule) {
+        offeneSchule = *gSchule;
+        SchuldatenLesen(c, *gSchule);
+    }
+    const auto zurueck = qScopeGuard([&offeneSchule] {
+        if (offeneSchule && gSchule)
+            *gSchule = *offeneSchule;
+    });
     const QString vorlagen = gProg ? gProg->TemplateDir() : QString();
     for (const TMusterKarte &k : karten) {
         TZeugnisAnlegenDaten d;
@@ -49,7 +65,7 @@ bool MusterKartenAnlegen(db::Connection &c, const QList<TMusterKarte> &karten,
         d.Halbjahr = k.halbjahr;
         d.Bundesland = QStringLiteral("NI");
         const bool istVerbal = k.stufe <= 2;
-        d.Zeugnisformular = vorlagen + (istVerbal ? kVerbal : kHalbjahr);
+        d.Zeugnisformular = vorlagen + (istVerbal ? vorlageVerbal : vorlageHalbjahr);
         d.ImportNotensammlung = true;
         SchuldatenEintragen(c, k, d);
         anlegen(k, d, istVerbal ? verbal : halbjahr);
@@ -61,12 +77,12 @@ QList<TMusterKarte> MusterKarten(db::Connection &c, const QString &sql)
 {
     QList<TMusterKarte> karten;
     QSqlQuery q = c.query(sql);
-    while (q.next()) {
-        TMusterKarte k{q.value(0).toInt(), q.value(1).toString(), q.value(2).toInt(), q.value(3).toInt(), {}};
+    while (q.next())
+        karten.append({q.value(0).toInt(), q.value(1).toString(), q.value(2).toInt(), q.value(3).toInt(), {}});
+    // Asked once the list is read: a second statement may end the open one.
+    for (TMusterKarte &k : karten)
         k.klassenlehrer = c.scalar(QStringLiteral("SELECT Klassenlehrer FROM Schueler WHERE ID = :ID"),
                                    {{QStringLiteral("ID"), k.sid}}).toString();
-        karten.append(k);
-    }
     return karten;
 }
 
@@ -98,7 +114,7 @@ void SchuldatenEintragen(db::Connection &c, const TMusterKarte &k, TZeugnisAnleg
 
 } // namespace
 
-TMusterZeugnisseErgebnis MusterZeugnisseAnlegen(db::Connection &c)
+TMusterZeugnisseErgebnis MusterZeugnisseAnlegen(db::Connection &c, const QString &vorlage)
 {
     TMusterZeugnisseErgebnis erg;
     const QList<TMusterKarte> karten =
@@ -108,7 +124,7 @@ TMusterZeugnisseErgebnis MusterZeugnisseAnlegen(db::Connection &c)
             ++erg.Angelegt;
         else
             ++erg.Fehler;
-    });
+    }, vorlage);
     return erg;
 }
 
