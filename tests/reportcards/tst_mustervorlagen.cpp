@@ -67,7 +67,8 @@ QList<Vorlage> ausgelieferteVorlagen()
     };
     for (QDirIterator it(QStringLiteral(":/"), QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
         const QString pfad = it.next();
-        if (pfad.startsWith(QLatin1String(":/qt-project.org")))
+        // Qt's own files, and the report engine's sample whose values its own tests answer.
+        if (pfad.startsWith(QLatin1String(":/qt-project.org")) || pfad.startsWith(QLatin1String(":/report/")))
             continue;
         QFile f(pfad);
         if (!f.open(QIODevice::ReadOnly))
@@ -401,7 +402,8 @@ private Q_SLOTS:
                     }
                 }
                 QCOMPARE(schueler, 6);
-                if (klasse == klassen.first() || (name.contains(QLatin1String("Verbal")) && klasse == klassen.at(1)))
+                // One page of each template, of a class it is meant for (the verbal card: level 2).
+                if (klasse == (name.contains(QLatin1String("Verbal")) ? klassen.at(1) : klassen.last()))
                     runTool(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("70"),
                                                          QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
                                                          QStringLiteral("1"), QStringLiteral("-singlefile"), datei,

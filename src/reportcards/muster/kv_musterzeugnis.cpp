@@ -174,10 +174,14 @@ bool bauen(const QString &beschreibung, const QString &ausgabe)
     wp::Builder body(doc);
     std::unique_ptr<wp::Builder> kopf, fuss;
     bool ersterAbsatz = true;
+    // A table is followed by a small blank line, its distance to what comes next; an
+    // empty line of the description there adds nothing.
+    bool nachTabelle = false;
     QString ziel;
     Tabelle tabelle;
     bool inTabelle = false;
     auto absatz = [&](const QTextBlockFormat &format = QTextBlockFormat()) {
+        nachTabelle = false;
         if (!ersterAbsatz)
             body.paragraph(format);
         else
@@ -195,7 +199,12 @@ bool bauen(const QString &beschreibung, const QString &ausgabe)
         }
         absatz();
         tabelleSchreiben(body, tabelle);
-        ersterAbsatz = true;
+        // An empty paragraph after a table takes no room on the page: a blank keeps the distance.
+        QTextCharFormat abstand = normal();
+        abstand.setFontPointSize(6);
+        body.text(QStringLiteral("\u00A0"), abstand);
+        ersterAbsatz = false;
+        nachTabelle = true;
     };
     QTextStream in(&f);
     in.setEncoding(QStringConverter::Utf8);
@@ -205,7 +214,7 @@ bool bauen(const QString &beschreibung, const QString &ausgabe)
             tabelleEnde();
             inTabelle = false;
         }
-        if (zeile.startsWith(QLatin1Char('#')))
+        if (zeile.startsWith(QLatin1Char('#')) || (nachTabelle && zeile.trimmed().isEmpty()))
             continue;
         if (zeile.startsWith(QLatin1String("ziel:"))) {
             ziel = zeile.mid(5).trimmed();
@@ -231,7 +240,11 @@ bool bauen(const QString &beschreibung, const QString &ausgabe)
             } else {
                 b->paragraph(mitte);
             }
-            inline_(*b, zeile.mid(5).trimmed());
+            // The footer's small print (the grade scale) stays on one line.
+            QTextCharFormat klein = normal();
+            if (!istKopf)
+                klein.setFontPointSize(9);
+            inline_(*b, zeile.mid(5).trimmed(), klein);
         } else if (zeile.startsWith(QLatin1String("kopftabelle:"))) {
             tabelle = Tabelle();
             tabelle.imKopf = true;
