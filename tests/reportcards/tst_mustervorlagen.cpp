@@ -8,6 +8,7 @@
 #include "core/ZLFiles.h"
 #include "core/ZLMusterdaten.h"
 #include "core/ZLProg.h"
+#include "grades/fFehlzeiten.h"
 #include "platform/formats/Zip.h"
 #include "platform/wp/Document.h"
 #include "platform/wp/Fields.h"
@@ -24,6 +25,7 @@
 #include "support/ScriptedPresenter.h"
 #include "support/TestApp.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QRegularExpression>
@@ -337,6 +339,16 @@ private Q_SLOTS:
         FillMusterschule(s.db(), TMusterschuleGroesse{});
         LoadSchuldaten();
         QCOMPARE(gSchule->schulname1, QStringLiteral("Grundschule am Lindenhof"));
+        // The absence entry offers the sample school's reasons of absence.
+        {
+            TfrmFehlzeiten f(s.db());
+            QVERIFY(f.Vorbereiten(s.db().scalar(QStringLiteral("SELECT MIN(ID) FROM Schueler")).toInt()));
+            const QComboBox *grund = f.findChild<QComboBox *>(QStringLiteral("eGrundKZ"));
+            QStringList eintraege;
+            for (int i = 0; i < grund->count(); ++i)
+                eintraege << grund->itemText(i);
+            QCOMPARE(eintraege, (QStringList{"<unbekannt>", "K=krank", "U=beurlaubt", "S=sonstiges"}));
+        }
         const QString schuljahr = gSchule->Schuljahr;
         const int halbjahr = gSchule->Halbjahr;
         const QString halbjahrWorte = QStringLiteral("Schuljahr ") + schuljahr + QStringLiteral(" – ") +
