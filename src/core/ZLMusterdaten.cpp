@@ -286,8 +286,8 @@ void FillMusterschule(db::Connection &c, const TMusterschuleGroesse &g)
                             {QStringLiteral("id"), id},
                             {QStringLiteral("kz"), kz},
                             {QStringLiteral("fach"), u(kFaecher[n % kFaecherAnzahl][1])},
-                            {QStringLiteral("note"), note ? QString::number(1 + (nr + n) % 5) : QString()},
-                            {QStringLiteral("notei"), note ? 1 + (nr + n) % 5 : 0},
+                            {QStringLiteral("note"), note ? QString::number(1 + (nr + n + h) % 5) : QString()},
+                            {QStringLiteral("notei"), note ? 1 + (nr + n + h) % 5 : 0},
                             {QStringLiteral("text"), text.isEmpty() ? QVariant() : QVariant(text.toUtf8())},
                             {QStringLiteral("datum"), QDateTime(halbjahrTag.addDays(-n * 7), QTime(8, 0))}});
                 }
