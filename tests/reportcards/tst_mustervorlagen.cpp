@@ -16,8 +16,11 @@
 #include "records/ZLSchuldatenDB.h"
 #include "records/ZLSchueler.h"
 #include "records/ZLSchule.h"
+#include "records/ZLSchuleHelpers.h"
 #include "records/ZLZeugnis.h"
 #include "reportcards/ZLMusterZeugnisse.h"
+#include "reportcards/ZLTextbau.h"
+#include "reportcards/ZLTextbauMuster.h"
 #include "reportcards/fPrintZeugnis.h"
 #include "reportcards/fWPFeldPaletten.h"
 #include "support/PdfText.h"
@@ -322,6 +325,20 @@ private Q_SLOTS:
         QFETCH(bool, bekannt);
         const bool bericht = bereich.at(0).isUpper();
         QCOMPARE(bericht ? berichtVariableBekannt(bereich, name) : imKatalog(bereich, name), bekannt);
+    }
+
+    // The sample conduct modules are the state's sentences: the grade a module stands for
+    // is read back from its text in the overview, the presentation and the lists.
+    void verhaltensbausteine()
+    {
+        int gefunden = 0;
+        for (const TZLTextbaustein &m : MusterTextbausteine()) {
+            if (m.Code.size() != 3 || !(m.Code.startsWith(QLatin1String("AV")) || m.Code.startsWith(QLatin1String("SV"))))
+                continue;
+            ++gefunden;
+            QCOMPARE(VerhaltenToNote(m.Code.left(2), m.Text, 1), m.Code.right(1));
+        }
+        QCOMPARE(gefunden, 10);
     }
 
     // The sample school's cards of every class, made with each sample template and
