@@ -341,6 +341,22 @@ private Q_SLOTS:
         QCOMPARE(gefunden, 10);
     }
 
+    // A date the school has not set yet prints as a line to fill in, not as a gap in its sentence.
+    void offeneTermine_data() { addEngineRows(); }
+    void offeneTermine()
+    {
+        KV_ENGINE_ROW();
+        SchoolDatabase s(where(), QStringLiteral("Musterschule"));
+        FillMusterschule(s.db(), TMusterschuleGroesse{});
+        s.db().exec(QStringLiteral("DELETE FROM Einstellungen WHERE Name IN ('Unterrichtsbeginn', 'Elternsprechtag')"));
+        QCOMPARE(MusterZeugnisseAnlegen(s.db(), QStringLiteral("Zeugnis NI/Grundschule/Zeugnis GS Halbjahr.kvz")).Fehler, 0);
+        wp::Document karte;
+        QVERIFY(wp::load(karte, s.db().scalar(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse ORDER BY ID")).toByteArray()));
+        for (const char *feld : {"WiederbeginnUnterricht@zeugnis", "Elternsprechtag@zeugnis"})
+            QCOMPARE(wp::fieldText(karte, QLatin1String(feld)).value_or(QString()), QStringLiteral("__________"));
+        QCOMPARE(wp::fieldText(karte, QStringLiteral("Ausstellungsort@zeugnis")).value_or(QString()), QStringLiteral("Musterstadt"));
+    }
+
     // The sample school's cards of every class, made with each sample template and
     // written to PDF: the school, the half-year, the subjects, conduct and absences
     // are there, and nothing reads unfinished.
