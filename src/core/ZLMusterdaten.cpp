@@ -293,6 +293,25 @@ void FillMusterschule(db::Connection &c, const TMusterschuleGroesse &g)
                 }
                 if (g.Zeugnistexte)
                     zeugnistexte(c, id, schuljahr.left(4).toInt(), halbjahr, nr + h, vorname, w, QDateTime(halbjahrTag, QTime(8, 0)));
+                // The competence tables of the verbal cards: one box ticked per row.
+                if (g.Zeugnistexte && stufe <= 2)
+                    for (const char *tabelle : {"AKTB_Deutsch", "AKTB_Mathematik"}) {
+                        QStringList zustaende;
+                        for (int zeile = 0; zeile < 3; ++zeile) {
+                            // Mostly "sicher", now and then "überwiegend sicher".
+                            const int angekreuzt = (nr + zeile + h) % 4 == 3 ? 1 : 0;
+                            for (int spalte = 0; spalte < 3; ++spalte)
+                                zustaende << (spalte == angekreuzt ? QStringLiteral("X") : QStringLiteral("0"));
+                        }
+                        c.exec(QStringLiteral("INSERT INTO Notensammlung (SJ, HJ, SchuelerID, FachKZ, FachName, Note_I, Text, Art, "
+                                              "Wertung, Datum) VALUES (:sj, :hj, :id, :kz, :kz, 0, :text, 1, 1, :datum)"),
+                               {{QStringLiteral("sj"), schuljahr.left(4).toInt()},
+                                {QStringLiteral("hj"), halbjahr},
+                                {QStringLiteral("id"), id},
+                                {QStringLiteral("kz"), u(tabelle)},
+                                {QStringLiteral("text"), zustaende.join(QLatin1Char(',')).toUtf8()},
+                                {QStringLiteral("datum"), QDateTime(halbjahrTag, QTime(8, 0))}});
+                    }
             }
             const int fehlHalbjahre = g.FehltageJedesHalbjahr || g.Zeugnistexte ? qMax(1, g.Halbjahre) : 1;
             QDate fehlTag = today;

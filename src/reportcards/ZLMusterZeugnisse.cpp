@@ -6,6 +6,8 @@
 #include "platform/formats/Zip.h"
 #include "records/ZLSchuldatenDB.h"
 #include "records/ZLSchule.h"
+#include "records/ZLWPT.h"
+#include "reportcards/ZLZeugnisDokument.h"
 #include "reportcards/fZeugnisseAnlegen.h"
 
 #include <QFile>
@@ -112,6 +114,38 @@ void SchuldatenEintragen(db::Connection &c, const TMusterKarte &k, TZeugnisAnleg
                                                                              : QStringLiteral("Klassenlehrerin oder Klassenlehrer");
 }
 
+// The competence tables of a sample card ticked from the grade collection, as its
+// teachers would in the report-card window; false when the card could not be stored.
+bool KompetenzenAnkreuzen(db::Connection &c, int zid, const TMusterKarte &k)
+{
+    QList<QPair<QString, QString>> tabellen;
+    {
+        QSqlQuery q = c.query(QStringLiteral("SELECT FachKZ, Text FROM Notensammlung WHERE SchuelerID = :S AND SJ = :SJ AND HJ = :HJ "
+                                             "AND FachKZ LIKE 'AKTB%' ORDER BY ID"),
+                              {{QStringLiteral("S"), k.sid}, {QStringLiteral("SJ"), SchuljahrZahl(k.schuljahr)},
+                               {QStringLiteral("HJ"), k.halbjahr}});
+        while (q.next()) {
+            const QVariant text = q.value(1);
+            tabellen.append({q.value(0).toString(), text.typeId() == QMetaType::QByteArray ? QString::fromUtf8(text.toByteArray())
+                                                                                           : text.toString()});
+        }
+    }
+    if (tabellen.isEmpty())
+        return true;
+    wp::Document doc;
+    if (!ZeugnisDokumentLaden(doc, c.scalar(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE ID = :ID"),
+                                            {{QStringLiteral("ID"), zid}}).toByteArray()))
+        return false;
+    bool geaendert = false;
+    for (const auto &[name, zustaende] : std::as_const(tabellen))
+        geaendert = AnkreuzfelderFromText(doc, name, zustaende) || geaendert;
+    if (!geaendert)
+        return true;
+    const QByteArray daten = ZeugnisDokumentDaten(doc);
+    return !daten.isEmpty() && c.exec(QStringLiteral("UPDATE Zeugnisse SET Zeugnisdaten = :D WHERE ID = :ID"),
+                                      {{QStringLiteral("D"), daten}, {QStringLiteral("ID"), zid}}) == 1;
+}
+
 } // namespace
 
 TMusterZeugnisseErgebnis MusterZeugnisseAnlegen(db::Connection &c, const QString &vorlage)
@@ -120,7 +154,8 @@ TMusterZeugnisseErgebnis MusterZeugnisseAnlegen(db::Connection &c, const QString
     const QList<TMusterKarte> karten =
         MusterKarten(c, QStringLiteral("SELECT SchuelerID, Schuljahr, Halbjahr, Stufe FROM Zeugnisse ORDER BY ID"));
     MusterKartenAnlegen(c, karten, [&](const TMusterKarte &k, const TZeugnisAnlegenDaten &d, const TZeugnisVorlage &v) {
-        if (ZeugnisAnlegen(c, d, v, k.sid).Status == TAnlegeStatus::Angelegt)
+        const TAnlegeErgebnis karte = ZeugnisAnlegen(c, d, v, k.sid);
+        if (karte.Status == TAnlegeStatus::Angelegt && KompetenzenAnkreuzen(c, karte.ZID, k))
             ++erg.Angelegt;
         else
             ++erg.Fehler;

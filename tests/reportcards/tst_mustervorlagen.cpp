@@ -417,13 +417,16 @@ private Q_SLOTS:
                 presenter().answerFile(datei);
                 QCOMPARE(w.btPDFClick().size(), 6);
                 // In reading order: a table's columns side by side would read as doubled words.
-                const QString text = runTool(QStringLiteral("pdftotext"), {datei, QStringLiteral("-")});
+                const QString text = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), datei, QStringLiteral("-")});
                 const QString zeilen = pdfText(datei);
                 const QString was = name + QLatin1Char(' ') + klasse;
                 QVERIFY2(text.contains(QStringLiteral("Grundschule am Lindenhof")), qPrintable(was));
                 if (!name.contains(QLatin1String("Abschluss")))
                     QVERIFY2(text.contains(halbjahrWorte), qPrintable(was + QLatin1Char('\n') + text.left(600)));
                 QVERIFY2(text.contains(QStringLiteral("Deutsch")), qPrintable(was));
+                // The verbal cards of the first two levels: their competence tables ticked, one box a row.
+                if (name.contains(QLatin1String("Verbal")) && klassen.indexOf(klasse) < 2)
+                    QVERIFY2(text.count(QChar(0x2612)) == 6 * 6, qPrintable(was));
                 static const QRegularExpression kuerzel(QStringLiteral(R"(\b(DE|MA|SU|EN|RE|KU|MU|SP|WE)\b)"));
                 QVERIFY2(!kuerzel.match(text).hasMatch(), qPrintable(was + QStringLiteral(": ") + kuerzel.match(text).captured(0)));
                 const QStringList m = maengel(text);
