@@ -62,6 +62,7 @@ inline TMusterschuleGroesse schoolShape(SchoolSize size, bool quick)
     g.NotenJeHalbjahr = 12;
     g.FehltageJeSchueler = 10;
     g.Zeugnisbytes = 0;  // the real documents come afterwards
+    g.Zeugnistexte = false;
     if (size == SchoolSize::Present) {
         g.Halbjahre = 2;
     } else {

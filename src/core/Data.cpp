@@ -1284,8 +1284,13 @@ bool TdmData::DBCreateMusterdaten()
         if (lernfelder.open(QIODevice::WriteOnly) && os::makePrivateFile(lernfelder)
             && lernfelder.write("LF1=Lernfeld 1\r\nLF2=Lernfeld 2\r\nLF3=Lernfeld 3") >= 0)
             lernfelder.commit();
+        // The school's coat of arms, which its report-card templates show.
+        SaveResourceToFile(QStringLiteral("Wappen_Musterschule.bmp"), QDir(folder).filePath(QStringLiteral("wappen.bmp")));
     } catch (const db::Error &e) {
         ShowMessageDialog(nullptr, QStringLiteral("Fehler beim Erstellen der Musterdaten"), MsgText(e.engineText()), QStringLiteral("W"));
+    } catch (const std::exception &e) {
+        ShowMessageDialog(nullptr, QStringLiteral("Fehler beim Erstellen der Musterdaten"), MsgText(QString::fromUtf8(e.what())),
+                          QStringLiteral("W"));
     }
     return false;
 }

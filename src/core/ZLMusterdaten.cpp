@@ -1,6 +1,7 @@
 #include "core/ZLMusterdaten.h"
 
 #include "core/Data.h"
+#include "core/ZLDatum.h"
 #include "core/fZLDBServerLoginDaten.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Schema.h"
@@ -16,8 +17,47 @@ const char *const kVornamenW[] = {"Emma", "Mia", "Hannah", "Sofia", "Lina", "Emi
 const char *const kNamen[] = {"Müller",  "Schmidt", "Schneider", "Fischer", "Weber",  "Meyer",  "Wagner", "Becker",
                               "Schulz",  "Hoffmann", "Koch",     "Özdemir", "Richter", "Klein", "Wolf",   "Schröder",
                               "Neumann", "Schwarz", "Zimmermann", "Braun",  "Krüger", "Hofmann", "Hartmann", "Lange"};
-const char *const kFaecher[][2] = {{"DE", "Deutsch"}, {"MA", "Mathematik"}, {"SU", "Sachunterricht"}, {"EN", "Englisch"},
-                                   {"KU", "Kunst"},   {"MU", "Musik"},      {"SP", "Sport"},          {"RE", "Religion, ev."}};
+const char *const kFaecher[][2] = {{"DE", "Deutsch"}, {"MA", "Mathematik"}, {"SU", "Sachunterricht"},
+                                   {"EN", "Englisch"}, {"KU", "Kunst"},     {"MU", "Musik"},
+                                   {"SP", "Sport"},    {"RE", "Religion"},  {"WE", "Gestaltendes Werken"}};
+constexpr int kFaecherAnzahl = int(std::size(kFaecher));
+// Class teachers, one per class in turn: name and whether she is a woman.
+const struct {
+    const char *name;
+    bool frau;
+} kKlassenlehrer[] = {{"Frau Lehmann", true}, {"Herr Berger", false}, {"Frau Yilmaz", true}, {"Herr Brandt", false},
+                      {"Frau Hoffmann", true}, {"Herr Krause", false}};
+const char *const kOrte[] = {"Musterstadt", "Hildesheim", "Hannover", "Sarstedt", "Musterstadt", "Alfeld"};
+const char *const kReligion[] = {"EV", "RK", "EV", "WN", "EV", "IS"};
+
+// The five steps of the state's conduct sentences (the grade symbols are read back from them)
+// and a sentence that says more about the pupil.
+const char *const kVerhaltenStufe[] = {"verdient besondere Anerkennung", "entspricht den Erwartungen in vollem Umfang",
+                                       "entspricht den Erwartungen", "entspricht den Erwartungen mit Einschränkungen",
+                                       "entspricht nicht den Erwartungen"};
+const char *const kArbeitsverhaltenZusatz[] = {
+    "%1 arbeitet stets konzentriert, ausdauernd und selbstständig.",
+    "%1 arbeitet konzentriert und erledigt %2 Aufgaben sorgfältig.",
+    "%1 arbeitet meist aufmerksam mit und erledigt %2 Aufgaben zuverlässig.",
+    "%1 lässt sich leicht ablenken und braucht häufig Hilfe.",
+    "%1 arbeitet nur selten mit und benötigt ständige Anleitung."};
+const char *const kSozialverhaltenZusatz[] = {
+    "%1 ist stets hilfsbereit, freundlich und rücksichtsvoll.",
+    "%1 verhält sich freundlich und hält sich an die Regeln der Klasse.",
+    "%1 hält sich im Allgemeinen an die Regeln der Klasse.",
+    "%1 muss häufig an die Regeln der Klasse erinnert werden.",
+    "%1 hält sich kaum an die Regeln der Klasse."};
+// Steps of conduct, spread as in a real class: mostly the second and third.
+const int kVerhaltenVerteilung[] = {2, 1, 2, 3, 2, 3, 1, 2, 4, 2, 3, 2};
+// Verbal assessments of the first two levels.
+const char *const kTexte[][2] = {
+    {"DE", "%1 liest kurze Texte flüssig und gibt ihren Inhalt mit eigenen Worten wieder. Beim Schreiben beachtet %3 "
+           "die geübten Rechtschreibregeln meist sicher."},
+    {"MA", "%1 rechnet im Zahlenraum bis 100 sicher und löst einfache Sachaufgaben mit eigenen Lösungswegen."},
+    {"SU", "%1 beteiligt sich interessiert am Sachunterricht und bringt eigene Beobachtungen ein."}};
+const char *const kBemerkungen[] = {"%1 nahm regelmäßig an der Arbeitsgemeinschaft Chor teil.",
+                                    "%1 war in diesem Halbjahr Klassensprecher%4.",
+                                    "%1 hat erfolgreich am Lesewettbewerb der Schule teilgenommen."};
 
 QString u(const char *text)
 {
@@ -29,6 +69,124 @@ QString guid()
     return QUuid::createUuid().toString().toUpper();
 }
 
+// %1 the first name, %2 the possessive, %3 the pronoun, %4 the feminine ending.
+QString fuerSchueler(const char *text, const QString &vorname, bool w)
+{
+    return u(text)
+        .replace(QStringLiteral("%1"), vorname)
+        .replace(QStringLiteral("%2"), w ? QStringLiteral("ihre") : QStringLiteral("seine"))
+        .replace(QStringLiteral("%3"), w ? QStringLiteral("sie") : QStringLiteral("er"))
+        .replace(QStringLiteral("%4"), w ? QStringLiteral("in") : QString());
+}
+
+// One row of the settings table: a text, a whole number or a date.
+void einstellung(db::Connection &c, const QString &kategorie, const char *name, const QVariant &wert)
+{
+    // A school made in an opened database may carry the defaults already: the sample's win.
+    c.exec(QStringLiteral("DELETE FROM Einstellungen WHERE Kategorie = :k AND Name = :n"),
+           {{QStringLiteral("k"), kategorie}, {QStringLiteral("n"), u(name)}});
+    const bool zahl = wert.typeId() == QMetaType::Int;
+    const bool datum = wert.typeId() == QMetaType::QDate;
+    c.exec(QStringLiteral("INSERT INTO Einstellungen (Kategorie, Name, TYP, %1) VALUES (:k, :n, :t, :v)")
+               .arg(zahl ? QStringLiteral("VI") : datum ? QStringLiteral("VDT") : QStringLiteral("VS")),
+           {{QStringLiteral("k"), kategorie},
+            {QStringLiteral("n"), u(name)},
+            {QStringLiteral("t"), zahl ? 1 : datum ? 4 : 0},
+            {QStringLiteral("v"), datum ? QVariant(wert.toDate().startOfDay()) : wert}});
+}
+
+// The school record as the settings table keeps it.
+void schuldatenSchreiben(db::Connection &c, const QString &schuljahr, int halbjahr)
+{
+    const QString schule = QStringLiteral("Schule");
+    einstellung(c, schule, "Schuljahr", schuljahr);
+    einstellung(c, schule, "Halbjahr", halbjahr);
+    const char *const texte[][2] = {{"Schulnummer", "12345"},
+                                    {"Schulname1", "Grundschule am Lindenhof"},
+                                    {"Schulname2", "Offene Ganztagsschule"},
+                                    {"Schulname3", "Musterstadt"},
+                                    {"Strasse", "Lindenstraße 12"},
+                                    {"PLZ", "31134"},
+                                    {"Ort", "Musterstadt"},
+                                    {"Telefon", "05121 123450"},
+                                    {"Fax", "05121 123459"},
+                                    {"EMail", "sekretariat@gs-lindenhof.example"},
+                                    {"Internet", "www.gs-lindenhof.example"},
+                                    {"Schulträger", "Stadt Musterstadt"},
+                                    {"Bundesland", "NI"},
+                                    {"Landkreis", "Landkreis Musterland"},
+                                    {"Aufsichtsbehörde", "Regionales Landesamt für Schule und Bildung"},
+                                    {"Schulformen", "GS"},
+                                    {"Gruppenbezeichnung", "Klasse"},
+                                    {"LeitungName", "Dr. Ute Sommer"},
+                                    {"LeitungUnterschrift", "Schulleiterin"},
+                                    {"BriefkopfZ1", "Grundschule am Lindenhof"},
+                                    {"BriefkopfZ2", "Lindenstraße 12 · 31134 Musterstadt"},
+                                    {"BriefkopfZ3", "Telefon 05121 123450 · sekretariat@gs-lindenhof.example"},
+                                    {"BriefAdresszeile", "Grundschule am Lindenhof · Lindenstraße 12 · 31134 Musterstadt"},
+                                    {"BriefUnterschrift", "Dr. Ute Sommer, Schulleiterin"}};
+    for (const auto &t : texte)
+        einstellung(c, schule, t[0], u(t[1]));
+    einstellung(c, schule, "StufeVon", 1);
+    einstellung(c, schule, "StufeBis", 4);
+    einstellung(c, QStringLiteral("ZEUGNIS"), "UnterschriftSL", QStringLiteral("Schulleiterin"));
+    // The reasons of absence the absence entry offers, with the codes lists turn into words.
+    const char *const gruende[][2] = {{"K", "krank"}, {"U", "beurlaubt"}, {"S", "sonstiges"}};
+    c.exec(QStringLiteral("DELETE FROM Einstellungen WHERE Kategorie = 'FEHLGRUND'"));
+    for (int i = 0; i < int(std::size(gruende)); ++i)
+        c.exec(QStringLiteral("INSERT INTO Einstellungen (Kategorie, Name, VS, Aktiv, Statistik, POS) "
+                              "VALUES ('FEHLGRUND', :n, :v, :a, 0, :p)"),
+               {{QStringLiteral("n"), u(gruende[i][0])}, {QStringLiteral("v"), u(gruende[i][1])}, {QStringLiteral("a"), true},
+                {QStringLiteral("p"), i}});
+}
+
+// The dates of a half-year: first and last school day, conference, issue, when lessons
+// start again and the parents' day.
+void halbjahrTermineSchreiben(db::Connection &c, const QString &schuljahr, int halbjahr)
+{
+    const int start = SchuljahrStartYear(schuljahr);
+    const bool erstes = halbjahr == 1;
+    const QDate von = erstes ? QDate(start, 8, 1) : QDate(start + 1, 2, 1);
+    const QDate bis = erstes ? QDate(start + 1, 1, 31) : QDate(start + 1, 7, 15);
+    const QDate ausgabe = erstes ? QDate(start + 1, 1, 29) : QDate(start + 1, 7, 7);
+    const QDate wieder = erstes ? QDate(start + 1, 2, 8) : QDate(start + 1, 8, 19);
+    const QDate sprechtag = erstes ? QDate(start + 1, 2, 18) : QDate(start + 1, 9, 10);
+    QString jahr = schuljahr;
+    jahr.replace(QLatin1Char('/'), QLatin1Char('-'));
+    jahr += QLatin1Char('-') + QString::number(halbjahr);
+    einstellung(c, jahr, "ErsterSchultag-HJ", von);
+    einstellung(c, jahr, "LetzterSchultag-HJ", bis);
+    einstellung(c, jahr, "Zeugniskonferenz", ausgabe.addDays(-14));
+    einstellung(c, jahr, "Zeugnisausgabe", ausgabe);
+    einstellung(c, jahr, "Unterrichtsbeginn", wieder.toString(QStringLiteral("dd.MM.yyyy")));
+    einstellung(c, jahr, "Elternsprechtag", sprechtag.toString(QStringLiteral("dd.MM.yyyy")));
+}
+
+// Conduct and remarks of one pupil and half-year as grade-collection entries, which a
+// report card takes into "Text_Arbeitsverhalten", "Text_Sozialverhalten" and "Text_Bemerkungen".
+void zeugnistexte(db::Connection &c, qint64 id, int sj, int hj, int n, const QString &vorname, bool w, const QDateTime &datum)
+{
+    const int av = kVerhaltenVerteilung[n % int(std::size(kVerhaltenVerteilung))];
+    const int sv = kVerhaltenVerteilung[(n + 5) % int(std::size(kVerhaltenVerteilung))];
+    const QString von = QStringLiteral(" von ") + vorname + QLatin1Char(' ');
+    QList<std::pair<QString, QString>> texte{
+        {QStringLiteral("Arbeitsverhalten"), QStringLiteral("Das Arbeitsverhalten") + von + u(kVerhaltenStufe[av - 1]) +
+                                                 QStringLiteral(". ") + fuerSchueler(kArbeitsverhaltenZusatz[av - 1], vorname, w)},
+        {QStringLiteral("Sozialverhalten"), QStringLiteral("Das Sozialverhalten") + von + u(kVerhaltenStufe[sv - 1]) +
+                                                QStringLiteral(". ") + fuerSchueler(kSozialverhaltenZusatz[sv - 1], vorname, w)}};
+    if (n % 3 == 0)
+        texte.append({QStringLiteral("Bemerkungen"), fuerSchueler(kBemerkungen[n / 3 % int(std::size(kBemerkungen))], vorname, w)});
+    for (const auto &[kz, text] : std::as_const(texte))
+        c.exec(QStringLiteral("INSERT INTO Notensammlung (SJ, HJ, SchuelerID, FachKZ, FachName, Note_I, Text, Art, Wertung, Datum) "
+                              "VALUES (:sj, :hj, :id, :kz, :kz, 0, :text, 1, 1, :datum)"),
+               {{QStringLiteral("sj"), sj},
+                {QStringLiteral("hj"), hj},
+                {QStringLiteral("id"), id},
+                {QStringLiteral("kz"), kz},
+                {QStringLiteral("text"), text.toUtf8()},
+                {QStringLiteral("datum"), datum}});
+}
+
 }  // namespace
 
 void FillMusterschule(db::Connection &c, const TMusterschuleGroesse &g)
@@ -37,7 +195,14 @@ void FillMusterschule(db::Connection &c, const TMusterschuleGroesse &g)
         db::createTable(c, t);
     const QDate today = g.Stichtag.isValid() ? g.Stichtag : os::Clock::today();
     db::Transaction tx(c);
-    for (int i = 0; i < int(std::size(kFaecher)); ++i)
+    const auto [aktuellesSchuljahr, aktuellesHalbjahr] = SchuljahrHalbjahrOf(today);
+    schuldatenSchreiben(c, aktuellesSchuljahr, aktuellesHalbjahr);
+    const int startJahr = SchuljahrStartYear(aktuellesSchuljahr);
+    for (int h = 0; h < g.Halbjahre; ++h) {
+        const auto [schuljahr, halbjahr] = SchuljahrHalbjahrOf(today.addMonths(-6 * h));
+        halbjahrTermineSchreiben(c, schuljahr, halbjahr);
+    }
+    for (int i = 0; i < kFaecherAnzahl; ++i)
         c.exec(QStringLiteral("INSERT INTO Faecher (Nummer, Name, Bezeichnung, Gruppe, MNotenfeld, MTextfeld, POS, Aktiv) "
                               "VALUES (:n, :kz, :b, 'PF', 1, 0, :n, 1)"),
                {{QStringLiteral("n"), i + 1}, {QStringLiteral("kz"), u(kFaecher[i][0])}, {QStringLiteral("b"), u(kFaecher[i][1])}});
@@ -49,28 +214,39 @@ void FillMusterschule(db::Connection &c, const TMusterschuleGroesse &g)
     for (int k = 0; k < g.Klassen; ++k) {
         const int stufe = 1 + k % 4;
         const QString klasse = QString::number(stufe) + QChar(u'a' + k / 4 % 26) + (k >= 104 ? QString::number(k / 104) : QString());
+        const auto &lehrer = kKlassenlehrer[k % int(std::size(kKlassenlehrer))];
         for (int i = 0; i < g.SchuelerJeKlasse; ++i, ++nr) {
             const bool w = nr % 2 == 0;
             const QString vorname = u(w ? kVornamenW[nr / 2 % 12] : kVornamenM[nr / 2 % 12]);
             const QString name = u(kNamen[nr % 24]) + (nr >= 24 ? QString::number(nr / 24) : QString());
             const QDate geburt(today.year() - 6 - stufe, 1 + nr % 12, 1 + nr % 28);
+            const int einschuljahr = startJahr - stufe + 1;
             const qint64 id = c.insert(
-                QStringLiteral("INSERT INTO Schueler (GUID, SNR, M, MLock, Status, Name, Vorname, Geschlecht, Geburtsdatum, Geburtsort, "
-                               "Staat, Religion, Strasse, PLZ, Ort, Schulform, Stufe, Klasse, Klassenlehrer, NV, MIK, MHBG, "
-                               "MSprachlernklasse, MFahrschueler, EB1Anrede, EB1Name, EB1Vorname) VALUES (:guid, :snr, 0, 0, 0, "
-                               ":name, :vorname, :g, :geburt, 'Musterstadt', 'DE', 'EV', :strasse, '12345', 'Musterstadt', 'GS', "
-                               ":stufe, :klasse, :kl, 0, 0, 0, 0, 0, :anrede, :name, 'Andrea')"),
+                QStringLiteral("INSERT INTO Schueler (GUID, SNR, M, MLock, Status, Name, Vorname, Rufname, Geschlecht, Geburtsdatum, "
+                               "Geburtsort, Staat, Religion, Religionsunterricht, Strasse, PLZ, Ort, Telefon, Schulform, Stufe, Klasse, "
+                               "Klassenlehrer, Fremdsprachen, Einschuljahr, Einschuldatum, NV, MIK, MHBG, MSprachlernklasse, MFahrschueler, "
+                               "EB1Anrede, EB1Name, EB1Vorname, EB2Anrede, EB2Name, EB2Vorname) VALUES (:guid, :snr, 0, 0, 0, "
+                               ":name, :vorname, :vorname, :g, :geburt, :gort, 'DE', :rel, :rel, :strasse, '31134', 'Musterstadt', "
+                               ":tel, 'GS', :stufe, :klasse, :kl, :fs, :ejahr, :edatum, 0, 0, 0, 0, 0, 'Frau', :name, :eb1, 'Herr', "
+                               ":name, :eb2)"),
                 {{QStringLiteral("guid"), guid()},
                  {QStringLiteral("snr"), nr + 1},
                  {QStringLiteral("name"), name},
                  {QStringLiteral("vorname"), vorname},
                  {QStringLiteral("g"), w ? QStringLiteral("W") : QStringLiteral("M")},
                  {QStringLiteral("geburt"), geburt},
+                 {QStringLiteral("gort"), u(kOrte[nr % int(std::size(kOrte))])},
+                 {QStringLiteral("rel"), u(kReligion[nr % int(std::size(kReligion))])},
                  {QStringLiteral("strasse"), QStringLiteral("Schulweg %1").arg(nr + 1)},
+                 {QStringLiteral("tel"), QStringLiteral("05121 %1").arg(40000 + nr * 37)},
                  {QStringLiteral("stufe"), stufe},
                  {QStringLiteral("klasse"), klasse},
-                 {QStringLiteral("kl"), QStringLiteral("Frau Lehmann")},
-                 {QStringLiteral("anrede"), QStringLiteral("Frau")}});
+                 {QStringLiteral("kl"), u(lehrer.name)},
+                 {QStringLiteral("fs"), stufe >= 3 ? QStringLiteral("EN") : QString()},
+                 {QStringLiteral("ejahr"), einschuljahr},
+                 {QStringLiteral("edatum"), QDate(einschuljahr, 8, 1)},
+                 {QStringLiteral("eb1"), u(kVornamenW[(nr + 5) % 12])},
+                 {QStringLiteral("eb2"), u(kVornamenM[(nr + 7) % 12])}});
             QDate halbjahrTag = today;
             for (int h = 0; h < g.Halbjahre; ++h, halbjahrTag = halbjahrTag.addMonths(-6)) {
                 const auto [schuljahr, halbjahr] = SchuljahrHalbjahrOf(halbjahrTag);
@@ -93,26 +269,82 @@ void FillMusterschule(db::Connection &c, const TMusterschuleGroesse &g)
                         {QStringLiteral("klasse"), klasse},
                         {QStringLiteral("formular"), QStringLiteral("Zeugnis Klasse %1").arg(stufe)},
                         {QStringLiteral("doc"), dokument}});
-                for (int n = 0; n < g.NotenJeHalbjahr; ++n)
-                    c.exec(QStringLiteral("INSERT INTO Notensammlung (Nummer, SJ, HJ, SchuelerID, FachKZ, FachName, Note, Note_I, Art, "
-                                          "Wertung, Datum) VALUES (:n, :sj, :hj, :id, :kz, :fach, :note, :notei, 1, 1, :datum)"),
+                for (int n = 0; n < g.NotenJeHalbjahr; ++n) {
+                    const QString kz = u(kFaecher[n % kFaecherAnzahl][0]);
+                    // The first two levels get words, not grades, in the subjects a verbal card assesses.
+                    QString text;
+                    if (g.Zeugnistexte && stufe <= 2)
+                        for (const auto &t : kTexte)
+                            if (kz == QLatin1String(t[0]))
+                                text = fuerSchueler(t[1], vorname, w);
+                    const bool note = text.isEmpty();
+                    c.exec(QStringLiteral("INSERT INTO Notensammlung (Nummer, SJ, HJ, SchuelerID, FachKZ, FachName, Note, Note_I, Text, "
+                                          "Art, Wertung, Datum) VALUES (:n, :sj, :hj, :id, :kz, :fach, :note, :notei, :text, 1, 1, :datum)"),
                            {{QStringLiteral("n"), n + 1},
                             {QStringLiteral("sj"), schuljahr.left(4).toInt()},
                             {QStringLiteral("hj"), halbjahr},
                             {QStringLiteral("id"), id},
-                            {QStringLiteral("kz"), u(kFaecher[n % 8][0])},
-                            {QStringLiteral("fach"), u(kFaecher[n % 8][1])},
-                            {QStringLiteral("note"), QString::number(1 + (nr + n) % 5)},
-                            {QStringLiteral("notei"), 1 + (nr + n) % 5},
+                            {QStringLiteral("kz"), kz},
+                            {QStringLiteral("fach"), u(kFaecher[n % kFaecherAnzahl][1])},
+                            {QStringLiteral("note"), note ? QString::number(1 + (nr + n + h) % 5) : QString()},
+                            {QStringLiteral("notei"), note ? 1 + (nr + n + h) % 5 : 0},
+                            {QStringLiteral("text"), text.isEmpty() ? QVariant() : QVariant(text.toUtf8())},
                             {QStringLiteral("datum"), QDateTime(halbjahrTag.addDays(-n * 7), QTime(8, 0))}});
+                }
+                if (g.Zeugnistexte)
+                    zeugnistexte(c, id, schuljahr.left(4).toInt(), halbjahr, nr + h, vorname, w, QDateTime(halbjahrTag, QTime(8, 0)));
+                // The competence tables of the verbal cards: one box ticked per row.
+                if (g.Zeugnistexte && stufe <= 2)
+                    for (const char *tabelle : {"AKTB_Deutsch", "AKTB_Mathematik"}) {
+                        QStringList zustaende;
+                        for (int zeile = 0; zeile < 3; ++zeile) {
+                            // Mostly "sicher", now and then "überwiegend sicher".
+                            const int angekreuzt = (nr + zeile + h) % 4 == 3 ? 1 : 0;
+                            for (int spalte = 0; spalte < 3; ++spalte)
+                                zustaende << (spalte == angekreuzt ? QStringLiteral("X") : QStringLiteral("0"));
+                        }
+                        c.exec(QStringLiteral("INSERT INTO Notensammlung (SJ, HJ, SchuelerID, FachKZ, FachName, Note_I, Text, Art, "
+                                              "Wertung, Datum) VALUES (:sj, :hj, :id, :kz, :kz, 0, :text, 1, 1, :datum)"),
+                               {{QStringLiteral("sj"), schuljahr.left(4).toInt()},
+                                {QStringLiteral("hj"), halbjahr},
+                                {QStringLiteral("id"), id},
+                                {QStringLiteral("kz"), u(tabelle)},
+                                {QStringLiteral("text"), zustaende.join(QLatin1Char(',')).toUtf8()},
+                                {QStringLiteral("datum"), QDateTime(halbjahrTag, QTime(8, 0))}});
+                    }
             }
-            const int fehlHalbjahre = g.FehltageJedesHalbjahr ? qMax(1, g.Halbjahre) : 1;
-            for (int h = 0; h < fehlHalbjahre; ++h) {
-                const QDate tag = today.addMonths(-6 * h);
-                for (int f = 0; f < g.FehltageJeSchueler; ++f)
+            const int fehlHalbjahre = g.FehltageJedesHalbjahr || g.Zeugnistexte ? qMax(1, g.Halbjahre) : 1;
+            QDate fehlTag = today;
+            for (int h = 0; h < fehlHalbjahre; ++h, fehlTag = fehlTag.addMonths(-6)) {
+                int entschuldigt = 0, unentschuldigt = 0;
+                for (int f = 0; f < g.FehltageJeSchueler; ++f) {
+                    // Now and then a day without excuse in the sample school.
+                    const bool ohne = g.Zeugnistexte && (nr + f + h) % 7 == 3;
+                    (ohne ? unentschuldigt : entschuldigt) += 1;
                     c.exec(QStringLiteral("INSERT INTO Fehlzeiten (SchuelerID, Datum, FTG_E, FTG_UE, FST_E, FST_UE, VSP_E, VSP_UE, "
-                                          "Grund_K, Grund_T) VALUES (:id, :d, 1, 0, 0, 0, 0, 0, 'K', 'Krankheit')"),
-                           {{QStringLiteral("id"), id}, {QStringLiteral("d"), tag.addDays(-3 - f * 11 - nr % 5)}});
+                                          "Grund_K, Grund_T) VALUES (:id, :d, :e, :ue, 0, 0, 0, 0, :k, :t)"),
+                           {{QStringLiteral("id"), id},
+                            {QStringLiteral("d"), fehlTag.addDays(-3 - f * 11 - nr % 5)},
+                            {QStringLiteral("e"), ohne ? 0 : 1},
+                            {QStringLiteral("ue"), ohne ? 1 : 0},
+                            {QStringLiteral("k"), ohne ? QStringLiteral("S") : QStringLiteral("K")},
+                            {QStringLiteral("t"), ohne ? QStringLiteral("ohne Entschuldigung") : QStringLiteral("Krankheit")}});
+                }
+                // The sums of the half-year, as the absence transfer writes them, so every card shows them.
+                if (g.Zeugnistexte && h < g.Halbjahre) {
+                    const auto [schuljahr, halbjahr] = SchuljahrHalbjahrOf(fehlTag);
+                    const QString e = QString::number(entschuldigt + unentschuldigt), ue = QString::number(unentschuldigt);
+                    for (const auto &[kz, wert] : {std::pair{QStringLiteral("FTG"), e}, std::pair{QStringLiteral("FTGUE"), ue}})
+                        c.exec(QStringLiteral("INSERT INTO Notensammlung (SJ, HJ, SchuelerID, FachKZ, FachName, Note, Note_I, Art, Wertung, "
+                                              "Datum) VALUES (:sj, :hj, :id, :kz, :kz, :note, :notei, 1, 1, :datum)"),
+                               {{QStringLiteral("sj"), schuljahr.left(4).toInt()},
+                                {QStringLiteral("hj"), halbjahr},
+                                {QStringLiteral("id"), id},
+                                {QStringLiteral("kz"), kz},
+                                {QStringLiteral("note"), wert},
+                                {QStringLiteral("notei"), wert.toInt()},
+                                {QStringLiteral("datum"), QDateTime(fehlTag, QTime(8, 0))}});
+                }
             }
             if (nr % 7 == 0)
                 c.exec(QStringLiteral("INSERT INTO PGruppen_MB (GID, PID) VALUES (:g, :p)"),

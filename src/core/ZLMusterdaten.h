@@ -11,11 +11,16 @@ struct TMusterschuleGroesse {
     int SchuelerJeKlasse = 6;
     int Halbjahre = 2;          // report cards per pupil, the current half-year and the ones before
     int Zeugnisbytes = 2000;    // size of each stored report-card document
-    int NotenJeHalbjahr = 6;    // grade-collection rows per pupil and half-year
+    int NotenJeHalbjahr = 9;    // grade-collection rows per pupil and half-year (one per subject of the sample)
     int FehltageJeSchueler = 2;
     bool FehltageJedesHalbjahr = false;  // the absence days in each half-year of the history, not only the current one
+    // What a report card prints beyond the grades: conduct and remarks, the verbal
+    // assessments of the first two levels and the absence sums in the grade collection,
+    // absence days in every half-year. The benchmarks' schools go without.
+    bool Zeugnistexte = true;
     QDate Stichtag;             // "today" of the data; invalid: the program clock
 };
 
-// Creates the school tables (when missing) and fills them; one transaction.
+// Creates the school tables (when missing) and fills them; one transaction. The
+// school record (name, address, head, state, dates of the half-year) comes with it.
 void FillMusterschule(db::Connection &connection, const TMusterschuleGroesse &groesse);

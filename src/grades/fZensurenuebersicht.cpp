@@ -227,7 +227,9 @@ TfrmZensurenuebersicht::TfrmZensurenuebersicht(db::Connection &c, QWidget *paren
     FPraesentation = new TZensurenPraesentation;
     tsPraesentation = FPraesentation;
     tsPraesentation->setObjectName(QStringLiteral("tsPraesentation"));
-    pcMain->addTab(tsPraesentation, QString());
+    // No caption: a picture and a tooltip say what it holds.
+    const int praesentationTab = pcMain->addTab(tsPraesentation, ui::themeIcon(QStringLiteral("video-display")), QString());
+    pcMain->setTabToolTip(praesentationTab, QStringLiteral("Bildschirmpräsentation für die Zensurenkonferenz"));
 
     pnBottom = new QFrame(this);
     pnBottom->setObjectName(QStringLiteral("pnBottom"));

@@ -11,6 +11,7 @@
 
 #include <QFileInfo>
 #include <QSet>
+#include <QSqlQuery>
 
 namespace {
 
@@ -243,6 +244,30 @@ void LoadSchulTermine(const QString &schuljahr, int halbjahr)
         s.DatZeugnisausgabe = StrToDateDef(DefaultZeugnisDatum(s.bundesland, schuljahr, halbjahr));
     if (!s.DatZeugnisausgabe.isValid())
         s.DatZeugnisausgabe = os::Clock::today();
+}
+
+void SchuldatenLesen(db::Connection &c, TZLSchule &s)
+{
+    QSqlQuery q = c.query(QStringLiteral("SELECT Name, VS, VI FROM Einstellungen WHERE Kategorie = :K ORDER BY ID DESC"),
+                          {{QStringLiteral("K"), kSchule}});
+    while (q.next()) {
+        const QString name = q.value(0).toString();
+        const auto text = [&](const TextSchluessel &t) {
+            if (name == QString::fromUtf16(t.name))
+                s.*t.feld = q.value(1).toString();
+        };
+        std::for_each(std::begin(kSchuleTexte), std::end(kSchuleTexte), text);
+        std::for_each(std::begin(kSchuleTexte2), std::end(kSchuleTexte2), text);
+        if (name == QLatin1String("Schuljahr"))
+            s.Schuljahr = q.value(1).toString();
+        else if (name == QLatin1String("Halbjahr"))
+            s.Halbjahr = q.value(2).toInt();
+        else if (name == QLatin1String("StufeVon"))
+            s.StufeVon = q.value(2).toInt();
+        else if (name == QLatin1String("StufeBis"))
+            s.StufeBis = q.value(2).toInt();
+    }
+    s.StufenBegrenzen();
 }
 
 void LoadSchuldaten()

@@ -4,6 +4,9 @@
 
 #include <QString>
 
+class TZLSchule;
+namespace db { class Connection; }
+
 // Category of the dates of one school year and half-year: "2024-2025-2".
 QString SchulTermineKategorie(const QString &schuljahr, int halbjahr);
 
@@ -18,6 +21,10 @@ void SaveSchuldaten();
 // Fills gSchule and the average-grade settings from the database; a database
 // without school data takes them once from a "schule.ini" in its folder.
 void LoadSchuldaten();
+// The school record's texts, levels, school year and half-year as the settings table of
+// that connection holds them (a database not open in the program: the sample school
+// while it is made); what it lacks stays as it was.
+void SchuldatenLesen(db::Connection &c, TZLSchule &s);
 // The dates of that school year and half-year into gSchule's current dates.
 void LoadSchulTermine(const QString &schuljahr, int halbjahr);
 // The fifty own average lists; only non-empty lists are stored (one transaction).

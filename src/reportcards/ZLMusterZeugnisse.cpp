@@ -4,9 +4,15 @@
 #include "core/ZLProg.h"
 #include "platform/db/Connection.h"
 #include "platform/formats/Zip.h"
+#include "records/ZLSchuldatenDB.h"
+#include "records/ZLSchule.h"
+#include "records/ZLWPT.h"
+#include "reportcards/ZLZeugnisDokument.h"
 #include "reportcards/fZeugnisseAnlegen.h"
 
 #include <QFile>
+#include <QScopeGuard>
+#include <optional>
 #include <functional>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -25,19 +31,35 @@ struct TMusterKarte {
     QString schuljahr;
     int halbjahr;
     int stufe;
+    QString klassenlehrer;
 };
 
 // Runs `anlegen` with the template and the creation data of each card; false when
 // the sample archive cannot be read.
-bool MusterKartenAnlegen(const QList<TMusterKarte> &karten,
-                         const std::function<void(const TMusterKarte &, const TZeugnisAnlegenDaten &, const TZeugnisVorlage &)> &anlegen)
+void SchuldatenEintragen(db::Connection &c, const TMusterKarte &k, TZeugnisAnlegenDaten &d);
+
+bool MusterKartenAnlegen(db::Connection &c, const QList<TMusterKarte> &karten,
+                         const std::function<void(const TMusterKarte &, const TZeugnisAnlegenDaten &, const TZeugnisVorlage &)> &anlegen,
+                         const QString &eineVorlage = QString())
 {
     QFile archiv(FindDataResource(QStringLiteral("ZIP_Musterzeugnisse")));
     formats::ZipReader zip;
     if (archiv.fileName().isEmpty() || !archiv.open(QIODevice::ReadOnly) || !zip.openData(archiv.readAll()))
         return false;
-    const TZeugnisVorlage verbal(zip.read(kVerbal));
-    const TZeugnisVorlage halbjahr(zip.read(kHalbjahr));
+    const QString vorlageVerbal = eineVorlage.isEmpty() ? kVerbal : eineVorlage;
+    const QString vorlageHalbjahr = eineVorlage.isEmpty() ? kHalbjahr : eineVorlage;
+    const TZeugnisVorlage verbal(zip.read(vorlageVerbal));
+    const TZeugnisVorlage halbjahr(zip.read(vorlageHalbjahr));
+    // The cards name the sample school, not the school open in the program meanwhile.
+    std::optional<TZLSchule> offeneSchule;
+    if (gSchule) {
+        offeneSchule = *gSchule;
+        SchuldatenLesen(c, *gSchule);
+    }
+    const auto zurueck = qScopeGuard([&offeneSchule] {
+        if (offeneSchule && gSchule)
+            *gSchule = *offeneSchule;
+    });
     const QString vorlagen = gProg ? gProg->TemplateDir() : QString();
     for (const TMusterKarte &k : karten) {
         TZeugnisAnlegenDaten d;
@@ -45,10 +67,9 @@ bool MusterKartenAnlegen(const QList<TMusterKarte> &karten,
         d.Halbjahr = k.halbjahr;
         d.Bundesland = QStringLiteral("NI");
         const bool istVerbal = k.stufe <= 2;
-        d.Zeugnisformular = vorlagen + (istVerbal ? kVerbal : kHalbjahr);
+        d.Zeugnisformular = vorlagen + (istVerbal ? vorlageVerbal : vorlageHalbjahr);
         d.ImportNotensammlung = true;
-        d.Ausstellungsort = QStringLiteral("Musterstadt");
-        d.UnterschriftKL = QStringLiteral("Lehmann");
+        SchuldatenEintragen(c, k, d);
         anlegen(k, d, istVerbal ? verbal : halbjahr);
     }
     return true;
@@ -59,23 +80,86 @@ QList<TMusterKarte> MusterKarten(db::Connection &c, const QString &sql)
     QList<TMusterKarte> karten;
     db::Rows q = c.query(sql);
     while (q.next())
-        karten.append({q.value(0).toInt(), q.value(1).toString(), q.value(2).toInt(), q.value(3).toInt()});
+        karten.append({q.value(0).toInt(), q.value(1).toString(), q.value(2).toInt(), q.value(3).toInt(), {}});
+    // Asked once the list is read: a second statement may end the open one.
+    for (TMusterKarte &k : karten)
+        k.klassenlehrer = c.scalar(QStringLiteral("SELECT Klassenlehrer FROM Schueler WHERE ID = :ID"),
+                                   {{QStringLiteral("ID"), k.sid}}).toString();
     return karten;
+}
+
+// What the creation window offers from the school record: the school's town, the issue
+// date and the dates of the half-year, the head's signature word.
+void SchuldatenEintragen(db::Connection &c, const TMusterKarte &k, TZeugnisAnlegenDaten &d)
+{
+    auto wert = [&c](const QString &kategorie, const char *name, const char *spalte) {
+        return c.scalar(QStringLiteral("SELECT %1 FROM Einstellungen WHERE Kategorie = :K AND Name = :N ORDER BY ID")
+                            .arg(QLatin1String(spalte)),
+                        {{QStringLiteral("K"), kategorie}, {QStringLiteral("N"), QString::fromUtf8(name)}});
+    };
+    const QString termine = SchulTermineKategorie(k.schuljahr, k.halbjahr);
+    d.Ausstellungsort = wert(QStringLiteral("Schule"), "Ort", "VS").toString();
+    d.Ausstellungsdatum = wert(termine, "Zeugnisausgabe", "VDT").toDate();
+    if (!d.Ausstellungsdatum.isValid())
+        d.Ausstellungsdatum = QDate::fromString(DefaultZeugnisDatum(d.Bundesland, k.schuljahr, k.halbjahr), QStringLiteral("dd.MM.yyyy"));
+    const QDate konferenz = wert(termine, "Zeugniskonferenz", "VDT").toDate();
+    d.Konferenzdatum = konferenz.isValid() ? konferenz.toString(QStringLiteral("dd.MM.yyyy")) : QString();
+    d.Unterrichtsbeginn = wert(termine, "Unterrichtsbeginn", "VS").toString();
+    d.Elternsprechtag = wert(termine, "Elternsprechtag", "VS").toString();
+    d.UnterschriftSL = wert(QStringLiteral("ZEUGNIS"), "UnterschriftSL", "VS").toString();
+    if (d.UnterschriftSL.isEmpty())
+        d.UnterschriftSL = QStringLiteral("Schulleiterin oder Schulleiter");
+    d.UnterschriftKL = k.klassenlehrer.startsWith(QLatin1String("Frau")) ? QStringLiteral("Klassenlehrerin")
+                       : k.klassenlehrer.startsWith(QLatin1String("Herr")) ? QStringLiteral("Klassenlehrer")
+                                                                             : QStringLiteral("Klassenlehrerin oder Klassenlehrer");
+}
+
+// The competence tables of a sample card ticked from the grade collection, as its
+// teachers would in the report-card window; false when the card could not be stored.
+bool KompetenzenAnkreuzen(db::Connection &c, int zid, const TMusterKarte &k)
+{
+    QList<QPair<QString, QString>> tabellen;
+    {
+        QSqlQuery q = c.query(QStringLiteral("SELECT FachKZ, Text FROM Notensammlung WHERE SchuelerID = :S AND SJ = :SJ AND HJ = :HJ "
+                                             "AND FachKZ LIKE 'AKTB%' ORDER BY ID"),
+                              {{QStringLiteral("S"), k.sid}, {QStringLiteral("SJ"), SchuljahrZahl(k.schuljahr)},
+                               {QStringLiteral("HJ"), k.halbjahr}});
+        while (q.next()) {
+            const QVariant text = q.value(1);
+            tabellen.append({q.value(0).toString(), text.typeId() == QMetaType::QByteArray ? QString::fromUtf8(text.toByteArray())
+                                                                                           : text.toString()});
+        }
+    }
+    if (tabellen.isEmpty())
+        return true;
+    wp::Document doc;
+    if (!ZeugnisDokumentLaden(doc, c.scalar(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE ID = :ID"),
+                                            {{QStringLiteral("ID"), zid}}).toByteArray()))
+        return false;
+    bool geaendert = false;
+    for (const auto &[name, zustaende] : std::as_const(tabellen))
+        geaendert = AnkreuzfelderFromText(doc, name, zustaende) || geaendert;
+    if (!geaendert)
+        return true;
+    const QByteArray daten = ZeugnisDokumentDaten(doc);
+    return !daten.isEmpty() && c.exec(QStringLiteral("UPDATE Zeugnisse SET Zeugnisdaten = :D WHERE ID = :ID"),
+                                      {{QStringLiteral("D"), daten}, {QStringLiteral("ID"), zid}}) == 1;
 }
 
 } // namespace
 
-TMusterZeugnisseErgebnis MusterZeugnisseAnlegen(db::Connection &c)
+TMusterZeugnisseErgebnis MusterZeugnisseAnlegen(db::Connection &c, const QString &vorlage)
 {
     TMusterZeugnisseErgebnis erg;
     const QList<TMusterKarte> karten =
         MusterKarten(c, QStringLiteral("SELECT SchuelerID, Schuljahr, Halbjahr, Stufe FROM Zeugnisse ORDER BY ID"));
-    MusterKartenAnlegen(karten, [&](const TMusterKarte &k, const TZeugnisAnlegenDaten &d, const TZeugnisVorlage &v) {
-        if (ZeugnisAnlegen(c, d, v, k.sid).Status == TAnlegeStatus::Angelegt)
+    MusterKartenAnlegen(c, karten, [&](const TMusterKarte &k, const TZeugnisAnlegenDaten &d, const TZeugnisVorlage &v) {
+        const TAnlegeErgebnis karte = ZeugnisAnlegen(c, d, v, k.sid);
+        if (karte.Status == TAnlegeStatus::Angelegt && KompetenzenAnkreuzen(c, karte.ZID, k))
             ++erg.Angelegt;
         else
             ++erg.Fehler;
-    });
+    }, vorlage);
     return erg;
 }
 
@@ -85,7 +169,7 @@ TMusterZeugnisseErgebnis MusterZeugnisseJeStufe(db::Connection &c)
     const QList<TMusterKarte> karten = MusterKarten(
         c, QStringLiteral("SELECT MIN(SchuelerID), Schuljahr, Halbjahr, Stufe FROM Zeugnisse GROUP BY Schuljahr, Halbjahr, Stufe "
                           "ORDER BY Schuljahr, Halbjahr, Stufe"));
-    MusterKartenAnlegen(karten, [&](const TMusterKarte &k, const TZeugnisAnlegenDaten &d, const TZeugnisVorlage &v) {
+    MusterKartenAnlegen(c, karten, [&](const TMusterKarte &k, const TZeugnisAnlegenDaten &d, const TZeugnisVorlage &v) {
         if (ZeugnisAnlegen(c, d, v, k.sid).Status != TAnlegeStatus::Angelegt) {
             ++erg.Fehler;
             return;

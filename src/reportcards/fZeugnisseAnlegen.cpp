@@ -282,9 +282,13 @@ TAnlegeErgebnis ZeugnisAnlegen(db::Connection &c, const TZeugnisAnlegenDaten &d,
         set(QStringLiteral("Ausstellungsdatum") + kZ, d.Ausstellungsdatum.isValid() ? DateToStrDef(d.Ausstellungsdatum) : QString());
         set(QStringLiteral("UnterschriftSL") + kZ, d.UnterschriftSL);
         set(QStringLiteral("UnterschriftKL") + kZ, d.UnterschriftKL);
-        set(QStringLiteral("Unterrichtsbeginn") + kZ, d.Unterrichtsbeginn);
-        set(QStringLiteral("WiederbeginnUnterricht") + kZ, d.Unterrichtsbeginn);
-        set(QStringLiteral("Elternsprechtag") + kZ, d.Elternsprechtag);
+        // A date not known yet prints as a line to fill in, never as a gap in its sentence.
+        const auto datumOderLinie = [](const QString &datum) {
+            return datum.trimmed().isEmpty() ? QStringLiteral("__________") : datum;
+        };
+        set(QStringLiteral("Unterrichtsbeginn") + kZ, datumOderLinie(d.Unterrichtsbeginn));
+        set(QStringLiteral("WiederbeginnUnterricht") + kZ, datumOderLinie(d.Unterrichtsbeginn));
+        set(QStringLiteral("Elternsprechtag") + kZ, datumOderLinie(d.Elternsprechtag));
         const QString abschluss = s.Abschluss.isEmpty() ? QString() : GetBezeichnungFromName(QStringLiteral("ABSCHLUSS"), s.Abschluss);
         set(QStringLiteral("Abschluss") + kZ, abschluss);
         set(QStringLiteral("AbschlussGB") + kZ, abschluss.toUpper());

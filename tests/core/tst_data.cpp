@@ -9,6 +9,10 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Maintenance.h"
 #include "platform/db/Schema.h"
+#include "platform/wp/Document.h"
+#include "platform/wp/Fields.h"
+#include "platform/wp/Formats.h"
+#include "records/ZLSchule.h"
 #include "support/SchoolDatabase.h"
 #include "support/TestApp.h"
 
@@ -16,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -709,6 +714,15 @@ private slots:
 #ifndef Q_OS_WIN
         QCOMPARE(unixMode(school.dataDir() + QStringLiteral("Musterschule/Lernfelder.txt")), 0600);
 #endif
+        // The school's own record and coat of arms, and cards that name it.
+        QCOMPARE(gSchule->schulname1, QStringLiteral("Grundschule am Lindenhof"));
+        QCOMPARE(gSchule->ort, QStringLiteral("Musterstadt"));
+        QVERIFY(!gSchule->LeitungName.isEmpty() && !gSchule->Telefon.isEmpty());
+        QVERIFY(!QImage(school.dataDir() + QStringLiteral("Musterschule/wappen.bmp")).isNull());
+        wp::Document karte;
+        QVERIFY(wp::load(karte, school.db().scalar(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse ORDER BY ID")).toByteArray()));
+        QCOMPARE(wp::fieldText(karte, QStringLiteral("Schulname1@schule")).value_or(QString()),
+                 QStringLiteral("Grundschule am Lindenhof"));
     }
 
     // A school file put into the data folder by hand opens only when it holds

@@ -45,7 +45,7 @@ QByteArray karte(const QMap<QString, QString> &werte)
     wp::Document doc;
     wp::Builder b(doc);
     for (const char *name : {"Note_DE@zeugnis", "Note_MA@zeugnis", "Note_EN@zeugnis", "Note_SU@zeugnis",
-                             "Kurs_EN@zeugnis", "FTG@zeugnis", "Text_Arbeitsverhalten@zeugnis", "Abschluss@zeugnis",
+                             "Kurs_EN@zeugnis", "FTG@zeugnis", "FTGUE@zeugnis", "Text_Arbeitsverhalten@zeugnis", "Abschluss@zeugnis",
                              "AbschlussGB@zeugnis", "Schuljahr@zeugnis"}) {
         const QString n = QLatin1String(name);
         b.field(n, werte.value(n)).paragraph();
@@ -109,7 +109,7 @@ struct Fixture {
                     {{QStringLiteral("K"), QStringLiteral("ABSCHLUSS")}, {QStringLiteral("N"), QStringLiteral("HS")},
                      {QStringLiteral("V"), QStringLiteral("Hauptschulabschluss")}});
         anna = s.pupil(QStringLiteral("Albers"), QStringLiteral("Anna"), QStringLiteral("7a"),
-                       {{QStringLiteral("Bild"), fotoPng()}});
+                       {{QStringLiteral("Bild"), fotoPng()}, {QStringLiteral("Geburtsdatum"), QDate(2011, 5, 3)}});
         ben = s.pupil(QStringLiteral("Brandt"), QStringLiteral("Ben"), QStringLiteral("7a"));
         cem = s.pupil(QStringLiteral("Celik"), QStringLiteral("Cem"), QStringLiteral("7a"));
         const auto m = [](std::initializer_list<std::pair<const char *, const char *>> l) {
@@ -121,7 +121,7 @@ struct Fixture {
         z1 = zeugnis(anna, QStringLiteral("2022/2023"), 1, karte(m({{"Note_DE@zeugnis", "2"}, {"Note_MA@zeugnis", "4"}})));
         z3 = zeugnis(anna, QStringLiteral("2023/2024"), 1,
                      karte(m({{"Note_DE@zeugnis", "2"}, {"Note_MA@zeugnis", "3"}, {"Note_EN@zeugnis", "4"},
-                              {"Note_SU@zeugnis", "1"}, {"FTG@zeugnis", "0"}})));
+                              {"Note_SU@zeugnis", "1"}, {"FTG@zeugnis", "0"}, {"FTGUE@zeugnis", "1"}})));
         z2 = zeugnis(anna, QStringLiteral("2022/2023"), 2, karte(m({{"Note_DE@zeugnis", "3"}, {"Note_MA@zeugnis", "2-"}})));
         zBen = zeugnis(ben, QStringLiteral("2023/2024"), 1, karte(m({{"Note_DE@zeugnis", "5"}})));
         // The conduct sentence of level 2.
@@ -428,6 +428,18 @@ private Q_SLOTS:
         QCOMPARE(objekt("MemoName").text, QStringLiteral("Albers, Anna"));
         QCOMPARE(objekt("MemoDurchschnitt").text, QStringLiteral("2,5"));
         QCOMPARE(objekt("Foto").image.pixelColor(5, 5), QColor(0xCC, 0x22, 0x22));
+        // The header's wording, the unexcused days and the conduct text of the card.
+        QCOMPARE(objekt("MemoHalbjahr").text, QStringLiteral("Schuljahr 2023/2024 – 1. Halbjahr"));
+        QVERIFY2(objekt("MemoKlasse").text.endsWith(QStringLiteral(" Jahre)")) &&
+                     !objekt("MemoKlasse").text.contains(QStringLiteral("Jahre Jahre")),
+                 qPrintable(objekt("MemoKlasse").text));
+        QVERIFY2(objekt("MemoFehltage").text.startsWith(QStringLiteral("0  (unentschuldigt: 1)")),
+                 qPrintable(objekt("MemoFehltage").text));
+        QCOMPARE(objekt("MemoAV").text, kFleissig);
+        QCOMPARE(objekt("NoteEN").text, QStringLiteral("4"));
+        // The tab has no caption; its tooltip says what it shows.
+        QVERIFY(tabs->tabText(2).isEmpty());
+        QCOMPARE(tabs->tabToolTip(2), QStringLiteral("Bildschirmpräsentation für die Zensurenkonferenz"));
         shot(&w, "praesentation");
         // Zoom 100 % is kept for the run only when closed with "Schließen".
         p->setBeamerZoom(100);

@@ -804,11 +804,11 @@ private Q_SLOTS:
         for (int pid : {anna, ben}) {
             addCard(school, pid, QStringLiteral("2023/2024"), 2, QStringLiteral("3a"),
                     reportCard({{QStringLiteral("Note_DE@zeugnis"), QStringLiteral("2")},
-                                {QStringLiteral("Bemerkungen@zeugnis"), QStringLiteral("alt")}}));
+                                {QStringLiteral("Text_Bemerkungen@zeugnis"), QStringLiteral("alt")}}));
             addCard(school, pid, QStringLiteral("2024/2025"), 1, QStringLiteral("4a"),
                     reportCard({{QStringLiteral("Note_DE@zeugnis"), QStringLiteral("3")},
                                 {QStringLiteral("FTG@zeugnis"), QStringLiteral("4")},
-                                {QStringLiteral("Bemerkungen@zeugnis"), QStringLiteral("zuletzt %1").arg(pid)}}));
+                                {QStringLiteral("Text_Bemerkungen@zeugnis"), QStringLiteral("zuletzt %1").arg(pid)}}));
         }
         const QString sql = QStringLiteral("SELECT * FROM Zeugnisse ORDER BY Name, Vorname, SchuelerID, Schuljahr, Halbjahr");
         for (const char *name : {"FR3_SchuelerbogenGS34_Gutachtenkonferenz", "FR3_SchuelerbogenGS34_Schullaufbahnempfehlung"}) {

@@ -8,16 +8,20 @@
 //   var: NAME=Wert                               a document variable
 //   rand: <left> <right> <top> <bottom>          page margins in cm (else those of a report card)
 //   kopf: <text>                                 a paragraph of the first-page header
+//   kopftabelle: <column widths in cm>           the "|" lines that follow form a table of that header
+//                                                (without grid lines)
 //   fuss: <text>                                 a paragraph of the footer
 //   = <text>                                     a centred title paragraph (bold, large)
 //   > <text>                                     a centred paragraph
 //   tabelle: <name> <column widths in cm>        the "|" lines that follow form a table
 //                                                ("ohne-rahmen" among the widths: no grid lines)
-//   | a | b |                                    a table row
+//   | a | b |                                    a table row ("//" starts a new paragraph in a cell,
+//                                                a cell opened with ">" is centred, ">>" set right)
 //   # ...                                        a comment
 //   anything else                                a paragraph (an empty line: an empty paragraph)
 // Inside text: {Feld@zeugnis} or {Feld@zeugnis:Text} a merge field, [A_DE] a remark
-// bookmark, [ ] a check box, **fett** bold text.
+// bookmark, [ ] a check box, **fett** bold text, [[bild.bmp 2.0]] a picture (a file
+// beside the description) that many cm wide.
 
 #include "platform/wp/Builder.h"
 #include "platform/wp/Document.h"
@@ -46,10 +50,26 @@ QTextCharFormat normal()
     return f;
 }
 
+// The folder of the description being read: pictures are found there.
+QString gOrdner;
+
+bool bild(wp::Builder &b, const QString &datei, double breiteCm)
+{
+    QFile f(QDir(gOrdner).filePath(datei));
+    if (!f.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "%s: not readable\n", qPrintable(f.fileName()));
+        return false;
+    }
+    b.picture(f.readAll(), breiteCm / 2.54 * 72.0);
+    return true;
+}
+
+bool gFehler = false;
+
 void inline_(wp::Builder &b, const QString &text, const QTextCharFormat &format = normal())
 {
-    static const QRegularExpression token(
-        QStringLiteral(R"(\{([^}:]+)(?::([^}]*))?\}|\[(A_[^\]]+)\]|\[ \]|\*\*([^*]+)\*\*)"));
+    static const QRegularExpression token(QStringLiteral(
+        R"(\{([^}:]+)(?::([^}]*))?\}|\[\[([^\]\s]+)\s+([0-9.]+)\]\]|\[(A_[^\]]+)\]|\[ \]|\*\*([^*]+)\*\*)"));
     qsizetype pos = 0;
     auto it = token.globalMatch(text);
     while (it.hasNext()) {
@@ -60,11 +80,14 @@ void inline_(wp::Builder &b, const QString &text, const QTextCharFormat &format 
         if (!m.captured(1).isEmpty()) {
             b.field(m.captured(1).trimmed(), m.captured(2));
         } else if (!m.captured(3).isEmpty()) {
-            b.bookmark(m.captured(3));
-        } else if (!m.captured(4).isEmpty()) {
+            if (!bild(b, m.captured(3), m.captured(4).toDouble()))
+                gFehler = true;
+        } else if (!m.captured(5).isEmpty()) {
+            b.bookmark(m.captured(5));
+        } else if (!m.captured(6).isEmpty()) {
             QTextCharFormat fett = format;
             fett.setFontWeight(QFont::Bold);
-            inline_(b, m.captured(4), fett);
+            inline_(b, m.captured(6), fett);
         } else {
             b.object({QStringLiteral("ANKREUZFELD"), QStringLiteral("_ZLSAKF"), QStringLiteral("false")});
         }
@@ -79,6 +102,7 @@ constexpr double Textbreite = 17.0; // cm: A4 less the margins below
 struct Tabelle {
     QString name;
     bool rahmen = true;
+    bool imKopf = false;
     QList<double> breiten;
     QList<QStringList> zeilen;
 };
@@ -107,7 +131,24 @@ void tabelleSchreiben(wp::Builder &b, const Tabelle &t)
     for (int r = 0; r < t.zeilen.size(); ++r)
         for (int c = 0; c < t.zeilen.at(r).size(); ++c) {
             b.cell(r, c);
-            inline_(b, t.zeilen.at(r).at(c).trimmed());
+            // "//" parts a cell's paragraphs; a cell opened with ">" is centred, with ">>" set right.
+            QString zelle = t.zeilen.at(r).at(c).trimmed();
+            QTextBlockFormat absatz;
+            if (zelle.startsWith(QLatin1String(">>"))) {
+                absatz.setAlignment(Qt::AlignRight);
+                zelle = zelle.mid(2).trimmed();
+            } else if (zelle.startsWith(QLatin1Char('>'))) {
+                absatz.setAlignment(Qt::AlignHCenter);
+                zelle = zelle.mid(1).trimmed();
+            }
+            const QStringList absaetze = zelle.split(QStringLiteral("//"));
+            for (int i = 0; i < absaetze.size(); ++i) {
+                if (i > 0)
+                    b.paragraph(absatz);
+                else
+                    b.cursor().setBlockFormat(absatz);
+                inline_(b, absaetze.at(i).trimmed());
+            }
         }
     b.endTable();
 }
@@ -119,6 +160,8 @@ bool bauen(const QString &beschreibung, const QString &ausgabe)
         std::fprintf(stderr, "%s: not readable\n", qPrintable(beschreibung));
         return false;
     }
+    gOrdner = QFileInfo(beschreibung).absolutePath();
+    gFehler = false;
     wp::Document doc;
     wp::PageSetup page;
     page.marginTop = wp::units::cmToTwips(3.6);
@@ -131,27 +174,47 @@ bool bauen(const QString &beschreibung, const QString &ausgabe)
     wp::Builder body(doc);
     std::unique_ptr<wp::Builder> kopf, fuss;
     bool ersterAbsatz = true;
+    // A table is followed by a small blank line, its distance to what comes next; an
+    // empty line of the description there adds nothing.
+    bool nachTabelle = false;
     QString ziel;
     Tabelle tabelle;
     bool inTabelle = false;
     auto absatz = [&](const QTextBlockFormat &format = QTextBlockFormat()) {
+        nachTabelle = false;
         if (!ersterAbsatz)
             body.paragraph(format);
         else
             body.cursor().setBlockFormat(format);
         ersterAbsatz = false;
     };
+    auto tabelleEnde = [&] {
+        if (tabelle.imKopf) {
+            if (!kopf)
+                kopf = std::make_unique<wp::Builder>(doc, wp::Part::FirstHeader);
+            else
+                kopf->paragraph();
+            tabelleSchreiben(*kopf, tabelle);
+            return;
+        }
+        absatz();
+        tabelleSchreiben(body, tabelle);
+        // An empty paragraph after a table takes no room on the page: a blank keeps the distance.
+        QTextCharFormat abstand = normal();
+        abstand.setFontPointSize(6);
+        body.text(QStringLiteral("\u00A0"), abstand);
+        ersterAbsatz = false;
+        nachTabelle = true;
+    };
     QTextStream in(&f);
     in.setEncoding(QStringConverter::Utf8);
     while (!in.atEnd()) {
         const QString zeile = in.readLine();
         if (inTabelle && !zeile.startsWith(QLatin1Char('|'))) {
-            absatz();
-            tabelleSchreiben(body, tabelle);
-            ersterAbsatz = true;
+            tabelleEnde();
             inTabelle = false;
         }
-        if (zeile.startsWith(QLatin1Char('#')))
+        if (zeile.startsWith(QLatin1Char('#')) || (nachTabelle && zeile.trimmed().isEmpty()))
             continue;
         if (zeile.startsWith(QLatin1String("ziel:"))) {
             ziel = zeile.mid(5).trimmed();
@@ -177,7 +240,18 @@ bool bauen(const QString &beschreibung, const QString &ausgabe)
             } else {
                 b->paragraph(mitte);
             }
-            inline_(*b, zeile.mid(5).trimmed());
+            // The footer's small print (the grade scale) stays on one line.
+            QTextCharFormat klein = normal();
+            if (!istKopf)
+                klein.setFontPointSize(9);
+            inline_(*b, zeile.mid(5).trimmed(), klein);
+        } else if (zeile.startsWith(QLatin1String("kopftabelle:"))) {
+            tabelle = Tabelle();
+            tabelle.imKopf = true;
+            tabelle.rahmen = false;
+            for (const QString &b : zeile.mid(12).trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                tabelle.breiten << b.toDouble();
+            inTabelle = true;
         } else if (zeile.startsWith(QLatin1String("tabelle:"))) {
             const QStringList teile = zeile.mid(8).trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts);
             tabelle = Tabelle();
@@ -219,10 +293,10 @@ bool bauen(const QString &beschreibung, const QString &ausgabe)
             inline_(body, zeile);
         }
     }
-    if (inTabelle) {
-        absatz();
-        tabelleSchreiben(body, tabelle);
-    }
+    if (inTabelle)
+        tabelleEnde();
+    if (gFehler)
+        return false;
     if (ziel.isEmpty()) {
         std::fprintf(stderr, "%s: no \"ziel:\" line\n", qPrintable(beschreibung));
         return false;

@@ -1,0 +1,465 @@
+// What the program ships with: every template names only fields and report
+// variables that exist, the report-card templates carry the fields the windows and
+// transfers read, and the sample school's cards, printed with each sample template,
+// read as finished report cards.
+
+#include "core/Data.h"
+#include "core/Progini.h"
+#include "core/ZLFiles.h"
+#include "core/ZLMusterdaten.h"
+#include "core/ZLProg.h"
+#include "grades/fFehlzeiten.h"
+#include "platform/formats/Zip.h"
+#include "platform/wp/Document.h"
+#include "platform/wp/Fields.h"
+#include "platform/wp/Formats.h"
+#include "records/ZLSchuldatenDB.h"
+#include "records/ZLSchueler.h"
+#include "records/ZLSchule.h"
+#include "records/ZLSchuleHelpers.h"
+#include "records/ZLZeugnis.h"
+#include "reportcards/ZLMusterZeugnisse.h"
+#include "reportcards/ZLTextbau.h"
+#include "reportcards/ZLTextbauMuster.h"
+#include "reportcards/fPrintZeugnis.h"
+#include "reportcards/fWPFeldPaletten.h"
+#include "support/PdfText.h"
+#include "support/SchoolDatabase.h"
+#include "support/ScriptedPresenter.h"
+#include "support/TestApp.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSqlQuery>
+#include <QScopeGuard>
+#include <QTest>
+
+using namespace kvtest;
+
+// Every resource file of the program, so whatever is added later is read too.
+static void alleRessourcen()
+{
+    Q_INIT_RESOURCE(kv_records);
+    Q_INIT_RESOURCE(kv_textbau);
+    Q_INIT_RESOURCE(kv_zeugnis);
+    Q_INIT_RESOURCE(kv_zeugnislisten);
+    Q_INIT_RESOURCE(kv_listen);
+    Q_INIT_RESOURCE(kv_db);
+    Q_INIT_RESOURCE(kv_info);
+    Q_INIT_RESOURCE(kv_praesentation);
+}
+
+namespace {
+
+struct Vorlage {
+    QString name;   // where it is shipped
+    QByteArray daten;
+};
+
+// The templates the program ships: list templates and documents among its resources
+// and inside its sample archives.
+QList<Vorlage> ausgelieferteVorlagen()
+{
+    QList<Vorlage> out;
+    auto aufnehmen = [&out](const QString &name, const QByteArray &daten) {
+        const QString n = name.toLower();
+        if (n.endsWith(QLatin1String(".kvz")) || n.endsWith(QLatin1String(".wdv")) || n.endsWith(QLatin1String(".fr3")) ||
+            daten.left(200).contains("<report"))
+            out.append({name, daten});
+    };
+    for (QDirIterator it(QStringLiteral(":/"), QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+        const QString pfad = it.next();
+        // Qt's own files, and the report engine's sample whose values its own tests answer.
+        if (pfad.startsWith(QLatin1String(":/qt-project.org")) || pfad.startsWith(QLatin1String(":/report/")))
+            continue;
+        QFile f(pfad);
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray daten = f.readAll();
+        if (daten.startsWith("PK\x03\x04")) {
+            formats::ZipReader zip;
+            if (!zip.openData(daten))
+                continue;
+            for (const formats::ZipEntry &e : zip.entries())
+                if (!e.isDir)
+                    aufnehmen(pfad + QLatin1Char('/') + e.name, zip.read(e.name));
+        } else {
+            aufnehmen(pfad, daten);
+        }
+    }
+    return out;
+}
+
+bool istBericht(const Vorlage &v)
+{
+    return v.name.endsWith(QLatin1String(".fr3"), Qt::CaseInsensitive) || v.daten.left(200).contains("<report");
+}
+
+QSet<QString> menge(const QStringList &l)
+{
+    return QSet<QString>(l.begin(), l.end());
+}
+
+// The names a report card carries: the data fields the program fills, the header
+// fields creation writes, the absence counts, and the families of fields teachers fill.
+bool zeugnisFeld(const QString &n)
+{
+    // Codes where the readers use the word: "Text_AV" is never read as the work habits.
+    static const QSet<QString> codes = {QStringLiteral("Text_AV"), QStringLiteral("Text_SV"), QStringLiteral("Text_BM"),
+                                        QStringLiteral("Text_IN")};
+    if (codes.contains(n))
+        return false;
+    static const QSet<QString> namen = menge(DatenfeldKatalog(QStringLiteral("zeugnis")) + TZLZeugnis::FieldNames() + QStringList{
+        QStringLiteral("WiederbeginnUnterricht"), QStringLiteral("AbschlussGB"), QStringLiteral("FTGE"),
+        QStringLiteral("FSTE"),  QStringLiteral("VSPE"), QStringLiteral("TX_VSPE"), QStringLiteral("KZ_AV"),
+        QStringLiteral("KZ_SV"), QStringLiteral("KZ_VS"), QStringLiteral("KZ_BM"), QStringLiteral("Schulbesuchsjahr"),
+        QStringLiteral("NotenAnzahl1"), QStringLiteral("NotenAnzahl2"), QStringLiteral("NotenAnzahl3"),
+        QStringLiteral("NotenAnzahl4"), QStringLiteral("NotenAnzahl5"), QStringLiteral("NotenAnzahl6")});
+    if (namen.contains(n))
+        return true;
+    static const QRegularExpression familie(QStringLiteral(
+        "^(Note|Text|Fach|Kurs)_[A-Za-z0-9]+$|^(Nr|Bezeichnung|Zeitrichtwert|Note)_LF[0-9]+$|^Notendurchschnitt"));
+    return familie.match(n).hasMatch();
+}
+
+bool imKatalog(const QString &bereich, const QString &name)
+{
+    const QString b = bereich.toLower();
+    if (b == u"schule")
+        return menge(TZLSchule::FieldNames() + DatenfeldKatalog(b)).contains(name);
+    if (b == u"schueler")
+        return menge(TZLSchueler::FieldNames() + DatenfeldKatalog(b)).contains(name) || name.contains(QLatin1Char('/'));
+    if (b == u"zeugnis")
+        return zeugnisFeld(name);
+    return true; // scopes of other windows (documents, recommendations) are theirs
+}
+
+// Report variables of the groups the list preview answers itself; a name outside
+// prints empty. Other brackets are data columns or the engine's own.
+bool berichtVariableBekannt(const QString &gruppe, const QString &name)
+{
+    static const QHash<QString, QStringList> gruppen = {
+        {QStringLiteral("Fehlzeiten"), {"Klasse", "Name", "Vorname", "Schulform", "Grund", "FTG", "FST", "VSP", "FTGE", "FTGUE",
+                                        "FSTE", "FSTUE", "VSPE", "VSPUE", "Datum"}},
+        {QStringLiteral("Notensammlung"), {"ID", "SID", "SJ", "HJ", "Halbjahr", "Datum", "Geburtsdatum", "LehrerKZ", "SJHJ",
+                                           "Schuljahr", "Daten", "SGEBDATUM", "Klasse", "Name", "Vorname", "Note", "Kurs",
+                                           "Anmerkung", "Text", "FachKZ", "SNAME", "SVORNAME"}},
+        {QStringLiteral("Fach"), {"Name", "Bezeichnung", "Gruppe", "Kursbezeichnungen", "Feldart", "M"}},
+        {QStringLiteral("Auswahl"), {"Klasse", "Schulform", "Schuljahr", "Kategorie", "Titel", "Datenfeld", "Stufe", "Halbjahr",
+                                     "Jahr", "Monat"}},
+        {QStringLiteral("Dokument"), {"Titel", "Daten", "Text", "DatumE", "DatumV", "DatumB", "DID", "SID", "Klasse", "Stufe",
+                                      "Schulform", "Name", "Vorname"}},
+        {QStringLiteral("GebKalender"), {"Geburtsjahr", "Geburtstag", "Monat", "Monatname", "GebInKalenderjahr", "Name",
+                                         "Vorname", "Klasse"}},
+        {QStringLiteral("Gruppen"), {"GID", "Gruppenbezeichnung", "PID", "PName", "PVorname", "PSNR", "PKlasse"}},
+    };
+    if (gruppe == u"Schueler")
+        return imKatalog(QStringLiteral("schueler"), name) ||
+               QStringList{"SchulempfehlungEWSchule", "SchulempfehlungEGDatum", "SchulempfehlungEGZeit", "SchulempfehlungText"}
+                   .contains(name);
+    if (gruppe == u"Schule")
+        return imKatalog(QStringLiteral("schule"), name);
+    if (gruppe == u"Zeugnis")
+        return zeugnisFeld(name) || name.startsWith(QLatin1String("FachKZ_")) || name.startsWith(QLatin1String("KursBZ_")) ||
+               QStringList{"Klasse", "Schuljahr", "Halbjahr", "HalbjahrKZ", "Stufe", "Schulform", "SchuelerID", "ADatenfeld",
+                           "AZeugnisdaten", "DLFXX", "DLFXX2"}.contains(name);
+    const auto it = gruppen.constFind(gruppe);
+    if (it == gruppen.constEnd())
+        return true;
+    for (const QString &n : *it)
+        if (n.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// Areas of a report card and the fields that windows and transfers read for them:
+// the conference overview and presentation, the grade-collection and absence transfers.
+struct Bereich {
+    const char *wort;
+    QStringList felder;
+};
+const QList<Bereich> &bereiche()
+{
+    static const QList<Bereich> b = {
+        {"Arbeitsverhalten", {QStringLiteral("Text_Arbeitsverhalten@zeugnis")}},
+        {"Sozialverhalten", {QStringLiteral("Text_Sozialverhalten@zeugnis")}},
+        {"Unterrichtstage", {QStringLiteral("FTG@zeugnis"), QStringLiteral("FTGUE@zeugnis")}},
+        {"Unterrichtsstunden", {QStringLiteral("FST@zeugnis"), QStringLiteral("FSTUE@zeugnis")}},
+        {"Bemerkungen", {QStringLiteral("Text_Bemerkungen@zeugnis")}},
+        {"Englisch", {QStringLiteral("Note_EN@zeugnis")}},
+        {"Deutsch", {QStringLiteral("Note_DE@zeugnis"), QStringLiteral("Text_DE@zeugnis")}},
+    };
+    return b;
+}
+
+QString alleTexte(const wp::Document &doc)
+{
+    QString t;
+    for (wp::Part p : {wp::Part::Body, wp::Part::FirstHeader, wp::Part::Header, wp::Part::FirstFooter, wp::Part::Footer})
+        if (const QTextDocument *teil = doc.part(p))
+            t += teil->toPlainText() + QLatin1Char('\n');
+    return t;
+}
+
+// What a finished card must not show: placeholders, a word twice, a sentence broken
+// at an empty field.
+QStringList maengel(const QString &text)
+{
+    QStringList out;
+    const struct {
+        const char *was;
+        const char *muster;
+    } regeln[] = {
+        {"Platzhalter", R"(<[^<>\n]{1,40}>)"},
+        {"doppeltes Wort", R"(\b([A-Za-zÄÖÜäöüß]{3,})\s+\1\b)"},
+        {"leere Klammer", R"(\(\s*\))"},
+        {"Satz an leerem Feld abgebrochen", R"((^|\s)[,.;](\s|$))"},
+        {"Feld vor Satzzeichen leer", R"(\b(am|vom|den|in)\s+[.,])"},
+    };
+    for (const auto &r : regeln) {
+        const QRegularExpression re(QString::fromUtf8(r.muster), QRegularExpression::MultilineOption);
+        for (auto it = re.globalMatch(text); it.hasNext();)
+            out << QString::fromUtf8(r.was) + QStringLiteral(": \"") + it.next().captured(0).trimmed() + QLatin1Char('"');
+    }
+    return out;
+}
+
+SchoolDatabase::Where where()
+{
+    return serverRow() ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local;
+}
+
+} // namespace
+
+class TestMustervorlagen : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { alleRessourcen(); }
+
+    void cleanup()
+    {
+        QVERIFY2(presenter().problems().isEmpty(), qPrintable(presenter().problems().join(u'\n')));
+        presenter().clear();
+    }
+
+    // Every shipped template names only fields of its scope's catalogue; every sample
+    // report-card template carries what the windows read for the areas it offers.
+    void felder()
+    {
+        const QList<Vorlage> vorlagen = ausgelieferteVorlagen();
+        QStringList fehler;
+        int karten = 0, berichte = 0;
+        static const QRegularExpression variable(QStringLiteral(R"(\[([A-Za-z]+)\.([^\]\[]+)\])"));
+        for (const Vorlage &v : vorlagen) {
+            if (istBericht(v)) {
+                ++berichte;
+                const QString xml = QString::fromUtf8(v.daten);
+                for (auto it = variable.globalMatch(xml); it.hasNext();) {
+                    const QRegularExpressionMatch m = it.next();
+                    if (!berichtVariableBekannt(m.captured(1), m.captured(2)))
+                        fehler << v.name + QStringLiteral(": [") + m.captured(1) + QLatin1Char('.') + m.captured(2) + QLatin1Char(']');
+                }
+                continue;
+            }
+            wp::Document doc;
+            if (!wp::load(doc, v.daten, wp::Format::Auto)) {
+                fehler << v.name + QStringLiteral(": nicht lesbar");
+                continue;
+            }
+            const QStringList namen = wp::fieldNames(doc);
+            for (const QString &feld : namen) {
+                const qsizetype at = feld.lastIndexOf(QLatin1Char('@'));
+                if (at > 0 && !imKatalog(feld.mid(at + 1), feld.left(at)))
+                    fehler << v.name + QStringLiteral(": ") + feld;
+            }
+            if (!v.name.endsWith(QLatin1String(".kvz"), Qt::CaseInsensitive))
+                continue;
+            ++karten;
+            const QString text = alleTexte(doc);
+            for (const Bereich &b : bereiche()) {
+                if (!text.contains(QLatin1String(b.wort)))
+                    continue;
+                // One of the fields is enough where a subject is graded or assessed in words.
+                const bool einer = QLatin1String(b.wort) == QLatin1String("Deutsch");
+                int da = 0;
+                for (const QString &f : b.felder)
+                    da += namen.contains(f) ? 1 : 0;
+                if (einer ? da == 0 : da < b.felder.size())
+                    fehler << v.name + QStringLiteral(": \"") + QLatin1String(b.wort) + QStringLiteral("\" ohne ") +
+                                  b.felder.join(QStringLiteral(", "));
+            }
+        }
+        for (const QString &f : std::as_const(fehler))
+            qWarning().noquote() << f;
+        QVERIFY2(fehler.isEmpty(), qPrintable(QString::number(fehler.size()) + QStringLiteral(" unbekannte oder fehlende Felder")));
+        // The five sample report cards (and the older samples) and the list templates were read.
+        QVERIFY2(karten >= 5, qPrintable(QString::number(karten)));
+        QVERIFY2(berichte >= 30, qPrintable(QString::number(berichte)));
+    }
+
+    // A field test that misses a wrong name tests nothing: the names the sample templates
+    // and the presentation once got wrong are refused.
+    void falscheNamen_data()
+    {
+        QTest::addColumn<QString>("bereich");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("bekannt");
+        QTest::newRow("conduct code") << "zeugnis" << "Text_AV" << false;
+        QTest::newRow("conduct word") << "zeugnis" << "Text_Arbeitsverhalten" << true;
+        QTest::newRow("unexcused days cut") << "Zeugnis" << "FTGU" << false;
+        QTest::newRow("unexcused days") << "Zeugnis" << "FTGUE" << true;
+        QTest::newRow("school name") << "schule" << "Schulname1" << true;
+        QTest::newRow("school typo") << "schule" << "Schulnam1" << false;
+        QTest::newRow("pupil") << "schueler" << "Schulbesuchsjahr" << true;
+        QTest::newRow("absence list") << "Fehlzeiten" << "FTGUE" << true;
+        QTest::newRow("absence list typo") << "Fehlzeiten" << "FTGU" << false;
+    }
+    void falscheNamen()
+    {
+        QFETCH(QString, bereich);
+        QFETCH(QString, name);
+        QFETCH(bool, bekannt);
+        const bool bericht = bereich.at(0).isUpper();
+        QCOMPARE(bericht ? berichtVariableBekannt(bereich, name) : imKatalog(bereich, name), bekannt);
+    }
+
+    // The sample conduct modules are the state's sentences: the grade a module stands for
+    // is read back from its text in the overview, the presentation and the lists.
+    void verhaltensbausteine()
+    {
+        int gefunden = 0;
+        for (const TZLTextbaustein &m : MusterTextbausteine()) {
+            if (m.Code.size() != 3 || !(m.Code.startsWith(QLatin1String("AV")) || m.Code.startsWith(QLatin1String("SV"))))
+                continue;
+            ++gefunden;
+            QCOMPARE(VerhaltenToNote(m.Code.left(2), m.Text, 1), m.Code.right(1));
+        }
+        QCOMPARE(gefunden, 10);
+    }
+
+    // A date the school has not set yet prints as a line to fill in, not as a gap in its sentence.
+    void offeneTermine_data() { addEngineRows(); }
+    void offeneTermine()
+    {
+        KV_ENGINE_ROW();
+        SchoolDatabase s(where(), QStringLiteral("Musterschule"));
+        FillMusterschule(s.db(), TMusterschuleGroesse{});
+        s.db().exec(QStringLiteral("DELETE FROM Einstellungen WHERE Name IN ('Unterrichtsbeginn', 'Elternsprechtag')"));
+        QCOMPARE(MusterZeugnisseAnlegen(s.db(), QStringLiteral("Zeugnis NI/Grundschule/Zeugnis GS Halbjahr.kvz")).Fehler, 0);
+        wp::Document karte;
+        QVERIFY(wp::load(karte, s.db().scalar(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse ORDER BY ID")).toByteArray()));
+        for (const char *feld : {"WiederbeginnUnterricht@zeugnis", "Elternsprechtag@zeugnis"})
+            QCOMPARE(wp::fieldText(karte, QLatin1String(feld)).value_or(QString()), QStringLiteral("__________"));
+        QCOMPARE(wp::fieldText(karte, QStringLiteral("Ausstellungsort@zeugnis")).value_or(QString()), QStringLiteral("Musterstadt"));
+    }
+
+    // The sample school's cards of every class, made with each sample template and
+    // written to PDF: the school, the half-year, the subjects, conduct and absences
+    // are there, and nothing reads unfinished.
+    void musterschuleDrucken_data()
+    {
+        addEngineRows();
+    }
+    void musterschuleDrucken()
+    {
+        KV_ENGINE_ROW();
+        SchoolDatabase s(where(), QStringLiteral("Musterschule"));
+        QVERIFY(s.isOpen());
+        FillMusterschule(s.db(), TMusterschuleGroesse{});
+        LoadSchuldaten();
+        QCOMPARE(gSchule->schulname1, QStringLiteral("Grundschule am Lindenhof"));
+        // The absence entry offers the sample school's reasons of absence.
+        {
+            TfrmFehlzeiten f(s.db());
+            QVERIFY(f.Vorbereiten(s.db().scalar(QStringLiteral("SELECT MIN(ID) FROM Schueler")).toInt()));
+            const QComboBox *grund = f.findChild<QComboBox *>(QStringLiteral("eGrundKZ"));
+            QStringList eintraege;
+            for (int i = 0; i < grund->count(); ++i)
+                eintraege << grund->itemText(i);
+            QCOMPARE(eintraege, (QStringList{"<unbekannt>", "K=krank", "U=beurlaubt", "S=sonstiges"}));
+        }
+        const QString schuljahr = gSchule->Schuljahr;
+        const int halbjahr = gSchule->Halbjahr;
+        const QString halbjahrWorte = QStringLiteral("Schuljahr ") + schuljahr + QStringLiteral(" – ") +
+                                      (halbjahr == 1 ? QStringLiteral("1.") : QStringLiteral("1. und 2.")) +
+                                      QStringLiteral(" Halbjahr");
+        UserSettings.DruckPSJ = true;
+        UserSettings.ExportPDFDir.clear();
+        QStringList klassen;
+        for (QSqlQuery q = s.db().query(QStringLiteral("SELECT DISTINCT Klasse FROM Schueler ORDER BY Klasse")); q.next();)
+            klassen << q.value(0).toString();
+        QCOMPARE(klassen.size(), 4);
+        const QString seiten = qEnvironmentVariable("KV_RENDER_DIR", QDir::currentPath() + QStringLiteral("/muster-seiten"));
+        QDir().mkpath(seiten);
+        const QStringList vorlagen = {QStringLiteral("Zeugnis NI/Grundschule/Zeugnis GS Halbjahr.kvz"),
+                                      QStringLiteral("Zeugnis NI/Grundschule/Zeugnis GS Verbal Klasse 2.kvz"),
+                                      QStringLiteral("Zeugnis NI/Sekundarstufe I/Zeugnis OBS Halbjahr.kvz"),
+                                      QStringLiteral("Zeugnis NI/Sekundarstufe I/Zeugnis OBS Abschluss.kvz"),
+                                      QStringLiteral("Zeugnis NI/Berufsbildende Schulen/Zeugnis BBS Berufsschule.kvz")};
+        ShellHooks shell = Shell();
+        Shell().openUrl = [](const QString &) { return true; };
+        Shell().startDetached = [](const QString &, const QStringList &) { return true; };
+        const auto zurueck = qScopeGuard([&shell] { Shell() = shell; });
+        for (const QString &vorlage : vorlagen) {
+            const QString name = QFileInfo(vorlage).completeBaseName();
+            const TMusterZeugnisseErgebnis erg = MusterZeugnisseAnlegen(s.db(), vorlage);
+            QCOMPARE(erg.Fehler, 0);
+            QCOMPARE(erg.Angelegt, 48);
+            for (const QString &klasse : klassen) {
+                TfrmPrintZeugnis w(s.db());
+                w.Vorbereiten(schuljahr, halbjahr, klasse, -1, QString());
+                const QString datei = QDir(seiten).filePath(name + QLatin1Char(' ') + klasse + QStringLiteral(".pdf"));
+                QFile::remove(datei);
+                presenter().answerFile(datei);
+                QCOMPARE(w.btPDFClick().size(), 6);
+                // In reading order: a table's columns side by side would read as doubled words.
+                const QString text = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), datei, QStringLiteral("-")});
+                const QString zeilen = pdfText(datei);
+                const QString was = name + QLatin1Char(' ') + klasse;
+                QVERIFY2(text.contains(QStringLiteral("Grundschule am Lindenhof")), qPrintable(was));
+                if (!name.contains(QLatin1String("Abschluss")))
+                    QVERIFY2(text.contains(halbjahrWorte), qPrintable(was + QLatin1Char('\n') + text.left(600)));
+                QVERIFY2(text.contains(QStringLiteral("Deutsch")), qPrintable(was));
+                // The verbal cards of the first two levels: their competence tables ticked, one box a row.
+                if (name.contains(QLatin1String("Verbal")) && klassen.indexOf(klasse) < 2)
+                    QVERIFY2(text.count(QChar(0x2612)) == 6 * 6, qPrintable(was));
+                static const QRegularExpression kuerzel(QStringLiteral(R"(\b(DE|MA|SU|EN|RE|KU|MU|SP|WE)\b)"));
+                QVERIFY2(!kuerzel.match(text).hasMatch(), qPrintable(was + QStringLiteral(": ") + kuerzel.match(text).captured(0)));
+                const QStringList m = maengel(text);
+                QVERIFY2(m.isEmpty(), qPrintable(was + QLatin1Char('\n') + m.join(u'\n')));
+                // Each pupil's conduct text and absence days as entered.
+                QSqlQuery q = s.db().query(
+                    QStringLiteral("SELECT s.Vorname, n.Note FROM Schueler s JOIN Notensammlung n ON n.SchuelerID = s.ID "
+                                   "WHERE s.Klasse = :K AND n.FachKZ = 'FTG' AND n.SJ = :SJ AND n.HJ = :HJ"),
+                    {{QStringLiteral("K"), klasse}, {QStringLiteral("SJ"), schuljahr.left(4).toInt()},
+                     {QStringLiteral("HJ"), halbjahr}});
+                int schueler = 0;
+                while (q.next()) {
+                    ++schueler;
+                    const QString vorname = q.value(0).toString();
+                    if (!name.contains(QLatin1String("Abschluss")) && !name.contains(QLatin1String("BBS"))) {
+                        QVERIFY2(text.contains(QStringLiteral("Das Arbeitsverhalten von ") + vorname), qPrintable(was + vorname));
+                        QVERIFY2(text.contains(QStringLiteral("Das Sozialverhalten von ") + vorname), qPrintable(was + vorname));
+                        const QRegularExpression tage(QStringLiteral("Versäumte Unterrichtstage:\\s+") + q.value(1).toString() +
+                                                      QStringLiteral("\\s"));
+                        QVERIFY2(tage.match(zeilen).hasMatch(), qPrintable(was + vorname));
+                    }
+                }
+                QCOMPARE(schueler, 6);
+                // One page of each template, of a class it is meant for (the verbal card: level 2).
+                if (klasse == (name.contains(QLatin1String("Verbal")) ? klassen.at(1) : klassen.last()))
+                    runTool(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("70"),
+                                                         QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                                         QStringLiteral("1"), QStringLiteral("-singlefile"), datei,
+                                                         QDir(seiten).filePath(name + QLatin1Char(' ') + klasse)});
+            }
+        }
+    }
+};
+
+KV_TEST_MAIN(TestMustervorlagen)
+#include "tst_mustervorlagen.moc"
