@@ -501,23 +501,27 @@ bool TfrmDatenaustausch::btImportClick()
         return false;
     }
     ui::FileRequest r;
-    r.caption = QStringLiteral("Datenaustauschdatei öffnen");
+    r.caption = QStringLiteral("Datenaustauschdatei auswählen");
     r.directory = FExportDir;
-    r.filter = QStringLiteral("Datenaustauschdatei (*.kvdat *.kv7dat *.zlsdat)");
+    r.filter = QStringLiteral("Datenaustauschdatei (*.kv7dat *.kvdat *.zlsdat)");
     const QString datei = ui::Presenter::instance().openFileName(this, r);
     if (datei.isEmpty())
         return false;
     FExportDir = QFileInfo(datei).absolutePath();
-    const QString endung = QFileInfo(datei).suffix().toLower();
+    const QString endung = QFileInfo(datei).suffix().toUpper();
     const QString name = QFileInfo(datei).fileName();
-    if (endung != QLatin1String("kvdat") && endung != QLatin1String("kv7dat") &&
-        endung != QLatin1String("zlsdat")) {
+    // Files of earlier versions belong to the school import; anything else is tried as an exchange
+    // file and fails at opening with its own message.
+    static const QStringList alteEndungen = {QStringLiteral("KVX"), QStringLiteral("KV6"), QStringLiteral("KVN"),
+                                             QStringLiteral("KVNX"), QStringLiteral("XML")};
+    if (alteEndungen.contains(endung)) {
         ShowMessageDialog(
             this, QStringLiteral("Hinweis Datenaustauschfunktion"),
-            QStringLiteral("Mit dieser Funktion können nur \"Datenaustauschdateien\" (*.kvdat, *.kv7dat, "
-                           "*.zlsdat) eingelesen werden.<br><br>\"Zeugnisdateien\" (*.kvx, *.kv6) und "
-                           "\"Notendateien\" (*.kvnx, *.xml), die mit früheren Programmversionen erstellt "
-                           "wurden, können Sie weiterhin über \"Schule>Import\" einlesen."),
+            QStringLiteral("<b>Die Datenaustauschfunktion wurde mit Version 7.2 geändert und verwendet nur noch "
+                           "die einheitlichen \"Datenaustauschdateien\" (Dateiendung *.kv7dat und *.zlsdat)."
+                           "</b><br><br>Ältere \"Zeugnisdateien\" (*.kvx, *.kv6) und \"Notendateien\" (*.kvnx, "
+                           "*.xml), die mit früheren Programmversionen erstellt wurden, können Sie weiterhin über "
+                           "\"Schule>Import\" einlesen."),
             QStringLiteral("I"));
         return false;
     }

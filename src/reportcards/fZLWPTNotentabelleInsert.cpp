@@ -222,7 +222,10 @@ QTextTable *NotentabelleEinfuegen(wp::Document &doc, QTextCursor &cursor, const 
                 hoch.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
                 z.insertText(QStringLiteral(" "), hoch);
                 z.setCharFormat(basis);
-                wp::insertBookmark(z, QStringLiteral("A_") + code);
+                // Without a code no remark can find the place, and a bare "A_" would repeat
+                // for every such subject.
+                if (!code.isEmpty())
+                    wp::insertBookmark(z, QStringLiteral("A_") + code);
             } else {
                 z.insertText(QStringLiteral(" "), basis);
                 if (!code.isEmpty())

@@ -252,6 +252,19 @@ private Q_SLOTS:
         presenter().answerFile(dir.filePath(QStringLiteral("alt.kvx")));
         QVERIFY(!w.btImportClick());
         QCOMPARE(presenter().shown().last().instruction, QStringLiteral("Hinweis Datenaustauschfunktion"));
+        // Any other name is tried as an exchange file and fails at opening, not with the hint.
+        {
+            QFile notiz(dir.filePath(QStringLiteral("notiz.txt")));
+            QVERIFY(notiz.open(QIODevice::WriteOnly));
+            notiz.write(QByteArray(4096, 'x'));
+        }
+        presenter().answerFile(dir.filePath(QStringLiteral("notiz.txt")));
+        presenter().answerDialog([](QDialog *d) {
+            d->findChild<QLineEdit *>(QStringLiteral("edPassword"))->setText(QStringLiteral("geheim"));
+            return int(QDialog::Accepted);
+        });
+        QVERIFY(!w.btImportClick());
+        QVERIFY(presenter().shown().last().content.contains(QStringLiteral("\"notiz.txt\" kann nicht geöffnet werden")));
 
         s.db().exec(QStringLiteral("DELETE FROM Schueler WHERE Name='Albers'"));
         presenter().answerFile(pfad);

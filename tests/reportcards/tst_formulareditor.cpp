@@ -632,8 +632,8 @@ private Q_SLOTS:
                                                {QString(), QStringLiteral("MA"), QString(), QString()}});
         QCOMPARE(t->columns(), 6);
         QCOMPARE(NotentabelleSpalten(e), (QList<double>{4.5, 3.5, 0.5, 0.5, 4.5, 3.5}));
-        // A name without code: its bookmark "A_", no field; a code without name: the field only.
-        QCOMPARE(wp::bookmarkNames(doc), (QStringList{QStringLiteral("A_"), QStringLiteral("A_CH")}));
+        // A name without code: neither bookmark nor field; a code without name: the field only.
+        QCOMPARE(wp::bookmarkNames(doc), (QStringList{QStringLiteral("A_CH")}));
         QCOMPARE(wp::fieldNames(doc), (QStringList{QStringLiteral("Note_CH@zeugnis"), QStringLiteral("Note_MA@zeugnis")}));
         QVERIFY(t->cellAt(0, 4).firstCursorPosition().block().text().startsWith(QLatin1String("Chemie")));
         // Both frame options: only a bottom line; shading 0: no background.
