@@ -187,6 +187,49 @@ void zeugnistexte(db::Connection &c, qint64 id, int sj, int hj, int n, const QSt
                 {QStringLiteral("datum"), datum}});
 }
 
+// What a school enters during the year besides grades: the recommendations of
+// the last primary level (Schüler>Empfehlung), working and remedial groups and
+// all-day offers with their pupils, a pupil not moved up and a note, so the
+// recommendation lists, participant lists and the documents have something to show.
+void jahresdatenSchreiben(db::Connection &c, const QString &schuljahr)
+{
+    const char *const empfehlung[] = {"GY", "RS", "OBS", "GY", "HS", "RS"};
+    db::Rows q = c.query(QStringLiteral("SELECT ID FROM Schueler WHERE Stufe = 4 ORDER BY ID"));
+    QList<qint64> ids;
+    while (q.next())
+        ids << q.value(0).toLongLong();
+    for (int i = 0; i < ids.size(); ++i)
+        c.exec(QStringLiteral("UPDATE Schueler SET SchulempfehlungSJ=:SJ, Schulempfehlung=:E, SchulempfehlungTR=:E, "
+                              "SchulempfehlungEW=:W, SchulempfehlungEWSchule=:WS, SchulempfehlungAM=:E, "
+                              "Abgangschule=:AS, SchulempfehlungEGDatum=:D, SchulempfehlungEGZeit=:Z, "
+                              "SchulempfehlungBericht=:B WHERE ID=:ID"),
+               {{QStringLiteral("SJ"), schuljahr},
+                {QStringLiteral("E"), QLatin1String(empfehlung[i % 6])},
+                {QStringLiteral("W"), QLatin1String(empfehlung[(i + 1) % 6])},
+                {QStringLiteral("WS"), QStringLiteral("Schulzentrum Musterstadt")},
+                {QStringLiteral("AS"), QStringLiteral("Gymnasium am Park")},
+                {QStringLiteral("D"), QDate(SchuljahrStartYear(schuljahr) + 1, 2, 10 + i % 2)},
+                {QStringLiteral("Z"), QTime(14, 0).addSecs(900 * i)},
+                {QStringLiteral("B"), QStringLiteral("Arbeitet selbstständig und sorgfältig.").toUtf8()},
+                {QStringLiteral("ID"), ids.at(i)}});
+    for (const auto &[kategorie, code, name, spalte] :
+         {std::tuple{"AG", "CH", "Chor", "AG"}, std::tuple{"FU", "LRS", "Lese-Rechtschreib-Förderung", "FU"},
+          std::tuple{"GTA", "HA", "Hausaufgabenbetreuung", "Ganztagsangebote"}}) {
+        c.exec(QStringLiteral("INSERT INTO Einstellungen (Kategorie, Name, VS, POS) VALUES (:K, :N, :V, 1)"),
+               {{QStringLiteral("K"), QLatin1String(kategorie)}, {QStringLiteral("N"), QLatin1String(code)},
+                {QStringLiteral("V"), QString::fromUtf8(name)}});
+        c.exec(QStringLiteral("UPDATE Schueler SET %1=:C WHERE Stufe >= 3").arg(QLatin1String(spalte)),
+               {{QStringLiteral("C"), QLatin1String(code)}});
+    }
+    if (ids.isEmpty())
+        return;
+    c.exec(QStringLiteral("UPDATE Schueler SET NV=:NV WHERE ID=:ID"), {{QStringLiteral("NV"), true}, {QStringLiteral("ID"), ids.first()}});
+    c.exec(QStringLiteral("INSERT INTO Dokumente (PID, Kategorie, Typ, Bezeichnung, Daten, DatumE) "
+                          "VALUES (:P, 'Notiz', 'NOTIZ', 'Elterngespräch', :D, :E)"),
+           {{QStringLiteral("P"), ids.first()}, {QStringLiteral("D"), QStringLiteral("Gespräch über das Lernen.").toUtf8()},
+            {QStringLiteral("E"), os::Clock::today()}});
+}
+
 }  // namespace
 
 void FillMusterschule(db::Connection &c, const TMusterschuleGroesse &g)
@@ -351,5 +394,7 @@ void FillMusterschule(db::Connection &c, const TMusterschuleGroesse &g)
                        {{QStringLiteral("g"), gruppe}, {QStringLiteral("p"), id}});
         }
     }
+    if (g.Zeugnistexte)
+        jahresdatenSchreiben(c, aktuellesSchuljahr);
     tx.commit();
 }

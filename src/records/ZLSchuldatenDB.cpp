@@ -248,7 +248,7 @@ void LoadSchulTermine(const QString &schuljahr, int halbjahr)
 
 void SchuldatenLesen(db::Connection &c, TZLSchule &s)
 {
-    QSqlQuery q = c.query(QStringLiteral("SELECT Name, VS, VI FROM Einstellungen WHERE Kategorie = :K ORDER BY ID DESC"),
+    db::Rows q = c.query(QStringLiteral("SELECT Name, VS, VI FROM Einstellungen WHERE Kategorie = :K ORDER BY ID DESC"),
                           {{QStringLiteral("K"), kSchule}});
     while (q.next()) {
         const QString name = q.value(0).toString();

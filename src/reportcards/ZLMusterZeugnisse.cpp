@@ -120,7 +120,7 @@ bool KompetenzenAnkreuzen(db::Connection &c, int zid, const TMusterKarte &k)
 {
     QList<QPair<QString, QString>> tabellen;
     {
-        QSqlQuery q = c.query(QStringLiteral("SELECT FachKZ, Text FROM Notensammlung WHERE SchuelerID = :S AND SJ = :SJ AND HJ = :HJ "
+        db::Rows q = c.query(QStringLiteral("SELECT FachKZ, Text FROM Notensammlung WHERE SchuelerID = :S AND SJ = :SJ AND HJ = :HJ "
                                              "AND FachKZ LIKE 'AKTB%' ORDER BY ID"),
                               {{QStringLiteral("S"), k.sid}, {QStringLiteral("SJ"), SchuljahrZahl(k.schuljahr)},
                                {QStringLiteral("HJ"), k.halbjahr}});

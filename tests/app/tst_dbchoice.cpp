@@ -22,6 +22,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QTest>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -89,6 +90,33 @@ private Q_SLOTS:
         QVERIFY(chooser.findChild<QPushButton *>(QStringLiteral("btOK"))->isEnabled());
         QCOMPARE(DBConnection.DataBase, QStringLiteral("Schule A"));
         QCOMPARE(DBConnection.Kind, QStringLiteral("L"));
+    }
+
+    // The one school is opened with the keyboard alone: the cursor keys or the
+    // space bar pick it, Return opens it.
+    void oneSchoolByKeyboard_data()
+    {
+        QTest::addColumn<int>("pick");
+        QTest::newRow("down") << int(Qt::Key_Down);
+        QTest::newRow("space") << int(Qt::Key_Space);
+    }
+    void oneSchoolByKeyboard()
+    {
+        QFETCH(int, pick);
+        kvtest::CaseFolder folder;
+        QDir().mkpath(folder.file(QStringLiteral("Schule A")));
+        TfrmDBSelect chooser;
+        chooser.FDBDirLokal = folder.path();
+        chooser.FillLokal();
+        chooser.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&chooser));
+        chooser.activateWindow();
+        QListWidget *list = localList(&chooser);
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key(pick));
+        QCOMPARE(DBConnection.DataBase, QStringLiteral("Schule A"));
+        QTest::keyClick(list, Qt::Key_Return);
+        QCOMPARE(chooser.result(), int(QDialog::Accepted));
     }
 
     void networkLoginCancelledKeepsChooser()

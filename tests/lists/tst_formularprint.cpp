@@ -169,8 +169,7 @@ void capturePreview(QStringList *out, const QString &object = QStringLiteral("Me
 
 
 // The sample school a fresh install creates, with its report cards made from the
-// sample templates and the template folders unpacked, plus what a school enters
-// before the recommendation lists have anything to print (Schüler>Empfehlung).
+// sample templates and the template folders unpacked.
 struct Musterschule {
     PupilsDB &s;
     explicit Musterschule(PupilsDB &school) : s(school)
@@ -186,42 +185,6 @@ struct Musterschule {
         if (!CreateVorlagenOrdner())
             qFatal("sample templates not unpacked");
         MusterZeugnisseAnlegen(c);
-        const char *const empfehlung[] = {"GY", "RS", "OBS", "GY", "HS", "RS"};
-        db::Rows q = c.query(QStringLiteral("SELECT ID FROM Schueler WHERE Stufe = 4 ORDER BY ID"));
-        QList<int> ids;
-        while (q.next())
-            ids << q.value(0).toInt();
-        for (int i = 0; i < ids.size(); ++i)
-            c.exec(QStringLiteral("UPDATE Schueler SET SchulempfehlungSJ=:SJ, Schulempfehlung=:E, SchulempfehlungTR=:E, "
-                                  "SchulempfehlungEW=:W, SchulempfehlungEWSchule=:WS, SchulempfehlungAM=:E, "
-                                  "Abgangschule=:AS, SchulempfehlungEGDatum=:D, SchulempfehlungEGZeit=:Z, "
-                                  "SchulempfehlungBericht=:B, Telefon=:T WHERE ID=:ID"),
-                   {{QStringLiteral("SJ"), schuljahr},
-                    {QStringLiteral("E"), QLatin1String(empfehlung[i % 6])},
-                    {QStringLiteral("W"), QLatin1String(empfehlung[(i + 1) % 6])},
-                    {QStringLiteral("WS"), QStringLiteral("Schulzentrum Musterstadt")},
-                    {QStringLiteral("AS"), QStringLiteral("Gymnasium am Park")},
-                    {QStringLiteral("D"), QDate(schuljahr.left(4).toInt() + 1, 2, 10 + i % 2)},
-                    {QStringLiteral("Z"), QTime(14, 0).addSecs(900 * i)},
-                    {QStringLiteral("B"), QStringLiteral("Arbeitet selbstständig und sorgfältig.").toUtf8()},
-                    {QStringLiteral("T"), QStringLiteral("0511 12345%1").arg(i)},
-                    {QStringLiteral("ID"), ids.at(i)}});
-        // Groups of the selection lists with their participants, a pupil not moved
-        // up and a note in the document collection.
-        for (const auto &[kategorie, code, name, spalte] :
-             {std::tuple{"AG", "CH", "Chor", "AG"}, std::tuple{"FU", "LRS", "Lese-Rechtschreib-Förderung", "FU"},
-              std::tuple{"GTA", "HA", "Hausaufgabenbetreuung", "Ganztagsangebote"}}) {
-            c.exec(QStringLiteral("INSERT INTO Einstellungen (Kategorie, Name, VS, POS) VALUES (:K, :N, :V, 1)"),
-                   {{QStringLiteral("K"), QLatin1String(kategorie)}, {QStringLiteral("N"), QLatin1String(code)},
-                    {QStringLiteral("V"), QString::fromUtf8(name)}});
-            c.exec(QStringLiteral("UPDATE Schueler SET %1=:C WHERE Stufe >= 3").arg(QLatin1String(spalte)),
-                   {{QStringLiteral("C"), QLatin1String(code)}});
-        }
-        c.exec(QStringLiteral("UPDATE Schueler SET NV=:NV WHERE ID=:ID"), {{QStringLiteral("NV"), true}, {QStringLiteral("ID"), ids.first()}});
-        c.exec(QStringLiteral("INSERT INTO Dokumente (PID, Kategorie, Typ, Bezeichnung, Daten, DatumE) "
-                              "VALUES (:P, 'Notiz', 'NOTIZ', 'Elterngespräch', :D, :E)"),
-               {{QStringLiteral("P"), ids.first()}, {QStringLiteral("D"), QStringLiteral("Gespräch über das Lernen.").toUtf8()},
-                {QStringLiteral("E"), os::Clock::today()}});
     }
 };
 

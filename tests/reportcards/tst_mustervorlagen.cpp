@@ -390,7 +390,7 @@ private Q_SLOTS:
         UserSettings.DruckPSJ = true;
         UserSettings.ExportPDFDir.clear();
         QStringList klassen;
-        for (QSqlQuery q = s.db().query(QStringLiteral("SELECT DISTINCT Klasse FROM Schueler ORDER BY Klasse")); q.next();)
+        for (db::Rows q = s.db().query(QStringLiteral("SELECT DISTINCT Klasse FROM Schueler ORDER BY Klasse")); q.next();)
             klassen << q.value(0).toString();
         QCOMPARE(klassen.size(), 4);
         const QString seiten = qEnvironmentVariable("KV_RENDER_DIR", QDir::currentPath() + QStringLiteral("/muster-seiten"));
@@ -432,7 +432,7 @@ private Q_SLOTS:
                 const QStringList m = maengel(text);
                 QVERIFY2(m.isEmpty(), qPrintable(was + QLatin1Char('\n') + m.join(u'\n')));
                 // Each pupil's conduct text and absence days as entered.
-                QSqlQuery q = s.db().query(
+                db::Rows q = s.db().query(
                     QStringLiteral("SELECT s.Vorname, n.Note FROM Schueler s JOIN Notensammlung n ON n.SchuelerID = s.ID "
                                    "WHERE s.Klasse = :K AND n.FachKZ = 'FTG' AND n.SJ = :SJ AND n.HJ = :HJ"),
                     {{QStringLiteral("K"), klasse}, {QStringLiteral("SJ"), schuljahr.left(4).toInt()},
