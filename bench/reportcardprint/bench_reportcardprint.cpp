@@ -146,7 +146,7 @@ int main(int argc, char *argv[])
         for (const TDruckErgebnis &e : w.btPDFClick())
             fehler += !e.OK;
     });
-    report("one PDF file for the class, through the print window", einDatei, "(target < 3000)");
+    bench::target("one PDF file for the class, through the print window", einDatei, 3000);
 
     QList<QByteArray> gespeichert;
     for (int zid : std::as_const(zids))
@@ -189,9 +189,9 @@ int main(int argc, char *argv[])
     });
     report("loading and storing the cards through the repository", laden);
 
-    std::printf("one PDF / bare painting: %.2fx (target <= 1.5x)\n", einDatei / roh);
-    std::printf("file per card / one PDF: %.2fx (target <= 1.3x)\n", jeKarte / einDatei);
-    std::printf("one text into all / load and store: %.2fx (target <= 3x)\n", eintrag / laden);
+    bench::ratio("one PDF / bare painting", einDatei / roh, 1.5);
+    bench::ratio("file per card / one PDF", jeKarte / einDatei, 1.3);
+    bench::ratio("one text into all / load and store", eintrag / laden, 3);
     dmData->DBClose();
     if (fehler > 0 || presenter.problems() > 0) {
         std::fprintf(stderr, "%d cards failed, %d warnings\n", fehler, presenter.problems());
