@@ -84,17 +84,14 @@ struct Paired {
     double a = 0, b = 0, ratio = 0;
 };
 
-inline Paired pairedMedianMs(int runs, const std::function<void()> &a, const std::function<void()> &b)
+// `prepareA` and `prepareB` run before their job, untimed.
+inline Paired pairedMedianMs(int runs, const std::function<void()> &a, const std::function<void()> &b,
+                             const std::function<void()> &prepareA = {}, const std::function<void()> &prepareB = {})
 {
     std::vector<double> ta, tb, r;
     for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        a();
-        ta.push_back(t.nsecsElapsed() / 1e6);
-        t.restart();
-        b();
-        tb.push_back(t.nsecsElapsed() / 1e6);
+        ta.push_back(timedMs(prepareA, a));
+        tb.push_back(timedMs(prepareB, b));
         r.push_back(tb.back() > 0 ? ta.back() / tb.back() : 0.0);
     }
     return {median(ta), median(tb), median(r)};
