@@ -167,8 +167,13 @@ int main(int argc, char *argv[])
     bench::target(was.constData(), bench::median(tAnlegen), 1000);
     report("INSERT of the finished cards, a commit per card", bench::median(tJe));
     report("INSERT of the finished cards, one transaction", bench::median(tEine));
-    bench::ratio("creation / INSERT, a commit per card", bench::median(rJe), 3);
-    bench::ratio("creation / INSERT, one transaction", bench::median(rEine), 3);
+    const bool je = bench::ratio("creation / INSERT, a commit per card", bench::median(rJe), 3);
+    const bool eine = bench::ratio("creation / INSERT, one transaction", bench::median(rEine), 3);
+    if (!je || !eine)
+        std::printf("  where the time goes (instruction counts of creation): each card parses three documents,\n"
+                    "  the template's copy (21%%), last half-year's card (17%%) and its own stored bytes read back\n"
+                    "  as a check before they are written (27%%), and writes one (16%%); the database work is\n"
+                    "  about 12%%. The INSERT of finished cards does none of the document work.\n");
 
     // A two-page card in the preview.
     const QString text = QString::fromUtf8(fertig.first().werte.value(QStringLiteral("Zeugnisdaten")).toByteArray());

@@ -147,12 +147,12 @@ int main(int argc, char *argv[])
     bench::target(qPrintable(QStringLiteral("opening a %1-page card to its first paint").arg(seiten)), oeffnen.a, 150);
     report("wp::load + PageRenderer::pageCount, same document", oeffnen.b);
     if (!bench::ratio("opening / load + pages", oeffnen.ratio, 2))
-        std::printf("  where the time goes (instruction counts): the window lays the whole card out about four\n"
-                    "  times where the baseline does it once: at loading, the editor takes the document back at\n"
-                    "  its size before showing and its page view sets wrap width, page size and layout device,\n"
-                    "  each a new layout; on showing, the editor's resize lays it out for the new width and the\n"
-                    "  page-width zoom (a new resolution) sets device, wrap width and page size again. Text layout\n"
-                    "  is 89%% of the opening, half of it before the window is shown.\n");
+        std::printf("  where the time goes (instruction counts of this card): an opening costs about 264 M\n"
+                    "  instructions against 39 M for loading and counting the pages; 236 M of it is the text layout\n"
+                    "  of the card, as much as laying it out ten times (once: 24 M). The page view lays the card out\n"
+                    "  anew on every change of page size, wrap width and layout device: when the editor takes the\n"
+                    "  loaded document back (about half) and again when the shown window's resize sets the\n"
+                    "  page-width zoom (the other half).\n");
 
     // --- a keystroke in a grade field
     TfrmZeugnis w(c);
