@@ -140,10 +140,10 @@ int main(int argc, char *argv[])
     std::printf("read back: %d rows taken\n\n", uebernommen);
     report("bare backup of the same tables (writing side)", backup);
     report("writing the exchange file (all table parts)", schreiben);
-    std::printf("%-50s %10.1fx (target < 3)\n", "ratio writing / backup", schreiben / backup);
+    bench::ratio("ratio writing / backup", schreiben / backup, 3);
     report("bare backup of the same tables (reading side)", sicherungKopie);
     report("reading the file into a copy of the school", lesen);
-    std::printf("%-50s %10.1fx (target < 3)\n", "ratio reading / backup", lesen / sicherungKopie);
+    bench::ratio("ratio reading / backup", lesen / sicherungKopie, 3);
 
     // 3. The report-card field parts, per card.
     // Timed on cards made from the lower-secondary sample template with every grade

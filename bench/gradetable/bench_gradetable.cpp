@@ -144,9 +144,10 @@ int main(int argc, char *argv[])
         zeilen = w.Grid()->grid()->gridRows();
         rss = residentMB();
     });
-    bench::report("opening the table (load, fill, lay out, first paint)", oeffnen, "(target < 500)");
-    std::printf("opening / loading the documents: %.1fx (target <= 3x), %d grid rows\n", oeffnen / nurLaden, zeilen);
-    std::printf("resident memory after opening: %.0f MB (target < 200)\n", rss);
+    std::printf("the table shows %d grid rows\n", zeilen);
+    bench::target("opening the table (load, fill, lay out, first paint)", oeffnen, 500);
+    bench::ratio("opening / loading the documents", oeffnen / nurLaden, 3);
+    bench::limit("resident memory after opening", rss, "MB", 200);
 
     TfrmZensurentabelle w(c);
     w.Vorbereiten(QStringLiteral("7a"));
@@ -162,7 +163,7 @@ int main(int argc, char *argv[])
                 t.Grid()->setCell(t.ZeileVonZeugnis(k), de, QString::number(1 + (k + runde) % 5));
         },
         [&] { gespeichert = t.Speichern(-1, UserSettings.DNotenAnzeige).Gespeichert; });
-    bench::report("\"Alle Fächer speichern\", one change per pupil", speichern, "(target < 1000)");
+    bench::target("\"Alle Fächer speichern\", one change per pupil", speichern, 1000);
     if (gespeichert != klasse) {
         std::fprintf(stderr, "saved %d of %d cards\n", gespeichert, klasse);
         return 1;

@@ -135,7 +135,8 @@ int main(int argc, char *argv[])
     std::printf("pupil list of every class: %d classes, %d pages (engine alone %d pages)\n", classes, pages, basePages);
     std::printf("  list preview with catalogue and a query per class: %.0f ms\n", program);
     std::printf("  engine alone on the same rows in memory:           %.0f ms\n", engine);
-    std::printf("  ratio %.2f (target <= 2.0; orientation < 1000 ms)\n", engine > 0 ? program / engine : 0.0);
+    bench::ratio("list preview / engine alone", engine > 0 ? program / engine : 0.0, 2);
+    bench::target("list preview of every class (orientation)", program, 1000);
     if (!ok || presenter.problems() > 0) {
         std::fprintf(stderr, "the lists failed\n");
         return 1;

@@ -141,7 +141,7 @@ int main(int argc, char *argv[])
             window->show();
             window->repaint();
         });
-    report("main window created and painted (start page)", create, "(target < 500)");
+    bench::target("main window created and painted (start page)", create, 500);
 
     bool ok = true;
     const Figures present = measure(*window, dataDir, QStringLiteral("Gegenwart"), runs, ok);
@@ -149,13 +149,11 @@ int main(int argc, char *argv[])
     std::printf("%-50s %6d pupils, %d report cards / %d pupils, %d report cards\n", "rows shown (two half-years / ten years)",
                 present.pupils, present.cards, history.pupils, history.cards);
     bench::compareHeader();
-    bench::compare("school opened, pupil page painted, grids filled", present.open, history.open, "(target < 500, ratio < 2)");
-    bench::compare("pupil class filter changed and painted", present.pupilFilter, history.pupilFilter, "(target < 50)");
-    bench::compare("pupil class filter back to <Alle> and painted", present.pupilAll, history.pupilAll, "(target < 50)");
-    bench::compare("report-card class filter changed and painted", present.cardFilter, history.cardFilter,
-                   "(target < 50, ratio < 2)");
-    bench::compare("report-card class filter back to <Alle>, painted", present.cardAll, history.cardAll,
-                   "(target < 50, ratio < 2)");
+    bench::compare("school opened, pupil page painted, grids filled", present.open, history.open, 500, 2);
+    bench::compare("pupil class filter changed and painted", present.pupilFilter, history.pupilFilter, 50);
+    bench::compare("pupil class filter back to <Alle> and painted", present.pupilAll, history.pupilAll, 50);
+    bench::compare("report-card class filter changed and painted", present.cardFilter, history.cardFilter, 50, 2);
+    bench::compare("report-card class filter back to <Alle>, painted", present.cardAll, history.cardAll, 50, 2);
 
     window->close();
     window.reset();

@@ -1,7 +1,8 @@
 // Class list of 1,500 pupils in 60 classes (page header, a group per class,
-// sums), prepared and written to PDF. Target: under 2 s together.
+// sums), prepared and written to PDF. Target: under 2 s together. A single run
+// on a shared machine varies by half; the median of several runs is printed.
 //
-//   bench_report [output.pdf] [--quick]     (the quick mode ignores the target)
+//   bench_report [runs] [output.pdf] [--quick]     (default 7 runs; the quick mode runs once)
 
 #include "platform/report/DataSource.h"
 #include "platform/report/Output.h"
@@ -58,24 +59,26 @@ int main(int argc, char *argv[])
     });
 
     QTemporaryDir temp;
-    const QString out =
-        o.args.isEmpty() ? temp.filePath(QStringLiteral("bench.pdf")) : o.args.first();
-    QElapsedTimer timer;
-    timer.start();
-    if (!r.prepare()) {
-        std::fprintf(stderr, "%s\n", qPrintable(r.errorString()));
-        return 1;
-    }
-    const qint64 prepared = timer.elapsed();
+    const QString out = o.args.size() > 1 ? o.args.at(1) : temp.filePath(QStringLiteral("bench.pdf"));
+    bool ok = true;
     QString error;
-    if (!report::exportPdf(r.prepared(), out, {QStringLiteral("Klassenliste"), QStringLiteral("Klarventa 7")},
-                           &error)) {
+    const double prepare = bench::medianMs(o.runs(7), {}, [&] {
+        if (!r.prepare()) {
+            error = r.errorString();
+            ok = false;
+        }
+    });
+    const double pdf = bench::medianMs(o.runs(7), {}, [&] {
+        ok = ok && report::exportPdf(r.prepared(), out, {QStringLiteral("Klassenliste"), QStringLiteral("Klarventa 7")},
+                                     &error);
+    });
+    if (!ok) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
-    const qint64 total = timer.elapsed();
-    std::printf("class list: 1500 rows, 60 classes, %d pages: prepare %lld ms, PDF %lld ms, total %lld ms "
-                "(target < 2000 ms)\n",
-                r.prepared().pageCount(), prepared, total - prepared, total);
-    return total < 2000 || o.quick ? 0 : 2;
+    std::printf("class list: 1500 rows, 60 classes, %d pages\n", r.prepared().pageCount());
+    bench::report("preparing the pages", prepare);
+    bench::report("writing the PDF", pdf);
+    const bool met = bench::target("class list prepared and written to PDF", prepare + pdf, 2000);
+    return met || o.quick ? 0 : 2;
 }

@@ -5,7 +5,8 @@
 //  - one text into all 30 cards (target within 3x of loading and storing the 30
 //    cards through the repository).
 //
-//   bench_reportcardprint [runs] [--quick]     (default 3; the median is printed)
+//   bench_reportcardprint [runs] [--quick]     (default 5; each job is timed in turns with its
+//   baseline and the median of the runs' own ratios is printed)
 
 #include "app/ZLStartup.h"
 #include "core/Data.h"
@@ -38,7 +39,6 @@
 #include "../BenchTiming.h"
 #include "../BenchUnattended.h"
 
-using bench::medianMs;
 using bench::report;
 
 namespace {
@@ -65,7 +65,7 @@ int main(int argc, char *argv[])
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
     const bench::Options o = bench::options(argc, argv);
-    const int runs = o.runs(3);
+    const int runs = o.runs(5);
     const int anzahl = o.quick ? 3 : 30;
     Presenter presenter;
     ui::Presenter::install(&presenter);
@@ -142,16 +142,24 @@ int main(int argc, char *argv[])
     TfrmPrintZeugnis w(c);
     w.Vorbereiten(gSchule->Schuljahr, 1, QStringLiteral("7a"), -1, QString());
     int fehler = 0;
-    const double einDatei = medianMs(runs, [&] { w.AlleAnkreuzen(true); }, [&] {
+    QCheckBox *einzeln = w.findChild<QCheckBox *>(QStringLiteral("cbPDFEinzel"));
+    const auto drucken = [&] {
         for (const TDruckErgebnis &e : w.btPDFClick())
             fehler += !e.OK;
-    });
-    report("one PDF file for the class, through the print window", einDatei, "(target < 3000)");
+    };
+    const auto eineDatei = [&] {
+        einzeln->setChecked(false);
+        w.AlleAnkreuzen(true);
+    };
+    const auto jeKarteDatei = [&] {
+        einzeln->setChecked(true);
+        w.AlleAnkreuzen(true);
+    };
 
     QList<QByteArray> gespeichert;
     for (int zid : std::as_const(zids))
         gespeichert << repo.loadDocumentData(zid);
-    const double roh = medianMs(runs, {}, [&] {
+    const auto roh = [&] {
         wp::PdfWriter writer;
         writer.begin(out.filePath(QStringLiteral("roh.pdf")), wp::PdfOptions{QStringLiteral("Zeugnis"), QStringLiteral("Klarventa"), true, 1200});
         for (const QByteArray &daten : std::as_const(gespeichert)) {
@@ -161,37 +169,42 @@ int main(int argc, char *argv[])
             writer.addDocument(pages);
         }
         writer.finish();
-    });
-    report("bare PDF painting of the same stored cards", roh);
-
-    w.findChild<QCheckBox *>(QStringLiteral("cbPDFEinzel"))->setChecked(true);
-    const double jeKarte = medianMs(runs, [&] { w.AlleAnkreuzen(true); }, [&] {
-        for (const TDruckErgebnis &e : w.btPDFClick())
-            fehler += !e.OK;
-    });
-    report("one PDF file per card", jeKarte);
+    };
+    // One untimed round of each first (fonts, the window's first run), then the jobs in turns
+    // with their baselines, so that load from elsewhere on the machine falls on both alike.
+    eineDatei();
+    drucken();
+    roh();
+    const bench::Paired klasse = bench::pairedMedianMs(runs, drucken, roh, eineDatei);
+    bench::target("one PDF file for the class, through the print window", klasse.a, 3000);
+    report("bare PDF painting of the same stored cards", klasse.b);
+    const bench::Paired jeKarte = bench::pairedMedianMs(runs, drucken, drucken, jeKarteDatei, eineDatei);
+    report("one PDF file per card", jeKarte.a);
+    report("one PDF file for the class (in turns with the above)", jeKarte.b);
 
     TfrmEintragAlleText e(c);
     e.Vorbereiten(QStringLiteral("7a"), true);
     e.SetFeldname(QStringLiteral("Text_Bemerkungen"));
     e.findChild<QPlainTextEdit *>(QStringLiteral("eText"))->setPlainText(QStringLiteral("<Sch\u00FClervorname> war flei\u00DFig."));
-    const double eintrag = medianMs(runs, {}, [&] {
-        for (const TStapelErgebnis &r : e.btAusfuehrenClick())
-            fehler += r.Status != TStapelStatus::Geaendert;
-    });
-    report("one text into all cards", eintrag);
-    const double laden = medianMs(runs, {}, [&] {
-        for (int zid : std::as_const(zids)) {
-            wp::Document doc;
-            ZeugnisDokumentLaden(doc, repo.loadById(zid)->Zeugnisdaten);
-            repo.storeDocument(zid, doc);
-        }
-    });
-    report("loading and storing the cards through the repository", laden);
+    const bench::Paired eintrag = bench::pairedMedianMs(
+        runs,
+        [&] {
+            for (const TStapelErgebnis &r : e.btAusfuehrenClick())
+                fehler += r.Status != TStapelStatus::Geaendert;
+        },
+        [&] {
+            for (int zid : std::as_const(zids)) {
+                wp::Document doc;
+                ZeugnisDokumentLaden(doc, repo.loadById(zid)->Zeugnisdaten);
+                repo.storeDocument(zid, doc);
+            }
+        });
+    report("one text into all cards", eintrag.a);
+    report("loading and storing the cards through the repository", eintrag.b);
 
-    std::printf("one PDF / bare painting: %.2fx (target <= 1.5x)\n", einDatei / roh);
-    std::printf("file per card / one PDF: %.2fx (target <= 1.3x)\n", jeKarte / einDatei);
-    std::printf("one text into all / load and store: %.2fx (target <= 3x)\n", eintrag / laden);
+    bench::ratio("one PDF / bare painting", klasse.ratio, 1.5);
+    bench::ratio("file per card / one PDF", jeKarte.ratio, 1.3);
+    bench::ratio("one text into all / load and store", eintrag.ratio, 3);
     dmData->DBClose();
     if (fehler > 0 || presenter.problems() > 0) {
         std::fprintf(stderr, "%d cards failed, %d warnings\n", fehler, presenter.problems());

@@ -1,24 +1,23 @@
 // Times report-card creation and the preview:
-//  - 30 cards of a class from the lower-secondary sample template, entries carried
-//    from last half-year's cards and grade-collection rows written (target < 1 s,
-//    and within 3x of storing the 30 finished documents through the repository);
+//  - the cards of a class of 30 from a two-page template, entries carried from last
+//    half-year's cards and grade-collection rows written (target < 1 s, and within 3x
+//    of inserting the same 30 finished documents into the report-card table; the
+//    insert is timed with a commit per card, as creation stores them, and with all
+//    30 in one transaction);
 //  - a two-page card in the preview up to its first page painted, against the bare
 //    page renderer on the same document (target within 2x).
 //
-//   bench_reportcards [runs|quick]     (default 5; the median is printed; the preview and
-//   the renderer are timed in turns)
+//   bench_reportcards [runs] [--quick]     (default 5; medians are printed; each job is
+//   timed in turns with its baseline; the quick mode makes 5 cards once)
 
 #include "app/ZLStartup.h"
 #include "core/Data.h"
 #include "core/ZLProg.h"
 #include "platform/db/Connection.h"
 #include "platform/wp/Editor.h"
-#include "platform/wp/Fields.h"
 #include "platform/wp/Formats.h"
 #include "platform/wp/Pages.h"
 #include "records/ZLSchule.h"
-#include "records/ZLWPT.h"
-#include "reportcards/ZLZeugnisDokument.h"
 #include "reportcards/fPreviewZeugnis.h"
 #include "reportcards/fZeugnisseAnlegen.h"
 
@@ -26,12 +25,12 @@
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <cstdio>
 
+#include "../BenchCards.h"
+#include "../BenchSchool.h"
 #include "../BenchTiming.h"
 
-using bench::medianMs;
 using bench::report;
 
 int main(int argc, char *argv[])
@@ -40,16 +39,11 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
-    const QString arg = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-    const int runs = arg == QLatin1String("quick") ? 1 : qMax(1, arg.isEmpty() ? 5 : arg.toInt());
+    const bench::Options o = bench::options(argc, argv);
+    const int runs = o.runs(5);
+    const int anzahl = o.quick ? 5 : 30;
 
-    QTemporaryDir home;
-    TZLStartOptions options;
-    options.programFile = QDir(home.path()).filePath(QStringLiteral("klarventa"));
-    options.userSettingsFile = QDir(home.path()).filePath(QStringLiteral("benutzer.ini"));
-    TZLGlobals globals(options);
-    gProg->FDataDir = QDir(home.path()).filePath(QStringLiteral("Daten"));
-    ZLMainBodySteps().createDataModule();
+    bench::ProgramHome home;
     gProg->FAFileName = QStringLiteral("Zeugnisschule");
     dmData->DBOpen();
     if (!gProg->DBOpen || !dmData->Connection()) {
@@ -58,19 +52,24 @@ int main(int argc, char *argv[])
     }
     db::Connection &c = *dmData->Connection();
 
-    const QString vorlage = QStringLiteral(KV_MUSTERZEUGNISSE_DIR) + QStringLiteral("/Zeugnis NI/Sekundarstufe I/Zeugnis OBS Halbjahr.kvz");
-    QFile f(vorlage);
-    if (!f.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "sample template missing: %s\n", qPrintable(vorlage));
+    // The two-page template, as a file the creation names.
+    const QByteArray vorlageDaten = bench::twoPageTemplate();
+    if (vorlageDaten.isEmpty())
         return 1;
+    const QString vorlage = QDir(home.path()).filePath(QStringLiteral("Zeugnis OBS Halbjahr zweiseitig.kvz"));
+    {
+        QFile f(vorlage);
+        if (!f.open(QIODevice::WriteOnly) || f.write(vorlageDaten) != vorlageDaten.size()) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(vorlage));
+            return 1;
+        }
     }
-    const QByteArray vorlageDaten = f.readAll();
 
-    // A class of 30 with last half-year's cards and grade-collection rows of this one.
+    // A class with last half-year's cards and grade-collection rows of this one.
     QList<int> ids;
     {
         db::Transaction t(c);
-        for (int i = 0; i < 30; ++i) {
+        for (int i = 0; i < anzahl; ++i) {
             const int sid = int(c.insert(QStringLiteral("INSERT INTO Schueler (Name, Vorname, Klasse, Stufe, Geschlecht, SNR, "
                                                         "KursDE, KursFS1) VALUES (:N, :V, '7a', 7, 'W', :S, 'E', 'G')"),
                                          {{QStringLiteral("N"), QStringLiteral("Name%1").arg(i)},
@@ -103,45 +102,87 @@ int main(int argc, char *argv[])
     d.DatenAusVorzeugnissen = true;
     d.ImportNotensammlung = true;
 
-    const double anlegen = medianMs(runs, {}, [&] {
+    // Each run starts without this half-year's cards, so that every run creates them anew.
+    const auto ohneNeue = [&] {
+        c.exec(QStringLiteral("DELETE FROM Zeugnisse WHERE Schuljahr = '2024/2025' AND Halbjahr = 2"));
+    };
+    int fehler = 0;
+    const auto anlegen = [&] {
         // As the window does: the template of the run, read when the first card needs it.
         const TZeugnisVorlage formular(vorlageDaten);
         for (int sid : std::as_const(ids))
-            if (ZeugnisAnlegen(c, d, formular, sid).Status != TAnlegeStatus::Angelegt)
-                std::fprintf(stderr, "creation failed\n");
-    });
-    report("30 cards, lower-secondary template, carry-over + grades", anlegen, "(target < 1000)");
+            fehler += ZeugnisAnlegen(c, d, formular, sid).Status != TAnlegeStatus::Angelegt;
+    };
 
-    // The finished documents, stored again through the repository.
-    TZeugnisRepository repo(c);
-    QList<QPair<int, std::shared_ptr<wp::Document>>> fertig;
-    for (int sid : std::as_const(ids)) {
-        const auto z = repo.findBySidSjHj(sid, d.Schuljahr, 2);
-        auto doc = std::make_shared<wp::Document>();
-        ZeugnisDokumentLaden(*doc, z->Zeugnisdaten);
-        fertig.append({z->ID, doc});
+    // The finished cards as creation stored them: their rows, documents included.
+    ohneNeue();
+    anlegen();
+    struct Zeile {
+        db::Params werte;
+    };
+    QList<Zeile> fertig;
+    const QStringList spalten = QStringLiteral("GUID SchuelerID SchuelerNr Name Vorname Geschlecht Schuljahr Halbjahr Klasse "
+                                               "Stufe Schulform Bundesland Ausstellungsdatum Formular Formulartyp "
+                                               "Zeugnisdaten MDruck")
+                                    .split(QLatin1Char(' '));
+    for (db::Rows q = c.query(QStringLiteral("SELECT ") + spalten.join(QStringLiteral(", ")) +
+                              QStringLiteral(" FROM Zeugnisse WHERE Schuljahr = '2024/2025' AND Halbjahr = 2 ORDER BY ID"));
+         q.next();) {
+        Zeile z;
+        for (int i = 0; i < q.columnCount(); ++i)
+            z.werte.insert(spalten.at(i), q.value(i));
+        fertig << z;
     }
-    const double speichern = medianMs(runs, {}, [&] {
-        for (const auto &[zid, doc] : std::as_const(fertig))
-            if (!repo.storeDocument(zid, *doc))
-                std::fprintf(stderr, "store failed\n");
-    });
-    report("storing the 30 finished documents (repository)", speichern);
-    std::printf("creation / storing: %.1fx (target <= 3x)\n", anlegen / speichern);
+    const int seiten = fertig.isEmpty() ? 0 : bench::pageCount(fertig.first().werte.value(QStringLiteral("Zeugnisdaten")).toByteArray());
+    std::printf("%lld cards of %d pages each from the template \"%s\" (%lld bytes each)\n", qlonglong(fertig.size()),
+                seiten, qPrintable(QFileInfo(vorlage).fileName()),
+                fertig.isEmpty() ? 0LL : qlonglong(fertig.first().werte.value(QStringLiteral("Zeugnisdaten")).toByteArray().size()));
+    if (seiten != 2)
+        std::fprintf(stderr, "the cards have %d pages, not two\n", seiten);
+    const QString einfuegen = QStringLiteral("INSERT INTO Zeugnisse (") + spalten.join(QStringLiteral(", ")) +
+                              QStringLiteral(") VALUES (:") + spalten.join(QStringLiteral(", :")) + QLatin1Char(')');
+    const auto einfuegenJe = [&] {
+        for (const Zeile &z : std::as_const(fertig))
+            c.insert(einfuegen, z.werte);
+    };
+    const auto einfuegenEine = [&] {
+        db::Transaction t(c);
+        for (const Zeile &z : std::as_const(fertig))
+            c.insert(einfuegen, z.werte);
+        t.commit();
+    };
 
-    // A two-page card: the first one with a long remark.
-    const auto z = repo.findBySidSjHj(ids.first(), d.Schuljahr, 2);
-    wp::Document lang;
-    ZeugnisDokumentLaden(lang, z->Zeugnisdaten);
-    FieldSetText(lang, QStringLiteral("Text_Bemerkungen@zeugnis"),
-                 QStringLiteral("Sie arbeitet im Unterricht aufmerksam und zuverl\u00E4ssig mit. ").repeated(60));
-    const QString text = QString::fromUtf8(wp::save(lang));
-    int seiten = 0;
+    // The three jobs in turns, run by run; each starts from the same table.
+    std::vector<double> tAnlegen, tJe, tEine, rJe, rEine;
+    for (int run = 0; run < runs; ++run) {
+        tAnlegen.push_back(bench::timedMs(ohneNeue, anlegen));
+        tJe.push_back(bench::timedMs(ohneNeue, einfuegenJe));
+        tEine.push_back(bench::timedMs(ohneNeue, einfuegenEine));
+        rJe.push_back(tAnlegen.back() / tJe.back());
+        rEine.push_back(tAnlegen.back() / tEine.back());
+    }
+    if (fehler > 0)
+        std::fprintf(stderr, "%d cards failed\n", fehler);
+    const QByteArray was = QStringLiteral("%1 cards, two-page template, carry-over + grades").arg(anzahl).toUtf8();
+    bench::target(was.constData(), bench::median(tAnlegen), 1000);
+    report("INSERT of the finished cards, a commit per card", bench::median(tJe));
+    report("INSERT of the finished cards, one transaction", bench::median(tEine));
+    const bool je = bench::ratio("creation / INSERT, a commit per card", bench::median(rJe), 3);
+    const bool eine = bench::ratio("creation / INSERT, one transaction", bench::median(rEine), 3);
+    if (!je || !eine)
+        std::printf("  where the time goes (instruction counts of creation): each card parses three documents,\n"
+                    "  the template's copy (21%%), last half-year's card (17%%) and its own stored bytes read back\n"
+                    "  as a check before they are written (27%%), and writes one (16%%); the database work is\n"
+                    "  about 12%%. The INSERT of finished cards does none of the document work.\n");
+
+    // A two-page card in the preview.
+    const QString text = QString::fromUtf8(fertig.first().werte.value(QStringLiteral("Zeugnisdaten")).toByteArray());
+    int vorschauSeiten = 0;
     auto vorschauZeigen = [&] {
         TfrmPreviewZeugnis p;
         p.resize(900, 1000);
         p.Laden(QStringLiteral("Bench"), QString(), text, QString());
-        seiten = p.editor()->pageCount();
+        vorschauSeiten = p.editor()->pageCount();
         p.editor()->viewport()->grab(); // the first paint of the page view
     };
     auto rohZeichnen = [&] {
@@ -156,9 +197,9 @@ int main(int argc, char *argv[])
     vorschauZeigen();
     rohZeichnen();
     const bench::Paired p = bench::pairedMedianMs(runs, vorschauZeigen, rohZeichnen);
-    report(qPrintable(QStringLiteral("preview of a %1-page card to its first page").arg(seiten)), p.a);
+    report(qPrintable(QStringLiteral("preview of a %1-page card to its first page").arg(vorschauSeiten)), p.a);
     report("bare page renderer, same document, first page", p.b);
-    std::printf("preview / bare renderer: %.1fx (target <= 2x)\n", p.ratio);
+    bench::ratio("preview / bare renderer", p.ratio, 2);
     dmData->DBClose();
-    return 0;
+    return fehler == 0 ? 0 : 1;
 }

@@ -1,7 +1,7 @@
 // Times the school database on the synthetic school in both sizes (two half-years,
 // and ten school years of history): creating a new school database, opening the
-// school to the ready state against a bare open that reads the same rows, the
-// full pupil listing, and the everyday views whose cost must follow the rows
+// school to its main view's two lists against a bare encrypted open that reads the
+// same rows, the full pupil listing, and the everyday views whose cost must follow the rows
 // shown, not the history: the current half-year's report cards, a class filter
 // change, a pupil's report cards and absences, a class's grade collection. Then
 // the ten-year school as the previous version left it (without the internal
@@ -41,9 +41,6 @@ using bench::medianMs;
 using bench::report;
 using bench::SchoolSize;
 
-const char *const kTables[] = {"Schueler", "Zeugnisse", "Notensammlung", "Faecher", "Fehlzeiten",
-                               "PGruppen", "PGruppen_MB", "Einstellungen", "Dokumente"};
-
 // The indexes this version adds for the everyday views.
 const char *const kInternalIndexes[] = {"Zeugnisse_ixHalbjahrSchueler", "Zeugnisse_ixHalbjahrKlasse",
                                         "Notensammlung_ixSchuelerHalbjahr", "Notensammlung_ixHalbjahrFach",
@@ -55,6 +52,37 @@ qint64 readAll(db::Rows q)
     while (q.next())
         ++rows;
     return rows;
+}
+
+// The main view's two lists as the main window fills them after opening: every pupil
+// but the leavers in the pupil order of the school, and the report cards of the
+// current half-year of all classes.
+struct MainLists {
+    TRecordGridModel pupils{QStringLiteral("Schueler"), SchuelerGridColumns()};
+    TRecordGridModel cards{QStringLiteral("Zeugnisse"), ZeugnisGridColumns()};
+
+    void fill(db::Connection &c)
+    {
+        const TKlassenFilter f = KlassenFilter(QStringLiteral("<Alle>"));
+        pupils.setConnection(&c);
+        pupils.setCondition(f.where, f.params);
+        pupils.setOrderBy(dmData->SchuelerOrderBy);
+        pupils.reload();
+        const std::pair<QString, int> half = SchuljahrHalbjahrOf(QDate::currentDate());
+        cards.setConnection(&c);
+        SetZeugnisAuswahl(cards, half.first, half.second, QStringLiteral("<Alle>"), QString());
+        cards.reload();
+    }
+};
+
+// The same rows read by a bare statement, each value touched once.
+qint64 readValues(db::Rows q)
+{
+    qint64 values = 0;
+    while (q.next())
+        for (int i = 0; i < q.columnCount(); ++i)
+            values += q.value(i).isValid();
+    return values;
 }
 
 struct Views {
@@ -115,6 +143,7 @@ Views timeViews(db::Connection &c, int runs)
 struct Figures {
     double bare = 0, open = 0, listing = 0;
     double schemaCheck = 0;  // the check of a school file for foreign objects, part of the opening
+    int pupilRows = 0, cardRows = 0; // the rows of the main view's two lists
     Views views;
 };
 
@@ -142,13 +171,26 @@ Figures measureSchool(const QString &name, SchoolSize size, const bench::Options
         ok = false;
         return f;
     }
+    // The statements of the main view's two lists, with their values, for the bare open.
+    MainLists shown;
+    shown.fill(dmData->DB());
+    const QString pupilSql = shown.pupils.selectSql(), cardSql = shown.cards.selectSql();
+    const db::Params pupilParams = shown.pupils.params(), cardParams = shown.cards.params();
+    f.pupilRows = shown.pupils.rowCount();
+    f.cardRows = shown.cards.rowCount();
     dmData->DBClose();
     f.bare = medianMs(runs, {}, [&] {
         auto c = openRaw(file);
-        for (const char *t : kTables)
-            c->scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(t)));
+        readValues(c->query(pupilSql, pupilParams));
+        readValues(c->query(cardSql, cardParams));
     });
-    f.open = medianMs(runs, [&] { dmData->DBClose(); }, [&] { ok = openSchool(name) && ok; });
+    f.open = medianMs(runs, [&] { dmData->DBClose(); }, [&] {
+        ok = openSchool(name) && ok;
+        if (gProg->DBOpen) {
+            MainLists lists;
+            lists.fill(dmData->DB());
+        }
+    });
     f.schemaCheck = medianMs(runs, {}, [&] {
         if (!TdmData::SchoolFileProblem(dmData->DB()).isEmpty())
             ok = false;
@@ -190,7 +232,7 @@ int main(int argc, char *argv[])
             db::createTable(*c, t);
         tx.commit();
     });
-    report("schema of a new school database (tables, indexes, stamps)", schema, "(target < 300)");
+    bench::target("schema of a new school database (tables, indexes, stamps)", schema, 300);
     const double firstOpen = medianMs(runs, [&] { dmData->DBClose(); }, [&] {
         ok = openSchool(QStringLiteral("Neu%1").arg(++n)) && ok;
     });
@@ -200,18 +242,21 @@ int main(int argc, char *argv[])
     // 2. The synthetic school in both sizes.
     const Figures present = measureSchool(QStringLiteral("Gegenwart"), SchoolSize::Present, o, runs, ok);
     const Figures history = measureSchool(QStringLiteral("Zehnjahre"), SchoolSize::TenYears, o, runs, ok);
+    std::printf("\nthe main view's lists: %d pupils, %d report cards / %d pupils, %d report cards\n", present.pupilRows,
+                present.cardRows, history.pupilRows, history.cardRows);
     bench::compareHeader();
-    bench::compare("bare SQLCipher open counting the same tables", present.bare, history.bare);
-    bench::compare("opening the school to the ready state", present.open, history.open, "(target < 200, ratio < 2)");
-    std::printf("%-50s %10.1fx %11.1fx %7s (target < 2)\n", "ratio opening / bare open", present.open / present.bare,
-                history.open / history.bare, "");
-    bench::compare("school file check within the opening", present.schemaCheck, history.schemaCheck, "(target < 5)");
+    bench::compare("bare encrypted open reading the lists' rows", present.bare, history.bare);
+    bench::compare("opening the school to its main view's lists", present.open, history.open, 200, 2);
+    const double presentRatio = present.open / present.bare, historyRatio = history.open / history.bare;
+    std::printf("%-50s %10.1fx %11.1fx   target <= 2x: %s\n", "ratio opening / bare open", presentRatio, historyRatio,
+                bench::verdict(presentRatio <= 2 && historyRatio <= 2));
+    bench::compare("school file check within the opening", present.schemaCheck, history.schemaCheck, 5);
     bench::compare("full pupil listing, German order", present.listing, history.listing);
-    bench::compare("report cards of the current half-year", present.views.cards, history.views.cards, "(ratio < 2)");
-    bench::compare("report-card class filter change", present.views.filter, history.views.filter, "(ratio < 2)");
-    bench::compare("a pupil's report cards", present.views.pupilCards, history.views.pupilCards, "(ratio < 2)");
-    bench::compare("a pupil's absences of the half-year", present.views.absences, history.views.absences, "(ratio < 2)");
-    bench::compare("grade collection of a class and half-year", present.views.grades, history.views.grades, "(ratio < 2)");
+    bench::compare("report cards of the current half-year", present.views.cards, history.views.cards, 0, 2);
+    bench::compare("report-card class filter change", present.views.filter, history.views.filter, 0, 2);
+    bench::compare("a pupil's report cards", present.views.pupilCards, history.views.pupilCards, 0, 2);
+    bench::compare("a pupil's absences of the half-year", present.views.absences, history.views.absences, 0, 2);
+    bench::compare("grade collection of a class and half-year", present.views.grades, history.views.grades, 0, 2);
 
     // 3. The ten-year school as the previous version left it: the views without the
     // internal indexes, then the opening that adds them.
@@ -290,7 +335,7 @@ int main(int argc, char *argv[])
                 ok = false;
             }
         });
-        report("server: opening the school to the ready state", serverOpen, "(target < 500)");
+        bench::target("server: opening the school to the ready state", serverOpen, 500);
         if (gProg->DBOpen) {
             const Views v = timeViews(dmData->DB(), runs);
             report("server: report cards of the current half-year", v.cards);

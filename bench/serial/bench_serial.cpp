@@ -121,7 +121,8 @@ int main(int argc, char *argv[])
     std::printf("serial letter of %lld pupils as one PDF (%d pages in the baseline)\n", qlonglong(ids.size()), basePages);
     std::printf("  word processor, merged per pupil from the database: %.0f ms\n", program);
     std::printf("  merged copies through the PDF writer alone:          %.0f ms\n", engine);
-    std::printf("  ratio %.2f (target <= 2.0; orientation < 1000 ms)\n", engine > 0 ? program / engine : 0.0);
+    bench::ratio("serial letter / PDF writer alone", engine > 0 ? program / engine : 0.0, 2);
+    bench::target("serial letter of the pupils (orientation)", program, 1000);
     if (!ok || presenter.problems() > 0) {
         std::fprintf(stderr, "the serial letter failed\n");
         return 1;

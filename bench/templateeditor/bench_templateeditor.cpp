@@ -75,7 +75,7 @@ int main(int argc, char *argv[])
     });
     report(qPrintable(QStringLiteral("template editor: a %1-page template to its first paint").arg(seiten)), p.a);
     report("bare wp::Editor: the same file to its first paint", p.b);
-    std::printf("template editor / bare editor: %.1fx (target <= 2x)\n", p.ratio);
+    bench::ratio("template editor / bare editor", p.ratio, 2);
     if (seiten < 2) {
         std::fprintf(stderr, "the template has %d page(s), two expected\n", seiten);
         return 1;

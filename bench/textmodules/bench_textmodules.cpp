@@ -4,7 +4,7 @@
 // against its bare query (targets: under 30 ms and within 3x).
 //
 //   bench_textmodules [runs]     (default 5; the median of the runs is printed)
-//   bench_textmodules --quick    (500 modules, one run: only checks that it runs)
+//   bench_textmodules --quick    (or KV_BENCH_QUICK=1: 500 modules, one run; only checks that it runs)
 
 #include "app/ZLStartup.h"
 #include "core/Data.h"
@@ -33,8 +33,9 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
-    const bool quick = argc > 1 && QLatin1String(argv[1]) == QLatin1String("--quick");
-    const int runs = quick ? 1 : (argc > 1 ? qMax(1, QString::fromLocal8Bit(argv[1]).toInt()) : 5);
+    const bench::Options o = bench::options(argc, argv);
+    const bool quick = o.quick;
+    const int runs = o.runs(5);
     const int count = quick ? 500 : 5000;
 
     QTemporaryDir home;
@@ -86,7 +87,7 @@ int main(int argc, char *argv[])
     report("prepared INSERT loop of the modules, one transaction", bare);
     const double import = medianMs(runs, clear, [&] { tb.ImportTBS(file, 1, 0, QString()); });
     report("\".tbs\" import of the same modules", import);
-    std::printf("%-58s %9.1f x  (target < 3)\n", "ratio import / INSERT loop", import / bare);
+    bench::ratio("ratio import / INSERT loop", import / bare, 3);
 
     tb.ASammlungID = 1;
     tb.SetSammlungen();
@@ -107,8 +108,8 @@ int main(int argc, char *argv[])
     report("bare query of one Fachbereich", query);
     auto *picker = new TfrmTBSelectZeugnis;
     const double refill = medianMs(runs, {}, [&] { picker->TBTableFill(); });
-    std::printf("%-58s %9.1f ms (%d modules; target < 30)\n", "picker refill of one Fachbereich", refill, rows);
-    std::printf("%-58s %9.1f x  (target < 3)\n", "ratio refill / bare query", refill / query);
+    bench::target(qPrintable(QStringLiteral("picker refill of one Fachbereich (%1 modules)").arg(rows)), refill, 30);
+    bench::ratio("ratio refill / bare query", refill / query, 3);
     delete picker;
     dmData->DBClose();
     return 0;

@@ -124,5 +124,6 @@ int main(int argc, char *argv[])
                 rounds, bytes);
     std::printf("  load %.2f ms, set %.2f ms, store %.2f ms\n", tLoad / 1e6 / rounds, tSet / 1e6 / rounds,
                 tSave / 1e6 / rounds);
+    bench::target("load + set 40 fields + store, one document", ms, 5);
     return 0;
 }

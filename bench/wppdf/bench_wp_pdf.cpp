@@ -131,6 +131,9 @@ int main(int argc, char *argv[])
     const qint64 ours = timer.elapsed();
     std::printf("%d report cards, %d pages: PDF in %lld ms (%.1f ms per page)\n", count, writer.pagesWritten(),
                 ours, double(ours) / qMax(1, writer.pagesWritten()));
+    // The class's PDF goal: 30 two-page cards in under 3 s.
+    if (count == 30 || o.quick)
+        bench::target("PDF of 30 two-page report cards", ours, 3000);
 
     const QString office = QStandardPaths::findExecutable(QStringLiteral("libreoffice"));
     if (o.quick)
@@ -179,5 +182,6 @@ int main(int argc, char *argv[])
     std::printf("office suite (warm): %lld ms (exit %d, %d pages; ours %d pages); ours is %.1f times faster\n",
                 theirs, exitCode, pagesOf(dir.filePath(QStringLiteral("office/zeugnisse.pdf"))), pagesOf(pdf),
                 double(theirs) / qMax<qint64>(1, ours));
+    bench::ratio("ours / office suite", double(ours) / qMax<qint64>(1, theirs), 1);
     return 0;
 }
