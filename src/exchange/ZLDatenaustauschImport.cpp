@@ -284,7 +284,10 @@ bool TDatenaustauschImport::Einlesen(const QString &fileName)
 
 QString TDatenaustauschImport::Zusammenfassung() const
 {
-    QString s = QStringLiteral("Datenaustauschdatei eingelesen.\n\nÜbernommen: ") +
+    // A part that failed must not read as a whole success.
+    QString s = (FFehlerTeile.isEmpty() ? QStringLiteral("Datenaustauschdatei eingelesen.")
+                                        : QStringLiteral("Datenaustauschdatei nur teilweise eingelesen.")) +
+                QStringLiteral("\n\nÜbernommen: ") +
                 QString::number(FUebernommen) + QStringLiteral("\nÜbersprungen: ") +
                 QString::number(FUebersprungen);
     if (!FFehlerTeile.isEmpty())

@@ -750,6 +750,7 @@ private Q_SLOTS:
                  QStringLiteral("Alt"));
         QCOMPARE(b.value(QStringLiteral("SELECT Name FROM Faecher")).toString(), QStringLiteral("ALT"));
         QCOMPARE(b.count(QStringLiteral("Faecher")), 1);
+        QVERIFY(im.Zusammenfassung().startsWith(QStringLiteral("Datenaustauschdatei nur teilweise eingelesen.")));
         QVERIFY2(im.Zusammenfassung().contains(
                      QStringLiteral("Nicht eingelesen:\nFehler beim Import der Schuldaten und Einstellungen")),
                  qPrintable(im.Zusammenfassung()));
