@@ -124,10 +124,13 @@ TfrmDBSelect::TfrmDBSelect(QWidget *parent) : QDialog(parent)
 
     connect(FLokal, &QListWidget::currentItemChanged, this,
             [this](QListWidgetItem *item) { selectLokal(item); });
-    connect(FLokal, &QListWidget::itemDoubleClicked, this, [this] {
-        if (FOK->isEnabled())
-            accept();
-    });
+    // Return on the list opens the school, as a double click does.
+    for (auto signal : {&QListWidget::itemDoubleClicked, &QListWidget::itemActivated})
+        connect(FLokal, signal, this, [this](QListWidgetItem *item) {
+            selectLokal(item);
+            if (FOK->isEnabled())
+                accept();
+        });
     connect(FOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(cancelN, &QPushButton::clicked, this, &QDialog::reject);
