@@ -1,9 +1,12 @@
 #include "core/ZLDialogParts.h"
 
+#include <QBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
 
 QLabel *ZLTitleLabel(const QString &text, const QString &objectName, qreal scale, QWidget *parent)
 {
@@ -38,4 +41,21 @@ QPushButton *ZLButton(const QString &text, const QString &objectName, QWidget *p
     button->setObjectName(objectName);
     button->setToolTip(hint);
     return button;
+}
+
+QTabWidget *ZLPages(QBoxLayout *layout, QWidget *parent)
+{
+    auto *pages = new QTabWidget(parent);
+    pages->setObjectName(QStringLiteral("pgc"));
+    pages->tabBar()->hide();
+    layout->addWidget(pages, 1);
+    return pages;
+}
+
+QWidget *ZLPage(QTabWidget *pages, const QString &objectName, const QString &title)
+{
+    auto *page = new QWidget;
+    page->setObjectName(objectName);
+    pages->addTab(page, title);
+    return page;
 }

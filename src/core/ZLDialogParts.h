@@ -3,9 +3,11 @@
 
 #include <QString>
 
+class QBoxLayout;
 class QIcon;
 class QLabel;
 class QPushButton;
+class QTabWidget;
 class QWidget;
 
 // A bold plain-text heading, its font scaled from the default.
@@ -16,3 +18,8 @@ QLabel *ZLPictureLabel(const QIcon &icon, int size, const QString &objectName, Q
 QIcon ZLPasswordIcon(QWidget *widget);
 // A push button with its object name and hint.
 QPushButton *ZLButton(const QString &text, const QString &objectName, QWidget *parent, const QString &hint = QString());
+// Pages the window turns itself, without tabs ("pgc"); the layout gives them
+// the room that is left.
+QTabWidget *ZLPages(QBoxLayout *layout, QWidget *parent);
+// A page of them with its object name.
+QWidget *ZLPage(QTabWidget *pages, const QString &objectName, const QString &title);
