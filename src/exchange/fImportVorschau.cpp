@@ -51,6 +51,15 @@ TfrmImportVorschau::~TfrmImportVorschau()
 {
 }
 
+void TfrmImportVorschau::QuelleBauen(QWidget *seite, const QStringList &eintraege)
+{
+    cbDatenformat = new QComboBox(seite);
+    cbDatenformat->setObjectName(QStringLiteral("cbDatenformat"));
+    cbDatenformat->addItems(eintraege);
+    btImportFileSelect = new QPushButton(QStringLiteral(" Datei auswählen"), seite);
+    btImportFileSelect->setObjectName(QStringLiteral("btImportFileSelect"));
+}
+
 void TfrmImportVorschau::ZeichensatzBauen(QWidget *seite)
 {
     lbZeichensatz = new QLabel(QStringLiteral("Zeichensatz dBase-Datei:"), seite);
@@ -60,6 +69,8 @@ void TfrmImportVorschau::ZeichensatzBauen(QWidget *seite)
     cbZeichensatzDBF->addItems({QStringLiteral("OEM"), QStringLiteral("ANSI")});
     cbZeichensatzDBF->setToolTip(QStringLiteral("Zeichensatz dBase-Datei:\r\n\r\nÄndern Sie diese Einstellung, wenn "
                                                 "deutsche Umlaute falsch dargestellt werden."));
+    lbImportFileName = new QLabel(seite);
+    lbImportFileName->setObjectName(QStringLiteral("lbImportFileName"));
 }
 
 void TfrmImportVorschau::VorschauTabelle(TImportVorschauModel *model)

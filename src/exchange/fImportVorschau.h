@@ -63,7 +63,10 @@ protected:
                        const QString &kuerzel, int notenbuch, int zaehlerAb, QWidget *parent);
 
     // Widgets both windows place in their own way, made where they are placed
-    // so that the keyboard goes through them in the window's order.
+    // so that the keyboard goes through them in the window's order: the source
+    // list with its entries and the button that reads it; the dBase code page
+    // and the name of the file read.
+    void QuelleBauen(QWidget *seite, const QStringList &eintraege);
     void ZeichensatzBauen(QWidget *seite);
     // The preview grid over model: rows chosen whole, the taken-over marker in
     // the name column, a mark set by hand enables taking the marked rows over.

@@ -100,19 +100,15 @@ TfrmImportZeugnisdaten::TfrmImportZeugnisdaten(db::Connection &schule, QWidget *
     sl->addWidget(erklaerung, 1, 0, 1, 3);
     auto *quelle = new QLabel(QStringLiteral("Datenquelle"), tbsStart);
     sl->addWidget(quelle, 2, 0, 1, 3);
-    cbDatenformat = new QComboBox(tbsStart);
-    cbDatenformat->setObjectName(QStringLiteral("cbDatenformat"));
+    QStringList eintraege;
     for (const Quelle &q : kQuellen)
-        cbDatenformat->addItem(QString::fromUtf8(q.eintrag));
+        eintraege << QString::fromUtf8(q.eintrag);
+    QuelleBauen(tbsStart, eintraege);
     sl->addWidget(cbDatenformat, 3, 0, 1, 2);
-    btImportFileSelect = new QPushButton(QStringLiteral(" Datei auswählen"), tbsStart);
-    btImportFileSelect->setObjectName(QStringLiteral("btImportFileSelect"));
     sl->addWidget(btImportFileSelect, 3, 2);
     ZeichensatzBauen(tbsStart);
     sl->addWidget(lbZeichensatz, 4, 0);
     sl->addWidget(cbZeichensatzDBF, 4, 1);
-    lbImportFileName = new QLabel(tbsStart);
-    lbImportFileName->setObjectName(QStringLiteral("lbImportFileName"));
     sl->addWidget(lbImportFileName, 5, 0, 1, 3);
     imgAchtung = ZLPictureLabel(ui::themeIcon(QStringLiteral("dialog-warning")), 32, QStringLiteral("imgAchtung"), tbsStart);
     lbAchtung = new QLabel(QStringLiteral("Bitte vor jedem Datenimport Datensicherung anlegen."), tbsStart);

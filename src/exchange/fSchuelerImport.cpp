@@ -96,13 +96,11 @@ TfrmSchuelerImport::TfrmSchuelerImport(db::Connection &schule, QWidget *parent)
     auto *schritt2 = new QLabel(QStringLiteral("2. Schritt:  Neue Schüler importieren"), tbsStart);
     schritt2->setObjectName(QStringLiteral("lbSchritt2"));
     sl->addWidget(schritt2, 2, 1, 1, 2);
-    cbDatenformat = new QComboBox(tbsStart);
-    cbDatenformat->setObjectName(QStringLiteral("cbDatenformat"));
+    QStringList eintraege;
     for (const Quelle &q : kQuellen)
-        cbDatenformat->addItem(QString::fromUtf8(q.eintrag));
+        eintraege << QString::fromUtf8(q.eintrag);
+    QuelleBauen(tbsStart, eintraege);
     sl->addWidget(cbDatenformat, 3, 1);
-    btImportFileSelect = new QPushButton(QStringLiteral(" Datei auswählen"), tbsStart);
-    btImportFileSelect->setObjectName(QStringLiteral("btImportFileSelect"));
     sl->addWidget(btImportFileSelect, 3, 2);
     lbHinweis = new QLabel(tbsStart);
     lbHinweis->setObjectName(QStringLiteral("lbHinweis"));
@@ -111,8 +109,6 @@ TfrmSchuelerImport::TfrmSchuelerImport(db::Connection &schule, QWidget *parent)
     ZeichensatzBauen(tbsStart);
     sl->addWidget(lbZeichensatz, 5, 1);
     sl->addWidget(cbZeichensatzDBF, 5, 2);
-    lbImportFileName = new QLabel(tbsStart);
-    lbImportFileName->setObjectName(QStringLiteral("lbImportFileName"));
     sl->addWidget(lbImportFileName, 6, 1, 1, 2);
     sl->setRowStretch(7, 1);
     sl->setColumnStretch(1, 1);
