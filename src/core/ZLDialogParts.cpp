@@ -1,6 +1,7 @@
 #include "core/ZLDialogParts.h"
 
 #include <QBoxLayout>
+#include <QCheckBox>
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
@@ -41,6 +42,22 @@ QPushButton *ZLButton(const QString &text, const QString &objectName, QWidget *p
     button->setObjectName(objectName);
     button->setToolTip(hint);
     return button;
+}
+
+QLabel *ZLTextLabel(const QString &text, const QString &objectName, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(objectName);
+    label->setWordWrap(true);
+    return label;
+}
+
+QCheckBox *ZLCheckBox(const QString &text, const QString &objectName, QWidget *parent, bool checked)
+{
+    auto *box = new QCheckBox(text, parent);
+    box->setObjectName(objectName);
+    box->setChecked(checked);
+    return box;
 }
 
 QTabWidget *ZLPages(QBoxLayout *layout, QWidget *parent)

@@ -4,6 +4,7 @@
 #include <QString>
 
 class QBoxLayout;
+class QCheckBox;
 class QIcon;
 class QLabel;
 class QPushButton;
@@ -18,6 +19,10 @@ QLabel *ZLPictureLabel(const QIcon &icon, int size, const QString &objectName, Q
 QIcon ZLPasswordIcon(QWidget *widget);
 // A push button with its object name and hint.
 QPushButton *ZLButton(const QString &text, const QString &objectName, QWidget *parent, const QString &hint = QString());
+// A word-wrapped label with its object name.
+QLabel *ZLTextLabel(const QString &text, const QString &objectName, QWidget *parent);
+// A check box with its object name, ticked or not.
+QCheckBox *ZLCheckBox(const QString &text, const QString &objectName, QWidget *parent, bool checked = false);
 // Pages the window turns itself, without tabs ("pgc"); the layout gives them
 // the room that is left.
 QTabWidget *ZLPages(QBoxLayout *layout, QWidget *parent);
