@@ -60,6 +60,15 @@ QCheckBox *ZLCheckBox(const QString &text, const QString &objectName, QWidget *p
     return box;
 }
 
+void ZLButtonRow(QBoxLayout *layout, std::initializer_list<QWidget *> buttons)
+{
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    for (QWidget *button : buttons)
+        row->addWidget(button);
+    layout->addLayout(row);
+}
+
 QTabWidget *ZLPages(QBoxLayout *layout, QWidget *parent)
 {
     auto *pages = new QTabWidget(parent);

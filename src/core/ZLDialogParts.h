@@ -2,6 +2,7 @@
 // Pieces the program's small windows share.
 
 #include <QString>
+#include <initializer_list>
 
 class QBoxLayout;
 class QCheckBox;
@@ -23,6 +24,8 @@ QPushButton *ZLButton(const QString &text, const QString &objectName, QWidget *p
 QLabel *ZLTextLabel(const QString &text, const QString &objectName, QWidget *parent);
 // A check box with its object name, ticked or not.
 QCheckBox *ZLCheckBox(const QString &text, const QString &objectName, QWidget *parent, bool checked = false);
+// A row of buttons at the right, added to the layout.
+void ZLButtonRow(QBoxLayout *layout, std::initializer_list<QWidget *> buttons);
 // Pages the window turns itself, without tabs ("pgc"); the layout gives them
 // the room that is left.
 QTabWidget *ZLPages(QBoxLayout *layout, QWidget *parent);

@@ -199,13 +199,9 @@ TfrmExportZeugnisseSchueler::TfrmExportZeugnisseSchueler(db::Connection &c, QWid
     lbAnzahl = ZLTextLabel(QString(), QStringLiteral("lbAnzahl"), this);
     haupt->addWidget(lbAnzahl);
     haupt->addStretch(1);
-    auto *fuss = new QHBoxLayout;
-    fuss->addStretch(1);
     btSave = ZLButton(QStringLiteral(" Exportieren"), QStringLiteral("btSave"), this);
     btClose = ZLButton(QStringLiteral(" Schließen"), QStringLiteral("btClose"), this);
-    fuss->addWidget(btSave);
-    fuss->addWidget(btClose);
-    haupt->addLayout(fuss);
+    ZLButtonRow(haupt, {btSave, btClose});
     for (QComboBox *box : {cbKlassen, cbAbgangsdatum, cbAbgangsschule})
         connect(box, &QComboBox::currentIndexChanged, this, &TfrmExportZeugnisseSchueler::AnzahlZeigen);
     connect(btSave, &QPushButton::clicked, this, &TfrmExportZeugnisseSchueler::WriteReportCardFileForSchools);

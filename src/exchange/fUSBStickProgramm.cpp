@@ -282,13 +282,9 @@ TfrmUSBStickProgrammImport::TfrmUSBStickProgrammImport(db::Connection &c, QWidge
     pbImport->setObjectName(QStringLiteral("pbImport"));
     pbImport->setVisible(false);
     haupt->addWidget(pbImport);
-    auto *fuss = new QHBoxLayout;
-    fuss->addStretch(1);
     btEinlesen = ZLButton(QStringLiteral(" Zeugnisse einlesen"), QStringLiteral("btEinlesen"), this);
     btClose = ZLButton(QStringLiteral("Schließen"), QStringLiteral("btClose"), this);
-    fuss->addWidget(btEinlesen);
-    fuss->addWidget(btClose);
-    haupt->addLayout(fuss);
+    ZLButtonRow(haupt, {btEinlesen, btClose});
 
     connect(btEinlesen, &QPushButton::clicked, this, &TfrmUSBStickProgrammImport::btEinlesenClick);
     connect(btClose, &QPushButton::clicked, this, &QDialog::reject);

@@ -198,13 +198,9 @@ TfrmZeugnisDateiEinlesen::TfrmZeugnisDateiEinlesen(QWidget *parent) : QDialog(pa
     haupt->addWidget(info);
     cbSchule = ZeugnisSchuleBauen(haupt, QStringLiteral("Einfügen in Schule:"), this);
 
-    auto *fuss = new QHBoxLayout;
-    fuss->addStretch(1);
     btWeiter = ZLButton(QStringLiteral(" Weiter"), QStringLiteral("btWeiter"), this);
     btAbbrechen = ZLButton(QStringLiteral("Abbrechen"), QStringLiteral("btAbbrechen"), this);
-    fuss->addWidget(btWeiter);
-    fuss->addWidget(btAbbrechen);
-    haupt->addLayout(fuss);
+    ZLButtonRow(haupt, {btWeiter, btAbbrechen});
 
     connect(btWeiter, &QPushButton::clicked, this, &QDialog::accept);
     connect(btAbbrechen, &QPushButton::clicked, this, &QDialog::reject);
