@@ -259,19 +259,13 @@ bool TfrmDatenaustauschKlassendatei::WriteReportCardFile()
     a.Halbjahr = cbHalbjahrZeugnisdatei->currentIndex() + 1;
     a.Klasse = cbKlasseZeugnisdatei->currentText();
 
-    ui::FileRequest r;
-    r.caption = QStringLiteral("Zeugnisdatei speichern unter");
-    r.directory = QDir(FDateiOrdner).filePath(MakeValidFileName(
-        QStringLiteral("KV7_S") + a.Schuljahr.left(4) + QLatin1Char('-') + QString::number(a.Halbjahr) +
-            QLatin1Char('_') + a.Klasse + QStringLiteral(".kvx"),
-        false));
-    r.filter = QStringLiteral("ZLS Zeugnisdatei (*.kvx)");
-    QString datei = ui::Presenter::instance().saveFileName(this, r);
+    const QString datei = ZeugnisdateiZiel(this, FDateiOrdner,
+                                           MakeValidFileName(QStringLiteral("KV7_S") + a.Schuljahr.left(4) +
+                                                                 QLatin1Char('-') + QString::number(a.Halbjahr) +
+                                                                 QLatin1Char('_') + a.Klasse + QStringLiteral(".kvx"),
+                                                             false));
     if (datei.isEmpty())
         return false;
-    if (QFileInfo(datei).suffix().isEmpty())
-        datei += QStringLiteral(".kvx");
-    FDateiOrdner = QFileInfo(datei).absolutePath();
 
     gbExport->setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);

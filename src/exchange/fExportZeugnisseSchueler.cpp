@@ -305,18 +305,12 @@ bool TfrmExportZeugnisseSchueler::WriteReportCardFileForSchools()
     QString klasse = FKlasse;
     klasse.replace(QLatin1Char('\\'), QLatin1Char('_')).replace(QLatin1Char('/'), QLatin1Char('_'));
     klasse.replace(QLatin1Char(':'), QLatin1Char('_')).remove(QLatin1Char('<')).remove(QLatin1Char('>'));
-    ui::FileRequest r;
-    r.caption = QStringLiteral("Zeugnisdatei speichern unter");
-    r.directory = QDir(FDateiOrdner).filePath(
+    const QString datei = ZeugnisdateiZiel(
+        this, FDateiOrdner,
         QStringLiteral("KV7_S") + (gSchule ? gSchule->Schuljahr.left(4) : QString()) + QLatin1Char('-') +
-        QString::number(gSchule ? gSchule->Halbjahr : 1) + QLatin1Char('_') + klasse + QStringLiteral(".kvx"));
-    r.filter = QStringLiteral("ZLS Zeugnisdatei (*.kvx)");
-    QString datei = ui::Presenter::instance().saveFileName(this, r);
+            QString::number(gSchule ? gSchule->Halbjahr : 1) + QLatin1Char('_') + klasse + QStringLiteral(".kvx"));
     if (datei.isEmpty())
         return false;
-    if (QFileInfo(datei).suffix().isEmpty())
-        datei += QStringLiteral(".kvx");
-    FDateiOrdner = QFileInfo(datei).absolutePath();
 
     QList<TZeugnisdateiExtra> extras;
     const QString dbOrdner = dmData ? dmData->GetDBDir() + QLatin1Char('/') : QString();

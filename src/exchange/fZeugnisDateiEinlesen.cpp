@@ -83,6 +83,21 @@ void ZeugnisdateiDatenfehler(QWidget *owner, const QString &fehler, const QStrin
                       art, klang);
 }
 
+QString ZeugnisdateiZiel(QWidget *owner, QString &ordner, const QString &name)
+{
+    ui::FileRequest r;
+    r.caption = QStringLiteral("Zeugnisdatei speichern unter");
+    r.directory = QDir(ordner).filePath(name);
+    r.filter = QStringLiteral("ZLS Zeugnisdatei (*.kvx)");
+    QString datei = ui::Presenter::instance().saveFileName(owner, r);
+    if (datei.isEmpty())
+        return datei;
+    if (QFileInfo(datei).suffix().isEmpty())
+        datei += QStringLiteral(".kvx");
+    ordner = QFileInfo(datei).absolutePath();
+    return datei;
+}
+
 void ZeugnisdateiGespeichert(QWidget *owner, const QString &titel, const QString &datei, bool anfuehrung)
 {
     const QFileInfo info(datei);

@@ -39,6 +39,10 @@ bool ZeugnisWahlVorschau(QWidget *owner, ui::StringGrid *grid, const QList<QSqlR
 // The row naming the school database read into (the box shows it, locked).
 QComboBox *ZeugnisSchuleBauen(QVBoxLayout *haupt, const QString &text, QWidget *owner);
 
+// The save dialog of a report-card file, starting in ordner with the suggested
+// name; ".kvx" is added to a name without ending, and ordner follows the
+// choice. Empty when cancelled.
+QString ZeugnisdateiZiel(QWidget *owner, QString &ordner, const QString &name);
 // The boxes after writing a report-card file: the failure ("Datenfehler", with
 // the reason) and the success naming file and folder (the class file window
 // puts the name and the command in quotes).
