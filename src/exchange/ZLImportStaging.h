@@ -171,6 +171,7 @@ protected:
     bool weiter(int zeile);
     // The whole file; throws TLeseFehler when it cannot be read or is too large.
     static QByteArray dateiLesen(const QString &datei);
+    TImportStaging &FStaging;
     // A SQLite file from outside, read-only, its password asked through
     // Kennwort; a schema that would run code on reading is refused. Null when
     // it is not read: r then says why, or that the user cancelled.
@@ -182,7 +183,6 @@ protected:
     // header of exactly that name. Throws TLeseFehler when it cannot be read.
     using Zelle = std::function<QString(const char *name)>;
     void tabelleLesen(const QString &datei, const std::function<void(const Zelle &zelle)> &zeile);
-    TImportStaging &FStaging;
 
 private:
     bool stop();

@@ -74,7 +74,7 @@ public:
 // A text field of the school record and its names in the two stores: the
 // database's settings (db; nullptr where the database keeps it otherwise) and
 // the legacy ini file (ini). teil: the ini file writes the level range before
-// part 2 and the letterhead kind before part 3.
+// the texts of teil 2 and the letterhead kind before those of teil 3.
 struct TSchulTextFeld {
     QString TZLSchule::*feld;
     const char16_t *db;
