@@ -1,5 +1,8 @@
 #include "exchange/ZLImportStaging.h"
 
+#include "core/fZLDBServerLoginDaten.h"
+#include "platform/db/Maintenance.h"
+#include "platform/formats/Sheet.h"
 #include "platform/os/RunFolder.h"
 
 #include <QApplication>
@@ -457,6 +460,68 @@ TLeseErgebnis TImportLeser::lauf(const QString &datei, const std::function<void(
     if (Gezaehlt && !r.Ok)
         Gezaehlt(0);
     return r;
+}
+
+std::unique_ptr<db::Connection> TImportLeser::quelleOeffnen(const QString &datei, TLeseErgebnis &r,
+                                                           const db::ForeignLimits &grenzen)
+{
+    if (!FStaging.IsOpen())
+        return nullptr;
+    const QString kennwort = Kennwort ? Kennwort(datei) : QString();
+    if (kennwort == QLatin1String(CancelPassword)) {
+        r.Abgebrochen = true;
+        return nullptr;
+    }
+    try {
+        std::unique_ptr<db::Connection> quelle =
+            kennwort.isEmpty() ? db::Connection::openPlainFile(datei, true)
+                               : db::Connection::openFile(datei, db::KeyRequest{{kennwort}, {}}, true);
+        // Triggers and views of a file from outside would run on reading.
+        db::checkForeignSchema(*quelle, quelle->tables());
+        // Far more rows or far larger values than any school has: refused before reading.
+        if (const QString zuGross = db::foreignSizeProblem(*quelle, quelle->tables(), grenzen); !zuGross.isEmpty()) {
+            r.Ok = false;
+            r.Titel = QStringLiteral("Einlesen nicht möglich");
+            r.Meldung = zuGross;
+            return nullptr;
+        }
+        return quelle;
+    } catch (const db::Error &) {
+        r.Ok = false;
+        r.Titel = QStringLiteral("Kennwort ungültig oder Datei beschädigt");
+        r.Meldung = QStringLiteral("Die Datei \"%1\" kann nicht geöffnet werden: Kennwort ungültig oder Datei beschädigt.")
+                        .arg(QFileInfo(datei).fileName());
+        return nullptr;
+    }
+}
+
+TLeseErgebnis &TImportLeser::keineDaten(TLeseErgebnis &r, const QString &datei, const QString &was)
+{
+    r.Ok = false;
+    r.Titel = QStringLiteral("Datei enthält keine verwendbaren Daten");
+    r.Meldung = QStringLiteral("Die Datei \"%1\" enthält keine %2.<br><br>Die ausgewählte Datei enthält keine "
+                               "verwendbaren Daten.")
+                    .arg(QFileInfo(datei).fileName(), was);
+    return r;
+}
+
+void TImportLeser::tabelleLesen(const QString &datei, const std::function<void(const Zelle &zelle)> &zeile)
+{
+    formats::SheetRows grid;
+    QString fehler;
+    if (!formats::readSheetOrFirst(datei, QStringLiteral("Schüler"), grid, &fehler))
+        throw TLeseFehler{fehler, {}};
+    const QStringList kopf = grid.value(0);
+    for (int r = 1; r < grid.size() && weiter(r - 1); ++r) {
+        const QStringList &werte = grid.at(r);
+        zeile([&](const char *name) {
+            QString result;
+            for (int c = 0; c < kopf.size(); ++c)
+                if (kopf.at(c) == QLatin1String(name))
+                    result = werte.value(c).trimmed();
+            return result;
+        });
+    }
 }
 
 // ---------------------------------------------------------------- a running import

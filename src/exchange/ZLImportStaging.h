@@ -6,6 +6,7 @@
 // The pupil import and the grade import share it with their own columns.
 
 #include "platform/db/Connection.h"
+#include "platform/db/Maintenance.h"
 
 #include <QAbstractTableModel>
 #include <QList>
@@ -172,6 +173,18 @@ protected:
     // The whole file; throws TLeseFehler when it cannot be read or is too large.
     static QByteArray dateiLesen(const QString &datei);
     TImportStaging &FStaging;
+    // A SQLite file from outside, read-only, its password asked through
+    // Kennwort; a schema that would run code on reading is refused. Null when
+    // it is not read: r then says why, or that the user cancelled.
+    std::unique_ptr<db::Connection> quelleOeffnen(const QString &datei, TLeseErgebnis &r,
+                                                  const db::ForeignLimits &grenzen = {});
+    // r, saying that the file holds no usable data of that kind ("Noten").
+    static TLeseErgebnis &keineDaten(TLeseErgebnis &r, const QString &datei, const QString &was);
+    // A spreadsheet's sheet "Schüler" (else its first) row by row after the
+    // header, as long as weiter allows; zelle gives the cell under the last
+    // header of exactly that name. Throws TLeseFehler when it cannot be read.
+    using Zelle = std::function<QString(const char *name)>;
+    void tabelleLesen(const QString &datei, const std::function<void(const Zelle &zelle)> &zeile);
 
 private:
     bool stop();

@@ -39,7 +39,6 @@ const char *const kSpalten =
     "Bemerkung TEXT|Art INTEGER|Lehrer VARCHAR(6)|Gruppe VARCHAR(16)|Block INTEGER|Wertung INTEGER|Dauer NUMERIC|"
     "Wochenstunden NUMERIC|Datum DATE";
 
-const QString kKeineDaten = QStringLiteral("Die ausgewählte Datei enthält keine verwendbaren Daten.");
 const QString kKVNXKommentar = QStringLiteral("ZLS KVNX-Datei");
 const QString kKVNXEintrag = QStringLiteral("ZLS_Zeugnisnoten.xml");
 
@@ -177,40 +176,10 @@ bool mitSchuelerZeilen(db::Connection &datei)
 TLeseErgebnis TNotenLeser::sqlite(const QString &datei, bool notenbuch)
 {
     TLeseErgebnis r;
-    if (!FStaging.IsOpen())
+    const std::unique_ptr<db::Connection> quelle = quelleOeffnen(datei, r);
+    if (!quelle)
         return r;
-    const QString kennwort = Kennwort ? Kennwort(datei) : QString();
-    if (kennwort == QLatin1String(CancelPassword)) {
-        r.Abgebrochen = true;
-        return r;
-    }
-    const QString name = QFileInfo(datei).fileName();
-    std::unique_ptr<db::Connection> quelle;
-    try {
-        quelle = kennwort.isEmpty() ? db::Connection::openPlainFile(datei, true)
-                                    : db::Connection::openFile(datei, db::KeyRequest{{kennwort}, {}}, true);
-        // Triggers and views of a file from outside would run on reading.
-        db::checkForeignSchema(*quelle, quelle->tables());
-    } catch (const db::Error &) {
-        r.Ok = false;
-        r.Titel = QStringLiteral("Kennwort ungültig oder Datei beschädigt");
-        r.Meldung = QStringLiteral("Die Datei \"%1\" kann nicht geöffnet werden: Kennwort ungültig oder Datei "
-                                   "beschädigt.")
-                        .arg(name);
-        return r;
-    }
-    if (const QString zuGross = db::foreignSizeProblem(*quelle, quelle->tables()); !zuGross.isEmpty()) {
-        r.Ok = false;
-        r.Titel = QStringLiteral("Einlesen nicht möglich");
-        r.Meldung = zuGross;
-        return r;
-    }
-    const auto keineDaten = [&] {
-        r.Ok = false;
-        r.Titel = QStringLiteral("Datei enthält keine verwendbaren Daten");
-        r.Meldung = QStringLiteral("Die Datei \"%1\" enthält keine Noten.<br><br>").arg(name) + kKeineDaten;
-        return r;
-    };
+    const auto keineDaten = [&] { return TImportLeser::keineDaten(r, datei, QStringLiteral("Noten")); };
     db::Rows q;
     try {
         if (!quelle->tableExists(QStringLiteral("Notensammlung")))
@@ -381,21 +350,7 @@ TLeseErgebnis TNotenLeser::ReadGradesTextB(const QString &datei)
 TLeseErgebnis TNotenLeser::ReadGradesXLS(const QString &datei)
 {
     return lauf(datei, [&](TLeseErgebnis &) {
-        formats::SheetRows grid;
-        QString fehler;
-        if (!formats::readSheetOrFirst(datei, S("Schüler"), grid, &fehler))
-            throw TLeseFehler{fehler, {}};
-        const QStringList kopf = grid.value(0);
-        for (int r = 1; r < grid.size() && weiter(r - 1); ++r) {
-            const QStringList &zeile = grid.at(r);
-            // The cell under the last header of exactly this name.
-            auto g = [&](const char *name) {
-                QString result;
-                for (int c = 0; c < kopf.size(); ++c)
-                    if (kopf.at(c) == QLatin1String(name))
-                        result = zeile.value(c).trimmed();
-                return result;
-            };
+        tabelleLesen(datei, [&](const Zelle &g) {
             db::Params z;
             for (const char *c : {"Name", "Vorname", "Geschlecht", "Geburtsort", "FachKZ", "Kurs", "Note", "Anmerkung",
                                   "Text"})
@@ -407,7 +362,7 @@ TLeseErgebnis TNotenLeser::ReadGradesXLS(const QString &datei)
             setz(z, "SJ", SchuljahrStartYear(g("Schuljahr")));
             setz(z, "HJ", ganzzahl(g("Halbjahr"), -1));
             aufnehmen(z);
-        }
+        });
     });
 }
 

@@ -74,7 +74,6 @@ const char *const kKopierSpalten =
     "EB1Fax EB1EMail EB2Kategorie EB2Anrede EB2Name EB2Vorname EB2Strasse EB2Ort EB2Telefon EB2Fax EB2EMail "
     "Lernmittelpaket LMA_Zahlbetrag LMA_EMGrund LMA_Anmeldung LMA_Bezahlt Kontoinhaber Bank IBAN BIC Zeugnisformular";
 
-const QString kKeineDaten = QStringLiteral("Die ausgewählte Datei enthält keine verwendbaren Daten.");
 
 QString S(const char *t)
 {
@@ -377,24 +376,11 @@ TLeseErgebnis TSchuelerLeser::ReadSchuelerFromText(const QString &datei)
 TLeseErgebnis TSchuelerLeser::ReadSchuelerFromXLS(const QString &datei)
 {
     return lauf(datei, [&](TLeseErgebnis &) {
-        formats::SheetRows grid;
-        QString fehler;
-        if (!formats::readSheetOrFirst(datei, S("Schüler"), grid, &fehler))
-            throw TLeseFehler{fehler};
-        const QStringList kopf = grid.value(0);
-        for (int r = 1; r < grid.size() && weiter(r - 1); ++r) {
-            const QStringList &zeile = grid.at(r);
-            auto g = [&](const char *name) {
-                QString result;
-                for (int c = 0; c < kopf.size(); ++c)
-                    if (kopf.at(c) == QLatin1String(name))
-                        result = zeile.value(c).trimmed();
-                return result;
-            };
+        tabelleLesen(datei, [&](const Zelle &g) {
             const QDate geb = gueltig(StrToDateDef(g("Geburtsdatum")));
             const QVariant gebWert = geburtstag(g("Geburtsdatum"), geb);
             if (g("Name").isEmpty() || g("Vorname").isEmpty() || gebWert.isNull())
-                continue;
+                return;
             db::Params z;
             auto setz = [&z](const char *spalte, const QVariant &w) { z.insert(QLatin1String(spalte), w); };
             schuelerNummer(z, g("SNR"));
@@ -422,7 +408,7 @@ TLeseErgebnis TSchuelerLeser::ReadSchuelerFromXLS(const QString &datei)
             for (const char *c : {"Profil", "Schulempfehlung", "Ausbildungsberuf", "AG", "FU", "WF", "WPF"})
                 setz(c, g(c));
             speichern(z);
-        }
+        });
     });
 }
 
@@ -945,45 +931,17 @@ TLeseErgebnis TSchuelerLeser::ReadSchuelerFromQuery(db::Rows &q)
 TLeseErgebnis TSchuelerLeser::ReadSchuelerFromSQLite(const QString &datei)
 {
     TLeseErgebnis r;
-    if (!FStaging.IsOpen())
-        return r;
-    const QString kennwort = Kennwort ? Kennwort(datei) : QString();
-    if (kennwort == QLatin1String(CancelPassword)) {
-        r.Abgebrochen = true;
-        return r;
-    }
-    std::unique_ptr<db::Connection> quelle;
-    try {
-        quelle = kennwort.isEmpty() ? db::Connection::openPlainFile(datei, true)
-                                    : db::Connection::openFile(datei, db::KeyRequest{{kennwort}, {}}, true);
-        // Triggers and views of a file from outside would run on reading.
-        db::checkForeignSchema(*quelle, quelle->tables());
-    } catch (const db::Error &) {
-        r.Ok = false;
-        r.Titel = QStringLiteral("Kennwort ungültig oder Datei beschädigt");
-        r.Meldung = QStringLiteral("Die Datei \"%1\" kann nicht geöffnet werden: Kennwort ungültig oder Datei beschädigt.")
-                        .arg(QFileInfo(datei).fileName());
-        return r;
-    }
     // A school has some thousand pupils: far more is no pupil file.
-    if (const QString zuGross = db::foreignSizeProblem(*quelle, quelle->tables(), {200'000, qint64(32) << 20});
-        !zuGross.isEmpty()) {
-        r.Ok = false;
-        r.Titel = QStringLiteral("Einlesen nicht möglich");
-        r.Meldung = zuGross;
+    const std::unique_ptr<db::Connection> quelle = quelleOeffnen(datei, r, {200'000, qint64(32) << 20});
+    if (!quelle)
         return r;
-    }
     bool hatTabelle = false;
     try {
         hatTabelle = quelle->tableExists(QStringLiteral("Schueler"));
     } catch (const db::Error &) {
     }
-    if (!hatTabelle) {
-        r.Ok = false;
-        r.Titel = QStringLiteral("Datei enthält keine verwendbaren Daten");
-        r.Meldung = QStringLiteral("Die Datei \"%1\" enthält keine Schülerdaten.<br><br>").arg(QFileInfo(datei).fileName()) + kKeineDaten;
-        return r;
-    }
+    if (!hatTabelle)
+        return keineDaten(r, datei, QStringLiteral("Schülerdaten"));
     db::Rows q;
     try {
         q = quelle->query(QStringLiteral("SELECT * FROM Schueler"));

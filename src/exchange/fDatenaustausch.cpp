@@ -38,22 +38,6 @@ namespace {
 const QString kKeineTeile =
     QStringLiteral("Bitte kreuzen Sie zunächst an, welche Daten in die Datei eingefügt werden sollen.");
 
-QCheckBox *schalter(const QString &text, const QString &name, QWidget *parent, bool an = false)
-{
-    auto *cb = new QCheckBox(text, parent);
-    cb->setObjectName(name);
-    cb->setChecked(an);
-    return cb;
-}
-
-QLabel *label(const QString &text, const QString &name, QWidget *parent)
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(name);
-    l->setWordWrap(true);
-    return l;
-}
-
 void fuellen(QComboBox *box, const QString &spalte, const QStringList &vorne)
 {
     QStringList werte;
@@ -90,53 +74,53 @@ TfrmDatenaustausch::TfrmDatenaustausch(db::Connection &c, QWidget *parent) : QDi
     tbsExport->setObjectName(QStringLiteral("tbsExport"));
     auto *ex = new QGridLayout(tbsExport);
     ex->addWidget(
-        label(QStringLiteral(
+        ZLTextLabel(QStringLiteral(
                   "Wenn Sie eigene Daten an Anwender anderer ZLS Programme weitergeben möchten, können "
                   "Sie diese in eine \"Datenaustauschdatei\" speichern. Kreuzen Sie an, welche Daten die "
                   "Datei enthalten soll und klicken Sie dann auf [Datei speichern]."),
               QStringLiteral("lbExportInfo"), tbsExport),
         0, 0, 1, 4);
-    ex->addWidget(label(QStringLiteral("Schulform"), QStringLiteral("lbSchulform"), tbsExport), 1, 0);
+    ex->addWidget(ZLTextLabel(QStringLiteral("Schulform"), QStringLiteral("lbSchulform"), tbsExport), 1, 0);
     cbSchuelerSchulform = new QComboBox(tbsExport);
     cbSchuelerSchulform->setObjectName(QStringLiteral("cbSchuelerSchulform"));
     ex->addWidget(cbSchuelerSchulform, 2, 0);
-    ex->addWidget(label(QStringLiteral("Stufe"), QStringLiteral("lbStufe"), tbsExport), 1, 1);
+    ex->addWidget(ZLTextLabel(QStringLiteral("Stufe"), QStringLiteral("lbStufe"), tbsExport), 1, 1);
     cbSchuelerStufe = new QComboBox(tbsExport);
     cbSchuelerStufe->setObjectName(QStringLiteral("cbSchuelerStufe"));
     ex->addWidget(cbSchuelerStufe, 2, 1);
-    lbGruppenbezeichnung = label(QStringLiteral("Klasse"), QStringLiteral("lbGruppenbezeichnung"), tbsExport);
+    lbGruppenbezeichnung = ZLTextLabel(QStringLiteral("Klasse"), QStringLiteral("lbGruppenbezeichnung"), tbsExport);
     ex->addWidget(lbGruppenbezeichnung, 1, 2);
     cbSchuelerKlasse = new QComboBox(tbsExport);
     cbSchuelerKlasse->setObjectName(QStringLiteral("cbSchuelerKlasse"));
     ex->addWidget(cbSchuelerKlasse, 2, 2);
-    lbAnzSchueler = label(QString(), QStringLiteral("lbAnzSchueler"), tbsExport);
+    lbAnzSchueler = ZLTextLabel(QString(), QStringLiteral("lbAnzSchueler"), tbsExport);
     ex->addWidget(lbAnzSchueler, 2, 3);
     for (QComboBox *box : {cbSchuelerSchulform, cbSchuelerStufe, cbSchuelerKlasse}) {
         box->setMaxVisibleItems(20);
         connect(box, &QComboBox::activated, this, &TfrmDatenaustausch::UpdateSelectionCount);
     }
-    ex->addWidget(label(QStringLiteral("Folgende Daten in Datenaustauschdatei einfügen:"),
+    ex->addWidget(ZLTextLabel(QStringLiteral("Folgende Daten in Datenaustauschdatei einfügen:"),
                         QStringLiteral("lbTeile"), tbsExport),
                   3, 0, 1, 4);
     cbSchuelerdaten =
-        schalter(QStringLiteral(" Schülerstammdaten"), QStringLiteral("cbSchuelerdaten"), tbsExport, true);
-    cbZeugnisse = schalter(QStringLiteral(" Zeugnisse aktuelles Halbjahr"), QStringLiteral("cbZeugnisse"),
+        ZLCheckBox(QStringLiteral(" Schülerstammdaten"), QStringLiteral("cbSchuelerdaten"), tbsExport, true);
+    cbZeugnisse = ZLCheckBox(QStringLiteral(" Zeugnisse aktuelles Halbjahr"), QStringLiteral("cbZeugnisse"),
                            tbsExport, true);
-    cbVorzeugnisse = schalter(QStringLiteral(" Zusätzlich alle Vorzeugnisse"),
+    cbVorzeugnisse = ZLCheckBox(QStringLiteral(" Zusätzlich alle Vorzeugnisse"),
                               QStringLiteral("cbVorzeugnisse"), tbsExport);
-    cbEinzelnoten = schalter(QStringLiteral(" Einzelfachnoten"), QStringLiteral("cbEinzelnoten"), tbsExport);
-    cbEinzelnotenNotensammlung = schalter(QStringLiteral(" Noten sind in Notensammlung eingetragen"),
+    cbEinzelnoten = ZLCheckBox(QStringLiteral(" Einzelfachnoten"), QStringLiteral("cbEinzelnoten"), tbsExport);
+    cbEinzelnotenNotensammlung = ZLCheckBox(QStringLiteral(" Noten sind in Notensammlung eingetragen"),
                                           QStringLiteral("cbEinzelnotenNotensammlung"), tbsExport);
-    cbEinzelnotenFormular = schalter(QStringLiteral(" Noten sind in Zeugnisformulare eingetragen"),
+    cbEinzelnotenFormular = ZLCheckBox(QStringLiteral(" Noten sind in Zeugnisformulare eingetragen"),
                                      QStringLiteral("cbEinzelnotenFormular"), tbsExport);
     cbDokumente =
-        schalter(QStringLiteral(" Dokumentensammlung und Notizen"), QStringLiteral("cbDokumente"), tbsExport);
-    cbFehlzeiten = schalter(QStringLiteral(" Fehlzeiten"), QStringLiteral("cbFehlzeiten"), tbsExport);
+        ZLCheckBox(QStringLiteral(" Dokumentensammlung und Notizen"), QStringLiteral("cbDokumente"), tbsExport);
+    cbFehlzeiten = ZLCheckBox(QStringLiteral(" Fehlzeiten"), QStringLiteral("cbFehlzeiten"), tbsExport);
     cbSchuldaten =
-        schalter(QStringLiteral(" Schuldaten • Einstellungen • Zeugniskopf • Eigene Zeugnisformulare"),
+        ZLCheckBox(QStringLiteral(" Schuldaten • Einstellungen • Zeugniskopf • Eigene Zeugnisformulare"),
                  QStringLiteral("cbSchuldaten"), tbsExport, true);
     cbTextbausteine =
-        schalter(QStringLiteral(" Textbausteinsammlung"), QStringLiteral("cbTextbausteine"), tbsExport);
+        ZLCheckBox(QStringLiteral(" Textbausteinsammlung"), QStringLiteral("cbTextbausteine"), tbsExport);
     const QList<QCheckBox *> alle = {
         cbSchuelerdaten,       cbZeugnisse, cbVorzeugnisse, cbEinzelnoten, cbEinzelnotenNotensammlung,
         cbEinzelnotenFormular, cbDokumente, cbFehlzeiten,   cbSchuldaten,  cbTextbausteine};
@@ -147,7 +131,7 @@ TfrmDatenaustausch::TfrmDatenaustausch(db::Connection &c, QWidget *parent) : QDi
         ex->addWidget(cb, zeile++, eingerueckt ? 1 : 0, 1, eingerueckt ? 3 : 4);
         connect(cb, &QCheckBox::clicked, this, &TfrmDatenaustausch::UpdateExportSwitches);
     }
-    ex->addWidget(label(QStringLiteral("Dateikennwort"), QStringLiteral("lbPasswort"), tbsExport), zeile, 0);
+    ex->addWidget(ZLTextLabel(QStringLiteral("Dateikennwort"), QStringLiteral("lbPasswort"), tbsExport), zeile, 0);
     ePasswort = new QLineEdit(tbsExport);
     ePasswort->setObjectName(QStringLiteral("ePasswort"));
     ePasswort->setEchoMode(QLineEdit::Password);
@@ -157,11 +141,11 @@ TfrmDatenaustausch::TfrmDatenaustausch(db::Connection &c, QWidget *parent) : QDi
     ePasswortWiederholung->setEchoMode(QLineEdit::Password);
     ePasswortWiederholung->setPlaceholderText(QStringLiteral("Kennwort wiederholen"));
     ex->addWidget(ePasswortWiederholung, zeile++, 2);
-    ex->addWidget(label(QStringLiteral("Name (Kürzel)"), QStringLiteral("lbErsteller"), tbsExport), zeile, 0);
+    ex->addWidget(ZLTextLabel(QStringLiteral("Name (Kürzel)"), QStringLiteral("lbErsteller"), tbsExport), zeile, 0);
     eErstellername = new QLineEdit(tbsExport);
     eErstellername->setObjectName(QStringLiteral("eErstellername"));
     ex->addWidget(eErstellername, zeile++, 1);
-    lbHalbjahr = label(QString(), QStringLiteral("lbHalbjahr"), tbsExport);
+    lbHalbjahr = ZLTextLabel(QString(), QStringLiteral("lbHalbjahr"), tbsExport);
     ex->addWidget(lbHalbjahr, zeile, 0, 1, 2);
     btSave = ZLButton(QStringLiteral(" Datei speichern"), QStringLiteral("btSave"), tbsExport);
     ex->addWidget(btSave, zeile, 3);
@@ -173,7 +157,7 @@ TfrmDatenaustausch::TfrmDatenaustausch(db::Connection &c, QWidget *parent) : QDi
     tbsImport->setObjectName(QStringLiteral("tbsImport"));
     auto *im = new QVBoxLayout(tbsImport);
     im->addWidget(
-        label(QStringLiteral(
+        ZLTextLabel(QStringLiteral(
                   "Wenn Sie eine \"Datenaustauschdatei\" mit Daten erhalten haben, können Sie diese hier "
                   "in die \r\neigene Datenbank einlesen. \r\n\r\nKlicken Sie auf [Datei öffnen], um die "
                   "Datei auszuwählen.\r\n"),
@@ -181,7 +165,7 @@ TfrmDatenaustausch::TfrmDatenaustausch(db::Connection &c, QWidget *parent) : QDi
     btImport = ZLButton(QStringLiteral("Datei öffnen"), QStringLiteral("btImport"), tbsImport);
     im->addWidget(btImport, 0, Qt::AlignLeft);
     im->addWidget(
-        label(QStringLiteral(
+        ZLTextLabel(QStringLiteral(
                   "Wichtig:   (Vorbereitung)\r\n\r\nVor dem Einlesen von neuen Schülern, sollten Sie alte "
                   "Daten löschen oder Schüler, die die Schule \r\nverlassen haben, als Abgänger "
                   "aussortieren (Klasse=<AB>), damit diese nicht mit den neuen \r\nSchülern vermischt "
@@ -241,7 +225,7 @@ TfrmDatenaustausch::TfrmDatenaustausch(db::Connection &c, QWidget *parent) : QDi
     // --- foot
     auto *fuss = new QHBoxLayout;
     btHelp = ZLButton(QStringLiteral(" Hilfe"), QStringLiteral("btHelp"), this);
-    lbUSBDrive = label(QString(), QStringLiteral("lbUSBDrive"), this);
+    lbUSBDrive = ZLTextLabel(QString(), QStringLiteral("lbUSBDrive"), this);
     btExportAlleKlassen =
         ZLButton(QStringLiteral(" Alle Klassen"), QStringLiteral("btExportAlleKlassen"), this);
     btnOK = ZLButton(QStringLiteral("Schließen"), QStringLiteral("btnOK"), this);

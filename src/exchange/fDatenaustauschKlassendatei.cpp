@@ -34,14 +34,6 @@ namespace {
 const QString kUngueltig = QStringLiteral(
     "Die ausgewählte Zeugnisdatei enthält keine gültigen Daten, oder das eingegebene Kennwort ist ungültig.");
 
-QLabel *label(const QString &text, const QString &name, QWidget *parent)
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(name);
-    l->setWordWrap(true);
-    return l;
-}
-
 void einlesenNichtMoeglich(QWidget *owner)
 {
     ShowMessageDialog(owner, QStringLiteral("Einlesen nicht möglich"), kUngueltig, QStringLiteral("W"),
@@ -61,33 +53,33 @@ TfrmDatenaustauschKlassendatei::TfrmDatenaustauschKlassendatei(db::Connection &c
 
     auto *haupt = new QVBoxLayout(this);
     haupt->addWidget(ZLTitleLabel(QStringLiteral("Datenaustausch"), QStringLiteral("lbTitel"), 1.3, this));
-    haupt->addWidget(label(QStringLiteral("Datenaustausch mit anderen ZLS Klarventa-Anwendern innerhalb der Schule"),
+    haupt->addWidget(ZLTextLabel(QStringLiteral("Datenaustausch mit anderen ZLS Klarventa-Anwendern innerhalb der Schule"),
                            QStringLiteral("lbUntertitel"), this));
 
     // --- [A] writing
-    haupt->addWidget(label(QStringLiteral("[A]  Zeugnissse in Zeugnisdatei speichern"), QStringLiteral("lbA"), this));
+    haupt->addWidget(ZLTextLabel(QStringLiteral("[A]  Zeugnissse in Zeugnisdatei speichern"), QStringLiteral("lbA"), this));
     gbExport = new QGroupBox(this);
     gbExport->setObjectName(QStringLiteral("gbExport"));
     auto *ex = new QGridLayout(gbExport);
-    ex->addWidget(label(QStringLiteral("Schuljahr"), QStringLiteral("lbSchuljahr"), gbExport), 0, 0);
+    ex->addWidget(ZLTextLabel(QStringLiteral("Schuljahr"), QStringLiteral("lbSchuljahr"), gbExport), 0, 0);
     cbSchuljahrZeugnisdatei = new QComboBox(gbExport);
     cbSchuljahrZeugnisdatei->setObjectName(QStringLiteral("cbSchuljahrZeugnisdatei"));
     ex->addWidget(cbSchuljahrZeugnisdatei, 1, 0);
-    ex->addWidget(label(QStringLiteral("Halbjahr"), QStringLiteral("lbHalbjahr"), gbExport), 0, 1);
+    ex->addWidget(ZLTextLabel(QStringLiteral("Halbjahr"), QStringLiteral("lbHalbjahr"), gbExport), 0, 1);
     cbHalbjahrZeugnisdatei = new QComboBox(gbExport);
     cbHalbjahrZeugnisdatei->setObjectName(QStringLiteral("cbHalbjahrZeugnisdatei"));
     cbHalbjahrZeugnisdatei->addItems({QStringLiteral("1. Halbjahr"), QStringLiteral("2. Halbjahr")});
     ex->addWidget(cbHalbjahrZeugnisdatei, 1, 1);
-    lbKlasse = label(QStringLiteral("Klasse"), QStringLiteral("lbKlasse"), gbExport);
+    lbKlasse = ZLTextLabel(QStringLiteral("Klasse"), QStringLiteral("lbKlasse"), gbExport);
     ex->addWidget(lbKlasse, 0, 2);
     cbKlasseZeugnisdatei = new QComboBox(gbExport);
     cbKlasseZeugnisdatei->setObjectName(QStringLiteral("cbKlasseZeugnisdatei"));
     cbKlasseZeugnisdatei->setMaxVisibleItems(20);
     ex->addWidget(cbKlasseZeugnisdatei, 1, 2);
-    lbAnzahlZeugnisse = label(QString(), QStringLiteral("lbAnzahlZeugnisse"), gbExport);
+    lbAnzahlZeugnisse = ZLTextLabel(QString(), QStringLiteral("lbAnzahlZeugnisse"), gbExport);
     ex->addWidget(lbAnzahlZeugnisse, 2, 0, 1, 3);
     // Report-card files leave the machine: they are written only with a password.
-    ex->addWidget(label(QStringLiteral("Dateikennwort"), QStringLiteral("lbPasswort"), gbExport), 3, 0);
+    ex->addWidget(ZLTextLabel(QStringLiteral("Dateikennwort"), QStringLiteral("lbPasswort"), gbExport), 3, 0);
     ePasswort = new QLineEdit(gbExport);
     ePasswort->setObjectName(QStringLiteral("ePasswort"));
     ePasswort->setEchoMode(QLineEdit::Password);
@@ -102,7 +94,7 @@ TfrmDatenaustauschKlassendatei::TfrmDatenaustauschKlassendatei(db::Connection &c
     haupt->addWidget(gbExport);
 
     // --- [B] reading
-    haupt->addWidget(label(QStringLiteral("[B]  Zeugnisse aus Zeugnisdatei einlesen"), QStringLiteral("lbB"), this));
+    haupt->addWidget(ZLTextLabel(QStringLiteral("[B]  Zeugnisse aus Zeugnisdatei einlesen"), QStringLiteral("lbB"), this));
     auto *gbImport = new QGroupBox(this);
     gbImport->setObjectName(QStringLiteral("gbImport"));
     auto *im = new QHBoxLayout(gbImport);
@@ -259,19 +251,13 @@ bool TfrmDatenaustauschKlassendatei::WriteReportCardFile()
     a.Halbjahr = cbHalbjahrZeugnisdatei->currentIndex() + 1;
     a.Klasse = cbKlasseZeugnisdatei->currentText();
 
-    ui::FileRequest r;
-    r.caption = QStringLiteral("Zeugnisdatei speichern unter");
-    r.directory = QDir(FDateiOrdner).filePath(MakeValidFileName(
-        QStringLiteral("KV7_S") + a.Schuljahr.left(4) + QLatin1Char('-') + QString::number(a.Halbjahr) +
-            QLatin1Char('_') + a.Klasse + QStringLiteral(".kvx"),
-        false));
-    r.filter = QStringLiteral("ZLS Zeugnisdatei (*.kvx)");
-    QString datei = ui::Presenter::instance().saveFileName(this, r);
+    const QString datei = ZeugnisdateiZiel(this, FDateiOrdner,
+                                           MakeValidFileName(QStringLiteral("KV7_S") + a.Schuljahr.left(4) +
+                                                                 QLatin1Char('-') + QString::number(a.Halbjahr) +
+                                                                 QLatin1Char('_') + a.Klasse + QStringLiteral(".kvx"),
+                                                             false));
     if (datei.isEmpty())
         return false;
-    if (QFileInfo(datei).suffix().isEmpty())
-        datei += QStringLiteral(".kvx");
-    FDateiOrdner = QFileInfo(datei).absolutePath();
 
     gbExport->setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);

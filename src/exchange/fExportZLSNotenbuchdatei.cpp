@@ -30,14 +30,6 @@ namespace {
 const QString kOrdner = QStringLiteral("KV7-Notenbuchdateien");
 const QString kAlleKlassen = QStringLiteral("ZLS Notenbuchdateien für alle Klassen");
 
-QLabel *label(const QString &text, const QString &name, QWidget *parent)
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(name);
-    l->setWordWrap(true);
-    return l;
-}
-
 QComboBox *liste(const QString &name, QWidget *parent)
 {
     auto *c = new QComboBox(parent);
@@ -75,7 +67,7 @@ TfrmExportZLSNotenbuchdatei::TfrmExportZLSNotenbuchdatei(db::Connection &c, QWid
     p->setContentsMargins(0, 0, 0, 0);
     p->addWidget(ZLTitleLabel(QStringLiteral("ZLS Notenbuchdateien für Fachlehrer erstellen"),
                               QStringLiteral("lbTitel"), 1.3, FPanel));
-    p->addWidget(label(QStringLiteral("Die Notenbuchdatei enthält die Stammdaten der ausgewählten Schüler, die "
+    p->addWidget(ZLTextLabel(QStringLiteral("Die Notenbuchdatei enthält die Stammdaten der ausgewählten Schüler, die "
                                       "Fächerliste, die Textbausteine und die Einstellungen der Schule. Fachlehrer "
                                       "tragen darin mit der separaten Notenbuch-App ihre Noten und Beurteilungen ein; "
                                       "die zurückgegebenen Dateien lesen Sie über \"Zeugnisdaten importieren\" in "
@@ -83,7 +75,7 @@ TfrmExportZLSNotenbuchdatei::TfrmExportZLSNotenbuchdatei(db::Connection &c, QWid
                        QStringLiteral("lbInfo"), FPanel));
 
     auto *g = new QGridLayout;
-    g->addWidget(label(QStringLiteral("Dateikennwort"), QStringLiteral("lbKennwort"), FPanel), 0, 0);
+    g->addWidget(ZLTextLabel(QStringLiteral("Dateikennwort"), QStringLiteral("lbKennwort"), FPanel), 0, 0);
     eKennwort = new QLineEdit(FPanel);
     eKennwort->setObjectName(QStringLiteral("eKennwort"));
     eKennwort->setEchoMode(QLineEdit::Password);
@@ -94,16 +86,16 @@ TfrmExportZLSNotenbuchdatei::TfrmExportZLSNotenbuchdatei(db::Connection &c, QWid
     eKennwortWiederholung->setEchoMode(QLineEdit::Password);
     eKennwortWiederholung->setPlaceholderText(QStringLiteral("Kennwort wiederholen"));
     g->addWidget(eKennwortWiederholung, 0, 2);
-    lbKennwortHinweis = label(QStringLiteral("Notendateien werden verschlüsselt gespeichert, Bitte geben Sie dazu ein "
+    lbKennwortHinweis = ZLTextLabel(QStringLiteral("Notendateien werden verschlüsselt gespeichert, Bitte geben Sie dazu ein "
                                              "eigenes Dateikennwort ein."),
                               QStringLiteral("lbKennwortHinweis"), FPanel);
     g->addWidget(lbKennwortHinweis, 1, 0, 1, 3);
 
     g->addWidget(ZLTitleLabel(QStringLiteral("Schüler auswählen"), QStringLiteral("lbSchuelerAuswahl"), 1.0, FPanel),
                  2, 0, 1, 3);
-    g->addWidget(label(QStringLiteral("Schulform"), QStringLiteral("lbSchulform"), FPanel), 3, 0);
-    g->addWidget(label(QStringLiteral("Stufe"), QStringLiteral("lbStufe"), FPanel), 3, 1);
-    g->addWidget(label(QStringLiteral("Klasse"), QStringLiteral("lbKlasse"), FPanel), 3, 2);
+    g->addWidget(ZLTextLabel(QStringLiteral("Schulform"), QStringLiteral("lbSchulform"), FPanel), 3, 0);
+    g->addWidget(ZLTextLabel(QStringLiteral("Stufe"), QStringLiteral("lbStufe"), FPanel), 3, 1);
+    g->addWidget(ZLTextLabel(QStringLiteral("Klasse"), QStringLiteral("lbKlasse"), FPanel), 3, 2);
     cbSchuelerSchulform = liste(QStringLiteral("cbSchuelerSchulform"), FPanel);
     cbSchuelerStufe = liste(QStringLiteral("cbSchuelerStufe"), FPanel);
     cbSchuelerKlasse = liste(QStringLiteral("cbSchuelerKlasse"), FPanel);
@@ -112,7 +104,7 @@ TfrmExportZLSNotenbuchdatei::TfrmExportZLSNotenbuchdatei(db::Connection &c, QWid
     g->addWidget(cbSchuelerSchulform, 4, 0);
     g->addWidget(cbSchuelerStufe, 4, 1);
     g->addWidget(cbSchuelerKlasse, 4, 2);
-    lbAnzahlSchueler = label(QString(), QStringLiteral("lbAnzahlSchueler"), FPanel);
+    lbAnzahlSchueler = ZLTextLabel(QString(), QStringLiteral("lbAnzahlSchueler"), FPanel);
     g->addWidget(lbAnzahlSchueler, 5, 0, 1, 3);
     p->addLayout(g);
     p->addStretch(1);

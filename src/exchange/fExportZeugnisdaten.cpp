@@ -41,14 +41,6 @@ const Format kFormate[] = {
     {"ZLS Notenbuchdatei (*.zlsnb)", "zlsnb", "ZLS Notenbuchdatei (*.zlsnb)"},
 };
 
-QLabel *label(const QString &text, const QString &name, QWidget *parent)
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(name);
-    l->setWordWrap(true);
-    return l;
-}
-
 QString ordnerText(const QString &datei)
 {
     const QFileInfo info(datei);
@@ -65,12 +57,12 @@ TfrmExportZeugnisdaten::TfrmExportZeugnisdaten(db::Connection &c, QWidget *paren
     setWindowTitle(QStringLiteral("Datenexport"));
     auto *haupt = new QVBoxLayout(this);
     haupt->addWidget(ZLTitleLabel(QStringLiteral("Datenexport - Zeugnisdaten"), QStringLiteral("lbTitel"), 1.3, this));
-    haupt->addWidget(label(QStringLiteral("Hier können Sie Zensuren und Textbeurteilungen aus den gespeicherten "
+    haupt->addWidget(ZLTextLabel(QStringLiteral("Hier können Sie Zensuren und Textbeurteilungen aus den gespeicherten "
                                           "Zeugnissen auslesen und als Einzeldaten in eine Datendatei speichern, die "
                                           "sich zur Verarbeitung in anderen Programmen verwenden lässt."),
                            QStringLiteral("lbInfo"), this));
     auto *g = new QGridLayout;
-    g->addWidget(label(QStringLiteral("Exportformat"), QStringLiteral("lbExportformat"), this), 0, 0, 1, 2);
+    g->addWidget(ZLTextLabel(QStringLiteral("Exportformat"), QStringLiteral("lbExportformat"), this), 0, 0, 1, 2);
     cbExportformat = new QComboBox(this);
     cbExportformat->setObjectName(QStringLiteral("cbExportformat"));
     for (const Format &f : kFormate)
@@ -79,8 +71,8 @@ TfrmExportZeugnisdaten::TfrmExportZeugnisdaten(db::Connection &c, QWidget *paren
     g->addWidget(cbExportformat, 1, 0, 1, 2);
     g->addWidget(ZLTitleLabel(QStringLiteral("Zeugnisse auswählen"), QStringLiteral("lbAuswahl"), 1.0, this), 2, 0, 1,
                  2);
-    g->addWidget(label(QStringLiteral("Schuljahr / Halbjahr"), QStringLiteral("lbSchuljahr"), this), 3, 0);
-    g->addWidget(label(QStringLiteral("Klasse"), QStringLiteral("lbKlasse"), this), 3, 1);
+    g->addWidget(ZLTextLabel(QStringLiteral("Schuljahr / Halbjahr"), QStringLiteral("lbSchuljahr"), this), 3, 0);
+    g->addWidget(ZLTextLabel(QStringLiteral("Klasse"), QStringLiteral("lbKlasse"), this), 3, 1);
     auto *periode = new QHBoxLayout;
     cbSchuljahr = new QComboBox(this);
     cbSchuljahr->setObjectName(QStringLiteral("cbSchuljahr"));
@@ -94,7 +86,7 @@ TfrmExportZeugnisdaten::TfrmExportZeugnisdaten(db::Connection &c, QWidget *paren
     cbKlasse->setObjectName(QStringLiteral("cbKlasse"));
     cbKlasse->setMaxVisibleItems(20);
     g->addWidget(cbKlasse, 4, 1);
-    lbAnzahl = label(QString(), QStringLiteral("lbAnzahl"), this);
+    lbAnzahl = ZLTextLabel(QString(), QStringLiteral("lbAnzahl"), this);
     g->addWidget(lbAnzahl, 5, 0, 1, 2);
     haupt->addLayout(g);
     pbExport = new QProgressBar(this);

@@ -27,21 +27,6 @@
 
 namespace {
 
-QLabel *label(const QString &text, const QString &name, QWidget *parent)
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(name);
-    l->setWordWrap(true);
-    return l;
-}
-
-QCheckBox *schalter(const QString &text, const QString &name, QWidget *parent)
-{
-    auto *cb = new QCheckBox(text, parent);
-    cb->setObjectName(name);
-    return cb;
-}
-
 QLineEdit *kennwortFeld(const QString &name, QWidget *parent)
 {
     auto *e = new QLineEdit(parent);
@@ -83,29 +68,29 @@ TfrmZeugnisDateiSpeichern::TfrmZeugnisDateiSpeichern(QWidget *parent) : QDialog(
     auto *haupt = new QVBoxLayout(this);
     haupt->addWidget(ZLTitleLabel(QStringLiteral("Ausgewählte Zeugnisse in Zeugnisdatei speichern"),
                                   QStringLiteral("lbHeader"), 1.3, this));
-    haupt->addWidget(label(QStringLiteral("Die Zeugnisdatei enthält folgende Zeugnisse:"), QStringLiteral("lbTitel"), this));
+    haupt->addWidget(ZLTextLabel(QStringLiteral("Die Zeugnisdatei enthält folgende Zeugnisse:"), QStringLiteral("lbTitel"), this));
     sgZeugnisse = new ui::StringGrid(this);
     sgZeugnisse->setObjectName(QStringLiteral("sgZeugnisse"));
     ZeugnisGridEinrichten(sgZeugnisse, false);
     haupt->addWidget(sgZeugnisse, 1);
 
     auto *unter = new QGridLayout;
-    unter->addWidget(label(QStringLiteral("Zusätzliche Daten in Zeugnisdatei einfügen"), QStringLiteral("lbExtras"), this),
+    unter->addWidget(ZLTextLabel(QStringLiteral("Zusätzliche Daten in Zeugnisdatei einfügen"), QStringLiteral("lbExtras"), this),
                      0, 0);
-    cbSchuldaten = schalter(QStringLiteral(" Schuldaten einfügen"), QStringLiteral("cbSchuldaten"), this);
+    cbSchuldaten = ZLCheckBox(QStringLiteral(" Schuldaten einfügen"), QStringLiteral("cbSchuldaten"), this);
     cbTextbausteine =
-        schalter(QStringLiteral(" Textbausteinsammlung einfügen"), QStringLiteral("cbTextbausteine"), this);
-    cbFormulare = schalter(QStringLiteral(" Eigene Zeugnisformulare einfügen"), QStringLiteral("cbFormulare"), this);
+        ZLCheckBox(QStringLiteral(" Textbausteinsammlung einfügen"), QStringLiteral("cbTextbausteine"), this);
+    cbFormulare = ZLCheckBox(QStringLiteral(" Eigene Zeugnisformulare einfügen"), QStringLiteral("cbFormulare"), this);
     unter->addWidget(cbSchuldaten, 1, 0);
     unter->addWidget(cbTextbausteine, 2, 0);
     unter->addWidget(cbFormulare, 3, 0);
-    unter->addWidget(label(QStringLiteral("Dateikennwort (Datenschutz)"), QStringLiteral("lbKennwort"), this), 0, 1);
+    unter->addWidget(ZLTextLabel(QStringLiteral("Dateikennwort (Datenschutz)"), QStringLiteral("lbKennwort"), this), 0, 1);
     eDateikennwort = kennwortFeld(QStringLiteral("eDateikennwort"), this);
     eDateikennwortWiederholung = kennwortFeld(QStringLiteral("eDateikennwortWiederholung"), this);
     eDateikennwortWiederholung->setPlaceholderText(QStringLiteral("Kennwort wiederholen"));
     unter->addWidget(eDateikennwort, 1, 1);
     unter->addWidget(eDateikennwortWiederholung, 2, 1);
-    unter->addWidget(label(QStringLiteral("Die Zeugnisdatei wird verschlüsselt und lässt sich nur durch Eingabe des "
+    unter->addWidget(ZLTextLabel(QStringLiteral("Die Zeugnisdatei wird verschlüsselt und lässt sich nur durch Eingabe des "
                                           "Kennworts öffnen."),
                            QStringLiteral("lbKennwortInfo"), this),
                      3, 1);
@@ -185,7 +170,7 @@ TfrmExportZeugnisseSchueler::TfrmExportZeugnisseSchueler(db::Connection &c, QWid
     auto *haupt = new QVBoxLayout(this);
     haupt->addWidget(ZLTitleLabel(QStringLiteral("Datenaustausch mit anderen Schulen"), QStringLiteral("lbTitel"), 1.3,
                                   this));
-    haupt->addWidget(label(
+    haupt->addWidget(ZLTextLabel(
         QStringLiteral("Hier können Sie eine Zeugnisdatei (*.kvx) erstellen, die sämtliche Zeugnisse ausgewählter "
                        "Schüler enthält. Diese können Sie an nachfolgende Schulen weitergeben und dort über "
                        "\"Import>Zeugnisse einlesen\" importieren.\r\n\r\nWählen Sie die Klasse, der die Schüler "
@@ -194,10 +179,10 @@ TfrmExportZeugnisseSchueler::TfrmExportZeugnisseSchueler(db::Connection &c, QWid
                        "aktuellen und alle früheren Zeugnisse der ausgewählten Schüler."),
         QStringLiteral("lbInfo"), this));
     auto *listen = new QGridLayout;
-    lbKlasse = label(QStringLiteral("Klasse"), QStringLiteral("lbKlasse"), this);
+    lbKlasse = ZLTextLabel(QStringLiteral("Klasse"), QStringLiteral("lbKlasse"), this);
     listen->addWidget(lbKlasse, 0, 0);
-    listen->addWidget(label(QStringLiteral("Abgangdatum *"), QStringLiteral("lbAbgangsdatum"), this), 0, 1);
-    listen->addWidget(label(QStringLiteral("Abgangschule *"), QStringLiteral("lbAbgangsschule"), this), 0, 2);
+    listen->addWidget(ZLTextLabel(QStringLiteral("Abgangdatum *"), QStringLiteral("lbAbgangsdatum"), this), 0, 1);
+    listen->addWidget(ZLTextLabel(QStringLiteral("Abgangschule *"), QStringLiteral("lbAbgangsschule"), this), 0, 2);
     cbKlassen = new QComboBox(this);
     cbKlassen->setObjectName(QStringLiteral("cbKlassen"));
     cbAbgangsdatum = new QComboBox(this);
@@ -207,20 +192,16 @@ TfrmExportZeugnisseSchueler::TfrmExportZeugnisseSchueler(db::Connection &c, QWid
     listen->addWidget(cbKlassen, 1, 0);
     listen->addWidget(cbAbgangsdatum, 1, 1);
     listen->addWidget(cbAbgangsschule, 1, 2);
-    listen->addWidget(label(QStringLiteral("* Angaben unter Schüler>Schülerdaten<Unterricht"), QStringLiteral("lbHinweis"),
+    listen->addWidget(ZLTextLabel(QStringLiteral("* Angaben unter Schüler>Schülerdaten<Unterricht"), QStringLiteral("lbHinweis"),
                             this),
                       2, 0, 1, 3);
     haupt->addLayout(listen);
-    lbAnzahl = label(QString(), QStringLiteral("lbAnzahl"), this);
+    lbAnzahl = ZLTextLabel(QString(), QStringLiteral("lbAnzahl"), this);
     haupt->addWidget(lbAnzahl);
     haupt->addStretch(1);
-    auto *fuss = new QHBoxLayout;
-    fuss->addStretch(1);
     btSave = ZLButton(QStringLiteral(" Exportieren"), QStringLiteral("btSave"), this);
     btClose = ZLButton(QStringLiteral(" Schließen"), QStringLiteral("btClose"), this);
-    fuss->addWidget(btSave);
-    fuss->addWidget(btClose);
-    haupt->addLayout(fuss);
+    ZLButtonRow(haupt, {btSave, btClose});
     for (QComboBox *box : {cbKlassen, cbAbgangsdatum, cbAbgangsschule})
         connect(box, &QComboBox::currentIndexChanged, this, &TfrmExportZeugnisseSchueler::AnzahlZeigen);
     connect(btSave, &QPushButton::clicked, this, &TfrmExportZeugnisseSchueler::WriteReportCardFileForSchools);
@@ -324,18 +305,12 @@ bool TfrmExportZeugnisseSchueler::WriteReportCardFileForSchools()
     QString klasse = FKlasse;
     klasse.replace(QLatin1Char('\\'), QLatin1Char('_')).replace(QLatin1Char('/'), QLatin1Char('_'));
     klasse.replace(QLatin1Char(':'), QLatin1Char('_')).remove(QLatin1Char('<')).remove(QLatin1Char('>'));
-    ui::FileRequest r;
-    r.caption = QStringLiteral("Zeugnisdatei speichern unter");
-    r.directory = QDir(FDateiOrdner).filePath(
+    const QString datei = ZeugnisdateiZiel(
+        this, FDateiOrdner,
         QStringLiteral("KV7_S") + (gSchule ? gSchule->Schuljahr.left(4) : QString()) + QLatin1Char('-') +
-        QString::number(gSchule ? gSchule->Halbjahr : 1) + QLatin1Char('_') + klasse + QStringLiteral(".kvx"));
-    r.filter = QStringLiteral("ZLS Zeugnisdatei (*.kvx)");
-    QString datei = ui::Presenter::instance().saveFileName(this, r);
+            QString::number(gSchule ? gSchule->Halbjahr : 1) + QLatin1Char('_') + klasse + QStringLiteral(".kvx"));
     if (datei.isEmpty())
         return false;
-    if (QFileInfo(datei).suffix().isEmpty())
-        datei += QStringLiteral(".kvx");
-    FDateiOrdner = QFileInfo(datei).absolutePath();
 
     QList<TZeugnisdateiExtra> extras;
     const QString dbOrdner = dmData ? dmData->GetDBDir() + QLatin1Char('/') : QString();

@@ -2,18 +2,15 @@
 
 #include "core/Data.h"
 #include "core/ZLDialogParts.h"
-#include "core/ZLEinstellungen.h"
 #include "core/ZLProg.h"
 #include "core/fZLDBServerLoginDaten.h"
 #include "exchange/ZLNotenImport.h"
-#include "exchange/fImportMessage.h"
 #include "lists/FormularPrint.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Icons.h"
 #include "platform/ui/Presenter.h"
 #include "reportcards/ZLTextbau.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -21,13 +18,8 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
-#include <QSqlQuery>
-#include <QStyledItemDelegate>
-#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -54,12 +46,10 @@ constexpr int kNotenbuch = 6;
 constexpr int kFormatB = 1;
 constexpr int kDBase = 2;
 
-const QString kProgramm = QStringLiteral("PROGRAMM");
 const QString kAlle = QStringLiteral("<Alle>");
 const QString kOrder = QStringLiteral("SJ,HJ,FachKZ,Name,Vorname");
 
-// The name cell: name, first name, birth date and class, and the taken-over
-// marker at its right edge.
+// The name cell: name, first name, birth date and class.
 class NamenModel : public TImportVorschauModel {
 public:
     using TImportVorschauModel::TImportVorschauModel;
@@ -73,18 +63,6 @@ public:
     }
 };
 
-class NameDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        QStyledItemDelegate::paint(p, option, index);
-        if (index.model()->index(index.row(), 1).data(Qt::CheckStateRole).toInt() == Qt::Checked)
-            ui::themeIcon(QStringLiteral("dialog-ok-apply"))
-                .paint(p, QRect(option.rect.right() - 18, option.rect.top() + 2, 16, 16));
-    }
-};
-
 std::optional<QString> textbaustein(const QString &code)
 {
     if (!gTextbausteine || !gTextbausteine->TBExists(code))
@@ -95,23 +73,17 @@ std::optional<QString> textbaustein(const QString &code)
 } // namespace
 
 TfrmImportZeugnisdaten::TfrmImportZeugnisdaten(db::Connection &schule, QWidget *parent)
-    : QDialog(parent), TBVorschau(NeueNotenImportStaging()), FSchule(schule)
+    : TfrmImportVorschau(schule, NeueNotenImportStaging(), NotenImportTabelle, QStringLiteral("N"), kNotenbuch, 2,
+                         parent)
 {
     setObjectName(QStringLiteral("frmImportZeugnisdaten"));
-    FLauf = new TImportLauf(this);
     resize(900, 620);
-    FTableNameVorschau = NotenImportTabelle;
     auto *haupt = new QVBoxLayout(this);
 
-    pgc = new QTabWidget(this);
-    pgc->setObjectName(QStringLiteral("pgc"));
-    pgc->tabBar()->hide();
-    haupt->addWidget(pgc, 1);
+    pgc = ZLPages(haupt, this);
 
     // Start page.
-    tbsStart = new QWidget;
-    tbsStart->setObjectName(QStringLiteral("tbsStart"));
-    pgc->addTab(tbsStart, QStringLiteral("Start"));
+    tbsStart = ZLPage(pgc, QStringLiteral("tbsStart"), QStringLiteral("Start"));
     auto *sl = new QGridLayout(tbsStart);
     sl->addWidget(ZLTitleLabel(QStringLiteral("Zeugnisdaten aus anderen Programmen importieren"),
                                QStringLiteral("lbTitel"), 1.4, tbsStart),
@@ -128,25 +100,15 @@ TfrmImportZeugnisdaten::TfrmImportZeugnisdaten(db::Connection &schule, QWidget *
     sl->addWidget(erklaerung, 1, 0, 1, 3);
     auto *quelle = new QLabel(QStringLiteral("Datenquelle"), tbsStart);
     sl->addWidget(quelle, 2, 0, 1, 3);
-    cbDatenformat = new QComboBox(tbsStart);
-    cbDatenformat->setObjectName(QStringLiteral("cbDatenformat"));
+    QStringList eintraege;
     for (const Quelle &q : kQuellen)
-        cbDatenformat->addItem(QString::fromUtf8(q.eintrag));
+        eintraege << QString::fromUtf8(q.eintrag);
+    QuelleBauen(tbsStart, eintraege);
     sl->addWidget(cbDatenformat, 3, 0, 1, 2);
-    btImportFileSelect = new QPushButton(QStringLiteral(" Datei auswählen"), tbsStart);
-    btImportFileSelect->setObjectName(QStringLiteral("btImportFileSelect"));
     sl->addWidget(btImportFileSelect, 3, 2);
-    lbZeichensatz = new QLabel(QStringLiteral("Zeichensatz dBase-Datei:"), tbsStart);
-    lbZeichensatz->setObjectName(QStringLiteral("lbZeichensatz"));
-    cbZeichensatzDBF = new QComboBox(tbsStart);
-    cbZeichensatzDBF->setObjectName(QStringLiteral("cbZeichensatzDBF"));
-    cbZeichensatzDBF->addItems({QStringLiteral("OEM"), QStringLiteral("ANSI")});
-    cbZeichensatzDBF->setToolTip(QStringLiteral("Zeichensatz dBase-Datei:\r\n\r\nÄndern Sie diese Einstellung, wenn "
-                                                "deutsche Umlaute falsch dargestellt werden."));
+    ZeichensatzBauen(tbsStart);
     sl->addWidget(lbZeichensatz, 4, 0);
     sl->addWidget(cbZeichensatzDBF, 4, 1);
-    lbImportFileName = new QLabel(tbsStart);
-    lbImportFileName->setObjectName(QStringLiteral("lbImportFileName"));
     sl->addWidget(lbImportFileName, 5, 0, 1, 3);
     imgAchtung = ZLPictureLabel(ui::themeIcon(QStringLiteral("dialog-warning")), 32, QStringLiteral("imgAchtung"), tbsStart);
     lbAchtung = new QLabel(QStringLiteral("Bitte vor jedem Datenimport Datensicherung anlegen."), tbsStart);
@@ -159,9 +121,7 @@ TfrmImportZeugnisdaten::TfrmImportZeugnisdaten(db::Connection &schule, QWidget *
     sl->setColumnStretch(1, 1);
 
     // Preview page.
-    tbsVorschau = new QWidget;
-    tbsVorschau->setObjectName(QStringLiteral("tbsVorschau"));
-    pgc->addTab(tbsVorschau, QStringLiteral("Vorschau"));
+    tbsVorschau = ZLPage(pgc, QStringLiteral("tbsVorschau"), QStringLiteral("Vorschau"));
     auto *vl = new QVBoxLayout(tbsVorschau);
     auto *filter = new QHBoxLayout;
     auto *filterKopf = new QLabel(QStringLiteral("Halbjahr / Fach / Klasse"), tbsVorschau);
@@ -191,7 +151,7 @@ TfrmImportZeugnisdaten::TfrmImportZeugnisdaten(db::Connection &schule, QWidget *
 
     dbgDaten = new QTableView(tbsVorschau);
     dbgDaten->setObjectName(QStringLiteral("dbgDaten"));
-    dsVorschau = new NamenModel(*TBVorschau,
+    VorschauTabelle(new NamenModel(*TBVorschau,
                                 {{QStringLiteral("M"), {QStringLiteral("M")}, true},
                                  {QStringLiteral("MImport"), {QStringLiteral("MImport")}, true},
                                  {QStringLiteral("Name, Vorname"), {QStringLiteral("Name"), QStringLiteral("Vorname")}, false},
@@ -203,11 +163,7 @@ TfrmImportZeugnisdaten::TfrmImportZeugnisdaten(db::Connection &schule, QWidget *
                                  {QStringLiteral("Fach"), {QStringLiteral("FachKZ")}, false},
                                  {QStringLiteral("Note"), {QStringLiteral("Note")}, false},
                                  {QStringLiteral("Text"), {QStringLiteral("Text")}, false}},
-                                kOrder, this);
-    dbgDaten->setModel(dsVorschau);
-    dbgDaten->setItemDelegateForColumn(2, new NameDelegate(dbgDaten));
-    dbgDaten->setSelectionBehavior(QAbstractItemView::SelectRows);
-    dbgDaten->setSelectionMode(QAbstractItemView::SingleSelection);
+                                kOrder, this));
     for (int c : {1, 3, 4, 5})
         dbgDaten->setColumnHidden(c, true);
     const std::pair<int, int> breiten[] = {{0, 28}, {2, 280}, {6, 50}, {7, 36}, {8, 70}, {9, 60}};
@@ -244,16 +200,8 @@ TfrmImportZeugnisdaten::TfrmImportZeugnisdaten(db::Connection &schule, QWidget *
     knoepfe->addWidget(btImportAlle);
     vl->addLayout(knoepfe);
 
-    auto *unten = new QHBoxLayout;
-    lbZaehler = new QLabel(this);
-    lbZaehler->setObjectName(QStringLiteral("lbZaehler"));
-    unten->addWidget(lbZaehler);
-    unten->addStretch(1);
-    btClose = new QPushButton(QStringLiteral("Schließen"), this);
-    btClose->setObjectName(QStringLiteral("btClose"));
-    btClose->setAutoDefault(false);
-    unten->addWidget(btClose);
-    haupt->addLayout(unten);
+    FussBauen(haupt);
+    FSperren = {btImportFileSelect};
 
     connect(cbDatenformat, &QComboBox::currentIndexChanged, this, [this] { RefreshView(); });
     connect(cbImportZiel, &QComboBox::currentIndexChanged, this, [this] { RefreshView(); });
@@ -266,7 +214,6 @@ TfrmImportZeugnisdaten::TfrmImportZeugnisdaten(db::Connection &schule, QWidget *
             [] { PrintNotensammlungLehrer(-1, -1, QString(), QStringLiteral("FR3_NotensammlungGesamtliste"), 0); });
     for (QComboBox *b : {cbHalbjahr, cbFach, cbKlasse})
         connect(b, &QComboBox::activated, this, [this] { cbFachChange(); });
-    connect(dsVorschau, &TImportVorschauModel::markChanged, this, [this] { btImportAlle->setEnabled(true); });
     connect(btClose, &QPushButton::clicked, this, [this] {
         FMStop = true;
         if (!FLauf->Laeuft())
@@ -280,50 +227,8 @@ TfrmImportZeugnisdaten::~TfrmImportZeugnisdaten()
 
 void TfrmImportZeugnisdaten::Vorbereiten(const QString &aImportFile)
 {
-    FImportFile = QFileInfo(aImportFile).isFile() ? aImportFile : QString();
-    pgc->setCurrentWidget(tbsStart);
-    FImportOrdner = gOptions ? gOptions->ReadDBString(kProgramm, QStringLiteral("ImportOrdner_N"), QString()) : QString();
-    int index = gOptions ? gOptions->ReadDBInteger(kProgramm, QStringLiteral("ImportFormat_N"), 0) : 0;
-    if (aImportFile.compare(QLatin1String(".ZLSNB"), Qt::CaseInsensitive) == 0)
-        index = kNotenbuch;
-    cbDatenformat->setCurrentIndex(qBound(0, index, cbDatenformat->count() - 1));
     FImportTextInsertPosition = 0;
-    zaehlen(0);
-    RefreshView();
-}
-
-bool TfrmImportZeugnisdaten::execute(const QString &aImportFile)
-{
-    Vorbereiten(aImportFile);
-    const bool ok = ui::Presenter::instance().execDialog(this) == QDialog::Accepted;
-    return Abschliessen(ok);
-}
-
-bool TfrmImportZeugnisdaten::Abschliessen(bool mitSchliessen)
-{
-    // The staging file holds pupils' grades: it goes with the window.
-    TBVorschau->Schliessen();
-    dsVorschau->Neu();
-    if (!mitSchliessen)
-        return false;
-    if (gOptions) {
-        gOptions->WriteDBInteger(kProgramm, QStringLiteral("ImportFormat_N"), cbDatenformat->currentIndex());
-        gOptions->WriteDBString(kProgramm, QStringLiteral("ImportOrdner_N"), FImportOrdner);
-    }
-    return true;
-}
-
-void TfrmImportZeugnisdaten::zaehlen(int n)
-{
-    FZaehler = n;
-    lbZaehler->setText(n > 1 ? QString::number(n) : QString());
-    lbZaehler->repaint();
-}
-
-bool TfrmImportZeugnisdaten::stop()
-{
-    const bool escape = FLauf->Escape();
-    return FMStop || escape;
+    TfrmImportVorschau::Vorbereiten(aImportFile);
 }
 
 bool TfrmImportZeugnisdaten::eventFilter(QObject *watched, QEvent *event)
@@ -345,16 +250,6 @@ void TfrmImportZeugnisdaten::closeEvent(QCloseEvent *event)
     QDialog::closeEvent(event);
 }
 
-void TfrmImportZeugnisdaten::busy(bool an)
-{
-    if (an)
-        FLauf->Start();
-    else
-        FLauf->Ende();
-    btClose->setText(an ? QStringLiteral("Abbrechen") : QStringLiteral("Schließen"));
-    btImportFileSelect->setEnabled(!an);
-}
-
 void TfrmImportZeugnisdaten::LeserEinrichten(TNotenLeser &leser)
 {
     leser.Stop = [this] { return stop(); };
@@ -371,65 +266,26 @@ void TfrmImportZeugnisdaten::LeserEinrichten(TNotenLeser &leser)
 
 void TfrmImportZeugnisdaten::btImportFileSelectClick()
 {
-    const int index = cbDatenformat->currentIndex();
-    ui::FileRequest r;
-    r.caption = QStringLiteral("Datendatei auswählen");
-    r.directory = FImportOrdner;
     QStringList filter;
     for (const Quelle &q : kQuellen)
         filter << QString::fromUtf8(q.filter);
     // The current entry's filter first, so that the dialog starts with it.
-    filter.move(qBound(0, index, int(filter.size()) - 1), 0);
-    r.filter = filter.join(QStringLiteral(";;"));
-    const QString gewaehlt = ui::Presenter::instance().openFileName(this, r);
-    if (!gewaehlt.isEmpty()) {
-        FImportFile = gewaehlt;
-        FImportOrdner = QFileInfo(gewaehlt).absolutePath();
-    }
-    if (!QFileInfo(FImportFile).isFile())
+    if (!DateiWaehlen(filter, qBound(0, cbDatenformat->currentIndex(), int(filter.size()) - 1)))
         return;
-    FAnzahlImportOK = 0;
-    zaehlen(0);
-    QString fehler;
-    if (!TBVorschau->Oeffnen(&fehler)) {
-        ShowMessageDialog(this,
-                          QStringLiteral("Fehler bei Erstellen der Datei \"ZLS_KV7_Import_Notensammlung.db\""),
-                          MsgText(fehler), QStringLiteral("W"));
+    if (!VorschauOeffnen(QStringLiteral("Fehler bei Erstellen der Datei \"ZLS_KV7_Import_Notensammlung.db\"")))
         return;
-    }
     TNotenLeser leser(*TBVorschau);
     LeserEinrichten(leser);
     FConvertOEM = leser.FConvertOEM;
-    FMStop = false;
-    busy(true);
-    tbsStart->setEnabled(false);
-    lbAchtung->hide();
-    imgAchtung->hide();
-    const TLeseErgebnis e = leser.Lesen(FImportFile);
-    tbsStart->setEnabled(true);
-    busy(false);
-    if (!e.Titel.isEmpty())
-        ShowMessageDialog(this, e.Titel, e.Meldung, QStringLiteral("I"), QStringLiteral("signal"));
-    if (TBVorschau->IsOpen() && TBVorschau->Anzahl() > 0) {
-        fillHalbjahrList();
-        fillFilterList(cbKlasse, QStringLiteral("Klasse"));
-        fillFilterList(cbFach, QStringLiteral("FachKZ"));
-        cbFachChange();
-        if (dsVorschau->rowCount() > 0)
-            dbgDaten->setCurrentIndex(dsVorschau->index(0, 2));
-        pgc->setCurrentWidget(tbsVorschau);
-        ui::Presenter::instance().signal(QString());
-    }
+    Einlesen([&] { return leser.Lesen(FImportFile); },
+             [this] {
+                 fillHalbjahrList();
+                 fillFilterList(cbKlasse, QStringLiteral("Klasse"));
+                 fillFilterList(cbFach, QStringLiteral("FachKZ"));
+                 cbFachChange();
+             });
     RefreshView();
     btImportAlle->setEnabled(false);
-}
-
-void TfrmImportZeugnisdaten::fillFilterList(QComboBox *box, const QString &spalte)
-{
-    box->clear();
-    box->addItem(kAlle);
-    box->addItems(TBVorschau->Werte(spalte));
-    box->setCurrentIndex(0);
 }
 
 void TfrmImportZeugnisdaten::fillHalbjahrList()
@@ -445,10 +301,9 @@ void TfrmImportZeugnisdaten::fillHalbjahrList()
 
 void TfrmImportZeugnisdaten::cbFachChange()
 {
-    auto wert = [](QComboBox *b) { return b->currentIndex() > 0 ? b->currentText() : QString(); };
-    const QString halbjahr = wert(cbHalbjahr);
-    TBVorschau->SetFilter({{QStringLiteral("Klasse"), wert(cbKlasse)},
-                           {QStringLiteral("FachKZ"), wert(cbFach)},
+    const QString halbjahr = FilterWert(cbHalbjahr);
+    TBVorschau->SetFilter({{QStringLiteral("Klasse"), FilterWert(cbKlasse)},
+                           {QStringLiteral("FachKZ"), FilterWert(cbFach)},
                            {QStringLiteral("SJ"), halbjahr.section(QLatin1Char('-'), 0, 0)},
                            {QStringLiteral("HJ"), halbjahr.section(QLatin1Char('-'), 1, 1)}});
     dsVorschau->Neu();
@@ -457,31 +312,15 @@ void TfrmImportZeugnisdaten::cbFachChange()
 
 void TfrmImportZeugnisdaten::btMarkAllClick(bool mark)
 {
-    if (!TBVorschau->IsOpen())
-        return;
-    try {
-        TBVorschau->Markieren(mark, QStringLiteral("Name"));
-    } catch (const db::Error &e) {
-        ShowMessageDialog(this, QStringLiteral("Fehler"), MsgText(e.engineText()), QStringLiteral("W"));
-        return;
-    }
-    dsVorschau->Neu();
-    RefreshView();
-    btImportAlle->setEnabled(mark);
-    ui::Presenter::instance().signal(QString());
+    AlleMarkieren(mark);
 }
 
 void TfrmImportZeugnisdaten::btImportAlleClick(bool einzeln)
 {
     if (!TBVorschau->IsOpen() || dsVorschau->rowCount() == 0)
         return;
-    if (FSchule.isReadOnly() || (gProg && gProg->ReadOnly)) {
-        ShowMessageDialog(this, QStringLiteral("Datenbank schreibgeschützt"),
-                          QStringLiteral("Die Datenbank ist durch einen Schreibschutz gesperrt.<br><br>Es können keine "
-                                         "Daten übernommen werden."),
-                          QStringLiteral("I"));
+    if (!Beschreibbar())
         return;
-    }
     FImportTextInsertPosition = cbTextAnfuegen->isChecked() ? 2 : 0;
     const bool zeugnisse = cbImportZiel->currentIndex() == 1;
     TNotenUebernahme u(FSchule, *TBVorschau);
@@ -491,39 +330,17 @@ void TfrmImportZeugnisdaten::btImportAlleClick(bool einzeln)
         if (zeugnisse ? u.TakeOverRowIntoZeugnis(id) : u.TakeOverRowIntoNotensammlung(id))
             ++FAnzahlImportOK;
     };
-    if (einzeln) {
-        const int row = dbgDaten->currentIndex().isValid() ? dbgDaten->currentIndex().row() : 0;
-        eine(dsVorschau->ID(row));
-        dsVorschau->Neu();
-        dbgDaten->setCurrentIndex(dsVorschau->index(qMin(row + 1, dsVorschau->rowCount() - 1), 2));
-    } else {
-        tbsVorschau->setEnabled(false);
-        FMStop = false;
-        busy(true);
-        for (qint64 id : TBVorschau->IDs(true, kOrder)) {
-            eine(id);
-            if (stop())
-                break;
-        }
-        busy(false);
-        tbsVorschau->setEnabled(true);
-        dsVorschau->Neu();
-    }
+    if (einzeln)
+        ZeileUebernehmen(dbgDaten->currentIndex().isValid() ? dbgDaten->currentIndex().row() : 0, eine);
+    else
+        MarkierteUebernehmen(kOrder, eine);
     RefreshView();
-    if (!u.Protokoll.isEmpty())
-        TfrmImportMessage::Execute(this,
-                                   QStringLiteral("Übernommen: %1 Datensätze\nNicht übernommen: %2")
-                                       .arg(FAnzahlImportOK)
-                                       .arg(u.Protokoll.size()),
-                                   u.Protokoll);
+    ProtokollZeigen(u.Protokoll, QStringLiteral("Nicht übernommen"));
 }
 
 void TfrmImportZeugnisdaten::RefreshView()
 {
-    setWindowTitle(QLatin1Char(' ') + ZLProgName());
-    lbImportFileName->setText(QFileInfo(FImportFile).isFile() ? QFileInfo(FImportFile).fileName() : QString());
-    lbImportAnzahl->setText(QStringLiteral("Übernommen: %1 Datensätze").arg(FAnzahlImportOK));
-    lbImportAnzahl->setVisible(FAnzahlImportOK > 0);
+    KopfAnzeigen();
     const bool dbase = cbDatenformat->currentIndex() == kDBase;
     cbZeichensatzDBF->setVisible(dbase);
     lbZeichensatz->setVisible(dbase);

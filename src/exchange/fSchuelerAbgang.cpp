@@ -14,7 +14,6 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -31,14 +30,9 @@ TfrmSchuelerAbgang::TfrmSchuelerAbgang(db::Connection &schule, QWidget *parent) 
     resize(520, 520);
     auto *haupt = new QVBoxLayout(this);
     haupt->addWidget(ZLTitleLabel(QStringLiteral("Abgänger aussortieren"), QStringLiteral("lbTitel"), 1.3, this));
-    pgc = new QTabWidget(this);
-    pgc->setObjectName(QStringLiteral("pgc"));
-    pgc->tabBar()->hide();
-    haupt->addWidget(pgc, 1);
+    pgc = ZLPages(haupt, this);
 
-    tbsStart = new QWidget;
-    tbsStart->setObjectName(QStringLiteral("tbsStart"));
-    pgc->addTab(tbsStart, QStringLiteral("Start"));
+    tbsStart = ZLPage(pgc, QStringLiteral("tbsStart"), QStringLiteral("Start"));
     auto *sl = new QGridLayout(tbsStart);
     auto *text = new QLabel(
         QStringLiteral("Abgänger werden nicht gelöscht, sondern erhalten im Feld \"Klasse\" den Eintrag \"<AB>\".\n\n"
@@ -75,9 +69,7 @@ TfrmSchuelerAbgang::TfrmSchuelerAbgang(db::Connection &schule, QWidget *parent) 
     knoepfe->addWidget(btCancel);
     sl->addLayout(knoepfe, 3, 0, 1, 2);
 
-    tbsErgebnis = new QWidget;
-    tbsErgebnis->setObjectName(QStringLiteral("tbsErgebnis"));
-    pgc->addTab(tbsErgebnis, QStringLiteral("Ergebnis"));
+    tbsErgebnis = ZLPage(pgc, QStringLiteral("tbsErgebnis"), QStringLiteral("Ergebnis"));
     auto *el = new QVBoxLayout(tbsErgebnis);
     MList = new QListWidget(tbsErgebnis);
     MList->setObjectName(QStringLiteral("MList"));

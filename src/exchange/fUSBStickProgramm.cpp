@@ -34,22 +34,6 @@
 
 namespace {
 
-QLabel *label(const QString &text, const QString &name, QWidget *parent)
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(name);
-    l->setWordWrap(true);
-    return l;
-}
-
-QCheckBox *schalter(const QString &text, const QString &name, QWidget *parent, bool an)
-{
-    auto *cb = new QCheckBox(text, parent);
-    cb->setObjectName(name);
-    cb->setChecked(an);
-    return cb;
-}
-
 QString dbName()
 {
     return gProg ? gProg->FAFileName : QString();
@@ -68,13 +52,13 @@ TfrmUSBStickProgrammExport::TfrmUSBStickProgrammExport(db::Connection &c, QWidge
     haupt->addWidget(ZLTitleLabel(QStringLiteral("USB-Stick mit Programm und Daten erstellen"), QStringLiteral("lbTitel"),
                                   1.3, this));
     auto *g = new QGridLayout;
-    lbKlasse = label(QStringLiteral("Klasse "), QStringLiteral("lbKlasse"), this);
+    lbKlasse = ZLTextLabel(QStringLiteral("Klasse "), QStringLiteral("lbKlasse"), this);
     g->addWidget(lbKlasse, 0, 0);
     cbKlasse = new QComboBox(this);
     cbKlasse->setObjectName(QStringLiteral("cbKlasse"));
     cbKlasse->setMaxVisibleItems(20);
     g->addWidget(cbKlasse, 0, 1);
-    g->addWidget(label(QStringLiteral("USB-Stick-Kennwort (Datenschutz)"), QStringLiteral("lbPasswort"), this), 1, 0);
+    g->addWidget(ZLTextLabel(QStringLiteral("USB-Stick-Kennwort (Datenschutz)"), QStringLiteral("lbPasswort"), this), 1, 0);
     eUSBStickPasswort = new QLineEdit(this);
     eUSBStickPasswort->setObjectName(QStringLiteral("eUSBStickPasswort"));
     eUSBStickPasswort->setEchoMode(QLineEdit::Password);
@@ -91,18 +75,18 @@ TfrmUSBStickProgrammExport::TfrmUSBStickProgrammExport(db::Connection &c, QWidge
     rbZeugnisseAlle = new QRadioButton(this);
     rbZeugnisseAlle->setObjectName(QStringLiteral("rbZeugnisseAlle"));
     cbDatenCopy =
-        schalter(QStringLiteral(" Schülerdaten und Zeugnisse * auf Stick kopieren"), QStringLiteral("cbDatenCopy"), this, true);
-    cbFormularsammlung = schalter(QStringLiteral(" Komplette Formularsammlung auf Stick kopieren"),
+        ZLCheckBox(QStringLiteral(" Schülerdaten und Zeugnisse * auf Stick kopieren"), QStringLiteral("cbDatenCopy"), this, true);
+    cbFormularsammlung = ZLCheckBox(QStringLiteral(" Komplette Formularsammlung auf Stick kopieren"),
                                   QStringLiteral("cbFormularsammlung"), this, false);
-    cbEigeneFormulare = schalter(QStringLiteral(" Ordner \"Eigene Zeugnisformulare\" auf Stick kopieren"),
+    cbEigeneFormulare = ZLCheckBox(QStringLiteral(" Ordner \"Eigene Zeugnisformulare\" auf Stick kopieren"),
                                  QStringLiteral("cbEigeneFormulare"), this, true);
-    cbProgramm = schalter(QStringLiteral(" Programmdatei \"Klarventa.exe\" auf Stick kopieren (erforderlich)"),
+    cbProgramm = ZLCheckBox(QStringLiteral(" Programmdatei \"Klarventa.exe\" auf Stick kopieren (erforderlich)"),
                           QStringLiteral("cbProgramm"), this, true);
     cbProgramm->setEnabled(false);
     for (QWidget *w : std::initializer_list<QWidget *>{cbDatenCopy, rbZeugnisseAktuell, rbZeugnisseAlle, cbFormularsammlung,
                                                        cbEigeneFormulare, cbProgramm})
         haupt->addWidget(w);
-    haupt->addWidget(label(QStringLiteral("* Zeugnisse müssen bereits angelegt sein."), QStringLiteral("lbHinweis"), this));
+    haupt->addWidget(ZLTextLabel(QStringLiteral("* Zeugnisse müssen bereits angelegt sein."), QStringLiteral("lbHinweis"), this));
     haupt->addStretch(1);
     auto *fuss = new QHBoxLayout;
     btnOK = ZLButton(QStringLiteral(" Weiter"), QStringLiteral("btnOK"), this);
@@ -278,65 +262,30 @@ TfrmUSBStickProgrammImport::TfrmUSBStickProgrammImport(db::Connection &c, QWidge
     auto *haupt = new QVBoxLayout(this);
     haupt->addWidget(ZLTitleLabel(QStringLiteral("Zeugnisse aus USB-Stick-Programm einlesen"),
                                   QStringLiteral("lbHeader"), 1.3, this));
-    lbTitel = label(QStringLiteral("Der ausgewählte USB-Stick enthält folgende Zeugnisse:"), QStringLiteral("lbTitel"), this);
+    lbTitel = ZLTextLabel(QStringLiteral("Der ausgewählte USB-Stick enthält folgende Zeugnisse:"), QStringLiteral("lbTitel"), this);
     haupt->addWidget(lbTitel);
-    sgZeugnisse = new ui::StringGrid(this);
-    sgZeugnisse->setObjectName(QStringLiteral("sgZeugnisse"));
-    ZeugnisGridEinrichten(sgZeugnisse, true);
-    haupt->addWidget(sgZeugnisse, 1);
-    auto *auswahl = new QHBoxLayout;
-    btAlle = ZLButton(QStringLiteral("Alle"), QStringLiteral("btAlle"), this);
-    btKein = ZLButton(QStringLiteral("Kein"), QStringLiteral("btKein"), this);
-    btVorschau = ZLButton(QStringLiteral(" Vorschau"), QStringLiteral("btVorschau"), this);
-    auswahl->addWidget(btAlle);
-    auswahl->addWidget(btKein);
-    auswahl->addStretch(1);
-    auswahl->addWidget(btVorschau);
-    haupt->addLayout(auswahl);
-    haupt->addWidget(label(
+    const TZeugnisWahl wahl =
+        ZeugnisWahlBauen(haupt, this, [this] { ZeugnisWahlVorschau(this, sgZeugnisse, FZeilen); });
+    sgZeugnisse = wahl.grid;
+    btAlle = wahl.alle;
+    btKein = wahl.kein;
+    btVorschau = wahl.vorschau;
+    haupt->addWidget(ZLTextLabel(
         QStringLiteral("Bei diesem Einlesen vom USB-Stick werden immer die kompletten Zeugnisformulare vom Stick "
                        "übernommen. Falls in der Schuldatenbank bereits Zeugnisse des gleichen Halbjahres vorhanden "
                        "sind, werden diese durch die Version vom Stick ersetzt. Wenn Sie nur Daten von Einzelfächern "
                        "austauschen möchten, verwenden Sie stattdessen die Datenaustauschfunktion "
                        "(Aktentaschensymbol)."),
         QStringLiteral("lbInfo"), this));
-    auto *schule = new QHBoxLayout;
-    schule->addWidget(new QLabel(QStringLiteral("Einlesen in:"), this));
-    cbSchule = new QComboBox(this);
-    cbSchule->setObjectName(QStringLiteral("cbSchule"));
-    cbSchule->setEnabled(false);
-    schule->addWidget(cbSchule, 1);
-    haupt->addLayout(schule);
+    cbSchule = ZeugnisSchuleBauen(haupt, QStringLiteral("Einlesen in:"), this);
     pbImport = new QProgressBar(this);
     pbImport->setObjectName(QStringLiteral("pbImport"));
     pbImport->setVisible(false);
     haupt->addWidget(pbImport);
-    auto *fuss = new QHBoxLayout;
-    fuss->addStretch(1);
     btEinlesen = ZLButton(QStringLiteral(" Zeugnisse einlesen"), QStringLiteral("btEinlesen"), this);
     btClose = ZLButton(QStringLiteral("Schließen"), QStringLiteral("btClose"), this);
-    fuss->addWidget(btEinlesen);
-    fuss->addWidget(btClose);
-    haupt->addLayout(fuss);
+    ZLButtonRow(haupt, {btEinlesen, btClose});
 
-    auto setzen = [this](bool an) {
-        ui::StringGridModel *g = sgZeugnisse->grid();
-        for (int row = 1; row < g->gridRows(); ++row)
-            if (!g->cell(row, TfrmZeugnisDateiEinlesen::SpID).isEmpty())
-                g->setCell(row, TfrmZeugnisDateiEinlesen::SpM, an ? QStringLiteral("1") : QStringLiteral("0"));
-    };
-    connect(btAlle, &QPushButton::clicked, this, [setzen] { setzen(true); });
-    connect(btKein, &QPushButton::clicked, this, [setzen] { setzen(false); });
-    auto vorschau = [this] {
-        const int row = sgZeugnisse->currentGridRow();
-        if (row > 0)
-            ZeugnisVorschau(this, FZeilen, sgZeugnisse->grid()->cell(row, TfrmZeugnisDateiEinlesen::SpID));
-    };
-    connect(btVorschau, &QPushButton::clicked, this, vorschau);
-    connect(sgZeugnisse, &QAbstractItemView::doubleClicked, this, [vorschau](const QModelIndex &i) {
-        if (i.column() != TfrmZeugnisDateiEinlesen::SpM)
-            vorschau();
-    });
     connect(btEinlesen, &QPushButton::clicked, this, &TfrmUSBStickProgrammImport::btEinlesenClick);
     connect(btClose, &QPushButton::clicked, this, &QDialog::reject);
     resize(640, 560);
@@ -431,7 +380,7 @@ TfrmUSBStickProgramm::TfrmUSBStickProgramm(db::Connection &c, QWidget *parent) :
     setWindowTitle(QLatin1Char(' ') + ZLProgName());
     auto *haupt = new QVBoxLayout(this);
     haupt->addWidget(ZLTitleLabel(QStringLiteral("USB-Stick mit Programm und Daten"), QStringLiteral("lbTitel"), 1.3, this));
-    auto *info = label(
+    auto *info = ZLTextLabel(
         QStringLiteral("Das Schulbüro kann für jede Klasse einen USB-Stick mit dem Programm und den vorbereiteten "
                        "Zeugnissen der Klasse erstellen. Die Klassenlehrer starten das Programm ohne Installation "
                        "direkt vom Stick und füllen nur die Zeugnisse aus; diese müssen vorher mit dem richtigen "
@@ -440,7 +389,7 @@ TfrmUSBStickProgramm::TfrmUSBStickProgramm(db::Connection &c, QWidget *parent) :
         QStringLiteral("lbInfo"), this);
     info->setTextFormat(Qt::RichText);
     haupt->addWidget(info);
-    haupt->addWidget(label(QStringLiteral("Bitte legen Sie vor dem Einlesen von fremden USB-Sticks immer eine aktuelle "
+    haupt->addWidget(ZLTextLabel(QStringLiteral("Bitte legen Sie vor dem Einlesen von fremden USB-Sticks immer eine aktuelle "
                                           "Datensicherung Ihrer eigenen Datenbank an. "),
                            QStringLiteral("lbWarnung"), this));
     auto *g = new QGridLayout;
@@ -448,14 +397,14 @@ TfrmUSBStickProgramm::TfrmUSBStickProgramm(db::Connection &c, QWidget *parent) :
     btEinlesen = ZLButton(QStringLiteral(" USB-Stick einlesen"), QStringLiteral("btEinlesen"), this);
     btDatensicherung = ZLButton(QStringLiteral(" Datensicherung"), QStringLiteral("btDatensicherung"), this);
     g->addWidget(btErstellen, 0, 0);
-    g->addWidget(label(QStringLiteral("[Schulbüro --> Klassenlehrer]"), QStringLiteral("lbErstellen"), this), 0, 1);
+    g->addWidget(ZLTextLabel(QStringLiteral("[Schulbüro --> Klassenlehrer]"), QStringLiteral("lbErstellen"), this), 0, 1);
     g->addWidget(btEinlesen, 1, 0);
-    g->addWidget(label(QStringLiteral("[Klassenlehrer --> Schulbüro]"), QStringLiteral("lbEinlesen"), this), 1, 1);
+    g->addWidget(ZLTextLabel(QStringLiteral("[Klassenlehrer --> Schulbüro]"), QStringLiteral("lbEinlesen"), this), 1, 1);
     g->addWidget(btDatensicherung, 2, 0);
     haupt->addLayout(g);
     haupt->addStretch(1);
     auto *fuss = new QHBoxLayout;
-    lbUSBDrive = label(QString(), QStringLiteral("lbUSBDrive"), this);
+    lbUSBDrive = ZLTextLabel(QString(), QStringLiteral("lbUSBDrive"), this);
     btnOK = ZLButton(QStringLiteral("Schließen"), QStringLiteral("btnOK"), this);
     btnOK->setDefault(true);
     fuss->addWidget(lbUSBDrive, 1);

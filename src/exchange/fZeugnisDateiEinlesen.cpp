@@ -83,6 +83,21 @@ void ZeugnisdateiDatenfehler(QWidget *owner, const QString &fehler, const QStrin
                       art, klang);
 }
 
+QString ZeugnisdateiZiel(QWidget *owner, QString &ordner, const QString &name)
+{
+    ui::FileRequest r;
+    r.caption = QStringLiteral("Zeugnisdatei speichern unter");
+    r.directory = QDir(ordner).filePath(name);
+    r.filter = QStringLiteral("ZLS Zeugnisdatei (*.kvx)");
+    QString datei = ui::Presenter::instance().saveFileName(owner, r);
+    if (datei.isEmpty())
+        return datei;
+    if (QFileInfo(datei).suffix().isEmpty())
+        datei += QStringLiteral(".kvx");
+    ordner = QFileInfo(datei).absolutePath();
+    return datei;
+}
+
 void ZeugnisdateiGespeichert(QWidget *owner, const QString &titel, const QString &datei, bool anfuehrung)
 {
     const QFileInfo info(datei);
@@ -115,6 +130,58 @@ bool ZeugnisVorschau(QWidget *owner, const QList<QSqlRecord> &zeilen, const QStr
     return false;
 }
 
+TZeugnisWahl ZeugnisWahlBauen(QVBoxLayout *haupt, QWidget *owner, const std::function<void()> &zeigen)
+{
+    TZeugnisWahl w;
+    w.grid = new ui::StringGrid(owner);
+    w.grid->setObjectName(QStringLiteral("sgZeugnisse"));
+    ZeugnisGridEinrichten(w.grid, true);
+    haupt->addWidget(w.grid, 1);
+    auto *auswahl = new QHBoxLayout;
+    w.alle = ZLButton(QStringLiteral("Alle"), QStringLiteral("btAlle"), owner);
+    w.kein = ZLButton(QStringLiteral("Kein"), QStringLiteral("btKein"), owner);
+    w.vorschau = ZLButton(QStringLiteral(" Vorschau"), QStringLiteral("btVorschau"), owner);
+    auswahl->addWidget(w.alle);
+    auswahl->addWidget(w.kein);
+    auswahl->addStretch(1);
+    auswahl->addWidget(w.vorschau);
+    haupt->addLayout(auswahl);
+
+    ui::StringGrid *grid = w.grid;
+    const auto setzen = [grid](bool an) {
+        ui::StringGridModel *g = grid->grid();
+        for (int row = 1; row < g->gridRows(); ++row)
+            if (!g->cell(row, TfrmZeugnisDateiEinlesen::SpID).isEmpty())
+                g->setCell(row, TfrmZeugnisDateiEinlesen::SpM, an ? QStringLiteral("1") : QStringLiteral("0"));
+    };
+    QObject::connect(w.alle, &QPushButton::clicked, owner, [setzen] { setzen(true); });
+    QObject::connect(w.kein, &QPushButton::clicked, owner, [setzen] { setzen(false); });
+    QObject::connect(w.vorschau, &QPushButton::clicked, owner, zeigen);
+    QObject::connect(grid, &QAbstractItemView::doubleClicked, owner, [zeigen](const QModelIndex &i) {
+        if (i.column() != TfrmZeugnisDateiEinlesen::SpM)
+            zeigen();
+    });
+    return w;
+}
+
+bool ZeugnisWahlVorschau(QWidget *owner, ui::StringGrid *grid, const QList<QSqlRecord> &zeilen)
+{
+    const int row = grid->currentGridRow();
+    return ZeugnisVorschau(owner, zeilen, row > 0 ? grid->grid()->cell(row, TfrmZeugnisDateiEinlesen::SpID) : QString());
+}
+
+QComboBox *ZeugnisSchuleBauen(QVBoxLayout *haupt, const QString &text, QWidget *owner)
+{
+    auto *schule = new QHBoxLayout;
+    schule->addWidget(new QLabel(text, owner));
+    auto *box = new QComboBox(owner);
+    box->setObjectName(QStringLiteral("cbSchule"));
+    box->setEnabled(false);
+    schule->addWidget(box, 1);
+    haupt->addLayout(schule);
+    return box;
+}
+
 TfrmZeugnisDateiEinlesen::TfrmZeugnisDateiEinlesen(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmZeugnisDateiEinlesen"));
@@ -128,20 +195,11 @@ TfrmZeugnisDateiEinlesen::TfrmZeugnisDateiEinlesen(QWidget *parent) : QDialog(pa
     lbTitel->setWordWrap(true);
     haupt->addWidget(lbTitel);
 
-    sgZeugnisse = new ui::StringGrid(this);
-    sgZeugnisse->setObjectName(QStringLiteral("sgZeugnisse"));
-    ZeugnisGridEinrichten(sgZeugnisse, true);
-    haupt->addWidget(sgZeugnisse, 1);
-
-    auto *auswahl = new QHBoxLayout;
-    btAlle = ZLButton(QStringLiteral("Alle"), QStringLiteral("btAlle"), this);
-    btKein = ZLButton(QStringLiteral("Kein"), QStringLiteral("btKein"), this);
-    btVorschau = ZLButton(QStringLiteral(" Vorschau"), QStringLiteral("btVorschau"), this);
-    auswahl->addWidget(btAlle);
-    auswahl->addWidget(btKein);
-    auswahl->addStretch(1);
-    auswahl->addWidget(btVorschau);
-    haupt->addLayout(auswahl);
+    const TZeugnisWahl wahl = ZeugnisWahlBauen(haupt, this, [this] { Vorschau(); });
+    sgZeugnisse = wahl.grid;
+    btAlle = wahl.alle;
+    btKein = wahl.kein;
+    btVorschau = wahl.vorschau;
 
     auto *info = new QLabel(
         QStringLiteral("Beim Einlesen einer \"Zeugnisdatei\" werden immer die kompletten Zeugnisformulare aus der "
@@ -153,29 +211,12 @@ TfrmZeugnisDateiEinlesen::TfrmZeugnisDateiEinlesen(QWidget *parent) : QDialog(pa
     info->setObjectName(QStringLiteral("lbInfo"));
     info->setWordWrap(true);
     haupt->addWidget(info);
-    auto *schule = new QHBoxLayout;
-    schule->addWidget(new QLabel(QStringLiteral("Einfügen in Schule:"), this));
-    cbSchule = new QComboBox(this);
-    cbSchule->setObjectName(QStringLiteral("cbSchule"));
-    cbSchule->setEnabled(false);
-    schule->addWidget(cbSchule, 1);
-    haupt->addLayout(schule);
+    cbSchule = ZeugnisSchuleBauen(haupt, QStringLiteral("Einfügen in Schule:"), this);
 
-    auto *fuss = new QHBoxLayout;
-    fuss->addStretch(1);
     btWeiter = ZLButton(QStringLiteral(" Weiter"), QStringLiteral("btWeiter"), this);
     btAbbrechen = ZLButton(QStringLiteral("Abbrechen"), QStringLiteral("btAbbrechen"), this);
-    fuss->addWidget(btWeiter);
-    fuss->addWidget(btAbbrechen);
-    haupt->addLayout(fuss);
+    ZLButtonRow(haupt, {btWeiter, btAbbrechen});
 
-    connect(btAlle, &QPushButton::clicked, this, [this] { alleSetzen(true); });
-    connect(btKein, &QPushButton::clicked, this, [this] { alleSetzen(false); });
-    connect(btVorschau, &QPushButton::clicked, this, &TfrmZeugnisDateiEinlesen::Vorschau);
-    connect(sgZeugnisse, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &i) {
-        if (i.column() != SpM)
-            Vorschau();
-    });
     connect(btWeiter, &QPushButton::clicked, this, &QDialog::accept);
     connect(btAbbrechen, &QPushButton::clicked, this, &QDialog::reject);
     resize(640, 560);
@@ -211,19 +252,7 @@ QStringList TfrmZeugnisDateiEinlesen::Auswahl() const
     return out;
 }
 
-void TfrmZeugnisDateiEinlesen::alleSetzen(bool an)
-{
-    ui::StringGridModel *g = sgZeugnisse->grid();
-    for (int row = 1; row < g->gridRows(); ++row)
-        if (!g->cell(row, SpID).isEmpty())
-            g->setCell(row, SpM, an ? QStringLiteral("1") : QStringLiteral("0"));
-}
-
 bool TfrmZeugnisDateiEinlesen::Vorschau()
 {
-    const int row = sgZeugnisse->currentGridRow();
-    const QString id = row > 0 ? sgZeugnisse->grid()->cell(row, SpID) : QString();
-    if (id.isEmpty())
-        return false;
-    return ZeugnisVorschau(this, FTable, id);
+    return ZeugnisWahlVorschau(this, sgZeugnisse, FTable);
 }

@@ -6,10 +6,12 @@
 #include <QList>
 #include <QSqlRecord>
 #include <QStringList>
+#include <functional>
 
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
 namespace ui {
 class StringGrid;
 }
@@ -24,6 +26,23 @@ void ZeugnisGridFuellen(ui::StringGrid *grid, const QList<QSqlRecord> &zeilen, c
 // The preview of the row with this key; false when it has no document.
 bool ZeugnisVorschau(QWidget *owner, const QList<QSqlRecord> &zeilen, const QString &id);
 
+// The choice part of the reading windows, made into haupt: the grid of report
+// cards with ticks, "Alle" and "Kein" that tick or clear every row, and
+// " Vorschau" that calls zeigen, as does a double click outside the tick column.
+struct TZeugnisWahl {
+    ui::StringGrid *grid;
+    QPushButton *alle, *kein, *vorschau;
+};
+TZeugnisWahl ZeugnisWahlBauen(QVBoxLayout *haupt, QWidget *owner, const std::function<void()> &zeigen);
+// The preview of the grid's current row; false when it has no document.
+bool ZeugnisWahlVorschau(QWidget *owner, ui::StringGrid *grid, const QList<QSqlRecord> &zeilen);
+// The row naming the school database read into (the box shows it, locked).
+QComboBox *ZeugnisSchuleBauen(QVBoxLayout *haupt, const QString &text, QWidget *owner);
+
+// The save dialog of a report-card file, starting in ordner with the suggested
+// name; ".kvx" is added to a name without ending, and ordner follows the
+// choice. Empty when cancelled.
+QString ZeugnisdateiZiel(QWidget *owner, QString &ordner, const QString &name);
 // The boxes after writing a report-card file: the failure ("Datenfehler", with
 // the reason) and the success naming file and folder (the class file window
 // puts the name and the command in quotes).
@@ -53,6 +72,5 @@ public:
     QPushButton *btAlle, *btKein, *btVorschau, *btWeiter, *btAbbrechen;
 
 private:
-    void alleSetzen(bool an);
     QList<QSqlRecord> FTable;
 };

@@ -75,70 +75,10 @@ const QString kSLE = QStringLiteral("SLE");
 const QString kZeugnis = QStringLiteral("Zeugnis");
 const QString kDX = QStringLiteral("ZNOTENDX");
 
-struct TextSchluessel {
-    const char16_t *name;
-    QString TZLSchule::*feld;
-};
-
-// Category "Schule" after Schuljahr and Halbjahr, in the order of writing. The
-// head's signature and the letter lines are kept as well, so they survive the
-// next opening of the database.
-const TextSchluessel kSchuleTexte[] = {
-    {u"Schulnummer", &TZLSchule::schulnummer},
-    {u"Schulname1", &TZLSchule::schulname1},
-    {u"Schulname2", &TZLSchule::schulname2},
-    {u"Schulname3", &TZLSchule::schulname3},
-    {u"Strasse", &TZLSchule::strasse},
-    {u"PLZ", &TZLSchule::plz},
-    {u"Ort", &TZLSchule::ort},
-    {u"Ortsteil", &TZLSchule::ortsteil},
-    {u"Telefon", &TZLSchule::Telefon},
-    {u"Fax", &TZLSchule::fax},
-    {u"EMail", &TZLSchule::email},
-    {u"Internet", &TZLSchule::internet},
-    {u"Schulträger", &TZLSchule::schultraeger},
-    {u"Bundesland", &TZLSchule::bundesland},
-    {u"Landkreis", &TZLSchule::Landkreis},
-    {u"Aufsichtsbehörde", &TZLSchule::bezirksregierung},
-    {u"Unfallverband", &TZLSchule::Unfallverband},
-    {u"UnfallverbandMitgliedsNr", &TZLSchule::UnfallverbandMitgliedsNr},
-    {u"Schulformen", &TZLSchule::schulformen},
-};
-const TextSchluessel kSchuleTexte2[] = {
-    {u"Gruppenbezeichnung", &TZLSchule::Gruppenbezeichnung},
-    {u"LeitungName", &TZLSchule::LeitungName},
-    {u"KontoInhaber", &TZLSchule::KontoInhaber},
-    {u"KontoNr", &TZLSchule::KontoNr},
-    {u"KontoBLZ", &TZLSchule::KontoBLZ},
-    {u"KontoBank", &TZLSchule::KontoBank},
-    {u"KontoIBAN", &TZLSchule::KontoIBAN},
-    {u"KontoBIC", &TZLSchule::KontoBIC},
-    {u"LeitungUnterschrift", &TZLSchule::LeitungUnterschrift},
-    {u"BriefkopfZ1", &TZLSchule::BriefkopfZ1},
-    {u"BriefkopfZ2", &TZLSchule::BriefkopfZ2},
-    {u"BriefkopfZ3", &TZLSchule::BriefkopfZ3},
-    {u"BriefAdresszeile", &TZLSchule::BriefAdresszeile},
-    {u"BriefBearbeitet", &TZLSchule::BriefBearbeitet},
-    {u"BriefUnterschrift", &TZLSchule::BriefUnterschrift},
-};
 // Kept whatever the record holds when the database has no row for them yet.
 const QSet<QString> kBehalten = {QStringLiteral("BriefkopfZ1"),     QStringLiteral("BriefkopfZ2"),
                                  QStringLiteral("BriefkopfZ3"),     QStringLiteral("BriefAdresszeile"),
                                  QStringLiteral("BriefBearbeitet"), QStringLiteral("BriefUnterschrift")};
-
-const TextSchluessel kSLETexte[] = {
-    {u"SLESchuleHS", &TZLSchule::SLESchuleHS},
-    {u"SLESchuleRS", &TZLSchule::SLESchuleRS},
-    {u"SLESchuleGY", &TZLSchule::SLESchuleGY},
-    {u"SLESchuleGE", &TZLSchule::SLESchuleGE},
-    {u"SLEDatumHJAusgabe", &TZLSchule::SLEDatumHJAusgabe},
-    {u"SLEDatumHJRueckgabe", &TZLSchule::SLEDatumHJRueckgabe},
-    {u"SLEDatumEMKonferenz", &TZLSchule::SLEDatumEMKonferenz},
-    {u"SLEDatumEMAusgabe", &TZLSchule::SLEDatumEMAusgabe},
-    {u"SLEDatumASAusgabe", &TZLSchule::SLEDatumASAusgabe},
-    {u"SLEDatumASAnmeldung", &TZLSchule::SLEDatumASAnmeldung},
-    {u"SLEDatumASRueckgabe", &TZLSchule::SLEDatumASRueckgabe},
-};
 
 QString defaultText(const QString &key)
 {
@@ -179,16 +119,17 @@ void schreiben()
     TZLSchule &s = *gSchule;
     gOptions->WriteDBString(kSchule, QStringLiteral("Schuljahr"), s.Schuljahr);
     gOptions->WriteDBInteger(kSchule, QStringLiteral("Halbjahr"), s.Halbjahr);
-    for (const TextSchluessel &t : kSchuleTexte)
-        gOptions->WriteDBString(kSchule, QString::fromUtf16(t.name), s.*t.feld);
+    // The head's signature and the letter lines are kept as well, so they
+    // survive the next opening of the database.
+    for (const TSchulTextFeld &t : SchulTextFelder())
+        if (t.db)
+            gOptions->WriteDBString(kSchule, QString::fromUtf16(t.db), s.*t.feld);
     gOptions->WriteDBInteger(kSchule, QStringLiteral("StufeVon"), s.StufeVon);
     gOptions->WriteDBInteger(kSchule, QStringLiteral("StufeBis"), s.StufeBis);
-    for (const TextSchluessel &t : kSchuleTexte2)
-        gOptions->WriteDBString(kSchule, QString::fromUtf16(t.name), s.*t.feld);
     gOptions->WriteDBInteger(kSchule, QStringLiteral("BriefkopfArt"), s.BriefkopfArt);
     gOptions->WriteDBTXT(kSchule, QStringLiteral("BriefPostanschrift"), s.BriefPostanschrift);
-    for (const TextSchluessel &t : kSLETexte)
-        gOptions->WriteDBString(kSLE, QString::fromUtf16(t.name), s.*t.feld);
+    for (const TSchulTextFeld &t : SchulSLETextFelder())
+        gOptions->WriteDBString(kSLE, QString::fromUtf16(t.db), s.*t.feld);
     const QString jahr = SchulTermineKategorie(s.Schuljahr, s.Halbjahr);
     gOptions->WriteDBDateTime(jahr, QStringLiteral("Zeugnisausgabe"), alsZeitpunkt(s.DatZeugnisausgabe));
     gOptions->WriteDBDateTime(jahr, QStringLiteral("Zeugniskonferenz"), alsZeitpunkt(s.DatZeugniskonferenz));
@@ -252,12 +193,9 @@ void SchuldatenLesen(db::Connection &c, TZLSchule &s)
                           {{QStringLiteral("K"), kSchule}});
     while (q.next()) {
         const QString name = q.value(0).toString();
-        const auto text = [&](const TextSchluessel &t) {
-            if (name == QString::fromUtf16(t.name))
+        for (const TSchulTextFeld &t : SchulTextFelder())
+            if (t.db && name == QString::fromUtf16(t.db))
                 s.*t.feld = q.value(1).toString();
-        };
-        std::for_each(std::begin(kSchuleTexte), std::end(kSchuleTexte), text);
-        std::for_each(std::begin(kSchuleTexte2), std::end(kSchuleTexte2), text);
         if (name == QLatin1String("Schuljahr"))
             s.Schuljahr = q.value(1).toString();
         else if (name == QLatin1String("Halbjahr"))
@@ -278,23 +216,21 @@ void LoadSchuldaten()
     s.Schuljahr = gOptions->ReadDBString(kSchule, QStringLiteral("Schuljahr"),
                                          SchuljahrFromDate(today, QStringLiteral("/")));
     s.Halbjahr = gOptions->ReadDBInteger(kSchule, QStringLiteral("Halbjahr"), HalbjahrFromDate(today));
-    for (const TextSchluessel &t : kSchuleTexte) {
-        const QString key = QString::fromUtf16(t.name);
-        s.*t.feld = gOptions->ReadDBString(kSchule, key, defaultText(key));
+    for (const TSchulTextFeld &t : SchulTextFelder()) {
+        if (!t.db)
+            continue;
+        const QString key = QString::fromUtf16(t.db);
+        s.*t.feld =
+            gOptions->ReadDBString(kSchule, key, kBehalten.contains(key) ? s.*t.feld : defaultText(key));
     }
     s.StufeVon = gOptions->ReadDBInteger(kSchule, QStringLiteral("StufeVon"), NewSchoolDefaults.StufeVon);
     s.StufeBis = gOptions->ReadDBInteger(kSchule, QStringLiteral("StufeBis"), NewSchoolDefaults.StufeBis);
     s.StufenBegrenzen();
-    for (const TextSchluessel &t : kSchuleTexte2) {
-        const QString key = QString::fromUtf16(t.name);
-        s.*t.feld =
-            gOptions->ReadDBString(kSchule, key, kBehalten.contains(key) ? s.*t.feld : defaultText(key));
-    }
     s.BriefkopfArt = qint8(gOptions->ReadDBInteger(kSchule, QStringLiteral("BriefkopfArt"), s.BriefkopfArt));
     s.BriefPostanschrift =
         gOptions->ReadDBTXT(kSchule, QStringLiteral("BriefPostanschrift"), s.BriefPostanschrift);
-    for (const TextSchluessel &t : kSLETexte)
-        s.*t.feld = gOptions->ReadDBString(kSLE, QString::fromUtf16(t.name), QString());
+    for (const TSchulTextFeld &t : SchulSLETextFelder())
+        s.*t.feld = gOptions->ReadDBString(kSLE, QString::fromUtf16(t.db), QString());
     reparieren(s);
     LoadSchulTermine(s.Schuljahr, s.Halbjahr);
 

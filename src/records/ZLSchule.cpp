@@ -287,67 +287,69 @@ QDate readIniDate(const ZLIniText &ini, const QString &section, const QString &k
     return d.isValid() ? d : def;
 }
 
-struct IniText {
-    const char16_t *key;
-    QString TZLSchule::*field;
-};
+} // namespace
 
-// Section SCHULE, text keys in the order of writing; the integers and the two
-// school-year keys are placed by hand below.
-const IniText kSchuleTexte1[] = {
-    {u"Schulname1", &TZLSchule::schulname1},
-    {u"Schulname2", &TZLSchule::schulname2},
-    {u"Schulname3", &TZLSchule::schulname3},
-    {u"Strasse", &TZLSchule::strasse},
-    {u"PLZ", &TZLSchule::plz},
-    {u"Ort", &TZLSchule::ort},
-    {u"Ortsteil", &TZLSchule::ortsteil},
-    {u"Telefon", &TZLSchule::Telefon},
-    {u"Fax", &TZLSchule::fax},
-    {u"eMail", &TZLSchule::email},
-    {u"Internet", &TZLSchule::internet},
-    {u"Schultraeger", &TZLSchule::schultraeger},
-    {u"Landkreis", &TZLSchule::Landkreis},
-    {u"Bezirksregierung", &TZLSchule::bezirksregierung},
-    {u"Bundesland", &TZLSchule::bundesland},
-    {u"Unfallverband", &TZLSchule::Unfallverband},
-    {u"UnfallverbandMitgliedsNr", &TZLSchule::UnfallverbandMitgliedsNr},
-    {u"Schulformen", &TZLSchule::schulformen},
-    {u"Schulnummer", &TZLSchule::schulnummer},
-};
-const IniText kSchuleTexte2[] = {
-    {u"Gruppenbezeichnung", &TZLSchule::Gruppenbezeichnung},
-    {u"LeitungName", &TZLSchule::LeitungName},
-    {u"LeitungUnterschrift", &TZLSchule::LeitungUnterschrift},
-    {u"BriefkopfZ1", &TZLSchule::BriefkopfZ1},
-    {u"BriefkopfZ2", &TZLSchule::BriefkopfZ2},
-    {u"BriefkopfZ3", &TZLSchule::BriefkopfZ3},
-};
-const IniText kSchuleTexte3[] = {
-    {u"BriefBearbeitet", &TZLSchule::BriefBearbeitet},
-    {u"BriefUnterschrift", &TZLSchule::BriefUnterschrift},
-    {u"BriefAdresszeile", &TZLSchule::BriefAdresszeile},
-    {u"BriefPostanschrift", &TZLSchule::BriefPostanschrift},
-    {u"KontoInhaber", &TZLSchule::KontoInhaber},
-    {u"KontoNr", &TZLSchule::KontoNr},
-    {u"KontoBLZ", &TZLSchule::KontoBLZ},
-    {u"KontoBank", &TZLSchule::KontoBank},
-    {u"KontoIBAN", &TZLSchule::KontoIBAN},
-    {u"KontoBIC", &TZLSchule::KontoBIC},
-};
-const IniText kSLETexte[] = {
-    {u"SLESchuleHS", &TZLSchule::SLESchuleHS},
-    {u"SLESchuleRS", &TZLSchule::SLESchuleRS},
-    {u"SLESchuleGY", &TZLSchule::SLESchuleGY},
-    {u"SLESchuleGE", &TZLSchule::SLESchuleGE},
-    {u"SLEDatumHJAusgabe", &TZLSchule::SLEDatumHJAusgabe},
-    {u"SLEDatumHJRueckgabe", &TZLSchule::SLEDatumHJRueckgabe},
-    {u"SLEDatumEMKonferenz", &TZLSchule::SLEDatumEMKonferenz},
-    {u"SLEDatumEMAusgabe", &TZLSchule::SLEDatumEMAusgabe},
-    {u"SLEDatumASAusgabe", &TZLSchule::SLEDatumASAusgabe},
-    {u"SLEDatumASAnmeldung", &TZLSchule::SLEDatumASAnmeldung},
-    {u"SLEDatumASRueckgabe", &TZLSchule::SLEDatumASRueckgabe},
-};
+std::span<const TSchulTextFeld> SchulTextFelder()
+{
+    static const TSchulTextFeld felder[] = {
+        {&TZLSchule::schulname1, u"Schulname1", u"Schulname1", 1},
+        {&TZLSchule::schulname2, u"Schulname2", u"Schulname2", 1},
+        {&TZLSchule::schulname3, u"Schulname3", u"Schulname3", 1},
+        {&TZLSchule::strasse, u"Strasse", u"Strasse", 1},
+        {&TZLSchule::plz, u"PLZ", u"PLZ", 1},
+        {&TZLSchule::ort, u"Ort", u"Ort", 1},
+        {&TZLSchule::ortsteil, u"Ortsteil", u"Ortsteil", 1},
+        {&TZLSchule::Telefon, u"Telefon", u"Telefon", 1},
+        {&TZLSchule::fax, u"Fax", u"Fax", 1},
+        {&TZLSchule::email, u"EMail", u"eMail", 1},
+        {&TZLSchule::internet, u"Internet", u"Internet", 1},
+        {&TZLSchule::schultraeger, u"Schulträger", u"Schultraeger", 1},
+        {&TZLSchule::Landkreis, u"Landkreis", u"Landkreis", 1},
+        {&TZLSchule::bezirksregierung, u"Aufsichtsbehörde", u"Bezirksregierung", 1},
+        {&TZLSchule::bundesland, u"Bundesland", u"Bundesland", 1},
+        {&TZLSchule::Unfallverband, u"Unfallverband", u"Unfallverband", 1},
+        {&TZLSchule::UnfallverbandMitgliedsNr, u"UnfallverbandMitgliedsNr", u"UnfallverbandMitgliedsNr", 1},
+        {&TZLSchule::schulformen, u"Schulformen", u"Schulformen", 1},
+        {&TZLSchule::schulnummer, u"Schulnummer", u"Schulnummer", 1},
+        {&TZLSchule::Gruppenbezeichnung, u"Gruppenbezeichnung", u"Gruppenbezeichnung", 2},
+        {&TZLSchule::LeitungName, u"LeitungName", u"LeitungName", 2},
+        {&TZLSchule::LeitungUnterschrift, u"LeitungUnterschrift", u"LeitungUnterschrift", 2},
+        {&TZLSchule::BriefkopfZ1, u"BriefkopfZ1", u"BriefkopfZ1", 2},
+        {&TZLSchule::BriefkopfZ2, u"BriefkopfZ2", u"BriefkopfZ2", 2},
+        {&TZLSchule::BriefkopfZ3, u"BriefkopfZ3", u"BriefkopfZ3", 2},
+        {&TZLSchule::BriefBearbeitet, u"BriefBearbeitet", u"BriefBearbeitet", 3},
+        {&TZLSchule::BriefUnterschrift, u"BriefUnterschrift", u"BriefUnterschrift", 3},
+        {&TZLSchule::BriefAdresszeile, u"BriefAdresszeile", u"BriefAdresszeile", 3},
+        {&TZLSchule::BriefPostanschrift, nullptr, u"BriefPostanschrift", 3},
+        {&TZLSchule::KontoInhaber, u"KontoInhaber", u"KontoInhaber", 3},
+        {&TZLSchule::KontoNr, u"KontoNr", u"KontoNr", 3},
+        {&TZLSchule::KontoBLZ, u"KontoBLZ", u"KontoBLZ", 3},
+        {&TZLSchule::KontoBank, u"KontoBank", u"KontoBank", 3},
+        {&TZLSchule::KontoIBAN, u"KontoIBAN", u"KontoIBAN", 3},
+        {&TZLSchule::KontoBIC, u"KontoBIC", u"KontoBIC", 3},
+    };
+    return felder;
+}
+
+std::span<const TSchulTextFeld> SchulSLETextFelder()
+{
+    static const TSchulTextFeld felder[] = {
+        {&TZLSchule::SLESchuleHS, u"SLESchuleHS", u"SLESchuleHS", 1},
+        {&TZLSchule::SLESchuleRS, u"SLESchuleRS", u"SLESchuleRS", 1},
+        {&TZLSchule::SLESchuleGY, u"SLESchuleGY", u"SLESchuleGY", 1},
+        {&TZLSchule::SLESchuleGE, u"SLESchuleGE", u"SLESchuleGE", 1},
+        {&TZLSchule::SLEDatumHJAusgabe, u"SLEDatumHJAusgabe", u"SLEDatumHJAusgabe", 1},
+        {&TZLSchule::SLEDatumHJRueckgabe, u"SLEDatumHJRueckgabe", u"SLEDatumHJRueckgabe", 1},
+        {&TZLSchule::SLEDatumEMKonferenz, u"SLEDatumEMKonferenz", u"SLEDatumEMKonferenz", 1},
+        {&TZLSchule::SLEDatumEMAusgabe, u"SLEDatumEMAusgabe", u"SLEDatumEMAusgabe", 1},
+        {&TZLSchule::SLEDatumASAusgabe, u"SLEDatumASAusgabe", u"SLEDatumASAusgabe", 1},
+        {&TZLSchule::SLEDatumASAnmeldung, u"SLEDatumASAnmeldung", u"SLEDatumASAnmeldung", 1},
+        {&TZLSchule::SLEDatumASRueckgabe, u"SLEDatumASRueckgabe", u"SLEDatumASRueckgabe", 1},
+    };
+    return felder;
+}
+
+namespace {
 
 struct IniDate {
     const char16_t *key;
@@ -405,19 +407,21 @@ void TZLSchule::LoadData(const QString &aSchuljahr)
 {
     Clear();
     const ZLIniText ini = ZLIniText::fromFile(datafile);
-    auto readTexts = [&](const auto &table) {
-        for (const IniText &t : table) {
-            const QString key = QString::fromUtf16(t.key);
-            this->*t.field = ini.value(kSchule, key, defaultFor(key));
+    auto readTexts = [&](int teil) {
+        for (const TSchulTextFeld &t : SchulTextFelder()) {
+            if (t.teil != teil)
+                continue;
+            const QString key = QString::fromUtf16(t.ini);
+            this->*t.feld = ini.value(kSchule, key, defaultFor(key));
         }
     };
-    readTexts(kSchuleTexte1);
+    readTexts(1);
     StufeVon = ini.intValue(kSchule, QStringLiteral("StufeVon"), 1);
     StufeBis = ini.intValue(kSchule, QStringLiteral("StufeBis"), 13);
     StufenBegrenzen();
-    readTexts(kSchuleTexte2);
+    readTexts(2);
     BriefkopfArt = qint8(ini.intValue(kSchule, QStringLiteral("BriefkopfArt"), 0));
-    readTexts(kSchuleTexte3);
+    readTexts(3);
     BriefPostanschrift.replace(QLatin1Char('#'), QLatin1String("\r\n"));
     Schuljahr = ini.value(kSchule, QStringLiteral("Schuljahr"), Schuljahr);
     // Only the two half-years exist; anything else keeps the current one.
@@ -442,8 +446,8 @@ void TZLSchule::LoadData(const QString &aSchuljahr)
         this->*kTermine[i].field =
             readIniDate(ini, kTermineSection, QString::fromUtf16(kTermine[i].key), defaults[i]);
 
-    for (const IniText &t : kSLETexte)
-        this->*t.field = ini.value(kSLE, QString::fromUtf16(t.key));
+    for (const TSchulTextFeld &t : SchulSLETextFelder())
+        this->*t.feld = ini.value(kSLE, QString::fromUtf16(t.ini));
     if (gZeugnisnoten) {
         // Averages are shown with one or two decimal places.
         gZeugnisnoten->DNotenFormat = qBound(1, ini.intValue(kZeugnis, QStringLiteral("DNotenFormat"), 1), 2);
@@ -462,16 +466,17 @@ bool TZLSchule::SaveData() const
         return false;
 
     ZLIniText ini;
-    auto writeTexts = [&](const auto &table) {
-        for (const IniText &t : table)
-            ini.setValue(kSchule, QString::fromUtf16(t.key), this->*t.field);
+    auto writeTexts = [&](int teil) {
+        for (const TSchulTextFeld &t : SchulTextFelder())
+            if (t.teil == teil)
+                ini.setValue(kSchule, QString::fromUtf16(t.ini), this->*t.feld);
     };
-    writeTexts(kSchuleTexte1);
+    writeTexts(1);
     ini.setInt(kSchule, QStringLiteral("StufeVon"), StufeVon);
     ini.setInt(kSchule, QStringLiteral("StufeBis"), StufeBis);
-    writeTexts(kSchuleTexte2);
+    writeTexts(2);
     ini.setInt(kSchule, QStringLiteral("BriefkopfArt"), BriefkopfArt);
-    writeTexts(kSchuleTexte3);
+    writeTexts(3);
     QString post = BriefPostanschrift;
     ini.setValue(kSchule, QStringLiteral("BriefPostanschrift"),
                  post.replace(QLatin1String("\r\n"), QLatin1String("#")));
@@ -484,8 +489,8 @@ bool TZLSchule::SaveData() const
         ini.setValue(jahr, QString::fromUtf16(d.key), iniDate(this->*d.field));
     ini.setValue(jahr, QStringLiteral("Elternsprechtag"), Elternsprechtag);
     ini.setValue(jahr, QStringLiteral("Unterrichtsbeginn"), Unterrichtsbeginn);
-    for (const IniText &t : kSLETexte)
-        ini.setValue(kSLE, QString::fromUtf16(t.key), this->*t.field);
+    for (const TSchulTextFeld &t : SchulSLETextFelder())
+        ini.setValue(kSLE, QString::fromUtf16(t.ini), this->*t.feld);
     ini.setInt(kZeugnis, QStringLiteral("DNotenFormat"), gZeugnisnoten ? gZeugnisnoten->DNotenFormat : 1);
     ini.setInt(kZeugnis, QStringLiteral("DNotenBerechnungsmethode"),
                gZeugnisnoten ? gZeugnisnoten->DNotenBerechnungsmethode : 0);

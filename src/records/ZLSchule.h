@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <span>
 
 class TZLSchule {
 public:
@@ -69,6 +70,21 @@ public:
     // std::runtime_error when the file cannot be written.
     void SaveDataXML(const QString &fileName) const;
 };
+
+// A text field of the school record and its names in the two stores: the
+// database's settings (db; nullptr where the database keeps it otherwise) and
+// the legacy ini file (ini). teil: the ini file writes the level range before
+// the texts of teil 2 and the letterhead kind before those of teil 3.
+struct TSchulTextFeld {
+    QString TZLSchule::*feld;
+    const char16_t *db;
+    const char16_t *ini;
+    int teil;
+};
+// The texts of category and section "Schule"/"SCHULE", in the ini file's order.
+std::span<const TSchulTextFeld> SchulTextFelder();
+// The texts of the school-career recommendation (category and section "SLE").
+std::span<const TSchulTextFeld> SchulSLETextFelder();
 
 extern TZLSchule *gSchule;
 

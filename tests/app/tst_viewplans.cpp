@@ -54,6 +54,15 @@ void fillSmallSchool(db::Connection &c)
     g.FehltageJedesHalbjahr = true;
     g.Stichtag = kStichtag;
     FillMusterschule(c, g);
+    // Some documents of every pupil, so the document table has the shape of a school's.
+    db::Transaction t(c);
+    db::Rows pupils = c.query(QStringLiteral("SELECT ID FROM Schueler"));
+    while (pupils.next())
+        for (int i = 0; i < 3; ++i)
+            c.exec(QStringLiteral("INSERT INTO Dokumente (PID, Kategorie, Typ, Bezeichnung, DatumE) "
+                                  "VALUES (:P, 'Notiz', 'NOTIZ', 'Notiz', :D)"),
+                   {{QStringLiteral("P"), pupils.value(0)}, {QStringLiteral("D"), kStichtag.addDays(-7 * i)}});
+    t.commit();
 }
 
 QList<ViewStatement> viewStatements(db::Connection &c)
