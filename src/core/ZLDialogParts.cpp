@@ -1,6 +1,9 @@
 #include "core/ZLDialogParts.h"
 
+#include "platform/ui/Presenter.h"
+
 #include <QIcon>
+#include <QInputDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
@@ -38,4 +41,16 @@ QPushButton *ZLButton(const QString &text, const QString &objectName, QWidget *p
     button->setObjectName(objectName);
     button->setToolTip(hint);
     return button;
+}
+
+std::optional<QString> ZLTextFrage(QWidget *owner, const QString &title, const QString &label, const QString &preset)
+{
+    QInputDialog d(owner);
+    d.setObjectName(QStringLiteral("dlgEingabe"));
+    d.setWindowTitle(title);
+    d.setLabelText(label);
+    d.setTextValue(preset);
+    if (ui::Presenter::instance().execDialog(&d) != QDialog::Accepted)
+        return std::nullopt;
+    return d.textValue();
 }

@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include <optional>
+
 class QIcon;
 class QLabel;
 class QPushButton;
@@ -16,3 +18,6 @@ QLabel *ZLPictureLabel(const QIcon &icon, int size, const QString &objectName, Q
 QIcon ZLPasswordIcon(QWidget *widget);
 // A push button with its object name and hint.
 QPushButton *ZLButton(const QString &text, const QString &objectName, QWidget *parent, const QString &hint = QString());
+// A one-line question (object name "dlgEingabe") through the presenter; nullopt when cancelled.
+std::optional<QString> ZLTextFrage(QWidget *owner, const QString &title, const QString &label,
+                                   const QString &preset = QString());

@@ -32,7 +32,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -73,18 +72,6 @@ QString qtFilter(const char *filter)
         out << teile.at(i).section(QLatin1Char('('), 0, 0) + QLatin1Char('(') +
                    QString(teile.at(i + 1)).replace(QLatin1Char(';'), QLatin1Char(' ')) + QLatin1Char(')');
     return out.join(QStringLiteral(";;"));
-}
-
-std::optional<QString> frage(QWidget *owner, const QString &titel, const QString &label, const QString &vorgabe = {})
-{
-    QInputDialog d(owner);
-    d.setObjectName(QStringLiteral("dlgEingabe"));
-    d.setWindowTitle(titel);
-    d.setLabelText(label);
-    d.setTextValue(vorgabe);
-    if (ui::Presenter::instance().execDialog(&d) != QDialog::Accepted)
-        return std::nullopt;
-    return d.textValue();
 }
 
 bool wortgrenze(QChar c)
@@ -523,7 +510,7 @@ void TfrmZLWPFormularEdit::menuesAufbauen(QMenuBar *bar)
         });
     }
     eintrag(textfeld, "mnuTextfeldFeld", QStringLiteral("Feld..."), [this] {
-        if (const auto n = frage(this, QStringLiteral("Textfeld einf\u00FCgen"), QStringLiteral("Feldname")); n && !n->isEmpty())
+        if (const auto n = ZLTextFrage(this, QStringLiteral("Textfeld einf\u00FCgen"), QStringLiteral("Feldname")); n && !n->isEmpty())
             TextfeldEinfuegen(*n);
     });
     einf->addSeparator();
@@ -531,11 +518,11 @@ void TfrmZLWPFormularEdit::menuesAufbauen(QMenuBar *bar)
     eintrag(einf, "mnuFormularfeld", QStringLiteral("Formularfeld..."), [this] { ShowFormularfeld(); });
     eintrag(einf, "mnuAnkreuzfelder", QStringLiteral("Ankreuzfelder..."), [this] { ShowAnkreuzfeld(); });
     eintrag(einf, "mnuFachAnmerkung", QStringLiteral("Fach-Anmerkung..."), [this] {
-        if (const auto code = frage(this, QStringLiteral("Fachanmerkung einf\u00FCgen"), QStringLiteral("Fach-K\u00FCrzel:")))
+        if (const auto code = ZLTextFrage(this, QStringLiteral("Fachanmerkung einf\u00FCgen"), QStringLiteral("Fach-K\u00FCrzel:")))
             FachanmerkungEinfuegen(*code);
     });
     eintrag(einf, "mnuTextmarke", QStringLiteral("Textmarke..."), [this] {
-        if (const auto name = frage(this, QStringLiteral("Textmarke einf\u00FCgen"), QStringLiteral("Name:")))
+        if (const auto name = ZLTextFrage(this, QStringLiteral("Textmarke einf\u00FCgen"), QStringLiteral("Name:")))
             TextmarkeEinfuegen(*name);
     });
     einf->addSeparator();

@@ -23,7 +23,6 @@
 #include "reportcards/fTBSelectZeugnis.h"
 
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -31,7 +30,6 @@
 #include <QTextDocumentFragment>
 
 namespace {
-const QString kZeugnis = QStringLiteral("@zeugnis");
 const QString kBemerkungen = QStringLiteral("Text_Bemerkungen@zeugnis");
 
 QString bundesland()
@@ -439,15 +437,8 @@ void TfrmZeugnis::AnmerkungFach(int art)
     const QString fach = k.section(QLatin1Char('_'), 1, 1).trimmed();
     const QString marke = QStringLiteral("A_") + fach;
     wp::Document &doc = wpt1->wpDocument();
-    auto fragen = [this](const QString &vorgabe) -> std::optional<QString> {
-        QInputDialog d(this);
-        d.setObjectName(QStringLiteral("dlgEingabe"));
-        d.setWindowTitle(QStringLiteral("Anmerkung zum Fach anf\u00FCgen"));
-        d.setLabelText(QStringLiteral("Zeichen"));
-        d.setTextValue(vorgabe);
-        if (ui::Presenter::instance().execDialog(&d) != QDialog::Accepted)
-            return std::nullopt;
-        return d.textValue();
+    auto fragen = [this](const QString &vorgabe) {
+        return ZLTextFrage(this, QStringLiteral("Anmerkung zum Fach anf\u00FCgen"), QStringLiteral("Zeichen"), vorgabe);
     };
     std::optional<QString> zeichen;
     switch (art) {
