@@ -983,10 +983,15 @@ bool TfrmZeugnis::LoadDocZwischenzeugnis(const QByteArray &text)
     }
     if (!wpt1->loadData(wp::save(neu), wp::Format::Native, &fehler))
         return false;
+    dokumentGewechselt();
+    return true;
+}
+
+void TfrmZeugnis::dokumentGewechselt()
+{
     FillFeldliste();
     UpdateFormularschutz();
     DurchschnittsLabelAuffrischen();
     wpt1->refreshPages();
     wpt1->setModified(true);
-    return true;
 }

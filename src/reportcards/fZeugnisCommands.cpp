@@ -324,11 +324,7 @@ bool TfrmZeugnis::FormularNeuAnlegen(const QString &vorlage)
     if (!wpt1->loadData(wp::save(neu), wp::Format::Native, &fehler))
         return false;
     FFormularStatus = TFormularStatus::fls_Neu;
-    FillFeldliste();
-    UpdateFormularschutz();
-    DurchschnittsLabelAuffrischen();
-    wpt1->refreshPages();
-    wpt1->setModified(true);
+    dokumentGewechselt();
     return true;
 }
 

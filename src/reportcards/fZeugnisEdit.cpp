@@ -113,6 +113,12 @@ void TfrmZeugnis::UpdateFormularschutz()
         gFormularschutzAus = false;
     else if (UserSettings.FormularschutzAUS)
         gFormularschutzAus = true;
+    formularschutzZeigen();
+}
+
+// The editor, the field marks and the button follow the switch.
+void TfrmZeugnis::formularschutzZeigen()
+{
     const bool aus = gFormularschutzAus;
     wpt1->setFormProtection(!aus);
     wp::ViewMarks m = wpt1->viewMarks();
@@ -130,13 +136,8 @@ void TfrmZeugnis::FormularschutzUmschalten()
     }
     gFormularschutzAus = !gFormularschutzAus;
     const bool dauerhaft = UserSettings.FormularschutzAUS;
+    formularschutzZeigen();
     const bool aus = gFormularschutzAus;
-    wpt1->setFormProtection(!aus);
-    wp::ViewMarks m = wpt1->viewMarks();
-    m.fields = aus || btShowFelder->isChecked();
-    wpt1->setViewMarks(m);
-    btFormularschutz->setChecked(aus);
-    wpt1->viewport()->update();
     const QString hinweis =
         QStringLiteral("<BR><BR>Wenn Sie versehentlich die roten Datenfelder l\u00F6schen, erscheinen die Daten nicht mehr in ");
     const QString formular = QStringLiteral("<BR><BR>(Falls Sie das Zeugnisformular beim Bearbeiten besch\u00E4digt haben, "
@@ -164,14 +165,9 @@ void TfrmZeugnis::FormularschutzUmschalten()
 
 void TfrmZeugnis::FeldmarkenUmschalten()
 {
-    const bool zeigen = btShowFelder->isChecked();
+    // Field marks switched by hand put the form protection back on.
     gFormularschutzAus = false;
-    wpt1->setFormProtection(true);
-    btFormularschutz->setChecked(false);
-    wp::ViewMarks m = wpt1->viewMarks();
-    m.fields = zeigen;
-    wpt1->setViewMarks(m);
-    wpt1->viewport()->update();
+    formularschutzZeigen();
 }
 
 bool TfrmZeugnis::eventFilter(QObject *watched, QEvent *event)
