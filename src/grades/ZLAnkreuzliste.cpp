@@ -1,6 +1,11 @@
 #include "grades/ZLAnkreuzliste.h"
 
+#include "core/ZLDialogParts.h"
+
+#include <QBoxLayout>
+#include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
 
 void AnkreuzEintrag(QListWidget &liste, const QString &text, int id, bool angekreuzt)
 {
@@ -37,4 +42,23 @@ int AnkreuzID(const QListWidget &liste, int row)
 bool Angekreuzt(const QListWidget &liste, int row)
 {
     return liste.item(row)->checkState() == Qt::Checked;
+}
+
+TAnkreuzBlock AnkreuzBlock(QWidget *owner, QBoxLayout &column, const QString &listName, const QString &alleText,
+                           const QString &keinText)
+{
+    TAnkreuzBlock b;
+    b.liste = new QListWidget(owner);
+    b.liste->setObjectName(listName);
+    column.addWidget(b.liste, 1);
+    auto *zeile = new QHBoxLayout;
+    b.alle = ZLButton(alleText, QStringLiteral("btAuswahlAlle"), owner);
+    b.kein = ZLButton(keinText, QStringLiteral("btAuswahlKeiner"), owner);
+    b.anzahl = new QLabel(owner);
+    b.anzahl->setObjectName(QStringLiteral("lbAnzahl"));
+    zeile->addWidget(b.alle);
+    zeile->addWidget(b.kein);
+    zeile->addWidget(b.anzahl, 1);
+    column.addLayout(zeile);
+    return b;
 }

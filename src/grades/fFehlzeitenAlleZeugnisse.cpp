@@ -152,22 +152,19 @@ TfrmFehlzeitenAlleZeugnisse::Ergebnis TfrmFehlzeitenAlleZeugnisse::FehlzeitenInZ
 {
     Ergebnis e;
     try {
-        db::Rows q = FDB.query(QStringLiteral("SELECT z.MLock, s.MLock, z.Name, z.Vorname FROM Zeugnisse z"
-                                               " LEFT JOIN Schueler s ON s.ID = z.SchuelerID WHERE z.ID = :ID"),
-                                {{QStringLiteral("ID"), zid}});
-        if (!q.next()) {
+        TZeugnisRepository karten(FDB);
+        const std::optional<TZeugnisKopf> kopf = karten.kopf(zid);
+        if (!kopf) {
             e.Meldung = QStringLiteral("Zeugnis nicht mehr vorhanden");
             return e;
         }
-        e.Schueler = q.value(3).toString() + QLatin1Char(' ') + q.value(2).toString();
-        if (q.value(0).toBool() || q.value(1).toBool()) {
+        e.Schueler = kopf->Schueler;
+        if (!kopf->Sperre.isEmpty()) {
             e.status = Status::Gesperrt;
-            e.Meldung = q.value(0).toBool() ? QStringLiteral("Zeugnis gesperrt") : QStringLiteral("Schüler gesperrt");
+            e.Meldung = kopf->Sperre;
             return e;
         }
-        q.finish();
         const TFehlzeiten summen = FehlzeitenSumme(FDB, sid, von, bis);
-        TZeugnisRepository karten(FDB);
         wp::Document doc;
         if (!ZeugnisDokumentLaden(doc, karten.loadDocumentData(zid), &e.Meldung))
             return e;
