@@ -266,9 +266,7 @@ TfrmZLWPFormularEdit::TfrmZLWPFormularEdit(QWidget *parent) : QDialog(parent)
 
 TfrmZLWPFormularEdit::~TfrmZLWPFormularEdit()
 {
-    delete FDatenfeld;
-    delete FFormularfeld;
-    delete FAnkreuzfeld;
+    FPaletten.loeschen();
 }
 
 wp::Editor *TfrmZLWPFormularEdit::editor() const
@@ -1107,12 +1105,12 @@ void TfrmZLWPFormularEdit::objektGeklickt(const wp::ObjectRef &ref, Qt::MouseBut
 
 void TfrmZLWPFormularEdit::palettenSchliessen()
 {
-    PalettenSchliessen({FDatenfeld, FFormularfeld, FAnkreuzfeld});
+    FPaletten.schliessen();
 }
 
 void TfrmZLWPFormularEdit::ShowDatenfeld()
 {
-    PaletteZeigen(FDatenfeld, this, wpt1, {FDatenfeld, FFormularfeld, FAnkreuzfeld})->zeigen();
+    FPaletten.datenfeld(this, wpt1)->zeigen();
 }
 
 void TfrmZLWPFormularEdit::ShowFormularfeld()
@@ -1121,14 +1119,14 @@ void TfrmZLWPFormularEdit::ShowFormularfeld()
     wp::ViewMarks m = wpt1->viewMarks();
     m.fields = true;
     wpt1->setViewMarks(m);
-    TfrmWPFormularfeld *palette = PaletteZeigen(FFormularfeld, this, wpt1, {FDatenfeld, FFormularfeld, FAnkreuzfeld});
+    TfrmWPFormularfeld *palette = FPaletten.formularfeld(this, wpt1);
     palette->SetNamen(slFormularfelder);
     palette->zeigen();
 }
 
 void TfrmZLWPFormularEdit::ShowAnkreuzfeld()
 {
-    PaletteZeigen(FAnkreuzfeld, this, wpt1, {FDatenfeld, FFormularfeld, FAnkreuzfeld})->zeigen();
+    FPaletten.ankreuzfeld(this, wpt1)->zeigen();
 }
 
 // --- painting and closing
@@ -1146,9 +1144,7 @@ bool TfrmZLWPFormularEdit::schliessenPruefen()
     palettenSchliessen();
     if (!Speicherfrage())
         return false;
-    delete FDatenfeld;
-    delete FFormularfeld;
-    delete FAnkreuzfeld;
+    FPaletten.loeschen();
     return true;
 }
 

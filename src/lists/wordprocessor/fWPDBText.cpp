@@ -1284,12 +1284,12 @@ void TfrmWPDBText::Print()
 
 void TfrmWPDBText::CloseFieldPalettes()
 {
-    PalettenSchliessen({FDatenfeld, FFormularfeld, FAnkreuzfeld});
+    FPaletten.schliessen();
 }
 
 void TfrmWPDBText::ShowDataFieldPalette()
 {
-    PaletteZeigen(FDatenfeld, this, wpt1, {FDatenfeld, FFormularfeld, FAnkreuzfeld})->zeigen();
+    FPaletten.datenfeld(this, wpt1)->zeigen();
 }
 
 void TfrmWPDBText::ShowFormFieldPalette()
@@ -1303,7 +1303,7 @@ void TfrmWPDBText::ShowFormFieldPalette()
         for (const char *prefix : {"Text_", "Note_", "Fach_", "Kurs_"})
             if (name.startsWith(QLatin1String(prefix)))
                 names.append(name);
-    TfrmWPFormularfeld *palette = PaletteZeigen(FFormularfeld, this, wpt1, {FDatenfeld, FFormularfeld, FAnkreuzfeld});
+    TfrmWPFormularfeld *palette = FPaletten.formularfeld(this, wpt1);
     palette->SetNamen(names);
     palette->zeigen();
 }
@@ -1311,7 +1311,7 @@ void TfrmWPDBText::ShowFormFieldPalette()
 void TfrmWPDBText::ShowCheckBoxPalette()
 {
     wpt1->viewport()->update();
-    PaletteZeigen(FAnkreuzfeld, this, wpt1, {FDatenfeld, FFormularfeld, FAnkreuzfeld})->zeigen();
+    FPaletten.ankreuzfeld(this, wpt1)->zeigen();
 }
 
 void TfrmWPDBText::InsertTextBlockField()
