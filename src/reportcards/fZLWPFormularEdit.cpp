@@ -1045,15 +1045,9 @@ bool TfrmZLWPFormularEdit::MarkierungAlsTextbaustein(bool formatiert)
 {
     if (!gTextbausteine)
         return false;
-    const QTextCursor c = wpt1->textCursor();
-    if (!c.hasSelection()) {
-        ShowMessageDialog(this, QStringLiteral("Text als Textbaustein speichern"),
-                          QStringLiteral("Bitte zun\u00E4chst den gew\u00FCnschten Text mit der Maus markieren"),
-                          QStringLiteral("I"));
-        return false;
-    }
-    const QString text = TBTextAusMarkierung(wpt1->wpDocument(), c, formatiert);
-    return gTextbausteine->DLGTBNewFromText(QString(), text, QString(), 0, false, this);
+    const std::optional<QString> text =
+        TBTextAusAuswahl(this, QStringLiteral("Text als Textbaustein speichern"), *wpt1, formatiert);
+    return text && gTextbausteine->DLGTBNewFromText(QString(), *text, QString(), 0, false, this);
 }
 
 void TfrmZLWPFormularEdit::Notentabelle()
@@ -1089,14 +1083,8 @@ void TfrmZLWPFormularEdit::objektGeklickt(const wp::ObjectRef &ref, Qt::MouseBut
         return;
     }
     if (ref.object.name == u"TEXTBLOCKAUSWAHLFELD" && gTextbausteine) {
-        const QString text = gTextbausteine->GetTBTextFromTable(false);
-        if (text.isEmpty())
-            return;
-        QTextCursor c(ref.text);
-        c.setPosition(ref.position);
-        c.setPosition(ref.position + 1, QTextCursor::KeepAnchor);
-        wpt1->setTextCursor(c);
-        if (wpt1->insertText(text))
+        const QString text = TBAuswahlfeldWaehlen(*wpt1, ref);
+        if (!text.isEmpty() && wpt1->insertText(text))
             nachEinfuegen();
     }
 }

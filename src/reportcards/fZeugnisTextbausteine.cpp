@@ -551,16 +551,12 @@ bool TfrmZeugnis::MarkierungAlsTextbaustein(bool formatiert)
 {
     if (!gTextbausteine || !gProg || !gProg->CheckPWAdmin())
         return false;
-    const QTextCursor c = wpt1->textCursor();
-    if (!c.hasSelection()) {
-        ShowMessageDialog(this, QStringLiteral("Text als Textbaustein speichern"),
-                          QStringLiteral("Bitte zun\u00E4chst den gew\u00FCnschten Text mit der Maus markieren"),
-                          QStringLiteral("I"));
+    const std::optional<QString> text =
+        TBTextAusAuswahl(this, QStringLiteral("Text als Textbaustein speichern"), *wpt1, formatiert);
+    if (!text)
         return false;
-    }
-    const QString text = TBTextAusMarkierung(wpt1->wpDocument(), c, formatiert);
     gTextbausteine->ABereich = TBBereichFromField(FBereich);
-    return gTextbausteine->DLGTBNewFromText(QString(), text, gTextbausteine->ABereich, 0, false, this);
+    return gTextbausteine->DLGTBNewFromText(QString(), *text, gTextbausteine->ABereich, 0, false, this);
 }
 
 bool TfrmZeugnis::TextblockAuswahl(const wp::ObjectRef &ref)

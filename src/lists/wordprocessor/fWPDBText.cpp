@@ -1356,14 +1356,8 @@ bool TfrmWPDBText::SaveSelectionAsTextModule(bool formatted)
 {
     if (!gTextbausteine || !gProg || !gProg->CheckPWAdmin())
         return false;
-    const QTextCursor c = wpt1->textCursor();
-    if (!c.hasSelection()) {
-        ShowMessageDialog(this, QStringLiteral("Als Textbaustein speichern"),
-                          QStringLiteral("Bitte zunächst den gewünschten Text mit der Maus markieren"), QStringLiteral("I"));
-        return false;
-    }
-    const QString text = TBTextAusMarkierung(wpt1->wpDocument(), c, formatted);
-    return gTextbausteine->DLGTBNewFromText(QString(), text, QString(), 0, false, this);
+    const std::optional<QString> text = TBTextAusAuswahl(this, QStringLiteral("Als Textbaustein speichern"), *wpt1, formatted);
+    return text && gTextbausteine->DLGTBNewFromText(QString(), *text, QString(), 0, false, this);
 }
 
 QMenu *TfrmWPDBText::textMenu()
@@ -1412,15 +1406,8 @@ void TfrmWPDBText::objectClicked(const wp::ObjectRef &ref, Qt::MouseButton butto
     UpdateStatus();
     if (button == Qt::RightButton || ref.object.name != QLatin1String("TEXTBLOCKAUSWAHLFELD") || !gTextbausteine)
         return;
-    const QString text = gTextbausteine->GetTBTextFromTable(false);
-    if (text.isEmpty())
-        return;
     // The chosen text takes the field's place.
-    QTextCursor c(ref.text);
-    c.setPosition(ref.position);
-    c.setPosition(ref.position + 1, QTextCursor::KeepAnchor);
-    wpt1->setTextCursor(c);
-    insertModuleText(text);
+    insertModuleText(TBAuswahlfeldWaehlen(*wpt1, ref));
 }
 
 void TfrmWPDBText::FindReplace(bool replace)
