@@ -38,6 +38,7 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QUuid>
 
 namespace {

@@ -10,6 +10,7 @@
 #include "platform/ui/StringGrid.h"
 #include "records/ZLAenderung.h"
 
+#include <QLabel>
 #include <QLocale>
 #include <QPushButton>
 

@@ -7,6 +7,8 @@
 #include "core/ZLDatum.h"
 #include "core/ZLProg.h"
 #include "core/ZLText.h"
+#include "core/fDLGAuswahldatenDBSelect.h"
+#include "core/fZLDBServerLoginDaten.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Schema.h"
 #include "platform/ui/Icons.h"

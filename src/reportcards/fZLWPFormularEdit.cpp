@@ -27,6 +27,7 @@
 #include "reportcards/fZLWPTTabelleAnkreuzfelder.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDir>

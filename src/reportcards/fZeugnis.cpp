@@ -1,4 +1,5 @@
 #include "reportcards/fZeugnis.h"
+#include "core/ZLEinstellungen.h"
 #include "reportcards/ZLZeugnisEditor.h"
 
 #include "core/Progini.h"

@@ -3,6 +3,7 @@
 // template, the grade collection, and a document file appended.
 
 #include "reportcards/fZeugnis.h"
+#include "records/ZLSchuelerDB.h"
 #include "reportcards/ZLZeugnisEditor.h"
 
 #include "core/Progini.h"
@@ -21,6 +22,7 @@
 #include "reportcards/ZLZeugnisDokument.h"
 #include "reportcards/fEintragAlleText.h"
 #include "reportcards/fFormularAuswahl.h"
+#include "reportcards/fTBSelectZeugnis.h"
 #include "reportcards/fZeugnisDialoge.h"
 #include "reportcards/fZeugnisseAnlegen.h"
 

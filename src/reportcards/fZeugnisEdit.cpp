@@ -19,10 +19,13 @@
 #include "reportcards/ZLTextbau.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QPushButton>
 #include <QTextBlock>
 
 namespace {

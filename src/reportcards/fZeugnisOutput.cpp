@@ -23,6 +23,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QPainter>
+#include <QPushButton>
 
 namespace {
 // The card as it leaves the window: the own header where it is put in only for
