@@ -2,6 +2,7 @@
 
 #include "platform/ui/Presenter.h"
 
+#include <QBoxLayout>
 #include <QIcon>
 #include <QInputDialog>
 #include <QLabel>
@@ -53,4 +54,22 @@ std::optional<QString> ZLTextFrage(QWidget *owner, const QString &title, const Q
     if (ui::Presenter::instance().execDialog(&d) != QDialog::Accepted)
         return std::nullopt;
     return d.textValue();
+}
+
+ZLTickRow ZLAddTickRow(QBoxLayout &column, QWidget *parent, const QString &allName, const QString &noneName,
+                       const QString &allText, const QString &noneText, int spacing)
+{
+    ZLTickRow r;
+    auto *row = new QHBoxLayout;
+    r.all = ZLButton(allText, allName, parent);
+    r.none = ZLButton(noneText, noneName, parent);
+    r.count = new QLabel(parent);
+    r.count->setObjectName(QStringLiteral("lbAnzahl"));
+    row->addWidget(r.all);
+    row->addWidget(r.none);
+    if (spacing > 0)
+        row->addSpacing(spacing);
+    row->addWidget(r.count, 1);
+    column.addLayout(row);
+    return r;
 }

@@ -5,6 +5,7 @@
 
 #include <optional>
 
+class QBoxLayout;
 class QIcon;
 class QLabel;
 class QPushButton;
@@ -21,3 +22,13 @@ QPushButton *ZLButton(const QString &text, const QString &objectName, QWidget *p
 // A one-line question (object name "dlgEingabe") through the presenter; nullopt when cancelled.
 std::optional<QString> ZLTextFrage(QWidget *owner, const QString &title, const QString &label,
                                    const QString &preset = QString());
+
+// The row beneath a check list: the buttons that tick all and none, then the
+// count label "lbAnzahl" taking the rest of the row, after a gap of spacing pixels.
+struct ZLTickRow {
+    QPushButton *all = nullptr;
+    QPushButton *none = nullptr;
+    QLabel *count = nullptr;
+};
+ZLTickRow ZLAddTickRow(QBoxLayout &column, QWidget *parent, const QString &allName, const QString &noneName,
+                       const QString &allText, const QString &noneText, int spacing = 0);

@@ -51,14 +51,10 @@ TAnkreuzBlock AnkreuzBlock(QWidget *owner, QBoxLayout &column, const QString &li
     b.liste = new QListWidget(owner);
     b.liste->setObjectName(listName);
     column.addWidget(b.liste, 1);
-    auto *zeile = new QHBoxLayout;
-    b.alle = ZLButton(alleText, QStringLiteral("btAuswahlAlle"), owner);
-    b.kein = ZLButton(keinText, QStringLiteral("btAuswahlKeiner"), owner);
-    b.anzahl = new QLabel(owner);
-    b.anzahl->setObjectName(QStringLiteral("lbAnzahl"));
-    zeile->addWidget(b.alle);
-    zeile->addWidget(b.kein);
-    zeile->addWidget(b.anzahl, 1);
-    column.addLayout(zeile);
+    const ZLTickRow zeile = ZLAddTickRow(column, owner, QStringLiteral("btAuswahlAlle"),
+                                         QStringLiteral("btAuswahlKeiner"), alleText, keinText);
+    b.alle = zeile.all;
+    b.kein = zeile.none;
+    b.anzahl = zeile.count;
     return b;
 }

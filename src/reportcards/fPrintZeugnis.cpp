@@ -252,18 +252,12 @@ TfrmPrintZeugnis::TfrmPrintZeugnis(db::Connection &c, QWidget *parent) : QDialog
     lbKeine = new QLabel(QStringLiteral("Kein passendes Zeugnis vorhanden"), pnAuswahl);
     lbKeine->setObjectName(QStringLiteral("lbKeine"));
     links->addWidget(lbKeine);
-    auto *auswahlZeile = new QHBoxLayout;
-    btAuswahlAlle = new QPushButton(QStringLiteral("Alle"), pnAuswahl);
-    btAuswahlAlle->setObjectName(QStringLiteral("btAuswahlAlle"));
-    btAuswahlKeiner = new QPushButton(QStringLiteral("Kein"), pnAuswahl);
-    btAuswahlKeiner->setObjectName(QStringLiteral("btAuswahlKeiner"));
-    lbAnzahl = new QLabel(pnAuswahl);
-    lbAnzahl->setObjectName(QStringLiteral("lbAnzahl"));
-    auswahlZeile->addWidget(btAuswahlAlle);
-    auswahlZeile->addWidget(btAuswahlKeiner);
-    auswahlZeile->addSpacing(12);
-    auswahlZeile->addWidget(lbAnzahl, 1);
-    links->addLayout(auswahlZeile);
+    const ZLTickRow auswahlZeile =
+        ZLAddTickRow(*links, pnAuswahl, QStringLiteral("btAuswahlAlle"), QStringLiteral("btAuswahlKeiner"),
+                     QStringLiteral("Alle"), QStringLiteral("Kein"), 12);
+    btAuswahlAlle = auswahlZeile.all;
+    btAuswahlKeiner = auswahlZeile.none;
+    lbAnzahl = auswahlZeile.count;
     lbHinweis = new QLabel(QStringLiteral("Zeugnisse k\u00F6nnen erst gedruckt werden, nachdem sie \u00FCber "
                                           "\"Zeugnisse>Neu\" angelegt wurden."),
                            pnAuswahl);

@@ -439,18 +439,11 @@ TfrmZeugnisseAnlegen::TfrmZeugnisseAnlegen(db::Connection &c, QWidget *parent) :
     sgSchueler->addAction(alle);
     sgSchueler->addAction(keiner);
     links->addWidget(sgSchueler, 1);
-    auto *auswahlZeile = new QHBoxLayout;
-    btAlle = new QPushButton(QStringLiteral("Alle"), this);
-    btAlle->setObjectName(QStringLiteral("btAlle"));
-    btKein = new QPushButton(QStringLiteral("Kein"), this);
-    btKein->setObjectName(QStringLiteral("btKein"));
-    lbAnzahl = new QLabel(this);
-    lbAnzahl->setObjectName(QStringLiteral("lbAnzahl"));
-    auswahlZeile->addWidget(btAlle);
-    auswahlZeile->addWidget(btKein);
-    auswahlZeile->addSpacing(12);
-    auswahlZeile->addWidget(lbAnzahl, 1);
-    links->addLayout(auswahlZeile);
+    const ZLTickRow auswahlZeile = ZLAddTickRow(*links, this, QStringLiteral("btAlle"), QStringLiteral("btKein"),
+                                                QStringLiteral("Alle"), QStringLiteral("Kein"), 12);
+    btAlle = auswahlZeile.all;
+    btKein = auswahlZeile.none;
+    lbAnzahl = auswahlZeile.count;
 
     auto *rechts = new QVBoxLayout;
     spalten->addLayout(rechts, 4);
