@@ -212,21 +212,21 @@ QList<TfrmFehlzeitenAlleZeugnisse::Ergebnis> TfrmFehlzeitenAlleZeugnisse::btExec
     btExecute->setEnabled(!FKarten.isEmpty());
     QApplication::restoreOverrideCursor();
 
-    QStringList gesperrt, fehler;
+    TGesperrtFehler unveraendert;
     int geschrieben = 0, ohneFelder = 0;
     for (const Ergebnis &e : std::as_const(out)) {
         switch (e.status) {
         case Status::Geschrieben: ++geschrieben; break;
         case Status::OhneFelder: ++ohneFelder; break;
-        case Status::Gesperrt: gesperrt << MsgText(e.Schueler) + QStringLiteral(" (") + e.Meldung + QLatin1Char(')'); break;
-        case Status::Fehler: fehler << MsgText(e.Schueler) + QStringLiteral(": ") + MsgText(e.Meldung); break;
+        case Status::Gesperrt: unveraendert.gesperrtDazu(e.Schueler, e.Meldung); break;
+        case Status::Fehler: unveraendert.fehlerDazu(e.Schueler, e.Meldung); break;
         }
     }
     QString bericht = QStringLiteral("<br><br>Eingetragen: %1 Zeugnisse").arg(geschrieben);
     if (ohneFelder > 0)
         bericht += QStringLiteral("<br>Ohne Fehlzeitenfelder: %1").arg(ohneFelder);
-    bericht += GesperrtFehlerBericht(gesperrt, fehler);
-    if (fehler.isEmpty() && gesperrt.isEmpty())
+    bericht += unveraendert.bericht();
+    if (unveraendert.fehler.isEmpty() && unveraendert.gesperrt.isEmpty())
         ShowMessageDialog(nullptr, QStringLiteral("Eintrag Fehlzeiten"),
                           QStringLiteral("Fehlzeiten wurden in die Zeugnisse eingetragen.") + bericht, QStringLiteral("I"),
                           QStringLiteral("signal"));

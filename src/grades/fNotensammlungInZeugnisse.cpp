@@ -312,21 +312,21 @@ QList<TfrmNotensammlungInZeugnisse::Ergebnis> TfrmNotensammlungInZeugnisse::btEx
     btClose->setEnabled(true);
     QApplication::restoreOverrideCursor();
 
-    QStringList gesperrt, fehler;
+    TGesperrtFehler unveraendert;
     int geschrieben = 0, leer = 0;
     for (const Ergebnis &e : std::as_const(out)) {
         switch (e.status) {
         case Status::Geschrieben: ++geschrieben; break;
         case Status::Leer: ++leer; break;
-        case Status::Gesperrt: gesperrt << MsgText(e.Schueler) + QStringLiteral(" (") + e.Meldung + QLatin1Char(')'); break;
-        case Status::Fehler: fehler << MsgText(e.Schueler) + QStringLiteral(": ") + MsgText(e.Meldung); break;
+        case Status::Gesperrt: unveraendert.gesperrtDazu(e.Schueler, e.Meldung); break;
+        case Status::Fehler: unveraendert.fehlerDazu(e.Schueler, e.Meldung); break;
         }
     }
     QString bericht = QStringLiteral("Geschrieben: %1 Zeugnisse").arg(geschrieben);
     if (leer > 0)
         bericht += QStringLiteral("<br>Ohne lesbares Formular übergangen: %1").arg(leer);
-    bericht += GesperrtFehlerBericht(gesperrt, fehler);
-    if (!fehler.isEmpty()) {
+    bericht += unveraendert.bericht();
+    if (!unveraendert.fehler.isEmpty()) {
         ShowMessageDialog(this, QStringLiteral("Nicht alle Zeugnisse wurden aktualisiert"), bericht, QStringLiteral("W"),
                           QStringLiteral("signal"));
     } else {
