@@ -1,8 +1,10 @@
 #include "core/ZLDialogParts.h"
 
 #include "platform/ui/Presenter.h"
+#include "platform/ui/StringGrid.h"
 
 #include <QBoxLayout>
+#include <QHeaderView>
 #include <QIcon>
 #include <QInputDialog>
 #include <QLabel>
@@ -72,4 +74,22 @@ ZLTickRow ZLAddTickRow(QBoxLayout &column, QWidget *parent, const QString &allNa
     row->addWidget(r.count, 1);
     column.addLayout(row);
     return r;
+}
+
+ui::StringGrid *ZLTickGrid(QWidget *parent, const QString &objectName, int columns, int tickCol, int nameCol,
+                           int nameWidth, std::initializer_list<int> hidden)
+{
+    auto *grid = new ui::StringGrid(parent);
+    grid->setObjectName(objectName);
+    ui::StringGridModel *g = grid->grid();
+    g->setGridSize(1, columns);
+    g->setFixed(1, 0);
+    g->setColumnEditor(tickCol, ui::StringGridModel::Editor::Check);
+    grid->setFixedRowHeight(0, 0);
+    grid->setGridColumnWidth(tickCol, 28);
+    grid->setGridColumnWidth(nameCol, nameWidth);
+    for (int col : hidden)
+        grid->setGridColumnHidden(col, true);
+    grid->horizontalHeader()->setStretchLastSection(true);
+    return grid;
 }

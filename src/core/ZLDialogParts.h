@@ -3,6 +3,7 @@
 
 #include <QString>
 
+#include <initializer_list>
 #include <optional>
 
 class QBoxLayout;
@@ -10,6 +11,9 @@ class QIcon;
 class QLabel;
 class QPushButton;
 class QWidget;
+namespace ui {
+class StringGrid;
+}
 
 // A bold plain-text heading, its font scaled from the default.
 QLabel *ZLTitleLabel(const QString &text, const QString &objectName, qreal scale, QWidget *parent);
@@ -32,3 +36,9 @@ struct ZLTickRow {
 };
 ZLTickRow ZLAddTickRow(QBoxLayout &column, QWidget *parent, const QString &allName, const QString &noneName,
                        const QString &allText, const QString &noneText, int spacing = 0);
+
+// A grid of rows to tick: a header row of no height, the tick column (narrow) and
+// the name column of nameWidth; the columns in hidden stay out of sight and the
+// last one stretches.
+ui::StringGrid *ZLTickGrid(QWidget *parent, const QString &objectName, int columns, int tickCol, int nameCol,
+                           int nameWidth, std::initializer_list<int> hidden);
