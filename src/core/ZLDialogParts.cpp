@@ -1,8 +1,13 @@
 #include "core/ZLDialogParts.h"
 
+#include "platform/ui/Presenter.h"
+#include "platform/ui/StringGrid.h"
+
 #include <QBoxLayout>
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QIcon>
+#include <QInputDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
@@ -84,4 +89,52 @@ QWidget *ZLPage(QTabWidget *pages, const QString &objectName, const QString &tit
     page->setObjectName(objectName);
     pages->addTab(page, title);
     return page;
+}
+
+std::optional<QString> ZLTextFrage(QWidget *owner, const QString &title, const QString &label, const QString &preset)
+{
+    QInputDialog d(owner);
+    d.setObjectName(QStringLiteral("dlgEingabe"));
+    d.setWindowTitle(title);
+    d.setLabelText(label);
+    d.setTextValue(preset);
+    if (ui::Presenter::instance().execDialog(&d) != QDialog::Accepted)
+        return std::nullopt;
+    return d.textValue();
+}
+
+ZLTickRow ZLAddTickRow(QBoxLayout &column, QWidget *parent, const QString &allName, const QString &noneName,
+                       const QString &allText, const QString &noneText, int spacing)
+{
+    ZLTickRow r;
+    auto *row = new QHBoxLayout;
+    r.all = ZLButton(allText, allName, parent);
+    r.none = ZLButton(noneText, noneName, parent);
+    r.count = new QLabel(parent);
+    r.count->setObjectName(QStringLiteral("lbAnzahl"));
+    row->addWidget(r.all);
+    row->addWidget(r.none);
+    if (spacing > 0)
+        row->addSpacing(spacing);
+    row->addWidget(r.count, 1);
+    column.addLayout(row);
+    return r;
+}
+
+ui::StringGrid *ZLTickGrid(QWidget *parent, const QString &objectName, int columns, int tickCol, int nameCol,
+                           int nameWidth, std::initializer_list<int> hidden)
+{
+    auto *grid = new ui::StringGrid(parent);
+    grid->setObjectName(objectName);
+    ui::StringGridModel *g = grid->grid();
+    g->setGridSize(1, columns);
+    g->setFixed(1, 0);
+    g->setColumnEditor(tickCol, ui::StringGridModel::Editor::Check);
+    grid->setFixedRowHeight(0, 0);
+    grid->setGridColumnWidth(tickCol, 28);
+    grid->setGridColumnWidth(nameCol, nameWidth);
+    for (int col : hidden)
+        grid->setGridColumnHidden(col, true);
+    grid->horizontalHeader()->setStretchLastSection(true);
+    return grid;
 }

@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <initializer_list>
+#include <optional>
 
 class QBoxLayout;
 class QCheckBox;
@@ -11,6 +12,9 @@ class QLabel;
 class QPushButton;
 class QTabWidget;
 class QWidget;
+namespace ui {
+class StringGrid;
+}
 
 // A bold plain-text heading, its font scaled from the default.
 QLabel *ZLTitleLabel(const QString &text, const QString &objectName, qreal scale, QWidget *parent);
@@ -31,3 +35,22 @@ void ZLButtonRow(QBoxLayout *layout, std::initializer_list<QWidget *> buttons);
 QTabWidget *ZLPages(QBoxLayout *layout, QWidget *parent);
 // A page of them with its object name.
 QWidget *ZLPage(QTabWidget *pages, const QString &objectName, const QString &title);
+// A one-line question (object name "dlgEingabe") through the presenter; nullopt when cancelled.
+std::optional<QString> ZLTextFrage(QWidget *owner, const QString &title, const QString &label,
+                                   const QString &preset = QString());
+
+// The row beneath a check list: the buttons that tick all and none, then the
+// count label "lbAnzahl" taking the rest of the row, after a gap of spacing pixels.
+struct ZLTickRow {
+    QPushButton *all = nullptr;
+    QPushButton *none = nullptr;
+    QLabel *count = nullptr;
+};
+ZLTickRow ZLAddTickRow(QBoxLayout &column, QWidget *parent, const QString &allName, const QString &noneName,
+                       const QString &allText, const QString &noneText, int spacing = 0);
+
+// A grid of rows to tick: a header row of no height, the tick column (narrow) and
+// the name column of nameWidth; the columns in hidden stay out of sight and the
+// last one stretches.
+ui::StringGrid *ZLTickGrid(QWidget *parent, const QString &objectName, int columns, int tickCol, int nameCol,
+                           int nameWidth, std::initializer_list<int> hidden);

@@ -1,5 +1,7 @@
 #include "core/ZLText.h"
 
+#include "core/ZLProg.h"
+
 #include <QGuiApplication>
 #include <QLocale>
 #include <QPalette>
@@ -240,6 +242,16 @@ int StufeFromKlasse(const QString &klasse)
     if (!ok || stufe >= 14 || stufe < 0)
         return 0;
     return stufe;
+}
+
+void TGesperrtFehler::gesperrtDazu(const QString &schueler, const QString &grund)
+{
+    gesperrt << MsgText(schueler) + QStringLiteral(" (") + grund + QLatin1Char(')');
+}
+
+void TGesperrtFehler::fehlerDazu(const QString &schueler, const QString &meldung)
+{
+    fehler << MsgText(schueler) + QStringLiteral(": ") + MsgText(meldung);
 }
 
 QString GesperrtFehlerBericht(const QStringList &gesperrt, const QStringList &fehler)

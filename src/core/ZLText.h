@@ -39,6 +39,14 @@ QString PercentText(int part, int whole);
 // The parts of a bulk run's closing message that name the cards left alone: the
 // locked ones and the failed ones, each headed with its count; empty when none.
 QString GesperrtFehlerBericht(const QStringList &gesperrt, const QStringList &fehler);
+// Collects the cards a bulk run left alone, in the lines GesperrtFehlerBericht names.
+struct TGesperrtFehler {
+    QStringList gesperrt; // "Name (reason)"
+    QStringList fehler;   // "Name: message"
+    void gesperrtDazu(const QString &schueler, const QString &grund);
+    void fehlerDazu(const QString &schueler, const QString &meldung);
+    QString bericht() const { return GesperrtFehlerBericht(gesperrt, fehler); }
+};
 
 // A font as stored in settings: "name,charset,colour,size,style" (colour as a
 // Windows colour value, style bits 1 bold, 2 italic, 4 underline, 8 strike-out).

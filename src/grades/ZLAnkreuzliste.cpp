@@ -1,6 +1,11 @@
 #include "grades/ZLAnkreuzliste.h"
 
+#include "core/ZLDialogParts.h"
+
+#include <QBoxLayout>
+#include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
 
 void AnkreuzEintrag(QListWidget &liste, const QString &text, int id, bool angekreuzt)
 {
@@ -37,4 +42,19 @@ int AnkreuzID(const QListWidget &liste, int row)
 bool Angekreuzt(const QListWidget &liste, int row)
 {
     return liste.item(row)->checkState() == Qt::Checked;
+}
+
+TAnkreuzBlock AnkreuzBlock(QWidget *owner, QBoxLayout &column, const QString &listName, const QString &alleText,
+                           const QString &keinText)
+{
+    TAnkreuzBlock b;
+    b.liste = new QListWidget(owner);
+    b.liste->setObjectName(listName);
+    column.addWidget(b.liste, 1);
+    const ZLTickRow zeile = ZLAddTickRow(column, owner, QStringLiteral("btAuswahlAlle"),
+                                         QStringLiteral("btAuswahlKeiner"), alleText, keinText);
+    b.alle = zeile.all;
+    b.kein = zeile.none;
+    b.anzahl = zeile.count;
+    return b;
 }

@@ -3,7 +3,11 @@
 
 #include <QString>
 
+class QBoxLayout;
+class QLabel;
 class QListWidget;
+class QPushButton;
+class QWidget;
 
 // Appends a checkable item holding the ID.
 void AnkreuzEintrag(QListWidget &liste, const QString &text, int id, bool angekreuzt);
@@ -13,3 +17,14 @@ void AnkreuzAlle(QListWidget &liste, bool an);
 // The ID kept with an item.
 int AnkreuzID(const QListWidget &liste, int row);
 bool Angekreuzt(const QListWidget &liste, int row);
+
+// A check list with the buttons "btAuswahlAlle" and "btAuswahlKeiner" and the count
+// label "lbAnzahl" in a row beneath it, put into column; the list takes the height.
+struct TAnkreuzBlock {
+    QListWidget *liste = nullptr;
+    QPushButton *alle = nullptr;
+    QPushButton *kein = nullptr;
+    QLabel *anzahl = nullptr;
+};
+TAnkreuzBlock AnkreuzBlock(QWidget *owner, QBoxLayout &column, const QString &listName, const QString &alleText,
+                           const QString &keinText);

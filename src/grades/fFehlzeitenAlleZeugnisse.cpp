@@ -152,22 +152,19 @@ TfrmFehlzeitenAlleZeugnisse::Ergebnis TfrmFehlzeitenAlleZeugnisse::FehlzeitenInZ
 {
     Ergebnis e;
     try {
-        db::Rows q = FDB.query(QStringLiteral("SELECT z.MLock, s.MLock, z.Name, z.Vorname FROM Zeugnisse z"
-                                               " LEFT JOIN Schueler s ON s.ID = z.SchuelerID WHERE z.ID = :ID"),
-                                {{QStringLiteral("ID"), zid}});
-        if (!q.next()) {
+        TZeugnisRepository karten(FDB);
+        const std::optional<TZeugnisKopf> kopf = karten.kopf(zid);
+        if (!kopf) {
             e.Meldung = QStringLiteral("Zeugnis nicht mehr vorhanden");
             return e;
         }
-        e.Schueler = q.value(3).toString() + QLatin1Char(' ') + q.value(2).toString();
-        if (q.value(0).toBool() || q.value(1).toBool()) {
+        e.Schueler = kopf->Schueler;
+        if (!kopf->Sperre.isEmpty()) {
             e.status = Status::Gesperrt;
-            e.Meldung = q.value(0).toBool() ? QStringLiteral("Zeugnis gesperrt") : QStringLiteral("Schüler gesperrt");
+            e.Meldung = kopf->Sperre;
             return e;
         }
-        q.finish();
         const TFehlzeiten summen = FehlzeitenSumme(FDB, sid, von, bis);
-        TZeugnisRepository karten(FDB);
         wp::Document doc;
         if (!ZeugnisDokumentLaden(doc, karten.loadDocumentData(zid), &e.Meldung))
             return e;
@@ -215,21 +212,21 @@ QList<TfrmFehlzeitenAlleZeugnisse::Ergebnis> TfrmFehlzeitenAlleZeugnisse::btExec
     btExecute->setEnabled(!FKarten.isEmpty());
     QApplication::restoreOverrideCursor();
 
-    QStringList gesperrt, fehler;
+    TGesperrtFehler unveraendert;
     int geschrieben = 0, ohneFelder = 0;
     for (const Ergebnis &e : std::as_const(out)) {
         switch (e.status) {
         case Status::Geschrieben: ++geschrieben; break;
         case Status::OhneFelder: ++ohneFelder; break;
-        case Status::Gesperrt: gesperrt << MsgText(e.Schueler) + QStringLiteral(" (") + e.Meldung + QLatin1Char(')'); break;
-        case Status::Fehler: fehler << MsgText(e.Schueler) + QStringLiteral(": ") + MsgText(e.Meldung); break;
+        case Status::Gesperrt: unveraendert.gesperrtDazu(e.Schueler, e.Meldung); break;
+        case Status::Fehler: unveraendert.fehlerDazu(e.Schueler, e.Meldung); break;
         }
     }
     QString bericht = QStringLiteral("<br><br>Eingetragen: %1 Zeugnisse").arg(geschrieben);
     if (ohneFelder > 0)
         bericht += QStringLiteral("<br>Ohne Fehlzeitenfelder: %1").arg(ohneFelder);
-    bericht += GesperrtFehlerBericht(gesperrt, fehler);
-    if (fehler.isEmpty() && gesperrt.isEmpty())
+    bericht += unveraendert.bericht();
+    if (unveraendert.fehler.isEmpty() && unveraendert.gesperrt.isEmpty())
         ShowMessageDialog(nullptr, QStringLiteral("Eintrag Fehlzeiten"),
                           QStringLiteral("Fehlzeiten wurden in die Zeugnisse eingetragen.") + bericht, QStringLiteral("I"),
                           QStringLiteral("signal"));

@@ -82,18 +82,12 @@ TfrmNotensammlungEintragAlleText::TfrmNotensammlungEintragAlleText(db::Connectio
     mitte->addLayout(links, 3);
     auto *rechts = new QVBoxLayout;
     rechts->addWidget(new QLabel(QStringLiteral("Schüler auswählen"), this));
-    clAuswahl = new QListWidget(this);
-    clAuswahl->setObjectName(QStringLiteral("clAuswahl"));
-    rechts->addWidget(clAuswahl, 1);
-    auto *auswahl = new QHBoxLayout;
-    btAuswahlAlle = ZLButton(QStringLiteral("alle"), QStringLiteral("btAuswahlAlle"), this);
-    btAuswahlKeiner = ZLButton(QStringLiteral("kein"), QStringLiteral("btAuswahlKeiner"), this);
-    lbAnzahl = new QLabel(this);
-    lbAnzahl->setObjectName(QStringLiteral("lbAnzahl"));
-    auswahl->addWidget(btAuswahlAlle);
-    auswahl->addWidget(btAuswahlKeiner);
-    auswahl->addWidget(lbAnzahl, 1);
-    rechts->addLayout(auswahl);
+    const TAnkreuzBlock schueler =
+        AnkreuzBlock(this, *rechts, QStringLiteral("clAuswahl"), QStringLiteral("alle"), QStringLiteral("kein"));
+    clAuswahl = schueler.liste;
+    btAuswahlAlle = schueler.alle;
+    btAuswahlKeiner = schueler.kein;
+    lbAnzahl = schueler.anzahl;
     mitte->addLayout(rechts, 2);
     haupt->addLayout(mitte, 1);
     pgBar = new QProgressBar(this);

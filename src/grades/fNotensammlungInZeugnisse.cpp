@@ -56,18 +56,12 @@ TfrmNotensammlungInZeugnisse::TfrmNotensammlungInZeugnisse(db::Connection &c, QW
     cbKlassen = new QComboBox(this);
     cbKlassen->setObjectName(QStringLiteral("cbKlassen"));
     links->addWidget(cbKlassen);
-    clZeugnisAuswahl = new QListWidget(this);
-    clZeugnisAuswahl->setObjectName(QStringLiteral("clZeugnisAuswahl"));
-    links->addWidget(clZeugnisAuswahl, 1);
-    auto *auswahl = new QHBoxLayout;
-    btAuswahlAlle = ZLButton(QStringLiteral("Alle"), QStringLiteral("btAuswahlAlle"), this);
-    btAuswahlKeiner = ZLButton(QStringLiteral("Kein"), QStringLiteral("btAuswahlKeiner"), this);
-    lbAnzahl = new QLabel(this);
-    lbAnzahl->setObjectName(QStringLiteral("lbAnzahl"));
-    auswahl->addWidget(btAuswahlAlle);
-    auswahl->addWidget(btAuswahlKeiner);
-    auswahl->addWidget(lbAnzahl, 1);
-    links->addLayout(auswahl);
+    const TAnkreuzBlock karten =
+        AnkreuzBlock(this, *links, QStringLiteral("clZeugnisAuswahl"), QStringLiteral("Alle"), QStringLiteral("Kein"));
+    clZeugnisAuswahl = karten.liste;
+    btAuswahlAlle = karten.alle;
+    btAuswahlKeiner = karten.kein;
+    lbAnzahl = karten.anzahl;
     mitte->addLayout(links, 1);
     auto *rechts = new QVBoxLayout;
     rechts->addWidget(new QLabel(QStringLiteral("Fächer mit Eintragungen in der Notensammlung"), this));
@@ -245,23 +239,19 @@ TfrmNotensammlungInZeugnisse::Ergebnis TfrmNotensammlungInZeugnisse::Notensammlu
 {
     Ergebnis e;
     try {
-        db::Rows q = FDB.query(QStringLiteral("SELECT z.SchuelerID, z.MLock, s.MLock, z.Name, z.Vorname, z.Formulartyp"
-                                               " FROM Zeugnisse z LEFT JOIN Schueler s ON s.ID = z.SchuelerID"
-                                               " WHERE z.ID = :ID"),
-                                {{QStringLiteral("ID"), zid}});
-        if (!q.next() || q.value(5).toString() != QLatin1String("KVZ")) {
+        TZeugnisRepository karten(FDB);
+        const std::optional<TZeugnisKopf> kopf = karten.kopf(zid);
+        if (!kopf || kopf->Formulartyp != QLatin1String("KVZ")) {
             e.status = Status::Leer;
             return e;
         }
-        const int sid = q.value(0).toInt();
-        e.Schueler = q.value(4).toString() + QLatin1Char(' ') + q.value(3).toString();
-        if (q.value(1).toBool() || q.value(2).toBool()) {
+        const int sid = kopf->SchuelerID;
+        e.Schueler = kopf->Schueler;
+        if (!kopf->Sperre.isEmpty()) {
             e.status = Status::Gesperrt;
-            e.Meldung = q.value(1).toBool() ? QStringLiteral("Zeugnis gesperrt") : QStringLiteral("Schüler gesperrt");
+            e.Meldung = kopf->Sperre;
             return e;
         }
-        q.finish();
-        TZeugnisRepository karten(FDB);
         wp::Document doc;
         if (!ZeugnisDokumentLaden(doc, karten.loadDocumentData(zid))) {
             e.status = Status::Leer;
@@ -322,21 +312,21 @@ QList<TfrmNotensammlungInZeugnisse::Ergebnis> TfrmNotensammlungInZeugnisse::btEx
     btClose->setEnabled(true);
     QApplication::restoreOverrideCursor();
 
-    QStringList gesperrt, fehler;
+    TGesperrtFehler unveraendert;
     int geschrieben = 0, leer = 0;
     for (const Ergebnis &e : std::as_const(out)) {
         switch (e.status) {
         case Status::Geschrieben: ++geschrieben; break;
         case Status::Leer: ++leer; break;
-        case Status::Gesperrt: gesperrt << MsgText(e.Schueler) + QStringLiteral(" (") + e.Meldung + QLatin1Char(')'); break;
-        case Status::Fehler: fehler << MsgText(e.Schueler) + QStringLiteral(": ") + MsgText(e.Meldung); break;
+        case Status::Gesperrt: unveraendert.gesperrtDazu(e.Schueler, e.Meldung); break;
+        case Status::Fehler: unveraendert.fehlerDazu(e.Schueler, e.Meldung); break;
         }
     }
     QString bericht = QStringLiteral("Geschrieben: %1 Zeugnisse").arg(geschrieben);
     if (leer > 0)
         bericht += QStringLiteral("<br>Ohne lesbares Formular übergangen: %1").arg(leer);
-    bericht += GesperrtFehlerBericht(gesperrt, fehler);
-    if (!fehler.isEmpty()) {
+    bericht += unveraendert.bericht();
+    if (!unveraendert.fehler.isEmpty()) {
         ShowMessageDialog(this, QStringLiteral("Nicht alle Zeugnisse wurden aktualisiert"), bericht, QStringLiteral("W"),
                           QStringLiteral("signal"));
     } else {

@@ -8,6 +8,7 @@
 #include "core/ZLProg.h"
 #include "platform/db/Connection.h"
 #include "platform/os/Clock.h"
+#include "platform/wp/Editor.h"
 #include "platform/wp/Fields.h"
 #include "platform/wp/Formats.h"
 #include "records/ZLSchueler.h"
@@ -840,6 +841,29 @@ QString TBTextAusMarkierung(const wp::Document &doc, const QTextCursor &selectio
         .remove(QChar::ObjectReplacementCharacter)
         .replace(QChar::LineSeparator, QLatin1Char('\n'))
         .trimmed();
+}
+
+std::optional<QString> TBTextAusAuswahl(QWidget *owner, const QString &title, const wp::Editor &editor, bool formatiert)
+{
+    const QTextCursor c = editor.textCursor();
+    if (!c.hasSelection()) {
+        ShowMessageDialog(owner, title, QStringLiteral("Bitte zun\u00E4chst den gew\u00FCnschten Text mit der Maus markieren"),
+                          QStringLiteral("I"));
+        return std::nullopt;
+    }
+    return TBTextAusMarkierung(editor.wpDocument(), c, formatiert);
+}
+
+QString TBAuswahlfeldWaehlen(wp::Editor &editor, const wp::ObjectRef &ref)
+{
+    const QString text = gTextbausteine ? gTextbausteine->GetTBTextFromTable(false) : QString();
+    if (text.isEmpty())
+        return text;
+    QTextCursor c(ref.text);
+    c.setPosition(ref.position);
+    c.setPosition(ref.position + 1, QTextCursor::KeepAnchor);
+    editor.setTextCursor(c);
+    return text;
 }
 
 QTextCursor TBKurzcodeAmCursor(const QTextCursor &cursor)

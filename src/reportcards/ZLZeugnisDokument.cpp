@@ -69,6 +69,25 @@ std::optional<TZeugnisZeile> TZeugnisRepository::loadById(int zid)
     return zeile(q);
 }
 
+std::optional<TZeugnisKopf> TZeugnisRepository::kopf(int zid)
+{
+    db::Rows q = FDB.query(QStringLiteral("SELECT z.SchuelerID, z.MLock, s.MLock, z.Name, z.Vorname, z.Formulartyp"
+                                          " FROM Zeugnisse z LEFT JOIN Schueler s ON s.ID = z.SchuelerID"
+                                          " WHERE z.ID = :ID"),
+                           {{QStringLiteral("ID"), zid}});
+    if (!q.next())
+        return std::nullopt;
+    TZeugnisKopf k;
+    k.SchuelerID = q.value(0).toInt();
+    k.Formulartyp = q.value(5).toString();
+    k.Schueler = q.value(4).toString() + QLatin1Char(' ') + q.value(3).toString();
+    if (q.value(1).toBool())
+        k.Sperre = QStringLiteral("Zeugnis gesperrt");
+    else if (q.value(2).toBool())
+        k.Sperre = QStringLiteral("Sch\u00FCler gesperrt");
+    return k;
+}
+
 std::optional<TZeugnisZeile> TZeugnisRepository::findBySidSjHj(int sid, const QString &schuljahr, int halbjahr)
 {
     db::Rows q = FDB.query(kZeilenSpalten + QStringLiteral("WHERE SchuelerID = :SID AND Schuljahr = :SJ AND "

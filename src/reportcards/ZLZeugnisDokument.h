@@ -38,12 +38,23 @@ struct TZeugnisZeile {
     QByteArray Zeugnisdaten;
 };
 
+// What a run that writes into many cards reads first of each card.
+struct TZeugnisKopf {
+    int SchuelerID = 0;
+    QString Formulartyp;
+    QString Schueler; // "Vorname Name" as on the card
+    // "Zeugnis gesperrt" or "Schüler gesperrt" (the card's own lock first); empty when both are free.
+    QString Sperre;
+};
+
 // Reads and writes report-card rows; db::Error passes through.
 class TZeugnisRepository {
 public:
     explicit TZeugnisRepository(db::Connection &c) : FDB(c) {}
 
     std::optional<TZeugnisZeile> loadById(int zid);
+    // The card's pupil, type, name and lock; nullopt when the row is gone.
+    std::optional<TZeugnisKopf> kopf(int zid);
     // The pupil's row of that half-year, whatever its type (the oldest when there are several).
     std::optional<TZeugnisZeile> findBySidSjHj(int sid, const QString &schuljahr, int halbjahr);
     // The stored document of a "KVZ" row; empty when there is none.

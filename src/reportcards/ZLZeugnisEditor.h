@@ -8,6 +8,16 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+// The suffix of the card's own fields ("Text_Bemerkungen@zeugnis").
+inline const QString kZeugnis = QStringLiteral("@zeugnis");
+
+// The form's own entry fields: grades, texts, subjects and courses.
+inline bool istFormularfeld(const QString &key)
+{
+    return key.startsWith(QLatin1String("Note_")) || key.startsWith(QLatin1String("Text_")) ||
+           key.startsWith(QLatin1String("Fach_")) || key.startsWith(QLatin1String("Kurs_"));
+}
+
 // The name of the field whose content holds the position; empty outside fields.
 QString ZeugnisFeldAn(QTextDocument *text, int pos);
 

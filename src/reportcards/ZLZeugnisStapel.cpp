@@ -89,17 +89,11 @@ TfrmZeugnisStapel::TfrmZeugnisStapel(db::Connection &c, const QString &ausfuehre
     clZeugnisAuswahl = new QListWidget(this);
     clZeugnisAuswahl->setObjectName(QStringLiteral("clZeugnisAuswahl"));
     links->addWidget(clZeugnisAuswahl, 1);
-    auto *zeile = new QHBoxLayout;
-    btAlle = new QPushButton(QStringLiteral("Alle"), this);
-    btAlle->setObjectName(QStringLiteral("btAlle"));
-    btKein = new QPushButton(QStringLiteral("Kein"), this);
-    btKein->setObjectName(QStringLiteral("btKein"));
-    lbAnzahl = new QLabel(this);
-    lbAnzahl->setObjectName(QStringLiteral("lbAnzahl"));
-    zeile->addWidget(btAlle);
-    zeile->addWidget(btKein);
-    zeile->addWidget(lbAnzahl, 1);
-    links->addLayout(zeile);
+    const ZLTickRow zeile = ZLAddTickRow(*links, this, QStringLiteral("btAlle"), QStringLiteral("btKein"),
+                                         QStringLiteral("Alle"), QStringLiteral("Kein"));
+    btAlle = zeile.all;
+    btKein = zeile.none;
+    lbAnzahl = zeile.count;
     pnWerkzeug = new QWidget(this);
     pnWerkzeug->setObjectName(QStringLiteral("pnWerkzeug"));
     spalten->addWidget(pnWerkzeug, 3);

@@ -231,18 +231,8 @@ TfrmPrintZeugnis::TfrmPrintZeugnis(db::Connection &c, QWidget *parent) : QDialog
     wahl->addWidget(lbKlasse, 1, 0);
     wahl->addWidget(cbKlasse, 1, 1);
     links->addLayout(wahl);
-    sgZeugnisse = new ui::StringGrid(pnAuswahl);
-    sgZeugnisse->setObjectName(QStringLiteral("sgZeugnisse"));
+    sgZeugnisse = ZLTickGrid(pnAuswahl, QStringLiteral("sgZeugnisse"), 4, SpHaken, SpName, 300, {SpID, SpGedruckt});
     ui::StringGridModel *g = sgZeugnisse->grid();
-    g->setGridSize(1, 4);
-    g->setFixed(1, 0);
-    g->setColumnEditor(SpHaken, ui::StringGridModel::Editor::Check);
-    sgZeugnisse->setFixedRowHeight(0, 0);
-    sgZeugnisse->setGridColumnWidth(SpHaken, 28);
-    sgZeugnisse->setGridColumnWidth(SpName, 300);
-    sgZeugnisse->setGridColumnHidden(SpID, true);
-    sgZeugnisse->setGridColumnHidden(SpGedruckt, true);
-    sgZeugnisse->horizontalHeader()->setStretchLastSection(true);
     sgZeugnisse->setItemDelegateForColumn(SpName - g->fixedCols(), new GedrucktDelegate(g, sgZeugnisse));
     sgZeugnisse->setContextMenuPolicy(Qt::ActionsContextMenu);
     auto *pmnuDelMDruck = new QAction(QStringLiteral("Druckmarkierungen entfernen"), sgZeugnisse);
@@ -252,18 +242,12 @@ TfrmPrintZeugnis::TfrmPrintZeugnis(db::Connection &c, QWidget *parent) : QDialog
     lbKeine = new QLabel(QStringLiteral("Kein passendes Zeugnis vorhanden"), pnAuswahl);
     lbKeine->setObjectName(QStringLiteral("lbKeine"));
     links->addWidget(lbKeine);
-    auto *auswahlZeile = new QHBoxLayout;
-    btAuswahlAlle = new QPushButton(QStringLiteral("Alle"), pnAuswahl);
-    btAuswahlAlle->setObjectName(QStringLiteral("btAuswahlAlle"));
-    btAuswahlKeiner = new QPushButton(QStringLiteral("Kein"), pnAuswahl);
-    btAuswahlKeiner->setObjectName(QStringLiteral("btAuswahlKeiner"));
-    lbAnzahl = new QLabel(pnAuswahl);
-    lbAnzahl->setObjectName(QStringLiteral("lbAnzahl"));
-    auswahlZeile->addWidget(btAuswahlAlle);
-    auswahlZeile->addWidget(btAuswahlKeiner);
-    auswahlZeile->addSpacing(12);
-    auswahlZeile->addWidget(lbAnzahl, 1);
-    links->addLayout(auswahlZeile);
+    const ZLTickRow auswahlZeile =
+        ZLAddTickRow(*links, pnAuswahl, QStringLiteral("btAuswahlAlle"), QStringLiteral("btAuswahlKeiner"),
+                     QStringLiteral("Alle"), QStringLiteral("Kein"), 12);
+    btAuswahlAlle = auswahlZeile.all;
+    btAuswahlKeiner = auswahlZeile.none;
+    lbAnzahl = auswahlZeile.count;
     lbHinweis = new QLabel(QStringLiteral("Zeugnisse k\u00F6nnen erst gedruckt werden, nachdem sie \u00FCber "
                                           "\"Zeugnisse>Neu\" angelegt wurden."),
                            pnAuswahl);

@@ -370,3 +370,30 @@ void PalettenSchliessen(std::initializer_list<QDialog *> paletten)
         if (p && p->isVisible())
             p->close();
 }
+
+void TWPFeldPaletten::schliessen()
+{
+    PalettenSchliessen({FDatenfeld, FFormularfeld, FAnkreuzfeld});
+}
+
+TfrmWPDatenfeld *TWPFeldPaletten::datenfeld(QWidget *owner, wp::Editor *editor)
+{
+    return PaletteZeigen(FDatenfeld, owner, editor, {FDatenfeld, FFormularfeld, FAnkreuzfeld});
+}
+
+TfrmWPFormularfeld *TWPFeldPaletten::formularfeld(QWidget *owner, wp::Editor *editor)
+{
+    return PaletteZeigen(FFormularfeld, owner, editor, {FDatenfeld, FFormularfeld, FAnkreuzfeld});
+}
+
+TfrmWPAnkreuzfeld *TWPFeldPaletten::ankreuzfeld(QWidget *owner, wp::Editor *editor)
+{
+    return PaletteZeigen(FAnkreuzfeld, owner, editor, {FDatenfeld, FFormularfeld, FAnkreuzfeld});
+}
+
+void TWPFeldPaletten::loeschen()
+{
+    delete FDatenfeld;
+    delete FFormularfeld;
+    delete FAnkreuzfeld;
+}

@@ -107,3 +107,25 @@ Palette *PaletteZeigen(QPointer<Palette> &palette, QWidget *owner, wp::Editor *e
     palette->aWPT = editor;
     return palette;
 }
+
+// The field palettes of a window that edits documents with fields: the data
+// field, form field and check-box palettes, at most one of them open.
+class TWPFeldPaletten {
+public:
+    // Closes the one that is open.
+    void schliessen();
+    // The palette made ready to show: the others closed, created on first use.
+    TfrmWPDatenfeld *datenfeld(QWidget *owner, wp::Editor *editor);
+    TfrmWPFormularfeld *formularfeld(QWidget *owner, wp::Editor *editor);
+    TfrmWPAnkreuzfeld *ankreuzfeld(QWidget *owner, wp::Editor *editor);
+    // Deletes the palettes when their window closes.
+    void loeschen();
+    TfrmWPDatenfeld *datenfeldPalette() const { return FDatenfeld; }
+    TfrmWPFormularfeld *formularfeldPalette() const { return FFormularfeld; }
+    TfrmWPAnkreuzfeld *ankreuzfeldPalette() const { return FAnkreuzfeld; }
+
+private:
+    QPointer<TfrmWPDatenfeld> FDatenfeld;
+    QPointer<TfrmWPFormularfeld> FFormularfeld;
+    QPointer<TfrmWPAnkreuzfeld> FAnkreuzfeld;
+};

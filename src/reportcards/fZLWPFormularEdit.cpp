@@ -27,12 +27,12 @@
 #include "reportcards/fZLWPTTabelleAnkreuzfelder.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -73,18 +73,6 @@ QString qtFilter(const char *filter)
         out << teile.at(i).section(QLatin1Char('('), 0, 0) + QLatin1Char('(') +
                    QString(teile.at(i + 1)).replace(QLatin1Char(';'), QLatin1Char(' ')) + QLatin1Char(')');
     return out.join(QStringLiteral(";;"));
-}
-
-std::optional<QString> frage(QWidget *owner, const QString &titel, const QString &label, const QString &vorgabe = {})
-{
-    QInputDialog d(owner);
-    d.setObjectName(QStringLiteral("dlgEingabe"));
-    d.setWindowTitle(titel);
-    d.setLabelText(label);
-    d.setTextValue(vorgabe);
-    if (ui::Presenter::instance().execDialog(&d) != QDialog::Accepted)
-        return std::nullopt;
-    return d.textValue();
 }
 
 bool wortgrenze(QChar c)
@@ -279,9 +267,7 @@ TfrmZLWPFormularEdit::TfrmZLWPFormularEdit(QWidget *parent) : QDialog(parent)
 
 TfrmZLWPFormularEdit::~TfrmZLWPFormularEdit()
 {
-    delete FDatenfeld;
-    delete FFormularfeld;
-    delete FAnkreuzfeld;
+    FPaletten.loeschen();
 }
 
 wp::Editor *TfrmZLWPFormularEdit::editor() const
@@ -523,7 +509,7 @@ void TfrmZLWPFormularEdit::menuesAufbauen(QMenuBar *bar)
         });
     }
     eintrag(textfeld, "mnuTextfeldFeld", QStringLiteral("Feld..."), [this] {
-        if (const auto n = frage(this, QStringLiteral("Textfeld einf\u00FCgen"), QStringLiteral("Feldname")); n && !n->isEmpty())
+        if (const auto n = ZLTextFrage(this, QStringLiteral("Textfeld einf\u00FCgen"), QStringLiteral("Feldname")); n && !n->isEmpty())
             TextfeldEinfuegen(*n);
     });
     einf->addSeparator();
@@ -531,11 +517,11 @@ void TfrmZLWPFormularEdit::menuesAufbauen(QMenuBar *bar)
     eintrag(einf, "mnuFormularfeld", QStringLiteral("Formularfeld..."), [this] { ShowFormularfeld(); });
     eintrag(einf, "mnuAnkreuzfelder", QStringLiteral("Ankreuzfelder..."), [this] { ShowAnkreuzfeld(); });
     eintrag(einf, "mnuFachAnmerkung", QStringLiteral("Fach-Anmerkung..."), [this] {
-        if (const auto code = frage(this, QStringLiteral("Fachanmerkung einf\u00FCgen"), QStringLiteral("Fach-K\u00FCrzel:")))
+        if (const auto code = ZLTextFrage(this, QStringLiteral("Fachanmerkung einf\u00FCgen"), QStringLiteral("Fach-K\u00FCrzel:")))
             FachanmerkungEinfuegen(*code);
     });
     eintrag(einf, "mnuTextmarke", QStringLiteral("Textmarke..."), [this] {
-        if (const auto name = frage(this, QStringLiteral("Textmarke einf\u00FCgen"), QStringLiteral("Name:")))
+        if (const auto name = ZLTextFrage(this, QStringLiteral("Textmarke einf\u00FCgen"), QStringLiteral("Name:")))
             TextmarkeEinfuegen(*name);
     });
     einf->addSeparator();
@@ -1060,15 +1046,9 @@ bool TfrmZLWPFormularEdit::MarkierungAlsTextbaustein(bool formatiert)
 {
     if (!gTextbausteine)
         return false;
-    const QTextCursor c = wpt1->textCursor();
-    if (!c.hasSelection()) {
-        ShowMessageDialog(this, QStringLiteral("Text als Textbaustein speichern"),
-                          QStringLiteral("Bitte zun\u00E4chst den gew\u00FCnschten Text mit der Maus markieren"),
-                          QStringLiteral("I"));
-        return false;
-    }
-    const QString text = TBTextAusMarkierung(wpt1->wpDocument(), c, formatiert);
-    return gTextbausteine->DLGTBNewFromText(QString(), text, QString(), 0, false, this);
+    const std::optional<QString> text =
+        TBTextAusAuswahl(this, QStringLiteral("Text als Textbaustein speichern"), *wpt1, formatiert);
+    return text && gTextbausteine->DLGTBNewFromText(QString(), *text, QString(), 0, false, this);
 }
 
 void TfrmZLWPFormularEdit::Notentabelle()
@@ -1104,14 +1084,8 @@ void TfrmZLWPFormularEdit::objektGeklickt(const wp::ObjectRef &ref, Qt::MouseBut
         return;
     }
     if (ref.object.name == u"TEXTBLOCKAUSWAHLFELD" && gTextbausteine) {
-        const QString text = gTextbausteine->GetTBTextFromTable(false);
-        if (text.isEmpty())
-            return;
-        QTextCursor c(ref.text);
-        c.setPosition(ref.position);
-        c.setPosition(ref.position + 1, QTextCursor::KeepAnchor);
-        wpt1->setTextCursor(c);
-        if (wpt1->insertText(text))
+        const QString text = TBAuswahlfeldWaehlen(*wpt1, ref);
+        if (!text.isEmpty() && wpt1->insertText(text))
             nachEinfuegen();
     }
 }
@@ -1120,12 +1094,12 @@ void TfrmZLWPFormularEdit::objektGeklickt(const wp::ObjectRef &ref, Qt::MouseBut
 
 void TfrmZLWPFormularEdit::palettenSchliessen()
 {
-    PalettenSchliessen({FDatenfeld, FFormularfeld, FAnkreuzfeld});
+    FPaletten.schliessen();
 }
 
 void TfrmZLWPFormularEdit::ShowDatenfeld()
 {
-    PaletteZeigen(FDatenfeld, this, wpt1, {FDatenfeld, FFormularfeld, FAnkreuzfeld})->zeigen();
+    FPaletten.datenfeld(this, wpt1)->zeigen();
 }
 
 void TfrmZLWPFormularEdit::ShowFormularfeld()
@@ -1134,14 +1108,14 @@ void TfrmZLWPFormularEdit::ShowFormularfeld()
     wp::ViewMarks m = wpt1->viewMarks();
     m.fields = true;
     wpt1->setViewMarks(m);
-    TfrmWPFormularfeld *palette = PaletteZeigen(FFormularfeld, this, wpt1, {FDatenfeld, FFormularfeld, FAnkreuzfeld});
+    TfrmWPFormularfeld *palette = FPaletten.formularfeld(this, wpt1);
     palette->SetNamen(slFormularfelder);
     palette->zeigen();
 }
 
 void TfrmZLWPFormularEdit::ShowAnkreuzfeld()
 {
-    PaletteZeigen(FAnkreuzfeld, this, wpt1, {FDatenfeld, FFormularfeld, FAnkreuzfeld})->zeigen();
+    FPaletten.ankreuzfeld(this, wpt1)->zeigen();
 }
 
 // --- painting and closing
@@ -1159,9 +1133,7 @@ bool TfrmZLWPFormularEdit::schliessenPruefen()
     palettenSchliessen();
     if (!Speicherfrage())
         return false;
-    delete FDatenfeld;
-    delete FFormularfeld;
-    delete FAnkreuzfeld;
+    FPaletten.loeschen();
     return true;
 }
 

@@ -9,7 +9,6 @@
 #include "reportcards/fWPFeldPaletten.h"
 
 #include <QDialog>
-#include <QPointer>
 #include <QStringList>
 
 class QAction;
@@ -130,9 +129,9 @@ public:
     void StatusAuffrischen();
     void Seitenmaler(const wp::PagePaintInfo &info) const;
     // The palettes, once created (tests).
-    TfrmWPDatenfeld *datenfeldPalette() const { return FDatenfeld; }
-    TfrmWPFormularfeld *formularfeldPalette() const { return FFormularfeld; }
-    TfrmWPAnkreuzfeld *ankreuzfeldPalette() const { return FAnkreuzfeld; }
+    TfrmWPDatenfeld *datenfeldPalette() const { return FPaletten.datenfeldPalette(); }
+    TfrmWPFormularfeld *formularfeldPalette() const { return FPaletten.formularfeldPalette(); }
+    TfrmWPAnkreuzfeld *ankreuzfeldPalette() const { return FPaletten.ankreuzfeldPalette(); }
 
 protected:
     void done(int result) override;
@@ -153,8 +152,6 @@ private:
     QPushButton *btVorschau, *btSpeichern, *btHilfe, *btDatenfeld, *btFormularfeld, *btAnkreuz, *btNoten, *btSchriften,
         *btZoom100, *btZoomSeitenbreite, *btZoomGanzeSeite, *btHinweis;
     QAction *mnuGitterlinien;
-    QPointer<TfrmWPDatenfeld> FDatenfeld;
-    QPointer<TfrmWPFormularfeld> FFormularfeld;
-    QPointer<TfrmWPAnkreuzfeld> FAnkreuzfeld;
+    TWPFeldPaletten FPaletten;
     bool FSchliessenGeprueft = false;
 };

@@ -202,6 +202,11 @@ private:
     void aktuellesFeldPruefen();
     void feldlisteKlick(const QString &key);
     void kontextmenueZeigen(const QPoint &globalPos);
+    // The editor, field marks and protection button as gFormularschutzAus says.
+    void formularschutzZeigen();
+    // After a new document in the editor: field list, protection, averages and
+    // pages follow, and the card counts as changed.
+    void dokumentGewechselt();
     void druckmenueZeigen();
     void schnelleingabeAufbauen(QWidget *panel);
     void anredenMenueZeigen(const QPoint &globalPos);

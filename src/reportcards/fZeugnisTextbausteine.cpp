@@ -23,7 +23,6 @@
 #include "reportcards/fTBSelectZeugnis.h"
 
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -31,7 +30,6 @@
 #include <QTextDocumentFragment>
 
 namespace {
-const QString kZeugnis = QStringLiteral("@zeugnis");
 const QString kBemerkungen = QStringLiteral("Text_Bemerkungen@zeugnis");
 
 QString bundesland()
@@ -439,15 +437,8 @@ void TfrmZeugnis::AnmerkungFach(int art)
     const QString fach = k.section(QLatin1Char('_'), 1, 1).trimmed();
     const QString marke = QStringLiteral("A_") + fach;
     wp::Document &doc = wpt1->wpDocument();
-    auto fragen = [this](const QString &vorgabe) -> std::optional<QString> {
-        QInputDialog d(this);
-        d.setObjectName(QStringLiteral("dlgEingabe"));
-        d.setWindowTitle(QStringLiteral("Anmerkung zum Fach anf\u00FCgen"));
-        d.setLabelText(QStringLiteral("Zeichen"));
-        d.setTextValue(vorgabe);
-        if (ui::Presenter::instance().execDialog(&d) != QDialog::Accepted)
-            return std::nullopt;
-        return d.textValue();
+    auto fragen = [this](const QString &vorgabe) {
+        return ZLTextFrage(this, QStringLiteral("Anmerkung zum Fach anf\u00FCgen"), QStringLiteral("Zeichen"), vorgabe);
     };
     std::optional<QString> zeichen;
     switch (art) {
@@ -560,16 +551,12 @@ bool TfrmZeugnis::MarkierungAlsTextbaustein(bool formatiert)
 {
     if (!gTextbausteine || !gProg || !gProg->CheckPWAdmin())
         return false;
-    const QTextCursor c = wpt1->textCursor();
-    if (!c.hasSelection()) {
-        ShowMessageDialog(this, QStringLiteral("Text als Textbaustein speichern"),
-                          QStringLiteral("Bitte zun\u00E4chst den gew\u00FCnschten Text mit der Maus markieren"),
-                          QStringLiteral("I"));
+    const std::optional<QString> text =
+        TBTextAusAuswahl(this, QStringLiteral("Text als Textbaustein speichern"), *wpt1, formatiert);
+    if (!text)
         return false;
-    }
-    const QString text = TBTextAusMarkierung(wpt1->wpDocument(), c, formatiert);
     gTextbausteine->ABereich = TBBereichFromField(FBereich);
-    return gTextbausteine->DLGTBNewFromText(QString(), text, gTextbausteine->ABereich, 0, false, this);
+    return gTextbausteine->DLGTBNewFromText(QString(), *text, gTextbausteine->ABereich, 0, false, this);
 }
 
 bool TfrmZeugnis::TextblockAuswahl(const wp::ObjectRef &ref)

@@ -420,18 +420,8 @@ TfrmZeugnisseAnlegen::TfrmZeugnisseAnlegen(db::Connection &c, QWidget *parent) :
     klasseZeile->addWidget(btErweitert);
     klasseZeile->addStretch(1);
     links->addLayout(klasseZeile);
-    sgSchueler = new ui::StringGrid(this);
-    sgSchueler->setObjectName(QStringLiteral("sgSchueler"));
+    sgSchueler = ZLTickGrid(this, QStringLiteral("sgSchueler"), 4, SpHaken, SpText, 320, {SpID, SpTyp});
     ui::StringGridModel *g = sgSchueler->grid();
-    g->setGridSize(1, 4);
-    g->setFixed(1, 0);
-    g->setColumnEditor(SpHaken, ui::StringGridModel::Editor::Check);
-    sgSchueler->setFixedRowHeight(0, 0);
-    sgSchueler->setGridColumnWidth(SpHaken, 28);
-    sgSchueler->setGridColumnWidth(SpText, 320);
-    sgSchueler->setGridColumnHidden(SpID, true);
-    sgSchueler->setGridColumnHidden(SpTyp, true);
-    sgSchueler->horizontalHeader()->setStretchLastSection(true);
     // A ticked pupil who already has a card of this half-year: that card is made anew.
     g->setColorCallback([g](int row, int, bool, ui::StringGridModel::Colors &colors) {
         if (row > 0 && g->cell(row, SpHaken) == QLatin1String("1") && !g->cell(row, SpTyp).isEmpty())
@@ -443,18 +433,11 @@ TfrmZeugnisseAnlegen::TfrmZeugnisseAnlegen(db::Connection &c, QWidget *parent) :
     sgSchueler->addAction(alle);
     sgSchueler->addAction(keiner);
     links->addWidget(sgSchueler, 1);
-    auto *auswahlZeile = new QHBoxLayout;
-    btAlle = new QPushButton(QStringLiteral("Alle"), this);
-    btAlle->setObjectName(QStringLiteral("btAlle"));
-    btKein = new QPushButton(QStringLiteral("Kein"), this);
-    btKein->setObjectName(QStringLiteral("btKein"));
-    lbAnzahl = new QLabel(this);
-    lbAnzahl->setObjectName(QStringLiteral("lbAnzahl"));
-    auswahlZeile->addWidget(btAlle);
-    auswahlZeile->addWidget(btKein);
-    auswahlZeile->addSpacing(12);
-    auswahlZeile->addWidget(lbAnzahl, 1);
-    links->addLayout(auswahlZeile);
+    const ZLTickRow auswahlZeile = ZLAddTickRow(*links, this, QStringLiteral("btAlle"), QStringLiteral("btKein"),
+                                                QStringLiteral("Alle"), QStringLiteral("Kein"), 12);
+    btAlle = auswahlZeile.all;
+    btKein = auswahlZeile.none;
+    lbAnzahl = auswahlZeile.count;
 
     auto *rechts = new QVBoxLayout;
     spalten->addLayout(rechts, 4);

@@ -3,9 +3,10 @@
 // written for one pupil at a time. The pupil's data fill the merge fields; a
 // finished text goes into the pupil's document collection or into a file.
 
+#include "reportcards/fWPFeldPaletten.h"
+
 #include <QDialog>
 #include <QList>
-#include <QPointer>
 #include <functional>
 
 class QAction;
@@ -18,9 +19,6 @@ class QTabBar;
 class QToolButton;
 class QWidget;
 class TZLDokumente;
-class TfrmWPDatenfeld;
-class TfrmWPFormularfeld;
-class TfrmWPAnkreuzfeld;
 namespace wp { class Editor; class Document; struct ObjectRef; }
 
 // The pupils the window steps through: the main window's pupil list, whose
@@ -178,9 +176,7 @@ private:
     WPPupilTable FTable;
     QString FOpenDir, FSaveDir;
     bool FTabSync = false;
-    QPointer<TfrmWPDatenfeld> FDatenfeld;
-    QPointer<TfrmWPFormularfeld> FFormularfeld;
-    QPointer<TfrmWPAnkreuzfeld> FAnkreuzfeld;
+    TWPFeldPaletten FPaletten;
     QMenu *pmText = nullptr;
 };
 

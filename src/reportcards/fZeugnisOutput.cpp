@@ -1,0 +1,225 @@
+// The report-card window's output: PDF, save as, printing with its menu, and
+// the on-screen notes drawn on each page.
+
+#include "reportcards/fZeugnis.h"
+#include "reportcards/ZLZeugnisEditor.h"
+
+#include "core/DataRecords.h"
+#include "core/Progini.h"
+#include "core/ZLFiles.h"
+#include "core/ZLProg.h"
+#include "platform/ui/Presenter.h"
+#include "platform/wp/Fields.h"
+#include "platform/wp/Formats.h"
+#include "platform/wp/Pages.h"
+#include "records/ZLSchueler.h"
+#include "records/ZLSchule.h"
+#include "records/ZLSchuleHelpers.h"
+#include "records/ZLZeugnis.h"
+#include "reportcards/ZLDruckregeln.h"
+#include "reportcards/ZLZeugnisDokument.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+
+namespace {
+// The card as it leaves the window: the own header where it is put in only for
+// printing, then the print rules. The window's document stays unchanged.
+std::unique_ptr<wp::Document> druckfassung(const wp::Document &doc, const QString &zeugniskopf)
+{
+    auto out = std::make_unique<wp::Document>();
+    wp::load(*out, wp::save(doc), wp::Format::Native);
+    if (DatabaseSettings.OhneZeugniskopfSpeichern && !zeugniskopf.isEmpty())
+        ZeugniskopfEinsetzen(*out, TZeugniskopfArt::Eigener, zeugniskopf);
+    DruckregelnAnwenden(*out, TDruckregeln::Aktuell(out.get()));
+    return out;
+}
+} // namespace
+
+bool TfrmZeugnis::SaveToPDF(const QString &fileName, bool autoLaunch, QString *error)
+{
+    std::unique_ptr<wp::Document> doc = druckfassung(wpt1->wpDocument(), FZeugniskopf);
+    wp::PageRenderer pages(*doc);
+    pages.setPageHook([this](const wp::PagePaintInfo &info) { Seitenanzeige(info); });
+    wp::PdfOptions o;
+    o.title = QStringLiteral("Zeugnis");
+    o.creator = ZLProgName();
+    o.pdfA = true;
+    QString fehler;
+    const bool ok = wp::writePdf(pages, fileName, o, &fehler);
+    if (error)
+        *error = fehler;
+    if (ok && autoLaunch)
+        StartProgram(fileName);
+    return ok;
+}
+
+bool TfrmZeugnis::SpeichernAls(const QString &fileName)
+{
+    const QString ext = QFileInfo(fileName).suffix().toUpper();
+    QString fehler;
+    bool ok;
+    if (ext == QLatin1String("PDF")) {
+        ok = SaveToPDF(fileName, true, &fehler);
+    } else {
+        wp::Format format = wp::Format::Native;
+        if (ext == QLatin1String("RTF"))
+            format = wp::Format::Rtf;
+        else if (ext == QLatin1String("HTM") || ext == QLatin1String("HTML"))
+            format = wp::Format::Html;
+        else if (ext == QLatin1String("TXT"))
+            format = wp::Format::Ansi;
+        ok = wp::saveFile(wpt1->wpDocument(), fileName, format, &fehler);
+        // "?" for characters outside the code page is said, the file is written all the same.
+        if (ok && !fehler.isEmpty())
+            ShowMessageDialog(this, QStringLiteral("Zeugnis speichern"), MsgText(fehler), QStringLiteral("I"));
+    }
+    if (!ok)
+        ShowMessageDialog(this, QStringLiteral("Zeugnis speichern"),
+                          QStringLiteral("Die Datei konnte nicht geschrieben werden:<br>") + MsgText(fileName) +
+                              QStringLiteral("<br><br>") + MsgText(fehler),
+                          QStringLiteral("W"));
+    return ok;
+}
+
+void TfrmZeugnis::ZeugnisAlsDatei()
+{
+    if (FFormularStatus == TFormularStatus::fls_Leer)
+        return;
+    const TZLZeugnis &z = *gZeugnis;
+    QString ordner = FLetzterOrdner.isEmpty() ? QDir::homePath() : FLetzterOrdner;
+    ui::FileRequest r;
+    r.caption = QStringLiteral("Zeugnis speichern unter...");
+    r.directory = ordner + QLatin1Char('/') + ZeugnisDateiname(z.Schuljahr, z.Halbjahr, z.Name, z.Vorname) +
+                  QStringLiteral(".pdf");
+    r.filter = QStringLiteral("PDF-Datei (*.pdf);;ZLS Text Dokument (*.zlsdoc);;Wendora-Dokument (*.wdt);;"
+                              "ZLS Klarventa Zeugnisformular (*.kvz);;Rich-Text-Format (*.rtf)");
+    QString datei = ui::Presenter::instance().saveFileName(this, r);
+    if (datei.isEmpty())
+        return;
+    if (QFileInfo(datei).suffix().isEmpty())
+        datei += QStringLiteral(".pdf");
+    FLetzterOrdner = QFileInfo(datei).absolutePath();
+    SpeichernAls(datei);
+}
+
+void TfrmZeugnis::druckmenueZeigen()
+{
+    QMenu &m = *pmnuPrint;
+    m.clear();
+    m.addAction(QStringLiteral("Zeugnis drucken"), this, [this] { ZeugnisDrucken(); });
+    auto &svc = services();
+    QAction *zw = m.addAction(QStringLiteral("Zwischenzeugnis/Zweitausfertigung drucken"), this, [this] {
+        if (!CheckSave())
+            return;
+        services().PrintZeugnisseStapel(this, gSchule->Schuljahr, gSchule->Halbjahr, gSchueler->Klasse,
+                                        QStringLiteral("Zwischenzeugnis"), FZID);
+    });
+    QAction *alle = m.addAction(QStringLiteral("Alle Zeugnisse der Klasse drucken"), this, [this] {
+        if (!CheckSave())
+            return;
+        services().PrintZeugnisseStapel(this, gSchule->Schuljahr, gSchule->Halbjahr, gSchueler->Klasse, QString(), -1);
+    });
+    QAction *fach = m.addAction(QStringLiteral("Liste mit Zeugniseintr\u00E4gen f\u00FCr aktuelles Fach drucken"), this, [this] {
+        if (!CheckSave())
+            return;
+        services().PrintZensurenlisteEinzelfach(this, gZeugnis->Schuljahr, gZeugnis->Halbjahr, gZeugnis->Klasse, FBereich);
+    });
+    QAction *listen = m.addAction(QStringLiteral("Zensurenlisten drucken..."), this, [this] {
+        if (!CheckSave())
+            return;
+        services().Zensurenlisten(this);
+        LoadZeugnis(FSuchZID, true);
+    });
+    zw->setEnabled(bool(svc.PrintZeugnisseStapel) && gSchule && gSchueler);
+    alle->setEnabled(bool(svc.PrintZeugnisseStapel) && gSchule && gSchueler);
+    fach->setEnabled(bool(svc.PrintZensurenlisteEinzelfach) && !FBereich.isEmpty());
+    listen->setEnabled(bool(svc.Zensurenlisten));
+    m.popup(btPrint->mapToGlobal(QPoint(0, 0)));
+}
+
+bool TfrmZeugnis::ZeugnisDrucken()
+{
+    if (FFormularStatus == TFormularStatus::fls_Leer || !CheckSave())
+        return false;
+    std::unique_ptr<wp::Document> doc = druckfassung(wpt1->wpDocument(), FZeugniskopf);
+    wp::PageRenderer pages(*doc);
+    pages.setPageHook([this](const wp::PagePaintInfo &info) { Seitenanzeige(info); });
+    wp::PrintOptions o;
+    o.jobTitle = QStringLiteral("Zeugnis");
+    const bool ok = wp::printWithDialog(this, pages, o);
+    if (ok && FZID >= 0) {
+        try {
+            ZeugnisSetPrintMarkierung(FDB, FZID, true);
+        } catch (const std::exception &e) {
+            ShowMessageDialog(this, QStringLiteral("Druckmarkierung"), MsgText(QString::fromUtf8(e.what())),
+                              QStringLiteral("W"));
+        }
+    }
+    return ok;
+}
+
+void TfrmZeugnis::Seitenanzeige(const wp::PagePaintInfo &info) const
+{
+    TSeitenmaler::Aktuell(QString(), QString()).paint(info);
+    if (!info.isScreen())
+        return;
+    QPainter &p = *info.painter;
+    p.save();
+    const QRect r = info.pageRect;
+    auto schrift = [&](double cm) {
+        QFont f(QStringLiteral("Arial"));
+        f.setPixelSize(qMax(1, int(cm / 2.54 * info.yRes)));
+        p.setFont(f);
+    };
+    auto px = [&](double cm) { return int(cm / 2.54 * info.xRes); };
+    auto py = [&](double cm) { return int(cm / 2.54 * info.yRes); };
+    if (gFormularschutzAus) {
+        if (!UserSettings.FormularschutzAUS)
+            p.fillRect(QRect(r.left(), r.top(), r.width(), py(0.5)), QColor(255, 255, 0));
+        schrift(0.4);
+        p.setPen(Qt::red);
+        p.drawText(QPoint(r.right() - px(4), r.top() + py(0.4)), QStringLiteral("Formularschutz AUS"));
+    }
+    if (FZID >= 0) {
+        schrift(0.3);
+        p.setPen(Qt::gray);
+        p.drawText(QPoint(r.right() - px(3), r.bottom() - py(0.5)), QStringLiteral("ZID %1 SID %2").arg(FZID).arg(FSID));
+    }
+    if (info.document) {
+        const QString vorschrift = info.document->variable(QStringLiteral("Vorschrift"));
+        const QString datei = info.document->variable(QStringLiteral("Filename"));
+        if (!vorschrift.isEmpty() || !datei.isEmpty()) {
+            schrift(0.25);
+            p.setPen(QColor(0, 128, 0));
+            p.drawText(QPoint(r.left() + px(0.2), r.bottom() - py(0.5)),
+                       vorschrift + QStringLiteral(" - ") + datei.section(QLatin1Char('.'), 0, 0));
+        }
+    }
+    if (FFormularStatus == TFormularStatus::fls_Neu) {
+        p.fillRect(QRect(r.left(), r.top(), r.width(), py(0.8)), Qt::red);
+        schrift(0.4);
+        p.setPen(Qt::white);
+        p.drawText(QPoint(r.left() + px(0.2), r.top() + py(0.2) + py(0.4)),
+                   QStringLiteral("Neues Zeugnis (noch nicht gespeichert)"));
+    }
+    DruckbereichZeichnen(info);
+    if (DatabaseSettings.AVSVStufenFormat > 0 && info.document) {
+        const QString av = VerhaltenToNote(QStringLiteral("AV"),
+                                           wp::fieldText(*info.document, QStringLiteral("Text_Arbeitsverhalten@zeugnis")).value_or(QString()),
+                                           DatabaseSettings.AVSVStufenFormat);
+        const QString sv = VerhaltenToNote(QStringLiteral("SV"),
+                                           wp::fieldText(*info.document, QStringLiteral("Text_Sozialverhalten@zeugnis")).value_or(QString()),
+                                           DatabaseSettings.AVSVStufenFormat);
+        if (!av.isEmpty() || !sv.isEmpty()) {
+            schrift(0.4);
+            p.setPen(Qt::red);
+            p.drawText(QPoint(r.right() - px(2.8), r.top() + py(0.2) + py(0.4)),
+                       QStringLiteral("AV: ") + av + QStringLiteral("  SV: ") + sv);
+        }
+    }
+    p.restore();
+}
