@@ -93,15 +93,6 @@ void TfrmZLWaitInfo::keyPressEvent(QKeyEvent *event)
     QDialog::keyPressEvent(event);
 }
 
-void TfrmZLWaitInfo::reject()
-{
-    // A job that can be stopped is stopped, never left running without its window.
-    if (Abbrechbar())
-        emit abbrechen();
-    else
-        QDialog::reject();
-}
-
 void TfrmZLWaitInfo::SetText(const QString &text)
 {
     lbText->setText(text);

@@ -25,7 +25,6 @@ Q_SIGNALS:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
-    void reject() override;
 
 private:
     QLabel *lbText;

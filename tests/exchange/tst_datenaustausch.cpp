@@ -16,6 +16,7 @@
 #include "records/ZLSchule.h"
 #include "support/ScriptedPresenter.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QSqlRecord>
@@ -24,6 +25,15 @@
 using namespace kvtest;
 
 namespace {
+
+// The wait window of a read is gone once the read ends, stopped or not.
+bool warteFensterOffen()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("frmZLWaitInfo") && w->isVisible())
+            return true;
+    return false;
+}
 
 const QString kZ = QStringLiteral("@zeugnis");
 
@@ -672,7 +682,7 @@ private Q_SLOTS:
         QCOMPARE(b.count(QStringLiteral("Schueler")), 1);
         QCOMPARE(b.value(klasse).toString(), QStringLiteral("4b"));
         QCOMPARE(b.count(QStringLiteral("Notensammlung")), 0);
-        QVERIFY(!gProg || !gProg->WaitInfo());
+        QVERIFY(!warteFensterOffen());
 
         QCOMPARE(einlesen(-1, &abgebrochen), QString());
         QVERIFY(!abgebrochen);

@@ -19,6 +19,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -30,6 +31,15 @@
 using namespace kvtest;
 
 namespace {
+
+// The wait window of a read is gone once the read ends, stopped or not.
+bool warteFensterOffen()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("frmZLWaitInfo") && w->isVisible())
+            return true;
+    return false;
+}
 
 const QString kUngueltig = QStringLiteral(
     "Die ausgewählte Zeugnisdatei enthält keine gültigen Daten, oder das eingegebene Kennwort ist ungültig.");
@@ -329,7 +339,7 @@ private Q_SLOTS:
         QCOMPARE(s.value(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE ID=:i"), {{QStringLiteral("i"), alt}})
                      .toByteArray(),
                  QByteArray("alt"));
-        QVERIFY(!gProg || !gProg->WaitInfo());
+        QVERIFY(!warteFensterOffen());
 
         // Read again without a stop, the same file arrives whole.
         presenter().answerFile(pfad);
