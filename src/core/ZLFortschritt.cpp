@@ -23,6 +23,9 @@ TZLFortschritt::TZLFortschritt(const QString &text, qint64 gesamt) : FText(text)
     gTestAbbruchNach = -1;
     FFenster = gProg && qobject_cast<QApplication *>(QCoreApplication::instance());
     if (FFenster) {
+        // A job inside a longer one borrows its wait window and gives it back.
+        if (TfrmZLWaitInfo *w = gProg->WaitInfo(); w && !w->Abbrechbar())
+            FVorher = w->Text();
         gProg->ShowWaitInfo(text);
         if (TfrmZLWaitInfo *w = gProg->WaitInfo()) {
             w->SetAbbrechbar(true);
@@ -40,8 +43,15 @@ TZLFortschritt::~TZLFortschritt()
     if (!FFenster)
         return;
     qApp->removeEventFilter(this);
-    if (gProg)
+    if (!gProg)
+        return;
+    TfrmZLWaitInfo *w = gProg->WaitInfo();
+    if (w && !FVorher.isNull()) {
+        w->SetAbbrechbar(false);
+        w->SetText(FVorher);
+    } else {
         gProg->HideWaitInfo();
+    }
 }
 
 bool TZLFortschritt::eventFilter(QObject *watched, QEvent *event)

@@ -40,6 +40,8 @@ private:
     qint64 FAbbruchNach = -1; // from the test hook
     bool FAbgebrochen = false;
     bool FFenster = false;
+    QString FVorher; // the text of a wait window shown before this job; null when none
+
     QElapsedTimer FUhr;
 };
 
