@@ -3,7 +3,10 @@
 #include "core/ZLDialogParts.h"
 
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 TfrmZLWaitInfo::TfrmZLWaitInfo(QWidget *parent)
@@ -31,8 +34,63 @@ TfrmZLWaitInfo::TfrmZLWaitInfo(QWidget *parent)
     lbText->setAlignment(Qt::AlignCenter);
     lbText->setTextFormat(Qt::PlainText);
     lbText->setFixedWidth(330);
+    pbFortschritt = new QProgressBar(panel);
+    pbFortschritt->setObjectName(QStringLiteral("pbFortschritt"));
+    pbFortschritt->setTextVisible(false);
+    pbFortschritt->hide();
+    btAbbrechen = new QPushButton(tr("Abbrechen"), panel);
+    btAbbrechen->setObjectName(QStringLiteral("btAbbrechen"));
+    btAbbrechen->hide();
+    connect(btAbbrechen, &QPushButton::clicked, this, &TfrmZLWaitInfo::abbrechen);
     layout->addWidget(caption);
     layout->addWidget(lbText);
+    layout->addWidget(pbFortschritt);
+    layout->addWidget(btAbbrechen, 0, Qt::AlignHCenter);
+}
+
+void TfrmZLWaitInfo::SetAbbrechbar(bool an)
+{
+    pbFortschritt->setVisible(an);
+    btAbbrechen->setVisible(an);
+    setFixedSize(360, an ? 170 : 110);
+    // While a job can be stopped, only this window takes clicks and keys: nothing
+    // else may start while the job still runs.
+    const Qt::WindowModality art = an ? Qt::ApplicationModal : Qt::NonModal;
+    if (windowModality() != art) {
+        const bool sichtbar = isVisible();
+        if (sichtbar)
+            hide();
+        setWindowModality(art);
+        if (sichtbar)
+            show();
+    }
+    if (an)
+        btAbbrechen->setFocus();
+}
+
+bool TfrmZLWaitInfo::Abbrechbar() const
+{
+    return !btAbbrechen->isHidden();
+}
+
+void TfrmZLWaitInfo::SetFortschritt(qint64 erledigt, qint64 gesamt)
+{
+    if (gesamt <= 0) {
+        pbFortschritt->setRange(0, 0);
+        return;
+    }
+    // The bar counts in thousandths: row counts may exceed what it holds.
+    pbFortschritt->setRange(0, 1000);
+    pbFortschritt->setValue(int(qBound(qint64(0), erledigt * 1000 / gesamt, qint64(1000))));
+}
+
+void TfrmZLWaitInfo::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && Abbrechbar()) {
+        emit abbrechen();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TfrmZLWaitInfo::SetText(const QString &text)

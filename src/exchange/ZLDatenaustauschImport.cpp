@@ -4,6 +4,7 @@
 #include "core/DataRecords.h"
 #include "core/Progini.h"
 #include "core/ZLFiles.h"
+#include "core/ZLFortschritt.h"
 #include "core/ZLProg.h"
 #include "core/fZLDBServerLoginDaten.h"
 #include "exchange/ZLDatenaustauschDB.h"
@@ -26,6 +27,7 @@
 #include <QSaveFile>
 #include <QSqlRecord>
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -78,6 +80,34 @@ QList<QSqlRecord> zeilen(db::Connection &c, const QString &sql, const db::Params
     return out;
 }
 
+// Thrown from a row loop when the user stopped the read.
+struct TAbbruch {};
+
+// A part's change: a transaction of its own when the part runs alone, a savepoint
+// inside the whole read's transaction, so that a failed part goes alone and a
+// stopped read takes everything with it.
+class TTeilAenderung {
+public:
+    explicit TTeilAenderung(db::Connection &c)
+    {
+        if (c.transactionDepth() > 0)
+            FSp.emplace(c);
+        else
+            FTr.emplace(c);
+    }
+    void commit()
+    {
+        if (FSp)
+            FSp->release();
+        else
+            FTr->commit();
+    }
+
+private:
+    std::optional<db::Transaction> FTr;
+    std::optional<db::Savepoint> FSp;
+};
+
 } // namespace
 
 TDatenaustauschImport::TDatenaustauschImport(db::Connection &schule, db::Connection &datei)
@@ -96,6 +126,28 @@ void TDatenaustauschImport::log(const QString &text)
     Protokoll << text;
     if (OnLog)
         OnLog(text);
+}
+
+void TDatenaustauschImport::stufe(const QString &text, qsizetype zeilen)
+{
+    if (FFortschritt)
+        FFortschritt->Stufe(text + QStringLiteral(" einlesen"), zeilen);
+}
+
+void TDatenaustauschImport::weiter()
+{
+    if (FFortschritt && !FFortschritt->Schritt())
+        throw TAbbruch{};
+}
+
+void TDatenaustauschImport::schuldatenNeuLaden()
+{
+    try {
+        if (dmData && &dmData->DB() == &FSchule)
+            LoadSchuldaten();
+    } catch (const db::Error &) {
+        // the school record shows the new values after the next start
+    }
 }
 
 TSchuelerZuordnung &TDatenaustauschImport::zuordnung()
@@ -265,25 +317,53 @@ bool TDatenaustauschImport::Einlesen(const QString &fileName)
         {o.Formulare, [&] { ImportFormulare(); }, "* Fehler beim Import der Formularsammlung"},
         {o.Textbausteine, [&] { ImportTextbausteine(); }, "* Fehler beim Import der Textbausteinsammlung"},
     };
-    for (const Teil &t : teile) {
-        if (!t.an)
-            continue;
-        try {
-            t.lauf();
-        } catch (const db::Error &e) {
-            log(QString::fromUtf8(t.fehler));
-            log(e.engineText());
-            FFehlerTeile << QString::fromUtf8(t.fehler).mid(2);
+    TZLFortschritt fortschritt(QStringLiteral("Datenaustauschdatei einlesen"));
+    FFortschritt = &fortschritt;
+    FAbgebrochen = false;
+    try {
+        // The whole read is one change of the school: a stop takes all of it back.
+        db::Transaction ganz(FSchule);
+        for (const Teil &t : teile) {
+            if (!t.an || &t == &teile[7]) // templates are files: written once the rest is kept
+                continue;
+            try {
+                // A part that fails goes back alone; the others stay.
+                db::Savepoint teil(FSchule);
+                t.lauf();
+                teil.release();
+            } catch (const db::Error &e) {
+                log(QString::fromUtf8(t.fehler));
+                log(e.engineText());
+                FFehlerTeile << QString::fromUtf8(t.fehler).mid(2);
+            }
         }
-        QCoreApplication::processEvents();
+        ganz.commit();
+    } catch (const TAbbruch &) {
+        FAbgebrochen = true;
+    } catch (const db::Error &e) {
+        // the change as a whole could not be kept
+        log(e.engineText());
+        FFehlerTeile << QStringLiteral("Änderungen konnten nicht gespeichert werden");
+    }
+    // A few files once the database is kept: no stop halfway through them.
+    FFortschritt = nullptr;
+    if (!FAbgebrochen && teile[7].an)
+        teile[7].lauf();
+    if (FAbgebrochen) {
+        FUebernommen = FUebersprungen = 0;
+        log(QStringLiteral("*** Einlesen abgebrochen - es wurden keine Daten übernommen ***"));
+    } else if (o.Schuldaten) {
+        schuldatenNeuLaden();
     }
     log(QStringLiteral("--- E N D E ---"));
     log(QString());
-    return FFehlerTeile.isEmpty();
+    return FFehlerTeile.isEmpty() && !FAbgebrochen;
 }
 
 QString TDatenaustauschImport::Zusammenfassung() const
 {
+    if (FAbgebrochen)
+        return ZLAbgebrochenText();
     // A part that failed must not read as a whole success.
     QString s = (FFehlerTeile.isEmpty() ? QStringLiteral("Datenaustauschdatei eingelesen.")
                                         : QStringLiteral("Datenaustauschdatei nur teilweise eingelesen.")) +
@@ -384,8 +464,10 @@ int TDatenaustauschImport::ImportSchueler(int mode)
     const QList<QSqlRecord> rows = zeilen(FDatei, QStringLiteral("SELECT * FROM Schueler"));
     const int vorher = FUebersprungen;
     int n = 0;
-    db::Transaction tr(FSchule);
+    TTeilAenderung tr(FSchule);
+    stufe(QStringLiteral("Schülerdaten"), rows.size());
     for (const QSqlRecord &r : rows) {
+        weiter();
         const QString zeile = QStringLiteral("Schülerdaten: ") + text(r, "Name") + QStringLiteral(", ") +
                               text(r, "Vorname") + QLatin1Char(' ') + datumText(wert(r, "Geburtsdatum"));
         const TSchuelerIdentitaet wer = identitaet(r, true);
@@ -450,8 +532,10 @@ int TDatenaustauschImport::ImportZeugnisse(int sj, int hj)
     const QList<QSqlRecord> rows = zeilen(FDatei, sql, p);
     const int vorher = FUebersprungen;
     int n = 0;
-    db::Transaction tr(FSchule);
+    TTeilAenderung tr(FSchule);
+    stufe(QStringLiteral("Zeugnisse"), rows.size());
     for (const QSqlRecord &r : rows) {
+        weiter();
         const int jahr = wert(r, "SJ").toInt();
         const QString schuljahr = JahrToSchuljahr(jahr);
         const QString zeile = QStringLiteral("Zeugnis: ") + schuljahr + QLatin1Char('-') + text(r, "HJ") +
@@ -505,7 +589,6 @@ int TDatenaustauschImport::ImportZeugnisse(int sj, int hj)
             ++n;
             log(zeile);
         }
-        QCoreApplication::processEvents();
     }
     tr.commit();
     schluss(QStringLiteral("Zeugnisse eingelesen"), n, vorher);
@@ -526,8 +609,10 @@ int TDatenaustauschImport::ImportNotensammlung()
     const int vorher = FUebersprungen;
     int n = 0;
     TNotensammlungRepository repo(FSchule);
-    db::Transaction tr(FSchule);
+    TTeilAenderung tr(FSchule);
+    stufe(QStringLiteral("Einzelfachnoten"), rows.size());
     for (const QSqlRecord &r : rows) {
+        weiter();
         const QString zeile = QStringLiteral("Note: ") + text(r, "SNAME") + QStringLiteral(", ") +
                               text(r, "SVORNAME") + QLatin1Char(' ') + text(r, "SJ") + QLatin1Char('-') +
                               text(r, "HJ") + QLatin1Char(' ') + text(r, "FachKZ");
@@ -587,7 +672,9 @@ int TDatenaustauschImport::ImportNotenInFormulare(const QString &schuljahr, int 
     QString letzter;
     int letzteSid = -1;
     const int vorher = FUebersprungen;
+    stufe(QStringLiteral("Noten in Zeugnisformulare"), rows.size());
     for (const QSqlRecord &r : rows) {
+        weiter();
         const QString zeile = QStringLiteral("Noten in Zeugnisformular: ") + text(r, "SNAME") +
                               QStringLiteral(", ") + text(r, "SVORNAME") + QLatin1Char(' ') +
                               datumText(wert(r, "SGEBDATUM"));
@@ -611,8 +698,10 @@ int TDatenaustauschImport::ImportNotenInFormulare(const QString &schuljahr, int 
     }
     int n = 0;
     TZeugnisRepository karten(FSchule);
-    db::Transaction tr(FSchule);
+    TTeilAenderung tr(FSchule);
+    stufe(QStringLiteral("Noten in Zeugnisformulare"), gruppen.size());
     for (const Gruppe &g : gruppen) {
+        weiter();
         const int sid = g.sid;
         const QString &zeile = g.zeile;
         const QList<QSqlRecord> &gruppe = g.rows;
@@ -685,7 +774,6 @@ int TDatenaustauschImport::ImportNotenInFormulare(const QString &schuljahr, int 
             ++n;
             log(zeile);
         }
-        QCoreApplication::processEvents();
     }
     tr.commit();
     schluss(QStringLiteral("Notensammlung in Zeugnisformulare eingelesen "), n, vorher);
@@ -699,8 +787,10 @@ int TDatenaustauschImport::ImportDokumente()
     const QList<QSqlRecord> rows = zeilen(FDatei, QStringLiteral("SELECT * FROM Dokumente"));
     const int vorher = FUebersprungen;
     int n = 0;
-    db::Transaction tr(FSchule);
+    TTeilAenderung tr(FSchule);
+    stufe(QStringLiteral("Dokumente"), rows.size());
     for (const QSqlRecord &r : rows) {
+        weiter();
         const QString zeile = QStringLiteral("Dokument: ") + text(r, "SNAME") + QStringLiteral(", ") +
                               text(r, "SVORNAME") + QStringLiteral(" (") + text(r, "Bezeichnung") +
                               QLatin1Char(')');
@@ -734,7 +824,6 @@ int TDatenaustauschImport::ImportDokumente()
             ++n;
             log(zeile);
         }
-        QCoreApplication::processEvents();
     }
     tr.commit();
     schluss(QStringLiteral("Dokumentensammlung eingelesen "), n, vorher);
@@ -748,8 +837,10 @@ int TDatenaustauschImport::ImportFehlzeiten()
     const QList<QSqlRecord> rows = zeilen(FDatei, QStringLiteral("SELECT * FROM Fehlzeiten"));
     const int vorher = FUebersprungen;
     int n = 0;
-    db::Transaction tr(FSchule);
+    TTeilAenderung tr(FSchule);
+    stufe(QStringLiteral("Fehlzeiten"), rows.size());
     for (const QSqlRecord &r : rows) {
+        weiter();
         const QDate tag = AustauschDatum(wert(r, "Datum"));
         const QString zeile = QStringLiteral("Fehlzeit: ") + text(r, "SNAME") + QStringLiteral(", ") +
                               text(r, "SVORNAME") + QLatin1Char(' ') + datumText(wert(r, "Datum"));
@@ -802,7 +893,7 @@ int TDatenaustauschImport::ImportEinstellungenUndFaecher()
         mitFaechern ? zeilen(FDatei, QStringLiteral("SELECT * FROM Faecher")) : QList<QSqlRecord>();
 
     // Settings and subjects are replaced together or not at all.
-    db::Transaction tr(FSchule);
+    TTeilAenderung tr(FSchule);
     const int vorher = FUebersprungen;
     FSchule.exec(
         QStringLiteral(
@@ -819,7 +910,9 @@ int TDatenaustauschImport::ImportEinstellungenUndFaecher()
         {"VB", "BOOLEAN"},       {"VF", "FLOAT"},      {"VD", "DATE"},           {"VT", "TIME"},
         {"VDT", "TIMESTAMP"},    {"VTXT", "TEXT"},     {"VBLB", "BLOB"}};
     int n = 0;
+    stufe(QStringLiteral("Schuldaten und Einstellungen"), rows.size());
     for (const QSqlRecord &r : rows) {
+        weiter();
         db::Params w;
         for (const Spalte &s : einstellung) {
             const int i = r.indexOf(QLatin1String(s.name));
@@ -857,7 +950,9 @@ int TDatenaustauschImport::ImportEinstellungenUndFaecher()
                                       {"Textbausteinkategorie", "TEXT"},
                                       {"Aktiv", "BOOLEAN"},
                                       {"POS", "INTEGER"}};
+        stufe(QStringLiteral("Fächer"), faecher.size());
         for (const QSqlRecord &r : faecher) {
+            weiter();
             db::Params w;
             for (const Spalte &s : fach) {
                 const int i = r.indexOf(QLatin1String(s.name));
@@ -871,12 +966,8 @@ int TDatenaustauschImport::ImportEinstellungenUndFaecher()
         }
     }
     tr.commit();
-    try {
-        if (dmData && &dmData->DB() == &FSchule)
-            LoadSchuldaten();
-    } catch (const db::Error &) {
-        // the school record shows the new values after the next start
-    }
+    if (FSchule.transactionDepth() == 0) // alone; inside a read once the read is kept
+        schuldatenNeuLaden();
     const int uebersprungenFaecher = FUebersprungen - vorherFaecher;
     FUebersprungen -= uebersprungenFaecher;
     schluss(QStringLiteral("Einstellungen und Schuldaten eingelesen"), n, vorher);
@@ -896,7 +987,9 @@ int TDatenaustauschImport::ImportFormulare()
                {{QStringLiteral("Kategorie"), QStringLiteral("Eigene Zeugnisformulare")}});
     const int vorher = FUebersprungen;
     int n = 0;
+    stufe(QStringLiteral("Eigene Zeugnisformulare"), rows.size());
     for (const QSqlRecord &r : rows) {
+        weiter();
         const QString name = text(r, "Name");
         // Only a bare template name: a name from the file must not reach another folder.
         const QString pfad = IstAustauschVorlage(name) ? SafeFilePath(FFormularOrdner, name) : QString();
@@ -928,8 +1021,10 @@ int TDatenaustauschImport::ImportTextbausteine()
     const QList<QSqlRecord> rows = zeilen(FDatei, QStringLiteral("SELECT * FROM TB"));
     const int vorher = FUebersprungen;
     int n = 0;
-    db::Transaction tr(FSchule);
+    TTeilAenderung tr(FSchule);
+    stufe(QStringLiteral("Textbausteine"), rows.size());
     for (const QSqlRecord &r : rows) {
+        weiter();
         const QString kz = text(r, "KZ");
         if (speichern(QStringLiteral("Fehler Textbaustein ") + kz, [&] {
                 gTextbausteine->AddTBString(kz, text(r, "Text"), text(r, "Fachbereich"),

@@ -13,6 +13,7 @@
 #include <memory>
 
 class QSqlRecord;
+class TZLFortschritt;
 
 namespace db {
 class Connection;
@@ -48,8 +49,11 @@ public:
     QStringList Protokoll;
     std::function<void(const QString &)> OnLog;
 
-    // Runs the chosen parts; false when the database is read-only or a part failed.
+    // Runs the chosen parts in one change of the school, showing its progress;
+    // false when the database is read-only, a part failed or the user stopped the
+    // read (then nothing of it stays, templates included).
     bool Einlesen(const QString &fileName);
+    bool Abgebrochen() const { return FAbgebrochen; }
     // What the closing message says: rows taken and skipped, parts that failed.
     QString Zusammenfassung() const;
 
@@ -76,6 +80,10 @@ public:
 
 private:
     void log(const QString &text);
+    // Progress of the read: a part's stage, and a row done (throws when stopped).
+    void stufe(const QString &text, qsizetype zeilen);
+    void weiter();
+    void schuldatenNeuLaden();
     // The local pupil of a row; logs and counts a skipped row when there is none.
     int schueler(const QSqlRecord &zeile, const QString &logZeile, bool sexUndOrt = true);
     void schluss(const QString &text, int n, int uebersprungenVorher);
@@ -92,6 +100,8 @@ private:
     QHash<QString, TSchuelerTreffer> FTreffer; // pupil identity in the file -> local pupil
     QHash<qint64, TSchuelerIdentitaet> FDateiSchueler; // the file's pupil rows by their ID
     bool FDateiSchuelerGelesen = false;
+    TZLFortschritt *FFortschritt = nullptr;
+    bool FAbgebrochen = false;
     int FUebernommen = 0;
     int FUebersprungen = 0;
     QStringList FFehlerTeile;

@@ -1,5 +1,6 @@
 #include "exchange/ZLZeugnisdatei.h"
 
+#include "core/ZLFortschritt.h"
 #include "core/fZLDBServerLoginDaten.h"
 #include "exchange/ZLDatenaustauschDB.h"
 #include "platform/db/Maintenance.h"
@@ -570,13 +571,19 @@ void TZeugnisdateiImport::Einlesen(const QList<QSqlRecord> &zeilen, const QSet<i
         }
     }
     int erledigt = 0;
+    Abgebrochen = false;
+    // The whole read is one change: a stop takes it all back; a pupil that fails
+    // goes back alone.
+    db::Transaction ganz(FSchule);
     for (const QList<const QSqlRecord *> &gruppe : std::as_const(gruppen)) {
-        if (fortschritt && !fortschritt(erledigt))
+        if (fortschritt && !fortschritt(erledigt)) {
+            Abgebrochen = true;
             break;
+        }
         QStringList zeilenText;
         int neueSchueler = 0, neueZeugnisse = 0, ersetzte = 0, gesperrte = 0;
         try {
-            db::Transaction tr(FSchule);
+            db::Savepoint tr(FSchule);
             bool neu = false;
             QString grund;
             const int sid = MergeFilePupil(*gruppe.first(), neu, grund);
@@ -610,7 +617,7 @@ void TZeugnisdateiImport::Einlesen(const QList<QSqlRecord> &zeilen, const QSet<i
                     zeilenText << zeugnis + QStringLiteral(" neu eingefügt");
                 }
             }
-            tr.commit();
+            tr.release();
             AnzInsertSchueler += neueSchueler;
             AnzInsertZeugnis += neueZeugnisse;
             AnzEditZeugnis += ersetzte;
@@ -626,12 +633,29 @@ void TZeugnisdateiImport::Einlesen(const QList<QSqlRecord> &zeilen, const QSet<i
         slMessage << zeilenText;
         erledigt += int(gruppe.size());
     }
+    if (Abgebrochen) {
+        FZuordnung.reset(); // pupils made by this read are gone again
+        AnzInsertSchueler = AnzEditSchueler = AnzInsertZeugnis = AnzEditZeugnis = AnzGesperrt = AnzFehler = 0;
+        AnzNichtVorhanden = 0;
+        slMessage = QStringList{ZLAbgebrochenText()};
+        return; // ganz rolls back
+    }
+    try {
+        ganz.commit();
+    } catch (const db::Error &e) {
+        FZuordnung.reset();
+        AnzFehler += AnzInsertZeugnis + AnzEditZeugnis + AnzGesperrt;
+        AnzInsertSchueler = AnzEditSchueler = AnzInsertZeugnis = AnzEditZeugnis = AnzGesperrt = 0;
+        slMessage << QStringLiteral("Fehler, nichts eingelesen: ") + e.engineText();
+    }
     if (fortschritt)
         fortschritt(erledigt);
 }
 
 QString TZeugnisdateiImport::Zusammenfassung() const
 {
+    if (Abgebrochen)
+        return ZLAbgebrochenText();
     QString s = USBStick ? QStringLiteral("Zeugnisse eingefügt: %1\rZeugnisse aktualisiert: %2")
                                .arg(AnzInsertZeugnis)
                                .arg(AnzEditZeugnis)

@@ -118,6 +118,7 @@ public:
     int AnzGesperrt = 0;
     int AnzFehler = 0;
     int AnzNichtVorhanden = 0;
+    bool Abgebrochen = false;
     // Report cards coming back from a USB stick: a missing pupil is made from
     // the report card's name, first name, sex, birth date and birthplace; one
     // that several pupils fit is skipped ("Schüler in eigener Datenbank nicht
@@ -125,8 +126,9 @@ public:
     bool USBStick = false;
     QStringList slMessage;
 
-    // Rows whose "ZG_Zeile" is in auswahl, in file order; fortschritt gets
-    // rows done (false cancels before the next pupil).
+    // Rows whose "ZG_Zeile" is in auswahl, in file order, as one change of the
+    // school; fortschritt gets rows done, and false stops before the next pupil:
+    // then nothing of the read stays (Abgebrochen).
     void Einlesen(const QList<QSqlRecord> &zeilen, const QSet<int> &auswahl,
                   const std::function<bool(int)> &fortschritt = {});
     // "Schüler eingefügt: n\rSchüler aktualisiert: n\rZeugnisse eingefügt: n\r

@@ -1,5 +1,6 @@
 #include "exchange/fDatenaustauschKlassendatei.h"
 
+#include "core/ZLFortschritt.h"
 #include "core/Data.h"
 #include "core/ZLDialogParts.h"
 #include "core/ZLFiles.h"
@@ -348,11 +349,13 @@ bool TfrmDatenaustauschKlassendatei::ReadReportCardFile(const QString &AFileName
     pbImport->setVisible(true);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     TZeugnisdateiImport im(FDB);
-    im.Einlesen(*zeilen, gewaehlt, [this](int n) {
-        pbImport->setValue(n);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        return true;
-    });
+    {
+        TZLFortschritt lauf(QStringLiteral("Zeugnisdatei einlesen"), zeilen->size());
+        im.Einlesen(*zeilen, gewaehlt, [this, &lauf](int n) {
+            pbImport->setValue(n);
+            return lauf.Schritt(n);
+        });
+    }
     QApplication::restoreOverrideCursor();
     pbImport->setVisible(false);
     ui::Presenter::instance().signal(QStringLiteral("signal"));
@@ -362,7 +365,8 @@ bool TfrmDatenaustauschKlassendatei::ReadReportCardFile(const QString &AFileName
     AnzEditZeugnis = im.AnzEditZeugnis;
     slMessage = im.slMessage;
     TfrmImportMessage m(this);
-    m.setWindowTitle(QStringLiteral("Datenimport abgeschlossen"));
+    m.setWindowTitle(im.Abgebrochen ? QStringLiteral("Datenimport abgebrochen")
+                                    : QStringLiteral("Datenimport abgeschlossen"));
     m.Fuellen(im.Zusammenfassung(), slMessage);
     ui::Presenter::instance().execDialog(&m);
     return true;

@@ -1,5 +1,6 @@
 #include "exchange/fUSBStickProgramm.h"
 
+#include "core/ZLFortschritt.h"
 #include "core/Data.h"
 #include "core/ZLDialogParts.h"
 #include "core/ZLFiles.h"
@@ -356,16 +357,19 @@ bool TfrmUSBStickProgrammImport::btEinlesenClick()
     pbImport->setVisible(true);
     TZeugnisdateiImport im(FDB);
     im.USBStick = true;
-    im.Einlesen(FZeilen, gewaehlt, [this](int n) {
-        pbImport->setValue(n);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        return true;
-    });
+    {
+        TZLFortschritt lauf(QStringLiteral("Zeugnisse vom USB-Stick einlesen"), FZeilen.size());
+        im.Einlesen(FZeilen, gewaehlt, [this, &lauf](int n) {
+            pbImport->setValue(n);
+            return lauf.Schritt(n);
+        });
+    }
     FAnzInsertZeugnis = im.AnzInsertZeugnis;
     FAnzEditZeugnis = im.AnzEditZeugnis;
     slMessage = im.slMessage;
     TfrmImportMessage m(this);
-    m.setWindowTitle(QStringLiteral("Datenimport abgeschlossen"));
+    m.setWindowTitle(im.Abgebrochen ? QStringLiteral("Datenimport abgebrochen")
+                                    : QStringLiteral("Datenimport abgeschlossen"));
     m.Fuellen(im.Zusammenfassung(), slMessage);
     ui::Presenter::instance().execDialog(&m);
     pbImport->setVisible(false);

@@ -5,6 +5,7 @@
 #include "reportcards/ZLTextbau.h"
 
 #include "core/Data.h"
+#include "core/ZLFortschritt.h"
 #include "core/ZLProg.h"
 #include "core/fZLDBServerLoginDaten.h"
 #include "platform/db/Connection.h"
@@ -24,7 +25,7 @@
 
 namespace {
 
-// Shows the progress of a file job in the wait window, now and then.
+// Shows the progress of an export in the wait window, now and then.
 void progress(int row, const QString &code)
 {
     if (gProg && row % 50 == 0)
@@ -45,12 +46,15 @@ int TZLTextbausteine::storeImported(const QList<TZLTextbaustein> &modules)
     int n = 0;
     db::Transaction tx(DB());
     const MergeIndexScope merge(*this);
+    TZLFortschritt lauf(QStringLiteral("Textbausteine importieren"), modules.size());
     for (TZLTextbaustein m : modules) {
+        // A stop takes the whole file back with the transaction.
+        if (!lauf.Schritt())
+            throw db::Error(db::ErrorCode::Cancelled, QStringLiteral("Abgebrochen"));
         if (m.Text.isEmpty())
             continue;
         if (m.SammlungID <= 0)
             m.SammlungID = 1;
-        progress(n, m.Code);
         storeRecord(m, findForMerge(m.SammlungID, m.Code, m.Text));
         ++n;
     }

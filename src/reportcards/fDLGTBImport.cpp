@@ -1,5 +1,6 @@
 #include "reportcards/fDLGTBImport.h"
 
+#include "core/ZLFortschritt.h"
 #include "core/ZLProg.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Presenter.h"
@@ -145,10 +146,14 @@ bool TZLTextbausteine::ImportFile(const QString &AFile, QWidget *owner)
         ShowPlainMessage(QStringLiteral("Ungültiges Format der Textbausteindatei"));
     } catch (const db::Error &e) {
         gProg->HideWaitInfo();
-        ShowMessageDialog(owner, QStringLiteral("Fehler"),
-                          QStringLiteral("Die Textbausteine konnten nicht importiert werden; es wurde nichts geändert.<br><br>") +
-                              MsgText(e.engineText()),
-                          QStringLiteral("W"));
+        if (e.code() == db::ErrorCode::Cancelled)
+            ShowMessageDialog(owner, QStringLiteral("Textbausteine importieren"), ZLAbgebrochenText(),
+                              QStringLiteral("I"));
+        else
+            ShowMessageDialog(owner, QStringLiteral("Fehler"),
+                              QStringLiteral("Die Textbausteine konnten nicht importiert werden; es wurde nichts geändert.<br><br>") +
+                                  MsgText(e.engineText()),
+                              QStringLiteral("W"));
     } catch (const std::exception &e) {
         gProg->HideWaitInfo();
         ShowMessageDialog(owner, QStringLiteral("Fehler"),

@@ -3,6 +3,7 @@
 // the rows that must not arrive (leavers, namesakes, pupils found twice,
 // locked cards) left out and logged.
 
+#include "core/ZLFortschritt.h"
 #include "core/ZLProg.h"
 #include "exchange/ZLDatenaustauschDB.h"
 #include "exchange/ZLDatenaustauschExport.h"
@@ -15,6 +16,7 @@
 #include "records/ZLSchule.h"
 #include "support/ScriptedPresenter.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QSqlRecord>
@@ -23,6 +25,15 @@
 using namespace kvtest;
 
 namespace {
+
+// The wait window of a read is gone once the read ends, stopped or not.
+bool warteFensterOffen()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("frmZLWaitInfo") && w->isVisible())
+            return true;
+    return false;
+}
 
 const QString kZ = QStringLiteral("@zeugnis");
 
@@ -626,6 +637,58 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("vorlagen/boese.kvz"))));
         QVERIFY(!QFile::exists(im.FFormularOrdner + QStringLiteral("/skript.sh")));
         QCOMPARE(im.Uebersprungen(), 2);
+    }
+
+    // A read stopped by the user, in its first part or in a later one after the
+    // first was done: nothing of the file stays, and the summary says so.
+    void abbruch_data() { addEngineRows({QStringLiteral("2"), QStringLiteral("6")}); }
+    void abbruch()
+    {
+        KV_ENGINE_ROW();
+        QFETCH(QString, fall);
+        QTemporaryDir dir;
+        const QString pfad = dir.filePath(QStringLiteral("a.kvdat"));
+        {
+            PupilsDB a(where());
+            halbjahr();
+            int tag = 1;
+            for (const char *name : {"Albers", "Brandt", "Celik", "Dahl"}) {
+                const int id = a.pupil(QString::fromLatin1(name), QStringLiteral("Kim"), QStringLiteral("3a"),
+                                       geb(2015, 3, tag++));
+                note(a, id, "DE", "2");
+            }
+            TDatenaustauschExport ex(a.db());
+            ex.FKlasse = QStringLiteral("<Alle>");
+            ex.Teile.Schuelerdaten = ex.Teile.Einzelnoten = true;
+            QVERIFY2(ex.WriteExchangeFile(pfad, QStringLiteral("k")), qPrintable(ex.Protokoll.join(QLatin1Char('\n'))));
+        }
+        PupilsDB b(where());
+        halbjahr();
+        b.pupil(QStringLiteral("Albers"), QStringLiteral("Kim"), QStringLiteral("4b"), geb(2015, 3, 1));
+        const QString klasse = QStringLiteral("SELECT Klasse FROM Schueler WHERE Name='Albers'");
+        auto einlesen = [&](qint64 stopp, bool *abgebrochen) {
+            auto f = AustauschDateiOeffnen(pfad, QStringLiteral("k"));
+            TDatenaustauschImport im(b.db(), *f);
+            im.Optionen.Schuelerdaten = im.Optionen.Einzelnoten = true;
+            im.Optionen.SchuelerModus = 1;
+            TZLFortschritt::TestAbbruchNach(stopp);
+            const bool ok = im.Einlesen(pfad);
+            *abgebrochen = im.Abgebrochen();
+            return ok ? QString() : im.Zusammenfassung();
+        };
+        bool abgebrochen = false;
+        QCOMPARE(einlesen(fall.toInt(), &abgebrochen), ZLAbgebrochenText());
+        QVERIFY(abgebrochen);
+        QCOMPARE(b.count(QStringLiteral("Schueler")), 1);
+        QCOMPARE(b.value(klasse).toString(), QStringLiteral("4b"));
+        QCOMPARE(b.count(QStringLiteral("Notensammlung")), 0);
+        QVERIFY(!warteFensterOffen());
+
+        QCOMPARE(einlesen(-1, &abgebrochen), QString());
+        QVERIFY(!abgebrochen);
+        QCOMPARE(b.count(QStringLiteral("Schueler")), 4);
+        QCOMPARE(b.value(klasse).toString(), QStringLiteral("3a"));
+        QCOMPARE(b.count(QStringLiteral("Notensammlung")), 4);
     }
 
     // Damaged and foreign files: a clear refusal, nothing changed.

@@ -4,6 +4,7 @@
 // not report-card files, damaged ones and older versions.
 
 #include "core/Data.h"
+#include "core/ZLFortschritt.h"
 #include "core/ZLProg.h"
 #include "exchange/ZLZeugnisdatei.h"
 #include "exchange/fDatenaustauschKlassendatei.h"
@@ -18,6 +19,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -29,6 +31,15 @@
 using namespace kvtest;
 
 namespace {
+
+// The wait window of a read is gone once the read ends, stopped or not.
+bool warteFensterOffen()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("frmZLWaitInfo") && w->isVisible())
+            return true;
+    return false;
+}
 
 const QString kUngueltig = QStringLiteral(
     "Die ausgewählte Zeugnisdatei enthält keine gültigen Daten, oder das eingegebene Kennwort ist ungültig.");
@@ -282,6 +293,61 @@ private Q_SLOTS:
                                        "Zeugnisse aktualisiert: 2"));
         QCOMPARE(s.count(QStringLiteral("Schueler")), 2);
         QCOMPARE(s.count(QStringLiteral("Zeugnisse")), 2);
+    }
+
+    // A read stopped by the user after some pupils: nothing of it stays, not the
+    // pupils made nor the cards replaced, and the message says so.
+    void abbruch_data() { addEngineRows({QStringLiteral("2"), QStringLiteral("4")}); }
+    void abbruch()
+    {
+        KV_ENGINE_ROW();
+        QFETCH(QString, fall);
+        QTemporaryDir dir;
+        const QString pfad = dir.filePath(QStringLiteral("k.kvx"));
+        {
+            KV_PUPILS_DB(a);
+            for (const char *name : {"Albers", "Brandt", "Celik", "Dahl"}) {
+                const int id = a.pupil(QString::fromLatin1(name), QStringLiteral("Kim"), QStringLiteral("5a"),
+                                       {{QStringLiteral("Geburtsdatum"), QDate(2011, 5, 5)}});
+                zeugnis(a, id, QStringLiteral("2019/2020"), 2, QStringLiteral("5a"));
+            }
+            QCOMPARE(schreiben(a, pfad, QString()), QString());
+        }
+        KV_PUPILS_DB(s);
+        const int albers = s.pupil(QStringLiteral("Albers"), QStringLiteral("Kim"), QStringLiteral("6a"),
+                                   {{QStringLiteral("Geburtsdatum"), QDate(2011, 5, 5)}});
+        const int alt = zeugnis(s, albers, QStringLiteral("2019/2020"), 2, QStringLiteral("6a"),
+                                {{QStringLiteral("Zeugnisdaten"), QByteArray("alt")}});
+        TfrmDatenaustauschKlassendatei w(s.db());
+        w.Vorbereiten(QStringLiteral("2019/2020"), 2, QString());
+        presenter().answerFile(pfad);
+        auswahlGeben();
+        QString summe;
+        QStringList protokoll;
+        QString titel;
+        presenter().answerDialog([&](QDialog *d) {
+            titel = d->windowTitle();
+            summe = d->findChild<QLabel *>(QStringLiteral("lbMeldung"))->text();
+            return int(QDialog::Accepted);
+        });
+        TZLFortschritt::TestAbbruchNach(fall.toInt());
+        w.btImportClick();
+        QCOMPARE(titel, QStringLiteral("Datenimport abgebrochen"));
+        QCOMPARE(summe, ZLAbgebrochenText());
+        QCOMPARE(s.count(QStringLiteral("Schueler")), 1);
+        QCOMPARE(s.count(QStringLiteral("Zeugnisse")), 1);
+        QCOMPARE(s.value(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE ID=:i"), {{QStringLiteral("i"), alt}})
+                     .toByteArray(),
+                 QByteArray("alt"));
+        QVERIFY(!warteFensterOffen());
+
+        // Read again without a stop, the same file arrives whole.
+        presenter().answerFile(pfad);
+        auswahlGeben();
+        meldungLesen(&summe, &protokoll);
+        QVERIFY(w.btImportClick());
+        QCOMPARE(s.count(QStringLiteral("Schueler")), 4);
+        QCOMPARE(s.count(QStringLiteral("Zeugnisse")), 4);
     }
 
     // The merge's rules on a small fixture: namesakes, locks, unticked rows,

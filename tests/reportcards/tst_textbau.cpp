@@ -1,5 +1,6 @@
 #include "TextbauDB.h"
 #include "core/Data.h"
+#include "core/ZLFortschritt.h"
 #include "core/ZLProg.h"
 #include "records/ZLSchueler.h"
 #include "records/ZLSchule.h"
@@ -365,6 +366,17 @@ private Q_SLOTS:
         }
         tbs::write(buffer, modules);
         const QString file = s.folder().write(QStringLiteral("merge.tbs"), buffer.data());
+        // Stopped by the user after two modules: the file is taken back whole.
+        TZLFortschritt::TestAbbruchNach(3);
+        try {
+            tb.ImportTBS(file, 2, 0, QString());
+            QFAIL("the stopped import went through");
+        } catch (const db::Error &e) {
+            QCOMPARE(e.code(), db::ErrorCode::Cancelled);
+        }
+        QCOMPARE(s.db().scalar(QStringLiteral("SELECT Text FROM Textbausteine WHERE ID=:I"), {{QStringLiteral("I"), exactAB}}).toString(),
+                 QStringLiteral("alt AB"));
+        QCOMPARE(s.count(QStringLiteral("SammlungID=2")), 3);
         QCOMPARE(tb.ImportTBS(file, 2, 0, QString()), 4);
         QCOMPARE(s.db().scalar(QStringLiteral("SELECT Text FROM Textbausteine WHERE ID=:I"), {{QStringLiteral("I"), exactAB}}).toString(),
                  QStringLiteral("neu AB"));
