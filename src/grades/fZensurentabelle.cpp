@@ -11,9 +11,7 @@
 #include "grades/fZensurenentwicklung.h"
 #include "grades/fZensurentabelleAnpassen.h"
 #include "grades/fZensurentabelleDialoge.h"
-#include "platform/formats/SheetWriter.h"
 #include "platform/ui/GridPrint.h"
-#include "platform/ui/Icons.h"
 #include "platform/ui/Presenter.h"
 #include "platform/ui/StringGrid.h"
 #include "records/ZLSchule.h"
@@ -22,10 +20,6 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QCheckBox>
-#include <QClipboard>
-#include <QCloseEvent>
-#include <QDir>
-#include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -42,15 +36,6 @@ bool gZensurentabelleToolsAusblenden = false;
 namespace {
 const QColor kGrau(0x80, 0x80, 0x80);
 const QColor kAktiveZeile(0xFB, 0xF9, 0x97);
-
-QPushButton *knopf(QWidget *parent, const char *name, const QString &text)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    b->setFocusPolicy(Qt::NoFocus);  // the keyboard stays in the grid
-    return b;
-}
 }  // namespace
 
 TfrmZensurentabelle::TEinzelfachDruck &TfrmZensurentabelle::EinzelfachDruck()
@@ -59,14 +44,10 @@ TfrmZensurentabelle::TEinzelfachDruck &TfrmZensurentabelle::EinzelfachDruck()
     return druck;
 }
 
-TfrmZensurentabelle::TfrmZensurentabelle(db::Connection &c, QWidget *parent) : QDialog(parent), FDB(c)
+TfrmZensurentabelle::TfrmZensurentabelle(db::Connection &c, QWidget *parent) :
+    TfrmNotengitter(QStringLiteral("frmZensurentabelle"), QStringLiteral("Zensurenliste"), parent), FDB(c)
 {
-    setObjectName(QStringLiteral("frmZensurentabelle"));
-    setWindowTitle(QStringLiteral("Zensurenliste"));
-    setWindowFlag(Qt::WindowMaximizeButtonHint);
-    auto *lay = new QVBoxLayout(this);
-    lay->setContentsMargins(0, 0, 0, 0);
-    lay->setSpacing(0);
+    QVBoxLayout *lay = FLayout;
 
     pnTop = new QFrame(this);
     pnTop->setObjectName(QStringLiteral("pnTop"));
@@ -105,12 +86,7 @@ TfrmZensurentabelle::TfrmZensurentabelle(db::Connection &c, QWidget *parent) : Q
     cbVorzensurenZeigen = new QCheckBox(QStringLiteral(" Vorzensur anzeigen"), pnTop);
     cbVorzensurenZeigen->setObjectName(QStringLiteral("cbVorzensurenZeigen"));
     cbVorzensurenZeigen->setFocusPolicy(Qt::NoFocus);
-    tbZoom = new QSlider(Qt::Horizontal, pnTop);
-    tbZoom->setObjectName(QStringLiteral("tbZoom"));
-    tbZoom->setRange(-2, 10);
-    tbZoom->setFixedWidth(110);
-    tbZoom->setToolTip(QStringLiteral("Zoom"));
-    tbZoom->setFocusPolicy(Qt::NoFocus);
+    tbZoom = zoomRegler(pnTop);
     for (QWidget *w : {static_cast<QWidget *>(btTabelleAnpassen), static_cast<QWidget *>(btSave),
                        static_cast<QWidget *>(btPrint), static_cast<QWidget *>(btDelete),
                        static_cast<QWidget *>(btUebernehmen), static_cast<QWidget *>(btFillSpalte),
@@ -169,9 +145,6 @@ TfrmZensurentabelle::TfrmZensurentabelle(db::Connection &c, QWidget *parent) : Q
     lay->addWidget(pnMessage, 1);
 
     FTabelle = std::make_unique<TZensurentabelle>(FDB, sg->grid());
-    ui::ensureIconTheme();
-    FSymbolZeugnis = ui::themeIcon(QStringLiteral("x-office-document"));
-    FSymbolGesperrt = ui::themeIcon(QStringLiteral("object-locked"));
     ui::StringGridModel *m = sg->grid();
 
     m->setEditCallback([this](int row, int col) { return !readOnly() && FTabelle->IstEditierbar(row, col); });
@@ -470,8 +443,7 @@ void TfrmZensurentabelle::LayoutTabelle()
     pnTools->setVisible(sg->isVisibleTo(this) && !readOnly() && !gZensurentabelleToolsAusblenden);
     if (m->gridCols() <= TZensurentabelle::NameSpalte || m->gridRows() < 1)
         return;
-    const int stufe = tbZoom->value();
-    sg->setZoom(stufe >= -2 && stufe <= 10 ? 1.0 + (stufe - 1) * 0.1 : 1.0);
+    zoomSetzen(sg, tbZoom->value());
     const QFontMetrics fm(sg->font());
     for (int col = 0; col < TZensurentabelle::NameSpalte; ++col)
         sg->setGridColumnWidth(col, 0);
@@ -734,11 +706,9 @@ void TfrmZensurentabelle::ImportClipboard()
 void TfrmZensurentabelle::ExportClipboard()
 {
     sg->commitEdit();
-    QApplication::clipboard()->setText(ui::toTabText(FTabelle->KopierZeilen()));
-    ShowMessageDialog(this, QStringLiteral("Daten in Zwischenablage kopiert"),
-                      QStringLiteral("Die komplette Zensurentabelle wurde in die Windows-Zwischenablage kopiert.<br><br>"
-                                     "Sie können die Daten jetzt in Tabellenkalkulationsprogrammen über STRG+V einfügen."),
-                      QStringLiteral("I"));
+    inZwischenablage(FTabelle->KopierZeilen(),
+                     QStringLiteral("Die komplette Zensurentabelle wurde in die Windows-Zwischenablage kopiert.<br><br>"
+                                    "Sie können die Daten jetzt in Tabellenkalkulationsprogrammen über STRG+V einfügen."));
 }
 
 QString TfrmZensurentabelle::TabellenDateiname() const
@@ -751,36 +721,16 @@ QString TfrmZensurentabelle::TabellenDateiname() const
 void TfrmZensurentabelle::ExportXLS()
 {
     sg->commitEdit();
-    if (FXlsOrdner.isEmpty())
-        FXlsOrdner = GetMyDocumentsDir();
-    ui::FileRequest request;
-    request.caption = QStringLiteral("Zensuren speichern unter...");
-    request.directory = QDir(FXlsOrdner).filePath(TabellenDateiname());
-    request.filter = QStringLiteral("Excel-Tabelle (*.xlsx)");
-    QString datei = ui::Presenter::instance().saveFileName(this, request);
-    if (datei.isEmpty())
-        return;
-    if (QFileInfo(datei).suffix().isEmpty())
-        datei += QStringLiteral(".xlsx");
-    FXlsOrdner = QFileInfo(datei).absolutePath();
-    formats::SheetWriter sheet(QStringLiteral("Zeugnisnoten ") + QString::number(FTabelle->Halbjahr()) +
-                               QStringLiteral(" HJ."));
-    const QList<QStringList> zeilen = FTabelle->TabellenZeilen(UserSettings.ZTBVorzensur);
-    for (int r = 0; r < zeilen.size(); ++r)
-        sheet.setRow(r, zeilen.at(r));
-    sheet.setRowHeight(1, 26.25);  // 35 pixels
-    QString fehler;
-    if (!sheet.save(datei, &fehler))
-        ShowMessageDialog(this, QStringLiteral("Fehler"), MsgText(fehler), QStringLiteral("W"));
+    alsExcelSpeichern(QStringLiteral("Zensuren speichern unter..."), TabellenDateiname(),
+                      QStringLiteral("Zeugnisnoten ") + QString::number(FTabelle->Halbjahr()) + QStringLiteral(" HJ."),
+                      FTabelle->TabellenZeilen(UserSettings.ZTBVorzensur), 26.25 /* 35 pixels */);
 }
 
 void TfrmZensurentabelle::Drucken()
 {
     sg->commitEdit();
     QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(QStringLiteral("Zeugnisnoten"));
-    printer.setPageOrientation(sg->grid()->gridCols() > 25 ? QPageLayout::Landscape : QPageLayout::Portrait);
-    if (!ui::Presenter::instance().choosePrinter(this, &printer))
+    if (!druckerWaehlen(&printer, sg->grid()->gridCols()))
         return;
     ui::GridPrint print(sg);
     print.setTitle(QStringLiteral("Zensurentabelle - Klasse ") + FKlasse + QStringLiteral("   ") +
@@ -905,26 +855,4 @@ void TfrmZensurentabelle::VorzensurenZeigen(bool on)
     UserSettings.ZTBVorzensur = on;
     laden();
     LayoutTabelle();
-}
-
-void TfrmZensurentabelle::schliessen()
-{
-    if (!SaveCheck())
-        return;
-    FClosingOk = true;
-    done(QDialog::Accepted);
-}
-
-void TfrmZensurentabelle::reject()
-{
-    // Esc closes like "Schließen".
-    schliessen();
-}
-
-void TfrmZensurentabelle::closeEvent(QCloseEvent *event)
-{
-    if (result() == QDialog::Accepted || SaveCheck())
-        event->accept();
-    else
-        event->ignore();
 }

@@ -3,9 +3,8 @@
 // typed or clicked in, saved into every card, printed and exported.
 
 #include "grades/ZLZensurentabelle.h"
+#include "grades/fNotengitter.h"
 
-#include <QDialog>
-#include <QIcon>
 #include <functional>
 
 class QAbstractButton;
@@ -14,9 +13,6 @@ class QFrame;
 class QLabel;
 class QMenu;
 class QProgressBar;
-class QPushButton;
-class QSlider;
-class QWidget;
 namespace db {
 class Connection;
 }
@@ -24,7 +20,7 @@ namespace ui {
 class StringGrid;
 }
 
-class TfrmZensurentabelle : public QDialog {
+class TfrmZensurentabelle : public TfrmNotengitter {
     Q_OBJECT
 public:
     explicit TfrmZensurentabelle(db::Connection &c, QWidget *parent = nullptr);
@@ -48,8 +44,7 @@ public:
 
     // Commands (also reached by the buttons and menus).
     void btSaveClick();
-    // The save check before actions that reload or leave: false stops the action.
-    bool SaveCheck();
+    bool SaveCheck() override;
     void NotenKnopf(QAbstractButton *button, Qt::MouseButton mouse);
     void FillSpalte();
     void VornotenUebernehmen();
@@ -72,8 +67,6 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void reject() override;
-    void closeEvent(QCloseEvent *event) override;
 
 private:
     bool laden();
@@ -87,7 +80,6 @@ private:
     bool readOnly() const;
     int aktuelleZeile() const;
     int aktuelleSpalte() const;
-    void schliessen();
 
     db::Connection &FDB;
     std::unique_ptr<TZensurentabelle> FTabelle;
@@ -95,13 +87,8 @@ private:
     QString FSpaltenliste;
     bool FDataChanged = false;
     bool FMarkAZeile = false;
-    // Shown in the name cell: the row has a report card; the card is locked.
-    QIcon FSymbolZeugnis;
-    QIcon FSymbolGesperrt;
     bool FEinzelfachSpeichern = true;
-    bool FClosingOk = false;
     QString AZusatzzeichen;
-    QString FXlsOrdner;
     QStringList ZTBKurse;
     QStringList ZTBFaecherWPF, ZTBFaecherWF, ZTBFaecherFS, ZTBFaecherHS, ZTBFaecherRE, ZTBFaecherAG, ZTBFaecherFU;
 

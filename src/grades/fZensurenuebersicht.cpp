@@ -13,7 +13,6 @@
 #include "grades/fZensurentabelleAnpassen.h"
 #include "grades/fZensurentabelleDialoge.h"
 #include "platform/db/Connection.h"
-#include "platform/formats/SheetWriter.h"
 #include "platform/ui/GridPrint.h"
 #include "platform/ui/Icons.h"
 #include "platform/ui/Presenter.h"
@@ -28,11 +27,7 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QCheckBox>
-#include <QClipboard>
-#include <QCloseEvent>
 #include <QComboBox>
-#include <QDir>
-#include <QFileInfo>
 #include <QFormLayout>
 #include <QHeaderView>
 #include <QImage>
@@ -54,15 +49,6 @@ int gZensurenuebersichtBeamerZoom = 0;
 namespace {
 const QColor kRot(0xFF, 0x00, 0x00);
 const QString kStandardliste = QStringLiteral("DE,MA,RE,MU,KU,SP");
-
-QPushButton *knopf(QWidget *parent, const char *name, const QString &text)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    b->setFocusPolicy(Qt::NoFocus); // the keyboard stays in the grid
-    return b;
-}
 
 QLabel *label(QWidget *parent, const char *name)
 {
@@ -89,14 +75,11 @@ TfrmZensurenuebersicht::Services &TfrmZensurenuebersicht::services()
     return s;
 }
 
-TfrmZensurenuebersicht::TfrmZensurenuebersicht(db::Connection &c, QWidget *parent) : QDialog(parent), FDB(c)
+TfrmZensurenuebersicht::TfrmZensurenuebersicht(db::Connection &c, QWidget *parent) :
+    TfrmNotengitter(QStringLiteral("frmZensurenuebersicht"), QStringLiteral("Zensurenübersicht für Konferenz"), parent),
+    FDB(c)
 {
-    setObjectName(QStringLiteral("frmZensurenuebersicht"));
-    setWindowTitle(QStringLiteral("Zensurenübersicht für Konferenz"));
-    setWindowFlag(Qt::WindowMaximizeButtonHint);
-    auto *lay = new QVBoxLayout(this);
-    lay->setContentsMargins(0, 0, 0, 0);
-    lay->setSpacing(0);
+    QVBoxLayout *lay = FLayout;
 
     // The top panel: name and navigation.
     pnTop = new QFrame(this);
@@ -112,9 +95,6 @@ TfrmZensurenuebersicht::TfrmZensurenuebersicht(db::Connection &c, QWidget *paren
     lbName->setFont(gross);
     lbSNRTop = label(pnTop, "lbSNRTop");
     imLock = label(pnTop, "imLock");
-    ui::ensureIconTheme();
-    FSymbolZeugnis = ui::themeIcon(QStringLiteral("x-office-document"));
-    FSymbolGesperrt = ui::themeIcon(QStringLiteral("object-locked"));
     imLock->setPixmap(FSymbolGesperrt.pixmap(24, 24));
     imLock->setToolTip(QStringLiteral("Gesperrt"));
     btPrior = knopf(pnTop, "btPrior", QStringLiteral("<"));
@@ -191,12 +171,7 @@ TfrmZensurenuebersicht::TfrmZensurenuebersicht(db::Connection &c, QWidget *paren
     cbAbschluss->setToolTip(QStringLiteral("Abschluss"));
     cbAbschluss->setFocusPolicy(Qt::NoFocus);
     cbAbschluss->setMinimumWidth(90);
-    tbZoom = new QSlider(Qt::Horizontal, pnTabelle);
-    tbZoom->setObjectName(QStringLiteral("tbZoom"));
-    tbZoom->setRange(-2, 10);
-    tbZoom->setFixedWidth(110);
-    tbZoom->setToolTip(QStringLiteral("Zoom"));
-    tbZoom->setFocusPolicy(Qt::NoFocus);
+    tbZoom = zoomRegler(pnTabelle);
     for (QWidget *w : std::initializer_list<QWidget *>{btFachauswahl, btSave, btPrint})
         leiste->addWidget(w);
     leiste->addStretch();
@@ -762,8 +737,7 @@ void TfrmZensurenuebersicht::TabelleAnpassen()
 void TfrmZensurenuebersicht::LayoutTabelle()
 {
     ui::StringGridModel *m = sg->grid();
-    const int stufe = tbZoom->value();
-    sg->setZoom(stufe >= -2 && stufe <= 10 ? 1.0 + (stufe - 1) * 0.1 : 1.0);
+    zoomSetzen(sg, tbZoom->value());
     if (m->gridCols() <= 2)
         return;
     QFont f = sg->font();
@@ -794,9 +768,7 @@ void TfrmZensurenuebersicht::Drucken()
     if (!SaveCheck())
         return;
     QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(QStringLiteral("Zeugnisnoten"));
-    printer.setPageOrientation(sg->grid()->gridCols() > 25 ? QPageLayout::Landscape : QPageLayout::Portrait);
-    if (!ui::Presenter::instance().choosePrinter(this, &printer))
+    if (!druckerWaehlen(&printer, sg->grid()->gridCols()))
         return;
     QList<int> versteckt;
     for (int col = 0; col < sg->grid()->gridCols(); ++col)
@@ -819,12 +791,10 @@ void TfrmZensurenuebersicht::Drucken()
 void TfrmZensurenuebersicht::ExportClipboard()
 {
     sg->commitEdit();
-    QApplication::clipboard()->setText(ui::toTabText(FUebersicht->Zeilen(false)));
-    ShowMessageDialog(this, QStringLiteral("Daten in Zwischenablage kopiert"),
-                      QStringLiteral("Die komplette Zensurentabelle wurde in die Windows-Zwischenablage kopiert.<br><br>"
-                                     "Sie können die Daten jetzt in anderen Tabellenkalkulationsprogrammen über STRG+V "
-                                     "einfügen."),
-                      QStringLiteral("I"));
+    inZwischenablage(FUebersicht->Zeilen(false),
+                     QStringLiteral("Die komplette Zensurentabelle wurde in die Windows-Zwischenablage kopiert.<br><br>"
+                                    "Sie können die Daten jetzt in anderen Tabellenkalkulationsprogrammen über STRG+V "
+                                    "einfügen."));
 }
 
 QString TfrmZensurenuebersicht::TabellenDateiname() const
@@ -838,45 +808,6 @@ QString TfrmZensurenuebersicht::TabellenDateiname() const
 void TfrmZensurenuebersicht::ExportXLS()
 {
     sg->commitEdit();
-    if (FXlsOrdner.isEmpty())
-        FXlsOrdner = GetMyDocumentsDir();
-    ui::FileRequest request;
-    request.caption = QStringLiteral("Zensurenübersicht speichern unter...");
-    request.directory = QDir(FXlsOrdner).filePath(TabellenDateiname());
-    request.filter = QStringLiteral("Excel-Tabelle (*.xlsx)");
-    QString datei = ui::Presenter::instance().saveFileName(this, request);
-    if (datei.isEmpty())
-        return;
-    if (QFileInfo(datei).suffix().isEmpty())
-        datei += QStringLiteral(".xlsx");
-    FXlsOrdner = QFileInfo(datei).absolutePath();
-    formats::SheetWriter sheet(QStringLiteral("Zensurentabelle"));
-    const QList<QStringList> zeilen = FUebersicht->Zeilen(true);
-    for (int r = 0; r < zeilen.size(); ++r)
-        sheet.setRow(r, zeilen.at(r));
-    QString fehler;
-    if (!sheet.save(datei, &fehler))
-        ShowMessageDialog(this, QStringLiteral("Fehler"), MsgText(fehler), QStringLiteral("W"));
-}
-
-void TfrmZensurenuebersicht::schliessen()
-{
-    if (!SaveCheck())
-        return;
-    FClosingOk = true;
-    done(QDialog::Accepted);
-}
-
-void TfrmZensurenuebersicht::reject()
-{
-    // Esc closes like "Schließen".
-    schliessen();
-}
-
-void TfrmZensurenuebersicht::closeEvent(QCloseEvent *event)
-{
-    if (result() == QDialog::Accepted || SaveCheck())
-        event->accept();
-    else
-        event->ignore();
+    alsExcelSpeichern(QStringLiteral("Zensurenübersicht speichern unter..."), TabellenDateiname(),
+                      QStringLiteral("Zensurentabelle"), FUebersicht->Zeilen(true));
 }

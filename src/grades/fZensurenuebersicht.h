@@ -5,9 +5,8 @@
 // leaving certificate, and the screen presentation for the projector.
 
 #include "grades/ZLZensurenuebersicht.h"
+#include "grades/fNotengitter.h"
 
-#include <QDialog>
-#include <QIcon>
 #include <functional>
 #include <memory>
 
@@ -17,8 +16,6 @@ class QFrame;
 class QLabel;
 class QMenu;
 class QProgressBar;
-class QPushButton;
-class QSlider;
 class QTabWidget;
 class TZensurenPraesentation;
 namespace db {
@@ -28,7 +25,7 @@ namespace ui {
 class StringGrid;
 }
 
-class TfrmZensurenuebersicht : public QDialog {
+class TfrmZensurenuebersicht : public TfrmNotengitter {
     Q_OBJECT
 public:
     // Windows of the floors above, set at start-up; an unset one keeps its control disabled.
@@ -66,7 +63,7 @@ public:
     void Suchen();
     void btSaveClick();
     // False when the user closed the question without an answer: the action stops.
-    bool SaveCheck();
+    bool SaveCheck() override;
     void NVGeklickt(bool on);
     void AbschlussGewaehlt(int index);
     void ZeugnisSperren();
@@ -79,14 +76,9 @@ public:
     QString TabellenDateiname() const;
     TZensurenPraesentation *Praesentation() const { return FPraesentation; }
 
-protected:
-    void reject() override;
-    void closeEvent(QCloseEvent *event) override;
-
 private:
     bool readOnly() const;
     bool gesperrt() const;
-    void schliessen();
     // One pupil forward (1) or back (-1) in the list given.
     void schritt(int richtung);
     void setDataChanged(bool changed);
@@ -101,11 +93,8 @@ private:
     int FSID = -1;
     QList<int> FIDs;
     bool FDataChanged = false;
-    bool FClosingOk = false;
     int FTabIndex = 0;
-    QString FXlsOrdner;
     QStringList FKurse;
-    QIcon FSymbolZeugnis, FSymbolGesperrt;
 
     QFrame *pnTop;
     QLabel *lbName, *lbGruppe, *lbSNRTop, *imLock;
