@@ -38,14 +38,30 @@ QString zipErrorText(int code)
     return text;
 }
 
-QString zipErrorText(zip_error_t *error)
-{
-    return QString::fromUtf8(zip_error_strerror(error));
-}
+// A libzip error record, released when it goes.
+struct ZipError {
+    zip_error_t raw;
+    ZipError() { zip_error_init(&raw); }
+    ~ZipError() { zip_error_fini(&raw); }
+    ZipError(const ZipError &) = delete;
+    ZipError &operator=(const ZipError &) = delete;
+    QString text() { return QString::fromUtf8(zip_error_strerror(&raw)); }
+};
 
 QString archiveErrorText(zip_t *za)
 {
     return QString::fromUtf8(zip_strerror(za));
+}
+
+// Opens the archive file with libzip's flags; on failure, error gets failure
+// ("... %1 ... %2") with the file's name and libzip's reason.
+zip_t *openArchive(const QString &fileName, int flags, const QString &failure, QString *error)
+{
+    int code = 0;
+    zip_t *za = zip_open(nativePath(fileName).constData(), flags, &code);
+    if (!za)
+        *error = failure.arg(QDir::toNativeSeparators(fileName), zipErrorText(code));
+    return za;
 }
 
 // "./" and the like: harmless, nothing to extract.
@@ -128,8 +144,9 @@ struct ZipReader::Impl {
             zip_set_default_password(za, password.isEmpty() ? nullptr : password.constData());
     }
 
-    // The stated sizes against the caps; the error or an empty text.
-    QString checkStatedSizes(const QList<ZipEntry> &all) const
+    // The stated sizes against the caps; the error or an empty text. Within
+    // them, sum (when given) gets the stated sizes added up.
+    QString checkStatedSizes(const QList<ZipEntry> &all, qint64 *sum = nullptr) const
     {
         qint64 total = 0;
         for (const ZipEntry &e : all) {
@@ -140,6 +157,8 @@ struct ZipReader::Impl {
             if (total > limits.totalSize)
                 return archiveTooLarge(limits.totalSize);
         }
+        if (sum)
+            *sum = total;
         return QString();
     }
 
@@ -239,34 +258,27 @@ ZipReader::~ZipReader()
 bool ZipReader::open(const QString &fileName)
 {
     close();
-    int code = 0;
-    d->za = zip_open(nativePath(fileName).constData(), ZIP_RDONLY, &code);
-    if (!d->za) {
-        d->error = QStringLiteral("Das Archiv %1 kann nicht geöffnet werden: %2")
-                       .arg(QDir::toNativeSeparators(fileName), zipErrorText(code));
-        return false;
-    }
+    d->za = openArchive(fileName, ZIP_RDONLY, QStringLiteral("Das Archiv %1 kann nicht geöffnet werden: %2"),
+                        &d->error);
     d->applyPassword();
-    return true;
+    return d->za != nullptr;
 }
 
 bool ZipReader::openData(const QByteArray &data)
 {
     close();
     d->data = data;
-    zip_error_t error;
-    zip_error_init(&error);
+    ZipError error;
     zip_source_t *source =
-        zip_source_buffer_create(d->data.constData(), zip_uint64_t(d->data.size()), 0, &error);
+        zip_source_buffer_create(d->data.constData(), zip_uint64_t(d->data.size()), 0, &error.raw);
     if (source)
-        d->za = zip_open_from_source(source, ZIP_RDONLY, &error);
+        d->za = zip_open_from_source(source, ZIP_RDONLY, &error.raw);
     if (!d->za) {
         if (source)
             zip_source_free(source);
-        d->error = QStringLiteral("Das Archiv kann nicht gelesen werden: %1").arg(zipErrorText(&error));
+        d->error = QStringLiteral("Das Archiv kann nicht gelesen werden: %1").arg(error.text());
         d->data.clear();
     }
-    zip_error_fini(&error);
     d->applyPassword();
     return d->za != nullptr;
 }
@@ -368,12 +380,10 @@ bool ZipReader::test(const ZipProgress &progress)
     }
     qint64 total = 0;
     const QList<ZipEntry> all = entries();
-    if (const QString tooLarge = d->checkStatedSizes(all); !tooLarge.isEmpty()) {
+    if (const QString tooLarge = d->checkStatedSizes(all, &total); !tooLarge.isEmpty()) {
         d->error = tooLarge;
         return false;
     }
-    for (const ZipEntry &e : all)
-        total += e.size;
     qint64 done = 0;
     for (qint64 i = 0; i < all.size(); ++i) {
         if (all.at(i).isDir)
@@ -431,18 +441,20 @@ ZipExtractResult ZipReader::extractAll(const QString &folder, ExistingFiles exis
         return result;
     }
     const QList<ZipEntry> all = entries();
-    if (const QString tooLarge = d->checkStatedSizes(all); !tooLarge.isEmpty()) {
+    qint64 total = 0;
+    if (const QString tooLarge = d->checkStatedSizes(all, &total); !tooLarge.isEmpty()) {
         result.errorString = d->error = tooLarge;
         return result;
     }
-    qint64 total = 0;
-    for (const ZipEntry &e : all)
-        total += e.size;
     qint64 done = 0;
     qint64 expanded = 0; // bytes really given, against the archive's cap
     QStringList errors;
     QStringList createdFolders, newFiles;
     bool overLimit = false;
+    const auto cannotWrite = [&errors](const QString &target, const QSaveFile &out) {
+        errors.append(QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2")
+                          .arg(QDir::toNativeSeparators(target), out.errorString()));
+    };
 
     for (qint64 i = 0; i < all.size() && !result.cancelled && !overLimit; ++i) {
         const ZipEntry &e = all.at(i);
@@ -484,8 +496,7 @@ ZipExtractResult ZipReader::extractAll(const QString &folder, ExistingFiles exis
 
         QSaveFile out(target);
         if (!out.open(QIODevice::WriteOnly) || !os::makePrivateFile(out)) {
-            errors.append(QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2")
-                              .arg(QDir::toNativeSeparators(target), out.errorString()));
+            cannotWrite(target, out);
             continue;
         }
         bool writeFailed = false;
@@ -508,15 +519,13 @@ ZipExtractResult ZipReader::extractAll(const QString &folder, ExistingFiles exis
                 overLimit = true;
                 errors = QStringList{d->error};
             } else if (writeFailed)
-                errors.append(QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2")
-                                  .arg(QDir::toNativeSeparators(target), out.errorString()));
+                cannotWrite(target, out);
             else if (!result.cancelled)
                 errors.append(d->error);
             continue;
         }
         if (!out.commit()) {
-            errors.append(QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2")
-                              .arg(QDir::toNativeSeparators(target), out.errorString()));
+            cannotWrite(target, out);
             continue;
         }
         if (e.modified.isValid()) {
@@ -572,6 +581,27 @@ struct ZipWriter::Impl {
         return false;
     }
 
+    // The safe relative name of a new entry, or empty with error set (no archive
+    // open, or an unsafe name).
+    QString newEntryName(const QString &entryName)
+    {
+        if (!checkOpen())
+            return QString();
+        const QString rel = ZipReader::safeRelativePath(entryName);
+        if (rel.isEmpty())
+            error = QStringLiteral("Unzulässiger Eintragsname: %1").arg(entryName);
+        return rel;
+    }
+
+    // Lets go of the archive being written and of the bytes kept for it.
+    void release(bool discardArchive)
+    {
+        if (za && discardArchive)
+            zip_discard(za);
+        za = nullptr;
+        buffers.clear();
+    }
+
     bool finishEntry(zip_int64_t index, const QDateTime &modified)
     {
         const zip_int32_t method = level <= 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
@@ -591,7 +621,8 @@ struct ZipWriter::Impl {
         return true;
     }
 
-    zip_int64_t add(const QString &entryName, zip_source_t *source)
+    // Adds the entry with the bytes of source (taken over in any case).
+    bool add(const QString &entryName, zip_source_t *source, const QDateTime &modified)
     {
         const zip_int64_t index =
             zip_file_add(za, entryName.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
@@ -599,8 +630,9 @@ struct ZipWriter::Impl {
             error = QStringLiteral("Der Eintrag %1 kann nicht angelegt werden: %2")
                         .arg(entryName, archiveErrorText(za));
             zip_source_free(source);
+            return false;
         }
-        return index;
+        return finishEntry(index, modified);
     }
 
     // An archive without entries: libzip writes no file at all, so the end
@@ -634,13 +666,10 @@ ZipWriter::~ZipWriter()
 bool ZipWriter::create(const QString &fileName)
 {
     discard();
-    int code = 0;
-    d->za = zip_open(nativePath(fileName).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-    if (!d->za) {
-        d->error = QStringLiteral("Das Archiv %1 kann nicht angelegt werden: %2")
-                       .arg(QDir::toNativeSeparators(fileName), zipErrorText(code));
+    d->za = openArchive(fileName, ZIP_CREATE | ZIP_TRUNCATE,
+                        QStringLiteral("Das Archiv %1 kann nicht angelegt werden: %2"), &d->error);
+    if (!d->za)
         return false;
-    }
     d->fileName = fileName;
     d->comment.clear();
     d->hasComment = false;
@@ -671,67 +700,47 @@ bool ZipWriter::encryptionSupported()
 
 bool ZipWriter::addData(const QString &entryName, const QByteArray &data, const QDateTime &modified)
 {
-    if (!d->checkOpen())
+    const QString rel = d->newEntryName(entryName);
+    if (rel.isEmpty())
         return false;
-    const QString rel = ZipReader::safeRelativePath(entryName);
-    if (rel.isEmpty()) {
-        d->error = QStringLiteral("Unzulässiger Eintragsname: %1").arg(entryName);
-        return false;
-    }
     d->buffers.push_back(data);
     const QByteArray &kept = d->buffers.back();
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t *source = zip_source_buffer_create(kept.constData(), zip_uint64_t(kept.size()), 0, &error);
+    ZipError error;
+    zip_source_t *source = zip_source_buffer_create(kept.constData(), zip_uint64_t(kept.size()), 0, &error.raw);
     if (!source) {
-        d->error = zipErrorText(&error);
-        zip_error_fini(&error);
+        d->error = error.text();
         return false;
     }
-    zip_error_fini(&error);
-    const zip_int64_t index = d->add(rel, source);
-    return index >= 0 && d->finishEntry(index, modified.isValid() ? modified : QDateTime::currentDateTime());
+    return d->add(rel, source, modified.isValid() ? modified : QDateTime::currentDateTime());
 }
 
 bool ZipWriter::addFile(const QString &entryName, const QString &sourceFile)
 {
-    if (!d->checkOpen())
+    const QString rel = d->newEntryName(entryName);
+    if (rel.isEmpty())
         return false;
-    const QString rel = ZipReader::safeRelativePath(entryName);
-    if (rel.isEmpty()) {
-        d->error = QStringLiteral("Unzulässiger Eintragsname: %1").arg(entryName);
-        return false;
-    }
     const QFileInfo info(sourceFile);
     if (!info.isFile() || !info.isReadable()) {
         d->error = QStringLiteral("Die Datei %1 kann nicht gelesen werden.")
                        .arg(QDir::toNativeSeparators(sourceFile));
         return false;
     }
-    zip_error_t error;
-    zip_error_init(&error);
+    ZipError error;
     zip_source_t *source =
-        zip_source_file_create(nativePath(info.absoluteFilePath()).constData(), 0, -1, &error);
+        zip_source_file_create(nativePath(info.absoluteFilePath()).constData(), 0, -1, &error.raw);
     if (!source) {
         d->error = QStringLiteral("Die Datei %1 kann nicht gelesen werden: %2")
-                       .arg(QDir::toNativeSeparators(sourceFile), zipErrorText(&error));
-        zip_error_fini(&error);
+                       .arg(QDir::toNativeSeparators(sourceFile), error.text());
         return false;
     }
-    zip_error_fini(&error);
-    const zip_int64_t index = d->add(rel, source);
-    return index >= 0 && d->finishEntry(index, info.lastModified());
+    return d->add(rel, source, info.lastModified());
 }
 
 bool ZipWriter::addDirectory(const QString &entryName)
 {
-    if (!d->checkOpen())
+    const QString rel = d->newEntryName(entryName);
+    if (rel.isEmpty())
         return false;
-    const QString rel = ZipReader::safeRelativePath(entryName);
-    if (rel.isEmpty()) {
-        d->error = QStringLiteral("Unzulässiger Eintragsname: %1").arg(entryName);
-        return false;
-    }
     if (zip_dir_add(d->za, rel.toUtf8().constData(), ZIP_FL_ENC_UTF_8) < 0) {
         d->error =
             QStringLiteral("Der Ordner %1 kann nicht angelegt werden: %2").arg(rel, archiveErrorText(d->za));
@@ -812,9 +821,7 @@ bool ZipWriter::close(const std::function<bool(int)> &progress)
     if (!d->checkOpen())
         return false;
     if (d->entryCount == 0) {
-        zip_discard(d->za);
-        d->za = nullptr;
-        d->buffers.clear();
+        d->release(true);
         return d->writeEmptyArchive();
     }
     if (d->hasComment) {
@@ -836,13 +843,10 @@ bool ZipWriter::close(const std::function<bool(int)> &progress)
         d->error = state.cancelled ? QStringLiteral("Abgebrochen.")
                                    : QStringLiteral("Das Archiv %1 kann nicht geschrieben werden: %2")
                                          .arg(QDir::toNativeSeparators(d->fileName), archiveErrorText(d->za));
-        zip_discard(d->za);
-        d->za = nullptr;
-        d->buffers.clear();
+        d->release(true);
         return false;
     }
-    d->za = nullptr;
-    d->buffers.clear();
+    d->release(false); // zip_close has freed it
     // Archives hold pupils' data: the owner's alone, whatever the umask.
     os::makePrivateFile(d->fileName);
     return true;
@@ -850,10 +854,7 @@ bool ZipWriter::close(const std::function<bool(int)> &progress)
 
 void ZipWriter::discard()
 {
-    if (d->za)
-        zip_discard(d->za);
-    d->za = nullptr;
-    d->buffers.clear();
+    d->release(true);
 }
 
 QString ZipWriter::errorString() const
