@@ -621,31 +621,34 @@ void TfrmZensurentabelle::FillSpalte()
 
 void TfrmZensurentabelle::VornotenUebernehmen()
 {
-    if (readOnly() || (gProg && !gProg->CheckPWAdmin()) || FTabelle->Zeugnisanzahl() == 0)
+    if (readOnly() || (gProg && !gProg->CheckPWAdmin()))
         return;
-    sg->commitEdit();
-    const int col = aktuelleSpalte();
-    if (!FTabelle->IstSchluesselSpalte(col))
-        return;
-    TfrmZensurenlisteZusatz dlg(TfrmZensurenlisteZusatz::Art::NotenUebernehmen, this);
-    if (!dlg.execute(FTabelle->Schluessel(col), AZusatzzeichen))
-        return;
-    if (FTabelle->VornotenUebernehmen(col, AZusatzzeichen) > 0)
-        setDataChanged(true);
+    mitZusatzzeichen(true);
 }
 
 void TfrmZensurentabelle::ZusatzAnfuegen()
 {
-    if (readOnly() || FTabelle->Zeugnisanzahl() == 0)
+    if (readOnly())
+        return;
+    mitZusatzzeichen(false);
+}
+
+void TfrmZensurentabelle::mitZusatzzeichen(bool vornoten)
+{
+    if (FTabelle->Zeugnisanzahl() == 0)
         return;
     sg->commitEdit();
     const int col = aktuelleSpalte();
     if (!FTabelle->IstSchluesselSpalte(col))
         return;
-    TfrmZensurenlisteZusatz dlg(TfrmZensurenlisteZusatz::Art::AddNotenZusatz, this);
+    TfrmZensurenlisteZusatz dlg(vornoten ? TfrmZensurenlisteZusatz::Art::NotenUebernehmen
+                                         : TfrmZensurenlisteZusatz::Art::AddNotenZusatz,
+                                this);
     if (!dlg.execute(FTabelle->Schluessel(col), AZusatzzeichen))
         return;
-    if (FTabelle->ZusatzAnfuegen(col, AZusatzzeichen) > 0)
+    const int geaendert = vornoten ? FTabelle->VornotenUebernehmen(col, AZusatzzeichen)
+                                   : FTabelle->ZusatzAnfuegen(col, AZusatzzeichen);
+    if (geaendert > 0)
         setDataChanged(true);
 }
 

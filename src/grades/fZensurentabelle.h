@@ -76,6 +76,9 @@ private:
     // Says in the status line why the cell took no key.
     void eingabeAbgelehnt(int row, int col);
     void editorenSetzen();
+    // The current column's previous grades taken over (vornoten) or its grades given a suffix,
+    // after asking for the sign.
+    void mitZusatzzeichen(bool vornoten);
     void codeKnoepfeBeschriften();
     bool readOnly() const;
     int aktuelleZeile() const;
