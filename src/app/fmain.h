@@ -170,6 +170,7 @@ private:
     void afterClosing();
     // Before the database goes away: non-modal windows closed, grids emptied.
     void closeDatabaseViews();
+    void closeNonModalWindows();
     void pageChanged(const QString &page);
     void statusPanelClicked(int panel);
     void runCommand(const QString &name);
