@@ -377,24 +377,27 @@ void pmnuPrintMarkSetClick(TfrmMain &w)
     w.RefreshDBGrids();
 }
 
-void pmnuSchuelerLockClick(TfrmMain &w)
+// Locks or unlocks the current pupil or report card.
+void lockCurrent(TfrmMain &w, bool reportCards)
 {
     db::Connection *c = openDatabase();
     if (!c || !adminGate() || readOnlyStop())
         return;
-    if (const int pid = currentId(w, "dbgDaten", w.SchuelerModel()); pid > 0)
-        DSZLock(*c, QStringLiteral("Schueler"), pid);
+    const int id = reportCards ? currentId(w, "dbgZeugnisse", w.ZeugnisModel())
+                               : currentId(w, "dbgDaten", w.SchuelerModel());
+    if (id > 0)
+        DSZLock(*c, reportCards ? QStringLiteral("Zeugnisse") : QStringLiteral("Schueler"), id);
     w.RefreshDBGrids();
+}
+
+void pmnuSchuelerLockClick(TfrmMain &w)
+{
+    lockCurrent(w, false);
 }
 
 void pmnuZLockClick(TfrmMain &w)
 {
-    db::Connection *c = openDatabase();
-    if (!c || !adminGate() || readOnlyStop())
-        return;
-    if (const int zid = currentId(w, "dbgZeugnisse", w.ZeugnisModel()); zid > 0)
-        DSZLock(*c, QStringLiteral("Zeugnisse"), zid);
-    w.RefreshDBGrids();
+    lockCurrent(w, true);
 }
 
 const QString kLockNote = QStringLiteral("Gesperrte %1 werden durch ein kleines Schloss-Symbol "

@@ -44,6 +44,41 @@ QPushButton *flatButton(QWidget *parent, const QString &name, const QString &tex
     return b;
 }
 
+// A sheet whose top is a title band; the band's row takes the title and the class choice.
+struct TTitledSheet {
+    QWidget *page;
+    QVBoxLayout *col;
+    QFrame *title;
+    QHBoxLayout *row;
+};
+
+TTitledSheet titledSheet(const QString &pageName, const QString &titleName)
+{
+    auto *page = new QWidget;
+    page->setObjectName(pageName);
+    auto *col = new QVBoxLayout(page);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    auto *title = new QFrame(page);
+    title->setObjectName(titleName);
+    auto *row = new QHBoxLayout(title);
+    row->setContentsMargins(12, 6, 10, 6);
+    return {page, col, title, row};
+}
+
+// The class choice of a sheet's title band, in bold.
+QComboBox *classChoice(QWidget *parent, const QString &name, const QString &tip)
+{
+    auto *box = new QComboBox(parent);
+    box->setObjectName(name);
+    box->setMinimumWidth(140);
+    QFont bold = box->font();
+    bold.setBold(true);
+    box->setFont(bold);
+    box->setToolTip(tip);
+    return box;
+}
+
 } // namespace
 
 QWidget *TfrmMain::buildStartPage()
@@ -96,25 +131,13 @@ QWidget *TfrmMain::buildStartPage()
 
 QWidget *TfrmMain::buildSchuelerSheet()
 {
-    auto *page = new QWidget;
-    page->setObjectName(QStringLiteral("tbsSchueler"));
-    auto *col = new QVBoxLayout(page);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(0);
-    auto *title = new QFrame(page);
-    title->setObjectName(QStringLiteral("pnTitelSchueler"));
-    auto *row = new QHBoxLayout(title);
-    row->setContentsMargins(12, 6, 10, 6);
+    const auto [page, col, title, row] =
+        titledSheet(QStringLiteral("tbsSchueler"), QStringLiteral("pnTitelSchueler"));
     row->addWidget(label(title, QStringLiteral("lbTitelSchueler"), QStringLiteral("Schüler")));
     row->addStretch(1);
     row->addWidget(label(title, QStringLiteral("lbKlasseSchueler"), QStringLiteral("Klasse ")));
-    FKlasseSchueler = new QComboBox(title);
-    FKlasseSchueler->setObjectName(QStringLiteral("cbKlasseSchueler"));
-    FKlasseSchueler->setMinimumWidth(140);
-    QFont bold = FKlasseSchueler->font();
-    bold.setBold(true);
-    FKlasseSchueler->setFont(bold);
-    FKlasseSchueler->setToolTip(
+    FKlasseSchueler = classChoice(
+        title, QStringLiteral("cbKlasseSchueler"),
         QStringLiteral("Schüler auswählen\n\nM = alle markierten Schüler\n       (Spalte [M] angekreuzt)\n\n"
                        "AB = alle abgegangenen Schüler\n         (Klasse = <AB>)"));
     connect(FKlasseSchueler, &QComboBox::activated, this,
@@ -134,15 +157,8 @@ QWidget *TfrmMain::buildSchuelerSheet()
 
 QWidget *TfrmMain::buildZeugnisSheet()
 {
-    auto *page = new QWidget;
-    page->setObjectName(QStringLiteral("tbsZeugnis"));
-    auto *col = new QVBoxLayout(page);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(0);
-    auto *title = new QFrame(page);
-    title->setObjectName(QStringLiteral("pnTitelZeugnis"));
-    auto *row = new QHBoxLayout(title);
-    row->setContentsMargins(12, 6, 10, 6);
+    const auto [page, col, title, row] =
+        titledSheet(QStringLiteral("tbsZeugnis"), QStringLiteral("pnTitelZeugnis"));
     row->addWidget(label(title, QStringLiteral("lbTitelZeugnisse")));
     row->addStretch(1);
     auto *halbjahr = flatButton(title, QStringLiteral("btZeugnisHalbjahr"),
@@ -155,14 +171,10 @@ QWidget *TfrmMain::buildZeugnisSheet()
     row->addWidget(halbjahr);
     row->addSpacing(12);
     row->addWidget(label(title, QStringLiteral("lbKlasseZeugnis"), QStringLiteral("Klasse ")));
-    FKlasseZeugnis = new QComboBox(title);
-    FKlasseZeugnis->setObjectName(QStringLiteral("cbKlasseZeugnis"));
-    FKlasseZeugnis->setMinimumWidth(140);
-    QFont bold = FKlasseZeugnis->font();
-    bold.setBold(true);
-    FKlasseZeugnis->setFont(bold);
-    FKlasseZeugnis->setToolTip(QStringLiteral(
-        "Zeugnisse auswählen\n\nM = alle markierten Zeugnisse \n       (Spalte [M] angekreuzt)"));
+    FKlasseZeugnis = classChoice(
+        title, QStringLiteral("cbKlasseZeugnis"),
+        QStringLiteral(
+            "Zeugnisse auswählen\n\nM = alle markierten Zeugnisse \n       (Spalte [M] angekreuzt)"));
     connect(FKlasseZeugnis, &QComboBox::activated, this, &TfrmMain::cbKlasseZeugnisClick);
     row->addWidget(FKlasseZeugnis);
     col->addWidget(title);
