@@ -140,6 +140,8 @@ bool TfrmMain::UpdateCheckDue(bool autoUpdateCheck, bool portable, const QDate &
     return !lastCheck.isValid() || today.addDays(-10) > lastCheck;
 }
 
+// ------------------------------------------------------------------ clicks on the sheets
+
 bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
 {
     const QString name = watched->objectName();
@@ -210,6 +212,8 @@ void TfrmMain::closeDatabaseViews()
     closeNonModalWindows();
     afterClosing();
 }
+
+// ------------------------------------------------------------------ errors and closing
 
 void TfrmMain::AppException(std::exception_ptr error)
 {

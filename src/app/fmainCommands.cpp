@@ -798,5 +798,3 @@ bool TfrmMain::TakeHinweisSchuelerauswahl()
     FMHinweisSchuelerauswahl = true;
     return true;
 }
-
-// ------------------------------------------------------------------ errors and closing
