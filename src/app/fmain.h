@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 
+class QAbstractButton;
 class QAction;
 class QComboBox;
 class QLabel;
@@ -178,6 +179,9 @@ private:
     void pageChanged(const QString &page);
     void statusPanelClicked(int panel);
     void runCommand(const QString &name);
+    // The control runs the registered command of that name; without one it stays disabled.
+    void bindCommand(QAbstractButton *button, const QString &command);
+    void bindCommand(QAction *action, const QString &command);
     bool isSchuelerSheet() const;
     TRecordGridModel *currentModel() const;
     QTableView *currentGrid() const;

@@ -23,6 +23,8 @@
 #include "records/fSchuelerdaten.h"
 #include "records/fSchuelerdatenUpdate.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -609,6 +611,18 @@ void TfrmMain::runCommand(const QString &name)
     const auto it = commands().constFind(name);
     if (it != commands().constEnd())
         (*it)(*this);
+}
+
+void TfrmMain::bindCommand(QAbstractButton *button, const QString &command)
+{
+    button->setEnabled(HasCommand(command));
+    connect(button, &QAbstractButton::clicked, this, [this, command] { runCommand(command); });
+}
+
+void TfrmMain::bindCommand(QAction *action, const QString &command)
+{
+    action->setEnabled(HasCommand(command));
+    connect(action, &QAction::triggered, this, [this, command] { runCommand(command); });
 }
 
 // ------------------------------------------------------------------ the window's own commands

@@ -48,10 +48,8 @@ void TfrmMain::buildRibbon()
     const std::pair<QAction *, QString> seams[] = {{backup, QStringLiteral("acBackup")},
                                                    {exchange, QStringLiteral("btDatenaustausch")},
                                                    {print, QStringLiteral("acPrint")}};
-    for (const auto &[a, command] : seams) {
-        a->setEnabled(HasCommand(command));
-        connect(a, &QAction::triggered, this, [this, c = command] { runCommand(c); });
-    }
+    for (const auto &[a, command] : seams)
+        bindCommand(a, command);
 
     auto menu = [this](const QString &name,
                        std::initializer_list<std::pair<const char *, const char *>> items) {
@@ -64,8 +62,7 @@ void TfrmMain::buildRibbon()
             }
             QAction *a = m->addAction(QString::fromUtf8(text));
             a->setObjectName(QLatin1String(itemName));
-            a->setEnabled(HasCommand(a->objectName()));
-            connect(a, &QAction::triggered, this, [this, n = a->objectName()] { runCommand(n); });
+            bindCommand(a, a->objectName());
         }
         return m;
     };
@@ -296,9 +293,7 @@ void TfrmMain::buildRibbon()
                     }));
                     continue;
                 }
-                button->setEnabled(HasCommand(button->objectName()));
-                connect(button, &QToolButton::clicked, this,
-                        [this, n = button->objectName()] { runCommand(n); });
+                bindCommand(button, button->objectName());
             }
         }
     }
@@ -347,8 +342,7 @@ void TfrmMain::buildRibbon()
         }
         QAction *a = FMarkMenu->addAction(QString::fromUtf8(text));
         a->setObjectName(QLatin1String(itemName));
-        a->setEnabled(HasCommand(a->objectName()));
-        connect(a, &QAction::triggered, this, [this, n = a->objectName()] { runCommand(n); });
+        bindCommand(a, a->objectName());
     }
     QMenu *sort = FMarkMenu->addMenu(QStringLiteral("Schüler sortiert nach"));
     sort->setObjectName(QStringLiteral("pmnuSort"));

@@ -166,8 +166,7 @@ QWidget *TfrmMain::buildZeugnisSheet()
     halbjahr->setToolTip(QStringLiteral(
         "Aktuelles Halbjahr auswählen\n\nDie Datenbank enthält die Zeugnisses aller Schuljahre.\n"
         "Angezeigt werden immer die Zeugnisse des aktuellen Halbjahres."));
-    halbjahr->setEnabled(HasCommand(QStringLiteral("acSchuldaten")));
-    connect(halbjahr, &QPushButton::clicked, this, [this] { runCommand(QStringLiteral("acSchuldaten")); });
+    bindCommand(halbjahr, QStringLiteral("acSchuldaten"));
     row->addWidget(halbjahr);
     row->addSpacing(12);
     row->addWidget(label(title, QStringLiteral("lbKlasseZeugnis"), QStringLiteral("Klasse ")));
@@ -229,9 +228,7 @@ QWidget *TfrmMain::buildZeugnisSheet()
         stepRow->addWidget(new QLabel(QLatin1String(s.step), none));
         auto *b = flatButton(none, QLatin1String(s.name), QString::fromUtf8(s.text), QLatin1String(s.icon));
         if (*s.command) {
-            b->setEnabled(HasCommand(QLatin1String(s.command)));
-            connect(b, &QPushButton::clicked, this,
-                    [this, c = QString::fromLatin1(s.command)] { runCommand(c); });
+            bindCommand(b, QString::fromLatin1(s.command));
         } else {
             connect(b, &QPushButton::clicked, this, [this] { FRibbon->setCurrentPage(mainpage::Schueler); });
         }
@@ -274,17 +271,13 @@ QWidget *TfrmMain::buildSchuleSheet()
     auto *schuldaten = page->findChild<QPushButton *>(QStringLiteral("btSchuleSchuldaten"));
     schuldaten->setToolTip(
         QStringLiteral("1. Schritt: \nAllgemeine Schuldaten eingeben\nund aktuelles Halbjahr festlegen"));
-    schuldaten->setEnabled(HasCommand(QStringLiteral("acSchuldaten")));
-    connect(schuldaten, &QPushButton::clicked, this, [this] { runCommand(QStringLiteral("acSchuldaten")); });
+    bindCommand(schuldaten, QStringLiteral("acSchuldaten"));
     connect(page->findChild<QPushButton *>(QStringLiteral("btSchuleSchueler")), &QPushButton::clicked, this,
             [this] { FRibbon->setCurrentPage(mainpage::Schueler); });
     connect(page->findChild<QPushButton *>(QStringLiteral("btSchuleZeugnisse")), &QPushButton::clicked, this,
             [this] { FRibbon->setCurrentPage(mainpage::Zeugnis); });
-    for (const char *n : {"btSchuleHilfe", "btNotensammlung"}) {
-        auto *b = page->findChild<QPushButton *>(QLatin1String(n));
-        b->setEnabled(HasCommand(QLatin1String(n)));
-        connect(b, &QPushButton::clicked, this, [this, c = QString::fromLatin1(n)] { runCommand(c); });
-    }
+    for (const char *n : {"btSchuleHilfe", "btNotensammlung"})
+        bindCommand(page->findChild<QPushButton *>(QLatin1String(n)), QString::fromLatin1(n));
     page->findChild<QPushButton *>(QStringLiteral("btNotensammlung"))
         ->setToolTip(QStringLiteral("Noteneingabe Fachlehrer"));
     col->addStretch(1);
@@ -308,8 +301,7 @@ QWidget *TfrmMain::buildHilfeSheet()
     auto *backup =
         flatButton(page, QStringLiteral("btHilfeDatensicherung"),
                    QStringLiteral("Daten sichern / reparieren"), QStringLiteral("document-save-all"));
-    backup->setEnabled(HasCommand(QStringLiteral("acBackup")));
-    connect(backup, &QPushButton::clicked, this, [this] { runCommand(QStringLiteral("acBackup")); });
+    bindCommand(backup, QStringLiteral("acBackup"));
     grid->addWidget(backup, 4, 1, Qt::AlignLeft);
     auto *site =
         label(page, QStringLiteral("lbZLSHilfeseite"),
