@@ -4,6 +4,10 @@
 // pupil grid, report-card grid, school overview, help), and five status panels.
 // RefreshView computes the whole view from the program's state (fmainView.h)
 // and applies it.
+// fmain.cpp creates the window and carries its life cycle; the ribbon and its
+// menus are built in fmainRibbon.cpp, the sheets and the status bar in
+// fmainSheets.cpp; the grids live in fmainGrids, the view in fmainView, the
+// commands in fmainCommands and the program's data link in fmainLink.cpp.
 
 #include "app/fmainView.h"
 
@@ -11,6 +15,7 @@
 #include <functional>
 #include <memory>
 
+class QAbstractButton;
 class QAction;
 class QComboBox;
 class QLabel;
@@ -128,7 +133,7 @@ public:
     static bool UpdateCheckDue(bool autoUpdateCheck, bool portable, const QDate &lastCheck,
                                const QDate &today);
 
-    // Commands of this window.
+    // Commands of this window (fmainCommands.cpp).
     void acDBSelectExecute();
     void lbLastFileNameClick();
     void mnuMainMenuItems2Click(); // "Schule schließen"
@@ -142,7 +147,7 @@ public:
     void cbKlasseZeugnisClick();
     // The hint on a large report-card selection comes once per run; true when it is due now.
     bool TakeHinweisSchuelerauswahl();
-    // Commands with a database step of their own (fmainCommands.cpp).
+    // Commands with a database step of their own.
     void acBackupExecute();
     void pmnuHilfeMusterdatenClick();
 
@@ -170,9 +175,13 @@ private:
     void afterClosing();
     // Before the database goes away: non-modal windows closed, grids emptied.
     void closeDatabaseViews();
+    void closeNonModalWindows();
     void pageChanged(const QString &page);
     void statusPanelClicked(int panel);
     void runCommand(const QString &name);
+    // The control runs the registered command of that name; without one it stays disabled.
+    void bindCommand(QAbstractButton *button, const QString &command);
+    void bindCommand(QAction *action, const QString &command);
     bool isSchuelerSheet() const;
     TRecordGridModel *currentModel() const;
     QTableView *currentGrid() const;

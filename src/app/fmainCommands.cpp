@@ -23,11 +23,16 @@
 #include "records/fSchuelerdaten.h"
 #include "records/fSchuelerdatenUpdate.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QStyle>
 #include <QTableView>
 
 namespace MainCommands {
@@ -374,24 +379,27 @@ void pmnuPrintMarkSetClick(TfrmMain &w)
     w.RefreshDBGrids();
 }
 
-void pmnuSchuelerLockClick(TfrmMain &w)
+// Locks or unlocks the current pupil or report card.
+void lockCurrent(TfrmMain &w, bool reportCards)
 {
     db::Connection *c = openDatabase();
     if (!c || !adminGate() || readOnlyStop())
         return;
-    if (const int pid = currentId(w, "dbgDaten", w.SchuelerModel()); pid > 0)
-        DSZLock(*c, QStringLiteral("Schueler"), pid);
+    const int id = reportCards ? currentId(w, "dbgZeugnisse", w.ZeugnisModel())
+                               : currentId(w, "dbgDaten", w.SchuelerModel());
+    if (id > 0)
+        DSZLock(*c, reportCards ? QStringLiteral("Zeugnisse") : QStringLiteral("Schueler"), id);
     w.RefreshDBGrids();
+}
+
+void pmnuSchuelerLockClick(TfrmMain &w)
+{
+    lockCurrent(w, false);
 }
 
 void pmnuZLockClick(TfrmMain &w)
 {
-    db::Connection *c = openDatabase();
-    if (!c || !adminGate() || readOnlyStop())
-        return;
-    if (const int zid = currentId(w, "dbgZeugnisse", w.ZeugnisModel()); zid > 0)
-        DSZLock(*c, QStringLiteral("Zeugnisse"), zid);
-    w.RefreshDBGrids();
+    lockCurrent(w, true);
 }
 
 const QString kLockNote = QStringLiteral("Gesperrte %1 werden durch ein kleines Schloss-Symbol "
@@ -569,4 +577,238 @@ void TfrmMain::pmnuHilfeMusterdatenClick()
                        "<br><br>(Bitte verwenden Sie diese nur zu Übungszwecken und legen Sie zur "
                        "Eingabe ihrer echten Daten eine eigene Schule an)"),
         QStringLiteral("I"));
+}
+
+// ------------------------------------------------------------------ the command registry
+
+namespace {
+
+QHash<QString, TfrmMain::Command> &commands()
+{
+    static QHash<QString, TfrmMain::Command> registry;
+    return registry;
+}
+
+} // namespace
+
+void TfrmMain::RegisterCommand(const QString &controlName, Command command)
+{
+    commands().insert(controlName, std::move(command));
+}
+
+bool TfrmMain::HasCommand(const QString &controlName)
+{
+    return commands().contains(controlName);
+}
+
+TfrmMain::Command TfrmMain::CommandOf(const QString &controlName)
+{
+    return commands().value(controlName);
+}
+
+void TfrmMain::runCommand(const QString &name)
+{
+    const auto it = commands().constFind(name);
+    if (it != commands().constEnd())
+        (*it)(*this);
+}
+
+void TfrmMain::bindCommand(QAbstractButton *button, const QString &command)
+{
+    button->setEnabled(HasCommand(command));
+    connect(button, &QAbstractButton::clicked, this, [this, command] { runCommand(command); });
+}
+
+void TfrmMain::bindCommand(QAction *action, const QString &command)
+{
+    action->setEnabled(HasCommand(command));
+    connect(action, &QAction::triggered, this, [this, command] { runCommand(command); });
+}
+
+// ------------------------------------------------------------------ the window's own commands
+
+void TfrmMain::acDBSelectExecute()
+{
+    if (!FLink)
+        return;
+    FRibbon->setCurrentPage(mainpage::Schule);
+    closeNonModalWindows();
+    // A cancelled choice leaves the open school as it was.
+    const bool open = FLink->select();
+    if (open)
+        afterOpening();
+    else if (!FLink->connection())
+        afterClosing();
+    QApplication::restoreOverrideCursor();
+    RefreshView();
+}
+
+void TfrmMain::lbLastFileNameClick()
+{
+    if (!FLink || !gProg || gProg->FDataBase.isEmpty())
+        return;
+    if (auto *panel = findChild<QWidget *>(QStringLiteral("pnLastFile"))) {
+        panel->setProperty("hover", false);
+        panel->style()->polish(panel);
+    }
+    gProg->ShowWaitInfo(gProg->FDataBase + QStringLiteral(" öffnen"));
+    bool open = false;
+    try {
+        open = FLink->openLast();
+    } catch (...) {
+        gProg->HideWaitInfo();
+        RefreshView();
+        throw;
+    }
+    gProg->HideWaitInfo();
+    if (open)
+        afterOpening();
+    RefreshView();
+}
+
+void TfrmMain::mnuMainMenuItems2Click()
+{
+    if (!FLink)
+        return;
+    if (FLink->sessionKind() == QLatin1String("L") && gProg && gProg->AutoBackup)
+        FLink->autoBackup();
+    closeDatabaseViews();
+    try {
+        FLink->close();
+    } catch (...) {
+        FLink->forget();
+        RefreshView();
+        throw;
+    }
+    FLink->forget();
+    RefreshView();
+}
+
+void TfrmMain::acMarkDSExecute()
+{
+    if (!gProg || gProg->ReadOnly || !FLink || !FLink->connection())
+        return;
+    TRecordGridModel *model = currentModel();
+    QTableView *grid = currentGrid();
+    const int row = grid->currentIndex().row();
+    if (row < 0)
+        return;
+    const QModelIndex mark = model->index(row, model->columnOf(QStringLiteral("M")));
+    model->setData(mark, !model->data(mark, Qt::EditRole).toBool(), Qt::EditRole);
+    QApplication::beep();
+}
+
+void TfrmMain::acMarkDSAllExecute()
+{
+    if (!gProg || gProg->ReadOnly || !FLink || !FLink->connection())
+        return;
+    if (ShowQuestionDialog(
+            this, QStringLiteral("Alle Einträge Markieren"),
+            QStringLiteral(
+                "Möchten Sie alle Einträge in der aktuellen Liste markieren? <br><br>(Wenn Sie in der "
+                "Klassenauswahl die Klasse \"&lt;M&gt;\" auswählen, werden nur die markierten Einträge "
+                "angezeigt)"),
+            QStringLiteral("Alle Markieren"), QStringLiteral("Abbrechen")) != 1)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    TRecordGridModel *model = currentModel();
+    const bool pupils = isSchuelerSheet();
+    try {
+        db::Connection &c = *FLink->connection();
+        db::Transaction tx(c);
+        for (int row = 0; row < model->rowCount(); ++row)
+            DSSetMark(c, model->table(), model->idAt(row), true);
+        tx.commit();
+    } catch (...) {
+        QApplication::restoreOverrideCursor();
+        RefreshDBGrids();
+        throw;
+    }
+    RefreshDBGrids();
+    if (pupils)
+        FillKlassenListen(false);
+    QApplication::restoreOverrideCursor();
+}
+
+void TfrmMain::acMarkDSAllClearExecute()
+{
+    if (!gProg || gProg->ReadOnly || !FLink || !FLink->connection())
+        return;
+    if (ShowQuestionDialog(this, QStringLiteral("Markierungen entfernen"),
+                           QStringLiteral("Möchten Sie alle Markierungen entfernen? "),
+                           QStringLiteral("Alle Markierungen [M] enfernen"),
+                           QStringLiteral("Abbrechen")) != 1)
+        return;
+    const bool pupils = isSchuelerSheet();
+    DSMarkAll(*FLink->connection(), false, pupils ? QStringLiteral("Schueler") : QStringLiteral("Zeugnisse"));
+    RefreshDBGrids();
+    if (pupils)
+        FillKlassenListen(false);
+    QApplication::beep();
+}
+
+void TfrmMain::pmnuSortNameClick(const QString &indexName)
+{
+    if (!FLink)
+        return;
+    FLink->setPupilIndex(indexName);
+    if (FLink->connection()) {
+        FGridSchueler->setUpdatesEnabled(false);
+        reloadSchueler();
+        if (FSchueler->rowCount() > 0)
+            FGridSchueler->setCurrentIndex(FSchueler->index(0, 1));
+        FGridSchueler->setUpdatesEnabled(true);
+        // The report-card selection follows the same setting ("" reads as by pupil ID).
+        FGridZeugnisse->setUpdatesEnabled(false);
+        reloadZeugnisse();
+        if (FZeugnisse->rowCount() > 0)
+            FGridZeugnisse->setCurrentIndex(FZeugnisse->index(0, 1));
+        FGridZeugnisse->setUpdatesEnabled(true);
+    }
+    RefreshView();
+    QApplication::beep();
+}
+
+void TfrmMain::pmnuDBRefreshClick()
+{
+    RefreshDBGrids();
+    RefreshView();
+}
+
+void TfrmMain::cbKlasseZeugnisClick()
+{
+    auto *hint = findChild<QWidget *>(QStringLiteral("pnHinweisZeugnisAnzahl"));
+    auto *hintText = findChild<QLabel *>(QStringLiteral("lbHinweisZeugnisseAnzahl"));
+    hint->hide();
+    auto refresh = qScopeGuard([this] { RefreshView(); });
+    const int n = ListZeugnisse();
+    // Entries 0 and 1 are "<Alle>" and "<M>"; from 2 on a class.
+    if (FKlasseZeugnis->currentIndex() >= 2 && FLink && FLink->connection()) {
+        const QString klasse = FKlasseZeugnis->currentText();
+        const int pupils = FLink->connection()
+                               ->scalar(QStringLiteral("SELECT COUNT(ID) FROM Schueler WHERE Klasse = :Klasse"),
+                                        {{QStringLiteral("Klasse"), klasse}}, 0)
+                               .toInt();
+        const int missing = pupils - n;
+        if (missing > 0) {
+            hintText->setText(QStringLiteral("Für ") + QString::number(missing) +
+                              QStringLiteral(" Schüler der Klasse ") + klasse +
+                              QStringLiteral(" ist noch kein Zeugnis vorhanden.\n") +
+                              QStringLiteral("Klicken Sie auf den grünen Schalter [+ Neu] oben links, um Zeugnisse "
+                                             "anzulegen."));
+            hint->show();
+        } else {
+            hintText->clear();
+        }
+    }
+    if (FGridZeugnisse->isVisible())
+        FGridZeugnisse->setFocus();
+}
+
+bool TfrmMain::TakeHinweisSchuelerauswahl()
+{
+    if (FMHinweisSchuelerauswahl)
+        return false;
+    FMHinweisSchuelerauswahl = true;
+    return true;
 }

@@ -1,10 +1,18 @@
 #include "app/fmainGrids.h"
 
+#include "app/fmain.h"
+#include "core/ZLProg.h"
+#include "platform/ui/Icons.h"
+
 #include "core/DataRecords.h"
 #include "platform/ui/GridDelegates.h"
 #include "records/fGruppen.h"
 
 #include <QDate>
+#include <QComboBox>
+#include <QMenu>
+#include <QStackedWidget>
+#include <QTableView>
 #include <QMimeData>
 #include <QSqlQuery>
 #include <algorithm>
@@ -278,10 +286,156 @@ TKlassenFilter KlassenFilter(const QString &choice)
 {
     if (choice.isEmpty())
         return {};
-    if (choice == QLatin1String("<Alle>"))
+    if (choice == kKlassenwahlAlle)
         return {QStringLiteral("COALESCE(Klasse, '') <> :KlasseAB"),
                 {{QStringLiteral("KlasseAB"), QStringLiteral("<AB>")}}};
-    if (choice == QLatin1String("<M>"))
+    if (choice == kKlassenwahlMarkiert)
         return {QStringLiteral("M = 1"), {}};
     return {QStringLiteral("Klasse = :Klasse"), {{QStringLiteral("Klasse"), choice}}};
+}
+
+// ------------------------------------------------------------------ the main window's grids
+
+QTableView *TfrmMain::buildGrid(const QString &name, TRecordGridModel *model)
+{
+    auto *grid = new QTableView;
+    grid->setObjectName(name);
+    grid->setModel(model);
+    const auto &cols = model->gridColumns();
+    int nameColumn = model->columnOf(QStringLiteral("Name"));
+    ui::setupRecordGrid(grid, nameColumn);
+    auto *checks = new ui::CheckBoxDelegate(grid);
+    for (int i = 0; i < cols.size(); ++i) {
+        if (cols[i].width == 0)
+            grid->setColumnHidden(i, true);
+        else if (i != nameColumn)
+            grid->setColumnWidth(i, cols[i].width);
+        if (cols[i].kind == TRecordGridModel::Kind::Check)
+            grid->setItemDelegateForColumn(i, checks);
+    }
+    const bool reportCards = model == FZeugnisse;
+    auto *symbols = new ui::SymbolDelegate(
+        [model, reportCards](const QModelIndex &index) {
+            QList<ui::CellSymbol> list;
+            if (ui::isTicked(model->value(index.row(), QStringLiteral("MLock"))))
+                list << ui::CellSymbol{ui::themeIcon(QStringLiteral("object-locked")), 1};
+            const QString second = reportCards ? QStringLiteral("MDruck") : QStringLiteral("NV");
+            if (ui::isTicked(model->value(index.row(), second)))
+                list << ui::CellSymbol{ui::themeIcon(reportCards ? QStringLiteral("document-print")
+                                                                 : QStringLiteral("emblem-important")),
+                                       reportCards ? -18 : -17};
+            return list;
+        },
+        grid);
+    grid->setItemDelegateForColumn(int(cols.size()) - 1, symbols);
+    // Double click or Enter opens the pupil's data window or the report card.
+    connect(grid, &QAbstractItemView::activated, this, [this, reportCards] {
+        runCommand(reportCards ? QStringLiteral("acZeugnis") : QStringLiteral("acDatenblatt"));
+    });
+    grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(grid, &QWidget::customContextMenuRequested, this,
+            [this, grid](const QPoint &p) { FMarkMenu->popup(grid->viewport()->mapToGlobal(p)); });
+    grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    return grid;
+}
+
+bool TfrmMain::isSchuelerSheet() const
+{
+    return FPages->currentWidget() && FPages->currentWidget()->objectName() == QLatin1String("tbsSchueler");
+}
+
+TRecordGridModel *TfrmMain::currentModel() const
+{
+    return isSchuelerSheet() ? FSchueler : FZeugnisse;
+}
+
+QTableView *TfrmMain::currentGrid() const
+{
+    return isSchuelerSheet() ? FGridSchueler : FGridZeugnisse;
+}
+
+void TfrmMain::reloadSchueler()
+{
+    const TKlassenFilter f = KlassenFilter(FKlassenFilter);
+    FSchueler->setConnection(FLink ? FLink->connection() : nullptr);
+    FSchueler->setCondition(f.where, f.params);
+    FSchueler->setOrderBy(FLink ? FLink->pupilOrderBy() : QString());
+    FSchueler->reload();
+}
+
+void TfrmMain::reloadZeugnisse()
+{
+    db::Connection *c = FLink ? FLink->connection() : nullptr;
+    FZeugnisse->setConnection(c);
+    if (c) {
+        const TMainDataLink::School s = FLink->school();
+        SetZeugnisAuswahl(*FZeugnisse, s.schuljahr, s.halbjahr, FKlasseZeugnis->currentText(), FLink->indexSetting());
+    }
+    FZeugnisse->reload();
+}
+
+int TfrmMain::ListZeugnisse()
+{
+    reloadZeugnisse();
+    return FZeugnisse->rowCount();
+}
+
+void TfrmMain::RefreshDBGrids()
+{
+    if (gProg && gProg->DBOpen) {
+        const int schueler = FSchueler->idAt(FGridSchueler->currentIndex().row());
+        const int zeugnis = FZeugnisse->idAt(FGridZeugnisse->currentIndex().row());
+        reloadSchueler();
+        reloadZeugnisse();
+        // Keep the current rows.
+        if (int row = FSchueler->rowOfId(schueler); row >= 0)
+            FGridSchueler->setCurrentIndex(FSchueler->index(row, 1));
+        if (int row = FZeugnisse->rowOfId(zeugnis); row >= 0)
+            FGridZeugnisse->setCurrentIndex(FZeugnisse->index(row, 1));
+    }
+    update();
+}
+
+void TfrmMain::FillKlassenListen(bool reset)
+{
+    if (!gProg || gProg->FDataBase.isEmpty())
+        return;
+    db::Connection *c = FLink ? FLink->connection() : nullptr;
+    if (!c)
+        return;
+    auto fill = [](QComboBox *box, const QStringList &classes, bool keep) {
+        const QString previous = box->currentText();
+        const QSignalBlocker block(box);
+        box->clear();
+        box->addItems(QStringList{kKlassenwahlAlle, kKlassenwahlMarkiert} + classes);
+        const int found = keep ? box->findText(previous) : -1;
+        box->setCurrentIndex(found >= 1 ? found : 0);
+    };
+    try {
+        QStringList classes;
+        db::Rows q =
+            c->query(QStringLiteral(
+                         "SELECT Klasse FROM Schueler WHERE COALESCE(Klasse, '') <> '' GROUP BY Klasse ORDER BY ") +
+                     c->dialect().germanOrder(QStringLiteral("Klasse")));
+        while (q.next())
+            classes << q.value(0).toString();
+        fill(FKlasseSchueler, classes, !reset);
+    } catch (const db::Error &e) {
+        ShowPlainMessage(e.message());
+    }
+    const TMainDataLink::School s = FLink->school();
+    fill(FKlasseZeugnis, SetKlassenMitZeugnis(*c, s.schuljahr, s.halbjahr), true);
+}
+
+void TfrmMain::SetKlassenFilter(const QString &choice)
+{
+    FKlassenFilter = choice;
+    if (FLink && FLink->connection()) {
+        FGridSchueler->setUpdatesEnabled(false);
+        reloadSchueler();
+        FGridSchueler->setUpdatesEnabled(true);
+    }
+    if (isSchuelerSheet() && FGridSchueler->isVisible())
+        FGridSchueler->setFocus();
+    RefreshView();
 }

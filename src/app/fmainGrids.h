@@ -74,6 +74,10 @@ private:
 QList<TRecordGridModel::Column> SchuelerGridColumns();
 QList<TRecordGridModel::Column> ZeugnisGridColumns();
 
+// The first two entries of the class choices: everybody and the marked pupils.
+inline const QString kKlassenwahlAlle = QStringLiteral("<Alle>");
+inline const QString kKlassenwahlMarkiert = QStringLiteral("<M>");
+
 // The pupil list's condition for a class choice: "" none, "<Alle>" everybody but
 // the leavers (pupils without a class included), "<M>" the marked pupils, else that class.
 struct TKlassenFilter {

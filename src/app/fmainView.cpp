@@ -1,5 +1,22 @@
 #include "app/fmainView.h"
 
+#include "app/fmain.h"
+#include "app/fmainGrids.h"
+#include "core/DataRecords.h"
+#include "core/ZLProg.h"
+#include "platform/os/Clock.h"
+#include "platform/ui/Icons.h"
+#include "platform/ui/Ribbon.h"
+#include "platform/ui/RichHint.h"
+#include "platform/ui/StatusPanel.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QStackedWidget>
+#include <QStatusBar>
+
 #include "core/ZLDatum.h"
 #include "core/ZLText.h"
 
@@ -151,4 +168,132 @@ TMainViewState ComputeMainView(const TMainViewInput &in)
     else
         v.sheet = QStringLiteral("tbsSchule");
     return v;
+}
+
+// ------------------------------------------------------------------ the main window's view
+
+TMainViewInput TfrmMain::ViewInput() const
+{
+    TMainViewInput in;
+    in.progName = gProg ? gProg->PName : ZLProgName();
+    in.today = os::Clock::today();
+    if (gProg) {
+        in.dataBase = gProg->FDataBase;
+        in.portable = gProg->PPortableVersion;
+        in.admin = gProg->AdminSessionOpen();
+        in.readOnly = gProg->ReadOnly;
+    }
+    in.page = FRibbon->currentPage();
+    db::Connection *c = FLink ? FLink->connection() : nullptr;
+    in.dbOpen = c != nullptr;
+    if (!in.dbOpen)
+        return in;
+    const TMainDataLink::School s = FLink->school();
+    in.groupWord = s.groupWord;
+    in.schulname1 = s.schulname1;
+    in.bundeslandName = s.bundeslandName;
+    in.schuljahr = s.schuljahr;
+    in.halbjahr = s.halbjahr;
+    in.zeugnisausgabe = s.zeugnisausgabe;
+    in.sessionKind = FLink->sessionKind();
+    in.dbFolder = FLink->databaseFolder();
+    in.serverAddress = FLink->serverAddress();
+    in.serverDatabase = FLink->serverDatabase();
+    in.pupilCount = FSchueler->rowCount();
+    in.pupilIndex = FLink->pupilIndex();
+    in.zeugnisActive = true;
+    in.zeugnisCount = FZeugnisse->rowCount();
+    in.zeugnisIndex = ZeugnisAuswahlOrder(FLink->indexSetting()).indexName;
+    in.zeugnisKlasse = FKlasseZeugnis->currentText();
+    FLink->fillSwitches(in);
+    return in;
+}
+
+void TfrmMain::RefreshView()
+{
+    applyView(ComputeMainView(ViewInput()));
+}
+
+void TfrmMain::applyView(const TMainViewState &v)
+{
+    setWindowTitle(v.caption);
+    const QSignalBlocker block(FRibbon);
+    for (const QString &page : FRibbon->pageNames())
+        FRibbon->setPageVisible(page, v.visiblePages.contains(page));
+    if (!v.currentPage.isEmpty())
+        FRibbon->setCurrentPage(v.currentPage);
+    for (auto it = v.visible.cbegin(); it != v.visible.cend(); ++it) {
+        const QString &name = it.key();
+        if (FRibbon->button(name))
+            FRibbon->setButtonVisible(name, it.value());
+        else if (FRibbon->group(name))
+            FRibbon->setGroupVisible(name, it.value());
+        else if (auto *a = findChild<QAction *>(name))
+            a->setVisible(it.value());
+        else if (auto *w = findChild<QWidget *>(name))
+            w->setVisible(it.value());
+    }
+    for (auto it = v.enabled.cbegin(); it != v.enabled.cend(); ++it) {
+        const QString &name = it.key();
+        // A command that no part provides yet stays disabled.
+        const bool own = name == QLatin1String("acMarkDS") || name == QLatin1String("acImportData");
+        const bool on = it.value() && (own || HasCommand(name));
+        if (auto *a = findChild<QAction *>(name))
+            a->setEnabled(on);
+        else if (auto *w = findChild<QWidget *>(name))
+            w->setEnabled(on);
+    }
+    for (auto it = v.text.cbegin(); it != v.text.cend(); ++it)
+        if (auto *l = findChild<QLabel *>(it.key()))
+            l->setText(it.value());
+    for (int i = 0; i < 5; ++i)
+        FPanels[i]->setText(v.panels[i]);
+    FPanels[2]->setBold(v.panel2Bold);
+    FPanels[3]->setIcon(v.panel3Icon ? ui::themeIcon(QStringLiteral("view-sort-ascending")) : QIcon());
+    switch (v.panel4Icon) {
+    case TMainViewState::LocationIcon::None:
+        FPanels[4]->setIcon({});
+        ui::setRichHint(FPanels[4], QString());
+        break;
+    case TMainViewState::LocationIcon::Local:
+        FPanels[4]->setIcon(ui::themeIcon(QStringLiteral("drive-harddisk")));
+        ui::setRichHint(FPanels[4], v.panel4HintTitle);
+        break;
+    case TMainViewState::LocationIcon::Network:
+        FPanels[4]->setIcon(ui::themeIcon(QStringLiteral("network-server")));
+        ui::setRichHint(FPanels[4], v.panel4HintTitle);
+        break;
+    }
+    if (!v.groupHeader.isEmpty()) {
+        FSchueler->setHeaderText(FSchueler->columnOf(QStringLiteral("Klasse")), v.groupHeader);
+        FZeugnisse->setHeaderText(FZeugnisse->columnOf(QStringLiteral("Klasse")), v.groupHeader);
+    }
+    if (auto *sheet = FPages->findChild<QWidget *>(v.sheet, Qt::FindDirectChildrenOnly))
+        FPages->setCurrentWidget(sheet);
+    const bool open = FLink && FLink->connection();
+    FSchueler->setWritable(open && !(gProg && gProg->ReadOnly));
+    FZeugnisse->setWritable(open && !(gProg && gProg->ReadOnly));
+}
+
+void TfrmMain::pageChanged(const QString &page)
+{
+    if (page == mainpage::Zeugnis && !FZeugnisListLoaded && FLink && FLink->connection()) {
+        FZeugnisListLoaded = true;
+        ListZeugnisse();
+    }
+    RefreshView();
+}
+
+void TfrmMain::statusPanelClicked(int panel)
+{
+    if (!gProg || !gProg->DBOpen)
+        return;
+    if (panel == 2) {
+        gProg->PWAdminTMP.clear();
+        RefreshView();
+    } else if (panel == 3) {
+        const QString page = FRibbon->currentPage();
+        if (page == mainpage::Schueler || page == mainpage::Zeugnis)
+            FMarkMenu->popup(statusBar()->mapToGlobal(QPoint(25, -200)));
+    }
 }
