@@ -457,14 +457,7 @@ private Q_SLOTS:
         }
         PupilsDB b(where());
         halbjahr();
-        int a = -1, vetter = -1;
-        if (f == u'c')
-            a = b.pupil(QStringLiteral("ÖZTÜRK").normalized(QString::NormalizationForm_D), QStringLiteral("ümit"),
-                        QStringLiteral("3a"), geb(2015, 3, 1));
-        if (f == u'b' || f == u'd')
-            a = b.pupil(name, vorname, QStringLiteral("3a"), geb(2015, 3, 1));
-        if (f != u'c')
-            vetter = b.pupil(name, vorname, QStringLiteral("4b"), geb(2016, 6, 6));
+        const auto [a, vetter] = b.namesakes(f, QStringLiteral("3a"), QStringLiteral("4b"));
         const int zA = a > 0 ? zeugnis(b, a, name, vorname, karte()) : -1;
         const int zVetter = vetter > 0 ? zeugnis(b, vetter, name, vorname, karte()) : -1;
 

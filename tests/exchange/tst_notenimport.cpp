@@ -629,15 +629,7 @@ private Q_SLOTS:
         const QChar f = fall.at(0);
         KV_PUPILS_DB(s);
         const QString name = QStringLiteral("Öztürk"), vorname = QStringLiteral("Ümit");
-        const db::Params gebA{{QStringLiteral("Geburtsdatum"), QDate(2015, 3, 1)}};
-        int a = -1, vetter = -1;
-        if (f == u'c')
-            a = s.pupil(QStringLiteral("ÖZTÜRK").normalized(QString::NormalizationForm_D), QStringLiteral("ümit"),
-                        QStringLiteral("7a"), gebA);
-        if (f == u'b' || f == u'd')
-            a = s.pupil(name, vorname, QStringLiteral("7a"), gebA);
-        if (f != u'c')
-            vetter = s.pupil(name, vorname, QStringLiteral("7b"), {{QStringLiteral("Geburtsdatum"), QDate(2016, 6, 6)}});
+        const auto [a, vetter] = s.namesakes(f, QStringLiteral("7a"), QStringLiteral("7b"));
         const int zA = a > 0 ? zeugnis(s, a, QStringLiteral("2019/2020")) : -1;
         const int zVetter = vetter > 0 ? zeugnis(s, vetter, QStringLiteral("2019/2020")) : -1;
         const int schueler = s.count(QStringLiteral("Schueler"));

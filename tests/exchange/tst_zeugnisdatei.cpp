@@ -441,14 +441,7 @@ private Q_SLOTS:
         QCOMPARE(z.size(), 1);
 
         KV_PUPILS_DB(s);
-        int a = -1, vetter = -1;
-        if (f == u'c')
-            a = s.pupil(QStringLiteral("ÖZTÜRK").normalized(QString::NormalizationForm_D), QStringLiteral("ümit"),
-                        QStringLiteral("5a"), gebA);
-        if (f == u'b' || f == u'd')
-            a = s.pupil(name, vorname, QStringLiteral("5a"), gebA);
-        if (f != u'c')
-            vetter = s.pupil(name, vorname, QStringLiteral("6b"), {{QStringLiteral("Geburtsdatum"), QDate(2016, 6, 6)}});
+        const auto [a, vetter] = s.namesakes(f, QStringLiteral("5a"), QStringLiteral("6b"));
         const db::Params eigen{{QStringLiteral("Zeugnisdaten"), QByteArray("eigen")}};
         const int zA = a > 0 ? zeugnis(s, a, QStringLiteral("2019/2020"), 2, QStringLiteral("5a"), eigen) : -1;
         const int zVetter = vetter > 0 ? zeugnis(s, vetter, QStringLiteral("2019/2020"), 2, QStringLiteral("6b"), eigen) : -1;

@@ -7,6 +7,7 @@
 #include "support/SchoolDatabase.h"
 #include "support/TestApp.h"
 
+#include <QDate>
 #include <QTest>
 
 namespace kvtest {
@@ -34,6 +35,29 @@ public:
         return int(db().insert(
             QStringLiteral("INSERT INTO Schueler (%1) VALUES (%2)").arg(cols.join(u','), params.join(u',')),
             extra));
+    }
+    // The receiving school of the namesake cases of records from another machine,
+    // for Öztürk, Ümit born 1 March 2015 (the pupil a) and a namesake born 6 June
+    // 2016 (the cousin): 'a' the pupil deleted, the cousin here; 'b' both here;
+    // 'c' only the pupil, his name in other letter case and Unicode form;
+    // 'd' both here (the file lacks the birth date). IDs are -1 where absent.
+    struct Namesakes {
+        int pupil = -1;
+        int cousin = -1;
+    };
+    Namesakes namesakes(QChar fall, const QString &klasse, const QString &cousinKlasse)
+    {
+        Namesakes n;
+        const db::Params geb{{QStringLiteral("Geburtsdatum"), QDate(2015, 3, 1)}};
+        if (fall == u'c')
+            n.pupil = pupil(QStringLiteral("ÖZTÜRK").normalized(QString::NormalizationForm_D), QStringLiteral("ümit"),
+                            klasse, geb);
+        if (fall == u'b' || fall == u'd')
+            n.pupil = pupil(QStringLiteral("Öztürk"), QStringLiteral("Ümit"), klasse, geb);
+        if (fall != u'c')
+            n.cousin = pupil(QStringLiteral("Öztürk"), QStringLiteral("Ümit"), cousinKlasse,
+                             {{QStringLiteral("Geburtsdatum"), QDate(2016, 6, 6)}});
+        return n;
     }
     QVariant value(const QString &sql, const db::Params &p = {}) { return db().scalar(sql, p); }
     int count(const QString &table, const QString &where = QString(), const db::Params &p = {})
