@@ -1,6 +1,7 @@
 #include "grades/fFehlzeitenAlleZeugnisse.h"
 
 #include "grades/ZLFehlzeiten.h"
+#include "grades/ZLKartenBilanz.h"
 #include "grades/ZLStatistik.h"
 
 #include "core/DataRecords.h"
@@ -212,19 +213,11 @@ QList<TfrmFehlzeitenAlleZeugnisse::Ergebnis> TfrmFehlzeitenAlleZeugnisse::btExec
     btExecute->setEnabled(!FKarten.isEmpty());
     QApplication::restoreOverrideCursor();
 
-    TGesperrtFehler unveraendert;
-    int geschrieben = 0, ohneFelder = 0;
-    for (const Ergebnis &e : std::as_const(out)) {
-        switch (e.status) {
-        case Status::Geschrieben: ++geschrieben; break;
-        case Status::OhneFelder: ++ohneFelder; break;
-        case Status::Gesperrt: unveraendert.gesperrtDazu(e.Schueler, e.Meldung); break;
-        case Status::Fehler: unveraendert.fehlerDazu(e.Schueler, e.Meldung); break;
-        }
-    }
-    QString bericht = QStringLiteral("<br><br>Eingetragen: %1 Zeugnisse").arg(geschrieben);
-    if (ohneFelder > 0)
-        bericht += QStringLiteral("<br>Ohne Fehlzeitenfelder: %1").arg(ohneFelder);
+    const TKartenBilanz bilanz = KartenBilanz(out, Status::Geschrieben, Status::OhneFelder, Status::Gesperrt);
+    const TGesperrtFehler &unveraendert = bilanz.unveraendert;
+    QString bericht = QStringLiteral("<br><br>Eingetragen: %1 Zeugnisse").arg(bilanz.geschrieben);
+    if (bilanz.uebergangen > 0)
+        bericht += QStringLiteral("<br>Ohne Fehlzeitenfelder: %1").arg(bilanz.uebergangen);
     bericht += unveraendert.bericht();
     if (unveraendert.fehler.isEmpty() && unveraendert.gesperrt.isEmpty())
         ShowMessageDialog(nullptr, QStringLiteral("Eintrag Fehlzeiten"),

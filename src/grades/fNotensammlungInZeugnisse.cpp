@@ -1,6 +1,7 @@
 #include "grades/fNotensammlungInZeugnisse.h"
 
 #include "grades/ZLAnkreuzliste.h"
+#include "grades/ZLKartenBilanz.h"
 #include "grades/ZLNotensammlung.h"
 #include "grades/ZLNotensammlungZeugnis.h"
 
@@ -312,19 +313,11 @@ QList<TfrmNotensammlungInZeugnisse::Ergebnis> TfrmNotensammlungInZeugnisse::btEx
     btClose->setEnabled(true);
     QApplication::restoreOverrideCursor();
 
-    TGesperrtFehler unveraendert;
-    int geschrieben = 0, leer = 0;
-    for (const Ergebnis &e : std::as_const(out)) {
-        switch (e.status) {
-        case Status::Geschrieben: ++geschrieben; break;
-        case Status::Leer: ++leer; break;
-        case Status::Gesperrt: unveraendert.gesperrtDazu(e.Schueler, e.Meldung); break;
-        case Status::Fehler: unveraendert.fehlerDazu(e.Schueler, e.Meldung); break;
-        }
-    }
-    QString bericht = QStringLiteral("Geschrieben: %1 Zeugnisse").arg(geschrieben);
-    if (leer > 0)
-        bericht += QStringLiteral("<br>Ohne lesbares Formular übergangen: %1").arg(leer);
+    const TKartenBilanz bilanz = KartenBilanz(out, Status::Geschrieben, Status::Leer, Status::Gesperrt);
+    const TGesperrtFehler &unveraendert = bilanz.unveraendert;
+    QString bericht = QStringLiteral("Geschrieben: %1 Zeugnisse").arg(bilanz.geschrieben);
+    if (bilanz.uebergangen > 0)
+        bericht += QStringLiteral("<br>Ohne lesbares Formular übergangen: %1").arg(bilanz.uebergangen);
     bericht += unveraendert.bericht();
     if (!unveraendert.fehler.isEmpty()) {
         ShowMessageDialog(this, QStringLiteral("Nicht alle Zeugnisse wurden aktualisiert"), bericht, QStringLiteral("W"),
