@@ -289,19 +289,10 @@ bool TfrmDatenaustausch::execute(const QString &)
 
 void TfrmDatenaustausch::UpdateSelectionCount()
 {
-    FSchulform = cbSchuelerSchulform->currentText();
+    FSchulform = OhneAlle(cbSchuelerSchulform->currentText());
     FStufe = cbSchuelerStufe->currentText().toInt();
-    FKlasse = cbSchuelerKlasse->currentText();
-    if (FKlasse.toUpper() == QLatin1String("<ALLE>"))
-        FKlasse.clear();
-    if (FSchulform.toUpper() == QLatin1String("<ALLE>"))
-        FSchulform.clear();
-    int n = 0;
-    try {
-        n = SchuelerAnzahl(FSchulform, FStufe, FKlasse);
-    } catch (const db::Error &) {
-        n = 0;
-    }
+    FKlasse = OhneAlle(cbSchuelerKlasse->currentText());
+    const int n = SchuelerAnzahlOderNull(FSchulform, FStufe, FKlasse);
     lbAnzSchueler->setText(QString::number(n) + QStringLiteral(" Schüler"));
     UpdateExportSwitches();
 }

@@ -46,11 +46,6 @@ void fuellen(QComboBox *box, const QString &spalte, const QStringList &vorne)
     box->setCurrentIndex(0);
 }
 
-QString alle(const QString &text)
-{
-    return text.toUpper() == QLatin1String("<ALLE>") ? QString() : text;
-}
-
 } // namespace
 
 TfrmExportZLSNotenbuchdatei::TfrmExportZLSNotenbuchdatei(db::Connection &c, QWidget *parent)
@@ -160,14 +155,10 @@ bool TfrmExportZLSNotenbuchdatei::Execute()
 
 void TfrmExportZLSNotenbuchdatei::AuswahlLesen()
 {
-    FSchulform = alle(cbSchuelerSchulform->currentText());
+    FSchulform = OhneAlle(cbSchuelerSchulform->currentText());
     FStufe = cbSchuelerStufe->currentText().toInt();
-    FKlasse = alle(cbSchuelerKlasse->currentText());
-    try {
-        FAnzahlSchueler = SchuelerAnzahl(FSchulform, FStufe, FKlasse);
-    } catch (const db::Error &) {
-        FAnzahlSchueler = 0;
-    }
+    FKlasse = OhneAlle(cbSchuelerKlasse->currentText());
+    FAnzahlSchueler = SchuelerAnzahlOderNull(FSchulform, FStufe, FKlasse);
     lbAnzahlSchueler->setText(QString::number(FAnzahlSchueler) + QStringLiteral(" Schüler"));
     UpdateButtons();
 }
