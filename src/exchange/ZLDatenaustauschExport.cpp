@@ -1,5 +1,6 @@
 #include "exchange/ZLDatenaustauschExport.h"
 
+#include "core/ZLDatum.h"
 #include "core/ZLFiles.h"
 #include "core/ZLProg.h"
 #include "exchange/ZLDatenaustauschDB.h"
@@ -62,10 +63,7 @@ TDatenaustauschExport::TDatenaustauschExport(db::Connection &schule) : FSchule(s
     if (gSchule) {
         FSchuljahr = gSchule->Schuljahr;
         FHJ = gSchule->Halbjahr;
-        bool ok = false;
-        FSJ = FSchuljahr.left(4).toInt(&ok);
-        if (!ok)
-            FSJ = 0;
+        FSJ = SchuljahrStartYear(FSchuljahr);
     }
     if (gProg) {
         FProgramm = gProg->PName;

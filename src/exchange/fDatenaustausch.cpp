@@ -1,6 +1,7 @@
 #include "exchange/fDatenaustausch.h"
 
 #include "core/Data.h"
+#include "core/ZLDatum.h"
 #include "core/ZLDialogParts.h"
 #include "core/ZLFiles.h"
 #include "core/ZLProg.h"
@@ -259,10 +260,7 @@ TfrmDatenaustausch::~TfrmDatenaustausch() = default;
 void TfrmDatenaustausch::Vorbereiten()
 {
     if (gSchule) {
-        bool ok = false;
-        FSJ = gSchule->Schuljahr.left(4).toInt(&ok);
-        if (!ok)
-            FSJ = 0;
+        FSJ = SchuljahrStartYear(gSchule->Schuljahr);
         FHJ = gSchule->Halbjahr;
         if (!gSchule->Gruppenbezeichnung.isEmpty())
             lbGruppenbezeichnung->setText(gSchule->Gruppenbezeichnung);

@@ -1,5 +1,6 @@
 #include "exchange/fExportZLSNotenbuchdatei.h"
 
+#include "core/ZLDatum.h"
 #include "core/ZLDialogParts.h"
 #include "core/ZLEinstellungen.h"
 #include "core/ZLFiles.h"
@@ -129,10 +130,7 @@ TfrmExportZLSNotenbuchdatei::TfrmExportZLSNotenbuchdatei(db::Connection &c, QWid
 void TfrmExportZLSNotenbuchdatei::Vorbereiten()
 {
     if (gSchule) {
-        bool ok = false;
-        FSJ = gSchule->Schuljahr.left(4).toInt(&ok);
-        if (!ok)
-            FSJ = 0;
+        FSJ = SchuljahrStartYear(gSchule->Schuljahr);
         FHJ = gSchule->Halbjahr;
     }
     if (gOptions)
