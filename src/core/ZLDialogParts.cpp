@@ -5,6 +5,7 @@
 
 #include <QBoxLayout>
 #include <QCheckBox>
+#include <QDialog>
 #include <QHeaderView>
 #include <QIcon>
 #include <QInputDialog>
@@ -137,4 +138,21 @@ ui::StringGrid *ZLTickGrid(QWidget *parent, const QString &objectName, int colum
         grid->setGridColumnHidden(col, true);
     grid->horizontalHeader()->setStretchLastSection(true);
     return grid;
+}
+
+void ZLBildMitTexten(QDialog *dialog, QWidget *bild, QVBoxLayout *texte, QPushButton *ok, int abstand)
+{
+    ok->setDefault(true);
+    QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+    auto *top = new QHBoxLayout;
+    top->addWidget(bild);
+    if (abstand > 0)
+        top->addSpacing(abstand);
+    top->addLayout(texte, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    auto *layout = new QVBoxLayout(dialog);
+    layout->addLayout(top);
+    layout->addLayout(buttons);
 }

@@ -7,14 +7,20 @@
 
 class QBoxLayout;
 class QCheckBox;
+class QDialog;
 class QIcon;
 class QLabel;
 class QPushButton;
 class QTabWidget;
+class QVBoxLayout;
 class QWidget;
 namespace ui {
 class StringGrid;
 }
+
+// Lays out a small window: a picture beside a column of texts, abstand pixels
+// between them, and ok alone at the bottom right as its default button that accepts it.
+void ZLBildMitTexten(QDialog *dialog, QWidget *bild, QVBoxLayout *texte, QPushButton *ok, int abstand = 0);
 
 // A bold plain-text heading, its font scaled from the default.
 QLabel *ZLTitleLabel(const QString &text, const QString &objectName, qreal scale, QWidget *parent);

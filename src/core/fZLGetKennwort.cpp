@@ -3,7 +3,6 @@
 #include "core/ZLDialogParts.h"
 #include "platform/ui/Presenter.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -33,23 +32,13 @@ TfrmZLGetKennwort::TfrmZLGetKennwort(QWidget *parent)
 
     auto *btOK = new QPushButton(tr("&OK"), this);
     btOK->setObjectName(QStringLiteral("btOK"));
-    btOK->setDefault(true);
-    connect(btOK, &QPushButton::clicked, this, &QDialog::accept);
 
     auto *text = new QVBoxLayout;
     text->addWidget(lbTitel);
     text->addWidget(lbText);
     text->addSpacing(8);
     text->addWidget(ePW);
-    auto *top = new QHBoxLayout;
-    top->addWidget(icon);
-    top->addLayout(text, 1);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btOK);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(top);
-    layout->addLayout(buttons);
+    ZLBildMitTexten(this, icon, text, btOK);
     setFixedWidth(420);
 }
 

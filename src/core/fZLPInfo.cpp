@@ -7,7 +7,6 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -40,8 +39,6 @@ TfrmZLPInfoFRM::TfrmZLPInfoFRM(QWidget *parent)
     auto *btOK = new QPushButton(tr("&OK"), this);
     btOK->setObjectName(QStringLiteral("btOK"));
     btOK->setToolTip(tr("Fenster schließen"));
-    btOK->setDefault(true);
-    connect(btOK, &QPushButton::clicked, this, &QDialog::accept);
 
     auto *texts = new QVBoxLayout;
     texts->addWidget(lbTitle);
@@ -50,16 +47,7 @@ TfrmZLPInfoFRM::TfrmZLPInfoFRM(QWidget *parent)
     texts->addWidget(lbWeb);
     texts->addWidget(maker);
     texts->addWidget(lbCopyright);
-    auto *top = new QHBoxLayout;
-    top->addWidget(icon);
-    top->addSpacing(12);
-    top->addLayout(texts, 1);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btOK);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(top);
-    layout->addLayout(buttons);
+    ZLBildMitTexten(this, icon, texts, btOK, 12);
     setMinimumWidth(380);
 }
 

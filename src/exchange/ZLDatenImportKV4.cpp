@@ -503,15 +503,5 @@ bool TKV4Import::Einlesen(const TKV4Datei &datei, const std::function<bool(int, 
 
 QString TKV4Import::Zusammenfassung() const
 {
-    QString s = QStringLiteral("Datenübernahme aus Klarventa 4 abgeschlossen.\r\rSchüler eingefügt: %1\rSchüler "
-                               "aktualisiert: %2\rZeugnisse eingefügt: %3\rZeugnisse aktualisiert: %4")
-                    .arg(AnzInsertSchueler)
-                    .arg(AnzEditSchueler)
-                    .arg(AnzInsertZeugnis)
-                    .arg(AnzEditZeugnis);
-    if (AnzGesperrt > 0)
-        s += QStringLiteral("\rGesperrte Zeugnisse (nicht ersetzt): %1").arg(AnzGesperrt);
-    if (AnzFehler > 0)
-        s += QStringLiteral("\rNicht eingelesen (Fehler): %1").arg(AnzFehler);
-    return s;
+    return QStringLiteral("Datenübernahme aus Klarventa 4 abgeschlossen.\r\r") + ZaehlerText();
 }

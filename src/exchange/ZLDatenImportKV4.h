@@ -9,6 +9,8 @@
 
 #include "records/Formulardaten.h"
 
+#include "exchange/ZLImportZaehler.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -102,7 +104,7 @@ std::optional<QList<TKV4Schueler>> KV4SchuelerLesen(const TKV4Datei &datei, QStr
 // file has no birth date and one pupil fits; otherwise a new pupil is made.
 // An existing pupil's class, level and school form change only when the file
 // is of the current school year. A locked report card is never replaced.
-class TKV4Import {
+class TKV4Import : public TImportZaehler {
 public:
     explicit TKV4Import(db::Connection &schule) : FSchule(schule) {}
 
@@ -110,12 +112,6 @@ public:
     QString Zeugniskopf;        // the school's own header (a stored document); empty: the template's
     QString Schulname1, Schulname2, Schulname3, Ausstellungsort;
 
-    int AnzInsertSchueler = 0;
-    int AnzEditSchueler = 0;
-    int AnzInsertZeugnis = 0;
-    int AnzEditZeugnis = 0;
-    int AnzGesperrt = 0;
-    int AnzFehler = 0;
     QStringList slMessage; // what went wrong, pupil by pupil
 
     // Checks the file whole, then writes pupil by pupil; fortschritt gets the

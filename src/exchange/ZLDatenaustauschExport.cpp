@@ -1,5 +1,6 @@
 #include "exchange/ZLDatenaustauschExport.h"
 
+#include "core/ZLDatum.h"
 #include "core/ZLFiles.h"
 #include "core/ZLProg.h"
 #include "exchange/ZLDatenaustauschDB.h"
@@ -8,6 +9,7 @@
 #include "platform/wp/Document.h"
 #include "records/ZLSchule.h"
 #include "records/ZLSchuleHelpers.h"
+#include "records/ZLSchuelerDB.h"
 #include "reportcards/ZLZeugnisDokument.h"
 
 #include <QCoreApplication>
@@ -61,10 +63,7 @@ TDatenaustauschExport::TDatenaustauschExport(db::Connection &schule) : FSchule(s
     if (gSchule) {
         FSchuljahr = gSchule->Schuljahr;
         FHJ = gSchule->Halbjahr;
-        bool ok = false;
-        FSJ = FSchuljahr.left(4).toInt(&ok);
-        if (!ok)
-            FSJ = 0;
+        FSJ = SchuljahrStartYear(FSchuljahr);
     }
     if (gProg) {
         FProgramm = gProg->PName;
@@ -99,12 +98,26 @@ void TDatenaustauschExport::log(const QString &text)
 
 QString TDatenaustauschExport::schulform() const
 {
-    return FSchulform.toUpper() == QLatin1String("<ALLE>") ? QString() : FSchulform;
+    return OhneAlle(FSchulform);
 }
 
 QString TDatenaustauschExport::klasse() const
 {
-    return FKlasse.toUpper() == QLatin1String("<ALLE>") ? QString() : FKlasse;
+    return OhneAlle(FKlasse);
+}
+
+QString OhneAlle(const QString &text)
+{
+    return text.toUpper() == QLatin1String("<ALLE>") ? QString() : text;
+}
+
+int SchuelerAnzahlOderNull(const QString &schulform, int stufe, const QString &klasse)
+{
+    try {
+        return SchuelerAnzahl(schulform, stufe, klasse);
+    } catch (const db::Error &) {
+        return 0;
+    }
 }
 
 QString SchuelerAuswahlBedingung(const QString &alias, const QString &schulformText, int stufe,
@@ -112,8 +125,7 @@ QString SchuelerAuswahlBedingung(const QString &alias, const QString &schulformT
 {
     const QString a = alias.isEmpty() ? QString() : alias + QLatin1Char('.');
     QString sql;
-    const QString schulform =
-        schulformText.toUpper() == QLatin1String("<ALLE>") ? QString() : schulformText;
+    const QString schulform = OhneAlle(schulformText);
     if (!schulform.isEmpty()) {
         sql += QStringLiteral(" AND ") + a + QStringLiteral("Schulform=:Schulform");
         p.insert(QStringLiteral("Schulform"), schulform);
@@ -122,7 +134,7 @@ QString SchuelerAuswahlBedingung(const QString &alias, const QString &schulformT
         sql += QStringLiteral(" AND ") + a + QStringLiteral("Stufe=:Stufe");
         p.insert(QStringLiteral("Stufe"), stufe);
     }
-    const QString k = klasseText.toUpper() == QLatin1String("<ALLE>") ? QString() : klasseText;
+    const QString k = OhneAlle(klasseText);
     if (k == QLatin1String("<M>")) {
         sql += QStringLiteral(" AND ") + a + QStringLiteral("M=:Mark");
         p.insert(QStringLiteral("Mark"), true);

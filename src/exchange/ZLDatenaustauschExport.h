@@ -26,6 +26,11 @@ struct TAustauschTeile {
     bool Irgendeiner() const;
 };
 
+// A school form or class as chosen in a box: "<ALLE>" (any letter case) is no limit, so empty.
+QString OhneAlle(const QString &text);
+// How many pupils the choice holds; 0 when the database cannot say.
+int SchuelerAnzahlOderNull(const QString &schulform, int stufe, const QString &klasse);
+
 // The pupil condition of a selection, appended after "WHERE ...": " AND a.Schulform=:Schulform"
 // when a school form is set, " AND a.Stufe=:Stufe" for a level above 0, and for the
 // class "<M>" the marked pupils, "<AB>" the leavers, a class name that class, and

@@ -656,19 +656,7 @@ QString TZeugnisdateiImport::Zusammenfassung() const
 {
     if (Abgebrochen)
         return ZLAbgebrochenText();
-    QString s = USBStick ? QStringLiteral("Zeugnisse eingefügt: %1\rZeugnisse aktualisiert: %2")
-                               .arg(AnzInsertZeugnis)
-                               .arg(AnzEditZeugnis)
-                         : QStringLiteral("Schüler eingefügt: %1\rSchüler aktualisiert: %2\rZeugnisse eingefügt: %3\r"
-                                          "Zeugnisse aktualisiert: %4")
-                               .arg(AnzInsertSchueler)
-                               .arg(AnzEditSchueler)
-                               .arg(AnzInsertZeugnis)
-                               .arg(AnzEditZeugnis);
-    if (AnzGesperrt > 0)
-        s += QStringLiteral("\rGesperrte Zeugnisse (nicht ersetzt): %1").arg(AnzGesperrt);
-    if (AnzFehler > 0)
-        s += QStringLiteral("\rNicht eingelesen (Fehler): %1").arg(AnzFehler);
+    QString s = ZaehlerText(!USBStick);
     if (AnzNichtVorhanden > 0)
         s += QStringLiteral("\rNicht eingelesen (Schüler nicht eindeutig): %1").arg(AnzNichtVorhanden);
     return s;

@@ -12,6 +12,8 @@
 #include "exchange/ZLDatenaustauschDB.h"
 #include "platform/db/Connection.h"
 
+#include "exchange/ZLImportZaehler.h"
+
 #include <QDate>
 #include <QList>
 #include <QSet>
@@ -107,16 +109,10 @@ std::optional<QList<QSqlRecord>> ZeugnisdateiLesen(const QString &datei,
 // first name and birth date as TSchuelerZuordnung finds them; a pupil missing
 // here is made, one that is not certain is refused; a locked report card is
 // never replaced.
-class TZeugnisdateiImport {
+class TZeugnisdateiImport : public TImportZaehler {
 public:
     explicit TZeugnisdateiImport(db::Connection &schule) : FSchule(schule) {}
 
-    int AnzInsertSchueler = 0;
-    int AnzEditSchueler = 0;
-    int AnzInsertZeugnis = 0;
-    int AnzEditZeugnis = 0;
-    int AnzGesperrt = 0;
-    int AnzFehler = 0;
     int AnzNichtVorhanden = 0;
     bool Abgebrochen = false;
     // Report cards coming back from a USB stick: a missing pupil is made from

@@ -1,6 +1,7 @@
 #include "exchange/fDatenaustausch.h"
 
 #include "core/Data.h"
+#include "core/ZLDatum.h"
 #include "core/ZLDialogParts.h"
 #include "core/ZLFiles.h"
 #include "core/ZLProg.h"
@@ -259,10 +260,7 @@ TfrmDatenaustausch::~TfrmDatenaustausch() = default;
 void TfrmDatenaustausch::Vorbereiten()
 {
     if (gSchule) {
-        bool ok = false;
-        FSJ = gSchule->Schuljahr.left(4).toInt(&ok);
-        if (!ok)
-            FSJ = 0;
+        FSJ = SchuljahrStartYear(gSchule->Schuljahr);
         FHJ = gSchule->Halbjahr;
         if (!gSchule->Gruppenbezeichnung.isEmpty())
             lbGruppenbezeichnung->setText(gSchule->Gruppenbezeichnung);
@@ -289,19 +287,10 @@ bool TfrmDatenaustausch::execute(const QString &)
 
 void TfrmDatenaustausch::UpdateSelectionCount()
 {
-    FSchulform = cbSchuelerSchulform->currentText();
+    FSchulform = OhneAlle(cbSchuelerSchulform->currentText());
     FStufe = cbSchuelerStufe->currentText().toInt();
-    FKlasse = cbSchuelerKlasse->currentText();
-    if (FKlasse.toUpper() == QLatin1String("<ALLE>"))
-        FKlasse.clear();
-    if (FSchulform.toUpper() == QLatin1String("<ALLE>"))
-        FSchulform.clear();
-    int n = 0;
-    try {
-        n = SchuelerAnzahl(FSchulform, FStufe, FKlasse);
-    } catch (const db::Error &) {
-        n = 0;
-    }
+    FKlasse = OhneAlle(cbSchuelerKlasse->currentText());
+    const int n = SchuelerAnzahlOderNull(FSchulform, FStufe, FKlasse);
     lbAnzSchueler->setText(QString::number(n) + QStringLiteral(" Schüler"));
     UpdateExportSwitches();
 }

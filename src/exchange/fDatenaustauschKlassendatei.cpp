@@ -364,11 +364,9 @@ bool TfrmDatenaustauschKlassendatei::ReadReportCardFile(const QString &AFileName
     AnzInsertZeugnis = im.AnzInsertZeugnis;
     AnzEditZeugnis = im.AnzEditZeugnis;
     slMessage = im.slMessage;
-    TfrmImportMessage m(this);
-    m.setWindowTitle(im.Abgebrochen ? QStringLiteral("Datenimport abgebrochen")
-                                    : QStringLiteral("Datenimport abgeschlossen"));
-    m.Fuellen(im.Zusammenfassung(), slMessage);
-    ui::Presenter::instance().execDialog(&m);
+    TfrmImportMessage::Execute(this, im.Zusammenfassung(), slMessage,
+                               im.Abgebrochen ? QStringLiteral("Datenimport abgebrochen")
+                                              : QStringLiteral("Datenimport abgeschlossen"));
     return true;
 }
 

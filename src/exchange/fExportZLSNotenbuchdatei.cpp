@@ -1,5 +1,6 @@
 #include "exchange/fExportZLSNotenbuchdatei.h"
 
+#include "core/ZLDatum.h"
 #include "core/ZLDialogParts.h"
 #include "core/ZLEinstellungen.h"
 #include "core/ZLFiles.h"
@@ -44,11 +45,6 @@ void fuellen(QComboBox *box, const QString &spalte, const QStringList &vorne)
     box->clear();
     box->addItems(vorne + SchuelerSpaltenWerte(spalte));
     box->setCurrentIndex(0);
-}
-
-QString alle(const QString &text)
-{
-    return text.toUpper() == QLatin1String("<ALLE>") ? QString() : text;
 }
 
 } // namespace
@@ -134,10 +130,7 @@ TfrmExportZLSNotenbuchdatei::TfrmExportZLSNotenbuchdatei(db::Connection &c, QWid
 void TfrmExportZLSNotenbuchdatei::Vorbereiten()
 {
     if (gSchule) {
-        bool ok = false;
-        FSJ = gSchule->Schuljahr.left(4).toInt(&ok);
-        if (!ok)
-            FSJ = 0;
+        FSJ = SchuljahrStartYear(gSchule->Schuljahr);
         FHJ = gSchule->Halbjahr;
     }
     if (gOptions)
@@ -160,14 +153,10 @@ bool TfrmExportZLSNotenbuchdatei::Execute()
 
 void TfrmExportZLSNotenbuchdatei::AuswahlLesen()
 {
-    FSchulform = alle(cbSchuelerSchulform->currentText());
+    FSchulform = OhneAlle(cbSchuelerSchulform->currentText());
     FStufe = cbSchuelerStufe->currentText().toInt();
-    FKlasse = alle(cbSchuelerKlasse->currentText());
-    try {
-        FAnzahlSchueler = SchuelerAnzahl(FSchulform, FStufe, FKlasse);
-    } catch (const db::Error &) {
-        FAnzahlSchueler = 0;
-    }
+    FKlasse = OhneAlle(cbSchuelerKlasse->currentText());
+    FAnzahlSchueler = SchuelerAnzahlOderNull(FSchulform, FStufe, FKlasse);
     lbAnzahlSchueler->setText(QString::number(FAnzahlSchueler) + QStringLiteral(" Schüler"));
     UpdateButtons();
 }

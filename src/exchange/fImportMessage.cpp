@@ -40,9 +40,12 @@ void TfrmImportMessage::Fuellen(const QString &meldung, const QStringList &proto
     lbProtokoll->addItems(protokoll);
 }
 
-void TfrmImportMessage::Execute(QWidget *owner, const QString &meldung, const QStringList &protokoll)
+void TfrmImportMessage::Execute(QWidget *owner, const QString &meldung, const QStringList &protokoll,
+                                const QString &titel)
 {
     TfrmImportMessage w(owner);
+    if (!titel.isEmpty())
+        w.setWindowTitle(titel);
     w.Fuellen(meldung, protokoll);
     ui::Presenter::instance().execDialog(&w);
 }

@@ -12,8 +12,10 @@ class TfrmImportMessage : public QDialog {
 public:
     explicit TfrmImportMessage(QWidget *parent = nullptr);
 
-    // Shows the message (plain text, line breaks kept) and the protocol lines modally.
-    static void Execute(QWidget *owner, const QString &meldung, const QStringList &protokoll);
+    // Shows the message (plain text, line breaks kept) and the protocol lines
+    // modally; a titel given replaces the program's name in the title bar.
+    static void Execute(QWidget *owner, const QString &meldung, const QStringList &protokoll,
+                        const QString &titel = QString());
     void Fuellen(const QString &meldung, const QStringList &protokoll);
 
 private:

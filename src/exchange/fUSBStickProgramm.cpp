@@ -367,11 +367,9 @@ bool TfrmUSBStickProgrammImport::btEinlesenClick()
     FAnzInsertZeugnis = im.AnzInsertZeugnis;
     FAnzEditZeugnis = im.AnzEditZeugnis;
     slMessage = im.slMessage;
-    TfrmImportMessage m(this);
-    m.setWindowTitle(im.Abgebrochen ? QStringLiteral("Datenimport abgebrochen")
-                                    : QStringLiteral("Datenimport abgeschlossen"));
-    m.Fuellen(im.Zusammenfassung(), slMessage);
-    ui::Presenter::instance().execDialog(&m);
+    TfrmImportMessage::Execute(this, im.Zusammenfassung(), slMessage,
+                               im.Abgebrochen ? QStringLiteral("Datenimport abgebrochen")
+                                              : QStringLiteral("Datenimport abgeschlossen"));
     pbImport->setVisible(false);
     return true;
 }
