@@ -119,6 +119,14 @@ QString aktuelleKlasse()
     return klasse.isEmpty() ? QStringLiteral("*") : klasse;
 }
 
+// The selection a list window starts from: the school's current half-year and that class.
+void listenAuswahl(const QString &klasse)
+{
+    PrintSelection.Schuljahr = gSchule ? gSchule->Schuljahr : QString();
+    PrintSelection.Halbjahr = gSchule ? gSchule->Halbjahr : 1;
+    PrintSelection.Klasse = klasse;
+}
+
 void setZeugnisAuswahl(const QString &Schuljahr, int Halbjahr, const QString &Klasse)
 {
     if (!gZeugnis)
@@ -481,9 +489,7 @@ void PrintListenvorlage(const QString &FileName, const QString &ResName, const Q
 
 void PrintKlassenliste(const QString &FileName, const QString &ResName)
 {
-    PrintSelection.Schuljahr = gSchule ? gSchule->Schuljahr : QString();
-    PrintSelection.Halbjahr = gSchule ? gSchule->Halbjahr : 1;
-    PrintSelection.Klasse = aktuelleKlasse();
+    listenAuswahl(aktuelleKlasse());
     const QString titel = FormularTitel(FileName, ResName);
     TfrmKlassenlisteAuswahl dialog(owner());
     if (!dialog.Execute(titel, PrintSelection.Klasse))
@@ -510,9 +516,7 @@ void PrintKlassenliste(const QString &FileName, const QString &ResName)
 
 void PrintZensurenliste(const QString &FileName, const QString &ResName)
 {
-    PrintSelection.Schuljahr = gSchule ? gSchule->Schuljahr : QString();
-    PrintSelection.Halbjahr = gSchule ? gSchule->Halbjahr : 1;
-    PrintSelection.Klasse = aktuelleKlasse();
+    listenAuswahl(aktuelleKlasse());
     const QString titel = FormularTitel(FileName, ResName);
     TfrmZensurenlisteAuswahl dialog(owner());
     const QString datei = QFileInfo(FileName).fileName();
@@ -692,9 +696,7 @@ void PrintSLEListe(const QString &FileName, const QString &ResName)
         ShowMessageDialog(nullptr, QStringLiteral("Formular nicht gefunden"), MsgText(FileName), QStringLiteral("W"));
         return;
     }
-    PrintSelection.Schuljahr = gSchule ? gSchule->Schuljahr : QString();
-    PrintSelection.Halbjahr = gSchule ? gSchule->Halbjahr : 1;
-    PrintSelection.Klasse.clear();
+    listenAuswahl(QString());
     TfrmSLEListenPrint dialog(owner());
     if (!dialog.Execute(FileName, QString()))
         return;

@@ -6,6 +6,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Error.h"
 #include "platform/os/Clock.h"
+#include "reportcards/ZLSQLiteExport.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -374,47 +375,32 @@ int TZLFormularsammlung::ExportSQLite(const QString &aExportFile, const TFormula
 {
     QVariantMap p;
     db::Rows rows = DB().query(ExportAbfrage(filter, &p), p);
-    // Written beside the target and moved over it at the end: a failed export leaves no half file.
-    const QString temp = aExportFile + QStringLiteral(".part");
-    QFile::remove(temp);
     int n = 0;
-    {
-        std::unique_ptr<db::Connection> out = db::Connection::openPlainFile(temp);
-        try {
-            db::Transaction tx(*out);
-            out->exec(QStringLiteral(
-                "CREATE TABLE IF NOT EXISTS \"Formulare\" (\"ID\" INTEGER PRIMARY KEY, \"FormularNr\" INTEGER, "
-                "\"FormularCode\" VARCHAR(100), \"SammlungID\" INTEGER, \"Kategorie\" VARCHAR(100), \"Gruppe\" VARCHAR(100), "
-                "\"GruppeID\" INTEGER, \"ParentID\" INTEGER, \"Name\" VARCHAR(100), \"TYP\" VARCHAR(10), \"Formular\" BLOB, "
-                "\"Bemerkung\" TEXT, \"Vorschrift\" VARCHAR(100), \"Aktiv\" BOOLEAN, \"Standard\" BOOLEAN, \"POS\" INTEGER, "
-                "\"M\" BOOLEAN, \"DatumE\" DATETIME, \"DatumB\" DATETIME, \"Ersteller\" VARCHAR(100), \"GruppeA\" VARCHAR(25), "
-                "\"GruppeB\" VARCHAR(25))"));
-            QStringList spalten, marken;
-            for (const char *s : kSpalten) {
-                spalten << QStringLiteral("\"%1\"").arg(QLatin1String(s));
-                marken << QLatin1Char(':') + QLatin1String(s);
-            }
-            const QString insert = QStringLiteral("INSERT INTO \"Formulare\" (%1) VALUES (%2)")
-                                       .arg(spalten.join(QStringLiteral(", ")), marken.join(QStringLiteral(", ")));
-            while (rows.next()) {
-                db::Params werte;
-                for (const char *s : kSpalten)
-                    werte.insert(QLatin1String(s), wert(rows, s));
-                out->exec(insert, werte);
-                ++n;
-            }
-            tx.commit();
-        } catch (...) {
-            out.reset();
-            QFile::remove(temp);
-            throw;
+    const bool ersetzt = ZLSQLiteExportSchreiben(aExportFile, [&](db::Connection &out) {
+        out.exec(QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS \"Formulare\" (\"ID\" INTEGER PRIMARY KEY, \"FormularNr\" INTEGER, "
+            "\"FormularCode\" VARCHAR(100), \"SammlungID\" INTEGER, \"Kategorie\" VARCHAR(100), \"Gruppe\" VARCHAR(100), "
+            "\"GruppeID\" INTEGER, \"ParentID\" INTEGER, \"Name\" VARCHAR(100), \"TYP\" VARCHAR(10), \"Formular\" BLOB, "
+            "\"Bemerkung\" TEXT, \"Vorschrift\" VARCHAR(100), \"Aktiv\" BOOLEAN, \"Standard\" BOOLEAN, \"POS\" INTEGER, "
+            "\"M\" BOOLEAN, \"DatumE\" DATETIME, \"DatumB\" DATETIME, \"Ersteller\" VARCHAR(100), \"GruppeA\" VARCHAR(25), "
+            "\"GruppeB\" VARCHAR(25))"));
+        QStringList spalten, marken;
+        for (const char *s : kSpalten) {
+            spalten << QStringLiteral("\"%1\"").arg(QLatin1String(s));
+            marken << QLatin1Char(':') + QLatin1String(s);
         }
-    }
-    QFile::remove(aExportFile);
-    if (!QFile::rename(temp, aExportFile)) {
-        QFile::remove(temp);
+        const QString insert = QStringLiteral("INSERT INTO \"Formulare\" (%1) VALUES (%2)")
+                                   .arg(spalten.join(QStringLiteral(", ")), marken.join(QStringLiteral(", ")));
+        while (rows.next()) {
+            db::Params werte;
+            for (const char *s : kSpalten)
+                werte.insert(QLatin1String(s), wert(rows, s));
+            out.exec(insert, werte);
+            ++n;
+        }
+    });
+    if (!ersetzt)
         throw db::Error(db::ErrorCode::AccessDenied, QStringLiteral("Die Datei kann nicht geschrieben werden: ") + aExportFile);
-    }
     return n;
 }
 

@@ -13,6 +13,7 @@
 #include "platform/formats/Codepage.h"
 #include "platform/formats/Dbf.h"
 #include "platform/formats/Sheet.h"
+#include "reportcards/ZLSQLiteExport.h"
 #include "reportcards/ZLTextbauTBS.h"
 
 #include <QDir>
@@ -268,45 +269,30 @@ int TZLTextbausteine::ExportTBS(db::Rows &rows, const QString &file)
 
 int TZLTextbausteine::ExportSQLite(db::Rows &rows, const QString &file)
 {
-    // Written beside the target and moved over it at the end: a failed export leaves no half file.
-    const QString temp = file + QStringLiteral(".part");
-    QFile::remove(temp);
     int n = 0;
-    {
-        std::unique_ptr<db::Connection> out = db::Connection::openPlainFile(temp);
-        try {
-            db::Transaction tx(*out);
-            out->exec(QStringLiteral(
-                "CREATE TABLE IF NOT EXISTS \"Textbausteine\" (\"ID\" INTEGER PRIMARY KEY, \"M\" BOOLEAN, "
-                "\"SammlungID\" INTEGER, \"GruppeID\" INTEGER, \"Nummer\" INTEGER, \"Fachbereich\" VARCHAR(100), "
-                "\"Text\" TEXT, \"KZ\" VARCHAR(40), \"Format\" VARCHAR(8), \"Wertung\" INTEGER)"));
-            while (rows.next()) {
-                progress(n, valueOf(rows, QStringLiteral("KZ")));
-                out->exec(QStringLiteral("INSERT INTO \"Textbausteine\" (\"SammlungID\", \"GruppeID\", \"Nummer\", \"KZ\", "
-                                         "\"Text\", \"Format\", \"Fachbereich\", \"Wertung\") VALUES (:SammlungID, "
-                                         ":GruppeID, :Nummer, :KZ, :Text, :Format, :Fachbereich, :Wertung)"),
-                          {{QStringLiteral("SammlungID"), valueOf(rows, QStringLiteral("SammlungID")).toInt()},
-                           {QStringLiteral("GruppeID"), valueOf(rows, QStringLiteral("GruppeID")).toInt()},
-                           {QStringLiteral("Nummer"), valueOf(rows, QStringLiteral("Nummer")).toInt()},
-                           {QStringLiteral("KZ"), valueOf(rows, QStringLiteral("KZ"))},
-                           {QStringLiteral("Text"), valueOf(rows, QStringLiteral("Text"))},
-                           {QStringLiteral("Format"), valueOf(rows, QStringLiteral("Format"))},
-                           {QStringLiteral("Fachbereich"), valueOf(rows, QStringLiteral("Fachbereich"))},
-                           {QStringLiteral("Wertung"), valueOf(rows, QStringLiteral("Wertung")).toInt()}});
-                ++n;
-            }
-            tx.commit();
-        } catch (...) {
-            out.reset();
-            QFile::remove(temp);
-            throw;
+    const bool ersetzt = ZLSQLiteExportSchreiben(file, [&](db::Connection &out) {
+        out.exec(QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS \"Textbausteine\" (\"ID\" INTEGER PRIMARY KEY, \"M\" BOOLEAN, "
+            "\"SammlungID\" INTEGER, \"GruppeID\" INTEGER, \"Nummer\" INTEGER, \"Fachbereich\" VARCHAR(100), "
+            "\"Text\" TEXT, \"KZ\" VARCHAR(40), \"Format\" VARCHAR(8), \"Wertung\" INTEGER)"));
+        while (rows.next()) {
+            progress(n, valueOf(rows, QStringLiteral("KZ")));
+            out.exec(QStringLiteral("INSERT INTO \"Textbausteine\" (\"SammlungID\", \"GruppeID\", \"Nummer\", \"KZ\", "
+                                    "\"Text\", \"Format\", \"Fachbereich\", \"Wertung\") VALUES (:SammlungID, "
+                                    ":GruppeID, :Nummer, :KZ, :Text, :Format, :Fachbereich, :Wertung)"),
+                     {{QStringLiteral("SammlungID"), valueOf(rows, QStringLiteral("SammlungID")).toInt()},
+                      {QStringLiteral("GruppeID"), valueOf(rows, QStringLiteral("GruppeID")).toInt()},
+                      {QStringLiteral("Nummer"), valueOf(rows, QStringLiteral("Nummer")).toInt()},
+                      {QStringLiteral("KZ"), valueOf(rows, QStringLiteral("KZ"))},
+                      {QStringLiteral("Text"), valueOf(rows, QStringLiteral("Text"))},
+                      {QStringLiteral("Format"), valueOf(rows, QStringLiteral("Format"))},
+                      {QStringLiteral("Fachbereich"), valueOf(rows, QStringLiteral("Fachbereich"))},
+                      {QStringLiteral("Wertung"), valueOf(rows, QStringLiteral("Wertung")).toInt()}});
+            ++n;
         }
-    }
-    QFile::remove(file);
-    if (!QFile::rename(temp, file)) {
-        QFile::remove(temp);
+    });
+    if (!ersetzt)
         throw TBSFormatError(QStringLiteral("Die Datei kann nicht geschrieben werden: ") + file);
-    }
     return n;
 }
 

@@ -51,6 +51,23 @@ void takeSammlung(QComboBox *cbSammlung)
     gTextbausteine->ASammlungID = ok ? n : 1;
 }
 
+Filters makeFilters(QWidget *parent)
+{
+    Filters f;
+    f.sammlung = new QComboBox(parent);
+    f.sammlung->setObjectName(QStringLiteral("cbSammlung"));
+    f.sammlung->setToolTip(QStringLiteral("Auswahl Bausteinsammlung (Nr)"));
+    f.bereichLabel = new QLabel(gTextbausteine->Gruppenbezeichnung, parent);
+    f.bereichLabel->setObjectName(QStringLiteral("lbBereich"));
+    f.bereich = new QComboBox(parent);
+    f.bereich->setObjectName(QStringLiteral("cbBereich"));
+    f.bereich->setEditable(true);
+    f.bereich->setToolTip(QStringLiteral("Filter: Fachbereich"));
+    f.wertung = new QComboBox(parent);
+    f.wertung->setObjectName(QStringLiteral("cbTBWertung"));
+    return f;
+}
+
 void takeBereich(QComboBox *cbBereich)
 {
     const QString t = cbBereich->currentText();

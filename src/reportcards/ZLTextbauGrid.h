@@ -23,6 +23,15 @@ enum Column { ColM = 0, ColKZ = 1, ColText = 2, ColBereich = 3, ColID = 4, ColCo
 
 // The grid's columns: "M" (tick), "Kürzel", "Text", the group word, and the hidden module ID.
 void setupGrid(ui::StringGrid *grid);
+// The filter boxes of a picker, made in this order: "cbSammlung", the label "lbBereich"
+// with the store's group word, "cbBereich" (editable) and "cbTBWertung".
+struct Filters {
+    QComboBox *sammlung = nullptr;
+    QLabel *bereichLabel = nullptr;
+    QComboBox *bereich = nullptr;
+    QComboBox *wertung = nullptr;
+};
+Filters makeFilters(QWidget *parent);
 // cbSammlung: the collections with "1" at the top when missing; selects ASammlungID.
 void fillSammlungen(QComboBox *cbSammlung);
 // cbTBWertung: "<alle>", "1" to "9".

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -62,6 +63,33 @@ TStapelErgebnis ZeugnisStapelAendern(db::Connection &c, int zid, const TKartenAe
     return e;
 }
 
+TLaufFuss LaufFuss(QWidget *parent, QBoxLayout *column, QBoxLayout *haupt, const QIcon &icon, const QString &text,
+                   const QString &objectName)
+{
+    TLaufFuss f;
+    f.pgBar = new QProgressBar(parent);
+    f.pgBar->setObjectName(QStringLiteral("pgBar"));
+    f.pgBar->setVisible(false);
+    column->addWidget(f.pgBar);
+    auto *knoepfe = new QHBoxLayout;
+    f.btHelp = new QPushButton(QIcon::fromTheme(QStringLiteral("help-contents")), QStringLiteral("Hilfe"), parent);
+    f.btHelp->setObjectName(QStringLiteral("btHelp"));
+    f.btAusfuehren = new QPushButton(icon, text, parent);
+    f.btAusfuehren->setObjectName(objectName);
+    f.btAbbrechen = new QPushButton(QStringLiteral("Abbrechen"), parent);
+    f.btAbbrechen->setObjectName(QStringLiteral("btAbbrechen"));
+    f.btAbbrechen->setVisible(false);
+    f.btClose = new QPushButton(QStringLiteral("Schlie\u00DFen"), parent);
+    f.btClose->setObjectName(QStringLiteral("btClose"));
+    knoepfe->addWidget(f.btHelp);
+    knoepfe->addStretch(1);
+    knoepfe->addWidget(f.btAbbrechen);
+    knoepfe->addWidget(f.btAusfuehren);
+    knoepfe->addWidget(f.btClose);
+    haupt->addLayout(knoepfe);
+    return f;
+}
+
 QString ZeugnisStapelSql(const QString &klasse, const QString &orderBy)
 {
     QStringList sql{QStringLiteral("SELECT z.ID, z.Name, z.Vorname, z.MLock"), QStringLiteral("FROM Zeugnisse z"),
@@ -98,26 +126,12 @@ TfrmZeugnisStapel::TfrmZeugnisStapel(db::Connection &c, const QString &ausfuehre
     pnWerkzeug->setObjectName(QStringLiteral("pnWerkzeug"));
     spalten->addWidget(pnWerkzeug, 3);
 
-    pgBar = new QProgressBar(this);
-    pgBar->setObjectName(QStringLiteral("pgBar"));
-    pgBar->setVisible(false);
-    haupt->addWidget(pgBar);
-    auto *knoepfe = new QHBoxLayout;
-    btHelp = new QPushButton(QIcon::fromTheme(QStringLiteral("help-contents")), QStringLiteral("Hilfe"), this);
-    btHelp->setObjectName(QStringLiteral("btHelp"));
-    btAusfuehren = new QPushButton(ausfuehrenText, this);
-    btAusfuehren->setObjectName(QStringLiteral("btAusfuehren"));
-    btAbbrechen = new QPushButton(QStringLiteral("Abbrechen"), this);
-    btAbbrechen->setObjectName(QStringLiteral("btAbbrechen"));
-    btAbbrechen->setVisible(false);
-    btClose = new QPushButton(QStringLiteral("Schlie\u00DFen"), this);
-    btClose->setObjectName(QStringLiteral("btClose"));
-    knoepfe->addWidget(btHelp);
-    knoepfe->addStretch(1);
-    knoepfe->addWidget(btAbbrechen);
-    knoepfe->addWidget(btAusfuehren);
-    knoepfe->addWidget(btClose);
-    haupt->addLayout(knoepfe);
+    const TLaufFuss fuss = LaufFuss(this, haupt, haupt, QIcon(), ausfuehrenText, QStringLiteral("btAusfuehren"));
+    pgBar = fuss.pgBar;
+    btHelp = fuss.btHelp;
+    btAusfuehren = fuss.btAusfuehren;
+    btAbbrechen = fuss.btAbbrechen;
+    btClose = fuss.btClose;
     for (QPushButton *b : {btHelp, btAusfuehren, btAbbrechen, btClose, btAlle, btKein})
         b->setAutoDefault(false);
 

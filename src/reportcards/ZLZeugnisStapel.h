@@ -11,6 +11,8 @@
 #include <QString>
 #include <functional>
 
+class QBoxLayout;
+class QIcon;
 class QLabel;
 class QListWidget;
 class QProgressBar;
@@ -21,6 +23,17 @@ class Connection;
 namespace wp {
 class Document;
 }
+
+// The foot of a window that runs over many cards: the hidden progress bar "pgBar"
+// at the end of column, then beneath haupt the row of "Hilfe" ("btHelp") at the left
+// and at the right "Abbrechen" (hidden until a run starts), the button that starts
+// the run and "Schließen"; made in the order of the tab chain.
+struct TLaufFuss {
+    QProgressBar *pgBar = nullptr;
+    QPushButton *btHelp = nullptr, *btAusfuehren = nullptr, *btAbbrechen = nullptr, *btClose = nullptr;
+};
+TLaufFuss LaufFuss(QWidget *parent, QBoxLayout *column, QBoxLayout *haupt, const QIcon &icon, const QString &text,
+                   const QString &objectName);
 
 enum class TStapelStatus { Geaendert, Gesperrt, Fehlt, Fehler, Abgebrochen };
 struct TStapelErgebnis {

@@ -1,5 +1,6 @@
 #include "reportcards/fBereichRename.h"
 
+#include "core/ZLDialogParts.h"
 #include "platform/ui/Presenter.h"
 #include "reportcards/ZLTextbau.h"
 
@@ -33,15 +34,9 @@ TfrmBereichRename::TfrmBereichRename(QWidget *owner) : QDialog(owner)
     eBezeichnungNeu->setObjectName(QStringLiteral("eBezeichnungNeu"));
     form->addRow(QStringLiteral("Neue Bezeichnung"), eBezeichnungNeu);
     layout->addLayout(form);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    btOK = new QPushButton(QString::fromUtf8("Ausführen"), this);
-    btOK->setObjectName(QStringLiteral("btOK"));
-    btCancel = new QPushButton(QStringLiteral("Abbrechen"), this);
-    btCancel->setObjectName(QStringLiteral("btCancel"));
-    buttons->addWidget(btOK);
-    buttons->addWidget(btCancel);
-    layout->addLayout(buttons);
+    btOK = ZLButton(QString::fromUtf8("Ausführen"), QStringLiteral("btOK"), this);
+    btCancel = ZLButton(QStringLiteral("Abbrechen"), QStringLiteral("btCancel"), this);
+    ZLButtonRow(layout, {btOK, btCancel});
     connect(btOK, &QPushButton::clicked, this, [this] {
         BezeichnungAlt = eBezeichnungAlt->currentText().trimmed();
         BezeichnungNeu = eBezeichnungNeu->text().trimmed();

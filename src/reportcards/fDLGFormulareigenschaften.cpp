@@ -86,14 +86,10 @@ TfrmDLGFormulareigenschaften::TfrmDLGFormulareigenschaften(QWidget *owner) : QDi
     btSpeichern = ZLButton(QStringLiteral("Speichern"), QStringLiteral("btSpeichern"), this);
     btSpeichern->setDefault(true);
     btAbbrechen = ZLButton(QStringLiteral("Abbrechen"), QStringLiteral("btAbbrechen"), this);
-    auto *unten = new QHBoxLayout;
-    unten->addStretch();
-    unten->addWidget(btSpeichern);
-    unten->addWidget(btAbbrechen);
     auto *l = new QVBoxLayout(this);
     l->addWidget(lbTitel);
     l->addLayout(form);
-    l->addLayout(unten);
+    ZLButtonRow(l, {btSpeichern, btAbbrechen});
     setMinimumWidth(440);
 
     connect(btSpeichern, &QPushButton::clicked, this, &TfrmDLGFormulareigenschaften::Speichern);

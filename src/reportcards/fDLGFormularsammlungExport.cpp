@@ -77,15 +77,11 @@ TfrmDLGFormularsammlungExport::TfrmDLGFormularsammlungExport(QWidget *owner) : Q
     btSpeichern = ZLButton(QStringLiteral(" Speichern"), QStringLiteral("btSpeichern"), this);
     btSpeichern->setDefault(true);
     btAbbrechen = ZLButton(QStringLiteral("Abbrechen"), QStringLiteral("btAbbrechen"), this);
-    auto *unten = new QHBoxLayout;
-    unten->addStretch();
-    unten->addWidget(btSpeichern);
-    unten->addWidget(btAbbrechen);
     auto *l = new QVBoxLayout(this);
     l->addWidget(lbTitel);
     l->addLayout(form);
     l->addWidget(cbNurMarkierte);
-    l->addLayout(unten);
+    ZLButtonRow(l, {btSpeichern, btAbbrechen});
     connect(btSpeichern, &QPushButton::clicked, this, &TfrmDLGFormularsammlungExport::Speichern);
     connect(btAbbrechen, &QPushButton::clicked, this, &QDialog::reject);
 }

@@ -1,5 +1,6 @@
 #include "reportcards/fDLGTBExport.h"
 
+#include "core/ZLDialogParts.h"
 #include "core/ZLProg.h"
 #include "platform/db/Error.h"
 #include "platform/ui/Presenter.h"
@@ -61,15 +62,9 @@ TfrmDLGTBExport::TfrmDLGTBExport(QWidget *owner) : QDialog(owner)
     cbTBMark = new QCheckBox(QStringLiteral("  Nur markierte Bausteine (gelber Stern)"), this);
     cbTBMark->setObjectName(QStringLiteral("cbTBMark"));
     layout->addWidget(cbTBMark);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    btOK = new QPushButton(QStringLiteral(" Speichern"), this);
-    btOK->setObjectName(QStringLiteral("btOK"));
-    btCancel = new QPushButton(QStringLiteral("Abbrechen"), this);
-    btCancel->setObjectName(QStringLiteral("btCancel"));
-    buttons->addWidget(btOK);
-    buttons->addWidget(btCancel);
-    layout->addLayout(buttons);
+    btOK = ZLButton(QStringLiteral(" Speichern"), QStringLiteral("btOK"), this);
+    btCancel = ZLButton(QStringLiteral("Abbrechen"), QStringLiteral("btCancel"), this);
+    ZLButtonRow(layout, {btOK, btCancel});
     connect(btOK, &QPushButton::clicked, this, &TfrmDLGTBExport::Speichern);
     connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(cbTBMark, &QCheckBox::toggled, this, [this](bool on) {

@@ -83,17 +83,11 @@ TfrmTBSelectZeugnis::TfrmTBSelectZeugnis(QWidget *owner) : QWidget(owner, Qt::To
 
     auto *layout = new QVBoxLayout(this);
     auto *filters = new QHBoxLayout;
-    cbSammlung = new QComboBox(this);
-    cbSammlung->setObjectName(QStringLiteral("cbSammlung"));
-    cbSammlung->setToolTip(QStringLiteral("Auswahl Bausteinsammlung (Nr)"));
-    lbBereich = new QLabel(tb.Gruppenbezeichnung, this);
-    lbBereich->setObjectName(QStringLiteral("lbBereich"));
-    cbBereich = new QComboBox(this);
-    cbBereich->setObjectName(QStringLiteral("cbBereich"));
-    cbBereich->setEditable(true);
-    cbBereich->setToolTip(QStringLiteral("Filter: Fachbereich"));
-    cbTBWertung = new QComboBox(this);
-    cbTBWertung->setObjectName(QStringLiteral("cbTBWertung"));
+    const tbgrid::Filters filter = tbgrid::makeFilters(this);
+    cbSammlung = filter.sammlung;
+    lbBereich = filter.bereichLabel;
+    cbBereich = filter.bereich;
+    cbTBWertung = filter.wertung;
     filters->addStretch();
     filters->addWidget(cbSammlung);
     filters->addWidget(lbBereich);

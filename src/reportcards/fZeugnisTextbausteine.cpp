@@ -61,8 +61,13 @@ void keinTextfeld(QWidget *owner)
                       QStringLiteral("Info"));
 }
 
-void keinBaustein(QWidget *owner, const QString &code)
+// The text of the module behind a button's code; empty, and the teacher told how to
+// give the button one, when there is none.
+QString schalterBaustein(QWidget *owner, const QString &code)
 {
+    const QString text = gTextbausteine->GetTBFromCode(code);
+    if (!text.isEmpty())
+        return text;
     ShowMessageDialog(owner, QStringLiteral("Hinweis: Text-Schalter"),
                       QStringLiteral("Durch Anklicken der Schalter k\u00F6nnen Sie h\u00E4ufig ben\u00F6tigte Formulierungen "
                                      "direkt per Mausklick in den Text einf\u00FCgen.<br><br>Die Formulierungen werden dazu "
@@ -72,6 +77,7 @@ void keinBaustein(QWidget *owner, const QString &code)
                           QStringLiteral("\" an.<br><br>") + QStringLiteral("Klicken Sie dazu den Schalter ") + MsgText(code) +
                           QStringLiteral(" mit der rechten Maustaste an"),
                       QStringLiteral("I"));
+    return text;
 }
 } // namespace
 
@@ -300,11 +306,9 @@ void TfrmZeugnis::SchnellBaustein(const QString &code, TSchnellGruppe gruppe)
 {
     if (FLocked || !gTextbausteine)
         return;
-    const QString text = gTextbausteine->GetTBFromCode(code);
-    if (text.isEmpty()) {
-        keinBaustein(this, code);
+    const QString text = schalterBaustein(this, code);
+    if (text.isEmpty())
         return;
-    }
     QString ziel = SchnellZielfeld(gruppe, bundesland());
     if (ziel.isEmpty())
         ziel = wpt1->feldAmCursor();
@@ -341,11 +345,9 @@ void TfrmZeugnis::BemerkungBaustein(const QString &code)
                           QStringLiteral("Info"));
         return;
     }
-    const QString text = gTextbausteine->GetTBFromCode(code);
-    if (text.isEmpty()) {
-        keinBaustein(this, code);
+    const QString text = schalterBaustein(this, code);
+    if (text.isEmpty())
         return;
-    }
     feldAnhaengen(kBemerkungen, text);
 }
 
@@ -353,11 +355,9 @@ void TfrmZeugnis::VersetzungsvermerkBaustein(const QString &code)
 {
     if (FLocked || !gTextbausteine)
         return;
-    const QString text = gTextbausteine->GetTBFromCode(code);
-    if (text.isEmpty()) {
-        keinBaustein(this, code);
+    const QString text = schalterBaustein(this, code);
+    if (text.isEmpty())
         return;
-    }
     wp::Document &doc = wpt1->wpDocument();
     QString feld;
     for (const char *name : {"Versetzungsvermerk@zeugnis", "Text_Versetzungsvermerk@zeugnis"}) {

@@ -1,5 +1,6 @@
 #include "reportcards/fZeugnisseAnlegen.h"
 
+#include "reportcards/ZLZeugnisStapel.h"
 #include "reportcards/fFormularAuswahl.h"
 
 #include "core/Data.h"
@@ -518,27 +519,13 @@ TfrmZeugnisseAnlegen::TfrmZeugnisseAnlegen(db::Connection &c, QWidget *parent) :
     rechts->addWidget(cbDatenAusVorzeugnissen);
     rechts->addWidget(cbImportNotensammlung);
     rechts->addStretch(1);
-    pgBar = new QProgressBar(this);
-    pgBar->setObjectName(QStringLiteral("pgBar"));
-    pgBar->setVisible(false);
-    rechts->addWidget(pgBar);
-
-    auto *knoepfe = new QHBoxLayout;
-    btHelp = new QPushButton(QIcon::fromTheme(QStringLiteral("help-contents")), QStringLiteral("Hilfe"), this);
-    btHelp->setObjectName(QStringLiteral("btHelp"));
-    btExecute = new QPushButton(QIcon::fromTheme(QStringLiteral("document-new")), QStringLiteral("Zeugnisse anlegen"), this);
-    btExecute->setObjectName(QStringLiteral("btExecute"));
-    btAbbrechen = new QPushButton(QStringLiteral("Abbrechen"), this);
-    btAbbrechen->setObjectName(QStringLiteral("btAbbrechen"));
-    btAbbrechen->setVisible(false);
-    btClose = new QPushButton(QStringLiteral("Schlie\u00DFen"), this);
-    btClose->setObjectName(QStringLiteral("btClose"));
-    knoepfe->addWidget(btHelp);
-    knoepfe->addStretch(1);
-    knoepfe->addWidget(btAbbrechen);
-    knoepfe->addWidget(btExecute);
-    knoepfe->addWidget(btClose);
-    haupt->addLayout(knoepfe);
+    const TLaufFuss fuss = LaufFuss(this, rechts, haupt, QIcon::fromTheme(QStringLiteral("document-new")),
+                                    QStringLiteral("Zeugnisse anlegen"), QStringLiteral("btExecute"));
+    pgBar = fuss.pgBar;
+    btHelp = fuss.btHelp;
+    btExecute = fuss.btAusfuehren;
+    btAbbrechen = fuss.btAbbrechen;
+    btClose = fuss.btClose;
     for (QPushButton *b : {btHelp, btExecute, btAbbrechen, btClose, btAlle, btKein, btErweitert, btAuswahl, btKopfBearbeiten})
         b->setAutoDefault(false);
 

@@ -4,6 +4,7 @@
 
 #include "core/PrintSelection.h"
 #include "core/Progini.h"
+#include "core/fKalender.h"
 #include "core/ZLFiles.h"
 #include "core/ZLProg.h"
 #include "lists/documents/ZLDokument.h"
@@ -456,6 +457,23 @@ private Q_SLOTS:
         QVERIFY(d.DLGNotiz(nullptr, id, anna, QStringLiteral("NOTIZ")));
         QCOMPARE(feld(s, id, QStringLiteral("Bemerkung")).toString(), QStringLiteral("per Escape"));
         QCOMPARE(feld(s, id, QStringLiteral("DatumV")).toDate(), QDate(2024, 2, 12));
+
+        // A date picked from the calendar (opened at the field's date) alone counts as a change.
+        presenter().answerDialog([](QDialog *dlg) -> int {
+            auto *n = qobject_cast<TfrmNotiz *>(dlg);
+            presenter().answerDialog([](QDialog *cal) -> int {
+                auto *k = qobject_cast<TfrmKalender *>(cal);
+                if (!k || k->Date() != QDate(2024, 2, 12))
+                    return QDialog::Rejected;
+                k->SetDate(QDate(2024, 3, 4));
+                return QDialog::Accepted;
+            });
+            n->btDatum->click();
+            n->reject();
+            return n->result();
+        });
+        QVERIFY(d.DLGNotiz(nullptr, id, anna, QStringLiteral("NOTIZ")));
+        QCOMPARE(feld(s, id, QStringLiteral("DatumV")).toDate(), QDate(2024, 3, 4));
 
         // A copy: a second note with the same text and category.
         presenter().answerDialog([](QDialog *dlg) -> int {

@@ -2,6 +2,7 @@
 
 #include "core/Data.h"
 #include "core/PrintSelection.h"
+#include "core/ZLDatum.h"
 #include "core/ZLFiles.h"
 #include "core/ZLProg.h"
 #include "lists/FormularPrint.h"
@@ -21,6 +22,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSaveFile>
 #include <QSqlQuery>
 #include <QStringDecoder>
@@ -108,6 +111,26 @@ QString DocumentTempFileName(int aDID, const QString &aTyp)
 QString DokumentDatumText(const QDate &aDatum)
 {
     return aDatum.isValid() && aDatum > QDate(1899, 12, 31) ? aDatum.toString(QStringLiteral("dd.MM.yyyy")) : QString();
+}
+
+TDokumentTermin DokumentTerminFeld(QWidget *parent, const std::function<void()> &picked)
+{
+    TDokumentTermin t;
+    t.edit = new QLineEdit(parent);
+    t.edit->setObjectName(QStringLiteral("eTermin"));
+    t.edit->setToolTip(QStringLiteral("Datum (TT.MM.JJJJ)"));
+    t.button = new QPushButton(QStringLiteral("..."), parent);
+    t.button->setObjectName(QStringLiteral("btDatum"));
+    t.button->setToolTip(QStringLiteral("Datum auswählen"));
+    QLineEdit *edit = t.edit;
+    QObject::connect(t.button, &QPushButton::clicked, parent, [parent, edit, picked] {
+        if (const auto d = SelectDate(parent, StrToDateDef(edit->text()))) {
+            edit->setText(d->toString(QStringLiteral("dd.MM.yyyy")));
+            if (picked)
+                picked();
+        }
+    });
+    return t;
 }
 
 QString DokumentText(const QByteArray &aDaten)

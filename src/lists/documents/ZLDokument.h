@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <functional>
 
+class QLineEdit;
+class QPushButton;
 class QWidget;
 namespace db { class Connection; }
 
@@ -123,6 +125,15 @@ QString DocumentTempFileName(int aDID, const QString &aTyp);
 QString DokumentDatumText(const QDate &aDatum);
 // The text stored in Daten: UTF-8 for new texts, Windows-1252 for older rows.
 QString DokumentText(const QByteArray &aDaten);
+
+// The appointment field of the note and document windows: "eTermin" takes a date
+// as "dd.mm.yyyy"; the button "btDatum" beside it fills it from the calendar and
+// then calls picked, when given.
+struct TDokumentTermin {
+    QLineEdit *edit = nullptr;
+    QPushButton *button = nullptr;
+};
+TDokumentTermin DokumentTerminFeld(QWidget *parent, const std::function<void()> &picked = {});
 
 // Start-up unit "ZLDokument".
 void ZLDokumentInit();

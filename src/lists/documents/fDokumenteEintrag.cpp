@@ -57,12 +57,9 @@ TfrmDokumenteEintrag::TfrmDokumenteEintrag(TZLDokumente &service, QWidget *paren
     eBearbeiter->setEditable(true);
     eBearbeiter->setToolTip(QStringLiteral("Bearbeiter (Namens-Kürzel)\r\n\r\nBearbeiter aus Liste auswählen oder neuen "
                                            "Bearbeiter von Hand eintragen.\r\n\r\n* freiwillige Angabe"));
-    eTermin = new QLineEdit(this);
-    eTermin->setObjectName(QStringLiteral("eTermin"));
-    eTermin->setToolTip(QStringLiteral("Datum (TT.MM.JJJJ)"));
-    btDatum = new QPushButton(QStringLiteral("..."), this);
-    btDatum->setObjectName(QStringLiteral("btDatum"));
-    btDatum->setToolTip(QStringLiteral("Datum auswählen"));
+    const TDokumentTermin terminFeld = DokumentTerminFeld(this);
+    eTermin = terminFeld.edit;
+    btDatum = terminFeld.button;
     lbDatumB = label(QStringLiteral("lbDatumB"), QString());
     lbDatumB->setToolTip(QStringLiteral("letzte Änderung"));
     btHelp = new QPushButton(QStringLiteral("Hilfe"), this);
@@ -113,10 +110,6 @@ TfrmDokumenteEintrag::TfrmDokumenteEintrag(TZLDokumente &service, QWidget *paren
     connect(eTermin, &QLineEdit::textChanged, this, &TfrmDokumenteEintrag::updateOK);
     connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(btDatum, &QPushButton::clicked, this, [this] {
-        if (const auto d = SelectDate(this, StrToDateDef(eTermin->text())))
-            eTermin->setText(d->toString(QStringLiteral("dd.MM.yyyy")));
-    });
     connect(btHelp, &QPushButton::clicked, this, [this] {
         ShowMessageDialog(
             this, QStringLiteral("Dokumente einer Kategorie zuordnen"),

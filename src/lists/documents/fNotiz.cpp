@@ -1,6 +1,7 @@
 #include "lists/documents/fNotiz.h"
 
 #include "core/ZLDatum.h"
+#include "lists/documents/ZLDokument.h"
 #include "platform/os/Clock.h"
 #include "platform/ui/Presenter.h"
 
@@ -24,12 +25,9 @@ TfrmNotiz::TfrmNotiz(TZLDokumente &service, QWidget *parent) : QDialog(parent), 
     eKategorie = new QComboBox(this);
     eKategorie->setObjectName(QStringLiteral("eKategorie"));
     eKategorie->setEditable(true);
-    eTermin = new QLineEdit(this);
-    eTermin->setObjectName(QStringLiteral("eTermin"));
-    eTermin->setToolTip(QStringLiteral("Datum (TT.MM.JJJJ)"));
-    btDatum = new QPushButton(QStringLiteral("..."), this);
-    btDatum->setObjectName(QStringLiteral("btDatum"));
-    btDatum->setToolTip(QStringLiteral("Datum auswählen"));
+    const TDokumentTermin terminFeld = DokumentTerminFeld(this, [this] { changed(); });
+    eTermin = terminFeld.edit;
+    btDatum = terminFeld.button;
     btPrint = new QPushButton(QStringLiteral("Notiz drucken"), this);
     btPrint->setObjectName(QStringLiteral("btPrint"));
     btCopy = new QPushButton(QStringLiteral("Notiz kopieren"), this);
@@ -75,12 +73,6 @@ TfrmNotiz::TfrmNotiz(TZLDokumente &service, QWidget *parent) : QDialog(parent), 
     connect(btCancel, &QPushButton::clicked, this, [this] {
         FModified = false;
         reject();
-    });
-    connect(btDatum, &QPushButton::clicked, this, [this] {
-        if (const auto d = SelectDate(this, StrToDateDef(eTermin->text()))) {
-            eTermin->setText(d->toString(QStringLiteral("dd.MM.yyyy")));
-            changed();
-        }
     });
     connect(btPrint, &QPushButton::clicked, this, [this] {
         StoreNote();

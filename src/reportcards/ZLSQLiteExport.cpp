@@ -1,0 +1,30 @@
+#include "reportcards/ZLSQLiteExport.h"
+
+#include "platform/db/Connection.h"
+
+#include <QFile>
+#include <memory>
+
+bool ZLSQLiteExportSchreiben(const QString &file, const std::function<void(db::Connection &)> &fill)
+{
+    const QString temp = file + QStringLiteral(".part");
+    QFile::remove(temp);
+    {
+        std::unique_ptr<db::Connection> out = db::Connection::openPlainFile(temp);
+        try {
+            db::Transaction tx(*out);
+            fill(*out);
+            tx.commit();
+        } catch (...) {
+            out.reset();
+            QFile::remove(temp);
+            throw;
+        }
+    }
+    QFile::remove(file);
+    if (!QFile::rename(temp, file)) {
+        QFile::remove(temp);
+        return false;
+    }
+    return true;
+}
