@@ -173,23 +173,19 @@ TfrmDatenaustauschDLGImport::TfrmDatenaustauschDLGImport(db::Connection &datei, 
     imWarnungImportZeugnis->setObjectName(QStringLiteral("imWarnungImportZeugnis"));
     imWarnungImportZeugnis->setPixmap(
         style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 32));
-    lbWarnungImportZeugnis = new QLabel(
+    lbWarnungImportZeugnis = ZLTextLabel(
         QStringLiteral("Wenn Sie \"Komplette Zeugnisse\" einlesen, werden vorhandene eigene Zeugnisse komplett "
                        "durch die Zeugnisse aus der Datei ersetzt!\n(Nicht ankreuzen, wenn Sie nur Einzelnoten von "
                        "Fachlehrern einfügen möchten!)\n--> Bitte Anleitung beachten"),
-        tbsAuswahl);
-    lbWarnungImportZeugnis->setObjectName(QStringLiteral("lbWarnungImportZeugnis"));
-    lbWarnungImportZeugnis->setWordWrap(true);
+        QStringLiteral("lbWarnungImportZeugnis"), tbsAuswahl);
     warnung->addWidget(imWarnungImportZeugnis);
     warnung->addWidget(lbWarnungImportZeugnis, 1);
     aw->addLayout(warnung, 11, 0, 1, 2);
-    lbHinweisDatenimport = new QLabel(
+    lbHinweisDatenimport = ZLTextLabel(
         QStringLiteral("Zeugnisse, Noten und andere Daten werden nur für Schüler eingelesen, die in der eigenen "
                        "Datenbank vorhanden sind. Zum Einlesen von neuen Schülern müssen zusätzlich die "
                        "Schülerstammdaten importiert werden."),
-        tbsAuswahl);
-    lbHinweisDatenimport->setObjectName(QStringLiteral("lbHinweisDatenimport"));
-    lbHinweisDatenimport->setWordWrap(true);
+        QStringLiteral("lbHinweisDatenimport"), tbsAuswahl);
     aw->addWidget(lbHinweisDatenimport, 12, 0, 1, 2);
     aw->setRowStretch(13, 1);
     pages->addWidget(tbsAuswahl);
