@@ -5,11 +5,7 @@
 
 #include <QDialog>
 
-class QListWidget;
-class QListWidgetItem;
-class QPushButton;
-class QStackedWidget;
-class QWidget;
+#include "platform/ui/WidgetsFwd.h"
 
 class TfrmDBSelect : public QDialog {
     Q_OBJECT
@@ -45,11 +41,6 @@ private:
 };
 
 // The new-database dialog: name, state, sample templates.
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-
 class TfrmDBNew : public QDialog {
     Q_OBJECT
 public:

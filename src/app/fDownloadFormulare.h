@@ -6,9 +6,7 @@
 
 #include <QDialog>
 
-class QLineEdit;
-class QListWidget;
-class QPushButton;
+#include "platform/ui/WidgetsFwd.h"
 
 class TfrmDownloadFormulare : public QDialog {
     Q_OBJECT

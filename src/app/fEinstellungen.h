@@ -7,14 +7,7 @@
 #include <QDialog>
 #include <QMap>
 
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QSpinBox;
-class QTabWidget;
-class QTableWidget;
+#include "platform/ui/WidgetsFwd.h"
 
 class TfrmEinstellungen : public QDialog {
     Q_OBJECT

@@ -4,8 +4,7 @@
 
 #include <QDialog>
 
-class QLineEdit;
-class QPushButton;
+#include "platform/ui/WidgetsFwd.h"
 
 class TfrmHilfeFernwartung : public QDialog {
     Q_OBJECT

@@ -5,8 +5,7 @@
 
 #include <QDialog>
 
-class QLabel;
-class QPushButton;
+#include "platform/ui/WidgetsFwd.h"
 
 class TfrmUpdates : public QDialog {
     Q_OBJECT

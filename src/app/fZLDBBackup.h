@@ -5,14 +5,7 @@
 
 #include <QDialog>
 
-class QCheckBox;
-class QLabel;
-class QLineEdit;
-class QListWidget;
-class QProgressBar;
-class QPushButton;
-class QRadioButton;
-class QTabWidget;
+#include "platform/ui/WidgetsFwd.h"
 
 class TfrmZLDBBackup : public QDialog {
     Q_OBJECT

@@ -3,7 +3,7 @@
 
 #include <QDialog>
 
-class QPlainTextEdit;
+#include "platform/ui/WidgetsFwd.h"
 
 class TfrmZLTextFileEditor : public QDialog {
     Q_OBJECT

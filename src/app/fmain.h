@@ -15,21 +15,11 @@
 #include <functional>
 #include <memory>
 
-class QAbstractButton;
-class QAction;
-class QComboBox;
-class QLabel;
-class QMenu;
-class QStackedWidget;
-class QTableView;
+#include "platform/db/Fwd.h"
+#include "platform/ui/Fwd.h"
+#include "platform/ui/WidgetsFwd.h"
+
 class TRecordGridModel;
-namespace db {
-class Connection;
-}
-namespace ui {
-class Ribbon;
-class StatusPanel;
-} // namespace ui
 
 // What the main window reads from and asks of the data module, the school
 // record and the database settings. The program uses the data module's link;

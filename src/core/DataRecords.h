@@ -13,7 +13,7 @@
 #include <QStringList>
 #include <functional>
 
-class QWidget;
+#include "platform/ui/WidgetsFwd.h"
 
 // Absence sums of one pupil over a date range.
 struct TFehlzeiten {

@@ -8,7 +8,7 @@
 #include <QString>
 #include <optional>
 
-class QWidget;
+#include "platform/ui/WidgetsFwd.h"
 
 // Display format (day "d", month "m", year "y", minutes "n"); the database setting
 // "Datumsformat" replaces it.

@@ -5,18 +5,8 @@
 #include <initializer_list>
 #include <optional>
 
-class QBoxLayout;
-class QCheckBox;
-class QDialog;
-class QIcon;
-class QLabel;
-class QPushButton;
-class QTabWidget;
-class QVBoxLayout;
-class QWidget;
-namespace ui {
-class StringGrid;
-}
+#include "platform/ui/Fwd.h"
+#include "platform/ui/WidgetsFwd.h"
 
 // Lays out a small window: a picture beside a column of texts, abstand pixels
 // between them, and ok alone at the bottom right as its default button that accepts it.

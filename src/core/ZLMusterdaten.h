@@ -4,7 +4,7 @@
 
 #include <QDate>
 
-namespace db { class Connection; }
+#include "platform/db/Fwd.h"
 
 struct TMusterschuleGroesse {
     int Klassen = 4;            // classes, spread over the levels 1 to 4 (a, b, c ... per level)

@@ -8,10 +8,11 @@
 #include <QStringList>
 #include <memory>
 
-class QWidget;
+#include "platform/os/Fwd.h"
+#include "platform/ui/WidgetsFwd.h"
+
 class QSettings;
 class TfrmZLWaitInfo;
-namespace os { class RunFolder; }
 
 // Fixed number and date format with which grades are read as numbers,
 // independent of the user's regional settings.

@@ -6,11 +6,7 @@
 #include <QList>
 #include <QVariantMap>
 
-class QLabel;
-class QMenu;
-class QTableWidget;
-class QToolButton;
-class QPushButton;
+#include "platform/ui/WidgetsFwd.h"
 
 class TfrmDLGAuswahldatenDBEdit : public QDialog {
     Q_OBJECT

@@ -3,9 +3,7 @@
 
 #include <QDialog>
 
-class QMenu;
-class QPushButton;
-class QTableWidget;
+#include "platform/ui/WidgetsFwd.h"
 
 class TfrmDLGAuswahldatenDBSelect : public QDialog {
     Q_OBJECT

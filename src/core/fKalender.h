@@ -3,7 +3,7 @@
 
 #include <QDialog>
 
-class QCalendarWidget;
+#include "platform/ui/WidgetsFwd.h"
 
 class TfrmKalender : public QDialog {
     Q_OBJECT

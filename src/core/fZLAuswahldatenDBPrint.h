@@ -4,13 +4,8 @@
 #include <QDialog>
 #include <memory>
 
-class QLabel;
-class QPushButton;
-namespace report {
-class MemoryDataSource;
-class PreviewWidget;
-class Report;
-} // namespace report
+#include "platform/report/Fwd.h"
+#include "platform/ui/WidgetsFwd.h"
 
 class TfrmZLAuswahldatenDBPrint : public QDialog {
     Q_OBJECT

@@ -12,12 +12,7 @@
 #include <functional>
 #include <optional>
 
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QWidget;
+#include "platform/ui/WidgetsFwd.h"
 
 // Which database the next TdmData::DBOpen opens.
 struct TDBConnection {

@@ -3,9 +3,7 @@
 
 #include <QDialog>
 
-class QLabel;
-class QProgressBar;
-class QPushButton;
+#include "platform/ui/WidgetsFwd.h"
 
 class TfrmZLDirBackupZIP : public QDialog {
     Q_OBJECT

@@ -3,8 +3,7 @@
 
 #include <QDialog>
 
-class QLabel;
-class QLineEdit;
+#include "platform/ui/WidgetsFwd.h"
 
 class TfrmZLGetKennwort : public QDialog {
     Q_OBJECT

@@ -3,7 +3,7 @@
 
 #include <QDialog>
 
-class QLabel;
+#include "platform/ui/WidgetsFwd.h"
 
 class TfrmZLPInfoFRM : public QDialog {
     Q_OBJECT

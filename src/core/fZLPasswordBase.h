@@ -5,11 +5,7 @@
 
 #include <QDialog>
 
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QFormLayout;
+#include "platform/ui/WidgetsFwd.h"
 
 class TZLPasswordWindow : public QDialog {
     Q_OBJECT

@@ -3,7 +3,7 @@
 
 #include <QDialog>
 
-class QTextBrowser;
+#include "platform/ui/WidgetsFwd.h"
 
 class TfrmZLRTFMessageWPT : public QDialog {
     Q_OBJECT

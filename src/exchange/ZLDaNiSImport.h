@@ -5,9 +5,8 @@
 #include <QDialog>
 #include <QString>
 
-class QLineEdit;
-class QSpinBox;
-class QWidget;
+#include "platform/ui/WidgetsFwd.h"
+
 class TSchuelerLeser;
 struct TLeseErgebnis;
 

@@ -18,9 +18,7 @@
 #include <functional>
 #include <optional>
 
-namespace db {
-class Connection;
-}
+#include "platform/db/Fwd.h"
 
 // One format tag of line 0: what it sets.
 struct TKV4Format {

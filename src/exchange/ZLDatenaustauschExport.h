@@ -7,9 +7,7 @@
 #include <QVariantMap>
 #include <functional>
 
-namespace db {
-class Connection;
-}
+#include "platform/db/Fwd.h"
 
 // The parts a file can carry (the switches of the export page).
 struct TAustauschTeile {

@@ -15,9 +15,7 @@
 class QSqlRecord;
 class TZLFortschritt;
 
-namespace db {
-class Connection;
-}
+#include "platform/db/Fwd.h"
 
 // The choices of the import dialog.
 struct TAustauschImportOptionen {

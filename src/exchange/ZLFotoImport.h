@@ -10,9 +10,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace db {
-class Connection;
-}
+#include "platform/db/Fwd.h"
 
 // What a file's name says: surname, first name and, when its third part is a
 // valid "ddmmyyyy", the birth date.

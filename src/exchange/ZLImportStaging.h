@@ -17,9 +17,7 @@
 #include <functional>
 #include <memory>
 
-namespace os {
-class RunFolder;
-}
+#include "platform/os/Fwd.h"
 
 // One column of a staging table: its name and its SQLite type word
 // ("INTEGER", "BOOLEAN", "DATE", "VARCHAR(60)", "TEXT", "BLOB", ...).

@@ -14,9 +14,7 @@
 #include <memory>
 #include <optional>
 
-namespace db {
-class Connection;
-}
+#include "platform/db/Fwd.h"
 
 extern const QString NotenImportTabelle; // "ZLS_Import_Notensammlung"
 QList<TStagingSpalte> NotenImportSpalten();

@@ -12,12 +12,7 @@
 #include <functional>
 #include <memory>
 
-namespace db {
-class Rows;
-}
-namespace db {
-class Connection;
-}
+#include "platform/db/Fwd.h"
 
 // The seven tables of the file.
 namespace notenbuch {

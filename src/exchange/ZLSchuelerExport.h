@@ -12,9 +12,8 @@
 #include <QStringList>
 #include <functional>
 
-namespace db {
-class Connection;
-}
+#include "platform/db/Fwd.h"
+
 namespace formats {
 struct DbfField;
 }

@@ -11,9 +11,7 @@
 #include <functional>
 #include <memory>
 
-namespace db {
-class Connection;
-}
+#include "platform/db/Fwd.h"
 
 extern const QString SchuelerImportTabelle; // "ZLS_Import_Schuelerdaten"
 QList<TStagingSpalte> SchuelerImportSpalten();

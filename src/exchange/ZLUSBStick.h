@@ -13,9 +13,7 @@
 #include <functional>
 #include <memory>
 
-namespace db {
-class Connection;
-}
+#include "platform/db/Fwd.h"
 
 struct TUSBStickOptionen {
     QString Kennwort;              // the stick database's key, exactly as typed; required

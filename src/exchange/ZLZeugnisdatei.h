@@ -24,9 +24,7 @@
 #include <memory>
 #include <optional>
 
-namespace os {
-class RunFolder;
-}
+#include "platform/os/Fwd.h"
 
 inline constexpr char KVXKommentar[] = "KVX_Zeugnisse";
 inline constexpr char KVXEintrag[] = "KVX_Zeugnisse.db";

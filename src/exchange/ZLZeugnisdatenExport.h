@@ -10,12 +10,8 @@
 #include <QString>
 #include <functional>
 
-namespace db {
-class Connection;
-}
-namespace wp {
-class Document;
-}
+#include "platform/db/Fwd.h"
+#include "platform/wp/Fwd.h"
 
 // One entry of a report card: a subject or absence code with its values.
 struct TZeugnisdatenEintrag {

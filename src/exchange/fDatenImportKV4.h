@@ -7,13 +7,8 @@
 
 #include <QDialog>
 
-class QGroupBox;
-class QLabel;
-class QProgressBar;
-class QPushButton;
-namespace db {
-class Connection;
-}
+#include "platform/db/Fwd.h"
+#include "platform/ui/WidgetsFwd.h"
 
 class TfrmDatenImportKV4 : public QDialog {
     Q_OBJECT

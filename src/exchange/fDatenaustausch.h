@@ -8,21 +8,9 @@
 #include <QDialog>
 #include <memory>
 
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QMenu;
-class QPlainTextEdit;
-class QPushButton;
-class QTabWidget;
-class QWidget;
-namespace db {
-class Connection;
-}
-namespace os {
-class VolumeWatcher;
-}
+#include "platform/db/Fwd.h"
+#include "platform/os/Fwd.h"
+#include "platform/ui/WidgetsFwd.h"
 
 // A file password typed twice: the password, or empty after a warning box that
 // says why (none typed: ohneKennwort, a rich text; the two differ).

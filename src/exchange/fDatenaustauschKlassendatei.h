@@ -6,15 +6,8 @@
 #include <QDialog>
 #include <QStringList>
 
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QProgressBar;
-class QPushButton;
-namespace db {
-class Connection;
-}
+#include "platform/db/Fwd.h"
+#include "platform/ui/WidgetsFwd.h"
 
 class TfrmDatenaustauschKlassendatei : public QDialog {
     Q_OBJECT

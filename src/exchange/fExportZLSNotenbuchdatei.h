@@ -5,15 +5,10 @@
 
 #include <QDialog>
 
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QWidget;
+#include "platform/db/Fwd.h"
+#include "platform/ui/WidgetsFwd.h"
+
 struct TNotenbuchErgebnis;
-namespace db {
-class Connection;
-}
 
 class TfrmExportZLSNotenbuchdatei : public QDialog {
     Q_OBJECT

@@ -6,14 +6,10 @@
 #include <QDialog>
 #include <memory>
 
-class QComboBox;
-class QLabel;
-class QProgressBar;
-class QPushButton;
+#include "platform/db/Fwd.h"
+#include "platform/ui/WidgetsFwd.h"
+
 class TZeugnisdatenExport;
-namespace db {
-class Connection;
-}
 
 class TfrmExportZeugnisdaten : public QDialog {
     Q_OBJECT

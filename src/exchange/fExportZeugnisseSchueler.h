@@ -9,17 +9,9 @@
 #include <QList>
 #include <QSqlRecord>
 
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-namespace db {
-class Connection;
-}
-namespace ui {
-class StringGrid;
-}
+#include "platform/db/Fwd.h"
+#include "platform/ui/Fwd.h"
+#include "platform/ui/WidgetsFwd.h"
 
 // The confirmation before a file for other schools is saved.
 class TfrmZeugnisDateiSpeichern : public QDialog {

@@ -6,14 +6,10 @@
 #include <QStringList>
 #include <memory>
 
-class QLabel;
-class QListWidget;
-class QProgressBar;
-class QPushButton;
+#include "platform/db/Fwd.h"
+#include "platform/ui/WidgetsFwd.h"
+
 class TFotoImport;
-namespace db {
-class Connection;
-}
 
 class TfrmImportFotosSchueler : public QDialog {
     Q_OBJECT

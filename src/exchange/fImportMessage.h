@@ -4,8 +4,7 @@
 #include <QDialog>
 #include <QStringList>
 
-class QLabel;
-class QListWidget;
+#include "platform/ui/WidgetsFwd.h"
 
 class TfrmImportMessage : public QDialog {
     Q_OBJECT

@@ -10,17 +10,8 @@
 #include <functional>
 #include <memory>
 
-class QBoxLayout;
-class QComboBox;
-class QLabel;
-class QPushButton;
-class QTabWidget;
-class QTableView;
-class QVBoxLayout;
-class QWidget;
-namespace db {
-class Connection;
-}
+#include "platform/db/Fwd.h"
+#include "platform/ui/WidgetsFwd.h"
 
 class TfrmImportVorschau : public QDialog {
     Q_OBJECT

@@ -5,7 +5,8 @@
 
 #include "exchange/fImportVorschau.h"
 
-class QCheckBox;
+#include "platform/ui/WidgetsFwd.h"
+
 class TNotenLeser;
 
 class TfrmImportZeugnisdaten : public TfrmImportVorschau {

@@ -5,16 +5,8 @@
 #include <QDate>
 #include <QDialog>
 
-class QDateEdit;
-class QListWidget;
-class QProgressBar;
-class QPushButton;
-class QTabWidget;
-class QTableWidget;
-class QWidget;
-namespace db {
-class Connection;
-}
+#include "platform/db/Fwd.h"
+#include "platform/ui/WidgetsFwd.h"
 
 class TfrmSchuelerAbgang : public QDialog {
     Q_OBJECT

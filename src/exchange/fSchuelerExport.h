@@ -7,14 +7,8 @@
 #include <QDialog>
 #include <QList>
 
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QProgressBar;
-class QPushButton;
-namespace db {
-class Connection;
-}
+#include "platform/db/Fwd.h"
+#include "platform/ui/WidgetsFwd.h"
 
 // The password of a pupil exchange file, typed twice in masked fields.
 class TfrmSchuelerExportKennwort : public QDialog {

@@ -5,12 +5,8 @@
 #include <QDialog>
 #include <QString>
 
-class QMenu;
-class QPushButton;
-class QTableWidget;
-namespace db {
-class Connection;
-}
+#include "platform/db/Fwd.h"
+#include "platform/ui/WidgetsFwd.h"
 
 class TfrmSchuelerImportTabelle : public QDialog {
     Q_OBJECT

@@ -9,22 +9,10 @@
 #include <QStringList>
 #include <memory>
 
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QProgressBar;
-class QPushButton;
-class QRadioButton;
-namespace db {
-class Connection;
-}
-namespace os {
-class VolumeWatcher;
-}
-namespace ui {
-class StringGrid;
-}
+#include "platform/db/Fwd.h"
+#include "platform/os/Fwd.h"
+#include "platform/ui/Fwd.h"
+#include "platform/ui/WidgetsFwd.h"
 
 class TfrmUSBStickProgrammExport : public QDialog {
     Q_OBJECT

@@ -8,13 +8,8 @@
 #include <QStringList>
 #include <functional>
 
-class QComboBox;
-class QLabel;
-class QPushButton;
-class QVBoxLayout;
-namespace ui {
-class StringGrid;
-}
+#include "platform/ui/Fwd.h"
+#include "platform/ui/WidgetsFwd.h"
 
 // The report-card grid of a file's rows, shared by the choice before reading
 // and the confirmation before saving: columns "M" (a check box, only with

@@ -3,11 +3,7 @@
 
 #include <QString>
 
-class QBoxLayout;
-class QLabel;
-class QListWidget;
-class QPushButton;
-class QWidget;
+#include "platform/ui/WidgetsFwd.h"
 
 // Appends a checkable item holding the ID.
 void AnkreuzEintrag(QListWidget &liste, const QString &text, int id, bool angekreuzt);

@@ -10,9 +10,7 @@
 #include <QStringList>
 #include <functional>
 
-namespace db {
-class Connection;
-}
+#include "platform/db/Fwd.h"
 
 inline const QString LoeschAlle = QStringLiteral("<Alle>");
 inline const QString LoeschAlleFaecher = QStringLiteral("<Alle Fächer>");

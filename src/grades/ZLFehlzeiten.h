@@ -10,12 +10,8 @@
 #include <array>
 #include <optional>
 
-namespace db {
-class Connection;
-}
-namespace wp {
-class Document;
-}
+#include "platform/db/Fwd.h"
+#include "platform/wp/Fwd.h"
 
 // A count as typed: "" is 0; digits with "," or "." as decimal mark whatever the
 // locale ("1,5", "1.5", ",5", "2."). Anything else (group separators, signs,

@@ -12,9 +12,7 @@
 #include <QString>
 #include <optional>
 
-namespace db {
-class Connection;
-}
+#include "platform/db/Fwd.h"
 
 struct TNotensammlungZeile {
     int ID = -1;

@@ -8,9 +8,7 @@
 #include <QString>
 #include <functional>
 
-namespace wp {
-class Document;
-}
+#include "platform/wp/Fwd.h"
 
 // The absence codes whose count goes into the field code + "@zeugnis".
 bool IstFehlzeitenKZ(const QString &fachKZ);

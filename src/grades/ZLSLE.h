@@ -8,9 +8,7 @@
 #include <QStringList>
 #include <QVariant>
 
-namespace db {
-class Connection;
-}
+#include "platform/db/Fwd.h"
 
 // The school types counted, in the order of the counts below.
 enum TSLEArt { SLE_HS, SLE_RS, SLE_GY, SLE_OBS, SLE_IGS, SLE_SO, SLE_WH, SLE_ArtAnzahl };

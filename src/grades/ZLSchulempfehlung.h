@@ -9,12 +9,8 @@
 #include <QStringList>
 #include <QTime>
 
-namespace db {
-class Connection;
-}
-namespace ui {
-class StringGridModel;
-}
+#include "platform/db/Fwd.h"
+#include "platform/ui/Fwd.h"
 
 // The recommendation columns of one pupil row.
 struct TSLEDaten {

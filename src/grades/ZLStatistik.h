@@ -7,10 +7,7 @@
 #include <QStringList>
 #include <QVariant>
 
-namespace db {
-class Connection;
-class Dialect;
-}
+#include "platform/db/Fwd.h"
 
 // The distinct non-empty classes of the pupil table, sorted; db::Error passes through.
 QStringList SchuelerKlassen(db::Connection &c);

@@ -10,9 +10,7 @@
 #include <QStringList>
 #include <functional>
 
-namespace db {
-class Connection;
-}
+#include "platform/db/Fwd.h"
 
 // The row of the marked pupils, whatever their class.
 inline const QString VersetzungMarkierte = QStringLiteral("<M>");

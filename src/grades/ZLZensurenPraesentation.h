@@ -11,16 +11,13 @@
 #include <functional>
 #include <memory>
 
-class QMenu;
-class QAction;
+#include "platform/report/Fwd.h"
+#include "platform/ui/WidgetsFwd.h"
+
 class TFormularDaten;
 class TZLSchueler;
 class TZLSchule;
 struct TPrintSelection;
-namespace report {
-class PreviewWidget;
-class Report;
-}
 
 struct TPraesentationsDaten {
     const TZLSchueler *Schueler = nullptr;

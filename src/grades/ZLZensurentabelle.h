@@ -12,12 +12,8 @@
 #include <QStringList>
 #include <functional>
 
-namespace db {
-class Connection;
-}
-namespace ui {
-class StringGridModel;
-}
+#include "platform/db/Fwd.h"
+#include "platform/ui/Fwd.h"
 
 struct TZensurentabelleOptionen {
     bool Vorzensur = true;      // read the previous half-year for display

@@ -12,15 +12,9 @@
 #include <QStringList>
 #include <optional>
 
-namespace db {
-class Connection;
-}
-namespace ui {
-class StringGridModel;
-}
-namespace wp {
-class Document;
-}
+#include "platform/db/Fwd.h"
+#include "platform/ui/Fwd.h"
+#include "platform/wp/Fwd.h"
 
 // Which average groups are shown; any one on adds the mean row.
 struct TDurchschnittsOptionen {

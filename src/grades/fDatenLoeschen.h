@@ -8,15 +8,8 @@
 #include <QList>
 #include <functional>
 
-class QComboBox;
-class QDateEdit;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QTabWidget;
-namespace db {
-class Connection;
-}
+#include "platform/db/Fwd.h"
+#include "platform/ui/WidgetsFwd.h"
 
 class TfrmDatenLoeschen : public QDialog {
     Q_OBJECT

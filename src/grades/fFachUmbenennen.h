@@ -3,12 +3,8 @@
 
 #include <QDialog>
 
-class QComboBox;
-class QLineEdit;
-class QPushButton;
-namespace db {
-class Connection;
-}
+#include "platform/db/Fwd.h"
+#include "platform/ui/WidgetsFwd.h"
 
 class TfrmFachUmbenennen : public QDialog {
     Q_OBJECT

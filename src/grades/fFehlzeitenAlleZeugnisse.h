@@ -7,14 +7,8 @@
 #include <QList>
 #include <QString>
 
-class QComboBox;
-class QDateEdit;
-class QLabel;
-class QProgressBar;
-class QPushButton;
-namespace db {
-class Connection;
-}
+#include "platform/db/Fwd.h"
+#include "platform/ui/WidgetsFwd.h"
 
 class TfrmFehlzeitenAlleZeugnisse : public QDialog {
     Q_OBJECT

@@ -7,14 +7,9 @@
 #include <QStringList>
 #include <functional>
 
-class QMenu;
-class QPushButton;
-namespace db {
-class Connection;
-}
-namespace ui {
-class StringGrid;
-}
+#include "platform/db/Fwd.h"
+#include "platform/ui/Fwd.h"
+#include "platform/ui/WidgetsFwd.h"
 
 struct TEinzelnotenErgebnis {
     int Eingefuegt = 0;

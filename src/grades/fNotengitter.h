@@ -9,14 +9,8 @@
 #include <QString>
 #include <QStringList>
 
-class QCloseEvent;
-class QPrinter;
-class QPushButton;
-class QSlider;
-class QVBoxLayout;
-namespace ui {
-class StringGrid;
-}
+#include "platform/ui/Fwd.h"
+#include "platform/ui/WidgetsFwd.h"
 
 class TfrmNotengitter : public QDialog {
     Q_OBJECT

@@ -7,23 +7,12 @@
 #include <QDialog>
 #include <functional>
 
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QMenu;
-class QPushButton;
-class QStackedWidget;
-class QWidget;
+#include "platform/db/Fwd.h"
+#include "platform/ui/Fwd.h"
+#include "platform/ui/WidgetsFwd.h"
+#include "platform/wp/Fwd.h"
+
 struct TSchuelerAuswahlErweitert;
-namespace db {
-class Connection;
-}
-namespace ui {
-class StringGrid;
-}
-namespace wp {
-class Editor;
-}
 
 class TfrmNotensammlung : public QDialog {
     Q_OBJECT

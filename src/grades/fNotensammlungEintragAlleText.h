@@ -5,16 +5,8 @@
 
 #include <QDialog>
 
-class QListWidget;
-class QLabel;
-class QMenu;
-class QPlainTextEdit;
-class QProgressBar;
-class QPushButton;
-class QRadioButton;
-namespace db {
-class Connection;
-}
+#include "platform/db/Fwd.h"
+#include "platform/ui/WidgetsFwd.h"
 
 class TfrmNotensammlungEintragAlleText : public QDialog {
     Q_OBJECT

@@ -5,14 +5,8 @@
 #include <QDialog>
 #include <QStringList>
 
-class QComboBox;
-class QLabel;
-class QListWidget;
-class QProgressBar;
-class QPushButton;
-namespace db {
-class Connection;
-}
+#include "platform/db/Fwd.h"
+#include "platform/ui/WidgetsFwd.h"
 
 class TfrmNotensammlungInZeugnisse : public QDialog {
     Q_OBJECT

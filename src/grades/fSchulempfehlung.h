@@ -11,24 +11,10 @@
 #include <functional>
 #include <memory>
 
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QMenu;
-class QProgressBar;
-class QPushButton;
-class QSlider;
-class QTabWidget;
-class QToolButton;
-namespace db {
-class Connection;
-}
-namespace ui {
-class StringGrid;
-}
-namespace wp {
-class Editor;
-}
+#include "platform/db/Fwd.h"
+#include "platform/ui/Fwd.h"
+#include "platform/ui/WidgetsFwd.h"
+#include "platform/wp/Fwd.h"
 
 class TfrmSchulempfehlung : public QDialog {
     Q_OBJECT

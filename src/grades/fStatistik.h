@@ -4,16 +4,11 @@
 
 #include <QDialog>
 
+#include "platform/db/Fwd.h"
+#include "platform/ui/WidgetsFwd.h"
+
 class QBarSet;
 class QChartView;
-class QLabel;
-class QRadioButton;
-class QStandardItemModel;
-class QTableView;
-class QTreeWidget;
-namespace db {
-class Connection;
-}
 
 class TfrmStatistik : public QDialog {
     Q_OBJECT

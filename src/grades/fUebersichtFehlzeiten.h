@@ -5,17 +5,11 @@
 #include <QDialog>
 #include <functional>
 
-class QComboBox;
+#include "platform/db/Fwd.h"
+#include "platform/ui/Fwd.h"
+#include "platform/ui/WidgetsFwd.h"
+
 class QDate;
-class QDateEdit;
-class QLabel;
-class QPushButton;
-namespace db {
-class Connection;
-}
-namespace ui {
-class StringGrid;
-}
 
 class TfrmUebersichtFehlzeiten : public QDialog {
     Q_OBJECT

@@ -5,17 +5,9 @@
 #include <QDialog>
 #include <functional>
 
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QMenu;
-class QPushButton;
-namespace db {
-class Connection;
-}
-namespace ui {
-class StringGrid;
-}
+#include "platform/db/Fwd.h"
+#include "platform/ui/Fwd.h"
+#include "platform/ui/WidgetsFwd.h"
 
 class TfrmUebersichtschulempfehlungen : public QDialog {
     Q_OBJECT

@@ -6,19 +6,9 @@
 
 #include <QDialog>
 
-class QCheckBox;
-class QDateEdit;
-class QLabel;
-class QPlainTextEdit;
-class QProgressBar;
-class QPushButton;
-class QWidget;
-namespace db {
-class Connection;
-}
-namespace ui {
-class StringGrid;
-}
+#include "platform/db/Fwd.h"
+#include "platform/ui/Fwd.h"
+#include "platform/ui/WidgetsFwd.h"
 
 class TfrmVSVersetzung : public QDialog {
     Q_OBJECT

@@ -10,19 +10,11 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/db/Fwd.h"
+#include "platform/ui/Fwd.h"
+#include "platform/ui/WidgetsFwd.h"
+
 class QChartView;
-class QComboBox;
-class QLabel;
-class QProgressBar;
-class QPushButton;
-class QWidget;
-namespace db {
-class Connection;
-}
-namespace ui {
-class StringGrid;
-class StringGridModel;
-}
 
 struct TEntwicklungsEintrag {
     QString Zeugnis; // school year + "-" + half-year

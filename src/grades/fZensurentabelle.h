@@ -7,18 +7,9 @@
 
 #include <functional>
 
-class QAbstractButton;
-class QCheckBox;
-class QFrame;
-class QLabel;
-class QMenu;
-class QProgressBar;
-namespace db {
-class Connection;
-}
-namespace ui {
-class StringGrid;
-}
+#include "platform/db/Fwd.h"
+#include "platform/ui/Fwd.h"
+#include "platform/ui/WidgetsFwd.h"
 
 class TfrmZensurentabelle : public TfrmNotengitter {
     Q_OBJECT

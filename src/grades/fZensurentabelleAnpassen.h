@@ -7,11 +7,7 @@
 
 #include <QDialog>
 
-class QCheckBox;
-class QLineEdit;
-class QListWidget;
-class QMenu;
-class QPushButton;
+#include "platform/ui/WidgetsFwd.h"
 
 class TfrmSpaltenlistenDialog : public QDialog {
     Q_OBJECT

@@ -5,13 +5,10 @@
 
 #include <QDialog>
 
-class QComboBox;
-class QLabel;
-class QLineEdit;
+#include "platform/ui/Fwd.h"
+#include "platform/ui/WidgetsFwd.h"
+
 class TZensurentabelle;
-namespace ui {
-class StringGrid;
-}
 
 // The report cards could not be read: the box with the repair advice.
 void DatenfehlerMelden(QWidget *owner, const QString &titel);

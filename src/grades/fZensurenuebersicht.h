@@ -10,20 +10,11 @@
 #include <functional>
 #include <memory>
 
-class QCheckBox;
-class QComboBox;
-class QFrame;
-class QLabel;
-class QMenu;
-class QProgressBar;
-class QTabWidget;
+#include "platform/db/Fwd.h"
+#include "platform/ui/Fwd.h"
+#include "platform/ui/WidgetsFwd.h"
+
 class TZensurenPraesentation;
-namespace db {
-class Connection;
-}
-namespace ui {
-class StringGrid;
-}
 
 class TfrmZensurenuebersicht : public TfrmNotengitter {
     Q_OBJECT

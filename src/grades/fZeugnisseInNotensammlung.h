@@ -5,12 +5,8 @@
 #include <QDialog>
 #include <QVariantMap>
 
-class QComboBox;
-class QLabel;
-class QPushButton;
-namespace db {
-class Connection;
-}
+#include "platform/db/Fwd.h"
+#include "platform/ui/WidgetsFwd.h"
 
 class TfrmZeugnisseInNotensammlung : public QDialog {
     Q_OBJECT

@@ -12,10 +12,8 @@
 #include <QStringList>
 #include <functional>
 
-class QWidget;
-namespace db {
-class Dialect;
-}
+#include "platform/db/Fwd.h"
+#include "platform/ui/WidgetsFwd.h"
 
 // The statement of one list: its lines and the values it may name. Only the
 // values the text names are bound.

@@ -4,10 +4,7 @@
 
 #include <QDialog>
 
-class QComboBox;
-class QGridLayout;
-class QLabel;
-class QPushButton;
+#include "platform/ui/WidgetsFwd.h"
 
 class TListAuswahlDialog : public QDialog {
     Q_OBJECT

@@ -4,8 +4,7 @@
 
 #include <QDialog>
 
-class QLabel;
-class QPlainTextEdit;
+#include "platform/ui/WidgetsFwd.h"
 
 class TfrmFREditTextfeld : public QDialog {
     Q_OBJECT

@@ -3,8 +3,7 @@
 
 #include "lists/ListDialogParts.h"
 
-class QComboBox;
-class QLabel;
+#include "platform/ui/WidgetsFwd.h"
 
 class TfrmKlassenlisteAuswahl : public TListAuswahlDialog {
     Q_OBJECT

@@ -6,9 +6,7 @@
 
 #include <QDialog>
 
-class QPushButton;
-class QTreeWidget;
-class QTreeWidgetItem;
+#include "platform/ui/WidgetsFwd.h"
 
 class TfrmPrint : public QDialog {
     Q_OBJECT

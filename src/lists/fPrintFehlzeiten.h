@@ -5,10 +5,7 @@
 
 #include <QDate>
 
-class QCheckBox;
-class QComboBox;
-class QDateEdit;
-class QRadioButton;
+#include "platform/ui/WidgetsFwd.h"
 
 class TfrmPrintFehlzeiten : public TListAuswahlDialog {
     Q_OBJECT

@@ -3,7 +3,7 @@
 
 #include "lists/ListDialogParts.h"
 
-class QComboBox;
+#include "platform/ui/WidgetsFwd.h"
 
 class TfrmPrintGeburtstagskalender : public TListAuswahlDialog {
     Q_OBJECT

@@ -3,9 +3,7 @@
 
 #include "lists/ListDialogParts.h"
 
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
+#include "platform/ui/WidgetsFwd.h"
 
 class TfrmSLEListenPrint : public TListAuswahlDialog {
     Q_OBJECT

@@ -5,9 +5,7 @@
 
 #include "lists/ListDialogParts.h"
 
-class QCheckBox;
-class QComboBox;
-class QToolButton;
+#include "platform/ui/WidgetsFwd.h"
 
 class TfrmPrintTeilnehmerlisteWFRESprachen : public TListAuswahlDialog {
     Q_OBJECT

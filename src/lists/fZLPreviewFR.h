@@ -11,25 +11,13 @@
 #include <functional>
 #include <memory>
 
-class QAction;
-class QLabel;
-class QPushButton;
-namespace db {
-class Rows;
-}
+#include "platform/db/Fwd.h"
+#include "platform/report/Fwd.h"
+#include "platform/ui/WidgetsFwd.h"
+#include "platform/wp/Fwd.h"
+
 class QSqlRecord;
-class QToolButton;
 class TFormularDaten;
-namespace report {
-class DataSource;
-class MemoryDataSource;
-class PreviewWidget;
-class Report;
-class SqlDataSource;
-} // namespace report
-namespace wp {
-class Document;
-}
 
 // The kind of list, decided by the name of the template's master band.
 enum TFormularArt {

@@ -3,9 +3,7 @@
 
 #include "lists/ListDialogParts.h"
 
-class QCheckBox;
-class QComboBox;
-class QLabel;
+#include "platform/ui/WidgetsFwd.h"
 
 class TfrmZensurenlisteAuswahl : public TListAuswahlDialog {
     Q_OBJECT

@@ -10,9 +10,7 @@
 #include <optional>
 #include <vector>
 
-namespace wp {
-class Document;
-}
+#include "platform/wp/Fwd.h"
 
 struct TFormularDatenfeld {
     QString Name;

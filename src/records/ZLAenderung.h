@@ -1,7 +1,7 @@
 #pragma once
 // The stops every changing command of the pupil windows passes.
 
-class QWidget;
+#include "platform/ui/WidgetsFwd.h"
 
 // The read-only stop: false (with the plain message) when the database is read-only.
 bool ZLNotReadOnly();
@@ -12,9 +12,6 @@ bool ZLMayChange();
 // The school's word for a class ("Klasse", "Gruppe", "Lerngruppe").
 QString ZLGruppenwort();
 
-class QDialog;
-class QHBoxLayout;
-class QPushButton;
 // The bottom row of a dialog: a stretch, then the confirming and the cancelling
 // button (accept / reject); the confirming button comes back through `ok`.
 QHBoxLayout *ZLDialogButtons(QDialog *dialog, const char *okName, const QString &okText,

@@ -6,9 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace db {
-class Connection;
-}
+#include "platform/db/Fwd.h"
 
 struct TZLFach {
     bool M = false;

@@ -5,9 +5,8 @@
 #include <QImage>
 #include <QString>
 
-namespace db {
-class Connection;
-}
+#include "platform/db/Fwd.h"
+
 class QDate;
 
 inline constexpr int kBildBreite = 413;

@@ -7,12 +7,10 @@
 #include <QString>
 #include <QStringList>
 
-class QSqlRecord;
-class QWidget;
+#include "platform/db/Fwd.h"
+#include "platform/ui/WidgetsFwd.h"
 
-namespace db {
-class Connection;
-}
+class QSqlRecord;
 
 // The name of the pupil table; a fixed name, never taken from outside.
 extern const QString SchuelerTabelle;

@@ -4,8 +4,9 @@
 
 #include <QString>
 
+#include "platform/db/Fwd.h"
+
 class TZLSchule;
-namespace db { class Connection; }
 
 // Category of the dates of one school year and half-year: "2024-2025-2".
 QString SchulTermineKategorie(const QString &schuljahr, int halbjahr);

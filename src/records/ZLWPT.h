@@ -9,8 +9,7 @@
 #include <QString>
 #include <QStringList>
 
-class QTextCursor;
-class QWidget;
+#include "platform/ui/WidgetsFwd.h"
 
 // A merge-field name split into data name and scope: "Note_DE@zeugnis" and the
 // older "zeugnis.Note_DE" both give ("Note_DE", "zeugnis"); a name with neither

@@ -5,16 +5,9 @@
 #include <QDialog>
 #include <functional>
 
-namespace db {
-class Connection;
-}
-namespace ui {
-class StringGrid;
-class StringGridModel;
-} // namespace ui
-class QLabel;
-class QMenu;
-class QAction;
+#include "platform/db/Fwd.h"
+#include "platform/ui/Fwd.h"
+#include "platform/ui/WidgetsFwd.h"
 
 class TfrmDLGFaecher : public QDialog {
     Q_OBJECT

@@ -4,14 +4,8 @@
 #include <QDialog>
 #include <QSqlRecord>
 
-namespace db {
-class Connection;
-}
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QWidget;
+#include "platform/db/Fwd.h"
+#include "platform/ui/WidgetsFwd.h"
 
 class TfrmDatenErziehungsberechtigte : public QDialog {
     Q_OBJECT

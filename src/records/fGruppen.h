@@ -7,18 +7,9 @@
 #include <QPointer>
 #include <functional>
 
-namespace db {
-class Connection;
-}
-namespace ui {
-class StringGrid;
-}
-class QComboBox;
-class QLabel;
-class QListWidget;
-class QMenu;
-class QPushButton;
-class QStackedWidget;
+#include "platform/db/Fwd.h"
+#include "platform/ui/Fwd.h"
+#include "platform/ui/WidgetsFwd.h"
 
 // MIME type of dragged pupils: their IDs as decimal text, one per line.
 inline constexpr const char *kPupilMimeType = "application/x-klarventa-pupil-ids";
@@ -88,9 +79,6 @@ private:
 };
 
 extern QPointer<TfrmGruppen> frmGruppen;
-
-class QLineEdit;
-class QPlainTextEdit;
 
 class TfrmGruppe_Daten : public QDialog {
     Q_OBJECT

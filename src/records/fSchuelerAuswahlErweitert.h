@@ -7,10 +7,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QLineEdit;
+#include "platform/ui/WidgetsFwd.h"
 
 // The chosen conditions; a text "<alle>" and level 0 mean no condition.
 struct TSchuelerAuswahlErweitert {

@@ -4,14 +4,8 @@
 
 #include <QDialog>
 
-namespace db {
-class Connection;
-}
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QStandardItemModel;
-class QTableView;
+#include "platform/db/Fwd.h"
+#include "platform/ui/WidgetsFwd.h"
 
 class TfrmSchuelerSuchen : public QDialog {
     Q_OBJECT

@@ -9,22 +9,9 @@
 #include <QVariantMap>
 #include <functional>
 
-namespace db {
-class Connection;
-}
-namespace ui {
-class StringGrid;
-}
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QListWidget;
-class QMenu;
-class QPlainTextEdit;
-class QPushButton;
-class QTabWidget;
-class QToolButton;
+#include "platform/db/Fwd.h"
+#include "platform/ui/Fwd.h"
+#include "platform/ui/WidgetsFwd.h"
 
 // The statements of the window's lists of one pupil: report cards (value :SID),
 // absences of a date range (:SID, :ADatum, :EDatum) and documents (:PID).

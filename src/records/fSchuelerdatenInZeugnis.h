@@ -5,13 +5,8 @@
 #include <QDate>
 #include <QDialog>
 
-namespace db {
-class Connection;
-}
-namespace wp {
-class Document;
-class Editor;
-} // namespace wp
+#include "platform/db/Fwd.h"
+#include "platform/wp/Fwd.h"
 
 class TfrmSchuelerdatenInZeugnis : public QDialog {
     Q_OBJECT

@@ -4,13 +4,8 @@
 
 #include <QDialog>
 
-namespace db {
-class Connection;
-}
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
+#include "platform/db/Fwd.h"
+#include "platform/ui/WidgetsFwd.h"
 
 class TfrmSchuelerdatenUpdate : public QDialog {
     Q_OBJECT

@@ -4,13 +4,9 @@
 
 #include <QDialog>
 
-namespace ui {
-class StringGrid;
-}
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
+#include "platform/ui/Fwd.h"
+#include "platform/ui/WidgetsFwd.h"
+
 class TZLSchule;
 
 class TfrmSchuldaten : public QDialog {

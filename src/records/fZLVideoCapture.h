@@ -6,11 +6,10 @@
 #include <QImage>
 #include <functional>
 
+#include "platform/ui/WidgetsFwd.h"
+
 class QCamera;
-class QComboBox;
-class QLabel;
 class QMediaCaptureSession;
-class QPushButton;
 class QVideoSink;
 class QVideoWidget;
 

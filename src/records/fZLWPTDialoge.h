@@ -6,17 +6,8 @@
 
 #include <QDialog>
 
-class QCheckBox;
-class QComboBox;
-class QDoubleSpinBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QSpinBox;
-
-namespace wp {
-class Editor;
-}
+#include "platform/ui/WidgetsFwd.h"
+#include "platform/wp/Fwd.h"
 
 // "Textverarbeitung anpassen": edits the view-option flags of the editors.
 class TfrmZLWPTOptions : public QDialog {

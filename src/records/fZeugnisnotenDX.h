@@ -5,8 +5,7 @@
 
 #include <QDialog>
 
-class QComboBox;
-class QTableWidget;
+#include "platform/ui/WidgetsFwd.h"
 
 class TfrmZeugnisnotenDX : public QDialog {
     Q_OBJECT

@@ -11,10 +11,7 @@
 
 #include "platform/wp/Objects.h"
 
-namespace wp {
-class Document;
-struct PagePaintInfo;
-} // namespace wp
+#include "platform/wp/Fwd.h"
 
 struct TDruckregeln {
     bool EntwertungLeerfelder = true;

@@ -9,10 +9,8 @@
 #include <QString>
 #include <QStringList>
 
-class QWidget;
-namespace db {
-class Connection;
-}
+#include "platform/db/Fwd.h"
+#include "platform/ui/WidgetsFwd.h"
 
 struct TZLFormular {
     bool M = false;

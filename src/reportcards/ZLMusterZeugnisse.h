@@ -4,7 +4,7 @@
 
 #include <QString>
 
-namespace db { class Connection; }
+#include "platform/db/Fwd.h"
 
 struct TMusterZeugnisseErgebnis {
     int Angelegt = 0;

@@ -4,9 +4,7 @@
 #include <QString>
 #include <functional>
 
-namespace db {
-class Connection;
-}
+#include "platform/db/Fwd.h"
 
 // Writes the export file beside the target first, filled by fill in one transaction,
 // and moves it over the target at the end, so that a failed export leaves no half

@@ -9,13 +9,10 @@
 
 #include <memory>
 
-class QWidget;
+#include "platform/db/Fwd.h"
+#include "platform/ui/WidgetsFwd.h"
+
 class QIODevice;
-namespace db {
-class Rows;
-}
-class QTextCursor;
-namespace db { class Connection; }
 
 // One text module.
 struct TZLTextbaustein {

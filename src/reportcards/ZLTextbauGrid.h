@@ -8,14 +8,9 @@
 #include <functional>
 #include <QString>
 
-class QComboBox;
-class QLabel;
-class QWidget;
-class QKeyEvent;
-namespace db {
-class Rows;
-}
-namespace ui { class StringGrid; }
+#include "platform/db/Fwd.h"
+#include "platform/ui/Fwd.h"
+#include "platform/ui/WidgetsFwd.h"
 
 namespace tbgrid {
 

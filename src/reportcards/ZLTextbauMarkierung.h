@@ -5,13 +5,8 @@
 
 #include <optional>
 
-class QTextCursor;
-class QWidget;
-namespace wp {
-class Document;
-class Editor;
-struct ObjectRef;
-} // namespace wp
+#include "platform/ui/WidgetsFwd.h"
+#include "platform/wp/Fwd.h"
 
 // The selection as a native document ("Formatierter Textblock") or as trimmed
 // plain text ("Nur Text").

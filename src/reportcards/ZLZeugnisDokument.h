@@ -13,12 +13,8 @@
 
 class TZLSchueler;
 
-namespace db {
-class Connection;
-}
-namespace wp {
-class Document;
-}
+#include "platform/db/Fwd.h"
+#include "platform/wp/Fwd.h"
 
 // --- school year and half-year
 // The number of a school year: its first four characters, 0 when they are no number.

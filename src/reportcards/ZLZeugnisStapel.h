@@ -11,18 +11,9 @@
 #include <QString>
 #include <functional>
 
-class QBoxLayout;
-class QIcon;
-class QLabel;
-class QListWidget;
-class QProgressBar;
-class QPushButton;
-namespace db {
-class Connection;
-}
-namespace wp {
-class Document;
-}
+#include "platform/db/Fwd.h"
+#include "platform/ui/WidgetsFwd.h"
+#include "platform/wp/Fwd.h"
 
 // The foot of a window that runs over many cards: the hidden progress bar "pgBar"
 // at the end of column, then beneath haupt the row of "Hilfe" ("btHelp") at the left

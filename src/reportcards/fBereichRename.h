@@ -3,10 +3,7 @@
 
 #include <QDialog>
 
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
+#include "platform/ui/WidgetsFwd.h"
 
 // "Ausführen" is possible when the old name is not "<alle>" and the new one is not empty and differs.
 bool BereichRenameMoeglich(const QString &alt, const QString &neu);

@@ -4,13 +4,9 @@
 
 #include <QDialog>
 
+#include "platform/ui/WidgetsFwd.h"
+
 struct TZLFormular;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
-class QSpinBox;
 
 class TfrmDLGFormulareigenschaften : public QDialog {
     Q_OBJECT

@@ -6,10 +6,7 @@
 
 #include <QDialog>
 
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QPushButton;
+#include "platform/ui/WidgetsFwd.h"
 
 class TfrmDLGFormularsammlungExport : public QDialog {
     Q_OBJECT

@@ -3,10 +3,7 @@
 
 #include <QDialog>
 
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QPushButton;
+#include "platform/ui/WidgetsFwd.h"
 
 class TfrmDLGTBExport : public QDialog {
     Q_OBJECT

@@ -3,11 +3,7 @@
 
 #include <QDialog>
 
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
+#include "platform/ui/WidgetsFwd.h"
 
 class TfrmDLGTBImport : public QDialog {
     Q_OBJECT

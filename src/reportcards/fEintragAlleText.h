@@ -5,9 +5,7 @@
 
 #include "reportcards/ZLZeugnisStapel.h"
 
-class QComboBox;
-class QPlainTextEdit;
-class QRadioButton;
+#include "platform/ui/WidgetsFwd.h"
 
 enum class TEintragArt { Nach, Vor, Ersetzen };
 

@@ -7,14 +7,7 @@
 #include <QDialog>
 #include <functional>
 
-class QCheckBox;
-class QComboBox;
-class QMenu;
-class QPushButton;
-class QStandardItem;
-class QStandardItemModel;
-class QTreeView;
-class QAction;
+#include "platform/ui/WidgetsFwd.h"
 
 // The editor of the school's own report-card header; unset keeps its buttons disabled.
 std::function<void(QWidget *owner)> &ZeugniskopfEditor();

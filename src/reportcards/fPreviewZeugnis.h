@@ -6,11 +6,8 @@
 #include <QDialog>
 #include <functional>
 
-class QLabel;
-namespace wp {
-class Document;
-class Editor;
-}
+#include "platform/ui/WidgetsFwd.h"
+#include "platform/wp/Fwd.h"
 
 class TfrmPreviewZeugnis : public QDialog {
     Q_OBJECT

@@ -10,25 +10,10 @@
 #include <functional>
 #include <memory>
 
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QMenu;
-class QProgressBar;
-class QPushButton;
-namespace db {
-class Connection;
-}
-namespace ui {
-class StringGrid;
-}
-namespace wp {
-class Document;
-class PageRenderer;
-class PrintJob;
-class PdfWriter;
-} // namespace wp
+#include "platform/db/Fwd.h"
+#include "platform/ui/Fwd.h"
+#include "platform/ui/WidgetsFwd.h"
+#include "platform/wp/Fwd.h"
 
 // --- pure rules
 // The page order as typed: 1-based page numbers separated by "," or ";"; tokens

@@ -4,13 +4,7 @@
 #include <QDialog>
 #include <functional>
 
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QMenu;
-class QPlainTextEdit;
-class QPushButton;
-class QSpinBox;
+#include "platform/ui/WidgetsFwd.h"
 
 // Characters a code may hold: digits, "A"-"Z", "a"-"z", "_", "Ä" to "Ü" and "ä" to "ü"
 // in Latin-1 order, and "ß".

@@ -3,9 +3,8 @@
 
 #include <QDialog>
 
-class QPushButton;
-class QMenu;
-namespace ui { class StringGrid; }
+#include "platform/ui/Fwd.h"
+#include "platform/ui/WidgetsFwd.h"
 
 // Turns the bracket placeholders of other programs into ours: the named ones first, then
 // "[...]" that is a placeholder or a gender alternative; other brackets stay as they are.

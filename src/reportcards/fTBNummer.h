@@ -3,9 +3,7 @@
 
 #include <QDialog>
 
-class QLabel;
-class QLineEdit;
-class QPushButton;
+#include "platform/ui/WidgetsFwd.h"
 
 // Every usual separator typed into the code field becomes "+": ",", "-", ".", "/",
 // tab, blank and "!" up to "*".

@@ -4,15 +4,8 @@
 #include <QDialog>
 #include <memory>
 
-class QComboBox;
-class QLabel;
-class QPushButton;
-class QStatusBar;
-namespace report {
-class MemoryDataSource;
-class PreviewWidget;
-class Report;
-}
+#include "platform/report/Fwd.h"
+#include "platform/ui/WidgetsFwd.h"
 
 class TfrmTBPreviewFR : public QDialog {
     Q_OBJECT

@@ -3,10 +3,8 @@
 
 #include <QDialog>
 
-class QComboBox;
-class QLabel;
-class QPushButton;
-namespace ui { class StringGrid; }
+#include "platform/ui/Fwd.h"
+#include "platform/ui/WidgetsFwd.h"
 
 class TfrmTBSelect : public QDialog {
     Q_OBJECT

@@ -6,15 +6,9 @@
 #include <QWidget>
 #include <functional>
 
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QMenu;
-class QPushButton;
-class QTabWidget;
-class QToolButton;
-namespace ui { class StringGrid; }
-namespace wp { class Editor; }
+#include "platform/ui/Fwd.h"
+#include "platform/ui/WidgetsFwd.h"
+#include "platform/wp/Fwd.h"
 
 class TfrmTBSelectZeugnis : public QWidget {
     Q_OBJECT

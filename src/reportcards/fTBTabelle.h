@@ -4,14 +4,8 @@
 
 #include <QDialog>
 
-class QAction;
-class QComboBox;
-class QLabel;
-class QMenu;
-class QMenuBar;
-class QPushButton;
-class QStatusBar;
-namespace ui { class StringGrid; }
+#include "platform/ui/Fwd.h"
+#include "platform/ui/WidgetsFwd.h"
 
 class TfrmTBTabelle : public QDialog {
     Q_OBJECT

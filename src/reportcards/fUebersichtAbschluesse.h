@@ -8,13 +8,9 @@
 #include <QDialog>
 #include <functional>
 
-class QComboBox;
-namespace report {
-class DataSource;
-}
-namespace ui {
-class StringGrid;
-}
+#include "platform/report/Fwd.h"
+#include "platform/ui/Fwd.h"
+#include "platform/ui/WidgetsFwd.h"
 
 // The list preview (a window of the lists) for a built-in list template over
 // rows; unset: the list cannot be printed from here.

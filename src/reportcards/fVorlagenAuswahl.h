@@ -7,17 +7,8 @@
 
 #include <QDialog>
 
-class QCheckBox;
-class QLabel;
-class QMenu;
-class QPushButton;
-class QStandardItem;
-class QStandardItemModel;
-class QTreeView;
-class QAction;
-namespace wp {
-class Editor;
-}
+#include "platform/ui/WidgetsFwd.h"
+#include "platform/wp/Fwd.h"
 
 // Common roles of both trees.
 namespace vorlagenbaum {

@@ -8,14 +8,8 @@
 #include <QStringList>
 #include <initializer_list>
 
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-namespace wp {
-class Editor;
-struct TextObject;
-} // namespace wp
+#include "platform/ui/WidgetsFwd.h"
+#include "platform/wp/Fwd.h"
 
 // --- the field catalogue
 // The data sources offered, in order ("schule", "schueler", "zeugnis").

@@ -5,13 +5,7 @@
 
 #include <QDialog>
 
-class QAction;
-class QComboBox;
-class QLabel;
-class QMenu;
-class QPushButton;
-class QTreeWidget;
-class QTreeWidgetItem;
+#include "platform/ui/WidgetsFwd.h"
 
 class TfrmZLFormularAuswahlDB : public QDialog {
     Q_OBJECT

@@ -11,18 +11,9 @@
 #include <QDialog>
 #include <QStringList>
 
-class QAction;
-class QLabel;
-class QMenu;
-class QMenuBar;
-class QPushButton;
-class QWidget;
-namespace wp {
-class Document;
-class Editor;
-struct ObjectRef;
-struct PagePaintInfo;
-} // namespace wp
+#include "platform/ui/WidgetsFwd.h"
+#include "platform/wp/Fwd.h"
+
 class TFormularEditorWidget;
 
 // The file name a new, empty report-card template goes by until it is saved.

@@ -9,18 +9,8 @@
 #include <QList>
 #include <optional>
 
-class QCheckBox;
-class QDoubleSpinBox;
-class QLabel;
-class QMenu;
-class QSpinBox;
-class QTableWidget;
-class QTextCursor;
-class QTextTable;
-namespace wp {
-class Document;
-class Editor;
-} // namespace wp
+#include "platform/ui/WidgetsFwd.h"
+#include "platform/wp/Fwd.h"
 
 struct TNotentabelleEinstellungen {
     int Paare = 2;

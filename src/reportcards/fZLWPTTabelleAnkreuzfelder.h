@@ -7,20 +7,8 @@
 #include <QFont>
 #include <QStringList>
 
-class QCheckBox;
-class QComboBox;
-class QDoubleSpinBox;
-class QLabel;
-class QLineEdit;
-class QMenu;
-class QPushButton;
-class QSpinBox;
-class QTabWidget;
-class QTableWidget;
-namespace wp {
-class Document;
-class Editor;
-} // namespace wp
+#include "platform/ui/WidgetsFwd.h"
+#include "platform/wp/Fwd.h"
 
 struct TAnkreuztabelleEinstellungen {
     int Zeilen = 8;

@@ -11,23 +11,10 @@
 #include <functional>
 #include <memory>
 
-class QLabel;
-class QListWidget;
-class QMenu;
-class QPushButton;
-class QTabBar;
-class QWidget;
-class QKeyEvent;
-class QMouseEvent;
-namespace db {
-class Connection;
-}
-namespace wp {
-class Document;
-class Editor;
-struct ObjectRef;
-struct PagePaintInfo;
-} // namespace wp
+#include "platform/db/Fwd.h"
+#include "platform/ui/WidgetsFwd.h"
+#include "platform/wp/Fwd.h"
+
 class TZeugnisEditor;
 class TfrmZeugnisdaten;
 

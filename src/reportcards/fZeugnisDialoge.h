@@ -5,12 +5,8 @@
 #include <QDialog>
 #include <QList>
 
-class QLabel;
-class QListWidget;
-class QPushButton;
-namespace db {
-class Connection;
-}
+#include "platform/db/Fwd.h"
+#include "platform/ui/WidgetsFwd.h"
 
 // "Zeugnis speichern": 1 for bt1, -1 for bt0 or closing.
 class TfrmZeugnisSpeichern : public QDialog {
@@ -38,8 +34,6 @@ private:
     QListWidget *dbgZeugnisse;
 };
 
-class QComboBox;
-
 // "Löschen": which entries of the open card to empty. 0 the field at the
 // cursor, 1 all data fields, 2 all grades, 3 all text fields, 4 all check-box
 // tables; -1 cancelled.
@@ -66,8 +60,6 @@ private:
     db::Connection &FDB;
     QPushButton *btUebernehmen;
 };
-
-class QTableWidget;
 
 // "Einträge Notensammlung": the pupil's grade-collection entries of a half-year,
 // shown before they go into the open card; true when "In Zeugnis übernehmen".

@@ -8,18 +8,9 @@
 
 #include <QDialog>
 
-class QComboBox;
-class QDateEdit;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QStackedWidget;
-namespace db {
-class Connection;
-}
-namespace wp {
-class Editor;
-}
+#include "platform/db/Fwd.h"
+#include "platform/ui/WidgetsFwd.h"
+#include "platform/wp/Fwd.h"
 
 class TfrmZeugnisdaten : public QDialog {
     Q_OBJECT

@@ -6,16 +6,8 @@
 #include <QDialog>
 #include <functional>
 
-class QCheckBox;
-class QComboBox;
-class QLineEdit;
-class QMenu;
-class QPushButton;
-class QTabWidget;
-namespace wp {
-class Document;
-class Editor;
-} // namespace wp
+#include "platform/ui/WidgetsFwd.h"
+#include "platform/wp/Fwd.h"
 
 extern const char ZeugniskopfKategorie[]; // "ZEUGNISKOPF-WPT"
 extern const char BriefkopfKategorie[];   // "BRIEFKOPF-WPT"

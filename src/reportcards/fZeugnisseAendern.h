@@ -11,9 +11,8 @@
 #include <QFont>
 #include <optional>
 
-class QComboBox;
-class QLineEdit;
-class QStackedWidget;
+#include "platform/ui/WidgetsFwd.h"
+
 class TZLSchueler;
 
 enum class TAenderungsArt {

@@ -11,17 +11,10 @@
 #include <functional>
 #include <memory>
 
-class QCheckBox;
+#include "platform/ui/Fwd.h"
+#include "platform/ui/WidgetsFwd.h"
+
 class TZLSchueler;
-class QComboBox;
-class QDateEdit;
-class QLabel;
-class QLineEdit;
-class QProgressBar;
-class QPushButton;
-namespace ui {
-class StringGrid;
-}
 
 // What one run of creation uses for every card.
 struct TZeugnisAnlegenDaten {

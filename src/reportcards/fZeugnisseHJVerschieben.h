@@ -7,8 +7,7 @@
 
 #include <QDate>
 
-class QComboBox;
-class QLineEdit;
+#include "platform/ui/WidgetsFwd.h"
 
 // Where and how the cards move; empty texts and level 0 keep the card's own.
 struct TVerschiebeZiel {

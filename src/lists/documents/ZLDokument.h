@@ -9,10 +9,8 @@
 #include <QStringList>
 #include <functional>
 
-class QLineEdit;
-class QPushButton;
-class QWidget;
-namespace db { class Connection; }
+#include "platform/db/Fwd.h"
+#include "platform/ui/WidgetsFwd.h"
 
 // One document as read from or written to the table. Every operation works on a
 // value of its own, so a look-up never disturbs a document being edited.

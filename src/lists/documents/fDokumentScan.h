@@ -9,14 +9,10 @@
 #include <QScrollArea>
 #include <functional>
 
-class QComboBox;
-class QMenu;
-class QPushButton;
-class QStatusBar;
-class QTabBar;
-class QToolButton;
+#include "platform/os/Fwd.h"
+#include "platform/ui/WidgetsFwd.h"
+
 class TZLDokumente;
-namespace os { class Scanner; }
 
 // Picture operations on scanned pages. The automatic enhancements approximate
 // what scanner software offers: method 1 stretches the brightness range, method 2

@@ -4,12 +4,8 @@
 
 #include <QDialog>
 
-class QComboBox;
-class QDateEdit;
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
+#include "platform/ui/WidgetsFwd.h"
+
 class TZLDokumente;
 struct TZLDokument;
 

@@ -8,17 +8,11 @@
 #include <QDate>
 #include <QDialog>
 
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QMenu;
-class QProgressBar;
-class QPushButton;
-class QStyledItemDelegate;
+#include "platform/ui/Fwd.h"
+#include "platform/ui/WidgetsFwd.h"
+#include "platform/wp/Fwd.h"
+
 class TZLDokumente;
-namespace ui { class StringGrid; class StringGridModel; }
-namespace wp { struct PagePaintInfo; }
 
 // The filters of the overview.
 struct TDokumentFilter {

@@ -6,11 +6,7 @@
 
 #include <QDialog>
 
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
+#include "platform/ui/WidgetsFwd.h"
 
 class TfrmNotiz : public QDialog {
     Q_OBJECT

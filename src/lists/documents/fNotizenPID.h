@@ -4,14 +4,10 @@
 
 #include <QDialog>
 
-class QComboBox;
-class QFrame;
-class QLabel;
-class QMenu;
-class QPushButton;
-class QRadioButton;
+#include "platform/ui/Fwd.h"
+#include "platform/ui/WidgetsFwd.h"
+
 class TZLDokumente;
-namespace ui { class StringGrid; }
 
 class TfrmNotizenPID : public QDialog {
     Q_OBJECT

@@ -5,14 +5,10 @@
 
 #include <QDialog>
 
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QProgressBar;
-class QPushButton;
-class QSlider;
+#include "platform/os/Fwd.h"
+#include "platform/ui/WidgetsFwd.h"
+
 class TfrmDokumentScan;
-namespace os { struct ScanSettings; }
 
 class TfrmScan : public QDialog {
     Q_OBJECT

@@ -6,11 +6,9 @@
 #include <QImage>
 #include <QList>
 
+#include "platform/ui/WidgetsFwd.h"
+
 class QIODevice;
-class QLabel;
-class QScrollArea;
-class QStatusBar;
-class QTabBar;
 
 class TfrmShowImage : public QDialog {
     Q_OBJECT

@@ -5,12 +5,11 @@
 
 #include <QDialog>
 
-class QAction;
-class QPushButton;
-class QRadioButton;
+#include "platform/ui/Fwd.h"
+#include "platform/ui/WidgetsFwd.h"
+
 class TfrmZeugnis;
 class TZLDokumente;
-namespace ui { class StringGrid; }
 
 class TfrmZwischenzeugnis : public QDialog {
     Q_OBJECT

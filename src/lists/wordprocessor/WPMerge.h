@@ -5,8 +5,9 @@
 #include <QString>
 #include <optional>
 
+#include "platform/wp/Fwd.h"
+
 class QDate;
-namespace wp { class Document; }
 
 // The school the school data name for a recommended school type; empty for others.
 QString RecommendedSchoolName(const QString &ACode);

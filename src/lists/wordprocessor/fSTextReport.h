@@ -10,16 +10,9 @@
 #include <QSqlRecord>
 #include <optional>
 
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QProgressBar;
-class QPushButton;
-class QRadioButton;
-class QStatusBar;
-class QToolButton;
-namespace db { class Connection; }
-namespace wp { class Document; class Editor; }
+#include "platform/db/Fwd.h"
+#include "platform/ui/WidgetsFwd.h"
+#include "platform/wp/Fwd.h"
 
 // The pupil's texts of the forms, from a row of the pupil table.
 QString STextPostanschrift(const QSqlRecord &row);

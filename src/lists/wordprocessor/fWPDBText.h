@@ -9,17 +9,10 @@
 #include <QList>
 #include <functional>
 
-class QAction;
-class QLabel;
-class QMenu;
-class QMenuBar;
-class QPrinter;
-class QStatusBar;
-class QTabBar;
-class QToolButton;
-class QWidget;
+#include "platform/ui/WidgetsFwd.h"
+#include "platform/wp/Fwd.h"
+
 class TZLDokumente;
-namespace wp { class Editor; class Document; struct ObjectRef; }
 
 // The pupils the window steps through: the main window's pupil list, whose
 // cursor follows the pupil shown.

@@ -4,12 +4,11 @@
 
 #include <QDialog>
 
-class QPushButton;
-class QTableWidget;
-class QLabel;
+#include "platform/db/Fwd.h"
+#include "platform/ui/WidgetsFwd.h"
+
 class TZLDokumente;
 struct WPPupilTable;
-namespace db { class Connection; }
 
 // The word-processor texts ("WDT") of one pupil, newest first.
 class TfrmDokumentensammlungPID : public QDialog {

@@ -9,13 +9,10 @@
 #include <functional>
 #include <memory>
 
-class QCheckBox;
-class QLabel;
-class QProgressBar;
-class QPushButton;
-class QRadioButton;
+#include "platform/ui/WidgetsFwd.h"
+#include "platform/wp/Fwd.h"
+
 class TfrmWPDBText;
-namespace wp { class Document; class PageRenderer; }
 
 // The automatic texts of word-processor texts (page numbers, dates, file name ...).
 wp::ObjectTextFunction WPObjectText();

@@ -11,9 +11,9 @@
 #include <QStringList>
 #include <functional>
 
-namespace db {
+#include "platform/db/Fwd.h"
 
-class Connection;
+namespace db {
 
 // Called with the rows done and the total; returning false cancels.
 using Progress = std::function<bool(qint64 done, qint64 total)>;

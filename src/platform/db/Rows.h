@@ -21,9 +21,9 @@
 #include <QVariant>
 #include <optional>
 
-namespace db {
+#include "platform/db/Fwd.h"
 
-class Connection;
+namespace db {
 
 class Rows {
 public:

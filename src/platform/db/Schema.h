@@ -15,9 +15,9 @@
 #include <QString>
 #include <QStringList>
 
-namespace db {
+#include "platform/db/Fwd.h"
 
-class Connection;
+namespace db {
 
 struct ColumnDef {
     QString name;

@@ -11,9 +11,7 @@
 #include <QVariant>
 #include <memory>
 
-namespace db {
-class Rows;
-}
+#include "platform/db/Fwd.h"
 
 namespace report {
 

@@ -8,15 +8,10 @@
 
 #include <QDialog>
 
-class QComboBox;
-class QLabel;
-class QTableWidget;
-class QTreeWidget;
-class QTreeWidgetItem;
+#include "platform/report/Fwd.h"
+#include "platform/ui/WidgetsFwd.h"
 
 namespace report {
-
-class PreviewWidget;
 
 class Designer : public QDialog {
     Q_OBJECT

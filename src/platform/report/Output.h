@@ -4,12 +4,10 @@
 #include <QImage>
 #include <QString>
 
-class QWidget;
-class QPrinter;
+#include "platform/report/Fwd.h"
+#include "platform/ui/WidgetsFwd.h"
 
 namespace report {
-
-class PreparedReport;
 
 struct PdfOptions {
     QString title;

@@ -6,9 +6,9 @@
 #include <QAbstractScrollArea>
 #include <QColor>
 
-namespace report {
+#include "platform/report/Fwd.h"
 
-class PreparedReport;
+namespace report {
 
 class PreviewWidget : public QAbstractScrollArea {
     Q_OBJECT

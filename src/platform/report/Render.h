@@ -7,7 +7,7 @@
 
 #include <utility>
 
-class QPainter;
+#include "platform/ui/WidgetsFwd.h"
 
 namespace report {
 

@@ -19,9 +19,9 @@
 #include <functional>
 #include <memory>
 
-namespace report {
+#include "platform/report/Fwd.h"
 
-class DataSource;
+namespace report {
 
 class Report {
 public:

@@ -7,7 +7,7 @@
 #include <QStyledItemDelegate>
 #include <functional>
 
-class QTableView;
+#include "platform/ui/WidgetsFwd.h"
 
 namespace ui {
 

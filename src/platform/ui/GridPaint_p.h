@@ -7,7 +7,7 @@
 #include <QRectF>
 #include <QString>
 
-class QPainter;
+#include "platform/ui/WidgetsFwd.h"
 
 namespace ui::gridpaint {
 

@@ -8,12 +8,10 @@
 #include <QRectF>
 #include <QString>
 
-class QPagedPaintDevice;
-class QPainter;
+#include "platform/ui/Fwd.h"
+#include "platform/ui/WidgetsFwd.h"
 
 namespace ui {
-
-class StringGrid;
 
 class GridPrint {
 public:

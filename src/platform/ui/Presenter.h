@@ -6,9 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-class QWidget;
-class QDialog;
-class QPrinter;
+#include "platform/ui/WidgetsFwd.h"
 
 namespace ui {
 

@@ -6,12 +6,7 @@
 
 #include <QWidget>
 
-class QAction;
-class QMenu;
-class QStackedWidget;
-class QTabBar;
-class QToolButton;
-class QHBoxLayout;
+#include "platform/ui/WidgetsFwd.h"
 
 namespace ui {
 

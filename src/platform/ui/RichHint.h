@@ -5,7 +5,7 @@
 
 #include <QStringList>
 
-class QWidget;
+#include "platform/ui/WidgetsFwd.h"
 
 namespace ui {
 

@@ -7,7 +7,7 @@
 #include <QIcon>
 #include <QWidget>
 
-class QStatusBar;
+#include "platform/ui/WidgetsFwd.h"
 
 namespace ui {
 

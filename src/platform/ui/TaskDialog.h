@@ -9,9 +9,7 @@
 #include <QDialog>
 #include <QList>
 
-class QAbstractButton;
-class QCheckBox;
-class QLabel;
+#include "platform/ui/WidgetsFwd.h"
 
 namespace ui {
 

@@ -7,11 +7,10 @@
 
 #include <QtGlobal>
 
-class QTextFormat;
+#include "platform/ui/WidgetsFwd.h"
+#include "platform/wp/Fwd.h"
 
 namespace wp {
-
-struct PageSetup;
 
 namespace bounds {
 

@@ -9,7 +9,7 @@
 
 #include <QTextCursor>
 
-class QTextTable;
+#include "platform/ui/WidgetsFwd.h"
 
 namespace wp {
 

@@ -3,11 +3,10 @@
 // through the presenter, works on the editor's cursor (selection, paragraph, table)
 // or document and returns true when the user confirmed and something was applied.
 
-class QWidget;
+#include "platform/ui/WidgetsFwd.h"
+#include "platform/wp/Fwd.h"
 
 namespace wp {
-
-class Editor;
 
 bool fontDialog(QWidget *owner, Editor &editor);         // "Zeichen"
 bool paragraphDialog(QWidget *owner, Editor &editor);    // "Absatz"

@@ -13,8 +13,7 @@
 #include <functional>
 #include <QTimer>
 
-class QAction;
-class QMenu;
+#include "platform/ui/WidgetsFwd.h"
 
 namespace wp {
 

@@ -13,7 +13,7 @@
 #include <functional>
 #include <optional>
 
-class QTextTable;
+#include "platform/ui/WidgetsFwd.h"
 
 namespace wp {
 

@@ -5,14 +5,10 @@
 #include <QString>
 #include <functional>
 
-class QTextCursor;
-class QTextDocument;
-class QWidget;
+#include "platform/ui/WidgetsFwd.h"
+#include "platform/wp/Fwd.h"
 
 namespace wp {
-
-class Document;
-class Editor;
 
 struct FindOptions {
     bool caseSensitive = false;

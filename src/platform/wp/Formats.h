@@ -6,9 +6,9 @@
 
 #include "platform/formats/Codepage.h"
 
-namespace wp {
+#include "platform/wp/Fwd.h"
 
-class Document;
+namespace wp {
 
 enum class Format {
     Auto,   // "AUTO": recognised by content

@@ -5,12 +5,10 @@
 #include <QString>
 #include <memory>
 
-class QPrinter;
-class QWidget;
+#include "platform/ui/WidgetsFwd.h"
+#include "platform/wp/Fwd.h"
 
 namespace wp {
-
-class PageRenderer;
 
 struct PdfOptions {
     QString title;

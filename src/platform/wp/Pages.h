@@ -20,7 +20,7 @@
 #include <functional>
 #include <memory>
 
-class QPainter;
+#include "platform/ui/WidgetsFwd.h"
 
 namespace wp {
 

@@ -8,17 +8,12 @@
 #include <QRectF>
 #include <QString>
 
+#include "platform/ui/WidgetsFwd.h"
+#include "platform/wp/Fwd.h"
+
 class QByteArray;
-class QMenu;
-class QPainter;
-class QTextCursor;
-class QTextDocument;
-class QWidget;
 
 namespace wp {
-
-class Document;
-class Editor;
 
 enum class PicturePlacement {
     Character,      // "als Zeichen im Text"

@@ -6,9 +6,9 @@
 
 #include <QWidget>
 
-namespace wp {
+#include "platform/wp/Fwd.h"
 
-class Editor;
+namespace wp {
 
 class Ruler : public QWidget {
     Q_OBJECT

@@ -6,8 +6,7 @@
 #include <QList>
 #include <QString>
 
-class QTextTable;
-class QTextCursor;
+#include "platform/ui/WidgetsFwd.h"
 
 namespace wp {
 
