@@ -35,9 +35,7 @@ namespace {
 
 QLabel *makeLabel(const QString &text, const QString &name, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setWordWrap(true);
+    auto *label = ZLTextLabel(text, name, parent);
     return label;
 }
 

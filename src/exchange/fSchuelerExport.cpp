@@ -45,9 +45,7 @@ constexpr int kAnzahlFormate = int(std::size(kFormate));
 
 QLabel *label(const QString &text, const QString &name, QWidget *parent)
 {
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(name);
-    l->setWordWrap(true);
+    auto *l = ZLTextLabel(text, name, parent);
     return l;
 }
 
@@ -181,9 +179,6 @@ bool TfrmSchuelerExport::btSpeichernClick()
         return false;
     const int position = cbDatenformat->currentIndex();
     AExportFile = MakeValidFileName(QStringLiteral("Schuelerdaten"), false) + FormatEndung(position);
-    ui::FileRequest r;
-    r.caption = QStringLiteral("Schülerdaten exportieren");
-    r.directory = QDir(FOrdner).filePath(AExportFile);
     // The chosen format first, so that the dialog offers it.
     QStringList filter;
     for (int i = 0; i < kAnzahlFormate; ++i)
@@ -191,8 +186,9 @@ bool TfrmSchuelerExport::btSpeichernClick()
             filter << QString::fromUtf8(kFormate[i].filter);
     if (position >= 0 && position < kAnzahlFormate)
         filter.prepend(QString::fromUtf8(kFormate[position].filter));
-    r.filter = filter.join(QStringLiteral(";;"));
-    FFileName = ui::Presenter::instance().saveFileName(this, r);
+    FFileName = ui::Presenter::instance().saveFileName(this, {QStringLiteral("Schülerdaten exportieren"),
+                                                              QDir(FOrdner).filePath(AExportFile),
+                                                              filter.join(QStringLiteral(";;"))});
     if (FFileName.isEmpty())
         return false;
     if (QFileInfo(FFileName).suffix().isEmpty())
