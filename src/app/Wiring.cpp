@@ -1277,11 +1277,8 @@ void RegisterMainCommands()
         if (!gTextbausteine)
             return;
         static QString folder;
-        ui::FileRequest request;
-        request.caption = QStringLiteral("Textbausteindatei importieren");
-        request.directory = folder;
-        request.filter = TBImportFilter();
-        const QString file = ui::Presenter::instance().openFileName(&w, request);
+        const QString file = ui::Presenter::instance().openFileName(
+            &w, {QStringLiteral("Textbausteindatei importieren"), folder, TBImportFilter()});
         if (file.isEmpty())
             return;
         folder = QFileInfo(file).absolutePath();

@@ -286,16 +286,14 @@ TfrmDBNew::TfrmDBNew(QWidget *parent) : QDialog(parent)
     auto *col = new QVBoxLayout(this);
     col->setSpacing(10);
     col->addWidget(ZLTitleLabel(QStringLiteral("Neue Schule anlegen"), QStringLiteral("lbTitel"), 1.4, this));
-    auto *info = new QLabel(
+    auto *info = ZLTextLabel(
         QStringLiteral("Geben Sie hier eine Bezeichnung ein, unter der die Daten Ihrer Schule auf der "
                        "Festplatte gespeichert werden. "
                        "Den vollständigen Namen der Schule tragen Sie später in den Schuldaten ein.\n\n"
                        "Sie können beliebig viele Schulen anlegen und später auswählen. Eine Schuldatenbank "
                        "enthält alle Schüler "
                        "einer Schule mit allen Zeugnissen."),
-        this);
-    info->setObjectName(QStringLiteral("lbInfo"));
-    info->setWordWrap(true);
+        QStringLiteral("lbInfo"), this);
     col->addWidget(info);
 
     auto *nameLabel = new QLabel(QStringLiteral("Bezeichnung (max. 40 Zeichen)"), this);

@@ -68,12 +68,11 @@ TfrmDownloadFormulare::TfrmDownloadFormulare(QWidget *parent) : QDialog(parent)
     auto *gbNummer =
         new QGroupBox(QStringLiteral(" Formulare oder Zeugniskopf mit Formular-Nr. herunterladen"), this);
     gbNummer->setObjectName(QStringLiteral("gbFormularNr"));
-    auto *lbNummer = new QLabel(
+    auto *lbNummer = ZLTextLabel(
         QStringLiteral(
             "Wenn Sie vom ZLS-Formularservice oder Ihrer Schule eine Formular-Nr. erhalten haben, geben "
             "Sie diese hier ein und klicken Sie auf Download."),
-        gbNummer);
-    lbNummer->setWordWrap(true);
+        QString(), gbNummer);
     edFormularNr = new QLineEdit(gbNummer);
     edFormularNr->setObjectName(QStringLiteral("edFormularNr"));
     btDownloadNr = new QPushButton(QStringLiteral("Download"), gbNummer);
@@ -88,9 +87,9 @@ TfrmDownloadFormulare::TfrmDownloadFormulare(QWidget *parent) : QDialog(parent)
 
     auto *gbListe = new QGroupBox(QStringLiteral(" Musterformularsammlungen herunterladen "), this);
     gbListe->setObjectName(QStringLiteral("gbFormularliste"));
-    auto *lbListe = new QLabel(
-        QStringLiteral("Bitte gewünschte Formularsammlungen ankreuzen und auf Download klicken"), gbListe);
-    lbListe->setWordWrap(true);
+    auto *lbListe =
+        ZLTextLabel(QStringLiteral("Bitte gewünschte Formularsammlungen ankreuzen und auf Download klicken"),
+                    QString(), gbListe);
     clbFormulare = new QListWidget(gbListe);
     clbFormulare->setObjectName(QStringLiteral("clbFormulare"));
     btDownloadListe = new QPushButton(QStringLiteral("Download"), gbListe);

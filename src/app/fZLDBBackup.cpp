@@ -33,14 +33,6 @@
 
 namespace {
 
-QLabel *makeLabel(const QString &text, const QString &name, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setWordWrap(true);
-    return label;
-}
-
 // A label that runs an action when clicked.
 class ClickLabel : public QLabel {
 public:
@@ -95,9 +87,9 @@ TfrmZLDBBackup::TfrmZLDBBackup(QWidget *parent) : QDialog(parent)
     sichern->addWidget(lbDatenbank);
     sichern->addWidget(lbDatenordner);
     sichern->addWidget(
-        makeLabel(QStringLiteral("Alle Dateien der Datenbank werden in eine Sicherungsdatei (ZIP) "
-                                 "geschrieben, aus der sie sich wiederherstellen lassen."),
-                  QStringLiteral("lbSichernInfo"), tbsSichern));
+        ZLTextLabel(QStringLiteral("Alle Dateien der Datenbank werden in eine Sicherungsdatei (ZIP) "
+                                   "geschrieben, aus der sie sich wiederherstellen lassen."),
+                    QStringLiteral("lbSichernInfo"), tbsSichern));
     sichern->addStretch();
     sichern->addWidget(btSichern, 0, Qt::AlignLeft);
 
@@ -107,9 +99,9 @@ TfrmZLDBBackup::TfrmZLDBBackup(QWidget *parent) : QDialog(parent)
                  tbsWiederherstellen, QStringLiteral("Datenbank aus einer Sicherungsdatei wiederherstellen"));
     auto *wieder = new QVBoxLayout(tbsWiederherstellen);
     wieder->addWidget(
-        makeLabel(QStringLiteral("Eine Datenbank wird aus einer Sicherungsdatei (ZIP oder "
-                                 "Datenbanksicherung) im aktuellen Datenordner wiederhergestellt."),
-                  QStringLiteral("lbWiederherstellenInfo"), tbsWiederherstellen));
+        ZLTextLabel(QStringLiteral("Eine Datenbank wird aus einer Sicherungsdatei (ZIP oder "
+                                   "Datenbanksicherung) im aktuellen Datenordner wiederhergestellt."),
+                    QStringLiteral("lbWiederherstellenInfo"), tbsWiederherstellen));
     wieder->addStretch();
     wieder->addWidget(btWiederherstellen, 0, Qt::AlignLeft);
 
@@ -127,15 +119,15 @@ TfrmZLDBBackup::TfrmZLDBBackup(QWidget *parent) : QDialog(parent)
     rep->addLayout(repButtons);
 
     // Kennwort
-    lbKennwortDB = makeLabel(QString(), QStringLiteral("lbKennwortDB"), tbsKennwort);
+    lbKennwortDB = ZLTextLabel(QString(), QStringLiteral("lbKennwortDB"), tbsKennwort);
     btKennwortAendern = ZLButton(QStringLiteral("Ändern"), QStringLiteral("btKennwortAendern"), tbsKennwort);
     btKennwortLoeschen =
         ZLButton(QStringLiteral("Löschen"), QStringLiteral("btKennwortLoeschen"), tbsKennwort);
     auto *pw = new QVBoxLayout(tbsKennwort);
     pw->addWidget(lbKennwortDB);
     pw->addWidget(
-        makeLabel(QStringLiteral("Mit einem Datenbankkennwort werden die Daten verschlüsselt gespeichert."),
-                  QStringLiteral("lbKennwortInfo"), tbsKennwort));
+        ZLTextLabel(QStringLiteral("Mit einem Datenbankkennwort werden die Daten verschlüsselt gespeichert."),
+                    QStringLiteral("lbKennwortInfo"), tbsKennwort));
     auto *pwButtons = new QHBoxLayout;
     pwButtons->addWidget(btKennwortAendern);
     pwButtons->addWidget(btKennwortLoeschen);
@@ -202,7 +194,7 @@ TfrmZLDBBackup::TfrmZLDBBackup(QWidget *parent) : QDialog(parent)
     grid->setColumnStretch(1, 1);
 
     // Below the pages
-    lbProgress = makeLabel(QString(), QStringLiteral("lbProgress"), this);
+    lbProgress = ZLTextLabel(QString(), QStringLiteral("lbProgress"), this);
     pbGesamt = new QProgressBar(this);
     pbGesamt->setObjectName(QStringLiteral("pbGesamt"));
     pbGesamt->setRange(0, 1000);

@@ -547,8 +547,7 @@ void ShowMessageDialog(QWidget *owner, const QString &instruction, const QString
     beforeMessage(sound);
     QString text = prepareContent(content);
     text.replace(QLatin1String("DBISAM"), QLatin1String("DB"));
-    ui::MessageRequest request{ZLProgName(), instruction, text, iconForKind(kind)};
-    ui::Presenter::instance().showMessage(owner, request);
+    ui::showNotice(owner, ZLProgName(), instruction, text, iconForKind(kind));
 }
 
 int ShowQuestionDialog(QWidget *owner, const QString &instruction, const QString &content, const QString &button1,
@@ -576,9 +575,8 @@ int ShowChoiceDialog(QWidget *owner, const QString &instruction, const QString &
 
 void ShowPlainMessage(const QString &text)
 {
-    ui::MessageRequest request{ZLProgName(), QString(), MsgText(text).replace(QLatin1Char('\n'), QLatin1String("<br>")),
-                               ui::Icon::None};
-    ui::Presenter::instance().showMessage(nullptr, request);
+    ui::showNotice(nullptr, ZLProgName(), QString(), MsgText(text).replace(QLatin1Char('\n'), QLatin1String("<br>")),
+                   ui::Icon::None);
 }
 
 bool StatusNoticeText(int number, const QString &argument, QString *instruction, QString *content)

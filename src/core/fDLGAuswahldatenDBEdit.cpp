@@ -396,11 +396,9 @@ void TfrmDLGAuswahldatenDBEdit::ImportCSV()
                        "Dateiformat: (Kürzel und Bezeichung durch Semikolon getrennt)<br><br>"
                        "Kürzel1;Bezeichnung1<br>Kürzel2;Bezeichnung2<br>Kürzel3;Bezeichnung3<br>..."),
         QStringLiteral("I"));
-    ui::FileRequest request;
-    request.caption = QStringLiteral("Datendatei auswählen");
-    request.directory = FCSVDir;
-    request.filter = QStringLiteral("CSV/TXT-Datendatei (*.txt *.csv)");
-    const QString file = ui::Presenter::instance().openFileName(this, request);
+    const QString file =
+        ui::Presenter::instance().openFileName(this, {QStringLiteral("Datendatei auswählen"), FCSVDir,
+                                                      QStringLiteral("CSV/TXT-Datendatei (*.txt *.csv)")});
     if (file.isEmpty() || !QFileInfo(file).isFile())
         return;
     FCSVDir = QFileInfo(file).absolutePath();

@@ -256,11 +256,10 @@ bool TfrmZLAuswahldatenDBPrint::Print()
 
 bool TfrmZLAuswahldatenDBPrint::ExportPDF()
 {
-    ui::FileRequest request;
-    request.caption = QStringLiteral("PDF-Datei speichern");
-    request.directory = JoinPath(gProg->ADir(), QStringLiteral("Einstellungen.pdf"));
-    request.filter = QStringLiteral("PDF-Datei (*.pdf)");
-    const QString file = ui::Presenter::instance().saveFileName(this, request);
+    const QString file = ui::Presenter::instance().saveFileName(
+        this,
+        {QStringLiteral("PDF-Datei speichern"), JoinPath(gProg->ADir(), QStringLiteral("Einstellungen.pdf")),
+         QStringLiteral("PDF-Datei (*.pdf)")});
     if (file.isEmpty())
         return false;
     report::PdfOptions options;

@@ -87,3 +87,23 @@ int TZLPasswordWindow::runModal(QLineEdit *focus)
     focus->setFocus();
     return ui::Presenter::instance().execDialog(this);
 }
+
+TZLPasswordPrompt::TZLPasswordPrompt(const QString &objectName, const QString &title, const QString &explanation,
+                                     const QString &section, const QString &lineName, QWidget *parent)
+    : TZLPasswordWindow(objectName, title, explanation, section, parent)
+{
+    lbLine->setObjectName(lineName);
+    edPassword = addPasswordField(QStringLiteral("edPassword"), tr("Kennwort"));
+}
+
+std::optional<QString> TZLPasswordPrompt::ask(const QString &programName, const QString &line)
+{
+    setWindowTitle(programName);
+    lbLine->setText(line);
+    const bool ok = runModal(edPassword) == QDialog::Accepted;
+    const QString typed = edPassword->text();
+    edPassword->clear();
+    if (!ok)
+        return std::nullopt;
+    return typed;
+}

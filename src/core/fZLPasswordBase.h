@@ -4,6 +4,7 @@
 // fields, and the buttons "Weiter" (or "Speichern") and "Abbrechen".
 
 #include <QDialog>
+#include <optional>
 
 #include "platform/ui/WidgetsFwd.h"
 
@@ -28,4 +29,21 @@ protected:
 private:
     QGroupBox *FSection;
     QFormLayout *FFields;
+};
+
+// A window of them that asks for one password ("edPassword") to open something:
+// the section's line (object name lineName) says what.
+class TZLPasswordPrompt : public TZLPasswordWindow {
+    Q_OBJECT
+public:
+    TZLPasswordPrompt(const QString &objectName, const QString &title, const QString &explanation,
+                      const QString &section, const QString &lineName, QWidget *parent);
+
+protected:
+    // The typed password (possibly empty) on "Weiter"; nothing when cancelled. The
+    // field is emptied again either way.
+    std::optional<QString> ask(const QString &programName, const QString &line);
+
+private:
+    QLineEdit *edPassword;
 };

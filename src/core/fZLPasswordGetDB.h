@@ -3,13 +3,10 @@
 
 #include "core/fZLPasswordBase.h"
 
-class TfrmZLPasswordGetDB : public TZLPasswordWindow {
+class TfrmZLPasswordGetDB : public TZLPasswordPrompt {
     Q_OBJECT
 public:
     explicit TfrmZLPasswordGetDB(QWidget *parent = nullptr);
     // The typed password on OK, else an empty text.
     QString execute(const QString &programName, const QString &dataBase);
-
-private:
-    QLineEdit *edPassword;
 };

@@ -5,13 +5,10 @@
 
 #include <optional>
 
-class TfrmZLPasswordGetSQLite : public TZLPasswordWindow {
+class TfrmZLPasswordGetSQLite : public TZLPasswordPrompt {
     Q_OBJECT
 public:
     explicit TfrmZLPasswordGetSQLite(QWidget *parent = nullptr);
     // The typed password (possibly empty) on "Weiter"; nothing when cancelled.
     std::optional<QString> execute(const QString &programName, const QString &file);
-
-private:
-    QLineEdit *edPassword;
 };

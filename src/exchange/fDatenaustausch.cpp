@@ -71,8 +71,7 @@ TfrmDatenaustausch::TfrmDatenaustausch(db::Connection &c, QWidget *parent) : QDi
     haupt->addWidget(pgc, 1);
 
     // --- export page
-    tbsExport = new QWidget(pgc);
-    tbsExport->setObjectName(QStringLiteral("tbsExport"));
+    tbsExport = ZLPage(pgc, QStringLiteral("tbsExport"), QStringLiteral("Daten weitergeben"));
     auto *ex = new QGridLayout(tbsExport);
     ex->addWidget(
         ZLTextLabel(QStringLiteral(
@@ -151,11 +150,9 @@ TfrmDatenaustausch::TfrmDatenaustausch(db::Connection &c, QWidget *parent) : QDi
     btSave = ZLButton(QStringLiteral(" Datei speichern"), QStringLiteral("btSave"), tbsExport);
     ex->addWidget(btSave, zeile, 3);
     ex->setRowStretch(zeile + 1, 1);
-    pgc->addTab(tbsExport, QStringLiteral("Daten weitergeben"));
 
     // --- import page
-    tbsImport = new QWidget(pgc);
-    tbsImport->setObjectName(QStringLiteral("tbsImport"));
+    tbsImport = ZLPage(pgc, QStringLiteral("tbsImport"), QStringLiteral("Daten einlesen"));
     auto *im = new QVBoxLayout(tbsImport);
     im->addWidget(
         ZLTextLabel(QStringLiteral(
@@ -181,7 +178,6 @@ TfrmDatenaustausch::TfrmDatenaustausch(db::Connection &c, QWidget *parent) : QDi
     werkzeuge->addStretch(1);
     im->addLayout(werkzeuge);
     im->addStretch(1);
-    pgc->addTab(tbsImport, QStringLiteral("Daten einlesen"));
     pmnuTools = new QMenu(this);
     pmnuTools->setObjectName(QStringLiteral("pmnuTools"));
     QAction *sicherung = pmnuTools->addAction(QStringLiteral("Vor dem Einlesen Datensicherung anlegen..."));
@@ -362,8 +358,12 @@ QString DateikennwortPruefen(QWidget *owner, const QString &kennwort, const QStr
     return kennwort;
 }
 
-QString TfrmDatenaustausch::kennwort()
+QString TfrmDatenaustausch::kennwort(const QWidget *knopf)
 {
+    if (!knopf->isEnabled()) {
+        ShowMessageDialog(this, QString(), kKeineTeile);
+        return QString();
+    }
     return DateikennwortPruefen(
         this, ePasswort->text(), ePasswortWiederholung->text(),
         QStringLiteral("<b>Sie haben kein \"Dateikennwort\" eingegeben.</b><br><br>Ohne Kennwort würde "
@@ -375,21 +375,16 @@ QString TfrmDatenaustausch::kennwort()
 
 bool TfrmDatenaustausch::btSaveClick()
 {
-    if (!btSave->isEnabled()) {
-        ShowMessageDialog(this, QString(), kKeineTeile);
-        return false;
-    }
-    const QString k = kennwort();
+    const QString k = kennwort(btSave);
     if (k.isEmpty())
         return false;
     UpdateSelectionCount();
-    ui::FileRequest r;
-    r.caption = QStringLiteral("Datenaustauschdaten speichern unter");
-    r.directory =
-        QDir(FExportDir)
-            .filePath(TDatenaustauschExport::Dateiname(FSJ, FHJ, eErstellername->text().trimmed(), FKlasse));
-    r.filter = QStringLiteral("Datenaustauschdatei (*.kvdat)");
-    QString datei = ui::Presenter::instance().saveFileName(this, r);
+    QString datei = ui::Presenter::instance().saveFileName(
+        this,
+        {QStringLiteral("Datenaustauschdaten speichern unter"),
+         QDir(FExportDir)
+             .filePath(TDatenaustauschExport::Dateiname(FSJ, FHJ, eErstellername->text().trimmed(), FKlasse)),
+         QStringLiteral("Datenaustauschdatei (*.kvdat)")});
     if (datei.isEmpty())
         return false;
     if (QFileInfo(datei).suffix().isEmpty())
@@ -420,11 +415,7 @@ bool TfrmDatenaustausch::btExportAlleKlassenClick()
                 "Klassen- und Fachlehrer)"),
             QStringLiteral("Datenaustauschdateien erstellen"), QStringLiteral("Abbrechen")) != 1)
         return false;
-    if (!btExportAlleKlassen->isEnabled()) {
-        ShowMessageDialog(this, QString(), kKeineTeile);
-        return false;
-    }
-    const QString k = kennwort();
+    const QString k = kennwort(btExportAlleKlassen);
     if (k.isEmpty())
         return false;
     TDatenaustauschExport ex(FDB);
@@ -473,11 +464,9 @@ bool TfrmDatenaustausch::btImportClick()
             QStringLiteral("I"));
         return false;
     }
-    ui::FileRequest r;
-    r.caption = QStringLiteral("Datenaustauschdatei auswählen");
-    r.directory = FExportDir;
-    r.filter = QStringLiteral("Datenaustauschdatei (*.kv7dat *.kvdat *.zlsdat)");
-    const QString datei = ui::Presenter::instance().openFileName(this, r);
+    const QString datei = ui::Presenter::instance().openFileName(
+        this, {QStringLiteral("Datenaustauschdatei auswählen"), FExportDir,
+               QStringLiteral("Datenaustauschdatei (*.kv7dat *.kvdat *.zlsdat)")});
     if (datei.isEmpty())
         return false;
     FExportDir = QFileInfo(datei).absolutePath();

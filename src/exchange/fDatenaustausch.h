@@ -66,8 +66,9 @@ private:
     void logLeeren();
     // Takes the page's switches and selection into a writer.
     void exportVorbereiten(TDatenaustauschExport &ex) const;
-    // The password typed twice; empty (and said why) when there is none or the two differ.
-    QString kennwort();
+    // The password typed twice for the export the button starts; empty (and said why)
+    // when the button is off because nothing is ticked, or there is no password or the two differ.
+    QString kennwort(const QWidget *knopf);
 
     db::Connection &FDB;
     QString FSchulform;

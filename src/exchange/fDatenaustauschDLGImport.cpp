@@ -107,11 +107,10 @@ TfrmDatenaustauschDLGImport::TfrmDatenaustauschDLGImport(db::Connection &datei, 
     tbsAuswahl = new QWidget(pages);
     tbsAuswahl->setObjectName(QStringLiteral("tbsAuswahl"));
     auto *aw = new QGridLayout(tbsAuswahl);
-    auto *text = new QLabel(
+    auto *text = ZLTextLabel(
         QStringLiteral("Bitte Kreuzen Sie an, welche Daten Sie aus der Datei einlesen möchten und starten "
                        "Sie den Import durch Klick auf \"Daten einlesen\"."),
-        tbsAuswahl);
-    text->setWordWrap(true);
+        QString(), tbsAuswahl);
     aw->addWidget(text, 0, 0, 1, 2);
     cbImportSchuelerdaten =
         schalter(QStringLiteral(" Schülerstammdaten"), QStringLiteral("cbImportSchuelerdaten"), tbsAuswahl);

@@ -283,12 +283,10 @@ bool TfrmDatenaustauschKlassendatei::btImportClick()
                           QStringLiteral("I"));
         return false;
     }
-    ui::FileRequest r;
-    r.caption = QStringLiteral("Zeugnisdatei auswählen");
-    r.directory = FDateiOrdner;
-    r.filter = QStringLiteral("ZLS Zeugnisdatei (*.kvx *.kv6 *.kv5);;Zeugnisdatei ZLS Klarventa 7 (*.kvx);;"
-                              "Zeugnisdatei ZLS Klarventa 6 (*.kv6);;Zeugnisdatei ZLS Klarventa 5 (*.kv5)");
-    const QString datei = ui::Presenter::instance().openFileName(this, r);
+    const QString datei = ui::Presenter::instance().openFileName(
+        this, {QStringLiteral("Zeugnisdatei auswählen"), FDateiOrdner,
+               QStringLiteral("ZLS Zeugnisdatei (*.kvx *.kv6 *.kv5);;Zeugnisdatei ZLS Klarventa 7 (*.kvx);;"
+                              "Zeugnisdatei ZLS Klarventa 6 (*.kv6);;Zeugnisdatei ZLS Klarventa 5 (*.kv5)")});
     if (datei.isEmpty())
         return false;
     FDateiOrdner = QFileInfo(datei).absolutePath();

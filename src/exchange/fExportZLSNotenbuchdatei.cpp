@@ -217,11 +217,10 @@ bool TfrmExportZLSNotenbuchdatei::WriteGradeBookFileMasterData()
 
 bool TfrmExportZLSNotenbuchdatei::btSpeichernClick()
 {
-    ui::FileRequest r;
-    r.caption = QStringLiteral("Noten exportieren");
-    r.directory = QDir(FExportOrdner).filePath(QStringLiteral("*.") + notenbuch::Endung);
-    r.filter = QStringLiteral("ZLS Notenbuchdatei (*.zlsnb)");
-    QString datei = ui::Presenter::instance().saveFileName(this, r);
+    QString datei = ui::Presenter::instance().saveFileName(
+        this, {QStringLiteral("Noten exportieren"),
+               QDir(FExportOrdner).filePath(QStringLiteral("*.") + notenbuch::Endung),
+               QStringLiteral("ZLS Notenbuchdatei (*.zlsnb)")});
     if (datei.isEmpty())
         return false;
     if (QFileInfo(datei).suffix().isEmpty())

@@ -189,12 +189,11 @@ bool TfrmExportZeugnisdaten::btSaveClick()
     for (const Format &f : kFormate)
         if (QString::fromUtf8(f.filter) != filter.first())
             filter << QString::fromUtf8(f.filter);
-    ui::FileRequest r;
-    r.caption = QStringLiteral("Zeugnisdaten speichern unter");
-    r.directory = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-                      .filePath(FExport->Dateivorschlag(endung));
-    r.filter = filter.join(QStringLiteral(";;"));
-    QString datei = ui::Presenter::instance().saveFileName(this, r);
+    QString datei = ui::Presenter::instance().saveFileName(
+        this, {QStringLiteral("Zeugnisdaten speichern unter"),
+               QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+                   .filePath(FExport->Dateivorschlag(endung)),
+               filter.join(QStringLiteral(";;"))});
     if (datei.isEmpty())
         return false;
     QString art = QFileInfo(datei).suffix().toLower();

@@ -31,13 +31,11 @@ TfrmImportFotosSchueler::TfrmImportFotosSchueler(db::Connection &schule, QWidget
     setWindowTitle(ZLProgName());
     auto *haupt = new QVBoxLayout(this);
     haupt->addWidget(ZLTitleLabel(QStringLiteral("Schülerfotos importieren"), QStringLiteral("lbTitel"), 1.3, this));
-    auto *info = new QLabel(QStringLiteral("Über diese Funktion können Sie Schülerfotos importieren, die als einzelne "
-                                           "Grafikdateien in einem Ordner gespeichert sind.\n\n"
-                                           "Nachname_Vorname_ddmmjjjj.jpg\nNachname_Vorname.jpg"),
-                            this);
-    info->setObjectName(QStringLiteral("lbInfo"));
-    info->setWordWrap(true);
-    haupt->addWidget(info);
+    haupt->addWidget(ZLTextLabel(
+        QStringLiteral("Über diese Funktion können Sie Schülerfotos importieren, die als einzelne "
+                       "Grafikdateien in einem Ordner gespeichert sind.\n\n"
+                       "Nachname_Vorname_ddmmjjjj.jpg\nNachname_Vorname.jpg"),
+        QStringLiteral("lbInfo"), this));
 
     auto *ordner = new QHBoxLayout;
     btAuswahlBilderordner =
@@ -114,10 +112,8 @@ void TfrmImportFotosSchueler::btAuswahlBilderordnerClick()
     btImport->hide();
     lbAnzahl->hide();
     lbBilderordner->hide();
-    ui::FileRequest r;
-    r.caption = QStringLiteral("Bilderordner auswählen");
-    r.directory = FImageDir;
-    const QString ordner = ui::Presenter::instance().existingDirectory(this, r);
+    const QString ordner = ui::Presenter::instance().existingDirectory(
+        this, {QStringLiteral("Bilderordner auswählen"), FImageDir, QString()});
     if (ordner.isEmpty())
         return;
     OrdnerLesen(ordner);

@@ -165,12 +165,9 @@ void TfrmImportVorschau::busy(bool an)
 
 bool TfrmImportVorschau::DateiWaehlen(QStringList filter, int erster)
 {
-    ui::FileRequest r;
-    r.caption = QStringLiteral("Datendatei auswählen");
-    r.directory = FImportOrdner;
     filter.move(erster, 0);
-    r.filter = filter.join(QStringLiteral(";;"));
-    const QString gewaehlt = ui::Presenter::instance().openFileName(this, r);
+    const QString gewaehlt = ui::Presenter::instance().openFileName(
+        this, {QStringLiteral("Datendatei auswählen"), FImportOrdner, filter.join(QStringLiteral(";;"))});
     if (!gewaehlt.isEmpty()) {
         FImportFile = gewaehlt;
         FImportOrdner = QFileInfo(gewaehlt).absolutePath();

@@ -88,15 +88,14 @@ TfrmImportZeugnisdaten::TfrmImportZeugnisdaten(db::Connection &schule, QWidget *
     sl->addWidget(ZLTitleLabel(QStringLiteral("Zeugnisdaten aus anderen Programmen importieren"),
                                QStringLiteral("lbTitel"), 1.4, tbsStart),
                   0, 0, 1, 3);
-    auto *erklaerung = new QLabel(
-        QStringLiteral("Hier können Sie Einzelfachnoten oder Textbeurteilungen, die Fachlehrer mit anderen Programmen "
-                       "erstellt haben, importieren. Die Daten werden entweder in die eigene Notensammlung oder direkt "
-                       "in die Zeugnisse eingelesen. (In der Notensammlung können Sie Einzeldaten zunächst sammeln und "
-                       "später beim Zeugnisschreiben in die passenden Zeugnisse übernehmen. Wenn Sie Daten direkt in "
-                       "die Zeugnisse einlesen möchten, müssen diese bereits angelegt sein.)"),
-        tbsStart);
-    erklaerung->setObjectName(QStringLiteral("lbErklaerung"));
-    erklaerung->setWordWrap(true);
+    auto *erklaerung = ZLTextLabel(
+        QStringLiteral(
+            "Hier können Sie Einzelfachnoten oder Textbeurteilungen, die Fachlehrer mit anderen Programmen "
+            "erstellt haben, importieren. Die Daten werden entweder in die eigene Notensammlung oder direkt "
+            "in die Zeugnisse eingelesen. (In der Notensammlung können Sie Einzeldaten zunächst sammeln und "
+            "später beim Zeugnisschreiben in die passenden Zeugnisse übernehmen. Wenn Sie Daten direkt in "
+            "die Zeugnisse einlesen möchten, müssen diese bereits angelegt sein.)"),
+        QStringLiteral("lbErklaerung"), tbsStart);
     sl->addWidget(erklaerung, 1, 0, 1, 3);
     auto *quelle = new QLabel(QStringLiteral("Datenquelle"), tbsStart);
     sl->addWidget(quelle, 2, 0, 1, 3);

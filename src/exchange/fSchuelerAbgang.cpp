@@ -34,13 +34,12 @@ TfrmSchuelerAbgang::TfrmSchuelerAbgang(db::Connection &schule, QWidget *parent) 
 
     tbsStart = ZLPage(pgc, QStringLiteral("tbsStart"), QStringLiteral("Start"));
     auto *sl = new QGridLayout(tbsStart);
-    auto *text = new QLabel(
-        QStringLiteral("Abgänger werden nicht gelöscht, sondern erhalten im Feld \"Klasse\" den Eintrag \"<AB>\".\n\n"
-                       "Führen Sie diesen Schritt immer vor dem Import neuer Schüler aus.\n\n"
-                       "Kreuzen Sie alle Abgangsklassen an und klicken Sie auf \"Ausführen\"."),
-        tbsStart);
-    text->setObjectName(QStringLiteral("lbInfo"));
-    text->setWordWrap(true);
+    auto *text = ZLTextLabel(
+        QStringLiteral(
+            "Abgänger werden nicht gelöscht, sondern erhalten im Feld \"Klasse\" den Eintrag \"<AB>\".\n\n"
+            "Führen Sie diesen Schritt immer vor dem Import neuer Schüler aus.\n\n"
+            "Kreuzen Sie alle Abgangsklassen an und klicken Sie auf \"Ausführen\"."),
+        QStringLiteral("lbInfo"), tbsStart);
     text->setTextFormat(Qt::PlainText);
     sl->addWidget(text, 0, 0, 1, 2);
     sg = new QTableWidget(0, 2, tbsStart);

@@ -43,14 +43,6 @@ const Format kFormate[] = {
 };
 constexpr int kAnzahlFormate = int(std::size(kFormate));
 
-QLabel *label(const QString &text, const QString &name, QWidget *parent)
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(name);
-    l->setWordWrap(true);
-    return l;
-}
-
 } // namespace
 
 // ============================================================== password
@@ -60,7 +52,7 @@ TfrmSchuelerExportKennwort::TfrmSchuelerExportKennwort(QWidget *parent) : QDialo
     setObjectName(QStringLiteral("frmSchuelerExportKennwort"));
     setWindowTitle(QStringLiteral("Datenschutz"));
     auto *haupt = new QVBoxLayout(this);
-    haupt->addWidget(label(QStringLiteral("Dateikennwort"), QStringLiteral("lbKennwort"), this));
+    haupt->addWidget(ZLTextLabel(QStringLiteral("Dateikennwort"), QStringLiteral("lbKennwort"), this));
     ePasswort = new QLineEdit(this);
     ePasswort->setObjectName(QStringLiteral("ePasswort"));
     ePasswort->setEchoMode(QLineEdit::Password);
@@ -70,9 +62,10 @@ TfrmSchuelerExportKennwort::TfrmSchuelerExportKennwort(QWidget *parent) : QDialo
     ePasswortWiederholung->setPlaceholderText(QStringLiteral("Kennwort wiederholen"));
     haupt->addWidget(ePasswort);
     haupt->addWidget(ePasswortWiederholung);
-    haupt->addWidget(label(QStringLiteral("Die Datenaustauschdatei wird verschlüsselt und lässt sich nur durch Eingabe "
-                                          "des Kennworts öffnen."),
-                           QStringLiteral("lbKennwortInfo"), this));
+    haupt->addWidget(ZLTextLabel(
+        QStringLiteral("Die Datenaustauschdatei wird verschlüsselt und lässt sich nur durch Eingabe "
+                       "des Kennworts öffnen."),
+        QStringLiteral("lbKennwortInfo"), this));
     auto *fuss = new QHBoxLayout;
     btOK = ZLButton(QStringLiteral("OK"), QStringLiteral("btOK"), this);
     btAbbrechen = ZLButton(QStringLiteral("Abbrechen"), QStringLiteral("btAbbrechen"), this);
@@ -108,15 +101,17 @@ TfrmSchuelerExport::TfrmSchuelerExport(db::Connection &schule, const QList<int> 
     haupt->addWidget(
         ZLTitleLabel(QStringLiteral("Datenexport - Schülerstammdaten"), QStringLiteral("lbTitel"), 1.3, this));
     auto *raster = new QGridLayout;
-    raster->addWidget(label(QStringLiteral("Exportformat"), QStringLiteral("lbExportformat"), this), 0, 0);
+    raster->addWidget(ZLTextLabel(QStringLiteral("Exportformat"), QStringLiteral("lbExportformat"), this), 0,
+                      0);
     cbDatenformat = new QComboBox(this);
     cbDatenformat->setObjectName(QStringLiteral("cbDatenformat"));
     for (const Format &f : kFormate)
         cbDatenformat->addItem(QString::fromUtf8(f.text));
     raster->addWidget(cbDatenformat, 0, 1);
-    raster->addWidget(label(QStringLiteral(" - Schülerauswahl im Hauptfenster -"), QStringLiteral("lbAuswahl"), this),
-                      1, 0, 1, 2);
-    lbAnzSchueler = label(QString(), QStringLiteral("lbAnzSchueler"), this);
+    raster->addWidget(
+        ZLTextLabel(QStringLiteral(" - Schülerauswahl im Hauptfenster -"), QStringLiteral("lbAuswahl"), this),
+        1, 0, 1, 2);
+    lbAnzSchueler = ZLTextLabel(QString(), QStringLiteral("lbAnzSchueler"), this);
     raster->addWidget(lbAnzSchueler, 2, 0, 1, 2);
     raster->setColumnStretch(1, 1);
     haupt->addLayout(raster);
@@ -181,9 +176,6 @@ bool TfrmSchuelerExport::btSpeichernClick()
         return false;
     const int position = cbDatenformat->currentIndex();
     AExportFile = MakeValidFileName(QStringLiteral("Schuelerdaten"), false) + FormatEndung(position);
-    ui::FileRequest r;
-    r.caption = QStringLiteral("Schülerdaten exportieren");
-    r.directory = QDir(FOrdner).filePath(AExportFile);
     // The chosen format first, so that the dialog offers it.
     QStringList filter;
     for (int i = 0; i < kAnzahlFormate; ++i)
@@ -191,8 +183,9 @@ bool TfrmSchuelerExport::btSpeichernClick()
             filter << QString::fromUtf8(kFormate[i].filter);
     if (position >= 0 && position < kAnzahlFormate)
         filter.prepend(QString::fromUtf8(kFormate[position].filter));
-    r.filter = filter.join(QStringLiteral(";;"));
-    FFileName = ui::Presenter::instance().saveFileName(this, r);
+    FFileName = ui::Presenter::instance().saveFileName(this, {QStringLiteral("Schülerdaten exportieren"),
+                                                              QDir(FOrdner).filePath(AExportFile),
+                                                              filter.join(QStringLiteral(";;"))});
     if (FFileName.isEmpty())
         return false;
     if (QFileInfo(FFileName).suffix().isEmpty())

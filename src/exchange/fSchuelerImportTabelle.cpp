@@ -1,6 +1,7 @@
 #include "exchange/fSchuelerImportTabelle.h"
 
 #include "core/ZLDatum.h"
+#include "core/ZLDialogParts.h"
 #include "core/ZLFiles.h"
 #include "core/ZLProg.h"
 #include "core/ZLText.h"
@@ -64,13 +65,11 @@ TfrmSchuelerImportTabelle::TfrmSchuelerImportTabelle(db::Connection &schule, QWi
     setWindowTitle(QStringLiteral("Datenimport - Schülerdaten aus Tabelle einfügen"));
     resize(1100, 640);
     auto *haupt = new QVBoxLayout(this);
-    auto *info = new QLabel(QStringLiteral("Hier können Sie Schülerdaten, die mit anderen Programmen erfasst wurden und in "
-                                           "Tabellenform vorliegen, durch Kopieren über die Windows-Zwischenablage einfügen "
-                                           "und dann in die eigene Datenbank übernehmen. (max. 1000 in einem Schritt)"),
-                            this);
-    info->setObjectName(QStringLiteral("lbInfo"));
-    info->setWordWrap(true);
-    haupt->addWidget(info);
+    haupt->addWidget(ZLTextLabel(
+        QStringLiteral("Hier können Sie Schülerdaten, die mit anderen Programmen erfasst wurden und in "
+                       "Tabellenform vorliegen, durch Kopieren über die Windows-Zwischenablage einfügen "
+                       "und dann in die eigene Datenbank übernehmen. (max. 1000 in einem Schritt)"),
+        QStringLiteral("lbInfo"), this));
     auto *achtung = new QLabel(QStringLiteral("Bitte vor jedem Datenimport aktuelle Datensicherung anlegen"), this);
     achtung->setObjectName(QStringLiteral("lbAchtung"));
     QFont f = achtung->font();
@@ -124,12 +123,11 @@ TfrmSchuelerImportTabelle::TfrmSchuelerImportTabelle(db::Connection &schule, QWi
     pmnuTools->addAction(QStringLiteral("Daten in Zwischenablage kopieren"), this,
                          [this] { QApplication::clipboard()->setText(KopierText()); });
     pmnuTools->addAction(QStringLiteral("Als Excel-Tabelle speichern..."), this, [this] {
-        ui::FileRequest r;
-        r.caption = QStringLiteral("Speichern unter...");
-        r.directory = QDir(FOrdner.isEmpty() ? GetMyDocumentsDir() : FOrdner)
-                          .filePath(MakeValidFileName(QStringLiteral("Schülertabelle.xlsx"), false));
-        r.filter = QStringLiteral("Excel-Tabelle (*.xlsx)");
-        QString datei = ui::Presenter::instance().saveFileName(this, r);
+        QString datei = ui::Presenter::instance().saveFileName(
+            this, {QStringLiteral("Speichern unter..."),
+                   QDir(FOrdner.isEmpty() ? GetMyDocumentsDir() : FOrdner)
+                       .filePath(MakeValidFileName(QStringLiteral("Schülertabelle.xlsx"), false)),
+                   QStringLiteral("Excel-Tabelle (*.xlsx)")});
         if (datei.isEmpty())
             return;
         if (QFileInfo(datei).suffix().isEmpty())
@@ -140,11 +138,9 @@ TfrmSchuelerImportTabelle::TfrmSchuelerImportTabelle(db::Connection &schule, QWi
             ShowMessageDialog(this, QStringLiteral("Datei kann nicht gespeichert werden"), MsgText(fehler), QStringLiteral("W"));
     });
     pmnuTools->addAction(QStringLiteral("Aus Excel-Tabelle einlesen..."), this, [this] {
-        ui::FileRequest r;
-        r.caption = QStringLiteral("Excel-Tabelle auswählen...");
-        r.directory = FOrdner;
-        r.filter = QStringLiteral("Excel-Tabelle (*.xls *.xlsx)");
-        const QString datei = ui::Presenter::instance().openFileName(this, r);
+        const QString datei = ui::Presenter::instance().openFileName(
+            this, {QStringLiteral("Excel-Tabelle auswählen..."), FOrdner,
+                   QStringLiteral("Excel-Tabelle (*.xls *.xlsx)")});
         if (datei.isEmpty())
             return;
         FOrdner = QFileInfo(datei).absolutePath();

@@ -165,9 +165,8 @@ bool TfrmUSBStickProgrammExport::btnOKClick()
     QString k;
     if (cbDatenCopy->isChecked() && (k = kennwort()).isEmpty())
         return false;
-    ui::FileRequest r;
-    r.caption = QStringLiteral("USB-Stick auswählen");
-    const QString ziel = ui::Presenter::instance().existingDirectory(this, r);
+    const QString ziel = ui::Presenter::instance().existingDirectory(
+        this, {QStringLiteral("USB-Stick auswählen"), QString(), QString()});
     if (ziel.isEmpty() || !QFileInfo(ziel).isDir())
         return false;
     if (QFileInfo::exists(QDir(ziel).filePath(QStringLiteral("ZLS Klarventa 7")))) {
@@ -443,9 +442,8 @@ void TfrmUSBStickProgramm::btErstellenClick()
 
 bool TfrmUSBStickProgramm::btEinlesenClick()
 {
-    ui::FileRequest r;
-    r.caption = QStringLiteral("USB-Stick auswählen");
-    const QString gewaehlt = ui::Presenter::instance().existingDirectory(this, r);
+    const QString gewaehlt = ui::Presenter::instance().existingDirectory(
+        this, {QStringLiteral("USB-Stick auswählen"), QString(), QString()});
     if (gewaehlt.isEmpty())
         return false;
     const QString ordner = USBStickDatenbankOrdner(gewaehlt, dbName());

@@ -85,11 +85,9 @@ void ZeugnisdateiDatenfehler(QWidget *owner, const QString &fehler, const QStrin
 
 QString ZeugnisdateiZiel(QWidget *owner, QString &ordner, const QString &name)
 {
-    ui::FileRequest r;
-    r.caption = QStringLiteral("Zeugnisdatei speichern unter");
-    r.directory = QDir(ordner).filePath(name);
-    r.filter = QStringLiteral("ZLS Zeugnisdatei (*.kvx)");
-    QString datei = ui::Presenter::instance().saveFileName(owner, r);
+    QString datei = ui::Presenter::instance().saveFileName(
+        owner, {QStringLiteral("Zeugnisdatei speichern unter"), QDir(ordner).filePath(name),
+                QStringLiteral("ZLS Zeugnisdatei (*.kvx)")});
     if (datei.isEmpty())
         return datei;
     if (QFileInfo(datei).suffix().isEmpty())
@@ -201,15 +199,14 @@ TfrmZeugnisDateiEinlesen::TfrmZeugnisDateiEinlesen(QWidget *parent) : QDialog(pa
     btKein = wahl.kein;
     btVorschau = wahl.vorschau;
 
-    auto *info = new QLabel(
-        QStringLiteral("Beim Einlesen einer \"Zeugnisdatei\" werden immer die kompletten Zeugnisformulare aus der "
-                       "Zeugnisdatei übernommen. Falls in der Schuldatenbank bereits Zeugnisse des gleichen "
-                       "Halbjahres vorhanden sind, werden diese durch die Version aus der Zeugnisdatei ersetzt. "
-                       "Wenn Sie nur einzelne Fachnoten einfügen möchten, verwenden Sie stattdessen den "
-                       "Datenaustausch \"Einzelfächer\"."),
-        this);
-    info->setObjectName(QStringLiteral("lbInfo"));
-    info->setWordWrap(true);
+    auto *info = ZLTextLabel(
+        QStringLiteral(
+            "Beim Einlesen einer \"Zeugnisdatei\" werden immer die kompletten Zeugnisformulare aus der "
+            "Zeugnisdatei übernommen. Falls in der Schuldatenbank bereits Zeugnisse des gleichen "
+            "Halbjahres vorhanden sind, werden diese durch die Version aus der Zeugnisdatei ersetzt. "
+            "Wenn Sie nur einzelne Fachnoten einfügen möchten, verwenden Sie stattdessen den "
+            "Datenaustausch \"Einzelfächer\"."),
+        QStringLiteral("lbInfo"), this);
     haupt->addWidget(info);
     cbSchule = ZeugnisSchuleBauen(haupt, QStringLiteral("Einfügen in Schule:"), this);
 

@@ -289,11 +289,9 @@ void TZensurenPraesentation::VollbildUmschalten(bool an)
 
 void TZensurenPraesentation::FormularAuswaehlen()
 {
-    ui::FileRequest request;
-    request.caption = QStringLiteral("Formular auswählen...");
-    request.directory = Vorlagenordner();
-    request.filter = QStringLiteral("FR3-Formulare (*.fr3)");
-    const QString datei = ui::Presenter::instance().openFileName(window(), request);
+    const QString datei = ui::Presenter::instance().openFileName(
+        window(),
+        {QStringLiteral("Formular auswählen..."), Vorlagenordner(), QStringLiteral("FR3-Formulare (*.fr3)")});
     if (!datei.isEmpty())
         UserSettings.FormularBMNoten = datei;
     if (!UserSettings.FormularBMNoten.isEmpty() && QFileInfo::exists(UserSettings.FormularBMNoten)) {

@@ -208,12 +208,11 @@ TfrmImportNotensammlungEinzelnoten::TfrmImportNotensammlungEinzelnoten(db::Conne
         sg->copyToClipboard();
     });
     pmnuTools->addAction(QStringLiteral("Als Excel-Tabelle speichern..."), this, [this] {
-        ui::FileRequest r;
-        r.caption = QStringLiteral("Speichern unter...");
-        r.filter = QStringLiteral("Excel-Tabelle (*.xlsx)");
         const QString ordner = FOrdner.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) : FOrdner;
-        r.directory = QDir(ordner).filePath(MakeValidFileName(QStringLiteral("Einzelnoten.xlsx"), false));
-        QString pfad = ui::Presenter::instance().saveFileName(this, r);
+        QString pfad = ui::Presenter::instance().saveFileName(
+            this, {QStringLiteral("Speichern unter..."),
+                   QDir(ordner).filePath(MakeValidFileName(QStringLiteral("Einzelnoten.xlsx"), false)),
+                   QStringLiteral("Excel-Tabelle (*.xlsx)")});
         if (pfad.isEmpty())
             return;
         if (QFileInfo(pfad).suffix().isEmpty())
@@ -224,11 +223,9 @@ TfrmImportNotensammlungEinzelnoten::TfrmImportNotensammlungEinzelnoten(db::Conne
             ShowMessageDialog(this, QStringLiteral("Datei nicht gespeichert"), MsgText(fehler), QStringLiteral("W"));
     });
     pmnuTools->addAction(QStringLiteral("Aus Excel-Tabelle einlesen..."), this, [this] {
-        ui::FileRequest r;
-        r.caption = QStringLiteral("Excel-Tabelle auswählen...");
-        r.filter = QStringLiteral("Excel-Tabelle (*.xlsx *.xls)");
-        r.directory = FOrdner;
-        const QString pfad = ui::Presenter::instance().openFileName(this, r);
+        const QString pfad = ui::Presenter::instance().openFileName(
+            this, {QStringLiteral("Excel-Tabelle auswählen..."), FOrdner,
+                   QStringLiteral("Excel-Tabelle (*.xlsx *.xls)")});
         if (!pfad.isEmpty())
             Einlesen(pfad);
     });

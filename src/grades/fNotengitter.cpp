@@ -73,11 +73,8 @@ void TfrmNotengitter::alsExcelSpeichern(const QString &titel, const QString &dat
 {
     if (FXlsOrdner.isEmpty())
         FXlsOrdner = GetMyDocumentsDir();
-    ui::FileRequest request;
-    request.caption = titel;
-    request.directory = QDir(FXlsOrdner).filePath(dateiname);
-    request.filter = QStringLiteral("Excel-Tabelle (*.xlsx)");
-    QString datei = ui::Presenter::instance().saveFileName(this, request);
+    QString datei = ui::Presenter::instance().saveFileName(
+        this, {titel, QDir(FXlsOrdner).filePath(dateiname), QStringLiteral("Excel-Tabelle (*.xlsx)")});
     if (datei.isEmpty())
         return;
     if (QFileInfo(datei).suffix().isEmpty())

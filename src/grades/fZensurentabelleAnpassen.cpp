@@ -312,11 +312,10 @@ bool TfrmSpaltenlistenDialog::ListeLoeschen()
 
 bool TfrmSpaltenlistenDialog::ListenExportieren()
 {
-    ui::FileRequest request;
-    request.caption = QStringLiteral("Fächerlisten speichern unter");
-    request.directory = QDir(FOrdner).filePath(QStringLiteral("KV_Fäecherlisten.txt"));
-    request.filter = QStringLiteral("Textdatei (*.txt)");
-    QString datei = ui::Presenter::instance().saveFileName(this, request);
+    QString datei = ui::Presenter::instance().saveFileName(
+        this, {QStringLiteral("Fächerlisten speichern unter"),
+               QDir(FOrdner).filePath(QStringLiteral("KV_Fäecherlisten.txt")),
+               QStringLiteral("Textdatei (*.txt)")});
     if (datei.isEmpty())
         return false;
     if (QFileInfo(datei).suffix().isEmpty())
@@ -332,11 +331,9 @@ bool TfrmSpaltenlistenDialog::ListenExportieren()
 
 bool TfrmSpaltenlistenDialog::ListenImportieren()
 {
-    ui::FileRequest request;
-    request.caption = QStringLiteral("Fächerlisten aus Datei einlesen");
-    request.directory = FOrdner;
-    request.filter = QStringLiteral("Textdatei (*.txt)");
-    const QString datei = ui::Presenter::instance().openFileName(this, request);
+    const QString datei =
+        ui::Presenter::instance().openFileName(this, {QStringLiteral("Fächerlisten aus Datei einlesen"),
+                                                      FOrdner, QStringLiteral("Textdatei (*.txt)")});
     if (datei.isEmpty())
         return false;
     FOrdner = QFileInfo(datei).absolutePath();

@@ -32,14 +32,14 @@ TfrmZeugnisseInNotensammlung::TfrmZeugnisseInNotensammlung(db::Connection &c, QW
     setWindowTitle(ZLProgName());
     auto *haupt = new QVBoxLayout(this);
     haupt->addWidget(ZLTitleLabel(QStringLiteral("Zeugniseinträge in Notensammlung exportieren"), QStringLiteral("lbTitel"), 1.3, this));
-    auto *info = new QLabel(
-        QStringLiteral("Hier können Sie Zensuren und Textbeurteilungen, die bereits in die Zeugnisse eingetragen "
-                       "wurden, zurück in die Notensammlung speichern. Dies kann sinnvoll sein, wenn Sie Einzelnoten "
-                       "austauschen oder mit anderen Programmen verarbeiten möchten.<br><br>Falls in der Notensammlung "
-                       "bereits ein Eintrag zum gleichen Fach vorhanden ist, wird dieser durch den Eintrag aus dem "
-                       "Zeugnisformular ersetzt."),
-        this);
-    info->setWordWrap(true);
+    auto *info = ZLTextLabel(
+        QStringLiteral(
+            "Hier können Sie Zensuren und Textbeurteilungen, die bereits in die Zeugnisse eingetragen "
+            "wurden, zurück in die Notensammlung speichern. Dies kann sinnvoll sein, wenn Sie Einzelnoten "
+            "austauschen oder mit anderen Programmen verarbeiten möchten.<br><br>Falls in der Notensammlung "
+            "bereits ein Eintrag zum gleichen Fach vorhanden ist, wird dieser durch den Eintrag aus dem "
+            "Zeugnisformular ersetzt."),
+        QString(), this);
     haupt->addWidget(info);
     auto *form = new QFormLayout;
     cbSchuljahr = new QComboBox(this);

@@ -25,9 +25,7 @@ TListAuswahlDialog::TListAuswahlDialog(const QString &objectName, const QString 
     lbFormular = ZLTitleLabel(header, QStringLiteral("lbFormular"), 1.3, this);
     lbFormular->setWordWrap(true);
     v->addWidget(lbFormular);
-    lbHinweisText = new QLabel(note, this);
-    lbHinweisText->setObjectName(QStringLiteral("lbHinweisText"));
-    lbHinweisText->setWordWrap(true);
+    lbHinweisText = ZLTextLabel(note, QStringLiteral("lbHinweisText"), this);
     lbHinweisText->setVisible(!note.isEmpty());
     v->addWidget(lbHinweisText);
     FGrid = new QGridLayout;

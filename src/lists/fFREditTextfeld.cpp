@@ -1,5 +1,6 @@
 #include "lists/fFREditTextfeld.h"
 
+#include "core/ZLDialogParts.h"
 #include "platform/ui/Presenter.h"
 
 #include <QDialogButtonBox>
@@ -18,11 +19,10 @@ TfrmFREditTextfeld::TfrmFREditTextfeld(QWidget *parent) : QDialog(parent)
     lbTitle->setObjectName(QStringLiteral("lbTitle"));
     eMemo = new QPlainTextEdit(this);
     eMemo->setObjectName(QStringLiteral("eMemo"));
-    auto *hinweis = new QLabel(
-        QStringLiteral("Diese Änderung gilt nur für den nachfolgenden Druck und wird nicht dauerhaft gespeichert"),
-        this);
-    hinweis->setObjectName(QStringLiteral("lbHinweis"));
-    hinweis->setWordWrap(true);
+    auto *hinweis = ZLTextLabel(
+        QStringLiteral(
+            "Diese Änderung gilt nur für den nachfolgenden Druck und wird nicht dauerhaft gespeichert"),
+        QStringLiteral("lbHinweis"), this);
     auto *buttons = new QDialogButtonBox(this);
     QPushButton *btOK = buttons->addButton(QStringLiteral("&OK"), QDialogButtonBox::AcceptRole);
     btOK->setObjectName(QStringLiteral("btOK"));

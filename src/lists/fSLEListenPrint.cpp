@@ -1,6 +1,7 @@
 #include "lists/fSLEListenPrint.h"
 
 #include "core/Data.h"
+#include "core/ZLDialogParts.h"
 #include "core/ZLProg.h"
 #include "platform/db/Error.h"
 #include "records/ZLSchule.h"
@@ -36,12 +37,11 @@ TfrmSLEListenPrint::TfrmSLEListenPrint(QWidget *parent)
     cbMW = new QCheckBox(QStringLiteral(" Jungen u. Mädchen trennen"), this);
     cbMW->setObjectName(QStringLiteral("cbMW"));
     addWide(cbMW);
-    lbKeine = new QLabel(QStringLiteral("Keine Schulempfehlungen vorhanden.\r\n\r\nListen mit Schulempfehlungsdaten können "
-                                        "erst gedruckt werden, nachdem im Bereich \"Schüler\" Daten eingetragen und dort "
-                                        "das Feld \"Schuljahr\" ausgefüllt wurde.\r\n\r\n(Schüler>Empfehlung)"),
-                         this);
-    lbKeine->setObjectName(QStringLiteral("lbKeine"));
-    lbKeine->setWordWrap(true);
+    lbKeine = ZLTextLabel(
+        QStringLiteral("Keine Schulempfehlungen vorhanden.\r\n\r\nListen mit Schulempfehlungsdaten können "
+                       "erst gedruckt werden, nachdem im Bereich \"Schüler\" Daten eingetragen und dort "
+                       "das Feld \"Schuljahr\" ausgefüllt wurde.\r\n\r\n(Schüler>Empfehlung)"),
+        QStringLiteral("lbKeine"), this);
     lbKeine->hide();
     addWide(lbKeine);
     addHelp(QStringLiteral("Listen zur Schullaufbahnempfehlung drucken"),

@@ -577,11 +577,9 @@ bool TfrmPreviewFR::ExportPDF()
         name = QStringLiteral("Klassenliste.pdf");
     else if (FormularArt == faZensurenliste)
         name = QStringLiteral("Zensurenliste.pdf");
-    ui::FileRequest request;
-    request.caption = QStringLiteral("PDF-Datei speichern");
-    request.directory = JoinPath(gProg ? gProg->ADir() : QString(), name);
-    request.filter = QStringLiteral("PDF-Datei (*.pdf)");
-    const QString file = ui::Presenter::instance().saveFileName(this, request);
+    const QString file = ui::Presenter::instance().saveFileName(
+        this, {QStringLiteral("PDF-Datei speichern"), JoinPath(gProg ? gProg->ADir() : QString(), name),
+               QStringLiteral("PDF-Datei (*.pdf)")});
     if (file.isEmpty())
         return false;
     report::PdfOptions options;
@@ -598,11 +596,9 @@ bool TfrmPreviewFR::ExportPDF()
 
 bool TfrmPreviewFR::ExportExcel()
 {
-    ui::FileRequest request;
-    request.caption = QStringLiteral("Exceldatei speichern");
-    request.directory = gProg ? gProg->ADir() : QString();
-    request.filter = QStringLiteral("Excel-Datei (*.xlsx)");
-    QString file = ui::Presenter::instance().saveFileName(this, request);
+    QString file = ui::Presenter::instance().saveFileName(this, {QStringLiteral("Exceldatei speichern"),
+                                                                 gProg ? gProg->ADir() : QString(),
+                                                                 QStringLiteral("Excel-Datei (*.xlsx)")});
     if (file.isEmpty())
         return false;
     if (QFileInfo(file).suffix().isEmpty())

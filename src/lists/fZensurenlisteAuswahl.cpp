@@ -2,6 +2,7 @@
 
 #include "core/Data.h"
 #include "core/DataRecords.h"
+#include "core/ZLDialogParts.h"
 #include "core/ZLProg.h"
 #include "core/ZLText.h"
 #include "lists/FormularPrint.h"
@@ -44,11 +45,10 @@ TfrmZensurenlisteAuswahl::TfrmZensurenlisteAuswahl(QWidget *parent)
     lbHinweisKeinZeugnis = new QLabel(QStringLiteral("Kein passendes Zeugnis vorhanden"), this);
     lbHinweisKeinZeugnis->setObjectName(QStringLiteral("lbHinweisKeinZeugnis"));
     addWide(lbHinweisKeinZeugnis);
-    lbHinweis = new QLabel(QStringLiteral("Zensurenlisten und Zensurenformulare können erst gedruckt werden, nachdem für "
-                                          "das betreffende Halbjahr Zeugnisse angelegt wurden."),
-                           this);
-    lbHinweis->setObjectName(QStringLiteral("lbHinweis"));
-    lbHinweis->setWordWrap(true);
+    lbHinweis = ZLTextLabel(
+        QStringLiteral("Zensurenlisten und Zensurenformulare können erst gedruckt werden, nachdem für "
+                       "das betreffende Halbjahr Zeugnisse angelegt wurden."),
+        QStringLiteral("lbHinweis"), this);
     addWide(lbHinweis);
     addHelp(QStringLiteral("Zensurenlisten drucken"),
             QStringLiteral("In Zensurenlisten lassen sich Zensuren oder Textbeurteilungen aus den Zeugnisformularen "

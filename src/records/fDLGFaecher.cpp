@@ -47,15 +47,14 @@ TfrmDLGFaecher::TfrmDLGFaecher(db::Connection &c, QWidget *parent) : QDialog(par
     lbTitel = ZLTitleLabel(QString(), QStringLiteral("lbTitel"), 1.3, this);
     lbTitel2 = new QLabel(this);
     lbTitel2->setObjectName(QStringLiteral("lbTitel2"));
-    auto *info = new QLabel(
+    auto *info = ZLTextLabel(
         QStringLiteral(
             "Tragen Sie in diese Liste alle Fächer ein, die an Ihrer Schule unterrichtet werden. Durch "
             "Markieren mit dem gelben Stern, können Sie ihre aktuell benötigten Fächer auswählen.\n"
             "N = Notenfeld   T = Textfeld\n"
             "Gruppe:  PF (Pflichtfach)  WF (Wahlfach)  WPF (Wahlpflichtfach)  FS (Fremdsprache)  FU "
             "(Förderunterricht)  AG (AG) "),
-        this);
-    info->setWordWrap(true);
+        QString(), this);
     v->addWidget(lbTitel);
     v->addWidget(lbTitel2);
     v->addWidget(info);

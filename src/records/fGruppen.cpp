@@ -1,5 +1,6 @@
 #include "records/fGruppen.h"
 
+#include "core/ZLDialogParts.h"
 #include "core/ZLProg.h"
 #include "core/ZLText.h"
 #include "platform/db/Connection.h"
@@ -185,7 +186,7 @@ TfrmGruppen::TfrmGruppen(db::Connection &c, QWidget *owner) : QWidget(owner, Qt:
     v->addWidget(line);
 
     FStack = new QStackedWidget(this);
-    auto *explain = new QLabel(
+    auto *explain = ZLTextLabel(
         QStringLiteral(
             "Eine Gruppe kann eine Zusammenstellung beliebiger Schüler enthalten. Damit können Sie Schüler "
             "aus "
@@ -193,9 +194,7 @@ TfrmGruppen::TfrmGruppen(db::Connection &c, QWidget *owner) : QWidget(owner, Qt:
             "vornehmen. Jeder Schüler kann mehreren Gruppen angehören. Wählen Sie eine vorhandene Gruppe aus "
             "der "
             "Auswahlliste oder klicken Sie auf \"Neue Gruppe\", um eine neue Gruppe anzulegen."),
-        FStack);
-    explain->setObjectName(QStringLiteral("pnInfo"));
-    explain->setWordWrap(true);
+        QStringLiteral("pnInfo"), FStack);
     explain->setAlignment(Qt::AlignCenter);
     explain->setMargin(30);
     sgMitglieder = new ui::StringGrid(FStack);
@@ -218,12 +217,10 @@ TfrmGruppen::TfrmGruppen(db::Connection &c, QWidget *owner) : QWidget(owner, Qt:
     v->addWidget(FStack, 1);
 
     auto *bottom = new QHBoxLayout;
-    lbHinweis = new QLabel(
+    lbHinweis = ZLTextLabel(
         QStringLiteral(
             "Ziehen Sie Schüler mit gedrückter Maustaste aus dem Hauptfenster in diese Gruppenliste"),
-        this);
-    lbHinweis->setObjectName(QStringLiteral("lbHinweis"));
-    lbHinweis->setWordWrap(true);
+        QStringLiteral("lbHinweis"), this);
     lbAnzahl = new QLabel(this);
     lbAnzahl->setMinimumWidth(80);
     lbAnzahl->setObjectName(QStringLiteral("lbAnzahl"));

@@ -75,11 +75,10 @@ TfrmSchuelerdatenUpdate::TfrmSchuelerdatenUpdate(db::Connection &c, QWidget *par
     eData->setObjectName(QStringLiteral("eData"));
     grid->addWidget(eData, 1, 1);
     v->addLayout(grid);
-    auto *note = new QLabel(
+    auto *note = ZLTextLabel(
         QStringLiteral("Änderungen der Schülerstammdaten haben keine Auswirkungen auf bereits angelegte "
                        "und gespeicherte Zeugnisse."),
-        this);
-    note->setWordWrap(true);
+        QString(), this);
     v->addWidget(note);
     v->addStretch();
     auto *h = new QHBoxLayout;

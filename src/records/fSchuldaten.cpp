@@ -177,10 +177,9 @@ TfrmSchuldaten::TfrmSchuldaten(QWidget *parent) : QDialog(parent)
     f->addRow(QStringLiteral("Briefkopf Zeile 1"), edit("eBriefkopfZ1"));
     f->addRow(QStringLiteral("Zeile 2"), edit("eBriefkopfZ2"));
     f->addRow(QStringLiteral("Zeile 3"), edit("eBriefkopfZ3"));
-    auto *note = new QLabel(QStringLiteral("Tragen Sie hier den Schulnamen ein, wie er in der Kopfzeile von "
-                                           "Briefen und Formularen erscheinen soll."),
-                            this);
-    note->setWordWrap(true);
+    auto *note = ZLTextLabel(QStringLiteral("Tragen Sie hier den Schulnamen ein, wie er in der Kopfzeile von "
+                                            "Briefen und Formularen erscheinen soll."),
+                             QString(), this);
     f->addRow(QString(), note);
     QLineEdit *adr = edit("eAdresszeile");
     adr->setToolTip(QStringLiteral("Adresszeile im Fensterbrief"));

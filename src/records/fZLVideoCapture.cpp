@@ -32,12 +32,10 @@ TfrmZLVideoCapture::TfrmZLVideoCapture(QWidget *parent) : QDialog(parent)
     cbKamera->setObjectName(QStringLiteral("cbKamera"));
     h->addWidget(cbKamera, 1);
     v->addLayout(h);
-    lbKeineKamera = new QLabel(
+    lbKeineKamera = ZLTextLabel(
         QStringLiteral("Es wurde keine Kamera gefunden. Schließen Sie eine Kamera an und öffnen Sie "
                        "dieses Fenster erneut."),
-        this);
-    lbKeineKamera->setObjectName(QStringLiteral("lbKeineKamera"));
-    lbKeineKamera->setWordWrap(true);
+        QStringLiteral("lbKeineKamera"), this);
     lbKeineKamera->hide();
     v->addWidget(lbKeineKamera);
     FView = new QVideoWidget(this);

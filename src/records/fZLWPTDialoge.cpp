@@ -1,5 +1,6 @@
 #include "records/fZLWPTDialoge.h"
 
+#include "core/ZLDialogParts.h"
 #include "core/ZLProg.h"
 #include "platform/ui/Presenter.h"
 #include "platform/wp/Editor.h"
@@ -305,11 +306,12 @@ TfrmZLWPTWatermark::TfrmZLWPTWatermark(QWidget *owner) : QDialog(owner)
     cbBildschirm->setChecked(true);
     cbBildschirm->setEnabled(false);
     pg->addWidget(cbBildschirm, 3, 0, 1, 4);
-    auto *explanation = new QLabel(
-        QStringLiteral("Das ausgewählte Bild wird als Hintergrund hinter dem Formular gedruckt. Die Grafikdatei (WMF, "
-                       "JPG, PNG, BMP) muss innerhalb des Formularordners im Unterordner \"Bilder\" gespeichert werden."),
-        picture);
-    explanation->setWordWrap(true);
+    auto *explanation = ZLTextLabel(
+        QStringLiteral(
+            "Das ausgewählte Bild wird als Hintergrund hinter dem Formular gedruckt. Die Grafikdatei (WMF, "
+            "JPG, PNG, BMP) muss innerhalb des Formularordners im Unterordner \"Bilder\" gespeichert "
+            "werden."),
+        QString(), picture);
     pg->addWidget(explanation, 4, 0, 1, 4);
     layout->addWidget(picture);
 

@@ -115,13 +115,12 @@ TFormularExportFilter TfrmDLGFormularsammlungExport::Auswahl() const
 void TfrmDLGFormularsammlungExport::Speichern()
 {
     const TFormularExportFilter f = Auswahl();
-    ui::FileRequest request;
-    request.caption = QStringLiteral("Formularsammlung speichern unter...");
     if (startFolder().isEmpty())
         startFolder() = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    request.directory = QDir(startFolder()).filePath(TZLFormularsammlung::DateiVorschlag(FSammlungID));
-    request.filter = QStringLiteral("Formularsammlung (*.db)");
-    QString file = ui::Presenter::instance().saveFileName(this, request);
+    QString file = ui::Presenter::instance().saveFileName(
+        this, {QStringLiteral("Formularsammlung speichern unter..."),
+               QDir(startFolder()).filePath(TZLFormularsammlung::DateiVorschlag(FSammlungID)),
+               QStringLiteral("Formularsammlung (*.db)")});
     if (file.isEmpty())
         return;
     if (QFileInfo(file).suffix().isEmpty())

@@ -96,17 +96,16 @@ void TfrmDLGTBExport::Speichern()
 {
     bool isNumber = false;
     const int sammlung = cbSammlung->currentText().toInt(&isNumber);
-    ui::FileRequest request;
-    request.caption = QStringLiteral("Textbausteindatei speichern unter...");
     if (startFolder().isEmpty())
         startFolder() = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    request.directory = startFolder() + QLatin1Char('/') +
-                        (isNumber ? QStringLiteral("ZLS_Textbausteine-%1.zltbs").arg(sammlung)
-                                  : QStringLiteral("ZLS_Textbausteine.zltbs"));
-    request.filter = QStringLiteral("ZLS Textbausteindatei (*.zltbs);;Textbausteindatei (*.tbs);;"
-                                    "Exceldatei (*.xlsx);;CSV-Datei (*.csv);;Textdatei (*.txt);;DBF-Datei (*.dbf);;"
-                                    "SQLite-Datei (*.db)");
-    const QString file = TBExportFileName(ui::Presenter::instance().saveFileName(this, request));
+    const QString file = TBExportFileName(ui::Presenter::instance().saveFileName(
+        this, {QStringLiteral("Textbausteindatei speichern unter..."),
+               startFolder() + QLatin1Char('/') +
+                   (isNumber ? QStringLiteral("ZLS_Textbausteine-%1.zltbs").arg(sammlung)
+                             : QStringLiteral("ZLS_Textbausteine.zltbs")),
+               QStringLiteral("ZLS Textbausteindatei (*.zltbs);;Textbausteindatei (*.tbs);;"
+                              "Exceldatei (*.xlsx);;CSV-Datei (*.csv);;Textdatei (*.txt);;DBF-Datei (*.dbf);;"
+                              "SQLite-Datei (*.db)")}));
     if (file.isEmpty())
         return;
     startFolder() = QFileInfo(file).absolutePath();

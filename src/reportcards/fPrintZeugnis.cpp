@@ -248,11 +248,10 @@ TfrmPrintZeugnis::TfrmPrintZeugnis(db::Connection &c, QWidget *parent) : QDialog
     btAuswahlAlle = auswahlZeile.all;
     btAuswahlKeiner = auswahlZeile.none;
     lbAnzahl = auswahlZeile.count;
-    lbHinweis = new QLabel(QStringLiteral("Zeugnisse k\u00F6nnen erst gedruckt werden, nachdem sie \u00FCber "
-                                          "\"Zeugnisse>Neu\" angelegt wurden."),
-                           pnAuswahl);
-    lbHinweis->setObjectName(QStringLiteral("lbHinweis"));
-    lbHinweis->setWordWrap(true);
+    lbHinweis =
+        ZLTextLabel(QStringLiteral("Zeugnisse k\u00F6nnen erst gedruckt werden, nachdem sie \u00FCber "
+                                   "\"Zeugnisse>Neu\" angelegt wurden."),
+                    QStringLiteral("lbHinweis"), pnAuswahl);
     links->addWidget(lbHinweis);
     spalten->addWidget(pnAuswahl, 3);
 
@@ -807,13 +806,12 @@ QList<TDruckErgebnis> TfrmPrintZeugnis::btPDFClick()
     const bool einzeln = cbPDFEinzel->isChecked();
     QString datei, ordner;
     if (!einzeln) {
-        ui::FileRequest r;
-        r.caption = QStringLiteral("Zeugnisse speichern unter...");
-        r.directory = PDFNameVorschlag(QStringLiteral("Zeugnisse ") + FSchuljahr + QLatin1Char('-') +
-                                       QString::number(FHalbjahr) + QStringLiteral(" Klasse ") + FKlasse) +
-                      QStringLiteral(".pdf");
-        r.filter = QStringLiteral("PDF-Datei (*.pdf)");
-        datei = ui::Presenter::instance().saveFileName(this, r);
+        datei = ui::Presenter::instance().saveFileName(
+            this, {QStringLiteral("Zeugnisse speichern unter..."),
+                   PDFNameVorschlag(QStringLiteral("Zeugnisse ") + FSchuljahr + QLatin1Char('-') +
+                                    QString::number(FHalbjahr) + QStringLiteral(" Klasse ") + FKlasse) +
+                       QStringLiteral(".pdf"),
+                   QStringLiteral("PDF-Datei (*.pdf)")});
         if (datei.isEmpty())
             return ergebnisse;
         if (QFileInfo(datei).suffix().isEmpty())
@@ -923,11 +921,10 @@ bool TfrmPrintZeugnis::PDFAlleZeugnisseSchueler(int ASID)
                           QStringLiteral("F\u00FCr diesen Sch\u00FCler sind keine Zeugnisse gespeichert."), QStringLiteral("I"));
         return false;
     }
-    ui::FileRequest r;
-    r.caption = QStringLiteral("Zeugnisse speichern unter...");
-    r.directory = PDFNameVorschlag(QStringLiteral("Zeugnisse ") + vorschlag) + QStringLiteral(".pdf");
-    r.filter = QStringLiteral("PDF-Datei (*.pdf)");
-    QString datei = ui::Presenter::instance().saveFileName(this, r);
+    QString datei = ui::Presenter::instance().saveFileName(
+        this, {QStringLiteral("Zeugnisse speichern unter..."),
+               PDFNameVorschlag(QStringLiteral("Zeugnisse ") + vorschlag) + QStringLiteral(".pdf"),
+               QStringLiteral("PDF-Datei (*.pdf)")});
     if (datei.isEmpty())
         return false;
     if (QFileInfo(datei).suffix().isEmpty())

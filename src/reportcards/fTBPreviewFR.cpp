@@ -221,12 +221,11 @@ bool TfrmTBPreviewFR::Pdf()
 {
     if (!frxPreview1->report() || frxPreview1->pageCount() == 0)
         return false;
-    ui::FileRequest request;
-    request.caption = QStringLiteral("PDF-Datei speichern");
-    request.directory = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) +
-                        QStringLiteral("/Textbausteine.pdf");
-    request.filter = QStringLiteral("PDF-Datei (*.pdf)");
-    QString file = ui::Presenter::instance().saveFileName(this, request);
+    QString file = ui::Presenter::instance().saveFileName(
+        this, {QStringLiteral("PDF-Datei speichern"),
+               QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) +
+                   QStringLiteral("/Textbausteine.pdf"),
+               QStringLiteral("PDF-Datei (*.pdf)")});
     if (file.isEmpty())
         return false;
     if (QFileInfo(file).suffix().isEmpty())

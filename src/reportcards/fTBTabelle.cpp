@@ -425,11 +425,8 @@ void TfrmTBTabelle::ImportDatei()
 {
     if (!mayChange())
         return;
-    ui::FileRequest request;
-    request.caption = QStringLiteral("Textbausteindatei importieren");
-    request.directory = importFolder();
-    request.filter = TBImportFilter();
-    const QString file = ui::Presenter::instance().openFileName(this, request);
+    const QString file = ui::Presenter::instance().openFileName(
+        this, {QStringLiteral("Textbausteindatei importieren"), importFolder(), TBImportFilter()});
     if (file.isEmpty() || !QFileInfo::exists(file))
         return;
     importFolder() = QFileInfo(file).absolutePath();

@@ -1,5 +1,6 @@
 #include "reportcards/fUebersichtAbschluesse.h"
 
+#include "core/ZLDialogParts.h"
 #include "core/ZLProg.h"
 #include "core/fZLDBServerLoginDaten.h"
 #include "core/fZLRTFMessageWPT.h"
@@ -216,14 +217,16 @@ TfrmAbschluesseInFormulare::TfrmAbschluesseInFormulare(db::Connection &c, QWidge
     setObjectName(QStringLiteral("frmAbschluesseInFormulare"));
     lbTitel->setText(QStringLiteral("Abschl\u00FCsse in Zeugnisformulare eintragen"));
     auto *v = new QVBoxLayout(werkzeug());
-    auto *text = new QLabel(
+    auto *text = ZLTextLabel(
         QStringLiteral("Wenn Sie die erreichten Schulabschl\u00FCsse bei den Sch\u00FClerstammdaten unter "
-                       "\"Ansicht>Sch\u00FClerdaten>Unterricht\" eingetragen haben, k\u00F6nnen Sie hier die entsprechende "
-                       "Abschlussbezeichnung in die Zeugnisformulare \u00FCbernehmen. Die Zeugnisse m\u00FCssen dazu vorher bereits "
-                       "angelegt sein und ein spezielles Abschlusszeugnisformular verwenden, in dem ein Datenfeld mit dem Namen "
+                       "\"Ansicht>Sch\u00FClerdaten>Unterricht\" eingetragen haben, k\u00F6nnen Sie hier die "
+                       "entsprechende "
+                       "Abschlussbezeichnung in die Zeugnisformulare \u00FCbernehmen. Die Zeugnisse "
+                       "m\u00FCssen dazu vorher bereits "
+                       "angelegt sein und ein spezielles Abschlusszeugnisformular verwenden, in dem ein "
+                       "Datenfeld mit dem Namen "
                        "\"Abschluss@zeugnis\" enthalten ist. (--> Anleitung)."),
-        werkzeug());
-    text->setWordWrap(true);
+        QString(), werkzeug());
     v->addWidget(text);
     auto *zeile = new QHBoxLayout;
     auto *lbKlasse = new QLabel(gSchule && !gSchule->Gruppenbezeichnung.isEmpty() ? gSchule->Gruppenbezeichnung : QStringLiteral("Klasse"),

@@ -51,8 +51,7 @@ QStringList liste(const char *const (&namen)[N])
 
 QLabel *hinweis(const QString &text, QWidget *parent)
 {
-    auto *l = new QLabel(text, parent);
-    l->setWordWrap(true);
+    auto *l = ZLTextLabel(text, QString(), parent);
     return l;
 }
 

@@ -507,12 +507,11 @@ void TfrmZLFormularAuswahlDB::DateiImportieren()
 {
     if (!aendern())
         return;
-    ui::FileRequest request;
-    request.caption = QStringLiteral("Formulardatei importieren");
-    request.directory = imStartordner(QString());
-    request.filter = QStringLiteral("ZLS Formulardateien (*.fr3 *.kvz *.wdv);;FR3-Datei (*.fr3);;KVZ-Datei (*.kvz);;"
-                                    "WDV-Datei (*.wdv);;Alle Datei (*)");
-    const QString datei = ui::Presenter::instance().openFileName(this, request);
+    const QString datei = ui::Presenter::instance().openFileName(
+        this,
+        {QStringLiteral("Formulardatei importieren"), imStartordner(QString()),
+         QStringLiteral("ZLS Formulardateien (*.fr3 *.kvz *.wdv);;FR3-Datei (*.fr3);;KVZ-Datei (*.kvz);;"
+                        "WDV-Datei (*.wdv);;Alle Datei (*)")});
     if (datei.isEmpty())
         return;
     startFolder() = QFileInfo(datei).absolutePath();
@@ -544,12 +543,11 @@ void TfrmZLFormularAuswahlDB::DateiExportieren()
     const QTreeWidgetItem *item = tvFormulare->currentItem();
     const QString typ = item->text(SpTyp);
     const QString endung = typ.isEmpty() ? QStringLiteral("dat") : typ.toLower();
-    ui::FileRequest request;
-    request.caption = QStringLiteral("Formulardatei speichern unter");
     // Only the name's last part: a template's name never chooses the folder.
-    request.directory = imStartordner(QFileInfo(item->text(SpName)).fileName() + QLatin1Char('.') + endung);
-    request.filter = typ + QStringLiteral("-Datei (*.") + endung + QStringLiteral(");;Alle Datei (*)");
-    QString datei = ui::Presenter::instance().saveFileName(this, request);
+    QString datei = ui::Presenter::instance().saveFileName(
+        this, {QStringLiteral("Formulardatei speichern unter"),
+               imStartordner(QFileInfo(item->text(SpName)).fileName() + QLatin1Char('.') + endung),
+               typ + QStringLiteral("-Datei (*.") + endung + QStringLiteral(");;Alle Datei (*)")});
     if (datei.isEmpty())
         return;
     if (QFileInfo(datei).suffix().isEmpty())
@@ -569,11 +567,9 @@ void TfrmZLFormularAuswahlDB::SammlungImportieren()
 {
     if (!aendern())
         return;
-    ui::FileRequest request;
-    request.caption = QStringLiteral("Formularsammlung importieren");
-    request.directory = imStartordner(QString());
-    request.filter = QStringLiteral("Formularsammlung (*.db)");
-    const QString datei = ui::Presenter::instance().openFileName(this, request);
+    const QString datei = ui::Presenter::instance().openFileName(
+        this, {QStringLiteral("Formularsammlung importieren"), imStartordner(QString()),
+               QStringLiteral("Formularsammlung (*.db)")});
     if (datei.isEmpty())
         return;
     startFolder() = QFileInfo(datei).absolutePath();

@@ -538,11 +538,8 @@ void TfrmZLWPFormularEdit::menuesAufbauen(QMenuBar *bar)
     eintrag(einf, "mnuAuswahltext", QStringLiteral("Auswahltext..."), [this, geaendert] { geaendert(InsertAuswahltext(*wpt1)); });
     eintrag(einf, "mnuDokumentvariable", QStringLiteral("Dokumentvariable..."), [this, geaendert] { geaendert(SetRTFVariableDialog(*wpt1)); });
     eintrag(einf, "mnuDatei", QStringLiteral("Datei..."), [this] {
-        ui::FileRequest r;
-        r.caption = QStringLiteral("Dokument einf\u00FCgen");
-        r.directory = FTemplateDir;
-        r.filter = qtFilter(kEinfuegenFilter);
-        const QString datei = ui::Presenter::instance().openFileName(this, r);
+        const QString datei = ui::Presenter::instance().openFileName(
+            this, {QStringLiteral("Dokument einf\u00FCgen"), FTemplateDir, qtFilter(kEinfuegenFilter)});
         if (!datei.isEmpty())
             DateiEinfuegen(datei);
     });
@@ -771,14 +768,10 @@ bool TfrmZLWPFormularEdit::SpeichernUnter()
     const QString aktuell = FileName();
     const bool vorhanden = !aktuell.isEmpty() && QFileInfo::exists(aktuell);
     const int filter = vorhanden ? FormularSpeicherfilter(aktuell) : 1;
-    ui::FileRequest r;
-    r.caption = QStringLiteral("Formulardatei speichern unter");
-    if (vorhanden)
-        r.directory = aktuell;
-    else
-        r.directory = QDir(FTemplateDir).filePath(QStringLiteral("*.") + FormularStandardendung(filter));
-    r.filter = qtFilter(FormularSpeicherFilterText);
-    QString datei = ui::Presenter::instance().saveFileName(this, r);
+    QString datei = ui::Presenter::instance().saveFileName(
+        this, {QStringLiteral("Formulardatei speichern unter"),
+               vorhanden ? aktuell : QDir(FTemplateDir).filePath(QStringLiteral("*.") + FormularStandardendung(filter)),
+               qtFilter(FormularSpeicherFilterText)});
     if (datei.isEmpty())
         return false;
     if (QFileInfo(datei).suffix().isEmpty())
@@ -848,11 +841,10 @@ bool TfrmZLWPFormularEdit::Oeffnen()
 {
     if (!Speicherfrage())
         return false;
-    ui::FileRequest r;
-    r.caption = QStringLiteral("\u00D6ffnen");
-    r.directory = FileName().isEmpty() ? FTemplateDir : QFileInfo(FileName()).absolutePath();
-    r.filter = qtFilter(FormularOeffnenFilterText);
-    const QString datei = ui::Presenter::instance().openFileName(this, r);
+    const QString datei = ui::Presenter::instance().openFileName(
+        this, {QStringLiteral("\u00D6ffnen"),
+               FileName().isEmpty() ? FTemplateDir : QFileInfo(FileName()).absolutePath(),
+               qtFilter(FormularOeffnenFilterText)});
     if (datei.isEmpty())
         return false;
     FTemplateDir = QFileInfo(datei).absolutePath();

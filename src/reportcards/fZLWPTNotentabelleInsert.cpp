@@ -87,11 +87,9 @@ QStringList TextZeilen(const QString &text)
 
 bool EintraegeInDateiSpeichern(QWidget *owner, const QStringList &zeilen)
 {
-    ui::FileRequest r;
-    r.caption = QStringLiteral("Eintr\u00E4ge speichern unter...");
-    r.directory = QDir(eintraegeOrdner()).filePath(QStringLiteral("*.txt"));
-    r.filter = kTextdatei;
-    QString datei = ui::Presenter::instance().saveFileName(owner, r);
+    QString datei = ui::Presenter::instance().saveFileName(
+        owner, {QStringLiteral("Eintr\u00E4ge speichern unter..."),
+                QDir(eintraegeOrdner()).filePath(QStringLiteral("*.txt")), kTextdatei});
     if (datei.isEmpty())
         return false;
     if (QFileInfo(datei).suffix().isEmpty())
@@ -111,11 +109,8 @@ bool EintraegeInDateiSpeichern(QWidget *owner, const QStringList &zeilen)
 
 std::optional<QStringList> EintraegeAusDateiLaden(QWidget *owner)
 {
-    ui::FileRequest r;
-    r.caption = QStringLiteral("Datei ausw\u00E4hlen...");
-    r.directory = eintraegeOrdner();
-    r.filter = kTextdatei;
-    const QString datei = ui::Presenter::instance().openFileName(owner, r);
+    const QString datei = ui::Presenter::instance().openFileName(
+        owner, {QStringLiteral("Datei ausw\u00E4hlen..."), eintraegeOrdner(), kTextdatei});
     if (datei.isEmpty())
         return std::nullopt;
     eintraegeOrdner() = QFileInfo(datei).absolutePath();
@@ -308,11 +303,11 @@ TfrmZLWPTNotentabelleInsert::TfrmZLWPTNotentabelleInsert(QWidget *parent) : QDia
 
     auto *seite2 = new QWidget;
     auto *l2 = new QVBoxLayout(seite2);
-    auto *hinweis = new QLabel(QStringLiteral("Tragen Sie in der Spalte \"Fachname\" die Bezeichnung des Fachs ein und in der "
-                                              "Spalte \"Notenfeld\" das F\u00E4cherk\u00FCrzel    (z.B. Deutsch - DE,  "
-                                              "Mathematik - MA, Englisch - EN...)"),
-                               seite2);
-    hinweis->setWordWrap(true);
+    auto *hinweis = ZLTextLabel(
+        QStringLiteral("Tragen Sie in der Spalte \"Fachname\" die Bezeichnung des Fachs ein und in der "
+                       "Spalte \"Notenfeld\" das F\u00E4cherk\u00FCrzel    (z.B. Deutsch - DE,  "
+                       "Mathematik - MA, Englisch - EN...)"),
+        QString(), seite2);
     sgDaten = new QTableWidget(seite2);
     sgDaten->setObjectName(QStringLiteral("sgDaten"));
     sgDaten->setColumnCount(6);

@@ -106,9 +106,7 @@ QVBoxLayout *kopf(QDialog *d, const QString &titel, const QString &text)
     d->setWindowTitle(QStringLiteral(" ") + ZLProgName());
     auto *layout = new QVBoxLayout(d);
     layout->addWidget(ZLTitleLabel(titel, QStringLiteral("lbTitel"), 1.3, d));
-    auto *t = new QLabel(text, d);
-    t->setObjectName(QStringLiteral("lbText"));
-    t->setWordWrap(true);
+    auto *t = ZLTextLabel(text, QStringLiteral("lbText"), d);
     layout->addWidget(t);
     return layout;
 }

@@ -468,13 +468,14 @@ void TfrmZeugnis::kontextmenueZeigen(const QPoint &globalPos)
     m.addSeparator();
     eintrag(QStringLiteral("Formularschutz ein-/ausschalten"), frei, [this] { FormularschutzUmschalten(); });
     eintrag(QStringLiteral("Datei an Zeugnis anf\u00FCgen..."), frei, [this] {
-        ui::FileRequest r;
-        r.caption = QStringLiteral("Dokument einf\u00FCgen");
-        r.directory = FAnfuegenOrdner.isEmpty() && gProg ? gProg->TemplateDir() + QStringLiteral("/Dokumentvorlagen")
-                                                         : FAnfuegenOrdner;
-        r.filter = QStringLiteral("ZLS Dokumente (*.wdt *.wdv *.kvz *.txt *.rtf *.zlsdoc);;Wendora-Dokument (*.wdt);;"
-                                  "Wendora-Dokumentvorlage (*.wdv);;Rich-Text-Format (*.rtf);;Nur Text (*.txt)");
-        const QString datei = ui::Presenter::instance().openFileName(this, r);
+        const QString datei = ui::Presenter::instance().openFileName(
+            this,
+            {QStringLiteral("Dokument einf\u00FCgen"),
+             FAnfuegenOrdner.isEmpty() && gProg ? gProg->TemplateDir() + QStringLiteral("/Dokumentvorlagen")
+                                                : FAnfuegenOrdner,
+             QStringLiteral(
+                 "ZLS Dokumente (*.wdt *.wdv *.kvz *.txt *.rtf *.zlsdoc);;Wendora-Dokument (*.wdt);;"
+                 "Wendora-Dokumentvorlage (*.wdv);;Rich-Text-Format (*.rtf);;Nur Text (*.txt)")});
         if (datei.isEmpty())
             return;
         FAnfuegenOrdner = QFileInfo(datei).absolutePath();

@@ -91,13 +91,12 @@ void TfrmZeugnis::ZeugnisAlsDatei()
         return;
     const TZLZeugnis &z = *gZeugnis;
     QString ordner = FLetzterOrdner.isEmpty() ? QDir::homePath() : FLetzterOrdner;
-    ui::FileRequest r;
-    r.caption = QStringLiteral("Zeugnis speichern unter...");
-    r.directory = ordner + QLatin1Char('/') + ZeugnisDateiname(z.Schuljahr, z.Halbjahr, z.Name, z.Vorname) +
-                  QStringLiteral(".pdf");
-    r.filter = QStringLiteral("PDF-Datei (*.pdf);;ZLS Text Dokument (*.zlsdoc);;Wendora-Dokument (*.wdt);;"
-                              "ZLS Klarventa Zeugnisformular (*.kvz);;Rich-Text-Format (*.rtf)");
-    QString datei = ui::Presenter::instance().saveFileName(this, r);
+    QString datei = ui::Presenter::instance().saveFileName(
+        this, {QStringLiteral("Zeugnis speichern unter..."),
+               ordner + QLatin1Char('/') + ZeugnisDateiname(z.Schuljahr, z.Halbjahr, z.Name, z.Vorname) +
+                   QStringLiteral(".pdf"),
+               QStringLiteral("PDF-Datei (*.pdf);;ZLS Text Dokument (*.zlsdoc);;Wendora-Dokument (*.wdt);;"
+                              "ZLS Klarventa Zeugnisformular (*.kvz);;Rich-Text-Format (*.rtf)")});
     if (datei.isEmpty())
         return;
     if (QFileInfo(datei).suffix().isEmpty())

@@ -161,11 +161,8 @@ QString TfrmKopfEditorBasis::DokumentText()
 
 bool TfrmKopfEditorBasis::DateiSpeichern(const QString &titel, const QString &vorschlag, const QString &filter)
 {
-    ui::FileRequest r;
-    r.caption = titel;
-    r.directory = QDir(FOrdner).filePath(vorschlag);
-    r.filter = qtFilter(filter);
-    QString datei = ui::Presenter::instance().saveFileName(this, r);
+    QString datei = ui::Presenter::instance().saveFileName(
+        this, {titel, QDir(FOrdner).filePath(vorschlag), qtFilter(filter)});
     if (datei.isEmpty())
         return false;
     if (QFileInfo(datei).suffix().isEmpty())
@@ -182,11 +179,7 @@ bool TfrmKopfEditorBasis::DateiSpeichern(const QString &titel, const QString &vo
 
 bool TfrmKopfEditorBasis::DateiLaden(const QString &titel, const QString &filter)
 {
-    ui::FileRequest r;
-    r.caption = titel;
-    r.directory = FOrdner;
-    r.filter = qtFilter(filter);
-    const QString datei = ui::Presenter::instance().openFileName(this, r);
+    const QString datei = ui::Presenter::instance().openFileName(this, {titel, FOrdner, qtFilter(filter)});
     if (datei.isEmpty())
         return false;
     QString fehler;
@@ -215,12 +208,12 @@ QMenu *TfrmKopfEditorBasis::formatMenue(bool mitTabelle)
     m->addAction(QStringLiteral("Tabulator"), this, [this, geaendert] { geaendert(wp::tabsDialog(this, *wpt)); });
     m->addAction(QStringLiteral("Symbol einf\u00FCgen"), this, [this, geaendert] { geaendert(wp::symbolDialog(this, *wpt)); });
     QMenu *bild = m->addMenu(QStringLiteral("Bild einf\u00FCgen"));
-    bild->addAction(mitTabelle ? QStringLiteral("an Cursorposition in Text") : QStringLiteral("an aktueller Cursorposition"),
+    bild->addAction(mitTabelle ? QStringLiteral("an Cursorposition in Text")
+                               : QStringLiteral("an aktueller Cursorposition"),
                     this, [this] {
-                        ui::FileRequest r;
-                        r.caption = QStringLiteral("Grafikdatei ausw\u00E4hlen");
-                        r.filter = QStringLiteral("Bilder (*.bmp *.jpg *.png)");
-                        const QString datei = ui::Presenter::instance().openFileName(this, r);
+                        const QString datei = ui::Presenter::instance().openFileName(
+                            this, {QStringLiteral("Grafikdatei ausw\u00E4hlen"), QString(),
+                                   QStringLiteral("Bilder (*.bmp *.jpg *.png)")});
                         QFile f(datei);
                         if (datei.isEmpty() || !f.open(QIODevice::ReadOnly))
                             return;
@@ -302,12 +295,12 @@ TfrmZeugniskopf::TfrmZeugniskopf(QWidget *parent) : TfrmKopfEditorBasis(parent)
     eOhneZeugniskopfSpeichern = new QCheckBox(QStringLiteral(" Eigenen Zeugniskopf erst beim Druck einf\u00FCgen"), tbsZusatz);
     eOhneZeugniskopfSpeichern->setObjectName(QStringLiteral("eOhneZeugniskopfSpeichern"));
     auto *zusatz = new QVBoxLayout(tbsZusatz);
-    auto *erklaerung = new QLabel(
-        QStringLiteral("Der eigene Zeugniskopf kann beim Anlegen der Zeugnisse eingef\u00FCgt werden oder erst beim "
-                       "Druck. Zeugnisse ohne Kopf brauchen weniger Speicherplatz, werden aber nicht originalgetreu "
-                       "archiviert."),
-        tbsZusatz);
-    erklaerung->setWordWrap(true);
+    auto *erklaerung = ZLTextLabel(
+        QStringLiteral(
+            "Der eigene Zeugniskopf kann beim Anlegen der Zeugnisse eingef\u00FCgt werden oder erst beim "
+            "Druck. Zeugnisse ohne Kopf brauchen weniger Speicherplatz, werden aber nicht originalgetreu "
+            "archiviert."),
+        QString(), tbsZusatz);
     zusatz->addWidget(erklaerung);
     zusatz->addWidget(eOhneZeugniskopfSpeichern);
     zusatz->addStretch();

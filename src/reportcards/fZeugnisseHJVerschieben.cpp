@@ -3,6 +3,7 @@
 #include "core/Data.h"
 #include "core/DataRecords.h"
 #include "core/ZLDatum.h"
+#include "core/ZLDialogParts.h"
 #include "core/ZLEinstellungen.h"
 #include "core/ZLProg.h"
 #include "platform/db/Connection.h"
@@ -77,13 +78,15 @@ TfrmZeugnisseHJVerschieben::TfrmZeugnisseHJVerschieben(db::Connection &c, QWidge
     setObjectName(QStringLiteral("frmZeugnisseHJVerschieben"));
     lbTitel->setText(QStringLiteral("Zeugnisse in anderes Halbjahr verschieben"));
     auto *v = new QVBoxLayout(werkzeug());
-    auto *hinweis = new QLabel(
-        QStringLiteral("Wenn Sie Zeugnisse versehentlich f\u00FCr das falsche Halbjahr angelegt und bereits geschrieben haben, "
-                       "k\u00F6nnen Sie diese hier in das richtige Halbjahr verschieben.<br><br>Diese Funktion ist nur f\u00FCr "
-                       "Ausnahmef\u00E4lle gedacht und kann bei falscher Anwendung leicht zu Datenverlust f\u00FChren.<br><br>"
-                       "Legen Sie zur Sicherheit vorher immer eine aktuelle Datensicherung an.<br>(Datei>Datensicherung>Sichern)"),
-        werkzeug());
-    hinweis->setWordWrap(true);
+    auto *hinweis = ZLTextLabel(QStringLiteral("Wenn Sie Zeugnisse versehentlich f\u00FCr das falsche "
+                                               "Halbjahr angelegt und bereits geschrieben haben, "
+                                               "k\u00F6nnen Sie diese hier in das richtige Halbjahr "
+                                               "verschieben.<br><br>Diese Funktion ist nur f\u00FCr "
+                                               "Ausnahmef\u00E4lle gedacht und kann bei falscher Anwendung "
+                                               "leicht zu Datenverlust f\u00FChren.<br><br>"
+                                               "Legen Sie zur Sicherheit vorher immer eine aktuelle "
+                                               "Datensicherung an.<br>(Datei>Datensicherung>Sichern)"),
+                                QString(), werkzeug());
     v->addWidget(hinweis);
     lbHalbjahrAlt = new QLabel(werkzeug());
     lbHalbjahrAlt->setObjectName(QStringLiteral("lbHalbjahrAlt"));

@@ -225,20 +225,29 @@ int TZLDokumente::ADokument_Save(const TZLDokument &aDokument)
     return Schreiben(aDokument, !aDokument.Text.isEmpty(), aDokument.Text.toUtf8());
 }
 
-int TZLDokumente::SaveNotiz(int aDID, int aPID, const QString &aBezeichnung, const QString &aText,
-                            const QString &aKategorie, const QDate &aDatumE, const QDate &aDatumV, int aStatus)
+// What a note and a text share when a window stores them: edited today.
+static TZLDokument DokumentAusFenster(int aDID, int aPID, const QString &aTyp, const QString &aBezeichnung,
+                                      const QString &aKategorie, const QDate &aDatumE, int aStatus)
 {
     TZLDokument d;
     d.ID = aDID;
     d.PID = aPID;
-    d.Typ = QStringLiteral("NOTIZ");
+    d.Typ = aTyp;
     d.Bezeichnung = aBezeichnung;
-    d.Bemerkung = aText;
     d.Kategorie = aKategorie;
     d.DatumE = aDatumE;
-    d.DatumV = aDatumV;
     d.DatumB = os::Clock::today();
     d.Status = aStatus;
+    return d;
+}
+
+int TZLDokumente::SaveNotiz(int aDID, int aPID, const QString &aBezeichnung, const QString &aText,
+                            const QString &aKategorie, const QDate &aDatumE, const QDate &aDatumV, int aStatus)
+{
+    TZLDokument d =
+        DokumentAusFenster(aDID, aPID, QStringLiteral("NOTIZ"), aBezeichnung, aKategorie, aDatumE, aStatus);
+    d.Bemerkung = aText;
+    d.DatumV = aDatumV;
     return ADokument_Save(d);
 }
 
@@ -257,16 +266,8 @@ int TZLDokumente::UpdateNotiz(int aDID, const QDate &aDatumE, const QString &aTe
 int TZLDokumente::SaveWDT(int aDID, int aPID, const QDate &aDatumE, const QString &aText, const QString &aBezeichnung,
                           const QString &aKategorie, const QString &, int aStatus)
 {
-    TZLDokument d;
-    d.ID = aDID;
-    d.PID = aPID;
-    d.Typ = QStringLiteral("WDT");
-    d.Bezeichnung = aBezeichnung;
+    TZLDokument d = DokumentAusFenster(aDID, aPID, QStringLiteral("WDT"), aBezeichnung, aKategorie, aDatumE, aStatus);
     d.Text = aText;
-    d.Kategorie = aKategorie;
-    d.DatumE = aDatumE;
-    d.DatumB = os::Clock::today();
-    d.Status = aStatus;
     return ADokument_Save(d);
 }
 

@@ -49,8 +49,10 @@ TfrmZwischenzeugnis::TfrmZwischenzeugnis(TfrmZeugnis &zeugnis, TZLDokumente &dok
     auto *titel = new QLabel(QStringLiteral("<b>Zwischenzeugnisse</b>"), this);
     titel->setObjectName(QStringLiteral("lbTitel"));
     layout->addWidget(titel);
-    auto *text = new QLabel(QStringLiteral("Hier können Sie den aktuellen Stand des Zeugnisses als \"Zwischenzeugnis\" speichern."), this);
-    text->setWordWrap(true);
+    auto *text = ZLTextLabel(
+        QStringLiteral(
+            "Hier können Sie den aktuellen Stand des Zeugnisses als \"Zwischenzeugnis\" speichern."),
+        QString(), this);
     layout->addWidget(text);
 
     auto *format = new QGroupBox(QStringLiteral("Format"), this);

@@ -149,14 +149,12 @@ void TfrmWPDBText::OpenTextFile()
 {
     if (!AskSaveChanges())
         return;
-    ui::FileRequest request;
-    request.caption = QStringLiteral("Öffnen");
-    request.directory = FOpenDir.isEmpty() ? GetMyDocumentsDir() : FOpenDir;
-    request.filter = QStringLiteral(
-        "Alle Wendora-Dokumente (*.wdt *.wdv *.kvz *.kvl *.skl);;Wendora-Dokument (*.wdt);;"
-        "Wendora-Dokumentvorlage (*.wdv);;ZLS Text-Dokument (*.zlsdoc);;Rich-Text-Format (*.rtf);;"
-        "Nur Text (*.txt);;Webseite (*.htm *.html);;Klarventa-Formular (*.kvz *.kvl *.skl);;Alle Dateien (*)");
-    const QString file = ui::Presenter::instance().openFileName(this, request);
+    const QString file = ui::Presenter::instance().openFileName(
+        this, {QStringLiteral("Öffnen"), FOpenDir.isEmpty() ? GetMyDocumentsDir() : FOpenDir,
+               QStringLiteral("Alle Wendora-Dokumente (*.wdt *.wdv *.kvz *.kvl *.skl);;"
+                              "Wendora-Dokument (*.wdt);;Wendora-Dokumentvorlage (*.wdv);;"
+                              "ZLS Text-Dokument (*.zlsdoc);;Rich-Text-Format (*.rtf);;Nur Text (*.txt);;"
+                              "Webseite (*.htm *.html);;Klarventa-Formular (*.kvz *.kvl *.skl);;Alle Dateien (*)")});
     if (!file.isEmpty()) {
         FDocID = -1;
         LoadFile(file);
@@ -171,13 +169,11 @@ void TfrmWPDBText::OpenTextFile()
 
 bool TfrmWPDBText::InsertFileAsSection()
 {
-    ui::FileRequest request;
-    request.caption = QStringLiteral("Dokument einfügen");
-    request.directory = FOpenDir.isEmpty() ? GetMyDocumentsDir() : FOpenDir;
-    request.filter = QStringLiteral(
-        "Wendora-Dokument (*.wdt);;Wendora-Dokumentvorlage (*.wdv);;Rich-Text-Format (*.rtf);;Nur Text (*.txt);;"
-        "Webseite (*.htm *.html);;Klarventa-Formular (*.kvz *.kvl *.skl);;Alle Dateien (*)");
-    const QString file = ui::Presenter::instance().openFileName(this, request);
+    const QString file = ui::Presenter::instance().openFileName(
+        this, {QStringLiteral("Dokument einfügen"), FOpenDir.isEmpty() ? GetMyDocumentsDir() : FOpenDir,
+               QStringLiteral("Wendora-Dokument (*.wdt);;Wendora-Dokumentvorlage (*.wdv);;"
+                              "Rich-Text-Format (*.rtf);;Nur Text (*.txt);;Webseite (*.htm *.html);;"
+                              "Klarventa-Formular (*.kvz *.kvl *.skl);;Alle Dateien (*)")});
     if (file.isEmpty())
         return false;
     return InsertFileAsSection(file);
@@ -244,16 +240,13 @@ bool TfrmWPDBText::SaveTextAs()
         ShowPlainMessage(QStringLiteral("Das Dokument enthält keinen Inhalt"));
         return false;
     }
-    ui::FileRequest request;
-    request.caption = QStringLiteral("Speichern unter");
-    request.filter = kSaveFilter;
     const QString current = wpt1->wpDocument().fileName();
-    if (!current.isEmpty() && QFileInfo(current).isFile())
-        request.directory = current;
-    else
-        request.directory = JoinPath(QFileInfo(FSaveDir).isDir() ? FSaveDir : (gProg ? gProg->TemplateDir() : QString()),
-                                     QStringLiteral("*.wdt"));
-    QString file = ui::Presenter::instance().saveFileName(this, request);
+    const QString start =
+        !current.isEmpty() && QFileInfo(current).isFile()
+            ? current
+            : JoinPath(QFileInfo(FSaveDir).isDir() ? FSaveDir : (gProg ? gProg->TemplateDir() : QString()),
+                       QStringLiteral("*.wdt"));
+    QString file = ui::Presenter::instance().saveFileName(this, {QStringLiteral("Speichern unter"), start, kSaveFilter});
     if (file.isEmpty())
         return false;
     if (QFileInfo(file).suffix().isEmpty())
@@ -282,14 +275,13 @@ bool TfrmWPDBText::ExportPDF()
         return false;
     }
     const QString current = wpt1->wpDocument().fileName();
-    ui::FileRequest request;
-    request.caption = QStringLiteral("Speichern unter");
-    request.filter = QStringLiteral("PDF-Datei (*.pdf)");
     const QString base = current.isEmpty() ? QFileInfo(ASelFileName).completeBaseName() : QFileInfo(current).completeBaseName();
-    request.directory = JoinPath(current.isEmpty() ? (FSaveDir.isEmpty() ? GetMyDocumentsDir() : FSaveDir)
-                                                   : QFileInfo(current).absolutePath(),
-                                 (base.isEmpty() ? QStringLiteral("*") : base) + QStringLiteral(".pdf"));
-    QString file = ui::Presenter::instance().saveFileName(this, request);
+    QString file = ui::Presenter::instance().saveFileName(
+        this, {QStringLiteral("Speichern unter"),
+               JoinPath(current.isEmpty() ? (FSaveDir.isEmpty() ? GetMyDocumentsDir() : FSaveDir)
+                                          : QFileInfo(current).absolutePath(),
+                        (base.isEmpty() ? QStringLiteral("*") : base) + QStringLiteral(".pdf")),
+               QStringLiteral("PDF-Datei (*.pdf)")});
     bool ok = false;
     if (!file.isEmpty()) {
         if (QFileInfo(file).suffix().isEmpty())

@@ -290,11 +290,9 @@ void mailWithAttachment(QWidget *owner, const QString &file, const QString &body
         QStringLiteral("Datei speichern unter...|Abbrechen"));
     if (choice != 1)
         return;
-    ui::FileRequest r;
-    r.caption = QStringLiteral("Speichern unter");
-    r.directory = JoinPath(GetMyDocumentsDir(), QFileInfo(file).fileName());
-    r.filter = QStringLiteral("*.") + QFileInfo(file).suffix();
-    const QString target = ui::Presenter::instance().saveFileName(owner, r);
+    const QString target = ui::Presenter::instance().saveFileName(
+        owner, {QStringLiteral("Speichern unter"), JoinPath(GetMyDocumentsDir(), QFileInfo(file).fileName()),
+                QStringLiteral("*.") + QFileInfo(file).suffix()});
     if (target.isEmpty())
         return;
     QFile::remove(target);
@@ -380,11 +378,9 @@ std::unique_ptr<wp::Document> WPCopy(const wp::Document &doc)
 
 QString WPAskPdfFile(QWidget *owner, const QString &proposedName)
 {
-    ui::FileRequest r;
-    r.caption = QStringLiteral("Dokument speichern unter...");
-    r.directory = JoinPath(GetMyDocumentsDir(), proposedName);
-    r.filter = QStringLiteral("PDF-Datei (*.pdf)");
-    QString file = ui::Presenter::instance().saveFileName(owner, r);
+    QString file = ui::Presenter::instance().saveFileName(
+        owner, {QStringLiteral("Dokument speichern unter..."), JoinPath(GetMyDocumentsDir(), proposedName),
+                QStringLiteral("PDF-Datei (*.pdf)")});
     if (!file.isEmpty() && QFileInfo(file).suffix().isEmpty())
         file += QStringLiteral(".pdf");
     return file;

@@ -248,12 +248,7 @@ void Designer::start(const Template &t, const QString &fileName)
 
 void Designer::showError(const QString &instruction, const QString &detail)
 {
-    ui::MessageRequest m;
-    m.title = QStringLiteral("Listenvorlage");
-    m.instruction = instruction;
-    m.content = detail.toHtmlEscaped();
-    m.icon = ui::Icon::Error;
-    ui::Presenter::instance().showMessage(this, m);
+    ui::showNotice(this, QStringLiteral("Listenvorlage"), instruction, detail.toHtmlEscaped(), ui::Icon::Error);
 }
 
 bool Designer::save()

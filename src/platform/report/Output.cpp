@@ -225,12 +225,8 @@ bool print(const PreparedReport &report, QWidget *owner, QPrinter *printer)
 {
     if (report.pages.isEmpty()) {
         // Nothing to print is said, never sent to the printer as an empty job.
-        ui::MessageRequest request;
-        request.title = QStringLiteral("Drucken");
-        request.instruction = QStringLiteral("Nichts zu drucken");
-        request.content = QStringLiteral("Die Liste hat keine Seite. Es wurde nichts gedruckt.");
-        request.icon = ui::Icon::Warning;
-        ui::Presenter::instance().showMessage(owner, request);
+        ui::showNotice(owner, QStringLiteral("Drucken"), QStringLiteral("Nichts zu drucken"),
+                       QStringLiteral("Die Liste hat keine Seite. Es wurde nichts gedruckt."), ui::Icon::Warning);
         return false;
     }
     printer->setCopyCount(1);

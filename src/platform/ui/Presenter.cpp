@@ -27,6 +27,12 @@ void Presenter::install(Presenter *presenter)
     g_presenter = presenter;
 }
 
+void showNotice(QWidget *owner, const QString &title, const QString &instruction, const QString &content, Icon icon)
+{
+    MessageRequest request{title, instruction, content, icon};
+    Presenter::instance().showMessage(owner, request);
+}
+
 QString messageContentToRichText(const QString &content)
 {
     // QLabel's rich text already understands <b>, <i>, <br> and <a href>;

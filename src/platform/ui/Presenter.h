@@ -75,6 +75,11 @@ public:
     void signal(const QString &soundName) override;
 };
 
+// A box with a single OK button through the installed presenter: for notices and
+// warnings that ask nothing. content is rich text like MessageRequest::content.
+void showNotice(QWidget *owner, const QString &title, const QString &instruction, const QString &content,
+                Icon icon);
+
 // Converts the small markup of message contents (<b>, <i>, <br>, <BR>, links) into
 // Qt rich text; other text is kept as it is.
 QString messageContentToRichText(const QString &content);

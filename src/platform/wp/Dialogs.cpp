@@ -297,12 +297,9 @@ bool pageSetupDialog(QWidget *owner, Editor &editor)
     page.footerDistance = units::cmToTwips(footer->value());
     const QSize size = paperTwips(page);
     if (page.marginLeft + page.marginRight >= size.width() - 567 || page.marginTop + page.marginBottom >= size.height() - 567) {
-        ui::MessageRequest request;
-        request.title = QStringLiteral("Seite einrichten");
-        request.instruction = QStringLiteral("Die Ränder sind zu groß");
-        request.content = QStringLiteral("Zwischen den Rändern muss mindestens 1 cm Platz für den Text bleiben.");
-        request.icon = ui::Icon::Warning;
-        ui::Presenter::instance().showMessage(owner, request);
+        ui::showNotice(owner, QStringLiteral("Seite einrichten"), QStringLiteral("Die Ränder sind zu groß"),
+                       QStringLiteral("Zwischen den Rändern muss mindestens 1 cm Platz für den Text bleiben."),
+                       ui::Icon::Warning);
         return false;
     }
     editor.wpDocument().setPageSetupAt(at, page);

@@ -293,12 +293,7 @@ namespace {
 
 void tell(QWidget *owner, const QString &instruction, const QString &content, ui::Icon icon)
 {
-    ui::MessageRequest request;
-    request.title = QStringLiteral("Drucken");
-    request.instruction = instruction;
-    request.content = content;
-    request.icon = icon;
-    ui::Presenter::instance().showMessage(owner, request);
+    ui::showNotice(owner, QStringLiteral("Drucken"), instruction, content, icon);
 }
 
 }  // namespace

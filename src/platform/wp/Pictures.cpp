@@ -282,11 +282,9 @@ bool insertPictureFile(QWidget *owner, Editor &editor, bool onPage, const QStrin
 {
     if (!editor.canEditHere())
         return false;
-    ui::FileRequest r;
-    r.caption = QStringLiteral("Grafikdatei auswählen");
-    r.directory = folder;
-    r.filter = QStringLiteral("Bilder (*.bmp *.jpg *.png *.wmf)");
-    const QString path = ui::Presenter::instance().openFileName(owner, r);
+    const QString path =
+        ui::Presenter::instance().openFileName(owner, {QStringLiteral("Grafikdatei auswählen"), folder,
+                                                       QStringLiteral("Bilder (*.bmp *.jpg *.png *.wmf)")});
     if (path.isEmpty())
         return false;
     QFile file(path);
@@ -294,12 +292,10 @@ bool insertPictureFile(QWidget *owner, Editor &editor, bool onPage, const QStrin
     if (file.open(QIODevice::ReadOnly) && file.size() <= 64 * 1024 * 1024)
         data = file.readAll();
     if (QImage::fromData(data).isNull()) {
-        ui::MessageRequest m;
-        m.title = QStringLiteral("Bild einfügen");
-        m.instruction = QStringLiteral("Die Bilddatei kann nicht gelesen werden");
-        m.content = path.toHtmlEscaped() + QStringLiteral("<br><br>Bilder im Format BMP, JPG oder PNG können eingefügt werden.");
-        m.icon = ui::Icon::Warning;
-        ui::Presenter::instance().showMessage(owner, m);
+        ui::showNotice(owner, QStringLiteral("Bild einfügen"), QStringLiteral("Die Bilddatei kann nicht gelesen werden"),
+                       path.toHtmlEscaped() +
+                           QStringLiteral("<br><br>Bilder im Format BMP, JPG oder PNG können eingefügt werden."),
+                       ui::Icon::Warning);
         return false;
     }
     QTextCursor c = editor.textCursor();
@@ -321,11 +317,8 @@ bool insertPictureFile(QWidget *owner, Editor &editor, bool onPage, const QStrin
 void showPictureMenu(QWidget *owner, Editor &editor, const QPoint &globalPosition)
 {
     if (selectedPicture(editor) < 0) {
-        ui::MessageRequest m;
-        m.title = QStringLiteral("Bild");
-        m.instruction = QStringLiteral("Bitte zunächst Bild durch Anklicken auswählen");
-        m.icon = ui::Icon::Information;
-        ui::Presenter::instance().showMessage(owner, m);
+        ui::showNotice(owner, QStringLiteral("Bild"), QStringLiteral("Bitte zunächst Bild durch Anklicken auswählen"),
+                       QString(), ui::Icon::Information);
         return;
     }
     pictureMenu(owner, editor)->popup(globalPosition);
@@ -374,17 +367,13 @@ QMenu *pictureMenu(QWidget *owner, Editor &editor)
     save->setObjectName(QStringLiteral("pmBildSpeichern"));
     QObject::connect(save, &QAction::triggered, menu, [owner, &editor, position] {
         const QString ext = pictureExtension(editor.wpDocument(), editor.document(), position);
-        ui::FileRequest r;
-        r.caption = QStringLiteral("Bild speichern unter");
-        r.filter = ext + QStringLiteral(" Datei (*.") + ext + QLatin1Char(')');
-        const QString path = ui::Presenter::instance().saveFileName(owner, r);
+        const QString path = ui::Presenter::instance().saveFileName(
+            owner, {QStringLiteral("Bild speichern unter"), QString(),
+                    ext + QStringLiteral(" Datei (*.") + ext + QLatin1Char(')')});
         if (!path.isEmpty() && !savePicture(editor.wpDocument(), editor.document(), position, path)) {
-            ui::MessageRequest m;
-            m.title = QStringLiteral("Bild speichern");
-            m.instruction = QStringLiteral("Das Bild konnte nicht gespeichert werden.");
-            m.content = path.toHtmlEscaped();
-            m.icon = ui::Icon::Warning;
-            ui::Presenter::instance().showMessage(owner, m);
+            ui::showNotice(owner, QStringLiteral("Bild speichern"),
+                           QStringLiteral("Das Bild konnte nicht gespeichert werden."), path.toHtmlEscaped(),
+                           ui::Icon::Warning);
         }
     });
     for (QAction *a : menu->actions())
