@@ -3,6 +3,8 @@
 // database settings (table Einstellungen), the data-folder choice and the
 // template folders with their built-in sample sets.
 
+#include "core/ZLDruckeinstellungen.h"
+
 #include <QString>
 
 class TdmData;
@@ -64,7 +66,8 @@ struct TUserSettings {
 
 // The settings of the open school database, one variable per key. PWAdmin,
 // Sound, Farbmuster and Werkzeugleiste go to gProg, SoundOn and UserSettings.
-struct TDatabaseSettings {
+// The print rules (ZEUGNIS keys) come from TDruckeinstellungen.
+struct TDatabaseSettings : TDruckeinstellungen {
     // PROGRAMM
     bool DatenaustauschAUS = false;
     bool FormularBearbeitenAUS = false;
@@ -76,15 +79,6 @@ struct TDatabaseSettings {
     bool ZTBEinzelfachSpeichern = true;
     // ZEUGNIS
     int AVSVStufenFormat = 3;
-    bool EntwertungLeerfelder = true;
-    QString Entwertungszeichen = QStringLiteral("---");
-    QString EntwertungszeichenText = QStringLiteral("- kein Eintrag -");
-    QString EntwertungszeichenNote = QStringLiteral("- / -");
-    bool NotenAlsText = false;
-    bool NotenAlsTextABZeugnis = true;
-    bool DNotenAlsText = false;
-    bool ATextEndeZeichen = false;
-    QString ATextEndeZeichenStr = QStringLiteral("\u2022/\u2022");
     bool EigenerZeugniskopf = false;
     bool OhneZeugniskopfSpeichern = false;
     int HintergrundbildX = 0;

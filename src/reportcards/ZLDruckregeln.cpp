@@ -46,16 +46,7 @@ int px(double cm, int res)
 TDruckregeln TDruckregeln::Aktuell(const wp::Document *doc)
 {
     TDruckregeln r;
-    const TDatabaseSettings &s = DatabaseSettings;
-    r.EntwertungLeerfelder = s.EntwertungLeerfelder;
-    r.Entwertungszeichen = s.Entwertungszeichen;
-    r.EntwertungszeichenText = s.EntwertungszeichenText;
-    r.EntwertungszeichenNote = s.EntwertungszeichenNote;
-    r.NotenAlsText = s.NotenAlsText;
-    r.NotenAlsTextABZeugnis = s.NotenAlsTextABZeugnis;
-    r.DNotenAlsText = s.DNotenAlsText;
-    r.ATextEndeZeichen = s.ATextEndeZeichen;
-    r.ATextEndeZeichenStr = s.ATextEndeZeichenStr;
+    static_cast<TDruckeinstellungen &>(r) = DatabaseSettings;
     r.Absatz = UserSettings.Absatz;
     if (doc)
         r.ZeugnisArt = GetRTFVariable(*doc, QStringLiteral("ZGA"));

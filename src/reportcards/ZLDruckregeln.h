@@ -9,6 +9,7 @@
 #include <QString>
 #include <optional>
 
+#include "core/ZLDruckeinstellungen.h"
 #include "platform/wp/Objects.h"
 
 namespace wp {
@@ -16,16 +17,8 @@ class Document;
 struct PagePaintInfo;
 } // namespace wp
 
-struct TDruckregeln {
-    bool EntwertungLeerfelder = true;
-    QString Entwertungszeichen = QStringLiteral("---");
-    QString EntwertungszeichenText = QStringLiteral("- kein Eintrag -");
-    QString EntwertungszeichenNote = QStringLiteral("- / -");
-    bool NotenAlsText = false;
-    bool NotenAlsTextABZeugnis = true;
-    bool DNotenAlsText = false;
-    bool ATextEndeZeichen = false;
-    QString ATextEndeZeichenStr = QStringLiteral("\u2022/\u2022");
+// The school's print settings, and what the user and the card add to them.
+struct TDruckregeln : TDruckeinstellungen {
     bool Absatz = false;  // paragraphs allowed in text fields: the end mark goes into the field
     QString ZeugnisArt;   // the card's "ZGA" variable ("AB": leaving certificate)
 
