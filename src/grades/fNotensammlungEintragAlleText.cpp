@@ -82,12 +82,10 @@ TfrmNotensammlungEintragAlleText::TfrmNotensammlungEintragAlleText(db::Connectio
     mitte->addLayout(links, 3);
     auto *rechts = new QVBoxLayout;
     rechts->addWidget(new QLabel(QStringLiteral("Schüler auswählen"), this));
-    const TAnkreuzBlock schueler =
-        AnkreuzBlock(this, *rechts, QStringLiteral("clAuswahl"), QStringLiteral("alle"), QStringLiteral("kein"));
-    clAuswahl = schueler.liste;
-    btAuswahlAlle = schueler.alle;
-    btAuswahlKeiner = schueler.kein;
-    lbAnzahl = schueler.anzahl;
+    FAuswahl = AnkreuzBlock(this, *rechts, QStringLiteral("clAuswahl"), QStringLiteral("alle"), QStringLiteral("kein"),
+                            QStringLiteral("Auswahl: %1 Schüler"),
+                            [this](int n) { btExecute->setEnabled(n > 0 && !FLaeuft); });
+    clAuswahl = FAuswahl.liste;
     mitte->addLayout(rechts, 2);
     haupt->addLayout(mitte, 1);
     pgBar = new QProgressBar(this);
@@ -102,9 +100,6 @@ TfrmNotensammlungEintragAlleText::TfrmNotensammlungEintragAlleText(db::Connectio
     unten->addWidget(btClose);
     haupt->addLayout(unten);
 
-    connect(clAuswahl, &QListWidget::itemChanged, this, &TfrmNotensammlungEintragAlleText::zaehlen);
-    connect(btAuswahlAlle, &QPushButton::clicked, this, [this] { AlleAnkreuzen(true); });
-    connect(btAuswahlKeiner, &QPushButton::clicked, this, [this] { AlleAnkreuzen(false); });
     connect(btTextbau, &QPushButton::clicked, this, [this] {
         if (gTextbausteine)
             einfuegen(gTextbausteine->GetTBTextFromTable(false));
@@ -193,25 +188,17 @@ void TfrmNotensammlungEintragAlleText::fillSchueler()
                            q.value(3).toString(),
                        q.value(0).toInt(), false);
     }
-    zaehlen();
+    FAuswahl.zaehlen();
 }
 
 int TfrmNotensammlungEintragAlleText::AnzahlAusgewaehlt() const
 {
-    return AnkreuzZahl(*clAuswahl);
+    return FAuswahl.zahl();
 }
 
 void TfrmNotensammlungEintragAlleText::AlleAnkreuzen(bool an)
 {
     AnkreuzAlle(*clAuswahl, an);
-    zaehlen();
-}
-
-void TfrmNotensammlungEintragAlleText::zaehlen()
-{
-    const int n = AnzahlAusgewaehlt();
-    lbAnzahl->setText(QStringLiteral("Auswahl: ") + QString::number(n) + QStringLiteral(" Schüler"));
-    btExecute->setEnabled(n > 0 && !FLaeuft);
 }
 
 void TfrmNotensammlungEintragAlleText::SetModus(Modus m)
@@ -310,7 +297,7 @@ TfrmNotensammlungEintragAlleText::Ergebnis TfrmNotensammlungEintragAlleText::btE
     pgBar->hide();
     for (QWidget *w : {static_cast<QWidget *>(eText), static_cast<QWidget *>(clAuswahl)})
         w->setEnabled(true);
-    zaehlen();
+    FAuswahl.zaehlen();
     QApplication::restoreOverrideCursor();
     if (erg.Fehler > 0)
         ShowMessageDialog(this, QStringLiteral("Nicht alle Einträge wurden gespeichert"),

@@ -3,6 +3,8 @@
 // grade-collection entries of one subject for the ticked pupils: after, before
 // or instead of the text each pupil has.
 
+#include "grades/ZLAnkreuzliste.h"
+
 #include <QDialog>
 
 class QListWidget;
@@ -51,7 +53,6 @@ protected:
 
 private:
     void fillSchueler();
-    void zaehlen();
     void einfuegen(const QString &text);
     QMenu *variablenMenue();
 
@@ -61,9 +62,10 @@ private:
     bool FMStop = false;
     bool FLaeuft = false;
     QPlainTextEdit *eText;
+    TAnkreuzBlock FAuswahl;
     QListWidget *clAuswahl;
-    QLabel *lbTitel, *lbAnzahl;
+    QLabel *lbTitel;
     QRadioButton *rbTextNach, *rbTextVor, *rbTextErsetzen;
-    QPushButton *btAuswahlAlle, *btAuswahlKeiner, *btTextbau, *btTextvariablen, *btExecute, *btClose;
+    QPushButton *btTextbau, *btTextvariablen, *btExecute, *btClose;
     QProgressBar *pgBar;
 };
