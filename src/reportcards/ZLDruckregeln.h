@@ -40,14 +40,10 @@ int DruckregelnAnwenden(wp::Document &doc, const TDruckregeln &regeln);
 wp::ObjectTextFunction ZeugnisObjektText();
 
 // --- page painter
-struct TSeitenmaler {
-    // School background picture (file) and its place on the page in mm.
+// The school's background picture at its place, and the user's page frame.
+struct TSeitenmaler : THintergrundbildLage, TSeitenrahmen {
+    // School background picture (file).
     QString Hintergrundbild;
-    int HintergrundbildX = 0, HintergrundbildY = 0, HintergrundbildB = 0, HintergrundbildH = 0;
-    // Page frame of the user settings.
-    bool Rahmen = false;
-    int RahmenAbstand = 8; // mm
-    int RahmenBreite = 1;  // 1 thin ... 6 thick
     // Where the document's own background picture ("HG") is looked for: the folder
     // of the file last loaded, then the template picture folder.
     QString Dokumentordner;
