@@ -45,7 +45,8 @@ TKartenErgebnis KarteBeschreiben(db::Connection &c, int zid, TKartenStatus ohneF
 }
 
 QList<TKartenErgebnis> KartenLauf(const QList<TKarte> &karten, QProgressBar &pgBar, const QList<QWidget *> &gesperrt,
-                                  const std::function<TKartenErgebnis(const TKarte &)> &schreiben)
+                                  const std::function<TKartenErgebnis(const TKarte &)> &schreiben,
+                                  const bool *abbrechen)
 {
     QList<TKartenErgebnis> out;
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -55,6 +56,8 @@ QList<TKartenErgebnis> KartenLauf(const QList<TKarte> &karten, QProgressBar &pgB
     for (QWidget *w : gesperrt)
         w->setEnabled(false);
     for (const TKarte &k : karten) {
+        if (abbrechen && *abbrechen)
+            break;
         TKartenErgebnis e = schreiben(k);
         if (e.Schueler.isEmpty())
             e.Schueler = k.Schueler;

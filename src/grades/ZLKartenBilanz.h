@@ -38,6 +38,7 @@ using TKartenEintrag = std::function<TKartenStatus(const TZeugnisKopf &kopf, wp:
 // cannot be read ends as ohneFormular. db::Error never escapes.
 TKartenErgebnis KarteBeschreiben(db::Connection &c, int zid, TKartenStatus ohneFormular, const TKartenEintrag &eintrag);
 
+// A card of a run, or a pupil when the run writes per pupil (ZID 0).
 struct TKarte {
     int ZID = 0;
     int SID = 0;
@@ -45,9 +46,11 @@ struct TKarte {
 };
 
 // Runs schreiben over the cards in order, with the wait cursor, the progress bar
-// shown and the widgets disabled meanwhile (enabled again afterwards).
+// shown and the widgets disabled meanwhile (enabled again afterwards). Once
+// *abbrechen turns true (events are handled between cards) no further card is written.
 QList<TKartenErgebnis> KartenLauf(const QList<TKarte> &karten, QProgressBar &pgBar, const QList<QWidget *> &gesperrt,
-                                  const std::function<TKartenErgebnis(const TKarte &)> &schreiben);
+                                  const std::function<TKartenErgebnis(const TKarte &)> &schreiben,
+                                  const bool *abbrechen = nullptr);
 
 struct TKartenBilanz {
     int geschrieben = 0;
