@@ -19,6 +19,7 @@
 #include "records/ZLSchule.h"
 #include "reportcards/ZLTextbau.h"
 #include "reportcards/ZLZeugnisDokument.h"
+#include "reportcards/ZLZeugnisStapel.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -188,17 +189,15 @@ void TfrmNotensammlungInZeugnisse::fillNotensammlungFaecher()
 void TfrmNotensammlungInZeugnisse::FillZeugnisAuswahl()
 {
     const QString klasse = FKlasse == QLatin1String("<Alle>") ? QString() : FKlasse;
-    QString sql = QStringLiteral("SELECT z.ID, z.Name, z.Vorname FROM Zeugnisse z WHERE z.Schuljahr = :SJ"
-                                 " AND z.Halbjahr = :HJ AND z.Formulartyp = :Typ");
-    db::Params p{{QStringLiteral("SJ"), FSchuljahr}, {QStringLiteral("HJ"), FHJ}, {QStringLiteral("Typ"), QStringLiteral("KVZ")}};
-    if (klasse == QLatin1String("<M>")) {
-        sql += QStringLiteral(" AND z.M = :MTrue");
-        p.insert(QStringLiteral("MTrue"), true);
-    } else if (!klasse.isEmpty()) {
-        sql += QStringLiteral(" AND z.Klasse = :Klasse");
+    db::Params p{{QStringLiteral("Schuljahr"), FSchuljahr},
+                 {QStringLiteral("Halbjahr"), FHJ},
+                 {QStringLiteral("ZFormulartyp"), QStringLiteral("KVZ")}};
+    if (klasse == QLatin1String("<M>"))
+        p.insert(QStringLiteral("Mark"), true);
+    else if (!klasse.isEmpty())
         p.insert(QStringLiteral("Klasse"), klasse);
-    }
-    sql += QStringLiteral(" ORDER BY ") + FDB.dialect().germanOrderBy(QStringLiteral("z.Name, z.Vorname, z.ID"));
+    const QString sql = ZeugnisStapelSql(klasse.isEmpty() ? QStringLiteral("<Alle>") : klasse,
+                                         FDB.dialect().germanOrderBy(QStringLiteral("z.Name, z.Vorname, z.ID")));
     const QSignalBlocker block(clZeugnisAuswahl);
     clZeugnisAuswahl->clear();
     db::Rows q = FDB.query(sql, p);
