@@ -405,6 +405,7 @@ struct DBKey {
 std::vector<DBKey> dbKeys()
 {
     TDatabaseSettings &d = DatabaseSettings;
+    const TDruckeinstellungen vorgabe;
     return {
         {"PROGRAMM", "Sound", &SoundOn, true},
         {"PROGRAMM", "Farbmuster", &gProg->ProgFarbID, 0},
@@ -418,15 +419,15 @@ std::vector<DBKey> dbKeys()
         {"PROGRAMM", "Datumsformat", &d.Datumsformat, QStringLiteral("dd.mm.yyyy")},
         {"PROGRAMM", "ZTBEinzelfachSpeichern", &d.ZTBEinzelfachSpeichern, true},
         {"ZEUGNIS", "AVSVStufenFormat", &d.AVSVStufenFormat, 3},
-        {"ZEUGNIS", "EntwertungLeerfelder", &d.EntwertungLeerfelder, true},
-        {"ZEUGNIS", "Entwertungszeichen", &d.Entwertungszeichen, QStringLiteral("---")},
-        {"ZEUGNIS", "EntwertungszeichenText", &d.EntwertungszeichenText, QStringLiteral("- kein Eintrag -")},
-        {"ZEUGNIS", "EntwertungszeichenNote", &d.EntwertungszeichenNote, QStringLiteral("- / -")},
-        {"ZEUGNIS", "NotenAlsText", &d.NotenAlsText, false},
-        {"ZEUGNIS", "NotenAlsTextABZeugnis", &d.NotenAlsTextABZeugnis, true},
-        {"ZEUGNIS", "DNotenAlsText", &d.DNotenAlsText, false},
-        {"ZEUGNIS", "ATextEndeZeichen", &d.ATextEndeZeichen, false},
-        {"ZEUGNIS", "ATextEndeZeichenStr", &d.ATextEndeZeichenStr, QStringLiteral("\u2022/\u2022")},
+        {"ZEUGNIS", "EntwertungLeerfelder", &d.EntwertungLeerfelder, vorgabe.EntwertungLeerfelder},
+        {"ZEUGNIS", "Entwertungszeichen", &d.Entwertungszeichen, vorgabe.Entwertungszeichen},
+        {"ZEUGNIS", "EntwertungszeichenText", &d.EntwertungszeichenText, vorgabe.EntwertungszeichenText},
+        {"ZEUGNIS", "EntwertungszeichenNote", &d.EntwertungszeichenNote, vorgabe.EntwertungszeichenNote},
+        {"ZEUGNIS", "NotenAlsText", &d.NotenAlsText, vorgabe.NotenAlsText},
+        {"ZEUGNIS", "NotenAlsTextABZeugnis", &d.NotenAlsTextABZeugnis, vorgabe.NotenAlsTextABZeugnis},
+        {"ZEUGNIS", "DNotenAlsText", &d.DNotenAlsText, vorgabe.DNotenAlsText},
+        {"ZEUGNIS", "ATextEndeZeichen", &d.ATextEndeZeichen, vorgabe.ATextEndeZeichen},
+        {"ZEUGNIS", "ATextEndeZeichenStr", &d.ATextEndeZeichenStr, vorgabe.ATextEndeZeichenStr},
         {"ZEUGNIS", "EigenerZeugniskopf", &d.EigenerZeugniskopf, false},
         {"ZEUGNIS", "OhneZeugniskopfSpeichern", &d.OhneZeugniskopfSpeichern, false},
         {"ZEUGNIS", "HintergrundbildX", &d.HintergrundbildX, 0},

@@ -3,6 +3,8 @@
 // database settings (table Einstellungen), the data-folder choice and the
 // template folders with their built-in sample sets.
 
+#include "core/ZLDruckeinstellungen.h"
+
 #include <QString>
 
 class TdmData;
@@ -11,7 +13,8 @@ class TZLProg;
 // The settings of one user, one variable per key. Keys that the program object
 // or other services hold (Sound, Farbe, AutoBackup, DatumLS, DatumLUCHK,
 // UpdateCheck, DO, DatenordnerA, Datenbank, Backupordner) live there.
-struct TUserSettings {
+// The page frame (Zeugnis keys) comes from TSeitenrahmen.
+struct TUserSettings : TSeitenrahmen {
     // Programm
     bool ZLSDBSVR = false;
     bool HauptlisteEW = false;
@@ -47,9 +50,6 @@ struct TUserSettings {
     bool Absatz = false;
     bool Noten56Markieren = false;
     bool ZensurensprungMarkieren = false;
-    bool Rahmen = false;
-    int RahmenAbstand = 8;
-    int RahmenBreite = 1;
     bool HintergrundbildBildschirm = true;
     QString Zensurentabelle;
     QString Zensurenuebersicht;
@@ -64,7 +64,9 @@ struct TUserSettings {
 
 // The settings of the open school database, one variable per key. PWAdmin,
 // Sound, Farbmuster and Werkzeugleiste go to gProg, SoundOn and UserSettings.
-struct TDatabaseSettings {
+// The print rules and the background picture's place (ZEUGNIS keys) come from
+// TDruckeinstellungen and THintergrundbildLage.
+struct TDatabaseSettings : TDruckeinstellungen, THintergrundbildLage {
     // PROGRAMM
     bool DatenaustauschAUS = false;
     bool FormularBearbeitenAUS = false;
@@ -76,21 +78,8 @@ struct TDatabaseSettings {
     bool ZTBEinzelfachSpeichern = true;
     // ZEUGNIS
     int AVSVStufenFormat = 3;
-    bool EntwertungLeerfelder = true;
-    QString Entwertungszeichen = QStringLiteral("---");
-    QString EntwertungszeichenText = QStringLiteral("- kein Eintrag -");
-    QString EntwertungszeichenNote = QStringLiteral("- / -");
-    bool NotenAlsText = false;
-    bool NotenAlsTextABZeugnis = true;
-    bool DNotenAlsText = false;
-    bool ATextEndeZeichen = false;
-    QString ATextEndeZeichenStr = QStringLiteral("\u2022/\u2022");
     bool EigenerZeugniskopf = false;
     bool OhneZeugniskopfSpeichern = false;
-    int HintergrundbildX = 0;
-    int HintergrundbildY = 0;
-    int HintergrundbildB = 0;
-    int HintergrundbildH = 0;
     // Full path of the temporary copy of the stored background picture; empty when none.
     QString HintergrundbildDatei;
 

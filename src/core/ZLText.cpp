@@ -1,5 +1,6 @@
 #include "core/ZLText.h"
 
+#include "core/ZLDruckeinstellungen.h"
 #include "core/ZLProg.h"
 
 #include <QGuiApplication>
@@ -15,12 +16,13 @@ QString EntwertungszeichenNote;
 
 void InitTextHelpers()
 {
-    ATextEndeZeichen = false;
-    ATextEndeZeichenStr = QStringLiteral("•/•");
-    EntwertungLeerfelder = true;
-    Entwertungszeichen = QStringLiteral("---");
-    EntwertungszeichenText = QStringLiteral("- kein Eintrag -");
-    EntwertungszeichenNote = QStringLiteral("- / -");
+    const TDruckeinstellungen vorgabe;
+    ATextEndeZeichen = vorgabe.ATextEndeZeichen;
+    ATextEndeZeichenStr = vorgabe.ATextEndeZeichenStr;
+    EntwertungLeerfelder = vorgabe.EntwertungLeerfelder;
+    Entwertungszeichen = vorgabe.Entwertungszeichen;
+    EntwertungszeichenText = vorgabe.EntwertungszeichenText;
+    EntwertungszeichenNote = vorgabe.EntwertungszeichenNote;
 }
 
 void FinalizeTextHelpers()

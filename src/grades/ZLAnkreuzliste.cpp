@@ -44,8 +44,16 @@ bool Angekreuzt(const QListWidget &liste, int row)
     return liste.item(row)->checkState() == Qt::Checked;
 }
 
+void TAnkreuzBlock::zaehlen() const
+{
+    const int n = zahl();
+    anzahl->setText(anzahlText.arg(n));
+    if (gezaehlt)
+        gezaehlt(n);
+}
+
 TAnkreuzBlock AnkreuzBlock(QWidget *owner, QBoxLayout &column, const QString &listName, const QString &alleText,
-                           const QString &keinText)
+                           const QString &keinText, const QString &anzahlText, const std::function<void(int)> &gezaehlt)
 {
     TAnkreuzBlock b;
     b.liste = new QListWidget(owner);
@@ -56,5 +64,11 @@ TAnkreuzBlock AnkreuzBlock(QWidget *owner, QBoxLayout &column, const QString &li
     b.alle = zeile.all;
     b.kein = zeile.none;
     b.anzahl = zeile.count;
+    b.anzahlText = anzahlText;
+    b.gezaehlt = gezaehlt;
+    QListWidget *liste = b.liste;
+    QObject::connect(b.alle, &QPushButton::clicked, owner, [liste] { AnkreuzAlle(*liste, true); });
+    QObject::connect(b.kein, &QPushButton::clicked, owner, [liste] { AnkreuzAlle(*liste, false); });
+    QObject::connect(b.liste, &QListWidget::itemChanged, owner, [b] { b.zaehlen(); });
     return b;
 }

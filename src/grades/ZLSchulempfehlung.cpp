@@ -303,22 +303,9 @@ bool TSLEZensuren::Laden(db::Connection &c, int sid, int avsvStufenFormat, QStri
     for (int i = 0; i < Durchschnitte.size(); ++i)
         FGrid->setCell(0, d0 + i, Durchschnitte.at(i));
 
-    struct Karte {
-        int id;
-        QString schuljahr;
-        QString halbjahr;
-        QString klasse;
-        QByteArray daten;
-    };
-    QList<Karte> karten;
+    QList<TZeugnisZeile> karten;
     try {
-        db::Rows q = c.query(QStringLiteral("SELECT ID,Schuljahr,Halbjahr,Schulform,Stufe,Klasse,Name,Zeugnisdaten "
-                                             "FROM zeugnisse WHERE (SchuelerID=:SID) AND Formulartyp=:Formulartyp "
-                                             "Order BY Schuljahr, Halbjahr"),
-                              {{QStringLiteral("SID"), sid}, {QStringLiteral("Formulartyp"), QStringLiteral("KVZ")}});
-        while (q.next())
-            karten.append({q.value(0).toInt(), q.value(1).toString(), q.value(2).toString(), q.value(5).toString(),
-                           q.value(7).toByteArray()});
+        karten = TZeugnisRepository(c).kartenVon(sid, false);
     } catch (const db::Error &e) {
         if (fehler)
             *fehler = e.message();
@@ -328,13 +315,13 @@ bool TSLEZensuren::Laden(db::Connection &c, int sid, int avsvStufenFormat, QStri
     FAnzahl = int(karten.size());
     FGrid->setGridSize(qMax(3, FAnzahl + 2), FGrid->gridCols());
     for (int k = 0; k < FAnzahl; ++k) {
-        const Karte &karte = karten.at(k);
+        const TZeugnisZeile &karte = karten.at(k);
         const int row = 1 + k;
-        FGrid->setCell(row, IDSpalte, QString::number(karte.id));
-        FGrid->setCell(row, HalbjahrSpalte, karte.schuljahr + QLatin1Char('-') + karte.halbjahr);
-        FGrid->setCell(row, KlasseSpalte, karte.klasse);
+        FGrid->setCell(row, IDSpalte, QString::number(karte.ID));
+        FGrid->setCell(row, HalbjahrSpalte, karte.Schuljahr + QLatin1Char('-') + QString::number(karte.Halbjahr));
+        FGrid->setCell(row, KlasseSpalte, karte.Klasse);
         wp::Document doc;
-        if (!ZeugnisDokumentLaden(doc, karte.daten))
+        if (!ZeugnisDokumentLaden(doc, karte.Zeugnisdaten))
             doc.clear();
         for (int i = 0; i < n; ++i) {
             const QString &key = Spalten.at(i);

@@ -121,24 +121,9 @@ bool TZensurenuebersicht::Laden(int sid, const QString &spaltenliste, bool schue
         FGrid->setMarkValue(0, ErsteSchluesselSpalte + i, kopfVon(FSchluessel.at(i)));
     }
 
-    struct Karte {
-        int id;
-        QString schuljahr;
-        int halbjahr;
-        QString schulform;
-        QString stufe;
-        QByteArray daten;
-        bool gesperrt;
-    };
-    QList<Karte> karten;
+    QList<TZeugnisZeile> karten;
     try {
-        db::Rows q = FDB.query(QStringLiteral("SELECT ID, Schuljahr, Halbjahr, Schulform, Stufe, Zeugnisdaten, MLock "
-                                               "FROM Zeugnisse WHERE (SchuelerID=:SID) AND Formulartyp=:ZFormulartyp "
-                                               "ORDER BY Schuljahr DESC, Halbjahr DESC"),
-                                {{QStringLiteral("SID"), sid}, {QStringLiteral("ZFormulartyp"), kKVZ}});
-        while (q.next())
-            karten.append({q.value(0).toInt(), q.value(1).toString(), q.value(2).toInt(), q.value(3).toString(),
-                           q.value(4).toString(), q.value(5).toByteArray(), gesperrt(q.value(6))});
+        karten = TZeugnisRepository(FDB).kartenVon(sid, true);
     } catch (const db::Error &e) {
         if (fehler)
             *fehler = e.message();
@@ -158,23 +143,23 @@ bool TZensurenuebersicht::Laden(int sid, const QString &spaltenliste, bool schue
         }
     QStringList unlesbar;
     for (int k = 0; k < FAnzahl; ++k) {
-        const Karte &karte = karten.at(k);
+        const TZeugnisZeile &karte = karten.at(k);
         const int row = 1 + k;
-        FGrid->setCell(row, IDSpalte, QString::number(karte.id));
-        FGrid->setCell(row, HalbjahrSpalte, karte.schuljahr + QLatin1Char('-') + QString::number(karte.halbjahr));
-        FGrid->setCell(row, SchulformSpalte, karte.schulform + QStringLiteral("  [") + karte.stufe + QLatin1Char(']'));
+        FGrid->setCell(row, IDSpalte, QString::number(karte.ID));
+        FGrid->setCell(row, HalbjahrSpalte, karte.Schuljahr + QLatin1Char('-') + QString::number(karte.Halbjahr));
+        FGrid->setCell(row, SchulformSpalte, karte.Schulform + QStringLiteral("  [") + karte.Stufe + QLatin1Char(']'));
         wp::Document doc;
-        if (!ZeugnisDokumentLaden(doc, karte.daten)) {
-            unlesbar << QString::number(karte.id);
+        if (!ZeugnisDokumentLaden(doc, karte.Zeugnisdaten)) {
+            unlesbar << QString::number(karte.ID);
             doc.clear();
         }
-        const bool aktuell = karte.schuljahr == FSchuljahr && karte.halbjahr == FHalbjahr && FZID < 0;
+        const bool aktuell = karte.Schuljahr == FSchuljahr && karte.Halbjahr == FHalbjahr && FZID < 0;
         if (aktuell) {
             FGrid->setMarkValue(row, IDSpalte, MarkAktuell);
-            FZID = karte.id;
+            FZID = karte.ID;
             UebersichtFormularDaten(doc, FBundesland, FAVSVStufenFormat, FZeugnisDaten);
         }
-        if (karte.gesperrt)
+        if (karte.MLock)
             FGrid->setMarkValue(row, HalbjahrSpalte, 1);
         for (int i = 0; i < n; ++i) {
             const int col = ErsteSchluesselSpalte + i;

@@ -136,7 +136,7 @@ int TfrmFehlzeitenAlleZeugnisse::CountZeugnisseKlasse(const QString &klasse)
         try {
             db::Rows q = FDB.query(sql, p);
             while (q.next())
-                FKarten << Karte{q.value(0).toInt(), q.value(1).toInt(),
+                FKarten << TKarte{q.value(0).toInt(), q.value(1).toInt(),
                                  q.value(3).toString() + QLatin1Char(' ') + q.value(2).toString()};
         } catch (const db::Error &e) {
             FKarten.clear();
@@ -151,74 +151,29 @@ int TfrmFehlzeitenAlleZeugnisse::CountZeugnisseKlasse(const QString &klasse)
 TfrmFehlzeitenAlleZeugnisse::Ergebnis TfrmFehlzeitenAlleZeugnisse::FehlzeitenInZeugnis(int zid, int sid,
                                                                                      const QDate &von, const QDate &bis)
 {
-    Ergebnis e;
-    try {
-        TZeugnisRepository karten(FDB);
-        const std::optional<TZeugnisKopf> kopf = karten.kopf(zid);
-        if (!kopf) {
-            e.Meldung = QStringLiteral("Zeugnis nicht mehr vorhanden");
-            return e;
-        }
-        e.Schueler = kopf->Schueler;
-        if (!kopf->Sperre.isEmpty()) {
-            e.status = Status::Gesperrt;
-            e.Meldung = kopf->Sperre;
-            return e;
-        }
-        const TFehlzeiten summen = FehlzeitenSumme(FDB, sid, von, bis);
-        wp::Document doc;
-        if (!ZeugnisDokumentLaden(doc, karten.loadDocumentData(zid), &e.Meldung))
-            return e;
-        if (FehlzeitenInDokument(doc, summen) == 0) {
-            e.status = Status::OhneFelder;
-            return e;
-        }
-        if (!karten.storeDocument(zid, doc, &e.Meldung))
-            return e;
-        e.status = Status::Geschrieben;
-    } catch (const db::Error &err) {
-        e.status = Status::Fehler;
-        e.Meldung = err.engineText();
-    }
-    return e;
+    return KarteBeschreiben(FDB, zid, Status::Fehler, [&](const TZeugnisKopf &, wp::Document &doc) {
+        return FehlzeitenInDokument(doc, FehlzeitenSumme(FDB, sid, von, bis)) == 0 ? Status::OhneFelder
+                                                                                   : Status::Geschrieben;
+    });
 }
 
 QList<TfrmFehlzeitenAlleZeugnisse::Ergebnis> TfrmFehlzeitenAlleZeugnisse::btExecuteClick()
 {
-    QList<Ergebnis> out;
     gMessageText = QStringLiteral("Die Summe aller in der Fehlzeitenverwaltung eingetragenen Fehltage, Fehlstunden und "
                                   "Verspätungen wird in die Zeugnisformulare eintragen.<BR><BR>(Falls im ausgewählten "
                                   "Formular entsprechende Datenfelder vorgesehen sind)");
     if (ShowQuestionDialog(this, QStringLiteral("Fehlzeiten in Zeugnisformulare eintragen"), gMessageText,
                            QStringLiteral("Fehlzeiten eintragen"), QStringLiteral("Abbrechen")) != 1)
-        return out;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    pgBar->setMaximum(int(FKarten.size()));
-    pgBar->setValue(0);
-    pgBar->show();
-    for (QWidget *w : std::initializer_list<QWidget *>{gbAuswahl, btExecute, btClose})
-        w->setEnabled(false);
+        return {};
     const QDate von = dtADatum->date(), bis = dtEDatum->date();
-    for (const Karte &k : std::as_const(FKarten)) {
-        Ergebnis e = FehlzeitenInZeugnis(k.ZID, k.SID, von, bis);
-        if (e.Schueler.isEmpty())
-            e.Schueler = k.Schueler;
-        out << e;
-        pgBar->setValue(pgBar->value() + 1);
-        QCoreApplication::processEvents();
-    }
-    pgBar->hide();
-    for (QWidget *w : std::initializer_list<QWidget *>{gbAuswahl, btClose})
-        w->setEnabled(true);
+    const QList<Ergebnis> out = KartenLauf(FKarten, *pgBar, {gbAuswahl, btExecute, btClose},
+                                           [&](const TKarte &k) { return FehlzeitenInZeugnis(k.ZID, k.SID, von, bis); });
     btExecute->setEnabled(!FKarten.isEmpty());
-    QApplication::restoreOverrideCursor();
 
-    const TKartenBilanz bilanz = KartenBilanz(out, Status::Geschrieben, Status::OhneFelder, Status::Gesperrt);
+    const TKartenBilanz bilanz = KartenBilanz(out);
     const TGesperrtFehler &unveraendert = bilanz.unveraendert;
-    QString bericht = QStringLiteral("<br><br>Eingetragen: %1 Zeugnisse").arg(bilanz.geschrieben);
-    if (bilanz.uebergangen > 0)
-        bericht += QStringLiteral("<br>Ohne Fehlzeitenfelder: %1").arg(bilanz.uebergangen);
-    bericht += unveraendert.bericht();
+    const QString bericht = QStringLiteral("<br><br>") + bilanz.bericht(QStringLiteral("Eingetragen: %1 Zeugnisse"),
+                                                                         QStringLiteral("Ohne Fehlzeitenfelder: %1"));
     if (unveraendert.fehler.isEmpty() && unveraendert.gesperrt.isEmpty())
         ShowMessageDialog(nullptr, QStringLiteral("Eintrag Fehlzeiten"),
                           QStringLiteral("Fehlzeiten wurden in die Zeugnisse eingetragen.") + bericht, QStringLiteral("I"),

@@ -2,6 +2,8 @@
 // "Fehlzeiten in Zeugnisformulare eintragen": the absence sums of a date range
 // written into the nine absence fields of the current half-year's report cards.
 
+#include "grades/ZLKartenBilanz.h"
+
 #include <QDate>
 #include <QDialog>
 #include <QList>
@@ -24,12 +26,8 @@ public:
     // Lists the report cards of the class ("<alle>": every class) and returns their number.
     int CountZeugnisseKlasse(const QString &klasse);
 
-    enum class Status { Geschrieben, OhneFelder, Gesperrt, Fehler };
-    struct Ergebnis {
-        Status status = Status::Fehler;
-        QString Schueler;
-        QString Meldung;
-    };
+    using Status = TKartenStatus;
+    using Ergebnis = TKartenErgebnis;
     // One report card: the pupil's sums into its fields. Locked cards and cards of
     // locked pupils are left alone; a card without absence fields is not stored again.
     Ergebnis FehlzeitenInZeugnis(int zid, int sid, const QDate &von, const QDate &bis);
@@ -37,13 +35,8 @@ public:
     QList<Ergebnis> btExecuteClick();
 
 private:
-    struct Karte {
-        int ZID = 0, SID = 0;
-        QString Schueler;
-    };
-
     db::Connection &FDB;
-    QList<Karte> FKarten;
+    QList<TKarte> FKarten;
     QComboBox *cbKlassen;
     QDateEdit *dtADatum, *dtEDatum;
     QLabel *lbHalbjahr, *lbAnzahl;

@@ -1,6 +1,7 @@
 #include "grades/fNotensammlungEintragAlleText.h"
 
 #include "grades/ZLAnkreuzliste.h"
+#include "grades/ZLKartenBilanz.h"
 #include "grades/ZLNotensammlung.h"
 
 #include "core/ZLDialogParts.h"
@@ -82,12 +83,10 @@ TfrmNotensammlungEintragAlleText::TfrmNotensammlungEintragAlleText(db::Connectio
     mitte->addLayout(links, 3);
     auto *rechts = new QVBoxLayout;
     rechts->addWidget(new QLabel(QStringLiteral("Schüler auswählen"), this));
-    const TAnkreuzBlock schueler =
-        AnkreuzBlock(this, *rechts, QStringLiteral("clAuswahl"), QStringLiteral("alle"), QStringLiteral("kein"));
-    clAuswahl = schueler.liste;
-    btAuswahlAlle = schueler.alle;
-    btAuswahlKeiner = schueler.kein;
-    lbAnzahl = schueler.anzahl;
+    FAuswahl = AnkreuzBlock(this, *rechts, QStringLiteral("clAuswahl"), QStringLiteral("alle"), QStringLiteral("kein"),
+                            QStringLiteral("Auswahl: %1 Schüler"),
+                            [this](int n) { btExecute->setEnabled(n > 0 && !FLaeuft); });
+    clAuswahl = FAuswahl.liste;
     mitte->addLayout(rechts, 2);
     haupt->addLayout(mitte, 1);
     pgBar = new QProgressBar(this);
@@ -102,9 +101,6 @@ TfrmNotensammlungEintragAlleText::TfrmNotensammlungEintragAlleText(db::Connectio
     unten->addWidget(btClose);
     haupt->addLayout(unten);
 
-    connect(clAuswahl, &QListWidget::itemChanged, this, &TfrmNotensammlungEintragAlleText::zaehlen);
-    connect(btAuswahlAlle, &QPushButton::clicked, this, [this] { AlleAnkreuzen(true); });
-    connect(btAuswahlKeiner, &QPushButton::clicked, this, [this] { AlleAnkreuzen(false); });
     connect(btTextbau, &QPushButton::clicked, this, [this] {
         if (gTextbausteine)
             einfuegen(gTextbausteine->GetTBTextFromTable(false));
@@ -193,25 +189,17 @@ void TfrmNotensammlungEintragAlleText::fillSchueler()
                            q.value(3).toString(),
                        q.value(0).toInt(), false);
     }
-    zaehlen();
+    FAuswahl.zaehlen();
 }
 
 int TfrmNotensammlungEintragAlleText::AnzahlAusgewaehlt() const
 {
-    return AnkreuzZahl(*clAuswahl);
+    return FAuswahl.zahl();
 }
 
 void TfrmNotensammlungEintragAlleText::AlleAnkreuzen(bool an)
 {
     AnkreuzAlle(*clAuswahl, an);
-    zaehlen();
-}
-
-void TfrmNotensammlungEintragAlleText::zaehlen()
-{
-    const int n = AnzahlAusgewaehlt();
-    lbAnzahl->setText(QStringLiteral("Auswahl: ") + QString::number(n) + QStringLiteral(" Schüler"));
-    btExecute->setEnabled(n > 0 && !FLaeuft);
 }
 
 void TfrmNotensammlungEintragAlleText::SetModus(Modus m)
@@ -273,45 +261,39 @@ TfrmNotensammlungEintragAlleText::Ergebnis TfrmNotensammlungEintragAlleText::btE
                                    .arg(AnzahlAusgewaehlt()),
                            QStringLiteral("Texte ersetzen"), QStringLiteral("Abbrechen")) != 1)
         return erg;
+    QList<TKarte> schueler;
+    for (int i = 0; i < clAuswahl->count(); ++i)
+        if (Angekreuzt(*clAuswahl, i) && AnkreuzID(*clAuswahl, i) >= 0)
+            schueler << TKarte{0, AnkreuzID(*clAuswahl, i), clAuswahl->item(i)->text()};
     FLaeuft = true;
     FMStop = false;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    pgBar->setMaximum(clAuswahl->count());
-    pgBar->setValue(0);
-    pgBar->show();
-    for (QWidget *w : {static_cast<QWidget *>(eText), static_cast<QWidget *>(clAuswahl),
-                       static_cast<QWidget *>(btExecute)})
-        w->setEnabled(false);
     TNotensammlungRepository repo(FDB);
-    for (int i = 0; i < clAuswahl->count() && !FMStop; ++i) {
-        const int sid = AnkreuzID(*clAuswahl, i);
-        if (Angekreuzt(*clAuswahl, i) && sid >= 0) {
+    const TKartenBilanz bilanz = KartenBilanz(KartenLauf(
+        schueler, *pgBar, {eText, clAuswahl, btExecute},
+        [&](const TKarte &k) {
+            TKartenErgebnis e;
             try {
-                LoadSchueler(sid, FDB);
-                const auto alt = repo.find(sid, FSJ, FHJ, FFachKZ);
+                LoadSchueler(k.SID, FDB);
+                const auto alt = repo.find(k.SID, FSJ, FHJ, FFachKZ);
                 const QString neu = gTextbausteine ? gTextbausteine->TrimTBString(vorlage) : vorlage;
-                const QString text = TextVerbinden(alt ? alt->Text : QString(), neu, modus);
                 // Every ticked pupil gets a row, also one without text when replacing with nothing.
                 TNotensammlungWerte w;
-                w.Text = text;
+                w.Text = TextVerbinden(alt ? alt->Text : QString(), neu, modus);
                 w.Art = 0;
                 w.Datum = QDateTime::currentDateTime();
-                repo.write(sid, FSJ, FHJ, FFachKZ, w);
-                ++erg.Geschrieben;
-            } catch (const db::Error &) {
-                ++erg.Fehler;
+                repo.write(k.SID, FSJ, FHJ, FFachKZ, w);
+                e.status = TKartenStatus::Geschrieben;
+            } catch (const db::Error &err) {
+                e.Meldung = err.engineText();
             }
-        }
-        pgBar->setValue(i + 1);
-        QCoreApplication::processEvents();
-    }
+            return e;
+        },
+        &FMStop));
+    erg.Geschrieben = bilanz.geschrieben;
+    erg.Fehler = int(bilanz.unveraendert.fehler.size());
     erg.Abgebrochen = FMStop;
     FLaeuft = false;
-    pgBar->hide();
-    for (QWidget *w : {static_cast<QWidget *>(eText), static_cast<QWidget *>(clAuswahl)})
-        w->setEnabled(true);
-    zaehlen();
-    QApplication::restoreOverrideCursor();
+    FAuswahl.zaehlen();
     if (erg.Fehler > 0)
         ShowMessageDialog(this, QStringLiteral("Nicht alle Einträge wurden gespeichert"),
                           QStringLiteral("Gespeichert: %1<br>Nicht gespeichert: %2").arg(erg.Geschrieben).arg(erg.Fehler),

@@ -3,6 +3,8 @@
 // grade-collection entries of one subject for the ticked pupils: after, before
 // or instead of the text each pupil has.
 
+#include "grades/ZLAnkreuzliste.h"
+
 #include <QDialog>
 
 #include "platform/db/Fwd.h"
@@ -43,7 +45,6 @@ protected:
 
 private:
     void fillSchueler();
-    void zaehlen();
     void einfuegen(const QString &text);
     QMenu *variablenMenue();
 
@@ -53,9 +54,10 @@ private:
     bool FMStop = false;
     bool FLaeuft = false;
     QPlainTextEdit *eText;
+    TAnkreuzBlock FAuswahl;
     QListWidget *clAuswahl;
-    QLabel *lbTitel, *lbAnzahl;
+    QLabel *lbTitel;
     QRadioButton *rbTextNach, *rbTextVor, *rbTextErsetzen;
-    QPushButton *btAuswahlAlle, *btAuswahlKeiner, *btTextbau, *btTextvariablen, *btExecute, *btClose;
+    QPushButton *btTextbau, *btTextvariablen, *btExecute, *btClose;
     QProgressBar *pgBar;
 };

@@ -19,6 +19,7 @@
 #include "records/ZLSchule.h"
 #include "reportcards/ZLTextbau.h"
 #include "reportcards/ZLZeugnisDokument.h"
+#include "reportcards/ZLZeugnisStapel.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -57,12 +58,12 @@ TfrmNotensammlungInZeugnisse::TfrmNotensammlungInZeugnisse(db::Connection &c, QW
     cbKlassen = new QComboBox(this);
     cbKlassen->setObjectName(QStringLiteral("cbKlassen"));
     links->addWidget(cbKlassen);
-    const TAnkreuzBlock karten =
-        AnkreuzBlock(this, *links, QStringLiteral("clZeugnisAuswahl"), QStringLiteral("Alle"), QStringLiteral("Kein"));
-    clZeugnisAuswahl = karten.liste;
-    btAuswahlAlle = karten.alle;
-    btAuswahlKeiner = karten.kein;
-    lbAnzahl = karten.anzahl;
+    FAuswahl = AnkreuzBlock(this, *links, QStringLiteral("clZeugnisAuswahl"), QStringLiteral("Alle"),
+                            QStringLiteral("Kein"), QStringLiteral("Auswahl:   %1 Zeugnisse"), [this](int n) {
+                                btExecute->setEnabled(n > 0);
+                                btExecute->setVisible(n > 0);
+                            });
+    clZeugnisAuswahl = FAuswahl.liste;
     mitte->addLayout(links, 1);
     auto *rechts = new QVBoxLayout;
     rechts->addWidget(new QLabel(QStringLiteral("Fächer mit Eintragungen in der Notensammlung"), this));
@@ -95,9 +96,6 @@ TfrmNotensammlungInZeugnisse::TfrmNotensammlungInZeugnisse(db::Connection &c, QW
     connect(cbNotenauswahl, &QComboBox::activated, this, [this] {
         FFachKZ = cbNotenauswahl->currentIndex() <= 0 ? QString() : cbNotenauswahl->currentText();
     });
-    connect(btAuswahlAlle, &QPushButton::clicked, this, [this] { AlleAnkreuzen(true); });
-    connect(btAuswahlKeiner, &QPushButton::clicked, this, [this] { AlleAnkreuzen(false); });
-    connect(clZeugnisAuswahl, &QListWidget::itemChanged, this, &TfrmNotensammlungInZeugnisse::zaehlen);
     connect(btExecute, &QPushButton::clicked, this, [this] { btExecuteClick(); });
     auto vorschau = [this] {
         if (clZeugnisAuswahl->count() == 0)
@@ -191,17 +189,15 @@ void TfrmNotensammlungInZeugnisse::fillNotensammlungFaecher()
 void TfrmNotensammlungInZeugnisse::FillZeugnisAuswahl()
 {
     const QString klasse = FKlasse == QLatin1String("<Alle>") ? QString() : FKlasse;
-    QString sql = QStringLiteral("SELECT z.ID, z.Name, z.Vorname FROM Zeugnisse z WHERE z.Schuljahr = :SJ"
-                                 " AND z.Halbjahr = :HJ AND z.Formulartyp = :Typ");
-    db::Params p{{QStringLiteral("SJ"), FSchuljahr}, {QStringLiteral("HJ"), FHJ}, {QStringLiteral("Typ"), QStringLiteral("KVZ")}};
-    if (klasse == QLatin1String("<M>")) {
-        sql += QStringLiteral(" AND z.M = :MTrue");
-        p.insert(QStringLiteral("MTrue"), true);
-    } else if (!klasse.isEmpty()) {
-        sql += QStringLiteral(" AND z.Klasse = :Klasse");
+    db::Params p{{QStringLiteral("Schuljahr"), FSchuljahr},
+                 {QStringLiteral("Halbjahr"), FHJ},
+                 {QStringLiteral("ZFormulartyp"), QStringLiteral("KVZ")}};
+    if (klasse == QLatin1String("<M>"))
+        p.insert(QStringLiteral("Mark"), true);
+    else if (!klasse.isEmpty())
         p.insert(QStringLiteral("Klasse"), klasse);
-    }
-    sql += QStringLiteral(" ORDER BY ") + FDB.dialect().germanOrderBy(QStringLiteral("z.Name, z.Vorname, z.ID"));
+    const QString sql = ZeugnisStapelSql(klasse.isEmpty() ? QStringLiteral("<Alle>") : klasse,
+                                         FDB.dialect().germanOrderBy(QStringLiteral("z.Name, z.Vorname, z.ID")));
     const QSignalBlocker block(clZeugnisAuswahl);
     clZeugnisAuswahl->clear();
     db::Rows q = FDB.query(sql, p);
@@ -214,111 +210,57 @@ void TfrmNotensammlungInZeugnisse::FillZeugnisAuswahl()
     if (!klasse.isEmpty())
         text += QStringLiteral("  Klasse ") + klasse;
     lbHalbjahr->setText(text);
-    zaehlen();
+    FAuswahl.zaehlen();
 }
 
 int TfrmNotensammlungInZeugnisse::AnzahlAusgewaehlt() const
 {
-    return AnkreuzZahl(*clZeugnisAuswahl);
+    return FAuswahl.zahl();
 }
 
 void TfrmNotensammlungInZeugnisse::AlleAnkreuzen(bool an)
 {
     AnkreuzAlle(*clZeugnisAuswahl, an);
-    zaehlen();
-}
-
-void TfrmNotensammlungInZeugnisse::zaehlen()
-{
-    const int n = AnzahlAusgewaehlt();
-    lbAnzahl->setText(QStringLiteral("Auswahl:   ") + QString::number(n) + QStringLiteral(" Zeugnisse"));
-    btExecute->setEnabled(n > 0);
-    btExecute->setVisible(n > 0);
 }
 
 TfrmNotensammlungInZeugnisse::Ergebnis TfrmNotensammlungInZeugnisse::NotensammlungInZeugnis(int zid)
 {
-    Ergebnis e;
-    try {
-        TZeugnisRepository karten(FDB);
-        const std::optional<TZeugnisKopf> kopf = karten.kopf(zid);
-        if (!kopf || kopf->Formulartyp != QLatin1String("KVZ")) {
-            e.status = Status::Leer;
-            return e;
-        }
-        const int sid = kopf->SchuelerID;
-        e.Schueler = kopf->Schueler;
-        if (!kopf->Sperre.isEmpty()) {
-            e.status = Status::Gesperrt;
-            e.Meldung = kopf->Sperre;
-            return e;
-        }
-        wp::Document doc;
-        if (!ZeugnisDokumentLaden(doc, karten.loadDocumentData(zid))) {
-            e.status = Status::Leer;
-            return e;
-        }
-        LoadSchueler(sid, FDB);
-        TNotensammlungRepository repo(FDB);
-        NotensammlungInDokument(doc, repo.rowsOf(sid, FSJ, FHJ, FFachKZ), textbaustein);
+    return KarteBeschreiben(FDB, zid, Status::OhneFelder, [this](const TZeugnisKopf &kopf, wp::Document &doc) {
+        LoadSchueler(kopf.SchuelerID, FDB);
+        NotensammlungInDokument(doc, TNotensammlungRepository(FDB).rowsOf(kopf.SchuelerID, FSJ, FHJ, FFachKZ),
+                                textbaustein);
         // Averages follow the grades that just arrived.
         QString durchschnitt;
         FormularDNotenSetzen(doc, UserSettings.DNotenAnzeige, durchschnitt);
-        QString fehler;
-        if (!karten.storeDocument(zid, doc, &fehler)) {
-            e.Meldung = fehler;
-            return e;
-        }
-        e.status = Status::Geschrieben;
-    } catch (const db::Error &err) {
-        e.status = Status::Fehler;
-        e.Meldung = err.engineText();
-    }
-    return e;
+        return Status::Geschrieben;
+    });
 }
 
 QList<TfrmNotensammlungInZeugnisse::Ergebnis> TfrmNotensammlungInZeugnisse::btExecuteClick()
 {
-    QList<Ergebnis> out;
     gMessageText = QStringLiteral("Die Einträge zum ausgewählten Fach <b>") +
                    (FFachKZ.isEmpty() ? QStringLiteral("alle Fächer") : MsgText(FFachKZ)) +
                    QStringLiteral("</b> werden aus der Notensammlung eingelesen und in die Zeugnisformulare übernommen.");
     if (ShowQuestionDialog(this, QStringLiteral("Notensammlung einlesen"), gMessageText,
                            QStringLiteral("Noten übernehmen"), QStringLiteral("Abbrechen")) != 1)
-        return out;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    pgBar->setMaximum(clZeugnisAuswahl->count());
-    pgBar->setValue(0);
-    pgBar->show();
-    btExecute->setEnabled(false);
-    btClose->setEnabled(false);
-    for (int i = 0; i < clZeugnisAuswahl->count(); ++i) {
-        QListWidgetItem *it = clZeugnisAuswahl->item(i);
-        const int zid = it->data(Qt::UserRole).toInt();
+        return {};
+    QList<TKarte> karten;
+    for (int i = 0; i < clZeugnisAuswahl->count(); ++i)
+        if (Angekreuzt(*clZeugnisAuswahl, i))
+            karten << TKarte{AnkreuzID(*clZeugnisAuswahl, i), 0, clZeugnisAuswahl->item(i)->text()};
+    const QList<Ergebnis> out = KartenLauf(karten, *pgBar, {btExecute, btClose}, [this](const TKarte &k) {
         if (gProg)
-            gProg->ShowWaitInfo(QStringLiteral("Bearbeitung Zeugnis ZID ") + QString::number(zid));
-        if (it->checkState() == Qt::Checked) {
-            Ergebnis e = NotensammlungInZeugnis(zid);
-            if (e.Schueler.isEmpty())
-                e.Schueler = it->text();
-            out << e;
-        }
-        pgBar->setValue(i + 1);
-        QCoreApplication::processEvents();
-    }
+            gProg->ShowWaitInfo(QStringLiteral("Bearbeitung Zeugnis ZID ") + QString::number(k.ZID));
+        return NotensammlungInZeugnis(k.ZID);
+    });
     if (gProg)
         gProg->HideWaitInfo();
-    pgBar->hide();
-    btExecute->setEnabled(AnzahlAusgewaehlt() > 0);
-    btClose->setEnabled(true);
-    QApplication::restoreOverrideCursor();
+    FAuswahl.zaehlen();
 
-    const TKartenBilanz bilanz = KartenBilanz(out, Status::Geschrieben, Status::Leer, Status::Gesperrt);
+    const TKartenBilanz bilanz = KartenBilanz(out);
     const TGesperrtFehler &unveraendert = bilanz.unveraendert;
-    QString bericht = QStringLiteral("Geschrieben: %1 Zeugnisse").arg(bilanz.geschrieben);
-    if (bilanz.uebergangen > 0)
-        bericht += QStringLiteral("<br>Ohne lesbares Formular übergangen: %1").arg(bilanz.uebergangen);
-    bericht += unveraendert.bericht();
+    const QString bericht = bilanz.bericht(QStringLiteral("Geschrieben: %1 Zeugnisse"),
+                                           QStringLiteral("Ohne lesbares Formular übergangen: %1"));
     if (!unveraendert.fehler.isEmpty()) {
         ShowMessageDialog(this, QStringLiteral("Nicht alle Zeugnisse wurden aktualisiert"), bericht, QStringLiteral("W"),
                           QStringLiteral("signal"));

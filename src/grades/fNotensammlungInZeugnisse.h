@@ -2,6 +2,9 @@
 // Writes the grade-collection entries of the current half-year into the
 // report cards of a class: the ticked cards, one subject or all.
 
+#include "grades/ZLAnkreuzliste.h"
+#include "grades/ZLKartenBilanz.h"
+
 #include <QDialog>
 #include <QStringList>
 
@@ -22,13 +25,10 @@ public:
     int AnzahlAusgewaehlt() const;
     void AlleAnkreuzen(bool an);
 
-    enum class Status { Geschrieben, Gesperrt, Leer, Fehler };
-    struct Ergebnis {
-        Status status = Status::Fehler;
-        QString Schueler;
-        QString Meldung;
-    };
-    // One report card: locked cards and cards of locked pupils are left alone.
+    using Status = TKartenStatus;
+    using Ergebnis = TKartenErgebnis;
+    // One report card: locked cards and cards of locked pupils are left alone; a
+    // card without a readable form is passed over (OhneFelder).
     Ergebnis NotensammlungInZeugnis(int zid);
     // "In Zeugnisse übernehmen": asks, then writes every ticked card; the results in order.
     QList<Ergebnis> btExecuteClick();
@@ -36,14 +36,14 @@ public:
 private:
     void fillKlassenListe(const QString &aKlasse);
     void fillNotensammlungFaecher();
-    void zaehlen();
 
     db::Connection &FDB;
     QString FKlasse, FSchuljahr, FFachKZ;
     int FSJ = 0, FHJ = 1;
     QComboBox *cbKlassen, *cbNotenauswahl;
+    TAnkreuzBlock FAuswahl;
     QListWidget *clZeugnisAuswahl;
-    QLabel *lbAnzahl, *lbHalbjahr;
-    QPushButton *btAuswahlAlle, *btAuswahlKeiner, *btExecute, *btVorschauZeugnis, *btHelp, *btClose;
+    QLabel *lbHalbjahr;
+    QPushButton *btExecute, *btVorschauZeugnis, *btHelp, *btClose;
     QProgressBar *pgBar;
 };

@@ -46,16 +46,7 @@ int px(double cm, int res)
 TDruckregeln TDruckregeln::Aktuell(const wp::Document *doc)
 {
     TDruckregeln r;
-    const TDatabaseSettings &s = DatabaseSettings;
-    r.EntwertungLeerfelder = s.EntwertungLeerfelder;
-    r.Entwertungszeichen = s.Entwertungszeichen;
-    r.EntwertungszeichenText = s.EntwertungszeichenText;
-    r.EntwertungszeichenNote = s.EntwertungszeichenNote;
-    r.NotenAlsText = s.NotenAlsText;
-    r.NotenAlsTextABZeugnis = s.NotenAlsTextABZeugnis;
-    r.DNotenAlsText = s.DNotenAlsText;
-    r.ATextEndeZeichen = s.ATextEndeZeichen;
-    r.ATextEndeZeichenStr = s.ATextEndeZeichenStr;
+    static_cast<TDruckeinstellungen &>(r) = DatabaseSettings;
     r.Absatz = UserSettings.Absatz;
     if (doc)
         r.ZeugnisArt = GetRTFVariable(*doc, QStringLiteral("ZGA"));
@@ -178,15 +169,9 @@ int DruckregelnAnwenden(wp::Document &doc, const TDruckregeln &r)
 TSeitenmaler TSeitenmaler::Aktuell(const QString &aufdruck, const QString &dokumentordner)
 {
     TSeitenmaler m;
-    const TDatabaseSettings &s = DatabaseSettings;
-    m.Hintergrundbild = s.HintergrundbildDatei;
-    m.HintergrundbildX = s.HintergrundbildX;
-    m.HintergrundbildY = s.HintergrundbildY;
-    m.HintergrundbildB = s.HintergrundbildB;
-    m.HintergrundbildH = s.HintergrundbildH;
-    m.Rahmen = UserSettings.Rahmen;
-    m.RahmenAbstand = UserSettings.RahmenAbstand;
-    m.RahmenBreite = UserSettings.RahmenBreite;
+    m.Hintergrundbild = DatabaseSettings.HintergrundbildDatei;
+    static_cast<THintergrundbildLage &>(m) = DatabaseSettings;
+    static_cast<TSeitenrahmen &>(m) = UserSettings;
     m.Dokumentordner = dokumentordner;
     m.Bilderordner = gProg ? gProg->TemplateImageDir() : QString();
     m.Aufdruck = aufdruck;

@@ -9,20 +9,13 @@
 #include <QString>
 #include <optional>
 
+#include "core/ZLDruckeinstellungen.h"
 #include "platform/wp/Objects.h"
 
 #include "platform/wp/Fwd.h"
 
-struct TDruckregeln {
-    bool EntwertungLeerfelder = true;
-    QString Entwertungszeichen = QStringLiteral("---");
-    QString EntwertungszeichenText = QStringLiteral("- kein Eintrag -");
-    QString EntwertungszeichenNote = QStringLiteral("- / -");
-    bool NotenAlsText = false;
-    bool NotenAlsTextABZeugnis = true;
-    bool DNotenAlsText = false;
-    bool ATextEndeZeichen = false;
-    QString ATextEndeZeichenStr = QStringLiteral("\u2022/\u2022");
+// The school's print settings, and what the user and the card add to them.
+struct TDruckregeln : TDruckeinstellungen {
     bool Absatz = false;  // paragraphs allowed in text fields: the end mark goes into the field
     QString ZeugnisArt;   // the card's "ZGA" variable ("AB": leaving certificate)
 
@@ -44,14 +37,10 @@ int DruckregelnAnwenden(wp::Document &doc, const TDruckregeln &regeln);
 wp::ObjectTextFunction ZeugnisObjektText();
 
 // --- page painter
-struct TSeitenmaler {
-    // School background picture (file) and its place on the page in mm.
+// The school's background picture at its place, and the user's page frame.
+struct TSeitenmaler : THintergrundbildLage, TSeitenrahmen {
+    // School background picture (file).
     QString Hintergrundbild;
-    int HintergrundbildX = 0, HintergrundbildY = 0, HintergrundbildB = 0, HintergrundbildH = 0;
-    // Page frame of the user settings.
-    bool Rahmen = false;
-    int RahmenAbstand = 8; // mm
-    int RahmenBreite = 1;  // 1 thin ... 6 thick
     // Where the document's own background picture ("HG") is looked for: the folder
     // of the file last loaded, then the template picture folder.
     QString Dokumentordner;

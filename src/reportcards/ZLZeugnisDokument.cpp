@@ -28,6 +28,9 @@ TZeugnisZeile zeile(const db::Rows &q)
     z.SchuelerID = r.value(QStringLiteral("SchuelerID")).toInt();
     z.Schuljahr = r.value(QStringLiteral("Schuljahr")).toString();
     z.Halbjahr = r.value(QStringLiteral("Halbjahr")).toInt();
+    z.Schulform = r.value(QStringLiteral("Schulform")).toString();
+    z.Stufe = r.value(QStringLiteral("Stufe")).toString();
+    z.Klasse = r.value(QStringLiteral("Klasse")).toString();
     z.Formulartyp = r.value(QStringLiteral("Formulartyp")).toString();
     z.Formular = r.value(QStringLiteral("Formular")).toString();
     z.MLock = r.value(QStringLiteral("MLock")).toBool();
@@ -36,8 +39,8 @@ TZeugnisZeile zeile(const db::Rows &q)
 }
 
 const QString kZeilenSpalten =
-    QStringLiteral("SELECT ID, SchuelerID, Schuljahr, Halbjahr, Formulartyp, Formular, MLock, Zeugnisdaten "
-                   "FROM Zeugnisse ");
+    QStringLiteral("SELECT ID, SchuelerID, Schuljahr, Halbjahr, Schulform, Stufe, Klasse, Formulartyp, Formular, "
+                   "MLock, Zeugnisdaten FROM Zeugnisse ");
 } // namespace
 
 int SchuljahrZahl(const QString &schuljahr)
@@ -98,6 +101,19 @@ std::optional<TZeugnisZeile> TZeugnisRepository::findBySidSjHj(int sid, const QS
     if (!q.next())
         return std::nullopt;
     return zeile(q);
+}
+
+QList<TZeugnisZeile> TZeugnisRepository::kartenVon(int sid, bool neuesteZuerst)
+{
+    const QString ordnung =
+        neuesteZuerst ? QStringLiteral("Schuljahr DESC, Halbjahr DESC") : QStringLiteral("Schuljahr, Halbjahr");
+    db::Rows q = FDB.query(kZeilenSpalten + QStringLiteral("WHERE SchuelerID = :SID AND Formulartyp = :Typ ORDER BY ") +
+                               ordnung,
+                           {{QStringLiteral("SID"), sid}, {QStringLiteral("Typ"), kKVZ}});
+    QList<TZeugnisZeile> karten;
+    while (q.next())
+        karten << zeile(q);
+    return karten;
 }
 
 QByteArray TZeugnisRepository::loadDocumentData(int zid)

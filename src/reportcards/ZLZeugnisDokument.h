@@ -6,6 +6,7 @@
 #include "records/Formulardaten.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -28,6 +29,9 @@ struct TZeugnisZeile {
     int SchuelerID = 0;
     QString Schuljahr;
     int Halbjahr = 0;
+    QString Schulform;
+    QString Stufe;
+    QString Klasse;
     QString Formulartyp;
     QString Formular;
     bool MLock = false; // an unset lock counts as not locked
@@ -53,6 +57,9 @@ public:
     std::optional<TZeugnisKopf> kopf(int zid);
     // The pupil's row of that half-year, whatever its type (the oldest when there are several).
     std::optional<TZeugnisZeile> findBySidSjHj(int sid, const QString &schuljahr, int halbjahr);
+    // The pupil's "KVZ" rows with their documents by school year and half-year, oldest first
+    // (newest first when neuesteZuerst).
+    QList<TZeugnisZeile> kartenVon(int sid, bool neuesteZuerst);
     // The stored document of a "KVZ" row; empty when there is none.
     QByteArray loadDocumentData(int zid);
     // Writes the document into the row. Refuses (false, reason in error) an empty

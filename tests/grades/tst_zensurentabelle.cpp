@@ -792,6 +792,51 @@ private Q_SLOTS:
                  liste);
     }
 
+    // The built-in lists: the overview offers a state's lines with its own list where
+    // it has one and the grade table's otherwise, never the lines of the grade table alone.
+    void vorgabelisten_data()
+    {
+        QTest::addColumn<bool>("uebersicht");
+        QTest::addColumn<QString>("land");
+        QTest::addColumn<int>("anzahl");
+        QTest::addColumn<QStringList>("anfang");
+        QTest::addColumn<QStringList>("ohne");
+        const QString hauptfaecher = QStringLiteral("Hauptf\u00E4cher=DE,MA,EN");
+        QTest::newRow("grade table NI")
+            << false << "NI" << 15
+            << QStringList{hauptfaecher, QStringLiteral("Fehlzeiten=FTG,FTGUE,FST,FSTUE,VSP,VSPUE"),
+                           QStringLiteral("NI: Fehltage=FTG,FTGUE"),
+                           QStringLiteral("NI: AV+SV+VS+FTG=KZ-AV,KZ-SV,KZ-VS,FTG,FTGUE"),
+                           QStringLiteral("NI: Arbeits- u. Sozialverhalten AV,SV=KZ-AV,KZ-SV")}
+            << QStringList();
+        QTest::newRow("overview NI")
+            << true << "NI" << 12
+            << QStringList{QStringLiteral("NI: Fehltage=FTG,FTGUE"),
+                           QStringLiteral("NI: Arbeits- u. Sozialverhalten AV,SV=[AV],[SV]")}
+            << QStringList{QStringLiteral("Hauptf\u00E4cher"), QStringLiteral("NI: AV+SV+VS+FTG")};
+        QTest::newRow("overview ST")
+            << true << "ST" << 7
+            << QStringList{QStringLiteral("ST: F\u00F6rderschule L 7-9=LV,SV,DE,MA,EN,BI,PH,CH,GE,GP,SO,RE,ET,WI,TE,HW,MU,"
+                                          "KU,SP,KZ-VS,FTGE,FTGUE")}
+            << QStringList{QStringLiteral("ST: Fehltage")};
+        QTest::newRow("grade table, no state") << false << "" << 2 << QStringList{hauptfaecher} << QStringList();
+        QTest::newRow("overview, no state") << true << "" << 0 << QStringList() << QStringList();
+    }
+    void vorgabelisten()
+    {
+        QFETCH(bool, uebersicht);
+        QFETCH(QString, land);
+        QFETCH(int, anzahl);
+        QFETCH(QStringList, anfang);
+        QFETCH(QStringList, ohne);
+        const QStringList zeilen = FaecherlistenVorgaben(
+            uebersicht ? TFaecherlistenArt::Zensurenuebersicht : TFaecherlistenArt::Zensurentabelle, land);
+        QCOMPARE(zeilen.size(), anzahl);
+        QCOMPARE(zeilen.mid(0, anfang.size()), anfang);
+        for (const QString &z : zeilen)
+            QVERIFY2(!ohne.contains(FaecherlisteName(z)), qPrintable(z));
+    }
+
     // The column-list dialog: built-in lists, named lists kept, the file, the key filter.
     void spaltenlistenDialog_data() { addEngineRows(); }
     void spaltenlistenDialog()
