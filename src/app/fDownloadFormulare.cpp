@@ -97,10 +97,7 @@ TfrmDownloadFormulare::TfrmDownloadFormulare(QWidget *parent) : QDialog(parent)
     auto *listeLayout = new QVBoxLayout(gbListe);
     listeLayout->addWidget(lbListe);
     listeLayout->addWidget(clbFormulare, 1);
-    auto *listeButtons = new QHBoxLayout;
-    listeButtons->addStretch();
-    listeButtons->addWidget(btDownloadListe);
-    listeLayout->addLayout(listeButtons);
+    ZLButtonRow(listeLayout, {btDownloadListe});
 
     btFormularordner = new QPushButton(QStringLiteral("Formularordner öffnen"), this);
     btFormularordner->setObjectName(QStringLiteral("btFormularordner"));

@@ -10,6 +10,7 @@
 #include <QIcon>
 #include <QInputDialog>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
 #include <QTabBar>
@@ -64,6 +65,16 @@ QCheckBox *ZLCheckBox(const QString &text, const QString &objectName, QWidget *p
     box->setObjectName(objectName);
     box->setChecked(checked);
     return box;
+}
+
+QProgressBar *ZLHiddenProgress(QLayout *layout, const QString &objectName, QWidget *parent)
+{
+    auto *bar = new QProgressBar(parent);
+    bar->setObjectName(objectName);
+    bar->hide();
+    if (layout)
+        layout->addWidget(bar);
+    return bar;
 }
 
 void ZLButtonRow(QBoxLayout *layout, std::initializer_list<QWidget *> buttons)

@@ -24,6 +24,9 @@ QPushButton *ZLButton(const QString &text, const QString &objectName, QWidget *p
 QLabel *ZLTextLabel(const QString &text, const QString &objectName, QWidget *parent);
 // A check box with its object name, ticked or not.
 QCheckBox *ZLCheckBox(const QString &text, const QString &objectName, QWidget *parent, bool checked = false);
+// A progress bar with its object name, out of sight until a run shows it; added
+// to the layout when one is given.
+QProgressBar *ZLHiddenProgress(QLayout *layout, const QString &objectName, QWidget *parent);
 // A row of buttons at the right, added to the layout.
 void ZLButtonRow(QBoxLayout *layout, std::initializer_list<QWidget *> buttons);
 // Pages the window turns itself, without tabs ("pgc"); the layout gives them

@@ -1,6 +1,7 @@
 #include "core/fZLDBServerLoginDaten.h"
 
 #include "core/Data.h"
+#include "core/ZLDialogParts.h"
 #include "core/ZLFiles.h"
 #include "core/ZLProg.h"
 #include "core/fZLPasswordGetSQLite.h"
@@ -404,15 +405,11 @@ TfrmZLDBServerLoginDaten::TfrmZLDBServerLoginDaten(QWidget *parent) : QDialog(pa
             eZertifikat->setText(QDir::toNativeSeparators(file));
     });
     layout->addWidget(pnLogin);
-    auto *buttons = new QHBoxLayout;
     btSpeichern = new QPushButton(QStringLiteral("Speichern"), this);
     btSpeichern->setObjectName(QStringLiteral("btSpeichern"));
     btAbbrechen = new QPushButton(QStringLiteral("Abbrechen"), this);
     btAbbrechen->setObjectName(QStringLiteral("btAbbrechen"));
-    buttons->addStretch();
-    buttons->addWidget(btSpeichern);
-    buttons->addWidget(btAbbrechen);
-    layout->addLayout(buttons);
+    ZLButtonRow(layout, {btSpeichern, btAbbrechen});
     connect(btSpeichern, &QPushButton::clicked, this, &QDialog::accept);
     connect(btAbbrechen, &QPushButton::clicked, this, &QDialog::reject);
     connect(cbSystem, &QComboBox::currentIndexChanged, this, &TfrmZLDBServerLoginDaten::systemChanged);

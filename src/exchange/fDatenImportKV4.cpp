@@ -69,10 +69,7 @@ TfrmDatenImportKV4::TfrmDatenImportKV4(db::Connection &c, QWidget *parent) : QDi
     gruppe->addWidget(lbDatei);
     gruppe->addWidget(lbHalbjahr);
     gruppe->addWidget(lbSchulform);
-    pbImport = new QProgressBar(pnZeugnisdaten);
-    pbImport->setObjectName(QStringLiteral("pbImport"));
-    pbImport->setVisible(false);
-    gruppe->addWidget(pbImport);
+    pbImport = ZLHiddenProgress(gruppe, QStringLiteral("pbImport"), pnZeugnisdaten);
     auto *start = new QHBoxLayout;
     btEinlesen = ZLButton(QStringLiteral(" Daten einlesen"), QStringLiteral("btEinlesen"), pnZeugnisdaten);
     btAbbrechen = ZLButton(QStringLiteral("Abbrechen"), QStringLiteral("btAbbrechen"), pnZeugnisdaten);

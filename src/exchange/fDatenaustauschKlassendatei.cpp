@@ -105,10 +105,7 @@ TfrmDatenaustauschKlassendatei::TfrmDatenaustauschKlassendatei(db::Connection &c
     im->addWidget(btDatensicherung);
     im->addStretch(1);
     haupt->addWidget(gbImport);
-    pbImport = new QProgressBar(this);
-    pbImport->setObjectName(QStringLiteral("pbImport"));
-    pbImport->setVisible(false);
-    haupt->addWidget(pbImport);
+    pbImport = ZLHiddenProgress(haupt, QStringLiteral("pbImport"), this);
     haupt->addStretch(1);
 
     auto *fuss = new QHBoxLayout;

@@ -89,19 +89,12 @@ TfrmExportZeugnisdaten::TfrmExportZeugnisdaten(db::Connection &c, QWidget *paren
     lbAnzahl = ZLTextLabel(QString(), QStringLiteral("lbAnzahl"), this);
     g->addWidget(lbAnzahl, 5, 0, 1, 2);
     haupt->addLayout(g);
-    pbExport = new QProgressBar(this);
-    pbExport->setObjectName(QStringLiteral("pbExport"));
-    pbExport->setVisible(false);
-    haupt->addWidget(pbExport);
+    pbExport = ZLHiddenProgress(haupt, QStringLiteral("pbExport"), this);
     haupt->addStretch(1);
-    auto *fuss = new QHBoxLayout;
     btSave = ZLButton(QStringLiteral("Exportieren"), QStringLiteral("btSave"), this,
                       QStringLiteral("Datei mit Zeugnisdaten erzeugen und speichern"));
     btClose = ZLButton(QStringLiteral(" Schließen"), QStringLiteral("btClose"), this, QStringLiteral("Fenster schließen"));
-    fuss->addStretch(1);
-    fuss->addWidget(btSave);
-    fuss->addWidget(btClose);
-    haupt->addLayout(fuss);
+    ZLButtonRow(haupt, {btSave, btClose});
 
     for (QComboBox *box : {cbSchuljahr, cbHalbjahr, cbKlasse})
         connect(box, &QComboBox::currentIndexChanged, this, [this] {

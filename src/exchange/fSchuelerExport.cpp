@@ -66,14 +66,10 @@ TfrmSchuelerExportKennwort::TfrmSchuelerExportKennwort(QWidget *parent) : QDialo
         QStringLiteral("Die Datenaustauschdatei wird verschlüsselt und lässt sich nur durch Eingabe "
                        "des Kennworts öffnen."),
         QStringLiteral("lbKennwortInfo"), this));
-    auto *fuss = new QHBoxLayout;
     btOK = ZLButton(QStringLiteral("OK"), QStringLiteral("btOK"), this);
     btAbbrechen = ZLButton(QStringLiteral("Abbrechen"), QStringLiteral("btAbbrechen"), this);
     btOK->setDefault(true);
-    fuss->addStretch(1);
-    fuss->addWidget(btOK);
-    fuss->addWidget(btAbbrechen);
-    haupt->addLayout(fuss);
+    ZLButtonRow(haupt, {btOK, btAbbrechen});
     connect(btOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(btAbbrechen, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -115,18 +111,11 @@ TfrmSchuelerExport::TfrmSchuelerExport(db::Connection &schule, const QList<int> 
     raster->addWidget(lbAnzSchueler, 2, 0, 1, 2);
     raster->setColumnStretch(1, 1);
     haupt->addLayout(raster);
-    ProgressBar = new QProgressBar(this);
-    ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
-    ProgressBar->hide();
-    haupt->addWidget(ProgressBar);
+    ProgressBar = ZLHiddenProgress(haupt, QStringLiteral("ProgressBar"), this);
     haupt->addStretch(1);
-    auto *fuss = new QHBoxLayout;
     btSpeichern = ZLButton(QStringLiteral("Datei speichern"), QStringLiteral("btSpeichern"), this);
     btnCancel = ZLButton(QStringLiteral("Schließen"), QStringLiteral("btnCancel"), this);
-    fuss->addStretch(1);
-    fuss->addWidget(btSpeichern);
-    fuss->addWidget(btnCancel);
-    haupt->addLayout(fuss);
+    ZLButtonRow(haupt, {btSpeichern, btnCancel});
     connect(btSpeichern, &QPushButton::clicked, this, [this] { btSpeichernClick(); });
     connect(btnCancel, &QPushButton::clicked, this, &TfrmSchuelerExport::reject);
     resize(460, 220);

@@ -89,15 +89,10 @@ TfrmUSBStickProgrammExport::TfrmUSBStickProgrammExport(db::Connection &c, QWidge
         haupt->addWidget(w);
     haupt->addWidget(ZLTextLabel(QStringLiteral("* Zeugnisse müssen bereits angelegt sein."), QStringLiteral("lbHinweis"), this));
     haupt->addStretch(1);
-    auto *fuss = new QHBoxLayout;
     btnOK = ZLButton(QStringLiteral(" Weiter"), QStringLiteral("btnOK"), this);
     btExportAlleKlassen = ZLButton(QStringLiteral(" Alle Klassen"), QStringLiteral("btExportAlleKlassen"), this);
     btAbbrechen = ZLButton(QStringLiteral("Abbrechen"), QStringLiteral("btAbbrechen"), this);
-    fuss->addStretch(1);
-    fuss->addWidget(btnOK);
-    fuss->addWidget(btExportAlleKlassen);
-    fuss->addWidget(btAbbrechen);
-    haupt->addLayout(fuss);
+    ZLButtonRow(haupt, {btnOK, btExportAlleKlassen, btAbbrechen});
 
     connect(cbKlasse, &QComboBox::currentIndexChanged, this, [this] {
         FKlasse = cbKlasse->currentText();
@@ -278,10 +273,7 @@ TfrmUSBStickProgrammImport::TfrmUSBStickProgrammImport(db::Connection &c, QWidge
                        "(Aktentaschensymbol)."),
         QStringLiteral("lbInfo"), this));
     cbSchule = ZeugnisSchuleBauen(haupt, QStringLiteral("Einlesen in:"), this);
-    pbImport = new QProgressBar(this);
-    pbImport->setObjectName(QStringLiteral("pbImport"));
-    pbImport->setVisible(false);
-    haupt->addWidget(pbImport);
+    pbImport = ZLHiddenProgress(haupt, QStringLiteral("pbImport"), this);
     btEinlesen = ZLButton(QStringLiteral(" Zeugnisse einlesen"), QStringLiteral("btEinlesen"), this);
     btClose = ZLButton(QStringLiteral("Schließen"), QStringLiteral("btClose"), this);
     ZLButtonRow(haupt, {btEinlesen, btClose});

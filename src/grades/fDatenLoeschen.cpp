@@ -672,13 +672,9 @@ TfrmZeitraumLoeschen::TfrmZeitraumLoeschen(db::Connection &c, Art art, QWidget *
     zeile->addWidget(eDatumBis);
     zeile->addStretch();
     haupt->addLayout(zeile);
-    auto *unten = new QHBoxLayout;
     btLoeschen = ZLButton(QStringLiteral(" Löschen"), QStringLiteral("btLoeschen"), this);
     btClose = ZLButton(QStringLiteral(" Schließen"), QStringLiteral("btClose"), this);
-    unten->addStretch();
-    unten->addWidget(btLoeschen);
-    unten->addWidget(btClose);
-    haupt->addLayout(unten);
+    ZLButtonRow(haupt, {btLoeschen, btClose});
     connect(btLoeschen, &QPushButton::clicked, this, [this] { btLoeschenClick(); });
     connect(btClose, &QPushButton::clicked, this, &QDialog::reject);
     btLoeschen->setEnabled(!dok || bool(DokumenteZeitraumLoeschen()));

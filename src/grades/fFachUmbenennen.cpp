@@ -38,15 +38,11 @@ TfrmFachUmbenennen::TfrmFachUmbenennen(db::Connection &c, QWidget *parent) : QDi
     hinweis->setObjectName(QStringLiteral("lbHinweis"));
     hinweis->setWordWrap(true);
     haupt->addWidget(hinweis);
-    auto *unten = new QHBoxLayout;
     btExecute = new QPushButton(QStringLiteral(" Ausführen"), this);
     btExecute->setObjectName(QStringLiteral("btExecute"));
     btClose = new QPushButton(QStringLiteral(" Schließen"), this);
     btClose->setObjectName(QStringLiteral("btClose"));
-    unten->addStretch();
-    unten->addWidget(btExecute);
-    unten->addWidget(btClose);
-    haupt->addLayout(unten);
+    ZLButtonRow(haupt, {btExecute, btClose});
     connect(cbFeldname, &QComboBox::activated, this, [this] {
         enabling();
         eData->setFocus();

@@ -67,10 +67,7 @@ TfrmFehlzeitenAlleZeugnisse::TfrmFehlzeitenAlleZeugnisse(db::Connection &c, QWid
     lbAnzahl->setObjectName(QStringLiteral("lbAnzahl"));
     anzahl->addWidget(lbAnzahl, 1);
     haupt->addLayout(anzahl);
-    pgBar = new QProgressBar(this);
-    pgBar->setObjectName(QStringLiteral("pgBar"));
-    pgBar->hide();
-    haupt->addWidget(pgBar);
+    pgBar = ZLHiddenProgress(haupt, QStringLiteral("pgBar"), this);
     auto *unten = new QHBoxLayout;
     btExecute = ZLButton(QStringLiteral(" Ausführen"), QStringLiteral("btExecute"), this,
                          QStringLiteral("Fehltage und Fehlstunden bei allen Zeugnissen der ausgewählten Klasse eintragen."));

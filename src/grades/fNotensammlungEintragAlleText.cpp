@@ -89,17 +89,10 @@ TfrmNotensammlungEintragAlleText::TfrmNotensammlungEintragAlleText(db::Connectio
     clAuswahl = FAuswahl.liste;
     mitte->addLayout(rechts, 2);
     haupt->addLayout(mitte, 1);
-    pgBar = new QProgressBar(this);
-    pgBar->setObjectName(QStringLiteral("pgBar"));
-    pgBar->hide();
-    haupt->addWidget(pgBar);
-    auto *unten = new QHBoxLayout;
+    pgBar = ZLHiddenProgress(haupt, QStringLiteral("pgBar"), this);
     btExecute = ZLButton(QStringLiteral(" Ausführen"), QStringLiteral("btExecute"), this);
     btClose = ZLButton(QStringLiteral("Schließen"), QStringLiteral("btClose"), this);
-    unten->addStretch();
-    unten->addWidget(btExecute);
-    unten->addWidget(btClose);
-    haupt->addLayout(unten);
+    ZLButtonRow(haupt, {btExecute, btClose});
 
     connect(btTextbau, &QPushButton::clicked, this, [this] {
         if (gTextbausteine)

@@ -77,10 +77,7 @@ TfrmNotensammlungInZeugnisse::TfrmNotensammlungInZeugnisse(db::Connection &c, QW
     rechts->addWidget(btVorschauZeugnis);
     mitte->addLayout(rechts, 1);
     haupt->addLayout(mitte, 1);
-    pgBar = new QProgressBar(this);
-    pgBar->setObjectName(QStringLiteral("pgBar"));
-    pgBar->hide();
-    haupt->addWidget(pgBar);
+    pgBar = ZLHiddenProgress(haupt, QStringLiteral("pgBar"), this);
     auto *unten = new QHBoxLayout;
     btHelp = ZLButton(QStringLiteral("Hilfe"), QStringLiteral("btHelp"), this);
     btClose = ZLButton(QStringLiteral("Schliessen"), QStringLiteral("btClose"), this);

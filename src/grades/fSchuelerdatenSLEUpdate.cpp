@@ -56,13 +56,9 @@ TfrmSchuelerdatenSLEUpdate::TfrmSchuelerdatenSLEUpdate(db::Connection &c, QWidge
     auto *hinweis = new QLabel(QStringLiteral("Leere Datumsfelder lassen die bisherigen Daten der Schüler unverändert."), this);
     hinweis->setWordWrap(true);
     lay->addWidget(hinweis);
-    auto *knoepfe = new QHBoxLayout;
     btExecute = ZLButton(QStringLiteral(" Ausführen"), QStringLiteral("btExecute"), this);
     btClose = ZLButton(QStringLiteral(" Abbrechen"), QStringLiteral("btClose"), this);
-    knoepfe->addStretch();
-    knoepfe->addWidget(btExecute);
-    knoepfe->addWidget(btClose);
-    lay->addLayout(knoepfe);
+    ZLButtonRow(lay, {btExecute, btClose});
     connect(btExecute, &QPushButton::clicked, this, [this] {
         if (Ausfuehren())
             accept();

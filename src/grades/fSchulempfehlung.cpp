@@ -288,10 +288,7 @@ TfrmSchulempfehlung::TfrmSchulempfehlung(db::Connection &c, QWidget *parent) : Q
     lbKeinZeugnis->setToolTip(QStringLiteral("Für diesen Schüler sind noch keine Zeugnisse angelegt."));
     lbKeinZeugnis->hide();
     zensuren->addWidget(lbKeinZeugnis, 1);
-    pbFortschritt = new QProgressBar(tbsZensuren);
-    pbFortschritt->setObjectName(QStringLiteral("pbFortschritt"));
-    pbFortschritt->hide();
-    zensuren->addWidget(pbFortschritt);
+    pbFortschritt = ZLHiddenProgress(zensuren, QStringLiteral("pbFortschritt"), tbsZensuren);
     pcMain->addTab(tbsZensuren, QStringLiteral("Zeugnisnoten"));
 
     auto *unten = new QHBoxLayout;

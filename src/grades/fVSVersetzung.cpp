@@ -116,10 +116,7 @@ TfrmVSVersetzung::TfrmVSVersetzung(db::Connection &c, QWidget *parent) : QDialog
     datum->addWidget(rbDeleteAbgaenger);
     haupt->addWidget(pnDatum);
 
-    pbProgress = new QProgressBar(this);
-    pbProgress->setObjectName(QStringLiteral("pbProgress"));
-    pbProgress->setVisible(false);
-    haupt->addWidget(pbProgress);
+    pbProgress = ZLHiddenProgress(haupt, QStringLiteral("pbProgress"), this);
     MList = new QPlainTextEdit(this);
     MList->setObjectName(QStringLiteral("MList"));
     MList->setReadOnly(true);

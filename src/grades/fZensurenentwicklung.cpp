@@ -1,5 +1,6 @@
 #include "grades/fZensurenentwicklung.h"
 
+#include "core/ZLDialogParts.h"
 #include "grades/ZLNotenSpalten.h"
 #include "grades/ZLZensurentabelle.h"
 #include "platform/db/Connection.h"
@@ -176,9 +177,7 @@ TfrmZensurenentwicklung::TfrmZensurenentwicklung(db::Connection &c, QWidget *par
     lbDurchschnittsnote->setObjectName(QStringLiteral("lbDurchschnittsnote"));
     lbDurchschnittsnote->setToolTip(QStringLiteral("Durchschnittsnote"));
     lbDurchschnittsnote->setFont(gross);
-    pbFortschritt = new QProgressBar(this);
-    pbFortschritt->setObjectName(QStringLiteral("pbFortschritt"));
-    pbFortschritt->hide();
+    pbFortschritt = ZLHiddenProgress(nullptr, QStringLiteral("pbFortschritt"), this);
     btClose = new QPushButton(QStringLiteral(" Schließen"), this);
     btClose->setObjectName(QStringLiteral("btClose"));
     unten->addWidget(lbD);

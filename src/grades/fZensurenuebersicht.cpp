@@ -3,6 +3,7 @@
 #include "core/DataRecords.h"
 #include "core/Progini.h"
 #include "core/ZLDatum.h"
+#include "core/ZLDialogParts.h"
 #include "core/ZLEinstellungen.h"
 #include "core/ZLFiles.h"
 #include "core/ZLProg.h"
@@ -185,10 +186,7 @@ TfrmZensurenuebersicht::TfrmZensurenuebersicht(db::Connection &c, QWidget *paren
     sg->setSelectionMode(QAbstractItemView::SingleSelection);
     sg->setContextMenuPolicy(Qt::CustomContextMenu);
     tabelle->addWidget(sg, 1);
-    pbFortschritt = new QProgressBar(pnTabelle);
-    pbFortschritt->setObjectName(QStringLiteral("pbFortschritt"));
-    pbFortschritt->hide();
-    tabelle->addWidget(pbFortschritt);
+    pbFortschritt = ZLHiddenProgress(tabelle, QStringLiteral("pbFortschritt"), pnTabelle);
     zensuren->addWidget(pnTabelle, 1);
     pnHinweis = new QLabel(tsZensuren);
     pnHinweis->setObjectName(QStringLiteral("pnHinweis"));

@@ -32,14 +32,10 @@ TListAuswahlDialog::TListAuswahlDialog(const QString &objectName, const QString 
     FGrid->setColumnStretch(1, 1);
     v->addLayout(FGrid);
     v->addStretch();
-    auto *buttons = new QHBoxLayout;
     btOK = ZLButton(QStringLiteral("Weiter"), QStringLiteral("btOK"), this, QStringLiteral("Druck starten"));
     btOK->setDefault(true);
     btCancel = ZLButton(QStringLiteral("Abbrechen"), QStringLiteral("btCancel"), this, QStringLiteral("Druck abbrechen"));
-    buttons->addStretch();
-    buttons->addWidget(btOK);
-    buttons->addWidget(btCancel);
-    v->addLayout(buttons);
+    ZLButtonRow(v, {btOK, btCancel});
     connect(btOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
     setMinimumWidth(460);

@@ -67,10 +67,7 @@ TLaufFuss LaufFuss(QWidget *parent, QBoxLayout *column, QBoxLayout *haupt, const
                    const QString &objectName)
 {
     TLaufFuss f;
-    f.pgBar = new QProgressBar(parent);
-    f.pgBar->setObjectName(QStringLiteral("pgBar"));
-    f.pgBar->setVisible(false);
-    column->addWidget(f.pgBar);
+    f.pgBar = ZLHiddenProgress(column, QStringLiteral("pgBar"), parent);
     auto *knoepfe = new QHBoxLayout;
     f.btHelp = new QPushButton(QIcon::fromTheme(QStringLiteral("help-contents")), QStringLiteral("Hilfe"), parent);
     f.btHelp->setObjectName(QStringLiteral("btHelp"));

@@ -299,10 +299,7 @@ TfrmPrintZeugnis::TfrmPrintZeugnis(db::Connection &c, QWidget *parent) : QDialog
     for (QCheckBox *b : {cbZeugniskopf, eAutoNotenAlsText, eAutoEntwertungLeerfelder, eAutoTextendezeichen, cbPDFEinzel})
         rechts->addWidget(b);
     rechts->addStretch(1);
-    pgBar = new QProgressBar(this);
-    pgBar->setObjectName(QStringLiteral("pgBar"));
-    pgBar->setVisible(false);
-    rechts->addWidget(pgBar);
+    pgBar = ZLHiddenProgress(rechts, QStringLiteral("pgBar"), this);
 
     auto *knoepfe = new QHBoxLayout;
     btHelpZeugnis = new QPushButton(QIcon::fromTheme(QStringLiteral("help-contents")), QStringLiteral("Hilfe"), this);

@@ -1,6 +1,7 @@
 #include "lists/documents/fDokumentenverwaltung.h"
 
 #include "core/PrintSelection.h"
+#include "core/ZLDialogParts.h"
 #include "core/ZLFiles.h"
 #include "core/ZLProg.h"
 #include "core/fZLDBServerLoginDaten.h"
@@ -341,9 +342,7 @@ TfrmDokumentenverwaltung::TfrmDokumentenverwaltung(TZLDokumente &service, QWidge
     sgDokumente->setContextMenuPolicy(Qt::CustomContextMenu);
 
     lbAnzahl = label("lbAnzahl", QString());
-    ProgressBar = new QProgressBar(this);
-    ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
-    ProgressBar->hide();
+    ProgressBar = ZLHiddenProgress(nullptr, QStringLiteral("ProgressBar"), this);
     btDokumentAnzeigen = button("btDokumentAnzeigen", QStringLiteral(" Anzeigen"));
     btDelete = button("btDelete", QStringLiteral(" Löschen"), QStringLiteral("ausgewähltes Dokument aus Schülerakte löschen"));
     btPrint = button("btPrint", QStringLiteral(" Drucken"));

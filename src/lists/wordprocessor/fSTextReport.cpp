@@ -2,6 +2,7 @@
 
 #include "core/Progini.h"
 #include "core/ZLDatum.h"
+#include "core/ZLDialogParts.h"
 #include "core/ZLEinstellungen.h"
 #include "core/ZLFiles.h"
 #include "core/ZLProg.h"
@@ -364,9 +365,7 @@ TfrmSTextReport::TfrmSTextReport(db::Connection &connection, QWidget *owner) : Q
     btZoom100 = tool("btZoom100", QStringLiteral("zoom-original"), QStringLiteral("Zoom 100%"));
     btZoomWidth = tool("btZoomWidth", QStringLiteral("zoom-fit-width"), QStringLiteral("Zoom Seitenbreite"));
     btZoomPage = tool("btZoomPage", QStringLiteral("zoom-fit-best"), QStringLiteral("Zoom ganze Seite"));
-    pgBar = new QProgressBar(pnTop);
-    pgBar->setObjectName(QStringLiteral("pgBar"));
-    pgBar->setVisible(false);
+    pgBar = ZLHiddenProgress(nullptr, QStringLiteral("pgBar"), pnTop);
     auto *top = new QHBoxLayout(pnTop);
     top->setContentsMargins(6, 4, 6, 4);
     for (QWidget *w : std::initializer_list<QWidget *>{btPrior, btNext, lbName})

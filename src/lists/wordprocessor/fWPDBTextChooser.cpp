@@ -1,5 +1,6 @@
 #include "lists/wordprocessor/fWPDBTextChooser.h"
 
+#include "core/ZLDialogParts.h"
 #include "lists/documents/ZLDokument.h"
 #include "lists/wordprocessor/fWPDBText.h"
 #include "platform/db/Connection.h"
@@ -176,10 +177,7 @@ TfrmAuswahlPID::TfrmAuswahlPID(db::Connection &connection, WPPupilTable &table, 
 
     auto *lay = new QVBoxLayout(this);
     lay->addWidget(sg, 1);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(btOK);
-    lay->addLayout(buttons);
+    ZLButtonRow(lay, {btOK});
     resize(420, 560);
 }
 

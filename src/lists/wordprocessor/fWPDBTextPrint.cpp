@@ -1,5 +1,6 @@
 #include "lists/wordprocessor/fWPDBTextPrint.h"
 
+#include "core/ZLDialogParts.h"
 #include "core/ZLEinstellungen.h"
 #include "core/ZLFiles.h"
 #include "core/ZLProg.h"
@@ -602,9 +603,7 @@ WPPrintChoiceParts WPBuildPrintChoice(QDialog *dialog, const QList<QWidget *> &r
                                       const char *cancelName)
 {
     WPPrintChoiceParts parts;
-    parts.progress = new QProgressBar(dialog);
-    parts.progress->setObjectName(QStringLiteral("pgBar"));
-    parts.progress->setVisible(false);
+    parts.progress = ZLHiddenProgress(nullptr, QStringLiteral("pgBar"), dialog);
     parts.print = new QPushButton(QIcon::fromTheme(QStringLiteral("document-print")), QStringLiteral(" Drucken"), dialog);
     parts.print->setObjectName(QLatin1String(printName));
     parts.print->setDefault(true);

@@ -23,6 +23,7 @@ class QGroupBox;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
+class QLayout;
 class QListWidget;
 class QListWidgetItem;
 class QMenu;
