@@ -268,9 +268,14 @@ void TfrmMain::applyView(const TMainViewState &v)
         FSchueler->setHeaderText(FSchueler->columnOf(QStringLiteral("Klasse")), v.groupHeader);
         FZeugnisse->setHeaderText(FZeugnisse->columnOf(QStringLiteral("Klasse")), v.groupHeader);
     }
-    if (auto *sheet = FPages->findChild<QWidget *>(v.sheet, Qt::FindDirectChildrenOnly))
-        FPages->setCurrentWidget(sheet);
     const bool open = FLink && FLink->connection();
+    if (auto *sheet = FPages->findChild<QWidget *>(v.sheet, Qt::FindDirectChildrenOnly)) {
+        FPages->setCurrentWidget(sheet);
+        // With no school open, Return chooses one, as on the chooser itself.
+        if (!open)
+            if (auto *choose = sheet->findChild<QPushButton *>(QStringLiteral("btDBAuswahl")))
+                choose->setFocus();
+    }
     FSchueler->setWritable(open && !(gProg && gProg->ReadOnly));
     FZeugnisse->setWritable(open && !(gProg && gProg->ReadOnly));
 }

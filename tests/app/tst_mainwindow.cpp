@@ -7,6 +7,7 @@
 #include "support/ProgramGlobals.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -103,6 +104,17 @@ private Q_SLOTS:
         QVERIFY(!w->Ribbon()->applicationItem(QStringLiteral("mnuMainSchuleSchliessen"))->isVisible());
         for (int i = 0; i < 5; ++i)
             QVERIFY(panel(*w, i).isEmpty());
+        // Return alone opens the chooser: a teacher starting the program need not reach for the mouse.
+        bool gefragt = false;
+        link->chooser = [&gefragt] {
+            gefragt = true;
+            return QString();
+        };
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        QVERIFY(QApplication::focusWidget());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QVERIFY(gefragt);
         shoot(*w, QStringLiteral("mainwindow-start.png"));
     }
 
