@@ -12,10 +12,12 @@
 #include "core/ZLPasswordHash.h"
 #include "core/ZLProg.h"
 #include "core/zlWeb.h"
+#include "exchange/ZLZeugnisdatei.h"
 #include "lists/FormularPrint.h"
 #include "lists/fZLPreviewFR.h"
 #include "platform/db/Connection.h"
 #include "platform/formats/Zip.h"
+#include "platform/os/Clock.h"
 #include "platform/report/Report.h"
 #include "platform/ui/Ribbon.h"
 #include "platform/ui/StringGrid.h"
@@ -513,7 +515,9 @@ private:
 //   "dclick GRID [@HEAD]" a mouse double-click on the current cell (or the row's cell
 //                         under that heading in the fixed columns);
 //   "menu NAME/TEXT"      an entry of one of the window's menus;
+//   "choose BOX TEXT"     the entry of a choice list that holds TEXT;
 //   "answer N"            the next question answered with its N-th button;
+//   "file PATH"           the next file dialog answered with that file;
 //   "in"                  the steps after it run in the modal window the step before opens;
 //   "beside NAME"         the steps after it run in the window NAME shown beside.
 // The last step opens the window looked for.
@@ -571,6 +575,20 @@ private:
                 if (c.name == name && c.where != QLatin1String("Datei"))
                     m_main.Ribbon()->setCurrentPage(c.where);
             return activate(m_main, name);
+        }
+        if (verb == QLatin1String("choose")) {
+            auto *box = host->findChild<QComboBox *>(name);
+            const int i =
+                box && WindowWalker::showPageOf(box, host) ? box->findText(rest, Qt::MatchContains) : -1;
+            if (i < 0)
+                return false;
+            box->setCurrentIndex(i);
+            Q_EMIT box->activated(i);
+            return true;
+        }
+        if (verb == QLatin1String("file")) {
+            kvtest::presenter().answerFile(step.mid(5));
+            return true;
         }
         if (verb == QLatin1String("answer")) {
             kvtest::presenter().answerButton(name.toInt());
@@ -932,7 +950,21 @@ private Q_SLOTS:
                               "VALUES (:P, 'Bild', 'PNG', 'Klassenfoto', :D, :E)"),
                {{QStringLiteral("P"), pid},
                 {QStringLiteral("D"), png},
-                {QStringLiteral("E"), QDate::currentDate()}});
+                {QStringLiteral("E"), os::Clock::today()}});
+        c.exec(QStringLiteral("INSERT INTO Dokumente (PID, Kategorie, Typ, Bezeichnung, Daten, DatumE) "
+                              "VALUES (:P, 'Brief', 'TXT', 'Einladung', :D, :E)"),
+               {{QStringLiteral("P"), pid},
+                {QStringLiteral("D"), QStringLiteral("Liebe Eltern").toUtf8()},
+                {QStringLiteral("E"), os::Clock::today()}});
+        // One subject takes texts instead of grades.
+        c.exec(QStringLiteral("UPDATE Faecher SET MNotenfeld=0, MTextfeld=1 WHERE Name='SU'"));
+        // A report-card file of the current half-year, as another school sends it.
+        const QString file = m_school->caseFolder().file(QStringLiteral("Klasse.kvx"));
+        TZeugnisdateiAuswahl auswahl;
+        auswahl.Schuljahr = gSchule->Schuljahr;
+        auswahl.Halbjahr = gSchule->Halbjahr;
+        auswahl.Klasse = QStringLiteral("<Alle>");
+        QVERIFY(ZeugnisdateiSchreiben(c, auswahl, file, QString()) > 0);
         window().Ribbon()->setCurrentPage(mainpage::Schueler);
         auto *pupils = window().findChild<QTableView *>(QStringLiteral("dbgDaten"));
         QVERIFY(window().SchuelerModel()->rowOfId(pid) >= 0);
@@ -952,6 +984,14 @@ private Q_SLOTS:
             {"frmSchuelerdatenInZeugnis",
              {"command btSchuelerdaten", "in", "select sgZeugnisse", "answer 1", "click btDatenZeugnis"}},
             {"frmGruppe_Daten", {"command btGruppen", "beside frmGruppen", "click btNeueGruppe"}},
+            {"frmWPDBText",
+             {"command btSchuelerdaten", "in", "select sgDokumente TXT", "dclick sgDokumente"}},
+            {"frmDLGFaecher", {"command btNotensammlung", "in", "click btWeiter", "click btFach"}},
+            {"frmNotensammlungEintragAlleText",
+             {"command btNotensammlung", "in", "click btWeiter", "choose cbFachauswahl Sachunterricht",
+              "click btEintragAlleText"}},
+            {"frmZeugnisDateiEinlesen",
+             {"command pmnuImportZeugnisdatei", "in", "file " + file, "click btImportZeugnisdatei"}},
             {"InputBox", {"command btNotiz", "in", "select sgNotizen", "dclick sgNotizen @Datum"}},
         };
         const ShellHooks saved = Shell();
