@@ -1,7 +1,7 @@
 // The main window's commands over a fresh school database: each control asks
 // for its window, the administrator gate and the read-only stop come first,
 // controls without a command stay disabled, and no window reached from them shows
-// a button or menu entry that nothing answers.
+// a button or menu entry that nothing answers, nor a button that answers a click twice.
 
 #include "app/Wiring.h"
 #include "app/fmain.h"
@@ -178,6 +178,10 @@ void fillSampleSchool(db::Connection &c, TfrmMain &w)
 // Whether a signal of an object has a receiver (the check is protected in QObject;
 // naming it through a derived class is allowed).
 struct SignalPeek : QObject {
+    static int receiverCount(const QObject *o, const char *signal)
+    {
+        return (o->*(&SignalPeek::receivers))(signal);
+    }
     static bool connected(const QObject *o, const char *signature)
     {
         const int i = o->metaObject()->indexOfSignal(QMetaObject::normalizedSignature(signature).constData());
@@ -263,12 +267,15 @@ void deadEntries(QMenu *m, const QString &where, QSet<QMenu *> &seen, QStringLis
     }
 }
 
-// The visible, enabled buttons and menu entries of a window that nothing answers.
+// The visible, enabled buttons and menu entries of a window that nothing answers,
+// and the buttons that answer one click twice.
 QStringList deadControls(QWidget *top)
 {
     QStringList out;
     const QString where = top->objectName().isEmpty() ? QString::fromLatin1(top->metaObject()->className()) : top->objectName();
     QSet<QMenu *> menus;
+    // Qt's own dialogs (colour and font choosers) wire their buttons their own way.
+    const bool qtsOwnWindow = QByteArray(top->metaObject()->className()).startsWith('Q');
     for (QAbstractButton *b : top->findChildren<QAbstractButton *>()) {
         // Check boxes and radio buttons hold a state the window reads when it works.
         if (qobject_cast<QCheckBox *>(b) || qobject_cast<QRadioButton *>(b))
@@ -305,6 +312,10 @@ QStringList deadControls(QWidget *top)
         }
         if (!works)
             out << where + QLatin1Char('/') + controlName(b, b->text());
+        // A click answered twice is a repeat left beside the routine that took its place.
+        if (!qtsOwnWindow && SignalPeek::receiverCount(b, SIGNAL(clicked(bool))) > 1)
+            out << where + QLatin1Char('/') + controlName(b, b->text()) +
+                       QStringLiteral(" (answers a click twice)");
     }
     for (QToolBar *bar : top->findChildren<QToolBar *>()) {
         if (!bar->isVisibleTo(top))
@@ -537,12 +548,14 @@ public:
                     return;
                 }
                 m_beside << host;
+                m_walker.inspect(host);
                 continue;
             }
             if (!steps.isEmpty() && steps.first() == QLatin1String("in")) {
                 const QStringList rest = steps.mid(1);
                 steps.clear();
                 kvtest::presenter().answerDialog([this, rest](QDialog *d) {
+                    m_walker.inspect(d); // looked at too, now with the chosen pupil's rows
                     run(d, rest);
                     return int(QDialog::Rejected);
                 });
@@ -928,7 +941,9 @@ private Q_SLOTS:
         qInfo("%d windows looked at", int(walker.windows.size()));
         for (const char *name : {"frmZeugnis", "frmZLWPFormularEdit", "frmZLWPTNotentabelleInsert", "frmZLWPTTabelleAnkreuzfelder"})
             QVERIFY2(walker.windows.contains(QLatin1String(name)), name);
-        QVERIFY2(unexplained.isEmpty(), qPrintable(QStringLiteral("controls without function:\n") + unexplained.join(QLatin1Char('\n'))));
+        QVERIFY2(unexplained.isEmpty(),
+                 qPrintable(QStringLiteral("controls without function (or answering twice):\n") +
+                            unexplained.join(QLatin1Char('\n'))));
     }
 
     // The windows that open only from a chosen row or from inside another window,
@@ -1018,8 +1033,9 @@ private Q_SLOTS:
         // A step further: the date picker of the note and the document entry.
         QVERIFY(walker.windows.contains(QStringLiteral("frmKalender")));
         const QStringList unexplained = unexplainedIdle(walker.dead);
-        QVERIFY2(unexplained.isEmpty(), qPrintable(QStringLiteral("controls without function:\n") +
-                                                   unexplained.join(QLatin1Char('\n'))));
+        QVERIFY2(unexplained.isEmpty(),
+                 qPrintable(QStringLiteral("controls without function (or answering twice):\n") +
+                            unexplained.join(QLatin1Char('\n'))));
     }
 
     // Every reachable command runs once on the sample school: it opens its window
