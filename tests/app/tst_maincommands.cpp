@@ -999,6 +999,7 @@ private Q_SLOTS:
             {"frmSchuelerdatenInZeugnis",
              {"command btSchuelerdaten", "in", "select sgZeugnisse", "answer 1", "click btDatenZeugnis"}},
             {"frmGruppe_Daten", {"command btGruppen", "beside frmGruppen", "click btNeueGruppe"}},
+            {"frmWPDBText", {"command btText", "in", "click btLeer"}},
             {"frmWPDBText",
              {"command btSchuelerdaten", "in", "select sgDokumente TXT", "dclick sgDokumente"}},
             {"frmDLGFaecher", {"command btNotensammlung", "in", "click btWeiter", "click btFach"}},
@@ -1030,8 +1031,10 @@ private Q_SLOTS:
         kvtest::presenter().clear();
         Shell() = saved;
         QVERIFY2(way.failures.isEmpty(), qPrintable(way.failures.join(QLatin1Char('\n'))));
-        // A step further: the date picker of the note and the document entry.
-        QVERIFY(walker.windows.contains(QStringLiteral("frmKalender")));
+        // A step further: the date picker of the note and the document entry, the
+        // word processor's pupil choice.
+        for (const char *name : {"frmKalender", "frmAuswahlPID"})
+            QVERIFY2(walker.windows.contains(QLatin1String(name)), name);
         const QStringList unexplained = unexplainedIdle(walker.dead);
         QVERIFY2(unexplained.isEmpty(),
                  qPrintable(QStringLiteral("controls without function (or answering twice):\n") +
