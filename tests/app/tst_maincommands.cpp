@@ -12,6 +12,7 @@
 #include "core/ZLPasswordHash.h"
 #include "core/ZLProg.h"
 #include "core/zlWeb.h"
+#include "exchange/ZLDatenaustauschExport.h"
 #include "exchange/ZLZeugnisdatei.h"
 #include "lists/FormularPrint.h"
 #include "lists/fZLPreviewFR.h"
@@ -529,6 +530,8 @@ private:
 //   "choose BOX TEXT"     the entry of a choice list that holds TEXT;
 //   "answer N"            the next question answered with its N-th button;
 //   "file PATH"           the next file dialog answered with that file;
+//   "type EDIT TEXT"      the text typed into an entry field;
+//   "accept"              the window confirmed (its OK);
 //   "in"                  the steps after it run in the modal window the step before opens;
 //   "beside NAME"         the steps after it run in the window NAME shown beside.
 // The last step opens the window looked for.
@@ -597,6 +600,20 @@ private:
                 return false;
             box->setCurrentIndex(i);
             Q_EMIT box->activated(i);
+            return true;
+        }
+        if (verb == QLatin1String("type")) {
+            auto *edit = host->findChild<QLineEdit *>(name);
+            if (!edit)
+                return false;
+            edit->setText(rest);
+            return true;
+        }
+        if (verb == QLatin1String("accept")) {
+            auto *d = qobject_cast<QDialog *>(host);
+            if (!d)
+                return false;
+            d->accept();
             return true;
         }
         if (verb == QLatin1String("file")) {
@@ -980,6 +997,12 @@ private Q_SLOTS:
         auswahl.Halbjahr = gSchule->Halbjahr;
         auswahl.Klasse = QStringLiteral("<Alle>");
         QVERIFY(ZeugnisdateiSchreiben(c, auswahl, file, QString()) > 0);
+        // An exchange file of the class, as a colleague sends it.
+        const QString austausch = m_school->caseFolder().file(QStringLiteral("Klasse.kvdat"));
+        TDatenaustauschExport ex(c);
+        ex.FKlasse = QStringLiteral("4a");
+        ex.Teile.Schuelerdaten = ex.Teile.Zeugnisse = true;
+        QVERIFY(ex.WriteExchangeFile(austausch, QStringLiteral("geheim")));
         window().Ribbon()->setCurrentPage(mainpage::Schueler);
         auto *pupils = window().findChild<QTableView *>(QStringLiteral("dbgDaten"));
         QVERIFY(window().SchuelerModel()->rowOfId(pid) >= 0);
@@ -1006,9 +1029,18 @@ private Q_SLOTS:
             {"frmNotensammlungEintragAlleText",
              {"command btNotensammlung", "in", "click btWeiter", "choose cbFachauswahl Sachunterricht",
               "click btEintragAlleText"}},
+            {"frmZeugnisDateiSpeichern",
+             {"command pmnuExportZeugnisseSchueler", "in", "choose cbKlassen 4a", "click btSave"}},
+            {"frmSchuelerExportKennwort",
+             {"command pmnuExpotSchuelerdaten", "in",
+              "file " + m_school->caseFolder().file(QStringLiteral("Schueler.zlsdat")), "click btSpeichern"}},
             {"frmZeugnisDateiEinlesen",
              {"command pmnuImportZeugnisdatei", "in", "file " + file, "click btImportZeugnisdatei"}},
             {"InputBox", {"command btNotiz", "in", "select sgNotizen", "dclick sgNotizen @Datum"}},
+            // Last: the main window reads its lists anew after the exchange window.
+            {"frmDatenaustauschDLGImport",
+             {"command btDatenaustausch", "in", "file " + austausch, "click btImport", "in",
+              "type edPassword geheim", "accept"}},
         };
         const ShellHooks saved = Shell();
         Shell().openUrl = [](const QString &) { return true; };
