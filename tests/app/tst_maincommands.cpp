@@ -997,6 +997,11 @@ private Q_SLOTS:
         auswahl.Halbjahr = gSchule->Halbjahr;
         auswahl.Klasse = QStringLiteral("<Alle>");
         QVERIFY(ZeugnisdateiSchreiben(c, auswahl, file, QString()) > 0);
+        // A text-module file chosen for import (read only once its window is confirmed).
+        const QString bausteine = m_school->caseFolder().file(QStringLiteral("Bausteine.tbs"));
+        QFile tbs(bausteine);
+        QVERIFY(tbs.open(QIODevice::WriteOnly) && tbs.write("TBS") == 3);
+        tbs.close();
         // An exchange file of the class, as a colleague sends it.
         const QString austausch = m_school->caseFolder().file(QStringLiteral("Klasse.kvdat"));
         TDatenaustauschExport ex(c);
@@ -1025,6 +1030,11 @@ private Q_SLOTS:
             {"frmWPDBText", {"command btText", "in", "click btLeer"}},
             {"frmWPDBText",
              {"command btSchuelerdaten", "in", "select sgDokumente TXT", "dclick sgDokumente"}},
+            {"frmTBImportTabelle",
+             {"command btTextbausteine", "in", "menu mnuImport/Textbausteine aus Tabelle einfügen..."}},
+            {"frmDLGTBImport",
+             {"command btTextbausteine", "in", "file " + bausteine,
+              "menu mnuImport/Textbausteine aus Textbausteindatei importieren..."}},
             {"frmDLGFaecher", {"command btNotensammlung", "in", "click btWeiter", "click btFach"}},
             {"frmNotensammlungEintragAlleText",
              {"command btNotensammlung", "in", "click btWeiter", "choose cbFachauswahl Sachunterricht",
