@@ -783,13 +783,6 @@ void TfrmSchuelerdaten::buildListen()
         if (services().DokumentNeu && services().DokumentNeu(this, FPID))
             ShowDokumente();
     });
-    connect(btDokDelete, &QPushButton::clicked, this, [this] {
-        const int r = sgDokumente->currentGridRow();
-        const int id = r > 0 ? sgDokumente->grid()->cell(r, 0).toInt() : -1;
-        if (id > 0 && !FLocked && ZLMayChange() && services().DokumentLoeschen &&
-            services().DokumentLoeschen(this, id))
-            ShowDokumente();
-    });
 
     // Report cards
     auto *zeug = new QWidget;

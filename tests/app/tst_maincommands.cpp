@@ -1,7 +1,7 @@
 // The main window's commands over a fresh school database: each control asks
 // for its window, the administrator gate and the read-only stop come first,
 // controls without a command stay disabled, and no window reached from them shows
-// a button or menu entry that nothing answers.
+// a button or menu entry that nothing answers, nor a button that answers a click twice.
 
 #include "app/Wiring.h"
 #include "app/fmain.h"
@@ -12,12 +12,16 @@
 #include "core/ZLPasswordHash.h"
 #include "core/ZLProg.h"
 #include "core/zlWeb.h"
+#include "exchange/ZLDatenaustauschExport.h"
+#include "exchange/ZLZeugnisdatei.h"
 #include "lists/FormularPrint.h"
 #include "lists/fZLPreviewFR.h"
 #include "platform/db/Connection.h"
 #include "platform/formats/Zip.h"
+#include "platform/os/Clock.h"
 #include "platform/report/Report.h"
 #include "platform/ui/Ribbon.h"
+#include "platform/ui/StringGrid.h"
 #include "records/ZLSchuldatenDB.h"
 #include "records/ZLSchule.h"
 #include "reportcards/ZLMusterZeugnisse.h"
@@ -25,35 +29,39 @@
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
+#include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QCalendarWidget>
 #include <QCheckBox>
-#include <QDialogButtonBox>
-#include <QFileDialog>
-#include <QMessageBox>
-#include <QMetaMethod>
-#include <QPointer>
-#include <QRadioButton>
-#include <QTabBar>
-#include <QTabWidget>
-#include <QTimer>
-#include <QHash>
-#include <QToolBar>
-#include <QAction>
 #include <QComboBox>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QHash>
+#include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
-#include <QSet>
 #include <QMenu>
+#include <QMessageBox>
+#include <QMetaMethod>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSet>
+#include <QSqlQuery>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <QWidgetAction>
-#include <QSqlQuery>
-#include <QTableView>
 
 using kvtest::SchoolDatabase;
 using kvtest::Shown;
@@ -171,6 +179,10 @@ void fillSampleSchool(db::Connection &c, TfrmMain &w)
 // Whether a signal of an object has a receiver (the check is protected in QObject;
 // naming it through a derived class is allowed).
 struct SignalPeek : QObject {
+    static int receiverCount(const QObject *o, const char *signal)
+    {
+        return (o->*(&SignalPeek::receivers))(signal);
+    }
     static bool connected(const QObject *o, const char *signature)
     {
         const int i = o->metaObject()->indexOfSignal(QMetaObject::normalizedSignature(signature).constData());
@@ -199,6 +211,24 @@ bool qtsOwnPart(const QWidget *w, const QWidget *top)
             qobject_cast<const QFileDialog *>(p) || (qobject_cast<const QToolBar *>(p) && w->objectName().isEmpty()))
             return true;
     return false;
+}
+
+// The dead controls found that the list above does not explain.
+QStringList unexplainedIdle(const QStringList &dead)
+{
+    QStringList out;
+    for (const QString &d : dead) {
+        const QString control = d.section(QLatin1Char(' '), 0, 0);
+        const bool explained =
+            std::any_of(std::begin(kExplainedIdle), std::end(kExplainedIdle), [&control](const auto &e) {
+                const QString name = QString::fromUtf8(e.first);
+                return name.endsWith(QLatin1Char('*')) ? control.startsWith(name.chopped(1))
+                                                       : control == name;
+            });
+        if (!explained)
+            out << d;
+    }
+    return out;
 }
 
 QString controlName(const QObject *o, const QString &text)
@@ -238,12 +268,15 @@ void deadEntries(QMenu *m, const QString &where, QSet<QMenu *> &seen, QStringLis
     }
 }
 
-// The visible, enabled buttons and menu entries of a window that nothing answers.
+// The visible, enabled buttons and menu entries of a window that nothing answers,
+// and the buttons that answer one click twice.
 QStringList deadControls(QWidget *top)
 {
     QStringList out;
     const QString where = top->objectName().isEmpty() ? QString::fromLatin1(top->metaObject()->className()) : top->objectName();
     QSet<QMenu *> menus;
+    // Qt's own dialogs (colour and font choosers) wire their buttons their own way.
+    const bool qtsOwnWindow = QByteArray(top->metaObject()->className()).startsWith('Q');
     for (QAbstractButton *b : top->findChildren<QAbstractButton *>()) {
         // Check boxes and radio buttons hold a state the window reads when it works.
         if (qobject_cast<QCheckBox *>(b) || qobject_cast<QRadioButton *>(b))
@@ -280,6 +313,10 @@ QStringList deadControls(QWidget *top)
         }
         if (!works)
             out << where + QLatin1Char('/') + controlName(b, b->text());
+        // A click answered twice is a repeat left beside the routine that took its place.
+        if (!qtsOwnWindow && SignalPeek::receiverCount(b, SIGNAL(clicked(bool))) > 1)
+            out << where + QLatin1Char('/') + controlName(b, b->text()) +
+                       QStringLiteral(" (answers a click twice)");
     }
     for (QToolBar *bar : top->findChildren<QToolBar *>()) {
         if (!bar->isVisibleTo(top))
@@ -356,7 +393,7 @@ public:
         for (const QPointer<QAbstractButton> &b : buttons) {
             if (!d->isVisible())
                 break;
-            if (!b || !b->isVisibleTo(d) || !b->isEnabled())
+            if (!b || !showPageOf(b, d) || !b->isEnabled())
                 continue;
             answerWindows(2);
             QSet<QWidget *> before = visibleTops();
@@ -379,6 +416,22 @@ public:
         }
         --m_depth;
         return int(QDialog::Rejected);
+    }
+
+    // Turns the window's page controls to the page that holds the control, as the
+    // user does before pressing it; false when it still stays hidden.
+    static bool showPageOf(QWidget *control, QWidget *top)
+    {
+        for (QWidget *child = control, *p = control->parentWidget(); p && child != top;
+             child = p, p = p->parentWidget())
+            if (auto *pages = qobject_cast<QStackedWidget *>(p); pages && pages->indexOf(child) >= 0) {
+                auto *tabs = qobject_cast<QTabWidget *>(pages->parentWidget());
+                if (!tabs)
+                    break; // pages turned by the window itself (wizard steps) stay as they are
+                if (tabs->isTabEnabled(pages->indexOf(child)))
+                    tabs->setCurrentIndex(pages->indexOf(child));
+            }
+        return control->isVisibleTo(top);
     }
 
     QSet<QWidget *> visibleTops() const
@@ -463,6 +516,201 @@ private:
     int m_depth = 0;
     QHash<QString, int> m_walked;
     QSet<QDialog *> m_byPresenter;
+};
+
+// Goes the way a teacher takes to the windows that open only from a chosen row or
+// from inside another window, then lets the walker go through the window reached.
+// The steps, each in the window the step before left open:
+//   "command NAME"        a main-window command (on its ribbon page);
+//   "click NAME"          a button, on the page that holds it;
+//   "select GRID [TEXT]"  the first data row (the first holding TEXT) made current;
+//   "dclick GRID [@HEAD]" a mouse double-click on the current cell (or the row's cell
+//                         under that heading in the fixed columns);
+//   "menu NAME/TEXT"      an entry of one of the window's menus;
+//   "choose BOX TEXT"     the entry of a choice list that holds TEXT;
+//   "answer N"            the next question answered with its N-th button;
+//   "file PATH"           the next file dialog answered with that file;
+//   "type EDIT TEXT"      the text typed into an entry field;
+//   "accept"              the window confirmed (its OK);
+//   "in"                  the steps after it run in the modal window the step before opens;
+//   "beside NAME"         the steps after it run in the window NAME shown beside.
+// The last step opens the window looked for.
+class PathWalker {
+public:
+    PathWalker(TfrmMain &main, WindowWalker &walker) : m_main(main), m_walker(walker) {}
+    QStringList failures;
+
+    void run(QWidget *host, QStringList steps)
+    {
+        while (!steps.isEmpty()) {
+            const QString step = steps.takeFirst();
+            if (step.startsWith(QLatin1String("beside "))) {
+                host = shownBeside(step.mid(7));
+                if (!host) {
+                    failures << step + QStringLiteral(": not shown");
+                    return;
+                }
+                m_beside << host;
+                m_walker.inspect(host);
+                continue;
+            }
+            if (!steps.isEmpty() && steps.first() == QLatin1String("in")) {
+                const QStringList rest = steps.mid(1);
+                steps.clear();
+                kvtest::presenter().answerDialog([this, rest](QDialog *d) {
+                    m_walker.inspect(d); // looked at too, now with the chosen pupil's rows
+                    run(d, rest);
+                    return int(QDialog::Rejected);
+                });
+            } else if (steps.isEmpty()) {
+                m_walker.answerWindows(1);
+            }
+            if (!take(host, step))
+                failures << host->objectName() + QStringLiteral(": ") + step +
+                                QStringLiteral(" not possible");
+        }
+    }
+
+    // Closes the windows shown beside, as the user does at the end.
+    void closeBeside()
+    {
+        for (const QPointer<QWidget> &w : std::as_const(m_beside))
+            if (w)
+                w->close();
+        m_beside.clear();
+    }
+
+private:
+    bool take(QWidget *host, const QString &step)
+    {
+        const QString verb = step.section(QLatin1Char(' '), 0, 0);
+        const QString name = step.section(QLatin1Char(' '), 1, 1);
+        const QString rest = step.section(QLatin1Char(' '), 2);
+        if (verb == QLatin1String("command")) {
+            for (const Control &c : reachableControls(m_main))
+                if (c.name == name && c.where != QLatin1String("Datei"))
+                    m_main.Ribbon()->setCurrentPage(c.where);
+            return activate(m_main, name);
+        }
+        if (verb == QLatin1String("choose")) {
+            auto *box = host->findChild<QComboBox *>(name);
+            const int i =
+                box && WindowWalker::showPageOf(box, host) ? box->findText(rest, Qt::MatchContains) : -1;
+            if (i < 0)
+                return false;
+            box->setCurrentIndex(i);
+            Q_EMIT box->activated(i);
+            return true;
+        }
+        if (verb == QLatin1String("type")) {
+            auto *edit = host->findChild<QLineEdit *>(name);
+            if (!edit)
+                return false;
+            edit->setText(rest);
+            return true;
+        }
+        if (verb == QLatin1String("accept")) {
+            auto *d = qobject_cast<QDialog *>(host);
+            if (!d)
+                return false;
+            d->accept();
+            return true;
+        }
+        if (verb == QLatin1String("file")) {
+            kvtest::presenter().answerFile(step.mid(5));
+            return true;
+        }
+        if (verb == QLatin1String("answer")) {
+            kvtest::presenter().answerButton(name.toInt());
+            return true;
+        }
+        if (verb == QLatin1String("menu")) {
+            auto *menu = host->findChild<QMenu *>(name.section(QLatin1Char('/'), 0, 0));
+            if (!menu)
+                return false;
+            Q_EMIT menu->aboutToShow();
+            const QString text = step.section(QLatin1Char('/'), 1);
+            for (QAction *a : menu->actions())
+                if (a->text() == text && a->isEnabled()) {
+                    a->trigger();
+                    return true;
+                }
+            return false;
+        }
+        if (verb == QLatin1String("click")) {
+            auto *b = host->findChild<QAbstractButton *>(name);
+            if (!b || !WindowWalker::showPageOf(b, host) || !b->isEnabled())
+                return false;
+            b->click();
+            return true;
+        }
+        auto *grid = host->findChild<ui::StringGrid *>(name);
+        if (!grid || !WindowWalker::showPageOf(grid, host))
+            return false;
+        if (verb == QLatin1String("select"))
+            return select(grid, rest);
+        if (verb == QLatin1String("dclick"))
+            return doubleClick(grid, rest);
+        return false;
+    }
+
+    static bool select(ui::StringGrid *grid, const QString &what)
+    {
+        const ui::StringGridModel *g = grid->grid();
+        int col = g->fixedCols();
+        while (col < g->gridCols() && grid->isGridColumnHidden(col))
+            ++col;
+        for (int r = g->fixedRows(); r < g->gridRows() && col < g->gridCols(); ++r)
+            if (what.isEmpty() || g->rowCells(r).contains(what)) {
+                grid->setCurrentCell(r, col);
+                return true;
+            }
+        return false;
+    }
+
+    // The mouse's events of a double click on the current row: on its current cell,
+    // or on the cell under a heading; cells of fixed columns are drawn by the row header.
+    static bool doubleClick(ui::StringGrid *grid, const QString &heading)
+    {
+        const QModelIndex current = grid->currentIndex();
+        if (!current.isValid())
+            return false;
+        QWidget *target = grid->viewport();
+        QPoint at = grid->visualRect(current).center();
+        if (heading.startsWith(QLatin1Char('@'))) {
+            const ui::StringGridModel *g = grid->grid();
+            int x = 0;
+            int col = 0;
+            for (; col < g->fixedCols() && g->cell(0, col) != heading.mid(1); ++col)
+                x += grid->gridColumnWidth(col);
+            if (col == g->fixedCols())
+                return false; // the data columns are reached through select
+            QHeaderView *rows = grid->verticalHeader();
+            target = rows->viewport();
+            at = QPoint(x + grid->gridColumnWidth(col) / 2,
+                        rows->sectionViewportPosition(current.row()) + rows->sectionSize(current.row()) / 2);
+        }
+        const QPointF global = target->mapToGlobal(QPointF(at));
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                                  QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+            QMouseEvent e(type, QPointF(at), global, Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &e);
+        }
+        return true;
+    }
+
+    static QWidget *shownBeside(const QString &name)
+    {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->isVisible() && top->objectName() == name)
+                return top;
+        return nullptr;
+    }
+
+    TfrmMain &m_main;
+    WindowWalker &m_walker;
+    QList<QPointer<QWidget>> m_beside;
 };
 } // namespace
 
@@ -706,20 +954,133 @@ private Q_SLOTS:
         }
         kvtest::presenter().clear();
         Shell() = saved;
-        QStringList unexplained;
-        for (const QString &d : walker.dead) {
-            const QString control = d.section(QLatin1Char(' '), 0, 0);
-            const bool explained = std::any_of(std::begin(kExplainedIdle), std::end(kExplainedIdle), [&control](const auto &e) {
-                const QString name = QString::fromUtf8(e.first);
-                return name.endsWith(QLatin1Char('*')) ? control.startsWith(name.chopped(1)) : control == name;
-            });
-            if (!explained)
-                unexplained << d;
-        }
+        const QStringList unexplained = unexplainedIdle(walker.dead);
         qInfo("%d windows looked at", int(walker.windows.size()));
         for (const char *name : {"frmZeugnis", "frmZLWPFormularEdit", "frmZLWPTNotentabelleInsert", "frmZLWPTTabelleAnkreuzfelder"})
             QVERIFY2(walker.windows.contains(QLatin1String(name)), name);
-        QVERIFY2(unexplained.isEmpty(), qPrintable(QStringLiteral("controls without function:\n") + unexplained.join(QLatin1Char('\n'))));
+        QVERIFY2(unexplained.isEmpty(),
+                 qPrintable(QStringLiteral("controls without function (or answering twice):\n") +
+                            unexplained.join(QLatin1Char('\n'))));
+    }
+
+    // The windows that open only from a chosen row or from inside another window,
+    // reached as a teacher goes there on the sample school (its first pupil, who has
+    // a note, report cards, absences and here a picture too) and looked at the same way.
+    void noControlWithoutFunctionBehindSelection()
+    {
+        fillSampleSchool(m_school->db(), window());
+        QVERIFY(MusterZeugnisseAnlegen(m_school->db()).Angelegt > 0);
+        window().ListZeugnisse();
+        db::Connection &c = m_school->db();
+        const int pid = c.scalar(QStringLiteral("SELECT PID FROM Dokumente WHERE Typ='NOTIZ'")).toInt();
+        QImage picture(8, 8, QImage::Format_RGB32);
+        picture.fill(Qt::darkGreen);
+        QByteArray png;
+        QBuffer buffer(&png);
+        QVERIFY(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG"));
+        c.exec(QStringLiteral("INSERT INTO Dokumente (PID, Kategorie, Typ, Bezeichnung, Daten, DatumE) "
+                              "VALUES (:P, 'Bild', 'PNG', 'Klassenfoto', :D, :E)"),
+               {{QStringLiteral("P"), pid},
+                {QStringLiteral("D"), png},
+                {QStringLiteral("E"), os::Clock::today()}});
+        c.exec(QStringLiteral("INSERT INTO Dokumente (PID, Kategorie, Typ, Bezeichnung, Daten, DatumE) "
+                              "VALUES (:P, 'Brief', 'TXT', 'Einladung', :D, :E)"),
+               {{QStringLiteral("P"), pid},
+                {QStringLiteral("D"), QStringLiteral("Liebe Eltern").toUtf8()},
+                {QStringLiteral("E"), os::Clock::today()}});
+        // One subject takes texts instead of grades.
+        c.exec(QStringLiteral("UPDATE Faecher SET MNotenfeld=0, MTextfeld=1 WHERE Name='SU'"));
+        // A report-card file of the current half-year, as another school sends it.
+        const QString file = m_school->caseFolder().file(QStringLiteral("Klasse.kvx"));
+        TZeugnisdateiAuswahl auswahl;
+        auswahl.Schuljahr = gSchule->Schuljahr;
+        auswahl.Halbjahr = gSchule->Halbjahr;
+        auswahl.Klasse = QStringLiteral("<Alle>");
+        QVERIFY(ZeugnisdateiSchreiben(c, auswahl, file, QString()) > 0);
+        // A text-module file chosen for import (read only once its window is confirmed).
+        const QString bausteine = m_school->caseFolder().file(QStringLiteral("Bausteine.tbs"));
+        QFile tbs(bausteine);
+        QVERIFY(tbs.open(QIODevice::WriteOnly) && tbs.write("TBS") == 3);
+        tbs.close();
+        // An exchange file of the class, as a colleague sends it.
+        const QString austausch = m_school->caseFolder().file(QStringLiteral("Klasse.kvdat"));
+        TDatenaustauschExport ex(c);
+        ex.FKlasse = QStringLiteral("4a");
+        ex.Teile.Schuelerdaten = ex.Teile.Zeugnisse = true;
+        QVERIFY(ex.WriteExchangeFile(austausch, QStringLiteral("geheim")));
+        window().Ribbon()->setCurrentPage(mainpage::Schueler);
+        auto *pupils = window().findChild<QTableView *>(QStringLiteral("dbgDaten"));
+        QVERIFY(window().SchuelerModel()->rowOfId(pid) >= 0);
+        pupils->setCurrentIndex(window().SchuelerModel()->index(window().SchuelerModel()->rowOfId(pid), 1));
+
+        const std::pair<const char *, QStringList> paths[] = {
+            {"frmFehlzeiten", {"command btSchuelerFehlzeiten", "in", "click btFehltage"}},
+            {"frmNotiz", {"command btSchuelerdaten", "in", "click btDokNeu"}},
+            {"frmNotiz", {"command btSchuelerdaten", "in", "select sgDokumente NOTIZ", "dclick sgDokumente"}},
+            {"frmShowImage",
+             {"command btSchuelerdaten", "in", "select sgDokumente PNG", "dclick sgDokumente"}},
+            {"frmDokumenteEintrag",
+             {"command btSchuelerdaten", "in", "select sgDokumente NOTIZ",
+              "menu pmnuDokumente/Dokumenteigenschaften ändern..."}},
+            {"frmDatenErziehungsberechtigte", {"command btSchuelerdaten", "in", "click btEBDaten"}},
+            {"frmGruppen_Auswahl", {"command btSchuelerdaten", "in", "click btGruppen"}},
+            {"frmSchuelerdatenInZeugnis",
+             {"command btSchuelerdaten", "in", "select sgZeugnisse", "answer 1", "click btDatenZeugnis"}},
+            {"frmGruppe_Daten", {"command btGruppen", "beside frmGruppen", "click btNeueGruppe"}},
+            {"frmWPDBText", {"command btText", "in", "click btLeer"}},
+            {"frmWPDBText",
+             {"command btSchuelerdaten", "in", "select sgDokumente TXT", "dclick sgDokumente"}},
+            {"frmTBImportTabelle",
+             {"command btTextbausteine", "in", "menu mnuImport/Textbausteine aus Tabelle einfügen..."}},
+            {"frmDLGTBImport",
+             {"command btTextbausteine", "in", "file " + bausteine,
+              "menu mnuImport/Textbausteine aus Textbausteindatei importieren..."}},
+            {"frmDLGFaecher", {"command btNotensammlung", "in", "click btWeiter", "click btFach"}},
+            {"frmNotensammlungEintragAlleText",
+             {"command btNotensammlung", "in", "click btWeiter", "choose cbFachauswahl Sachunterricht",
+              "click btEintragAlleText"}},
+            {"frmZeugnisDateiSpeichern",
+             {"command pmnuExportZeugnisseSchueler", "in", "choose cbKlassen 4a", "click btSave"}},
+            {"frmSchuelerExportKennwort",
+             {"command pmnuExpotSchuelerdaten", "in",
+              "file " + m_school->caseFolder().file(QStringLiteral("Schueler.zlsdat")), "click btSpeichern"}},
+            {"frmZeugnisDateiEinlesen",
+             {"command pmnuImportZeugnisdatei", "in", "file " + file, "click btImportZeugnisdatei"}},
+            {"InputBox", {"command btNotiz", "in", "select sgNotizen", "dclick sgNotizen @Datum"}},
+            // Last: the main window reads its lists anew after the exchange window.
+            {"frmDatenaustauschDLGImport",
+             {"command btDatenaustausch", "in", "file " + austausch, "click btImport", "in",
+              "type edPassword geheim", "accept"}},
+        };
+        const ShellHooks saved = Shell();
+        Shell().openUrl = [](const QString &) { return true; };
+        Shell().startDetached = [](const QString &, const QStringList &) { return true; };
+        WindowWalker walker;
+        PathWalker way(window(), walker);
+        for (const auto &[target, steps] : paths) {
+            kvtest::presenter().clear();
+            const int failed = int(way.failures.size());
+            way.run(&window(), steps);
+            if (!dialogsShown().contains(QLatin1String(target)))
+                way.failures << steps.join(QStringLiteral(" > ")) + QStringLiteral(": ") +
+                                    QLatin1String(target) + QStringLiteral(" not reached");
+            else if (int(way.failures.size()) > failed)
+                way.failures << QStringLiteral("  (on the way to ") + QLatin1String(target) +
+                                    QLatin1Char(')');
+            way.closeBeside();
+            QVERIFY2(gProg->DBOpen, target);
+        }
+        kvtest::presenter().clear();
+        Shell() = saved;
+        QVERIFY2(way.failures.isEmpty(), qPrintable(way.failures.join(QLatin1Char('\n'))));
+        // A step further: the date picker of the note and the document entry, the
+        // word processor's pupil choice.
+        for (const char *name : {"frmKalender", "frmAuswahlPID"})
+            QVERIFY2(walker.windows.contains(QLatin1String(name)), name);
+        const QStringList unexplained = unexplainedIdle(walker.dead);
+        QVERIFY2(unexplained.isEmpty(),
+                 qPrintable(QStringLiteral("controls without function (or answering twice):\n") +
+                            unexplained.join(QLatin1Char('\n'))));
     }
 
     // Every reachable command runs once on the sample school: it opens its window

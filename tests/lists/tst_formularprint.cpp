@@ -2,35 +2,46 @@
 // the dispatcher of the print centre's titles, the class and grade lists with
 // their selection dialogs, and the print centre itself.
 
+#include "app/Wiring.h"
 #include "core/Data.h"
 #include "core/PrintSelection.h"
 #include "core/Progini.h"
+#include "core/ZLFiles.h"
 #include "core/ZLMusterdaten.h"
 #include "core/ZLProg.h"
 #include "grades/ZLSLE.h"
 #include "lists/FormularPrint.h"
 #include "lists/fKlassenlisteAuswahl.h"
 #include "lists/fPrint.h"
-#include "lists/fZLPreviewFR.h"
 #include "lists/fPrintFehlzeiten.h"
 #include "lists/fPrintGeburtstagskalender.h"
 #include "lists/fSLEListenPrint.h"
 #include "lists/fTeilnehmerAuswahl.h"
+#include "lists/fZLPreviewFR.h"
 #include "lists/fZensurenlisteAuswahl.h"
+#include "lists/wordprocessor/fSTextReport.h"
+#include "lists/wordprocessor/fWPDBText.h"
 #include "platform/db/Dialect.h"
 #include "platform/os/Clock.h"
 #include "platform/report/Output.h"
 #include "platform/report/Report.h"
-#include "reportcards/ZLMusterZeugnisse.h"
 #include "platform/ui/Shots.h"
+#include "platform/wp/Editor.h"
+#include "platform/wp/Output.h"
 #include "records/PupilsDB.h"
 #include "records/ZLSchule.h"
+#include "reportcards/ZLMusterZeugnisse.h"
+#include "reportcards/fFormularAuswahl.h"
+#include "reportcards/fPreviewZeugnis.h"
+#include "reportcards/fPrintZeugnis.h"
+#include "reportcards/fTBPreviewFR.h"
 #include "support/PdfText.h"
 #include "support/TestApp.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -196,20 +207,84 @@ struct Lauf {
 };
 
 // Answers every window an entry opens: the option dialogs take the class "4a" where
-// they ask for one; each preview is written to a PDF.
+// they ask for one; each preview is written to a PDF. The windows of other modules
+// write their PDF themselves (the report-card print the class's cards, the
+// text-module list and the serial document their own file); the empty form's
+// preview prints only to a printer, so its pages are written as shown. One answer
+// waits at a time, so that a file asked for is answered before the next window.
 void druckeEintrag(const QString &eintrag, const QString &ordner, Lauf *lauf)
 {
-    auto antwort = [lauf, ordner, eintrag](QDialog *d) {
+    auto naechstesPdf = [lauf, ordner, eintrag] {
+        lauf->pdfs << QDir(ordner).filePath(QString(eintrag).replace(QLatin1Char('/'), QLatin1Char('_')) +
+                                            QStringLiteral("_%1.pdf").arg(lauf->pdfs.size()));
+        return lauf->pdfs.constLast();
+    };
+    auto antwort = std::make_shared<ScriptedPresenter::DialogScript>();
+    auto weiter = [antwort] { presenter().answerDialog(*antwort); };
+    *antwort = [lauf, eintrag, naechstesPdf, weiter](QDialog *d) {
         lauf->dialoge << d->objectName();
         if (auto *w = qobject_cast<TfrmPreviewFR *>(d)) {
-            const QString pdf = QDir(ordner).filePath(QString(eintrag).replace(QLatin1Char('/'), QLatin1Char('_')) +
-                                                      QStringLiteral("_%1.pdf").arg(lauf->pdfs.size()));
+            const QString pdf = naechstesPdf();
             QString error;
             if (!report::exportPdf(w->Report().prepared(), pdf, {eintrag, QStringLiteral("Klarventa"), QString()}, &error))
                 lauf->meldungen << QStringLiteral("PDF: ") + error;
-            lauf->pdfs << pdf;
+            weiter();
             return 1;
         }
+        if (auto *w = qobject_cast<TfrmPrintZeugnis *>(d)) {
+            auto *klasse = w->findChild<QComboBox *>(QStringLiteral("cbKlasse"));
+            const int i = klasse->findText(QStringLiteral("4a"));
+            klasse->setCurrentIndex(i);
+            Q_EMIT klasse->activated(i);
+            w->AlleAnkreuzen(true);
+            w->findChild<QCheckBox *>(QStringLiteral("cbPDFEinzel"))->setChecked(false);
+            if (w->AnzahlAusgewaehlt() == 0)
+                lauf->meldungen << QStringLiteral("keine Zeugnisse der Klasse 4a");
+            presenter().answerFile(naechstesPdf());
+            weiter();
+            w->findChild<QPushButton *>(QStringLiteral("btPDF"))->click();
+            return 0;
+        }
+        if (auto *w = qobject_cast<TfrmTBPreviewFR *>(d)) {
+            presenter().answerFile(naechstesPdf());
+            weiter();
+            w->btPDF->click();
+            return 0;
+        }
+        if (auto *w = qobject_cast<TfrmSTextReport *>(d)) {
+            weiter();
+            w->btPrint2->click();
+            return 0;
+        }
+        if (auto *w = qobject_cast<TfrmSTextReportPrint *>(d)) {
+            w->rbAll->setChecked(true);
+            presenter().answerFile(naechstesPdf());
+            weiter();
+            w->btPDF->click();
+            return 0;
+        }
+        if (auto *w = qobject_cast<TfrmFormularAuswahl *>(d)) {
+            // The first report-card template of the school's state.
+            QDirIterator it(w->Directory + QStringLiteral("/Zeugnis NI"), {QStringLiteral("*.kvz")},
+                            QDir::Files, QDirIterator::Subdirectories);
+            const QString datei = it.hasNext() ? it.next() : QString();
+            const QString pfad = QDir(w->Directory).relativeFilePath(QFileInfo(datei).path()) +
+                                 QLatin1Char('/') + QFileInfo(datei).baseName();
+            if (datei.isEmpty() || !w->SelectPath(pfad))
+                lauf->meldungen << QStringLiteral("kein Zeugnisformular zu w\u00E4hlen: ") + pfad;
+            weiter();
+            return 1;
+        }
+        if (auto *w = qobject_cast<TfrmPreviewZeugnis *>(d)) {
+            // A headless machine has no printer: the pages are written as shown.
+            const QString pdf = naechstesPdf();
+            QString error;
+            if (!w->editor()->exportPdf(pdf, wp::PdfOptions{eintrag, QStringLiteral("Klarventa")}, &error))
+                lauf->meldungen << QStringLiteral("PDF: ") + error;
+            weiter();
+            return 0;
+        }
+        weiter();
         if (auto *w = qobject_cast<TfrmKlassenlisteAuswahl *>(d)) {
             w->cbKlassen->setCurrentText(QStringLiteral("4a"));
             return 1;
@@ -226,11 +301,12 @@ void druckeEintrag(const QString &eintrag, const QString &ordner, Lauf *lauf)
         return 0;
     };
     presenter().clear();
-    for (int i = 0; i < 4; ++i)
-        presenter().answerDialog(antwort);
+    weiter();
     PrintListByTitle(eintrag, true);
+    // The hint before the empty form's chooser belongs to the entry.
     for (const Shown &m : presenter().shown(Shown::Message))
-        lauf->meldungen << m.instruction + QStringLiteral(": ") + m.content;
+        if (m.instruction != QLatin1String("Leerformular drucken"))
+            lauf->meldungen << m.instruction + QStringLiteral(": ") + m.content;
     presenter().clear();
 }
 
@@ -582,24 +658,38 @@ private Q_SLOTS:
         QCOMPARE(gedruckt, QStringList{QStringLiteral("1")});
     }
 
-    // A fresh install prints from every group of the print centre: each list entry
-    // of the sample school gives a PDF with text, without a placeholder left, and
-    // never "Formular nicht gefunden".
+    // A fresh install prints from every group of the print centre: each entry of the
+    // sample school (the lists, the report cards of class 4a, the text-module list, the
+    // serial documents) gives a PDF with text, without a placeholder left, and never
+    // "Formular nicht gefunden".
     void sampleSchoolPrintsEveryEntry_data() { addEngineRows(); }
     void sampleSchoolPrintsEveryEntry()
     {
         KV_PUPILS_DB(school);
         Musterschule muster(school);
-        FormularPrintServices().SLEStatistik = [&school] {
-            CalcSLEStatistik(school.db(), gSchule->Schuljahr, false, gSLEStatistik);
-            CalcSLEStatistik(school.db(), gSchule->Schuljahr, true, gSLEStatistikAL);
-            return true;
+        // The print centre's entries reach their windows as in the program (the statistics
+        // form, report cards, text modules, serial documents); the serial documents go
+        // through the pupils of class 4a.
+        const TFormularPrintServices vorher = FormularPrintServices();
+        const auto schuelerVorher = TfrmSTextReport::services().PupilTable;
+        const ShellHooks shellVorher = Shell();
+        WireProgram();
+        TfrmSTextReport::services().PupilTable = [&school] {
+            WPPupilTable t;
+            db::Rows q =
+                school.db().query(QStringLiteral("SELECT ID FROM Schueler WHERE Klasse='4a' ORDER BY Name"));
+            while (q.next())
+                t.ids << q.value(0).toInt();
+            t.row = 0;
+            return t;
         };
-        TfrmPreviewFR::SLEStatistikValue = [](const QString &name, const QString &current) {
-            return SLEStatistikValue(name, current);
-        };
-        const auto reset = qScopeGuard([] {
-            FormularPrintServices().SLEStatistik = nullptr;
+        // The PDFs written are not opened.
+        Shell().openUrl = [](const QString &) { return true; };
+        Shell().startDetached = [](const QString &, const QStringList &) { return true; };
+        const auto reset = qScopeGuard([&] {
+            FormularPrintServices() = vorher;
+            TfrmSTextReport::services().PupilTable = schuelerVorher;
+            Shell() = shellVorher;
             TfrmPreviewFR::SLEStatistikValue = nullptr;
         });
         DatabaseSettings.SchulempfehlungAUS = false;
@@ -618,9 +708,12 @@ private Q_SLOTS:
             for (int i = 0; i < gruppe->childCount(); ++i) {
                 QTreeWidgetItem *item = gruppe->child(i);
                 zentrum.tvFormu->setCurrentItem(item);
-                // Entries of windows outside the lists (report cards, text modules,
-                // serial documents) are left to their own tests.
-                if (item->isDisabled() || zentrum.FFormular.isEmpty())
+                if (item->isDisabled()) {
+                    fehler << gruppe->text(0) + QLatin1Char('/') + item->text(0) +
+                                  QStringLiteral(": nicht verfügbar");
+                    continue;
+                }
+                if (zentrum.FFormular.isEmpty())
                     continue;
                 const QString eintrag = zentrum.FFormular;
                 if (item->text(0) == TfrmPrint::Platzhalter()) {
@@ -643,7 +736,7 @@ private Q_SLOTS:
                         ++gruppeGedruckt;
                 }
             }
-            if (gruppeGedruckt == 0 && gruppe->text(0) != QLatin1String("Zeugnisse"))
+            if (gruppeGedruckt == 0)
                 fehler << gruppe->text(0) + QStringLiteral(": nichts gedruckt");
             gedruckt += gruppeGedruckt;
         }

@@ -456,6 +456,16 @@ private Q_SLOTS:
         QCOMPARE(files.last().title, QFileInfo(brief).absolutePath());
         w<QPushButton>(&f, "btDokHilfe")->click();
         QCOMPARE(presenter().last().instruction, QStringLiteral("Dokumente Schüler"));
+        // " Löschen" asks once for the document chosen (the question declined here).
+        int geloescht = 0;
+        sv.DokumentLoeschen = [&geloescht](QWidget *, int) {
+            ++geloescht;
+            return false;
+        };
+        f.RefreshView();
+        grid->setCurrentIndex(grid->model()->index(0, 2));
+        w<QPushButton>(&f, "btDokDelete")->click();
+        QCOMPARE(geloescht, 1);
 
         // Report cards: "Zeugnis drucken..." opens the report card as "Anzeigen" does.
         f.pages()->setCurrentIndex(TfrmSchuelerdaten::Zeugnisse);

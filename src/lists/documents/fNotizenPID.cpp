@@ -212,9 +212,11 @@ TfrmNotizenPID::TfrmNotizenPID(TZLDokumente &service, QWidget *parent) : QDialog
             [this](const QPoint &p) { pmnuNotizen->popup(sgNotizen->viewport()->mapToGlobal(p)); });
     connect(g, &ui::StringGridModel::cellEdited, this, [this](int row, int) { markChanged(row); });
     connect(sgNotizen, &QAbstractItemView::clicked, this, [this] { btSave->setEnabled(true); });
-    connect(sgNotizen, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &) {
-        if (sgNotizen->currentGridCol() == ColDatum)
-            DatumAendern();
+    // The number and the date are fixed columns, drawn by the row header: a double
+    // click on a row's date there changes it.
+    connect(sgNotizen->verticalHeader(), &QHeaderView::sectionDoubleClicked, this, [this](int section) {
+        sgNotizen->setCurrentCell(section + sgNotizen->grid()->fixedRows(), ColNotiz);
+        DatumAendern();
     });
     connect(btNeu, &QPushButton::clicked, this, &TfrmNotizenPID::NeueNotiz);
     connect(btSave, &QPushButton::clicked, this, &TfrmNotizenPID::DataWrite);
