@@ -1,6 +1,5 @@
 #include "app/fDownloadFormulare.h"
 
-#include "app/ZLFormularArchiv.h"
 #include "core/Data.h"
 #include "core/ZLDialogParts.h"
 #include "core/ZLFiles.h"
@@ -27,6 +26,31 @@ const QString ArchiveFolder = QStringLiteral("formulare/kv/");
 const QString OldArchiveFolder = QStringLiteral("formulare/kv5/");
 
 } // namespace
+
+TZLFormularArchivResult ZLInstallFormularArchivGemeldet(QWidget *owner, const QString &zipFile,
+                                                        const QString &templateDir, bool withoutHeader,
+                                                        const QString &headerFolder,
+                                                        const QString &incompleteTitle)
+{
+    TZLFormularArchivResult result;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        result = ZLInstallFormularArchiv(zipFile, templateDir, withoutHeader, headerFolder);
+    } catch (...) {
+        QApplication::restoreOverrideCursor();
+        throw;
+    }
+    QApplication::restoreOverrideCursor();
+    if (!result.valid)
+        ShowMessageDialog(owner, QStringLiteral("Datei ungültig"),
+                          QStringLiteral("Die ZIP-Datei enthält keine verwendbaren Daten"), QStringLiteral("I"));
+    else if (!result.errorString.isEmpty())
+        ShowMessageDialog(owner, incompleteTitle,
+                          QStringLiteral("Die Formularsammlung wurde nicht vollständig eingelesen.<br><br>") +
+                              MsgText(result.errorString),
+                          QStringLiteral("W"));
+    return result;
+}
 
 QString ZLFormsInstalledContent(const QString &first)
 {
@@ -208,22 +232,13 @@ bool TfrmDownloadFormulare::DownloadFormularsammlung(const QString &aFileName, c
     }
     out.close();
 
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     const QString headerFolder = dmData && gProg->DBOpen ? dmData->GetDBDir() : QString();
-    const TZLFormularArchivResult result = ZLInstallFormularArchiv(file, templateDir, true, headerFolder);
-    QApplication::restoreOverrideCursor();
+    const TZLFormularArchivResult result = ZLInstallFormularArchivGemeldet(
+        this, file, templateDir, true, headerFolder, QStringLiteral("Downloadfehler"));
     if (!result.valid) {
         FFailureShown = true;
-        ShowMessageDialog(this, QStringLiteral("Datei ungültig"),
-                          QStringLiteral("Die ZIP-Datei enthält keine verwendbaren Daten"),
-                          QStringLiteral("I"));
         return false;
     }
-    if (!result.errorString.isEmpty())
-        ShowMessageDialog(this, QStringLiteral("Downloadfehler"),
-                          QStringLiteral("Die Formularsammlung wurde nicht vollständig eingelesen.<br><br>") +
-                              MsgText(result.errorString),
-                          QStringLiteral("W"));
     return result.written > 0 || result.header;
 }
 

@@ -2,6 +2,7 @@
 // The template-download window: template archives from the download server's
 // list, or fetched by a number, installed into the template folder.
 
+#include "app/ZLFormularArchiv.h"
 #include "core/zlWeb.h"
 
 #include <QDialog>
@@ -45,5 +46,12 @@ private:
 
 // The hint text of the messages after templates were installed.
 QString ZLFormsInstalledContent(const QString &first);
+// Installs a template archive under the wait cursor and says what went wrong:
+// a file with nothing usable, or an archive read only in part (that message
+// under incompleteTitle). The caller names success in its own words.
+TZLFormularArchivResult ZLInstallFormularArchivGemeldet(QWidget *owner, const QString &zipFile,
+                                                        const QString &templateDir, bool withoutHeader,
+                                                        const QString &headerFolder,
+                                                        const QString &incompleteTitle);
 // "Formularordner öffnen" of both online windows: administrator gate, then the folder.
 void ZLOpenTemplateFolder();

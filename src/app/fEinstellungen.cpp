@@ -4,6 +4,7 @@
 #include "core/Data.h"
 #include "core/Progini.h"
 #include "core/ZLDatum.h"
+#include "core/ZLDialogParts.h"
 #include "core/ZLEinstellungen.h"
 #include "core/ZLFiles.h"
 #include "core/ZLProg.h"
@@ -313,19 +314,14 @@ TfrmEinstellungen::TfrmEinstellungen(QWidget *parent) : QDialog(parent)
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     pcEinstellungen = new QTabWidget(this);
     pcEinstellungen->setObjectName(QStringLiteral("pcEinstellungen"));
-    auto page = [this](const QString &name, const QString &caption) {
-        auto *w = new QWidget(pcEinstellungen);
-        w->setObjectName(name);
-        pcEinstellungen->addTab(w, caption);
-        return w;
-    };
-    tbsHalbjahr = page(QStringLiteral("tbsHalbjahr"), QStringLiteral("Halbjahr"));
-    tbsSchule = page(QStringLiteral("tbsSchule"), QStringLiteral("Schule"));
-    tbsAuswahldaten = page(QStringLiteral("tbsAuswahldaten"), QStringLiteral("Auswahldaten"));
-    tbsZeugnisdruck = page(QStringLiteral("tbsZeugnisdruck"), QStringLiteral("Zeugnisdruck"));
-    tbsSchulempfehlung = page(QStringLiteral("tbsSchulempfehlung"), QStringLiteral("Schulempfehlung"));
-    tbsProgramm = page(QStringLiteral("tbsProgramm"), QStringLiteral("Programm"));
-    tbsInfo = page(QStringLiteral("tbsInfo"), QStringLiteral("Info"));
+    tbsHalbjahr = ZLPage(pcEinstellungen, QStringLiteral("tbsHalbjahr"), QStringLiteral("Halbjahr"));
+    tbsSchule = ZLPage(pcEinstellungen, QStringLiteral("tbsSchule"), QStringLiteral("Schule"));
+    tbsAuswahldaten = ZLPage(pcEinstellungen, QStringLiteral("tbsAuswahldaten"), QStringLiteral("Auswahldaten"));
+    tbsZeugnisdruck = ZLPage(pcEinstellungen, QStringLiteral("tbsZeugnisdruck"), QStringLiteral("Zeugnisdruck"));
+    tbsSchulempfehlung =
+        ZLPage(pcEinstellungen, QStringLiteral("tbsSchulempfehlung"), QStringLiteral("Schulempfehlung"));
+    tbsProgramm = ZLPage(pcEinstellungen, QStringLiteral("tbsProgramm"), QStringLiteral("Programm"));
+    tbsInfo = ZLPage(pcEinstellungen, QStringLiteral("tbsInfo"), QStringLiteral("Info"));
     buildSchoolPages();
 
     // Auswahldaten

@@ -1,6 +1,5 @@
 #include "app/fUpdates.h"
 
-#include "app/ZLFormularArchiv.h"
 #include "app/fDownloadFormulare.h"
 #include "core/Data.h"
 #include "core/ZLDialogParts.h"
@@ -192,27 +191,9 @@ bool ZLFormulareAusZIP(QWidget *owner)
     if (file.isEmpty() || !QFileInfo(file).isFile())
         return false;
     lastFolder = QFileInfo(file).absolutePath();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    TZLFormularArchivResult result;
-    try {
-        result = ZLInstallFormularArchiv(file, gProg->TemplateDir(), false, QString());
-    } catch (...) {
-        QApplication::restoreOverrideCursor();
-        throw;
-    }
-    QApplication::restoreOverrideCursor();
-    if (!result.valid) {
-        ShowMessageDialog(owner, QStringLiteral("Datei ungültig"),
-                          QStringLiteral("Die ZIP-Datei enthält keine verwendbaren Daten"),
-                          QStringLiteral("I"));
-        return false;
-    }
-    if (!result.errorString.isEmpty())
-        ShowMessageDialog(owner, QStringLiteral("Fehler"),
-                          QStringLiteral("Die Formularsammlung wurde nicht vollständig eingelesen.<br><br>") +
-                              MsgText(result.errorString),
-                          QStringLiteral("W"));
-    return result.written > 0 || result.header;
+    const TZLFormularArchivResult result = ZLInstallFormularArchivGemeldet(
+        owner, file, gProg->TemplateDir(), false, QString(), QStringLiteral("Fehler"));
+    return result.valid && (result.written > 0 || result.header);
 }
 
 void TfrmUpdates::FormulareAusZIP()

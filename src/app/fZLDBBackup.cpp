@@ -15,7 +15,6 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -24,7 +23,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
@@ -53,7 +51,7 @@ private:
 
 } // namespace
 
-TfrmZLDBBackup::TfrmZLDBBackup(QWidget *parent) : QDialog(parent)
+TfrmZLDBBackup::TfrmZLDBBackup(QWidget *parent) : TZLBackupWindow(parent)
 {
     setObjectName(QStringLiteral("frmZLDBBackup"));
     setWindowTitle(QStringLiteral(" Datensicherung"));
@@ -61,17 +59,11 @@ TfrmZLDBBackup::TfrmZLDBBackup(QWidget *parent) : QDialog(parent)
 
     pcBackup = new QTabWidget(this);
     pcBackup->setObjectName(QStringLiteral("pcBackup"));
-    auto page = [this](const QString &name, const QString &caption) {
-        auto *w = new QWidget(pcBackup);
-        w->setObjectName(name);
-        pcBackup->addTab(w, caption);
-        return w;
-    };
-    tbsSichern = page(QStringLiteral("tbsSichern"), QStringLiteral("Sichern"));
-    tbsWiederherstellen = page(QStringLiteral("tbsWiederherstellen"), QStringLiteral("Wiederherstellen"));
-    tbsReparieren = page(QStringLiteral("tbsReparieren"), QStringLiteral("Reparieren"));
-    tbsKennwort = page(QStringLiteral("tbsKennwort"), QStringLiteral("Kennwort"));
-    tbsSpeichern = page(QStringLiteral("tbsSpeichern"), QStringLiteral("Speichern"));
+    tbsSichern = ZLPage(pcBackup, QStringLiteral("tbsSichern"), QStringLiteral("Sichern"));
+    tbsWiederherstellen = ZLPage(pcBackup, QStringLiteral("tbsWiederherstellen"), QStringLiteral("Wiederherstellen"));
+    tbsReparieren = ZLPage(pcBackup, QStringLiteral("tbsReparieren"), QStringLiteral("Reparieren"));
+    tbsKennwort = ZLPage(pcBackup, QStringLiteral("tbsKennwort"), QStringLiteral("Kennwort"));
+    tbsSpeichern = ZLPage(pcBackup, QStringLiteral("tbsSpeichern"), QStringLiteral("Speichern"));
 
     // Sichern
     lbDatenbank = new ClickLabel(QStringLiteral("lbDatenbank"), tbsSichern, [this] {
@@ -195,19 +187,12 @@ TfrmZLDBBackup::TfrmZLDBBackup(QWidget *parent) : QDialog(parent)
 
     // Below the pages
     lbProgress = ZLTextLabel(QString(), QStringLiteral("lbProgress"), this);
-    pbGesamt = new QProgressBar(this);
-    pbGesamt->setObjectName(QStringLiteral("pbGesamt"));
-    pbGesamt->setRange(0, 1000);
-    pbGesamt->setTextVisible(false);
-    btAbbrechen = ZLButton(QStringLiteral("Abbrechen"), QStringLiteral("btAbbrechen"), this);
+    QHBoxLayout *progressRow = makeProgressRow();
     cbAutoBackup =
         new QCheckBox(QStringLiteral("  Beim Programmende Hinweis zur Datensicherung anzeigen"), this);
     cbAutoBackup->setObjectName(QStringLiteral("cbAutoBackup"));
     btSchliessen = ZLButton(QStringLiteral("Schließen"), QStringLiteral("btSchliessen"), this,
                             QStringLiteral("Datensicherung beenden"));
-    auto *progressRow = new QHBoxLayout;
-    progressRow->addWidget(pbGesamt, 1);
-    progressRow->addWidget(btAbbrechen);
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(cbAutoBackup, 1);
     bottom->addWidget(btSchliessen);
@@ -224,7 +209,6 @@ TfrmZLDBBackup::TfrmZLDBBackup(QWidget *parent) : QDialog(parent)
     connect(btLoeschen, &QPushButton::clicked, this, &TfrmZLDBBackup::Loeschen);
     connect(btKennwortAendern, &QPushButton::clicked, this, &TfrmZLDBBackup::KennwortAendern);
     connect(btKennwortLoeschen, &QPushButton::clicked, this, &TfrmZLDBBackup::KennwortLoeschen);
-    connect(btAbbrechen, &QPushButton::clicked, this, [this] { mCancel = true; });
     connect(btSchliessen, &QPushButton::clicked, this, &QDialog::accept);
     connect(lbDatenbanken, &QListWidget::currentTextChanged, this, [this](const QString &text) {
         RepairDataBaseName = text;
@@ -265,39 +249,14 @@ void TfrmZLDBBackup::setPageVisible(QWidget *page, bool visible)
 
 void TfrmZLDBBackup::setRunning(bool running, QPushButton *action)
 {
-    FRunning = running;
+    showRunning(running);
     if (action)
         action->setEnabled(!running);
     btSchliessen->setEnabled(!running);
-    lbProgress->setVisible(running);
-    pbGesamt->setVisible(running);
-    btAbbrechen->setVisible(running);
-    pbGesamt->setValue(0);
     if (running)
         QApplication::setOverrideCursor(Qt::WaitCursor);
     else if (action)
         QApplication::restoreOverrideCursor();
-}
-
-bool TfrmZLDBBackup::progress(int perMille)
-{
-    pbGesamt->setValue(perMille);
-    QApplication::processEvents();
-    return !mCancel;
-}
-
-void TfrmZLDBBackup::closeEvent(QCloseEvent *event)
-{
-    if (FRunning)
-        event->ignore();
-    else
-        QDialog::closeEvent(event);
-}
-
-void TfrmZLDBBackup::reject()
-{
-    if (!FRunning)
-        QDialog::reject();
 }
 
 QString TfrmZLDBBackup::backupFolder() const

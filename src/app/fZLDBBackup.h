@@ -3,11 +3,9 @@
 // from a ZIP or engine backup, repair and deletion of database folders, the
 // database password, and the data and backup folders.
 
-#include <QDialog>
+#include "core/fZLDirBackupZIP.h"
 
-#include "platform/ui/WidgetsFwd.h"
-
-class TfrmZLDBBackup : public QDialog {
+class TfrmZLDBBackup : public TZLBackupWindow {
     Q_OBJECT
 public:
     explicit TfrmZLDBBackup(QWidget *parent = nullptr);
@@ -26,22 +24,13 @@ public:
     void ApplyDataDirChoice();
     void RefreshDisplay();
 
-    bool mCancel = false;
     QString RepairDataBaseName;
     QString RestoreDataBaseName;
-    QString FDataBaseName; // the database the window was opened for; empty when none
     QString FRestoreDir;
-    QString FBackupFile;
     QString FRestoreFile;
-    int iZipFileCount = 0;
-
-protected:
-    void closeEvent(QCloseEvent *event) override;
-    void reject() override;
 
 private:
     void setRunning(bool running, QPushButton *action);
-    bool progress(int perMille);
     void setPageVisible(QWidget *page, bool visible);
     void openDataFolder();
     QString backupFolder() const;
@@ -51,7 +40,6 @@ private:
     void chooseBackupDir();
     void showHelp();
 
-    bool FRunning = false;
     QTabWidget *pcBackup;
     QWidget *tbsSichern;
     QWidget *tbsWiederherstellen;
@@ -61,9 +49,6 @@ private:
     QLabel *lbDatenbank;
     QLabel *lbDatenordner;
     QLabel *lbKennwortDB;
-    QLabel *lbProgress;
-    QProgressBar *pbGesamt;
-    QPushButton *btAbbrechen;
     QPushButton *btSichern;
     QPushButton *btWiederherstellen;
     QListWidget *lbDatenbanken;

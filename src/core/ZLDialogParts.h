@@ -32,7 +32,7 @@ void ZLButtonRow(QBoxLayout *layout, std::initializer_list<QWidget *> buttons);
 // Pages the window turns itself, without tabs ("pgc"); the layout gives them
 // the room that is left.
 QTabWidget *ZLPages(QBoxLayout *layout, QWidget *parent);
-// A page of them with its object name.
+// A page with its object name, added to pages with or without tabs.
 QWidget *ZLPage(QTabWidget *pages, const QString &objectName, const QString &title);
 // A one-line question (object name "dlgEingabe") through the presenter; nullopt when cancelled.
 std::optional<QString> ZLTextFrage(QWidget *owner, const QString &title, const QString &label,

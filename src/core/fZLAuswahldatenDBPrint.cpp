@@ -9,6 +9,7 @@
 #include "platform/os/Clock.h"
 #include "platform/report/DataSource.h"
 #include "platform/report/Output.h"
+#include "platform/report/PreviewControls.h"
 #include "platform/report/PreviewWidget.h"
 #include "platform/report/Report.h"
 #include "platform/ui/Presenter.h"
@@ -112,11 +113,7 @@ TfrmZLAuswahldatenDBPrint::TfrmZLAuswahldatenDBPrint(QWidget *parent)
         if (ExportPDF())
             reject();
     });
-    connect(btZoom100, &QPushButton::clicked, this, [this] { FPreview->setZoom(1.0); });
-    connect(btZoomBreite, &QPushButton::clicked, this,
-            [this] { FPreview->setZoomMode(report::PreviewWidget::PageWidth); });
-    connect(btZoomSeite, &QPushButton::clicked, this,
-            [this] { FPreview->setZoomMode(report::PreviewWidget::WholePage); });
+    report::connectZoomButtons(FPreview, btZoom100, btZoomBreite, btZoomSeite);
 
     auto *top = new QHBoxLayout;
     top->addWidget(btSchliessen);
@@ -127,22 +124,17 @@ TfrmZLAuswahldatenDBPrint::TfrmZLAuswahldatenDBPrint(QWidget *parent)
     top->addWidget(btZoomBreite);
     top->addWidget(btZoomSeite);
 
-    auto *status = new QStatusBar(this);
-    status->setObjectName(QStringLiteral("StatusBar"));
-    status->setSizeGripEnabled(false);
-    lbSeiten = new QLabel(status);
-    lbSeiten->setObjectName(QStringLiteral("lbSeiten"));
+    const report::PreviewStatusBar status = report::makePreviewStatusBar(
+        this, QStringLiteral("StatusBar"), QStringLiteral("lbSeiten"), QStringLiteral("lbEintraege"));
+    lbSeiten = status.pages;
     lbSeiten->setMinimumWidth(120);
-    lbEintraege = new QLabel(status);
-    lbEintraege->setObjectName(QStringLiteral("lbEintraege"));
-    status->addWidget(lbSeiten);
-    status->addWidget(lbEintraege, 1);
+    lbEintraege = status.note;
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 4, 0, 0);
     layout->addLayout(top);
     layout->addWidget(FPreview, 1);
-    layout->addWidget(status);
+    layout->addWidget(status.bar);
     resize(900, 700);
 
     FReport->loadTemplateData(QByteArray(ListLayout), QStringLiteral("Einstellungen"));
@@ -233,8 +225,7 @@ void TfrmZLAuswahldatenDBPrint::updateStatus()
     lbSeiten->setText(QString::number(pages) +
                       (pages == 1 ? QStringLiteral(" Seite") : QStringLiteral(" Seiten")));
     lbEintraege->setText(QString::number(FTable ? FTable->rowCount() : 0) + QStringLiteral(" Einträge"));
-    FPreview->setActiveFrameColor(pages == 1 ? QColor(0, 0, 128) : QColor(Qt::red));
-    acSeiteLoeschen->setEnabled(pages > 1);
+    report::showPageState(FPreview, pages, acSeiteLoeschen);
 }
 
 bool TfrmZLAuswahldatenDBPrint::execute(report::MemoryDataSource *ADataSet)
@@ -278,7 +269,7 @@ bool TfrmZLAuswahldatenDBPrint::ExportPDF()
 
 bool TfrmZLAuswahldatenDBPrint::DeleteCurrentPage()
 {
-    if (FReport->prepared().pageCount() <= 1 || !FPreview->deleteCurrentPage())
+    if (!report::deleteCurrentPageButLast(FPreview))
         return false;
     updateStatus();
     return true;

@@ -17,7 +17,51 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TfrmZLDirBackupZIP::TfrmZLDirBackupZIP(QWidget *parent) : QDialog(parent)
+void TZLBackupWindow::closeEvent(QCloseEvent *event)
+{
+    if (FRunning)
+        event->ignore();
+    else
+        QDialog::closeEvent(event);
+}
+
+void TZLBackupWindow::reject()
+{
+    if (!FRunning)
+        QDialog::reject();
+}
+
+QHBoxLayout *TZLBackupWindow::makeProgressRow()
+{
+    pbGesamt = new QProgressBar(this);
+    pbGesamt->setObjectName(QStringLiteral("pbGesamt"));
+    pbGesamt->setRange(0, 1000);
+    pbGesamt->setTextVisible(false);
+    btAbbrechen = ZLButton(QStringLiteral("Abbrechen"), QStringLiteral("btAbbrechen"), this);
+    connect(btAbbrechen, &QPushButton::clicked, this, [this] { mCancel = true; });
+    auto *row = new QHBoxLayout;
+    row->addWidget(pbGesamt, 1);
+    row->addWidget(btAbbrechen);
+    return row;
+}
+
+void TZLBackupWindow::showRunning(bool running)
+{
+    FRunning = running;
+    lbProgress->setVisible(running);
+    pbGesamt->setVisible(running);
+    btAbbrechen->setVisible(running);
+    pbGesamt->setValue(0);
+}
+
+bool TZLBackupWindow::progress(int perMille)
+{
+    pbGesamt->setValue(perMille);
+    QApplication::processEvents();
+    return !mCancel;
+}
+
+TfrmZLDirBackupZIP::TfrmZLDirBackupZIP(QWidget *parent) : TZLBackupWindow(parent)
 {
     setObjectName(QStringLiteral("frmZLDirBackupZIP"));
     setWindowTitle(QStringLiteral(" Datensicherung"));
@@ -37,21 +81,13 @@ TfrmZLDirBackupZIP::TfrmZLDirBackupZIP(QWidget *parent) : QDialog(parent)
     text->setWordWrap(true);
     lbProgress = new QLabel(QStringLiteral("Sicherungsdatei wird erstellt..."), this);
     lbProgress->setObjectName(QStringLiteral("lbProgress"));
-    pbGesamt = new QProgressBar(this);
-    pbGesamt->setObjectName(QStringLiteral("pbGesamt"));
-    pbGesamt->setRange(0, 1000);
-    pbGesamt->setTextVisible(false);
-    btAbbrechen = new QPushButton(QStringLiteral("Abbrechen"), this);
-    btAbbrechen->setObjectName(QStringLiteral("btAbbrechen"));
+    QHBoxLayout *progressRow = makeProgressRow();
     btSichern = new QPushButton(QStringLiteral(" Sichern"), this);
     btSichern->setObjectName(QStringLiteral("btSichern"));
     btSichern->setDefault(true);
     btWeiter = new QPushButton(QStringLiteral("ohne Sicherung weiter"), this);
     btWeiter->setObjectName(QStringLiteral("btWeiter"));
 
-    auto *progress = new QHBoxLayout;
-    progress->addWidget(pbGesamt, 1);
-    progress->addWidget(btAbbrechen);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(btSichern);
@@ -62,40 +98,20 @@ TfrmZLDirBackupZIP::TfrmZLDirBackupZIP(QWidget *parent) : QDialog(parent)
     layout->addWidget(text);
     layout->addStretch();
     layout->addWidget(lbProgress);
-    layout->addLayout(progress);
+    layout->addLayout(progressRow);
     layout->addLayout(buttons);
     setMinimumWidth(460);
 
     connect(btSichern, &QPushButton::clicked, this, &TfrmZLDirBackupZIP::Sichern);
     connect(btWeiter, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btAbbrechen, &QPushButton::clicked, this, [this] { mCancel = true; });
     setRunning(false);
-}
-
-void TfrmZLDirBackupZIP::closeEvent(QCloseEvent *event)
-{
-    // A running backup is stopped with "Abbrechen", not by closing the window.
-    if (FRunning)
-        event->ignore();
-    else
-        QDialog::closeEvent(event);
-}
-
-void TfrmZLDirBackupZIP::reject()
-{
-    if (!FRunning)
-        QDialog::reject();
 }
 
 void TfrmZLDirBackupZIP::setRunning(bool running)
 {
-    FRunning = running;
+    showRunning(running);
     btSichern->setEnabled(!running);
     btWeiter->setEnabled(!running);
-    lbProgress->setVisible(running);
-    pbGesamt->setVisible(running);
-    btAbbrechen->setVisible(running);
-    pbGesamt->setValue(0);
 }
 
 bool TfrmZLDirBackupZIP::execute()
@@ -138,11 +154,8 @@ void TfrmZLDirBackupZIP::Sichern()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     setRunning(true);
     const TZLBackupResult result =
-        ZLWriteBackupZip(FDataDir, FDataBaseName, FBackupFile, FBackupCode, [this](int perMille) {
-            pbGesamt->setValue(perMille);
-            QApplication::processEvents();
-            return !mCancel;
-        });
+        ZLWriteBackupZip(FDataDir, FDataBaseName, FBackupFile, FBackupCode,
+                         [this](int perMille) { return progress(perMille); });
     setRunning(false);
     QApplication::restoreOverrideCursor();
 

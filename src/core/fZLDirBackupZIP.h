@@ -1,23 +1,23 @@
 #pragma once
-// The ZIP backup offered before the program closes (and before large changes).
+// The ZIP backup offered before the program closes (and before large changes),
+// and the base it shares with the database backup window.
 
 #include <QDialog>
 
 #include "platform/ui/WidgetsFwd.h"
 
-class TfrmZLDirBackupZIP : public QDialog {
+class QHBoxLayout;
+
+// What both backup windows share: the progress row below their pages (a label,
+// the progress bar and "Abbrechen") and the rule that a running backup or
+// restore is stopped with "Abbrechen", never by closing the window.
+class TZLBackupWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmZLDirBackupZIP(QWidget *parent = nullptr);
-    // True when the window closed with OK (a backup made or cancelled, or "ohne Sicherung weiter").
-    bool execute();
-    void Sichern();
+    using QDialog::QDialog;
 
     bool mCancel = false;
-    QString FBackupCode;
-    QString FDataDir;
-    QString FDataBaseName;
-    QString FBackupDir;
+    QString FDataBaseName; // the database the window was opened for; empty when none
     QString FBackupFile;
     int iZipFileCount = 0;
 
@@ -25,16 +25,39 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void reject() override;
 
+    // Makes the progress bar and "Abbrechen" (which asks the run to stop) and
+    // returns them as a row for the window's layout; the window makes
+    // lbProgress itself, with its own text.
+    QHBoxLayout *makeProgressRow();
+    // Shows the progress row while a run goes on, and starts it at nought.
+    void showRunning(bool running);
+    // The runs' progress callback: keeps the window answering and says whether to go on.
+    bool progress(int perMille);
+
+    bool FRunning = false;
+    QLabel *lbProgress = nullptr;
+    QProgressBar *pbGesamt = nullptr;
+    QPushButton *btAbbrechen = nullptr;
+};
+
+class TfrmZLDirBackupZIP : public TZLBackupWindow {
+    Q_OBJECT
+public:
+    explicit TfrmZLDirBackupZIP(QWidget *parent = nullptr);
+    // True when the window closed with OK (a backup made or cancelled, or "ohne Sicherung weiter").
+    bool execute();
+    void Sichern();
+
+    QString FBackupCode;
+    QString FDataDir;
+    QString FBackupDir;
+
 private:
     void setRunning(bool running);
-    bool FRunning = false;
 
     QLabel *lbDatenbank;
-    QLabel *lbProgress;
-    QProgressBar *pbGesamt;
     QPushButton *btSichern;
     QPushButton *btWeiter;
-    QPushButton *btAbbrechen;
 };
 
 // Offers the backup of the open school database. True when the caller may go on:

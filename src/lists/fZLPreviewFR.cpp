@@ -15,6 +15,7 @@
 #include "platform/report/DataSource.h"
 #include "platform/report/Designer.h"
 #include "platform/report/Output.h"
+#include "platform/report/PreviewControls.h"
 #include "platform/report/PreviewWidget.h"
 #include "platform/report/Report.h"
 #include "platform/ui/Presenter.h"
@@ -203,11 +204,7 @@ TfrmPreviewFR::TfrmPreviewFR(QWidget *parent)
         if (ExportExcel())
             accept();
     });
-    connect(btZoom100, &QPushButton::clicked, this, [this] { frxPreview1->setZoom(1.0); });
-    connect(btZoomWidth, &QPushButton::clicked, this,
-            [this] { frxPreview1->setZoomMode(report::PreviewWidget::PageWidth); });
-    connect(btZoomPage, &QPushButton::clicked, this,
-            [this] { frxPreview1->setZoomMode(report::PreviewWidget::WholePage); });
+    report::connectZoomButtons(frxPreview1, btZoom100, btZoomWidth, btZoomPage);
     connect(btTextEdit, &QToolButton::toggled, this, [this](bool down) {
         if (down)
             ShowMessageDialog(this, QStringLiteral("Ausdruck anpassen"),
@@ -233,23 +230,18 @@ TfrmPreviewFR::TfrmPreviewFR(QWidget *parent)
     top->addWidget(btZoomWidth);
     top->addWidget(btZoomPage);
 
-    auto *wpStatus = new QStatusBar(this);
-    wpStatus->setObjectName(QStringLiteral("wpStatus"));
-    wpStatus->setSizeGripEnabled(false);
-    lbSeiten = new QLabel(wpStatus);
-    lbSeiten->setObjectName(QStringLiteral("lbSeiten"));
+    const report::PreviewStatusBar wpStatus = report::makePreviewStatusBar(
+        this, QStringLiteral("wpStatus"), QStringLiteral("lbSeiten"), QStringLiteral("lbFormular"));
+    lbSeiten = wpStatus.pages;
     lbSeiten->setFixedWidth(110);
-    lbFormular = new QLabel(wpStatus);
-    lbFormular->setObjectName(QStringLiteral("lbFormular"));
-    wpStatus->addWidget(lbSeiten);
-    wpStatus->addWidget(lbFormular, 1);
+    lbFormular = wpStatus.note;
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(pnTop);
     layout->addWidget(frxPreview1, 1);
-    layout->addWidget(wpStatus);
+    layout->addWidget(wpStatus.bar);
     resize(1000, 760);
 
     FReport->setResolver(
@@ -556,8 +548,7 @@ void TfrmPreviewFR::RefreshStatus()
     lbSeiten->setText(pageCountText(pages));
     lbFormular->setText(FFormular.isEmpty() ? QString()
                                             : QStringLiteral("Formular:  ") + QFileInfo(FFormular).fileName());
-    frxPreview1->setActiveFrameColor(pages == 1 ? QColor(0, 0, 128) : QColor(Qt::red));
-    pmnuDeletePage->setEnabled(pages > 1);
+    report::showPageState(frxPreview1, pages, pmnuDeletePage);
 }
 
 bool TfrmPreviewFR::Print()
@@ -615,7 +606,7 @@ bool TfrmPreviewFR::ExportExcel()
 
 bool TfrmPreviewFR::DeleteCurrentPage()
 {
-    if (FReport->prepared().pageCount() <= 1 || !frxPreview1->deleteCurrentPage())
+    if (!report::deleteCurrentPageButLast(frxPreview1))
         return false;
     RefreshStatus();
     return true;

@@ -7,6 +7,7 @@
 #include "platform/os/Clock.h"
 #include "platform/report/DataSource.h"
 #include "platform/report/Output.h"
+#include "platform/report/PreviewControls.h"
 #include "platform/report/PreviewWidget.h"
 #include "platform/report/Report.h"
 #include "platform/ui/Presenter.h"
@@ -69,15 +70,11 @@ TfrmTBPreviewFR::TfrmTBPreviewFR(QWidget *owner)
     frxPreview1 = new report::PreviewWidget(this);
     frxPreview1->setObjectName(QStringLiteral("frxPreview1"));
     layout->addWidget(frxPreview1, 1);
-    wpStatus = new QStatusBar(this);
-    wpStatus->setObjectName(QStringLiteral("wpStatus"));
-    wpStatus->setSizeGripEnabled(false);
-    lbPanel0 = new QLabel(this);
-    lbPanel0->setObjectName(QStringLiteral("lbPanel0"));
-    lbPanel1 = new QLabel(this);
-    lbPanel1->setObjectName(QStringLiteral("lbPanel1"));
-    wpStatus->addWidget(lbPanel0);
-    wpStatus->addWidget(lbPanel1, 1);
+    const report::PreviewStatusBar status = report::makePreviewStatusBar(
+        this, QStringLiteral("wpStatus"), QStringLiteral("lbPanel0"), QStringLiteral("lbPanel1"));
+    wpStatus = status.bar;
+    lbPanel0 = status.pages;
+    lbPanel1 = status.note;
     layout->addWidget(wpStatus);
 
     frxPreview1->setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -94,11 +91,7 @@ TfrmTBPreviewFR::TfrmTBPreviewFR(QWidget *owner)
         if (Pdf())
             accept();
     });
-    connect(btZoom100, &QPushButton::clicked, this, [this] { frxPreview1->setZoom(1.0); });
-    connect(btZoomBreite, &QPushButton::clicked, this,
-            [this] { frxPreview1->setZoomMode(report::PreviewWidget::PageWidth); });
-    connect(btZoomSeite, &QPushButton::clicked, this,
-            [this] { frxPreview1->setZoomMode(report::PreviewWidget::WholePage); });
+    report::connectZoomButtons(frxPreview1, btZoom100, btZoomBreite, btZoomSeite);
     connect(pmnuDeletePage, &QAction::triggered, this, &TfrmTBPreviewFR::DeleteCurrentPage);
     connect(frxPreview1, &report::PreviewWidget::pagesChanged, this, &TfrmTBPreviewFR::updateStatus);
     connect(cbSammlung, qOverload<int>(&QComboBox::activated), this, [this] {
@@ -198,12 +191,11 @@ int TfrmTBPreviewFR::BuildList()
 
 void TfrmTBPreviewFR::updateStatus()
 {
-    const int pages = frxPreview1->report() ? frxPreview1->pageCount() : 0;
+    const int pages = frxPreview1->pageCount();
     lbPanel0->setText(QStringLiteral(" ") + (pages == 1 ? QStringLiteral("1  Seite")
                                                          : QString::number(pages) + QStringLiteral("  Seiten")));
     lbPanel1->setText(QString::number(m_count) + QStringLiteral(" Textbausteine"));
-    frxPreview1->setActiveFrameColor(pages > 1 ? QColor(Qt::red) : QColor(0, 0, 128));
-    pmnuDeletePage->setEnabled(pages > 1);
+    report::showPageState(frxPreview1, pages, pmnuDeletePage);
     // Nothing to print on an empty list.
     btPrint->setEnabled(pages > 0);
     btPDF->setEnabled(pages > 0);
@@ -247,8 +239,7 @@ bool TfrmTBPreviewFR::Pdf()
 
 void TfrmTBPreviewFR::DeleteCurrentPage()
 {
-    if (frxPreview1->pageCount() > 1)
-        frxPreview1->deleteCurrentPage();
+    report::deleteCurrentPageButLast(frxPreview1);
     updateStatus();
 }
 
