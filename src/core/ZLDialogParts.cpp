@@ -1,11 +1,14 @@
 #include "core/ZLDialogParts.h"
 
+#include "core/ZLFiles.h"
 #include "platform/ui/Presenter.h"
 #include "platform/ui/StringGrid.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QDialog>
+#include <QDir>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QIcon>
 #include <QInputDialog>
@@ -103,6 +106,19 @@ QWidget *ZLPage(QTabWidget *pages, const QString &objectName, const QString &tit
     return page;
 }
 
+QString ZLExcelSpeichernUnter(QWidget *owner, const QString &title, QString &folder, const QString &fileName)
+{
+    QString file = ui::Presenter::instance().saveFileName(
+        owner, {title, QDir(folder.isEmpty() ? GetMyDocumentsDir() : folder).filePath(fileName),
+                QStringLiteral("Excel-Tabelle (*.xlsx)")});
+    if (file.isEmpty())
+        return file;
+    if (QFileInfo(file).suffix().isEmpty())
+        file += QStringLiteral(".xlsx");
+    folder = QFileInfo(file).absolutePath();
+    return file;
+}
+
 std::optional<QString> ZLTextFrage(QWidget *owner, const QString &title, const QString &label, const QString &preset)
 {
     QInputDialog d(owner);
@@ -149,6 +165,12 @@ ui::StringGrid *ZLTickGrid(QWidget *parent, const QString &objectName, int colum
         grid->setGridColumnHidden(col, true);
     grid->horizontalHeader()->setStretchLastSection(true);
     return grid;
+}
+
+void ZLTickAll(ui::StringGridModel *grid, int tickCol, bool on)
+{
+    for (int r = 1; r < grid->gridRows(); ++r)
+        grid->setCell(r, tickCol, on ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 void ZLBildMitTexten(QDialog *dialog, QWidget *bild, QVBoxLayout *texte, QPushButton *ok, int abstand)

@@ -34,6 +34,10 @@ void ZLButtonRow(QBoxLayout *layout, std::initializer_list<QWidget *> buttons);
 QTabWidget *ZLPages(QBoxLayout *layout, QWidget *parent);
 // A page with its object name, added to pages with or without tabs.
 QWidget *ZLPage(QTabWidget *pages, const QString &objectName, const QString &title);
+// Asks where to save an Excel table, offering fileName in folder (the documents
+// folder while folder is empty); adds ".xlsx" when no suffix was typed and keeps
+// the chosen folder in folder for the next time. Empty when cancelled.
+QString ZLExcelSpeichernUnter(QWidget *owner, const QString &title, QString &folder, const QString &fileName);
 // A one-line question (object name "dlgEingabe") through the presenter; nullopt when cancelled.
 std::optional<QString> ZLTextFrage(QWidget *owner, const QString &title, const QString &label,
                                    const QString &preset = QString());
@@ -53,3 +57,5 @@ ZLTickRow ZLAddTickRow(QBoxLayout &column, QWidget *parent, const QString &allNa
 // last one stretches.
 ui::StringGrid *ZLTickGrid(QWidget *parent, const QString &objectName, int columns, int tickCol, int nameCol,
                            int nameWidth, std::initializer_list<int> hidden);
+// Ticks every row below the header row of such a grid, or clears them all.
+void ZLTickAll(ui::StringGridModel *grid, int tickCol, bool on);

@@ -123,16 +123,10 @@ TfrmSchuelerImportTabelle::TfrmSchuelerImportTabelle(db::Connection &schule, QWi
     pmnuTools->addAction(QStringLiteral("Daten in Zwischenablage kopieren"), this,
                          [this] { QApplication::clipboard()->setText(KopierText()); });
     pmnuTools->addAction(QStringLiteral("Als Excel-Tabelle speichern..."), this, [this] {
-        QString datei = ui::Presenter::instance().saveFileName(
-            this, {QStringLiteral("Speichern unter..."),
-                   QDir(FOrdner.isEmpty() ? GetMyDocumentsDir() : FOrdner)
-                       .filePath(MakeValidFileName(QStringLiteral("Schülertabelle.xlsx"), false)),
-                   QStringLiteral("Excel-Tabelle (*.xlsx)")});
+        const QString datei = ZLExcelSpeichernUnter(this, QStringLiteral("Speichern unter..."), FOrdner,
+                                                    MakeValidFileName(QStringLiteral("Schülertabelle.xlsx"), false));
         if (datei.isEmpty())
             return;
-        if (QFileInfo(datei).suffix().isEmpty())
-            datei += QStringLiteral(".xlsx");
-        FOrdner = QFileInfo(datei).absolutePath();
         QString fehler;
         if (!SaveSheet(datei, &fehler))
             ShowMessageDialog(this, QStringLiteral("Datei kann nicht gespeichert werden"), MsgText(fehler), QStringLiteral("W"));

@@ -208,16 +208,10 @@ TfrmImportNotensammlungEinzelnoten::TfrmImportNotensammlungEinzelnoten(db::Conne
         sg->copyToClipboard();
     });
     pmnuTools->addAction(QStringLiteral("Als Excel-Tabelle speichern..."), this, [this] {
-        const QString ordner = FOrdner.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) : FOrdner;
-        QString pfad = ui::Presenter::instance().saveFileName(
-            this, {QStringLiteral("Speichern unter..."),
-                   QDir(ordner).filePath(MakeValidFileName(QStringLiteral("Einzelnoten.xlsx"), false)),
-                   QStringLiteral("Excel-Tabelle (*.xlsx)")});
+        const QString pfad = ZLExcelSpeichernUnter(this, QStringLiteral("Speichern unter..."), FOrdner,
+                                                   MakeValidFileName(QStringLiteral("Einzelnoten.xlsx"), false));
         if (pfad.isEmpty())
             return;
-        if (QFileInfo(pfad).suffix().isEmpty())
-            pfad += QStringLiteral(".xlsx");
-        FOrdner = QFileInfo(pfad).absolutePath();
         QString fehler;
         if (!SpeichernAls(pfad, &fehler))
             ShowMessageDialog(this, QStringLiteral("Datei nicht gespeichert"), MsgText(fehler), QStringLiteral("W"));

@@ -1,5 +1,6 @@
 #include "grades/fNotengitter.h"
 
+#include "core/ZLDialogParts.h"
 #include "core/ZLFiles.h"
 #include "core/ZLProg.h"
 #include "platform/formats/SheetWriter.h"
@@ -71,15 +72,9 @@ void TfrmNotengitter::inZwischenablage(const QList<QStringList> &zeilen, const Q
 void TfrmNotengitter::alsExcelSpeichern(const QString &titel, const QString &dateiname, const QString &blatt,
                                         const QList<QStringList> &zeilen, double kopfHoehe)
 {
-    if (FXlsOrdner.isEmpty())
-        FXlsOrdner = GetMyDocumentsDir();
-    QString datei = ui::Presenter::instance().saveFileName(
-        this, {titel, QDir(FXlsOrdner).filePath(dateiname), QStringLiteral("Excel-Tabelle (*.xlsx)")});
+    const QString datei = ZLExcelSpeichernUnter(this, titel, FXlsOrdner, dateiname);
     if (datei.isEmpty())
         return;
-    if (QFileInfo(datei).suffix().isEmpty())
-        datei += QStringLiteral(".xlsx");
-    FXlsOrdner = QFileInfo(datei).absolutePath();
     formats::SheetWriter sheet(blatt);
     for (int r = 0; r < zeilen.size(); ++r)
         sheet.setRow(r, zeilen.at(r));

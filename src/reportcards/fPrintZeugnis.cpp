@@ -583,9 +583,7 @@ QList<TfrmPrintZeugnis::Zeile> TfrmPrintZeugnis::angekreuzt() const
 
 void TfrmPrintZeugnis::AlleAnkreuzen(bool an)
 {
-    ui::StringGridModel *g = sgZeugnisse->grid();
-    for (int r = 1; r < g->gridRows(); ++r)
-        g->setCell(r, SpHaken, an ? QStringLiteral("1") : QStringLiteral("0"));
+    ZLTickAll(sgZeugnisse->grid(), SpHaken, an);
     UpdateAuswahl();
 }
 

@@ -681,9 +681,7 @@ int TfrmZeugnisseAnlegen::AnzahlAusgewaehlt() const
 
 void TfrmZeugnisseAnlegen::AlleAnkreuzen(bool an)
 {
-    ui::StringGridModel *g = sgSchueler->grid();
-    for (int r = 1; r < g->gridRows(); ++r)
-        g->setCell(r, SpHaken, an ? QStringLiteral("1") : QStringLiteral("0"));
+    ZLTickAll(sgSchueler->grid(), SpHaken, an);
     UpdateAuswahl();
 }
 
