@@ -421,14 +421,7 @@ void TfrmZLDBBackup::Sichern()
     }
     iZipFileCount = result.count;
     if (result.cancelled || iZipFileCount == 0) {
-        mCancel = true;
-        ShowMessageDialog(
-            this, QStringLiteral("Datensicherung abgebrochen"),
-            QStringLiteral("Die Datensicherung wurde abgebrochen. Es wurde keine vollständige "
-                           "Sicherungsdatei erstellt.<br><br>Bitte wiederholen Sie den Vorgang oder "
-                           "öffnen Sie den Datenordner im Windows-Explorer und sichern Sie die Dateien "
-                           "von Hand"),
-            QStringLiteral("W"));
+        showBackupCancelled(QStringLiteral("Datensicherung abgebrochen"));
         openDataFolder();
         return;
     }

@@ -54,6 +54,17 @@ void TZLBackupWindow::showRunning(bool running)
     pbGesamt->setValue(0);
 }
 
+void TZLBackupWindow::showBackupCancelled(const QString &title)
+{
+    mCancel = true;
+    ShowMessageDialog(this, title,
+                      QStringLiteral("Die Datensicherung wurde abgebrochen. Es wurde keine vollständige "
+                                     "Sicherungsdatei erstellt.<br><br>Bitte wiederholen Sie den Vorgang oder "
+                                     "öffnen Sie den Datenordner im Windows-Explorer und sichern Sie die Dateien "
+                                     "von Hand"),
+                      QStringLiteral("W"));
+}
+
 bool TZLBackupWindow::progress(int perMille)
 {
     pbGesamt->setValue(perMille);
@@ -169,14 +180,7 @@ void TfrmZLDirBackupZIP::Sichern()
     }
     iZipFileCount = result.count;
     if (result.cancelled || iZipFileCount == 0) {
-        mCancel = true;
-        ShowMessageDialog(
-            this, QStringLiteral("Fehler: Datensicherung abgebrochen"),
-            QStringLiteral("Die Datensicherung wurde abgebrochen. Es wurde keine vollständige "
-                           "Sicherungsdatei erstellt.<br><br>Bitte wiederholen Sie den Vorgang oder "
-                           "öffnen Sie den Datenordner im Windows-Explorer und sichern Sie die Dateien "
-                           "von Hand"),
-            QStringLiteral("W"));
+        showBackupCancelled(QStringLiteral("Fehler: Datensicherung abgebrochen"));
     } else {
         ShowMessageDialog(
             this, QStringLiteral("Datensicherung durchgeführt"),

@@ -33,6 +33,9 @@ protected:
     void showRunning(bool running);
     // The runs' progress callback: keeps the window answering and says whether to go on.
     bool progress(int perMille);
+    // A cancelled or empty run: marks the window cancelled and says that no
+    // complete backup file exists and how to save the files by hand.
+    void showBackupCancelled(const QString &title);
 
     bool FRunning = false;
     QLabel *lbProgress = nullptr;
