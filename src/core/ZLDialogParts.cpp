@@ -106,16 +106,25 @@ QWidget *ZLPage(QTabWidget *pages, const QString &objectName, const QString &tit
     return page;
 }
 
-QString ZLExcelSpeichernUnter(QWidget *owner, const QString &title, QString &folder, const QString &fileName)
+QString ZLSpeichernUnter(QWidget *owner, const QString &title, QString &folder, const QString &fileName,
+                         const QString &filter, const QString &suffix)
 {
-    QString file = ui::Presenter::instance().saveFileName(
-        owner, {title, QDir(folder.isEmpty() ? GetMyDocumentsDir() : folder).filePath(fileName),
-                QStringLiteral("Excel-Tabelle (*.xlsx)")});
+    QString file = ui::Presenter::instance().saveFileName(owner, {title, QDir(folder).filePath(fileName), filter});
     if (file.isEmpty())
         return file;
     if (QFileInfo(file).suffix().isEmpty())
-        file += QStringLiteral(".xlsx");
+        file += QLatin1Char('.') + suffix;
     folder = QFileInfo(file).absolutePath();
+    return file;
+}
+
+QString ZLExcelSpeichernUnter(QWidget *owner, const QString &title, QString &folder, const QString &fileName)
+{
+    QString start = folder.isEmpty() ? GetMyDocumentsDir() : folder;
+    const QString file = ZLSpeichernUnter(owner, title, start, fileName, QStringLiteral("Excel-Tabelle (*.xlsx)"),
+                                          QStringLiteral("xlsx"));
+    if (!file.isEmpty())
+        folder = start;
     return file;
 }
 

@@ -34,9 +34,12 @@ void ZLButtonRow(QBoxLayout *layout, std::initializer_list<QWidget *> buttons);
 QTabWidget *ZLPages(QBoxLayout *layout, QWidget *parent);
 // A page with its object name, added to pages with or without tabs.
 QWidget *ZLPage(QTabWidget *pages, const QString &objectName, const QString &title);
-// Asks where to save an Excel table, offering fileName in folder (the documents
-// folder while folder is empty); adds ".xlsx" when no suffix was typed and keeps
-// the chosen folder in folder for the next time. Empty when cancelled.
+// Asks where to save a file, offering fileName in folder; adds "." + suffix when
+// none was typed and keeps the chosen folder in folder for the next time. Empty
+// when cancelled.
+QString ZLSpeichernUnter(QWidget *owner, const QString &title, QString &folder, const QString &fileName,
+                         const QString &filter, const QString &suffix);
+// The same for an Excel table, starting in the documents folder while folder is empty.
 QString ZLExcelSpeichernUnter(QWidget *owner, const QString &title, QString &folder, const QString &fileName);
 // A one-line question (object name "dlgEingabe") through the presenter; nullopt when cancelled.
 std::optional<QString> ZLTextFrage(QWidget *owner, const QString &title, const QString &label,

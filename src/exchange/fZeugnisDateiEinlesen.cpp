@@ -85,15 +85,8 @@ void ZeugnisdateiDatenfehler(QWidget *owner, const QString &fehler, const QStrin
 
 QString ZeugnisdateiZiel(QWidget *owner, QString &ordner, const QString &name)
 {
-    QString datei = ui::Presenter::instance().saveFileName(
-        owner, {QStringLiteral("Zeugnisdatei speichern unter"), QDir(ordner).filePath(name),
-                QStringLiteral("ZLS Zeugnisdatei (*.kvx)")});
-    if (datei.isEmpty())
-        return datei;
-    if (QFileInfo(datei).suffix().isEmpty())
-        datei += QStringLiteral(".kvx");
-    ordner = QFileInfo(datei).absolutePath();
-    return datei;
+    return ZLSpeichernUnter(owner, QStringLiteral("Zeugnisdatei speichern unter"), ordner, name,
+                            QStringLiteral("ZLS Zeugnisdatei (*.kvx)"), QStringLiteral("kvx"));
 }
 
 void ZeugnisdateiGespeichert(QWidget *owner, const QString &titel, const QString &datei, bool anfuehrung)

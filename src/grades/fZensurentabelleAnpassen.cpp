@@ -2,6 +2,7 @@
 
 #include "core/Data.h"
 #include "core/Progini.h"
+#include "core/ZLDialogParts.h"
 #include "core/ZLEinstellungen.h"
 #include "core/ZLProg.h"
 #include "core/fDLGAuswahldatenDBEdit.h"
@@ -312,15 +313,11 @@ bool TfrmSpaltenlistenDialog::ListeLoeschen()
 
 bool TfrmSpaltenlistenDialog::ListenExportieren()
 {
-    QString datei = ui::Presenter::instance().saveFileName(
-        this, {QStringLiteral("Fächerlisten speichern unter"),
-               QDir(FOrdner).filePath(QStringLiteral("KV_Fäecherlisten.txt")),
-               QStringLiteral("Textdatei (*.txt)")});
+    const QString datei =
+        ZLSpeichernUnter(this, QStringLiteral("Fächerlisten speichern unter"), FOrdner,
+                         QStringLiteral("KV_Fäecherlisten.txt"), QStringLiteral("Textdatei (*.txt)"), QStringLiteral("txt"));
     if (datei.isEmpty())
         return false;
-    if (QFileInfo(datei).suffix().isEmpty())
-        datei += QStringLiteral(".txt");
-    FOrdner = QFileInfo(datei).absolutePath();
     QString fehler;
     if (!FaecherlistenSchreiben(datei, FFaecherliste, &fehler)) {
         ShowMessageDialog(this, QStringLiteral("Fehler"), MsgText(fehler), QStringLiteral("W"));
