@@ -117,15 +117,11 @@ void TfrmDLGFormularsammlungExport::Speichern()
     const TFormularExportFilter f = Auswahl();
     if (startFolder().isEmpty())
         startFolder() = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    QString file = ui::Presenter::instance().saveFileName(
-        this, {QStringLiteral("Formularsammlung speichern unter..."),
-               QDir(startFolder()).filePath(TZLFormularsammlung::DateiVorschlag(FSammlungID)),
-               QStringLiteral("Formularsammlung (*.db)")});
+    const QString file = ZLSpeichernUnter(this, QStringLiteral("Formularsammlung speichern unter..."), startFolder(),
+                                          TZLFormularsammlung::DateiVorschlag(FSammlungID),
+                                          QStringLiteral("Formularsammlung (*.db)"), QStringLiteral("db"));
     if (file.isEmpty())
         return;
-    if (QFileInfo(file).suffix().isEmpty())
-        file += QStringLiteral(".db");
-    startFolder() = QFileInfo(file).absolutePath();
     ExportFile = file;
     Filter = f;
     accept();

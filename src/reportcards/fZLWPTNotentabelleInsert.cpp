@@ -87,14 +87,11 @@ QStringList TextZeilen(const QString &text)
 
 bool EintraegeInDateiSpeichern(QWidget *owner, const QStringList &zeilen)
 {
-    QString datei = ui::Presenter::instance().saveFileName(
-        owner, {QStringLiteral("Eintr\u00E4ge speichern unter..."),
-                QDir(eintraegeOrdner()).filePath(QStringLiteral("*.txt")), kTextdatei});
+    const QString datei = ZLSpeichernUnter(owner, QStringLiteral("Eintr\u00E4ge speichern unter..."),
+                                           eintraegeOrdner(), QStringLiteral("*.txt"), kTextdatei,
+                                           QStringLiteral("txt"));
     if (datei.isEmpty())
         return false;
-    if (QFileInfo(datei).suffix().isEmpty())
-        datei += QStringLiteral(".txt");
-    eintraegeOrdner() = QFileInfo(datei).absolutePath();
     QFile f(datei);
     const QByteArray daten = (zeilen.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(daten) != daten.size() || !f.flush()) {
