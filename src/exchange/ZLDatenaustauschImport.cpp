@@ -199,20 +199,28 @@ int TDatenaustauschImport::schueler(const QSqlRecord &zeile, const QString &logZ
     if (gefunden == FTreffer.constEnd())
         gefunden = FTreffer.insert(schluessel, zuordnung().Suchen(wer));
     if (!gefunden->gefunden()) {
-        log(QStringLiteral("Übersprungen (") + gefunden->Grund + QStringLiteral("): ") + logZeile +
-            QStringLiteral(" – ") + wer.Text());
-        ++FUebersprungen;
+        uebersprungen(gefunden->Grund, logZeile + QStringLiteral(" – ") + wer.Text());
         return -1;
     }
     return gefunden->ID;
 }
 
-bool TDatenaustauschImport::speichern(const QString &fehlerZeile, const std::function<void()> &schritt)
+bool TDatenaustauschImport::uebersprungen(const QString &grund, const QString &logZeile)
+{
+    log(QStringLiteral("Übersprungen (") + grund + QStringLiteral("): ") + logZeile);
+    ++FUebersprungen;
+    return false;
+}
+
+bool TDatenaustauschImport::speichern(const QString &fehlerZeile, const std::function<void()> &schritt,
+                                      const QString &logZeile)
 {
     try {
         db::Savepoint sp(FSchule);
         schritt();
         sp.release();
+        if (!logZeile.isEmpty())
+            log(logZeile);
         return true;
     } catch (const db::Error &e) {
         log(fehlerZeile + QStringLiteral(" (") + e.engineText() + QLatin1Char(')'));
@@ -228,6 +236,24 @@ void TDatenaustauschImport::schluss(const QString &text, int n, int uebersprunge
     if (u > 0)
         log(QStringLiteral("  übersprungen (") + QString::number(u) + QLatin1Char(')'));
     FUebernommen += n;
+}
+
+template <class Zeile, class Einer>
+int TDatenaustauschImport::teil(const QString &stufeText, const QList<Zeile> &rows, const QString &schlussText,
+                                Einer einer, std::optional<int> uebersprungenVorher)
+{
+    const int vorher = uebersprungenVorher.value_or(FUebersprungen);
+    int n = 0;
+    TTeilAenderung tr(FSchule);
+    stufe(stufeText, rows.size());
+    for (const Zeile &r : rows) {
+        weiter();
+        if (einer(r))
+            ++n;
+    }
+    tr.commit();
+    schluss(schlussText, n, vorher);
+    return n;
 }
 
 namespace {
@@ -462,34 +488,21 @@ int TDatenaustauschImport::ImportSchueler(int mode)
                                     {"SchulempfehlungText", "SchulempfehlungBericht", "BLOB"}};
 
     const QList<QSqlRecord> rows = zeilen(FDatei, QStringLiteral("SELECT * FROM Schueler"));
-    const int vorher = FUebersprungen;
-    int n = 0;
-    TTeilAenderung tr(FSchule);
-    stufe(QStringLiteral("Schülerdaten"), rows.size());
-    for (const QSqlRecord &r : rows) {
-        weiter();
+    const int n = teil(QStringLiteral("Schülerdaten"), rows, QStringLiteral("Schülerdaten eingelesen"),
+                       [&](const QSqlRecord &r) {
         const QString zeile = QStringLiteral("Schülerdaten: ") + text(r, "Name") + QStringLiteral(", ") +
                               text(r, "Vorname") + QLatin1Char(' ') + datumText(wert(r, "Geburtsdatum"));
         const TSchuelerIdentitaet wer = identitaet(r, true);
         const TSchuelerTreffer t = zuordnung().Suchen(wer);
         // A namesake with another birth date is another child: the master row,
         // with its own birth date, makes a pupil of its own.
-        if (t.art == TSchuelerTreffer::Unsicher) {
-            log(QStringLiteral("Übersprungen (") + t.Grund + QStringLiteral("): ") + zeile);
-            ++FUebersprungen;
-            continue;
-        }
+        if (t.art == TSchuelerTreffer::Unsicher)
+            return uebersprungen(t.Grund, zeile);
         const int id = t.gefunden() ? t.ID : -1;
-        if (id >= 0 && mode != 1) {
-            log(QStringLiteral("Übersprungen (Schüler vorhanden): ") + zeile);
-            ++FUebersprungen;
-            continue;
-        }
-        if (text(r, "Name").trimmed().isEmpty() || text(r, "Vorname").trimmed().isEmpty()) {
-            log(QStringLiteral("Übersprungen (ohne Namen): ") + zeile);
-            ++FUebersprungen;
-            continue;
-        }
+        if (id >= 0 && mode != 1)
+            return uebersprungen(QStringLiteral("Schüler vorhanden"), zeile);
+        if (text(r, "Name").trimmed().isEmpty() || text(r, "Vorname").trimmed().isEmpty())
+            return uebersprungen(QStringLiteral("ohne Namen"), zeile);
         db::Params w;
         if (id < 0)
             DBVorgabedatenSchueler(w, TSchuelerVorgaben{});
@@ -501,17 +514,15 @@ int TDatenaustauschImport::ImportSchueler(int mode)
         }
         DBDatencheckSchueler(w);
         qint64 neueID = id;
-        if (speichern(QStringLiteral("Fehler ") + zeile,
-                      [&] { neueID = SchulZeileSchreiben(FSchule, QStringLiteral("Schueler"), w, id); })) {
-            ++n;
-            log(zeile);
-            if (id < 0)
-                zuordnung().Neu(int(neueID), wer); // the same pupil twice in the file stays one
-        }
-    }
-    tr.commit();
+        if (!speichern(
+                QStringLiteral("Fehler ") + zeile,
+                [&] { neueID = SchulZeileSchreiben(FSchule, QStringLiteral("Schueler"), w, id); }, zeile))
+            return false;
+        if (id < 0)
+            zuordnung().Neu(int(neueID), wer); // the same pupil twice in the file stays one
+        return true;
+    });
     FTreffer.clear(); // pupils were added
-    schluss(QStringLiteral("Schülerdaten eingelesen"), n, vorher);
     return n;
 }
 
@@ -530,12 +541,8 @@ int TDatenaustauschImport::ImportZeugnisse(int sj, int hj)
         p.insert(QStringLiteral("HJ"), hj);
     }
     const QList<QSqlRecord> rows = zeilen(FDatei, sql, p);
-    const int vorher = FUebersprungen;
-    int n = 0;
-    TTeilAenderung tr(FSchule);
-    stufe(QStringLiteral("Zeugnisse"), rows.size());
-    for (const QSqlRecord &r : rows) {
-        weiter();
+    return teil(QStringLiteral("Zeugnisse"), rows, QStringLiteral("Zeugnisse eingelesen"),
+                [&](const QSqlRecord &r) {
         const int jahr = wert(r, "SJ").toInt();
         const QString schuljahr = JahrToSchuljahr(jahr);
         const QString zeile = QStringLiteral("Zeugnis: ") + schuljahr + QLatin1Char('-') + text(r, "HJ") +
@@ -543,7 +550,7 @@ int TDatenaustauschImport::ImportZeugnisse(int sj, int hj)
                               text(r, "SVORNAME") + QLatin1Char(' ') + datumText(wert(r, "SGEBDATUM"));
         const int sid = schueler(r, zeile);
         if (sid < 0)
-            continue;
+            return false;
         db::Rows q = FSchule.query(
             QStringLiteral("SELECT ID, MLock FROM Zeugnisse WHERE SchuelerID=:SID AND ") +
                 FSchule.dialect().equalsIgnoreCase(QStringLiteral("Schuljahr"), QStringLiteral(":SJ")) +
@@ -558,11 +565,8 @@ int TDatenaustauschImport::ImportZeugnisse(int sj, int hj)
             gesperrt = !q.value(1).isNull() && q.value(1).toBool();
         }
         q.finish();
-        if (gesperrt) {
-            log(QStringLiteral("Übersprungen (Zeugnis gesperrt): ") + zeile);
-            ++FUebersprungen;
-            continue;
-        }
+        if (gesperrt)
+            return uebersprungen(QStringLiteral("Zeugnis gesperrt"), zeile);
         const int snr = nummer(wert(r, "SNR"));
         db::Params w{{QStringLiteral("SchuelerID"), sid},
                      {QStringLiteral("Name"), text(r, "SNAME")},
@@ -584,15 +588,9 @@ int TDatenaustauschImport::ImportZeugnisse(int sj, int hj)
                      {QStringLiteral("Formular"), text(r, "Formular")},
                      {QStringLiteral("Formulartyp"), text(r, "Formulartyp")},
                      {QStringLiteral("Zeugnisdaten"), lokal(wert(r, "Zeugnisdaten"), "BLOB")}};
-        if (speichern(QStringLiteral("Fehler: ") + zeile,
-                      [&] { SchulZeileSchreiben(FSchule, QStringLiteral("Zeugnisse"), w, zid); })) {
-            ++n;
-            log(zeile);
-        }
-    }
-    tr.commit();
-    schluss(QStringLiteral("Zeugnisse eingelesen"), n, vorher);
-    return n;
+        return speichern(QStringLiteral("Fehler: ") + zeile,
+                         [&] { SchulZeileSchreiben(FSchule, QStringLiteral("Zeugnisse"), w, zid); }, zeile);
+    });
 }
 
 int TDatenaustauschImport::ImportNotensammlung()
@@ -606,24 +604,17 @@ int TDatenaustauschImport::ImportNotensammlung()
                QStringLiteral("SELECT * FROM Notensammlung") +
                    (bedingungen.isEmpty() ? QString() : QStringLiteral(" WHERE ") + bedingungen),
                p);
-    const int vorher = FUebersprungen;
-    int n = 0;
     TNotensammlungRepository repo(FSchule);
-    TTeilAenderung tr(FSchule);
-    stufe(QStringLiteral("Einzelfachnoten"), rows.size());
-    for (const QSqlRecord &r : rows) {
-        weiter();
+    return teil(QStringLiteral("Einzelfachnoten"), rows, QStringLiteral("Notensammlung eingelesen"),
+                [&](const QSqlRecord &r) {
         const QString zeile = QStringLiteral("Note: ") + text(r, "SNAME") + QStringLiteral(", ") +
                               text(r, "SVORNAME") + QLatin1Char(' ') + text(r, "SJ") + QLatin1Char('-') +
                               text(r, "HJ") + QLatin1Char(' ') + text(r, "FachKZ");
         const int sid = schueler(r, zeile);
         if (sid < 0)
-            continue;
-        if (text(r, "FachKZ").trimmed().isEmpty()) {
-            log(QStringLiteral("Übersprungen (ohne Fach): ") + zeile);
-            ++FUebersprungen;
-            continue;
-        }
+            return false;
+        if (text(r, "FachKZ").trimmed().isEmpty())
+            return uebersprungen(QStringLiteral("ohne Fach"), zeile);
         TNotenEingang e;
         e.FachName = text(r, "FachName");
         e.Note = text(r, "Note");
@@ -639,16 +630,11 @@ int TDatenaustauschImport::ImportNotensammlung()
         if (d.isValid())
             e.Datum = QDateTime(d, QTime(0, 0));
         // A card sends a subject's grade and its text as two rows: both end in one entry.
-        if (speichern(QStringLiteral("Fehler ") + zeile, [&] {
-                repo.merge(sid, wert(r, "SJ").toInt(), wert(r, "HJ").toInt(), text(r, "FachKZ"), e, false);
-            })) {
-            ++n;
-            log(zeile);
-        }
-    }
-    tr.commit();
-    schluss(QStringLiteral("Notensammlung eingelesen"), n, vorher);
-    return n;
+        const int sj = wert(r, "SJ").toInt();
+        const int hj = wert(r, "HJ").toInt();
+        return speichern(QStringLiteral("Fehler ") + zeile,
+                         [&] { repo.merge(sid, sj, hj, text(r, "FachKZ"), e, false); }, zeile);
+    });
 }
 
 int TDatenaustauschImport::ImportNotenInFormulare(const QString &schuljahr, int halbjahr)
@@ -696,12 +682,10 @@ int TDatenaustauschImport::ImportNotenInFormulare(const QString &schuljahr, int 
         }
         it->rows << r;
     }
-    int n = 0;
     TZeugnisRepository karten(FSchule);
-    TTeilAenderung tr(FSchule);
-    stufe(QStringLiteral("Noten in Zeugnisformulare"), gruppen.size());
-    for (const Gruppe &g : gruppen) {
-        weiter();
+    // The closing line counts the skips of the sorting above too.
+    return teil(QStringLiteral("Noten in Zeugnisformulare"), gruppen,
+                QStringLiteral("Notensammlung in Zeugnisformulare eingelesen "), [&](const Gruppe &g) {
         const int sid = g.sid;
         const QString &zeile = g.zeile;
         const QList<QSqlRecord> &gruppe = g.rows;
@@ -714,26 +698,20 @@ int TDatenaustauschImport::ImportNotenInFormulare(const QString &schuljahr, int 
              {QStringLiteral("SJ"), JahrToSchuljahr(sj)},
              {QStringLiteral("HJ"), halbjahr},
              {QStringLiteral("FT"), QStringLiteral("KVZ")}});
-        if (!q.next()) {
-            log(QStringLiteral("Übersprungen (kein Zeugnis): ") + zeile);
-            ++FUebersprungen;
-            continue;
-        }
+        if (!q.next())
+            return uebersprungen(QStringLiteral("kein Zeugnis"), zeile);
         const int zid = q.value(0).toInt();
         const bool gesperrt =
             (!q.value(1).isNull() && q.value(1).toBool()) || (!q.value(2).isNull() && q.value(2).toBool());
         q.finish();
-        if (gesperrt) {
-            log(QStringLiteral("Übersprungen (Zeugnis gesperrt): ") + zeile);
-            ++FUebersprungen;
-            continue;
-        }
+        if (gesperrt)
+            return uebersprungen(QStringLiteral("Zeugnis gesperrt"), zeile);
         wp::Document doc;
         QString fehler;
         if (!ZeugnisDokumentLaden(doc, karten.loadDocumentData(zid), &fehler)) {
             log(QStringLiteral("Fehler ") + zeile + QStringLiteral(" (") + fehler + QLatin1Char(')'));
             ++FUebersprungen;
-            continue;
+            return false;
         }
         int eingetragen = 0;
         for (const QSqlRecord &r : gruppe) {
@@ -755,29 +733,24 @@ int TDatenaustauschImport::ImportNotenInFormulare(const QString &schuljahr, int 
             // A grade whose field this card lacks (the subject under another code
             // here, say) is named, never counted as arrived.
             if (NotensammlungInDokument(doc, {z}, {}) == 0) {
-                log(QStringLiteral("Übersprungen (Feld fehlt im Zeugnis: ") + NotensammlungFeldname(z) +
-                    QStringLiteral("): ") + zeile);
-                ++FUebersprungen;
+                uebersprungen(QStringLiteral("Feld fehlt im Zeugnis: ") + NotensammlungFeldname(z), zeile);
                 continue;
             }
             ++eingetragen;
         }
         if (eingetragen == 0)
-            continue;
+            return false;
         // Averages follow the grades that just arrived.
         QString durchschnitt;
         FormularDNotenSetzen(doc, UserSettings.DNotenAnzeige, durchschnitt);
-        if (speichern(QStringLiteral("Fehler ") + zeile, [&] {
+        return speichern(
+            QStringLiteral("Fehler ") + zeile,
+            [&] {
                 if (!karten.storeDocument(zid, doc, &fehler))
                     throw db::Error(db::ErrorCode::General, fehler);
-            })) {
-            ++n;
-            log(zeile);
-        }
-    }
-    tr.commit();
-    schluss(QStringLiteral("Notensammlung in Zeugnisformulare eingelesen "), n, vorher);
-    return n;
+            },
+            zeile);
+    }, vorher);
 }
 
 int TDatenaustauschImport::ImportDokumente()
@@ -785,18 +758,14 @@ int TDatenaustauschImport::ImportDokumente()
     if (!TableExistsUni(FDatei, QStringLiteral("Dokumente")))
         return 0;
     const QList<QSqlRecord> rows = zeilen(FDatei, QStringLiteral("SELECT * FROM Dokumente"));
-    const int vorher = FUebersprungen;
-    int n = 0;
-    TTeilAenderung tr(FSchule);
-    stufe(QStringLiteral("Dokumente"), rows.size());
-    for (const QSqlRecord &r : rows) {
-        weiter();
+    return teil(QStringLiteral("Dokumente"), rows, QStringLiteral("Dokumentensammlung eingelesen "),
+                [&](const QSqlRecord &r) {
         const QString zeile = QStringLiteral("Dokument: ") + text(r, "SNAME") + QStringLiteral(", ") +
                               text(r, "SVORNAME") + QStringLiteral(" (") + text(r, "Bezeichnung") +
                               QLatin1Char(')');
         const int sid = schueler(r, zeile, false);
         if (sid < 0)
-            continue;
+            return false;
         const QString guid = text(r, "GUID");
         int did = -1;
         if (!guid.isEmpty()) {
@@ -819,15 +788,9 @@ int TDatenaustauschImport::ImportDokumente()
                            {QStringLiteral("Typ"), text(r, "Typ")},
                            {QStringLiteral("Bearbeiter"), text(r, "Bearbeiter")},
                            {QStringLiteral("Daten"), lokal(wert(r, "Daten"), "BLOB")}};
-        if (speichern(QStringLiteral("Fehler ") + zeile,
-                      [&] { SchulZeileSchreiben(FSchule, QStringLiteral("Dokumente"), w, did); })) {
-            ++n;
-            log(zeile);
-        }
-    }
-    tr.commit();
-    schluss(QStringLiteral("Dokumentensammlung eingelesen "), n, vorher);
-    return n;
+        return speichern(QStringLiteral("Fehler ") + zeile,
+                         [&] { SchulZeileSchreiben(FSchule, QStringLiteral("Dokumente"), w, did); }, zeile);
+    });
 }
 
 int TDatenaustauschImport::ImportFehlzeiten()
@@ -835,23 +798,16 @@ int TDatenaustauschImport::ImportFehlzeiten()
     if (!TableExistsUni(FDatei, QStringLiteral("Fehlzeiten")))
         return 0;
     const QList<QSqlRecord> rows = zeilen(FDatei, QStringLiteral("SELECT * FROM Fehlzeiten"));
-    const int vorher = FUebersprungen;
-    int n = 0;
-    TTeilAenderung tr(FSchule);
-    stufe(QStringLiteral("Fehlzeiten"), rows.size());
-    for (const QSqlRecord &r : rows) {
-        weiter();
+    return teil(QStringLiteral("Fehlzeiten"), rows, QStringLiteral("Fehlzeiten eingelesen"),
+                [&](const QSqlRecord &r) {
         const QDate tag = AustauschDatum(wert(r, "Datum"));
         const QString zeile = QStringLiteral("Fehlzeit: ") + text(r, "SNAME") + QStringLiteral(", ") +
                               text(r, "SVORNAME") + QLatin1Char(' ') + datumText(wert(r, "Datum"));
         const int sid = schueler(r, zeile, false);
         if (sid < 0)
-            continue;
-        if (!tag.isValid()) {
-            log(QStringLiteral("Übersprungen (ohne Datum): ") + zeile);
-            ++FUebersprungen;
-            continue;
-        }
+            return false;
+        if (!tag.isValid())
+            return uebersprungen(QStringLiteral("ohne Datum"), zeile);
         const int fid =
             FSchule
                 .scalar(QStringLiteral(
@@ -865,14 +821,9 @@ int TDatenaustauschImport::ImportFehlzeiten()
         // Counts arrive as they were written, half days included.
         for (const char *c : {"FTG_E", "FTG_UE", "FST_E", "FST_UE", "VSP_E", "VSP_UE"})
             w.insert(QLatin1String(c), lokal(wert(r, c), "FLOAT"));
-        if (speichern(QStringLiteral("Fehler ") + zeile,
-                      [&] { SchulZeileSchreiben(FSchule, QStringLiteral("Fehlzeiten"), w, fid); })) {
-            ++n;
-        }
-    }
-    tr.commit();
-    schluss(QStringLiteral("Fehlzeiten eingelesen"), n, vorher);
-    return n;
+        return speichern(QStringLiteral("Fehler ") + zeile,
+                         [&] { SchulZeileSchreiben(FSchule, QStringLiteral("Fehlzeiten"), w, fid); });
+    });
 }
 
 int TDatenaustauschImport::ImportEinstellungenUndFaecher()
@@ -994,8 +945,7 @@ int TDatenaustauschImport::ImportFormulare()
         // Only a bare template name: a name from the file must not reach another folder.
         const QString pfad = IstAustauschVorlage(name) ? SafeFilePath(FFormularOrdner, name) : QString();
         if (pfad.isEmpty()) {
-            log(QStringLiteral("Übersprungen (kein Formularname): Formular: ") + name);
-            ++FUebersprungen;
+            uebersprungen(QStringLiteral("kein Formularname"), QStringLiteral("Formular: ") + name);
             continue;
         }
         QSaveFile f(pfad);
@@ -1019,21 +969,12 @@ int TDatenaustauschImport::ImportTextbausteine()
         throw db::Error(db::ErrorCode::General,
                         QStringLiteral("Die Textbausteinsammlung ist nicht geöffnet."));
     const QList<QSqlRecord> rows = zeilen(FDatei, QStringLiteral("SELECT * FROM TB"));
-    const int vorher = FUebersprungen;
-    int n = 0;
-    TTeilAenderung tr(FSchule);
-    stufe(QStringLiteral("Textbausteine"), rows.size());
-    for (const QSqlRecord &r : rows) {
-        weiter();
+    return teil(QStringLiteral("Textbausteine"), rows, QStringLiteral("Textbausteinsammlung eingelesen"),
+                [&](const QSqlRecord &r) {
         const QString kz = text(r, "KZ");
-        if (speichern(QStringLiteral("Fehler Textbaustein ") + kz, [&] {
-                gTextbausteine->AddTBString(kz, text(r, "Text"), text(r, "Fachbereich"),
-                                            wert(r, "Wertung").toInt());
-            })) {
-            ++n;
-        }
-    }
-    tr.commit();
-    schluss(QStringLiteral("Textbausteinsammlung eingelesen"), n, vorher);
-    return n;
+        return speichern(QStringLiteral("Fehler Textbaustein ") + kz, [&] {
+            gTextbausteine->AddTBString(kz, text(r, "Text"), text(r, "Fachbereich"),
+                                        wert(r, "Wertung").toInt());
+        });
+    });
 }
