@@ -28,6 +28,7 @@
 #include <QSqlRecord>
 #include <algorithm>
 #include <optional>
+#include <span>
 
 namespace {
 
@@ -78,6 +79,26 @@ QList<QSqlRecord> zeilen(db::Connection &c, const QString &sql, const db::Params
     while (q.next())
         out << q.record();
     return out;
+}
+
+// A column of the file and how its value is stored here ("TEXT", "DATE", ...);
+// lokal names the local column where it is named otherwise.
+struct TDateiSpalte {
+    const char *datei;
+    const char *typ;
+    const char *lokal = nullptr;
+};
+
+// The row's values of these columns, each as its local kind; a column the file
+// lacks is left out, and so is an empty value when ohneLeere.
+void spaltenWerte(db::Params &w, const QSqlRecord &r, std::span<const TDateiSpalte> spalten,
+                  bool ohneLeere = false)
+{
+    for (const TDateiSpalte &s : spalten) {
+        const int i = r.indexOf(QLatin1String(s.datei));
+        if (i >= 0 && !(ohneLeere && r.value(i).isNull()))
+            w.insert(QLatin1String(s.lokal ? s.lokal : s.datei), lokal(r.value(i), s.typ));
+    }
 }
 
 // Thrown from a row loop when the user stopped the read.
@@ -405,87 +426,82 @@ int TDatenaustauschImport::ImportSchueler(int mode)
 {
     if (!TableExistsUni(FDatei, QStringLiteral("Schueler")))
         return 0;
-    // File column -> local column; the type word says how the value is stored.
-    struct Spalte {
-        const char *datei;
-        const char *lokal;
-        const char *typ;
-    };
-    static const Spalte gleich[] = {{"Name", "Name", "TEXT"},
-                                    {"Vorname", "Vorname", "TEXT"},
-                                    {"Rufname", "Rufname", "TEXT"},
-                                    {"Geschlecht", "Geschlecht", "TEXT"},
-                                    {"Geburtsdatum", "Geburtsdatum", "DATE"},
-                                    {"Geburtsort", "Geburtsort", "TEXT"},
-                                    {"Religion", "Religion", "TEXT"},
-                                    {"Staat", "Staat", "TEXT"},
-                                    {"Staat2", "Staat2", "TEXT"},
-                                    {"Schulform", "Schulform", "TEXT"},
-                                    {"Stufe", "Stufe", "INTEGER"},
-                                    {"Klasse", "Klasse", "TEXT"},
-                                    {"Strasse", "Strasse", "TEXT"},
-                                    {"PLZ", "PLZ", "TEXT"},
-                                    {"Ort", "Ort", "TEXT"},
-                                    {"Ortsteil", "Ortsteil", "TEXT"},
-                                    {"Telefon", "Telefon", "TEXT"},
-                                    {"Telefon2", "Telefon2", "TEXT"},
-                                    {"Telefon3", "Telefon3", "TEXT"},
-                                    {"Fax", "Fax", "TEXT"},
-                                    {"EMail", "EMail", "TEXT"},
-                                    {"EB1Kategorie", "EB1Kategorie", "TEXT"},
-                                    {"EB1Anrede", "EB1Anrede", "TEXT"},
-                                    {"EB1Vorname", "EB1Vorname", "TEXT"},
-                                    {"EB1Name", "EB1Name", "TEXT"},
-                                    {"EB1Strasse", "EB1Strasse", "TEXT"},
-                                    {"EB1Ort", "EB1Ort", "TEXT"},
-                                    {"EB1Telefon", "EB1Telefon", "TEXT"},
-                                    {"EB1Fax", "EB1Fax", "TEXT"},
-                                    {"EB1EMail", "EB1EMail", "TEXT"},
-                                    {"EB2Kategorie", "EB2Kategorie", "TEXT"},
-                                    {"EB2Anrede", "EB2Anrede", "TEXT"},
-                                    {"EB2Vorname", "EB2Vorname", "TEXT"},
-                                    {"EB2Name", "EB2Name", "TEXT"},
-                                    {"EB2Strasse", "EB2Strasse", "TEXT"},
-                                    {"EB2Ort", "EB2Ort", "TEXT"},
-                                    {"EB2Telefon", "EB2Telefon", "TEXT"},
-                                    {"EB2Fax", "EB2Fax", "TEXT"},
-                                    {"EB2EMail", "EB2EMail", "TEXT"},
-                                    {"Einschuldatum", "Einschuldatum", "DATE"},
-                                    {"Zugangdatum", "Zugangdatum", "DATE"},
-                                    {"Zugangschule", "Zugangschule", "TEXT"},
-                                    {"Abgangdatum", "Abgangdatum", "DATE"},
-                                    {"Abgangschule", "Abgangschule", "TEXT"},
-                                    {"Gruppe", "Gruppe", "TEXT"},
-                                    {"Klassenlehrer", "Klassenlehrer", "TEXT"},
-                                    {"Betreuer", "Betreuer", "TEXT"},
-                                    {"Profil", "Profil", "TEXT"},
-                                    {"ProfilNr", "ProfilNr", "INTEGER"},
-                                    {"Abschluss", "Abschluss", "TEXT"},
-                                    {"Ausbildungsberuf", "Ausbildungsberuf", "TEXT"},
-                                    {"Ausbildungsbetrieb", "Ausbildungsbetrieb", "TEXT"},
-                                    {"Muttersprache", "Muttersprache", "TEXT"},
-                                    {"Fremdsprachen", "Fremdsprachen", "TEXT"},
-                                    {"Religionsunterricht", "Religionsunterricht", "TEXT"},
-                                    {"WPF", "WPF", "TEXT"},
-                                    {"WF", "WF", "TEXT"},
-                                    {"AG", "AG", "TEXT"},
-                                    {"FU", "FU", "TEXT"},
-                                    {"Ganztagsangebote", "Ganztagsangebote", "TEXT"},
-                                    {"KursDE", "KursDE", "TEXT"},
-                                    {"KursMA", "KursMA", "TEXT"},
-                                    {"KursFS1", "KursFS1", "TEXT"},
-                                    {"KursFS2", "KursFS2", "TEXT"},
-                                    {"KursNW", "KursNW", "TEXT"},
-                                    {"Bild", "Bild", "BLOB"},
-                                    {"NV", "NV", "BOOLEAN"},
-                                    {"MIK", "MIK", "BOOLEAN"},
-                                    {"MHBG", "MHBG", "BOOLEAN"},
-                                    {"Schulempfehlung", "Schulempfehlung", "TEXT"},
-                                    {"SchulempfehlungSchule", "SchulempfehlungSchule", "TEXT"},
-                                    {"SchulempfehlungDatum", "SchulempfehlungDatum", "DATE"},
-                                    {"SchulempfehlungSJ", "SchulempfehlungSJ", "TEXT"},
-                                    {"Bemerkung", "Zusatzbemerkungen", "BLOB"},
-                                    {"SchulempfehlungText", "SchulempfehlungBericht", "BLOB"}};
+    static const TDateiSpalte gleich[] = {{"Name", "TEXT"},
+                                          {"Vorname", "TEXT"},
+                                          {"Rufname", "TEXT"},
+                                          {"Geschlecht", "TEXT"},
+                                          {"Geburtsdatum", "DATE"},
+                                          {"Geburtsort", "TEXT"},
+                                          {"Religion", "TEXT"},
+                                          {"Staat", "TEXT"},
+                                          {"Staat2", "TEXT"},
+                                          {"Schulform", "TEXT"},
+                                          {"Stufe", "INTEGER"},
+                                          {"Klasse", "TEXT"},
+                                          {"Strasse", "TEXT"},
+                                          {"PLZ", "TEXT"},
+                                          {"Ort", "TEXT"},
+                                          {"Ortsteil", "TEXT"},
+                                          {"Telefon", "TEXT"},
+                                          {"Telefon2", "TEXT"},
+                                          {"Telefon3", "TEXT"},
+                                          {"Fax", "TEXT"},
+                                          {"EMail", "TEXT"},
+                                          {"EB1Kategorie", "TEXT"},
+                                          {"EB1Anrede", "TEXT"},
+                                          {"EB1Vorname", "TEXT"},
+                                          {"EB1Name", "TEXT"},
+                                          {"EB1Strasse", "TEXT"},
+                                          {"EB1Ort", "TEXT"},
+                                          {"EB1Telefon", "TEXT"},
+                                          {"EB1Fax", "TEXT"},
+                                          {"EB1EMail", "TEXT"},
+                                          {"EB2Kategorie", "TEXT"},
+                                          {"EB2Anrede", "TEXT"},
+                                          {"EB2Vorname", "TEXT"},
+                                          {"EB2Name", "TEXT"},
+                                          {"EB2Strasse", "TEXT"},
+                                          {"EB2Ort", "TEXT"},
+                                          {"EB2Telefon", "TEXT"},
+                                          {"EB2Fax", "TEXT"},
+                                          {"EB2EMail", "TEXT"},
+                                          {"Einschuldatum", "DATE"},
+                                          {"Zugangdatum", "DATE"},
+                                          {"Zugangschule", "TEXT"},
+                                          {"Abgangdatum", "DATE"},
+                                          {"Abgangschule", "TEXT"},
+                                          {"Gruppe", "TEXT"},
+                                          {"Klassenlehrer", "TEXT"},
+                                          {"Betreuer", "TEXT"},
+                                          {"Profil", "TEXT"},
+                                          {"ProfilNr", "INTEGER"},
+                                          {"Abschluss", "TEXT"},
+                                          {"Ausbildungsberuf", "TEXT"},
+                                          {"Ausbildungsbetrieb", "TEXT"},
+                                          {"Muttersprache", "TEXT"},
+                                          {"Fremdsprachen", "TEXT"},
+                                          {"Religionsunterricht", "TEXT"},
+                                          {"WPF", "TEXT"},
+                                          {"WF", "TEXT"},
+                                          {"AG", "TEXT"},
+                                          {"FU", "TEXT"},
+                                          {"Ganztagsangebote", "TEXT"},
+                                          {"KursDE", "TEXT"},
+                                          {"KursMA", "TEXT"},
+                                          {"KursFS1", "TEXT"},
+                                          {"KursFS2", "TEXT"},
+                                          {"KursNW", "TEXT"},
+                                          {"Bild", "BLOB"},
+                                          {"NV", "BOOLEAN"},
+                                          {"MIK", "BOOLEAN"},
+                                          {"MHBG", "BOOLEAN"},
+                                          {"Schulempfehlung", "TEXT"},
+                                          {"SchulempfehlungSchule", "TEXT"},
+                                          {"SchulempfehlungDatum", "DATE"},
+                                          {"SchulempfehlungSJ", "TEXT"},
+                                          // file column, type, local column
+                                          {"Bemerkung", "BLOB", "Zusatzbemerkungen"},
+                                          {"SchulempfehlungText", "BLOB", "SchulempfehlungBericht"}};
 
     const QList<QSqlRecord> rows = zeilen(FDatei, QStringLiteral("SELECT * FROM Schueler"));
     const int n = teil(QStringLiteral("Schülerdaten"), rows, QStringLiteral("Schülerdaten eingelesen"),
@@ -507,11 +523,7 @@ int TDatenaustauschImport::ImportSchueler(int mode)
         if (id < 0)
             DBVorgabedatenSchueler(w, TSchuelerVorgaben{});
         w.insert(QStringLiteral("SNR"), nummer(wert(r, "SNR")));
-        for (const Spalte &s : gleich) {
-            const int i = r.indexOf(QLatin1String(s.datei));
-            if (i >= 0)
-                w.insert(QLatin1String(s.lokal), lokal(r.value(i), s.typ));
-        }
+        spaltenWerte(w, r, gleich);
         DBDatencheckSchueler(w);
         qint64 neueID = id;
         if (!speichern(
@@ -850,11 +862,7 @@ int TDatenaustauschImport::ImportEinstellungenUndFaecher()
         QStringLiteral(
             "DELETE FROM Einstellungen WHERE NOT UPPER(Kategorie) IN (:KDatei, :KProgramm, :KProtokoll)"),
         kat);
-    struct Spalte {
-        const char *name;
-        const char *typ;
-    };
-    static const Spalte einstellung[] = {
+    static const TDateiSpalte einstellung[] = {
         {"ParentID", "INTEGER"}, {"Nr", "INTEGER"},    {"Kategorie", "TEXT"},    {"Name", "TEXT"},
         {"TYP", "INTEGER"},      {"POS", "INTEGER"},   {"Statistik", "INTEGER"}, {"Aktiv", "BOOLEAN"},
         {"Standard", "BOOLEAN"}, {"Feldname", "TEXT"}, {"VS", "TEXT"},           {"VI", "INTEGER"},
@@ -865,12 +873,8 @@ int TDatenaustauschImport::ImportEinstellungenUndFaecher()
     for (const QSqlRecord &r : rows) {
         weiter();
         db::Params w;
-        for (const Spalte &s : einstellung) {
-            const int i = r.indexOf(QLatin1String(s.name));
-            // An empty value stays empty: a setting without a value is not a zero.
-            if (i >= 0 && !r.value(i).isNull())
-                w.insert(QLatin1String(s.name), lokal(r.value(i), s.typ));
-        }
+        // An empty value stays empty: a setting without a value is not a zero.
+        spaltenWerte(w, r, einstellung, true);
         const QString zeile = QStringLiteral("Einstellung: ") + text(r, "Name");
         if (speichern(QStringLiteral("Fehler ") + zeile,
                       [&] { SchulZeileSchreiben(FSchule, QStringLiteral("Einstellungen"), w, -1); })) {
@@ -881,7 +885,7 @@ int TDatenaustauschImport::ImportEinstellungenUndFaecher()
     const int vorherFaecher = FUebersprungen;
     if (mitFaechern) {
         FSchule.exec(QStringLiteral("DELETE FROM Faecher"));
-        static const Spalte fach[] = {{"Name", "TEXT"},
+        static const TDateiSpalte fach[] = {{"Name", "TEXT"},
                                       {"Bezeichnung", "TEXT"},
                                       {"Bemerkung", "TEXT"},
                                       {"Auswahldaten", "TEXT"},
@@ -905,11 +909,7 @@ int TDatenaustauschImport::ImportEinstellungenUndFaecher()
         for (const QSqlRecord &r : faecher) {
             weiter();
             db::Params w;
-            for (const Spalte &s : fach) {
-                const int i = r.indexOf(QLatin1String(s.name));
-                if (i >= 0)
-                    w.insert(QLatin1String(s.name), lokal(r.value(i), s.typ));
-            }
+            spaltenWerte(w, r, fach);
             if (speichern(QStringLiteral("Fehler Fach: ") + text(r, "Name"),
                           [&] { SchulZeileSchreiben(FSchule, QStringLiteral("Faecher"), w, -1); })) {
                 ++nf;
