@@ -171,27 +171,29 @@ int TDatenaustauschExport::AnzahlSchueler()
     }
 }
 
-bool TDatenaustauschExport::tabelle(const QString &name, const QString &logName)
+const TAustauschTabelle *TDatenaustauschExport::tabelle(const QString &name, const QString &logName)
 {
+    const TAustauschTabelle *t = AustauschTabelle(name);
     try {
-        FDatei->exec(AustauschTabelle(name)->CreateSQL());
+        FDatei->exec(t->CreateSQL());
         log(QLatin1Char('[') + logName + QLatin1Char(']'));
-        return true;
+        return t;
     } catch (const db::Error &) {
         log(QStringLiteral("Fehler beim Anlegen der Tabelle ") + name);
-        return false;
+        return nullptr;
     }
 }
 
-bool TDatenaustauschExport::zeile(const QString &tabelle, const QVariantMap &werte, const QString &logZeile,
-                                  const QString &fehlerZeile)
+bool TDatenaustauschExport::zeile(const TAustauschTabelle &tabelle, const QVariantMap &werte,
+                                  const QString &logZeile, const QString &fehlerZeile)
 {
     try {
-        AustauschZeileEinfuegen(*FDatei, *AustauschTabelle(tabelle), werte);
+        AustauschZeileEinfuegen(*FDatei, tabelle, werte);
     } catch (const db::Error &) {
         log(fehlerZeile.isEmpty() ? QStringLiteral("Fehler: ") + logZeile : fehlerZeile);
         return false;
     }
+    ++FGeschrieben;
     if (!logZeile.isEmpty())
         log(logZeile);
     return true;
@@ -218,28 +220,33 @@ bool TDatenaustauschExport::WriteExchangeFile(const QString &fileName, const QSt
 
     struct Teil {
         bool an;
-        void (TDatenaustauschExport::*schreiber)();
+        bool (TDatenaustauschExport::*schreiber)();
+        const char *name; // "* <name> gespeichert (n)" once the part has written its rows
         const char *fehler;
     };
     TAustauschTeile t = Teile;
     if (t.Einzelnoten && !t.EinzelnotenNotensammlung && !t.EinzelnotenFormular)
         t.EinzelnotenNotensammlung = t.EinzelnotenFormular = true;
     const Teil teile[] = {
-        {t.Schuldaten, &TDatenaustauschExport::ExportEinstellungen,
+        {t.Schuldaten, &TDatenaustauschExport::ExportEinstellungen, "Schuldaten und Einstellungen",
          "* Fehler beim Speichern der Schuldaten und Einstellungen"},
-        {t.Schuldaten, &TDatenaustauschExport::ExportFaecher, "* Fehler beim Speichern der Fächerliste"},
-        {t.Schuldaten, &TDatenaustauschExport::ExportFormulare,
+        {t.Schuldaten, &TDatenaustauschExport::ExportFaecher, "Fächerliste",
+         "* Fehler beim Speichern der Fächerliste"},
+        {t.Schuldaten, &TDatenaustauschExport::ExportFormulare, "Eigene Zeugnisformulare",
          "* Fehler beim Speichern der Formularsammlung"},
-        {t.Schuelerdaten, &TDatenaustauschExport::ExportSchueler, "* Fehler beim Speichern der Schülerdaten"},
-        {t.Zeugnisse, &TDatenaustauschExport::ExportZeugnisse, "* Fehler beim Speichern der Zeugnisse"},
+        {t.Schuelerdaten, &TDatenaustauschExport::ExportSchueler, "Schülerdaten",
+         "* Fehler beim Speichern der Schülerdaten"},
+        {t.Zeugnisse, &TDatenaustauschExport::ExportZeugnisse, "Zeugnisse",
+         "* Fehler beim Speichern der Zeugnisse"},
         {t.Einzelnoten && t.EinzelnotenNotensammlung, &TDatenaustauschExport::ExportNotensammlung,
-         "* Fehler beim Speichern der Notensammlung"},
-        {t.Einzelnoten && t.EinzelnotenFormular, &TDatenaustauschExport::ExportZeugnisdaten,
+         "Notensammlung", "* Fehler beim Speichern der Notensammlung"},
+        {t.Einzelnoten && t.EinzelnotenFormular, &TDatenaustauschExport::ExportZeugnisdaten, "Zeugnisdaten",
          "* Fehler beim Speichern der Zeugnisdaten"},
-        {t.Dokumente, &TDatenaustauschExport::ExportDokumente,
+        {t.Dokumente, &TDatenaustauschExport::ExportDokumente, "Dokumentensammlung",
          "* Fehler beim Speichern der Dokumentensammlung"},
-        {t.Fehlzeiten, &TDatenaustauschExport::ExportFehlzeiten, "* Fehler beim Speichern der Fehlzeiten"},
-        {t.Textbausteine, &TDatenaustauschExport::ExportTextbausteine,
+        {t.Fehlzeiten, &TDatenaustauschExport::ExportFehlzeiten, "Fehlzeiten",
+         "* Fehler beim Speichern der Fehlzeiten"},
+        {t.Textbausteine, &TDatenaustauschExport::ExportTextbausteine, "Textbausteinsammlung",
          "* Fehler beim Speichern der Textbausteinsammlung"},
     };
 
@@ -258,7 +265,10 @@ bool TDatenaustauschExport::WriteExchangeFile(const QString &fileName, const QSt
         // Each part is one transaction: a part that fails leaves nothing half-written.
         try {
             db::Transaction tr(*FDatei);
-            (this->*teil.schreiber)();
+            FGeschrieben = 0;
+            if ((this->*teil.schreiber)())
+                log(QStringLiteral("* ") + QString::fromUtf8(teil.name) + QStringLiteral(" gespeichert (") +
+                    QString::number(FGeschrieben) + QLatin1Char(')'));
             tr.commit();
         } catch (const db::Error &e) {
             log(QString::fromUtf8(teil.fehler));
@@ -344,22 +354,45 @@ void TDatenaustauschExport::WriteExchangeFileInfo(const QString &fileName)
     log(QStringLiteral("Dateiinfo gespeichert"));
 }
 
-void TDatenaustauschExport::ExportEinstellungen()
+bool TDatenaustauschExport::auswaehlen(QList<QSqlRecord> &rows, const QString &sql, const db::Params &p,
+                                       const QString &fehler, const QString &leer)
+{
+    try {
+        rows = zeilen(FSchule, sql, p);
+    } catch (const db::Error &) {
+        log(fehler);
+        return false;
+    }
+    if (rows.isEmpty() && !leer.isEmpty()) {
+        log(leer);
+        return false;
+    }
+    return true;
+}
+
+void TDatenaustauschExport::schuelerKopie(db::Params &w, const QSqlRecord &r)
+{
+    w.insert(QStringLiteral("SNAME"), r.value(QStringLiteral("Name")));
+    w.insert(QStringLiteral("SVORNAME"), r.value(QStringLiteral("Vorname")));
+    w.insert(QStringLiteral("SGESCHLECHT"), r.value(QStringLiteral("Geschlecht")));
+    w.insert(QStringLiteral("SGEBDATUM"), r.value(QStringLiteral("Geburtsdatum")));
+    w.insert(QStringLiteral("SGEBORT"), r.value(QStringLiteral("Geburtsort")));
+}
+
+bool TDatenaustauschExport::ExportEinstellungen()
 {
     QList<QSqlRecord> rows;
-    try {
-        rows = zeilen(
-            FSchule,
+    if (!auswaehlen(
+            rows,
             QStringLiteral(
                 "SELECT * FROM Einstellungen WHERE UPPER(Kategorie) NOT IN (:Datei, :Programm, :Protokoll)"
                 " ORDER BY Kategorie, ID"),
             {{QStringLiteral("Datei"), kDatei},
              {QStringLiteral("Programm"), kProgramm},
-             {QStringLiteral("Protokoll"), kProtokoll}});
-    } catch (const db::Error &) {
-        log(QStringLiteral("Keine Einträge in der Tabelle Einstellungen vorhanden"));
-        return;
-    }
+             {QStringLiteral("Protokoll"), kProtokoll}},
+            QStringLiteral("Keine Einträge in der Tabelle Einstellungen vorhanden")))
+        return false;
+    // The table is there from the start: it carries the file info.
     const TAustauschTabelle &t = *AustauschTabelle(QStringLiteral("Einstellungen"));
     static const QStringList cols = {
         QStringLiteral("ParentID"),  QStringLiteral("Nr"),    QStringLiteral("Kategorie"),
@@ -369,28 +402,21 @@ void TDatenaustauschExport::ExportEinstellungen()
         QStringLiteral("VB"),        QStringLiteral("VF"),    QStringLiteral("VD"),
         QStringLiteral("VT"),        QStringLiteral("VDT"),   QStringLiteral("VTXT"),
         QStringLiteral("VBLB")};
-    int n = 0;
-    for (const QSqlRecord &r : rows) {
-        if (zeile(t.Name, SpaltenNachNamen(r, cols), QString(),
-                  QStringLiteral("Fehler beim Speichern von Einstellung ") + text(r, "Name")))
-            ++n;
-    }
-    log(QStringLiteral("* Schuldaten und Einstellungen gespeichert (") + QString::number(n) +
-        QLatin1Char(')'));
+    for (const QSqlRecord &r : rows)
+        zeile(t, SpaltenNachNamen(r, cols), QString(),
+              QStringLiteral("Fehler beim Speichern von Einstellung ") + text(r, "Name"));
+    return true;
 }
 
-void TDatenaustauschExport::ExportFaecher()
+bool TDatenaustauschExport::ExportFaecher()
 {
     QList<QSqlRecord> rows;
-    try {
-        rows = zeilen(FSchule, QStringLiteral("SELECT * FROM Faecher ORDER BY Gruppe, POS, ID"), {});
-    } catch (const db::Error &) {
-        log(QStringLiteral("Keine Einträge in der Fächertabelle vorhanden"));
-        return;
-    }
-    if (!tabelle(QStringLiteral("Faecher"), QStringLiteral("Faecher")))
-        return;
-    const TAustauschTabelle &t = *AustauschTabelle(QStringLiteral("Faecher"));
+    if (!auswaehlen(rows, QStringLiteral("SELECT * FROM Faecher ORDER BY Gruppe, POS, ID"), {},
+                    QStringLiteral("Keine Einträge in der Fächertabelle vorhanden")))
+        return false;
+    const TAustauschTabelle *t = tabelle(QStringLiteral("Faecher"), QStringLiteral("Faecher"));
+    if (!t)
+        return false;
     static const QStringList cols = {QStringLiteral("Name"),         QStringLiteral("Bezeichnung"),
                                      QStringLiteral("Bemerkung"),    QStringLiteral("Auswahldaten"),
                                      QStringLiteral("Gruppe"),       QStringLiteral("Feldart"),
@@ -401,23 +427,20 @@ void TDatenaustauschExport::ExportFaecher()
                                      QStringLiteral("Art"),          QStringLiteral("Stufen"),
                                      QStringLiteral("Datenfeld"),    QStringLiteral("Textbausteinkategorie"),
                                      QStringLiteral("Aktiv"),        QStringLiteral("Pos")};
-    int n = 0;
     for (const QSqlRecord &r : rows) {
         db::Params p = SpaltenNachNamen(r, cols);
         p.insert(QStringLiteral("StufeV"), 0);
         p.insert(QStringLiteral("StufeB"), 0);
-        if (zeile(t.Name, p, QString(),
-                  QStringLiteral("Fehler beim Speichern der Fächerdaten ") + text(r, "Name")))
-            ++n;
+        zeile(*t, p, QString(), QStringLiteral("Fehler beim Speichern der Fächerdaten ") + text(r, "Name"));
     }
-    log(QStringLiteral("* Fächerliste gespeichert (") + QString::number(n) + QLatin1Char(')'));
+    return true;
 }
 
-void TDatenaustauschExport::ExportFormulare()
+bool TDatenaustauschExport::ExportFormulare()
 {
-    if (!tabelle(QStringLiteral("Formulare"), QStringLiteral("Formulare")))
-        return;
-    const TAustauschTabelle &t = *AustauschTabelle(QStringLiteral("Formulare"));
+    const TAustauschTabelle *t = tabelle(QStringLiteral("Formulare"), QStringLiteral("Formulare"));
+    if (!t)
+        return false;
     QStringList dateien;
     if (!FFormularOrdner.isEmpty() && QDir(FFormularOrdner).exists()) {
         QDirIterator it(FFormularOrdner, QDir::Files, QDirIterator::Subdirectories);
@@ -425,7 +448,6 @@ void TDatenaustauschExport::ExportFormulare()
             dateien << it.next();
     }
     dateien.sort();
-    int n = 0;
     for (const QString &pfad : dateien) {
         const QFileInfo fi(pfad);
         if (!IstAustauschVorlage(pfad))
@@ -435,69 +457,60 @@ void TDatenaustauschExport::ExportFormulare()
             log(QStringLiteral("Fehler beim Speichern von Formular ") + fi.fileName());
             continue;
         }
-        if (zeile(t.Name,
-                  {{QStringLiteral("Kategorie"), QStringLiteral("Eigene Zeugnisformulare")},
-                   {QStringLiteral("Gruppe"), QString()},
-                   {QStringLiteral("Name"), fi.fileName()},
-                   {QStringLiteral("TYP"), fi.suffix().toUpper()},
-                   {QStringLiteral("Formular"), f.readAll()}},
-                  QStringLiteral("Formular: ") + fi.fileName(),
-                  QStringLiteral("Fehler beim Speichern von Formular ") + fi.fileName()))
-            ++n;
+        zeile(*t,
+              {{QStringLiteral("Kategorie"), QStringLiteral("Eigene Zeugnisformulare")},
+               {QStringLiteral("Gruppe"), QString()},
+               {QStringLiteral("Name"), fi.fileName()},
+               {QStringLiteral("TYP"), fi.suffix().toUpper()},
+               {QStringLiteral("Formular"), f.readAll()}},
+              QStringLiteral("Formular: ") + fi.fileName(),
+              QStringLiteral("Fehler beim Speichern von Formular ") + fi.fileName());
     }
-    log(QStringLiteral("* Eigene Zeugnisformulare gespeichert (") + QString::number(n) + QLatin1Char(')'));
+    return true;
 }
 
-void TDatenaustauschExport::ExportSchueler()
+bool TDatenaustauschExport::ExportSchueler()
 {
     db::Params p;
     QList<QSqlRecord> rows;
-    try {
-        rows = zeilen(FSchule,
-                      QStringLiteral("SELECT * FROM Schueler WHERE ID IS NOT NULL") + filter(QString(), p) +
-                          QStringLiteral(" ORDER BY Name, Vorname, ID"),
-                      p);
-    } catch (const db::Error &) {
-        log(QStringLiteral("Fehler Schülerauswahl"));
+    const bool gelesen = auswaehlen(rows,
+                                    QStringLiteral("SELECT * FROM Schueler WHERE ID IS NOT NULL") +
+                                        filter(QString(), p) + QStringLiteral(" ORDER BY Name, Vorname, ID"),
+                                    p, QStringLiteral("Fehler Schülerauswahl"));
+    if (gelesen)
+        log(QStringLiteral("<Schülerauswahl> Alle Schüler Schulform: ") + FSchulform +
+            QStringLiteral(" Stufe: ") + QString::number(FStufe) + QStringLiteral(" Klasse: ") + FKlasse +
+            QStringLiteral(" (") + QString::number(rows.size()) + QLatin1Char(')'));
+    if (!gelesen || rows.isEmpty()) {
         log(QStringLiteral("Keine Schülerdaten gespeichert"));
-        return;
+        return false;
     }
-    log(QStringLiteral("<Schülerauswahl> Alle Schüler Schulform: ") + FSchulform +
-        QStringLiteral(" Stufe: ") + QString::number(FStufe) + QStringLiteral(" Klasse: ") + FKlasse +
-        QStringLiteral(" (") + QString::number(rows.size()) + QLatin1Char(')'));
-    if (rows.isEmpty()) {
-        log(QStringLiteral("Keine Schülerdaten gespeichert"));
-        return;
-    }
-    if (!tabelle(QStringLiteral("Schueler"), QStringLiteral("Schueler")))
-        return;
-    const TAustauschTabelle &t = *AustauschTabelle(QStringLiteral("Schueler"));
+    const TAustauschTabelle *t = tabelle(QStringLiteral("Schueler"), QStringLiteral("Schueler"));
+    if (!t)
+        return false;
     static const QSet<QString> nichtGefuellt = {
         QStringLiteral("GUID"),        QStringLiteral("Status"),
         QStringLiteral("M"),           QStringLiteral("FaecherlisteID"),
         QStringLiteral("EB1Telefon2"), QStringLiteral("EB2Telefon2"),
         QStringLiteral("Bemerkung"),   QStringLiteral("SchulempfehlungText")};
     QStringList cols{QStringLiteral("ID")};
-    for (const TAustauschSpalte &s : t.Spalten)
+    for (const TAustauschSpalte &s : t->Spalten)
         if (!nichtGefuellt.contains(s.Name))
             cols << s.Name;
-    int n = 0;
     for (const QSqlRecord &r : rows) {
         db::Params werte = SpaltenNachNamen(r, cols);
         werte.insert(QStringLiteral("Bemerkung"), r.value(QStringLiteral("Zusatzbemerkungen")));
         werte.insert(QStringLiteral("SchulempfehlungText"),
                      r.value(QStringLiteral("SchulempfehlungBericht")));
         werte.insert(QStringLiteral("ID"), r.value(QStringLiteral("ID")));
-        const QString logZeile = QStringLiteral("Schülerdaten: ") + text(r, "Name") + QStringLiteral(", ") +
-                                 text(r, "Vorname") + QLatin1Char(' ') +
-                                 datumText(r.value(QStringLiteral("Geburtsdatum")));
-        if (zeile(t.Name, werte, logZeile))
-            ++n;
+        zeile(*t, werte,
+              QStringLiteral("Schülerdaten: ") + text(r, "Name") + QStringLiteral(", ") + text(r, "Vorname") +
+                  QLatin1Char(' ') + datumText(r.value(QStringLiteral("Geburtsdatum"))));
     }
-    log(QStringLiteral("* Schülerdaten gespeichert (") + QString::number(n) + QLatin1Char(')'));
+    return true;
 }
 
-void TDatenaustauschExport::ExportZeugnisse()
+bool TDatenaustauschExport::ExportZeugnisse()
 {
     db::Params p;
     QString sql =
@@ -510,12 +523,8 @@ void TDatenaustauschExport::ExportZeugnisse()
     }
     sql += QStringLiteral(" AND z.SchuelerID=s.ID ORDER BY s.Name, s.Vorname, z.Schuljahr, z.Halbjahr, z.ID");
     QList<QSqlRecord> rows;
-    try {
-        rows = zeilen(FSchule, sql, p);
-    } catch (const db::Error &) {
-        log(QStringLiteral("Fehler bei Auswahl der Zeugnisse"));
-        return;
-    }
+    if (!auswaehlen(rows, sql, p, QStringLiteral("Fehler bei Auswahl der Zeugnisse")))
+        return false;
     const QString auswahl = QStringLiteral("Schulform: ") + FSchulform + QStringLiteral(" Stufe: ") +
                             QString::number(FStufe) + QStringLiteral(" Klasse: ") + FKlasse;
     log(QStringLiteral("<Zeugnisauswahl> ") +
@@ -523,9 +532,11 @@ void TDatenaustauschExport::ExportZeugnisse()
                             : QStringLiteral("Zeugnisse ") + FSchuljahr + QLatin1Char('-') +
                                   QString::number(FHJ) + QStringLiteral(" der Schüler ") + auswahl) +
         QStringLiteral(" (") + QString::number(rows.size()) + QLatin1Char(')'));
-    if (rows.isEmpty() || !tabelle(QStringLiteral("Zeugnisse"), QStringLiteral("Zeugnisse")))
-        return;
-    const TAustauschTabelle &t = *AustauschTabelle(QStringLiteral("Zeugnisse"));
+    if (rows.isEmpty())
+        return false;
+    const TAustauschTabelle *t = tabelle(QStringLiteral("Zeugnisse"), QStringLiteral("Zeugnisse"));
+    if (!t)
+        return false;
     static const QStringList gleich = {QStringLiteral("SID"),
                                        QStringLiteral("SNR"),
                                        QStringLiteral("Geschlecht"),
@@ -539,28 +550,21 @@ void TDatenaustauschExport::ExportZeugnisse()
                                        QStringLiteral("Formular"),
                                        QStringLiteral("Formulartyp"),
                                        QStringLiteral("Zeugnisdaten")};
-    int n = 0;
     for (const QSqlRecord &r : rows) {
         db::Params w = SpaltenNachNamen(r, gleich);
-        w.insert(QStringLiteral("SNAME"), r.value(QStringLiteral("Name")));
-        w.insert(QStringLiteral("SVORNAME"), r.value(QStringLiteral("Vorname")));
-        w.insert(QStringLiteral("SGESCHLECHT"), r.value(QStringLiteral("Geschlecht")));
-        w.insert(QStringLiteral("SGEBDATUM"), r.value(QStringLiteral("Geburtsdatum")));
-        w.insert(QStringLiteral("SGEBORT"), r.value(QStringLiteral("Geburtsort")));
+        schuelerKopie(w, r);
         const QString schuljahr = text(r, "Schuljahr");
         w.insert(QStringLiteral("SJ"), schuljahr.left(4).toInt());
         w.insert(QStringLiteral("HJ"), r.value(QStringLiteral("Halbjahr")));
-        const QString logZeile = QStringLiteral("Zeugnis: ") + schuljahr + QLatin1Char('-') +
-                                 text(r, "Halbjahr") + QLatin1Char(' ') + text(r, "Name") +
-                                 QStringLiteral(", ") + text(r, "Vorname");
-        if (zeile(t.Name, w, logZeile))
-            ++n;
+        zeile(*t, w,
+              QStringLiteral("Zeugnis: ") + schuljahr + QLatin1Char('-') + text(r, "Halbjahr") +
+                  QLatin1Char(' ') + text(r, "Name") + QStringLiteral(", ") + text(r, "Vorname"));
         QCoreApplication::processEvents();
     }
-    log(QStringLiteral("* Zeugnisse gespeichert (") + QString::number(n) + QLatin1Char(')'));
+    return true;
 }
 
-void TDatenaustauschExport::ExportNotensammlung()
+bool TDatenaustauschExport::ExportNotensammlung()
 {
     db::Params p{{QStringLiteral("SJ"), FSJ}, {QStringLiteral("HJ"), FHJ}};
     const QString sql =
@@ -572,46 +576,33 @@ void TDatenaustauschExport::ExportNotensammlung()
         filter(QStringLiteral("s"), p) +
         QStringLiteral(" AND n.SchuelerID=s.ID ORDER BY s.Name, s.Vorname, n.FachKZ, n.ID");
     QList<QSqlRecord> rows;
-    try {
-        rows = zeilen(FSchule, sql, p);
-    } catch (const db::Error &) {
-        log(QStringLiteral("Fehler bei Auswahl der Notensammlung"));
-        return;
-    }
-    if (rows.isEmpty()) {
-        log(QStringLiteral("Keine Einträge in der Notensammlung vorhanden"));
-        return;
-    }
-    if (!tabelle(QStringLiteral("Notensammlung"), QStringLiteral("Notensammlung")))
-        return;
-    const TAustauschTabelle &t = *AustauschTabelle(QStringLiteral("Notensammlung"));
+    if (!auswaehlen(rows, sql, p, QStringLiteral("Fehler bei Auswahl der Notensammlung"),
+                    QStringLiteral("Keine Einträge in der Notensammlung vorhanden")))
+        return false;
+    const TAustauschTabelle *t = tabelle(QStringLiteral("Notensammlung"), QStringLiteral("Notensammlung"));
+    if (!t)
+        return false;
     static const QStringList gleich = {
         QStringLiteral("SID"),       QStringLiteral("Nummer"),  QStringLiteral("SJ"),
         QStringLiteral("HJ"),        QStringLiteral("FachKZ"),  QStringLiteral("FachName"),
         QStringLiteral("Note"),      QStringLiteral("Note_I"),  QStringLiteral("Kurs"),
         QStringLiteral("Anmerkung"), QStringLiteral("Text"),    QStringLiteral("Art"),
         QStringLiteral("Block"),     QStringLiteral("Wertung"), QStringLiteral("Datum")};
-    int n = 0;
     for (const QSqlRecord &r : rows) {
         db::Params w = SpaltenNachNamen(r, gleich);
         const QVariant snr = r.value(QStringLiteral("SNR"));
         w.insert(QStringLiteral("SNR"), snr.isNull() || snr.toInt() < 0 ? QVariant() : snr);
-        w.insert(QStringLiteral("SNAME"), r.value(QStringLiteral("Name")));
-        w.insert(QStringLiteral("SVORNAME"), r.value(QStringLiteral("Vorname")));
-        w.insert(QStringLiteral("SGESCHLECHT"), r.value(QStringLiteral("Geschlecht")));
-        w.insert(QStringLiteral("SGEBDATUM"), r.value(QStringLiteral("Geburtsdatum")));
-        w.insert(QStringLiteral("SGEBORT"), r.value(QStringLiteral("Geburtsort")));
+        schuelerKopie(w, r);
         w.insert(QStringLiteral("Lehrer"), r.value(QStringLiteral("NLehrer")));
-        const QString logZeile = QStringLiteral("Note: ") + text(r, "Name") + QStringLiteral(", ") +
-                                 text(r, "Vorname") + QLatin1Char(' ') + text(r, "SJ") + QLatin1Char('-') +
-                                 text(r, "HJ") + QLatin1Char(' ') + text(r, "FachKZ");
-        if (zeile(t.Name, w, logZeile))
-            ++n;
+        zeile(*t, w,
+              QStringLiteral("Note: ") + text(r, "Name") + QStringLiteral(", ") + text(r, "Vorname") +
+                  QLatin1Char(' ') + text(r, "SJ") + QLatin1Char('-') + text(r, "HJ") + QLatin1Char(' ') +
+                  text(r, "FachKZ"));
     }
-    log(QStringLiteral("* Notensammlung gespeichert (") + QString::number(n) + QLatin1Char(')'));
+    return true;
 }
 
-void TDatenaustauschExport::ExportZeugnisdaten()
+bool TDatenaustauschExport::ExportZeugnisdaten()
 {
     db::Params p{{QStringLiteral("Schuljahr"), FSchuljahr},
                  {QStringLiteral("Halbjahr"), FHJ},
@@ -624,20 +615,12 @@ void TDatenaustauschExport::ExportZeugnisdaten()
         filter(QStringLiteral("s"), p) +
         QStringLiteral(" AND z.Formulartyp=:FormularTyp ORDER BY s.Name, s.Vorname, z.ID");
     QList<QSqlRecord> rows;
-    try {
-        rows = zeilen(FSchule, sql, p);
-    } catch (const db::Error &) {
-        log(QStringLiteral("Fehler bei Auswahl der Zeugnisdaten"));
-        return;
-    }
-    if (rows.isEmpty()) {
-        log(QStringLiteral("Keine Zeugnisdaten vorhanden"));
-        return;
-    }
-    if (!tabelle(QStringLiteral("Notensammlung"), QStringLiteral("Notensammlung")))
-        return;
-    const TAustauschTabelle &t = *AustauschTabelle(QStringLiteral("Notensammlung"));
-    int n = 0;
+    if (!auswaehlen(rows, sql, p, QStringLiteral("Fehler bei Auswahl der Zeugnisdaten"),
+                    QStringLiteral("Keine Zeugnisdaten vorhanden")))
+        return false;
+    const TAustauschTabelle *t = tabelle(QStringLiteral("Notensammlung"), QStringLiteral("Notensammlung"));
+    if (!t)
+        return false;
     for (const QSqlRecord &r : rows) {
         const QString schueler = text(r, "Name") + QStringLiteral(", ") + text(r, "Vorname");
         wp::Document doc;
@@ -649,16 +632,12 @@ void TDatenaustauschExport::ExportZeugnisdaten()
             continue;
         }
         db::Params basis{{QStringLiteral("SID"), r.value(QStringLiteral("SID"))},
-                         {QStringLiteral("SNAME"), r.value(QStringLiteral("Name"))},
-                         {QStringLiteral("SVORNAME"), r.value(QStringLiteral("Vorname"))},
-                         {QStringLiteral("SGESCHLECHT"), r.value(QStringLiteral("Geschlecht"))},
-                         {QStringLiteral("SGEBDATUM"), r.value(QStringLiteral("Geburtsdatum"))},
-                         {QStringLiteral("SGEBORT"), r.value(QStringLiteral("Geburtsort"))},
                          {QStringLiteral("SNR"), QVariant()},
                          {QStringLiteral("Nummer"), QVariant()},
                          {QStringLiteral("SJ"), text(r, "Schuljahr").left(4).toInt()},
                          {QStringLiteral("HJ"), r.value(QStringLiteral("Halbjahr"))},
                          {QStringLiteral("Datum"), r.value(QStringLiteral("Ausstellungsdatum"))}};
+        schuelerKopie(basis, r);
         for (const TZeugnisEintrag &e : ZeugnisEintraegeLesen(doc)) {
             const TNotensammlungWerte &v = e.Werte;
             // An absence count of 0 is no entry.
@@ -676,18 +655,16 @@ void TDatenaustauschExport::ExportZeugnisdaten()
             const int note = v.Note ? NoteZahl(*v.Note) : 0;
             w.insert(QStringLiteral("Note_I"),
                      note > 0 && QString::number(note) == v.Note->trimmed() ? QVariant(note) : QVariant());
-            const QString logZeile = QStringLiteral("Zeugnisdaten: ") + schueler + QLatin1Char(' ') +
-                                     text(r, "Schuljahr") + QLatin1Char('-') + text(r, "Halbjahr") +
-                                     QLatin1Char(' ') + e.FachKZ;
-            if (zeile(t.Name, w, logZeile))
-                ++n;
+            zeile(*t, w,
+                  QStringLiteral("Zeugnisdaten: ") + schueler + QLatin1Char(' ') + text(r, "Schuljahr") +
+                      QLatin1Char('-') + text(r, "Halbjahr") + QLatin1Char(' ') + e.FachKZ);
         }
         QCoreApplication::processEvents();
     }
-    log(QStringLiteral("* Zeugnisdaten gespeichert (") + QString::number(n) + QLatin1Char(')'));
+    return true;
 }
 
-void TDatenaustauschExport::ExportDokumente()
+bool TDatenaustauschExport::ExportDokumente()
 {
     db::Params p;
     const QString sql =
@@ -695,37 +672,26 @@ void TDatenaustauschExport::ExportDokumente()
                        " s.Geburtsdatum AS SGebdatum FROM Dokumente d, Schueler s WHERE d.ID IS NOT NULL") +
         filter(QStringLiteral("s"), p) + QStringLiteral(" AND d.PID=s.ID ORDER BY s.Name, s.Vorname, d.ID");
     QList<QSqlRecord> rows;
-    try {
-        rows = zeilen(FSchule, sql, p);
-    } catch (const db::Error &) {
-        log(QStringLiteral("Fehler bei der Auswahl der Dokumenten"));
-        return;
-    }
-    if (rows.isEmpty()) {
-        log(QStringLiteral("Keine Einträge in der Dokumentensammlung vorhanden"));
-        return;
-    }
-    if (!tabelle(QStringLiteral("Dokumente"), QStringLiteral("Dokumente")))
-        return;
-    const TAustauschTabelle &t = *AustauschTabelle(QStringLiteral("Dokumente"));
+    if (!auswaehlen(rows, sql, p, QStringLiteral("Fehler bei der Auswahl der Dokumenten"),
+                    QStringLiteral("Keine Einträge in der Dokumentensammlung vorhanden")))
+        return false;
+    const TAustauschTabelle *t = tabelle(QStringLiteral("Dokumente"), QStringLiteral("Dokumente"));
+    if (!t)
+        return false;
     static const QStringList gleich = {
         QStringLiteral("SID"),         QStringLiteral("SNAME"),     QStringLiteral("SVORNAME"),
         QStringLiteral("SGEBDATUM"),   QStringLiteral("GUID"),      QStringLiteral("Status"),
         QStringLiteral("DatumE"),      QStringLiteral("DatumB"),    QStringLiteral("DatumV"),
         QStringLiteral("Bezeichnung"), QStringLiteral("Kategorie"), QStringLiteral("Typ"),
         QStringLiteral("Bearbeiter"),  QStringLiteral("Daten")};
-    int n = 0;
-    for (const QSqlRecord &r : rows) {
-        const QString logZeile = QStringLiteral("Dokument: ") + text(r, "SName") + QStringLiteral(", ") +
-                                 text(r, "SVorname") + QStringLiteral(" (") + text(r, "Bezeichnung") +
-                                 QLatin1Char(')');
-        if (zeile(t.Name, SpaltenNachNamen(r, gleich), logZeile))
-            ++n;
-    }
-    log(QStringLiteral("* Dokumentensammlung gespeichert (") + QString::number(n) + QLatin1Char(')'));
+    for (const QSqlRecord &r : rows)
+        zeile(*t, SpaltenNachNamen(r, gleich),
+              QStringLiteral("Dokument: ") + text(r, "SName") + QStringLiteral(", ") + text(r, "SVorname") +
+                  QStringLiteral(" (") + text(r, "Bezeichnung") + QLatin1Char(')'));
+    return true;
 }
 
-void TDatenaustauschExport::ExportFehlzeiten()
+bool TDatenaustauschExport::ExportFehlzeiten()
 {
     db::Params p;
     const QString sql =
@@ -734,19 +700,12 @@ void TDatenaustauschExport::ExportFehlzeiten()
         filter(QStringLiteral("s"), p) +
         QStringLiteral(" AND f.SchuelerID=s.ID ORDER BY s.Name, s.Vorname, f.Datum, f.ID");
     QList<QSqlRecord> rows;
-    try {
-        rows = zeilen(FSchule, sql, p);
-    } catch (const db::Error &) {
-        log(QStringLiteral("Fehler bei der Auswahl der Fehlzeiten"));
-        return;
-    }
-    if (rows.isEmpty()) {
-        log(QStringLiteral("Keine Einträge in der Fehlzeitenverwaltung vorhanden"));
-        return;
-    }
-    if (!tabelle(QStringLiteral("Fehlzeiten"), QStringLiteral("Fehlzeiten")))
-        return;
-    const TAustauschTabelle &t = *AustauschTabelle(QStringLiteral("Fehlzeiten"));
+    if (!auswaehlen(rows, sql, p, QStringLiteral("Fehler bei der Auswahl der Fehlzeiten"),
+                    QStringLiteral("Keine Einträge in der Fehlzeitenverwaltung vorhanden")))
+        return false;
+    const TAustauschTabelle *t = tabelle(QStringLiteral("Fehlzeiten"), QStringLiteral("Fehlzeiten"));
+    if (!t)
+        return false;
     // The counts travel as they are: half days must not be rounded away.
     static const QStringList gleich = {
         QStringLiteral("SID"),       QStringLiteral("SNAME"),  QStringLiteral("SVORNAME"),
@@ -754,18 +713,16 @@ void TDatenaustauschExport::ExportFehlzeiten()
         QStringLiteral("FTG_UE"),    QStringLiteral("FST_E"),  QStringLiteral("FST_UE"),
         QStringLiteral("VSP_E"),     QStringLiteral("VSP_UE"), QStringLiteral("Grund_K"),
         QStringLiteral("Grund_T")};
-    int n = 0;
     for (const QSqlRecord &r : rows) {
         const QString logZeile = QStringLiteral("Fehlzeit: ") + text(r, "SName") + QStringLiteral(", ") +
                                  text(r, "SVorname") + QLatin1Char(' ') +
                                  datumText(r.value(QStringLiteral("Datum")));
-        if (zeile(t.Name, SpaltenNachNamen(r, gleich), logZeile, QStringLiteral("Fehler ") + logZeile))
-            ++n;
+        zeile(*t, SpaltenNachNamen(r, gleich), logZeile, QStringLiteral("Fehler ") + logZeile);
     }
-    log(QStringLiteral("* Fehlzeiten gespeichert (") + QString::number(n) + QLatin1Char(')'));
+    return true;
 }
 
-void TDatenaustauschExport::ExportTextbausteine()
+bool TDatenaustauschExport::ExportTextbausteine()
 {
     QList<QSqlRecord> rows;
     try {
@@ -773,23 +730,21 @@ void TDatenaustauschExport::ExportTextbausteine()
                       QStringLiteral("SELECT * FROM Textbausteine ORDER BY SammlungID, GruppeID, Nummer, ID"),
                       {});
     } catch (const db::Error &) {
+        // Unlike the pupils' parts, a collection that cannot be read fails the file.
         log(QStringLiteral("Fehler beim Lesen der Textbausteinsammlung"));
         throw;
     }
-    if (!tabelle(QStringLiteral("TB"), QStringLiteral("Textbausteine")))
+    const TAustauschTabelle *t = tabelle(QStringLiteral("TB"), QStringLiteral("Textbausteine"));
+    if (!t)
         throw db::Error(db::ErrorCode::General, QStringLiteral("Fehler beim Anlegen der Tabelle TB"));
-    const TAustauschTabelle &t = *AustauschTabelle(QStringLiteral("TB"));
     static const QStringList gleich = {QStringLiteral("SammlungID"),  QStringLiteral("GruppeID"),
                                        QStringLiteral("Nummer"),      QStringLiteral("KZ"),
                                        QStringLiteral("Text"),        QStringLiteral("Format"),
                                        QStringLiteral("Fachbereich"), QStringLiteral("Wertung")};
-    int n = 0;
-    for (const QSqlRecord &r : rows) {
-        if (zeile(t.Name, SpaltenNachNamen(r, gleich), QString(),
-                  QStringLiteral("Fehler beim Speichern von Textbaustein ") + text(r, "KZ")))
-            ++n;
-    }
-    log(QStringLiteral("* Textbausteinsammlung gespeichert (") + QString::number(n) + QLatin1Char(')'));
+    for (const QSqlRecord &r : rows)
+        zeile(*t, SpaltenNachNamen(r, gleich), QString(),
+              QStringLiteral("Fehler beim Speichern von Textbaustein ") + text(r, "KZ"));
+    return true;
 }
 
 TDatenaustauschExport::KlassenErgebnis TDatenaustauschExport::AlleKlassen(const QString &ordner,

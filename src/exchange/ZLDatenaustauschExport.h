@@ -9,6 +9,9 @@
 
 #include "platform/db/Fwd.h"
 
+class QSqlRecord;
+struct TAustauschTabelle;
+
 // The parts a file can carry (the switches of the export page).
 struct TAustauschTeile {
     bool Schuelerdaten = false;
@@ -86,22 +89,36 @@ private:
 
     void CreateExchangeSettingsTable();
     void WriteExchangeFileInfo(const QString &fileName);
-    void ExportEinstellungen();
-    void ExportFaecher();
-    void ExportFormulare();
-    void ExportSchueler();
-    void ExportZeugnisse();
-    void ExportNotensammlung();
-    void ExportZeugnisdaten();
-    void ExportDokumente();
-    void ExportFehlzeiten();
-    void ExportTextbausteine();
-    bool tabelle(const QString &name, const QString &logName);
+    // The parts, in the order of the file. Each appends its rows through zeile() and
+    // says whether it wrote its table; then its closing line counts the rows written.
+    // A part that has nothing to write says why in the log and returns false.
+    bool ExportEinstellungen();
+    bool ExportFaecher();
+    bool ExportFormulare();
+    bool ExportSchueler();
+    bool ExportZeugnisse();
+    bool ExportNotensammlung();
+    bool ExportZeugnisdaten();
+    bool ExportDokumente();
+    bool ExportFehlzeiten();
+    bool ExportTextbausteine();
+    // A part's records from the school. False, with fehler in the log, when the
+    // selection failed; also, with leer in the log, when it found none (an empty
+    // leer lets an empty selection through).
+    bool auswaehlen(QList<QSqlRecord> &rows, const QString &sql, const QVariantMap &p, const QString &fehler,
+                    const QString &leer = QString());
+    // The pupil's copy on a row of another table: SNAME, SVORNAME, SGESCHLECHT,
+    // SGEBDATUM and SGEBORT from the record's Name, Vorname, ...
+    static void schuelerKopie(QVariantMap &w, const QSqlRecord &r);
+    // Creates a table of the file, logged as "[logName]"; null, with the failure
+    // logged, when it could not be created.
+    const TAustauschTabelle *tabelle(const QString &name, const QString &logName);
     // Appends one exchange row and logs its line (none when empty); a failure logs
     // fehlerZeile, by default "Fehler: " + the line. True when written.
-    bool zeile(const QString &tabelle, const QVariantMap &werte, const QString &logZeile,
+    bool zeile(const TAustauschTabelle &tabelle, const QVariantMap &werte, const QString &logZeile,
                const QString &fehlerZeile = QString());
 
     db::Connection &FSchule;
     db::Connection *FDatei = nullptr;
+    int FGeschrieben = 0; // rows the running part has written
 };

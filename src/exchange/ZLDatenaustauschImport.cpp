@@ -28,6 +28,7 @@
 #include <QSqlRecord>
 #include <algorithm>
 #include <optional>
+#include <span>
 
 namespace {
 
@@ -78,6 +79,26 @@ QList<QSqlRecord> zeilen(db::Connection &c, const QString &sql, const db::Params
     while (q.next())
         out << q.record();
     return out;
+}
+
+// A column of the file and how its value is stored here ("TEXT", "DATE", ...);
+// lokal names the local column where it is named otherwise.
+struct TDateiSpalte {
+    const char *datei;
+    const char *typ;
+    const char *lokal = nullptr;
+};
+
+// The row's values of these columns, each as its local kind; a column the file
+// lacks is left out, and so is an empty value when ohneLeere.
+void spaltenWerte(db::Params &w, const QSqlRecord &r, std::span<const TDateiSpalte> spalten,
+                  bool ohneLeere = false)
+{
+    for (const TDateiSpalte &s : spalten) {
+        const int i = r.indexOf(QLatin1String(s.datei));
+        if (i >= 0 && !(ohneLeere && r.value(i).isNull()))
+            w.insert(QLatin1String(s.lokal ? s.lokal : s.datei), lokal(r.value(i), s.typ));
+    }
 }
 
 // Thrown from a row loop when the user stopped the read.
@@ -199,20 +220,28 @@ int TDatenaustauschImport::schueler(const QSqlRecord &zeile, const QString &logZ
     if (gefunden == FTreffer.constEnd())
         gefunden = FTreffer.insert(schluessel, zuordnung().Suchen(wer));
     if (!gefunden->gefunden()) {
-        log(QStringLiteral("Übersprungen (") + gefunden->Grund + QStringLiteral("): ") + logZeile +
-            QStringLiteral(" – ") + wer.Text());
-        ++FUebersprungen;
+        uebersprungen(gefunden->Grund, logZeile + QStringLiteral(" – ") + wer.Text());
         return -1;
     }
     return gefunden->ID;
 }
 
-bool TDatenaustauschImport::speichern(const QString &fehlerZeile, const std::function<void()> &schritt)
+bool TDatenaustauschImport::uebersprungen(const QString &grund, const QString &logZeile)
+{
+    log(QStringLiteral("Übersprungen (") + grund + QStringLiteral("): ") + logZeile);
+    ++FUebersprungen;
+    return false;
+}
+
+bool TDatenaustauschImport::speichern(const QString &fehlerZeile, const std::function<void()> &schritt,
+                                      const QString &logZeile)
 {
     try {
         db::Savepoint sp(FSchule);
         schritt();
         sp.release();
+        if (!logZeile.isEmpty())
+            log(logZeile);
         return true;
     } catch (const db::Error &e) {
         log(fehlerZeile + QStringLiteral(" (") + e.engineText() + QLatin1Char(')'));
@@ -228,6 +257,24 @@ void TDatenaustauschImport::schluss(const QString &text, int n, int uebersprunge
     if (u > 0)
         log(QStringLiteral("  übersprungen (") + QString::number(u) + QLatin1Char(')'));
     FUebernommen += n;
+}
+
+template <class Zeile, class Einer>
+int TDatenaustauschImport::teil(const QString &stufeText, const QList<Zeile> &rows, const QString &schlussText,
+                                Einer einer, std::optional<int> uebersprungenVorher)
+{
+    const int vorher = uebersprungenVorher.value_or(FUebersprungen);
+    int n = 0;
+    TTeilAenderung tr(FSchule);
+    stufe(stufeText, rows.size());
+    for (const Zeile &r : rows) {
+        weiter();
+        if (einer(r))
+            ++n;
+    }
+    tr.commit();
+    schluss(schlussText, n, vorher);
+    return n;
 }
 
 namespace {
@@ -379,139 +426,115 @@ int TDatenaustauschImport::ImportSchueler(int mode)
 {
     if (!TableExistsUni(FDatei, QStringLiteral("Schueler")))
         return 0;
-    // File column -> local column; the type word says how the value is stored.
-    struct Spalte {
-        const char *datei;
-        const char *lokal;
-        const char *typ;
-    };
-    static const Spalte gleich[] = {{"Name", "Name", "TEXT"},
-                                    {"Vorname", "Vorname", "TEXT"},
-                                    {"Rufname", "Rufname", "TEXT"},
-                                    {"Geschlecht", "Geschlecht", "TEXT"},
-                                    {"Geburtsdatum", "Geburtsdatum", "DATE"},
-                                    {"Geburtsort", "Geburtsort", "TEXT"},
-                                    {"Religion", "Religion", "TEXT"},
-                                    {"Staat", "Staat", "TEXT"},
-                                    {"Staat2", "Staat2", "TEXT"},
-                                    {"Schulform", "Schulform", "TEXT"},
-                                    {"Stufe", "Stufe", "INTEGER"},
-                                    {"Klasse", "Klasse", "TEXT"},
-                                    {"Strasse", "Strasse", "TEXT"},
-                                    {"PLZ", "PLZ", "TEXT"},
-                                    {"Ort", "Ort", "TEXT"},
-                                    {"Ortsteil", "Ortsteil", "TEXT"},
-                                    {"Telefon", "Telefon", "TEXT"},
-                                    {"Telefon2", "Telefon2", "TEXT"},
-                                    {"Telefon3", "Telefon3", "TEXT"},
-                                    {"Fax", "Fax", "TEXT"},
-                                    {"EMail", "EMail", "TEXT"},
-                                    {"EB1Kategorie", "EB1Kategorie", "TEXT"},
-                                    {"EB1Anrede", "EB1Anrede", "TEXT"},
-                                    {"EB1Vorname", "EB1Vorname", "TEXT"},
-                                    {"EB1Name", "EB1Name", "TEXT"},
-                                    {"EB1Strasse", "EB1Strasse", "TEXT"},
-                                    {"EB1Ort", "EB1Ort", "TEXT"},
-                                    {"EB1Telefon", "EB1Telefon", "TEXT"},
-                                    {"EB1Fax", "EB1Fax", "TEXT"},
-                                    {"EB1EMail", "EB1EMail", "TEXT"},
-                                    {"EB2Kategorie", "EB2Kategorie", "TEXT"},
-                                    {"EB2Anrede", "EB2Anrede", "TEXT"},
-                                    {"EB2Vorname", "EB2Vorname", "TEXT"},
-                                    {"EB2Name", "EB2Name", "TEXT"},
-                                    {"EB2Strasse", "EB2Strasse", "TEXT"},
-                                    {"EB2Ort", "EB2Ort", "TEXT"},
-                                    {"EB2Telefon", "EB2Telefon", "TEXT"},
-                                    {"EB2Fax", "EB2Fax", "TEXT"},
-                                    {"EB2EMail", "EB2EMail", "TEXT"},
-                                    {"Einschuldatum", "Einschuldatum", "DATE"},
-                                    {"Zugangdatum", "Zugangdatum", "DATE"},
-                                    {"Zugangschule", "Zugangschule", "TEXT"},
-                                    {"Abgangdatum", "Abgangdatum", "DATE"},
-                                    {"Abgangschule", "Abgangschule", "TEXT"},
-                                    {"Gruppe", "Gruppe", "TEXT"},
-                                    {"Klassenlehrer", "Klassenlehrer", "TEXT"},
-                                    {"Betreuer", "Betreuer", "TEXT"},
-                                    {"Profil", "Profil", "TEXT"},
-                                    {"ProfilNr", "ProfilNr", "INTEGER"},
-                                    {"Abschluss", "Abschluss", "TEXT"},
-                                    {"Ausbildungsberuf", "Ausbildungsberuf", "TEXT"},
-                                    {"Ausbildungsbetrieb", "Ausbildungsbetrieb", "TEXT"},
-                                    {"Muttersprache", "Muttersprache", "TEXT"},
-                                    {"Fremdsprachen", "Fremdsprachen", "TEXT"},
-                                    {"Religionsunterricht", "Religionsunterricht", "TEXT"},
-                                    {"WPF", "WPF", "TEXT"},
-                                    {"WF", "WF", "TEXT"},
-                                    {"AG", "AG", "TEXT"},
-                                    {"FU", "FU", "TEXT"},
-                                    {"Ganztagsangebote", "Ganztagsangebote", "TEXT"},
-                                    {"KursDE", "KursDE", "TEXT"},
-                                    {"KursMA", "KursMA", "TEXT"},
-                                    {"KursFS1", "KursFS1", "TEXT"},
-                                    {"KursFS2", "KursFS2", "TEXT"},
-                                    {"KursNW", "KursNW", "TEXT"},
-                                    {"Bild", "Bild", "BLOB"},
-                                    {"NV", "NV", "BOOLEAN"},
-                                    {"MIK", "MIK", "BOOLEAN"},
-                                    {"MHBG", "MHBG", "BOOLEAN"},
-                                    {"Schulempfehlung", "Schulempfehlung", "TEXT"},
-                                    {"SchulempfehlungSchule", "SchulempfehlungSchule", "TEXT"},
-                                    {"SchulempfehlungDatum", "SchulempfehlungDatum", "DATE"},
-                                    {"SchulempfehlungSJ", "SchulempfehlungSJ", "TEXT"},
-                                    {"Bemerkung", "Zusatzbemerkungen", "BLOB"},
-                                    {"SchulempfehlungText", "SchulempfehlungBericht", "BLOB"}};
+    static const TDateiSpalte gleich[] = {{"Name", "TEXT"},
+                                          {"Vorname", "TEXT"},
+                                          {"Rufname", "TEXT"},
+                                          {"Geschlecht", "TEXT"},
+                                          {"Geburtsdatum", "DATE"},
+                                          {"Geburtsort", "TEXT"},
+                                          {"Religion", "TEXT"},
+                                          {"Staat", "TEXT"},
+                                          {"Staat2", "TEXT"},
+                                          {"Schulform", "TEXT"},
+                                          {"Stufe", "INTEGER"},
+                                          {"Klasse", "TEXT"},
+                                          {"Strasse", "TEXT"},
+                                          {"PLZ", "TEXT"},
+                                          {"Ort", "TEXT"},
+                                          {"Ortsteil", "TEXT"},
+                                          {"Telefon", "TEXT"},
+                                          {"Telefon2", "TEXT"},
+                                          {"Telefon3", "TEXT"},
+                                          {"Fax", "TEXT"},
+                                          {"EMail", "TEXT"},
+                                          {"EB1Kategorie", "TEXT"},
+                                          {"EB1Anrede", "TEXT"},
+                                          {"EB1Vorname", "TEXT"},
+                                          {"EB1Name", "TEXT"},
+                                          {"EB1Strasse", "TEXT"},
+                                          {"EB1Ort", "TEXT"},
+                                          {"EB1Telefon", "TEXT"},
+                                          {"EB1Fax", "TEXT"},
+                                          {"EB1EMail", "TEXT"},
+                                          {"EB2Kategorie", "TEXT"},
+                                          {"EB2Anrede", "TEXT"},
+                                          {"EB2Vorname", "TEXT"},
+                                          {"EB2Name", "TEXT"},
+                                          {"EB2Strasse", "TEXT"},
+                                          {"EB2Ort", "TEXT"},
+                                          {"EB2Telefon", "TEXT"},
+                                          {"EB2Fax", "TEXT"},
+                                          {"EB2EMail", "TEXT"},
+                                          {"Einschuldatum", "DATE"},
+                                          {"Zugangdatum", "DATE"},
+                                          {"Zugangschule", "TEXT"},
+                                          {"Abgangdatum", "DATE"},
+                                          {"Abgangschule", "TEXT"},
+                                          {"Gruppe", "TEXT"},
+                                          {"Klassenlehrer", "TEXT"},
+                                          {"Betreuer", "TEXT"},
+                                          {"Profil", "TEXT"},
+                                          {"ProfilNr", "INTEGER"},
+                                          {"Abschluss", "TEXT"},
+                                          {"Ausbildungsberuf", "TEXT"},
+                                          {"Ausbildungsbetrieb", "TEXT"},
+                                          {"Muttersprache", "TEXT"},
+                                          {"Fremdsprachen", "TEXT"},
+                                          {"Religionsunterricht", "TEXT"},
+                                          {"WPF", "TEXT"},
+                                          {"WF", "TEXT"},
+                                          {"AG", "TEXT"},
+                                          {"FU", "TEXT"},
+                                          {"Ganztagsangebote", "TEXT"},
+                                          {"KursDE", "TEXT"},
+                                          {"KursMA", "TEXT"},
+                                          {"KursFS1", "TEXT"},
+                                          {"KursFS2", "TEXT"},
+                                          {"KursNW", "TEXT"},
+                                          {"Bild", "BLOB"},
+                                          {"NV", "BOOLEAN"},
+                                          {"MIK", "BOOLEAN"},
+                                          {"MHBG", "BOOLEAN"},
+                                          {"Schulempfehlung", "TEXT"},
+                                          {"SchulempfehlungSchule", "TEXT"},
+                                          {"SchulempfehlungDatum", "DATE"},
+                                          {"SchulempfehlungSJ", "TEXT"},
+                                          // file column, type, local column
+                                          {"Bemerkung", "BLOB", "Zusatzbemerkungen"},
+                                          {"SchulempfehlungText", "BLOB", "SchulempfehlungBericht"}};
 
     const QList<QSqlRecord> rows = zeilen(FDatei, QStringLiteral("SELECT * FROM Schueler"));
-    const int vorher = FUebersprungen;
-    int n = 0;
-    TTeilAenderung tr(FSchule);
-    stufe(QStringLiteral("Schülerdaten"), rows.size());
-    for (const QSqlRecord &r : rows) {
-        weiter();
+    const int n = teil(QStringLiteral("Schülerdaten"), rows, QStringLiteral("Schülerdaten eingelesen"),
+                       [&](const QSqlRecord &r) {
         const QString zeile = QStringLiteral("Schülerdaten: ") + text(r, "Name") + QStringLiteral(", ") +
                               text(r, "Vorname") + QLatin1Char(' ') + datumText(wert(r, "Geburtsdatum"));
         const TSchuelerIdentitaet wer = identitaet(r, true);
         const TSchuelerTreffer t = zuordnung().Suchen(wer);
         // A namesake with another birth date is another child: the master row,
         // with its own birth date, makes a pupil of its own.
-        if (t.art == TSchuelerTreffer::Unsicher) {
-            log(QStringLiteral("Übersprungen (") + t.Grund + QStringLiteral("): ") + zeile);
-            ++FUebersprungen;
-            continue;
-        }
+        if (t.art == TSchuelerTreffer::Unsicher)
+            return uebersprungen(t.Grund, zeile);
         const int id = t.gefunden() ? t.ID : -1;
-        if (id >= 0 && mode != 1) {
-            log(QStringLiteral("Übersprungen (Schüler vorhanden): ") + zeile);
-            ++FUebersprungen;
-            continue;
-        }
-        if (text(r, "Name").trimmed().isEmpty() || text(r, "Vorname").trimmed().isEmpty()) {
-            log(QStringLiteral("Übersprungen (ohne Namen): ") + zeile);
-            ++FUebersprungen;
-            continue;
-        }
+        if (id >= 0 && mode != 1)
+            return uebersprungen(QStringLiteral("Schüler vorhanden"), zeile);
+        if (text(r, "Name").trimmed().isEmpty() || text(r, "Vorname").trimmed().isEmpty())
+            return uebersprungen(QStringLiteral("ohne Namen"), zeile);
         db::Params w;
         if (id < 0)
             DBVorgabedatenSchueler(w, TSchuelerVorgaben{});
         w.insert(QStringLiteral("SNR"), nummer(wert(r, "SNR")));
-        for (const Spalte &s : gleich) {
-            const int i = r.indexOf(QLatin1String(s.datei));
-            if (i >= 0)
-                w.insert(QLatin1String(s.lokal), lokal(r.value(i), s.typ));
-        }
+        spaltenWerte(w, r, gleich);
         DBDatencheckSchueler(w);
         qint64 neueID = id;
-        if (speichern(QStringLiteral("Fehler ") + zeile,
-                      [&] { neueID = SchulZeileSchreiben(FSchule, QStringLiteral("Schueler"), w, id); })) {
-            ++n;
-            log(zeile);
-            if (id < 0)
-                zuordnung().Neu(int(neueID), wer); // the same pupil twice in the file stays one
-        }
-    }
-    tr.commit();
+        if (!speichern(
+                QStringLiteral("Fehler ") + zeile,
+                [&] { neueID = SchulZeileSchreiben(FSchule, QStringLiteral("Schueler"), w, id); }, zeile))
+            return false;
+        if (id < 0)
+            zuordnung().Neu(int(neueID), wer); // the same pupil twice in the file stays one
+        return true;
+    });
     FTreffer.clear(); // pupils were added
-    schluss(QStringLiteral("Schülerdaten eingelesen"), n, vorher);
     return n;
 }
 
@@ -530,12 +553,8 @@ int TDatenaustauschImport::ImportZeugnisse(int sj, int hj)
         p.insert(QStringLiteral("HJ"), hj);
     }
     const QList<QSqlRecord> rows = zeilen(FDatei, sql, p);
-    const int vorher = FUebersprungen;
-    int n = 0;
-    TTeilAenderung tr(FSchule);
-    stufe(QStringLiteral("Zeugnisse"), rows.size());
-    for (const QSqlRecord &r : rows) {
-        weiter();
+    return teil(QStringLiteral("Zeugnisse"), rows, QStringLiteral("Zeugnisse eingelesen"),
+                [&](const QSqlRecord &r) {
         const int jahr = wert(r, "SJ").toInt();
         const QString schuljahr = JahrToSchuljahr(jahr);
         const QString zeile = QStringLiteral("Zeugnis: ") + schuljahr + QLatin1Char('-') + text(r, "HJ") +
@@ -543,7 +562,7 @@ int TDatenaustauschImport::ImportZeugnisse(int sj, int hj)
                               text(r, "SVORNAME") + QLatin1Char(' ') + datumText(wert(r, "SGEBDATUM"));
         const int sid = schueler(r, zeile);
         if (sid < 0)
-            continue;
+            return false;
         db::Rows q = FSchule.query(
             QStringLiteral("SELECT ID, MLock FROM Zeugnisse WHERE SchuelerID=:SID AND ") +
                 FSchule.dialect().equalsIgnoreCase(QStringLiteral("Schuljahr"), QStringLiteral(":SJ")) +
@@ -558,11 +577,8 @@ int TDatenaustauschImport::ImportZeugnisse(int sj, int hj)
             gesperrt = !q.value(1).isNull() && q.value(1).toBool();
         }
         q.finish();
-        if (gesperrt) {
-            log(QStringLiteral("Übersprungen (Zeugnis gesperrt): ") + zeile);
-            ++FUebersprungen;
-            continue;
-        }
+        if (gesperrt)
+            return uebersprungen(QStringLiteral("Zeugnis gesperrt"), zeile);
         const int snr = nummer(wert(r, "SNR"));
         db::Params w{{QStringLiteral("SchuelerID"), sid},
                      {QStringLiteral("Name"), text(r, "SNAME")},
@@ -584,15 +600,9 @@ int TDatenaustauschImport::ImportZeugnisse(int sj, int hj)
                      {QStringLiteral("Formular"), text(r, "Formular")},
                      {QStringLiteral("Formulartyp"), text(r, "Formulartyp")},
                      {QStringLiteral("Zeugnisdaten"), lokal(wert(r, "Zeugnisdaten"), "BLOB")}};
-        if (speichern(QStringLiteral("Fehler: ") + zeile,
-                      [&] { SchulZeileSchreiben(FSchule, QStringLiteral("Zeugnisse"), w, zid); })) {
-            ++n;
-            log(zeile);
-        }
-    }
-    tr.commit();
-    schluss(QStringLiteral("Zeugnisse eingelesen"), n, vorher);
-    return n;
+        return speichern(QStringLiteral("Fehler: ") + zeile,
+                         [&] { SchulZeileSchreiben(FSchule, QStringLiteral("Zeugnisse"), w, zid); }, zeile);
+    });
 }
 
 int TDatenaustauschImport::ImportNotensammlung()
@@ -606,24 +616,17 @@ int TDatenaustauschImport::ImportNotensammlung()
                QStringLiteral("SELECT * FROM Notensammlung") +
                    (bedingungen.isEmpty() ? QString() : QStringLiteral(" WHERE ") + bedingungen),
                p);
-    const int vorher = FUebersprungen;
-    int n = 0;
     TNotensammlungRepository repo(FSchule);
-    TTeilAenderung tr(FSchule);
-    stufe(QStringLiteral("Einzelfachnoten"), rows.size());
-    for (const QSqlRecord &r : rows) {
-        weiter();
+    return teil(QStringLiteral("Einzelfachnoten"), rows, QStringLiteral("Notensammlung eingelesen"),
+                [&](const QSqlRecord &r) {
         const QString zeile = QStringLiteral("Note: ") + text(r, "SNAME") + QStringLiteral(", ") +
                               text(r, "SVORNAME") + QLatin1Char(' ') + text(r, "SJ") + QLatin1Char('-') +
                               text(r, "HJ") + QLatin1Char(' ') + text(r, "FachKZ");
         const int sid = schueler(r, zeile);
         if (sid < 0)
-            continue;
-        if (text(r, "FachKZ").trimmed().isEmpty()) {
-            log(QStringLiteral("Übersprungen (ohne Fach): ") + zeile);
-            ++FUebersprungen;
-            continue;
-        }
+            return false;
+        if (text(r, "FachKZ").trimmed().isEmpty())
+            return uebersprungen(QStringLiteral("ohne Fach"), zeile);
         TNotenEingang e;
         e.FachName = text(r, "FachName");
         e.Note = text(r, "Note");
@@ -639,16 +642,11 @@ int TDatenaustauschImport::ImportNotensammlung()
         if (d.isValid())
             e.Datum = QDateTime(d, QTime(0, 0));
         // A card sends a subject's grade and its text as two rows: both end in one entry.
-        if (speichern(QStringLiteral("Fehler ") + zeile, [&] {
-                repo.merge(sid, wert(r, "SJ").toInt(), wert(r, "HJ").toInt(), text(r, "FachKZ"), e, false);
-            })) {
-            ++n;
-            log(zeile);
-        }
-    }
-    tr.commit();
-    schluss(QStringLiteral("Notensammlung eingelesen"), n, vorher);
-    return n;
+        const int sj = wert(r, "SJ").toInt();
+        const int hj = wert(r, "HJ").toInt();
+        return speichern(QStringLiteral("Fehler ") + zeile,
+                         [&] { repo.merge(sid, sj, hj, text(r, "FachKZ"), e, false); }, zeile);
+    });
 }
 
 int TDatenaustauschImport::ImportNotenInFormulare(const QString &schuljahr, int halbjahr)
@@ -696,12 +694,10 @@ int TDatenaustauschImport::ImportNotenInFormulare(const QString &schuljahr, int 
         }
         it->rows << r;
     }
-    int n = 0;
     TZeugnisRepository karten(FSchule);
-    TTeilAenderung tr(FSchule);
-    stufe(QStringLiteral("Noten in Zeugnisformulare"), gruppen.size());
-    for (const Gruppe &g : gruppen) {
-        weiter();
+    // The closing line counts the skips of the sorting above too.
+    return teil(QStringLiteral("Noten in Zeugnisformulare"), gruppen,
+                QStringLiteral("Notensammlung in Zeugnisformulare eingelesen "), [&](const Gruppe &g) {
         const int sid = g.sid;
         const QString &zeile = g.zeile;
         const QList<QSqlRecord> &gruppe = g.rows;
@@ -714,26 +710,20 @@ int TDatenaustauschImport::ImportNotenInFormulare(const QString &schuljahr, int 
              {QStringLiteral("SJ"), JahrToSchuljahr(sj)},
              {QStringLiteral("HJ"), halbjahr},
              {QStringLiteral("FT"), QStringLiteral("KVZ")}});
-        if (!q.next()) {
-            log(QStringLiteral("Übersprungen (kein Zeugnis): ") + zeile);
-            ++FUebersprungen;
-            continue;
-        }
+        if (!q.next())
+            return uebersprungen(QStringLiteral("kein Zeugnis"), zeile);
         const int zid = q.value(0).toInt();
         const bool gesperrt =
             (!q.value(1).isNull() && q.value(1).toBool()) || (!q.value(2).isNull() && q.value(2).toBool());
         q.finish();
-        if (gesperrt) {
-            log(QStringLiteral("Übersprungen (Zeugnis gesperrt): ") + zeile);
-            ++FUebersprungen;
-            continue;
-        }
+        if (gesperrt)
+            return uebersprungen(QStringLiteral("Zeugnis gesperrt"), zeile);
         wp::Document doc;
         QString fehler;
         if (!ZeugnisDokumentLaden(doc, karten.loadDocumentData(zid), &fehler)) {
             log(QStringLiteral("Fehler ") + zeile + QStringLiteral(" (") + fehler + QLatin1Char(')'));
             ++FUebersprungen;
-            continue;
+            return false;
         }
         int eingetragen = 0;
         for (const QSqlRecord &r : gruppe) {
@@ -755,29 +745,24 @@ int TDatenaustauschImport::ImportNotenInFormulare(const QString &schuljahr, int 
             // A grade whose field this card lacks (the subject under another code
             // here, say) is named, never counted as arrived.
             if (NotensammlungInDokument(doc, {z}, {}) == 0) {
-                log(QStringLiteral("Übersprungen (Feld fehlt im Zeugnis: ") + NotensammlungFeldname(z) +
-                    QStringLiteral("): ") + zeile);
-                ++FUebersprungen;
+                uebersprungen(QStringLiteral("Feld fehlt im Zeugnis: ") + NotensammlungFeldname(z), zeile);
                 continue;
             }
             ++eingetragen;
         }
         if (eingetragen == 0)
-            continue;
+            return false;
         // Averages follow the grades that just arrived.
         QString durchschnitt;
         FormularDNotenSetzen(doc, UserSettings.DNotenAnzeige, durchschnitt);
-        if (speichern(QStringLiteral("Fehler ") + zeile, [&] {
+        return speichern(
+            QStringLiteral("Fehler ") + zeile,
+            [&] {
                 if (!karten.storeDocument(zid, doc, &fehler))
                     throw db::Error(db::ErrorCode::General, fehler);
-            })) {
-            ++n;
-            log(zeile);
-        }
-    }
-    tr.commit();
-    schluss(QStringLiteral("Notensammlung in Zeugnisformulare eingelesen "), n, vorher);
-    return n;
+            },
+            zeile);
+    }, vorher);
 }
 
 int TDatenaustauschImport::ImportDokumente()
@@ -785,18 +770,14 @@ int TDatenaustauschImport::ImportDokumente()
     if (!TableExistsUni(FDatei, QStringLiteral("Dokumente")))
         return 0;
     const QList<QSqlRecord> rows = zeilen(FDatei, QStringLiteral("SELECT * FROM Dokumente"));
-    const int vorher = FUebersprungen;
-    int n = 0;
-    TTeilAenderung tr(FSchule);
-    stufe(QStringLiteral("Dokumente"), rows.size());
-    for (const QSqlRecord &r : rows) {
-        weiter();
+    return teil(QStringLiteral("Dokumente"), rows, QStringLiteral("Dokumentensammlung eingelesen "),
+                [&](const QSqlRecord &r) {
         const QString zeile = QStringLiteral("Dokument: ") + text(r, "SNAME") + QStringLiteral(", ") +
                               text(r, "SVORNAME") + QStringLiteral(" (") + text(r, "Bezeichnung") +
                               QLatin1Char(')');
         const int sid = schueler(r, zeile, false);
         if (sid < 0)
-            continue;
+            return false;
         const QString guid = text(r, "GUID");
         int did = -1;
         if (!guid.isEmpty()) {
@@ -819,15 +800,9 @@ int TDatenaustauschImport::ImportDokumente()
                            {QStringLiteral("Typ"), text(r, "Typ")},
                            {QStringLiteral("Bearbeiter"), text(r, "Bearbeiter")},
                            {QStringLiteral("Daten"), lokal(wert(r, "Daten"), "BLOB")}};
-        if (speichern(QStringLiteral("Fehler ") + zeile,
-                      [&] { SchulZeileSchreiben(FSchule, QStringLiteral("Dokumente"), w, did); })) {
-            ++n;
-            log(zeile);
-        }
-    }
-    tr.commit();
-    schluss(QStringLiteral("Dokumentensammlung eingelesen "), n, vorher);
-    return n;
+        return speichern(QStringLiteral("Fehler ") + zeile,
+                         [&] { SchulZeileSchreiben(FSchule, QStringLiteral("Dokumente"), w, did); }, zeile);
+    });
 }
 
 int TDatenaustauschImport::ImportFehlzeiten()
@@ -835,23 +810,16 @@ int TDatenaustauschImport::ImportFehlzeiten()
     if (!TableExistsUni(FDatei, QStringLiteral("Fehlzeiten")))
         return 0;
     const QList<QSqlRecord> rows = zeilen(FDatei, QStringLiteral("SELECT * FROM Fehlzeiten"));
-    const int vorher = FUebersprungen;
-    int n = 0;
-    TTeilAenderung tr(FSchule);
-    stufe(QStringLiteral("Fehlzeiten"), rows.size());
-    for (const QSqlRecord &r : rows) {
-        weiter();
+    return teil(QStringLiteral("Fehlzeiten"), rows, QStringLiteral("Fehlzeiten eingelesen"),
+                [&](const QSqlRecord &r) {
         const QDate tag = AustauschDatum(wert(r, "Datum"));
         const QString zeile = QStringLiteral("Fehlzeit: ") + text(r, "SNAME") + QStringLiteral(", ") +
                               text(r, "SVORNAME") + QLatin1Char(' ') + datumText(wert(r, "Datum"));
         const int sid = schueler(r, zeile, false);
         if (sid < 0)
-            continue;
-        if (!tag.isValid()) {
-            log(QStringLiteral("Übersprungen (ohne Datum): ") + zeile);
-            ++FUebersprungen;
-            continue;
-        }
+            return false;
+        if (!tag.isValid())
+            return uebersprungen(QStringLiteral("ohne Datum"), zeile);
         const int fid =
             FSchule
                 .scalar(QStringLiteral(
@@ -865,14 +833,9 @@ int TDatenaustauschImport::ImportFehlzeiten()
         // Counts arrive as they were written, half days included.
         for (const char *c : {"FTG_E", "FTG_UE", "FST_E", "FST_UE", "VSP_E", "VSP_UE"})
             w.insert(QLatin1String(c), lokal(wert(r, c), "FLOAT"));
-        if (speichern(QStringLiteral("Fehler ") + zeile,
-                      [&] { SchulZeileSchreiben(FSchule, QStringLiteral("Fehlzeiten"), w, fid); })) {
-            ++n;
-        }
-    }
-    tr.commit();
-    schluss(QStringLiteral("Fehlzeiten eingelesen"), n, vorher);
-    return n;
+        return speichern(QStringLiteral("Fehler ") + zeile,
+                         [&] { SchulZeileSchreiben(FSchule, QStringLiteral("Fehlzeiten"), w, fid); });
+    });
 }
 
 int TDatenaustauschImport::ImportEinstellungenUndFaecher()
@@ -899,11 +862,7 @@ int TDatenaustauschImport::ImportEinstellungenUndFaecher()
         QStringLiteral(
             "DELETE FROM Einstellungen WHERE NOT UPPER(Kategorie) IN (:KDatei, :KProgramm, :KProtokoll)"),
         kat);
-    struct Spalte {
-        const char *name;
-        const char *typ;
-    };
-    static const Spalte einstellung[] = {
+    static const TDateiSpalte einstellung[] = {
         {"ParentID", "INTEGER"}, {"Nr", "INTEGER"},    {"Kategorie", "TEXT"},    {"Name", "TEXT"},
         {"TYP", "INTEGER"},      {"POS", "INTEGER"},   {"Statistik", "INTEGER"}, {"Aktiv", "BOOLEAN"},
         {"Standard", "BOOLEAN"}, {"Feldname", "TEXT"}, {"VS", "TEXT"},           {"VI", "INTEGER"},
@@ -914,12 +873,8 @@ int TDatenaustauschImport::ImportEinstellungenUndFaecher()
     for (const QSqlRecord &r : rows) {
         weiter();
         db::Params w;
-        for (const Spalte &s : einstellung) {
-            const int i = r.indexOf(QLatin1String(s.name));
-            // An empty value stays empty: a setting without a value is not a zero.
-            if (i >= 0 && !r.value(i).isNull())
-                w.insert(QLatin1String(s.name), lokal(r.value(i), s.typ));
-        }
+        // An empty value stays empty: a setting without a value is not a zero.
+        spaltenWerte(w, r, einstellung, true);
         const QString zeile = QStringLiteral("Einstellung: ") + text(r, "Name");
         if (speichern(QStringLiteral("Fehler ") + zeile,
                       [&] { SchulZeileSchreiben(FSchule, QStringLiteral("Einstellungen"), w, -1); })) {
@@ -930,7 +885,7 @@ int TDatenaustauschImport::ImportEinstellungenUndFaecher()
     const int vorherFaecher = FUebersprungen;
     if (mitFaechern) {
         FSchule.exec(QStringLiteral("DELETE FROM Faecher"));
-        static const Spalte fach[] = {{"Name", "TEXT"},
+        static const TDateiSpalte fach[] = {{"Name", "TEXT"},
                                       {"Bezeichnung", "TEXT"},
                                       {"Bemerkung", "TEXT"},
                                       {"Auswahldaten", "TEXT"},
@@ -954,11 +909,7 @@ int TDatenaustauschImport::ImportEinstellungenUndFaecher()
         for (const QSqlRecord &r : faecher) {
             weiter();
             db::Params w;
-            for (const Spalte &s : fach) {
-                const int i = r.indexOf(QLatin1String(s.name));
-                if (i >= 0)
-                    w.insert(QLatin1String(s.name), lokal(r.value(i), s.typ));
-            }
+            spaltenWerte(w, r, fach);
             if (speichern(QStringLiteral("Fehler Fach: ") + text(r, "Name"),
                           [&] { SchulZeileSchreiben(FSchule, QStringLiteral("Faecher"), w, -1); })) {
                 ++nf;
@@ -994,8 +945,7 @@ int TDatenaustauschImport::ImportFormulare()
         // Only a bare template name: a name from the file must not reach another folder.
         const QString pfad = IstAustauschVorlage(name) ? SafeFilePath(FFormularOrdner, name) : QString();
         if (pfad.isEmpty()) {
-            log(QStringLiteral("Übersprungen (kein Formularname): Formular: ") + name);
-            ++FUebersprungen;
+            uebersprungen(QStringLiteral("kein Formularname"), QStringLiteral("Formular: ") + name);
             continue;
         }
         QSaveFile f(pfad);
@@ -1019,21 +969,12 @@ int TDatenaustauschImport::ImportTextbausteine()
         throw db::Error(db::ErrorCode::General,
                         QStringLiteral("Die Textbausteinsammlung ist nicht geöffnet."));
     const QList<QSqlRecord> rows = zeilen(FDatei, QStringLiteral("SELECT * FROM TB"));
-    const int vorher = FUebersprungen;
-    int n = 0;
-    TTeilAenderung tr(FSchule);
-    stufe(QStringLiteral("Textbausteine"), rows.size());
-    for (const QSqlRecord &r : rows) {
-        weiter();
+    return teil(QStringLiteral("Textbausteine"), rows, QStringLiteral("Textbausteinsammlung eingelesen"),
+                [&](const QSqlRecord &r) {
         const QString kz = text(r, "KZ");
-        if (speichern(QStringLiteral("Fehler Textbaustein ") + kz, [&] {
-                gTextbausteine->AddTBString(kz, text(r, "Text"), text(r, "Fachbereich"),
-                                            wert(r, "Wertung").toInt());
-            })) {
-            ++n;
-        }
-    }
-    tr.commit();
-    schluss(QStringLiteral("Textbausteinsammlung eingelesen"), n, vorher);
-    return n;
+        return speichern(QStringLiteral("Fehler Textbaustein ") + kz, [&] {
+            gTextbausteine->AddTBString(kz, text(r, "Text"), text(r, "Fachbereich"),
+                                        wert(r, "Wertung").toInt());
+        });
+    });
 }

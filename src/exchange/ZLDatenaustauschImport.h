@@ -11,6 +11,7 @@
 #include <QVariantMap>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QSqlRecord;
 class TZLFortschritt;
@@ -85,9 +86,20 @@ private:
     // The local pupil of a row; logs and counts a skipped row when there is none.
     int schueler(const QSqlRecord &zeile, const QString &logZeile, bool sexUndOrt = true);
     void schluss(const QString &text, int n, int uebersprungenVorher);
-    // One row's change inside a savepoint; a failure is logged (fehlerZeile and the
-    // engine's text), counted as skipped and leaves the rest of the part intact.
-    bool speichern(const QString &fehlerZeile, const std::function<void()> &schritt);
+    // Runs a part's rows: one change for the part, a progress stage, every row
+    // handed to einer, which says whether the row was taken; then the closing line
+    // (schlussText) counts what was taken and what was skipped since the part began,
+    // or since uebersprungenVorher when the part sorted its rows first.
+    template <class Zeile, class Einer>
+    int teil(const QString &stufeText, const QList<Zeile> &rows, const QString &schlussText, Einer einer,
+             std::optional<int> uebersprungenVorher = std::nullopt);
+    // Logs "Übersprungen (grund): logZeile" and counts the row as skipped; false.
+    bool uebersprungen(const QString &grund, const QString &logZeile);
+    // One row's change inside a savepoint, then logZeile in the log (none when empty);
+    // a failure is logged (fehlerZeile and the engine's text), counted as skipped and
+    // leaves the rest of the part intact.
+    bool speichern(const QString &fehlerZeile, const std::function<void()> &schritt,
+                   const QString &logZeile = QString());
 
     db::Connection &FSchule;
     db::Connection &FDatei;

@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 
@@ -207,23 +208,56 @@ private Q_SLOTS:
             QCOMPARE(v, erwartet);
     }
 
-    // Only absences ticked and none there: the file info alone, and nothing without a password.
-    void nurDateiinfo_data() { addEngineRows(); }
+    // One part ticked and nothing there for it: the file info alone, the part's own
+    // line in the log and no closing line; and nothing without a password.
+    void nurDateiinfo_data()
+    {
+        addEngineRows({QStringLiteral("Fehlzeiten"), QStringLiteral("Notensammlung"),
+                       QStringLiteral("Zeugnisdaten"), QStringLiteral("Dokumente"), QStringLiteral("Schueler")});
+    }
     void nurDateiinfo()
     {
         KV_PUPILS_DB(s);
+        QFETCH(QString, fall);
+        struct Fall {
+            bool TAustauschTeile::*schalter;
+            bool TAustauschTeile::*dazu; // the switch below it
+            const char *leer;
+            const char *inhalt;
+        };
+        const QHash<QString, Fall> faelle{
+            {QStringLiteral("Fehlzeiten"),
+             {&TAustauschTeile::Fehlzeiten, nullptr, "Keine Einträge in der Fehlzeitenverwaltung vorhanden",
+              "- Fehlzeiten"}},
+            {QStringLiteral("Notensammlung"),
+             {&TAustauschTeile::Einzelnoten, &TAustauschTeile::EinzelnotenNotensammlung,
+              "Keine Einträge in der Notensammlung vorhanden", "- Notensammlung"}},
+            {QStringLiteral("Zeugnisdaten"),
+             {&TAustauschTeile::Einzelnoten, &TAustauschTeile::EinzelnotenFormular,
+              "Keine Zeugnisdaten vorhanden", "- Zeugniseinträge in Notensammlung"}},
+            {QStringLiteral("Dokumente"),
+             {&TAustauschTeile::Dokumente, nullptr, "Keine Einträge in der Dokumentensammlung vorhanden",
+              "- Dokumentensammlung u. Notizen"}},
+            {QStringLiteral("Schueler"),
+             {&TAustauschTeile::Schuelerdaten, nullptr, "Keine Schülerdaten gespeichert",
+              "- Schülerstammdaten"}}};
+        QVERIFY(faelle.contains(fall));
+        const Fall teil = faelle.value(fall);
         halbjahr();
         QTemporaryDir dir;
         const QString pfad = dir.filePath(QStringLiteral("x.kvdat"));
         TDatenaustauschExport ex(s.db());
         ex.FErstellername = QStringLiteral("Büro");
-        ex.Teile.Fehlzeiten = true;
+        ex.Teile.*(teil.schalter) = true;
+        if (teil.dazu)
+            ex.Teile.*(teil.dazu) = true;
         QVERIFY(!ex.WriteExchangeFile(pfad, QString()));
         QVERIFY(!QFile::exists(pfad));
 
         QVERIFY(ex.WriteExchangeFile(pfad, QStringLiteral("geheim")));
-        QVERIFY(
-            enthaelt(ex.Protokoll, QStringLiteral("Keine Einträge in der Fehlzeitenverwaltung vorhanden")));
+        QVERIFY2(enthaelt(ex.Protokoll, QString::fromUtf8(teil.leer)),
+                 qPrintable(ex.Protokoll.join(QLatin1Char('\n'))));
+        QVERIFY(!enthaelt(ex.Protokoll, QStringLiteral(" gespeichert (")));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
                  QStringList{QStringLiteral("x.kvdat")});
         auto f = AustauschDateiOeffnen(pfad, QStringLiteral("geheim"));
@@ -234,7 +268,8 @@ private Q_SLOTS:
         QVERIFY(info.startsWith(QStringLiteral("x.kvdat\n\n")));
         QVERIFY(info.contains(QStringLiteral("Ersteller: Büro\n")));
         QVERIFY(info.contains(QStringLiteral("Schuljahr: 2024/2025 1. Halbjahr\n")));
-        QVERIFY(info.endsWith(QStringLiteral("Inhalt:\n- Fehlzeiten\n")));
+        QVERIFY2(info.endsWith(QStringLiteral("Inhalt:\n") + QString::fromUtf8(teil.inhalt) + QLatin1Char('\n')),
+                 qPrintable(info));
 
         // Without the key the file is no database; a wrong key opens nothing either.
         QVERIFY_THROWS_EXCEPTION(db::Error, AustauschDateiOeffnen(pfad, QString()));
