@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QWidget>
 
 TKartenErgebnis KarteBeschreiben(db::Connection &c, int zid, TKartenStatus ohneFormular, const TKartenEintrag &eintrag)
@@ -55,6 +56,13 @@ QList<TKartenErgebnis> KartenLauf(const QList<TKarte> &karten, QProgressBar &pgB
     pgBar.show();
     for (QWidget *w : gesperrt)
         w->setEnabled(false);
+    // The window must come back usable even when a card's write throws.
+    const auto zurueck = qScopeGuard([&] {
+        pgBar.hide();
+        for (QWidget *w : gesperrt)
+            w->setEnabled(true);
+        QApplication::restoreOverrideCursor();
+    });
     for (const TKarte &k : karten) {
         if (abbrechen && *abbrechen)
             break;
@@ -65,10 +73,6 @@ QList<TKartenErgebnis> KartenLauf(const QList<TKarte> &karten, QProgressBar &pgB
         pgBar.setValue(pgBar.value() + 1);
         QCoreApplication::processEvents();
     }
-    pgBar.hide();
-    for (QWidget *w : gesperrt)
-        w->setEnabled(true);
-    QApplication::restoreOverrideCursor();
     return out;
 }
 
