@@ -582,8 +582,7 @@ private Q_SLOTS:
         im.Optionen.Schuelerdaten = true;
         im.Optionen.SchuelerModus = 1;
         im.Einlesen(pfad);
-        const QString log = im.Protokoll.join(QLatin1Char('
-'));
+        const QString log = im.Protokoll.join(QLatin1Char('\n'));
         const auto spalte = [&b](int id, const char *s) {
             return b.value(QStringLiteral("SELECT %1 FROM Schueler WHERE ID=:S").arg(QLatin1String(s)),
                            {{QStringLiteral("S"), id}});
