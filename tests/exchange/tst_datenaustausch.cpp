@@ -901,7 +901,7 @@ private Q_SLOTS:
             QVERIFY(neu.Fertigstellen());
         }
         for (int i = 0; i < 5; ++i)
-            b.db().exec(QStringLiteral("INSERT INTO Einstellungen (Kategorie, Name, VS) VALUES ('SCHULE', :N, 'x')"),
+            b.db().exec(QStringLiteral("INSERT INTO Einstellungen (Kategorie, Name, VS) VALUES ('TEST', :N, 'x')"),
                         {{QStringLiteral("N"), QStringLiteral("E%1").arg(i)}});
         b.db().exec(QStringLiteral("INSERT INTO Faecher (Name) VALUES ('ALT')"));
         b.db().exec(QStringLiteral("INSERT INTO Faecher (Name) VALUES ('MA')"));
@@ -910,7 +910,7 @@ private Q_SLOTS:
         TDatenaustauschImport im(b.db(), *f);
         im.Optionen.Schuldaten = true;
         QVERIFY(!im.Einlesen(pfad));
-        QCOMPARE(b.count(QStringLiteral("Einstellungen"), QStringLiteral("Name LIKE 'E%'")), 5);
+        QCOMPARE(b.count(QStringLiteral("Einstellungen"), QStringLiteral("Kategorie='TEST'")), 5);
         QCOMPARE(b.count(QStringLiteral("Einstellungen"), QStringLiteral("Name='Dateiinfo'")), 0);
         const QString log = im.Protokoll.join(QLatin1Char('\n'));
         if (leereEinstellungen) {

@@ -360,7 +360,7 @@ private Q_SLOTS:
         KV_ENGINE_ROW();
         QTemporaryDir dir;
         const QString pfad = dir.filePath(QStringLiteral("v.kvx"));
-        const QString boese = QStringLiteral("mailto:eltern@example.org?bcc=fremd@example.net&attach=/etc/hostname");
+        const QString boese = QStringLiteral("mailto:e@example.org?bcc=f@example.net&attach=/etc/hostname");
         {
             KV_PUPILS_DB(a);
             for (const char *name : {"Albers", "Brandt"}) {

@@ -151,7 +151,7 @@ private Q_SLOTS:
     {
         KV_ENGINE_ROW();
         Fixture f(where());
-        const QString markup = QStringLiteral("<b>Meier</b><span style='font-size:1px'>Schmidt</span>");
+        const QString markup = QStringLiteral("<b>Meier</b><font size=1>Schmidt</font>");
         f.s.db().exec(QStringLiteral("UPDATE Zeugnisse SET Name=:N WHERE ID=:Z"),
                       {{QStringLiteral("N"), markup}, {QStringLiteral("Z"), f.zAnna}});
         TfrmZeugnis w(f.s.db());
@@ -159,7 +159,7 @@ private Q_SLOTS:
         QCOMPARE(kind<QLabel>(w, "lbName")->text(), markup + QStringLiteral(", Anna   3a"));
         int gezeigt = 0;
         for (const QLabel *l : w.findChildren<QLabel *>()) {
-            if (!l->text().contains(QLatin1String("Schmidt</span>")))
+            if (!l->text().contains(QLatin1String("Schmidt</font>")))
                 continue;
             ++gezeigt;
             QVERIFY2(l->textFormat() == Qt::PlainText, qPrintable(l->objectName()));
