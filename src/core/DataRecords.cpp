@@ -4,6 +4,7 @@
 #include "core/ZLFiles.h"
 #include "core/ZLProg.h"
 #include "core/ZLText.h"
+#include "platform/os/MailClient.h"
 
 #include <QUuid>
 #include <cmath>
@@ -549,6 +550,43 @@ void DBDatencheckSchueler(db::Params &row)
         row.insert(QStringLiteral("NV"), false);
         row.insert(QStringLiteral("Versetzungsvermerk"), QString());
     }
+}
+
+QStringList SchuelerMailPruefen(db::Params &row)
+{
+    QStringList refused;
+    for (auto it = row.begin(); it != row.end();) {
+        const QString column = it.key();
+        const bool mail = column.compare(QLatin1String("EMail"), Qt::CaseInsensitive) == 0 ||
+                          column.compare(QLatin1String("EB1EMail"), Qt::CaseInsensitive) == 0 ||
+                          column.compare(QLatin1String("EB2EMail"), Qt::CaseInsensitive) == 0;
+        const QString address = it.value().toString().trimmed();
+        if (!mail || it.value().isNull() || address.isEmpty() || os::isPlainMailAddress(address)) {
+            if (mail && !it.value().isNull())
+                it.value() = address;
+            ++it;
+            continue;
+        }
+        refused << column + QStringLiteral(": ") + it.value().toString();
+        it = row.erase(it);
+    }
+    return refused;
+}
+
+bool SchuelerMailEingabeOk(QWidget *owner, db::Params &row)
+{
+    db::Params checked = row;
+    const QStringList refused = SchuelerMailPruefen(checked);
+    if (refused.isEmpty()) {
+        row = checked;
+        return true;
+    }
+    ShowMessageDialog(owner, QStringLiteral("Ungültige E-Mail-Adresse"),
+                      QStringLiteral("Bitte geben Sie nur eine einfache E-Mail-Adresse ein (z. B. "
+                                     "name@example.org).<br><br>") +
+                          MsgText(refused.join(QLatin1Char('\n'))).replace(QLatin1Char('\n'), QStringLiteral("<br>")),
+                      QStringLiteral("I"));
+    return false;
 }
 
 // ------------------------------------------------------------ default templates

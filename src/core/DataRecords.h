@@ -127,6 +127,14 @@ struct TSchuelerVorgaben {
 };
 void DBVorgabedatenSchueler(db::Params &row, const TSchuelerVorgaben &vorgaben);
 void DBDatencheckSchueler(db::Params &row);
+// The e-mail columns of a pupil row (the pupil's and the two guardians'): a
+// value that is no plain address (surrounding blanks aside) leaves the row, so
+// the stored value stays; answers "column: value" for each one refused.
+QStringList SchuelerMailPruefen(db::Params &row);
+// For the windows where addresses are typed: true when every e-mail value of
+// the row is a plain address (the row then holds them trimmed); otherwise the
+// user is told which one is not, the row stays as it was, and false.
+bool SchuelerMailEingabeOk(QWidget *owner, db::Params &row);
 
 // --- default report-card template of a class (settings store, category ZFORMULAR)
 // The template path stored for the class; an older spelling of the category is read too.

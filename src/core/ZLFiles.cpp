@@ -257,14 +257,22 @@ QString MakeValidFileName(const QString &text, bool transliterate)
     }
     // Control characters never belong in a file name.
     s.removeIf([](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
-    while (s.toUtf8().size() > 255) {
+    s = FileNameWithinLimit(s);
+    if (s == QLatin1String(".") || s == QLatin1String(".."))
+        return QString();
+    return s;
+}
+
+QString FileNameWithinLimit(const QString &stem, const QString &suffix)
+{
+    const qsizetype room = 255 - suffix.toUtf8().size();
+    QString s = stem;
+    while (!s.isEmpty() && s.toUtf8().size() > room) {
         s.chop(1);
         if (!s.isEmpty() && s.back().isHighSurrogate())
             s.chop(1);
     }
-    if (s == QLatin1String(".") || s == QLatin1String(".."))
-        return QString();
-    return s;
+    return s + suffix;
 }
 
 bool IsPathInsideFolder(const QString &folder, const QString &path)

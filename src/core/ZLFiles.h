@@ -40,6 +40,10 @@ void FindFilesRecursive(const QString &folder, const QString &mask, QStringList 
 // A text usable as a single file name: forbidden characters replaced or removed,
 // control characters removed, at most 255 bytes; "." and ".." give an empty text.
 QString MakeValidFileName(const QString &text, bool transliterate);
+// stem + suffix as one file name of at most 255 bytes in UTF-8 (the limit of
+// the usual file systems): the stem is shortened, never the suffix, and never
+// inside a character.
+QString FileNameWithinLimit(const QString &stem, const QString &suffix = QString());
 // folder + name when name is a plain file name that stays inside folder; else empty.
 QString SafeFilePath(const QString &folder, const QString &name);
 // True when path (existing or not) lies inside folder, after resolving "." and "..".

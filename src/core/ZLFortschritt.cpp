@@ -105,3 +105,8 @@ QString ZLAbgebrochenText()
 {
     return QStringLiteral("Das Einlesen wurde abgebrochen. Es wurden keine Daten geändert.");
 }
+
+QString ZLNichtGespeichertText()
+{
+    return QStringLiteral("Die Änderungen konnten nicht gespeichert werden. Es wurden keine Daten übernommen.");
+}

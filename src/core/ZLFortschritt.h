@@ -47,3 +47,5 @@ private:
 
 // The German line a stopped read ends with.
 QString ZLAbgebrochenText();
+// ... and the one whose change as a whole could not be kept (server gone, disk full).
+QString ZLNichtGespeichertText();

@@ -25,6 +25,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSaveFile>
+#include <QSet>
 #include <QSqlRecord>
 #include <algorithm>
 #include <optional>
@@ -420,53 +421,66 @@ bool TDatenaustauschImport::Einlesen(const QString &fileName)
         {o.Formulare, [&] { ImportFormulare(); }, "* Fehler beim Import der Formularsammlung"},
         {o.Textbausteine, [&] { ImportTextbausteine(); }, "* Fehler beim Import der Textbausteinsammlung"},
     };
+    // A part that fails goes back alone, is named in the log and in the summary,
+    // and the next part runs; whatever the file's damage, nothing leaves the read.
+    auto geschuetzt = [&](const Teil &t, const std::function<void()> &lauf) {
+        try {
+            lauf();
+        } catch (const std::exception &e) {
+            FFehlerTeile << QString::fromUtf8(t.fehler).mid(2);
+            log(QString::fromUtf8(t.fehler));
+            const auto *dbFehler = dynamic_cast<const db::Error *>(&e);
+            log(dbFehler ? dbFehler->engineText() : QString::fromLocal8Bit(e.what()));
+        }
+    };
+    const Teil &vorlagen = teile[7];
     TZLFortschritt fortschritt(QStringLiteral("Datenaustauschdatei einlesen"));
     FFortschritt = &fortschritt;
-    FAbgebrochen = false;
+    FAbgebrochen = FNichtGespeichert = false;
     try {
         // The whole read is one change of the school: a stop takes all of it back.
         db::Transaction ganz(FSchule);
         for (const Teil &t : teile) {
-            if (!t.an || &t == &teile[7]) // templates are files: written once the rest is kept
+            if (!t.an || &t == &vorlagen) // templates are files: written once the rest is kept
                 continue;
-            try {
-                // A part that fails goes back alone; the others stay.
+            geschuetzt(t, [&] {
                 db::Savepoint teil(FSchule);
                 t.lauf();
                 teil.release();
-            } catch (const db::Error &e) {
-                log(QString::fromUtf8(t.fehler));
-                log(e.engineText());
-                FFehlerTeile << QString::fromUtf8(t.fehler).mid(2);
-            }
+            });
         }
         ganz.commit();
     } catch (const TAbbruch &) {
         FAbgebrochen = true;
     } catch (const db::Error &e) {
-        // the change as a whole could not be kept
+        // The change as a whole could not be kept: nothing of the file stays.
         log(e.engineText());
-        FFehlerTeile << QStringLiteral("Änderungen konnten nicht gespeichert werden");
+        FNichtGespeichert = true;
     }
     // A few files once the database is kept: no stop halfway through them.
     FFortschritt = nullptr;
-    if (!FAbgebrochen && teile[7].an)
-        teile[7].lauf();
-    if (FAbgebrochen) {
+    if (FAbgebrochen || FNichtGespeichert) {
         FUebernommen = FUebersprungen = 0;
-        log(QStringLiteral("*** Einlesen abgebrochen - es wurden keine Daten übernommen ***"));
-    } else if (o.Schuldaten) {
-        schuldatenNeuLaden();
+        log(FAbgebrochen ? QStringLiteral("*** Einlesen abgebrochen - es wurden keine Daten übernommen ***")
+                         : QStringLiteral("*** Änderungen konnten nicht gespeichert werden - es wurden keine Daten "
+                                          "übernommen ***"));
+    } else {
+        if (vorlagen.an)
+            geschuetzt(vorlagen, vorlagen.lauf);
+        if (o.Schuldaten)
+            schuldatenNeuLaden();
     }
     log(QStringLiteral("--- E N D E ---"));
     log(QString());
-    return FFehlerTeile.isEmpty() && !FAbgebrochen;
+    return FFehlerTeile.isEmpty() && !FAbgebrochen && !FNichtGespeichert;
 }
 
 QString TDatenaustauschImport::Zusammenfassung() const
 {
     if (FAbgebrochen)
         return ZLAbgebrochenText();
+    if (FNichtGespeichert)
+        return ZLNichtGespeichertText();
     // A part that failed must not read as a whole success.
     QString s = (FFehlerTeile.isEmpty() ? QStringLiteral("Datenaustauschdatei eingelesen.")
                                         : QStringLiteral("Datenaustauschdatei nur teilweise eingelesen.")) +
@@ -591,6 +605,8 @@ int TDatenaustauschImport::ImportSchueler(int mode)
         spaltenWerte(w, r, gleich);
         const QStringList ausDatei = w.keys();
         DBDatencheckSchueler(w);
+        for (const QString &adresse : SchuelerMailPruefen(w))
+            log(zeile + QStringLiteral(" – E-Mail-Adresse nicht übernommen (keine einfache Adresse): ") + adresse);
         if (id >= 0)
             ohneLeereWerte(w, ausDatei);
         qint64 neueID = id;
@@ -972,13 +988,30 @@ int TDatenaustauschImport::ImportEinstellungenUndFaecher()
     const QList<QSqlRecord> faecher =
         mitFaechern ? zeilen(FDatei, QStringLiteral("SELECT * FROM Faecher")) : QList<QSqlRecord>();
 
-    // Settings and subjects are replaced together or not at all.
+    // Settings and subjects are replaced together or not at all. The file's
+    // settings replace the school's of the same category and key; a key the
+    // file lacks stays as the school has it, and a file without settings or
+    // without subjects replaces nothing of them.
+    auto leer = [&](const QString &teil, const QString &logZeile) {
+        log(logZeile);
+        FFehlerTeile << teil + QStringLiteral(" (leer in der Datei, nichts ersetzt)");
+    };
+    if (rows.isEmpty())
+        leer(QStringLiteral("Einstellungen"), QStringLiteral("Einstellungen: Die Datei enthält keine Einstellungen - "
+                                                             "die Einstellungen der Schule bleiben unverändert."));
+    const bool ersetztFaecher = mitFaechern && !faecher.isEmpty();
+    if (mitFaechern && !ersetztFaecher)
+        leer(QStringLiteral("Fächerliste"), QStringLiteral("Fächerliste: Die Datei enthält keine Fächer - die "
+                                                           "Fächerliste der Schule bleibt unverändert."));
     TTeilAenderung tr(FSchule);
     const int vorher = FUebersprungen;
-    FSchule.exec(
-        QStringLiteral(
-            "DELETE FROM Einstellungen WHERE NOT UPPER(Kategorie) IN (:KDatei, :KProgramm, :KProtokoll)"),
-        kat);
+    QSet<std::pair<QString, QString>> schluessel;
+    for (const QSqlRecord &r : rows)
+        schluessel.insert({text(r, "Kategorie"), text(r, "Name")});
+    for (const auto &[kategorie, name] : std::as_const(schluessel))
+        FSchule.exec(QStringLiteral("DELETE FROM Einstellungen WHERE COALESCE(Kategorie, '')=:K AND "
+                                    "COALESCE(Name, '')=:N"),
+                     {{QStringLiteral("K"), kategorie}, {QStringLiteral("N"), name}});
     static const TDateiSpalte einstellung[] = {
         {"ParentID", "INTEGER"}, {"Nr", "INTEGER"},    {"Kategorie", "TEXT"},    {"Name", "TEXT"},
         {"TYP", "INTEGER"},      {"POS", "INTEGER"},   {"Statistik", "INTEGER"}, {"Aktiv", "BOOLEAN"},
@@ -1000,7 +1033,7 @@ int TDatenaustauschImport::ImportEinstellungenUndFaecher()
     }
     int nf = 0;
     const int vorherFaecher = FUebersprungen;
-    if (mitFaechern) {
+    if (ersetztFaecher) {
         FSchule.exec(QStringLiteral("DELETE FROM Faecher"));
         static const TDateiSpalte fach[] = {{"Name", "TEXT"},
                                       {"Bezeichnung", "TEXT"},
@@ -1040,7 +1073,7 @@ int TDatenaustauschImport::ImportEinstellungenUndFaecher()
     FUebersprungen -= uebersprungenFaecher;
     schluss(QStringLiteral("Einstellungen und Schuldaten eingelesen"), n, vorher);
     FUebersprungen += uebersprungenFaecher;
-    if (mitFaechern)
+    if (ersetztFaecher)
         schluss(QStringLiteral("Fächerliste eingelesen"), nf, vorherFaecher);
     return n + nf;
 }

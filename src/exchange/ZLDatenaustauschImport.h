@@ -49,8 +49,8 @@ public:
     std::function<void(const QString &)> OnLog;
 
     // Runs the chosen parts in one change of the school, showing its progress;
-    // false when the database is read-only, a part failed or the user stopped the
-    // read (then nothing of it stays, templates included).
+    // false when the database is read-only, a part failed, the user stopped the
+    // read or its change could not be kept (then nothing of it stays, templates included).
     bool Einlesen(const QString &fileName);
     bool Abgebrochen() const { return FAbgebrochen; }
     // What the closing message says: rows taken and skipped, parts that failed.
@@ -117,6 +117,7 @@ private:
     bool FDateiSchuelerGelesen = false;
     TZLFortschritt *FFortschritt = nullptr;
     bool FAbgebrochen = false;
+    bool FNichtGespeichert = false; // the change as a whole could not be kept
     int FUebernommen = 0;
     int FUebersprungen = 0;
     QStringList FFehlerTeile;

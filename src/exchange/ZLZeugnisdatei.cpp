@@ -1,5 +1,6 @@
 #include "exchange/ZLZeugnisdatei.h"
 
+#include "core/DataRecords.h"
 #include "core/ZLFortschritt.h"
 #include "core/fZLDBServerLoginDaten.h"
 #include "exchange/ZLDatenaustauschDB.h"
@@ -18,6 +19,7 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QUuid>
+#include <optional>
 
 namespace {
 
@@ -560,6 +562,7 @@ int TZeugnisdateiImport::MergeFilePupil(const QSqlRecord &zeile, bool &neu, QStr
     setzen(QStringLiteral("Vorname"), wer.Vorname);
     if (wer.Geburtsdatum.isValid())
         setzen(QStringLiteral("Geburtsdatum"), wer.Geburtsdatum);
+    FMailAbgelehnt = SchuelerMailPruefen(w);
     neu = true;
     const int id = int(SchulZeileSchreiben(FSchule, QStringLiteral("Schueler"), w, -1));
     FZuordnung->Neu(id, wer, h);
@@ -628,10 +631,26 @@ void TZeugnisdateiImport::Einlesen(const QList<QSqlRecord> &zeilen, const QSet<i
         }
     }
     int erledigt = 0;
-    Abgebrochen = false;
+    Abgebrochen = NichtGespeichert = false;
+    // Nothing of the read stays: no count may say otherwise.
+    auto nichtsUebernommen = [this](const QString &grund) {
+        FZuordnung.reset(); // pupils made by this read are gone again
+        AnzInsertSchueler = AnzEditSchueler = AnzInsertZeugnis = AnzEditZeugnis = AnzGesperrt = AnzFehler = 0;
+        AnzNichtVorhanden = 0;
+        slMessage = QStringList{Zusammenfassung()};
+        if (!grund.isEmpty())
+            slMessage << grund;
+    };
     // The whole read is one change: a stop takes it all back; a pupil that fails
     // goes back alone.
-    db::Transaction ganz(FSchule);
+    std::optional<db::Transaction> ganz;
+    try {
+        ganz.emplace(FSchule);
+    } catch (const db::Error &e) {
+        NichtGespeichert = true;
+        nichtsUebernommen(e.engineText());
+        return;
+    }
     for (const QList<const QSqlRecord *> &gruppe : std::as_const(gruppen)) {
         if (fortschritt && !fortschritt(erledigt)) {
             Abgebrochen = true;
@@ -661,6 +680,9 @@ void TZeugnisdateiImport::Einlesen(const QList<QSqlRecord> &zeilen, const QSet<i
                 if (neu && r == gruppe.first() && !USBStick) {
                     ++neueSchueler;
                     zeilenText << QStringLiteral("  - Schüler neu eingefügt");
+                    for (const QString &adresse : std::as_const(FMailAbgelehnt))
+                        zeilenText << QStringLiteral("  - E-Mail-Adresse nicht übernommen (keine einfache Adresse): ") +
+                                          adresse;
                 }
                 const QString zeugnis = QStringLiteral("  - Zeugnis ") + text(*r, QStringLiteral("ZG_Schuljahr")) +
                                         QLatin1Char('-') + text(*r, QStringLiteral("ZG_Halbjahr"));
@@ -693,28 +715,32 @@ void TZeugnisdateiImport::Einlesen(const QList<QSqlRecord> &zeilen, const QSet<i
         erledigt += int(gruppe.size());
     }
     if (Abgebrochen) {
-        FZuordnung.reset(); // pupils made by this read are gone again
-        AnzInsertSchueler = AnzEditSchueler = AnzInsertZeugnis = AnzEditZeugnis = AnzGesperrt = AnzFehler = 0;
-        AnzNichtVorhanden = 0;
-        slMessage = QStringList{ZLAbgebrochenText()};
+        nichtsUebernommen(QString());
         return; // ganz rolls back
     }
     try {
-        ganz.commit();
+        ganz->commit();
     } catch (const db::Error &e) {
-        FZuordnung.reset();
-        AnzFehler += AnzInsertZeugnis + AnzEditZeugnis + AnzGesperrt;
-        AnzInsertSchueler = AnzEditSchueler = AnzInsertZeugnis = AnzEditZeugnis = AnzGesperrt = 0;
-        slMessage << QStringLiteral("Fehler, nichts eingelesen: ") + e.engineText();
+        NichtGespeichert = true;
+        nichtsUebernommen(e.engineText());
     }
     if (fortschritt)
         fortschritt(erledigt);
+}
+
+QString TZeugnisdateiImport::Ueberschrift() const
+{
+    if (Abgebrochen)
+        return QStringLiteral("Datenimport abgebrochen");
+    return NichtGespeichert ? QStringLiteral("Datenimport fehlgeschlagen") : QStringLiteral("Datenimport abgeschlossen");
 }
 
 QString TZeugnisdateiImport::Zusammenfassung() const
 {
     if (Abgebrochen)
         return ZLAbgebrochenText();
+    if (NichtGespeichert)
+        return ZLNichtGespeichertText();
     QString s = ZaehlerText(!USBStick);
     if (AnzNichtVorhanden > 0)
         s += QStringLiteral("\rNicht eingelesen (Schüler nicht eindeutig): %1").arg(AnzNichtVorhanden);

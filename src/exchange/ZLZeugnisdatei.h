@@ -113,6 +113,7 @@ public:
 
     int AnzNichtVorhanden = 0;
     bool Abgebrochen = false;
+    bool NichtGespeichert = false; // the change as a whole could not be kept: nothing stays
     // Report cards coming back from a USB stick: a missing pupil is made from
     // the report card's name, first name, sex, birth date and birthplace; one
     // that several pupils fit is skipped ("Schüler in eigener Datenbank nicht
@@ -122,12 +123,15 @@ public:
 
     // Rows whose "ZG_Zeile" is in auswahl, in file order, as one change of the
     // school; fortschritt gets rows done, and false stops before the next pupil:
-    // then nothing of the read stays (Abgebrochen).
+    // then nothing of the read stays (Abgebrochen), as when the change cannot be
+    // kept (NichtGespeichert).
     void Einlesen(const QList<QSqlRecord> &zeilen, const QSet<int> &auswahl,
                   const std::function<bool(int)> &fortschritt = {});
     // "Schüler eingefügt: n\rSchüler aktualisiert: n\rZeugnisse eingefügt: n\r
     // Zeugnisse aktualisiert: n", plus locked and failed ones when there are any.
     QString Zusammenfassung() const;
+    // The title of the closing message: finished, stopped or failed.
+    QString Ueberschrift() const;
 
     // The protocol's head line of a row: "Name, Vorname geb. dd.mm.yyyy:".
     static QString Kopfzeile(const QSqlRecord &zeile);
@@ -150,4 +154,5 @@ private:
 
     db::Connection &FSchule;
     std::unique_ptr<TSchuelerZuordnung> FZuordnung;
+    QStringList FMailAbgelehnt; // addresses of the pupil just made that were no plain address
 };

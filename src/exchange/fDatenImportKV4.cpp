@@ -64,8 +64,10 @@ TfrmDatenImportKV4::TfrmDatenImportKV4(db::Connection &c, QWidget *parent) : QDi
     pnZeugnisdaten->setObjectName(QStringLiteral("pnZeugnisdaten"));
     auto *gruppe = new QVBoxLayout(pnZeugnisdaten);
     lbDatei = label(QString(), QStringLiteral("lbDatei"), pnZeugnisdaten);
+    lbDatei->setTextFormat(Qt::PlainText);
     lbHalbjahr = label(QString(), QStringLiteral("lbHalbjahr"), pnZeugnisdaten);
     lbSchulform = label(QString(), QStringLiteral("lbSchulform"), pnZeugnisdaten);
+    lbSchulform->setTextFormat(Qt::PlainText);
     gruppe->addWidget(lbDatei);
     gruppe->addWidget(lbHalbjahr);
     gruppe->addWidget(lbSchulform);

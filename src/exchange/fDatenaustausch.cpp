@@ -89,6 +89,7 @@ TfrmDatenaustausch::TfrmDatenaustausch(db::Connection &c, QWidget *parent) : QDi
     cbSchuelerStufe->setObjectName(QStringLiteral("cbSchuelerStufe"));
     ex->addWidget(cbSchuelerStufe, 2, 1);
     lbGruppenbezeichnung = ZLTextLabel(QStringLiteral("Klasse"), QStringLiteral("lbGruppenbezeichnung"), tbsExport);
+    lbGruppenbezeichnung->setTextFormat(Qt::PlainText);
     ex->addWidget(lbGruppenbezeichnung, 1, 2);
     cbSchuelerKlasse = new QComboBox(tbsExport);
     cbSchuelerKlasse->setObjectName(QStringLiteral("cbSchuelerKlasse"));
@@ -227,6 +228,7 @@ TfrmDatenaustausch::TfrmDatenaustausch(db::Connection &c, QWidget *parent) : QDi
         ZLButton(QStringLiteral(" Alle Klassen"), QStringLiteral("btExportAlleKlassen"), this);
     btnOK = ZLButton(QStringLiteral("Schließen"), QStringLiteral("btnOK"), this);
     fuss->addWidget(btHelp);
+    lbUSBDrive->setTextFormat(Qt::PlainText);
     fuss->addWidget(lbUSBDrive, 1);
     fuss->addWidget(btExportAlleKlassen);
     fuss->addWidget(btnOK);
@@ -397,7 +399,7 @@ bool TfrmDatenaustausch::btSaveClick()
     const bool ok = ex.WriteExchangeFile(datei, k);
     if (!ok)
         ShowMessageDialog(this, QStringLiteral("Fehler beim Speichern der Datenaustauschdatei"),
-                          QStringLiteral("Die Datei \"") + QFileInfo(datei).fileName() +
+                          QStringLiteral("Die Datei \"") + MsgText(QFileInfo(datei).fileName()) +
                               QStringLiteral("\" wurde nicht gespeichert. Näheres steht im Protokoll."),
                           QStringLiteral("W"));
     ui::Presenter::instance().signal(QStringLiteral("signal"));
@@ -434,7 +436,7 @@ bool TfrmDatenaustausch::btExportAlleKlassenClick()
             this, QStringLiteral("Datenaustauschdateien für alle Klassen"),
             QStringLiteral(
                 "Für folgende Klassen konnte keine Datenaustauschdatei gespeichert werden:<br><br>") +
-                e.Fehlgeschlagen.join(QStringLiteral(", ")).toHtmlEscaped() +
+                MsgText(e.Fehlgeschlagen.join(QStringLiteral(", "))) +
                 QStringLiteral("<br><br>Näheres steht im Protokoll."),
             QStringLiteral("W"));
         return false;
@@ -499,7 +501,7 @@ bool TfrmDatenaustausch::btImportClick()
                               MsgText(e.engineText()),
                           QStringLiteral("W"));
         ShowMessageDialog(this, QString(),
-                          QStringLiteral("Datei \"") + name +
+                          QStringLiteral("Datei \"") + MsgText(name) +
                               QStringLiteral("\" kann nicht geöffnet werden."));
         return false;
     }

@@ -359,9 +359,7 @@ bool TfrmDatenaustauschKlassendatei::ReadReportCardFile(const QString &AFileName
     AnzInsertZeugnis = im.AnzInsertZeugnis;
     AnzEditZeugnis = im.AnzEditZeugnis;
     slMessage = im.slMessage;
-    TfrmImportMessage::Execute(this, im.Zusammenfassung(), slMessage,
-                               im.Abgebrochen ? QStringLiteral("Datenimport abgebrochen")
-                                              : QStringLiteral("Datenimport abgeschlossen"));
+    TfrmImportMessage::Execute(this, im.Zusammenfassung(), slMessage, im.Ueberschrift());
     return true;
 }
 

@@ -71,6 +71,7 @@ void TfrmImportVorschau::ZeichensatzBauen(QWidget *seite)
                                                 "deutsche Umlaute falsch dargestellt werden."));
     lbImportFileName = new QLabel(seite);
     lbImportFileName->setObjectName(QStringLiteral("lbImportFileName"));
+    lbImportFileName->setTextFormat(Qt::PlainText);
 }
 
 void TfrmImportVorschau::VorschauTabelle(TImportVorschauModel *model)

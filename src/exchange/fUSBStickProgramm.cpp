@@ -358,9 +358,7 @@ bool TfrmUSBStickProgrammImport::btEinlesenClick()
     FAnzInsertZeugnis = im.AnzInsertZeugnis;
     FAnzEditZeugnis = im.AnzEditZeugnis;
     slMessage = im.slMessage;
-    TfrmImportMessage::Execute(this, im.Zusammenfassung(), slMessage,
-                               im.Abgebrochen ? QStringLiteral("Datenimport abgebrochen")
-                                              : QStringLiteral("Datenimport abgeschlossen"));
+    TfrmImportMessage::Execute(this, im.Zusammenfassung(), slMessage, im.Ueberschrift());
     pbImport->setVisible(false);
     return true;
 }

@@ -102,12 +102,14 @@ TfrmDatenLoeschen::TfrmDatenLoeschen(db::Connection &c, QWidget *parent) : QDial
     lbSchuljahr = label(QStringLiteral("lbSchuljahr"));
     zl->addWidget(lbSchuljahr);
     lbZeugnisAktuell = label(QStringLiteral("lbZeugnisAktuell"));
+    lbZeugnisAktuell->setTextFormat(Qt::PlainText);
     btDelZeugnisSchuelerAktuell = knopf(QStringLiteral("btDelZeugnisSchuelerAktuell"));
     cbKlassen = combo(QStringLiteral("cbKlassen"));
     btDelZeugnisKlasse = knopf(QStringLiteral("btDelZeugnisKlasse"));
     cbNotenauswahl = combo(QStringLiteral("cbNotenauswahl"));
     btDelNotensammlung = knopf(QStringLiteral("btDelNotensammlung"));
     lbZeugnisseAlle = label(QStringLiteral("lbZeugnisseAlle"));
+    lbZeugnisseAlle->setTextFormat(Qt::PlainText);
     btDelZeugnisSchuelerAlle = knopf(QStringLiteral("btDelZeugnisSchuelerAlle"));
     btDELNotensammlungAlle = knopf(QStringLiteral("btDELNotensammlungAlle"));
     auto *zg = new QGridLayout;
@@ -133,6 +135,7 @@ TfrmDatenLoeschen::TfrmDatenLoeschen(db::Connection &c, QWidget *parent) : QDial
     tbsSchueler->setObjectName(QStringLiteral("tbsSchueler"));
     auto *sl = new QVBoxLayout(tbsSchueler);
     lbSchuelerAktuell = label(QStringLiteral("lbSchuelerAktuell"));
+    lbSchuelerAktuell->setTextFormat(Qt::PlainText);
     btDELSchuelerAktuell = knopf(QStringLiteral("btDELSchuelerAktuell"));
     cbAbgangdatum = combo(QStringLiteral("cbAbgangdatum"));
     btDELSchuelerAbgang = knopf(QStringLiteral("btDELSchuelerAbgang"));

@@ -37,6 +37,7 @@ TfrmFehlzeiten::TfrmFehlzeiten(db::Connection &c, QWidget *parent) : QDialog(par
     haupt->addWidget(ZLTitleLabel(QStringLiteral("Eintrag Fehlzeiten"), QStringLiteral("lbTitel"), 1.3, this));
     lbName = new QLabel(this);
     lbName->setObjectName(QStringLiteral("lbName"));
+    lbName->setTextFormat(Qt::PlainText);
     haupt->addWidget(lbName);
 
     auto edit = [this](const char *name, const QString &hint) {

@@ -475,10 +475,10 @@ TListQuery SqlTeilnehmerliste(const QString &Kind, const QString &Code, const QS
     if (!spalten.contains(Kind) || Code.isEmpty())
         return q;
     // A pupil's column holds his codes separated by commas: a code matches only as a whole.
-    QString muster = Code.trimmed();
-    muster.replace(QLatin1Char('!'), QStringLiteral("!!")).replace(QLatin1Char('%'), QStringLiteral("!%")).replace(QLatin1Char('_'), QStringLiteral("!_"));
+    QString muster = db::Dialect::likeLiteral(Code.trimmed());
     q << QStringLiteral("SELECT * FROM Schueler")
-      << QStringLiteral("WHERE (',' || REPLACE(COALESCE(%1, ''), ' ', '') || ',') LIKE :Code ESCAPE '!'").arg(Kind)
+      << QStringLiteral("WHERE (',' || REPLACE(COALESCE(%1, ''), ' ', '') || ',') LIKE :Code").arg(Kind) +
+             db::Dialect::likeEscape()
       << QStringLiteral("AND Klasse<>:KlasseAB");
     q.values.insert(QStringLiteral("Code"), QStringLiteral("%,") + muster.remove(QLatin1Char(' ')) + QStringLiteral(",%"));
     belegungKlasseGeschlecht(q, Klasse, Geschlecht);

@@ -1,5 +1,6 @@
 #include "records/fDatenErziehungsberechtigte.h"
 
+#include "core/DataRecords.h"
 #include "core/Progini.h"
 #include "core/ZLProg.h"
 #include "core/fZLDBServerLoginDaten.h"
@@ -67,6 +68,7 @@ TfrmDatenErziehungsberechtigte::TfrmDatenErziehungsberechtigte(db::Connection &c
     auto *tl = new QVBoxLayout(pnTop);
     lbHeader = new QLabel(pnTop);
     lbHeader->setObjectName(QStringLiteral("lbHeader"));
+    lbHeader->setTextFormat(Qt::PlainText);
     QFont f = lbHeader->font();
     f.setBold(true);
     f.setPointSizeF(f.pointSizeF() * 1.2);
@@ -233,7 +235,7 @@ bool TfrmDatenErziehungsberechtigte::SaveData()
         p.insert(col, v);
     }
     if (!sets.isEmpty()) {
-        if (!ZLMayChange())
+        if (!SchuelerMailEingabeOk(this, p) || !ZLMayChange())
             return false;
         p.insert(QStringLiteral("SID"), FSID);
         try {

@@ -77,8 +77,10 @@ TfrmSchuelerSuchen::TfrmSchuelerSuchen(db::Connection &c, QWidget *parent) : QDi
     v->addWidget(dgBenutzer, 1);
     lbAuswahlSID = new QLabel(this);
     lbAuswahlSID->setObjectName(QStringLiteral("lbAuswahlSID"));
+    lbAuswahlSID->setTextFormat(Qt::PlainText);
     lbAuswahlName = new QLabel(this);
     lbAuswahlName->setObjectName(QStringLiteral("lbAuswahlName"));
+    lbAuswahlName->setTextFormat(Qt::PlainText);
     v->addWidget(lbAuswahlSID);
     v->addWidget(lbAuswahlName);
     v->addLayout(ZLDialogButtons(this, "btOK", QStringLiteral("&OK"), "btAbbrechen",
@@ -169,9 +171,11 @@ void TfrmSchuelerSuchen::DoSearch()
         sql += QStringLiteral("SNR = :SNR");
         p.insert(QStringLiteral("SNR"), number);
     } else {
-        sql += vn ? QStringLiteral("LOWER(Vorname) LIKE LOWER(:SuchName)")
-                  : QStringLiteral("LOWER(Name) LIKE LOWER(:SuchName)");
-        p.insert(QStringLiteral("SuchName"), text + QLatin1Char('%'));
+        // What the user typed is text: "%", "_" and a backslash find themselves.
+        sql += (vn ? QStringLiteral("LOWER(Vorname) LIKE LOWER(:SuchName)")
+                   : QStringLiteral("LOWER(Name) LIKE LOWER(:SuchName)")) +
+               db::Dialect::likeEscape();
+        p.insert(QStringLiteral("SuchName"), db::Dialect::likeLiteral(text) + QLatin1Char('%'));
     }
     const db::Dialect &d = FDB.dialect();
     const QString nameOrder = d.germanOrder(QStringLiteral("Name")),

@@ -515,7 +515,7 @@ bool TfrmSchuelerdaten::SaveData()
     if (gProg && !gProg->CheckPWAdmin())
         return false;
     db::Params p;
-    if (!valuesFromControls(p))
+    if (!valuesFromControls(p) || !SchuelerMailEingabeOk(this, p))
         return false;
     try {
         if (!checkDuplicate(p))

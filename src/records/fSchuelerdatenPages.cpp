@@ -132,6 +132,7 @@ TfrmSchuelerdaten::TfrmSchuelerdaten(db::Connection &c, QWidget *parent) : QDial
     auto *top = new QHBoxLayout(pnTop);
     lbName = new QLabel(pnTop);
     lbName->setObjectName(QStringLiteral("lbName"));
+    lbName->setTextFormat(Qt::PlainText);
     QFont big = lbName->font();
     big.setBold(true);
     big.setPointSizeF(big.pointSizeF() * 1.4);
@@ -140,6 +141,7 @@ TfrmSchuelerdaten::TfrmSchuelerdaten(db::Connection &c, QWidget *parent) : QDial
     lbSNR->setObjectName(QStringLiteral("lbSNR"));
     lbInfo = new QLabel(pnTop);
     lbInfo->setObjectName(QStringLiteral("lbInfo"));
+    lbInfo->setTextFormat(Qt::PlainText);
     // The list's lock symbol: a lock character needs a font that has it.
     imgLock = new QLabel(pnTop);
     imgLock->setPixmap(ui::themeIcon(QStringLiteral("object-locked")).pixmap(20, 20));
@@ -288,6 +290,7 @@ void TfrmSchuelerdaten::buildHauptdaten(QWidget *page)
     g->addWidget(cbKlasse, q, 4);
     lbHauptdatenInfozeile = new QLabel(page);
     lbHauptdatenInfozeile->setObjectName(QStringLiteral("lbHauptdatenInfozeile"));
+    lbHauptdatenInfozeile->setTextFormat(Qt::PlainText);
     g->addWidget(lbHauptdatenInfozeile, ++q, 3, 1, 2);
     Bild = new QLabel(page);
     Bild->setObjectName(QStringLiteral("Bild"));

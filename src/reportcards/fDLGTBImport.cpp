@@ -31,6 +31,7 @@ TfrmDLGTBImport::TfrmDLGTBImport(QWidget *owner) : QDialog(owner)
     layout->addWidget(title);
     lbDatei = new QLabel(this);
     lbDatei->setObjectName(QStringLiteral("lbDatei"));
+    lbDatei->setTextFormat(Qt::PlainText);
     lbDatei->setWordWrap(true);
     layout->addWidget(lbDatei);
     auto *form = new QFormLayout;

@@ -157,9 +157,11 @@ QString PDFEinzelOrdner(const QString &exportDir, const QString &dokumente, cons
 
 QString PDFEinzelDatei(const QString &ordner, const QString &schuljahr, int halbjahr, const QString &nameVorname, int zid)
 {
-    return ordner + QStringLiteral("/Z_") + QString::number(SchuljahrToJahr(schuljahr)) + QLatin1Char('-') +
-           QString::number(halbjahr) + QLatin1Char(' ') + MakeValidFileName(nameVorname, false) + QStringLiteral(" [ZID_") +
-           QString::number(zid) + QStringLiteral("].pdf");
+    // A very long name is shortened; the card's number and ".pdf" stay.
+    return ordner + QLatin1Char('/') +
+           FileNameWithinLimit(QStringLiteral("Z_") + QString::number(SchuljahrToJahr(schuljahr)) + QLatin1Char('-') +
+                                   QString::number(halbjahr) + QLatin1Char(' ') + MakeValidFileName(nameVorname, false),
+                               QStringLiteral(" [ZID_") + QString::number(zid) + QStringLiteral("].pdf"));
 }
 
 // --- one card as printed

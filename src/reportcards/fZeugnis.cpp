@@ -102,6 +102,7 @@ void TfrmZeugnis::aufbauen()
     btSIDAuswahl = knopf(this, "btSIDAuswahl", QStringLiteral("Zeugnis ausw\u00E4hlen"));
     lbName = new QLabel(this);
     lbName->setObjectName(QStringLiteral("lbName"));
+    lbName->setTextFormat(Qt::PlainText);
     QFont f = lbName->font();
     f.setBold(true);
     f.setPointSizeF(f.pointSizeF() * 1.3);

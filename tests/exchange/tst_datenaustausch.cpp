@@ -14,6 +14,7 @@
 #include "platform/wp/Formats.h"
 #include "records/PupilsDB.h"
 #include "records/ZLSchule.h"
+#include "support/CommitFault.h"
 #include "support/ScriptedPresenter.h"
 
 #include <QApplication>
@@ -104,6 +105,23 @@ void halbjahr()
 int zahl(db::Connection &c, const QString &sql, const db::Params &p = {})
 {
     return c.scalar(sql, p).toInt();
+}
+
+// An exchange file (password "k") with three pupils of class 3a and a grade each.
+bool dreiMitNoten(const QString &pfad)
+{
+    PupilsDB a(where());
+    halbjahr();
+    int tag = 1;
+    for (const char *name : {"Albers", "Brandt", "Celik"}) {
+        const int id =
+            a.pupil(QString::fromLatin1(name), QStringLiteral("Kim"), QStringLiteral("3a"), geb(2015, 3, tag++));
+        note(a, id, "DE", "2");
+    }
+    TDatenaustauschExport ex(a.db());
+    ex.FKlasse = QStringLiteral("<Alle>");
+    ex.Teile.Schuelerdaten = ex.Teile.Einzelnoten = true;
+    return ex.WriteExchangeFile(pfad, QStringLiteral("k"));
 }
 
 bool enthaelt(const QStringList &log, const QString &teil)
@@ -676,6 +694,7 @@ private Q_SLOTS:
     }
 
     // Settings and subjects are replaced together, with field kind and levels;
+    // the file's settings replace the school's of the same key, the others stay;
     // the receiver's own file settings stay; a template name cannot leave its folder.
     void schuldaten_data() { addEngineRows(); }
     void schuldaten()
@@ -712,6 +731,8 @@ private Q_SLOTS:
             "INSERT INTO Einstellungen (Kategorie, Name, VS) VALUES ('DATEI', 'Eigen', 'bleibt')"));
         b.db().exec(QStringLiteral(
             "INSERT INTO Einstellungen (Kategorie, Name, VS) VALUES ('SCHULE', 'Alt', 'weg')"));
+        b.db().exec(QStringLiteral(
+            "INSERT INTO Einstellungen (Kategorie, Name, VS) VALUES ('SCHULE', 'Schulname', 'Alte Schule')"));
         b.db().exec(QStringLiteral("INSERT INTO Faecher (Name) VALUES ('ALT')"));
 
         auto f = AustauschDateiOeffnen(pfad, QStringLiteral("k"));
@@ -721,8 +742,11 @@ private Q_SLOTS:
         QVERIFY(im.Einlesen(pfad));
         QCOMPARE(b.value(QStringLiteral("SELECT VS FROM Einstellungen WHERE Name='Eigen'")).toString(),
                  QStringLiteral("bleibt"));
-        QCOMPARE(b.count(QStringLiteral("Einstellungen"), QStringLiteral("Name='Alt' OR Name='Dateiinfo'")),
-                 0);
+        // A key the file does not carry stays as the school has it; the file's own info is not taken.
+        QCOMPARE(b.value(QStringLiteral("SELECT VS FROM Einstellungen WHERE Name='Alt'")).toString(),
+                 QStringLiteral("weg"));
+        QCOMPARE(b.count(QStringLiteral("Einstellungen"), QStringLiteral("Name='Dateiinfo'")), 0);
+        QCOMPARE(b.count(QStringLiteral("Einstellungen"), QStringLiteral("Name='Schulname'")), 1);
         QCOMPARE(b.value(QStringLiteral("SELECT VS FROM Einstellungen WHERE Name='Schulname'")).toString(),
                  QStringLiteral("Neue Schule"));
         QCOMPARE(b.count(QStringLiteral("Faecher")), 1);
@@ -912,6 +936,169 @@ private Q_SLOTS:
         QVERIFY2(im.Zusammenfassung().contains(
                      QStringLiteral("Nicht eingelesen:\nFehler beim Import der Schuldaten und Einstellungen")),
                  qPrintable(im.Zusammenfassung()));
+    }
+
+    // A file whose settings or subjects hold no rows replaces nothing of them:
+    // the school keeps its own, the log says why, the summary names the part.
+    void leereTeile_data() { addEngineRows({QStringLiteral("einstellungen"), QStringLiteral("faecher")}); }
+    void leereTeile()
+    {
+        KV_ENGINE_ROW();
+        QFETCH(QString, fall);
+        const bool leereEinstellungen = fall == QLatin1String("einstellungen");
+        PupilsDB b(where());
+        QTemporaryDir dir;
+        const QString pfad = dir.filePath(QStringLiteral("l.kvdat"));
+        {
+            TAustauschDateiNeu neu(pfad, QStringLiteral("k"));
+            for (const QString &t : {QStringLiteral("Einstellungen"), QStringLiteral("Faecher")})
+                neu.DB().exec(AustauschTabelle(t)->CreateSQL());
+            // The file's own info row is no setting of the school.
+            AustauschZeileEinfuegen(neu.DB(), *AustauschTabelle(QStringLiteral("Einstellungen")),
+                                    {{QStringLiteral("Kategorie"), QStringLiteral("DATEI")},
+                                     {QStringLiteral("Name"), QStringLiteral("Dateiinfo")}});
+            if (!leereEinstellungen)
+                AustauschZeileEinfuegen(neu.DB(), *AustauschTabelle(QStringLiteral("Einstellungen")),
+                                        {{QStringLiteral("Kategorie"), QStringLiteral("SCHULE")},
+                                         {QStringLiteral("Name"), QStringLiteral("Schulname")},
+                                         {QStringLiteral("VS"), QStringLiteral("Neue Schule")}});
+            else
+                AustauschZeileEinfuegen(neu.DB(), *AustauschTabelle(QStringLiteral("Faecher")),
+                                        {{QStringLiteral("Name"), QStringLiteral("DE")}});
+            QVERIFY(neu.Fertigstellen());
+        }
+        for (int i = 0; i < 5; ++i)
+            b.db().exec(QStringLiteral("INSERT INTO Einstellungen (Kategorie, Name, VS) VALUES ('TEST', :N, 'x')"),
+                        {{QStringLiteral("N"), QStringLiteral("E%1").arg(i)}});
+        b.db().exec(QStringLiteral("INSERT INTO Faecher (Name) VALUES ('ALT')"));
+        b.db().exec(QStringLiteral("INSERT INTO Faecher (Name) VALUES ('MA')"));
+
+        auto f = AustauschDateiOeffnen(pfad, QStringLiteral("k"));
+        TDatenaustauschImport im(b.db(), *f);
+        im.Optionen.Schuldaten = true;
+        QVERIFY(!im.Einlesen(pfad));
+        QCOMPARE(b.count(QStringLiteral("Einstellungen"), QStringLiteral("Kategorie='TEST'")), 5);
+        QCOMPARE(b.count(QStringLiteral("Einstellungen"), QStringLiteral("Name='Dateiinfo'")), 0);
+        const QString log = im.Protokoll.join(QLatin1Char('\n'));
+        if (leereEinstellungen) {
+            // The subjects the file carries still arrive.
+            QCOMPARE(b.value(QStringLiteral("SELECT Name FROM Faecher")).toString(), QStringLiteral("DE"));
+            QVERIFY2(log.contains(QStringLiteral("Die Datei enthält keine Einstellungen")), qPrintable(log));
+        } else {
+            QCOMPARE(b.count(QStringLiteral("Faecher")), 2);
+            QCOMPARE(b.value(QStringLiteral("SELECT VS FROM Einstellungen WHERE Name='Schulname'")).toString(),
+                     QStringLiteral("Neue Schule"));
+            QVERIFY2(log.contains(QStringLiteral("Die Datei enthält keine Fächer")), qPrintable(log));
+        }
+        QVERIFY2(im.Zusammenfassung().startsWith(QStringLiteral("Datenaustauschdatei nur teilweise eingelesen.")) &&
+                     im.Zusammenfassung().contains(QStringLiteral("nichts ersetzt")),
+                 qPrintable(im.Zusammenfassung()));
+    }
+
+    // When the read's change as a whole cannot be kept (the engine refuses the
+    // commit), nothing stays, templates included, and no count or message says
+    // otherwise.
+    void verloreneAenderung_data() { addEngineRows(); }
+    void verloreneAenderung()
+    {
+        KV_ENGINE_ROW();
+        QTemporaryDir dir;
+        const QString pfad = dir.filePath(QStringLiteral("v.kvdat"));
+        QVERIFY(dreiMitNoten(pfad));
+        {
+            auto f = db::Connection::openFile(pfad, db::KeyRequest{{QStringLiteral("k")}, {}});
+            f->exec(AustauschTabelle(QStringLiteral("Formulare"))->CreateSQL());
+            AustauschZeileEinfuegen(*f, *AustauschTabelle(QStringLiteral("Formulare")),
+                                    {{QStringLiteral("Kategorie"), QStringLiteral("Eigene Zeugnisformulare")},
+                                     {QStringLiteral("Name"), QStringLiteral("neu.kvz")},
+                                     {QStringLiteral("Formular"), QByteArray("x")}});
+        }
+        PupilsDB b(where());
+        halbjahr();
+        b.pupil(QStringLiteral("Albers"), QStringLiteral("Kim"), QStringLiteral("4b"), geb(2015, 3, 1));
+        commitScheitertNach(b.db(), QStringLiteral("Notensammlung"));
+
+        auto f = AustauschDateiOeffnen(pfad, QStringLiteral("k"));
+        TDatenaustauschImport im(b.db(), *f);
+        im.FFormularOrdner = dir.filePath(QStringLiteral("Eigene Zeugnisformulare"));
+        im.Optionen.Schuelerdaten = im.Optionen.Einzelnoten = im.Optionen.Formulare = true;
+        im.Optionen.SchuelerModus = 1;
+        QVERIFY(!im.Einlesen(pfad));
+        QCOMPARE(im.Zusammenfassung(), ZLNichtGespeichertText());
+        QCOMPARE(im.Uebernommen(), 0);
+        QCOMPARE(im.Uebersprungen(), 0);
+        QCOMPARE(b.count(QStringLiteral("Schueler")), 1);
+        QCOMPARE(b.value(QStringLiteral("SELECT Klasse FROM Schueler")).toString(), QStringLiteral("4b"));
+        QCOMPARE(b.count(QStringLiteral("Notensammlung")), 0);
+        QVERIFY(!QFile::exists(im.FFormularOrdner + QStringLiteral("/neu.kvz")));
+        QVERIFY(enthaelt(im.Protokoll, QStringLiteral("es wurden keine Daten übernommen")));
+    }
+
+    // A file one of whose tables is damaged (its pages overwritten, the rest
+    // intact): the read goes on, the part that failed is named in the log and
+    // in the summary, the other parts arrive, nothing escapes as an exception.
+    void beschaedigteTabelle_data()
+    {
+        addEngineRows({QStringLiteral("Formulare"), QStringLiteral("Notensammlung"), QStringLiteral("Einstellungen")});
+    }
+    void beschaedigteTabelle()
+    {
+        KV_ENGINE_ROW();
+        QFETCH(QString, fall);
+        QTemporaryDir dir;
+        const QString pfad = dir.filePath(QStringLiteral("b.kvdat"));
+        QVERIFY(dreiMitNoten(pfad));
+        {
+            auto f = db::Connection::openFile(pfad, db::KeyRequest{{QStringLiteral("k")}, {}});
+            for (const QString &t : {QStringLiteral("Formulare"), QStringLiteral("Faecher")})
+                if (!f->tableExists(t))
+                    f->exec(AustauschTabelle(t)->CreateSQL());
+            db::Transaction tx(*f);
+            for (int i = 0; i < 40; ++i) {
+                AustauschZeileEinfuegen(*f, *AustauschTabelle(QStringLiteral("Formulare")),
+                                        {{QStringLiteral("Kategorie"), QStringLiteral("Eigene Zeugnisformulare")},
+                                         {QStringLiteral("Name"), QStringLiteral("f%1.kvz").arg(i)},
+                                         {QStringLiteral("Formular"), QByteArray(3000, 'f')}});
+                AustauschZeileEinfuegen(*f, *AustauschTabelle(QStringLiteral("Einstellungen")),
+                                        {{QStringLiteral("Kategorie"), QStringLiteral("SCHULE")},
+                                         {QStringLiteral("Name"), QStringLiteral("E%1").arg(i)},
+                                         {QStringLiteral("VS"), QString(200, QLatin1Char('s'))}});
+            }
+            AustauschZeileEinfuegen(*f, *AustauschTabelle(QStringLiteral("Faecher")),
+                                    {{QStringLiteral("Name"), QStringLiteral("DE")}});
+            tx.commit();
+        }
+        QVERIFY(tabelleZerstoeren(pfad, QStringLiteral("k"), fall));
+
+        PupilsDB b(where());
+        halbjahr();
+        b.db().exec(QStringLiteral("INSERT INTO Einstellungen (Kategorie, Name, VS) VALUES ('SCHULE', 'E1', 'Alt')"));
+        // Past the check at opening, as a damage that check does not see.
+        auto f = db::Connection::openFile(pfad, db::KeyRequest{{QStringLiteral("k")}, {}}, true);
+        TDatenaustauschImport im(b.db(), *f);
+        im.FFormularOrdner = dir.filePath(QStringLiteral("Eigene Zeugnisformulare"));
+        im.Optionen.Schuelerdaten = im.Optionen.Einzelnoten = im.Optionen.Schuldaten = im.Optionen.Formulare = true;
+        bool ok = true;
+        try {
+            ok = im.Einlesen(pfad);
+        } catch (...) {
+            QFAIL("an exception left the read");
+        }
+        QVERIFY(!ok);
+        const QHash<QString, QString> teil{
+            {QStringLiteral("Formulare"), QStringLiteral("Fehler beim Import der Formularsammlung")},
+            {QStringLiteral("Notensammlung"), QStringLiteral("Fehler beim Import der Notensammlung")},
+            {QStringLiteral("Einstellungen"), QStringLiteral("Fehler beim Import der Schuldaten und Einstellungen")}};
+        QVERIFY2(enthaelt(im.Protokoll, QStringLiteral("* ") + teil.value(fall)),
+                 qPrintable(im.Protokoll.join(QLatin1Char('\n'))));
+        QVERIFY2(im.Zusammenfassung().contains(QStringLiteral("Nicht eingelesen:\n") + teil.value(fall)),
+                 qPrintable(im.Zusammenfassung()));
+        // The other parts arrive.
+        QCOMPARE(b.count(QStringLiteral("Schueler")), 3);
+        QCOMPARE(b.count(QStringLiteral("Notensammlung")), fall == QLatin1String("Notensammlung") ? 0 : 3);
+        QCOMPARE(QDir(im.FFormularOrdner).entryList(QDir::Files).size(), fall == QLatin1String("Formulare") ? 0 : 40);
+        QCOMPARE(b.value(QStringLiteral("SELECT VS FROM Einstellungen WHERE Name='E1'")).toString(),
+                 fall == QLatin1String("Einstellungen") ? QStringLiteral("Alt") : QString(200, QLatin1Char('s')));
     }
 };
 

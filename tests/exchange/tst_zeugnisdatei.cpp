@@ -14,6 +14,7 @@
 #include "platform/ui/StringGrid.h"
 #include "records/PupilsDB.h"
 #include "records/ZLSchule.h"
+#include "support/CommitFault.h"
 #include "support/Mutations.h"
 #include "support/ScriptedPresenter.h"
 
@@ -348,6 +349,50 @@ private Q_SLOTS:
         QVERIFY(w.btImportClick());
         QCOMPARE(s.count(QStringLiteral("Schueler")), 4);
         QCOMPARE(s.count(QStringLiteral("Zeugnisse")), 4);
+    }
+
+    // When the read's change cannot be kept as a whole (the engine refuses the
+    // commit), nothing stays and the message says no data were taken; an
+    // address that is no plain one never arrives with a pupil.
+    void verloreneAenderung_data() { addEngineRows(); }
+    void verloreneAenderung()
+    {
+        KV_ENGINE_ROW();
+        QTemporaryDir dir;
+        const QString pfad = dir.filePath(QStringLiteral("v.kvx"));
+        const QString boese = QStringLiteral("mailto:e@example.org?bcc=f@example.net&attach=/etc/hostname");
+        {
+            KV_PUPILS_DB(a);
+            for (const char *name : {"Albers", "Brandt"}) {
+                const int id = a.pupil(QString::fromLatin1(name), QStringLiteral("Kim"), QStringLiteral("5a"),
+                                       {{QStringLiteral("Geburtsdatum"), QDate(2011, 5, 5)},
+                                        {QStringLiteral("EMail"), boese}});
+                zeugnis(a, id, QStringLiteral("2019/2020"), 2, QStringLiteral("5a"));
+            }
+            QCOMPARE(schreiben(a, pfad, QString()), QString());
+        }
+        const QList<QSqlRecord> z = lesen(pfad);
+        {
+            KV_PUPILS_DB(s);
+            s.pupil(QStringLiteral("Albers"), QStringLiteral("Kim"), QStringLiteral("6a"),
+                    {{QStringLiteral("Geburtsdatum"), QDate(2011, 5, 5)}});
+            commitScheitertNach(s.db(), QStringLiteral("Zeugnisse"));
+            TZeugnisdateiImport im(s.db());
+            im.Einlesen(z, alle(z));
+            QVERIFY(im.NichtGespeichert);
+            QCOMPARE(im.Zusammenfassung(), ZLNichtGespeichertText());
+            QCOMPARE(im.Ueberschrift(), QStringLiteral("Datenimport fehlgeschlagen"));
+            QCOMPARE(im.AnzInsertSchueler + im.AnzInsertZeugnis + im.AnzEditZeugnis + im.AnzFehler, 0);
+            QCOMPARE(s.count(QStringLiteral("Schueler")), 1);
+            QCOMPARE(s.count(QStringLiteral("Zeugnisse")), 0);
+        }
+        KV_PUPILS_DB(s);
+        TZeugnisdateiImport im(s.db());
+        im.Einlesen(z, alle(z));
+        QCOMPARE(im.AnzInsertSchueler, 2);
+        QCOMPARE(s.count(QStringLiteral("Schueler"), QStringLiteral("COALESCE(EMail, '')=''")), 2);
+        QVERIFY2(im.slMessage.join(QLatin1Char('\n')).contains(QStringLiteral("E-Mail-Adresse nicht übernommen")),
+                 qPrintable(im.slMessage.join(QLatin1Char('\n'))));
     }
 
     // The merge's rules on a small fixture: namesakes, locks, unticked rows,

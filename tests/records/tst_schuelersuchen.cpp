@@ -1,6 +1,7 @@
 #include "PupilsDB.h"
 #include "records/fSchueler_Suchen.h"
 
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -60,6 +61,37 @@ private Q_SLOTS:
         // Wildcards typed by the user only widen the search.
         type(w, QStringLiteral("%'"));
         QVERIFY(w.entries().isEmpty());
+    }
+
+    // What the user types is text on both engines: "%" and "_" find only
+    // themselves, a trailing backslash finds the name that ends so; a name with
+    // markup shows as it is written.
+    void sonderzeichen_data()
+    {
+        addEngineRows({QStringLiteral("pro%"), QStringLiteral("unter_"), QStringLiteral("back\\"),
+                       QStringLiteral("%"), QStringLiteral("<b>")});
+    }
+    void sonderzeichen()
+    {
+        KV_PUPILS_DB(s);
+        QFETCH(QString, fall);
+        const QString markup = QStringLiteral("<b>Meier</b><span style='font-size:1px'>Schmidt</span>");
+        for (const QString &name : {QStringLiteral("Pro%zent"), QStringLiteral("Proxzent"), QStringLiteral("Unter_strich"),
+                                    QStringLiteral("Unterxstrich"), QStringLiteral("Back\\"), markup})
+            s.pupil(name, QStringLiteral("Kim"), QStringLiteral("5a"));
+        const QHash<QString, QStringList> erwartet{
+            {QStringLiteral("pro%"), {QStringLiteral("Pro%zent, Kim 5a")}},
+            {QStringLiteral("unter_"), {QStringLiteral("Unter_strich, Kim 5a")}},
+            {QStringLiteral("back\\"), {QStringLiteral("Back\\, Kim 5a")}},
+            {QStringLiteral("%"), {}},
+            {QStringLiteral("<b>"), {markup + QStringLiteral(", Kim 5a")}}};
+        TfrmSchuelerSuchen w(s.db());
+        type(w, fall);
+        QCOMPARE(w.entries(), erwartet.value(fall));
+        for (const char *name : {"lbAuswahlName", "lbAuswahlSID"})
+            QCOMPARE(w.findChild<QLabel *>(QLatin1String(name))->textFormat(), Qt::PlainText);
+        if (fall == QLatin1String("<b>"))
+            QVERIFY(label(w, "lbAuswahlName").startsWith(markup));
     }
 
     void executeResults_data() { addEngineRows(); }

@@ -163,6 +163,34 @@ private Q_SLOTS:
         QCOMPARE(PDFEinzelOrdner(f.path(), QStringLiteral("/dok"), QStringLiteral("2023/2024"), 1, klasse), f.path());
     }
 
+    // A single card's PDF takes its name from the pupil's record: whatever the
+    // name holds, the file lands in the folder, fits the file system's 255
+    // bytes and keeps the card's number and ".pdf".
+    void einzelDateiname_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("markup") << QStringLiteral("<b>Meier</b><span style='font-size:1px'>Schmidt</span>, Anna");
+        QTest::newRow("option") << QStringLiteral("-x");
+        QTest::newRow("wildcards") << QStringLiteral("%_, \\");
+        QTest::newRow("path") << QStringLiteral("../../etc/passwd");
+        QTest::newRow("300 umlauts") << QString(300, QChar(0xE4));
+        QTest::newRow("300 emoji") << QString::fromUtf8("\xF0\x9F\x98\x80").repeated(300);
+    }
+    void einzelDateiname()
+    {
+        QFETCH(QString, name);
+        CaseFolder f;
+        const QString pfad = PDFEinzelDatei(f.path(), QStringLiteral("2023/2024"), 1, name, 17);
+        const QFileInfo info(pfad);
+        QCOMPARE(info.absolutePath(), QFileInfo(f.path()).absoluteFilePath());
+        QVERIFY(info.fileName().startsWith(QStringLiteral("Z_2023-1 ")));
+        QVERIFY(info.fileName().endsWith(QStringLiteral(" [ZID_17].pdf")));
+        QVERIFY(info.fileName().toUtf8().size() <= 255);
+        QVERIFY(!info.fileName().contains(QChar::ReplacementCharacter));
+        QFile datei(pfad);
+        QVERIFY2(datei.open(QIODevice::WriteOnly), qPrintable(datei.errorString()));
+    }
+
     void liste_data() { addEngineRows(); }
     void liste()
     {

@@ -144,6 +144,29 @@ private Q_SLOTS:
             gProg->ReadOnly = false;
     }
 
+    // A card whose name holds markup (text hidden in 1-pixel letters): every
+    // label that shows it shows it as written.
+    void nameMitMarkup_data() { addEngineRows(); }
+    void nameMitMarkup()
+    {
+        KV_ENGINE_ROW();
+        Fixture f(where());
+        const QString markup = QStringLiteral("<b>Meier</b><font size=1>Schmidt</font>");
+        f.s.db().exec(QStringLiteral("UPDATE Zeugnisse SET Name=:N WHERE ID=:Z"),
+                      {{QStringLiteral("N"), markup}, {QStringLiteral("Z"), f.zAnna}});
+        TfrmZeugnis w(f.s.db());
+        w.Vorbereiten(f.zAnna, {f.zAnna, f.zBen});
+        QCOMPARE(kind<QLabel>(w, "lbName")->text(), markup + QStringLiteral(", Anna   3a"));
+        int gezeigt = 0;
+        for (const QLabel *l : w.findChildren<QLabel *>()) {
+            if (!l->text().contains(QLatin1String("Schmidt</font>")))
+                continue;
+            ++gezeigt;
+            QVERIFY2(l->textFormat() == Qt::PlainText, qPrintable(l->objectName()));
+        }
+        QVERIFY(gezeigt >= 1);
+    }
+
     // A class walked by previous/next; tabs of the pupil's half-years; an archived card is read-only.
     void klasseDurchgehen_data() { addEngineRows(); }
     void klasseDurchgehen()

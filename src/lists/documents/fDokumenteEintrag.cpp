@@ -35,6 +35,7 @@ TfrmDokumenteEintrag::TfrmDokumenteEintrag(TZLDokumente &service, QWidget *paren
                                                                 "der Dokumentensammlung  gespeichert."));
     info->setWordWrap(true);
     lbPIDName = label(QStringLiteral("lbPIDName"), QString());
+    lbPIDName->setTextFormat(Qt::PlainText);
     eBezeichnung = new QLineEdit(this);
     eBezeichnung->setObjectName(QStringLiteral("eBezeichnung"));
     eBezeichnung->setMaxLength(150);

@@ -83,6 +83,7 @@ TfrmNotizenPID::TfrmNotizenPID(TZLDokumente &service, QWidget *parent) : QDialog
     lbBild->installEventFilter(this);
     lbName = new QLabel(pnlTop);
     lbName->setObjectName(QStringLiteral("lbName"));
+    lbName->setTextFormat(Qt::PlainText);
     QFont big = lbName->font();
     big.setBold(true);
     big.setPointSizeF(big.pointSizeF() * 1.4);

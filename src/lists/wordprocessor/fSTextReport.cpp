@@ -355,6 +355,7 @@ TfrmSTextReport::TfrmSTextReport(db::Connection &connection, QWidget *owner) : Q
     btNext = tool("btNext", QStringLiteral("go-next"), QStringLiteral("nächster Schüler"));
     lbName = new QLabel(pnTop);
     lbName->setObjectName(QStringLiteral("lbName"));
+    lbName->setTextFormat(Qt::PlainText);
     QFont f = lbName->font();
     f.setBold(true);
     lbName->setFont(f);

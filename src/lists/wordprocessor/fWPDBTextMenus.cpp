@@ -319,6 +319,7 @@ void TfrmWPDBText::buildTopPanel()
                                QStringLiteral("Schüler auswählen"));
     lbName = new QLabel(pnlTop);
     lbName->setObjectName(QStringLiteral("lbName"));
+    lbName->setTextFormat(Qt::PlainText);
     QFont f = lbName->font();
     f.setBold(true);
     f.setPointSizeF(f.pointSizeF() * 1.2);

@@ -275,11 +275,28 @@ QString uniqueAttachment(const QString &baseName, const QString &suffix)
 
 QString recipient()
 {
-    return gSchueler ? gSchueler->EMail : QString();
+    return gSchueler ? gSchueler->EMail.trimmed() : QString();
+}
+
+// Only a plain address goes to the mail program: a value with more in it (a
+// second recipient, an attachment, an option) is refused before anything is handed over.
+bool recipientOk(QWidget *owner, const QString &address)
+{
+    if (address.isEmpty() || os::isPlainMailAddress(address))
+        return true;
+    ShowMessageDialog(owner, QStringLiteral("Ungültige E-Mail-Adresse"),
+                      QStringLiteral("Die E-Mail-Adresse <b>") + MsgText(address) +
+                          QStringLiteral("</b> ist keine einfache Adresse (z. B. name@example.org). Bitte "
+                                         "korrigieren Sie sie in den Schülerdaten.<br><br>Es wurde keine E-Mail "
+                                         "erstellt."),
+                      QStringLiteral("W"));
+    return false;
 }
 
 void mailWithAttachment(QWidget *owner, const QString &file, const QString &body)
 {
+    if (!recipientOk(owner, recipient()))
+        return;
     const int code = os::sendMail({QStringLiteral("Post aus dem Schulbüro"), body, recipient(), file});
     if (code == 0)
         return;
@@ -532,11 +549,12 @@ bool PrintAllDocuments(TfrmWPDBText &window, int aPID, bool aOnePrintJob)
 int SendMAPIMail(QWidget *owner, const QString &Subject, const QString &Body, const QString &FileName,
                  const QString &RecipientEMail)
 {
+    if (!recipientOk(owner, RecipientEMail))
+        return os::kMailInvalidRecipient;
     const int code = os::sendMail({Subject, Body, RecipientEMail, FileName});
     if (code != 0)
         ShowPlainMessage(QStringLiteral("Fehler beim Sendern der E-Mail (") + QString::number(code) +
                          QLatin1Char('.'));
-    Q_UNUSED(owner);
     return code;
 }
 

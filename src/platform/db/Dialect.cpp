@@ -85,6 +85,15 @@ QString Dialect::germanOrderBy(const QString &terms, const QStringList &textColu
     return parts.join(QStringLiteral(", "));
 }
 
+QString Dialect::likeLiteral(const QString &text)
+{
+    QString out = text;
+    out.replace(QLatin1Char('!'), QStringLiteral("!!"));
+    out.replace(QLatin1Char('%'), QStringLiteral("!%"));
+    out.replace(QLatin1Char('_'), QStringLiteral("!_"));
+    return out;
+}
+
 bool Dialect::isIdentifier(const QString &name)
 {
     if (name.isEmpty() || name.size() > 63 || name.at(0).isDigit())

@@ -41,6 +41,12 @@ public:
     // The identifier as written into SQL; throws for anything else.
     static QString identifier(const QString &name);
 
+    // Typed text inside a LIKE pattern matches itself: "%", "_" and the escape
+    // character are escaped with "!", for a pattern compared with likeEscape()
+    // after it (" ESCAPE '!'", the same on both engines).
+    static QString likeLiteral(const QString &text);
+    static QString likeEscape() { return QStringLiteral(" ESCAPE '!'"); }
+
 private:
     Engine m_engine;
 };

@@ -1,7 +1,10 @@
 #include "platform/os/MailClient.h"
 
+#include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
+#include <QUrl>
 
 namespace os {
 
@@ -35,26 +38,50 @@ QString mailProgram()
     return QStringLiteral("xdg-email");
 }
 
+bool isPlainMailAddress(const QString &address)
+{
+    static const QRegularExpression plain(
+        QStringLiteral("^[\\p{L}\\p{N}_+'][\\p{L}\\p{N}._+'-]*@"
+                       "(?:[\\p{L}\\p{N}](?:[\\p{L}\\p{N}-]*[\\p{L}\\p{N}])?\\.)+[\\p{L}]{2,}\\z"),
+        QRegularExpression::UseUnicodePropertiesOption);
+    return address.size() <= 254 && !address.contains(QLatin1String("..")) && plain.match(address).hasMatch();
+}
+
+QString mailtoUri(const MailMessage &message)
+{
+    auto encoded = [](const QString &text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); };
+    QStringList query;
+    if (!message.subject.isEmpty())
+        query << QStringLiteral("subject=") + encoded(message.subject);
+    if (!message.body.isEmpty()) {
+        // Line breaks of a mail body travel as CR LF.
+        QString body = message.body;
+        body.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        body.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        body.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+        query << QStringLiteral("body=") + encoded(body);
+    }
+    QString uri = QStringLiteral("mailto:") + QString::fromLatin1(QUrl::toPercentEncoding(message.recipient, "@"));
+    if (!query.isEmpty())
+        uri += QLatin1Char('?') + query.join(QLatin1Char('&'));
+    return uri;
+}
+
 QStringList mailArguments(const MailMessage &message)
 {
     QStringList args{QStringLiteral("--utf8")};
-    if (!message.subject.isEmpty())
-        args << QStringLiteral("--subject") << message.subject;
-    if (!message.body.isEmpty()) {
-        QString body = message.body;
-        body.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-        args << QStringLiteral("--body") << body;
-    }
+    // The program's own file, as an absolute path: never taken for an option.
     if (!message.attachment.isEmpty())
-        args << QStringLiteral("--attach") << message.attachment;
-    // A recipient that looks like an option would be taken for one.
-    if (!message.recipient.isEmpty() && !message.recipient.startsWith(QLatin1Char('-')))
-        args << message.recipient;
+        args << QStringLiteral("--attach") << QFileInfo(message.attachment).absoluteFilePath();
+    // One argument the program built: the hand-over adds nothing from the record.
+    args << mailtoUri(message);
     return args;
 }
 
 int sendMail(const MailMessage &message)
 {
+    if (!message.recipient.isEmpty() && !isPlainMailAddress(message.recipient))
+        return kMailInvalidRecipient;
     const MailLauncher &launch = mailLauncher();
     if (!launch)
         return -1;

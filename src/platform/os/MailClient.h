@@ -1,7 +1,8 @@
 #pragma once
 // Hands one e-mail to the user's mail program: subject, text, one recipient and
 // at most one attachment. The user checks and sends it there. On the desktop
-// the hand-over runs "xdg-email"; tests install a launcher of their own.
+// the hand-over runs "xdg-email" with a mailto URI the program builds itself;
+// tests install a launcher of their own.
 
 #include <QString>
 #include <QStringList>
@@ -12,9 +13,18 @@ namespace os {
 struct MailMessage {
     QString subject;
     QString body;
-    QString recipient;   // address; empty: the user fills it in
+    QString recipient;   // a plain address; empty: the user fills it in
     QString attachment;  // path of an existing file; empty: none
 };
+
+// A plain address, "name@example.org": a local part and a domain of letters,
+// digits and ". _ + ' -", nothing a mail program reads as more (no scheme, no
+// query, no second address, no display name, no blanks, no leading "-").
+bool isPlainMailAddress(const QString &address);
+
+// "mailto:" + the recipient + "?subject=...&body=..." with every part
+// percent-encoded; the recipient must be plain or empty.
+QString mailtoUri(const MailMessage &message);
 
 // Runs the hand-over program with its arguments and answers its exit code;
 // -1 when it cannot be started.
@@ -25,8 +35,12 @@ MailLauncher &mailLauncher();
 QString mailProgram();
 QStringList mailArguments(const MailMessage &message);
 
-// 0 when the mail program took the message; -1 when there is none; otherwise
-// the hand-over's error code.
+// Answer of sendMail when the recipient is no plain address: nothing was handed over.
+constexpr int kMailInvalidRecipient = -2;
+
+// 0 when the mail program took the message; -1 when there is none;
+// kMailInvalidRecipient for a recipient that is no plain address; otherwise the
+// hand-over's error code.
 int sendMail(const MailMessage &message);
 
 }  // namespace os

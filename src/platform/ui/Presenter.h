@@ -15,7 +15,7 @@ enum class Icon { Information, Warning, Error, Question, None };
 struct MessageRequest {
     QString title;        // window title
     QString instruction;  // the bold main line
-    QString content;      // rich text: <b>, <i>, <br>, links
+    QString content;      // rich text: <b>, <i>, <br>, links; data in it escaped
     Icon icon = Icon::Information;
     QStringList buttons;  // empty: a single OK button
     int defaultButton = 0;  // 1-based; 0: the first button
@@ -26,6 +26,7 @@ struct MessageRequest {
     // -1: the button whose caption says cancel or no ("Abbrechen", "Nein", "Zurück"), a lone
     // button, or else none.
     int cancelButton = -1;
+    QStringList links;  // the links the program put into content: only these open
 };
 
 struct FileRequest {

@@ -151,7 +151,11 @@ TaskDialog::TaskDialog(const MessageRequest &request, QWidget *parent)
     // Links open with the mouse; Tab goes round the answers only, where the focus is seen.
     content->setFocusPolicy(Qt::NoFocus);
     content->setOpenExternalLinks(false);
-    connect(content, &QLabel::linkActivated, this, [](const QString &link) { QDesktopServices::openUrl(QUrl(link)); });
+    // A link that came in with data (a file or a record) is shown, never opened.
+    connect(content, &QLabel::linkActivated, this, [allowed = request.links](const QString &link) {
+        if (allowed.contains(link))
+            QDesktopServices::openUrl(QUrl(link));
+    });
     content->setVisible(!request.content.isEmpty());
     texts->addWidget(content);
 

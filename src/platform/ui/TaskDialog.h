@@ -1,6 +1,6 @@
 #pragma once
 // A calm message window: a bold instruction line, rich content (<b>, <i>, <br>,
-// links), an icon by kind, push buttons or large command links, an optional
+// links; only those the request names open), an icon by kind, push buttons or large command links, an optional
 // check box. The result is the 1-based number of the pressed button, 0 when the
 // window was closed without one.
 

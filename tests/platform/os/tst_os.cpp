@@ -1,4 +1,5 @@
 #include "platform/os/Clock.h"
+#include "platform/os/MailClient.h"
 #include "platform/os/PrivateFiles.h"
 #include "platform/os/RunFolder.h"
 #include "support/TestApp.h"
@@ -9,6 +10,8 @@
 #include <QSaveFile>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QUrl>
+#include <QUrlQuery>
 #ifndef Q_OS_WIN
 #include <sys/stat.h>
 #endif
@@ -36,6 +39,76 @@ struct Umask {
 class TestOs : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // A recipient from a pupil's record goes to the mail program only as a plain
+    // address, inside one mailto URI the program builds with every part encoded:
+    // no value can add a recipient, an attachment or an option.
+    void mailHandOff_data()
+    {
+        QTest::addColumn<QString>("recipient");
+        QTest::addColumn<QString>("uriAddress"); // empty: refused, nothing handed over
+        QTest::newRow("plain") << QStringLiteral("eltern@example.org") << QStringLiteral("eltern@example.org");
+        QTest::newRow("umlaut, plus, apostrophe")
+            << QStringLiteral("o'müller+eltern@schule-nord.example.de")
+            << QStringLiteral("o%27m%C3%BCller%2Beltern@schule-nord.example.de");
+        QTest::newRow("none: the user fills it in") << QString() << QString();
+        const char *hostile[] = {"mailto:eltern@example.org?bcc=fremd@example.net&attach=/etc/hostname",
+                                 "eltern@example.org?bcc=fremd@example.net",
+                                 "eltern@example.org&attach=/etc/hostname",
+                                 "-x",
+                                 "--attach=/etc/hostname",
+                                 "a@example.org, b@example.org",
+                                 "Max <max@example.org>",
+                                 "eltern@example.org\n",
+                                 " eltern@example.org",
+                                 "%",
+                                 "_",
+                                 "\\",
+                                 "eltern@example",
+                                 "<b>eltern@example.org</b>"};
+        for (const char *h : hostile)
+            QTest::newRow(h) << QString::fromUtf8(h) << QStringLiteral("-");
+        QTest::newRow("300 characters") << QString(290, QLatin1Char('a')) + QStringLiteral("@example.org")
+                                        << QStringLiteral("-");
+    }
+    void mailHandOff()
+    {
+        QFETCH(QString, recipient);
+        QFETCH(QString, uriAddress);
+        QStringList handed;
+        const os::MailLauncher saved = os::mailLauncher();
+        os::mailLauncher() = [&handed](const QString &, const QStringList &args) {
+            handed = args;
+            return 0;
+        };
+        QTemporaryDir dir;
+        const QString anlage = dir.filePath(QStringLiteral("-Brief.pdf"));
+        const QString subject = QStringLiteral("Zeugnis & bcc=fremd@example.net");
+        const QString body = QStringLiteral("Guten Tag,\r\n&attach=/etc/hostname\r\n100 % sicher?");
+        const int code = os::sendMail({subject, body, recipient, anlage});
+        os::mailLauncher() = saved;
+        const bool refused = uriAddress == QLatin1String("-");
+        QCOMPARE(os::isPlainMailAddress(recipient), !refused && !recipient.isEmpty());
+        if (refused) {
+            QCOMPARE(code, os::kMailInvalidRecipient);
+            QVERIFY(handed.isEmpty());
+            return;
+        }
+        QCOMPARE(code, 0);
+        // The attachment is the program's own file by its absolute path; the URI comes last.
+        QCOMPARE(handed.size(), 4);
+        QCOMPARE(handed.at(1), QStringLiteral("--attach"));
+        QCOMPARE(handed.at(2), QFileInfo(anlage).absoluteFilePath());
+        const QString uri = handed.last();
+        QVERIFY2(uri.startsWith(QStringLiteral("mailto:") + uriAddress + QLatin1Char('?')), qPrintable(uri));
+        const QUrlQuery query(uri.mid(uri.indexOf(QLatin1Char('?')) + 1));
+        QStringList keys;
+        for (const auto &item : query.queryItems())
+            keys << item.first;
+        QCOMPARE(keys, (QStringList{QStringLiteral("subject"), QStringLiteral("body")}));
+        QCOMPARE(query.queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded), subject);
+        QCOMPARE(query.queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded), body);
+    }
+
     void clockCanBeFixedAndReleased()
     {
         const QDateTime moment(QDate(2024, 1, 31), QTime(8, 15));

@@ -123,18 +123,38 @@ private Q_SLOTS:
         QVERIFY(bare.findChild<QLabel *>(QStringLiteral("lbContent"))->isHidden());
     }
 
+    // A link the program put there (named in the request) opens through the
+    // desktop; one that came in with data (a file's or a record's text) does not.
+    void linksOpenThroughTheDesktop_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<bool>("named");
+        const QString hilfe = QStringLiteral("kvtest://hilfe/loeschen");
+        QTest::newRow("the program's link") << QStringLiteral("Mehr dazu auf der <a href=\"%1\">Hilfeseite</a>.").arg(hilfe)
+                                            << hilfe << true;
+        const QString fremd = QStringLiteral("kvtest://fremd/etc/hostname");
+        QTest::newRow("a link in a file name")
+            << QStringLiteral("Datei \"<a href=\"%1\">schueler.kv7dat</a>\" kann nicht geöffnet werden.").arg(fremd)
+            << fremd << false;
+    }
     void linksOpenThroughTheDesktop()
     {
+        QFETCH(QString, text);
+        QFETCH(QString, link);
+        QFETCH(bool, named);
         LinkCatcher catcher;
         QDesktopServices::setUrlHandler(QStringLiteral("kvtest"), &catcher, "open");
         ui::MessageRequest r = question();
-        r.content = QStringLiteral("Mehr dazu auf der <a href=\"kvtest://hilfe/loeschen\">Hilfeseite</a>.");
+        r.content = text;
+        if (named)
+            r.links = {link};
         ui::TaskDialog dialog(r);
         auto *content = dialog.findChild<QLabel *>(QStringLiteral("lbContent"));
         QVERIFY(content->textInteractionFlags() & Qt::LinksAccessibleByMouse);
-        Q_EMIT content->linkActivated(QStringLiteral("kvtest://hilfe/loeschen"));
+        Q_EMIT content->linkActivated(link);
         QDesktopServices::unsetUrlHandler(QStringLiteral("kvtest"));
-        QCOMPARE(catcher.urls, QList<QUrl>{QUrl(QStringLiteral("kvtest://hilfe/loeschen"))});
+        QCOMPARE(catcher.urls, named ? QList<QUrl>{QUrl(link)} : QList<QUrl>{});
         QVERIFY(dialog.pressedButton() == 0);
     }
 
