@@ -19,6 +19,7 @@
 #include "records/ZLSchuleHelpers.h"
 #include "reportcards/ZLTextbau.h"
 #include "reportcards/ZLZeugnisDokument.h"
+#include "platform/os/KillPoint.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -384,6 +385,7 @@ bool TDatenaustauschImport::Einlesen(const QString &fileName)
                 FFehlerTeile << QString::fromUtf8(t.fehler).mid(2);
             }
         }
+        os::killPoint("austausch.commit");
         ganz.commit();
     } catch (const TAbbruch &) {
         FAbgebrochen = true;

@@ -9,6 +9,7 @@
 #include "platform/os/PrivateFiles.h"
 #include "platform/os/RunFolder.h"
 #include "reportcards/ZLZeugnisDokument.h"
+#include "platform/os/KillPoint.h"
 
 #include <QDir>
 #include <QFile>
@@ -415,6 +416,7 @@ std::optional<QList<QSqlRecord>> ZeugnisdateiLesen(const QString &datei,
         if (!f.open(QIODevice::WriteOnly) || !os::makePrivateFile(f) || f.write(tabelle) != tabelle.size())
             return std::nullopt;
     }
+    os::killPoint("zeugnisdatei.temp");
     QList<QSqlRecord> zeilen;
     try {
         std::unique_ptr<db::Connection> c = db::Connection::openPlainFile(pfad, true);
@@ -641,6 +643,7 @@ void TZeugnisdateiImport::Einlesen(const QList<QSqlRecord> &zeilen, const QSet<i
         return; // ganz rolls back
     }
     try {
+        os::killPoint("zeugnisdatei.commit");
         ganz.commit();
     } catch (const db::Error &e) {
         FZuordnung.reset();
