@@ -135,6 +135,8 @@ int runChild()
         }
         const QString what = env("KV_CHILD");
         if (what == QLatin1String("open")) {
+            // As the main window does once the user settings are read.
+            dmData->RecoverInterruptedSwaps();
             openSchool();
             reportSchool();
         } else {
@@ -170,7 +172,9 @@ QStringList leftovers(const QString &folder)
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        if (work.match(it.fileName()).hasMatch())
+        // The school's own journal is the engine's: a crash mid-change may leave
+        // one whose change never reached the file, which the engine reuses.
+        if (work.match(it.fileName()).hasMatch() && it.fileName() != QLatin1String("Schuldaten.db-journal"))
             found << QDir(folder).relativeFilePath(path);
     }
     return found;
@@ -343,8 +347,8 @@ private Q_SLOTS:
         const bool isNew = r.pupils == after && after != before;
         QVERIFY2(r.pupils == before || r.pupils == after, qPrintable(r.pupils.join(u',')));
         checkMessages(r, isNew);
-        QCOMPARE(leftovers(f.school.dataDir()), QStringList());
-        QCOMPARE(leftovers(f.temp()), QStringList());
+        QVERIFY2(leftovers(f.school.dataDir()).isEmpty(), qPrintable(leftovers(f.school.dataDir()).join(u',')));
+        QVERIFY2(leftovers(f.temp()).isEmpty(), qPrintable(leftovers(f.temp()).join(u',')));
         // A backup file that is there is complete: the restore's backup is untouched,
         // a backup cut short left none.
         if (what == QLatin1String("backup"))
@@ -394,7 +398,7 @@ private Q_SLOTS:
             }
         };
         QVERIFY(opens(gProg->DefaultPW) != opens(Kennwort + PasswordSuffix()));
-        QCOMPARE(leftovers(f.school.dataDir()), QStringList());
+        QVERIFY2(leftovers(f.school.dataDir()).isEmpty(), qPrintable(leftovers(f.school.dataDir()).join(u',')));
     }
 
     // Reading another machine's files, and the promotion: all or nothing on both engines.
@@ -458,9 +462,9 @@ private Q_SLOTS:
         QVERIFY2(r.pupils == before || r.pupils == after, qPrintable(r.pupils.join(u',')));
         checkMessages(r, false);
         QCOMPARE(r.messages, QStringList());
-        QCOMPARE(leftovers(f.school.dataDir()), QStringList());
+        QVERIFY2(leftovers(f.school.dataDir()).isEmpty(), qPrintable(leftovers(f.school.dataDir()).join(u',')));
         // No decrypted copy of the file outlives the crash.
-        QCOMPARE(leftovers(f.temp()), QStringList());
+        QVERIFY2(leftovers(f.temp()).isEmpty(), qPrintable(leftovers(f.temp()).join(u',')));
     }
 };
 

@@ -12,7 +12,9 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #ifndef Q_OS_WIN
+#include <ctime>
 #include <sys/stat.h>
+#include <utime.h>
 #endif
 
 namespace {
@@ -33,11 +35,15 @@ QString makeFolder(const QString &path, qint64 ageSeconds = 0)
     f.open(QIODevice::WriteOnly);
     f.write("Schülerdaten");
     f.close();
+#ifndef Q_OS_WIN
     if (ageSeconds) {
-        QFile folder(path);
-        folder.open(QIODevice::ReadOnly);
-        folder.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds), QFileDevice::FileModificationTime);
+        const time_t then = time(nullptr) - time_t(ageSeconds);
+        struct utimbuf times {then, then};
+        ::utime(QFile::encodeName(path).constData(), &times);
     }
+#else
+    Q_UNUSED(ageSeconds);
+#endif
     return path;
 }
 
