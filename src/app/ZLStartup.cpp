@@ -12,6 +12,7 @@
 #include "core/ZLProg.h"
 #include "core/ZLText.h"
 #include "core/fZLDBServerLoginDaten.h"
+#include "platform/os/RunFolder.h"
 #include "lists/documents/ZLDokument.h"
 #include "lists/wordprocessor/zlBrief.h"
 #include "records/ZLSchuldatenDB.h"
@@ -53,6 +54,10 @@ void createProg()
     gProg = new TZLProg(g_options.programFile);
     if (!g_options.userSettingsFile.isEmpty())
         gProg->SetUserSettingsFile(g_options.userSettingsFile);
+    // Work folders that a crashed run left in the system's temporary folder hold
+    // pupils' data in the clear (a decrypted report-card file, an import's
+    // staging tables): they go before this run makes its own.
+    os::RunFolder::removeAbandoned({QString::fromUtf8(kvversion::ProductName), QStringLiteral("kv7-zeugnisdatei"), QStringLiteral("kv7-import")});
     gProg->Initialize();
     if (gProg->TMPDir.isEmpty())
         ShowPlainMessage(QStringLiteral("Der temporäre Ordner des Programms konnte nicht angelegt werden."));

@@ -10,7 +10,9 @@
 #include "platform/db/Schema.h"
 #include "platform/os/Clock.h"
 #include "platform/os/PrivateFiles.h"
+#include "platform/os/WorkLock.h"
 #include "platform/ui/Presenter.h"
+#include "platform/os/KillPoint.h"
 
 #include <QApplication>
 #include <QDir>
@@ -616,10 +618,14 @@ bool TdmData::DBNew(const QString &aDBName)
 bool TdmData::RecoverInterruptedSwaps()
 {
     const TZLSwapRecovery recovery = ZLRecoverSwaps(gProg->DataDir());
+    ZLRemoveUnfinishedBackups(gProg->DataDir() + QStringLiteral("Backup"));
+    if (!gProg->BackupDir().isEmpty())
+        ZLRemoveUnfinishedBackups(gProg->BackupDir());
     if (!recovery.any())
         return false;
     ShowMessageDialog(nullptr, QStringLiteral("Unterbrochener Vorgang"), ZLSwapRecoveryText(recovery),
-                      recovery.failed.isEmpty() ? QStringLiteral("I") : QStringLiteral("W"));
+                      recovery.failed.isEmpty() && recovery.unfinished.isEmpty() ? QStringLiteral("I")
+                                                                                 : QStringLiteral("W"));
     return true;
 }
 
@@ -698,6 +704,7 @@ bool TdmData::salvageDamagedFile(const QString &folder)
     QStringList problems;
     QString key;
     qint64 lost = 0;
+    os::WorkLock writing(file + QStringLiteral(".neu"));
     try {
         auto c = openLocal(folder, true);
         problems = db::integrityCheck(*c);
@@ -982,10 +989,10 @@ bool TdmData::DBSetPassword(const QString &NewPassword, const QString &folder)
     const QString key = NewPassword.isEmpty() ? gProg->DefaultPW : NewPassword + PasswordSuffix();
     const QString dbFolder = folder.isEmpty() ? GetDBDir() : folder;
     bool rekeyedCurrent = false;
+    std::unique_ptr<db::Connection> own;
+    db::Connection *c = FConnection.get();
     try {
-        std::unique_ptr<db::Connection> own;
         // The open connection serves only when it is the file of that folder.
-        db::Connection *c = FConnection.get();
         if (c && (c->engine() != db::Engine::SQLite ||
                   QFileInfo(c->filePath()).absoluteFilePath() !=
                       QFileInfo(QDir(dbFolder).filePath(DatabaseFileName())).absoluteFilePath()))
@@ -1002,11 +1009,24 @@ bool TdmData::DBSetPassword(const QString &NewPassword, const QString &folder)
         if (c->engine() != db::Engine::SQLite)
             throw db::Error(db::ErrorCode::General,
                             QStringLiteral("Datenbanken auf dem Datenbankserver schützt die Anmeldung am Server."));
-        // One key encrypts the whole file, all tables alike.
+    } catch (const db::Error &e) {
+        ShowMessageDialog(nullptr, QStringLiteral("Fehler Passwortänderung"), DBErrorContent(e), QStringLiteral("W"));
+        return false;
+    }
+    try {
+        // One key encrypts the whole file, all tables alike. It is done only when
+        // the file opens with the new key; otherwise the old one still holds.
         c->rekey(key);
         rekeyedCurrent = c == FConnection.get() || isCurrentSchoolFolder(dbFolder);
     } catch (const db::Error &e) {
-        ShowMessageDialog(nullptr, QStringLiteral("Fehler Passwortänderung"), DBErrorContent(e), QStringLiteral("W"));
+        ShowMessageDialog(nullptr, QStringLiteral("Fehler Passwortänderung"),
+                          (NewPassword.isEmpty()
+                               ? QStringLiteral("Das Datenbankkennwort wurde nicht entfernt; die Daten bleiben mit dem "
+                                                "bisherigen Kennwort verschlüsselt.<br><br>")
+                               : QStringLiteral("Das Datenbankkennwort wurde nicht geändert; es gilt weiterhin das "
+                                                "bisherige Kennwort.<br><br>")) +
+                              MsgText(e.engineText()),
+                          QStringLiteral("W"));
         return false;
     }
     // Another school's new password is not the program's: the current school keeps its own.
@@ -1117,14 +1137,42 @@ bool TdmData::DataBaseRestore(const QString &ABackupFile)
     WaitGuard wait;
     gProg->ShowWaitInfo(QStringLiteral("Wiederherstellung der Datenbank"));
     const QString partial = target + QStringLiteral(".restore");
+    auto removePartial = [&partial] {
+        QFile::remove(partial);
+        for (const QString &suffix : DatabaseCompanions())
+            QFile::remove(partial + suffix);
+    };
     try {
         if (!ForceDirectoriesSafe(folder))
             throw db::Error(db::ErrorCode::AccessDenied, folder);
-        QFile::remove(partial);
+        // Marks the copy as work in progress until it is complete and noted.
+        os::WorkLock writing(partial);
+        if (!writing.isLocked())
+            throw db::Error(db::ErrorCode::TableLocked, partial);
+        // A journal left by an earlier copy would be rolled into this one.
+        removePartial();
         {
             auto restored = db::Connection::openFile(partial, db::KeyRequest{{backup->key()}, {}});
-            db::restoreBackup(*backup, *restored, info.tables, AllTableDefinitions());
+            db::restoreBackup(*backup, *restored, info.tables, AllTableDefinitions(), [](qint64, qint64) {
+                os::killPoint("restore.copy");
+                return true;
+            });
         }
+        // Read back before it may replace anything.
+        {
+            auto restored = db::Connection::openFile(partial, db::KeyRequest{{backup->key()}, {}}, true);
+            if (!db::integrityCheck(*restored).isEmpty())
+                throw db::Error(db::ErrorCode::Damaged, partial);
+            const QString count = QStringLiteral("SELECT COUNT(*) FROM %1");
+            for (const db::TableDef &def : AllTableDefinitions()) {
+                if (!info.tables.contains(def.name, Qt::CaseInsensitive) || !backup->tableExists(def.name))
+                    continue;
+                if (!restored->tableExists(def.name) ||
+                    restored->scalar(count.arg(def.name)).toLongLong() != backup->scalar(count.arg(def.name)).toLongLong())
+                    throw db::Error(db::ErrorCode::Damaged, def.name);
+            }
+        }
+        os::killPoint("restore.verified");
         // The old database goes only once the restored one stands in its place.
         const TZLSwap swap{target, partial,
                            ZLSwapAsideName(target, os::Clock::now().toString(QStringLiteral("yyyyMMddHHmmss"))),
@@ -1134,7 +1182,7 @@ bool TdmData::DataBaseRestore(const QString &ABackupFile)
         if (!ZLSwapIn(swap, &error))
             throw db::Error(db::ErrorCode::AccessDenied, error);
     } catch (const db::Error &) {
-        QFile::remove(partial);
+        removePartial();
         gProg->HideWaitInfo();
         ShowPlainMessage(QStringLiteral("Fehler beim Wiederherstellen der Datenbank"));
         return false;

@@ -6,6 +6,8 @@
 #include "core/ZLSwap.h"
 #include "platform/db/Maintenance.h"
 #include "platform/formats/Zip.h"
+#include "platform/os/WorkLock.h"
+#include "platform/os/KillPoint.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -140,6 +142,9 @@ TZLBackupResult ZLWriteBackupZip(const QString &dataDir, const QString &dataBase
         return result;
     }
 
+    // The ZIP library writes the archive under a temporary name beside it; this
+    // lock tells a program starting meanwhile that it is no leftover.
+    os::WorkLock writing(zipFile);
     formats::ZipWriter zip;
     if (!zip.create(zipFile)) {
         result.errorString = zip.errorString();
@@ -159,6 +164,7 @@ TZLBackupResult ZLWriteBackupZip(const QString &dataDir, const QString &dataBase
     }
     bool cancelled = false;
     const bool closed = added && zip.close([&](int perMille) {
+        os::killPoint("zipbackup.write");
         if (progress && !progress(perMille))
             cancelled = true;
         return !cancelled;
@@ -246,6 +252,9 @@ TZLRestoreResult ZLRestoreBackupZip(const QString &zipFile, const QString &dataD
         result.errorString = staging.errorString();
         return result;
     }
+    // Work in progress until the swap has noted it: a start meanwhile leaves it be,
+    // a start after a crash removes it.
+    const os::WorkLock extracting(staging.path());
     formats::ZipReader zip;
     if (!zip.open(zipFile)) {
         result.errorString = zip.errorString();
@@ -253,6 +262,7 @@ TZLRestoreResult ZLRestoreBackupZip(const QString &zipFile, const QString &dataD
     }
     const formats::ZipExtractResult extracted =
         zip.extractAll(staging.path(), formats::ExistingFiles::Overwrite, [&](qint64 done, qint64 total) {
+            os::killPoint("ziprestore.extract");
             return !progress || progress(total > 0 ? int(done * 1000 / total) : 0);
         });
     zip.close();

@@ -3,11 +3,14 @@
 #include "core/Data.h"
 #include "core/ZLFiles.h"
 #include "core/ZLProg.h"
+#include "platform/os/WorkLock.h"
+#include "platform/os/KillPoint.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <optional>
 
@@ -128,6 +131,7 @@ bool forward(const TZLSwap &swap, QString *errorString)
     }
     if (present(swap.target) && !move(swap.target, swap.aside))
         return fail(swap.target);
+    os::killPoint("swap.aside");
     if (!renamePath(swap.replacement, swap.target))
         return fail(swap.target);
     return true;
@@ -159,6 +163,9 @@ bool putBack(const TZLSwap &swap)
 
 void recoverNote(const QString &note, TZLSwapRecovery &recovery)
 {
+    // A program that runs now is swapping: its swap is its own.
+    if (!os::isWorkAbandoned(note))
+        return;
     const std::optional<TZLSwap> read = readNote(note);
     if (!read) {
         recovery.failed << QDir::toNativeSeparators(note);
@@ -197,6 +204,7 @@ void recoverNote(const QString &note, TZLSwapRecovery &recovery)
         recovery.failed << swap.label + names;
     }
     QFile::remove(note);
+    QFile::remove(os::workLockFile(note));
 }
 
 void recoverNotes(const QString &folder, TZLSwapRecovery &recovery)
@@ -229,27 +237,82 @@ void recoverUnnotedFolders(const QString &dataDir, TZLSwapRecovery &recovery)
     }
 }
 
-// A database file that an older run moved away before its new copy stood.
-void recoverUnnotedFile(const QString &schoolFolder, TZLSwapRecovery &recovery)
+// New database files that were being written when the program ended: a restored
+// copy (".restore") or a repaired one (".neu") that no note calls complete is
+// unfinished. It is removed with its journals (the school's own file and the
+// backup it came from are untouched), and so are journals left under the name of
+// a new file that has gone meanwhile, which would otherwise be rolled into the
+// next copy of that name.
+void removeUnfinishedFiles(const QString &schoolFolder, const QStringList &noted, TZLSwapRecovery &recovery)
 {
     const QDir dir(schoolFolder);
-    const QString databaseFile = TdmData::DatabaseFileName();
-    const QString file = dir.filePath(databaseFile);
-    if (present(file) || present(dir.filePath(NotePrefix + databaseFile)))
-        return;
-    QString complete;
-    if (present(file + QStringLiteral(".restore")))
-        complete = file + QStringLiteral(".restore");
-    else if (present(file + QStringLiteral(".neu")) &&
-             !dir.entryList({databaseFile + QStringLiteral(".beschaedigt-*")}, QDir::Files).isEmpty())
-        complete = file + QStringLiteral(".neu");
-    if (complete.isEmpty())
-        return;
-    const QString label = QStringLiteral("Datenbank ") + dir.dirName();
-    if (renamePath(complete, file))
-        recovery.finished << label;
-    else
-        recovery.failed << label + QStringLiteral(" (") + QDir::toNativeSeparators(complete) + QLatin1Char(')');
+    const QString file = dir.filePath(TdmData::DatabaseFileName());
+    const struct {
+        const char *suffix;
+        const char *label;
+    } kinds[] = {{".restore", "Wiederherstellung der Datenbank "}, {".neu", "Reparatur der Datenbank "}};
+    for (const auto &kind : kinds) {
+        const QString partial = file + QLatin1String(kind.suffix);
+        if (noted.contains(QDir::cleanPath(partial)) || !os::isWorkAbandoned(partial))
+            continue;
+        const bool wasThere = present(partial);
+        os::removeAbandoned(partial, TdmData::DatabaseCompanions());
+        if (wasThere) {
+            if (present(partial))
+                recovery.failed << QLatin1String(kind.label) + dir.dirName() + QStringLiteral(" (") +
+                                       QDir::toNativeSeparators(partial) + QLatin1Char(')');
+            else
+                recovery.unfinished << QLatin1String(kind.label) + dir.dirName();
+        }
+    }
+}
+
+// The work folders of ZIP restores cut short before their note.
+void removeUnfinishedStaging(const QString &dataDir, const QStringList &noted, TZLSwapRecovery &recovery)
+{
+    const QDir dir(dataDir);
+    const QStringList names =
+        dir.entryList({StagingPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString &name : names) {
+        const QString staging = dir.filePath(name);
+        if (noted.contains(QDir::cleanPath(staging)) || !os::isWorkAbandoned(staging))
+            continue;
+        const QStringList inside = QDir(staging).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        const QString label = QStringLiteral("Wiederherstellung der Datenbank ") +
+                              (inside.isEmpty() ? QStringLiteral("aus einer ZIP-Sicherungsdatei") : inside.first());
+        os::removeAbandoned(staging);
+        if (present(staging))
+            recovery.failed << label + QStringLiteral(" (") + QDir::toNativeSeparators(staging) + QLatin1Char(')');
+        else
+            recovery.unfinished << label;
+    }
+}
+
+// Locks of work that no running program does any more (the work itself is gone
+// or was removed above).
+void removeStaleLocks(const QString &folder)
+{
+    static const QRegularExpression ours(
+        QStringLiteral(R"(^(\.swap-.*|\.restore-.*|.*\.restore|.*\.neu|.*\.bkp\.part|.*\.zip)\.lock$)"));
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList({QStringLiteral("*.lock")}, QDir::Files | QDir::Hidden)) {
+        const QString work = dir.filePath(name.chopped(5));
+        if (ours.match(name).hasMatch() && os::isWorkAbandoned(work))
+            QFile::remove(dir.filePath(name));
+    }
+}
+
+// The paths the notes of a folder name: the work of a swap that is still noted
+// is the note's, not a leftover.
+QStringList notedPaths(const QString &folder)
+{
+    QStringList paths;
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList({NotePrefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden)) {
+        if (const std::optional<TZLSwap> swap = readNote(dir.filePath(name)))
+            paths << QDir::cleanPath(swap->replacement) << QDir::cleanPath(swap->staging);
+    }
+    return paths;
 }
 
 } // namespace
@@ -278,9 +341,22 @@ bool ZLSwapIn(const TZLSwap &swap, QString *errorString)
     if (present(swap.aside) || present(noteFile(swap.target)))
         return fail(QStringLiteral("Ein früherer Austausch ist noch nicht abgeschlossen: ") +
                     QDir::toNativeSeparators(swap.target));
+    // A journal beside the new file means it is not complete yet.
+    for (const QString &suffix : swap.companions) {
+        if (present(swap.replacement + suffix))
+            return fail(QStringLiteral("Die neue Datei ist nicht vollständig geschrieben: ") +
+                        QDir::toNativeSeparators(swap.replacement));
+    }
+    // While the swap runs, a program starting meanwhile leaves it alone.
+    os::WorkLock busy(noteFile(swap.target));
+    // The note calls the new file complete: it is on the disk before the note is.
+    if (!os::syncToDisk(swap.replacement))
+        return fail(QStringLiteral("Die neue Datei kann nicht vollständig gespeichert werden: ") +
+                    QDir::toNativeSeparators(swap.replacement));
     if (!writeNote(swap))
         return fail(QStringLiteral("Im Ordner kann nicht geschrieben werden: ") +
                     QDir::toNativeSeparators(QFileInfo(swap.target).absolutePath()));
+    os::killPoint("swap.noted");
     if (!forward(swap, errorString)) {
         QFile::remove(noteFile(swap.target));
         return false;
@@ -297,12 +373,37 @@ TZLSwapRecovery ZLRecoverSwaps(const QString &dataDir)
         return recovery;
     recoverNotes(dataDir, recovery);
     recoverUnnotedFolders(dataDir, recovery);
+    removeUnfinishedStaging(dataDir, notedPaths(dataDir), recovery);
+    removeStaleLocks(dataDir);
     const QDir dir(dataDir);
     for (const QString &name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
         recoverNotes(dir.filePath(name), recovery);
-        recoverUnnotedFile(dir.filePath(name), recovery);
+        removeUnfinishedFiles(dir.filePath(name), notedPaths(dir.filePath(name)), recovery);
+        removeStaleLocks(dir.filePath(name));
     }
     return recovery;
+}
+
+int ZLRemoveUnfinishedBackups(const QString &backupDir)
+{
+    if (backupDir.isEmpty() || !QFileInfo(backupDir).isDir())
+        return 0;
+    int removed = 0;
+    const QDir dir(backupDir);
+    // An engine backup is written as "<name>.bkp.part" and renamed when complete;
+    // a ZIP archive is written by the ZIP library as "<name>.zip.XXXXXX".
+    static const QRegularExpression partialZip(QStringLiteral("^(.+\\.zip)\\.[A-Za-z0-9]{6}$"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
+        if (name.endsWith(QLatin1String(".bkp.part"), Qt::CaseInsensitive)) {
+            removed += os::removeAbandoned(dir.filePath(name), TdmData::DatabaseCompanions()) ? 1 : 0;
+        } else if (const QRegularExpressionMatch match = partialZip.match(name); match.hasMatch()) {
+            if (os::isWorkAbandoned(dir.filePath(match.captured(1))))
+                removed += QFile::remove(dir.filePath(name)) ? 1 : 0;
+        }
+    }
+    removeStaleLocks(backupDir);
+    return removed;
 }
 
 QString ZLSwapRecoveryText(const TZLSwapRecovery &recovery)
@@ -319,6 +420,9 @@ QString ZLSwapRecoveryText(const TZLSwapRecovery &recovery)
     };
     list(QStringLiteral("Jetzt abgeschlossen:"), recovery.finished);
     list(QStringLiteral("Rückgängig gemacht, die Daten sind wie vorher (bitte den Vorgang wiederholen):"), recovery.undone);
+    list(QStringLiteral("Nicht zu Ende geführt, die unfertige Kopie wurde entfernt. Die Datensicherung und die "
+                        "bisherigen Daten sind unverändert; bitte den Vorgang wiederholen:"),
+         recovery.unfinished);
     list(QStringLiteral("Nicht selbsttätig lösbar, bitte im Datenordner prüfen:"), recovery.failed);
     return text;
 }

@@ -1,9 +1,11 @@
 #pragma once
 // Replacing a school's database file or whole folder by a new one that was
 // prepared beside it. The old one goes aside and the new one takes its place
-// in two renames; a note written before the first rename names all three, so
-// that a swap cut short by a crash or power loss is finished (or undone) the
-// next time the program starts or opens a school, and nothing stays hidden.
+// in two renames. The note that names all three is written (and written through
+// to the disk) only once the replacement is complete on disk: a swap cut short by
+// a crash or power loss is finished (or undone) the next time the program starts
+// or opens a school, and a replacement that was never noted is unfinished work,
+// which is removed. Nothing stays hidden.
 
 #include <QString>
 #include <QStringList>
@@ -20,7 +22,9 @@ struct TZLSwap {
 };
 
 // True when the replacement stands at the target's place. On false nothing
-// was changed: the old target is where it was.
+// was changed: the old target is where it was. The replacement must be complete
+// and closed (no journal beside it); it is written through to the disk before
+// the note says so.
 bool ZLSwapIn(const TZLSwap &swap, QString *errorString = nullptr);
 
 // Aside name for target: ".replaced-<name>-<id>" in the same folder.
@@ -30,12 +34,22 @@ struct TZLSwapRecovery {
     QStringList finished;  // labels of swaps completed now
     QStringList undone;    // labels of swaps whose old state was put back
     QStringList failed;    // labels (and names) that need the user's hand
-    bool any() const { return !finished.isEmpty() || !undone.isEmpty() || !failed.isEmpty(); }
+    QStringList unfinished;  // labels of work cut short before its new file was complete: removed
+    bool any() const
+    {
+        return !finished.isEmpty() || !undone.isEmpty() || !failed.isEmpty() || !unfinished.isEmpty();
+    }
 };
 
 // Finishes or undoes the interrupted swaps noted in the data folder and in its
-// school folders (also those of older program runs without a note).
+// school folders (also those of older program runs without a note), and removes
+// the unfinished new files and work folders that no running program works on.
 TZLSwapRecovery ZLRecoverSwaps(const QString &dataDir);
+// Removes what a backup cut short left in a backup folder (engine backups being
+// written, partial ZIP archives), when no running program works on it. Returns
+// the number of files removed; nothing is said to the user, the backups in the
+// folder are complete ones.
+int ZLRemoveUnfinishedBackups(const QString &backupDir);
 // The message for the user; empty when nothing was found.
 QString ZLSwapRecoveryText(const TZLSwapRecovery &recovery);
 

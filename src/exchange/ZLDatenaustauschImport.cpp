@@ -19,6 +19,7 @@
 #include "records/ZLSchuleHelpers.h"
 #include "reportcards/ZLTextbau.h"
 #include "reportcards/ZLZeugnisDokument.h"
+#include "platform/os/KillPoint.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -449,6 +450,7 @@ bool TDatenaustauschImport::Einlesen(const QString &fileName)
                 teil.release();
             });
         }
+        os::killPoint("austausch.commit");
         ganz.commit();
     } catch (const TAbbruch &) {
         FAbgebrochen = true;

@@ -7,6 +7,7 @@
 #include "platform/db/Maintenance.h"
 #include "platform/db/Schema.h"
 #include "platform/formats/Zip.h"
+#include "platform/os/KillPoint.h"
 #include "platform/os/PrivateFiles.h"
 #include "platform/os/RunFolder.h"
 #include "records/ZLSchule.h"
@@ -418,6 +419,7 @@ std::optional<QList<QSqlRecord>> ZeugnisdateiLesen(const QString &datei,
         if (!f.open(QIODevice::WriteOnly) || !os::makePrivateFile(f) || f.write(tabelle) != tabelle.size())
             return std::nullopt;
     }
+    os::killPoint("zeugnisdatei.temp");
     QList<QSqlRecord> zeilen;
     try {
         std::unique_ptr<db::Connection> c = db::Connection::openPlainFile(pfad, true);
@@ -719,6 +721,7 @@ void TZeugnisdateiImport::Einlesen(const QList<QSqlRecord> &zeilen, const QSet<i
         return; // ganz rolls back
     }
     try {
+        os::killPoint("zeugnisdatei.commit");
         ganz->commit();
     } catch (const db::Error &e) {
         NichtGespeichert = true;

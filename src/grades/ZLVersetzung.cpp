@@ -3,6 +3,7 @@
 #include "core/ZLProg.h"
 #include "core/ZLText.h"
 #include "platform/db/Connection.h"
+#include "platform/os/KillPoint.h"
 
 #include <QSet>
 #include <algorithm>
@@ -204,6 +205,7 @@ TVersetzungErgebnis VersetzungAusfuehren(db::Connection &c, const QList<TVersetz
         c.exec(QStringLiteral("UPDATE Schueler SET NV = :Versetzt"), {{QStringLiteral("Versetzt"), false}});
         e.Liste << QStringLiteral("NV-Markierungen gelöscht");
     }
+    os::killPoint("versetzung.commit");
     tx.commit();
     return e;
 }

@@ -9,6 +9,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Maintenance.h"
 #include "platform/db/Schema.h"
+#include "platform/os/WorkLock.h"
 #include "platform/wp/Document.h"
 #include "platform/wp/Fields.h"
 #include "platform/wp/Formats.h"
@@ -25,6 +26,7 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <map>
+#include <optional>
 
 #ifndef Q_OS_WIN
 #include <sys/stat.h>
@@ -367,6 +369,87 @@ private slots:
         QCOMPARE(raw(school)->scalar(QStringLiteral("SELECT Name FROM Schueler")).toString(), QStringLiteral("Geheim"));
     }
 
+    // A password change that the file does not take (another program reads it, the
+    // folder is read-only) is said to have failed, with the reason; the file and the
+    // program's password stay the old ones. Removing the password alike.
+    void passwordChangeThatDoesNotHold_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QString>("obstacle");
+        for (const char *obstacle : {"reader", "read-only folder"}) {
+            QTest::addRow("change, %s", obstacle) << QString() << QStringLiteral("sesam") << QString::fromLatin1(obstacle);
+            QTest::addRow("remove, %s", obstacle) << QStringLiteral("sesam") << QString() << QString::fromLatin1(obstacle);
+        }
+    }
+    void passwordChangeThatDoesNotHold()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QFETCH(QString, obstacle);
+        SchoolDatabase school;
+        school.db().exec(QStringLiteral("INSERT INTO Schueler (Name) VALUES ('Geheim')"));
+        school.close();
+        if (!before.isEmpty())
+            QVERIFY(dmData->DBSetPassword(before));
+        const QString file = school.folder() + QStringLiteral("/Schuldaten.db");
+        auto keyOf = [](const QString &password) {
+            return password.isEmpty() ? gProg->DefaultPW : password + PasswordSuffix();
+        };
+        auto opensWith = [&file](const QString &key) {
+            try {
+                return db::Connection::openFile(file, db::KeyRequest{{key}, {}}, true)
+                           ->scalar(QStringLiteral("SELECT Name FROM Schueler"))
+                           .toString() == QLatin1String("Geheim");
+            } catch (const db::Error &) {
+                return false;
+            }
+        };
+        QCOMPARE(gProg->Password, before);
+
+        std::unique_ptr<db::Connection> reader;
+        const auto folderPermissions = QFile::permissions(school.folder());
+        QString reason;
+        if (obstacle == QLatin1String("reader")) {
+            reader = db::Connection::openFile(file, db::KeyRequest{{keyOf(before)}, {}}, true);
+            reader->begin();
+            QCOMPARE(reader->scalar(QStringLiteral("SELECT COUNT(*) FROM Schueler")).toInt(), 1);
+            reason = QStringLiteral("wird gerade von einem anderen Programm");
+        } else {
+            QFile::setPermissions(school.folder(), QFile::ReadOwner | QFile::ExeOwner);
+            if (QFileInfo(school.folder()).isWritable()) {
+                QFile::setPermissions(school.folder(), folderPermissions);
+                QSKIP("file permissions do not bind this user (root)");
+            }
+            reason = QStringLiteral("schreibgeschützt");
+        }
+        kvtest::presenter().clear();
+        const bool changed = dmData->DBSetPassword(after);
+        if (reader)
+            reader->rollback();
+        reader.reset();
+        QFile::setPermissions(school.folder(), folderPermissions);
+        QVERIFY(!changed);
+        QCOMPARE(messageInstructions(), QStringList{QStringLiteral("Fehler Passwortänderung")});
+        QVERIFY2(shown(after.isEmpty() ? QStringLiteral("wurde nicht entfernt") : QStringLiteral("wurde nicht geändert")),
+                 qPrintable(messages().join('\n')));
+        QVERIFY2(shown(reason), qPrintable(messages().join('\n')));
+        QCOMPARE(gProg->Password, before);
+        QVERIFY(opensWith(keyOf(before)));
+        QVERIFY(!opensWith(keyOf(after)));
+        QVERIFY(school.reopen());
+        school.close();
+
+        // Without the obstacle it works, and only then is it said.
+        kvtest::presenter().clear();
+        QVERIFY(dmData->DBSetPassword(after));
+        QVERIFY(shown(after.isEmpty() ? QStringLiteral("Das Datenbankkennwort wurde entfernt.")
+                                      : QStringLiteral("Das Datenbankkennwort wurde geändert.")));
+        QCOMPARE(gProg->Password, after);
+        QVERIFY(opensWith(keyOf(after)));
+        QVERIFY(!opensWith(keyOf(before)));
+    }
+
     void damagedFileStaysAsItWas()
     {
         SchoolDatabase school;
@@ -535,6 +618,104 @@ private slots:
         QCOMPARE(hidden(), QStringList());
         kvtest::presenter().clear();
         QVERIFY(!dmData->RecoverInterruptedSwaps());
+    }
+
+    // A restore that ended while it copied leaves its new file with a hot journal
+    // beside it. It never takes the school's place: the next start removes it and
+    // its journal (the backup is untouched) and says that the restore must be
+    // repeated. The copy of a program that still runs is left alone.
+    void unfinishedRestoreIsRemoved_data()
+    {
+        QTest::addColumn<bool>("schoolThere");
+        QTest::addColumn<bool>("stillCopying");
+        QTest::newRow("new machine") << false << false;
+        QTest::newRow("over the school") << true << false;
+        QTest::newRow("another program still copies") << false << true;
+    }
+    void unfinishedRestoreIsRemoved()
+    {
+        QFETCH(bool, schoolThere);
+        QFETCH(bool, stillCopying);
+        SchoolDatabase school;
+        school.db().exec(QStringLiteral("INSERT INTO Schueler (Name, Vorname) VALUES ('Berg', 'Anna')"));
+        kvtest::presenter().clear();
+        const QString backupFile = dmData->DataBaseBackup();
+        QVERIFY(QFile::exists(backupFile));
+        const QByteArray backupBytes = [&backupFile] {
+            QFile f(backupFile);
+            f.open(QIODevice::ReadOnly);
+            return f.readAll();
+        }();
+        school.close();
+        const QString target = school.folder() + QStringLiteral("/Schuldaten.db");
+        const QString partial = target + QStringLiteral(".restore");
+        QVERIFY(QFile::copy(target, partial));
+        QFile journal(partial + QStringLiteral("-journal"));
+        QVERIFY(journal.open(QIODevice::WriteOnly) && journal.write(QByteArray(4096, '\x5a')) == 4096);
+        journal.close();
+        if (!schoolThere)
+            QVERIFY(QFile::remove(target));
+        std::optional<os::WorkLock> copying;
+        if (stillCopying)
+            copying.emplace(partial);
+
+        kvtest::presenter().clear();
+        const bool said = dmData->RecoverInterruptedSwaps();
+        QCOMPARE(QFileInfo::exists(target), schoolThere);
+        QCOMPARE(QFileInfo::exists(partial), stillCopying);
+        QCOMPARE(QFileInfo::exists(partial + QStringLiteral("-journal")), stillCopying);
+        if (stillCopying) {
+            QVERIFY(!said);
+            QCOMPARE(messages(), QStringList());
+            return;
+        }
+        QVERIFY(said);
+        QCOMPARE(messageInstructions(), QStringList{QStringLiteral("Unterbrochener Vorgang")});
+        QVERIFY2(shown(QStringLiteral("Nicht zu Ende geführt")), qPrintable(messages().join('\n')));
+        QVERIFY(shown(QStringLiteral("bitte den Vorgang wiederholen:<br>- Wiederherstellung der Datenbank ") + school.name()));
+        QVERIFY(!shown(QStringLiteral("Jetzt abgeschlossen")));
+        QCOMPARE(kvtest::presenter().last().icon, ui::Icon::Warning);
+        QCOMPARE(QDir(school.folder()).entryList({QStringLiteral("Schuldaten.db*")}, QDir::Files | QDir::Hidden),
+                 schoolThere ? QStringList{QStringLiteral("Schuldaten.db")} : QStringList());
+        QFile backup(backupFile);
+        QVERIFY(backup.open(QIODevice::ReadOnly));
+        QCOMPARE(backup.readAll(), backupBytes);
+        if (schoolThere) {
+            QVERIFY(school.reopen());
+            QCOMPARE(school.db().scalar(QStringLiteral("SELECT Name FROM Schueler")).toString(), QStringLiteral("Berg"));
+        }
+        // Said once: the next start finds nothing.
+        kvtest::presenter().clear();
+        QVERIFY(!dmData->RecoverInterruptedSwaps());
+    }
+
+    // What a backup cut short leaves in the backup folder goes at the next start;
+    // complete backups and a backup being written by a running program stay.
+    void unfinishedBackupsAreRemoved()
+    {
+        SchoolDatabase school;
+        const QString folder = school.dataDir() + QStringLiteral("Backup/");
+        QDir().mkpath(folder);
+        auto write = [&folder](const QString &name) {
+            QFile f(folder + name);
+            f.open(QIODevice::WriteOnly);
+            f.write("x");
+            return folder + name;
+        };
+        const QString complete = write(QStringLiteral("KV7_Testschule_20240131-1405.bkp"));
+        const QString zip = write(QStringLiteral("KV7_Testschule_20240131_1405.zip"));
+        const QString partialBkp = write(QStringLiteral("KV7_Testschule_20240131-1406.bkp.part"));
+        const QString partialJournal = write(QStringLiteral("KV7_Testschule_20240131-1406.bkp.part-journal"));
+        const QString partialZip = write(QStringLiteral("KV7_Testschule_20240131_1407.zip.aB3dE9"));
+        const QString busyZip = write(QStringLiteral("KV7_Testschule_20240131_1408.zip.Zz9Yy8"));
+        os::WorkLock writing(folder + QStringLiteral("KV7_Testschule_20240131_1408.zip"));
+        school.close();
+        kvtest::presenter().clear();
+        QVERIFY(!dmData->RecoverInterruptedSwaps());
+        for (const QString &gone : {partialBkp, partialJournal, partialZip})
+            QVERIFY2(!QFileInfo::exists(gone), qPrintable(gone));
+        for (const QString &kept : {complete, zip, busyZip})
+            QVERIFY2(QFileInfo::exists(kept), qPrintable(kept));
     }
 
     // A second engine backup in one minute, into a folder whose name holds ".bkp".

@@ -1,6 +1,7 @@
 #include "platform/db/Connection.h"
 
 #include "platform/os/PrivateFiles.h"
+#include "platform/os/KillPoint.h"
 
 #include <QCollator>
 #include <QDate>
@@ -11,6 +12,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QStorageInfo>
 #include <QTime>
 #include <atomic>
 #include <sqlite3.h>
@@ -561,6 +563,31 @@ bool Connection::indexExists(const QString &index)
     return scalar(sql, {{QStringLiteral("n"), index}}).isValid();
 }
 
+namespace {
+
+// Why a file cannot take a change: in the user's words where the cause is known.
+QString whyNotWritten(const QString &path, int rc, const QString &engineText)
+{
+    const QFileInfo file(path);
+    const QString folder = QDir::toNativeSeparators(file.absolutePath());
+    if (!QFileInfo(file.absolutePath()).isWritable())
+        return QStringLiteral("Der Ordner %1 ist schreibgeschützt; dort kann nichts geändert werden.").arg(folder);
+    if (!file.isWritable())
+        return QStringLiteral("Die Datei %1 ist schreibgeschützt.").arg(QDir::toNativeSeparators(path));
+    const int primary = rc & 0xff;
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
+        return QStringLiteral("Die Datenbank wird gerade von einem anderen Programm oder an einem anderen Rechner "
+                              "verwendet. Bitte schließen Sie sie dort und versuchen Sie es erneut.");
+    const QStorageInfo disk(file.absolutePath());
+    if (primary == SQLITE_FULL || (disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < file.size()))
+        return QStringLiteral("Auf dem Datenträger (%1) ist nicht genug Platz frei.").arg(folder);
+    if (primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN)
+        return QStringLiteral("Im Ordner %1 kann nicht geschrieben werden.").arg(folder);
+    return engineText.isEmpty() ? QStringLiteral("Die Datei konnte nicht geschrieben werden.") : engineText;
+}
+
+}  // namespace
+
 void Connection::rekey(const QString &newKey)
 {
     sqlite3 *handle = static_cast<sqlite3 *>(sqliteHandle());
@@ -568,14 +595,60 @@ void Connection::rekey(const QString &newKey)
         throw Error(ErrorCode::General, QStringLiteral("Das Kennwort dieser Datenbank kann nicht geändert werden."));
     if (m_depth > 0)
         throw Error(ErrorCode::General, QStringLiteral("Kennwortänderung während einer Transaktion."));
+    if (m_readOnly)
+        throw Error(ErrorCode::General, whyNotWritten(m_path, SQLITE_READONLY, QString()));
     forgetStatements();
-    const QByteArray bytes = newKey.toUtf8();
-    const int rc = sqlite3_rekey(handle, bytes.constData(), int(bytes.size()));
-    if (rc != SQLITE_OK) {
-        const QString text = QString::fromUtf8(sqlite3_errmsg(handle));
-        throw Error(classify(Engine::SQLite, QString::number(rc), text), text);
+    const QString oldKey = m_key;
+
+    // The engine reports success even where it had to roll the new key back (no
+    // room for its journal, a folder it cannot write, a reader in the way). So the
+    // file is asked first whether it takes a change at all, for a reason to give,
+    // and is read back with the new key afterwards, which alone says it worked.
+    // Writing page one needs the journal: a folder that refuses it fails here.
+    const QByteArray touch =
+        "PRAGMA user_version = " + QByteArray::number(scalar(QStringLiteral("PRAGMA user_version")).toLongLong());
+    forgetStatements();
+    sqlite3_busy_timeout(handle, 1000);
+    QString text;
+    int rc = execRaw(handle, "BEGIN EXCLUSIVE", &text);
+    if (rc == SQLITE_OK) {
+        rc = execRaw(handle, touch.constData(), &text);
+        execRaw(handle, "ROLLBACK");
     }
-    m_key = newKey;
+    sqlite3_busy_timeout(handle, 5000);
+    if (rc != SQLITE_OK)
+        throw Error(ErrorCode::General, whyNotWritten(m_path, rc, text), m_path);
+
+    const QByteArray bytes = newKey.toUtf8();
+    os::killPoint("rekey.before");
+    rc = sqlite3_rekey(handle, bytes.constData(), int(bytes.size()));
+    text = rc == SQLITE_OK ? QString() : QString::fromUtf8(sqlite3_errmsg(handle));
+    os::killPoint("rekey.after");
+
+    bool newKeyHolds = false;
+    try {
+        auto check = openFile(m_path, KeyRequest{{newKey}, {}}, true);
+        newKeyHolds = check->scalar(QStringLiteral("PRAGMA quick_check")).toString() == QLatin1String("ok");
+    } catch (const Error &) {
+        newKeyHolds = false;
+    }
+    // This connection reads with the key the file really has from here on.
+    const QString holding = newKeyHolds ? newKey : oldKey;
+    bool reopened = false;
+    try {
+        reopened = tryKey(holding);
+    } catch (const Error &) {
+        reopened = false;
+    }
+    if (!reopened)
+        throw Error(ErrorCode::Damaged,
+                    QStringLiteral("Nach der Kennwortänderung lässt sich die Datenbank nicht mehr öffnen."), m_path);
+    if (!newKeyHolds) {
+        if (text.isEmpty())
+            text = QStringLiteral("Die Datei konnte nicht vollständig neu geschrieben werden (Datenträger voll oder "
+                                  "von einem anderen Programm gesperrt).");
+        throw Error(ErrorCode::General, whyNotWritten(m_path, rc, text), m_path);
+    }
 }
 
 QString Connection::NoTlsMessage()

@@ -1,6 +1,8 @@
 #include "platform/db/Maintenance.h"
 
 #include "platform/db/Connection.h"
+#include "platform/os/WorkLock.h"
+#include "platform/os/KillPoint.h"
 
 #include <QDir>
 #include <QFile>
@@ -121,6 +123,8 @@ void writeBackup(Connection &source, const QString &path, const QString &key, co
                  const QList<TableDef> &definitions, const Progress &progress)
 {
     const QString partial = path + QStringLiteral(".part");
+    // Marks the partial file as being written, so that only a crash's leftover is removed at start.
+    const os::WorkLock writing(partial);
     QFile::remove(partial);
     QStringList written;
     try {
@@ -157,6 +161,7 @@ void writeBackup(Connection &source, const QString &path, const QString &key, co
         QFile::remove(partial);
         throw;
     }
+    os::killPoint("backup.write");
     QFile::remove(path);
     if (!QFile::rename(partial, path)) {
         QFile::remove(partial);

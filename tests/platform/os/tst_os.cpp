@@ -2,21 +2,53 @@
 #include "platform/os/MailClient.h"
 #include "platform/os/PrivateFiles.h"
 #include "platform/os/RunFolder.h"
+#include "platform/os/WorkLock.h"
 #include "support/TestApp.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSaveFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QUrlQuery>
 #ifndef Q_OS_WIN
+#include <ctime>
 #include <sys/stat.h>
+#include <utime.h>
 #endif
 
 namespace {
+
+// The id of a process that has ended.
+qint64 endedProcessId()
+{
+    QProcess p;
+    p.start(QStringLiteral("true"), {});
+    p.waitForFinished();
+    return p.processId() ? p.processId() : 999999;
+}
+
+QString makeFolder(const QString &path, qint64 ageSeconds = 0)
+{
+    QDir().mkpath(path);
+    QFile f(path + QStringLiteral("/KVX_Zeugnisse.db"));
+    f.open(QIODevice::WriteOnly);
+    f.write("Schülerdaten");
+    f.close();
+#ifndef Q_OS_WIN
+    if (ageSeconds) {
+        const time_t then = time(nullptr) - time_t(ageSeconds);
+        struct utimbuf times {then, then};
+        ::utime(QFile::encodeName(path).constData(), &times);
+    }
+#else
+    Q_UNUSED(ageSeconds);
+#endif
+    return path;
+}
 
 #ifndef Q_OS_WIN
 // The Unix mode bits of a file or folder; -1 when it does not exist.
@@ -178,6 +210,72 @@ private Q_SLOTS:
         QVERIFY(os::syncPrivate(settings));
         QCOMPARE(modeOf(settings.fileName()), 0600);
 #endif
+    }
+
+    // A crash leaves a run's work folders (with pupils' data in the clear) in the
+    // temporary folder; the next start removes those whose process has ended, and
+    // leaves those of a program that still runs.
+    void removesAbandonedRunFolders()
+    {
+        QTemporaryDir temp;
+        const QByteArray savedTmp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(temp.path()));
+        const QString dead = QString::number(endedProcessId());
+        const QString alive = QString::number(QCoreApplication::applicationPid());
+        const QString base = temp.path() + QLatin1Char('/');
+        const QString crashed = makeFolder(base + QStringLiteral("kv7-zeugnisdatei-") + dead + QStringLiteral("-Ab12Cd"));
+        const QString crashedRun = makeFolder(base + QStringLiteral("ZLS_Klarventa_7-") + dead + QStringLiteral("-xY34zz"));
+        const QString running = makeFolder(base + QStringLiteral("kv7-zeugnisdatei-") + alive + QStringLiteral("-Ef56Gh"));
+        const QString olderFresh = makeFolder(base + QStringLiteral("kv7-import-Qw78Er"));
+        const QString olderStale = makeFolder(base + QStringLiteral("kv7-import-Ty90Ui"), 2 * 3600);
+        const QString foreign = makeFolder(base + QStringLiteral("anderes-") + dead + QStringLiteral("-Op12As"));
+        os::RunFolder mine(QStringLiteral("kv7-zeugnisdatei"));
+
+        QCOMPARE(os::RunFolder::removeAbandoned(
+                     {QStringLiteral("ZLS Klarventa 7"), QStringLiteral("kv7-zeugnisdatei"), QStringLiteral("kv7-import")}),
+                 3);
+        for (const QString &gone : {crashed, crashedRun, olderStale})
+            QVERIFY2(!QFileInfo::exists(gone), qPrintable(gone));
+        for (const QString &kept : {running, olderFresh, foreign, mine.path()})
+            QVERIFY2(QFileInfo::exists(kept), qPrintable(kept));
+        QVERIFY(QFileInfo(mine.path()).fileName().startsWith(QStringLiteral("kv7-zeugnisdatei-") + alive + QLatin1Char('-')));
+        if (savedTmp.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", savedTmp);
+    }
+
+    // Work marked by a lock counts as going on while its process runs.
+    void workLockTellsAbandonedWork()
+    {
+        QTemporaryDir temp;
+        const QString path = temp.filePath(QStringLiteral("Schuldaten.db.restore"));
+        QVERIFY(os::isWorkAbandoned(path)); // no lock at all
+        {
+            os::WorkLock lock(path);
+            QVERIFY(lock.isLocked());
+            QVERIFY(QFileInfo::exists(os::workLockFile(path)));
+            QVERIFY(!os::isWorkAbandoned(path));
+            QVERIFY(!os::removeAbandoned(path));
+        }
+        QVERIFY(!QFileInfo::exists(os::workLockFile(path)));
+        // The lock of a process that ended (as a crash leaves it).
+        QFile lockFile(os::workLockFile(path));
+        QVERIFY(lockFile.open(QIODevice::WriteOnly));
+        lockFile.write(QByteArray::number(endedProcessId()) + "\nklarventa\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+        lockFile.close();
+        QFile partial(path);
+        QVERIFY(partial.open(QIODevice::WriteOnly));
+        partial.close();
+        QFile journal(path + QStringLiteral("-journal"));
+        QVERIFY(journal.open(QIODevice::WriteOnly));
+        journal.close();
+        QVERIFY(os::isWorkAbandoned(path));
+        os::WorkLock takeOver(path);
+        QVERIFY(takeOver.isLocked());
+        takeOver.release();
+        QVERIFY(os::removeAbandoned(path, {QStringLiteral("-journal")}));
+        QCOMPARE(QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     }
 
     void emptyPrefixNeverMeansTheSharedTempFolder()

@@ -1,0 +1,151 @@
+#include "platform/os/WorkLock.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QSysInfo>
+
+#include <QDirIterator>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#include <windows.h>
+#else
+#include <cerrno>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+#endif
+
+namespace os {
+
+WorkLock::WorkLock(const QString &path) : m_lock(std::make_unique<QLockFile>(workLockFile(path)))
+{
+    // Never stale by age: a long copy keeps its lock; a dead owner is recognised by its process id.
+    m_lock->setStaleLockTime(0);
+    if (!m_lock->tryLock(0) && m_lock->error() == QLockFile::LockFailedError && isWorkAbandoned(path)) {
+        m_lock->removeStaleLockFile();
+        m_lock->tryLock(0);
+    }
+}
+
+WorkLock::~WorkLock() = default;
+
+bool WorkLock::isLocked() const
+{
+    return m_lock && m_lock->isLocked();
+}
+
+void WorkLock::release()
+{
+    if (m_lock)
+        m_lock->unlock();
+}
+
+QString workLockFile(const QString &path)
+{
+    QString clean = QDir::cleanPath(path);
+    return clean + QStringLiteral(".lock");
+}
+
+bool processRunning(qint64 pid)
+{
+    if (pid <= 0)
+        return false;
+#ifdef Q_OS_WIN
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(pid));
+    if (!process)
+        return GetLastError() == ERROR_ACCESS_DENIED;
+    DWORD code = 0;
+    const bool running = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+    CloseHandle(process);
+    return running;
+#else
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+#endif
+}
+
+bool isWorkAbandoned(const QString &path)
+{
+    const QString lockFile = workLockFile(path);
+    const QFileInfo info(lockFile);
+    if (!info.exists())
+        return true;
+    QLockFile lock(lockFile);
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    if (!lock.getLockInfo(&pid, &host, &application)) {
+        // A lock being written this very moment is unreadable for an instant.
+        return info.lastModified().secsTo(QDateTime::currentDateTime()) > 60;
+    }
+    if (host == QSysInfo::machineHostName() || host.isEmpty()) {
+        if (pid == QCoreApplication::applicationPid())
+            return false;
+        return !processRunning(pid);
+    }
+    return info.lastModified().secsTo(QDateTime::currentDateTime()) > 12 * 3600;
+}
+
+namespace {
+
+bool syncOne(const QString &path, bool folder)
+{
+#ifdef Q_OS_WIN
+    if (folder)
+        return true;  // Windows writes a folder's entries with the files
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    return _commit(file.handle()) == 0;
+#else
+    const int fd = ::open(QFile::encodeName(path).constData(), (folder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+#endif
+}
+
+}  // namespace
+
+bool syncToDisk(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return false;
+    bool ok = true;
+    if (info.isDir()) {
+        QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot | QDir::NoSymLinks,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString entry = it.next();
+            ok = syncOne(entry, QFileInfo(entry).isDir()) && ok;
+        }
+    }
+    ok = syncOne(path, info.isDir()) && ok;
+    // The entry of the path in its folder.
+    return syncOne(info.absolutePath(), true) && ok;
+}
+
+bool removeAbandoned(const QString &path, const QStringList &companions)
+{
+    if (!isWorkAbandoned(path))
+        return false;
+    bool removed = false;
+    const QFileInfo info(path);
+    if (info.isDir() && !info.isSymLink())
+        removed = QDir(path).removeRecursively();
+    else if (info.exists() || info.isSymLink())
+        removed = QFile::remove(path);
+    for (const QString &suffix : companions)
+        removed = QFile::remove(path + suffix) || removed;
+    QFile::remove(workLockFile(path));
+    return removed;
+}
+
+}  // namespace os
