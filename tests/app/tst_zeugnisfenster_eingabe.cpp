@@ -130,6 +130,16 @@ void doppelklick(wp::Editor *editor, const QPoint &at)
     QTest::mouseRelease(editor->viewport(), Qt::LeftButton, {}, at);
 }
 
+// The middle of the caret at a position, in viewport coordinates (the editor scrolls to it first).
+QPoint caretPunkt(wp::Editor *editor, int position)
+{
+    QTextCursor c(editor->document());
+    c.setPosition(position);
+    editor->setTextCursor(c);
+    editor->ensureCursorVisible();
+    return editor->cursorRect(c).center();
+}
+
 std::optional<wp::Range> feldNamens(wp::Editor *editor, const QString &name)
 {
     for (const wp::Range &r : wp::ranges(editor->document(), wp::RangeType::Field))
@@ -138,25 +148,20 @@ std::optional<wp::Range> feldNamens(wp::Editor *editor, const QString &name)
     return std::nullopt;
 }
 
-// The document's text without the content of its fields: what protection keeps as it is.
+// The document's characters without the content of its fields: what protection keeps.
 QString geschuetzterText(wp::Editor *editor)
 {
     QTextDocument *text = editor->document();
     QString out;
-    int von = 0;
+    int pos = 0;
     for (const wp::Range &r : wp::ranges(text, wp::RangeType::Field)) {
-        if (r.start < von)
-            continue; // inside a field already cut out
-        QTextCursor c(text);
-        c.setPosition(von);
-        c.setPosition(r.contentStart(), QTextCursor::KeepAnchor);
-        out += c.selectedText();
-        von = r.contentEnd();
+        for (; pos < r.contentStart(); ++pos)
+            out += text->characterAt(pos);
+        pos = qMax(pos, r.contentEnd());
     }
-    QTextCursor c(text);
-    c.setPosition(von);
-    c.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-    return out + c.selectedText();
+    for (; pos < text->characterCount(); ++pos)
+        out += text->characterAt(pos);
+    return out;
 }
 
 QByteArray musterVorlage(const QString &name)
@@ -508,10 +513,10 @@ private Q_SLOTS:
                         fehler << wer + presenter().last().instruction + QLatin1Char(' ') + presenter().last().content;
                     presenter().clear();
                 };
+                // Where the caret stands between the middle letters (in an empty field: between its marks).
                 auto mitte = [&] {
                     const wp::Range r = bereich();
-                    const int laenge = r.contentEnd() - r.contentStart();
-                    return zeichenRect(editor, r.contentStart() + qMax(0, laenge / 2 - (laenge > 1 ? 0 : 1))).center();
+                    return caretPunkt(editor, r.contentStart() + (r.contentEnd() - r.contentStart()) / 2);
                 };
                 if (!IstKopfFussFeld(feld) && !inhalt().trimmed().isEmpty()) {
                     doppelklick(editor, mitte());
@@ -535,14 +540,16 @@ private Q_SLOTS:
                 }
                 // Just behind the last letter.
                 const int vorher = int(inhalt().count(ch));
-                const QRect letzter = zeichenRect(editor, bereich().contentEnd() - 1);
-                QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, QPoint(letzter.right() + 1, letzter.center().y()));
+                QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, caretPunkt(editor, bereich().contentEnd()) + QPoint(1, 0));
                 tippen(editor, QString(ch));
                 pruefen(QStringLiteral("Klick hinter den letzten Buchstaben"), vorher, Ende);
             }
             w->editor()->setModified(false);
         }
-        QVERIFY2(fehler.isEmpty(), qPrintable(fehler.join(QLatin1Char('\n'))));
+        for (const QString &f : fehler)
+            qWarning().noquote() << f;
+        QVERIFY2(fehler.isEmpty(), qPrintable(QString::number(fehler.size()) + QStringLiteral(" Eingaben gingen fehl, die ersten: ") +
+                                              fehler.mid(0, 3).join(QLatin1Char('\n'))));
     }
 
 private:
