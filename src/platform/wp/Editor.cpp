@@ -561,13 +561,17 @@ int Editor::intoField(int position) const
     if (editFieldAt(position))
         return position;
     QTextDocument *text = document();
+    // A mark is an object character; a table cell's boundary may carry a mark's format.
+    auto markAt = [text](int pos) {
+        return text->characterAt(pos) == QChar::ObjectReplacementCharacter && isMarker(charFormatAt(text, pos));
+    };
     // Behind a field's end mark first: that is where the cursor shows at the end of its text.
-    for (int q = position; q > 0 && isMarker(charFormatAt(text, q - 1));) {
+    for (int q = position; q > 0 && markAt(q - 1);) {
         --q;
         if (editFieldAt(q))
             return q;
     }
-    for (int q = position; q < text->characterCount() - 1 && isMarker(charFormatAt(text, q));) {
+    for (int q = position; q < text->characterCount() - 1 && markAt(q);) {
         ++q;
         if (editFieldAt(q))
             return q;
@@ -805,7 +809,7 @@ void Editor::keyPressEvent(QKeyEvent *event)
         return;
     }
     // A key that only moves the cursor keeps it in the field it stands in.
-    const std::optional<Range> before = m_protected ? editFieldAt(textCursor().anchor()) : std::nullopt;
+    const std::optional<Range> fieldBefore = m_protected ? editFieldAt(textCursor().anchor()) : std::nullopt;
     const int revision = document()->revision();
     if (m_protected && protectedKey(event)) {
         event->accept();
@@ -839,7 +843,7 @@ void Editor::keyPressEvent(QKeyEvent *event)
     }
     QTextEdit::keyPressEvent(event);
     if (document()->revision() == revision)
-        keepCursorInField(before);
+        keepCursorInField(fieldBefore);
 }
 
 Editor::ColumnBorder Editor::columnBorderAt(const QPointF &point) const
