@@ -3,6 +3,7 @@
 #include "core/Progini.h"
 #include "core/ZLProg.h"
 #include "platform/wp/Document.h"
+#include "platform/wp/Editor.h"
 #include "platform/wp/Fields.h"
 #include "platform/wp/Pages.h"
 #include "platform/wp/Units.h"
@@ -398,7 +399,9 @@ void DruckbereichZeichnen(const wp::PagePaintInfo &info)
     p.restore();
 }
 
-wp::ObjectTextFunction ZeugnisObjektText()
+namespace {
+// The automatic texts of a report card as the page painter shows them on screen, paper and PDF.
+wp::ObjectTextFunction zeugnisObjektText()
 {
     return [](const wp::Document &doc, const wp::TextObject &object, const wp::PageContext &page)
                -> std::optional<wp::ObjectDisplay> {
@@ -410,4 +413,19 @@ wp::ObjectTextFunction ZeugnisObjektText()
             return std::nullopt;
         return display;
     };
+}
+} // namespace
+
+void ZeugnisAnsicht(wp::Editor &editor, wp::PageHook hook)
+{
+    editor.setObjectText(zeugnisObjektText());
+    editor.setPageHook(std::move(hook));
+}
+
+std::unique_ptr<wp::PageRenderer> ZeugnisSeiten(const wp::Document &doc, wp::PageHook hook)
+{
+    auto pages = std::make_unique<wp::PageRenderer>(doc);
+    pages->setObjectText(zeugnisObjektText());
+    pages->setPageHook(std::move(hook));
+    return pages;
 }

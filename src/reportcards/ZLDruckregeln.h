@@ -7,10 +7,12 @@
 
 #include <QImage>
 #include <QString>
+#include <memory>
 #include <optional>
 
 #include "core/ZLDruckeinstellungen.h"
 #include "platform/wp/Objects.h"
+#include "platform/wp/Pages.h"
 
 #include "platform/wp/Fwd.h"
 
@@ -32,9 +34,12 @@ std::optional<QString> DruckregelText(const QString &feldname, const QString &te
 // Merges the document with the print rules; returns the fields changed.
 int DruckregelnAnwenden(wp::Document &doc, const TDruckregeln &regeln);
 
-// The automatic texts of a report card (page numbers, dates, check boxes) as
-// the page painter shows them on screen, paper and PDF.
-wp::ObjectTextFunction ZeugnisObjektText();
+// Every view of a report card or template draws through one of these two: the
+// window's editor, its print and PDF, the preview, the print window and the
+// template editor. Both give the automatic texts of a card (check boxes, dates,
+// page numbers) and the view's own page hook (none: no pictures or frames).
+void ZeugnisAnsicht(wp::Editor &editor, wp::PageHook hook = {});
+std::unique_ptr<wp::PageRenderer> ZeugnisSeiten(const wp::Document &doc, wp::PageHook hook = {});
 
 // --- page painter
 // The school's background picture at its place, and the user's page frame.

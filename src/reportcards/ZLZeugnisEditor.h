@@ -53,9 +53,13 @@ protected:
     }
     void mouseDoubleClickEvent(QMouseEvent *event) override
     {
-        // A double-click never selects a word here.
-        event->accept();
-        w->DoppelKlick();
+        // On a header or footer data field (or a locked card) the window answers the
+        // double click; in a text field it selects the word, as in any editor.
+        if (w->DoppelKlick()) {
+            event->accept();
+            return;
+        }
+        wp::Editor::mouseDoubleClickEvent(event);
     }
 
 private:

@@ -57,7 +57,7 @@ TfrmPreviewZeugnis::TfrmPreviewZeugnis(QWidget *parent) : QDialog(parent)
     wpt->setTextInteractionFlags(Qt::NoTextInteraction);
     wpt->setWheelZoom(true);
     wpt->setZoomMode(wp::Editor::ZoomMode::PageWidth);
-    wpt->setObjectText(ZeugnisObjektText());
+    ZeugnisAnsicht(*wpt);
     v->addWidget(wpt, 1);
 
     auto *status = new QStatusBar(this);

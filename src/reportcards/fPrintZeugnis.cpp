@@ -193,9 +193,9 @@ bool TZeugnisDruckKarte::laden(db::Connection &c, int zid, const TZeugnisDruckOp
             *fehler = QStringLiteral("Der Zeugniskopf konnte nicht eingef\u00FCgt werden");
         return false;
     }
-    FSeiten = std::make_unique<wp::PageRenderer>(*FDoc);
-    FSeiten->setObjectText(ZeugnisObjektText());
-    FSeiten->setPageHook([maler = TSeitenmaler::Aktuell(o.Aufdruck)](const wp::PagePaintInfo &info) { maler.paint(info); });
+    FSeiten = ZeugnisSeiten(*FDoc, [maler = TSeitenmaler::Aktuell(o.Aufdruck)](const wp::PagePaintInfo &info) {
+        maler.paint(info);
+    });
     if (!FSeiten->isValid()) {
         if (fehler)
             *fehler = FSeiten->errorString();

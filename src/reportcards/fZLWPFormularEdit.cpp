@@ -295,8 +295,7 @@ void TfrmZLWPFormularEdit::aufbauen()
     wpt1->setObjectName(QStringLiteral("wpt1"));
     wpt1->setFormProtection(false);
     wpt1->setCheckBoxNames({});
-    wpt1->setObjectText(ZeugnisObjektText());
-    wpt1->setPageHook([this](const wp::PagePaintInfo &info) { Seitenmaler(info); });
+    ZeugnisAnsicht(*wpt1, [this](const wp::PagePaintInfo &info) { Seitenmaler(info); });
     ApplyWPTAnsichtOptionen(*wpt1);
     wpt1->setRulersVisible(WPTAnsichtOptionen.ShowRulers);
     connect(wpt1, &wp::Editor::objectClicked, this,

@@ -300,11 +300,10 @@ TfrmZLWPTTabelleAnkreuzfelder::TfrmZLWPTTabelleAnkreuzfelder(QWidget *parent) : 
     auto *l3 = new QVBoxLayout(tbsVorschau);
     wptResult = new wp::Editor(tbsVorschau);
     wptResult->setObjectName(QStringLiteral("wptResult"));
-    wptResult->setObjectText(ZeugnisObjektText());
     wp::ViewMarks marks;
     marks.fields = true;
     wptResult->setViewMarks(marks);
-    wptResult->setPageHook([](const wp::PagePaintInfo &info) {
+    ZeugnisAnsicht(*wptResult, [](const wp::PagePaintInfo &info) {
         if (!info.isScreen())
             return;
         QPainter &p = *info.painter;

@@ -17,6 +17,7 @@
 #include "records/ZLSchule.h"
 #include "records/ZLWPT.h"
 #include "records/ZLZeugnis.h"
+#include "reportcards/ZLDruckregeln.h"
 #include "reportcards/ZLTextbau.h"
 #include "reportcards/fTBSelectZeugnis.h"
 #include "reportcards/ZLZeugnisDokument.h"
@@ -332,7 +333,7 @@ void TfrmZeugnis::aufbauen()
         wpt1->viewport()->update();
     });
 
-    wpt1->setPageHook([this](const wp::PagePaintInfo &info) { Seitenanzeige(info); });
+    ZeugnisAnsicht(*wpt1, [this](const wp::PagePaintInfo &info) { Seitenanzeige(info); });
     wpt1->setTypographicQuotes(true);
     wpt1->setShowMarks(false, UserSettings.WPT_SPC);
     // Spell checking while typing when a German dictionary is installed; the

@@ -173,7 +173,8 @@ public:
     // --- keys and mouse in the editor (the editor calls these)
     bool TasteVorher(QKeyEvent *event);
     void TasteNachher(QKeyEvent *event, const QString &feldVorher);
-    void DoppelKlick();
+    // The window's answer to a double click in the card; false when it leaves it to the editor.
+    bool DoppelKlick();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

@@ -297,8 +297,11 @@ bool TfrmZeugnis::TasteVorher(QKeyEvent *event)
         wpt1->setModified(true);
         return true;
     }
-    if (event->matches(QKeySequence::SelectAll))
+    if (event->matches(QKeySequence::SelectAll)) {
+        // Inside a field: its content; the whole card is never selected.
+        wpt1->selectField();
         return true;
+    }
     if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
         wpt1->nextField(key == Qt::Key_Backtab || (event->modifiers() & Qt::ShiftModifier));
         return true;
@@ -313,14 +316,16 @@ void TfrmZeugnis::TasteNachher(QKeyEvent *event, const QString &feldVorher)
         DurchschnitteSetzen(true);
 }
 
-void TfrmZeugnis::DoppelKlick()
+bool TfrmZeugnis::DoppelKlick()
 {
     if (FLockState.ArchivOderGesperrt) {
         ShowArchivHinweis();
-        return;
+        return true;
     }
-    if (!wpt1->kopfFussFeld.isEmpty())
-        btZeugnisdatenClick();
+    if (wpt1->kopfFussFeld.isEmpty())
+        return false;
+    btZeugnisdatenClick();
+    return true;
 }
 
 void TfrmZeugnis::FeldlisteKopieren()

@@ -42,14 +42,14 @@ std::unique_ptr<wp::Document> druckfassung(const wp::Document &doc, const QStrin
 bool TfrmZeugnis::SaveToPDF(const QString &fileName, bool autoLaunch, QString *error)
 {
     std::unique_ptr<wp::Document> doc = druckfassung(wpt1->wpDocument(), FZeugniskopf);
-    wp::PageRenderer pages(*doc);
-    pages.setPageHook([this](const wp::PagePaintInfo &info) { Seitenanzeige(info); });
+    const std::unique_ptr<wp::PageRenderer> pages =
+        ZeugnisSeiten(*doc, [this](const wp::PagePaintInfo &info) { Seitenanzeige(info); });
     wp::PdfOptions o;
     o.title = QStringLiteral("Zeugnis");
     o.creator = ZLProgName();
     o.pdfA = true;
     QString fehler;
-    const bool ok = wp::writePdf(pages, fileName, o, &fehler);
+    const bool ok = wp::writePdf(*pages, fileName, o, &fehler);
     if (error)
         *error = fehler;
     if (ok && autoLaunch)
@@ -145,11 +145,11 @@ bool TfrmZeugnis::ZeugnisDrucken()
     if (FFormularStatus == TFormularStatus::fls_Leer || !CheckSave())
         return false;
     std::unique_ptr<wp::Document> doc = druckfassung(wpt1->wpDocument(), FZeugniskopf);
-    wp::PageRenderer pages(*doc);
-    pages.setPageHook([this](const wp::PagePaintInfo &info) { Seitenanzeige(info); });
+    const std::unique_ptr<wp::PageRenderer> pages =
+        ZeugnisSeiten(*doc, [this](const wp::PagePaintInfo &info) { Seitenanzeige(info); });
     wp::PrintOptions o;
     o.jobTitle = QStringLiteral("Zeugnis");
-    const bool ok = wp::printWithDialog(this, pages, o);
+    const bool ok = wp::printWithDialog(this, *pages, o);
     if (ok && FZID >= 0) {
         try {
             ZeugnisSetPrintMarkierung(FDB, FZID, true);

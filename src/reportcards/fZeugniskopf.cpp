@@ -16,6 +16,7 @@
 #include "records/ZLSchule.h"
 #include "records/ZLWPT.h"
 #include "records/fZLWPTDialoge.h"
+#include "reportcards/ZLDruckregeln.h"
 #include "reportcards/ZLTextbau.h"
 #include "reportcards/fFormularAuswahl.h"
 
@@ -115,6 +116,8 @@ TfrmKopfEditorBasis::TfrmKopfEditorBasis(QWidget *parent) : QDialog(parent)
     wpt = new wp::Editor(this);
     wpt->setObjectName(QStringLiteral("wpt"));
     wpt->setFormProtection(false);
+    // The header is part of the card: its automatic texts show as on the card.
+    ZeugnisAnsicht(*wpt);
     ApplyWPTAnsichtOptionen(*wpt);
     // Page layout, tool bar and rulers as in the other editors.
     wpt->setRulersVisible(WPTAnsichtOptionen.ShowRulers);

@@ -406,6 +406,8 @@ void Editor::mouseMoveEvent(QMouseEvent *event)
         viewport()->setCursor(columnBorderAt(event->position()).tablePosition >= 0 ? Qt::SplitHCursor : Qt::IBeamCursor);
     if (m_dragPicture < 0 || !(event->buttons() & Qt::LeftButton)) {
         QTextEdit::mouseMoveEvent(event);
+        if (event->buttons() & Qt::LeftButton)
+            keepCursorInField();
         return;
     }
     const QPointF moved = (event->position() - m_dragFrom) * (1440.0 / m_dpi);
@@ -436,6 +438,7 @@ void Editor::mouseReleaseEvent(QMouseEvent *event)
         return;
     }
     QTextEdit::mouseReleaseEvent(event);
+    keepCursorInField();
 }
 
 void Editor::setRulersVisible(bool on)
@@ -541,6 +544,77 @@ bool Editor::canEditHere(int deleting) const
     return false;
 }
 
+std::optional<Range> Editor::editFieldAt(int position) const
+{
+    std::optional<Range> found;
+    for (const Range &r : ranges(document(), RangeType::Field)) {
+        if (r.kind != FieldKind::Edit || position < r.contentStart() || position > r.contentEnd())
+            continue;
+        if (!found || r.end - r.start < found->end - found->start)
+            found = r;
+    }
+    return found;
+}
+
+int Editor::intoField(int position) const
+{
+    if (editFieldAt(position))
+        return position;
+    QTextDocument *text = document();
+    // A mark is an object character; a table cell's boundary may carry a mark's format.
+    auto markAt = [text](int pos) {
+        return text->characterAt(pos) == QChar::ObjectReplacementCharacter && isMarker(charFormatAt(text, pos));
+    };
+    // Behind a field's end mark first: that is where the cursor shows at the end of its text.
+    for (int q = position; q > 0 && markAt(q - 1);) {
+        --q;
+        if (editFieldAt(q))
+            return q;
+    }
+    for (int q = position; q < text->characterCount() - 1 && markAt(q);) {
+        ++q;
+        if (editFieldAt(q))
+            return q;
+    }
+    return position;
+}
+
+void Editor::keepCursorInField(const std::optional<Range> &before)
+{
+    if (!m_protected)
+        return;
+    QTextCursor c = textCursor();
+    int anchor = c.anchor(), position = c.position();
+    if (before) {
+        anchor = qBound(before->contentStart(), anchor, before->contentEnd());
+        position = qBound(before->contentStart(), position, before->contentEnd());
+    } else if (c.hasSelection()) {
+        if (const std::optional<Range> field = editFieldAt(anchor))
+            position = qBound(field->contentStart(), position, field->contentEnd());
+    } else {
+        anchor = position = intoField(position);
+    }
+    if (anchor == c.anchor() && position == c.position())
+        return;
+    c.setPosition(anchor);
+    c.setPosition(position, QTextCursor::KeepAnchor);
+    setTextCursor(c);
+}
+
+bool Editor::selectField()
+{
+    const QTextCursor current = textCursor();
+    const std::optional<Range> field = editFieldAt(current.hasSelection() ? current.anchor()
+                                                                           : intoField(current.position()));
+    if (!field)
+        return false;
+    QTextCursor c(document());
+    c.setPosition(field->contentStart());
+    c.setPosition(field->contentEnd(), QTextCursor::KeepAnchor);
+    setTextCursor(c);
+    return true;
+}
+
 void Editor::cleanInsertionFormat()
 {
     // Text typed next to a marker or object must not take over its object format.
@@ -597,8 +671,27 @@ bool Editor::deleteChar(bool backwards)
     return false;  // the default handling deletes the character
 }
 
+bool Editor::deleteWord(bool backwards)
+{
+    // Under protection: the word before (after) the cursor, never beyond its field.
+    QTextCursor c = textCursor();
+    if (c.hasSelection())
+        return canEditHere() && deleteChar(backwards);
+    const std::optional<Range> field = editFieldAt(c.position());
+    if (!field)
+        return false;
+    c.movePosition(backwards ? QTextCursor::PreviousWord : QTextCursor::NextWord, QTextCursor::KeepAnchor);
+    c.setPosition(qBound(field->contentStart(), c.position(), field->contentEnd()), QTextCursor::KeepAnchor);
+    if (!c.hasSelection())
+        return false;
+    c.removeSelectedText();
+    setTextCursor(c);
+    return true;
+}
+
 bool Editor::insertText(const QString &text)
 {
+    keepCursorInField();
     if (!canEditHere())
         return false;
     QTextCursor c = textCursor();
@@ -615,6 +708,7 @@ bool Editor::insertText(const QString &text)
 
 bool Editor::insertFormatted(const QByteArray &bytes, Format format)
 {
+    keepCursorInField();
     if (!canEditHere())
         return false;
     Document source;
@@ -680,6 +774,14 @@ bool Editor::protectedKey(QKeyEvent *event)
                             (!typesText(event) && event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter);
     if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo))
         return false;
+    if (event->matches(QKeySequence::SelectAll)) {
+        selectField();
+        return true;
+    }
+    if (event->matches(QKeySequence::DeleteStartOfWord) || event->matches(QKeySequence::DeleteEndOfWord)) {
+        deleteWord(event->matches(QKeySequence::DeleteStartOfWord));
+        return true;
+    }
     if (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete) {
         if (!canEditHere(event->key() == Qt::Key_Backspace ? -1 : 1))
             return true;
@@ -706,6 +808,9 @@ void Editor::keyPressEvent(QKeyEvent *event)
         QTextEdit::keyPressEvent(event);
         return;
     }
+    // A key that only moves the cursor keeps it in the field it stands in.
+    const std::optional<Range> fieldBefore = m_protected ? editFieldAt(textCursor().anchor()) : std::nullopt;
+    const int revision = document()->revision();
     if (m_protected && protectedKey(event)) {
         event->accept();
         return;
@@ -737,6 +842,8 @@ void Editor::keyPressEvent(QKeyEvent *event)
         return;
     }
     QTextEdit::keyPressEvent(event);
+    if (document()->revision() == revision)
+        keepCursorInField(fieldBefore);
 }
 
 Editor::ColumnBorder Editor::columnBorderAt(const QPointF &point) const
@@ -850,6 +957,30 @@ void Editor::mousePressEvent(QMouseEvent *event)
         }
     }
     QTextEdit::mousePressEvent(event);
+    keepCursorInField();
+}
+
+void Editor::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    const std::optional<Range> field =
+        m_protected && event->button() == Qt::LeftButton
+            ? editFieldAt(intoField(cursorForPosition(event->position().toPoint()).position()))
+            : std::nullopt;
+    if (!field) {
+        QTextEdit::mouseDoubleClickEvent(event);
+        keepCursorInField();
+        return;
+    }
+    // The word under the mouse, cut at the field's marks.
+    QTextCursor c = cursorForPosition(event->position().toPoint());
+    c.setPosition(qBound(field->contentStart(), c.position(), field->contentEnd()));
+    c.select(QTextCursor::WordUnderCursor);
+    const int from = qBound(field->contentStart(), c.selectionStart(), field->contentEnd());
+    const int to = qBound(field->contentStart(), c.selectionEnd(), field->contentEnd());
+    c.setPosition(from);
+    c.setPosition(to, QTextCursor::KeepAnchor);
+    setTextCursor(c);
+    event->accept();
 }
 
 void Editor::showChoices()

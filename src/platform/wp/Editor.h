@@ -11,6 +11,7 @@
 
 #include <QTextEdit>
 #include <functional>
+#include <optional>
 #include <QTimer>
 
 #include "platform/ui/WidgetsFwd.h"
@@ -93,6 +94,8 @@ public:
     bool nextField(bool backwards = false);
     // True when the cursor's selection (or position) may be changed under protection.
     bool canEditHere(int deleting = 0) const;
+    // Selects the content of the edit field that holds the cursor; false outside fields.
+    bool selectField();
 
     bool isModified() const { return m_doc.isModified(); }
     void setModified(bool modified);
@@ -133,6 +136,8 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    // Under protection a double click selects the word inside the field.
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void insertFromMimeData(const QMimeData *source) override;
     bool canInsertFromMimeData(const QMimeData *source) const override;
@@ -147,6 +152,16 @@ private:
     void keepMarkersPaired(QTextCursor &cursor) const;
     void cleanInsertionFormat();
     bool deleteChar(bool backwards);
+    bool deleteWord(bool backwards);
+    // The edit field whose content holds the position (the innermost); nullopt outside.
+    std::optional<Range> editFieldAt(int position) const;
+    // A position beside a field's marks, which take no room, is taken into that
+    // field: behind the last letter of a field is its end, not protected text.
+    int intoField(int position) const;
+    // Under protection: puts the cursor back into the field it stood in before a
+    // key (`before`), keeps a selection in the field of its anchor, and takes a
+    // cursor beside a field's marks into the field.
+    void keepCursorInField(const std::optional<Range> &before = std::nullopt);
     // The page picture under a viewport point (its position in the text), or -1;
     // `page` and `twips` say where on the paper the point lies.
     int pagePictureUnder(const QPointF &point, int *page = nullptr, QPointF *twips = nullptr) const;

@@ -70,10 +70,13 @@ ObjectDisplay ObjectPainter::display(const TextObject &object) const
 
 QSizeF ObjectPainter::intrinsicSize(QTextDocument *doc, int, const QTextFormat &format)
 {
-    if (format.objectType() != TextObjectType)
-        return QSizeF(0, 0);  // markers take no room: screen and paper break lines alike
-    const TextObject object = objectOf(format);
     const QFontMetricsF metrics(fontFor(format, doc), deviceOf(doc));
+    // Markers take no width, so screen and paper break lines alike; they stand as
+    // high as their text, so a line that holds only an empty field keeps its height
+    // and can be clicked into.
+    if (format.objectType() != TextObjectType)
+        return QSizeF(0, metrics.ascent());
+    const TextObject object = objectOf(format);
     if (object.name == QLatin1String(RotatedTextName)) {
         const QSizeF size(metrics.horizontalAdvance(object.source), metrics.height());
         const int angle = object.parameter.toInt();
