@@ -142,7 +142,7 @@ QTextTable *NotentabelleEinfuegen(wp::Document &doc, QTextCursor &cursor, const 
     noten.charFormat = schrift(e.FontNoten, 12);
     noten.blockFormat.setAlignment(Qt::AlignHCenter);
     if (e.Schattierung > 0)
-        noten.blockFormat.setBackground(QColor(0, 0, 0, qBound(0, e.Schattierung, 100) * 255 / 100));
+        noten.blockFormat.setBackground(wp::shadingGrey(e.Schattierung));
     doc.setStyle(noten);
     wp::Style fach;
     fach.name = QStringLiteral("F\u00E4cher");

@@ -21,6 +21,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFontMetricsF>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -33,6 +34,8 @@
 #include <QTableWidget>
 #include <QTextTable>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace {
 
@@ -52,6 +55,25 @@ QTextCharFormat schrift(const QString &familie, double groesse, const QFont &sti
     f.setFontItalic(stil.italic());
     f.setFontUnderline(stil.underline());
     return f;
+}
+
+// A column title wraps between its words only: the font gets smaller until its
+// longest word fits the column (a narrow column would otherwise cut "meistens").
+QTextCharFormat spaltentitelSchrift(QTextCharFormat format, const QString &titel, qreal spaltenbreite)
+{
+    const double punkte = format.fontPointSize() > 0 ? format.fontPointSize() : 9;
+    QFont messfont = format.font();
+    messfont.setPixelSize(100);
+    const QFontMetricsF fm(messfont);
+    qreal laengstes = 0;
+    for (const QString &wort : titel.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        laengstes = qMax(laengstes, fm.horizontalAdvance(wort));
+    // Width of the longest word at `punkte` in layout units (96 per inch).
+    const qreal breite = laengstes / 100.0 * punkte * 96.0 / 72.0;
+    const qreal platz = spaltenbreite * 0.92;
+    if (breite > platz && breite > 0)
+        format.setFontPointSize(qMax(5.0, std::floor(punkte * platz / breite * 2) / 2));
+    return format;
 }
 
 QString familie(const QFont &f, const char *vorgabe)
@@ -155,7 +177,7 @@ void AnkreuztabelleBauen(wp::Document &doc, const TAnkreuztabelleEinstellungen &
             if ((col == 0 && kopf && e.RahmenTitel) || (col == 0 && !kopf && e.RahmenText) || (col > 0 && e.RahmenAKF))
                 alleRahmen(cf);
             if (kopf && col > 0 && e.Schattierung > 0)
-                cf.setBackground(QColor(0, 0, 0, qBound(0, e.Schattierung, 100) * 255 / 100));
+                cf.setBackground(wp::shadingGrey(e.Schattierung));
             zelle.setFormat(cf);
             QTextCursor z = zelle.firstCursorPosition();
             QTextBlockFormat bf;
@@ -175,7 +197,7 @@ void AnkreuztabelleBauen(wp::Document &doc, const TAnkreuztabelleEinstellungen &
                     if (e.Gedreht)
                         wp::insertRotatedText(z, titel, 90);
                     else
-                        z.insertText(titel, stile.at(0).second);
+                        z.insertText(titel, spaltentitelSchrift(stile.at(0).second, titel, px(e.BreiteAKF)));
                 }
                 continue;
             }

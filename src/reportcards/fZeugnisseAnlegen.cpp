@@ -133,8 +133,7 @@ void dokumentKopieren(wp::Document &ziel, const wp::Document &quelle)
         ziel.setVariable(it.key(), it.value());
     for (const wp::Style &stil : quelle.styles())
         ziel.setStyle(stil);
-    for (const QByteArray &bild : quelle.pictures())
-        ziel.addPicture(bild);
+    ziel.takePicturesFrom(quelle);
     for (int i = 0; i < wp::PartCount; ++i) {
         const QTextDocument *von = quelle.part(wp::Part(i));
         if (!von)

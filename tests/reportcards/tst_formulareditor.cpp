@@ -4,7 +4,9 @@
 #include "platform/wp/Editor.h"
 #include "platform/wp/Fields.h"
 #include "platform/wp/Formats.h"
+#include "platform/wp/Output.h"
 #include "platform/wp/Pages.h"
+#include "support/PdfText.h"
 #include "records/ZLWPT.h"
 #include "reportcards/fWPFeldPaletten.h"
 #include "reportcards/fZLWPFormularEdit.h"
@@ -28,7 +30,9 @@
 #include <QTemporaryDir>
 #include <QDialog>
 #include <QListWidget>
+#include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QTextList>
 #include <QKeyEvent>
 #include <QLabel>
@@ -616,6 +620,65 @@ private Q_SLOTS:
         QVERIFY(wp::load(wieder, wp::save(doc)));
         QCOMPARE(wp::tablesNamed(wieder, QStringLiteral("NTB")).size(), 1);
         QCOMPARE(wp::fieldNames(wieder).size(), 3);
+    }
+
+    // A form the office builds with both generators, stored and printed to the
+    // archival PDF as the cards are: the shading prints as the light grey it shows,
+    // the tick table keeps its lines and a narrow column title keeps its words.
+    void generatorTabellenImPdf()
+    {
+        wp::Document form;
+        QTextCursor c(form.body());
+        TNotentabelleEinstellungen e;
+        e.Paare = 1;
+        e.Schattierung = 20;
+        NotentabelleEinfuegen(form, c, e, {{QStringLiteral("Deutsch"), QStringLiteral("DE")}, {QStringLiteral("Mathematik"), QStringLiteral("MA")}});
+        wp::Document ankreuz;
+        TAnkreuztabelleEinstellungen a;
+        a.Schattierung = 20;
+        a.BreiteAKF = 1.0;
+        TAnkreuztabelleDaten d;
+        d.Titel = QStringLiteral("Arbeitsverhalten");
+        d.Spaltentitel = {QStringLiteral("immer"), QStringLiteral("meistens"), QStringLiteral("selten"), QStringLiteral("nie")};
+        d.Zeilen = {QStringLiteral("arbeitet sorgf\u00E4ltig")};
+        AnkreuztabelleBauen(ankreuz, a, d, QStringLiteral("AKTB_AV"));
+        wp::Document gespeichert;
+        QVERIFY(wp::load(gespeichert, wp::save(ankreuz)));
+        QTextTable *t = wp::tablesNamed(gespeichert, QStringLiteral("AKTB_AV")).value(0);
+        QVERIFY(t);
+        const QTextTableCellFormat feld = t->cellAt(1, 1).format().toTableCellFormat();
+        QCOMPARE(feld.topBorderStyle(), QTextFrameFormat::BorderStyle_Solid);
+        QCOMPARE(feld.leftBorder(), 1.0);
+        QVERIFY(wp::save(gespeichert).contains("edge-styles=\"3;3;3;3\""));
+        // "meistens" fits its 1 cm column in one line
+        const QTextBlock titel = t->cellAt(0, 2).firstCursorPosition().block();
+        QCOMPARE(titel.text(), QStringLiteral("meistens"));
+        gespeichert.body()->setPageSize(QSizeF(1000, 1000));
+        gespeichert.body()->documentLayout()->documentSize();
+        QCOMPARE(titel.layout()->lineCount(), 1);
+
+        QTemporaryDir dir;
+        for (wp::Document *doc : {&form, &gespeichert}) {
+            wp::Document geladen;
+            QVERIFY(wp::load(geladen, wp::save(*doc)));
+            wp::PageRenderer seiten(geladen);
+            const QString pdf = dir.filePath(doc == &form ? QStringLiteral("noten.pdf") : QStringLiteral("ankreuz.pdf"));
+            wp::PdfOptions o;
+            o.pdfA = true;
+            QString fehler;
+            QVERIFY2(wp::writePdf(seiten, pdf, o, &fehler), qPrintable(fehler));
+            const QString png = pdf + QStringLiteral("-seite");
+            kvtest::runTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("40"), QStringLiteral("-gray"),
+                                                         QStringLiteral("-singlefile"), QStringLiteral("-png"), pdf, png});
+            QImage bild(png + QStringLiteral(".png"));
+            QVERIFY(!bild.isNull());
+            // The shaded boxes are areas of the 20 % grey (204 on white), not black bars.
+            int grau = 0;
+            for (int y = 0; y < bild.height(); ++y)
+                for (int x = 0; x < bild.width(); ++x)
+                    grau += qAbs(qGray(bild.pixel(x, y)) - 204) <= 4;
+            QVERIFY2(grau > 400, qPrintable(pdf + QStringLiteral(": ") + QString::number(grau)));
+        }
     }
 
     void notentabelleZweiPaare()

@@ -851,7 +851,9 @@ private:
                 po.kind = o.kind;
                 po.name = o.name;
                 po.parent = ++bandInstance;
-                po.rect = o.geometry;
+                // Objects placed on the page outside any band stand in the printable
+                // area like everything else: their geometry counts from the margins.
+                po.rect = o.geometry.translated(area.topLeft());
                 po.style = &o;
                 po.color = o.color;
                 po.background = o.background;

@@ -3,7 +3,9 @@
 #include "platform/wp/Bounds.h"
 #include "platform/wp/Fields.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
+#include <QImage>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
@@ -280,15 +282,39 @@ bool Document::setStyleFont(const QString &name, const QFont &font)
     return true;
 }
 
+QByteArray Document::compactPicture(const QByteArray &encoded)
+{
+    // PNG and JPEG by their signatures: a JPEG is never re-encoded (that would lose
+    // quality), a PNG is already compressed.
+    if (encoded.startsWith("\x89PNG\r\n\x1a\n") || encoded.startsWith("\xff\xd8\xff"))
+        return encoded;
+    QImage image;
+    if (encoded.isEmpty() || !image.loadFromData(encoded))
+        return encoded;
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG"))
+        return encoded;
+    return png;
+}
+
 QString Document::addPicture(const QByteArray &encoded)
 {
-    const QByteArray hash = QCryptographicHash::hash(encoded, QCryptographicHash::Sha1).toHex().left(16);
+    const QByteArray stored = compactPicture(encoded);
+    const QByteArray hash = QCryptographicHash::hash(stored, QCryptographicHash::Sha1).toHex().left(16);
     const QString name = QStringLiteral("pic-") + QString::fromLatin1(hash);
     if (!m_pictures.contains(name)) {
-        m_pictures.insert(name, encoded);
+        m_pictures.insert(name, stored);
         m_modified = true;
     }
     return name;
+}
+
+void Document::setPicture(const QString &name, const QByteArray &encoded)
+{
+    m_pictures.insert(name, compactPicture(encoded));
+    m_modified = true;
 }
 
 QImage Document::picture(const QString &name) const

@@ -191,8 +191,15 @@ public:
     // the text of every block that carries it.
     bool setStyleFont(const QString &name, const QFont &font);
 
-    // Pictures, stored encoded as they came in; the name is derived from the content.
+    // Pictures, stored losslessly compressed: PNG and JPEG stay as they came in,
+    // every other format (BMP, GIF, TIFF ...) is stored as PNG. The name is derived
+    // from the stored content.
     QString addPicture(const QByteArray &encoded);
+    // The same under a given name (a stored document's own reference).
+    void setPicture(const QString &name, const QByteArray &encoded);
+    // The encoded picture as it is stored: PNG or JPEG unchanged, anything Qt can
+    // read converted to PNG, anything else unchanged.
+    static QByteArray compactPicture(const QByteArray &encoded);
     QByteArray pictureData(const QString &name) const { return m_pictures.value(name); }
     QImage picture(const QString &name) const;
     const QMap<QString, QByteArray> &pictures() const { return m_pictures; }

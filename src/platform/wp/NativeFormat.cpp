@@ -5,6 +5,7 @@
 #include "platform/wp/Document.h"
 #include "platform/wp/Fields.h"
 #include "platform/wp/Formats.h"
+#include "platform/wp/Tables.h"
 
 #include <QTextBlock>
 #include <QTextCursor>
@@ -272,6 +273,20 @@ private:
                     cf.hasProperty(QTextFormat::TableCellLeftBorder) || cf.hasProperty(QTextFormat::TableCellRightBorder))
                     attr("edges", num(cf.topBorder()) + QLatin1Char(';') + num(cf.rightBorder()) + QLatin1Char(';') +
                                       num(cf.bottomBorder()) + QLatin1Char(';') + num(cf.leftBorder()));
+                // An edge's own style and colour: without them the edge falls back to the
+                // table's style, which is often "none", and the cell's lines vanish.
+                if (cf.hasProperty(QTextFormat::TableCellTopBorderStyle) || cf.hasProperty(QTextFormat::TableCellRightBorderStyle) ||
+                    cf.hasProperty(QTextFormat::TableCellBottomBorderStyle) || cf.hasProperty(QTextFormat::TableCellLeftBorderStyle))
+                    attr("edge-styles", QString::number(int(cf.topBorderStyle())) + QLatin1Char(';') +
+                                            QString::number(int(cf.rightBorderStyle())) + QLatin1Char(';') +
+                                            QString::number(int(cf.bottomBorderStyle())) + QLatin1Char(';') +
+                                            QString::number(int(cf.leftBorderStyle())));
+                if (cf.hasProperty(QTextFormat::TableCellTopBorderBrush) || cf.hasProperty(QTextFormat::TableCellRightBorderBrush) ||
+                    cf.hasProperty(QTextFormat::TableCellBottomBorderBrush) || cf.hasProperty(QTextFormat::TableCellLeftBorderBrush))
+                    attr("edge-colors", colorText(cf.topBorderBrush().color()) + QLatin1Char(';') +
+                                            colorText(cf.rightBorderBrush().color()) + QLatin1Char(';') +
+                                            colorText(cf.bottomBorderBrush().color()) + QLatin1Char(';') +
+                                            colorText(cf.leftBorderBrush().color()));
                 frame(cell.begin(), cell.end());
                 x.writeEndElement();
             }
@@ -434,8 +449,14 @@ public:
             } else if (n == u"style")
                 style();
             else if (n == u"picture") {
+                // The text refers to the picture by its stored name; an older document's
+                // BMP is kept under that name but stored as PNG.
+                const QString name = x.attributes().value(QLatin1String("name")).toString();
                 const QByteArray data = QByteArray::fromBase64(x.readElementText().toLatin1());
-                doc.addPicture(data);
+                if (name.isEmpty())
+                    doc.addPicture(data);
+                else
+                    doc.setPicture(name, data);
             } else if (n == u"part") {
                 Part part;
                 if (!partFromKey(x.attributes().value(QLatin1String("kind")).toString(), &part)) {
@@ -537,6 +558,9 @@ private:
     }
 
     static QColor color(QStringView v) { return QColor(v.toString()); }
+    // A background is read as the opaque colour it shows on white paper: archival
+    // PDF allows no transparency and turns a translucent grey into solid black.
+    static QColor background(QStringView v) { return wp::opaqueOnWhite(color(v)); }
 
     QTextCharFormat charFormat(const Attrs &a)
     {
@@ -558,7 +582,7 @@ private:
             else if (n == u"color")
                 f.setForeground(color(v));
             else if (n == u"background")
-                f.setBackground(color(v));
+                f.setBackground(background(v));
             else if (n == u"valign")
                 f.setVerticalAlignment(QTextCharFormat::VerticalAlignment(v.toInt()));
             else if (n == u"spacing")
@@ -603,7 +627,7 @@ private:
             else if (n == u"keep-together")
                 f.setProperty(KeepTogetherProperty, v == u"1");
             else if (n == u"background")
-                f.setBackground(color(v));
+                f.setBackground(background(v));
             else if (n == u"rule") {
                 if (v == u"1")
                     f.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth,
@@ -785,7 +809,7 @@ private:
             else if (n == u"header-rows")
                 f.setHeaderRowCount(v.toInt());
             else if (n == u"background")
-                f.setBackground(color(v));
+                f.setBackground(background(v));
         }
         // Without these two Qt picks its own defaults, which would not round-trip.
         if (!a.hasAttribute(QLatin1String("padding")))
@@ -816,7 +840,7 @@ private:
                 cf.setVerticalAlignment(
                     QTextCharFormat::VerticalAlignment(ca.value(QLatin1String("valign")).toInt()));
             if (ca.hasAttribute(QLatin1String("background")))
-                cf.setBackground(color(ca.value(QLatin1String("background"))));
+                cf.setBackground(background(ca.value(QLatin1String("background"))));
             if (ca.hasAttribute(QLatin1String("pad-left")))
                 cf.setLeftPadding(number(ca.value(QLatin1String("pad-left"))));
             if (ca.hasAttribute(QLatin1String("pad-right")))
@@ -838,6 +862,43 @@ private:
                     cf.setRightBorder(qBound(0.0, number(e[1]), 20.0));
                     cf.setBottomBorder(qBound(0.0, number(e[2]), 20.0));
                     cf.setLeftBorder(qBound(0.0, number(e[3]), 20.0));
+                }
+            }
+            if (ca.hasAttribute(QLatin1String("edge-styles"))) {
+                const auto e = ca.value(QLatin1String("edge-styles")).split(u';');
+                if (e.size() == 4) {
+                    const auto style = [](QStringView v) {
+                        return QTextFrameFormat::BorderStyle(
+                            qBound(int(QTextFrameFormat::BorderStyle_None), v.toInt(), int(QTextFrameFormat::BorderStyle_Outset)));
+                    };
+                    cf.setTopBorderStyle(style(e[0]));
+                    cf.setRightBorderStyle(style(e[1]));
+                    cf.setBottomBorderStyle(style(e[2]));
+                    cf.setLeftBorderStyle(style(e[3]));
+                }
+            }
+            else if (ca.hasAttribute(QLatin1String("edges")) && f.borderStyle() == QTextFrameFormat::BorderStyle_None) {
+                // Files written before edges kept their style drew them with the table's
+                // style; on a table without lines they were lost. An edge with a width was
+                // meant to be seen.
+                if (cf.topBorder() > 0)
+                    cf.setTopBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+                if (cf.rightBorder() > 0)
+                    cf.setRightBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+                if (cf.bottomBorder() > 0)
+                    cf.setBottomBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+                if (cf.leftBorder() > 0)
+                    cf.setLeftBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+                if (!ca.hasAttribute(QLatin1String("edge-colors")))
+                    cf.setBorderBrush(QBrush(Qt::black));
+            }
+            if (ca.hasAttribute(QLatin1String("edge-colors"))) {
+                const auto e = ca.value(QLatin1String("edge-colors")).split(u';');
+                if (e.size() == 4) {
+                    cf.setTopBorderBrush(color(e[0]));
+                    cf.setRightBorderBrush(color(e[1]));
+                    cf.setBottomBorderBrush(color(e[2]));
+                    cf.setLeftBorderBrush(color(e[3]));
                 }
             }
             cf = bounded(cf);

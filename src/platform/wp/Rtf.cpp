@@ -381,20 +381,12 @@ private:
 
     QByteArray picture(const QTextImageFormat &f)
     {
-        QByteArray data = doc.pictureData(f.name());
+        const QByteArray data = Document::compactPicture(doc.pictureData(f.name()));
         QByteArray kind = "\\pngblip";
         if (data.startsWith("\xFF\xD8"))
             kind = "\\jpegblip";
-        else if (!data.startsWith("\x89PNG")) {
-            const QImage image = doc.picture(f.name());
-            if (image.isNull())
-                return QByteArray();
-            QByteArray png;
-            QBuffer out(&png);
-            out.open(QIODevice::WriteOnly);
-            image.save(&out, "PNG");
-            data = png;
-        }
+        else if (!data.startsWith("\x89PNG"))
+            return QByteArray();
         QByteArray out = "{\\pict" + kind;
         if (f.hasProperty(QTextFormat::ImageWidth))
             out += "\\picwgoal" + QByteArray::number(twips(f.width()));

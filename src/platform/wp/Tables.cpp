@@ -227,4 +227,18 @@ QList<qreal> movedBorder(const QList<qreal> &widths, int column, qreal delta, bo
     return out;
 }
 
+QColor opaqueOnWhite(const QColor &color)
+{
+    if (!color.isValid() || color.alpha() == 255)
+        return color;
+    const int a = color.alpha();
+    const auto mix = [a](int channel) { return (channel * a + 255 * (255 - a) + 127) / 255; };
+    return QColor(mix(color.red()), mix(color.green()), mix(color.blue()));
+}
+
+QColor shadingGrey(int percent)
+{
+    return opaqueOnWhite(QColor(0, 0, 0, qBound(0, percent, 100) * 255 / 100));
+}
+
 } // namespace wp

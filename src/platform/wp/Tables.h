@@ -3,6 +3,7 @@
 
 #include "platform/wp/Document.h"
 
+#include <QColor>
 #include <QList>
 #include <QString>
 
@@ -43,5 +44,11 @@ QList<qreal> columnWidths(QTextTable *table);
 // between the two columns, or with `single` only the column left of it changes.
 // No column gets narrower than `minimum`.
 QList<qreal> movedBorder(const QList<qreal> &widths, int column, qreal delta, bool single, qreal minimum);
+
+// The opaque colour a (translucent) colour shows on white paper. Archival PDF has
+// no transparency: a translucent shade would print as solid black.
+QColor opaqueOnWhite(const QColor &color);
+// The grey of a shading of `percent` (0-100) black on white paper.
+QColor shadingGrey(int percent);
 
 } // namespace wp

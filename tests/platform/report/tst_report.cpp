@@ -885,6 +885,21 @@ private Q_SLOTS:
         QVERIFY(pictured);
     }
 
+    void pageObjectsKeepTheMargins()
+    {
+        // Objects outside any band count from the printable area, like band objects.
+        Report r;
+        QVERIFY(r.loadTemplateData(
+            wrap("<text name=\"Kopf\" x=\"0\" y=\"0\" width=\"185\" height=\"5\">Schule</text>"
+                 "<band kind=\"reportTitle\" name=\"T\" height=\"5\"><text name=\"Titel\" x=\"0\" y=\"0\" "
+                 "width=\"50\" height=\"5\">Titel</text></band>",
+                 "left=\"15\" top=\"12\" right=\"10\" bottom=\"10\""),
+            QStringLiteral("Rand")));
+        QVERIFY2(r.prepare(), qPrintable(r.errorString()));
+        QCOMPARE(findText(r.prepared(), QStringLiteral("Schule"))->rect.topLeft(), QPointF(15, 12));
+        QCOMPARE(findText(r.prepared(), QStringLiteral("Titel"))->rect.left(), 15.0);
+    }
+
     void pictureFromBlobColumnOrEmptyFrame()
     {
         Report r;

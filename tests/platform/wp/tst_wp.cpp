@@ -4,7 +4,11 @@
 #include "platform/wp/Tables.h"
 #include "support/TestApp.h"
 
+#include <algorithm>
+#include <memory>
+
 #include <QBuffer>
+#include <QImage>
 #include <QTextBlock>
 #include <QTextTable>
 
@@ -937,6 +941,88 @@ private Q_SLOTS:
         QCOMPARE(replaceAll(doc, QStringLiteral("8b"), QStringLiteral("8b8b")), 3);
         QCOMPARE(replaceAll(doc, QStringLiteral("KLASSE"), QStringLiteral("Gruppe"), Qt::CaseInsensitive), 2);
         QCOMPARE(replaceAll(doc, QString(), QStringLiteral("x")), 0);
+    }
+
+    // A table whose own lines are "none" but whose cells draw their edges (as the
+    // tick-table generator makes it), with a translucent shade.
+    void nativeKeepsCellEdgesAndPrintsShadesOpaque()
+    {
+        Document doc;
+        QTextCursor c(doc.body());
+        QTextTableFormat tf;
+        tf.setBorder(0);
+        tf.setBorderStyle(QTextFrameFormat::BorderStyle_None);
+        QTextTable *t = c.insertTable(1, 2, tf);
+        QTextTableCellFormat cf;
+        cf.setBorder(1);
+        cf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+        cf.setBorderBrush(QBrush(QColor(200, 0, 0)));
+        cf.setBackground(QColor(0, 0, 0, 51));
+        t->cellAt(0, 0).setFormat(cf);
+        const QByteArray saved = save(doc);
+
+        const auto cell = [](const QByteArray &data) {
+            auto loaded = std::make_shared<Document>();
+            if (!load(*loaded, data))
+                return std::pair{loaded, QTextTableCellFormat()};
+            return std::pair{loaded, tables(*loaded).value(0)->cellAt(0, 0).format().toTableCellFormat()};
+        };
+        const auto [loaded, edge] = cell(saved);
+        QVERIFY(loaded);
+        QCOMPARE(edge.leftBorderStyle(), QTextFrameFormat::BorderStyle_Solid);
+        QCOMPARE(edge.bottomBorderStyle(), QTextFrameFormat::BorderStyle_Solid);
+        QCOMPARE(edge.topBorderBrush().color(), QColor(200, 0, 0));
+        QCOMPARE(edge.rightBorder(), 1.0);
+        // the 20 % black shade is the grey it shows on white paper, without transparency
+        QCOMPARE(edge.background().color(), QColor(204, 204, 204));
+        QCOMPARE(save(*loaded), save(*cell(save(*loaded)).first));
+
+        // a form saved before the edges kept their style still shows its lines
+        QByteArray older = saved;
+        older.replace(QByteArray(" edge-styles=\"3;3;3;3\""), QByteArray());
+        older.replace(QByteArray(" edge-colors=\"#c80000;#c80000;#c80000;#c80000\""), QByteArray());
+        QVERIFY(older.size() < saved.size() - 60);
+        QCOMPARE(cell(older).second.topBorderStyle(), QTextFrameFormat::BorderStyle_Solid);
+        QCOMPARE(cell(older).second.leftBorderBrush().color(), QColor(Qt::black));
+    }
+
+    void picturesAreStoredCompressed()
+    {
+        QImage image(40, 30, QImage::Format_RGB32);
+        image.fill(QColor(10, 120, 30));
+        image.setPixelColor(5, 5, QColor(250, 250, 0));
+        const auto encoded = [&image](const char *format) {
+            QByteArray data;
+            QBuffer buffer(&data);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, format);
+            return data;
+        };
+        const QByteArray bmp = encoded("BMP"), jpeg = encoded("JPEG");
+
+        Document doc;
+        QTextCursor c(doc.body());
+        doc.insertPicture(c, bmp);
+        doc.insertPicture(c, jpeg);
+        QCOMPARE(doc.pictures().size(), 2);
+        QVERIFY(std::any_of(doc.pictures().cbegin(), doc.pictures().cend(), [&](const QByteArray &d) { return d == jpeg; }));
+        for (const QByteArray &d : doc.pictures())
+            QVERIFY(d.startsWith("\x89PNG") || d == jpeg);
+
+        // an older document that holds a BMP still shows it, under its own name
+        QByteArray older = save(doc);
+        const QString pngName = doc.addPicture(bmp);
+        const QByteArray png = doc.pictureData(pngName);
+        QVERIFY(older.contains(png.toBase64()));
+        QVERIFY(png.size() < bmp.size() / 4);
+        older.replace(png.toBase64(), bmp.toBase64());
+        Document loaded;
+        QVERIFY(load(loaded, older));
+        QCOMPARE(loaded.picture(pngName).pixelColor(5, 5), QColor(250, 250, 0));
+        QVERIFY(loaded.pictureData(pngName).startsWith("\x89PNG"));
+        const QImage shown = loaded.body()->resource(QTextDocument::ImageResource, QUrl(pngName)).value<QImage>();
+        QCOMPARE(shown.pixelColor(0, 0), QColor(10, 120, 30));
+        QVERIFY(!save(loaded).contains(bmp.toBase64()));
     }
 };
 
