@@ -421,20 +421,73 @@ TSchuelerIdentitaet SchuelerIdentitaetAus(const QSqlRecord &zeile, const QString
     return w;
 }
 
-TSchuelerZuordnung::TSchuelerZuordnung(db::Connection &schule)
+bool SchuelerGesperrt(db::Connection &schule, qint64 schuelerID)
 {
-    db::Rows q = schule.query(QStringLiteral("SELECT ID, Name, Vorname, Geburtsdatum FROM Schueler ORDER BY ID"));
-    while (q.next())
-        FNamen[SchuelerNamenSchluessel(q.value(1).toString(), q.value(2).toString())].append(
-            {q.value(0).toInt(), AustauschDatum(q.value(3))});
+    const QVariant v = schule.scalar(QStringLiteral("SELECT MLock FROM Schueler WHERE ID=:ID"),
+                                     {{QStringLiteral("ID"), schuelerID}});
+    return !v.isNull() && v.toBool();
 }
 
-void TSchuelerZuordnung::Neu(int id, const TSchuelerIdentitaet &wer)
+QString TSchuelerHinweise::Text() const
 {
-    FNamen[SchuelerNamenSchluessel(wer.Name, wer.Vorname)].append({id, wer.Geburtsdatum});
+    QStringList teile;
+    if (!Klasse.trimmed().isEmpty())
+        teile << QStringLiteral("Klasse ") + Klasse.trimmed();
+    if (Stufe > 0)
+        teile << QStringLiteral("Stufe ") + QString::number(Stufe);
+    if (SNR > 0)
+        teile << QStringLiteral("Nr. ") + QString::number(SNR);
+    return teile.join(QStringLiteral(", "));
+}
+
+namespace {
+
+// What of the file's word contradicts the pupil's own row; empty when nothing does.
+QString widerspruch(const TSchuelerHinweise &datei, const TSchuelerHinweise &hier)
+{
+    const auto falten = [](const QString &t) { return t.normalized(QString::NormalizationForm_C).simplified().toCaseFolded(); };
+    TSchuelerHinweise d, h;
+    if (!datei.Klasse.trimmed().isEmpty() && !hier.Klasse.trimmed().isEmpty() &&
+        falten(datei.Klasse) != falten(hier.Klasse)) {
+        d.Klasse = datei.Klasse;
+        h.Klasse = hier.Klasse;
+    }
+    if (datei.Stufe > 0 && hier.Stufe > 0 && datei.Stufe != hier.Stufe) {
+        d.Stufe = datei.Stufe;
+        h.Stufe = hier.Stufe;
+    }
+    if (datei.SNR > 0 && hier.SNR > 0 && datei.SNR != hier.SNR) {
+        d.SNR = datei.SNR;
+        h.SNR = hier.SNR;
+    }
+    if (d.leer())
+        return QString();
+    return QStringLiteral("Datei: ") + d.Text() + QStringLiteral(", hier: ") + h.Text();
+}
+
+} // namespace
+
+TSchuelerZuordnung::TSchuelerZuordnung(db::Connection &schule)
+{
+    db::Rows q = schule.query(
+        QStringLiteral("SELECT ID, Name, Vorname, Geburtsdatum, Klasse, Stufe, SNR FROM Schueler ORDER BY ID"));
+    while (q.next())
+        FNamen[SchuelerNamenSchluessel(q.value(1).toString(), q.value(2).toString())].append(
+            {q.value(0).toInt(), AustauschDatum(q.value(3)),
+             TSchuelerHinweise{q.value(4).toString(), q.value(5).toInt(), q.value(6).toInt()}});
+}
+
+void TSchuelerZuordnung::Neu(int id, const TSchuelerIdentitaet &wer, const TSchuelerHinweise &hinweise)
+{
+    FNamen[SchuelerNamenSchluessel(wer.Name, wer.Vorname)].append({id, wer.Geburtsdatum, hinweise});
 }
 
 TSchuelerTreffer TSchuelerZuordnung::Suchen(const TSchuelerIdentitaet &wer) const
+{
+    return Suchen(wer, TSchuelerHinweise{});
+}
+
+TSchuelerTreffer TSchuelerZuordnung::Suchen(const TSchuelerIdentitaet &wer, const TSchuelerHinweise &hinweise) const
 {
     TSchuelerTreffer t;
     const QString name = wer.Name.trimmed();
@@ -457,6 +510,13 @@ TSchuelerTreffer TSchuelerZuordnung::Suchen(const TSchuelerIdentitaet &wer) cons
     }
     if (!wer.Geburtsdatum.isValid()) {
         if (kandidaten.size() == 1) {
+            // The name alone is no proof: whatever else the file knows must fit.
+            const QString gegen = widerspruch(hinweise, kandidaten.first().Hinweise);
+            if (!gegen.isEmpty()) {
+                t.art = TSchuelerTreffer::Unsicher;
+                t.Grund = QStringLiteral("Schüler nicht eindeutig: Geburtsdatum fehlt, ") + gegen;
+                return t;
+            }
             t.art = TSchuelerTreffer::Gefunden;
             t.ID = kandidaten.first().ID;
             return t;

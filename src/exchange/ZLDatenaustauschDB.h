@@ -120,12 +120,30 @@ TSchuelerIdentitaet SchuelerIdentitaetAus(const QSqlRecord &zeile, const QString
                                           const QString &geschlecht, const QString &geburtsort,
                                           const QString &geburtsdatum);
 
+// Whether the pupil's entry is locked (Schueler.MLock): then no road from
+// another machine replaces his report cards. Throws db::Error.
+bool SchuelerGesperrt(db::Connection &schule, qint64 schuelerID);
+
+// What else a file says about the pupil of a record. A match by name alone
+// stands only when none of it contradicts the pupil found; empty parts say
+// nothing.
+struct TSchuelerHinweise {
+    QString Klasse;
+    int Stufe = 0; // 0: not given
+    int SNR = 0;   // the sender's pupil number; 0 or less: not given
+
+    bool leer() const { return Klasse.trimmed().isEmpty() && Stufe <= 0 && SNR <= 0; }
+    // "Klasse 3a, Stufe 3, Nr. 17", as far as given.
+    QString Text() const;
+};
+
 // The one way a record from another machine finds its pupil in the school
 // database (exchange files, report-card files, USB sticks, grade files).
 // Candidates are all pupils of the same folded name and first name, leavers
 // included. A match is taken only when it is certain:
 // - with a birth date: the one namesake of that date;
-// - without one: the one namesake there is.
+// - without one: the one namesake there is, unless the file's class, level or
+//   pupil number (TSchuelerHinweise) contradicts him.
 // Everything else is refused with a reason for the log, never guessed.
 struct TSchuelerTreffer {
     enum Art {
@@ -147,13 +165,15 @@ public:
     explicit TSchuelerZuordnung(db::Connection &schule);
 
     TSchuelerTreffer Suchen(const TSchuelerIdentitaet &wer) const;
+    TSchuelerTreffer Suchen(const TSchuelerIdentitaet &wer, const TSchuelerHinweise &hinweise) const;
     // A pupil added during the read, so that later rows find it.
-    void Neu(int id, const TSchuelerIdentitaet &wer);
+    void Neu(int id, const TSchuelerIdentitaet &wer, const TSchuelerHinweise &hinweise = {});
 
 private:
     struct Kandidat {
         int ID;
         QDate Geburtsdatum;
+        TSchuelerHinweise Hinweise; // the pupil's own class, level and number
     };
     QHash<QString, QList<Kandidat>> FNamen;
 };

@@ -370,13 +370,33 @@ bool TDatenaustauschExport::auswaehlen(QList<QSqlRecord> &rows, const QString &s
     return true;
 }
 
+// The pupil row's columns of a statement over report cards, beside the card's
+// copy of them; see schuelerKopie.
+const QString kSchuelerSpalten =
+    QStringLiteral(", s.Name AS P_Name, s.Vorname AS P_Vorname, s.Geschlecht AS P_Geschlecht,"
+                   " s.Geburtsdatum AS P_Geburtsdatum, s.Geburtsort AS P_Geburtsort, s.SNR AS P_SNR");
+
 void TDatenaustauschExport::schuelerKopie(db::Params &w, const QSqlRecord &r)
 {
-    w.insert(QStringLiteral("SNAME"), r.value(QStringLiteral("Name")));
-    w.insert(QStringLiteral("SVORNAME"), r.value(QStringLiteral("Vorname")));
-    w.insert(QStringLiteral("SGESCHLECHT"), r.value(QStringLiteral("Geschlecht")));
-    w.insert(QStringLiteral("SGEBDATUM"), r.value(QStringLiteral("Geburtsdatum")));
-    w.insert(QStringLiteral("SGEBORT"), r.value(QStringLiteral("Geburtsort")));
+    // The receiver finds the pupil by these values, so they come from the pupil
+    // row (P_...); a card's copy, often made before the birth date was typed,
+    // stands in only where the pupil row has nothing.
+    const auto wert = [&r](const QString &spalte) {
+        const int p = r.indexOf(QStringLiteral("P_") + spalte);
+        if (p >= 0 && !r.value(p).isNull() && !r.value(p).toString().trimmed().isEmpty() &&
+            !(spalte == QLatin1String("SNR") && r.value(p).toInt() <= 0))
+            return r.value(p);
+        return r.value(spalte);
+    };
+    w.insert(QStringLiteral("SNAME"), wert(QStringLiteral("Name")));
+    w.insert(QStringLiteral("SVORNAME"), wert(QStringLiteral("Vorname")));
+    w.insert(QStringLiteral("SGESCHLECHT"), wert(QStringLiteral("Geschlecht")));
+    w.insert(QStringLiteral("SGEBDATUM"), wert(QStringLiteral("Geburtsdatum")));
+    w.insert(QStringLiteral("SGEBORT"), wert(QStringLiteral("Geburtsort")));
+    if (r.indexOf(QStringLiteral("P_SNR")) >= 0) {
+        const QVariant snr = wert(QStringLiteral("SNR"));
+        w.insert(QStringLiteral("SNR"), snr.isNull() || snr.toInt() <= 0 ? QVariant() : snr);
+    }
 }
 
 bool TDatenaustauschExport::ExportEinstellungen()
@@ -514,7 +534,8 @@ bool TDatenaustauschExport::ExportZeugnisse()
 {
     db::Params p;
     QString sql =
-        QStringLiteral("SELECT z.*, s.ID AS SID FROM Schueler s, Zeugnisse z WHERE z.ID IS NOT NULL") +
+        QStringLiteral("SELECT z.*, s.ID AS SID") + kSchuelerSpalten +
+        QStringLiteral(" FROM Schueler s, Zeugnisse z WHERE z.ID IS NOT NULL") +
         filter(QStringLiteral("s"), p);
     if (!Teile.Vorzeugnisse) {
         sql += QStringLiteral(" AND z.Schuljahr=:Schuljahr AND z.Halbjahr=:Halbjahr");
@@ -609,8 +630,9 @@ bool TDatenaustauschExport::ExportZeugnisdaten()
                  {QStringLiteral("FormularTyp"), QStringLiteral("KVZ")}};
     const QString sql =
         QStringLiteral("SELECT z.ID, z.SchuelerID AS SID, z.Name, z.Vorname, z.Geschlecht, z.Geburtsdatum,"
-                       " z.Geburtsort, z.Schuljahr, z.Halbjahr, z.Ausstellungsdatum, z.Zeugnisdaten"
-                       " FROM Zeugnisse z JOIN Schueler s ON (z.SchuelerID=s.ID)"
+                       " z.Geburtsort, z.SNR, z.Schuljahr, z.Halbjahr, z.Ausstellungsdatum, z.Zeugnisdaten") +
+        kSchuelerSpalten +
+        QStringLiteral(" FROM Zeugnisse z JOIN Schueler s ON (z.SchuelerID=s.ID)"
                        " WHERE z.ID IS NOT NULL AND z.Schuljahr=:Schuljahr AND z.Halbjahr=:Halbjahr") +
         filter(QStringLiteral("s"), p) +
         QStringLiteral(" AND z.Formulartyp=:FormularTyp ORDER BY s.Name, s.Vorname, z.ID");

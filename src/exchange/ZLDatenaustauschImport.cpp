@@ -101,6 +101,22 @@ void spaltenWerte(db::Params &w, const QSqlRecord &r, std::span<const TDateiSpal
     }
 }
 
+// What a file leaves empty never erases what a known pupil has: empty texts,
+// missing dates and numbers, and the flags and level the check filled in.
+void ohneLeereWerte(db::Params &w, const QStringList &ausDatei)
+{
+    for (auto it = w.begin(); it != w.end();) {
+        const QVariant &v = it.value();
+        const bool leer = v.isNull() ||
+                          (!ausDatei.contains(it.key()) && v.typeId() == QMetaType::Bool && !v.toBool()) ||
+                          (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty()) ||
+                          (v.typeId() == QMetaType::QByteArray && v.toByteArray().isEmpty()) ||
+                          (it.key() == QLatin1String("Stufe") && v.toInt() <= 0) ||
+                          (it.key() == QLatin1String("SNR") && v.toInt() <= 0);
+        it = leer ? w.erase(it) : std::next(it);
+    }
+}
+
 // Thrown from a row loop when the user stopped the read.
 struct TAbbruch {};
 
@@ -190,15 +206,7 @@ TSchuelerIdentitaet TDatenaustauschImport::identitaet(const QSqlRecord &zeile, b
         return kopie;
     // The file's own pupil row names the pupil; the row's copy (often without the
     // birth date) only fills what that row lacks.
-    if (!FDateiSchuelerGelesen) {
-        FDateiSchuelerGelesen = true;
-        if (TableExistsUni(FDatei, QStringLiteral("Schueler")))
-            for (const QSqlRecord &r : zeilen(FDatei, QStringLiteral("SELECT * FROM Schueler")))
-                FDateiSchueler.insert(wert(r, "ID").toLongLong(),
-                                      SchuelerIdentitaetAus(r, QStringLiteral("Name"), QStringLiteral("Vorname"),
-                                                            QStringLiteral("Geschlecht"), QStringLiteral("Geburtsort"),
-                                                            QStringLiteral("Geburtsdatum")));
-    }
+    dateiSchuelerLesen();
     const QVariant sid = wert(zeile, "SID");
     auto it = sid.isNull() ? FDateiSchueler.constEnd() : FDateiSchueler.constFind(sid.toLongLong());
     if (it == FDateiSchueler.constEnd())
@@ -210,17 +218,65 @@ TSchuelerIdentitaet TDatenaustauschImport::identitaet(const QSqlRecord &zeile, b
     return w;
 }
 
+void TDatenaustauschImport::dateiSchuelerLesen()
+{
+    if (FDateiSchuelerGelesen)
+        return;
+    FDateiSchuelerGelesen = true;
+    if (TableExistsUni(FDatei, QStringLiteral("Schueler")))
+        for (const QSqlRecord &r : zeilen(FDatei, QStringLiteral("SELECT * FROM Schueler"))) {
+            const qint64 id = wert(r, "ID").toLongLong();
+            FDateiSchueler.insert(id, SchuelerIdentitaetAus(r, QStringLiteral("Name"), QStringLiteral("Vorname"),
+                                                            QStringLiteral("Geschlecht"), QStringLiteral("Geburtsort"),
+                                                            QStringLiteral("Geburtsdatum")));
+            FDateiHinweise.insert(id, hinweise(r));
+        }
+    // Without the pupil part, a card of the current half-year still tells the
+    // class of its pupil, also for the grade rows of the same SID.
+    if (TableExistsUni(FDatei, QStringLiteral("Zeugnisse")))
+        for (const QSqlRecord &r : zeilen(FDatei, QStringLiteral("SELECT SID, Klasse, Stufe FROM Zeugnisse"
+                                                                 " WHERE SID IS NOT NULL AND SJ=:SJ AND HJ=:HJ"),
+                                          {{QStringLiteral("SJ"), SchuljahrToJahr(FSchuljahr)},
+                                           {QStringLiteral("HJ"), FHJ}}))
+            if (!FDateiHinweise.contains(wert(r, "SID").toLongLong()))
+                FDateiHinweise.insert(wert(r, "SID").toLongLong(),
+                                      TSchuelerHinweise{text(r, "Klasse").trimmed(), wert(r, "Stufe").toInt(), 0});
+}
+
+TSchuelerHinweise TDatenaustauschImport::hinweise(const QSqlRecord &zeile)
+{
+    TSchuelerHinweise h;
+    h.SNR = std::max(0, nummer(wert(zeile, "SNR")));
+    if (zeile.indexOf(QStringLiteral("SNAME")) < 0) { // a pupil row
+        h.Klasse = text(zeile, "Klasse").trimmed();
+        h.Stufe = wert(zeile, "Stufe").toInt();
+        return h;
+    }
+    dateiSchuelerLesen();
+    const QVariant sid = wert(zeile, "SID");
+    if (auto it = sid.isNull() ? FDateiHinweise.constEnd() : FDateiHinweise.constFind(sid.toLongLong());
+        it != FDateiHinweise.constEnd()) {
+        if (h.SNR <= 0)
+            h.SNR = it->SNR;
+        h.Klasse = it->Klasse;
+        h.Stufe = it->Stufe;
+    }
+    return h;
+}
+
 int TDatenaustauschImport::schueler(const QSqlRecord &zeile, const QString &logZeile, bool sexUndOrt)
 {
     const TSchuelerIdentitaet wer = identitaet(zeile, sexUndOrt);
+    const TSchuelerHinweise h = hinweise(zeile);
     // Many rows of a file belong to one pupil: each identity is looked up once per read.
     const QString schluessel = SchuelerNamenSchluessel(wer.Name, wer.Vorname) + QChar(0x1F) +
-                               wer.Geburtsdatum.toString(Qt::ISODate);
+                               wer.Geburtsdatum.toString(Qt::ISODate) + QChar(0x1F) + h.Text();
     auto gefunden = FTreffer.constFind(schluessel);
     if (gefunden == FTreffer.constEnd())
-        gefunden = FTreffer.insert(schluessel, zuordnung().Suchen(wer));
+        gefunden = FTreffer.insert(schluessel, zuordnung().Suchen(wer, h));
     if (!gefunden->gefunden()) {
-        uebersprungen(gefunden->Grund, logZeile + QStringLiteral(" – ") + wer.Text());
+        uebersprungen(gefunden->Grund, logZeile + QStringLiteral(" – ") + wer.Text() +
+                                           (h.Klasse.isEmpty() ? QString() : QStringLiteral(", Klasse ") + h.Klasse));
         return -1;
     }
     return gefunden->ID;
@@ -509,14 +565,23 @@ int TDatenaustauschImport::ImportSchueler(int mode)
         const QString zeile = QStringLiteral("Schülerdaten: ") + text(r, "Name") + QStringLiteral(", ") +
                               text(r, "Vorname") + QLatin1Char(' ') + datumText(wert(r, "Geburtsdatum"));
         const TSchuelerIdentitaet wer = identitaet(r, true);
-        const TSchuelerTreffer t = zuordnung().Suchen(wer);
+        const TSchuelerHinweise h = hinweise(r);
+        const TSchuelerTreffer t = zuordnung().Suchen(wer, h);
         // A namesake with another birth date is another child: the master row,
         // with its own birth date, makes a pupil of its own.
+        const QString mitKlasse =
+            zeile.trimmed() + (h.Klasse.isEmpty() ? QString() : QStringLiteral(" – Klasse ") + h.Klasse);
         if (t.art == TSchuelerTreffer::Unsicher)
-            return uebersprungen(t.Grund, zeile);
+            return uebersprungen(t.Grund, mitKlasse);
         const int id = t.gefunden() ? t.ID : -1;
         if (id >= 0 && mode != 1)
             return uebersprungen(QStringLiteral("Schüler vorhanden"), zeile);
+        // Overwriting a pupil's master data needs more than a name: a namesake
+        // would get another child's class, address and guardians.
+        if (id >= 0 && !wer.Geburtsdatum.isValid())
+            return uebersprungen(QStringLiteral("Schüler nicht eindeutig: Geburtsdatum fehlt, vorhandener Schüler wird "
+                                                "nicht überschrieben"),
+                                 mitKlasse);
         if (text(r, "Name").trimmed().isEmpty() || text(r, "Vorname").trimmed().isEmpty())
             return uebersprungen(QStringLiteral("ohne Namen"), zeile);
         db::Params w;
@@ -524,14 +589,17 @@ int TDatenaustauschImport::ImportSchueler(int mode)
             DBVorgabedatenSchueler(w, TSchuelerVorgaben{});
         w.insert(QStringLiteral("SNR"), nummer(wert(r, "SNR")));
         spaltenWerte(w, r, gleich);
+        const QStringList ausDatei = w.keys();
         DBDatencheckSchueler(w);
+        if (id >= 0)
+            ohneLeereWerte(w, ausDatei);
         qint64 neueID = id;
         if (!speichern(
                 QStringLiteral("Fehler ") + zeile,
                 [&] { neueID = SchulZeileSchreiben(FSchule, QStringLiteral("Schueler"), w, id); }, zeile))
             return false;
         if (id < 0)
-            zuordnung().Neu(int(neueID), wer); // the same pupil twice in the file stays one
+            zuordnung().Neu(int(neueID), wer, h); // the same pupil twice in the file stays one
         return true;
     });
     FTreffer.clear(); // pupils were added
@@ -563,6 +631,9 @@ int TDatenaustauschImport::ImportZeugnisse(int sj, int hj)
         const int sid = schueler(r, zeile);
         if (sid < 0)
             return false;
+        // A locked pupil's cards stay as they are, like a locked card.
+        if (SchuelerGesperrt(FSchule, sid))
+            return uebersprungen(QStringLiteral("Schüler gesperrt"), zeile);
         db::Rows q = FSchule.query(
             QStringLiteral("SELECT ID, MLock FROM Zeugnisse WHERE SchuelerID=:SID AND ") +
                 FSchule.dialect().equalsIgnoreCase(QStringLiteral("Schuljahr"), QStringLiteral(":SJ")) +
@@ -600,6 +671,10 @@ int TDatenaustauschImport::ImportZeugnisse(int sj, int hj)
                      {QStringLiteral("Formular"), text(r, "Formular")},
                      {QStringLiteral("Formulartyp"), text(r, "Formulartyp")},
                      {QStringLiteral("Zeugnisdaten"), lokal(wert(r, "Zeugnisdaten"), "BLOB")}};
+        // The card's copy of who the pupil is keeps what the file leaves empty.
+        for (const char *c : {"Name", "Vorname", "Geburtsdatum", "Geschlecht"})
+            if (zid >= 0 && (w.value(QLatin1String(c)).isNull() || w.value(QLatin1String(c)).toString().isEmpty()))
+                w.remove(QLatin1String(c));
         return speichern(QStringLiteral("Fehler: ") + zeile,
                          [&] { SchulZeileSchreiben(FSchule, QStringLiteral("Zeugnisse"), w, zid); }, zeile);
     });
@@ -809,9 +884,29 @@ int TDatenaustauschImport::ImportFehlzeiten()
 {
     if (!TableExistsUni(FDatei, QStringLiteral("Fehlzeiten")))
         return 0;
-    const QList<QSqlRecord> rows = zeilen(FDatei, QStringLiteral("SELECT * FROM Fehlzeiten"));
-    return teil(QStringLiteral("Fehlzeiten"), rows, QStringLiteral("Fehlzeiten eingelesen"),
-                [&](const QSqlRecord &r) {
+    const QList<QSqlRecord> rows = zeilen(FDatei, QStringLiteral("SELECT * FROM Fehlzeiten ORDER BY ID"));
+    static const char *const zahlen[] = {"FTG_E", "FTG_UE", "FST_E", "FST_UE", "VSP_E", "VSP_UE"};
+    // A pupil may have several entries on one day (a missed day and a late
+    // arrival): an entry is here already only when a row of that pupil and day
+    // holds the same counts and reason. Each row here stands for one row of the
+    // file, so two equal rows of the file stay two and a second read adds none.
+    struct Eintrag {
+        qint64 ID;
+        db::Params Werte;
+    };
+    QHash<QString, QList<Eintrag>> vorhanden; // pupil and day -> rows not yet matched
+    const auto gleich = [](const db::Params &a, const db::Params &b) {
+        for (const char *c : zahlen)
+            if (!qFuzzyCompare(1.0 + a.value(QLatin1String(c)).toDouble(), 1.0 + b.value(QLatin1String(c)).toDouble()))
+                return false;
+        for (const char *c : {"Grund_K", "Grund_T"})
+            if (a.value(QLatin1String(c)).toString().trimmed() != b.value(QLatin1String(c)).toString().trimmed())
+                return false;
+        return true;
+    };
+    int schonDa = 0;
+    const int n = teil(QStringLiteral("Fehlzeiten"), rows, QStringLiteral("Fehlzeiten eingelesen"),
+                       [&](const QSqlRecord &r) {
         const QDate tag = AustauschDatum(wert(r, "Datum"));
         const QString zeile = QStringLiteral("Fehlzeit: ") + text(r, "SNAME") + QStringLiteral(", ") +
                               text(r, "SVORNAME") + QLatin1Char(' ') + datumText(wert(r, "Datum"));
@@ -820,22 +915,44 @@ int TDatenaustauschImport::ImportFehlzeiten()
             return false;
         if (!tag.isValid())
             return uebersprungen(QStringLiteral("ohne Datum"), zeile);
-        const int fid =
-            FSchule
-                .scalar(QStringLiteral(
-                            "SELECT ID FROM Fehlzeiten WHERE SchuelerID=:SID AND Datum=:D ORDER BY ID"),
-                        {{QStringLiteral("SID"), sid}, {QStringLiteral("D"), tag}}, -1)
-                .toInt();
         db::Params w{{QStringLiteral("SchuelerID"), sid},
                      {QStringLiteral("Datum"), tag},
                      {QStringLiteral("Grund_K"), text(r, "Grund_K")},
                      {QStringLiteral("Grund_T"), text(r, "Grund_T")}};
         // Counts arrive as they were written, half days included.
-        for (const char *c : {"FTG_E", "FTG_UE", "FST_E", "FST_UE", "VSP_E", "VSP_UE"})
+        for (const char *c : zahlen)
             w.insert(QLatin1String(c), lokal(wert(r, c), "FLOAT"));
+        const QString schluessel = QString::number(sid) + QLatin1Char('|') + tag.toString(Qt::ISODate);
+        auto it = vorhanden.find(schluessel);
+        if (it == vorhanden.end()) {
+            QList<Eintrag> hier;
+            db::Rows q = FSchule.query(
+                QStringLiteral("SELECT ID, FTG_E, FTG_UE, FST_E, FST_UE, VSP_E, VSP_UE, Grund_K, Grund_T"
+                               " FROM Fehlzeiten WHERE SchuelerID=:SID AND Datum=:D ORDER BY ID"),
+                {{QStringLiteral("SID"), sid}, {QStringLiteral("D"), tag}});
+            while (q.next()) {
+                const QSqlRecord h = q.record();
+                hier.append({h.value(0).toLongLong(),
+                             SpaltenNachNamen(h, {QStringLiteral("FTG_E"), QStringLiteral("FTG_UE"),
+                                                  QStringLiteral("FST_E"), QStringLiteral("FST_UE"),
+                                                  QStringLiteral("VSP_E"), QStringLiteral("VSP_UE"),
+                                                  QStringLiteral("Grund_K"), QStringLiteral("Grund_T")})});
+            }
+            it = vorhanden.insert(schluessel, hier);
+        }
+        for (qsizetype i = 0; i < it->size(); ++i) {
+            if (gleich(it->at(i).Werte, w)) {
+                it->removeAt(i);
+                ++schonDa;
+                return false;
+            }
+        }
         return speichern(QStringLiteral("Fehler ") + zeile,
-                         [&] { SchulZeileSchreiben(FSchule, QStringLiteral("Fehlzeiten"), w, fid); });
+                         [&] { SchulZeileSchreiben(FSchule, QStringLiteral("Fehlzeiten"), w, -1); });
     });
+    if (schonDa > 0)
+        log(QStringLiteral("  bereits vorhanden (") + QString::number(schonDa) + QLatin1Char(')'));
+    return n;
 }
 
 int TDatenaustauschImport::ImportEinstellungenUndFaecher()

@@ -106,9 +106,14 @@ private:
     TSchuelerZuordnung &zuordnung();
     // Who a row is about: the file's pupil row of its SID first, then the row's copy.
     TSchuelerIdentitaet identitaet(const QSqlRecord &zeile, bool sexUndOrt);
+    // What else the file says about that pupil: class and level of the file's
+    // pupil row (or of a current card), the sender's pupil number.
+    TSchuelerHinweise hinweise(const QSqlRecord &zeile);
+    void dateiSchuelerLesen();
     std::unique_ptr<TSchuelerZuordnung> FZuordnung;
     QHash<QString, TSchuelerTreffer> FTreffer; // pupil identity in the file -> local pupil
     QHash<qint64, TSchuelerIdentitaet> FDateiSchueler; // the file's pupil rows by their ID
+    QHash<qint64, TSchuelerHinweise> FDateiHinweise;   // ... and what else they say
     bool FDateiSchuelerGelesen = false;
     TZLFortschritt *FFortschritt = nullptr;
     bool FAbgebrochen = false;

@@ -345,7 +345,8 @@ QList<QSqlRecord> USBStickZeugnisse(db::Connection &stick)
     QHash<qint64, QSqlRecord> schueler;
     if (stick.tableExists(QStringLiteral("Schueler"))) {
         db::Rows s = stick.query(
-            QStringLiteral("SELECT ID, Name, Vorname, Geburtsdatum, Geschlecht, Geburtsort FROM Schueler"));
+            QStringLiteral("SELECT ID, Name, Vorname, Geburtsdatum, Geschlecht, Geburtsort, Klasse, Stufe, SNR"
+                           " FROM Schueler"));
         while (s.next())
             schueler.insert(s.value(0).toLongLong(), s.record());
     }
@@ -366,6 +367,10 @@ QList<QSqlRecord> USBStickZeugnisse(db::Connection &stick)
         const QSqlRecord &quelle = p != schueler.constEnd() ? *p : r;
         for (const char *s : {"Name", "Vorname", "Geburtsdatum", "Geschlecht", "Geburtsort"})
             dazu(QLatin1String(s), quelle.value(QLatin1String(s)));
+        // What else the pupil row says, so that a namesake here is not taken by name alone.
+        if (p != schueler.constEnd())
+            for (const char *s : {"Klasse", "Stufe", "SNR"})
+                dazu(QLatin1String(s), p->value(QLatin1String(s)));
         dazu(QStringLiteral("ZG_Zeile"), n++);
         out.append(z);
     }

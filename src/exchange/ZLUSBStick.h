@@ -66,5 +66,6 @@ std::unique_ptr<db::Connection> USBStickOeffnen(const QString &ordner,
 
 // The stick's report cards as rows for the report-card merge: "ZG_" + every
 // column of the report card, the pupil's "ID" (SchuelerID), "Name", "Vorname",
-// "Geburtsdatum", "Geschlecht", "Geburtsort" and the row key "ZG_Zeile".
+// "Geburtsdatum", "Geschlecht", "Geburtsort", and where the stick has his row
+// "Klasse", "Stufe" and "SNR", and the row key "ZG_Zeile".
 QList<QSqlRecord> USBStickZeugnisse(db::Connection &stick);

@@ -8,6 +8,7 @@
 #include "platform/formats/Zip.h"
 #include "platform/os/PrivateFiles.h"
 #include "platform/os/RunFolder.h"
+#include "records/ZLSchule.h"
 #include "reportcards/ZLZeugnisDokument.h"
 
 #include <QDir>
@@ -462,19 +463,74 @@ TSchuelerIdentitaet TZeugnisdateiImport::Identitaet(const QSqlRecord &zeile)
     return wer;
 }
 
+TSchuelerHinweise TZeugnisdateiImport::Hinweise(const QSqlRecord &zeile)
+{
+    TSchuelerHinweise h;
+    h.SNR = std::max(0, nummer(feld(zeile, QStringLiteral("ZG_SchuelerNr"))));
+    if (zeile.indexOf(QStringLiteral("Klasse")) >= 0) { // the pupil's own row (a stick)
+        h.Klasse = text(zeile, QStringLiteral("Klasse")).trimmed();
+        h.Stufe = feld(zeile, QStringLiteral("Stufe")).toInt();
+        if (const int snr = nummer(feld(zeile, QStringLiteral("SNR"))); snr > 0)
+            h.SNR = snr;
+        return h;
+    }
+    // A card of the current half-year names the pupil's class; older cards name
+    // the class of their year.
+    if (gSchule && text(zeile, QStringLiteral("ZG_Schuljahr")) == gSchule->Schuljahr &&
+        feld(zeile, QStringLiteral("ZG_Halbjahr")).toInt() == gSchule->Halbjahr) {
+        h.Klasse = text(zeile, QStringLiteral("ZG_Klasse")).trimmed();
+        h.Stufe = feld(zeile, QStringLiteral("ZG_Stufe")).toInt();
+    }
+    return h;
+}
+
+int TZeugnisdateiImport::StickSchueler(const QSqlRecord &zeile, QString &hinweis)
+{
+    // The stick was made from this school: its pupil rows carry this school's
+    // IDs. The ID holds when the pupil behind it is plainly the same child
+    // (the same birth date, or the same name where a date is missing), so a
+    // name corrected here while the stick was out still finds him.
+    const QVariant id = feld(zeile, QStringLiteral("ID"));
+    if (id.isNull())
+        return -1;
+    const std::optional<QSqlRecord> hier = FSchule.firstRow(
+        QStringLiteral("SELECT ID, Name, Vorname, Geburtsdatum FROM Schueler WHERE ID=:ID"),
+        {{QStringLiteral("ID"), id.toLongLong()}});
+    if (!hier)
+        return -1;
+    const TSchuelerIdentitaet wer = Identitaet(zeile);
+    const TSchuelerIdentitaet da = SchuelerIdentitaetAus(*hier, QStringLiteral("Name"), QStringLiteral("Vorname"),
+                                                         QString(), QString(), QStringLiteral("Geburtsdatum"));
+    const bool gleicherName = SchuelerNamenSchluessel(wer.Name, wer.Vorname) == SchuelerNamenSchluessel(da.Name, da.Vorname);
+    const bool beideDatum = wer.Geburtsdatum.isValid() && da.Geburtsdatum.isValid();
+    if (beideDatum ? wer.Geburtsdatum != da.Geburtsdatum : !gleicherName)
+        return -1;
+    if (!gleicherName)
+        hinweis = QStringLiteral("  - Name hier: ") + da.Name + QStringLiteral(", ") + da.Vorname;
+    return hier->value(0).toInt();
+}
+
 int TZeugnisdateiImport::MergeFilePupil(const QSqlRecord &zeile, bool &neu, QString &grund)
 {
     neu = false;
     if (!FZuordnung)
         FZuordnung = std::make_unique<TSchuelerZuordnung>(FSchule);
+    if (USBStick) {
+        QString hinweis;
+        if (const int id = StickSchueler(zeile, hinweis); id >= 0) {
+            grund = hinweis;
+            return id;
+        }
+    }
     const TSchuelerIdentitaet wer = Identitaet(zeile);
-    const TSchuelerTreffer t = FZuordnung->Suchen(wer);
+    const TSchuelerHinweise h = Hinweise(zeile);
+    const TSchuelerTreffer t = FZuordnung->Suchen(wer, h);
     if (t.gefunden())
         return t.ID;
     // A namesake that is not certainly this child is never given its cards, and
     // no second pupil of the name is made beside it.
     if (t.art != TSchuelerTreffer::NichtVorhanden) {
-        grund = t.Grund;
+        grund = t.Grund + (h.Klasse.isEmpty() ? QString() : QStringLiteral("; Klasse ") + h.Klasse);
         return -1;
     }
     if (wer.Name.isEmpty() || wer.Vorname.isEmpty())
@@ -506,7 +562,7 @@ int TZeugnisdateiImport::MergeFilePupil(const QSqlRecord &zeile, bool &neu, QStr
         setzen(QStringLiteral("Geburtsdatum"), wer.Geburtsdatum);
     neu = true;
     const int id = int(SchulZeileSchreiben(FSchule, QStringLiteral("Schueler"), w, -1));
-    FZuordnung->Neu(id, wer);
+    FZuordnung->Neu(id, wer, h);
     return id;
 }
 
@@ -527,7 +583,8 @@ int TZeugnisdateiImport::MergeFileReportCard(const QSqlRecord &zeile, int schuel
         gesperrt = !q.value(1).isNull() && q.value(1).toBool();
     }
     q.finish();
-    if (gesperrt)
+    // A locked pupil's cards are locked too.
+    if (gesperrt || SchuelerGesperrt(FSchule, schuelerID))
         return -1;
     const db::TableDef *def = TableDefinition(QStringLiteral("Zeugnisse"));
     if (!def)
@@ -599,6 +656,8 @@ void TZeugnisdateiImport::Einlesen(const QList<QSqlRecord> &zeilen, const QSet<i
             }
             for (const QSqlRecord *r : gruppe) {
                 zeilenText << Kopfzeile(*r);
+                if (r == gruppe.first() && !grund.isEmpty())
+                    zeilenText << grund; // the pupil found under another name
                 if (neu && r == gruppe.first() && !USBStick) {
                     ++neueSchueler;
                     zeilenText << QStringLiteral("  - Schüler neu eingefügt");

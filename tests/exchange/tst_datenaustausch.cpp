@@ -535,6 +535,73 @@ private Q_SLOTS:
                      qPrintable(log));
     }
 
+    // The pupil part updating known pupils: what the file leaves empty stays as it
+    // is here, and a file pupil without a birth date overwrites nobody.
+    void schuelerAktualisieren_data() { addEngineRows(); }
+    void schuelerAktualisieren()
+    {
+        KV_PUPILS_DB(b);
+        halbjahr();
+        QTemporaryDir dir;
+        const QString pfad = dir.filePath(QStringLiteral("s.kvdat"));
+        {
+            TAustauschDateiNeu neu(pfad, QString());
+            const TAustauschTabelle &t = *AustauschTabelle(QStringLiteral("Schueler"));
+            neu.DB().exec(t.CreateSQL());
+            // Anna with her birth date but without place of birth, street and level.
+            AustauschZeileEinfuegen(neu.DB(), t,
+                                    {{QStringLiteral("ID"), 1},
+                                     {QStringLiteral("Name"), QStringLiteral("Albers")},
+                                     {QStringLiteral("Vorname"), QStringLiteral("Anna")},
+                                     {QStringLiteral("Geburtsdatum"), QDate(2015, 3, 1)},
+                                     {QStringLiteral("Geburtsort"), QString()},
+                                     {QStringLiteral("Klasse"), QStringLiteral("3a")},
+                                     {QStringLiteral("PLZ"), QStringLiteral("24103")}});
+            // Greta without a birth date, in the class of the only Greta here.
+            AustauschZeileEinfuegen(neu.DB(), t,
+                                    {{QStringLiteral("ID"), 2},
+                                     {QStringLiteral("Name"), QStringLiteral("Groß")},
+                                     {QStringLiteral("Vorname"), QStringLiteral("Greta")},
+                                     {QStringLiteral("Klasse"), QStringLiteral("3a")},
+                                     {QStringLiteral("Strasse"), QStringLiteral("Neuer Weg 2")}});
+            QVERIFY(neu.Fertigstellen());
+        }
+        const int anna = b.pupil(QStringLiteral("Albers"), QStringLiteral("Anna"), QStringLiteral("3a"),
+                                 {{QStringLiteral("Geburtsdatum"), QDate(2015, 3, 1)},
+                                  {QStringLiteral("Geburtsort"), QStringLiteral("Kiel")},
+                                  {QStringLiteral("Strasse"), QStringLiteral("Hafenweg 1")},
+                                  {QStringLiteral("Stufe"), 3},
+                                  {QStringLiteral("SNR"), 17},
+                                  {QStringLiteral("MFahrschueler"), true}});
+        const int greta = b.pupil(QStringLiteral("Groß"), QStringLiteral("Greta"), QStringLiteral("3a"),
+                                  {{QStringLiteral("Geburtsdatum"), QDate(2014, 8, 8)},
+                                   {QStringLiteral("Geburtsort"), QStringLiteral("Ulm")},
+                                   {QStringLiteral("Strasse"), QStringLiteral("Alter Weg 1")}});
+        auto datei = AustauschDateiOeffnen(pfad, QString());
+        TDatenaustauschImport im(b.db(), *datei);
+        im.Optionen.Schuelerdaten = true;
+        im.Optionen.SchuelerModus = 1;
+        im.Einlesen(pfad);
+        const QString log = im.Protokoll.join(QLatin1Char('\n'));
+        const auto spalte = [&b](int id, const char *s) {
+            return b.value(QStringLiteral("SELECT %1 FROM Schueler WHERE ID=:S").arg(QLatin1String(s)),
+                           {{QStringLiteral("S"), id}});
+        };
+        QCOMPARE(spalte(anna, "PLZ").toString(), QStringLiteral("24103"));
+        QCOMPARE(spalte(anna, "Geburtsort").toString(), QStringLiteral("Kiel"));
+        QCOMPARE(spalte(anna, "Strasse").toString(), QStringLiteral("Hafenweg 1"));
+        QCOMPARE(spalte(anna, "Stufe").toInt(), 3);
+        QCOMPARE(spalte(anna, "SNR").toInt(), 17);
+        QCOMPARE(spalte(anna, "MFahrschueler").toBool(), true);
+        QCOMPARE(spalte(greta, "Strasse").toString(), QStringLiteral("Alter Weg 1"));
+        QCOMPARE(spalte(greta, "Geburtsdatum").toDate(), QDate(2014, 8, 8));
+        QCOMPARE(spalte(greta, "Geburtsort").toString(), QStringLiteral("Ulm"));
+        QCOMPARE(b.count(QStringLiteral("Schueler")), 2);
+        QVERIFY2(log.contains(QStringLiteral("Übersprungen (Schüler nicht eindeutig: Geburtsdatum fehlt, vorhandener "
+                                             "Schüler wird nicht überschrieben): Schülerdaten: Groß, Greta – Klasse 3a")),
+                 qPrintable(log));
+    }
+
     // A card's grade row and text row of one subject end as one entry, the entry's
     // other values kept; a grade the receiving card has no field for is named and
     // not counted; appending the same text again adds nothing.

@@ -218,7 +218,8 @@ private Q_SLOTS:
         QVERIFY(!w.btnOKClick());
         QCOMPARE(presenter().last().instruction, QStringLiteral("USB-Stick-Programm bereits vorhanden"));
 
-        // At home a second Ben has come: his card cannot be placed.
+        // At home a second Ben has come: the stick's card still reaches the Ben it
+        // left with, whose ID the stick carries.
         s.pupil(QStringLiteral("Brandt"), QStringLiteral("Ben"), QStringLiteral("5b"));
         // Another run of the program: the stick's password is asked.
         ExtraDBPassword.clear();
@@ -253,13 +254,11 @@ private Q_SLOTS:
         QVERIFY(start.btEinlesenClick());
         QCOMPARE(haken, (QStringList{QStringLiteral("Albers, Anna=1"), QStringLiteral("Brandt, Ben=1"),
                                      QStringLiteral("Neu, Nina=1"), QStringLiteral("Alt, Otto=0")}));
-        QCOMPARE(summe, QStringLiteral("Zeugnisse eingefügt: 1\nZeugnisse aktualisiert: 1\n"
-                                       "Nicht eingelesen (Schüler nicht eindeutig): 1"));
+        QCOMPARE(summe, QStringLiteral("Zeugnisse eingefügt: 1\nZeugnisse aktualisiert: 2"));
         QCOMPARE(protokoll, (QStringList{QStringLiteral("Albers, Anna geb. 01.03.2009:"),
                                          QStringLiteral("  - Zeugnis 2019/2020-2 aktualisiert"),
                                          QStringLiteral("Brandt, Ben geb. 30.12.1899:"),
-                                         QStringLiteral("  - Schüler in eigener Datenbank nicht vorhanden (Schüler "
-                                                        "nicht eindeutig: 2 Schüler dieses Namens, Geburtsdatum fehlt)"),
+                                         QStringLiteral("  - Zeugnis 2019/2020-2 aktualisiert"),
                                          QStringLiteral("Neu, Nina geb. 09.09.2009:"),
                                          QStringLiteral("  - Zeugnis 2019/2020-2 neu eingefügt")}));
         QCOMPARE(s.value(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE ID=:i"), {{QStringLiteral("i"), annaJetzt}})
