@@ -375,7 +375,14 @@ std::optional<int> TKV4Import::SchuelerSpeichern(const TKV4Datei &datei, TKV4Sch
     wer.Name = s.Name;
     wer.Vorname = s.Vorname;
     wer.Geburtsdatum = s.Geburtsdatum;
-    const TSchuelerTreffer treffer = FZuordnung->Suchen(wer);
+    // The class of a current year's file must fit a pupil found by name alone;
+    // an older year's file names the class he was in then.
+    TSchuelerHinweise hinweise;
+    if (datei.aSchuljahr == AktuellesSchuljahr) {
+        hinweise.Klasse = datei.aKlasse;
+        hinweise.Stufe = datei.aStufe;
+    }
+    const TSchuelerTreffer treffer = FZuordnung->Suchen(wer, hinweise);
     // Only a certain match is changed; a namesake of another birth date is another
     // child. Where the file cannot say which pupil it means, nobody is touched.
     if (treffer.art == TSchuelerTreffer::Unsicher) {
@@ -391,9 +398,7 @@ std::optional<int> TKV4Import::SchuelerSpeichern(const TKV4Datei &datei, TKV4Sch
             w.insert(QLatin1String(spalte), wert.left(laenge));
     };
     if (id >= 0) {
-        const std::optional<QSqlRecord> alt = FSchule.firstRow(
-            QStringLiteral("SELECT MLock FROM Schueler WHERE ID=:ID"), {{QStringLiteral("ID"), id}});
-        if (alt && alt->value(0).toBool()) {
+        if (SchuelerGesperrt(FSchule, id)) {
             grund = QStringLiteral("Schüler gesperrt");
             return -1;
         }
@@ -436,7 +441,7 @@ std::optional<int> TKV4Import::SchuelerSpeichern(const TKV4Datei &datei, TKV4Sch
         s.Geburtsort = p->value(4).toString();
     }
     if (neu)
-        FZuordnung->Neu(sid, wer);
+        FZuordnung->Neu(sid, wer, {datei.aKlasse, datei.aStufe, 0});
     return sid;
 }
 

@@ -578,6 +578,7 @@ struct TNotenUebernahme::Eintrag {
     int sj = 0;
     int hj = 0;
     int idQuelle = 0; // the pupil's ID in the school that wrote the file
+    TSchuelerHinweise hinweise;
 
     explicit Eintrag(const QSqlRecord &r)
     {
@@ -600,6 +601,9 @@ struct TNotenUebernahme::Eintrag {
         hj = r.value(QStringLiteral("HJ")).toInt();
         guid = t("GUID").trimmed();
         idQuelle = r.value(QStringLiteral("ID_Quelle")).toInt();
+        hinweise.Klasse = t("Klasse").trimmed();
+        hinweise.Stufe = r.value(QStringLiteral("Stufe")).toInt();
+        hinweise.SNR = r.value(QStringLiteral("SNR")).toInt();
     }
     TSchuelerIdentitaet identitaet() const
     {
@@ -652,7 +656,8 @@ TSchuelerTreffer TNotenUebernahme::schueler(const Eintrag &e)
     }
     if (!FZuordnung)
         FZuordnung = std::make_unique<TSchuelerZuordnung>(FSchule);
-    return FZuordnung->Suchen(wer);
+    // A match by name alone must fit the class, level and number the file gives.
+    return FZuordnung->Suchen(wer, e.hinweise);
 }
 
 std::optional<int> TNotenUebernahme::herkunft(const Eintrag &e)
