@@ -375,14 +375,9 @@ std::optional<int> TKV4Import::SchuelerSpeichern(const TKV4Datei &datei, TKV4Sch
     wer.Name = s.Name;
     wer.Vorname = s.Vorname;
     wer.Geburtsdatum = s.Geburtsdatum;
-    // The class of a current year's file must fit a pupil found by name alone;
-    // an older year's file names the class he was in then.
-    TSchuelerHinweise hinweise;
-    if (datei.aSchuljahr == AktuellesSchuljahr) {
-        hinweise.Klasse = datei.aKlasse;
-        hinweise.Stufe = datei.aStufe;
-    }
-    const TSchuelerTreffer treffer = FZuordnung->Suchen(wer, hinweise);
+    // The file's class is where it puts the pupil, no proof of who he is: a
+    // current year's file moves pupils on, an older one names a past class.
+    const TSchuelerTreffer treffer = FZuordnung->Suchen(wer);
     // Only a certain match is changed; a namesake of another birth date is another
     // child. Where the file cannot say which pupil it means, nobody is touched.
     if (treffer.art == TSchuelerTreffer::Unsicher) {
@@ -441,7 +436,7 @@ std::optional<int> TKV4Import::SchuelerSpeichern(const TKV4Datei &datei, TKV4Sch
         s.Geburtsort = p->value(4).toString();
     }
     if (neu)
-        FZuordnung->Neu(sid, wer, {datei.aKlasse, datei.aStufe, 0});
+        FZuordnung->Neu(sid, wer);
     return sid;
 }
 
