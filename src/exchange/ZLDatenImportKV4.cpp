@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
+#include <QSqlRecord>
 #include <QSqlQuery>
 #include <QUuid>
 
@@ -317,6 +318,7 @@ std::optional<QList<TKV4Schueler>> KV4SchuelerLesen(const TKV4Datei &datei, QStr
         s.Geburtsort = ort->trimmed();
         s.Geschlecht = geschlecht->trimmed().toUpper() == QLatin1String("M") ? QStringLiteral("M")
                                                                                 : QStringLiteral("W");
+        s.GeschlechtAngegeben = !geschlecht->trimmed().isEmpty();
         const int b = a + datei.zSD + (datei.aHalbjahr - 1) * datei.zHJ;
         for (const TKV4Feld &f : plan) {
             if (f.Art == TKV4Art::Lauf) {
@@ -363,44 +365,79 @@ TFormularDaten TKV4Import::FormularDaten(const TKV4Datei &datei, const TKV4Schue
     return d;
 }
 
-int TKV4Import::SchuelerSpeichern(const TKV4Datei &datei, const TKV4Schueler &s, bool &neu)
+std::optional<int> TKV4Import::SchuelerSpeichern(const TKV4Datei &datei, TKV4Schueler &s, bool &neu,
+                                                 QString &grund)
 {
     neu = false;
     if (s.Name.isEmpty() || s.Vorname.isEmpty())
         throw db::Error(db::ErrorCode::General, QStringLiteral("Schüler ohne Namen (Zeile %1)").arg(s.Zeile + 1));
-    const db::Dialect &d = FSchule.dialect();
-    QString sql = QStringLiteral("SELECT ID FROM Schueler WHERE ") + d.equalsIgnoreCase(QStringLiteral("Name"), QStringLiteral(":N")) +
-                  QStringLiteral(" AND ") + d.equalsIgnoreCase(QStringLiteral("Vorname"), QStringLiteral(":V"));
-    db::Params p{{QStringLiteral("N"), s.Name}, {QStringLiteral("V"), s.Vorname}};
-    if (s.Geburtsdatum.isValid()) {
-        sql += QStringLiteral(" AND Geburtsdatum = :G");
-        p.insert(QStringLiteral("G"), s.Geburtsdatum);
+    TSchuelerIdentitaet wer;
+    wer.Name = s.Name;
+    wer.Vorname = s.Vorname;
+    wer.Geburtsdatum = s.Geburtsdatum;
+    // The file's class is where it puts the pupil, no proof of who he is: a
+    // current year's file moves pupils on, an older one names a past class.
+    const TSchuelerTreffer treffer = FZuordnung->Suchen(wer);
+    // Only a certain match is changed; a namesake of another birth date is another
+    // child. Where the file cannot say which pupil it means, nobody is touched.
+    if (treffer.art == TSchuelerTreffer::Unsicher) {
+        grund = treffer.Grund;
+        return std::nullopt;
     }
-    db::Rows q = FSchule.query(sql + QStringLiteral(" ORDER BY ID"), p);
-    QList<int> treffer;
-    while (q.next())
-        treffer << q.value(0).toInt();
-    q.finish();
-    // Without a birth date a namesake is taken only when there is exactly one.
-    const int id = s.Geburtsdatum.isValid() ? treffer.value(0, -1) : (treffer.size() == 1 ? treffer.first() : -1);
-
-    db::Params w{{QStringLiteral("Name"), s.Name.left(kNameSchueler)},
-                 {QStringLiteral("Vorname"), s.Vorname.left(kNameSchueler)},
-                 {QStringLiteral("Geburtsort"), s.Geburtsort.left(kGeburtsort)},
-                 {QStringLiteral("Geschlecht"), s.Geschlecht}};
-    if (s.Geburtsdatum.isValid())
-        w.insert(QStringLiteral("Geburtsdatum"), s.Geburtsdatum);
-    // An older year's file leaves a present pupil in the present class.
-    if (id < 0 || datei.aSchuljahr == AktuellesSchuljahr) {
+    const int id = treffer.gefunden() ? treffer.ID : -1;
+    const bool aktuell = datei.aSchuljahr == AktuellesSchuljahr;
+    db::Params w;
+    auto text = [&w](const char *spalte, const QString &wert, int laenge) {
+        // An empty line of the file says nothing: it never erases what the pupil has.
+        if (!wert.isEmpty())
+            w.insert(QLatin1String(spalte), wert.left(laenge));
+    };
+    if (id >= 0) {
+        if (SchuelerGesperrt(FSchule, id)) {
+            grund = QStringLiteral("Schüler gesperrt");
+            return -1;
+        }
+        // The name is the one found (letter case and Unicode form aside): it stays as written here.
+        text("Geburtsort", s.Geburtsort, kGeburtsort);
+        if (s.GeschlechtAngegeben)
+            w.insert(QStringLiteral("Geschlecht"), s.Geschlecht);
+        if (s.Geburtsdatum.isValid())
+            w.insert(QStringLiteral("Geburtsdatum"), s.Geburtsdatum);
+        // An older year's file leaves a present pupil in the present class.
+        if (aktuell) {
+            text("Klasse", datei.aKlasse, kKlasse);
+            if (datei.aStufe > 0)
+                w.insert(QStringLiteral("Stufe"), datei.aStufe);
+            text("Schulform", datei.aSchulform, kSchulform);
+        }
+    } else {
+        w.insert(QStringLiteral("Name"), s.Name.normalized(QString::NormalizationForm_C).left(kNameSchueler));
+        w.insert(QStringLiteral("Vorname"), s.Vorname.normalized(QString::NormalizationForm_C).left(kNameSchueler));
+        w.insert(QStringLiteral("Geschlecht"), s.Geschlecht);
+        text("Geburtsort", s.Geburtsort, kGeburtsort);
+        if (s.Geburtsdatum.isValid())
+            w.insert(QStringLiteral("Geburtsdatum"), s.Geburtsdatum);
         w.insert(QStringLiteral("Klasse"), datei.aKlasse.left(kKlasse));
         w.insert(QStringLiteral("Stufe"), datei.aStufe);
         w.insert(QStringLiteral("Schulform"), datei.aSchulform.left(kSchulform));
-    }
-    if (id < 0) {
         w.insert(QStringLiteral("GUID"), QUuid::createUuid().toString().toUpper());
         neu = true;
     }
-    return int(SchulZeileSchreiben(FSchule, QStringLiteral("Schueler"), w, id));
+    const int sid = int(SchulZeileSchreiben(FSchule, QStringLiteral("Schueler"), w, id));
+    // The card carries the pupil as the school knows him, not the file's spelling.
+    const std::optional<QSqlRecord> p = FSchule.firstRow(
+        QStringLiteral("SELECT Name, Vorname, Geschlecht, Geburtsdatum, Geburtsort FROM Schueler WHERE ID=:ID"),
+        {{QStringLiteral("ID"), sid}});
+    if (p) {
+        s.Name = p->value(0).toString();
+        s.Vorname = p->value(1).toString();
+        s.Geschlecht = p->value(2).toString();
+        s.Geburtsdatum = AustauschDatum(p->value(3));
+        s.Geburtsort = p->value(4).toString();
+    }
+    if (neu)
+        FZuordnung->Neu(sid, wer);
+    return sid;
 }
 
 int TKV4Import::ZeugnisSpeichern(const TKV4Datei &datei, const TKV4Schueler &s, int sid)
@@ -470,7 +507,14 @@ bool TKV4Import::Einlesen(const TKV4Datei &datei, const std::function<bool(int, 
         return false;
     const int anzahl = int(schueler->size());
     int erledigt = 0;
-    for (const TKV4Schueler &s : *schueler) {
+    try {
+        FZuordnung = std::make_unique<TSchuelerZuordnung>(FSchule);
+    } catch (const db::Error &e) {
+        if (fehler)
+            *fehler = e.engineText();
+        return false;
+    }
+    for (TKV4Schueler s : *schueler) {
         if (fortschritt && !fortschritt(erledigt, anzahl))
             break;
         ++erledigt;
@@ -478,8 +522,19 @@ bool TKV4Import::Einlesen(const TKV4Datei &datei, const std::function<bool(int, 
         try {
             db::Transaction tr(FSchule);
             bool neu = false;
-            const int sid = SchuelerSpeichern(datei, s, neu);
-            const int zeugnis = ZeugnisSpeichern(datei, s, sid);
+            QString grund;
+            const std::optional<int> sid = SchuelerSpeichern(datei, s, neu, grund);
+            if (!sid) {
+                ++AnzFehler;
+                slMessage << kopf + QStringLiteral(":  nicht eingelesen: ") + grund;
+                continue;
+            }
+            if (*sid < 0) {
+                ++AnzGesperrt;
+                slMessage << kopf + QStringLiteral(":  ") + grund + QStringLiteral(" - weder Schülerdaten noch Zeugnis geändert");
+                continue;
+            }
+            const int zeugnis = ZeugnisSpeichern(datei, s, *sid);
             tr.commit();
             ++(neu ? AnzInsertSchueler : AnzEditSchueler);
             if (zeugnis == 1)
@@ -494,6 +549,11 @@ bool TKV4Import::Einlesen(const TKV4Datei &datei, const std::function<bool(int, 
         } catch (const db::Error &e) {
             ++AnzFehler;
             slMessage << kopf + QStringLiteral(":  Fehler, nicht eingelesen: ") + e.engineText();
+            // What the failed pupil added to the lookup is gone with the rollback.
+            try {
+                FZuordnung = std::make_unique<TSchuelerZuordnung>(FSchule);
+            } catch (const db::Error &) {
+            }
         }
     }
     if (fortschritt)

@@ -9,6 +9,7 @@
 
 #include "records/Formulardaten.h"
 
+#include "exchange/ZLDatenaustauschDB.h"
 #include "exchange/ZLImportZaehler.h"
 
 #include <QDate>
@@ -16,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "platform/db/Fwd.h"
@@ -87,6 +89,7 @@ public:
 struct TKV4Schueler {
     int Zeile = 0; // the record's first line
     QString Name, Vorname, Geburtsort, Geschlecht;
+    bool GeschlechtAngegeben = false; // the gender line was not empty
     QDate Geburtsdatum; // invalid when the file has none
     TFormularDaten Daten; // the line map's fields; empty without a template
 };
@@ -97,11 +100,14 @@ struct TKV4Schueler {
 std::optional<QList<TKV4Schueler>> KV4SchuelerLesen(const TKV4Datei &datei, QString *fehler = nullptr);
 
 // Writes the pupils and report cards of a file into the school database.
-// A pupil with its report card is one transaction. Pupils match by name,
-// first name and birth date (letter case aside); by name alone only when the
-// file has no birth date and one pupil fits; otherwise a new pupil is made.
-// An existing pupil's class, level and school form change only when the file
-// is of the current school year. A locked report card is never replaced.
+// A pupil with its report card is one transaction. Pupils are found the way
+// every file from outside finds them (TSchuelerZuordnung): a certain match is
+// updated, a name nobody has (or a namesake of another birth date) becomes a
+// new pupil, and a record that fits several pupils, or one without the date
+// that the file gives, is refused and named. Empty lines never erase what a
+// pupil has; an existing pupil's class, level and school form change only
+// when the file is of the current school year. A locked pupil is not touched
+// at all, a locked report card is never replaced.
 class TKV4Import : public TImportZaehler {
 public:
     explicit TKV4Import(db::Connection &schule) : FSchule(schule) {}
@@ -125,9 +131,13 @@ public:
     TFormularDaten FormularDaten(const TKV4Datei &datei, const TKV4Schueler &schueler) const;
 
 private:
-    int SchuelerSpeichern(const TKV4Datei &datei, const TKV4Schueler &s, bool &neu);
+    // The pupil's ID (s then holds the pupil as the school database has him);
+    // -1 when he is locked; nullopt when the file does not say which pupil it
+    // means. grund says why in both cases.
+    std::optional<int> SchuelerSpeichern(const TKV4Datei &datei, TKV4Schueler &s, bool &neu, QString &grund);
     // -1: locked, not replaced; 0: no template; 1: inserted; 2: replaced.
     int ZeugnisSpeichern(const TKV4Datei &datei, const TKV4Schueler &s, int sid);
 
     db::Connection &FSchule;
+    std::unique_ptr<TSchuelerZuordnung> FZuordnung;
 };

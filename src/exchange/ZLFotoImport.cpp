@@ -25,19 +25,35 @@ int teil(const QString &text, int von, int laenge)
 
 TFotoName FotoDateiname(const QString &datei)
 {
-    QString s = QFileInfo(datei).completeBaseName();
+    QString s = QFileInfo(datei).completeBaseName().normalized(QString::NormalizationForm_C);
     s.replace(QLatin1Char(','), QLatin1Char('_'));
     s.replace(QLatin1Char(' '), QLatin1Char('_'));
-    s.replace(QStringLiteral("___"), QStringLiteral("_"));
-    s.replace(QStringLiteral("__"), QStringLiteral("_"));
-    const QStringList teile = s.split(QLatin1Char('_'));
+    static const QRegularExpression unterstriche(QStringLiteral("_{2,}"));
+    s.replace(unterstriche, QStringLiteral("_"));
     TFotoName n;
-    n.Name = teile.value(0).trimmed();
-    n.Vorname = teile.value(1).trimmed();
-    const QString d = teile.value(2).trimmed();
+    // The date stands at the end: eight digits, also without "_" before them.
+    // A last part of other digits is read as day, month and year as far as it goes.
+    static const QRegularExpression achtZiffern(QStringLiteral("(?<![0-9])([0-9]{8})$"));
+    static const QRegularExpression letzterTeil(QStringLiteral("_([0-9]+)$"));
+    QString d;
+    QRegularExpressionMatch m = achtZiffern.match(s);
+    if (!m.hasMatch())
+        m = letzterTeil.match(s);
+    if (m.hasMatch()) {
+        d = m.captured(1);
+        s.truncate(m.capturedStart(0));
+    }
+    // The surname ends at the first "_"; the first name is all that follows, so
+    // "Anna Lena" stays one first name.
+    const qsizetype trenner = s.indexOf(QLatin1Char('_'));
+    n.Name = (trenner < 0 ? s : s.left(trenner)).trimmed();
+    n.Vorname = trenner < 0 ? QString() : s.mid(trenner + 1).replace(QLatin1Char('_'), QLatin1Char(' ')).trimmed();
     const int tag = teil(d, 0, 2), monat = teil(d, 2, 2), jahr = teil(d, 4, 4);
     if (tag != 0 && monat != 0 && jahr != 0)
         n.Geburtsdatum = QDate(jahr, monat, tag); // invalid for an impossible day
+    // Eight digits that name no day are a date all the same: no pupil is matched
+    // by name alone against them.
+    n.DatumUngueltig = d.size() == 8 && !n.Geburtsdatum.isValid();
     return n;
 }
 
@@ -91,11 +107,13 @@ bool TFotoImport::Oeffnen()
     try {
         if (!FSchule.tableExists(FTabelle))
             return false;
-        db::Rows q = FSchule.query(QStringLiteral("SELECT ID, Name, Vorname, Geburtsdatum FROM ") + FTabelle +
+        db::Rows q = FSchule.query(QStringLiteral("SELECT ID, Name, Vorname, Geburtsdatum, MLock FROM ") + FTabelle +
                                     QStringLiteral(" ORDER BY ID"));
         while (q.next())
             FSchueler.append({q.value(0).toInt(), q.value(1).toString().trimmed(), q.value(2).toString().trimmed(),
-                              AustauschDatum(q.value(3))});
+                              AustauschDatum(q.value(3)),
+                              SchuelerNamenSchluessel(q.value(1).toString(), q.value(2).toString()),
+                              q.value(4).toBool()});
     } catch (const db::Error &) {
         FSchueler.clear();
         return false;
@@ -113,10 +131,16 @@ TFotoImport::Datei TFotoImport::Importieren(const QString &ordner, const QString
         e.Grund = QStringLiteral("Name und Vorname fehlen im Dateinamen");
         return e;
     }
+    if (n.DatumUngueltig) {
+        e.Ergebnis = Art::KeinSchueler;
+        e.Grund = QStringLiteral("Geburtsdatum im Dateinamen ungültig");
+        return e;
+    }
+    // Names compare as the other readers compare them: letter case and Unicode form aside.
+    const QString schluessel = SchuelerNamenSchluessel(n.Name, n.Vorname);
     QList<const Schueler *> treffer;
     for (const Schueler &s : FSchueler)
-        if (s.Name.compare(n.Name, Qt::CaseInsensitive) == 0 && s.Vorname.compare(n.Vorname, Qt::CaseInsensitive) == 0 &&
-            (!n.Geburtsdatum.isValid() || s.Geburtsdatum == n.Geburtsdatum))
+        if (s.Schluessel == schluessel && (!n.Geburtsdatum.isValid() || s.Geburtsdatum == n.Geburtsdatum))
             treffer << &s;
     if (treffer.isEmpty()) {
         e.Ergebnis = Art::KeinSchueler;
@@ -129,6 +153,12 @@ TFotoImport::Datei TFotoImport::Importieren(const QString &ordner, const QString
         return e;
     }
     const Schueler &s = *treffer.first();
+    // A locked pupil's entry stays as it is, photo included.
+    if (s.Gesperrt) {
+        e.Ergebnis = Art::Gesperrt;
+        e.Grund = QStringLiteral("Schüler gesperrt");
+        return e;
+    }
     QString grund;
     const QImage bild = ZLReadPicture(QDir(ordner).filePath(datei), &grund);
     const QByteArray jpeg = bild.isNull() ? QByteArray() : FotoJpeg(bild);

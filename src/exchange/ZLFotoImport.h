@@ -12,12 +12,14 @@
 
 #include "platform/db/Fwd.h"
 
-// What a file's name says: surname, first name and, when its third part is a
-// valid "ddmmyyyy", the birth date.
+// What a file's name says: the surname up to the first "_" (or blank or
+// comma), the first name from there to the date, and the birth date from the
+// eight digits "ddmmyyyy" at the end ("Meier_Anna Lena_01022015").
 struct TFotoName {
     QString Name;
     QString Vorname;
     QDate Geburtsdatum;
+    bool DatumUngueltig = false; // eight digits at the end that name no day
 };
 TFotoName FotoDateiname(const QString &datei);
 
@@ -31,7 +33,7 @@ QByteArray FotoJpeg(const QImage &bild);
 
 class TFotoImport {
 public:
-    enum class Art { Gespeichert, OhneName, KeinSchueler, Mehrdeutig, KeinBild, Fehler };
+    enum class Art { Gespeichert, OhneName, KeinSchueler, Mehrdeutig, Gesperrt, KeinBild, Fehler };
     struct Datei {
         Art Ergebnis = Art::Fehler;
         int SchuelerID = -1;
@@ -53,6 +55,8 @@ private:
         QString Name;
         QString Vorname;
         QDate Geburtsdatum;
+        QString Schluessel; // the folded name
+        bool Gesperrt;
     };
     db::Connection &FSchule;
     QString FTabelle;

@@ -32,7 +32,7 @@ const QString NotenImportTabelle = QStringLiteral("ZLS_Import_Notensammlung");
 namespace {
 
 const char *const kSpalten =
-    "ID INTEGER PRIMARY KEY AUTOINCREMENT|M BOOLEAN|MImport BOOLEAN|ID_Quelle INTEGER|BZ VARCHAR(60)|SNR INTEGER|"
+    "ID INTEGER PRIMARY KEY AUTOINCREMENT|M BOOLEAN|MImport BOOLEAN|ID_Quelle INTEGER|GUID VARCHAR(80)|BZ VARCHAR(60)|SNR INTEGER|"
     "Name VARCHAR(60)|Vorname VARCHAR(60)|Geschlecht VARCHAR(1)|Geburtsdatum DATE|Geburtsort VARCHAR(80)|"
     "Schulform VARCHAR(16)|Stufe INT|Klasse VARCHAR(25)|Nummer INTEGER|SJ INTEGER|HJ INTEGER|FachKZ VARCHAR(25)|"
     "FachName VARCHAR(150)|Note VARCHAR(40)|Note_N NUMERIC|Kurs VARCHAR(4)|Anmerkung VARCHAR(4)|Text TEXT|"
@@ -184,20 +184,29 @@ TLeseErgebnis TNotenLeser::sqlite(const QString &datei, bool notenbuch)
     try {
         if (!quelle->tableExists(QStringLiteral("Notensammlung")))
             return keineDaten();
-        q = quelle->query(notenbuch ? QStringLiteral("SELECT Notensammlung.*\n"
-                                                     ", Schueler.Name AS SNAME, Schueler.Vorname AS SVORNAME, "
-                                                     "Schueler.Geschlecht AS SGESCHLECHT\n"
-                                                     ", Schueler.Geburtsdatum AS SGEBDATUM, Schueler.Geburtsort AS "
-                                                     "SGEBORT, Schueler.Klasse AS SKlasse\n"
-                                                     "FROM Notensammlung, Schueler\n"
-                                                     "WHERE Notensammlung.SID=Schueler.ID\n"
-                                                     "ORDER BY Notensammlung.ID")
-                                    : mitSchuelerZeilen(*quelle)
-                                          // The file's own pupil rows name the pupils; a row's copy may lack the date.
-                                          ? QStringLiteral("SELECT n.*, s.Name AS P_NAME, s.Vorname AS P_VORNAME, "
-                                                           "s.Geburtsdatum AS P_GEBDATUM FROM Notensammlung n "
-                                                           "LEFT JOIN Schueler s ON s.ID=n.SID ORDER BY n.ID")
-                                          : QStringLiteral("SELECT * FROM Notensammlung ORDER BY ID"));
+        // The pupil's own ID and GUID where the file keeps them: a grade-book file
+        // carries this school's IDs; any file may carry the pupil's GUID.
+        const bool mitGuid = quelle->tableExists(QStringLiteral("Schueler")) &&
+                             quelle->columns(QStringLiteral("Schueler")).contains(QStringLiteral("GUID"), Qt::CaseInsensitive);
+        if (notenbuch)
+            q = quelle->query(QStringLiteral("SELECT Notensammlung.*\n"
+                                             ", Schueler.Name AS SNAME, Schueler.Vorname AS SVORNAME, "
+                                             "Schueler.Geschlecht AS SGESCHLECHT\n"
+                                             ", Schueler.Geburtsdatum AS SGEBDATUM, Schueler.Geburtsort AS "
+                                             "SGEBORT, Schueler.Klasse AS SKlasse\n"
+                                             ", Schueler.ID AS P_ID") +
+                              (mitGuid ? QStringLiteral(", Schueler.GUID AS P_GUID") : QString()) +
+                              QStringLiteral("\nFROM Notensammlung, Schueler\n"
+                                             "WHERE Notensammlung.SID=Schueler.ID\n"
+                                             "ORDER BY Notensammlung.ID"));
+        else if (mitSchuelerZeilen(*quelle))
+            // The file's own pupil rows name the pupils; a row's copy may lack the date.
+            q = quelle->query(QStringLiteral("SELECT n.*, s.Name AS P_NAME, s.Vorname AS P_VORNAME, "
+                                             "s.Geburtsdatum AS P_GEBDATUM") +
+                              (mitGuid ? QStringLiteral(", s.GUID AS P_GUID") : QString()) +
+                              QStringLiteral(" FROM Notensammlung n LEFT JOIN Schueler s ON s.ID=n.SID ORDER BY n.ID"));
+        else
+            q = quelle->query(QStringLiteral("SELECT * FROM Notensammlung ORDER BY ID"));
     } catch (const db::Error &) {
         return keineDaten();
     }
@@ -226,7 +235,7 @@ TLeseErgebnis TNotenLeser::sqlite(const QString &datei, bool notenbuch)
             }
             // Named values the file may have, copied when it has them.
             const std::pair<const char *, const char *> kopien[] = {
-                {"BZ", "BZ"},         {"SNR", "SNR"},           {"SGEBORT", "Geburtsort"}, {"SKLASSE", "Klasse"},
+                {"P_ID", "ID_Quelle"}, {"P_GUID", "GUID"}, {"BZ", "BZ"},         {"SNR", "SNR"},           {"SGEBORT", "Geburtsort"}, {"SKLASSE", "Klasse"},
                 {"SSTUFE", "Stufe"},  {"SSCHULFORM", "Schulform"}, {"Kurs", "Kurs"},       {"Anmerkung", "Anmerkung"},
                 {"Fachname", "FachName"}, {"Fachgruppe", "Gruppe"}, {"Art", "Art"},        {"Bemerkung", "Bemerkung"},
                 {"Lehrer", "Lehrer"}};
@@ -561,15 +570,15 @@ void TNotenUebernahme::erledigt(qint64 stagingID)
                        {{QStringLiteral("ID"), stagingID}});
 }
 
-namespace {
-
 // The values of a staged row that the take-over uses.
-struct Eintrag {
-    QString name, vorname, geschlecht, geburtsort, fachKZ, fachName, note, text, kurs, anmerkung, lehrer;
+struct TNotenUebernahme::Eintrag {
+    QString name, vorname, geschlecht, geburtsort, fachKZ, fachName, note, text, kurs, anmerkung, lehrer, guid;
     QDate geburtsdatum;
     bool datumUnlesbar = false;
     int sj = 0;
     int hj = 0;
+    int idQuelle = 0; // the pupil's ID in the school that wrote the file
+    TSchuelerHinweise hinweise;
 
     explicit Eintrag(const QSqlRecord &r)
     {
@@ -590,6 +599,11 @@ struct Eintrag {
         datumUnlesbar = StagingDatumText(r.value(QStringLiteral("Geburtsdatum"))).startsWith(QLatin1String("unlesbar"));
         sj = r.value(QStringLiteral("SJ")).toInt();
         hj = r.value(QStringLiteral("HJ")).toInt();
+        guid = t("GUID").trimmed();
+        idQuelle = r.value(QStringLiteral("ID_Quelle")).toInt();
+        hinweise.Klasse = t("Klasse").trimmed();
+        hinweise.Stufe = r.value(QStringLiteral("Stufe")).toInt();
+        hinweise.SNR = r.value(QStringLiteral("SNR")).toInt();
     }
     TSchuelerIdentitaet identitaet() const
     {
@@ -607,19 +621,78 @@ struct Eintrag {
     }
 };
 
-} // namespace
 
-TSchuelerTreffer TNotenUebernahme::schueler(const TSchuelerIdentitaet &wer, bool datumUnlesbar)
+TSchuelerTreffer TNotenUebernahme::schueler(const Eintrag &e)
 {
-    if (datumUnlesbar) {
-        TSchuelerTreffer t;
+    TSchuelerTreffer t;
+    const TSchuelerIdentitaet wer = e.identitaet();
+    // A file that left this school comes back to the pupil it left with, also
+    // when the office corrected his name meanwhile; what differs is noted.
+    if (const std::optional<int> id = herkunft(e)) {
+        const std::optional<QSqlRecord> p =
+            FSchule.firstRow(QStringLiteral("SELECT Name, Vorname, Geburtsdatum FROM Schueler WHERE ID=:ID"),
+                             {{QStringLiteral("ID"), *id}});
+        if (p) {
+            TSchuelerIdentitaet hier;
+            hier.Name = p->value(0).toString();
+            hier.Vorname = p->value(1).toString();
+            hier.Geburtsdatum = AustauschDatum(p->value(2));
+            if (SchuelerNamenSchluessel(hier.Name, hier.Vorname) != SchuelerNamenSchluessel(wer.Name, wer.Vorname) ||
+                (wer.Geburtsdatum.isValid() && hier.Geburtsdatum.isValid() && wer.Geburtsdatum != hier.Geburtsdatum))
+                if (!FUmbenannt.contains(*id)) {
+                    FUmbenannt.insert(*id);
+                    Protokoll << QStringLiteral("Hinweis: %1 in der Datei ist hier %2 (gleiche Schüler-ID)")
+                                     .arg(wer.Text(), hier.Text());
+                }
+            t.art = TSchuelerTreffer::Gefunden;
+            t.ID = *id;
+            return t;
+        }
+    }
+    if (e.datumUnlesbar) {
         t.art = TSchuelerTreffer::Unsicher;
         t.Grund = QStringLiteral("Geburtsdatum unlesbar");
         return t;
     }
     if (!FZuordnung)
         FZuordnung = std::make_unique<TSchuelerZuordnung>(FSchule);
-    return FZuordnung->Suchen(wer);
+    // A match by name alone must fit the class, level and number the file gives.
+    return FZuordnung->Suchen(wer, e.hinweise);
+}
+
+std::optional<int> TNotenUebernahme::herkunft(const Eintrag &e)
+{
+    if (!e.guid.isEmpty()) {
+        QList<int> ids;
+        db::Rows q = FSchule.query(QStringLiteral("SELECT ID FROM Schueler WHERE UPPER(GUID)=UPPER(:G) ORDER BY ID"),
+                                   {{QStringLiteral("G"), e.guid}});
+        while (q.next())
+            ids << q.value(0).toInt();
+        if (ids.size() == 1)
+            return ids.first();
+        if (ids.contains(e.idQuelle))
+            return e.idQuelle;
+    }
+    if (e.idQuelle <= 0)
+        return std::nullopt;
+    const std::optional<QSqlRecord> p = FSchule.firstRow(
+        QStringLiteral("SELECT Name, Vorname, Geburtsdatum, GUID FROM Schueler WHERE ID=:ID"),
+        {{QStringLiteral("ID"), e.idQuelle}});
+    if (!p)
+        return std::nullopt;
+    // Another pupil under that ID (the file came from elsewhere) is never taken:
+    // a GUID on both sides must agree; besides, the pupil must have the file's
+    // birth date and one of its names, or, without a date on both sides, both names.
+    const QString guid = p->value(3).toString().trimmed();
+    if (!e.guid.isEmpty() && !guid.isEmpty() && guid.compare(e.guid, Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    const auto falten = [](const QString &t) { return SchuelerNamenSchluessel(t, QString()); };
+    const bool name = falten(p->value(0).toString()) == falten(e.name);
+    const bool vorname = falten(p->value(1).toString()) == falten(e.vorname);
+    const QDate geb = AustauschDatum(p->value(2));
+    const bool passt = geb.isValid() && e.geburtsdatum.isValid() ? geb == e.geburtsdatum && (name || vorname)
+                                                                 : name && vorname;
+    return passt ? std::optional<int>(e.idQuelle) : std::nullopt;
 }
 
 bool TNotenUebernahme::TakeOverRowIntoNotensammlung(qint64 stagingID)
@@ -630,22 +703,13 @@ bool TNotenUebernahme::TakeOverRowIntoNotensammlung(qint64 stagingID)
     const Eintrag e(zeile);
     if (e.name.isEmpty() || e.vorname.isEmpty() || !e.vollstaendig())
         return fehler(zeile, QStringLiteral("Unvollständiger Eintrag (Schuljahr, Halbjahr, Fach, Note oder Text fehlt)"));
-    int neuerSchueler = -1;
     try {
-        // The pupil created for the row and the row itself are one change.
+        // Grades are for pupils the school has: a file of grades makes no pupil.
+        const TSchuelerTreffer treffer = schueler(e);
+        if (!treffer.gefunden())
+            return fehler(zeile, treffer.Grund + QStringLiteral(" – ") + e.identitaet().Text());
+        const int sid = treffer.ID;
         db::Transaction t(FSchule);
-        const TSchuelerIdentitaet wer = e.identitaet();
-        const TSchuelerTreffer treffer = schueler(wer, e.datumUnlesbar);
-        int sid = treffer.ID;
-        if (treffer.art == TSchuelerTreffer::NichtVorhanden) {
-            sid = FindOrInsertSchueler(e.name, e.vorname, e.geschlecht, e.geburtsdatum, e.geburtsort, true);
-            if (sid > 0)
-                neuerSchueler = sid;
-        } else if (!treffer.gefunden()) {
-            return fehler(zeile, treffer.Grund + QStringLiteral(" – ") + wer.Text());
-        }
-        if (sid <= 0)
-            return fehler(zeile, QStringLiteral("Schüler nicht gefunden – ") + wer.Text());
         TNotensammlungRepository repo(FSchule);
         // Values the file leaves empty keep what the grade collection holds:
         // a text sent alone must not wipe the grade entered for the subject.
@@ -657,10 +721,11 @@ bool TNotenUebernahme::TakeOverRowIntoNotensammlung(qint64 stagingID)
         w.Lehrer = e.lehrer;
         w.Text = e.text;
         w.Datum = QDateTime(QDate::currentDate(), QTime(0, 0));
+        if (TextAnhaengen && !e.text.trimmed().isEmpty())
+            if (const std::optional<TNotensammlungZeile> alt = repo.find(sid, e.sj, e.hj, e.fachKZ))
+                textSchonDa(zeile, alt->Text, e.text);
         repo.merge(sid, e.sj, e.hj, e.fachKZ, w, TextAnhaengen);
         t.commit();
-        if (neuerSchueler > 0)
-            FZuordnung->Neu(neuerSchueler, wer);
     } catch (const db::Error &err) {
         return fehler(zeile, err.engineText());
     }
@@ -672,6 +737,15 @@ bool TNotenUebernahme::TakeOverRowIntoNotensammlung(qint64 stagingID)
     return true;
 }
 
+void TNotenUebernahme::textSchonDa(const QSqlRecord &zeile, const QString &alt, const QString &neu)
+{
+    if (!TextSchonAngefuegt(alt, neu))
+        return;
+    const auto t = [&zeile](const char *spalte) { return zeile.value(QLatin1String(spalte)).toString(); };
+    Protokoll << QStringLiteral("%1, %2 %3-%4 %5: Hinweis: Text steht schon so da, nicht noch einmal angefügt")
+                     .arg(t("Name"), t("Vorname"), t("SJ"), t("HJ"), t("FachKZ"));
+}
+
 bool TNotenUebernahme::TakeOverRowIntoZeugnis(qint64 stagingID)
 {
     const QSqlRecord zeile = FStaging.Zeile(stagingID);
@@ -681,10 +755,9 @@ bool TNotenUebernahme::TakeOverRowIntoZeugnis(qint64 stagingID)
     if (e.sj <= 0 || e.hj <= 0 || e.fachKZ.isEmpty())
         return fehler(zeile, QStringLiteral("Unvollständiger Eintrag (Schuljahr, Halbjahr oder Fach fehlt)"));
     try {
-        const TSchuelerIdentitaet wer = e.identitaet();
-        const TSchuelerTreffer treffer = schueler(wer, e.datumUnlesbar);
+        const TSchuelerTreffer treffer = schueler(e);
         if (!treffer.gefunden())
-            return fehler(zeile, treffer.Grund + QStringLiteral(" – ") + wer.Text());
+            return fehler(zeile, treffer.Grund + QStringLiteral(" – ") + e.identitaet().Text());
         const int sid = treffer.ID;
         const QString schuljahr = JahrToSchuljahr(e.sj);
         db::Rows q = FSchule.query(
@@ -720,8 +793,10 @@ bool TNotenUebernahme::TakeOverRowIntoZeugnis(qint64 stagingID)
         const QString textFeld = QStringLiteral("Text_") + e.fachKZ + QStringLiteral("@zeugnis");
         if (TextAnhaengen && !e.text.isEmpty()) {
             const std::optional<QString> alt = wp::fieldText(doc, textFeld);
-            if (alt)
+            if (alt) {
+                textSchonDa(zeile, *alt, e.text);
                 z.Text = TextAnfuegen(*alt, e.text);
+            }
         }
         bool geschrieben = NotensammlungInDokument(doc, {z}, Textbaustein) > 0;
         // An absence count also fills the grade field of that code where the form has one.

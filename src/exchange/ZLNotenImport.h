@@ -8,6 +8,7 @@
 #include "exchange/ZLDatenaustauschDB.h"
 #include "exchange/ZLSchuelerImport.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -59,21 +60,29 @@ public:
     // A text module's text by its code ("AV2"); nullopt when there is none.
     std::function<std::optional<QString>(const QString &code)> Textbaustein;
 
-    // The staged row into the grade collection; a pupil not yet in the school
-    // database is created with it.
+    // The staged row into the grade collection of its pupil. A file of grades
+    // never creates a pupil: a row whose pupil is not certain is refused.
     bool TakeOverRowIntoNotensammlung(qint64 stagingID);
     // The staged row into the pupil's report card of that half-year; locked
     // cards are left alone, averages follow the grades written.
     bool TakeOverRowIntoZeugnis(qint64 stagingID);
 
-    // One line per row not taken over, with the reason.
+    // One line per row not taken over, with the reason; and notes ("Hinweis")
+    // on rows taken over: a text already there, and, once per pupil, a pupil
+    // found by the ID or GUID his file left with under another name here.
     QStringList Protokoll;
 
 private:
+    struct Eintrag;
     bool fehler(const QSqlRecord &zeile, const QString &grund);
     void erledigt(qint64 stagingID);
-    TSchuelerTreffer schueler(const TSchuelerIdentitaet &wer, bool datumUnlesbar);
+    // The row's pupil: first by the GUID and the ID the file left this school
+    // with, then by name and birth date (TSchuelerZuordnung).
+    TSchuelerTreffer schueler(const Eintrag &e);
+    std::optional<int> herkunft(const Eintrag &e);
+    void textSchonDa(const QSqlRecord &zeile, const QString &alt, const QString &neu);
     db::Connection &FSchule;
     TImportStaging &FStaging;
     std::unique_ptr<TSchuelerZuordnung> FZuordnung;
+    QSet<int> FUmbenannt; // pupils whose other name is noted
 };

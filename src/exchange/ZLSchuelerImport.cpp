@@ -112,19 +112,6 @@ QString bindestriche(QString text)
     return text.replace(QLatin1Char(' '), QLatin1Char('-'));
 }
 
-// The school's defaults for a new staged pupil, without the flags: only flags
-// the source gives are taken over.
-void defaults(db::Params &z)
-{
-    QSqlRecord r;
-    for (const char *n : {"Geschlecht", "Staat", "Schulform"})
-        r.append(QSqlField(QLatin1String(n), QMetaType(QMetaType::QString)));
-    SetSchuelerDefaults(r);
-    for (int i = 0; i < r.count(); ++i)
-        if (!r.value(i).toString().isEmpty())
-            z.insert(r.fieldName(i), r.value(i));
-}
-
 // The pupil number of a file: a whole number of 0 or above as SNR, the text as the codes.
 void schuelerNummer(db::Params &z, const QString &snr)
 {
@@ -656,7 +643,6 @@ TLeseErgebnis TSchuelerLeser::ReadSchuelerFromXML(const QString &datei)
                 if (p.t(QStringLiteral("Name")).isEmpty())
                     continue;
                 db::Params z;
-                defaults(z);
                 auto setz = [&z](const char *spalte, const QVariant &w) { z.insert(QLatin1String(spalte), w); };
                 const QString snr = p.attr.value(QStringLiteral("SNR")).trimmed();
                 bool ok = false;
@@ -755,7 +741,6 @@ TLeseErgebnis TSchuelerLeser::ReadSchuelerFromXML(const QString &datei)
                 if (name.isEmpty())
                     continue;
                 db::Params z;
-                defaults(z);
                 auto setz = [&z](const char *spalte, const QVariant &w) { z.insert(QLatin1String(spalte), w); };
                 const QString rufname = person.t(QStringLiteral("rufname"));
                 QString vorname = person.t(QStringLiteral("vorname"));
@@ -1090,24 +1075,40 @@ TSchuelerUebernahme::Ergebnis TSchuelerUebernahme::MergeImportedSchueler(qint64 
             if (!a.next())
                 return Ergebnis::Fehler;
             alt = a.record();
+            // A locked pupil's entry is not changed by any file.
+            if (alt.value(QStringLiteral("MLock")).toBool()) {
+                Protokoll << wer + QStringLiteral(": Schüler gesperrt – nicht geändert.");
+                return Ergebnis::Gesperrt;
+            }
         } else {
             // The columns as the engine names them, every value empty.
             alt = FSchule.query(QStringLiteral("SELECT * FROM Schueler WHERE 1=0")).record();
             SetSchuelerDefaults(alt);
         }
         QSqlRecord p = alt;
-        p.setValue(QStringLiteral("Name"), name);
-        p.setValue(QStringLiteral("Vorname"), vorname);
+        // A pupil found keeps the name as written here: the file's may differ
+        // only in letter case or Unicode form. A new one gets it composed.
+        if (neu) {
+            p.setValue(QStringLiteral("Name"), name.normalized(QString::NormalizationForm_C));
+            p.setValue(QStringLiteral("Vorname"), vorname.normalized(QString::NormalizationForm_C));
+        }
         p.setValue(QStringLiteral("Geburtsdatum"), geb);
         for (int i = 0; i < p.count(); ++i) {
             const QString spalte = p.fieldName(i);
-            if (spalte.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0)
+            if (spalte.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0 ||
+                spalte.compare(QLatin1String("Name"), Qt::CaseInsensitive) == 0 ||
+                spalte.compare(QLatin1String("Vorname"), Qt::CaseInsensitive) == 0)
                 continue;
             const int si = s.indexOf(spalte);
             if (si < 0 || s.value(si).isNull() || s.value(si).toString().isEmpty())
                 continue;
             const db::ColumnDef *c = def ? def->column(spalte) : nullptr;
             if (c && c->type == db::ColumnType::AutoInc)
+                continue;
+            // Readers stage 0 for a number the file leaves out (level, year of
+            // school entry): that erases nothing the pupil has.
+            if (!neu && c && (c->type == db::ColumnType::Integer || c->type == db::ColumnType::SmallInt) &&
+                s.value(si).toString().trimmed() == QLatin1String("0") && !alt.isNull(i))
                 continue;
             bool ok = false;
             const QVariant v = alsSpalte(s.value(si), c, ok);

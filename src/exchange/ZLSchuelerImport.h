@@ -46,10 +46,12 @@ public:
 qint64 SchuelerZeileSchreiben(db::Connection &schule, const db::Params &werte, qint64 id);
 
 // Taking staged rows over into the pupil table. Only the exact key (name and
-// first name without regard to case, birth date as a date) finds a pupil.
+// first name without regard to case and Unicode form, birth date as a date)
+// finds a pupil. Values the file leaves empty keep what the pupil has; a
+// locked pupil is not changed.
 class TSchuelerUebernahme {
 public:
-    enum class Ergebnis { Uebernommen, Neu, SchonUebernommen, Unvollstaendig, Mehrdeutig, Fehler };
+    enum class Ergebnis { Uebernommen, Neu, SchonUebernommen, Unvollstaendig, Mehrdeutig, Gesperrt, Fehler };
     TSchuelerUebernahme(db::Connection &schule, TImportStaging &staging);
 
     // One staging row: the pupil and the row's mark in one step each.

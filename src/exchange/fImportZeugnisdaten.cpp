@@ -334,7 +334,7 @@ void TfrmImportZeugnisdaten::btImportAlleClick(bool einzeln)
     else
         MarkierteUebernehmen(kOrder, eine);
     RefreshView();
-    ProtokollZeigen(u.Protokoll, QStringLiteral("Nicht übernommen"));
+    ProtokollZeigen(u.Protokoll, QStringLiteral("Nicht übernommen oder mit Hinweis"));
 }
 
 void TfrmImportZeugnisdaten::RefreshView()

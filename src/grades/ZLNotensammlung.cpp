@@ -82,13 +82,23 @@ int NoteZahl(const QString &note)
     return ok ? n : 0;
 }
 
-QString TextAnfuegen(const QString &alt, const QString &neu)
+bool TextSchonAngefuegt(const QString &alt, const QString &neu)
 {
     const QString a = alt.trimmed();
     const QString n = neu.trimmed();
-    if (n.isEmpty() || a.endsWith(n))
+    if (n.isEmpty() || a == n)
+        return true;
+    // Only a whole piece counts: a sentence that was appended after a blank.
+    // A word or phrase that merely ends the text ("gut" after "sehr gut") is new.
+    static const QString satzende = QStringLiteral(".!?");
+    return satzende.contains(n.back()) && a.endsWith(QLatin1Char(' ') + n);
+}
+
+QString TextAnfuegen(const QString &alt, const QString &neu)
+{
+    if (TextSchonAngefuegt(alt, neu))
         return alt;
-    return a.isEmpty() ? neu : alt + QLatin1Char(' ') + neu;
+    return alt.trimmed().isEmpty() ? neu : alt + QLatin1Char(' ') + neu;
 }
 
 TNotensammlungRepository::Ergebnis TNotensammlungRepository::merge(int sid, int sj, int hj, const QString &fachKZ,

@@ -44,8 +44,12 @@ struct TNotensammlungWerte {
 // The grade as a whole number: "3" -> 3, "2-" or "" -> 0.
 int NoteZahl(const QString &note);
 
-// A text added to the one present: after one blank, and not at all when the
-// present text already ends with it, so a file read twice adds nothing.
+// Whether appending neu would add nothing: it is empty, it is the whole present
+// text, or it is a sentence (ending in ".", "!" or "?") that the present text
+// ends with after a blank, as a file read twice would leave it.
+bool TextSchonAngefuegt(const QString &alt, const QString &neu);
+// A text added to the one present, after one blank; the present text as it is
+// when TextSchonAngefuegt.
 QString TextAnfuegen(const QString &alt, const QString &neu);
 
 // One entry's values arriving from another machine (exchange file, grade file).

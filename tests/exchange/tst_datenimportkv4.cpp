@@ -351,17 +351,20 @@ private Q_SLOTS:
         const QList<Person> personen{tom(), leaDatei};
 
         // An older year's file: the present class stays; Ida, whom two pupils
-        // here could be, comes in as a pupil of her own.
+        // here could be, is refused and named.
         TKV4Import alt = importer(s);
         QVERIFY(alt.Einlesen(datei(kv4(kZ34, "4b", "2018/2019", "1", 1, {tom(), leaDatei, idaDatei}))));
         QCOMPARE(alt.AnzEditSchueler, 2);
-        QCOMPARE(alt.AnzInsertSchueler, 1);
-        QCOMPARE(alt.AnzInsertZeugnis, 3);
+        QCOMPARE(alt.AnzInsertSchueler, 0);
+        QCOMPARE(alt.AnzInsertZeugnis, 2);
+        QCOMPARE(alt.AnzFehler, 1);
+        QCOMPARE(alt.slMessage, QStringList{QStringLiteral("Iden, Ida:  nicht eingelesen: Schüler nicht eindeutig: 2 "
+                                                           "Schüler dieses Namens, Geburtsdatum fehlt")});
         QCOMPARE(s.value(QStringLiteral("SELECT Klasse FROM Schueler WHERE ID=:i"), {{QStringLiteral("i"), tomHier}})
                      .toString(),
                  QStringLiteral("3a"));
         QCOMPARE(s.count(QStringLiteral("Zeugnisse"), QStringLiteral("SchuelerID=:i"), {{QStringLiteral("i"), andererTom}}), 0);
-        QCOMPARE(s.count(QStringLiteral("Schueler"), QStringLiteral("Name='Iden'")), 3);
+        QCOMPARE(s.count(QStringLiteral("Schueler"), QStringLiteral("Name='Iden'")), 2);
         // Lea's file has no birth date: she keeps hers.
         QCOMPARE(s.value(QStringLiteral("SELECT Geburtsdatum FROM Schueler WHERE ID=:i"), {{QStringLiteral("i"), lea}})
                      .toDate(),
@@ -401,6 +404,97 @@ private Q_SLOTS:
                  QStringLiteral("Datenübernahme aus Klarventa 4 abgeschlossen.\r\rSchüler eingefügt: 0\rSchüler "
                                 "aktualisiert: 2\rZeugnisse eingefügt: 0\rZeugnisse aktualisiert: 1\rGesperrte "
                                 "Zeugnisse (nicht ersetzt): 1"));
+    }
+
+    // Which pupil a record of the file reaches, and what it may change there:
+    // the shared lookup decides, empty lines erase nothing, a locked pupil
+    // keeps his data and his card, and the card carries the pupil as the
+    // school knows him.
+    void zuordnung_data()
+    {
+        QTest::addColumn<QString>("fall");
+        for (const char *f : {"empty lines keep the known values", "two namesakes, file without date",
+                              "two pupils of one name and date", "namesake of another date in another class",
+                              "other letter case", "locked pupil", "left the school"})
+            QTest::newRow(f) << QString::fromLatin1(f);
+    }
+    void zuordnung()
+    {
+        QFETCH(QString, fall);
+        PupilsDB s = schule();
+        const auto geb = [](int j, int m, int t) { return db::Params{{QStringLiteral("Geburtsdatum"), QDate(j, m, t)}}; };
+        Person p = tom();
+        int hier = -1, zweiter = -1;
+        if (fall.startsWith(QLatin1String("empty lines"))) {
+            hier = s.pupil(QStringLiteral("Meier"), QStringLiteral("Tom"), QStringLiteral("3a"),
+                           {{QStringLiteral("Geburtsdatum"), QDate(2012, 2, 1)},
+                            {QStringLiteral("Geburtsort"), QStringLiteral("Uelzen")},
+                            {QStringLiteral("Geschlecht"), QStringLiteral("M")}});
+            p.ort.clear();
+            p.geschlecht.clear();
+        } else if (fall.startsWith(QLatin1String("two namesakes"))) {
+            hier = s.pupil(QStringLiteral("Meier"), QStringLiteral("Tom"), QStringLiteral("3a"), geb(2012, 2, 1));
+            zweiter = s.pupil(QStringLiteral("Meier"), QStringLiteral("Tom"), QStringLiteral("3b"), geb(2012, 9, 9));
+            p.geb.clear();
+        } else if (fall.startsWith(QLatin1String("two pupils"))) {
+            hier = s.pupil(QStringLiteral("Meier"), QStringLiteral("Tom"), QStringLiteral("3a"), geb(2012, 2, 1));
+            zweiter = s.pupil(QStringLiteral("Meier"), QStringLiteral("Tom"), QStringLiteral("3b"), geb(2012, 2, 1));
+        } else if (fall.startsWith(QLatin1String("namesake"))) {
+            zweiter = s.pupil(QStringLiteral("Meier"), QStringLiteral("Tom"), QStringLiteral("9c"), geb(2005, 1, 1));
+        } else if (fall.startsWith(QLatin1String("other letter"))) {
+            hier = s.pupil(QStringLiteral("MEIER"), QStringLiteral("tom"), QStringLiteral("3a"), geb(2012, 2, 1));
+            // The file is in Windows-1252: letter case is what can differ.
+            p.name = QStringLiteral("Méier");
+            s.db().exec(QStringLiteral("UPDATE Schueler SET Name=:n WHERE ID=:i"),
+                        {{QStringLiteral("n"), QStringLiteral("MÉIER")}, {QStringLiteral("i"), hier}});
+        } else if (fall.startsWith(QLatin1String("locked"))) {
+            hier = s.pupil(QStringLiteral("Meier"), QStringLiteral("Tom"), QStringLiteral("3a"),
+                           {{QStringLiteral("Geburtsdatum"), QDate(2012, 2, 1)}, {QStringLiteral("MLock"), true}});
+        } else {
+            hier = s.pupil(QStringLiteral("Meier"), QStringLiteral("Tom"), QStringLiteral("<AB>"),
+                           {{QStringLiteral("Geburtsdatum"), QDate(2012, 2, 1)},
+                            {QStringLiteral("Abgangdatum"), QDate(2019, 7, 1)}});
+        }
+        const int vorher = s.count(QStringLiteral("Schueler"));
+        TKV4Import im = importer(s);
+        QVERIFY(im.Einlesen(datei(kv4(kZ34, "4b", "2018/2019", "1", 1, {p}))));
+        const auto spalte = [&s](const char *c, int id) {
+            return s.value(QStringLiteral("SELECT %1 FROM Schueler WHERE ID=:i").arg(QLatin1String(c)),
+                           {{QStringLiteral("i"), id}});
+        };
+        const auto karten = [&s](int id) {
+            return s.count(QStringLiteral("Zeugnisse"), QStringLiteral("SchuelerID=:i"), {{QStringLiteral("i"), id}});
+        };
+        const bool verweigert = fall.startsWith(QLatin1String("two")) || fall.startsWith(QLatin1String("locked"));
+        QCOMPARE(s.count(QStringLiteral("Zeugnisse")), verweigert ? 0 : 1);
+        QCOMPARE(im.slMessage.size(), verweigert ? 1 : 0);
+        if (zweiter > 0)
+            QCOMPARE(karten(zweiter), 0);
+        if (fall.startsWith(QLatin1String("namesake"))) {
+            QCOMPARE(s.count(QStringLiteral("Schueler")), vorher + 1);
+            QCOMPARE(im.AnzInsertSchueler, 1);
+            QCOMPARE(spalte("Geburtsdatum", zweiter).toDate(), QDate(2005, 1, 1));
+            return;
+        }
+        QCOMPARE(s.count(QStringLiteral("Schueler")), vorher);
+        if (verweigert) {
+            QCOMPARE(karten(hier), 0);
+            QVERIFY2(im.slMessage.first().startsWith(QStringLiteral("Meier, Tom:  ")), qPrintable(im.slMessage.first()));
+            if (fall.startsWith(QLatin1String("locked")))
+                QCOMPARE(im.slMessage.first(),
+                         QStringLiteral("Meier, Tom:  Schüler gesperrt - weder Schülerdaten noch Zeugnis geändert"));
+            return;
+        }
+        QCOMPARE(karten(hier), 1);
+        const QString zname = s.value(QStringLiteral("SELECT Name FROM Zeugnisse")).toString();
+        QCOMPARE(zname, spalte("Name", hier).toString());
+        if (fall.startsWith(QLatin1String("empty lines"))) {
+            QCOMPARE(spalte("Geburtsort", hier).toString(), QStringLiteral("Uelzen"));
+            QCOMPARE(spalte("Geschlecht", hier).toString(), QStringLiteral("M"));
+            QCOMPARE(s.value(QStringLiteral("SELECT Geburtsort FROM Zeugnisse")).toString(), QStringLiteral("Uelzen"));
+        }
+        if (fall.startsWith(QLatin1String("other letter")))
+            QCOMPARE(zname, QStringLiteral("MÉIER"));
     }
 
     // A file that cannot be read whole changes nothing; a format without a

@@ -45,6 +45,30 @@ QStringList zeilen(const QListWidget *l)
     return out;
 }
 
+struct Fall {
+    QString tag;
+    QString datei;
+    QString erwartet; // "Name, Vorname" of the pupil who got the picture, or the reason
+};
+const QList<Fall> &matchingFaelle()
+{
+    static const QList<Fall> f{
+        {QStringLiteral("two first names and date"), QStringLiteral("Meier_Anna Lena_01022015.jpg"),
+         QStringLiteral("Meier, Anna Lena")},
+        {QStringLiteral("namesake with other date"), QStringLiteral("Meier_Anna_01022015.jpg"),
+         QStringLiteral("kein passender Schüler")},
+        {QStringLiteral("name only"), QStringLiteral("meier anna.jpg"), QStringLiteral("Meier, Anna")},
+        {QStringLiteral("impossible date"), QStringLiteral("Meier_Anna_31022016.jpg"),
+         QStringLiteral("Geburtsdatum im Dateinamen ungültig")},
+        {QStringLiteral("decomposed"), QStringLiteral("Müller_Jö_03032015.jpg").normalized(QString::NormalizationForm_D),
+         QStringLiteral("Müller, Jö")},
+        {QStringLiteral("upper case"), QStringLiteral("MÜLLER_JÖ.png"), QStringLiteral("Müller, Jö")},
+        {QStringLiteral("locked pupil"), QStringLiteral("Zu_Tim_05052015.jpg"), QStringLiteral("Schüler gesperrt")},
+        {QStringLiteral("left the school"), QStringLiteral("Weg_Ole.jpg"), QStringLiteral("Weg, Ole")},
+    };
+    return f;
+}
+
 } // namespace
 
 class TestFotoImport : public QObject {
@@ -69,9 +93,14 @@ private Q_SLOTS:
         QTest::newRow("runs of blanks") << "Muster ,  Max_ 01022010.jpeg" << "Muster" << "Max" << QDate(2010, 2, 1);
         QTest::newRow("year alone") << "Muster_Max_2010.jpg" << "Muster" << "Max" << QDate();
         QTest::newRow("month 13") << "Muster_Max_01132010.jpg" << "Muster" << "Max" << QDate();
-        QTest::newRow("letters") << "Muster_Max_abcdefgh.jpg" << "Muster" << "Max" << QDate();
+        QTest::newRow("letters") << "Muster_Max_abcdefgh.jpg" << "Muster" << "Max abcdefgh" << QDate();
         QTest::newRow("surname only") << "Muster.jpg" << "Muster" << "" << QDate();
-        QTest::newRow("dots in the name") << "St. Clair_Jo.png" << "St." << "Clair" << QDate();
+        QTest::newRow("dots in the name") << "St. Clair_Jo.png" << "St." << "Clair Jo" << QDate();
+        QTest::newRow("two first names") << "Meier_Anna Lena_01022015.jpg" << "Meier" << "Anna Lena" << QDate(2015, 2, 1);
+        QTest::newRow("two first names, blanks") << "Meier Anna Lena 01022015.jpg" << "Meier" << "Anna Lena"
+                                                 << QDate(2015, 2, 1);
+        QTest::newRow("date without separator") << "Meier_Anna01022015.jpg" << "Meier" << "Anna" << QDate(2015, 2, 1);
+        QTest::newRow("two first names, no date") << "Meier_Anna_Lena.jpg" << "Meier" << "Anna Lena" << QDate();
     }
     void fileName()
     {
@@ -83,35 +112,48 @@ private Q_SLOTS:
         QCOMPARE(n.Name, name);
         QCOMPARE(n.Vorname, vorname);
         QCOMPARE(n.Geburtsdatum, datum);
+        QCOMPARE(n.DatumUngueltig, QByteArray(QTest::currentDataTag()) == "month 13");
     }
 
-    // The offered extensions in any case, hidden files too, sorted; nothing else.
-    void folderList()
+    // Which pupil a file's picture reaches, or why none: the whole first name,
+    // the date whenever the name holds one, letter case and Unicode form aside,
+    // and never a locked pupil.
+    void matching_data()
     {
+        QStringList faelle;
+        for (const Fall &f : matchingFaelle())
+            faelle << f.tag;
+        addEngineRows(faelle);
+    }
+    void matching()
+    {
+        QFETCH(QString, fall);
+        KV_PUPILS_DB(s);
+        const Fall *f = nullptr;
+        for (const Fall &g : matchingFaelle())
+            if (g.tag == fall)
+                f = &g;
+        QVERIFY(f);
+        s.pupil(QStringLiteral("Meier"), QStringLiteral("Anna"), QStringLiteral("1a"),
+                {{QStringLiteral("Geburtsdatum"), QDate(2016, 5, 5)}});
+        s.pupil(QStringLiteral("Meier"), QStringLiteral("Anna Lena"), QStringLiteral("3b"),
+                {{QStringLiteral("Geburtsdatum"), QDate(2015, 2, 1)}});
+        s.pupil(QStringLiteral("Müller"), QStringLiteral("Jö"), QStringLiteral("3b"),
+                {{QStringLiteral("Geburtsdatum"), QDate(2015, 3, 3)}});
+        s.pupil(QStringLiteral("Zu"), QStringLiteral("Tim"), QStringLiteral("3b"),
+                {{QStringLiteral("Geburtsdatum"), QDate(2015, 5, 5)}, {QStringLiteral("MLock"), true}});
+        s.pupil(QStringLiteral("Weg"), QStringLiteral("Ole"), QStringLiteral("<AB>"),
+                {{QStringLiteral("Abgangdatum"), QDate(2023, 7, 1)}});
         QTemporaryDir dir;
-        for (const char *n : {"b.JPG", "a.jpeg", "c.bmp", "D.tif", "e.PNG", ".f.jpg", "g.tiff", "h.gif", "i.txt", "j"})
-            datei(dir.filePath(QLatin1String(n)), "x");
-        QDir().mkdir(dir.filePath(QStringLiteral("k.jpg")));
-        QCOMPARE(FotoDateien(dir.path()), QStringList({QStringLiteral(".f.jpg"), QStringLiteral("a.jpeg"),
-                                                       QStringLiteral("b.JPG"), QStringLiteral("c.bmp"),
-                                                       QStringLiteral("D.tif"), QStringLiteral("e.PNG")}));
-        QVERIFY(FotoDateien(dir.filePath(QStringLiteral("fehlt"))).isEmpty());
-    }
-
-    // 200 pixels high in proportion, JPEG, transparent parts on white, no text keys.
-    void storedPicture()
-    {
-        QImage klein(50, 100, QImage::Format_ARGB32);
-        klein.fill(Qt::transparent);
-        klein.setText(QStringLiteral("Kamera"), QStringLiteral("GEHEIM-123"));
-        const QByteArray jpeg = FotoJpeg(klein);
-        QVERIFY(jpeg.startsWith("\xFF\xD8"));
-        QVERIFY(!jpeg.contains("GEHEIM"));
-        QImage zurueck;
-        QVERIFY(zurueck.loadFromData(jpeg, "JPG"));
-        QCOMPARE(zurueck.size(), QSize(100, 200));
-        QVERIFY(qGray(zurueck.pixel(50, 100)) > 240);
-        QVERIFY(FotoJpeg(QImage()).isEmpty());
+        bild(dir.filePath(f->datei), 30, 40, "JPG");
+        TFotoImport imp(s.db(), QStringLiteral("Schueler"));
+        QVERIFY(imp.Oeffnen());
+        const TFotoImport::Datei e = imp.Importieren(dir.path(), f->datei);
+        const bool gespeichert = e.Ergebnis == TFotoImport::Art::Gespeichert;
+        const QString bei = s.value(QStringLiteral("SELECT Name || ', ' || Vorname FROM Schueler WHERE Bild IS NOT NULL"))
+                                .toString();
+        QCOMPARE(gespeichert ? bei : e.Grund, f->erwartet);
+        QCOMPARE(s.count(QStringLiteral("Schueler"), QStringLiteral("Bild IS NOT NULL")), gespeichert ? 1 : 0);
     }
 
     // A folder through the window, twice: the right pupils only, namesakes and

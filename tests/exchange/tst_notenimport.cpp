@@ -570,13 +570,15 @@ private Q_SLOTS:
         QCOMPARE(l.staging->Anzahl(), 2);
     }
 
-    // Into the grade collection: a new pupil with the row, one row per key,
-    // the append mode (a text already at the end is not added again), a text alone
-    // keeps the grade, failures listed and left marked.
+    // Into the grade collection: one row per key, the append mode (the same
+    // text is not added again, and says so), a text alone keeps the grade; a
+    // pupil the school does not have is never made; failures listed and left marked.
     void intoGradeCollection_data() { addEngineRows(); }
     void intoGradeCollection()
     {
         KV_PUPILS_DB(s);
+        const int tom = s.pupil(QStringLiteral("Neu"), QStringLiteral("Tom"), QStringLiteral("7a"),
+                                {{QStringLiteral("Geburtsdatum"), QDate(2008, 3, 4)}});
         s.pupil(QStringLiteral("Zwilling"), QStringLiteral("Tom"), QStringLiteral("7a"),
                 {{QStringLiteral("Geburtsdatum"), QDate(2008, 3, 4)}});
         s.pupil(QStringLiteral("Zwilling"), QStringLiteral("Tom"), QStringLiteral("7b"),
@@ -587,24 +589,32 @@ private Q_SLOTS:
         const qint64 b = stage(*st, QStringLiteral("Neu"), QStringLiteral("DE"), QString(), QStringLiteral("T"));
         const qint64 c = stage(*st, QStringLiteral("Zwilling"), QStringLiteral("DE"), QStringLiteral("1"), QString());
         const qint64 d = stage(*st, QStringLiteral("Leer"), QStringLiteral("DE"), QString(), QString());
+        const qint64 fremd = stage(*st, QStringLiteral("Fremd"), QStringLiteral("DE"), QStringLiteral("3"), QString());
         TNotenUebernahme u(s.db(), *st);
         QVERIFY(u.TakeOverRowIntoNotensammlung(a));
         u.TextAnhaengen = true;
         QVERIFY(u.TakeOverRowIntoNotensammlung(b));
         QVERIFY(!u.TakeOverRowIntoNotensammlung(c));
         QVERIFY(!u.TakeOverRowIntoNotensammlung(d));
+        QVERIFY(!u.TakeOverRowIntoNotensammlung(fremd));
 
-        QCOMPARE(s.value(QStringLiteral("SELECT Geschlecht FROM Schueler WHERE Name='Neu'")).toString(), QStringLiteral("M"));
-        QCOMPARE(s.value(QStringLiteral("SELECT Geburtsort FROM Schueler WHERE Name='Neu'")).toString(), QStringLiteral("Celle"));
         QCOMPARE(s.count(QStringLiteral("Notensammlung")), 1);
+        QCOMPARE(s.value(QStringLiteral("SELECT SchuelerID FROM Notensammlung")).toInt(), tom);
         QCOMPARE(s.value(QStringLiteral("SELECT Note FROM Notensammlung")).toString(), QStringLiteral("2"));
         QCOMPARE(QString::fromUtf8(s.value(QStringLiteral("SELECT Text FROM Notensammlung")).toByteArray()),
                  QStringLiteral("T")); // the same text twice is kept once
         QCOMPARE(s.value(QStringLiteral("SELECT SJ FROM Notensammlung")).toInt(), 2019);
-        // Neither a pupil for the empty row nor for the namesakes.
+        // No pupil for the empty row, the namesakes or the stranger.
         QCOMPARE(s.count(QStringLiteral("Schueler")), 3);
-        QCOMPARE(u.Protokoll.size(), 2);
-        QVERIFY(u.Protokoll.at(0).startsWith(QStringLiteral("Zwilling, Tom 2019-1 DE: Schüler mehrfach vorhanden")));
+        QCOMPARE(u.Protokoll,
+                 QStringList({QStringLiteral("Neu, Tom 2019-1 DE: Hinweis: Text steht schon so da, nicht noch einmal "
+                                             "angefügt"),
+                              QStringLiteral("Zwilling, Tom 2019-1 DE: Schüler mehrfach vorhanden – Zwilling, Tom "
+                                             "(geb. 04.03.2008)"),
+                              QStringLiteral("Leer, Tom 2019-1 DE: Unvollständiger Eintrag (Schuljahr, Halbjahr, "
+                                             "Fach, Note oder Text fehlt)"),
+                              QStringLiteral("Fremd, Tom 2019-1 DE: Schüler nicht gefunden – Fremd, Tom (geb. "
+                                             "04.03.2008)")}));
         QCOMPARE(st->Zeile(c).value(QStringLiteral("M")).toInt(), 1);
         QCOMPARE(st->Zeile(c).value(QStringLiteral("MImport")).toInt(), 0);
         QCOMPARE(st->Zeile(a).value(QStringLiteral("M")).toInt(), 0);
@@ -683,6 +693,75 @@ private Q_SLOTS:
         }
     }
 
+    // A grade-book file that comes back finds its pupil by the ID and GUID it
+    // left with, whatever the office changed meanwhile, and says so; an ID
+    // that names another pupil here is not taken; a pupil the school no
+    // longer has is refused, never made anew.
+    void zurueckMitID_data()
+    {
+        addEngineRows({QStringLiteral("renamed while out"), QStringLiteral("renamed, no GUID"),
+                       QStringLiteral("namesakes without date"), QStringLiteral("ID of another pupil"),
+                       QStringLiteral("pupil deleted")});
+    }
+    void zurueckMitID()
+    {
+        QFETCH(QString, fall);
+        KV_PUPILS_DB(s);
+        const bool ohneDatum = fall.startsWith(QLatin1String("namesakes"));
+        const db::Params geb = ohneDatum ? db::Params{} : db::Params{{QStringLiteral("Geburtsdatum"), QDate(2008, 3, 4)}};
+        const int ben = s.pupil(QStringLiteral("Bauer"), QStringLiteral("Ben"), QStringLiteral("7a"), geb);
+        const int zweiter = s.pupil(ohneDatum ? QStringLiteral("Bauer") : QStringLiteral("Albers"), QStringLiteral("Ben"),
+                                    ohneDatum ? QStringLiteral("7b") : QStringLiteral("7a"), {});
+        s.db().exec(QStringLiteral("UPDATE Schueler SET GUID=:G WHERE ID=:I"),
+                    {{QStringLiteral("G"), fall.contains(QLatin1String("no GUID")) ? QVariant() : QVariant(QStringLiteral("{B-1}"))},
+                     {QStringLiteral("I"), ben}});
+        QTemporaryDir dir;
+        const QString pfad = dir.filePath(QStringLiteral("7a.zlsnb"));
+        QVERIFY(NotenbuchdateiSchreiben(pfad, kKennwort,
+                                        NotenbuchSchritte(s.db(), {QStringLiteral("SELECT * FROM Schueler WHERE ID=:B"),
+                                                                   QStringLiteral("SELECT * FROM Dokumente WHERE 1=0"),
+                                                                   {{QStringLiteral("B"), ohneDatum ? zweiter : ben}}}))
+                    .Ok);
+        {
+            auto app = db::Connection::openFile(pfad, db::KeyRequest{{kKennwort}, {}});
+            app->exec(QStringLiteral("INSERT INTO Notensammlung (SID, SJ, HJ, FachKZ, Note) SELECT ID, 2019, 1, 'DE', '2' "
+                                     "FROM Schueler"));
+            if (fall.startsWith(QLatin1String("ID of another")))
+                // A file from elsewhere whose pupil has the ID Albers has here.
+                app->exec(QStringLiteral("UPDATE Schueler SET ID=:Z, GUID='{FREMD}', Name='Kunz'"),
+                          {{QStringLiteral("Z"), zweiter}});
+            if (fall.startsWith(QLatin1String("ID of another")))
+                app->exec(QStringLiteral("UPDATE Notensammlung SET SID=:Z"), {{QStringLiteral("Z"), zweiter}});
+        }
+        // The office corrects the name while the file is out, or the pupil goes.
+        if (fall.startsWith(QLatin1String("renamed")))
+            s.db().exec(QStringLiteral("UPDATE Schueler SET Name='Baur' WHERE ID=:I"), {{QStringLiteral("I"), ben}});
+        if (fall == QLatin1String("pupil deleted"))
+            s.db().exec(QStringLiteral("DELETE FROM Schueler WHERE ID=:I"), {{QStringLiteral("I"), ben}});
+        const int schueler = s.count(QStringLiteral("Schueler"));
+
+        Lesen l;
+        l.leser->Kennwort = [](const QString &) { return kKennwort; };
+        QCOMPARE(l.leser->Lesen(pfad).Gelesen, 1);
+        TNotenUebernahme u(s.db(), *l.staging);
+        const qint64 zeile = l.staging->IDs(false, QStringLiteral("ID")).first();
+        const bool angekommen = fall.startsWith(QLatin1String("renamed")) || ohneDatum;
+        QCOMPARE(u.TakeOverRowIntoNotensammlung(zeile), angekommen);
+        QCOMPARE(s.count(QStringLiteral("Schueler")), schueler);
+        QCOMPARE(s.count(QStringLiteral("Notensammlung")), angekommen ? 1 : 0);
+        if (angekommen)
+            QCOMPARE(s.value(QStringLiteral("SELECT SchuelerID FROM Notensammlung")).toInt(), ohneDatum ? zweiter : ben);
+        QStringList erwartet;
+        if (fall.startsWith(QLatin1String("renamed")))
+            erwartet << QStringLiteral("Hinweis: Bauer, Ben (geb. 04.03.2008) in der Datei ist hier Baur, Ben (geb. "
+                                       "04.03.2008) (gleiche Schüler-ID)");
+        else if (fall.startsWith(QLatin1String("ID of another")))
+            erwartet << QStringLiteral("Kunz, Ben 2019-1 DE: Schüler nicht gefunden – Kunz, Ben (geb. 04.03.2008)");
+        else if (fall == QLatin1String("pupil deleted"))
+            erwartet << QStringLiteral("Bauer, Ben 2019-1 DE: Schüler nicht gefunden – Bauer, Ben (geb. 04.03.2008)");
+        QCOMPARE(u.Protokoll, erwartet);
+    }
+
     // Into report cards: the fields of the code, conduct texts from modules,
     // absences; a locked card, a card of another year and a namesake untouched.
     void intoReportCards_data() { addEngineRows(); }
@@ -700,7 +779,8 @@ private Q_SLOTS:
         const int zGesperrt = zeugnis(s, gesperrt, QStringLiteral("2019/2020"), true);
         auto st = NeueNotenImportStaging();
         QVERIFY(st->Oeffnen());
-        const qint64 note = stage(*st, QStringLiteral("Meier"), QStringLiteral("DE"), QStringLiteral("2"), QStringLiteral("Neu"));
+        const qint64 note = stage(*st, QStringLiteral("Meier"), QStringLiteral("DE"), QStringLiteral("2"),
+                                  QStringLiteral("Liest gern."));
         const qint64 av = stage(*st, QStringLiteral("Meier"), QStringLiteral("KZ-AV"), QStringLiteral("b"), QString());
         const qint64 ftg = stage(*st, QStringLiteral("Meier"), QStringLiteral("FTG"), QStringLiteral("3"), QString());
         const qint64 anderesJahr = stage(*st, QStringLiteral("Meier"), QStringLiteral("DE"), QStringLiteral("1"), QString(), 2020);
@@ -722,17 +802,19 @@ private Q_SLOTS:
         QVERIFY(!u.TakeOverRowIntoZeugnis(ohneFeld));
 
         QCOMPARE(feld(s, zTom, QStringLiteral("Note_DE@zeugnis")), QStringLiteral("2"));
-        QCOMPARE(feld(s, zTom, QStringLiteral("Text_DE@zeugnis")), QStringLiteral("Alt Neu"));
+        QCOMPARE(feld(s, zTom, QStringLiteral("Text_DE@zeugnis")), QStringLiteral("Alt Liest gern."));
         QCOMPARE(feld(s, zTom, QStringLiteral("Fach_DE@zeugnis")), QStringLiteral("Deutsch"));
         QCOMPARE(feld(s, zTom, QStringLiteral("Text_Arbeitsverhalten@zeugnis")), QStringLiteral("arbeitet sorgfältig"));
         QCOMPARE(feld(s, zTom, QStringLiteral("FTG@zeugnis")), QStringLiteral("3"));
         QCOMPARE(feld(s, zTom, QStringLiteral("Note_FTG@zeugnis")), QStringLiteral("3"));
         QCOMPARE(feld(s, zVetter, QStringLiteral("Note_DE@zeugnis")), QStringLiteral("4"));
         QCOMPARE(feld(s, zGesperrt, QStringLiteral("Note_DE@zeugnis")), QStringLiteral("4"));
-        QCOMPARE(u.Protokoll.size(), 3);
-        QVERIFY(u.Protokoll.at(0).endsWith(QStringLiteral("Kein Zeugnis für 2020/2021, Halbjahr 1")));
-        QVERIFY(u.Protokoll.at(1).endsWith(QStringLiteral("Zeugnis gesperrt")));
-        QVERIFY(u.Protokoll.at(2).endsWith(QStringLiteral("Das Zeugnisformular hat kein Feld für diesen Eintrag "
+        QCOMPARE(u.Protokoll.size(), 4);
+        QCOMPARE(u.Protokoll.at(0),
+                 QStringLiteral("Meier, Tom 2019-1 DE: Hinweis: Text steht schon so da, nicht noch einmal angefügt"));
+        QVERIFY(u.Protokoll.at(1).endsWith(QStringLiteral("Kein Zeugnis für 2020/2021, Halbjahr 1")));
+        QVERIFY(u.Protokoll.at(2).endsWith(QStringLiteral("Zeugnis gesperrt")));
+        QVERIFY(u.Protokoll.at(3).endsWith(QStringLiteral("Das Zeugnisformular hat kein Feld für diesen Eintrag "
                                                           "(Note_PH@zeugnis)")));
         QCOMPARE(st->Zeile(zu).value(QStringLiteral("M")).toInt(), 1);
         QCOMPARE(st->Zeile(av).value(QStringLiteral("MImport")).toInt(), 1);
@@ -753,6 +835,8 @@ private Q_SLOTS:
                 {{QStringLiteral("Geburtsdatum"), QDate(2008, 3, 4)}});
         s.pupil(QStringLiteral("Meier"), QStringLiteral("Tom"), QStringLiteral("7b"),
                 {{QStringLiteral("Geburtsdatum"), QDate(2008, 3, 4)}});
+        s.pupil(QStringLiteral("Albers"), QStringLiteral("Ana"), QStringLiteral("7b"),
+                {{QStringLiteral("Geburtsdatum"), QDate(2008, 1, 1)}});
 
         TfrmImportZeugnisdaten w(s.db());
         w.Vorbereiten(QStringLiteral(".ZLSNB"));
@@ -784,7 +868,7 @@ private Q_SLOTS:
         QVERIFY(w.btImportAlle->isEnabled());
         QCOMPARE(st(w).scalar(QStringLiteral("SELECT COUNT(*) FROM ZLS_Import_Notensammlung WHERE M=1")).toInt(), 3);
 
-        // Tom is known twice: his rows fail and are listed; Ana is new.
+        // Tom is known twice: his rows fail and are listed; Ana's arrives.
         QStringList protokoll;
         presenter().answerDialog([&](QDialog *d) {
             const auto *liste = d->findChild<QListWidget *>();

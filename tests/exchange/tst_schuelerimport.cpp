@@ -323,8 +323,8 @@ private Q_SLOTS:
         QCOMPARE(wert(z.at(0), "SIDCode"), QStringLiteral("A7"));
         QCOMPARE(wert(z.at(0), "NV"), QStringLiteral("1"));
         QCOMPARE(z.at(0).value(QStringLiteral("Bild")).toByteArray(), QByteArray("PNGDATA"));
-        QCOMPARE(wert(z.at(0), "Geschlecht"), QStringLiteral("M"));
-        // Flags the file does not hold stay unset, so that they keep the pupil's.
+        // Values and flags the file does not hold stay unset, so that they keep the pupil's.
+        QVERIFY(z.at(0).value(QStringLiteral("Geschlecht")).isNull());
         QVERIFY(z.at(0).value(QStringLiteral("MIK")).isNull());
         QCOMPARE(wert(z.at(1), "SNR"), QStringLiteral("12"));
     }
@@ -594,7 +594,7 @@ private Q_SLOTS:
         const int mueller = s.pupil(QStringLiteral("MÜLLER"), QStringLiteral("Anna"), QStringLiteral("4a"),
                                     {{QStringLiteral("Geburtsdatum"), QDate(2012, 2, 1)},
                                      {QStringLiteral("Strasse"), QStringLiteral("Weg 1")},
-                                     {QStringLiteral("MLock"), true},
+                                     {QStringLiteral("MLock"), false},
                                      {QStringLiteral("Religion"), QStringLiteral("EV")},
                                      {QStringLiteral("GUID"), QStringLiteral("{G-1}")}});
         s.pupil(QStringLiteral("Zwilling"), QStringLiteral("Ida"), QStringLiteral("3a"), {{QStringLiteral("Geburtsdatum"), QDate(2013, 1, 1)}});
@@ -645,7 +645,7 @@ private Q_SLOTS:
         QCOMPARE(s.value(QStringLiteral("SELECT Ort FROM Schueler WHERE ID=:ID"), id).toString(), QStringLiteral("Celle"));
         QCOMPARE(s.value(QStringLiteral("SELECT Klasse FROM Schueler WHERE ID=:ID"), id).toString(), QStringLiteral("5a"));
         QCOMPARE(s.value(QStringLiteral("SELECT Religion FROM Schueler WHERE ID=:ID"), id).toString(), QStringLiteral("EV"));
-        QCOMPARE(s.value(QStringLiteral("SELECT MLock FROM Schueler WHERE ID=:ID"), id).toInt(), 1);
+        QCOMPARE(s.value(QStringLiteral("SELECT MLock FROM Schueler WHERE ID=:ID"), id).toInt(), 0);
         QCOMPARE(s.value(QStringLiteral("SELECT GUID FROM Schueler WHERE ID=:ID"), id).toString(), QStringLiteral("{G-1}"));
         QCOMPARE(s.count(QStringLiteral("Schueler"), QStringLiteral("Name='Zwilling' AND Klasse IN ('3a','3b')")), 2);
         QCOMPARE(s.count(QStringLiteral("Schueler"), QStringLiteral("Name='Ohne'")), 0);
@@ -656,6 +656,86 @@ private Q_SLOTS:
         QCOMPARE(st->Zeile(c).value(QStringLiteral("M")).toInt(), 1);
         QCOMPARE(st->Zeile(c).value(QStringLiteral("MImport")).toInt(), 0);
         QCOMPARE(st->Zeile(a).value(QStringLiteral("MImport")).toInt(), 1);
+    }
+
+    // A pupil file read and taken over against the cases a school has: what
+    // the file leaves out (no gender, an empty level) keeps the pupil's value,
+    // a locked pupil is not changed, the name found keeps its spelling, a
+    // namesake of another birth date stays untouched, a second read changes nothing.
+    void wege_data()
+    {
+        addEngineRows({QStringLiteral("empty values"), QStringLiteral("locked pupil"),
+                       QStringLiteral("letter case and Unicode form"), QStringLiteral("namesake in another class"),
+                       QStringLiteral("second read")});
+    }
+    void wege()
+    {
+        QFETCH(QString, fall);
+        KV_PUPILS_DB(s);
+        const int hier = s.pupil(QStringLiteral("MÜLLER"), QStringLiteral("Anna"), QStringLiteral("4a"),
+                                 {{QStringLiteral("Geburtsdatum"), QDate(2012, 2, 1)},
+                                  {QStringLiteral("Geschlecht"), QStringLiteral("W")},
+                                  {QStringLiteral("Staat"), QStringLiteral("TR")},
+                                  {QStringLiteral("Stufe"), 4},
+                                  {QStringLiteral("Geburtsort"), QStringLiteral("Celle")},
+                                  {QStringLiteral("Ort"), QStringLiteral("Celle")},
+                                  {QStringLiteral("MLock"), fall == QLatin1String("locked pupil")}});
+        const int vetter = s.pupil(QStringLiteral("Müller"), QStringLiteral("Anna"), QStringLiteral("9c"),
+                                   {{QStringLiteral("Geburtsdatum"), QDate(2008, 8, 8)}});
+        const bool andere = fall == QLatin1String("namesake in another class");
+        const QString name = QStringLiteral("Müller").normalized(QString::NormalizationForm_D);
+        QTemporaryDir dir;
+        const QString pfad = dir.filePath(QStringLiteral("s.xml"));
+        schreiben(pfad, (QStringLiteral("<?xml version=\"1.0\"?><ZLS-Schule><Schueler><Schuelerdaten SNR=\"7\">"
+                                         "<Name>%1</Name><Vorname>anna</Vorname><Geburtsdatum>%2</Geburtsdatum>"
+                                         "<Geburtsort></Geburtsort><Stufe></Stufe><Ort>Neustadt</Ort>"
+                                         "</Schuelerdaten></Schueler></ZLS-Schule>")
+                             .arg(name, andere ? QStringLiteral("2013-03-03") : QStringLiteral("2012-02-01")))
+                            .toUtf8());
+        Lesen l;
+        const int runden = fall == QLatin1String("second read") ? 2 : 1;
+        TSchuelerUebernahme u(s.db(), *l.staging);
+        using E = TSchuelerUebernahme::Ergebnis;
+        QList<E> ergebnisse;
+        for (int i = 0; i < runden; ++i) {
+            const qint64 vorher = l.staging->Anzahl();
+            QVERIFY(l.leser->Lesen(pfad).Ok);
+            QCOMPARE(l.staging->Anzahl(), vorher + 1);
+            ergebnisse << u.MergeImportedSchueler(l.staging->IDs(false, QStringLiteral("ID")).constLast());
+        }
+        const db::Params id{{QStringLiteral("ID"), hier}};
+        const auto spalte = [&](const char *c, int pid) {
+            return s.value(QStringLiteral("SELECT %1 FROM Schueler WHERE ID=:ID").arg(QLatin1String(c)),
+                           {{QStringLiteral("ID"), pid}})
+                .toString();
+        };
+        QCOMPARE(spalte("Klasse", vetter), QStringLiteral("9c"));
+        QCOMPARE(spalte("Ort", vetter), QString());
+        if (andere) {
+            QCOMPARE(ergebnisse, QList<E>{E::Neu});
+            QCOMPARE(s.count(QStringLiteral("Schueler")), 3);
+            QCOMPARE(spalte("Ort", hier), QStringLiteral("Celle"));
+            // A new pupil's name is stored composed.
+            QCOMPARE(s.count(QStringLiteral("Schueler"), QStringLiteral("Name=:N"), {{QStringLiteral("N"), QStringLiteral("Müller")}}),
+                     2);
+            return;
+        }
+        QCOMPARE(s.count(QStringLiteral("Schueler")), 2);
+        if (fall == QLatin1String("locked pupil")) {
+            QCOMPARE(ergebnisse, QList<E>{E::Gesperrt});
+            QCOMPARE(spalte("Ort", hier), QStringLiteral("Celle"));
+            QCOMPARE(u.Protokoll, QStringList{QStringLiteral("%1, anna (01.02.2012): Schüler gesperrt – nicht geändert.")
+                                                  .arg(name)});
+            return;
+        }
+        QCOMPARE(ergebnisse, QList<E>(runden, E::Uebernommen));
+        QCOMPARE(spalte("Ort", hier), QStringLiteral("Neustadt"));
+        QCOMPARE(spalte("Name", hier), QStringLiteral("MÜLLER"));
+        QCOMPARE(spalte("Vorname", hier), QStringLiteral("Anna"));
+        QCOMPARE(spalte("Geschlecht", hier), QStringLiteral("W"));
+        QCOMPARE(spalte("Staat", hier), QStringLiteral("TR"));
+        QCOMPARE(spalte("Stufe", hier), QStringLiteral("4"));
+        QCOMPARE(spalte("Geburtsort", hier), QStringLiteral("Celle"));
     }
 
     // The window: sources, a CSV read through the dialog twice, filter, marks, the take-over.

@@ -21,7 +21,8 @@
 //   umbenannt       Bauer, Ben: the office wrote "Baur" while the file was out
 //
 // A pair is one entry of paare(): how it writes, how it reads, which cases it
-// carries, and whether its file comes back home.
+// carries, and whether its file comes back home. The grade roads read every
+// row into the grade collection and into the report cards.
 
 #include "core/Data.h"
 #include "core/ZLProg.h"
@@ -29,8 +30,11 @@
 #include "exchange/ZLDatenaustauschDB.h"
 #include "exchange/ZLDatenaustauschExport.h"
 #include "exchange/ZLDatenaustauschImport.h"
+#include "exchange/ZLNotenImport.h"
+#include "exchange/ZLZeugnisdatenExport.h"
 #include "exchange/ZLUSBStick.h"
 #include "exchange/ZLZeugnisdatei.h"
+#include "platform/formats/Zip.h"
 #include "platform/wp/Builder.h"
 #include "platform/wp/Document.h"
 #include "platform/wp/Fields.h"
@@ -40,6 +44,7 @@
 #include "support/ScriptedPresenter.h"
 
 #include <QDir>
+#include <QFile>
 #include <QHash>
 #include <QSet>
 #include <QSqlRecord>
@@ -215,7 +220,7 @@ Rollen fremdeSchule(PupilsDB &b)
     r[QStringLiteral("Fritz")] = schueler(b, QStringLiteral("Fink"), QStringLiteral("Fritz"), QStringLiteral("3a"),
                                           QDate(2015, 6, 6));
     for (const char *k : {"Anna", "Dora", "Ümit"})
-        karteAnlegen(b, r.value(QLatin1String(k)), QString());
+        karteAnlegen(b, r.value(QString::fromUtf8(k)), QString()); // UTF-8: "Ümit" is no Latin-1 text
     karteAnlegen(b, r.value(QStringLiteral("Fritz")), QStringLiteral("4"));
     b.db().exec(QStringLiteral("UPDATE Schueler SET MLock=:L WHERE ID=:S"),
                 {{QStringLiteral("L"), true}, {QStringLiteral("S"), r.value(QStringLiteral("Fritz"))}});
@@ -292,6 +297,59 @@ QStringList zeugnisdateiEinlesen(PupilsDB &b, const QList<QSqlRecord> &zeilen, b
     return im.slMessage;
 }
 
+// --- grade roads: the report-card variant of the grade-book file goes to a
+// subject teacher and comes back; a grade archive goes to another school.
+
+QString notenSchreiben(PupilsDB &a, const QString &pfad, bool notenbuch)
+{
+    TZeugnisdatenExport ex(a.db());
+    ex.ASchuljahr = kSchuljahr;
+    ex.AHalbjahr = 1;
+    ex.AKlasse = QStringLiteral("3a");
+    if (ex.SelectZeugnisse() <= 0)
+        return QStringLiteral("keine Zeugnisse");
+    if (notenbuch) {
+        const TNotenbuchErgebnis e = ex.WriteGradeBookFile(pfad, kKennwort);
+        return e.Ok ? QString() : e.Anweisung + QLatin1Char(' ') + e.Text;
+    }
+    QString fehler;
+    const QString xml = pfad + QStringLiteral(".xml");
+    if (!ex.ExportXML(xml, &fehler))
+        return fehler;
+    QFile f(xml);
+    if (!f.open(QIODevice::ReadOnly))
+        return f.errorString();
+    formats::ZipWriter z;
+    if (!z.create(pfad))
+        return QStringLiteral("Archiv nicht angelegt");
+    z.setComment(QStringLiteral("ZLS KVNX-Datei"));
+    z.setPassword(kKennwort);
+    if (!z.addData(QStringLiteral("ZLS_Zeugnisnoten.xml"), f.readAll()) || !z.close())
+        return QStringLiteral("Archiv nicht geschrieben");
+    return QString();
+}
+
+// Reads a grade file and takes every row over, into the grade collection and
+// into the report cards, as the office does; the log of both.
+QStringList notenLesen(PupilsDB &b, const QString &pfad)
+{
+    auto st = NeueNotenImportStaging();
+    if (!st->Oeffnen())
+        return {QStringLiteral("Zwischentabelle nicht geöffnet")};
+    TNotenLeser l(*st);
+    l.Kennwort = [](const QString &) { return kKennwort; };
+    l.ArchivKennwort = [](const QString &) { return kKennwort; };
+    const TLeseErgebnis r = l.Lesen(pfad);
+    if (!r.Ok)
+        return {QStringLiteral("nicht gelesen: ") + r.Meldung};
+    TNotenUebernahme u(b.db(), *st);
+    for (const qint64 id : st->IDs(false, QStringLiteral("ID"))) {
+        u.TakeOverRowIntoNotensammlung(id);
+        u.TakeOverRowIntoZeugnis(id);
+    }
+    return u.Protokoll;
+}
+
 QList<Paar> paare()
 {
     QList<Paar> p;
@@ -329,6 +387,13 @@ QList<Paar> paare()
                       db::KeyRequest{{kKennwort}, {}}, true);
                   return zeugnisdateiEinlesen(b, USBStickZeugnisse(*stick), true);
               }});
+    // The grade import picks its reader by the file's extension.
+    p.append({QStringLiteral("Notenbuchdatei (Zeugnisnoten, zurück vom Fachlehrer)"), ohne({Fall::ZweiAmTag}), true,
+              [](PupilsDB &a, const QString &pfad) { return notenSchreiben(a, pfad + QStringLiteral(".zlsnb"), true); },
+              [](PupilsDB &b, const QString &pfad) { return notenLesen(b, pfad + QStringLiteral(".zlsnb")); }});
+    p.append({QStringLiteral("Notendatei KVNX"), ohne({Fall::Umbenannt, Fall::ZweiAmTag}), false,
+              [](PupilsDB &a, const QString &pfad) { return notenSchreiben(a, pfad + QStringLiteral(".kvnx"), false); },
+              [](PupilsDB &b, const QString &pfad) { return notenLesen(b, pfad + QStringLiteral(".kvnx")); }});
     return p;
 }
 

@@ -103,6 +103,31 @@ private Q_SLOTS:
             gProg->ReadOnly = false;
     }
 
+    // Appending compares whole pieces: a word that merely ends the text is
+    // added, a sentence the text already ends with (a file read twice) is not.
+    void textAnfuegen_data()
+    {
+        QTest::addColumn<QString>("alt");
+        QTest::addColumn<QString>("neu");
+        QTest::addColumn<QString>("ergebnis");
+        QTest::newRow("empty field") << "" << "liest gern." << "liest gern.";
+        QTest::newRow("word ending the text") << "Lesen: sehr gut" << "gut" << "Lesen: sehr gut gut";
+        QTest::newRow("phrase ending the text") << "Er liest sehr gut" << "sehr gut" << "Er liest sehr gut sehr gut";
+        QTest::newRow("suffix of a word") << "Lesen: Hut" << "ut" << "Lesen: Hut ut";
+        QTest::newRow("the whole text again") << "Lesen: gut" << " Lesen: gut " << "Lesen: gut";
+        QTest::newRow("sentence appended before") << "Vorher. Anna liest gern." << "Anna liest gern."
+                                                  << "Vorher. Anna liest gern.";
+        QTest::newRow("nothing to add") << "Lesen" << "  " << "Lesen";
+    }
+    void textAnfuegen()
+    {
+        QFETCH(QString, alt);
+        QFETCH(QString, neu);
+        QFETCH(QString, ergebnis);
+        QCOMPARE(TextAnfuegen(alt, neu), ergebnis);
+        QCOMPARE(TextSchonAngefuegt(alt, neu), ergebnis == alt);
+    }
+
     void repository_data() { addEngineRows(); }
     void repository()
     {
