@@ -290,9 +290,12 @@ TAnlegeErgebnis ZeugnisAnlegen(db::Connection &c, const TZeugnisAnlegenDaten &d,
         set(QStringLiteral("Unterrichtsbeginn") + kZ, datumOderLinie(d.Unterrichtsbeginn));
         set(QStringLiteral("WiederbeginnUnterricht") + kZ, datumOderLinie(d.Unterrichtsbeginn));
         set(QStringLiteral("Elternsprechtag") + kZ, datumOderLinie(d.Elternsprechtag));
+        // A certificate not yet decided keeps the template's line to fill in.
         const QString abschluss = s.Abschluss.isEmpty() ? QString() : GetBezeichnungFromName(QStringLiteral("ABSCHLUSS"), s.Abschluss);
-        set(QStringLiteral("Abschluss") + kZ, abschluss);
-        set(QStringLiteral("AbschlussGB") + kZ, abschluss.toUpper());
+        if (!abschluss.isEmpty()) {
+            set(QStringLiteral("Abschluss") + kZ, abschluss);
+            set(QStringLiteral("AbschlussGB") + kZ, abschluss.toUpper());
+        }
         set(QStringLiteral("EM_SF@laufbahnempfehlung"), s.Schulempfehlung.isEmpty() ? QString() : SchulformBezeichnung(s.Schulempfehlung));
         set(QStringLiteral("Begr\u00FCndung@laufbahnempfehlung"), bericht);
         const QList<QPair<QString, QString>> kurse = {{QStringLiteral("Kurs_DE"), s.KursDE},  {QStringLiteral("Kurs_MA"), s.KursMA},
