@@ -16,6 +16,7 @@
 #include "platform/ui/Presenter.h"
 #include "platform/ui/StringGrid.h"
 #include "platform/wp/Document.h"
+#include "platform/wp/Fields.h"
 #include "platform/wp/Formats.h"
 #include "records/ZLAuswahl.h"
 #include "records/ZLSchueler.h"
@@ -295,6 +296,13 @@ TAnlegeErgebnis ZeugnisAnlegen(db::Connection &c, const TZeugnisAnlegenDaten &d,
         if (!abschluss.isEmpty()) {
             set(QStringLiteral("Abschluss") + kZ, abschluss);
             set(QStringLiteral("AbschlussGB") + kZ, abschluss.toUpper());
+        } else if (FieldExists(doc, QStringLiteral("Abschluss") + kZ) || FieldExists(doc, QStringLiteral("AbschlussGB") + kZ)) {
+            // The pupil's empty value was merged in above: the template's own text comes back.
+            wp::Document frisch;
+            if (vorlage.kopieren(frisch, nullptr))
+                for (const QString &feld : {QStringLiteral("Abschluss") + kZ, QStringLiteral("AbschlussGB") + kZ})
+                    if (const std::optional<QString> vorgabe = wp::fieldText(frisch, feld))
+                        set(feld, *vorgabe);
         }
         set(QStringLiteral("EM_SF@laufbahnempfehlung"), s.Schulempfehlung.isEmpty() ? QString() : SchulformBezeichnung(s.Schulempfehlung));
         set(QStringLiteral("Begr\u00FCndung@laufbahnempfehlung"), bericht);

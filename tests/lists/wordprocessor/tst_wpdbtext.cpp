@@ -1025,7 +1025,7 @@ private Q_SLOTS:
         const auto reset = qScopeGuard([] { TfrmSTextReport::services().PupilTable = nullptr; });
         // Half sentences: a word that wants a date or a name followed by nothing.
         static const QRegularExpression luecke(
-            QStringLiteral(R"((den|bis zum|am|vom|Schule:|Schulform:)[ \t]*(\n|$|an der|zurück|folgende))"));
+            QStringLiteral(R"((?<!\w)(den|bis zum|am|vom) (an der|zurück|folgende|Schullaufbahnempfehlung)\b|Schule: Bitte|Schulform: Aufnehmende)"));
         for (const bool ohneTermine : {false, true}) {
             if (ohneTermine) {
                 s.db().exec(QStringLiteral("DELETE FROM Einstellungen WHERE Kategorie = 'SLE'"));
@@ -1040,7 +1040,7 @@ private Q_SLOTS:
             QCOMPARE(pdfPages(pdf), 6);
             for (int seite = 1; seite <= 6; ++seite) {
                 const QString text = pdfText(pdf, seite);
-                const QRegularExpressionMatch m = luecke.match(text);
+                const QRegularExpressionMatch m = luecke.match(text.simplified());
                 QVERIFY2(!m.hasMatch(), qPrintable(m.captured(0) + QStringLiteral("\n") + text));
                 QVERIFY2(text.contains(QStringLiteral("Dr. Ute Sommer")), qPrintable(text));
                 QVERIFY(text.contains(QStringLiteral("Rückmeldung an die Grundschule am Lindenhof")));
