@@ -202,6 +202,11 @@ TMusterZeugnisseErgebnis MusterZeugnisseJeStufe(db::Connection &c)
             ++erg.Fehler;
             return;
         }
+        // Creation wrote today's level: the card keeps the level it was made for, so the
+        // next level's copy does not take it.
+        c.exec(QStringLiteral("UPDATE Zeugnisse SET Stufe = :ST WHERE SchuelerID = :SID AND Schuljahr = :SJ AND Halbjahr = :HJ"),
+               {{QStringLiteral("ST"), k.stufe}, {QStringLiteral("SID"), k.sid}, {QStringLiteral("SJ"), k.schuljahr},
+                {QStringLiteral("HJ"), k.halbjahr}});
         const std::optional<QSqlRecord> karte =
             c.firstRow(QStringLiteral("SELECT Zeugnisdaten, Formular FROM Zeugnisse WHERE SchuelerID = :SID AND "
                                       "Schuljahr = :SJ AND Halbjahr = :HJ"),
