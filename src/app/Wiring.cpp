@@ -777,7 +777,7 @@ void schulempfehlungVerdrahten()
     sle.Schuelerbogen = [](QWidget *, int sid) {
         TListQuery q;
         q << QStringLiteral("SELECT * FROM zeugnisse WHERE SchuelerID=:SID") << QStringLiteral("AND (Formulartyp=:Formulartyp)")
-          << QStringLiteral("ORDER BY Name, Vorname, Schuljahr, Halbjahr");
+          << QStringLiteral("ORDER BY Name, Vorname, Schuljahr DESC, Halbjahr DESC");
         q.values = {{QStringLiteral("SID"), sid}, {QStringLiteral("Formulartyp"), QStringLiteral("KVZ")}};
         PrintListPreview(q, QStringLiteral("Formular "), QString(), QStringLiteral("FR3_SchuelerbogenGS34_Gutachtenkonferenz"));
     };

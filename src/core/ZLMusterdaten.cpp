@@ -18,7 +18,7 @@ const char *const kNamen[] = {"Müller",  "Schmidt", "Schneider", "Fischer", "We
                               "Schulz",  "Hoffmann", "Koch",     "Özdemir", "Richter", "Klein", "Wolf",   "Schröder",
                               "Neumann", "Schwarz", "Zimmermann", "Braun",  "Krüger", "Hofmann", "Hartmann", "Lange"};
 const char *const kFaecher[][2] = {{"DE", "Deutsch"}, {"MA", "Mathematik"}, {"SU", "Sachunterricht"},
-                                   {"EN", "Englisch"}, {"KU", "Kunst"},     {"MU", "Musik"},
+                                   {"FS1", "Englisch"}, {"KU", "Kunst"},    {"MU", "Musik"},
                                    {"SP", "Sport"},    {"RE", "Religion"},  {"WE", "Gestaltendes Werken"}};
 constexpr int kFaecherAnzahl = int(std::size(kFaecher));
 // Class teachers, one per class in turn: name and whether she is a woman.
@@ -29,6 +29,12 @@ const struct {
                       {"Frau Hoffmann", true}, {"Herr Krause", false}};
 const char *const kOrte[] = {"Musterstadt", "Hildesheim", "Hannover", "Sarstedt", "Musterstadt", "Alfeld"};
 const char *const kReligion[] = {"EV", "RK", "EV", "WN", "EV", "IS"};
+// Religious education of the sample school: only the Christian courses are taught, so a
+// pupil of another faith gets no grade in "Religion".
+bool hatReligionsnote(const char *religion)
+{
+    return qstrcmp(religion, "EV") == 0 || qstrcmp(religion, "RK") == 0;
+}
 
 // The five steps of the state's conduct sentences (the grade symbols are read back from them)
 // and a sentence that says more about the pupil.
@@ -49,15 +55,37 @@ const char *const kSozialverhaltenZusatz[] = {
     "%1 hält sich kaum an die Regeln der Klasse."};
 // Steps of conduct, spread as in a real class: mostly the second and third.
 const int kVerhaltenVerteilung[] = {2, 1, 2, 3, 2, 3, 1, 2, 4, 2, 3, 2};
-// Verbal assessments of the first two levels.
+// The competence tables of the verbal cards and the box ticked in a row: mostly
+// "sicher" (0), now and then "überwiegend sicher" (1).
+const char *const kKompetenztabellen[] = {"AKTB_Deutsch", "AKTB_Mathematik"};
+int angekreuzt(int nr, int zeile, int h)
+{
+    return (nr + zeile + h) % 4 == 3 ? 1 : 0;
+}
+// Verbal assessments of the first two levels; %5 and %6 say how sure the pupil is in the
+// first and second row of the subject's competence table, as ticked there.
 const char *const kTexte[][2] = {
-    {"DE", "%1 liest kurze Texte flüssig und gibt ihren Inhalt mit eigenen Worten wieder. Beim Schreiben beachtet %3 "
-           "die geübten Rechtschreibregeln meist sicher."},
-    {"MA", "%1 rechnet im Zahlenraum bis 100 sicher und löst einfache Sachaufgaben mit eigenen Lösungswegen."},
+    {"DE", "%1 liest kurze Texte %5 und gibt ihren Inhalt mit eigenen Worten wieder. Beim Schreiben beachtet %3 "
+           "die geübten Rechtschreibregeln %6."},
+    {"MA", "%1 rechnet im Zahlenraum bis 100 %5 und löst einfache Sachaufgaben %6 mit eigenen Lösungswegen."},
     {"SU", "%1 beteiligt sich interessiert am Sachunterricht und bringt eigene Beobachtungen ein."}};
+QString sicherheit(int nr, int zeile, int h, bool lesen)
+{
+    if (angekreuzt(nr, zeile, h) == 0)
+        return lesen ? QStringLiteral("flüssig") : QStringLiteral("sicher");
+    return lesen ? QStringLiteral("meist flüssig") : QStringLiteral("überwiegend sicher");
+}
 const char *const kBemerkungen[] = {"%1 nahm regelmäßig an der Arbeitsgemeinschaft Chor teil.",
                                     "%1 war in diesem Halbjahr Klassensprecher%4.",
                                     "%1 hat erfolgreich am Lesewettbewerb der Schule teilgenommen."};
+
+// The school day a day falls on, or the Friday before a weekend.
+QDate schultag(QDate tag)
+{
+    while (tag.dayOfWeek() > 5)
+        tag = tag.addDays(-1);
+    return tag;
+}
 
 QString u(const char *text)
 {
@@ -130,6 +158,23 @@ void schuldatenSchreiben(db::Connection &c, const QString &schuljahr, int halbja
     einstellung(c, schule, "StufeVon", 1);
     einstellung(c, schule, "StufeBis", 4);
     einstellung(c, QStringLiteral("ZEUGNIS"), "UnterschriftSL", QStringLiteral("Schulleiterin"));
+    // The recommendation of the fourth level: the schools that take the pupils and the
+    // dates of the year's steps, which the letters to the parents print.
+    const int start = SchuljahrStartYear(schuljahr);
+    const auto datum = [](int jahr, int monat, int tag) { return QDate(jahr, monat, tag).toString(QStringLiteral("dd.MM.yyyy")); };
+    const QString sle[][2] = {{QStringLiteral("SLESchuleHS"), QStringLiteral("Hauptschule Musterstadt-Nord")},
+                              {QStringLiteral("SLESchuleRS"), QStringLiteral("Realschule am Wall")},
+                              {QStringLiteral("SLESchuleGY"), QStringLiteral("Gymnasium am Park")},
+                              {QStringLiteral("SLESchuleGE"), QStringLiteral("IGS Musterstadt")},
+                              {QStringLiteral("SLEDatumHJAusgabe"), datum(start + 1, 1, 29)},
+                              {QStringLiteral("SLEDatumHJRueckgabe"), datum(start + 1, 2, 12)},
+                              {QStringLiteral("SLEDatumEMKonferenz"), datum(start + 1, 5, 20)},
+                              {QStringLiteral("SLEDatumEMAusgabe"), datum(start + 1, 5, 28)},
+                              {QStringLiteral("SLEDatumASAusgabe"), datum(start + 1, 5, 28)},
+                              {QStringLiteral("SLEDatumASAnmeldung"), datum(start + 1, 6, 18)},
+                              {QStringLiteral("SLEDatumASRueckgabe"), datum(start + 1, 6, 11)}};
+    for (const auto &[name, wert] : sle)
+        einstellung(c, QStringLiteral("SLE"), name.toUtf8().constData(), wert);
     // The reasons of absence the absence entry offers, with the codes lists turn into words.
     const char *const gruende[][2] = {{"K", "krank"}, {"U", "beurlaubt"}, {"S", "sonstiges"}};
     c.exec(QStringLiteral("DELETE FROM Einstellungen WHERE Kategorie = 'FEHLGRUND'"));
@@ -193,7 +238,18 @@ void zeugnistexte(db::Connection &c, qint64 id, int sj, int hj, int n, const QSt
 // recommendation lists, participant lists and the documents have something to show.
 void jahresdatenSchreiben(db::Connection &c, const QString &schuljahr)
 {
-    const char *const empfehlung[] = {"GY", "RS", "OBS", "GY", "HS", "RS"};
+    const char *const empfehlung[] = {"GY", "RS", "GE", "GY", "HS", "RS"};
+    // The school the parents chose for the form they wish, which then takes the child.
+    const auto schuleFuer = [](const QString &form, int i) {
+        if (form == u"GY")
+            return i % 2 ? QStringLiteral("Goethe-Gymnasium Hildesheim") : QStringLiteral("Gymnasium am Park");
+        if (form == u"RS")
+            return QStringLiteral("Realschule am Wall");
+        if (form == u"HS")
+            return QStringLiteral("Hauptschule Musterstadt-Nord");
+        return QStringLiteral("IGS Musterstadt");
+    };
+    const int start = SchuljahrStartYear(schuljahr);
     db::Rows q = c.query(QStringLiteral("SELECT ID FROM Schueler WHERE Stufe = 4 ORDER BY ID"));
     QList<qint64> ids;
     while (q.next())
@@ -201,26 +257,37 @@ void jahresdatenSchreiben(db::Connection &c, const QString &schuljahr)
     for (int i = 0; i < ids.size(); ++i)
         c.exec(QStringLiteral("UPDATE Schueler SET SchulempfehlungSJ=:SJ, Schulempfehlung=:E, SchulempfehlungTR=:E, "
                               "SchulempfehlungEW=:W, SchulempfehlungEWSchule=:WS, SchulempfehlungAM=:E, "
-                              "Abgangschule=:AS, SchulempfehlungEGDatum=:D, SchulempfehlungEGZeit=:Z, "
+                              "Abgangschule=:WS, SchulempfehlungEGDatum=:D, SchulempfehlungEGZeit=:Z, "
+                              "SchulempfehlungTRDatum=:TD, SchulempfehlungEWDatum=:WD, SchulempfehlungDatum=:ED, "
                               "SchulempfehlungBericht=:B WHERE ID=:ID"),
                {{QStringLiteral("SJ"), schuljahr},
                 {QStringLiteral("E"), QLatin1String(empfehlung[i % 6])},
                 {QStringLiteral("W"), QLatin1String(empfehlung[(i + 1) % 6])},
-                {QStringLiteral("WS"), QStringLiteral("Schulzentrum Musterstadt")},
-                {QStringLiteral("AS"), QStringLiteral("Gymnasium am Park")},
-                {QStringLiteral("D"), QDate(SchuljahrStartYear(schuljahr) + 1, 2, 10 + i % 2)},
+                {QStringLiteral("WS"), schuleFuer(QLatin1String(empfehlung[(i + 1) % 6]), i)},
+                {QStringLiteral("D"), QDate(start + 1, 2, 10 + i % 2)},
+                {QStringLiteral("TD"), QDate(start + 1, 1, 15)},
+                {QStringLiteral("WD"), QDate(start + 1, 3, 1 + i % 5)},
+                {QStringLiteral("ED"), QDate(start + 1, 5, 20)},
                 {QStringLiteral("Z"), QTime(14, 0).addSecs(900 * i)},
                 {QStringLiteral("B"), QStringLiteral("Arbeitet selbstständig und sorgfältig.").toUtf8()},
                 {QStringLiteral("ID"), ids.at(i)}});
-    for (const auto &[kategorie, code, name, spalte] :
-         {std::tuple{"AG", "CH", "Chor", "AG"}, std::tuple{"FU", "LRS", "Lese-Rechtschreib-Förderung", "FU"},
-          std::tuple{"GTA", "HA", "Hausaufgabenbetreuung", "Ganztagsangebote"}}) {
+    for (const auto &[kategorie, code, name] :
+         {std::tuple{"AG", "CH", "Chor"}, std::tuple{"AG", "FB", "Fußball"}, std::tuple{"FU", "LRS", "Lese-Rechtschreib-Förderung"},
+          std::tuple{"GTA", "HA", "Hausaufgabenbetreuung"}})
         c.exec(QStringLiteral("INSERT INTO Einstellungen (Kategorie, Name, VS, POS) VALUES (:K, :N, :V, 1)"),
                {{QStringLiteral("K"), QLatin1String(kategorie)}, {QStringLiteral("N"), QLatin1String(code)},
                 {QStringLiteral("V"), QString::fromUtf8(name)}});
-        c.exec(QStringLiteral("UPDATE Schueler SET %1=:C WHERE Stufe >= 3").arg(QLatin1String(spalte)),
-               {{QStringLiteral("C"), QLatin1String(code)}});
-    }
+    // The older pupils choose: half sing, half play football; a few get remedial lessons
+    // in reading and spelling; two in three stay for the homework club.
+    QList<qint64> aeltere;
+    for (db::Rows r = c.query(QStringLiteral("SELECT ID FROM Schueler WHERE Stufe >= 3 ORDER BY ID")); r.next();)
+        aeltere << r.value(0).toLongLong();
+    for (int i = 0; i < aeltere.size(); ++i)
+        c.exec(QStringLiteral("UPDATE Schueler SET AG=:AG, FU=:FU, Ganztagsangebote=:GTA WHERE ID=:ID"),
+               {{QStringLiteral("AG"), i % 2 ? QStringLiteral("FB") : QStringLiteral("CH")},
+                {QStringLiteral("FU"), i % 4 == 1 ? QVariant(QStringLiteral("LRS")) : QVariant()},
+                {QStringLiteral("GTA"), i % 3 ? QVariant(QStringLiteral("HA")) : QVariant()},
+                {QStringLiteral("ID"), aeltere.at(i)}});
     if (ids.isEmpty())
         return;
     c.exec(QStringLiteral("UPDATE Schueler SET NV=:NV WHERE ID=:ID"), {{QStringLiteral("NV"), true}, {QStringLiteral("ID"), ids.first()}});
@@ -264,6 +331,7 @@ void FillMusterschule(db::Connection &c, const TMusterschuleGroesse &g)
             const QString name = u(kNamen[nr % 24]) + (nr >= 24 ? QString::number(nr / 24) : QString());
             const QDate geburt(today.year() - 6 - stufe, 1 + nr % 12, 1 + nr % 28);
             const int einschuljahr = startJahr - stufe + 1;
+            const char *const religion = kReligion[nr % int(std::size(kReligion))];
             const qint64 id = c.insert(
                 QStringLiteral("INSERT INTO Schueler (GUID, SNR, M, MLock, Status, Name, Vorname, Rufname, Geschlecht, Geburtsdatum, "
                                "Geburtsort, Staat, Religion, Religionsunterricht, Strasse, PLZ, Ort, Telefon, Schulform, Stufe, Klasse, "
@@ -279,7 +347,7 @@ void FillMusterschule(db::Connection &c, const TMusterschuleGroesse &g)
                  {QStringLiteral("g"), w ? QStringLiteral("W") : QStringLiteral("M")},
                  {QStringLiteral("geburt"), geburt},
                  {QStringLiteral("gort"), u(kOrte[nr % int(std::size(kOrte))])},
-                 {QStringLiteral("rel"), u(kReligion[nr % int(std::size(kReligion))])},
+                 {QStringLiteral("rel"), u(religion)},
                  {QStringLiteral("strasse"), QStringLiteral("Schulweg %1").arg(nr + 1)},
                  {QStringLiteral("tel"), QStringLiteral("05121 %1").arg(40000 + nr * 37)},
                  {QStringLiteral("stufe"), stufe},
@@ -293,6 +361,11 @@ void FillMusterschule(db::Connection &c, const TMusterschuleGroesse &g)
             QDate halbjahrTag = today;
             for (int h = 0; h < g.Halbjahre; ++h, halbjahrTag = halbjahrTag.addMonths(-6)) {
                 const auto [schuljahr, halbjahr] = SchuljahrHalbjahrOf(halbjahrTag);
+                // The level and class the pupil was in then; nothing before the first school year.
+                const int stufeDamals = stufe - (startJahr - SchuljahrStartYear(schuljahr));
+                if (stufeDamals < 1)
+                    break;
+                const QString klasseDamals = QString::number(stufeDamals) + klasse.mid(1);
                 c.exec(QStringLiteral("INSERT INTO Zeugnisse (GUID, M, MChecked, MDruck, MLock, Status, SchuelerID, SNR, SchuelerNr, Name, Vorname, "
                                       "Geschlecht, Geburtsdatum, Schuljahr, SJ, Halbjahr, Bundesland, Schulform, Stufe, Klasse, Formular, "
                                       "Formulartyp, Zeugnisdaten, NV, OK) VALUES (:guid, 0, 0, 0, 0, 0, :id, :snr, :snrtext, :name, :vorname, :g, "
@@ -308,19 +381,23 @@ void FillMusterschule(db::Connection &c, const TMusterschuleGroesse &g)
                         {QStringLiteral("geburt"), geburt},
                         {QStringLiteral("sj"), schuljahr},
                         {QStringLiteral("hj"), halbjahr},
-                        {QStringLiteral("stufe"), stufe},
-                        {QStringLiteral("klasse"), klasse},
-                        {QStringLiteral("formular"), QStringLiteral("Zeugnis Klasse %1").arg(stufe)},
+                        {QStringLiteral("stufe"), stufeDamals},
+                        {QStringLiteral("klasse"), klasseDamals},
+                        {QStringLiteral("formular"), QStringLiteral("Zeugnis Klasse %1").arg(stufeDamals)},
                         {QStringLiteral("doc"), dokument}});
                 for (int n = 0; n < g.NotenJeHalbjahr; ++n) {
                     const QString kz = u(kFaecher[n % kFaecherAnzahl][0]);
+                    // Not taught: the card says so instead of a grade.
+                    const bool ohneNote = kz == u"RE" && !hatReligionsnote(religion);
                     // The first two levels get words, not grades, in the subjects a verbal card assesses.
                     QString text;
-                    if (g.Zeugnistexte && stufe <= 2)
+                    if (g.Zeugnistexte && stufeDamals <= 2)
                         for (const auto &t : kTexte)
                             if (kz == QLatin1String(t[0]))
-                                text = fuerSchueler(t[1], vorname, w);
-                    const bool note = text.isEmpty();
+                                text = fuerSchueler(t[1], vorname, w)
+                                           .replace(QStringLiteral("%5"), sicherheit(nr, 0, h, kz == u"DE"))
+                                           .replace(QStringLiteral("%6"), sicherheit(nr, 1, h, false));
+                    const bool note = text.isEmpty() && !ohneNote;
                     c.exec(QStringLiteral("INSERT INTO Notensammlung (Nummer, SJ, HJ, SchuelerID, FachKZ, FachName, Note, Note_I, Text, "
                                           "Art, Wertung, Datum) VALUES (:n, :sj, :hj, :id, :kz, :fach, :note, :notei, :text, 1, 1, :datum)"),
                            {{QStringLiteral("n"), n + 1},
@@ -329,7 +406,7 @@ void FillMusterschule(db::Connection &c, const TMusterschuleGroesse &g)
                             {QStringLiteral("id"), id},
                             {QStringLiteral("kz"), kz},
                             {QStringLiteral("fach"), u(kFaecher[n % kFaecherAnzahl][1])},
-                            {QStringLiteral("note"), note ? QString::number(1 + (nr + n + h) % 5) : QString()},
+                            {QStringLiteral("note"), note ? QString::number(1 + (nr + n + h) % 5) : ohneNote ? QStringLiteral("---") : QString()},
                             {QStringLiteral("notei"), note ? 1 + (nr + n + h) % 5 : 0},
                             {QStringLiteral("text"), text.isEmpty() ? QVariant() : QVariant(text.toUtf8())},
                             {QStringLiteral("datum"), QDateTime(halbjahrTag.addDays(-n * 7), QTime(8, 0))}});
@@ -337,15 +414,12 @@ void FillMusterschule(db::Connection &c, const TMusterschuleGroesse &g)
                 if (g.Zeugnistexte)
                     zeugnistexte(c, id, schuljahr.left(4).toInt(), halbjahr, nr + h, vorname, w, QDateTime(halbjahrTag, QTime(8, 0)));
                 // The competence tables of the verbal cards: one box ticked per row.
-                if (g.Zeugnistexte && stufe <= 2)
-                    for (const char *tabelle : {"AKTB_Deutsch", "AKTB_Mathematik"}) {
+                if (g.Zeugnistexte && stufeDamals <= 2)
+                    for (const char *tabelle : kKompetenztabellen) {
                         QStringList zustaende;
-                        for (int zeile = 0; zeile < 3; ++zeile) {
-                            // Mostly "sicher", now and then "überwiegend sicher".
-                            const int angekreuzt = (nr + zeile + h) % 4 == 3 ? 1 : 0;
+                        for (int zeile = 0; zeile < 3; ++zeile)
                             for (int spalte = 0; spalte < 3; ++spalte)
-                                zustaende << (spalte == angekreuzt ? QStringLiteral("X") : QStringLiteral("0"));
-                        }
+                                zustaende << (spalte == angekreuzt(nr, zeile, h) ? QStringLiteral("X") : QStringLiteral("0"));
                         c.exec(QStringLiteral("INSERT INTO Notensammlung (SJ, HJ, SchuelerID, FachKZ, FachName, Note_I, Text, Art, "
                                               "Wertung, Datum) VALUES (:sj, :hj, :id, :kz, :kz, 0, :text, 1, 1, :datum)"),
                                {{QStringLiteral("sj"), schuljahr.left(4).toInt()},
@@ -359,6 +433,8 @@ void FillMusterschule(db::Connection &c, const TMusterschuleGroesse &g)
             const int fehlHalbjahre = g.FehltageJedesHalbjahr || g.Zeugnistexte ? qMax(1, g.Halbjahre) : 1;
             QDate fehlTag = today;
             for (int h = 0; h < fehlHalbjahre; ++h, fehlTag = fehlTag.addMonths(-6)) {
+                if (fehlTag < QDate(einschuljahr, 8, 1))
+                    break;
                 int entschuldigt = 0, unentschuldigt = 0;
                 for (int f = 0; f < g.FehltageJeSchueler; ++f) {
                     // Now and then a day without excuse in the sample school.
@@ -367,7 +443,7 @@ void FillMusterschule(db::Connection &c, const TMusterschuleGroesse &g)
                     c.exec(QStringLiteral("INSERT INTO Fehlzeiten (SchuelerID, Datum, FTG_E, FTG_UE, FST_E, FST_UE, VSP_E, VSP_UE, "
                                           "Grund_K, Grund_T) VALUES (:id, :d, :e, :ue, 0, 0, 0, 0, :k, :t)"),
                            {{QStringLiteral("id"), id},
-                            {QStringLiteral("d"), fehlTag.addDays(-3 - f * 11 - nr % 5)},
+                            {QStringLiteral("d"), schultag(fehlTag.addDays(-3 - f * 11 - nr % 5))},
                             {QStringLiteral("e"), ohne ? 0 : 1},
                             {QStringLiteral("ue"), ohne ? 1 : 0},
                             {QStringLiteral("k"), ohne ? QStringLiteral("S") : QStringLiteral("K")},

@@ -489,7 +489,7 @@ void TfrmZensurentabelle::leerfeldGeklickt(int row, int col)
                       QStringLiteral("Hinweis:   (") + TZensurentabelle::Leerfeld + QStringLiteral(")<br><br>") +
                           QStringLiteral("Das angeklickte Fach <b>") + MsgText(FTabelle->Schluessel(col)) +
                           QStringLiteral("</b> ist im aktuellen Zeugnisformular") + QStringLiteral(" von ") +
-                          sg->grid()->cell(row, 0) +
+                          MsgText(sg->grid()->cell(row, TZensurentabelle::NameSpalte)) +
                           QStringLiteral(" nicht enthalten und kann daher keine Note bekommen.<br><br>") +
                           QStringLiteral("Kontrollieren Sie das betreffende Zeugnis im Zeugnisfenster (Ansicht>Zeugnis)") +
                           QStringLiteral(" und wählen Sie ggf. das richtige Formular aus."),

@@ -49,7 +49,6 @@ int gZensurenuebersichtBeamerZoom = 0;
 
 namespace {
 const QColor kRot(0xFF, 0x00, 0x00);
-const QString kStandardliste = QStringLiteral("DE,MA,RE,MU,KU,SP");
 
 QLabel *label(QWidget *parent, const char *name)
 {
@@ -360,8 +359,9 @@ void TfrmZensurenuebersicht::Vorbereiten(int ASchuelerID, const QList<int> &ids)
     lbGruppe->setText(gSchule ? gSchule->Gruppenbezeichnung : QString());
     cbNotenAusblenden->setChecked(gZensurenuebersichtNotenAusblenden);
     btZeugnisBearbeiten->setVisible(!NoVorschau);
+    // A school starts with the subjects its grade table shows, so every grade of its cards is on the grid.
     if (UserSettings.Zensurenuebersicht.isEmpty())
-        UserSettings.Zensurenuebersicht = kStandardliste;
+        UserSettings.Zensurenuebersicht = StandardSpaltenliste(gSchule ? gSchule->bundesland : QString());
     cbAbschluss->clear();
     QStringList codes;
     if (gOptions)

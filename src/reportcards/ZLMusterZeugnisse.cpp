@@ -31,6 +31,7 @@ struct TMusterKarte {
     QString schuljahr;
     int halbjahr;
     int stufe;
+    QString klasse;
     QString klassenlehrer;
 };
 
@@ -80,7 +81,7 @@ QList<TMusterKarte> MusterKarten(db::Connection &c, const QString &sql)
     QList<TMusterKarte> karten;
     db::Rows q = c.query(sql);
     while (q.next())
-        karten.append({q.value(0).toInt(), q.value(1).toString(), q.value(2).toInt(), q.value(3).toInt(), {}});
+        karten.append({q.value(0).toInt(), q.value(1).toString(), q.value(2).toInt(), q.value(3).toInt(), q.value(4).toString(), {}});
     // Asked once the list is read: a second statement may end the open one.
     for (TMusterKarte &k : karten)
         k.klassenlehrer = c.scalar(QStringLiteral("SELECT Klassenlehrer FROM Schueler WHERE ID = :ID"),
@@ -112,6 +113,32 @@ void SchuldatenEintragen(db::Connection &c, const TMusterKarte &k, TZeugnisAnleg
     d.UnterschriftKL = k.klassenlehrer.startsWith(QLatin1String("Frau")) ? QStringLiteral("Klassenlehrerin")
                        : k.klassenlehrer.startsWith(QLatin1String("Herr")) ? QStringLiteral("Klassenlehrer")
                                                                              : QStringLiteral("Klassenlehrerin oder Klassenlehrer");
+}
+
+// A card of an earlier half-year names the class and level the pupil was in then
+// (creation takes today's from the pupil); false when the card could not be stored.
+bool FruehereKlasseSetzen(db::Connection &c, int zid, const TMusterKarte &k)
+{
+    if (k.klasse.isEmpty())
+        return true;
+    const std::optional<QSqlRecord> zeile = c.firstRow(QStringLiteral("SELECT Klasse, Stufe, Zeugnisdaten FROM Zeugnisse WHERE ID = :ID"),
+                                                       {{QStringLiteral("ID"), zid}});
+    if (!zeile)
+        return false;
+    if (zeile->value(0).toString() == k.klasse && zeile->value(1).toInt() == k.stufe)
+        return true;
+    wp::Document doc;
+    if (!ZeugnisDokumentLaden(doc, zeile->value(2).toByteArray()))
+        return false;
+    // The sample's pupils never repeated a year: the year of school is the level.
+    FieldSetText(doc, QStringLiteral("Klasse@zeugnis"), k.klasse);
+    FieldSetText(doc, QStringLiteral("Stufe@zeugnis"), QString::number(k.stufe));
+    FieldSetText(doc, QStringLiteral("Schulbesuchsjahr@schueler"), QString::number(k.stufe));
+    const QByteArray daten = ZeugnisDokumentDaten(doc);
+    return !daten.isEmpty() &&
+           c.exec(QStringLiteral("UPDATE Zeugnisse SET Klasse = :K, Stufe = :S, Zeugnisdaten = :D WHERE ID = :ID"),
+                  {{QStringLiteral("K"), k.klasse}, {QStringLiteral("S"), k.stufe}, {QStringLiteral("D"), daten},
+                   {QStringLiteral("ID"), zid}}) == 1;
 }
 
 // The competence tables of a sample card ticked from the grade collection, as its
@@ -152,10 +179,11 @@ TMusterZeugnisseErgebnis MusterZeugnisseAnlegen(db::Connection &c, const QString
 {
     TMusterZeugnisseErgebnis erg;
     const QList<TMusterKarte> karten =
-        MusterKarten(c, QStringLiteral("SELECT SchuelerID, Schuljahr, Halbjahr, Stufe FROM Zeugnisse ORDER BY ID"));
+        MusterKarten(c, QStringLiteral("SELECT SchuelerID, Schuljahr, Halbjahr, Stufe, Klasse FROM Zeugnisse ORDER BY ID"));
     MusterKartenAnlegen(c, karten, [&](const TMusterKarte &k, const TZeugnisAnlegenDaten &d, const TZeugnisVorlage &v) {
         const TAnlegeErgebnis karte = ZeugnisAnlegen(c, d, v, k.sid);
-        if (karte.Status == TAnlegeStatus::Angelegt && KompetenzenAnkreuzen(c, karte.ZID, k))
+        if (karte.Status == TAnlegeStatus::Angelegt && KompetenzenAnkreuzen(c, karte.ZID, k) &&
+            FruehereKlasseSetzen(c, karte.ZID, k))
             ++erg.Angelegt;
         else
             ++erg.Fehler;
@@ -167,13 +195,18 @@ TMusterZeugnisseErgebnis MusterZeugnisseJeStufe(db::Connection &c)
 {
     TMusterZeugnisseErgebnis erg;
     const QList<TMusterKarte> karten = MusterKarten(
-        c, QStringLiteral("SELECT MIN(SchuelerID), Schuljahr, Halbjahr, Stufe FROM Zeugnisse GROUP BY Schuljahr, Halbjahr, Stufe "
+        c, QStringLiteral("SELECT MIN(SchuelerID), Schuljahr, Halbjahr, Stufe, '' FROM Zeugnisse GROUP BY Schuljahr, Halbjahr, Stufe "
                           "ORDER BY Schuljahr, Halbjahr, Stufe"));
     MusterKartenAnlegen(c, karten, [&](const TMusterKarte &k, const TZeugnisAnlegenDaten &d, const TZeugnisVorlage &v) {
         if (ZeugnisAnlegen(c, d, v, k.sid).Status != TAnlegeStatus::Angelegt) {
             ++erg.Fehler;
             return;
         }
+        // Creation wrote today's level: the card keeps the level it was made for, so the
+        // next level's copy does not take it.
+        c.exec(QStringLiteral("UPDATE Zeugnisse SET Stufe = :ST WHERE SchuelerID = :SID AND Schuljahr = :SJ AND Halbjahr = :HJ"),
+               {{QStringLiteral("ST"), k.stufe}, {QStringLiteral("SID"), k.sid}, {QStringLiteral("SJ"), k.schuljahr},
+                {QStringLiteral("HJ"), k.halbjahr}});
         const std::optional<QSqlRecord> karte =
             c.firstRow(QStringLiteral("SELECT Zeugnisdaten, Formular FROM Zeugnisse WHERE SchuelerID = :SID AND "
                                       "Schuljahr = :SJ AND Halbjahr = :HJ"),

@@ -16,6 +16,7 @@
 #include "platform/ui/Presenter.h"
 #include "platform/ui/StringGrid.h"
 #include "platform/wp/Document.h"
+#include "platform/wp/Fields.h"
 #include "platform/wp/Formats.h"
 #include "records/ZLAuswahl.h"
 #include "records/ZLSchueler.h"
@@ -289,9 +290,19 @@ TAnlegeErgebnis ZeugnisAnlegen(db::Connection &c, const TZeugnisAnlegenDaten &d,
         set(QStringLiteral("Unterrichtsbeginn") + kZ, datumOderLinie(d.Unterrichtsbeginn));
         set(QStringLiteral("WiederbeginnUnterricht") + kZ, datumOderLinie(d.Unterrichtsbeginn));
         set(QStringLiteral("Elternsprechtag") + kZ, datumOderLinie(d.Elternsprechtag));
+        // A certificate not yet decided keeps the template's line to fill in.
         const QString abschluss = s.Abschluss.isEmpty() ? QString() : GetBezeichnungFromName(QStringLiteral("ABSCHLUSS"), s.Abschluss);
-        set(QStringLiteral("Abschluss") + kZ, abschluss);
-        set(QStringLiteral("AbschlussGB") + kZ, abschluss.toUpper());
+        if (!abschluss.isEmpty()) {
+            set(QStringLiteral("Abschluss") + kZ, abschluss);
+            set(QStringLiteral("AbschlussGB") + kZ, abschluss.toUpper());
+        } else if (FieldExists(doc, QStringLiteral("Abschluss") + kZ) || FieldExists(doc, QStringLiteral("AbschlussGB") + kZ)) {
+            // The pupil's empty value was merged in above: the template's own text comes back.
+            wp::Document frisch;
+            if (vorlage.kopieren(frisch, nullptr))
+                for (const QString &feld : {QStringLiteral("Abschluss") + kZ, QStringLiteral("AbschlussGB") + kZ})
+                    if (const std::optional<QString> vorgabe = wp::fieldText(frisch, feld))
+                        set(feld, *vorgabe);
+        }
         set(QStringLiteral("EM_SF@laufbahnempfehlung"), s.Schulempfehlung.isEmpty() ? QString() : SchulformBezeichnung(s.Schulempfehlung));
         set(QStringLiteral("Begr\u00FCndung@laufbahnempfehlung"), bericht);
         const QList<QPair<QString, QString>> kurse = {{QStringLiteral("Kurs_DE"), s.KursDE},  {QStringLiteral("Kurs_MA"), s.KursMA},

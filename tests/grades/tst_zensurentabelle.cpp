@@ -314,6 +314,10 @@ private Q_SLOTS:
         emit w.Grid()->clicked(m->cellIndex(5, spalte("MU")));
         QCOMPARE(presenter().last().instruction, QStringLiteral("Fach nicht vorhanden"));
         QVERIFY(presenter().last().content.contains(QStringLiteral("<b>MU</b>")));
+        // It names the pupil whose card lacks the subject, not the card's number.
+        QVERIFY2(presenter().last().content.contains(QStringLiteral(" von ") + m->cell(5, TZensurentabelle::NameSpalte) +
+                                                     QStringLiteral(" nicht enthalten")),
+                 qPrintable(presenter().last().content));
         // "<Alle>" lists every class, "<M>" the marked cards.
         QVERIFY(w.Vorbereiten(QStringLiteral("<Alle>")));
         QCOMPARE(w.Tabelle().Zeugnisanzahl(), 4);

@@ -537,12 +537,12 @@ private Q_SLOTS:
             {"FR3_Fehlzeiten_Datum", fehlzeitenEinzeln + QStringLiteral("ORDER BY s.Klasse, f.Datum, f.SchuelerID"),
              QStringLiteral("Zeitraum:  1.8.2024 - 31.7.2025"), {QStringLiteral("Schulversäumnisse"), QStringLiteral("Datum")}},
             {"FR3_Erfassungsbogen_Fehlzeiten_Monat", QStringLiteral("SELECT * FROM Schueler WHERE Klasse='3a' ORDER BY Name"),
-             QString(), {QStringLiteral("entschuldigt = E"), QStringLiteral("Klasse 3a")}},
+             QString(), {QStringLiteral("entschuldigt = E"), QStringLiteral("Klasse 3a"), QStringLiteral("Grundschule am Lindenhof")}},
             {"FR3_Erfassungsbogen_Fehlzeiten_Schuljahr", QStringLiteral("SELECT * FROM Schueler WHERE Klasse='3a' ORDER BY Name"),
              QString(), {QStringLiteral("Schulversäumnisse"), QStringLiteral("Seite 1 von 1")}},
             {"FR3_Zeugniseintraege_Fehlzeiten",
              zeugnisse + QStringLiteral("ORDER BY Name, Vorname, Schuljahr DESC, Halbjahr DESC"), QString(),
-             {QStringLiteral("Zeugniseinträge"), QStringLiteral("2024-1")}},
+             {QStringLiteral("Zeugniseinträge"), QStringLiteral("2024/2025 - 1")}},
             {"FR3_Zeugnisliste",
              QStringLiteral("SELECT ID AS ZID, SchuelerID, SchuelerID AS SID, Schuljahr, Halbjahr, Schulform, Stufe, Klasse, "
                             "Ausstellungsdatum, Name, Vorname, Geburtsdatum FROM Zeugnisse ORDER BY Schuljahr DESC, Halbjahr DESC, Klasse, Name"),
@@ -567,10 +567,10 @@ private Q_SLOTS:
             {"FR3_NotensammlungEinzelfachText", notensammlung + QStringLiteral("WHERE n.FachKZ='MA' ORDER BY s.Name, s.Vorname"),
              QStringLiteral("Mathematik"), {QStringLiteral("Mathematik")}},
             {"FR3_SchuelerbogenGS34_Gutachtenkonferenz",
-             zeugnisse + QStringLiteral("ORDER BY Name, Vorname, SchuelerID, Schuljahr, Halbjahr"), QString(),
+             zeugnisse + QStringLiteral("ORDER BY Name, Vorname, SchuelerID, Schuljahr DESC, Halbjahr DESC"), QString(),
              {QStringLiteral("für Trend- / Gutachtenkonferenz"), QStringLiteral("Elternwunsch:")}},
             {"FR3_SchuelerbogenGS34_Schullaufbahnempfehlung",
-             zeugnisse + QStringLiteral("ORDER BY Name, Vorname, SchuelerID, Schuljahr, Halbjahr"), QString(),
+             zeugnisse + QStringLiteral("ORDER BY Name, Vorname, SchuelerID, Schuljahr DESC, Halbjahr DESC"), QString(),
              {QStringLiteral("Kriterien für die Schullaufbahnempfehlung"), QStringLiteral("Teamfähigkeit")}},
         };
         for (const Case &k : cases) {
@@ -810,7 +810,8 @@ private Q_SLOTS:
                                 {QStringLiteral("FTG@zeugnis"), QStringLiteral("4")},
                                 {QStringLiteral("Text_Bemerkungen@zeugnis"), QStringLiteral("zuletzt %1").arg(pid)}}));
         }
-        const QString sql = QStringLiteral("SELECT * FROM Zeugnisse ORDER BY Name, Vorname, SchuelerID, Schuljahr, Halbjahr");
+        // As the print centre and the recommendation window read them: the newest card first.
+        const QString sql = QStringLiteral("SELECT * FROM Zeugnisse ORDER BY Name, Vorname, SchuelerID, Schuljahr DESC, Halbjahr DESC");
         for (const char *name : {"FR3_SchuelerbogenGS34_Gutachtenkonferenz", "FR3_SchuelerbogenGS34_Schullaufbahnempfehlung"}) {
             db::Rows q = school.db().query(sql);
             report::SqlDataSource rows(QStringLiteral("QYPrint"), &q);
@@ -864,7 +865,7 @@ private Q_SLOTS:
                     halbjahre << o.text;
         QCOMPARE(names.size(), 64);
         QCOMPARE(names.mid(0, 2), (QStringList{QStringLiteral("Albers, Anna"), QString()}));
-        QCOMPARE(halbjahre.mid(0, 2), (QStringList{QStringLiteral("2023-2"), QStringLiteral("2024-1")}));
+        QCOMPARE(halbjahre.mid(0, 2), (QStringList{QStringLiteral("2023/2024 - 2"), QStringLiteral("2024/2025 - 1")}));
         QCOMPARE(names.count(QString()), 2);
     }
 

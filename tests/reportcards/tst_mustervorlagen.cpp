@@ -5,10 +5,18 @@
 
 #include "core/Data.h"
 #include "core/Progini.h"
+#include "core/ZLDatum.h"
 #include "core/ZLFiles.h"
 #include "core/ZLMusterdaten.h"
 #include "core/ZLProg.h"
+#include "grades/ZLFaecherlisten.h"
+#include "grades/ZLNotenSpalten.h"
+#include "grades/ZLZensurentabelle.h"
+#include "grades/ZLZensurenuebersicht.h"
 #include "grades/fFehlzeiten.h"
+#include "grades/fZensurentabelle.h"
+#include "grades/fZensurenuebersicht.h"
+#include "platform/ui/StringGrid.h"
 #include "platform/formats/Zip.h"
 #include "platform/wp/Document.h"
 #include "platform/wp/Fields.h"
@@ -189,7 +197,7 @@ const QList<Bereich> &bereiche()
         {"Unterrichtstage", {QStringLiteral("FTG@zeugnis"), QStringLiteral("FTGUE@zeugnis")}},
         {"Unterrichtsstunden", {QStringLiteral("FST@zeugnis"), QStringLiteral("FSTUE@zeugnis")}},
         {"Bemerkungen", {QStringLiteral("Text_Bemerkungen@zeugnis")}},
-        {"Englisch", {QStringLiteral("Note_EN@zeugnis")}},
+        {"Englisch", {QStringLiteral("Note_EN@zeugnis"), QStringLiteral("Note_FS1@zeugnis")}},
         {"Deutsch", {QStringLiteral("Note_DE@zeugnis"), QStringLiteral("Text_DE@zeugnis")}},
     };
     return b;
@@ -224,6 +232,26 @@ QStringList maengel(const QString &text)
         for (auto it = re.globalMatch(text); it.hasNext();)
             out << QString::fromUtf8(r.was) + QStringLiteral(": \"") + it.next().captured(0).trimmed() + QLatin1Char('"');
     }
+    return out;
+}
+
+// The subjects a card grades: the keys of its "Note_" fields ("Note_DE@zeugnis" -> "DE").
+QStringList notenSchluessel(const QStringList &feldnamen)
+{
+    static const QRegularExpression note(QStringLiteral("^Note_([A-Za-z0-9]+)@zeugnis$"));
+    QStringList out;
+    for (const QString &f : feldnamen)
+        if (const QRegularExpressionMatch m = note.match(f); m.hasMatch() && !out.contains(m.captured(1)))
+            out << m.captured(1);
+    return out;
+}
+
+// The grade fields a column list reads and writes.
+QSet<QString> spaltenFelder(const QString &liste)
+{
+    QSet<QString> out;
+    for (const QString &k : SpaltenSchluessel(liste))
+        out.insert(SpaltenFeld(k));
     return out;
 }
 
@@ -283,8 +311,9 @@ private Q_SLOTS:
             for (const Bereich &b : bereiche()) {
                 if (!text.contains(QLatin1String(b.wort)))
                     continue;
-                // One of the fields is enough where a subject is graded or assessed in words.
-                const bool einer = QLatin1String(b.wort) == QLatin1String("Deutsch");
+                // One of the fields is enough where a subject is graded or assessed in words, or
+                // where English is the first foreign language.
+                const bool einer = QLatin1String(b.wort) == QLatin1String("Deutsch") || QLatin1String(b.wort) == QLatin1String("Englisch");
                 int da = 0;
                 for (const QString &f : b.felder)
                     da += namen.contains(f) ? 1 : 0;
@@ -327,6 +356,225 @@ private Q_SLOTS:
         QCOMPARE(bericht ? berichtVariableBekannt(bereich, name) : imKatalog(bereich, name), bekannt);
     }
 
+    // One name for a subject's grade. Each grade a shipped card holds is a column of a
+    // list the grade table and the overview offer a school of the state (the lists they
+    // open with first), and a shipped list that prints that subject reads the same field.
+    void einFachEinFeld()
+    {
+        // Codes under which the same subject is kept: English is a primary school's first foreign language.
+        const QList<QSet<QString>> einFach = {{QStringLiteral("EN"), QStringLiteral("FS1")},
+                                              {QStringLiteral("PO"), QStringLiteral("PW")}};
+        QList<QPair<QString, QStringList>> karten;
+        QList<QPair<QString, QStringList>> listen;
+        static const QRegularExpression gelesen(QStringLiteral(R"(\[Zeugnis\.Note_([A-Za-z0-9]+)\])"));
+        for (const Vorlage &v : ausgelieferteVorlagen()) {
+            if (istBericht(v)) {
+                QStringList keys;
+                for (auto it = gelesen.globalMatch(QString::fromUtf8(v.daten)); it.hasNext();)
+                    keys << it.next().captured(1);
+                if (!keys.isEmpty())
+                    listen.append({v.name, keys});
+                continue;
+            }
+            if (!v.name.endsWith(QLatin1String(".kvz"), Qt::CaseInsensitive))
+                continue;
+            wp::Document doc;
+            QVERIFY2(wp::load(doc, v.daten, wp::Format::Auto), qPrintable(v.name));
+            karten.append({v.name, notenSchluessel(wp::fieldNames(doc))});
+        }
+        QVERIFY(karten.size() >= 5);
+        QVERIFY(listen.size() >= 3);
+        QStringList fehler;
+        for (const TFaecherlistenArt art : {TFaecherlistenArt::Zensurentabelle, TFaecherlistenArt::Zensurenuebersicht}) {
+            // What the window opens with first, then the named lists its dialog offers.
+            QStringList angebote{StandardSpaltenliste(QStringLiteral("NI"))};
+            for (const QString &zeile : FaecherlistenVorgaben(art, QStringLiteral("NI")))
+                angebote << FaecherlisteSpalten(zeile);
+            const QString fenster = art == TFaecherlistenArt::Zensurentabelle ? QStringLiteral("Zensurentabelle")
+                                                                              : QStringLiteral("Zensurenübersicht");
+            for (const auto &[karte, keys] : std::as_const(karten)) {
+                QSet<QString> felder;
+                bool lernfelder = false;
+                for (const QString &k : keys) {
+                    felder.insert(QStringLiteral("Note_") + k + QStringLiteral("@zeugnis"));
+                    lernfelder = lernfelder || k.startsWith(QLatin1String("LF"));
+                }
+                // A vocational card's learning fields: the dialog takes the columns from the card itself.
+                QStringList fuerKarte = angebote;
+                if (lernfelder)
+                    fuerKarte << SpaltenlisteAusFeldnamen(art, QStringList(felder.begin(), felder.end()));
+                bool passt = false;
+                for (const QString &liste : std::as_const(fuerKarte))
+                    passt = passt || spaltenFelder(liste).contains(felder);
+                // The primary cards are the sample school's: the list the window opens with shows them whole.
+                if (karte.contains(QLatin1String("Grundschule")) && !spaltenFelder(angebote.first()).contains(felder))
+                    passt = false;
+                if (!passt)
+                    fehler << fenster + QStringLiteral(": ") + karte + QStringLiteral(" (") + keys.join(QLatin1Char(',')) +
+                                  QLatin1Char(')');
+            }
+        }
+        // The grade lists are the primary school's: they read what its cards hold.
+        for (const auto &[liste, gelesenKeys] : std::as_const(listen))
+            for (const auto &[karte, keys] : std::as_const(karten))
+                for (const QString &k : gelesenKeys)
+                    if (karte.contains(QLatin1String("Grundschule")))
+                    for (const QSet<QString> &fach : einFach)
+                        if (fach.contains(k) && !keys.contains(k))
+                            for (const QString &anders : fach)
+                                if (anders != k && keys.contains(anders) && !gelesenKeys.contains(anders))
+                                    fehler << liste + QStringLiteral(" liest Note_") + k + QStringLiteral(", ") + karte +
+                                                  QStringLiteral(" hat Note_") + anders;
+        for (const QString &f : std::as_const(fehler))
+            qWarning().noquote() << f;
+        QVERIFY2(fehler.isEmpty(), qPrintable(fehler.join(u'\n')));
+    }
+
+    // The sample school's primary cards in the windows it opens with: every subject of the
+    // card can be entered in the grade table and is shown in the overview with its grade.
+    void musterschuleNoten_data() { addEngineRows(); }
+    void musterschuleNoten()
+    {
+        KV_ENGINE_ROW();
+        SchoolDatabase s(where(), QStringLiteral("Musterschule"));
+        FillMusterschule(s.db(), TMusterschuleGroesse{});
+        LoadSchuldaten();
+        const QString vorlage = QStringLiteral("Zeugnis NI/Grundschule/Zeugnis GS Halbjahr.kvz");
+        QCOMPARE(MusterZeugnisseAnlegen(s.db(), vorlage).Fehler, 0);
+        UserSettings.Zensurentabelle.clear();
+        UserSettings.Zensurenuebersicht.clear();
+        const auto zurueck = qScopeGuard([] {
+            UserSettings.Zensurentabelle.clear();
+            UserSettings.Zensurenuebersicht.clear();
+        });
+        QStringList keys;
+        {
+            wp::Document doc;
+            QVERIFY(wp::load(doc, s.db().scalar(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE Klasse = '3a' ORDER BY ID"))
+                                      .toByteArray()));
+            keys = notenSchluessel(wp::fieldNames(doc));
+        }
+        QVERIFY(keys.contains(QStringLiteral("FS1")));
+        TfrmZensurentabelle tabelle(s.db());
+        QVERIFY(tabelle.Vorbereiten(QStringLiteral("3a")));
+        TZensurentabelle &t = tabelle.Tabelle();
+        QCOMPARE(t.Zeugnisanzahl(), 6);
+        for (const QString &k : std::as_const(keys)) {
+            const int col = int(t.Spaltenschluessel().indexOf(k)) + TZensurentabelle::ErsteSchluesselSpalte;
+            QVERIFY2(col >= TZensurentabelle::ErsteSchluesselSpalte, qPrintable(QStringLiteral("Zensurentabelle ohne ") + k));
+            for (int z = 0; z < t.Zeugnisanzahl(); ++z)
+                QVERIFY2(t.IstEditierbar(t.ZeileVonZeugnis(z), col), qPrintable(k));
+        }
+        // English came from the grade collection and stands in its column.
+        const int englisch = int(t.Spaltenschluessel().indexOf(QStringLiteral("FS1"))) + TZensurentabelle::ErsteSchluesselSpalte;
+        QVERIFY(!t.Zelle(t.ZeileVonZeugnis(0), englisch).isEmpty());
+        QCOMPARE(t.Zelle(t.ZeileVonZeugnis(0), englisch - 1), QStringLiteral("Englisch"));
+
+        const int sid = s.db().scalar(QStringLiteral("SELECT MIN(ID) FROM Schueler WHERE Klasse = '3a'")).toInt();
+        TfrmZensurenuebersicht uebersicht(s.db());
+        uebersicht.Vorbereiten(sid, {sid});
+        TZensurenuebersicht &u = uebersicht.Uebersicht();
+        const int zeile = u.ZeileVonZID(u.AktuelleZID());
+        QVERIFY(zeile >= 1);
+        for (const QString &k : std::as_const(keys)) {
+            const int col = int(u.Spaltenschluessel().indexOf(k)) + TZensurenuebersicht::ErsteSchluesselSpalte;
+            QVERIFY2(col >= TZensurenuebersicht::ErsteSchluesselSpalte, qPrintable(QStringLiteral("Zensurenübersicht ohne ") + k));
+            QVERIFY2(u.IstEditierbar(zeile, col), qPrintable(k));
+        }
+    }
+
+    // The sample school is a real school's year: earlier cards name the class and level of
+    // then, nobody has a card from before his first school year, absences fall on school
+    // days after enrolment, the older pupils are spread over the groups, recommendations go
+    // to several schools, the verbal texts say what the ticks say, and a pupil who is not
+    // taught religion gets no grade in it.
+    void musterschuleJahr_data() { addEngineRows(); }
+    void musterschuleJahr()
+    {
+        KV_ENGINE_ROW();
+        SchoolDatabase s(where(), QStringLiteral("Musterschule"));
+        FillMusterschule(s.db(), TMusterschuleGroesse{});
+        LoadSchuldaten();
+        QCOMPARE(MusterZeugnisseAnlegen(s.db()).Fehler, 0);
+        const int start = SchuljahrStartYear(gSchule->Schuljahr);
+        int karten = 0;
+        for (db::Rows q = s.db().query(QStringLiteral("SELECT z.Schuljahr, z.Stufe, z.Klasse, s.Stufe, s.Klasse, z.Zeugnisdaten, "
+                                                      "s.Einschuljahr FROM Zeugnisse z JOIN Schueler s ON s.ID = z.SchuelerID"));
+             q.next(); ++karten) {
+            const int damals = q.value(3).toInt() - (start - SchuljahrStartYear(q.value(0).toString()));
+            const QString klasse = QString::number(damals) + q.value(4).toString().mid(1);
+            const QString was = q.value(4).toString() + QLatin1Char(' ') + q.value(0).toString();
+            QVERIFY2(damals >= 1 && SchuljahrStartYear(q.value(0).toString()) >= q.value(6).toInt(), qPrintable(was));
+            QCOMPARE(q.value(1).toInt(), damals);
+            QCOMPARE(q.value(2).toString(), klasse);
+            wp::Document doc;
+            QVERIFY(wp::load(doc, q.value(5).toByteArray()));
+            QCOMPARE(wp::fieldText(doc, QStringLiteral("Klasse@zeugnis")).value_or(QString()), klasse);
+            QCOMPARE(wp::fieldText(doc, QStringLiteral("Schulbesuchsjahr@schueler")).value_or(QString()), QString::number(damals));
+        }
+        // In the first half-year the first-graders have one card, everybody else two.
+        QCOMPARE(karten, 24 * 2 - (gSchule->Halbjahr == 1 ? 6 : 0));
+        for (db::Rows q = s.db().query(QStringLiteral("SELECT f.Datum, s.Einschuldatum FROM Fehlzeiten f JOIN Schueler s "
+                                                      "ON s.ID = f.SchuelerID"));
+             q.next();) {
+            const QDate tag = q.value(0).toDate(), einschulung = q.value(1).toDate();
+            QVERIFY2(tag.dayOfWeek() <= 5, qPrintable(tag.toString()));
+            QVERIFY2(tag >= einschulung, qPrintable(tag.toString()));
+        }
+        const auto verschiedene = [&s](const QString &sql) {
+            QSet<QString> werte;
+            for (db::Rows q = s.db().query(sql); q.next();)
+                werte.insert(q.value(0).toString() + QLatin1Char('|') + q.value(1).toString() + QLatin1Char('|') + q.value(2).toString());
+            return werte.size();
+        };
+        QVERIFY(verschiedene(QStringLiteral("SELECT AG, FU, Ganztagsangebote FROM Schueler WHERE Stufe >= 3")) >= 3);
+        QVERIFY(verschiedene(QStringLiteral("SELECT AG, '', '' FROM Schueler WHERE Stufe >= 3")) >= 2);
+        QVERIFY(verschiedene(QStringLiteral("SELECT Abgangschule, '', '' FROM Schueler WHERE Stufe = 4")) >= 3);
+        QVERIFY(verschiedene(QStringLiteral("SELECT SchulempfehlungEWSchule, '', '' FROM Schueler WHERE Stufe = 4")) >= 3);
+        // The school a child moves to is one of the form the parents wished.
+        for (db::Rows q = s.db().query(QStringLiteral("SELECT SchulempfehlungEW, Abgangschule FROM Schueler WHERE Stufe = 4"));
+             q.next();) {
+            static const QHash<QString, QString> form = {{QStringLiteral("GY"), QStringLiteral("Gymnasium")},
+                                                         {QStringLiteral("RS"), QStringLiteral("Realschule")},
+                                                         {QStringLiteral("HS"), QStringLiteral("Hauptschule")},
+                                                         {QStringLiteral("GE"), QStringLiteral("IGS")}};
+            QVERIFY2(q.value(1).toString().contains(form.value(q.value(0).toString(), QStringLiteral("?"))),
+                     qPrintable(q.value(0).toString() + QLatin1Char(' ') + q.value(1).toString()));
+        }
+        // Verbal texts and ticks of the same card: the first row of the table is the first statement.
+        int verbal = 0;
+        for (db::Rows q = s.db().query(QStringLiteral("SELECT t.Text, a.Text FROM Notensammlung t JOIN Notensammlung a ON "
+                                                      "a.SchuelerID = t.SchuelerID AND a.SJ = t.SJ AND a.HJ = t.HJ "
+                                                      "WHERE t.FachKZ = 'MA' AND a.FachKZ = 'AKTB_Mathematik'"));
+             q.next(); ++verbal) {
+            const auto text = [](const QVariant &v) {
+                return v.typeId() == QMetaType::QByteArray ? QString::fromUtf8(v.toByteArray()) : v.toString();
+            };
+            const QString satz = text(q.value(0));
+            const QStringList kreuze = text(q.value(1)).split(QLatin1Char(','));
+            const bool sicher = kreuze.value(0) == u"X";
+            QVERIFY2(satz.contains(sicher ? QStringLiteral("bis 100 sicher") : QStringLiteral("bis 100 überwiegend sicher")),
+                     qPrintable(satz + QLatin1Char(' ') + kreuze.join(QLatin1Char(','))));
+        }
+        QVERIFY(verbal >= 12);
+        // Religion: no grade for a pupil who is not taught it, on the card as in the grade collection.
+        int ohne = 0;
+        for (db::Rows q = s.db().query(QStringLiteral("SELECT s.Religion, z.Zeugnisdaten FROM Zeugnisse z JOIN Schueler s ON "
+                                                      "s.ID = z.SchuelerID WHERE z.Stufe >= 3"));
+             q.next();) {
+            wp::Document doc;
+            QVERIFY(wp::load(doc, q.value(1).toByteArray()));
+            const QString note = wp::fieldText(doc, QStringLiteral("Note_RE@zeugnis")).value_or(QString());
+            if (q.value(0).toString() == u"EV" || q.value(0).toString() == u"RK") {
+                QVERIFY2(NoteToInt(note) >= 1, qPrintable(note));
+            } else {
+                ++ohne;
+                QCOMPARE(note, QStringLiteral("---"));
+            }
+        }
+        QVERIFY(ohne >= 2);
+    }
+
     // The sample conduct modules are the state's sentences: the grade a module stands for
     // is read back from its text in the overview, the presentation and the lists.
     void verhaltensbausteine()
@@ -359,7 +607,8 @@ private Q_SLOTS:
 
     // The sample school's cards of every class, made with each sample template and
     // written to PDF: the school, the half-year, the subjects, conduct and absences
-    // are there, and nothing reads unfinished.
+    // are there, nothing reads unfinished, and each card fits its page also with the
+    // longest signature words the creation window proposes.
     void musterschuleDrucken_data()
     {
         addEngineRows();
@@ -370,6 +619,9 @@ private Q_SLOTS:
         SchoolDatabase s(where(), QStringLiteral("Musterschule"));
         QVERIFY(s.isOpen());
         FillMusterschule(s.db(), TMusterschuleGroesse{});
+        // No class teacher named and no signature word set: the creation's own, longest words.
+        s.db().exec(QStringLiteral("UPDATE Schueler SET Klassenlehrer = NULL"));
+        s.db().exec(QStringLiteral("DELETE FROM Einstellungen WHERE Kategorie = 'ZEUGNIS' AND Name = 'UnterschriftSL'"));
         LoadSchuldaten();
         QCOMPARE(gSchule->schulname1, QStringLiteral("Grundschule am Lindenhof"));
         // The absence entry offers the sample school's reasons of absence.
@@ -408,7 +660,7 @@ private Q_SLOTS:
             const QString name = QFileInfo(vorlage).completeBaseName();
             const TMusterZeugnisseErgebnis erg = MusterZeugnisseAnlegen(s.db(), vorlage);
             QCOMPARE(erg.Fehler, 0);
-            QCOMPARE(erg.Angelegt, 48);
+            QCOMPARE(erg.Angelegt, 24 * 2 - (halbjahr == 1 ? 6 : 0)); // no first-grader's card from before school
             for (const QString &klasse : klassen) {
                 TfrmPrintZeugnis w(s.db());
                 w.Vorbereiten(schuljahr, halbjahr, klasse, -1, QString());
@@ -416,6 +668,8 @@ private Q_SLOTS:
                 QFile::remove(datei);
                 presenter().answerFile(datei);
                 QCOMPARE(w.btPDFClick().size(), 6);
+                QVERIFY2(pdfPages(datei) == 6, qPrintable(name + QLatin1Char(' ') + klasse + QStringLiteral(": ") +
+                                                          QString::number(pdfPages(datei)) + QStringLiteral(" Seiten")));
                 // In reading order: a table's columns side by side would read as doubled words.
                 const QString text = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), datei, QStringLiteral("-")});
                 const QString zeilen = pdfText(datei);
@@ -429,6 +683,10 @@ private Q_SLOTS:
                     QVERIFY2(text.count(QChar(0x2612)) == 6 * 6, qPrintable(was));
                 static const QRegularExpression kuerzel(QStringLiteral(R"(\b(DE|MA|SU|EN|RE|KU|MU|SP|WE)\b)"));
                 QVERIFY2(!kuerzel.match(text).hasMatch(), qPrintable(was + QStringLiteral(": ") + kuerzel.match(text).captured(0)));
+                // A certificate not yet decided leaves the line to fill in.
+                if (name.contains(QLatin1String("Abschluss")))
+                    QVERIFY2(QRegularExpression(QStringLiteral("Zuerkannter Abschluss:\\s+___")).match(zeilen).hasMatch(),
+                             qPrintable(was + QLatin1Char('\n') + zeilen));
                 const QStringList m = maengel(text);
                 QVERIFY2(m.isEmpty(), qPrintable(was + QLatin1Char('\n') + m.join(u'\n')));
                 // Each pupil's conduct text and absence days as entered.

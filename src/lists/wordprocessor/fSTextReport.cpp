@@ -84,6 +84,15 @@ QString addressWord(const QString &anrede)
 
 const QString kCrLf = QStringLiteral("\r\n");
 
+// What a letter prints where the school has not entered a value yet: a line to fill
+// in by hand, never a gap in the middle of its sentence.
+const QString kLinie = QStringLiteral("__________");
+
+QString oderLinie(const QString &text)
+{
+    return text.trimmed().isEmpty() ? kLinie : text;
+}
+
 std::optional<QString> laufbahnempfehlung(const QString &name, const QSqlRecord &row)
 {
     const TZLSchule *s = gSchule;
@@ -118,13 +127,13 @@ std::optional<QString> laufbahnempfehlung(const QString &name, const QSqlRecord 
         return QStringLiteral("Auf der Grundlage des Leistungsstandes, der Lernentwicklung während der Grundschulzeit "
                               "sowie des Sozial- und Arbeitsverhaltens und der Beratungsgespräche mit den "
                               "Erziehungsberechtigten hat die Klassenkonferenz der Klasse ") +
-               col(row, "Klasse") + QStringLiteral(" am ") + dateCol(row, "SchulempfehlungDatum") +
+               col(row, "Klasse") + QStringLiteral(" am ") + oderLinie(dateCol(row, "SchulempfehlungDatum")) +
                QStringLiteral(" folgende Schullaufbahnempfehlung beschlossen:");
     if (name == QLatin1String("EM_T2"))
         return RecommendationSentence(col(row, "Schulempfehlung"));
     if (name == QLatin1String("EM_T3"))
         return QStringLiteral("Schullaufbahnempfehlung für ") + col(row, "Vorname") + QStringLiteral("  ") +
-               col(row, "Name") + QStringLiteral(" vom ") + dateCol(row, "SchulempfehlungDatum");
+               col(row, "Name") + QStringLiteral(" vom ") + oderLinie(dateCol(row, "SchulempfehlungDatum"));
     if (!s)
         return std::nullopt;
     if (name == QLatin1String("HJ_ADatum"))
@@ -141,7 +150,7 @@ std::optional<QString> laufbahnempfehlung(const QString &name, const QSqlRecord 
     if (name == QLatin1String("AS_AMDatum"))
         return s->SLEDatumASAnmeldung;
     if (name == QLatin1String("EM_AOrtDatum"))
-        return s->ort + QStringLiteral(", den ") + s->SLEDatumEMAusgabe;
+        return s->ort + QStringLiteral(", den ") + oderLinie(s->SLEDatumEMAusgabe);
     return std::nullopt;
 }
 
@@ -252,8 +261,10 @@ std::optional<QString> STextMergeFieldText(const QString &fieldName, const QStri
     }
     if (scope == QLatin1String("zeugnis"))
         return gZeugnis ? std::optional<QString>(gZeugnis->GetFieldText(name, currentText, lf)) : std::nullopt;
-    if (scope == QLatin1String("laufbahnempfehlung"))
-        return laufbahnempfehlung(name, row);
+    if (scope == QLatin1String("laufbahnempfehlung")) {
+        const std::optional<QString> text = laufbahnempfehlung(name, row);
+        return text ? std::optional<QString>(oderLinie(*text)) : std::nullopt;
+    }
     if (scope == QLatin1String("schule"))
         return gSchule ? std::optional<QString>(gSchule->GetFieldText(name, currentText, lf)) : std::nullopt;
     if (name == QLatin1String("Datum"))

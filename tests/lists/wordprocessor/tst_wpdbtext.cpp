@@ -5,6 +5,7 @@
 
 #include "core/Progini.h"
 #include "core/ZLFiles.h"
+#include "core/ZLMusterdaten.h"
 #include "core/ZLPasswordHash.h"
 #include "core/ZLProg.h"
 #include "lists/documents/ZLDokument.h"
@@ -22,6 +23,8 @@
 #include "platform/wp/Units.h"
 #include "records/PupilsDB.h"
 #include "records/ZLSchueler.h"
+#include "records/ZLSchuldatenDB.h"
+#include "records/ZLSchule.h"
 #include "records/ZLWPT.h"
 #include "reportcards/ZLTextbau.h"
 #include "reportcards/fVorlagenAuswahl.h"
@@ -45,6 +48,7 @@
 #include <QMenu>
 #include <QToolButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTest>
 
@@ -991,6 +995,63 @@ private Q_SLOTS:
         QVERIFY(!dialog.ExportPDFAll(s.folder().file(QStringLiteral("leer.pdf"))));
         QVERIFY(!QFile::exists(s.folder().file(QStringLiteral("leer.pdf"))));
         QCOMPARE(presenter().last().instruction, QStringLiteral("Keine Schüler ausgewählt"));
+    }
+
+    // The shipped recommendation letter for the sample school's fourth class: dated, every
+    // date and school of its sentences there, signed with the head's name, with the slip it
+    // asks back; where the school has not set a date yet, a line to fill in instead of a gap.
+    void musterbrief_data() { addEngineRows(); }
+    void musterbrief()
+    {
+        KV_PUPILS_DB(s);
+        FillMusterschule(s.db(), TMusterschuleGroesse{});
+        LoadSchuldaten();
+        const QString vorlagen = gProg->FTemplateDir;
+        gProg->FTemplateDir = s.folder().file(QStringLiteral("Formulare/"));
+        const auto zurueck = qScopeGuard([vorlagen] { gProg->FTemplateDir = vorlagen; });
+        QVERIFY(CreateVorlagenOrdner());
+        const QString brief = TfrmSTextReport::FormFolder() + QStringLiteral("F3b Schullaufbahnempfehlung.wdv");
+        QVERIFY2(QFile::exists(brief), qPrintable(brief));
+        QList<int> ids;
+        for (db::Rows q = s.db().query(QStringLiteral("SELECT ID FROM Schueler WHERE Stufe = 4 ORDER BY ID")); q.next();)
+            ids << q.value(0).toInt();
+        QCOMPARE(ids.size(), 6);
+        TfrmSTextReport::services().PupilTable = [&ids] {
+            WPPupilTable t;
+            t.ids = ids;
+            t.row = 0;
+            return t;
+        };
+        const auto reset = qScopeGuard([] { TfrmSTextReport::services().PupilTable = nullptr; });
+        // Half sentences: a word that wants a date or a name followed by nothing.
+        static const QRegularExpression luecke(
+            QStringLiteral(R"((?<!\w)(den|bis zum|am|vom) (an der|zurück|folgende|Schullaufbahnempfehlung)\b|Schule: Bitte|Schulform: Aufnehmende)"));
+        for (const bool ohneTermine : {false, true}) {
+            if (ohneTermine) {
+                s.db().exec(QStringLiteral("DELETE FROM Einstellungen WHERE Kategorie = 'SLE'"));
+                s.db().exec(QStringLiteral("UPDATE Schueler SET SchulempfehlungDatum = NULL"));
+                LoadSchuldaten();
+            }
+            TfrmSTextReport w(s.db());
+            w.prepare(brief, 0);
+            TfrmSTextReportPrint dialog(w);
+            const QString pdf = s.folder().file(ohneTermine ? QStringLiteral("ohne.pdf") : QStringLiteral("F3b.pdf"));
+            QVERIFY(dialog.ExportPDFAll(pdf));
+            QCOMPARE(pdfPages(pdf), 6);
+            for (int seite = 1; seite <= 6; ++seite) {
+                const QString text = pdfText(pdf, seite);
+                const QRegularExpressionMatch m = luecke.match(text.simplified());
+                QVERIFY2(!m.hasMatch(), qPrintable(m.captured(0) + QStringLiteral("\n") + text));
+                QVERIFY2(text.contains(QStringLiteral("Dr. Ute Sommer")), qPrintable(text));
+                QVERIFY(text.contains(QStringLiteral("Rückmeldung an die Grundschule am Lindenhof")));
+                if (ohneTermine) {
+                    QVERIFY(text.contains(QStringLiteral("Musterstadt, den __________")));
+                } else {
+                    QVERIFY(QRegularExpression(QStringLiteral(R"(Musterstadt, den \d\d\.\d\d\.\d{4})")).match(text).hasMatch());
+                    QVERIFY(QRegularExpression(QStringLiteral(R"(Aufnehmende Schule: \S)")).match(text).hasMatch());
+                }
+            }
+        }
     }
 
     // Page marks: at their places on paper; the screen-only marks never on paper.
