@@ -4,6 +4,7 @@
 // summary, and counts only the cards it wrote. Both engines, with a second
 // connection to the same school database as the other machine.
 
+#include "core/Progini.h"
 #include "core/ZLEinstellungen.h"
 #include "core/ZLProg.h"
 #include "core/fZLDBServerLoginDaten.h"
