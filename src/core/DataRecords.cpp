@@ -282,10 +282,11 @@ TKartenSchreibErgebnis ZeugnisSchreiben(db::Connection &c, int zid, const QByteA
     db::Params params = kopfSpalten;
     params.insert(QStringLiteral("Zeugnisdaten"), daten);
     params.insert(QStringLiteral("ZID"), zid);
-    if (c.exec(QStringLiteral("UPDATE Zeugnisse SET ") + set + QStringLiteral("Zeugnisdaten=:Zeugnisdaten WHERE ID=:ZID"),
-               params) != 1)
-        throw db::Error(db::ErrorCode::General, QStringLiteral("Das Zeugnis (ZID %1) wurde nicht gefunden.").arg(zid));
+    const int rows =
+        c.exec(QStringLiteral("UPDATE Zeugnisse SET ") + set + QStringLiteral("Zeugnisdaten=:Zeugnisdaten WHERE ID=:ZID"), params);
     abschliessen();
+    if (rows != 1)
+        return {TKarteSchreiben::Fehlt, QStringLiteral("Das Zeugnis (ZID %1) ist nicht mehr vorhanden.").arg(zid)};
     return {TKarteSchreiben::Geschrieben, QString()};
 }
 
