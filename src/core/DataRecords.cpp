@@ -224,6 +224,73 @@ int SetZeugnisKVZFromString(db::Connection &c, int zid, const QByteArray &data)
     });
 }
 
+const QStringList &ZeugnisKopfSpalten()
+{
+    static const QStringList spalten = {
+        QStringLiteral("SchuelerID"), QStringLiteral("SchuelerNr"),  QStringLiteral("Name"),
+        QStringLiteral("Vorname"),    QStringLiteral("Geschlecht"),  QStringLiteral("Geburtsdatum"),
+        QStringLiteral("Bundesland"), QStringLiteral("Schulform"),   QStringLiteral("Stufe"),
+        QStringLiteral("Klasse"),     QStringLiteral("Schuljahr"),   QStringLiteral("Halbjahr"),
+        QStringLiteral("Ausstellungsdatum"), QStringLiteral("Formular"), QStringLiteral("Formulartyp")};
+    return spalten;
+}
+
+TKartenSchreibErgebnis ZeugnisSchreiben(db::Connection &c, int zid, const QByteArray &gelesen, const QByteArray &daten,
+                                        const db::Params &kopfSpalten)
+{
+    if (daten.isEmpty())
+        return {TKarteSchreiben::Ungueltig, QStringLiteral("Das Zeugnisdokument ist leer.")};
+    QString set;
+    for (auto it = kopfSpalten.cbegin(); it != kopfSpalten.cend(); ++it) {
+        if (!ZeugnisKopfSpalten().contains(it.key()))
+            throw db::Error(db::ErrorCode::General, QStringLiteral("Unbekannte Zeugnisspalte: ") + it.key());
+        set += it.key() + QStringLiteral("=:") + it.key() + QStringLiteral(", ");
+    }
+    // Inside a caller's transaction a savepoint keeps a failure here from undoing the caller's other work.
+    std::optional<db::Transaction> transaktion;
+    std::optional<db::Savepoint> savepoint;
+    if (c.transactionDepth() == 0)
+        transaktion.emplace(c);
+    else
+        savepoint.emplace(c);
+    const auto abschliessen = [&] {
+        if (transaktion)
+            transaktion->commit();
+        else
+            savepoint->release();
+    };
+
+    const bool server = c.engine() == db::Engine::PostgreSQL;
+    const std::optional<QSqlRecord> stand =
+        c.firstRow(QStringLiteral("SELECT z.Zeugnisdaten, z.Formulartyp, z.MLock, s.MLock FROM Zeugnisse z "
+                                  "LEFT JOIN Schueler s ON s.ID = z.SchuelerID WHERE z.ID = :ZID") +
+                       (server ? QStringLiteral(" FOR UPDATE OF z") : QString()),
+                   {{QStringLiteral("ZID"), zid}});
+    std::optional<TKartenSchreibErgebnis> nicht;
+    if (!stand || stand->value(1).toString() != QLatin1String("KVZ"))
+        nicht = {TKarteSchreiben::Fehlt, QStringLiteral("Das Zeugnis (ZID %1) ist nicht mehr vorhanden.").arg(zid)};
+    else if (stand->value(2).toBool())
+        nicht = {TKarteSchreiben::ZeugnisGesperrt, QStringLiteral("Zeugnis gesperrt")};
+    else if (stand->value(3).toBool())
+        nicht = {TKarteSchreiben::SchuelerGesperrt, QStringLiteral("Sch\u00FCler gesperrt")};
+    else if (stand->value(0).toByteArray() != gelesen)
+        nicht = {TKarteSchreiben::Geaendert,
+                 QStringLiteral("Das Zeugnis wurde inzwischen an einem anderen Arbeitsplatz ge\u00E4ndert.")};
+    if (nicht) {
+        abschliessen(); // nothing written
+        return *nicht;
+    }
+    db::Params params = kopfSpalten;
+    params.insert(QStringLiteral("Zeugnisdaten"), daten);
+    params.insert(QStringLiteral("ZID"), zid);
+    const int rows =
+        c.exec(QStringLiteral("UPDATE Zeugnisse SET ") + set + QStringLiteral("Zeugnisdaten=:Zeugnisdaten WHERE ID=:ZID"), params);
+    abschliessen();
+    if (rows != 1)
+        return {TKarteSchreiben::Fehlt, QStringLiteral("Das Zeugnis (ZID %1) ist nicht mehr vorhanden.").arg(zid)};
+    return {TKarteSchreiben::Geschrieben, QString()};
+}
+
 TZeugnisPreviewWindow &ZeugnisPreviewWindow()
 {
     static TZeugnisPreviewWindow window;

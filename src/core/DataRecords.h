@@ -65,6 +65,34 @@ QByteArray GetZeugnisKVZAsString(db::Connection &c, int zid);
 // Rows changed; 0 without touching the table for a negative ID or empty data, 0 after an error (box shown).
 int SetZeugnisKVZFromString(db::Connection &c, int zid, const QByteArray &data);
 
+// Why a guarded write left a card alone (Geschrieben when it did not).
+enum class TKarteSchreiben { Geschrieben, Fehlt, ZeugnisGesperrt, SchuelerGesperrt, Geaendert, Ungueltig };
+
+struct TKartenSchreibErgebnis {
+    TKarteSchreiben status = TKarteSchreiben::Ungueltig;
+    // German: "Zeugnis gesperrt", "Schüler gesperrt" or a sentence; empty when written.
+    QString Grund;
+    bool geschrieben() const { return status == TKarteSchreiben::Geschrieben; }
+    bool gesperrt() const
+    {
+        return status == TKarteSchreiben::ZeugnisGesperrt || status == TKarteSchreiben::SchuelerGesperrt;
+    }
+};
+
+// The one write of an existing card's document, for every road that changes a
+// card it read. Several machines may work on one school: the row is locked while
+// it is checked and written (on the server; SQLite's write transaction does the
+// same), and the card's lock and its pupil's lock are read again. The row is
+// written only while it is still a "KVZ" card, neither it nor its pupil is locked
+// and its stored document is still gelesen, the one the change was made on;
+// otherwise nothing is written and the result says why. kopfSpalten are header
+// columns written along (names from ZeugnisKopfSpalten(), anything else throws).
+// Runs in the caller's transaction when one is open (as a savepoint); db::Error passes through.
+TKartenSchreibErgebnis ZeugnisSchreiben(db::Connection &c, int zid, const QByteArray &gelesen,
+                                        const QByteArray &daten, const db::Params &kopfSpalten = {});
+// The header columns a card's writer may change along with its document.
+const QStringList &ZeugnisKopfSpalten();
+
 // The preview window of stored report cards (its own part provides it):
 // title, overprint kind, document. Unset: no preview can be shown.
 using TZeugnisPreviewWindow =

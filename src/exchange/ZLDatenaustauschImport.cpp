@@ -813,7 +813,8 @@ int TDatenaustauschImport::ImportNotenInFormulare(const QString &schuljahr, int 
             return uebersprungen(QStringLiteral("Zeugnis gesperrt"), zeile);
         wp::Document doc;
         QString fehler;
-        if (!ZeugnisDokumentLaden(doc, karten.loadDocumentData(zid), &fehler)) {
+        const QByteArray gelesen = karten.loadDocumentData(zid);
+        if (!ZeugnisDokumentLaden(doc, gelesen, &fehler)) {
             log(QStringLiteral("Fehler ") + zeile + QStringLiteral(" (") + fehler + QLatin1Char(')'));
             ++FUebersprungen;
             return false;
@@ -851,8 +852,9 @@ int TDatenaustauschImport::ImportNotenInFormulare(const QString &schuljahr, int 
         return speichern(
             QStringLiteral("Fehler ") + zeile,
             [&] {
-                if (!karten.storeDocument(zid, doc, &fehler))
-                    throw db::Error(db::ErrorCode::General, fehler);
+                const TKartenSchreibErgebnis geschrieben = karten.schreiben(zid, gelesen, doc);
+                if (!geschrieben.geschrieben())
+                    throw db::Error(db::ErrorCode::General, geschrieben.Grund);
             },
             zeile);
     }, vorher);

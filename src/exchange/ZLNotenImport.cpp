@@ -779,7 +779,8 @@ bool TNotenUebernahme::TakeOverRowIntoZeugnis(qint64 stagingID)
         TZeugnisRepository karten(FSchule);
         wp::Document doc;
         QString grund;
-        if (!ZeugnisDokumentLaden(doc, karten.loadDocumentData(zid), &grund))
+        const QByteArray gelesen = karten.loadDocumentData(zid);
+        if (!ZeugnisDokumentLaden(doc, gelesen, &grund))
             return fehler(zeile, QStringLiteral("Fehler beim Aktualisieren des Zeugnisses: ") + grund);
         // Text modules are filled for the card's pupil.
         LoadSchueler(sid, FSchule);
@@ -809,8 +810,10 @@ bool TNotenUebernahme::TakeOverRowIntoZeugnis(qint64 stagingID)
         // Averages follow the grades that just arrived.
         QString durchschnitt;
         FormularDNotenSetzen(doc, UserSettings.DNotenAnzeige, durchschnitt);
-        if (!karten.storeDocument(zid, doc, &grund))
-            return fehler(zeile, QStringLiteral("Fehler beim Aktualisieren des Zeugnisses: ") + grund);
+        const TKartenSchreibErgebnis karte = karten.schreiben(zid, gelesen, doc);
+        if (!karte.geschrieben())
+            return fehler(zeile, karte.gesperrt() ? karte.Grund
+                                                  : QStringLiteral("Fehler beim Aktualisieren des Zeugnisses: ") + karte.Grund);
         erledigt(stagingID);
     } catch (const db::Error &err) {
         return fehler(zeile, QStringLiteral("Fehler beim Aktualisieren des Zeugnisses: ") + err.engineText());

@@ -27,7 +27,8 @@ TKartenErgebnis KarteBeschreiben(db::Connection &c, int zid, TKartenStatus ohneF
             return e;
         }
         wp::Document doc;
-        if (!ZeugnisDokumentLaden(doc, karten.loadDocumentData(zid), &e.Meldung)) {
+        const QByteArray gelesen = karten.loadDocumentData(zid);
+        if (!ZeugnisDokumentLaden(doc, gelesen, &e.Meldung)) {
             e.status = ohneFormular;
             return e;
         }
@@ -35,9 +36,11 @@ TKartenErgebnis KarteBeschreiben(db::Connection &c, int zid, TKartenStatus ohneF
             e.status = TKartenStatus::OhneFelder;
             return e;
         }
-        if (!karten.storeDocument(zid, doc, &e.Meldung))
-            return e;
-        e.status = TKartenStatus::Geschrieben;
+        const TKartenSchreibErgebnis geschrieben = karten.schreiben(zid, gelesen, doc);
+        e.status = geschrieben.geschrieben() ? TKartenStatus::Geschrieben
+                   : geschrieben.gesperrt()  ? TKartenStatus::Gesperrt
+                                             : TKartenStatus::Fehler;
+        e.Meldung = geschrieben.Grund;
     } catch (const db::Error &err) {
         e.status = TKartenStatus::Fehler;
         e.Meldung = err.engineText();

@@ -34,8 +34,10 @@ struct TKartenErgebnis {
 using TKartenEintrag = std::function<TKartenStatus(const TZeugnisKopf &kopf, wp::Document &doc)>;
 
 // Writes into one "KVZ" card and stores it: a locked card or a card of a locked
-// pupil is left alone; a card that is gone, of another type or whose document
-// cannot be read ends as ohneFormular. db::Error never escapes.
+// pupil is left alone, also when the lock came after the card was read; a card
+// changed elsewhere after it was read ends as Fehler with the reason; a card that
+// is gone, of another type or whose document cannot be read ends as ohneFormular.
+// db::Error never escapes.
 TKartenErgebnis KarteBeschreiben(db::Connection &c, int zid, TKartenStatus ohneFormular, const TKartenEintrag &eintrag);
 
 // A card of a run, or a pupil when the run writes per pupil (ZID 0).

@@ -249,21 +249,28 @@ TZensurenSpeicherErgebnis TZensurentabelle::Speichern(int col, const QString &dn
             const QString id = QString::number(zid);
             db::Savepoint sp(FDB);
             try {
-                // Another machine may have locked the card or its pupil since the table was read.
-                const std::optional<QSqlRecord> sperre = FDB.firstRow(
-                    QStringLiteral("SELECT z.MLock AS ZLock, s.MLock AS SLock FROM Zeugnisse z "
-                                   "LEFT JOIN Schueler s ON s.ID=z.SchuelerID WHERE z.ID=:ID"),
-                    {{QStringLiteral("ID"), zid}});
-                if (sperre && (sperre->value(0).toBool() || sperre->value(1).toBool())) {
+                const QString karte = FGrid->cell(a.row, NameSpalte) + QStringLiteral(" (ZID ") + id + QLatin1Char(')');
+                const auto gesperrt = [&](const QString &grund) {
                     FGrid->setMarkValue(a.row, 1, Gesperrt);
-                    erg.Gesperrt << FGrid->cell(a.row, NameSpalte) + QStringLiteral(" (ZID ") + id + QLatin1Char(')');
-                    continue;
-                }
+                    erg.Gesperrt << karte + QStringLiteral(": ") + grund;
+                };
                 // Read afresh: another machine's entries in other fields survive.
                 wp::Document doc;
                 const QByteArray daten = repo.loadDocumentData(zid);
                 if (daten.isEmpty() || !ZeugnisDokumentLaden(doc, daten)) {
                     erg.Fehler << QStringLiteral("Fehler beim Laden von Zeugnis ") + id;
+                    continue;
+                }
+                // A field this table changes that another machine changed since the table was read stays theirs.
+                const QHash<QString, QString> jetzt = feldTexte(doc);
+                bool anderswo = false;
+                for (int c : a.spalten)
+                    if (KuerzelZielfelder(Schluessel(c)).isEmpty() &&
+                        jetzt.value(SpaltenFeld(Schluessel(c))) != FGeladen.at(a.row).value(c - ErsteSchluesselSpalte))
+                        anderswo = true;
+                if (anderswo) {
+                    erg.Fehler << karte + QStringLiteral(": Das Zeugnis wurde inzwischen an einem anderen Arbeitsplatz "
+                                                         "ge\u00E4ndert.");
                     continue;
                 }
                 bool schuelerGeladen = false;
@@ -297,10 +304,13 @@ TZensurenSpeicherErgebnis TZensurentabelle::Speichern(int col, const QString &dn
                 }
                 QString dtext;
                 FormularDNotenSetzen(doc, dnotenAnzeige, dtext);
-                QString grund;
-                if (!repo.storeDocument(zid, doc, &grund)) {
-                    erg.Fehler << QStringLiteral("Fehler beim Speichern von Zeugnis ") + id +
-                                      (grund.isEmpty() ? QString() : QStringLiteral(": ") + grund);
+                const TKartenSchreibErgebnis geschrieben = repo.schreiben(zid, daten, doc);
+                if (geschrieben.gesperrt()) {
+                    gesperrt(geschrieben.Grund);
+                    continue;
+                }
+                if (!geschrieben.geschrieben()) {
+                    erg.Fehler << karte + QStringLiteral(": ") + geschrieben.Grund;
                     continue;
                 }
                 sp.release();

@@ -373,11 +373,10 @@ bool TZensurenuebersicht::Speichern(const std::optional<QString> &abschlussBezei
         }
         QString dtext;
         FormularDNotenSetzen(doc, dnotenAnzeige, dtext);
-        TZeugnisRepository repo(FDB);
-        QString grund;
-        if (!repo.storeDocument(FZID, doc, &grund))
-            return fehlschlag(QStringLiteral("Fehler beim Speichern von Zeugnis ") + id +
-                              (grund.isEmpty() ? QString() : QStringLiteral(": ") + grund));
+        const TKartenSchreibErgebnis geschrieben = TZeugnisRepository(FDB).schreiben(FZID, daten, doc);
+        if (!geschrieben.geschrieben())
+            return fehlschlag(QStringLiteral("Zeugnis ") + id + QStringLiteral(" wurde nicht gespeichert: ") +
+                              geschrieben.Grund);
         t.commit();
     } catch (const db::Error &e) {
         return fehlschlag(QStringLiteral("Fehler beim Speichern von Zeugnis ") + id + QStringLiteral(": ") + e.message());

@@ -222,15 +222,11 @@ bool TfrmSchuelerdatenInZeugnis::DatenUebernehmen(int ASID, const QString &ASchu
         }
     }
 
-    int changed = 0;
+    TKartenSchreibErgebnis geschrieben;
     try {
-        db::Transaction t(FDB);
-        changed = FDB.exec(
-            QStringLiteral(
-                "UPDATE Zeugnisse SET SchuelerNr=:SNR, Name=:Name, Vorname=:Vorname, Geschlecht=:Geschlecht, "
-                "Geburtsdatum=:Geburtsdatum, Klasse=:Klasse, Stufe=:Stufe, Schulform=:Schulform, "
-                "Zeugnisdaten=:Daten WHERE ID=:ID"),
-            {{QStringLiteral("SNR"), s.SNR > 0 ? QString::number(s.SNR) : QString()},
+        geschrieben = ZeugnisSchreiben(
+            FDB, zid, daten, wp::save(doc, wp::Format::Native),
+            {{QStringLiteral("SchuelerNr"), s.SNR > 0 ? QString::number(s.SNR) : QString()},
              {QStringLiteral("Name"), s.Name},
              {QStringLiteral("Vorname"), s.Vorname},
              {QStringLiteral("Geschlecht"), s.Geschlecht},
@@ -238,22 +234,26 @@ bool TfrmSchuelerdatenInZeugnis::DatenUebernehmen(int ASID, const QString &ASchu
               s.Geburtsdatum.isValid() ? QVariant(s.Geburtsdatum) : QVariant(QMetaType(QMetaType::QDate))},
              {QStringLiteral("Klasse"), s.Klasse},
              {QStringLiteral("Stufe"), s.Stufe},
-             {QStringLiteral("Schulform"), s.Schulform},
-             {QStringLiteral("Daten"), wp::save(doc, wp::Format::Native)},
-             {QStringLiteral("ID"), zid}});
-        t.commit();
+             {QStringLiteral("Schulform"), s.Schulform}});
     } catch (const db::Error &e) {
         ShowMessageDialog(this, QStringLiteral("Fehler beim Speichern des Zeugnisses"),
                           QStringLiteral("Das Zeugnis wurde nicht geändert.<br><br>") + MsgText(e.message()),
                           QStringLiteral("W"), QStringLiteral("signal"));
         return false;
     }
-    if (changed < 1) {
+    if (geschrieben.status == TKarteSchreiben::Fehlt) {
         // Deleted meanwhile, on another machine.
         ShowMessageDialog(this, QStringLiteral("Zeugnis nicht mehr vorhanden"),
                           QStringLiteral("Das Zeugnis (ZID ") + QString::number(zid) +
                               QStringLiteral(") ist nicht mehr in der Datenbank vorhanden. Es wurde nichts "
                                              "gespeichert."),
+                          QStringLiteral("W"), QStringLiteral("signal"));
+        return false;
+    }
+    if (!geschrieben.geschrieben()) {
+        // Locked or changed on another machine since it was read here.
+        ShowMessageDialog(this, QStringLiteral("Zeugnis nicht gespeichert"),
+                          MsgText(geschrieben.Grund) + QStringLiteral("<br><br>Es wurde nichts geändert."),
                           QStringLiteral("W"), QStringLiteral("signal"));
         return false;
     }

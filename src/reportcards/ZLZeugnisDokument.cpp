@@ -116,25 +116,27 @@ QList<TZeugnisZeile> TZeugnisRepository::kartenVon(int sid, bool neuesteZuerst)
     return karten;
 }
 
-QByteArray TZeugnisRepository::loadDocumentData(int zid)
+std::function<void(int zid)> &TZeugnisRepository::NachDemLesen()
 {
-    return GetZeugnisKVZAsString(FDB, zid);
+    static std::function<void(int)> hook;
+    return hook;
 }
 
-bool TZeugnisRepository::storeDocument(int zid, const wp::Document &doc, QString *error)
+QByteArray TZeugnisRepository::loadDocumentData(int zid)
 {
-    const QByteArray data = ZeugnisDokumentDaten(doc, error);
+    QByteArray data = GetZeugnisKVZAsString(FDB, zid);
+    if (NachDemLesen())
+        NachDemLesen()(zid);
+    return data;
+}
+
+TKartenSchreibErgebnis TZeugnisRepository::schreiben(int zid, const QByteArray &gelesen, const wp::Document &doc)
+{
+    QString error;
+    const QByteArray data = ZeugnisDokumentDaten(doc, &error);
     if (data.isEmpty())
-        return false;
-    const int rows = FDB.exec(
-        QStringLiteral("UPDATE Zeugnisse SET Zeugnisdaten = :Daten WHERE ID = :ZID AND Formulartyp = :Typ"),
-        {{QStringLiteral("Daten"), data}, {QStringLiteral("ZID"), zid}, {QStringLiteral("Typ"), kKVZ}});
-    if (rows != 1) {
-        if (error)
-            *error = QStringLiteral("Das Zeugnis (ZID %1) wurde nicht gefunden.").arg(zid);
-        return false;
-    }
-    return true;
+        return {TKarteSchreiben::Ungueltig, error};
+    return ZeugnisSchreiben(FDB, zid, gelesen, data);
 }
 
 QByteArray ZeugnisDokumentDaten(const wp::Document &doc, QString *error)

@@ -3,6 +3,7 @@
 // repository, the read and fill passes of the merge, carrying entries from one
 // report card into another, grade-collection rows and the first-page header.
 
+#include "core/DataRecords.h"
 #include "records/Formulardaten.h"
 
 #include <QByteArray>
@@ -60,11 +61,17 @@ public:
     // The pupil's "KVZ" rows with their documents by school year and half-year, oldest first
     // (newest first when neuesteZuerst).
     QList<TZeugnisZeile> kartenVon(int sid, bool neuesteZuerst);
-    // The stored document of a "KVZ" row; empty when there is none.
+    // The stored document of a "KVZ" row; empty when there is none. Keep it for the
+    // write that follows: it is what the write compares with.
     QByteArray loadDocumentData(int zid);
-    // Writes the document into the row. Refuses (false, reason in error) an empty
-    // document, one that does not read back, and a row that is missing or not "KVZ".
-    bool storeDocument(int zid, const wp::Document &doc, QString *error = nullptr);
+    // The guarded write of an existing card (ZeugnisSchreiben): only over gelesen,
+    // the stored document the change was made on, and only while neither the card
+    // nor its pupil is locked. A document that does not read back is refused.
+    TKartenSchreibErgebnis schreiben(int zid, const QByteArray &gelesen, const wp::Document &doc);
+
+    // Called with the card's ID after each loadDocumentData, before anything is
+    // written: lets a test act as a second machine at that moment.
+    static std::function<void(int zid)> &NachDemLesen();
 
 private:
     db::Connection &FDB;

@@ -49,8 +49,13 @@ TStapelErgebnis ZeugnisStapelAendern(db::Connection &c, int zid, const TKartenAe
             return e;
         }
         aenderung(c, *zeile, doc);
-        if (!repo.storeDocument(zid, doc, &fehler))
-            throw std::runtime_error(fehler.toStdString());
+        const TKartenSchreibErgebnis geschrieben = repo.schreiben(zid, zeile->Zeugnisdaten, doc);
+        if (!geschrieben.geschrieben()) {
+            // The header columns the change set go back with it.
+            e.Status = geschrieben.gesperrt() ? TStapelStatus::Gesperrt : TStapelStatus::Fehler;
+            e.Fehler = geschrieben.Grund;
+            return e;
+        }
         t.commit();
         e.Status = TStapelStatus::Geaendert;
     } catch (const db::Error &err) {

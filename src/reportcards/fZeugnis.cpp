@@ -758,48 +758,45 @@ bool TfrmZeugnis::SaveZeugnis()
         ~Cursor() { QApplication::restoreOverrideCursor(); }
     } cursor;
     try {
-        db::Transaction t(FDB);
-        // The row must still hold the card as it was loaded: another machine's save is never overwritten.
-        const bool server = FDB.engine() == db::Engine::PostgreSQL;
-        db::Rows q = FDB.query(server ? QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE ID=:ZID FOR UPDATE")
-                                       : QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE ID=:ZID"),
-                                {{QStringLiteral("ZID"), FZID}});
-        if (!q.next())
+        const TZLSchueler &s = *gSchueler;
+        const TZLZeugnis &z = *gZeugnis;
+        // The row takes the pupil's identity from his master data; GUID, marks, lock and number stay.
+        const db::Params kopf{{QStringLiteral("SchuelerID"), FSID},
+                              {QStringLiteral("Name"), s.Name},
+                              {QStringLiteral("Vorname"), s.Vorname},
+                              {QStringLiteral("Geschlecht"), s.Geschlecht.left(1)},
+                              {QStringLiteral("Geburtsdatum"), s.Geburtsdatum}, // an invalid date is stored as NULL
+                              {QStringLiteral("Bundesland"), z.Bundesland},
+                              {QStringLiteral("Schulform"), z.Schulform},
+                              {QStringLiteral("Stufe"), z.Stufe},
+                              {QStringLiteral("Klasse"), z.Klasse},
+                              {QStringLiteral("Schuljahr"), z.Schuljahr},
+                              {QStringLiteral("Halbjahr"), z.Halbjahr},
+                              {QStringLiteral("Ausstellungsdatum"), z.Ausstellungsdatum},
+                              {QStringLiteral("Formular"), z.Formular},
+                              {QStringLiteral("Formulartyp"), QStringLiteral("KVZ")}};
+        // Only over the card as it was loaded, and only while neither it nor its pupil has been locked since.
+        const TKartenSchreibErgebnis e = ZeugnisSchreiben(FDB, FZID, FGeladen, daten, kopf);
+        switch (e.status) {
+        case TKarteSchreiben::Geschrieben: break;
+        case TKarteSchreiben::Fehlt:
             return nichtGespeichert(QStringLiteral("Das Zeugnis (ZID %1) ist in der Datenbank nicht mehr vorhanden; "
                                                    "es wurde inzwischen gel\u00F6scht.")
                                         .arg(FZID));
-        if (q.value(0).toByteArray() != FGeladen)
+        case TKarteSchreiben::Geaendert:
             return nichtGespeichert(QStringLiteral("Das Zeugnis (ZID %1) wurde inzwischen an einem anderen Arbeitsplatz "
                                                    "ge\u00E4ndert. Laden Sie es neu, um die gespeicherte Fassung zu sehen.")
                                         .arg(FZID));
-        q.finish();
-        const TZLSchueler &s = *gSchueler;
-        const TZLZeugnis &z = *gZeugnis;
-        const int rows = FDB.exec(
-            QStringLiteral("UPDATE Zeugnisse SET\n  SchuelerID=:SchuelerID\n, Name=:Name\n, Vorname=:Vorname\n"
-                           ", Geschlecht=:Geschlecht\n, Geburtsdatum=:Geburtsdatum\n, Bundesland=:Bundesland\n"
-                           ", Schulform=:Schulform\n, Stufe=:Stufe\n, Klasse=:Klasse\n, Schuljahr=:Schuljahr\n"
-                           ", Halbjahr=:Halbjahr\n, Ausstellungsdatum=:Ausstellungsdatum\n, Formular=:Formular\n"
-                           ", Formulartyp=:Formulartyp\n, Zeugnisdaten=:Zeugnisdaten\nWHERE ID=:ZID"),
-            {{QStringLiteral("ZID"), FZID},
-             {QStringLiteral("SchuelerID"), FSID},
-             {QStringLiteral("Name"), s.Name},
-             {QStringLiteral("Vorname"), s.Vorname},
-             {QStringLiteral("Geschlecht"), s.Geschlecht.left(1)},
-             {QStringLiteral("Geburtsdatum"), s.Geburtsdatum}, // an invalid date is stored as NULL
-             {QStringLiteral("Bundesland"), z.Bundesland},
-             {QStringLiteral("Schulform"), z.Schulform},
-             {QStringLiteral("Stufe"), z.Stufe},
-             {QStringLiteral("Klasse"), z.Klasse},
-             {QStringLiteral("Schuljahr"), z.Schuljahr},
-             {QStringLiteral("Halbjahr"), z.Halbjahr},
-             {QStringLiteral("Ausstellungsdatum"), z.Ausstellungsdatum},
-             {QStringLiteral("Formular"), z.Formular},
-             {QStringLiteral("Formulartyp"), QStringLiteral("KVZ")},
-             {QStringLiteral("Zeugnisdaten"), daten}});
-        if (rows != 1)
-            return nichtGespeichert(QStringLiteral("Das Zeugnis (ZID %1) wurde nicht gefunden.").arg(FZID));
-        t.commit();
+        case TKarteSchreiben::ZeugnisGesperrt:
+            return nichtGespeichert(QStringLiteral("Das Zeugnis (ZID %1) wurde inzwischen an einem anderen Arbeitsplatz "
+                                                   "gesperrt und kann nicht mehr ge\u00E4ndert werden.")
+                                        .arg(FZID));
+        case TKarteSchreiben::SchuelerGesperrt:
+            return nichtGespeichert(QStringLiteral("Der Sch\u00FCler %1 wurde inzwischen an einem anderen Arbeitsplatz "
+                                                   "gesperrt; seine Zeugnisse k\u00F6nnen nicht mehr ge\u00E4ndert werden.")
+                                        .arg(MsgText(z.Vorname + QLatin1Char(' ') + z.Name)));
+        case TKarteSchreiben::Ungueltig: return nichtGespeichert(MsgText(e.Grund));
+        }
     } catch (const std::exception &) {
         ShowMessageDialog(this, QStringLiteral("Datenbankfehler: ZS3"),
                           QStringLiteral("Das Zeugnis konnte nicht richtig gespeichert werden.<BR><BR>F\u00FChren Sie die "
@@ -949,6 +946,7 @@ void TfrmZeugnis::btZeugnisdatenClick()
     }
     LoadSchueler(FSID, FDB);
     TfrmZeugnisdaten dialog(FDB, *wpt1, this);
+    dialog.Gelesen = FGeladen;
     dialog.SetSeite(TfrmZeugnisdaten::Seite(qBound(0, FPageIndexZeugnisdaten, 3)));
     kopfdatenVorbelegen(dialog);
     if (dialog.execute()) {

@@ -511,15 +511,14 @@ bool TfrmZeugnisdaten::HalbjahrAendern()
                 .toInt() > 0)
             throw db::Error(db::ErrorCode::General,
                             QStringLiteral("Das Zeugnis im Ziel-Halbjahr ist gesperrt. Das Zeugnis wurde nicht verschoben."));
+        // Opened alone, without a window that read the card, the dialog compares with the card as stored now.
+        const QByteArray gelesen = Gelesen.isEmpty() ? GetZeugnisKVZAsString(FDB, z.ZID) : Gelesen;
         ZeugnisDelSIDHalbjahr(FDB, z.SID, hj, sj);
-        const int n = FDB.exec(QStringLiteral("UPDATE Zeugnisse SET Schuljahr=:Schuljahr, Halbjahr=:Halbjahr, "
-                                              "Zeugnisdaten=:Zeugnisdaten WHERE ID=:ZID"),
-                               {{QStringLiteral("Schuljahr"), sj},
-                                {QStringLiteral("Halbjahr"), hj},
-                                {QStringLiteral("Zeugnisdaten"), daten},
-                                {QStringLiteral("ZID"), z.ZID}});
-        if (n != 1)
-            throw db::Error(db::ErrorCode::General, QStringLiteral("Das Zeugnis (ZID %1) wurde nicht gefunden.").arg(z.ZID));
+        const TKartenSchreibErgebnis geschrieben = ZeugnisSchreiben(
+            FDB, z.ZID, gelesen, daten, {{QStringLiteral("Schuljahr"), sj}, {QStringLiteral("Halbjahr"), hj}});
+        if (!geschrieben.geschrieben())
+            throw db::Error(db::ErrorCode::General,
+                            QStringLiteral("Das Zeugnis wurde nicht verschoben: ") + geschrieben.Grund);
         t.commit();
     } catch (const db::Error &e) {
         // Nothing moved: the card, its document and the target half-year stay as they were.

@@ -37,6 +37,8 @@ public:
     bool mSchuelerStammdatenChanged = false;
     bool MHalbjahrwechsel = false;
     int FSID = 0;
+    // The stored card as the window read it: the move writes only over that.
+    QByteArray Gelesen;
     int VSPE = 0; // late arrivals excused, derived when handed back
 
     // Absences of the chosen period into the entries ("übernehmen").

@@ -235,7 +235,8 @@ private Q_SLOTS:
         QVERIFY(!repo.findBySidSjHj(pid, QStringLiteral("2024/2025"), 2));
 
         wp::Document karte;
-        QVERIFY(ZeugnisDokumentLaden(karte, repo.loadDocumentData(zid)));
+        const QByteArray gelesen = repo.loadDocumentData(zid);
+        QVERIFY(ZeugnisDokumentLaden(karte, gelesen));
         QCOMPARE(NotensammlungEinfuegen(s.db(), karte, pid, QStringLiteral("2024/2025"), 1), 3);
         QCOMPARE(wp::fieldText(karte, QStringLiteral("Note_DE@zeugnis")), QStringLiteral("2"));
         QCOMPARE(wp::fields(karte).at(1).plainText(), QStringLiteral("2"));
@@ -246,7 +247,7 @@ private Q_SLOTS:
 
         FieldSetText(karte, QStringLiteral("Text_DE@zeugnis"), QStringLiteral("\u015Eahin \u0141ukasz"));
         QString fehler;
-        QVERIFY(repo.storeDocument(zid, karte, &fehler));
+        QVERIFY(repo.schreiben(zid, gelesen, karte).geschrieben());
         wp::Document wieder;
         QVERIFY(ZeugnisDokumentLaden(wieder, repo.loadDocumentData(zid)));
         QCOMPARE(feld(wieder, QStringLiteral("Text_DE@zeugnis")), QStringLiteral("\u015Eahin \u0141ukasz"));
@@ -254,9 +255,10 @@ private Q_SLOTS:
         // Never an empty document, never a missing row.
         const QByteArray vorher = repo.loadDocumentData(zid);
         wp::Document leer;
-        QVERIFY(!repo.storeDocument(zid, leer, &fehler));
-        QVERIFY(!fehler.isEmpty());
-        QVERIFY(!repo.storeDocument(zid + 100, karte, &fehler));
+        const TKartenSchreibErgebnis ohneDokument = repo.schreiben(zid, vorher, leer);
+        QCOMPARE(ohneDokument.status, TKarteSchreiben::Ungueltig);
+        QVERIFY(!ohneDokument.Grund.isEmpty());
+        QCOMPARE(repo.schreiben(zid + 100, vorher, karte).status, TKarteSchreiben::Fehlt);
         QCOMPARE(repo.loadDocumentData(zid), vorher);
         // A damaged text is no document.
         QVERIFY(!ZeugnisDokumentLaden(wieder, QByteArray("kein Dokument"), &fehler));

@@ -1,0 +1,378 @@
+// Two machines on one school: every road that reads a report card, changes it
+// and writes it back leaves alone a card that another machine changed or
+// locked (the card or its pupil) after it was read, names that card in its
+// summary, and counts only the cards it wrote. Both engines, with a second
+// connection to the same school database as the other machine.
+
+#include "core/Progini.h"
+#include "core/ZLEinstellungen.h"
+#include "core/ZLProg.h"
+#include "core/fZLDBServerLoginDaten.h"
+#include "exchange/ZLDatenaustauschDB.h"
+#include "exchange/ZLDatenaustauschImport.h"
+#include "exchange/ZLNotenImport.h"
+#include "grades/ZLZensurentabelle.h"
+#include "grades/fFehlzeitenAlleZeugnisse.h"
+#include "grades/fZensurentabelle.h"
+#include "platform/ui/StringGrid.h"
+#include "platform/wp/Builder.h"
+#include "platform/wp/Document.h"
+#include "platform/wp/Editor.h"
+#include "platform/wp/Fields.h"
+#include "platform/wp/Formats.h"
+#include "records/PupilsDB.h"
+#include "records/ZLSchule.h"
+#include "reportcards/ZLZeugnisDokument.h"
+#include "reportcards/fZeugnis.h"
+#include "support/ScriptedPresenter.h"
+
+#include <QDialog>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <tuple>
+
+using namespace kvtest;
+
+namespace {
+
+const QString kTextB = QStringLiteral("Frau Berg: liest flüssig");
+
+QByteArray karte(const QString &bemerkung = QString())
+{
+    wp::Document doc;
+    wp::Builder b(doc);
+    b.field(QStringLiteral("Fach_DE@zeugnis"), QStringLiteral("Deutsch")).text(QStringLiteral(" "));
+    b.field(QStringLiteral("Note_DE@zeugnis"), QString()).paragraph();
+    b.field(QStringLiteral("Text_DE@zeugnis"), QString()).paragraph();
+    b.field(QStringLiteral("Note_MA@zeugnis"), QString()).paragraph();
+    b.field(QStringLiteral("Text_Bemerkungen@zeugnis"), bemerkung).paragraph();
+    for (const char *f : {"FTG", "FTGE", "FTGUE", "FST", "FSTE", "FSTUE", "VSP", "VSPE", "VSPUE"})
+        b.field(QLatin1String(f) + QStringLiteral("@zeugnis"), QStringLiteral("x")).paragraph();
+    return wp::save(doc);
+}
+
+QString feld(const QByteArray &daten, const char *name)
+{
+    wp::Document doc;
+    wp::load(doc, daten);
+    return wp::fieldText(doc, QLatin1String(name)).value_or(QStringLiteral("<fehlt>"));
+}
+
+// The other machine: a connection of its own to the same school database,
+// which gives up quickly where the engine makes it wait for the first machine.
+std::unique_ptr<db::Connection> zweiterArbeitsplatz(db::Connection &a)
+{
+    std::unique_ptr<db::Connection> b;
+    if (a.engine() == db::Engine::PostgreSQL) {
+        b = db::Connection::openServer(DBConnection.Login());
+        b->exec(QStringLiteral("SET lock_timeout = '3s'"));
+    } else {
+        b = a.isEncrypted() ? db::Connection::openFile(a.filePath(), db::KeyRequest{{a.key()}, {}})
+                            : db::Connection::openPlainFile(a.filePath());
+        b->scalar(QStringLiteral("PRAGMA busy_timeout = 200"));
+    }
+    return b;
+}
+
+struct Schule {
+    PupilsDB s;
+    int anna = 0, ben = 0, cem = 0;
+    int zAnna = 0, zBen = 0, zCem = 0;
+    explicit Schule(SchoolDatabase::Where where) : s(where)
+    {
+        gSchule->Schuljahr = QStringLiteral("2024/2025");
+        gSchule->Halbjahr = 1;
+        gProg->ReadOnly = false;
+        UserSettings = TUserSettings();
+        DatabaseSettings = TDatabaseSettings();
+        anna = s.pupil(QStringLiteral("Albers"), QStringLiteral("Anna"), QStringLiteral("3a"),
+                       {{QStringLiteral("Geburtsdatum"), QDate(2015, 3, 1)}});
+        ben = s.pupil(QStringLiteral("Brandt"), QStringLiteral("Ben"), QStringLiteral("3a"),
+                      {{QStringLiteral("Geburtsdatum"), QDate(2015, 6, 1)}});
+        cem = s.pupil(QStringLiteral("Celik"), QStringLiteral("Cem"), QStringLiteral("3a"),
+                      {{QStringLiteral("Geburtsdatum"), QDate(2014, 11, 9)}});
+        zAnna = karteAnlegen(anna, QStringLiteral("Albers"), QStringLiteral("Anna"));
+        zBen = karteAnlegen(ben, QStringLiteral("Brandt"), QStringLiteral("Ben"));
+        zCem = karteAnlegen(cem, QStringLiteral("Celik"), QStringLiteral("Cem"));
+    }
+    int karteAnlegen(int sid, const QString &name, const QString &vorname)
+    {
+        return int(s.db().insert(
+            QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, Name, Vorname, Klasse, Schuljahr, Halbjahr, Stufe, "
+                           "Formulartyp, Formular, Zeugnisdaten) VALUES (:P, :N, :V, '3a', '2024/2025', 1, 3, 'KVZ', "
+                           "'Zeugnis GS 3.1.kvz', :D)"),
+            {{QStringLiteral("P"), sid},
+             {QStringLiteral("N"), name},
+             {QStringLiteral("V"), vorname},
+             {QStringLiteral("D"), karte()}}));
+    }
+    QByteArray daten(int zid)
+    {
+        return s.value(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE ID=:Z"), {{QStringLiteral("Z"), zid}})
+            .toByteArray();
+    }
+};
+
+// What the other machine does: saves a text into Anna's card, locks Anna, or locks her card.
+bool andererArbeitsplatz(db::Connection &b, const QString &fall, const Schule &x)
+{
+    try {
+        db::Transaction t(b);
+        if (fall == QLatin1String("text"))
+            b.exec(QStringLiteral("UPDATE Zeugnisse SET Zeugnisdaten=:D WHERE ID=:Z"),
+                   {{QStringLiteral("D"), karte(kTextB)}, {QStringLiteral("Z"), x.zAnna}});
+        else if (fall == QLatin1String("schueler"))
+            b.exec(QStringLiteral("UPDATE Schueler SET MLock=:L WHERE ID=:P"),
+                   {{QStringLiteral("L"), true}, {QStringLiteral("P"), x.anna}});
+        else
+            b.exec(QStringLiteral("UPDATE Zeugnisse SET MLock=:L WHERE ID=:Z"),
+                   {{QStringLiteral("L"), true}, {QStringLiteral("Z"), x.zAnna}});
+        t.commit();
+        return true;
+    } catch (const db::Error &) {
+        return false; // this engine kept the second machine waiting until the first was done
+    }
+}
+
+void antwortSpeichern(const char *button)
+{
+    presenter().answerDialog([button](QDialog *d) {
+        if (QPushButton *b = d->findChild<QPushButton *>(QLatin1String(button))) {
+            b->click();
+            return d->result();
+        }
+        return -1;
+    });
+}
+
+} // namespace
+
+class TestKartenSchreiben : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup()
+    {
+        TZeugnisRepository::NachDemLesen() = nullptr;
+        presenter().clear();
+        if (gProg)
+            gProg->ReadOnly = false;
+    }
+
+    // Every writer of a card, with the other machine acting between its read and
+    // its write: the other machine's text or lock holds, the summary names Anna's
+    // card, and the class's other cards are written and counted.
+    void zwischendurch_data()
+    {
+        QTest::addColumn<QString>("schreiber");
+        QTest::addColumn<QString>("fall");
+        QTest::addColumn<bool>("server");
+        const QStringList schreiber{QStringLiteral("fenster"), QStringLiteral("fehlzeiten"),
+                                    QStringLiteral("zensurentabelle"), QStringLiteral("notenimport"),
+                                    QStringLiteral("austausch")};
+        const QStringList faelle{QStringLiteral("text"), QStringLiteral("schueler"), QStringLiteral("zeugnis")};
+        for (const bool server : {false, true}) {
+            if (server && !PgTestServer::available() && !PgTestServer::requiredByCi())
+                continue;
+            for (const QString &w : schreiber)
+                for (const QString &f : faelle)
+                    QTest::newRow(qPrintable(w + QLatin1Char(' ') + f + (server ? QStringLiteral(" postgres")
+                                                                                : QStringLiteral(" sqlite"))))
+                        << w << f << server;
+        }
+    }
+    void zwischendurch()
+    {
+        QFETCH(QString, schreiber);
+        QFETCH(QString, fall);
+        QFETCH(bool, server);
+        if (server)
+            KV_REQUIRE_PG();
+        Schule x(server ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
+        db::Connection &a = x.s.db();
+        std::unique_ptr<db::Connection> b = zweiterArbeitsplatz(a);
+
+        std::optional<bool> bFertig; // set once the other machine acted: whether its change was committed
+        QByteArray nachB;
+        const auto handeln = [&] {
+            bFertig = andererArbeitsplatz(*b, fall, x);
+            nachB = b->scalar(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE ID=:Z"),
+                              {{QStringLiteral("Z"), x.zAnna}})
+                        .toByteArray();
+        };
+        TZeugnisRepository::NachDemLesen() = [&](int zid) {
+            if (zid == x.zAnna && !bFertig)
+                handeln();
+        };
+
+        QString bericht;
+        QList<int> andere{x.zBen, x.zCem}; // cards this writer must have written
+        const char *feldA = "Note_DE@zeugnis";
+        QString wertA = QStringLiteral("1");
+        if (schreiber == QLatin1String("fenster")) {
+            // The window read the card when it opened it; the other machine acts while it is open.
+            TZeugnisRepository::NachDemLesen() = nullptr;
+            TfrmZeugnis w(a);
+            w.Vorbereiten(x.zAnna);
+            auto *liste = w.findChild<QListWidget *>(QStringLiteral("lbxFeldliste"));
+            QVERIFY(liste);
+            Q_EMIT liste->itemClicked(liste->findItems(QStringLiteral("Note_DE"), Qt::MatchExactly).value(0));
+            QTest::keyClicks(w.editor(), QStringLiteral("1"));
+            handeln();
+            const bool gespeichert = w.SaveZeugnis();
+            QCOMPARE(gespeichert, !*bFertig);
+            if (!gespeichert) {
+                QCOMPARE(presenter().last().instruction, QStringLiteral("Zeugnis nicht gespeichert"));
+                QVERIFY(w.editor()->isModified()); // the teacher's entry stays in the window
+            }
+            bericht = presenter().last().content;
+            andere.clear();
+        } else if (schreiber == QLatin1String("fehlzeiten")) {
+            TfrmFehlzeitenAlleZeugnisse w(a);
+            w.setZeitraum(QDate(2024, 8, 1), QDate(2025, 1, 31));
+            w.Vorbereiten(QStringLiteral("3a"));
+            presenter().answerButton(1);
+            w.btExecuteClick();
+            bericht = presenter().last().content;
+            QVERIFY2(bericht.contains(QStringLiteral("Eingetragen: %1 Zeugnisse").arg(*bFertig ? 2 : 3)),
+                     qPrintable(bericht));
+            feldA = "FTG@zeugnis";
+            wertA = QStringLiteral("0");
+        } else if (schreiber == QLatin1String("zensurentabelle")) {
+            UserSettings.Zensurentabelle = QStringLiteral("DE,MA");
+            UserSettings.ZTBVorzensur = false;
+            TfrmZensurentabelle w(a);
+            QVERIFY(w.Vorbereiten(QStringLiteral("3a")));
+            TZensurentabelle &t = w.Tabelle();
+            ui::StringGridModel *m = w.Grid()->grid();
+            for (int row = 1; row < m->gridRows(); ++row)
+                if (t.IstAktuell(row))
+                    QVERIFY(m->setData(m->cellIndex(row, TZensurentabelle::ErsteSchluesselSpalte), wertA));
+            antwortSpeichern("bt2");
+            w.btSaveClick();
+            bericht = *bFertig ? presenter().last().content : QString();
+            QCOMPARE(w.DataChanged(), *bFertig); // Anna's entry stays unsaved in the table
+        } else if (schreiber == QLatin1String("notenimport")) {
+            auto st = NeueNotenImportStaging();
+            QVERIFY(st->Oeffnen());
+            QList<qint64> zeilen;
+            for (const auto &[name, vorname, geb] :
+                 {std::tuple{"Albers", "Anna", QDate(2015, 3, 1)}, std::tuple{"Brandt", "Ben", QDate(2015, 6, 1)},
+                  std::tuple{"Celik", "Cem", QDate(2014, 11, 9)}})
+                zeilen << st->Einfuegen({{QStringLiteral("M"), true},
+                                         {QStringLiteral("Name"), QString::fromUtf8(name)},
+                                         {QStringLiteral("Vorname"), QString::fromUtf8(vorname)},
+                                         {QStringLiteral("Geburtsdatum"), geb},
+                                         {QStringLiteral("SJ"), 2024},
+                                         {QStringLiteral("HJ"), 1},
+                                         {QStringLiteral("FachKZ"), QStringLiteral("DE")},
+                                         {QStringLiteral("Note"), wertA}});
+            TNotenUebernahme u(a, *st);
+            int uebernommen = 0;
+            for (qint64 z : zeilen)
+                uebernommen += u.TakeOverRowIntoZeugnis(z) ? 1 : 0;
+            QCOMPARE(uebernommen, *bFertig ? 2 : 3);
+            bericht = u.Protokoll.join(QLatin1Char('\n'));
+        } else {
+            QTemporaryDir dir;
+            const QString pfad = dir.filePath(QStringLiteral("klasse3a.kvdat"));
+            {
+                TAustauschDateiNeu neu(pfad, QString());
+                const TAustauschTabelle &tab = *AustauschTabelle(QStringLiteral("Notensammlung"));
+                neu.DB().exec(tab.CreateSQL());
+                int sid = 100;
+                for (const auto &[name, vorname, geb] :
+                     {std::tuple{"Albers", "Anna", QDate(2015, 3, 1)}, std::tuple{"Brandt", "Ben", QDate(2015, 6, 1)},
+                      std::tuple{"Celik", "Cem", QDate(2014, 11, 9)}})
+                    AustauschZeileEinfuegen(neu.DB(), tab,
+                                            {{QStringLiteral("SID"), ++sid},
+                                             {QStringLiteral("SNAME"), QString::fromUtf8(name)},
+                                             {QStringLiteral("SVORNAME"), QString::fromUtf8(vorname)},
+                                             {QStringLiteral("SGEBDATUM"), geb},
+                                             {QStringLiteral("SJ"), 2024},
+                                             {QStringLiteral("HJ"), 1},
+                                             {QStringLiteral("FachKZ"), QStringLiteral("DE")},
+                                             {QStringLiteral("Note"), wertA}});
+                QVERIFY(neu.Fertigstellen());
+            }
+            auto datei = AustauschDateiOeffnen(pfad, QString());
+            TDatenaustauschImport im(a, *datei);
+            im.Optionen.Einzelnoten = im.Optionen.NotenInFormulare = true;
+            im.Einlesen(pfad);
+            bericht = im.Protokoll.join(QLatin1Char('\n'));
+            QVERIFY2(bericht.contains(QStringLiteral("Notensammlung in Zeugnisformulare eingelesen  (%1)")
+                                          .arg(*bFertig ? 2 : 3)),
+                     qPrintable(bericht));
+        }
+
+        QVERIFY2(bFertig, "the other machine never came between read and write");
+        if (!*bFertig) {
+            // SQLite lets no second machine write while the first holds the card in a transaction:
+            // the other machine was told, and the first wrote the card as it read it.
+            QVERIFY2(!server, "the server kept the other machine waiting");
+            QCOMPARE(feld(x.daten(x.zAnna), feldA), wertA);
+        } else {
+            // Anna's card stays as the other machine left it, and the summary says so.
+            QCOMPARE(x.daten(x.zAnna), nachB);
+            if (fall == QLatin1String("text"))
+                QCOMPARE(feld(x.daten(x.zAnna), "Text_Bemerkungen@zeugnis"), kTextB);
+            QVERIFY2(bericht.contains(QStringLiteral("Albers")) ||
+                         bericht.contains(QStringLiteral("ZID %1").arg(x.zAnna)),
+                     qPrintable(bericht));
+            QVERIFY2(bericht.contains(fall == QLatin1String("text") ? QStringLiteral("anderen Arbeitsplatz")
+                                                                     : QStringLiteral("gesperrt")),
+                     qPrintable(bericht));
+        }
+        for (int zid : std::as_const(andere))
+            QCOMPARE(feld(x.daten(zid), feldA), wertA);
+    }
+
+    // The grade table read its cells when it opened: a grade another machine saved
+    // into the same field since then is not overwritten; other fields of the card
+    // take the table's entries as before.
+    void zensurentabelleGleichesFeld_data() { addEngineRows(); }
+    void zensurentabelleGleichesFeld()
+    {
+        KV_ENGINE_ROW();
+        Schule x(serverRow() ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
+        std::unique_ptr<db::Connection> b = zweiterArbeitsplatz(x.s.db());
+        UserSettings.Zensurentabelle = QStringLiteral("DE,MA");
+        UserSettings.ZTBVorzensur = false;
+        TfrmZensurentabelle w(x.s.db());
+        QVERIFY(w.Vorbereiten(QStringLiteral("3a")));
+        TZensurentabelle &t = w.Tabelle();
+        ui::StringGridModel *m = w.Grid()->grid();
+        for (int row = 1; row < m->gridRows(); ++row)
+            if (t.IstAktuell(row)) {
+                QVERIFY(m->setData(m->cellIndex(row, TZensurentabelle::ErsteSchluesselSpalte), QStringLiteral("3")));
+                QVERIFY(m->setData(m->cellIndex(row, TZensurentabelle::ErsteSchluesselSpalte + 1), QStringLiteral("4")));
+            }
+        // Meanwhile Anna's German grade is saved elsewhere, Ben gets a remark.
+        {
+            wp::Document doc;
+            wp::load(doc, karte());
+            wp::setFieldText(doc, QStringLiteral("Note_DE@zeugnis"), QStringLiteral("2"));
+            b->exec(QStringLiteral("UPDATE Zeugnisse SET Zeugnisdaten=:D WHERE ID=:Z"),
+                    {{QStringLiteral("D"), wp::save(doc)}, {QStringLiteral("Z"), x.zAnna}});
+            b->exec(QStringLiteral("UPDATE Zeugnisse SET Zeugnisdaten=:D WHERE ID=:Z"),
+                    {{QStringLiteral("D"), karte(kTextB)}, {QStringLiteral("Z"), x.zBen}});
+        }
+        antwortSpeichern("bt2");
+        w.btSaveClick();
+        QCOMPARE(feld(x.daten(x.zAnna), "Note_DE@zeugnis"), QStringLiteral("2"));
+        QCOMPARE(feld(x.daten(x.zAnna), "Note_MA@zeugnis"), QString());
+        QCOMPARE(feld(x.daten(x.zBen), "Note_DE@zeugnis"), QStringLiteral("3"));
+        QCOMPARE(feld(x.daten(x.zBen), "Text_Bemerkungen@zeugnis"), kTextB);
+        QCOMPARE(feld(x.daten(x.zCem), "Note_MA@zeugnis"), QStringLiteral("4"));
+        const QString bericht = presenter().last().content;
+        QVERIFY2(bericht.contains(QStringLiteral("Gespeichert: 2 Zeugnisse")), qPrintable(bericht));
+        QVERIFY2(bericht.contains(QStringLiteral("Albers, Anna (ZID %1)").arg(x.zAnna)), qPrintable(bericht));
+        QVERIFY(bericht.contains(QStringLiteral("anderen Arbeitsplatz")));
+        QVERIFY(w.DataChanged());
+    }
+};
+
+KV_TEST_MAIN(TestKartenSchreiben)
+#include "tst_kartenschreiben.moc"
