@@ -526,8 +526,8 @@ private Q_SLOTS:
         QCOMPARE(w.Timer1->interval(), 10000);
         QVERIFY(w.Timer1->isActive());
         clock.set(QDateTime(kHeute, QTime(10, 7)));
-        QVERIFY(QMetaObject::invokeMethod(w.Timer1, "timeout", Qt::DirectConnection));
-        QCOMPARE(w.lbDatum->text(), QStringLiteral("Montag  5.2.2024     10:07 Uhr"));
+        w.Timer1->start(1);
+        QTRY_COMPARE(w.lbDatum->text(), QStringLiteral("Montag  5.2.2024     10:07 Uhr"));
         QCOMPARE(w.pnlTop->palette().color(QPalette::Window), QColor(255, 0, 0));
         QVERIFY(w.HideNavigation && w.btSuchen->isHidden());
         QCOMPARE(g->gridRows(), 3);

@@ -29,6 +29,7 @@
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QTimer>
 #include <QMenu>
 #include <QPushButton>

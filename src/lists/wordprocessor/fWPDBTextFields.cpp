@@ -24,6 +24,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QToolButton>
 
 void TfrmWPDBText::CloseFieldPalettes()
