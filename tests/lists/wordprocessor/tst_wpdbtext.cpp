@@ -686,7 +686,7 @@ private Q_SLOTS:
         // the cursor behind it for the next word.
         auto *palette = w.findChild<TfrmWPDatenfeld *>(QStringLiteral("frmWPDatenfeld"));
         palette->cbDatenquelle->setCurrentText(QStringLiteral("schueler"));
-        palette->cbFeldname->setEditText(QStringLiteral("Name"));
+        palette->cbFeldname->setCurrentText(QStringLiteral("Name"));
         palette->btEinfuegen->click();
         QCOMPARE(body(w), QStringLiteral("Nowak"));
         QVERIFY(w.wpt1->insertText(QStringLiteral(" ist")));
