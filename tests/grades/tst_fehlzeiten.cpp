@@ -247,7 +247,7 @@ private Q_SLOTS:
         taste(Qt::Key_Return);
         QCOMPARE(QApplication::focusWidget(), kind<QLineEdit>(w, "eFTGE"));
         tippe(QStringLiteral("2"));
-        for (int i = 0; i < 6; ++i)  // over the five other counts and the reason code
+        for (int i = 0; i < 7; ++i)  // over the five other counts and the reason code into the text
             taste(Qt::Key_Return);
         QCOMPARE(QApplication::focusWidget(), kind<QLineEdit>(w, "eGrund"));
         tippe(QStringLiteral("Arzttermin"));
