@@ -679,6 +679,7 @@ void zeugnisdateienVerdrahten()
         });
         dataReload(w, [&w] {
             w.RefreshDBGrids();
+            LoadSchuldaten();  // a class file may bring the school's data (name, year) with it
             w.FillKlassenListen(true);
             w.ListZeugnisse();
         });
@@ -695,6 +696,7 @@ void zeugnisdateienVerdrahten()
         });
         dataReload(w, [&w] {
             w.RefreshDBGrids();
+            LoadSchuldaten();
             w.FillKlassenListen(true);
             w.ListZeugnisse();
         });

@@ -424,7 +424,22 @@ void TfrmMain::FillKlassenListen(bool reset)
         ShowPlainMessage(e.message());
     }
     const TMainDataLink::School s = FLink->school();
+    const QString zeugnisKlasse = FKlasseZeugnis->currentText();
     fill(FKlasseZeugnis, SetKlassenMitZeugnis(*c, s.schuljahr, s.halbjahr), true);
+    // A box whose class is gone now reads "<Alle>": its grid must show the same, never
+    // the pupils of a class the box no longer offers.
+    bool neu = false;
+    if (FKlasseSchueler->currentText() != FKlassenFilter && !FKlassenFilter.isEmpty()) {
+        FKlassenFilter = FKlasseSchueler->currentText();
+        reloadSchueler();
+        neu = true;
+    }
+    if (FKlasseZeugnis->currentText() != zeugnisKlasse) {
+        reloadZeugnisse();
+        neu = true;
+    }
+    if (neu)
+        RefreshView();
 }
 
 void TfrmMain::SetKlassenFilter(const QString &choice)

@@ -347,6 +347,7 @@ void TfrmMain::buildRibbon()
     QMenu *sort = FMarkMenu->addMenu(QStringLiteral("Schüler sortiert nach"));
     sort->setObjectName(QStringLiteral("pmnuSort"));
     for (const auto &[itemName, text, index] : std::initializer_list<std::tuple<const char *, const char *, const char *>>{
+             {"pmnuSortKlasse", "Klasse", "ixKlasse"},
              {"pmnuSortName", "Name", "ixName"},
              {"pmnuSortGeschlecht", "Geschlecht", "ixGeschlecht"},
              {"pmnuSortSID", "Schüler-ID (SID)", ""},

@@ -1,5 +1,6 @@
 #include "core/Data.h"
 
+#include "core/Progini.h"
 #include "core/ZLEinstellungen.h"
 #include "core/ZLFiles.h"
 #include "core/ZLMusterdaten.h"
@@ -140,6 +141,17 @@ QString DBErrorContent(const db::Error &error)
 {
     switch (error.code()) {
     case db::ErrorCode::NoServer:
+        // The server answers but has no such database: a school not yet set up there.
+        if (const QString text = error.engineText();
+            text.contains(QLatin1String("does not exist")) || text.contains(QLatin1String("existiert nicht"))) {
+            return QStringLiteral("Die Datenbank <b>") + MsgText(DBConnection.DataBase) +
+                   QStringLiteral("</b> gibt es auf dem Datenbankserver <b>") + MsgText(DBConnection.Server) +
+                   QStringLiteral("</b> noch nicht.<br><br>Bitte lassen Sie die leere Datenbank vom Verwalter des "
+                                  "Datenbankservers anlegen (Eigentümer: der Benutzer <b>") +
+                   MsgText(DBConnection.User) +
+                   QStringLiteral("</b>) oder prüfen Sie den Namen der Datenbank in den Zugangsdaten. Beim nächsten "
+                                  "Öffnen richtet das Programm die Tabellen der Schule darin ein.");
+        }
         return QStringLiteral("Keine Verbindung zum Datenbankserver möglich. Bitte Zugangsdaten und Netzwerkverbindung "
                               "kontrollieren.<br><br>(") + MsgText(error.engineText()) + QLatin1Char(')');
     case db::ErrorCode::General:
@@ -439,11 +451,14 @@ bool TdmData::DBOpen(bool)
 
     // Step 12: orders of the pupil and report-card lists.
     gProg->ShowWaitInfo(QStringLiteral("Schülerdaten werden sortiert"));
+    // The order chosen last time ("Schüler sortiert nach"), kept in the user settings.
+    IndexSchueler = UserSettings.IndexSchueler;
     const db::TableDef *schueler = TableDefinition(QStringLiteral("Schueler"));
     SchuelerOrderBy = schueler ? schueler->orderBy(IndexSchueler, &c.dialect()) : QString();
     // An unknown or empty index name is the primary order, by ID.
     if (SchuelerOrderBy.isEmpty()) {
         IndexSchueler.clear();
+        UserSettings.IndexSchueler.clear();
         SchuelerOrderBy = QStringLiteral("ID");
     }
     gProg->ShowWaitInfo(QStringLiteral("Zeugnisliste wird sortiert"));

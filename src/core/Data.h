@@ -63,7 +63,8 @@ public:
     bool mUpdate6 = false;
     bool mUpdate7 = false;
     QString ADBFilterStr;
-    // The user setting IndexSchueler and the pupil and report-card orders in use.
+    // The pupil order in use: the user setting IndexSchueler, read at each opening;
+    // "" is the primary order by ID.
     QString IndexSchueler = QStringLiteral("ixKlasse");
     QString SchuelerOrderBy;
     QString ZeugnisOrderBy;

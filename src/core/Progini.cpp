@@ -151,7 +151,7 @@ std::vector<UserKey> userKeys()
         {"Datei", "Datenbank", &p.FDataBase, QString()},
         {"Datei", "Backupordner", &p.FBackupDir, QString(), RegistryOnly},
         {"Datei", "ExportPDFDir", &u.ExportPDFDir, QString(), NotWritten},
-        {"Datei", "IndexSchueler", &u.IndexSchueler, QString()},
+        {"Datei", "IndexSchueler", &u.IndexSchueler, QStringLiteral("ixKlasse")},
         {"Datei", "Textbausteinsammlung", &u.Textbausteinsammlung, 1},
 
         {"Programm", "ZLSDBSVR", &u.ZLSDBSVR, false},

@@ -43,7 +43,9 @@ struct TUserSettings : TSeitenrahmen {
     QString DNotenAnzeige = QStringLiteral("D");
     // Datei
     QString ExportPDFDir;
-    QString IndexSchueler;
+    // The pupil order: an index name of the pupil table, "" for the order by ID;
+    // by class until the user chooses another.
+    QString IndexSchueler = QStringLiteral("ixKlasse");
     int Textbausteinsammlung = 1; // the text-module collection in use
     // Zeugnis
     bool Rechtschreibpruefung = false;

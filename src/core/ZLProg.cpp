@@ -551,11 +551,11 @@ void ShowMessageDialog(QWidget *owner, const QString &instruction, const QString
 }
 
 int ShowQuestionDialog(QWidget *owner, const QString &instruction, const QString &content, const QString &button1,
-                       const QString &button2, const QString &sound)
+                       const QString &button2, const QString &sound, int defaultButton)
 {
     beforeMessage(sound);
     ui::MessageRequest request{ZLProgName(), instruction, prepareContent(content), ui::Icon::Question,
-                               {button1, button2}, 2, true};
+                               {button1, button2}, defaultButton, true};
     const int result = ui::Presenter::instance().showMessage(owner, request);
     return result == 1 || result == 2 ? result : 0;
 }
@@ -571,6 +571,15 @@ int ShowChoiceDialog(QWidget *owner, const QString &instruction, const QString &
     }
     const int result = ui::Presenter::instance().showMessage(owner, request);
     return result >= 1 && result <= request.buttons.size() ? result : 0;
+}
+
+void ShowPdfWritten(QWidget *owner, const QString &fileName)
+{
+    ShowMessageDialog(owner, QStringLiteral("PDF-Datei gespeichert"),
+                      QStringLiteral("Die PDF-Datei wurde gespeichert:<br><b>") +
+                          MsgText(QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath())) +
+                          QStringLiteral("</b>"),
+                      QStringLiteral("I"));
 }
 
 void ShowPlainMessage(const QString &text)

@@ -210,11 +210,11 @@ QString MsgText(const QString &data);
 // name of the program ("signal", "fehler"); empty gives the default beep.
 void ShowMessageDialog(QWidget *owner, const QString &instruction, const QString &content,
                        const QString &kind = QString(), const QString &sound = QString());
-// Two command-link buttons, the second is the default. 1 or 2; 0 when the box
-// was closed without a button (callers treat 0 as cancel).
+// Two command-link buttons, the second is the default unless defaultButton says
+// otherwise. 1 or 2; 0 when the box was closed without a button (callers treat 0 as cancel).
 int ShowQuestionDialog(QWidget *owner, const QString &instruction, const QString &content,
                        const QString &button1, const QString &button2,
-                       const QString &sound = QString());
+                       const QString &sound = QString(), int defaultButton = 2);
 // One command link per "|"-separated caption, no default. The 1-based number of
 // the pressed button; 0 when closed without one. gMessageText holds the last caption.
 int ShowChoiceDialog(QWidget *owner, const QString &instruction, const QString &content,
@@ -224,6 +224,8 @@ int ShowChoiceDialog(QWidget *owner, const QString &instruction, const QString &
 void ShowStatusNotice(int number, const QString &argument = QString());
 // A plain box with the program name as title and no icon; text is plain text.
 void ShowPlainMessage(const QString &text);
+// Says where a PDF the user asked for was written (the full path).
+void ShowPdfWritten(QWidget *owner, const QString &fileName);
 
 // The instruction and content of a notice; false for an unknown number.
 bool StatusNoticeText(int number, const QString &argument, QString *instruction, QString *content);

@@ -181,7 +181,9 @@ bool DistinctFieldValues(const QString &table, const QString &column, QStringLis
                               .arg(col, def->name, text ? c.dialect().germanOrder(col) : col));
     QStringList values;
     while (q.next()) {
-        const QString v = q.value(0).toString();
+        // An empty number column reads as NULL, never as "0".
+        const QVariant raw = q.value(0);
+        const QString v = raw.isNull() ? QString() : raw.toString();
         if ((!v.isEmpty() || keepEmpty) && !values.contains(v))
             values << v;
     }

@@ -215,7 +215,7 @@ QList<qint64> TImportStaging::IDs(bool nurMarkiert, const QString &orderBy)
     sql += FilterSQL(p);
     QStringList ordnung;
     for (const QString &o : orderBy.split(QLatin1Char(','), Qt::SkipEmptyParts))
-        ordnung << db::Dialect::identifier(o.trimmed()) + QStringLiteral(" COLLATE NOCASE");
+        ordnung << FDB->dialect().germanOrder(db::Dialect::identifier(o.trimmed()));  // "Ö" with "O", as everywhere
     ordnung << QStringLiteral("ID");
     sql += QStringLiteral(" ORDER BY ") + ordnung.join(QStringLiteral(", "));
     db::Rows q = FDB->query(sql, p);

@@ -5,6 +5,7 @@
 #include "platform/db/Connection.h"
 #include "platform/os/Clock.h"
 #include "platform/ui/Presenter.h"
+#include "platform/ui/DateEdit.h"
 
 #include <QDateEdit>
 #include <QGridLayout>
@@ -50,10 +51,7 @@ TfrmSchuelerAbgang::TfrmSchuelerAbgang(db::Connection &schule, QWidget *parent) 
     sg->verticalHeader()->hide();
     sl->addWidget(sg, 1, 0, 1, 2);
     auto *lbDatum = new QLabel(QStringLiteral("Abgangsdatum"), tbsStart);
-    dtAbgangDatum = new QDateEdit(tbsStart);
-    dtAbgangDatum->setObjectName(QStringLiteral("dtAbgangDatum"));
-    dtAbgangDatum->setCalendarPopup(true);
-    dtAbgangDatum->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    dtAbgangDatum = ui::newDateEdit(QStringLiteral("dtAbgangDatum"), tbsStart);
     dtAbgangDatum->setToolTip(QStringLiteral("Abgangsdatum für Klassen, bei denen Abgang (AB) angekreuzt ist"));
     lbDatum->setBuddy(dtAbgangDatum);
     sl->addWidget(lbDatum, 2, 0);

@@ -102,14 +102,18 @@ bool TZensurentabelle::Laden(const QString &klasse, const TZensurentabelleOption
         QString name;
     };
     QList<Karte> karten;
+    // Cards of several classes: the class tells two namesakes apart.
+    const bool mitKlasse = filter.isEmpty() || klasse == QLatin1String("<M>");
     try {
         db::Rows q = FDB.query(sql, params);
         while (q.next()) {
             const QString name = q.value(QStringLiteral("Name")).toString();
             const QString vorname = q.value(QStringLiteral("Vorname")).toString();
+            const QString kl = q.value(QStringLiteral("Klasse")).toString();
             karten.append({{q.value(QStringLiteral("ZID")).toString(), q.value(QStringLiteral("SID")).toString(),
                             FSchuljahr, QString::number(FHalbjahr), q.value(QStringLiteral("Geschlecht")).toString(),
-                            name + QStringLiteral(", ") + vorname},
+                            name + QStringLiteral(", ") + vorname +
+                                (mitKlasse && !kl.isEmpty() ? QStringLiteral("  (") + kl + QLatin1Char(')') : QString())},
                            q.value(QStringLiteral("ZLock")).toBool() || q.value(QStringLiteral("SLock")).toBool(),
                            QString::fromUtf8(q.value(QStringLiteral("Zeugnisdaten")).toByteArray()),
                            vorname + QLatin1Char(' ') + name});

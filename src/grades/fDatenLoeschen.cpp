@@ -11,6 +11,7 @@
 #include "platform/ui/Presenter.h"
 #include "records/ZLSchuelerDB.h"
 #include "records/ZLSchule.h"
+#include "platform/ui/DateEdit.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -262,6 +263,9 @@ void TfrmDatenLoeschen::readSchueler()
     FSID_S = FAuswahl.Schueler.value(FAuswahl.SchuelerIndex, -1);
     FSchuelerName_S = FSID_S > 0 ? nameVon(FDB, QStringLiteral("SELECT Vorname, Name FROM Schueler WHERE ID = :ID"), FSID_S)
                                  : QString();
+    // A pupil deleted meanwhile (e.g. with the leavers) is no target any more.
+    if (FSchuelerName_S.isEmpty())
+        FSID_S = -1;
     lbSchuelerAktuell->setText(FSchuelerName_S);
     btDELSchuelerAktuell->setEnabled(FSID_S > 0);
 }
@@ -661,11 +665,7 @@ TfrmZeitraumLoeschen::TfrmZeitraumLoeschen(db::Connection &c, Art art, QWidget *
     haupt->addWidget(text);
     auto *zeile = new QHBoxLayout;
     auto datum = [this](const QString &name) {
-        auto *e = new QDateEdit(QDate::currentDate(), this);
-        e->setObjectName(name);
-        e->setCalendarPopup(true);
-        e->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-        return e;
+        return ui::newDateEdit(name, this, QDate::currentDate());
     };
     eDatumVon = datum(QStringLiteral("eDatumVon"));
     eDatumBis = datum(QStringLiteral("eDatumBis"));

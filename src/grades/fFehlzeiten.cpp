@@ -100,8 +100,14 @@ TfrmFehlzeiten::TfrmFehlzeiten(db::Connection &c, QWidget *parent) : QDialog(par
     unten->addWidget(btClose);
     haupt->addLayout(unten);
 
-    for (QWidget *w : std::initializer_list<QWidget *>{eDatum, eFTGE, eFTGUE, eFSTE, eFSTUE, eVSPE, eVSPUE, eGrundKZ,
-                                                        eGrund})
+    // Tab follows the entry order; the small helper buttons come last.
+    QWidget *vorher = nullptr;
+    for (QWidget *w : Eingabefolge() + QList<QWidget *>{btExecute, btClose, btFehlzeitenGruende, btHelp}) {
+        if (vorher)
+            setTabOrder(vorher, w);
+        vorher = w;
+    }
+    for (QWidget *w : Eingabefolge())
         w->installEventFilter(this);
     connect(btExecute, &QPushButton::clicked, this, [this] { FehlzeitSpeichern(); });
     connect(btClose, &QPushButton::clicked, this, &QDialog::accept);
@@ -228,6 +234,37 @@ bool TfrmFehlzeiten::FehlzeitSpeichern()
     return true;
 }
 
+QList<QWidget *> TfrmFehlzeiten::Eingabefolge() const
+{
+    return {eDatum, eFTGE, eFTGUE, eFSTE, eFSTUE, eVSPE, eVSPUE, eGrundKZ, eGrund};
+}
+
+bool TfrmFehlzeiten::UngespeicherteWerte() const
+{
+    for (QLineEdit *f : {eFTGE, eFTGUE, eFSTE, eFSTUE, eVSPE, eVSPUE}) {
+        const std::optional<double> v = FehlzeitZahl(f->text());
+        if (!v || *v != 0)
+            return true;
+    }
+    return false;
+}
+
+void TfrmFehlzeiten::done(int r)
+{
+    if (isVisible() && UngespeicherteWerte()) {
+        const int wahl = ShowChoiceDialog(
+            this, QStringLiteral("Fehlzeiten speichern?"),
+            QStringLiteral("Die eingegebenen Fehlzeiten für ") + MsgText(lbName->text().simplified()) +
+                QStringLiteral(" sind noch nicht gespeichert."),
+            QStringLiteral("Speichern|Nicht speichern|Abbrechen"));
+        if (wahl == 1 && !FehlzeitSpeichern())
+            return;  // the reason was said; the values stay for mending
+        if (wahl != 1 && wahl != 2)
+            return;
+    }
+    QDialog::done(r);
+}
+
 void TfrmFehlzeiten::updateExecute()
 {
     bool text = false;
@@ -243,7 +280,18 @@ bool TfrmFehlzeiten::eventFilter(QObject *watched, QEvent *event)
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             if (watched == eDatum)
                 DatumVervollstaendigen();
-            focusNextChild();
+            // Return moves on to the next field; in the last one it stores the row,
+            // as "Eintragen" would, and starts the next one in the date field.
+            const QList<QWidget *> folge = Eingabefolge();
+            const qsizetype i = folge.indexOf(static_cast<QWidget *>(watched));
+            if (i >= 0 && i + 1 < folge.size()) {
+                folge.at(i + 1)->setFocus(Qt::TabFocusReason);
+            } else if (btExecute->isEnabled()) {
+                FehlzeitSpeichern();
+            } else {
+                // Nothing counted yet: back to the first count.
+                eFTGE->setFocus(Qt::TabFocusReason);
+            }
             return true;
         }
     }

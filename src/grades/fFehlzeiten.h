@@ -23,11 +23,18 @@ public:
     void DatumVervollstaendigen();
     void FillGruende();
 
+    // Closing with counts typed but not stored asks first; "Abbrechen" keeps the window open.
+    void done(int r) override;
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void updateExecute();
+    // A count is typed that would make a row (or cannot be read): closing would drop it.
+    bool UngespeicherteWerte() const;
+    // The fields in entry order; Return moves along them.
+    QList<QWidget *> Eingabefolge() const;
 
     db::Connection &FDB;
     int FPID = 0;

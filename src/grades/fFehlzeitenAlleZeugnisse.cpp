@@ -13,6 +13,7 @@
 #include "platform/wp/Document.h"
 #include "records/ZLSchule.h"
 #include "reportcards/ZLZeugnisDokument.h"
+#include "platform/ui/DateEdit.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -30,11 +31,7 @@ const QString kAlle = QStringLiteral("<alle>");
 
 QDateEdit *datumsfeld(const char *name, QWidget *parent)
 {
-    auto *d = new QDateEdit(parent);
-    d->setObjectName(QLatin1String(name));
-    d->setCalendarPopup(true);
-    d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    return d;
+    return ui::newDateEdit(QLatin1String(name), parent);
 }
 } // namespace
 

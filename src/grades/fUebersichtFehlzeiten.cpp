@@ -13,6 +13,7 @@
 #include "platform/ui/Presenter.h"
 #include "platform/ui/StringGrid.h"
 #include "records/ZLSchule.h"
+#include "platform/ui/DateEdit.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -49,10 +50,7 @@ TfrmUebersichtFehlzeiten::TfrmUebersichtFehlzeiten(db::Connection &c, QWidget *p
     cbKlassen->setMinimumWidth(120);
     oben->addWidget(cbKlassen);
     auto datum = [this](const char *name) {
-        auto *d = new QDateEdit(this);
-        d->setObjectName(QLatin1String(name));
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+        auto *d = ui::newDateEdit(QLatin1String(name), this);
         d->setToolTip(kZeitraumHinweis);
         connect(d, &QDateEdit::dateChanged, this, &TfrmUebersichtFehlzeiten::FillUebersicht);
         return d;

@@ -10,6 +10,7 @@
 #include "platform/ui/Presenter.h"
 #include "platform/ui/StringGrid.h"
 #include "records/ZLSchule.h"
+#include "platform/ui/DateEdit.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -100,10 +101,7 @@ TfrmVSVersetzung::TfrmVSVersetzung(db::Connection &c, QWidget *parent) : QDialog
     datum->setContentsMargins(0, 0, 0, 0);
     auto *zeile = new QHBoxLayout;
     zeile->addWidget(new QLabel(QStringLiteral("Abgangsdatum"), pnDatum));
-    dtAbgangDatum = new QDateEdit(QDate::currentDate(), pnDatum);
-    dtAbgangDatum->setObjectName(QStringLiteral("dtAbgangDatum"));
-    dtAbgangDatum->setCalendarPopup(true);
-    dtAbgangDatum->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    dtAbgangDatum = ui::newDateEdit(QStringLiteral("dtAbgangDatum"), pnDatum, QDate::currentDate());
     dtAbgangDatum->setToolTip(QStringLiteral("Abgangsdatum für Klassen, bei denen Abgang (AB) angekreuzt ist"));
     zeile->addWidget(dtAbgangDatum);
     zeile->addStretch();

@@ -3,6 +3,7 @@
 #include "core/ZLDatum.h"
 #include "core/ZLProg.h"
 #include "records/ZLSchule.h"
+#include "platform/ui/DateEdit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,11 +16,7 @@
 namespace {
 QDateEdit *dateEdit(const QString &name, QWidget *parent)
 {
-    auto *e = new QDateEdit(parent);
-    e->setObjectName(name);
-    e->setCalendarPopup(true);
-    e->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    return e;
+    return ui::newDateEdit(name, parent);
 }
 // A school day of the school settings is a real date only after day 10 of the calendar.
 bool echtesDatum(const QDate &d)

@@ -581,6 +581,7 @@ bool TfrmPreviewFR::ExportPDF()
                           QStringLiteral("E"));
         return false;
     }
+    ShowPdfWritten(this, file);
     OpenUrl(QUrl::fromLocalFile(file).toString());
     return true;
 }

@@ -367,7 +367,7 @@ void TfrmSchuelerdaten::RefreshView()
     for (int p : {Zusatzdaten, Unterricht, Dokumente, Zeugnisse})
         pcSeiten->setTabVisible(p, !neu);
     pcSeiten->setTabVisible(Fehlzeiten, !neu && !DatabaseSettings.FehlzeitenVWAUS);
-    for (QWidget *w : std::initializer_list<QWidget *>{btSuchen, lbxGruppenliste, btGruppen, lbGruppe, Bild,
+    for (QWidget *w : std::initializer_list<QWidget *>{btSuchen, lbxGruppenliste, btGruppen, lbGruppenliste, Bild,
                                                        btEBDaten, btClipBoard, btKarteikarte})
         w->setVisible(!neu);
     const QString sex = cbGeschlecht->currentText();
@@ -565,9 +565,10 @@ void TfrmSchuelerdaten::AskSave()
 {
     if (!FDataChanged || FReadOnly || FLocked)
         return;
+    // Saving is the default: Return keeps what was typed.
     if (ShowQuestionDialog(this, QStringLiteral("Daten speichern?"),
                            QStringLiteral("Möchten Sie die geänderten Daten speichern"),
-                           QStringLiteral("Speichern"), QStringLiteral("Nicht speichern")) == 1)
+                           QStringLiteral("Speichern"), QStringLiteral("Nicht speichern"), QString(), 1) == 1)
         SaveData();
     else
         setMDataChanged(false);

@@ -170,7 +170,7 @@ private:
     QComboBox *cbGeschlecht, *cbSchulform, *cbStufe, *cbKlasse, *cbKonfession, *cbKlassenlehrer, *cbBetreuer;
     QComboBox *cbGruppe, *cbAbgangNach, *cbAbschluss, *cbReligionsunterricht, *cbProfil;
     QList<QComboBox *> FKursBoxen;
-    QLabel *lbGruppe, *lbReligion, *lbAusbildungsberuf, *lbSchulbesuchsjahr, *lbHauptdatenInfozeile,
+    QLabel *lbGruppe, *lbGruppenliste, *lbReligion, *lbAusbildungsberuf, *lbSchulbesuchsjahr, *lbHauptdatenInfozeile,
         *lbSchulempfehlung;
     QLabel *Bild;
     QMenu *pmnuBild;

@@ -102,7 +102,10 @@ void TfrmSchuelerdaten::ShowFehlzeiten()
                     sum[i] += v;
                     cells << countText(v);
                 }
-                cells << FehlzeitenKZToStr(q.value(QStringLiteral("Grund_K")).toString());
+                // The label of the code and the reason as typed, so "Arzttermin" is seen here too.
+                const QString kz = FehlzeitenKZToStr(q.value(QStringLiteral("Grund_K")).toString());
+                const QString text = q.value(QStringLiteral("Grund_T")).toString().trimmed();
+                cells << (text.isEmpty() ? kz : kz.isEmpty() ? text : kz + QStringLiteral(": ") + text);
                 const int r = g->gridRows();
                 g->insertGridRow(r);
                 g->setRowCells(r, cells);

@@ -322,7 +322,9 @@ void TfrmSchuelerdaten::buildHauptdaten(QWidget *page)
     FLockable << btGruppen;
     gruppen->addWidget(lbxGruppenliste, 1);
     gruppen->addWidget(btGruppen);
-    g->addWidget(new QLabel(QStringLiteral("Gruppe(n)"), page), ++q, 3);
+    lbGruppenliste = new QLabel(QStringLiteral("Gruppe(n)"), page);
+    lbGruppenliste->setObjectName(QStringLiteral("lbGruppenliste"));
+    g->addWidget(lbGruppenliste, ++q, 3);
     g->addLayout(gruppen, q, 4);
     auto *tools = new QHBoxLayout;
     btClipBoard = topButton(

@@ -63,7 +63,11 @@ bool TfrmZeugnis::SpeichernAls(const QString &fileName)
     QString fehler;
     bool ok;
     if (ext == QLatin1String("PDF")) {
-        ok = SaveToPDF(fileName, true, &fehler);
+        ok = SaveToPDF(fileName, false, &fehler);
+        if (ok) {
+            ShowPdfWritten(this, fileName);
+            StartProgram(fileName);
+        }
     } else {
         wp::Format format = wp::Format::Native;
         if (ext == QLatin1String("RTF"))

@@ -19,6 +19,7 @@
 #include "reportcards/ZLZeugnisDokument.h"
 #include "reportcards/fFormularAuswahl.h"
 #include "reportcards/fZeugnisseAnlegen.h"
+#include "platform/ui/DateEdit.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -71,10 +72,7 @@ QLineEdit *TfrmZeugnisdaten::zahl(const char *name)
 
 QDateEdit *TfrmZeugnisdaten::datum(const char *name)
 {
-    auto *e = new QDateEdit(this);
-    e->setObjectName(QLatin1String(name));
-    e->setCalendarPopup(true);
-    e->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    QDateEdit *e = ui::newDateEdit(QLatin1String(name), this);
     e->setMinimumDate(kKeinDatum);
     e->setSpecialValueText(QStringLiteral(" "));
     e->setDate(kKeinDatum);

@@ -25,6 +25,7 @@
 #include "records/ZLSchuleHelpers.h"
 #include "records/ZLWPT.h"
 #include "records/ZLZeugnis.h"
+#include "platform/ui/DateEdit.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -486,11 +487,7 @@ TfrmZeugnisseAnlegen::TfrmZeugnisseAnlegen(db::Connection &c, QWidget *parent) :
     auto *form = new QFormLayout;
     eAusstellungsort = new QLineEdit(this);
     eAusstellungsort->setObjectName(QStringLiteral("eAusstellungsort"));
-    eAusstellungsdatum = new QDateEdit(this);
-    eAusstellungsdatum->setObjectName(QStringLiteral("eAusstellungsdatum"));
-    eAusstellungsdatum->setCalendarPopup(true);
-    eAusstellungsdatum->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    eAusstellungsdatum->setDate(QDate::currentDate());
+    eAusstellungsdatum = ui::newDateEdit(QStringLiteral("eAusstellungsdatum"), this, QDate::currentDate());
     eUnterschriftSL = new QComboBox(this);
     eUnterschriftSL->setObjectName(QStringLiteral("eUnterschriftSL"));
     eUnterschriftSL->setEditable(true);

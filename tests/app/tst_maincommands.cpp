@@ -7,6 +7,7 @@
 #include "app/fmain.h"
 #include "app/fmainGrids.h"
 #include "core/Data.h"
+#include "core/Progini.h"
 #include "core/ZLFiles.h"
 #include "core/ZLMusterdaten.h"
 #include "core/ZLPasswordHash.h"
@@ -21,6 +22,7 @@
 #include "platform/os/Clock.h"
 #include "platform/report/Report.h"
 #include "platform/ui/Ribbon.h"
+#include "platform/ui/StatusPanel.h"
 #include "platform/ui/StringGrid.h"
 #include "records/ZLSchuldatenDB.h"
 #include "records/ZLSchule.h"
@@ -1105,6 +1107,7 @@ private Q_SLOTS:
                                     "mnuMainSchuleAuswaehlen", "AdvToolBarButton9"};
         // Work without a window: sort orders, refresh, marks, locks, page changes.
         const QSet<QString> quiet{"pmnuSortName",     "pmnuSortGeschlecht", "pmnuSortSID",        "pmnuSortSNR",
+                                  "pmnuSortKlasse",
                                   "pmnuDBRefresh",    "acMarkDS",           "pmnuPrintMarkSet",   "pmnuSchuelerLock",
                                   "pmnuCHSchuelerLock", "pmnuZLock",        "pmnuCHZLock",        "pmnuZeugnisseUpdateSNR",
                                   "btSchuleZeugnisse", "btSchuleSchueler",  "btKeinZeugnisSchuelerdaten"};
@@ -1206,6 +1209,7 @@ private Q_SLOTS:
         QTest::newRow("SNR") << "pmnuSortSNR" << "ixSchuelerNr";
         QTest::newRow("SID") << "pmnuSortSID" << "";
         QTest::newRow("Name") << "pmnuSortName" << "ixName";
+        QTest::newRow("Klasse") << "pmnuSortKlasse" << "ixKlasse";
     }
     void sortOrder()
     {
@@ -1240,13 +1244,81 @@ private Q_SLOTS:
                 out << m->data(m->index(row, m->columnOf(QStringLiteral("Name"))), Qt::DisplayRole).toString().section(QLatin1Char(','), 0, 0);
             return out;
         };
-        const QStringList expected = index == QLatin1String("ixName")         ? QStringList{"Adler", "Berg", "Cramer"}
+        // One class: the class order is the name order.
+        const QStringList expected = index == QLatin1String("ixName") || index == QLatin1String("ixKlasse")
+                                         ? QStringList{"Adler", "Berg", "Cramer"}
                                      : index == QLatin1String("ixSchuelerNr") ? QStringList{"Cramer", "Adler", "Berg"}
                                                                               : QStringList{"Berg", "Adler", "Cramer"};
         QCOMPARE(names(window().SchuelerModel()), expected);
         QCOMPARE(names(window().ZeugnisModel()), expected);
         QCOMPARE(window().ViewInput().pupilIndex, index);
         QCOMPARE(window().findChild<QTableView *>(QStringLiteral("dbgDaten"))->currentIndex().row(), 0);
+    }
+
+    // The order chosen last time is the order of the next opening, and the class order
+    // can be chosen again.
+    void sortOrderRemembered()
+    {
+        db::Connection &c = m_school->db();
+        const std::tuple<const char *, int, const char *> pupils[] = {{"Berg", 5, "5a"}, {"Adler", 6, "6a"}, {"Cramer", 5, "5b"}};
+        for (const auto &[name, stufe, klasse] : pupils)
+            c.exec(QStringLiteral("INSERT INTO Schueler (Name, Vorname, Stufe, Klasse) VALUES (:N, 'V', :S, :K)"),
+                   {{QStringLiteral("N"), QLatin1String(name)}, {QStringLiteral("S"), stufe}, {QStringLiteral("K"), QLatin1String(klasse)}});
+        auto names = [this] {
+            QStringList out;
+            const TRecordGridModel *m = window().SchuelerModel();
+            for (int row = 0; row < m->rowCount(); ++row)
+                out << m->data(m->index(row, m->columnOf(QStringLiteral("Name"))), Qt::DisplayRole).toString().section(QLatin1Char(','), 0, 0);
+            return out;
+        };
+        auto panel = [this] { return window().findChild<ui::StatusPanel *>(QStringLiteral("StatusPanel3"))->text(); };
+        UserSettings.IndexSchueler = QStringLiteral("ixName");
+        m_window.reset();
+        QVERIFY(m_school->reopen());
+        gProg->FDataBase = m_school->name();
+        m_window = std::make_unique<TfrmMain>();
+        window().FillKlassenListen(true);
+        window().SetKlassenFilter(QStringLiteral("<Alle>"));
+        window().Ribbon()->setCurrentPage(mainpage::Schueler);
+        window().RefreshView();
+        QCOMPARE(names(), (QStringList{"Adler", "Berg", "Cramer"}));
+        QCOMPARE(panel(), QStringLiteral(" sortiert nach Name"));
+        QVERIFY(activate(window(), "pmnuSortKlasse"));
+        QCOMPARE(names(), (QStringList{"Berg", "Cramer", "Adler"}));
+        QCOMPARE(panel(), QStringLiteral(" sortiert nach Klasse"));
+        QCOMPARE(UserSettings.IndexSchueler, QStringLiteral("ixKlasse"));
+    }
+
+    // Leavers deleted in the deletion centre while "<AB>" is on screen: the class box and
+    // the grid both say all pupils afterwards, and the centre offers no deletion of a pupil
+    // that is gone.
+    void leaversDeletedWhileShown()
+    {
+        db::Connection &c = m_school->db();
+        for (const char *klasse : {"5a", "5a", "5b", "<AB>", "<AB>"})
+            c.exec(QStringLiteral("INSERT INTO Schueler (Name, Vorname, Klasse) VALUES ('N', 'V', :K)"),
+                   {{QStringLiteral("K"), QLatin1String(klasse)}});
+        window().FillKlassenListen(true);
+        auto *box = window().findChild<QComboBox *>(QStringLiteral("cbKlasseSchueler"));
+        box->setCurrentIndex(box->findText(QStringLiteral("<AB>")));
+        window().SetKlassenFilter(QStringLiteral("<AB>"));
+        window().Ribbon()->setCurrentPage(mainpage::Schueler);
+        QCOMPARE(window().SchuelerModel()->rowCount(), 2);
+        bool leer = false, aus = false;
+        kvtest::presenter().answerDialog([&](QDialog *d) {
+            kvtest::presenter().answerButton(1);
+            d->findChild<QPushButton *>(QStringLiteral("btDELSchuelerAbgang"))->click();
+            leer = d->findChild<QLabel *>(QStringLiteral("lbSchuelerAktuell"))->text().isEmpty();
+            aus = !d->findChild<QPushButton *>(QStringLiteral("btDELSchuelerAktuell"))->isEnabled();
+            return int(QDialog::Rejected);
+        });
+        QVERIFY(activate(window(), "btDeleteSchueler"));
+        QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM Schueler")).toInt(), 3);
+        QVERIFY(leer);
+        QVERIFY(aus);
+        QCOMPARE(box->currentText(), QStringLiteral("<Alle>"));
+        QCOMPARE(window().SchuelerModel()->rowCount(), 3);
+        QCOMPARE(window().findChild<ui::StatusPanel *>(QStringLiteral("StatusPanel1"))->text(), QStringLiteral(" 3 Schüler"));
     }
 
     // The question before the grade table comes at 50 report cards, once per run.

@@ -484,6 +484,9 @@ private slots:
         const QList<Case> cases = {
             {"wrong login", [] { DBConnection.Password = QStringLiteral("falsch"); }, QStringLiteral("Zugangsdaten ungültig")},
             {"no server", [] { DBConnection.Port = 1; }, QStringLiteral("Keine Verbindung zum Datenbankserver möglich.")},
+            // Said in German with what to do, never as the server's own English text.
+            {"no database yet", [] { DBConnection.DataBase = QStringLiteral("kv_gibt_es_nicht"); },
+             QStringLiteral("Die Datenbank <b>kv_gibt_es_nicht</b> gibt es auf dem Datenbankserver")},
             {"limit", [&] {
                  const db::ServerLogin limited = kvtest::PgTestServer::limitedLogin(saved.DataBase);
                  holder = db::Connection::openServer(limited);
@@ -499,6 +502,7 @@ private slots:
             QVERIFY2(!school.reopen(), c.what);
             QCOMPARE(messageInstructions(), QStringList{QStringLiteral("Datenbankfehler: FDB")});
             QVERIFY2(kvtest::presenter().last().content.startsWith(c.expected), qPrintable(kvtest::presenter().last().content));
+            QVERIFY2(!kvtest::presenter().last().content.contains(QStringLiteral("does not exist")), c.what);
             QVERIFY(gProg->FDataBase.isEmpty());
         }
         holder.reset();

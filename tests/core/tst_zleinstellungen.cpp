@@ -202,6 +202,24 @@ private slots:
                                                                 list, first, keepEmpty));
     }
 
+    // Empty grade levels are no level: never listed as "0", on either engine.
+    void listsDistinctLevels_data() { kvtest::addEngineRows(); }
+    void listsDistinctLevels()
+    {
+        KV_ENGINE_ROW();
+        auto s = school();
+        for (const QVariant &stufe : {QVariant(6), QVariant(), QVariant(5), QVariant(6)})
+            s->db().exec(QStringLiteral("INSERT INTO Schueler (Stufe) VALUES (:s)"), {{"s", stufe}});
+        QStringList list;
+        QVERIFY(DistinctFieldValues(QStringLiteral("Schueler"), QStringLiteral("Stufe"), list, QStringLiteral("<kein Leerstring>"), false));
+        QCOMPARE(list, (QStringList{"5", "6"}));
+        QVERIFY(DistinctFieldValues(QStringLiteral("Schueler"), QStringLiteral("Stufe"), list, QStringLiteral("<kein Leerstring>"), true));
+        QCOMPARE(list.size(), 3);
+        // With the empty entry kept, it stands where the engine sorts no value (first or last).
+        list.removeOne(QString());
+        QCOMPARE(list, (QStringList{"5", "6"}));
+    }
+
     void keepsServerLogin()
     {
         kvtest::ProgramGlobals globals;

@@ -178,6 +178,14 @@ private Q_SLOTS:
         s->SetFilter({});
         QCOMPARE(s->IDs(true, QStringLiteral("Name")).size(), 1);
         QVERIFY(s->Zeile(2).value(QStringLiteral("Geburtsdatum")).isNull());
+        // The grid's order is German: umlauts beside their vowel, small and capital letters together.
+        for (const char *n : {"Schulz", "Özdemir", "otto", "Zander", "Ost"})
+            s->Einfuegen({{QStringLiteral("Name"), QString::fromUtf8(n)}});
+        QStringList namen;
+        for (qint64 id : s->IDs(false, QStringLiteral("Name")))
+            namen << s->Zeile(id).value(QStringLiteral("Name")).toString();
+        namen.removeAll(QString());
+        QCOMPARE(namen, (QStringList{"A", "B", "Ost", "otto", "Özdemir", "Schulz", "Zander"}));
         s->Schliessen();
         QVERIFY(!QFileInfo::exists(pfad));
         QVERIFY(!QFileInfo::exists(QFileInfo(pfad).absolutePath()));

@@ -11,6 +11,7 @@
 #include "support/ScriptedPresenter.h"
 
 #include <QComboBox>
+#include <QApplication>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -334,8 +335,18 @@ private Q_SLOTS:
         KV_PUPILS_DB(s);
         Schule f(s);
         TfrmFehlzeitenLoeschen w(s.db());
-        kind<QDateEdit>(w, "eDatumVon")->setDate(QDate(2025, 2, 28));
-        kind<QDateEdit>(w, "eDatumBis")->setDate(QDate(2025, 3, 1));
+        // The range typed by keyboard, into today's dates, "bis" reached by Tab.
+        w.show();
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        kind<QDateEdit>(w, "eDatumVon")->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("28.02.2025"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), kind<QDateEdit>(w, "eDatumBis"));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("01.03.2025"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(kind<QDateEdit>(w, "eDatumVon")->date(), QDate(2025, 2, 28));
+        QCOMPARE(kind<QDateEdit>(w, "eDatumBis")->date(), QDate(2025, 3, 1));
         s.db().exec(QStringLiteral("DELETE FROM Fehlzeiten WHERE SchuelerID IN (:A, :B, :C)"),
                     {{QStringLiteral("A"), f.a}, {QStringLiteral("B"), f.b}, {QStringLiteral("C"), f.m}});
         presenter().answerButton(1);

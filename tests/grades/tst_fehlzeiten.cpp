@@ -16,6 +16,7 @@
 #include "records/ZLSchule.h"
 #include "support/ScriptedPresenter.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
@@ -222,6 +223,66 @@ private Q_SLOTS:
         QVERIFY(w.FehlzeitSpeichern());
         QCOMPARE(zeilen(), 3);
         QCOMPARE(FehlzeitenSumme(f.s.db(), f.anna, kVon, kBis).VSPUE, 3);
+    }
+
+    // By keyboard alone: Return walks the fields and stores the row from the reason text;
+    // closing with a typed count asks, and "Abbrechen" keeps the window with its values.
+    void eintragTastatur_data() { addEngineRows(); }
+    void eintragTastatur()
+    {
+        KV_ENGINE_ROW();
+        Fixture f(where());
+        TfrmFehlzeiten w(f.s.db());
+        QVERIFY(w.Vorbereiten(f.ben));
+        w.show();
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        auto *datum = kind<QLineEdit>(w, "eDatum");
+        QCOMPARE(QApplication::focusWidget(), datum);
+        auto tippe = [](const QString &text) { QTest::keyClicks(QApplication::focusWidget(), text); };
+        auto taste = [](Qt::Key k) { QTest::keyClick(QApplication::focusWidget(), k); };
+
+        datum->selectAll();
+        tippe(QStringLiteral("03.10.2024"));
+        taste(Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), kind<QLineEdit>(w, "eFTGE"));
+        tippe(QStringLiteral("2"));
+        for (int i = 0; i < 7; ++i)  // over the five other counts and the reason code into the text
+            taste(Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), kind<QLineEdit>(w, "eGrund"));
+        tippe(QStringLiteral("Arzttermin"));
+        taste(Qt::Key_Return);
+        QCOMPARE(f.s.count(QStringLiteral("Fehlzeiten")), 1);
+        db::Rows q = f.s.db().query(QStringLiteral("SELECT Datum, FTG_E, Grund_T FROM Fehlzeiten"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toDate(), QDate(2024, 10, 3));
+        QCOMPARE(q.value(1).toDouble(), 2.0);
+        QCOMPARE(q.value(2).toString(), QStringLiteral("Arzttermin"));
+        q.finish();
+        QCOMPARE(QApplication::focusWidget(), datum);
+        QCOMPARE(kind<QLineEdit>(w, "eFTGE")->text(), QString());
+
+        // A count typed, then Tab to "Schließen" and Return: asked; "Abbrechen" keeps all.
+        taste(Qt::Key_Return);
+        tippe(QStringLiteral("1"));
+        while (QApplication::focusWidget() != kind<QPushButton>(w, "btClose"))
+            taste(Qt::Key_Tab);
+        presenter().answerButton(3);
+        taste(Qt::Key_Return);
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Fehlzeiten speichern?"));
+        QVERIFY(w.isVisible());
+        QCOMPARE(kind<QLineEdit>(w, "eFTGE")->text(), QStringLiteral("1"));
+        // Escape, "Speichern": the row is stored and the window closes.
+        presenter().answerButton(1);
+        taste(Qt::Key_Escape);
+        QVERIFY(!w.isVisible());
+        QCOMPARE(f.s.count(QStringLiteral("Fehlzeiten")), 2);
+        QCOMPARE(presenter().messageCount(), 2);
+        // Nothing typed: closing asks nothing.
+        w.show();
+        w.reject();
+        QVERIFY(!w.isVisible());
+        QCOMPARE(presenter().messageCount(), 2);
     }
 
     void eintragSchreibgeschuetzt_data() { addEngineRows(); }

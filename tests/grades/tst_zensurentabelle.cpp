@@ -327,6 +327,32 @@ private Q_SLOTS:
         shot(&w, "zensurentabelle");
     }
 
+    // All classes in one table: two namesakes are told apart by their class; a class's own
+    // table needs no class.
+    void namensvetternAllerKlassen_data() { addEngineRows(); }
+    void namensvetternAllerKlassen()
+    {
+        KV_ENGINE_ROW();
+        Fixture f(where());
+        for (const char *klasse : {"8a", "8b"}) {
+            const int sid = f.s.pupil(QStringLiteral("Zorn"), QStringLiteral("Eva"), QLatin1String(klasse));
+            f.zeugnis(sid, QStringLiteral("2024/2025"), 1, karte(true), QLatin1String(klasse));
+        }
+        TfrmZensurentabelle w(f.s.db());
+        auto namen = [&w] {
+            QStringList out;
+            for (int row = 1; row < w.Grid()->grid()->gridRows(); ++row)
+                if (w.Grid()->grid()->cell(row, 5).startsWith(QLatin1String("Zorn")))
+                    out << w.Grid()->grid()->cell(row, 5);
+            out.sort();  // namesakes may come in either order
+            return out;
+        };
+        QVERIFY(w.Vorbereiten(QStringLiteral("<Alle>")));
+        QCOMPARE(namen(), (QStringList{"Zorn, Eva  (8a)", "Zorn, Eva  (8b)"}));
+        QVERIFY(w.Vorbereiten(QStringLiteral("8b")));
+        QCOMPARE(namen(), QStringList{"Zorn, Eva"});
+    }
+
     // Pupils by name in German order, as the printed lists have them.
     void deutscheReihenfolge_data() { addEngineRows(); }
     void deutscheReihenfolge()

@@ -36,6 +36,7 @@
 #include <QSqlQuery>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 using namespace kvtest;
@@ -519,6 +520,14 @@ private Q_SLOTS:
         w.Open(anna);
         ui::StringGridModel *g = w.sgNotizen->grid();
         QCOMPARE(w.lbName->text(), QStringLiteral("Notizen zu Anna Albers   5a"));
+        // Caption and clock line; the clock is renewed while the window stays open.
+        QCOMPARE(w.windowTitle(), QStringLiteral(" Dokumentensammlung"));
+        QCOMPARE(w.lbDatum->text(), QStringLiteral("Montag  5.2.2024     10:00 Uhr"));
+        QCOMPARE(w.Timer1->interval(), 10000);
+        QVERIFY(w.Timer1->isActive());
+        clock.set(QDateTime(kHeute, QTime(10, 7)));
+        w.Timer1->start(1);
+        QTRY_COMPARE(w.lbDatum->text(), QStringLiteral("Montag  5.2.2024     10:07 Uhr"));
         QCOMPARE(w.pnlTop->palette().color(QPalette::Window), QColor(255, 0, 0));
         QVERIFY(w.HideNavigation && w.btSuchen->isHidden());
         QCOMPARE(g->gridRows(), 3);

@@ -57,6 +57,10 @@ private Q_SLOTS:
         QVERIFY(f.pages()->isTabVisible(TfrmSchuelerdaten::Hauptdaten));
         QCOMPARE(w<QComboBox>(&f, "cbGeschlecht")->currentText(), QStringLiteral("M"));
         QCOMPARE(w(&f, "eStaat1")->text(), QStringLiteral("DE"));
+        // The class box keeps its label; the group list goes with its own.
+        QVERIFY(w<QLabel>(&f, "lbGruppe")->isVisibleTo(&f));
+        QVERIFY(!w<QLabel>(&f, "lbGruppe")->text().isEmpty());
+        QVERIFY(!w<QLabel>(&f, "lbGruppenliste")->isVisibleTo(&f));
         QVERIFY(!w<QPushButton>(&f, "btSpeichern")->isVisibleTo(&f));
         // Missing first name: refused, nothing stored, the entries stay.
         w(&f, "eName")->setText(QStringLiteral("Meier"));
@@ -193,6 +197,7 @@ private Q_SLOTS:
         presenter().answerButton(2);
         f.Next();
         QCOMPARE(presenter().last().instruction, QStringLiteral("Daten speichern?"));
+        QCOMPARE(presenter().last().defaultButton, 1);  // Return saves
         QCOMPARE(f.PID(), b);
         QVERIFY(f.locked());
         // Cancel on a new pupil goes back to the pupil shown before.
@@ -299,13 +304,12 @@ private Q_SLOTS:
                          {QStringLiteral("H"), parts.at(1).toInt()},
                          {QStringLiteral("L"), parts.at(0) == QLatin1String("2023/2024")}});
         }
-        s.db().exec(QStringLiteral("INSERT INTO Fehlzeiten (SchuelerID, Datum, FTG_E, VSP_UE) VALUES (:P, "
-                                   "'2024-10-01', 0.5, 1)"),
+        s.db().exec(QStringLiteral("INSERT INTO Fehlzeiten (SchuelerID, Datum, FTG_E, VSP_UE, Grund_K, Grund_T) "
+                                   "VALUES (:P, '2024-10-01', 0.5, 1, 'K', 'Fieber')"),
                     pa);
-        s.db().exec(
-            QStringLiteral(
-                "INSERT INTO Fehlzeiten (SchuelerID, Datum, FTG_E, VSP_UE) VALUES (:P, '2024-10-02', 1, 1)"),
-            pa);
+        s.db().exec(QStringLiteral("INSERT INTO Fehlzeiten (SchuelerID, Datum, FTG_E, VSP_UE, Grund_T) VALUES (:P, "
+                                   "'2024-10-02', 1, 1, 'Arzttermin')"),
+                    pa);
         TfrmSchuelerdaten f(s.db());
         f.Open(a, {a}, true);
         QCOMPARE(f.ClipboardAddress(), QStringLiteral("Anna A\nHauptstr. 1\nBonn"));
@@ -329,6 +333,9 @@ private Q_SLOTS:
         QCOMPARE(fz->gridRows(), 3);
         QCOMPARE(fz->cell(2, 2), QStringLiteral("0,5")); // half days stay visible
         QCOMPARE(fz->cell(1, 1), QStringLiteral("Mi  02.10.24"));
+        // The reason as typed, after the code's label where there is one.
+        QCOMPARE(fz->cell(1, 8), QStringLiteral("Arzttermin"));
+        QCOMPARE(fz->cell(2, 8), QStringLiteral("krank: Fieber"));
         QCOMPARE(w<QLabel>(&f, "lbFTGSumme")->text(), QStringLiteral("1,5 (1,5/0)"));
         QCOMPARE(w<QLabel>(&f, "lbVSPSumme")->text(), QStringLiteral("2 (0/2)"));
         QCOMPARE(w<QLabel>(&f, "lbFSTSumme")->text(), QStringLiteral("-/-"));

@@ -5,6 +5,7 @@
 #include "lists/documents/ZLDokument.h"
 #include "platform/os/Clock.h"
 #include "platform/ui/Presenter.h"
+#include "platform/ui/DateEdit.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -40,10 +41,7 @@ TfrmDokumenteEintrag::TfrmDokumenteEintrag(TZLDokumente &service, QWidget *paren
     eBezeichnung->setObjectName(QStringLiteral("eBezeichnung"));
     eBezeichnung->setMaxLength(150);
     eBezeichnung->setToolTip(QStringLiteral("Beizeichnung für das Dokument eintragen"));
-    eDatum = new QDateEdit(this);
-    eDatum->setObjectName(QStringLiteral("eDatum"));
-    eDatum->setCalendarPopup(true);
-    eDatum->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    eDatum = ui::newDateEdit(QStringLiteral("eDatum"), this);
     eDatum->setToolTip(QStringLiteral("Erstellungsdatum des Dokuments"));
     lbDocType = label(QStringLiteral("lbDocType"), QString());
     eBemerkung = new QPlainTextEdit(this);

@@ -29,6 +29,8 @@
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLocale>
+#include <QTimer>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -63,7 +65,7 @@ bool istDatenzeile(const ui::StringGridModel *g, int row)
 TfrmNotizenPID::TfrmNotizenPID(TZLDokumente &service, QWidget *parent) : QDialog(parent), FService(service)
 {
     setObjectName(QStringLiteral("frmNotizenPID"));
-    setWindowTitle(QStringLiteral(" Notizen"));
+    setWindowTitle(QStringLiteral(" Dokumentensammlung"));
     setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint);
     auto button = [this](const char *name, const QString &text, const QString &hint = QString()) {
         auto *b = new QPushButton(text, this);
@@ -150,7 +152,14 @@ TfrmNotizenPID::TfrmNotizenPID(TZLDokumente &service, QWidget *parent) : QDialog
     sgNotizen->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     sgNotizen->setContextMenuPolicy(Qt::CustomContextMenu);
 
+    lbDatum = new QLabel(this);
+    lbDatum->setObjectName(QStringLiteral("lbDatum"));
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(10000);
+    connect(Timer1, &QTimer::timeout, this, &TfrmNotizenPID::UhrzeitZeigen);
     auto *bottom = new QHBoxLayout;
+    bottom->addWidget(lbDatum);
     bottom->addStretch(1);
     bottom->addWidget(btClose);
     auto *body = new QHBoxLayout;
@@ -269,6 +278,8 @@ void TfrmNotizenPID::Open(int aSID)
 {
     FSID = aSID;
     FDID = -1;
+    UhrzeitZeigen();
+    Timer1->start();
     FLoading = true;
     fillKategorien();
     setFont(UserSettings.SGNotizenFontSize);
@@ -279,6 +290,14 @@ void TfrmNotizenPID::Open(int aSID)
     btVorher->hide();
     btNaechster->hide();
     btSuchen->hide();
+}
+
+void TfrmNotizenPID::UhrzeitZeigen()
+{
+    const QDateTime jetzt = os::Clock::now();
+    const QLocale de(QLocale::German, QLocale::Germany);
+    lbDatum->setText(de.toString(jetzt.date(), QStringLiteral("dddd  d.M.yyyy")) + QStringLiteral("     ") +
+                     jetzt.time().toString(QStringLiteral("hh:mm")) + QStringLiteral(" Uhr"));
 }
 
 bool TfrmNotizenPID::Execute(int aSID)

@@ -9,6 +9,8 @@
 
 class TZLDokumente;
 
+class QTimer;
+
 class TfrmNotizenPID : public QDialog {
     Q_OBJECT
 public:
@@ -37,6 +39,10 @@ public:
     QRadioButton *rbDatum, *rbKategorie;
     QPushButton *btNeu, *btSave, *btDelete, *btPrint, *btHilfe, *btClose, *btVorher, *btNaechster, *btSuchen;
     QLabel *lbName, *lbBild, *lbPersonal;
+    // Today and the time, renewed every 10 s while the window is open.
+    QLabel *lbDatum;
+    QTimer *Timer1;
+    void UhrzeitZeigen();
     QFrame *pnlTop;
     QMenu *pmnuNotizen, *pmnuDruck;
 

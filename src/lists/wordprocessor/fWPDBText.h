@@ -99,6 +99,8 @@ public:
     // The field palettes beside the window: "Datenfeld...", "Formularfeld...",
     // "Ankreuzfelder..."; CloseFieldPalettes closes those that are open.
     void ShowDataFieldPalette();
+    // Fills the data fields with the current pupil's values, the cursor kept (after an insert).
+    void FelderDesSchuelersZeigen();
     void ShowFormFieldPalette();
     void ShowCheckBoxPalette();
     void CloseFieldPalettes();

@@ -3,6 +3,7 @@
 // and the keys and clicks in the text.
 
 #include "lists/wordprocessor/fWPDBText.h"
+#include "lists/wordprocessor/WPMerge.h"
 
 #include "core/ZLProg.h"
 #include "platform/wp/Dialogs.h"
@@ -21,7 +22,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QToolButton>
 
 void TfrmWPDBText::CloseFieldPalettes()
@@ -31,7 +34,23 @@ void TfrmWPDBText::CloseFieldPalettes()
 
 void TfrmWPDBText::ShowDataFieldPalette()
 {
-    FPaletten.datenfeld(this, wpt1)->zeigen();
+    TfrmWPDatenfeld *palette = FPaletten.datenfeld(this, wpt1);
+    // Runs after the palette's own insert: the new field shows the current pupil's value.
+    connect(palette->btEinfuegen, &QPushButton::clicked, this, &TfrmWPDBText::FelderDesSchuelersZeigen,
+            Qt::UniqueConnection);
+    palette->zeigen();
+}
+
+void TfrmWPDBText::FelderDesSchuelersZeigen()
+{
+    // The cursor is carried along by the document while the fields are filled.
+    const QTextCursor behalten = wpt1->textCursor();
+    const bool modified = wpt1->isModified();
+    WPMergeFields(wpt1->wpDocument());
+    wpt1->setModified(modified);
+    wpt1->setTextCursor(behalten);
+    wpt1->refreshPages();
+    wpt1->viewport()->update();
 }
 
 void TfrmWPDBText::ShowFormFieldPalette()

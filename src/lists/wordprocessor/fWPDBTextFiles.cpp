@@ -255,6 +255,8 @@ bool TfrmWPDBText::SaveTextAs()
     bool ok;
     if (QFileInfo(file).suffix().toUpper() == QLatin1String("PDF")) {
         ok = WPWritePdf(this, wpt1->wpDocument(), file);
+        if (ok)
+            ShowPdfWritten(this, file);
     } else {
         ok = writeDocument(this, wpt1->wpDocument(), file);
         if (ok)
@@ -291,6 +293,7 @@ bool TfrmWPDBText::ExportPDF()
             wpt1->setModified(false);
             FSaveDir = QFileInfo(file).absolutePath();
             FOpenDir = FSaveDir;
+            ShowPdfWritten(this, file);
             WPOpenFile(file);
         }
     }

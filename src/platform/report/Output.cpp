@@ -207,6 +207,10 @@ bool exportPdf(const PreparedReport &report, const QString &fileName, const PdfO
     }
     QByteArray pdf = buffer.data();
     pdf = formats::pdfWithInfo(pdf, options.creator, options.author);
+    // Lists are PDF 1.7 files; what the writer puts in is all valid there, and the
+    // header has the same length, so no offset moves.
+    if (pdf.startsWith("%PDF-1.6"))
+        pdf[7] = '7';
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly) || !os::makePrivateFile(file) || file.write(pdf) != pdf.size()
         || !file.commit())

@@ -31,6 +31,7 @@
 #include "reportcards/fZeugniskopf.h"
 #include "records/fZLWPTDialoge.h"
 #include "reportcards/fZLWPFormularEdit.h"
+#include "reportcards/fWPFeldPaletten.h"
 #include "support/PdfText.h"
 #include "support/TestApp.h"
 
@@ -368,6 +369,9 @@ private Q_SLOTS:
         QVERIFY(w.SaveTextAs());
         QVERIFY(!w.wpt1->isModified());
         QCOMPARE(pdfPages(s.folder().file(QStringLiteral("brief.pdf"))), 1);
+        // Where it went is said.
+        QCOMPARE(presenter().last().instruction, QStringLiteral("PDF-Datei gespeichert"));
+        QVERIFY(presenter().last().content.contains(QDir::toNativeSeparators(s.folder().file(QStringLiteral("brief.pdf")))));
     }
 
     // "Neuer Abschnitt", "Datei..." and F6 through the window's own actions: a file
@@ -682,6 +686,15 @@ private Q_SLOTS:
         };
         trigger("acDatenfeld");
         QVERIFY(shown("frmWPDatenfeld"));
+        // A data field put into the letter shows the current pupil's value at once,
+        // the cursor behind it for the next word.
+        auto *palette = w.findChild<TfrmWPDatenfeld *>(QStringLiteral("frmWPDatenfeld"));
+        palette->cbDatenquelle->setCurrentText(QStringLiteral("schueler"));
+        palette->cbFeldname->setCurrentText(QStringLiteral("Name"));
+        palette->btEinfuegen->click();
+        QCOMPARE(body(w), QStringLiteral("Nowak"));
+        QVERIFY(w.wpt1->insertText(QStringLiteral(" ist")));
+        QCOMPARE(body(w), QStringLiteral("Nowak ist"));
         trigger("acFormularfeld");
         QVERIFY(!shown("frmWPDatenfeld"));
         QVERIFY(shown("frmWPFormularfeld"));

@@ -135,6 +135,7 @@ private Q_SLOTS:
         QVERIFY(texts.last().contains(QStringLiteral("Schüler insgesamt: 90")));
         QVERIFY(!texts.at(0).contains(QStringLiteral("Name5b_45")));
         // Fonts embedded; title, creator and producer set; the file stays consistent.
+        QVERIFY(pdf.startsWith("%PDF-1.7"));
         QVERIFY(pdf.contains("/FontFile2"));
         QVERIFY(pdf.contains("/Creator"));
         const QByteArray programName = "<FEFF004B006C0061007200760065006E0074006100200037>";
