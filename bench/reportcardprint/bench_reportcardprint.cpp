@@ -122,10 +122,11 @@ int main(int argc, char *argv[])
             return 1;
         }
         wp::Document doc;
-        ZeugnisDokumentLaden(doc, repo.loadById(e.ZID)->Zeugnisdaten);
+        const QByteArray gelesen = repo.loadById(e.ZID)->Zeugnisdaten;
+        ZeugnisDokumentLaden(doc, gelesen);
         FieldSetText(doc, QStringLiteral("Text_Bemerkungen@zeugnis"),
                      QStringLiteral("Sie arbeitet im Unterricht aufmerksam und zuverl\u00E4ssig mit. ").repeated(45));
-        repo.storeDocument(e.ZID, doc);
+        repo.schreiben(e.ZID, gelesen, doc);
         zids << e.ZID;
     }
     {
@@ -195,8 +196,9 @@ int main(int argc, char *argv[])
         [&] {
             for (int zid : std::as_const(zids)) {
                 wp::Document doc;
-                ZeugnisDokumentLaden(doc, repo.loadById(zid)->Zeugnisdaten);
-                repo.storeDocument(zid, doc);
+                const QByteArray gelesen = repo.loadById(zid)->Zeugnisdaten;
+                ZeugnisDokumentLaden(doc, gelesen);
+                repo.schreiben(zid, gelesen, doc);
             }
         });
     report("one text into all cards", eintrag.a);
