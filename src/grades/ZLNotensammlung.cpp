@@ -88,10 +88,11 @@ bool TextSchonAngefuegt(const QString &alt, const QString &neu)
     const QString n = neu.trimmed();
     if (n.isEmpty() || a == n)
         return true;
-    // Only a whole piece counts: a sentence that was appended after a blank.
-    // A word or phrase that merely ends the text ("gut" after "sehr gut") is new.
+    // Only a whole piece counts, one that stands after a blank: a sentence, or a
+    // phrase of several words (what reading the same file again would append).
+    // A single word that merely ends the text ("gut" after "sehr gut") is new.
     static const QString satzende = QStringLiteral(".!?");
-    return satzende.contains(n.back()) && a.endsWith(QLatin1Char(' ') + n);
+    return (satzende.contains(n.back()) || n.contains(QLatin1Char(' '))) && a.endsWith(QLatin1Char(' ') + n);
 }
 
 QString TextAnfuegen(const QString &alt, const QString &neu)

@@ -211,8 +211,8 @@ private Q_SLOTS:
                 child<QLineEdit>(d, "eStaat1")->text() != QLatin1String("DE") ||
                 child<QComboBox>(d, "cbSchulform")->currentText() != QLatin1String("GS"))
                 fail(QStringLiteral("neuer Schüler ohne Vorgaben"));
-            if (child<QWidget>(d, "lbGruppe")->isVisible())
-                fail(QStringLiteral("Gruppenbezeichnung beim neuen Schüler sichtbar"));
+            if (child<QWidget>(d, "lbGruppenliste")->isVisible() || !child<QWidget>(d, "lbGruppe")->isVisible())
+                fail(QStringLiteral("Gruppenliste beim neuen Schüler sichtbar oder Klasse ohne Bezeichnung"));
             // The teacher types straight away.
             child<QLineEdit>(d, "eName")->setText(QStringLiteral("Sommer"));
             child<QLineEdit>(d, "eVorname")->setText(QStringLiteral("Lina"));

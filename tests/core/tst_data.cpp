@@ -894,7 +894,8 @@ private slots:
         QVERIFY(gProg->DBOpen);
         QVERIFY2(messages().isEmpty(), qPrintable(messages().join('\n')));
         QCOMPARE(school.db().scalar(QStringLiteral("SELECT COUNT(*) FROM Schueler")).toInt(), 24);
-        QCOMPARE(school.db().scalar(QStringLiteral("SELECT COUNT(*) FROM Zeugnisse")).toInt(), 48);
+        // two half-years' cards, the first-graders only since their enrolment
+        QCOMPARE(school.db().scalar(QStringLiteral("SELECT COUNT(*) FROM Zeugnisse")).toInt(), 42);
         QVERIFY(QFile::exists(school.dataDir() + QStringLiteral("Musterschule/Lernfelder.txt")));
 #ifndef Q_OS_WIN
         QCOMPARE(unixMode(school.dataDir() + QStringLiteral("Musterschule/Lernfelder.txt")), 0600);

@@ -112,7 +112,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("ergebnis");
         QTest::newRow("empty field") << "" << "liest gern." << "liest gern.";
         QTest::newRow("word ending the text") << "Lesen: sehr gut" << "gut" << "Lesen: sehr gut gut";
-        QTest::newRow("phrase ending the text") << "Er liest sehr gut" << "sehr gut" << "Er liest sehr gut sehr gut";
+        QTest::newRow("phrase appended before") << "Er liest sehr gut" << "sehr gut" << "Er liest sehr gut";
+        QTest::newRow("phrase inside a word") << "Er liest sehrsehr gut" << "sehr gut" << "Er liest sehrsehr gut sehr gut";
         QTest::newRow("suffix of a word") << "Lesen: Hut" << "ut" << "Lesen: Hut ut";
         QTest::newRow("the whole text again") << "Lesen: gut" << " Lesen: gut " << "Lesen: gut";
         QTest::newRow("sentence appended before") << "Vorher. Anna liest gern." << "Anna liest gern."

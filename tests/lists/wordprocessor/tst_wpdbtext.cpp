@@ -52,6 +52,8 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTest>
+#include <QUrl>
+#include <QUrlQuery>
 
 using namespace kvtest;
 
@@ -721,6 +723,13 @@ private Q_SLOTS:
         QVERIFY(gTextbausteine);
         QVERIFY(!w.SaveSelectionAsTextModule(false));
         QCOMPARE(presenter().last().content, QStringLiteral("Bitte zunächst den gewünschten Text mit der Maus markieren"));
+        {
+            // only the module's text, without the name inserted above
+            QTextCursor leer = w.wpt1->textCursor();
+            leer.select(QTextCursor::Document);
+            leer.removeSelectedText();
+            w.wpt1->setTextCursor(leer);
+        }
         w.wpt1->insertText(QStringLiteral("  fleißig und hilfsbereit  "));
         w.wpt1->selectAll();
         presenter().answerDialog([](QDialog *d) {
@@ -873,9 +882,13 @@ private Q_SLOTS:
         presenter().answerButton(1);
         WPMailText(w);
         QCOMPARE(calls.size(), 1);
-        QVERIFY(calls[0].contains(QStringLiteral("Post aus dem Schulbüro")));
-        QCOMPARE(calls[0].last(), QStringLiteral("adler@example.org"));
-        QVERIFY(calls[0].join(u' ').contains(QStringLiteral("Liebe Eltern von Anna Adler")));
+        // One mailto address built by the program, every part encoded.
+        const QUrl uri(calls[0].last(), QUrl::StrictMode);
+        QCOMPARE(uri.scheme(), QStringLiteral("mailto"));
+        QCOMPARE(uri.path(), QStringLiteral("adler@example.org"));
+        const QUrlQuery teile(uri);
+        QCOMPARE(teile.queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded), QStringLiteral("Post aus dem Schulbüro"));
+        QVERIFY(teile.queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded).contains(QStringLiteral("Liebe Eltern von Anna Adler")));
 
         // An earlier attachment of the same name stays.
         QDir().mkpath(gProg->TMPDir);

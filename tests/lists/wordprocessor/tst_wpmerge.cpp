@@ -231,8 +231,9 @@ private Q_SLOTS:
         QTest::newRow("Datum of any scope") << "Datum@brief" << QVariant(QStringLiteral("05.02.2024"));
         QTest::newRow("other brief field") << "Betreff@brief" << QVariant();
         QTest::newRow("FELD") << "FELD" << QVariant();
-        QTest::newRow("EG_Zeit midnight") << "EG_Zeit@laufbahnempfehlung" << QVariant(QString());
-        QTest::newRow("HJ_KDatum none") << "HJ_KDatum@laufbahnempfehlung" << QVariant(QString());
+        // an unset time or date prints a line to fill in, never a gap in the sentence
+        QTest::newRow("EG_Zeit midnight") << "EG_Zeit@laufbahnempfehlung" << QVariant(QStringLiteral("__________"));
+        QTest::newRow("HJ_KDatum none") << "HJ_KDatum@laufbahnempfehlung" << QVariant(QStringLiteral("__________"));
         QTest::newRow("EM_T3") << "EM_T3@laufbahnempfehlung"
                                << QVariant(QStringLiteral("Schullaufbahnempfehlung für Tim  Muster vom 12.03.2024"));
         QTest::newRow("EM_SF") << "EM_SF@laufbahnempfehlung" << QVariant(QStringLiteral("Hauptschule oder Realschule"));
