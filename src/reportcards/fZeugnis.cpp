@@ -723,6 +723,8 @@ bool TfrmZeugnis::SaveZeugnis()
         wpt1->setModified(false);
         return false;
     }
+    // Text put into a field without a key (pasted, a text module) reaches its twins too.
+    GleicheFelderAngleichen(wpt1->feldAmCursor());
     // Nothing is stored over a locked or archived card or on a read-only database.
     if (gProg && gProg->ReadOnly) {
         ShowPlainMessage(QStringLiteral("Die Datenbank ist schreibgesch\u00FCtzt. Zeugnis kann nicht gespeichert werden."));

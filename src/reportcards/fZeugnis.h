@@ -173,6 +173,9 @@ public:
     // --- keys and mouse in the editor (the editor calls these)
     bool TasteVorher(QKeyEvent *event);
     void TasteNachher(QKeyEvent *event, const QString &feldVorher);
+    // A field that stands more than once on the card holds one text: the others take
+    // the text of the one at the cursor.
+    void GleicheFelderAngleichen(const QString &feld);
     // The window's answer to a double click in the card; false when it leaves it to the editor.
     bool DoppelKlick();
 

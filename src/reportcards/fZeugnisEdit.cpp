@@ -18,6 +18,8 @@
 #include "records/fZLWPTDialoge.h"
 #include "reportcards/ZLTextbau.h"
 
+#include <optional>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QFileInfo>
@@ -311,9 +313,43 @@ bool TfrmZeugnis::TasteVorher(QKeyEvent *event)
 
 void TfrmZeugnis::TasteNachher(QKeyEvent *event, const QString &feldVorher)
 {
+    if (!aendertText(event))
+        return;
+    GleicheFelderAngleichen(feldVorher);
     // The averages follow the text as it is after the key.
-    if (aendertText(event) && FeldMitDurchschnitt(feldVorher))
+    if (FeldMitDurchschnitt(feldVorher))
         DurchschnitteSetzen(true);
+}
+
+void TfrmZeugnis::GleicheFelderAngleichen(const QString &feld)
+{
+    if (feld.isEmpty() || FLocked || wpt1->isReadOnly())
+        return;
+    const auto gleich = [&feld](const QString &name) {
+        return feld.contains(QLatin1Char('@')) ? name.compare(feld, Qt::CaseInsensitive) == 0
+                                               : name.section(QLatin1Char('@'), 0, 0).compare(feld, Qt::CaseInsensitive) == 0;
+    };
+    const int pos = wpt1->textCursor().position();
+    std::optional<wp::Range> hier;
+    QList<wp::Range> andere;
+    for (const wp::Range &r : wp::ranges(wpt1->document(), wp::RangeType::Field)) {
+        if (r.kind != wp::FieldKind::Edit || !gleich(r.name))
+            continue;
+        if (!hier && pos >= r.contentStart() && pos <= r.contentEnd())
+            hier = r;
+        else
+            andere << r;
+    }
+    if (!hier || andere.isEmpty())
+        return;
+    const QString text = hier->plainText();
+    // One undo step with the key; the last instance first, so the earlier ones keep their places.
+    QTextCursor block(wpt1->document());
+    block.joinPreviousEditBlock();
+    for (auto it = andere.crbegin(); it != andere.crend(); ++it)
+        if (it->plainText() != text)
+            wp::setRangeText(*it, text);
+    block.endEditBlock();
 }
 
 bool TfrmZeugnis::DoppelKlick()

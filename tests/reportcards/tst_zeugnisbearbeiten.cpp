@@ -305,6 +305,48 @@ private Q_SLOTS:
                  QDate(2015, 3, 1));
     }
 
+    // A grade that stands twice on the card (the form's table and a grade table added
+    // to it) holds the grade typed in either place, on screen and stored.
+    void feldZweimal_data() { addEngineRows(); }
+    void feldZweimal()
+    {
+        KV_ENGINE_ROW();
+        Fixture f(where());
+        {
+            wp::Document doc;
+            QVERIFY(wp::load(doc, karte()));
+            QTextCursor ende(doc.body());
+            ende.movePosition(QTextCursor::End);
+            ende.insertBlock();
+            ende.insertText(QStringLiteral("Deutsch (Tabelle): "));
+            wp::insertField(ende, QStringLiteral("Note_DE@zeugnis"), QStringLiteral("2"));
+            f.s.db().exec(QStringLiteral("UPDATE Zeugnisse SET Zeugnisdaten=:D WHERE ID=:Z"),
+                          {{QStringLiteral("D"), wp::save(doc)}, {QStringLiteral("Z"), f.zAnna}});
+        }
+        TfrmZeugnis w(f.s.db());
+        w.Vorbereiten(f.zAnna);
+        const auto beide = [](const wp::Document &doc) {
+            QStringList texte;
+            for (const wp::Range &r : wp::fields(doc))
+                if (r.name == QLatin1String("Note_DE@zeugnis"))
+                    texte << r.plainText();
+            return texte;
+        };
+        QCOMPARE(beide(w.editor()->wpDocument()), (QStringList{QStringLiteral("2"), QStringLiteral("2")}));
+        zuFeld(w, "Note_DE");
+        QTest::keyClick(w.editor(), Qt::Key_Right);
+        tasten(w, QStringLiteral("-"));
+        QCOMPARE(beide(w.editor()->wpDocument()), (QStringList{QStringLiteral("2-"), QStringLiteral("2-")}));
+        QTest::keyClick(w.editor(), Qt::Key_Backspace);
+        QTest::keyClick(w.editor(), Qt::Key_Backspace);
+        tasten(w, QStringLiteral("3"));
+        QCOMPARE(beide(w.editor()->wpDocument()), (QStringList{QStringLiteral("3"), QStringLiteral("3")}));
+        QTest::keyClick(w.editor(), Qt::Key_Backspace);
+        tasten(w, QStringLiteral("4"));
+        kind<QPushButton>(w, "btSpeichern")->click();
+        QCOMPARE(beide(*f.gespeichert(f.zAnna)), (QStringList{QStringLiteral("4"), QStringLiteral("4")}));
+    }
+
     // "Nicht speichern" shows the stored card again: nothing discarded is printed or saved later.
     void nichtSpeichern_data() { addEngineRows(); }
     void nichtSpeichern()
