@@ -316,6 +316,8 @@ void PrintGesamtlisteSchuelerZeugnisse()
 
 void PrintAkteneintraege(int PID)
 {
+    // Its header names the list itself; a subtitle left by the list printed before would mislabel it.
+    PrintSelection.Titel.clear();
     PrintListPreview(SqlAkteneintraege(PID), kFormular, QString(),
                      PID < 0 ? QStringLiteral("FR3_Liste_Akteneintraege") : QStringLiteral("FR3_Liste_AkteneintraegeSchueler"));
 }

@@ -497,6 +497,12 @@ private Q_SLOTS:
         capturePreview(&titel);
         PrintGruppenliste(-1);
         QCOMPARE(PrintSelection.Titel, QStringLiteral("Gruppen"));
+        // The document collection's lists carry no subtitle of the list printed before.
+        PrintListByTitle(QStringLiteral("Gesamtliste - Dokumentensammlung"), true);
+        QCOMPARE(PrintSelection.Titel, QString());
+        PrintSelection.Titel = QStringLiteral("Karteikarte");
+        PrintAkteneintraege(k.anna);
+        QCOMPARE(PrintSelection.Titel, QString());
 
         presenter().clear();
         PrintSchuelerlisteNV(QStringLiteral("5b"));
