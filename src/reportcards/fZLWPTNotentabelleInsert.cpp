@@ -489,6 +489,20 @@ bool TfrmZLWPTNotentabelleInsert::Einfuegen()
 {
     if (!text1136 || text1136->isReadOnly())
         return false;
+    // A grade already on the form stands there twice afterwards: both places show the
+    // one grade, which the office should know before the table goes in.
+    QStringList schonDa;
+    for (const TNotentabelleFach &f : Faecher())
+        for (const QString &code : {f.Code1, f.Code2})
+            if (!code.isEmpty() && !schonDa.contains(code) &&
+                wp::fieldExists(text1136->wpDocument(), QStringLiteral("Note_") + code + QStringLiteral("@zeugnis")))
+                schonDa << code;
+    if (!schonDa.isEmpty() &&
+        ShowQuestionDialog(this, QStringLiteral("F\u00E4cher schon im Formular"),
+                           QStringLiteral("Die Noten der F\u00E4cher <b>") + MsgText(schonDa.join(QStringLiteral(", "))) +
+                               QStringLiteral("</b> stehen bereits im Formular. Beide Stellen zeigen dieselbe Note."),
+                           QStringLiteral("Trotzdem einf\u00FCgen"), QStringLiteral("Abbrechen")) != 1)
+        return false;
     QTextCursor c = text1136->textCursor();
     c.beginEditBlock();
     NotentabelleEinfuegen(text1136->wpDocument(), c, Einstellungen(), Faecher());

@@ -714,7 +714,7 @@ private Q_SLOTS:
     {
         TfrmZLWPFormularEdit w;
         w.Vorbereiten(QLatin1String(NeuesFormularKVZ), QString());
-        presenter().answerDialog([](QDialog *d) {
+        const auto dialog = [](QDialog *d) {
             auto *g = static_cast<TfrmZLWPTNotentabelleInsert *>(d);
             if (g->sgDaten->rowCount() != 10 || !g->eWidthMittelabstand->isEnabled())
                 return int(QDialog::Rejected);
@@ -724,12 +724,25 @@ private Q_SLOTS:
                 return int(QDialog::Rejected);
             g->findChild<QPushButton *>(QStringLiteral("btEinfuegen"))->click();
             return g->result();
-        });
+        };
+        presenter().answerDialog(dialog);
         w.Notentabelle();
         QCOMPARE(wp::tablesNamed(w.editor()->wpDocument(), QStringLiteral("NTB")).size(), 1);
         QCOMPARE(wp::fieldNames(w.editor()->wpDocument()).size(), 3);
         QVERIFY(w.editor()->isModified());
         QVERIFY(presenter().problems().isEmpty());
+
+        // The same subjects again: the office is told they are on the form already.
+        presenter().answerDialog(dialog);
+        presenter().answerButton(2);
+        w.Notentabelle();
+        QCOMPARE(presenter().last().instruction, QStringLiteral("F\u00E4cher schon im Formular"));
+        QVERIFY(presenter().last().content.contains(QStringLiteral("DE, RE, MA")));
+        QCOMPARE(wp::tables(w.editor()->wpDocument()).size(), 1);
+        presenter().answerDialog(dialog);
+        presenter().answerButton(1);
+        w.Notentabelle();
+        QCOMPARE(wp::tables(w.editor()->wpDocument()).size(), 2);
     }
 
     // ------------------------------------------------------------ check-box table
