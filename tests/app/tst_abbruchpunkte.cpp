@@ -309,11 +309,8 @@ private Q_SLOTS:
         QFETCH(QString, point);
         QFETCH(bool, server);
         QFETCH(bool, schoolThere);
-        if (server && !kvtest::PgTestServer::available()) {
-            if (kvtest::PgTestServer::requiredByCi())
-                QFAIL(qPrintable(kvtest::PgTestServer::missingReason()));
-            QSKIP(qPrintable(kvtest::PgTestServer::missingReason()));
-        }
+        if (server)
+            KV_REQUIRE_PG();
         Fixture f(server);
         QString arg;
         QStringList before = state(Vorher, 0);
@@ -420,11 +417,8 @@ private Q_SLOTS:
         QFETCH(QString, what);
         QFETCH(QString, point);
         QFETCH(bool, server);
-        if (server && !kvtest::PgTestServer::available()) {
-            if (kvtest::PgTestServer::requiredByCi())
-                QFAIL(qPrintable(kvtest::PgTestServer::missingReason()));
-            QSKIP(qPrintable(kvtest::PgTestServer::missingReason()));
-        }
+        if (server)
+            KV_REQUIRE_PG();
         Fixture f(server);
         QString arg;
         QStringList before = state(Vorher, 0);
