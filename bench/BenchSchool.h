@@ -23,16 +23,22 @@
 
 namespace bench {
 
+// The start options of a program whose program file and user settings lie in `home`.
+inline TZLStartOptions startOptions(const QString &home)
+{
+    TZLStartOptions options;
+    options.programFile = QDir(home).filePath(QStringLiteral("klarventa"));
+    options.userSettingsFile = QDir(home).filePath(QStringLiteral("benutzer.ini"));
+    return options;
+}
+
 // The program's globals and data module in a temporary home, as the program starts
 // them; the backup offer on closing a school is off (benchmarks close schools often).
 class ProgramHome {
 public:
     ProgramHome()
     {
-        TZLStartOptions options;
-        options.programFile = QDir(m_dir.path()).filePath(QStringLiteral("klarventa"));
-        options.userSettingsFile = QDir(m_dir.path()).filePath(QStringLiteral("benutzer.ini"));
-        m_globals = std::make_unique<TZLGlobals>(options);
+        m_globals = std::make_unique<TZLGlobals>(startOptions(m_dir.path()));
         gProg->AutoBackup = false;
         m_dataDir = QDir(m_dir.path()).filePath(QStringLiteral("Daten"));
         gProg->FDataDir = m_dataDir;

@@ -1,8 +1,10 @@
 #pragma once
-// Timing helpers and the run options shared by the benchmarks.
+// Timing helpers, the run options and the printing of figures, goals and verdicts
+// shared by the benchmarks.
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QStringList>
 #include <algorithm>
 #include <cstdio>
@@ -97,14 +99,41 @@ inline Paired pairedMedianMs(int runs, const std::function<void()> &a, const std
     return {median(ta), median(tb), median(r)};
 }
 
-// A figure without a target of its own (a baseline, a part of a whole).
-inline void report(const char *what, double ms)
+// The resident set of this process in MB (0 where /proc is missing).
+inline double residentMB()
 {
-    std::printf("%-58s %9.1f ms\n", what, ms);
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
+// Every figure is one line: its name, the figure, the goal and the verdict.
+inline void line(const char *what, const char *figure, const char *goal = "", const char *verdict = "")
+{
+    if (*goal)
+        std::printf("%-76s %10s   %-16s %s\n", what, figure, goal, verdict);
+    else
+        std::printf("%-76s %10s\n", what, figure);
     std::fflush(stdout);
 }
 
-// The verdict on a target: "met" or "not met"; in the quick mode the figures of a
+inline QByteArray fixed(double value, int decimals)
+{
+    return QByteArray::number(value, 'f', decimals);
+}
+
+// The goals missed so far in this run; the full mode's exit code follows them.
+inline int &missedGoals()
+{
+    static int missed = 0;
+    return missed;
+}
+
+// The verdict on a goal: "met" or "not met"; in the quick mode the figures of a
 // tiny school run once mean nothing, and the verdict says so.
 inline const char *verdict(bool met)
 {
@@ -113,61 +142,89 @@ inline const char *verdict(bool met)
     return met ? "met" : "not met";
 }
 
-// A time against its target (less than `limitMs`), with the verdict; true when met.
+// One figure against its goal; counts a miss and returns whether the goal is met.
+inline bool judged(const char *what, const QByteArray &figure, const QByteArray &goal, bool met)
+{
+    if (!met)
+        ++missedGoals();
+    line(what, figure.constData(), ("goal " + goal).constData(), verdict(met));
+    return met;
+}
+
+// A figure without a goal of its own (a baseline, a part of a whole).
+inline void report(const char *what, double ms)
+{
+    line(what, (fixed(ms, 1) + " ms").constData());
+}
+
+// A time against its goal (less than `limitMs`).
 inline bool target(const char *what, double ms, double limitMs)
 {
-    const bool met = ms < limitMs;
-    std::printf("%-58s %9.1f ms   target < %g ms: %s\n", what, ms, limitMs, verdict(met));
-    std::fflush(stdout);
-    return met;
+    return judged(what, fixed(ms, 1) + " ms", "< " + QByteArray::number(limitMs) + " ms", ms < limitMs);
 }
 
-// A ratio against its target (at most `limit` times), with the verdict; true when met.
+// A ratio against its goal (at most `limit` times).
 inline bool ratio(const char *what, double value, double limit)
 {
-    const bool met = value <= limit;
-    std::printf("%-58s %9.2f x    target <= %gx: %s\n", what, value, limit, verdict(met));
-    std::fflush(stdout);
-    return met;
+    return judged(what, fixed(value, 2) + " x", "<= " + QByteArray::number(limit) + "x", value <= limit);
 }
 
-// Any other figure against its upper limit, e.g. memory in MB; true when met.
+// A ratio that must reach its goal (at least `limit` times, e.g. how much faster).
+inline bool ratioAtLeast(const char *what, double value, double limit)
+{
+    return judged(what, fixed(value, 2) + " x", ">= " + QByteArray::number(limit) + "x", value >= limit);
+}
+
+// Any other figure against its upper limit, e.g. memory in MB.
 inline bool limit(const char *what, double value, const char *unit, double limitValue)
 {
-    const bool met = value < limitValue;
-    std::printf("%-58s %9.1f %-4s target < %g %s: %s\n", what, value, unit, limitValue, unit, verdict(met));
-    std::fflush(stdout);
+    return judged(what, fixed(value, 1) + ' ' + unit, "< " + QByteArray::number(limitValue) + ' ' + unit,
+                  value < limitValue);
+}
+
+// A time against a figure for orientation only: printed with its verdict, never a missed goal.
+inline bool orientation(const char *what, double ms, double limitMs)
+{
+    const bool met = ms < limitMs;
+    line(what, (fixed(ms, 1) + " ms").constData(), ("orientation < " + QByteArray::number(limitMs) + " ms").constData(),
+         verdict(met));
     return met;
 }
 
-inline void compareHeader()
-{
-    std::printf("\n%-50s %12s %12s %7s\n", "", "two half-yrs", "ten years", "ratio");
-}
-
-// One line of a comparison of the two school sizes. With targets, both times must stay
-// under `limitMs` (0: no time target) and the ten-year school within `ratioLimit` times
-// the present one (0: no ratio target); the verdict follows.
+// A figure of both school sizes: one line each and one for the ratio ten years / two
+// half-years. Both times must stay under `limitMs` (0: no time goal) and the ten-year
+// school within `ratioLimit` times the present one (0: no ratio goal).
 inline bool compare(const char *what, double present, double tenYears, double limitMs = 0, double ratioLimit = 0)
 {
-    const double r = present > 0 ? tenYears / present : 0.0;
-    std::printf("%-50s %9.1f ms %9.1f ms %6.1fx", what, present, tenYears, r);
+    const QByteArray name(what);
+    const QByteArray p = name + ", two half-years", t = name + ", ten years", r = name + ", ten years / two half-years";
     bool met = true;
-    if (limitMs > 0 || ratioLimit > 0) {
-        std::printf("   target");
-        if (limitMs > 0) {
-            std::printf(" < %g ms", limitMs);
-            met = present < limitMs && tenYears < limitMs;
-        }
-        if (ratioLimit > 0) {
-            std::printf("%s ratio <= %g", limitMs > 0 ? "," : "", ratioLimit);
-            met = met && r <= ratioLimit;
-        }
-        std::printf(": %s", verdict(met));
+    if (limitMs > 0) {
+        met = target(p.constData(), present, limitMs) && met;
+        met = target(t.constData(), tenYears, limitMs) && met;
+    } else {
+        report(p.constData(), present);
+        report(t.constData(), tenYears);
     }
-    std::printf("\n");
-    std::fflush(stdout);
+    const double value = present > 0 ? tenYears / present : 0.0;
+    if (ratioLimit > 0)
+        met = ratio(r.constData(), value, ratioLimit) && met;
+    else
+        line(r.constData(), (fixed(value, 2) + " x").constData());
     return met;
+}
+
+// The exit code of a benchmark: 1 when it failed (`ok` false), 2 when the full mode
+// missed a goal, else 0. The quick mode only shows that the benchmark runs.
+inline int exitCode(bool ok)
+{
+    if (!ok)
+        return 1;
+    if (!quickRun() && missedGoals() > 0) {
+        std::printf("%d goal(s) not met\n", missedGoals());
+        return 2;
+    }
+    return 0;
 }
 
 }  // namespace bench

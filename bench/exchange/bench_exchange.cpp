@@ -1,9 +1,9 @@
 // Times the data-exchange file on the synthetic school: writing the whole school
 // (every table part, all report cards) into one encrypted file, and reading that
 // file back into a copy of the school (pupils updated, report cards, grades,
-// absences), each against a bare backup of the same tables in the same run;
-// then the report-card field parts per card (reading a card's entries, writing
-// grades into a card).
+// absences), each against a bare backup of the same tables in the same run (goal:
+// within 2x); then the report-card field parts per card (reading a card's entries,
+// writing grades into a card).
 //
 //   bench_exchange [runs] [--quick]     (default 3 runs; the median is printed)
 
@@ -140,10 +140,10 @@ int main(int argc, char *argv[])
     std::printf("read back: %d rows taken\n\n", uebernommen);
     report("bare backup of the same tables (writing side)", backup);
     report("writing the exchange file (all table parts)", schreiben);
-    bench::ratio("ratio writing / backup", schreiben / backup, 3);
+    bench::ratio("writing / backup", schreiben / backup, 2);
     report("bare backup of the same tables (reading side)", sicherungKopie);
     report("reading the file into a copy of the school", lesen);
-    bench::ratio("ratio reading / backup", lesen / sicherungKopie, 3);
+    bench::ratio("reading / backup", lesen / sicherungKopie, 2);
 
     // 3. The report-card field parts, per card.
     // Timed on cards made from the lower-secondary sample template with every grade
@@ -217,5 +217,5 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "%d error or warning boxes were shown\n", presenter.problems());
         ok = false;
     }
-    return ok ? 0 : 1;
+    return bench::exitCode(ok);
 }

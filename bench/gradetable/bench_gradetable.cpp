@@ -1,9 +1,9 @@
 // Times the grade table of a class of 30 made from the lower-secondary sample
 // template, with last half-year's cards:
-//  - opening: loading, filling, laying out and the first paint (target < 500 ms,
-//    and within 3x of loading the same 60 documents through the repository);
-//  - "Alle Fächer speichern" after one change per pupil (target < 1000 ms);
-//  - resident memory after opening (target < 200 MB).
+//  - opening: loading, filling, laying out and the first paint (goal < 500 ms,
+//    and within 2x of loading the same 60 documents through the repository);
+//  - "Alle Fächer speichern" after one change per pupil (goal < 1000 ms);
+//  - resident memory after opening (goal < 100 MB).
 //
 //   bench_gradetable [runs] [--quick]     (default 5; the median is printed)
 
@@ -28,19 +28,6 @@
 
 #include "../BenchTiming.h"
 #include "../BenchUnattended.h"
-
-namespace {
-double residentMB()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
-}
-}  // namespace
 
 int main(int argc, char *argv[])
 {
@@ -142,12 +129,12 @@ int main(int argc, char *argv[])
         w.show();
         w.grab();  // the first paint
         zeilen = w.Grid()->grid()->gridRows();
-        rss = residentMB();
+        rss = bench::residentMB();
     });
     std::printf("the table shows %d grid rows\n", zeilen);
     bench::target("opening the table (load, fill, lay out, first paint)", oeffnen, 500);
-    bench::ratio("opening / loading the documents", oeffnen / nurLaden, 3);
-    bench::limit("resident memory after opening", rss, "MB", 200);
+    bench::ratio("opening / loading the documents", oeffnen / nurLaden, 2);
+    bench::limit("resident memory after opening", rss, "MB", 100);
 
     TfrmZensurentabelle w(c);
     w.Vorbereiten(QStringLiteral("7a"));
@@ -168,5 +155,5 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "saved %d of %d cards\n", gespeichert, klasse);
         return 1;
     }
-    return presenter.problems() > 0 ? 1 : 0;
+    return bench::exitCode(presenter.problems() == 0);
 }

@@ -1,7 +1,12 @@
 // Times the main window on the synthetic school in both sizes (two half-years, and
 // ten school years of history): the window created and painted, the school opened
 // and shown with both grids filled and painted, and class-filter changes of the
-// pupil and the report-card grid, each with its repaint. Runs unattended: the
+// pupil and the report-card grid, each with its repaint (goal: the ten-year school
+// within 1.2x of the present one where the rows shown are the same). Then the
+// memory of a program start (goal < 100 MB): in a process of its own, started as
+// the program starts, the resident set once the main window is shown with the
+// school opened from the start page and painted, for the sample school (made as
+// the first start makes it) and for the ten-year school. Runs unattended: the
 // backup offer on closing is off, and any other box is answered as closed.
 //
 //   bench_mainwin [runs] [--quick]     (default 7 runs; the median is printed)
@@ -19,6 +24,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -112,6 +118,68 @@ Figures measure(TfrmMain &w, const QString &dataDir, const QString &school, int 
     return f;
 }
 
+const char *const kStartArgument = "--program-start";
+
+// A program start in this process, as the program starts: the globals, the main body
+// (data module, wiring, main window), the window shown. Without a school it makes the
+// sample school in `dataDir` as the first start does when the data folder holds none;
+// with one it opens it as a click on the start page's last school does, paints the
+// window and prints its resident set ("resident <MB>").
+int programStart(const QString &dataDir, const QString &school)
+{
+    bench::UnattendedPresenter presenter;
+    QTemporaryDir home;
+    TZLGlobals globals(bench::startOptions(home.path()));
+    if (!globals.ok())
+        return 1;
+    gProg->AutoBackup = false;
+    std::unique_ptr<TfrmMain> window = ZLStartMainBody(QCoreApplication::arguments().mid(0, 1), true);
+    if (!window || !dmData)
+        return 1;
+    gProg->FDataDir = dataDir;
+    bool ok = true;
+    if (school.isEmpty()) {
+        dmData->DBCreateMusterdaten();
+        ok = QFileInfo::exists(gProg->DataDir() + QStringLiteral("Musterschule/") + TdmData::DatabaseFileName());
+    } else {
+        window->resize(1019, 680);
+        window->show();
+        gProg->FDataBase = school;
+        window->lbLastFileNameClick();
+        gProg->AutoBackup = false;
+        ok = gProg->DBOpen;
+        window->repaint();
+        QApplication::processEvents();
+        std::printf("resident %.1f\n", bench::residentMB());
+        std::fflush(stdout);
+        window->mnuMainMenuItems2Click();
+    }
+    window.reset();
+    ZLEndMainBody();
+    return ok && presenter.problems() == 0 ? 0 : 1;
+}
+
+// Runs a program start in a process of its own; the resident set it prints, or -1
+// (said on stderr) when it failed.
+double startProgram(const QString &dataDir, const QString &school)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kStartArgument), dataDir, school});
+    if (!p.waitForFinished(600000)) {
+        p.kill();
+        p.waitForFinished();
+    }
+    const QByteArray out = p.readAllStandardOutput();
+    const int at = out.indexOf("resident ");
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 || (!school.isEmpty() && at < 0)) {
+        std::fprintf(stderr, "the program start with \"%s\" failed (exit %d): %s\n", qPrintable(school), p.exitCode(),
+                     out.constData());
+        return -1;
+    }
+    return school.isEmpty() ? 0 : out.mid(at + 9).split('\n').value(0).toDouble();
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -120,6 +188,8 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QStandardPaths::setTestModeEnabled(true);
     KvApplication app(argc, argv);
+    if (argc == 4 && qstrcmp(argv[1], kStartArgument) == 0)
+        return programStart(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     const bench::Options o = bench::options(argc, argv);
     const int runs = o.runs(7);
     bench::UnattendedPresenter presenter;
@@ -148,19 +218,31 @@ int main(int argc, char *argv[])
     const Figures history = measure(*window, dataDir, QStringLiteral("Zehnjahre"), runs, ok);
     std::printf("%-50s %6d pupils, %d report cards / %d pupils, %d report cards\n", "rows shown (two half-years / ten years)",
                 present.pupils, present.cards, history.pupils, history.cards);
-    bench::compareHeader();
-    bench::compare("school opened, pupil page painted, grids filled", present.open, history.open, 500, 2);
+    bench::compare("school opened, pupil page painted, grids filled", present.open, history.open, 500, 1.2);
     bench::compare("pupil class filter changed and painted", present.pupilFilter, history.pupilFilter, 50);
     bench::compare("pupil class filter back to <Alle> and painted", present.pupilAll, history.pupilAll, 50);
-    bench::compare("report-card class filter changed and painted", present.cardFilter, history.cardFilter, 50, 2);
-    bench::compare("report-card class filter back to <Alle>, painted", present.cardAll, history.cardAll, 50, 2);
+    bench::compare("report-card class filter changed and painted", present.cardFilter, history.cardFilter, 50, 1.2);
+    bench::compare("report-card class filter back to <Alle>, painted", present.cardAll, history.cardAll, 50, 1.2);
 
+    if (gProg->DBOpen)
+        window->mnuMainMenuItems2Click();
     window->close();
     window.reset();
     ZLEndMainBody();
+
+    // The memory of a program start, each in a process of its own.
+    ok = startProgram(dataDir, QString()) >= 0 && ok;  // the sample school of the first start
+    for (const auto &[school, what] : {std::pair{QStringLiteral("Musterschule"), "resident memory, main window with the sample school"},
+                                       std::pair{QStringLiteral("Zehnjahre"), "resident memory, main window with the ten-year school"}}) {
+        const double mb = startProgram(dataDir, school);
+        if (mb < 0)
+            ok = false;
+        else
+            bench::limit(what, mb, "MB", 100);
+    }
     if (presenter.problems() > 0) {
         std::fprintf(stderr, "%d error or warning boxes were shown\n", presenter.problems());
         ok = false;
     }
-    return ok ? 0 : 1;
+    return bench::exitCode(ok);
 }

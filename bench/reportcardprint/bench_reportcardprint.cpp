@@ -1,12 +1,17 @@
 // Times a class's report cards leaving the program, through the print window:
-//  - 30 two-page lower-secondary cards into one PDF (target < 3 s, and within 1.5x
-//    of bare PDF painting of the same stored documents);
-//  - the same cards as one file per card (target within 1.3x of one file);
-//  - one text into all 30 cards (target within 3x of loading and storing the 30
+//  - 30 two-page lower-secondary cards into one PDF (goal: about 0.3 s on two cores,
+//    judged as < 300 ms; within 1.3x of bare PDF painting of the same stored
+//    documents; at least 50x faster than LibreOffice headless converting the same
+//    cards written as RTF by the word-processor layer, all of them in one soffice
+//    call with a fresh profile warmed by one conversion; skipped when LibreOffice is
+//    not installed);
+//  - the same cards as one file per card (goal: within 1.3x of one file);
+//  - one text into all 30 cards (goal: within 3x of loading and storing the 30
 //    cards through the repository).
 //
 //   bench_reportcardprint [runs] [--quick]     (default 5; each job is timed in turns with its
-//   baseline and the median of the runs' own ratios is printed)
+//   baseline and the median of the runs' own ratios is printed; the quick mode prints
+//   3 cards once and leaves LibreOffice out, whose start alone takes seconds)
 
 #include "app/ZLStartup.h"
 #include "core/Data.h"
@@ -32,8 +37,11 @@
 #include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <cstdio>
 
 #include "../BenchTiming.h"
@@ -56,6 +64,54 @@ public:
         return UnattendedPresenter::showMessage(owner, request);
     }
 };
+
+// LibreOffice headless converting files to PDF into `outDir`, in one call.
+struct Office {
+    QString program;  // soffice, or empty when LibreOffice is not installed
+    QString profile;  // the fresh user profile of this run, as a file URL
+
+    bool convert(const QStringList &files, const QString &outDir, QString *error) const
+    {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(program, QStringList{QStringLiteral("--headless"), QStringLiteral("-env:UserInstallation=") + profile,
+                                     QStringLiteral("--convert-to"), QStringLiteral("pdf"), QStringLiteral("--outdir"), outDir} +
+                             files);
+        if (!p.waitForFinished(600000)) {
+            p.kill();
+            p.waitForFinished();
+            *error = QStringLiteral("%1 did not end within 10 minutes").arg(program);
+            return false;
+        }
+        if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+            *error = QStringLiteral("%1 ended with exit code %2: %3")
+                         .arg(program)
+                         .arg(p.exitCode())
+                         .arg(QString::fromLocal8Bit(p.readAll()).trimmed());
+            return false;
+        }
+        for (const QString &file : files) {
+            const QString pdf = QDir(outDir).filePath(QFileInfo(file).completeBaseName() + QStringLiteral(".pdf"));
+            if (!QFileInfo(pdf).isFile()) {
+                *error = QStringLiteral("%1 wrote no %2: %3").arg(program, pdf, QString::fromLocal8Bit(p.readAll()).trimmed());
+                return false;
+            }
+        }
+        return true;
+    }
+};
+
+// The pages of a PDF file by pdfinfo; -1 when it cannot tell.
+int pdfPages(const QString &file)
+{
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {file});
+    if (!info.waitForFinished(60000))
+        return -1;
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(QString::fromUtf8(info.readAllStandardOutput()));
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
 } // namespace
 
 int main(int argc, char *argv[])
@@ -177,7 +233,7 @@ int main(int argc, char *argv[])
     drucken();
     roh();
     const bench::Paired klasse = bench::pairedMedianMs(runs, drucken, roh, eineDatei);
-    bench::target("one PDF file for the class, through the print window", klasse.a, 3000);
+    bench::target("one PDF file for the class, through the print window", klasse.a, 300);
     report("bare PDF painting of the same stored cards", klasse.b);
     const bench::Paired jeKarte = bench::pairedMedianMs(runs, drucken, drucken, jeKarteDatei, eineDatei);
     report("one PDF file per card", jeKarte.a);
@@ -204,13 +260,57 @@ int main(int argc, char *argv[])
     report("one text into all cards", eintrag.a);
     report("loading and storing the cards through the repository", eintrag.b);
 
-    bench::ratio("one PDF / bare painting", klasse.ratio, 1.5);
+    bench::ratio("one PDF / bare painting", klasse.ratio, 1.3);
     bench::ratio("file per card / one PDF", jeKarte.ratio, 1.3);
     bench::ratio("one text into all / load and store", eintrag.ratio, 3);
+
+    // LibreOffice converting the same cards, written as RTF, one file per card.
+    bool ok = true;
+    Office office;
+    office.program = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (office.program.isEmpty())
+        office.program = QStandardPaths::findExecutable(QStringLiteral("libreoffice"));
+    if (o.quick) {
+        std::printf("quick mode: the comparison with LibreOffice is skipped\n");
+    } else if (office.program.isEmpty()) {
+        std::printf("LibreOffice (soffice) is not installed: the comparison with it is skipped\n");
+    } else {
+        QStringList rtf;
+        QDir().mkpath(out.filePath(QStringLiteral("rtf")));
+        for (int i = 0; i < gespeichert.size(); ++i) {
+            wp::Document doc;
+            wp::load(doc, gespeichert.at(i));
+            rtf << out.filePath(QStringLiteral("rtf/Zeugnis%1.rtf").arg(i + 1, 2, 10, QLatin1Char('0')));
+            QFile file(rtf.last());
+            const QByteArray data = wp::save(doc, wp::Format::Rtf);
+            if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size()) {
+                std::fprintf(stderr, "cannot write %s\n", qPrintable(rtf.last()));
+                return 1;
+            }
+        }
+        QTemporaryDir profile;
+        office.profile = QUrl::fromLocalFile(profile.path()).toString();
+        QString error;
+        // The fresh profile is set up by a first conversion, untimed.
+        ok = office.convert({rtf.first()}, out.filePath(QStringLiteral("warm")), &error);
+        QElapsedTimer t;
+        t.start();
+        ok = ok && office.convert(rtf, out.filePath(QStringLiteral("office")), &error);
+        const double ms = t.nsecsElapsed() / 1e6;
+        if (!ok) {
+            std::fprintf(stderr, "LibreOffice failed: %s\n", qPrintable(error));
+        } else {
+            std::printf("LibreOffice converted %lld RTF cards (the first has %d pages; the class PDF %d pages)\n",
+                        qlonglong(rtf.size()), pdfPages(out.filePath(QStringLiteral("office/Zeugnis01.pdf"))),
+                        pdfPages(presenter.file));
+            report(qPrintable(QStringLiteral("LibreOffice headless, %1 RTF cards to PDF in one call").arg(rtf.size())), ms);
+            bench::ratioAtLeast("LibreOffice / one PDF for the class", klasse.a > 0 ? ms / klasse.a : 0.0, 50);
+        }
+    }
     dmData->DBClose();
     if (fehler > 0 || presenter.problems() > 0) {
         std::fprintf(stderr, "%d cards failed, %d warnings\n", fehler, presenter.problems());
-        return 1;
+        ok = false;
     }
-    return 0;
+    return bench::exitCode(ok);
 }

@@ -1,11 +1,11 @@
 // Times report-card creation and the preview:
 //  - the cards of a class of 30 from a two-page template, entries carried from last
-//    half-year's cards and grade-collection rows written (target < 1 s, and within 3x
+//    half-year's cards and grade-collection rows written (goal < 1 s, and within 3x
 //    of inserting the same 30 finished documents into the report-card table; the
 //    insert is timed with a commit per card, as creation stores them, and with all
 //    30 in one transaction);
 //  - a two-page card in the preview up to its first page painted, against the bare
-//    page renderer on the same document (target within 2x).
+//    page renderer on the same document (goal: within 2x).
 //
 //   bench_reportcards [runs] [--quick]     (default 5; medians are printed; each job is
 //   timed in turns with its baseline; the quick mode makes 5 cards once)
@@ -167,13 +167,8 @@ int main(int argc, char *argv[])
     bench::target(was.constData(), bench::median(tAnlegen), 1000);
     report("INSERT of the finished cards, a commit per card", bench::median(tJe));
     report("INSERT of the finished cards, one transaction", bench::median(tEine));
-    const bool je = bench::ratio("creation / INSERT, a commit per card", bench::median(rJe), 3);
-    const bool eine = bench::ratio("creation / INSERT, one transaction", bench::median(rEine), 3);
-    if (!je || !eine)
-        std::printf("  where the time goes (instruction counts of creation): each card parses three documents,\n"
-                    "  the template's copy (21%%), last half-year's card (17%%) and its own stored bytes read back\n"
-                    "  as a check before they are written (27%%), and writes one (16%%); the database work is\n"
-                    "  about 12%%. The INSERT of finished cards does none of the document work.\n");
+    bench::ratio("creation / INSERT, a commit per card", bench::median(rJe), 3);
+    bench::ratio("creation / INSERT, one transaction", bench::median(rEine), 3);
 
     // A two-page card in the preview.
     const QString text = QString::fromUtf8(fertig.first().werte.value(QStringLiteral("Zeugnisdaten")).toByteArray());
@@ -201,5 +196,5 @@ int main(int argc, char *argv[])
     report("bare page renderer, same document, first page", p.b);
     bench::ratio("preview / bare renderer", p.ratio, 2);
     dmData->DBClose();
-    return fehler == 0 ? 0 : 1;
+    return bench::exitCode(fehler == 0);
 }

@@ -1,9 +1,9 @@
 // Times the report-card window on a two-page lower-secondary card:
 //  - one keystroke in a "Note_" field, from the key event to the repainted page,
-//    averages included (target median < 16 ms, within 3x of the same keystroke in
+//    averages included (goal: median < 8 ms, within 3x of the same keystroke in
 //    a bare form editor on the same document);
-//  - opening the card up to its first paint (target < 150 ms, within 2x of
-//    loading the document and counting its pages).
+//  - opening the card up to its first paint (goal < 150 ms, and within 2x of the
+//    bare load plus one layout: loading the document and counting its pages).
 //
 //   bench_reportcardwindow [runs] [--quick]     (default 25; medians are printed)
 
@@ -145,14 +145,8 @@ int main(int argc, char *argv[])
             r.pageCount();
         });
     bench::target(qPrintable(QStringLiteral("opening a %1-page card to its first paint").arg(seiten)), oeffnen.a, 150);
-    report("wp::load + PageRenderer::pageCount, same document", oeffnen.b);
-    if (!bench::ratio("opening / load + pages", oeffnen.ratio, 2))
-        std::printf("  where the time goes (instruction counts of this card): an opening costs about 264 M\n"
-                    "  instructions against 39 M for loading and counting the pages; 236 M of it is the text layout\n"
-                    "  of the card, as much as laying it out ten times (once: 24 M). The page view lays the card out\n"
-                    "  anew on every change of page size, wrap width and layout device: when the editor takes the\n"
-                    "  loaded document back (about half) and again when the shown window's resize sets the\n"
-                    "  page-width zoom (the other half).\n");
+    report("bare load plus one layout (wp::load + PageRenderer::pageCount)", oeffnen.b);
+    bench::ratio("opening / bare load plus one layout", oeffnen.ratio, 2);
 
     // --- a keystroke in a grade field
     TfrmZeugnis w(c);
@@ -175,12 +169,12 @@ int main(int argc, char *argv[])
     QApplication::processEvents();
     zuFeld(bare, QStringLiteral("Note_DE@zeugnis"));
     const double roh = tastenMedian(bare, runs * 4);
-    bench::target("keystroke in Note_DE, window (averages, repaint)", fenster, 16);
+    bench::target("keystroke in Note_DE, window (averages, repaint)", fenster, 8);
     report("keystroke in Note_DE, bare form editor", roh);
     bench::ratio("window / bare editor", fenster / roh, 3);
 
     w.editor()->setModified(false); // no save prompt on the way out
     w.hide();
     dmData->DBClose();
-    return presenter.problems() == 0 ? 0 : 1;
+    return bench::exitCode(presenter.problems() == 0);
 }

@@ -1,8 +1,9 @@
 // Times the school database on the synthetic school in both sizes (two half-years,
 // and ten school years of history): creating a new school database, opening the
 // school to its main view's two lists against a bare encrypted open that reads the
-// same rows, the full pupil listing, and the everyday views whose cost must follow the rows
-// shown, not the history: the current half-year's report cards, a class filter
+// same rows (goal: within 1.2x), the full pupil listing, and the everyday views whose
+// cost must follow the rows shown, not the history (goal: the ten-year school within
+// 1.2x of the present one): the current half-year's report cards, a class filter
 // change, a pupil's report cards and absences, a class's grade collection. Then
 // the ten-year school as the previous version left it (without the internal
 // indexes): the views without them, and the opening that adds them.
@@ -244,19 +245,17 @@ int main(int argc, char *argv[])
     const Figures history = measureSchool(QStringLiteral("Zehnjahre"), SchoolSize::TenYears, o, runs, ok);
     std::printf("\nthe main view's lists: %d pupils, %d report cards / %d pupils, %d report cards\n", present.pupilRows,
                 present.cardRows, history.pupilRows, history.cardRows);
-    bench::compareHeader();
     bench::compare("bare encrypted open reading the lists' rows", present.bare, history.bare);
-    bench::compare("opening the school to its main view's lists", present.open, history.open, 200, 2);
-    const double presentRatio = present.open / present.bare, historyRatio = history.open / history.bare;
-    std::printf("%-50s %10.1fx %11.1fx   target <= 2x: %s\n", "ratio opening / bare open", presentRatio, historyRatio,
-                bench::verdict(presentRatio <= 2 && historyRatio <= 2));
+    bench::compare("opening the school to its main view's lists", present.open, history.open, 200, 1.2);
+    bench::ratio("opening / bare open, two half-years", present.open / present.bare, 1.2);
+    bench::ratio("opening / bare open, ten years", history.open / history.bare, 1.2);
     bench::compare("school file check within the opening", present.schemaCheck, history.schemaCheck, 5);
     bench::compare("full pupil listing, German order", present.listing, history.listing);
-    bench::compare("report cards of the current half-year", present.views.cards, history.views.cards, 0, 2);
-    bench::compare("report-card class filter change", present.views.filter, history.views.filter, 0, 2);
-    bench::compare("a pupil's report cards", present.views.pupilCards, history.views.pupilCards, 0, 2);
-    bench::compare("a pupil's absences of the half-year", present.views.absences, history.views.absences, 0, 2);
-    bench::compare("grade collection of a class and half-year", present.views.grades, history.views.grades, 0, 2);
+    bench::compare("report cards of the current half-year", present.views.cards, history.views.cards, 0, 1.2);
+    bench::compare("report-card class filter change", present.views.filter, history.views.filter, 0, 1.2);
+    bench::compare("a pupil's report cards", present.views.pupilCards, history.views.pupilCards, 0, 1.2);
+    bench::compare("a pupil's absences of the half-year", present.views.absences, history.views.absences, 0, 1.2);
+    bench::compare("grade collection of a class and half-year", present.views.grades, history.views.grades, 0, 1.2);
 
     // 3. The ten-year school as the previous version left it: the views without the
     // internal indexes, then the opening that adds them.
@@ -270,9 +269,13 @@ int main(int argc, char *argv[])
             db::analyseTables(*c, {QStringLiteral("Zeugnisse"), QStringLiteral("Notensammlung"), QStringLiteral("Fehlzeiten")});
             without = timeViews(*c, runs);
         }
-        std::printf("\n%-50s %12s %12s %7s\n", "ten school years", "with", "without", "");
+        std::printf("\nten school years, with and without the internal indexes\n");
         const auto line = [](const char *what, double with, double wo) {
-            std::printf("%-50s %9.1f ms %9.1f ms %6.1fx\n", what, with, wo, with > 0 ? wo / with : 0.0);
+            const QByteArray name(what);
+            report((name + ", with the indexes").constData(), with);
+            report((name + ", without").constData(), wo);
+            bench::line((name + ", without / with").constData(),
+                        (bench::fixed(with > 0 ? wo / with : 0.0, 2) + " x").constData());
         };
         line("report cards of the current half-year", history.views.cards, without.cards);
         line("report-card class filter change", history.views.filter, without.filter);
@@ -282,7 +285,7 @@ int main(int argc, char *argv[])
         QElapsedTimer t;
         t.start();
         ok = openSchool(QStringLiteral("Zehnjahre")) && ok;
-        report("\nfirst opening of it, adding the internal indexes", t.nsecsElapsed() / 1e6);
+        report("first opening of it, adding the internal indexes", t.nsecsElapsed() / 1e6);
         dmData->DBClose();
         auto c = openRaw(file);
         for (const char *index : kInternalIndexes) {
@@ -352,5 +355,5 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "%d error or warning boxes were shown\n", presenter.problems());
         ok = false;
     }
-    return ok ? 0 : 1;
+    return bench::exitCode(ok);
 }

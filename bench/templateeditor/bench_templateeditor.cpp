@@ -1,6 +1,6 @@
 // Times opening a two-page report-card template in the template editor up to its
 // first paint (menus, palettes' owner, page painter, field marks), against a bare
-// word-processor editor that loads the same file and paints it (target <= 2x).
+// word-processor editor that loads the same file and paints it (goal <= 2x).
 //
 //   bench_templateeditor [runs] [--quick]     (default 25; medians are printed)
 
@@ -80,5 +80,5 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "the template has %d page(s), two expected\n", seiten);
         return 1;
     }
-    return presenter.problems() == 0 ? 0 : 1;
+    return bench::exitCode(presenter.problems() == 0);
 }

@@ -1,7 +1,7 @@
 // Times the text-module store on 5,000 modules in 10 Fachbereiche of one collection:
 // the ".tbs" import against a prepared INSERT loop of the same rows in one
-// transaction (target: within 3x), and the picker's refill of one Fachbereich
-// against its bare query (targets: under 30 ms and within 3x).
+// transaction (goal: within 3x), and the picker's refill of one Fachbereich
+// against its bare query (goals: under 30 ms and within 3x).
 //
 //   bench_textmodules [runs]     (default 5; the median of the runs is printed)
 //   bench_textmodules --quick    (or KV_BENCH_QUICK=1: 500 modules, one run; only checks that it runs)
@@ -87,7 +87,7 @@ int main(int argc, char *argv[])
     report("prepared INSERT loop of the modules, one transaction", bare);
     const double import = medianMs(runs, clear, [&] { tb.ImportTBS(file, 1, 0, QString()); });
     report("\".tbs\" import of the same modules", import);
-    bench::ratio("ratio import / INSERT loop", import / bare, 3);
+    bench::ratio("import / INSERT loop", import / bare, 3);
 
     tb.ASammlungID = 1;
     tb.SetSammlungen();
@@ -109,8 +109,8 @@ int main(int argc, char *argv[])
     auto *picker = new TfrmTBSelectZeugnis;
     const double refill = medianMs(runs, {}, [&] { picker->TBTableFill(); });
     bench::target(qPrintable(QStringLiteral("picker refill of one Fachbereich (%1 modules)").arg(rows)), refill, 30);
-    bench::ratio("ratio refill / bare query", refill / query, 3);
+    bench::ratio("refill / bare query", refill / query, 3);
     delete picker;
     dmData->DBClose();
-    return 0;
+    return bench::exitCode(true);
 }

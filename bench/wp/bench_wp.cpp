@@ -1,5 +1,5 @@
 // Loads a realistic two-page report card, sets 40 fields and stores it, many times.
-// Target: well under 5 ms per document on one core.
+// Goal: under 5 ms per document on one core.
 //
 //   bench_wp [rounds] [--quick]     (default 200; the quick mode runs one)
 
@@ -125,5 +125,5 @@ int main(int argc, char *argv[])
     std::printf("  load %.2f ms, set %.2f ms, store %.2f ms\n", tLoad / 1e6 / rounds, tSet / 1e6 / rounds,
                 tSave / 1e6 / rounds);
     bench::target("load + set 40 fields + store, one document", ms, 5);
-    return 0;
+    return bench::exitCode(true);
 }

@@ -1,21 +1,20 @@
-// Times the PDF output of 30 two-page report cards (60 pages) and, when an office
-// suite is installed, its conversion of the same pages saved as ODT.
+// Times the PDF output of 30 two-page report cards (60 pages) through the page
+// painter alone, without the print window: the bare painting under the class PDF,
+// whose goal of about 0.3 s on two cores it must keep (judged as < 300 ms). The
+// print window's class PDF, its ratio to bare painting and the comparison with
+// LibreOffice are timed by bench_reportcardprint. One untimed round, then the
+// median of five.
 //
-//   bench_wp_pdf [count] [--quick]     (default 30; the quick mode writes one card, no comparison)
+//   bench_wp_pdf [count] [--quick]     (default 30; the quick mode writes one card)
 
 #include "platform/wp/Builder.h"
 #include "platform/wp/Formats.h"
 #include "platform/wp/Output.h"
 #include "platform/wp/Pages.h"
 
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPainter>
-#include <QProcess>
-#include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QTextDocumentWriter>
 #include <QTextTable>
 #include <cstdio>
 
@@ -110,78 +109,36 @@ int main(int argc, char *argv[])
         stored.append(wp::save(doc));
     }
 
-    QElapsedTimer timer;
-    timer.start();
-    wp::PdfWriter writer;
     const QString pdf = dir.filePath(QStringLiteral("zeugnisse.pdf"));
-    writer.begin(pdf, wp::PdfOptions{QStringLiteral("Zeugnisse"), QStringLiteral("Klarventa"), false, 1200});
-    for (const QByteArray &data : stored) {
-        wp::Document doc;
-        wp::load(doc, data);
-        wp::PageRenderer pages(doc);
-        pages.setPageHook(frame);
-        pages.setObjectText(boxText);
-        writer.addDocument(pages);
-    }
+    int pages = 0;
     QString error;
-    if (!writer.finish(&error)) {
+    const auto paint = [&] {
+        wp::PdfWriter writer;
+        writer.begin(pdf, wp::PdfOptions{QStringLiteral("Zeugnisse"), QStringLiteral("Klarventa"), false, 1200});
+        for (const QByteArray &data : stored) {
+            wp::Document doc;
+            wp::load(doc, data);
+            wp::PageRenderer renderer(doc);
+            renderer.setPageHook(frame);
+            renderer.setObjectText(boxText);
+            writer.addDocument(renderer);
+        }
+        if (!writer.finish(&error))
+            pages = -1;
+        else if (pages >= 0)
+            pages = writer.pagesWritten();
+    };
+    // One untimed round first (fonts), then the median of five.
+    paint();
+    const double ours = bench::medianMs(o.quick ? 1 : 5, {}, paint);
+    if (pages < 0) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
-    const qint64 ours = timer.elapsed();
-    std::printf("%d report cards, %d pages: PDF in %lld ms (%.1f ms per page)\n", count, writer.pagesWritten(),
-                ours, double(ours) / qMax(1, writer.pagesWritten()));
-    // The class's PDF goal: 30 two-page cards in under 3 s.
+    std::printf("%d report cards, %d pages: PDF in %.1f ms (%.1f ms per page)\n", count, pages, ours,
+                ours / qMax(1, pages));
+    // The class's PDF goal: 30 two-page cards in about 0.3 s on two cores.
     if (count == 30 || o.quick)
-        bench::target("PDF of 30 two-page report cards", ours, 3000);
-
-    const QString office = QStandardPaths::findExecutable(QStringLiteral("libreoffice"));
-    if (o.quick)
-        return 0;
-    if (office.isEmpty()) {
-        std::printf("no office suite installed: comparison skipped\n");
-        return 0;
-    }
-    // The same cards as one ODT (each card starts on a new page).
-    wp::Document all;
-    for (const QByteArray &data : stored) {
-        wp::Document doc;
-        wp::load(doc, data);
-        if (all.isEmpty())
-            wp::load(all, data);
-        else
-            all.append(doc);
-    }
-    const QString odt = dir.filePath(QStringLiteral("zeugnisse.odt"));
-    QTextDocumentWriter odf(odt, "odf");
-    if (!odf.write(all.body())) {
-        std::fprintf(stderr, "ODT could not be written\n");
-        return 1;
-    }
-    auto convert = [&] {
-        QProcess process;
-        process.start(office, {QStringLiteral("--headless"),
-                               QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("profile")),
-                               QStringLiteral("--convert-to"), QStringLiteral("pdf"), QStringLiteral("--outdir"),
-                               dir.filePath(QStringLiteral("office")), odt});
-        process.waitForFinished(600000);
-        return process.exitCode();
-    };
-    convert();  // the first run sets up the suite's profile
-    timer.restart();
-    const int exitCode = convert();
-    const qint64 theirs = timer.elapsed();
-    auto pagesOf = [](const QString &file) {
-        QProcess info;
-        info.start(QStringLiteral("pdfinfo"), {file});
-        info.waitForFinished();
-        const auto m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)"))
-                           .match(QString::fromUtf8(info.readAllStandardOutput()));
-        return m.hasMatch() ? m.captured(1).toInt() : -1;
-    };
-    std::printf("office suite (warm): %lld ms (exit %d, %d pages; ours %d pages); ours is %.1f times faster\n",
-                theirs, exitCode, pagesOf(dir.filePath(QStringLiteral("office/zeugnisse.pdf"))), pagesOf(pdf),
-                double(theirs) / qMax<qint64>(1, ours));
-    bench::ratio("ours / office suite", double(ours) / qMax<qint64>(1, theirs), 1);
-    return 0;
+        bench::target("PDF of 30 two-page report cards", ours, 300);
+    return bench::exitCode(true);
 }
