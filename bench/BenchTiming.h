@@ -115,7 +115,7 @@ inline double residentMB()
 inline void line(const char *what, const char *figure, const char *goal = "", const char *verdict = "")
 {
     if (*goal)
-        std::printf("%-76s %10s   %-16s %s\n", what, figure, goal, verdict);
+        std::printf("%-76s %10s   %-21s %s\n", what, figure, goal, verdict);
     else
         std::printf("%-76s %10s\n", what, figure);
     std::fflush(stdout);

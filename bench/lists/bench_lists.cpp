@@ -133,10 +133,9 @@ int main(int argc, char *argv[])
     });
 
     std::printf("pupil list of every class: %d classes, %d pages (engine alone %d pages)\n", classes, pages, basePages);
-    std::printf("  list preview with catalogue and a query per class: %.0f ms\n", program);
-    std::printf("  engine alone on the same rows in memory:           %.0f ms\n", engine);
+    bench::orientation("list preview with catalogue and a query per class", program, 1000);
+    bench::report("engine alone on the same rows in memory", engine);
     bench::ratio("list preview / engine alone", engine > 0 ? program / engine : 0.0, 2);
-    bench::orientation("list preview of every class", program, 1000);
     if (!ok || presenter.problems() > 0)
         std::fprintf(stderr, "the lists failed\n");
     return bench::exitCode(ok && presenter.problems() == 0);

@@ -119,10 +119,9 @@ int main(int argc, char *argv[])
     });
 
     std::printf("serial letter of %lld pupils as one PDF (%d pages in the baseline)\n", qlonglong(ids.size()), basePages);
-    std::printf("  word processor, merged per pupil from the database: %.0f ms\n", program);
-    std::printf("  merged copies through the PDF writer alone:          %.0f ms\n", engine);
+    bench::orientation("word processor, merged per pupil from the database", program, 1000);
+    bench::report("merged copies through the PDF writer alone", engine);
     bench::ratio("serial letter / PDF writer alone", engine > 0 ? program / engine : 0.0, 2);
-    bench::orientation("serial letter of the pupils", program, 1000);
     if (!ok || presenter.problems() > 0)
         std::fprintf(stderr, "the serial letter failed\n");
     return bench::exitCode(ok && presenter.problems() == 0);
