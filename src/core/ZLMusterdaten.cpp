@@ -238,7 +238,7 @@ void zeugnistexte(db::Connection &c, qint64 id, int sj, int hj, int n, const QSt
 // recommendation lists, participant lists and the documents have something to show.
 void jahresdatenSchreiben(db::Connection &c, const QString &schuljahr)
 {
-    const char *const empfehlung[] = {"GY", "RS", "GE", "GY", "HS", "RS"};
+    const char *const empfehlung[] = {"GY", "RS", "IGS", "GY", "HS", "RS"};
     // The school the parents chose for the form they wish, which then takes the child.
     const auto schuleFuer = [](const QString &form, int i) {
         if (form == u"GY")
@@ -249,6 +249,16 @@ void jahresdatenSchreiben(db::Connection &c, const QString &schuljahr)
             return QStringLiteral("Hauptschule Musterstadt-Nord");
         return QStringLiteral("IGS Musterstadt");
     };
+    // What the conference wrote down for its recommendation.
+    const auto begruendung = [](const QString &form) {
+        if (form == u"GY")
+            return "Erfasst neue Inhalte schnell, arbeitet selbstständig und ausdauernd.";
+        if (form == u"RS")
+            return "Arbeitet sorgfältig und zuverlässig, braucht bei neuen Aufgaben gelegentlich Hilfe.";
+        if (form == u"HS")
+            return "Lernt am besten an praktischen Aufgaben und mit klarer Anleitung.";
+        return "Zeigt in den Fächern unterschiedliche Stärken und profitiert von längerem gemeinsamen Lernen.";
+    };
     const int start = SchuljahrStartYear(schuljahr);
     db::Rows q = c.query(QStringLiteral("SELECT ID FROM Schueler WHERE Stufe = 4 ORDER BY ID"));
     QList<qint64> ids;
@@ -256,7 +266,7 @@ void jahresdatenSchreiben(db::Connection &c, const QString &schuljahr)
         ids << q.value(0).toLongLong();
     for (int i = 0; i < ids.size(); ++i)
         c.exec(QStringLiteral("UPDATE Schueler SET SchulempfehlungSJ=:SJ, Schulempfehlung=:E, SchulempfehlungTR=:E, "
-                              "SchulempfehlungEW=:W, SchulempfehlungEWSchule=:WS, SchulempfehlungAM=:E, "
+                              "SchulempfehlungEW=:W, SchulempfehlungEWSchule=:WS, SchulempfehlungAM=:W, "
                               "Abgangschule=:WS, SchulempfehlungEGDatum=:D, SchulempfehlungEGZeit=:Z, "
                               "SchulempfehlungTRDatum=:TD, SchulempfehlungEWDatum=:WD, SchulempfehlungDatum=:ED, "
                               "SchulempfehlungBericht=:B WHERE ID=:ID"),
@@ -269,7 +279,7 @@ void jahresdatenSchreiben(db::Connection &c, const QString &schuljahr)
                 {QStringLiteral("WD"), QDate(start + 1, 3, 1 + i % 5)},
                 {QStringLiteral("ED"), QDate(start + 1, 5, 20)},
                 {QStringLiteral("Z"), QTime(14, 0).addSecs(900 * i)},
-                {QStringLiteral("B"), QStringLiteral("Arbeitet selbstständig und sorgfältig.").toUtf8()},
+                {QStringLiteral("B"), u(begruendung(QLatin1String(empfehlung[i % 6]))).toUtf8()},
                 {QStringLiteral("ID"), ids.at(i)}});
     for (const auto &[kategorie, code, name] :
          {std::tuple{"AG", "CH", "Chor"}, std::tuple{"AG", "FB", "Fußball"}, std::tuple{"FU", "LRS", "Lese-Rechtschreib-Förderung"},

@@ -527,6 +527,10 @@ TListQuery SqlSLEListe(const QString &FileName, const QString &Schuljahr, const 
         q << QStringLiteral("ORDER BY SchulempfehlungAM, Abgangschule, Name, Vorname");
     else if (FileName.contains(QLatin1String("Liste Elternwunsch nach Schulen")))
         q << QStringLiteral("ORDER BY SchulempfehlungEW, SchulempfehlungEWSchule, Name, Vorname");
+    else if (FileName.contains(QLatin1String("nach Schulformen")))
+        // The pupils of one recommended school form stand together.
+        q << (MW ? QStringLiteral("ORDER BY Geschlecht, Schulempfehlung, Klasse, Name, Vorname")
+                 : QStringLiteral("ORDER BY Schulempfehlung, Klasse, Name, Vorname"));
     else
         q << (MW ? QStringLiteral("ORDER BY Geschlecht, Klasse, Name,Vorname") : QStringLiteral("ORDER BY Klasse,Name,Vorname"));
     q.values.insert(QStringLiteral("Schuljahr"), Schuljahr);

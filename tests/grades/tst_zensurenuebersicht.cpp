@@ -436,7 +436,7 @@ private Q_SLOTS:
         QVERIFY2(objekt("MemoFehltage").text.startsWith(QStringLiteral("0  (unentschuldigt: 1)")),
                  qPrintable(objekt("MemoFehltage").text));
         QCOMPARE(objekt("MemoAV").text, kFleissig);
-        QCOMPARE(objekt("NoteEN").text, QStringLiteral("4"));
+        QCOMPARE(objekt("NoteSU").text, QStringLiteral("1"));
         // The tab has no caption; its tooltip says what it shows.
         QVERIFY(tabs->tabText(2).isEmpty());
         QCOMPARE(tabs->tabToolTip(2), QStringLiteral("Bildschirmpräsentation für die Zensurenkonferenz"));

@@ -29,12 +29,14 @@
 #include "platform/wp/Editor.h"
 #include "platform/wp/Output.h"
 #include "records/PupilsDB.h"
+#include "records/ZLSchuldatenDB.h"
 #include "records/ZLSchule.h"
 #include "reportcards/ZLMusterZeugnisse.h"
 #include "reportcards/fFormularAuswahl.h"
 #include "reportcards/fPreviewZeugnis.h"
 #include "reportcards/fPrintZeugnis.h"
 #include "reportcards/fTBPreviewFR.h"
+#include "support/PdfPruefung.h"
 #include "support/PdfText.h"
 #include "support/TestApp.h"
 
@@ -187,11 +189,9 @@ struct Musterschule {
     {
         db::Connection &c = s.db();
         FillMusterschule(c, TMusterschuleGroesse{});
-        const auto [schuljahr, halbjahr] = SchuljahrHalbjahrOf(os::Clock::today());
-        gSchule->schulname1 = QStringLiteral("Grundschule am Lindenhof");
-        gSchule->Schuljahr = schuljahr;
-        gSchule->Halbjahr = halbjahr;
-        gSchule->bundesland = QStringLiteral("NI");
+        // The school record as the program reads it on opening: name, town, year, the
+        // recommendation's dates.
+        LoadSchuldaten();
         gProg->FTemplateDir = school.folder().file(QStringLiteral("Formulare/"));
         if (!CreateVorlagenOrdner())
             qFatal("sample templates not unpacked");
@@ -199,12 +199,28 @@ struct Musterschule {
     }
 };
 
-// What one print-centre entry gave: the PDFs written from its previews and the messages.
+// What one print-centre entry gave: the PDFs written from its previews, the margins
+// each one's pages keep (a list's own page margins, else the printer's edge), and
+// the messages.
 struct Lauf {
     QStringList pdfs;
+    QList<QMarginsF> raender;
     QStringList dialoge;
     QStringList meldungen;
 };
+
+// The margins a list's pages keep: those its template sets, at least the printer's edge.
+QMarginsF listenRaender(const report::Template &t)
+{
+    QMarginsF r(kDruckrandMm, kDruckrandMm, kDruckrandMm, kDruckrandMm);
+    for (int i = 0; i < t.pages.size(); ++i) {
+        const report::Page &p = t.pages.at(i);
+        const auto rand = [i](double bisher, double seite) { return qMax(kDruckrandMm, i == 0 ? seite : qMin(bisher, seite)); };
+        r = QMarginsF(rand(r.left(), p.marginLeft), rand(r.top(), p.marginTop), rand(r.right(), p.marginRight),
+                      rand(r.bottom(), p.marginBottom));
+    }
+    return r;
+}
 
 // Answers every window an entry opens: the option dialogs take the class "4a" where
 // they ask for one; each preview is written to a PDF. The windows of other modules
@@ -217,6 +233,7 @@ void druckeEintrag(const QString &eintrag, const QString &ordner, Lauf *lauf)
     auto naechstesPdf = [lauf, ordner, eintrag] {
         lauf->pdfs << QDir(ordner).filePath(QString(eintrag).replace(QLatin1Char('/'), QLatin1Char('_')) +
                                             QStringLiteral("_%1.pdf").arg(lauf->pdfs.size()));
+        lauf->raender << QMarginsF(kDruckrandMm, kDruckrandMm, kDruckrandMm, kDruckrandMm);
         return lauf->pdfs.constLast();
     };
     auto antwort = std::make_shared<ScriptedPresenter::DialogScript>();
@@ -225,6 +242,7 @@ void druckeEintrag(const QString &eintrag, const QString &ordner, Lauf *lauf)
         lauf->dialoge << d->objectName();
         if (auto *w = qobject_cast<TfrmPreviewFR *>(d)) {
             const QString pdf = naechstesPdf();
+            lauf->raender.last() = listenRaender(w->Report().templ());
             QString error;
             if (!report::exportPdf(w->Report().prepared(), pdf, {eintrag, QStringLiteral("Klarventa"), QString()}, &error))
                 lauf->meldungen << QStringLiteral("PDF: ") + error;
@@ -247,6 +265,7 @@ void druckeEintrag(const QString &eintrag, const QString &ordner, Lauf *lauf)
         }
         if (auto *w = qobject_cast<TfrmTBPreviewFR *>(d)) {
             presenter().answerFile(naechstesPdf());
+            lauf->raender.last() = listenRaender(w->Report().templ());
             weiter();
             w->btPDF->click();
             return 0;
@@ -420,6 +439,14 @@ private Q_SLOTS:
                                      QString(), true),
                       name),
                  names(QStringLiteral("Albers")));
+        // The list by school forms keeps the pupils of one recommended form together.
+        for (const auto &[pid, form] : {std::pair{k.anna, "RS"}, std::pair{k.ben, "GY"}, std::pair{k.dana, "HS"}})
+            c.exec(QStringLiteral("UPDATE Schueler SET SchulempfehlungSJ = '2024/2025', Schulempfehlung = :E WHERE ID = :P"),
+                   {{QStringLiteral("E"), QLatin1String(form)}, {QStringLiteral("P"), pid}});
+        QCOMPARE(rows(c, SqlSLEListe(QStringLiteral("Liste Schulempfehlungen nach Schulformen.fr3"), QStringLiteral("2024/2025"),
+                                     QStringLiteral("<Alle>"), QString(), false),
+                      name),
+                 names(QStringLiteral("Brandt"), QStringLiteral("Dorn"), QStringLiteral("Albers")));
         QCOMPARE(rows(c, SqlNotensammlungLehrer(QStringLiteral("MU"), 0), QStringLiteral("SID")),
                  names(QString::number(k.anna), QString::number(k.ben)));
         QCOMPARE(rows(c, SqlNotensammlungSchueler(2024, 1, QString(), k.anna, QStringLiteral("5b"), QStringLiteral("<alle>"), 0),
@@ -666,8 +693,9 @@ private Q_SLOTS:
 
     // A fresh install prints from every group of the print centre: each entry of the
     // sample school (the lists, the report cards of class 4a, the text-module list, the
-    // serial documents) gives a PDF with text, without a placeholder left, and never
-    // "Formular nicht gefunden".
+    // serial documents) gives a PDF with text, without a placeholder left, without text
+    // in the page margins or the printer's edge, without a sentence broken off at an
+    // empty field, and never "Formular nicht gefunden".
     void sampleSchoolPrintsEveryEntry_data() { addEngineRows(); }
     void sampleSchoolPrintsEveryEntry()
     {
@@ -732,12 +760,17 @@ private Q_SLOTS:
                     fehler << eintrag + QStringLiteral(" meldet ") + m;
                 if (lauf.pdfs.isEmpty() && lauf.meldungen.isEmpty())
                     fehler << eintrag + QStringLiteral(": keine Vorschau (") + lauf.dialoge.join(u',') + u')';
-                for (const QString &pdf : std::as_const(lauf.pdfs)) {
-                    const QString text = pdfText(pdf).simplified();
+                for (int p = 0; p < lauf.pdfs.size(); ++p) {
+                    const QString &pdf = lauf.pdfs.at(p);
+                    const QString zeilen = pdfText(pdf);
+                    const QString text = zeilen.simplified();
+                    const QStringList maengel = pdfTextImRand(pdf, lauf.raender.at(p)) + halbeSaetze(zeilen);
                     if (pdfPages(pdf) < 1 || text.isEmpty())
                         fehler << eintrag + QStringLiteral(": leeres PDF");
                     else if (const auto m = platzhalter.match(text); m.hasMatch())
                         fehler << eintrag + QStringLiteral(": Feld nicht ersetzt ") + m.captured();
+                    else if (!maengel.isEmpty())
+                        fehler << eintrag + QStringLiteral(": ") + maengel.mid(0, 5).join(QStringLiteral("; "));
                     else
                         ++gruppeGedruckt;
                 }

@@ -31,6 +31,7 @@
 #include "reportcards/ZLTextbauMuster.h"
 #include "reportcards/fPrintZeugnis.h"
 #include "reportcards/fWPFeldPaletten.h"
+#include "support/PdfPruefung.h"
 #include "support/PdfText.h"
 #include "support/SchoolDatabase.h"
 #include "support/ScriptedPresenter.h"
@@ -216,23 +217,12 @@ QString alleTexte(const wp::Document &doc)
 // at an empty field.
 QStringList maengel(const QString &text)
 {
-    QStringList out;
-    const struct {
-        const char *was;
-        const char *muster;
-    } regeln[] = {
-        {"Platzhalter", R"(<[^<>\n]{1,40}>)"},
-        {"doppeltes Wort", R"(\b([A-Za-zÄÖÜäöüß]{3,})\s+\1\b)"},
-        {"leere Klammer", R"(\(\s*\))"},
-        {"Satz an leerem Feld abgebrochen", R"((^|\s)[,.;](\s|$))"},
-        {"Feld vor Satzzeichen leer", R"(\b(am|vom|den|in)\s+[.,])"},
-    };
-    for (const auto &r : regeln) {
-        const QRegularExpression re(QString::fromUtf8(r.muster), QRegularExpression::MultilineOption);
-        for (auto it = re.globalMatch(text); it.hasNext();)
-            out << QString::fromUtf8(r.was) + QStringLiteral(": \"") + it.next().captured(0).trimmed() + QLatin1Char('"');
-    }
-    return out;
+    return regelVerstoesse(text, {
+               {"Platzhalter", R"(<[^<>\n]{1,40}>)"},
+               {"doppeltes Wort", R"(\b([A-Za-zÄÖÜäöüß]{3,})\s+\1\b)"},
+               {"leere Klammer", R"(\(\s*\))"},
+           }) +
+           halbeSaetze(text);
 }
 
 // The subjects a card grades: the keys of its "Note_" fields ("Note_DE@zeugnis" -> "DE").
@@ -414,17 +404,22 @@ private Q_SLOTS:
                                   QLatin1Char(')');
             }
         }
-        // The grade lists are the primary school's: they read what its cards hold.
+        // A list reads a subject under one name, the name every shipped card grades it under.
         for (const auto &[liste, gelesenKeys] : std::as_const(listen))
-            for (const auto &[karte, keys] : std::as_const(karten))
-                for (const QString &k : gelesenKeys)
-                    if (karte.contains(QLatin1String("Grundschule")))
-                    for (const QSet<QString> &fach : einFach)
-                        if (fach.contains(k) && !keys.contains(k))
-                            for (const QString &anders : fach)
-                                if (anders != k && keys.contains(anders) && !gelesenKeys.contains(anders))
-                                    fehler << liste + QStringLiteral(" liest Note_") + k + QStringLiteral(", ") + karte +
-                                                  QStringLiteral(" hat Note_") + anders;
+            for (const QSet<QString> &fach : einFach) {
+                QStringList beide;
+                for (const QString &k : fach)
+                    if (gelesenKeys.contains(k))
+                        beide << k;
+                if (beide.size() > 1)
+                    fehler << liste + QStringLiteral(" liest ein Fach unter zwei Namen: ") + beide.join(QLatin1Char(','));
+                for (const QString &k : std::as_const(beide))
+                    for (const auto &[karte, keys] : std::as_const(karten))
+                        for (const QString &anders : fach)
+                            if (anders != k && keys.contains(anders) && !keys.contains(k))
+                                fehler << liste + QStringLiteral(" liest Note_") + k + QStringLiteral(", ") + karte +
+                                              QStringLiteral(" hat Note_") + anders;
+            }
         for (const QString &f : std::as_const(fehler))
             qWarning().noquote() << f;
         QVERIFY2(fehler.isEmpty(), qPrintable(fehler.join(u'\n')));
@@ -439,6 +434,34 @@ private Q_SLOTS:
         SchoolDatabase s(where(), QStringLiteral("Musterschule"));
         FillMusterschule(s.db(), TMusterschuleGroesse{});
         LoadSchuldaten();
+        // Every shipped card that names a subject of the school grades it under the school's
+        // code, so the grade collection's entries reach it ("Englisch" is kept as FS1).
+        {
+            QList<QPair<QString, QString>> faecher;
+            for (db::Rows q = s.db().query(QStringLiteral("SELECT Name, Bezeichnung FROM Faecher ORDER BY Nummer")); q.next();)
+                faecher.append({q.value(0).toString(), q.value(1).toString()});
+            QVERIFY(faecher.size() >= 8);
+            QStringList fehler;
+            int karten = 0;
+            for (const Vorlage &v : ausgelieferteVorlagen()) {
+                if (!v.name.endsWith(QLatin1String(".kvz"), Qt::CaseInsensitive))
+                    continue;
+                ++karten;
+                wp::Document doc;
+                QVERIFY2(wp::load(doc, v.daten, wp::Format::Auto), qPrintable(v.name));
+                const QString text = alleTexte(doc);
+                const QStringList namen = wp::fieldNames(doc);
+                for (const auto &[kz, fach] : std::as_const(faecher)) {
+                    const QRegularExpression wort(QStringLiteral("\\b") + QRegularExpression::escape(fach) + QStringLiteral("\\b"));
+                    const QString z = kz + QStringLiteral("@zeugnis");
+                    if (wort.match(text).hasMatch() && !namen.contains(QStringLiteral("Note_") + z) &&
+                        !namen.contains(QStringLiteral("Text_") + z))
+                        fehler << v.name + QStringLiteral(": \"") + fach + QStringLiteral("\" ohne Note_") + kz;
+                }
+            }
+            QVERIFY(karten >= 5);
+            QVERIFY2(fehler.isEmpty(), qPrintable(fehler.join(u'\n')));
+        }
         const QString vorlage = QStringLiteral("Zeugnis NI/Grundschule/Zeugnis GS Halbjahr.kvz");
         QCOMPARE(MusterZeugnisseAnlegen(s.db(), vorlage).Fehler, 0);
         UserSettings.Zensurentabelle.clear();
@@ -532,12 +555,15 @@ private Q_SLOTS:
         QVERIFY(verschiedene(QStringLiteral("SELECT Abgangschule, '', '' FROM Schueler WHERE Stufe = 4")) >= 3);
         QVERIFY(verschiedene(QStringLiteral("SELECT SchulempfehlungEWSchule, '', '' FROM Schueler WHERE Stufe = 4")) >= 3);
         // The school a child moves to is one of the form the parents wished.
-        for (db::Rows q = s.db().query(QStringLiteral("SELECT SchulempfehlungEW, Abgangschule FROM Schueler WHERE Stufe = 4"));
+        for (db::Rows q = s.db().query(QStringLiteral("SELECT SchulempfehlungEW, Abgangschule, SchulempfehlungAM FROM Schueler "
+                                                      "WHERE Stufe = 4"));
              q.next();) {
+            // The transfer goes to the form of the parents' wish, to a school of that form.
+            QCOMPARE(q.value(2).toString(), q.value(0).toString());
             static const QHash<QString, QString> form = {{QStringLiteral("GY"), QStringLiteral("Gymnasium")},
                                                          {QStringLiteral("RS"), QStringLiteral("Realschule")},
                                                          {QStringLiteral("HS"), QStringLiteral("Hauptschule")},
-                                                         {QStringLiteral("GE"), QStringLiteral("IGS")}};
+                                                         {QStringLiteral("IGS"), QStringLiteral("IGS")}};
             QVERIFY2(q.value(1).toString().contains(form.value(q.value(0).toString(), QStringLiteral("?"))),
                      qPrintable(q.value(0).toString() + QLatin1Char(' ') + q.value(1).toString()));
         }
@@ -683,11 +709,16 @@ private Q_SLOTS:
                     QVERIFY2(text.count(QChar(0x2612)) == 6 * 6, qPrintable(was));
                 static const QRegularExpression kuerzel(QStringLiteral(R"(\b(DE|MA|SU|EN|RE|KU|MU|SP|WE)\b)"));
                 QVERIFY2(!kuerzel.match(text).hasMatch(), qPrintable(was + QStringLiteral(": ") + kuerzel.match(text).captured(0)));
+                // English, which the school keeps as its first foreign language, shows its grade.
+                static const QRegularExpression englisch(QStringLiteral(
+                    R"(Englisch\s+(([EG]|-/-)\s+)?([1-6][+-]?|sehr gut|gut|befriedigend|ausreichend|mangelhaft|ungenügend)\s)"));
+                if (!name.contains(QLatin1String("Verbal")))
+                    QVERIFY2(zeilen.count(englisch) == 6, qPrintable(was + QLatin1Char('\n') + zeilen));
                 // A certificate not yet decided leaves the line to fill in.
                 if (name.contains(QLatin1String("Abschluss")))
                     QVERIFY2(QRegularExpression(QStringLiteral("Zuerkannter Abschluss:\\s+___")).match(zeilen).hasMatch(),
                              qPrintable(was + QLatin1Char('\n') + zeilen));
-                const QStringList m = maengel(text);
+                const QStringList m = maengel(text) + pdfTextImRand(datei, QMarginsF(kDruckrandMm, kDruckrandMm, kDruckrandMm, kDruckrandMm));
                 QVERIFY2(m.isEmpty(), qPrintable(was + QLatin1Char('\n') + m.join(u'\n')));
                 // Each pupil's conduct text and absence days as entered.
                 db::Rows q = s.db().query(

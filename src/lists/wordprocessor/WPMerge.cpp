@@ -10,6 +10,7 @@
 #include "records/ZLZeugnis.h"
 
 #include <QDate>
+#include <QHash>
 #include <QLocale>
 
 QString RecommendedSchoolName(const QString &ACode)
@@ -27,25 +28,55 @@ QString RecommendedSchoolName(const QString &ACode)
     return QString();
 }
 
+namespace {
+
+// A recommended school form as a letter names it: alone ("Empfohlene Schulform:
+// Gymnasium") and after "den Besuch" ("des Gymnasiums").
+struct TEmpfohleneSchulform {
+    const char16_t *name;
+    const char16_t *nachBesuch;
+};
+
+const TEmpfohleneSchulform *empfohleneSchulform(const QString &code)
+{
+    static const QHash<QString, TEmpfohleneSchulform> formen{
+        {QStringLiteral("HS"), {u"Hauptschule", u"der Hauptschule"}},
+        {QStringLiteral("RS"), {u"Realschule", u"der Realschule"}},
+        {QStringLiteral("GY"), {u"Gymnasium", u"des Gymnasiums"}},
+        {QStringLiteral("GE"), {u"Gesamtschule", u"der Gesamtschule"}},
+        {QStringLiteral("GES"), {u"Gesamtschule", u"der Gesamtschule"}},
+        {QStringLiteral("IGS"), {u"Gesamtschule", u"der Gesamtschule"}},
+        {QStringLiteral("OS"), {u"Oberschule", u"der Oberschule"}},
+        {QStringLiteral("OBS"), {u"Oberschule", u"der Oberschule"}},
+        {QStringLiteral("FÖ"), {u"Förderschule", u"der Förderschule"}},
+        {QStringLiteral("FÖS"), {u"Förderschule", u"der Förderschule"}},
+        {QStringLiteral("HR"), {u"Hauptschule oder Realschule", u"der Hauptschule oder der Realschule"}},
+        {QStringLiteral("RG"), {u"Realschule oder Gymnasium", u"der Realschule oder des Gymnasiums"}},
+    };
+    const auto it = formen.constFind(code);
+    return it == formen.constEnd() ? nullptr : &*it;
+}
+
+} // namespace
+
+QString RecommendedSchoolForm(const QString &ACode)
+{
+    const TEmpfohleneSchulform *f = empfohleneSchulform(ACode);
+    return f ? QString::fromUtf16(f->name) : QString();
+}
+
 QString RecommendationSentence(const QString &ACode)
 {
-    QString schule;
-    if (ACode == QLatin1String("HS"))
-        schule = QStringLiteral("der Hauptschule");
-    else if (ACode == QLatin1String("RS"))
-        schule = QStringLiteral("der Realschule");
-    else if (ACode == QLatin1String("GY"))
-        schule = QStringLiteral("des Gymnasiums");
-    else if (ACode == QLatin1String("GE") || ACode == QLatin1String("GES") || ACode == QLatin1String("IGS"))
-        schule = QStringLiteral("der Gesamtschule");
-    else if (ACode == QLatin1String("OS") || ACode == QLatin1String("OBS"))
-        schule = QStringLiteral("der Oberschule");
-    else if (ACode == QStringLiteral("FÖ") || ACode == QStringLiteral("FÖS"))
-        schule = QStringLiteral("der Förderschule");
-    else
-        schule = QStringLiteral("eines/einer ") + QString(20, QLatin1Char('_'));
+    const TEmpfohleneSchulform *f = empfohleneSchulform(ACode);
+    const QString schule = f ? QString::fromUtf16(f->nachBesuch) : QStringLiteral("eines/einer ") + QString(20, QLatin1Char('_'));
     return QStringLiteral("Die Klassenkonferenz schlägt den Besuch ") + schule +
            QStringLiteral("\r\n bzw. eines entsprechenden Bildungsangebots vor. *");
+}
+
+QString OrtDatumZeile(const QString &ort, const QString &datum)
+{
+    const QString linie = QStringLiteral("__________");
+    return (ort.trimmed().isEmpty() ? linie : ort) + QStringLiteral(", den ") + (datum.trimmed().isEmpty() ? linie : datum);
 }
 
 QString GermanDayName(const QDate &date)
@@ -72,11 +103,11 @@ std::optional<QString> laufbahnempfehlung(const QString &name)
     const TZLSchueler &s = *gSchueler;
     const TZLSchule &schule = *gSchule;
     if (name == QLatin1String("HJ_SF"))
-        return SchulformBezeichnung(s.SchulempfehlungTR);
+        return RecommendedSchoolForm(s.SchulempfehlungTR);
     if (name == QLatin1String("EW_SF"))
-        return SchulformBezeichnung(s.SchulempfehlungEW);
+        return RecommendedSchoolForm(s.SchulempfehlungEW);
     if (name == QLatin1String("EM_SF"))
-        return SchulformBezeichnung(s.Schulempfehlung);
+        return RecommendedSchoolForm(s.Schulempfehlung);
     if (name == QLatin1String("HJ_ADatum"))
         return schule.SLEDatumHJAusgabe;
     if (name == QLatin1String("HJ_RDatum"))
@@ -95,7 +126,7 @@ std::optional<QString> laufbahnempfehlung(const QString &name)
     if (name == QLatin1String("EM_T2"))
         return RecommendationSentence(s.Schulempfehlung);
     if (name == QLatin1String("EM_AOrtDatum"))
-        return schule.ort + QStringLiteral(", den ") + schule.SLEDatumEMAusgabe;
+        return OrtDatumZeile(schule.ort, schule.SLEDatumEMAusgabe);
     return std::nullopt;
 }
 

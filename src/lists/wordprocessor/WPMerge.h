@@ -11,8 +11,14 @@ class QDate;
 
 // The school the school data name for a recommended school type; empty for others.
 QString RecommendedSchoolName(const QString &ACode);
+// The name of a recommended school form as a sentence uses it ("GY" -> "Gymnasium");
+// empty for codes that name none ("--", "UK", "OE").
+QString RecommendedSchoolForm(const QString &ACode);
 // "Die Klassenkonferenz schlägt den Besuch ... vor. *" for a recommended school type.
 QString RecommendationSentence(const QString &ACode);
+
+// "Musterstadt, den 28.05.2027" above a letter; a line to fill in for a town or date not set.
+QString OrtDatumZeile(const QString &ort, const QString &datum);
 
 // German day and month names, whatever the system's language.
 QString GermanDayName(const QDate &date);

@@ -150,7 +150,7 @@ std::optional<QString> laufbahnempfehlung(const QString &name, const QSqlRecord 
     if (name == QLatin1String("AS_AMDatum"))
         return s->SLEDatumASAnmeldung;
     if (name == QLatin1String("EM_AOrtDatum"))
-        return s->ort + QStringLiteral(", den ") + oderLinie(s->SLEDatumEMAusgabe);
+        return OrtDatumZeile(s->ort, s->SLEDatumEMAusgabe);
     return std::nullopt;
 }
 
@@ -168,20 +168,7 @@ std::unique_ptr<wp::PageRenderer> formRenderer(const wp::Document &doc)
 
 QString STextSchulformName(const QString &code)
 {
-    static const QHash<QString, QString> names{
-        {QStringLiteral("HS"), QStringLiteral("Hauptschule")},
-        {QStringLiteral("RS"), QStringLiteral("Realschule")},
-        {QStringLiteral("GY"), QStringLiteral("Gymnasiums")},
-        {QStringLiteral("OS"), QStringLiteral("Oberschule")},
-        {QStringLiteral("OBS"), QStringLiteral("Oberschule")},
-        {QStringLiteral("GE"), QStringLiteral("Gesamtschule")},
-        {QStringLiteral("IGS"), QStringLiteral("Gesamtschule")},
-        {QStringLiteral("HR"), QStringLiteral("Hauptschule oder Realschule")},
-        {QStringLiteral("RG"), QStringLiteral("Realschule/Gymnasiums")},
-        {QStringLiteral("FÖ"), QStringLiteral("Förderschule")},
-        {QStringLiteral("FÖS"), QStringLiteral("Förderschule")},
-    };
-    return names.value(code);
+    return RecommendedSchoolForm(code);
 }
 
 QString STextPostanschrift(const QSqlRecord &row)

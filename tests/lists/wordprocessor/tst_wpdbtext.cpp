@@ -1076,6 +1076,10 @@ private Q_SLOTS:
                     QVERIFY(QRegularExpression(QStringLiteral(R"(Musterstadt, den \d\d\.\d\d\.\d{4})")).match(text).hasMatch());
                     QVERIFY(QRegularExpression(QStringLiteral(R"(Aufnehmende Schule: \S)")).match(text).hasMatch());
                 }
+                // The form recommended, as a school form is named ("Gymnasium", never "Gymnasiums").
+                static const QRegularExpression schulform(
+                    QStringLiteral(R"(Empfohlene Schulform: (Hauptschule|Realschule|Gymnasium|Gesamtschule|Oberschule)\s*\n)"));
+                QVERIFY2(schulform.match(text).hasMatch(), qPrintable(text));
             }
         }
     }

@@ -1,6 +1,7 @@
 // Merge fields of word-processor texts: name shapes and scopes, the letter
 // record, the school-career recommendation texts and a whole merge run.
 
+#include "grades/ZLSchulempfehlung.h"
 #include "lists/wordprocessor/WPMerge.h"
 #include "lists/wordprocessor/fSTextReport.h"
 #include "lists/wordprocessor/zlBrief.h"
@@ -99,6 +100,62 @@ private Q_SLOTS:
         }
         QVERIFY(text);
         QCOMPARE(*text, expected.toString());
+    }
+
+    // Every school form the recommendation window offers reads as German where a letter
+    // names it: alone after "Empfohlene Schulform:" and after "den Besuch"; a code that names
+    // no form gives the line to fill in, in the serial letter as in the single one.
+    void empfohleneSchulform_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("name");     // empty: no form, a line
+        QTest::addColumn<QString>("besuch");   // what follows "den Besuch "
+        const QString linie = QStringLiteral("eines/einer ") + QString(20, QLatin1Char('_'));
+        QTest::newRow("HS") << "HS" << "Hauptschule" << "der Hauptschule";
+        QTest::newRow("RS") << "RS" << "Realschule" << "der Realschule";
+        QTest::newRow("GY") << "GY" << "Gymnasium" << "des Gymnasiums";
+        QTest::newRow("OBS") << "OBS" << "Oberschule" << "der Oberschule";
+        QTest::newRow("IGS") << "IGS" << "Gesamtschule" << "der Gesamtschule";
+        QTest::newRow("GE") << "GE" << "Gesamtschule" << "der Gesamtschule";
+        QTest::newRow("FÖS") << "FÖS" << "Förderschule" << "der Förderschule";
+        QTest::newRow("HR") << "HR" << "Hauptschule oder Realschule" << "der Hauptschule oder der Realschule";
+        QTest::newRow("RG") << "RG" << "Realschule oder Gymnasium" << "der Realschule oder des Gymnasiums";
+        for (const char *ohne : {"--", "UK", "OE", "WH", ""})
+            QTest::newRow(ohne[0] ? ohne : "leer") << QString::fromUtf8(ohne) << QString() << linie;
+    }
+    void empfohleneSchulform()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, name);
+        QFETCH(QString, besuch);
+        gSchueler->Schulempfehlung = code;
+        QCOMPARE(*WPMergeFieldText(QStringLiteral("EM_SF@laufbahnempfehlung"), QString()), name);
+        const QSqlRecord r = row({{"Schulempfehlung", code}, {"SchulempfehlungEW", code}});
+        for (const char *feld : {"EM_SF@laufbahnempfehlung", "EW_SF@laufbahnempfehlung"})
+            QCOMPARE(*STextMergeFieldText(QLatin1String(feld), QString(), r), name.isEmpty() ? QStringLiteral("__________") : name);
+        QCOMPARE(*STextMergeFieldText(QStringLiteral("EM_T2@laufbahnempfehlung"), QString(), r),
+                 QStringLiteral("Die Klassenkonferenz schlägt den Besuch ") + besuch +
+                     QStringLiteral("\r\n bzw. eines entsprechenden Bildungsangebots vor. *"));
+        // Every code of the window's lists is a row here.
+        const QStringList ohneForm = {QStringLiteral("--"), QStringLiteral("UK"), QStringLiteral("OE"), QStringLiteral("WH")};
+        if (QTest::currentDataTag() == QLatin1String("HS"))
+            for (const QStringList *codes : {&SLECodesTR(), &SLECodesEW(), &SLECodesEM(), &SLECodesAM()})
+                for (const QString &c : *codes)
+                    QVERIFY2(!RecommendedSchoolForm(c).isEmpty() || ohneForm.contains(c), qPrintable(c));
+    }
+
+    // The place and date above a letter: a line for what the school has not set.
+    void ortDatum()
+    {
+        gSchule->ort = QStringLiteral("Musterstadt");
+        gSchule->SLEDatumEMAusgabe = QStringLiteral("28.05.2027");
+        QCOMPARE(*WPMergeFieldText(QStringLiteral("EM_AOrtDatum@laufbahnempfehlung"), QString()),
+                 QStringLiteral("Musterstadt, den 28.05.2027"));
+        gSchule->ort.clear();
+        gSchule->SLEDatumEMAusgabe.clear();
+        const QString leer = QStringLiteral("__________, den __________");
+        QCOMPARE(*WPMergeFieldText(QStringLiteral("EM_AOrtDatum@laufbahnempfehlung"), QString()), leer);
+        QCOMPARE(*STextMergeFieldText(QStringLiteral("EM_AOrtDatum@laufbahnempfehlung"), QString(), row({{"Name", "Muster"}})), leer);
     }
 
     // The letter's own date is the day the program started, not today.
