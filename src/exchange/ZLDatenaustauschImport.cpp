@@ -269,13 +269,15 @@ TSchuelerHinweise TDatenaustauschImport::hinweise(const QSqlRecord &zeile)
 
 TSchuelerHerkunft TDatenaustauschImport::herkunft(const QSqlRecord &zeile)
 {
+    // Only the GUID: an exchange file may come from any database, whose pupil
+    // IDs say nothing here (the same number is another child elsewhere).
     if (zeile.indexOf(QStringLiteral("SNAME")) < 0) // a pupil row
-        return {wert(zeile, "ID").toLongLong(), text(zeile, "GUID").trimmed()};
+        return {0, text(zeile, "GUID").trimmed()};
     dateiSchuelerLesen();
     const QVariant sid = wert(zeile, "SID");
     if (sid.isNull())
         return {};
-    return {sid.toLongLong(), FDateiGuids.value(sid.toLongLong())};
+    return {0, FDateiGuids.value(sid.toLongLong())};
 }
 
 TSchuelerTreffer TDatenaustauschImport::suchen(const TSchuelerIdentitaet &wer, const TSchuelerHinweise &h,
@@ -299,7 +301,7 @@ int TDatenaustauschImport::schueler(const QSqlRecord &zeile, const QString &logZ
     // Many rows of a file belong to one pupil: each identity is looked up once per read.
     const QString schluessel = SchuelerNamenSchluessel(wer.Name, wer.Vorname) + QChar(0x1F) +
                                wer.Geburtsdatum.toString(Qt::ISODate) + QChar(0x1F) + h.Text() + QChar(0x1F) +
-                               QString::number(woher.ID) + QChar(0x1F) + woher.GUID;
+                               woher.GUID;
     auto gefunden = FTreffer.constFind(schluessel);
     if (gefunden == FTreffer.constEnd())
         gefunden = FTreffer.insert(schluessel, suchen(wer, h, woher));

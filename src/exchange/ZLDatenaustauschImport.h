@@ -109,8 +109,8 @@ private:
     // What else the file says about that pupil: class and level of the file's
     // pupil row (or of a current card), the sender's pupil number.
     TSchuelerHinweise hinweise(const QSqlRecord &zeile);
-    // The pupil's ID in the database that wrote the file and his GUID, from the
-    // row itself (a pupil row) or from the file's pupil row of its SID.
+    // The pupil's GUID, from the row itself (a pupil row) or from the file's
+    // pupil row of its SID; a file without the pupil part has none.
     TSchuelerHerkunft herkunft(const QSqlRecord &zeile);
     // Looks the row's pupil up (ID and GUID first) and notes, once per pupil,
     // one found under another name here.

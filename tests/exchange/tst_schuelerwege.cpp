@@ -58,6 +58,7 @@
 #include <QSet>
 #include <QSqlRecord>
 #include <QTemporaryDir>
+#include <QUuid>
 #include <functional>
 #include <memory>
 
@@ -157,7 +158,9 @@ using Rollen = QHash<QString, int>;
 int schueler(PupilsDB &s, const QString &name, const QString &vorname, const QString &klasse, const QDate &geb,
              const QString &ort = QString())
 {
-    db::Params p{{QStringLiteral("Stufe"), klasse.left(1).toInt()}};
+    // Every pupil the program makes has a GUID.
+    db::Params p{{QStringLiteral("Stufe"), klasse.left(1).toInt()},
+                 {QStringLiteral("GUID"), QUuid::createUuid().toString(QUuid::WithBraces).toUpper()}};
     if (geb.isValid())
         p.insert(QStringLiteral("Geburtsdatum"), geb);
     if (!ort.isEmpty())
@@ -563,7 +566,12 @@ QList<Paar> paare()
     p.append({QStringLiteral("Austauschdatei zurück vom Lehrer, mit Schülerdaten"), kAlleFaelle, true,
               [](PupilsDB &a, const QString &pfad) { return austauschSchreiben(a, pfad, true); },
               [](PupilsDB &b, const QString &pfad) { return austauschLesen(b, pfad, true); }});
-    p.append({QStringLiteral("Austauschdatei zurück vom Lehrer, ohne Schülerdaten"), kAlleFaelle, true,
+    // Without the pupil part the file names its pupils by name and birth date
+    // alone (its IDs may be another database's): a pupil renamed meanwhile, or
+    // one without birth date beside a namesake here, is refused and named,
+    // never made anew or guessed.
+    p.append({QStringLiteral("Austauschdatei zurück vom Lehrer, ohne Schülerdaten"),
+              ohne({Fall::OhneDatum, Fall::Umbenannt}), true,
               [](PupilsDB &a, const QString &pfad) { return austauschSchreiben(a, pfad, false); },
               [](PupilsDB &b, const QString &pfad) { return austauschLesen(b, pfad, false); }});
     // An old program's file carries no absences and never comes back; a record
