@@ -467,19 +467,112 @@ QString widerspruch(const TSchuelerHinweise &datei, const TSchuelerHinweise &hie
 
 } // namespace
 
-TSchuelerZuordnung::TSchuelerZuordnung(db::Connection &schule)
+namespace {
+
+QString guidSchluessel(const QString &guid)
 {
-    db::Rows q = schule.query(
-        QStringLiteral("SELECT ID, Name, Vorname, Geburtsdatum, Klasse, Stufe, SNR FROM Schueler ORDER BY ID"));
-    while (q.next())
-        FNamen[SchuelerNamenSchluessel(q.value(1).toString(), q.value(2).toString())].append(
-            {q.value(0).toInt(), AustauschDatum(q.value(3)),
-             TSchuelerHinweise{q.value(4).toString(), q.value(5).toInt(), q.value(6).toInt()}});
+    return guid.trimmed().toUpper();
 }
 
-void TSchuelerZuordnung::Neu(int id, const TSchuelerIdentitaet &wer, const TSchuelerHinweise &hinweise)
+} // namespace
+
+QString TSchuelerTreffer::UmbenanntText(const TSchuelerIdentitaet &wer) const
+{
+    if (!Hier)
+        return QString();
+    return QStringLiteral("Hinweis: %1 in der Datei ist hier %2 (gleiche Schüler-ID)").arg(wer.Text(), Hier->Text());
+}
+
+TSchuelerZuordnung::TSchuelerZuordnung(db::Connection &schule)
+{
+    db::Rows q = schule.query(QStringLiteral(
+        "SELECT ID, Name, Vorname, Geburtsdatum, Klasse, Stufe, SNR, GUID FROM Schueler ORDER BY ID"));
+    while (q.next()) {
+        TSchuelerIdentitaet wer;
+        wer.Name = q.value(1).toString();
+        wer.Vorname = q.value(2).toString();
+        wer.Geburtsdatum = AustauschDatum(q.value(3));
+        Neu(q.value(0).toInt(), wer, TSchuelerHinweise{q.value(4).toString(), q.value(5).toInt(), q.value(6).toInt()},
+            q.value(7).toString());
+    }
+}
+
+void TSchuelerZuordnung::Neu(int id, const TSchuelerIdentitaet &wer, const TSchuelerHinweise &hinweise,
+                             const QString &guid)
 {
     FNamen[SchuelerNamenSchluessel(wer.Name, wer.Vorname)].append({id, wer.Geburtsdatum, hinweise});
+    const QString g = guidSchluessel(guid);
+    FPersonen.insert(id, {wer, g});
+    if (!g.isEmpty())
+        FGuids[g].append(id);
+}
+
+bool TSchuelerZuordnung::GuidVorhanden(const QString &guid) const
+{
+    const QString g = guidSchluessel(guid);
+    return !g.isEmpty() && FGuids.contains(g);
+}
+
+std::optional<int> TSchuelerZuordnung::herkunft(const TSchuelerIdentitaet &wer, const TSchuelerHerkunft &h,
+                                                bool &perGuid) const
+{
+    perGuid = false;
+    const QString guid = guidSchluessel(h.GUID);
+    if (!guid.isEmpty()) {
+        const QList<int> ids = FGuids.value(guid);
+        perGuid = ids.size() == 1 || ids.contains(int(h.ID));
+        if (ids.size() == 1)
+            return ids.first();
+        if (ids.contains(int(h.ID)))
+            return int(h.ID);
+    }
+    if (h.ID <= 0)
+        return std::nullopt;
+    const auto p = FPersonen.constFind(int(h.ID));
+    if (p == FPersonen.constEnd())
+        return std::nullopt;
+    // Another pupil under that ID (the file came from elsewhere) is never taken:
+    // a GUID on both sides must agree; besides, the pupil must have the file's
+    // birth date and one of its names, or, without a date on one side, both names.
+    if (!guid.isEmpty() && !p->GUID.isEmpty() && guid != p->GUID)
+        return std::nullopt;
+    const auto falten = [](const QString &t) { return SchuelerNamenSchluessel(t, QString()); };
+    const bool name = falten(p->Wer.Name) == falten(wer.Name);
+    const bool vorname = falten(p->Wer.Vorname) == falten(wer.Vorname);
+    const QDate geb = p->Wer.Geburtsdatum;
+    const bool passt = geb.isValid() && wer.Geburtsdatum.isValid() ? geb == wer.Geburtsdatum && (name || vorname)
+                                                                   : name && vorname;
+    return passt ? std::optional<int>(int(h.ID)) : std::nullopt;
+}
+
+TSchuelerTreffer TSchuelerZuordnung::Suchen(const TSchuelerIdentitaet &wer, const TSchuelerHinweise &hinweise,
+                                            const TSchuelerHerkunft &herkunftDatei) const
+{
+    bool perGuid = false;
+    const std::optional<int> id = herkunft(wer, herkunftDatei, perGuid);
+    if (!id)
+        return Suchen(wer, hinweise);
+    const TSchuelerIdentitaet &hier = FPersonen.value(*id).Wer;
+    const bool andererName = SchuelerNamenSchluessel(hier.Name, hier.Vorname) != SchuelerNamenSchluessel(wer.Name, wer.Vorname);
+    TSchuelerTreffer t;
+    if (andererName && !perGuid) {
+        // An ID alone does not outweigh a name that is certainly another child's
+        // (twins, say, whose file came from another database).
+        const TSchuelerTreffer perName = Suchen(wer, hinweise);
+        if (perName.gefunden() && perName.ID != *id) {
+            t.art = TSchuelerTreffer::Unsicher;
+            t.Grund = QStringLiteral("Schüler nicht eindeutig: die Schüler-ID gehört hier zu %1, der Name zu einem "
+                                     "anderen Schüler")
+                          .arg(hier.Text());
+            return t;
+        }
+    }
+    t.art = TSchuelerTreffer::Gefunden;
+    t.ID = *id;
+    t.PerHerkunft = true;
+    if (andererName || (wer.Geburtsdatum.isValid() && hier.Geburtsdatum.isValid() && wer.Geburtsdatum != hier.Geburtsdatum))
+        t.Hier = hier;
+    return t;
 }
 
 TSchuelerTreffer TSchuelerZuordnung::Suchen(const TSchuelerIdentitaet &wer) const

@@ -18,6 +18,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 // One column of an exchange table: its name and its declared type word.
 struct TAustauschSpalte {
@@ -155,19 +156,45 @@ struct TSchuelerTreffer {
     Art art = NichtVorhanden;
     int ID = -1;
     QString Grund; // empty when found
+    // Found by the ID or GUID the record left this school with while the name
+    // or birth date here differs: the pupil as written here; else empty.
+    std::optional<TSchuelerIdentitaet> Hier;
+    bool PerHerkunft = false; // found by the ID or GUID the record left with
 
     bool gefunden() const { return art == Gefunden; }
+    // "Hinweis: <wer> in der Datei ist hier <Hier> (gleiche Schüler-ID)"; empty without Hier.
+    QString UmbenanntText(const TSchuelerIdentitaet &wer) const;
+};
+
+// Where a record says it comes from: the pupil's ID in the database that wrote
+// the file and his GUID, as far as the file keeps them.
+struct TSchuelerHerkunft {
+    qint64 ID = 0; // 0 or less: none
+    QString GUID;
 };
 
 class TSchuelerZuordnung {
 public:
-    // Reads name, first name and birth date of every pupil once. Throws db::Error.
+    // Reads ID, GUID, name, first name, birth date, class, level and number of
+    // every pupil once. Throws db::Error.
     explicit TSchuelerZuordnung(db::Connection &schule);
 
     TSchuelerTreffer Suchen(const TSchuelerIdentitaet &wer) const;
     TSchuelerTreffer Suchen(const TSchuelerIdentitaet &wer, const TSchuelerHinweise &hinweise) const;
+    // A record that may have left this school (a grade-book file, a stick, an
+    // exchange file back from a teacher) comes back to the pupil it left with,
+    // also when his name was corrected here meanwhile: first by the GUID, then
+    // by the ID when the pupil behind it is plainly the same child (a GUID on
+    // both sides agrees; the same birth date and one of the names, or without a
+    // date on one side both names) and the file's name points to no other
+    // pupil. Otherwise as Suchen(wer, hinweise).
+    TSchuelerTreffer Suchen(const TSchuelerIdentitaet &wer, const TSchuelerHinweise &hinweise,
+                            const TSchuelerHerkunft &herkunft) const;
+    // Whether a pupil here has this GUID.
+    bool GuidVorhanden(const QString &guid) const;
     // A pupil added during the read, so that later rows find it.
-    void Neu(int id, const TSchuelerIdentitaet &wer, const TSchuelerHinweise &hinweise = {});
+    void Neu(int id, const TSchuelerIdentitaet &wer, const TSchuelerHinweise &hinweise = {},
+             const QString &guid = QString());
 
 private:
     struct Kandidat {
@@ -175,5 +202,13 @@ private:
         QDate Geburtsdatum;
         TSchuelerHinweise Hinweise; // the pupil's own class, level and number
     };
+    struct Person {
+        TSchuelerIdentitaet Wer;
+        QString GUID; // upper case, without blanks
+    };
+    // The pupil of the ID or GUID a record left with; nullopt when none is certain.
+    std::optional<int> herkunft(const TSchuelerIdentitaet &wer, const TSchuelerHerkunft &h, bool &perGuid) const;
     QHash<QString, QList<Kandidat>> FNamen;
+    QHash<int, Person> FPersonen;
+    QHash<QString, QList<int>> FGuids;
 };

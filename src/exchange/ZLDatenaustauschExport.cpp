@@ -508,8 +508,10 @@ bool TDatenaustauschExport::ExportSchueler()
     const TAustauschTabelle *t = tabelle(QStringLiteral("Schueler"), QStringLiteral("Schueler"));
     if (!t)
         return false;
+    // The pupil's ID and GUID travel, so that a file that comes back (from a
+    // teacher's machine, say) finds him again after a change of name here.
     static const QSet<QString> nichtGefuellt = {
-        QStringLiteral("GUID"),        QStringLiteral("Status"),
+        QStringLiteral("Status"),
         QStringLiteral("M"),           QStringLiteral("FaecherlisteID"),
         QStringLiteral("EB1Telefon2"), QStringLiteral("EB2Telefon2"),
         QStringLiteral("Bemerkung"),   QStringLiteral("SchulempfehlungText")};

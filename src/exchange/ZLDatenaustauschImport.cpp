@@ -232,6 +232,7 @@ void TDatenaustauschImport::dateiSchuelerLesen()
                                                             QStringLiteral("Geschlecht"), QStringLiteral("Geburtsort"),
                                                             QStringLiteral("Geburtsdatum")));
             FDateiHinweise.insert(id, hinweise(r));
+            FDateiGuids.insert(id, text(r, "GUID").trimmed());
         }
     // Without the pupil part, a card of the current half-year still tells the
     // class of its pupil, also for the grade rows of the same SID.
@@ -266,16 +267,44 @@ TSchuelerHinweise TDatenaustauschImport::hinweise(const QSqlRecord &zeile)
     return h;
 }
 
+TSchuelerHerkunft TDatenaustauschImport::herkunft(const QSqlRecord &zeile)
+{
+    // Only the GUID: an exchange file may come from any database, whose pupil
+    // IDs say nothing here (the same number is another child elsewhere).
+    if (zeile.indexOf(QStringLiteral("SNAME")) < 0) // a pupil row
+        return {0, text(zeile, "GUID").trimmed()};
+    dateiSchuelerLesen();
+    const QVariant sid = wert(zeile, "SID");
+    if (sid.isNull())
+        return {};
+    return {0, FDateiGuids.value(sid.toLongLong())};
+}
+
+TSchuelerTreffer TDatenaustauschImport::suchen(const TSchuelerIdentitaet &wer, const TSchuelerHinweise &h,
+                                               const TSchuelerHerkunft &herkunft)
+{
+    // A file this school wrote comes back to the pupil it left with, also when
+    // his name was corrected here while the file was out.
+    const TSchuelerTreffer t = zuordnung().Suchen(wer, h, herkunft);
+    if (t.gefunden() && t.Hier && !FHier.contains(t.ID)) {
+        FHier.insert(t.ID, *t.Hier);
+        log(t.UmbenanntText(wer));
+    }
+    return t;
+}
+
 int TDatenaustauschImport::schueler(const QSqlRecord &zeile, const QString &logZeile, bool sexUndOrt)
 {
     const TSchuelerIdentitaet wer = identitaet(zeile, sexUndOrt);
     const TSchuelerHinweise h = hinweise(zeile);
+    const TSchuelerHerkunft woher = herkunft(zeile);
     // Many rows of a file belong to one pupil: each identity is looked up once per read.
     const QString schluessel = SchuelerNamenSchluessel(wer.Name, wer.Vorname) + QChar(0x1F) +
-                               wer.Geburtsdatum.toString(Qt::ISODate) + QChar(0x1F) + h.Text();
+                               wer.Geburtsdatum.toString(Qt::ISODate) + QChar(0x1F) + h.Text() + QChar(0x1F) +
+                               woher.GUID;
     auto gefunden = FTreffer.constFind(schluessel);
     if (gefunden == FTreffer.constEnd())
-        gefunden = FTreffer.insert(schluessel, zuordnung().Suchen(wer, h));
+        gefunden = FTreffer.insert(schluessel, suchen(wer, h, woher));
     if (!gefunden->gefunden()) {
         uebersprungen(gefunden->Grund, logZeile + QStringLiteral(" – ") + wer.Text() +
                                            (h.Klasse.isEmpty() ? QString() : QStringLiteral(", Klasse ") + h.Klasse));
@@ -582,7 +611,8 @@ int TDatenaustauschImport::ImportSchueler(int mode)
                               text(r, "Vorname") + QLatin1Char(' ') + datumText(wert(r, "Geburtsdatum"));
         const TSchuelerIdentitaet wer = identitaet(r, true);
         const TSchuelerHinweise h = hinweise(r);
-        const TSchuelerTreffer t = zuordnung().Suchen(wer, h);
+        const TSchuelerHerkunft woher = herkunft(r);
+        const TSchuelerTreffer t = suchen(wer, h, woher);
         // A namesake with another birth date is another child: the master row,
         // with its own birth date, makes a pupil of its own.
         const QString mitKlasse =
@@ -594,15 +624,23 @@ int TDatenaustauschImport::ImportSchueler(int mode)
             return uebersprungen(QStringLiteral("Schüler vorhanden"), zeile);
         // Overwriting a pupil's master data needs more than a name: a namesake
         // would get another child's class, address and guardians.
-        if (id >= 0 && !wer.Geburtsdatum.isValid())
+        if (id >= 0 && !wer.Geburtsdatum.isValid() && !t.PerHerkunft)
             return uebersprungen(QStringLiteral("Schüler nicht eindeutig: Geburtsdatum fehlt, vorhandener Schüler wird "
                                                 "nicht überschrieben"),
                                  mitKlasse);
         if (text(r, "Name").trimmed().isEmpty() || text(r, "Vorname").trimmed().isEmpty())
             return uebersprungen(QStringLiteral("ohne Namen"), zeile);
+        // A locked pupil's entry is not changed by any file.
+        if (id >= 0 && SchuelerGesperrt(FSchule, id))
+            return uebersprungen(QStringLiteral("Schüler gesperrt"), zeile);
         db::Params w;
-        if (id < 0)
+        if (id < 0) {
             DBVorgabedatenSchueler(w, TSchuelerVorgaben{});
+            // The pupil keeps the GUID he left his school with, so that a file
+            // written here finds him there again when it goes back.
+            if (!woher.GUID.isEmpty() && !zuordnung().GuidVorhanden(woher.GUID))
+                w.insert(QStringLiteral("GUID"), woher.GUID);
+        }
         w.insert(QStringLiteral("SNR"), nummer(wert(r, "SNR")));
         spaltenWerte(w, r, gleich);
         const QStringList ausDatei = w.keys();
@@ -611,13 +649,18 @@ int TDatenaustauschImport::ImportSchueler(int mode)
             log(zeile + QStringLiteral(" – E-Mail-Adresse nicht übernommen (keine einfache Adresse): ") + adresse);
         if (id >= 0)
             ohneLeereWerte(w, ausDatei);
+        // Found by the ID he left with under another name: the name and birth
+        // date as written here stay (the note above names the difference).
+        if (t.Hier)
+            for (const char *c : {"Name", "Vorname", "Geburtsdatum"})
+                w.remove(QLatin1String(c));
         qint64 neueID = id;
         if (!speichern(
                 QStringLiteral("Fehler ") + zeile,
                 [&] { neueID = SchulZeileSchreiben(FSchule, QStringLiteral("Schueler"), w, id); }, zeile))
             return false;
-        if (id < 0)
-            zuordnung().Neu(int(neueID), wer, h); // the same pupil twice in the file stays one
+        if (id < 0) // the same pupil twice in the file stays one
+            zuordnung().Neu(int(neueID), wer, h, w.value(QStringLiteral("GUID")).toString());
         return true;
     });
     FTreffer.clear(); // pupils were added
@@ -689,6 +732,13 @@ int TDatenaustauschImport::ImportZeugnisse(int sj, int hj)
                      {QStringLiteral("Formular"), text(r, "Formular")},
                      {QStringLiteral("Formulartyp"), text(r, "Formulartyp")},
                      {QStringLiteral("Zeugnisdaten"), lokal(wert(r, "Zeugnisdaten"), "BLOB")}};
+        // A pupil found under another name here: the card names him as the school does.
+        if (const auto hier = FHier.constFind(sid); hier != FHier.constEnd()) {
+            w.insert(QStringLiteral("Name"), hier->Name);
+            w.insert(QStringLiteral("Vorname"), hier->Vorname);
+            if (hier->Geburtsdatum.isValid())
+                w.insert(QStringLiteral("Geburtsdatum"), hier->Geburtsdatum);
+        }
         // The card's copy of who the pupil is keeps what the file leaves empty.
         for (const char *c : {"Name", "Vorname", "Geburtsdatum", "Geschlecht"})
             if (zid >= 0 && (w.value(QLatin1String(c)).isNull() || w.value(QLatin1String(c)).toString().isEmpty()))
@@ -720,6 +770,9 @@ int TDatenaustauschImport::ImportNotensammlung()
             return false;
         if (text(r, "FachKZ").trimmed().isEmpty())
             return uebersprungen(QStringLiteral("ohne Fach"), zeile);
+        // A locked pupil's entries stay as they are, his grade collection included.
+        if (SchuelerGesperrt(FSchule, sid))
+            return uebersprungen(QStringLiteral("Schüler gesperrt"), zeile);
         TNotenEingang e;
         e.FachName = text(r, "FachName");
         e.Note = text(r, "Note");

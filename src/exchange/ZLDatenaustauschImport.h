@@ -109,11 +109,19 @@ private:
     // What else the file says about that pupil: class and level of the file's
     // pupil row (or of a current card), the sender's pupil number.
     TSchuelerHinweise hinweise(const QSqlRecord &zeile);
+    // The pupil's GUID, from the row itself (a pupil row) or from the file's
+    // pupil row of its SID; a file without the pupil part has none.
+    TSchuelerHerkunft herkunft(const QSqlRecord &zeile);
+    // Looks the row's pupil up (ID and GUID first) and notes, once per pupil,
+    // one found under another name here.
+    TSchuelerTreffer suchen(const TSchuelerIdentitaet &wer, const TSchuelerHinweise &h, const TSchuelerHerkunft &herkunft);
     void dateiSchuelerLesen();
     std::unique_ptr<TSchuelerZuordnung> FZuordnung;
     QHash<QString, TSchuelerTreffer> FTreffer; // pupil identity in the file -> local pupil
     QHash<qint64, TSchuelerIdentitaet> FDateiSchueler; // the file's pupil rows by their ID
     QHash<qint64, TSchuelerHinweise> FDateiHinweise;   // ... and what else they say
+    QHash<qint64, QString> FDateiGuids;                // ... and their GUIDs
+    QHash<int, TSchuelerIdentitaet> FHier;             // pupils found under another name here, as written here
     bool FDateiSchuelerGelesen = false;
     TZLFortschritt *FFortschritt = nullptr;
     bool FAbgebrochen = false;

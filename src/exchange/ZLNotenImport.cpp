@@ -624,75 +624,24 @@ struct TNotenUebernahme::Eintrag {
 
 TSchuelerTreffer TNotenUebernahme::schueler(const Eintrag &e)
 {
-    TSchuelerTreffer t;
+    if (!FZuordnung)
+        FZuordnung = std::make_unique<TSchuelerZuordnung>(FSchule);
     const TSchuelerIdentitaet wer = e.identitaet();
     // A file that left this school comes back to the pupil it left with, also
-    // when the office corrected his name meanwhile; what differs is noted.
-    if (const std::optional<int> id = herkunft(e)) {
-        const std::optional<QSqlRecord> p =
-            FSchule.firstRow(QStringLiteral("SELECT Name, Vorname, Geburtsdatum FROM Schueler WHERE ID=:ID"),
-                             {{QStringLiteral("ID"), *id}});
-        if (p) {
-            TSchuelerIdentitaet hier;
-            hier.Name = p->value(0).toString();
-            hier.Vorname = p->value(1).toString();
-            hier.Geburtsdatum = AustauschDatum(p->value(2));
-            if (SchuelerNamenSchluessel(hier.Name, hier.Vorname) != SchuelerNamenSchluessel(wer.Name, wer.Vorname) ||
-                (wer.Geburtsdatum.isValid() && hier.Geburtsdatum.isValid() && wer.Geburtsdatum != hier.Geburtsdatum))
-                if (!FUmbenannt.contains(*id)) {
-                    FUmbenannt.insert(*id);
-                    Protokoll << QStringLiteral("Hinweis: %1 in der Datei ist hier %2 (gleiche Schüler-ID)")
-                                     .arg(wer.Text(), hier.Text());
-                }
-            t.art = TSchuelerTreffer::Gefunden;
-            t.ID = *id;
-            return t;
-        }
-    }
-    if (e.datumUnlesbar) {
+    // when the office corrected his name meanwhile; a match by name alone must
+    // fit the class, level and number the file gives.
+    TSchuelerTreffer t = FZuordnung->Suchen(wer, e.hinweise, {e.idQuelle, e.guid});
+    if (e.datumUnlesbar && !t.PerHerkunft) {
+        t = TSchuelerTreffer{};
         t.art = TSchuelerTreffer::Unsicher;
         t.Grund = QStringLiteral("Geburtsdatum unlesbar");
         return t;
     }
-    if (!FZuordnung)
-        FZuordnung = std::make_unique<TSchuelerZuordnung>(FSchule);
-    // A match by name alone must fit the class, level and number the file gives.
-    return FZuordnung->Suchen(wer, e.hinweise);
-}
-
-std::optional<int> TNotenUebernahme::herkunft(const Eintrag &e)
-{
-    if (!e.guid.isEmpty()) {
-        QList<int> ids;
-        db::Rows q = FSchule.query(QStringLiteral("SELECT ID FROM Schueler WHERE UPPER(GUID)=UPPER(:G) ORDER BY ID"),
-                                   {{QStringLiteral("G"), e.guid}});
-        while (q.next())
-            ids << q.value(0).toInt();
-        if (ids.size() == 1)
-            return ids.first();
-        if (ids.contains(e.idQuelle))
-            return e.idQuelle;
+    if (t.gefunden() && t.Hier && !FUmbenannt.contains(t.ID)) {
+        FUmbenannt.insert(t.ID);
+        Protokoll << t.UmbenanntText(wer);
     }
-    if (e.idQuelle <= 0)
-        return std::nullopt;
-    const std::optional<QSqlRecord> p = FSchule.firstRow(
-        QStringLiteral("SELECT Name, Vorname, Geburtsdatum, GUID FROM Schueler WHERE ID=:ID"),
-        {{QStringLiteral("ID"), e.idQuelle}});
-    if (!p)
-        return std::nullopt;
-    // Another pupil under that ID (the file came from elsewhere) is never taken:
-    // a GUID on both sides must agree; besides, the pupil must have the file's
-    // birth date and one of its names, or, without a date on both sides, both names.
-    const QString guid = p->value(3).toString().trimmed();
-    if (!e.guid.isEmpty() && !guid.isEmpty() && guid.compare(e.guid, Qt::CaseInsensitive) != 0)
-        return std::nullopt;
-    const auto falten = [](const QString &t) { return SchuelerNamenSchluessel(t, QString()); };
-    const bool name = falten(p->value(0).toString()) == falten(e.name);
-    const bool vorname = falten(p->value(1).toString()) == falten(e.vorname);
-    const QDate geb = AustauschDatum(p->value(2));
-    const bool passt = geb.isValid() && e.geburtsdatum.isValid() ? geb == e.geburtsdatum && (name || vorname)
-                                                                 : name && vorname;
-    return passt ? std::optional<int>(e.idQuelle) : std::nullopt;
+    return t;
 }
 
 bool TNotenUebernahme::TakeOverRowIntoNotensammlung(qint64 stagingID)
@@ -709,6 +658,9 @@ bool TNotenUebernahme::TakeOverRowIntoNotensammlung(qint64 stagingID)
         if (!treffer.gefunden())
             return fehler(zeile, treffer.Grund + QStringLiteral(" – ") + e.identitaet().Text());
         const int sid = treffer.ID;
+        // A locked pupil's entries stay as they are, his grade collection included.
+        if (SchuelerGesperrt(FSchule, sid))
+            return fehler(zeile, QStringLiteral("Schüler gesperrt"));
         db::Transaction t(FSchule);
         TNotensammlungRepository repo(FSchule);
         // Values the file leaves empty keep what the grade collection holds:

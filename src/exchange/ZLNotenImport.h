@@ -61,7 +61,8 @@ public:
     std::function<std::optional<QString>(const QString &code)> Textbaustein;
 
     // The staged row into the grade collection of its pupil. A file of grades
-    // never creates a pupil: a row whose pupil is not certain is refused.
+    // never creates a pupil: a row whose pupil is not certain is refused, and
+    // so is a row of a locked pupil.
     bool TakeOverRowIntoNotensammlung(qint64 stagingID);
     // The staged row into the pupil's report card of that half-year; locked
     // cards are left alone, averages follow the grades written.
@@ -79,7 +80,6 @@ private:
     // The row's pupil: first by the GUID and the ID the file left this school
     // with, then by name and birth date (TSchuelerZuordnung).
     TSchuelerTreffer schueler(const Eintrag &e);
-    std::optional<int> herkunft(const Eintrag &e);
     void textSchonDa(const QSqlRecord &zeile, const QString &alt, const QString &neu);
     db::Connection &FSchule;
     TImportStaging &FStaging;

@@ -343,10 +343,12 @@ QList<QSqlRecord> USBStickZeugnisse(db::Connection &stick)
     QList<QSqlRecord> out;
     // The stick's own pupil rows name the pupils; a card's copy may lack the birth date.
     QHash<qint64, QSqlRecord> schueler;
+    bool mitGuid = false;
     if (stick.tableExists(QStringLiteral("Schueler"))) {
+        mitGuid = stick.columns(QStringLiteral("Schueler")).contains(QStringLiteral("GUID"), Qt::CaseInsensitive);
         db::Rows s = stick.query(
-            QStringLiteral("SELECT ID, Name, Vorname, Geburtsdatum, Geschlecht, Geburtsort, Klasse, Stufe, SNR"
-                           " FROM Schueler"));
+            QStringLiteral("SELECT ID, Name, Vorname, Geburtsdatum, Geschlecht, Geburtsort, Klasse, Stufe, SNR") +
+            (mitGuid ? QStringLiteral(", GUID") : QString()) + QStringLiteral(" FROM Schueler"));
         while (s.next())
             schueler.insert(s.value(0).toLongLong(), s.record());
     }
@@ -371,6 +373,8 @@ QList<QSqlRecord> USBStickZeugnisse(db::Connection &stick)
         if (p != schueler.constEnd())
             for (const char *s : {"Klasse", "Stufe", "SNR"})
                 dazu(QLatin1String(s), p->value(QLatin1String(s)));
+        if (p != schueler.constEnd() && mitGuid)
+            dazu(QStringLiteral("GUID"), p->value(QStringLiteral("GUID")));
         dazu(QStringLiteral("ZG_Zeile"), n++);
         out.append(z);
     }

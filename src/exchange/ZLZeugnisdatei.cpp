@@ -488,49 +488,25 @@ TSchuelerHinweise TZeugnisdateiImport::Hinweise(const QSqlRecord &zeile)
     return h;
 }
 
-int TZeugnisdateiImport::StickSchueler(const QSqlRecord &zeile, QString &hinweis)
-{
-    // The stick was made from this school: its pupil rows carry this school's
-    // IDs. The ID holds when the pupil behind it is plainly the same child
-    // (the same birth date, or the same name where a date is missing), so a
-    // name corrected here while the stick was out still finds him.
-    const QVariant id = feld(zeile, QStringLiteral("ID"));
-    if (id.isNull())
-        return -1;
-    const std::optional<QSqlRecord> hier = FSchule.firstRow(
-        QStringLiteral("SELECT ID, Name, Vorname, Geburtsdatum FROM Schueler WHERE ID=:ID"),
-        {{QStringLiteral("ID"), id.toLongLong()}});
-    if (!hier)
-        return -1;
-    const TSchuelerIdentitaet wer = Identitaet(zeile);
-    const TSchuelerIdentitaet da = SchuelerIdentitaetAus(*hier, QStringLiteral("Name"), QStringLiteral("Vorname"),
-                                                         QString(), QString(), QStringLiteral("Geburtsdatum"));
-    const bool gleicherName = SchuelerNamenSchluessel(wer.Name, wer.Vorname) == SchuelerNamenSchluessel(da.Name, da.Vorname);
-    const bool beideDatum = wer.Geburtsdatum.isValid() && da.Geburtsdatum.isValid();
-    if (beideDatum ? wer.Geburtsdatum != da.Geburtsdatum : !gleicherName)
-        return -1;
-    if (!gleicherName)
-        hinweis = QStringLiteral("  - Name hier: ") + da.Name + QStringLiteral(", ") + da.Vorname;
-    return hier->value(0).toInt();
-}
-
 int TZeugnisdateiImport::MergeFilePupil(const QSqlRecord &zeile, bool &neu, QString &grund)
 {
     neu = false;
     if (!FZuordnung)
         FZuordnung = std::make_unique<TSchuelerZuordnung>(FSchule);
-    if (USBStick) {
-        QString hinweis;
-        if (const int id = StickSchueler(zeile, hinweis); id >= 0) {
-            grund = hinweis;
-            return id;
-        }
-    }
     const TSchuelerIdentitaet wer = Identitaet(zeile);
     const TSchuelerHinweise h = Hinweise(zeile);
-    const TSchuelerTreffer t = FZuordnung->Suchen(wer, h);
-    if (t.gefunden())
+    // The stick was made from this school: its pupil rows carry this school's
+    // IDs and GUIDs, so a name corrected here while the stick was out still
+    // finds him.
+    TSchuelerHerkunft herkunft;
+    if (USBStick)
+        herkunft = {feld(zeile, QStringLiteral("ID")).toLongLong(), text(zeile, QStringLiteral("GUID"))};
+    const TSchuelerTreffer t = FZuordnung->Suchen(wer, h, herkunft);
+    if (t.gefunden()) {
+        if (t.Hier)
+            grund = QStringLiteral("  - Name hier: ") + t.Hier->Name + QStringLiteral(", ") + t.Hier->Vorname;
         return t.ID;
+    }
     // A namesake that is not certainly this child is never given its cards, and
     // no second pupil of the name is made beside it.
     if (t.art != TSchuelerTreffer::NichtVorhanden) {

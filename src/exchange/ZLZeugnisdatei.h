@@ -142,9 +142,6 @@ private:
     // The pupil of a row in the school database, made when missing; -1 when a
     // stick's pupil is not unique here.
     int MergeFilePupil(const QSqlRecord &zeile, bool &neu, QString &grund);
-    // A stick's pupil by the ID it left with, when that is still plainly him;
-    // -1 otherwise. hinweis names a name changed here meanwhile.
-    int StickSchueler(const QSqlRecord &zeile, QString &hinweis);
     // What the row says about its pupil besides the identity: the stick
     // pupil's class, level and number, or a current card's class.
     static TSchuelerHinweise Hinweise(const QSqlRecord &zeile);

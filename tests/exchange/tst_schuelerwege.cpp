@@ -15,25 +15,33 @@
 //                   receiver has her and a namesake in 4b
 //   Schreibweise    Öztürk, Ümit: the receiver writes him "ÖZTÜRK, ümit",
 //                   decomposed
-//   gesperrt        Fink, Fritz: locked at the receiver, his card there says "4"
+//   gesperrt        Fink, Fritz: locked at the receiver, his card and his
+//                   grade there say "4"
 //   zweites Einlesen the file read again changes nothing more
 //   zwei am Tag     Albers, Anna: a missed day and a late arrival on one day
 //   umbenannt       Bauer, Ben: the office wrote "Baur" while the file was out
 //
 // A pair is one entry of paare(): how it writes, how it reads, which cases it
-// carries, and whether its file comes back home. The grade roads read every
-// row into the grade collection and into the report cards.
+// carries, whether its file comes back home, and what it brings a pupil (the
+// grade of his card unless it says otherwise). The grade roads read every row
+// into the grade collection and into the report cards. A road that cannot
+// carry a case leaves it out and says why.
 
 #include "core/Data.h"
 #include "core/ZLProg.h"
 #include "core/fZLDBServerLoginDaten.h"
 #include "exchange/ZLDatenaustauschDB.h"
 #include "exchange/ZLDatenaustauschExport.h"
+#include "exchange/ZLDatenImportKV4.h"
 #include "exchange/ZLDatenaustauschImport.h"
+#include "exchange/ZLFotoImport.h"
 #include "exchange/ZLNotenImport.h"
+#include "exchange/ZLSchuelerExport.h"
+#include "exchange/ZLSchuelerImport.h"
 #include "exchange/ZLZeugnisdatenExport.h"
 #include "exchange/ZLUSBStick.h"
 #include "exchange/ZLZeugnisdatei.h"
+#include "platform/formats/Codepage.h"
 #include "platform/formats/Zip.h"
 #include "platform/wp/Builder.h"
 #include "platform/wp/Document.h"
@@ -46,9 +54,11 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QImage>
 #include <QSet>
 #include <QSqlRecord>
 #include <QTemporaryDir>
+#include <QUuid>
 #include <functional>
 #include <memory>
 
@@ -91,6 +101,15 @@ const QList<Fall> kAlleFaelle = {Fall::Namensvetter, Fall::OhneDatum,       Fall
 const QString kSchuljahr = QStringLiteral("2024/2025");
 const QString kKennwort = QStringLiteral("Kreide 7");
 const QDate kTag(2024, 10, 1);
+const QString kStrasse = QStringLiteral("Schulweg 2"); // the address of every pupil of 3a
+
+void noteSetzen(PupilsDB &s, int sid, const QString &note)
+{
+    s.db().exec(QStringLiteral("DELETE FROM Notensammlung WHERE SchuelerID=:S"), {{QStringLiteral("S"), sid}});
+    s.db().exec(QStringLiteral("INSERT INTO Notensammlung (SchuelerID, SJ, HJ, FachKZ, Note) VALUES (:S, 2024, 1, 'DE',"
+                               " :N)"),
+                {{QStringLiteral("S"), sid}, {QStringLiteral("N"), note}});
+}
 
 void halbjahr()
 {
@@ -116,13 +135,32 @@ QString noteDE(const QByteArray &daten)
     return wp::fieldText(doc, QStringLiteral("Note_DE@zeugnis")).value_or(QStringLiteral("<fehlt>"));
 }
 
+QString karteVon(PupilsDB &s, int sid)
+{
+    return noteDE(s.value(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE SchuelerID=:S AND Schuljahr=:J"
+                                         " AND Halbjahr=1 ORDER BY ID"),
+                          {{QStringLiteral("S"), sid}, {QStringLiteral("J"), kSchuljahr}})
+                      .toByteArray());
+}
+
+// The grade of the grade collection (German, 2024/2025 first half).
+QString noteVon(PupilsDB &s, int sid)
+{
+    return s.value(QStringLiteral("SELECT Note FROM Notensammlung WHERE SchuelerID=:S AND SJ=2024 AND HJ=1 AND"
+                                  " FachKZ='DE' ORDER BY ID"),
+                   {{QStringLiteral("S"), sid}})
+        .toString();
+}
+
 // A school's pupils for the cases, by role ("Ben", "Ben 4b", ...).
 using Rollen = QHash<QString, int>;
 
 int schueler(PupilsDB &s, const QString &name, const QString &vorname, const QString &klasse, const QDate &geb,
              const QString &ort = QString())
 {
-    db::Params p{{QStringLiteral("Stufe"), klasse.left(1).toInt()}};
+    // Every pupil the program makes has a GUID.
+    db::Params p{{QStringLiteral("Stufe"), klasse.left(1).toInt()},
+                 {QStringLiteral("GUID"), QUuid::createUuid().toString(QUuid::WithBraces).toUpper()}};
     if (geb.isValid())
         p.insert(QStringLiteral("Geburtsdatum"), geb);
     if (!ort.isEmpty())
@@ -178,12 +216,11 @@ Rollen sendendeKlasse(PupilsDB &a)
                                           QDate(2015, 6, 6));
     r[QStringLiteral("Bauer")] = schueler(a, QStringLiteral("Bauer"), QStringLiteral("Ben"), QStringLiteral("3a"),
                                           QDate(2015, 2, 2));
+    a.db().exec(QStringLiteral("UPDATE Schueler SET Strasse=:S"), {{QStringLiteral("S"), kStrasse}});
     for (auto it = r.cbegin(); it != r.cend(); ++it) {
         const bool ohneKopie = it.key() == QLatin1String("Ben") || it.key() == QLatin1String("Dora");
         karteAnlegen(a, it.value(), QStringLiteral("2"), !ohneKopie);
-        a.db().exec(QStringLiteral("INSERT INTO Notensammlung (SchuelerID, SJ, HJ, FachKZ, Note) VALUES (:S, 2024, 1,"
-                                   " 'DE', '2')"),
-                    {{QStringLiteral("S"), it.value()}});
+        noteSetzen(a, it.value(), QStringLiteral("2"));
     }
     fehlzeit(a, r.value(QStringLiteral("Anna")), "FTG_E", 1, QStringLiteral("krank"));
     fehlzeit(a, r.value(QStringLiteral("Anna")), "VSP_E", 2, QStringLiteral("verspätet"));
@@ -222,6 +259,7 @@ Rollen fremdeSchule(PupilsDB &b)
     for (const char *k : {"Anna", "Dora", "Ümit"})
         karteAnlegen(b, r.value(QString::fromUtf8(k)), QString()); // UTF-8: "Ümit" is no Latin-1 text
     karteAnlegen(b, r.value(QStringLiteral("Fritz")), QStringLiteral("4"));
+    noteSetzen(b, r.value(QStringLiteral("Fritz")), QStringLiteral("4"));
     b.db().exec(QStringLiteral("UPDATE Schueler SET MLock=:L WHERE ID=:S"),
                 {{QStringLiteral("L"), true}, {QStringLiteral("S"), r.value(QStringLiteral("Fritz"))}});
     namensvetter(b, r);
@@ -230,10 +268,13 @@ Rollen fremdeSchule(PupilsDB &b)
 
 // The sending school after the file left: the other children came, the office
 // locked Fritz, wrote Ümit and Bauer otherwise; the cards here are blank again
-// (Fritz's says "4") so that what arrives shows.
+// (Fritz's card and grade say "4") and the absences were entered where the file
+// went, so that what arrives shows.
 void daheimGeaendert(PupilsDB &a, Rollen &r)
 {
     a.db().exec(QStringLiteral("UPDATE Zeugnisse SET Zeugnisdaten=:D"), {{QStringLiteral("D"), karte()}});
+    a.db().exec(QStringLiteral("DELETE FROM Fehlzeiten"));
+    noteSetzen(a, r.value(QStringLiteral("Fritz")), QStringLiteral("4"));
     a.db().exec(QStringLiteral("UPDATE Zeugnisse SET Zeugnisdaten=:D WHERE SchuelerID=:S"),
                 {{QStringLiteral("D"), karte(QStringLiteral("4"))}, {QStringLiteral("S"), r.value(QStringLiteral("Fritz"))}});
     a.db().exec(QStringLiteral("UPDATE Schueler SET MLock=:L WHERE ID=:S"),
@@ -255,6 +296,9 @@ struct Paar {
     std::function<QString(PupilsDB &, const QString &)> Schreiben;
     // Reads pfad into the open school; the log.
     std::function<QStringList(PupilsDB &, const QString &)> Lesen;
+    // What the road brings a pupil, and what that is when he got the sender's.
+    std::function<QString(PupilsDB &, int)> Was;
+    QString Ankunft = QStringLiteral("2");
 };
 
 QList<Fall> ohne(std::initializer_list<Fall> weg)
@@ -350,6 +394,130 @@ QStringList notenLesen(PupilsDB &b, const QString &pfad)
     return u.Protokoll;
 }
 
+// The pupils of class 3a: ID, name, first name, birth date (invalid: none), place of birth, sex.
+QList<QSqlRecord> klasse3a(PupilsDB &a)
+{
+    QList<QSqlRecord> out;
+    db::Rows q = a.db().query(QStringLiteral("SELECT ID, Name, Vorname, Geburtsdatum, Geburtsort, Geschlecht FROM"
+                                             " Schueler WHERE Klasse='3a' ORDER BY ID"));
+    while (q.next())
+        out << q.record();
+    return out;
+}
+
+// --- a class file of the old version 4 (grade school, four half-year blocks):
+// the header, then per pupil five personal lines and the blocks, the first
+// block's line 0 holding the German grade of his card.
+
+QString kv4Schreiben(PupilsDB &a, const QString &pfad)
+{
+    constexpr int zKL = 15, zSD = 15, zHJ = 60, anzHJ = 4;
+    QStringList z{QStringLiteral("z34-V3"), QStringLiteral("3a"), kSchuljahr, QStringLiteral("1"), QStringLiteral("-"),
+                  QStringLiteral("31.01.2025")};
+    while (z.size() <= zKL)
+        z << QString();
+    for (const QSqlRecord &p : klasse3a(a)) {
+        const QDate geb = AustauschDatum(p.value(3));
+        QStringList satz{p.value(1).toString(), p.value(2).toString(),
+                         geb.isValid() ? geb.toString(QStringLiteral("dd.MM.yyyy")) : QString(), p.value(4).toString(),
+                         p.value(5).toString().toLower()};
+        while (satz.size() < zSD)
+            satz << QString();
+        for (int i = 0; i < anzHJ * zHJ; ++i)
+            satz << (i == 0 ? karteVon(a, p.value(0).toInt()) : QString());
+        z << satz;
+    }
+    QFile f(pfad);
+    if (!f.open(QIODevice::WriteOnly) || f.write(formats::toWindows1252(z.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"))) < 0)
+        return f.errorString();
+    return QString();
+}
+
+QStringList kv4Lesen(PupilsDB &b, const QString &pfad)
+{
+    TKV4Datei d;
+    if (!d.Laden(pfad))
+        return {QStringLiteral("nicht gelesen")};
+    TKV4Import im(b.db());
+    im.AktuellesSchuljahr = kSchuljahr;
+    QString fehler;
+    if (!im.Einlesen(d, {}, &fehler))
+        return {QStringLiteral("abgelehnt: ") + fehler};
+    return im.slMessage << im.Zusammenfassung();
+}
+
+// --- photos named after the pupils ("Name_Vorname_ddmmyyyy.png"), as a
+// photographer delivers them for class 3a.
+
+QString fotosSchreiben(PupilsDB &a, const QString &ordner)
+{
+    QDir().mkpath(ordner);
+    QImage bild(30, 40, QImage::Format_RGB32);
+    bild.fill(Qt::darkCyan);
+    for (const QSqlRecord &p : klasse3a(a)) {
+        const QDate geb = AustauschDatum(p.value(3));
+        const QString name = p.value(1).toString() + QLatin1Char('_') + p.value(2).toString() +
+                             (geb.isValid() ? QLatin1Char('_') + geb.toString(QStringLiteral("ddMMyyyy")) : QString());
+        if (!bild.save(QDir(ordner).filePath(name + QStringLiteral(".png"))))
+            return QStringLiteral("Foto nicht geschrieben: ") + name;
+    }
+    return QString();
+}
+
+QStringList fotosLesen(PupilsDB &b, const QString &ordner)
+{
+    TFotoImport im(b.db(), QStringLiteral("Schueler"));
+    if (!im.Oeffnen())
+        return {QStringLiteral("Schülertabelle nicht geöffnet")};
+    QStringList log;
+    for (const QString &datei : FotoDateien(ordner)) {
+        const TFotoImport::Datei e = im.Importieren(ordner, datei);
+        log << datei + QStringLiteral(": ") + (e.Ergebnis == TFotoImport::Art::Gespeichert ? e.Zeile : e.Grund);
+    }
+    return log;
+}
+
+QString fotoVon(PupilsDB &s, int sid)
+{
+    return s.value(QStringLiteral("SELECT Bild FROM Schueler WHERE ID=:S"), {{QStringLiteral("S"), sid}})
+                   .toByteArray()
+                   .isEmpty()
+               ? QStringLiteral("<kein Foto>")
+               : QStringLiteral("Foto");
+}
+
+// --- the pupil exchange file of the pupil export, read by the pupil import.
+
+QString schuelerSchreiben(PupilsDB &a, const QString &pfad)
+{
+    QList<int> ids;
+    for (const QSqlRecord &p : klasse3a(a))
+        ids << p.value(0).toInt();
+    const TSchuelerExportErgebnis e = TSchuelerExport(a.db(), ids).Schreiben(pfad, kKennwort);
+    return e.Ok ? QString() : e.Fehler;
+}
+
+QStringList schuelerLesen(PupilsDB &b, const QString &pfad)
+{
+    auto st = NeueSchuelerImportStaging();
+    if (!st->Oeffnen())
+        return {QStringLiteral("Zwischentabelle nicht geöffnet")};
+    TSchuelerLeser l(*st);
+    l.Kennwort = [](const QString &) { return kKennwort; };
+    const TLeseErgebnis r = l.Lesen(pfad);
+    if (!r.Ok)
+        return {QStringLiteral("nicht gelesen: ") + r.Meldung};
+    TSchuelerUebernahme u(b.db(), *st);
+    for (const qint64 id : st->IDs(false, QStringLiteral("ID")))
+        u.MergeImportedSchueler(id);
+    return u.Protokoll;
+}
+
+QString strasseVon(PupilsDB &s, int sid)
+{
+    return s.value(QStringLiteral("SELECT Strasse FROM Schueler WHERE ID=:S"), {{QStringLiteral("S"), sid}}).toString();
+}
+
 QList<Paar> paare()
 {
     QList<Paar> p;
@@ -394,6 +562,34 @@ QList<Paar> paare()
     p.append({QStringLiteral("Notendatei KVNX"), ohne({Fall::Umbenannt, Fall::ZweiAmTag}), false,
               [](PupilsDB &a, const QString &pfad) { return notenSchreiben(a, pfad + QStringLiteral(".kvnx"), false); },
               [](PupilsDB &b, const QString &pfad) { return notenLesen(b, pfad + QStringLiteral(".kvnx")); }});
+    // A teacher's machine sends the class's file back to the office.
+    p.append({QStringLiteral("Austauschdatei zurück vom Lehrer, mit Schülerdaten"), kAlleFaelle, true,
+              [](PupilsDB &a, const QString &pfad) { return austauschSchreiben(a, pfad, true); },
+              [](PupilsDB &b, const QString &pfad) { return austauschLesen(b, pfad, true); }});
+    // Without the pupil part the file names its pupils by name and birth date
+    // alone (its IDs may be another database's): a pupil renamed meanwhile, or
+    // one without birth date beside a namesake here, is refused and named,
+    // never made anew or guessed.
+    p.append({QStringLiteral("Austauschdatei zurück vom Lehrer, ohne Schülerdaten"),
+              ohne({Fall::OhneDatum, Fall::Umbenannt}), true,
+              [](PupilsDB &a, const QString &pfad) { return austauschSchreiben(a, pfad, false); },
+              [](PupilsDB &b, const QString &pfad) { return austauschLesen(b, pfad, false); }});
+    // An old program's file carries no absences and never comes back; a record
+    // without birth date goes to the only pupil of that name, as the file's class
+    // places pupils rather than telling them apart (a current year's file moves
+    // them on).
+    p.append({QStringLiteral("Klassendatei Version 4"), ohne({Fall::OhneDatum, Fall::ZweiAmTag, Fall::Umbenannt}), false,
+              [](PupilsDB &a, const QString &pfad) { return kv4Schreiben(a, pfad + QStringLiteral(".z34")); },
+              [](PupilsDB &b, const QString &pfad) { return kv4Lesen(b, pfad + QStringLiteral(".z34")); }});
+    // A photo's name says nothing but name and birth date: without the date the
+    // only pupil of that name gets it, wherever he is.
+    p.append({QStringLiteral("Fotos nach Dateinamen"), ohne({Fall::OhneDatum, Fall::ZweiAmTag, Fall::Umbenannt}),
+              false, fotosSchreiben, fotosLesen, fotoVon, QStringLiteral("Foto")});
+    // Pupils only: no cards, grades or absences; a pupil without birth date is not taken at all.
+    p.append({QStringLiteral("Schülerimport (Schüleraustauschdatei)"), ohne({Fall::ZweiAmTag, Fall::Umbenannt}), false,
+              [](PupilsDB &a, const QString &pfad) { return schuelerSchreiben(a, pfad + QStringLiteral(".zlsdat")); },
+              [](PupilsDB &b, const QString &pfad) { return schuelerLesen(b, pfad + QStringLiteral(".zlsdat")); },
+              strasseVon, kStrasse});
     return p;
 }
 
@@ -403,25 +599,18 @@ QString fingerabdruck(PupilsDB &s, int sid)
     const db::Params p{{QStringLiteral("S"), sid}};
     QStringList teile;
     const std::optional<QSqlRecord> r = s.db().firstRow(
-        QStringLiteral("SELECT Name, Vorname, Klasse, Geburtsdatum, Geburtsort FROM Schueler WHERE ID=:S"), p);
+        QStringLiteral("SELECT Name, Vorname, Klasse, Geburtsdatum, Geburtsort, Strasse, Bild FROM Schueler WHERE ID=:S"), p);
     if (!r)
         return QStringLiteral("<gelöscht>");
-    for (int i = 0; i < r->count(); ++i)
+    for (int i = 0; i < r->count() - 1; ++i)
         teile << r->value(i).toString();
+    teile << QString::number(r->value(r->count() - 1).toByteArray().size()); // the photo
     teile << QString::number(s.count(QStringLiteral("Notensammlung"), QStringLiteral("SchuelerID=:S"), p))
           << QString::number(s.count(QStringLiteral("Fehlzeiten"), QStringLiteral("SchuelerID=:S"), p));
     db::Rows q = s.db().query(QStringLiteral("SELECT Klasse, Zeugnisdaten FROM Zeugnisse WHERE SchuelerID=:S ORDER BY ID"), p);
     while (q.next())
         teile << q.value(0).toString() << noteDE(q.value(1).toByteArray());
     return teile.join(QLatin1Char('|'));
-}
-
-QString karteVon(PupilsDB &s, int sid)
-{
-    return noteDE(s.value(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE SchuelerID=:S AND Schuljahr=:J"
-                                         " AND Halbjahr=1 ORDER BY ID"),
-                          {{QStringLiteral("S"), sid}, {QStringLiteral("J"), kSchuljahr}})
-                      .toByteArray());
 }
 
 int namensgleiche(PupilsDB &s, const QString &name, const QString &vorname)
@@ -493,6 +682,9 @@ private Q_SLOTS:
         QHash<QString, QString> vorher;
         for (const QString &k : andere)
             vorher[k] = fingerabdruck(s, r.value(k));
+        const auto bringt = paar.Was ? paar.Was : karteVon;
+        const int fritz = r.value(QStringLiteral("Fritz"));
+        const QString fritzVorher = bringt(s, fritz) + QStringLiteral(", Note ") + noteVon(s, fritz);
 
         QStringList log = paar.Lesen(s, pfad);
         const QString nachEinmal = bestand(s);
@@ -509,8 +701,8 @@ private Q_SLOTS:
                     k + QStringLiteral(" verändert: ") + vorher.value(k) + QStringLiteral(" -> ") + nachher);
         };
         const auto angekommen = [&](Fall f, const QString &k) {
-            const QString note = karteVon(s, r.value(k));
-            pruefen(f, note == QLatin1String("2"), k + QStringLiteral(": Zeugnisnote ") + note + QStringLiteral(" statt 2"));
+            const QString da = bringt(s, r.value(k));
+            pruefen(f, da == paar.Ankunft, k + QStringLiteral(": ") + da + QStringLiteral(" statt ") + paar.Ankunft);
         };
         for (Fall f : paar.Faelle) {
             switch (f) {
@@ -538,11 +730,12 @@ private Q_SLOTS:
                 pruefen(f, namensgleiche(s, QStringLiteral("Öztürk"), QStringLiteral("Ümit")) == 1,
                         QStringLiteral("Öztürk, Ümit doppelt angelegt"));
                 break;
-            case Fall::Gesperrt:
-                pruefen(f, karteVon(s, r.value(QStringLiteral("Fritz"))) == QLatin1String("4"),
-                        QStringLiteral("Karte des gesperrten Schülers ersetzt: ") +
-                            karteVon(s, r.value(QStringLiteral("Fritz"))));
+            case Fall::Gesperrt: {
+                const QString nachher = bringt(s, fritz) + QStringLiteral(", Note ") + noteVon(s, fritz);
+                pruefen(f, nachher == fritzVorher,
+                        QStringLiteral("gesperrter Schüler geändert: ") + fritzVorher + QStringLiteral(" -> ") + nachher);
                 break;
+            }
             case Fall::ZweitesEinlesen:
                 pruefen(f, bestand(s) == nachEinmal, nachEinmal + QStringLiteral(" -> ") + bestand(s));
                 break;
@@ -562,6 +755,10 @@ private Q_SLOTS:
                 angekommen(f, QStringLiteral("Bauer"));
                 pruefen(f, namensgleiche(s, QStringLiteral("Bauer"), QStringLiteral("Ben")) == 0,
                         QStringLiteral("neuer Schüler Bauer, Ben angelegt"));
+                pruefen(f, std::any_of(log.cbegin(), log.cend(), [](const QString &z) {
+                            return z.contains(QLatin1String("hier")) && z.contains(QLatin1String("Baur"));
+                        }),
+                        QStringLiteral("der andere Name hier steht nicht im Protokoll"));
                 break;
             }
         }
