@@ -37,6 +37,8 @@
 #include "support/TestApp.h"
 
 #include <QComboBox>
+#include <QFile>
+#include <QImage>
 #include <QDir>
 #include <QDirIterator>
 #include <QRegularExpression>
@@ -481,6 +483,42 @@ private Q_SLOTS:
             QVERIFY2(col >= TZensurenuebersicht::ErsteSchluesselSpalte, qPrintable(QStringLiteral("Zensurenübersicht ohne ") + k));
             QVERIFY2(u.IstEditierbar(zeile, col), qPrintable(k));
         }
+    }
+
+    // Every sample card that carries the coat of arms is small: the picture is stored
+    // compressed and shows exactly what the shipped file shows, which stays a BMP.
+    void musterkartenKlein_data() { addEngineRows(); }
+    void musterkartenKlein()
+    {
+        KV_ENGINE_ROW();
+        SchoolDatabase s(where(), QStringLiteral("Musterschule"));
+        FillMusterschule(s.db(), TMusterschuleGroesse{});
+        LoadSchuldaten();
+        QCOMPARE(MusterZeugnisseAnlegen(s.db()).Fehler, 0);
+        QFile datei(QStringLiteral(":/Wappen_Musterschule.bmp"));
+        QVERIFY(datei.open(QIODevice::ReadOnly));
+        const QByteArray bmp = datei.readAll();
+        QVERIFY(bmp.startsWith("BM"));
+        QVERIFY2(bmp.size() < 8 * 1024, qPrintable(QString::number(bmp.size())));
+        QImage wappen;
+        QVERIFY(wappen.loadFromData(bmp, "BMP"));
+        QCOMPARE(wappen.size(), QSize(150, 180));
+        QSet<QString> formulare;
+        for (db::Rows q = s.db().query(QStringLiteral("SELECT Formular, Zeugnisdaten FROM Zeugnisse ORDER BY ID")); q.next();) {
+            const QByteArray daten = q.value(1).toByteArray();
+            wp::Document karte;
+            QVERIFY(wp::load(karte, daten));
+            QCOMPARE(karte.pictures().size(), 1);
+            const QByteArray bild = karte.pictures().first();
+            QVERIFY(bild.startsWith("\x89PNG"));
+            QVERIFY2(daten.size() < 25 * 1024, qPrintable(q.value(0).toString() + QStringLiteral(": ") + QString::number(daten.size())));
+            if (!formulare.contains(q.value(0).toString())) {
+                formulare.insert(q.value(0).toString());
+                QCOMPARE(karte.picture(karte.pictures().firstKey()).convertToFormat(QImage::Format_RGB32),
+                         wappen.convertToFormat(QImage::Format_RGB32));
+            }
+        }
+        QCOMPARE(formulare.size(), 5);
     }
 
     // The sample school is a real school's year: earlier cards name the class and level of

@@ -2,6 +2,7 @@
 
 #include "platform/wp/Bounds.h"
 #include "platform/wp/Fields.h"
+#include "platform/wp/Fonts.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -49,6 +50,14 @@ bool partFromKey(const QString &key, Part *part)
 TextPart::TextPart(Document *owner) : m_owner(owner)
 {
     setUndoRedoEnabled(true);
+    // Text that names no font is drawn in the program's document font, not in the
+    // desktop's, so that every machine breaks its lines alike. Latin text is not
+    // shaped: a ligature such as "fi" would reach a PDF's text layer as one sign,
+    // and a search for the word would not find it.
+    QFont font = defaultFont();
+    font.setFamilies({documentFamily()});
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    setDefaultFont(font);
     // contentsChange is only sent once a layout exists; contentsChanged always.
     connect(this, &QTextDocument::contentsChanged, this, [this] {
         m_cache[0].valid = false;
