@@ -5,8 +5,10 @@
 #include "platform/wp/Fonts.h"
 
 #include <QBuffer>
+#include <QCache>
 #include <QCryptographicHash>
 #include <QImage>
+#include <QMutex>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
@@ -297,14 +299,27 @@ QByteArray Document::compactPicture(const QByteArray &encoded)
     // quality), a PNG is already compressed.
     if (encoded.startsWith("\x89PNG\r\n\x1a\n") || encoded.startsWith("\xff\xd8\xff"))
         return encoded;
+    if (encoded.isEmpty())
+        return encoded;
+    // Older documents carry the same BMP in every card: each is converted once.
+    static QMutex lock;
+    static QCache<QByteArray, QByteArray> converted(16);
+    const QByteArray key = QCryptographicHash::hash(encoded, QCryptographicHash::Sha1);
+    {
+        QMutexLocker locked(&lock);
+        if (const QByteArray *png = converted.object(key))
+            return *png;
+    }
     QImage image;
-    if (encoded.isEmpty() || !image.loadFromData(encoded))
+    if (!image.loadFromData(encoded))
         return encoded;
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     if (!image.save(&buffer, "PNG"))
         return encoded;
+    QMutexLocker locked(&lock);
+    converted.insert(key, new QByteArray(png));
     return png;
 }
 
