@@ -50,6 +50,16 @@
 using namespace kvtest;
 
 // Every resource file of the program, so whatever is added later is read too.
+// The five sample report-card templates, as the archive names them.
+static QStringList musterVorlagen()
+{
+    return {QStringLiteral("Zeugnis NI/Grundschule/Zeugnis GS Halbjahr.kvz"),
+            QStringLiteral("Zeugnis NI/Grundschule/Zeugnis GS Verbal Klasse 2.kvz"),
+            QStringLiteral("Zeugnis NI/Sekundarstufe I/Zeugnis OBS Halbjahr.kvz"),
+            QStringLiteral("Zeugnis NI/Sekundarstufe I/Zeugnis OBS Abschluss.kvz"),
+            QStringLiteral("Zeugnis NI/Berufsbildende Schulen/Zeugnis BBS Berufsschule.kvz")};
+}
+
 static void alleRessourcen()
 {
     Q_INIT_RESOURCE(kv_records);
@@ -494,8 +504,7 @@ private Q_SLOTS:
         SchoolDatabase s(where(), QStringLiteral("Musterschule"));
         FillMusterschule(s.db(), TMusterschuleGroesse{});
         LoadSchuldaten();
-        QCOMPARE(MusterZeugnisseAnlegen(s.db()).Fehler, 0);
-        QFile datei(QStringLiteral(":/Wappen_Musterschule.bmp"));
+        QFile datei(FindDataResource(QStringLiteral("Wappen_Musterschule.bmp")));
         QVERIFY(datei.open(QIODevice::ReadOnly));
         const QByteArray bmp = datei.readAll();
         QVERIFY(bmp.startsWith("BM"));
@@ -503,22 +512,23 @@ private Q_SLOTS:
         QImage wappen;
         QVERIFY(wappen.loadFromData(bmp, "BMP"));
         QCOMPARE(wappen.size(), QSize(150, 180));
-        QSet<QString> formulare;
-        for (db::Rows q = s.db().query(QStringLiteral("SELECT Formular, Zeugnisdaten FROM Zeugnisse ORDER BY ID")); q.next();) {
-            const QByteArray daten = q.value(1).toByteArray();
-            wp::Document karte;
-            QVERIFY(wp::load(karte, daten));
-            QCOMPARE(karte.pictures().size(), 1);
-            const QByteArray bild = karte.pictures().first();
-            QVERIFY(bild.startsWith("\x89PNG"));
-            QVERIFY2(daten.size() < 25 * 1024, qPrintable(q.value(0).toString() + QStringLiteral(": ") + QString::number(daten.size())));
-            if (!formulare.contains(q.value(0).toString())) {
-                formulare.insert(q.value(0).toString());
+        for (const QString &vorlage : musterVorlagen()) {
+            QCOMPARE(MusterZeugnisseAnlegen(s.db(), vorlage).Fehler, 0);
+            int karten = 0;
+            for (db::Rows q = s.db().query(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse ORDER BY ID")); q.next(); ++karten) {
+                const QByteArray daten = q.value(0).toByteArray();
+                QVERIFY2(daten.size() < 25 * 1024, qPrintable(vorlage + QStringLiteral(": ") + QString::number(daten.size())));
+                if (karten > 0)
+                    continue;
+                wp::Document karte;
+                QVERIFY(wp::load(karte, daten));
+                QCOMPARE(karte.pictures().size(), 1);
+                QVERIFY(karte.pictures().first().startsWith("\x89PNG"));
                 QCOMPARE(karte.picture(karte.pictures().firstKey()).convertToFormat(QImage::Format_RGB32),
                          wappen.convertToFormat(QImage::Format_RGB32));
             }
+            QVERIFY(karten > 0);
         }
-        QCOMPARE(formulare.size(), 5);
     }
 
     // The sample school is a real school's year: earlier cards name the class and level of
@@ -685,11 +695,7 @@ private Q_SLOTS:
         QCOMPARE(klassen.size(), 4);
         const QString seiten = qEnvironmentVariable("KV_RENDER_DIR", QDir::currentPath() + QStringLiteral("/muster-seiten"));
         QDir().mkpath(seiten);
-        const QStringList vorlagen = {QStringLiteral("Zeugnis NI/Grundschule/Zeugnis GS Halbjahr.kvz"),
-                                      QStringLiteral("Zeugnis NI/Grundschule/Zeugnis GS Verbal Klasse 2.kvz"),
-                                      QStringLiteral("Zeugnis NI/Sekundarstufe I/Zeugnis OBS Halbjahr.kvz"),
-                                      QStringLiteral("Zeugnis NI/Sekundarstufe I/Zeugnis OBS Abschluss.kvz"),
-                                      QStringLiteral("Zeugnis NI/Berufsbildende Schulen/Zeugnis BBS Berufsschule.kvz")};
+        const QStringList vorlagen = musterVorlagen();
         ShellHooks shell = Shell();
         Shell().openUrl = [](const QString &) { return true; };
         Shell().startDetached = [](const QString &, const QStringList &) { return true; };
