@@ -147,14 +147,12 @@ QByteArray ZeugnisDokumentDaten(const wp::Document &doc, QString *error)
         return {};
     }
     // Our native text is UTF-8: pupil names outside any 8-bit code page survive.
-    QByteArray data = wp::save(doc, wp::Format::Native);
-    wp::Document probe;
+    // It is checked as it is written against the document, so that no grade or text
+    // is stored other than the document holds it (no second reading needed).
     QString why;
-    if (!wp::load(probe, data, wp::Format::Native, &why) || probe.isEmpty()) {
-        if (error)
-            *error = QStringLiteral("Das Zeugnisdokument lässt sich nicht wieder lesen: ") + why;
-        return {};
-    }
+    QByteArray data = wp::writeNativeChecked(doc, &why);
+    if (data.isEmpty() && error)
+        *error = QStringLiteral("Das Zeugnisdokument lässt sich nicht wieder lesen: ") + why;
     return data;
 }
 

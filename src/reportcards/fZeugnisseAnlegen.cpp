@@ -156,15 +156,26 @@ TZeugnisVorlage::TZeugnisVorlage(const QByteArray &daten) : FDaten(daten) {}
 
 TZeugnisVorlage::~TZeugnisVorlage() = default;
 
-bool TZeugnisVorlage::kopieren(wp::Document &doc, QString *fehler) const
+const wp::Document *TZeugnisVorlage::gelesen() const
 {
     if (!FGelesen) {
         FGelesen = true;
-        auto gelesen = std::make_unique<wp::Document>();
-        if (!FDaten.isEmpty() && wp::load(*gelesen, FDaten, wp::Format::Auto, &FFehler) && !gelesen->isEmpty())
-            FDoc = std::move(gelesen);
+        auto doc = std::make_unique<wp::Document>();
+        if (!FDaten.isEmpty() && wp::load(*doc, FDaten, wp::Format::Auto, &FFehler) && !doc->isEmpty())
+            FDoc = std::move(doc);
     }
-    if (!FDoc) {
+    return FDoc.get();
+}
+
+std::optional<QString> TZeugnisVorlage::feldText(const QString &feld) const
+{
+    const wp::Document *doc = gelesen();
+    return doc ? wp::fieldText(*doc, feld) : std::nullopt;
+}
+
+bool TZeugnisVorlage::kopieren(wp::Document &doc, QString *fehler) const
+{
+    if (!gelesen()) {
         doc.clear();
         if (fehler)
             *fehler = FFehler;
@@ -298,11 +309,9 @@ TAnlegeErgebnis ZeugnisAnlegen(db::Connection &c, const TZeugnisAnlegenDaten &d,
             set(QStringLiteral("AbschlussGB") + kZ, abschluss.toUpper());
         } else if (FieldExists(doc, QStringLiteral("Abschluss") + kZ) || FieldExists(doc, QStringLiteral("AbschlussGB") + kZ)) {
             // The pupil's empty value was merged in above: the template's own text comes back.
-            wp::Document frisch;
-            if (vorlage.kopieren(frisch, nullptr))
-                for (const QString &feld : {QStringLiteral("Abschluss") + kZ, QStringLiteral("AbschlussGB") + kZ})
-                    if (const std::optional<QString> vorgabe = wp::fieldText(frisch, feld))
-                        set(feld, *vorgabe);
+            for (const QString &feld : {QStringLiteral("Abschluss") + kZ, QStringLiteral("AbschlussGB") + kZ})
+                if (const std::optional<QString> vorgabe = vorlage.feldText(feld))
+                    set(feld, *vorgabe);
         }
         set(QStringLiteral("EM_SF@laufbahnempfehlung"), s.Schulempfehlung.isEmpty() ? QString() : SchulformBezeichnung(s.Schulempfehlung));
         set(QStringLiteral("Begr\u00FCndung@laufbahnempfehlung"), bericht);

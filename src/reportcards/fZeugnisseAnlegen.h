@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/ui/Fwd.h"
 #include "platform/ui/WidgetsFwd.h"
@@ -55,8 +56,12 @@ public:
 
     // Puts a copy of the template into `doc`; false (and why) when it cannot be read.
     bool kopieren(wp::Document &doc, QString *fehler) const;
+    // The template's own text of the first field of that name; nullopt when the
+    // template has none or cannot be read.
+    std::optional<QString> feldText(const QString &feld) const;
 
 private:
+    const wp::Document *gelesen() const; // the template, read at the first need
     QByteArray FDaten;
     mutable std::unique_ptr<wp::Document> FDoc;
     mutable bool FGelesen = false;

@@ -38,6 +38,8 @@
 #include "support/TestApp.h"
 
 #include <QComboBox>
+#include <QFile>
+#include <QImage>
 #include <QDir>
 #include <QDirIterator>
 #include <QRegularExpression>
@@ -49,6 +51,16 @@
 using namespace kvtest;
 
 // Every resource file of the program, so whatever is added later is read too.
+// The five sample report-card templates, as the archive names them.
+static QStringList musterVorlagen()
+{
+    return {QStringLiteral("Zeugnis NI/Grundschule/Zeugnis GS Halbjahr.kvz"),
+            QStringLiteral("Zeugnis NI/Grundschule/Zeugnis GS Verbal Klasse 2.kvz"),
+            QStringLiteral("Zeugnis NI/Sekundarstufe I/Zeugnis OBS Halbjahr.kvz"),
+            QStringLiteral("Zeugnis NI/Sekundarstufe I/Zeugnis OBS Abschluss.kvz"),
+            QStringLiteral("Zeugnis NI/Berufsbildende Schulen/Zeugnis BBS Berufsschule.kvz")};
+}
+
 static void alleRessourcen()
 {
     Q_INIT_RESOURCE(kv_records);
@@ -506,6 +518,42 @@ private Q_SLOTS:
         }
     }
 
+    // Every sample card that carries the coat of arms is small: the picture is stored
+    // compressed and shows exactly what the shipped file shows, which stays a BMP.
+    void musterkartenKlein_data() { addEngineRows(); }
+    void musterkartenKlein()
+    {
+        KV_ENGINE_ROW();
+        SchoolDatabase s(where(), QStringLiteral("Musterschule"));
+        FillMusterschule(s.db(), TMusterschuleGroesse{});
+        LoadSchuldaten();
+        QFile datei(FindDataResource(QStringLiteral("Wappen_Musterschule.bmp")));
+        QVERIFY(datei.open(QIODevice::ReadOnly));
+        const QByteArray bmp = datei.readAll();
+        QVERIFY(bmp.startsWith("BM"));
+        QVERIFY2(bmp.size() < 8 * 1024, qPrintable(QString::number(bmp.size())));
+        QImage wappen;
+        QVERIFY(wappen.loadFromData(bmp, "BMP"));
+        QCOMPARE(wappen.size(), QSize(150, 180));
+        for (const QString &vorlage : musterVorlagen()) {
+            QCOMPARE(MusterZeugnisseAnlegen(s.db(), vorlage).Fehler, 0);
+            int karten = 0;
+            for (db::Rows q = s.db().query(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse ORDER BY ID")); q.next(); ++karten) {
+                const QByteArray daten = q.value(0).toByteArray();
+                QVERIFY2(daten.size() < 25 * 1024, qPrintable(vorlage + QStringLiteral(": ") + QString::number(daten.size())));
+                if (karten > 0)
+                    continue;
+                wp::Document karte;
+                QVERIFY(wp::load(karte, daten));
+                QCOMPARE(karte.pictures().size(), 1);
+                QVERIFY(karte.pictures().first().startsWith("\x89PNG"));
+                QCOMPARE(karte.picture(karte.pictures().firstKey()).convertToFormat(QImage::Format_RGB32),
+                         wappen.convertToFormat(QImage::Format_RGB32));
+            }
+            QVERIFY(karten > 0);
+        }
+    }
+
     // The sample school is a real school's year: earlier cards name the class and level of
     // then, nobody has a card from before his first school year, absences fall on school
     // days after enrolment, the older pupils are spread over the groups, recommendations go
@@ -673,11 +721,7 @@ private Q_SLOTS:
         QCOMPARE(klassen.size(), 4);
         const QString seiten = qEnvironmentVariable("KV_RENDER_DIR", QDir::currentPath() + QStringLiteral("/muster-seiten"));
         QDir().mkpath(seiten);
-        const QStringList vorlagen = {QStringLiteral("Zeugnis NI/Grundschule/Zeugnis GS Halbjahr.kvz"),
-                                      QStringLiteral("Zeugnis NI/Grundschule/Zeugnis GS Verbal Klasse 2.kvz"),
-                                      QStringLiteral("Zeugnis NI/Sekundarstufe I/Zeugnis OBS Halbjahr.kvz"),
-                                      QStringLiteral("Zeugnis NI/Sekundarstufe I/Zeugnis OBS Abschluss.kvz"),
-                                      QStringLiteral("Zeugnis NI/Berufsbildende Schulen/Zeugnis BBS Berufsschule.kvz")};
+        const QStringList vorlagen = musterVorlagen();
         ShellHooks shell = Shell();
         Shell().openUrl = [](const QString &) { return true; };
         Shell().startDetached = [](const QString &, const QStringList &) { return true; };

@@ -30,6 +30,10 @@ QByteArray karte(const QString &name)
     wp::Document doc;
     wp::Builder b(doc);
     b.text(QStringLiteral("Zeugnis von ") + name).paragraph();
+    // A template's usual font, and a word a ligature would take apart in the text layer.
+    QTextCharFormat arial;
+    arial.setFontFamilies({QStringLiteral("Arial")});
+    b.text(QStringLiteral("Klassensprecherin: Sofia Fischer"), arial).paragraph();
     QTextBlockFormat umbruch;
     umbruch.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
     b.paragraph(umbruch).text(QStringLiteral("Zweite Seite ") + name);
@@ -342,14 +346,17 @@ private Q_SLOTS:
         QVERIFY(shell.opened.first().endsWith(QStringLiteral("klasse.pdf")));
         QVERIFY(!f.gedruckt(anna) && !f.gedruckt(ben));
         QCOMPARE(w.AnzahlAusgewaehlt(), 0);
-        // The fonts are in the file.
+        // The fonts are in the file: the twin of Arial, also where the card names no
+        // font, and the text layer holds plain letters.
         const QStringList fonts = runTool(QStringLiteral("pdffonts"), {datei}).split(u'\n', Qt::SkipEmptyParts);
         QVERIFY(fonts.size() > 2);
         for (const QString &zeile : fonts.mid(2)) {
             // name type encoding emb sub uni object-number generation
             const QStringList spalten = zeile.split(u' ', Qt::SkipEmptyParts);
             QVERIFY2(spalten.size() >= 6 && spalten.at(spalten.size() - 5) == QLatin1String("yes"), qPrintable(zeile));
+            QVERIFY2(spalten.first().contains(QLatin1String("LiberationSans")), qPrintable(zeile));
         }
+        QVERIFY(pdfText(datei, 1).contains(QStringLiteral("Klassensprecherin: Sofia Fischer")));
 
         // A card that cannot be read: the file is not opened, the card named and left ticked.
         f.s.db().exec(QStringLiteral("UPDATE Zeugnisse SET Zeugnisdaten=:D WHERE ID=:Z"),

@@ -1,6 +1,7 @@
 #include "platform/report/Render.h"
 
 #include "platform/report/Prepared.h"
+#include "platform/ui/Fonts.h"
 
 #include <QPainter>
 #include <QTextLayout>
@@ -47,7 +48,8 @@ double layoutText(QTextLayout &layout, const QString &text, const Object &style,
 
 QFont fontFor(const Object &style)
 {
-    QFont font(style.fontFamily);
+    // The family as the word processor draws it, so lists and documents agree.
+    QFont font(ui::substituteFamily(style.fontFamily));
     font.setPixelSize(qMax(1, qRound(style.fontSize * 25.4 / 72.0 * kUnitsPerMm)));
     font.setBold(style.bold);
     font.setItalic(style.italic);

@@ -3,6 +3,8 @@
 // (variables, sums, derived values, colour rules) that stands in for scripts.
 // Geometry is in millimetres; font sizes in points.
 
+#include "platform/ui/Fonts.h"
+
 #include <QColor>
 #include <QList>
 #include <QRectF>
@@ -49,7 +51,7 @@ struct Object {
 
     // Text: literals with [expression] parts.
     QString text;
-    QString fontFamily = QStringLiteral("Liberation Sans");
+    QString fontFamily = ui::documentFamily();
     double fontSize = 10.0; // pt
     bool bold = false;
     bool italic = false;

@@ -2,10 +2,13 @@
 
 #include "platform/wp/Bounds.h"
 #include "platform/wp/Fields.h"
+#include "platform/wp/Fonts.h"
 
 #include <QBuffer>
+#include <QCache>
 #include <QCryptographicHash>
 #include <QImage>
+#include <QMutex>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
@@ -49,6 +52,14 @@ bool partFromKey(const QString &key, Part *part)
 TextPart::TextPart(Document *owner) : m_owner(owner)
 {
     setUndoRedoEnabled(true);
+    // Text that names no font is drawn in the program's document font, not in the
+    // desktop's, so that every machine breaks its lines alike. Latin text is not
+    // shaped: a ligature such as "fi" would reach a PDF's text layer as one sign,
+    // and a search for the word would not find it.
+    QFont font = defaultFont();
+    font.setFamilies({documentFamily()});
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    setDefaultFont(font);
     // contentsChange is only sent once a layout exists; contentsChanged always.
     connect(this, &QTextDocument::contentsChanged, this, [this] {
         m_cache[0].valid = false;
@@ -288,14 +299,27 @@ QByteArray Document::compactPicture(const QByteArray &encoded)
     // quality), a PNG is already compressed.
     if (encoded.startsWith("\x89PNG\r\n\x1a\n") || encoded.startsWith("\xff\xd8\xff"))
         return encoded;
+    if (encoded.isEmpty())
+        return encoded;
+    // Older documents carry the same BMP in every card: each is converted once.
+    static QMutex lock;
+    static QCache<QByteArray, QByteArray> converted(16);
+    const QByteArray key = QCryptographicHash::hash(encoded, QCryptographicHash::Sha1);
+    {
+        QMutexLocker locked(&lock);
+        if (const QByteArray *png = converted.object(key))
+            return *png;
+    }
     QImage image;
-    if (encoded.isEmpty() || !image.loadFromData(encoded))
+    if (!image.loadFromData(encoded))
         return encoded;
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     if (!image.save(&buffer, "PNG"))
         return encoded;
+    QMutexLocker locked(&lock);
+    converted.insert(key, new QByteArray(png));
     return png;
 }
 

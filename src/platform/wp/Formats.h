@@ -47,6 +47,10 @@ using formats::toWindows1252;
 
 // The parts of the native and RTF formats, for the dispatcher above.
 QByteArray writeNative(const Document &doc);
+// The native text, checked while it is written against the document: the text of
+// every paragraph and every field (but characters XML cannot carry) is in it, and
+// only numbers the reader takes. Empty, with the reason, otherwise.
+QByteArray writeNativeChecked(const Document &doc, QString *error = nullptr);
 bool readNative(Document &doc, const QByteArray &data, QString *error);
 QByteArray writeRtf(const Document &doc);
 bool readRtf(Document &doc, const QByteArray &data, QString *error);

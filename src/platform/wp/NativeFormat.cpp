@@ -16,6 +16,9 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <array>
+#include <optional>
+
 namespace wp {
 
 const char NativeSignature[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><kvwp ";
@@ -120,7 +123,7 @@ private:
         x.writeAttribute(QLatin1String(name), xmlSafe(value));
     }
     void attr(const char *name, int value) { attr(name, QString::number(value)); }
-    void attrD(const char *name, double value) { attr(name, num(value)); }
+    void attrD(const char *name, double value) { attr(name, number(value)); }
 
     void charAttrs(const QTextCharFormat &f)
     {
@@ -167,7 +170,7 @@ private:
         if (f.hasProperty(QTextFormat::BlockBottomMargin))
             attrD("after", f.bottomMargin());
         if (f.hasProperty(QTextFormat::LineHeight))
-            attr("line", num(f.lineHeight()) + QLatin1Char(':') + QString::number(f.lineHeightType()));
+            attr("line", number(f.lineHeight()) + QLatin1Char(':') + QString::number(f.lineHeightType()));
         if (f.hasProperty(QTextFormat::PageBreakPolicy))
             attr("break", int(f.pageBreakPolicy()));
         if (f.hasProperty(QTextFormat::BlockNonBreakableLines))
@@ -183,7 +186,7 @@ private:
         if (f.hasProperty(QTextFormat::TabPositions)) {
             QStringList tabs;
             for (const QTextOption::Tab &t : f.tabPositions())
-                tabs.append(num(t.position) + QLatin1Char(':') + QString::number(int(t.type)) +
+                tabs.append(number(t.position) + QLatin1Char(':') + QString::number(int(t.type)) +
                             (t.delimiter.isNull() ? QString() : QLatin1Char(':') + QString(t.delimiter)));
             attr("tabs", tabs.join(QLatin1Char(';')));
         }
@@ -213,12 +216,12 @@ private:
             attr("name", f.stringProperty(TableNameProperty));
         QStringList widths;
         for (const QTextLength &l : f.columnWidthConstraints())
-            widths.append(QString::number(int(l.type())) + QLatin1Char(':') + num(l.rawValue()));
+            widths.append(QString::number(int(l.type())) + QLatin1Char(':') + number(l.rawValue()));
         if (!widths.isEmpty())
             attr("widths", widths.join(QLatin1Char(';')));
         if (f.hasProperty(QTextFormat::FrameWidth))
             attr("width",
-                 QString::number(int(f.width().type())) + QLatin1Char(':') + num(f.width().rawValue()));
+                 QString::number(int(f.width().type())) + QLatin1Char(':') + number(f.width().rawValue()));
         if (f.hasProperty(QTextFormat::BlockAlignment))
             attr("align", QLatin1String(alignName(f.alignment())));
         if (f.hasProperty(QTextFormat::FrameBorder))
@@ -271,8 +274,8 @@ private:
                 // Lines along single cell edges (top, right, bottom, left).
                 if (cf.hasProperty(QTextFormat::TableCellTopBorder) || cf.hasProperty(QTextFormat::TableCellBottomBorder) ||
                     cf.hasProperty(QTextFormat::TableCellLeftBorder) || cf.hasProperty(QTextFormat::TableCellRightBorder))
-                    attr("edges", num(cf.topBorder()) + QLatin1Char(';') + num(cf.rightBorder()) + QLatin1Char(';') +
-                                      num(cf.bottomBorder()) + QLatin1Char(';') + num(cf.leftBorder()));
+                    attr("edges", number(cf.topBorder()) + QLatin1Char(';') + number(cf.rightBorder()) + QLatin1Char(';') +
+                                      number(cf.bottomBorder()) + QLatin1Char(';') + number(cf.leftBorder()));
                 // An edge's own style and colour: without them the edge falls back to the
                 // table's style, which is often "none", and the cell's lines vanish.
                 if (cf.hasProperty(QTextFormat::TableCellTopBorderStyle) || cf.hasProperty(QTextFormat::TableCellRightBorderStyle) ||
@@ -334,9 +337,12 @@ private:
             x.writeEmptyElement(QStringLiteral("font"));
             charAttrs(bcf);
         }
+        paragraph.clear();
         for (auto it = b.begin(); !it.atEnd(); ++it)
             fragment(it.fragment());
         x.writeEndElement();
+        textSum += qHash(paragraph, 0);
+        ++paragraphs;
     }
 
     void fragment(const QTextFragment &frag)
@@ -355,12 +361,16 @@ private:
             if (i > 0) {
                 x.writeEmptyElement(QStringLiteral("br"));
                 charAttrs(f);
+                paragraph += QChar(QChar::LineSeparator);
             }
             if (pieces.at(i).isEmpty())
                 continue;
             x.writeStartElement(QStringLiteral("r"));
             charAttrs(f);
-            x.writeCharacters(xmlSafe(pieces.at(i)));
+            // The text as the file holds it: UTF-8 cannot carry every string.
+            const QByteArray utf8 = xmlSafe(pieces.at(i)).toUtf8();
+            x.writeCharacters(QString::fromUtf8(utf8));
+            paragraph += QString::fromUtf8(utf8);
             x.writeEndElement();
         }
     }
@@ -376,6 +386,8 @@ private:
             x.writeEmptyElement(QLatin1String(names[ot - FieldStartObject]));
             attr("name", f.stringProperty(MarkerNameProperty));
             attr("id", f.intProperty(MarkerIdProperty));
+            if (ot == FieldStartObject || ot == FieldEndObject)
+                paragraph += QChar(QChar::ObjectReplacementCharacter) + xmlSafe(f.stringProperty(MarkerNameProperty));
             if (ot == FieldStartObject || ot == FieldEndObject)
                 attr("kind", f.intProperty(FieldKindProperty));
             break;
@@ -418,14 +430,91 @@ private:
         charAttrs(textPart);
     }
 
+    // A length the reader would not take (not a number, infinite) makes the whole
+    // document unreadable; it is written all the same and the check says so.
+    QString number(double v)
+    {
+        if (!bounds::isNumber(v))
+            nonNumber = true;
+        return num(v);
+    }
+
     QXmlStreamWriter x;
+
+public:
+    // What was written, for the check against the document: the text of each
+    // paragraph as the file holds it (hashed, summed over the paragraphs) and the fields.
+    quint64 textSum = 0;
+    qsizetype paragraphs = 0;
+    bool nonNumber = false;
+
+private:
+    QString paragraph; // the text of the paragraph being written
 };
 
 // ---------------------------------------------------------------- reading
 
+// A picture is one long run of base64 text, which the XML reader would take in
+// character by character. The pictures are cut out of the text before it is read
+// and decoded in one go; each cut element keeps "#" and its number as its text.
+// Anything the cut cannot stand for exactly (markup declarations, comments, a
+// picture's text that is not plain base64) leaves the text as it is.
+struct PictureCuts {
+    QByteArray xml;
+    QList<QByteArray> pictures;
+};
+
+std::optional<PictureCuts> cutPictures(const QByteArray &data)
+{
+    static const QByteArrayView open("<picture");
+    static const QByteArrayView close("</picture>");
+    if (!data.contains(open))
+        return std::nullopt;
+    // Entities, comments and sections may hold markup the cut would misread.
+    if (data.contains("<!"))
+        return std::nullopt;
+    static const auto base64 = [] {
+        std::array<bool, 256> ok{};
+        for (unsigned char c : QByteArrayView("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/= \t\r\n"))
+            ok[c] = true;
+        return ok;
+    }();
+    PictureCuts cuts;
+    cuts.xml.reserve(data.size());
+    qsizetype done = 0;
+    for (qsizetype at = data.indexOf(open); at >= 0; at = data.indexOf(open, at + 1)) {
+        const qsizetype after = at + open.size();
+        if (after >= data.size())
+            break;
+        const char next = data.at(after);
+        if (next != ' ' && next != '>' && next != '\t' && next != '\r' && next != '\n')
+            continue;  // another element, or an empty picture: read as it stands
+        const qsizetype tagEnd = data.indexOf('>', after);
+        if (tagEnd < 0 || data.at(tagEnd - 1) == '/')
+            continue;
+        const qsizetype textEnd = data.indexOf('<', tagEnd + 1);
+        if (textEnd < 0 || !QByteArrayView(data).sliced(textEnd).startsWith(close))
+            return std::nullopt;
+        const QByteArrayView text = QByteArrayView(data).sliced(tagEnd + 1, textEnd - tagEnd - 1);
+        for (char c : text)
+            if (!base64[static_cast<unsigned char>(c)])
+                return std::nullopt;
+        cuts.xml.append(QByteArrayView(data).sliced(done, tagEnd + 1 - done));
+        cuts.xml.append('#').append(QByteArray::number(cuts.pictures.size()));
+        cuts.pictures.append(QByteArray::fromBase64(text.toByteArray()));
+        done = textEnd;
+        at = textEnd;
+    }
+    if (cuts.pictures.isEmpty())
+        return std::nullopt;
+    cuts.xml.append(QByteArrayView(data).sliced(done));
+    return cuts;
+}
+
 class Reader {
 public:
-    Reader(Document &d, const QByteArray &data) : doc(d), x(data) {}
+    Reader(Document &d, const QByteArray &data, const QList<QByteArray> *cut = nullptr)
+        : doc(d), x(data), cutPictures(cut) {}
 
     bool read(QString *error)
     {
@@ -452,7 +541,19 @@ public:
                 // The text refers to the picture by its stored name; an older document's
                 // BMP is kept under that name but stored as PNG.
                 const QString name = x.attributes().value(QLatin1String("name")).toString();
-                const QByteArray data = QByteArray::fromBase64(x.readElementText().toLatin1());
+                const bool prefixed = x.qualifiedName() != x.name();
+                const QString text = x.readElementText();
+                QByteArray data;
+                if (cutPictures) {
+                    // Only the cut elements, each once and in their order, carry "#n".
+                    bool isNumber = false;
+                    const int cut = text.startsWith(u'#') ? QStringView(text).sliced(1).toInt(&isNumber) : -1;
+                    if (prefixed || !isNumber || cut != nextCut || cut >= cutPictures->size())
+                        return fail(error, QStringLiteral("Bilder nicht zuzuordnen"));
+                    data = cutPictures->at(nextCut++);
+                } else {
+                    data = QByteArray::fromBase64(text.toLatin1());
+                }
                 if (name.isEmpty())
                     doc.addPicture(data);
                 else
@@ -476,6 +577,8 @@ public:
                                    .arg(x.lineNumber()));
         if (!damage.isEmpty())
             return fail(error, damage);
+        if (cutPictures && nextCut != cutPictures->size())
+            return fail(error, QStringLiteral("Bilder nicht zuzuordnen"));
         return true;
     }
 
@@ -913,6 +1016,8 @@ private:
 
     Document &doc;
     QXmlStreamReader x;
+    const QList<QByteArray> *cutPictures = nullptr; // the pictures cut out of the text, in order
+    int nextCut = 0;
     QString damage; // the first value that made the file unusable
     int tableDepth = 0;
     QString section; // page setup of a section mark waiting for its paragraph
@@ -928,13 +1033,61 @@ QByteArray writeNative(const Document &doc)
     return out;
 }
 
+QByteArray writeNativeChecked(const Document &doc, QString *error)
+{
+    QByteArray out;
+    out.reserve(64 * 1024);
+    Writer writer(&out);
+    writer.document(doc);
+    // The document's side, taken from its paragraphs directly (characters XML
+    // cannot carry are left out on purpose on both sides).
+    quint64 sum = 0;
+    qsizetype paragraphs = 0;
+    for (QTextDocument *text : doc.parts()) {
+        for (QTextBlock b = text->begin(); b.isValid(); b = b.next()) {
+            QString paragraph;
+            for (auto it = b.begin(); !it.atEnd(); ++it) {
+                const QTextFragment frag = it.fragment();
+                const QTextCharFormat f = frag.charFormat();
+                const int ot = f.objectType();
+                if (ot == FieldStartObject || ot == FieldEndObject) {
+                    for (int i = 0; i < frag.length(); ++i)
+                        paragraph += QChar(QChar::ObjectReplacementCharacter) + xmlSafe(f.stringProperty(MarkerNameProperty));
+                } else if (ot == QTextFormat::NoObject) {
+                    paragraph += xmlSafe(frag.text());
+                }
+            }
+            sum += qHash(paragraph, 0);
+            ++paragraphs;
+        }
+    }
+    QString why;
+    if (writer.nonNumber)
+        why = QStringLiteral("Das Dokument enthält eine ungültige Zahl.");
+    else if (paragraphs != writer.paragraphs || sum != writer.textSum)
+        why = QStringLiteral("Der gespeicherte Text stimmt nicht mit dem Dokument überein.");
+    if (why.isEmpty())
+        return out;
+    if (error)
+        *error = why;
+    return {};
+}
+
 bool readNative(Document &doc, const QByteArray &data, QString *error)
 {
-    doc.clear();
-    for (QTextDocument *text : doc.parts())
-        text->setUndoRedoEnabled(false);
-    Reader reader(doc, data);
-    const bool ok = reader.read(error);
+    const auto read = [&doc](const QByteArray &xml, const QList<QByteArray> *cut, QString *why) {
+        doc.clear();
+        for (QTextDocument *text : doc.parts())
+            text->setUndoRedoEnabled(false);
+        Reader reader(doc, xml, cut);
+        return reader.read(why);
+    };
+    // With the pictures cut out first; whatever that reading cannot place is read
+    // again from the text as it stands, which also gives the error's own line.
+    const std::optional<PictureCuts> cuts = cutPictures(data);
+    bool ok = cuts && read(cuts->xml, &cuts->pictures, nullptr);
+    if (!ok)
+        ok = read(data, nullptr, error);
     for (QTextDocument *text : doc.parts()) {
         text->setUndoRedoEnabled(true);
         text->setModified(false);

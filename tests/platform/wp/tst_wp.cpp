@@ -5,6 +5,7 @@
 #include "support/TestApp.h"
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 
 #include <QBuffer>
@@ -1023,6 +1024,95 @@ private Q_SLOTS:
         const QImage shown = loaded.body()->resource(QTextDocument::ImageResource, QUrl(pngName)).value<QImage>();
         QCOMPARE(shown.pixelColor(0, 0), QColor(10, 120, 30));
         QVERIFY(!save(loaded).contains(bmp.toBase64()));
+    }
+
+    // An older document's BMP, however its text is laid out, reads as the same
+    // picture under its own name; forms the quick reading cannot place are read plainly.
+    void olderPicturesReadTheSameInEveryForm_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::newRow("as written") << QString();
+        QTest::newRow("base64 over lines") << QStringLiteral("lines");
+        QTest::newRow("a comment in the file") << QStringLiteral("comment");
+        QTest::newRow("a character reference in the picture") << QStringLiteral("reference");
+        QTest::newRow("an empty picture before it") << QStringLiteral("empty");
+        QTest::newRow("a picture nested where none is read") << QStringLiteral("nested");
+    }
+
+    void olderPicturesReadTheSameInEveryForm()
+    {
+        QFETCH(QString, form);
+        QImage image(150, 180, QImage::Format_RGB32);
+        image.fill(QColor(200, 30, 30));
+        image.setPixelColor(70, 90, QColor(250, 250, 0));
+        QByteArray bmp;
+        {
+            QBuffer buffer(&bmp);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, "BMP");
+        }
+        Document doc;
+        QTextCursor c(doc.body());
+        c.insertText(QStringLiteral("Wappen: "));
+        doc.insertPicture(c, bmp, 40, 48);
+        const QString name = doc.pictures().firstKey();
+        QByteArray older = save(doc);
+        QByteArray text = bmp.toBase64();
+        if (form == QLatin1String("lines")) {
+            for (qsizetype at = 76; at < text.size(); at += 77)
+                text.insert(at, '\n');
+        } else if (form == QLatin1String("reference")) {
+            text = "&#" + QByteArray::number(int(text.at(0))) + ';' + text.mid(1);
+        }
+        older.replace(doc.pictureData(name).toBase64(), text);
+        if (form == QLatin1String("comment"))
+            older.replace("<picture ", "<!-- <picture name=\"x\">AAAA</picture> --><picture ");
+        else if (form == QLatin1String("empty"))
+            older.replace("<picture ", "<picture name=\"leer\"/><picture ");
+        else if (form == QLatin1String("nested"))
+            older.replace("<picture ", "<unbekannt><picture name=\"innen\">AAAA</picture></unbekannt><picture ");
+        QVERIFY(older.contains(text));
+
+        Document loaded;
+        QString error;
+        QVERIFY2(load(loaded, older, Format::Native, &error), qPrintable(error));
+        QCOMPARE(loaded.picture(name).pixelColor(70, 90), QColor(250, 250, 0));
+        QCOMPARE(loaded.picture(name).pixelColor(0, 0), QColor(200, 30, 30));
+        QCOMPARE(loaded.pictureData(name), doc.pictureData(name));
+        QVERIFY(!loaded.pictures().contains(QStringLiteral("innen")));
+        QCOMPARE(loaded.pictures().contains(QStringLiteral("leer")), form == QLatin1String("empty"));
+    }
+
+    // The checked writing gives the same text as a plain one, and refuses when the
+    // file would not hold what the document holds.
+    void checkedWritingCatchesWhatTheFileWouldLose()
+    {
+        Document doc;
+        buildFull(doc);
+        QString error;
+        QCOMPARE(writeNativeChecked(doc, &error), save(doc));
+        QVERIFY(error.isEmpty());
+
+        // Characters XML cannot carry are left out on purpose: no refusal.
+        QVERIFY(setFieldText(doc, QStringLiteral("Klasse@zeugnis"), QStringLiteral("7a") + QChar(0x01)) > 0);
+        QVERIFY(!writeNativeChecked(doc, &error).isEmpty());
+
+        // A grade the file cannot hold as it stands would be stored changed.
+        Document grade;
+        buildFull(grade);
+        QVERIFY(setFieldText(grade, QStringLiteral("Note_DE@zeugnis"), QStringLiteral("2") + QChar(0xD800)) > 0);
+        QVERIFY(writeNativeChecked(grade, &error).isEmpty());
+        QVERIFY(error.contains(QStringLiteral("stimmt nicht")));
+
+        // A length no reader takes would make the whole document unreadable.
+        Document length;
+        buildFull(length);
+        QTextCursor c(length.body());
+        QTextBlockFormat f;
+        f.setLeftMargin(std::numeric_limits<double>::quiet_NaN());
+        c.mergeBlockFormat(f);
+        QVERIFY(writeNativeChecked(length, &error).isEmpty());
+        QVERIFY(error.contains(QStringLiteral("ungültige Zahl")));
     }
 };
 

@@ -1,9 +1,9 @@
-#include "platform/wp/Fonts.h"
+#include "platform/ui/Fonts.h"
 
 #include <QFont>
 #include <QHash>
 
-namespace wp {
+namespace ui {
 
 namespace {
 
@@ -28,6 +28,11 @@ const QHash<QString, QString> &substitutes()
 }
 
 }  // namespace
+
+QString documentFamily()
+{
+    return substitutes().value(QStringLiteral("arial"));
+}
 
 QString substituteFamily(const QString &family)
 {
@@ -55,4 +60,4 @@ void installFontSubstitutes()
     }
 }
 
-}  // namespace wp
+}  // namespace ui
