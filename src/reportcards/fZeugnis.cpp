@@ -71,7 +71,7 @@ namespace {
 // when the window shows. Given before the card is loaded (the caller has placed and
 // sized the window), the card is laid out once, at its zoom, and not again when the
 // window shows.
-void editorGroesseSetzen(QWidget *fenster, QWidget *editor)
+void editorGroesseSetzen(QWidget *fenster, wp::Editor *editor)
 {
     // Polished first: the style's frames and margins are part of the sizes.
     fenster->ensurePolished();
@@ -81,6 +81,8 @@ void editorGroesseSetzen(QWidget *fenster, QWidget *editor)
         split->refresh();
     if (QWidget *mitte = editor->parentWidget(); mitte && mitte->layout())
         mitte->layout()->setGeometry(mitte->contentsRect());
+    // The zoom of that size while the editor is still empty.
+    editor->setZoomMode(editor->zoomMode());
 }
 } // namespace
 

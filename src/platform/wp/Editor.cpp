@@ -272,8 +272,9 @@ void Editor::applyZoom()
         if (QTextDocument *text = m_doc.part(part))
             applyPartLayout(text, m_doc.pageSetup(), m_dpi);
     }
-    // QTextEdit's wrap width is left alone: setting it lays the text out at a page size
-    // of QTextEdit's own (no pages), which the page view replaces at once.
+    const int width = units::twipsToPixels(paper.width(), m_dpi);
+    if (lineWrapColumnOrWidth() != width)
+        setLineWrapColumnOrWidth(width);
     ensurePageSize();
     viewport()->update();
     if (changed)

@@ -116,8 +116,12 @@ void applyPageLayout(QTextDocument *body, const PageSetup &setup, int dpi, Objec
         body->rootFrame()->setFrameFormat(f);
     }
     const QSizeF size(units::twipsToUnits(paper.width(), dpi), units::twipsToUnits(paper.height(), dpi));
-    if (body->pageSize() != size)
+    if (body->pageSize() != size) {
         body->setPageSize(size);
+        // To the end at once: Qt lays a new page size out in steps, and edits made
+        // between the steps (keep rules, grown rows) would lose the pages after them.
+        body->documentLayout()->documentSize();
+    }
 }
 
 void applyPartLayout(QTextDocument *part, const PageSetup &setup, int dpi, ObjectPainter *painter)
@@ -131,8 +135,10 @@ void applyPartLayout(QTextDocument *part, const PageSetup &setup, int dpi, Objec
         part->setDocumentMargin(0);
     const int width = paperTwips(page).width() - page.marginLeft - page.marginRight;
     const qreal textWidth = units::twipsToUnits(width, dpi);
-    if (part->textWidth() != textWidth)
+    if (part->textWidth() != textWidth) {
         part->setTextWidth(textWidth);
+        part->documentLayout()->documentSize();
+    }
 }
 
 QTextDocument *headerFor(const Document &doc, int page)
