@@ -66,6 +66,26 @@ QString ZeugnisFeldAn(QTextDocument *text, int pos)
     return {};
 }
 
+namespace {
+// The editor's page-width zoom follows from its size, which the layouts give it only
+// when the window shows. Given before the card is loaded (the caller has placed and
+// sized the window), the card is laid out once, at its zoom, and not again when the
+// window shows.
+void editorGroesseSetzen(QWidget *fenster, wp::Editor *editor)
+{
+    // Polished first: the style's frames and margins are part of the sizes.
+    fenster->ensurePolished();
+    if (fenster->layout())
+        fenster->layout()->activate();
+    if (auto *split = fenster->findChild<QSplitter *>(QStringLiteral("Splitter1")))
+        split->refresh();
+    if (QWidget *mitte = editor->parentWidget(); mitte && mitte->layout())
+        mitte->layout()->setGeometry(mitte->contentsRect());
+    // The zoom of that size while the editor is still empty.
+    editor->setZoomMode(editor->zoomMode());
+}
+} // namespace
+
 TfrmZeugnis::Services &TfrmZeugnis::services()
 {
     static Services s;
@@ -136,6 +156,9 @@ void TfrmZeugnis::aufbauen()
     split->setObjectName(QStringLiteral("Splitter1"));
     pnFeldliste = new QWidget(split);
     pnFeldliste->setObjectName(QStringLiteral("pnFeldliste"));
+    // A width of its own: the list's scroll bar, which comes with the first card,
+    // does not take its room from the editor (which would change its zoom).
+    pnFeldliste->setMinimumWidth(120);
     auto *fl = new QVBoxLayout(pnFeldliste);
     fl->setContentsMargins(0, 0, 0, 0);
     lbxFeldliste = new QListWidget(pnFeldliste);
@@ -271,7 +294,8 @@ void TfrmZeugnis::aufbauen()
     });
     connect(btFormularschutz, &QPushButton::clicked, this, [this] { FormularschutzUmschalten(); });
     connect(btShowFelder, &QPushButton::clicked, this, [this] { FeldmarkenUmschalten(); });
-    // Whole page needs no scroll bars, page width only the vertical one.
+    // Whole page needs no scroll bars, page width only the vertical one (always there,
+    // so that the zoom does not change when the pages grow taller than the view).
     auto zoom = [this](wp::Editor::ZoomMode mode, Qt::ScrollBarPolicy h, Qt::ScrollBarPolicy v) {
         if (mode == wp::Editor::ZoomMode::Percent)
             wpt1->setZoom(100);
@@ -283,7 +307,7 @@ void TfrmZeugnis::aufbauen()
     connect(btZoom100, &QPushButton::clicked, this,
             [zoom] { zoom(wp::Editor::ZoomMode::Percent, Qt::ScrollBarAsNeeded, Qt::ScrollBarAsNeeded); });
     connect(btZoomSeitenbreite, &QPushButton::clicked, this,
-            [zoom] { zoom(wp::Editor::ZoomMode::PageWidth, Qt::ScrollBarAlwaysOff, Qt::ScrollBarAsNeeded); });
+            [zoom] { zoom(wp::Editor::ZoomMode::PageWidth, Qt::ScrollBarAlwaysOff, Qt::ScrollBarAlwaysOn); });
     connect(btZoomGanzeSeite, &QPushButton::clicked, this,
             [zoom] { zoom(wp::Editor::ZoomMode::WholePage, Qt::ScrollBarAlwaysOff, Qt::ScrollBarAlwaysOff); });
     connect(btPDF, &QPushButton::clicked, this, [this] { ZeugnisAlsDatei(); });
@@ -361,6 +385,7 @@ void TfrmZeugnis::Vorbereiten(int azid, const QList<int> &ids)
     if (FIndex < 0 && !ids.isEmpty())
         FEinzelzeugnis = true; // a card outside the selection is shown alone
     FZID = FIndex >= 0 ? FIDs.at(FIndex) : azid;
+    editorGroesseSetzen(this, wpt1);
     try {
         LoadZeugnis(FZID, false);
         FillHalbjahrTabs();

@@ -21,6 +21,7 @@
 #include "reportcards/fZeugnis.h"
 #include "reportcards/fZeugnisDialoge.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QClipboard>
 #include <QComboBox>
 #include <QFile>
@@ -228,6 +229,62 @@ private Q_SLOTS:
         QCOMPARE(presenter().last().instruction, QStringLiteral("Dieses Zeugnis kann nicht ge\u00E4ndert werden"));
         QVERIFY(!w.editor()->isModified());
     }
+    // Opening a card lays its text out once, at the zoom the window's size gives, and
+    // not again when the window shows; so does loading another card. A new zoom lays
+    // it out anew; resizing at a fixed zoom does not.
+    void einmalGesetzt_data() { addEngineRows(); }
+    void einmalGesetzt()
+    {
+        KV_ENGINE_ROW();
+        Fixture f(where());
+        TfrmZeugnis w(f.s.db());
+        w.resize(900, 700);
+        wp::Editor *e = w.editor();
+        QTextDocument *body = e->document();
+        // Every layout run ends in the layout's update signal; an empty text is none.
+        int laeufe = 0;
+        auto zaehlen = [&] {
+            connect(body->documentLayout(), &QAbstractTextDocumentLayout::update, &w, [&] {
+                if (!body->isEmpty())
+                    ++laeufe;
+            });
+        };
+        zaehlen();
+        connect(body, &QTextDocument::documentLayoutChanged, &w, zaehlen);
+        w.Vorbereiten(f.zAnna, {f.zAnna, f.zBen});
+        QCOMPARE(laeufe, 1);
+        const int zoom = e->zoomPercent();
+        w.show();
+        e->viewport()->repaint();
+        QCOMPARE(e->zoomPercent(), zoom);
+        QCOMPARE(e->pageCount(), 1);
+        QCOMPARE(laeufe, 1);
+        // the page fills the editor's width
+        QVERIFY2(qAbs(e->pageRect(0).width() - e->viewport()->width()) < 40,
+                 qPrintable(QStringLiteral("%1 %2").arg(e->pageRect(0).width()).arg(e->viewport()->width())));
+
+        w.LoadZeugnis(f.zBen, false);
+        e->viewport()->repaint();
+        QCOMPARE(laeufe, 2);
+        QCOMPARE(w.FZID, f.zBen);
+        QCOMPARE(kind<QLabel>(w, "lbName")->text(), QStringLiteral("Brandt, Ben   3a"));
+
+        kind<QPushButton>(w, "btZoom100")->click();
+        QCOMPARE(e->zoomPercent(), 100);
+        QVERIFY(laeufe > 2);
+        const int bei100 = laeufe;
+        w.resize(w.width() + 100, w.height() + 50);
+        e->viewport()->repaint();
+        QCOMPARE(laeufe, bei100);
+        kind<QPushButton>(w, "btZoomSeitenbreite")->click();
+        QVERIFY(e->zoomPercent() != 100);
+        QVERIFY(laeufe > bei100);
+        w.resize(w.width() + 200, w.height());
+        QVERIFY(e->zoomPercent() > zoom);
+        QCOMPARE(e->pageCount(), 1);
+        e->setModified(false);
+    }
+
     // Typing under form protection: fields only, Tab between them, quotes, line
     // breaks, averages after each key; every keystroke is stored.
     void tippen_data() { addEngineRows(); }

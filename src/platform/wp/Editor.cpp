@@ -70,6 +70,17 @@ int ticked(const QString &parameter)
     return parameter.compare(u"true", Qt::CaseInsensitive) == 0 || parameter.compare(u"yes", Qt::CaseInsensitive) == 0;
 }
 
+// The room the page view has for the pages: the widget less its frame and rulers,
+// known before the widget shows; for page width less the vertical scroll bar, which
+// then always shows.
+QSize pageRoom(const QAbstractScrollArea &view, const QMargins &rulers, bool pageWidth)
+{
+    QSize room = view.contentsRect().size().shrunkBy(rulers);
+    if (pageWidth)
+        room.rwidth() -= view.verticalScrollBar()->sizeHint().width();
+    return room;
+}
+
 }  // namespace
 
 Editor::Editor(QWidget *parent) : QTextEdit(parent), m_painter(new ObjectPainter(&m_doc, this))
@@ -111,19 +122,40 @@ void Editor::refreshPages()
 
 bool Editor::loadDetached(const std::function<bool()> &fill)
 {
-    // Filled without layouts and while the view shows a spare document: a laid-out
-    // document follows every single insertion with layout (and an attached view with
-    // repaint), which made opening a card many times slower than reading it. The
-    // layouts are made anew, once, when the view takes the document back.
-    QTextDocument spare;
-    setDocument(&spare);
-    for (QTextDocument *text : m_doc.parts())
-        text->setDocumentLayout(nullptr);
-    const bool ok = fill();
-    setDocument(m_doc.body());
+    // Filled without layout work: a laid-out document follows every single insertion
+    // with layout (and the view with repaint), which made opening a card many times
+    // slower than reading it. The body stays in the view (taking it out and back made
+    // the view lay it out at a page size of its own) but has no page size while it is
+    // filled, so its layout passes over the insertions; the view's signals wait and its
+    // cursor keeps to the start. The other parts are filled without layouts. Then the
+    // page view sets device, formats and paper, and lays each part out once.
+    QTextDocument *body = m_doc.body();
+    bool ok = false;
+    {
+        const QSignalBlocker quiet(this);
+        if (m_spell)
+            m_spell->setDocument(nullptr);
+        QTextCursor parked(body);
+        parked.setKeepPositionOnInsert(true);
+        setTextCursor(parked);
+        for (QTextDocument *text : m_doc.parts()) {
+            text->setPageSize(QSizeF(0, 0));
+            if (text != body)
+                text->setDocumentLayout(nullptr);
+        }
+        ok = fill();
+        setTextCursor(QTextCursor(body));
+        // Marked while nothing is laid out: the one layout below takes the marks along.
+        if (m_spell) {
+            m_spell->setDocument(body);
+            m_spell->rehighlight();
+        }
+    }
     refreshPages();
     document()->clearUndoRedoStacks();
     m_doc.setModified(false);
+    ensureCursorVisible();
+    Q_EMIT cursorPositionChanged();
     return ok;
 }
 
@@ -221,13 +253,18 @@ void Editor::applyZoom()
     if (m_zoomMode != ZoomMode::Percent) {
         const qreal width = units::twipsToUnits(paper.width(), base);
         const qreal height = units::twipsToUnits(paper.height(), base);
-        const qreal byWidth = (viewport()->width() - 2 * PageGap) / width;
-        const qreal byHeight = (viewport()->height() - 2 * PageGap) / height;
+        const QSize room = pageRoom(*this, viewportMargins(), m_zoomMode == ZoomMode::PageWidth);
+        const qreal byWidth = (room.width() - 2 * PageGap) / width;
+        const qreal byHeight = (room.height() - 2 * PageGap) / height;
         const qreal factor = m_zoomMode == ZoomMode::PageWidth ? byWidth : qMin(byWidth, byHeight);
         m_zoom = qBound(10, int(factor * 100), 500);
     }
     setHorizontalScrollBarPolicy(m_zoomMode == ZoomMode::Percent ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(m_zoomMode == ZoomMode::WholePage ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    // At page width the vertical scroll bar stays: QTextEdit lays the whole text out
+    // anew whenever a scroll bar coming or going changes the view's width.
+    setVerticalScrollBarPolicy(m_zoomMode == ZoomMode::WholePage ? Qt::ScrollBarAlwaysOff
+                               : m_zoomMode == ZoomMode::PageWidth ? Qt::ScrollBarAlwaysOn
+                                                                   : Qt::ScrollBarAsNeeded);
     const int dpi = qMax(8, int(std::lround(base * m_zoom / 100.0)));
     const bool changed = dpi != m_dpi;
     m_dpi = dpi;

@@ -65,16 +65,25 @@ QSize paperTwips(const PageSetup &setup)
 
 namespace {
 
-// The layout's device last: every change of formats lays the text out again.
-void setDevice(QTextDocument *text, int dpi, ObjectPainter *painter)
+// Whether the text has its layout yet: asking for it makes one, which lays the
+// text out at once (at the page size it has then and on the screen's device).
+bool hasLayout(const QTextDocument *text)
 {
-    QAbstractTextDocumentLayout *layout = text->documentLayout();
+    return text->findChild<QAbstractTextDocumentLayout *>(QString(), Qt::FindDirectChildrenOnly) != nullptr;
+}
+
+// Every change of page size, formats or device lays the whole text out again. A text
+// that is to be laid out on another device (or has no layout yet) first loses its page
+// size: without one Qt lays nothing out, so the formats and the device are set at no
+// cost, and setting the page size afterwards lays the text out once.
+void prepareDevice(QTextDocument *text, int dpi, ObjectPainter *painter)
+{
+    if (!hasLayout(text) || text->documentLayout()->paintDevice() != layoutDevice(dpi)) {
+        text->setPageSize(QSizeF(0, 0));
+        text->documentLayout()->setPaintDevice(layoutDevice(dpi));
+    }
     if (painter)
         painter->attach(text);
-    if (layout->paintDevice() != layoutDevice(dpi)) {
-        layout->setPaintDevice(layoutDevice(dpi));
-        text->markContentsDirty(0, text->characterCount());
-    }
 }
 
 }  // namespace
@@ -84,7 +93,8 @@ void applyPageLayout(QTextDocument *body, const PageSetup &setup, int dpi, Objec
     // Paper and margins the layout can take, whatever the document says.
     const PageSetup page = bounds::page(setup);
     installFontSubstitutes();
-    // Formats first, the layout's device last: each change lays the text out again.
+    // Device and formats first, the page size last: then only that lays the text out.
+    prepareDevice(body, dpi, painter);
     if (!body->useDesignMetrics())
         body->setUseDesignMetrics(true);
     const QSize paper = paperTwips(page);
@@ -106,24 +116,29 @@ void applyPageLayout(QTextDocument *body, const PageSetup &setup, int dpi, Objec
         body->rootFrame()->setFrameFormat(f);
     }
     const QSizeF size(units::twipsToUnits(paper.width(), dpi), units::twipsToUnits(paper.height(), dpi));
-    if (body->pageSize() != size)
+    if (body->pageSize() != size) {
         body->setPageSize(size);
-    setDevice(body, dpi, painter);
+        // To the end at once: Qt lays a new page size out in steps, and edits made
+        // between the steps (keep rules, grown rows) would lose the pages after them.
+        body->documentLayout()->documentSize();
+    }
 }
 
 void applyPartLayout(QTextDocument *part, const PageSetup &setup, int dpi, ObjectPainter *painter)
 {
     const PageSetup page = bounds::page(setup);
     installFontSubstitutes();
+    prepareDevice(part, dpi, painter);
     if (!part->useDesignMetrics())
         part->setUseDesignMetrics(true);
     if (part->documentMargin() != 0)
         part->setDocumentMargin(0);
     const int width = paperTwips(page).width() - page.marginLeft - page.marginRight;
     const qreal textWidth = units::twipsToUnits(width, dpi);
-    if (part->textWidth() != textWidth)
+    if (part->textWidth() != textWidth) {
         part->setTextWidth(textWidth);
-    setDevice(part, dpi, painter);
+        part->documentLayout()->documentSize();
+    }
 }
 
 QTextDocument *headerFor(const Document &doc, int page)
@@ -317,6 +332,10 @@ bool growRows(QTextDocument *text)
     QAbstractTextDocumentLayout *layout = text->documentLayout();
     const qreal twipsPerUnit = qreal(units::TwipsPerInch) / layout->paintDevice()->logicalDpiY();
     bool grown = false;
+    // One edit for all rows: the text is laid out again once, not after every cell. A
+    // row's height is measured between its own lines, which other rows growing only move.
+    QTextCursor edit(text);
+    edit.beginEditBlock();
     for (QTextTable *table : tables(text)) {
         for (int r = 0; r < table->rows(); ++r) {
             const int wanted = rowHeight(table, r);
@@ -346,6 +365,7 @@ bool growRows(QTextDocument *text)
             grown = true;
         }
     }
+    edit.endEditBlock();
     return grown;
 }
 

@@ -416,6 +416,67 @@ private Q_SLOTS:
         QCOMPARE(again.locate(probe).page, 1);
     }
 
+    // Many keep rules over several pages, several of them at page breaks: every rule
+    // holds on the printed pages, also where one move pushes the next paragraph of a
+    // rule over the following break.
+    void keepRulesHoldOnEveryPage()
+    {
+        const int groups = 12;
+        auto build = [&](Document &doc, bool rules, int lead) {
+            Builder b(doc);
+            for (int i = 0; i < lead; ++i)
+                b.text(QStringLiteral("Vorweg %1").arg(i)).paragraph();
+            for (int g = 0; g < groups; ++g) {
+                for (int i = 0; i < 2 + (g * 5) % 7; ++i)
+                    b.text(QStringLiteral("Zeile %1 %2").arg(g).arg(i)).paragraph();
+                QTextBlockFormat heading;
+                heading.setProperty(KeepWithNextProperty, rules);
+                b.paragraph(heading).text(QStringLiteral("Titel%1x").arg(g));
+                b.paragraph(QTextBlockFormat()).text(QStringLiteral("Folgt%1x ").arg(g) + QStringLiteral("Text ").repeated(30));
+                QTextBlockFormat together;
+                together.setProperty(KeepTogetherProperty, rules);
+                b.paragraph(together).text(QStringLiteral("Anfang%1x ").arg(g) + QStringLiteral("zusammen ").repeated(70) +
+                                           QStringLiteral("Ende%1x").arg(g));
+                b.paragraph(QTextBlockFormat());
+            }
+        };
+        auto broken = [&](PageRenderer &pages) {
+            int n = 0;
+            for (int g = 0; g < groups; ++g) {
+                n += pages.locate(QStringLiteral("Titel%1x").arg(g)).page != pages.locate(QStringLiteral("Folgt%1x").arg(g)).page;
+                n += pages.locate(QStringLiteral("Anfang%1x").arg(g)).page != pages.locate(QStringLiteral("Ende%1x").arg(g)).page;
+            }
+            return n;
+        };
+        // the lead-in that leaves the most rules broken without them
+        int lead = 0, apart = -1;
+        for (int n = 0; n < 30; ++n) {
+            Document plain;
+            build(plain, false, n);
+            PageRenderer pages(plain, PaginationOptions{false, false});
+            if (const int k = broken(pages); k > apart) {
+                apart = k;
+                lead = n;
+            }
+        }
+        QVERIFY2(apart >= 3, qPrintable(QString::number(apart)));
+        Document plain;
+        build(plain, false, lead);
+        PageRenderer without(plain, PaginationOptions{false, false});
+        Document ruled;
+        build(ruled, true, lead);
+        PageRenderer with(ruled);
+        QCOMPARE(broken(with), 0);
+        QVERIFY(with.pageCount() >= without.pageCount());
+        // the rules moved paragraphs to later pages
+        int moved = 0;
+        for (int g = 0; g < groups; ++g) {
+            for (const QString &probe : {QStringLiteral("Titel%1x").arg(g), QStringLiteral("Anfang%1x").arg(g)})
+                moved += with.locate(probe).page > without.locate(probe).page;
+        }
+        QVERIFY(moved >= 2);
+    }
+
     void rotatedTextAndObjectsTakeTheirRoom()
     {
         Document doc;
@@ -459,6 +520,14 @@ private Q_SLOTS:
         const double y1 = after.locate(QStringLiteral("Danach")).twips.y();
         // the first row is now 3 cm high: the text below moves down by about 3 cm less one line
         QVERIFY2(y1 - y0 > units::cmToTwips(2.2) && y1 - y0 < units::cmToTwips(3.2), qPrintable(QString::number(y1 - y0)));
+        // both rows grown: each keeps its own height, the text below moves by both (5 cm
+        // less the two lines of text)
+        setRowHeight(table, 1, units::cmToTwips(2.0), false);
+        PageRenderer both(doc);
+        const double y2 = both.locate(QStringLiteral("Danach")).twips.y();
+        QVERIFY2(y2 - y0 > units::cmToTwips(3.8) && y2 - y0 < units::cmToTwips(4.6), qPrintable(QString::number(y2 - y0)));
+        QVERIFY2(qAbs(both.locate(QStringLiteral("Zeile")).twips.y() - after.locate(QStringLiteral("Zeile")).twips.y()) < 20,
+                 "the second row starts where the first one ends");
         kvtest::CaseFolder folder;
         const QString file = folder.file(QStringLiteral("t.pdf"));
         QVERIFY(writePdf(after, file, PdfOptions()));
