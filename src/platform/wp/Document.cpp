@@ -7,7 +7,11 @@
 #include <QBuffer>
 #include <QCache>
 #include <QCryptographicHash>
+#include <QGuiApplication>
 #include <QImage>
+#include <QPixmap>
+#include <QPixmapCache>
+#include <QThread>
 #include <QMutex>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -71,11 +75,8 @@ TextPart::TextPart(Document *owner) : m_owner(owner)
 // machine must not pull in local files or network addresses.
 QVariant TextPart::loadResource(int type, const QUrl &name)
 {
-    if (type == QTextDocument::ImageResource) {
-        const QImage image = m_owner->picture(name.toString());
-        if (!image.isNull())
-            return image;
-    }
+    if (type == QTextDocument::ImageResource)
+        return m_owner->pictureResource(name.toString());
     return QVariant();
 }
 
@@ -154,6 +155,7 @@ void Document::clear()
     m_variables.clear();
     m_styles.clear();
     m_pictures.clear();
+    m_decoded.clear();
     m_modified = false;
     m_parts[0]->setModified(false);
 }
@@ -293,6 +295,53 @@ bool Document::setStyleFont(const QString &name, const QFont &font)
     return true;
 }
 
+namespace {
+
+// Pictures by their content, for the whole run: a class's cards all carry the same
+// coat of arms, which is then converted or decoded only once. The cost is counted in
+// KiB, so that the cache stays bounded however large the pictures are.
+template <typename T>
+class ContentCache {
+public:
+    explicit ContentCache(int maxKiB) : m_cache(maxKiB) {}
+    bool find(const QByteArray &key, T *value)
+    {
+        QMutexLocker locked(&m_lock);
+        const T *known = m_cache.object(key);
+        if (known)
+            *value = *known;
+        return known;
+    }
+    void insert(const QByteArray &key, const T &value, qsizetype bytes)
+    {
+        QMutexLocker locked(&m_lock);
+        m_cache.insert(key, new T(value), int(qMin<qsizetype>(bytes / 1024 + 1, m_cache.maxCost())));
+    }
+
+private:
+    QMutex m_lock;
+    QCache<QByteArray, T> m_cache;
+};
+
+QByteArray contentKey(const QByteArray &encoded)
+{
+    return QCryptographicHash::hash(encoded, QCryptographicHash::Sha1);
+}
+
+QImage decodePicture(const QByteArray &key, const QByteArray &encoded)
+{
+    static ContentCache<QImage> decoded(64 * 1024);
+    QImage image;
+    if (decoded.find(key, &image))
+        return image;
+    image = QImage::fromData(encoded);
+    if (!image.isNull())
+        decoded.insert(key, image, image.sizeInBytes());
+    return image;
+}
+
+}  // namespace
+
 QByteArray Document::compactPicture(const QByteArray &encoded)
 {
     // PNG and JPEG by their signatures: a JPEG is never re-encoded (that would lose
@@ -302,24 +351,19 @@ QByteArray Document::compactPicture(const QByteArray &encoded)
     if (encoded.isEmpty())
         return encoded;
     // Older documents carry the same BMP in every card: each is converted once.
-    static QMutex lock;
-    static QCache<QByteArray, QByteArray> converted(16);
-    const QByteArray key = QCryptographicHash::hash(encoded, QCryptographicHash::Sha1);
-    {
-        QMutexLocker locked(&lock);
-        if (const QByteArray *png = converted.object(key))
-            return *png;
-    }
+    static ContentCache<QByteArray> converted(16 * 1024);
+    const QByteArray key = contentKey(encoded);
+    QByteArray png;
+    if (converted.find(key, &png))
+        return png;
     QImage image;
     if (!image.loadFromData(encoded))
         return encoded;
-    QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     if (!image.save(&buffer, "PNG"))
         return encoded;
-    QMutexLocker locked(&lock);
-    converted.insert(key, new QByteArray(png));
+    converted.insert(key, png, png.size());
     return png;
 }
 
@@ -338,15 +382,51 @@ QString Document::addPicture(const QByteArray &encoded)
 void Document::setPicture(const QString &name, const QByteArray &encoded)
 {
     m_pictures.insert(name, compactPicture(encoded));
+    m_decoded.remove(name);
     m_modified = true;
+}
+
+const Document::Decoded &Document::decoded(const QString &name) const
+{
+    auto known = m_decoded.constFind(name);
+    if (known != m_decoded.constEnd())
+        return *known;
+    Decoded d;
+    auto it = m_pictures.constFind(name);
+    if (it != m_pictures.constEnd()) {
+        const QByteArray key = contentKey(*it);
+        d.image = decodePicture(key, *it);
+        d.key = QStringLiteral("wp-picture-") + QString::fromLatin1(key.toHex());
+    }
+    return *m_decoded.insert(name, d);
 }
 
 QImage Document::picture(const QString &name) const
 {
-    auto it = m_pictures.constFind(name);
-    if (it == m_pictures.constEnd())
+    if (!m_pictures.contains(name))
         return QImage();
-    return QImage::fromData(*it);
+    return decoded(name).image;
+}
+
+QVariant Document::pictureResource(const QString &name) const
+{
+    if (!m_pictures.contains(name))
+        return QVariant();
+    const Decoded &d = decoded(name);
+    if (d.image.isNull())
+        return QVariant();
+    // Qt's text painting turns every image into a pixmap on the main thread, a new
+    // one at each paint; pixmaps exist only there.
+    const bool mainThread = qobject_cast<QGuiApplication *>(QCoreApplication::instance()) &&
+                            QThread::currentThread() == QCoreApplication::instance()->thread();
+    if (!mainThread)
+        return d.image;
+    QPixmap pixmap;
+    if (!QPixmapCache::find(d.key, &pixmap)) {
+        pixmap = QPixmap::fromImage(d.image);
+        QPixmapCache::insert(d.key, pixmap);
+    }
+    return pixmap;
 }
 
 void Document::insertPicture(QTextCursor &cursor, const QByteArray &encoded, double width, double height)

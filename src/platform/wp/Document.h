@@ -4,6 +4,7 @@
 // table and a picture store shared by all parts.
 
 #include <QByteArray>
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QMap>
@@ -201,7 +202,13 @@ public:
     // read converted to PNG, anything else unchanged.
     static QByteArray compactPicture(const QByteArray &encoded);
     QByteArray pictureData(const QString &name) const { return m_pictures.value(name); }
+    // The picture decoded. Each stored picture is decoded once (the same content in
+    // several documents once per run); a replaced picture is decoded anew.
     QImage picture(const QString &name) const;
+    // The picture as text layouts and painters take it: as a pixmap shared by every
+    // document of the run with the same picture, so that Qt's painters convert it once
+    // and a PDF holds it once; as an image away from the program's main thread.
+    QVariant pictureResource(const QString &name) const;
     const QMap<QString, QByteArray> &pictures() const { return m_pictures; }
     // Inserts a picture at the cursor, size in points (0: natural size).
     void insertPicture(QTextCursor &cursor, const QByteArray &encoded, double width = 0, double height = 0);
@@ -227,6 +234,13 @@ private:
     QMap<QString, QString> m_variables;
     QList<Style> m_styles;
     QMap<QString, QByteArray> m_pictures;
+    // The pictures decoded so far, by name; an entry goes when its picture changes.
+    struct Decoded {
+        QImage image;
+        QString key;  // of the content, for the pixmaps shared by the run
+    };
+    mutable QHash<QString, Decoded> m_decoded;
+    const Decoded &decoded(const QString &name) const;
     QString m_fileName;
     bool m_modified = false;
 };

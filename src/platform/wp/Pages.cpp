@@ -199,7 +199,7 @@ void PageRenderer::relayout()
             continue;
         QTextDocument *copy = source->clone();
         for (auto it = m_doc.pictures().constBegin(); it != m_doc.pictures().constEnd(); ++it)
-            copy->addResource(QTextDocument::ImageResource, QUrl(it.key()), m_doc.picture(it.key()));
+            copy->addResource(QTextDocument::ImageResource, QUrl(it.key()), m_doc.pictureResource(it.key()));
         copy->setUndoRedoEnabled(false);
         // Marks shown on screen never go to paper.
         QTextOption option = copy->defaultTextOption();
@@ -271,7 +271,7 @@ void PageRenderer::splitSections()
             segment.body = segment.own.get();
             segment.body->setUndoRedoEnabled(false);
             for (auto it = m_doc.pictures().constBegin(); it != m_doc.pictures().constEnd(); ++it)
-                segment.body->addResource(QTextDocument::ImageResource, QUrl(it.key()), m_doc.picture(it.key()));
+                segment.body->addResource(QTextDocument::ImageResource, QUrl(it.key()), m_doc.pictureResource(it.key()));
         }
         m_copy->segments.push_back(std::move(segment));
         if (k > 0)

@@ -5,6 +5,7 @@
 #include "platform/wp/Spelling.h"
 #include "platform/wp/Tables.h"
 #include "platform/wp/Units.h"
+#include "support/PdfText.h"
 #include "support/TestApp.h"
 
 #include <QClipboard>
@@ -239,6 +240,49 @@ private Q_SLOTS:
         e.undo(); // the section
         QVERIFY(!e.wpDocument().hasSections());
         QCOMPARE(e.document()->toPlainText(), QStringLiteral("Erster Teil"));
+    }
+
+    // A picture replaced under its name is shown anew on screen and on paper, not as
+    // it was decoded before.
+    void replacedPictureIsShownAnew()
+    {
+        Shown s;
+        Editor &e = s.editor;
+        Document &doc = e.wpDocument();
+        QTextCursor c(doc.body());
+        doc.insertPicture(c, sample::png(Qt::red, 40), 72, 72);
+        const QString name = doc.pictures().firstKey();
+        e.refreshPages();
+        const auto count = [](const QImage &image, QRgb colour) {
+            int n = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const QRgb p = image.pixel(x, y);
+                    n += qAbs(qRed(p) - qRed(colour)) < 40 && qAbs(qGreen(p) - qGreen(colour)) < 40 &&
+                         qAbs(qBlue(p) - qBlue(colour)) < 40;
+                }
+            return n;
+        };
+        const QRgb red = qRgb(255, 0, 0), blue = qRgb(0, 0, 255);
+        QVERIFY(count(e.viewport()->grab().toImage(), red) > 80 * 80);
+        auto before = e.createRenderer();
+        QVERIFY(count(before->renderPage(0, 72, PaintTarget::Pdf), red) > 60 * 60);
+
+        doc.setPicture(name, sample::png(Qt::blue, 40));
+        e.viewport()->update();
+        const QImage shot = e.viewport()->grab().toImage();
+        QCOMPARE(count(shot, red), 0);
+        QVERIFY(count(shot, blue) > 80 * 80);
+        kvtest::CaseFolder folder;
+        const QString file = folder.file(QStringLiteral("bild.pdf"));
+        QVERIFY(e.exportPdf(file, PdfOptions()));
+        const QString base = folder.file(QStringLiteral("bild"));
+        kvtest::runTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-singlefile"),
+                                                     QStringLiteral("-png"), file, base});
+        const QImage paper(base + QStringLiteral(".png"));
+        QVERIFY(!paper.isNull());
+        QCOMPARE(count(paper, red), 0);
+        QVERIFY(count(paper, blue) > 60 * 60);
     }
 
     void pageViewPaginatesLikePrinterAndPdf()
