@@ -711,11 +711,13 @@ int TDatenaustauschImport::ImportZeugnisse(int sj, int hj)
         // A locked pupil's cards stay as they are, like a locked card.
         if (SchuelerGesperrt(FSchule, sid))
             return uebersprungen(QStringLiteral("Schüler gesperrt"), zeile);
-        // The first card of that half-year; one kept statement for all rows.
+        // The first card of that half-year; one kept statement for all rows. The
+        // pupil's few cards are sought by his index ("+" keeps the half-year's
+        // index, half of all cards, from being chosen instead).
         const std::optional<QSqlRecord> karte = FSchule.firstRow(
             QStringLiteral("SELECT ID, MLock FROM Zeugnisse WHERE SchuelerID=:SID AND ") +
                 FSchule.dialect().equalsIgnoreCase(QStringLiteral("Schuljahr"), QStringLiteral(":SJ")) +
-                QStringLiteral(" AND Halbjahr=:HJ ORDER BY ID"),
+                QStringLiteral(" AND +Halbjahr=:HJ ORDER BY ID"),
             {{QStringLiteral("SID"), sid},
              {QStringLiteral("SJ"), schuljahr},
              {QStringLiteral("HJ"), wert(r, "HJ").toInt()}});
