@@ -423,9 +423,10 @@ TSchuelerIdentitaet SchuelerIdentitaetAus(const QSqlRecord &zeile, const QString
 
 bool SchuelerGesperrt(db::Connection &schule, qint64 schuelerID)
 {
-    const QVariant v = schule.scalar(QStringLiteral("SELECT MLock FROM Schueler WHERE ID=:ID"),
-                                     {{QStringLiteral("ID"), schuelerID}});
-    return !v.isNull() && v.toBool();
+    // Asked for every row of a file: a statement the connection keeps prepared.
+    const std::optional<QSqlRecord> r = schule.firstRow(QStringLiteral("SELECT MLock FROM Schueler WHERE ID=:ID"),
+                                                        {{QStringLiteral("ID"), schuelerID}});
+    return r && !r->value(0).isNull() && r->value(0).toBool();
 }
 
 QString TSchuelerHinweise::Text() const

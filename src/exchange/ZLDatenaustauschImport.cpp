@@ -36,15 +36,31 @@ namespace {
 
 const QString kZ = QStringLiteral("@zeugnis");
 
+// The position of a column in a row of the file. The rows of one table share
+// their columns, so the position last found for a name is tried first; it is
+// taken only when the column there has that name.
+int spalteIn(const QSqlRecord &r, const char *spalte)
+{
+    thread_local QHash<const char *, int> zuletzt;
+    const QLatin1String name(spalte);
+    const auto it = zuletzt.constFind(spalte);
+    if (it != zuletzt.constEnd() && *it < r.count() && r.fieldName(*it).compare(name, Qt::CaseInsensitive) == 0)
+        return *it;
+    const int i = r.indexOf(name);
+    if (i >= 0)
+        zuletzt.insert(spalte, i);
+    return i;
+}
+
 QString text(const QSqlRecord &r, const char *spalte)
 {
-    const int i = r.indexOf(QLatin1String(spalte));
+    const int i = spalteIn(r, spalte);
     return i >= 0 ? r.value(i).toString() : QString();
 }
 
 QVariant wert(const QSqlRecord &r, const char *spalte)
 {
-    const int i = r.indexOf(QLatin1String(spalte));
+    const int i = spalteIn(r, spalte);
     return i >= 0 ? r.value(i) : QVariant();
 }
 
@@ -97,7 +113,7 @@ void spaltenWerte(db::Params &w, const QSqlRecord &r, std::span<const TDateiSpal
                   bool ohneLeere = false)
 {
     for (const TDateiSpalte &s : spalten) {
-        const int i = r.indexOf(QLatin1String(s.datei));
+        const int i = spalteIn(r, s.datei);
         if (i >= 0 && !(ohneLeere && r.value(i).isNull()))
             w.insert(QLatin1String(s.lokal ? s.lokal : s.datei), lokal(r.value(i), s.typ));
     }
@@ -695,20 +711,18 @@ int TDatenaustauschImport::ImportZeugnisse(int sj, int hj)
         // A locked pupil's cards stay as they are, like a locked card.
         if (SchuelerGesperrt(FSchule, sid))
             return uebersprungen(QStringLiteral("Schüler gesperrt"), zeile);
-        db::Rows q = FSchule.query(
+        // The first card of that half-year; one kept statement for all rows. The
+        // pupil's few cards are sought by his index ("+" keeps the half-year's
+        // index, half of all cards, from being chosen instead).
+        const std::optional<QSqlRecord> karte = FSchule.firstRow(
             QStringLiteral("SELECT ID, MLock FROM Zeugnisse WHERE SchuelerID=:SID AND ") +
                 FSchule.dialect().equalsIgnoreCase(QStringLiteral("Schuljahr"), QStringLiteral(":SJ")) +
-                QStringLiteral(" AND Halbjahr=:HJ ORDER BY ID"),
+                QStringLiteral(" AND +Halbjahr=:HJ ORDER BY ID"),
             {{QStringLiteral("SID"), sid},
              {QStringLiteral("SJ"), schuljahr},
              {QStringLiteral("HJ"), wert(r, "HJ").toInt()}});
-        int zid = -1;
-        bool gesperrt = false;
-        if (q.next()) {
-            zid = q.value(0).toInt();
-            gesperrt = !q.value(1).isNull() && q.value(1).toBool();
-        }
-        q.finish();
+        const int zid = karte ? karte->value(0).toInt() : -1;
+        const bool gesperrt = karte && !karte->value(1).isNull() && karte->value(1).toBool();
         if (gesperrt)
             return uebersprungen(QStringLiteral("Zeugnis gesperrt"), zeile);
         const int snr = nummer(wert(r, "SNR"));
@@ -968,6 +982,19 @@ int TDatenaustauschImport::ImportFehlzeiten()
         db::Params Werte;
     };
     QHash<QString, QList<Eintrag>> vorhanden; // pupil and day -> rows not yet matched
+    QSet<int> gelesen;                         // pupils whose rows are in vorhanden
+    // The day of a stored row as the day of the file's row is written to the
+    // database ("yyyy-MM-dd"); a time of day other than midnight is another day.
+    const auto gespeicherterTag = [](const QVariant &v) {
+        if (v.isNull())
+            return QString();
+        if (v.typeId() == QMetaType::QDate)
+            return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+        if (v.typeId() == QMetaType::QDateTime)
+            return v.toDateTime().time() == QTime(0, 0) ? v.toDateTime().date().toString(QStringLiteral("yyyy-MM-dd"))
+                                                         : v.toString();
+        return v.toString();
+    };
     const auto gleich = [](const db::Params &a, const db::Params &b) {
         for (const char *c : zahlen)
             if (!qFuzzyCompare(1.0 + a.value(QLatin1String(c)).toDouble(), 1.0 + b.value(QLatin1String(c)).toDouble()))
@@ -995,24 +1022,27 @@ int TDatenaustauschImport::ImportFehlzeiten()
         // Counts arrive as they were written, half days included.
         for (const char *c : zahlen)
             w.insert(QLatin1String(c), lokal(wert(r, c), "FLOAT"));
-        const QString schluessel = QString::number(sid) + QLatin1Char('|') + tag.toString(Qt::ISODate);
-        auto it = vorhanden.find(schluessel);
-        if (it == vorhanden.end()) {
-            QList<Eintrag> hier;
+        // A pupil's entries are read once, at his first row and so before any
+        // row of this file is added for him.
+        if (!gelesen.contains(sid)) {
+            gelesen.insert(sid);
             db::Rows q = FSchule.query(
-                QStringLiteral("SELECT ID, FTG_E, FTG_UE, FST_E, FST_UE, VSP_E, VSP_UE, Grund_K, Grund_T"
-                               " FROM Fehlzeiten WHERE SchuelerID=:SID AND Datum=:D ORDER BY ID"),
-                {{QStringLiteral("SID"), sid}, {QStringLiteral("D"), tag}});
+                QStringLiteral("SELECT ID, Datum, FTG_E, FTG_UE, FST_E, FST_UE, VSP_E, VSP_UE, Grund_K, Grund_T"
+                               " FROM Fehlzeiten WHERE SchuelerID=:SID ORDER BY ID"),
+                {{QStringLiteral("SID"), sid}});
             while (q.next()) {
                 const QSqlRecord h = q.record();
-                hier.append({h.value(0).toLongLong(),
-                             SpaltenNachNamen(h, {QStringLiteral("FTG_E"), QStringLiteral("FTG_UE"),
-                                                  QStringLiteral("FST_E"), QStringLiteral("FST_UE"),
-                                                  QStringLiteral("VSP_E"), QStringLiteral("VSP_UE"),
-                                                  QStringLiteral("Grund_K"), QStringLiteral("Grund_T")})});
+                vorhanden[QString::number(sid) + QLatin1Char('|') + gespeicherterTag(h.value(1))].append(
+                    {h.value(0).toLongLong(),
+                     SpaltenNachNamen(h, {QStringLiteral("FTG_E"), QStringLiteral("FTG_UE"), QStringLiteral("FST_E"),
+                                          QStringLiteral("FST_UE"), QStringLiteral("VSP_E"), QStringLiteral("VSP_UE"),
+                                          QStringLiteral("Grund_K"), QStringLiteral("Grund_T")})});
             }
-            it = vorhanden.insert(schluessel, hier);
         }
+        auto it = vorhanden.find(QString::number(sid) + QLatin1Char('|') + tag.toString(QStringLiteral("yyyy-MM-dd")));
+        if (it == vorhanden.end())
+            it = vorhanden.insert(QString::number(sid) + QLatin1Char('|') + tag.toString(QStringLiteral("yyyy-MM-dd")),
+                                  {});
         for (qsizetype i = 0; i < it->size(); ++i) {
             if (gleich(it->at(i).Werte, w)) {
                 it->removeAt(i);

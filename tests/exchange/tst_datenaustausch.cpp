@@ -321,6 +321,64 @@ private Q_SLOTS:
                         "CREATE TABLE IF NOT EXISTS TB (ID INTEGER PRIMARY KEY, SammlungID INTEGER")));
     }
 
+    // Absences already here are matched per pupil and day: another day of the same
+    // pupil, or the same day and counts of another pupil, are no match.
+    void fehlzeitenJeSchuelerUndTag_data() { addEngineRows(); }
+    void fehlzeitenJeSchuelerUndTag()
+    {
+        KV_ENGINE_ROW();
+        QTemporaryDir dir;
+        const QString pfad = dir.filePath(QStringLiteral("3a.kvdat"));
+        const QString kennwort = QStringLiteral("Sommer 2025");
+        const QDate tag1(2024, 10, 1), tag2(2024, 10, 2);
+        auto fehlzeit = [](PupilsDB &db, int sid, const QDate &tag, double tage) {
+            db.db().exec(QStringLiteral("INSERT INTO Fehlzeiten (SchuelerID, Datum, FTG_E) VALUES (:S, :D, :T)"),
+                         {{QStringLiteral("S"), sid}, {QStringLiteral("D"), tag}, {QStringLiteral("T"), tage}});
+        };
+        {
+            PupilsDB a(where());
+            halbjahr();
+            const int anna = a.pupil(QStringLiteral("Albers"), QStringLiteral("Anna"), QStringLiteral("3a"),
+                                     geb(2015, 3, 1));
+            const int ben = a.pupil(QStringLiteral("Brandt"), QStringLiteral("Ben"), QStringLiteral("3a"),
+                                    geb(2015, 5, 5));
+            fehlzeit(a, anna, tag1, 1);
+            fehlzeit(a, anna, tag2, 2);
+            fehlzeit(a, ben, tag1, 1);
+            TDatenaustauschExport ex(a.db());
+            ex.FKlasse = QStringLiteral("<Alle>");
+            ex.Teile.Fehlzeiten = true;
+            QVERIFY2(ex.WriteExchangeFile(pfad, kennwort), qPrintable(ex.Protokoll.join(QLatin1Char('\n'))));
+        }
+        PupilsDB b(where());
+        halbjahr();
+        const int anna =
+            b.pupil(QStringLiteral("Albers"), QStringLiteral("Anna"), QStringLiteral("3a"), geb(2015, 3, 1));
+        const int ben =
+            b.pupil(QStringLiteral("Brandt"), QStringLiteral("Ben"), QStringLiteral("3a"), geb(2015, 5, 5));
+        fehlzeit(b, anna, tag1, 0.5); // another entry of that day
+        fehlzeit(b, anna, tag2, 2);   // the file's entry, here already
+        auto zeilen = [&](int sid, const QDate &tag) {
+            return b.count(QStringLiteral("Fehlzeiten"), QStringLiteral("SchuelerID=:S AND Datum=:D"),
+                           {{QStringLiteral("S"), sid}, {QStringLiteral("D"), tag}});
+        };
+        for (const char *erwartet : {"Fehlzeiten eingelesen (2)", "Fehlzeiten eingelesen (0)"}) {
+            auto f = AustauschDateiOeffnen(pfad, kennwort);
+            TDatenaustauschImport im(b.db(), *f);
+            im.Optionen.Fehlzeiten = true;
+            QVERIFY(im.Einlesen(pfad));
+            QVERIFY2(enthaelt(im.Protokoll, QString::fromUtf8(erwartet)), qPrintable(im.Protokoll.join(QLatin1Char('\n'))));
+            QCOMPARE(zeilen(anna, tag1), 2);
+            QCOMPARE(zeilen(anna, tag2), 1);
+            QCOMPARE(zeilen(ben, tag1), 1);
+            QCOMPARE(b.count(QStringLiteral("Fehlzeiten")), 4);
+        }
+        QCOMPARE(b.value(QStringLiteral("SELECT SUM(FTG_E) FROM Fehlzeiten WHERE SchuelerID=:S AND Datum=:D"),
+                         {{QStringLiteral("S"), anna}, {QStringLiteral("D"), tag1}})
+                     .toDouble(),
+                 1.5);
+    }
+
     // A class leaves one school and arrives at another; the grades come back into the cards.
     void rundreise_data() { addEngineRows(); }
     void rundreise()
