@@ -736,14 +736,7 @@ private Q_SLOTS:
         QVERIFY(m_school->isOpen());
         WireProgram();
         m_window = std::make_unique<TfrmMain>();
-        // The user settings read by the window name the shared data folder: keep the test's own.
-        gProg->FDataDir = m_school->caseFolder().file(QStringLiteral("Daten"));
-        gProg->FDataBase = m_school->name();
-        // A server school keeps its templates in the user's data folder, which the test home isolates.
-        if (m_school->where() == SchoolDatabase::Where::Server) {
-            gProg->FTemplateDir = m_school->caseFolder().file(QStringLiteral("Daten/Formulare"));
-            QDir().mkpath(gProg->TemplateDir());
-        }
+        m_school->useOwnFolders();
         QVERIFY(gProg->TemplateDir().startsWith(m_school->caseFolder().path()));
         m_window->FillKlassenListen(true);
         m_window->SetKlassenFilter(QStringLiteral("<Alle>"));

@@ -239,12 +239,7 @@ private Q_SLOTS:
         QVERIFY(m_school->isOpen());
         WireProgram();
         m_window = std::make_unique<TfrmMain>();
-        gProg->FDataDir = m_school->caseFolder().file(QStringLiteral("Daten"));
-        gProg->FDataBase = m_school->name();
-        if (m_school->where() == SchoolDatabase::Where::Server) {
-            gProg->FTemplateDir = m_school->caseFolder().file(QStringLiteral("Daten/Formulare"));
-            QDir().mkpath(gProg->TemplateDir());
-        }
+        m_school->useOwnFolders();
         FillMusterschule(db(), TMusterschuleGroesse{});
         LoadSchuldaten();
         m_window->FillKlassenListen(true);

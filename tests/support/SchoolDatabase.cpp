@@ -71,4 +71,14 @@ QString SchoolDatabase::folder() const
     return gProg->DataDir() + m_name;
 }
 
+void SchoolDatabase::useOwnFolders() const
+{
+    gProg->FDataDir = caseFolder().file(QStringLiteral("Daten"));
+    gProg->FDataBase = m_name;
+    if (m_where == Where::Server) {
+        gProg->FTemplateDir = caseFolder().file(QStringLiteral("Daten/Formulare"));
+        QDir().mkpath(gProg->TemplateDir());
+    }
+}
+
 }  // namespace kvtest

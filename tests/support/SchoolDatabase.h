@@ -32,6 +32,10 @@ public:
     QString name() const { return m_name; }
     Where where() const { return m_where; }
     const CaseFolder &caseFolder() const { return m_globals->folder(); }
+    // Points the program's data folder (and, for a server school, its template
+    // folder) back into this test's own folder: a main window reads the user
+    // settings, which name the shared ones.
+    void useOwnFolders() const;
 
 private:
     QString m_name;
