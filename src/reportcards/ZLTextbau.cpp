@@ -188,8 +188,17 @@ bool IsRichTBText(const QString &text, const QString &format)
     const QString f = format.trimmed().toUpper();
     if (f == QLatin1String("RTF") || f == QLatin1String("WPT"))
         return true;
-    return text.contains(QLatin1String("{\\rtf1")) || text.contains(QLatin1String(wp::NativeSignature)) ||
-           wp::isRichText(text.toUtf8());
+    if (text.contains(QLatin1String("{\\rtf1")) || text.contains(QLatin1String(wp::NativeSignature)))
+        return true;
+    // A document begins, after a byte-order mark and blanks, with "<?xml" or "{\rtf": any
+    // other text is plain without converting it (the module lists ask this of every row).
+    qsizetype i = text.startsWith(QChar(0xFEFF)) ? 1 : 0;
+    while (i < text.size() && (text.at(i) == u' ' || (text.at(i) >= u'\t' && text.at(i) <= u'\r')))
+        ++i;
+    const QStringView head = QStringView(text).mid(i);
+    if (!head.startsWith(QLatin1String("<?xml")) && !head.startsWith(QLatin1String("{\\rtf")))
+        return false;
+    return wp::isRichText(text.toUtf8());
 }
 
 bool IsTBPlaceholderName(const QString &name)

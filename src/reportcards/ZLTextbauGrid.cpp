@@ -4,6 +4,10 @@
 #include "reportcards/ZLTextbau.h"
 
 #include <QComboBox>
+#include <QFontMetricsF>
+#include <QHeaderView>
+#include <QSqlRecord>
+#include <array>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -14,13 +18,115 @@
 
 namespace tbgrid {
 
-void setupGrid(ui::StringGrid *grid)
+ModulGrid *makeGrid(QWidget *parent)
 {
+    auto *grid = new ModulGrid(parent);
+    grid->setObjectName(QStringLiteral("sgTB"));
     ui::StringGridModel *m = grid->grid();
     m->setGridSize(1, ColCount);
     m->setFixed(1, 0);
     m->setColumnEditor(ColM, ui::StringGridModel::Editor::Check);
     grid->setGridColumnHidden(ColID, true);
+    return grid;
+}
+
+// Whether texts are drawn in one line of the grid's font; the characters up to U+00FF are
+// looked up in the font once.
+struct ModulGrid::Schrift {
+    explicit Schrift(const QFont &font) : fm(font) {}
+
+    bool inFont(char16_t c)
+    {
+        if (c >= 0x100)
+            return fm.inFontUcs4(c);
+        if (has[c] == 0)
+            has[c] = fm.inFontUcs4(c) ? 1 : -1;
+        return has[c] > 0;
+    }
+    // Control characters may break the line; a character the font lacks is drawn from
+    // another font, whose line may be higher.
+    bool oneLine(QStringView text)
+    {
+        for (const QChar ch : text) {
+            const char16_t c = ch.unicode();
+            if (c < 0x20 || (c >= 0x7F && c < 0xA0) || ch.isSurrogate() || c == 0x2028 || c == 0x2029 || !inFont(c))
+                return false;
+        }
+        return true;
+    }
+
+    QFontMetricsF fm;
+    std::array<qint8, 256> has{};  // 0: not yet looked up
+};
+
+void ModulGrid::sizeToContents(std::initializer_list<int> columns)
+{
+    ensurePolished();
+    Schrift schrift(font());
+    sizeRows(schrift);
+    for (int col : columns)
+        sizeColumn(col);
+}
+
+void ModulGrid::sizeRows(Schrift &schrift)
+{
+    // As resizeRowsToContents: the larger of the row's and the header's hint, within the
+    // header's bounds. The header's hint is one line with the row's number, alike for all.
+    QHeaderView *header = verticalHeader();
+    const ui::StringGridModel *m = grid();
+    auto hint = [&](int row) {
+        return qBound(header->minimumSectionSize(), qMax(sizeHintForRow(row), header->sectionSizeHint(row)),
+                      header->maximumSectionSize());
+    };
+    int oneLine = -1;
+    for (int row = 0; row < m->rowCount(); ++row) {
+        if (header->isSectionHidden(row))
+            continue;
+        bool plain = true;
+        for (int col = m->fixedCols(); plain && col < m->gridCols(); ++col)
+            if (!isGridColumnHidden(col) && m->columnEditor(col) != ui::StringGridModel::Editor::Check)
+                plain = schrift.oneLine(m->cell(row + m->fixedRows(), col));
+        if (!plain) {
+            header->resizeSection(row, hint(row));
+            continue;
+        }
+        if (oneLine < 0)
+            oneLine = hint(row);
+        header->resizeSection(row, oneLine);
+    }
+}
+
+void ModulGrid::sizeColumn(int col)
+{
+    const ui::StringGridModel *m = grid();
+    const int section = col - m->fixedCols();
+    QHeaderView *header = horizontalHeader();
+    const int precision = header->resizeContentsPrecision();
+    if (precision == 0 || (precision > 0 && m->rowCount() > precision)) {
+        // Only some rows count then, those in view first: left to the view.
+        resizeColumnToContents(section);
+        return;
+    }
+    // As resizeColumnToContents, but each text is laid out once: the cells of a column
+    // differ only in their texts, and a column such as the Fachbereich repeats a few.
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    QHash<QString, int> widths;
+    int hint = 0;
+    for (int row = 0; row < m->rowCount(); ++row) {
+        if (verticalHeader()->isSectionHidden(row))
+            continue;
+        const QString &text = m->cell(row + m->fixedRows(), col);
+        auto it = widths.constFind(text);
+        if (it == widths.cend()) {
+            const QModelIndex index = model()->index(row, section);
+            it = widths.insert(text, itemDelegateForIndex(index)->sizeHint(option, index).width());
+        }
+        hint = qMax(hint, *it);
+    }
+    if (showGrid())
+        ++hint;
+    header->resizeSection(section, qMax(hint, header->sectionSizeHint(section)));
 }
 
 void fillSammlungen(QComboBox *cbSammlung)
@@ -74,23 +180,35 @@ void takeBereich(QComboBox *cbBereich)
     gTextbausteine->ABereich = t == QLatin1String("<alle>") ? QString() : t;
 }
 
-Zeile zeile(const db::Rows &q, const QString &richSeparator)
+Spalten::Spalten(const db::Rows &q)
+{
+    const QSqlRecord r = q.record();
+    id = r.indexOf(QStringLiteral("ID"));
+    kz = r.indexOf(QStringLiteral("KZ"));
+    text = r.indexOf(QStringLiteral("Text"));
+    format = r.indexOf(QStringLiteral("Format"));
+    wertung = r.indexOf(QStringLiteral("Wertung"));
+    fachbereich = r.indexOf(QStringLiteral("Fachbereich"));
+    m = r.indexOf(QStringLiteral("M"));
+}
+
+Zeile zeile(const db::Rows &q, const Spalten &s, const QString &richSeparator)
 {
     Zeile z;
-    z.id = q.value(QStringLiteral("ID")).toInt();
-    z.code = q.value(QStringLiteral("KZ")).toString();
-    const QString text = q.value(QStringLiteral("Text")).toString();
-    z.text = IsRichTBText(text, q.value(QStringLiteral("Format")).toString()) ? TextblockLabel(z.code, richSeparator) : text;
-    z.wertung = q.value(QStringLiteral("Wertung")).toInt();
-    z.fachbereich = q.value(QStringLiteral("Fachbereich")).toString();
+    z.id = q.value(s.id).toInt();
+    z.code = q.value(s.kz).toString();
+    const QString text = q.value(s.text).toString();
+    z.text = IsRichTBText(text, q.value(s.format).toString()) ? TextblockLabel(z.code, richSeparator) : text;
+    z.wertung = q.value(s.wertung).toInt();
+    z.fachbereich = q.value(s.fachbereich).toString();
     z.bereich = z.fachbereich;
     if (z.wertung != 0)
         z.bereich += QLatin1Char('.') + QString::number(z.wertung);
-    z.marked = q.value(QStringLiteral("M")).toInt() != 0;
+    z.marked = q.value(s.m).toInt() != 0;
     return z;
 }
 
-int fill(ui::StringGrid *grid, QComboBox *cbBereich, QLabel *lbBereich, QComboBox *cbTBWertung,
+int fill(ModulGrid *grid, QComboBox *cbBereich, QLabel *lbBereich, QComboBox *cbTBWertung,
          const QString &richSeparator)
 {
     TZLTextbausteine &tb = *gTextbausteine;
@@ -120,15 +238,16 @@ int fill(ui::StringGrid *grid, QComboBox *cbBereich, QLabel *lbBereich, QComboBo
         takeBereich(cbBereich);
     }
     db::Rows q = tb.ModulListe({tb.ASammlungID, tb.ABereich, tb.AWertung, false});
+    const Spalten spalten(q);
     QList<QStringList> rows;
     while (q.next()) {
-        const Zeile z = zeile(q, richSeparator);
+        const Zeile z = zeile(q, spalten, richSeparator);
         rows << QStringList{QStringLiteral("0"), z.code, z.text, z.bereich, QString::number(z.id)};
     }
     m->setGridSize(1 + int(rows.size()), ColCount);
     for (int i = 0; i < rows.size(); ++i)
         m->setRowCells(i + 1, rows.at(i));
-    grid->resizeRowsToContents();
+    grid->sizeToContents({ColKZ, ColBereich});
     grid->setVisible(!rows.isEmpty());
     return int(rows.size());
 }

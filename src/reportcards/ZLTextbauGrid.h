@@ -6,18 +6,36 @@
 #include <QRect>
 #include <QString>
 #include <functional>
-#include <QString>
 
 #include "platform/db/Fwd.h"
 #include "platform/ui/Fwd.h"
+#include "platform/ui/StringGrid.h"
 #include "platform/ui/WidgetsFwd.h"
 
 namespace tbgrid {
 
 enum Column { ColM = 0, ColKZ = 1, ColText = 2, ColBereich = 3, ColID = 4, ColCount = 5 };
 
-// The grid's columns: "M" (tick), "Kürzel", "Text", the group word, and the hidden module ID.
-void setupGrid(ui::StringGrid *grid);
+// The module grid of the pickers. A collection holds hundreds of modules, nearly all of
+// one line, and sizing rows and columns to their contents the usual way lays out every
+// text of every row: here a row whose texts are one line in the grid's font takes the
+// height of the first such row, and a column lays out each of its texts once. The sizes
+// come out as resizeRowsToContents and resizeColumnToContents give them.
+class ModulGrid : public ui::StringGrid {
+public:
+    using ui::StringGrid::StringGrid;
+    // The rows and the given grid columns.
+    void sizeToContents(std::initializer_list<int> columns);
+
+private:
+    struct Schrift;
+    void sizeRows(Schrift &schrift);
+    void sizeColumn(int col);
+};
+
+// The grid "sgTB" with its columns: "M" (tick), "Kürzel", "Text", the group word, and
+// the hidden module ID.
+ModulGrid *makeGrid(QWidget *parent);
 // The filter boxes of a picker, made in this order: "cbSammlung", the label "lbBereich"
 // with the store's group word, "cbBereich" (editable) and "cbTBWertung".
 struct Filters {
@@ -41,12 +59,18 @@ struct Zeile {
     int wertung = 0;
     bool marked = false;
 };
+// Where the columns of TZLTextbausteine::ModulListe stand in its rows.
+struct Spalten {
+    explicit Spalten(const db::Rows &q);
+    int id, kz, text, format, wertung, fachbereich, m;
+};
 // A row of TZLTextbausteine::ModulListe.
-Zeile zeile(const db::Rows &q, const QString &richSeparator);
+Zeile zeile(const db::Rows &q, const Spalten &spalten, const QString &richSeparator);
 
-// Refills the Fachbereich box and the grid from the store; the number of modules.
+// Refills the Fachbereich box and the grid from the store and sizes the rows and the
+// columns "Kürzel" and Fachbereich to their contents; the number of modules.
 // richSeparator: what stands between "[Textblock]" and the code of a rich module.
-int fill(ui::StringGrid *grid, QComboBox *cbBereich, QLabel *lbBereich, QComboBox *cbTBWertung,
+int fill(ModulGrid *grid, QComboBox *cbBereich, QLabel *lbBereich, QComboBox *cbTBWertung,
          const QString &richSeparator);
 // The store takes the filters from the boxes ("<alle>" meaning empty, a collection that is no number 1).
 void takeSammlung(QComboBox *cbSammlung);

@@ -34,35 +34,6 @@ void appendLE32(QByteArray &out, qint32 v)
     throw TBSFormatError(QStringLiteral("Die Textbausteindatei ist beschädigt oder unvollständig."));
 }
 
-QByteArray readExactly(QIODevice &in, qint64 n)
-{
-    // A length beyond what is left is a broken file, not a reason to allocate it.
-    if (n < 0 || (!in.isSequential() && n > in.bytesAvailable()))
-        broken();
-    const QByteArray data = in.read(n);
-    if (data.size() != n)
-        broken();
-    return data;
-}
-
-quint8 readByte(QIODevice &in)
-{
-    return quint8(readExactly(in, 1).at(0));
-}
-
-qint32 readLE32(QIODevice &in)
-{
-    return qFromLittleEndian<qint32>(readExactly(in, 4).constData());
-}
-
-quint8 peekByte(QIODevice &in)
-{
-    char c;
-    if (in.peek(&c, 1) != 1)
-        broken();
-    return quint8(c);
-}
-
 }  // namespace
 
 QByteArray encodeString(const QString &text)
@@ -111,42 +82,125 @@ QByteArray encodeInt(qint32 value)
     return out;
 }
 
+namespace {
+
+// Reads the values of a stream: from bytes held in memory, or value by value from a
+// device, taking from it only what each value needs. Every length is checked against
+// what is left.
+class Cursor {
+public:
+    explicit Cursor(const QByteArray &data) : buf(data) {}
+    explicit Cursor(QIODevice &device) : source(&device) {}
+
+    const char *take(qint64 n)
+    {
+        if (n < 0)
+            broken();
+        if (n > left())
+            pull(n - left());
+        const char *at = buf.constData() + off;
+        off += n;
+        return at;
+    }
+    quint8 byte() { return quint8(*take(1)); }
+    quint8 peek() const
+    {
+        if (left() == 0)
+            broken();
+        return quint8(buf.at(off));
+    }
+    qint32 le32() { return qFromLittleEndian<qint32>(take(4)); }
+    qint64 left() const { return buf.size() - off; }
+
+    QString ansi(qint64 n)
+    {
+        const char *s = take(n);
+        // Outside 0x80 to 0x9F the code page is Latin-1.
+        for (qint64 i = 0; i < n; ++i)
+            if (quint8(s[i]) >= 0x80 && quint8(s[i]) < 0xA0)
+                return formats::fromWindows1252(QByteArray(s, n));
+        return QString::fromLatin1(s, n);
+    }
+
+    QString string()
+    {
+        switch (byte()) {
+        case ShortAnsi:
+            return ansi(byte());
+        case LongAnsi:
+            return ansi(le32());
+        case Utf8: {
+            const qint32 n = le32();
+            return QString::fromUtf8(take(n), n);
+        }
+        case Utf16: {
+            const qint32 n = le32();
+            if (n < 0 || n > (1 << 29))
+                broken();
+            const char *data = take(qint64(n) * 2);
+            QString s(n, Qt::Uninitialized);
+            for (qint32 i = 0; i < n; ++i)
+                s[i] = QChar(quint16(quint8(data[2 * i]) | (quint8(data[2 * i + 1]) << 8)));
+            return s;
+        }
+        default:
+            broken();
+        }
+    }
+
+    qint32 integer()
+    {
+        switch (byte()) {
+        case Int8:
+            return qint8(byte());
+        case Int16:
+            return qFromLittleEndian<qint16>(take(2));
+        case Int32:
+            return le32();
+        default:
+            broken();
+        }
+    }
+
+    void module(TZLTextbaustein &m)
+    {
+        m.Clear();
+        m.Code = string();
+        m.Text = string();
+        m.Bereich = string();
+        m.Wertung = integer();
+        m.GruppeVon = integer();
+        m.GruppeBis = integer();
+    }
+
+private:
+    void pull(qint64 n)
+    {
+        // A length beyond what is left is a broken file, not a reason to allocate it.
+        if (!source || (!source->isSequential() && n > source->bytesAvailable()))
+            broken();
+        const QByteArray more = source->read(n);
+        if (more.size() != n)
+            broken();
+        buf = buf.mid(off) + more;
+        off = 0;
+    }
+
+    QIODevice *source = nullptr;
+    QByteArray buf;
+    qint64 off = 0;
+};
+
+}  // namespace
+
 QString readString(QIODevice &in)
 {
-    switch (readByte(in)) {
-    case ShortAnsi:
-        return formats::fromWindows1252(readExactly(in, readByte(in)));
-    case LongAnsi:
-        return formats::fromWindows1252(readExactly(in, readLE32(in)));
-    case Utf8:
-        return QString::fromUtf8(readExactly(in, readLE32(in)));
-    case Utf16: {
-        const qint32 n = readLE32(in);
-        if (n < 0 || n > (1 << 29))
-            broken();
-        const QByteArray data = readExactly(in, qint64(n) * 2);
-        QString s(n, Qt::Uninitialized);
-        for (qint32 i = 0; i < n; ++i)
-            s[i] = QChar(quint16(quint8(data[2 * i]) | (quint8(data[2 * i + 1]) << 8)));
-        return s;
-    }
-    default:
-        broken();
-    }
+    return Cursor(in).string();
 }
 
 qint32 readInt(QIODevice &in)
 {
-    switch (readByte(in)) {
-    case Int8:
-        return qint8(readByte(in));
-    case Int16:
-        return qFromLittleEndian<qint16>(readExactly(in, 2).constData());
-    case Int32:
-        return readLE32(in);
-    default:
-        broken();
-    }
+    return Cursor(in).integer();
 }
 
 QByteArray encodeModule(const TZLTextbaustein &m)
@@ -179,24 +233,26 @@ void write(QIODevice &out, const QList<TZLTextbaustein> &modules)
 
 QList<TZLTextbaustein> read(QIODevice &in)
 {
+    // The whole stream at once: reading value by value from a file costs a system call per value.
+    const QByteArray data = in.readAll();
+    Cursor c(data);
     QString head;
     try {
-        head = readString(in);
+        head = c.string();
     } catch (const TBSFormatError &) {
         throw WrongHeader();
     }
     if (head != header())
         throw WrongHeader();
-    if (readByte(in) != ListStart)
+    if (c.byte() != ListStart)
         broken();
     QList<TZLTextbaustein> modules;
-    while (peekByte(in) != ListEnd) {
-        TZLTextbaustein m;
-        m.TBS_Load(in);
-        modules << m;
+    while (c.peek() != ListEnd) {
+        modules.emplace_back();
+        c.module(modules.back());
     }
-    readByte(in);
-    readString(in);  // the trailer; its content is not compared
+    c.byte();
+    c.string();  // the trailer; its content is not compared
     return modules;
 }
 
@@ -211,11 +267,5 @@ void TZLTextbaustein::TBS_Save(QIODevice &out) const
 
 void TZLTextbaustein::TBS_Load(QIODevice &in)
 {
-    Clear();
-    Code = tbs::readString(in);
-    Text = tbs::readString(in);
-    Bereich = tbs::readString(in);
-    Wertung = tbs::readInt(in);
-    GruppeVon = tbs::readInt(in);
-    GruppeBis = tbs::readInt(in);
+    tbs::Cursor(in).module(*this);
 }

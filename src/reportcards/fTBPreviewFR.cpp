@@ -167,13 +167,14 @@ int TfrmTBPreviewFR::BuildList()
     tb.ABereich = cbBereich->currentIndex() <= 0 ? QString() : cbBereich->currentText();
     tb.AWertung = qMax(0, cbTBWertung->currentIndex());
     db::Rows q = tb.ModulListe({tb.ASammlungID, tb.ABereich, tb.AWertung, false});
+    const tbgrid::Spalten spalten(q);
     m_report->removeDataSources();
     m_rows = std::make_unique<report::MemoryDataSource>(
         QStringLiteral("TB"), QStringList{QStringLiteral("KZ"), QStringLiteral("Text"), QStringLiteral("Bereich"),
                                           QStringLiteral("Wertung")});
     m_count = 0;
     while (q.next()) {
-        const tbgrid::Zeile z = tbgrid::zeile(q, QStringLiteral(" "));
+        const tbgrid::Zeile z = tbgrid::zeile(q, spalten, QStringLiteral(" "));
         m_rows->addRow({z.code, z.text, z.fachbereich, z.wertung > 0 ? QString::number(z.wertung) : QString()});
         ++m_count;
     }

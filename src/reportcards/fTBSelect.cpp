@@ -40,9 +40,7 @@ TfrmTBSelect::TfrmTBSelect(QWidget *owner) : QDialog(owner)
     filters->addWidget(cbTBWertung, 1, 2);
     layout->addLayout(filters);
 
-    sgTB = new ui::StringGrid(this);
-    sgTB->setObjectName(QStringLiteral("sgTB"));
-    tbgrid::setupGrid(sgTB);
+    sgTB = tbgrid::makeGrid(this);
     sgTB->installEventFilter(this);
     layout->addWidget(sgTB, 1);
 
@@ -88,8 +86,6 @@ void TfrmTBSelect::TBTableFill()
 {
     const int n = tbgrid::fill(sgTB, cbBereich, lbBereich, cbTBWertung, QStringLiteral(" "));
     btOK->setEnabled(n > 0);
-    sgTB->resizeColumnToContents(tbgrid::ColKZ);
-    sgTB->resizeColumnToContents(tbgrid::ColBereich);
     setWindowTitle(QString::fromUtf8("Textbausteine auswählen  [Bausteinsammlung Nr. ") +
                    QString::number(gTextbausteine->ASammlungID) + QLatin1Char(']'));
 }

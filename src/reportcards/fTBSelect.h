@@ -6,6 +6,10 @@
 #include "platform/ui/Fwd.h"
 #include "platform/ui/WidgetsFwd.h"
 
+namespace tbgrid {
+class ModulGrid;
+}
+
 class TfrmTBSelect : public QDialog {
     Q_OBJECT
 public:
@@ -18,7 +22,7 @@ public:
 
     QString aTBCode;
 
-    ui::StringGrid *sgTB;
+    tbgrid::ModulGrid *sgTB;
     QComboBox *cbSammlung;
     QComboBox *cbBereich;
     QComboBox *cbTBWertung;

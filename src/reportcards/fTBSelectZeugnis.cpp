@@ -97,9 +97,7 @@ TfrmTBSelectZeugnis::TfrmTBSelectZeugnis(QWidget *owner) : QWidget(owner, Qt::To
 
     pgc = new QTabWidget(this);
     pgc->setObjectName(QStringLiteral("pgc"));
-    sgTB = new ui::StringGrid(this);
-    sgTB->setObjectName(QStringLiteral("sgTB"));
-    tbgrid::setupGrid(sgTB);
+    sgTB = tbgrid::makeGrid(this);
     sgLetzteBausteine = oneColumnGrid(this, "sgLetzteBausteine");
     sgNotizen = oneColumnGrid(this, "sgNotizen");
     sgNotenfelder = new ui::StringGrid(this);
@@ -175,7 +173,7 @@ TfrmTBSelectZeugnis::TfrmTBSelectZeugnis(QWidget *owner) : QWidget(owner, Qt::To
     acEdit->setEnabled(bool(TableEditor()));
     btTBEdit->setEnabled(bool(TableEditor()));
     acPrint->setEnabled(bool(ListPrint()));
-    for (ui::StringGrid *g : {sgTB, sgLetzteBausteine, sgNotizen, sgNotenfelder}) {
+    for (ui::StringGrid *g : std::initializer_list<ui::StringGrid *>{sgTB, sgLetzteBausteine, sgNotizen, sgNotenfelder}) {
         g->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(g, &QWidget::customContextMenuRequested, this,
                 [this, g](const QPoint &p) { pmnuTextbausteine->popup(g->viewport()->mapToGlobal(p)); });
@@ -273,8 +271,6 @@ void TfrmTBSelectZeugnis::TBTableFill()
 {
     const int n = tbgrid::fill(sgTB, cbBereich, lbBereich, cbTBWertung, QStringLiteral("  "));
     btOK->setEnabled(n > 0 || pgc->currentWidget() != tbsBausteinsammlung);
-    sgTB->resizeColumnToContents(tbgrid::ColKZ);
-    sgTB->resizeColumnToContents(tbgrid::ColBereich);
 }
 
 void TfrmTBSelectZeugnis::UpdateDaten()

@@ -10,6 +10,10 @@
 #include "platform/ui/WidgetsFwd.h"
 #include "platform/wp/Fwd.h"
 
+namespace tbgrid {
+class ModulGrid;
+}
+
 class TfrmTBSelectZeugnis : public QWidget {
     Q_OBJECT
 public:
@@ -37,7 +41,8 @@ public:
 
     QTabWidget *pgc;
     QWidget *tbsBausteinsammlung, *tbsLetzteBausteine, *tbsNotizen, *tbsNoten;
-    ui::StringGrid *sgTB, *sgLetzteBausteine, *sgNotizen, *sgNotenfelder;
+    tbgrid::ModulGrid *sgTB;
+    ui::StringGrid *sgLetzteBausteine, *sgNotizen, *sgNotenfelder;
     QComboBox *cbSammlung, *cbBereich, *cbTBWertung, *eKategorie;
     QLabel *lbBereich;
     QCheckBox *cbNZ;

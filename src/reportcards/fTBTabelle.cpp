@@ -255,9 +255,10 @@ void TfrmTBTabelle::TBTableFill()
     tb.AWertung = qMax(0, cbTBWertung->currentIndex());
     tb.ABereich = cbBereich->currentText() == QLatin1String("<alle>") ? QString() : cbBereich->currentText();
     db::Rows q = tb.ModulListe({tb.ASammlungID, tb.ABereich, tb.AWertung, false});
+    const tbgrid::Spalten spalten(q);
     QList<QStringList> rows;
     while (q.next()) {
-        const tbgrid::Zeile z = tbgrid::zeile(q, QStringLiteral("  "));
+        const tbgrid::Zeile z = tbgrid::zeile(q, spalten, QStringLiteral("  "));
         rows << QStringList{z.code, z.text + (z.marked ? star() : QString()), z.bereich, QString::number(z.id),
                             z.marked ? QStringLiteral("1") : QStringLiteral("0")};
     }

@@ -183,6 +183,37 @@ private Q_SLOTS:
         QCOMPARE(back[0].Wertung, 2);
     }
 
+    // Strings of older files in the ANSI code page: Latin-1, with the code page's own
+    // characters from 0x80 to 0x9F.
+    void tbsAnsi_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("ascii") << hex("06024142") << QStringLiteral("AB");
+        QTest::newRow("umlauts") << hex("0605") + QByteArray("Gr\xFC\xDF\xE4") << QStringLiteral("Grüßä");
+        QTest::newRow("euro, dash") << hex("0603") + QByteArray("\x80\x96x") << QStringLiteral("\u20AC\u2013x");
+        QTest::newRow("long") << hex("0C2C010000") + QByteArray(299, 'a') + QByteArray("\xC4")
+                              << QString(299, QLatin1Char('a')) + QStringLiteral("Ä");
+    }
+    void tbsAnsi()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QBuffer b(&bytes);
+        b.open(QIODevice::ReadOnly);
+        QCOMPARE(tbs::readString(b), text);
+        QVERIFY(b.atEnd());
+        // The same string as a module's text in a whole stream.
+        QByteArray data = stream({module(QStringLiteral("A"), QStringLiteral("x"))});
+        data.replace(hex("060178"), bytes);
+        QBuffer whole(&data);
+        whole.open(QIODevice::ReadOnly);
+        const QList<TZLTextbaustein> back = tbs::read(whole);
+        QCOMPARE(back.size(), 1);
+        QCOMPARE(back[0].Code, QStringLiteral("A"));
+        QCOMPARE(back[0].Text, text);
+    }
+
     // A small corpus of broken streams: each is refused with a German message.
     void tbsBroken_data()
     {
@@ -342,6 +373,47 @@ private Q_SLOTS:
         const QString bad = s.folder().write(QStringLiteral("bad.tbs"), v2);
         QVERIFY_THROWS_EXCEPTION(tbs::WrongHeader, tb.ImportTBS(bad, 1, 0, QString()));
         QCOMPARE(s.count(), 2);
+    }
+
+    // A file of several Fachbereiche with a code repeated in other letter case, read
+    // twice: the second reading changes no row and adds none.
+    void tbsReadTwice_data() { addEngineRows(); }
+    void tbsReadTwice()
+    {
+        KV_TEXTBAU_DB(s);
+        TZLTextbausteine &tb = *gTextbausteine;
+        s.add(QStringLiteral("AV1"), QStringLiteral("alt"), QStringLiteral("AV"), 1);
+        QList<TZLTextbaustein> modules;
+        for (int i = 0; i < 40; ++i)
+            modules << module(QStringLiteral("K%1").arg(i), QStringLiteral("<Schülervorname> übt %1.#Zeile").arg(i),
+                              QStringList{QStringLiteral("AV"), QStringLiteral("DE:LS"), QStringLiteral("SV")}.at(i % 3),
+                              i % 4);
+        modules << module(QStringLiteral("av1"), QStringLiteral("neu für AV1"), QStringLiteral("AV"), 2)
+                << module(QStringLiteral("k7"), QStringLiteral("Мир ändert K7"), QStringLiteral("SV"), 0)
+                << module(QStringLiteral("leer"), QString(), QStringLiteral("SV"), 0);
+        const QString file = s.folder().write(QStringLiteral("zweimal.tbs"), stream(modules));
+        auto rows = [&] {
+            QStringList out;
+            db::Rows q = s.db().query(QStringLiteral("SELECT ID, SammlungID, Fachbereich, KZ, Text, Wertung FROM "
+                                                     "Textbausteine ORDER BY ID"));
+            while (q.next()) {
+                QStringList r;
+                for (int c = 0; c < 6; ++c)
+                    r << q.value(c).toString();
+                out << r.join(QLatin1Char('|'));
+            }
+            return out;
+        };
+        QCOMPARE(tb.ImportTBS(file, 1, 0, QString()), 42);
+        const QStringList first = rows();
+        QCOMPARE(first.size(), 41);
+        // The repeated codes took over the rows, spelling and Fachbereich included.
+        QCOMPARE(s.text(QStringLiteral("av1")), QStringLiteral("neu für AV1"));
+        QCOMPARE(s.text(QStringLiteral("k7")), QStringLiteral("Мир ändert K7"));
+        QCOMPARE(s.count(QStringLiteral("Fachbereich='DE:LS'")), 12);
+        QCOMPARE(s.count(QStringLiteral("Fachbereich='SV'")), 14);
+        QCOMPARE(tb.ImportTBS(file, 1, 0, QString()), 42);
+        QCOMPARE(rows(), first);
     }
 
     // An import merges by code without case: the exact spelling wins, else the lowest

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QToolButton>
+#include <memory>
 
 using namespace kvtest;
 
@@ -234,6 +235,48 @@ private Q_SLOTS:
     }
 
     // ------------------------------------------------------------ picker beside the editor
+
+    // The module grid sizes its rows and its code and Fachbereich columns exactly as the
+    // view's own resizing does: rows of one line, of several lines, of letters the grid's
+    // font lacks, and empty ones.
+    void modulGridSizes()
+    {
+        const std::unique_ptr<tbgrid::ModulGrid> grid(tbgrid::makeGrid(nullptr));
+        const QList<QStringList> rows{
+            {QStringLiteral("AV1"), QStringLiteral("Das Arbeitsverhalten von <Schülervorname> ist gut."), QStringLiteral("AV.1")},
+            {QString::fromUtf8("LANGERCODE_ÄÖÜ"), QStringLiteral("kurz"), QStringLiteral("AV")},
+            {QStringLiteral("Z3"), QStringLiteral("Zeile eins\nZeile zwei\nZeile drei"), QStringLiteral("AV.1")},
+            {QString(), QString(), QString()},
+            {QStringLiteral("CJK"), QString::fromUtf8("漢字 und 😀"), QStringLiteral("DE:LS.3")},
+            {QStringLiteral("T"), QStringLiteral("Tab\tund\r"), QStringLiteral("AV.1")},
+            {QStringLiteral("W"), QStringLiteral("[Textblock]  W"), QString::fromUtf8("Übung\nzwei")},
+        };
+        ui::StringGridModel *m = grid->grid();
+        m->setGridSize(1 + 3 * int(rows.size()), tbgrid::ColCount);
+        for (int i = 0; i < 3 * rows.size(); ++i) {
+            const QStringList &r = rows.at(i % rows.size());
+            m->setRowCells(1 + i, {QStringLiteral("0"), r[0], r[1], r[2], QString::number(i)});
+        }
+        grid->resize(600, 300);
+        grid->show();
+        auto sizes = [&] {
+            QList<int> out;
+            for (int r = 0; r < m->rowCount(); ++r)
+                out << grid->rowHeight(r);
+            return out << grid->columnWidth(tbgrid::ColKZ) << grid->columnWidth(tbgrid::ColBereich);
+        };
+        grid->sizeToContents({tbgrid::ColKZ, tbgrid::ColBereich});
+        const QList<int> ours = sizes();
+        QVERIFY(ours.at(2) > ours.at(0));
+        for (int r = 0; r < m->rowCount(); ++r)
+            grid->setRowHeight(r, 3);
+        grid->setColumnWidth(tbgrid::ColKZ, 3);
+        grid->setColumnWidth(tbgrid::ColBereich, 3);
+        grid->resizeRowsToContents();
+        grid->resizeColumnToContents(tbgrid::ColKZ);
+        grid->resizeColumnToContents(tbgrid::ColBereich);
+        QCOMPARE(ours, sizes());
+    }
 
     void picker_data() { addEngineRows(); }
     void picker()
