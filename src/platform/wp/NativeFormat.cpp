@@ -18,6 +18,7 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -39,17 +40,21 @@ QString colorText(const QColor &c)
     return c.name(c.alpha() == 255 ? QColor::HexRgb : QColor::HexArgb);
 }
 
-// Characters XML 1.0 cannot carry are dropped.
+// Characters XML 1.0 cannot carry are dropped. Nearly every text has none: it is
+// passed on as it is, without a copy.
 QString xmlSafe(const QString &s)
 {
+    const auto unsafe = [](QChar ch) {
+        const ushort u = ch.unicode();
+        return (u < 0x20 && u != 0x09 && u != 0x0A && u != 0x0D) || u == 0xFFFE || u == 0xFFFF;
+    };
+    if (std::none_of(s.cbegin(), s.cend(), unsafe))
+        return s;
     QString out;
     out.reserve(s.size());
-    for (QChar ch : s) {
-        const ushort u = ch.unicode();
-        if (u >= 0x20 || u == 0x09 || u == 0x0A || u == 0x0D)
-            out += (u == 0xFFFE || u == 0xFFFF) ? QChar() : ch;
-    }
-    out.remove(QChar());
+    for (QChar ch : s)
+        if (!unsafe(ch))
+            out += ch;
     return out;
 }
 
