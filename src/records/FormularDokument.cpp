@@ -7,6 +7,7 @@
 #include "records/ZLWPT.h"
 
 #include "platform/wp/Fields.h"
+#include "platform/wp/NativeOutline.h"
 #include "platform/wp/Tables.h"
 
 #include <QApplication>
@@ -92,16 +93,31 @@ void FormularDNotenSetzen(wp::Document &doc, const QString &auswahl, QString &te
 bool AnkreuzTabellenLesen(wp::Document &doc, TFormularDaten &liste)
 {
     TabellenNummerieren(doc, QStringLiteral("TBL"), QStringLiteral("AKTB_Nr"));
+    wp::NativeOutline karte;
     for (QTextTable *table : wp::tables(doc)) {
-        const QString name = wp::tableName(table);
+        wp::NativeOutline::Table t{wp::tableName(table), {}};
+        if (t.name.startsWith(kAkTabelle))
+            for (const wp::ObjectRef &ref : wp::textObjects(table))
+                t.objects << ref.object;
+        karte.tables << t;
+    }
+    AnkreuzTabellenLesen(karte, liste);
+    return true;
+}
+
+void AnkreuzTabellenLesen(const wp::NativeOutline &karte, TFormularDaten &liste)
+{
+    int nr = 0;
+    for (const wp::NativeOutline::Table &t : karte.tables) {
+        const QString name = t.name == QLatin1String("TBL") ? QStringLiteral("AKTB_Nr") + QString::number(nr++) : t.name;
         if (!name.startsWith(kAkTabelle))
             continue;
         QString zeilen;
-        for (const wp::ObjectRef &ref : ankreuzfelder(table))
-            zeilen += ref.object.parameter + QLatin1String("\r\n");
+        for (const wp::TextObject &o : t.objects)
+            if (o.name == kAnkreuzfeld)
+                zeilen += o.parameter + QLatin1String("\r\n");
         liste.AddData(name, zeilen);
     }
-    return true;
 }
 
 bool AnkreuzTabellenSchreiben(wp::Document &doc, const TFormularDaten &liste)

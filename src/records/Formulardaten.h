@@ -12,6 +12,10 @@
 
 #include "platform/wp/Fwd.h"
 
+namespace wp {
+struct NativeOutline;
+} // namespace wp
+
 struct TFormularDatenfeld {
     QString Name;
     QString Data;
@@ -76,5 +80,7 @@ void FormularDNotenSetzen(wp::Document &doc, const QString &auswahl, QString &te
 // Unnamed check-box tables ("TBL") are named "AKTB_Nr0", "AKTB_Nr1", ... first.
 // One entry per check-box table ("AKTB_..."): the states of its check boxes, one line each.
 bool AnkreuzTabellenLesen(wp::Document &doc, TFormularDaten &liste);
+// The same from a stored card's outline, whose "TBL" tables are counted alike.
+void AnkreuzTabellenLesen(const wp::NativeOutline &karte, TFormularDaten &liste);
 // Sets the check boxes of the document's check-box tables from such entries.
 bool AnkreuzTabellenSchreiben(wp::Document &doc, const TFormularDaten &liste);

@@ -6,6 +6,7 @@
 #include "platform/wp/Document.h"
 #include "platform/wp/Fields.h"
 #include "platform/wp/Formats.h"
+#include "platform/wp/NativeOutline.h"
 #include "records/ZLMerge.h"
 #include "records/ZLSchueler.h"
 #include "records/ZLWPT.h"
@@ -20,10 +21,9 @@ namespace {
 const QString kZeugnis = QStringLiteral("zeugnis");
 const QString kKVZ = QStringLiteral("KVZ");
 
-TZeugnisZeile zeile(const db::Rows &q)
+TZeugnisZeile zeile(const QSqlRecord &r)
 {
     TZeugnisZeile z;
-    const QSqlRecord r = q.record();
     z.ID = r.value(QStringLiteral("ID")).toInt();
     z.SchuelerID = r.value(QStringLiteral("SchuelerID")).toInt();
     z.Schuljahr = r.value(QStringLiteral("Schuljahr")).toString();
@@ -69,7 +69,7 @@ std::optional<TZeugnisZeile> TZeugnisRepository::loadById(int zid)
     db::Rows q = FDB.query(kZeilenSpalten + QStringLiteral("WHERE ID = :ZID"), {{QStringLiteral("ZID"), zid}});
     if (!q.next())
         return std::nullopt;
-    return zeile(q);
+    return zeile(q.record());
 }
 
 std::optional<TZeugnisKopf> TZeugnisRepository::kopf(int zid)
@@ -93,14 +93,15 @@ std::optional<TZeugnisKopf> TZeugnisRepository::kopf(int zid)
 
 std::optional<TZeugnisZeile> TZeugnisRepository::findBySidSjHj(int sid, const QString &schuljahr, int halbjahr)
 {
-    db::Rows q = FDB.query(kZeilenSpalten + QStringLiteral("WHERE SchuelerID = :SID AND Schuljahr = :SJ AND "
-                                                            "Halbjahr = :HJ ORDER BY ID"),
-                            {{QStringLiteral("SID"), sid},
-                             {QStringLiteral("SJ"), schuljahr},
-                             {QStringLiteral("HJ"), halbjahr}});
-    if (!q.next())
+    // Asked twice for every card a run creates: the statement is kept prepared.
+    const std::optional<QSqlRecord> r = FDB.firstRow(kZeilenSpalten + QStringLiteral("WHERE SchuelerID = :SID AND Schuljahr = :SJ AND "
+                                                                                     "Halbjahr = :HJ ORDER BY ID"),
+                                                     {{QStringLiteral("SID"), sid},
+                                                      {QStringLiteral("SJ"), schuljahr},
+                                                      {QStringLiteral("HJ"), halbjahr}});
+    if (!r)
         return std::nullopt;
-    return zeile(q);
+    return zeile(*r);
 }
 
 QList<TZeugnisZeile> TZeugnisRepository::kartenVon(int sid, bool neuesteZuerst)
@@ -112,7 +113,7 @@ QList<TZeugnisZeile> TZeugnisRepository::kartenVon(int sid, bool neuesteZuerst)
                            {{QStringLiteral("SID"), sid}, {QStringLiteral("Typ"), kKVZ}});
     QList<TZeugnisZeile> karten;
     while (q.next())
-        karten << zeile(q);
+        karten << zeile(q.record());
     return karten;
 }
 
@@ -170,16 +171,35 @@ bool ZeugnisDokumentLaden(wp::Document &doc, const QByteArray &data, QString *er
 
 // --- merge passes
 
+namespace {
+void feldLesen(const QString &feld, const QString &text, TFormularDaten &daten)
+{
+    if (feld == QLatin1String("Feld"))
+        return;
+    const TZLFieldName name = SplitFieldName(feld);
+    if (name.Scope == kZeugnis)
+        daten.AddData(name.Data, text.trimmed());
+}
+} // namespace
+
 void ZeugnisDatenLesen(wp::Document &doc, TFormularDaten &daten)
 {
     AnkreuzTabellenLesen(doc, daten);
-    for (const wp::Range &feld : wp::fields(doc)) {
-        if (feld.name == QLatin1String("Feld"))
-            continue;
-        const TZLFieldName name = SplitFieldName(feld.name);
-        if (name.Scope == kZeugnis)
-            daten.AddData(name.Data, feld.plainText().trimmed());
+    for (const wp::Range &feld : wp::fields(doc))
+        feldLesen(feld.name, feld.plainText(), daten);
+}
+
+void ZeugnisDatenLesen(const QByteArray &data, TFormularDaten &daten)
+{
+    if (const std::optional<wp::NativeOutline> karte = wp::outlineNative(data)) {
+        AnkreuzTabellenLesen(*karte, daten);
+        for (const wp::NativeOutline::Field &feld : karte->fields)
+            feldLesen(feld.name, feld.text, daten);
+        return;
     }
+    wp::Document doc;
+    if (ZeugnisDokumentLaden(doc, data) && !doc.isEmpty())
+        ZeugnisDatenLesen(doc, daten);
 }
 
 int ZeugnisDatenFuellen(wp::Document &doc, const TFormularDaten &carrier, const ZeugnisFeldQuelle &eigene,

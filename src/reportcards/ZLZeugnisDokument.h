@@ -87,6 +87,10 @@ bool ZeugnisDokumentLaden(wp::Document &doc, const QByteArray &data, QString *er
 // Read pass: one entry per check-box table, then (data name, trimmed text) of
 // every field of scope exactly "zeugnis", in merge order.
 void ZeugnisDatenLesen(wp::Document &doc, TFormularDaten &daten);
+// The same from a stored card, as its loaded document would give it; nothing when
+// the data is no document. A card in our native format is read without building it
+// wherever that gives exactly the same.
+void ZeugnisDatenLesen(const QByteArray &data, TFormularDaten &daten);
 
 // A window's own answer for a "zeugnis" field: the new text, or nullopt to keep
 // what the records gave. Called with the data name and that text.

@@ -41,11 +41,14 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
 #include <QTextFrame>
 #include <QUuid>
 #include <QVBoxLayout>
+
+#include <array>
 
 namespace {
 const QString kZ = QStringLiteral("@zeugnis");
@@ -124,11 +127,49 @@ QString KonferenzdatumText(const QString &eingabe)
     return datum.isValid() ? DateToStrDef(datum) : QString();
 }
 
-namespace {
-// An exact copy of a document: its settings, pictures and every part with its
-// text, formats and frame. Far cheaper than reading the stored text again.
-void dokumentKopieren(wp::Document &ziel, const wp::Document &quelle)
+// The template as read, and each of its parts as a fragment: a card's copy is
+// then one insertion per part, not a second copy of the whole template first.
+struct TZeugnisVorlage::Gelesen {
+    wp::Document doc;
+    std::array<std::optional<QTextDocumentFragment>, wp::PartCount> teile;
+};
+
+TZeugnisVorlage::TZeugnisVorlage(const QByteArray &daten) : FDaten(daten) {}
+
+TZeugnisVorlage::~TZeugnisVorlage() = default;
+
+const TZeugnisVorlage::Gelesen *TZeugnisVorlage::gelesen() const
 {
+    if (!FGelesen) {
+        FGelesen = true;
+        auto g = std::make_unique<Gelesen>();
+        if (!FDaten.isEmpty() && wp::load(g->doc, FDaten, wp::Format::Auto, &FFehler) && !g->doc.isEmpty()) {
+            for (int i = 0; i < wp::PartCount; ++i)
+                if (const QTextDocument *teil = g->doc.part(wp::Part(i)); teil && !teil->isEmpty())
+                    g->teile[i].emplace(teil);
+            FGelesenes = std::move(g);
+        }
+    }
+    return FGelesenes.get();
+}
+
+std::optional<QString> TZeugnisVorlage::feldText(const QString &feld) const
+{
+    const Gelesen *g = gelesen();
+    return g ? wp::fieldText(g->doc, feld) : std::nullopt;
+}
+
+bool TZeugnisVorlage::kopieren(wp::Document &ziel, QString *fehler) const
+{
+    const Gelesen *g = gelesen();
+    if (!g) {
+        ziel.clear();
+        if (fehler)
+            *fehler = FFehler;
+        return false;
+    }
+    // An exact copy: settings, pictures and every part with its text, formats and frame.
+    const wp::Document &quelle = g->doc;
     ziel.clear();
     ziel.setPageSetup(quelle.pageSetup());
     for (auto it = quelle.variables().cbegin(); it != quelle.variables().cend(); ++it)
@@ -142,46 +183,13 @@ void dokumentKopieren(wp::Document &ziel, const wp::Document &quelle)
             continue;
         QTextDocument *nach = ziel.ensurePart(wp::Part(i));
         nach->setUndoRedoEnabled(false);
-        if (!von->isEmpty())
-            QTextCursor(nach).insertFragment(QTextDocumentFragment(von));
+        if (g->teile[i])
+            QTextCursor(nach).insertFragment(*g->teile[i]);
         nach->rootFrame()->setFrameFormat(von->rootFrame()->frameFormat());
         nach->setUndoRedoEnabled(true);
         nach->setModified(false);
     }
     ziel.setModified(false);
-}
-} // namespace
-
-TZeugnisVorlage::TZeugnisVorlage(const QByteArray &daten) : FDaten(daten) {}
-
-TZeugnisVorlage::~TZeugnisVorlage() = default;
-
-const wp::Document *TZeugnisVorlage::gelesen() const
-{
-    if (!FGelesen) {
-        FGelesen = true;
-        auto doc = std::make_unique<wp::Document>();
-        if (!FDaten.isEmpty() && wp::load(*doc, FDaten, wp::Format::Auto, &FFehler) && !doc->isEmpty())
-            FDoc = std::move(doc);
-    }
-    return FDoc.get();
-}
-
-std::optional<QString> TZeugnisVorlage::feldText(const QString &feld) const
-{
-    const wp::Document *doc = gelesen();
-    return doc ? wp::fieldText(*doc, feld) : std::nullopt;
-}
-
-bool TZeugnisVorlage::kopieren(wp::Document &doc, QString *fehler) const
-{
-    if (!gelesen()) {
-        doc.clear();
-        if (fehler)
-            *fehler = FFehler;
-        return false;
-    }
-    dokumentKopieren(doc, *FDoc);
     return true;
 }
 
@@ -195,8 +203,9 @@ TAnlegeErgebnis ZeugnisAnlegen(db::Connection &c, const TZeugnisAnlegenDaten &d,
         TZLSchueler &s = *gSchueler;
         erg.Schueler = s.Vorname + QLatin1Char(' ') + s.Name;
         const QString bericht = [&] {
-            const QVariant v = c.scalar(QStringLiteral("SELECT SchulempfehlungBericht FROM Schueler WHERE ID = :SID"),
-                                        {{QStringLiteral("SID"), sid}});
+            const std::optional<QSqlRecord> r = c.firstRow(QStringLiteral("SELECT SchulempfehlungBericht FROM Schueler WHERE ID = :SID"),
+                                                           {{QStringLiteral("SID"), sid}});
+            const QVariant v = r ? r->value(0) : QVariant();
             return v.typeId() == QMetaType::QByteArray ? QString::fromUtf8(v.toByteArray()) : v.toString();
         }();
         if (d.Bundesland == QLatin1String("NI") && s.Fremdsprachen.trimmed().isEmpty() && s.Stufe <= 4)
@@ -236,31 +245,27 @@ TAnlegeErgebnis ZeugnisAnlegen(db::Connection &c, const TZeugnisAnlegenDaten &d,
         } else {
             quelle = ziel;
         }
-        wp::Document alt;
-        bool altGeladen = false;
-        if (quelle && quelle->Formulartyp == QLatin1String("KVZ"))
-            altGeladen = ZeugnisDokumentLaden(alt, quelle->Zeugnisdaten) && !alt.isEmpty();
+        const bool vomVorzeugnis = quelle && quelle->Formulartyp == QLatin1String("KVZ");
 
-        // 4. Collect its entries.
+        // 4-5. Its entries, the new document, and the template it really comes from.
         TFormularDaten carrier;
-        if (altGeladen)
-            ZeugnisDatenLesen(alt, carrier);
-
-        // 5. The new document, and the template it really comes from.
         wp::Document doc;
         QString formular;
         QString dateiname;
         if (d.FormularVorhalbjahr) {
-            if (!altGeladen) {
+            // The previous card is the form: read once, its entries taken from it.
+            if (!vomVorzeugnis || !ZeugnisDokumentLaden(doc, quelle->Zeugnisdaten) || doc.isEmpty()) {
                 erg.Status = TAnlegeStatus::OhneVorzeugnis;
                 return erg;
             }
-            ZeugnisDokumentLaden(doc, quelle->Zeugnisdaten);
+            ZeugnisDatenLesen(doc, carrier);
             formular = quelle->Formular;
             dateiname = GetRTFVariable(doc, QStringLiteral("Filename"));
             if (dateiname.isEmpty())
                 dateiname = formular;
         } else {
+            if (vomVorzeugnis)
+                ZeugnisDatenLesen(quelle->Zeugnisdaten, carrier);
             QString fehler;
             if (!vorlage.kopieren(doc, &fehler))
                 throw Fehler(QStringLiteral("Das Zeugnisformular kann nicht geladen werden. ") + fehler);

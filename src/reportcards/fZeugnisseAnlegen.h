@@ -61,9 +61,10 @@ public:
     std::optional<QString> feldText(const QString &feld) const;
 
 private:
-    const wp::Document *gelesen() const; // the template, read at the first need
+    struct Gelesen;
+    const Gelesen *gelesen() const; // the template, read at the first need
     QByteArray FDaten;
-    mutable std::unique_ptr<wp::Document> FDoc;
+    mutable std::unique_ptr<Gelesen> FGelesenes;
     mutable bool FGelesen = false;
     mutable QString FFehler;
 };

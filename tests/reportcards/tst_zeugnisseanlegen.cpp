@@ -8,12 +8,14 @@
 #include "platform/wp/Builder.h"
 #include "platform/wp/Fields.h"
 #include "platform/wp/Formats.h"
+#include "platform/wp/NativeOutline.h"
 #include "platform/wp/Tables.h"
 #include "records/PupilsDB.h"
 #include "records/ZLAuswahl.h"
 #include "records/ZLSchule.h"
 #include "records/ZLWPT.h"
 #include "reportcards/ZLMusterZeugnisse.h"
+#include "reportcards/ZLZeugnisDokument.h"
 #include "reportcards/fPreviewZeugnis.h"
 #include "reportcards/fZeugnisseAnlegen.h"
 
@@ -54,6 +56,12 @@ QByteArray vorlage(bool mitEN)
         b.cell(0, i).object({QStringLiteral("ANKREUZFELD"), QStringLiteral("_ZLSAKF"), QStringLiteral("false")});
     b.endTable();
     return wp::save(doc);
+}
+
+// A native document of our own making around the text of its body.
+QByteArray nativ(const char *body, const char *version = "1")
+{
+    return QByteArray(wp::NativeSignature) + "version=\"" + version + "\"><part kind=\"body\">" + body + "</part></kvwp>";
 }
 
 QString feld(const wp::Document &doc, const char *name)
@@ -408,6 +416,142 @@ private Q_SLOTS:
         QTextCursor(erste.body()).insertText(QStringLiteral("x"));
         QVERIFY(vorlage.kopieren(zweite, &fehler));
         QCOMPARE(wp::save(zweite), erwartet);
+    }
+
+    // Last half-year's entries are read from the stored card without building it;
+    // they must be exactly what the loaded card gives, and anything the quick read
+    // cannot vouch for goes to the full reader.
+    void vorzeugnisLesen_data()
+    {
+        QTest::addColumn<QByteArray>("daten");
+        QTest::addColumn<bool>("schnell");
+        // Every sample template, as it stands and as a card with entries in every field.
+        for (QDirIterator it(QStringLiteral(KV_MUSTERZEUGNISSE_DIR), {QStringLiteral("*.kvz")}, QDir::Files,
+                             QDirIterator::Subdirectories);
+             it.hasNext();) {
+            QFile f(it.next());
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QByteArray vorlage = f.readAll();
+            QTest::newRow(qPrintable(it.fileName())) << vorlage << true;
+            wp::Document karte;
+            QVERIFY(wp::load(karte, vorlage));
+            const QString texte[] = {QStringLiteral("2"), QStringLiteral(" a & b <c> \"d\" "), QStringLiteral("Zeile 1\nZeile 2"),
+                                     QString(), QStringLiteral("x\u00A0y ")};
+            int n = 0;
+            for (const QString &name : wp::fieldNames(karte))
+                FieldSetText(karte, name, texte[n++ % 5]);
+            for (const wp::ObjectRef &r : wp::textObjects(karte))
+                if (r.object.name == QLatin1String("ANKREUZFELD"))
+                    wp::setObjectParameter(r, n++ % 2 ? QStringLiteral("true") : QStringLiteral("false"));
+            QTest::newRow(qPrintable(it.fileName() + QStringLiteral(" ausgef\u00FCllt"))) << wp::save(karte) << true;
+        }
+        {
+            // Fields in tables and headers, check-box tables named and unnamed, a picture.
+            wp::Document doc;
+            wp::Builder(doc, wp::Part::Header).field(QStringLiteral("Klasse@zeugnis"), QStringLiteral("7a"));
+            wp::Builder b(doc);
+            b.picture(sample::png(Qt::blue), 10, 10).field(QStringLiteral("Note_DE@zeugnis"), QStringLiteral("1"));
+            b.table(2, 2, QStringLiteral("Noten"));
+            b.cell(0, 0).field(QStringLiteral("Note_MA@zeugnis"), QStringLiteral(" 3 ")).field(QStringLiteral("Feld"), QStringLiteral("x"));
+            b.cell(1, 1).field(QStringLiteral("Text_SV@schueler"), QStringLiteral("fremd")).bookmark(QStringLiteral("A_MA"), QStringLiteral("*"));
+            b.endTable();
+            for (const char *name : {"TBL", "AKTB_Eigen", "TBL"}) {
+                b.table(1, 2, QLatin1String(name));
+                b.cell(0, 0).object({QStringLiteral("ANKREUZFELD"), QStringLiteral("_ZLSAKF"), QStringLiteral("true")});
+                b.cell(0, 1).object({QStringLiteral("ANDERES"), QString(), QStringLiteral("nein")});
+                b.object({QStringLiteral("ANKREUZFELD"), QStringLiteral("_ZLSAKF"), QStringLiteral("false")});
+                b.endTable();
+            }
+            b.field(QStringLiteral("Text_Bem@zeugnis"));
+            QTest::newRow("Tabellen, Kopf, Bild") << wp::save(doc) << true;
+        }
+        QTest::newRow("maskierte Zeichen") << nativ("<p><field name=\"Text_A@zeugnis\" id=\"1\" kind=\"0\"/><r>a&amp;b&lt;&#228;&#x2028;c</r>"
+                                                    "<br/><r><![CDATA[<d>]]></r><field-end name=\"Text_A@zeugnis\" id=\"1\" kind=\"0\"/></p>")
+                                             << true;
+        QTest::newRow("leere Felder") << nativ("<p><field name=\"Note_A@zeugnis\" id=\"1\"/><field-end id=\"1\"/>"
+                                               "<field name=\"Note_B@zeugnis\" id=\"2\"/><r> &#160; </r><field-end id=\"2\"/>"
+                                               "<field name=\"Note_C@zeugnis\" id=\"3\"/><r></r><font size=\"9\"/><field-end id=\"3\"/></p>")
+                                      << true;
+        // A field over paragraphs: each break counts, but one right before its end.
+        QTest::newRow("Feld \u00FCber Abs\u00E4tze") << nativ("<p><field name=\"Text_A@zeugnis\" id=\"1\"/><r>eins</r></p><p/>"
+                                                         "<p><r>zwei</r></p><p><field-end id=\"1\"/><field name=\"Text_B@zeugnis\" id=\"2\"/></p>"
+                                                         "<p><r>drei</r></p><p><image src=\"x\"/><field-end id=\"2\"/></p>")
+                                                 << true;
+        QTest::newRow("verschachtelt, ungepaart") << nativ("<p><field-end name=\"Note_X@zeugnis\" id=\"9\"/>"
+                                                           "<field name=\"Text_A@zeugnis\" id=\"1\"/><r>a</r>"
+                                                           "<field name=\"Note_B@zeugnis\" id=\"2\"/><r>b</r><field-end id=\"1\"/>"
+                                                           "<r>c</r><field name=\"Note_C@zeugnis\" id=\"2\"/><field-end id=\"2\"/><field-end id=\"2\"/>"
+                                                           "<field name=\"Note_D@zeugnis\" id=\"4\"/><r>offen</r></p>")
+                                                  << true;
+        QTest::newRow("verschachtelte Tabellen") << nativ("<table rows=\"1\" columns=\"2\" name=\"TBL\"><cell row=\"0\" column=\"0\">"
+                                                          "<table rows=\"1\" columns=\"1\" name=\"AKTB_Innen\"><cell row=\"0\" column=\"0\"><p>"
+                                                          "<object name=\"ANKREUZFELD\" parameter=\"true\"/><field name=\"Note_A@zeugnis\" id=\"1\"/>"
+                                                          "<r>4</r><field-end id=\"1\"/></p></cell></table></cell>"
+                                                          "<cell row=\"0\" column=\"1\" colspan=\"5\"><p><object name=\"ANKREUZFELD\" parameter=\"false\"/>"
+                                                          "</p></cell><cell row=\"3\" column=\"0\"><p><r>au\u00DFerhalb</r></p></cell></table>")
+                                                 << true;
+        // What only the full reader can answer.
+        QTest::newRow("Feld \u00FCber Zellen") << nativ("<table rows=\"1\" columns=\"2\"><cell row=\"0\" column=\"0\"><p>"
+                                                     "<field name=\"Note_A@zeugnis\" id=\"1\"/><r>1</r></p></cell>"
+                                                     "<cell row=\"0\" column=\"1\"><p><field-end id=\"1\"/></p></cell></table>")
+                                              << false;
+        QTest::newRow("Zellen au\u00DFer der Reihe") << nativ("<table rows=\"1\" columns=\"2\" name=\"AKTB_X\"><cell row=\"0\" column=\"1\">"
+                                                        "<p><object name=\"ANKREUZFELD\" parameter=\"true\"/></p></cell><cell row=\"0\" column=\"0\">"
+                                                        "<p><object name=\"ANKREUZFELD\" parameter=\"false\"/></p></cell></table>")
+                                                 << false;
+        QTest::newRow("Zeilenwechsel im Text") << nativ("<p><field name=\"Text_A@zeugnis\" id=\"1\"/><r>a&#10;b&#13;c</r><field-end id=\"1\"/></p>")
+                                               << false;
+        QTest::newRow("\u00E4ltere Version") << nativ("<p><field name=\"Note_A@zeugnis\" id=\"1\"/><r>1</r><field-end id=\"1\"/></p>", "0")
+                                           << false;
+        QTest::newRow("neuere Version") << nativ("<p><field name=\"Note_A@zeugnis\" id=\"1\"/><r>1</r><field-end id=\"1\"/></p>", "2")
+                                        << false;
+        QTest::newRow("besch\u00E4digte Zahl") << nativ("<p before=\"viel\"><field name=\"Note_A@zeugnis\" id=\"1\"/><r>1</r>"
+                                                     "<field-end id=\"1\"/></p>")
+                                              << false;
+        QTest::newRow("kaputtes XML") << nativ("<p><field name=\"Note_A@zeugnis\" id=\"1\"/><r>1<b/></r><field-end id=\"1\"/></p>") << false;
+        wp::Document rtf;
+        wp::Builder(rtf).field(QStringLiteral("Note_DE@zeugnis"), QStringLiteral("2"));
+        QTest::newRow("RTF") << wp::save(rtf, wp::Format::Rtf) << false;
+        QTest::newRow("Byte-Order-Mark") << QByteArray("\xEF\xBB\xBF") + wp::save(rtf) << false;
+        QTest::newRow("kein Dokument") << QByteArray("Note_DE@zeugnis 2") << false;
+    }
+    void vorzeugnisLesen()
+    {
+        QFETCH(QByteArray, daten);
+        QFETCH(bool, schnell);
+        const std::optional<wp::NativeOutline> umriss = wp::outlineNative(daten);
+        QCOMPARE(umriss.has_value(), schnell);
+        wp::Document doc;
+        const bool geladen = ZeugnisDokumentLaden(doc, daten) && !doc.isEmpty();
+        if (umriss) {
+            // The outline itself, before the entries trim and rename anything.
+            QList<QPair<QString, QString>> felder, erwartet;
+            for (const wp::NativeOutline::Field &f : umriss->fields)
+                felder << qMakePair(f.name, f.text);
+            for (const wp::Range &r : wp::fields(doc))
+                erwartet << qMakePair(r.name, r.plainText());
+            QCOMPARE(felder, erwartet);
+            QCOMPARE(umriss->tables.size(), wp::tables(doc).size());
+            for (int i = 0; i < umriss->tables.size(); ++i) {
+                QTextTable *t = wp::tables(doc).at(i);
+                QCOMPARE(umriss->tables.at(i).name, wp::tableName(t));
+                QList<wp::TextObject> objekte;
+                for (const wp::ObjectRef &r : wp::textObjects(t))
+                    objekte << r.object;
+                QCOMPARE(umriss->tables.at(i).objects, objekte);
+            }
+        }
+        TFormularDaten voll, gelesen;
+        if (geladen)
+            ZeugnisDatenLesen(doc, voll);
+        ZeugnisDatenLesen(daten, gelesen);
+        const auto paare = [](const TFormularDaten &d) {
+            QList<QPair<QString, QString>> out;
+            for (const TFormularDatenfeld &f : d.Items)
+                out << qMakePair(f.Name, f.Data);
+            return out;
+        };
+        QCOMPARE(paare(gelesen), paare(voll));
     }
 
     void vorlageUnlesbar()

@@ -5,8 +5,10 @@
 #include "platform/wp/Document.h"
 #include "platform/wp/Fields.h"
 #include "platform/wp/Formats.h"
+#include "platform/wp/NativeOutline.h"
 #include "platform/wp/Tables.h"
 
+#include <QSet>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextFrame>
@@ -16,6 +18,7 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -37,17 +40,21 @@ QString colorText(const QColor &c)
     return c.name(c.alpha() == 255 ? QColor::HexRgb : QColor::HexArgb);
 }
 
-// Characters XML 1.0 cannot carry are dropped.
+// Characters XML 1.0 cannot carry are dropped. Nearly every text has none: it is
+// passed on as it is, without a copy.
 QString xmlSafe(const QString &s)
 {
+    const auto unsafe = [](QChar ch) {
+        const ushort u = ch.unicode();
+        return (u < 0x20 && u != 0x09 && u != 0x0A && u != 0x0D) || u == 0xFFFE || u == 0xFFFF;
+    };
+    if (std::none_of(s.cbegin(), s.cend(), unsafe))
+        return s;
     QString out;
     out.reserve(s.size());
-    for (QChar ch : s) {
-        const ushort u = ch.unicode();
-        if (u >= 0x20 || u == 0x09 || u == 0x0A || u == 0x0D)
-            out += (u == 0xFFFE || u == 0xFFFF) ? QChar() : ch;
-    }
-    out.remove(QChar());
+    for (QChar ch : s)
+        if (!unsafe(ch))
+            out += ch;
     return out;
 }
 
@@ -511,6 +518,29 @@ std::optional<PictureCuts> cutPictures(const QByteArray &data)
     return cuts;
 }
 
+int intAttribute(const QXmlStreamReader &x, const char *name, int def)
+{
+    bool ok = false;
+    const int n = x.attributes().value(QLatin1String(name)).toInt(&ok);
+    return ok ? n : def;
+}
+
+// The next cell of a table that lies within its rows and columns; anything else is
+// passed over. False at the table's end.
+bool nextCell(QXmlStreamReader &x, int rows, int cols, int &row, int &column)
+{
+    while (x.readNextStartElement()) {
+        if (x.name() == u"cell") {
+            row = intAttribute(x, "row", -1);
+            column = intAttribute(x, "column", -1);
+            if (row >= 0 && row < rows && column >= 0 && column < cols)
+                return true;
+        }
+        x.skipCurrentElement();
+    }
+    return false;
+}
+
 class Reader {
 public:
     Reader(Document &d, const QByteArray &data, const QList<QByteArray> *cut = nullptr)
@@ -619,13 +649,7 @@ private:
         return f;
     }
 
-    int intAttr(const char *name, int def = 0) const
-    {
-        const QStringView v = x.attributes().value(QLatin1String(name));
-        bool ok = false;
-        const int n = v.toInt(&ok);
-        return ok ? n : def;
-    }
+    int intAttr(const char *name, int def = 0) const { return intAttribute(x, name, def); }
 
     PageSetup pageFromAttrs()
     {
@@ -922,16 +946,8 @@ private:
         f = bounded(f);
         QTextTable *t = c.insertTable(rows, cols, f);
         t->setFormat(f);
-        while (x.readNextStartElement()) {
-            if (x.name() != u"cell") {
-                x.skipCurrentElement();
-                continue;
-            }
-            const int r = intAttr("row", -1), col = intAttr("column", -1);
-            if (r < 0 || r >= rows || col < 0 || col >= cols) {
-                x.skipCurrentElement();
-                continue;
-            }
+        int r = 0, col = 0;
+        while (nextCell(x, rows, cols, r, col)) {
             const int rs = qBound(1, intAttr("rowspan", 1), rows - r);
             const int cs = qBound(1, intAttr("colspan", 1), cols - col);
             if (rs > 1 || cs > 1)
@@ -1096,6 +1112,307 @@ bool readNative(Document &doc, const QByteArray &data, QString *error)
         doc.clear();
     doc.setModified(false);
     return ok;
+}
+
+} // namespace wp
+
+// ---------------------------------------------------------------- outline
+
+namespace wp {
+
+namespace {
+
+bool isCleanNumber(QStringView v)
+{
+    bool ok = false;
+    const double n = v.toDouble(&ok);
+    return ok && bounds::isNumber(n);
+}
+
+// Walks the text with the same calls on the XML reader as Reader does, so that it
+// meets every error where Reader would; instead of building the document it keeps
+// the fields' text and the tables' objects. Whatever it cannot answer for exactly
+// makes it unsure, and the caller reads the document in full.
+class Outliner {
+public:
+    explicit Outliner(const QByteArray &xml) : x(xml) {}
+
+    std::optional<NativeOutline> read()
+    {
+        if (!x.readNextStartElement() || x.name() != u"kvwp")
+            return std::nullopt;
+        bool ok = false;
+        const int version = x.attributes().value(QLatin1String("version")).toInt(&ok);
+        if (!ok || version != NativeVersion)
+            return std::nullopt;
+        int lastPart = -1;
+        while (!unsure && x.readNextStartElement()) {
+            const QStringView n = x.name();
+            if (n == u"var" || n == u"picture") {
+                x.readElementText();
+            } else if (n == u"style") {
+                while (!unsure && x.readNextStartElement()) {
+                    check();
+                    x.skipCurrentElement();
+                }
+            } else if (n == u"part") {
+                Part part;
+                if (!partFromKey(x.attributes().value(QLatin1String("kind")).toString(), &part)) {
+                    x.skipCurrentElement();
+                    continue;
+                }
+                // A part read twice, or out of the document's order, is not laid out as written.
+                if (int(part) <= lastPart)
+                    return std::nullopt;
+                lastPart = int(part);
+                flow();
+                endPart();
+            } else {
+                check();
+                x.skipCurrentElement();
+            }
+        }
+        if (unsure || x.hasError())
+            return std::nullopt;
+        return out;
+    }
+
+private:
+    struct OpenField {
+        qsizetype slot;
+        int id;
+        bool pending; // a paragraph began since the last character: its break belongs to the text once more follows
+        QString text;
+    };
+
+    // A length the reader would take for no number makes it refuse the file.
+    void check()
+    {
+        const auto numbers = [this](QStringView v, QChar sep, qsizetype count, qsizetype index) {
+            const auto p = v.split(sep);
+            if (p.size() == count && !isCleanNumber(p[index]))
+                unsure = true;
+        };
+        for (const QXmlStreamAttribute &at : x.attributes()) {
+            const QStringView n = at.name(), v = at.value();
+            if (n == u"size" || n == u"spacing" || n == u"left" || n == u"right" || n == u"indent" || n == u"before" ||
+                n == u"after" || n == u"border" || n == u"padding" || n == u"pad-left" || n == u"pad-right" ||
+                n == u"pad-top" || n == u"pad-bottom" || n == u"w" || n == u"h" || n == u"page-x" || n == u"page-y") {
+                if (!isCleanNumber(v))
+                    unsure = true;
+            } else if (n == u"line") {
+                numbers(v, u':', 2, 0);
+            } else if (n == u"width") {
+                numbers(v, u':', 2, 1);
+            } else if (n == u"widths") {
+                for (QStringView w : v.split(u';'))
+                    numbers(w, u':', 2, 1);
+            } else if (n == u"tabs") {
+                for (QStringView t : v.split(u';')) {
+                    const auto p = t.split(u':');
+                    if (p.size() >= 2 && !isCleanNumber(p[0]))
+                        unsure = true;
+                }
+            } else if (n == u"edges") {
+                const auto e = v.split(u';');
+                if (e.size() == 4)
+                    for (QStringView one : e)
+                        unsure = unsure || !isCleanNumber(one);
+            }
+        }
+    }
+
+    int intAttr(const char *name, int def) const { return intAttribute(x, name, def); }
+
+    // A field's markers must stand in one cell (or outside tables) to count; one
+    // that is open where a table or cell begins or ends is left to the full reader.
+    void edge()
+    {
+        if (!open.isEmpty())
+            unsure = true;
+    }
+
+    void flow()
+    {
+        while (!unsure && x.readNextStartElement()) {
+            const QStringView n = x.name();
+            if (n == u"p") {
+                check();
+                paragraph();
+            } else if (n == u"table") {
+                if (tableDepth >= bounds::MaxTableNesting) {
+                    unsure = true;
+                    return;
+                }
+                ++tableDepth;
+                table();
+                --tableDepth;
+            } else {
+                check();
+                x.skipCurrentElement();
+            }
+        }
+    }
+
+    // Something that takes a place in the paragraph: the open fields' pending breaks
+    // are their text now (but that of the field it closes).
+    void placed(qsizetype closing = -1)
+    {
+        for (qsizetype i = 0; i < open.size(); ++i) {
+            if (open[i].pending && i != closing)
+                open[i].text += QLatin1Char('\n');
+            open[i].pending = false;
+        }
+    }
+
+    void paragraph()
+    {
+        for (OpenField &f : open) {
+            if (f.pending)
+                f.text += QLatin1Char('\n');
+            f.pending = true;
+        }
+        while (!unsure && x.readNextStartElement()) {
+            const QStringView n = x.name();
+            check();
+            if (n == u"font") {
+                x.skipCurrentElement();
+            } else if (n == u"r") {
+                text(x.readElementText());
+            } else if (n == u"br") {
+                text(QString(QChar(QChar::LineSeparator)));
+                x.skipCurrentElement();
+            } else {
+                object(n);
+                x.skipCurrentElement();
+            }
+        }
+    }
+
+    void text(const QString &s)
+    {
+        if (s.isEmpty())
+            return;
+        // Characters the text cursor would turn into paragraphs or frames.
+        for (QChar ch : s) {
+            const char16_t u = ch.unicode();
+            if (u == u'\n' || u == u'\r' || u == QChar::ParagraphSeparator || u == 0xFDD0 || u == 0xFDD1 ||
+                u == QChar::ObjectReplacementCharacter) {
+                unsure = true;
+                return;
+            }
+        }
+        placed();
+        for (OpenField &f : open)
+            f.text += s;
+    }
+
+    void object(QStringView n)
+    {
+        const QXmlStreamAttributes a = x.attributes();
+        if (n == u"field") {
+            placed();
+            open.append({started.size(), a.value(QLatin1String("id")).toInt(), false, QString()});
+            started.append(NativeOutline::Field{a.value(QLatin1String("name")).toString(), QString()});
+            filled.append(false);
+        } else if (n == u"field-end") {
+            // The latest open field of that id ends here, as the document pairs them.
+            const int id = a.value(QLatin1String("id")).toInt();
+            qsizetype i = open.size() - 1;
+            while (i >= 0 && open[i].id != id)
+                --i;
+            placed(i);
+            if (i >= 0) {
+                started[open[i].slot].text = open[i].text;
+                filled[open[i].slot] = true;
+                open.removeAt(i);
+            }
+        } else if (n == u"object") {
+            placed();
+            const TextObject o{a.value(QLatin1String("name")).toString(), a.value(QLatin1String("source")).toString(),
+                               a.value(QLatin1String("parameter")).toString()};
+            for (qsizetype t : std::as_const(tableStack))
+                out.tables[t].objects.append(o);
+        } else if (n == u"bookmark" || n == u"bookmark-end" || n == u"image") {
+            placed();
+        }
+    }
+
+    void table()
+    {
+        edge();
+        check();
+        const int cols = qBound(1, intAttr("columns", 1), 256);
+        const int rows = qBound(1, intAttr("rows", 1), 200000 / cols);
+        const QXmlStreamAttributes a = x.attributes();
+        out.tables.append({a.hasAttribute(QLatin1String("name")) ? a.value(QLatin1String("name")).toString() : QString(), {}});
+        tableStack.append(out.tables.size() - 1);
+        // Cells in the order of the table and outside merged ones land where they are
+        // written; any other order moves their text.
+        qint64 last = -1;
+        QSet<qint64> covered;
+        int r = 0, col = 0;
+        while (!unsure && nextCell(x, rows, cols, r, col)) {
+            const qint64 at = qint64(r) * cols + col;
+            if (at <= last || covered.contains(at)) {
+                unsure = true;
+                break;
+            }
+            last = at;
+            const int rs = qBound(1, intAttr("rowspan", 1), rows - r);
+            const int cs = qBound(1, intAttr("colspan", 1), cols - col);
+            for (int i = r; i < r + rs; ++i)
+                for (int j = col; j < col + cs; ++j)
+                    if (i != r || j != col) {
+                        const qint64 c = qint64(i) * cols + j;
+                        if (covered.contains(c))
+                            unsure = true;
+                        covered.insert(c);
+                    }
+            check();
+            edge();
+            flow();
+            edge();
+        }
+        tableStack.removeLast();
+        edge();
+    }
+
+    void endPart()
+    {
+        // Fields without their end do not count.
+        for (qsizetype i = 0; i < started.size(); ++i) {
+            if (!filled.at(i))
+                continue;
+            NativeOutline::Field &f = started[i];
+            f.text.replace(QChar(QChar::LineSeparator), QLatin1Char('\n'));
+            f.text.replace(QChar(QChar::Nbsp), QLatin1Char(' '));
+            out.fields.append(std::move(f));
+        }
+        started.clear();
+        filled.clear();
+        open.clear();
+    }
+
+    QXmlStreamReader x;
+    NativeOutline out;
+    QList<NativeOutline::Field> started; // the part's fields by their start, text once ended
+    QList<bool> filled;
+    QList<OpenField> open;
+    QList<qsizetype> tableStack; // indexes in out.tables of the tables around the text
+    int tableDepth = 0;
+    bool unsure = false;
+};
+
+} // namespace
+
+std::optional<NativeOutline> outlineNative(const QByteArray &data)
+{
+    if (!data.startsWith(NativeSignature))
+        return std::nullopt;
+    const QByteArray text = data.trimmed();
+    const std::optional<PictureCuts> cuts = cutPictures(text);
+    return Outliner(cuts ? cuts->xml : text).read();
 }
 
 } // namespace wp
