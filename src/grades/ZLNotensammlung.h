@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QSqlRecord>
 #include <QString>
 #include <optional>
 
@@ -70,7 +71,8 @@ public:
     QList<TNotensammlungZeile> rowsOf(int sid, int sj, int hj, const QString &fachKZ = QString());
 
     enum class Ergebnis { Eingefuegt, Aktualisiert };
-    // Changes the row of the key or inserts one; the row's ID in *id.
+    // Changes the row of the key or inserts one; a row that holds the values already is
+    // not written. The row's ID in *id.
     // db::Error passes through (nothing written then).
     Ergebnis write(int sid, int sj, int hj, const QString &fachKZ, const TNotensammlungWerte &werte,
                    int *id = nullptr);
@@ -89,5 +91,8 @@ public:
     std::optional<int> renameFach(const QString &alt, const QString &neu, QString *fehler = nullptr);
 
 private:
+    // The stored row of the key (columns as find reads them), or none.
+    std::optional<QSqlRecord> gespeichert(int sid, int sj, int hj, const QString &fachKZ);
+
     db::Connection &FDB;
 };
