@@ -151,13 +151,19 @@ TNotensammlungRepository::Ergebnis TNotensammlungRepository::merge(int sid, int 
     w.Block = e.Block;
     w.Wertung = e.Wertung;
     w.Datum = e.Datum;
+    const std::optional<QSqlRecord> alt = gespeichert(sid, sj, hj, fachKZ);
     if (!e.Text.trimmed().isEmpty()) {
         w.Text = e.Text;
-        if (anhaengen)
-            if (const std::optional<TNotensammlungZeile> alt = find(sid, sj, hj, fachKZ))
-                w.Text = TextAnfuegen(alt->Text, e.Text);
+        if (anhaengen && alt)
+            w.Text = TextAnfuegen(zeile(*alt).Text, e.Text);
     }
-    return write(sid, sj, hj, fachKZ, w, id);
+    // The sources send the day alone: an entry stamped at some time of that day has it.
+    if (alt && w.Datum && !alt->isNull(15)) {
+        const QDateTime hier = alt->value(15).toDateTime();
+        if (hier.isValid() && hier.date() == w.Datum->date())
+            w.Datum = hier;
+    }
+    return schreiben(alt, sid, sj, hj, fachKZ, w, id);
 }
 
 std::optional<TNotensammlungZeile> TNotensammlungRepository::find(int sid, int sj, int hj, const QString &fachKZ)
@@ -225,7 +231,14 @@ bool TNotensammlungRepository::update(int id, const TNotensammlungWerte &werte)
 TNotensammlungRepository::Ergebnis TNotensammlungRepository::write(int sid, int sj, int hj, const QString &fachKZ,
                                                                    const TNotensammlungWerte &werte, int *id)
 {
-    if (const std::optional<QSqlRecord> alt = gespeichert(sid, sj, hj, fachKZ)) {
+    return schreiben(gespeichert(sid, sj, hj, fachKZ), sid, sj, hj, fachKZ, werte, id);
+}
+
+TNotensammlungRepository::Ergebnis TNotensammlungRepository::schreiben(const std::optional<QSqlRecord> &alt, int sid,
+                                                                       int sj, int hj, const QString &fachKZ,
+                                                                       const TNotensammlungWerte &werte, int *id)
+{
+    if (alt) {
         const int altId = alt->value(0).toInt();
         // A file read again brings mostly what is there: such a row is not written.
         if (!wieGespeichert(*alt, werte))

@@ -54,7 +54,8 @@ bool TextSchonAngefuegt(const QString &alt, const QString &neu);
 QString TextAnfuegen(const QString &alt, const QString &neu);
 
 // One entry's values arriving from another machine (exchange file, grade file).
-// Empty texts and unset numbers are "not sent".
+// Empty texts and unset numbers are "not sent". Datum is a day: an entry stamped
+// at any time of that day keeps its stamp.
 struct TNotenEingang {
     QString FachName, Note, Kurs, Anmerkung, Text, Lehrer;
     std::optional<int> Art, Block, Wertung;
@@ -93,6 +94,9 @@ public:
 private:
     // The stored row of the key (columns as find reads them), or none.
     std::optional<QSqlRecord> gespeichert(int sid, int sj, int hj, const QString &fachKZ);
+    // write on the row looked up already.
+    Ergebnis schreiben(const std::optional<QSqlRecord> &alt, int sid, int sj, int hj, const QString &fachKZ,
+                       const TNotensammlungWerte &werte, int *id);
 
     db::Connection &FDB;
 };

@@ -644,8 +644,9 @@ private Q_SLOTS:
     }
 
     // The grade collection read from a file: a changed grade is written with the
-    // file's date, an entry that holds the file's values already is not written,
-    // and the same file read again writes nothing.
+    // file's date, an entry that holds the file's values already is not written
+    // (also when stamped at a time of the file's day), and the same file read
+    // again writes nothing.
     void notensammlungNurAenderungen_data() { addEngineRows(); }
     void notensammlungNurAenderungen()
     {
@@ -670,7 +671,9 @@ private Q_SLOTS:
         int tag = 1;
         for (const char *name : {"Albers", "Brandt", "Celik", "Dietz"})
             ids << b.pupil(QString::fromLatin1(name), QStringLiteral("Kim"), QStringLiteral("3a"), geb(2015, 3, tag++));
-        eintrag(b, ids[0], "2", neu); // as in the file
+        // as in the file, stamped at a time of the file's day (the file holds the day alone)
+        const QDateTime imUnterricht = neu.addSecs(8 * 3600 + 15 * 60);
+        eintrag(b, ids[0], "2", imUnterricht);
         eintrag(b, ids[1], "4", alt); // another grade
         // Celik has no entry yet
         eintrag(b, ids[3], "2", alt); // the same grade of another date
@@ -691,7 +694,7 @@ private Q_SLOTS:
                 QCOMPARE(z->Note_I, 2);
                 QCOMPARE(z->Text, QStringLiteral("Liest gern vor."));
                 QCOMPARE(z->Lehrer, QStringLiteral("KRA"));
-                QCOMPARE(z->Datum, neu);
+                QCOMPARE(z->Datum, sid == ids[0] ? imUnterricht : neu);
             }
         }
     }
