@@ -157,6 +157,10 @@ TNotensammlungRepository::Ergebnis TNotensammlungRepository::merge(int sid, int 
         if (anhaengen && alt)
             w.Text = TextAnfuegen(zeile(*alt).Text, e.Text);
     }
+    // Files write no number as 0: an entry without a number holds an arriving 0.
+    for (auto [spalte, wert] : {std::pair{11, &w.Art}, std::pair{13, &w.Block}, std::pair{14, &w.Wertung}})
+        if (alt && *wert == 0 && alt->isNull(spalte))
+            wert->reset();
     // The sources send the day alone: an entry stamped at some time of that day has it.
     if (alt && w.Datum && !alt->isNull(15)) {
         const QDateTime hier = alt->value(15).toDateTime();

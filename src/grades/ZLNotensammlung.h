@@ -54,8 +54,9 @@ bool TextSchonAngefuegt(const QString &alt, const QString &neu);
 QString TextAnfuegen(const QString &alt, const QString &neu);
 
 // One entry's values arriving from another machine (exchange file, grade file).
-// Empty texts and unset numbers are "not sent". Datum is a day: an entry stamped
-// at any time of that day keeps its stamp.
+// Empty texts and unset numbers are "not sent"; an entry without a number keeps
+// none for an arriving 0 (files write no number as 0). Datum is a day: an entry
+// stamped at any time of that day keeps its stamp.
 struct TNotenEingang {
     QString FachName, Note, Kurs, Anmerkung, Text, Lehrer;
     std::optional<int> Art, Block, Wertung;

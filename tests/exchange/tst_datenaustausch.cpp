@@ -645,8 +645,8 @@ private Q_SLOTS:
 
     // The grade collection read from a file: a changed grade is written with the
     // file's date, an entry that holds the file's values already is not written
-    // (also when stamped at a time of the file's day), and the same file read
-    // again writes nothing.
+    // (also when stamped at a time of the file's day, or without the numbers the
+    // file writes as 0), and the same file read again writes nothing.
     void notensammlungNurAenderungen_data() { addEngineRows(); }
     void notensammlungNurAenderungen()
     {
@@ -659,7 +659,6 @@ private Q_SLOTS:
             w.Note = QString::fromLatin1(note);
             w.Text = QStringLiteral("Liest gern vor.");
             w.Lehrer = QStringLiteral("KRA");
-            w.Art = w.Block = w.Wertung = 0;
             w.Datum = datum;
             TNotensammlungRepository(s.db()).write(sid, 2024, 1, QStringLiteral("DE"), w);
         };
