@@ -349,9 +349,13 @@ void Connection::bind(QSqlQuery &q, const Params &params) const
 Connection::Outcome Connection::preparedOnce(const QString &sql, const Params &params, Want want)
 {
     refuseWhileStreaming(sql);
-    QString key = sql;
-    for (auto it = params.cbegin(); it != params.cend(); ++it)
-        key += QChar(0) + it.key();
+    QString key;
+    key.reserve(sql.size() + params.size() * 16);
+    key += sql;
+    for (auto it = params.cbegin(); it != params.cend(); ++it) {
+        key += QChar(0);
+        key += it.key();
+    }
     auto it = m_statements.find(key);
     if (it == m_statements.end()) {
         QSqlDatabase db = database();
