@@ -1,8 +1,8 @@
 // Times the data-exchange file on the synthetic school: writing the whole school
 // (every table part, all report cards) into one encrypted file, and reading that
 // file back into a copy of the school (pupils updated, report cards, grades,
-// absences), each against a bare backup of the same tables in the same run (goal:
-// within 2x); then the report-card field parts per card (reading a card's entries,
+// absences), each against a bare backup of the same tables timed in turns with it
+// (goal: within 2x); then the report-card field parts per card (reading a card's entries,
 // writing grades into a card).
 //
 //   bench_exchange [runs] [--quick]     (default 3 runs; the median is printed)
@@ -92,14 +92,13 @@ int main(int argc, char *argv[])
     const QString datei = QDir(home.path()).filePath(QStringLiteral("Schule.kvdat"));
     const QString sicherung = QDir(home.path()).filePath(QStringLiteral("Sicherung.db"));
 
-    // 1. Writing: the bare backup of the same tables, then the exchange file.
-    const double backup = medianMs(runs, {}, [&] {
-        db::writeBackup(c, sicherung, kKennwort,
-                        db::BackupInfo{QStringLiteral("bench"), tabellen, QDateTime::currentDateTime()},
-                        defs);
-    });
+    // 1. Writing: the exchange file and the bare backup of the same tables, in turns.
+    const auto backupOf = [&](db::Connection &von) {
+        db::writeBackup(von, sicherung, kKennwort,
+                        db::BackupInfo{QStringLiteral("bench"), tabellen, QDateTime::currentDateTime()}, defs);
+    };
     int zeilen = 0;
-    const double schreiben = medianMs(runs, {}, [&] {
+    const bench::Paired schreiben = bench::pairedMedianMs(runs, [&] {
         TDatenaustauschExport ex(c);
         ex.FKlasse = QStringLiteral("<Alle>");
         ex.Teile.Schuelerdaten = ex.Teile.Zeugnisse = ex.Teile.Vorzeugnisse = true;
@@ -107,7 +106,7 @@ int main(int argc, char *argv[])
         ex.Teile.Fehlzeiten = ex.Teile.Dokumente = ex.Teile.Schuldaten = ex.Teile.Textbausteine = true;
         ok = ex.WriteExchangeFile(datei, kKennwort) && ok;
         zeilen = int(ex.Protokoll.size());
-    });
+    }, [&] { backupOf(c); });
     std::printf("exchange file: %.1f MB, %d log lines\n", QFileInfo(datei).size() / 1e6, zeilen);
 
     // 2. Reading into a copy of the school.
@@ -121,13 +120,8 @@ int main(int argc, char *argv[])
         return 1;
     db::Connection &k = dmData->DB();
     aktuellesHalbjahr(k);
-    const double sicherungKopie = medianMs(runs, {}, [&] {
-        db::writeBackup(k, sicherung, kKennwort,
-                        db::BackupInfo{QStringLiteral("bench"), tabellen, QDateTime::currentDateTime()},
-                        defs);
-    });
     int uebernommen = 0;
-    const double lesen = medianMs(runs, {}, [&] {
+    const bench::Paired lesen = bench::pairedMedianMs(runs, [&] {
         auto f = AustauschDateiOeffnen(datei, kKennwort);
         TDatenaustauschImport im(k, *f);
         im.Optionen.Schuelerdaten = true;
@@ -136,14 +130,14 @@ int main(int argc, char *argv[])
         im.Optionen.Einzelnoten = im.Optionen.Fehlzeiten = im.Optionen.Dokumente = true;
         ok = im.Einlesen(datei) && ok;
         uebernommen = im.Uebernommen();
-    });
+    }, [&] { backupOf(k); });
     std::printf("read back: %d rows taken\n\n", uebernommen);
-    report("bare backup of the same tables (writing side)", backup);
-    report("writing the exchange file (all table parts)", schreiben);
-    bench::ratio("writing / backup", schreiben / backup, 2);
-    report("bare backup of the same tables (reading side)", sicherungKopie);
-    report("reading the file into a copy of the school", lesen);
-    bench::ratio("reading / backup", lesen / sicherungKopie, 2);
+    report("bare backup of the same tables (writing side)", schreiben.b);
+    report("writing the exchange file (all table parts)", schreiben.a);
+    bench::ratio("writing / backup", schreiben.ratio, 2);
+    report("bare backup of the same tables (reading side)", lesen.b);
+    report("reading the file into a copy of the school", lesen.a);
+    bench::ratio("reading / backup", lesen.ratio, 2);
 
     // 3. The report-card field parts, per card.
     // Timed on cards made from the lower-secondary sample template with every grade

@@ -143,6 +143,7 @@ Views timeViews(db::Connection &c, int runs)
 
 struct Figures {
     double bare = 0, open = 0, listing = 0;
+    double openRatio = 0;  // opening / bare open, the median of the turns' own ratios
     double schemaCheck = 0;  // the check of a school file for foreign objects, part of the opening
     int pupilRows = 0, cardRows = 0; // the rows of the main view's two lists
     Views views;
@@ -180,18 +181,25 @@ Figures measureSchool(const QString &name, SchoolSize size, const bench::Options
     f.pupilRows = shown.pupils.rowCount();
     f.cardRows = shown.cards.rowCount();
     dmData->DBClose();
-    f.bare = medianMs(runs, {}, [&] {
-        auto c = openRaw(file);
-        readValues(c->query(pupilSql, pupilParams));
-        readValues(c->query(cardSql, cardParams));
-    });
-    f.open = medianMs(runs, [&] { dmData->DBClose(); }, [&] {
-        ok = openSchool(name) && ok;
-        if (gProg->DBOpen) {
-            MainLists lists;
-            lists.fill(dmData->DB());
-        }
-    });
+    // The opening and the bare open in turns, so that load from elsewhere falls on both.
+    const bench::Paired opening = bench::pairedMedianMs(
+        runs,
+        [&] {
+            ok = openSchool(name) && ok;
+            if (gProg->DBOpen) {
+                MainLists lists;
+                lists.fill(dmData->DB());
+            }
+        },
+        [&] {
+            auto c = openRaw(file);
+            readValues(c->query(pupilSql, pupilParams));
+            readValues(c->query(cardSql, cardParams));
+        },
+        [&] { dmData->DBClose(); });
+    f.open = opening.a;
+    f.bare = opening.b;
+    f.openRatio = opening.ratio;
     f.schemaCheck = medianMs(runs, {}, [&] {
         if (!TdmData::SchoolFileProblem(dmData->DB()).isEmpty())
             ok = false;
@@ -247,8 +255,8 @@ int main(int argc, char *argv[])
                 present.cardRows, history.pupilRows, history.cardRows);
     bench::compare("bare encrypted open reading the lists' rows", present.bare, history.bare);
     bench::compare("opening the school to its main view's lists", present.open, history.open, 200, 1.2);
-    bench::ratio("opening / bare open, two half-years", present.open / present.bare, 1.2);
-    bench::ratio("opening / bare open, ten years", history.open / history.bare, 1.2);
+    bench::ratio("opening / bare open, two half-years", present.openRatio, 1.2);
+    bench::ratio("opening / bare open, ten years", history.openRatio, 1.2);
     bench::compare("school file check within the opening", present.schemaCheck, history.schemaCheck, 5);
     bench::compare("full pupil listing, German order", present.listing, history.listing);
     bench::compare("report cards of the current half-year", present.views.cards, history.views.cards, 0, 1.2);

@@ -24,6 +24,7 @@
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QUuid>
+#include <algorithm>
 
 TdmData *dmData = nullptr;
 TNewSchoolDefaults NewSchoolDefaults;
@@ -109,10 +110,29 @@ void ensureInternalIndexes(db::Connection &c)
 {
     if (c.isReadOnly())
         return;
+    // What the file has is read once: on a school that has every index nothing else runs.
+    QStringList tables, indexes;
+    try {
+        tables = c.tables();
+        const QString sql = c.engine() == db::Engine::PostgreSQL
+                                ? QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = current_schema()")
+                                : QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index'");
+        for (db::Rows q = c.query(sql); q.next();)
+            indexes << q.value(0).toString();
+    } catch (const db::Error &) {
+        return;
+    }
     bool created = false;
     for (const db::TableDef &t : AllTableDefinitions()) {
+        if (!tables.contains(t.name, Qt::CaseInsensitive))
+            continue;
+        const bool complete = std::all_of(t.indexes.cbegin(), t.indexes.cend(), [&](const db::IndexDef &i) {
+            return indexes.contains(t.indexName(i.name), Qt::CaseInsensitive);
+        });
+        if (complete)
+            continue;
         try {
-            if (c.tableExists(t.name) && !db::createMissingIndexes(c, t).isEmpty())
+            if (!db::createMissingIndexes(c, t).isEmpty())
                 created = true;
         } catch (const db::Error &) {
         }
@@ -421,10 +441,12 @@ bool TdmData::DBOpen(bool)
 
     // Step 10: the pupil and report-card tables must be readable.
     try {
+        // A row read from each says the table is there and readable; counting the rows
+        // would read the whole history.
         gProg->ShowWaitInfo(QStringLiteral("Schülerdaten werden gelesen"));
-        c.scalar(QStringLiteral("SELECT COUNT(*) FROM Schueler"));
+        c.scalar(QStringLiteral("SELECT ID FROM Schueler LIMIT 1"));
         gProg->ShowWaitInfo(QStringLiteral("Zeugnisse werden gelesen"));
-        c.scalar(QStringLiteral("SELECT COUNT(*) FROM Zeugnisse"));
+        c.scalar(QStringLiteral("SELECT ID FROM Zeugnisse LIMIT 1"));
     } catch (const db::Error &e) {
         gProg->HideWaitInfo();
         FConnection.reset();

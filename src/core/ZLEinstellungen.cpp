@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSaveFile>
 #include <QSqlQuery>
 
@@ -398,9 +399,13 @@ void TZLOptions::AuswahldatenImportFromStringList(const QStringList &AStringList
 
 void TZLOptions::FillEmptyDefaultLists()
 {
+    // The categories that hold entries, in one pass over the settings (done at every opening).
+    QSet<QString> gefuellt;
+    for (db::Rows q = dmData->DB().query(QStringLiteral("SELECT DISTINCT UPPER(Kategorie) FROM Einstellungen")); q.next();)
+        gefuellt.insert(q.value(0).toString());
     for (const TVorgabeListe &l : VorgabeListen) {
         const QString kategorie = QString::fromLatin1(l.Kategorie);
-        if (CountEinstellungenKategorie(kategorie) < 1)
+        if (!gefuellt.contains(kategorie.toUpper()))
             AuswahldatenImportFromResTXT(QString::fromLatin1(l.Resource), kategorie, 0);
     }
 }

@@ -73,6 +73,38 @@ void spalten(const TNotensammlungWerte &w, QStringList &namen, db::Params &p)
     if (w.Datum)
         setze("Datum", *w.Datum);
 }
+// Whether writing the set values would leave the stored row (columns as in kSpalten)
+// as it is. Any doubt counts as a change: NULL against a value (also 0 or an empty
+// text), a text stored as text rather than bytes, a time that differs in the
+// seconds it is stored with.
+bool wieGespeichert(const QSqlRecord &alt, const TNotensammlungWerte &w)
+{
+    const auto gleicherText = [&](int spalte, const std::optional<QString> &neu) {
+        return !neu || (!alt.isNull(spalte) && alt.value(spalte).toString() == *neu);
+    };
+    const auto gleicheZahl = [&](int spalte, const std::optional<int> &neu) {
+        return !neu || (!alt.isNull(spalte) && alt.value(spalte).toInt() == *neu);
+    };
+    if (!gleicherText(5, w.FachName) || !gleicherText(6, w.Kurs) || !gleicherText(9, w.Anmerkung) ||
+        !gleicherText(12, w.Lehrer) || !gleicheZahl(11, w.Art) || !gleicheZahl(13, w.Block) ||
+        !gleicheZahl(14, w.Wertung))
+        return false;
+    if (w.Note && (!gleicherText(7, w.Note) || !gleicheZahl(8, NoteZahl(*w.Note))))
+        return false;
+    if (w.Text) {
+        const QVariant t = alt.value(10);
+        if (w.Text->isEmpty() ? !alt.isNull(10)
+                              : (alt.isNull(10) || t.typeId() != QMetaType::QByteArray || text(t) != *w.Text))
+            return false;
+    }
+    if (w.Datum) {
+        const QDateTime d = alt.value(15).toDateTime();
+        if (alt.isNull(15) || !d.isValid() || !w.Datum->isValid() ||
+            d.toSecsSinceEpoch() != w.Datum->toSecsSinceEpoch())
+            return false;
+    }
+    return true;
+}
 } // namespace
 
 int NoteZahl(const QString &note)
@@ -119,28 +151,42 @@ TNotensammlungRepository::Ergebnis TNotensammlungRepository::merge(int sid, int 
     w.Block = e.Block;
     w.Wertung = e.Wertung;
     w.Datum = e.Datum;
+    const std::optional<QSqlRecord> alt = gespeichert(sid, sj, hj, fachKZ);
     if (!e.Text.trimmed().isEmpty()) {
         w.Text = e.Text;
-        if (anhaengen)
-            if (const std::optional<TNotensammlungZeile> alt = find(sid, sj, hj, fachKZ))
-                w.Text = TextAnfuegen(alt->Text, e.Text);
+        if (anhaengen && alt)
+            w.Text = TextAnfuegen(zeile(*alt).Text, e.Text);
     }
-    return write(sid, sj, hj, fachKZ, w, id);
+    // Files write no number as 0: an entry without a number holds an arriving 0.
+    for (auto [spalte, wert] : {std::pair{11, &w.Art}, std::pair{13, &w.Block}, std::pair{14, &w.Wertung}})
+        if (alt && *wert == 0 && alt->isNull(spalte))
+            wert->reset();
+    // The sources send the day alone: an entry stamped at some time of that day has it.
+    if (alt && w.Datum && !alt->isNull(15)) {
+        const QDateTime hier = alt->value(15).toDateTime();
+        if (hier.isValid() && hier.date() == w.Datum->date())
+            w.Datum = hier;
+    }
+    return schreiben(alt, sid, sj, hj, fachKZ, w, id);
 }
 
 std::optional<TNotensammlungZeile> TNotensammlungRepository::find(int sid, int sj, int hj, const QString &fachKZ)
 {
-    const std::optional<QSqlRecord> r =
-        FDB.firstRow(QStringLiteral("SELECT ") + kSpalten +
+    const std::optional<QSqlRecord> r = gespeichert(sid, sj, hj, fachKZ);
+    if (!r)
+        return std::nullopt;
+    return zeile(*r);
+}
+
+std::optional<QSqlRecord> TNotensammlungRepository::gespeichert(int sid, int sj, int hj, const QString &fachKZ)
+{
+    return FDB.firstRow(QStringLiteral("SELECT ") + kSpalten +
                          QStringLiteral(" FROM Notensammlung WHERE SchuelerID = :SID AND SJ = :SJ AND HJ = :HJ"
                                         " AND UPPER(FachKZ) = UPPER(:KZ) ORDER BY ID"),
                      {{QStringLiteral("SID"), sid},
                       {QStringLiteral("SJ"), sj},
                       {QStringLiteral("HJ"), hj},
                       {QStringLiteral("KZ"), fachKZ}});
-    if (!r)
-        return std::nullopt;
-    return zeile(*r);
 }
 
 std::optional<TNotensammlungZeile> TNotensammlungRepository::loadById(int id)
@@ -189,10 +235,20 @@ bool TNotensammlungRepository::update(int id, const TNotensammlungWerte &werte)
 TNotensammlungRepository::Ergebnis TNotensammlungRepository::write(int sid, int sj, int hj, const QString &fachKZ,
                                                                    const TNotensammlungWerte &werte, int *id)
 {
-    if (const auto alt = find(sid, sj, hj, fachKZ)) {
-        update(alt->ID, werte);
+    return schreiben(gespeichert(sid, sj, hj, fachKZ), sid, sj, hj, fachKZ, werte, id);
+}
+
+TNotensammlungRepository::Ergebnis TNotensammlungRepository::schreiben(const std::optional<QSqlRecord> &alt, int sid,
+                                                                       int sj, int hj, const QString &fachKZ,
+                                                                       const TNotensammlungWerte &werte, int *id)
+{
+    if (alt) {
+        const int altId = alt->value(0).toInt();
+        // A file read again brings mostly what is there: such a row is not written.
+        if (!wieGespeichert(*alt, werte))
+            update(altId, werte);
         if (id)
-            *id = alt->ID;
+            *id = altId;
         return Ergebnis::Aktualisiert;
     }
     QStringList namen{QStringLiteral("SchuelerID"), QStringLiteral("SJ"), QStringLiteral("HJ"),

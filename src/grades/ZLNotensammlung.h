@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QSqlRecord>
 #include <QString>
 #include <optional>
 
@@ -53,7 +54,9 @@ bool TextSchonAngefuegt(const QString &alt, const QString &neu);
 QString TextAnfuegen(const QString &alt, const QString &neu);
 
 // One entry's values arriving from another machine (exchange file, grade file).
-// Empty texts and unset numbers are "not sent".
+// Empty texts and unset numbers are "not sent"; an entry without a number keeps
+// none for an arriving 0 (files write no number as 0). Datum is a day: an entry
+// stamped at any time of that day keeps its stamp.
 struct TNotenEingang {
     QString FachName, Note, Kurs, Anmerkung, Text, Lehrer;
     std::optional<int> Art, Block, Wertung;
@@ -70,7 +73,8 @@ public:
     QList<TNotensammlungZeile> rowsOf(int sid, int sj, int hj, const QString &fachKZ = QString());
 
     enum class Ergebnis { Eingefuegt, Aktualisiert };
-    // Changes the row of the key or inserts one; the row's ID in *id.
+    // Changes the row of the key or inserts one; a row that holds the values already is
+    // not written. The row's ID in *id.
     // db::Error passes through (nothing written then).
     Ergebnis write(int sid, int sj, int hj, const QString &fachKZ, const TNotensammlungWerte &werte,
                    int *id = nullptr);
@@ -89,5 +93,11 @@ public:
     std::optional<int> renameFach(const QString &alt, const QString &neu, QString *fehler = nullptr);
 
 private:
+    // The stored row of the key (columns as find reads them), or none.
+    std::optional<QSqlRecord> gespeichert(int sid, int sj, int hj, const QString &fachKZ);
+    // write on the row looked up already.
+    Ergebnis schreiben(const std::optional<QSqlRecord> &alt, int sid, int sj, int hj, const QString &fachKZ,
+                       const TNotensammlungWerte &werte, int *id);
+
     db::Connection &FDB;
 };

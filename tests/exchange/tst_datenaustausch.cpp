@@ -8,6 +8,7 @@
 #include "exchange/ZLDatenaustauschDB.h"
 #include "exchange/ZLDatenaustauschExport.h"
 #include "exchange/ZLDatenaustauschImport.h"
+#include "grades/ZLNotensammlung.h"
 #include "platform/wp/Builder.h"
 #include "platform/wp/Document.h"
 #include "platform/wp/Fields.h"
@@ -23,6 +24,7 @@
 #include <QHash>
 #include <QSqlRecord>
 #include <QTemporaryDir>
+#include <functional>
 
 using namespace kvtest;
 
@@ -107,21 +109,51 @@ int zahl(db::Connection &c, const QString &sql, const db::Params &p = {})
     return c.scalar(sql, p).toInt();
 }
 
-// An exchange file (password "k") with three pupils of class 3a and a grade each.
-bool dreiMitNoten(const QString &pfad)
+// An exchange file (password "k") with pupils "Kim <name>" of class 3a, born on
+// consecutive days, each given his grades by noten.
+bool klasseMitNoten(const QString &pfad, std::initializer_list<const char *> namen,
+                    const std::function<void(PupilsDB &, int)> &noten)
 {
     PupilsDB a(where());
     halbjahr();
     int tag = 1;
-    for (const char *name : {"Albers", "Brandt", "Celik"}) {
-        const int id =
-            a.pupil(QString::fromLatin1(name), QStringLiteral("Kim"), QStringLiteral("3a"), geb(2015, 3, tag++));
-        note(a, id, "DE", "2");
-    }
+    for (const char *name : namen)
+        noten(a, a.pupil(QString::fromLatin1(name), QStringLiteral("Kim"), QStringLiteral("3a"), geb(2015, 3, tag++)));
     TDatenaustauschExport ex(a.db());
     ex.FKlasse = QStringLiteral("<Alle>");
     ex.Teile.Schuelerdaten = ex.Teile.Einzelnoten = true;
     return ex.WriteExchangeFile(pfad, QStringLiteral("k"));
+}
+
+bool dreiMitNoten(const QString &pfad)
+{
+    return klasseMitNoten(pfad, {"Albers", "Brandt", "Celik"}, [](PupilsDB &a, int id) { note(a, id, "DE", "2"); });
+}
+
+// What tells which rows of the grade collection were written: on the server each
+// row's version, in a file the engine's count of the rows it changed.
+QHash<QString, qint64> schreibstand(db::Connection &c)
+{
+    QHash<QString, qint64> stand;
+    if (c.engine() == db::Engine::PostgreSQL) {
+        for (db::Rows q = c.query(QStringLiteral("SELECT ID, xmin::text FROM Notensammlung")); q.next();)
+            stand.insert(q.value(0).toString(), q.value(1).toLongLong());
+    } else {
+        stand.insert(QString(), c.scalar(QStringLiteral("SELECT total_changes()")).toLongLong());
+    }
+    return stand;
+}
+
+// The rows written between two states.
+int geschrieben(const QHash<QString, qint64> &vorher, const QHash<QString, qint64> &nachher)
+{
+    if (nachher.contains(QString()))
+        return int(nachher.value(QString()) - vorher.value(QString()));
+    int n = 0;
+    for (auto it = nachher.cbegin(); it != nachher.cend(); ++it)
+        if (vorher.value(it.key(), -1) != it.value())
+            ++n;
+    return n;
 }
 
 bool enthaelt(const QStringList &log, const QString &teil)
@@ -611,6 +643,61 @@ private Q_SLOTS:
                      qPrintable(log));
     }
 
+    // The grade collection read from a file: a changed grade is written with the
+    // file's date, an entry that holds the file's values already is not written
+    // (also when stamped at a time of the file's day, or without the numbers the
+    // file writes as 0), and the same file read again writes nothing.
+    void notensammlungNurAenderungen_data() { addEngineRows(); }
+    void notensammlungNurAenderungen()
+    {
+        KV_ENGINE_ROW();
+        QTemporaryDir dir;
+        const QString pfad = dir.filePath(QStringLiteral("3a.kvdat"));
+        const QDateTime neu(QDate(2025, 1, 20), QTime(0, 0)), alt(QDate(2024, 11, 4), QTime(0, 0));
+        const auto eintrag = [](PupilsDB &s, int sid, const char *note, const QDateTime &datum) {
+            TNotensammlungWerte w;
+            w.Note = QString::fromLatin1(note);
+            w.Text = QStringLiteral("Liest gern vor.");
+            w.Lehrer = QStringLiteral("KRA");
+            w.Datum = datum;
+            TNotensammlungRepository(s.db()).write(sid, 2024, 1, QStringLiteral("DE"), w);
+        };
+        QVERIFY(klasseMitNoten(pfad, {"Albers", "Brandt", "Celik", "Dietz"},
+                               [&](PupilsDB &a, int id) { eintrag(a, id, "2", neu); }));
+        PupilsDB b(where());
+        halbjahr();
+        QList<int> ids;
+        int tag = 1;
+        for (const char *name : {"Albers", "Brandt", "Celik", "Dietz"})
+            ids << b.pupil(QString::fromLatin1(name), QStringLiteral("Kim"), QStringLiteral("3a"), geb(2015, 3, tag++));
+        // as in the file, stamped at a time of the file's day (the file holds the day alone)
+        const QDateTime imUnterricht = neu.addSecs(8 * 3600 + 15 * 60);
+        eintrag(b, ids[0], "2", imUnterricht);
+        eintrag(b, ids[1], "4", alt); // another grade
+        // Celik has no entry yet
+        eintrag(b, ids[3], "2", alt); // the same grade of another date
+        for (const int erwartet : {3, 0}) {
+            const QHash<QString, qint64> vorher = schreibstand(b.db());
+            auto f = AustauschDateiOeffnen(pfad, QStringLiteral("k"));
+            TDatenaustauschImport im(b.db(), *f);
+            im.Optionen.Einzelnoten = true;
+            QVERIFY(im.Einlesen(pfad));
+            const QString log = im.Protokoll.join(QLatin1Char('\n'));
+            QVERIFY2(log.contains(QStringLiteral("Notensammlung eingelesen (4)")), qPrintable(log));
+            QCOMPARE(geschrieben(vorher, schreibstand(b.db())), erwartet);
+            QCOMPARE(b.count(QStringLiteral("Notensammlung")), 4);
+            for (const int sid : std::as_const(ids)) {
+                const auto z = TNotensammlungRepository(b.db()).find(sid, 2024, 1, QStringLiteral("DE"));
+                QVERIFY(z);
+                QCOMPARE(z->Note, QStringLiteral("2"));
+                QCOMPARE(z->Note_I, 2);
+                QCOMPARE(z->Text, QStringLiteral("Liest gern vor."));
+                QCOMPARE(z->Lehrer, QStringLiteral("KRA"));
+                QCOMPARE(z->Datum, sid == ids[0] ? imUnterricht : neu);
+            }
+        }
+    }
+
     // The pupil part updating known pupils: what the file leaves empty stays as it
     // is here, and a file pupil without a birth date overwrites nobody.
     void schuelerAktualisieren_data() { addEngineRows(); }
@@ -825,20 +912,8 @@ private Q_SLOTS:
         QFETCH(QString, fall);
         QTemporaryDir dir;
         const QString pfad = dir.filePath(QStringLiteral("a.kvdat"));
-        {
-            PupilsDB a(where());
-            halbjahr();
-            int tag = 1;
-            for (const char *name : {"Albers", "Brandt", "Celik", "Dahl"}) {
-                const int id = a.pupil(QString::fromLatin1(name), QStringLiteral("Kim"), QStringLiteral("3a"),
-                                       geb(2015, 3, tag++));
-                note(a, id, "DE", "2");
-            }
-            TDatenaustauschExport ex(a.db());
-            ex.FKlasse = QStringLiteral("<Alle>");
-            ex.Teile.Schuelerdaten = ex.Teile.Einzelnoten = true;
-            QVERIFY2(ex.WriteExchangeFile(pfad, QStringLiteral("k")), qPrintable(ex.Protokoll.join(QLatin1Char('\n'))));
-        }
+        QVERIFY(klasseMitNoten(pfad, {"Albers", "Brandt", "Celik", "Dahl"},
+                               [](PupilsDB &a, int id) { note(a, id, "DE", "2"); }));
         PupilsDB b(where());
         halbjahr();
         b.pupil(QStringLiteral("Albers"), QStringLiteral("Kim"), QStringLiteral("4b"), geb(2015, 3, 1));

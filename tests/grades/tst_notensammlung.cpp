@@ -175,6 +175,41 @@ private Q_SLOTS:
         QVERIFY(!repo.update(987654, leer));
     }
 
+    // A row that holds nearly the values of a write still gets what differs: a number
+    // where the row has none, a grade's missing number, another time of the day.
+    void schreibenBeiKleinemUnterschied_data()
+    {
+        addEngineRows({QStringLiteral("Art statt NULL"), QStringLiteral("Notenzahl fehlt"),
+                       QStringLiteral("andere Uhrzeit"), QStringLiteral("Text statt NULL")});
+    }
+    void schreibenBeiKleinemUnterschied()
+    {
+        KV_ENGINE_ROW();
+        QFETCH(QString, fall);
+        Schule f(where());
+        const QDateTime morgens(QDate(2024, 11, 4), QTime(0, 0)), mittags(QDate(2024, 11, 4), QTime(12, 30));
+        f.s.db().exec(QStringLiteral("INSERT INTO Notensammlung (SchuelerID, SJ, HJ, FachKZ, Note, Note_I, Art, Text, Datum)"
+                                     " VALUES (:S, 2024, 1, 'DE', '2', :NI, :Art, :T, :D)"),
+                      {{QStringLiteral("S"), f.anna},
+                       {QStringLiteral("NI"), fall.startsWith(u'N') ? QVariant(QMetaType(QMetaType::Int)) : QVariant(2)},
+                       {QStringLiteral("Art"), fall.startsWith(u'A') ? QVariant(QMetaType(QMetaType::Int)) : QVariant(0)},
+                       {QStringLiteral("T"), fall.startsWith(u'T') ? QVariant(QMetaType(QMetaType::QByteArray))
+                                                                   : QVariant(QByteArray("gut"))},
+                       {QStringLiteral("D"), morgens}});
+        TNotensammlungWerte w;
+        w.Note = QStringLiteral("2");
+        w.Art = 0;
+        w.Text = QStringLiteral("gut");
+        w.Datum = fall.startsWith(u'a') ? mittags : morgens;
+        TNotensammlungRepository(f.s.db()).write(f.anna, 2024, 1, QStringLiteral("de"), w);
+        QCOMPARE(f.s.count(QStringLiteral("Notensammlung")), 1);
+        QCOMPARE(f.wert(f.anna, QStringLiteral("DE"), "Note_I").toInt(), 2);
+        QVERIFY(!f.wert(f.anna, QStringLiteral("DE"), "Note_I").isNull());
+        QVERIFY(!f.wert(f.anna, QStringLiteral("DE"), "Art").isNull());
+        QCOMPARE(f.text(f.anna, QStringLiteral("DE")), QStringLiteral("gut"));
+        QCOMPARE(TNotensammlungRepository(f.s.db()).find(f.anna, 2024, 1, QStringLiteral("DE"))->Datum, *w.Datum);
+    }
+
     void umbenennen_data() { addEngineRows(); }
     void umbenennen()
     {

@@ -14,6 +14,7 @@
 #include <QSqlRecord>
 #include <QStorageInfo>
 #include <QTime>
+#include <algorithm>
 #include <atomic>
 #include <sqlite3.h>
 
@@ -26,6 +27,24 @@ std::atomic<int> g_counter{0};
 QString nextName()
 {
     return QStringLiteral("kvdb_%1").arg(++g_counter);
+}
+
+// Every savepoint bears this one name: the guards nest strictly (each ends before
+// the one around it), and both engines take a repeated name as the newest
+// savepoint of that name. So a change made row by row runs the same three
+// statements for every row, and the file engine keeps them prepared.
+const QString &savepointName()
+{
+    static const QString name = QStringLiteral("kv_sp");
+    return name;
+}
+
+bool isSavepointStatement(const QString &sql)
+{
+    static const QString statements[] = {QStringLiteral("SAVEPOINT ") + savepointName(),
+                                         QStringLiteral("RELEASE SAVEPOINT ") + savepointName(),
+                                         QStringLiteral("ROLLBACK TO SAVEPOINT ") + savepointName()};
+    return std::find(std::begin(statements), std::end(statements), sql) != std::end(statements);
 }
 
 sqlite3 *handleOf(const QSqlDatabase &database)
@@ -330,9 +349,13 @@ void Connection::bind(QSqlQuery &q, const Params &params) const
 Connection::Outcome Connection::preparedOnce(const QString &sql, const Params &params, Want want)
 {
     refuseWhileStreaming(sql);
-    QString key = sql;
-    for (auto it = params.cbegin(); it != params.cend(); ++it)
-        key += QChar(0) + it.key();
+    QString key;
+    key.reserve(sql.size() + params.size() * 16);
+    key += sql;
+    for (auto it = params.cbegin(); it != params.cend(); ++it) {
+        key += QChar(0);
+        key += it.key();
+    }
     auto it = m_statements.find(key);
     if (it == m_statements.end()) {
         QSqlDatabase db = database();
@@ -401,6 +424,9 @@ bool changesRows(const QString &sql)
 int Connection::exec(const QString &sql, const Params &params)
 {
     if (!params.isEmpty() && changesRows(sql))
+        return preparedOnce(sql, params, Want::Rows).rows;
+    // The server cannot prepare savepoint statements; they go as text there.
+    if (params.isEmpty() && engine() == Engine::SQLite && isSavepointStatement(sql))
         return preparedOnce(sql, params, Want::Rows).rows;
     QSqlQuery q = prepared(sql, params);
     return q.numRowsAffected();
@@ -745,7 +771,7 @@ Savepoint::Savepoint(Connection &connection) : m_connection(connection)
 {
     if (m_connection.transactionDepth() <= 0)
         throw Error(ErrorCode::General, QStringLiteral("SAVEPOINT ohne Transaktion"));
-    m_name = QStringLiteral("kv_sp_%1").arg(++g_counter);
+    m_name = savepointName();
     m_connection.exec(QStringLiteral("SAVEPOINT ") + m_name);
 }
 

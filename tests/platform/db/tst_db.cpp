@@ -279,6 +279,24 @@ private slots:
                 Savepoint undone(*c);  // not released: its row goes again
                 c->exec(insert, {{"v", QStringLiteral("Carl")}});
             }
+            // Nested: an inner one undone keeps the outer one's row; an outer one
+            // undone takes the row of an inner one released before with it.
+            {
+                Savepoint outer(*c);
+                c->exec(insert, {{"v", QStringLiteral("Dora")}});
+                {
+                    Savepoint inner(*c);
+                    c->exec(insert, {{"v", QStringLiteral("Emil")}});
+                }
+                c->exec(insert, {{"v", QStringLiteral("Ella")}});
+                outer.release();
+            }
+            {
+                Savepoint outer(*c);
+                Savepoint inner(*c);
+                c->exec(insert, {{"v", QStringLiteral("Fritz")}});
+                inner.release();
+            }
             tx.commit();
         }
         QCOMPARE(c->transactionDepth(), 0);
@@ -286,7 +304,8 @@ private slots:
         QStringList names;
         while (q.next())
             names << q.value(0).toString();
-        QCOMPARE(names, (QStringList{QStringLiteral("Anna"), QStringLiteral("Ben")}));
+        QCOMPARE(names, (QStringList{QStringLiteral("Anna"), QStringLiteral("Ben"), QStringLiteral("Dora"),
+                                     QStringLiteral("Ella")}));
     }
 
     void mapsDuplicateKey_data() { kvtest::addEngineRows(); }
