@@ -538,6 +538,8 @@ void TfrmZeugnis::ladenIntern(int zid)
                 // Read with the view detached: a laid-out document would follow every
                 // insertion with layout, which made opening many times slower than reading.
                 bool geladen = false;
+                // The cursor's field is looked at once, after the field list has placed it.
+                const QSignalBlocker still(wpt1);
                 wpt1->loadWith([&](wp::Document &doc) {
                     geladen = ZeugnisDokumentLaden(doc, daten, &fehler);
                     return geladen;
@@ -611,24 +613,29 @@ bool TfrmZeugnis::FillFeldliste()
         if (istFormularfeld(key) && lbxFeldliste->findItems(key, Qt::MatchExactly).isEmpty())
             lbxFeldliste->addItem(key);
     }
-    QTextCursor c(wpt1->document());
-    c.movePosition(QTextCursor::Start);
-    wpt1->setTextCursor(c);
     const bool felder = lbxFeldliste->count() > 0;
-    if (felder) {
-        const QList<QListWidgetItem *> treffer = lbxFeldliste->findItems(FBereich, Qt::MatchExactly);
-        QListWidgetItem *item = treffer.isEmpty() ? lbxFeldliste->item(0) : treffer.first();
-        lbxFeldliste->setCurrentItem(item);
-        // The cursor goes into the field of the last used kind, so the next pupil starts there.
-        for (const wp::Range &r : wp::ranges(wpt1->document(), wp::RangeType::Field)) {
-            if (r.name == item->text() + kZeugnis) {
-                QTextCursor fc(wpt1->document());
-                fc.setPosition(r.contentStart());
-                wpt1->setTextCursor(fc);
-                break;
+    {
+        // The cursor's field is looked at once, where the cursor ends up.
+        const QSignalBlocker still(wpt1);
+        QTextCursor c(wpt1->document());
+        c.movePosition(QTextCursor::Start);
+        wpt1->setTextCursor(c);
+        if (felder) {
+            const QList<QListWidgetItem *> treffer = lbxFeldliste->findItems(FBereich, Qt::MatchExactly);
+            QListWidgetItem *item = treffer.isEmpty() ? lbxFeldliste->item(0) : treffer.first();
+            lbxFeldliste->setCurrentItem(item);
+            // The cursor goes into the field of the last used kind, so the next pupil starts there.
+            for (const wp::Range &r : wp::ranges(wpt1->document(), wp::RangeType::Field)) {
+                if (r.name == item->text() + kZeugnis) {
+                    QTextCursor fc(wpt1->document());
+                    fc.setPosition(r.contentStart());
+                    wpt1->setTextCursor(fc);
+                    break;
+                }
             }
         }
     }
+    Q_EMIT wpt1->cursorPositionChanged();
     FLocked = !felder;
     if (FFormularStatus == TFormularStatus::fls_Leer)
         FLocked = true;

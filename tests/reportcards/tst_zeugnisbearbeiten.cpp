@@ -231,7 +231,7 @@ private Q_SLOTS:
     }
     // Opening a card lays its text out once, at the zoom the window's size gives, and
     // not again when the window shows; so does loading another card. A new zoom lays
-    // it out anew; resizing at a fixed zoom does not.
+    // it out once more; resizing at a fixed zoom does not.
     void einmalGesetzt_data() { addEngineRows(); }
     void einmalGesetzt()
     {
@@ -271,16 +271,17 @@ private Q_SLOTS:
 
         kind<QPushButton>(w, "btZoom100")->click();
         QCOMPARE(e->zoomPercent(), 100);
-        QVERIFY(laeufe > 2);
-        const int bei100 = laeufe;
+        QCOMPARE(laeufe, 3);
         w.resize(w.width() + 100, w.height() + 50);
         e->viewport()->repaint();
-        QCOMPARE(laeufe, bei100);
+        QCOMPARE(laeufe, 3);
         kind<QPushButton>(w, "btZoomSeitenbreite")->click();
         QVERIFY(e->zoomPercent() != 100);
-        QVERIFY(laeufe > bei100);
+        QCOMPARE(laeufe, 4);
         w.resize(w.width() + 200, w.height());
         QVERIFY(e->zoomPercent() > zoom);
+        e->viewport()->repaint();
+        QCOMPARE(laeufe, 5);
         QCOMPARE(e->pageCount(), 1);
         e->setModified(false);
     }

@@ -8,6 +8,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
+#include <QFont>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -80,6 +81,51 @@ QSize pageRoom(const QAbstractScrollArea &view, const QMargins &rulers, bool pag
         room.rwidth() -= view.verticalScrollBar()->sizeHint().width();
     return room;
 }
+
+// A format's font carries the resolution of its document's default font. Where that
+// is not the resolution the text is laid out at, Qt builds a font and looks its
+// engine up for every run of text it shapes, which made a layout on screen several
+// times slower than the same layout on paper. The parts take their default font
+// (the same font) at the layout's resolution: the layout is the same, only quicker.
+// True when the fonts changed, which lays the text out anew.
+bool fontsAtDpi(QTextDocument *text, int dpi)
+{
+    static const char key[] = "wpFontDpi";
+    if (text->property(key).toInt() == dpi)
+        return false;
+    text->setDefaultFont(QFont(text->defaultFont(), layoutDevice(dpi)));
+    text->setProperty(key, dpi);
+    return true;
+}
+
+bool fontsStale(const QTextDocument *text, int dpi)
+{
+    return text->property("wpFontDpi").toInt() != dpi;
+}
+
+// Holds the layout of a text while its view changes several things that each would
+// lay it out (wrap width, fonts, device, paper); released, the text is laid out once,
+// to its end.
+class LayoutHold {
+public:
+    LayoutHold(QTextDocument *text, bool hold) : m_text(hold && text->isLayoutEnabled() ? text : nullptr)
+    {
+        if (m_text)
+            m_text->setLayoutEnabled(false);
+    }
+    ~LayoutHold()
+    {
+        if (!m_text)
+            return;
+        m_text->setLayoutEnabled(true);
+        m_text->documentLayout()->documentSize();
+    }
+    LayoutHold(const LayoutHold &) = delete;
+    LayoutHold &operator=(const LayoutHold &) = delete;
+
+private:
+    QTextDocument *m_text;
+};
 
 }  // namespace
 
@@ -231,6 +277,8 @@ void Editor::applyZoom()
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         const bool modified = document()->isModified();
+        const LayoutHold hold(document(), fontsStale(document(), m_dpi));
+        fontsAtDpi(document(), m_dpi);
         QTextFrameFormat f = document()->rootFrame()->frameFormat();
         if (f.leftMargin() != 4 || f.rightMargin() != 4 || f.topMargin() != 4 || f.bottomMargin() != 4) {
             f.setMargin(4);
@@ -259,23 +307,32 @@ void Editor::applyZoom()
         const qreal factor = m_zoomMode == ZoomMode::PageWidth ? byWidth : qMin(byWidth, byHeight);
         m_zoom = qBound(10, int(factor * 100), 500);
     }
-    setHorizontalScrollBarPolicy(m_zoomMode == ZoomMode::Percent ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-    // At page width the vertical scroll bar stays: QTextEdit lays the whole text out
-    // anew whenever a scroll bar coming or going changes the view's width.
-    setVerticalScrollBarPolicy(m_zoomMode == ZoomMode::WholePage ? Qt::ScrollBarAlwaysOff
-                               : m_zoomMode == ZoomMode::PageWidth ? Qt::ScrollBarAlwaysOn
-                                                                   : Qt::ScrollBarAsNeeded);
     const int dpi = qMax(8, int(std::lround(base * m_zoom / 100.0)));
     const bool changed = dpi != m_dpi;
     m_dpi = dpi;
-    for (Part part : {Part::FirstHeader, Part::Header, Part::FirstFooter, Part::Footer}) {
-        if (QTextDocument *text = m_doc.part(part))
-            applyPartLayout(text, m_doc.pageSetup(), m_dpi);
-    }
     const int width = units::twipsToPixels(paper.width(), m_dpi);
-    if (lineWrapColumnOrWidth() != width)
-        setLineWrapColumnOrWidth(width);
-    ensurePageSize();
+    {
+        // A new zoom is laid out once: QTextEdit lays the text out (without pages) at
+        // a new wrap width or when a scroll bar coming or going changes its width, the
+        // fonts and the paper lay it out again.
+        const LayoutHold hold(document(), lineWrapColumnOrWidth() != width || fontsStale(document(), m_dpi));
+        setHorizontalScrollBarPolicy(m_zoomMode == ZoomMode::Percent ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+        // At page width the vertical scroll bar stays: QTextEdit lays the whole text out
+        // anew whenever a scroll bar coming or going changes the view's width.
+        setVerticalScrollBarPolicy(m_zoomMode == ZoomMode::WholePage ? Qt::ScrollBarAlwaysOff
+                                   : m_zoomMode == ZoomMode::PageWidth ? Qt::ScrollBarAlwaysOn
+                                                                       : Qt::ScrollBarAsNeeded);
+        for (Part part : {Part::FirstHeader, Part::Header, Part::FirstFooter, Part::Footer}) {
+            if (QTextDocument *text = m_doc.part(part)) {
+                fontsAtDpi(text, m_dpi);
+                applyPartLayout(text, m_doc.pageSetup(), m_dpi);
+            }
+        }
+        fontsAtDpi(document(), m_dpi);
+        if (lineWrapColumnOrWidth() != width)
+            setLineWrapColumnOrWidth(width);
+        ensurePageSize();
+    }
     viewport()->update();
     if (changed)
         Q_EMIT zoomChanged(m_zoom);
