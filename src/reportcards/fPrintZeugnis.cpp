@@ -28,6 +28,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -826,6 +827,10 @@ QList<TDruckErgebnis> TfrmPrintZeugnis::btPDFClick()
     ui::StringGridModel *g = sgZeugnisse->grid();
     laufBeginnen(int(zeilen.size()));
     wp::PdfWriter gemeinsam;
+    // One file per card: the run's cards share their painting and fonts, each
+    // file gets its own pages.
+    wp::PdfFileBatch dateien(pdfOptionen(QStringLiteral("Zeugnis")));
+    QHash<int, int> inDateien; // card to its place in the batch
     QString fehler;
     bool offen = einzeln || gemeinsam.begin(datei, pdfOptionen(QStringLiteral("Zeugnis")), &fehler);
     int uebersprungen = 0;
@@ -834,20 +839,29 @@ QList<TDruckErgebnis> TfrmPrintZeugnis::btPDFClick()
                                 [&](TZeugnisDruckKarte &karte, const Zeile &z, TDruckErgebnis &e) {
             const QList<int> seiten = DruckSeiten(o.Reihenfolge, karte.seiten().pageCount(), o.Exemplare);
             if (einzeln) {
-                wp::PdfWriter w;
                 const QString name = PDFEinzelDatei(ordner, FSchuljahr, FHalbjahr, z.Name, z.ZID);
-                e.OK = w.begin(name, pdfOptionen(QStringLiteral("Zeugnis")), &e.Fehler) && w.addPages(karte.seiten(), seiten) >= 0 &&
-                       w.finish(&e.Fehler);
-            } else {
-                gemeinsam.addPages(karte.seiten(), seiten);
-                e.OK = true;
+                if (dateien.add(name, karte.seiten(), seiten, &e.Fehler))
+                    inDateien.insert(z.ZID, int(inDateien.size()));
+                return;
             }
-            if (e.OK)
-                g->setCell(z.row, SpHaken, QStringLiteral("0"));
+            gemeinsam.addPages(karte.seiten(), seiten);
+            e.OK = true;
+            g->setCell(z.row, SpHaken, QStringLiteral("0"));
         });
     bool dateiOK = true;
     if (!einzeln)
         dateiOK = offen && gemeinsam.finish(&fehler);
+    const QStringList geschrieben = dateien.finish();
+    for (int k = 0; k < ergebnisse.size(); ++k) {
+        TDruckErgebnis &e = ergebnisse[k];
+        const auto platz = inDateien.constFind(e.ZID);
+        if (platz == inDateien.constEnd())
+            continue;
+        e.Fehler = geschrieben.value(platz.value());
+        e.OK = e.Fehler.isEmpty();
+        if (e.OK)
+            g->setCell(zeilen.at(k).row, SpHaken, QStringLiteral("0"));
+    }
     laufBeenden();
 
     int ok = 0;

@@ -18,18 +18,21 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTextBlockFormat>
 
 using namespace kvtest;
 
 namespace {
-// A two-page report card of the pupil.
-QByteArray karte(const QString &name)
+// A two-page report card of the pupil, with ticked and empty boxes when asked.
+QByteArray karte(const QString &name, bool kaestchen = false)
 {
     wp::Document doc;
     wp::Builder b(doc);
     b.text(QStringLiteral("Zeugnis von ") + name).paragraph();
+    if (kaestchen)
+        b.text(QStringLiteral("\u2612 versetzt \u2610 nicht versetzt")).paragraph();
     // A template's usual font, and a word a ligature would take apart in the text layer.
     QTextCharFormat arial;
     arial.setFontFamilies({QStringLiteral("Arial")});
@@ -386,6 +389,97 @@ private Q_SLOTS:
         QVERIFY(pdfText(b).contains(QStringLiteral("Zweite Seite Ben Brandt")));
         QCOMPARE(presenter().last().instruction, QStringLiteral("PDF-Dateien erstellt"));
         QVERIFY(shell.opened.last().contains(QStringLiteral("export")));
+        UserSettings.ExportPDFDir.clear();
+    }
+
+    // One file per card for a class: each file holds its own card's pages in the
+    // chosen order and copies with embedded fonts and a text layer; a file that
+    // cannot be written is named and its card stays ticked; an existing file is
+    // replaced; a cancelled run has written the cards before it.
+    void einzelDateien_data() { addEngineRows(); }
+    void einzelDateien()
+    {
+        KV_ENGINE_ROW();
+        Fixture f(where());
+        ShellRecorder shell;
+        const QStringList kinder{QStringLiteral("Albers, Anna"), QStringLiteral("Brandt, Ben"), QStringLiteral("Celik, Cem"),
+                                 QStringLiteral("Dorn, Dana"), QStringLiteral("Engel, Emil")};
+        QList<int> zids;
+        for (const QString &kind : kinder) {
+            const QStringList teile = kind.split(QStringLiteral(", "));
+            zids << f.zeugnis(teile.at(0), teile.at(1), QStringLiteral("7b"),
+                              {{QStringLiteral("Zeugnisdaten"), karte(teile.at(1) + QLatin1Char(' ') + teile.at(0), true)}});
+        }
+        UserSettings.ExportPDFDir = f.ordner.file(QStringLiteral("export"));
+        QDir().mkpath(UserSettings.ExportPDFDir);
+        const auto datei = [&](int i) {
+            return UserSettings.ExportPDFDir + QStringLiteral("/Z_2024-1 %1 [ZID_%2].pdf").arg(kinder.at(i)).arg(zids.at(i));
+        };
+        // Ben's name is taken by a folder, Cem's by an old file.
+        QVERIFY(QDir().mkpath(datei(1)));
+        QFile alt(datei(2));
+        QVERIFY(alt.open(QIODevice::WriteOnly) && alt.write("alt") == 3);
+        alt.close();
+
+        TfrmPrintZeugnis w(f.s.db());
+        w.Vorbereiten(QStringLiteral("2024/2025"), 1, QStringLiteral("7b"), -1, QString());
+        w.findChild<QCheckBox *>(QStringLiteral("cbPDFEinzel"))->setChecked(true);
+        w.findChild<QComboBox *>(QStringLiteral("cbAnzahlExemplare"))->setCurrentIndex(1);
+        w.findChild<QLineEdit *>(QStringLiteral("eSeitenreihenfolge"))->setText(QStringLiteral("2;1"));
+        QList<TDruckErgebnis> erg = w.btPDFClick();
+        QCOMPARE(erg.size(), kinder.size());
+        for (int i = 0; i < kinder.size(); ++i) {
+            QCOMPARE(erg.at(i).OK, i != 1);
+            if (i == 1)
+                continue;
+            const QStringList teile = kinder.at(i).split(QStringLiteral(", "));
+            const QString name = teile.at(1) + QLatin1Char(' ') + teile.at(0);
+            QCOMPARE(pdfPages(datei(i)), 4);
+            for (int seite : {1, 3})
+                QVERIFY2(pdfText(datei(i), seite).contains(QStringLiteral("Zweite Seite ") + name), qPrintable(datei(i)));
+            for (int seite : {2, 4}) {
+                const QString text = pdfText(datei(i), seite);
+                QVERIFY2(text.contains(QStringLiteral("Zeugnis von ") + name) && text.contains(QStringLiteral("\u2612 versetzt")) &&
+                             text.contains(QStringLiteral("\u2610 nicht versetzt")),
+                         qPrintable(text));
+            }
+            // Nothing of the other cards.
+            QCOMPARE(pdfText(datei(i)).count(QStringLiteral("Zeugnis von ")), 2);
+            // The text's font and the one of the boxes, both embedded.
+            QString schrift;
+            QVERIFY2(pdfFontsEmbedded(datei(i), &schrift), qPrintable(schrift));
+            QCOMPARE(pdfFonts(datei(i)).size(), 2);
+            QCOMPARE(pdfInfo(datei(i), QStringLiteral("Title")), QStringLiteral("Zeugnis"));
+        }
+        QCOMPARE(presenter().last().instruction, QStringLiteral("PDF-Dateien erstellt"));
+        QVERIFY(presenter().last().content.contains(QStringLiteral("4 Zeugnisse geschrieben.")));
+        QVERIFY2(presenter().last().content.contains(
+                     QStringLiteral("Brandt, Ben [ZID %1]: Die PDF-Datei &quot;%2&quot; konnte nicht geschrieben werden")
+                         .arg(zids.at(1))
+                         .arg(datei(1).toHtmlEscaped())),
+                 qPrintable(presenter().last().content));
+        QCOMPARE(presenter().last().icon, ui::Icon::Warning);
+        QCOMPARE(namen(w), QStringList({QStringLiteral("- Albers, Anna"), QStringLiteral("x Brandt, Ben"),
+                                        QStringLiteral("- Celik, Cem"), QStringLiteral("- Dorn, Dana"),
+                                        QStringLiteral("- Engel, Emil")}));
+        QVERIFY(shell.opened.last().contains(QStringLiteral("export")));
+
+        // Cancelled after the second card: those two are written, the rest named as not done.
+        QVERIFY(QDir(datei(1)).removeRecursively());
+        for (int i = 0; i < kinder.size(); ++i)
+            QFile::remove(datei(i));
+        w.AlleAnkreuzen(true);
+        auto *fortschritt = w.findChild<QProgressBar *>(QStringLiteral("pgBar"));
+        connect(fortschritt, &QProgressBar::valueChanged, &w, [&w](int wert) {
+            if (wert == 2)
+                w.Abbrechen();
+        });
+        erg = w.btPDFClick();
+        QCOMPARE(erg.size(), 2);
+        QVERIFY(QFile::exists(datei(0)) && QFile::exists(datei(1)));
+        QCOMPARE(pdfPages(datei(1)), 4);
+        QVERIFY(!QFile::exists(datei(2)));
+        QVERIFY(presenter().last().content.contains(QStringLiteral("Abgebrochen, nicht bearbeitet: 3")));
         UserSettings.ExportPDFDir.clear();
     }
 

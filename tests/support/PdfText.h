@@ -45,4 +45,28 @@ inline QString pdfText(const QString &file, int page = 0)
     return runTool(QStringLiteral("pdftotext"), args << file << QStringLiteral("-"));
 }
 
+// The fonts of the file by pdffonts, one line each: name type encoding emb sub uni object generation.
+inline QStringList pdfFonts(const QString &file)
+{
+    return runTool(QStringLiteral("pdffonts"), {file}).split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
+}
+
+// Whether the file has fonts and every one is embedded; else the first that is
+// not (or that there is none) in `problem`.
+inline bool pdfFontsEmbedded(const QString &file, QString *problem = nullptr)
+{
+    const QStringList fonts = pdfFonts(file);
+    for (const QString &line : fonts) {
+        const QStringList columns = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (columns.size() < 7 || columns.at(columns.size() - 5) != QLatin1String("yes")) {
+            if (problem)
+                *problem = line;
+            return false;
+        }
+    }
+    if (fonts.isEmpty() && problem)
+        *problem = QStringLiteral("keine Schrift in ") + file;
+    return !fonts.isEmpty();
+}
+
 }  // namespace kvtest

@@ -1,6 +1,7 @@
 #include "platform/wp/Output.h"
 
 #include "platform/formats/PdfInfo.h"
+#include "platform/formats/PdfPages.h"
 #include "platform/os/PrivateFiles.h"
 #include "platform/ui/Presenter.h"
 #include "platform/wp/Pages.h"
@@ -9,6 +10,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -16,6 +18,8 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QSaveFile>
+
+#include <utility>
 
 namespace wp {
 
@@ -28,6 +32,69 @@ QPageLayout pageLayoutOf(PageRenderer &pages, int page)
     // The size is given as the page is seen, so the orientation stays portrait.
     return QPageLayout(QPageSize(points, QPageSize::Point, QString(), QPageSize::ExactMatch),
                        QPageLayout::Portrait, QMarginsF());
+}
+
+// A PDF writer that paints into memory; the finished bytes get the program's
+// name as producer.
+std::unique_ptr<QPdfWriter> memoryPdf(QBuffer &buffer, const PdfOptions &options)
+{
+    buffer.close();
+    buffer.setData(QByteArray());
+    buffer.open(QIODevice::WriteOnly);
+    auto writer = std::make_unique<QPdfWriter>(&buffer);
+    writer->setResolution(options.resolution);
+    writer->setTitle(options.title);
+    writer->setCreator(options.creator);
+    if (options.pdfA)
+        writer->setPdfVersion(QPagedPaintDevice::PdfVersion_A1b);
+    return writer;
+}
+
+// Paints one page as the next page of the PDF; the painter starts with the first.
+bool paintPdfPage(QPdfWriter &writer, std::unique_ptr<QPainter> &painter, PageRenderer &pages, int page)
+{
+    writer.setPageLayout(pageLayoutOf(pages, page));
+    if (!painter) {
+        painter = std::make_unique<QPainter>();
+        if (!painter->begin(&writer)) {
+            painter.reset();
+            return false;
+        }
+    } else {
+        writer.newPage();
+    }
+    const int dpi = writer.resolution();
+    const QRect rect = writer.pageLayout().paintRectPixels(dpi);
+    pages.paintPage(*painter, page, QRect(QPoint(0, 0), rect.size()), dpi, dpi, PaintTarget::Pdf);
+    return true;
+}
+
+QString notWritten(const QString &fileName, const QString &reason = QString())
+{
+    if (!reason.isEmpty())
+        return QStringLiteral("Die PDF-Datei \"%1\" konnte nicht geschrieben werden: %2").arg(fileName, reason);
+    return QStringLiteral("Die PDF-Datei \"%1\" konnte nicht geschrieben werden.").arg(fileName);
+}
+
+// Writes finished bytes to a file that appears only when complete: a crash
+// leaves no truncated PDF, and a failure leaves an earlier file as it was.
+bool saveWhole(const QString &fileName, const QByteArray &pdf, QString *error)
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || !os::makePrivateFile(file)) {
+        *error = notWritten(fileName, file.errorString());
+        return false;
+    }
+    if (file.write(pdf) != pdf.size() || !file.commit()) {
+        *error = notWritten(fileName);
+        return false;
+    }
+    return true;
+}
+
+QString noPage()
+{
+    return QStringLiteral("Es gibt keine Seite zum Speichern. Es wurde keine PDF-Datei geschrieben.");
 }
 
 }  // namespace
@@ -60,21 +127,12 @@ bool PdfWriter::begin(const QString &fileName, const PdfOptions &options, QStrin
     d->file = std::make_unique<QSaveFile>(fileName);
     if (!d->file->open(QIODevice::WriteOnly) || !os::makePrivateFile(*d->file)) {
         if (error)
-            *error = QStringLiteral("Die PDF-Datei \"%1\" konnte nicht geschrieben werden: %2")
-                         .arg(fileName, d->file->errorString());
+            *error = notWritten(fileName, d->file->errorString());
         d->file.reset();
         return false;
     }
-    d->buffer.close();
-    d->buffer.setData(QByteArray());
-    d->buffer.open(QIODevice::WriteOnly);
     d->producer = options.creator;
-    d->writer = std::make_unique<QPdfWriter>(&d->buffer);
-    d->writer->setResolution(options.resolution);
-    d->writer->setTitle(options.title);
-    d->writer->setCreator(options.creator);
-    if (options.pdfA)
-        d->writer->setPdfVersion(QPagedPaintDevice::PdfVersion_A1b);
+    d->writer = memoryPdf(d->buffer, options);
     d->pages = 0;
     return true;
 }
@@ -103,22 +161,10 @@ int PdfWriter::addPages(PageRenderer &pages, const QList<int> &order)
     for (int i : order) {
         if (i < 0 || i >= count)
             continue;
-        const QPageLayout layout = pageLayoutOf(pages, i);
-        if (!d->painter) {
-            d->writer->setPageLayout(layout);
-            d->painter = std::make_unique<QPainter>();
-            if (!d->painter->begin(d->writer.get())) {
-                d->painter.reset();
-                d->writer.reset();
-                return written;
-            }
-        } else {
-            d->writer->setPageLayout(layout);
-            d->writer->newPage();
+        if (!paintPdfPage(*d->writer, d->painter, pages, i)) {
+            d->writer.reset();
+            return written;
         }
-        const int dpi = d->writer->resolution();
-        const QRect rect = d->writer->pageLayout().paintRectPixels(dpi);
-        pages.paintPage(*d->painter, i, QRect(QPoint(0, 0), rect.size()), dpi, dpi, PaintTarget::Pdf);
         ++d->pages;
         ++written;
     }
@@ -139,7 +185,7 @@ bool PdfWriter::finish(QString *error)
             d->file->cancelWriting();
         d->file.reset();
         if (error)
-            *error = QStringLiteral("Es gibt keine Seite zum Speichern. Es wurde keine PDF-Datei geschrieben.");
+            *error = noPage();
         return false;
     }
     d->writer.reset();
@@ -164,13 +210,118 @@ bool PdfWriter::finish(QString *error)
         return false;
     }
     if (!ok && error)
-        *error = QStringLiteral("Die PDF-Datei \"%1\" konnte nicht geschrieben werden.").arg(d->fileName);
+        *error = notWritten(d->fileName);
     return ok;
 }
 
 int PdfWriter::pagesWritten() const
 {
     return d->pages;
+}
+
+struct PdfFileBatch::Private {
+    // A group's painting is written out when it reaches this many pages, so a run
+    // over a whole school holds little in memory and files appear as it goes on.
+    static constexpr int kGroupPages = 120;
+
+    struct File {
+        QString name;
+        QList<int> pages; // in the group's PDF
+    };
+    PdfOptions options;
+    QBuffer buffer;
+    std::unique_ptr<QPdfWriter> writer;
+    std::unique_ptr<QPainter> painter;
+    int painted = 0;
+    QList<File> group;
+    QStringList results;
+
+    void flush()
+    {
+        if (group.isEmpty())
+            return;
+        bool ok = painter && painter->end();
+        painter.reset();
+        writer.reset();
+        QString error;
+        formats::PdfSource source;
+        if (ok)
+            ok = source.read(formats::pdfWithInfo(buffer.data(), options.creator), &error);
+        buffer.close();
+        buffer.setData(QByteArray());
+        for (const File &file : std::as_const(group)) {
+            QString fileError;
+            if (ok) {
+                formats::PdfComposer composer;
+                for (int page : file.pages)
+                    composer.addPage(source, page, &fileError);
+                const QByteArray pdf = composer.finish(&fileError);
+                if (!pdf.isEmpty() && saveWhole(file.name, pdf, &fileError))
+                    fileError.clear();
+                else if (fileError.isEmpty())
+                    fileError = notWritten(file.name);
+            } else {
+                fileError = error.isEmpty() ? notWritten(file.name) : error;
+            }
+            results << fileError;
+        }
+        group.clear();
+        painted = 0;
+    }
+};
+
+PdfFileBatch::PdfFileBatch(const PdfOptions &options) : d(std::make_unique<Private>())
+{
+    d->options = options;
+}
+
+PdfFileBatch::~PdfFileBatch()
+{
+    d->flush();
+}
+
+bool PdfFileBatch::add(const QString &fileName, PageRenderer &pages, const QList<int> &order, QString *error)
+{
+    if (!pages.isValid()) {
+        if (error)
+            *error = pages.errorString();
+        return false;
+    }
+    const int count = pages.pageCount();
+    QList<int> wanted = order;
+    wanted.removeIf([count](int page) { return page < 0 || page >= count; });
+    if (wanted.isEmpty()) {
+        if (error)
+            *error = noPage();
+        return false;
+    }
+    if (d->painted >= Private::kGroupPages)
+        d->flush();
+    if (!d->writer)
+        d->writer = memoryPdf(d->buffer, d->options);
+    // A page asked for again (copies) is painted once and its copies share it.
+    QHash<int, int> painted;
+    Private::File file{fileName, {}};
+    for (int page : std::as_const(wanted)) {
+        auto it = painted.constFind(page);
+        if (it == painted.constEnd()) {
+            if (!paintPdfPage(*d->writer, d->painter, pages, page)) {
+                if (error)
+                    *error = notWritten(fileName);
+                return false;
+            }
+            it = painted.insert(page, d->painted++);
+        }
+        file.pages << it.value();
+    }
+    d->group << file;
+    return true;
+}
+
+QStringList PdfFileBatch::finish()
+{
+    d->flush();
+    return std::exchange(d->results, QStringList());
 }
 
 bool writePdf(PageRenderer &pages, const QString &fileName, const PdfOptions &options, QString *error)

@@ -37,6 +37,30 @@ private:
     std::unique_ptr<Private> d;
 };
 
+// Many PDF files in one run, such as a class's report cards one file each. The
+// pages of the run are painted into one PDF in memory, so the fonts are embedded
+// once for many files instead of once per file, and each file is then copied out
+// of it with its own pages.
+class PdfFileBatch {
+public:
+    explicit PdfFileBatch(const PdfOptions &options);
+    ~PdfFileBatch();
+    PdfFileBatch(const PdfFileBatch &) = delete;
+    PdfFileBatch &operator=(const PdfFileBatch &) = delete;
+    // Paints the pages with these indexes (from 0) in this order for a file of
+    // their own; repeats are allowed, indexes outside the document are skipped.
+    // False (reason in error) when the document cannot be laid out or no page is
+    // left. Files are written in groups as the run goes on and by finish().
+    bool add(const QString &fileName, PageRenderer &pages, const QList<int> &order, QString *error = nullptr);
+    // Writes what is still open. For every file added, in the order added: an
+    // empty text when it was written, else why not.
+    QStringList finish();
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
 // A single document as a PDF file.
 bool writePdf(PageRenderer &pages, const QString &fileName, const PdfOptions &options, QString *error = nullptr);
 

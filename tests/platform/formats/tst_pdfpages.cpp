@@ -1,0 +1,231 @@
+// Copying pages out of PDF files: each new file holds exactly the pages asked
+// for, in their order, with the fonts and pictures they use, and opens in the
+// poppler tools; what cannot be read is refused with a reason, never a crash.
+
+#include "platform/formats/PdfPages.h"
+#include "support/PdfText.h"
+#include "support/TestApp.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QPainter>
+#include <QPdfWriter>
+
+using namespace kvtest;
+
+namespace {
+
+// Three pages as the program writes them (archival PDF): each names itself, the
+// second carries check boxes from a second font, the first and third show the
+// same picture.
+QByteArray dreiSeiten(const QString &name = QStringLiteral("Quelle"))
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setResolution(1200);
+    writer.setTitle(QStringLiteral("Zeugnis"));
+    writer.setPdfVersion(QPagedPaintDevice::PdfVersion_A1b);
+    QImage bild(40, 40, QImage::Format_RGB32);
+    bild.fill(Qt::darkGreen);
+    QPainter p(&writer);
+    p.setFont(QFont(QStringLiteral("Liberation Sans"), 12));
+    for (int i = 1; i <= 3; ++i) {
+        if (i > 1)
+            writer.newPage();
+        p.drawText(1200, 1200, QStringLiteral("%1 Seite %2").arg(name).arg(i));
+        if (i == 2)
+            p.drawText(1200, 2400, QStringLiteral("\u2610 nein \u2612 ja"));
+        else
+            p.drawImage(QRect(1200, 3000, 2400, 2400), bild);
+    }
+    p.end();
+    return buffer.data();
+}
+
+// A small PDF of the given objects (numbered from 1) with a correct table.
+QByteArray handgemacht(const QList<QByteArray> &objekte, int root = 1)
+{
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    for (int i = 0; i < objekte.size(); ++i) {
+        offsets << pdf.size();
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objekte.at(i) + "\nendobj\n";
+    }
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(objekte.size() + 1) + "\n0000000000 65535 f \n";
+    for (qsizetype o : offsets)
+        pdf += QByteArray::number(o).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(objekte.size() + 1) + " /Root " + QByteArray::number(root) +
+           " 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+QString schreiben(const QString &pfad, const QByteArray &pdf)
+{
+    QFile f(pfad);
+    if (!f.open(QIODevice::WriteOnly) || f.write(pdf) != pdf.size())
+        return QString();
+    return pfad;
+}
+
+int bilder(const QString &datei)
+{
+    // Two header lines, then one line per picture.
+    return int(runTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), datei}).split(u'\n', Qt::SkipEmptyParts).size()) - 2;
+}
+
+} // namespace
+
+class TestPdfPages : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void seiten_data()
+    {
+        QTest::addColumn<QList<int>>("seiten");
+        QTest::addColumn<QStringList>("texte");
+        QTest::addColumn<int>("bilder");
+        QTest::newRow("alle") << QList<int>{0, 1, 2}
+                              << QStringList{QStringLiteral("Seite 1"), QStringLiteral("Seite 2"), QStringLiteral("Seite 3")}
+                              << 1;
+        QTest::newRow("3,1") << QList<int>{2, 0} << QStringList{QStringLiteral("Seite 3"), QStringLiteral("Seite 1")} << 1;
+        QTest::newRow("ohne Bild, Kästchen") << QList<int>{1} << QStringList{QStringLiteral("\u2610 nein \u2612 ja")} << 0;
+        QTest::newRow("Seite doppelt") << QList<int>{1, 1}
+                                       << QStringList{QStringLiteral("Seite 2"), QStringLiteral("Seite 2")} << 0;
+        QTest::newRow("gleiches Bild, wiederholt") << QList<int>{0, 2, 0}
+                                                   << QStringList{QStringLiteral("Seite 1"), QStringLiteral("Seite 3"),
+                                                                  QStringLiteral("Seite 1")}
+                                                   << 1;
+    }
+    void seiten()
+    {
+        QFETCH(QList<int>, seiten);
+        QFETCH(QStringList, texte);
+        QFETCH(int, bilder);
+        formats::PdfSource quelle;
+        QString fehler;
+        QVERIFY2(quelle.read(dreiSeiten(), &fehler), qPrintable(fehler));
+        QCOMPARE(quelle.pageCount(), 3);
+        formats::PdfComposer neu;
+        for (int s : seiten)
+            QVERIFY(neu.addPage(quelle, s));
+        const QByteArray pdf = neu.finish(&fehler);
+        QVERIFY2(!pdf.isEmpty(), qPrintable(fehler));
+
+        CaseFolder ordner;
+        const QString datei = schreiben(ordner.file(QStringLiteral("neu.pdf")), pdf);
+        QCOMPARE(pdfPages(datei), int(seiten.size()));
+        for (int i = 0; i < texte.size(); ++i) {
+            const QString text = pdfText(datei, i + 1);
+            QVERIFY2(text.contains(texte.at(i)), qPrintable(QStringLiteral("Seite %1: %2").arg(i + 1).arg(text)));
+        }
+        QString zeile;
+        QVERIFY2(pdfFontsEmbedded(datei, &zeile), qPrintable(zeile));
+        // A picture several pages show is in the file once, and shown on each of them.
+        QCOMPARE(pdf.count("/Subtype /Image"), bilder);
+        const int mitBild = int(std::count_if(seiten.begin(), seiten.end(), [](int s) { return s != 1; }));
+        QCOMPARE(::bilder(datei), mitBild);
+        QCOMPARE(pdfInfo(datei, QStringLiteral("Title")), QStringLiteral("Zeugnis"));
+        // The new file is read again like the source.
+        formats::PdfSource wieder;
+        QVERIFY2(wieder.read(pdf, &fehler), qPrintable(fehler));
+        QCOMPARE(wieder.pageCount(), int(seiten.size()));
+    }
+
+    void zusammenfuegen()
+    {
+        formats::PdfSource a, b;
+        QVERIFY(a.read(dreiSeiten(QStringLiteral("Anna"))));
+        QVERIFY(b.read(dreiSeiten(QStringLiteral("Ben"))));
+        formats::PdfComposer neu;
+        QVERIFY(neu.addPage(a, 0));
+        QVERIFY(neu.addPage(b, 1));
+        QVERIFY(neu.addPage(a, 2));
+        QString fehler;
+        QVERIFY(!neu.addPage(b, 3, &fehler));
+        QCOMPARE(fehler, QStringLiteral("Die Seite 4 gibt es in der PDF-Datei nicht."));
+        CaseFolder ordner;
+        const QString datei = schreiben(ordner.file(QStringLiteral("beide.pdf")), neu.finish());
+        QCOMPARE(pdfPages(datei), 3);
+        QVERIFY(pdfText(datei, 1).contains(QStringLiteral("Anna Seite 1")));
+        QVERIFY(pdfText(datei, 2).contains(QStringLiteral("Ben Seite 2")));
+        QVERIFY(pdfText(datei, 3).contains(QStringLiteral("Anna Seite 3")));
+        QString zeile;
+        QVERIFY2(pdfFontsEmbedded(datei, &zeile), qPrintable(zeile));
+        // Nothing added, nothing written.
+        formats::PdfComposer leer;
+        QVERIFY(leer.finish(&fehler).isEmpty());
+        QCOMPARE(fehler, QStringLiteral("Es gibt keine Seite zum Speichern."));
+    }
+
+    // A page takes what it inherits from the page tree (its size, its resources).
+    void geerbteSeitengroesse()
+    {
+        const QByteArray pdf = handgemacht({"<< /Type /Catalog /Pages 2 0 R >>",
+                                            "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 200 100] >>",
+                                            "<< /Type /Page /Parent 2 0 R >>"});
+        formats::PdfSource quelle;
+        QString fehler;
+        QVERIFY2(quelle.read(pdf, &fehler), qPrintable(fehler));
+        formats::PdfComposer neu;
+        QVERIFY(neu.addPage(quelle, 0));
+        CaseFolder ordner;
+        const QString datei = schreiben(ordner.file(QStringLiteral("klein.pdf")), neu.finish());
+        QCOMPARE(pdfPages(datei), 1);
+        QVERIFY(pdfInfo(datei, QStringLiteral("Page size")).startsWith(QStringLiteral("200 x 100 pts")));
+    }
+
+    void kaputt_data()
+    {
+        QTest::addColumn<QByteArray>("pdf");
+        const QByteArray gut = dreiSeiten();
+        QTest::newRow("leer") << QByteArray();
+        QTest::newRow("kein PDF") << QByteArray("Zeugnis von Anna");
+        QTest::newRow("abgeschnitten") << gut.left(gut.size() / 2);
+        QByteArray verschoben = gut;
+        // One byte behind the table's start.
+        const qsizetype start = verschoben.lastIndexOf("startxref\n") + 10;
+        const qsizetype ende = verschoben.indexOf('\n', start);
+        verschoben.replace(start, ende - start, QByteArray::number(verschoben.mid(start, ende - start).trimmed().toLongLong() + 1));
+        QTest::newRow("falscher Verweis auf die Tabelle") << verschoben;
+        QByteArray eintrag = gut;
+        const qsizetype tabelle = eintrag.lastIndexOf("\nxref\n");
+        eintrag.replace(eintrag.indexOf(" n \n", tabelle) - 16, 10, "0000000003");
+        QTest::newRow("Eintrag zeigt ins Leere") << eintrag;
+        QTest::newRow("Seitenbaum im Kreis")
+            << handgemacht({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [2 0 R] /Count 1 >>"});
+        QTest::newRow("Seite fehlt") << handgemacht({"<< /Type /Catalog /Pages 2 0 R >>",
+                                                      "<< /Type /Pages /Kids [7 0 R] /Count 1 >>"});
+        QTest::newRow("Datenstrom zu lang")
+            << handgemacht({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                            "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>",
+                            "<< /Length 99999 >>\nstream\nBT ET\nendstream"});
+        QTest::newRow("Länge verweist auf sich selbst")
+            << handgemacht({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>",
+                            "<< /Length 3 0 R >>\nstream\nBT ET\nendstream"});
+        QTest::newRow("tief verschachtelt")
+            << handgemacht({"<< /Type /Catalog /Pages 2 0 R /X " + QByteArray(100000, '[') + " >>"});
+        QTest::newRow("Zeichenkette offen") << handgemacht({"<< /Type /Catalog /Pages 2 0 R /T (offen >>"});
+        QTest::newRow("Objektnummer falsch") << handgemacht({"<< /Type /Catalog /Pages 2 0 R >>"}).replace("1 0 obj", "5 0 obj");
+        QTest::newRow("riesige Tabelle")
+            << QByteArray("%PDF-1.4\nxref\n0 8000000\ntrailer\n<< >>\nstartxref\n9\n%%EOF\n");
+        QTest::newRow("nachträglich geändert")
+            << handgemacht({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>"})
+                   .replace("/Size 3", "/Size 3 /Prev 9");
+    }
+    void kaputt()
+    {
+        QFETCH(QByteArray, pdf);
+        formats::PdfSource quelle;
+        QString fehler;
+        QVERIFY(!quelle.read(pdf, &fehler));
+        QVERIFY2(fehler.startsWith(QStringLiteral("Die PDF-Datei kann nicht gelesen werden: ")), qPrintable(fehler));
+        QCOMPARE(quelle.pageCount(), 0);
+        formats::PdfComposer neu;
+        QVERIFY(!neu.addPage(quelle, 0));
+    }
+};
+
+KV_TEST_MAIN(TestPdfPages)
+#include "tst_pdfpages.moc"
