@@ -572,10 +572,20 @@ int PageRenderer::applyKeepRules(QTextDocument *body)
                 moveBefore(item.block);
                 return item.block.position();
             }
+            // Where Qt has set the line at the top of the next page already, a split
+            // would only lay the text out again: the rest stands where the split would
+            // put it. A justified paragraph's last line on the page, a list item's
+            // number and a keep-with-next chain still follow the split.
+            if (pageOf(item.lineTops[k]) == first + 1 && atPageTop(item.lineTops[k]) &&
+                !(f.alignment() & Qt::AlignJustify) && !item.block.textList() &&
+                !(m_options.keepRules && f.boolProperty(KeepWithNextProperty)))
+                continue;
             // The paragraph goes on at the top of the next page: split it there (on
-            // this copy only); the second part keeps the paragraph's look.
+            // this copy only); the second part keeps the paragraph's look. One edit,
+            // so the text is laid out again once.
             const QTextLine line = item.block.layout()->lineAt(k);
             QTextCursor c(body);
+            c.beginEditBlock();
             c.setPosition(item.block.position() + line.textStart());
             const QTextCharFormat chars = c.charFormat();
             QTextBlockFormat rest = f;
@@ -587,6 +597,7 @@ int PageRenderer::applyKeepRules(QTextDocument *body)
             QTextBlockFormat head;
             head.setBottomMargin(0);
             QTextCursor(item.block).mergeBlockFormat(head);
+            c.endEditBlock();
             return item.block.position() + line.textStart();
         }
         if (m_options.keepRules && f.boolProperty(KeepWithNextProperty) && i + 1 < items.size()) {
