@@ -422,10 +422,21 @@ void ZeugnisAnsicht(wp::Editor &editor, wp::PageHook hook)
     editor.setPageHook(std::move(hook));
 }
 
-std::unique_ptr<wp::PageRenderer> ZeugnisSeiten(const wp::Document &doc, wp::PageHook hook)
+namespace {
+std::unique_ptr<wp::PageRenderer> zeugnisSeiten(std::unique_ptr<wp::PageRenderer> pages, wp::PageHook hook)
 {
-    auto pages = std::make_unique<wp::PageRenderer>(doc);
     pages->setObjectText(zeugnisObjektText());
     pages->setPageHook(std::move(hook));
     return pages;
+}
+} // namespace
+
+std::unique_ptr<wp::PageRenderer> ZeugnisSeiten(const wp::Document &doc, wp::PageHook hook)
+{
+    return zeugnisSeiten(std::make_unique<wp::PageRenderer>(doc), std::move(hook));
+}
+
+std::unique_ptr<wp::PageRenderer> ZeugnisDruckseiten(wp::Document &doc, wp::PageHook hook)
+{
+    return zeugnisSeiten(std::make_unique<wp::PageRenderer>(doc, wp::InPlace{}), std::move(hook));
 }

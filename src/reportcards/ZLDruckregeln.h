@@ -40,6 +40,9 @@ int DruckregelnAnwenden(wp::Document &doc, const TDruckregeln &regeln);
 // page numbers) and the view's own page hook (none: no pictures or frames).
 void ZeugnisAnsicht(wp::Editor &editor, wp::PageHook hook = {});
 std::unique_ptr<wp::PageRenderer> ZeugnisSeiten(const wp::Document &doc, wp::PageHook hook = {});
+// The same for a card that is only printed: laid out on the document itself, which
+// pagination edits, instead of on a copy.
+std::unique_ptr<wp::PageRenderer> ZeugnisDruckseiten(wp::Document &doc, wp::PageHook hook = {});
 
 // --- page painter
 // The school's background picture at its place, and the user's page frame.

@@ -194,7 +194,7 @@ bool TZeugnisDruckKarte::laden(db::Connection &c, int zid, const TZeugnisDruckOp
             *fehler = QStringLiteral("Der Zeugniskopf konnte nicht eingef\u00FCgt werden");
         return false;
     }
-    FSeiten = ZeugnisSeiten(*FDoc, [maler = TSeitenmaler::Aktuell(o.Aufdruck)](const wp::PagePaintInfo &info) {
+    FSeiten = ZeugnisDruckseiten(*FDoc, [maler = TSeitenmaler::Aktuell(o.Aufdruck)](const wp::PagePaintInfo &info) {
         maler.paint(info);
     });
     if (!FSeiten->isValid()) {

@@ -157,7 +157,8 @@ QTextDocument *footerFor(const Document &doc, int page)
 
 struct PageRenderer::Copy {
     explicit Copy(const Document *owner) : painter(owner) {}
-    std::unique_ptr<QTextDocument> parts[PartCount];
+    std::unique_ptr<QTextDocument> owned[PartCount];
+    QTextDocument *parts[PartCount] = {}; // the copies, or the document's own parts
     // The body cut at its section marks, each piece laid out with its own page
     // setup; the first piece is the body part itself.
     struct Segment {
@@ -171,10 +172,16 @@ struct PageRenderer::Copy {
     ObjectPainter painter;
     bool laidOut = false;
     QString error; // set when the document cannot be paginated
-    QTextDocument *part(Part p) const { return parts[int(p)].get(); }
+    QTextDocument *part(Part p) const { return parts[int(p)]; }
 };
 
 PageRenderer::PageRenderer(const Document &doc, const PaginationOptions &options) : m_doc(doc), m_options(options)
+{
+    relayout();
+}
+
+PageRenderer::PageRenderer(Document &doc, InPlace, const PaginationOptions &options)
+    : m_doc(doc), m_options(options), m_inPlace(true)
 {
     relayout();
 }
@@ -197,16 +204,20 @@ void PageRenderer::relayout()
         QTextDocument *source = m_doc.part(Part(i));
         if (!source)
             continue;
-        QTextDocument *copy = source->clone();
-        for (auto it = m_doc.pictures().constBegin(); it != m_doc.pictures().constEnd(); ++it)
-            copy->addResource(QTextDocument::ImageResource, QUrl(it.key()), m_doc.pictureResource(it.key()));
+        QTextDocument *copy = source;
+        if (!m_inPlace) {
+            copy = source->clone();
+            for (auto it = m_doc.pictures().constBegin(); it != m_doc.pictures().constEnd(); ++it)
+                copy->addResource(QTextDocument::ImageResource, QUrl(it.key()), m_doc.pictureResource(it.key()));
+            m_copy->owned[i].reset(copy);
+        }
         copy->setUndoRedoEnabled(false);
         // Marks shown on screen never go to paper.
         QTextOption option = copy->defaultTextOption();
         option.setFlags(option.flags() & ~(QTextOption::ShowTabsAndSpaces | QTextOption::ShowLineAndParagraphSeparators |
                                            QTextOption::ShowDocumentTerminator));
         copy->setDefaultTextOption(option);
-        m_copy->parts[i].reset(copy);
+        m_copy->parts[i] = copy;
     }
     splitSections();
 }
@@ -376,8 +387,9 @@ void PageRenderer::failLayout(const QString &message)
     m_copy->error = message;
     // One empty page stands for the document, so nothing runs on with it.
     for (auto &part : m_copy->parts)
-        part.reset();
-    m_copy->parts[int(Part::Body)] = std::make_unique<QTextDocument>();
+        part = nullptr;
+    m_copy->owned[int(Part::Body)] = std::make_unique<QTextDocument>();
+    m_copy->parts[int(Part::Body)] = m_copy->owned[int(Part::Body)].get();
     m_copy->segments.clear();
     Copy::Segment segment;
     segment.body = m_copy->part(Part::Body);
@@ -391,7 +403,7 @@ void PageRenderer::failLayout(const QString &message)
 // see to it, so a document that fails here was built wrong by the program.
 bool PageRenderer::checkFormats()
 {
-    for (const auto &part : m_copy->parts) {
+    for (QTextDocument *part : m_copy->parts) {
         if (!part)
             continue;
         for (const QTextFormat &format : part->allFormats()) {
@@ -414,14 +426,14 @@ void PageRenderer::layout()
         return;
     const PageSetup &page = m_doc.pageSetup();
     for (int i = 0; i < PartCount; ++i) {
-        QTextDocument *text = m_copy->parts[i].get();
+        QTextDocument *text = m_copy->parts[i];
         if (text && i != int(Part::Body))
             applyPartLayout(text, page, layoutDpi(), &m_copy->painter);
     }
     for (auto &segment : m_copy->segments)
         applyPageLayout(segment.body, segment.page, layoutDpi(), &m_copy->painter);
     for (int i = 0; i < PartCount; ++i) {
-        if (QTextDocument *text = m_copy->parts[i].get(); text && i != int(Part::Body)) {
+        if (QTextDocument *text = m_copy->parts[i]; text && i != int(Part::Body)) {
             turnRotatedCells(text);
             growRows(text);
         }
@@ -572,10 +584,20 @@ int PageRenderer::applyKeepRules(QTextDocument *body)
                 moveBefore(item.block);
                 return item.block.position();
             }
+            // Where Qt has set the line at the top of the next page already, a split
+            // would only lay the text out again: the rest stands where the split would
+            // put it. A justified paragraph's last line on the page, a list item's
+            // number and a keep-with-next chain still follow the split.
+            if (pageOf(item.lineTops[k]) == first + 1 && atPageTop(item.lineTops[k]) &&
+                !(f.alignment() & Qt::AlignJustify) && !item.block.textList() &&
+                !(m_options.keepRules && f.boolProperty(KeepWithNextProperty)))
+                continue;
             // The paragraph goes on at the top of the next page: split it there (on
-            // this copy only); the second part keeps the paragraph's look.
+            // this copy only); the second part keeps the paragraph's look. One edit,
+            // so the text is laid out again once.
             const QTextLine line = item.block.layout()->lineAt(k);
             QTextCursor c(body);
+            c.beginEditBlock();
             c.setPosition(item.block.position() + line.textStart());
             const QTextCharFormat chars = c.charFormat();
             QTextBlockFormat rest = f;
@@ -587,6 +609,7 @@ int PageRenderer::applyKeepRules(QTextDocument *body)
             QTextBlockFormat head;
             head.setBottomMargin(0);
             QTextCursor(item.block).mergeBlockFormat(head);
+            c.endEditBlock();
             return item.block.position() + line.textStart();
         }
         if (m_options.keepRules && f.boolProperty(KeepWithNextProperty) && i + 1 < items.size()) {

@@ -47,9 +47,17 @@ struct PaginationOptions {
     bool keepRules = true;     // keep-with-next and keep-together of the paragraphs
 };
 
+// Tells the renderer to lay out the document's own text instead of a copy.
+struct InPlace {};
+
 class PageRenderer {
 public:
     explicit PageRenderer(const Document &doc, const PaginationOptions &options = PaginationOptions());
+    // Lays out and paginates the document itself, without copying it first: for a
+    // document that is only printed (a run of report cards). Pagination edits its
+    // text (paragraphs moved or split at page ends), and relayout() lays it out
+    // again as it stands.
+    PageRenderer(Document &doc, InPlace, const PaginationOptions &options = PaginationOptions());
     ~PageRenderer();
     PageRenderer(const PageRenderer &) = delete;
     PageRenderer &operator=(const PageRenderer &) = delete;
@@ -102,6 +110,7 @@ private:
 
     const Document &m_doc;
     PaginationOptions m_options;
+    bool m_inPlace = false;
     PageHook m_hook;
     PageHook m_overlay;
     ObjectTextFunction m_objectText;
