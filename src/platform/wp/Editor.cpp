@@ -82,27 +82,6 @@ QSize pageRoom(const QAbstractScrollArea &view, const QMargins &rulers, bool pag
     return room;
 }
 
-// A format's font carries the resolution of its document's default font. Where that
-// is not the resolution the text is laid out at, Qt builds a font and looks its
-// engine up for every run of text it shapes, which made a layout on screen several
-// times slower than the same layout on paper. The parts take their default font
-// (the same font) at the layout's resolution: the layout is the same, only quicker.
-// True when the fonts changed, which lays the text out anew.
-bool fontsAtDpi(QTextDocument *text, int dpi)
-{
-    static const char key[] = "wpFontDpi";
-    if (text->property(key).toInt() == dpi)
-        return false;
-    text->setDefaultFont(QFont(text->defaultFont(), layoutDevice(dpi)));
-    text->setProperty(key, dpi);
-    return true;
-}
-
-bool fontsStale(const QTextDocument *text, int dpi)
-{
-    return text->property("wpFontDpi").toInt() != dpi;
-}
-
 // Holds the layout of a text while its view changes several things that each would
 // lay it out (wrap width, fonts, device, paper); released, the text is laid out once,
 // to its end.

@@ -7,6 +7,7 @@
 #include "platform/wp/Units.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QFont>
 #include <QHash>
 #include <QSet>
 #include <QImage>
@@ -55,6 +56,24 @@ QPaintDevice *layoutDevice(int dpi)
         image->setDotsPerMeterY(dpm);
     }
     return image;
+}
+
+namespace {
+const char kFontDpi[] = "wpFontDpi";
+}
+
+bool fontsAtDpi(QTextDocument *text, int dpi)
+{
+    if (!fontsStale(text, dpi))
+        return false;
+    text->setDefaultFont(QFont(text->defaultFont(), layoutDevice(dpi)));
+    text->setProperty(kFontDpi, dpi);
+    return true;
+}
+
+bool fontsStale(const QTextDocument *text, int dpi)
+{
+    return text->property(kFontDpi).toInt() != dpi;
 }
 
 QSize paperTwips(const PageSetup &setup)
@@ -212,6 +231,8 @@ void PageRenderer::relayout()
             m_copy->owned[i].reset(copy);
         }
         copy->setUndoRedoEnabled(false);
+        // A copy of a text shown in the editor has its fonts at the zoom's resolution.
+        fontsAtDpi(copy, layoutDpi());
         // Marks shown on screen never go to paper.
         QTextOption option = copy->defaultTextOption();
         option.setFlags(option.flags() & ~(QTextOption::ShowTabsAndSpaces | QTextOption::ShowLineAndParagraphSeparators |

@@ -126,6 +126,16 @@ QTextDocument *footerFor(const Document &doc, int page);
 // A paint device whose logical resolution is the given dpi (for layouts).
 QPaintDevice *layoutDevice(int dpi);
 
+// A format's font carries the resolution of its text's default font. Where that is
+// not the resolution the text is laid out at, Qt builds a font and looks its engine
+// up for every run of text it shapes, several times slower than a layout at the
+// font's own resolution. The text takes its default font (the same font) at the
+// layout's resolution: the layout is the same, only quicker. True when the font
+// changed, which lays the text out anew where it has a page size.
+bool fontsAtDpi(QTextDocument *text, int dpi);
+// Whether fontsAtDpi would change the text's font.
+bool fontsStale(const QTextDocument *text, int dpi);
+
 }  // namespace wp
 
 namespace wp {
