@@ -8,7 +8,6 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
-#include <QFont>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>

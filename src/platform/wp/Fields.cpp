@@ -159,9 +159,14 @@ QString Range::plainText() const
         if (out.isNull())
             out = QLatin1String("");
     }
-    out.replace(QChar(QChar::LineSeparator), QLatin1Char('\n'));
-    out.replace(QChar(QChar::Nbsp), QLatin1Char(' '));
+    plainFieldText(out);
     return out;
+}
+
+void plainFieldText(QString &text)
+{
+    text.replace(QChar(QChar::LineSeparator), QLatin1Char('\n'));
+    text.replace(QChar(QChar::Nbsp), QLatin1Char(' '));
 }
 
 QTextCursor Range::contentCursor() const

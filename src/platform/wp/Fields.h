@@ -44,6 +44,8 @@ int setRangeContent(Document &doc, const Range &range, const Document &content);
 QList<Range> fields(const Document &doc);
 QStringList fieldNames(const Document &doc); // each name once, in document order
 bool fieldExists(const Document &doc, const QString &name);
+// A field's text as plain text: line breaks as "\n", no-break spaces as spaces.
+void plainFieldText(QString &text);
 // Text of the first field of that name; nullopt when there is none.
 std::optional<QString> fieldText(const Document &doc, const QString &name);
 // Sets every field of that name; returns how many were set.

@@ -375,9 +375,9 @@ private:
             x.writeStartElement(QStringLiteral("r"));
             charAttrs(f);
             // The text as the file holds it: UTF-8 cannot carry every string.
-            const QByteArray utf8 = xmlSafe(pieces.at(i)).toUtf8();
-            x.writeCharacters(QString::fromUtf8(utf8));
-            paragraph += QString::fromUtf8(utf8);
+            const QString kept = QString::fromUtf8(xmlSafe(pieces.at(i)).toUtf8());
+            x.writeCharacters(kept);
+            paragraph += kept;
             x.writeEndElement();
         }
     }
@@ -393,10 +393,10 @@ private:
             x.writeEmptyElement(QLatin1String(names[ot - FieldStartObject]));
             attr("name", f.stringProperty(MarkerNameProperty));
             attr("id", f.intProperty(MarkerIdProperty));
-            if (ot == FieldStartObject || ot == FieldEndObject)
-                paragraph += QChar(QChar::ObjectReplacementCharacter) + xmlSafe(f.stringProperty(MarkerNameProperty));
-            if (ot == FieldStartObject || ot == FieldEndObject)
+            if (ot == FieldStartObject || ot == FieldEndObject) {
                 attr("kind", f.intProperty(FieldKindProperty));
+                paragraph += QChar(QChar::ObjectReplacementCharacter) + xmlSafe(f.stringProperty(MarkerNameProperty));
+            }
             break;
         }
         case TextObjectType:
@@ -1385,8 +1385,7 @@ private:
             if (!filled.at(i))
                 continue;
             NativeOutline::Field &f = started[i];
-            f.text.replace(QChar(QChar::LineSeparator), QLatin1Char('\n'));
-            f.text.replace(QChar(QChar::Nbsp), QLatin1Char(' '));
+            plainFieldText(f.text);
             out.fields.append(std::move(f));
         }
         started.clear();
