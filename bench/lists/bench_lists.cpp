@@ -2,7 +2,8 @@
 // "<Alle Klassen getrennt>": one query and one report per class, every value
 // answered by the list preview's catalogue, all pages into one PDF. Baseline in
 // the same run: the list engine alone over the same rows held in memory, one
-// report per class as well, with the same template and PDF output.
+// report per class as well, with the same template and PDF output. The two are
+// timed in turns, so that load from elsewhere falls on both alike.
 // Goal: within twice the baseline (orientation: under 1 s).
 //
 //   bench_lists [runs] [--quick]     (the quick mode ignores the goal)
@@ -87,18 +88,16 @@ int main(int argc, char *argv[])
 
     int pages = 0, classes = 0;
     bool ok = true;
-    const double program = bench::medianMs(runs, {}, [&] {
+    const auto byClass = rowsByClass(c);
+    int basePages = 0;
+    const bench::Paired paired = bench::pairedMedianMs(runs, [&] {
         TfrmPreviewFR w;
         w.executeListeAlleKlassen(QStringLiteral("Formular "), QString(), kTemplate, 0, QStringLiteral("Klassenliste"));
         classes = int(w.FKlassen.size());
         pages = w.Report().prepared().pageCount();
         QString error;
         ok = ok && report::exportPdf(w.Report().prepared(), pdf, {QStringLiteral("Klassenliste"), gProg->PName}, &error);
-    });
-
-    const auto byClass = rowsByClass(c);
-    int basePages = 0;
-    const double engine = bench::medianMs(runs, {}, [&] {
+    }, [&] {
         report::Report r;
         QByteArray data = ListTemplateResource(kTemplate);
         if (!r.loadTemplateData(data, kTemplate)) {
@@ -133,9 +132,9 @@ int main(int argc, char *argv[])
     });
 
     std::printf("pupil list of every class: %d classes, %d pages (engine alone %d pages)\n", classes, pages, basePages);
-    bench::orientation("list preview with catalogue and a query per class", program, 1000);
-    bench::report("engine alone on the same rows in memory", engine);
-    bench::ratio("list preview / engine alone", engine > 0 ? program / engine : 0.0, 2);
+    bench::orientation("list preview with catalogue and a query per class", paired.a, 1000);
+    bench::report("engine alone on the same rows in memory", paired.b);
+    bench::ratio("list preview / engine alone", paired.ratio, 2);
     if (!ok || presenter.problems() > 0)
         std::fprintf(stderr, "the lists failed\n");
     return bench::exitCode(ok && presenter.problems() == 0);

@@ -4,9 +4,9 @@
 // same rows (goal: within 1.2x), the full pupil listing, and the everyday views whose
 // cost must follow the rows shown, not the history (goal: the ten-year school within
 // 1.2x of the present one): the current half-year's report cards, a class filter
-// change, a pupil's report cards and absences, a class's grade collection. Then
-// the ten-year school as the previous version left it (without the internal
-// indexes): the views without them, and the opening that adds them.
+// change, a pupil's report cards (the same pupils in both, timed in turns) and
+// absences, a class's grade collection. Then the ten-year school as the previous version left it (without
+// the internal indexes): the views without them, and the opening that adds them.
 //
 //   bench_school [runs] [--quick]     (default 5 runs; the median is printed)
 
@@ -217,6 +217,75 @@ Figures measureSchool(const QString &name, SchoolSize size, const bench::Options
     return f;
 }
 
+// The same pupils in both schools: every 37th pupil of the present school that the
+// ten-year school holds under the same ID and name (the synthetic schools are made
+// alike, the ten-year one with its history).
+QList<int> samePupils(db::Connection &present, db::Connection &tenYears)
+{
+    QList<int> ids;
+    int n = 0;
+    for (db::Rows q = present.query(QStringLiteral("SELECT ID, Name, Vorname FROM Schueler ORDER BY ID")); q.next(); ++n) {
+        if (n % 37 != 0)
+            continue;
+        const db::Rows same = tenYears.query(QStringLiteral("SELECT ID FROM Schueler WHERE ID=:ID AND Name=:Name AND Vorname=:Vorname"),
+                                             {{QStringLiteral("ID"), q.value(0)},
+                                              {QStringLiteral("Name"), q.value(1)},
+                                              {QStringLiteral("Vorname"), q.value(2)}});
+        if (same.size() == 1)
+            ids << q.value(0).toInt();
+    }
+    return ids;
+}
+
+// How the engine runs a pupil's report cards, one step a line: SQLite's query plan,
+// or the server's plan for a pupil written in.
+QString pupilCardsPlan(db::Connection &c, int pupil)
+{
+    QStringList lines;
+    if (c.engine() == db::Engine::SQLite) {
+        for (db::Rows q = c.query(QStringLiteral("EXPLAIN QUERY PLAN ") + SchuelerZeugnisseSql(), {{QStringLiteral("SID"), pupil}}); q.next();)
+            lines << q.value(3).toString();
+    } else {
+        const QString sql = SchuelerZeugnisseSql().replace(QStringLiteral(":SID"), QString::number(pupil));
+        for (db::Rows q = c.query(QStringLiteral("EXPLAIN ") + sql); q.next();)
+            lines << q.value(0).toString().trimmed();
+    }
+    return lines.join(QStringLiteral(" | "));
+}
+
+// A pupil's report cards read in both schools in turns, both open, for the same
+// pupils; each turn reads the cards of every one of them.
+struct PupilCards {
+    double present = 0, tenYears = 0; // ms per pupil
+    double ratio = 0;                 // ten years / two half-years, the median of the turns' own ratios
+    double perCard = 0;               // the same per report card shown
+    qint64 presentCards = 0, tenYearCards = 0;
+    int pupils = 0;
+};
+
+PupilCards timePupilCards(db::Connection &present, db::Connection &tenYears, int runs)
+{
+    PupilCards p;
+    const QList<int> pupils = samePupils(present, tenYears);
+    p.pupils = int(pupils.size());
+    if (pupils.isEmpty())
+        return p;
+    const auto readCards = [&pupils](db::Connection &c, qint64 &cards) {
+        cards = 0;
+        for (int id : pupils)
+            cards += readAll(c.query(SchuelerZeugnisseSql(), {{QStringLiteral("SID"), id}}));
+    };
+    const bench::Paired paired = bench::pairedMedianMs(
+        runs * 5, [&] { readCards(tenYears, p.tenYearCards); }, [&] { readCards(present, p.presentCards); });
+    p.tenYears = paired.a / p.pupils;
+    p.present = paired.b / p.pupils;
+    p.ratio = paired.ratio;
+    // Every turn shows the same cards, so the turns' ratio scales to one per card.
+    if (p.tenYearCards > 0)
+        p.perCard = paired.ratio * double(p.presentCards) / double(p.tenYearCards);
+    return p;
+}
+
 }  // namespace
 
 int main(int argc, char *argv[])
@@ -261,7 +330,28 @@ int main(int argc, char *argv[])
     bench::compare("full pupil listing, German order", present.listing, history.listing);
     bench::compare("report cards of the current half-year", present.views.cards, history.views.cards, 0, 1.2);
     bench::compare("report-card class filter change", present.views.filter, history.views.filter, 0, 1.2);
-    bench::compare("a pupil's report cards", present.views.pupilCards, history.views.pupilCards, 0, 1.2);
+    {
+        // The view shows a pupil's whole history, so the ten-year school shows more
+        // rows for the same pupil. Its cost is that of the statement, not of the rows
+        // (a search by the pupil's index and a sort of a few rows): the same pupils
+        // are compared, and the cost per card shown is printed beside it.
+        auto presentDb = openRaw(gProg->DataDir() + QStringLiteral("Gegenwart/") + TdmData::DatabaseFileName());
+        auto historyDb = openRaw(gProg->DataDir() + QStringLiteral("Zehnjahre/") + TdmData::DatabaseFileName());
+        const PupilCards cards = timePupilCards(*presentDb, *historyDb, runs);
+        if (cards.pupils == 0) {
+            std::fprintf(stderr, "no pupil found in both schools\n");
+            ok = false;
+        }
+        std::printf("a pupil's report cards: the same %d pupils, %lld cards / %lld cards in all\n", cards.pupils,
+                    static_cast<long long>(cards.presentCards), static_cast<long long>(cards.tenYearCards));
+        std::printf("  plan, two half-years: %s\n  plan, ten years: %s\n", qPrintable(pupilCardsPlan(*presentDb, 1)),
+                    qPrintable(pupilCardsPlan(*historyDb, 1)));
+        bench::line("a pupil's report cards, per pupil, two half-years", (bench::fixed(cards.present, 3) + " ms").constData());
+        bench::line("a pupil's report cards, per pupil, ten years", (bench::fixed(cards.tenYears, 3) + " ms").constData());
+        bench::ratio("a pupil's report cards, same pupils, ten years / two half-years", cards.ratio, 1.2);
+        bench::line("a pupil's report cards, per card shown, ten years / two half-years",
+                    (bench::fixed(cards.perCard, 2) + " x").constData());
+    }
     bench::compare("a pupil's absences of the half-year", present.views.absences, history.views.absences, 0, 1.2);
     bench::compare("grade collection of a class and half-year", present.views.grades, history.views.grades, 0, 1.2);
 
@@ -352,6 +442,7 @@ int main(int argc, char *argv[])
             report("server: report cards of the current half-year", v.cards);
             report("server: report-card class filter change", v.filter);
             report("server: a pupil's report cards", v.pupilCards);
+            std::printf("  plan on the server: %s\n", qPrintable(pupilCardsPlan(dmData->DB(), 1)));
         }
         dmData->DBClose();
         DBConnection.Clear();

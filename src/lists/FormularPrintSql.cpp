@@ -5,7 +5,6 @@
 
 #include "platform/db/Dialect.h"
 
-#include <QRegularExpression>
 #include <algorithm>
 
 namespace {
@@ -71,6 +70,22 @@ void notensammlungGruppe(TListQuery &q, const QString &Gruppe)
     q << QStringLiteral("JOIN PGruppen_MB g ON (s.ID=g.PID)") << QStringLiteral("JOIN PGruppen p ON (g.GID=p.ID)");
 }
 
+// Whether the statement holds ":name" itself, not only a longer name that begins so.
+bool namesParameter(const QString &sql, const QString &name)
+{
+    const QString wanted = QLatin1Char(':') + name;
+    auto isNameChar = [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') || u == u'_';
+    };
+    for (qsizetype at = sql.indexOf(wanted); at >= 0; at = sql.indexOf(wanted, at + 1)) {
+        const qsizetype end = at + wanted.size();
+        if (end >= sql.size() || !isNameChar(sql.at(end)))
+            return true;
+    }
+    return false;
+}
+
 QString ohneAlle(const QString &text)
 {
     return isAlle(text) ? QString() : text;
@@ -91,12 +106,9 @@ db::Params TListQuery::params() const
 {
     const QString text = sql();
     db::Params out;
-    for (auto it = values.cbegin(); it != values.cend(); ++it) {
-        const QRegularExpression named(QLatin1Char(':') + QRegularExpression::escape(it.key()) +
-                                       QStringLiteral("(?![A-Za-z0-9_])"));
-        if (named.match(text).hasMatch())
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        if (namesParameter(text, it.key()))
             out.insert(it.key(), it.value());
-    }
     return out;
 }
 

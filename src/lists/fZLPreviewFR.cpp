@@ -38,9 +38,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QSqlDatabase>
-#include <QSqlField>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QStatusBar>
 #include <QToolButton>
 #include <QUrl>
@@ -64,21 +62,6 @@ constexpr MasterBand kMasterBands[] = {
     {"Faecherliste", faNotenliste, true},  {"Gruppen", faKlassenliste, false},
     {"Kalender", faGebkalender, false},
 };
-
-// The current row of a data source as a record, for the pupil loader.
-QSqlRecord currentRecord(const report::DataSource &source)
-{
-    QSqlRecord record;
-    const QStringList columns = source.columns();
-    for (int i = 0; i < columns.size(); ++i) {
-        const QString &name = columns.at(i);
-        const QVariant value = source.valueAt(i);
-        QSqlField field(name, value.metaType());
-        field.setValue(value);
-        record.append(field);
-    }
-    return record;
-}
 
 // The rows of a source, read to the end before the pages are prepared: loading
 // a pupil or a report card for a row runs statements of its own on the same
@@ -304,7 +287,7 @@ void TfrmPreviewFR::BindMasterBand(bool withNotenlisten)
 
 void TfrmPreviewFR::loadPupilFromRow(report::DataSource &source)
 {
-    LoadSchuelerFromDataSet(currentRecord(source));
+    LoadSchuelerFromRow(source.columns(), [&source](int column) { return source.valueAt(column); });
 }
 
 void TfrmPreviewFR::rowLoaded(report::DataSource &source, int row)

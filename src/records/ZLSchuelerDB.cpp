@@ -249,10 +249,10 @@ const std::vector<Zuordnung> &spaltenKarte()
     return karte;
 }
 
-// For each entry of the map, the position of its column in the row (-1: none).
-// A list loads one pupil per printed row from records of a hundred columns:
-// the row's names are read once, not searched for every entry.
-std::vector<int> spaltenPositionen(const QSqlRecord &row)
+// For each entry of the map, the position of its column among the row's `count`
+// columns, named by `nameAt` (-1: none). Names compare without regard to case.
+template <typename NameAt>
+std::vector<int> spaltenPositionen(int count, NameAt nameAt)
 {
     static const QHash<QString, std::vector<int>> eintraege = [] {
         QHash<QString, std::vector<int>> h;
@@ -262,8 +262,8 @@ std::vector<int> spaltenPositionen(const QSqlRecord &row)
         return h;
     }();
     std::vector<int> positionen(spaltenKarte().size(), -1);
-    for (int i = 0; i < row.count(); ++i) {
-        const auto it = eintraege.constFind(row.fieldName(i).toLower());
+    for (int i = 0; i < count; ++i) {
+        const auto it = eintraege.constFind(nameAt(i).toLower());
         if (it == eintraege.cend())
             continue;
         for (int eintrag : it.value())
@@ -273,16 +273,52 @@ std::vector<int> spaltenPositionen(const QSqlRecord &row)
     return positionen;
 }
 
-void uebernehmen(const QSqlRecord &row, TZLSchueler &s)
+// The positions of a row's columns for the map, and whether it names the pupil.
+struct Spalten {
+    std::vector<int> positionen;
+    bool mitNamen = false;
+};
+
+template <typename NameAt>
+Spalten spaltenVon(int count, NameAt nameAt)
 {
-    const std::vector<int> positionen = spaltenPositionen(row);
+    Spalten s;
+    s.positionen = spaltenPositionen(count, nameAt);
+    bool name = false, vorname = false;
+    for (int i = 0; i < count; ++i) {
+        const QString n = nameAt(i);
+        name = name || n.compare(QLatin1String("Name"), Qt::CaseInsensitive) == 0;
+        vorname = vorname || n.compare(QLatin1String("Vorname"), Qt::CaseInsensitive) == 0;
+    }
+    s.mitNamen = name && vorname;
+    return s;
+}
+
+// The map's positions among these columns. A list loads one pupil per printed row,
+// every row with the same columns: the positions of the last columns are kept.
+const Spalten &spaltenVon(const QStringList &columns)
+{
+    thread_local QStringList bekannt;
+    thread_local Spalten spalten;
+    thread_local bool gefuellt = false;
+    if (!gefuellt || columns != bekannt) {
+        spalten = spaltenVon(int(columns.size()), [&columns](int i) { return columns.at(i); });
+        bekannt = columns;
+        gefuellt = true;
+    }
+    return spalten;
+}
+
+template <typename ValueAt>
+void uebernehmen(const std::vector<int> &positionen, ValueAt valueAt, TZLSchueler &s)
+{
     const std::vector<Zuordnung> &karte = spaltenKarte();
     for (size_t eintrag = 0; eintrag < karte.size(); ++eintrag) {
         const Zuordnung &z = karte[eintrag];
         const int index = positionen[eintrag];
         if (index < 0)
             continue;
-        const QVariant v = row.value(index);
+        const QVariant v = valueAt(index);
         switch (z.art) {
         case Art::Text: {
             const QString text = textOf(v);
@@ -314,6 +350,12 @@ void uebernehmen(const QSqlRecord &row, TZLSchueler &s)
     if (s.Fremdsprachen.isEmpty() && s.Stufe >= 1 && s.Stufe <= 4 && gSchule &&
         gSchule->bundesland == QLatin1String("NI"))
         s.Fremdsprachen = QStringLiteral("EN");
+}
+
+void uebernehmen(const QSqlRecord &row, TZLSchueler &s)
+{
+    const std::vector<int> positionen = spaltenPositionen(row.count(), [&row](int i) { return row.fieldName(i); });
+    uebernehmen(positionen, [&row](int i) { return row.value(i); }, s);
 }
 
 QVariant dateValue(const QDate &d)
@@ -483,6 +525,18 @@ bool LoadSchuelerFromDataSet(const QSqlRecord &row)
     if (!row.contains(QStringLiteral("Name")) || !row.contains(QStringLiteral("Vorname")))
         return false;
     uebernehmen(row, *gSchueler);
+    return true;
+}
+
+bool LoadSchuelerFromRow(const QStringList &columns, const std::function<QVariant(int)> &valueAt)
+{
+    if (!gSchueler)
+        return false;
+    gSchueler->Clear();
+    const Spalten &spalten = spaltenVon(columns);
+    if (!spalten.mitNamen)
+        return false;
+    uebernehmen(spalten.positionen, valueAt, *gSchueler);
     return true;
 }
 

@@ -6,6 +6,8 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
+#include <functional>
 
 #include "platform/db/Fwd.h"
 #include "platform/ui/WidgetsFwd.h"
@@ -35,6 +37,10 @@ bool LoadSchueler(int id);
 bool LoadSchueler(int id, db::Connection &connection);
 // Loads the row of any query or table that has the columns Name and Vorname.
 bool LoadSchuelerFromDataSet(const QSqlRecord &row);
+// The same for a row given as its column names and the value at a column's
+// position; a list loading a pupil for each of many rows of the same columns
+// finds the columns once.
+bool LoadSchuelerFromRow(const QStringList &columns, const std::function<QVariant(int)> &valueAt);
 
 bool UpdateSchuelerStammdaten(int id, const QString &name, const QString &vorname, const QDate &geburtsdatum,
                               const QString &geburtsort, const QString &abschluss);

@@ -486,6 +486,10 @@ private Q_SLOTS:
         // Only the values the statement names are bound: ":Klasse" is not ":KlasseAB".
         const db::Params p = SqlKlassenliste(QStringLiteral("<Alle>"), QString(), QString(), 0).params();
         QCOMPARE(p.keys(), QStringList{QStringLiteral("KlasseAB")});
+        TListQuery beide;
+        beide << QStringLiteral("SELECT * FROM Schueler WHERE Klasse<>:KlasseAB AND Klasse=:Klasse");
+        beide.values = {{QStringLiteral("Klasse"), 1}, {QStringLiteral("KlasseAB"), 2}, {QStringLiteral("Klass"), 3}};
+        QCOMPARE(beide.params().keys(), (QStringList{QStringLiteral("Klasse"), QStringLiteral("KlasseAB")}));
         QCOMPARE(SqlSLEListe(QStringLiteral("Terminplan Elterngespräche zur Schulempfehlung.fr3"), QString(), QString(), QString(), true)
                      .lines.last(),
                  QStringLiteral("ORDER BY SchulempfehlungEGDatum, SchulempfehlungEGZeit, Name"));

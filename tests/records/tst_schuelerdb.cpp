@@ -127,6 +127,24 @@ private slots:
         for (const QString &n : names)
             QCOMPARE(gSchueler->GetFieldText(n, QStringLiteral("<alt>"), QStringLiteral("\n")),
                      geladen.value(n));
+
+        // And from its names and values, in the query's column order, then in the
+        // reverse order, then in the first again: the positions found for one column
+        // list must not serve another.
+        QStringList spalten;
+        QVariantList werte;
+        for (int i = 0; i < q.record().count(); ++i) {
+            spalten << q.record().fieldName(i);
+            werte << q.value(i);
+        }
+        QStringList rueckwaerts(spalten.crbegin(), spalten.crend());
+        QVariantList werteRueckwaerts(werte.crbegin(), werte.crend());
+        for (const auto &[c, w] : {std::pair{spalten, werte}, std::pair{rueckwaerts, werteRueckwaerts}, std::pair{spalten, werte}}) {
+            gSchueler->Clear();
+            QVERIFY(LoadSchuelerFromRow(c, [&w](int i) { return w.at(i); }));
+            for (const QString &n : names)
+                QCOMPARE(gSchueler->GetFieldText(n, QStringLiteral("<alt>"), QStringLiteral("\n")), geladen.value(n));
+        }
     }
 
     void defaultLanguage_data()
@@ -185,6 +203,11 @@ private slots:
         row.setValue(3, 9);
         QVERIFY(LoadSchuelerFromDataSet(row));
         QCOMPARE(gSchueler->ID, 9); // SID overrides ID
+        const QStringList ohneVorname{QStringLiteral("Name"), QStringLiteral("ID")};
+        QVERIFY(!LoadSchuelerFromRow(ohneVorname, [](int) { return QVariant(1); }));
+        QVERIFY(LoadSchuelerFromRow({QStringLiteral("name"), QStringLiteral("VORNAME"), QStringLiteral("ID")},
+                                    [](int i) { return QVariant(i == 2 ? 4 : 0); }));
+        QCOMPARE(gSchueler->ID, 4);
     }
 
     void findOrInsert()
