@@ -16,7 +16,6 @@
 #include <QTextList>
 #include <QTextTable>
 #include <QXmlStreamReader>
-#include <QXmlStreamWriter>
 
 #include <algorithm>
 #include <array>
@@ -82,6 +81,114 @@ Qt::Alignment alignFromName(QStringView s)
 
 // ---------------------------------------------------------------- writing
 
+// The XML text as a stream writer without indentation writes it, straight into
+// UTF-8: a card has a thousand attributes, and a general writer spends most of the
+// time of a save on them. Characters XML 1.0 cannot carry are left out; a lone
+// surrogate becomes "?", as in the text of a run.
+class XmlOut {
+public:
+    explicit XmlOut(QByteArray *out) : o(*out) {}
+
+    void writeStartDocument() { o += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"; }
+    void writeStartElement(QLatin1String name)
+    {
+        writeEmptyElement(name);
+        empty = false;
+        tags.append(name);
+    }
+    // An element without content: closed by whatever is written next.
+    void writeEmptyElement(QLatin1String name)
+    {
+        closeTag();
+        o += '<';
+        o += name;
+        inTag = true;
+        empty = true;
+    }
+    void writeAttribute(QLatin1String name, QStringView value)
+    {
+        o += ' ';
+        o += name;
+        o += "=\"";
+        escaped(value, true);
+        o += '"';
+    }
+    void writeCharacters(QStringView text)
+    {
+        closeTag();
+        escaped(text, false);
+    }
+    void writeEndElement()
+    {
+        if (inTag && !empty) {
+            o += "/>";
+            inTag = false;
+        } else {
+            closeTag();
+            o += "</";
+            o += tags.constLast();
+            o += '>';
+        }
+        tags.removeLast();
+    }
+    void writeEndDocument()
+    {
+        while (!tags.isEmpty())
+            writeEndElement();
+        closeTag();
+        o += '\n';
+    }
+
+private:
+    void closeTag()
+    {
+        if (!inTag)
+            return;
+        o += empty ? "/>" : ">";
+        inTag = false;
+    }
+
+    // Markup characters as entities; tab and line ends too inside an attribute,
+    // where a reader would turn them into spaces.
+    void escaped(QStringView s, bool attribute)
+    {
+        const char16_t *p = s.utf16();
+        const char16_t *const end = p + s.size();
+        while (p < end) {
+            const char16_t c = *p;
+            if (c >= 0x80) {
+                const char16_t *run = p;
+                while (p < end && *p >= 0x80 && *p != 0xFFFE && *p != 0xFFFF)
+                    ++p;
+                if (p > run)
+                    o += QStringView(run, p).toUtf8();
+                else
+                    ++p; // U+FFFE, U+FFFF
+                continue;
+            }
+            ++p;
+            switch (c) {
+            case u'<': o += "&lt;"; break;
+            case u'>': o += "&gt;"; break;
+            case u'&': o += "&amp;"; break;
+            case u'"': o += "&quot;"; break;
+            case u'\t': attribute ? void(o += "&#9;") : void(o += '\t'); break;
+            case u'\n': attribute ? void(o += "&#10;") : void(o += '\n'); break;
+            case u'\r': attribute ? void(o += "&#13;") : void(o += '\r'); break;
+            default:
+                if (c >= 0x20)
+                    o += char(c);
+                break;
+            }
+        }
+    }
+
+    QByteArray &o;
+    QList<QLatin1String> tags;
+    bool inTag = false;
+    bool empty = false;
+};
+
 class Writer {
 public:
     explicit Writer(QByteArray *out) : x(out) {}
@@ -89,34 +196,34 @@ public:
     void document(const Document &doc)
     {
         x.writeStartDocument();
-        x.writeStartElement(QStringLiteral("kvwp"));
-        x.writeAttribute(QStringLiteral("version"), QString::number(NativeVersion));
-        pageAttrs(QStringLiteral("page"), doc.pageSetup());
+        x.writeStartElement(QLatin1String("kvwp"));
+        x.writeAttribute(QLatin1String("version"), QString::number(NativeVersion));
+        pageAttrs(QLatin1String("page"), doc.pageSetup());
         for (auto it = doc.variables().constBegin(); it != doc.variables().constEnd(); ++it) {
 
-            x.writeStartElement(QStringLiteral("var"));
-            x.writeAttribute(QStringLiteral("name"), xmlSafe(it.key()));
+            x.writeStartElement(QLatin1String("var"));
+            x.writeAttribute(QLatin1String("name"), xmlSafe(it.key()));
             x.writeCharacters(xmlSafe(it.value()));
             x.writeEndElement();
         }
         for (const Style &s : doc.styles()) {
-            x.writeStartElement(QStringLiteral("style"));
-            x.writeAttribute(QStringLiteral("name"), xmlSafe(s.name));
-            x.writeEmptyElement(QStringLiteral("char"));
+            x.writeStartElement(QLatin1String("style"));
+            x.writeAttribute(QLatin1String("name"), xmlSafe(s.name));
+            x.writeEmptyElement(QLatin1String("char"));
             charAttrs(s.charFormat);
-            x.writeEmptyElement(QStringLiteral("block"));
+            x.writeEmptyElement(QLatin1String("block"));
             blockAttrs(s.blockFormat);
             x.writeEndElement();
         }
         for (auto it = doc.pictures().constBegin(); it != doc.pictures().constEnd(); ++it) {
-            x.writeStartElement(QStringLiteral("picture"));
-            x.writeAttribute(QStringLiteral("name"), it.key());
+            x.writeStartElement(QLatin1String("picture"));
+            x.writeAttribute(QLatin1String("name"), it.key());
             x.writeCharacters(QString::fromLatin1(it.value().toBase64()));
             x.writeEndElement();
         }
         for (QTextDocument *text : doc.parts()) {
-            x.writeStartElement(QStringLiteral("part"));
-            x.writeAttribute(QStringLiteral("kind"), partKey(doc.partOf(text)));
+            x.writeStartElement(QLatin1String("part"));
+            x.writeAttribute(QLatin1String("kind"), partKey(doc.partOf(text)));
             frame(text->rootFrame()->begin(), text->rootFrame()->end());
             x.writeEndElement();
         }
@@ -127,7 +234,7 @@ public:
 private:
     void attr(const char *name, const QString &value)
     {
-        x.writeAttribute(QLatin1String(name), xmlSafe(value));
+        x.writeAttribute(QLatin1String(name), value); // the writer leaves out what XML cannot carry
     }
     void attr(const char *name, int value) { attr(name, QString::number(value)); }
     void attrD(const char *name, double value) { attr(name, number(value)); }
@@ -216,7 +323,7 @@ private:
     void table(QTextTable *t)
     {
         const QTextTableFormat f = t->format();
-        x.writeStartElement(QStringLiteral("table"));
+        x.writeStartElement(QLatin1String("table"));
         attr("rows", t->rows());
         attr("columns", t->columns());
         if (f.hasProperty(TableNameProperty))
@@ -252,7 +359,7 @@ private:
                 const QTextTableCell cell = t->cellAt(r, c);
                 if (cell.row() != r || cell.column() != c)
                     continue;
-                x.writeStartElement(QStringLiteral("cell"));
+                x.writeStartElement(QLatin1String("cell"));
                 attr("row", r);
                 attr("column", c);
                 if (cell.rowSpan() > 1)
@@ -305,7 +412,7 @@ private:
     }
 
     // The page element and the section mark carry the same attributes.
-    void pageAttrs(const QString &element, const PageSetup &p)
+    void pageAttrs(QLatin1String element, const PageSetup &p)
     {
         x.writeEmptyElement(element);
         attr("width", p.paperWidth);
@@ -326,8 +433,8 @@ private:
     {
         PageSetup section;
         if (b.position() > 0 && sectionFromMark(b.blockFormat().stringProperty(SectionPageProperty), &section))
-            pageAttrs(QStringLiteral("newsection"), section);
-        x.writeStartElement(QStringLiteral("p"));
+            pageAttrs(QLatin1String("newsection"), section);
+        x.writeStartElement(QLatin1String("p"));
         blockAttrs(b.blockFormat());
         if (QTextList *list = b.textList()) {
             attr("list", int(list->format().style()));
@@ -341,7 +448,7 @@ private:
         // separator; that format belongs to the table, not to the paragraph.
         const QTextCharFormat bcf = b.charFormat();
         if (bcf.objectIndex() == -1 && !bcf.properties().isEmpty()) {
-            x.writeEmptyElement(QStringLiteral("font"));
+            x.writeEmptyElement(QLatin1String("font"));
             charAttrs(bcf);
         }
         paragraph.clear();
@@ -366,13 +473,13 @@ private:
         const QStringList pieces = text.split(QChar(QChar::LineSeparator));
         for (int i = 0; i < pieces.size(); ++i) {
             if (i > 0) {
-                x.writeEmptyElement(QStringLiteral("br"));
+                x.writeEmptyElement(QLatin1String("br"));
                 charAttrs(f);
                 paragraph += QChar(QChar::LineSeparator);
             }
             if (pieces.at(i).isEmpty())
                 continue;
-            x.writeStartElement(QStringLiteral("r"));
+            x.writeStartElement(QLatin1String("r"));
             charAttrs(f);
             // The text as the file holds it: UTF-8 cannot carry every string.
             const QString kept = QString::fromUtf8(xmlSafe(pieces.at(i)).toUtf8());
@@ -400,7 +507,7 @@ private:
             break;
         }
         case TextObjectType:
-            x.writeEmptyElement(QStringLiteral("object"));
+            x.writeEmptyElement(QLatin1String("object"));
             attr("name", f.stringProperty(ObjectNameProperty));
             attr("source", f.stringProperty(ObjectSourceProperty));
             attr("parameter", f.stringProperty(ObjectParameterProperty));
@@ -408,7 +515,7 @@ private:
         case QTextFormat::ImageObject:
         case PagePictureObject: {
             const QTextImageFormat img = f.toImageFormat();
-            x.writeEmptyElement(QStringLiteral("image"));
+            x.writeEmptyElement(QLatin1String("image"));
             attr("src", img.name());
             if (img.hasProperty(QTextFormat::ImageWidth))
                 attrD("w", img.width());
@@ -446,7 +553,7 @@ private:
         return num(v);
     }
 
-    QXmlStreamWriter x;
+    XmlOut x;
 
 public:
     // What was written, for the check against the document: the text of each
