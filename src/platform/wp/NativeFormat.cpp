@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <optional>
 
 namespace wp {
@@ -149,38 +150,61 @@ private:
     }
 
     // Markup characters as entities; tab and line ends too inside an attribute,
-    // where a reader would turn them into spaces.
+    // where a reader would turn them into spaces. Written into room made for the
+    // longest outcome (six bytes a character), then cut to what was written.
     void escaped(QStringView s, bool attribute)
     {
+        const qsizetype at = o.size();
+        o.resize(at + 6 * s.size());
+        char *d = o.data() + at;
+        const auto put = [&d](const char *text, int n) {
+            std::memcpy(d, text, n);
+            d += n;
+        };
         const char16_t *p = s.utf16();
         const char16_t *const end = p + s.size();
         while (p < end) {
-            const char16_t c = *p;
+            const char32_t c = *p++;
             if (c >= 0x80) {
-                const char16_t *run = p;
-                while (p < end && *p >= 0x80 && *p != 0xFFFE && *p != 0xFFFF)
-                    ++p;
-                if (p > run)
-                    o += QStringView(run, p).toUtf8();
-                else
-                    ++p; // U+FFFE, U+FFFF
+                char32_t u = c;
+                if (QChar::isHighSurrogate(c) && p < end && QChar::isLowSurrogate(*p))
+                    u = QChar::surrogateToUcs4(char16_t(c), *p++);
+                else if (QChar::isSurrogate(c))
+                    u = u'?';
+                if (u == 0xFFFE || u == 0xFFFF)
+                    continue;
+                if (u < 0x80) {
+                    *d++ = char(u);
+                } else if (u < 0x800) {
+                    *d++ = char(0xC0 | (u >> 6));
+                    *d++ = char(0x80 | (u & 0x3F));
+                } else if (u < 0x10000) {
+                    *d++ = char(0xE0 | (u >> 12));
+                    *d++ = char(0x80 | ((u >> 6) & 0x3F));
+                    *d++ = char(0x80 | (u & 0x3F));
+                } else {
+                    *d++ = char(0xF0 | (u >> 18));
+                    *d++ = char(0x80 | ((u >> 12) & 0x3F));
+                    *d++ = char(0x80 | ((u >> 6) & 0x3F));
+                    *d++ = char(0x80 | (u & 0x3F));
+                }
                 continue;
             }
-            ++p;
             switch (c) {
-            case u'<': o += "&lt;"; break;
-            case u'>': o += "&gt;"; break;
-            case u'&': o += "&amp;"; break;
-            case u'"': o += "&quot;"; break;
-            case u'\t': attribute ? void(o += "&#9;") : void(o += '\t'); break;
-            case u'\n': attribute ? void(o += "&#10;") : void(o += '\n'); break;
-            case u'\r': attribute ? void(o += "&#13;") : void(o += '\r'); break;
+            case u'<': put("&lt;", 4); break;
+            case u'>': put("&gt;", 4); break;
+            case u'&': put("&amp;", 5); break;
+            case u'"': put("&quot;", 6); break;
+            case u'\t': attribute ? put("&#9;", 4) : put("\t", 1); break;
+            case u'\n': attribute ? put("&#10;", 5) : put("\n", 1); break;
+            case u'\r': attribute ? put("&#13;", 5) : put("\r", 1); break;
             default:
                 if (c >= 0x20)
-                    o += char(c);
+                    *d++ = char(c);
                 break;
             }
         }
+        o.resize(d - o.constData());
     }
 
     QByteArray &o;
