@@ -8,6 +8,7 @@
 #include "platform/wp/NativeOutline.h"
 #include "platform/wp/Tables.h"
 
+#include <QHash>
 #include <QSet>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -132,6 +133,11 @@ public:
         }
         tags.removeLast();
     }
+    // What has been written from a mark on, and a piece of it written again.
+    qsizetype mark() const { return o.size(); }
+    QByteArray since(qsizetype mark) const { return o.mid(mark); }
+    void writeRaw(const QByteArray &bytes) { o += bytes; }
+
     void writeEndDocument()
     {
         while (!tags.isEmpty())
@@ -248,6 +254,8 @@ public:
         for (QTextDocument *text : doc.parts()) {
             x.writeStartElement(QLatin1String("part"));
             x.writeAttribute(QLatin1String("kind"), partKey(doc.partOf(text)));
+            for (auto &cache : caches)
+                cache.clear();
             frame(text->rootFrame()->begin(), text->rootFrame()->end());
             x.writeEndElement();
         }
@@ -262,6 +270,25 @@ private:
     }
     void attr(const char *name, int value) { attr(name, QString::number(value)); }
     void attrD(const char *name, double value) { attr(name, number(value)); }
+
+    // The attributes of a format are made once per part: a format's index in its
+    // part stands for the same format throughout, and a card repeats a few dozen
+    // formats over a thousand runs, paragraphs and cells.
+    enum CacheKind { CharCache, BlockCache, CellCache, CacheKinds };
+    template <typename Make> void cached(CacheKind kind, int index, Make make)
+    {
+        QHash<int, QByteArray> &cache = caches[kind];
+        if (index >= 0) {
+            if (const auto it = cache.constFind(index); it != cache.constEnd()) {
+                x.writeRaw(*it);
+                return;
+            }
+        }
+        const qsizetype from = x.mark();
+        make();
+        if (index >= 0)
+            cache.insert(index, x.since(from));
+    }
 
     void charAttrs(const QTextCharFormat &f)
     {
@@ -390,49 +417,53 @@ private:
                     attr("rowspan", cell.rowSpan());
                 if (cell.columnSpan() > 1)
                     attr("colspan", cell.columnSpan());
-                const QTextTableCellFormat cf = cell.format().toTableCellFormat();
-                if (cf.hasProperty(QTextFormat::TextVerticalAlignment))
-                    attr("valign", int(cf.verticalAlignment()));
-                if (cf.hasProperty(QTextFormat::BackgroundBrush))
-                    attr("background", colorText(cf.background().color()));
-                if (cf.hasProperty(QTextFormat::TableCellLeftPadding))
-                    attrD("pad-left", cf.leftPadding());
-                if (cf.hasProperty(QTextFormat::TableCellRightPadding))
-                    attrD("pad-right", cf.rightPadding());
-                if (cf.hasProperty(QTextFormat::TableCellTopPadding))
-                    attrD("pad-top", cf.topPadding());
-                if (cf.hasProperty(QTextFormat::TableCellBottomPadding))
-                    attrD("pad-bottom", cf.bottomPadding());
-                if (cf.hasProperty(RowHeightProperty))
-                    attr("height", cf.intProperty(RowHeightProperty));
-                if (cf.boolProperty(RowHeightExactProperty))
-                    attr("height-exact", 1);
-                if (cf.hasProperty(CellRotationProperty))
-                    attr("rotation", cf.intProperty(CellRotationProperty));
-                // Lines along single cell edges (top, right, bottom, left).
-                if (cf.hasProperty(QTextFormat::TableCellTopBorder) || cf.hasProperty(QTextFormat::TableCellBottomBorder) ||
-                    cf.hasProperty(QTextFormat::TableCellLeftBorder) || cf.hasProperty(QTextFormat::TableCellRightBorder))
-                    attr("edges", number(cf.topBorder()) + QLatin1Char(';') + number(cf.rightBorder()) + QLatin1Char(';') +
-                                      number(cf.bottomBorder()) + QLatin1Char(';') + number(cf.leftBorder()));
-                // An edge's own style and colour: without them the edge falls back to the
-                // table's style, which is often "none", and the cell's lines vanish.
-                if (cf.hasProperty(QTextFormat::TableCellTopBorderStyle) || cf.hasProperty(QTextFormat::TableCellRightBorderStyle) ||
-                    cf.hasProperty(QTextFormat::TableCellBottomBorderStyle) || cf.hasProperty(QTextFormat::TableCellLeftBorderStyle))
-                    attr("edge-styles", QString::number(int(cf.topBorderStyle())) + QLatin1Char(';') +
-                                            QString::number(int(cf.rightBorderStyle())) + QLatin1Char(';') +
-                                            QString::number(int(cf.bottomBorderStyle())) + QLatin1Char(';') +
-                                            QString::number(int(cf.leftBorderStyle())));
-                if (cf.hasProperty(QTextFormat::TableCellTopBorderBrush) || cf.hasProperty(QTextFormat::TableCellRightBorderBrush) ||
-                    cf.hasProperty(QTextFormat::TableCellBottomBorderBrush) || cf.hasProperty(QTextFormat::TableCellLeftBorderBrush))
-                    attr("edge-colors", colorText(cf.topBorderBrush().color()) + QLatin1Char(';') +
-                                            colorText(cf.rightBorderBrush().color()) + QLatin1Char(';') +
-                                            colorText(cf.bottomBorderBrush().color()) + QLatin1Char(';') +
-                                            colorText(cf.leftBorderBrush().color()));
+                cached(CellCache, cell.tableCellFormatIndex(), [&] { cellAttrs(cell.format().toTableCellFormat()); });
                 frame(cell.begin(), cell.end());
                 x.writeEndElement();
             }
         }
         x.writeEndElement();
+    }
+
+    void cellAttrs(const QTextTableCellFormat &cf)
+    {
+        if (cf.hasProperty(QTextFormat::TextVerticalAlignment))
+            attr("valign", int(cf.verticalAlignment()));
+        if (cf.hasProperty(QTextFormat::BackgroundBrush))
+            attr("background", colorText(cf.background().color()));
+        if (cf.hasProperty(QTextFormat::TableCellLeftPadding))
+            attrD("pad-left", cf.leftPadding());
+        if (cf.hasProperty(QTextFormat::TableCellRightPadding))
+            attrD("pad-right", cf.rightPadding());
+        if (cf.hasProperty(QTextFormat::TableCellTopPadding))
+            attrD("pad-top", cf.topPadding());
+        if (cf.hasProperty(QTextFormat::TableCellBottomPadding))
+            attrD("pad-bottom", cf.bottomPadding());
+        if (cf.hasProperty(RowHeightProperty))
+            attr("height", cf.intProperty(RowHeightProperty));
+        if (cf.boolProperty(RowHeightExactProperty))
+            attr("height-exact", 1);
+        if (cf.hasProperty(CellRotationProperty))
+            attr("rotation", cf.intProperty(CellRotationProperty));
+        // Lines along single cell edges (top, right, bottom, left).
+        if (cf.hasProperty(QTextFormat::TableCellTopBorder) || cf.hasProperty(QTextFormat::TableCellBottomBorder) ||
+            cf.hasProperty(QTextFormat::TableCellLeftBorder) || cf.hasProperty(QTextFormat::TableCellRightBorder))
+            attr("edges", number(cf.topBorder()) + QLatin1Char(';') + number(cf.rightBorder()) + QLatin1Char(';') +
+                              number(cf.bottomBorder()) + QLatin1Char(';') + number(cf.leftBorder()));
+        // An edge's own style and colour: without them the edge falls back to the
+        // table's style, which is often "none", and the cell's lines vanish.
+        if (cf.hasProperty(QTextFormat::TableCellTopBorderStyle) || cf.hasProperty(QTextFormat::TableCellRightBorderStyle) ||
+            cf.hasProperty(QTextFormat::TableCellBottomBorderStyle) || cf.hasProperty(QTextFormat::TableCellLeftBorderStyle))
+            attr("edge-styles", QString::number(int(cf.topBorderStyle())) + QLatin1Char(';') +
+                                    QString::number(int(cf.rightBorderStyle())) + QLatin1Char(';') +
+                                    QString::number(int(cf.bottomBorderStyle())) + QLatin1Char(';') +
+                                    QString::number(int(cf.leftBorderStyle())));
+        if (cf.hasProperty(QTextFormat::TableCellTopBorderBrush) || cf.hasProperty(QTextFormat::TableCellRightBorderBrush) ||
+            cf.hasProperty(QTextFormat::TableCellBottomBorderBrush) || cf.hasProperty(QTextFormat::TableCellLeftBorderBrush))
+            attr("edge-colors", colorText(cf.topBorderBrush().color()) + QLatin1Char(';') +
+                                    colorText(cf.rightBorderBrush().color()) + QLatin1Char(';') +
+                                    colorText(cf.bottomBorderBrush().color()) + QLatin1Char(';') +
+                                    colorText(cf.leftBorderBrush().color()));
     }
 
     // The page element and the section mark carry the same attributes.
@@ -459,7 +490,7 @@ private:
         if (b.position() > 0 && sectionFromMark(b.blockFormat().stringProperty(SectionPageProperty), &section))
             pageAttrs(QLatin1String("newsection"), section);
         x.writeStartElement(QLatin1String("p"));
-        blockAttrs(b.blockFormat());
+        cached(BlockCache, b.blockFormatIndex(), [&] { blockAttrs(b.blockFormat()); });
         if (QTextList *list = b.textList()) {
             attr("list", int(list->format().style()));
             attr("list-indent", list->format().indent());
@@ -473,7 +504,7 @@ private:
         const QTextCharFormat bcf = b.charFormat();
         if (bcf.objectIndex() == -1 && !bcf.properties().isEmpty()) {
             x.writeEmptyElement(QLatin1String("font"));
-            charAttrs(bcf);
+            cached(CharCache, b.charFormatIndex(), [&] { charAttrs(bcf); });
         }
         paragraph.clear();
         for (auto it = b.begin(); !it.atEnd(); ++it)
@@ -498,13 +529,13 @@ private:
         for (int i = 0; i < pieces.size(); ++i) {
             if (i > 0) {
                 x.writeEmptyElement(QLatin1String("br"));
-                charAttrs(f);
+                cached(CharCache, frag.charFormatIndex(), [&] { charAttrs(f); });
                 paragraph += QChar(QChar::LineSeparator);
             }
             if (pieces.at(i).isEmpty())
                 continue;
             x.writeStartElement(QLatin1String("r"));
-            charAttrs(f);
+            cached(CharCache, frag.charFormatIndex(), [&] { charAttrs(f); });
             // The text as the file holds it: UTF-8 cannot carry every string.
             const QString kept = QString::fromUtf8(xmlSafe(pieces.at(i)).toUtf8());
             x.writeCharacters(kept);
@@ -587,6 +618,7 @@ public:
     bool nonNumber = false;
 
 private:
+    std::array<QHash<int, QByteArray>, CacheKinds> caches;
     QString paragraph; // the text of the paragraph being written
 };
 
