@@ -8,6 +8,7 @@
 #include "platform/wp/NativeOutline.h"
 #include "platform/wp/Tables.h"
 
+#include <QHash>
 #include <QSet>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -16,10 +17,10 @@
 #include <QTextList>
 #include <QTextTable>
 #include <QXmlStreamReader>
-#include <QXmlStreamWriter>
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <optional>
 
 namespace wp {
@@ -82,6 +83,142 @@ Qt::Alignment alignFromName(QStringView s)
 
 // ---------------------------------------------------------------- writing
 
+// The XML text as a stream writer without indentation writes it, straight into
+// UTF-8: a card has a thousand attributes, and a general writer spends most of the
+// time of a save on them. Characters XML 1.0 cannot carry are left out; a lone
+// surrogate becomes "?", as in the text of a run.
+class XmlOut {
+public:
+    explicit XmlOut(QByteArray *out) : o(*out) {}
+
+    void writeStartDocument() { o += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"; }
+    void writeStartElement(QLatin1String name)
+    {
+        writeEmptyElement(name);
+        empty = false;
+        tags.append(name);
+    }
+    // An element without content: closed by whatever is written next.
+    void writeEmptyElement(QLatin1String name)
+    {
+        closeTag();
+        o += '<';
+        o += name;
+        inTag = true;
+        empty = true;
+    }
+    void writeAttribute(QLatin1String name, QStringView value)
+    {
+        o += ' ';
+        o += name;
+        o += "=\"";
+        escaped(value, true);
+        o += '"';
+    }
+    void writeCharacters(QStringView text)
+    {
+        closeTag();
+        escaped(text, false);
+    }
+    void writeEndElement()
+    {
+        if (inTag && !empty) {
+            o += "/>";
+            inTag = false;
+        } else {
+            closeTag();
+            o += "</";
+            o += tags.constLast();
+            o += '>';
+        }
+        tags.removeLast();
+    }
+    // What has been written from a mark on, and a piece of it written again.
+    qsizetype mark() const { return o.size(); }
+    QByteArray since(qsizetype mark) const { return o.mid(mark); }
+    void writeRaw(const QByteArray &bytes) { o += bytes; }
+
+    void writeEndDocument()
+    {
+        while (!tags.isEmpty())
+            writeEndElement();
+        closeTag();
+        o += '\n';
+    }
+
+private:
+    void closeTag()
+    {
+        if (!inTag)
+            return;
+        o += empty ? "/>" : ">";
+        inTag = false;
+    }
+
+    // Markup characters as entities; tab and line ends too inside an attribute,
+    // where a reader would turn them into spaces. Written into room made for the
+    // longest outcome (six bytes a character), then cut to what was written.
+    void escaped(QStringView s, bool attribute)
+    {
+        const qsizetype at = o.size();
+        o.resize(at + 6 * s.size());
+        char *d = o.data() + at;
+        const auto put = [&d](const char *text, int n) {
+            std::memcpy(d, text, n);
+            d += n;
+        };
+        const char16_t *p = s.utf16();
+        const char16_t *const end = p + s.size();
+        while (p < end) {
+            const char32_t c = *p++;
+            if (c >= 0x80) {
+                char32_t u = c;
+                if (QChar::isHighSurrogate(c) && p < end && QChar::isLowSurrogate(*p))
+                    u = QChar::surrogateToUcs4(char16_t(c), *p++);
+                else if (QChar::isSurrogate(c))
+                    u = u'?';
+                if (u == 0xFFFE || u == 0xFFFF)
+                    continue;
+                if (u < 0x80) {
+                    *d++ = char(u);
+                } else if (u < 0x800) {
+                    *d++ = char(0xC0 | (u >> 6));
+                    *d++ = char(0x80 | (u & 0x3F));
+                } else if (u < 0x10000) {
+                    *d++ = char(0xE0 | (u >> 12));
+                    *d++ = char(0x80 | ((u >> 6) & 0x3F));
+                    *d++ = char(0x80 | (u & 0x3F));
+                } else {
+                    *d++ = char(0xF0 | (u >> 18));
+                    *d++ = char(0x80 | ((u >> 12) & 0x3F));
+                    *d++ = char(0x80 | ((u >> 6) & 0x3F));
+                    *d++ = char(0x80 | (u & 0x3F));
+                }
+                continue;
+            }
+            switch (c) {
+            case u'<': put("&lt;", 4); break;
+            case u'>': put("&gt;", 4); break;
+            case u'&': put("&amp;", 5); break;
+            case u'"': put("&quot;", 6); break;
+            case u'\t': attribute ? put("&#9;", 4) : put("\t", 1); break;
+            case u'\n': attribute ? put("&#10;", 5) : put("\n", 1); break;
+            case u'\r': attribute ? put("&#13;", 5) : put("\r", 1); break;
+            default:
+                if (c >= 0x20)
+                    *d++ = char(c);
+                break;
+            }
+        }
+        o.resize(d - o.constData());
+    }
+
+    QByteArray &o;
+    QList<QLatin1String> tags;
+    bool inTag = false;
+    bool empty = false;
+};
+
 class Writer {
 public:
     explicit Writer(QByteArray *out) : x(out) {}
@@ -89,34 +226,36 @@ public:
     void document(const Document &doc)
     {
         x.writeStartDocument();
-        x.writeStartElement(QStringLiteral("kvwp"));
-        x.writeAttribute(QStringLiteral("version"), QString::number(NativeVersion));
-        pageAttrs(QStringLiteral("page"), doc.pageSetup());
+        x.writeStartElement(QLatin1String("kvwp"));
+        x.writeAttribute(QLatin1String("version"), QString::number(NativeVersion));
+        pageAttrs(QLatin1String("page"), doc.pageSetup());
         for (auto it = doc.variables().constBegin(); it != doc.variables().constEnd(); ++it) {
 
-            x.writeStartElement(QStringLiteral("var"));
-            x.writeAttribute(QStringLiteral("name"), xmlSafe(it.key()));
+            x.writeStartElement(QLatin1String("var"));
+            x.writeAttribute(QLatin1String("name"), xmlSafe(it.key()));
             x.writeCharacters(xmlSafe(it.value()));
             x.writeEndElement();
         }
         for (const Style &s : doc.styles()) {
-            x.writeStartElement(QStringLiteral("style"));
-            x.writeAttribute(QStringLiteral("name"), xmlSafe(s.name));
-            x.writeEmptyElement(QStringLiteral("char"));
+            x.writeStartElement(QLatin1String("style"));
+            x.writeAttribute(QLatin1String("name"), xmlSafe(s.name));
+            x.writeEmptyElement(QLatin1String("char"));
             charAttrs(s.charFormat);
-            x.writeEmptyElement(QStringLiteral("block"));
+            x.writeEmptyElement(QLatin1String("block"));
             blockAttrs(s.blockFormat);
             x.writeEndElement();
         }
         for (auto it = doc.pictures().constBegin(); it != doc.pictures().constEnd(); ++it) {
-            x.writeStartElement(QStringLiteral("picture"));
-            x.writeAttribute(QStringLiteral("name"), it.key());
+            x.writeStartElement(QLatin1String("picture"));
+            x.writeAttribute(QLatin1String("name"), it.key());
             x.writeCharacters(QString::fromLatin1(it.value().toBase64()));
             x.writeEndElement();
         }
         for (QTextDocument *text : doc.parts()) {
-            x.writeStartElement(QStringLiteral("part"));
-            x.writeAttribute(QStringLiteral("kind"), partKey(doc.partOf(text)));
+            x.writeStartElement(QLatin1String("part"));
+            x.writeAttribute(QLatin1String("kind"), partKey(doc.partOf(text)));
+            for (auto &cache : caches)
+                cache.clear();
             frame(text->rootFrame()->begin(), text->rootFrame()->end());
             x.writeEndElement();
         }
@@ -127,10 +266,29 @@ public:
 private:
     void attr(const char *name, const QString &value)
     {
-        x.writeAttribute(QLatin1String(name), xmlSafe(value));
+        x.writeAttribute(QLatin1String(name), value); // the writer leaves out what XML cannot carry
     }
     void attr(const char *name, int value) { attr(name, QString::number(value)); }
     void attrD(const char *name, double value) { attr(name, number(value)); }
+
+    // The attributes of a format are made once per part: a format's index in its
+    // part stands for the same format throughout, and a card repeats a few dozen
+    // formats over a thousand runs, paragraphs and cells.
+    enum CacheKind { CharCache, BlockCache, CellCache, CacheKinds };
+    template <typename Make> void cached(CacheKind kind, int index, Make make)
+    {
+        QHash<int, QByteArray> &cache = caches[kind];
+        if (index >= 0) {
+            if (const auto it = cache.constFind(index); it != cache.constEnd()) {
+                x.writeRaw(*it);
+                return;
+            }
+        }
+        const qsizetype from = x.mark();
+        make();
+        if (index >= 0)
+            cache.insert(index, x.since(from));
+    }
 
     void charAttrs(const QTextCharFormat &f)
     {
@@ -216,7 +374,7 @@ private:
     void table(QTextTable *t)
     {
         const QTextTableFormat f = t->format();
-        x.writeStartElement(QStringLiteral("table"));
+        x.writeStartElement(QLatin1String("table"));
         attr("rows", t->rows());
         attr("columns", t->columns());
         if (f.hasProperty(TableNameProperty))
@@ -252,51 +410,14 @@ private:
                 const QTextTableCell cell = t->cellAt(r, c);
                 if (cell.row() != r || cell.column() != c)
                     continue;
-                x.writeStartElement(QStringLiteral("cell"));
+                x.writeStartElement(QLatin1String("cell"));
                 attr("row", r);
                 attr("column", c);
                 if (cell.rowSpan() > 1)
                     attr("rowspan", cell.rowSpan());
                 if (cell.columnSpan() > 1)
                     attr("colspan", cell.columnSpan());
-                const QTextTableCellFormat cf = cell.format().toTableCellFormat();
-                if (cf.hasProperty(QTextFormat::TextVerticalAlignment))
-                    attr("valign", int(cf.verticalAlignment()));
-                if (cf.hasProperty(QTextFormat::BackgroundBrush))
-                    attr("background", colorText(cf.background().color()));
-                if (cf.hasProperty(QTextFormat::TableCellLeftPadding))
-                    attrD("pad-left", cf.leftPadding());
-                if (cf.hasProperty(QTextFormat::TableCellRightPadding))
-                    attrD("pad-right", cf.rightPadding());
-                if (cf.hasProperty(QTextFormat::TableCellTopPadding))
-                    attrD("pad-top", cf.topPadding());
-                if (cf.hasProperty(QTextFormat::TableCellBottomPadding))
-                    attrD("pad-bottom", cf.bottomPadding());
-                if (cf.hasProperty(RowHeightProperty))
-                    attr("height", cf.intProperty(RowHeightProperty));
-                if (cf.boolProperty(RowHeightExactProperty))
-                    attr("height-exact", 1);
-                if (cf.hasProperty(CellRotationProperty))
-                    attr("rotation", cf.intProperty(CellRotationProperty));
-                // Lines along single cell edges (top, right, bottom, left).
-                if (cf.hasProperty(QTextFormat::TableCellTopBorder) || cf.hasProperty(QTextFormat::TableCellBottomBorder) ||
-                    cf.hasProperty(QTextFormat::TableCellLeftBorder) || cf.hasProperty(QTextFormat::TableCellRightBorder))
-                    attr("edges", number(cf.topBorder()) + QLatin1Char(';') + number(cf.rightBorder()) + QLatin1Char(';') +
-                                      number(cf.bottomBorder()) + QLatin1Char(';') + number(cf.leftBorder()));
-                // An edge's own style and colour: without them the edge falls back to the
-                // table's style, which is often "none", and the cell's lines vanish.
-                if (cf.hasProperty(QTextFormat::TableCellTopBorderStyle) || cf.hasProperty(QTextFormat::TableCellRightBorderStyle) ||
-                    cf.hasProperty(QTextFormat::TableCellBottomBorderStyle) || cf.hasProperty(QTextFormat::TableCellLeftBorderStyle))
-                    attr("edge-styles", QString::number(int(cf.topBorderStyle())) + QLatin1Char(';') +
-                                            QString::number(int(cf.rightBorderStyle())) + QLatin1Char(';') +
-                                            QString::number(int(cf.bottomBorderStyle())) + QLatin1Char(';') +
-                                            QString::number(int(cf.leftBorderStyle())));
-                if (cf.hasProperty(QTextFormat::TableCellTopBorderBrush) || cf.hasProperty(QTextFormat::TableCellRightBorderBrush) ||
-                    cf.hasProperty(QTextFormat::TableCellBottomBorderBrush) || cf.hasProperty(QTextFormat::TableCellLeftBorderBrush))
-                    attr("edge-colors", colorText(cf.topBorderBrush().color()) + QLatin1Char(';') +
-                                            colorText(cf.rightBorderBrush().color()) + QLatin1Char(';') +
-                                            colorText(cf.bottomBorderBrush().color()) + QLatin1Char(';') +
-                                            colorText(cf.leftBorderBrush().color()));
+                cached(CellCache, cell.tableCellFormatIndex(), [&] { cellAttrs(cell.format().toTableCellFormat()); });
                 frame(cell.begin(), cell.end());
                 x.writeEndElement();
             }
@@ -304,8 +425,49 @@ private:
         x.writeEndElement();
     }
 
+    void cellAttrs(const QTextTableCellFormat &cf)
+    {
+        if (cf.hasProperty(QTextFormat::TextVerticalAlignment))
+            attr("valign", int(cf.verticalAlignment()));
+        if (cf.hasProperty(QTextFormat::BackgroundBrush))
+            attr("background", colorText(cf.background().color()));
+        if (cf.hasProperty(QTextFormat::TableCellLeftPadding))
+            attrD("pad-left", cf.leftPadding());
+        if (cf.hasProperty(QTextFormat::TableCellRightPadding))
+            attrD("pad-right", cf.rightPadding());
+        if (cf.hasProperty(QTextFormat::TableCellTopPadding))
+            attrD("pad-top", cf.topPadding());
+        if (cf.hasProperty(QTextFormat::TableCellBottomPadding))
+            attrD("pad-bottom", cf.bottomPadding());
+        if (cf.hasProperty(RowHeightProperty))
+            attr("height", cf.intProperty(RowHeightProperty));
+        if (cf.boolProperty(RowHeightExactProperty))
+            attr("height-exact", 1);
+        if (cf.hasProperty(CellRotationProperty))
+            attr("rotation", cf.intProperty(CellRotationProperty));
+        // Lines along single cell edges (top, right, bottom, left).
+        if (cf.hasProperty(QTextFormat::TableCellTopBorder) || cf.hasProperty(QTextFormat::TableCellBottomBorder) ||
+            cf.hasProperty(QTextFormat::TableCellLeftBorder) || cf.hasProperty(QTextFormat::TableCellRightBorder))
+            attr("edges", number(cf.topBorder()) + QLatin1Char(';') + number(cf.rightBorder()) + QLatin1Char(';') +
+                              number(cf.bottomBorder()) + QLatin1Char(';') + number(cf.leftBorder()));
+        // An edge's own style and colour: without them the edge falls back to the
+        // table's style, which is often "none", and the cell's lines vanish.
+        if (cf.hasProperty(QTextFormat::TableCellTopBorderStyle) || cf.hasProperty(QTextFormat::TableCellRightBorderStyle) ||
+            cf.hasProperty(QTextFormat::TableCellBottomBorderStyle) || cf.hasProperty(QTextFormat::TableCellLeftBorderStyle))
+            attr("edge-styles", QString::number(int(cf.topBorderStyle())) + QLatin1Char(';') +
+                                    QString::number(int(cf.rightBorderStyle())) + QLatin1Char(';') +
+                                    QString::number(int(cf.bottomBorderStyle())) + QLatin1Char(';') +
+                                    QString::number(int(cf.leftBorderStyle())));
+        if (cf.hasProperty(QTextFormat::TableCellTopBorderBrush) || cf.hasProperty(QTextFormat::TableCellRightBorderBrush) ||
+            cf.hasProperty(QTextFormat::TableCellBottomBorderBrush) || cf.hasProperty(QTextFormat::TableCellLeftBorderBrush))
+            attr("edge-colors", colorText(cf.topBorderBrush().color()) + QLatin1Char(';') +
+                                    colorText(cf.rightBorderBrush().color()) + QLatin1Char(';') +
+                                    colorText(cf.bottomBorderBrush().color()) + QLatin1Char(';') +
+                                    colorText(cf.leftBorderBrush().color()));
+    }
+
     // The page element and the section mark carry the same attributes.
-    void pageAttrs(const QString &element, const PageSetup &p)
+    void pageAttrs(QLatin1String element, const PageSetup &p)
     {
         x.writeEmptyElement(element);
         attr("width", p.paperWidth);
@@ -326,9 +488,9 @@ private:
     {
         PageSetup section;
         if (b.position() > 0 && sectionFromMark(b.blockFormat().stringProperty(SectionPageProperty), &section))
-            pageAttrs(QStringLiteral("newsection"), section);
-        x.writeStartElement(QStringLiteral("p"));
-        blockAttrs(b.blockFormat());
+            pageAttrs(QLatin1String("newsection"), section);
+        x.writeStartElement(QLatin1String("p"));
+        cached(BlockCache, b.blockFormatIndex(), [&] { blockAttrs(b.blockFormat()); });
         if (QTextList *list = b.textList()) {
             attr("list", int(list->format().style()));
             attr("list-indent", list->format().indent());
@@ -341,8 +503,8 @@ private:
         // separator; that format belongs to the table, not to the paragraph.
         const QTextCharFormat bcf = b.charFormat();
         if (bcf.objectIndex() == -1 && !bcf.properties().isEmpty()) {
-            x.writeEmptyElement(QStringLiteral("font"));
-            charAttrs(bcf);
+            x.writeEmptyElement(QLatin1String("font"));
+            cached(CharCache, b.charFormatIndex(), [&] { charAttrs(bcf); });
         }
         paragraph.clear();
         for (auto it = b.begin(); !it.atEnd(); ++it)
@@ -366,14 +528,14 @@ private:
         const QStringList pieces = text.split(QChar(QChar::LineSeparator));
         for (int i = 0; i < pieces.size(); ++i) {
             if (i > 0) {
-                x.writeEmptyElement(QStringLiteral("br"));
-                charAttrs(f);
+                x.writeEmptyElement(QLatin1String("br"));
+                cached(CharCache, frag.charFormatIndex(), [&] { charAttrs(f); });
                 paragraph += QChar(QChar::LineSeparator);
             }
             if (pieces.at(i).isEmpty())
                 continue;
-            x.writeStartElement(QStringLiteral("r"));
-            charAttrs(f);
+            x.writeStartElement(QLatin1String("r"));
+            cached(CharCache, frag.charFormatIndex(), [&] { charAttrs(f); });
             // The text as the file holds it: UTF-8 cannot carry every string.
             const QString kept = QString::fromUtf8(xmlSafe(pieces.at(i)).toUtf8());
             x.writeCharacters(kept);
@@ -400,7 +562,7 @@ private:
             break;
         }
         case TextObjectType:
-            x.writeEmptyElement(QStringLiteral("object"));
+            x.writeEmptyElement(QLatin1String("object"));
             attr("name", f.stringProperty(ObjectNameProperty));
             attr("source", f.stringProperty(ObjectSourceProperty));
             attr("parameter", f.stringProperty(ObjectParameterProperty));
@@ -408,7 +570,7 @@ private:
         case QTextFormat::ImageObject:
         case PagePictureObject: {
             const QTextImageFormat img = f.toImageFormat();
-            x.writeEmptyElement(QStringLiteral("image"));
+            x.writeEmptyElement(QLatin1String("image"));
             attr("src", img.name());
             if (img.hasProperty(QTextFormat::ImageWidth))
                 attrD("w", img.width());
@@ -446,7 +608,7 @@ private:
         return num(v);
     }
 
-    QXmlStreamWriter x;
+    XmlOut x;
 
 public:
     // What was written, for the check against the document: the text of each
@@ -456,6 +618,7 @@ public:
     bool nonNumber = false;
 
 private:
+    std::array<QHash<int, QByteArray>, CacheKinds> caches;
     QString paragraph; // the text of the paragraph being written
 };
 

@@ -1104,6 +1104,16 @@ private Q_SLOTS:
         QVERIFY(writeNativeChecked(grade, &error).isEmpty());
         QVERIFY(error.contains(QStringLiteral("stimmt nicht")));
 
+        // A name holding half of a character pair cannot break the file: the half is "?".
+        Document named;
+        buildFull(named);
+        named.setVariable(QStringLiteral("Notiz") + QChar(0xD800), QStringLiteral("bleibt"));
+        const QByteArray saved = writeNativeChecked(named, &error);
+        Document back;
+        QVERIFY2(load(back, saved, Format::Native, &error), qPrintable(error));
+        QCOMPARE(back.variables().value(QStringLiteral("Notiz?")), QStringLiteral("bleibt"));
+        QCOMPARE(fieldNames(back), fieldNames(named));
+
         // A length no reader takes would make the whole document unreadable.
         Document length;
         buildFull(length);
