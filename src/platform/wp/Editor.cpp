@@ -134,7 +134,7 @@ Editor::~Editor()
 {
     // Taking the spelling marks off would lay the whole text out once more; the text
     // goes with the editor, so it loses its page size (and with it all layout work) first.
-    document()->setPageSize(QSizeF(0, 0));
+    m_doc.body()->setPageSize(QSizeF(0, 0));
     delete m_spell;
     // The document's body outlives the widget's use of it.
     setDocument(nullptr);
