@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QHash>
+#include <QMutex>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -350,19 +351,31 @@ QString GetCurrentPrinterName()
 
 TPrinterMargins GetPrinterMargins()
 {
+    // Building a printer to read its margins costs more than painting a page, and the
+    // page view asks at every paint: the margins are read once for the selected
+    // printer and again when another printer is the selected one.
+    static QMutex mutex;
+    static std::optional<std::pair<QString, TPrinterMargins>> gelesen;
+    QString name = QPrinterInfo::defaultPrinterName();
+    if (name.isEmpty())
+        name = QPrinterInfo::availablePrinterNames().value(0);
+    if (name.isEmpty())
+        return {};
+    const QMutexLocker lock(&mutex);
+    if (gelesen && gelesen->first == name)
+        return gelesen->second;
     TPrinterMargins m;
-    if (QPrinterInfo::availablePrinterNames().isEmpty())
-        return m;
-    QPrinter printer(QPrinterInfo::defaultPrinter(), QPrinter::HighResolution);
-    if (!printer.isValid())
-        return m;
-    const QPageLayout layout = printer.pageLayout();
-    const QRectF papier = layout.fullRect(QPageLayout::Millimeter);
-    const QRectF druckbar = layout.paintRect(QPageLayout::Millimeter);
-    m.Left = druckbar.left() / 10.0;
-    m.Top = druckbar.top() / 10.0;
-    m.Right = (papier.width() - druckbar.right()) / 10.0;
-    m.Bottom = (papier.height() - druckbar.bottom()) / 10.0;
+    QPrinter printer(QPrinterInfo::printerInfo(name), QPrinter::HighResolution);
+    if (printer.isValid()) {
+        const QPageLayout layout = printer.pageLayout();
+        const QRectF papier = layout.fullRect(QPageLayout::Millimeter);
+        const QRectF druckbar = layout.paintRect(QPageLayout::Millimeter);
+        m.Left = druckbar.left() / 10.0;
+        m.Top = druckbar.top() / 10.0;
+        m.Right = (papier.width() - druckbar.right()) / 10.0;
+        m.Bottom = (papier.height() - druckbar.bottom()) / 10.0;
+    }
+    gelesen = std::make_pair(name, m);
     return m;
 }
 

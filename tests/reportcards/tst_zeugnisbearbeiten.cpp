@@ -259,6 +259,12 @@ private Q_SLOTS:
         QCOMPARE(e->zoomPercent(), zoom);
         QCOMPARE(e->pageCount(), 1);
         QCOMPARE(laeufe, 1);
+        // the header is laid out too, at the width of the text area, on the body's device
+        QTextDocument *kopf = e->wpDocument().part(wp::Part::FirstHeader);
+        QVERIFY(kopf);
+        QVERIFY(kopf->textWidth() > 0);
+        QVERIFY(kopf->documentLayout()->documentSize().height() > 0);
+        QCOMPARE(kopf->documentLayout()->paintDevice(), body->documentLayout()->paintDevice());
         // the page fills the editor's width
         QVERIFY2(qAbs(e->pageRect(0).width() - e->viewport()->width()) < 40,
                  qPrintable(QStringLiteral("%1 %2").arg(e->pageRect(0).width()).arg(e->viewport()->width())));

@@ -132,6 +132,9 @@ Editor::Editor(QWidget *parent) : QTextEdit(parent), m_painter(new ObjectPainter
 
 Editor::~Editor()
 {
+    // Taking the spelling marks off would lay the whole text out once more; the text
+    // goes with the editor, so it loses its page size (and with it all layout work) first.
+    m_doc.body()->setPageSize(QSizeF(0, 0));
     delete m_spell;
     // The document's body outlives the widget's use of it.
     setDocument(nullptr);
@@ -139,8 +142,14 @@ Editor::~Editor()
 
 void Editor::refreshPages()
 {
-    for (QTextDocument *text : m_doc.parts())
+    for (QTextDocument *text : m_doc.parts()) {
+        // A header or footer gets its layout here; without a page size the new layout
+        // lays nothing out, and the zoom below lays the part out once, at its device,
+        // fonts and width.
+        if (text != m_doc.body() && !hasLayout(text))
+            text->setPageSize(QSizeF(0, 0));
         m_painter->attach(text);
+    }
     applyZoom();
 }
 
@@ -302,7 +311,11 @@ void Editor::applyZoom()
                                                                        : Qt::ScrollBarAsNeeded);
         for (Part part : {Part::FirstHeader, Part::Header, Part::FirstFooter, Part::Footer}) {
             if (QTextDocument *text = m_doc.part(part)) {
-                fontsAtDpi(text, m_dpi);
+                // New fonts without a page size: the part is laid out once, at its width.
+                if (fontsStale(text, m_dpi)) {
+                    text->setPageSize(QSizeF(0, 0));
+                    fontsAtDpi(text, m_dpi);
+                }
                 applyPartLayout(text, m_doc.pageSetup(), m_dpi);
             }
         }
@@ -1164,7 +1177,8 @@ bool Editor::setSpellChecking(bool on)
     m_spell = nullptr;
     if (!on)
         return true;
-    auto checker = SpellChecker::german();
+    // Read once per program run: every editor that checks shares the dictionary.
+    std::shared_ptr<SpellChecker> checker = SpellChecker::sharedGerman();
     if (!checker)
         return false;
     m_spell = new SpellHighlighter(document(), std::move(checker));

@@ -82,14 +82,12 @@ QSize paperTwips(const PageSetup &setup)
     return page.landscape ? QSize(page.paperHeight, page.paperWidth) : QSize(page.paperWidth, page.paperHeight);
 }
 
-namespace {
-
-// Whether the text has its layout yet: asking for it makes one, which lays the
-// text out at once (at the page size it has then and on the screen's device).
 bool hasLayout(const QTextDocument *text)
 {
     return text->findChild<QAbstractTextDocumentLayout *>(QString(), Qt::FindDirectChildrenOnly) != nullptr;
 }
+
+namespace {
 
 // Every change of page size, formats or device lays the whole text out again. A text
 // that is to be laid out on another device (or has no layout yet) first loses its page

@@ -123,6 +123,10 @@ private:
 QTextDocument *headerFor(const Document &doc, int page);
 QTextDocument *footerFor(const Document &doc, int page);
 
+// Whether the text has its layout yet: asking for it makes one, which lays the
+// text out at once (at the page size it has then and on the screen's device).
+bool hasLayout(const QTextDocument *text);
+
 // A paint device whose logical resolution is the given dpi (for layouts).
 QPaintDevice *layoutDevice(int dpi);
 

@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QDateTime>
 #include <QFileInfo>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -15,6 +17,8 @@ struct SpellChecker::Private {
     QStringEncoder encoder;
     QStringDecoder decoder;
     QString personal;
+    // Hunspell and the converters keep state between calls: one call at a time.
+    QMutex mutex;
 };
 
 SpellChecker::~SpellChecker()
@@ -43,25 +47,80 @@ std::unique_ptr<SpellChecker> SpellChecker::open(const QString &affixFile, const
     return checker;
 }
 
+namespace {
+
+// The folders a German dictionary is looked for in, beside the program first.
+QStringList germanFolders()
+{
+    return {QCoreApplication::applicationDirPath() + QStringLiteral("/dictionaries"),
+            QStringLiteral("/usr/share/hunspell"), QStringLiteral("/usr/share/myspell/dicts")};
+}
+
+QString affixIn(const QString &folder)
+{
+    return folder + QStringLiteral("/de_DE.aff");
+}
+
+QString dictionaryIn(const QString &folder)
+{
+    return folder + QStringLiteral("/de_DE.dic");
+}
+
+// What a reading of the dictionary depends on: its files, their sizes and times.
+QString filesStamp(const QString &folder)
+{
+    QString stamp;
+    for (const QString &path : {affixIn(folder), dictionaryIn(folder)}) {
+        const QFileInfo file(path);
+        stamp += file.absoluteFilePath() + QLatin1Char('|') + QString::number(file.size()) + QLatin1Char('|') +
+                 QString::number(file.lastModified().toMSecsSinceEpoch()) + QLatin1Char('\n');
+    }
+    return stamp;
+}
+
+}  // namespace
+
 std::unique_ptr<SpellChecker> SpellChecker::german()
 {
-    const QStringList folders{QCoreApplication::applicationDirPath() + QStringLiteral("/dictionaries"),
-                              QStringLiteral("/usr/share/hunspell"), QStringLiteral("/usr/share/myspell/dicts")};
-    for (const QString &folder : folders) {
-        if (auto checker = open(folder + QStringLiteral("/de_DE.aff"), folder + QStringLiteral("/de_DE.dic")))
+    for (const QString &folder : germanFolders()) {
+        if (auto checker = open(affixIn(folder), dictionaryIn(folder)))
             return checker;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<SpellChecker> SpellChecker::sharedGerman()
+{
+    static QMutex mutex;
+    static std::shared_ptr<SpellChecker> shared;
+    static QString sharedStamp;
+    const QMutexLocker lock(&mutex);
+    for (const QString &folder : germanFolders()) {
+        if (!QFileInfo(affixIn(folder)).isReadable() || !QFileInfo(dictionaryIn(folder)).isReadable())
+            continue;
+        const QString stamp = filesStamp(folder);
+        if (shared && stamp == sharedStamp)
+            return shared;
+        if (std::shared_ptr<SpellChecker> checker = open(affixIn(folder), dictionaryIn(folder))) {
+            // Editors that hold the former dictionary keep it until they let it go.
+            shared = std::move(checker);
+            sharedStamp = stamp;
+            return shared;
+        }
     }
     return nullptr;
 }
 
 bool SpellChecker::isCorrect(const QString &word) const
 {
+    const QMutexLocker lock(&d->mutex);
     const QByteArray encoded = d->encoder.encode(word);
     return Hunspell_spell(d->handle, encoded.constData()) != 0;
 }
 
 QStringList SpellChecker::suggestions(const QString &word) const
 {
+    const QMutexLocker lock(&d->mutex);
     char **list = nullptr;
     const QByteArray encoded = d->encoder.encode(word);
     const int n = Hunspell_suggest(d->handle, &list, encoded.constData());
@@ -74,6 +133,7 @@ QStringList SpellChecker::suggestions(const QString &word) const
 
 bool SpellChecker::setPersonalWordList(const QString &fileName)
 {
+    const QMutexLocker lock(&d->mutex);
     d->personal = fileName;
     QFile file(fileName);
     if (!file.exists())
@@ -93,6 +153,7 @@ void SpellChecker::addWord(const QString &word)
     const QString w = word.trimmed();
     if (w.isEmpty())
         return;
+    const QMutexLocker lock(&d->mutex);
     Hunspell_add(d->handle, QByteArray(d->encoder.encode(w)).constData());
     if (d->personal.isEmpty())
         return;
@@ -101,7 +162,7 @@ void SpellChecker::addWord(const QString &word)
         file.write(w.toUtf8() + '\n');
 }
 
-SpellHighlighter::SpellHighlighter(QTextDocument *document, std::unique_ptr<SpellChecker> checker)
+SpellHighlighter::SpellHighlighter(QTextDocument *document, std::shared_ptr<SpellChecker> checker)
     : QSyntaxHighlighter(document), m_checker(std::move(checker))
 {
 }

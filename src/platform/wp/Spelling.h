@@ -1,7 +1,8 @@
 #pragma once
 // Spell checking with Hunspell: a checker for one dictionary and a highlighter
 // that underlines unknown words on screen (never in print: it only adds layout
-// formats to the shown document).
+// formats to the shown document). A checker may be shared between editors and
+// threads: its calls take turns.
 
 #include <QString>
 #include <QStringList>
@@ -17,6 +18,10 @@ public:
     static std::unique_ptr<SpellChecker> open(const QString &affixFile, const QString &dictionaryFile);
     // The German dictionary from the usual folders (beside the program first).
     static std::unique_ptr<SpellChecker> german();
+    // The German dictionary read once per program run and shared: reading it takes
+    // tens of milliseconds. It is read again when the files found are others than
+    // those read (another folder, a file replaced or changed); nullptr when none.
+    static std::shared_ptr<SpellChecker> sharedGerman();
 
     bool isCorrect(const QString &word) const;
     QStringList suggestions(const QString &word) const;
@@ -35,7 +40,7 @@ private:
 class SpellHighlighter : public QSyntaxHighlighter {
     Q_OBJECT
 public:
-    SpellHighlighter(QTextDocument *document, std::unique_ptr<SpellChecker> checker);
+    SpellHighlighter(QTextDocument *document, std::shared_ptr<SpellChecker> checker);
     ~SpellHighlighter() override;
     SpellChecker &checker() { return *m_checker; }
 
@@ -43,7 +48,7 @@ protected:
     void highlightBlock(const QString &text) override;
 
 private:
-    std::unique_ptr<SpellChecker> m_checker;
+    std::shared_ptr<SpellChecker> m_checker;
 };
 
 }  // namespace wp

@@ -18,6 +18,10 @@
 #include <QTextLayout>
 #include <QTextTable>
 #include <QAbstractTextDocumentLayout>
+#include <QDir>
+#include <QScopeGuard>
+#include <atomic>
+#include <thread>
 
 Q_GUI_EXPORT int qt_defaultDpiY();
 
@@ -595,6 +599,66 @@ private Q_SLOTS:
         QCOMPARE(marks.first().start, 4);
         QCOMPARE(marks.first().length, 9);
         QVERIFY(!e.isModified() || e.document()->isUndoAvailable());
+    }
+
+    // Every editor shares one reading of the dictionary; a changed dictionary is read
+    // anew, and an editor holding the former one can still use it.
+    void sharedDictionary()
+    {
+        const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/dictionaries");
+        if (QDir(folder).exists())
+            QSKIP("a dictionary lies beside the test program");
+        QVERIFY(QDir().mkpath(folder));
+        const auto weg = qScopeGuard([&] { QDir(folder).removeRecursively(); });
+        auto schreiben = [&](const QByteArrayList &woerter) {
+            QFile aff(folder + QStringLiteral("/de_DE.aff"));
+            QFile dic(folder + QStringLiteral("/de_DE.dic"));
+            QVERIFY(aff.open(QIODevice::WriteOnly) && dic.open(QIODevice::WriteOnly));
+            aff.write("SET UTF-8\n");
+            dic.write(QByteArray::number(woerter.size()) + '\n' + woerter.join('\n') + '\n');
+        };
+        schreiben({"Klarventa"});
+        const std::shared_ptr<SpellChecker> erstes = SpellChecker::sharedGerman();
+        QVERIFY(erstes);
+        QVERIFY(erstes->isCorrect(QStringLiteral("Klarventa")));
+        QVERIFY(!erstes->isCorrect(QStringLiteral("Zeugnisheft")));
+        QCOMPARE(SpellChecker::sharedGerman(), erstes);
+        Shown s;
+        Builder(s.editor.wpDocument()).text(QStringLiteral("Klarventa Zeugnisheft"));
+        QVERIFY(s.editor.setSpellChecking(true));
+        QApplication::processEvents();
+        QCOMPARE(s.editor.document()->begin().layout()->formats().size(), 1);
+
+        // Several threads check words with the one dictionary at once.
+        std::vector<std::thread> threads;
+        std::atomic<int> falsch = 0;
+        for (int t = 0; t < 4; ++t)
+            threads.emplace_back([&] {
+                const auto checker = SpellChecker::sharedGerman();
+                for (int i = 0; i < 200; ++i)
+                    if (checker != erstes || !checker->isCorrect(QStringLiteral("Klarventa")) ||
+                        checker->isCorrect(QStringLiteral("Klarventaa")))
+                        ++falsch;
+            });
+        for (std::thread &t : threads)
+            t.join();
+        QCOMPARE(falsch.load(), 0);
+
+        schreiben({"Klarventa", "Zeugnisheft"});
+        const std::shared_ptr<SpellChecker> zweites = SpellChecker::sharedGerman();
+        QVERIFY(zweites && zweites != erstes);
+        QVERIFY(zweites->isCorrect(QStringLiteral("Zeugnisheft")));
+        QVERIFY(erstes->isCorrect(QStringLiteral("Klarventa")));
+        QVERIFY(s.editor.setSpellChecking(true));
+        QApplication::processEvents();
+        QVERIFY(s.editor.document()->begin().layout()->formats().isEmpty());
+
+        // Without it, the dictionary of the next folder (if any) is the one read.
+        QVERIFY(QDir(folder).removeRecursively());
+        const std::shared_ptr<SpellChecker> drittes = SpellChecker::sharedGerman();
+        QVERIFY(drittes != zweites);
+        if (drittes)
+            QVERIFY(!drittes->isCorrect(QStringLiteral("Klarventa")));
     }
 };
 
