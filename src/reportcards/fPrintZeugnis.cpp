@@ -269,8 +269,9 @@ bool TZeugnisDruckKarte::aufbereiten(const QByteArray &daten, const TDruckregeln
 
 namespace {
 
-// More lanes than this gain little: the main thread reads and copies for all.
-constexpr int kMaxSpuren = 8;
+// Every lane embeds the fonts of its cards once more into the class file, and the
+// main thread reads and copies for all: more lanes than this add more size than speed.
+constexpr int kMaxSpuren = 4;
 
 // A run's cards shared between the main thread and its lanes. The main thread
 // reads each card's bytes from the database and hands them over in the list's
@@ -385,8 +386,9 @@ struct PdfLauf {
     }
 };
 
-// The threads that paint cards stay for the next run: each keeps its fonts, which
-// Qt holds per thread, ready.
+// The threads that paint cards stay for the next run (so nothing waits for the
+// pool to be done, which would end them): each keeps its fonts, which Qt holds
+// per thread, ready.
 QThreadPool &malThreads()
 {
     static QThreadPool *pool = [] {
@@ -932,10 +934,10 @@ QList<TDruckErgebnis> TfrmPrintZeugnis::pdfLauf(const QList<Zeile> &zeilen, cons
     // those stay; files per card are written round by round, which holds little
     // in memory however many cards there are.
     const int runde = klasse ? n : kKartenJeRunde;
-    std::unique_ptr<PdfLauf> lauf;
+    std::shared_ptr<PdfLauf> lauf;
     for (int beginn = 0; beginn < n && !FAbbrechen; beginn += runde) {
         const int anzahl = qMin(n - beginn, runde);
-        lauf = std::make_unique<PdfLauf>();
+        lauf = std::make_shared<PdfLauf>();
         try {
             // The grade abbreviations come from the school's database.
             lauf->regeln = TDruckregeln::Aktuell();
@@ -959,7 +961,8 @@ QList<TDruckErgebnis> TfrmPrintZeugnis::pdfLauf(const QList<Zeile> &zeilen, cons
         lauf->spuren = std::make_unique<PdfLauf::Spur[]>(size_t(spuren));
         QThreadPool &pool = malThreads();
         for (int s = 0; s < spuren; ++s)
-            pool.start([l = lauf.get(), s] { l->malen(s); });
+            // The task keeps the run, which it still unlocks after its last word.
+            pool.start([l = lauf, s] { l->malen(s); });
         QHash<int, PdfLauf::Gemalt> fertig;
         QHash<int, PdfLauf::Gemalt> genommen;
         int gegeben = 0;
@@ -1018,7 +1021,6 @@ QList<TDruckErgebnis> TfrmPrintZeugnis::pdfLauf(const QList<Zeile> &zeilen, cons
             }
             QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
-        pool.waitForDone();
         for (int i = 0; i < gesehen; ++i) {
             TDruckErgebnis &e = ergebnisse[beginn + i];
             if (!e.OK)
