@@ -7,6 +7,7 @@
 #include "platform/wp/Fields.h"
 #include "platform/wp/Pages.h"
 #include "platform/wp/Units.h"
+#include "records/ZLAuswahl.h"
 #include "records/ZLSchuleHelpers.h"
 #include "records/ZLWPT.h"
 #include "records/ZLZeugnis.h"
@@ -24,6 +25,7 @@
 #include <QSet>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <mutex>
 
 namespace {
 bool leerGetrimmt(const QString &text)
@@ -50,10 +52,26 @@ TDruckregeln TDruckregeln::Aktuell(const wp::Document *doc)
     TDruckregeln r;
     static_cast<TDruckeinstellungen &>(r) = DatabaseSettings;
     r.Absatz = UserSettings.Absatz;
+    // Read once here, also so that cards can be merged away from the database's thread.
+    const QString liste = QStringLiteral("NKZ");
+    QHash<QString, QString> kuerzel;
+    for (const QString &code : AuswahlCodes(liste)) {
+        const QString klein = code.toLower();
+        if (!kuerzel.contains(klein))
+            kuerzel.insert(klein, GetBezeichnungFromName(liste, code));
+    }
+    r.Notenkuerzel = std::move(kuerzel);
     if (doc)
-        r.ZeugnisArt = GetRTFVariable(*doc, QStringLiteral("ZGA"));
-    else if (gZeugnis)
+        return r.Fuer(*doc);
+    if (gZeugnis)
         r.ZeugnisArt = gZeugnis->ZeugnisArt;
+    return r;
+}
+
+TDruckregeln TDruckregeln::Fuer(const wp::Document &doc) const
+{
+    TDruckregeln r = *this;
+    r.ZeugnisArt = GetRTFVariable(doc, QStringLiteral("ZGA"));
     return r;
 }
 
@@ -79,7 +97,14 @@ std::optional<QString> DruckregelText(const QString &feldname, const QString &te
             return neu(r.EntwertungszeichenNote);
         const bool worte =
             r.NotenAlsText || (r.ZeugnisArt == QLatin1String("AB") && r.NotenAlsTextABZeugnis);
-        return neu(NoteToText(text, worte, true));
+        if (!r.Notenkuerzel)
+            return neu(NoteToText(text, worte, true));
+        // As the lookup in the school: a whole grade that is an abbreviation's code.
+        QString note = NoteToText(text, worte, false);
+        const QString roh = text.trimmed().remove(QLatin1Char('+')).remove(QLatin1Char('-'));
+        if (note == roh && !roh.contains(QLatin1Char(',')) && !roh.contains(QLatin1Char('.')))
+            note = r.Notenkuerzel->value(roh.toLower(), note);
+        return neu(note);
     }
     if (d == QLatin1String("Text_Versetzungsvermerk"))
         return std::nullopt;
@@ -214,7 +239,10 @@ QImage ZeugnisBildLaden(const QString &datei)
 
 QImage AufdruckBild(const QString &aufdruck)
 {
+    // Cards are painted on several threads at once.
+    static std::mutex sperre;
     static QHash<QString, QImage> bilder;
+    const std::lock_guard gesperrt(sperre);
     if (bilder.contains(aufdruck))
         return bilder.value(aufdruck);
     QSize groesse;

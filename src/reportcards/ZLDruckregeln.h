@@ -5,6 +5,7 @@
 // words), and the page painter that draws background pictures, page frames and
 // the overprint onto every page. Preview, printing and PDF share both.
 
+#include <QHash>
 #include <QImage>
 #include <QString>
 #include <memory>
@@ -20,9 +21,15 @@
 struct TDruckregeln : TDruckeinstellungen {
     bool Absatz = false;  // paragraphs allowed in text fields: the end mark goes into the field
     QString ZeugnisArt;   // the card's "ZGA" variable ("AB": leaving certificate)
+    // The grade abbreviations ("NKZ") as read with the settings: code in small
+    // letters to its label. Without them they are looked up in the open school.
+    std::optional<QHash<QString, QString>> Notenkuerzel;
 
     // The program's current settings; the kind of report card from the document.
     static TDruckregeln Aktuell(const wp::Document *doc = nullptr);
+    // These rules with the kind of report card of the document; reads no setting,
+    // so a card may be merged away from the main thread.
+    TDruckregeln Fuer(const wp::Document &doc) const;
 };
 
 // The printed text of one merge field with its stored text; nullopt keeps it.

@@ -11,6 +11,7 @@
 #include "core/ZLProg.h"
 #include "core/ZLText.h"
 #include "platform/db/Connection.h"
+#include "platform/formats/PdfPages.h"
 #include "platform/ui/Presenter.h"
 #include "platform/ui/StringGrid.h"
 #include "platform/wp/Document.h"
@@ -41,8 +42,18 @@
 #include <QPushButton>
 #include <QSet>
 #include <QSqlQuery>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QStyledItemDelegate>
+#include <QThread>
+#include <QThreadPool>
 #include <QVBoxLayout>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <new>
 
 namespace {
 const QString kAlle = QStringLiteral("<Alle>");
@@ -167,6 +178,50 @@ QString PDFEinzelDatei(const QString &ordner, const QString &schuljahr, int halb
 
 // --- one card as printed
 
+namespace {
+
+// Qt sizes a picture that names only its width or only its height by keeping its
+// aspect ratio when it lays out on the main thread, but takes the picture's own
+// other side on any other thread. With both sides given, as the main thread
+// computes them, every thread lays the card out alike.
+void bildgroessenFestlegen(wp::Document &doc)
+{
+    if (doc.pictures().isEmpty())
+        return;
+    for (QTextDocument *text : doc.parts()) {
+        QList<std::pair<QTextFragment, QTextImageFormat>> aendern;
+        for (QTextBlock block = text->begin(); block.isValid(); block = block.next()) {
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextFragment teil = it.fragment();
+                if (!teil.charFormat().isImageFormat())
+                    continue;
+                QTextImageFormat bild = teil.charFormat().toImageFormat();
+                const bool breite = bild.hasProperty(QTextFormat::ImageWidth);
+                if (breite == bild.hasProperty(QTextFormat::ImageHeight))
+                    continue;
+                const QImage image = doc.picture(bild.name());
+                const int w = int(image.width() / image.devicePixelRatio());
+                const int h = int(image.height() / image.devicePixelRatio());
+                if (w <= 0 || h <= 0)
+                    continue;
+                if (breite)
+                    bild.setHeight(qRound(qRound(bild.width()) * (h / qreal(w))));
+                else
+                    bild.setWidth(qRound(qRound(bild.height()) * (w / qreal(h))));
+                aendern.append({teil, bild});
+            }
+        }
+        for (const auto &[teil, bild] : std::as_const(aendern)) {
+            QTextCursor c(text);
+            c.setPosition(teil.position());
+            c.setPosition(teil.position() + teil.length(), QTextCursor::KeepAnchor);
+            c.setCharFormat(bild);
+        }
+    }
+}
+
+} // namespace
+
 TZeugnisDruckKarte::TZeugnisDruckKarte() = default;
 TZeugnisDruckKarte::~TZeugnisDruckKarte()
 {
@@ -175,9 +230,15 @@ TZeugnisDruckKarte::~TZeugnisDruckKarte()
 
 bool TZeugnisDruckKarte::laden(db::Connection &c, int zid, const TZeugnisDruckOptionen &o, QString *fehler)
 {
+    return aufbereiten(TZeugnisRepository(c).loadDocumentData(zid), TDruckregeln::Aktuell(),
+                       TSeitenmaler::Aktuell(o.Aufdruck), o, fehler);
+}
+
+bool TZeugnisDruckKarte::aufbereiten(const QByteArray &daten, const TDruckregeln &regeln, const TSeitenmaler &maler,
+                                     const TZeugnisDruckOptionen &o, QString *fehler)
+{
     FSeiten.reset();
     FDoc = std::make_unique<wp::Document>();
-    const QByteArray daten = TZeugnisRepository(c).loadDocumentData(zid);
     if (daten.isEmpty()) {
         if (fehler)
             *fehler = QStringLiteral("Kein Zeugnisdokument gespeichert");
@@ -188,15 +249,14 @@ bool TZeugnisDruckKarte::laden(db::Connection &c, int zid, const TZeugnisDruckOp
             *fehler = QStringLiteral("Das Zeugnisdokument ist leer");
         return false;
     }
-    DruckregelnAnwenden(*FDoc, TDruckregeln::Aktuell(FDoc.get()));
+    DruckregelnAnwenden(*FDoc, regeln.Fuer(*FDoc));
     if (o.Zeugniskopf && !ZeugniskopfEinsetzen(*FDoc, TZeugniskopfArt::Eigener, o.ZeugniskopfText)) {
         if (fehler)
             *fehler = QStringLiteral("Der Zeugniskopf konnte nicht eingef\u00FCgt werden");
         return false;
     }
-    FSeiten = ZeugnisDruckseiten(*FDoc, [maler = TSeitenmaler::Aktuell(o.Aufdruck)](const wp::PagePaintInfo &info) {
-        maler.paint(info);
-    });
+    bildgroessenFestlegen(*FDoc);
+    FSeiten = ZeugnisDruckseiten(*FDoc, [maler](const wp::PagePaintInfo &info) { maler.paint(info); });
     if (!FSeiten->isValid()) {
         if (fehler)
             *fehler = FSeiten->errorString();
@@ -204,6 +264,147 @@ bool TZeugnisDruckKarte::laden(db::Connection &c, int zid, const TZeugnisDruckOp
     }
     return true;
 }
+
+// --- writing cards to PDF on several threads
+
+namespace {
+
+// Every lane embeds the fonts of its cards once more into the class file, and the
+// main thread reads and copies for all: more lanes than this add more size than speed.
+constexpr int kMaxSpuren = 4;
+
+// A run's cards shared between the main thread and its lanes. The main thread
+// reads each card's bytes from the database and hands them over in the list's
+// order; every lane takes the next card, merges, lays out and paints it into a
+// PDF in memory of its own, and hands back where its pages are. The main thread
+// takes the finished cards in the list's order; once it has ended the run, each
+// lane copies the pages of its cards taken into their files.
+struct PdfLauf {
+    struct Karte {
+        int index = 0;
+        QByteArray daten;
+    };
+    struct Gemalt {
+        bool ok = false;
+        QString fehler;
+        int spur = 0;
+        QList<int> seiten; // in the lane's painting
+    };
+    // What the lanes only read.
+    TDruckregeln regeln;
+    TSeitenmaler maler;
+    TZeugnisDruckOptionen optionen;
+    wp::PdfOptions pdf;
+    QStringList dateien; // one file per card: its name, by index; else empty
+
+    // Under the lock.
+    std::mutex sperre;
+    std::condition_variable bescheid;
+    std::deque<Karte> offen;
+    bool keineMehr = false;   // no card follows: all handed over, or the run was ended
+    QHash<int, Gemalt> fertig; // painted, not yet seen by the main thread
+    QSet<int> genommen;       // final once keineMehr is set
+    int beendet = 0;          // lanes that are done
+
+    // Per lane, read by the main thread once the lanes are done.
+    struct Spur {
+        formats::PdfSource quelle;
+        bool gelesen = false;
+        QString fehler;
+        QHash<int, QString> dateiFehler; // one file per card: by index, empty when written
+    };
+    std::unique_ptr<Spur[]> spuren;
+
+    // Lets the main thread, waiting for events, see what has changed.
+    static void wecken()
+    {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
+    }
+
+    void malen(int spur)
+    {
+        Spur &aus = spuren[spur];
+        {
+            wp::PdfPainting bild(pdf);
+            QHash<int, QList<int>> gemalt; // index to its pages in the painting
+            for (;;) {
+                Karte k;
+                {
+                    std::unique_lock l(sperre);
+                    bescheid.wait(l, [this] { return !offen.empty() || keineMehr; });
+                    if (offen.empty())
+                        break;
+                    k = std::move(offen.front());
+                    offen.pop_front();
+                }
+                Gemalt g;
+                g.spur = spur;
+                try {
+                    TZeugnisDruckKarte karte;
+                    if (karte.aufbereiten(k.daten, regeln, maler, optionen, &g.fehler)) {
+                        const QList<int> seiten =
+                            DruckSeiten(optionen.Reihenfolge, karte.seiten().pageCount(), optionen.Exemplare);
+                        g.ok = bild.add(karte.seiten(), seiten, &g.seiten, &g.fehler);
+                    }
+                } catch (const std::bad_alloc &) {
+                    // Nothing may leave the thread; the card is named among the run's failures.
+                    g.ok = false;
+                    g.fehler = QStringLiteral("Der Arbeitsspeicher reicht f\u00FCr dieses Zeugnis nicht aus");
+                } catch (...) {
+                    g.ok = false;
+                    g.fehler = QStringLiteral("Das Zeugnis konnte nicht ausgegeben werden");
+                }
+                if (g.ok)
+                    gemalt.insert(k.index, g.seiten);
+                {
+                    const std::lock_guard l(sperre);
+                    fertig.insert(k.index, g);
+                }
+                wecken();
+            }
+            QSet<int> behalten;
+            {
+                const std::lock_guard l(sperre);
+                for (auto it = gemalt.constBegin(); it != gemalt.constEnd(); ++it)
+                    if (genommen.contains(it.key()))
+                        behalten.insert(it.key());
+            }
+            if (!behalten.isEmpty()) {
+                aus.gelesen = bild.finish(aus.quelle, &aus.fehler);
+                if (!dateien.isEmpty()) {
+                    for (int index : std::as_const(behalten))
+                        aus.dateiFehler.insert(index, aus.gelesen ? wp::writePdfPages(dateien.at(index), aus.quelle, gemalt.value(index))
+                                                                  : aus.fehler);
+                }
+            }
+        }
+        {
+            const std::lock_guard l(sperre);
+            ++beendet;
+        }
+        wecken();
+    }
+};
+
+// The threads that paint cards stay for the next run (so nothing waits for the
+// pool to be done, which would end them): each keeps its fonts, which Qt holds
+// per thread, ready.
+QThreadPool &malThreads()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool(QCoreApplication::instance());
+        p->setMaxThreadCount(kMaxSpuren);
+        p->setExpiryTimeout(-1);
+        return p;
+    }();
+    return *pool;
+}
+
+// Cards of a run of one file per card painted together before their files are
+// written: as many as the file batch holds of two-page cards.
+constexpr int kKartenJeRunde = 60;
+
+} // namespace
 
 // --- the window
 
@@ -723,6 +924,131 @@ QList<TDruckErgebnis> TfrmPrintZeugnis::kartenLauf(const QList<Zeile> &zeilen, c
     return ergebnisse;
 }
 
+QList<TDruckErgebnis> TfrmPrintZeugnis::pdfLauf(const QList<Zeile> &zeilen, const TZeugnisDruckOptionen &o,
+                                               wp::PdfPageFile *klasse, const QString &ordner, int &uebersprungen,
+                                               bool *klasseOK, QString *klasseFehler)
+{
+    QList<TDruckErgebnis> ergebnisse;
+    const int n = int(zeilen.size());
+    // The class file copies its pages out of the lanes' paintings at its end, so
+    // those stay; files per card are written round by round, which holds little
+    // in memory however many cards there are.
+    const int runde = klasse ? n : kKartenJeRunde;
+    std::shared_ptr<PdfLauf> lauf;
+    for (int beginn = 0; beginn < n && !FAbbrechen; beginn += runde) {
+        const int anzahl = qMin(n - beginn, runde);
+        lauf = std::make_shared<PdfLauf>();
+        try {
+            // The grade abbreviations come from the school's database.
+            lauf->regeln = TDruckregeln::Aktuell();
+        } catch (const db::Error &err) {
+            kartenFehler(zeilen.at(beginn).ZID, QStringLiteral("ZPDF 30"), err.message());
+            for (int i = beginn; i < n; ++i)
+                ergebnisse << TDruckErgebnis{zeilen.at(i).ZID, zeilen.at(i).Name, false, err.message()};
+            break;
+        }
+        lauf->maler = TSeitenmaler::Aktuell(o.Aufdruck);
+        lauf->optionen = o;
+        lauf->pdf = pdfOptionen(QStringLiteral("Zeugnis"));
+        if (!klasse) {
+            for (int i = 0; i < anzahl; ++i) {
+                const Zeile &z = zeilen.at(beginn + i);
+                lauf->dateien << PDFEinzelDatei(ordner, FSchuljahr, FHalbjahr, z.Name, z.ZID);
+            }
+        }
+        // On a single core one lane, the main thread only reading and waiting.
+        const int spuren = qBound(1, QThread::idealThreadCount(), qMin(anzahl, kMaxSpuren));
+        lauf->spuren = std::make_unique<PdfLauf::Spur[]>(size_t(spuren));
+        QThreadPool &pool = malThreads();
+        for (int s = 0; s < spuren; ++s)
+            // The task keeps the run, which it still unlocks after its last word.
+            pool.start([l = lauf, s] { l->malen(s); });
+        QHash<int, PdfLauf::Gemalt> fertig;
+        QHash<int, PdfLauf::Gemalt> genommen;
+        int gegeben = 0;
+        int gesehen = 0;
+        while (gesehen < anzahl && !FAbbrechen) {
+            bool weiter = false;
+            // A few cards ahead of the lanes, so none waits and few bytes are held.
+            while (gegeben < anzahl && gegeben - gesehen < 2 * spuren) {
+                const Zeile &z = zeilen.at(beginn + gegeben);
+                try {
+                    PdfLauf::Karte k{gegeben, TZeugnisRepository(FDB).loadDocumentData(z.ZID)};
+                    const std::lock_guard l(lauf->sperre);
+                    lauf->offen.push_back(std::move(k));
+                    lauf->bescheid.notify_one();
+                } catch (const db::Error &err) {
+                    PdfLauf::Gemalt g;
+                    g.fehler = err.message();
+                    fertig.insert(gegeben, g);
+                    kartenFehler(z.ZID, QStringLiteral("ZPDF 30"), err.message());
+                }
+                ++gegeben;
+                weiter = true;
+            }
+            {
+                const std::lock_guard l(lauf->sperre);
+                fertig.insert(lauf->fertig);
+                lauf->fertig.clear();
+            }
+            // In the list's order; Escape ends the run after the card shown last.
+            while (gesehen < anzahl && fertig.contains(gesehen) && !FAbbrechen) {
+                const Zeile &z = zeilen.at(beginn + gesehen);
+                const PdfLauf::Gemalt g = fertig.take(gesehen);
+                if (g.ok) {
+                    genommen.insert(gesehen, g);
+                    const std::lock_guard l(lauf->sperre);
+                    lauf->genommen.insert(gesehen);
+                }
+                ergebnisse << TDruckErgebnis{z.ZID, z.Name, g.ok, g.fehler};
+                ++gesehen;
+                pgBar->setValue(beginn + gesehen);
+                weiter = true;
+            }
+            QApplication::processEvents(weiter ? QEventLoop::AllEvents : QEventLoop::WaitForMoreEvents);
+        }
+        {
+            const std::lock_guard l(lauf->sperre);
+            lauf->keineMehr = true;
+            lauf->offen.clear();
+            lauf->bescheid.notify_all();
+        }
+        for (;;) {
+            {
+                const std::lock_guard l(lauf->sperre);
+                if (lauf->beendet == spuren)
+                    break;
+            }
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        for (int i = 0; i < gesehen; ++i) {
+            TDruckErgebnis &e = ergebnisse[beginn + i];
+            if (!e.OK)
+                continue;
+            const PdfLauf::Gemalt &g = genommen[i];
+            const PdfLauf::Spur &spur = lauf->spuren[g.spur];
+            if (!klasse) {
+                e.Fehler = spur.dateiFehler.value(i, spur.fehler);
+                e.OK = e.Fehler.isEmpty();
+            } else if (!spur.gelesen) {
+                e.Fehler = spur.fehler;
+                e.OK = false;
+            } else {
+                for (int seite : g.seiten)
+                    klasse->addPage(spur.quelle, seite);
+            }
+        }
+    }
+    uebersprungen = n - int(ergebnisse.size());
+    for (TDruckErgebnis &e : ergebnisse)
+        if (!e.OK && e.Fehler.isEmpty())
+            e.Fehler = QStringLiteral("Nicht ausgegeben");
+    // The class file while the paintings it copies from are there.
+    if (klasse && !klasse->finish(klasseFehler))
+        *klasseOK = false;
+    return ergebnisse;
+}
+
 QList<TDruckErgebnis> TfrmPrintZeugnis::btPrintClick()
 {
     QList<TDruckErgebnis> ergebnisse;
@@ -826,42 +1152,15 @@ QList<TDruckErgebnis> TfrmPrintZeugnis::btPDFClick()
     const TZeugnisDruckOptionen o = druckOptionen();
     ui::StringGridModel *g = sgZeugnisse->grid();
     laufBeginnen(int(zeilen.size()));
-    wp::PdfWriter gemeinsam;
-    // One file per card: the run's cards share their painting and fonts, each
-    // file gets its own pages.
-    wp::PdfFileBatch dateien(pdfOptionen(QStringLiteral("Zeugnis")));
-    QHash<int, int> inDateien; // card to its place in the batch
+    wp::PdfPageFile gemeinsam;
     QString fehler;
-    bool offen = einzeln || gemeinsam.begin(datei, pdfOptionen(QStringLiteral("Zeugnis")), &fehler);
+    bool dateiOK = einzeln || gemeinsam.begin(datei, &fehler);
     int uebersprungen = 0;
-    if (offen)
-        ergebnisse = kartenLauf(zeilen, o, QStringLiteral("ZPDF 30"), uebersprungen,
-                                [&](TZeugnisDruckKarte &karte, const Zeile &z, TDruckErgebnis &e) {
-            const QList<int> seiten = DruckSeiten(o.Reihenfolge, karte.seiten().pageCount(), o.Exemplare);
-            if (einzeln) {
-                const QString name = PDFEinzelDatei(ordner, FSchuljahr, FHalbjahr, z.Name, z.ZID);
-                if (dateien.add(name, karte.seiten(), seiten, &e.Fehler))
-                    inDateien.insert(z.ZID, int(inDateien.size()));
-                return;
-            }
-            gemeinsam.addPages(karte.seiten(), seiten);
-            e.OK = true;
-            g->setCell(z.row, SpHaken, QStringLiteral("0"));
-        });
-    bool dateiOK = true;
-    if (!einzeln)
-        dateiOK = offen && gemeinsam.finish(&fehler);
-    const QStringList geschrieben = dateien.finish();
-    for (int k = 0; k < ergebnisse.size(); ++k) {
-        TDruckErgebnis &e = ergebnisse[k];
-        const auto platz = inDateien.constFind(e.ZID);
-        if (platz == inDateien.constEnd())
-            continue;
-        e.Fehler = geschrieben.value(platz.value());
-        e.OK = e.Fehler.isEmpty();
-        if (e.OK)
+    if (dateiOK)
+        ergebnisse = pdfLauf(zeilen, o, einzeln ? nullptr : &gemeinsam, ordner, uebersprungen, &dateiOK, &fehler);
+    for (int k = 0; k < ergebnisse.size(); ++k)
+        if (ergebnisse.at(k).OK)
             g->setCell(zeilen.at(k).row, SpHaken, QStringLiteral("0"));
-    }
     laufBeenden();
 
     int ok = 0;

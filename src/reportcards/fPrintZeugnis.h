@@ -43,6 +43,12 @@ struct TZeugnisDruckOptionen {
     QString ZeugniskopfText;  // that header (stored document text)
 };
 
+struct TDruckregeln;
+struct TSeitenmaler;
+namespace wp {
+class PdfPageFile;
+}
+
 // One stored report card merged with the print rules, its header put in, laid
 // out as pages with the page painter (background, frames, overprint).
 class TZeugnisDruckKarte {
@@ -52,6 +58,10 @@ public:
     // False (reason in fehler) when the card has no "KVZ" document or it cannot
     // be read or laid out; db::Error passes through.
     bool laden(db::Connection &c, int zid, const TZeugnisDruckOptionen &optionen, QString *fehler);
+    // The same for the card's stored bytes with rules and page painter read
+    // before; touches no database or setting, so it may run on any thread.
+    bool aufbereiten(const QByteArray &daten, const TDruckregeln &regeln, const TSeitenmaler &maler,
+                     const TZeugnisDruckOptionen &optionen, QString *fehler);
     wp::PageRenderer &seiten() { return *FSeiten; }
     const wp::Document &dokument() const { return *FDoc; }
 
@@ -125,6 +135,15 @@ private:
     QList<TDruckErgebnis> kartenLauf(const QList<Zeile> &zeilen, const TZeugnisDruckOptionen &o, const QString &fehlerCode,
                                      int &uebersprungen,
                                      const std::function<void(TZeugnisDruckKarte &, const Zeile &, TDruckErgebnis &)> &ausgabe);
+    // Writes the cards of the rows to PDF on several threads: into the one file
+    // klasse (begun; finished here, klasseOK false and the reason in klasseFehler
+    // when that fails), or without it each card into its own file in ordner. The
+    // cards are taken in the rows' order as they are finished, until Escape; a
+    // card's result is OK when its pages are in the file. uebersprungen counts
+    // the rows not reached.
+    QList<TDruckErgebnis> pdfLauf(const QList<Zeile> &zeilen, const TZeugnisDruckOptionen &o, wp::PdfPageFile *klasse,
+                                  const QString &ordner, int &uebersprungen, bool *klasseOK = nullptr,
+                                  QString *klasseFehler = nullptr);
     void halbjahreFuellen();
     void klassenFuellen();
     void laufBeginnen(int anzahl);

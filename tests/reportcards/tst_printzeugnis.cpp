@@ -4,22 +4,29 @@
 
 #include "core/Progini.h"
 #include "core/ZLFiles.h"
+#include "platform/db/Connection.h"
 #include "platform/ui/StringGrid.h"
 #include "platform/wp/Builder.h"
 #include "platform/wp/Formats.h"
+#include "platform/wp/Output.h"
+#include "platform/wp/Pages.h"
 #include "records/PupilsDB.h"
 #include "records/ZLSchule.h"
 #include "reportcards/fPrintZeugnis.h"
 #include "support/PdfText.h"
 
+#include "../platform/wp/SampleCard.h"
+
 #include <QComboBox>
 #include <QCheckBox>
 #include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTextBlockFormat>
 
 using namespace kvtest;
@@ -41,6 +48,36 @@ QByteArray karte(const QString &name, bool kaestchen = false)
     umbruch.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
     b.paragraph(umbruch).text(QStringLiteral("Zweite Seite ") + name);
     return wp::save(doc);
+}
+
+// A card with a table of grades in a template's font and pictures, one of them
+// sized by its width alone, two pages long.
+QByteArray bildKarte(const QString &name)
+{
+    wp::Document doc;
+    sample::buildCard(doc, name);
+    wp::Builder b(doc);
+    b.paragraph().picture(sample::png(Qt::darkGreen, 24), 40, 30).paragraph();
+    b.picture(sample::png(Qt::darkRed, 24), 60).paragraph();
+    QTextBlockFormat umbruch;
+    umbruch.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    b.paragraph(umbruch).text(QStringLiteral("Bemerkungen f\u00FCr ") + name);
+    return wp::save(doc);
+}
+
+// The pages of a PDF as pictures, by pdftoppm at a low resolution.
+QList<QImage> seitenBilder(const QString &pdf)
+{
+    QTemporaryDir ordner;
+    QProcess p;
+    p.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("40"), QStringLiteral("-png"), pdf,
+                                         ordner.filePath(QStringLiteral("s"))});
+    QList<QImage> out;
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return out;
+    for (const QString &datei : QDir(ordner.path()).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name))
+        out << QImage(ordner.filePath(datei)).convertToFormat(QImage::Format_RGB32);
+    return out;
 }
 
 // Answers the next opening of a file or folder and records it.
@@ -480,6 +517,100 @@ private Q_SLOTS:
         QCOMPARE(pdfPages(datei(1)), 4);
         QVERIFY(!QFile::exists(datei(2)));
         QVERIFY(presenter().last().content.contains(QStringLiteral("Abgebrochen, nicht bearbeitet: 3")));
+        UserSettings.ExportPDFDir.clear();
+    }
+
+    // The cards of a class are painted on several threads: the file holds the same
+    // pages, in the same order, as painting the cards one after the other; a
+    // damaged card in the middle is named and the others are written, also one
+    // file per card.
+    void nebenlaeufig_data() { addEngineRows(); }
+    void nebenlaeufig()
+    {
+        KV_ENGINE_ROW();
+        Fixture f(where());
+        ShellRecorder shell;
+        QList<int> zids;
+        QStringList kinder;
+        for (int i = 0; i < 9; ++i) {
+            const QString vorname = QStringLiteral("Kind%1").arg(i);
+            kinder << QStringLiteral("Muster, ") + vorname;
+            const QByteArray daten = i == 4 ? QByteArray("kaputt")
+                                     : i % 2 ? karte(vorname + QStringLiteral(" Muster"), true)
+                                             : bildKarte(vorname + QStringLiteral(" Muster"));
+            zids << f.zeugnis(QStringLiteral("Muster"), vorname, QStringLiteral("8c"), {{QStringLiteral("Zeugnisdaten"), daten}});
+        }
+        TfrmPrintZeugnis w(f.s.db());
+        w.Vorbereiten(QStringLiteral("2024/2025"), 1, QStringLiteral("8c"), -1, QStringLiteral("Zeugniskopie"));
+        w.findChild<QComboBox *>(QStringLiteral("cbAnzahlExemplare"))->setCurrentIndex(1);
+        w.findChild<QLineEdit *>(QStringLiteral("eSeitenreihenfolge"))->setText(QStringLiteral("2;1"));
+        QCOMPARE(w.AnzahlAusgewaehlt(), 9);
+
+        const QString datei = f.ordner.file(QStringLiteral("klasse.pdf"));
+        presenter().answerFile(datei);
+        const QList<TDruckErgebnis> erg = w.btPDFClick();
+        QCOMPARE(erg.size(), 9);
+        for (int i = 0; i < 9; ++i) {
+            QCOMPARE(erg.at(i).ZID, zids.at(i));
+            QCOMPARE(erg.at(i).OK, i != 4);
+        }
+        QCOMPARE(presenter().last().instruction, QStringLiteral("PDF-Datei unvollst\u00E4ndig"));
+        QVERIFY2(presenter().last().content.contains(
+                     QStringLiteral("Muster, Kind4 [ZID %1]: Die gespeicherten Daten sind kein Zeugnisdokument.").arg(zids.at(4))),
+                 qPrintable(presenter().last().content));
+        QVERIFY(shell.opened.isEmpty());
+
+        // The same cards painted one after the other, as the printer gets them.
+        const QString einzeln = f.ordner.file(QStringLiteral("nacheinander.pdf"));
+        {
+            TZeugnisDruckOptionen o;
+            o.Aufdruck = QStringLiteral("Zeugniskopie");
+            o.Exemplare = 2;
+            o.Reihenfolge = {2, 1};
+            wp::PdfWriter writer;
+            QVERIFY(writer.begin(einzeln, {QStringLiteral("Zeugnis"), QStringLiteral("Test"), true, 1200}));
+            for (int i = 0; i < 9; ++i) {
+                if (i == 4)
+                    continue;
+                TZeugnisDruckKarte karte;
+                QString fehler;
+                QVERIFY2(karte.laden(f.s.db(), zids.at(i), o, &fehler), qPrintable(fehler));
+                writer.addPages(karte.seiten(), DruckSeiten(o.Reihenfolge, karte.seiten().pageCount(), o.Exemplare));
+            }
+            QVERIFY(writer.finish());
+        }
+        const QList<QImage> erwartet = seitenBilder(einzeln);
+        const QList<QImage> bilder = seitenBilder(datei);
+        QCOMPARE(erwartet.size(), 8 * 4);
+        QCOMPARE(bilder.size(), erwartet.size());
+        for (int s = 0; s < bilder.size(); ++s) {
+            QVERIFY2(bilder.at(s) == erwartet.at(s), qPrintable(QStringLiteral("Seite %1").arg(s + 1)));
+            QCOMPARE(pdfText(datei, s + 1), pdfText(einzeln, s + 1));
+        }
+        QVERIFY(pdfText(datei).contains(QStringLiteral("Kind8 Muster")));
+
+        // One file per card: each its own card's pages; the damaged one has none.
+        UserSettings.ExportPDFDir = f.ordner.file(QStringLiteral("export"));
+        QDir().mkpath(UserSettings.ExportPDFDir);
+        w.AlleAnkreuzen(true);
+        w.findChild<QCheckBox *>(QStringLiteral("cbPDFEinzel"))->setChecked(true);
+        const QList<TDruckErgebnis> jeKarte = w.btPDFClick();
+        QCOMPARE(jeKarte.size(), 9);
+        int seite = 0;
+        for (int i = 0; i < 9; ++i) {
+            const QString pdf = PDFEinzelDatei(UserSettings.ExportPDFDir, QStringLiteral("2024/2025"), 1, kinder.at(i), zids.at(i));
+            QCOMPARE(jeKarte.at(i).OK, i != 4);
+            QCOMPARE(QFile::exists(pdf), i != 4);
+            if (i == 4)
+                continue;
+            const QList<QImage> karte = seitenBilder(pdf);
+            QCOMPARE(karte.size(), 4);
+            for (const QImage &bild : karte)
+                QVERIFY2(bild == erwartet.at(seite++), qPrintable(pdf));
+        }
+        QCOMPARE(presenter().last().instruction, QStringLiteral("PDF-Dateien erstellt"));
+        QVERIFY(presenter().last().content.contains(QStringLiteral("Muster, Kind4 [ZID %1]").arg(zids.at(4))));
+        QCOMPARE(namen(w).count(QStringLiteral("x Muster, Kind4")), 1);
         UserSettings.ExportPDFDir.clear();
     }
 

@@ -292,6 +292,12 @@ private Q_SLOTS:
         QTest::newRow("end mark in field") << "Text_DE@zeugnis" << "gut" << "Absatz" << "gut  \u2022/\u2022";
         QTest::newRow("end mark, empty text") << "Text_DE@zeugnis" << "" << "Absatz" << "- kein Eintrag -";
         QTest::newRow("cancelling off") << "Note_MA@zeugnis" << "" << "aus" << "";
+        // Abbreviations as read with the settings, looked up like in the school.
+        QTest::newRow("abbreviation") << "Note_DE@zeugnis" << "BE" << "Kuerzel" << "befreit";
+        QTest::newRow("abbreviation, sign and blanks") << "Note_DE@zeugnis" << " be+ " << "Kuerzel" << "befreit";
+        QTest::newRow("abbreviation beyond the grades") << "Note_DE@zeugnis" << "7" << "Kuerzel" << "nicht teilgenommen";
+        QTest::newRow("grade, not abbreviated") << "Note_DE@zeugnis" << "2" << "Kuerzel" << "2";
+        QTest::newRow("unknown abbreviation") << "Note_DE@zeugnis" << "XY" << "Kuerzel" << "XY";
     }
     void druckregeln()
     {
@@ -305,6 +311,9 @@ private Q_SLOTS:
         r.ZeugnisArt = einstellung == QLatin1String("AB") ? QStringLiteral("AB") : QString();
         r.ATextEndeZeichen = r.Absatz = einstellung == QLatin1String("Absatz");
         r.EntwertungLeerfelder = einstellung != QLatin1String("aus");
+        if (einstellung == QLatin1String("Kuerzel"))
+            r.Notenkuerzel = QHash<QString, QString>{{QStringLiteral("be"), QStringLiteral("befreit")},
+                                                     {QStringLiteral("7"), QStringLiteral("nicht teilgenommen")}};
         QCOMPARE(DruckregelText(name, text, r).value_or(text), gedruckt);
     }
 

@@ -39,12 +39,10 @@ QString substituteFamily(const QString &family)
     return substitutes().value(family.trimmed().toLower(), family);
 }
 
-void installFontSubstitutes()
+namespace {
+
+void installOnce()
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
     const auto &map = substitutes();
     for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
         // Qt compares family names case-insensitively; register the usual spelling too.
@@ -58,6 +56,18 @@ void installFontSubstitutes()
         QFont::insertSubstitution(spelled, it.value());
         QFont::insertSubstitution(it.key(), it.value());
     }
+}
+
+}  // namespace
+
+void installFontSubstitutes()
+{
+    // Once, also when the first layouts run on several threads at once.
+    static const bool done = [] {
+        installOnce();
+        return true;
+    }();
+    Q_UNUSED(done);
 }
 
 }  // namespace ui

@@ -76,20 +76,18 @@ QString notWritten(const QString &fileName, const QString &reason = QString())
     return QStringLiteral("Die PDF-Datei \"%1\" konnte nicht geschrieben werden.").arg(fileName);
 }
 
-// Writes finished bytes to a file that appears only when complete: a crash
-// leaves no truncated PDF, and a failure leaves an earlier file as it was.
-bool saveWhole(const QString &fileName, const QByteArray &pdf, QString *error)
+// A file that appears only when it is complete: a crash leaves no truncated PDF,
+// and a failure leaves an earlier file as it was. Null (reason in error) when it
+// cannot be written there.
+std::unique_ptr<QSaveFile> openWhole(const QString &fileName, QString *error)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || !os::makePrivateFile(file)) {
-        *error = notWritten(fileName, file.errorString());
-        return false;
+    auto file = std::make_unique<QSaveFile>(fileName);
+    if (!file->open(QIODevice::WriteOnly) || !os::makePrivateFile(*file)) {
+        if (error)
+            *error = notWritten(fileName, file->errorString());
+        return nullptr;
     }
-    if (file.write(pdf) != pdf.size() || !file.commit()) {
-        *error = notWritten(fileName);
-        return false;
-    }
-    return true;
+    return file;
 }
 
 QString noPage()
@@ -124,13 +122,9 @@ bool PdfWriter::begin(const QString &fileName, const PdfOptions &options, QStrin
 {
     d->fileName = fileName;
     d->writer.reset();
-    d->file = std::make_unique<QSaveFile>(fileName);
-    if (!d->file->open(QIODevice::WriteOnly) || !os::makePrivateFile(*d->file)) {
-        if (error)
-            *error = notWritten(fileName, d->file->errorString());
-        d->file.reset();
+    d->file = openWhole(fileName, error);
+    if (!d->file)
         return false;
-    }
     d->producer = options.creator;
     d->writer = memoryPdf(d->buffer, options);
     d->pages = 0;
@@ -219,68 +213,22 @@ int PdfWriter::pagesWritten() const
     return d->pages;
 }
 
-struct PdfFileBatch::Private {
-    // A group's painting is written out when it reaches this many pages, so a run
-    // over a whole school holds little in memory and files appear as it goes on.
-    static constexpr int kGroupPages = 120;
-
-    struct File {
-        QString name;
-        QList<int> pages; // in the group's PDF
-    };
+struct PdfPainting::Private {
     PdfOptions options;
     QBuffer buffer;
     std::unique_ptr<QPdfWriter> writer;
     std::unique_ptr<QPainter> painter;
     int painted = 0;
-    QList<File> group;
-    QStringList results;
-
-    void flush()
-    {
-        if (group.isEmpty())
-            return;
-        bool ok = painter && painter->end();
-        painter.reset();
-        writer.reset();
-        QString error;
-        formats::PdfSource source;
-        if (ok)
-            ok = source.read(formats::pdfWithInfo(buffer.data(), options.creator), &error);
-        buffer.close();
-        buffer.setData(QByteArray());
-        for (const File &file : std::as_const(group)) {
-            QString fileError;
-            if (ok) {
-                formats::PdfComposer composer;
-                for (int page : file.pages)
-                    composer.addPage(source, page, &fileError);
-                const QByteArray pdf = composer.finish(&fileError);
-                if (!pdf.isEmpty() && saveWhole(file.name, pdf, &fileError))
-                    fileError.clear();
-                else if (fileError.isEmpty())
-                    fileError = notWritten(file.name);
-            } else {
-                fileError = error.isEmpty() ? notWritten(file.name) : error;
-            }
-            results << fileError;
-        }
-        group.clear();
-        painted = 0;
-    }
 };
 
-PdfFileBatch::PdfFileBatch(const PdfOptions &options) : d(std::make_unique<Private>())
+PdfPainting::PdfPainting(const PdfOptions &options) : d(std::make_unique<Private>())
 {
     d->options = options;
 }
 
-PdfFileBatch::~PdfFileBatch()
-{
-    d->flush();
-}
+PdfPainting::~PdfPainting() = default;
 
-bool PdfFileBatch::add(const QString &fileName, PageRenderer &pages, const QList<int> &order, QString *error)
+bool PdfPainting::add(PageRenderer &pages, const QList<int> &order, QList<int> *placed, QString *error)
 {
     if (!pages.isValid()) {
         if (error)
@@ -295,25 +243,158 @@ bool PdfFileBatch::add(const QString &fileName, PageRenderer &pages, const QList
             *error = noPage();
         return false;
     }
-    if (d->painted >= Private::kGroupPages)
-        d->flush();
     if (!d->writer)
         d->writer = memoryPdf(d->buffer, d->options);
     // A page asked for again (copies) is painted once and its copies share it.
     QHash<int, int> painted;
-    Private::File file{fileName, {}};
+    QList<int> places;
     for (int page : std::as_const(wanted)) {
         auto it = painted.constFind(page);
         if (it == painted.constEnd()) {
             if (!paintPdfPage(*d->writer, d->painter, pages, page)) {
                 if (error)
-                    *error = notWritten(fileName);
+                    *error = QStringLiteral("Die Seiten konnten nicht gezeichnet werden.");
                 return false;
             }
             it = painted.insert(page, d->painted++);
         }
-        file.pages << it.value();
+        places << it.value();
     }
+    if (placed)
+        *placed = places;
+    return true;
+}
+
+int PdfPainting::pageCount() const
+{
+    return d->painted;
+}
+
+bool PdfPainting::finish(formats::PdfSource &source, QString *error)
+{
+    const bool painted = d->painter != nullptr;
+    bool ok = painted && d->painter->end();
+    d->painter.reset();
+    d->writer.reset();
+    d->painted = 0;
+    QString why;
+    if (ok)
+        ok = source.read(formats::pdfWithInfo(d->buffer.data(), d->options.creator), &why);
+    else
+        why = painted ? QStringLiteral("Die Seiten konnten nicht gezeichnet werden.") : noPage();
+    d->buffer.close();
+    d->buffer.setData(QByteArray());
+    if (!ok && error)
+        *error = why;
+    return ok;
+}
+
+struct PdfPageFile::Private {
+    QString fileName;
+    // The file appears only when it is complete: a crash leaves no truncated PDF.
+    std::unique_ptr<QSaveFile> file;
+    formats::PdfComposer composer;
+};
+
+PdfPageFile::PdfPageFile() : d(std::make_unique<Private>()) {}
+
+PdfPageFile::~PdfPageFile()
+{
+    if (d->file)
+        d->file->cancelWriting();
+}
+
+bool PdfPageFile::begin(const QString &fileName, QString *error)
+{
+    d->fileName = fileName;
+    d->file = openWhole(fileName, error);
+    return d->file != nullptr;
+}
+
+void PdfPageFile::addPage(const formats::PdfSource &source, int page)
+{
+    d->composer.addPage(source, page);
+}
+
+bool PdfPageFile::finish(QString *error)
+{
+    const std::unique_ptr<QSaveFile> file = std::move(d->file);
+    if (!file) {
+        if (error)
+            *error = notWritten(d->fileName);
+        return false;
+    }
+    if (d->composer.pageCount() == 0) {
+        // No file with an empty page: a file of that name stays as it was.
+        file->cancelWriting();
+        if (error)
+            *error = noPage();
+        return false;
+    }
+    QString why;
+    const QByteArray pdf = d->composer.finish(&why);
+    if (pdf.isEmpty() || file->write(pdf) != pdf.size() || !file->commit()) {
+        file->cancelWriting();
+        if (error)
+            *error = notWritten(d->fileName, why);
+        return false;
+    }
+    return true;
+}
+
+QString writePdfPages(const QString &fileName, const formats::PdfSource &source, const QList<int> &pages)
+{
+    PdfPageFile file;
+    QString error;
+    if (!file.begin(fileName, &error))
+        return error;
+    for (int page : pages)
+        file.addPage(source, page);
+    return file.finish(&error) ? QString() : error;
+}
+
+struct PdfFileBatch::Private {
+    // A group's painting is written out when it reaches this many pages, so a run
+    // over a whole school holds little in memory and files appear as it goes on.
+    static constexpr int kGroupPages = 120;
+
+    struct File {
+        QString name;
+        QList<int> pages; // in the group's painting
+    };
+    PdfPainting painting;
+    QList<File> group;
+    QStringList results;
+
+    explicit Private(const PdfOptions &options) : painting(options) {}
+
+    void flush()
+    {
+        if (group.isEmpty())
+            return;
+        QString error;
+        formats::PdfSource source;
+        const bool ok = painting.finish(source, &error);
+        for (const File &file : std::as_const(group))
+            results << (ok ? writePdfPages(file.name, source, file.pages) : error);
+        group.clear();
+    }
+};
+
+PdfFileBatch::PdfFileBatch(const PdfOptions &options) : d(std::make_unique<Private>(options)) {}
+
+PdfFileBatch::~PdfFileBatch()
+{
+    d->flush();
+}
+
+bool PdfFileBatch::add(const QString &fileName, PageRenderer &pages, const QList<int> &order, QString *error)
+{
+    if (d->painting.pageCount() >= Private::kGroupPages)
+        d->flush();
+    Private::File file{fileName, {}};
+    if (!d->painting.add(pages, order, &file.pages, error))
+        return false;
     d->group << file;
     return true;
 }

@@ -8,6 +8,10 @@
 #include "platform/ui/WidgetsFwd.h"
 #include "platform/wp/Fwd.h"
 
+namespace formats {
+class PdfSource;
+}
+
 namespace wp {
 
 struct PdfOptions {
@@ -36,6 +40,56 @@ private:
     struct Private;
     std::unique_ptr<Private> d;
 };
+
+// Pages painted into a PDF in memory, to be copied into files afterwards
+// (PdfPageFile, writePdfPages). It uses no object of the GUI thread, so a run may
+// paint on several threads at once, each into a painting of its own.
+class PdfPainting {
+public:
+    explicit PdfPainting(const PdfOptions &options);
+    ~PdfPainting();
+    PdfPainting(const PdfPainting &) = delete;
+    PdfPainting &operator=(const PdfPainting &) = delete;
+    // Paints the pages with these indexes (from 0) in this order; a page asked for
+    // again (copies) is painted once. Their places in the painting, in the order
+    // asked, go to placed; indexes outside the document are skipped. False (reason
+    // in error) when the document cannot be laid out, no page is left or the
+    // painting fails.
+    bool add(PageRenderer &pages, const QList<int> &order, QList<int> *placed, QString *error = nullptr);
+    int pageCount() const;
+    // Ends the painting and reads it for copying; the painting starts again empty.
+    // False (reason in error) when nothing was painted or the painting failed.
+    bool finish(formats::PdfSource &source, QString *error = nullptr);
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+// One PDF file made of pages of finished paintings, in the order added, also of
+// several paintings. The file appears only when finish() has written it whole; a
+// file of that name stays as it was until then.
+class PdfPageFile {
+public:
+    PdfPageFile();
+    ~PdfPageFile();
+    PdfPageFile(const PdfPageFile &) = delete;
+    PdfPageFile &operator=(const PdfPageFile &) = delete;
+    // False (reason in error) when the file cannot be written there.
+    bool begin(const QString &fileName, QString *error = nullptr);
+    // The source must stay alive until finish().
+    void addPage(const formats::PdfSource &source, int page);
+    // False (reason in error) when no page was added or the file could not be written.
+    bool finish(QString *error = nullptr);
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+// These pages of one painting as a file of their own: an empty text when it was
+// written, else why not.
+QString writePdfPages(const QString &fileName, const formats::PdfSource &source, const QList<int> &pages);
 
 // Many PDF files in one run, such as a class's report cards one file each. The
 // pages of the run are painted into one PDF in memory, so the fonts are embedded

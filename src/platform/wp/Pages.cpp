@@ -19,6 +19,7 @@
 #include <QTextTable>
 #include <QUrl>
 #include <cmath>
+#include <mutex>
 
 Q_GUI_EXPORT int qt_defaultDpiY();
 
@@ -47,7 +48,10 @@ int PagePaintInfo::y(double cm) const
 
 QPaintDevice *layoutDevice(int dpi)
 {
+    // Pages are laid out on several threads at once; a device, once made, is only read.
+    static std::mutex lock;
     static QHash<int, QImage *> devices;
+    const std::lock_guard locked(lock);
     QImage *&image = devices[dpi];
     if (!image) {
         image = new QImage(1, 1, QImage::Format_RGB32);
