@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTimer>
@@ -159,21 +160,18 @@ bool Editor::loadDetached(const std::function<bool()> &fill)
     // insertion with layout (and the view with repaint), which made opening a card many
     // times slower than reading it. The body stays in the view (taking it out and back
     // made the view lay it out at a page size of its own) and is filled in one edit, so
-    // its layout hears of the new text once, when the edit ends; the view's signals
-    // wait and its cursor keeps to the start. The other parts are filled without
-    // layouts; the page view then lays each of them out once.
-    // Where the new text keeps the paper and zoom the body is laid out at, the one
-    // change at the end of the edit lays it out in one pass. Any new page size, device
-    // or font would lay the text out from the start again, and Qt lays out such a
-    // change in steps that take the first part of the text twice (every table in it
-    // included); so a text that needs another one is filled without page size, and the
-    // page view sets device, formats and paper afterwards, laying it out once.
+    // that its layout and the spelling marks hear of the new text once, when the edit
+    // ends; the view's signals wait and its cursor keeps to the start. The other parts
+    // are filled without layouts; the page view then lays each of them out once.
+    // Where the body is laid out at the device, fonts and paper the new text keeps, and
+    // the scroll bars stay as they are, it keeps its page size and the end of the edit
+    // lays it out. Otherwise it has no page size while it is filled (a new page size,
+    // device or font would lay it out anew) and the page view sets device, formats and
+    // paper afterwards, laying it out once.
     QTextDocument *body = m_doc.body();
     bool ok = false;
     {
         const QSignalBlocker quiet(this);
-        if (m_spell)
-            m_spell->setDocument(nullptr);
         QTextCursor parked(body);
         parked.setKeepPositionOnInsert(true);
         setTextCursor(parked);
@@ -183,19 +181,24 @@ bool Editor::loadDetached(const std::function<bool()> &fill)
                 text->setDocumentLayout(nullptr);
             }
         }
+        // In the page view at a set percentage a scroll bar may come or go while the
+        // text is exchanged, and QTextEdit then gives the body a page size of its own.
+        const bool keep = m_zoomMode != ZoomMode::Percent && pageLayoutCurrent();
+        if (!keep)
+            body->setPageSize(QSizeF(0, 0));
         QTextCursor edit(body);
         edit.beginEditBlock();
+        // Ended even when reading throws: an edit left open would keep every later
+        // change from the layout.
+        const auto ended = qScopeGuard([&] {
+            setTextCursor(QTextCursor(body));
+            if (keep && pageLayoutCurrent())
+                ensurePageSize();  // the new margins, within the same edit
+            else
+                body->setPageSize(QSizeF(0, 0));
+            edit.endEditBlock();
+        });
         ok = fill();
-        setTextCursor(QTextCursor(body));
-        if (pageLayoutCurrent())
-            ensurePageSize();  // the new margins, within the same edit
-        else
-            body->setPageSize(QSizeF(0, 0));
-        // Marked as the edit ends, before the layout hears of it: the one layout takes
-        // the marks along.
-        if (m_spell)
-            m_spell->setDocument(body);
-        edit.endEditBlock();
     }
     refreshPages();
     document()->clearUndoRedoStacks();
