@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTimer>
@@ -155,34 +156,49 @@ void Editor::refreshPages()
 
 bool Editor::loadDetached(const std::function<bool()> &fill)
 {
-    // Filled without layout work: a laid-out document follows every single insertion
-    // with layout (and the view with repaint), which made opening a card many times
-    // slower than reading it. The body stays in the view (taking it out and back made
-    // the view lay it out at a page size of its own) but has no page size while it is
-    // filled, so its layout passes over the insertions; the view's signals wait and its
-    // cursor keeps to the start. The other parts are filled without layouts. Then the
-    // page view sets device, formats and paper, and lays each part out once.
+    // Filled without layout work in between: a laid-out document follows every single
+    // insertion with layout (and the view with repaint), which made opening a card many
+    // times slower than reading it. The body stays in the view (taking it out and back
+    // made the view lay it out at a page size of its own) and is filled in one edit, so
+    // that its layout and the spelling marks hear of the new text once, when the edit
+    // ends; the view's signals wait and its cursor keeps to the start. The other parts
+    // are filled without layouts; the page view then lays each of them out once.
+    // Where the body is laid out at the device, fonts and paper the new text keeps, and
+    // the scroll bars stay as they are, it keeps its page size and the end of the edit
+    // lays it out. Otherwise it has no page size while it is filled (a new page size,
+    // device or font would lay it out anew) and the page view sets device, formats and
+    // paper afterwards, laying it out once.
     QTextDocument *body = m_doc.body();
     bool ok = false;
     {
         const QSignalBlocker quiet(this);
-        if (m_spell)
-            m_spell->setDocument(nullptr);
         QTextCursor parked(body);
         parked.setKeepPositionOnInsert(true);
         setTextCursor(parked);
         for (QTextDocument *text : m_doc.parts()) {
-            text->setPageSize(QSizeF(0, 0));
-            if (text != body)
+            if (text != body) {
+                text->setPageSize(QSizeF(0, 0));
                 text->setDocumentLayout(nullptr);
+            }
         }
+        // In the page view at a set percentage a scroll bar may come or go while the
+        // text is exchanged, and QTextEdit then gives the body a page size of its own.
+        const bool keep = m_zoomMode != ZoomMode::Percent && pageLayoutCurrent();
+        if (!keep)
+            body->setPageSize(QSizeF(0, 0));
+        QTextCursor edit(body);
+        edit.beginEditBlock();
+        // Ended even when reading throws: an edit left open would keep every later
+        // change from the layout.
+        const auto ended = qScopeGuard([&] {
+            setTextCursor(QTextCursor(body));
+            if (keep && pageLayoutCurrent())
+                ensurePageSize();  // the new margins, within the same edit
+            else
+                body->setPageSize(QSizeF(0, 0));
+            edit.endEditBlock();
+        });
         ok = fill();
-        setTextCursor(QTextCursor(body));
-        // Marked while nothing is laid out: the one layout below takes the marks along.
-        if (m_spell) {
-            m_spell->setDocument(body);
-            m_spell->rehighlight();
-        }
     }
     refreshPages();
     document()->clearUndoRedoStacks();
@@ -258,7 +274,7 @@ void Editor::applyZoom()
 {
     if (!m_pageView) {
         // The fonts are laid out at the zoom's resolution; QTextEdit wraps at the widget.
-        const int dpi = qMax(8, int(std::lround(qt_defaultDpiY() * m_zoom / 100.0)));
+        const int dpi = dpiAt(m_zoom);
         const bool changed = dpi != m_dpi;
         m_dpi = dpi;
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -284,17 +300,8 @@ void Editor::applyZoom()
         return;
     }
     const QSize paper = paperTwips(m_doc.pageSetup());
-    const qreal base = qt_defaultDpiY();
-    if (m_zoomMode != ZoomMode::Percent) {
-        const qreal width = units::twipsToUnits(paper.width(), base);
-        const qreal height = units::twipsToUnits(paper.height(), base);
-        const QSize room = pageRoom(*this, viewportMargins(), m_zoomMode == ZoomMode::PageWidth);
-        const qreal byWidth = (room.width() - 2 * PageGap) / width;
-        const qreal byHeight = (room.height() - 2 * PageGap) / height;
-        const qreal factor = m_zoomMode == ZoomMode::PageWidth ? byWidth : qMin(byWidth, byHeight);
-        m_zoom = qBound(10, int(factor * 100), 500);
-    }
-    const int dpi = qMax(8, int(std::lround(base * m_zoom / 100.0)));
+    m_zoom = pageZoom();
+    const int dpi = dpiAt(m_zoom);
     const bool changed = dpi != m_dpi;
     m_dpi = dpi;
     const int width = units::twipsToPixels(paper.width(), m_dpi);
@@ -327,6 +334,39 @@ void Editor::applyZoom()
     viewport()->update();
     if (changed)
         Q_EMIT zoomChanged(m_zoom);
+}
+
+int Editor::pageZoom() const
+{
+    if (m_zoomMode == ZoomMode::Percent)
+        return m_zoom;
+    const QSize paper = paperTwips(m_doc.pageSetup());
+    const qreal base = qt_defaultDpiY();
+    const qreal width = units::twipsToUnits(paper.width(), base);
+    const qreal height = units::twipsToUnits(paper.height(), base);
+    const QSize room = pageRoom(*this, viewportMargins(), m_zoomMode == ZoomMode::PageWidth);
+    const qreal byWidth = (room.width() - 2 * PageGap) / width;
+    const qreal byHeight = (room.height() - 2 * PageGap) / height;
+    const qreal factor = m_zoomMode == ZoomMode::PageWidth ? byWidth : qMin(byWidth, byHeight);
+    return qBound(10, int(factor * 100), 500);
+}
+
+int Editor::dpiAt(int zoom)
+{
+    return qMax(8, int(std::lround(qt_defaultDpiY() * zoom / 100.0)));
+}
+
+bool Editor::pageLayoutCurrent() const
+{
+    if (!m_pageView)
+        return false;
+    const int dpi = dpiAt(pageZoom());
+    const QTextDocument *body = m_doc.body();
+    if (dpi != m_dpi || fontsStale(body, dpi) || !hasLayout(body) || body->documentLayout()->paintDevice() != layoutDevice(dpi))
+        return false;
+    const QSize paper = paperTwips(m_doc.pageSetup());
+    return lineWrapColumnOrWidth() == units::twipsToPixels(paper.width(), dpi) &&
+           body->pageSize() == QSizeF(units::twipsToUnits(paper.width(), dpi), units::twipsToUnits(paper.height(), dpi));
 }
 
 void Editor::ensurePageSize()

@@ -147,6 +147,13 @@ private:
     bool loadDetached(const std::function<bool()> &fill);
     void applyZoom();
     void ensurePageSize();
+    // The zoom the page view takes for the document's paper: the set one, or the one
+    // that fits the page's width or the whole page into the view.
+    int pageZoom() const;
+    static int dpiAt(int zoom);
+    // Whether the body is laid out at the device, fonts and paper the page view gives
+    // the document now, so that new text needs no other page size.
+    bool pageLayoutCurrent() const;
     void showChoices();
     bool protectedKey(QKeyEvent *event);
     void keepMarkersPaired(QTextCursor &cursor) const;

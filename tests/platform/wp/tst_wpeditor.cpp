@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QScopeGuard>
 #include <atomic>
+#include <stdexcept>
 #include <thread>
 
 Q_GUI_EXPORT int qt_defaultDpiY();
@@ -353,6 +354,107 @@ private Q_SLOTS:
         QApplication::processEvents();
         QVERIFY(e.document()->pageSize().height() > 0);
         QCOMPARE(e.pageCount(), 2);
+    }
+
+    // A text loaded into an editor that shows another one takes its own paper and
+    // margins, whether or not they are those shown, breaks its pages as on paper, and
+    // undo does not bring the former text back.
+    void loadingAnotherText_data()
+    {
+        QTest::addColumn<bool>("pageWidth");
+        QTest::addColumn<bool>("landscape");
+        QTest::addColumn<int>("marginLeft");
+        QTest::newRow("page width, same paper") << true << false << 1417;
+        QTest::newRow("page width, other margin") << true << false << 2835;
+        QTest::newRow("page width, landscape") << true << true << 1417;
+        QTest::newRow("100 %, other margin") << false << false << 2835;
+        QTest::newRow("100 %, landscape") << false << true << 1417;
+    }
+    void loadingAnotherText()
+    {
+        QFETCH(bool, pageWidth);
+        QFETCH(bool, landscape);
+        QFETCH(int, marginLeft);
+        Shown s;
+        Editor &e = s.editor;
+        if (pageWidth)
+            e.setZoomMode(Editor::ZoomMode::PageWidth);
+        sample::buildCard(e.wpDocument());
+        e.refreshPages();
+        e.viewport()->repaint();
+        Document next;
+        sample::buildCard(next);
+        PageSetup page = next.pageSetup();
+        page.landscape = landscape;
+        page.marginLeft = marginLeft;
+        next.setPageSetup(page);
+        Builder(next).paragraph().text(QStringLiteral("Neue Schlusszeile"));
+        QVERIFY(e.loadData(save(next), Format::Native));
+        e.viewport()->repaint();
+
+        const QSize paper = paperTwips(page);
+        QCOMPARE(e.pageRect(0).width(), units::twipsToPixels(paper.width(), e.screenDpi()));
+        QCOMPARE(e.pageRect(0).height(), units::twipsToPixels(paper.height(), e.screenDpi()));
+        auto pages = e.createRenderer();
+        QCOMPARE(e.pageCount(), pages->pageCount());
+        for (const QString &text : {QStringLiteral("Zeugnis für"), QStringLiteral("Neue Schlusszeile")}) {
+            const auto onScreen = editorLocation(e, text);
+            const auto onPaper = pages->locate(text);
+            QCOMPARE(onScreen.page, onPaper.page);
+            QVERIFY2(qAbs(onScreen.twips.x() - onPaper.twips.x()) < 30 && (pageWidth || qAbs(onScreen.twips.y() - onPaper.twips.y()) < 30),
+                     qPrintable(QStringLiteral("%1: %2,%3 vs %4,%5").arg(text).arg(onScreen.twips.x()).arg(onScreen.twips.y())
+                                    .arg(onPaper.twips.x()).arg(onPaper.twips.y())));
+        }
+        QVERIFY(qAbs(editorLocation(e, QStringLiteral("Neue Schlusszeile")).twips.x() - marginLeft) < 30);
+        QVERIFY(!e.document()->isUndoAvailable());
+        QVERIFY(!e.isModified());
+    }
+
+    // A reading that throws halfway leaves the editor working: text typed afterwards
+    // is laid out.
+    void throwingReadLeavesTheEditorWorking()
+    {
+        Shown s;
+        Editor &e = s.editor;
+        e.setZoomMode(Editor::ZoomMode::PageWidth);
+        sample::buildCard(e.wpDocument());
+        e.refreshPages();
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, e.loadWith([](Document &doc) -> bool {
+            doc.clear();
+            Builder(doc).text(QStringLiteral("Anfang"));
+            throw std::runtime_error("unlesbar");
+        }));
+        e.viewport()->repaint();
+        QTextCursor c(e.document());
+        c.movePosition(QTextCursor::End);
+        c.insertText(QStringLiteral(" und Ende"));
+        const QTextBlock block = e.document()->begin();
+        QCOMPARE(block.text(), QStringLiteral("Anfang und Ende"));
+        QCOMPARE(block.layout()->lineCount(), 1);
+        QVERIFY(e.document()->documentLayout()->blockBoundingRect(block).height() > 0);
+    }
+
+    // Marks of the spelling check come with a loaded text at once.
+    void loadedTextIsMarked()
+    {
+        if (!SpellChecker::german())
+            QSKIP("no German dictionary installed");
+        Shown s;
+        Editor &e = s.editor;
+        e.setZoomMode(Editor::ZoomMode::PageWidth);
+        QVERIFY(e.setSpellChecking(true));
+        sample::buildCard(e.wpDocument());
+        e.refreshPages();
+        QApplication::processEvents();
+        Document next;
+        sample::buildCard(next);
+        Builder(next).paragraph().text(QStringLiteral("Das Zeugnisss ist gut"));
+        e.viewport()->repaint();
+        QVERIFY(e.loadData(save(next), Format::Native));
+        const QList<QTextLayout::FormatRange> marks = e.document()->findBlock(positionOf(e, QStringLiteral("Das Zeugnisss"))).layout()->formats();
+        QCOMPARE(marks.size(), 1);
+        QCOMPARE(marks.first().start, 4);
+        QCOMPARE(marks.first().length, 9);
     }
 
     void protectionAllowsOnlyEditFields()
