@@ -276,9 +276,11 @@ constexpr int kMaxSpuren = 4;
 // A run's cards shared between the main thread and its lanes. The main thread
 // reads each card's bytes from the database and hands them over in the list's
 // order; every lane takes the next card, merges, lays out and paints it into a
-// PDF in memory of its own, and hands back where its pages are. The main thread
-// takes the finished cards in the list's order; once it has ended the run, each
-// lane copies the pages of its cards taken into their files.
+// PDF in memory of its own, and hands back where its pages are. A lane that finds
+// no card left ends its PDF at once (embedding its fonts takes as long as a card
+// or two), while the others still paint their last cards. The main thread takes
+// the finished cards in the list's order; once it has ended the run, each lane
+// copies the pages of its cards taken into their files.
 struct PdfLauf {
     struct Karte {
         int index = 0;
@@ -301,7 +303,8 @@ struct PdfLauf {
     std::mutex sperre;
     std::condition_variable bescheid;
     std::deque<Karte> offen;
-    bool keineMehr = false;   // no card follows: all handed over, or the run was ended
+    bool alleGegeben = false; // every card of the run is handed over
+    bool keineMehr = false;   // the run is ended: genommen is final
     QHash<int, Gemalt> fertig; // painted, not yet seen by the main thread
     QSet<int> genommen;       // final once keineMehr is set
     int beendet = 0;          // lanes that are done
@@ -331,7 +334,7 @@ struct PdfLauf {
                 Karte k;
                 {
                     std::unique_lock l(sperre);
-                    bescheid.wait(l, [this] { return !offen.empty() || keineMehr; });
+                    bescheid.wait(l, [this] { return !offen.empty() || alleGegeben || keineMehr; });
                     if (offen.empty())
                         break;
                     k = std::move(offen.front());
@@ -362,16 +365,18 @@ struct PdfLauf {
                 }
                 wecken();
             }
-            QSet<int> behalten;
-            {
-                const std::lock_guard l(sperre);
-                for (auto it = gemalt.constBegin(); it != gemalt.constEnd(); ++it)
-                    if (genommen.contains(it.key()))
-                        behalten.insert(it.key());
-            }
-            if (!behalten.isEmpty()) {
+            if (!gemalt.isEmpty()) {
                 aus.gelesen = bild.finish(aus.quelle, &aus.fehler);
                 if (!dateien.isEmpty()) {
+                    // Only the cards the main thread has taken get their files.
+                    QSet<int> behalten;
+                    {
+                        std::unique_lock l(sperre);
+                        bescheid.wait(l, [this] { return keineMehr; });
+                        for (auto it = gemalt.constBegin(); it != gemalt.constEnd(); ++it)
+                            if (genommen.contains(it.key()))
+                                behalten.insert(it.key());
+                    }
                     for (int index : std::as_const(behalten))
                         aus.dateiFehler.insert(index, aus.gelesen ? wp::writePdfPages(dateien.at(index), aus.quelle, gemalt.value(index))
                                                                   : aus.fehler);
@@ -985,6 +990,11 @@ QList<TDruckErgebnis> TfrmPrintZeugnis::pdfLauf(const QList<Zeile> &zeilen, cons
                 }
                 ++gegeben;
                 weiter = true;
+                if (gegeben == anzahl) {
+                    const std::lock_guard l(lauf->sperre);
+                    lauf->alleGegeben = true;
+                    lauf->bescheid.notify_all();
+                }
             }
             {
                 const std::lock_guard l(lauf->sperre);

@@ -1,6 +1,7 @@
 #include "platform/formats/PdfInfo.h"
 
 #include <cctype>
+#include <cstring>
 
 namespace formats {
 
@@ -23,15 +24,27 @@ void replaceInPdf(QByteArray &pdf, qsizetype start, qsizetype end, const QByteAr
     const qsizetype xref = pdf.lastIndexOf("\nxref");
     if (xref < 0 || xref < start)
         return;
-    // Entries are "oooooooooo ggggg n" lines; shift those behind the change.
+    // Entries are "oooooooooo ggggg n" lines; shift those behind the change. The
+    // offsets keep their ten digits, so they are rewritten in place.
     qsizetype pos = pdf.indexOf('\n', xref + 1) + 1;
     pos = pdf.indexOf('\n', pos) + 1; // skip the "0 N" subsection line
-    while (pos > 0 && pos + 18 <= pdf.size() && pdf.at(pos + 10) == ' ') {
-        bool ok = false;
-        const qint64 offset = pdf.mid(pos, 10).toLongLong(&ok);
-        if (ok && pdf.at(pos + 17) == 'n' && offset > start)
-            pdf.replace(pos, 10, QByteArray::number(offset + delta).rightJustified(10, '0'));
-        pos = pdf.indexOf('\n', pos) + 1;
+    char *const data = pdf.data();
+    const qsizetype size = pdf.size();
+    while (pos > 0 && pos + 18 <= size && data[pos + 10] == ' ') {
+        qint64 offset = 0;
+        bool ok = true;
+        for (int i = 0; i < 10 && ok; ++i) {
+            const char c = data[pos + i];
+            ok = c >= '0' && c <= '9';
+            offset = offset * 10 + (c - '0');
+        }
+        if (ok && data[pos + 17] == 'n' && offset > start) {
+            qint64 moved = offset + delta;
+            for (int i = 9; i >= 0; --i, moved /= 10)
+                data[pos + i] = char('0' + moved % 10);
+        }
+        const char *next = static_cast<const char *>(std::memchr(data + pos, '\n', size_t(size - pos)));
+        pos = next ? next - data + 1 : 0;
     }
     const qsizetype startxref = pdf.lastIndexOf("startxref");
     if (startxref > 0) {

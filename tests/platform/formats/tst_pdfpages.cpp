@@ -1,7 +1,9 @@
 // Copying pages out of PDF files: each new file holds exactly the pages asked
 // for, in their order, with the fonts and pictures they use, and opens in the
 // poppler tools; what cannot be read is refused with a reason, never a crash.
+// The program's name set as producer keeps every offset of the file right.
 
+#include "platform/formats/PdfInfo.h"
 #include "platform/formats/PdfPages.h"
 #include "support/PdfText.h"
 #include "support/TestApp.h"
@@ -10,6 +12,7 @@
 #include <QFile>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QTemporaryDir>
 
 using namespace kvtest;
 
@@ -214,6 +217,40 @@ private Q_SLOTS:
             << handgemacht({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>"})
                    .replace("/Size 3", "/Size 3 /Prev 9");
     }
+    void hersteller_data()
+    {
+        QTest::addColumn<QString>("hersteller");
+        QTest::addColumn<QString>("autor");
+        QTest::newRow("kürzer") << QStringLiteral("K") << QString();
+        QTest::newRow("länger, mit Autor") << QStringLiteral("Zeugnisprogramm 7 für Schulen & Ämter").repeated(3)
+                                           << QStringLiteral("Schule am See");
+    }
+    void hersteller()
+    {
+        QFETCH(QString, hersteller);
+        QFETCH(QString, autor);
+        const QByteArray pdf = formats::pdfWithInfo(dreiSeiten(), hersteller, autor);
+        // Every entry of the table and the table itself where they are said to be.
+        const qsizetype xref = pdf.mid(pdf.lastIndexOf("startxref") + 9).trimmed().split('\n').value(0).toLongLong();
+        QVERIFY(pdf.mid(xref).startsWith("xref\n0 "));
+        const QList<QByteArray> zeilen = pdf.mid(xref).split('\n');
+        const int anzahl = zeilen.value(1).split(' ').value(1).toInt();
+        QVERIFY(anzahl > 10);
+        for (int i = 1; i < anzahl; ++i) {
+            const qsizetype wo = zeilen.value(2 + i).left(10).toLongLong();
+            QVERIFY2(pdf.mid(wo).startsWith(QByteArray::number(i) + " 0 obj"), qPrintable(QString::number(i)));
+        }
+        formats::PdfSource quelle;
+        QString fehler;
+        QVERIFY2(quelle.read(pdf, &fehler), qPrintable(fehler));
+        QCOMPARE(quelle.pageCount(), 3);
+        QTemporaryDir ordner;
+        const QString datei = schreiben(ordner.filePath(QStringLiteral("h.pdf")), pdf);
+        QCOMPARE(pdfInfo(datei, QStringLiteral("Producer")), hersteller);
+        QCOMPARE(pdfInfo(datei, QStringLiteral("Author")), autor);
+        QVERIFY(pdf.contains("pdf:Producer=\"" + hersteller.toHtmlEscaped().toUtf8() + '"'));
+    }
+
     void kaputt()
     {
         QFETCH(QByteArray, pdf);
