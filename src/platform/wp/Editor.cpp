@@ -331,6 +331,10 @@ void Editor::applyZoom()
             setLineWrapColumnOrWidth(width);
         ensurePageSize();
     }
+    // The hold's release lays the text out; a scroll bar that comes or goes with it
+    // makes QTextEdit lay it out again at a page size of its own.
+    if (document()->pageSize().height() <= 0)
+        ensurePageSize();
     viewport()->update();
     if (changed)
         Q_EMIT zoomChanged(m_zoom);
@@ -377,6 +381,11 @@ void Editor::ensurePageSize()
     // view puts the paper back. That is layout, not an edit of the document.
     const bool modified = document()->isModified();
     applyPageLayout(document(), m_doc.pageSetup(), m_dpi);
+    // A scroll bar that comes or goes while the text is laid out at its paper makes
+    // QTextEdit lay it out again at a page size of its own (after the resize has put
+    // the paper back). Once the bars hold still the paper stays.
+    if (document()->pageSize().height() <= 0)
+        applyPageLayout(document(), m_doc.pageSetup(), m_dpi);
     if (!modified && document()->isModified())
         document()->setModified(false);
 }

@@ -357,8 +357,8 @@ private Q_SLOTS:
     }
 
     // A text loaded into an editor that shows another one takes its own paper and
-    // margins, whether or not they are those shown, breaks its pages as on paper, and
-    // undo does not bring the former text back.
+    // margins at once (before the view paints), whether or not they are those shown,
+    // breaks its pages as on paper, and undo does not bring the former text back.
     void loadingAnotherText_data()
     {
         QTest::addColumn<bool>("pageWidth");
@@ -389,10 +389,14 @@ private Q_SLOTS:
         page.marginLeft = marginLeft;
         next.setPageSetup(page);
         Builder(next).paragraph().text(QStringLiteral("Neue Schlusszeile"));
+        for (int i = 1; i <= 40; ++i)
+            Builder(next).paragraph().text(QStringLiteral("Zeile %1: ein Satz, der die Seite weiter füllt").arg(i));
         QVERIFY(e.loadData(save(next), Format::Native));
-        e.viewport()->repaint();
 
+        // the paper holds at once, not only from the next paint on
         const QSize paper = paperTwips(page);
+        QCOMPARE(e.pageRect(0).height(), units::twipsToPixels(paper.height(), e.screenDpi()));
+        e.viewport()->repaint();
         QCOMPARE(e.pageRect(0).width(), units::twipsToPixels(paper.width(), e.screenDpi()));
         QCOMPARE(e.pageRect(0).height(), units::twipsToPixels(paper.height(), e.screenDpi()));
         auto pages = e.createRenderer();
