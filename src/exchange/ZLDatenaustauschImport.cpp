@@ -94,11 +94,18 @@ int nummer(const QVariant &v)
 QList<TAustauschZeile> zeilen(db::Connection &c, const QString &sql, const db::Params &p = {})
 {
     db::Rows q = c.query(sql, p);
-    const auto spalten = std::make_shared<const TAustauschZeile::Spalten>(q.columns());
+    // Before the first row the record holds the columns alone.
+    const auto spalten = std::make_shared<const TAustauschZeile::Spalten>(q.record());
+    const int n = q.columnCount();
     QList<TAustauschZeile> out;
     out.reserve(q.size());
-    while (q.next())
-        out.append(TAustauschZeile(spalten, q.values()));
+    while (q.next()) {
+        QVariantList werte;
+        werte.reserve(n);
+        for (int i = 0; i < n; ++i)
+            werte << q.value(i);
+        out.append(TAustauschZeile(spalten, std::move(werte)));
+    }
     return out;
 }
 

@@ -51,10 +51,6 @@ public:
     // The columns with the current row's values (only the columns when off the rows).
     QSqlRecord record() const;
     int columnCount() const { return int(m_columns.count()); }
-    // The columns (names and types, no values) and the current row's values by
-    // position, for callers that find a column's position once for all rows.
-    const QSqlRecord &columns() const { return m_columns; }
-    QVariantList values() const { return isValid() ? m_rows.at(m_at) : QVariantList(); }
     // Drops the rows; the result is no longer active.
     void finish() { *this = Rows(); }
 
