@@ -400,15 +400,10 @@ QString TSchuelerIdentitaet::Text() const
                                    : QStringLiteral(" (ohne Geburtsdatum)"));
 }
 
-TSchuelerIdentitaet SchuelerIdentitaetAus(const QSqlRecord &zeile, const QString &name, const QString &vorname,
-                                          const QString &geschlecht, const QString &geburtsort,
-                                          const QString &geburtsdatum)
+TSchuelerIdentitaet SchuelerIdentitaetAus(const QVariant &name, const QVariant &vorname, const QVariant &geschlecht,
+                                          const QVariant &geburtsort, const QVariant &geburtsdatum)
 {
-    auto text = [&zeile](const QString &spalte) {
-        const int i = spalte.isEmpty() ? -1 : zeile.indexOf(spalte);
-        if (i < 0)
-            return QString();
-        const QVariant v = zeile.value(i);
+    const auto text = [](const QVariant &v) {
         return (v.typeId() == QMetaType::QByteArray ? QString::fromUtf8(v.toByteArray()) : v.toString()).trimmed();
     };
     TSchuelerIdentitaet w;
@@ -416,9 +411,19 @@ TSchuelerIdentitaet SchuelerIdentitaetAus(const QSqlRecord &zeile, const QString
     w.Vorname = text(vorname);
     w.Geschlecht = text(geschlecht);
     w.Geburtsort = text(geburtsort);
-    const int gi = geburtsdatum.isEmpty() ? -1 : zeile.indexOf(geburtsdatum);
-    w.Geburtsdatum = gi >= 0 ? AustauschDatum(zeile.value(gi)) : QDate();
+    w.Geburtsdatum = AustauschDatum(geburtsdatum);
     return w;
+}
+
+TSchuelerIdentitaet SchuelerIdentitaetAus(const QSqlRecord &zeile, const QString &name, const QString &vorname,
+                                          const QString &geschlecht, const QString &geburtsort,
+                                          const QString &geburtsdatum)
+{
+    const auto wert = [&zeile](const QString &spalte) {
+        const int i = spalte.isEmpty() ? -1 : zeile.indexOf(spalte);
+        return i >= 0 ? zeile.value(i) : QVariant();
+    };
+    return SchuelerIdentitaetAus(wert(name), wert(vorname), wert(geschlecht), wert(geburtsort), wert(geburtsdatum));
 }
 
 bool SchuelerGesperrt(db::Connection &schule, qint64 schuelerID)

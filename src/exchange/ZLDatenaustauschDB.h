@@ -120,6 +120,9 @@ struct TSchuelerIdentitaet {
 TSchuelerIdentitaet SchuelerIdentitaetAus(const QSqlRecord &zeile, const QString &name, const QString &vorname,
                                           const QString &geschlecht, const QString &geburtsort,
                                           const QString &geburtsdatum);
+// ... from the values of those columns (an invalid value: the row lacks the column).
+TSchuelerIdentitaet SchuelerIdentitaetAus(const QVariant &name, const QVariant &vorname, const QVariant &geschlecht,
+                                          const QVariant &geburtsort, const QVariant &geburtsdatum);
 
 // Whether the pupil's entry is locked (Schueler.MLock): then no road from
 // another machine replaces his report cards. Throws db::Error.

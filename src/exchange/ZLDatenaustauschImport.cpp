@@ -32,36 +32,37 @@
 #include <optional>
 #include <span>
 
+TAustauschZeile::Spalten::Spalten(const QSqlRecord &namen) : FNamen(namen) {}
+
+int TAustauschZeile::Spalten::index(const char *spalte) const
+{
+    // Keyed by the name's address: the code asks by literals, a few per table.
+    const auto it = FPositionen.constFind(spalte);
+    if (it != FPositionen.constEnd())
+        return *it;
+    const int i = FNamen.indexOf(QLatin1String(spalte));
+    FPositionen.insert(spalte, i);
+    return i;
+}
+
+QVariant TAustauschZeile::wert(const char *spalte) const
+{
+    const int i = FSpalten->index(spalte);
+    return i >= 0 && i < FWerte.size() ? FWerte.at(i) : QVariant();
+}
+
 namespace {
 
 const QString kZ = QStringLiteral("@zeugnis");
 
-// The position of a column in a row of the file. The rows of one table share
-// their columns, so the position last found for a name is tried first; it is
-// taken only when the column there has that name.
-int spalteIn(const QSqlRecord &r, const char *spalte)
+QString text(const TAustauschZeile &r, const char *spalte)
 {
-    thread_local QHash<const char *, int> zuletzt;
-    const QLatin1String name(spalte);
-    const auto it = zuletzt.constFind(spalte);
-    if (it != zuletzt.constEnd() && *it < r.count() && r.fieldName(*it).compare(name, Qt::CaseInsensitive) == 0)
-        return *it;
-    const int i = r.indexOf(name);
-    if (i >= 0)
-        zuletzt.insert(spalte, i);
-    return i;
+    return r.wert(spalte).toString();
 }
 
-QString text(const QSqlRecord &r, const char *spalte)
+QVariant wert(const TAustauschZeile &r, const char *spalte)
 {
-    const int i = spalteIn(r, spalte);
-    return i >= 0 ? r.value(i).toString() : QString();
-}
-
-QVariant wert(const QSqlRecord &r, const char *spalte)
-{
-    const int i = spalteIn(r, spalte);
-    return i >= 0 ? r.value(i) : QVariant();
+    return r.wert(spalte);
 }
 
 QString textWert(const QVariant &v)
@@ -90,12 +91,21 @@ int nummer(const QVariant &v)
     return ok ? n : -1;
 }
 
-QList<QSqlRecord> zeilen(db::Connection &c, const QString &sql, const db::Params &p = {})
+QList<TAustauschZeile> zeilen(db::Connection &c, const QString &sql, const db::Params &p = {})
 {
-    QList<QSqlRecord> out;
     db::Rows q = c.query(sql, p);
-    while (q.next())
-        out << q.record();
+    // Before the first row the record holds the columns alone.
+    const auto spalten = std::make_shared<const TAustauschZeile::Spalten>(q.record());
+    const int n = q.columnCount();
+    QList<TAustauschZeile> out;
+    out.reserve(q.size());
+    while (q.next()) {
+        QVariantList werte;
+        werte.reserve(n);
+        for (int i = 0; i < n; ++i)
+            werte << q.value(i);
+        out.append(TAustauschZeile(spalten, std::move(werte)));
+    }
     return out;
 }
 
@@ -109,13 +119,15 @@ struct TDateiSpalte {
 
 // The row's values of these columns, each as its local kind; a column the file
 // lacks is left out, and so is an empty value when ohneLeere.
-void spaltenWerte(db::Params &w, const QSqlRecord &r, std::span<const TDateiSpalte> spalten,
+void spaltenWerte(db::Params &w, const TAustauschZeile &r, std::span<const TDateiSpalte> spalten,
                   bool ohneLeere = false)
 {
     for (const TDateiSpalte &s : spalten) {
-        const int i = spalteIn(r, s.datei);
-        if (i >= 0 && !(ohneLeere && r.value(i).isNull()))
-            w.insert(QLatin1String(s.lokal ? s.lokal : s.datei), lokal(r.value(i), s.typ));
+        if (!r.hat(s.datei))
+            continue;
+        const QVariant v = r.wert(s.datei);
+        if (!(ohneLeere && v.isNull()))
+            w.insert(QLatin1String(s.lokal ? s.lokal : s.datei), lokal(v, s.typ));
     }
 }
 
@@ -212,14 +224,13 @@ TSchuelerZuordnung &TDatenaustauschImport::zuordnung()
     return *FZuordnung;
 }
 
-TSchuelerIdentitaet TDatenaustauschImport::identitaet(const QSqlRecord &zeile, bool sexUndOrt)
+TSchuelerIdentitaet TDatenaustauschImport::identitaet(const TAustauschZeile &zeile, bool sexUndOrt)
 {
-    const bool s = zeile.indexOf(QStringLiteral("SNAME")) >= 0;
+    const bool s = zeile.hat("SNAME");
     TSchuelerIdentitaet kopie = SchuelerIdentitaetAus(
-        zeile, s ? QStringLiteral("SNAME") : QStringLiteral("Name"), s ? QStringLiteral("SVORNAME") : QStringLiteral("Vorname"),
-        sexUndOrt ? (s ? QStringLiteral("SGESCHLECHT") : QStringLiteral("Geschlecht")) : QString(),
-        sexUndOrt ? (s ? QStringLiteral("SGEBORT") : QStringLiteral("Geburtsort")) : QString(),
-        s ? QStringLiteral("SGEBDATUM") : QStringLiteral("Geburtsdatum"));
+        zeile.wert(s ? "SNAME" : "Name"), zeile.wert(s ? "SVORNAME" : "Vorname"),
+        sexUndOrt ? zeile.wert(s ? "SGESCHLECHT" : "Geschlecht") : QVariant(),
+        sexUndOrt ? zeile.wert(s ? "SGEBORT" : "Geburtsort") : QVariant(), zeile.wert(s ? "SGEBDATUM" : "Geburtsdatum"));
     if (!s)
         return kopie;
     // The file's own pupil row names the pupil; the row's copy (often without the
@@ -242,18 +253,17 @@ void TDatenaustauschImport::dateiSchuelerLesen()
         return;
     FDateiSchuelerGelesen = true;
     if (TableExistsUni(FDatei, QStringLiteral("Schueler")))
-        for (const QSqlRecord &r : zeilen(FDatei, QStringLiteral("SELECT * FROM Schueler"))) {
+        for (const TAustauschZeile &r : zeilen(FDatei, QStringLiteral("SELECT * FROM Schueler"))) {
             const qint64 id = wert(r, "ID").toLongLong();
-            FDateiSchueler.insert(id, SchuelerIdentitaetAus(r, QStringLiteral("Name"), QStringLiteral("Vorname"),
-                                                            QStringLiteral("Geschlecht"), QStringLiteral("Geburtsort"),
-                                                            QStringLiteral("Geburtsdatum")));
+            FDateiSchueler.insert(id, SchuelerIdentitaetAus(r.wert("Name"), r.wert("Vorname"), r.wert("Geschlecht"),
+                                                            r.wert("Geburtsort"), r.wert("Geburtsdatum")));
             FDateiHinweise.insert(id, hinweise(r));
             FDateiGuids.insert(id, text(r, "GUID").trimmed());
         }
     // Without the pupil part, a card of the current half-year still tells the
     // class of its pupil, also for the grade rows of the same SID.
     if (TableExistsUni(FDatei, QStringLiteral("Zeugnisse")))
-        for (const QSqlRecord &r : zeilen(FDatei, QStringLiteral("SELECT SID, Klasse, Stufe FROM Zeugnisse"
+        for (const TAustauschZeile &r : zeilen(FDatei, QStringLiteral("SELECT SID, Klasse, Stufe FROM Zeugnisse"
                                                                  " WHERE SID IS NOT NULL AND SJ=:SJ AND HJ=:HJ"),
                                           {{QStringLiteral("SJ"), SchuljahrToJahr(FSchuljahr)},
                                            {QStringLiteral("HJ"), FHJ}}))
@@ -262,11 +272,11 @@ void TDatenaustauschImport::dateiSchuelerLesen()
                                       TSchuelerHinweise{text(r, "Klasse").trimmed(), wert(r, "Stufe").toInt(), 0});
 }
 
-TSchuelerHinweise TDatenaustauschImport::hinweise(const QSqlRecord &zeile)
+TSchuelerHinweise TDatenaustauschImport::hinweise(const TAustauschZeile &zeile)
 {
     TSchuelerHinweise h;
     h.SNR = std::max(0, nummer(wert(zeile, "SNR")));
-    if (zeile.indexOf(QStringLiteral("SNAME")) < 0) { // a pupil row
+    if (!zeile.hat("SNAME")) { // a pupil row
         h.Klasse = text(zeile, "Klasse").trimmed();
         h.Stufe = wert(zeile, "Stufe").toInt();
         return h;
@@ -283,11 +293,11 @@ TSchuelerHinweise TDatenaustauschImport::hinweise(const QSqlRecord &zeile)
     return h;
 }
 
-TSchuelerHerkunft TDatenaustauschImport::herkunft(const QSqlRecord &zeile)
+TSchuelerHerkunft TDatenaustauschImport::herkunft(const TAustauschZeile &zeile)
 {
     // Only the GUID: an exchange file may come from any database, whose pupil
     // IDs say nothing here (the same number is another child elsewhere).
-    if (zeile.indexOf(QStringLiteral("SNAME")) < 0) // a pupil row
+    if (!zeile.hat("SNAME")) // a pupil row
         return {0, text(zeile, "GUID").trimmed()};
     dateiSchuelerLesen();
     const QVariant sid = wert(zeile, "SID");
@@ -309,8 +319,30 @@ TSchuelerTreffer TDatenaustauschImport::suchen(const TSchuelerIdentitaet &wer, c
     return t;
 }
 
-int TDatenaustauschImport::schueler(const QSqlRecord &zeile, const QString &logZeile, bool sexUndOrt)
+int TDatenaustauschImport::schueler(const TAustauschZeile &zeile, const QString &logZeile, bool sexUndOrt)
 {
+    // Rows of one pupil repeat his columns: the pupil found for the same values
+    // of every column the lookup reads serves them all.
+    QString roh;
+    if (zeile.hat("SNAME")) {
+        roh += sexUndOrt ? QLatin1Char('1') : QLatin1Char('0');
+        for (const char *spalte : {"SID", "SNAME", "SVORNAME", "SGEBDATUM", "SNR", "SGESCHLECHT", "SGEBORT"}) {
+            if (!sexUndOrt && (qstrcmp(spalte, "SGESCHLECHT") == 0 || qstrcmp(spalte, "SGEBORT") == 0))
+                continue;
+            const QVariant v = zeile.wert(spalte);
+            roh += QChar(0x1F);
+            if (v.isNull())
+                roh += QChar(0x1E); // missing or empty stays apart from any text
+            else
+                roh += textWert(v);
+        }
+        const auto bekannt = FRohTreffer.constFind(roh);
+        if (bekannt != FRohTreffer.constEnd()) {
+            if (bekannt->ID < 0)
+                uebersprungen(bekannt->Grund, logZeile + bekannt->Wer);
+            return bekannt->ID;
+        }
+    }
     const TSchuelerIdentitaet wer = identitaet(zeile, sexUndOrt);
     const TSchuelerHinweise h = hinweise(zeile);
     const TSchuelerHerkunft woher = herkunft(zeile);
@@ -321,12 +353,14 @@ int TDatenaustauschImport::schueler(const QSqlRecord &zeile, const QString &logZ
     auto gefunden = FTreffer.constFind(schluessel);
     if (gefunden == FTreffer.constEnd())
         gefunden = FTreffer.insert(schluessel, suchen(wer, h, woher));
-    if (!gefunden->gefunden()) {
-        uebersprungen(gefunden->Grund, logZeile + QStringLiteral(" – ") + wer.Text() +
-                                           (h.Klasse.isEmpty() ? QString() : QStringLiteral(", Klasse ") + h.Klasse));
-        return -1;
-    }
-    return gefunden->ID;
+    const QString werText =
+        QStringLiteral(" – ") + wer.Text() + (h.Klasse.isEmpty() ? QString() : QStringLiteral(", Klasse ") + h.Klasse);
+    const int id = gefunden->gefunden() ? gefunden->ID : -1;
+    if (!roh.isEmpty())
+        FRohTreffer.insert(roh, {id, gefunden->Grund, werText});
+    if (id < 0)
+        uebersprungen(gefunden->Grund, logZeile + werText);
+    return id;
 }
 
 bool TDatenaustauschImport::uebersprungen(const QString &grund, const QString &logZeile)
@@ -620,9 +654,9 @@ int TDatenaustauschImport::ImportSchueler(int mode)
                                           {"Bemerkung", "BLOB", "Zusatzbemerkungen"},
                                           {"SchulempfehlungText", "BLOB", "SchulempfehlungBericht"}};
 
-    const QList<QSqlRecord> rows = zeilen(FDatei, QStringLiteral("SELECT * FROM Schueler"));
+    const QList<TAustauschZeile> rows = zeilen(FDatei, QStringLiteral("SELECT * FROM Schueler"));
     const int n = teil(QStringLiteral("Schülerdaten"), rows, QStringLiteral("Schülerdaten eingelesen"),
-                       [&](const QSqlRecord &r) {
+                       [&](const TAustauschZeile &r) {
         const QString zeile = QStringLiteral("Schülerdaten: ") + text(r, "Name") + QStringLiteral(", ") +
                               text(r, "Vorname") + QLatin1Char(' ') + datumText(wert(r, "Geburtsdatum"));
         const TSchuelerIdentitaet wer = identitaet(r, true);
@@ -680,6 +714,7 @@ int TDatenaustauschImport::ImportSchueler(int mode)
         return true;
     });
     FTreffer.clear(); // pupils were added
+    FRohTreffer.clear();
     return n;
 }
 
@@ -697,9 +732,9 @@ int TDatenaustauschImport::ImportZeugnisse(int sj, int hj)
         sql += QStringLiteral(" AND HJ=:HJ");
         p.insert(QStringLiteral("HJ"), hj);
     }
-    const QList<QSqlRecord> rows = zeilen(FDatei, sql, p);
+    const QList<TAustauschZeile> rows = zeilen(FDatei, sql, p);
     return teil(QStringLiteral("Zeugnisse"), rows, QStringLiteral("Zeugnisse eingelesen"),
-                [&](const QSqlRecord &r) {
+                [&](const TAustauschZeile &r) {
         const int jahr = wert(r, "SJ").toInt();
         const QString schuljahr = JahrToSchuljahr(jahr);
         const QString zeile = QStringLiteral("Zeugnis: ") + schuljahr + QLatin1Char('-') + text(r, "HJ") +
@@ -768,14 +803,14 @@ int TDatenaustauschImport::ImportNotensammlung()
         return 0;
     db::Params p;
     const QString bedingungen = NotenFilterSQL(Optionen.NotenFilter, p);
-    const QList<QSqlRecord> rows =
+    const QList<TAustauschZeile> rows =
         zeilen(FDatei,
                QStringLiteral("SELECT * FROM Notensammlung") +
                    (bedingungen.isEmpty() ? QString() : QStringLiteral(" WHERE ") + bedingungen),
                p);
     TNotensammlungRepository repo(FSchule);
     return teil(QStringLiteral("Einzelfachnoten"), rows, QStringLiteral("Notensammlung eingelesen"),
-                [&](const QSqlRecord &r) {
+                [&](const TAustauschZeile &r) {
         const QString zeile = QStringLiteral("Note: ") + text(r, "SNAME") + QStringLiteral(", ") +
                               text(r, "SVORNAME") + QLatin1Char(' ') + text(r, "SJ") + QLatin1Char('-') +
                               text(r, "HJ") + QLatin1Char(' ') + text(r, "FachKZ");
@@ -815,7 +850,7 @@ int TDatenaustauschImport::ImportNotenInFormulare(const QString &schuljahr, int 
         return 0;
     const int sj = SchuljahrToJahr(schuljahr);
     const QStringList faecher = NotenFilterFaecher(Optionen.NotenFilter);
-    const QList<QSqlRecord> rows = zeilen(FDatei,
+    const QList<TAustauschZeile> rows = zeilen(FDatei,
                                           QStringLiteral("SELECT * FROM Notensammlung WHERE SJ=:SJ AND HJ=:HJ"
                                                          " ORDER BY SNAME, SVORNAME, SGEBDATUM, SID, ID"),
                                           {{QStringLiteral("SJ"), sj}, {QStringLiteral("HJ"), halbjahr}});
@@ -824,14 +859,14 @@ int TDatenaustauschImport::ImportNotenInFormulare(const QString &schuljahr, int 
     struct Gruppe {
         int sid = -1;
         QString zeile;
-        QList<QSqlRecord> rows;
+        QList<TAustauschZeile> rows;
     };
     QList<Gruppe> gruppen;
     QString letzter;
     int letzteSid = -1;
     const int vorher = FUebersprungen;
     stufe(QStringLiteral("Noten in Zeugnisformulare"), rows.size());
-    for (const QSqlRecord &r : rows) {
+    for (const TAustauschZeile &r : rows) {
         weiter();
         const QString zeile = QStringLiteral("Noten in Zeugnisformular: ") + text(r, "SNAME") +
                               QStringLiteral(", ") + text(r, "SVORNAME") + QLatin1Char(' ') +
@@ -860,7 +895,7 @@ int TDatenaustauschImport::ImportNotenInFormulare(const QString &schuljahr, int 
                 QStringLiteral("Notensammlung in Zeugnisformulare eingelesen "), [&](const Gruppe &g) {
         const int sid = g.sid;
         const QString &zeile = g.zeile;
-        const QList<QSqlRecord> &gruppe = g.rows;
+        const QList<TAustauschZeile> &gruppe = g.rows;
         db::Rows q = FSchule.query(
             QStringLiteral(
                 "SELECT z.ID, z.MLock, s.MLock FROM Zeugnisse z LEFT JOIN Schueler s ON s.ID=z.SchuelerID"
@@ -887,7 +922,7 @@ int TDatenaustauschImport::ImportNotenInFormulare(const QString &schuljahr, int 
             return false;
         }
         int eingetragen = 0;
-        for (const QSqlRecord &r : gruppe) {
+        for (const TAustauschZeile &r : gruppe) {
             TNotensammlungZeile z;
             z.FachKZ = text(r, "FachKZ");
             if (z.FachKZ.isEmpty() || (!faecher.isEmpty() && !faecher.contains(z.FachKZ.toUpper())))
@@ -931,9 +966,9 @@ int TDatenaustauschImport::ImportDokumente()
 {
     if (!TableExistsUni(FDatei, QStringLiteral("Dokumente")))
         return 0;
-    const QList<QSqlRecord> rows = zeilen(FDatei, QStringLiteral("SELECT * FROM Dokumente"));
+    const QList<TAustauschZeile> rows = zeilen(FDatei, QStringLiteral("SELECT * FROM Dokumente"));
     return teil(QStringLiteral("Dokumente"), rows, QStringLiteral("Dokumentensammlung eingelesen "),
-                [&](const QSqlRecord &r) {
+                [&](const TAustauschZeile &r) {
         const QString zeile = QStringLiteral("Dokument: ") + text(r, "SNAME") + QStringLiteral(", ") +
                               text(r, "SVORNAME") + QStringLiteral(" (") + text(r, "Bezeichnung") +
                               QLatin1Char(')');
@@ -971,7 +1006,7 @@ int TDatenaustauschImport::ImportFehlzeiten()
 {
     if (!TableExistsUni(FDatei, QStringLiteral("Fehlzeiten")))
         return 0;
-    const QList<QSqlRecord> rows = zeilen(FDatei, QStringLiteral("SELECT * FROM Fehlzeiten ORDER BY ID"));
+    const QList<TAustauschZeile> rows = zeilen(FDatei, QStringLiteral("SELECT * FROM Fehlzeiten ORDER BY ID"));
     static const char *const zahlen[] = {"FTG_E", "FTG_UE", "FST_E", "FST_UE", "VSP_E", "VSP_UE"};
     // A pupil may have several entries on one day (a missed day and a late
     // arrival): an entry is here already only when a row of that pupil and day
@@ -1006,7 +1041,7 @@ int TDatenaustauschImport::ImportFehlzeiten()
     };
     int schonDa = 0;
     const int n = teil(QStringLiteral("Fehlzeiten"), rows, QStringLiteral("Fehlzeiten eingelesen"),
-                       [&](const QSqlRecord &r) {
+                       [&](const TAustauschZeile &r) {
         const QDate tag = AustauschDatum(wert(r, "Datum"));
         const QString zeile = QStringLiteral("Fehlzeit: ") + text(r, "SNAME") + QStringLiteral(", ") +
                               text(r, "SVORNAME") + QLatin1Char(' ') + datumText(wert(r, "Datum"));
@@ -1065,15 +1100,15 @@ int TDatenaustauschImport::ImportEinstellungenUndFaecher()
     const db::Params kat{{QStringLiteral("KDatei"), QStringLiteral("DATEI")},
                          {QStringLiteral("KProgramm"), QStringLiteral("PROGRAMM")},
                          {QStringLiteral("KProtokoll"), QStringLiteral("PROTOKOLL")}};
-    const QList<QSqlRecord> rows = zeilen(
+    const QList<TAustauschZeile> rows = zeilen(
         FDatei,
         QStringLiteral(
             "SELECT * FROM Einstellungen WHERE NOT UPPER(Kategorie) IN (:KDatei, :KProgramm, :KProtokoll)"
             ""),
         kat);
     const bool mitFaechern = TableExistsUni(FDatei, QStringLiteral("Faecher"));
-    const QList<QSqlRecord> faecher =
-        mitFaechern ? zeilen(FDatei, QStringLiteral("SELECT * FROM Faecher")) : QList<QSqlRecord>();
+    const QList<TAustauschZeile> faecher =
+        mitFaechern ? zeilen(FDatei, QStringLiteral("SELECT * FROM Faecher")) : QList<TAustauschZeile>();
 
     // Settings and subjects are replaced together or not at all. The file's
     // settings replace the school's of the same category and key; a key the
@@ -1093,7 +1128,7 @@ int TDatenaustauschImport::ImportEinstellungenUndFaecher()
     TTeilAenderung tr(FSchule);
     const int vorher = FUebersprungen;
     QSet<std::pair<QString, QString>> schluessel;
-    for (const QSqlRecord &r : rows)
+    for (const TAustauschZeile &r : rows)
         schluessel.insert({text(r, "Kategorie"), text(r, "Name")});
     for (const auto &[kategorie, name] : std::as_const(schluessel))
         FSchule.exec(QStringLiteral("DELETE FROM Einstellungen WHERE COALESCE(Kategorie, '')=:K AND "
@@ -1107,7 +1142,7 @@ int TDatenaustauschImport::ImportEinstellungenUndFaecher()
         {"VDT", "TIMESTAMP"},    {"VTXT", "TEXT"},     {"VBLB", "BLOB"}};
     int n = 0;
     stufe(QStringLiteral("Schuldaten und Einstellungen"), rows.size());
-    for (const QSqlRecord &r : rows) {
+    for (const TAustauschZeile &r : rows) {
         weiter();
         db::Params w;
         // An empty value stays empty: a setting without a value is not a zero.
@@ -1143,7 +1178,7 @@ int TDatenaustauschImport::ImportEinstellungenUndFaecher()
                                       {"Aktiv", "BOOLEAN"},
                                       {"POS", "INTEGER"}};
         stufe(QStringLiteral("Fächer"), faecher.size());
-        for (const QSqlRecord &r : faecher) {
+        for (const TAustauschZeile &r : faecher) {
             weiter();
             db::Params w;
             spaltenWerte(w, r, fach);
@@ -1170,13 +1205,13 @@ int TDatenaustauschImport::ImportFormulare()
     if (!TableExistsUni(FDatei, QStringLiteral("Formulare")) || FFormularOrdner.isEmpty())
         return 0;
     QDir().mkpath(FFormularOrdner);
-    const QList<QSqlRecord> rows =
+    const QList<TAustauschZeile> rows =
         zeilen(FDatei, QStringLiteral("SELECT * FROM Formulare WHERE Kategorie=:Kategorie"),
                {{QStringLiteral("Kategorie"), QStringLiteral("Eigene Zeugnisformulare")}});
     const int vorher = FUebersprungen;
     int n = 0;
     stufe(QStringLiteral("Eigene Zeugnisformulare"), rows.size());
-    for (const QSqlRecord &r : rows) {
+    for (const TAustauschZeile &r : rows) {
         weiter();
         const QString name = text(r, "Name");
         // Only a bare template name: a name from the file must not reach another folder.
@@ -1205,9 +1240,9 @@ int TDatenaustauschImport::ImportTextbausteine()
     if (!gTextbausteine)
         throw db::Error(db::ErrorCode::General,
                         QStringLiteral("Die Textbausteinsammlung ist nicht geöffnet."));
-    const QList<QSqlRecord> rows = zeilen(FDatei, QStringLiteral("SELECT * FROM TB"));
+    const QList<TAustauschZeile> rows = zeilen(FDatei, QStringLiteral("SELECT * FROM TB"));
     return teil(QStringLiteral("Textbausteine"), rows, QStringLiteral("Textbausteinsammlung eingelesen"),
-                [&](const QSqlRecord &r) {
+                [&](const TAustauschZeile &r) {
         const QString kz = text(r, "KZ");
         return speichern(QStringLiteral("Fehler Textbaustein ") + kz, [&] {
             gTextbausteine->AddTBString(kz, text(r, "Text"), text(r, "Fachbereich"),

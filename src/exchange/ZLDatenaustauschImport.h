@@ -6,6 +6,7 @@
 #include "exchange/ZLDatenaustauschDB.h"
 
 #include <QHash>
+#include <QSqlRecord>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -13,8 +14,32 @@
 #include <memory>
 #include <optional>
 
-class QSqlRecord;
 class TZLFortschritt;
+
+// A row of the exchange file. The rows of one statement share their columns,
+// whose positions are found once per statement, by name.
+class TAustauschZeile {
+public:
+    class Spalten {
+    public:
+        explicit Spalten(const QSqlRecord &namen);
+        int index(const char *spalte) const; // -1 when the file lacks the column
+    private:
+        QSqlRecord FNamen;
+        mutable QHash<const char *, int> FPositionen;
+    };
+    TAustauschZeile(std::shared_ptr<const Spalten> spalten, QVariantList werte)
+        : FSpalten(std::move(spalten)), FWerte(std::move(werte))
+    {
+    }
+    bool hat(const char *spalte) const { return FSpalten->index(spalte) >= 0; }
+    // The value of the column; an invalid QVariant when the file lacks it.
+    QVariant wert(const char *spalte) const;
+
+private:
+    std::shared_ptr<const Spalten> FSpalten;
+    QVariantList FWerte;
+};
 
 #include "platform/db/Fwd.h"
 
@@ -84,7 +109,7 @@ private:
     void weiter();
     void schuldatenNeuLaden();
     // The local pupil of a row; logs and counts a skipped row when there is none.
-    int schueler(const QSqlRecord &zeile, const QString &logZeile, bool sexUndOrt = true);
+    int schueler(const TAustauschZeile &zeile, const QString &logZeile, bool sexUndOrt = true);
     void schluss(const QString &text, int n, int uebersprungenVorher);
     // Runs a part's rows: one change for the part, a progress stage, every row
     // handed to einer, which says whether the row was taken; then the closing line
@@ -105,19 +130,25 @@ private:
     db::Connection &FDatei;
     TSchuelerZuordnung &zuordnung();
     // Who a row is about: the file's pupil row of its SID first, then the row's copy.
-    TSchuelerIdentitaet identitaet(const QSqlRecord &zeile, bool sexUndOrt);
+    TSchuelerIdentitaet identitaet(const TAustauschZeile &zeile, bool sexUndOrt);
     // What else the file says about that pupil: class and level of the file's
     // pupil row (or of a current card), the sender's pupil number.
-    TSchuelerHinweise hinweise(const QSqlRecord &zeile);
+    TSchuelerHinweise hinweise(const TAustauschZeile &zeile);
     // The pupil's GUID, from the row itself (a pupil row) or from the file's
     // pupil row of its SID; a file without the pupil part has none.
-    TSchuelerHerkunft herkunft(const QSqlRecord &zeile);
+    TSchuelerHerkunft herkunft(const TAustauschZeile &zeile);
     // Looks the row's pupil up (ID and GUID first) and notes, once per pupil,
     // one found under another name here.
     TSchuelerTreffer suchen(const TSchuelerIdentitaet &wer, const TSchuelerHinweise &h, const TSchuelerHerkunft &herkunft);
     void dateiSchuelerLesen();
     std::unique_ptr<TSchuelerZuordnung> FZuordnung;
     QHash<QString, TSchuelerTreffer> FTreffer; // pupil identity in the file -> local pupil
+    struct TRohTreffer {
+        int ID = -1;  // -1: none, the row is skipped
+        QString Grund; // why none
+        QString Wer;   // " – Name, Vorname (...), Klasse ..." for the skip line
+    };
+    QHash<QString, TRohTreffer> FRohTreffer; // a row's own pupil columns, as read -> what schueler() found
     QHash<qint64, TSchuelerIdentitaet> FDateiSchueler; // the file's pupil rows by their ID
     QHash<qint64, TSchuelerHinweise> FDateiHinweise;   // ... and what else they say
     QHash<qint64, QString> FDateiGuids;                // ... and their GUIDs

@@ -588,14 +588,16 @@ private Q_SLOTS:
                                      {QStringLiteral("Name"), name},
                                      {QStringLiteral("Vorname"), vorname},
                                      {QStringLiteral("Geburtsdatum"), f == u'd' ? QVariant() : QVariant(gebA)}});
-            AustauschZeileEinfuegen(neu.DB(), *AustauschTabelle(QStringLiteral("Notensammlung")),
-                                    {{QStringLiteral("SID"), 7},
-                                     {QStringLiteral("SNAME"), name},
-                                     {QStringLiteral("SVORNAME"), vorname},
-                                     {QStringLiteral("SJ"), 2024},
-                                     {QStringLiteral("HJ"), 1},
-                                     {QStringLiteral("FachKZ"), QStringLiteral("DE")},
-                                     {QStringLiteral("Note"), QStringLiteral("2")}});
+            // Two rows of the pupil: the second is matched like the first, and skipped and logged alike.
+            for (const char *fach : {"DE", "MA"})
+                AustauschZeileEinfuegen(neu.DB(), *AustauschTabelle(QStringLiteral("Notensammlung")),
+                                        {{QStringLiteral("SID"), 7},
+                                         {QStringLiteral("SNAME"), name},
+                                         {QStringLiteral("SVORNAME"), vorname},
+                                         {QStringLiteral("SJ"), 2024},
+                                         {QStringLiteral("HJ"), 1},
+                                         {QStringLiteral("FachKZ"), QString::fromLatin1(fach)},
+                                         {QStringLiteral("Note"), QStringLiteral("2")}});
             QVERIFY(neu.Fertigstellen());
         }
         PupilsDB b(where());
@@ -613,9 +615,12 @@ private Q_SLOTS:
 
         const bool erwartetA = f == u'b' || f == u'c';
         QCOMPARE(b.count(QStringLiteral("Schueler")), f == u'c' ? 1 : (f == u'a' ? 1 : 2));
-        QCOMPARE(b.count(QStringLiteral("Notensammlung")), erwartetA ? 1 : 0);
+        QCOMPARE(b.count(QStringLiteral("Notensammlung")), erwartetA ? 2 : 0);
         if (erwartetA) {
-            QCOMPARE(b.value(QStringLiteral("SELECT SchuelerID FROM Notensammlung")).toInt(), a);
+            QCOMPARE(b.value(QStringLiteral("SELECT COUNT(*) FROM Notensammlung WHERE SchuelerID=:S"),
+                             {{QStringLiteral("S"), a}})
+                         .toInt(),
+                     2);
             QCOMPARE(feld(b.value(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE ID=:Z"),
                                   {{QStringLiteral("Z"), zA}})
                               .toByteArray(),
@@ -628,16 +633,20 @@ private Q_SLOTS:
                               .toByteArray(),
                           QStringLiteral("Note_DE") + kZ),
                      QString());
-        if (f == u'a')
-            QVERIFY2(log.contains(QStringLiteral("Übersprungen (Schüler nicht gefunden: Schüler dieses Namens mit "
-                                                 "anderem Geburtsdatum vorhanden): Note: Öztürk, Ümit 2024-1 DE – "
-                                                 "Öztürk, Ümit (geb. 01.03.2015)")),
-                     qPrintable(log));
-        if (f == u'd')
-            QVERIFY2(log.contains(QStringLiteral("Übersprungen (Schüler nicht eindeutig: 2 Schüler dieses Namens, "
-                                                 "Geburtsdatum fehlt): Note: Öztürk, Ümit 2024-1 DE – Öztürk, Ümit "
-                                                 "(ohne Geburtsdatum)")),
-                     qPrintable(log));
+        for (const char *fach : {"DE", "MA"}) {
+            if (f == u'a')
+                QVERIFY2(log.contains(QStringLiteral("Übersprungen (Schüler nicht gefunden: Schüler dieses Namens mit "
+                                                     "anderem Geburtsdatum vorhanden): Note: Öztürk, Ümit 2024-1 %1 – "
+                                                     "Öztürk, Ümit (geb. 01.03.2015)")
+                                          .arg(QLatin1String(fach))),
+                         qPrintable(log));
+            if (f == u'd')
+                QVERIFY2(log.contains(QStringLiteral("Übersprungen (Schüler nicht eindeutig: 2 Schüler dieses Namens, "
+                                                     "Geburtsdatum fehlt): Note: Öztürk, Ümit 2024-1 %1 – Öztürk, Ümit "
+                                                     "(ohne Geburtsdatum)")
+                                          .arg(QLatin1String(fach))),
+                         qPrintable(log));
+        }
         if (f == u'c')
             QVERIFY2(log.contains(QStringLiteral("Übersprungen (Schüler vorhanden): Schülerdaten: Öztürk, Ümit")),
                      qPrintable(log));
