@@ -21,6 +21,7 @@
 #include "platform/wp/Document.h"
 #include "platform/wp/Fields.h"
 #include "platform/wp/Formats.h"
+#include "platform/wp/Pages.h"
 #include "records/ZLSchuldatenDB.h"
 #include "records/ZLSchueler.h"
 #include "records/ZLSchule.h"
@@ -330,6 +331,39 @@ private Q_SLOTS:
         // The five sample report cards (and the older samples) and the list templates were read.
         QVERIFY2(karten >= 5, qPrintable(QString::number(karten)));
         QVERIFY2(berichte >= 30, qPrintable(QString::number(berichte)));
+    }
+
+    // A heading stays on the page of the text it heads: however long a pupil's remark
+    // grows, "Bemerkungen" never ends a page alone, on any sample card.
+    void ueberschriftBeimText()
+    {
+        const QString feld = QStringLiteral("Text_Bemerkungen@zeugnis");
+        int karten = 0;
+        for (const Vorlage &v : ausgelieferteVorlagen()) {
+            if (!musterVorlagen().contains(v.name.section(QLatin1Char('/'), -3)))
+                continue;
+            wp::Document vorlage;
+            QVERIFY2(wp::load(vorlage, v.daten, wp::Format::Auto), qPrintable(v.name));
+            QVERIFY2(wp::fieldExists(vorlage, feld), qPrintable(v.name));
+            ++karten;
+            QString text = QStringLiteral("Anfangssatz der Bemerkung.");
+            int seiten = 1;
+            for (int saetze = 0; seiten < 3 && saetze < 200; ++saetze) {
+                text += QStringLiteral(" Das Kind arbeitet im Unterricht aufmerksam mit und bringt eigene Ideen ein.");
+                wp::Document karte;
+                QVERIFY(wp::load(karte, v.daten, wp::Format::Auto));
+                QCOMPARE(wp::setFieldText(karte, feld, text), 1);
+                wp::PageRenderer r(karte);
+                seiten = r.pageCount();
+                const int kopf = r.locate(QStringLiteral("Bemerkungen")).page;
+                const int anfang = r.locate(QStringLiteral("Anfangssatz")).page;
+                QVERIFY2(kopf >= 0 && kopf == anfang,
+                         qPrintable(QStringLiteral("%1, %2 Sätze: Überschrift auf Seite %3, Text ab Seite %4")
+                                        .arg(v.name).arg(saetze + 1).arg(kopf + 1).arg(anfang + 1)));
+            }
+            QVERIFY2(seiten >= 3, qPrintable(v.name)); // the remark did cross a page end
+        }
+        QCOMPARE(karten, musterVorlagen().size());
     }
 
     // A field test that misses a wrong name tests nothing: the names the sample templates

@@ -45,6 +45,8 @@ enum Property {
     PictureBehindProperty,  // page picture: drawn behind the text
     PictureWrapProperty,    // page picture: text on both sides was asked for
     SectionPageProperty,    // block format: a new section starts here; its page setup as text
+    PaginationBreakProperty, // block format, in a document laid out for print only: the page
+                             // break before it was set by pagination, not by the text
 };
 
 // The body comes first; headers and footers follow in this order (the merge order).

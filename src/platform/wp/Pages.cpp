@@ -577,6 +577,7 @@ int PageRenderer::applyKeepRules(QTextDocument *body)
         QTextCursor c(block);
         QTextBlockFormat f;
         f.setPageBreakPolicy(block.blockFormat().pageBreakPolicy() | QTextFormat::PageBreak_AlwaysBefore);
+        f.setProperty(PaginationBreakProperty, true);
         c.mergeBlockFormat(f);
     };
     for (int i = 0; i < items.size(); ++i) {
@@ -648,7 +649,19 @@ int PageRenderer::applyKeepRules(QTextDocument *body)
                 const qreal chainHeight = (next.lineTops.isEmpty() ? next.top : next.lineTops.first()) -
                                           items[start].top + 1;
                 if (!atPageTop(items[start].top) && chainHeight <= contentHeight && !startsPage(items[start].block)) {
+                    // A break that pagination put before the next paragraph (moved whole
+                    // by the widow rule) goes with the chain: else the chain would stand
+                    // alone on a page of its own. One edit, one layout.
+                    QTextCursor c(body);
+                    c.beginEditBlock();
+                    if (next.block.isValid() && next.block.blockFormat().boolProperty(PaginationBreakProperty)) {
+                        QTextBlockFormat g = next.block.blockFormat();
+                        g.setPageBreakPolicy(g.pageBreakPolicy() & ~QTextFormat::PageBreak_AlwaysBefore);
+                        g.clearProperty(PaginationBreakProperty);
+                        QTextCursor(next.block).setBlockFormat(g);
+                    }
                     moveBefore(items[start].block);
+                    c.endEditBlock();
                     return items[start].block.position();
                 }
             }

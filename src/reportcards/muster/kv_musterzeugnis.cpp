@@ -18,7 +18,9 @@
 //   | a | b |                                    a table row ("//" starts a new paragraph in a cell,
 //                                                a cell opened with ">" is centred, ">>" set right)
 //   # ...                                        a comment
-//   anything else                                a paragraph (an empty line: an empty paragraph)
+//   anything else                                a paragraph (an empty line: an empty paragraph;
+//                                                a line wholly in **bold** is a heading kept
+//                                                with the paragraph after it)
 // Inside text: {Feld@zeugnis} or {Feld@zeugnis:Text} a merge field, [A_DE] a remark
 // bookmark, [ ] a check box, **fett** bold text, [[bild.bmp 2.0]] a picture (a file
 // beside the description) that many cm wide.
@@ -289,7 +291,14 @@ bool bauen(const QString &beschreibung, const QString &ausgabe)
             absatz(mitte);
             inline_(body, zeile.mid(1).trimmed());
         } else {
-            absatz();
+            // A line wholly in bold heads what follows: it goes to the next page with
+            // its text rather than end a page alone.
+            const QString t = zeile.trimmed();
+            QTextBlockFormat format;
+            if (t.size() > 4 && t.startsWith(QLatin1String("**")) && t.endsWith(QLatin1String("**")) &&
+                !t.mid(2, t.size() - 4).contains(QLatin1String("**")))
+                format.setProperty(wp::KeepWithNextProperty, true);
+            absatz(format);
             inline_(body, zeile);
         }
     }

@@ -416,6 +416,41 @@ private Q_SLOTS:
         QCOMPARE(again.locate(probe).page, 1);
     }
 
+    // A heading kept with a two-line paragraph that the widow rule moves whole: both go
+    // to the next page together, with no page for the heading alone.
+    void headingFollowsParagraphMovedWhole()
+    {
+        auto build = [](Document &doc, int fillers) {
+            Builder b(doc);
+            for (int i = 0; i < fillers; ++i)
+                b.text(QStringLiteral("Zeile %1").arg(i)).paragraph();
+            QTextBlockFormat heading;
+            heading.setProperty(KeepWithNextProperty, true);
+            b.paragraph(heading).text(QStringLiteral("Bemerkungen"));
+            b.paragraph(QTextBlockFormat())
+                .text(QStringLiteral("Anfang ") + QStringLiteral("mit vielen Wörtern ").repeated(8) + QStringLiteral("ENDE"));
+        };
+        // the filler count that puts the heading and the paragraph's first line on the
+        // first page and its last line on the second
+        int fillers = -1;
+        for (int n = 40; n < 90 && fillers < 0; ++n) {
+            Document plain;
+            build(plain, n);
+            PageRenderer pages(plain, PaginationOptions{false, false});
+            if (pages.locate(QStringLiteral("Bemerkungen")).page == 0 && pages.locate(QStringLiteral("Anfang")).page == 0 &&
+                pages.locate(QStringLiteral("ENDE")).page == 1)
+                fillers = n;
+        }
+        QVERIFY(fillers > 0);
+        Document doc;
+        build(doc, fillers);
+        PageRenderer pages(doc);
+        QCOMPARE(pages.locate(QStringLiteral("Bemerkungen")).page, 1);
+        QCOMPARE(pages.locate(QStringLiteral("Anfang")).page, 1);
+        QCOMPARE(pages.locate(QStringLiteral("ENDE")).page, 1);
+        QCOMPARE(pages.pageCount(), 2);
+    }
+
     // Many keep rules over several pages, several of them at page breaks: every rule
     // holds on the printed pages, also where one move pushes the next paragraph of a
     // rule over the following break.
