@@ -1,4 +1,5 @@
 #include "core/Data.h"
+#include "core/SchuelerGuids.h"
 
 #include "core/Progini.h"
 #include "core/ZLEinstellungen.h"
@@ -533,6 +534,8 @@ bool TdmData::DBOpen(bool)
                 (*service.setup)();
         });
     }
+    if (!gProg->ReadOnly)
+        step(QString(), QStringLiteral("TBO 17"), [&] { SchuelerGuidsVergeben(c); });
 
     // Step 19: empty selection lists from the built-in lists, in one transaction.
     if (!gProg->ReadOnly) {
@@ -573,6 +576,25 @@ bool TdmData::DBOpen(bool)
     if (gProg->ReadOnly)
         ShowStatusNotice(120);
     return false;
+}
+
+int SchuelerGuidsVergeben(db::Connection &c)
+{
+    QList<qint64> ohne;
+    {
+        db::Rows q = c.query(QStringLiteral("SELECT ID FROM Schueler WHERE GUID IS NULL OR TRIM(GUID)=''"));
+        while (q.next())
+            ohne << q.value(0).toLongLong();
+    }
+    if (ohne.isEmpty())
+        return 0;
+    db::Transaction tx(c);
+    for (const qint64 id : std::as_const(ohne))
+        c.exec(QStringLiteral("UPDATE Schueler SET GUID=:G WHERE ID=:S"),
+               {{QStringLiteral("G"), QUuid::createUuid().toString(QUuid::WithBraces).toUpper()},
+                {QStringLiteral("S"), id}});
+    tx.commit();
+    return int(ohne.size());
 }
 
 bool TdmData::DBClose()

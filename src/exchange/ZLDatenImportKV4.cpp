@@ -377,7 +377,10 @@ std::optional<int> TKV4Import::SchuelerSpeichern(const TKV4Datei &datei, TKV4Sch
     wer.Geburtsdatum = s.Geburtsdatum;
     // The file's class is where it puts the pupil, no proof of who he is: a
     // current year's file moves pupils on, an older one names a past class.
-    const TSchuelerTreffer treffer = FZuordnung->Suchen(wer);
+    // The record brings a card, so a name alone does not find him.
+    TSchuelerHinweise h;
+    h.Noten = true;
+    const TSchuelerTreffer treffer = FZuordnung->Suchen(wer, h);
     // Only a certain match is changed; a namesake of another birth date is another
     // child. Where the file cannot say which pupil it means, nobody is touched.
     if (treffer.art == TSchuelerTreffer::Unsicher) {

@@ -471,6 +471,14 @@ QString widerspruch(const TSchuelerHinweise &datei, const TSchuelerHinweise &hie
     return QStringLiteral("Datei: ") + d.Text() + QStringLiteral(", hier: ") + h.Text();
 }
 
+// Whether the file's class, level or number names the pupil's own.
+bool bestaetigt(const TSchuelerHinweise &datei, const TSchuelerHinweise &hier)
+{
+    const auto falten = [](const QString &t) { return t.normalized(QString::NormalizationForm_C).simplified().toCaseFolded(); };
+    return (!datei.Klasse.trimmed().isEmpty() && falten(datei.Klasse) == falten(hier.Klasse)) ||
+           (datei.Stufe > 0 && datei.Stufe == hier.Stufe) || (datei.SNR > 0 && datei.SNR == hier.SNR);
+}
+
 } // namespace
 
 namespace {
@@ -489,10 +497,18 @@ QString TSchuelerTreffer::UmbenanntText(const TSchuelerIdentitaet &wer) const
     return QStringLiteral("Hinweis: %1 in der Datei ist hier %2 (gleiche Schüler-ID)").arg(wer.Text(), Hier->Text());
 }
 
-TSchuelerZuordnung::TSchuelerZuordnung(db::Connection &schule)
+TSchuelerZuordnung::TSchuelerZuordnung(db::Connection &schule, const QString &tabelle)
 {
-    db::Rows q = schule.query(QStringLiteral(
-        "SELECT ID, Name, Vorname, Geburtsdatum, Klasse, Stufe, SNR, GUID FROM Schueler ORDER BY ID"));
+    QStringList spalten;
+    if (tabelle.compare(QLatin1String("Schueler"), Qt::CaseInsensitive) == 0) {
+        spalten = {QStringLiteral("Klasse"), QStringLiteral("Stufe"), QStringLiteral("SNR"), QStringLiteral("GUID")};
+    } else {
+        const QStringList da = schule.columns(tabelle);
+        for (const char *c : {"Klasse", "Stufe", "SNR", "GUID"})
+            spalten << (da.contains(QLatin1String(c), Qt::CaseInsensitive) ? QLatin1String(c) : QLatin1String("NULL"));
+    }
+    db::Rows q = schule.query(QStringLiteral("SELECT ID, Name, Vorname, Geburtsdatum, %1 FROM %2 ORDER BY ID")
+                                  .arg(spalten.join(QStringLiteral(", ")), tabelle));
     while (q.next()) {
         TSchuelerIdentitaet wer;
         wer.Name = q.value(1).toString();
@@ -519,64 +535,76 @@ bool TSchuelerZuordnung::GuidVorhanden(const QString &guid) const
     return !g.isEmpty() && FGuids.contains(g);
 }
 
-std::optional<int> TSchuelerZuordnung::herkunft(const TSchuelerIdentitaet &wer, const TSchuelerHerkunft &h,
-                                                bool &perGuid) const
+std::optional<int> TSchuelerZuordnung::herkunft(const TSchuelerHerkunft &h, bool &perGuid) const
 {
-    perGuid = false;
+    perGuid = true;
     const QString guid = guidSchluessel(h.GUID);
     if (!guid.isEmpty()) {
         const QList<int> ids = FGuids.value(guid);
-        perGuid = ids.size() == 1 || ids.contains(int(h.ID));
         if (ids.size() == 1)
             return ids.first();
         if (ids.contains(int(h.ID)))
             return int(h.ID);
     }
+    perGuid = false;
     if (h.ID <= 0)
         return std::nullopt;
     const auto p = FPersonen.constFind(int(h.ID));
     if (p == FPersonen.constEnd())
         return std::nullopt;
-    // Another pupil under that ID (the file came from elsewhere) is never taken:
-    // a GUID on both sides must agree; besides, the pupil must have the file's
-    // birth date and one of its names, or, without a date on one side, both names.
+    // A GUID on both sides must agree: the same number is another child in
+    // another database.
     if (!guid.isEmpty() && !p->GUID.isEmpty() && guid != p->GUID)
         return std::nullopt;
-    const auto falten = [](const QString &t) { return SchuelerNamenSchluessel(t, QString()); };
-    const bool name = falten(p->Wer.Name) == falten(wer.Name);
-    const bool vorname = falten(p->Wer.Vorname) == falten(wer.Vorname);
-    const QDate geb = p->Wer.Geburtsdatum;
-    const bool passt = geb.isValid() && wer.Geburtsdatum.isValid() ? geb == wer.Geburtsdatum && (name || vorname)
-                                                                   : name && vorname;
-    return passt ? std::optional<int>(int(h.ID)) : std::nullopt;
+    return int(h.ID);
 }
 
 TSchuelerTreffer TSchuelerZuordnung::Suchen(const TSchuelerIdentitaet &wer, const TSchuelerHinweise &hinweise,
                                             const TSchuelerHerkunft &herkunftDatei) const
 {
     bool perGuid = false;
-    const std::optional<int> id = herkunft(wer, herkunftDatei, perGuid);
+    const std::optional<int> id = herkunft(herkunftDatei, perGuid);
     if (!id)
-        return Suchen(wer, hinweise);
-    const TSchuelerIdentitaet &hier = FPersonen.value(*id).Wer;
-    const bool andererName = SchuelerNamenSchluessel(hier.Name, hier.Vorname) != SchuelerNamenSchluessel(wer.Name, wer.Vorname);
+        return Suchen(wer, hinweise); // row 5
     TSchuelerTreffer t;
-    if (andererName && !perGuid) {
-        // An ID alone does not outweigh a name that is certainly another child's
-        // (twins, say, whose file came from another database).
-        const TSchuelerTreffer perName = Suchen(wer, hinweise);
-        if (perName.gefunden() && perName.ID != *id) {
+    if (wer.Name.trimmed().isEmpty() || wer.Vorname.trimmed().isEmpty()) {
+        t.art = TSchuelerTreffer::Unsicher;
+        t.Grund = QStringLiteral("Name oder Vorname fehlt");
+        return t;
+    }
+    const TSchuelerIdentitaet &hier = FPersonen.value(*id).Wer;
+    // Row 3's test: the child confirms the number.
+    const auto falten = [](const QString &n) { return SchuelerNamenSchluessel(n, QString()); };
+    const bool name = falten(hier.Name) == falten(wer.Name);
+    const bool vorname = falten(hier.Vorname) == falten(wer.Vorname);
+    const bool datum = hier.Geburtsdatum.isValid() && hier.Geburtsdatum == wer.Geburtsdatum;
+    const bool bestaetigt = (name && vorname) || (datum && (name || vorname));
+    // A number alone may be another database's: unconfirmed, the name decides (row 4).
+    if (!perGuid && !bestaetigt)
+        return Suchen(wer, hinweise);
+    const QString woher = perGuid ? QStringLiteral("die GUID") : QStringLiteral("die Schüler-ID");
+    // Row 2: the row is, to the letter, another pupil here.
+    const QString schluessel = SchuelerNamenSchluessel(wer.Name, wer.Vorname);
+    for (const Kandidat &k : FNamen.value(schluessel)) {
+        if (k.ID != *id && k.Geburtsdatum == wer.Geburtsdatum) {
             t.art = TSchuelerTreffer::Unsicher;
-            t.Grund = QStringLiteral("Schüler nicht eindeutig: die Schüler-ID gehört hier zu %1, der Name zu einem "
-                                     "anderen Schüler")
-                          .arg(hier.Text());
+            t.Grund = QStringLiteral("Schüler nicht eindeutig: %1 gehört hier zu %2, Name und Geburtsdatum zu %3")
+                          .arg(woher, hier.Text(), FPersonen.value(k.ID).Wer.Text());
             return t;
         }
+    }
+    // Row 4: a GUID of a pupil whom nothing of the row confirms.
+    if (!bestaetigt) {
+        t.art = TSchuelerTreffer::Unsicher;
+        t.Grund = QStringLiteral("Schüler nicht eindeutig: %1 gehört hier zu %2, Name und Geburtsdatum passen nicht")
+                      .arg(woher, hier.Text());
+        return t;
     }
     t.art = TSchuelerTreffer::Gefunden;
     t.ID = *id;
     t.PerHerkunft = true;
-    if (andererName || (wer.Geburtsdatum.isValid() && hier.Geburtsdatum.isValid() && wer.Geburtsdatum != hier.Geburtsdatum))
+    if (!(name && vorname) ||
+        (wer.Geburtsdatum.isValid() && hier.Geburtsdatum.isValid() && wer.Geburtsdatum != hier.Geburtsdatum))
         t.Hier = hier;
     return t;
 }
@@ -614,6 +642,12 @@ TSchuelerTreffer TSchuelerZuordnung::Suchen(const TSchuelerIdentitaet &wer, cons
             if (!gegen.isEmpty()) {
                 t.art = TSchuelerTreffer::Unsicher;
                 t.Grund = QStringLiteral("Schüler nicht eindeutig: Geburtsdatum fehlt, ") + gegen;
+                return t;
+            }
+            // Grades, texts or a card need more than the name (row 5h).
+            if (hinweise.Noten && !bestaetigt(hinweise, kandidaten.first().Hinweise)) {
+                t.art = TSchuelerTreffer::Unsicher;
+                t.Grund = QStringLiteral("Schüler nicht eindeutig: Geburtsdatum fehlt, nichts in der Datei bestätigt ihn");
                 return t;
             }
             t.art = TSchuelerTreffer::Gefunden;

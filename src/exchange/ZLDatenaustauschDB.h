@@ -135,6 +135,9 @@ struct TSchuelerHinweise {
     QString Klasse;
     int Stufe = 0; // 0: not given
     int SNR = 0;   // the sender's pupil number; 0 or less: not given
+    // The row brings grades, texts or a card: a name alone is then no proof,
+    // something of the file must confirm the pupil (see the table below).
+    bool Noten = false;
 
     bool leer() const { return Klasse.trimmed().isEmpty() && Stufe <= 0 && SNR <= 0; }
     // "Klasse 3a, Stufe 3, Nr. 17", as far as given.
@@ -142,13 +145,49 @@ struct TSchuelerHinweise {
 };
 
 // The one way a record from another machine finds its pupil in the school
-// database (exchange files, report-card files, USB sticks, grade files).
-// Candidates are all pupils of the same folded name and first name, leavers
-// included. A match is taken only when it is certain:
-// - with a birth date: the one namesake of that date;
-// - without one: the one namesake there is, unless the file's class, level or
-//   pupil number (TSchuelerHinweise) contradicts him.
-// Everything else is refused with a reason for the log, never guessed.
+// database. Every reader (exchange parts, report-card files and the stick,
+// grade-book and grade files, photos, version-4 files, single marks, the pupil
+// import) hands over only what its file carries -- names, birth date, class,
+// level and number (TSchuelerHinweise), whether the row brings grades, and
+// the GUID and the ID the record has in the database that wrote it
+// (TSchuelerHerkunft) -- and takes what the table decides: no reader chooses
+// among GUID, ID and name itself. Names are compared folded for case and
+// Unicode form (SchuelerNamenSchluessel); candidates include leavers.
+//
+// The table is read top to bottom; the first row that applies decides.
+//
+//  #  what the row carries                                   -> result
+//  1  no name or no first name / a header line               -> refused: "Name oder Vorname fehlt",
+//                                                               "Kopfzeile, kein Schüler"
+//     Rows 2-4 hold where the row's GUID names pupil P here, or, where no
+//     GUID does, its ID names P and P's GUID does not contradict the row's.
+//     P is confirmed when both names are his, or his birth date and one name.
+//  2  P named, and the row's name and birth date are exactly another pupil
+//     Q's here (by the ID: only when P is confirmed too, as twins are)
+//                                                            -> refused: "... gehört hier zu P, Name und
+//                                                               Geburtsdatum zu Q"
+//  3  P named and confirmed                                  -> P (PerHerkunft; Hier set when his name or
+//                                                               birth date here differs: his master data
+//                                                               is then not overwritten)
+//  4  P named by the GUID, nothing of the row confirms him   -> refused: "... gehört hier zu P, Name und
+//                                                               Geburtsdatum passen nicht"
+//     P named by the ID alone, unconfirmed (the number may be
+//     another database's)                                    -> as row 5
+//  5  no GUID or ID names anybody here; by name:
+//  5a   nobody of that name                                  -> NichtVorhanden (a reader may make him)
+//  5b   birth date given, one namesake of that date          -> him
+//  5c   birth date given, several of that date               -> refused: "Schüler mehrfach vorhanden"
+//  5d   birth date given, none of it, one without a date     -> refused: "nicht eindeutig ..."
+//  5e   birth date given, every namesake has another one     -> AnderesGeburtsdatum (another child)
+//  5f   no birth date, several namesakes                     -> refused: "nicht eindeutig ..."
+//  5g   no birth date, one namesake whom the file's class, level or number
+//       contradicts                                          -> refused: "nicht eindeutig ..."
+//  5h   no birth date, one namesake, the row brings grades, texts or a card
+//       (Noten) and no class, level or number of the file agrees with him
+//                                                            -> refused: "nichts in der Datei bestätigt ihn"
+//  5i   no birth date, one namesake otherwise                -> him
+//
+// A refusal is never guessed around: the reader logs the reason with the row.
 struct TSchuelerTreffer {
     enum Art {
         Gefunden,            // ID is the pupil
@@ -179,18 +218,17 @@ struct TSchuelerHerkunft {
 class TSchuelerZuordnung {
 public:
     // Reads ID, GUID, name, first name, birth date, class, level and number of
-    // every pupil once. Throws db::Error.
-    explicit TSchuelerZuordnung(db::Connection &schule);
+    // every pupil once, from the pupil table or another table of persons
+    // (columns it lacks count as empty; the name comes from the program's own
+    // list, never from a file). Throws db::Error.
+    explicit TSchuelerZuordnung(db::Connection &schule, const QString &tabelle = QStringLiteral("Schueler"));
 
     TSchuelerTreffer Suchen(const TSchuelerIdentitaet &wer) const;
     TSchuelerTreffer Suchen(const TSchuelerIdentitaet &wer, const TSchuelerHinweise &hinweise) const;
-    // A record that may have left this school (a grade-book file, a stick, an
-    // exchange file back from a teacher) comes back to the pupil it left with,
-    // also when his name was corrected here meanwhile: first by the GUID, then
-    // by the ID when the pupil behind it is plainly the same child (a GUID on
-    // both sides agrees; the same birth date and one of the names, or without a
-    // date on one side both names) and the file's name points to no other
-    // pupil. Otherwise as Suchen(wer, hinweise).
+    // The whole table above: a record that may have left this school (a
+    // grade-book file, a stick, a report-card or exchange file back from a
+    // teacher) comes back to the pupil it left with, also when his name was
+    // corrected here meanwhile (rows 2-4); otherwise by name (row 5).
     TSchuelerTreffer Suchen(const TSchuelerIdentitaet &wer, const TSchuelerHinweise &hinweise,
                             const TSchuelerHerkunft &herkunft) const;
     // Whether a pupil here has this GUID.
@@ -209,8 +247,9 @@ private:
         TSchuelerIdentitaet Wer;
         QString GUID; // upper case, without blanks
     };
-    // The pupil of the ID or GUID a record left with; nullopt when none is certain.
-    std::optional<int> herkunft(const TSchuelerIdentitaet &wer, const TSchuelerHerkunft &h, bool &perGuid) const;
+    // The pupil the GUID or ID a record left with names (row 2 of the table);
+    // nullopt for none. perGuid: named by the GUID.
+    std::optional<int> herkunft(const TSchuelerHerkunft &h, bool &perGuid) const;
     QHash<QString, QList<Kandidat>> FNamen;
     QHash<int, Person> FPersonen;
     QHash<QString, QList<int>> FGuids;

@@ -319,13 +319,15 @@ TSchuelerTreffer TDatenaustauschImport::suchen(const TSchuelerIdentitaet &wer, c
     return t;
 }
 
-int TDatenaustauschImport::schueler(const TAustauschZeile &zeile, const QString &logZeile, bool sexUndOrt)
+int TDatenaustauschImport::schueler(const TAustauschZeile &zeile, const QString &logZeile, bool sexUndOrt,
+                                    bool noten)
 {
     // Rows of one pupil repeat his columns: the pupil found for the same values
     // of every column the lookup reads serves them all.
     QString roh;
     if (zeile.hat("SNAME")) {
         roh += sexUndOrt ? QLatin1Char('1') : QLatin1Char('0');
+        roh += noten ? QLatin1Char('1') : QLatin1Char('0');
         for (const char *spalte : {"SID", "SNAME", "SVORNAME", "SGEBDATUM", "SNR", "SGESCHLECHT", "SGEBORT"}) {
             if (!sexUndOrt && (qstrcmp(spalte, "SGESCHLECHT") == 0 || qstrcmp(spalte, "SGEBORT") == 0))
                 continue;
@@ -344,12 +346,13 @@ int TDatenaustauschImport::schueler(const TAustauschZeile &zeile, const QString 
         }
     }
     const TSchuelerIdentitaet wer = identitaet(zeile, sexUndOrt);
-    const TSchuelerHinweise h = hinweise(zeile);
+    TSchuelerHinweise h = hinweise(zeile);
+    h.Noten = noten;
     const TSchuelerHerkunft woher = herkunft(zeile);
     // Many rows of a file belong to one pupil: each identity is looked up once per read.
     const QString schluessel = SchuelerNamenSchluessel(wer.Name, wer.Vorname) + QChar(0x1F) +
                                wer.Geburtsdatum.toString(Qt::ISODate) + QChar(0x1F) + h.Text() + QChar(0x1F) +
-                               woher.GUID;
+                               woher.GUID + QChar(0x1F) + (noten ? QLatin1Char('1') : QLatin1Char('0'));
     auto gefunden = FTreffer.constFind(schluessel);
     if (gefunden == FTreffer.constEnd())
         gefunden = FTreffer.insert(schluessel, suchen(wer, h, woher));
@@ -683,6 +686,12 @@ int TDatenaustauschImport::ImportSchueler(int mode)
         // A locked pupil's entry is not changed by any file.
         if (id >= 0 && SchuelerGesperrt(FSchule, id))
             return uebersprungen(QStringLiteral("Schüler gesperrt"), zeile);
+        // Found by his GUID under another name or birth date: which of the two
+        // is right only a person can tell, so his master data stays as it is.
+        if (t.Hier)
+            return uebersprungen(QStringLiteral("Schüler hier unter anderem Namen oder Geburtsdatum, Schülerdaten "
+                                                "nicht überschrieben"),
+                                 mitKlasse);
         db::Params w;
         if (id < 0) {
             DBVorgabedatenSchueler(w, TSchuelerVorgaben{});
@@ -699,11 +708,6 @@ int TDatenaustauschImport::ImportSchueler(int mode)
             log(zeile + QStringLiteral(" – E-Mail-Adresse nicht übernommen (keine einfache Adresse): ") + adresse);
         if (id >= 0)
             ohneLeereWerte(w, ausDatei);
-        // Found by the ID he left with under another name: the name and birth
-        // date as written here stay (the note above names the difference).
-        if (t.Hier)
-            for (const char *c : {"Name", "Vorname", "Geburtsdatum"})
-                w.remove(QLatin1String(c));
         qint64 neueID = id;
         if (!speichern(
                 QStringLiteral("Fehler ") + zeile,
@@ -1017,7 +1021,21 @@ int TDatenaustauschImport::ImportFehlzeiten()
         db::Params Werte;
     };
     QHash<QString, QList<Eintrag>> vorhanden; // pupil and day -> rows not yet matched
+    QHash<QString, int> hierAmTag;             // pupil and day -> rows here before the read
     QSet<int> gelesen;                         // pupils whose rows are in vorhanden
+    // An entry corrected on the other machine (excused -> unexcused, a reason
+    // added) differs from the one here. Where the file and the school each hold
+    // exactly one row for the pupil and day, the file's replaces the school's;
+    // where several stand, which one was corrected cannot be told: the row is
+    // added and the log names pupil and day.
+    QHash<QString, int> inDateiAmTag; // the file's pupil and day -> rows of the file
+    const auto dateiTag = [this](const TAustauschZeile &r) {
+        return text(r, "SID") + QChar(0x1F) + text(r, "SNAME") + QChar(0x1F) + text(r, "SVORNAME") + QChar(0x1F) +
+               AustauschDatum(wert(r, "SGEBDATUM")).toString(Qt::ISODate) + QChar(0x1F) +
+               AustauschDatum(wert(r, "Datum")).toString(Qt::ISODate);
+    };
+    for (const TAustauschZeile &r : rows)
+        ++inDateiAmTag[dateiTag(r)];
     // The day of a stored row as the day of the file's row is written to the
     // database ("yyyy-MM-dd"); a time of day other than midnight is another day.
     const auto gespeicherterTag = [](const QVariant &v) {
@@ -1045,7 +1063,7 @@ int TDatenaustauschImport::ImportFehlzeiten()
         const QDate tag = AustauschDatum(wert(r, "Datum"));
         const QString zeile = QStringLiteral("Fehlzeit: ") + text(r, "SNAME") + QStringLiteral(", ") +
                               text(r, "SVORNAME") + QLatin1Char(' ') + datumText(wert(r, "Datum"));
-        const int sid = schueler(r, zeile, false);
+        const int sid = schueler(r, zeile, false, false);
         if (sid < 0)
             return false;
         if (!tag.isValid())
@@ -1067,6 +1085,7 @@ int TDatenaustauschImport::ImportFehlzeiten()
                 {{QStringLiteral("SID"), sid}});
             while (q.next()) {
                 const QSqlRecord h = q.record();
+                ++hierAmTag[QString::number(sid) + QLatin1Char('|') + gespeicherterTag(h.value(1))];
                 vorhanden[QString::number(sid) + QLatin1Char('|') + gespeicherterTag(h.value(1))].append(
                     {h.value(0).toLongLong(),
                      SpaltenNachNamen(h, {QStringLiteral("FTG_E"), QStringLiteral("FTG_UE"), QStringLiteral("FST_E"),
@@ -1085,6 +1104,18 @@ int TDatenaustauschImport::ImportFehlzeiten()
                 return false;
             }
         }
+        const int hier = hierAmTag.value(it.key());
+        if (hier == 1 && it->size() == 1 && inDateiAmTag.value(dateiTag(r)) == 1) {
+            const qint64 alt = it->first().ID;
+            it->clear();
+            return speichern(
+                QStringLiteral("Fehler ") + zeile,
+                [&] { SchulZeileSchreiben(FSchule, QStringLiteral("Fehlzeiten"), w, alt); },
+                zeile + QStringLiteral(" – geänderter Eintrag ersetzt den bisherigen dieses Tages"));
+        }
+        if (hier > 0)
+            log(zeile + QStringLiteral(" – mehrere Fehlzeiten an diesem Tag, keine gleich: als weiterer Eintrag "
+                                       "eingelesen, bitte prüfen"));
         return speichern(QStringLiteral("Fehler ") + zeile,
                          [&] { SchulZeileSchreiben(FSchule, QStringLiteral("Fehlzeiten"), w, -1); });
     });

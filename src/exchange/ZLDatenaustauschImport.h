@@ -109,7 +109,8 @@ private:
     void weiter();
     void schuldatenNeuLaden();
     // The local pupil of a row; logs and counts a skipped row when there is none.
-    int schueler(const TAustauschZeile &zeile, const QString &logZeile, bool sexUndOrt = true);
+    // noten: the row brings grades, texts or a card (TSchuelerHinweise::Noten).
+    int schueler(const TAustauschZeile &zeile, const QString &logZeile, bool sexUndOrt = true, bool noten = true);
     void schluss(const QString &text, int n, int uebersprungenVorher);
     // Runs a part's rows: one change for the part, a progress stage, every row
     // handed to einer, which says whether the row was taken; then the closing line

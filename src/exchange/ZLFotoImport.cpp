@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <algorithm>
 #include <QImageWriter>
 #include <QPainter>
 #include <QRegularExpression>
@@ -97,10 +98,13 @@ TFotoImport::TFotoImport(db::Connection &schule, const QString &tabelle) : FSchu
 {
 }
 
+TFotoImport::~TFotoImport() = default;
+
 bool TFotoImport::Oeffnen()
 {
     FOffen = false;
     FSchueler.clear();
+    FZuordnung.reset();
     static const QRegularExpression bezeichner(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
     if (!bezeichner.match(FTabelle).hasMatch())
         return false;
@@ -114,8 +118,11 @@ bool TFotoImport::Oeffnen()
                               AustauschDatum(q.value(3)),
                               SchuelerNamenSchluessel(q.value(1).toString(), q.value(2).toString()),
                               q.value(4).toBool()});
+        q.finish();
+        FZuordnung = std::make_unique<TSchuelerZuordnung>(FSchule, FTabelle);
     } catch (const db::Error &) {
         FSchueler.clear();
+        FZuordnung.reset();
         return false;
     }
     FOffen = true;
@@ -136,23 +143,19 @@ TFotoImport::Datei TFotoImport::Importieren(const QString &ordner, const QString
         e.Grund = QStringLiteral("Geburtsdatum im Dateinamen ungültig");
         return e;
     }
-    // Names compare as the other readers compare them: letter case and Unicode form aside.
-    const QString schluessel = SchuelerNamenSchluessel(n.Name, n.Vorname);
-    QList<const Schueler *> treffer;
-    for (const Schueler &s : FSchueler)
-        if (s.Schluessel == schluessel && (!n.Geburtsdatum.isValid() || s.Geburtsdatum == n.Geburtsdatum))
-            treffer << &s;
-    if (treffer.isEmpty()) {
-        e.Ergebnis = Art::KeinSchueler;
-        e.Grund = QStringLiteral("kein passender Schüler");
+    // The name says who: the one lookup of every file from outside decides.
+    TSchuelerIdentitaet wer;
+    wer.Name = n.Name;
+    wer.Vorname = n.Vorname;
+    wer.Geburtsdatum = n.Geburtsdatum;
+    const TSchuelerTreffer t = FZuordnung->Suchen(wer);
+    const auto gefunden = std::find_if(FSchueler.cbegin(), FSchueler.cend(), [&](const Schueler &k) { return k.ID == t.ID; });
+    if (!t.gefunden() || gefunden == FSchueler.cend()) {
+        e.Ergebnis = t.art == TSchuelerTreffer::Unsicher ? Art::Mehrdeutig : Art::KeinSchueler;
+        e.Grund = t.art == TSchuelerTreffer::Unsicher ? t.Grund : QStringLiteral("kein passender Schüler");
         return e;
     }
-    if (treffer.size() > 1) {
-        e.Ergebnis = Art::Mehrdeutig;
-        e.Grund = QStringLiteral("%1 Schüler mit diesem Namen").arg(treffer.size());
-        return e;
-    }
-    const Schueler &s = *treffer.first();
+    const Schueler &s = *gefunden;
     // A locked pupil's entry stays as it is, photo included.
     if (s.Gesperrt) {
         e.Ergebnis = Art::Gesperrt;

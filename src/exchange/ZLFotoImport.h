@@ -12,6 +12,10 @@
 
 #include "platform/db/Fwd.h"
 
+#include <memory>
+
+class TSchuelerZuordnung;
+
 // What a file's name says: the surname up to the first "_" (or blank or
 // comma), the first name from there to the date, and the birth date from the
 // eight digits "ddmmyyyy" at the end ("Meier_Anna Lena_01022015").
@@ -42,6 +46,7 @@ public:
     };
 
     TFotoImport(db::Connection &schule, const QString &tabelle);
+    ~TFotoImport();
     // Reads the pupils of the table; false when it cannot be opened.
     bool Oeffnen();
     bool IsOpen() const { return FOffen; }
@@ -62,4 +67,5 @@ private:
     QString FTabelle;
     bool FOffen = false;
     QList<Schueler> FSchueler;
+    std::unique_ptr<TSchuelerZuordnung> FZuordnung; // who a file's name means
 };

@@ -630,7 +630,9 @@ TSchuelerTreffer TNotenUebernahme::schueler(const Eintrag &e)
     // A file that left this school comes back to the pupil it left with, also
     // when the office corrected his name meanwhile; a match by name alone must
     // fit the class, level and number the file gives.
-    TSchuelerTreffer t = FZuordnung->Suchen(wer, e.hinweise, {e.idQuelle, e.guid});
+    TSchuelerHinweise h = e.hinweise;
+    h.Noten = true; // every row brings a grade or a text
+    TSchuelerTreffer t = FZuordnung->Suchen(wer, h, {e.idQuelle, e.guid});
     if (e.datumUnlesbar && !t.PerHerkunft) {
         t = TSchuelerTreffer{};
         t.art = TSchuelerTreffer::Unsicher;

@@ -944,11 +944,6 @@ TLeseErgebnis TSchuelerLeser::ReadSchuelerFromSQLite(const QString &datei)
 
 namespace {
 
-QString schluessel(const QString &name, const QString &vorname, const QDate &geb)
-{
-    return SchuelerNamenSchluessel(name, vorname) + QLatin1Char('\x1f') + geb.toString(Qt::ISODate);
-}
-
 QDate alsDatum(const QVariant &v)
 {
     if (v.isNull())
@@ -1035,6 +1030,8 @@ TSchuelerUebernahme::TSchuelerUebernahme(db::Connection &schule, TImportStaging 
 {
 }
 
+TSchuelerUebernahme::~TSchuelerUebernahme() = default;
+
 TSchuelerUebernahme::Ergebnis TSchuelerUebernahme::MergeImportedSchueler(qint64 stagingID)
 {
     const QSqlRecord s = FStaging.Zeile(stagingID);
@@ -1057,17 +1054,28 @@ TSchuelerUebernahme::Ergebnis TSchuelerUebernahme::MergeImportedSchueler(qint64 
     }
     const db::TableDef *def = TableDefinition(SchuelerTabelle);
     try {
-        // The exact key: name and first name without regard to case, the birth date as a date.
-        QList<qint64> treffer;
-        db::Rows q = FSchule.query(QStringLiteral("SELECT ID, Name, Vorname, Geburtsdatum FROM Schueler WHERE Geburtsdatum IS NOT NULL"));
-        const QString key = schluessel(name, vorname, geb);
-        while (q.next())
-            if (schluessel(q.value(1).toString(), q.value(2).toString(), alsDatum(q.value(3))) == key)
-                treffer << q.value(0).toLongLong();
-        if (treffer.size() > 1) {
-            Protokoll << wer + QStringLiteral(": mehrere Schüler mit diesem Namen und Geburtsdatum – keiner geändert.");
+        if (!FZuordnung)
+            FZuordnung = std::make_unique<TSchuelerZuordnung>(FSchule);
+        TSchuelerIdentitaet ident;
+        ident.Name = name;
+        ident.Vorname = vorname;
+        ident.Geburtsdatum = geb;
+        const QString dateiGuid = s.value(QStringLiteral("GUID")).toString().trimmed();
+        const TSchuelerTreffer t = FZuordnung->Suchen(ident, {}, {0, dateiGuid});
+        if (t.art == TSchuelerTreffer::Unsicher) {
+            Protokoll << wer + (t.Grund == QLatin1String("Schüler mehrfach vorhanden")
+                                    ? QStringLiteral(": mehrere Schüler mit diesem Namen und Geburtsdatum – keiner geändert.")
+                                    : QStringLiteral(": ") + t.Grund + QStringLiteral(" – keiner geändert."));
             return Ergebnis::Mehrdeutig;
         }
+        // Found by the GUID under another name or birth date: which is right
+        // only a person can tell, so his master data stays as it is.
+        if (t.Hier) {
+            Protokoll << wer + QStringLiteral(": ") + t.UmbenanntText(ident) +
+                             QStringLiteral(" – Schülerdaten nicht überschrieben.");
+            return Ergebnis::Mehrdeutig;
+        }
+        const QList<qint64> treffer = t.gefunden() ? QList<qint64>{t.ID} : QList<qint64>{};
         const bool neu = treffer.isEmpty();
         QSqlRecord alt;
         if (!neu) {
@@ -1119,8 +1127,15 @@ TSchuelerUebernahme::Ergebnis TSchuelerUebernahme::MergeImportedSchueler(qint64 
                                        .arg(s.value(si).toString().left(40), spalte);
         }
         NormalizeSchuelerRecord(p);
-        if (neu && p.indexOf(QStringLiteral("GUID")) >= 0 && p.value(QStringLiteral("GUID")).toString().isEmpty())
-            p.setValue(QStringLiteral("GUID"), QUuid::createUuid().toString(QUuid::WithBraces).toUpper());
+        // A pupil found keeps his own GUID; a new one takes the file's only
+        // while no other pupil here has it.
+        if (p.indexOf(QStringLiteral("GUID")) >= 0) {
+            if (!neu)
+                p.setValue(QStringLiteral("GUID"), alt.value(QStringLiteral("GUID")));
+            else if (p.value(QStringLiteral("GUID")).toString().trimmed().isEmpty() ||
+                     FZuordnung->GuidVorhanden(p.value(QStringLiteral("GUID")).toString()))
+                p.setValue(QStringLiteral("GUID"), QUuid::createUuid().toString(QUuid::WithBraces).toUpper());
+        }
 
         db::Params werte;
         for (int i = 0; i < p.count(); ++i) {
@@ -1136,8 +1151,10 @@ TSchuelerUebernahme::Ergebnis TSchuelerUebernahme::MergeImportedSchueler(qint64 
         db::Transaction st(FStaging.DB());
         FStaging.DB().exec(QStringLiteral("UPDATE %1 SET M=0, MImport=1 WHERE ID=:ID").arg(FStaging.Tabelle()),
                            {{QStringLiteral("ID"), stagingID}});
-        SchuelerZeileSchreiben(FSchule, werte, neu ? -1 : treffer.first());
+        const qint64 id = SchuelerZeileSchreiben(FSchule, werte, neu ? -1 : treffer.first());
         st.commit();
+        if (neu) // the same pupil twice in the file stays one
+            FZuordnung->Neu(int(id), ident, {}, p.value(QStringLiteral("GUID")).toString());
         return neu ? Ergebnis::Neu : Ergebnis::Uebernommen;
     } catch (const db::Error &e) {
         Protokoll << wer + QStringLiteral(": nicht übernommen (") + e.engineText() + QLatin1Char(')');

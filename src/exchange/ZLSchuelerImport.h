@@ -49,10 +49,13 @@ qint64 SchuelerZeileSchreiben(db::Connection &schule, const db::Params &werte, q
 // first name without regard to case and Unicode form, birth date as a date)
 // finds a pupil. Values the file leaves empty keep what the pupil has; a
 // locked pupil is not changed.
+class TSchuelerZuordnung;
+
 class TSchuelerUebernahme {
 public:
     enum class Ergebnis { Uebernommen, Neu, SchonUebernommen, Unvollstaendig, Mehrdeutig, Gesperrt, Fehler };
     TSchuelerUebernahme(db::Connection &schule, TImportStaging &staging);
+    ~TSchuelerUebernahme();
 
     // One staging row: the pupil and the row's mark in one step each.
     Ergebnis MergeImportedSchueler(qint64 stagingID);
@@ -62,4 +65,5 @@ public:
 private:
     db::Connection &FSchule;
     TImportStaging &FStaging;
+    std::unique_ptr<TSchuelerZuordnung> FZuordnung; // the school's pupils, read once
 };

@@ -136,6 +136,10 @@ QList<QPair<QString, QString>> schuelerSpalten()
     if (!def)
         return out;
     out.append({QStringLiteral("ID"), QStringLiteral("INTEGER")});
+    // The pupil's GUID: a file that comes back finds him also under a corrected
+    // name, and the ID alone never finds another school's child.
+    if (def->column(QStringLiteral("GUID")))
+        out.append({QStringLiteral("GUID"), QStringLiteral("VARCHAR(38)")});
     for (const QString &name : KVXSchuelerSpalten())
         if (const db::ColumnDef *c = def->column(name))
             out.append({c->name, typWort(*c)});
@@ -494,13 +498,13 @@ int TZeugnisdateiImport::MergeFilePupil(const QSqlRecord &zeile, bool &neu, QStr
     if (!FZuordnung)
         FZuordnung = std::make_unique<TSchuelerZuordnung>(FSchule);
     const TSchuelerIdentitaet wer = Identitaet(zeile);
-    const TSchuelerHinweise h = Hinweise(zeile);
-    // The stick was made from this school: its pupil rows carry this school's
-    // IDs and GUIDs, so a name corrected here while the stick was out still
-    // finds him.
-    TSchuelerHerkunft herkunft;
-    if (USBStick)
-        herkunft = {feld(zeile, QStringLiteral("ID")).toLongLong(), text(zeile, QStringLiteral("GUID"))};
+    TSchuelerHinweise h = Hinweise(zeile);
+    h.Noten = true; // every row is a card
+    // The pupil's ID and GUID in the database that wrote the file (a stick, or
+    // the class's file back from the class teacher), so that a name corrected
+    // here while the file was out still finds him; the lookup decides what they
+    // are worth.
+    const TSchuelerHerkunft herkunft{feld(zeile, QStringLiteral("ID")).toLongLong(), text(zeile, QStringLiteral("GUID"))};
     const TSchuelerTreffer t = FZuordnung->Suchen(wer, h, herkunft);
     if (t.gefunden()) {
         if (t.Hier)
@@ -543,7 +547,7 @@ int TZeugnisdateiImport::MergeFilePupil(const QSqlRecord &zeile, bool &neu, QStr
     FMailAbgelehnt = SchuelerMailPruefen(w);
     neu = true;
     const int id = int(SchulZeileSchreiben(FSchule, QStringLiteral("Schueler"), w, -1));
-    FZuordnung->Neu(id, wer, h);
+    FZuordnung->Neu(id, wer, h, w.value(QStringLiteral("GUID")).toString());
     return id;
 }
 
@@ -579,6 +583,21 @@ int TZeugnisdateiImport::MergeFileReportCard(const QSqlRecord &zeile, int schuel
         if (zeile.indexOf(datei) >= 0)
             if (const db::ColumnDef *c = def->column(QLatin1String(s)))
                 w.insert(c->name, schulWert(feld(zeile, datei), *c));
+    }
+    // The card names its pupil as he is written here: a file from before a
+    // correction of his name or birth date does not bring the old one back.
+    if (const std::optional<QSqlRecord> hier = FSchule.firstRow(
+            QStringLiteral("SELECT Name, Vorname, Geburtsdatum FROM Schueler WHERE ID=:S"), {{QStringLiteral("S"), schuelerID}})) {
+        TSchuelerIdentitaet datei = Identitaet(zeile), schueler;
+        schueler.Name = hier->value(0).toString();
+        schueler.Vorname = hier->value(1).toString();
+        schueler.Geburtsdatum = AustauschDatum(hier->value(2));
+        if (SchuelerNamenSchluessel(datei.Name, datei.Vorname) != SchuelerNamenSchluessel(schueler.Name, schueler.Vorname) ||
+            (datei.Geburtsdatum.isValid() && schueler.Geburtsdatum.isValid() && datei.Geburtsdatum != schueler.Geburtsdatum)) {
+            w.insert(QStringLiteral("Name"), hier->value(0));
+            w.insert(QStringLiteral("Vorname"), hier->value(1));
+            w.insert(QStringLiteral("Geburtsdatum"), hier->value(2));
+        }
     }
     if (zid < 0)
         w.insert(QStringLiteral("GUID"), QUuid::createUuid().toString().toUpper());

@@ -120,11 +120,11 @@ bool TextSchonAngefuegt(const QString &alt, const QString &neu)
     const QString n = neu.trimmed();
     if (n.isEmpty() || a == n)
         return true;
-    // Only a whole piece counts, one that stands after a blank: a sentence, or a
-    // phrase of several words (what reading the same file again would append).
-    // A single word that merely ends the text ("gut" after "sehr gut") is new.
-    static const QString satzende = QStringLiteral(".!?");
-    return (satzende.contains(n.back()) || n.contains(QLatin1Char(' '))) && a.endsWith(QLatin1Char(' ') + n);
+    // A whole piece that already ends the text, after a blank, was appended by
+    // an earlier read of the same file: a sentence, a phrase or a single word
+    // ("gut" is not appended to "sehr gut" a second time). Part of a word
+    // ("ut" after "Hut") is new.
+    return a.endsWith(QLatin1Char(' ') + n);
 }
 
 QString TextAnfuegen(const QString &alt, const QString &neu)

@@ -3,6 +3,7 @@
 #include "grades/ZLNotensammlung.h"
 
 #include "core/ZLDatum.h"
+#include "exchange/ZLDatenaustauschDB.h"
 #include "core/ZLDialogParts.h"
 #include "core/ZLFiles.h"
 #include "core/ZLProg.h"
@@ -23,6 +24,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace {
 using S = TfrmImportNotensammlungEinzelnoten;
@@ -70,6 +72,7 @@ TEinzelnotenErgebnis EinzelnotenUebernehmen(db::Connection &c, const QList<QStri
 {
     TEinzelnotenErgebnis erg;
     TNotensammlungRepository repo(c);
+    std::optional<TSchuelerZuordnung> zuordnung; // the school's pupils, read at the first row that needs them
     for (int i = 0; i < zeilen.size(); ++i) {
         QStringList z = zeilen.at(i);
         while (z.size() < S::SpAnzahl)
@@ -99,10 +102,24 @@ TEinzelnotenErgebnis EinzelnotenUebernehmen(db::Connection &c, const QList<QStri
             ++erg.Fehler;
             continue;
         }
-        const int sid = FindOrInsertSchueler(z.at(S::SpName), z.at(S::SpVorname), QString(), geburt, QString(), false);
-        if (sid < 0) {
-            erg.Protokoll << wer + (sid == -99 ? QStringLiteral("mehrere Schüler mit diesen Daten - übergangen")
-                                               : QStringLiteral("Schüler nicht gefunden - übergangen"));
+        if (!zuordnung)
+            zuordnung.emplace(c);
+        TSchuelerIdentitaet ident;
+        ident.Name = z.at(S::SpName);
+        ident.Vorname = z.at(S::SpVorname);
+        ident.Geburtsdatum = geburt;
+        TSchuelerHinweise h;
+        h.Noten = true;
+        const TSchuelerTreffer t = zuordnung->Suchen(ident, h);
+        if (!t.gefunden()) {
+            erg.Protokoll << wer + t.Grund + QStringLiteral(" - übergangen");
+            ++erg.Fehler;
+            continue;
+        }
+        const int sid = t.ID;
+        // A locked pupil's grades are changed by no road, a table read in included.
+        if (SchuelerGesperrt(c, sid)) {
+            erg.Protokoll << wer + QStringLiteral("Schüler gesperrt - übergangen");
             ++erg.Fehler;
             continue;
         }

@@ -19,13 +19,29 @@
 //                   grade there say "4"
 //   zweites Einlesen the file read again changes nothing more
 //   zwei am Tag     Albers, Anna: a missed day and a late arrival on one day
-//   umbenannt       Bauer, Ben: the office wrote "Baur" while the file was out
+//   umbenannt       Bauer, Ben: the office wrote "Baur" while the file was out;
+//                   at another school a child "Baur, Ben" of his birth date
+//                   is not taken for him
+//   ohne GUID       Hahn, Hanna: the sender's database came from an older
+//                   version and had no GUID for her until it was opened; at
+//                   home the office wrote "Hahn-Berg" while the file was out
+//   Noten ohne Datum Graf, Gero: no birth date, a grade but no card (so the
+//                   file names no class for his grade); the receiver's only
+//                   Gero is another child in 4b
+//   fremde GUID     the file's GUIDs of Kurz, Karl and Nagel, Nora belong to
+//                   other children here (Zorn, Zoe and Yilmaz, Yara, both 4b):
+//                   Karl is here with his name and birth date, Nora nowhere;
+//                   the file reaches neither Zoe nor Yara
+//   korrigiert      Dahl, Dora: her absence of 2 October, excused and "krank"
+//                   where the file arrives, was corrected in the file to
+//                   unexcused, "Arzt"
 //
 // A pair is one entry of paare(): how it writes, how it reads, which cases it
 // carries, whether its file comes back home, and what it brings a pupil (the
 // grade of his card unless it says otherwise). The grade roads read every row
 // into the grade collection and into the report cards. A road that cannot
-// carry a case leaves it out and says why.
+// carry a case leaves it out only where its file has no field for it: the
+// test reads the written file and fails when the field is there after all.
 
 #include "core/Data.h"
 #include "core/ZLProg.h"
@@ -35,13 +51,17 @@
 #include "exchange/ZLDatenImportKV4.h"
 #include "exchange/ZLDatenaustauschImport.h"
 #include "exchange/ZLFotoImport.h"
+#include "exchange/ZLImportStaging.h"
 #include "exchange/ZLNotenImport.h"
 #include "exchange/ZLSchuelerExport.h"
 #include "exchange/ZLSchuelerImport.h"
 #include "exchange/ZLZeugnisdatenExport.h"
 #include "exchange/ZLUSBStick.h"
 #include "exchange/ZLZeugnisdatei.h"
+#include "grades/fImportNotensammlungEinzelnoten.h"
+#include "platform/ui/StringGrid.h"
 #include "platform/formats/Codepage.h"
+#include "platform/formats/Sheet.h"
 #include "platform/formats/Zip.h"
 #include "platform/wp/Builder.h"
 #include "platform/wp/Document.h"
@@ -75,7 +95,11 @@ enum class Fall {
     Gesperrt,
     ZweitesEinlesen,
     ZweiAmTag,
-    Umbenannt
+    Umbenannt,
+    OhneGuid,
+    NotenOhneDatum,
+    FremdeGuid,
+    Korrigiert
 };
 
 QString fallName(Fall f)
@@ -90,17 +114,24 @@ QString fallName(Fall f)
     case Fall::ZweitesEinlesen: return QStringLiteral("zweites Einlesen");
     case Fall::ZweiAmTag: return QStringLiteral("zwei Fehlzeiten an einem Tag");
     case Fall::Umbenannt: return QStringLiteral("umbenannt, während die Datei unterwegs war");
+    case Fall::OhneGuid: return QStringLiteral("ohne GUID (ältere Datenbank), umbenannt");
+    case Fall::NotenOhneDatum: return QStringLiteral("nur Noten, ohne Geburtsdatum, Namensvetter in anderer Klasse");
+    case Fall::FremdeGuid: return QStringLiteral("GUID eines anderen Kindes");
+    case Fall::Korrigiert: return QStringLiteral("korrigierte Fehlzeit");
     }
     return QString();
 }
 
 const QList<Fall> kAlleFaelle = {Fall::Namensvetter, Fall::OhneDatum,       Fall::Abgaenger,
                                  Fall::KopieOhneDatum, Fall::Schreibweise,  Fall::Gesperrt,
-                                 Fall::ZweitesEinlesen, Fall::ZweiAmTag,     Fall::Umbenannt};
+                                 Fall::ZweitesEinlesen, Fall::ZweiAmTag,     Fall::Umbenannt,
+                                 Fall::OhneGuid,       Fall::NotenOhneDatum, Fall::FremdeGuid,
+                                 Fall::Korrigiert};
 
 const QString kSchuljahr = QStringLiteral("2024/2025");
 const QString kKennwort = QStringLiteral("Kreide 7");
 const QDate kTag(2024, 10, 1);
+const QDate kTag2(2024, 10, 2); // Dora's corrected absence
 const QString kStrasse = QStringLiteral("Schulweg 2"); // the address of every pupil of 3a
 
 void noteSetzen(PupilsDB &s, int sid, const QString &note)
@@ -186,12 +217,12 @@ void karteAnlegen(PupilsDB &s, int sid, const QString &note, bool copyDatum = tr
          {QStringLiteral("A"), QDate(2025, 1, 31)}});
 }
 
-void fehlzeit(PupilsDB &s, int sid, const char *spalte, double n, const QString &grund)
+void fehlzeit(PupilsDB &s, int sid, const char *spalte, double n, const QString &grund, const QDate &tag = kTag)
 {
     s.db().exec(QStringLiteral("INSERT INTO Fehlzeiten (SchuelerID, Datum, %1, Grund_T) VALUES (:S, :D, :N, :G)")
                     .arg(QLatin1String(spalte)),
                 {{QStringLiteral("S"), sid},
-                 {QStringLiteral("D"), kTag},
+                 {QStringLiteral("D"), tag},
                  {QStringLiteral("N"), n},
                  {QStringLiteral("G"), grund}});
 }
@@ -216,14 +247,27 @@ Rollen sendendeKlasse(PupilsDB &a)
                                           QDate(2015, 6, 6));
     r[QStringLiteral("Bauer")] = schueler(a, QStringLiteral("Bauer"), QStringLiteral("Ben"), QStringLiteral("3a"),
                                           QDate(2015, 2, 2));
+    r[QStringLiteral("Karl")] = schueler(a, QStringLiteral("Kurz"), QStringLiteral("Karl"), QStringLiteral("3a"),
+                                         QDate(2015, 8, 8));
+    r[QStringLiteral("Nora")] = schueler(a, QStringLiteral("Nagel"), QStringLiteral("Nora"), QStringLiteral("3a"),
+                                         QDate(2015, 10, 10));
+    r[QStringLiteral("Hanna")] = schueler(a, QStringLiteral("Hahn"), QStringLiteral("Hanna"), QStringLiteral("3a"),
+                                          QDate(2015, 4, 4));
+    a.db().exec(QStringLiteral("UPDATE Schueler SET GUID=NULL WHERE ID=:S"), {{QStringLiteral("S"), r.value(QStringLiteral("Hanna"))}});
     a.db().exec(QStringLiteral("UPDATE Schueler SET Strasse=:S"), {{QStringLiteral("S"), kStrasse}});
     for (auto it = r.cbegin(); it != r.cend(); ++it) {
         const bool ohneKopie = it.key() == QLatin1String("Ben") || it.key() == QLatin1String("Dora");
         karteAnlegen(a, it.value(), QStringLiteral("2"), !ohneKopie);
         noteSetzen(a, it.value(), QStringLiteral("2"));
     }
+    // A grade without a card: nothing in the file names his class.
+    r[QStringLiteral("Gero")] = schueler(a, QStringLiteral("Graf"), QStringLiteral("Gero"), QStringLiteral("3a"), QDate());
+    a.db().exec(QStringLiteral("UPDATE Schueler SET Strasse=:S WHERE ID=:I"),
+                {{QStringLiteral("S"), kStrasse}, {QStringLiteral("I"), r.value(QStringLiteral("Gero"))}});
+    noteSetzen(a, r.value(QStringLiteral("Gero")), QStringLiteral("2"));
     fehlzeit(a, r.value(QStringLiteral("Anna")), "FTG_E", 1, QStringLiteral("krank"));
     fehlzeit(a, r.value(QStringLiteral("Anna")), "VSP_E", 2, QStringLiteral("verspätet"));
+    fehlzeit(a, r.value(QStringLiteral("Dora")), "FTG_UE", 1, QStringLiteral("Arzt"), kTag2);
     return r;
 }
 
@@ -238,7 +282,13 @@ void namensvetter(PupilsDB &b, Rollen &r)
                                            QDate(2010, 1, 1), QStringLiteral("Ulm"));
     r[QStringLiteral("Dora 4b")] = schueler(b, QStringLiteral("Dahl"), QStringLiteral("Dora"), QStringLiteral("4b"),
                                             QDate(2014, 4, 4), QStringLiteral("Ulm"));
-    for (const char *k : {"Ben 4b", "Greta 4b", "Dora 4b"})
+    r[QStringLiteral("Gero 4b")] = schueler(b, QStringLiteral("Graf"), QStringLiteral("Gero"), QStringLiteral("4b"),
+                                            QDate(2014, 7, 7), QStringLiteral("Ulm"));
+    r[QStringLiteral("Zoe 4b")] = schueler(b, QStringLiteral("Zorn"), QStringLiteral("Zoe"), QStringLiteral("4b"),
+                                           QDate(2014, 5, 5), QStringLiteral("Ulm"));
+    r[QStringLiteral("Yara 4b")] = schueler(b, QStringLiteral("Yilmaz"), QStringLiteral("Yara"), QStringLiteral("4b"),
+                                            QDate(2014, 6, 6), QStringLiteral("Ulm"));
+    for (const char *k : {"Ben 4b", "Greta 4b", "Dora 4b", "Gero 4b", "Zoe 4b", "Yara 4b"})
         karteAnlegen(b, r.value(QLatin1String(k)), QString());
 }
 
@@ -256,12 +306,20 @@ Rollen fremdeSchule(PupilsDB &b)
                  QDate(2015, 3, 1));
     r[QStringLiteral("Fritz")] = schueler(b, QStringLiteral("Fink"), QStringLiteral("Fritz"), QStringLiteral("3a"),
                                           QDate(2015, 6, 6));
-    for (const char *k : {"Anna", "Dora", "Ümit"})
+    r[QStringLiteral("Karl")] = schueler(b, QStringLiteral("Kurz"), QStringLiteral("Karl"), QStringLiteral("3a"),
+                                         QDate(2015, 8, 8));
+    r[QStringLiteral("Hanna")] = schueler(b, QStringLiteral("Hahn"), QStringLiteral("Hanna"), QStringLiteral("3a"),
+                                          QDate(2015, 4, 4));
+    for (const char *k : {"Anna", "Dora", "Ümit", "Karl", "Hanna"})
         karteAnlegen(b, r.value(QString::fromUtf8(k)), QString()); // UTF-8: "Ümit" is no Latin-1 text
     karteAnlegen(b, r.value(QStringLiteral("Fritz")), QStringLiteral("4"));
     noteSetzen(b, r.value(QStringLiteral("Fritz")), QStringLiteral("4"));
     b.db().exec(QStringLiteral("UPDATE Schueler SET MLock=:L WHERE ID=:S"),
                 {{QStringLiteral("L"), true}, {QStringLiteral("S"), r.value(QStringLiteral("Fritz"))}});
+    fehlzeit(b, r.value(QStringLiteral("Dora")), "FTG_E", 1, QStringLiteral("krank"), kTag2);
+    r[QStringLiteral("Bauer")] = schueler(b, QStringLiteral("Baur"), QStringLiteral("Ben"), QStringLiteral("3a"),
+                                          QDate(2015, 2, 2), QStringLiteral("Ulm"));
+    karteAnlegen(b, r.value(QStringLiteral("Bauer")), QString());
     namensvetter(b, r);
     return r;
 }
@@ -274,6 +332,7 @@ void daheimGeaendert(PupilsDB &a, Rollen &r)
 {
     a.db().exec(QStringLiteral("UPDATE Zeugnisse SET Zeugnisdaten=:D"), {{QStringLiteral("D"), karte()}});
     a.db().exec(QStringLiteral("DELETE FROM Fehlzeiten"));
+    fehlzeit(a, r.value(QStringLiteral("Dora")), "FTG_E", 1, QStringLiteral("krank"), kTag2); // as before the correction
     noteSetzen(a, r.value(QStringLiteral("Fritz")), QStringLiteral("4"));
     a.db().exec(QStringLiteral("UPDATE Zeugnisse SET Zeugnisdaten=:D WHERE SchuelerID=:S"),
                 {{QStringLiteral("D"), karte(QStringLiteral("4"))}, {QStringLiteral("S"), r.value(QStringLiteral("Fritz"))}});
@@ -285,7 +344,25 @@ void daheimGeaendert(PupilsDB &a, Rollen &r)
                  {QStringLiteral("S"), r.value(QStringLiteral("Ümit"))}});
     a.db().exec(QStringLiteral("UPDATE Schueler SET Name='Baur' WHERE ID=:S"),
                 {{QStringLiteral("S"), r.value(QStringLiteral("Bauer"))}});
+    a.db().exec(QStringLiteral("UPDATE Schueler SET Name='Hahn-Berg' WHERE ID=:S"),
+                {{QStringLiteral("S"), r.value(QStringLiteral("Hanna"))}});
+    // Nora left and was deleted; Karl's GUID here is another than the file's.
+    const db::Params nora{{QStringLiteral("S"), r.value(QStringLiteral("Nora"))}};
+    for (const char *t : {"Zeugnisse", "Notensammlung"})
+        a.db().exec(QStringLiteral("DELETE FROM %1 WHERE SchuelerID=:S").arg(QLatin1String(t)), nora);
+    a.db().exec(QStringLiteral("DELETE FROM Schueler WHERE ID=:S"), nora);
+    a.db().exec(QStringLiteral("UPDATE Schueler SET GUID=:G WHERE ID=:S"),
+                {{QStringLiteral("G"), QUuid::createUuid().toString(QUuid::WithBraces).toUpper()},
+                 {QStringLiteral("S"), r.value(QStringLiteral("Karl"))}});
     namensvetter(a, r);
+}
+
+// The file's GUIDs of Karl and Nora given to other children of the receiver.
+void fremdeGuids(PupilsDB &s, const Rollen &r, const QHash<QString, QString> &guids)
+{
+    for (const auto &[wer, von] : {std::pair{"Zoe 4b", "Karl"}, std::pair{"Yara 4b", "Nora"}})
+        s.db().exec(QStringLiteral("UPDATE Schueler SET GUID=:G WHERE ID=:S"),
+                    {{QStringLiteral("G"), guids.value(QLatin1String(von))}, {QStringLiteral("S"), r.value(QLatin1String(wer))}});
 }
 
 struct Paar {
@@ -299,7 +376,41 @@ struct Paar {
     // What the road brings a pupil, and what that is when he got the sender's.
     std::function<QString(PupilsDB &, int)> Was;
     QString Ankunft = QStringLiteral("2");
+    // The fields the written file carries ("Tabelle.Spalte" where it has
+    // tables), read back from pfad: the proof for every case left out.
+    std::function<QStringList(const QString &)> Felder;
 };
+
+// What a file must lack for a pair to leave a case out: absences, a class (or
+// anything else that tells namesakes apart), grades, the pupil's GUID, as far
+// as the case needs it.
+bool ohneFeldFuer(Fall f, const QStringList &felder, QString &grund)
+{
+    const auto hat = [&](std::initializer_list<const char *> teile) {
+        for (const QString &feld : felder)
+            for (const char *t : teile)
+                if (feld.contains(QLatin1String(t), Qt::CaseInsensitive)) {
+                    grund = feld;
+                    return true;
+                }
+        return false;
+    };
+    switch (f) {
+    case Fall::ZweiAmTag:
+    case Fall::Korrigiert:
+        return !hat({"Fehlzeit", "FTG_", "VSP_"});
+    case Fall::NotenOhneDatum:
+        return !hat({"Note"});
+    // Without a birth date, under a name changed here, or from a database that
+    // had no GUIDs: only the pupil's GUID tells who is meant.
+    case Fall::OhneDatum:
+    case Fall::Umbenannt:
+    case Fall::OhneGuid:
+        return !hat({"Schueler.GUID"});
+    default:
+        return false;
+    }
+}
 
 QList<Fall> ohne(std::initializer_list<Fall> weg)
 {
@@ -339,6 +450,23 @@ QStringList zeugnisdateiEinlesen(PupilsDB &b, const QList<QSqlRecord> &zeilen, b
     im.USBStick = stick;
     im.Einlesen(zeilen, alle);
     return im.slMessage;
+}
+
+QString zeugnisdateiSchreiben(PupilsDB &a, const QString &pfad)
+{
+    TZeugnisdateiAuswahl w;
+    w.Schuljahr = kSchuljahr;
+    w.Halbjahr = 1;
+    w.Klasse = QStringLiteral("3a");
+    QString fehler;
+    return ZeugnisdateiSchreiben(a.db(), w, pfad, kKennwort, {}, &fehler) > 0 ? QString()
+                                                                              : QStringLiteral("nicht geschrieben: ") + fehler;
+}
+
+QStringList zeugnisdateiLesen(PupilsDB &b, const QString &pfad)
+{
+    const auto z = ZeugnisdateiLesen(pfad, []() -> std::optional<QString> { return kKennwort; });
+    return z ? zeugnisdateiEinlesen(b, *z, false) : QStringList{QStringLiteral("nicht lesbar")};
 }
 
 // --- grade roads: the report-card variant of the grade-book file goes to a
@@ -513,6 +641,158 @@ QStringList schuelerLesen(PupilsDB &b, const QString &pfad)
     return u.Protokoll;
 }
 
+// --- the single-mark grid: saved as a spreadsheet where the marks were kept,
+// read into the grid of the receiving school and taken over.
+
+QString einzelnotenSchreiben(PupilsDB &a, const QString &pfad)
+{
+    using S = TfrmImportNotensammlungEinzelnoten;
+    S fenster(a.db());
+    int zeile = 1;
+    for (const QSqlRecord &p : klasse3a(a)) {
+        const QDate geb = AustauschDatum(p.value(3));
+        QStringList z(S::SpAnzahl);
+        z[S::SpName] = p.value(1).toString();
+        z[S::SpVorname] = p.value(2).toString();
+        z[S::SpGeburt] = geb.isValid() ? geb.toString(QStringLiteral("dd.MM.yyyy")) : QString();
+        z[S::SpSJ] = QStringLiteral("2024");
+        z[S::SpHJ] = QStringLiteral("1");
+        z[S::SpFach] = QStringLiteral("DE");
+        z[S::SpNote] = noteVon(a, p.value(0).toInt());
+        fenster.Grid()->grid()->setRowCells(zeile++, z);
+    }
+    QString fehler;
+    return fenster.SpeichernAls(pfad, &fehler) ? QString() : fehler;
+}
+
+QStringList einzelnotenLesen(PupilsDB &b, const QString &pfad)
+{
+    TfrmImportNotensammlungEinzelnoten fenster(b.db());
+    if (!fenster.Einlesen(pfad))
+        return {QStringLiteral("nicht gelesen")};
+    return EinzelnotenUebernehmen(b.db(), fenster.Datenzeilen()).Protokoll;
+}
+
+// --- what a written file carries, read back from it.
+
+// A file that cannot be read back proves nothing: every field counts as there.
+const QStringList kUnlesbar = {QStringLiteral("Datei nicht lesbar: Fehlzeit Note Schueler.GUID")};
+
+QStringList tabellenFelder(db::Connection &c)
+{
+    QStringList out;
+    for (const QString &t : c.tables())
+        for (const QString &spalte : c.columns(t))
+            out << t + QLatin1Char('.') + spalte;
+    return out;
+}
+
+QStringList austauschFelder(const QString &pfad)
+{
+    auto f = AustauschDateiOeffnen(pfad, kKennwort);
+    return f ? tabellenFelder(*f) : kUnlesbar;
+}
+
+// The rows a report-card reader takes: card columns "ZG_...", the rest the pupil's.
+QStringList zeilenFelder(const std::optional<QList<QSqlRecord>> &zeilen)
+{
+    if (!zeilen || zeilen->isEmpty())
+        return kUnlesbar;
+    QStringList out;
+    const QSqlRecord &r = zeilen->first();
+    for (int i = 0; i < r.count(); ++i) {
+        const QString n = r.fieldName(i);
+        out << (n.startsWith(QLatin1String("ZG_")) ? QStringLiteral("Zeugnisse.") + n.mid(3) : QStringLiteral("Schueler.") + n);
+    }
+    return out;
+}
+
+QStringList zeugnisdateiFelder(const QString &pfad)
+{
+    return zeilenFelder(ZeugnisdateiLesen(pfad, []() -> std::optional<QString> { return kKennwort; }));
+}
+
+// The stick road reads the stick's report-card table, with its pupils.
+QStringList stickFelder(const QString &pfad)
+{
+    auto stick = db::Connection::openFile(QDir(TUSBStickExport::DatenbankOrdner(pfad)).filePath(TdmData::DatabaseFileName()),
+                                          db::KeyRequest{{kKennwort}, {}}, true);
+    return zeilenFelder(USBStickZeugnisse(*stick));
+}
+
+// The columns a staging reader filled from the file (a value in some row).
+QStringList stagingFelder(TImportStaging &st)
+{
+    QStringList out;
+    for (const qint64 id : st.IDs(false, QStringLiteral("ID"))) {
+        const QSqlRecord r = st.Zeile(id);
+        for (int i = 0; i < r.count(); ++i)
+            if (!r.value(i).isNull() && !r.value(i).toString().trimmed().isEmpty() && !out.contains(r.fieldName(i)))
+                out << r.fieldName(i);
+    }
+    return out;
+}
+
+QStringList notenFelder(const QString &pfad)
+{
+    auto st = NeueNotenImportStaging();
+    if (!st->Oeffnen())
+        return kUnlesbar;
+    TNotenLeser l(*st);
+    l.Kennwort = [](const QString &) { return kKennwort; };
+    l.ArchivKennwort = [](const QString &) { return kKennwort; };
+    return l.Lesen(pfad).Ok ? stagingFelder(*st) : kUnlesbar;
+}
+
+QStringList schuelerdateiFelder(const QString &pfad)
+{
+    auto st = NeueSchuelerImportStaging();
+    if (!st->Oeffnen())
+        return kUnlesbar;
+    TSchuelerLeser l(*st);
+    l.Kennwort = [](const QString &) { return kKennwort; };
+    return l.Lesen(pfad).Ok ? stagingFelder(*st) : kUnlesbar;
+}
+
+QStringList kv4Felder(const QString &pfad)
+{
+    TKV4Datei d;
+    if (!d.Laden(pfad))
+        return kUnlesbar;
+    const auto schueler = KV4SchuelerLesen(d);
+    if (!schueler)
+        return kUnlesbar;
+    QStringList out{QStringLiteral("Name"), QStringLiteral("Vorname"), QStringLiteral("Geburtsort"),
+                    QStringLiteral("Geschlecht"), QStringLiteral("Geburtsdatum")};
+    for (const TKV4Schueler &k : *schueler)
+        for (const TFormularDatenfeld &f : k.Daten.Items)
+            if (!out.contains(f.Name))
+                out << f.Name;
+    return out;
+}
+
+// A photo's name: name, first name and, where given, the birth date.
+QStringList fotoFelder(const QString &ordner)
+{
+    QStringList out;
+    for (const QString &datei : FotoDateien(ordner)) {
+        const TFotoName n = FotoDateiname(datei);
+        for (const auto &[feld, da] : {std::pair{"Name", !n.Name.isEmpty()}, std::pair{"Vorname", !n.Vorname.isEmpty()},
+                                       std::pair{"Geburtsdatum", n.Geburtsdatum.isValid()}})
+            if (da && !out.contains(QLatin1String(feld)))
+                out << QLatin1String(feld);
+    }
+    return out.isEmpty() ? kUnlesbar : out;
+}
+
+QStringList tabellenblattFelder(const QString &pfad)
+{
+    formats::SheetRows zeilen;
+    if (!formats::readSheet(pfad, QStringLiteral("Schüler"), zeilen) || zeilen.isEmpty())
+        return kUnlesbar;
+    return zeilen.first();
+}
+
 QString strasseVon(PupilsDB &s, int sid)
 {
     return s.value(QStringLiteral("SELECT Strasse FROM Schueler WHERE ID=:S"), {{QStringLiteral("S"), sid}}).toString();
@@ -521,28 +801,20 @@ QString strasseVon(PupilsDB &s, int sid)
 QList<Paar> paare()
 {
     QList<Paar> p;
-    p.append({QStringLiteral("Austauschdatei mit Schülerdaten"), ohne({Fall::Umbenannt}), false,
+    p.append({QStringLiteral("Austauschdatei mit Schülerdaten"), kAlleFaelle, false,
               [](PupilsDB &a, const QString &pfad) { return austauschSchreiben(a, pfad, true); },
-              [](PupilsDB &b, const QString &pfad) { return austauschLesen(b, pfad, true); }});
-    p.append({QStringLiteral("Austauschdatei ohne Schülerdaten"), ohne({Fall::Umbenannt}), false,
+              [](PupilsDB &b, const QString &pfad) { return austauschLesen(b, pfad, true); }, {}, QStringLiteral("2"),
+              austauschFelder});
+    p.append({QStringLiteral("Austauschdatei ohne Schülerdaten"), kAlleFaelle, false,
               [](PupilsDB &a, const QString &pfad) { return austauschSchreiben(a, pfad, false); },
-              [](PupilsDB &b, const QString &pfad) { return austauschLesen(b, pfad, false); }});
-    p.append({QStringLiteral("Zeugnisdatei"), ohne({Fall::Umbenannt, Fall::ZweiAmTag}), false,
-              [](PupilsDB &a, const QString &pfad) {
-                  TZeugnisdateiAuswahl w;
-                  w.Schuljahr = kSchuljahr;
-                  w.Halbjahr = 1;
-                  w.Klasse = QStringLiteral("3a");
-                  QString fehler;
-                  return ZeugnisdateiSchreiben(a.db(), w, pfad, kKennwort, {}, &fehler) > 0
-                             ? QString()
-                             : QStringLiteral("nicht geschrieben: ") + fehler;
-              },
-              [](PupilsDB &b, const QString &pfad) {
-                  const auto z = ZeugnisdateiLesen(pfad, []() -> std::optional<QString> { return kKennwort; });
-                  return z ? zeugnisdateiEinlesen(b, *z, false) : QStringList{QStringLiteral("nicht lesbar")};
-              }});
-    p.append({QStringLiteral("USB-Stick"), ohne({Fall::ZweiAmTag}), true,
+              [](PupilsDB &b, const QString &pfad) { return austauschLesen(b, pfad, false); }, {}, QStringLiteral("2"),
+              austauschFelder});
+    p.append({QStringLiteral("Zeugnisdatei"), ohne({Fall::ZweiAmTag, Fall::Korrigiert}), false, zeugnisdateiSchreiben,
+              zeugnisdateiLesen, {}, QStringLiteral("2"), zeugnisdateiFelder});
+    // The office sends the class's file to the class teacher and reads it back.
+    p.append({QStringLiteral("Zeugnisdatei zurück vom Klassenlehrer"), ohne({Fall::ZweiAmTag, Fall::Korrigiert}), true,
+              zeugnisdateiSchreiben, zeugnisdateiLesen, {}, QStringLiteral("2"), zeugnisdateiFelder});
+    p.append({QStringLiteral("USB-Stick"), ohne({Fall::ZweiAmTag, Fall::Korrigiert}), true,
               [](PupilsDB &a, const QString &pfad) {
                   TUSBStickExport ex(a.db());
                   ex.Optionen.Kennwort = kKennwort;
@@ -554,42 +826,51 @@ QList<Paar> paare()
                       QDir(TUSBStickExport::DatenbankOrdner(pfad)).filePath(TdmData::DatabaseFileName()),
                       db::KeyRequest{{kKennwort}, {}}, true);
                   return zeugnisdateiEinlesen(b, USBStickZeugnisse(*stick), true);
-              }});
+              },
+              {}, QStringLiteral("2"), stickFelder});
     // The grade import picks its reader by the file's extension.
-    p.append({QStringLiteral("Notenbuchdatei (Zeugnisnoten, zurück vom Fachlehrer)"), ohne({Fall::ZweiAmTag}), true,
+    p.append({QStringLiteral("Notenbuchdatei (Zeugnisnoten, zurück vom Fachlehrer)"), ohne({Fall::ZweiAmTag, Fall::Korrigiert}), true,
               [](PupilsDB &a, const QString &pfad) { return notenSchreiben(a, pfad + QStringLiteral(".zlsnb"), true); },
-              [](PupilsDB &b, const QString &pfad) { return notenLesen(b, pfad + QStringLiteral(".zlsnb")); }});
-    p.append({QStringLiteral("Notendatei KVNX"), ohne({Fall::Umbenannt, Fall::ZweiAmTag}), false,
+              [](PupilsDB &b, const QString &pfad) { return notenLesen(b, pfad + QStringLiteral(".zlsnb")); }, {},
+              QStringLiteral("2"), [](const QString &pfad) { return notenFelder(pfad + QStringLiteral(".zlsnb")); }});
+    p.append({QStringLiteral("Notendatei KVNX"), ohne({Fall::ZweiAmTag, Fall::Korrigiert}), false,
               [](PupilsDB &a, const QString &pfad) { return notenSchreiben(a, pfad + QStringLiteral(".kvnx"), false); },
-              [](PupilsDB &b, const QString &pfad) { return notenLesen(b, pfad + QStringLiteral(".kvnx")); }});
+              [](PupilsDB &b, const QString &pfad) { return notenLesen(b, pfad + QStringLiteral(".kvnx")); }, {},
+              QStringLiteral("2"), [](const QString &pfad) { return notenFelder(pfad + QStringLiteral(".kvnx")); }});
     // A teacher's machine sends the class's file back to the office.
     p.append({QStringLiteral("Austauschdatei zurück vom Lehrer, mit Schülerdaten"), kAlleFaelle, true,
               [](PupilsDB &a, const QString &pfad) { return austauschSchreiben(a, pfad, true); },
-              [](PupilsDB &b, const QString &pfad) { return austauschLesen(b, pfad, true); }});
+              [](PupilsDB &b, const QString &pfad) { return austauschLesen(b, pfad, true); }, {}, QStringLiteral("2"),
+              austauschFelder});
     // Without the pupil part the file names its pupils by name and birth date
     // alone (its IDs may be another database's): a pupil renamed meanwhile, or
     // one without birth date beside a namesake here, is refused and named,
     // never made anew or guessed.
     p.append({QStringLiteral("Austauschdatei zurück vom Lehrer, ohne Schülerdaten"),
-              ohne({Fall::OhneDatum, Fall::Umbenannt}), true,
+              ohne({Fall::OhneDatum, Fall::Umbenannt, Fall::OhneGuid}), true,
               [](PupilsDB &a, const QString &pfad) { return austauschSchreiben(a, pfad, false); },
-              [](PupilsDB &b, const QString &pfad) { return austauschLesen(b, pfad, false); }});
-    // An old program's file carries no absences and never comes back; a record
-    // without birth date goes to the only pupil of that name, as the file's class
-    // places pupils rather than telling them apart (a current year's file moves
-    // them on).
-    p.append({QStringLiteral("Klassendatei Version 4"), ohne({Fall::OhneDatum, Fall::ZweiAmTag, Fall::Umbenannt}), false,
+              [](PupilsDB &b, const QString &pfad) { return austauschLesen(b, pfad, false); }, {}, QStringLiteral("2"),
+              austauschFelder});
+    // An old program's file carries no absences and never comes back.
+    p.append({QStringLiteral("Klassendatei Version 4"), ohne({Fall::ZweiAmTag, Fall::Korrigiert}), false,
               [](PupilsDB &a, const QString &pfad) { return kv4Schreiben(a, pfad + QStringLiteral(".z34")); },
-              [](PupilsDB &b, const QString &pfad) { return kv4Lesen(b, pfad + QStringLiteral(".z34")); }});
+              [](PupilsDB &b, const QString &pfad) { return kv4Lesen(b, pfad + QStringLiteral(".z34")); }, {},
+              QStringLiteral("2"), [](const QString &pfad) { return kv4Felder(pfad + QStringLiteral(".z34")); }});
     // A photo's name says nothing but name and birth date: without the date the
-    // only pupil of that name gets it, wherever he is.
-    p.append({QStringLiteral("Fotos nach Dateinamen"), ohne({Fall::OhneDatum, Fall::ZweiAmTag, Fall::Umbenannt}),
-              false, fotosSchreiben, fotosLesen, fotoVon, QStringLiteral("Foto")});
+    // only pupil of that name gets it, wherever he is (a photo is no grade).
+    p.append({QStringLiteral("Fotos nach Dateinamen"),
+              ohne({Fall::OhneDatum, Fall::NotenOhneDatum, Fall::ZweiAmTag, Fall::Korrigiert}), false, fotosSchreiben,
+              fotosLesen, fotoVon, QStringLiteral("Foto"), fotoFelder});
+    // Grades only, always with a birth date; no absences.
+    p.append({QStringLiteral("Einzelnoten-Tabelle (Excel)"), ohne({Fall::ZweiAmTag, Fall::Korrigiert}), false,
+              [](PupilsDB &a, const QString &pfad) { return einzelnotenSchreiben(a, pfad + QStringLiteral(".xlsx")); },
+              [](PupilsDB &b, const QString &pfad) { return einzelnotenLesen(b, pfad + QStringLiteral(".xlsx")); },
+              noteVon, QStringLiteral("2"), [](const QString &pfad) { return tabellenblattFelder(pfad + QStringLiteral(".xlsx")); }});
     // Pupils only: no cards, grades or absences; a pupil without birth date is not taken at all.
-    p.append({QStringLiteral("Schülerimport (Schüleraustauschdatei)"), ohne({Fall::ZweiAmTag, Fall::Umbenannt}), false,
+    p.append({QStringLiteral("Schülerimport (Schüleraustauschdatei)"), ohne({Fall::ZweiAmTag, Fall::Korrigiert}), false,
               [](PupilsDB &a, const QString &pfad) { return schuelerSchreiben(a, pfad + QStringLiteral(".zlsdat")); },
               [](PupilsDB &b, const QString &pfad) { return schuelerLesen(b, pfad + QStringLiteral(".zlsdat")); },
-              strasseVon, kStrasse});
+              strasseVon, kStrasse, [](const QString &pfad) { return schuelerdateiFelder(pfad + QStringLiteral(".zlsdat")); }});
     return p;
 }
 
@@ -621,6 +902,21 @@ int namensgleiche(PupilsDB &s, const QString &name, const QString &vorname)
         n += SchuelerNamenSchluessel(q.value(0).toString(), q.value(1).toString()) ==
              SchuelerNamenSchluessel(name, vorname);
     return n;
+}
+
+// A pupil's absences of a day: rows and the sums of missed days and late arrivals.
+QString tag(PupilsDB &s, int sid, const QDate &datum)
+{
+    const db::Params p{{QStringLiteral("S"), sid}, {QStringLiteral("D"), datum}};
+    QString t = QString::number(s.count(QStringLiteral("Fehlzeiten"), QStringLiteral("SchuelerID=:S AND Datum=:D"), p)) +
+                QStringLiteral(" Zeilen");
+    for (const char *spalte : {"FTG_E", "FTG_UE", "VSP_E"})
+        t += QStringLiteral(", %1 %2").arg(QLatin1String(spalte)).arg(
+            s.value(QStringLiteral("SELECT COALESCE(SUM(%1), 0) FROM Fehlzeiten WHERE SchuelerID=:S AND Datum=:D")
+                        .arg(QLatin1String(spalte)),
+                    p)
+                .toDouble());
+    return t;
 }
 
 QString bestand(PupilsDB &s)
@@ -664,8 +960,26 @@ private Q_SLOTS:
         std::unique_ptr<PupilsDB> a = std::make_unique<PupilsDB>(wo);
         halbjahr();
         Rollen r = sendendeKlasse(*a);
+        // Opened again, as the program is before it writes a file: Hanna, from
+        // the older version, gets her GUID.
+        a->reopen();
+        halbjahr();
+        QHash<QString, QString> guids;
+        for (const char *k : {"Karl", "Nora"})
+            guids[QLatin1String(k)] = a->value(QStringLiteral("SELECT GUID FROM Schueler WHERE ID=:S"),
+                                               {{QStringLiteral("S"), r.value(QLatin1String(k))}})
+                                          .toString();
         const QString fehler = paar.Schreiben(*a, pfad);
         QVERIFY2(fehler.isEmpty(), qPrintable(paar.Name + QStringLiteral(": ") + fehler));
+        // A case left out needs a file without the field for it.
+        QStringList fehlschlaege;
+        const QStringList felder = paar.Felder(pfad);
+        for (Fall f : kAlleFaelle) {
+            QString feld;
+            if (!paar.Faelle.contains(f) && !ohneFeldFuer(f, felder, feld))
+                fehlschlaege << paar.Name + QStringLiteral(" / ") + fallName(f) +
+                                    QStringLiteral(": ausgelassen, doch die Datei hat das Feld ") + feld;
+        }
         std::unique_ptr<PupilsDB> b;
         if (paar.Heimkehr) {
             daheimGeaendert(*a, r);
@@ -677,11 +991,15 @@ private Q_SLOTS:
             r = fremdeSchule(*b);
         }
         PupilsDB &s = *b;
-        const QStringList andere = {QStringLiteral("Ben 4b"), QStringLiteral("Greta 4b"), QStringLiteral("Cem AB"),
-                                    QStringLiteral("Dora 4b")};
+        fremdeGuids(s, r, guids);
+        const QStringList andere = {QStringLiteral("Ben 4b"),  QStringLiteral("Greta 4b"), QStringLiteral("Cem AB"),
+                                    QStringLiteral("Dora 4b"), QStringLiteral("Gero 4b"),  QStringLiteral("Zoe 4b"),
+                                    QStringLiteral("Yara 4b")};
         QHash<QString, QString> vorher;
         for (const QString &k : andere)
             vorher[k] = fingerabdruck(s, r.value(k));
+        if (!paar.Heimkehr)
+            vorher[QStringLiteral("Bauer")] = fingerabdruck(s, r.value(QStringLiteral("Bauer")));
         const auto bringt = paar.Was ? paar.Was : karteVon;
         const int fritz = r.value(QStringLiteral("Fritz"));
         const QString fritzVorher = bringt(s, fritz) + QStringLiteral(", Note ") + noteVon(s, fritz);
@@ -690,7 +1008,6 @@ private Q_SLOTS:
         const QString nachEinmal = bestand(s);
         log << QStringLiteral("--- zweites Einlesen ---") << paar.Lesen(s, pfad);
 
-        QStringList fehlschlaege;
         const auto pruefen = [&](Fall f, bool ok, const QString &was) {
             if (!ok)
                 fehlschlaege << paar.Name + QStringLiteral(" / ") + fallName(f) + QStringLiteral(": ") + was;
@@ -740,18 +1057,19 @@ private Q_SLOTS:
                 pruefen(f, bestand(s) == nachEinmal, nachEinmal + QStringLiteral(" -> ") + bestand(s));
                 break;
             case Fall::ZweiAmTag: {
-                const db::Params p{{QStringLiteral("S"), r.value(QStringLiteral("Anna"))}, {QStringLiteral("D"), kTag}};
-                const int zeilen = s.count(QStringLiteral("Fehlzeiten"), QStringLiteral("SchuelerID=:S AND Datum=:D"), p);
-                const double tage = s.value(QStringLiteral("SELECT SUM(FTG_E) FROM Fehlzeiten WHERE SchuelerID=:S AND Datum=:D"), p).toDouble();
-                const double spaet = s.value(QStringLiteral("SELECT SUM(VSP_E) FROM Fehlzeiten WHERE SchuelerID=:S AND Datum=:D"), p).toDouble();
-                pruefen(f, zeilen == 2 && tage == 1 && spaet == 2,
-                        QStringLiteral("Anna am 01.10.2024: %1 Zeilen, Tage %2, verspätet %3").arg(zeilen).arg(tage).arg(spaet));
-                pruefen(f, log.contains(QStringLiteral("Fehlzeiten eingelesen (2)")) &&
+                pruefen(f, tag(s, r.value(QStringLiteral("Anna")), kTag) == QStringLiteral("2 Zeilen, FTG_E 1, FTG_UE 0, VSP_E 2"),
+                        QStringLiteral("Anna am 01.10.2024: ") + tag(s, r.value(QStringLiteral("Anna")), kTag));
+                // Anna's two rows and Dora's corrected one.
+                pruefen(f, log.contains(QStringLiteral("Fehlzeiten eingelesen (3)")) &&
                                log.contains(QStringLiteral("Fehlzeiten eingelesen (0)")),
                         QStringLiteral("Zählung im Protokoll falsch"));
                 break;
             }
             case Fall::Umbenannt:
+                if (!paar.Heimkehr) { // "Baur, Ben" here is another child
+                    unberuehrt(f, QStringLiteral("Bauer"));
+                    break;
+                }
                 angekommen(f, QStringLiteral("Bauer"));
                 pruefen(f, namensgleiche(s, QStringLiteral("Bauer"), QStringLiteral("Ben")) == 0,
                         QStringLiteral("neuer Schüler Bauer, Ben angelegt"));
@@ -759,6 +1077,25 @@ private Q_SLOTS:
                             return z.contains(QLatin1String("hier")) && z.contains(QLatin1String("Baur"));
                         }),
                         QStringLiteral("der andere Name hier steht nicht im Protokoll"));
+                break;
+            case Fall::OhneGuid:
+                angekommen(f, QStringLiteral("Hanna"));
+                pruefen(f, namensgleiche(s, QStringLiteral("Hahn"), QStringLiteral("Hanna")) == (paar.Heimkehr ? 0 : 1),
+                        QStringLiteral("Hahn, Hanna doppelt angelegt"));
+                break;
+            case Fall::Korrigiert: {
+                pruefen(f, tag(s, r.value(QStringLiteral("Dora")), kTag2) == QStringLiteral("1 Zeilen, FTG_E 0, FTG_UE 1, VSP_E 0"),
+                        QStringLiteral("Dora am 02.10.2024: ") + tag(s, r.value(QStringLiteral("Dora")), kTag2));
+                pruefen(f, std::any_of(log.cbegin(), log.cend(), [](const QString &z) { return z.contains(QLatin1String("ersetzt")); }),
+                        QStringLiteral("das Ersetzen steht nicht im Protokoll"));
+                break;
+            }
+            case Fall::NotenOhneDatum:
+                unberuehrt(f, QStringLiteral("Gero 4b"));
+                break;
+            case Fall::FremdeGuid:
+                unberuehrt(f, QStringLiteral("Zoe 4b"));
+                unberuehrt(f, QStringLiteral("Yara 4b"));
                 break;
             }
         }

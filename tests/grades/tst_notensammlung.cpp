@@ -103,15 +103,16 @@ private Q_SLOTS:
             gProg->ReadOnly = false;
     }
 
-    // Appending compares whole pieces: a word that merely ends the text is
-    // added, a sentence the text already ends with (a file read twice) is not.
+    // Appending compares whole pieces: a word, phrase or sentence the text
+    // already ends with (a file read twice) is not added again; part of a word is.
     void textAnfuegen_data()
     {
         QTest::addColumn<QString>("alt");
         QTest::addColumn<QString>("neu");
         QTest::addColumn<QString>("ergebnis");
         QTest::newRow("empty field") << "" << "liest gern." << "liest gern.";
-        QTest::newRow("word ending the text") << "Lesen: sehr gut" << "gut" << "Lesen: sehr gut gut";
+        QTest::newRow("word ending the text") << "Lesen: sehr gut" << "gut" << "Lesen: sehr gut";
+        QTest::newRow("single word read again") << "Lesen gut" << "gut" << "Lesen gut";
         QTest::newRow("phrase appended before") << "Er liest sehr gut" << "sehr gut" << "Er liest sehr gut";
         QTest::newRow("phrase inside a word") << "Er liest sehrsehr gut" << "sehr gut" << "Er liest sehrsehr gut sehr gut";
         QTest::newRow("suffix of a word") << "Lesen: Hut" << "ut" << "Lesen: Hut ut";

@@ -20,6 +20,13 @@ public:
             qFatal("school database not opened");
     }
     db::Connection &db() { return m_school.db(); }
+    // Closes the school and opens it again, as the program does at its next start.
+    void reopen()
+    {
+        m_school.close();
+        if (!m_school.reopen())
+            qFatal("school database not reopened");
+    }
     const CaseFolder &folder() const { return m_school.caseFolder(); }
 
     // Inserts a pupil; extra columns by name. Returns the ID.
