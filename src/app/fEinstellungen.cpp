@@ -812,6 +812,9 @@ void TfrmEinstellungen::SelectPage(const QString &APage)
 void TfrmEinstellungen::LoadEinstellungen()
 {
     LoadSchuldaten();
+    // Another machine may have changed the shared settings since the school was opened.
+    if (gProg->DBOpen)
+        ReloadDBSettings();
     FLoading = true;
     QStringList jahre;
     SchuljahrListe(jahre, 1999, os::Clock::today().year() + 3, true);

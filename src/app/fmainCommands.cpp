@@ -463,34 +463,46 @@ void pmnuZeugnisChangeSIDClick(TfrmMain &w)
     const int sid = input.textValue().trimmed().toInt(&number);
     if (!number || sid < 0 || !LoadSchueler(sid))
         return;
-    QString sql = QStringLiteral("UPDATE Zeugnisse SET SchuelerID = :SID, SNR = :SNR, SchuelerNr = :SNRText, "
-                                 "Name = :Name, Vorname = :Vorname, Geschlecht = :Geschlecht");
-    db::Params p{{QStringLiteral("SID"), sid},
-                 {QStringLiteral("SNR"), gSchueler->SNR},
-                 {QStringLiteral("SNRText"), QString::number(gSchueler->SNR)},
-                 {QStringLiteral("Name"), gSchueler->Name},
-                 {QStringLiteral("Vorname"), gSchueler->Vorname},
-                 {QStringLiteral("Geschlecht"), gSchueler->Geschlecht},
-                 {QStringLiteral("ZID"), zid}};
-    // An unset birth date leaves the report card's date alone.
-    if (gSchueler->Geburtsdatum.isValid()) {
-        sql += QStringLiteral(", Geburtsdatum = :Geburtsdatum");
-        p.insert(QStringLiteral("Geburtsdatum"), gSchueler->Geburtsdatum);
-    }
-    sql += QStringLiteral(" WHERE ID = :ZID");
-    int changed = 0;
-    try {
-        changed = c->exec(sql, p);
-    } catch (const db::Error &e) {
-        // The row stays as it was, and the user learns why.
-        ShowMessageDialog(&w, QStringLiteral("Zeugnis ändern"),
+    // The card goes to a pupil who may get cards: a locked pupil's cards stay as they are.
+    if (gSchueler->MLocked) {
+        ShowMessageDialog(&w, QStringLiteral("Zeugnis \u00E4ndern"),
                           QStringLiteral("Das Zeugnis ZID ") + zidText +
-                              QStringLiteral(" konnte nicht zugeordnet werden.<br><br>") + MsgText(e.message()),
+                              QStringLiteral(" wurde nicht zugeordnet: Sch\u00FCler gesperrt."),
                           QStringLiteral("W"));
         return;
     }
-    if (changed == 0)
+    db::Params kopf{{QStringLiteral("SchuelerID"), sid},
+                    {QStringLiteral("SNR"), gSchueler->SNR},
+                    {QStringLiteral("SchuelerNr"), QString::number(gSchueler->SNR)},
+                    {QStringLiteral("Name"), gSchueler->Name},
+                    {QStringLiteral("Vorname"), gSchueler->Vorname},
+                    {QStringLiteral("Geschlecht"), gSchueler->Geschlecht}};
+    // An unset birth date leaves the report card's date alone.
+    if (gSchueler->Geburtsdatum.isValid())
+        kopf.insert(QStringLiteral("Geburtsdatum"), gSchueler->Geburtsdatum);
+    TKartenSchreibErgebnis e;
+    try {
+        // Through the card's one guarded write: its lock and its pupil's are read again, and a window
+        // that still shows the card under its old pupil can no longer save it back there.
+        const QByteArray gelesen = c->scalar(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE ID = :ZID"),
+                                             {{QStringLiteral("ZID"), zid}})
+                                       .toByteArray();
+        e = ZeugnisSchreiben(*c, zid, gelesen, gelesen, kopf, true);
+    } catch (const db::Error &err) {
+        // The row stays as it was, and the user learns why.
+        ShowMessageDialog(&w, QStringLiteral("Zeugnis \u00E4ndern"),
+                          QStringLiteral("Das Zeugnis ZID ") + zidText +
+                              QStringLiteral(" konnte nicht zugeordnet werden.<br><br>") + MsgText(err.message()),
+                          QStringLiteral("W"));
         return;
+    }
+    if (!e.geschrieben()) {
+        ShowMessageDialog(&w, QStringLiteral("Zeugnis \u00E4ndern"),
+                          QStringLiteral("Das Zeugnis ZID ") + zidText +
+                              QStringLiteral(" wurde nicht zugeordnet: ") + MsgText(e.Grund),
+                          QStringLiteral("W"));
+        return;
+    }
     w.ListZeugnisse();
     w.RefreshView();
 }

@@ -162,6 +162,18 @@ QString DBErrorContent(const db::Error &error)
 {
     switch (error.code()) {
     case db::ErrorCode::NoServer:
+        // The certificate to check the server with is missing or does not fit: its own sentence,
+        // before the "does not exist" of a missing certificate file is taken for a missing database.
+        if (const QString text = error.engineText();
+            text.contains(QLatin1String("certificate"), Qt::CaseInsensitive) ||
+            text.contains(QLatin1String("Zertifikat"), Qt::CaseInsensitive)) {
+            return QStringLiteral("Das Zertifikat des Datenbankservers <b>") + MsgText(DBConnection.Server) +
+                   QStringLiteral("</b> kann nicht geprüft werden: die Zertifikatsdatei fehlt, ist nicht lesbar oder "
+                                  "passt nicht zum Zertifikat des Servers.<br><br>Bitte geben Sie in den Zugangsdaten "
+                                  "unter \"Zertifikatsdatei\" das Zertifikat der Stelle an, die das Zertifikat des "
+                                  "Datenbankservers ausgestellt hat.<br><br>(") +
+                   MsgText(text) + QLatin1Char(')');
+        }
         // The server answers but has no such database: a school not yet set up there.
         if (const QString text = error.engineText();
             text.contains(QLatin1String("does not exist")) || text.contains(QLatin1String("existiert nicht"))) {

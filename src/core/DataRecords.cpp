@@ -20,6 +20,30 @@ void failureBox(const QString &instruction, const db::Error &e)
     ShowMessageDialog(nullptr, instruction, MsgText(e.message()), QStringLiteral("W"));
 }
 
+// One guarded write: inside a caller's transaction a savepoint, so that a failure
+// here does not undo the caller's other work; else a transaction of its own.
+class Schreibschritt {
+public:
+    explicit Schreibschritt(db::Connection &c)
+    {
+        if (c.transactionDepth() == 0)
+            m_transaktion.emplace(c);
+        else
+            m_savepoint.emplace(c);
+    }
+    void abschliessen()
+    {
+        if (m_transaktion)
+            m_transaktion->commit();
+        else
+            m_savepoint->release();
+    }
+
+private:
+    std::optional<db::Transaction> m_transaktion;
+    std::optional<db::Savepoint> m_savepoint;
+};
+
 // Runs work; on a database failure shows the box and returns fallback.
 template <typename T, typename F> T guarded(const QString &instruction, T fallback, F work)
 {
@@ -231,12 +255,13 @@ const QStringList &ZeugnisKopfSpalten()
         QStringLiteral("Vorname"),    QStringLiteral("Geschlecht"),  QStringLiteral("Geburtsdatum"),
         QStringLiteral("Bundesland"), QStringLiteral("Schulform"),   QStringLiteral("Stufe"),
         QStringLiteral("Klasse"),     QStringLiteral("Schuljahr"),   QStringLiteral("Halbjahr"),
-        QStringLiteral("Ausstellungsdatum"), QStringLiteral("Formular"), QStringLiteral("Formulartyp")};
+        QStringLiteral("Ausstellungsdatum"), QStringLiteral("Formular"), QStringLiteral("Formulartyp"),
+        QStringLiteral("GUID"), QStringLiteral("MDruck"), QStringLiteral("SNR")};
     return spalten;
 }
 
 TKartenSchreibErgebnis ZeugnisSchreiben(db::Connection &c, int zid, const QByteArray &gelesen, const QByteArray &daten,
-                                        const db::Params &kopfSpalten)
+                                        const db::Params &kopfSpalten, bool ersetzen)
 {
     if (daten.isEmpty())
         return {TKarteSchreiben::Ungueltig, QStringLiteral("Das Zeugnisdokument ist leer.")};
@@ -246,28 +271,21 @@ TKartenSchreibErgebnis ZeugnisSchreiben(db::Connection &c, int zid, const QByteA
             throw db::Error(db::ErrorCode::General, QStringLiteral("Unbekannte Zeugnisspalte: ") + it.key());
         set += it.key() + QStringLiteral("=:") + it.key() + QStringLiteral(", ");
     }
-    // Inside a caller's transaction a savepoint keeps a failure here from undoing the caller's other work.
-    std::optional<db::Transaction> transaktion;
-    std::optional<db::Savepoint> savepoint;
-    if (c.transactionDepth() == 0)
-        transaktion.emplace(c);
-    else
-        savepoint.emplace(c);
-    const auto abschliessen = [&] {
-        if (transaktion)
-            transaktion->commit();
-        else
-            savepoint->release();
-    };
+    Schreibschritt schritt(c);
 
     const bool server = c.engine() == db::Engine::PostgreSQL;
+    // The pupil's row is held too (shared), so a lock set on it cannot slip in before the write.
+    if (server)
+        c.exec(QStringLiteral("SELECT s.ID FROM Schueler s WHERE s.ID = (SELECT z.SchuelerID FROM Zeugnisse z "
+                              "WHERE z.ID = :ZID) FOR SHARE"),
+               {{QStringLiteral("ZID"), zid}});
     const std::optional<QSqlRecord> stand =
-        c.firstRow(QStringLiteral("SELECT z.Zeugnisdaten, z.Formulartyp, z.MLock, s.MLock FROM Zeugnisse z "
+        c.firstRow(QStringLiteral("SELECT z.Zeugnisdaten, z.Formulartyp, z.MLock, s.MLock, z.SchuelerID FROM Zeugnisse z "
                                   "LEFT JOIN Schueler s ON s.ID = z.SchuelerID WHERE z.ID = :ZID") +
                        (server ? QStringLiteral(" FOR UPDATE OF z") : QString()),
                    {{QStringLiteral("ZID"), zid}});
     std::optional<TKartenSchreibErgebnis> nicht;
-    if (!stand || stand->value(1).toString() != QLatin1String("KVZ"))
+    if (!stand || (!ersetzen && stand->value(1).toString() != QLatin1String("KVZ")))
         nicht = {TKarteSchreiben::Fehlt, QStringLiteral("Das Zeugnis (ZID %1) ist nicht mehr vorhanden.").arg(zid)};
     else if (stand->value(2).toBool())
         nicht = {TKarteSchreiben::ZeugnisGesperrt, QStringLiteral("Zeugnis gesperrt")};
@@ -276,8 +294,12 @@ TKartenSchreibErgebnis ZeugnisSchreiben(db::Connection &c, int zid, const QByteA
     else if (stand->value(0).toByteArray() != gelesen)
         nicht = {TKarteSchreiben::Geaendert,
                  QStringLiteral("Das Zeugnis wurde inzwischen an einem anderen Arbeitsplatz ge\u00E4ndert.")};
+    else if (!ersetzen && kopfSpalten.contains(QStringLiteral("SchuelerID")) &&
+             stand->value(4).toInt() != kopfSpalten.value(QStringLiteral("SchuelerID")).toInt())
+        nicht = {TKarteSchreiben::Geaendert,
+                 QStringLiteral("Das Zeugnis wurde inzwischen einem anderen Sch\u00FCler zugeordnet.")};
     if (nicht) {
-        abschliessen(); // nothing written
+        schritt.abschliessen(); // nothing written
         return *nicht;
     }
     db::Params params = kopfSpalten;
@@ -285,10 +307,165 @@ TKartenSchreibErgebnis ZeugnisSchreiben(db::Connection &c, int zid, const QByteA
     params.insert(QStringLiteral("ZID"), zid);
     const int rows =
         c.exec(QStringLiteral("UPDATE Zeugnisse SET ") + set + QStringLiteral("Zeugnisdaten=:Zeugnisdaten WHERE ID=:ZID"), params);
-    abschliessen();
+    schritt.abschliessen();
     if (rows != 1)
         return {TKarteSchreiben::Fehlt, QStringLiteral("Das Zeugnis (ZID %1) ist nicht mehr vorhanden.").arg(zid)};
     return {TKarteSchreiben::Geschrieben, QString()};
+}
+
+namespace {
+
+// Two values read from one column, perhaps by different machines: SQLite may
+// hand back a number or a date as text.
+bool gleicherWert(const QVariant &a, const QVariant &b)
+{
+    if (a.isNull() != b.isNull()) { // NULL and an empty text say the same
+        const QVariant &v = a.isNull() ? b : a;
+        return (v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray) && v.toString().isEmpty();
+    }
+    if (a.isNull())
+        return true;
+    if (a.typeId() == QMetaType::QDate || b.typeId() == QMetaType::QDate)
+        return a.toDate() == b.toDate();
+    return a == b || a.toString() == b.toString();
+}
+
+struct TSatzTabelle {
+    const char *name;
+    const char *sperre; // lock column, or nullptr
+};
+
+const TSatzTabelle &satzTabelle(const QString &tabelle)
+{
+    static const TSatzTabelle tabellen[] = {
+        {"Schueler", "MLock"}, {"Faecher", nullptr}, {"PGruppen", nullptr}, {"Textbausteine", nullptr}};
+    for (const TSatzTabelle &t : tabellen)
+        if (tabelle.compare(QLatin1String(t.name), Qt::CaseInsensitive) == 0)
+            return t;
+    throw db::Error(db::ErrorCode::General, QStringLiteral("Unbekannte Tabelle: ") + tabelle);
+}
+
+bool gueltigeSpalte(const QString &s)
+{
+    if (s.isEmpty() || !s.at(0).isLetter())
+        return false;
+    for (const QChar ch : s)
+        if (!(ch.isLetterOrNumber() && ch.unicode() < 128) && ch != QLatin1Char('_'))
+            return false;
+    return true;
+}
+
+} // namespace
+
+db::Params GeaenderteWerte(const db::Params &vorher, const db::Params &jetzt)
+{
+    db::Params geaendert;
+    for (auto it = jetzt.cbegin(); it != jetzt.cend(); ++it) {
+        const auto alt = vorher.constFind(it.key());
+        if (alt == vorher.cend() || !gleicherWert(alt.value(), it.value()))
+            geaendert.insert(it.key(), it.value());
+    }
+    return geaendert;
+}
+
+TSatzErgebnis SatzSchreiben(db::Connection &c, const QString &tabelle, int id, const db::Params &gelesen,
+                            const db::Params &aenderungen)
+{
+    const TSatzTabelle &t = satzTabelle(tabelle);
+    if (aenderungen.isEmpty())
+        return {TSatzSchreiben::Unveraendert, {}, {}};
+    const QStringList spalten = aenderungen.keys();
+    for (const QString &s : spalten)
+        if (!gueltigeSpalte(s) || !gelesen.contains(s))
+            throw db::Error(db::ErrorCode::General, QStringLiteral("Spalte ohne gelesenen Wert: ") + s);
+
+    Schreibschritt schritt(c);
+
+    const QString name = QLatin1String(t.name);
+    const QString sperre = t.sperre ? QLatin1String(t.sperre) : QString();
+    QStringList gelesenSpalten = spalten;
+    if (t.sperre)
+        gelesenSpalten << sperre;
+    const bool server = c.engine() == db::Engine::PostgreSQL;
+    const std::optional<QSqlRecord> stand = c.firstRow(
+        QStringLiteral("SELECT %1 FROM %2 WHERE ID = :ID").arg(gelesenSpalten.join(QStringLiteral(", ")), name) +
+            (server ? QStringLiteral(" FOR UPDATE") : QString()),
+        {{QStringLiteral("ID"), id}});
+    TSatzErgebnis nicht;
+    if (!stand) {
+        nicht = {TSatzSchreiben::Fehlt, {},
+                 QStringLiteral("Der Datensatz wurde inzwischen an einem anderen Arbeitsplatz gel\u00F6scht.")};
+    } else if (t.sperre && stand->value(sperre).toBool()) {
+        nicht = {TSatzSchreiben::Gesperrt, {},
+                 QStringLiteral("Der Datensatz wurde inzwischen an einem anderen Arbeitsplatz gesperrt.")};
+    } else {
+        for (const QString &s : spalten) {
+            const QVariant jetzt = stand->value(s);
+            if (!gleicherWert(jetzt, gelesen.value(s)) && !gleicherWert(jetzt, aenderungen.value(s)))
+                nicht.Spalten << s;
+        }
+        if (!nicht.Spalten.isEmpty()) {
+            nicht.status = TSatzSchreiben::Geaendert;
+            nicht.Grund = db::Error(db::ErrorCode::RecordChanged, QString()).message();
+        }
+    }
+    if (!nicht.Grund.isEmpty()) {
+        schritt.abschliessen(); // nothing written
+        return nicht;
+    }
+    QStringList sets;
+    for (const QString &s : spalten)
+        sets << s + QStringLiteral("=:") + s;
+    db::Params params = aenderungen;
+    params.insert(QStringLiteral("ID__"), id);
+    // The lock is read again by the writing statement itself.
+    const int rows = c.exec(QStringLiteral("UPDATE %1 SET %2 WHERE ID=:ID__").arg(name, sets.join(QStringLiteral(", "))) +
+                                (t.sperre ? QStringLiteral(" AND COALESCE(%1, 0) = 0").arg(sperre) : QString()),
+                            params);
+    schritt.abschliessen();
+    if (rows != 1)
+        return {TSatzSchreiben::Gesperrt, {},
+                QStringLiteral("Der Datensatz wurde inzwischen an einem anderen Arbeitsplatz gesperrt.")};
+    return {TSatzSchreiben::Geschrieben, {}, {}};
+}
+
+void SatzKonfliktMelden(QWidget *owner, const TSatzErgebnis &e)
+{
+    QString text = MsgText(e.Grund);
+    if (!e.Spalten.isEmpty())
+        text += QStringLiteral("<br><br>Am anderen Arbeitsplatz ge\u00E4ndert: ") + MsgText(e.Spalten.join(QStringLiteral(", ")));
+    text += QStringLiteral("<br><br>Ihre Eingaben stehen wieder im Fenster; pr\u00FCfen Sie sie und speichern Sie erneut.");
+    if (e.status == TSatzSchreiben::Gesperrt || e.status == TSatzSchreiben::Fehlt)
+        text = MsgText(e.Grund) + QStringLiteral("<br><br>Ihre \u00C4nderungen wurden nicht gespeichert.");
+    ShowMessageDialog(owner, QStringLiteral("Nicht gespeichert"), text, QStringLiteral("W"), QStringLiteral("signal"));
+}
+
+bool VerbindungVerloren(const db::Error &e)
+{
+    return e.code() == db::ErrorCode::ConnectionLost || e.code() == db::ErrorCode::NoServer;
+}
+
+bool VerbindungWiederherstellen(QWidget *owner, db::Connection &c, const QString &folge)
+{
+    const QString titel = QStringLiteral("Verbindung zum Datenbankserver unterbrochen");
+    if (c.engine() != db::Engine::PostgreSQL)
+        return false;
+    if (ShowQuestionDialog(owner, titel,
+                           QStringLiteral("Die Verbindung zum Datenbankserver ist unterbrochen. ") + folge +
+                               QStringLiteral("<br><br>Mit \"Neu verbinden\" wird die Verbindung mit den gespeicherten "
+                                              "Zugangsdaten wieder aufgebaut und dann erneut versucht."),
+                           QStringLiteral("Neu verbinden"), QStringLiteral("Abbrechen"), QString(), 1) != 1)
+        return false;
+    try {
+        c.reconnect();
+        return true;
+    } catch (const db::Error &e) {
+        ShowMessageDialog(owner, titel,
+                          QStringLiteral("Die Verbindung konnte nicht wieder aufgebaut werden. ") + folge +
+                              QStringLiteral("<br><br>") + MsgText(e.message()),
+                          QStringLiteral("W"));
+        return false;
+    }
 }
 
 TZeugnisPreviewWindow &ZeugnisPreviewWindow()

@@ -87,11 +87,61 @@ struct TKartenSchreibErgebnis {
 // and its stored document is still gelesen, the one the change was made on;
 // otherwise nothing is written and the result says why. kopfSpalten are header
 // columns written along (names from ZeugnisKopfSpalten(), anything else throws).
+// A writer that passes SchuelerID writes only while the card still belongs to
+// that pupil. ersetzen: the card is replaced or given to another pupil (a new
+// card over the old one, whatever its kind was; a card assigned anew).
 // Runs in the caller's transaction when one is open (as a savepoint); db::Error passes through.
 TKartenSchreibErgebnis ZeugnisSchreiben(db::Connection &c, int zid, const QByteArray &gelesen,
-                                        const QByteArray &daten, const db::Params &kopfSpalten = {});
+                                        const QByteArray &daten, const db::Params &kopfSpalten = {},
+                                        bool ersetzen = false);
 // The header columns a card's writer may change along with its document.
 const QStringList &ZeugnisKopfSpalten();
+
+// --- a loaded record written back (pupil, guardian, group, subject, text module)
+
+enum class TSatzSchreiben { Geschrieben, Unveraendert, Fehlt, Gesperrt, Geaendert };
+
+struct TSatzErgebnis {
+    TSatzSchreiben status = TSatzSchreiben::Fehlt;
+    // Geaendert: the columns another machine changed since the record was read.
+    QStringList Spalten;
+    // German sentence for the user; empty when written or nothing was to write.
+    QString Grund;
+    bool geschrieben() const
+    {
+        return status == TSatzSchreiben::Geschrieben || status == TSatzSchreiben::Unveraendert;
+    }
+};
+
+// The entries of jetzt whose value differs from vorher; both built the same way
+// from a window's fields (the one at load, the other at save).
+db::Params GeaenderteWerte(const db::Params &vorher, const db::Params &jetzt);
+
+// The one write of a record that a window or job read and changed. Only the
+// columns in aenderungen are written; gelesen holds their values as read. The
+// row is held while it is checked: it is written only while it exists, its lock
+// (where the table has one) is not set, and none of those columns was changed
+// by another machine since it was read (a change to the same value counts as
+// none). The lock is read again in the writing statement itself. Otherwise
+// nothing is written and the result says why. Tables: Schueler, Faecher,
+// PGruppen, Textbausteine; column names come from the caller's fixed lists.
+// Runs in the caller's transaction when one is open (as a savepoint); db::Error passes through.
+TSatzErgebnis SatzSchreiben(db::Connection &c, const QString &tabelle, int id, const db::Params &gelesen,
+                            const db::Params &aenderungen);
+// --- a lost server connection
+// True for an error that means the server connection broke or cannot be reached.
+bool VerbindungVerloren(const db::Error &e);
+// Says that the connection to the database server broke, then folge (German
+// HTML, e.g. "Das Zeugnis wurde nicht gespeichert; Ihre Eingaben bleiben
+// erhalten."), and offers to connect again with the stored login. True once
+// connected again: the caller then tries once more, with its usual checks.
+// False when declined, on a local database, or when the server still cannot be
+// reached (said).
+bool VerbindungWiederherstellen(QWidget *owner, db::Connection &c, const QString &folge);
+
+// What a window says about a write that was refused: the conflict text of the
+// database layer with the columns it concerns, or the reason; the caller reloads.
+void SatzKonfliktMelden(QWidget *owner, const TSatzErgebnis &e);
 
 // The preview window of stored report cards (its own part provides it):
 // title, overprint kind, document. Unset: no preview can be shown.

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHash>
 #include <QSettings>
 #include <variant>
 #include <vector>
@@ -437,6 +438,48 @@ std::vector<DBKey> dbKeys()
     };
 }
 
+QString keyName(const DBKey &k)
+{
+    return QString::fromUtf8(k.category) + QLatin1Char('/') + QString::fromUtf8(k.key);
+}
+
+QVariant heldValue(const DBKey &k)
+{
+    return std::visit([](auto *t) { return QVariant(*t); }, k.target);
+}
+
+void holdValue(const DBKey &k, const QVariant &v)
+{
+    std::visit(Overloaded{
+                   [&](bool *t) { *t = v.toBool(); },
+                   [&](int *t) { *t = v.toInt(); },
+                   [&](QString *t) { *t = v.toString(); },
+               },
+               k.target);
+}
+
+QVariant storedValue(const DBKey &k)
+{
+    const QString category = QString::fromUtf8(k.category);
+    const QString key = QString::fromUtf8(k.key);
+    return std::visit(Overloaded{
+                          [&](bool *) { return QVariant(gOptions->ReadDBBool(category, key, k.def.toBool())); },
+                          [&](int *) { return QVariant(gOptions->ReadDBInteger(category, key, k.def.toInt())); },
+                          [&](QString *) { return QVariant(gOptions->ReadDBString(category, key, k.def.toString())); },
+                      },
+                      k.target);
+}
+
+const QLatin1String kPWAdminKey("DATEI/PWAdmin");
+
+// The database settings as last read from or written to the database: several
+// machines share them, so only what was changed here is written back.
+QHash<QString, QVariant> &dbSettingsAsStored()
+{
+    static QHash<QString, QVariant> values;
+    return values;
+}
+
 struct WaitCursor {
     WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
     ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
@@ -451,15 +494,12 @@ void LoadDBSettings()
     gProg->PWLoad();
     gProg->PWAdmin =
         gOptions->ReadDBString(QStringLiteral("DATEI"), QStringLiteral("PWAdmin"), gProg->PWAdmin);
+    QHash<QString, QVariant> &stored = dbSettingsAsStored();
+    stored.clear();
+    stored.insert(kPWAdminKey, gProg->PWAdmin);
     for (const DBKey &k : dbKeys()) {
-        const QString category = QString::fromUtf8(k.category);
-        const QString key = QString::fromUtf8(k.key);
-        std::visit(Overloaded{
-                       [&](bool *t) { *t = gOptions->ReadDBBool(category, key, k.def.toBool()); },
-                       [&](int *t) { *t = gOptions->ReadDBInteger(category, key, k.def.toInt()); },
-                       [&](QString *t) { *t = gOptions->ReadDBString(category, key, k.def.toString()); },
-                   },
-                   k.target);
+        holdValue(k, storedValue(k));
+        stored.insert(keyName(k), heldValue(k));
     }
     DateFormatText = DatabaseSettings.Datumsformat;
     DatabaseSettings.HintergrundbildDatei.clear();
@@ -469,6 +509,25 @@ void LoadDBSettings()
                                       QStringLiteral("ZLS_KV7_Hintergrundbild.xxx"), gProg->TMPDir);
 }
 
+void ReloadDBSettings()
+{
+    // A value changed here and not yet written stays; every other one is taken as stored now.
+    QHash<QString, QVariant> &stored = dbSettingsAsStored();
+    const QString pw = gOptions->ReadDBString(QStringLiteral("DATEI"), QStringLiteral("PWAdmin"), QString());
+    if (!pw.isEmpty() && gProg->PWAdmin == stored.value(kPWAdminKey).toString()) {
+        gProg->PWAdmin = pw;
+        stored.insert(kPWAdminKey, pw);
+    }
+    for (const DBKey &k : dbKeys()) {
+        const auto it = stored.constFind(keyName(k));
+        if (it != stored.cend() && heldValue(k) != it.value())
+            continue;
+        const QVariant now = storedValue(k);
+        holdValue(k, now);
+        stored.insert(keyName(k), now);
+    }
+    DateFormatText = DatabaseSettings.Datumsformat;
+}
 void UpgradePWAdminHash(TZLProg &prog, const QString &typed)
 {
     const QString old = prog.PWAdmin;
@@ -492,15 +551,25 @@ void UpgradePWAdminHash(TZLProg &prog, const QString &typed)
 void SaveDBSettings()
 {
     WaitCursor wait;
+    QHash<QString, QVariant> &stored = dbSettingsAsStored();
     gOptions->WriteDBDateTime(QStringLiteral("DATEI"), QStringLiteral("Datum"), os::Clock::now());
     // Stored only as a salted hash; an old clear-text value is hashed on the way.
-    QString stored = gProg->PWAdmin;
-    if (!stored.isEmpty() && !zlpassword::IsPasswordHash(stored)) {
-        stored = zlpassword::HashPassword(stored);
-        gProg->PWAdmin = stored;
+    QString pw = gProg->PWAdmin;
+    const bool klartext = !pw.isEmpty() && !zlpassword::IsPasswordHash(pw);
+    if (klartext) {
+        pw = zlpassword::HashPassword(pw);
+        gProg->PWAdmin = pw;
     }
-    gOptions->WriteDBString(QStringLiteral("DATEI"), QStringLiteral("PWAdmin"), stored);
+    // Only what was changed on this machine: another machine's settings stay.
+    if (klartext || !stored.contains(kPWAdminKey) || pw != stored.value(kPWAdminKey).toString()) {
+        gOptions->WriteDBString(QStringLiteral("DATEI"), QStringLiteral("PWAdmin"), pw);
+        stored.insert(kPWAdminKey, pw);
+    }
     for (const DBKey &k : dbKeys()) {
+        const QVariant value = heldValue(k);
+        const auto it = stored.constFind(keyName(k));
+        if (it != stored.cend() && it.value() == value)
+            continue;
         const QString category = QString::fromUtf8(k.category);
         const QString key = QString::fromUtf8(k.key);
         std::visit(Overloaded{
@@ -509,6 +578,6 @@ void SaveDBSettings()
                        [&](QString *t) { gOptions->WriteDBString(category, key, *t); },
                    },
                    k.target);
+        stored.insert(keyName(k), value);
     }
 }
-

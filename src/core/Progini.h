@@ -100,7 +100,11 @@ bool LoadProgSettings();
 bool SaveProgSettings();
 // Reads the database settings; every value takes its default while no database is open.
 void LoadDBSettings();
-// Writes the database settings (the administrator password as a salted hash).
+// Takes the database settings as another machine may have stored them since;
+// a value changed here and not yet written stays.
+void ReloadDBSettings();
+// Writes the database settings that were changed on this machine since they
+// were read (the administrator password as a salted hash).
 void SaveDBSettings();
 // The administrator password was typed correctly but is stored as clear text or
 // as an older, weaker hash: a new hash replaces it where it is kept (the open

@@ -42,8 +42,9 @@ TKartenErgebnis KarteBeschreiben(db::Connection &c, int zid, TKartenStatus ohneF
                                              : TKartenStatus::Fehler;
         e.Meldung = geschrieben.Grund;
     } catch (const db::Error &err) {
+        // The program's own German sentence (a lost server connection named as such), not the engine's.
         e.status = TKartenStatus::Fehler;
-        e.Meldung = err.engineText();
+        e.Meldung = err.message();
     }
     return e;
 }

@@ -71,6 +71,7 @@ void TZensurentabelle::spaltenAufbauen()
         FGrid->setMarkValue(0, col, int(SpaltenArt(FSchluessel.at(i))));
     }
     FGeladen.clear();
+    FZieleGeladen.clear();
 }
 
 bool TZensurentabelle::Laden(const QString &klasse, const TZensurentabelleOptionen &opt, QStringList *fehler,
@@ -204,6 +205,9 @@ void TZensurentabelle::zeileFuellen(int row, const QString &dokument, const QStr
         } else if (KuerzelZielfelder(key).isEmpty()) {
             const auto it = texte.constFind(SpaltenFeld(key));
             text = it == texte.cend() ? Leerfeld : it.value();
+        } else {
+            for (const QString &feld : KuerzelZielfelder(key))
+                FZieleGeladen[row].insert(feld, texte.value(feld));
         }
         FGrid->setCell(row, ErsteSchluesselSpalte + i, text);
     }
@@ -240,6 +244,7 @@ TZensurenSpeicherErgebnis TZensurentabelle::Speichern(int col, const QString &dn
         return erg;
 
     QList<Auftrag> gespeichert;
+    QHash<int, QHash<QString, QString>> neueZiele;
     try {
         db::Transaction t(FDB);
         TZeugnisRepository repo(FDB);
@@ -268,10 +273,16 @@ TZensurenSpeicherErgebnis TZensurentabelle::Speichern(int col, const QString &dn
                 // A field this table changes that another machine changed since the table was read stays theirs.
                 const QHash<QString, QString> jetzt = feldTexte(doc);
                 bool anderswo = false;
-                for (int c : a.spalten)
-                    if (KuerzelZielfelder(Schluessel(c)).isEmpty() &&
+                for (int c : a.spalten) {
+                    const QStringList ziele = KuerzelZielfelder(Schluessel(c));
+                    if (ziele.isEmpty() &&
                         jetzt.value(SpaltenFeld(Schluessel(c))) != FGeladen.at(a.row).value(c - ErsteSchluesselSpalte))
                         anderswo = true;
+                    // A code column writes its text module into fields: those must be as they were read.
+                    for (const QString &feld : ziele)
+                        if (jetzt.value(feld) != FZieleGeladen.value(a.row).value(feld))
+                            anderswo = true;
+                }
                 if (anderswo) {
                     erg.Fehler << karte + QStringLiteral(": Das Zeugnis wurde inzwischen an einem anderen Arbeitsplatz "
                                                          "ge\u00E4ndert.");
@@ -319,6 +330,10 @@ TZensurenSpeicherErgebnis TZensurentabelle::Speichern(int col, const QString &dn
                 }
                 sp.release();
                 gespeichert << a;
+                const QHash<QString, QString> nachher = feldTexte(doc);
+                for (int c : a.spalten)
+                    for (const QString &feld : KuerzelZielfelder(Schluessel(c)))
+                        neueZiele[a.row].insert(feld, nachher.value(feld));
             } catch (const db::Error &e) {
                 erg.Fehler << QStringLiteral("Fehler beim Speichern von Zeugnis ") + id + QStringLiteral(": ") +
                                   e.message();
@@ -333,6 +348,8 @@ TZensurenSpeicherErgebnis TZensurentabelle::Speichern(int col, const QString &dn
     for (const Auftrag &a : std::as_const(gespeichert))
         for (int c : a.spalten)
             FGeladen[a.row][c - ErsteSchluesselSpalte] = Zelle(a.row, c);
+    for (auto it = neueZiele.cbegin(); it != neueZiele.cend(); ++it)
+        FZieleGeladen[it.key()].insert(it.value());
     erg.Gespeichert = int(gespeichert.size());
     if (fortschritt)
         fortschritt(int(auftraege.size()), int(auftraege.size()));

@@ -122,4 +122,5 @@ private:
     int FPrevHalbjahr = 2;
     QStringList FSchluessel;
     QList<QStringList> FGeladen; // per grid row: the key cells as loaded or last saved
+    QHash<int, QHash<QString, QString>> FZieleGeladen; // per grid row: the code columns' target fields as read
 };

@@ -377,7 +377,7 @@ bool ladenAus(int id, db::Connection &connection)
         gSchueler->Clear();
         ShowMessageDialog(nullptr, QStringLiteral("Fehler beim Laden der Schülerdaten"),
                           QStringLiteral("Schüler ID: ") + QString::number(id) + QStringLiteral("<br><br>") +
-                              MsgText(e.engineText()),
+                              MsgText(e.message()),
                           QStringLiteral("W"), QStringLiteral("signal"));
         return false;
     }
@@ -475,7 +475,7 @@ int FindOrInsertSchueler(const QString &name, const QString &vorname, const QStr
                 {QStringLiteral("Geburtsort"), geburtsort}});
     } catch (const db::Error &e) {
         ShowMessageDialog(nullptr, QStringLiteral("Fehler beim Einfügen der Schülerdaten"),
-                          MsgText(e.engineText()), QStringLiteral("E"));
+                          MsgText(e.message()), QStringLiteral("E"));
         return -1;
     }
     const int neu = findeSchueler(c, name, vorname, geburtsdatum);

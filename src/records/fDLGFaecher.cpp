@@ -1,5 +1,6 @@
 #include "records/fDLGFaecher.h"
 
+#include "core/DataRecords.h"
 #include "core/ZLDialogParts.h"
 #include "core/ZLProg.h"
 #include "platform/db/Connection.h"
@@ -9,6 +10,8 @@
 #include "records/ZLWPT.h"
 
 #include <QFileInfo>
+#include <QMap>
+#include <QSet>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -218,16 +221,22 @@ void TfrmDLGFaecher::LoadGrid()
     prepareRow(FModel->gridRows() - 1);
     sgFaecher->setCurrentCell(1, ColKZ);
     sgFaecher->setFocus();
+    FGeladen.clear();
+    QSet<int> ids;
+    for (int r = 1; r < FModel->gridRows(); ++r)
+        if (const int id = FModel->cell(r, ColID).toInt(); id > 0)
+            ids.insert(id);
+    try {
+        geladenNeu(ids, true);
+    } catch (const db::Error &) {
+        // Said by the read above; the rows then count as new.
+    }
     FLoading = false;
     FModified = false;
 }
 
 bool TfrmDLGFaecher::SaveGrid()
 {
-    const QString update = QStringLiteral(
-        "UPDATE Faecher SET Name=:Name, Bezeichnung=:Bezeichnung, Gruppe=:Gruppe, MTextfeld=:MTextfeld, "
-        "MNotenfeld=:MNotenfeld, MKurse=:MKurse, Kursbezeichnungen=:Kursbezeichnungen, Wertung=:Wertung, "
-        "Block=:Block, Datenfeld=:Datenfeld, Aktiv=:Aktiv, Pos=:Pos WHERE ID=:ID");
     const QString insert = QStringLiteral(
         "INSERT INTO Faecher (Nummer, Name, Bezeichnung, Bemerkung, Auswahldaten, Gruppe, MTextfeld, "
         "MNotenfeld, "
@@ -237,6 +246,7 @@ bool TfrmDLGFaecher::SaveGrid()
         ":MNotenfeld, :MAnkreuzfeld, :MEpochalfach, :MKurse, :Kursbezeichnungen, :Wertung, :Block, 0, 0, 0, "
         "0, "
         ":Datenfeld, '', :Aktiv, :Pos)");
+    QMap<int, QString> abgelehnt; // ID, code
     try {
         db::Transaction t(FDB);
         QSet<int> stored;
@@ -246,47 +256,47 @@ bool TfrmDLGFaecher::SaveGrid()
                 stored.insert(q.value(0).toInt());
         }
         QSet<int> kept;
+        QSet<int> geschrieben;
         for (int r = 1; r < FModel->gridRows(); ++r) {
             const QString code = FModel->cell(r, ColKZ).trimmed();
             if (code.isEmpty())
                 continue;
             if (gProg)
                 gProg->ShowWaitInfo(QStringLiteral("Fach ") + code);
-            bool ok = false;
-            int wertung = FModel->cell(r, ColGW).trimmed().toInt(&ok);
-            if (!ok)
-                wertung = 1;
-            const int block = FModel->cell(r, ColBlock).trimmed().toInt();
-            const QString kurse = FModel->cell(r, ColKurse).trimmed();
-            db::Params p = {{QStringLiteral("Name"), code},
-                            {QStringLiteral("Bezeichnung"), FModel->cell(r, ColBez).trimmed()},
-                            {QStringLiteral("Gruppe"), FModel->cell(r, ColGruppe)},
-                            {QStringLiteral("MTextfeld"), FModel->cell(r, ColText) == QLatin1String("1")},
-                            {QStringLiteral("MNotenfeld"), FModel->cell(r, ColNote) == QLatin1String("1")},
-                            {QStringLiteral("MKurse"), !kurse.isEmpty()},
-                            {QStringLiteral("Kursbezeichnungen"), kurse},
-                            {QStringLiteral("Wertung"), wertung},
-                            {QStringLiteral("Block"), block},
-                            {QStringLiteral("Datenfeld"), FModel->cell(r, ColDatenfeld)},
-                            {QStringLiteral("Aktiv"), isActive(r)},
-                            {QStringLiteral("Pos"), r}};
+            db::Params p = zeilenWerte(r);
             const int id = FModel->cell(r, ColID).toInt();
-            if (id > 0 && stored.contains(id) && !kept.contains(id)) {
-                p.insert(QStringLiteral("ID"), id);
-                FDB.exec(update, p);
+            const auto geladen = FGeladen.constFind(id);
+            if (id > 0 && stored.contains(id) && !kept.contains(id) && geladen != FGeladen.cend()) {
+                // Only what was changed here, and only while nobody else changed it meanwhile.
+                const TSatzErgebnis e = SatzSchreiben(FDB, QStringLiteral("Faecher"), id, geladen->roh,
+                                                      GeaenderteWerte(geladen->werte, p));
+                if (!e.geschrieben())
+                    abgelehnt.insert(id, code);
+                else
+                    geschrieben.insert(id);
                 kept.insert(id);
+            } else if (id > 0 && !stored.contains(id) && geladen != FGeladen.cend()) {
+                // Deleted on another machine meanwhile: said; saved again, the row is stored anew.
+                abgelehnt.insert(id, code);
+                FModel->setCell(r, ColID, QString());
             } else {
                 p.insert(QStringLiteral("MAnkreuzfeld"), false);
                 p.insert(QStringLiteral("MEpochalfach"), false);
                 const qint64 newId = FDB.insert(insert, p);
                 FModel->setCell(r, ColID, QString::number(newId));
                 kept.insert(int(newId));
+                geschrieben.insert(int(newId));
             }
         }
-        for (int id : std::as_const(stored))
-            if (!kept.contains(id))
-                FDB.exec(QStringLiteral("DELETE FROM Faecher WHERE ID=:ID"), {{QStringLiteral("ID"), id}});
+        // Only the subjects removed here: one added on another machine meanwhile stays.
+        for (auto it = FGeladen.cbegin(); it != FGeladen.cend(); ++it)
+            if (!kept.contains(it.key()) && stored.contains(it.key()))
+                FDB.exec(QStringLiteral("DELETE FROM Faecher WHERE ID=:ID"), {{QStringLiteral("ID"), it.key()}});
         t.commit();
+        for (auto it = FGeladen.begin(); it != FGeladen.end();)
+            it = kept.contains(it.key()) ? std::next(it) : FGeladen.erase(it);
+        geladenNeu(geschrieben, true);
+        geladenNeu(QSet<int>(abgelehnt.keyBegin(), abgelehnt.keyEnd()), false);
     } catch (const db::Error &e) {
         if (gProg)
             gProg->HideWaitInfo();
@@ -298,8 +308,64 @@ bool TfrmDLGFaecher::SaveGrid()
     }
     if (gProg)
         gProg->HideWaitInfo();
+    if (!abgelehnt.isEmpty()) {
+        QStringList namen = abgelehnt.values();
+        namen.sort();
+        ShowMessageDialog(this, QStringLiteral("Nicht gespeichert"),
+                          db::Error(db::ErrorCode::RecordChanged, QString()).message() +
+                              QStringLiteral("<br><br>Inzwischen an einem anderen Arbeitsplatz ge\u00E4ndert: ") +
+                              MsgText(namen.join(QStringLiteral(", "))) +
+                              QStringLiteral("<br><br>Ihre Eingaben stehen noch in der Liste; mit dem n\u00E4chsten "
+                                             "Speichern werden sie \u00FCbernommen."),
+                          QStringLiteral("W"), QStringLiteral("signal"));
+        return false;
+    }
     FModified = false;
     return true;
+}
+
+QVariantMap TfrmDLGFaecher::zeilenWerte(int r) const
+{
+    bool ok = false;
+    int wertung = FModel->cell(r, ColGW).trimmed().toInt(&ok);
+    if (!ok)
+        wertung = 1;
+    const QString kurse = FModel->cell(r, ColKurse).trimmed();
+    return {{QStringLiteral("Name"), FModel->cell(r, ColKZ).trimmed()},
+            {QStringLiteral("Bezeichnung"), FModel->cell(r, ColBez).trimmed()},
+            {QStringLiteral("Gruppe"), FModel->cell(r, ColGruppe)},
+            {QStringLiteral("MTextfeld"), FModel->cell(r, ColText) == QLatin1String("1")},
+            {QStringLiteral("MNotenfeld"), FModel->cell(r, ColNote) == QLatin1String("1")},
+            {QStringLiteral("MKurse"), !kurse.isEmpty()},
+            {QStringLiteral("Kursbezeichnungen"), kurse},
+            {QStringLiteral("Wertung"), wertung},
+            {QStringLiteral("Block"), FModel->cell(r, ColBlock).trimmed().toInt()},
+            {QStringLiteral("Datenfeld"), FModel->cell(r, ColDatenfeld)},
+            {QStringLiteral("Aktiv"), isActive(r)},
+            {QStringLiteral("Pos"), r}};
+}
+
+void TfrmDLGFaecher::geladenNeu(const QSet<int> &ids, bool ausZeile)
+{
+    if (ids.isEmpty())
+        return;
+    db::Rows q = FDB.query(QStringLiteral("SELECT * FROM Faecher"));
+    while (q.next()) {
+        const int id = q.value(QStringLiteral("ID")).toInt();
+        if (!ids.contains(id))
+            continue;
+        int row = -1;
+        for (int r = 1; r < FModel->gridRows() && row < 0; ++r)
+            if (FModel->cell(r, ColID).toInt() == id)
+                row = r;
+        Geladen g;
+        // A row refused for another machine's change is compared with nothing: saved again, it is written whole.
+        if (row > 0 && ausZeile)
+            g.werte = zeilenWerte(row);
+        for (const QString &spalte : zeilenWerte(std::max(row, 1)).keys())
+            g.roh.insert(spalte, q.value(spalte));
+        FGeladen.insert(id, g);
+    }
 }
 
 void TfrmDLGFaecher::AddRow()

@@ -3,6 +3,9 @@
 // closes after a change.
 
 #include <QDialog>
+#include <QHash>
+#include <QSet>
+#include <QVariantMap>
 #include <functional>
 
 #include "platform/db/Fwd.h"
@@ -38,8 +41,11 @@ public:
     static std::function<void(QWidget *owner)> PrintFaecherliste;
 
     void LoadGrid();
-    // Writes the grid in one transaction, keeping the columns the grid does not show;
-    // false (with a message) when the database refused, then nothing is changed.
+    // Writes the grid in one transaction, keeping the columns the grid does not show:
+    // of a stored subject only what was changed here, and only while no other machine
+    // changed or deleted it meanwhile (those are named, their rows stay as typed and
+    // are written at the next save); false (with a message) when the database refused,
+    // then nothing is changed, or when a subject was refused.
     bool SaveGrid();
     bool modified() const { return FModified; }
 
@@ -75,6 +81,15 @@ private:
     QAction *acVorlage = nullptr;
     QAction *acDrucken = nullptr;
     bool FModified = false;
+    // Per stored subject: its row's values as loaded (the form SaveGrid builds) and as read.
+    struct Geladen {
+        QVariantMap werte;
+        QVariantMap roh;
+    };
+    QHash<int, Geladen> FGeladen;
+    QVariantMap zeilenWerte(int row) const;
+    // The stored values of these subjects become what the rows are compared with.
+    void geladenNeu(const QSet<int> &ids, bool ausZeile);
     bool FLoading = false;
     QString FKategorie;
 };

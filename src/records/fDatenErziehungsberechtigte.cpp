@@ -237,12 +237,33 @@ bool TfrmDatenErziehungsberechtigte::SaveData()
     if (!sets.isEmpty()) {
         if (!SchuelerMailEingabeOk(this, p) || !ZLMayChange())
             return false;
-        p.insert(QStringLiteral("SID"), FSID);
+        db::Params gelesen;
+        for (auto it = p.cbegin(); it != p.cend(); ++it)
+            gelesen.insert(it.key(), FRecord.value(it.key()));
         try {
-            FDB.exec(
-                QStringLiteral("UPDATE Schueler SET %1 WHERE ID=:SID").arg(sets.join(QStringLiteral(", "))),
-                p);
+            const TSatzErgebnis e = SatzSchreiben(FDB, QStringLiteral("Schueler"), FSID, gelesen, p);
+            if (!e.geschrieben()) {
+                // The record as stored now, with the typed changes shown again.
+                SatzKonfliktMelden(this, e);
+                LoadData();
+                FLoading = true;
+                for (const auto &[w, col] : std::as_const(FFields)) {
+                    if (!p.contains(col))
+                        continue;
+                    if (auto *le = qobject_cast<QLineEdit *>(w))
+                        le->setText(p.value(col).toString());
+                    else if (auto *cb = qobject_cast<QComboBox *>(w))
+                        cb->setEditText(p.value(col).toString());
+                }
+                FLoading = false;
+                setMDataChanged(true);
+                return false;
+            }
         } catch (const db::Error &e) {
+            if (VerbindungVerloren(e))
+                return VerbindungWiederherstellen(
+                           this, FDB, QStringLiteral("Die Daten wurden nicht gespeichert; Ihre Eingaben bleiben im Fenster.")) &&
+                       SaveData();
             ShowMessageDialog(this, QStringLiteral("Fehler bei Speichern der Daten"), MsgText(e.message()),
                               QStringLiteral("W"), QStringLiteral("signal"));
             return false;

@@ -1,5 +1,6 @@
 #include "records/fGruppen.h"
 
+#include "core/DataRecords.h"
 #include "core/ZLDialogParts.h"
 #include "core/ZLProg.h"
 #include "core/ZLText.h"
@@ -527,10 +528,12 @@ void TfrmGruppe_Daten::GruppeLaden()
         db::Rows q =
             FDB.query(QStringLiteral("SELECT ID, Bezeichnung, Bemerkung FROM PGruppen WHERE ID=:ID"),
                       {{QStringLiteral("ID"), FGID}});
+        FGeladen.clear();
         if (q.next()) {
             FGID = q.value(0).toInt();
             eBezeichnung->setText(q.value(1).toString());
             eBemerkung->setPlainText(q.value(2).toString());
+            FGeladen = {{QStringLiteral("Bezeichnung"), q.value(1)}, {QStringLiteral("Bemerkung"), q.value(2)}};
         }
     } catch (const db::Error &e) {
         showDbError(this, e);
@@ -551,11 +554,23 @@ bool TfrmGruppe_Daten::GruppeSpeichern()
                     {QStringLiteral("Bemerkung"), eBemerkung->toPlainText()}};
     try {
         if (FGID > 0) {
-            p.insert(QStringLiteral("ID"), FGID);
-            if (FDB.exec(QStringLiteral(
-                             "UPDATE PGruppen SET PTID=:PTID, KTID=:KTID, KZ=:KZ, Bezeichnung=:Bezeichnung, "
-                             "Bemerkung=:Bemerkung WHERE ID=:ID"),
-                         p) < 1) {
+            // Only what was changed here, and only while nobody else changed it meanwhile.
+            const db::Params typed{{QStringLiteral("Bezeichnung"), name},
+                                   {QStringLiteral("Bemerkung"), eBemerkung->toPlainText()}};
+            const TSatzErgebnis e =
+                FGeladen.isEmpty() ? TSatzErgebnis{TSatzSchreiben::Fehlt, {}, {}}
+                                   : SatzSchreiben(FDB, QStringLiteral("PGruppen"), FGID, FGeladen,
+                                                   GeaenderteWerte(FGeladen, typed));
+            if (e.status == TSatzSchreiben::Geaendert) {
+                SatzKonfliktMelden(this, e);
+                const int gid = FGID;
+                GruppeLaden();
+                FGID = gid;
+                eBezeichnung->setText(name);
+                eBemerkung->setPlainText(typed.value(QStringLiteral("Bemerkung")).toString());
+                return false;
+            }
+            if (e.status == TSatzSchreiben::Fehlt) {
                 // Deleted meanwhile on another machine: the typed data stays in the dialog,
                 // and saving again creates the group anew.
                 FGID = -1;

@@ -97,6 +97,7 @@ public:
 private:
     db::Connection &FDB;
     int FGID = -1;
+    QVariantMap FGeladen; // Bezeichnung and Bemerkung as read
     bool FLoading = false;
     bool FDataChanged = false;
     QLabel *lbTitel;

@@ -185,6 +185,9 @@ void TfrmSchuelerdaten::LoadData()
                           QStringLiteral("W"));
     }
     fillControls();
+    FGeladen.clear();
+    if (!FRecord.isEmpty())
+        valuesFromControls(FGeladen);
     // A new pupil (also when the window opens without one) starts with the usual values.
     if (FPID < 0)
         setNewDefaults();
@@ -517,6 +520,8 @@ bool TfrmSchuelerdaten::SaveData()
     db::Params p;
     if (!valuesFromControls(p) || !SchuelerMailEingabeOk(this, p))
         return false;
+    std::optional<TSatzErgebnis> abgelehnt;
+    db::Params getippt;
     try {
         if (!checkDuplicate(p))
             return false;
@@ -537,21 +542,38 @@ bool TfrmSchuelerdaten::SaveData()
                                    .arg(cols.join(QStringLiteral(", ")), params.join(QStringLiteral(", "))),
                                p));
         } else {
-            QStringList sets;
-            for (const QString &c : std::as_const(cols))
-                sets << c + QStringLiteral("=:") + c;
-            p.insert(QStringLiteral("SID"), FPID);
-            FDB.exec(
-                QStringLiteral("UPDATE Schueler SET %1 WHERE ID=:SID").arg(sets.join(QStringLiteral(", "))),
-                p);
+            // Only what the user changed, and only while nobody else changed it or locked the pupil.
+            db::Params vorher = FGeladen;
+            if (services().Datencheck)
+                services().Datencheck(vorher);
+            const db::Params aenderungen = GeaenderteWerte(vorher, p);
+            db::Params gelesen;
+            for (auto it = aenderungen.cbegin(); it != aenderungen.cend(); ++it)
+                gelesen.insert(it.key(), FRecord.value(it.key()));
+            const TSatzErgebnis e = SatzSchreiben(FDB, QStringLiteral("Schueler"), FPID, gelesen, aenderungen);
+            if (!e.geschrieben()) {
+                abgelehnt = e;
+                getippt = aenderungen;
+            }
         }
         t.commit();
     } catch (const db::Error &e) {
         if (neu)
             FPID = -1;
         // The typed data stay in the window for another try.
+        if (VerbindungVerloren(e))
+            return VerbindungWiederherstellen(
+                       this, FDB, QStringLiteral("Die Sch\u00FClerdaten wurden nicht gespeichert; Ihre Eingaben bleiben im Fenster.")) &&
+                   SaveData();
         ShowMessageDialog(this, QStringLiteral("Fehler beim Speichern der Daten"), MsgText(e.message()),
                           QStringLiteral("W"), QStringLiteral("signal"));
+        return false;
+    }
+    if (abgelehnt) {
+        SatzKonfliktMelden(this, *abgelehnt);
+        // A pupil deleted meanwhile has nothing to reload: the window keeps what was typed.
+        if (abgelehnt->status != TSatzSchreiben::Fehlt)
+            reloadKeeping(getippt);
         return false;
     }
     if (neu && !FIDs.contains(FPID))
@@ -559,6 +581,21 @@ bool TfrmSchuelerdaten::SaveData()
     FDataBaseChanged = true;
     LoadData();
     return true;
+}
+
+void TfrmSchuelerdaten::reloadKeeping(const QVariantMap &getippt)
+{
+    LoadData();
+    const QSqlRecord gespeichert = FRecord;
+    for (auto it = getippt.cbegin(); it != getippt.cend(); ++it)
+        if (FRecord.contains(it.key()))
+            FRecord.setValue(it.key(), it.value());
+    FLoading = true;
+    fillControls();
+    FLoading = false;
+    FRecord = gespeichert;
+    setEditColors();
+    setMDataChanged(!getippt.isEmpty());
 }
 
 void TfrmSchuelerdaten::AskSave()

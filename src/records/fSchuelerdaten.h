@@ -139,6 +139,8 @@ private:
     void loadGruppen();
     QString text(const char *column) const;
     bool valuesFromControls(QVariantMap &p);
+    // After a refused save: the record as stored now, with the typed changes shown again.
+    void reloadKeeping(const QVariantMap &getippt);
     bool checkDuplicate(const QVariantMap &p);
     // ID of the document in the grid's current row; -1 for none.
     int currentDokument() const;
@@ -155,6 +157,7 @@ private:
     bool FDataBaseChanged = false;
     bool FLocked = false;
     QSqlRecord FRecord;
+    QVariantMap FGeladen; // the fields' values right after loading, to find what the user changed
     QImage FBild;
     QDate FVon, FBis;
     QList<Binding> FBindings;

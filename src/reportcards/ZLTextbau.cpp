@@ -2,6 +2,7 @@
 #include "reportcards/ZLTextbauMarkierung.h"
 
 #include "core/Data.h"
+#include "core/DataRecords.h"
 #include "core/Progini.h"
 #include "core/ZLDatum.h"
 #include "core/ZLEinstellungen.h"
@@ -644,22 +645,33 @@ int TZLTextbausteine::findForMerge(int sammlung, const QString &code, const QStr
 int TZLTextbausteine::storeRecord(const TZLTextbaustein &rec, int foundId)
 {
     const int id = writeRecord(rec, foundId);
-    if (FMergeIndex) {
-        // A row may move between collections: forget it everywhere, then file it anew.
-        for (auto &[sid, s] : FMergeIndex->sammlungen)
-            s.remove(id);
-        FMergeIndex->of(DB(), rec.SammlungID).add(id, rec.Code, rec.Text);
-    }
+    indexNeu(id, rec);
     return id;
 }
 
+void TZLTextbausteine::indexNeu(int id, const TZLTextbaustein &rec)
+{
+    if (!FMergeIndex)
+        return;
+    // A row may move between collections: forget it everywhere, then file it anew.
+    for (auto &[sid, s] : FMergeIndex->sammlungen)
+        s.remove(id);
+    FMergeIndex->of(DB(), rec.SammlungID).add(id, rec.Code, rec.Text);
+}
+
+namespace {
+db::Params bausteinWerte(const TZLTextbaustein &rec)
+{
+    return {{QStringLiteral("SammlungID"), rec.SammlungID}, {QStringLiteral("GruppeID"), rec.GruppeID},
+            {QStringLiteral("M"), rec.M},                   {QStringLiteral("Fachbereich"), rec.Bereich},
+            {QStringLiteral("KZ"), rec.Code},               {QStringLiteral("Text"), rec.Text},
+            {QStringLiteral("Format"), rec.Format},         {QStringLiteral("Wertung"), rec.Wertung}};
+}
+} // namespace
+
 int TZLTextbausteine::writeRecord(const TZLTextbaustein &rec, int foundId)
 {
-
-    const db::Params p{{QStringLiteral("SammlungID"), rec.SammlungID}, {QStringLiteral("GruppeID"), rec.GruppeID},
-                       {QStringLiteral("M"), rec.M},                   {QStringLiteral("Fachbereich"), rec.Bereich},
-                       {QStringLiteral("KZ"), rec.Code},               {QStringLiteral("Text"), rec.Text},
-                       {QStringLiteral("Format"), rec.Format},         {QStringLiteral("Wertung"), rec.Wertung}};
+    const db::Params p = bausteinWerte(rec);
     auto update = [&](int id) {
         db::Params u = p;
         u.insert(QStringLiteral("ID"), id);
@@ -697,7 +709,11 @@ void TZLTextbausteine::ABausteinLoadID(int ATBID)
     ABaustein.Bereich = ABereich;
     ABaustein.Wertung = AWertung;
     db::Rows q = DB().query(QStringLiteral("SELECT * FROM Textbausteine WHERE ID=:TBID"), {{QStringLiteral("TBID"), ATBID}});
+    FGeladenID = -1;
+    FGeladenRoh.clear();
     if (q.next()) {
+        for (const QString &spalte : bausteinWerte(ABaustein).keys())
+            FGeladenRoh.insert(spalte, q.value(spalte));
         ABaustein.ID = q.value(QStringLiteral("ID")).toInt();
         ABaustein.M = q.value(QStringLiteral("M")).toInt() != 0;
         ABaustein.SammlungID = q.value(QStringLiteral("SammlungID")).toInt();
@@ -710,9 +726,13 @@ void TZLTextbausteine::ABausteinLoadID(int ATBID)
     }
     ABereich = ABaustein.Bereich;
     AWertung = ABaustein.Wertung;
+    if (!FGeladenRoh.isEmpty()) {
+        FGeladenID = ABaustein.ID;
+        FGeladen = ABaustein;
+    }
 }
 
-bool TZLTextbausteine::ABausteinSaveID(int ATBID)
+bool TZLTextbausteine::ABausteinSaveID(int ATBID, TSatzErgebnis *abgelehnt)
 {
     if (ABaustein.Text.isEmpty())
         return false;
@@ -722,10 +742,25 @@ bool TZLTextbausteine::ABausteinSaveID(int ATBID)
     int found = -1;
     if (ATBID >= 0 && DB().scalar(QStringLiteral("SELECT ID FROM Textbausteine WHERE ID=:ID"), {{QStringLiteral("ID"), ATBID}}).isValid())
         found = ATBID;
-    if (found < 0 && !ABaustein.Code.isEmpty())
-        found = GetBausteinIDFromCode(ABaustein.Code, ABaustein.SammlungID);
-    ABaustein.ID = storeRecord(ABaustein, found);
-    tx.commit();
+    if (ATBID >= 0 && ATBID == FGeladenID) {
+        // The module that was read: only what was changed, and only while nobody else changed it.
+        const TSatzErgebnis e = SatzSchreiben(DB(), QStringLiteral("Textbausteine"), ATBID, FGeladenRoh,
+                                              GeaenderteWerte(bausteinWerte(FGeladen), bausteinWerte(ABaustein)));
+        tx.commit();
+        if (!e.geschrieben()) {
+            if (abgelehnt)
+                *abgelehnt = e;
+            return false;
+        }
+        ABaustein.ID = ATBID;
+        indexNeu(ATBID, ABaustein);
+        ABausteinLoadID(ATBID);
+    } else {
+        if (found < 0 && !ABaustein.Code.isEmpty())
+            found = GetBausteinIDFromCode(ABaustein.Code, ABaustein.SammlungID);
+        ABaustein.ID = storeRecord(ABaustein, found);
+        tx.commit();
+    }
     if (!ABaustein.Bereich.isEmpty() && !Bereiche.contains(ABaustein.Bereich)) {
         Bereiche << ABaustein.Bereich;
         Bereiche.sort();

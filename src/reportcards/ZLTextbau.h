@@ -45,6 +45,8 @@ bool IsTBPlaceholderName(const QString &name);
 // The grid label of a rich module: "[Textblock]" + separator + code.
 QString TextblockLabel(const QString &code, const QString &separator);
 
+struct TSatzErgebnis;
+
 class TZLTextbausteine {
 public:
     TZLTextbausteine();
@@ -102,7 +104,10 @@ public:
     void AddTBString(const QString &aCode, const QString &aText, const QString &aBereich, int aWertung);
     int AddTBABaustein();
     void ABausteinLoadID(int ATBID);
-    bool ABausteinSaveID(int ATBID);
+    // Writes ABaustein. Over the module ABausteinLoadID read, only what was changed
+    // since, and only while no other machine changed or deleted it: else false and
+    // abgelehnt (when given) says why.
+    bool ABausteinSaveID(int ATBID, TSatzErgebnis *abgelehnt = nullptr);
     void BausteinMarkID(int ATBID, bool aM);
     void BausteinMoveFachbereichMark(const QString &ANewFachbereich);
     int DeleteAll(int ADelSammlung);
@@ -154,7 +159,13 @@ private:
     db::Connection &DB() const;
     void newWorkRecord(const QString &code, const QString &text, const QString &bereich, int wertung);
     int storeRecord(const TZLTextbaustein &rec, int foundId);
+    // Files a stored row anew in the merge index (it may have moved between collections).
+    void indexNeu(int id, const TZLTextbaustein &rec);
     int writeRecord(const TZLTextbaustein &rec, int foundId);
+    // The module ABausteinLoadID read: its ID (-1: none) and its row as read.
+    int FGeladenID = -1;
+    TZLTextbaustein FGeladen;
+    QVariantMap FGeladenRoh;
     // Merges the modules read from a file into the table; the number stored.
     int storeImported(const QList<TZLTextbaustein> &modules);
     int findForMerge(int sammlung, const QString &code, const QString &text);

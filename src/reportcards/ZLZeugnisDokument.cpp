@@ -101,7 +101,10 @@ std::optional<TZeugnisZeile> TZeugnisRepository::findBySidSjHj(int sid, const QS
                                                       {QStringLiteral("HJ"), halbjahr}});
     if (!r)
         return std::nullopt;
-    return zeile(*r);
+    TZeugnisZeile z = zeile(*r);
+    if (NachDemLesen())
+        NachDemLesen()(z.ID);
+    return z;
 }
 
 QList<TZeugnisZeile> TZeugnisRepository::kartenVon(int sid, bool neuesteZuerst)

@@ -69,7 +69,7 @@ public:
     // nor its pupil is locked. A document that does not read back is refused.
     TKartenSchreibErgebnis schreiben(int zid, const QByteArray &gelesen, const wp::Document &doc);
 
-    // Called with the card's ID after each loadDocumentData, before anything is
+    // Called with the card's ID after each loadDocumentData and findBySidSjHj, before anything is
     // written: lets a test act as a second machine at that moment.
     static std::function<void(int zid)> &NachDemLesen();
 

@@ -1,5 +1,6 @@
 #include "reportcards/fTBEditEx.h"
 
+#include "core/DataRecords.h"
 #include "core/ZLProg.h"
 #include "platform/db/Error.h"
 #include "platform/ui/Presenter.h"
@@ -256,9 +257,17 @@ bool TfrmTBEditEx::Speichern()
                 return false;
         }
         tb.ABaustein = rec;
-        return tb.ABausteinSaveID(FTBID);
+        TSatzErgebnis abgelehnt;
+        if (tb.ABausteinSaveID(FTBID, &abgelehnt))
+            return true;
+        if (!abgelehnt.Grund.isEmpty()) {
+            // Said; the module as stored now is the base, the typing stays here to be saved again.
+            SatzKonfliktMelden(this, abgelehnt);
+            tb.ABausteinLoadID(FTBID);
+        }
+        return false;
     } catch (const db::Error &e) {
-        ShowMessageDialog(this, QStringLiteral("Fehler"), MsgText(e.engineText()), QStringLiteral("E"));
+        ShowMessageDialog(this, QStringLiteral("Fehler"), MsgText(e.message()), QStringLiteral("E"));
         return false;
     }
 }

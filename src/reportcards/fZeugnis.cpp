@@ -774,11 +774,21 @@ bool TfrmZeugnis::SaveZeugnis()
                           QStringLiteral("W"));
         return false;
     };
+    const QString behalten = QStringLiteral("Das Zeugnis wurde nicht gespeichert; Ihre Eingaben bleiben im Zeugnisfenster.");
     // The row takes the pupil's master data: a pupil that cannot be read never blanks it.
-    if (!LoadSchueler(FSID, FDB))
+    if (!LoadSchueler(FSID, FDB)) {
+        // A broken connection reads no pupil either: that is not a missing pupil.
+        try {
+            FDB.scalar(QStringLiteral("SELECT COUNT(*) FROM Schueler WHERE ID = :SID"), {{QStringLiteral("SID"), FSID}});
+        } catch (const db::Error &e) {
+            if (VerbindungVerloren(e))
+                return VerbindungWiederherstellen(this, FDB, behalten) && SaveZeugnis();
+            return nichtGespeichert(MsgText(e.message()));
+        }
         return nichtGespeichert(QStringLiteral("Der Sch\u00FCler (SID %1) dieses Zeugnisses wurde in der Datenbank nicht "
                                                "gefunden. Das Zeugnis kann nicht gespeichert werden.")
                                     .arg(FSID));
+    }
     QString text;
     FormularDNotenSetzen(wpt1->wpDocument(), UserSettings.DNotenAnzeige, text);
     lbDurchschnittsnote->setText(text);
@@ -831,7 +841,12 @@ bool TfrmZeugnis::SaveZeugnis()
                                         .arg(MsgText(z.Vorname + QLatin1Char(' ') + z.Name)));
         case TKarteSchreiben::Ungueltig: return nichtGespeichert(MsgText(e.Grund));
         }
-    } catch (const std::exception &) {
+    } catch (const db::Error &e) {
+        // Saved again after reconnecting, over the card as it was loaded: another machine's save still wins.
+        if (VerbindungVerloren(e))
+            return VerbindungWiederherstellen(this, FDB, behalten) && SaveZeugnis();
+        if (e.code() != db::ErrorCode::Damaged)
+            return nichtGespeichert(MsgText(e.message()));
         ShowMessageDialog(this, QStringLiteral("Datenbankfehler: ZS3"),
                           QStringLiteral("Das Zeugnis konnte nicht richtig gespeichert werden.<BR><BR>F\u00FChren Sie die "
                                          "Datenbank-Reparaturfunktion \"Datei>Datensicherung>Reparieren\" aus und "
@@ -839,6 +854,8 @@ bool TfrmZeugnis::SaveZeugnis()
                                          "besch\u00E4digte Zeugnis und legen Sie es dann neu an."),
                           QStringLiteral("W"));
         return false;
+    } catch (const std::exception &e) {
+        return nichtGespeichert(MsgText(QString::fromUtf8(e.what())));
     }
     FGeladen = daten;
     wpt1->setModified(false);

@@ -371,18 +371,32 @@ TAnlegeErgebnis ZeugnisAnlegen(db::Connection &c, const TZeugnisAnlegenDaten &d,
             p.insert(QStringLiteral("Geb"), s.Geburtsdatum);
         const QString geb = mitGeb ? QStringLiteral(", Geburtsdatum = :Geb") : QString();
         if (ziel) {
-            p.insert(QStringLiteral("ID"), ziel->ID);
-            const int n = c.exec(QStringLiteral("UPDATE Zeugnisse SET GUID = :GUID, SchuelerID = :SID, SchuelerNr = :SNR, "
-                                                "Name = :Name, Vorname = :Vorname, Geschlecht = :Geschlecht") +
-                                     geb +
-                                     QStringLiteral(", Schuljahr = :SJ, Halbjahr = :HJ, Klasse = :Klasse, Stufe = :Stufe, "
-                                                    "Schulform = :Schulform, Bundesland = :BL, Ausstellungsdatum = :AD, "
-                                                    "Formular = :Formular, Formulartyp = :Typ, Zeugnisdaten = :Daten, "
-                                                    "MDruck = :MDruck WHERE ID = :ID"),
-                                 p);
-            if (n != 1)
-                throw Fehler(QStringLiteral("Das Zeugnis wurde nicht gespeichert."));
+            // Over the card as it was read: a save or a lock made meanwhile on another machine holds.
+            db::Params kopf{{QStringLiteral("GUID"), p.value(QStringLiteral("GUID"))},
+                            {QStringLiteral("SchuelerID"), sid},
+                            {QStringLiteral("SchuelerNr"), p.value(QStringLiteral("SNR"))},
+                            {QStringLiteral("Name"), s.Name},
+                            {QStringLiteral("Vorname"), s.Vorname},
+                            {QStringLiteral("Geschlecht"), p.value(QStringLiteral("Geschlecht"))},
+                            {QStringLiteral("Schuljahr"), z.Schuljahr},
+                            {QStringLiteral("Halbjahr"), z.Halbjahr},
+                            {QStringLiteral("Klasse"), z.Klasse},
+                            {QStringLiteral("Stufe"), z.Stufe},
+                            {QStringLiteral("Schulform"), z.Schulform},
+                            {QStringLiteral("Bundesland"), z.Bundesland},
+                            {QStringLiteral("Ausstellungsdatum"), p.value(QStringLiteral("AD"))},
+                            {QStringLiteral("Formular"), formular.left(80)},
+                            {QStringLiteral("Formulartyp"), QStringLiteral("KVZ")},
+                            {QStringLiteral("MDruck"), false}};
+            if (mitGeb)
+                kopf.insert(QStringLiteral("Geburtsdatum"), s.Geburtsdatum);
+            const TKartenSchreibErgebnis w = ZeugnisSchreiben(c, ziel->ID, ziel->Zeugnisdaten, daten, kopf, true);
             erg.ZID = ziel->ID;
+            if (!w.geschrieben()) {
+                erg.Status = w.gesperrt() ? TAnlegeStatus::Gesperrt : TAnlegeStatus::Geaendert;
+                erg.Meldung = w.Grund;
+                return erg;
+            }
         } else {
             erg.ZID = int(c.insert(QStringLiteral("INSERT INTO Zeugnisse (GUID, SchuelerID, SchuelerNr, Name, Vorname, "
                                                   "Geschlecht%1, Schuljahr, Halbjahr, Klasse, Stufe, Schulform, Bundesland, "
@@ -842,16 +856,17 @@ void TfrmZeugnisseAnlegen::zusammenfassen(const QList<TAnlegeErgebnis> &ergebnis
     const QString sj = gSchule ? gSchule->Schuljahr : QString();
     const int hj = gSchule ? gSchule->Halbjahr : 1;
     int angelegt = 0;
-    QStringList gesperrt, ohne, fehler;
+    QStringList gesperrt, ohne, geaendert, fehler;
     for (const TAnlegeErgebnis &e : ergebnisse) {
         switch (e.Status) {
         case TAnlegeStatus::Angelegt: ++angelegt; break;
         case TAnlegeStatus::Gesperrt: gesperrt << MsgText(e.Schueler) + QStringLiteral(" (") + e.Meldung + QLatin1Char(')'); break;
         case TAnlegeStatus::OhneVorzeugnis: ohne << MsgText(e.Schueler); break;
+        case TAnlegeStatus::Geaendert: geaendert << MsgText(e.Schueler) + QStringLiteral(": ") + MsgText(e.Meldung); break;
         case TAnlegeStatus::Fehler: fehler << MsgText(e.Schueler) + QStringLiteral(": ") + MsgText(e.Meldung); break;
         }
     }
-    if (gesperrt.isEmpty() && ohne.isEmpty() && fehler.isEmpty()) {
+    if (gesperrt.isEmpty() && ohne.isEmpty() && geaendert.isEmpty() && fehler.isEmpty()) {
         ShowMessageDialog(this, QStringLiteral("Neue Zeugnisse angelegt"),
                           QStringLiteral("F\u00FCr alle ausgew\u00E4hlten Sch\u00FCler wurden neue Zeugnisse f\u00FCr das ") +
                               QString::number(hj) + QStringLiteral(". Halbjahr ") + sj + QStringLiteral(" angelegt") +
@@ -864,10 +879,14 @@ void TfrmZeugnisseAnlegen::zusammenfassen(const QList<TAnlegeErgebnis> &ergebnis
         text += QStringLiteral("<br><br><b>Gesperrt, nicht ge\u00E4ndert (%1):</b><br>").arg(gesperrt.size()) + gesperrt.join(QStringLiteral("<br>"));
     if (!ohne.isEmpty())
         text += QStringLiteral("<br><br><b>Kein Zeugnis im Vorhalbjahr (%1):</b><br>").arg(ohne.size()) + ohne.join(QStringLiteral("<br>"));
+    if (!geaendert.isEmpty())
+        text += QStringLiteral("<br><br><b>Nicht neu angelegt, das vorhandene Zeugnis bleibt (%1):</b><br>").arg(geaendert.size()) +
+                geaendert.join(QStringLiteral("<br>"));
     if (!fehler.isEmpty())
         text += QStringLiteral("<br><br><b>Fehler (%1):</b><br>").arg(fehler.size()) + fehler.join(QStringLiteral("<br>"));
-    ShowMessageDialog(this, fehler.isEmpty() ? QStringLiteral("Neue Zeugnisse angelegt") : QStringLiteral("Nicht alle Zeugnisse angelegt"),
-                      text, fehler.isEmpty() ? QStringLiteral("I") : QStringLiteral("W"), QStringLiteral("signal"));
+    const bool vollstaendig = fehler.isEmpty() && geaendert.isEmpty();
+    ShowMessageDialog(this, vollstaendig ? QStringLiteral("Neue Zeugnisse angelegt") : QStringLiteral("Nicht alle Zeugnisse angelegt"),
+                      text, vollstaendig ? QStringLiteral("I") : QStringLiteral("W"), QStringLiteral("signal"));
 }
 
 void TfrmZeugnisseAnlegen::Schliessen()

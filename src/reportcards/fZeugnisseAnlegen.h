@@ -35,7 +35,8 @@ struct TZeugnisAnlegenDaten {
     QString Lernfelder; // the learning-field list of the settings
 };
 
-enum class TAnlegeStatus { Angelegt, Gesperrt, OhneVorzeugnis, Fehler };
+// Geaendert: the existing card was saved or deleted on another machine after it was read; left as it is.
+enum class TAnlegeStatus { Angelegt, Gesperrt, OhneVorzeugnis, Geaendert, Fehler };
 struct TAnlegeErgebnis {
     TAnlegeStatus Status = TAnlegeStatus::Fehler;
     int ZID = 0;

@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <map>
 #include <optional>
 
@@ -156,6 +157,47 @@ private slots:
     void cleanup()
     {
         QVERIFY2(kvtest::presenter().problems().isEmpty(), qPrintable(kvtest::presenter().problems().join('\n')));
+    }
+
+    // A server that cannot be reached says why: a certificate that cannot be checked
+    // has its own sentence, apart from a database not yet set up on the server.
+    void serverFehlerSatz_data()
+    {
+        QTest::addColumn<QString>("sslMode");
+        QTest::addColumn<QString>("zertifikat");
+        QTest::addColumn<QString>("datenbank");
+        QTest::addColumn<QString>("satz");
+        QTest::newRow("Zertifikatsdatei fehlt") << "verify-full" << "fehlt.crt" << QString()
+                                                << "kann nicht gepr\u00FCft werden";
+        QTest::newRow("Zertifikatsdatei leer") << "verify-full" << "leer.crt" << QString()
+                                               << "kann nicht gepr\u00FCft werden";
+        QTest::newRow("Datenbank fehlt") << "require" << QString() << "kv_gibt_es_nicht" << "noch nicht";
+    }
+    void serverFehlerSatz()
+    {
+        QFETCH(QString, sslMode);
+        QFETCH(QString, zertifikat);
+        QFETCH(QString, datenbank);
+        QFETCH(QString, satz);
+        KV_REQUIRE_PG();
+        QTemporaryDir dir;
+        QFile leer(dir.filePath(QStringLiteral("leer.crt")));
+        QVERIFY(leer.open(QIODevice::WriteOnly));
+        leer.close();
+        db::ServerLogin login = kvtest::PgTestServer::login(datenbank);
+        login.sslMode = sslMode;
+        login.sslRootCert = zertifikat.isEmpty() ? QString() : dir.filePath(zertifikat);
+        const TDBConnection saved = DBConnection;
+        DBConnection.DataBase = login.database;
+        try {
+            db::Connection::openServer(login);
+            QFAIL("connected");
+        } catch (const db::Error &e) {
+            const QString text = DBErrorContent(e);
+            DBConnection = saved;
+            QVERIFY2(text.contains(satz), qPrintable(text));
+        }
+        DBConnection = saved;
     }
 
     void opensNewSchool_data() { kvtest::addEngineRows(); }

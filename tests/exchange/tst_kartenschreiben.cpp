@@ -25,6 +25,7 @@
 #include "reportcards/ZLZeugnisDokument.h"
 #include "reportcards/fZeugnis.h"
 #include "support/ScriptedPresenter.h"
+#include "support/ZweiterArbeitsplatz.h"
 
 #include <QDialog>
 #include <QListWidget>
@@ -58,22 +59,6 @@ QString feld(const QByteArray &daten, const char *name)
     wp::Document doc;
     wp::load(doc, daten);
     return wp::fieldText(doc, QLatin1String(name)).value_or(QStringLiteral("<fehlt>"));
-}
-
-// The other machine: a connection of its own to the same school database,
-// which gives up quickly where the engine makes it wait for the first machine.
-std::unique_ptr<db::Connection> zweiterArbeitsplatz(db::Connection &a)
-{
-    std::unique_ptr<db::Connection> b;
-    if (a.engine() == db::Engine::PostgreSQL) {
-        b = db::Connection::openServer(DBConnection.Login());
-        b->exec(QStringLiteral("SET lock_timeout = '3s'"));
-    } else {
-        b = a.isEncrypted() ? db::Connection::openFile(a.filePath(), db::KeyRequest{{a.key()}, {}})
-                            : db::Connection::openPlainFile(a.filePath());
-        b->scalar(QStringLiteral("PRAGMA busy_timeout = 200"));
-    }
-    return b;
 }
 
 struct Schule {
@@ -166,22 +151,11 @@ private Q_SLOTS:
     // card, and the class's other cards are written and counted.
     void zwischendurch_data()
     {
-        QTest::addColumn<QString>("schreiber");
-        QTest::addColumn<QString>("fall");
-        QTest::addColumn<bool>("server");
         const QStringList schreiber{QStringLiteral("fenster"), QStringLiteral("fehlzeiten"),
                                     QStringLiteral("zensurentabelle"), QStringLiteral("notenimport"),
                                     QStringLiteral("austausch")};
         const QStringList faelle{QStringLiteral("text"), QStringLiteral("schueler"), QStringLiteral("zeugnis")};
-        for (const bool server : {false, true}) {
-            if (server && !PgTestServer::available() && !PgTestServer::requiredByCi())
-                continue;
-            for (const QString &w : schreiber)
-                for (const QString &f : faelle)
-                    QTest::newRow(qPrintable(w + QLatin1Char(' ') + f + (server ? QStringLiteral(" postgres")
-                                                                                : QStringLiteral(" sqlite"))))
-                        << w << f << server;
-        }
+        zweiArbeitsplaetzeZeilen("schreiber", schreiber, faelle);
     }
     void zwischendurch()
     {

@@ -373,6 +373,34 @@ private Q_SLOTS:
         QCOMPARE(namen.join(QLatin1Char(',')), QString::fromUtf8("Albers,Brandt,Celik,Ohm,Özkan,Zimmermann"));
     }
 
+    // A code column writes its text module into fields of the card: when another
+    // machine changed such a field since the table was read, the card stays as that
+    // machine saved it, and the table names it.
+    void kuerzelAnderswo_data() { addEngineRows(); }
+    void kuerzelAnderswo()
+    {
+        KV_ENGINE_ROW();
+        Fixture f(where());
+        gTextbausteine->AddTBString(QStringLiteral("AV2"), QStringLiteral("<Sch\u00FClervorname> arbeitet gut mit."), QString(), 0);
+        TfrmZensurentabelle w(f.s.db());
+        QVERIFY(w.Vorbereiten(QStringLiteral("7a")));
+        ui::StringGridModel *m = w.Grid()->grid();
+        QVERIFY(m->cell(1, 5).startsWith(QStringLiteral("Albers")));
+        QVERIFY(m->setData(m->cellIndex(1, spalte("KZ-AV")), QStringLiteral("b")));
+        const QString anderswo = QStringLiteral("Frau Berg: arbeitet sorgf\u00E4ltig.");
+        {
+            wp::Document doc;
+            wp::load(doc, f.daten(f.zAnna));
+            FieldSetText(doc, QStringLiteral("Text_Arbeitsverhalten@zeugnis"), anderswo);
+            f.s.db().exec(QStringLiteral("UPDATE Zeugnisse SET Zeugnisdaten=:D WHERE ID=:Z"),
+                          {{QStringLiteral("D"), wp::save(doc)}, {QStringLiteral("Z"), f.zAnna}});
+        }
+        const TZensurenSpeicherErgebnis erg = w.Tabelle().Speichern(spalte("KZ-AV"), QString());
+        QCOMPARE(erg.Gespeichert, 0);
+        QVERIFY2(erg.Fehler.join(u'|').contains(QStringLiteral("Albers")), qPrintable(erg.Fehler.join(u'|')));
+        QCOMPARE(feldText(f.daten(f.zAnna), "Text_Arbeitsverhalten@zeugnis"), anderswo);
+    }
+
     // Maths grades by keyboard alone, saved into the documents.
     void tastatur_data() { addEngineRows(); }
     void tastatur()

@@ -274,10 +274,31 @@ std::unique_ptr<Connection> Connection::openServer(const ServerLogin &login)
             throw Error(ErrorCode::NoServer, NoTlsMessage());
         throw error;
     }
-    // Messages and dates the same whatever the server's defaults.
-    c->exec(QStringLiteral("SET client_min_messages TO warning"));
-    c->exec(QStringLiteral("SET DateStyle TO ISO, YMD"));
+    c->sessionSettings();
     return c;
+}
+
+void Connection::sessionSettings()
+{
+    // Messages and dates the same whatever the server's defaults.
+    exec(QStringLiteral("SET client_min_messages TO warning"));
+    exec(QStringLiteral("SET DateStyle TO ISO, YMD"));
+}
+
+void Connection::reconnect()
+{
+    if (engine() != Engine::PostgreSQL)
+        throw Error(ErrorCode::General, QStringLiteral("Nur eine Serververbindung kann neu aufgebaut werden."));
+    if (m_streaming)
+        throw Error(ErrorCode::General, QStringLiteral("Während Zeilen gelesen werden, kann nicht neu verbunden werden."));
+    if (m_depth > 0)
+        throw Error(ErrorCode::General, QStringLiteral("Innerhalb einer Transaktion kann nicht neu verbunden werden."));
+    forgetStatements();
+    QSqlDatabase database = this->database();
+    database.close();
+    if (!database.open())
+        throw Error::fromSql(Engine::PostgreSQL, database.lastError(), QString());
+    sessionSettings();
 }
 
 QVariant Connection::storable(const QVariant &value)

@@ -53,6 +53,10 @@ public:
     // An unencrypted SQLite file (text-module files, staging databases).
     static std::unique_ptr<Connection> openPlainFile(const QString &path, bool readOnly = false);
     static std::unique_ptr<Connection> openServer(const ServerLogin &login);
+    // After the server connection broke: connects again with the login it was
+    // opened with, outside any transaction; throws when the server cannot be
+    // reached. Only for server connections.
+    void reconnect();
 
     ~Connection();
     Connection(const Connection &) = delete;
@@ -132,6 +136,7 @@ private:
     Outcome preparedOnce(const QString &sql, const Params &params, Want want);
     void bind(QSqlQuery &q, const Params &params) const;
     void forgetStatements();
+    void sessionSettings();
     [[noreturn]] void fail(const QSqlError &error, const QString &sql) const;
     bool tryKey(const QString &key);
     void openHandle(bool readOnly);

@@ -1,0 +1,512 @@
+// Two machines on one school: every window and job that loads a record and
+// writes it back, run while the other machine changes another field, the same
+// field, locks the pupil, promotes him or deletes him. Nothing the other machine
+// saved is lost without a word, and no lock is passed. Both engines, with a
+// second connection to the same school database as the other machine. A lost
+// server connection is named as such and the save can be resumed.
+
+#include "core/DataRecords.h"
+#include "core/Progini.h"
+#include "core/ZLEinstellungen.h"
+#include "core/ZLPasswordHash.h"
+#include "core/ZLProg.h"
+#include "app/fEinstellungen.h"
+#include "platform/wp/Builder.h"
+#include "platform/wp/Document.h"
+#include "platform/wp/Fields.h"
+#include "platform/wp/Formats.h"
+#include "records/PupilsDB.h"
+#include "records/ZLSchule.h"
+#include "platform/ui/StringGrid.h"
+#include "records/fDLGFaecher.h"
+#include "records/fDatenErziehungsberechtigte.h"
+#include "records/fGruppen.h"
+#include "records/fSchuelerdaten.h"
+#include "reportcards/ZLTextbau.h"
+#include "reportcards/ZLZeugnisDokument.h"
+#include "reportcards/fZeugnis.h"
+#include "reportcards/fZeugnisseAnlegen.h"
+#include "support/ScriptedPresenter.h"
+#include "support/ZweiterArbeitsplatz.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+using namespace kvtest;
+
+namespace {
+
+template <typename T = QLineEdit> T *child(QWidget *w, const char *name)
+{
+    T *c = w->findChild<T *>(QLatin1String(name));
+    if (!c)
+        qFatal("no control %s", name);
+    return c;
+}
+
+QByteArray karte(const QString &bemerkung)
+{
+    wp::Document doc;
+    wp::Builder b(doc);
+    b.field(QStringLiteral("Name@schueler"), QString()).paragraph();
+    b.field(QStringLiteral("Text_Bemerkungen@zeugnis"), bemerkung).paragraph();
+    return wp::save(doc);
+}
+
+QString bemerkung(const QByteArray &daten)
+{
+    wp::Document doc;
+    wp::load(doc, daten);
+    return wp::fieldText(doc, QStringLiteral("Text_Bemerkungen@zeugnis")).value_or(QStringLiteral("<fehlt>"));
+}
+
+struct Schule {
+    PupilsDB s;
+    int anna = 0, ben = 0, gruppe = 0, fach = 0, baustein = 0, zAnna = 0;
+    explicit Schule(SchoolDatabase::Where where) : s(where)
+    {
+        gSchule->Schuljahr = QStringLiteral("2024/2025");
+        gSchule->Halbjahr = 1;
+        gProg->ReadOnly = false;
+        UserSettings = TUserSettings();
+        DatabaseSettings = TDatabaseSettings();
+        anna = s.pupil(QStringLiteral("Albers"), QStringLiteral("Anna"), QStringLiteral("3a"),
+                       {{QStringLiteral("Stufe"), 3},
+                        {QStringLiteral("Strasse"), QStringLiteral("Weg 1")},
+                        {QStringLiteral("Ort"), QStringLiteral("Bonn")},
+                        {QStringLiteral("EB1Name"), QStringLiteral("Albers")},
+                        {QStringLiteral("Geburtsdatum"), QDate(2015, 3, 1)}});
+        ben = s.pupil(QStringLiteral("Brandt"), QStringLiteral("Ben"), QStringLiteral("3a"),
+                      {{QStringLiteral("Stufe"), 3}, {QStringLiteral("Geburtsdatum"), QDate(2015, 6, 1)}});
+        gruppe = int(s.db().insert(QStringLiteral("INSERT INTO PGruppen (PTID, KTID, KZ, Bezeichnung, Bemerkung) "
+                                                  "VALUES (-1, -1, '', 'AG Chor', 'montags')")));
+        fach = int(s.db().insert(QStringLiteral("INSERT INTO Faecher (Name, Bezeichnung, Gruppe, Pos, Aktiv, Kursbezeichnungen) "
+                                                "VALUES ('DE', 'Deutsch', 'PF', 1, 1, '')")));
+        baustein = int(s.db().insert(QStringLiteral("INSERT INTO Textbausteine (SammlungID, GruppeID, M, Fachbereich, KZ, Text, "
+                                                    "Format, Wertung) VALUES (1, 0, 0, 'Deutsch', 'AV2', 'arbeitet gut mit.', '', 0)")));
+        zAnna = int(s.db().insert(
+            QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, Name, Vorname, Klasse, Schuljahr, Halbjahr, Stufe, "
+                           "Formulartyp, Formular, Zeugnisdaten) VALUES (:P, 'Albers', 'Anna', '3a', '2024/2025', 1, 3, "
+                           "'KVZ', 'Zeugnis GS 3.1.kvz', :D)"),
+            {{QStringLiteral("P"), anna}, {QStringLiteral("D"), karte(QStringLiteral("vom Vormittag"))}}));
+    }
+    QVariant wert(const QString &tabelle, const QString &spalte, int id)
+    {
+        return s.value(QStringLiteral("SELECT %1 FROM %2 WHERE ID=:I").arg(spalte, tabelle), {{QStringLiteral("I"), id}});
+    }
+};
+
+// A road: a window that loaded a record, the column the teacher changes there,
+// its value as loaded, what the teacher types and what the other machine saves in it.
+struct Weg {
+    QString tabelle;
+    QString spalte;
+    QString geladen, getippt, anderswo;
+};
+
+Weg wegDaten(const QString &weg)
+{
+    if (weg == QLatin1String("schuelerdaten"))
+        return {QStringLiteral("Schueler"), QStringLiteral("Ort"), QStringLiteral("Bonn"), QStringLiteral("K\u00F6ln"),
+                QStringLiteral("Bremen")};
+    if (weg == QLatin1String("erziehungsberechtigte"))
+        return {QStringLiteral("Schueler"), QStringLiteral("EB1Name"), QStringLiteral("Albers"), QStringLiteral("Krause"),
+                QStringLiteral("Berg")};
+    if (weg == QLatin1String("textbausteine"))
+        return {QStringLiteral("Textbausteine"), QStringLiteral("Text"), QStringLiteral("arbeitet gut mit."),
+                QStringLiteral("arbeitet sehr gut mit."), QStringLiteral("arbeitet gern mit.")};
+    if (weg == QLatin1String("faecher"))
+        return {QStringLiteral("Faecher"), QStringLiteral("Bezeichnung"), QStringLiteral("Deutsch"),
+                QStringLiteral("Deutsch neu"), QStringLiteral("Deutsch (Sprache)")};
+    return {QStringLiteral("PGruppen"), QStringLiteral("Bemerkung"), QStringLiteral("montags"),
+            QStringLiteral("donnerstags"), QStringLiteral("dienstags")};
+}
+
+// What the other machine does; false when its engine kept it waiting for the first machine.
+bool andererArbeitsplatz(db::Connection &b, const QString &weg, const QString &fall, Schule &x)
+{
+    const Weg w = wegDaten(weg);
+    const bool gruppe = w.tabelle == QLatin1String("PGruppen");
+    const bool fach = w.tabelle == QLatin1String("Faecher");
+    const bool baustein = w.tabelle == QLatin1String("Textbausteine");
+    const int id = gruppe ? x.gruppe : fach ? x.fach : baustein ? x.baustein : x.anna;
+    const db::Params p{{QStringLiteral("I"), id}};
+    try {
+        db::Transaction t(b);
+        if (fall == QLatin1String("anderesFeld"))
+            b.exec(gruppe ? QStringLiteral("UPDATE PGruppen SET Bezeichnung='AG Chor 2' WHERE ID=:I")
+                   : fach ? QStringLiteral("UPDATE Faecher SET Kursbezeichnungen='A,B' WHERE ID=:I")
+                   : baustein ? QStringLiteral("UPDATE Textbausteine SET Fachbereich='Sachunterricht' WHERE ID=:I")
+                          : QStringLiteral("UPDATE Schueler SET Strasse='Lindenweg 9' WHERE ID=:I"),
+                   p);
+        else if (fall == QLatin1String("gleichesFeld") && weg == QLatin1String("zeugnisanlegen"))
+            b.exec(QStringLiteral("UPDATE Zeugnisse SET Zeugnisdaten=:D WHERE ID=:Z"),
+                   {{QStringLiteral("D"), karte(QStringLiteral("Frau Berg: liest fl\u00FCssig"))},
+                    {QStringLiteral("Z"), x.zAnna}});
+        else if (fall == QLatin1String("gleichesFeld"))
+            b.exec(QStringLiteral("UPDATE %1 SET %2=:V WHERE ID=:I").arg(w.tabelle, w.spalte),
+                   {{QStringLiteral("V"), w.anderswo}, {QStringLiteral("I"), id}});
+        else if (fall == QLatin1String("sperren"))
+            b.exec(QStringLiteral("UPDATE Schueler SET MLock=:L WHERE ID=:I"), {{QStringLiteral("L"), true}, {QStringLiteral("I"), id}});
+        else if (fall == QLatin1String("versetzen"))
+            b.exec(QStringLiteral("UPDATE Schueler SET Klasse='4a', Stufe=4 WHERE ID=:I"), p);
+        else if (gruppe || fach || baustein)
+            b.exec(QStringLiteral("DELETE FROM %1 WHERE ID=:I").arg(w.tabelle), p);
+        else
+            SchuelerDelSIDCascade(b, id);
+        t.commit();
+        return true;
+    } catch (const db::Error &) {
+        return false;
+    }
+}
+
+const QStringList kFaelle{QStringLiteral("anderesFeld"), QStringLiteral("gleichesFeld"), QStringLiteral("sperren"),
+                          QStringLiteral("versetzen"), QStringLiteral("loeschen")};
+
+void zeilen(const QStringList &wege, const QStringList &faelle)
+{
+    zweiArbeitsplaetzeZeilen("weg", wege, faelle);
+}
+
+} // namespace
+
+class TestZweiArbeitsplaetze : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup()
+    {
+        TZeugnisRepository::NachDemLesen() = nullptr;
+        presenter().clear();
+        if (gProg)
+            gProg->ReadOnly = false;
+    }
+
+    // The record windows: only what the teacher changed is written, over the
+    // values as loaded and while the pupil is not locked; a refusal is said,
+    // and the typing stays in the window to be saved again.
+    void satzfenster_data()
+    {
+        zeilen({QStringLiteral("schuelerdaten"), QStringLiteral("erziehungsberechtigte"), QStringLiteral("gruppe"),
+                QStringLiteral("faecher"), QStringLiteral("textbausteine")},
+               kFaelle);
+    }
+    void satzfenster()
+    {
+        QFETCH(QString, weg);
+        QFETCH(QString, fall);
+        QFETCH(bool, server);
+        if (server)
+            KV_REQUIRE_PG();
+        Schule x(server ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
+        db::Connection &a = x.s.db();
+        const Weg w = wegDaten(weg);
+        const bool gruppe = w.tabelle == QLatin1String("PGruppen");
+        const bool fach = w.tabelle == QLatin1String("Faecher");
+        const bool baustein = w.tabelle == QLatin1String("Textbausteine");
+        if ((gruppe || fach || baustein) && (fall == QLatin1String("sperren") || fall == QLatin1String("versetzen"))) {
+            // A group, a subject or a text module has no lock and no class: nothing another machine could set or promote.
+            QVERIFY(!a.columnExists(w.tabelle, QStringLiteral("MLock")));
+            QVERIFY(!a.columnExists(w.tabelle, QStringLiteral("Klasse")));
+            return;
+        }
+        std::unique_ptr<db::Connection> b = zweiterArbeitsplatz(a);
+        const int id = gruppe ? x.gruppe : fach ? x.fach : baustein ? x.baustein : x.anna;
+
+        bool gespeichert = false;
+        QString angezeigt;
+        bool anderer = false;
+        if (weg == QLatin1String("schuelerdaten")) {
+            TfrmSchuelerdaten f(a);
+            f.Open(x.anna, {x.anna, x.ben}, true);
+            child(&f, "eOrt")->setText(w.getippt);
+            anderer = andererArbeitsplatz(*b, weg, fall, x);
+            gespeichert = f.SaveData();
+            angezeigt = child(&f, "eOrt")->text();
+        } else if (weg == QLatin1String("erziehungsberechtigte")) {
+            TfrmDatenErziehungsberechtigte g(a);
+            presenter().answerDialog([&](QDialog *d) {
+                auto *fenster = static_cast<TfrmDatenErziehungsberechtigte *>(d);
+                child(d, "eEB1Name")->setText(w.getippt);
+                anderer = andererArbeitsplatz(*b, weg, fall, x);
+                gespeichert = fenster->SaveData();
+                angezeigt = child(d, "eEB1Name")->text();
+                fenster->setMDataChanged(false);
+                return int(QDialog::Rejected);
+            });
+            g.execute(x.anna);
+        } else if (baustein) {
+            gTextbausteine->ASammlungID = 1;
+            gTextbausteine->ABausteinLoadID(x.baustein);
+            presenter().answerDialog([&](QDialog *d) {
+                auto *text = child<QPlainTextEdit>(d, "edText");
+                text->setPlainText(w.getippt);
+                anderer = andererArbeitsplatz(*b, weg, fall, x);
+                child<QPushButton>(d, "btnOK")->click();
+                gespeichert = d->result() == QDialog::Accepted && !d->isVisible();
+                angezeigt = text->toPlainText();
+                return int(QDialog::Rejected);
+            });
+            gTextbausteine->DLGTBEdit(x.baustein, false, nullptr);
+        } else if (fach) {
+            TfrmDLGFaecher f(a);
+            f.LoadGrid();
+            ui::StringGridModel *g = f.grid()->grid();
+            QCOMPARE(g->cell(1, TfrmDLGFaecher::ColKZ), QStringLiteral("DE"));
+            g->setCell(1, TfrmDLGFaecher::ColBez, w.getippt);
+            anderer = andererArbeitsplatz(*b, weg, fall, x);
+            gespeichert = f.SaveGrid();
+            angezeigt = g->cell(1, TfrmDLGFaecher::ColBez);
+        } else {
+            TfrmGruppe_Daten g(a);
+            presenter().answerDialog([&](QDialog *d) {
+                auto *fenster = static_cast<TfrmGruppe_Daten *>(d);
+                child<QPlainTextEdit>(d, "eBemerkung")->setPlainText(w.getippt);
+                anderer = andererArbeitsplatz(*b, weg, fall, x);
+                gespeichert = fenster->GruppeSpeichern();
+                angezeigt = child<QPlainTextEdit>(d, "eBemerkung")->toPlainText();
+                return int(QDialog::Rejected);
+            });
+            g.Execute(x.gruppe);
+        }
+        QVERIFY2(anderer, "the other machine could not save");
+
+        const QString gespeichertWert = x.wert(w.tabelle, w.spalte, id).toString();
+        if (fall == QLatin1String("anderesFeld")) {
+            QVERIFY(gespeichert);
+            QCOMPARE(gespeichertWert, w.getippt);
+            const QString andereSpalte = gruppe ? QStringLiteral("Bezeichnung")
+                                         : fach ? QStringLiteral("Kursbezeichnungen")
+                                         : baustein ? QStringLiteral("Fachbereich")
+                                                    : QStringLiteral("Strasse");
+            QCOMPARE(x.wert(w.tabelle, andereSpalte, id).toString(),
+                     gruppe ? QStringLiteral("AG Chor 2") : fach ? QStringLiteral("A,B")
+                     : baustein ? QStringLiteral("Sachunterricht") : QStringLiteral("Lindenweg 9"));
+        } else if (fall == QLatin1String("versetzen")) {
+            QVERIFY(gespeichert);
+            QCOMPARE(gespeichertWert, w.getippt);
+            QCOMPARE(x.wert(QStringLiteral("Schueler"), QStringLiteral("Klasse"), id).toString(), QStringLiteral("4a"));
+            QCOMPARE(x.wert(QStringLiteral("Schueler"), QStringLiteral("Stufe"), id).toInt(), 4);
+        } else {
+            QVERIFY(!gespeichert);
+            // Said, and the typing stays in the window.
+            QVERIFY(presenter().messageCount() > 0);
+            QVERIFY2(presenter().last().instruction == QLatin1String("Nicht gespeichert") ||
+                         presenter().last().instruction == QLatin1String("Gruppe nicht mehr vorhanden"),
+                     qPrintable(presenter().last().instruction));
+            QCOMPARE(angezeigt, w.getippt);
+            if (fall == QLatin1String("gleichesFeld")) {
+                QCOMPARE(gespeichertWert, w.anderswo);
+                QVERIFY(presenter().last().content.contains(
+                    QStringLiteral("Der Datensatz wurde von einem anderen Benutzer ge\u00E4ndert.")));
+            } else if (fall == QLatin1String("sperren")) {
+                QCOMPARE(gespeichertWert, w.geladen);
+                QVERIFY(x.wert(QStringLiteral("Schueler"), QStringLiteral("MLock"), id).toBool());
+            } else {
+                QCOMPARE(x.s.count(w.tabelle, QStringLiteral("ID=:I"), {{QStringLiteral("I"), id}}), 0);
+            }
+        }
+    }
+
+    // Creating a card over an existing one writes over the card as it was read:
+    // a save or a lock of the other machine holds, and the closing box names the pupil.
+    void zeugnisAnlegen_data() { zeilen({QStringLiteral("zeugnisanlegen")}, kFaelle); }
+    void zeugnisAnlegen()
+    {
+        QFETCH(QString, weg);
+        QFETCH(QString, fall);
+        QFETCH(bool, server);
+        if (server)
+            KV_REQUIRE_PG();
+        Schule x(server ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
+        db::Connection &a = x.s.db();
+        std::unique_ptr<db::Connection> b = zweiterArbeitsplatz(a);
+        const QString formular = x.s.folder().write(QStringLiteral("Formulare/Zeugnis GS 3.1.kvz"), karte(QString()));
+        const QByteArray vorher = x.wert(QStringLiteral("Zeugnisse"), QStringLiteral("Zeugnisdaten"), x.zAnna).toByteArray();
+
+        std::optional<bool> anderer;
+        TZeugnisRepository::NachDemLesen() = [&](int zid) {
+            if (zid == x.zAnna && !anderer)
+                anderer = andererArbeitsplatz(*b, weg, fall, x);
+        };
+        TfrmZeugnisseAnlegen w(a);
+        w.Vorbereiten(QStringLiteral("3a"));
+        w.SetZeugnisformular(formular);
+        presenter().answerButton(1);
+        const QList<TAnlegeErgebnis> erg = w.btExecuteClick();
+        QVERIFY(anderer.has_value());
+        TAnlegeErgebnis fuerAnna;
+        for (const TAnlegeErgebnis &e : erg)
+            if (e.ZID == x.zAnna)
+                fuerAnna = e;
+        const QString box = presenter().last().content;
+        const QByteArray nachher = x.wert(QStringLiteral("Zeugnisse"), QStringLiteral("Zeugnisdaten"), x.zAnna).toByteArray();
+
+        if (!*anderer) {
+            // This engine made the other machine wait until the run was done: nothing of it to lose.
+            QCOMPARE(fuerAnna.Status, TAnlegeStatus::Angelegt);
+            return;
+        }
+        if (fall == QLatin1String("anderesFeld") || fall == QLatin1String("versetzen")) {
+            QCOMPARE(fuerAnna.Status, TAnlegeStatus::Angelegt);
+            QVERIFY(nachher != vorher);
+            QCOMPARE(x.wert(QStringLiteral("Schueler"), QStringLiteral("Strasse"), x.anna).toString(),
+                     fall == QLatin1String("anderesFeld") ? QStringLiteral("Lindenweg 9") : QStringLiteral("Weg 1"));
+            if (fall == QLatin1String("versetzen"))
+                QCOMPARE(x.wert(QStringLiteral("Schueler"), QStringLiteral("Klasse"), x.anna).toString(), QStringLiteral("4a"));
+            return;
+        }
+        QVERIFY2(box.contains(QStringLiteral("Anna Albers")), qPrintable(box));
+        QVERIFY(!box.startsWith(QStringLiteral("F\u00FCr alle ausgew\u00E4hlten")));
+        if (fall == QLatin1String("gleichesFeld")) {
+            QCOMPARE(fuerAnna.Status, TAnlegeStatus::Geaendert);
+            QCOMPARE(bemerkung(nachher), QStringLiteral("Frau Berg: liest fl\u00FCssig"));
+        } else if (fall == QLatin1String("sperren")) {
+            QCOMPARE(fuerAnna.Status, TAnlegeStatus::Gesperrt);
+            QCOMPARE(nachher, vorher);
+        } else {
+            QVERIFY(fuerAnna.Status != TAnlegeStatus::Angelegt);
+            QCOMPARE(x.s.count(QStringLiteral("Zeugnisse"), QStringLiteral("SchuelerID=:P"), {{QStringLiteral("P"), x.anna}}), 0);
+        }
+    }
+
+    // The shared settings: the window shows what the other machine stored, and
+    // writes only what was changed here. The same key changed on both machines:
+    // the last save wins, on purpose (a setting has no owner to ask).
+    void einstellungen_data()
+    {
+        zeilen({QStringLiteral("einstellungen")},
+               {QStringLiteral("anderesFeld"), QStringLiteral("gleichesFeld letzte Speicherung gewinnt")});
+    }
+    void einstellungen()
+    {
+        QFETCH(QString, fall);
+        QFETCH(bool, server);
+        if (server)
+            KV_REQUIRE_PG();
+        Schule x(server ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
+        LoadDBSettings();
+        const QString hash = zlpassword::HashPassword(QStringLiteral("geheim"));
+        // Stored on the other machine after this one opened the school.
+        gOptions->WriteDBBool(QStringLiteral("PROGRAMM"), QStringLiteral("NotensammlungAUS"), true);
+        QString gewaehlt;
+        bool gezeigt = false;
+        presenter().answerDialog([&](QDialog *d) {
+            gezeigt = child<QCheckBox>(d, "cbNotensammlungAUS")->isChecked();
+            auto *format = child<QComboBox>(d, "cbDatumsformat");
+            format->setCurrentIndex((format->currentIndex() + 1) % format->count());
+            gewaehlt = format->currentText();
+            if (fall == QLatin1String("anderesFeld")) {
+                gOptions->WriteDBBool(QStringLiteral("PROGRAMM"), QStringLiteral("SchuelerRO"), true);
+                gOptions->WriteDBString(QStringLiteral("DATEI"), QStringLiteral("PWAdmin"), hash);
+            } else {
+                gOptions->WriteDBString(QStringLiteral("PROGRAMM"), QStringLiteral("Datumsformat"), QStringLiteral("yyyy-mm-dd"));
+            }
+            child<QPushButton>(d, "btOK")->click();
+            return d->result();
+        });
+        TfrmEinstellungen window;
+        QVERIFY(window.execute());
+        QVERIFY(gezeigt);
+        QCOMPARE(gOptions->ReadDBString(QStringLiteral("PROGRAMM"), QStringLiteral("Datumsformat"), QString()), gewaehlt);
+        QVERIFY(gOptions->ReadDBBool(QStringLiteral("PROGRAMM"), QStringLiteral("NotensammlungAUS"), false));
+        if (fall == QLatin1String("anderesFeld")) {
+            QVERIFY(gOptions->ReadDBBool(QStringLiteral("PROGRAMM"), QStringLiteral("SchuelerRO"), false));
+            QCOMPARE(gOptions->ReadDBString(QStringLiteral("DATEI"), QStringLiteral("PWAdmin"), QString()), hash);
+        }
+    }
+
+    // A card given to another pupil stays with him: the card window that still
+    // shows it under its old pupil cannot save it back there.
+    void zuordnungHaelt_data() { addEngineRows(); }
+    void zuordnungHaelt()
+    {
+        KV_ENGINE_ROW();
+        Schule x(serverRow() ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
+        db::Connection &a = x.s.db();
+        std::unique_ptr<db::Connection> b = zweiterArbeitsplatz(a);
+        TfrmZeugnis w(a);
+        w.Vorbereiten(x.zAnna);
+        const QByteArray gelesen = x.wert(QStringLiteral("Zeugnisse"), QStringLiteral("Zeugnisdaten"), x.zAnna).toByteArray();
+        const TKartenSchreibErgebnis e =
+            ZeugnisSchreiben(*b, x.zAnna, gelesen, gelesen, {{QStringLiteral("SchuelerID"), x.ben}}, true);
+        QVERIFY(e.geschrieben());
+        w.editor()->document()->setModified(true);
+        QVERIFY(!w.SaveZeugnis());
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Zeugnis nicht gespeichert"));
+        QCOMPARE(x.wert(QStringLiteral("Zeugnisse"), QStringLiteral("SchuelerID"), x.zAnna).toInt(), x.ben);
+    }
+
+    // The server connection breaks while a window is open: the save names the
+    // lost connection, never a damaged card or a missing pupil, offers to connect
+    // again with the stored login and then saves; declined, the typing stays.
+    void verbindungVerloren_data()
+    {
+        QTest::addColumn<QString>("weg");
+        QTest::addColumn<bool>("neuVerbinden");
+        for (const char *w : {"schuelerdaten", "zeugnisfenster"})
+            for (const bool neu : {true, false})
+                QTest::newRow(qPrintable(QLatin1String(w) + (neu ? QStringLiteral(" neu verbinden") : QStringLiteral(" abbrechen"))))
+                    << QString::fromLatin1(w) << neu;
+    }
+    void verbindungVerloren()
+    {
+        QFETCH(QString, weg);
+        QFETCH(bool, neuVerbinden);
+        KV_REQUIRE_PG();
+        Schule x(SchoolDatabase::Where::Server);
+        db::Connection &a = x.s.db();
+        std::unique_ptr<db::Connection> b = zweiterArbeitsplatz(a);
+        const int pid = a.scalar(QStringLiteral("SELECT pg_backend_pid()")).toInt();
+        const auto trennen = [&] {
+            b->scalar(QStringLiteral("SELECT pg_terminate_backend(:P)"), {{QStringLiteral("P"), pid}});
+        };
+        presenter().answerButton(neuVerbinden ? 1 : 2);
+        bool gespeichert = false;
+        bool getipptDa = false;
+        if (weg == QLatin1String("schuelerdaten")) {
+            TfrmSchuelerdaten f(a);
+            f.Open(x.anna, {x.anna}, true);
+            child(&f, "eOrt")->setText(QStringLiteral("K\u00F6ln"));
+            trennen();
+            gespeichert = f.SaveData();
+            getipptDa = child(&f, "eOrt")->text() == QStringLiteral("K\u00F6ln");
+        } else {
+            TfrmZeugnis w(a);
+            w.Vorbereiten(x.zAnna);
+            auto *liste = w.findChild<QListWidget *>(QStringLiteral("lbxFeldliste"));
+            QVERIFY(liste);
+            Q_EMIT liste->itemClicked(liste->findItems(QStringLiteral("Text_Bemerkungen"), Qt::MatchExactly).value(0));
+            QTest::keyClicks(w.editor(), QStringLiteral("liest gern "));
+            trennen();
+            gespeichert = w.SaveZeugnis();
+            getipptDa = w.editor()->isModified() || gespeichert;
+        }
+        bool gefragt = false;
+        for (const auto &s : presenter().shown()) {
+            QVERIFY2(!s.content.contains(QStringLiteral("besch\u00E4digt")) && !s.content.contains(QStringLiteral("L\u00F6schen Sie")),
+                     qPrintable(s.content));
+            QVERIFY2(!s.content.contains(QStringLiteral("nicht gefunden")), qPrintable(s.content));
+            if (s.instruction == QLatin1String("Verbindung zum Datenbankserver unterbrochen"))
+                gefragt = true;
+        }
+        QVERIFY(gefragt);
+        QCOMPARE(gespeichert, neuVerbinden);
+        QVERIFY(getipptDa);
+        if (weg == QLatin1String("schuelerdaten"))
+            QCOMPARE(x.wert(QStringLiteral("Schueler"), QStringLiteral("Ort"), x.anna).toString(),
+                     neuVerbinden ? QStringLiteral("K\u00F6ln") : QStringLiteral("Bonn"));
+        else
+            QCOMPARE(bemerkung(x.wert(QStringLiteral("Zeugnisse"), QStringLiteral("Zeugnisdaten"), x.zAnna).toByteArray())
+                         .contains(QStringLiteral("liest gern")),
+                     neuVerbinden);
+    }
+};
+
+KV_TEST_MAIN(TestZweiArbeitsplaetze)
+#include "tst_zweiarbeitsplaetze.moc"

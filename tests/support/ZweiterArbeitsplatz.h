@@ -1,0 +1,49 @@
+#pragma once
+// The other machine of a school shared by two: a connection of its own to the
+// same school database, which gives up quickly where the engine makes it wait
+// for the first machine.
+
+#include "core/fZLDBServerLoginDaten.h"
+#include "platform/db/Connection.h"
+#include "support/PgTestServer.h"
+
+#include <QStringList>
+#include <QTest>
+#include <memory>
+
+namespace kvtest {
+
+inline std::unique_ptr<db::Connection> zweiterArbeitsplatz(db::Connection &a)
+{
+    std::unique_ptr<db::Connection> b;
+    if (a.engine() == db::Engine::PostgreSQL) {
+        b = db::Connection::openServer(DBConnection.Login());
+        b->exec(QStringLiteral("SET lock_timeout = '3s'"));
+    } else {
+        b = a.isEncrypted() ? db::Connection::openFile(a.filePath(), db::KeyRequest{{a.key()}, {}})
+                            : db::Connection::openPlainFile(a.filePath());
+        b->scalar(QStringLiteral("PRAGMA busy_timeout = 200"));
+    }
+    return b;
+}
+
+// Rows of a table of roads against what the other machine does: columns
+// wegSpalte (the road), "fall" and "server", tagged "<road> <case> sqlite|postgres";
+// without a configured server the postgres rows are left out (not under CI).
+inline void zweiArbeitsplaetzeZeilen(const char *wegSpalte, const QStringList &wege, const QStringList &faelle)
+{
+    QTest::addColumn<QString>(wegSpalte);
+    QTest::addColumn<QString>("fall");
+    QTest::addColumn<bool>("server");
+    for (const bool server : {false, true}) {
+        if (server && !PgTestServer::available() && !PgTestServer::requiredByCi())
+            continue;
+        for (const QString &w : wege)
+            for (const QString &f : faelle)
+                QTest::newRow(qPrintable(w + QLatin1Char(' ') + f +
+                                         (server ? QStringLiteral(" postgres") : QStringLiteral(" sqlite"))))
+                    << w << f << server;
+    }
+}
+
+} // namespace kvtest
