@@ -12,7 +12,7 @@ PACKAGES=(
   # Qt's own dialogs, menus and buttons in German
   qt6-translations-l10n
   # storage and formats
-  libsqlcipher-dev libzip-dev zipcmp zipmerge ziptool libxlsxwriter-dev libfreexl-dev
+  libsqlcipher-dev libpq-dev libzip-dev zipcmp zipmerge ziptool libxlsxwriter-dev libfreexl-dev
   # password hashing (libcrypto) and the test server's TLS certificate (openssl)
   libssl-dev openssl
   # multi-page TIFF files of scanned documents

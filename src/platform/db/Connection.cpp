@@ -16,6 +16,7 @@
 #include <QTime>
 #include <algorithm>
 #include <atomic>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 namespace db {
@@ -442,62 +443,86 @@ bool changesRows(const QString &sql)
 
 } // namespace
 
+template <class Run>
+auto Connection::guarded(const QString &sql, Run &&run) -> decltype(run())
+{
+    refuseWhenLost(sql);
+    try {
+        return run();
+    } catch (const Error &e) {
+        noteFailure(e);
+        throw;
+    }
+}
+
 int Connection::exec(const QString &sql, const Params &params)
 {
-    if (!params.isEmpty() && changesRows(sql))
-        return preparedOnce(sql, params, Want::Rows).rows;
-    // The server cannot prepare savepoint statements; they go as text there.
-    if (params.isEmpty() && engine() == Engine::SQLite && isSavepointStatement(sql))
-        return preparedOnce(sql, params, Want::Rows).rows;
-    QSqlQuery q = prepared(sql, params);
-    return q.numRowsAffected();
+    return guarded(sql, [&] {
+        if (!params.isEmpty() && changesRows(sql))
+            return preparedOnce(sql, params, Want::Rows).rows;
+        // The server cannot prepare savepoint statements; they go as text there.
+        if (params.isEmpty() && engine() == Engine::SQLite && isSavepointStatement(sql))
+            return preparedOnce(sql, params, Want::Rows).rows;
+        QSqlQuery q = prepared(sql, params);
+        return q.numRowsAffected();
+    });
 }
 
 Rows Connection::query(const QString &sql, const Params &params)
 {
-    QSqlQuery q = prepared(sql, params);
-    return Rows::readAll(q, sql, engine());
+    return guarded(sql, [&] {
+        QSqlQuery q = prepared(sql, params);
+        return Rows::readAll(q, sql, engine());
+    });
 }
 
 Cursor Connection::stream(const QString &sql, const Params &params)
 {
-    QSqlQuery q = prepared(sql, params);
-    m_streaming = true;
-    return Cursor(*this, std::move(q), sql);
+    return guarded(sql, [&] {
+        QSqlQuery q = prepared(sql, params);
+        m_streaming = true;
+        return Cursor(*this, std::move(q), sql);
+    });
 }
 
 std::optional<QSqlRecord> Connection::firstRow(const QString &sql, const Params &params)
 {
-    // Kept only on SQLite and only with named columns: the server refuses a kept
-    // query whose table changed its columns, and the SQLite driver keeps the column
-    // count of the first preparation, which "*" would change after a new column.
-    if (!params.isEmpty() && engine() == Engine::SQLite && !sql.contains(QLatin1Char('*')))
-        return preparedOnce(sql, params, Want::FirstRow).first;
-    QSqlQuery q = prepared(sql, params);
-    if (q.next())
-        return q.record();
-    failIfBrokenOff(q, engine(), sql);
-    return std::nullopt;
+    return guarded(sql, [&]() -> std::optional<QSqlRecord> {
+        // Kept only on SQLite and only with named columns: the server refuses a kept
+        // query whose table changed its columns, and the SQLite driver keeps the column
+        // count of the first preparation, which "*" would change after a new column.
+        if (!params.isEmpty() && engine() == Engine::SQLite && !sql.contains(QLatin1Char('*')))
+            return preparedOnce(sql, params, Want::FirstRow).first;
+        QSqlQuery q = prepared(sql, params);
+        if (q.next())
+            return q.record();
+        failIfBrokenOff(q, engine(), sql);
+        return std::nullopt;
+    });
 }
 
 QVariant Connection::scalar(const QString &sql, const Params &params, const QVariant &defaultValue)
 {
-    QSqlQuery q = prepared(sql, params);
-    if (q.next())
-        return q.value(0);
-    failIfBrokenOff(q, engine(), sql);
-    return defaultValue;
+    return guarded(sql, [&] {
+        QSqlQuery q = prepared(sql, params);
+        if (q.next())
+            return q.value(0);
+        failIfBrokenOff(q, engine(), sql);
+        return defaultValue;
+    });
 }
 
 qint64 Connection::insert(const QString &sql, const Params &params)
 {
-    if (!params.isEmpty() && changesRows(sql)) {
-        const QVariant id = preparedOnce(sql, params, Want::Id).id;
+    return guarded(sql, [&]() -> qint64 {
+        if (!params.isEmpty() && changesRows(sql)) {
+            const QVariant id = preparedOnce(sql, params, Want::Id).id;
+            return id.isValid() ? id.toLongLong() : -1;
+        }
+        QSqlQuery q = prepared(sql, params);
+        const QVariant id = q.lastInsertId();
         return id.isValid() ? id.toLongLong() : -1;
-    }
-    QSqlQuery q = prepared(sql, params);
-    const QVariant id = q.lastInsertId();
-    return id.isValid() ? id.toLongLong() : -1;
+    });
 }
 
 QStringList Connection::splitScript(const QString &script)
@@ -727,11 +752,63 @@ QString Connection::cipherVersion()
     return handle ? readCipherVersion(handle) : QString();
 }
 
+void Connection::refuseWhenLost(const QString &sql) const
+{
+    if (m_depth > 0 && m_lost)
+        throw Error(m_lost->code(), m_lost->engineText(), sql);
+}
+
+bool Connection::engineInTransaction() const
+{
+    const QSqlDatabase db = database();
+    if (engine() == Engine::SQLite) {
+        sqlite3 *handle = handleOf(db);
+        return handle && sqlite3_get_autocommit(handle) == 0;
+    }
+    if (!db.isOpen() || !db.driver())
+        return false;
+    const QVariant v = db.driver()->handle();
+    // The driver names libpq's handle by its struct ("pg_conn*").
+    if (!v.isValid() || (qstrcmp(v.typeName(), "PGconn*") != 0 && qstrcmp(v.typeName(), "pg_conn*") != 0))
+        return false;
+    PGconn *handle = *static_cast<PGconn *const *>(v.constData());
+    if (!handle || PQstatus(handle) != CONNECTION_OK)
+        return false;
+    switch (PQtransactionStatus(handle)) {
+    case PQTRANS_ACTIVE:
+    case PQTRANS_INTRANS:
+        return true;
+    case PQTRANS_INERROR:
+        // Aborted: only a rollback to a savepoint brings it back.
+        return m_savepoints > 0;
+    default:
+        return false;
+    }
+}
+
+void Connection::noteFailure(const Error &cause)
+{
+    if (m_depth <= 0 || m_lost || engineInTransaction())
+        return;
+    // The reason in the user's words where it is known; a lost server stays a lost
+    // server, so that the program closes the database as it does for one.
+    QString reason = cause.message();
+    if (engine() == Engine::SQLite && cause.code() == ErrorCode::DiskFull)
+        reason = whyNotWritten(m_path, SQLITE_FULL, cause.engineText());
+    if (reason.isEmpty())
+        reason = cause.engineText();
+    const bool serverGone = cause.code() == ErrorCode::ConnectionLost || cause.code() == ErrorCode::NoServer;
+    m_lost.emplace(serverGone ? ErrorCode::ConnectionLost : ErrorCode::TransactionLost, reason, cause.statement());
+}
+
 void Connection::begin()
 {
     refuseWhileStreaming(QStringLiteral("BEGIN"));
+    refuseWhenLost(QStringLiteral("BEGIN"));
     if (m_depth == 0) {
         m_rollbackOnly = false;
+        m_lost.reset();
+        m_savepoints = 0;
         QSqlDatabase db = database();
         if (!db.transaction())
             fail(db.lastError(), QStringLiteral("BEGIN"));
@@ -743,8 +820,19 @@ void Connection::commit()
 {
     if (m_depth <= 0)
         throw Error(ErrorCode::General, QStringLiteral("COMMIT ohne Transaktion"));
-    if (--m_depth > 0)
+    if (--m_depth > 0) {
+        refuseWhenLost(QStringLiteral("COMMIT"));
         return;
+    }
+    if (m_lost) {
+        const Error lost(m_lost->code(), m_lost->engineText(), QStringLiteral("COMMIT"));
+        // The server keeps an aborted transaction open until it is rolled back.
+        if (engineInTransaction() || engine() == Engine::PostgreSQL)
+            database().rollback();
+        m_lost.reset();
+        m_rollbackOnly = false;
+        throw lost;
+    }
     refuseWhileStreaming(QStringLiteral("COMMIT"));
     QSqlDatabase db = database();
     if (m_rollbackOnly) {
@@ -767,8 +855,38 @@ void Connection::rollback()
         m_rollbackOnly = true;
         return;
     }
-    database().rollback();
+    if (!m_lost || engineInTransaction() || engine() == Engine::PostgreSQL)
+        database().rollback();
+    m_lost.reset();
     m_rollbackOnly = false;
+}
+
+void Connection::openSavepoint()
+{
+    if (m_depth <= 0)
+        throw Error(ErrorCode::General, QStringLiteral("SAVEPOINT ohne Transaktion"));
+    exec(QStringLiteral("SAVEPOINT ") + savepointName());
+    ++m_savepoints;
+}
+
+void Connection::closeSavepoint(bool keep)
+{
+    const QString &name = savepointName();
+    if (keep) {
+        // A failed release leaves the savepoint open, for its guard to roll back to.
+        exec(QStringLiteral("RELEASE SAVEPOINT ") + name);
+        --m_savepoints;
+        return;
+    }
+    try {
+        if (!m_lost) {
+            exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name);
+            exec(QStringLiteral("RELEASE SAVEPOINT ") + name);
+        }
+    } catch (const Error &) {
+        // The connection is gone or the transaction lost; the enclosing commit says so.
+    }
+    --m_savepoints;
 }
 
 Transaction::Transaction(Connection &connection) : m_connection(connection)
@@ -790,28 +908,19 @@ void Transaction::commit()
 
 Savepoint::Savepoint(Connection &connection) : m_connection(connection)
 {
-    if (m_connection.transactionDepth() <= 0)
-        throw Error(ErrorCode::General, QStringLiteral("SAVEPOINT ohne Transaktion"));
-    m_name = savepointName();
-    m_connection.exec(QStringLiteral("SAVEPOINT ") + m_name);
+    m_connection.openSavepoint();
 }
 
 Savepoint::~Savepoint()
 {
-    if (m_done)
-        return;
-    try {
-        m_connection.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_name);
-        m_connection.exec(QStringLiteral("RELEASE SAVEPOINT ") + m_name);
-    } catch (const Error &) {
-        // The connection is gone; the enclosing transaction fails on its own.
-    }
+    if (!m_done)
+        m_connection.closeSavepoint(false);
 }
 
 void Savepoint::release()
 {
+    m_connection.closeSavepoint(true);
     m_done = true;
-    m_connection.exec(QStringLiteral("RELEASE SAVEPOINT ") + m_name);
 }
 
 }  // namespace db

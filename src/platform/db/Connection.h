@@ -101,10 +101,17 @@ public:
     QString key() const { return m_key; }
 
     // Transactions nest: only the outermost commits; a rollback anywhere rolls back all.
+    // The engine may end a transaction by itself (a full disk, an I/O error, lack of
+    // memory, a lost server; on the server also a failed statement outside any
+    // savepoint): after every failure inside a transaction the engine is asked
+    // whether it still stands. Once it does not, every later statement, savepoint
+    // and nested transaction of it throws TransactionLost, and so does every commit
+    // up to the outermost, so that nothing is kept by halves.
     void begin();
     void commit();
     void rollback();
     int transactionDepth() const { return m_depth; }
+    bool transactionLost() const { return m_lost.has_value(); }
 
     // The SQLite handle (sqlite3*), for backups and collations; nullptr on PostgreSQL.
     void *sqliteHandle() const;
@@ -138,6 +145,15 @@ private:
     void forgetStatements();
     void sessionSettings();
     [[noreturn]] void fail(const QSqlError &error, const QString &sql) const;
+    // Runs one statement of the public API; a failure inside a transaction asks the
+    // engine whether the transaction still stands.
+    template <class Run> auto guarded(const QString &sql, Run &&run) -> decltype(run());
+    void refuseWhenLost(const QString &sql) const;
+    void noteFailure(const Error &cause);
+    bool engineInTransaction() const;
+    friend class Savepoint;
+    void openSavepoint();
+    void closeSavepoint(bool keep);
     bool tryKey(const QString &key);
     void openHandle(bool readOnly);
 
@@ -148,6 +164,8 @@ private:
     bool m_readOnly = false;
     int m_depth = 0;
     bool m_rollbackOnly = false;
+    int m_savepoints = 0;        // savepoints open in the transaction
+    std::optional<Error> m_lost;  // why the engine ended the open transaction
     bool m_streaming = false;  // a Cursor is reading
     // Changing statements with parameters, kept prepared: rows written one by one
     // (imports, exchange files) run the same statement thousands of times. Keyed
@@ -172,7 +190,7 @@ private:
 // One step inside a transaction that may fail on its own, leaving the rest of the
 // change intact: on PostgreSQL a failed statement otherwise aborts the whole
 // transaction. Rolls back to its start on destruction unless released.
-// Throws when no transaction is open.
+// Throws when no transaction is open or the open one was lost.
 class Savepoint {
 public:
     explicit Savepoint(Connection &connection);
@@ -183,7 +201,6 @@ public:
 
 private:
     Connection &m_connection;
-    QString m_name;
     bool m_done = false;
 };
 

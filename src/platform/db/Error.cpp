@@ -24,6 +24,7 @@ const Rule kRules[] = {
     {Engine::SQLite, "8", "", ErrorCode::ReadOnly},        // SQLITE_READONLY
     {Engine::SQLite, "10", "", ErrorCode::AccessDenied},   // SQLITE_IOERR
     {Engine::SQLite, "11", "", ErrorCode::Damaged},        // SQLITE_CORRUPT
+    {Engine::SQLite, "13", "", ErrorCode::DiskFull},       // SQLITE_FULL
     {Engine::SQLite, "14", "", ErrorCode::AccessDenied},   // SQLITE_CANTOPEN
     {Engine::SQLite, "23", "", ErrorCode::AccessDenied},   // SQLITE_AUTH
     {Engine::SQLite, "26", "", ErrorCode::WrongKey},       // SQLITE_NOTADB: wrong key or no database
@@ -39,6 +40,7 @@ const Rule kRules[] = {
     {Engine::PostgreSQL, "40001", "", ErrorCode::RecordChanged},
     {Engine::PostgreSQL, "40P01", "", ErrorCode::TableLocked},
     {Engine::PostgreSQL, "23505", "", ErrorCode::DuplicateKey},
+    {Engine::PostgreSQL, "53100", "", ErrorCode::DiskFull},
     {Engine::PostgreSQL, "57P01", "", ErrorCode::ConnectionLost},
     {Engine::PostgreSQL, "08", "", ErrorCode::ConnectionLost},  // class 08: connection exception
     // libpq connection failures carry no SQLSTATE
@@ -163,6 +165,11 @@ QString Error::message() const
         return QStringLiteral("Verbindung zum Datenbankserver unterbrochen");
     case ErrorCode::Cancelled:
         return QStringLiteral("Abgebrochen");
+    case ErrorCode::DiskFull:
+        return QStringLiteral("Auf dem Datenträger ist nicht genug Platz frei.");
+    case ErrorCode::TransactionLost:
+        return QStringLiteral("Die Datenbank hat die Änderung abgebrochen und ganz zurückgenommen; nichts davon "
+                              "wurde gespeichert. Grund: ") + m_engineText;
     case ErrorCode::General:
         break;
     }

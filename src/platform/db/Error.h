@@ -28,6 +28,8 @@ enum class ErrorCode {
     NewerVersion,        // written by a newer program
     ConnectionLost,      // server connection broke during work
     Cancelled,           // the user cancelled a prompt
+    DiskFull,            // no room left on the disk (or the file's size limit reached)
+    TransactionLost,     // the engine ended the open transaction: nothing of it is kept
 };
 
 class Error : public std::exception {

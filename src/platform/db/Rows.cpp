@@ -133,6 +133,11 @@ bool Cursor::next()
     const Engine engine = m_connection->engine();
     try {
         failIfBrokenOff(m_query, engine, m_sql);
+    } catch (const Error &e) {
+        Connection *connection = m_connection;
+        close();
+        connection->noteFailure(e);
+        throw;
     } catch (...) {
         close();
         throw;

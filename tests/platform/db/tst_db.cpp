@@ -308,6 +308,100 @@ private slots:
                                      QStringLiteral("Ella")}));
     }
 
+    // The engine ends a transaction by itself: the file engine on a full disk, the
+    // server after a failed statement outside any savepoint or when the connection
+    // goes. From then on nothing of the transaction runs, no savepoint starts a new
+    // one behind its back, every commit up to the outermost says it was lost, and
+    // nothing of it is kept.
+    void lostTransactionStaysLost_data()
+    {
+        QTest::addColumn<QString>("fall");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("full disk sqlite") << QStringLiteral("sqlite voll") << int(ErrorCode::TransactionLost);
+        QTest::newRow("aborted postgres") << QStringLiteral("pg abgebrochen") << int(ErrorCode::TransactionLost);
+        QTest::newRow("connection gone postgres") << QStringLiteral("pg getrennt") << int(ErrorCode::ConnectionLost);
+    }
+    void lostTransactionStaysLost()
+    {
+        QFETCH(QString, fall);
+        QFETCH(int, expected);
+        const bool server = fall.startsWith(QLatin1String("pg"));
+        if (server)
+            KV_REQUIRE_PG();
+        std::unique_ptr<Connection> c;
+        if (server) {
+            m_pg = std::make_unique<kvtest::PgTestDatabase>();
+            c = Connection::openServer(m_pg->login());
+        } else {
+            m_folder = std::make_unique<kvtest::CaseFolder>();
+            c = Connection::openFile(m_folder->file(QStringLiteral("voll.db")), KeyRequest{{QStringLiteral("k1")}, {}});
+        }
+        createTable(*c, defs()[0]);
+        const QString insert = QStringLiteral("INSERT INTO Kinder (Vorname, Geburtsdatum, Text) VALUES (:v, '2015-02-01', :t)");
+        c->exec(insert, {{"v", QStringLiteral("Alt")}, {"t", QString()}});
+        if (!server)
+            c->exec(QStringLiteral("PRAGMA max_page_count = %1")
+                        .arg(c->scalar(QStringLiteral("PRAGMA page_count")).toInt() + 4));
+        const QString big(3000, QLatin1Char('x'));
+        int failedRows = 0;
+        {
+            Transaction outer(*c);
+            c->exec(insert, {{"v", QStringLiteral("Anna")}, {"t", QString()}});
+            Transaction inner(*c);
+            // A saver that catches one row's error and goes on.
+            for (int i = 0; i < 40; ++i) {
+                try {
+                    if (fall == QLatin1String("pg abgebrochen") && i == 3) {
+                        c->exec(insert, {{"v", QStringLiteral("Anna")}, {"t", QString()}});  // no savepoint around it
+                        continue;
+                    }
+                    if (fall == QLatin1String("pg getrennt") && i == 3) {
+                        auto other = Connection::openServer(m_pg->login());
+                        other->scalar(QStringLiteral("SELECT pg_terminate_backend(:p)"),
+                                      {{"p", c->scalar(QStringLiteral("SELECT pg_backend_pid()"))}});
+                    }
+                    Savepoint row(*c);
+                    c->exec(insert, {{"v", QStringLiteral("Kind %1").arg(i)}, {"t", server ? QString() : big}});
+                    row.release();
+                } catch (const Error &) {
+                    ++failedRows;
+                }
+            }
+            QVERIFY(c->transactionLost());
+            QVERIFY(failedRows > 10);  // every row after the loss failed
+            try {
+                Savepoint afterwards(*c);
+                QFAIL("a savepoint started in a lost transaction");
+            } catch (const Error &e) {
+                QCOMPARE(int(e.code()), expected);
+            }
+            try {
+                inner.commit();
+                QFAIL("an inner commit of a lost transaction succeeded");
+            } catch (const Error &e) {
+                QCOMPARE(int(e.code()), expected);
+            }
+            try {
+                outer.commit();
+                QFAIL("a lost transaction committed");
+            } catch (const Error &e) {
+                QCOMPARE(int(e.code()), expected);
+                QVERIFY(!e.message().isEmpty());
+            }
+        }
+        QCOMPARE(c->transactionDepth(), 0);
+        QVERIFY(!c->transactionLost());
+        if (server && fall == QLatin1String("pg getrennt"))
+            c = Connection::openServer(m_pg->login());
+        else if (!server)
+            c->exec(QStringLiteral("PRAGMA max_page_count = 1073741823"));
+        QCOMPARE(c->scalar(QStringLiteral("SELECT COUNT(*) FROM Kinder")).toInt(), 1);  // only the row from before
+        Transaction again(*c);  // the connection works on
+        c->exec(insert, {{"v", QStringLiteral("Neu")}, {"t", big}});
+        again.commit();
+        QCOMPARE(c->scalar(QStringLiteral("SELECT COUNT(*) FROM Kinder")).toInt(), 2);
+    }
+
     void mapsDuplicateKey_data() { kvtest::addEngineRows(); }
     void mapsDuplicateKey()
     {
