@@ -74,6 +74,25 @@ bool istDatumsformat(int id, const QHash<int, QString> &eigene)
     return muster.contains(u'd') || muster.contains(u'y');
 }
 
+// A cell's text stores characters XML cannot carry (a carriage return, say) as
+// "_xHHHH_", and a literal "_xHHHH_" with its underscore as "_x005F_".
+QString entschluesselt(const QString &text)
+{
+    if (!text.contains(QLatin1String("_x")))
+        return text;
+    static const QRegularExpression code(QStringLiteral("_x([0-9A-Fa-f]{4})_"));
+    QString out;
+    qsizetype von = 0;
+    for (QRegularExpressionMatchIterator it = code.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out += QStringView(text).mid(von, m.capturedStart() - von);
+        out += QChar(char16_t(m.captured(1).toUShort(nullptr, 16)));
+        von = m.capturedEnd();
+    }
+    out += QStringView(text).mid(von);
+    return out;
+}
+
 QString text(QXmlStreamReader &x)
 {
     // The text of a string item: one <t> or rich runs of them; phonetic hints left out.
@@ -92,7 +111,7 @@ QString text(QXmlStreamReader &x)
             --tiefe;
         }
     }
-    return out;
+    return entschluesselt(out);
 }
 
 bool leseXlsx(const QString &path, const QString &sheetName, SheetRows &rows, QString *error, const SheetLimits &limits,
@@ -217,8 +236,10 @@ bool leseXlsx(const QString &path, const QString &sheetName, SheetRows &rows, QS
             zelltext = geteilt.at(i);
         } else if (typ == QLatin1String("b")) {
             zelltext = wert == QLatin1String("1") ? QStringLiteral("WAHR") : QStringLiteral("FALSCH");
-        } else if (inline_ || typ == QLatin1String("str") || typ == QLatin1String("e")) {
+        } else if (inline_) {
             zelltext = wert;
+        } else if (typ == QLatin1String("str") || typ == QLatin1String("e")) {
+            zelltext = entschluesselt(wert);
         } else {
             bool zahl = false;
             const double d = wert.toDouble(&zahl);

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <xlsxwriter.h>
@@ -92,7 +93,21 @@ bool SheetWriter::save(const QString &fileName, QString *error) const
                 lxw_datetime value{date.year(), date.month(), date.day(), 0, 0, 0};
                 worksheet_write_datetime(sheet, lxw_row_t(r), lxw_col_t(c), &value, dateFormat);
             } else {
-                worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c), text.toUtf8().constData(), nullptr);
+                // A literal "_xHHHH_" would be read back as the character it names:
+                // its underscore is written as "_x005F_".
+                static const QRegularExpression code(QStringLiteral("_(?=x[0-9A-Fa-f]{4}_)"));
+                QString escaped = text;
+                escaped.replace(code, QStringLiteral("_x005F_"));
+                const lxw_error rc = worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c),
+                                                            escaped.toUtf8().constData(), nullptr);
+                if (rc != LXW_NO_ERROR) {
+                    workbook_close(book);
+                    return fail(error, fileName,
+                                QStringLiteral("Zelle %1 in Zeile %2: %3")
+                                    .arg(c + 1)
+                                    .arg(r + 1)
+                                    .arg(QString::fromUtf8(lxw_strerror(rc))));
+                }
             }
         }
     }

@@ -42,6 +42,42 @@ private Q_SLOTS:
         QVERIFY(!formats::readSheet(datei, QString(), gelesen, &fehler, formats::SheetLimits{3, 10}));
     }
 
+    // Each value comes back exactly: line breaks the file stores as "_x000D_", a
+    // text that looks like such a code, letters of any script, quotes and
+    // separators, the longest text a cell holds. A longer one is refused, named.
+    void werteKommenZurueck_data()
+    {
+        QTest::addColumn<QString>("wert");
+        QTest::addColumn<bool>("passt");
+        QTest::newRow("CR LF") << QStringLiteral("liest z\u00FCgig.\r\nRechnet sicher.\r") << true;
+        QTest::newRow("Code als Text") << QStringLiteral("_x0041_ und _x005F_x000D_ und _X_x12G4_") << true;
+        QTest::newRow("Schriften") << QStringLiteral("Y\u0131lmaz, Ay\u015Fe \u00C7a\u011Fla; \u0141\u0119cka \u00D6zt\u00FCrk \u00DF")
+                                   << true;
+        QTest::newRow("Zeichen") << QStringLiteral("\"zitiert\"; a,b\tc <d> & 'e'") << true;
+        QTest::newRow("leer") << QString() << true;
+        QTest::newRow("lang") << QString(32767, u'\u00E4') << true;
+        QTest::newRow("zu lang") << QString(32768, u'x') << false;
+    }
+    void werteKommenZurueck()
+    {
+        QFETCH(QString, wert);
+        QFETCH(bool, passt);
+        kvtest::CaseFolder folder;
+        const QString datei = folder.file(QStringLiteral("w.xlsx"));
+        const formats::SheetRows zeilen = {{QStringLiteral("Kopf"), wert, QStringLiteral("Ende")}};
+        QString fehler;
+        QCOMPARE(formats::writeSheet(datei, QStringLiteral("T"), zeilen, {}, &fehler), passt);
+        if (!passt) {
+            QVERIFY2(fehler.contains(QLatin1String("Zeile 1")), qPrintable(fehler));
+            QVERIFY(!QFile::exists(datei));
+            return;
+        }
+        formats::SheetRows gelesen;
+        QVERIFY2(formats::readSheet(datei, QString(), gelesen, &fehler), qPrintable(fehler));
+        QCOMPARE(gelesen.value(0).value(1), wert);
+        QCOMPARE(gelesen.value(0).value(2), QStringLiteral("Ende"));
+    }
+
     void keineTabelle()
     {
         kvtest::CaseFolder folder;
