@@ -1,10 +1,12 @@
 #pragma once
 // The program's date field: "dd.MM.yyyy" with a calendar to drop down, and a
-// typed date taken as typed. Qt's date field moves on to the next part by itself
-// once a part is full ("31" of the day), so the "." typed next would skip the
-// month; here a separator right after such a move is taken as the move itself,
-// and a whole date typed in one go is the date, also where a part on its way did
-// not fit (day 31 typed while the field still shows November).
+// typed date taken as typed. Qt's date field edits one part at a time from where
+// the cursor stands, so a date typed after a click lands in the year, a day 31
+// is bent to the shown month and a second date typed over the first mixes with
+// it. Here the digits and separators typed are held as typed and shown as they
+// come; the date is taken once they make a whole date, or on Enter or leaving
+// the field. A day alone, or a day and month, keep the shown month and year.
+// What is no date leaves the field's date as it was.
 
 #include <QDate>
 #include <QDateEdit>
@@ -16,15 +18,21 @@ class DateEdit : public QDateEdit {
 public:
     explicit DateEdit(QWidget *parent = nullptr);
 
+    // The date a typed text stands for, with the month and year of shown where the
+    // text leaves them out ("3", "3.9", "0309"); invalid when the text is no date.
+    static QDate typedDate(const QString &typed, const QDate &shown);
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
+    // Ends a typing: a typed date becomes the field's date; the field then shows its date.
     void takeTypedDate();
-    bool m_movedOn = false;  // the last digit filled its part and moved on
-    QString m_typed;         // digits and separators typed since entering the field
+    void showTyped();
+    QString m_typed;  // digits and separators typed since the last date was taken
 };
 
 // Every date field of the program comes from here.
