@@ -4,6 +4,7 @@
 #include "core/ZLFiles.h"
 #include "core/ZLProg.h"
 #include "exchange/ZLDatenaustauschDB.h"
+#include "exchange/ZLZeilenstrom.h"
 #include "grades/ZLNotensammlungZeugnis.h"
 #include "platform/db/Connection.h"
 #include "platform/wp/Document.h"
@@ -39,16 +40,15 @@ QString text(const QSqlRecord &r, const char *spalte)
     return r.value(QLatin1String(spalte)).toString();
 }
 
-// The rows of a statement, read at once: counts come first in several log lines.
-QList<QSqlRecord> zeilen(db::Connection &c, const QString &sql, const db::Params &p)
+// The rows of a statement, a batch at a time as they are walked; the count is
+// known at once, for the log lines that come first. The statement's last ORDER BY
+// column tells its rows apart ("z.ID").
+TZeilenBereich<QSqlRecord> zeilen(db::Connection &c, const QString &sql, const db::Params &p)
 {
-    QList<QSqlRecord> out;
-    db::Rows q = c.query(sql, p);
-    while (q.next())
-        out << q.record();
-    return out;
+    const QString schluessel = sql.section(QLatin1Char(','), -1).section(QLatin1Char(' '), -1).trimmed();
+    return TZeilenBereich<QSqlRecord>(std::make_unique<TZeilenstrom>(c, sql, p, schluessel),
+                                      [](const db::Rows &r) { return r.record(); });
 }
-
 
 } // namespace
 
@@ -194,7 +194,7 @@ bool TDatenaustauschExport::zeile(const TAustauschTabelle &tabelle, const QVaria
         return false;
     }
     ++FGeschrieben;
-    if (!logZeile.isEmpty())
+    if (!logZeile.isEmpty() && FZeilen.aufnehmen())
         log(logZeile);
     return true;
 }
@@ -266,7 +266,11 @@ bool TDatenaustauschExport::WriteExchangeFile(const QString &fileName, const QSt
         try {
             db::Transaction tr(*FDatei);
             FGeschrieben = 0;
-            if ((this->*teil.schreiber)())
+            FZeilen.neu();
+            const bool geschrieben = (this->*teil.schreiber)();
+            if (!FZeilen.schluss().isEmpty())
+                log(FZeilen.schluss());
+            if (geschrieben)
                 log(QStringLiteral("* ") + QString::fromUtf8(teil.name) + QStringLiteral(" gespeichert (") +
                     QString::number(FGeschrieben) + QLatin1Char(')'));
             tr.commit();
@@ -354,7 +358,7 @@ void TDatenaustauschExport::WriteExchangeFileInfo(const QString &fileName)
     log(QStringLiteral("Dateiinfo gespeichert"));
 }
 
-bool TDatenaustauschExport::auswaehlen(QList<QSqlRecord> &rows, const QString &sql, const db::Params &p,
+bool TDatenaustauschExport::auswaehlen(TZeilenBereich<QSqlRecord> &rows, const QString &sql, const db::Params &p,
                                        const QString &fehler, const QString &leer)
 {
     try {
@@ -401,7 +405,7 @@ void TDatenaustauschExport::schuelerKopie(db::Params &w, const QSqlRecord &r)
 
 bool TDatenaustauschExport::ExportEinstellungen()
 {
-    QList<QSqlRecord> rows;
+    TZeilenBereich<QSqlRecord> rows;
     if (!auswaehlen(
             rows,
             QStringLiteral(
@@ -430,7 +434,7 @@ bool TDatenaustauschExport::ExportEinstellungen()
 
 bool TDatenaustauschExport::ExportFaecher()
 {
-    QList<QSqlRecord> rows;
+    TZeilenBereich<QSqlRecord> rows;
     if (!auswaehlen(rows, QStringLiteral("SELECT * FROM Faecher ORDER BY Gruppe, POS, ID"), {},
                     QStringLiteral("Keine Einträge in der Fächertabelle vorhanden")))
         return false;
@@ -492,7 +496,7 @@ bool TDatenaustauschExport::ExportFormulare()
 bool TDatenaustauschExport::ExportSchueler()
 {
     db::Params p;
-    QList<QSqlRecord> rows;
+    TZeilenBereich<QSqlRecord> rows;
     const bool gelesen = auswaehlen(rows,
                                     QStringLiteral("SELECT * FROM Schueler WHERE ID IS NOT NULL") +
                                         filter(QString(), p) + QStringLiteral(" ORDER BY Name, Vorname, ID"),
@@ -545,7 +549,7 @@ bool TDatenaustauschExport::ExportZeugnisse()
         p.insert(QStringLiteral("Halbjahr"), FHJ);
     }
     sql += QStringLiteral(" AND z.SchuelerID=s.ID ORDER BY s.Name, s.Vorname, z.Schuljahr, z.Halbjahr, z.ID");
-    QList<QSqlRecord> rows;
+    TZeilenBereich<QSqlRecord> rows;
     if (!auswaehlen(rows, sql, p, QStringLiteral("Fehler bei Auswahl der Zeugnisse")))
         return false;
     const QString auswahl = QStringLiteral("Schulform: ") + FSchulform + QStringLiteral(" Stufe: ") +
@@ -598,7 +602,7 @@ bool TDatenaustauschExport::ExportNotensammlung()
             " FROM Schueler s, Notensammlung n WHERE n.SJ=:SJ AND n.HJ=:HJ") +
         filter(QStringLiteral("s"), p) +
         QStringLiteral(" AND n.SchuelerID=s.ID ORDER BY s.Name, s.Vorname, n.FachKZ, n.ID");
-    QList<QSqlRecord> rows;
+    TZeilenBereich<QSqlRecord> rows;
     if (!auswaehlen(rows, sql, p, QStringLiteral("Fehler bei Auswahl der Notensammlung"),
                     QStringLiteral("Keine Einträge in der Notensammlung vorhanden")))
         return false;
@@ -638,7 +642,7 @@ bool TDatenaustauschExport::ExportZeugnisdaten()
                        " WHERE z.ID IS NOT NULL AND z.Schuljahr=:Schuljahr AND z.Halbjahr=:Halbjahr") +
         filter(QStringLiteral("s"), p) +
         QStringLiteral(" AND z.Formulartyp=:FormularTyp ORDER BY s.Name, s.Vorname, z.ID");
-    QList<QSqlRecord> rows;
+    TZeilenBereich<QSqlRecord> rows;
     if (!auswaehlen(rows, sql, p, QStringLiteral("Fehler bei Auswahl der Zeugnisdaten"),
                     QStringLiteral("Keine Zeugnisdaten vorhanden")))
         return false;
@@ -695,7 +699,7 @@ bool TDatenaustauschExport::ExportDokumente()
         QStringLiteral("SELECT d.*, s.ID AS SID, s.Name AS SName, s.Vorname AS SVorname,"
                        " s.Geburtsdatum AS SGebdatum FROM Dokumente d, Schueler s WHERE d.ID IS NOT NULL") +
         filter(QStringLiteral("s"), p) + QStringLiteral(" AND d.PID=s.ID ORDER BY s.Name, s.Vorname, d.ID");
-    QList<QSqlRecord> rows;
+    TZeilenBereich<QSqlRecord> rows;
     if (!auswaehlen(rows, sql, p, QStringLiteral("Fehler bei der Auswahl der Dokumenten"),
                     QStringLiteral("Keine Einträge in der Dokumentensammlung vorhanden")))
         return false;
@@ -723,7 +727,7 @@ bool TDatenaustauschExport::ExportFehlzeiten()
                        " s.Geburtsdatum AS SGebdatum FROM Schueler s, Fehlzeiten f WHERE f.ID IS NOT NULL") +
         filter(QStringLiteral("s"), p) +
         QStringLiteral(" AND f.SchuelerID=s.ID ORDER BY s.Name, s.Vorname, f.Datum, f.ID");
-    QList<QSqlRecord> rows;
+    TZeilenBereich<QSqlRecord> rows;
     if (!auswaehlen(rows, sql, p, QStringLiteral("Fehler bei der Auswahl der Fehlzeiten"),
                     QStringLiteral("Keine Einträge in der Fehlzeitenverwaltung vorhanden")))
         return false;
@@ -748,7 +752,7 @@ bool TDatenaustauschExport::ExportFehlzeiten()
 
 bool TDatenaustauschExport::ExportTextbausteine()
 {
-    QList<QSqlRecord> rows;
+    TZeilenBereich<QSqlRecord> rows;
     try {
         rows = zeilen(FSchule,
                       QStringLiteral("SELECT * FROM Textbausteine ORDER BY SammlungID, GruppeID, Nummer, ID"),

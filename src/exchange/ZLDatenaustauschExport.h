@@ -7,10 +7,12 @@
 #include <QVariantMap>
 #include <functional>
 
+#include "exchange/ZLZeilenstrom.h"
 #include "platform/db/Fwd.h"
 
 class QSqlRecord;
 struct TAustauschTabelle;
+
 
 // The parts a file can carry (the switches of the export page).
 struct TAustauschTeile {
@@ -102,10 +104,11 @@ private:
     bool ExportDokumente();
     bool ExportFehlzeiten();
     bool ExportTextbausteine();
-    // A part's records from the school. False, with fehler in the log, when the
-    // selection failed; also, with leer in the log, when it found none (an empty
-    // leer lets an empty selection through).
-    bool auswaehlen(QList<QSqlRecord> &rows, const QString &sql, const QVariantMap &p, const QString &fehler,
+    // A part's records from the school, read a batch at a time as they are walked;
+    // the last column of the statement's ORDER BY tells them apart. False, with
+    // fehler in the log, when the selection failed; also, with leer in the log,
+    // when it found none (an empty leer lets an empty selection through).
+    bool auswaehlen(TZeilenBereich<QSqlRecord> &rows, const QString &sql, const QVariantMap &p, const QString &fehler,
                     const QString &leer = QString());
     // The pupil's copy on a row of another table: SNAME, SVORNAME, SGESCHLECHT,
     // SGEBDATUM and SGEBORT from the record's Name, Vorname, ...
@@ -121,4 +124,5 @@ private:
     db::Connection &FSchule;
     db::Connection *FDatei = nullptr;
     int FGeschrieben = 0; // rows the running part has written
+    TZeilenProtokoll FZeilen; // ... and those of them listed in the log
 };

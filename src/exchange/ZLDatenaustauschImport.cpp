@@ -8,6 +8,7 @@
 #include "core/ZLProg.h"
 #include "core/fZLDBServerLoginDaten.h"
 #include "exchange/ZLDatenaustauschDB.h"
+#include "exchange/ZLZeilenstrom.h"
 #include "grades/ZLNotensammlung.h"
 #include "grades/ZLNotensammlungZeugnis.h"
 #include "platform/db/Connection.h"
@@ -25,6 +26,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QLocale>
 #include <QSaveFile>
 #include <QSet>
 #include <QSqlRecord>
@@ -91,22 +93,87 @@ int nummer(const QVariant &v)
     return ok ? n : -1;
 }
 
-QList<TAustauschZeile> zeilen(db::Connection &c, const QString &sql, const db::Params &p = {})
+// Rows a part of any real school's file stays far below: a part beyond them
+// comes from a damaged or forged file and would keep the read busy for hours.
+qint64 hoechstZeilen(const QString &tabelle)
 {
-    db::Rows q = c.query(sql, p);
-    // Before the first row the record holds the columns alone.
-    const auto spalten = std::make_shared<const TAustauschZeile::Spalten>(q.record());
-    const int n = q.columnCount();
-    QList<TAustauschZeile> out;
-    out.reserve(q.size());
-    while (q.next()) {
+    static const QHash<QString, qint64> grenzen{
+        {QStringLiteral("Einstellungen"), 100'000}, {QStringLiteral("Faecher"), 10'000},
+        {QStringLiteral("Formulare"), 10'000},      {QStringLiteral("TB"), 200'000},
+        {QStringLiteral("Schueler"), 100'000},      {QStringLiteral("Zeugnisse"), 1'000'000},
+        {QStringLiteral("Dokumente"), 1'000'000},   {QStringLiteral("Notensammlung"), 2'000'000},
+        {QStringLiteral("Fehlzeiten"), 2'000'000}};
+    return grenzen.value(tabelle, 100'000);
+}
+
+QString teilName(const QString &tabelle)
+{
+    if (tabelle == QLatin1String("Faecher"))
+        return QStringLiteral("Fächer");
+    if (tabelle == QLatin1String("TB"))
+        return QStringLiteral("Textbausteine");
+    if (tabelle == QLatin1String("Schueler"))
+        return QStringLiteral("Schülerdaten");
+    return tabelle;
+}
+
+// A part the read refuses before its first row: one far beyond a school's size,
+// or one whose rows share an ID or lack one (they could not be told apart).
+void teilPruefen(db::Connection &c, const QString &tabelle)
+{
+    const QString id = c.columnExists(tabelle, QStringLiteral("ID")) ? QStringLiteral("ID") : QStringLiteral("rowid");
+    db::Rows q = c.query(QStringLiteral("SELECT COUNT(*), COUNT(%1), COUNT(DISTINCT %1), COUNT(DISTINCT rowid) FROM ")
+                             .arg(id) +
+                         tabelle);
+    if (!q.next())
+        return;
+    const qint64 alle = q.value(0).toLongLong();
+    const QLocale de(QLocale::German, QLocale::Germany);
+    const QString teil = QStringLiteral("Der Teil „") + teilName(tabelle) + QStringLiteral("“ der Datei wird nicht eingelesen: ");
+    if (alle > hoechstZeilen(tabelle))
+        throw db::Error(db::ErrorCode::General,
+                        teil + QStringLiteral("Er enthält %1 Zeilen, weit mehr, als eine Schule hat (höchstens %2). "
+                                              "Die Daten der Schule bleiben unverändert.")
+                                   .arg(de.toString(alle), de.toString(hoechstZeilen(tabelle))));
+    if (q.value(1).toLongLong() != alle || q.value(2).toLongLong() != alle || q.value(3).toLongLong() != alle)
+        throw db::Error(db::ErrorCode::General,
+                        teil + QStringLiteral("Mehrere Zeilen haben dieselbe ID oder keine. Die Datei ist beschädigt "
+                                              "oder wurde verändert; die Daten der Schule bleiben unverändert."));
+}
+
+// The rows of a statement on the file, read a batch at a time as they are walked;
+// walking them again reads them again. Statements may run while they are walked.
+using TAustauschZeilen = TZeilenBereich<TAustauschZeile>;
+
+TAustauschZeilen zeilen(db::Connection &c, const QString &sql, const db::Params &p = {})
+{
+    const qsizetype von = sql.indexOf(QLatin1String(" FROM "));
+    teilPruefen(c, sql.mid(von + 6).section(QLatin1Char(' '), 0, 0));
+    // The columns of the first row serve every row: positions are found once, by name.
+    auto spalten = std::make_shared<std::shared_ptr<const TAustauschZeile::Spalten>>();
+    // The file is an SQLite database: its row numbers tell rows apart, also in a
+    // table of another program that has no ID.
+    return TAustauschZeilen(std::make_unique<TZeilenstrom>(c, sql, p, QStringLiteral("rowid")), [spalten](const db::Rows &r) {
+        if (!*spalten) {
+            QSqlRecord namen = r.record();
+            namen.clearValues();
+            *spalten = std::make_shared<const TAustauschZeile::Spalten>(namen);
+        }
         QVariantList werte;
-        werte.reserve(n);
-        for (int i = 0; i < n; ++i)
-            werte << q.value(i);
-        out.append(TAustauschZeile(spalten, std::move(werte)));
+        werte.reserve(r.columnCount());
+        for (int i = 0; i < r.columnCount(); ++i)
+            werte << r.value(i);
+        return TAustauschZeile(*spalten, std::move(werte));
+    });
+}
+
+// Walks the rows once without taking them: for parts written where no rollback
+// reaches (template files, the text-module collection), a read of the file that
+// breaks off must do so before the first is written.
+void vorabLesen(const TAustauschZeilen &rows)
+{
+    for ([[maybe_unused]] const TAustauschZeile &r : rows) {
     }
-    return out;
 }
 
 // A column of the file and how its value is stored here ("TEXT", "DATE", ...);
@@ -197,6 +264,7 @@ void TDatenaustauschImport::log(const QString &text)
 
 void TDatenaustauschImport::stufe(const QString &text, qsizetype zeilen)
 {
+    FZeilen.neu();
     if (FFortschritt)
         FFortschritt->Stufe(text + QStringLiteral(" einlesen"), zeilen);
 }
@@ -368,7 +436,8 @@ int TDatenaustauschImport::schueler(const TAustauschZeile &zeile, const QString 
 
 bool TDatenaustauschImport::uebersprungen(const QString &grund, const QString &logZeile)
 {
-    log(QStringLiteral("Übersprungen (") + grund + QStringLiteral("): ") + logZeile);
+    if (FZeilen.aufnehmen())
+        log(QStringLiteral("Übersprungen (") + grund + QStringLiteral("): ") + logZeile);
     ++FUebersprungen;
     return false;
 }
@@ -380,11 +449,12 @@ bool TDatenaustauschImport::speichern(const QString &fehlerZeile, const std::fun
         db::Savepoint sp(FSchule);
         schritt();
         sp.release();
-        if (!logZeile.isEmpty())
+        if (!logZeile.isEmpty() && FZeilen.aufnehmen())
             log(logZeile);
         return true;
     } catch (const db::Error &e) {
-        log(fehlerZeile + QStringLiteral(" (") + e.engineText() + QLatin1Char(')'));
+        if (FZeilen.aufnehmen())
+            log(fehlerZeile + QStringLiteral(" (") + e.engineText() + QLatin1Char(')'));
         ++FUebersprungen;
         return false;
     }
@@ -392,6 +462,9 @@ bool TDatenaustauschImport::speichern(const QString &fehlerZeile, const std::fun
 
 void TDatenaustauschImport::schluss(const QString &text, int n, int uebersprungenVorher)
 {
+    if (!FZeilen.schluss().isEmpty())
+        log(FZeilen.schluss());
+    FZeilen.neu();
     log(text + QStringLiteral(" (") + QString::number(n) + QLatin1Char(')'));
     const int u = FUebersprungen - uebersprungenVorher;
     if (u > 0)
@@ -399,15 +472,15 @@ void TDatenaustauschImport::schluss(const QString &text, int n, int uebersprunge
     FUebernommen += n;
 }
 
-template <class Zeile, class Einer>
-int TDatenaustauschImport::teil(const QString &stufeText, const QList<Zeile> &rows, const QString &schlussText,
+template <class Zeilen, class Einer>
+int TDatenaustauschImport::teil(const QString &stufeText, const Zeilen &rows, const QString &schlussText,
                                 Einer einer, std::optional<int> uebersprungenVorher)
 {
     const int vorher = uebersprungenVorher.value_or(FUebersprungen);
     int n = 0;
     TTeilAenderung tr(FSchule);
     stufe(stufeText, rows.size());
-    for (const Zeile &r : rows) {
+    for (const auto &r : rows) {
         weiter();
         if (einer(r))
             ++n;
@@ -657,7 +730,7 @@ int TDatenaustauschImport::ImportSchueler(int mode)
                                           {"Bemerkung", "BLOB", "Zusatzbemerkungen"},
                                           {"SchulempfehlungText", "BLOB", "SchulempfehlungBericht"}};
 
-    const QList<TAustauschZeile> rows = zeilen(FDatei, QStringLiteral("SELECT * FROM Schueler"));
+    const TAustauschZeilen rows = zeilen(FDatei, QStringLiteral("SELECT * FROM Schueler"));
     const int n = teil(QStringLiteral("Schülerdaten"), rows, QStringLiteral("Schülerdaten eingelesen"),
                        [&](const TAustauschZeile &r) {
         const QString zeile = QStringLiteral("Schülerdaten: ") + text(r, "Name") + QStringLiteral(", ") +
@@ -736,7 +809,7 @@ int TDatenaustauschImport::ImportZeugnisse(int sj, int hj)
         sql += QStringLiteral(" AND HJ=:HJ");
         p.insert(QStringLiteral("HJ"), hj);
     }
-    const QList<TAustauschZeile> rows = zeilen(FDatei, sql, p);
+    const TAustauschZeilen rows = zeilen(FDatei, sql, p);
     return teil(QStringLiteral("Zeugnisse"), rows, QStringLiteral("Zeugnisse eingelesen"),
                 [&](const TAustauschZeile &r) {
         const int jahr = wert(r, "SJ").toInt();
@@ -807,7 +880,7 @@ int TDatenaustauschImport::ImportNotensammlung()
         return 0;
     db::Params p;
     const QString bedingungen = NotenFilterSQL(Optionen.NotenFilter, p);
-    const QList<TAustauschZeile> rows =
+    const TAustauschZeilen rows =
         zeilen(FDatei,
                QStringLiteral("SELECT * FROM Notensammlung") +
                    (bedingungen.isEmpty() ? QString() : QStringLiteral(" WHERE ") + bedingungen),
@@ -854,7 +927,7 @@ int TDatenaustauschImport::ImportNotenInFormulare(const QString &schuljahr, int 
         return 0;
     const int sj = SchuljahrToJahr(schuljahr);
     const QStringList faecher = NotenFilterFaecher(Optionen.NotenFilter);
-    const QList<TAustauschZeile> rows = zeilen(FDatei,
+    const TAustauschZeilen rows = zeilen(FDatei,
                                           QStringLiteral("SELECT * FROM Notensammlung WHERE SJ=:SJ AND HJ=:HJ"
                                                          " ORDER BY SNAME, SVORNAME, SGEBDATUM, SID, ID"),
                                           {{QStringLiteral("SJ"), sj}, {QStringLiteral("HJ"), halbjahr}});
@@ -970,7 +1043,7 @@ int TDatenaustauschImport::ImportDokumente()
 {
     if (!TableExistsUni(FDatei, QStringLiteral("Dokumente")))
         return 0;
-    const QList<TAustauschZeile> rows = zeilen(FDatei, QStringLiteral("SELECT * FROM Dokumente"));
+    const TAustauschZeilen rows = zeilen(FDatei, QStringLiteral("SELECT * FROM Dokumente"));
     return teil(QStringLiteral("Dokumente"), rows, QStringLiteral("Dokumentensammlung eingelesen "),
                 [&](const TAustauschZeile &r) {
         const QString zeile = QStringLiteral("Dokument: ") + text(r, "SNAME") + QStringLiteral(", ") +
@@ -1010,7 +1083,7 @@ int TDatenaustauschImport::ImportFehlzeiten()
 {
     if (!TableExistsUni(FDatei, QStringLiteral("Fehlzeiten")))
         return 0;
-    const QList<TAustauschZeile> rows = zeilen(FDatei, QStringLiteral("SELECT * FROM Fehlzeiten ORDER BY ID"));
+    const TAustauschZeilen rows = zeilen(FDatei, QStringLiteral("SELECT * FROM Fehlzeiten ORDER BY ID"));
     static const char *const zahlen[] = {"FTG_E", "FTG_UE", "FST_E", "FST_UE", "VSP_E", "VSP_UE"};
     // A pupil may have several entries on one day (a missed day and a late
     // arrival): an entry is here already only when a row of that pupil and day
@@ -1093,13 +1166,13 @@ int TDatenaustauschImport::ImportFehlzeiten()
                                           QStringLiteral("Grund_K"), QStringLiteral("Grund_T")})});
             }
         }
+        // Only rows not yet matched are held, so a read of a whole school holds little.
         auto it = vorhanden.find(QString::number(sid) + QLatin1Char('|') + tag.toString(QStringLiteral("yyyy-MM-dd")));
-        if (it == vorhanden.end())
-            it = vorhanden.insert(QString::number(sid) + QLatin1Char('|') + tag.toString(QStringLiteral("yyyy-MM-dd")),
-                                  {});
-        for (qsizetype i = 0; i < it->size(); ++i) {
+        for (qsizetype i = 0; it != vorhanden.end() && i < it->size(); ++i) {
             if (gleich(it->at(i).Werte, w)) {
                 it->removeAt(i);
+                if (it->isEmpty())
+                    vorhanden.erase(it);
                 ++schonDa;
                 return false;
             }
@@ -1131,15 +1204,15 @@ int TDatenaustauschImport::ImportEinstellungenUndFaecher()
     const db::Params kat{{QStringLiteral("KDatei"), QStringLiteral("DATEI")},
                          {QStringLiteral("KProgramm"), QStringLiteral("PROGRAMM")},
                          {QStringLiteral("KProtokoll"), QStringLiteral("PROTOKOLL")}};
-    const QList<TAustauschZeile> rows = zeilen(
+    const TAustauschZeilen rows = zeilen(
         FDatei,
         QStringLiteral(
             "SELECT * FROM Einstellungen WHERE NOT UPPER(Kategorie) IN (:KDatei, :KProgramm, :KProtokoll)"
             ""),
         kat);
     const bool mitFaechern = TableExistsUni(FDatei, QStringLiteral("Faecher"));
-    const QList<TAustauschZeile> faecher =
-        mitFaechern ? zeilen(FDatei, QStringLiteral("SELECT * FROM Faecher")) : QList<TAustauschZeile>();
+    const TAustauschZeilen faecher =
+        mitFaechern ? zeilen(FDatei, QStringLiteral("SELECT * FROM Faecher")) : TAustauschZeilen();
 
     // Settings and subjects are replaced together or not at all. The file's
     // settings replace the school's of the same category and key; a key the
@@ -1236,9 +1309,10 @@ int TDatenaustauschImport::ImportFormulare()
     if (!TableExistsUni(FDatei, QStringLiteral("Formulare")) || FFormularOrdner.isEmpty())
         return 0;
     QDir().mkpath(FFormularOrdner);
-    const QList<TAustauschZeile> rows =
+    const TAustauschZeilen rows =
         zeilen(FDatei, QStringLiteral("SELECT * FROM Formulare WHERE Kategorie=:Kategorie"),
                {{QStringLiteral("Kategorie"), QStringLiteral("Eigene Zeugnisformulare")}});
+    vorabLesen(rows);
     const int vorher = FUebersprungen;
     int n = 0;
     stufe(QStringLiteral("Eigene Zeugnisformulare"), rows.size());
@@ -1271,7 +1345,8 @@ int TDatenaustauschImport::ImportTextbausteine()
     if (!gTextbausteine)
         throw db::Error(db::ErrorCode::General,
                         QStringLiteral("Die Textbausteinsammlung ist nicht geöffnet."));
-    const QList<TAustauschZeile> rows = zeilen(FDatei, QStringLiteral("SELECT * FROM TB"));
+    const TAustauschZeilen rows = zeilen(FDatei, QStringLiteral("SELECT * FROM TB"));
+    vorabLesen(rows);
     return teil(QStringLiteral("Textbausteine"), rows, QStringLiteral("Textbausteinsammlung eingelesen"),
                 [&](const TAustauschZeile &r) {
         const QString kz = text(r, "KZ");

@@ -4,6 +4,7 @@
 // one pupil lookup; every taken, skipped or failed row is written to the log.
 
 #include "exchange/ZLDatenaustauschDB.h"
+#include "exchange/ZLZeilenstrom.h"
 
 #include <QHash>
 #include <QSqlRecord>
@@ -116,8 +117,8 @@ private:
     // handed to einer, which says whether the row was taken; then the closing line
     // (schlussText) counts what was taken and what was skipped since the part began,
     // or since uebersprungenVorher when the part sorted its rows first.
-    template <class Zeile, class Einer>
-    int teil(const QString &stufeText, const QList<Zeile> &rows, const QString &schlussText, Einer einer,
+    template <class Zeilen, class Einer>
+    int teil(const QString &stufeText, const Zeilen &rows, const QString &schlussText, Einer einer,
              std::optional<int> uebersprungenVorher = std::nullopt);
     // Logs "Übersprungen (grund): logZeile" and counts the row as skipped; false.
     bool uebersprungen(const QString &grund, const QString &logZeile);
@@ -160,5 +161,6 @@ private:
     bool FNichtGespeichert = false; // the change as a whole could not be kept
     int FUebernommen = 0;
     int FUebersprungen = 0;
+    TZeilenProtokoll FZeilen; // the rows of the running part listed in the log
     QStringList FFehlerTeile;
 };

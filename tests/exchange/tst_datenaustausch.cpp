@@ -1176,6 +1176,95 @@ private Q_SLOTS:
         QVERIFY(enthaelt(im.Protokoll, QStringLiteral("es wurden keine Daten übernommen")));
     }
 
+    // A forged file whose part is far beyond any school's size, or whose rows share
+    // an ID or lack one, is refused part by part before its first row: the log says
+    // why, and the school keeps what it had.
+    void gefaelschteTeile_data()
+    {
+        addEngineRows({QStringLiteral("riesig"), QStringLiteral("doppelt"), QStringLiteral("ohneID")});
+    }
+    void gefaelschteTeile()
+    {
+        KV_ENGINE_ROW();
+        QFETCH(QString, fall);
+        QTemporaryDir dir;
+        const QString pfad = dir.filePath(QStringLiteral("g.kvdat"));
+        {
+            auto f = db::Connection::openPlainFile(pfad);
+            // The key column as a forger declares it: no primary key, so the engine takes anything.
+            const auto frei = [&](const QString &t) {
+                QString sql = AustauschTabelle(t)->CreateSQL();
+                f->exec(sql.replace(QStringLiteral("ID INTEGER PRIMARY KEY AUTOINCREMENT"), QStringLiteral("ID INTEGER"))
+                            .replace(QStringLiteral("ID INTEGER PRIMARY KEY"), QStringLiteral("ID INTEGER")));
+            };
+            for (const QString &t : {QStringLiteral("Einstellungen"), QStringLiteral("Schueler"), QStringLiteral("Zeugnisse")})
+                frei(t);
+            if (fall == QLatin1String("riesig"))
+                f->exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100001)"
+                                       " INSERT INTO Einstellungen (ID, Kategorie, Name, VS) SELECT i, 'SCHULE', 'E' || i, 'x' FROM n"));
+            const QVariant id = fall == QLatin1String("ohneID") ? QVariant() : QVariant(7);
+            for (const char *klasse : {"5a", "6b"}) {
+                AustauschZeileEinfuegen(*f, *AustauschTabelle(QStringLiteral("Schueler")),
+                                        {{QStringLiteral("ID"), id},
+                                         {QStringLiteral("Name"), QStringLiteral("Albers")},
+                                         {QStringLiteral("Vorname"), QStringLiteral("Kim")},
+                                         {QStringLiteral("Geburtsdatum"), QDate(2015, 3, 1)},
+                                         {QStringLiteral("Klasse"), QString::fromLatin1(klasse)}});
+                AustauschZeileEinfuegen(*f, *AustauschTabelle(QStringLiteral("Zeugnisse")),
+                                        {{QStringLiteral("ID"), id},
+                                         {QStringLiteral("SNAME"), QStringLiteral("Albers")},
+                                         {QStringLiteral("SVORNAME"), QStringLiteral("Kim")},
+                                         {QStringLiteral("SGEBDATUM"), QDate(2015, 3, 1)},
+                                         {QStringLiteral("SJ"), 2024},
+                                         {QStringLiteral("HJ"), 1},
+                                         {QStringLiteral("Klasse"), QString::fromLatin1(klasse)},
+                                         {QStringLiteral("Zeugnisdaten"), karte(QStringLiteral("1"))}});
+            }
+        }
+        PupilsDB b(where());
+        halbjahr();
+        const int sid = b.pupil(QStringLiteral("Albers"), QStringLiteral("Kim"), QStringLiteral("3a"), geb(2015, 3, 1));
+        b.pupil(QStringLiteral("Brandt"), QStringLiteral("Kim"), QStringLiteral("3a"), geb(2015, 3, 2));
+        zeugnis(b, sid, QStringLiteral("Albers"), QStringLiteral("Kim"), karte(QStringLiteral("4")));
+        b.db().exec(QStringLiteral("INSERT INTO Einstellungen (Kategorie, Name, VS) VALUES ('SCHULE', 'E1', 'Alt')"));
+        const auto stand = [&] {
+            QStringList s;
+            for (const QString &sql : {QStringLiteral("SELECT Name, Klasse FROM Schueler ORDER BY ID"),
+                                       QStringLiteral("SELECT SchuelerID, Klasse, Zeugnisdaten FROM Zeugnisse ORDER BY ID"),
+                                       QStringLiteral("SELECT Kategorie, Name, VS FROM Einstellungen ORDER BY ID")})
+                for (db::Rows q = b.db().query(sql); q.next();)
+                    for (int i = 0; i < q.columnCount(); ++i)
+                        s << q.value(i).toString();
+            return s;
+        };
+        const QStringList vorher = stand();
+
+        auto f = AustauschDateiOeffnen(pfad, QString());
+        TDatenaustauschImport im(b.db(), *f);
+        if (fall == QLatin1String("riesig"))
+            im.Optionen.Schuldaten = true;
+        else
+            im.Optionen.Schuelerdaten = im.Optionen.Zeugnisse = true;
+        im.Optionen.SchuelerModus = 1;
+        QVERIFY(!im.Einlesen(pfad));
+        QCOMPARE(stand(), vorher);
+        const QString log = im.Protokoll.join(QLatin1Char('\n'));
+        if (fall == QLatin1String("riesig")) {
+            QVERIFY2(log.contains(QStringLiteral("Der Teil „Einstellungen“ der Datei wird nicht eingelesen: Er enthält "
+                                                 "100.001 Zeilen, weit mehr, als eine Schule hat")),
+                     qPrintable(log));
+            QVERIFY2(im.Zusammenfassung().contains(QStringLiteral("Fehler beim Import der Schuldaten und Einstellungen")),
+                     qPrintable(im.Zusammenfassung()));
+        } else {
+            QVERIFY2(log.contains(QStringLiteral("Der Teil „Schülerdaten“ der Datei wird nicht eingelesen: Mehrere Zeilen "
+                                                 "haben dieselbe ID oder keine.")),
+                     qPrintable(log));
+            QVERIFY2(log.contains(QStringLiteral("Der Teil „Zeugnisse“ der Datei wird nicht eingelesen")), qPrintable(log));
+            QVERIFY2(im.Zusammenfassung().contains(QStringLiteral("Fehler beim Import der Zeugnisse")),
+                     qPrintable(im.Zusammenfassung()));
+        }
+    }
+
     // A file one of whose tables is damaged (its pages overwritten, the rest
     // intact): the read goes on, the part that failed is named in the log and
     // in the summary, the other parts arrive, nothing escapes as an exception.

@@ -1,0 +1,129 @@
+#pragma once
+// The rows of a large selection read a batch at a time, on both engines alike.
+//
+// A whole school's report cards, grades or absences do not fit in memory at once,
+// and the server ends a streamed result as soon as another statement runs on its
+// connection. So the keys of the selection are read first, in its order (a few
+// bytes a row), and then its rows in batches of keys: each batch is read whole,
+// so any statement may run while its rows are walked, and a batch holds a few
+// megabytes at most, whatever the size of the school.
+
+#include "platform/db/Connection.h"
+
+#include <QList>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class TZeilenstrom {
+public:
+    // sql as the program writes it: "SELECT <columns> FROM <tables> [WHERE <condition>]
+    // [ORDER BY <order>]", the keywords in capitals; schluessel names the column
+    // that tells its rows apart ("ID", "z.ID"): unique and never empty. Reads the
+    // keys; throws db::Error.
+    TZeilenstrom(db::Connection &c, const QString &sql, const db::Params &p, const QString &schluessel);
+
+    qsizetype size() const { return FSchluessel.size(); }
+    bool isEmpty() const { return FSchluessel.isEmpty(); }
+
+    // Back before the first row.
+    void anfang();
+    // The next row, read with its batch when needed; false after the last.
+    // Throws db::Error when a batch cannot be read.
+    bool next();
+    // The batch, positioned at the current row.
+    const db::Rows &zeile() const { return FStapel; }
+
+    // Rows of one batch at most; fewer where the rows are large.
+    static constexpr int kStapelHoechstens = 256;
+
+private:
+    void stapelLesen();
+
+    db::Connection &FDB;
+    db::Params FParams;
+    QString FSpalten;    // "SELECT <columns> FROM <tables>"
+    QString FBedingung;  // the condition, empty for none
+    QString FOrdnung;    // " ORDER BY ..., key"
+    QString FSchluesselSpalte;
+    QList<qint64> FSchluessel;
+    qsizetype FNaechster = 0; // the first key not yet read
+    int FStapelGroesse = kStapelHoechstens;
+    db::Rows FStapel;
+};
+
+// The rows of a stream for a `for` loop, each made by `machen` from the batch at
+// its row. Every walk starts at the first row again and reads the rows again.
+template <class Zeile>
+class TZeilenBereich {
+public:
+    using Machen = std::function<Zeile(const db::Rows &)>;
+
+    TZeilenBereich() = default;
+    TZeilenBereich(std::unique_ptr<TZeilenstrom> strom, Machen machen)
+        : FStrom(std::move(strom)), FMachen(std::move(machen))
+    {
+    }
+
+    qsizetype size() const { return FStrom ? FStrom->size() : 0; }
+    bool isEmpty() const { return size() == 0; }
+
+    struct Ende {};
+    class iterator {
+    public:
+        iterator(TZeilenstrom *strom, const Machen *machen)
+            : FStrom(strom), FMachen(machen), FDa(strom && strom->next())
+        {
+        }
+        Zeile operator*() const { return (*FMachen)(FStrom->zeile()); }
+        iterator &operator++()
+        {
+            FDa = FStrom->next();
+            return *this;
+        }
+        bool operator!=(Ende) const { return FDa; }
+
+    private:
+        TZeilenstrom *FStrom;
+        const Machen *FMachen;
+        bool FDa;
+    };
+    iterator begin() const
+    {
+        if (FStrom)
+            FStrom->anfang();
+        return iterator(FStrom.get(), &FMachen);
+    }
+    Ende end() const { return {}; }
+
+private:
+    std::unique_ptr<TZeilenstrom> FStrom;
+    Machen FMachen;
+};
+
+// The rows a part lists one by one in its log. A whole school's rows, one line
+// each, would fill the memory; past the limit a row is only counted, and the
+// part's closing lines say how many were left out.
+class TZeilenProtokoll {
+public:
+    static constexpr int kEinzeln = 5000;
+
+    // A new part begins.
+    void neu() { FAufgefuehrt = FWeitere = 0; }
+    // Whether the row's line goes into the log; counts it either way.
+    bool aufnehmen()
+    {
+        if (FAufgefuehrt < kEinzeln) {
+            ++FAufgefuehrt;
+            return true;
+        }
+        ++FWeitere;
+        return false;
+    }
+    // "  (weitere 25.000 Zeilen nicht einzeln aufgeführt)"; empty when every row was listed.
+    QString schluss() const;
+
+private:
+    int FAufgefuehrt = 0;
+    int FWeitere = 0;
+};
