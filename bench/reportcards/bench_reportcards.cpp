@@ -18,6 +18,7 @@
 #include "platform/wp/Formats.h"
 #include "platform/wp/Pages.h"
 #include "records/ZLSchule.h"
+#include "platform/wp/PageView.h"
 #include "reportcards/fPreviewZeugnis.h"
 #include "reportcards/fZeugnisseAnlegen.h"
 
@@ -177,8 +178,8 @@ int main(int argc, char *argv[])
         TfrmPreviewZeugnis p;
         p.resize(900, 1000);
         p.Laden(QStringLiteral("Bench"), QString(), text, QString());
-        vorschauSeiten = p.editor()->pageCount();
-        p.editor()->viewport()->grab(); // the first paint of the page view
+        vorschauSeiten = p.seiten()->pageCount();
+        p.seiten()->viewport()->grab(); // the first paint of the printed pages
     };
     auto rohZeichnen = [&] {
         wp::Document doc;

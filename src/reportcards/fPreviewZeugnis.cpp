@@ -6,6 +6,7 @@
 #include "platform/ui/Presenter.h"
 #include "platform/wp/Editor.h"
 #include "platform/wp/Formats.h"
+#include "platform/wp/PageView.h"
 #include "reportcards/ZLDruckregeln.h"
 #include "reportcards/ZLZeugnisDokument.h"
 #include "records/ZLSchueler.h"
@@ -51,6 +52,8 @@ TfrmPreviewZeugnis::TfrmPreviewZeugnis(QWidget *parent) : QDialog(parent)
     QPushButton *btZoomSeite = button("btZoomGanzeSeite", QStringLiteral("Zoom ganze Seite"), "zoom-fit-best");
     v->addWidget(top);
 
+    // The editor holds the card and is shown only where the empty template may be
+    // edited; otherwise the window shows the pages as the printer gets them.
     wpt = new wp::Editor(this);
     wpt->setObjectName(QStringLiteral("wpt"));
     wpt->setReadOnly(true);
@@ -58,7 +61,11 @@ TfrmPreviewZeugnis::TfrmPreviewZeugnis(QWidget *parent) : QDialog(parent)
     wpt->setWheelZoom(true);
     wpt->setZoomMode(wp::Editor::ZoomMode::PageWidth);
     ZeugnisAnsicht(*wpt);
+    wpt->hide();
     v->addWidget(wpt, 1);
+    pvSeiten = new wp::PageView(this);
+    pvSeiten->setObjectName(QStringLiteral("pvSeiten"));
+    v->addWidget(pvSeiten, 1);
 
     auto *status = new QStatusBar(this);
     status->setObjectName(QStringLiteral("StatusBar"));
@@ -71,15 +78,25 @@ TfrmPreviewZeugnis::TfrmPreviewZeugnis(QWidget *parent) : QDialog(parent)
     v->addWidget(status);
 
     connect(btClose, &QPushButton::clicked, this, &QDialog::reject);
-    connect(btZoom100, &QPushButton::clicked, this, [this] { wpt->setZoom(100); });
-    connect(btZoomBreite, &QPushButton::clicked, this,
-            [this] { wpt->setZoomMode(wp::Editor::ZoomMode::PageWidth); });
-    connect(btZoomSeite, &QPushButton::clicked, this,
-            [this] { wpt->setZoomMode(wp::Editor::ZoomMode::WholePage); });
+    connect(btZoom100, &QPushButton::clicked, this, [this] {
+        wpt->setZoom(100);
+        pvSeiten->setZoom(100);
+    });
+    connect(btZoomBreite, &QPushButton::clicked, this, [this] {
+        wpt->setZoomMode(wp::Editor::ZoomMode::PageWidth);
+        pvSeiten->setZoomMode(wp::PageView::ZoomMode::PageWidth);
+    });
+    connect(btZoomSeite, &QPushButton::clicked, this, [this] {
+        wpt->setZoomMode(wp::Editor::ZoomMode::WholePage);
+        pvSeiten->setZoomMode(wp::PageView::ZoomMode::WholePage);
+    });
     connect(btDrucken, &QPushButton::clicked, this, [this] {
         wp::PrintOptions options;
         options.jobTitle = windowTitle();
-        wpt->print(options);
+        if (mEnableEdit)
+            wpt->print(options);
+        else if (pvSeiten->renderer())
+            wp::printWithDialog(this, *pvSeiten->renderer(), options);
     });
     resize(900, 1000);
 }
@@ -96,7 +113,8 @@ void TfrmPreviewZeugnis::groesseSetzen()
     // the new zoom: the window takes its size before the card comes in.
     if (QLayout *l = layout())
         l->activate();
-    for (QWidget *w : {static_cast<QWidget *>(wpt), wpt->viewport()}) {
+    for (QWidget *w : {static_cast<QWidget *>(wpt), wpt->viewport(), static_cast<QWidget *>(pvSeiten),
+                       pvSeiten->viewport()}) {
         if (!w->testAttribute(Qt::WA_PendingResizeEvent))
             continue;
         QResizeEvent e(w->size(), QSize());
@@ -130,7 +148,10 @@ bool TfrmPreviewZeugnis::laden(const QString &aFileName, const QString &aTextASS
         return true;
     }
     // Read and given its print rules apart from the view, which would otherwise follow
-    // every field change with layout.
+    // every field change with layout. Unless the card may be edited, the editor only
+    // holds it: the printed pages are laid out by the renderer, and the editor's own
+    // layout would be work that nobody sees.
+    wpt->document()->setLayoutEnabled(mEnableEdit);
     const bool ok = wpt->loadWith([&lesen, &fuellen](wp::Document &doc) {
         if (!lesen(doc))
             return false;
@@ -144,10 +165,24 @@ bool TfrmPreviewZeugnis::laden(const QString &aFileName, const QString &aTextASS
         ShowMessageDialog(this, QStringLiteral("Vorschau"), MsgText(fehler), QStringLiteral("W"));
         return false;
     }
-    wpt->setPageHook([painter = TSeitenmaler::Aktuell(FAufdruck, FOrdner)](const wp::PagePaintInfo &info) {
-        painter.paint(info);
-    });
+    wpt->setPageHook(seitenmaler());
     return true;
+}
+
+wp::PageHook TfrmPreviewZeugnis::seitenmaler() const
+{
+    return [painter = TSeitenmaler::Aktuell(FAufdruck, FOrdner)](const wp::PagePaintInfo &info) { painter.paint(info); };
+}
+
+void TfrmPreviewZeugnis::seitenZeigen()
+{
+    // The pages of the print run itself, laid out once for paper; the zoom only scales them.
+    wpt->setVisible(mEnableEdit);
+    pvSeiten->setVisible(!mEnableEdit);
+    if (mEnableEdit)
+        pvSeiten->setRenderer(nullptr);
+    else
+        pvSeiten->setRenderer(ZeugnisSeiten(wpt->wpDocument(), seitenmaler()));
 }
 
 void TfrmPreviewZeugnis::statusZeigen()
@@ -165,6 +200,7 @@ bool TfrmPreviewZeugnis::Laden(const QString &Title, const QString &aFileName, c
     const bool ok = laden(aFileName, aTextASString);
     wpt->refreshPages();
     wpt->setModified(false);
+    seitenZeigen();
     statusZeigen();
     return ok;
 }
@@ -225,6 +261,7 @@ bool TfrmPreviewZeugnis::LadenLeerformular(const QString &Title, const QString &
         wpt->setFormProtection(false);
         wpt->setTextInteractionFlags(Qt::TextEditorInteraction);
     }
+    seitenZeigen();
     return ok;
 }
 
@@ -252,8 +289,9 @@ bool TfrmPreviewZeugnis::ExecuteLeerformular(const QString &Title, const QString
 
 QImage TfrmPreviewZeugnis::renderPage(int page, int dpi) const
 {
-    auto pages = wpt->createRenderer();
-    return pages->renderPage(page, dpi, wp::PaintTarget::Screen);
+    if (wp::PageRenderer *pages = pvSeiten->renderer())
+        return pages->renderPage(page, dpi, wp::PaintTarget::Screen);
+    return wpt->createRenderer()->renderPage(page, dpi, wp::PaintTarget::Screen);
 }
 
 bool PreviewLeerformular(QWidget *owner, const QString &fileName, const QString &text, bool enableEdit)

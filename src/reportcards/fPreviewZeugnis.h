@@ -8,6 +8,11 @@
 
 #include "platform/ui/WidgetsFwd.h"
 #include "platform/wp/Fwd.h"
+#include "platform/wp/Pages.h"
+
+namespace wp {
+class PageView;
+}
 
 class TfrmPreviewZeugnis : public QDialog {
     Q_OBJECT
@@ -32,7 +37,10 @@ public:
                const QString &AAufdruck);
     bool LadenLeerformular(const QString &Title, const QString &aFileName, const QString &aTextASString);
 
+    // The card as loaded; shown where the empty template may be edited.
     wp::Editor *editor() const { return wpt; }
+    // The printed pages, shown otherwise.
+    wp::PageView *seiten() const { return pvSeiten; }
     // A page as printed (the page painter included) at the given resolution.
     QImage renderPage(int page, int dpi) const;
 
@@ -43,8 +51,11 @@ private:
     void groesseSetzen();
     void statusZeigen();
     void zeigen();
+    wp::PageHook seitenmaler() const;
+    void seitenZeigen();
 
     wp::Editor *wpt;
+    wp::PageView *pvSeiten;
     QLabel *lbStatus[4];
     QString FOrdner; // folder of the file last loaded
 };

@@ -10,18 +10,26 @@
 #include "platform/wp/Editor.h"
 #include "platform/wp/Fields.h"
 #include "platform/wp/Formats.h"
+#include "platform/wp/PageView.h"
 #include "platform/wp/Pages.h"
+#include "platform/wp/Units.h"
 #include "records/PupilsDB.h"
 #include "records/ZLSchuldatenDB.h"
 #include "records/ZLSchueler.h"
 #include "records/ZLSchule.h"
 #include "records/ZLZeugnis.h"
+#include "reportcards/ZLDruckregeln.h"
 #include "reportcards/ZLMusterZeugnisse.h"
 #include "reportcards/ZLZeugnisFenster.h"
 #include "reportcards/fZeugnis.h"
+#include "reportcards/fPreviewZeugnis.h"
 #include "reportcards/fZeugnisDialoge.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QPaintEngine>
+#include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QClipboard>
 #include <QComboBox>
 #include <QFile>
@@ -54,6 +62,173 @@ QByteArray karte(const QString &bemerkung = QString())
     b.object({QStringLiteral("ANKREUZFELD"), QStringLiteral("_ZLSAKF"), QStringLiteral("yes")});
     b.object({QStringLiteral("FORMCHECKBOX"), QString(), QStringLiteral("T")}).paragraph();
     return wp::save(doc);
+}
+
+// A card of three pages and more: headings kept with their text, a framed grade
+// table, paragraphs of every length and a long remark, every field filled (the
+// print rules change no text of it).
+QByteArray langeKarte()
+{
+    wp::Document doc;
+    QTextCharFormat schrift;
+    schrift.setFontFamilies({QStringLiteral("Arial")});
+    schrift.setFontPointSize(11);
+    QTextCharFormat fett = schrift;
+    fett.setFontWeight(QFont::Bold);
+    QTextBlockFormat mitNaechstem;
+    mitNaechstem.setProperty(wp::KeepWithNextProperty, true);
+    wp::Builder(doc, wp::Part::FirstHeader).bold(QStringLiteral("Grundschule am Park"));
+    wp::Builder b(doc);
+    b.text(QStringLiteral("Halbjahreszeugnis"), fett).paragraph();
+    b.text(QStringLiteral("f\u00FCr "), schrift).field(QStringLiteral("Vorname@schueler"), QStringLiteral("Anna")).paragraph();
+    b.table(8, 2, QStringLiteral("Noten"));
+    QTextTableFormat tf = b.currentTable()->format();
+    tf.setBorder(0.5);
+    b.currentTable()->setFormat(tf);
+    const char *faecher[] = {"DE", "MA", "SU", "EN", "MU", "KU", "SP", "RE"};
+    for (int r = 0; r < 8; ++r) {
+        b.cell(r, 0).text(QStringLiteral("Fach %1").arg(QLatin1String(faecher[r])), schrift);
+        b.cell(r, 1).field(QStringLiteral("Note_%1@zeugnis").arg(QLatin1String(faecher[r])), QString::number(1 + r % 4));
+    }
+    b.endTable();
+    const QString satz = QStringLiteral("Das Kind arbeitet im Unterricht aufmerksam mit und bringt eigene Ideen ein. ");
+    for (int k = 1; k <= 14; ++k) {
+        b.text(QStringLiteral("Lernbereich %1").arg(k), fett);
+        b.cursor().mergeBlockFormat(mitNaechstem);
+        b.paragraph();
+        b.text(QStringLiteral("Absatz %1: ").arg(k) + satz.repeated(2 + (k * 5) % 7), schrift).paragraph();
+    }
+    b.text(QStringLiteral("Bemerkungen"), fett);
+    b.cursor().mergeBlockFormat(mitNaechstem);
+    b.paragraph();
+    b.field(QStringLiteral("Text_Bemerkungen@zeugnis"), QStringLiteral("Anfang der Bemerkung. ") + satz.repeated(20)).paragraph();
+    b.text(QStringLiteral("Schlusszeile"), schrift);
+    return wp::save(doc);
+}
+
+// A line's text without blanks: painted runs and the text of a line differ only there.
+QString ohneLeerzeichen(QString text)
+{
+    text.remove(QChar::ObjectReplacementCharacter);
+    return text.remove(QRegularExpression(QStringLiteral("\\s")));
+}
+
+// Each page's first and last line, as "first | last".
+QStringList seitenEnden(const QList<QStringList> &seiten)
+{
+    QStringList enden;
+    for (const QStringList &zeilen : seiten)
+        enden << (zeilen.isEmpty() ? QString() : zeilen.first() + QStringLiteral(" | ") + zeilen.last());
+    return enden;
+}
+
+// The lines of the body as the editor lays it out, page by page.
+QList<QStringList> editorZeilen(const QTextDocument *body)
+{
+    QList<QStringList> seiten;
+    const qreal hoehe = body->pageSize().height();
+    for (QTextBlock block = body->begin(); hoehe > 0 && block.isValid(); block = block.next()) {
+        const QTextLayout *tl = block.layout();
+        const qreal oben = body->documentLayout()->blockBoundingRect(block).top() - tl->boundingRect().top();
+        for (int i = 0; i < tl->lineCount(); ++i) {
+            const QTextLine zeile = tl->lineAt(i);
+            const QString text = ohneLeerzeichen(block.text().mid(zeile.textStart(), zeile.textLength()));
+            const int seite = int((oben + zeile.y() + zeile.height() / 2) / hoehe);
+            while (!text.isEmpty() && seiten.size() <= seite)
+                seiten.append(QStringList());
+            if (!text.isEmpty())
+                seiten[seite].append(text);
+        }
+    }
+    return seiten;
+}
+
+// A paint device that keeps the text painted on it, line by line (runs on one baseline).
+class Textaufnahme : public QPaintDevice, public QPaintEngine {
+public:
+    explicit Textaufnahme(QSize groesse) : m_groesse(groesse) {}
+    QPaintEngine *paintEngine() const override { return const_cast<Textaufnahme *>(this); }
+    bool begin(QPaintDevice *) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState &neu) override
+    {
+        if (neu.state() & QPaintEngine::DirtyTransform)
+            m_transform = neu.transform();
+    }
+    void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+    void drawImage(const QRectF &, const QImage &, const QRectF &, Qt::ImageConversionFlags) override {}
+    void drawPath(const QPainterPath &) override {}
+    void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+    void drawTextItem(const QPointF &p, const QTextItem &item) override
+    {
+        const QPointF at = m_transform.map(p);
+        laeufe.append({at.y(), at.x(), item.text()});
+    }
+    Type type() const override { return QPaintEngine::User; }
+    // The lines between top and bottom (device pixels), top to bottom.
+    QStringList zeilen(qreal oben, qreal unten) const
+    {
+        QList<Lauf> sortiert = laeufe;
+        std::stable_sort(sortiert.begin(), sortiert.end(), [](const Lauf &a, const Lauf &b) {
+            return std::lround(a.y) != std::lround(b.y) ? a.y < b.y : a.x < b.x;
+        });
+        QStringList ergebnis;
+        qreal zuletzt = -1e9;
+        for (const Lauf &l : sortiert) {
+            if (l.y < oben || l.y > unten)
+                continue;
+            if (std::lround(l.y) != std::lround(zuletzt) || ergebnis.isEmpty())
+                ergebnis.append(QString());
+            ergebnis.last() += l.text;
+            zuletzt = l.y;
+        }
+        for (QString &z : ergebnis)
+            z = ohneLeerzeichen(z);
+        ergebnis.removeAll(QString());
+        return ergebnis;
+    }
+
+protected:
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+        case PdmWidth: return m_groesse.width();
+        case PdmHeight: return m_groesse.height();
+        case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return 96;
+        case PdmDepth: return 32;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(QPaintDevice::devicePixelRatioFScale());
+        default: return QPaintDevice::metric(m);
+        }
+    }
+
+private:
+    struct Lauf {
+        qreal y, x;
+        QString text;
+    };
+    QList<Lauf> laeufe;
+    QSize m_groesse;
+    QTransform m_transform;
+};
+
+// The body lines of every page as the renderer paints them (headers and footers left out).
+QList<QStringList> gemalteZeilen(wp::PageRenderer &seiten)
+{
+    QList<QStringList> ergebnis;
+    for (int i = 0; i < seiten.pageCount(); ++i) {
+        const wp::PageSetup ps = seiten.pageSetup(i);
+        const QSize papier = seiten.paperTwips(i);
+        const QSize pixel(wp::units::twipsToPixels(papier.width(), 96), wp::units::twipsToPixels(papier.height(), 96));
+        Textaufnahme aufnahme(pixel);
+        {
+            QPainter p(&aufnahme);
+            seiten.paintPage(p, i, QRect(QPoint(0, 0), pixel), 96, 96, wp::PaintTarget::Pdf);
+        }
+        ergebnis.append(aufnahme.zeilen(wp::units::twipsToPixels(ps.marginTop, 96),
+                                        pixel.height() - wp::units::twipsToPixels(ps.marginBottom, 96)));
+    }
+    return ergebnis;
 }
 
 QString feld(const wp::Document &doc, const char *name)
@@ -834,6 +1009,58 @@ private Q_SLOTS:
         QFETCH(QString, ist);
         QFETCH(QString, soll);
         QCOMPARE(ist, soll);
+    }
+
+    // A teacher who fits a remark on the screen finds it on the same page on paper:
+    // the window at every zoom and the preview at every zoom end each page of a long
+    // card at the line where print ends it.
+    void seitenWieGedruckt_data()
+    {
+        addEngineRows({QStringLiteral("Fenster btZoomSeitenbreite"), QStringLiteral("Fenster btZoom100"),
+                       QStringLiteral("Fenster btZoomGanzeSeite"), QStringLiteral("Vorschau btZoomSeitenbreite"),
+                       QStringLiteral("Vorschau btZoom100"), QStringLiteral("Vorschau btZoomGanzeSeite")});
+    }
+    void seitenWieGedruckt()
+    {
+        KV_ENGINE_ROW();
+        QFETCH(QString, fall);
+        Fixture f(where());
+        const QByteArray daten = langeKarte();
+        f.s.db().exec(QStringLiteral("UPDATE Zeugnisse SET Zeugnisdaten=:D WHERE ID=:Z"),
+                      {{QStringLiteral("D"), daten}, {QStringLiteral("Z"), f.zAnna}});
+        // Print and PDF: the card with its print rules, through the print renderer.
+        wp::Document druck;
+        QVERIFY(wp::load(druck, daten));
+        DruckregelnAnwenden(druck, TDruckregeln::Aktuell(&druck));
+        const QStringList gedruckt = seitenEnden(gemalteZeilen(*ZeugnisSeiten(druck)));
+        QVERIFY2(gedruckt.size() >= 3, qPrintable(gedruckt.join(u'\n')));
+
+        const QByteArray knopf = fall.section(QLatin1Char(' '), 1).toLatin1();
+        QStringList gezeigt;
+        if (fall.startsWith(QLatin1String("Fenster"))) {
+            TfrmZeugnis w(f.s.db());
+            w.resize(1000, 800);
+            w.Vorbereiten(f.zAnna, {f.zAnna});
+            w.show();
+            kind<QPushButton>(w, knopf.constData())->click();
+            w.editor()->viewport()->repaint();
+            gezeigt = seitenEnden(editorZeilen(w.editor()->document()));
+            w.editor()->setModified(false);
+        } else {
+            TfrmPreviewZeugnis p;
+            p.resize(900, 1000);
+            QVERIFY(p.Laden(QStringLiteral("Muster, Anna"), QString(), QString::fromUtf8(daten), QString()));
+            p.show();
+            kind<QPushButton>(p, knopf.constData())->click();
+            p.seiten()->viewport()->repaint();
+            QVERIFY(p.seiten()->isVisible());
+            QVERIFY(p.seiten()->renderer());
+            gezeigt = seitenEnden(gemalteZeilen(*p.seiten()->renderer()));
+        }
+        if (fall.startsWith(QLatin1String("Fenster")))
+            QEXPECT_FAIL("", "the window still lays the card out at its zoom's resolution, without the page rules of paper",
+                         Abort);
+        QCOMPARE(gezeigt, gedruckt);
     }
 
     // The PDF holds the merged card without the screen notes; the notes show on screen only.

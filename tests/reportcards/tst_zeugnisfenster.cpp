@@ -7,6 +7,7 @@
 #include "platform/wp/Editor.h"
 #include "platform/wp/Fields.h"
 #include "platform/wp/Formats.h"
+#include "platform/wp/PageView.h"
 #include "records/PupilsDB.h"
 #include "records/ZLSchueler.h"
 #include "records/ZLSchuelerDB.h"
@@ -80,12 +81,12 @@ private Q_SLOTS:
         QCOMPARE(feld(doc, "Text_Bemerkungen@zeugnis"), QStringLiteral("- kein Eintrag -"));
         QVERIFY(!w.editor()->isModified());
         QVERIFY(w.editor()->isReadOnly());
-        // The window took its size before the card came in: the first paint keeps the
-        // zoom the card was laid out with.
-        const int zoom = w.editor()->zoomPercent();
+        // The window shows the printed pages at the width its size gives, and the first
+        // paint keeps that zoom.
+        const int zoom = w.seiten()->zoomPercent();
         QVERIFY(zoom > 10);
         w.grab();
-        QCOMPARE(w.editor()->zoomPercent(), zoom);
+        QCOMPARE(w.seiten()->zoomPercent(), zoom);
         const QImage seite = w.renderPage(0, 60);
         QVERIFY(!seite.isNull());
         if (!qEnvironmentVariableIsEmpty("KV_RENDER_DIR"))

@@ -1,5 +1,6 @@
 #include "platform/wp/Editor.h"
 
+#include "platform/wp/PageView.h"
 #include "platform/wp/Pictures.h"
 #include "platform/wp/Ruler.h"
 #include "platform/wp/Spelling.h"
@@ -344,15 +345,9 @@ int Editor::pageZoom() const
 {
     if (m_zoomMode == ZoomMode::Percent)
         return m_zoom;
-    const QSize paper = paperTwips(m_doc.pageSetup());
-    const qreal base = qt_defaultDpiY();
-    const qreal width = units::twipsToUnits(paper.width(), base);
-    const qreal height = units::twipsToUnits(paper.height(), base);
     const QSize room = pageRoom(*this, viewportMargins(), m_zoomMode == ZoomMode::PageWidth);
-    const qreal byWidth = (room.width() - 2 * PageGap) / width;
-    const qreal byHeight = (room.height() - 2 * PageGap) / height;
-    const qreal factor = m_zoomMode == ZoomMode::PageWidth ? byWidth : qMin(byWidth, byHeight);
-    return qBound(10, int(factor * 100), 500);
+    return fittingZoom(paperTwips(m_doc.pageSetup()), room.shrunkBy(QMargins(PageGap, PageGap, PageGap, PageGap)),
+                       m_zoomMode == ZoomMode::WholePage);
 }
 
 int Editor::dpiAt(int zoom)
