@@ -60,10 +60,11 @@ inline const char *sizeName(SchoolSize size)
     return size == SchoolSize::Present ? "two half-years" : "ten school years";
 }
 
-inline TMusterschuleGroesse schoolShape(SchoolSize size, bool quick)
+// `klassen` above 0 sets the number of classes (the memory benchmark's smaller school).
+inline TMusterschuleGroesse schoolShape(SchoolSize size, bool quick, int klassen = 0)
 {
     TMusterschuleGroesse g;
-    g.Klassen = quick ? 4 : 60;
+    g.Klassen = klassen > 0 ? klassen : quick ? 4 : 60;
     g.SchuelerJeKlasse = quick ? 10 : 25;
     g.NotenJeHalbjahr = 12;
     g.FehltageJeSchueler = 10;
@@ -74,20 +75,40 @@ inline TMusterschuleGroesse schoolShape(SchoolSize size, bool quick)
     } else {
         g.Halbjahre = 20;
         g.FehltageJedesHalbjahr = true;
+        g.GanzeHistorie = true;
     }
     return g;
 }
 
-// Creates the school database "<data folder>/<name>" and returns its file.
-inline QString createSyntheticSchool(const QString &name, SchoolSize size = SchoolSize::Present, bool quick = false)
+// What a school database holds, counted.
+struct SchoolCount {
+    int pupils = 0, cards = 0, schoolYears = 0, grades = 0, absences = 0, cardKB = 0;
+};
+
+inline SchoolCount countSchool(db::Connection &c)
+{
+    SchoolCount n;
+    n.pupils = c.scalar(QStringLiteral("SELECT COUNT(*) FROM Schueler")).toInt();
+    n.cards = c.scalar(QStringLiteral("SELECT COUNT(*) FROM Zeugnisse")).toInt();
+    n.schoolYears = c.scalar(QStringLiteral("SELECT COUNT(DISTINCT Schuljahr) FROM Zeugnisse")).toInt();
+    n.grades = c.scalar(QStringLiteral("SELECT COUNT(*) FROM Notensammlung")).toInt();
+    n.absences = c.scalar(QStringLiteral("SELECT COUNT(*) FROM Fehlzeiten")).toInt();
+    n.cardKB = c.scalar(QStringLiteral("SELECT AVG(LENGTH(Zeugnisdaten)) FROM Zeugnisse")).toInt() / 1000;
+    return n;
+}
+
+// Creates the school database "<data folder>/<name>" and returns its file; prints
+// what it holds, as counted in it. `klassen` above 0 sets the number of classes.
+inline QString createSyntheticSchool(const QString &name, SchoolSize size = SchoolSize::Present, bool quick = false,
+                                     int klassen = 0)
 {
     const QString folder = gProg->DataDir() + name;
     QDir().mkpath(folder);
     const QString file = QDir(folder).filePath(TdmData::DatabaseFileName());
-    const TMusterschuleGroesse g = schoolShape(size, quick);
+    const TMusterschuleGroesse g = schoolShape(size, quick, klassen);
     QElapsedTimer gen;
     gen.start();
-    int cardBytes = 0;
+    SchoolCount n;
     {
         auto c = db::Connection::openFile(file, db::KeyRequest{{gProg->DefaultPW}, {}});
         FillMusterschule(*c, g);
@@ -96,13 +117,12 @@ inline QString createSyntheticSchool(const QString &name, SchoolSize size = Scho
             std::fprintf(stderr, "making the report cards failed (%d made, %d failed)\n", cards.Angelegt, cards.Fehler);
             std::exit(1);
         }
-        cardBytes = c->scalar(QStringLiteral("SELECT AVG(LENGTH(Zeugnisdaten)) FROM Zeugnisse")).toInt();
+        n = countSchool(*c);
     }
-    const int pupils = g.Klassen * g.SchuelerJeKlasse;
-    const int absenceHalfYears = g.FehltageJedesHalbjahr ? g.Halbjahre : 1;
-    std::printf("%s: generated %d pupils, %d report cards of %d KB, %d grades, %d absences in %.1f s (%.0f MB)\n",
-                sizeName(size), pupils, pupils * g.Halbjahre, cardBytes / 1000, pupils * g.Halbjahre * g.NotenJeHalbjahr,
-                pupils * absenceHalfYears * g.FehltageJeSchueler, gen.elapsed() / 1000.0, QFileInfo(file).size() / 1e6);
+    std::printf("%s: generated %d pupils, %d report cards of %d KB in %d school years, %d grades, %d absences in %.1f s "
+                "(%.0f MB)\n",
+                sizeName(size), n.pupils, n.cards, n.cardKB, n.schoolYears, n.grades, n.absences, gen.elapsed() / 1000.0,
+                QFileInfo(file).size() / 1e6);
     std::fflush(stdout);
     return file;
 }

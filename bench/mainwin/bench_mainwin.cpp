@@ -118,6 +118,23 @@ Figures measure(TfrmMain &w, const QString &dataDir, const QString &school, int 
     return f;
 }
 
+// The median of each figure over runs.
+Figures medianFigures(const std::vector<Figures> &runs)
+{
+    Figures m;
+    for (double Figures::*f : {&Figures::open, &Figures::pupilFilter, &Figures::pupilAll, &Figures::cardFilter, &Figures::cardAll}) {
+        std::vector<double> v;
+        for (const Figures &r : runs)
+            v.push_back(r.*f);
+        m.*f = bench::median(v);
+    }
+    if (!runs.empty()) {
+        m.pupils = runs.back().pupils;
+        m.cards = runs.back().cards;
+    }
+    return m;
+}
+
 const char *const kStartArgument = "--program-start";
 
 // A program start in this process, as the program starts: the globals, the main body
@@ -214,8 +231,14 @@ int main(int argc, char *argv[])
     bench::target("main window created and painted (start page)", create, 500);
 
     bool ok = true;
-    const Figures present = measure(*window, dataDir, QStringLiteral("Gegenwart"), runs, ok);
-    const Figures history = measure(*window, dataDir, QStringLiteral("Zehnjahre"), runs, ok);
+    // The two sizes in turns, run by run, so that load from elsewhere falls on both alike.
+    std::vector<Figures> presentRuns, historyRuns;
+    for (int r = 0; r < runs; ++r) {
+        presentRuns.push_back(measure(*window, dataDir, QStringLiteral("Gegenwart"), 1, ok));
+        historyRuns.push_back(measure(*window, dataDir, QStringLiteral("Zehnjahre"), 1, ok));
+    }
+    const Figures present = medianFigures(presentRuns);
+    const Figures history = medianFigures(historyRuns);
     std::printf("%-50s %6d pupils, %d report cards / %d pupils, %d report cards\n", "rows shown (two half-years / ten years)",
                 present.pupils, present.cards, history.pupils, history.cards);
     bench::compare("school opened, pupil page painted, grids filled", present.open, history.open, 500, 1.2);

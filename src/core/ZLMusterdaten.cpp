@@ -371,9 +371,10 @@ void FillMusterschule(db::Connection &c, const TMusterschuleGroesse &g)
             QDate halbjahrTag = today;
             for (int h = 0; h < g.Halbjahre; ++h, halbjahrTag = halbjahrTag.addMonths(-6)) {
                 const auto [schuljahr, halbjahr] = SchuljahrHalbjahrOf(halbjahrTag);
-                // The level and class the pupil was in then; nothing before the first school year.
-                const int stufeDamals = stufe - (startJahr - SchuljahrStartYear(schuljahr));
-                if (stufeDamals < 1)
+                // The level and class the pupil was in then; nothing before the first school year
+                // unless the whole history is asked for.
+                const int stufeDamals = qMax(1, stufe - (startJahr - SchuljahrStartYear(schuljahr)));
+                if (stufe - (startJahr - SchuljahrStartYear(schuljahr)) < 1 && !g.GanzeHistorie)
                     break;
                 const QString klasseDamals = QString::number(stufeDamals) + klasse.mid(1);
                 c.exec(QStringLiteral("INSERT INTO Zeugnisse (GUID, M, MChecked, MDruck, MLock, Status, SchuelerID, SNR, SchuelerNr, Name, Vorname, "
@@ -443,7 +444,7 @@ void FillMusterschule(db::Connection &c, const TMusterschuleGroesse &g)
             const int fehlHalbjahre = g.FehltageJedesHalbjahr || g.Zeugnistexte ? qMax(1, g.Halbjahre) : 1;
             QDate fehlTag = today;
             for (int h = 0; h < fehlHalbjahre; ++h, fehlTag = fehlTag.addMonths(-6)) {
-                if (fehlTag < QDate(einschuljahr, 8, 1))
+                if (fehlTag < QDate(einschuljahr, 8, 1) && !g.GanzeHistorie)
                     break;
                 int entschuldigt = 0, unentschuldigt = 0;
                 for (int f = 0; f < g.FehltageJeSchueler; ++f) {

@@ -14,6 +14,10 @@ struct TMusterschuleGroesse {
     int NotenJeHalbjahr = 9;    // grade-collection rows per pupil and half-year (one per subject of the sample)
     int FehltageJeSchueler = 2;
     bool FehltageJedesHalbjahr = false;  // the absence days in each half-year of the history, not only the current one
+    // Every pupil's history spans all Halbjahre, also before his first school year
+    // (counted at the first level): the long history of a school's archive, for the
+    // benchmarks. Otherwise a pupil's history begins with his first school year.
+    bool GanzeHistorie = false;
     // What a report card prints beyond the grades: conduct and remarks, the verbal
     // assessments of the first two levels and the absence sums in the grade collection,
     // absence days in every half-year. The benchmarks' schools go without.

@@ -1,0 +1,152 @@
+// The peak memory of the whole-school jobs that walk every row of a school: writing
+// the whole school into one exchange file (every part, every report card) and
+// reading that file back. Each job runs in a process of its own, on a school of ten
+// years' history at two sizes (15 and 60 classes of 25 pupils; in the quick mode 1
+// and 4 classes of 10), and its peak resident set is printed. Goal: under 150 MB at
+// 1,500 pupils, and the four-times school within 1.2 times the smaller one.
+//
+//   bench_memory [--quick]
+
+#include "app/ZLStartup.h"
+#include "core/Data.h"
+#include "core/ZLProg.h"
+#include "exchange/ZLDatenaustauschDB.h"
+#include "exchange/ZLDatenaustauschExport.h"
+#include "exchange/ZLDatenaustauschImport.h"
+#include "platform/db/Connection.h"
+#include "records/ZLSchule.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <cstdio>
+
+#include "../BenchSchool.h"
+#include "../BenchTiming.h"
+#include "../BenchUnattended.h"
+
+namespace {
+
+const char *const kJobArgument = "--job";
+const QString kKennwort = QStringLiteral("Bench-Kennwort");
+
+// The peak resident set of this process in MB (0 where /proc is missing).
+double peakMB()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
+// One job in this process: "schreiben" writes the school's whole exchange file,
+// "lesen" reads it back into the school; prints "peak <MB>".
+int job(const QString &was, const QString &dataDir, const QString &schule)
+{
+    bench::UnattendedPresenter presenter;
+    QTemporaryDir home;
+    TZLGlobals globals(bench::startOptions(home.path()));
+    if (!globals.ok())
+        return 1;
+    gProg->AutoBackup = false;
+    gProg->FDataDir = dataDir;
+    ZLMainBodySteps().createDataModule();
+    gProg->FAFileName = schule;
+    gProg->FDataBase.clear();
+    dmData->DBOpen();
+    if (!gProg->DBOpen)
+        return 1;
+    db::Connection &c = dmData->DB();
+    db::Rows q = c.query(QStringLiteral("SELECT Schuljahr, Halbjahr FROM Zeugnisse ORDER BY Schuljahr DESC, Halbjahr DESC"));
+    if (q.next()) {
+        gSchule->Schuljahr = q.value(0).toString();
+        gSchule->Halbjahr = q.value(1).toInt();
+    }
+    q.finish();
+    const QString datei = QDir(dataDir).filePath(schule + QStringLiteral(".kvdat"));
+    bool ok = false;
+    if (was == QLatin1String("schreiben")) {
+        TDatenaustauschExport ex(c);
+        ex.FKlasse = QStringLiteral("<Alle>");
+        ex.Teile.Schuelerdaten = ex.Teile.Zeugnisse = ex.Teile.Vorzeugnisse = true;
+        ex.Teile.Einzelnoten = ex.Teile.EinzelnotenNotensammlung = true;
+        ex.Teile.Fehlzeiten = ex.Teile.Dokumente = ex.Teile.Schuldaten = ex.Teile.Textbausteine = true;
+        ok = ex.WriteExchangeFile(datei, kKennwort);
+    } else {
+        auto f = AustauschDateiOeffnen(datei, kKennwort);
+        TDatenaustauschImport im(c, *f);
+        im.Optionen.Schuelerdaten = true;
+        im.Optionen.SchuelerModus = 1;
+        im.Optionen.Zeugnisse = im.Optionen.Vorzeugnisse = true;
+        im.Optionen.Einzelnoten = im.Optionen.Fehlzeiten = im.Optionen.Dokumente = true;
+        ok = im.Einlesen(datei);
+        std::printf("rows taken %d\n", im.Uebernommen());
+    }
+    std::printf("peak %.1f\n", peakMB());
+    std::fflush(stdout);
+    dmData->DBClose();
+    return ok && presenter.problems() == 0 ? 0 : 1;
+}
+
+// Runs a job in a process of its own; its peak in MB, or -1 (said on stderr) when it failed.
+double peakOf(const QString &was, const QString &dataDir, const QString &schule)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kJobArgument), was, dataDir, schule});
+    if (!p.waitForFinished(1800000)) {
+        p.kill();
+        p.waitForFinished();
+    }
+    const QByteArray out = p.readAllStandardOutput();
+    const int at = out.indexOf("peak ");
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 || at < 0) {
+        std::fprintf(stderr, "the job \"%s\" on \"%s\" failed (exit %d): %s\n", qPrintable(was), qPrintable(schule),
+                     p.exitCode(), out.constData());
+        return -1;
+    }
+    return out.mid(at + 5).split('\n').value(0).toDouble();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QStandardPaths::setTestModeEnabled(true);
+    QApplication app(argc, argv);
+    if (argc == 5 && qstrcmp(argv[1], kJobArgument) == 0)
+        return job(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]));
+    const bench::Options o = bench::options(argc, argv);
+    bench::UnattendedPresenter presenter;
+    const bench::ProgramHome home;
+
+    const int klein = o.quick ? 1 : 15;
+    const int gross = o.quick ? 4 : 60;
+    bench::createSyntheticSchool(QStringLiteral("Klein"), bench::SchoolSize::TenYears, o.quick, klein);
+    bench::createSyntheticSchool(QStringLiteral("Gross"), bench::SchoolSize::TenYears, o.quick, gross);
+    std::printf("\n");
+    bool ok = true;
+    for (const auto &[was, name] : {std::pair{"schreiben", "peak memory, whole-school exchange file written"},
+                                    std::pair{"lesen", "peak memory, whole-school exchange file read back"}}) {
+        const double a = peakOf(QString::fromLatin1(was), home.dataDir(), QStringLiteral("Klein"));
+        const double b = peakOf(QString::fromLatin1(was), home.dataDir(), QStringLiteral("Gross"));
+        if (a < 0 || b < 0) {
+            ok = false;
+            continue;
+        }
+        const QByteArray n(name);
+        bench::line((n + ", " + QByteArray::number(klein) + " classes").constData(), (bench::fixed(a, 1) + " MB").constData());
+        bench::limit((n + ", " + QByteArray::number(gross) + " classes").constData(), b, "MB", 150);
+        bench::ratio((n + ", four times the school").constData(), a > 0 ? b / a : 0.0, 1.2);
+    }
+    if (presenter.problems() > 0)
+        ok = false;
+    return bench::exitCode(ok);
+}
