@@ -99,7 +99,7 @@ QList<TAustauschTabelle> bauen()
          spalten("SID INTEGER, SNAME VARCHAR(60), SVORNAME VARCHAR(60), SGEBDATUM DATE, GUID VARCHAR(50), "
                  "Status INTEGER, SJ INTEGER, HJ INTEGER, DatumE DATE, DatumB DATE, DatumV DATE, "
                  "Bezeichnung VARCHAR(100), Kategorie VARCHAR(25), Typ VARCHAR(6), Bearbeiter VARCHAR(10), "
-                 "Daten BLOB")});
+                 "Daten BLOB, Bemerkung TEXT, Ersteller VARCHAR(100)")});
     t.append(
         {QStringLiteral("Fehlzeiten"), true,
          spalten(

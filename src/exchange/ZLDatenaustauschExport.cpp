@@ -711,7 +711,8 @@ bool TDatenaustauschExport::ExportDokumente()
         QStringLiteral("SGEBDATUM"),   QStringLiteral("GUID"),      QStringLiteral("Status"),
         QStringLiteral("DatumE"),      QStringLiteral("DatumB"),    QStringLiteral("DatumV"),
         QStringLiteral("Bezeichnung"), QStringLiteral("Kategorie"), QStringLiteral("Typ"),
-        QStringLiteral("Bearbeiter"),  QStringLiteral("Daten")};
+        QStringLiteral("Bearbeiter"),  QStringLiteral("Daten"),     QStringLiteral("Bemerkung"),
+        QStringLiteral("Ersteller")};
     for (const QSqlRecord &r : rows)
         zeile(*t, SpaltenNachNamen(r, gleich),
               QStringLiteral("Dokument: ") + text(r, "SName") + QStringLiteral(", ") + text(r, "SVorname") +

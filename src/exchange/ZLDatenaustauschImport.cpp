@@ -30,6 +30,7 @@
 #include <QSaveFile>
 #include <QSet>
 #include <QSqlRecord>
+#include <QUuid>
 #include <algorithm>
 #include <optional>
 #include <span>
@@ -1039,6 +1040,30 @@ int TDatenaustauschImport::ImportNotenInFormulare(const QString &schuljahr, int 
     }, vorher);
 }
 
+namespace {
+
+// The pupil's document of this title, type and date (none: -1); nurOhneGUID looks
+// only at documents that have no GUID.
+int dokumentOhneGUID(db::Connection &c, int pid, const QString &bezeichnung, const QString &typ,
+                     const QVariant &datumE, bool nurOhneGUID)
+{
+    const QDate tag = AustauschDatum(datumE);
+    for (db::Rows q = c.query(QStringLiteral("SELECT ID, DatumE, GUID FROM Dokumente WHERE PID=:P AND "
+                                             "Bezeichnung=:B AND Typ=:T ORDER BY ID"),
+                              {{QStringLiteral("P"), pid},
+                               {QStringLiteral("B"), bezeichnung},
+                               {QStringLiteral("T"), typ}});
+         q.next();) {
+        if (nurOhneGUID && !q.value(2).toString().trimmed().isEmpty())
+            continue;
+        if (AustauschDatum(q.value(1)) == tag)
+            return q.value(0).toInt();
+    }
+    return -1;
+}
+
+} // namespace
+
 int TDatenaustauschImport::ImportDokumente()
 {
     if (!TableExistsUni(FDatei, QStringLiteral("Dokumente")))
@@ -1053,6 +1078,7 @@ int TDatenaustauschImport::ImportDokumente()
         if (sid < 0)
             return false;
         const QString guid = text(r, "GUID");
+        const QVariant datumE = lokal(wert(r, "DatumE"), "DATE");
         int did = -1;
         if (!guid.isEmpty()) {
             did = FSchule
@@ -1063,17 +1089,30 @@ int TDatenaustauschImport::ImportDokumente()
                               {{QStringLiteral("G"), guid}}, -1)
                       .toInt();
         }
-        const db::Params w{{QStringLiteral("PID"), sid},
-                           {QStringLiteral("GUID"), guid},
-                           {QStringLiteral("Status"), wert(r, "Status").toInt()},
-                           {QStringLiteral("DatumE"), lokal(wert(r, "DatumE"), "DATE")},
-                           {QStringLiteral("DatumB"), lokal(wert(r, "DatumB"), "DATE")},
-                           {QStringLiteral("DatumV"), lokal(wert(r, "DatumV"), "DATE")},
-                           {QStringLiteral("Bezeichnung"), text(r, "Bezeichnung")},
-                           {QStringLiteral("Kategorie"), text(r, "Kategorie")},
-                           {QStringLiteral("Typ"), text(r, "Typ")},
-                           {QStringLiteral("Bearbeiter"), text(r, "Bearbeiter")},
-                           {QStringLiteral("Daten"), lokal(wert(r, "Daten"), "BLOB")}};
+        // A row without GUID (older databases, the sample school's note) is the
+        // pupil's document of the same title, type and date, so a file read twice
+        // adds it once; a row whose GUID is new here takes over such a document
+        // that has no GUID yet.
+        if (did < 0)
+            did = dokumentOhneGUID(FSchule, sid, text(r, "Bezeichnung"), text(r, "Typ"), datumE, !guid.isEmpty());
+        db::Params w{{QStringLiteral("PID"), sid},
+                     {QStringLiteral("Status"), wert(r, "Status").toInt()},
+                     {QStringLiteral("DatumE"), datumE},
+                     {QStringLiteral("DatumB"), lokal(wert(r, "DatumB"), "DATE")},
+                     {QStringLiteral("DatumV"), lokal(wert(r, "DatumV"), "DATE")},
+                     {QStringLiteral("Bezeichnung"), text(r, "Bezeichnung")},
+                     {QStringLiteral("Kategorie"), text(r, "Kategorie")},
+                     {QStringLiteral("Typ"), text(r, "Typ")},
+                     {QStringLiteral("Bearbeiter"), text(r, "Bearbeiter")},
+                     {QStringLiteral("Daten"), lokal(wert(r, "Daten"), "BLOB")}};
+        if (!guid.isEmpty())
+            w.insert(QStringLiteral("GUID"), guid);
+        else if (did < 0)
+            w.insert(QStringLiteral("GUID"), QUuid::createUuid().toString(QUuid::WithBraces).toUpper());
+        // A note's text and a document's remark and editor; files of older
+        // versions lack these columns and leave what is here as it is.
+        static const TDateiSpalte bemerkung[] = {{"Bemerkung", "TEXT"}, {"Ersteller", "TEXT"}};
+        spaltenWerte(w, r, bemerkung, true);
         return speichern(QStringLiteral("Fehler ") + zeile,
                          [&] { SchulZeileSchreiben(FSchule, QStringLiteral("Dokumente"), w, did); }, zeile);
     });

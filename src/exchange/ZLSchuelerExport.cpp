@@ -432,10 +432,15 @@ TSchuelerExportErgebnis TSchuelerExport::SchreibeDBF(const QString &datei)
         t.rows << werte;
     }
     QString grund;
-    if (!formats::writeDbf(datei, t, &grund, nullptr, formats::DbfCodepage::Oem850))
+    QList<int> ersetzt;
+    const formats::DbfCodepage seite = formats::dbfCodepageFor(t, &ersetzt);
+    if (!formats::writeDbf(datei, t, &grund, nullptr, seite))
         return fehler(QStringLiteral("Fehler beim Anlegen der DBF-Datei") +
                       (grund.isEmpty() ? QString() : QStringLiteral(": ") + grund));
     TSchuelerExportErgebnis e;
+    for (int i : ersetzt)
+        e.Ersetzt << text(zeilen.at(i), QStringLiteral("Name")) + QStringLiteral(", ") +
+                         text(zeilen.at(i), QStringLiteral("Vorname"));
     e.Ok = true;
     e.Geschrieben = int(t.rows.size());
     e.Datei = datei;
@@ -461,6 +466,22 @@ TSchuelerExportErgebnis TSchuelerExport::SchreibeXML(const QString &datei)
         return (d.isValid() ? d : QDate(1899, 12, 30)).toString(QStringLiteral("yyyy-MM-dd")) +
                QStringLiteral("T00:00:00");
     };
+    // XML reads a carriage return before a line feed as nothing: it goes as a
+    // character reference, so a remark's CR LF comes back as it left.
+    auto textElement = [&x](const QString &name, const QString &wert) {
+        if (!wert.contains(QLatin1Char('\r'))) {
+            x.writeTextElement(name, wert);
+            return;
+        }
+        x.writeStartElement(name);
+        const QStringList teile = wert.split(QLatin1Char('\r'));
+        for (qsizetype k = 0; k < teile.size(); ++k) {
+            if (k > 0)
+                x.writeEntityReference(QStringLiteral("#13"));
+            x.writeCharacters(teile.at(k));
+        }
+        x.writeEndElement();
+    };
     TSchuelerExportErgebnis e;
     for (int i = 0; i < zeilen.size(); ++i) {
         const QSqlRecord &z = zeilen.at(i);
@@ -473,7 +494,7 @@ TSchuelerExportErgebnis TSchuelerExport::SchreibeXML(const QString &datei)
         if (hat(z, QStringLiteral("SNR")))
             x.writeAttribute(QStringLiteral("SNR"), zahlText(z, QStringLiteral("SNR")));
         for (const char *s : {"Name", "Vorname", "Geschlecht"})
-            x.writeTextElement(QLatin1String(s), text(z, QLatin1String(s)));
+            textElement(QLatin1String(s), text(z, QLatin1String(s)));
         for (const auto &el : kXml) {
             const QString element = QLatin1String(el[0]);
             const QString spalte = *el[1] ? QLatin1String(el[1]) : element;
@@ -487,7 +508,7 @@ TSchuelerExportErgebnis TSchuelerExport::SchreibeXML(const QString &datei)
             case 'f': w = QString::number(wert(z, spalte).toDouble(), 'f', 2); break;
             default: w = text(z, spalte); break;
             }
-            x.writeTextElement(element, w);
+            textElement(element, w);
         }
         const QByteArray bild = wert(z, QStringLiteral("Bild")).toByteArray();
         if (!bild.isEmpty()) {
@@ -543,7 +564,7 @@ TSchuelerExportErgebnis TSchuelerExport::SchreibeText(const QString &datei)
         ++e.Geschrieben;
     }
     QSaveFile f(datei);
-    const QByteArray bytes = formats::toWindows1252(inhalt);
+    const QByteArray bytes = formats::toWindows1252OrUtf8(inhalt);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
         return fehler(QStringLiteral("Die Datei kann nicht geschrieben werden: ") + f.errorString());
     e.Ok = true;

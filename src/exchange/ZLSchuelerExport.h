@@ -34,6 +34,7 @@ struct TSchuelerExportErgebnis {
     bool Abgebrochen = false; // stopped by the user: nothing written
     int Geschrieben = 0;      // pupils in the file
     QStringList Fehlzeilen;   // pupils left out ("Name, Vorname"), with the reason
+    QStringList Ersetzt;      // pupils ("Name, Vorname") with letters the file's code page lacks: "?" in the file
     QString Fehler;           // why no file was written (plain text)
     QString Datei;            // the file written
 };

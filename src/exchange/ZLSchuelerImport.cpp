@@ -335,8 +335,14 @@ TLeseErgebnis TSchuelerLeser::ReadSchuelerFromText(const QString &datei)
             setz("EB1Vorname", v("EB1Vorname;VORNAME_M"));
             setz("EB2Name", v("EB2Name;NAME_W"));
             setz("EB2Vorname", v("EB2Vorname;VORNAME_W"));
-            setz("EB1Anrede", z.value(QStringLiteral("EB1Name")).toString().isEmpty() ? v("EB1Anrede") : QStringLiteral("Herr"));
-            setz("EB2Anrede", z.value(QStringLiteral("EB2Name")).toString().isEmpty() ? v("EB2Anrede") : QStringLiteral("Frau"));
+            // The file's salutation wins (our own export writes the mother first); a
+            // parent named without one is taken as father (EB1) and mother (EB2).
+            const auto anrede = [&](const char *spalte, const char *name, const char *sonst) {
+                const QString a = v(spalte);
+                return a.isEmpty() && !z.value(QLatin1String(name)).toString().isEmpty() ? QString::fromLatin1(sonst) : a;
+            };
+            setz("EB1Anrede", anrede("EB1Anrede", "EB1Name", "Herr"));
+            setz("EB2Anrede", anrede("EB2Anrede", "EB2Name", "Frau"));
             for (const char *c : {"Abschluss", "Muttersprache", "Fremdsprachen", "Religionsunterricht"})
                 setz(c, v(c));
             setz("Einschuljahr", ganzzahl(v("Einschuljahr;Einschulungsjahr")));

@@ -177,6 +177,7 @@ bool TZeugnisdatenExport::jedesZeugnis(
     const std::function<void(const TZeugnisdatenZeugnis &, const wp::Document &)> &f)
 {
     Unlesbar.clear();
+    Ersetzt.clear();
     const int gesamt = int(FZeugnisse.size());
     for (int i = 0; i < gesamt; ++i) {
         const TZeugnisdatenZeugnis &z = FZeugnisse[i];
@@ -230,7 +231,7 @@ bool TZeugnisdatenExport::ExportText(const QString &datei, QString *fehler)
         return setzeFehler(fehler, QStringLiteral("Abgebrochen"));
     QSaveFile f(datei);
     if (!f.open(QIODevice::WriteOnly) ||
-        f.write(formats::toWindows1252(zeilen.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"))) < 0 ||
+        f.write(formats::toWindows1252OrUtf8(zeilen.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"))) < 0 ||
         !f.commit())
         return setzeFehler(fehler, f.errorString());
     return true;
@@ -288,7 +289,14 @@ bool TZeugnisdatenExport::ExportDBF(const QString &datei, QString *fehler)
     });
     if (!fertig)
         return setzeFehler(fehler, QStringLiteral("Abgebrochen"));
-    return formats::writeDbf(datei, t, fehler);
+    QList<int> ersetzt;
+    const formats::DbfCodepage seite = formats::dbfCodepageFor(t, &ersetzt);
+    for (int i : ersetzt) {
+        const QString name = t.rows.at(i).at(2) + QStringLiteral(", ") + t.rows.at(i).at(3);
+        if (!Ersetzt.contains(name))
+            Ersetzt << name;
+    }
+    return formats::writeDbf(datei, t, fehler, nullptr, seite);
 }
 
 bool TZeugnisdatenExport::ExportXLS(const QString &datei, QString *fehler)

@@ -78,6 +78,8 @@ public:
 
     // Report cards whose document could not be read in the last run ("Name, Vorname").
     QStringList Unlesbar;
+    // Pupils ("Name, Vorname") with letters the file's code page lacks ("?" in the file).
+    QStringList Ersetzt;
 
     // Header line of the text files.
     static QString TextKopf();

@@ -311,5 +311,11 @@ bool TfrmExportZeugnisdaten::schreiben(const QString &datei, const QString &art)
                           QStringLiteral("Aus folgenden Zeugnissen konnten keine Daten gelesen werden:<br><br>") +
                               MsgText(e.Unlesbar.join(QStringLiteral(", "))),
                           QStringLiteral("W"));
+    if (!e.Ersetzt.isEmpty())
+        ShowMessageDialog(this, QStringLiteral("Zeichen ersetzt"),
+                          QStringLiteral("Einige Buchstaben dieser Schüler gibt es im Zeichensatz der Datei nicht; "
+                                         "sie wurden durch \"?\" ersetzt:<br><br>") +
+                              MsgText(e.Ersetzt.join(QStringLiteral(", "))),
+                          QStringLiteral("W"));
     return true;
 }

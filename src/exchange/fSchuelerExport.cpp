@@ -242,8 +242,17 @@ bool TfrmSchuelerExport::btSpeichernClick()
                       .arg(FErgebnis.Fehlzeilen.size()) +
                   zeilen.join(QStringLiteral("<br>"));
     }
+    if (!FErgebnis.Ersetzt.isEmpty()) {
+        QStringList namen;
+        for (const QString &n : FErgebnis.Ersetzt)
+            namen << MsgText(n);
+        inhalt += QStringLiteral("<br><br><b>Einige Buchstaben dieser Schüler gibt es im Zeichensatz der Datei nicht; "
+                                 "sie wurden durch \"?\" ersetzt:</b><br>") +
+                  namen.join(QStringLiteral("<br>"));
+    }
     ShowMessageDialog(this, QStringLiteral("Schülerdaten exportiert"), inhalt,
-                      FErgebnis.Fehlzeilen.isEmpty() ? QStringLiteral("I") : QStringLiteral("W"));
+                      FErgebnis.Fehlzeilen.isEmpty() && FErgebnis.Ersetzt.isEmpty() ? QStringLiteral("I")
+                                                                                    : QStringLiteral("W"));
     accept();
     return true;
 }

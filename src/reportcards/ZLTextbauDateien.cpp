@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QSaveFile>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -48,6 +49,9 @@ int TZLTextbausteine::storeImported(const QList<TZLTextbaustein> &modules)
     db::Transaction tx(DB());
     const MergeIndexScope merge(*this);
     TZLFortschritt lauf(QStringLiteral("Textbausteine importieren"), modules.size());
+    // Codes match without regard to letter case, so two modules of the file that
+    // differ only in case end in one row: the count is of the rows stored.
+    QSet<int> gespeichert;
     for (TZLTextbaustein m : modules) {
         // A stop takes the whole file back with the transaction.
         if (!lauf.Schritt())
@@ -56,9 +60,9 @@ int TZLTextbausteine::storeImported(const QList<TZLTextbaustein> &modules)
             continue;
         if (m.SammlungID <= 0)
             m.SammlungID = 1;
-        storeRecord(m, findForMerge(m.SammlungID, m.Code, m.Text));
-        ++n;
+        gespeichert.insert(storeRecord(m, findForMerge(m.SammlungID, m.Code, m.Text)));
     }
+    n = int(gespeichert.size());
     tx.commit();
     return n;
 }

@@ -559,6 +559,86 @@ private Q_SLOTS:
                  doraVorher);
     }
 
+    // Notes and documents arrive with their text, remark and editor; a note changed
+    // at home and sent again updates its row, and a document without GUID (older
+    // databases) is found again when the same file is read twice.
+    void dokumente_data() { addEngineRows(); }
+    void dokumente()
+    {
+        KV_ENGINE_ROW();
+        QTemporaryDir dir;
+        const QString pfad = dir.filePath(QStringLiteral("3a.kvdat"));
+        const QString notiz = QStringLiteral("Gespräch mit Frau Yılmaz;\r\n„Zofia Łęcka“ kommt mit, \"gut\".");
+        PupilsDB a(where());
+        halbjahr();
+        const int anna =
+            a.pupil(QStringLiteral("Albers"), QStringLiteral("Anna"), QStringLiteral("3a"), geb(2015, 3, 1));
+        const auto dokument = [](PupilsDB &s, int pid, const QVariant &guid, const char *typ, const QString &bez,
+                                 const QString &bemerkung, const QByteArray &daten) {
+            return int(s.db().insert(
+                QStringLiteral("INSERT INTO Dokumente (GUID, PID, Typ, Bezeichnung, Bemerkung, Ersteller, Daten,"
+                               " DatumE) VALUES (:G, :P, :T, :B, :M, :E, :D, :DE)"),
+                {{QStringLiteral("G"), guid},
+                 {QStringLiteral("P"), pid},
+                 {QStringLiteral("T"), QString::fromLatin1(typ)},
+                 {QStringLiteral("B"), bez},
+                 {QStringLiteral("M"), bemerkung},
+                 {QStringLiteral("E"), QStringLiteral("Frau Öztürk")},
+                 {QStringLiteral("D"), daten.isEmpty() ? QVariant(QMetaType::fromType<QByteArray>()) : daten},
+                 {QStringLiteral("DE"), QDate(2024, 11, 5)}}));
+        };
+        const int nAnna = dokument(a, anna, QStringLiteral("{6A1F0C2E-0000-4000-8000-000000000001}"), "NOTIZ",
+                                   QStringLiteral("Notiz Eltern"), notiz, {});
+        dokument(a, anna, QStringLiteral("{6A1F0C2E-0000-4000-8000-000000000002}"), "PDF",
+                 QStringLiteral("Attest"), QStringLiteral("liegt im Ordner"), QByteArray("%PDF-1.4\0\xff", 11));
+        dokument(a, anna, QVariant(QMetaType::fromType<QString>()), "NOTIZ", QStringLiteral("Alte Notiz"),
+                 QStringLiteral("ohne GUID"), {});
+        const auto schreiben = [&] {
+            TDatenaustauschExport ex(a.db());
+            ex.FKlasse = QStringLiteral("<Alle>");
+            ex.Teile.Dokumente = true;
+            QVERIFY2(ex.WriteExchangeFile(pfad, QStringLiteral("k")), qPrintable(ex.Protokoll.join(u'\n')));
+        };
+        schreiben();
+
+        PupilsDB b(where());
+        halbjahr();
+        const int annaB =
+            b.pupil(QStringLiteral("Albers"), QStringLiteral("Anna"), QStringLiteral("3a"), geb(2015, 3, 1));
+        const auto einlesen = [&] {
+            auto f = AustauschDateiOeffnen(pfad, QStringLiteral("k"));
+            TDatenaustauschImport im(b.db(), *f);
+            im.Optionen.Dokumente = true;
+            im.Einlesen(pfad);
+            return im.Protokoll;
+        };
+        const auto feldVon = [&](const QString &bez, const char *spalte) {
+            return b.value(QStringLiteral("SELECT ") + QLatin1String(spalte) +
+                               QStringLiteral(" FROM Dokumente WHERE PID=:P AND Bezeichnung=:B"),
+                           {{QStringLiteral("P"), annaB}, {QStringLiteral("B"), bez}});
+        };
+        for (int runde = 0; runde < 2; ++runde) {
+            const QStringList log = einlesen();
+            QVERIFY2(enthaelt(log, QStringLiteral("Dokumentensammlung eingelesen  (3)")),
+                     qPrintable(log.join(u'\n')));
+            QCOMPARE(b.count(QStringLiteral("Dokumente")), 3);
+        }
+        QCOMPARE(feldVon(QStringLiteral("Notiz Eltern"), "Bemerkung").toString(), notiz);
+        QCOMPARE(feldVon(QStringLiteral("Attest"), "Bemerkung").toString(), QStringLiteral("liegt im Ordner"));
+        QCOMPARE(feldVon(QStringLiteral("Attest"), "Ersteller").toString(), QStringLiteral("Frau Öztürk"));
+        QCOMPARE(feldVon(QStringLiteral("Attest"), "Daten").toByteArray(), QByteArray("%PDF-1.4\0\xff", 11));
+        QCOMPARE(feldVon(QStringLiteral("Alte Notiz"), "Bemerkung").toString(), QStringLiteral("ohne GUID"));
+        // The document that came without GUID has one here.
+        QVERIFY(!feldVon(QStringLiteral("Alte Notiz"), "GUID").toString().isEmpty());
+
+        a.db().exec(QStringLiteral("UPDATE Dokumente SET Bemerkung=:M WHERE ID=:I"),
+                    {{QStringLiteral("M"), QStringLiteral("Neuer Text")}, {QStringLiteral("I"), nAnna}});
+        schreiben();
+        einlesen();
+        QCOMPARE(b.count(QStringLiteral("Dokumente")), 3);
+        QCOMPARE(feldVon(QStringLiteral("Notiz Eltern"), "Bemerkung").toString(), QStringLiteral("Neuer Text"));
+    }
+
     // Records of a pupil from another machine reach that pupil or nobody. The
     // file's pupil row (ID 7) knows the birth date, the grade row's copy does not.
     // a: the pupil was deleted here, a namesake of another birth date has a card;

@@ -640,6 +640,73 @@ private Q_SLOTS:
                  0);
     }
 
+    // Every format the pupil export writes and the pupil import reads: letters of
+    // any script, the parents in the order the export writes them (mother first),
+    // a remark with CR LF, an empty field. Each value the format carries comes
+    // back exactly; where a code page cannot hold the letters, the pupil is named.
+    void rundreise_data()
+    {
+        QTest::addColumn<QString>("endung");
+        QTest::addColumn<QStringList>("felder"); // compared after the round trip
+        QTest::addColumn<bool>("benannt");       // the pupil is named as not carried whole
+        const QStringList eltern = {QStringLiteral("EB1Anrede"), QStringLiteral("EB1Vorname"),
+                                    QStringLiteral("EB2Anrede"), QStringLiteral("EB2Name"),
+                                    QStringLiteral("EB2Vorname"), QStringLiteral("Ortsteil")};
+        const QStringList namen = {QStringLiteral("Name"), QStringLiteral("Vorname"), QStringLiteral("Geburtsort"),
+                                   QStringLiteral("EB1Name")};
+        QTest::newRow("SQLite") << QStringLiteral("db") << namen + eltern + QStringList{QStringLiteral("Bemerkung")}
+                                << false;
+        QTest::newRow("dBase") << QStringLiteral("dbf") << eltern << true;
+        QTest::newRow("XML") << QStringLiteral("xml") << namen + QStringList{QStringLiteral("Bemerkung")} << false;
+        QTest::newRow("Text") << QStringLiteral("csv") << namen + eltern << false;
+        // The sheet's layout has no column for the birthplace.
+        QTest::newRow("Tabelle") << QStringLiteral("xlsx")
+                                 << QStringList{QStringLiteral("Name"), QStringLiteral("Vorname"),
+                                                QStringLiteral("EB1Name")} + eltern
+                                 << false;
+    }
+    void rundreise()
+    {
+        QFETCH(QString, endung);
+        QFETCH(QStringList, felder);
+        QFETCH(bool, benannt);
+        PupilsDB db(globalServerRow() ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
+        const db::Params werte = {{QStringLiteral("Geburtsdatum"), QDate(2013, 4, 5)},
+                                  {QStringLiteral("Geburtsort"), QStringLiteral("Łódź")},
+                                  {QStringLiteral("Ortsteil"), QString()},
+                                  {QStringLiteral("EB1Anrede"), QStringLiteral("Frau")},
+                                  {QStringLiteral("EB1Name"), QStringLiteral("Braun-Łęcka")},
+                                  {QStringLiteral("EB1Vorname"), QStringLiteral("Emma")},
+                                  {QStringLiteral("EB2Anrede"), QStringLiteral("Herr")},
+                                  {QStringLiteral("EB2Name"), QStringLiteral("Braun")},
+                                  {QStringLiteral("EB2Vorname"), QStringLiteral("Jonas")},
+                                  {QStringLiteral("Bemerkung"), QStringLiteral("Zeile 1\r\nZeile 2").toUtf8()}};
+        const int id = db.pupil(QStringLiteral("Yılmaz"), QStringLiteral("Ayşe Çağla"), QStringLiteral("5a"), werte);
+        QTemporaryDir dir;
+        const QString datei = dir.filePath(QStringLiteral("Schueler.") + endung);
+        const TSchuelerExportErgebnis e = TSchuelerExport(db.db(), {id}).Schreiben(datei);
+        QVERIFY2(e.Ok, qPrintable(e.Fehler));
+        QCOMPARE(e.Ersetzt, benannt ? QStringList{QStringLiteral("Yılmaz, Ayşe Çağla")} : QStringList());
+        Staging st;
+        QVERIFY(TSchuelerLeser::ErweiterungBekannt(datei));
+        QCOMPARE(st.leser->Lesen(datei).Gelesen, 1);
+        const QList<QSqlRecord> gelesen = st.zeilen().values();
+        QCOMPARE(gelesen.size(), 1);
+        const QSqlRecord &r = gelesen.first();
+        QHash<QString, QString> erwartet;
+        erwartet.insert(QStringLiteral("Name"), QStringLiteral("Yılmaz"));
+        erwartet.insert(QStringLiteral("Vorname"), QStringLiteral("Ayşe Çağla"));
+        for (auto it = werte.cbegin(); it != werte.cend(); ++it)
+            erwartet.insert(it.key(), it.value().typeId() == QMetaType::QByteArray
+                                          ? QString::fromUtf8(it.value().toByteArray())
+                                          : it.value().toString());
+        for (const QString &f : felder) {
+            const QVariant v = r.value(f);
+            const QString t = v.typeId() == QMetaType::QByteArray ? QString::fromUtf8(v.toByteArray()) : v.toString();
+            QVERIFY2(t == erwartet.value(f), qPrintable(f + QStringLiteral(": ") + t));
+        }
+    }
+
     // Tried as a new user would: the export read back through the pupil import
     // into another school adds the same pupils.
     void exportThenImport()

@@ -9,6 +9,7 @@
 #include "platform/formats/Codepage.h"
 #include "platform/formats/Dbf.h"
 #include "platform/formats/Sheet.h"
+#include "platform/formats/TextDecode.h"
 #include "platform/wp/Builder.h"
 #include "platform/wp/Document.h"
 #include "platform/wp/Formats.h"
@@ -347,6 +348,39 @@ private Q_SLOTS:
 
     // A card that cannot be read is named after the run instead of vanishing; a
     // cancelled run leaves no file.
+    // Letters a code page cannot hold: the dBase table names the pupils whose
+    // letters became "?", the text file keeps them (UTF-8) and reads back whole.
+    void zeichensatz()
+    {
+        PupilsDB s;
+        Schule k(s);
+        const int ayse = s.pupil(QStringLiteral("Yılmaz"), QStringLiteral("Ayşe"), QStringLiteral("7a"));
+        Schule::zeugnis(s, ayse, QStringLiteral("2019/2020"), 1, karte(QStringLiteral("zügig")), false);
+        QTemporaryDir dir;
+        TZeugnisdatenExport e(s.db());
+        e.ASchuljahr = QStringLiteral("2019/2020");
+        e.AKlasse = QStringLiteral("7a");
+        QCOMPARE(e.SelectZeugnisse(), 3);
+        QVERIFY(e.ExportDBF(dir.filePath(QStringLiteral("z.dbf"))));
+        QCOMPARE(e.Ersetzt, QStringList{QStringLiteral("Yılmaz, Ayşe")});
+        QVERIFY(e.ExportText(dir.filePath(QStringLiteral("z.txt"))));
+        QCOMPARE(e.Ersetzt, QStringList());
+        QFile txt(dir.filePath(QStringLiteral("z.txt")));
+        QVERIFY(txt.open(QIODevice::ReadOnly));
+        const QString text = formats::decodeText(txt.readAll());
+        QVERIFY(text.contains(QStringLiteral(";Yılmaz;Ayşe;")));
+        QVERIFY(text.contains(QStringLiteral(";Meier;Tom;")));
+
+        // Through the window: the names are said after the file is written.
+        TfrmExportZeugnisdaten w(s.db());
+        w.Vorbereiten(QStringLiteral("7a"));
+        w.cbExportformat->setCurrentIndex(0);
+        presenter().answerFile(dir.filePath(QStringLiteral("zgdaten.dbf")));
+        QVERIFY(w.btSaveClick());
+        QCOMPARE(presenter().last().instruction, QStringLiteral("Zeichen ersetzt"));
+        QVERIFY(presenter().last().content.contains(QStringLiteral("Yılmaz, Ayşe")));
+    }
+
     void unlesbarUndAbbruch()
     {
         PupilsDB s;

@@ -404,7 +404,8 @@ private Q_SLOTS:
             }
             return out;
         };
-        QCOMPARE(tb.ImportTBS(file, 1, 0, QString()), 42);
+        // "k7" of the file ends in the row of "K7": 42 modules, 41 rows stored.
+        QCOMPARE(tb.ImportTBS(file, 1, 0, QString()), 41);
         const QStringList first = rows();
         QCOMPARE(first.size(), 41);
         // The repeated codes took over the rows, spelling and Fachbereich included.
@@ -412,7 +413,7 @@ private Q_SLOTS:
         QCOMPARE(s.text(QStringLiteral("k7")), QStringLiteral("Мир ändert K7"));
         QCOMPARE(s.count(QStringLiteral("Fachbereich='DE:LS'")), 12);
         QCOMPARE(s.count(QStringLiteral("Fachbereich='SV'")), 14);
-        QCOMPARE(tb.ImportTBS(file, 1, 0, QString()), 42);
+        QCOMPARE(tb.ImportTBS(file, 1, 0, QString()), 41);
         QCOMPARE(rows(), first);
     }
 
@@ -449,7 +450,7 @@ private Q_SLOTS:
         QCOMPARE(s.db().scalar(QStringLiteral("SELECT Text FROM Textbausteine WHERE ID=:I"), {{QStringLiteral("I"), exactAB}}).toString(),
                  QStringLiteral("alt AB"));
         QCOMPARE(s.count(QStringLiteral("SammlungID=2")), 3);
-        QCOMPARE(tb.ImportTBS(file, 2, 0, QString()), 4);
+        QCOMPARE(tb.ImportTBS(file, 2, 0, QString()), 3); // "c" ends in the row of "C"
         QCOMPARE(s.db().scalar(QStringLiteral("SELECT Text FROM Textbausteine WHERE ID=:I"), {{QStringLiteral("I"), exactAB}}).toString(),
                  QStringLiteral("neu AB"));
         QCOMPARE(s.text(QStringLiteral("ab"), 2), QStringLiteral("alt ab"));
@@ -585,6 +586,42 @@ private Q_SLOTS:
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray data = f.readAll();
         QCOMPARE(data, QByteArray("K\xFCrzel;Text;Gruppe;Wertung\r\nA;eins, zwei#drei;AV;1\r\nZ;???;SV;0\r\n"));
+    }
+
+    // Every file format the collection both writes and reads: each text comes back
+    // exactly (letters of any script, CR LF, quotes and separators, a long text),
+    // or the export names the module whose letters the file could not hold.
+    void rundreise_data()
+    {
+        addEngineRows({QStringLiteral("tbs"), QStringLiteral("zltbs"), QStringLiteral("dbf"), QStringLiteral("xlsx")});
+    }
+    void rundreise()
+    {
+        QFETCH(QString, fall);
+        const QString datei = QStringLiteral("t.") + fall;
+        // Turkish and Polish letters are in neither code page of a dBase table.
+        const QStringList benannt = fall == QLatin1String("dbf") ? QStringList{QStringLiteral("TR")} : QStringList();
+        KV_TEXTBAU_DB(s);
+        TZLTextbausteine &tb = *gTextbausteine;
+        const QHash<QString, QString> texte = {
+            {QStringLiteral("TR"), QStringLiteral("Ayşe Yılmaz liest zügig.\r\nŁukasz rechnet \"sicher\"; gut, klar.")},
+            {QStringLiteral("DE"), QStringLiteral("Übt täglich;\r\n\"Lesen\" & Schreiben, _x0041_ #1")},
+            {QStringLiteral("LANG"), QString(5000, u'ä') + QStringLiteral("\r\nEnde")}};
+        for (auto it = texte.cbegin(); it != texte.cend(); ++it)
+            s.add(it.key(), it.value(), QStringLiteral("AV"), 1);
+        const QString file = s.folder().file(datei);
+        QStringList verloren;
+        QCOMPARE(tb.ExportTo(file, {}, &verloren), 3);
+        QCOMPARE(verloren, benannt);
+        s.db().exec(QStringLiteral("DELETE FROM Textbausteine"));
+        const int n = fall == QLatin1String("tbs")     ? tb.ImportTBS(file, 1, 0, QString())
+                      : fall == QLatin1String("zltbs") ? tb.ImportSQLite(file, 1, 0, QString())
+                      : fall == QLatin1String("dbf")   ? tb.ImportDBF(file, 1, 0, QString())
+                                                       : tb.ImportXLS(file, 1, 0, QString());
+        QCOMPARE(n, 3);
+        for (auto it = texte.cbegin(); it != texte.cend(); ++it)
+            if (!benannt.contains(it.key()))
+                QCOMPARE(s.text(it.key()), it.value());
     }
 
     // ------------------------------------------------------------ set-up

@@ -176,3 +176,45 @@ int WPMergeFields(wp::Document &doc)
         return text;
     });
 }
+
+namespace {
+
+// The plain text of every field, by name (the first field of a name).
+QHash<QString, QString> fieldTexts(const wp::Document &doc)
+{
+    QHash<QString, QString> texts;
+    for (const wp::Range &r : wp::fields(doc))
+        if (!texts.contains(r.name))
+            texts.insert(r.name, r.plainText());
+    return texts;
+}
+
+} // namespace
+
+int WPWrittenFields::merge(wp::Document &doc, const Merge &fill)
+{
+    // A field still showing what the last merge put there holds a pupil's value;
+    // any other text (a new letter, a field the user typed in) is as written.
+    const QHash<QString, QString> now = fieldTexts(doc);
+    for (auto it = now.cbegin(); it != now.cend(); ++it)
+        if (!FMerged.contains(it.key()) || FMerged.value(it.key()) != it.value())
+            FWritten.insert(it.key(), it.value());
+    restore(doc);
+    const int n = fill(doc);
+    FMerged = fieldTexts(doc);
+    return n;
+}
+
+void WPWrittenFields::restore(wp::Document &doc) const
+{
+    wp::merge(doc, [this](const wp::Range &field) -> std::optional<QString> {
+        const QString text = field.plainText();
+        const auto merged = FMerged.constFind(field.name);
+        if (merged == FMerged.constEnd() || *merged != text)
+            return std::nullopt;
+        const auto written = FWritten.constFind(field.name);
+        if (written == FWritten.constEnd() || *written == text)
+            return std::nullopt;
+        return *written;
+    });
+}

@@ -2,7 +2,9 @@
 // How word-processor texts answer their merge fields: the pupil, the school,
 // the report card, the letter and the school-career recommendation.
 
+#include <QHash>
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include "platform/wp/Fwd.h"
@@ -31,3 +33,23 @@ std::optional<QString> WPMergeFieldText(const QString &fieldName, const QString 
 // Fills every merge field of the document anew (protection plays no part in the
 // document model). Returns how many fields got a new text.
 int WPMergeFields(wp::Document &doc);
+
+// A letter's merge fields as written, before any pupil was merged into it. Each
+// merge (the next pupil in a window, every page of a serial run) starts from
+// these texts, so a field whose rule keeps the written text when a pupil has no
+// value never shows the previous pupil's value.
+class WPWrittenFields {
+public:
+    using Merge = std::function<int(wp::Document &)>;
+    // Merges into doc from the written texts. A field not showing what the last
+    // merge put there (a letter just loaded, a field the user typed in) is taken
+    // as written first.
+    int merge(wp::Document &doc, const Merge &fill);
+    // Puts the written texts back into the fields of doc (a copy of the merged
+    // letter) that still show the last merge's values.
+    void restore(wp::Document &doc) const;
+
+private:
+    QHash<QString, QString> FWritten; // field name -> text as written
+    QHash<QString, QString> FMerged;  // field name -> text after the last merge
+};

@@ -551,6 +551,13 @@ void TfrmSTextReport::LoadTemplate(const QString &aFileName)
     updateStatus();
 }
 
+std::unique_ptr<wp::Document> TfrmSTextReport::writtenLetter() const
+{
+    auto letter = WPCopy(wpt1->wpDocument());
+    FWritten.restore(*letter);
+    return letter;
+}
+
 QSqlRecord TfrmSTextReport::currentRow() const
 {
     return pupilRow(FTable.currentId());
@@ -576,7 +583,8 @@ void TfrmSTextReport::UpdateDataFields()
         updateStatus();
     });
     const bool modified = wpt1->isModified();
-    STextMergeFields(wpt1->wpDocument(), currentRow());
+    const QSqlRecord row = currentRow();
+    FWritten.merge(wpt1->wpDocument(), [&row](wp::Document &doc) { return STextMergeFields(doc, row); });
     wpt1->setModified(modified);
 }
 
@@ -735,7 +743,7 @@ bool TfrmSTextReportPrint::ExportPDFAll(const QString &aFileName)
         QApplication::restoreOverrideCursor();
     });
     return WPSerialPdf(
-        this, FWindow.wpt1->wpDocument(), ids,
+        this, *FWindow.writtenLetter(), ids,
         mergeForPupil(),
         &formRenderer, aFileName, [this] {
             pgBar->setValue(pgBar->value() + 1);
@@ -747,7 +755,7 @@ bool TfrmSTextReportPrint::ExportPDFAll(const QString &aFileName)
 bool TfrmSTextReportPrint::PrintAll(bool aOnePrintJob)
 {
     return WPSerialPrint(
-        this, FWindow.wpt1->wpDocument(), FWindow.pupilTable().ids,
+        this, *FWindow.writtenLetter(), FWindow.pupilTable().ids,
         mergeForPupil(),
         &formRenderer, aOnePrintJob, QStringLiteral("ZLS Formular"));
 }

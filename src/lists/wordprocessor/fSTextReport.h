@@ -3,10 +3,12 @@
 // filled for the pupil of the main window's list, stepped through the list,
 // printed or written as PDF for the current pupil or for every pupil.
 
+#include "lists/wordprocessor/WPMerge.h"
 #include "lists/wordprocessor/fWPDBText.h"
 #include "platform/wp/Objects.h"
 
 #include <QDialog>
+#include <memory>
 #include <QSqlRecord>
 #include <optional>
 
@@ -57,6 +59,8 @@ public:
     // The pupil table's row of that pupil; empty when there is none.
     QSqlRecord pupilRow(int id) const;
     WPPupilTable &pupilTable() { return FTable; }
+    // The form with its fields as written, for merging every pupil from it.
+    std::unique_ptr<wp::Document> writtenLetter() const;
     void FillFormList(const QString &select);
     // " Formulare bearbeiten": behind the administrator password, a form of the folder
     // chosen and edited in the template editor; the list and the form are read anew.
@@ -82,6 +86,7 @@ private:
     db::Connection &FConnection;
     WPPupilTable FTable;
     bool FFilling = false;
+    WPWrittenFields FWritten;
 };
 
 class TfrmSTextReportPrint : public QDialog {

@@ -405,10 +405,17 @@ void TfrmWPDBText::MergeFields()
         QApplication::restoreOverrideCursor();
     });
     const bool modified = wpt1->isModified();
-    WPMergeFields(wpt1->wpDocument());
+    FWritten.merge(wpt1->wpDocument(), &WPMergeFields);
     wpt1->setModified(modified);
     Q_UNUSED(restore);
     GotoFirstField();
+}
+
+std::unique_ptr<wp::Document> TfrmWPDBText::writtenLetter() const
+{
+    auto letter = WPCopy(wpt1->wpDocument());
+    FWritten.restore(*letter);
+    return letter;
 }
 
 void TfrmWPDBText::GotoFirstField()

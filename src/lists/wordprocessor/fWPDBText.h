@@ -3,9 +3,11 @@
 // written for one pupil at a time. The pupil's data fill the merge fields; a
 // finished text goes into the pupil's document collection or into a file.
 
+#include "lists/wordprocessor/WPMerge.h"
 #include "reportcards/fWPFeldPaletten.h"
 
 #include <QDialog>
+#include <memory>
 #include <QList>
 #include <functional>
 
@@ -120,6 +122,8 @@ public:
     static QString TextModuleArea(const QString &AFieldName);
 
     int docId() const { return FDocID; }
+    // The letter with its fields as written, for merging every pupil from it.
+    std::unique_ptr<wp::Document> writtenLetter() const;
     int pupilId() const { return FPID; }
     QString templateFile() const { return ASelFileName; }
     QString statusPanel(int index) const;
@@ -165,6 +169,7 @@ private:
     TViewMode FView = TViewMode::vmNormal;
     QString FTemplateDir;
     int FDocID = -1;
+    WPWrittenFields FWritten;
     int FPID = -1;
     bool FOnlySinglePID = false;
     QString ASelFileName;

@@ -46,7 +46,7 @@ void TfrmWPDBText::FelderDesSchuelersZeigen()
     // The cursor is carried along by the document while the fields are filled.
     const QTextCursor behalten = wpt1->textCursor();
     const bool modified = wpt1->isModified();
-    WPMergeFields(wpt1->wpDocument());
+    FWritten.merge(wpt1->wpDocument(), &WPMergeFields);
     wpt1->setModified(modified);
     wpt1->setTextCursor(behalten);
     wpt1->refreshPages();

@@ -325,7 +325,6 @@ void mailWithAttachment(QWidget *owner, const QString &file, const QString &body
 bool WPSerialPdf(QWidget *owner, const wp::Document &source, const QList<int> &ids, const WPPupilMerge &merge,
                  const WPRenderFunction &render, const QString &file, const std::function<bool()> &step)
 {
-    auto letter = WPCopy(source);
     PdfTarget target(file);
     QString error;
     if (!target.begin(&error)) {
@@ -333,6 +332,9 @@ bool WPSerialPdf(QWidget *owner, const wp::Document &source, const QList<int> &i
         return false;
     }
     for (int id : ids) {
+        // Every pupil's page is merged from the letter as written, never from
+        // the previous pupil's copy.
+        auto letter = WPCopy(source);
         if (merge(*letter, id))
             target.writer().addDocument(*render(*letter));
         if (step && !step())
@@ -350,9 +352,9 @@ bool WPSerialPrint(QWidget *owner, const wp::Document &source, const QList<int> 
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const auto cursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
-    auto letter = WPCopy(source);
     DefaultPrinting printing(owner, oneJob, title);
     for (int id : ids) {
+        auto letter = WPCopy(source);
         if (!merge(*letter, id))
             continue;
         if (!printing.add(*render(*letter)))
@@ -781,7 +783,7 @@ bool TfrmWPDBTextPrint::ExportPDFSerial(const QString &aFileName)
     });
     pgBar->setRange(0, int(table.ids.size()));
     pgBar->setValue(0);
-    return WPSerialPdf(this, FWindow.wpt1->wpDocument(), table.ids, mergeForPupil, &WPRenderer, aFileName,
+    return WPSerialPdf(this, *FWindow.writtenLetter(), table.ids, mergeForPupil, &WPRenderer, aFileName,
                        [this] { return step(); });
 }
 
@@ -845,6 +847,6 @@ bool TfrmWPDBTextPrint::PrintSerial(bool aOnePrintJob)
         if (start >= 0)
             LoadSchueler(start);
     });
-    return WPSerialPrint(this, FWindow.wpt1->wpDocument(), table.ids, mergeForPupil, &WPRenderer, aOnePrintJob,
+    return WPSerialPrint(this, *FWindow.writtenLetter(), table.ids, mergeForPupil, &WPRenderer, aOnePrintJob,
                          QStringLiteral("ZLS Text"));
 }

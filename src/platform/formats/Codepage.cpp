@@ -100,4 +100,11 @@ QString fromUtf8OrWindows1252(const QByteArray &data)
     return text;
 }
 
+QByteArray toWindows1252OrUtf8(const QString &text)
+{
+    bool lossless = true;
+    QByteArray ansi = toWindows1252(text, &lossless);
+    return lossless ? ansi : QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8();
+}
+
 }  // namespace formats

@@ -14,6 +14,10 @@ QString fromWindows1252(const QByteArray &data);
 QByteArray toCodepage850(const QString &text, bool *lossless = nullptr);
 QString fromCodepage850(const QByteArray &data);
 
+// A text file's bytes: Windows-1252 when the code page holds every character,
+// else UTF-8 with a byte-order mark, so that no letter is lost.
+QByteArray toWindows1252OrUtf8(const QString &text);
+
 // Text of an older file: UTF-8 (a byte-order mark dropped) when the bytes are valid
 // UTF-8, else Windows-1252.
 QString fromUtf8OrWindows1252(const QByteArray &data);

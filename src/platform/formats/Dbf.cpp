@@ -223,6 +223,26 @@ bool readDbf(const QString &path, DbfTable &table, QString *error, const DbfLimi
     return true;
 }
 
+DbfCodepage dbfCodepageFor(const DbfTable &table, QList<int> *lossyRows)
+{
+    QList<int> oem, ansi;
+    for (int i = 0; i < table.rows.size(); ++i) {
+        const QString all = table.rows.at(i).join(QString());
+        bool ok = true;
+        toCodepage850(all, &ok);
+        if (!ok)
+            oem << i;
+        toWindows1252(all, &ok);
+        if (!ok)
+            ansi << i;
+    }
+    if (!oem.isEmpty() && ansi.isEmpty())
+        return DbfCodepage::Windows1252;
+    if (lossyRows)
+        *lossyRows = oem;
+    return DbfCodepage::Oem850;
+}
+
 bool writeDbf(const QString &path, const DbfTable &table, QString *error, bool *lossless, DbfCodepage codepage)
 {
     const bool ansi = codepage == DbfCodepage::Windows1252;

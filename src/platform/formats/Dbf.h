@@ -52,6 +52,11 @@ bool readDbf(const QString &path, DbfTable &table, QString *error = nullptr, con
 bool writeDbf(const QString &path, const DbfTable &table, QString *error = nullptr, bool *lossless = nullptr,
               DbfCodepage codepage = DbfCodepage::Oem850);
 
+// The code page that holds every text of the table: 850 when it does, else
+// Windows-1252 when that does, else 850 with the rows whose letters it cannot
+// hold in *lossyRows (indexes into table.rows).
+DbfCodepage dbfCodepageFor(const DbfTable &table, QList<int> *lossyRows = nullptr);
+
 // The memo file that belongs to a table file: "x.dbf" -> "x.dbt".
 QString dbfMemoPath(const QString &dbfPath);
 

@@ -796,6 +796,74 @@ private Q_SLOTS:
         QCOMPARE(presenter().last().instruction, QStringLiteral("Keine Schüler ausgewählt"));
     }
 
+    // Every pupil's letter is merged from the letter as written: a field that keeps
+    // its written text when the pupil has no value ("Schulbesuchsjahr@schueler")
+    // shows that text for Ben between Anna and Cem, who have one, on every road:
+    // the serial PDF, the serial print and the window's next-pupil step.
+    void serialOwnValues_data()
+    {
+        addEngineRows({QStringLiteral("pdf"), QStringLiteral("druck"), QStringLiteral("weiter")});
+    }
+    void serialOwnValues()
+    {
+        KV_ENGINE_ROW();
+        QFETCH(QString, fall);
+        KV_PUPILS_DB(s);
+        gSchule->Schuljahr = QStringLiteral("2024/2025");
+        QList<int> ids;
+        ids << s.pupil(QStringLiteral("Adler"), QStringLiteral("Anna"), QStringLiteral("5a"),
+                       {{QStringLiteral("Einschuljahr"), 2019}});
+        ids << s.pupil(QStringLiteral("Berg"), QStringLiteral("Ben"), QStringLiteral("5a"));
+        ids << s.pupil(QStringLiteral("Celik"), QStringLiteral("Cem"), QStringLiteral("5a"),
+                       {{QStringLiteral("Einschuljahr"), 2021}});
+        wp::Document doc;
+        wp::Builder(doc)
+            .field(QStringLiteral("Vorname@schueler"))
+            .text(QStringLiteral(" im Schulbesuchsjahr "))
+            .field(QStringLiteral("Schulbesuchsjahr@schueler"), QStringLiteral("offen"))
+            .text(QStringLiteral("."));
+        const QStringList erwartet = {QStringLiteral("Anna im Schulbesuchsjahr 6."),
+                                      QStringLiteral("Ben im Schulbesuchsjahr offen."),
+                                      QStringLiteral("Cem im Schulbesuchsjahr 4.")};
+        const auto seiten = [](const QStringList &pdfs) {
+            QStringList out;
+            for (const QString &pdf : pdfs)
+                for (int i = 1; i <= pdfPages(pdf); ++i)
+                    out << pdfText(pdf, i).simplified();
+            return out;
+        };
+        const QString vorlagePfad = s.folder().file(QStringLiteral("Jahr.wdv"));
+        QVERIFY(wp::saveFile(doc, vorlagePfad));
+        Tabelle tabelle;
+        tabelle.install(ids, 0);
+        TfrmWPDBText w(*gDokumente);
+        w.prepare(ids[0], -1, vorlagePfad, false);
+        QCOMPARE(body(w), erwartet[0]);
+        TfrmWPDBTextPrint dialog(w);
+        if (fall == QLatin1String("weiter")) {
+            w.MovePupil(true);
+            QCOMPARE(body(w), erwartet[1]);
+            w.MovePupil(true);
+            QCOMPARE(body(w), erwartet[2]);
+            w.MovePupil(false);
+            QCOMPARE(body(w), erwartet[1]);
+        } else if (fall == QLatin1String("pdf")) {
+            const QString pdf = s.folder().file(QStringLiteral("serie.pdf"));
+            QVERIFY(dialog.ExportPDFSerial(pdf));
+            QCOMPARE(seiten({pdf}), erwartet);
+        } else {
+            QStringList jobs;
+            TfrmWPDBText::services().DefaultPrinter = [&](QPrinter &printer) {
+                jobs << s.folder().file(QStringLiteral("job%1.pdf").arg(jobs.size()));
+                printer.setOutputFormat(QPrinter::PdfFormat);
+                printer.setOutputFileName(jobs.last());
+                return true;
+            };
+            QVERIFY(dialog.PrintSerial(false));
+            QCOMPARE(seiten(jobs), erwartet);
+        }
+    }
+
     // Serial print on the default printer: one job, or one job per pupil.
     void serialPrintJobs()
     {
