@@ -157,9 +157,12 @@ TListQuery SqlZeugnisliste(const QString &Schuljahr, int Halbjahr, const QString
 TListQuery SqlGesamtlisteSchuelerZeugnisse()
 {
     TListQuery q;
+    // Each card's line names the card's school form, level and class; the pupil's
+    // present ones stand apart (S...) for his heading.
     q << QStringLiteral("SELECT s.ID AS SID, s.Name, s.Vorname, s.Geburtsdatum, s.Klasse AS SKlasse, s.Stufe AS "
-                        "Stufe, s.Schulform AS SSchulform")
-      << QStringLiteral(", z.ID AS ZID, z.SchuelerID, z.Schuljahr, z.Halbjahr, z.Ausstellungsdatum")
+                        "SStufe, s.Schulform AS SSchulform")
+      << QStringLiteral(", z.ID AS ZID, z.SchuelerID, z.Schuljahr, z.Halbjahr, z.Ausstellungsdatum, z.Schulform, "
+                        "z.Stufe, z.Klasse")
       << QStringLiteral("FROM Schueler s") << QStringLiteral("JOIN Zeugnisse z ON (s.ID=z.SchuelerID)")
       << QStringLiteral("ORDER BY s.Name, s.Vorname, z.Schuljahr, z.Halbjahr");
     return q;

@@ -93,17 +93,22 @@ std::optional<QString> DruckregelText(const QString &feldname, const QString &te
     };
 
     if (d.startsWith(QLatin1String("Note_"))) {
-        if (r.EntwertungLeerfelder && leerGetrimmt(text))
-            return neu(r.EntwertungszeichenNote);
         const bool worte =
             r.NotenAlsText || (r.ZeugnisArt == QLatin1String("AB") && r.NotenAlsTextABZeugnis);
-        if (!r.Notenkuerzel)
-            return neu(NoteToText(text, worte, true));
-        // As the lookup in the school: a whole grade that is an abbreviation's code.
-        QString note = NoteToText(text, worte, false);
-        const QString roh = text.trimmed().remove(QLatin1Char('+')).remove(QLatin1Char('-'));
-        if (note == roh && !roh.contains(QLatin1Char(',')) && !roh.contains(QLatin1Char('.')))
-            note = r.Notenkuerzel->value(roh.toLower(), note);
+        QString note;
+        if (!r.Notenkuerzel) {
+            note = NoteToText(text, worte, true);
+        } else {
+            // As the lookup in the school: a whole grade that is an abbreviation's code.
+            note = NoteToText(text, worte, false);
+            const QString roh = text.trimmed().remove(QLatin1Char('+')).remove(QLatin1Char('-'));
+            if (note == roh && !roh.contains(QLatin1Char(',')) && !roh.contains(QLatin1Char('.')))
+                note = r.Notenkuerzel->value(roh.toLower(), note);
+        }
+        // A grade that prints as nothing ("---" for no religious education) would leave
+        // a box anyone could fill in: it is cancelled like an empty one.
+        if (r.EntwertungLeerfelder && leerGetrimmt(note))
+            return neu(r.EntwertungszeichenNote);
         return neu(note);
     }
     if (d == QLatin1String("Text_Versetzungsvermerk"))

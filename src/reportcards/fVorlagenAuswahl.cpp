@@ -77,10 +77,11 @@ QPushButton *knopf(const QString &text, const char *name, QWidget *parent)
 
 bool loeschenFragen(QWidget *owner, const QString &datei)
 {
-    return ShowChoiceDialog(owner, QStringLiteral("Ausgew\u00E4hltes Formular l\u00F6schen?"),
-                            QStringLiteral("M\u00F6chten Sie das Formular <B>") + MsgText(QFileInfo(datei).fileName()) +
-                                QStringLiteral("</B> wirklich aus der Formularsammlung l\u00F6schen?"),
-                            QStringLiteral("Formular l\u00F6schen|Abbrechen")) == 1;
+    // "Abbrechen" is the default: Enter deletes nothing.
+    return ShowQuestionDialog(owner, QStringLiteral("Ausgew\u00E4hltes Formular l\u00F6schen?"),
+                              QStringLiteral("M\u00F6chten Sie das Formular <B>") + MsgText(QFileInfo(datei).fileName()) +
+                                  QStringLiteral("</B> wirklich aus der Formularsammlung l\u00F6schen?"),
+                              QStringLiteral("Formular l\u00F6schen"), QStringLiteral("Abbrechen"), QString(), 2) == 1;
 }
 
 bool inPapierkorb(QWidget *owner, const QString &datei)

@@ -363,6 +363,19 @@ private Q_SLOTS:
         QCOMPARE(rows(c, SqlZeugnisliste(QString(), 0, QString(), k.anna), name).size(), 3);
         QCOMPARE(rows(c, SqlZeugnisliste(QStringLiteral("2024/2025"), 1, QStringLiteral("5a"), -1), name).size(), 2);
         QCOMPARE(rows(c, SqlGesamtlisteSchuelerZeugnisse(), QStringLiteral("SKlasse")).size(), 4);
+        // Every card's line: the card's school form, level and class, not the pupil's present ones.
+        {
+            const TListQuery q = SqlGesamtlisteSchuelerZeugnisse();
+            int karten = 0;
+            for (db::Rows r = c.query(q.sql(), q.params()); r.next(); ++karten) {
+                const auto karte = c.firstRow(QStringLiteral("SELECT Schulform, Stufe, Klasse FROM Zeugnisse WHERE ID=:Z"),
+                                              {{QStringLiteral("Z"), r.value(QStringLiteral("ZID"))}});
+                QVERIFY(karte);
+                for (const char *spalte : {"Schulform", "Stufe", "Klasse"})
+                    QCOMPARE(r.value(QLatin1String(spalte)).toString(), karte->value(QLatin1String(spalte)).toString());
+            }
+            QCOMPARE(karten, 4);
+        }
 
         // Documents: the document's ID and the pupil's under names of their own, newest first.
         {

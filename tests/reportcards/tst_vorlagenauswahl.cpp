@@ -1,12 +1,14 @@
 // The document-template chooser, used as a teacher would: folders opened in the
 // tree, a template picked at some depth, confirmed.
 
+#include "core/ZLProg.h"
 #include "platform/wp/Builder.h"
 #include "platform/wp/Editor.h"
 #include "platform/wp/Formats.h"
 #include "reportcards/fVorlagenAuswahl.h"
 #include "reportcards/fZLWPTNotentabelleInsert.h"
 #include "reportcards/fZLWPTTabelleAnkreuzfelder.h"
+#include "support/ProgramGlobals.h"
 #include "support/ScriptedPresenter.h"
 #include "support/TestApp.h"
 #include "TextbauDB.h"
@@ -90,6 +92,32 @@ private Q_SLOTS:
         QCOMPARE(QDir::cleanPath(w.FileName),
                  QDir::cleanPath(dir.file(QStringLiteral("Dokumentvorlagen/Briefe/Klassenfahrt/Elternbrief Fahrt.v2.wdv"))));
         QVERIFY(presenter().problems().isEmpty());
+    }
+
+    // Deleting a template asks first, and Enter on the question keeps it.
+    void loeschenFragtMitAbbrechen()
+    {
+        ProgramGlobals programm;
+        QVERIFY(gProg);
+        CaseFolder dir;
+        dir.write(QStringLiteral("Dokumentvorlagen/Elternbrief.wdv"), brief(QStringLiteral("Elternbrief")));
+        const QString datei = dir.file(QStringLiteral("Dokumentvorlagen/Elternbrief.wdv"));
+        TfrmWPTextFormularsammlung w;
+        w.Directory = dir.file(QStringLiteral("Dokumentvorlagen")) + QLatin1Char('/');
+        w.BuildTree();
+        QStandardItem *vorlage = kind(w.model()->invisibleRootItem(), QStringLiteral("Elternbrief"));
+        QVERIFY(vorlage);
+        w.tree()->setCurrentIndex(vorlage->index());
+        QCOMPARE(QDir::cleanPath(w.FileName), QDir::cleanPath(datei));
+        presenter().answerButton(2);
+        w.DeleteFormular();
+        const auto &frage = presenter().last();
+        QCOMPARE(frage.buttons, QStringList({QStringLiteral("Formular l\u00F6schen"), QStringLiteral("Abbrechen")}));
+        QCOMPARE(frage.defaultButton, 2);
+        QVERIFY(QFile::exists(datei));
+        presenter().answerButton(1);
+        w.DeleteFormular();
+        QVERIFY(!QFile::exists(datei));
     }
 
     void bilder()

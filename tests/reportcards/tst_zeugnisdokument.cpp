@@ -292,6 +292,11 @@ private Q_SLOTS:
         QTest::newRow("end mark in field") << "Text_DE@zeugnis" << "gut" << "Absatz" << "gut  \u2022/\u2022";
         QTest::newRow("end mark, empty text") << "Text_DE@zeugnis" << "" << "Absatz" << "- kein Eintrag -";
         QTest::newRow("cancelling off") << "Note_MA@zeugnis" << "" << "aus" << "";
+        // A grade that prints as nothing leaves a box as open as an empty one.
+        QTest::newRow("dashes, no religious education") << "Note_RE@zeugnis" << "---" << "" << "- / -";
+        QTest::newRow("dashes in words") << "Note_RE@zeugnis" << " -- " << "NotenAlsText" << "- / -";
+        QTest::newRow("dashes, abbreviations") << "Note_RE@zeugnis" << "---" << "Kuerzel" << "- / -";
+        QTest::newRow("dashes, cancelling off") << "Note_RE@zeugnis" << "---" << "aus" << "";
         // Abbreviations as read with the settings, looked up like in the school.
         QTest::newRow("abbreviation") << "Note_DE@zeugnis" << "BE" << "Kuerzel" << "befreit";
         QTest::newRow("abbreviation, sign and blanks") << "Note_DE@zeugnis" << " be+ " << "Kuerzel" << "befreit";

@@ -3,6 +3,7 @@
 #include "lists/wordprocessor/zlBrief.h"
 #include "platform/os/Clock.h"
 #include "platform/wp/Fields.h"
+#include "records/ZLAuswahl.h"
 #include "records/ZLSchueler.h"
 #include "records/ZLSchule.h"
 #include "records/ZLSchuleHelpers.h"
@@ -57,18 +58,31 @@ const TEmpfohleneSchulform *empfohleneSchulform(const QString &code)
     return it == formen.constEnd() ? nullptr : &*it;
 }
 
+// Any other code the school's list of school forms names ("FÖS-L", "KGS RS"): its
+// label there, as the card prints it; empty for a code the list does not know.
+QString schulformLabel(const QString &code)
+{
+    if (code.trimmed().isEmpty())
+        return QString();
+    const QString label = GetBezeichnungFromName(QStringLiteral("SCHULFORM"), code);
+    return label == code ? QString() : label;
+}
+
 } // namespace
 
 QString RecommendedSchoolForm(const QString &ACode)
 {
     const TEmpfohleneSchulform *f = empfohleneSchulform(ACode);
-    return f ? QString::fromUtf16(f->name) : QString();
+    return f ? QString::fromUtf16(f->name) : schulformLabel(ACode);
 }
 
 QString RecommendationSentence(const QString &ACode)
 {
     const TEmpfohleneSchulform *f = empfohleneSchulform(ACode);
-    const QString schule = f ? QString::fromUtf16(f->nachBesuch) : QStringLiteral("eines/einer ") + QString(20, QLatin1Char('_'));
+    const QString label = f ? QString() : schulformLabel(ACode);
+    const QString schule = f ? QString::fromUtf16(f->nachBesuch)
+                             : !label.isEmpty() ? QStringLiteral("der Schulform ") + label
+                                                : QStringLiteral("eines/einer ") + QString(20, QLatin1Char('_'));
     return QStringLiteral("Die Klassenkonferenz schlägt den Besuch ") + schule +
            QStringLiteral("\r\n bzw. eines entsprechenden Bildungsangebots vor. *");
 }

@@ -31,6 +31,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -39,6 +40,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSet>
 #include <QSplitter>
 #include <QSqlQuery>
 #include <QStatusBar>
@@ -436,7 +438,7 @@ TfrmSTextReport::TfrmSTextReport(db::Connection &connection, QWidget *owner) : Q
         readFormularkopf();
         if (cbFormularauswahl->currentIndex() > 0) {
             LoadTemplate(FormFolder() + cbFormularauswahl->currentText());
-            UpdateDataFields();
+            pupilChanged();
         }
     });
     connect(btFormularEdit, &QPushButton::clicked, this, [this] { EditForms(); });
@@ -444,7 +446,7 @@ TfrmSTextReport::TfrmSTextReport(db::Connection &connection, QWidget *owner) : Q
         if (index <= 0)
             return;
         LoadTemplate(FormFolder() + cbFormularauswahl->itemText(index));
-        UpdateDataFields();
+        pupilChanged();
         wpt1->wpDocument().setFileName(QString());
         UserSettings.Auswahlformular = cbFormularauswahl->itemText(index);
         SaveProgSettings();
@@ -472,7 +474,7 @@ bool TfrmSTextReport::execute(const QString &aFormular, int Modus)
 void TfrmSTextReport::prepare(const QString &aFormular, int Modus)
 {
     if (services().PupilTable)
-        FTable = services().PupilTable();
+        FAlle = FTable = services().PupilTable();
     if (QFileInfo(aFormular).isFile()) {
         LoadTemplate(aFormular);
         wpt1->wpDocument().setFileName(QString());
@@ -548,6 +550,7 @@ void TfrmSTextReport::LoadTemplate(const QString &aFileName)
     wpt1->setTextCursor(c);
     wpt1->setModified(false);
     wpt1->setZoomMode(wp::Editor::ZoomMode::PageWidth);
+    offerPupils();
     updateStatus();
 }
 
@@ -556,6 +559,55 @@ std::unique_ptr<wp::Document> TfrmSTextReport::writtenLetter() const
     auto letter = WPCopy(wpt1->wpDocument());
     FWritten.restore(*letter);
     return letter;
+}
+
+void TfrmSTextReport::offerPupils()
+{
+    const int current = FTable.currentId();
+    FTable = FAlle;
+    FHinweis.clear();
+    // The pupil columns of the recommendations the form's fields print.
+    static const QHash<QString, QString> spalten{
+        {QStringLiteral("HJ_SF"), QStringLiteral("SchulempfehlungTR")},
+        {QStringLiteral("EW_SF"), QStringLiteral("SchulempfehlungEW")},
+        {QStringLiteral("AM_SF"), QStringLiteral("SchulempfehlungAM")},
+        {QStringLiteral("EM_SF"), QStringLiteral("Schulempfehlung")},
+        {QStringLiteral("EM_T2"), QStringLiteral("Schulempfehlung")},
+        {QStringLiteral("Standardschule"), QStringLiteral("Schulempfehlung")}};
+    QStringList genannt;
+    for (const QString &feld : wp::fieldNames(wpt1->wpDocument())) {
+        const QString spalte = spalten.value(feld.section(QLatin1Char('@'), 0, 0));
+        if (!spalte.isEmpty() && feld.section(QLatin1Char('@'), 1).toLower() == QLatin1String("laufbahnempfehlung") &&
+            !genannt.contains(spalte))
+            genannt << spalte;
+    }
+    if (genannt.isEmpty() || FAlle.ids.isEmpty())
+        return;
+    QSet<int> mit;
+    for (db::Rows q = FConnection.query(QStringLiteral("SELECT ID, ") + genannt.join(QStringLiteral(", ")) +
+                                        QStringLiteral(" FROM Schueler"));
+         q.next();) {
+        for (int i = 1; i <= genannt.size(); ++i)
+            if (!q.value(i).toString().trimmed().isEmpty()) {
+                mit.insert(q.value(0).toInt());
+                break;
+            }
+    }
+    QList<int> ids;
+    for (int id : std::as_const(FAlle.ids))
+        if (mit.contains(id))
+            ids << id;
+    if (ids.size() == FAlle.ids.size())
+        return;
+    if (ids.isEmpty()) {
+        // The whole list stays, so the form can still be looked at and printed blank.
+        FHinweis = QStringLiteral("Keiner der ausgewählten Schüler hat eine Schullaufbahnempfehlung");
+        return;
+    }
+    FHinweis = QString::number(FAlle.ids.size() - ids.size()) +
+               QStringLiteral(" Schüler ohne Schullaufbahnempfehlung ausgelassen");
+    FTable.ids = ids;
+    FTable.row = qMax(0, int(ids.indexOf(current)));
 }
 
 QSqlRecord TfrmSTextReport::currentRow() const
@@ -610,7 +662,7 @@ void TfrmSTextReport::MovePupil(bool forward)
 void TfrmSTextReport::updateStatus()
 {
     wpPanels[0]->setText(os::Clock::today().toString(QStringLiteral("d.M.yyyy")));
-    wpPanels[2]->clear();
+    wpPanels[2]->setText(FHinweis);
     wpPanels[3]->setText(QString::number(FTable.ids.size()) + QStringLiteral(" Schüler ausgewählt"));
 }
 

@@ -83,8 +83,13 @@ private:
     void pupilChanged();
     void updateStatus();
     void readFormularkopf();
+    // The pupils the loaded form is for: of a letter on a recommendation, those of
+    // the list who have that recommendation; of any other form, the whole list.
+    void offerPupils();
     db::Connection &FConnection;
-    WPPupilTable FTable;
+    WPPupilTable FAlle;  // the main window's list
+    WPPupilTable FTable; // the pupils offered
+    QString FHinweis;    // why pupils are left out, in the status bar
     bool FFilling = false;
     WPWrittenFields FWritten;
 };

@@ -41,6 +41,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -1119,7 +1120,7 @@ private Q_SLOTS:
         const auto reset = qScopeGuard([] { TfrmSTextReport::services().PupilTable = nullptr; });
         // Half sentences: a word that wants a date or a name followed by nothing.
         static const QRegularExpression luecke(
-            QStringLiteral(R"((?<!\w)(den|bis zum|am|vom) (an der|zurück|folgende|Schullaufbahnempfehlung)\b|Schule: Bitte|Schulform: Aufnehmende)"));
+            QStringLiteral(R"((?<!\w)(den|bis zum|am|vom) (an der|zurück|folgende|Schullaufbahnempfehlung)\b|Schule: Bitte|Schulform: (Aufnehmende|Schule))"));
         for (const bool ohneTermine : {false, true}) {
             if (ohneTermine) {
                 s.db().exec(QStringLiteral("DELETE FROM Einstellungen WHERE Kategorie = 'SLE'"));
@@ -1142,7 +1143,7 @@ private Q_SLOTS:
                     QVERIFY(text.contains(QStringLiteral("Musterstadt, den __________")));
                 } else {
                     QVERIFY(QRegularExpression(QStringLiteral(R"(Musterstadt, den \d\d\.\d\d\.\d{4})")).match(text).hasMatch());
-                    QVERIFY(QRegularExpression(QStringLiteral(R"(Aufnehmende Schule: \S)")).match(text).hasMatch());
+                    QVERIFY(QRegularExpression(QStringLiteral(R"(Schule der empfohlenen Schulform: \S)")).match(text).hasMatch());
                 }
                 // The form recommended, as a school form is named ("Gymnasium", never "Gymnasiums").
                 static const QRegularExpression schulform(
@@ -1150,6 +1151,48 @@ private Q_SLOTS:
                 QVERIFY2(schulform.match(text).hasMatch(), qPrintable(text));
             }
         }
+    }
+
+    // Run on the whole school, the recommendation letter goes to the pupils who have a
+    // recommendation; a form that prints none goes to every pupil of the list.
+    void empfehlungsbriefNurMitEmpfehlung_data() { addEngineRows(); }
+    void empfehlungsbriefNurMitEmpfehlung()
+    {
+        KV_PUPILS_DB(s);
+        FillMusterschule(s.db(), TMusterschuleGroesse{});
+        LoadSchuldaten();
+        const QString vorlagen = gProg->FTemplateDir;
+        gProg->FTemplateDir = s.folder().file(QStringLiteral("Formulare/"));
+        const auto zurueck = qScopeGuard([vorlagen] { gProg->FTemplateDir = vorlagen; });
+        QVERIFY(CreateVorlagenOrdner());
+        QList<int> alle, mit;
+        for (db::Rows q = s.db().query(QStringLiteral("SELECT ID, Schulempfehlung FROM Schueler ORDER BY ID")); q.next();) {
+            alle << q.value(0).toInt();
+            if (!q.value(1).toString().trimmed().isEmpty())
+                mit << q.value(0).toInt();
+        }
+        QVERIFY(mit.size() > 1 && mit.size() < alle.size());
+        TfrmSTextReport::services().PupilTable = [&alle] {
+            WPPupilTable t;
+            t.ids = alle;
+            t.row = 0;
+            return t;
+        };
+        const auto reset = qScopeGuard([] { TfrmSTextReport::services().PupilTable = nullptr; });
+        TfrmSTextReport w(s.db());
+        w.prepare(TfrmSTextReport::FormFolder() + QStringLiteral("F3b Schullaufbahnempfehlung.wdv"), 0);
+        QCOMPARE(w.pupilTable().ids, mit);
+        QCOMPARE(w.wpPanels[2]->text(), QString::number(alle.size() - mit.size()) +
+                                            QStringLiteral(" Schüler ohne Schullaufbahnempfehlung ausgelassen"));
+        QCOMPARE(w.currentRow().value(QStringLiteral("ID")).toInt(), mit.first());
+        TfrmSTextReportPrint dialog(w);
+        const QString pdf = s.folder().file(QStringLiteral("F3b.pdf"));
+        QVERIFY(dialog.ExportPDFAll(pdf));
+        QCOMPARE(pdfPages(pdf), mit.size());
+        // Another form of the folder: every pupil again.
+        w.LoadTemplate(vorlage(s));
+        QCOMPARE(w.pupilTable().ids, alle);
+        QVERIFY(w.wpPanels[2]->text().isEmpty());
     }
 
     // Page marks: at their places on paper; the screen-only marks never on paper.

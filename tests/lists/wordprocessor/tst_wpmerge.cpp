@@ -7,12 +7,14 @@
 #include "lists/wordprocessor/zlBrief.h"
 #include "platform/wp/Builder.h"
 #include "platform/wp/Fields.h"
+#include "records/FakeAuswahl.h"
 #include "records/ZLSchueler.h"
 #include "records/ZLSchule.h"
 #include "support/ProgramGlobals.h"
 #include "support/TestApp.h"
 
 #include <QLocale>
+#include <QScopeGuard>
 #include <QSqlField>
 #include <QSqlRecord>
 
@@ -122,12 +124,21 @@ private Q_SLOTS:
         QTest::newRow("RG") << "RG" << "Realschule oder Gymnasium" << "der Realschule oder des Gymnasiums";
         for (const char *ohne : {"--", "UK", "OE", "WH", ""})
             QTest::newRow(ohne[0] ? ohne : "leer") << QString::fromUtf8(ohne) << QString() << linie;
+        // Other forms of the school's list print with their label there, as on the card.
+        QTest::newRow("FÖS-L") << "FÖS-L" << "Förderschule Lernen" << "der Schulform Förderschule Lernen";
+        QTest::newRow("KGS RS") << "KGS RS" << "KGS Realschule" << "der Schulform KGS Realschule";
     }
     void empfohleneSchulform()
     {
         QFETCH(QString, code);
         QFETCH(QString, name);
         QFETCH(QString, besuch);
+        FakeAuswahl schulformen;
+        schulformen.add(QStringLiteral("SCHULFORM"), QStringLiteral("FÖS-L"), QStringLiteral("Förderschule Lernen"));
+        schulformen.add(QStringLiteral("SCHULFORM"), QStringLiteral("KGS RS"), QStringLiteral("KGS Realschule"));
+        schulformen.add(QStringLiteral("SCHULFORM"), QStringLiteral("GY"), QStringLiteral("Gymnasium"));
+        SetAuswahlQuelle(&schulformen);
+        const auto zurueck = qScopeGuard([] { SetAuswahlQuelle(nullptr); });
         gSchueler->Schulempfehlung = code;
         QCOMPARE(*WPMergeFieldText(QStringLiteral("EM_SF@laufbahnempfehlung"), QString()), name);
         const QSqlRecord r = row({{"Schulempfehlung", code}, {"SchulempfehlungEW", code}});
