@@ -136,7 +136,12 @@ void zeugnisfensterVerdrahten()
                 return std::nullopt;
             return gTextbausteine->GetTBFromCode(code);
         };
-        NotensammlungInDokument(doc, TNotensammlungRepository(c).rowsOf(sid, sj, hj), textbaustein);
+        TNotensammlungRepository repo(c);
+        NotensammlungInDokument(doc, repo.rowsOf(sid, sj, hj), textbaustein);
+        if (!repo.abgelehnt().isEmpty())
+            ShowMessageDialog(nullptr, QStringLiteral("Nicht alle Noten wurden übernommen"),
+                              MsgText(repo.abgelehnt().join(QLatin1Char('\n'))).replace(QLatin1Char('\n'), QStringLiteral("<br>")),
+                              QStringLiteral("W"), QStringLiteral("signal"));
     };
 }
 // --- end of the report-card window

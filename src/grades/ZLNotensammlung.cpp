@@ -1,6 +1,7 @@
 #include "grades/ZLNotensammlung.h"
 
 #include "platform/db/Connection.h"
+#include "records/ZLNotenskala.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -211,11 +212,47 @@ QList<TNotensammlungZeile> TNotensammlungRepository::rowsOf(int sid, int sj, int
     QList<TNotensammlungZeile> out;
     while (q.next())
         out << zeile(q);
+    // Rows stored before grades were checked: their unknown grade goes to no card.
+    for (TNotensammlungZeile &z : out) {
+        TNotensammlungWerte w;
+        w.Note = z.Note;
+        try {
+            notePruefen(sid, sj, hj, z.FachKZ, w);
+        } catch (const TNoteUnbekannt &e) {
+            FAbgelehnt << e.engineText();
+            z.Note.clear();
+            z.Note_I = 0;
+        }
+    }
     return out;
+}
+
+void TNotensammlungRepository::notePruefen(int sid, int sj, int hj, const QString &fachKZ,
+                                            const TNotensammlungWerte &werte)
+{
+    if (!werte.Note)
+        return;
+    if (!FSkala)
+        FSkala = std::make_shared<TNotenskala>(TNotenskala::derSchule(FDB));
+    if (FSkala->kennt(fachKZ, *werte.Note))
+        return;
+    const std::optional<QSqlRecord> s =
+        FDB.firstRow(QStringLiteral("SELECT Name, Vorname FROM Schueler WHERE ID = :ID"), {{QStringLiteral("ID"), sid}});
+    const QString wer = s ? s->value(0).toString() + QStringLiteral(", ") + s->value(1).toString()
+                          : QStringLiteral("Schüler ") + QString::number(sid);
+    throw TNoteUnbekannt(NoteUnbekanntText(*FSkala, *werte.Note, fachKZ, wer, sj, hj));
 }
 
 bool TNotensammlungRepository::update(int id, const TNotensammlungWerte &werte)
 {
+    if (werte.Note) {
+        // The row's own key names the subject and pupil the grade is checked for.
+        const std::optional<QSqlRecord> r = FDB.firstRow(
+            QStringLiteral("SELECT SchuelerID, SJ, HJ, FachKZ FROM Notensammlung WHERE ID = :ID"), {{QStringLiteral("ID"), id}});
+        if (!r)
+            return false;
+        notePruefen(r->value(0).toInt(), r->value(1).toInt(), r->value(2).toInt(), r->value(3).toString(), werte);
+    }
     QStringList namen;
     db::Params p;
     spalten(werte, namen, p);
@@ -242,6 +279,7 @@ TNotensammlungRepository::Ergebnis TNotensammlungRepository::schreiben(const std
                                                                        int sj, int hj, const QString &fachKZ,
                                                                        const TNotensammlungWerte &werte, int *id)
 {
+    notePruefen(sid, sj, hj, fachKZ, werte);
     if (alt) {
         const int altId = alt->value(0).toInt();
         // A file read again brings mostly what is there: such a row is not written.

@@ -5,12 +5,17 @@
 // - a row is found by (SchuelerID, SJ, HJ, FachKZ), the code without regard to
 //   case; among duplicates (older databases, exchange files) the lowest ID;
 // - writing Note always writes Note_I (the grade as a whole number, 0 when none);
-// - Text is stored as UTF-8 bytes.
+// - Text is stored as UTF-8 bytes;
+// - a grade the school's scale does not know is refused (TNoteUnbekannt) before
+//   anything of the write is stored, on every road: entry window, imports,
+//   transfers.
 
 #include <QDateTime>
 #include <QList>
 #include <QSqlRecord>
 #include <QString>
+#include <QStringList>
+#include <memory>
 #include <optional>
 
 #include "platform/db/Fwd.h"
@@ -63,6 +68,8 @@ struct TNotenEingang {
     std::optional<QDateTime> Datum;
 };
 
+class TNotenskala;
+
 class TNotensammlungRepository {
 public:
     explicit TNotensammlungRepository(db::Connection &c) : FDB(c) {}
@@ -70,7 +77,11 @@ public:
     std::optional<TNotensammlungZeile> find(int sid, int sj, int hj, const QString &fachKZ);
     std::optional<TNotensammlungZeile> loadById(int id);
     // The pupil's rows of a half-year in ID order; with a code only that code's rows.
+    // What goes to a card: a grade the scale does not know is left out of its row
+    // (the row's other values stay) and named in abgelehnt().
     QList<TNotensammlungZeile> rowsOf(int sid, int sj, int hj, const QString &fachKZ = QString());
+    // The grades left out by rowsOf, one message each, since this repository was made.
+    const QStringList &abgelehnt() const { return FAbgelehnt; }
 
     enum class Ergebnis { Eingefuegt, Aktualisiert };
     // Changes the row of the key or inserts one; a row that holds the values already is
@@ -93,6 +104,8 @@ public:
     std::optional<int> renameFach(const QString &alt, const QString &neu, QString *fehler = nullptr);
 
 private:
+    // Throws TNoteUnbekannt when the values carry a grade the school's scale does not know.
+    void notePruefen(int sid, int sj, int hj, const QString &fachKZ, const TNotensammlungWerte &werte);
     // The stored row of the key (columns as find reads them), or none.
     std::optional<QSqlRecord> gespeichert(int sid, int sj, int hj, const QString &fachKZ);
     // write on the row looked up already.
@@ -100,4 +113,6 @@ private:
                        const TNotensammlungWerte &werte, int *id);
 
     db::Connection &FDB;
+    std::shared_ptr<TNotenskala> FSkala; // read once, at the first grade written
+    QStringList FAbgelehnt;
 };

@@ -1,6 +1,7 @@
 #include "grades/fNotensammlung.h"
 
 #include "grades/ZLNotensammlung.h"
+#include "records/ZLNotenskala.h"
 
 #include "core/Data.h"
 #include "core/ZLEinstellungen.h"
@@ -708,6 +709,15 @@ bool TfrmNotensammlung::SaveEintrag()
             // New, or the row went away meanwhile: the key decides.
             repo.write(FSID, FSJ, FHJ, FFachKZ, w, &FNID);
         }
+    } catch (const TNoteUnbekannt &e) {
+        // The grade stays on screen, marked, to be typed again.
+        ShowMessageDialog(this, QStringLiteral("Note unbekannt"), MsgText(e.engineText()), QStringLiteral("W"),
+                          QStringLiteral("signal"));
+        if (eNote->isVisible()) {
+            eNote->setFocus();
+            eNote->selectAll();
+        }
+        return false;
     } catch (const db::Error &e) {
         // Nothing is lost: the values stay on screen and still count as changed.
         ShowMessageDialog(this, QStringLiteral("Fehler beim Speichern"), MsgText(e.engineText()), QStringLiteral("W"),

@@ -224,8 +224,9 @@ TfrmNotensammlungInZeugnisse::Ergebnis TfrmNotensammlungInZeugnisse::Notensammlu
 {
     return KarteBeschreiben(FDB, zid, Status::OhneFelder, [this](const TZeugnisKopf &kopf, wp::Document &doc) {
         LoadSchueler(kopf.SchuelerID, FDB);
-        NotensammlungInDokument(doc, TNotensammlungRepository(FDB).rowsOf(kopf.SchuelerID, FSJ, FHJ, FFachKZ),
-                                textbaustein);
+        TNotensammlungRepository repo(FDB);
+        NotensammlungInDokument(doc, repo.rowsOf(kopf.SchuelerID, FSJ, FHJ, FFachKZ), textbaustein);
+        FAbgelehnt << repo.abgelehnt();
         // Averages follow the grades that just arrived.
         QString durchschnitt;
         FormularDNotenSetzen(doc, UserSettings.DNotenAnzeige, durchschnitt);
@@ -241,6 +242,7 @@ QList<TfrmNotensammlungInZeugnisse::Ergebnis> TfrmNotensammlungInZeugnisse::btEx
     if (ShowQuestionDialog(this, QStringLiteral("Notensammlung einlesen"), gMessageText,
                            QStringLiteral("Noten übernehmen"), QStringLiteral("Abbrechen")) != 1)
         return {};
+    FAbgelehnt.clear();
     QList<TKarte> karten;
     for (int i = 0; i < clZeugnisAuswahl->count(); ++i)
         if (Angekreuzt(*clZeugnisAuswahl, i))
@@ -258,6 +260,10 @@ QList<TfrmNotensammlungInZeugnisse::Ergebnis> TfrmNotensammlungInZeugnisse::btEx
     const TGesperrtFehler &unveraendert = bilanz.unveraendert;
     const QString bericht = bilanz.bericht(QStringLiteral("Geschrieben: %1 Zeugnisse"),
                                            QStringLiteral("Ohne lesbares Formular übergangen: %1"));
+    if (!FAbgelehnt.isEmpty())
+        ShowMessageDialog(this, QStringLiteral("Nicht alle Noten wurden übernommen"),
+                          MsgText(FAbgelehnt.join(QLatin1Char('\n'))).replace(QLatin1Char('\n'), QStringLiteral("<br>")),
+                          QStringLiteral("W"), QStringLiteral("signal"));
     if (!unveraendert.fehler.isEmpty()) {
         ShowMessageDialog(this, QStringLiteral("Nicht alle Zeugnisse wurden aktualisiert"), bericht, QStringLiteral("W"),
                           QStringLiteral("signal"));

@@ -40,6 +40,7 @@ private:
     db::Connection &FDB;
     QString FKlasse, FSchuljahr, FFachKZ;
     int FSJ = 0, FHJ = 1;
+    QStringList FAbgelehnt; // grades of the run the scale does not know, not written
     QComboBox *cbKlassen, *cbNotenauswahl;
     TAnkreuzBlock FAuswahl;
     QListWidget *clZeugnisAuswahl;

@@ -296,8 +296,11 @@ private Q_SLOTS:
         presenter().answerButton(1);
         const auto erg = aus.btSaveClick();
         QCOMPARE(erg.Zeugnisse, 1);
-        QCOMPARE(erg.Fehler.size(), 1);
-        QVERIFY(erg.Fehler.first().contains(QStringLiteral("Brandt, Ben")));
+        // Besides the unreadable card, the readable one's "alt" in its grade field of
+        // FTGE is no count of days: refused and named too.
+        QCOMPARE(erg.Fehler.size(), 2);
+        QVERIFY(erg.Fehler.first().contains(QStringLiteral("Albers, Anna (FTGE)")));
+        QVERIFY(erg.Fehler.last().contains(QStringLiteral("Brandt, Ben")));
         QCOMPARE(presenter().last().instruction, QStringLiteral("Nicht alle Einträge wurden gespeichert"));
         QVERIFY(presenter().last().content.contains(QStringLiteral("Brandt, Ben")) ||
                 presenter().last().instruction.contains(QStringLiteral("Brandt, Ben")));
