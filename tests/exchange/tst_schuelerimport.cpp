@@ -205,8 +205,9 @@ private Q_SLOTS:
         QTest::newRow("built-in header")
             << QByteArray("\n12;Meier;Tom;M;01.02.2012\n") << 1
             << QStringList{"SNR=12", "SIDCode=12", "Name=Meier", "Geburtsdatum=2012-02-01"};
+        // The salutation the file gives wins; a parent named without one is father (EB1) or mother (EB2).
         QTest::newRow("guardians") << QByteArray("NAME;Vorname;NAME_M;NAME_W;EB1Anrede\nMeier;Tom;Hans;Eva;Dr.\n") << 1
-                                   << QStringList{"EB1Name=Hans", "EB1Anrede=Herr", "EB2Name=Eva", "EB2Anrede=Frau"};
+                                   << QStringList{"EB1Name=Hans", "EB1Anrede=Dr.", "EB2Name=Eva", "EB2Anrede=Frau"};
         QTest::newRow("level from class") << QByteArray("Name;Vorname;Klasse\nMeier;Tom;7b\n") << 1
                                           << QStringList{"Stufe=7", "Klasse=7b"};
         QTest::newRow("tabs, quotes, repeated header")
