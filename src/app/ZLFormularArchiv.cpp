@@ -80,11 +80,13 @@ TZLFormularArchivResult ZLInstallFormularArchiv(const QString &zipFile, const QS
     if (!zip.open(zipFile))
         return result;
     int files = 0;
+    qint64 bytes = 0;
     for (const formats::ZipEntry &entry : zip.entries()) {
         if (entry.isLink || entry.encrypted || formats::ZipReader::safeRelativePath(entry.name).isEmpty())
             return result;
         if (!entry.isDir)
             ++files;
+        bytes += entry.size;
     }
     if (files == 0)
         return result;
@@ -100,7 +102,10 @@ TZLFormularArchivResult ZLInstallFormularArchiv(const QString &zipFile, const QS
         zip.extractAll(staging.path(), formats::ExistingFiles::Overwrite);
     zip.close();
     if (!extracted.ok) {
-        result.errorString = extracted.errorString;
+        // The staging folder is hidden from the user: name the folder he knows.
+        const QString voll = NoRoomText(tempBase, bytes);
+        result.errorString = QStringLiteral("Das Formulararchiv kann nicht entpackt werden. ") +
+                             (voll.isEmpty() ? extracted.errorString : voll);
         return result;
     }
 
@@ -114,7 +119,9 @@ TZLFormularArchivResult ZLInstallFormularArchiv(const QString &zipFile, const QS
         const QString target = QDir(templateDir).filePath(relative);
         if (!staysInside(templateDir, target) ||
             !replaceFile(QDir(staging.path()).filePath(relative), target)) {
-            result.errorString = QStringLiteral("Die Datei kann nicht geschrieben werden: ") + relative;
+            const QString voll = NoRoomText(templateDir, QFileInfo(QDir(staging.path()).filePath(relative)).size());
+            result.errorString = QStringLiteral("Die Datei kann nicht geschrieben werden: ") + relative +
+                                 (voll.isEmpty() ? QString() : QStringLiteral(". ") + voll);
             continue;
         }
         ++result.written;

@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <QStringDecoder>
 #include <QTemporaryFile>
 #include <QUrl>
@@ -123,6 +124,15 @@ bool ForceDirectoriesSafe(const QString &path)
         return false;
     // Every folder the program creates may come to hold pupils' data.
     return os::makePrivateDir(QDir::fromNativeSeparators(path));
+}
+
+QString NoRoomText(const QString &folder, qint64 bytesNeeded)
+{
+    const QStorageInfo disk(folder);
+    if (!disk.isValid() || disk.bytesAvailable() < 0 || disk.bytesAvailable() >= qMax<qint64>(bytesNeeded, 1))
+        return QString();
+    return QStringLiteral("Im Ordner %1 ist nicht genug Platz frei (der Datenträger ist voll).")
+        .arg(QDir::toNativeSeparators(folder));
 }
 
 bool CheckWriteAccess(const QString &folder, bool showMessage)

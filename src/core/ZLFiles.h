@@ -26,6 +26,9 @@ QString BrowseForFolder(const QString &startFolder, const QString &title);
 
 // --- files and folders
 bool ForceDirectoriesSafe(const QString &path);
+// When a file of about this size does not fit into the folder's disk, says so
+// ("Im Ordner ... ist nicht genug Platz frei."); empty when room is not the reason.
+QString NoRoomText(const QString &folder, qint64 bytesNeeded);
 bool CheckWriteAccess(const QString &folder, bool showMessage);
 bool DeleteFolderTree(const QString &path);
 bool IsFolderEmpty(const QString &path);

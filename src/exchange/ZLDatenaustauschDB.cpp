@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
@@ -311,9 +312,33 @@ db::Params SpaltenNachNamen(const QSqlRecord &zeile, const QStringList &spaltenL
     return p;
 }
 
+namespace {
+
+// Copies of this target that a writer which died left half-written: named as this
+// writer names its own (".<name>.<8 hex digits>.part" and the engine's files
+// beside it) and untouched for longer than a live writer pauses. A file that only
+// looks alike, another target's copy or a link stays.
+void alteTeilkopienEntfernen(const QFileInfo &ziel)
+{
+    static const QRegularExpression eigene(QStringLiteral("^[0-9a-f]{8}\\.part(-journal|-wal|-shm)?$"));
+    const QString anfang = QLatin1Char('.') + ziel.fileName() + QLatin1Char('.');
+    const QDir ordner(ziel.absolutePath());
+    const QDateTime grenze = QDateTime::currentDateTimeUtc().addSecs(-600);
+    for (const QFileInfo &teil : ordner.entryInfoList({anfang + QStringLiteral("*.part*")},
+                                                      QDir::Files | QDir::Hidden | QDir::System)) {
+        if (teil.isSymLink() || !teil.fileName().startsWith(anfang) ||
+            !eigene.match(teil.fileName().mid(anfang.size())).hasMatch() || teil.lastModified().toUTC() > grenze)
+            continue;
+        QFile::remove(teil.filePath());
+    }
+}
+
+} // namespace
+
 TAustauschDateiNeu::TAustauschDateiNeu(const QString &ziel, const QString &kennwort) : FZiel(ziel)
 {
     const QFileInfo info(ziel);
+    alteTeilkopienEntfernen(info);
     FTemp = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1Char('.') +
             QUuid::createUuid().toString(QUuid::Id128).left(8) + QStringLiteral(".part");
     entfernen(FTemp);

@@ -213,19 +213,46 @@ bool TUSBStickExport::CreateUSBStickProgram(const QString &target, const QString
         Fehler << QStringLiteral("Am ausgewählten Ort existiert bereits ein Ordner \"%1\".").arg(kProgrammOrdner);
         return false;
     }
-    if (!QDir().mkpath(DatenbankOrdner(programmOrdner)) ||
-        !QDir().mkpath(programmOrdner + QStringLiteral("/Daten/Formulare"))) {
-        Fehler << QStringLiteral("Datenbank kann im ausgewählten Ordner nicht erstellt werden.");
-        return false;
+    // Written under a hidden name beside its place and named only when complete: a
+    // stick pulled or a program that died leaves no folder that looks finished.
+    // What an earlier run left there unfinished bears this program's mark and goes.
+    const QString entstehend = target + QStringLiteral("/.") + kProgrammOrdner + QStringLiteral(".unfertig");
+    const QString marke = entstehend + QStringLiteral("/.klarventa-unfertig");
+    const QFileInfo alt(entstehend);
+    if (alt.exists() || alt.isSymLink()) {
+        if (alt.isSymLink() || !alt.isDir() || !QFileInfo(marke).isFile() || !QDir(entstehend).removeRecursively()) {
+            Fehler << QStringLiteral("Am ausgewählten Ort existiert bereits ein Ordner \"%1\".").arg(alt.fileName());
+            return false;
+        }
     }
+    const auto aufgeben = [&] {
+        QDir(entstehend).removeRecursively();
+        return false;
+    };
+    QFile markeDatei(marke);
+    if (!QDir().mkpath(DatenbankOrdner(entstehend)) ||
+        !QDir().mkpath(entstehend + QStringLiteral("/Daten/Formulare")) || !markeDatei.open(QIODevice::WriteOnly)) {
+        Fehler << QStringLiteral("Datenbank kann im ausgewählten Ordner nicht erstellt werden.");
+        return aufgeben();
+    }
+    markeDatei.close();
     if (OnSchritt)
         OnSchritt(QStringLiteral("USB-Stickprogramm für ") + (gSchule ? gSchule->Gruppenbezeichnung : QString()) +
                   QLatin1Char(' ') + klasse + QStringLiteral(" wird erzeugt"));
-    programmDateien(target, programmOrdner);
+    programmDateien(target, entstehend);
     if (Optionen.DatenCopy && !klasse.isEmpty())
-        CopyUSBStickData(programmOrdner, klasse);
-    iniDateien(programmOrdner);
-    return Fehler.isEmpty();
+        CopyUSBStickData(entstehend, klasse);
+    iniDateien(entstehend);
+    if (!Fehler.isEmpty())
+        return aufgeben();
+    if (!QFile::remove(marke) || !QDir().rename(entstehend, programmOrdner)) {
+        Fehler << QStringLiteral("Der Ordner \"%1\" kann nicht angelegt werden.").arg(kProgrammOrdner);
+        return aufgeben();
+    }
+    // The stick's key belongs to the folder under its final name.
+    if (ExtraDBPasswordFor == DatenbankOrdner(entstehend))
+        ExtraDBPasswordFor = DatenbankOrdner(programmOrdner);
+    return true;
 }
 
 bool TUSBStickExport::CopyUSBStickData(const QString &programmOrdner, const QString &klasse)

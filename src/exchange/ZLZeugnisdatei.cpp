@@ -1,6 +1,7 @@
 #include "exchange/ZLZeugnisdatei.h"
 
 #include "core/DataRecords.h"
+#include "core/ZLFiles.h"
 #include "core/ZLFortschritt.h"
 #include "core/fZLDBServerLoginDaten.h"
 #include "exchange/ZLDatenaustauschDB.h"
@@ -415,13 +416,28 @@ std::optional<QList<QSqlRecord>> ZeugnisdateiLesen(const QString &datei,
         return std::nullopt;
 
     os::RunFolder ordner(QStringLiteral("kv7-zeugnisdatei"));
-    if (!ordner.isValid())
+    // A sound file that cannot be unpacked says why: the temporary folder, not the file.
+    const auto tempFehler = [&](const QString &systemText) {
+        if (!fehler)
+            return;
+        const QString voll = NoRoomText(QDir::tempPath(), tabelle.size());
+        *fehler = QStringLiteral("Die Zeugnisdatei kann nicht gelesen werden: ") +
+                  (voll.isEmpty() ? QStringLiteral("Im temporären Ordner %1 kann nicht geschrieben werden (%2).")
+                                        .arg(QDir::toNativeSeparators(QDir::tempPath()), systemText)
+                                  : voll);
+    };
+    if (!ordner.isValid()) {
+        tempFehler(ordner.errorString());
         return std::nullopt;
+    }
     const QString pfad = ordner.path() + QLatin1Char('/') + QLatin1String(KVXEintrag);
     {
         QFile f(pfad);
-        if (!f.open(QIODevice::WriteOnly) || !os::makePrivateFile(f) || f.write(tabelle) != tabelle.size())
+        if (!f.open(QIODevice::WriteOnly) || !os::makePrivateFile(f) || f.write(tabelle) != tabelle.size() ||
+            !f.flush()) {
+            tempFehler(f.errorString());
             return std::nullopt;
+        }
     }
     os::killPoint("zeugnisdatei.temp");
     QList<QSqlRecord> zeilen;

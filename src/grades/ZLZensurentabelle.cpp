@@ -341,8 +341,11 @@ TZensurenSpeicherErgebnis TZensurentabelle::Speichern(int col, const QString &dn
         }
         t.commit();
     } catch (const db::Error &e) {
-        erg.Fehler << QStringLiteral("Die Zeugnisse konnten nicht gespeichert werden: ") + e.message();
+        // The save is one change: whatever the lines above say of single cards,
+        // none of them is kept.
+        erg.Fehler.prepend(QStringLiteral("Keines der Zeugnisse wurde gespeichert: ") + e.message());
         erg.Gespeichert = 0;
+        erg.NichtGespeichert = int(auftraege.size());
         return erg;
     }
     for (const Auftrag &a : std::as_const(gespeichert))
@@ -351,6 +354,7 @@ TZensurenSpeicherErgebnis TZensurentabelle::Speichern(int col, const QString &dn
     for (auto it = neueZiele.cbegin(); it != neueZiele.cend(); ++it)
         FZieleGeladen[it.key()].insert(it.value());
     erg.Gespeichert = int(gespeichert.size());
+    erg.NichtGespeichert = int(auftraege.size()) - erg.Gespeichert;
     if (fortschritt)
         fortschritt(int(auftraege.size()), int(auftraege.size()));
     return erg;

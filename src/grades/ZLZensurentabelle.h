@@ -26,6 +26,7 @@ struct TZensurentabelleOptionen {
 // found locked when they were to be written (name and ID; their cells stay unsaved).
 struct TZensurenSpeicherErgebnis {
     int Gespeichert = 0;
+    int NichtGespeichert = 0; // cards with changes that were not stored, whatever the reason
     QStringList Fehler;
     QStringList Gesperrt;
     bool Abgebrochen = false;

@@ -790,7 +790,7 @@ void TfrmZensurentabelle::btSaveClick()
     };
     QString text = QStringLiteral("Gespeichert: %1 Zeugnisse, nicht gespeichert: %2")
                        .arg(erg.Gespeichert)
-                       .arg(erg.Fehler.size() + erg.Gesperrt.size());
+                       .arg(erg.NichtGespeichert);
     if (!erg.Gesperrt.isEmpty())
         text += QStringLiteral("<br><br>Diese Zeugnisse wurden inzwischen gesperrt und nicht gespeichert; ihre "
                                "Einträge bleiben in der Tabelle ungespeichert:<br>") +

@@ -15,6 +15,7 @@
 #include "platform/formats/Zip.h"
 #include "platform/wp/Document.h"
 #include "platform/wp/Formats.h"
+#include "support/CommitFault.h"
 #include "support/SchoolDatabase.h"
 
 #include <QDir>
@@ -269,6 +270,42 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(QDir(school.folder()).filePath(QStringLiteral("Zeugniskopf.wdv"))));
         QVERIFY(gOptions->ReadDBBLB(QStringLiteral("BRIEFKOPF-WPT"), QStringLiteral("Standardkopf"), QString())
                     .contains(QStringLiteral("Brief der Schule")));
+    }
+
+    // A full disk while the archive is unpacked or its templates are written: the
+    // message says the disk is full and names the folder the user knows, never the
+    // hidden staging folder or the library's own words.
+    void templateArchiveOnFullDisk_data()
+    {
+        QTest::addColumn<bool>("stagingFull");
+        QTest::newRow("temporary folder full") << true;
+        QTest::newRow("template folder full") << false;
+    }
+    void templateArchiveOnFullDisk()
+    {
+        QFETCH(bool, stagingFull);
+        kvtest::KleinerDatentraeger klein(64);
+        if (!klein.ok())
+            QSKIP("needs a small disk of its own (mounting a memory file system)");
+        SchoolDatabase school;
+        kvtest::CaseFolder folder;
+        QFile zip(folder.file(QStringLiteral("Gross.zip")));
+        QVERIFY(zip.open(QIODevice::WriteOnly));
+        zip.write(zipOf({{QStringLiteral("Zeugnisse/A.kvz"), QByteArray(40000, 'a')},
+                         {QStringLiteral("Zeugnisse/B.kvz"), QByteArray(40000, 'b')}}));
+        zip.close();
+        const QString tmpVorher = gProg->TMPDir;
+        const auto zurueck = qScopeGuard([&] { gProg->TMPDir = tmpVorher; });
+        if (stagingFull)
+            gProg->TMPDir = klein.path();
+        const QString ziel = stagingFull ? gProg->TemplateDir() : klein.path() + QStringLiteral("/Formulare");
+        const TZLFormularArchivResult result = ZLInstallFormularArchiv(zip.fileName(), ziel, true, school.folder());
+        QVERIFY(result.valid);
+        QVERIFY2(result.errorString.contains(QStringLiteral("nicht genug Platz frei")), qPrintable(result.errorString));
+        QVERIFY2(result.errorString.contains(QDir::toNativeSeparators(stagingFull ? klein.path() : ziel)),
+                 qPrintable(result.errorString));
+        QVERIFY(!result.errorString.contains(QStringLiteral("Formulare-")));
+        QVERIFY(!result.errorString.contains(QStringLiteral("canceled")));
     }
 
     void templatesFromZipFile()

@@ -19,6 +19,7 @@
 #include "support/ScriptedPresenter.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -1343,6 +1344,96 @@ private Q_SLOTS:
             QVERIFY2(im.Zusammenfassung().contains(QStringLiteral("Fehler beim Import der Zeugnisse")),
                      qPrintable(im.Zusammenfassung()));
         }
+    }
+
+    // A writer that died left its half-written copy and journal beside the target;
+    // the next write of that target takes them away. A copy still being written, a
+    // file that only looks alike, another target's copy and a link stay.
+    void alteTeilkopienWeg()
+    {
+        QTemporaryDir dir;
+        const QString pfad = dir.filePath(QStringLiteral("Klasse 3a.kvdat"));
+        const QDateTime alt = QDateTime::currentDateTime().addSecs(-3600);
+        const auto datei = [&](const QString &name, bool veraltet) {
+            QFile f(dir.filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("x");
+            f.flush();
+            if (veraltet)
+                QVERIFY(f.setFileTime(alt, QFileDevice::FileModificationTime));
+        };
+        const QStringList weg{QStringLiteral(".Klasse 3a.kvdat.0a1b2c3d.part"),
+                              QStringLiteral(".Klasse 3a.kvdat.0a1b2c3d.part-journal")};
+        const QStringList bleiben{QStringLiteral(".Klasse 3a.kvdat.99887766.part"),     // being written now
+                                  QStringLiteral(".Klasse 3a.kvdat.Entwurf.part"),      // the user's
+                                  QStringLiteral(".Klasse 3a.kvdat.0a1b2c3d.part.bak"), // the user's
+                                  QStringLiteral(".Klasse 3b.kvdat.0a1b2c3d.part")};    // another target's
+        for (const QString &n : weg)
+            datei(n, true);
+        for (const QString &n : bleiben)
+            datei(n, n != bleiben.first());
+        QVERIFY(QFile::link(dir.filePath(bleiben.last()), dir.filePath(QStringLiteral(".Klasse 3a.kvdat.00000000.part"))));
+        {
+            TAustauschDateiNeu neu(pfad, QString());
+            neu.DB().exec(QStringLiteral("CREATE TABLE t (x)"));
+            QVERIFY(neu.Fertigstellen());
+        }
+        QVERIFY(QFile::exists(pfad));
+        for (const QString &n : weg)
+            QVERIFY2(!QFile::exists(dir.filePath(n)), qPrintable(n));
+        for (const QString &n : bleiben)
+            QVERIFY2(QFile::exists(dir.filePath(n)), qPrintable(n));
+        QVERIFY(QFileInfo(dir.filePath(QStringLiteral(".Klasse 3a.kvdat.00000000.part"))).isSymLink());
+    }
+
+    // The disk fills while a card is written: the engine rolls the whole read back
+    // by itself. No later part may start a change of its own behind it; the summary
+    // says nothing was kept, and the school holds nothing of the file.
+    void datentraegerVoll()
+    {
+        QTemporaryDir dir;
+        const QString pfad = dir.filePath(QStringLiteral("voll.kvdat"));
+        {
+            PupilsDB a(SchoolDatabase::Where::Local);
+            halbjahr();
+            int tag = 1;
+            for (const char *name : {"Albers", "Brandt", "Celik", "Dahl"}) {
+                const int id = a.pupil(QString::fromLatin1(name), QStringLiteral("Kim"), QStringLiteral("3a"),
+                                       geb(2015, 3, tag++));
+                // Brandt's card is far larger than the room left on the disk.
+                zeugnis(a, id, QString::fromLatin1(name), QStringLiteral("Kim"),
+                        karte(qstrcmp(name, "Brandt") == 0 ? QString(200000, QLatin1Char('2')) : QStringLiteral("2")));
+            }
+            a.db().exec(QStringLiteral("INSERT INTO Einstellungen (Kategorie, Name, VS) VALUES ('TEST', 'Neu', 'x')"));
+            TDatenaustauschExport ex(a.db());
+            ex.FKlasse = QStringLiteral("<Alle>");
+            ex.Teile.Schuelerdaten = ex.Teile.Zeugnisse = ex.Teile.Schuldaten = true;
+            QVERIFY(ex.WriteExchangeFile(pfad, QStringLiteral("k")));
+        }
+        PupilsDB b(SchoolDatabase::Where::Local);
+        halbjahr();
+        const auto stand = [&] {
+            QStringList zeilen;
+            for (db::Rows q = b.db().query(QStringLiteral("SELECT Kategorie, Name, VS FROM Einstellungen ORDER BY 1, 2, 3"));
+                 q.next();)
+                zeilen << q.value(0).toString() + u'|' + q.value(1).toString() + u'|' + q.value(2).toString();
+            return zeilen;
+        };
+        const QStringList einstellungenVorher = stand();
+        kvtest::datentraegerVoll(b.db(), 40);
+
+        auto f = AustauschDateiOeffnen(pfad, QStringLiteral("k"));
+        TDatenaustauschImport im(b.db(), *f);
+        im.Optionen.Schuelerdaten = im.Optionen.Zeugnisse = im.Optionen.Schuldaten = true;
+        im.Optionen.SchuelerModus = 1;
+        QVERIFY(!im.Einlesen(pfad));
+        QCOMPARE(im.Zusammenfassung(), ZLNichtGespeichertText());
+        QCOMPARE(im.Uebernommen(), 0);
+        QVERIFY(enthaelt(im.Protokoll, QStringLiteral("es wurden keine Daten übernommen")));
+        b.db().exec(QStringLiteral("PRAGMA max_page_count = 1073741823"));
+        QCOMPARE(b.count(QStringLiteral("Schueler")), 0);
+        QCOMPARE(b.count(QStringLiteral("Zeugnisse")), 0);
+        QCOMPARE(stand(), einstellungenVorher);
     }
 
     // A file one of whose tables is damaged (its pages overwritten, the rest

@@ -288,6 +288,58 @@ private Q_SLOTS:
 
     // A stick database that carries a trigger is not read: it would run in the
     // stick's file, and the home school stays as it was.
+    // A stick is written under a hidden name and named when complete: one that
+    // failed halfway leaves nothing that looks finished, so the next write to that
+    // place goes; what an earlier run left unfinished (its mark inside) is replaced;
+    // a folder of the user's that only looks alike stays and is named.
+    void halbfertigerStick()
+    {
+        KV_PUPILS_DB(s);
+        gSchule->Schuljahr = QStringLiteral("2019/2020");
+        gSchule->Halbjahr = 2;
+        s.pupil(QStringLiteral("Albers"), QStringLiteral("Anna"), QStringLiteral("5a"));
+        CaseFolder programm;
+        const QString exe = programm.write(QStringLiteral("bin/klarventa"), "programm");
+        QTemporaryDir stick;
+        const QString fertig = stick.filePath(QStringLiteral("ZLS Klarventa 7"));
+        const QString unfertig = stick.filePath(QStringLiteral(".ZLS Klarventa 7.unfertig"));
+        const auto schreiben = [&](const QString &kennwort) {
+            TUSBStickExport ex(s.db());
+            ex.ProgrammDatei = exe;
+            ex.Optionen.Kennwort = kennwort;
+            const bool ok = ex.CreateUSBStickProgram(stick.path(), QStringLiteral("5a"));
+            return ok ? QString() : ex.Fehler.join(QLatin1Char('\n'));
+        };
+        // Fails after the program files were written: no password for the pupils' data.
+        QVERIFY(!schreiben(QString()).isEmpty());
+        QVERIFY(!QFileInfo::exists(fertig));
+        QVERIFY(!QFileInfo::exists(unfertig));
+        // A run that died left its unfinished copy.
+        QVERIFY(QDir().mkpath(unfertig + QStringLiteral("/Daten")));
+        QFile marke(unfertig + QStringLiteral("/.klarventa-unfertig"));
+        QVERIFY(marke.open(QIODevice::WriteOnly));
+        marke.close();
+        QCOMPARE(schreiben(QStringLiteral("St1ck")), QString());
+        QVERIFY(QFileInfo(fertig + QStringLiteral("/klarventa")).isFile());
+        QVERIFY(QFileInfo(TUSBStickExport::DatenbankOrdner(fertig) + QStringLiteral("/Schuldaten.db")).isFile());
+        QVERIFY(!QFileInfo::exists(fertig + QStringLiteral("/.klarventa-unfertig")));
+        QVERIFY(!QFileInfo::exists(unfertig));
+        QCOMPARE(ExtraDBPasswordFor, TUSBStickExport::DatenbankOrdner(fertig));
+        // The user's look-alike without the mark stays.
+        QTemporaryDir zweiter;
+        const QString fremd = zweiter.filePath(QStringLiteral(".ZLS Klarventa 7.unfertig"));
+        QVERIFY(QDir().mkpath(fremd));
+        QFile eigenes(fremd + QStringLiteral("/Notizen.txt"));
+        QVERIFY(eigenes.open(QIODevice::WriteOnly));
+        eigenes.close();
+        TUSBStickExport ex(s.db());
+        ex.ProgrammDatei = exe;
+        ex.Optionen.Kennwort = QStringLiteral("St1ck");
+        QVERIFY(!ex.CreateUSBStickProgram(zweiter.path(), QStringLiteral("5a")));
+        QVERIFY2(ex.Fehler.join(u' ').contains(QStringLiteral(".ZLS Klarventa 7.unfertig")), qPrintable(ex.Fehler.join(u' ')));
+        QVERIFY(QFileInfo::exists(fremd + QStringLiteral("/Notizen.txt")));
+    }
+
     void stickMitTriggerWirdNichtGelesen_data() { addEngineRows(); }
     void stickMitTriggerWirdNichtGelesen()
     {

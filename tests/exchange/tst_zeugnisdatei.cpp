@@ -722,6 +722,49 @@ private Q_SLOTS:
         QCOMPARE(gefragt, art != QLatin1String("text"));
     }
 
+    // A sound file while the temporary folder is full: the message says so, and
+    // not that the file or its password were wrong.
+    void volleTempOrdner()
+    {
+        kvtest::KleinerDatentraeger klein(96);
+        if (!klein.ok())
+            QSKIP("needs a small disk of its own (mounting a memory file system)");
+        CaseFolder f;
+        const QString pfad = f.file(QStringLiteral("gross.kvx"));
+        {
+            const QString db = f.file(QStringLiteral("t.db"));
+            {
+                auto c = db::Connection::openPlainFile(db);
+                c->exec(QStringLiteral("CREATE TABLE KVX_Zeugnisse (ZG_Schuljahr TEXT, ZG_Halbjahr INTEGER, "
+                                       "ID INTEGER, Name TEXT, Vorname TEXT, Zeugnisdaten BLOB)"));
+                for (int i = 0; i < 4; ++i)
+                    c->exec(QStringLiteral("INSERT INTO KVX_Zeugnisse VALUES ('2019/2020', 2, :I, 'Meier', 'Tom', :D)"),
+                            {{QStringLiteral("I"), i}, {QStringLiteral("D"), QByteArray(60000, char('a' + i))}});
+            }
+            QFile in(db);
+            QVERIFY(in.open(QIODevice::ReadOnly));
+            formats::ZipWriter w;
+            QVERIFY(w.create(pfad));
+            w.setComment(QStringLiteral("KVX_Zeugnisse"));
+            w.setPassword(QStringLiteral("k"));
+            QVERIFY(w.addData(QStringLiteral("KVX_Zeugnisse.db"), in.readAll()));
+            QVERIFY(w.close());
+        }
+        QCOMPARE(lesen(pfad, QStringLiteral("k")).size(), 4);  // sound while there is room
+        const QByteArray tmpVorher = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(klein.path()));
+        QString fehler;
+        const auto z = ZeugnisdateiLesen(pfad, [] { return std::optional<QString>(QStringLiteral("k")); }, &fehler);
+        if (tmpVorher.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", tmpVorher);
+        QVERIFY(!z);
+        QVERIFY2(fehler.contains(QStringLiteral("nicht genug Platz frei")), qPrintable(fehler));
+        QVERIFY(fehler.contains(QDir::toNativeSeparators(klein.path())));
+        QVERIFY(fehler != kUngueltig);
+    }
+
     // Older versions: recognised by their comment and refused with a message;
     // a cancelled password prompt ends a read without any box.
     void aeltereVersionenUndAbbruch_data() { addEngineRows(); }

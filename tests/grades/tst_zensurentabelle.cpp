@@ -21,6 +21,7 @@
 #include "records/ZLSchule.h"
 #include "records/ZLWPT.h"
 #include "reportcards/ZLTextbau.h"
+#include "support/CommitFault.h"
 #include "support/ScriptedPresenter.h"
 
 #include <QAbstractItemModelTester>
@@ -602,6 +603,37 @@ private Q_SLOTS:
         QVERIFY(!t.IstGeaendert(1, spalte("DE")));
         QVERIFY(t.IstGesperrt(5) && t.IstGesperrt(7));
         QVERIFY(!m->isCellEditable(5, spalte("DE")));
+    }
+
+    // The disk fills while Cem's card is written; the engine takes the whole save
+    // back by itself. Emil's card after it must not be kept by a change of its
+    // own, and the message says that none was saved and why.
+    void speichernDatentraegerVoll()
+    {
+        Fixture f(SchoolDatabase::Where::Local);
+        const int emil = f.s.pupil(QStringLiteral("Engel"), QStringLiteral("Emil"), QStringLiteral("7a"));
+        const int zEmil = f.zeugnis(emil, QStringLiteral("2024/2025"), 1, karte(true));
+        TfrmZensurentabelle w(f.s.db());
+        QVERIFY(w.Vorbereiten(QStringLiteral("7a")));
+        ui::StringGridModel *m = w.Grid()->grid();
+        QVERIFY(m->setData(m->cellIndex(1, spalte("DE")), QStringLiteral("2")));
+        QVERIFY(m->setData(m->cellIndex(5, spalte("F-WPF1")), QString(200000, QLatin1Char('x'))));
+        QVERIFY(m->setData(m->cellIndex(7, spalte("DE")), QStringLiteral("1")));
+        const QList<QByteArray> vorher{f.daten(f.zAnna), f.daten(f.zCem), f.daten(zEmil)};
+        kvtest::datentraegerVoll(f.s.db(), 20);
+        antwortSpeichern("bt2");
+        w.btSaveClick();
+        f.s.db().exec(QStringLiteral("PRAGMA max_page_count = 1073741823"));
+        QCOMPARE((QList<QByteArray>{f.daten(f.zAnna), f.daten(f.zCem), f.daten(zEmil)}), vorher);
+        const Shown meldung = presenter().last();
+        QCOMPARE(meldung.instruction, QStringLiteral("Fehler beim Speichern"));
+        QVERIFY2(meldung.content.startsWith(QStringLiteral("Gespeichert: 0 Zeugnisse, nicht gespeichert: 3")),
+                 qPrintable(meldung.content));
+        QVERIFY2(meldung.content.contains(QStringLiteral("Keines der Zeugnisse wurde gespeichert")) &&
+                     meldung.content.contains(QStringLiteral("nicht genug Platz frei")),
+                 qPrintable(meldung.content));
+        QVERIFY(w.DataChanged());
+        QVERIFY(w.Tabelle().IstGeaendert(7, spalte("DE")));
     }
 
     // One subject saved alone; the rest stays changed.

@@ -7,6 +7,11 @@
 
 #include <QFile>
 #include <QString>
+#include <QTemporaryDir>
+
+#ifdef Q_OS_LINUX
+#include <sys/mount.h>
+#endif
 
 namespace kvtest {
 
@@ -31,6 +36,47 @@ inline void commitScheitertNach(db::Connection &c, const QString &tabelle)
         c.exec(QStringLiteral("CREATE TRIGGER kv_nein_%1_%2 AFTER %2 ON %1 BEGIN INSERT INTO kv_kind VALUES (999); END")
                    .arg(tabelle, QLatin1String(art)));
 }
+
+// The disk of an SQLite school is "full" a few pages above what the file holds
+// now (and its free pages): a write that needs more fails with SQLITE_FULL, and
+// the engine rolls the whole open transaction back, as on a real full disk.
+inline void datentraegerVoll(db::Connection &c, int freieSeiten = 2)
+{
+    const int seiten = c.scalar(QStringLiteral("PRAGMA page_count")).toInt();
+    c.exec(QStringLiteral("PRAGMA max_page_count = %1").arg(seiten + freieSeiten));
+}
+
+// A small disk of its own (a memory file system of the given size), for the
+// cases of a full temporary folder or template folder. Needs the right to
+// mount, which test machines running as root have; ok() says whether it stands.
+class KleinerDatentraeger {
+public:
+    explicit KleinerDatentraeger(int kilobytes)
+    {
+#ifdef Q_OS_LINUX
+        const QByteArray ort = QFile::encodeName(m_dir.path());
+        const QByteArray optionen = "size=" + QByteArray::number(kilobytes) + "k,mode=0700";
+        m_ok = m_dir.isValid() && ::mount("tmpfs", ort.constData(), "tmpfs", 0, optionen.constData()) == 0;
+#else
+        Q_UNUSED(kilobytes);
+#endif
+    }
+    ~KleinerDatentraeger()
+    {
+#ifdef Q_OS_LINUX
+        if (m_ok)
+            ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
+#endif
+    }
+    KleinerDatentraeger(const KleinerDatentraeger &) = delete;
+    KleinerDatentraeger &operator=(const KleinerDatentraeger &) = delete;
+    bool ok() const { return m_ok; }
+    QString path() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_ok = false;
+};
 
 // Overwrites the first page of a table of an SQLite file (encrypted or not)
 // with bytes that are no page: the file still opens, its other tables read,
