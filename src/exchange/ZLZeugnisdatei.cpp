@@ -506,8 +506,8 @@ int TZeugnisdateiImport::MergeFilePupil(const QSqlRecord &zeile, bool &neu, QStr
     // are worth. A stick is always this school's; a report-card file may come
     // from anywhere, so its ID counts only beside the pupil's GUID.
     const QString guid = text(zeile, QStringLiteral("GUID"));
-    const qint64 id = USBStick || !guid.isEmpty() ? feld(zeile, QStringLiteral("ID")).toLongLong() : 0;
-    const TSchuelerHerkunft herkunft{id, guid};
+    const qint64 dateiID = USBStick || !guid.isEmpty() ? feld(zeile, QStringLiteral("ID")).toLongLong() : 0;
+    const TSchuelerHerkunft herkunft{dateiID, guid};
     const TSchuelerTreffer t = FZuordnung->Suchen(wer, h, herkunft);
     if (t.gefunden()) {
         if (t.Hier)
