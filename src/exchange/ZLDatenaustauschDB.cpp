@@ -608,10 +608,13 @@ TSchuelerTreffer TSchuelerZuordnung::Suchen(const TSchuelerIdentitaet &wer, cons
     if (!perGuid && !bestaetigt)
         return Suchen(wer, hinweise);
     const QString woher = perGuid ? QStringLiteral("die GUID") : QStringLiteral("die Schüler-ID");
-    // Row 2: the row is, to the letter, another pupil here.
+    // Row 2: the row is, to the letter, another pupil here and not P (where it
+    // is both, as for two pupils of one name without birth dates, the number
+    // is what tells them apart).
     const QString schluessel = SchuelerNamenSchluessel(wer.Name, wer.Vorname);
+    const bool genauP = name && vorname && hier.Geburtsdatum == wer.Geburtsdatum;
     for (const Kandidat &k : FNamen.value(schluessel)) {
-        if (k.ID != *id && k.Geburtsdatum == wer.Geburtsdatum) {
+        if (!genauP && k.ID != *id && k.Geburtsdatum == wer.Geburtsdatum) {
             t.art = TSchuelerTreffer::Unsicher;
             t.Grund = QStringLiteral("Schüler nicht eindeutig: %1 gehört hier zu %2, Name und Geburtsdatum zu %3")
                           .arg(woher, hier.Text(), FPersonen.value(k.ID).Wer.Text());

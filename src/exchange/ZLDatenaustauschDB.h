@@ -163,7 +163,8 @@ struct TSchuelerHinweise {
 //     GUID does, its ID names P and P's GUID does not contradict the row's.
 //     P is confirmed when both names are his, or his birth date and one name.
 //  2  P named, and the row's name and birth date are exactly another pupil
-//     Q's here (by the ID: only when P is confirmed too, as twins are)
+//     Q's here and not P's own (by the ID: only when P is confirmed too, as
+//     twins are)
 //                                                            -> refused: "... gehört hier zu P, Name und
 //                                                               Geburtsdatum zu Q"
 //  3  P named and confirmed                                  -> P (PerHerkunft; Hier set when his name or

@@ -148,11 +148,12 @@ TFotoImport::Datei TFotoImport::Importieren(const QString &ordner, const QString
     wer.Name = n.Name;
     wer.Vorname = n.Vorname;
     wer.Geburtsdatum = n.Geburtsdatum;
-    const TSchuelerTreffer t = FZuordnung->Suchen(wer);
-    const auto gefunden = std::find_if(FSchueler.cbegin(), FSchueler.cend(), [&](const Schueler &k) { return k.ID == t.ID; });
-    if (!t.gefunden() || gefunden == FSchueler.cend()) {
-        e.Ergebnis = t.art == TSchuelerTreffer::Unsicher ? Art::Mehrdeutig : Art::KeinSchueler;
-        e.Grund = t.art == TSchuelerTreffer::Unsicher ? t.Grund : QStringLiteral("kein passender Schüler");
+    const TSchuelerTreffer treffer = FZuordnung->Suchen(wer);
+    const auto gefunden =
+        std::find_if(FSchueler.cbegin(), FSchueler.cend(), [&](const Schueler &k) { return k.ID == treffer.ID; });
+    if (!treffer.gefunden() || gefunden == FSchueler.cend()) {
+        e.Ergebnis = treffer.art == TSchuelerTreffer::Unsicher ? Art::Mehrdeutig : Art::KeinSchueler;
+        e.Grund = treffer.art == TSchuelerTreffer::Unsicher ? treffer.Grund : QStringLiteral("kein passender Schüler");
         return e;
     }
     const Schueler &s = *gefunden;

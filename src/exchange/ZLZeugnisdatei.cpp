@@ -519,8 +519,11 @@ int TZeugnisdateiImport::MergeFilePupil(const QSqlRecord &zeile, bool &neu, QStr
     // The pupil's ID and GUID in the database that wrote the file (a stick, or
     // the class's file back from the class teacher), so that a name corrected
     // here while the file was out still finds him; the lookup decides what they
-    // are worth.
-    const TSchuelerHerkunft herkunft{feld(zeile, QStringLiteral("ID")).toLongLong(), text(zeile, QStringLiteral("GUID"))};
+    // are worth. A stick is always this school's; a report-card file may come
+    // from anywhere, so its ID counts only beside the pupil's GUID.
+    const QString guid = text(zeile, QStringLiteral("GUID"));
+    const qint64 dateiID = USBStick || !guid.isEmpty() ? feld(zeile, QStringLiteral("ID")).toLongLong() : 0;
+    const TSchuelerHerkunft herkunft{dateiID, guid};
     const TSchuelerTreffer t = FZuordnung->Suchen(wer, h, herkunft);
     if (t.gefunden()) {
         if (t.Hier)

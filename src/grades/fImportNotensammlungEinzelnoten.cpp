@@ -112,7 +112,11 @@ TEinzelnotenErgebnis EinzelnotenUebernehmen(db::Connection &c, const QList<QStri
         h.Noten = true;
         const TSchuelerTreffer t = zuordnung->Suchen(ident, h);
         if (!t.gefunden()) {
-            erg.Protokoll << wer + t.Grund + QStringLiteral(" - übergangen");
+            erg.Protokoll << wer +
+                                 (t.Grund == QLatin1String("Schüler mehrfach vorhanden")
+                                      ? QStringLiteral("mehrere Schüler mit diesen Daten")
+                                      : t.art == TSchuelerTreffer::Unsicher ? t.Grund : QStringLiteral("Schüler nicht gefunden")) +
+                                 QStringLiteral(" - übergangen");
             ++erg.Fehler;
             continue;
         }

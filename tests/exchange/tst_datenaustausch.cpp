@@ -355,7 +355,8 @@ private Q_SLOTS:
     }
 
     // Absences already here are matched per pupil and day: another day of the same
-    // pupil, or the same day and counts of another pupil, are no match.
+    // pupil, or the same day and counts of another pupil, are no match; the one
+    // entry of a day corrected elsewhere replaces the one here.
     void fehlzeitenJeSchuelerUndTag_data() { addEngineRows(); }
     void fehlzeitenJeSchuelerUndTag()
     {
@@ -389,7 +390,7 @@ private Q_SLOTS:
             b.pupil(QStringLiteral("Albers"), QStringLiteral("Anna"), QStringLiteral("3a"), geb(2015, 3, 1));
         const int ben =
             b.pupil(QStringLiteral("Brandt"), QStringLiteral("Ben"), QStringLiteral("3a"), geb(2015, 5, 5));
-        fehlzeit(b, anna, tag1, 0.5); // another entry of that day
+        fehlzeit(b, anna, tag1, 0.5); // the day's one entry, corrected in the file
         fehlzeit(b, anna, tag2, 2);   // the file's entry, here already
         auto zeilen = [&](int sid, const QDate &tag) {
             return b.count(QStringLiteral("Fehlzeiten"), QStringLiteral("SchuelerID=:S AND Datum=:D"),
@@ -401,15 +402,15 @@ private Q_SLOTS:
             im.Optionen.Fehlzeiten = true;
             QVERIFY(im.Einlesen(pfad));
             QVERIFY2(enthaelt(im.Protokoll, QString::fromUtf8(erwartet)), qPrintable(im.Protokoll.join(QLatin1Char('\n'))));
-            QCOMPARE(zeilen(anna, tag1), 2);
+            QCOMPARE(zeilen(anna, tag1), 1);
             QCOMPARE(zeilen(anna, tag2), 1);
             QCOMPARE(zeilen(ben, tag1), 1);
-            QCOMPARE(b.count(QStringLiteral("Fehlzeiten")), 4);
+            QCOMPARE(b.count(QStringLiteral("Fehlzeiten")), 3);
         }
         QCOMPARE(b.value(QStringLiteral("SELECT SUM(FTG_E) FROM Fehlzeiten WHERE SchuelerID=:S AND Datum=:D"),
                          {{QStringLiteral("S"), anna}, {QStringLiteral("D"), tag1}})
                      .toDouble(),
-                 1.5);
+                 1.0);
     }
 
     // A class leaves one school and arrives at another; the grades come back into the cards.

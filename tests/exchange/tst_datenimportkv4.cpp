@@ -345,7 +345,8 @@ private Q_SLOTS:
                                 {{QStringLiteral("Geburtsdatum"), QDate(2011, 5, 5)}});
         s.pupil(QStringLiteral("Iden"), QStringLiteral("Ida"), QStringLiteral("1a"));
         s.pupil(QStringLiteral("Iden"), QStringLiteral("Ida"), QStringLiteral("2a"));
-        const Person leaDatei{QStringLiteral("Lenz"), QStringLiteral("Lea"), QStringLiteral("0"), QString(),
+        // Lea's record brings a card: without her birth date nothing would confirm her.
+        const Person leaDatei{QStringLiteral("Lenz"), QStringLiteral("Lea"), QStringLiteral("05.05.2011"), QString(),
                               QStringLiteral("w"), {}};
         const Person idaDatei{QStringLiteral("Iden"), QStringLiteral("Ida"), QString(), QString(), QStringLiteral("w"), {}};
         const QList<Person> personen{tom(), leaDatei};
@@ -365,7 +366,7 @@ private Q_SLOTS:
                  QStringLiteral("3a"));
         QCOMPARE(s.count(QStringLiteral("Zeugnisse"), QStringLiteral("SchuelerID=:i"), {{QStringLiteral("i"), andererTom}}), 0);
         QCOMPARE(s.count(QStringLiteral("Schueler"), QStringLiteral("Name='Iden'")), 2);
-        // Lea's file has no birth date: she keeps hers.
+        // Lea keeps her birth date.
         QCOMPARE(s.value(QStringLiteral("SELECT Geburtsdatum FROM Schueler WHERE ID=:i"), {{QStringLiteral("i"), lea}})
                      .toDate(),
                  QDate(2011, 5, 5));

@@ -198,8 +198,8 @@ private Q_SLOTS:
                                       QStringLiteral("Muster, Max 01.02.2010"),
                                       QStringLiteral("Muster_Max_02022010.png: nicht gespeichert (kein passender "
                                                      "Schüler)"),
-                                      QStringLiteral("Zwilling_Ida.jpg: nicht gespeichert (2 Schüler mit diesem "
-                                                     "Namen)")}));
+                                      QStringLiteral("Zwilling_Ida.jpg: nicht gespeichert (Schüler nicht eindeutig: 2 "
+                                                     "Schüler dieses Namens, Geburtsdatum fehlt)")}));
                 QVERIFY(w.ProgressBar->isHidden());
                 QVERIFY(w.dbBild->isHidden());
                 QVERIFY(w.btOK->isEnabled());

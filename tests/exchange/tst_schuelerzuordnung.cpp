@@ -39,6 +39,8 @@ const QList<Satz> &saetze()
          nullptr, "", false, "-Name und Geburtsdatum zu"},
         {"2 ID von Tom, Name und Datum seines Zwillings Tim", "Zwilling", "Tim", QDate(2015, 1, 1), nullptr, "Tom", "",
          true, "-Name und Geburtsdatum zu Zwilling, Tim"},
+        {"3 GUID eines von zwei Gleichnamigen ohne Geburtsdatum", "Ohne", "Olga", QDate(), "Olga 2", nullptr, "", true,
+         "Olga 2"},
         {"3 GUID, hier umbenannt", "Bauer", "Ben", QDate(2015, 2, 2), "Baur", nullptr, "", true, "Baur", true},
         {"3 GUID, andere Schreibweise", "ALBERS", "anna", QDate(2015, 3, 1), "Anna", nullptr, "", true, "Anna"},
         {"3 GUID, beide ohne Geburtsdatum", "Groß", "Greta", QDate(), "Greta", nullptr, "", true, "Greta"},
@@ -106,6 +108,8 @@ private Q_SLOTS:
         schueler("Gero", "Graf", "Gero", "4b", QDate());
         schueler("Dana 1", "Doppelt", "Dana", "3a", QDate(2015, 9, 9));
         schueler("Dana 2", "Doppelt", "Dana", "4b", QDate(2015, 9, 9));
+        schueler("Olga 1", "Ohne", "Olga", "3a", QDate());
+        schueler("Olga 2", "Ohne", "Olga", "3b", QDate());
 
         const TSchuelerZuordnung z(s.db());
         QStringList fehler;
