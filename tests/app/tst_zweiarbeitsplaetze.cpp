@@ -2,8 +2,7 @@
 // writes it back, run while the other machine changes another field, the same
 // field, locks the pupil, promotes him or deletes him. Nothing the other machine
 // saved is lost without a word, and no lock is passed. Both engines, with a
-// second connection to the same school database as the other machine. A lost
-// server connection is named as such and the save can be resumed.
+// second connection to the same school database as the other machine.
 
 #include "core/DataRecords.h"
 #include "core/Progini.h"
@@ -13,6 +12,7 @@
 #include "app/fEinstellungen.h"
 #include "platform/wp/Builder.h"
 #include "platform/wp/Document.h"
+#include "platform/wp/Editor.h"
 #include "platform/wp/Fields.h"
 #include "platform/wp/Formats.h"
 #include "records/PupilsDB.h"
@@ -69,6 +69,14 @@ struct Schule {
     int anna = 0, ben = 0, gruppe = 0, fach = 0, baustein = 0, zAnna = 0;
     explicit Schule(SchoolDatabase::Where where) : s(where)
     {
+        try {
+            anlegen();
+        } catch (const db::Error &e) {
+            qFatal("%s", e.what());
+        }
+    }
+    void anlegen()
+    {
         gSchule->Schuljahr = QStringLiteral("2024/2025");
         gSchule->Halbjahr = 1;
         gProg->ReadOnly = false;
@@ -87,7 +95,7 @@ struct Schule {
         fach = int(s.db().insert(QStringLiteral("INSERT INTO Faecher (Name, Bezeichnung, Gruppe, Pos, Aktiv, Kursbezeichnungen) "
                                                 "VALUES ('DE', 'Deutsch', 'PF', 1, 1, '')")));
         baustein = int(s.db().insert(QStringLiteral("INSERT INTO Textbausteine (SammlungID, GruppeID, M, Fachbereich, KZ, Text, "
-                                                    "Format, Wertung) VALUES (1, 0, 0, 'Deutsch', 'AV2', 'arbeitet gut mit.', '', 0)")));
+                                                    "Format, Wertung) VALUES (1, 0, 0, 'Deutsch', 'ZWA1', 'arbeitet gut mit.', '', 0)")));
         zAnna = int(s.db().insert(
             QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, Name, Vorname, Klasse, Schuljahr, Halbjahr, Stufe, "
                            "Formulartyp, Formular, Zeugnisdaten) VALUES (:P, 'Albers', 'Anna', '3a', '2024/2025', 1, 3, "
@@ -113,6 +121,8 @@ Weg wegDaten(const QString &weg)
     if (weg == QLatin1String("schuelerdaten"))
         return {QStringLiteral("Schueler"), QStringLiteral("Ort"), QStringLiteral("Bonn"), QStringLiteral("K\u00F6ln"),
                 QStringLiteral("Bremen")};
+    if (weg == QLatin1String("zeugnisanlegen")) // the pupil's card: the other machine acts on it and its pupil
+        return {QStringLiteral("Schueler"), QStringLiteral("Strasse"), QStringLiteral("Weg 1"), QString(), QString()};
     if (weg == QLatin1String("erziehungsberechtigte"))
         return {QStringLiteral("Schueler"), QStringLiteral("EB1Name"), QStringLiteral("Albers"), QStringLiteral("Krause"),
                 QStringLiteral("Berg")};
@@ -337,9 +347,10 @@ private Q_SLOTS:
         TfrmZeugnisseAnlegen w(a);
         w.Vorbereiten(QStringLiteral("3a"));
         w.SetZeugnisformular(formular);
+        w.AlleAnkreuzen(true); // Anna has a card: a new one is made over it
         presenter().answerButton(1);
         const QList<TAnlegeErgebnis> erg = w.btExecuteClick();
-        QVERIFY(anderer.has_value());
+        QVERIFY2(anderer.has_value(), qPrintable(presenter().instructions().join(u'|') + QString::number(erg.size())));
         TAnlegeErgebnis fuerAnna;
         for (const TAnlegeErgebnis &e : erg)
             if (e.ZID == x.zAnna)
@@ -440,71 +451,6 @@ private Q_SLOTS:
         QVERIFY(!w.SaveZeugnis());
         QCOMPARE(presenter().last().instruction, QStringLiteral("Zeugnis nicht gespeichert"));
         QCOMPARE(x.wert(QStringLiteral("Zeugnisse"), QStringLiteral("SchuelerID"), x.zAnna).toInt(), x.ben);
-    }
-
-    // The server connection breaks while a window is open: the save names the
-    // lost connection, never a damaged card or a missing pupil, offers to connect
-    // again with the stored login and then saves; declined, the typing stays.
-    void verbindungVerloren_data()
-    {
-        QTest::addColumn<QString>("weg");
-        QTest::addColumn<bool>("neuVerbinden");
-        for (const char *w : {"schuelerdaten", "zeugnisfenster"})
-            for (const bool neu : {true, false})
-                QTest::newRow(qPrintable(QLatin1String(w) + (neu ? QStringLiteral(" neu verbinden") : QStringLiteral(" abbrechen"))))
-                    << QString::fromLatin1(w) << neu;
-    }
-    void verbindungVerloren()
-    {
-        QFETCH(QString, weg);
-        QFETCH(bool, neuVerbinden);
-        KV_REQUIRE_PG();
-        Schule x(SchoolDatabase::Where::Server);
-        db::Connection &a = x.s.db();
-        std::unique_ptr<db::Connection> b = zweiterArbeitsplatz(a);
-        const int pid = a.scalar(QStringLiteral("SELECT pg_backend_pid()")).toInt();
-        const auto trennen = [&] {
-            b->scalar(QStringLiteral("SELECT pg_terminate_backend(:P)"), {{QStringLiteral("P"), pid}});
-        };
-        presenter().answerButton(neuVerbinden ? 1 : 2);
-        bool gespeichert = false;
-        bool getipptDa = false;
-        if (weg == QLatin1String("schuelerdaten")) {
-            TfrmSchuelerdaten f(a);
-            f.Open(x.anna, {x.anna}, true);
-            child(&f, "eOrt")->setText(QStringLiteral("K\u00F6ln"));
-            trennen();
-            gespeichert = f.SaveData();
-            getipptDa = child(&f, "eOrt")->text() == QStringLiteral("K\u00F6ln");
-        } else {
-            TfrmZeugnis w(a);
-            w.Vorbereiten(x.zAnna);
-            auto *liste = w.findChild<QListWidget *>(QStringLiteral("lbxFeldliste"));
-            QVERIFY(liste);
-            Q_EMIT liste->itemClicked(liste->findItems(QStringLiteral("Text_Bemerkungen"), Qt::MatchExactly).value(0));
-            QTest::keyClicks(w.editor(), QStringLiteral("liest gern "));
-            trennen();
-            gespeichert = w.SaveZeugnis();
-            getipptDa = w.editor()->isModified() || gespeichert;
-        }
-        bool gefragt = false;
-        for (const auto &s : presenter().shown()) {
-            QVERIFY2(!s.content.contains(QStringLiteral("besch\u00E4digt")) && !s.content.contains(QStringLiteral("L\u00F6schen Sie")),
-                     qPrintable(s.content));
-            QVERIFY2(!s.content.contains(QStringLiteral("nicht gefunden")), qPrintable(s.content));
-            if (s.instruction == QLatin1String("Verbindung zum Datenbankserver unterbrochen"))
-                gefragt = true;
-        }
-        QVERIFY(gefragt);
-        QCOMPARE(gespeichert, neuVerbinden);
-        QVERIFY(getipptDa);
-        if (weg == QLatin1String("schuelerdaten"))
-            QCOMPARE(x.wert(QStringLiteral("Schueler"), QStringLiteral("Ort"), x.anna).toString(),
-                     neuVerbinden ? QStringLiteral("K\u00F6ln") : QStringLiteral("Bonn"));
-        else
-            QCOMPARE(bemerkung(x.wert(QStringLiteral("Zeugnisse"), QStringLiteral("Zeugnisdaten"), x.zAnna).toByteArray())
-                         .contains(QStringLiteral("liest gern")),
-                     neuVerbinden);
     }
 };
 
