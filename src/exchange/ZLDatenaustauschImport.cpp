@@ -1206,7 +1206,8 @@ int TDatenaustauschImport::ImportFehlzeiten()
             }
         }
         // Only rows not yet matched are held, so a read of a whole school holds little.
-        auto it = vorhanden.find(QString::number(sid) + QLatin1Char('|') + tag.toString(QStringLiteral("yyyy-MM-dd")));
+        const QString amTag = QString::number(sid) + QLatin1Char('|') + tag.toString(QStringLiteral("yyyy-MM-dd"));
+        auto it = vorhanden.find(amTag);
         for (qsizetype i = 0; it != vorhanden.end() && i < it->size(); ++i) {
             if (gleich(it->at(i).Werte, w)) {
                 it->removeAt(i);
@@ -1216,8 +1217,8 @@ int TDatenaustauschImport::ImportFehlzeiten()
                 return false;
             }
         }
-        const int hier = hierAmTag.value(it.key());
-        if (hier == 1 && it->size() == 1 && inDateiAmTag.value(dateiTag(r)) == 1) {
+        const int hier = hierAmTag.value(amTag);
+        if (hier == 1 && it != vorhanden.end() && it->size() == 1 && inDateiAmTag.value(dateiTag(r)) == 1) {
             const qint64 alt = it->first().ID;
             it->clear();
             return speichern(
