@@ -414,11 +414,8 @@ std::optional<QList<QSqlRecord>> ZeugnisdateiLesen(const QString &datei,
     if (!ordner.isValid())
         return std::nullopt;
     const QString pfad = ordner.path() + QLatin1Char('/') + QLatin1String(KVXEintrag);
-    {
-        QFile f(pfad);
-        if (!f.open(QIODevice::WriteOnly) || !os::makePrivateFile(f) || f.write(tabelle) != tabelle.size())
-            return std::nullopt;
-    }
+    if (!os::writePrivateFile(pfad, tabelle))
+        return std::nullopt;
     os::killPoint("zeugnisdatei.temp");
     QList<QSqlRecord> zeilen;
     try {

@@ -3,6 +3,7 @@
 // their import.
 
 #include "reportcards/ZLTextbau.h"
+#include "platform/os/PrivateFiles.h"
 
 #include "core/Data.h"
 #include "core/ZLFortschritt.h"
@@ -19,7 +20,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariant>
@@ -234,7 +234,7 @@ int TZLTextbausteine::ExportTo(const QString &file, const Auswahl &auswahl, QStr
 
 namespace {
 
-void commitSaveFile(QSaveFile &out)
+void commitSaveFile(os::PrivateFile &out)
 {
     if (!out.commit())
         throw TBSFormatError(out.errorString());
@@ -256,7 +256,7 @@ int TZLTextbausteine::ExportTBS(db::Rows &rows, const QString &file)
     if (modules.isEmpty())
         return 0;
     QDir().mkpath(QFileInfo(file).absolutePath());
-    QSaveFile out(file);
+    os::PrivateFile out(file);
     if (!out.open(QIODevice::WriteOnly))
         throw TBSFormatError(out.errorString());
     tbs::write(out, modules);
@@ -321,7 +321,7 @@ int TZLTextbausteine::ExportCSV(db::Rows &rows, const QString &file, QStringList
         lines << line;
         ++n;
     }
-    QSaveFile out(file);
+    os::PrivateFile out(file);
     if (!out.open(QIODevice::WriteOnly))
         throw TBSFormatError(out.errorString());
     out.write(formats::toWindows1252(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
