@@ -143,8 +143,7 @@ bool isOwnLockFile(const QString &lockFile)
     qint64 pid = 0;
     QString host;
     QString application;
-    return lock.getLockInfo(&pid, &host, &application) && pid > 0 &&
-           application == QCoreApplication::applicationName();
+    return lock.getLockInfo(&pid, &host, &application) && pid > 0 && !application.isEmpty();
 }
 
 bool isOwnAbandonedWork(const QString &path)

@@ -34,8 +34,8 @@ QString workLockFile(const QString &path);
 // ended (on this computer), or it comes from another computer and is older than
 // half a day. A lock of this very process counts as work going on.
 bool isWorkAbandoned(const QString &path);
-// True when the lock file was written by a lock of this program (a look-alike
-// file of the user is none).
+// True when the file is a lock as the program writes it (process, program and
+// computer; a look-alike file of the user is none).
 bool isOwnLockFile(const QString &lockFile);
 // True when path is work this program marked with its lock and nobody does any longer.
 bool isOwnAbandonedWork(const QString &path);

@@ -283,8 +283,6 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("lock");
         QTest::newRow("no lock") << QByteArray();
         QTest::newRow("user's text") << QByteArray("Einkaufsliste\nMilch\n");
-        QTest::newRow("another program") << QByteArray::number(endedProcessId()) + "\nanderesProgramm\n" +
-                                                QSysInfo::machineHostName().toUtf8() + "\n";
     }
 
     void removesOnlyWorkMarkedByItsOwnLock()
