@@ -1,4 +1,5 @@
 #include "app/ZLFormularArchiv.h"
+#include "platform/os/PrivateFiles.h"
 
 #include "core/Progini.h"
 #include "core/ZLEinstellungen.h"
@@ -11,7 +12,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTemporaryDir>
 
 namespace {
@@ -45,7 +45,7 @@ bool replaceFile(const QString &source, const QString &target)
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         return false;
-    QSaveFile out(target);
+    os::PrivateFile out(target);
     if (!out.open(QIODevice::WriteOnly))
         return false;
     while (!in.atEnd()) {

@@ -222,6 +222,7 @@ bool TfrmDownloadFormulare::DownloadFormularsammlung(const QString &aFileName, c
     QTemporaryDir download(QDir(gProg->TMPDir.isEmpty() ? QDir::tempPath() : gProg->TMPDir)
                                .filePath(QStringLiteral("Download_KV-XXXXXX")));
     const QString file = download.isValid() ? download.filePath(aFileName) : QString();
+    // Written without the private writer: a downloaded template archive, in a private folder.
     QFile out(file);
     if (file.isEmpty() || !out.open(QIODevice::WriteOnly) || out.write(reply.data) != reply.data.size()) {
         FFailureShown = true;

@@ -1,4 +1,5 @@
 #include "app/fZLTextFileEditor.h"
+#include "platform/os/PrivateFiles.h"
 
 #include "core/ZLProg.h"
 #include "platform/formats/Codepage.h"
@@ -10,7 +11,6 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPlainTextEdit>
-#include <QSaveFile>
 #include <QVBoxLayout>
 
 namespace {
@@ -64,7 +64,7 @@ bool TfrmZLTextFileEditor::Execute(const QString &AFile, const QString &AText)
     if (ui::Presenter::instance().execDialog(this) != QDialog::Accepted)
         return false;
     if (fromFile) {
-        QSaveFile out(AFile);
+        os::PrivateFile out(AFile);
         if (!out.open(QIODevice::WriteOnly) || out.write(mmText->toPlainText().toUtf8()) < 0 ||
             !out.commit()) {
             ShowMessageDialog(this, QStringLiteral("Fehler beim Speichern"), MsgText(out.errorString()),

@@ -20,7 +20,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSettings>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -268,7 +267,10 @@ QStringList TdmData::KeyCandidates(const QString &dbFolder)
     add(gProg->Password);
     if (!gProg->Password.isEmpty())
         add(gProg->Password + PasswordSuffix());
-    add(gProg->Password.section(QLatin1Char('_'), 0, 0));
+    // The password as typed, when the program holds it with its suffix; never a
+    // shorter part of it, which would open files keyed with that part unasked.
+    if (gProg->Password.endsWith(PasswordSuffix()))
+        add(gProg->Password.chopped(PasswordSuffix().size()));
     if (!ExtraDBPasswordFor.isEmpty() && QDir::cleanPath(ExtraDBPasswordFor) == QDir::cleanPath(dbFolder))
         add(ExtraDBPassword);
     return keys;
@@ -322,21 +324,24 @@ std::unique_ptr<db::Connection> TdmData::openLocal(const QString &folder, bool p
     const QString school = keyFolder.isEmpty() ? folder : keyFolder;
     db::KeyRequest keys;
     keys.candidates = KeyCandidates(school);
+    const auto typed = std::make_shared<QString>();
     if (prompt) {
-        // The prompt names the school whose file it is; only the current school's
-        // answer becomes the program's password.
-        const bool current = isCurrentSchoolFolder(school);
+        // The prompt names the school whose file it is.
         const QString name = QFileInfo(QDir::cleanPath(school)).fileName();
-        keys.prompt = [current, name](int) -> QStringList {
-            const QString typed = gProg->GetDBPassword(name);
-            if (typed.isEmpty())
+        keys.prompt = [typed, name](int) -> QStringList {
+            *typed = gProg->GetDBPassword(name);
+            if (typed->isEmpty())
                 return {};
-            if (current)
-                gProg->Password = typed + PasswordSuffix();
-            return {typed, typed + PasswordSuffix(), typed + PasswordSuffix2()};
+            return {*typed, *typed + PasswordSuffix(), *typed + PasswordSuffix2()};
         };
     }
-    return db::Connection::openFile(file, keys);
+    auto connection = db::Connection::openFile(file, keys);
+    // Only the current school's answer becomes the program's password, and only
+    // once it proved to be the key.
+    if (connection && !typed->isEmpty() && isCurrentSchoolFolder(school) &&
+        QStringList({*typed, *typed + PasswordSuffix(), *typed + PasswordSuffix2()}).contains(connection->key()))
+        gProg->Password = *typed + PasswordSuffix();
+    return connection;
 }
 
 bool TdmData::DBOpen(bool)
@@ -1399,7 +1404,7 @@ bool TdmData::DBCreateMusterdaten()
         }
         if (!QFile::rename(partial, file))
             throw db::Error(db::ErrorCode::AccessDenied, file);
-        QSaveFile lernfelder(QDir(folder).filePath(QStringLiteral("Lernfelder.txt")));
+        os::PrivateFile lernfelder(QDir(folder).filePath(QStringLiteral("Lernfelder.txt")));
         if (lernfelder.open(QIODevice::WriteOnly) && os::makePrivateFile(lernfelder)
             && lernfelder.write("LF1=Lernfeld 1\r\nLF2=Lernfeld 2\r\nLF3=Lernfeld 3") >= 0)
             lernfelder.commit();

@@ -798,39 +798,24 @@ void DBDatencheckSchueler(db::Params &row)
 
 QStringList SchuelerMailPruefen(db::Params &row)
 {
-    QStringList refused;
-    for (auto it = row.begin(); it != row.end();) {
+    // An e-mail field is text as the family gave it ("mutter@x.de; vater@y.de",
+    // "Familie Meier <meier@x.de>"): it is kept, never dropped; what cannot be
+    // handed to the mail program is refused there, when a mail is made.
+    for (auto it = row.begin(); it != row.end(); ++it) {
         const QString column = it.key();
         const bool mail = column.compare(QLatin1String("EMail"), Qt::CaseInsensitive) == 0 ||
                           column.compare(QLatin1String("EB1EMail"), Qt::CaseInsensitive) == 0 ||
                           column.compare(QLatin1String("EB2EMail"), Qt::CaseInsensitive) == 0;
-        const QString address = it.value().toString().trimmed();
-        if (!mail || it.value().isNull() || address.isEmpty() || os::isPlainMailAddress(address)) {
-            if (mail && !it.value().isNull())
-                it.value() = address;
-            ++it;
-            continue;
-        }
-        refused << column + QStringLiteral(": ") + it.value().toString();
-        it = row.erase(it);
+        if (mail && !it.value().isNull())
+            it.value() = it.value().toString().trimmed();
     }
-    return refused;
+    return {};
 }
 
-bool SchuelerMailEingabeOk(QWidget *owner, db::Params &row)
+bool SchuelerMailEingabeOk(QWidget *, db::Params &row)
 {
-    db::Params checked = row;
-    const QStringList refused = SchuelerMailPruefen(checked);
-    if (refused.isEmpty()) {
-        row = checked;
-        return true;
-    }
-    ShowMessageDialog(owner, QStringLiteral("Ungültige E-Mail-Adresse"),
-                      QStringLiteral("Bitte geben Sie nur eine einfache E-Mail-Adresse ein (z. B. "
-                                     "name@example.org).<br><br>") +
-                          MsgText(refused.join(QLatin1Char('\n'))).replace(QLatin1Char('\n'), QStringLiteral("<br>")),
-                      QStringLiteral("I"));
-    return false;
+    SchuelerMailPruefen(row);
+    return true;
 }
 
 // ------------------------------------------------------------ default templates

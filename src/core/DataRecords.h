@@ -205,13 +205,12 @@ struct TSchuelerVorgaben {
 };
 void DBVorgabedatenSchueler(db::Params &row, const TSchuelerVorgaben &vorgaben);
 void DBDatencheckSchueler(db::Params &row);
-// The e-mail columns of a pupil row (the pupil's and the two guardians'): a
-// value that is no plain address (surrounding blanks aside) leaves the row, so
-// the stored value stays; answers "column: value" for each one refused.
+// The e-mail columns of a pupil row (the pupil's and the two guardians'): text
+// as the family gave it, trimmed and kept whatever it holds; the mail hand-off
+// refuses what it cannot send. Answers the values refused: none is.
 QStringList SchuelerMailPruefen(db::Params &row);
-// For the windows where addresses are typed: true when every e-mail value of
-// the row is a plain address (the row then holds them trimmed); otherwise the
-// user is told which one is not, the row stays as it was, and false.
+// For the windows where addresses are typed: the row's e-mail values trimmed;
+// a record is never held back for them, so always true.
 bool SchuelerMailEingabeOk(QWidget *owner, db::Params &row);
 
 // --- default report-card template of a class (settings store, category ZFORMULAR)

@@ -1,4 +1,5 @@
 #include "core/ZLDatensicherung.h"
+#include "platform/os/PrivateFiles.h"
 
 #include "core/Data.h"
 #include "core/ZLFiles.h"
@@ -48,7 +49,7 @@ bool keepUnreplacedFiles(const QString &oldFolder, const QString &restored, QStr
             TdmData::DatabaseCompanions().contains(relative.mid(TdmData::DatabaseFileName().size())))
             continue;
         const QString target = to.filePath(relative);
-        if (!QDir().mkpath(QFileInfo(target).absolutePath()) || !QFile::copy(from.filePath(relative), target)) {
+        if (!QDir().mkpath(QFileInfo(target).absolutePath()) || !os::copyPrivateFile(from.filePath(relative), target)) {
             *errorString = QStringLiteral("Die Datei kann nicht übernommen werden: ") +
                            QDir::toNativeSeparators(from.filePath(relative));
             return false;

@@ -1,4 +1,5 @@
 #include "core/ZLEinstellungen.h"
+#include "platform/os/PrivateFiles.h"
 
 #include "core/Data.h"
 #include "core/ZLFiles.h"
@@ -11,7 +12,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
-#include <QSaveFile>
 #include <QSqlQuery>
 
 TZLOptions *gOptions = nullptr;
@@ -230,7 +230,7 @@ QString TZLOptions::ReadDBBLBToFile(const QString &AKategorie, const QString &AN
     if (!dir.exists() && !ForceDirectoriesSafe(ADirName))
         return QString();
     const QString path = dir.absoluteFilePath(ext.isEmpty() ? base : base + QLatin1Char('.') + ext);
-    QSaveFile out(path);
+    os::PrivateFile out(path);
     const QByteArray bytes = q.value(1).toByteArray();
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
         return QString();

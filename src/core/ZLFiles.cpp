@@ -12,7 +12,6 @@
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStorageInfo>
 #include <QStringDecoder>
@@ -122,8 +121,9 @@ bool ForceDirectoriesSafe(const QString &path)
 {
     if (path.trimmed().isEmpty())
         return false;
-    // Every folder the program creates may come to hold pupils' data.
-    return os::makePrivateDir(QDir::fromNativeSeparators(path));
+    // Every folder the program creates may come to hold pupils' data; a folder
+    // the user chose keeps what the user set.
+    return os::makeMissingDirsPrivate(QDir::fromNativeSeparators(path));
 }
 
 QString NoRoomText(const QString &folder, qint64 bytesNeeded)
@@ -265,11 +265,17 @@ QString MakeValidFileName(const QString &text, bool transliterate)
         for (const auto &[from, to] : umlauts)
             s.replace(from, QLatin1String(to));
     }
-    // Control characters never belong in a file name.
-    s.removeIf([](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
+    // Control characters never belong in a file name, nor invisible format
+    // characters (a right-to-left override shows "gpj.exe" as "exe.jpg"), nor
+    // quotes, which Windows refuses.
+    s.removeIf([](QChar c) {
+        return c.unicode() < 0x20 || c.unicode() == 0x7f || c.category() == QChar::Other_Format ||
+               c == QLatin1Char('"');
+    });
     s = FileNameWithinLimit(s);
-    if (s == QLatin1String(".") || s == QLatin1String(".."))
-        return QString();
+    // Windows drops trailing dots and spaces, so that the name would change under us.
+    while (s.endsWith(QLatin1Char('.')) || s.endsWith(QLatin1Char(' ')))
+        s.chop(1);
     return s;
 }
 
@@ -340,7 +346,7 @@ void SaveResourceToFile(const QString &resourceName, const QString &fileName)
     if (!in.open(QIODevice::ReadOnly))
         throw std::runtime_error(in.errorString().toStdString());
     ForceDirectoriesSafe(QFileInfo(fileName).absolutePath());
-    QSaveFile out(fileName);
+    os::PrivateFile out(fileName);
     if (!out.open(QIODevice::WriteOnly) || out.write(in.readAll()) < 0 || !out.commit())
         throw std::runtime_error(QStringLiteral("%1: %2").arg(fileName, out.errorString()).toStdString());
 }
@@ -436,7 +442,7 @@ bool saveShortcutFile(const QString &entry, const QString &linkName, const QStri
         const QString path = SafeFilePath(folder, MakeValidFileName(name, false) + QStringLiteral(".desktop"));
         if (path.isEmpty())
             continue;
-        QSaveFile file(path);
+        os::PrivateFile file(path);
         if (file.open(QIODevice::WriteOnly) && file.write(entry.toUtf8()) >= 0 && file.commit()) {
             QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner | QFile::ExeUser);
             return true;

@@ -18,7 +18,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScreen>
-#include <QSaveFile>
 #include <QSettings>
 #include <QSysInfo>
 #include <QWidget>
@@ -93,7 +92,7 @@ bool replaceRawIniValue(const QString &file, const QString &section, const QStri
             continue;
         const bool cr = line.endsWith('\r');
         line = trimmed.left(eq + 1) + value + (cr ? QByteArray("\r") : QByteArray());
-        QSaveFile out(file);
+        os::PrivateFile out(file);
         const QByteArray bytes = lines.join('\n');
         return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit();
     }

@@ -1,17 +1,18 @@
 #include "core/ZLSwap.h"
+#include "platform/os/PrivateFiles.h"
 
 #include "core/Data.h"
 #include "core/ZLFiles.h"
 #include "core/ZLProg.h"
 #include "platform/os/WorkLock.h"
 #include "platform/os/KillPoint.h"
+#include "platform/os/TreeRemove.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <optional>
 
 namespace {
@@ -34,11 +35,8 @@ bool renamePath(const QString &from, const QString &to)
 
 void removePath(const QString &path)
 {
-    const QFileInfo info(path);
-    if (info.isDir() && !info.isSymLink())
-        QDir(path).removeRecursively();
-    else if (present(path))
-        QFile::remove(path);
+    if (present(path))
+        os::removeTree(path);
 }
 
 QString noteFile(const QString &target)
@@ -60,7 +58,7 @@ bool writeNote(const TZLSwap &swap)
         QStringLiteral("companions=") + swap.companions.join(QLatin1Char(',')),
         QStringLiteral("label=") + QString(swap.label).replace(QLatin1Char('\n'), QLatin1Char(' ')),
     };
-    QSaveFile file(noteFile(swap.target));
+    os::PrivateFile file(noteFile(swap.target));
     if (!file.open(QIODevice::WriteOnly))
         return false;
     file.write(lines.join(QLatin1Char('\n')).toUtf8());
@@ -253,7 +251,7 @@ void removeUnfinishedFiles(const QString &schoolFolder, const QStringList &noted
     } kinds[] = {{".restore", "Wiederherstellung der Datenbank "}, {".neu", "Reparatur der Datenbank "}};
     for (const auto &kind : kinds) {
         const QString partial = file + QLatin1String(kind.suffix);
-        if (noted.contains(QDir::cleanPath(partial)) || !os::isWorkAbandoned(partial))
+        if (noted.contains(QDir::cleanPath(partial)) || !os::isOwnAbandonedWork(partial))
             continue;
         const bool wasThere = present(partial);
         os::removeAbandoned(partial, TdmData::DatabaseCompanions());
@@ -275,7 +273,7 @@ void removeUnfinishedStaging(const QString &dataDir, const QStringList &noted, T
         dir.entryList({StagingPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString &name : names) {
         const QString staging = dir.filePath(name);
-        if (noted.contains(QDir::cleanPath(staging)) || !os::isWorkAbandoned(staging))
+        if (noted.contains(QDir::cleanPath(staging)) || !os::isOwnAbandonedWork(staging))
             continue;
         const QStringList inside = QDir(staging).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
         const QString label = QStringLiteral("Wiederherstellung der Datenbank ") +
@@ -289,7 +287,8 @@ void removeUnfinishedStaging(const QString &dataDir, const QStringList &noted, T
 }
 
 // Locks of work that no running program does any more (the work itself is gone
-// or was removed above).
+// or was removed above). A file of the user with such a name is no lock of ours
+// and stays.
 void removeStaleLocks(const QString &folder)
 {
     static const QRegularExpression ours(
@@ -297,7 +296,11 @@ void removeStaleLocks(const QString &folder)
     const QDir dir(folder);
     for (const QString &name : dir.entryList({QStringLiteral("*.lock")}, QDir::Files | QDir::Hidden)) {
         const QString work = dir.filePath(name.chopped(5));
-        if (ours.match(name).hasMatch() && os::isWorkAbandoned(work))
+        // A lock whose work (or a partial copy of it) is still there marks it for
+        // its own clean-up.
+        const bool workLeft = present(work) || dir.entryList({name.chopped(5) + QStringLiteral(".*")},
+                                                             QDir::Files | QDir::Hidden).size() > 1;
+        if (ours.match(name).hasMatch() && !workLeft && os::isOwnAbandonedWork(work))
             QFile::remove(dir.filePath(name));
     }
 }
@@ -391,15 +394,18 @@ int ZLRemoveUnfinishedBackups(const QString &backupDir)
     int removed = 0;
     const QDir dir(backupDir);
     // An engine backup is written as "<name>.bkp.part" and renamed when complete;
-    // a ZIP archive is written by the ZIP library as "<name>.zip.XXXXXX".
+    // a ZIP archive is written by the ZIP library as "<name>.zip.XXXXXX". Both are
+    // the program's only while its lock marks them: the folder is the user's, and
+    // names alike may be the user's own files.
     static const QRegularExpression partialZip(QStringLiteral("^(.+\\.zip)\\.[A-Za-z0-9]{6}$"),
                                                QRegularExpression::CaseInsensitiveOption);
     for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
         if (name.endsWith(QLatin1String(".bkp.part"), Qt::CaseInsensitive)) {
             removed += os::removeAbandoned(dir.filePath(name), TdmData::DatabaseCompanions()) ? 1 : 0;
         } else if (const QRegularExpressionMatch match = partialZip.match(name); match.hasMatch()) {
-            if (os::isWorkAbandoned(dir.filePath(match.captured(1))))
-                removed += QFile::remove(dir.filePath(name)) ? 1 : 0;
+            // Only under the program's own lock of the archive being written.
+            if (os::isOwnAbandonedWork(dir.filePath(match.captured(1))))
+                removed += os::removeTree(dir.filePath(name)) ? 1 : 0;
         }
     }
     removeStaleLocks(backupDir);

@@ -1,4 +1,5 @@
 #include "exchange/ZLDatenaustauschImport.h"
+#include "platform/os/PrivateFiles.h"
 
 #include "core/Data.h"
 #include "core/DataRecords.h"
@@ -27,7 +28,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QLocale>
-#include <QSaveFile>
 #include <QSet>
 #include <QSqlRecord>
 #include <QUuid>
@@ -1365,7 +1365,7 @@ int TDatenaustauschImport::ImportFormulare()
             uebersprungen(QStringLiteral("kein Formularname"), QStringLiteral("Formular: ") + name);
             continue;
         }
-        QSaveFile f(pfad);
+        os::PrivateFile f(pfad);
         if (f.open(QIODevice::WriteOnly) && f.write(wert(r, "Formular").toByteArray()) >= 0 && f.commit()) {
             ++n;
             log(QStringLiteral("Formular: ") + name);

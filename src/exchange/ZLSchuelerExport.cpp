@@ -1,4 +1,5 @@
 #include "exchange/ZLSchuelerExport.h"
+#include "platform/os/PrivateFiles.h"
 
 #include "exchange/ZLDatenaustauschDB.h"
 #include "platform/db/Connection.h"
@@ -9,7 +10,6 @@
 #include <QDate>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 #include <QXmlStreamWriter>
 #include <algorithm>
 
@@ -450,7 +450,7 @@ TSchuelerExportErgebnis TSchuelerExport::SchreibeDBF(const QString &datei)
 TSchuelerExportErgebnis TSchuelerExport::SchreibeXML(const QString &datei)
 {
     const QList<QSqlRecord> zeilen = laden(false);
-    QSaveFile f(datei);
+    os::PrivateFile f(datei);
     if (!f.open(QIODevice::WriteOnly))
         return fehler(QStringLiteral("Die Datei kann nicht geschrieben werden: ") + f.errorString());
     QXmlStreamWriter x(&f);
@@ -563,7 +563,7 @@ TSchuelerExportErgebnis TSchuelerExport::SchreibeText(const QString &datei)
         zeile(felder);
         ++e.Geschrieben;
     }
-    QSaveFile f(datei);
+    os::PrivateFile f(datei);
     const QByteArray bytes = formats::toWindows1252OrUtf8(inhalt);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
         return fehler(QStringLiteral("Die Datei kann nicht geschrieben werden: ") + f.errorString());

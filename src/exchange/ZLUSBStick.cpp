@@ -1,4 +1,5 @@
 #include "exchange/ZLUSBStick.h"
+#include "platform/os/PrivateFiles.h"
 
 #include "core/Data.h"
 #include "core/Progini.h"
@@ -41,7 +42,7 @@ void ordnerKopieren(const QString &von, const QString &nach, QStringList &fehler
         const QString ziel = nach + QLatin1Char('/') + QDir(von).relativeFilePath(info.absoluteFilePath());
         if (info.isDir()) {
             QDir().mkpath(ziel);
-        } else if (!QDir().mkpath(QFileInfo(ziel).absolutePath()) || !QFile::copy(info.absoluteFilePath(), ziel)) {
+        } else if (!QDir().mkpath(QFileInfo(ziel).absolutePath()) || !os::copyPrivateFile(info.absoluteFilePath(), ziel)) {
             fehler << QStringLiteral("Die Datei %1 kann nicht kopiert werden.")
                           .arg(QDir::toNativeSeparators(info.absoluteFilePath()));
         }
@@ -51,7 +52,7 @@ void ordnerKopieren(const QString &von, const QString &nach, QStringList &fehler
 bool dateiKopieren(const QString &von, const QString &nach, QStringList &fehler)
 {
     QFile::remove(nach);
-    if (QFile::copy(von, nach))
+    if (os::copyPrivateFile(von, nach))
         return true;
     fehler << QStringLiteral("Die Datei %1 kann nicht kopiert werden.").arg(QDir::toNativeSeparators(von));
     return false;

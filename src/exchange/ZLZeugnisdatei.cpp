@@ -432,10 +432,9 @@ std::optional<QList<QSqlRecord>> ZeugnisdateiLesen(const QString &datei,
     }
     const QString pfad = ordner.path() + QLatin1Char('/') + QLatin1String(KVXEintrag);
     {
-        QFile f(pfad);
-        if (!f.open(QIODevice::WriteOnly) || !os::makePrivateFile(f) || f.write(tabelle) != tabelle.size() ||
-            !f.flush()) {
-            tempFehler(f.errorString());
+        QString grund;
+        if (!os::writePrivateFile(pfad, tabelle, &grund)) {
+            tempFehler(grund);
             return std::nullopt;
         }
     }

@@ -1,4 +1,5 @@
 #include "exchange/ZLZeugnisdatenExport.h"
+#include "platform/os/PrivateFiles.h"
 
 #include "core/ZLProg.h"
 #include "grades/ZLNotensammlungZeugnis.h"
@@ -13,7 +14,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QSaveFile>
 #include <QSqlQuery>
 #include <QXmlStreamWriter>
 
@@ -229,7 +229,7 @@ bool TZeugnisdatenExport::ExportText(const QString &datei, QString *fehler)
     });
     if (!fertig)
         return setzeFehler(fehler, QStringLiteral("Abgebrochen"));
-    QSaveFile f(datei);
+    os::PrivateFile f(datei);
     if (!f.open(QIODevice::WriteOnly) ||
         f.write(formats::toWindows1252OrUtf8(zeilen.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"))) < 0 ||
         !f.commit())
@@ -377,7 +377,7 @@ bool TZeugnisdatenExport::ExportXML(const QString &datei, QString *fehler)
     w.writeEndElement();
     w.writeEndElement();
     w.writeEndDocument();
-    QSaveFile f(datei);
+    os::PrivateFile f(datei);
     if (!f.open(QIODevice::WriteOnly) || f.write(xml) < 0 || !f.commit())
         return setzeFehler(fehler, f.errorString());
     return true;

@@ -1,10 +1,10 @@
 #include "grades/ZLFaecherlisten.h"
+#include "platform/os/PrivateFiles.h"
 
 #include "platform/formats/Codepage.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 struct TFaecherlisteVorgabe {
@@ -204,7 +204,7 @@ bool FaecherlistenLesen(const QString &datei, QStringList &zeilen, QString *fehl
 
 bool FaecherlistenSchreiben(const QString &datei, const QStringList &zeilen, QString *fehler)
 {
-    QSaveFile f(datei);
+    os::PrivateFile f(datei);
     if (f.open(QIODevice::WriteOnly)) {
         f.write(formats::toWindows1252(zeilen.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
         if (f.commit())

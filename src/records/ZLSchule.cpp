@@ -1,4 +1,5 @@
 #include "records/ZLSchule.h"
+#include "platform/os/PrivateFiles.h"
 
 #include "core/ZLDatum.h"
 #include "core/ZLFiles.h"
@@ -14,7 +15,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 #include <QXmlStreamWriter>
 #include <stdexcept>
 
@@ -495,7 +495,7 @@ bool TZLSchule::SaveData() const
     ini.setInt(kZeugnis, QStringLiteral("DNotenBerechnungsmethode"),
                gZeugnisnoten ? gZeugnisnoten->DNotenBerechnungsmethode : 0);
 
-    QSaveFile file(datafile);
+    os::PrivateFile file(datafile);
     if (!file.open(QIODevice::WriteOnly))
         return false;
     file.write(ini.toText().toUtf8());
@@ -506,7 +506,7 @@ bool TZLSchule::SaveData() const
 
 void TZLSchule::SaveDataXML(const QString &fileName) const
 {
-    QSaveFile file(fileName);
+    os::PrivateFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
         throw std::runtime_error("Schuldaten.xml kann nicht geschrieben werden");
     QXmlStreamWriter xml(&file);

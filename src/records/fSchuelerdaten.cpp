@@ -1,4 +1,5 @@
 #include "records/fSchuelerdaten.h"
+#include "platform/os/PrivateFiles.h"
 
 #include "core/Data.h"
 #include "core/DataRecords.h"
@@ -34,7 +35,6 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QTabWidget>
@@ -820,7 +820,7 @@ bool TfrmSchuelerdaten::BildSpeichernUnter()
                                                       QStringLiteral("JPEG-Grafikdatei (*.jpg)")});
     if (file.isEmpty())
         return false;
-    QSaveFile out(file);
+    os::PrivateFile out(file);
     const QByteArray bytes = ZLBildJpeg(FBild);
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
         ShowMessageDialog(this, QStringLiteral("Fehler: Bild speichern"),

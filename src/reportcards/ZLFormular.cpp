@@ -1,4 +1,5 @@
 #include "reportcards/ZLFormular.h"
+#include "platform/os/PrivateFiles.h"
 
 #include "core/Data.h"
 #include "core/ZLProg.h"
@@ -11,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -288,7 +288,7 @@ bool TZLFormularsammlung::ExportFormularFile(int aFormularID, const QString &aFi
 {
     // Written whole or not at all: a failed write leaves an existing file as it was.
     const QByteArray daten = FormularDaten(aFormularID);
-    QSaveFile f(aFileName);
+    os::PrivateFile f(aFileName);
     return f.open(QIODevice::WriteOnly) && f.write(daten) == daten.size() && f.commit();
 }
 

@@ -3,6 +3,7 @@
 // their import.
 
 #include "reportcards/ZLTextbau.h"
+#include "platform/os/PrivateFiles.h"
 
 #include "core/Data.h"
 #include "core/ZLFortschritt.h"
@@ -20,7 +21,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <QSaveFile>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariant>
@@ -238,7 +238,7 @@ int TZLTextbausteine::ExportTo(const QString &file, const Auswahl &auswahl, QStr
 
 namespace {
 
-void commitSaveFile(QSaveFile &out)
+void commitSaveFile(os::PrivateFile &out)
 {
     if (!out.commit())
         throw TBSFormatError(out.errorString());
@@ -260,7 +260,7 @@ int TZLTextbausteine::ExportTBS(db::Rows &rows, const QString &file)
     if (modules.isEmpty())
         return 0;
     QDir().mkpath(QFileInfo(file).absolutePath());
-    QSaveFile out(file);
+    os::PrivateFile out(file);
     if (!out.open(QIODevice::WriteOnly))
         throw TBSFormatError(out.errorString());
     tbs::write(out, modules);
@@ -325,7 +325,7 @@ int TZLTextbausteine::ExportCSV(db::Rows &rows, const QString &file, QStringList
         lines << line;
         ++n;
     }
-    QSaveFile out(file);
+    os::PrivateFile out(file);
     if (!out.open(QIODevice::WriteOnly))
         throw TBSFormatError(out.errorString());
     out.write(formats::toWindows1252(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));

@@ -1,4 +1,5 @@
 #include "reportcards/fZLWPTNotentabelleInsert.h"
+#include "platform/os/PrivateFiles.h"
 
 #include "core/ZLDialogParts.h"
 #include "core/ZLFiles.h"
@@ -92,9 +93,9 @@ bool EintraegeInDateiSpeichern(QWidget *owner, const QStringList &zeilen)
                                            QStringLiteral("txt"));
     if (datei.isEmpty())
         return false;
-    QFile f(datei);
+    os::PrivateFile f(datei);
     const QByteArray daten = (zeilen.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(daten) != daten.size() || !f.flush()) {
+    if (!f.open(QIODevice::WriteOnly) || f.write(daten) != daten.size() || !f.commit()) {
         ShowMessageDialog(owner, QStringLiteral("Eintr\u00E4ge nicht gespeichert"),
                           QStringLiteral("Die Datei <b>%1</b> konnte nicht geschrieben werden:<br><br>%2")
                               .arg(MsgText(QDir::toNativeSeparators(datei)), MsgText(f.errorString())),

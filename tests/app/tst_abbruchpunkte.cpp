@@ -16,6 +16,7 @@
 #include "exchange/ZLZeugnisdatei.h"
 #include "grades/ZLVersetzung.h"
 #include "platform/db/Connection.h"
+#include "platform/os/KillPoint.h"
 #include "support/SchoolDatabase.h"
 #include "support/TestApp.h"
 
@@ -467,8 +468,10 @@ int main(int argc, char *argv[])
     kvtest::prepareProcess();
     QApplication app(argc, argv);
     kvtest::prepareApplication();
-    if (qEnvironmentVariableIsSet("KV_CHILD"))
+    if (qEnvironmentVariableIsSet("KV_CHILD")) {
+        os::armKillPoints();
         return runChild();
+    }
     TestAbbruchpunkte tc;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&tc, argc, argv);

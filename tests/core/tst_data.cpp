@@ -10,6 +10,7 @@
 #include "platform/db/Maintenance.h"
 #include "platform/db/Schema.h"
 #include "platform/os/WorkLock.h"
+#include "support/CrashedLock.h"
 #include "platform/wp/Document.h"
 #include "platform/wp/Fields.h"
 #include "platform/wp/Formats.h"
@@ -397,18 +398,35 @@ private slots:
         QVERIFY(!school.reopen());
         QCOMPARE(messageInstructions(), QStringList{QStringLiteral("Datenbankfehler: TBO 10")});
         QVERIFY(gProg->FDataBase.isEmpty());
+        // a wrong answer never becomes the program's password
+        QVERIFY(gProg->Password.isEmpty());
         // the right one, typed
         kvtest::presenter().clear();
         answerDBPassword(QStringLiteral("sesam"));
         QVERIFY(school.reopen());
         QCOMPARE(school.db().scalar(QStringLiteral("SELECT Name FROM Schueler")).toString(), QStringLiteral("Geheim"));
         // the password held in memory opens it without asking; removing it restores the default key
+        QCOMPARE(gProg->Password, QStringLiteral("sesam") + PasswordSuffix());
         school.close();
         QVERIFY(school.reopen());
         school.close();
         QVERIFY(dmData->DBSetPassword(QString()));
         QVERIFY(shown(QStringLiteral("Das Datenbankkennwort wurde entfernt.")));
         QCOMPARE(raw(school)->scalar(QStringLiteral("SELECT Name FROM Schueler")).toString(), QStringLiteral("Geheim"));
+    }
+
+    // A password whose part before "_" is another file's key does not open that
+    // file unasked.
+    void aPartOfThePasswordIsNoKey()
+    {
+        SchoolDatabase school;
+        const QString saved = gProg->Password;
+        gProg->Password = QStringLiteral("sesam_neu") + PasswordSuffix();
+        const QStringList keys = TdmData::KeyCandidates(school.folder());
+        gProg->Password = saved;
+        QVERIFY(!keys.contains(QStringLiteral("sesam")));
+        QVERIFY(keys.contains(QStringLiteral("sesam_neu")));
+        QVERIFY(keys.contains(QStringLiteral("sesam_neu") + PasswordSuffix()));
     }
 
     // A password change that the file does not take (another program reads it, the
@@ -704,6 +722,8 @@ private slots:
         std::optional<os::WorkLock> copying;
         if (stillCopying)
             copying.emplace(partial);
+        else
+            QVERIFY(kvtest::writeCrashedLock(partial));
 
         kvtest::presenter().clear();
         const bool said = dmData->RecoverInterruptedSwaps();
@@ -754,13 +774,17 @@ private slots:
         const QString partialJournal = write(QStringLiteral("KV7_Testschule_20240131-1406.bkp.part-journal"));
         const QString partialZip = write(QStringLiteral("KV7_Testschule_20240131_1407.zip.aB3dE9"));
         const QString busyZip = write(QStringLiteral("KV7_Testschule_20240131_1408.zip.Zz9Yy8"));
+        // The program's crashed work carries its lock; a look-alike of the user's has none.
+        QVERIFY(kvtest::writeCrashedLock(partialBkp));
+        QVERIFY(kvtest::writeCrashedLock(folder + QStringLiteral("KV7_Testschule_20240131_1407.zip")));
+        const QString usersOwn = write(QStringLiteral("Fotos Klassenfahrt.zip.backup"));
         os::WorkLock writing(folder + QStringLiteral("KV7_Testschule_20240131_1408.zip"));
         school.close();
         kvtest::presenter().clear();
         QVERIFY(!dmData->RecoverInterruptedSwaps());
         for (const QString &gone : {partialBkp, partialJournal, partialZip})
             QVERIFY2(!QFileInfo::exists(gone), qPrintable(gone));
-        for (const QString &kept : {complete, zip, busyZip})
+        for (const QString &kept : {complete, zip, busyZip, usersOwn})
             QVERIFY2(QFileInfo::exists(kept), qPrintable(kept));
     }
 

@@ -1,10 +1,13 @@
 #include "core/ZLFiles.h"
 #include "core/ZLProg.h"
+#include "core/ZLSwap.h"
+#include "support/CrashedLock.h"
 #include "support/TestApp.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 class TestZLFiles : public QObject {
     Q_OBJECT
@@ -17,6 +20,44 @@ private Q_SLOTS:
     void cleanup()
     {
         QVERIFY2(kvtest::presenter().problems().isEmpty(), qPrintable(kvtest::presenter().problems().join('\n')));
+    }
+
+    // Opening a school clears what a backup cut short left in the backup folder the
+    // user chose: only files the program's own lock marks as its work, never the
+    // user's files that merely look alike.
+    void backupCleanupKeepsTheUsersFiles()
+    {
+        QTemporaryDir folder;
+        const QDir dir(folder.path());
+        auto write = [&](const QString &name, const QByteArray &content) {
+            QFile f(dir.filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        };
+        const QStringList users{QStringLiteral("Fotos Klassenfahrt.zip.backup"), QStringLiteral("Zeugnisse.zip.orig01"),
+                                QStringLiteral("Notizen.bkp.part"),              QStringLiteral("Archiv.zip.lock"),
+                                QStringLiteral("Klasse 4a.restore.lock"),        QStringLiteral("Tabelle.neu.lock"),
+                                QStringLiteral("Zeugnisse.zip")};
+        for (const QString &name : users)
+            write(name, "Eigene Datei");
+        // What a crashed backup left: its partial files, each under its lock.
+        write(QStringLiteral("KV7_Sicherung.bkp.part"), "SQLite");
+        write(QStringLiteral("KV7_Sicherung.bkp.part-journal"), "j");
+        QVERIFY(kvtest::writeCrashedLock(dir.filePath(QStringLiteral("KV7_Sicherung.bkp.part"))));
+        write(QStringLiteral("KV7_Archiv.zip.Ab12Cd"), "PK");
+        QVERIFY(kvtest::writeCrashedLock(dir.filePath(QStringLiteral("KV7_Archiv.zip"))));
+
+        QCOMPARE(ZLRemoveUnfinishedBackups(folder.path()), 2);
+        QStringList left = dir.entryList(QDir::Files | QDir::Hidden);
+        QStringList expected = users;
+        left.sort();
+        expected.sort();
+        QCOMPARE(left, expected);
+        for (const QString &name : users) {
+            QFile f(dir.filePath(name));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), QByteArray("Eigene Datei"));
+        }
     }
 
     void makeValidFileName_data()
@@ -33,7 +74,12 @@ private Q_SLOTS:
         QTest::newRow("angle brackets") << "<x>" << false << "[x]";
         QTest::newRow("removed") << " a|b*c:d+e " << false << "abcde";
         QTest::newRow("backslash") << "a\\b" << false << "a-b";
-        QTest::newRow("quotes stay") << "\"a\"" << false << "\"a\"";
+        QTest::newRow("quotes") << "\"a\"" << false << "a";
+        QTest::newRow("right-to-left override") << QString("Zeugnis") + QChar(0x202E) + "fdp.exe" << false
+                                                << "Zeugnisfdp.exe";
+        QTest::newRow("invisible marks") << QString("A") + QChar(0x200B) + QChar(0x2066) + "B" + QChar(0xFEFF) << false
+                                         << "AB";
+        QTest::newRow("trailing dots") << "Brief an Fam. M..." << false << "Brief an Fam. M";
         QTest::newRow("dot") << "." << false << "";
         QTest::newRow("dot dot") << ".." << false << "";
         QTest::newRow("traversal") << "../../etc/passwd" << false << "..-..-etc-passwd";

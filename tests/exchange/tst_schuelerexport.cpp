@@ -12,6 +12,7 @@
 #include "platform/formats/Dbf.h"
 #include "platform/formats/Sheet.h"
 #include "records/PupilsDB.h"
+#include "support/FileModes.h"
 #include "support/ScriptedPresenter.h"
 
 #include <QBuffer>
@@ -600,6 +601,8 @@ private Q_SLOTS:
     void everyFormatThroughTheWindow()
     {
         QFETCH(int, position);
+        // Whatever the session's umask, the file is the user's alone.
+        kvtest::Umask umask;
         PupilsDB s(globalServerRow() ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
         TMusterschuleGroesse g;
         g.Klassen = 3;
@@ -629,6 +632,7 @@ private Q_SLOTS:
         QVERIFY(w.Execute());
         QCOMPARE(w.FErgebnis.Geschrieben, ids.size());
         QVERIFY(w.FErgebnis.Fehlzeilen.isEmpty());
+        QCOMPARE(kvtest::filesOpenToOthers(dir.path()), QStringList());
         Staging st;
         st.leser->Kennwort = [](const QString &f) { return SchuelerExportMitKennwort(f) ? QStringLiteral("k") : QString(); };
         const TLeseErgebnis r = st.leser->Lesen(w.FErgebnis.Datei);

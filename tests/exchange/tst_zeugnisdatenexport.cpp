@@ -15,6 +15,7 @@
 #include "platform/wp/Formats.h"
 #include "records/PupilsDB.h"
 #include "records/ZLSchule.h"
+#include "support/FileModes.h"
 #include "support/ScriptedPresenter.h"
 
 #include <QComboBox>
@@ -208,6 +209,7 @@ private Q_SLOTS:
     void formate_data() { addEngineRows(); }
     void formate()
     {
+        kvtest::Umask umask;
         KV_PUPILS_DB(s);
         Schule k(s);
         QTemporaryDir dir;
@@ -326,6 +328,8 @@ private Q_SLOTS:
         QCOMPARE(q.value(5).toString(), QStringLiteral("gut"));
         QVERIFY(q.value(2).isNull());
         QVERIFY(presenter().problems().isEmpty());
+        // Every kind is the user's alone, whatever the session's umask.
+        QCOMPARE(kvtest::filesOpenToOthers(dir.path()), QStringList());
     }
 
     // A cancelled password writes no grade-book file; an unknown extension says so.

@@ -24,7 +24,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSqlQuery>
 #include <QStringDecoder>
 #include <QUrl>
@@ -52,7 +51,7 @@ QString newGuid()
 // Writes the bytes whole or not at all, readable by the user only.
 bool writeWhole(const QString &path, const QByteArray &bytes, QString *error)
 {
-    QSaveFile f(path);
+    os::PrivateFile f(path);
     if (!f.open(QIODevice::WriteOnly) || !os::makePrivateFile(f) || f.write(bytes) != bytes.size() || !f.commit()) {
         if (error)
             *error = f.errorString();

@@ -27,7 +27,6 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QSlider>
 #include <QStatusBar>
@@ -413,7 +412,7 @@ bool PdfSchreiben(const QString &path, const QList<QImage> &pages, const QString
     };
     if (pages.isEmpty())
         return fail(QStringLiteral("Keine Seite zum Schreiben."));
-    QSaveFile file(path);
+    os::PrivateFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return fail(file.errorString());
     os::makePrivateFile(file);

@@ -183,7 +183,15 @@ void TfrmZwischenzeugnis::btSpeichernClick()
     const QString bezeichnung = kKategorie + QLatin1Char(' ') +
                                 os::Clock::now().toString(QStringLiteral("dd.MM.yyyy hh:mm"));
     if (rbPDF->isChecked()) {
-        const QString datei = QDir(gProg ? gProg->TMPDir : QDir::tempPath()).filePath(QStringLiteral("KV7_Zwischenzeugnis.pdf"));
+        // The PDF is made in the run's private folder only, never in the shared one.
+        if (!gProg || gProg->TMPDir.isEmpty()) {
+            ShowMessageDialog(this, QStringLiteral("Zwischenzeugnis speichern"),
+                              QStringLiteral("Der temporäre Ordner des Programms fehlt. Die PDF-Datei kann nicht "
+                                             "angelegt werden."),
+                              QStringLiteral("W"));
+            return;
+        }
+        const QString datei = QDir(gProg->TMPDir).filePath(QStringLiteral("KV7_Zwischenzeugnis.pdf"));
         QFile::remove(datei);
         QString fehler;
         if (!FZeugnis.SaveToPDF(datei, false, &fehler)) {

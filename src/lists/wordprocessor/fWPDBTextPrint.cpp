@@ -1,4 +1,5 @@
 #include "lists/wordprocessor/fWPDBTextPrint.h"
+#include "platform/os/PrivateFiles.h"
 
 #include "core/ZLDialogParts.h"
 #include "core/ZLEinstellungen.h"
@@ -261,9 +262,14 @@ bool askMail(QWidget *owner, const QString &title, const QString &question)
 }
 
 // A file name of its own in the private temporary folder: nothing there is overwritten.
+// Without that folder there is none: the shared temporary folder is no place for a letter.
 QString uniqueAttachment(const QString &baseName, const QString &suffix)
 {
-    const QString folder = gProg && !gProg->TMPDir.isEmpty() ? gProg->TMPDir : QDir::tempPath();
+    if (!gProg || gProg->TMPDir.isEmpty()) {
+        ShowPlainMessage(QStringLiteral("Der temporäre Ordner des Programms fehlt. Die Anlage kann nicht angelegt werden."));
+        return QString();
+    }
+    const QString folder = gProg->TMPDir;
     QString base = MakeValidFileName(baseName, false);
     if (base.isEmpty())
         base = QStringLiteral("Dokument");
@@ -278,14 +284,16 @@ QString recipient()
     return gSchueler ? gSchueler->EMail.trimmed() : QString();
 }
 
-// Only a plain address goes to the mail program: a value with more in it (a
-// second recipient, an attachment, an option) is refused before anything is handed over.
+// Only plain addresses go to the mail program (several, or with the family's name,
+// as the field holds them): a part with more in it (an attachment, an option) is
+// refused before anything is handed over.
 bool recipientOk(QWidget *owner, const QString &address)
 {
-    if (address.isEmpty() || os::isPlainMailAddress(address))
+    QStringList unsendable;
+    if (os::isSendableMailField(address, &unsendable))
         return true;
     ShowMessageDialog(owner, QStringLiteral("Ungültige E-Mail-Adresse"),
-                      QStringLiteral("Die E-Mail-Adresse <b>") + MsgText(address) +
+                      QStringLiteral("Die E-Mail-Adresse <b>") + MsgText(unsendable.isEmpty() ? address : unsendable.join(QStringLiteral("; "))) +
                           QStringLiteral("</b> ist keine einfache Adresse (z. B. name@example.org). Bitte "
                                          "korrigieren Sie sie in den Schülerdaten.<br><br>Es wurde keine E-Mail "
                                          "erstellt."),
@@ -314,7 +322,7 @@ void mailWithAttachment(QWidget *owner, const QString &file, const QString &body
     if (target.isEmpty())
         return;
     QFile::remove(target);
-    if (!QFile::copy(file, target))
+    if (!os::copyPrivateFile(file, target))
         ShowMessageDialog(owner, QStringLiteral("Fehler beim Speichern der Datei"), MsgText(target), QStringLiteral("E"));
 }
 
@@ -581,6 +589,8 @@ void WPMailAttachment(TfrmWPDBText &window)
     const QString own = doc.fileName();
     const QString file = uniqueAttachment(own.isEmpty() ? QStringLiteral("wendora") : QFileInfo(own).completeBaseName(),
                                           QStringLiteral("wdt"));
+    if (file.isEmpty())
+        return;
     auto copy = WPCopy(doc);
     QString error;
     if (!wp::saveFile(*copy, file, wp::Format::Native, &error)) {
@@ -608,7 +618,7 @@ void WPMailPDF(TfrmWPDBText &window)
     const QString own = doc.fileName();
     const QString file = uniqueAttachment(own.isEmpty() ? QStringLiteral("wendora") : QFileInfo(own).completeBaseName(),
                                           QStringLiteral("pdf"));
-    if (!WPWritePdf(&window, doc, file) || !QFileInfo(file).isFile())
+    if (file.isEmpty() || !WPWritePdf(&window, doc, file) || !QFileInfo(file).isFile())
         return;
     const QString body = QStringLiteral("Hier kommt ein PDF-Dokument.\r\nIn der Anlage zu dieser E-Mail finden Sie die "
                                         "Datei \"") +

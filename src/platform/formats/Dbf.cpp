@@ -1,4 +1,5 @@
 #include "platform/formats/Dbf.h"
+#include "platform/os/PrivateFiles.h"
 
 #include "platform/formats/Codepage.h"
 
@@ -6,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtEndian>
 
 namespace formats {
@@ -350,11 +350,11 @@ bool writeDbf(const QString &path, const DbfTable &table, QString *error, bool *
 
     QDir().mkpath(QFileInfo(path).absolutePath());
     if (memoFelder) {
-        QSaveFile m(dbfMemoPath(path));
+        os::PrivateFile m(dbfMemoPath(path));
         if (!m.open(QIODevice::WriteOnly) || m.write(memo) != memo.size() || !m.commit())
             return dbfFehler(error, m.errorString());
     }
-    QSaveFile f(path);
+    os::PrivateFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(out) != out.size() || !f.commit())
         return dbfFehler(error, f.errorString());
     return true;

@@ -1,4 +1,5 @@
 #include "platform/formats/SheetWriter.h"
+#include "platform/os/PrivateFiles.h"
 
 #include <QDate>
 #include <QFile>
@@ -65,6 +66,8 @@ bool SheetWriter::save(const QString &fileName, QString *error) const
     QByteArray scratch = QFile::encodeName(temp.path());
     lxw_workbook_options options{};
     options.tmpdir = scratch.data();
+    // Written without the private writer: the library writes into the private
+    // scratch folder, and the private writer takes it from there.
     lxw_workbook *book = workbook_new_opt(path.constData(), &options);
     if (!book)
         return fail(error, fileName);
@@ -118,9 +121,9 @@ bool SheetWriter::save(const QString &fileName, QString *error) const
     const lxw_error rc = workbook_close(book);
     if (rc != LXW_NO_ERROR)
         return fail(error, fileName, QString::fromUtf8(lxw_strerror(rc)));
-    QFile::remove(fileName);
-    if (!QFile::rename(out, fileName))
-        return fail(error, fileName);
+    QString why;
+    if (!os::copyPrivateFile(out, fileName, &why))
+        return fail(error, fileName, why);
     return true;
 }
 

@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <list>
 #include <zip.h>
 
@@ -451,7 +450,7 @@ ZipExtractResult ZipReader::extractAll(const QString &folder, ExistingFiles exis
     QStringList errors;
     QStringList createdFolders, newFiles;
     bool overLimit = false;
-    const auto cannotWrite = [&errors](const QString &target, const QSaveFile &out) {
+    const auto cannotWrite = [&errors](const QString &target, const os::PrivateFile &out) {
         errors.append(QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2")
                           .arg(QDir::toNativeSeparators(target), out.errorString()));
     };
@@ -494,7 +493,7 @@ ZipExtractResult ZipReader::extractAll(const QString &folder, ExistingFiles exis
             }
         }
 
-        QSaveFile out(target);
+        os::PrivateFile out(target);
         if (!out.open(QIODevice::WriteOnly) || !os::makePrivateFile(out)) {
             cannotWrite(target, out);
             continue;
@@ -529,6 +528,8 @@ ZipExtractResult ZipReader::extractAll(const QString &folder, ExistingFiles exis
             continue;
         }
         if (e.modified.isValid()) {
+            // Written without the private writer: only the time of the file just
+            // written privately is set.
             QFile stamp(target);
             if (stamp.open(QIODevice::ReadWrite))
                 stamp.setFileTime(e.modified, QFileDevice::FileModificationTime);
@@ -645,7 +646,7 @@ struct ZipWriter::Impl {
         bytes.append(char(text.size() & 0xFF));
         bytes.append(char((text.size() >> 8) & 0xFF));
         bytes.append(text);
-        QSaveFile out(fileName);
+        os::PrivateFile out(fileName);
         if (!out.open(QIODevice::WriteOnly) || !os::makePrivateFile(out) || out.write(bytes) != bytes.size()
             || !out.commit()) {
             error = QStringLiteral("Das Archiv %1 kann nicht geschrieben werden: %2")

@@ -1,20 +1,40 @@
 #include "platform/os/KillPoint.h"
 
 #include <QByteArray>
+#include <atomic>
 #include <cstdlib>
 
 namespace os {
 
+namespace {
+
+struct Armed {
+    QByteArray point;
+    int pass = 1;
+};
+
+std::atomic<const Armed *> g_armed{nullptr};
+
+}  // namespace
+
+void armKillPoints()
+{
+    const QByteArray wanted = qgetenv("KV_KILLPOINT");
+    if (wanted.isEmpty() || g_armed.load())
+        return;
+    const qsizetype colon = wanted.indexOf(':');
+    auto *armed = new Armed{colon < 0 ? wanted : wanted.left(colon),
+                            colon < 0 ? 1 : qMax(1, wanted.mid(colon + 1).toInt())};
+    g_armed.store(armed);  // kept for the life of the process
+}
+
 void killPoint(const char *name)
 {
-    static const QByteArray wanted = qgetenv("KV_KILLPOINT");
-    if (wanted.isEmpty())
+    const Armed *armed = g_armed.load();
+    if (!armed || armed->point != name)
         return;
-    static const qsizetype colon = wanted.indexOf(':');
-    static const QByteArray point = colon < 0 ? wanted : wanted.left(colon);
-    static const int pass = colon < 0 ? 1 : qMax(1, wanted.mid(colon + 1).toInt());
-    static int reached = 0;
-    if (point != name || ++reached < pass)
+    static std::atomic<int> reached{0};
+    if (++reached < armed->pass)
         return;
     std::_Exit(9);
 }

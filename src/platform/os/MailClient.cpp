@@ -47,6 +47,35 @@ bool isPlainMailAddress(const QString &address)
     return address.size() <= 254 && !address.contains(QLatin1String("..")) && plain.match(address).hasMatch();
 }
 
+QStringList mailAddresses(const QString &field, QStringList *unsendable)
+{
+    static const QRegularExpression named(QStringLiteral("^[^<>]*<([^<>]*)>$"));
+    QStringList addresses;
+    for (const QString &raw : field.split(QRegularExpression(QStringLiteral("[;,]")), Qt::SkipEmptyParts)) {
+        const QString part = raw.trimmed();
+        if (part.isEmpty())
+            continue;
+        const QRegularExpressionMatch match = named.match(part);
+        const QString address = match.hasMatch() ? match.captured(1).trimmed() : part;
+        if (isPlainMailAddress(address))
+            addresses << address;
+        else if (unsendable)
+            *unsendable << part;
+    }
+    return addresses;
+}
+
+bool isSendableMailField(const QString &field, QStringList *unsendable)
+{
+    if (field.trimmed().isEmpty())
+        return true;
+    QStringList bad;
+    const bool any = !mailAddresses(field, &bad).isEmpty();
+    if (unsendable)
+        *unsendable = bad;
+    return any && bad.isEmpty();
+}
+
 QString mailtoUri(const MailMessage &message)
 {
     auto encoded = [](const QString &text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); };
@@ -61,7 +90,10 @@ QString mailtoUri(const MailMessage &message)
         body.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
         query << QStringLiteral("body=") + encoded(body);
     }
-    QString uri = QStringLiteral("mailto:") + QString::fromLatin1(QUrl::toPercentEncoding(message.recipient, "@"));
+    QStringList recipients;
+    for (const QString &address : mailAddresses(message.recipient))
+        recipients << QString::fromLatin1(QUrl::toPercentEncoding(address, "@"));
+    QString uri = QStringLiteral("mailto:") + recipients.join(QLatin1Char(','));
     if (!query.isEmpty())
         uri += QLatin1Char('?') + query.join(QLatin1Char('&'));
     return uri;
@@ -80,7 +112,8 @@ QStringList mailArguments(const MailMessage &message)
 
 int sendMail(const MailMessage &message)
 {
-    if (!message.recipient.isEmpty() && !isPlainMailAddress(message.recipient))
+    // Every part of the field is a plain address, or nothing is handed over.
+    if (!isSendableMailField(message.recipient))
         return kMailInvalidRecipient;
     const MailLauncher &launch = mailLauncher();
     if (!launch)

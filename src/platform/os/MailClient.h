@@ -13,7 +13,7 @@ namespace os {
 struct MailMessage {
     QString subject;
     QString body;
-    QString recipient;   // a plain address; empty: the user fills it in
+    QString recipient;   // an e-mail field (see mailAddresses); empty: the user fills it in
     QString attachment;  // path of an existing file; empty: none
 };
 
@@ -22,8 +22,15 @@ struct MailMessage {
 // query, no second address, no display name, no blanks, no leading "-").
 bool isPlainMailAddress(const QString &address);
 
-// "mailto:" + the recipient + "?subject=...&body=..." with every part
-// percent-encoded; the recipient must be plain or empty.
+// The addresses of an e-mail field as families keep it: one or more, separated
+// by ";" or ",", each a plain address or "Name <address>". The plain addresses
+// in their order; the parts that are none go to unsendable as written.
+QStringList mailAddresses(const QString &field, QStringList *unsendable = nullptr);
+// True when the field is empty or every part of it is an address the hand-off sends.
+bool isSendableMailField(const QString &field, QStringList *unsendable = nullptr);
+
+// "mailto:" + the recipient's addresses (each percent-encoded, separated by
+// commas) + "?subject=...&body=..." with every part percent-encoded.
 QString mailtoUri(const MailMessage &message);
 
 // Runs the hand-over program with its arguments and answers its exit code;
@@ -35,7 +42,7 @@ MailLauncher &mailLauncher();
 QString mailProgram();
 QStringList mailArguments(const MailMessage &message);
 
-// Answer of sendMail when the recipient is no plain address: nothing was handed over.
+// Answer of sendMail when a part of the recipient is no plain address: nothing was handed over.
 constexpr int kMailInvalidRecipient = -2;
 
 // 0 when the mail program took the message; -1 when there is none;

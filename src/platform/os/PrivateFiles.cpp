@@ -7,7 +7,12 @@
 #include <QSettings>
 #include <QStringList>
 
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -18,11 +23,11 @@ constexpr QFile::Permissions PrivateDirMode = QFile::ReadOwner | QFile::WriteOwn
 constexpr QFile::Permissions PrivateFileMode = QFile::ReadOwner | QFile::WriteOwner;
 }  // namespace
 
-bool makePrivateDir(const QString &path)
+namespace {
+
+// Creates the missing folders of target, each one private. True when target is a folder afterwards.
+bool createMissing(const QString &target)
 {
-    if (path.trimmed().isEmpty())
-        return false;
-    const QString target = QDir::cleanPath(QDir(QDir::fromNativeSeparators(path)).absolutePath());
     // The missing folders, from the deepest up to the first that exists.
     QStringList missing;
     for (QString dir = target; !QFileInfo::exists(dir);) {
@@ -42,6 +47,130 @@ bool makePrivateDir(const QString &path)
 #endif
     }
     return QFileInfo(target).isDir();
+}
+
+QString absoluteTarget(const QString &path)
+{
+    return QDir::cleanPath(QDir(QDir::fromNativeSeparators(path)).absolutePath());
+}
+
+}  // namespace
+
+bool makePrivateDir(const QString &path)
+{
+    if (path.trimmed().isEmpty())
+        return false;
+    const QString target = absoluteTarget(path);
+    if (!createMissing(target))
+        return false;
+#ifdef Q_OS_WIN
+    return !QFileInfo(target).isSymLink() && !QFileInfo(target).isJunction();
+#else
+    // The folder is decided on its handle: a link, or a folder someone else made
+    // (in a shared place, before us), is never taken for the user's private one.
+    const int fd = ::open(QFile::encodeName(target).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
+    // The user's own folder made before private modes came is closed to others.
+    if (ok && (st.st_mode & 077))
+        ok = ::fchmod(fd, st.st_mode & 0700) == 0;
+    ::close(fd);
+    return ok;
+#endif
+}
+
+bool makeMissingDirsPrivate(const QString &path)
+{
+    return !path.trimmed().isEmpty() && createMissing(absoluteTarget(path));
+}
+
+namespace {
+
+QString privateTemplate(const QString &target)
+{
+    const QFileInfo info(QDir::fromNativeSeparators(target));
+    // Hidden beside the target, on the same disk, so that the move is one rename;
+    // a short name of its own, so that a long target name still leaves room.
+    return info.absoluteDir().filePath(QStringLiteral(".kvtmp-XXXXXX"));
+}
+
+}  // namespace
+
+PrivateFile::PrivateFile(const QString &fileName)
+    : QTemporaryFile(privateTemplate(fileName)), m_target(QDir::fromNativeSeparators(fileName))
+{
+    // A temporary file is created with owner-only rights from the start.
+    setAutoRemove(true);
+}
+
+PrivateFile::~PrivateFile() = default;
+
+bool PrivateFile::open(OpenMode mode)
+{
+    m_cancelled = false;
+    if (m_target.isEmpty() || QFileInfo(m_target).isDir()) {
+        setErrorString(QStringLiteral("Kein gültiger Dateiname: ") + QDir::toNativeSeparators(m_target));
+        return false;
+    }
+    return QTemporaryFile::open(mode | QIODevice::WriteOnly);
+}
+
+void PrivateFile::cancelWriting()
+{
+    m_cancelled = true;
+    if (isOpen())
+        close();
+}
+
+bool PrivateFile::commit()
+{
+    if (m_cancelled || !isOpen()) {
+        if (errorString().isEmpty() || m_cancelled)
+            setErrorString(QStringLiteral("Das Schreiben wurde abgebrochen."));
+        return false;
+    }
+    const bool written = flush() && error() == QFileDevice::NoError;
+    const QString temp = fileName();
+    close();
+    if (!written || error() != QFileDevice::NoError)
+        return false;
+#ifdef Q_OS_WIN
+    const bool moved = ::MoveFileExW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(temp).utf16()),
+                                     reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(m_target).utf16()),
+                                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+#else
+    const bool moved = ::rename(QFile::encodeName(temp).constData(), QFile::encodeName(m_target).constData()) == 0;
+#endif
+    if (!moved) {
+        setErrorString(QStringLiteral("Die Datei kann nicht an ihren Platz gebracht werden: ") +
+                       QDir::toNativeSeparators(m_target));
+        return false;
+    }
+    setAutoRemove(false);
+    return true;
+}
+
+bool writePrivateFile(const QString &path, const QByteArray &bytes, QString *errorString)
+{
+    PrivateFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+        return true;
+    if (errorString)
+        *errorString = file.errorString();
+    return false;
+}
+
+bool copyPrivateFile(const QString &scratchFile, const QString &path, QString *errorString)
+{
+    QFile scratch(scratchFile);
+    if (!scratch.open(QIODevice::ReadOnly)) {
+        if (errorString)
+            *errorString = scratch.errorString();
+        return false;
+    }
+    return writePrivateFile(path, scratch.readAll(), errorString);
 }
 
 bool makePrivateFile(const QString &path)

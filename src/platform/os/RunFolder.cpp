@@ -3,17 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QCoreApplication>
-#include <QDateTime>
-#include <QDirIterator>
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "platform/os/TreeRemove.h"
 #include "platform/os/WorkLock.h"
-
-#ifndef Q_OS_WIN
-#include <unistd.h>
-#endif
 
 namespace os {
 
@@ -63,30 +57,22 @@ QString RunFolder::errorString() const
 int RunFolder::removeAbandoned(const QStringList &prefixes)
 {
     int removed = 0;
-    const QDir temp(QDir::tempPath());
     for (const QString &prefix : prefixes) {
         const QString safe = QRegularExpression::escape(safePrefix(prefix));
         const QRegularExpression withPid(QStringLiteral("^") + safe + QStringLiteral("-(\\d+)-[A-Za-z0-9]{6}$"));
         const QRegularExpression older(QStringLiteral("^") + safe + QStringLiteral("-[A-Za-z0-9]{6}$"));
-        const QStringList names = temp.entryList({safePrefix(prefix) + QStringLiteral("-*")},
-                                                 QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks);
-        for (const QString &name : names) {
-            const QFileInfo info(temp.filePath(name));
-#ifndef Q_OS_WIN
-            if (info.ownerId() != ::getuid())
-                continue;
-#endif
-            const QRegularExpressionMatch match = withPid.match(name);
-            bool abandoned = false;
-            if (match.hasMatch()) {
-                const qint64 pid = match.captured(1).toLongLong();
-                abandoned = pid != QCoreApplication::applicationPid() && !processRunning(pid);
-            } else if (older.match(name).hasMatch()) {
-                abandoned = info.lastModified().secsTo(QDateTime::currentDateTime()) > 3600;
-            }
-            if (abandoned && QDir(info.filePath()).removeRecursively())
-                ++removed;
-        }
+        // The shared temporary folder is everyone's: whether an entry is the user's
+        // abandoned folder is read from its open handle, and it is emptied through it.
+        removed += removeOwnFolders(
+            QDir::tempPath(),
+            [&](const QString &name) { return withPid.match(name).hasMatch() || older.match(name).hasMatch(); },
+            [&](const QString &name, const FolderFacts &facts) {
+                if (const QRegularExpressionMatch match = withPid.match(name); match.hasMatch()) {
+                    const qint64 pid = match.captured(1).toLongLong();
+                    return pid != QCoreApplication::applicationPid() && !processRunning(pid);
+                }
+                return facts.modifiedSecsAgo > 3600;
+            });
     }
     return removed;
 }

@@ -1,4 +1,5 @@
 #include "platform/os/WorkLock.h"
+#include "platform/os/TreeRemove.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -97,6 +98,7 @@ bool syncOne(const QString &path, bool folder)
 #ifdef Q_OS_WIN
     if (folder)
         return true;  // Windows writes a folder's entries with the files
+    // Written without the private writer: the file is only flushed to the disk.
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite))
         return false;
@@ -132,18 +134,38 @@ bool syncToDisk(const QString &path)
     return syncOne(info.absolutePath(), true) && ok;
 }
 
+bool isOwnLockFile(const QString &lockFile)
+{
+    const QFileInfo info(lockFile);
+    if (!info.isFile() || info.isSymLink())
+        return false;
+    QLockFile lock(lockFile);
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    return lock.getLockInfo(&pid, &host, &application) && pid > 0 && !application.isEmpty();
+}
+
+bool isOwnAbandonedWork(const QString &path)
+{
+    return isOwnLockFile(workLockFile(path)) && isWorkAbandoned(path);
+}
+
 bool removeAbandoned(const QString &path, const QStringList &companions)
 {
-    if (!isWorkAbandoned(path))
+    // Only what this program marked as its work is removed: a file of the user
+    // that merely looks like a leftover carries no lock of the program.
+    if (!isOwnAbandonedWork(path))
         return false;
     bool removed = false;
     const QFileInfo info(path);
-    if (info.isDir() && !info.isSymLink())
-        removed = QDir(path).removeRecursively();
-    else if (info.exists() || info.isSymLink())
-        removed = QFile::remove(path);
-    for (const QString &suffix : companions)
-        removed = QFile::remove(path + suffix) || removed;
+    if (info.exists() || info.isSymLink())
+        removed = removeTree(path);
+    for (const QString &suffix : companions) {
+        const QFileInfo companion(path + suffix);
+        if (companion.exists() || companion.isSymLink())
+            removed = removeTree(path + suffix) || removed;
+    }
     QFile::remove(workLockFile(path));
     return removed;
 }

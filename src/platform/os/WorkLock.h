@@ -34,8 +34,14 @@ QString workLockFile(const QString &path);
 // ended (on this computer), or it comes from another computer and is older than
 // half a day. A lock of this very process counts as work going on.
 bool isWorkAbandoned(const QString &path);
-// Removes path (file or folder) with the given companion suffixes and its lock,
-// when its work was abandoned. True when something was removed.
+// True when the file is a lock as the program writes it (process, program and
+// computer; a look-alike file of the user is none).
+bool isOwnLockFile(const QString &lockFile);
+// True when path is work this program marked with its lock and nobody does any longer.
+bool isOwnAbandonedWork(const QString &path);
+// Removes path (file or folder, never following a link) with the given companion
+// suffixes and its lock, when it is this program's abandoned work (its own lock
+// marks it). True when something was removed.
 bool removeAbandoned(const QString &path, const QStringList &companions = {});
 
 // Writes a file, or every file of a folder tree, through to the disk, so that what

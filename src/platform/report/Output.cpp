@@ -15,7 +15,6 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
-#include <QSaveFile>
 #include <QStringConverter>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -211,7 +210,7 @@ bool exportPdf(const PreparedReport &report, const QString &fileName, const PdfO
     // header has the same length, so no offset moves.
     if (pdf.startsWith("%PDF-1.6"))
         pdf[7] = '7';
-    QSaveFile file(fileName);
+    os::PrivateFile file(fileName);
     if (!file.open(QIODevice::WriteOnly) || !os::makePrivateFile(file) || file.write(pdf) != pdf.size()
         || !file.commit())
         return failWith(error, QStringLiteral("Die Datei „%1“ kann nicht geschrieben werden: %2")
@@ -262,6 +261,8 @@ bool exportXlsx(const PreparedReport &report, const QString &fileName, QString *
     QByteArray scratch = QFile::encodeName(temp.path());
     lxw_workbook_options options{};
     options.tmpdir = scratch.data();
+    // Written without the private writer: the library writes into the private
+    // scratch folder, and the private writer takes it from there.
     lxw_workbook *book = workbook_new_opt(path.constData(), &options);
     if (!book)
         return failWith(error, QStringLiteral("Die Datei „%1“ kann nicht geschrieben werden.")
@@ -294,10 +295,7 @@ bool exportXlsx(const PreparedReport &report, const QString &fileName, QString *
     if (rc != LXW_NO_ERROR)
         return failWith(error, QStringLiteral("Die Datei „%1“ kann nicht geschrieben werden: %2")
                                    .arg(QFileInfo(fileName).fileName(), QString::fromUtf8(lxw_strerror(rc))));
-    const QString written = QFile::decodeName(path);
-    os::makePrivateFile(written);
-    QFile::remove(fileName);
-    if (!QFile::rename(written, fileName))
+    if (!os::copyPrivateFile(QFile::decodeName(path), fileName))
         return failWith(error, QStringLiteral("Die Datei „%1“ kann nicht geschrieben werden.")
                                    .arg(QFileInfo(fileName).fileName()));
     return true;
@@ -331,7 +329,7 @@ QByteArray toCsv(const PreparedReport &report)
 
 bool exportCsv(const PreparedReport &report, const QString &fileName, QString *error)
 {
-    QSaveFile file(fileName);
+    os::PrivateFile file(fileName);
     const QByteArray data = toCsv(report);
     if (!file.open(QIODevice::WriteOnly) || !os::makePrivateFile(file) || file.write(data) != data.size()
         || !file.commit())

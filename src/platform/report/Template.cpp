@@ -1,11 +1,11 @@
 #include "platform/report/Template.h"
+#include "platform/os/PrivateFiles.h"
 #include "platform/formats/XmlBounds.h"
 
 #include <QBuffer>
 #include <cmath>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -866,7 +866,7 @@ QByteArray Template::toXml() const
 
 bool Template::save(const QString &fileName) const
 {
-    QSaveFile file(fileName);
+    os::PrivateFile file(fileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(toXml()) < 0 || !file.commit()) {
         m_error = QStringLiteral("Listenvorlage „%1“ kann nicht gespeichert werden: %2")
                       .arg(QFileInfo(fileName).fileName(), file.errorString());

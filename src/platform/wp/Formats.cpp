@@ -1,10 +1,10 @@
 #include "platform/wp/Formats.h"
+#include "platform/os/PrivateFiles.h"
 
 #include "platform/wp/Document.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace wp {
 
@@ -135,7 +135,7 @@ bool loadFile(Document &doc, const QString &path, Format format, QString *error)
 
 bool saveFile(Document &doc, const QString &path, Format format, QString *error)
 {
-    QSaveFile file(path);
+    os::PrivateFile file(path);
     bool lossless = true;
     if (!file.open(QIODevice::WriteOnly) || file.write(save(doc, format, &lossless)) < 0 || !file.commit()) {
         if (error)

@@ -17,7 +17,6 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QSaveFile>
 
 #include <utility>
 
@@ -79,9 +78,9 @@ QString notWritten(const QString &fileName, const QString &reason = QString())
 // A file that appears only when it is complete: a crash leaves no truncated PDF,
 // and a failure leaves an earlier file as it was. Null (reason in error) when it
 // cannot be written there.
-std::unique_ptr<QSaveFile> openWhole(const QString &fileName, QString *error)
+std::unique_ptr<os::PrivateFile> openWhole(const QString &fileName, QString *error)
 {
-    auto file = std::make_unique<QSaveFile>(fileName);
+    auto file = std::make_unique<os::PrivateFile>(fileName);
     if (!file->open(QIODevice::WriteOnly) || !os::makePrivateFile(*file)) {
         if (error)
             *error = notWritten(fileName, file->errorString());
@@ -99,7 +98,7 @@ QString noPage()
 
 struct PdfWriter::Private {
     // The file appears only when it is complete: a crash leaves no truncated PDF.
-    std::unique_ptr<QSaveFile> file;
+    std::unique_ptr<os::PrivateFile> file;
     // The writer paints into memory; the finished bytes get the program's name as producer.
     QBuffer buffer;
     QString producer;
@@ -292,7 +291,7 @@ bool PdfPainting::finish(formats::PdfSource &source, QString *error)
 struct PdfPageFile::Private {
     QString fileName;
     // The file appears only when it is complete: a crash leaves no truncated PDF.
-    std::unique_ptr<QSaveFile> file;
+    std::unique_ptr<os::PrivateFile> file;
     formats::PdfComposer composer;
 };
 
@@ -318,7 +317,7 @@ void PdfPageFile::addPage(const formats::PdfSource &source, int page)
 
 bool PdfPageFile::finish(QString *error)
 {
-    const std::unique_ptr<QSaveFile> file = std::move(d->file);
+    const std::unique_ptr<os::PrivateFile> file = std::move(d->file);
     if (!file) {
         if (error)
             *error = notWritten(d->fileName);

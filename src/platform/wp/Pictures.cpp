@@ -1,4 +1,5 @@
 #include "platform/wp/Pictures.h"
+#include "platform/os/PrivateFiles.h"
 
 #include "platform/ui/Presenter.h"
 #include "platform/wp/Document.h"
@@ -12,7 +13,6 @@
 #include <QImageReader>
 #include <QMenu>
 #include <QPainter>
-#include <QSaveFile>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextImageFormat>
@@ -246,7 +246,7 @@ bool savePicture(const Document &doc, const QTextDocument *text, int position, c
     if (!isPictureAt(text, position) || path.isEmpty())
         return false;
     // Written whole or not at all.
-    QSaveFile file(path);
+    os::PrivateFile file(path);
     const QByteArray data = doc.pictureData(formatAt(text, position).toImageFormat().name());
     return file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit();
 }

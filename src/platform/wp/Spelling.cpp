@@ -1,4 +1,5 @@
 #include "platform/wp/Spelling.h"
+#include "platform/os/PrivateFiles.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -157,8 +158,10 @@ void SpellChecker::addWord(const QString &word)
     Hunspell_add(d->handle, QByteArray(d->encoder.encode(w)).constData());
     if (d->personal.isEmpty())
         return;
+    // Written without the private writer: words are appended to the personal word
+    // list, which may hold pupils' names and is kept the user's alone.
     QFile file(d->personal);
-    if (file.open(QIODevice::Append | QIODevice::Text))
+    if (file.open(QIODevice::Append | QIODevice::Text) && os::makePrivateFile(file))
         file.write(w.toUtf8() + '\n');
 }
 

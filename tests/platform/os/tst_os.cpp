@@ -1,8 +1,11 @@
 #include "platform/os/Clock.h"
+#include "platform/os/KillPoint.h"
 #include "platform/os/MailClient.h"
 #include "platform/os/PrivateFiles.h"
 #include "platform/os/RunFolder.h"
 #include "platform/os/WorkLock.h"
+#include "support/CrashedLock.h"
+#include "support/FileModes.h"
 #include "support/TestApp.h"
 
 #include <QDir>
@@ -14,22 +17,24 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QUrlQuery>
+#include <atomic>
+#include <cstdio>
+#include <thread>
 #ifndef Q_OS_WIN
 #include <ctime>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 #endif
 
-namespace {
+#ifndef Q_OS_WIN
+using kvtest::modeOf;
+#endif
+using kvtest::Umask;
+using kvtest::endedProcessId;
 
-// The id of a process that has ended.
-qint64 endedProcessId()
-{
-    QProcess p;
-    p.start(QStringLiteral("true"), {});
-    p.waitForFinished();
-    return p.processId() ? p.processId() : 999999;
-}
+namespace {
 
 QString makeFolder(const QString &path, qint64 ageSeconds = 0)
 {
@@ -50,22 +55,6 @@ QString makeFolder(const QString &path, qint64 ageSeconds = 0)
     return path;
 }
 
-#ifndef Q_OS_WIN
-// The Unix mode bits of a file or folder; -1 when it does not exist.
-int modeOf(const QString &path)
-{
-    struct stat st {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
-}
-
-// The usual umask of a desktop session, whatever the test runner set.
-struct Umask {
-    Umask() : saved(::umask(022)) {}
-    ~Umask() { ::umask(saved); }
-    mode_t saved;
-};
-#endif
-
 }  // namespace
 
 class TestOs : public QObject {
@@ -83,15 +72,23 @@ private Q_SLOTS:
             << QStringLiteral("o'müller+eltern@schule-nord.example.de")
             << QStringLiteral("o%27m%C3%BCller%2Beltern@schule-nord.example.de");
         QTest::newRow("none: the user fills it in") << QString() << QString();
+        // A field holds what families have: several addresses, a name with the address.
+        QTest::newRow("two addresses") << QStringLiteral("mutter@x.de; vater@y.de")
+                                       << QStringLiteral("mutter@x.de,vater@y.de");
+        QTest::newRow("comma") << QStringLiteral("a@example.org, b@example.org")
+                               << QStringLiteral("a@example.org,b@example.org");
+        QTest::newRow("blanks and line break around")
+            << QStringLiteral(" eltern@example.org\n") << QStringLiteral("eltern@example.org");
+        QTest::newRow("with name") << QStringLiteral("Familie Meier <meier@x.de>") << QStringLiteral("meier@x.de");
         const char *hostile[] = {"mailto:eltern@example.org?bcc=fremd@example.net&attach=/etc/hostname",
                                  "eltern@example.org?bcc=fremd@example.net",
                                  "eltern@example.org&attach=/etc/hostname",
                                  "-x",
                                  "--attach=/etc/hostname",
-                                 "a@example.org, b@example.org",
-                                 "Max <max@example.org>",
-                                 "eltern@example.org\n",
-                                 " eltern@example.org",
+                                 "a@example.org; bcc=fremd@example.net",
+                                 "Max <max@example.org>?bcc=fremd@example.net",
+                                 "Max <max@example.org",
+                                 ";",
                                  "%",
                                  "_",
                                  "\\",
@@ -119,7 +116,6 @@ private Q_SLOTS:
         const int code = os::sendMail({subject, body, recipient, anlage});
         os::mailLauncher() = saved;
         const bool refused = uriAddress == QLatin1String("-");
-        QCOMPARE(os::isPlainMailAddress(recipient), !refused && !recipient.isEmpty());
         if (refused) {
             QCOMPARE(code, os::kMailInvalidRecipient);
             QVERIFY(handed.isEmpty());
@@ -132,6 +128,8 @@ private Q_SLOTS:
         QCOMPARE(handed.at(2), QFileInfo(anlage).absoluteFilePath());
         const QString uri = handed.last();
         QVERIFY2(uri.startsWith(QStringLiteral("mailto:") + uriAddress + QLatin1Char('?')), qPrintable(uri));
+        QCOMPARE(os::mailAddresses(recipient).join(QLatin1Char(',')),
+                 QString::fromUtf8(QByteArray::fromPercentEncoding(uriAddress.toUtf8())));
         const QUrlQuery query(uri.mid(uri.indexOf(QLatin1Char('?')) + 1));
         QStringList keys;
         for (const auto &item : query.queryItems())
@@ -260,10 +258,7 @@ private Q_SLOTS:
         }
         QVERIFY(!QFileInfo::exists(os::workLockFile(path)));
         // The lock of a process that ended (as a crash leaves it).
-        QFile lockFile(os::workLockFile(path));
-        QVERIFY(lockFile.open(QIODevice::WriteOnly));
-        lockFile.write(QByteArray::number(endedProcessId()) + "\nklarventa\n" + QSysInfo::machineHostName().toUtf8() + "\n");
-        lockFile.close();
+        QVERIFY(kvtest::writeCrashedLock(path));
         QFile partial(path);
         QVERIFY(partial.open(QIODevice::WriteOnly));
         partial.close();
@@ -271,11 +266,138 @@ private Q_SLOTS:
         QVERIFY(journal.open(QIODevice::WriteOnly));
         journal.close();
         QVERIFY(os::isWorkAbandoned(path));
-        os::WorkLock takeOver(path);
-        QVERIFY(takeOver.isLocked());
-        takeOver.release();
+        {
+            os::WorkLock takeOver(path);
+            QVERIFY(takeOver.isLocked());
+            QVERIFY(!os::removeAbandoned(path)); // this process works on it now
+        }
+        QVERIFY(kvtest::writeCrashedLock(path));
         QVERIFY(os::removeAbandoned(path, {QStringLiteral("-journal")}));
         QCOMPARE(QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    }
+
+    // Only what the program marked with its own lock is removed: a user's file that
+    // looks like a leftover, with a look-alike lock or none, stays.
+    void removesOnlyWorkMarkedByItsOwnLock_data()
+    {
+        QTest::addColumn<QByteArray>("lock");
+        QTest::newRow("no lock") << QByteArray();
+        QTest::newRow("user's text") << QByteArray("Einkaufsliste\nMilch\n");
+    }
+
+    void removesOnlyWorkMarkedByItsOwnLock()
+    {
+        QFETCH(QByteArray, lock);
+        QTemporaryDir temp;
+        const QString path = temp.filePath(QStringLiteral("Notizen.bkp.part"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("meine Notizen");
+        file.close();
+        if (!lock.isEmpty()) {
+            QFile lockFile(os::workLockFile(path));
+            QVERIFY(lockFile.open(QIODevice::WriteOnly));
+            lockFile.write(lock);
+        }
+        QVERIFY(!os::isOwnAbandonedWork(path));
+        QVERIFY(!os::removeAbandoned(path));
+        QVERIFY(QFileInfo::exists(path));
+        QCOMPARE(QFileInfo::exists(os::workLockFile(path)), !lock.isEmpty());
+    }
+
+    // Another account swaps an abandoned-looking name in the shared temporary folder
+    // between a folder of its own and a link to one of the user's folders: the
+    // clean-up decides and removes through handles and never empties the user's folder.
+    void abandonedFolderCleanupIsNotLedByASwappedName()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("Links in the shared temporary folder are a Unix matter");
+#else
+        QTemporaryDir temp;
+        QTemporaryDir home;
+        const QByteArray savedTmp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(temp.path()));
+        const QString victim = home.filePath(QStringLiteral("Privat"));
+        QVERIFY(QDir().mkpath(victim));
+        for (int i = 0; i < 20; ++i) {
+            QFile f(victim + QStringLiteral("/Zeugnis%1.pdf").arg(i));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("Noten");
+        }
+        const QString name = temp.filePath(QStringLiteral("kv7-import-") + QString::number(endedProcessId()) +
+                                           QStringLiteral("-Ab12Cd"));
+        const QByteArray other = QFile::encodeName(temp.filePath(QStringLiteral("anderer")));
+        const QByteArray target = QFile::encodeName(name);
+        QVERIFY(::symlink(QFile::encodeName(victim).constData(), other.constData()) == 0);
+        std::atomic<bool> stop{false};
+        std::thread swapper([&] {
+            while (!stop) {
+                // A real folder (with a file) under one name, the link under the other:
+                // recreated when the clean-up took it, then both names swapped at once.
+                struct stat st {};
+                for (const QByteArray &path : {target, other}) {
+                    if (::lstat(path.constData(), &st) != 0 && ::mkdir(path.constData(), 0700) == 0) {
+                        if (FILE *f = std::fopen((path + "/x").constData(), "w"))
+                            std::fclose(f);
+                    }
+                }
+                ::renameat2(AT_FDCWD, target.constData(), AT_FDCWD, other.constData(), RENAME_EXCHANGE);
+            }
+        });
+        int removed = 0;
+        for (int round = 0; round < 3000; ++round)
+            removed += os::RunFolder::removeAbandoned({QStringLiteral("kv7-import")});
+        stop = true;
+        swapper.join();
+        QCOMPARE(QDir(victim).entryList(QDir::Files).size(), 20);
+        QVERIFY2(removed > 0, "the abandoned folder itself was never removed");
+        if (savedTmp.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", savedTmp);
+#endif
+    }
+
+    // The program's private folder is never a link or someone else's folder that
+    // stands at its place already.
+    void privateFolderRefusesWhatIsNotTheUsers()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("Unix owners and modes");
+#else
+        Umask umask;
+        QTemporaryDir root;
+        const QString own = root.filePath(QStringLiteral("eigen"));
+        QVERIFY(QDir().mkdir(own));
+        QVERIFY(QFile::setPermissions(own, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                               QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+        QVERIFY(os::makePrivateDir(own));
+        QCOMPARE(modeOf(own), 0700);
+        const QString link = root.filePath(QStringLiteral("verweis"));
+        QVERIFY(::symlink(QFile::encodeName(own).constData(), QFile::encodeName(link).constData()) == 0);
+        QVERIFY(!os::makePrivateDir(link));
+        if (::getuid() == 0) {
+            const QString foreign = root.filePath(QStringLiteral("fremd"));
+            QVERIFY(QDir().mkdir(foreign));
+            QVERIFY(::chown(QFile::encodeName(foreign).constData(), 65534, 65534) == 0);
+            QVERIFY(!os::makePrivateDir(foreign));
+        }
+        // A folder the user chose keeps its mode.
+        const QString chosen = root.filePath(QStringLiteral("Sicherungen"));
+        QVERIFY(QDir().mkdir(chosen));
+        QVERIFY(os::makeMissingDirsPrivate(chosen));
+        QCOMPARE(modeOf(chosen), 0755);
+#endif
+    }
+
+    // Only a crash test arms the kill points: a program started with the variable
+    // set goes on.
+    void killPointsAreNotArmedFromTheEnvironment()
+    {
+        qputenv("KV_KILLPOINT", "restore.copy");
+        os::killPoint("restore.copy");
+        qunsetenv("KV_KILLPOINT");
+        QVERIFY(true);  // still running
     }
 
     void emptyPrefixNeverMeansTheSharedTempFolder()

@@ -2,6 +2,7 @@
 #include "platform/wp/Fields.h"
 #include "platform/wp/Formats.h"
 #include "platform/wp/Tables.h"
+#include "support/FileModes.h"
 #include "support/TestApp.h"
 
 #include <algorithm>
@@ -901,6 +902,22 @@ private Q_SLOTS:
                  QStringLiteral("fett"));
         QVERIFY(doc.body()->resource(QTextDocument::ImageResource, QUrl(local)).isNull());
         QVERIFY(doc.body()->resource(QTextDocument::ImageResource, QUrl::fromLocalFile(local)).isNull());
+    }
+
+    // A saved letter is the user's alone in every format, whatever the session's umask.
+    void savedLettersArePrivate()
+    {
+        kvtest::Umask umask;
+        kvtest::CaseFolder folder;
+        Document doc;
+        buildFull(doc);
+        QString error;
+        for (const auto &[name, format] : {std::pair{"brief.kvz", Format::Native}, std::pair{"brief.rtf", Format::Rtf},
+                                           std::pair{"brief.html", Format::Html}, std::pair{"brief.txt", Format::Utf8},
+                                           std::pair{"brief-ansi.txt", Format::Ansi}})
+            QVERIFY2(saveFile(doc, folder.file(QLatin1String(name)), format, &error), qPrintable(error));
+        QCOMPARE(kvtest::filesOpenToOthers(QFileInfo(folder.file(QStringLiteral("brief.kvz"))).absolutePath()),
+                 QStringList());
     }
 
     void filesAndModifiedMark()

@@ -1,0 +1,35 @@
+#pragma once
+// The lock a crashed run of the program leaves on its work: the program's own
+// lock file, naming a process that has ended.
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QSysInfo>
+
+#include "platform/os/WorkLock.h"
+
+namespace kvtest {
+
+// The id of a process that has ended.
+inline qint64 endedProcessId()
+{
+    QProcess p;
+    p.start(QStringLiteral("true"), {});
+    p.waitForFinished();
+    return p.processId() ? p.processId() : 999999;
+}
+
+// Writes the lock of path as a crashed run of this program leaves it.
+inline bool writeCrashedLock(const QString &path)
+{
+    QFile lock(os::workLockFile(path));
+    if (!lock.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray text = QByteArray::number(endedProcessId()) + '\n' +
+                            QCoreApplication::applicationName().toUtf8() + '\n' +
+                            QSysInfo::machineHostName().toUtf8() + '\n';
+    return lock.write(text) == text.size();
+}
+
+}  // namespace kvtest

@@ -1,0 +1,136 @@
+// Every file the program writes goes through its private writer (os::PrivateFile
+// and the functions beside it), which makes it the user's alone. This reads the
+// whole source and finds every other way of writing a file; one may stay only
+// where its own line says why it writes no pupils' data privately elsewhere.
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString Marker = QStringLiteral("Written without the private writer:");
+
+// Names a file declares as in-memory buffers or as private files: opening those for writing is fine.
+QSet<QString> harmlessDevices(const QString &source)
+{
+    static const QRegularExpression declared(
+        QStringLiteral(R"((?:\bQBuffer|\bos::PrivateFile|\bPrivateFile>?)\s*\*?\s*>?\s*(\w+)\s*[({;=])"));
+    static const QRegularExpression made(QStringLiteral(R"(\b(\w+)\s*=\s*std::make_unique<os::PrivateFile>)"));
+    QSet<QString> names;
+    for (const QRegularExpression *re : {&declared, &made}) {
+        auto it = re->globalMatch(source);
+        while (it.hasNext())
+            names.insert(it.next().captured(1));
+    }
+    return names;
+}
+
+// The lines of one source file that write a file some other way, without the marker.
+QStringList otherWriters(const QString &path, const QString &relative)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {relative + QStringLiteral(": unreadable")};
+    const QString source = QString::fromUtf8(file.readAll());
+    const QStringList lines = source.split(QLatin1Char('\n'));
+    const QSet<QString> harmless = harmlessDevices(source);
+    static const QList<QRegularExpression> direct{
+        QRegularExpression(QStringLiteral(R"(\bQSaveFile\b)")),
+        QRegularExpression(QStringLiteral(R"(\bfopen\s*\()")),
+        QRegularExpression(QStringLiteral(R"(\bofstream\b)")),
+        QRegularExpression(QStringLiteral(R"(\bworkbook_new(_opt)?\s*\()")),
+        QRegularExpression(QStringLiteral(R"(\bQFile::copy\s*\()")),
+        QRegularExpression(QStringLiteral(R"(\bsetOutputFileName\s*\()")),
+        QRegularExpression(QStringLiteral(R"(\bQPdfWriter\s+\w+\s*\(\s*[^&\s])")),
+    };
+    static const QRegularExpression openForWrite(
+        QStringLiteral(R"((\w+)\s*(?:\.|->)\s*open\s*\([^;]*(?:WriteOnly|ReadWrite|Append))"));
+    QStringList found;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString &line = lines.at(i);
+        if (line.trimmed().startsWith(QLatin1String("//")) || line.trimmed().startsWith(QLatin1String("#include")))
+            continue;
+        bool writes = false;
+        for (const QRegularExpression &re : direct)
+            writes = writes || re.match(line).hasMatch();
+        const QRegularExpressionMatch open = openForWrite.match(line);
+        if (open.hasMatch() && !harmless.contains(open.captured(1)))
+            writes = true;
+        if (!writes)
+            continue;
+        bool explained = false;
+        for (int j = qMax(0, i - 3); j <= i; ++j)
+            explained = explained || lines.at(j).contains(Marker);
+        if (!explained)
+            found << QStringLiteral("%1:%2: %3").arg(relative).arg(i + 1).arg(line.trimmed());
+    }
+    return found;
+}
+
+}  // namespace
+
+class TestPrivateWrites : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void everyFileIsWrittenByThePrivateWriter()
+    {
+        const QString srcDir = qEnvironmentVariable("KV_SOURCE_DIR") + QStringLiteral("/src");
+        QVERIFY2(QFile::exists(srcDir + QStringLiteral("/platform/os/PrivateFiles.cpp")), qPrintable(srcDir));
+        QStringList all;
+        int files = 0;
+        QDirIterator it(srcDir, {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QString relative = QDir(srcDir).relativeFilePath(path);
+            ++files;
+            // The writer itself.
+            if (relative.startsWith(QLatin1String("platform/os/PrivateFiles.")))
+                continue;
+            all += otherWriters(path, relative);
+        }
+        QVERIFY(files > 100);
+        QVERIFY2(all.isEmpty(), qPrintable(all.join(QLatin1Char('\n'))));
+    }
+
+    // The scan itself finds each way of writing, and lets buffers and the private writer pass.
+    void theScanFindsOtherWriters_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("save file") << "QSaveFile f(datei);" << true;
+        QTest::newRow("plain file") << "QFile f(datei);\nf.open(QIODevice::WriteOnly);" << true;
+        QTest::newRow("append") << "QFile f(datei);\nf.open(QIODevice::Append | QIODevice::Text);" << true;
+        QTest::newRow("C file") << "FILE *f = fopen(name, \"wb\");" << true;
+        QTest::newRow("copy") << "QFile::copy(a, b);" << true;
+        QTest::newRow("spreadsheet") << "workbook_new_opt(path, &o);" << true;
+        QTest::newRow("pdf to a path") << "QPdfWriter writer(datei);" << true;
+        QTest::newRow("read") << "QFile f(datei);\nf.open(QIODevice::ReadOnly);" << false;
+        QTest::newRow("buffer") << "QBuffer buffer(&bytes);\nbuffer.open(QIODevice::WriteOnly);" << false;
+        QTest::newRow("private file") << "os::PrivateFile out(datei);\nout.open(QIODevice::WriteOnly);" << false;
+        QTest::newRow("pdf into a device") << "QPdfWriter writer(&buffer);" << false;
+        QTest::newRow("explained") << "// " + Marker + " a lock.\nQFile f(l);\nf.open(QIODevice::ReadWrite);"
+                                   << false;
+    }
+
+    void theScanFindsOtherWriters()
+    {
+        QFETCH(QString, code);
+        QFETCH(bool, found);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("probe.cpp"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(code.toUtf8());
+        file.close();
+        QCOMPARE(!otherWriters(path, QStringLiteral("probe.cpp")).isEmpty(), found);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPrivateWrites)
+#include "tst_privatewrites.moc"
