@@ -10,6 +10,7 @@
 // carry the old zero date (30.12.1899) are read alike.
 
 #include "platform/db/Connection.h"
+#include "records/ZLSchuelerZuordnung.h"
 
 #include <QDate>
 #include <QHash>
@@ -47,9 +48,6 @@ QStringList AustauschTabellen();
 // A value turned into what a column of this type word stores: missing dates
 // become NULL, flags false/true, empty numbers 0, texts and bytes as they are.
 QVariant AustauschWert(const QVariant &value, const QString &typ);
-// A date as the exchange files mean it: invalid for NULL, unreadable text and
-// any day up to 31.12.1899.
-QDate AustauschDatum(const QVariant &value);
 
 // Appends one row; columns not given, and values given as QVariant(), stay
 // NULL; other values are converted to the column's type. Column names must be the table's own (or "ID").
@@ -97,161 +95,3 @@ std::unique_ptr<db::Connection> AustauschDateiOeffnen(const QString &datei, cons
 // The files the own-templates part carries and writes: templates, texts, list
 // templates and their pictures, by extension; any other file stays where it is.
 bool IstAustauschVorlage(const QString &dateiname);
-
-// A pupil's name as records from other machines are compared: blanks around
-// it dropped, Unicode composed (NFC) and letter case folded, so that
-// "ÖZTÜRK" written with combining marks equals "Öztürk".
-QString SchuelerNamenSchluessel(const QString &name, const QString &vorname);
-
-// Who a record from another machine is about: taken from the file's own pupil
-// row where it has one, else from the copy a card or grade row carries.
-struct TSchuelerIdentitaet {
-    QString Name, Vorname, Geschlecht, Geburtsort;
-    QDate Geburtsdatum; // invalid: none (also a day up to 31.12.1899)
-
-    // Fills what this identity lacks from another source of the same pupil (a
-    // birth date from the card's copy when the pupil row has none).
-    void Ergaenzen(const TSchuelerIdentitaet &kopie);
-    // "Name, Vorname (geb. dd.mm.yyyy)" or "... (ohne Geburtsdatum)".
-    QString Text() const;
-};
-
-// The identity of a row from the named columns (those missing are left empty).
-TSchuelerIdentitaet SchuelerIdentitaetAus(const QSqlRecord &zeile, const QString &name, const QString &vorname,
-                                          const QString &geschlecht, const QString &geburtsort,
-                                          const QString &geburtsdatum);
-// ... from the values of those columns (an invalid value: the row lacks the column).
-TSchuelerIdentitaet SchuelerIdentitaetAus(const QVariant &name, const QVariant &vorname, const QVariant &geschlecht,
-                                          const QVariant &geburtsort, const QVariant &geburtsdatum);
-
-// Whether the pupil's entry is locked (Schueler.MLock): then no road from
-// another machine replaces his report cards. Throws db::Error.
-bool SchuelerGesperrt(db::Connection &schule, qint64 schuelerID);
-
-// What else a file says about the pupil of a record. A match by name alone
-// stands only when none of it contradicts the pupil found; empty parts say
-// nothing.
-struct TSchuelerHinweise {
-    QString Klasse;
-    int Stufe = 0; // 0: not given
-    int SNR = 0;   // the sender's pupil number; 0 or less: not given
-    // The row brings grades, texts or a card: a name alone is then no proof,
-    // something of the file must confirm the pupil (see the table below).
-    bool Noten = false;
-
-    bool leer() const { return Klasse.trimmed().isEmpty() && Stufe <= 0 && SNR <= 0; }
-    // "Klasse 3a, Stufe 3, Nr. 17", as far as given.
-    QString Text() const;
-};
-
-// The one way a record from another machine finds its pupil in the school
-// database. Every reader (exchange parts, report-card files and the stick,
-// grade-book and grade files, photos, version-4 files, single marks, the pupil
-// import) hands over only what its file carries -- names, birth date, class,
-// level and number (TSchuelerHinweise), whether the row brings grades, and
-// the GUID and the ID the record has in the database that wrote it
-// (TSchuelerHerkunft) -- and takes what the table decides: no reader chooses
-// among GUID, ID and name itself. Names are compared folded for case and
-// Unicode form (SchuelerNamenSchluessel); candidates include leavers.
-//
-// The table is read top to bottom; the first row that applies decides.
-//
-//  #  what the row carries                                   -> result
-//  1  no name or no first name / a header line               -> refused: "Name oder Vorname fehlt",
-//                                                               "Kopfzeile, kein Schüler"
-//     Rows 2-4 hold where the row's GUID names pupil P here, or, where no
-//     GUID does, its ID names P and P's GUID does not contradict the row's.
-//     P is confirmed when both names are his, or his birth date and one name.
-//  2  P named, and the row's name and birth date are exactly another pupil
-//     Q's here and not P's own (by the ID: only when P is confirmed too, as
-//     twins are)
-//                                                            -> refused: "... gehört hier zu P, Name und
-//                                                               Geburtsdatum zu Q"
-//  3  P named and confirmed                                  -> P (PerHerkunft; Hier set when his name or
-//                                                               birth date here differs: his master data
-//                                                               is then not overwritten)
-//  4  P named by the GUID, nothing of the row confirms him   -> refused: "... gehört hier zu P, Name und
-//                                                               Geburtsdatum passen nicht"
-//     P named by the ID alone, unconfirmed (the number may be
-//     another database's)                                    -> as row 5
-//  5  no GUID or ID names anybody here; by name:
-//  5a   nobody of that name                                  -> NichtVorhanden (a reader may make him)
-//  5b   birth date given, one namesake of that date          -> him
-//  5c   birth date given, several of that date               -> refused: "Schüler mehrfach vorhanden"
-//  5d   birth date given, none of it, one without a date     -> refused: "nicht eindeutig ..."
-//  5e   birth date given, every namesake has another one     -> AnderesGeburtsdatum (another child)
-//  5f   no birth date, several namesakes                     -> refused: "nicht eindeutig ..."
-//  5g   no birth date, one namesake whom the file's class, level or number
-//       contradicts                                          -> refused: "nicht eindeutig ..."
-//  5h   no birth date, one namesake, the row brings grades, texts or a card
-//       (Noten) and no class, level or number of the file agrees with him
-//                                                            -> refused: "nichts in der Datei bestätigt ihn"
-//  5i   no birth date, one namesake otherwise                -> him
-//
-// A refusal is never guessed around: the reader logs the reason with the row.
-struct TSchuelerTreffer {
-    enum Art {
-        Gefunden,            // ID is the pupil
-        NichtVorhanden,      // no pupil of that name at all
-        AnderesGeburtsdatum, // namesakes, each with another birth date
-        Unsicher             // several fit, or a birth date is missing on one side
-    };
-    Art art = NichtVorhanden;
-    int ID = -1;
-    QString Grund; // empty when found
-    // Found by the ID or GUID the record left this school with while the name
-    // or birth date here differs: the pupil as written here; else empty.
-    std::optional<TSchuelerIdentitaet> Hier;
-    bool PerHerkunft = false; // found by the ID or GUID the record left with
-
-    bool gefunden() const { return art == Gefunden; }
-    // "Hinweis: <wer> in der Datei ist hier <Hier> (gleiche Schüler-ID)"; empty without Hier.
-    QString UmbenanntText(const TSchuelerIdentitaet &wer) const;
-};
-
-// Where a record says it comes from: the pupil's ID in the database that wrote
-// the file and his GUID, as far as the file keeps them.
-struct TSchuelerHerkunft {
-    qint64 ID = 0; // 0 or less: none
-    QString GUID;
-};
-
-class TSchuelerZuordnung {
-public:
-    // Reads ID, GUID, name, first name, birth date, class, level and number of
-    // every pupil once, from the pupil table or another table of persons
-    // (columns it lacks count as empty; the name comes from the program's own
-    // list, never from a file). Throws db::Error.
-    explicit TSchuelerZuordnung(db::Connection &schule, const QString &tabelle = QStringLiteral("Schueler"));
-
-    TSchuelerTreffer Suchen(const TSchuelerIdentitaet &wer) const;
-    TSchuelerTreffer Suchen(const TSchuelerIdentitaet &wer, const TSchuelerHinweise &hinweise) const;
-    // The whole table above: a record that may have left this school (a
-    // grade-book file, a stick, a report-card or exchange file back from a
-    // teacher) comes back to the pupil it left with, also when his name was
-    // corrected here meanwhile (rows 2-4); otherwise by name (row 5).
-    TSchuelerTreffer Suchen(const TSchuelerIdentitaet &wer, const TSchuelerHinweise &hinweise,
-                            const TSchuelerHerkunft &herkunft) const;
-    // Whether a pupil here has this GUID.
-    bool GuidVorhanden(const QString &guid) const;
-    // A pupil added during the read, so that later rows find it.
-    void Neu(int id, const TSchuelerIdentitaet &wer, const TSchuelerHinweise &hinweise = {},
-             const QString &guid = QString());
-
-private:
-    struct Kandidat {
-        int ID;
-        QDate Geburtsdatum;
-        TSchuelerHinweise Hinweise; // the pupil's own class, level and number
-    };
-    struct Person {
-        TSchuelerIdentitaet Wer;
-        QString GUID; // upper case, without blanks
-    };
-    // The pupil the GUID or ID a record left with names (row 2 of the table);
-    // nullopt for none. perGuid: named by the GUID.
-    std::optional<int> herkunft(const TSchuelerHerkunft &h, bool &perGuid) const;
-    QHash<QString, QList<Kandidat>> FNamen;
-    QHash<int, Person> FPersonen;
-    QHash<QString, QList<int>> FGuids;
-};

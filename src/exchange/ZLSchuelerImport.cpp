@@ -337,9 +337,10 @@ TLeseErgebnis TSchuelerLeser::ReadSchuelerFromText(const QString &datei)
             setz("EB2Vorname", v("EB2Vorname;VORNAME_W"));
             // The file's salutation wins (our own export writes the mother first); a
             // parent named without one is taken as father (EB1) and mother (EB2).
-            const auto anrede = [&](const char *spalte, const char *name, const char *sonst) {
+            const auto anrede = [&](const char *spalte, const char *namensSpalte, const char *sonst) {
                 const QString a = v(spalte);
-                return a.isEmpty() && !z.value(QLatin1String(name)).toString().isEmpty() ? QString::fromLatin1(sonst) : a;
+                return a.isEmpty() && !z.value(QLatin1String(namensSpalte)).toString().isEmpty() ? QString::fromLatin1(sonst)
+                                                                                                    : a;
             };
             setz("EB1Anrede", anrede("EB1Anrede", "EB1Name", "Herr"));
             setz("EB2Anrede", anrede("EB2Anrede", "EB2Name", "Frau"));
@@ -1069,7 +1070,7 @@ TSchuelerUebernahme::Ergebnis TSchuelerUebernahme::MergeImportedSchueler(qint64 
         const QString dateiGuid = s.value(QStringLiteral("GUID")).toString().trimmed();
         const TSchuelerTreffer t = FZuordnung->Suchen(ident, {}, {0, dateiGuid});
         if (t.art == TSchuelerTreffer::Unsicher) {
-            Protokoll << wer + (t.Grund == QLatin1String("Schüler mehrfach vorhanden")
+            Protokoll << wer + (t.Grund == QStringLiteral("Schüler mehrfach vorhanden")
                                     ? QStringLiteral(": mehrere Schüler mit diesem Namen und Geburtsdatum – keiner geändert.")
                                     : QStringLiteral(": ") + t.Grund + QStringLiteral(" – keiner geändert."));
             return Ergebnis::Mehrdeutig;

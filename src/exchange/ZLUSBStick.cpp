@@ -230,13 +230,11 @@ bool TUSBStickExport::CreateUSBStickProgram(const QString &target, const QString
         QDir(entstehend).removeRecursively();
         return false;
     };
-    QFile markeDatei(marke);
     if (!QDir().mkpath(DatenbankOrdner(entstehend)) ||
-        !QDir().mkpath(entstehend + QStringLiteral("/Daten/Formulare")) || !markeDatei.open(QIODevice::WriteOnly)) {
+        !QDir().mkpath(entstehend + QStringLiteral("/Daten/Formulare")) || !os::writePrivateFile(marke, QByteArray())) {
         Fehler << QStringLiteral("Datenbank kann im ausgewählten Ordner nicht erstellt werden.");
         return aufgeben();
     }
-    markeDatei.close();
     if (OnSchritt)
         OnSchritt(QStringLiteral("USB-Stickprogramm für ") + (gSchule ? gSchule->Gruppenbezeichnung : QString()) +
                   QLatin1Char(' ') + klasse + QStringLiteral(" wird erzeugt"));

@@ -3,7 +3,7 @@
 #include "grades/ZLNotensammlung.h"
 
 #include "core/ZLDatum.h"
-#include "exchange/ZLDatenaustauschDB.h"
+#include "records/ZLSchuelerZuordnung.h"
 #include "core/ZLDialogParts.h"
 #include "core/ZLFiles.h"
 #include "core/ZLProg.h"
@@ -113,7 +113,7 @@ TEinzelnotenErgebnis EinzelnotenUebernehmen(db::Connection &c, const QList<QStri
         const TSchuelerTreffer t = zuordnung->Suchen(ident, h);
         if (!t.gefunden()) {
             erg.Protokoll << wer +
-                                 (t.Grund == QLatin1String("Schüler mehrfach vorhanden")
+                                 (t.Grund == QStringLiteral("Schüler mehrfach vorhanden")
                                       ? QStringLiteral("mehrere Schüler mit diesen Daten")
                                       : t.art == TSchuelerTreffer::Unsicher ? t.Grund : QStringLiteral("Schüler nicht gefunden")) +
                                  QStringLiteral(" - übergangen");

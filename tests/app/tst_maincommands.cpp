@@ -1554,11 +1554,12 @@ private Q_SLOTS:
             int(c.insert(QStringLiteral("INSERT INTO Schueler (Name, Vorname, Klasse, SNR, Geschlecht) "
                                         "VALUES ('Neu', 'Ben', '5a', 12, 'M')")));
         c.exec(QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, SNR, Name, Vorname, Geschlecht, Klasse, "
-                              "Schuljahr, Halbjahr, Geburtsdatum) "
-                              "VALUES (:P, 11, 'Alt', 'Anna', 'W', '5a', :J, :H, '2012-03-04')"),
+                              "Schuljahr, Halbjahr, Geburtsdatum, Zeugnisdaten) "
+                              "VALUES (:P, 11, 'Alt', 'Anna', 'W', '5a', :J, :H, '2012-03-04', :D)"),
                {{QStringLiteral("P"), oldId},
                 {QStringLiteral("J"), gSchule->Schuljahr},
-                {QStringLiteral("H"), gSchule->Halbjahr}});
+                {QStringLiteral("H"), gSchule->Halbjahr},
+                {QStringLiteral("D"), QByteArray("Zeugnis von Anna")}});
         QCOMPARE(window().ListZeugnisse(), 1);
         window().Ribbon()->setCurrentPage(mainpage::Zeugnis);
         window()

@@ -231,6 +231,9 @@ private Q_SLOTS:
         }
 
         KV_PUPILS_DB(s);
+        // The file is read in its own half-year, so the card's class speaks for Ben.
+        gSchule->Schuljahr = QStringLiteral("2019/2020");
+        gSchule->Halbjahr = 2;
         // Ben is there already (his card of 2019/2020-2 is replaced, keeping its GUID and marks).
         const int ben = s.pupil(QStringLiteral("Brandt"), QStringLiteral("Ben"), QStringLiteral("5a"));
         const int alt = zeugnis(s, ben, QStringLiteral("2019/2020"), 2, QStringLiteral("5a"),
@@ -390,9 +393,8 @@ private Q_SLOTS:
         TZeugnisdateiImport im(s.db());
         im.Einlesen(z, alle(z));
         QCOMPARE(im.AnzInsertSchueler, 2);
-        QCOMPARE(s.count(QStringLiteral("Schueler"), QStringLiteral("COALESCE(EMail, '')=''")), 2);
-        QVERIFY2(im.slMessage.join(QLatin1Char('\n')).contains(QStringLiteral("E-Mail-Adresse nicht übernommen")),
-                 qPrintable(im.slMessage.join(QLatin1Char('\n'))));
+        // An address is text: it arrives as written and is refused only when a mail is handed off.
+        QCOMPARE(s.count(QStringLiteral("Schueler"), QStringLiteral("EMail=:m"), {{QStringLiteral("m"), boese}}), 2);
     }
 
     // The merge's rules on a small fixture: namesakes, locks, unticked rows,
@@ -529,7 +531,9 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString pfad = dir.filePath(QStringLiteral("f.kvx"));
         KV_PUPILS_DB(s);
-        const int tom = s.pupil(QStringLiteral("Meier"), QStringLiteral("Tom"), QStringLiteral("5a"));
+        // Every pupil of the program has a GUID: it brings the cards home to him.
+        const int tom = s.pupil(QStringLiteral("Meier"), QStringLiteral("Tom"), QStringLiteral("5a"),
+                                {{QStringLiteral("GUID"), QStringLiteral("{TOM}")}});
         zeugnis(s, tom, QStringLiteral("2019/2020"), 2, QStringLiteral("5a"));
         zeugnis(s, tom, QStringLiteral("2019/2020"), 1, QStringLiteral("5a"));
         TZeugnisdateiAuswahl a;
@@ -841,7 +845,8 @@ private Q_SLOTS:
             if (z) {
                 TZeugnisdateiImport im(s.db());
                 im.Einlesen(*z, alle(*z));
-                QCOMPARE(im.AnzInsertZeugnis + im.AnzEditZeugnis + im.AnzGesperrt + im.AnzFehler,
+                // Every row is counted once, a card refused for an uncertain pupil too.
+                QCOMPARE(im.AnzInsertZeugnis + im.AnzEditZeugnis + im.AnzGesperrt + im.AnzFehler + im.AnzNichtVorhanden,
                          int(z->size()));
             } else {
                 QCOMPARE(fehler, kUngueltig);

@@ -84,7 +84,7 @@ private Q_SLOTS:
         for (const char *teil : {"Anna Albers:", "  - Kurs auf 4 Zeichen gek\u00FCrzt: EEEEE", "  - Note DE neu eingef\u00FCgt",
                                  "  - Note MA aktualisiert", "mehrere Sch\u00FCler", "Schuljahr oder Halbjahr ung\u00FCltig",
                                  "Fach-K\u00FCrzel fehlt", "Geburtsdatum fehlt", "Sch\u00FCler nicht gefunden"})
-            QVERIFY2(alles.contains(QString::fromUtf8(teil)), teil);
+            QVERIFY2(alles.contains(QString::fromUtf8(teil)), qPrintable(QString::fromUtf8(teil) + QStringLiteral(" in:\n") + alles));
         TNotensammlungRepository repo(s.db());
         const auto de = repo.find(anna, 2024, 1, QStringLiteral("DE"));
         QCOMPARE(de->Kurs, QStringLiteral("EEEE"));

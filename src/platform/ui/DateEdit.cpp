@@ -99,8 +99,11 @@ void DateEdit::keyPressEvent(QKeyEvent *event)
     if (digit || (isSeparator(text) && !m_typed.isEmpty())) {
         m_typed += digit ? text : QStringLiteral(".");
         showTyped();
-        if (wholeDate(m_typed))
+        if (wholeDate(m_typed)) {
             takeTypedDate();
+            // As after typing the year into the field's own parts: Tab now leaves it.
+            setCurrentSection(sectionAt(sectionCount() - 1));
+        }
         event->accept();
         return;
     }

@@ -1,0 +1,338 @@
+#include "records/ZLSchuelerZuordnung.h"
+
+#include <QSqlQuery>
+#include <QUuid>
+
+QDate AustauschDatum(const QVariant &value)
+{
+    if (value.isNull())
+        return {};
+    QDate d = value.toDate();
+    if (!d.isValid()) {
+        // Timestamps and texts with a time part
+        const QString text = value.toString().trimmed();
+        d = QDate::fromString(text.left(10), Qt::ISODate);
+        if (!d.isValid())
+            d = QDate::fromString(text.left(10), QStringLiteral("dd.MM.yyyy"));
+    }
+    return d.isValid() && d > QDate(1899, 12, 31) ? d : QDate();
+}
+
+QString SchuelerNamenSchluessel(const QString &name, const QString &vorname)
+{
+    const auto falten = [](const QString &t) {
+        return t.normalized(QString::NormalizationForm_C).simplified().toCaseFolded();
+    };
+    return falten(name) + QLatin1Char('\x1f') + falten(vorname);
+}
+
+void TSchuelerIdentitaet::Ergaenzen(const TSchuelerIdentitaet &kopie)
+{
+    if (Name.trimmed().isEmpty() && Vorname.trimmed().isEmpty()) {
+        *this = kopie;
+        return;
+    }
+    // Another pupil's copy must not lend its birth date.
+    if (SchuelerNamenSchluessel(Name, Vorname) != SchuelerNamenSchluessel(kopie.Name, kopie.Vorname))
+        return;
+    if (!Geburtsdatum.isValid())
+        Geburtsdatum = kopie.Geburtsdatum;
+    if (Geschlecht.isEmpty())
+        Geschlecht = kopie.Geschlecht;
+    if (Geburtsort.isEmpty())
+        Geburtsort = kopie.Geburtsort;
+}
+
+QString TSchuelerIdentitaet::Text() const
+{
+    return Name + QStringLiteral(", ") + Vorname +
+           (Geburtsdatum.isValid() ? QStringLiteral(" (geb. ") + Geburtsdatum.toString(QStringLiteral("dd.MM.yyyy")) +
+                                         QLatin1Char(')')
+                                   : QStringLiteral(" (ohne Geburtsdatum)"));
+}
+
+TSchuelerIdentitaet SchuelerIdentitaetAus(const QVariant &name, const QVariant &vorname, const QVariant &geschlecht,
+                                          const QVariant &geburtsort, const QVariant &geburtsdatum)
+{
+    const auto text = [](const QVariant &v) {
+        return (v.typeId() == QMetaType::QByteArray ? QString::fromUtf8(v.toByteArray()) : v.toString()).trimmed();
+    };
+    TSchuelerIdentitaet w;
+    w.Name = text(name);
+    w.Vorname = text(vorname);
+    w.Geschlecht = text(geschlecht);
+    w.Geburtsort = text(geburtsort);
+    w.Geburtsdatum = AustauschDatum(geburtsdatum);
+    return w;
+}
+
+TSchuelerIdentitaet SchuelerIdentitaetAus(const QSqlRecord &zeile, const QString &name, const QString &vorname,
+                                          const QString &geschlecht, const QString &geburtsort,
+                                          const QString &geburtsdatum)
+{
+    const auto wert = [&zeile](const QString &spalte) {
+        const int i = spalte.isEmpty() ? -1 : zeile.indexOf(spalte);
+        return i >= 0 ? zeile.value(i) : QVariant();
+    };
+    return SchuelerIdentitaetAus(wert(name), wert(vorname), wert(geschlecht), wert(geburtsort), wert(geburtsdatum));
+}
+
+bool SchuelerGesperrt(db::Connection &schule, qint64 schuelerID)
+{
+    // Asked for every row of a file: a statement the connection keeps prepared.
+    const std::optional<QSqlRecord> r = schule.firstRow(QStringLiteral("SELECT MLock FROM Schueler WHERE ID=:ID"),
+                                                        {{QStringLiteral("ID"), schuelerID}});
+    return r && !r->value(0).isNull() && r->value(0).toBool();
+}
+
+QString TSchuelerHinweise::Text() const
+{
+    QStringList teile;
+    if (!Klasse.trimmed().isEmpty())
+        teile << QStringLiteral("Klasse ") + Klasse.trimmed();
+    if (Stufe > 0)
+        teile << QStringLiteral("Stufe ") + QString::number(Stufe);
+    if (SNR > 0)
+        teile << QStringLiteral("Nr. ") + QString::number(SNR);
+    return teile.join(QStringLiteral(", "));
+}
+
+namespace {
+
+// What of the file's word contradicts the pupil's own row; empty when nothing does.
+QString widerspruch(const TSchuelerHinweise &datei, const TSchuelerHinweise &hier)
+{
+    const auto falten = [](const QString &t) { return t.normalized(QString::NormalizationForm_C).simplified().toCaseFolded(); };
+    TSchuelerHinweise d, h;
+    if (!datei.Klasse.trimmed().isEmpty() && !hier.Klasse.trimmed().isEmpty() &&
+        falten(datei.Klasse) != falten(hier.Klasse)) {
+        d.Klasse = datei.Klasse;
+        h.Klasse = hier.Klasse;
+    }
+    if (datei.Stufe > 0 && hier.Stufe > 0 && datei.Stufe != hier.Stufe) {
+        d.Stufe = datei.Stufe;
+        h.Stufe = hier.Stufe;
+    }
+    if (datei.SNR > 0 && hier.SNR > 0 && datei.SNR != hier.SNR) {
+        d.SNR = datei.SNR;
+        h.SNR = hier.SNR;
+    }
+    if (d.leer())
+        return QString();
+    return QStringLiteral("Datei: ") + d.Text() + QStringLiteral(", hier: ") + h.Text();
+}
+
+// Whether the file's class, level or number names the pupil's own.
+bool bestaetigt(const TSchuelerHinweise &datei, const TSchuelerHinweise &hier)
+{
+    const auto falten = [](const QString &t) { return t.normalized(QString::NormalizationForm_C).simplified().toCaseFolded(); };
+    return (!datei.Klasse.trimmed().isEmpty() && falten(datei.Klasse) == falten(hier.Klasse)) ||
+           (datei.Stufe > 0 && datei.Stufe == hier.Stufe) || (datei.SNR > 0 && datei.SNR == hier.SNR);
+}
+
+} // namespace
+
+namespace {
+
+QString guidSchluessel(const QString &guid)
+{
+    return guid.trimmed().toUpper();
+}
+
+} // namespace
+
+QString TSchuelerTreffer::UmbenanntText(const TSchuelerIdentitaet &wer) const
+{
+    if (!Hier)
+        return QString();
+    return QStringLiteral("Hinweis: %1 in der Datei ist hier %2 (gleiche Schüler-ID)").arg(wer.Text(), Hier->Text());
+}
+
+TSchuelerZuordnung::TSchuelerZuordnung(db::Connection &schule, const QString &tabelle)
+{
+    QStringList spalten;
+    if (tabelle.compare(QLatin1String("Schueler"), Qt::CaseInsensitive) == 0) {
+        spalten = {QStringLiteral("Klasse"), QStringLiteral("Stufe"), QStringLiteral("SNR"), QStringLiteral("GUID")};
+    } else {
+        const QStringList da = schule.columns(tabelle);
+        for (const char *c : {"Klasse", "Stufe", "SNR", "GUID"})
+            spalten << (da.contains(QLatin1String(c), Qt::CaseInsensitive) ? QLatin1String(c) : QLatin1String("NULL"));
+    }
+    db::Rows q = schule.query(QStringLiteral("SELECT ID, Name, Vorname, Geburtsdatum, %1 FROM %2 ORDER BY ID")
+                                  .arg(spalten.join(QStringLiteral(", ")), tabelle));
+    while (q.next()) {
+        TSchuelerIdentitaet wer;
+        wer.Name = q.value(1).toString();
+        wer.Vorname = q.value(2).toString();
+        wer.Geburtsdatum = AustauschDatum(q.value(3));
+        Neu(q.value(0).toInt(), wer, TSchuelerHinweise{q.value(4).toString(), q.value(5).toInt(), q.value(6).toInt()},
+            q.value(7).toString());
+    }
+}
+
+void TSchuelerZuordnung::Neu(int id, const TSchuelerIdentitaet &wer, const TSchuelerHinweise &hinweise,
+                             const QString &guid)
+{
+    FNamen[SchuelerNamenSchluessel(wer.Name, wer.Vorname)].append({id, wer.Geburtsdatum, hinweise});
+    const QString g = guidSchluessel(guid);
+    FPersonen.insert(id, {wer, g});
+    if (!g.isEmpty())
+        FGuids[g].append(id);
+}
+
+bool TSchuelerZuordnung::GuidVorhanden(const QString &guid) const
+{
+    const QString g = guidSchluessel(guid);
+    return !g.isEmpty() && FGuids.contains(g);
+}
+
+std::optional<int> TSchuelerZuordnung::herkunft(const TSchuelerHerkunft &h, bool &perGuid) const
+{
+    perGuid = true;
+    const QString guid = guidSchluessel(h.GUID);
+    if (!guid.isEmpty()) {
+        const QList<int> ids = FGuids.value(guid);
+        if (ids.size() == 1)
+            return ids.first();
+        if (ids.contains(int(h.ID)))
+            return int(h.ID);
+    }
+    perGuid = false;
+    if (h.ID <= 0)
+        return std::nullopt;
+    const auto p = FPersonen.constFind(int(h.ID));
+    if (p == FPersonen.constEnd())
+        return std::nullopt;
+    // A GUID on both sides must agree: the same number is another child in
+    // another database.
+    if (!guid.isEmpty() && !p->GUID.isEmpty() && guid != p->GUID)
+        return std::nullopt;
+    return int(h.ID);
+}
+
+TSchuelerTreffer TSchuelerZuordnung::Suchen(const TSchuelerIdentitaet &wer, const TSchuelerHinweise &hinweise,
+                                            const TSchuelerHerkunft &herkunftDatei) const
+{
+    bool perGuid = false;
+    const std::optional<int> id = herkunft(herkunftDatei, perGuid);
+    if (!id)
+        return Suchen(wer, hinweise); // row 5
+    TSchuelerTreffer t;
+    if (wer.Name.trimmed().isEmpty() || wer.Vorname.trimmed().isEmpty()) {
+        t.art = TSchuelerTreffer::Unsicher;
+        t.Grund = QStringLiteral("Name oder Vorname fehlt");
+        return t;
+    }
+    const TSchuelerIdentitaet &hier = FPersonen.value(*id).Wer;
+    // Row 3's test: the child confirms the number.
+    const auto falten = [](const QString &n) { return SchuelerNamenSchluessel(n, QString()); };
+    const bool name = falten(hier.Name) == falten(wer.Name);
+    const bool vorname = falten(hier.Vorname) == falten(wer.Vorname);
+    const bool datum = hier.Geburtsdatum.isValid() && hier.Geburtsdatum == wer.Geburtsdatum;
+    const bool bestaetigt = (name && vorname) || (datum && (name || vorname));
+    // A number alone may be another database's: unconfirmed, the name decides (row 4).
+    if (!perGuid && !bestaetigt)
+        return Suchen(wer, hinweise);
+    const QString woher = perGuid ? QStringLiteral("die GUID") : QStringLiteral("die Schüler-ID");
+    // Row 2: the row is, to the letter, another pupil here and not P (where it
+    // is both, as for two pupils of one name without birth dates, the number
+    // is what tells them apart).
+    const QString schluessel = SchuelerNamenSchluessel(wer.Name, wer.Vorname);
+    const bool genauP = name && vorname && hier.Geburtsdatum == wer.Geburtsdatum;
+    for (const Kandidat &k : FNamen.value(schluessel)) {
+        if (!genauP && k.ID != *id && k.Geburtsdatum == wer.Geburtsdatum) {
+            t.art = TSchuelerTreffer::Unsicher;
+            t.Grund = QStringLiteral("Schüler nicht eindeutig: %1 gehört hier zu %2, Name und Geburtsdatum zu %3")
+                          .arg(woher, hier.Text(), FPersonen.value(k.ID).Wer.Text());
+            return t;
+        }
+    }
+    // Row 4: a GUID of a pupil whom nothing of the row confirms.
+    if (!bestaetigt) {
+        t.art = TSchuelerTreffer::Unsicher;
+        t.Grund = QStringLiteral("Schüler nicht eindeutig: %1 gehört hier zu %2, Name und Geburtsdatum passen nicht")
+                      .arg(woher, hier.Text());
+        return t;
+    }
+    t.art = TSchuelerTreffer::Gefunden;
+    t.ID = *id;
+    t.PerHerkunft = true;
+    if (!(name && vorname) ||
+        (wer.Geburtsdatum.isValid() && hier.Geburtsdatum.isValid() && wer.Geburtsdatum != hier.Geburtsdatum))
+        t.Hier = hier;
+    return t;
+}
+
+TSchuelerTreffer TSchuelerZuordnung::Suchen(const TSchuelerIdentitaet &wer) const
+{
+    return Suchen(wer, TSchuelerHinweise{});
+}
+
+TSchuelerTreffer TSchuelerZuordnung::Suchen(const TSchuelerIdentitaet &wer, const TSchuelerHinweise &hinweise) const
+{
+    TSchuelerTreffer t;
+    const QString name = wer.Name.trimmed();
+    const QString vorname = wer.Vorname.trimmed();
+    if (name.isEmpty() || vorname.isEmpty()) {
+        t.art = TSchuelerTreffer::Unsicher;
+        t.Grund = QStringLiteral("Name oder Vorname fehlt");
+        return t;
+    }
+    // A header line read as data names no pupil.
+    if (name.toUpper() == QLatin1String("NAME") || vorname.toUpper() == QLatin1String("VORNAME")) {
+        t.art = TSchuelerTreffer::Unsicher;
+        t.Grund = QStringLiteral("Kopfzeile, kein Schüler");
+        return t;
+    }
+    const QList<Kandidat> kandidaten = FNamen.value(SchuelerNamenSchluessel(name, vorname));
+    if (kandidaten.isEmpty()) {
+        t.Grund = QStringLiteral("Schüler nicht gefunden");
+        return t;
+    }
+    if (!wer.Geburtsdatum.isValid()) {
+        if (kandidaten.size() == 1) {
+            // The name alone is no proof: whatever else the file knows must fit.
+            const QString gegen = widerspruch(hinweise, kandidaten.first().Hinweise);
+            if (!gegen.isEmpty()) {
+                t.art = TSchuelerTreffer::Unsicher;
+                t.Grund = QStringLiteral("Schüler nicht eindeutig: Geburtsdatum fehlt, ") + gegen;
+                return t;
+            }
+            // Grades, texts or a card need more than the name (row 5h).
+            if (hinweise.Noten && !bestaetigt(hinweise, kandidaten.first().Hinweise)) {
+                t.art = TSchuelerTreffer::Unsicher;
+                t.Grund = QStringLiteral("Schüler nicht eindeutig: Geburtsdatum fehlt, nichts in der Datei bestätigt ihn");
+                return t;
+            }
+            t.art = TSchuelerTreffer::Gefunden;
+            t.ID = kandidaten.first().ID;
+            return t;
+        }
+        t.art = TSchuelerTreffer::Unsicher;
+        t.Grund = QStringLiteral("Schüler nicht eindeutig: %1 Schüler dieses Namens, Geburtsdatum fehlt")
+                      .arg(kandidaten.size());
+        return t;
+    }
+    QList<int> gleich;
+    bool ohneDatum = false;
+    for (const Kandidat &k : kandidaten) {
+        if (k.Geburtsdatum == wer.Geburtsdatum)
+            gleich << k.ID;
+        else if (!k.Geburtsdatum.isValid())
+            ohneDatum = true;
+    }
+    if (gleich.size() == 1) {
+        t.art = TSchuelerTreffer::Gefunden;
+        t.ID = gleich.first();
+    } else if (gleich.size() > 1) {
+        t.art = TSchuelerTreffer::Unsicher;
+        t.Grund = QStringLiteral("Schüler mehrfach vorhanden");
+    } else if (ohneDatum) {
+        t.art = TSchuelerTreffer::Unsicher;
+        t.Grund = QStringLiteral("Schüler nicht eindeutig: Schüler dieses Namens ohne Geburtsdatum vorhanden");
+    } else {
+        t.art = TSchuelerTreffer::AnderesGeburtsdatum;
+        t.Grund = QStringLiteral("Schüler nicht gefunden: Schüler dieses Namens mit anderem Geburtsdatum vorhanden");
+    }
+    return t;
+}
