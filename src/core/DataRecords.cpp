@@ -796,7 +796,7 @@ void DBDatencheckSchueler(db::Params &row)
     }
 }
 
-QStringList SchuelerMailPruefen(db::Params &row)
+void SchuelerMailTrimmen(db::Params &row)
 {
     // An e-mail field is text as the family gave it ("mutter@x.de; vater@y.de",
     // "Familie Meier <meier@x.de>"): it is kept, never dropped; what cannot be
@@ -809,13 +809,6 @@ QStringList SchuelerMailPruefen(db::Params &row)
         if (mail && !it.value().isNull())
             it.value() = it.value().toString().trimmed();
     }
-    return {};
-}
-
-bool SchuelerMailEingabeOk(QWidget *, db::Params &row)
-{
-    SchuelerMailPruefen(row);
-    return true;
 }
 
 // ------------------------------------------------------------ default templates

@@ -207,11 +207,8 @@ void DBVorgabedatenSchueler(db::Params &row, const TSchuelerVorgaben &vorgaben);
 void DBDatencheckSchueler(db::Params &row);
 // The e-mail columns of a pupil row (the pupil's and the two guardians'): text
 // as the family gave it, trimmed and kept whatever it holds; the mail hand-off
-// refuses what it cannot send. Answers the values refused: none is.
-QStringList SchuelerMailPruefen(db::Params &row);
-// For the windows where addresses are typed: the row's e-mail values trimmed;
-// a record is never held back for them, so always true.
-bool SchuelerMailEingabeOk(QWidget *owner, db::Params &row);
+// refuses what it cannot send, so no record is held back or dropped for them.
+void SchuelerMailTrimmen(db::Params &row);
 
 // --- default report-card template of a class (settings store, category ZFORMULAR)
 // The template path stored for the class; an older spelling of the category is read too.

@@ -778,8 +778,7 @@ int TDatenaustauschImport::ImportSchueler(int mode)
         spaltenWerte(w, r, gleich);
         const QStringList ausDatei = w.keys();
         DBDatencheckSchueler(w);
-        for (const QString &adresse : SchuelerMailPruefen(w))
-            log(zeile + QStringLiteral(" – E-Mail-Adresse nicht übernommen (keine einfache Adresse): ") + adresse);
+        SchuelerMailTrimmen(w);
         if (id >= 0)
             ohneLeereWerte(w, ausDatei);
         qint64 neueID = id;

@@ -1152,8 +1152,7 @@ TSchuelerUebernahme::Ergebnis TSchuelerUebernahme::MergeImportedSchueler(qint64 
             if (neu ? !p.isNull(i) : !gleich(p.value(i), alt.value(i)))
                 werte.insert(spalte, p.isNull(i) ? QVariant() : p.value(i));
         }
-        for (const QString &adresse : SchuelerMailPruefen(werte))
-            Protokoll << wer + QStringLiteral(": E-Mail-Adresse nicht übernommen (keine einfache Adresse) – ") + adresse;
+        SchuelerMailTrimmen(werte);
         // The pupil and the row's state change together.
         db::Transaction st(FStaging.DB());
         FStaging.DB().exec(QStringLiteral("UPDATE %1 SET M=0, MImport=1 WHERE ID=:ID").arg(FStaging.Tabelle()),

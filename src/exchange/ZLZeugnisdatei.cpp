@@ -562,7 +562,7 @@ int TZeugnisdateiImport::MergeFilePupil(const QSqlRecord &zeile, bool &neu, QStr
     setzen(QStringLiteral("Vorname"), wer.Vorname);
     if (wer.Geburtsdatum.isValid())
         setzen(QStringLiteral("Geburtsdatum"), wer.Geburtsdatum);
-    FMailAbgelehnt = SchuelerMailPruefen(w);
+    SchuelerMailTrimmen(w);
     neu = true;
     const int id = int(SchulZeileSchreiben(FSchule, QStringLiteral("Schueler"), w, -1));
     FZuordnung->Neu(id, wer, h, w.value(QStringLiteral("GUID")).toString());
@@ -695,9 +695,6 @@ void TZeugnisdateiImport::Einlesen(const QList<QSqlRecord> &zeilen, const QSet<i
                 if (neu && r == gruppe.first() && !USBStick) {
                     ++neueSchueler;
                     zeilenText << QStringLiteral("  - Schüler neu eingefügt");
-                    for (const QString &adresse : std::as_const(FMailAbgelehnt))
-                        zeilenText << QStringLiteral("  - E-Mail-Adresse nicht übernommen (keine einfache Adresse): ") +
-                                          adresse;
                 }
                 const QString zeugnis = QStringLiteral("  - Zeugnis ") + text(*r, QStringLiteral("ZG_Schuljahr")) +
                                         QLatin1Char('-') + text(*r, QStringLiteral("ZG_Halbjahr"));

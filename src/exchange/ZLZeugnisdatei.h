@@ -151,5 +151,4 @@ private:
 
     db::Connection &FSchule;
     std::unique_ptr<TSchuelerZuordnung> FZuordnung;
-    QStringList FMailAbgelehnt; // addresses of the pupil just made that were no plain address
 };

@@ -406,7 +406,7 @@ bool TfrmSchuelerImportTabelle::btnImportClick()
         return c && c->type == db::ColumnType::VarChar;
     }();
     FEingefuegt = FAktualisiert = FFehler = 0;
-    QStringList namensgleich, fehler, mailFehler;
+    QStringList namensgleich, fehler;
     for (int r = 0; r < sg->rowCount(); ++r) {
         const QString name = zelle(r, 3), vorname = zelle(r, 4), geschlecht = zelle(r, 5).toUpper();
         const QDate geb = StrToDateDef(zelle(r, 6));
@@ -444,8 +444,7 @@ bool TfrmSchuelerImportTabelle::btnImportClick()
             for (const auto &[spalte, c] : felder)
                 if (hat(spalte))
                     p.insert(QLatin1String(spalte), zelle(r, c));
-            for (const QString &adresse : SchuelerMailPruefen(p))
-                mailFehler << wer + QStringLiteral(" – ") + adresse;
+            SchuelerMailTrimmen(p);
             if (hat("Stufe")) {
                 bool ok = false;
                 const int stufe = zelle(r, 1).toInt(&ok);
@@ -485,9 +484,6 @@ bool TfrmSchuelerImportTabelle::btnImportClick()
         FZusammenfassung += QStringLiteral("<br><br>Neu eingefügt, obwohl ein Schüler gleichen Namens mit anderem "
                                            "Geburtsdatum vorhanden ist: ") +
                             MsgText(namensgleich.join(QStringLiteral("; ")));
-    if (!mailFehler.isEmpty())
-        FZusammenfassung += QStringLiteral("<br><br>E-Mail-Adresse nicht übernommen (keine einfache Adresse): ") +
-                            MsgText(mailFehler.join(QStringLiteral("; ")));
     ShowMessageDialog(this, QStringLiteral("Datenübernahme ausgeführt"), FZusammenfassung, QStringLiteral("I"));
     return FEingefuegt + FAktualisiert > 0;
 }

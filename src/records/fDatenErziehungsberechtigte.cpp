@@ -235,7 +235,8 @@ bool TfrmDatenErziehungsberechtigte::SaveData()
         p.insert(col, v);
     }
     if (!sets.isEmpty()) {
-        if (!SchuelerMailEingabeOk(this, p) || !ZLMayChange())
+        SchuelerMailTrimmen(p);
+        if (!ZLMayChange())
             return false;
         db::Params gelesen;
         for (auto it = p.cbegin(); it != p.cend(); ++it)

@@ -518,8 +518,9 @@ bool TfrmSchuelerdaten::SaveData()
     if (gProg && !gProg->CheckPWAdmin())
         return false;
     db::Params p;
-    if (!valuesFromControls(p) || !SchuelerMailEingabeOk(this, p))
+    if (!valuesFromControls(p))
         return false;
+    SchuelerMailTrimmen(p);
     std::optional<TSatzErgebnis> abgelehnt;
     db::Params getippt;
     try {
