@@ -376,3 +376,45 @@ std::unique_ptr<db::Connection> AustauschDateiOeffnen(const QString &datei, cons
     db::checkForeignSizes(*c, AustauschTabellen());
     return c;
 }
+
+namespace {
+
+const QString kKennungKategorie = QStringLiteral("DATEI");
+const QString kKennungName = QStringLiteral("DatenbankGUID");
+
+QString kennungLesen(db::Connection &schule)
+{
+    // The first row counts, so that two machines that gave one at the same
+    // time agree on it.
+    const std::optional<QSqlRecord> r =
+        schule.firstRow(QStringLiteral("SELECT VS FROM Einstellungen WHERE Kategorie=:K AND Name=:N ORDER BY ID"),
+                        {{QStringLiteral("K"), kKennungKategorie}, {QStringLiteral("N"), kKennungName}});
+    return r ? r->value(0).toString().trimmed() : QString();
+}
+
+} // namespace
+
+QString DatenbankKennung(db::Connection &schule, bool anlegen)
+{
+    if (!schule.tableExists(QStringLiteral("Einstellungen")))
+        return QString();
+    QString kennung = kennungLesen(schule);
+    if (!kennung.isEmpty() || !anlegen)
+        return kennung;
+    schule.exec(QStringLiteral("INSERT INTO Einstellungen (Kategorie, Name, Typ, VS) VALUES (:K, :N, 0, :V)"),
+                {{QStringLiteral("K"), kKennungKategorie},
+                 {QStringLiteral("N"), kKennungName},
+                 {QStringLiteral("V"), QUuid::createUuid().toString(QUuid::WithBraces).toUpper()}});
+    return kennungLesen(schule);
+}
+
+QString AustauschDateiKennung(db::Connection &datei)
+{
+    if (!datei.tableExists(QStringLiteral("Einstellungen")))
+        return QString();
+    // Beside the name of the "Datenbank" row, where readers that do not know it
+    // never look.
+    const std::optional<QSqlRecord> r = datei.firstRow(
+        QStringLiteral("SELECT VTXT FROM Einstellungen WHERE UPPER(Kategorie)='DATEI' AND Name='Datenbank' ORDER BY ID"));
+    return r ? r->value(0).toString().trimmed() : QString();
+}

@@ -92,6 +92,17 @@ private:
 // database, or it holds anything but tables of the exchange format.
 std::unique_ptr<db::Connection> AustauschDateiOeffnen(const QString &datei, const QString &kennwort);
 
+// The identity of a school database: a GUID kept in its settings (category
+// "DATEI", which never travels in a file), shared by its copies (a stick, a
+// restored backup), whose pupils keep their IDs. An exchange file carries it
+// beside the database's name, so that a file this database wrote finds its
+// pupils by ID when it comes back. anlegen: give the database one when it has
+// none; otherwise empty then. Throws db::Error.
+QString DatenbankKennung(db::Connection &schule, bool anlegen);
+// The identity an exchange file names as its writer's; empty when it names none
+// (files of older versions).
+QString AustauschDateiKennung(db::Connection &datei);
+
 // The files the own-templates part carries and writes: templates, texts, list
 // templates and their pictures, by extension; any other file stays where it is.
 bool IstAustauschVorlage(const QString &dateiname);

@@ -342,16 +342,27 @@ void TDatenaustauschExport::WriteExchangeFileInfo(const QString &fileName)
     info.remove(QLatin1Char('<')).remove(QLatin1Char('>'));
 
     const TAustauschTabelle &e = *AustauschTabelle(QStringLiteral("Einstellungen"));
-    auto eintrag = [&](const QString &kat, const char *name, const char *spalte, const QVariant &wert) {
-        AustauschZeileEinfuegen(*FDatei, e,
-                                {{QStringLiteral("Kategorie"), kat},
-                                 {QStringLiteral("Name"), QString::fromLatin1(name)},
-                                 {QString::fromLatin1(spalte), wert}});
+    auto eintrag = [&](const QString &kat, const char *name, const char *spalte, const QVariant &wert,
+                       const db::Params &mehr = {}) {
+        db::Params w = mehr;
+        w.insert(QStringLiteral("Kategorie"), kat);
+        w.insert(QStringLiteral("Name"), QString::fromLatin1(name));
+        w.insert(QString::fromLatin1(spalte), wert);
+        AustauschZeileEinfuegen(*FDatei, e, w);
     };
     eintrag(kProgramm, "Programm", "VS", FProgramm);
     eintrag(kProgramm, "Version", "VS", FVersion);
     eintrag(kProgramm, "Datum", "VDT", QDateTime::currentDateTime());
-    eintrag(kDatei, "Datenbank", "VS", FDatenbank);
+    // The database's identity beside its name: a file that comes back to it
+    // finds its pupils by their IDs here.
+    QString kennung;
+    try {
+        kennung = DatenbankKennung(FSchule, true);
+    } catch (const db::Error &) {
+        // a database that cannot be written: the file names no identity
+    }
+    eintrag(kDatei, "Datenbank", "VS", FDatenbank,
+            kennung.isEmpty() ? db::Params{} : db::Params{{QStringLiteral("VTXT"), kennung}});
     eintrag(kDatei, "Erstellername", "VS", FErstellername);
     eintrag(kDatei, "Dateiinfo", "VTXT", info);
     eintrag(kDatei, "Bemerkungen", "VTXT", QString());

@@ -362,17 +362,34 @@ TSchuelerHinweise TDatenaustauschImport::hinweise(const TAustauschZeile &zeile)
     return h;
 }
 
+bool TDatenaustauschImport::eigeneDatei()
+{
+    if (!FEigeneDatei) {
+        // Written by this database or a copy of it (its identity, not its name:
+        // a teacher's own database is often named like the school's).
+        QString datei;
+        try {
+            datei = AustauschDateiKennung(FDatei);
+        } catch (const db::Error &) {
+            // file info unreadable: the file names no writer, its parts are read all the same
+        }
+        FEigeneDatei = !datei.isEmpty() &&
+                       datei.compare(DatenbankKennung(FSchule, false), Qt::CaseInsensitive) == 0;
+    }
+    return *FEigeneDatei;
+}
+
 TSchuelerHerkunft TDatenaustauschImport::herkunft(const TAustauschZeile &zeile)
 {
-    // Only the GUID: an exchange file may come from any database, whose pupil
-    // IDs say nothing here (the same number is another child elsewhere).
+    // The writer's pupil ID and the pupil's GUID; the lookup decides what the
+    // ID is worth (another database's numbers name other children here).
     if (!zeile.hat("SNAME")) // a pupil row
-        return {0, text(zeile, "GUID").trimmed()};
+        return {wert(zeile, "ID").toLongLong(), text(zeile, "GUID").trimmed(), eigeneDatei()};
     dateiSchuelerLesen();
     const QVariant sid = wert(zeile, "SID");
     if (sid.isNull())
         return {};
-    return {0, FDateiGuids.value(sid.toLongLong())};
+    return {sid.toLongLong(), FDateiGuids.value(sid.toLongLong()), eigeneDatei()};
 }
 
 TSchuelerTreffer TDatenaustauschImport::suchen(const TSchuelerIdentitaet &wer, const TSchuelerHinweise &h,
@@ -421,7 +438,8 @@ int TDatenaustauschImport::schueler(const TAustauschZeile &zeile, const QString 
     // Many rows of a file belong to one pupil: each identity is looked up once per read.
     const QString schluessel = SchuelerNamenSchluessel(wer.Name, wer.Vorname) + QChar(0x1F) +
                                wer.Geburtsdatum.toString(Qt::ISODate) + QChar(0x1F) + h.Text() + QChar(0x1F) +
-                               woher.GUID + QChar(0x1F) + (noten ? QLatin1Char('1') : QLatin1Char('0'));
+                               woher.GUID + QChar(0x1F) + (noten ? QLatin1Char('1') : QLatin1Char('0')) +
+                               QChar(0x1F) + QString::number(woher.ID);
     auto gefunden = FTreffer.constFind(schluessel);
     if (gefunden == FTreffer.constEnd())
         gefunden = FTreffer.insert(schluessel, suchen(wer, h, woher));

@@ -136,9 +136,12 @@ private:
     // What else the file says about that pupil: class and level of the file's
     // pupil row (or of a current card), the sender's pupil number.
     TSchuelerHinweise hinweise(const TAustauschZeile &zeile);
-    // The pupil's GUID, from the row itself (a pupil row) or from the file's
-    // pupil row of its SID; a file without the pupil part has none.
+    // The writer's pupil ID and the pupil's GUID, from the row itself (a pupil
+    // row) or from the file's pupil row of its SID (a file without the pupil
+    // part has no GUID), and whether this database wrote the file.
     TSchuelerHerkunft herkunft(const TAustauschZeile &zeile);
+    bool eigeneDatei();
+    std::optional<bool> FEigeneDatei;
     // Looks the row's pupil up (ID and GUID first) and notes, once per pupil,
     // one found under another name here.
     TSchuelerTreffer suchen(const TSchuelerIdentitaet &wer, const TSchuelerHinweise &h, const TSchuelerHerkunft &herkunft);

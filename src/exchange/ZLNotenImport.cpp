@@ -632,7 +632,8 @@ TSchuelerTreffer TNotenUebernahme::schueler(const Eintrag &e)
     // fit the class, level and number the file gives.
     TSchuelerHinweise h = e.hinweise;
     h.Noten = true; // every row brings a grade or a text
-    TSchuelerTreffer t = FZuordnung->Suchen(wer, h, {e.idQuelle, e.guid});
+    // Only the grade-book file keeps the pupil's ID, and it is always this school's.
+    TSchuelerTreffer t = FZuordnung->Suchen(wer, h, {e.idQuelle, e.guid, true});
     if (e.datumUnlesbar && !t.PerHerkunft) {
         t = TSchuelerTreffer{};
         t.art = TSchuelerTreffer::Unsicher;

@@ -519,10 +519,9 @@ int TZeugnisdateiImport::MergeFilePupil(const QSqlRecord &zeile, bool &neu, QStr
     // the class's file back from the class teacher), so that a name corrected
     // here while the file was out still finds him; the lookup decides what they
     // are worth. A stick is always this school's; a report-card file may come
-    // from anywhere, so its ID counts only beside the pupil's GUID.
-    const QString guid = text(zeile, QStringLiteral("GUID"));
-    const qint64 dateiID = USBStick || !guid.isEmpty() ? feld(zeile, QStringLiteral("ID")).toLongLong() : 0;
-    const TSchuelerHerkunft herkunft{dateiID, guid};
+    // from anywhere.
+    const TSchuelerHerkunft herkunft{feld(zeile, QStringLiteral("ID")).toLongLong(),
+                                     text(zeile, QStringLiteral("GUID")), USBStick};
     const TSchuelerTreffer t = FZuordnung->Suchen(wer, h, herkunft);
     if (t.gefunden()) {
         if (t.Hier)
@@ -545,7 +544,12 @@ int TZeugnisdateiImport::MergeFilePupil(const QSqlRecord &zeile, bool &neu, QStr
         if (const db::ColumnDef *c = def->column(spalte))
             w.insert(c->name, schulWert(wert, *c));
     };
-    w.insert(QStringLiteral("GUID"), QUuid::createUuid().toString().toUpper());
+    // The pupil keeps the GUID he left his school with (while no pupil here has
+    // it), so that the file the class teacher sends back finds him there again.
+    const QString guid = herkunft.GUID.trimmed();
+    w.insert(QStringLiteral("GUID"), !guid.isEmpty() && !FZuordnung->GuidVorhanden(guid)
+                                         ? guid
+                                         : QUuid::createUuid().toString().toUpper());
     const int snr = nummer(feld(zeile, QStringLiteral("ZG_SchuelerNr")));
     if (snr >= 0)
         w.insert(QStringLiteral("SNR"), snr);

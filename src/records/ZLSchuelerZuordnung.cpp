@@ -198,7 +198,9 @@ std::optional<int> TSchuelerZuordnung::herkunft(const TSchuelerHerkunft &h, bool
             return int(h.ID);
     }
     perGuid = false;
-    if (h.ID <= 0)
+    // Another database's number says nothing here unless the row's GUID stands
+    // beside it.
+    if (h.ID <= 0 || (!h.EigeneDatei && guid.isEmpty()))
         return std::nullopt;
     const auto p = FPersonen.constFind(int(h.ID));
     if (p == FPersonen.constEnd())

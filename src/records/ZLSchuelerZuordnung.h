@@ -80,7 +80,9 @@ struct TSchuelerHinweise {
 //  1  no name or no first name / a header line               -> refused: "Name oder Vorname fehlt",
 //                                                               "Kopfzeile, kein Schüler"
 //     Rows 2-4 hold where the row's GUID names pupil P here, or, where no
-//     GUID does, its ID names P and P's GUID does not contradict the row's.
+//     GUID does, its ID names P and P's GUID does not contradict the row's;
+//     an ID counts only in a file of this school's database or beside the
+//     row's GUID (elsewhere the same number is another child).
 //     P is confirmed when both names are his, or his birth date and one name.
 //  2  P named, and the row's name and birth date are exactly another pupil
 //     Q's here and not P's own (by the ID: only when P is confirmed too, as
@@ -130,10 +132,15 @@ struct TSchuelerTreffer {
 };
 
 // Where a record says it comes from: the pupil's ID in the database that wrote
-// the file and his GUID, as far as the file keeps them.
+// the file and his GUID, as far as the file keeps them, and whether the file
+// says this school's database wrote it (a stick, a grade-book file, an
+// exchange file that carries this database's identity).
 struct TSchuelerHerkunft {
     qint64 ID = 0; // 0 or less: none
     QString GUID;
+    // The ID is a number of this school's database. In another database's file
+    // it names another child here, and counts only beside the pupil's GUID.
+    bool EigeneDatei = false;
 };
 
 class TSchuelerZuordnung {

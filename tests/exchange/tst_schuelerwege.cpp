@@ -35,6 +35,9 @@
 //   korrigiert      Dahl, Dora: her absence of 2 October, excused and "krank"
 //                   where the file arrives, was corrected in the file to
 //                   unexcused, "Arzt"
+//   angehängt       Albers, Anna: the file's German text is the single word
+//                   "fleißig", hers where it arrives "Arbeitet mit."; a road
+//                   that appends texts is read in that mode, twice
 //
 // A pair is one entry of paare(): how it writes, how it reads, which cases it
 // carries, whether its file comes back home, and what it brings a pupil (the
@@ -99,7 +102,8 @@ enum class Fall {
     OhneGuid,
     NotenOhneDatum,
     FremdeGuid,
-    Korrigiert
+    Korrigiert,
+    Angehaengt
 };
 
 QString fallName(Fall f)
@@ -118,6 +122,7 @@ QString fallName(Fall f)
     case Fall::NotenOhneDatum: return QStringLiteral("nur Noten, ohne Geburtsdatum, Namensvetter in anderer Klasse");
     case Fall::FremdeGuid: return QStringLiteral("GUID eines anderen Kindes");
     case Fall::Korrigiert: return QStringLiteral("korrigierte Fehlzeit");
+    case Fall::Angehaengt: return QStringLiteral("ein Wort zweimal angehängt");
     }
     return QString();
 }
@@ -126,13 +131,15 @@ const QList<Fall> kAlleFaelle = {Fall::Namensvetter, Fall::OhneDatum,       Fall
                                  Fall::KopieOhneDatum, Fall::Schreibweise,  Fall::Gesperrt,
                                  Fall::ZweitesEinlesen, Fall::ZweiAmTag,     Fall::Umbenannt,
                                  Fall::OhneGuid,       Fall::NotenOhneDatum, Fall::FremdeGuid,
-                                 Fall::Korrigiert};
+                                 Fall::Korrigiert,     Fall::Angehaengt};
 
 const QString kSchuljahr = QStringLiteral("2024/2025");
 const QString kKennwort = QStringLiteral("Kreide 7");
 const QDate kTag(2024, 10, 1);
 const QDate kTag2(2024, 10, 2); // Dora's corrected absence
 const QString kStrasse = QStringLiteral("Schulweg 2"); // the address of every pupil of 3a
+const QString kWort = QStringLiteral("fleißig");         // Anna's text in the file
+const QString kTextHier = QStringLiteral("Arbeitet mit."); // ... and where it arrives
 
 void noteSetzen(PupilsDB &s, int sid, const QString &note)
 {
@@ -148,14 +155,41 @@ void halbjahr()
     gSchule->Halbjahr = 1;
 }
 
-QByteArray karte(const QString &note = QString())
+QByteArray karte(const QString &note = QString(), const QString &text = QString())
 {
     wp::Document doc;
     wp::Builder b(doc);
     b.field(QStringLiteral("Fach_DE@zeugnis"), QStringLiteral("Deutsch")).text(QStringLiteral(" "));
     b.field(QStringLiteral("Note_DE@zeugnis"), note).paragraph();
-    b.field(QStringLiteral("Text_DE@zeugnis"), QString()).paragraph();
+    b.field(QStringLiteral("Text_DE@zeugnis"), text).paragraph();
     return wp::save(doc);
+}
+
+// Anna's German text on her card and in the grade collection.
+void textSetzen(PupilsDB &s, int sid, const QString &note, const QString &text)
+{
+    const db::Params p{{QStringLiteral("S"), sid}, {QStringLiteral("T"), text}};
+    s.db().exec(QStringLiteral("UPDATE Notensammlung SET Text=:T WHERE SchuelerID=:S"), p);
+    s.db().exec(QStringLiteral("UPDATE Zeugnisse SET Zeugnisdaten=:D WHERE SchuelerID=:S"),
+                {{QStringLiteral("S"), sid}, {QStringLiteral("D"), karte(note, text)}});
+}
+
+// The German text of the card and of the grade collection, "Karte | Sammlung".
+QString textVon(PupilsDB &s, int sid)
+{
+    wp::Document doc;
+    const QByteArray daten = s.value(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE SchuelerID=:S AND"
+                                                    " Schuljahr=:J AND Halbjahr=1 ORDER BY ID"),
+                                     {{QStringLiteral("S"), sid}, {QStringLiteral("J"), kSchuljahr}})
+                                 .toByteArray();
+    const QString karteText = !daten.isEmpty() && wp::load(doc, daten)
+                                  ? wp::fieldText(doc, QStringLiteral("Text_DE@zeugnis")).value_or(QStringLiteral("<fehlt>"))
+                                  : QStringLiteral("<keine Karte>");
+    return karteText + QStringLiteral(" | ") +
+           s.value(QStringLiteral("SELECT Text FROM Notensammlung WHERE SchuelerID=:S AND SJ=2024 AND HJ=1 AND"
+                                  " FachKZ='DE' ORDER BY ID"),
+                   {{QStringLiteral("S"), sid}})
+               .toString();
 }
 
 QString noteDE(const QByteArray &daten)
@@ -260,6 +294,7 @@ Rollen sendendeKlasse(PupilsDB &a)
         karteAnlegen(a, it.value(), QStringLiteral("2"), !ohneKopie);
         noteSetzen(a, it.value(), QStringLiteral("2"));
     }
+    textSetzen(a, r.value(QStringLiteral("Anna")), QStringLiteral("2"), kWort);
     // A grade without a card: nothing in the file names his class.
     r[QStringLiteral("Gero")] = schueler(a, QStringLiteral("Graf"), QStringLiteral("Gero"), QStringLiteral("3a"), QDate());
     a.db().exec(QStringLiteral("UPDATE Schueler SET Strasse=:S WHERE ID=:I"),
@@ -314,6 +349,8 @@ Rollen fremdeSchule(PupilsDB &b)
         karteAnlegen(b, r.value(QString::fromUtf8(k)), QString()); // UTF-8: "Ümit" is no Latin-1 text
     karteAnlegen(b, r.value(QStringLiteral("Fritz")), QStringLiteral("4"));
     noteSetzen(b, r.value(QStringLiteral("Fritz")), QStringLiteral("4"));
+    noteSetzen(b, r.value(QStringLiteral("Anna")), QString());
+    textSetzen(b, r.value(QStringLiteral("Anna")), QString(), kTextHier);
     b.db().exec(QStringLiteral("UPDATE Schueler SET MLock=:L WHERE ID=:S"),
                 {{QStringLiteral("L"), true}, {QStringLiteral("S"), r.value(QStringLiteral("Fritz"))}});
     fehlzeit(b, r.value(QStringLiteral("Dora")), "FTG_E", 1, QStringLiteral("krank"), kTag2);
@@ -334,6 +371,8 @@ void daheimGeaendert(PupilsDB &a, Rollen &r)
     a.db().exec(QStringLiteral("DELETE FROM Fehlzeiten"));
     fehlzeit(a, r.value(QStringLiteral("Dora")), "FTG_E", 1, QStringLiteral("krank"), kTag2); // as before the correction
     noteSetzen(a, r.value(QStringLiteral("Fritz")), QStringLiteral("4"));
+    noteSetzen(a, r.value(QStringLiteral("Anna")), QString());
+    textSetzen(a, r.value(QStringLiteral("Anna")), QString(), kTextHier);
     a.db().exec(QStringLiteral("UPDATE Zeugnisse SET Zeugnisdaten=:D WHERE SchuelerID=:S"),
                 {{QStringLiteral("D"), karte(QStringLiteral("4"))}, {QStringLiteral("S"), r.value(QStringLiteral("Fritz"))}});
     a.db().exec(QStringLiteral("UPDATE Schueler SET MLock=:L WHERE ID=:S"),
@@ -379,6 +418,14 @@ struct Paar {
     // The fields the written file carries ("Tabelle.Spalte" where it has
     // tables), read back from pfad: the proof for every case left out.
     std::function<QStringList(const QString &)> Felder;
+    // The file comes back with this school's pupil IDs, but says another
+    // database wrote it (a teacher's own database, named like the school's,
+    // whose pupils were numbered alike): its IDs must reach nobody.
+    bool Fremd = false;
+    // The reader appends texts to those present (and is run so): into the
+    // card, and into the grade collection too.
+    bool AnhaengenKarte = false;
+    bool AnhaengenSammlung = false;
 };
 
 // What a file must lack for a pair to leave a case out: absences, a class (or
@@ -429,14 +476,33 @@ QString austauschSchreiben(PupilsDB &a, const QString &pfad, bool mitSchuelern)
     return ex.WriteExchangeFile(pfad, kKennwort) ? QString() : ex.Protokoll.join(QLatin1Char('\n'));
 }
 
+// Gives a written exchange file another database's identity, its name kept.
+QString andereDatenbank(const QString &pfad)
+{
+    try {
+        auto f = db::Connection::openFile(pfad, db::KeyRequest{{kKennwort}, {}});
+        f->exec(QStringLiteral("UPDATE Einstellungen SET VTXT=:K WHERE Kategorie='DATEI' AND Name='Datenbank'"),
+                {{QStringLiteral("K"), QUuid::createUuid().toString(QUuid::WithBraces).toUpper()}});
+        return f->scalar(QStringLiteral("SELECT COUNT(*) FROM Einstellungen WHERE Name='Datenbank' AND VTXT IS NOT NULL"))
+                           .toInt() == 1
+                   ? QString()
+                   : QStringLiteral("die Datei nennt keine Datenbank");
+    } catch (const db::Error &e) {
+        return e.engineText();
+    }
+}
+
 QStringList austauschLesen(PupilsDB &b, const QString &pfad, bool mitSchuelern)
 {
+    // Without the pupil part the file is a subject teacher's: his grades go
+    // into the cards here, their texts appended to those there.
     auto f = AustauschDateiOeffnen(pfad, kKennwort);
     TDatenaustauschImport im(b.db(), *f);
     im.Optionen.Schuelerdaten = mitSchuelern;
     im.Optionen.SchuelerModus = 1; // update known pupils: the mode that can overwrite one
-    im.Optionen.Zeugnisse = im.Optionen.Einzelnoten = im.Optionen.Fehlzeiten = true;
-    im.Optionen.NotenInFormulare = !mitSchuelern;
+    im.Optionen.Einzelnoten = im.Optionen.Fehlzeiten = true;
+    im.Optionen.Zeugnisse = mitSchuelern;
+    im.Optionen.NotenInFormulare = im.Optionen.TextAnhaengen = !mitSchuelern;
     im.Einlesen(pfad);
     return im.Protokoll;
 }
@@ -502,7 +568,8 @@ QString notenSchreiben(PupilsDB &a, const QString &pfad, bool notenbuch)
 }
 
 // Reads a grade file and takes every row over, into the grade collection and
-// into the report cards, as the office does; the log of both.
+// into the report cards, as the office does, texts appended to those there;
+// the log of both.
 QStringList notenLesen(PupilsDB &b, const QString &pfad)
 {
     auto st = NeueNotenImportStaging();
@@ -515,6 +582,7 @@ QStringList notenLesen(PupilsDB &b, const QString &pfad)
     if (!r.Ok)
         return {QStringLiteral("nicht gelesen: ") + r.Meldung};
     TNotenUebernahme u(b.db(), *st);
+    u.TextAnhaengen = true;
     for (const qint64 id : st->IDs(false, QStringLiteral("ID"))) {
         u.TakeOverRowIntoNotensammlung(id);
         u.TakeOverRowIntoZeugnis(id);
@@ -808,7 +876,7 @@ QList<Paar> paare()
     p.append({QStringLiteral("Austauschdatei ohne Schülerdaten"), kAlleFaelle, false,
               [](PupilsDB &a, const QString &pfad) { return austauschSchreiben(a, pfad, false); },
               [](PupilsDB &b, const QString &pfad) { return austauschLesen(b, pfad, false); }, {}, QStringLiteral("2"),
-              austauschFelder});
+              austauschFelder, false, true});
     p.append({QStringLiteral("Zeugnisdatei"), ohne({Fall::ZweiAmTag, Fall::Korrigiert}), false, zeugnisdateiSchreiben,
               zeugnisdateiLesen, {}, QStringLiteral("2"), zeugnisdateiFelder});
     // The office sends the class's file to the class teacher and reads it back.
@@ -832,25 +900,38 @@ QList<Paar> paare()
     p.append({QStringLiteral("Notenbuchdatei (Zeugnisnoten, zurück vom Fachlehrer)"), ohne({Fall::ZweiAmTag, Fall::Korrigiert}), true,
               [](PupilsDB &a, const QString &pfad) { return notenSchreiben(a, pfad + QStringLiteral(".zlsnb"), true); },
               [](PupilsDB &b, const QString &pfad) { return notenLesen(b, pfad + QStringLiteral(".zlsnb")); }, {},
-              QStringLiteral("2"), [](const QString &pfad) { return notenFelder(pfad + QStringLiteral(".zlsnb")); }});
+              QStringLiteral("2"), [](const QString &pfad) { return notenFelder(pfad + QStringLiteral(".zlsnb")); },
+              false, true, true});
     p.append({QStringLiteral("Notendatei KVNX"), ohne({Fall::ZweiAmTag, Fall::Korrigiert}), false,
               [](PupilsDB &a, const QString &pfad) { return notenSchreiben(a, pfad + QStringLiteral(".kvnx"), false); },
               [](PupilsDB &b, const QString &pfad) { return notenLesen(b, pfad + QStringLiteral(".kvnx")); }, {},
-              QStringLiteral("2"), [](const QString &pfad) { return notenFelder(pfad + QStringLiteral(".kvnx")); }});
+              QStringLiteral("2"), [](const QString &pfad) { return notenFelder(pfad + QStringLiteral(".kvnx")); },
+              false, true, true});
     // A teacher's machine sends the class's file back to the office.
     p.append({QStringLiteral("Austauschdatei zurück vom Lehrer, mit Schülerdaten"), kAlleFaelle, true,
               [](PupilsDB &a, const QString &pfad) { return austauschSchreiben(a, pfad, true); },
               [](PupilsDB &b, const QString &pfad) { return austauschLesen(b, pfad, true); }, {}, QStringLiteral("2"),
               austauschFelder});
-    // Without the pupil part the file names its pupils by name and birth date
-    // alone (its IDs may be another database's): a pupil renamed meanwhile, or
-    // one without birth date beside a namesake here, is refused and named,
-    // never made anew or guessed.
-    p.append({QStringLiteral("Austauschdatei zurück vom Lehrer, ohne Schülerdaten"),
-              ohne({Fall::OhneDatum, Fall::Umbenannt, Fall::OhneGuid}), true,
+    // Without the pupil part the file carries no GUID: written by this
+    // database, its pupil IDs find a pupil renamed meanwhile, or one without
+    // birth date beside a namesake here.
+    p.append({QStringLiteral("Austauschdatei zurück vom Lehrer, ohne Schülerdaten"), kAlleFaelle, true,
               [](PupilsDB &a, const QString &pfad) { return austauschSchreiben(a, pfad, false); },
               [](PupilsDB &b, const QString &pfad) { return austauschLesen(b, pfad, false); }, {}, QStringLiteral("2"),
-              austauschFelder});
+              austauschFelder, false, true});
+    // The same file from another database with the same name and pupil IDs:
+    // by name and birth date alone, a pupil renamed here is not found (and not
+    // made anew), one without birth date beside a namesake is refused.
+    Paar fremd{QStringLiteral("Austauschdatei einer anderen Datenbank mit gleichen Schüler-IDs"),
+               ohne({Fall::OhneDatum, Fall::OhneGuid}), true,
+               [](PupilsDB &a, const QString &pfad) {
+                   const QString fehler = austauschSchreiben(a, pfad, false);
+                   return fehler.isEmpty() ? andereDatenbank(pfad) : fehler;
+               },
+               [](PupilsDB &b, const QString &pfad) { return austauschLesen(b, pfad, false); }, {}, QStringLiteral("2"),
+               austauschFelder};
+    fremd.Fremd = fremd.AnhaengenKarte = true;
+    p.append(fremd);
     // An old program's file carries no absences and never comes back.
     p.append({QStringLiteral("Klassendatei Version 4"), ohne({Fall::ZweiAmTag, Fall::Korrigiert}), false,
               [](PupilsDB &a, const QString &pfad) { return kv4Schreiben(a, pfad + QStringLiteral(".z34")); },
@@ -998,7 +1079,7 @@ private Q_SLOTS:
         QHash<QString, QString> vorher;
         for (const QString &k : andere)
             vorher[k] = fingerabdruck(s, r.value(k));
-        if (!paar.Heimkehr)
+        if (!paar.Heimkehr || paar.Fremd)
             vorher[QStringLiteral("Bauer")] = fingerabdruck(s, r.value(QStringLiteral("Bauer")));
         const auto bringt = paar.Was ? paar.Was : karteVon;
         const int fritz = r.value(QStringLiteral("Fritz"));
@@ -1006,6 +1087,7 @@ private Q_SLOTS:
 
         QStringList log = paar.Lesen(s, pfad);
         const QString nachEinmal = bestand(s);
+        const QString annasTextNachEinmal = textVon(s, r.value(QStringLiteral("Anna")));
         log << QStringLiteral("--- zweites Einlesen ---") << paar.Lesen(s, pfad);
 
         const auto pruefen = [&](Fall f, bool ok, const QString &was) {
@@ -1066,8 +1148,11 @@ private Q_SLOTS:
                 break;
             }
             case Fall::Umbenannt:
-                if (!paar.Heimkehr) { // "Baur, Ben" here is another child
+                if (!paar.Heimkehr || paar.Fremd) { // "Baur, Ben" here is another child
                     unberuehrt(f, QStringLiteral("Bauer"));
+                    if (paar.Fremd)
+                        pruefen(f, namensgleiche(s, QStringLiteral("Bauer"), QStringLiteral("Ben")) == 0,
+                                QStringLiteral("neuer Schüler Bauer, Ben angelegt"));
                     break;
                 }
                 angekommen(f, QStringLiteral("Bauer"));
@@ -1097,6 +1182,22 @@ private Q_SLOTS:
                 unberuehrt(f, QStringLiteral("Zoe 4b"));
                 unberuehrt(f, QStringLiteral("Yara 4b"));
                 break;
+            case Fall::Angehaengt: {
+                // Whatever a road does with the text, the same file read again
+                // changes it no more; a road that appends adds the word once.
+                const QString text = textVon(s, r.value(QStringLiteral("Anna")));
+                pruefen(f, text == annasTextNachEinmal,
+                        QStringLiteral("Anna beim zweiten Einlesen: ") + annasTextNachEinmal + QStringLiteral(" -> ") + text);
+                const QString einmal = kTextHier + QLatin1Char(' ') + kWort;
+                const QStringList teile = text.split(QStringLiteral(" | "));
+                if (paar.AnhaengenKarte)
+                    pruefen(f, teile.value(0) == einmal, QStringLiteral("Anna, Zeugnis: ") + teile.value(0) +
+                                                             QStringLiteral(" statt ") + einmal);
+                if (paar.AnhaengenSammlung)
+                    pruefen(f, teile.value(1) == einmal, QStringLiteral("Anna, Notensammlung: ") + teile.value(1) +
+                                                             QStringLiteral(" statt ") + einmal);
+                break;
+            }
             }
         }
         QVERIFY2(fehlschlaege.isEmpty(),

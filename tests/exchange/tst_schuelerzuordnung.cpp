@@ -27,6 +27,7 @@ struct Satz {
     // nobody of that name, "!" for namesakes of another birth date.
     const char *erwartet = "";
     bool hier = false; // found under another name or birth date
+    bool fremdeDatei = false; // the ID is another database's (else this school's file)
 };
 
 const QList<Satz> &saetze()
@@ -45,6 +46,8 @@ const QList<Satz> &saetze()
         {"3 GUID, andere Schreibweise", "ALBERS", "anna", QDate(2015, 3, 1), "Anna", nullptr, "", true, "Anna"},
         {"3 GUID, beide ohne Geburtsdatum", "Groß", "Greta", QDate(), "Greta", nullptr, "", true, "Greta"},
         {"3 ID, hier umbenannt", "Bauer", "Ben", QDate(2015, 2, 2), nullptr, "Baur", "", true, "Baur", true},
+        {"3 ID einer anderen Datenbank zählt nicht: nach Namen", "Bauer", "Ben", QDate(2015, 2, 2), nullptr, "Baur",
+         "", true, "~", false, true},
         {"4 GUID von Anna, unbekanntes Kind", "Zorn", "Xaver", QDate(2016, 4, 4), "Anna", nullptr, "", true,
          "-Name und Geburtsdatum passen nicht"},
         {"4 GUID von Anna, Geschwister mit anderem Datum", "Albers", "Arne", QDate(2017, 7, 7), "Anna", nullptr, "",
@@ -126,6 +129,7 @@ private Q_SLOTS:
                 woher.GUID = guid.value(QString::fromUtf8(satz.guidVon)).toLower(); // as another machine may write it
             if (satz.idVon)
                 woher.ID = id.value(QString::fromUtf8(satz.idVon));
+            woher.EigeneDatei = !satz.fremdeDatei;
             const TSchuelerTreffer t = z.Suchen(wer, h, woher);
             const QString erwartet = QString::fromUtf8(satz.erwartet);
             QString ist;

@@ -523,6 +523,68 @@ private Q_SLOTS:
                                       QLatin1Char(')')}));
     }
 
+    // The class's file goes from the office to the class teacher's own
+    // database and back: the pupil made there keeps the office's GUID, so the
+    // teacher's file finds him at the office after his name was corrected
+    // there, under another ID than the teacher's.
+    void ueberDenKlassenlehrer_data() { addEngineRows(); }
+    void ueberDenKlassenlehrer()
+    {
+        QTemporaryDir dir;
+        KV_PUPILS_DB(s);
+        const auto schreiben = [&](const QString &datei) {
+            TZeugnisdateiAuswahl a;
+            a.Schuljahr = QStringLiteral("2019/2020");
+            a.Halbjahr = 2;
+            a.Klasse = QStringLiteral("3a");
+            const QString pfad = dir.filePath(datei);
+            return ZeugnisdateiSchreiben(s.db(), a, pfad, QStringLiteral("k")) == 1 ? lesen(pfad, QStringLiteral("k"))
+                                                                                    : QList<QSqlRecord>();
+        };
+        const auto leeren = [&] {
+            for (const char *t : {"Zeugnisse", "Schueler"})
+                s.db().exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+        };
+        const db::Params ben{{QStringLiteral("GUID"), QStringLiteral("{BEN}")},
+                             {QStringLiteral("Geburtsdatum"), QDate(2011, 2, 2)}};
+        // The office.
+        zeugnis(s, s.pupil(QStringLiteral("Bauer"), QStringLiteral("Ben"), QStringLiteral("3a"), ben),
+                QStringLiteral("2019/2020"), 2, QStringLiteral("3a"),
+                {{QStringLiteral("Zeugnisdaten"), QByteArray("leer")}});
+        const QList<QSqlRecord> hin = schreiben(QStringLiteral("hin.kvx"));
+        QCOMPARE(hin.size(), 1);
+
+        // The class teacher's database: other pupils, other IDs.
+        leeren();
+        s.pupil(QStringLiteral("Adler"), QStringLiteral("Ada"), QStringLiteral("3a"));
+        s.pupil(QStringLiteral("Adler"), QStringLiteral("Alf"), QStringLiteral("3a"));
+        TZeugnisdateiImport lehrer(s.db());
+        lehrer.Einlesen(hin, {0});
+        QCOMPARE(lehrer.AnzInsertSchueler, 1);
+        QCOMPARE(s.value(QStringLiteral("SELECT GUID FROM Schueler WHERE Name='Bauer'")).toString(),
+                 QStringLiteral("{BEN}"));
+        s.db().exec(QStringLiteral("UPDATE Zeugnisse SET Zeugnisdaten=:D"),
+                    {{QStringLiteral("D"), QByteArray("ausgefüllt")}});
+        const QList<QSqlRecord> zurueck = schreiben(QStringLiteral("zurueck.kvx"));
+        QCOMPARE(zurueck.size(), 1);
+
+        // The office again, where "Bauer" was corrected to "Baur".
+        leeren();
+        for (int i = 0; i < 5; ++i)
+            s.pupil(QStringLiteral("Vorher"), QString::number(i), QStringLiteral("1a"));
+        const int baur = s.pupil(QStringLiteral("Baur"), QStringLiteral("Ben"), QStringLiteral("3a"), ben);
+        const int karte = zeugnis(s, baur, QStringLiteral("2019/2020"), 2, QStringLiteral("3a"),
+                                  {{QStringLiteral("Zeugnisdaten"), QByteArray("leer")}});
+        TZeugnisdateiImport buero(s.db());
+        buero.Einlesen(zurueck, {0});
+        QCOMPARE(buero.AnzInsertSchueler, 0);
+        QCOMPARE(buero.AnzEditZeugnis, 1);
+        QCOMPARE(s.count(QStringLiteral("Schueler")), 6);
+        QCOMPARE(s.value(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE ID=:i"), {{QStringLiteral("i"), karte}})
+                     .toByteArray(),
+                 QByteArray("ausgefüllt"));
+    }
+
     // One pupil with two report cards: only the ticked one comes in; the
     // preview shows the row's own document.
     void einzelneZeilen_data() { addEngineRows(); }
