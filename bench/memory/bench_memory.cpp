@@ -1,6 +1,7 @@
 // The peak memory of the whole-school jobs that walk every row of a school: writing
-// the whole school into one exchange file (every part, every report card) and
-// reading that file back. Each job runs in a process of its own, on a school of ten
+// the whole school into one exchange file (every part, every report card), reading
+// that file back, and writing the report cards of the latest half-year of every
+// class into one PDF through the print window. Each job runs in a process of its own, on a school of ten
 // years' history at two sizes (15 and 60 classes of 25 pupils; in the quick mode 1
 // and 4 classes of 10), and its peak resident set is printed. Goal: under 150 MB at
 // 1,500 pupils, and the four-times school within 1.2 times the smaller one.
@@ -9,14 +10,17 @@
 
 #include "app/ZLStartup.h"
 #include "core/Data.h"
+#include "core/ZLFiles.h"
 #include "core/ZLProg.h"
 #include "exchange/ZLDatenaustauschDB.h"
 #include "exchange/ZLDatenaustauschExport.h"
 #include "exchange/ZLDatenaustauschImport.h"
 #include "platform/db/Connection.h"
 #include "records/ZLSchule.h"
+#include "reportcards/fPrintZeugnis.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -44,11 +48,40 @@ double peakMB()
     return 0;
 }
 
+// Answers the print window's save dialog with the class file.
+class DruckPresenter : public bench::UnattendedPresenter {
+public:
+    QString file;
+    QString saveFileName(QWidget *, const ui::FileRequest &) override { return file; }
+};
+
+// The latest half-year's report cards of every class into one PDF, as the print
+// window writes them. True when every card is in the file.
+bool klassenPdf(db::Connection &c, const QString &datei)
+{
+    TfrmPrintZeugnis w(c);
+    w.Vorbereiten(gSchule->Schuljahr, gSchule->Halbjahr, QStringLiteral("<Alle>"), -1, QString());
+    w.findChild<QCheckBox *>(QStringLiteral("cbPDFEinzel"))->setChecked(false);
+    w.AlleAnkreuzen(true);
+    int karten = 0, fehler = 0;
+    for (const TDruckErgebnis &e : w.btPDFClick()) {
+        ++karten;
+        fehler += !e.OK;
+    }
+    std::fprintf(stderr, "class PDF of %d report cards (%d failed): %.1f MB\n", karten, fehler,
+                 QFileInfo(datei).size() / 1e6);
+    return karten > 0 && fehler == 0 && QFileInfo(datei).size() > 0;
+}
+
 // One job in this process: "schreiben" writes the school's whole exchange file,
-// "lesen" reads it back into the school; prints "peak <MB>".
+// "lesen" reads it back into the school, "drucken" writes the class PDF of the
+// whole school; prints "peak <MB>".
 int job(const QString &was, const QString &dataDir, const QString &schule)
 {
-    bench::UnattendedPresenter presenter;
+    DruckPresenter presenter;
+    // Nothing is opened in a viewer.
+    Shell().openUrl = [](const QString &) { return true; };
+    Shell().startDetached = [](const QString &, const QStringList &) { return true; };
     QTemporaryDir home;
     TZLGlobals globals(bench::startOptions(home.path()));
     if (!globals.ok())
@@ -77,6 +110,9 @@ int job(const QString &was, const QString &dataDir, const QString &schule)
         ex.Teile.Einzelnoten = ex.Teile.EinzelnotenNotensammlung = true;
         ex.Teile.Fehlzeiten = ex.Teile.Dokumente = ex.Teile.Schuldaten = ex.Teile.Textbausteine = true;
         ok = ex.WriteExchangeFile(datei, kKennwort);
+    } else if (was == QLatin1String("drucken")) {
+        presenter.file = QDir(dataDir).filePath(schule + QStringLiteral(".pdf"));
+        ok = klassenPdf(c, presenter.file);
     } else {
         auto f = AustauschDateiOeffnen(datei, kKennwort);
         TDatenaustauschImport im(c, *f);
@@ -134,7 +170,8 @@ int main(int argc, char *argv[])
     std::printf("\n");
     bool ok = true;
     for (const auto &[was, name] : {std::pair{"schreiben", "peak memory, whole-school exchange file written"},
-                                    std::pair{"lesen", "peak memory, whole-school exchange file read back"}}) {
+                                    std::pair{"lesen", "peak memory, whole-school exchange file read back"},
+                                    std::pair{"drucken", "peak memory, class PDF of the whole school"}}) {
         const double a = peakOf(QString::fromLatin1(was), home.dataDir(), QStringLiteral("Klein"));
         const double b = peakOf(QString::fromLatin1(was), home.dataDir(), QStringLiteral("Gross"));
         if (a < 0 || b < 0) {
