@@ -1059,13 +1059,14 @@ QList<TDruckErgebnis> TfrmPrintZeugnis::pdfLauf(const QList<Zeile> &zeilen, cons
         // A cancelled run leaves no class file with part of the class.
         if (klasseGeschrieben && uebersprungen > 0) {
             klasseGeschrieben = false;
-            *klasseFehler = QStringLiteral("Die Ausgabe wurde abgebrochen. Es wurde keine PDF-Datei geschrieben.");
+            if (klasseFehler)
+                *klasseFehler = QStringLiteral("Die Ausgabe wurde abgebrochen. Es wurde keine PDF-Datei geschrieben.");
         }
         if (!klasseGeschrieben)
             klasse->cancel();
         else if (!klasse->finish(klasseFehler))
             klasseGeschrieben = false;
-        if (!klasseGeschrieben)
+        if (!klasseGeschrieben && klasseOK)
             *klasseOK = false;
     }
     return ergebnisse;
