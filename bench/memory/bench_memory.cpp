@@ -1,27 +1,34 @@
 // The peak memory of the whole-school jobs that walk every row of a school: writing
-// the whole school into one exchange file (every part, every report card) and
-// reading that file back. Each job runs in a process of its own, on a school of ten
-// years' history at two sizes (15 and 60 classes of 25 pupils; in the quick mode 1
-// and 4 classes of 10), and its peak resident set is printed. Goal: under 150 MB at
-// 1,500 pupils, and the four-times school within 1.2 times the smaller one.
+// the whole school into one exchange file (every part, every report card), reading
+// that file back, and writing the latest half-year's report cards of every class
+// into one PDF through the print window. Each job runs in a process of its own, on
+// a school of ten years' history at two sizes (15 and 60 classes of 25 pupils; in
+// the quick mode 1 and 4 classes of 10), and its peak resident set is printed with
+// the database engine's share of it. Goal: under 150 MB at 1,500 pupils, and the
+// four-times school within 1.2 times the smaller one, the engine's left out: its
+// page cache has a fixed size, which a job on the smaller school may not fill.
 //
 //   bench_memory [--quick]
 
 #include "app/ZLStartup.h"
 #include "core/Data.h"
+#include "core/ZLFiles.h"
 #include "core/ZLProg.h"
 #include "exchange/ZLDatenaustauschDB.h"
 #include "exchange/ZLDatenaustauschExport.h"
 #include "exchange/ZLDatenaustauschImport.h"
 #include "platform/db/Connection.h"
 #include "records/ZLSchule.h"
+#include "reportcards/fPrintZeugnis.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <cstdio>
+#include <sqlite3.h>
 
 #include "../BenchSchool.h"
 #include "../BenchTiming.h"
@@ -44,11 +51,40 @@ double peakMB()
     return 0;
 }
 
+// Answers the print window's save dialog with the class file.
+class DruckPresenter : public bench::UnattendedPresenter {
+public:
+    QString file;
+    QString saveFileName(QWidget *, const ui::FileRequest &) override { return file; }
+};
+
+// The latest half-year's report cards of every class into one PDF, as the print
+// window writes them. True when every card is in the file.
+bool klassenPdf(db::Connection &c, const QString &datei)
+{
+    TfrmPrintZeugnis w(c);
+    w.Vorbereiten(gSchule->Schuljahr, gSchule->Halbjahr, QStringLiteral("<Alle>"), -1, QString());
+    w.findChild<QCheckBox *>(QStringLiteral("cbPDFEinzel"))->setChecked(false);
+    w.AlleAnkreuzen(true);
+    int karten = 0, fehler = 0;
+    for (const TDruckErgebnis &e : w.btPDFClick()) {
+        ++karten;
+        fehler += !e.OK;
+    }
+    std::fprintf(stderr, "class PDF of %d report cards (%d failed): %.1f MB\n", karten, fehler,
+                 QFileInfo(datei).size() / 1e6);
+    return karten > 0 && fehler == 0 && QFileInfo(datei).size() > 0;
+}
+
 // One job in this process: "schreiben" writes the school's whole exchange file,
-// "lesen" reads it back into the school; prints "peak <MB>".
+// "lesen" reads it back into the school, "drucken" writes the class PDF of the
+// whole school; prints "peak <MB>".
 int job(const QString &was, const QString &dataDir, const QString &schule)
 {
-    bench::UnattendedPresenter presenter;
+    DruckPresenter presenter;
+    // Nothing is opened in a viewer.
+    Shell().openUrl = [](const QString &) { return true; };
+    Shell().startDetached = [](const QString &, const QStringList &) { return true; };
     QTemporaryDir home;
     TZLGlobals globals(bench::startOptions(home.path()));
     if (!globals.ok())
@@ -77,6 +113,9 @@ int job(const QString &was, const QString &dataDir, const QString &schule)
         ex.Teile.Einzelnoten = ex.Teile.EinzelnotenNotensammlung = true;
         ex.Teile.Fehlzeiten = ex.Teile.Dokumente = ex.Teile.Schuldaten = ex.Teile.Textbausteine = true;
         ok = ex.WriteExchangeFile(datei, kKennwort);
+    } else if (was == QLatin1String("drucken")) {
+        presenter.file = QDir(dataDir).filePath(schule + QStringLiteral(".pdf"));
+        ok = klassenPdf(c, presenter.file);
     } else {
         auto f = AustauschDateiOeffnen(datei, kKennwort);
         TDatenaustauschImport im(c, *f);
@@ -87,14 +126,23 @@ int job(const QString &was, const QString &dataDir, const QString &schule)
         ok = im.Einlesen(datei);
         std::printf("rows taken %d\n", im.Uebernommen());
     }
+    // The database engine's own memory, its page cache above all, which fills up
+    // to a fixed size as the job reads the school.
+    std::printf("engine %.1f\n", sqlite3_memory_highwater(0) / (1024.0 * 1024.0));
     std::printf("peak %.1f\n", peakMB());
     std::fflush(stdout);
     dmData->DBClose();
     return ok && presenter.problems() == 0 ? 0 : 1;
 }
 
-// Runs a job in a process of its own; its peak in MB, or -1 (said on stderr) when it failed.
-double peakOf(const QString &was, const QString &dataDir, const QString &schule)
+// A job's peak resident set and the database engine's highest use in it, in MB.
+struct Peak {
+    double mb = -1;
+    double engine = 0;
+};
+
+// Runs a job in a process of its own; its peak mb is -1 (said on stderr) when it failed.
+Peak peakOf(const QString &was, const QString &dataDir, const QString &schule)
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -104,13 +152,17 @@ double peakOf(const QString &was, const QString &dataDir, const QString &schule)
         p.waitForFinished();
     }
     const QByteArray out = p.readAllStandardOutput();
-    const int at = out.indexOf("peak ");
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 || at < 0) {
+    const auto figure = [&out](const QByteArray &name) {
+        const int at = out.indexOf(name + ' ');
+        return at < 0 ? -1.0 : out.mid(at + name.size() + 1).split('\n').value(0).toDouble();
+    };
+    Peak peak{figure("peak"), figure("engine")};
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 || peak.mb < 0) {
         std::fprintf(stderr, "the job \"%s\" on \"%s\" failed (exit %d): %s\n", qPrintable(was), qPrintable(schule),
                      p.exitCode(), out.constData());
-        return -1;
+        peak.mb = -1;
     }
-    return out.mid(at + 5).split('\n').value(0).toDouble();
+    return peak;
 }
 
 } // namespace
@@ -134,17 +186,24 @@ int main(int argc, char *argv[])
     std::printf("\n");
     bool ok = true;
     for (const auto &[was, name] : {std::pair{"schreiben", "peak memory, whole-school exchange file written"},
-                                    std::pair{"lesen", "peak memory, whole-school exchange file read back"}}) {
-        const double a = peakOf(QString::fromLatin1(was), home.dataDir(), QStringLiteral("Klein"));
-        const double b = peakOf(QString::fromLatin1(was), home.dataDir(), QStringLiteral("Gross"));
-        if (a < 0 || b < 0) {
+                                    std::pair{"lesen", "peak memory, whole-school exchange file read back"},
+                                    std::pair{"drucken", "peak memory, class PDF of the whole school"}}) {
+        const Peak a = peakOf(QString::fromLatin1(was), home.dataDir(), QStringLiteral("Klein"));
+        const Peak b = peakOf(QString::fromLatin1(was), home.dataDir(), QStringLiteral("Gross"));
+        if (a.mb < 0 || b.mb < 0) {
             ok = false;
             continue;
         }
         const QByteArray n(name);
-        bench::line((n + ", " + QByteArray::number(klein) + " classes").constData(), (bench::fixed(a, 1) + " MB").constData());
-        bench::limit((n + ", " + QByteArray::number(gross) + " classes").constData(), b, "MB", 150);
-        bench::ratio((n + ", four times the school").constData(), a > 0 ? b / a : 0.0, 1.2);
+        bench::line((n + ", " + QByteArray::number(klein) + " classes").constData(), (bench::fixed(a.mb, 1) + " MB").constData());
+        bench::limit((n + ", " + QByteArray::number(gross) + " classes").constData(), b.mb, "MB", 150);
+        bench::line("  of it the database engine's (its page cache has a fixed size)",
+                    (bench::fixed(a.engine, 1) + " / " + bench::fixed(b.engine, 1) + " MB").constData());
+        bench::line("  four times the school, in all", (bench::fixed(a.mb > 0 ? b.mb / a.mb : 0.0, 2) + " x").constData());
+        // A page cache still filling in the smaller school is no growth with the school.
+        const double ohneA = a.mb - a.engine, ohneB = b.mb - b.engine;
+        bench::ratio("  four times the school, without the database engine's",
+                     ohneA > 0 ? ohneB / ohneA : 0.0, 1.2);
     }
     if (presenter.problems() > 0)
         ok = false;

@@ -405,8 +405,9 @@ QThreadPool &malThreads()
     return *pool;
 }
 
-// Cards of a run of one file per card painted together before their files are
-// written: as many as the file batch holds of two-page cards.
+// Cards of a run painted together before their pages are written into their
+// files (one per card, or the class file): as many as the file batch holds of
+// two-page cards.
 constexpr int kKartenJeRunde = 60;
 
 } // namespace
@@ -935,14 +936,12 @@ QList<TDruckErgebnis> TfrmPrintZeugnis::pdfLauf(const QList<Zeile> &zeilen, cons
 {
     QList<TDruckErgebnis> ergebnisse;
     const int n = int(zeilen.size());
-    // The class file copies its pages out of the lanes' paintings at its end, so
-    // those stay; files per card are written round by round, which holds little
-    // in memory however many cards there are.
-    const int runde = klasse ? n : kKartenJeRunde;
-    std::shared_ptr<PdfLauf> lauf;
-    for (int beginn = 0; beginn < n && !FAbbrechen; beginn += runde) {
-        const int anzahl = qMin(n - beginn, runde);
-        lauf = std::make_shared<PdfLauf>();
+    // Round by round: the pages of a round go into their files before the next
+    // is painted, which holds little in memory however many cards there are.
+    bool klasseGeschrieben = true;
+    for (int beginn = 0; beginn < n && !FAbbrechen && klasseGeschrieben; beginn += kKartenJeRunde) {
+        const int anzahl = qMin(n - beginn, kKartenJeRunde);
+        const auto lauf = std::make_shared<PdfLauf>();
         try {
             // The grade abbreviations come from the school's database.
             lauf->regeln = TDruckregeln::Aktuell();
@@ -1044,8 +1043,11 @@ QList<TDruckErgebnis> TfrmPrintZeugnis::pdfLauf(const QList<Zeile> &zeilen, cons
                 e.Fehler = spur.fehler;
                 e.OK = false;
             } else {
-                for (int seite : g.seiten)
-                    klasse->addPage(spur.quelle, seite);
+                for (int seite : g.seiten) {
+                    // A page the file cannot take fails the whole file: the run ends.
+                    if (klasseGeschrieben && !klasse->addPage(spur.quelle, seite, klasseFehler))
+                        klasseGeschrieben = false;
+                }
             }
         }
     }
@@ -1053,9 +1055,20 @@ QList<TDruckErgebnis> TfrmPrintZeugnis::pdfLauf(const QList<Zeile> &zeilen, cons
     for (TDruckErgebnis &e : ergebnisse)
         if (!e.OK && e.Fehler.isEmpty())
             e.Fehler = QStringLiteral("Nicht ausgegeben");
-    // The class file while the paintings it copies from are there.
-    if (klasse && !klasse->finish(klasseFehler))
-        *klasseOK = false;
+    if (klasse) {
+        // A cancelled run leaves no class file with part of the class.
+        if (klasseGeschrieben && uebersprungen > 0) {
+            klasseGeschrieben = false;
+            if (klasseFehler)
+                *klasseFehler = QStringLiteral("Die Ausgabe wurde abgebrochen. Es wurde keine PDF-Datei geschrieben.");
+        }
+        if (!klasseGeschrieben)
+            klasse->cancel();
+        else if (!klasse->finish(klasseFehler))
+            klasseGeschrieben = false;
+        if (!klasseGeschrieben && klasseOK)
+            *klasseOK = false;
+    }
     return ergebnisse;
 }
 
@@ -1182,7 +1195,8 @@ QList<TDruckErgebnis> TfrmPrintZeugnis::btPDFClick()
             for (const Zeile &z : zeilen)
                 g->setCell(z.row, SpHaken, QStringLiteral("1"));
             UpdateAuswahl();
-            ShowMessageDialog(this, QStringLiteral("PDF-Datei nicht erstellt"), MsgText(fehler), QStringLiteral("W"));
+            ShowMessageDialog(this, QStringLiteral("PDF-Datei nicht erstellt"), MsgText(fehler),
+                              FAbbrechen && uebersprungen > 0 ? QStringLiteral("I") : QStringLiteral("W"));
             for (TDruckErgebnis &e : ergebnisse)
                 e.OK = false;
             return ergebnisse;

@@ -136,11 +136,12 @@ private:
                                      int &uebersprungen,
                                      const std::function<void(TZeugnisDruckKarte &, const Zeile &, TDruckErgebnis &)> &ausgabe);
     // Writes the cards of the rows to PDF on several threads: into the one file
-    // klasse (begun; finished here, klasseOK false and the reason in klasseFehler
-    // when that fails), or without it each card into its own file in ordner. The
-    // cards are taken in the rows' order as they are finished, until Escape; a
-    // card's result is OK when its pages are in the file. uebersprungen counts
-    // the rows not reached.
+    // klasse (begun; finished here, or dropped when Escape ended the run before
+    // its last card; klasseOK false and the reason in klasseFehler when it is not
+    // written), or without it each card into its own file in ordner. The cards
+    // are taken in the rows' order as they are finished, until Escape; a card's
+    // result is OK when its pages are in the file. uebersprungen counts the rows
+    // not reached.
     QList<TDruckErgebnis> pdfLauf(const QList<Zeile> &zeilen, const TZeugnisDruckOptionen &o, wp::PdfPageFile *klasse,
                                   const QString &ordner, int &uebersprungen, bool *klasseOK = nullptr,
                                   QString *klasseFehler = nullptr);

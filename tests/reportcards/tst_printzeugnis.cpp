@@ -5,6 +5,7 @@
 #include "core/Progini.h"
 #include "core/ZLFiles.h"
 #include "platform/db/Connection.h"
+#include "platform/formats/PdfPages.h"
 #include "platform/ui/StringGrid.h"
 #include "platform/wp/Builder.h"
 #include "platform/wp/Formats.h"
@@ -612,6 +613,73 @@ private Q_SLOTS:
         QVERIFY(presenter().last().content.contains(QStringLiteral("Muster, Kind4 [ZID %1]").arg(zids.at(4))));
         QCOMPARE(namen(w).count(QStringLiteral("x Muster, Kind4")), 1);
         UserSettings.ExportPDFDir.clear();
+    }
+
+    // A class file of more cards than one round paints: every card's pages in the
+    // list's order, the file valid; a run cancelled in the second round leaves no file and an earlier
+    // file of that name as it was.
+    void klasseInRunden_data() { addEngineRows(); }
+    void klasseInRunden()
+    {
+        KV_ENGINE_ROW();
+        Fixture f(where());
+        ShellRecorder shell;
+        const int anzahl = 65;
+        for (int i = 0; i < anzahl; ++i)
+            f.zeugnis(QStringLiteral("Muster"), QStringLiteral("Kind%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("9a"));
+        TfrmPrintZeugnis w(f.s.db());
+        w.Vorbereiten(QStringLiteral("2024/2025"), 1, QStringLiteral("9a"), -1, QString());
+        QCOMPARE(w.AnzahlAusgewaehlt(), anzahl);
+        QDir ordner(f.ordner.file(QStringLiteral("klasse")));
+        QVERIFY(ordner.mkpath(QStringLiteral(".")));
+        const QString datei = ordner.filePath(QStringLiteral("klasse.pdf"));
+        QFile alt(datei);
+        QVERIFY(alt.open(QIODevice::WriteOnly) && alt.write("alt") == 3);
+        alt.close();
+
+        // Cancelled in the second round, when the first round's pages are in the file.
+        auto *fortschritt = w.findChild<QProgressBar *>(QStringLiteral("pgBar"));
+        const QMetaObject::Connection abbruch = connect(fortschritt, &QProgressBar::valueChanged, &w, [&w](int wert) {
+            if (wert == 62)
+                w.Abbrechen();
+        });
+        presenter().answerFile(datei);
+        QList<TDruckErgebnis> erg = w.btPDFClick();
+        disconnect(abbruch);
+        QCOMPARE(erg.size(), 62);
+        QCOMPARE(presenter().last().instruction, QStringLiteral("PDF-Datei nicht erstellt"));
+        QCOMPARE(presenter().last().content,
+                 QStringLiteral("Die Ausgabe wurde abgebrochen. Es wurde keine PDF-Datei geschrieben."));
+        QVERIFY(alt.open(QIODevice::ReadOnly));
+        QCOMPARE(alt.readAll(), QByteArray("alt"));
+        alt.close();
+        QCOMPARE(ordner.entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("klasse.pdf")});
+        QCOMPARE(w.AnzahlAusgewaehlt(), anzahl);
+        QVERIFY(shell.opened.isEmpty());
+
+        // The whole class.
+        presenter().answerFile(datei);
+        erg = w.btPDFClick();
+        QCOMPARE(erg.size(), anzahl);
+        QCOMPARE(shell.opened.size(), 1);
+        QCOMPARE(pdfPages(datei), 2 * anzahl);
+        const QStringList seiten = pdfText(datei).split(u'\f');
+        QVERIFY(seiten.size() >= 2 * anzahl);
+        for (int i = 0; i < anzahl; ++i) {
+            const QString name = QStringLiteral("Kind%1 Muster").arg(i, 2, 10, QLatin1Char('0'));
+            QVERIFY2(seiten.at(2 * i).contains(QStringLiteral("Zeugnis von ") + name), qPrintable(seiten.at(2 * i)));
+            QVERIFY2(seiten.at(2 * i + 1).contains(QStringLiteral("Zweite Seite ") + name), qPrintable(seiten.at(2 * i + 1)));
+        }
+        QString schrift;
+        QVERIFY2(pdfFontsEmbedded(datei, &schrift), qPrintable(schrift));
+        QCOMPARE(pdfInfo(datei, QStringLiteral("Title")), QStringLiteral("Zeugnis"));
+        QFile gelesen(datei);
+        QVERIFY(gelesen.open(QIODevice::ReadOnly));
+        formats::PdfSource quelle;
+        QString fehler;
+        QVERIFY2(quelle.read(gelesen.readAll(), &fehler), qPrintable(fehler));
+        QCOMPARE(quelle.pageCount(), 2 * anzahl);
+        QCOMPARE(ordner.entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("klasse.pdf")});
     }
 
     void schuelerPdf_data() { addEngineRows(); }

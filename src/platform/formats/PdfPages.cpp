@@ -1,10 +1,12 @@
 #include "platform/formats/PdfPages.h"
 
 #include <QCryptographicHash>
+#include <QIODevice>
 #include <QHash>
 #include <QPair>
 #include <QSet>
 
+#include <atomic>
 #include <cstring>
 #include <deque>
 #include <unordered_map>
@@ -248,7 +250,12 @@ QString damaged(const QString &what)
 
 using namespace pdfobjects;
 
+// Tells the sources of a composed file apart: one source may follow another at
+// the same address once the first is gone.
+std::atomic<quint64> gSourceSerial{0};
+
 struct PdfSource::Private {
+    const quint64 serial = ++gSourceSerial;
     QByteArray data;
     std::unordered_map<int, Object> objects;
     Value trailer;
@@ -438,36 +445,48 @@ int PdfSource::pageCount() const
 }
 
 struct PdfComposer::Private {
-    struct Entry {
-        const PdfSource::Private *source;
-        int page;
-    };
-    using Key = QPair<const PdfSource::Private *, int>;
+    // A source's object, by the source's serial.
+    using Key = QPair<quint64, int>;
 
-    std::vector<Entry> pages;
-    // While writing:
-    QByteArray out;
-    std::vector<qsizetype> offsets; // by new object number
+    QIODevice &device;
+    QCryptographicHash id{QCryptographicHash::Md5};
+    QByteArray out;                 // what the page being added writes
+    qint64 written = 0;             // bytes on the device before out
+    std::vector<qint64> offsets;    // by new object number; 0: not written
     QHash<Key, int> numbers;        // source object to new number
-    QHash<Key, int> firstCopy;      // source page to the first of its copies
-    std::deque<Key> queue;          // source objects numbered and not yet written
-    int next = 0;
+    QHash<Key, int> pageNumbers;    // source page to the first of its copies, also one only referred to
+    std::deque<std::pair<const PdfSource::Private *, int>> queue; // numbered, not yet written
+    std::vector<int> kids;          // the file's pages in order
+    QByteArray catalog;             // what the catalog keeps of the first page's source
+    QByteArray infoDict;            // the first source's document information, when it is no object
+    int info = 0;
+    int next = 3;                   // 1 is the catalog, 2 the page tree
+    QString failed;
+
+    explicit Private(QIODevice &d) : device(d) {}
 
     int numberOf(const PdfSource::Private *source, int num)
     {
-        // The page tree is the file's own; a page not in the file is nothing.
+        // The page tree is the file's own.
         if (source->treeNodes.contains(num))
             return 2;
-        const Key key(source, num);
-        if (source->pageObjects.contains(num))
-            return firstCopy.value(key, 0);
+        const Key key(source->serial, num);
+        if (source->pageObjects.contains(num)) {
+            // A page referred to before it is added gets its number now; one
+            // never added stays a free entry, which readers take as null.
+            const auto it = pageNumbers.constFind(key);
+            if (it != pageNumbers.constEnd())
+                return it.value();
+            pageNumbers.insert(key, next);
+            return next++;
+        }
         if (!source->object(num))
             return 0;
         const auto it = numbers.constFind(key);
         if (it != numbers.constEnd())
             return it.value();
         numbers.insert(key, next);
-        queue.push_back(key);
+        queue.emplace_back(source, num);
         return next++;
     }
 
@@ -508,142 +527,200 @@ struct PdfComposer::Private {
         }
     }
 
+    // The value as text; the objects it refers to are queued as by write().
+    QByteArray text(const Value &v, const PdfSource::Private *source)
+    {
+        const qsizetype at = out.size();
+        write(v, source);
+        const QByteArray text = out.mid(at);
+        out.truncate(at);
+        return text;
+    }
+
+    bool isWritten(int num) const { return size_t(num) < offsets.size() && offsets[size_t(num)] != 0; }
+
     void begin(int num)
     {
         if (offsets.size() <= size_t(num))
-            offsets.resize(num + 1, 0);
-        offsets[num] = out.size();
+            offsets.resize(size_t(num) + 1, 0);
+        offsets[size_t(num)] = written + out.size();
         out += QByteArray::number(num) + " 0 obj\n";
+    }
+
+    // The objects queued, and those they refer to in turn.
+    void writeQueued()
+    {
+        while (!queue.empty()) {
+            const auto [source, num] = queue.front();
+            queue.pop_front();
+            const Object &object = *source->object(num);
+            begin(numbers.value(Key(source->serial, num)));
+            if (object.streamStart < 0) {
+                write(object.value, source);
+                out += "\nendobj\n";
+                continue;
+            }
+            // The length is given in place, so the file needs no object for it.
+            Value dict = object.value;
+            Value length;
+            length.type = Value::Atom;
+            length.atom = QByteArray::number(object.streamLength);
+            dict.set("/Length", std::move(length));
+            write(dict, source);
+            out += "\nstream\n";
+            out.append(source->data.constData() + object.streamStart, object.streamLength);
+            out += "\nendstream\nendobj\n";
+        }
+    }
+
+    // Sends what is written so far to the device.
+    bool flush()
+    {
+        if (!failed.isEmpty())
+            return false;
+        if (device.write(out) != out.size()) {
+            failed = device.errorString().isEmpty() ? QStringLiteral("Die Datei konnte nicht geschrieben werden.")
+                                                    : device.errorString();
+            out.clear();
+            return false;
+        }
+        id.addData(out);
+        written += out.size();
+        out.clear();
+        return true;
+    }
+
+    // The header and what the file takes of the first page's source.
+    void start(const PdfSource::Private *first)
+    {
+        qsizetype header = first->data.indexOf('\n');
+        if (header < 0 || header > 16)
+            header = 8;
+        out = first->data.left(header).trimmed() + "\n%\xE2\xE3\xCF\xD3\n";
+        const Object *root = first->object(first->trailer.get("/Root")->num);
+        for (const char *key : kCatalogKept) {
+            if (const Value *v = root->value.get(key))
+                catalog += QByteArray(key) + ' ' + text(*v, first) + '\n';
+        }
+        if (const Value *v = first->trailer.get("/Info")) {
+            if (v->type == Value::Ref)
+                info = numberOf(first, v->num);
+            else if (v->type == Value::Dict)
+                infoDict = text(*v, first);
+        }
     }
 };
 
-PdfComposer::PdfComposer() : d(std::make_unique<Private>()) {}
+PdfComposer::PdfComposer(QIODevice &out) : d(std::make_unique<Private>(out)) {}
 PdfComposer::~PdfComposer() = default;
 
 bool PdfComposer::addPage(const PdfSource &source, int page, QString *error)
 {
+    Private &p = *d;
     if (page < 0 || page >= source.pageCount()) {
         if (error)
             *error = QStringLiteral("Die Seite %1 gibt es in der PDF-Datei nicht.").arg(page + 1);
         return false;
     }
-    d->pages.push_back({source.d.get(), page});
+    if (!p.failed.isEmpty()) {
+        if (error)
+            *error = p.failed;
+        return false;
+    }
+    const PdfSource::Private *s = source.d.get();
+    if (p.kids.empty())
+        p.start(s);
+    const Page &from = s->pages[size_t(page)];
+    // The first copy of a page takes the number references to it were given.
+    const Private::Key key(s->serial, from.num);
+    const auto known = p.pageNumbers.constFind(key);
+    int num = 0;
+    if (known != p.pageNumbers.constEnd() && !p.isWritten(known.value())) {
+        num = known.value();
+    } else {
+        num = p.next++;
+        if (known == p.pageNumbers.constEnd())
+            p.pageNumbers.insert(key, num);
+    }
+    p.kids.push_back(num);
+    p.begin(num);
+    p.write(from.dict, s);
+    // The parent is written by hand: it is no object of the source.
+    p.out.chop(2);
+    p.out += "/Parent 2 0 R\n>>\nendobj\n";
+    p.writeQueued();
+    if (!p.flush()) {
+        if (error)
+            *error = p.failed;
+        return false;
+    }
     return true;
 }
 
 int PdfComposer::pageCount() const
 {
-    return int(d->pages.size());
+    return int(d->kids.size());
 }
 
-QByteArray PdfComposer::finish(QString *error)
+bool PdfComposer::finish(QString *error)
 {
     Private &p = *d;
-    if (p.pages.empty()) {
+    if (p.kids.empty()) {
         if (error)
             *error = QStringLiteral("Es gibt keine Seite zum Speichern.");
-        return QByteArray();
+        return false;
     }
-    const PdfSource::Private *first = p.pages.front().source;
-    // 1 is the catalog, 2 the page tree, then the pages; the rest as they are met.
-    const int pageCount = int(p.pages.size());
-    p.next = 3 + pageCount;
-    for (int i = 0; i < pageCount; ++i) {
-        const Private::Entry &e = p.pages[size_t(i)];
-        const Private::Key key(e.source, e.source->pages[size_t(e.page)].num);
-        if (!p.firstCopy.contains(key))
-            p.firstCopy.insert(key, 3 + i);
+    if (!p.infoDict.isEmpty()) {
+        p.info = p.next++;
+        p.begin(p.info);
+        p.out += p.infoDict + "\nendobj\n";
     }
-    qsizetype header = first->data.indexOf('\n');
-    if (header < 0 || header > 16)
-        header = 8;
-    p.out = first->data.left(header).trimmed() + "\n%\xE2\xE3\xCF\xD3\n";
-
     p.begin(1);
-    p.out += "<</Type /Catalog\n/Pages 2 0 R\n";
-    const Object *catalog = first->object(first->trailer.get("/Root")->num);
-    for (const char *key : kCatalogKept) {
-        if (const Value *v = catalog->value.get(key)) {
-            p.out += QByteArray(key) + ' ';
-            p.write(*v, first);
-            p.out += '\n';
-        }
-    }
-    p.out += ">>\nendobj\n";
-
+    p.out += "<</Type /Catalog\n/Pages 2 0 R\n" + p.catalog + ">>\nendobj\n";
     p.begin(2);
     p.out += "<</Type /Pages\n/Kids [";
-    for (int i = 0; i < pageCount; ++i)
-        p.out += (i > 0 ? " " : "") + QByteArray::number(3 + i) + " 0 R";
-    p.out += "]\n/Count " + QByteArray::number(pageCount) + "\n>>\nendobj\n";
-
-    Value parent;
-    parent.type = Value::Ref;
-    for (int i = 0; i < pageCount; ++i) {
-        const Private::Entry &e = p.pages[size_t(i)];
-        p.begin(3 + i);
-        Value dict = e.source->pages[size_t(e.page)].dict;
-        p.write(dict, e.source);
-        // The parent is written by hand: it is no object of the source.
-        p.out.chop(2);
-        p.out += "/Parent 2 0 R\n>>\nendobj\n";
+    for (size_t i = 0; i < p.kids.size(); ++i)
+        p.out += (i > 0 ? " " : "") + QByteArray::number(p.kids[i]) + " 0 R";
+    p.out += "]\n/Count " + QByteArray::number(qsizetype(p.kids.size())) + "\n>>\nendobj\n";
+    // Objects met only now (none from a program's own files) still go in.
+    p.writeQueued();
+    if (!p.flush()) {
+        if (error)
+            *error = p.failed;
+        return false;
     }
 
-    int info = 0;
-    if (const Value *v = first->trailer.get("/Info")) {
-        if (v->type == Value::Ref) {
-            info = p.numberOf(first, v->num);
-        } else if (v->type == Value::Dict) {
-            info = p.next++;
-            p.begin(info);
-            p.write(*v, first);
-            p.out += "\nendobj\n";
-        }
-    }
-
-    while (!p.queue.empty()) {
-        const Private::Key key = p.queue.front();
-        p.queue.pop_front();
-        const Object &object = *key.first->object(key.second);
-        p.begin(p.numbers.value(key));
-        if (object.streamStart < 0) {
-            p.write(object.value, key.first);
-            p.out += "\nendobj\n";
-            continue;
-        }
-        // The length is given in place, so the file needs no object for it.
-        Value dict = object.value;
-        Value length;
-        length.type = Value::Atom;
-        length.atom = QByteArray::number(object.streamLength);
-        dict.set("/Length", std::move(length));
-        p.write(dict, key.first);
-        p.out += "\nstream\n";
-        p.out.append(key.first->data.constData() + object.streamStart, object.streamLength);
-        p.out += "\nendstream\nendobj\n";
-    }
-
-    const qsizetype xref = p.out.size();
+    const qint64 xref = p.written;
     const int size = p.next;
     p.offsets.resize(size_t(size), 0);
     // Every file gets an identifier of its own, from its content.
-    const QByteArray id = QCryptographicHash::hash(p.out, QCryptographicHash::Md5).toHex();
-    QByteArray table = "xref\n0 " + QByteArray::number(size) + "\n0000000000 65535 f \n";
+    const QByteArray id = p.id.result().toHex();
+    // Numbers given to pages that never came are free, chained from entry 0.
+    std::vector<int> free{0};
     for (int i = 1; i < size; ++i)
+        if (p.offsets[size_t(i)] == 0)
+            free.push_back(i);
+    free.push_back(0);
+    QByteArray table = "xref\n0 " + QByteArray::number(size) + '\n';
+    size_t nextFree = 1;
+    for (int i = 0; i < size; ++i) {
+        if (i == 0 || p.offsets[size_t(i)] == 0) {
+            table += QByteArray::number(free[nextFree++]).rightJustified(10, '0') + (i == 0 ? " 65535 f \n" : " 00001 f \n");
+            continue;
+        }
         table += QByteArray::number(p.offsets[size_t(i)]).rightJustified(10, '0') + " 00000 n \n";
+    }
     p.out += table;
     p.out += "trailer\n<</Size " + QByteArray::number(size) + "\n/Root 1 0 R\n";
-    if (info > 0)
-        p.out += "/Info " + QByteArray::number(info) + " 0 R\n";
+    if (p.info > 0)
+        p.out += "/Info " + QByteArray::number(p.info) + " 0 R\n";
     p.out += "/ID [<" + id + "> <" + id + ">]\n>>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
-    QByteArray result = std::move(p.out);
-    // The composer can be used again for another file of the same pages.
-    p.out.clear();
-    p.offsets.clear();
-    p.numbers.clear();
-    p.firstCopy.clear();
-    p.queue.clear();
-    return result;
+    if (!p.flush()) {
+        if (error)
+            *error = p.failed;
+        return false;
+    }
+    return true;
 }
 
 } // namespace formats

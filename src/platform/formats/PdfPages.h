@@ -8,6 +8,8 @@
 #include <QString>
 #include <memory>
 
+class QIODevice;
+
 namespace formats {
 
 // A PDF read for copying its pages. Holds a copy of the bytes (shared, not duplicated).
@@ -27,22 +29,28 @@ private:
     std::unique_ptr<Private> d;
 };
 
-// A new PDF made of pages of one or several sources, in the order added. A page
-// may come more than once; what pages of a source share is written once. The
-// file's metadata, colour profile and document information come from the
-// source of its first page.
+// A new PDF made of pages of one or several sources, in the order added, written
+// to a device as the pages come: each page goes out with whatever it uses that is
+// not yet in the file, so a file of thousands of pages holds only the page being
+// copied in memory, and a source need live only while its pages are added. A
+// page may come more than once; what pages of a source share is written once.
+// The file's metadata, colour profile and document information come from the
+// source of its first page; its page tree, catalog and table come at its end.
 class PdfComposer {
 public:
-    PdfComposer();
+    // The device must be open for writing; it is written from its current end.
+    explicit PdfComposer(QIODevice &out);
     ~PdfComposer();
     PdfComposer(const PdfComposer &) = delete;
     PdfComposer &operator=(const PdfComposer &) = delete;
-    // Appends the page (index from 0) of the source, which must stay alive until
-    // finish(). False, with the reason, when the source has no such page.
+    // Writes the page (index from 0) of the source. False, with the reason, when
+    // the source has no such page or the device cannot be written; after a
+    // failed write nothing more is written.
     bool addPage(const PdfSource &source, int page, QString *error = nullptr);
     int pageCount() const;
-    // The file; empty, with the reason, when no page was added.
-    QByteArray finish(QString *error = nullptr);
+    // Ends the file. False, with the reason, when no page was added or the
+    // device could not be written.
+    bool finish(QString *error = nullptr);
 
 private:
     struct Private;

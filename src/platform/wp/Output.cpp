@@ -292,38 +292,61 @@ struct PdfPageFile::Private {
     QString fileName;
     // The file appears only when it is complete: a crash leaves no truncated PDF.
     std::unique_ptr<os::PrivateFile> file;
-    formats::PdfComposer composer;
+    // Writes each page into the file as it is added.
+    std::unique_ptr<formats::PdfComposer> composer;
+    QString error; // the first page that could not be written
 };
 
 PdfPageFile::PdfPageFile() : d(std::make_unique<Private>()) {}
 
 PdfPageFile::~PdfPageFile()
 {
-    if (d->file)
-        d->file->cancelWriting();
+    cancel();
 }
 
 bool PdfPageFile::begin(const QString &fileName, QString *error)
 {
+    cancel();
     d->fileName = fileName;
+    d->error.clear();
     d->file = openWhole(fileName, error);
+    if (d->file)
+        d->composer = std::make_unique<formats::PdfComposer>(*d->file);
     return d->file != nullptr;
 }
 
-void PdfPageFile::addPage(const formats::PdfSource &source, int page)
+bool PdfPageFile::addPage(const formats::PdfSource &source, int page, QString *error)
 {
-    d->composer.addPage(source, page);
+    QString why;
+    if (d->composer && d->error.isEmpty() && d->composer->addPage(source, page, &why))
+        return true;
+    if (d->error.isEmpty())
+        d->error = notWritten(d->fileName, why);
+    if (error)
+        *error = d->error;
+    return false;
+}
+
+void PdfPageFile::cancel()
+{
+    d->composer.reset();
+    if (d->file)
+        d->file->cancelWriting();
+    d->file.reset();
 }
 
 bool PdfPageFile::finish(QString *error)
 {
+    const std::unique_ptr<formats::PdfComposer> composer = std::move(d->composer);
     const std::unique_ptr<os::PrivateFile> file = std::move(d->file);
-    if (!file) {
+    if (!file || !d->error.isEmpty()) {
+        if (file)
+            file->cancelWriting();
         if (error)
-            *error = notWritten(d->fileName);
+            *error = d->error.isEmpty() ? notWritten(d->fileName) : d->error;
         return false;
     }
-    if (d->composer.pageCount() == 0) {
+    if (composer->pageCount() == 0) {
         // No file with an empty page: a file of that name stays as it was.
         file->cancelWriting();
         if (error)
@@ -331,8 +354,9 @@ bool PdfPageFile::finish(QString *error)
         return false;
     }
     QString why;
-    const QByteArray pdf = d->composer.finish(&why);
-    if (pdf.isEmpty() || file->write(pdf) != pdf.size() || !file->commit()) {
+    if (!composer->finish(&why) || !file->commit()) {
+        if (why.isEmpty())
+            why = file->errorString();
         file->cancelWriting();
         if (error)
             *error = notWritten(d->fileName, why);

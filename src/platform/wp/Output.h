@@ -67,8 +67,10 @@ private:
 };
 
 // One PDF file made of pages of finished paintings, in the order added, also of
-// several paintings. The file appears only when finish() has written it whole; a
-// file of that name stays as it was until then.
+// several paintings. Each page is written into the file as it is added, so a
+// painting may go once its pages are in and a file of a whole school holds
+// little in memory. The file appears only when finish() has written it whole; a
+// file of that name stays as it was until then, and after cancel().
 class PdfPageFile {
 public:
     PdfPageFile();
@@ -77,8 +79,11 @@ public:
     PdfPageFile &operator=(const PdfPageFile &) = delete;
     // False (reason in error) when the file cannot be written there.
     bool begin(const QString &fileName, QString *error = nullptr);
-    // The source must stay alive until finish().
-    void addPage(const formats::PdfSource &source, int page);
+    // False (reason in error) when the page cannot be written; the file then fails
+    // as a whole.
+    bool addPage(const formats::PdfSource &source, int page, QString *error = nullptr);
+    // Drops what was written: no file is made.
+    void cancel();
     // False (reason in error) when no page was added or the file could not be written.
     bool finish(QString *error = nullptr);
 

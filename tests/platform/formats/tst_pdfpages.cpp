@@ -64,6 +64,29 @@ QByteArray handgemacht(const QList<QByteArray> &objekte, int root = 1)
     return pdf;
 }
 
+// A composer writing into memory.
+struct ImSpeicher {
+    QBuffer puffer;
+    formats::PdfComposer neu{puffer};
+    ImSpeicher() { puffer.open(QIODevice::WriteOnly); }
+    bool addPage(const formats::PdfSource &quelle, int seite, QString *fehler = nullptr)
+    {
+        return neu.addPage(quelle, seite, fehler);
+    }
+    // The file; empty when it was not finished.
+    QByteArray finish(QString *fehler = nullptr) { return neu.finish(fehler) ? puffer.data() : QByteArray(); }
+};
+
+// The pages of the source as a new file; empty, with the reason, when one is refused.
+QByteArray seitenAus(const formats::PdfSource &quelle, const QList<int> &seiten, QString *fehler)
+{
+    ImSpeicher neu;
+    for (int s : seiten)
+        if (!neu.addPage(quelle, s, fehler))
+            return QByteArray();
+    return neu.finish(fehler);
+}
+
 QString schreiben(const QString &pfad, const QByteArray &pdf)
 {
     QFile f(pfad);
@@ -110,10 +133,7 @@ private Q_SLOTS:
         QString fehler;
         QVERIFY2(quelle.read(dreiSeiten(), &fehler), qPrintable(fehler));
         QCOMPARE(quelle.pageCount(), 3);
-        formats::PdfComposer neu;
-        for (int s : seiten)
-            QVERIFY(neu.addPage(quelle, s));
-        const QByteArray pdf = neu.finish(&fehler);
+        const QByteArray pdf = seitenAus(quelle, seiten, &fehler);
         QVERIFY2(!pdf.isEmpty(), qPrintable(fehler));
 
         CaseFolder ordner;
@@ -141,7 +161,7 @@ private Q_SLOTS:
         formats::PdfSource a, b;
         QVERIFY(a.read(dreiSeiten(QStringLiteral("Anna"))));
         QVERIFY(b.read(dreiSeiten(QStringLiteral("Ben"))));
-        formats::PdfComposer neu;
+        ImSpeicher neu;
         QVERIFY(neu.addPage(a, 0));
         QVERIFY(neu.addPage(b, 1));
         QVERIFY(neu.addPage(a, 2));
@@ -157,9 +177,107 @@ private Q_SLOTS:
         QString zeile;
         QVERIFY2(pdfFontsEmbedded(datei, &zeile), qPrintable(zeile));
         // Nothing added, nothing written.
-        formats::PdfComposer leer;
+        ImSpeicher leer;
         QVERIFY(leer.finish(&fehler).isEmpty());
         QCOMPARE(fehler, QStringLiteral("Es gibt keine Seite zum Speichern."));
+    }
+
+    // Pages go to the device as they are added, so a source may go once its pages
+    // are in; the next source, though at the same place in memory, is its own.
+    void nacheinander()
+    {
+        ImSpeicher neu;
+        const QStringList namen{QStringLiteral("Anna"), QStringLiteral("Ben"), QStringLiteral("Cem")};
+        for (const QString &name : namen) {
+            formats::PdfSource quelle;
+            QVERIFY(quelle.read(dreiSeiten(name)));
+            for (int seite : {2, 0}) {
+                const qint64 vorher = neu.puffer.size();
+                QVERIFY(neu.addPage(quelle, seite));
+                QVERIFY(neu.puffer.size() > vorher);
+            }
+        }
+        QString fehler;
+        const QByteArray pdf = neu.finish(&fehler);
+        QVERIFY2(!pdf.isEmpty(), qPrintable(fehler));
+        CaseFolder ordner;
+        const QString datei = schreiben(ordner.file(QStringLiteral("klasse.pdf")), pdf);
+        QCOMPARE(pdfPages(datei), 6);
+        for (int i = 0; i < 6; ++i) {
+            const QString erwartet = namen.at(i / 2) + QStringLiteral(" Seite %1").arg(i % 2 ? 1 : 3);
+            const QString text = pdfText(datei, i + 1);
+            QVERIFY2(text.contains(erwartet) && text.count(QStringLiteral(" Seite ")) == 1,
+                     qPrintable(QStringLiteral("Seite %1: %2").arg(i + 1).arg(text)));
+        }
+        QString zeile;
+        QVERIFY2(pdfFontsEmbedded(datei, &zeile), qPrintable(zeile));
+        QCOMPARE(::bilder(datei), 6);
+        QCOMPARE(pdfInfo(datei, QStringLiteral("Title")), QStringLiteral("Zeugnis"));
+        formats::PdfSource wieder;
+        QVERIFY2(wieder.read(pdf, &fehler), qPrintable(fehler));
+        QCOMPARE(wieder.pageCount(), 6);
+    }
+
+    // A link to another page leads to that page in the new file when it is there,
+    // and to nothing when it is not; the file stays valid either way.
+    void verweisAufSeite_data()
+    {
+        QTest::addColumn<QList<int>>("seiten");
+        QTest::addColumn<int>("ziel"); // the new file's page the link leads to (from 1); 0: none
+        QTest::newRow("Ziel danach") << QList<int>{0, 1} << 2;
+        QTest::newRow("Ziel davor") << QList<int>{1, 0} << 1;
+        QTest::newRow("Ziel fehlt") << QList<int>{0} << 0;
+        QTest::newRow("Ziel doppelt") << QList<int>{1, 0, 1} << 1;
+    }
+    void verweisAufSeite()
+    {
+        QFETCH(QList<int>, seiten);
+        QFETCH(int, ziel);
+        const QByteArray quellPdf =
+            handgemacht({"<< /Type /Catalog /Pages 2 0 R >>",
+                         "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 200 100] >>",
+                         "<< /Type /Page /Parent 2 0 R /Annots [5 0 R] >>", "<< /Type /Page /Parent 2 0 R >>",
+                         "<< /Type /Annot /Subtype /Link /Rect [0 0 10 10] /Dest [4 0 R /Fit] >>"});
+        formats::PdfSource quelle;
+        QString fehler;
+        QVERIFY2(quelle.read(quellPdf, &fehler), qPrintable(fehler));
+        const QByteArray pdf = seitenAus(quelle, seiten, &fehler);
+        QVERIFY2(!pdf.isEmpty(), qPrintable(fehler));
+        CaseFolder ordner;
+        const QString datei = schreiben(ordner.file(QStringLiteral("verweis.pdf")), pdf);
+        QCOMPARE(pdfPages(datei), int(seiten.size()));
+        formats::PdfSource wieder;
+        QVERIFY2(wieder.read(pdf, &fehler), qPrintable(fehler));
+        // The link's target object and the pages of the tree, by number.
+        const qsizetype dest = pdf.indexOf("/Dest [");
+        QVERIFY(dest > 0);
+        const QByteArray zielObjekt = pdf.mid(dest + 7).split(' ').value(0);
+        const qsizetype kids = pdf.indexOf("/Kids [");
+        const QList<QByteArray> baum = pdf.mid(kids + 7, pdf.indexOf(']', kids) - kids - 7).split(' ');
+        if (ziel > 0) {
+            QCOMPARE(zielObjekt, baum.value(3 * (ziel - 1)));
+        } else {
+            QVERIFY(!baum.contains(zielObjekt));
+            // A free entry: the object is in no place of the file.
+            QVERIFY(!pdf.contains("\n" + zielObjekt + " 0 obj"));
+        }
+    }
+
+    // A device that takes nothing: the page is refused with a reason, and so is the end.
+    void geraetVoll()
+    {
+        formats::PdfSource quelle;
+        QVERIFY(quelle.read(dreiSeiten()));
+        QBuffer puffer;
+        puffer.open(QIODevice::ReadOnly);
+        formats::PdfComposer neu(puffer);
+        QString fehler;
+        QVERIFY(!neu.addPage(quelle, 0, &fehler));
+        QVERIFY(!fehler.isEmpty());
+        QVERIFY(!neu.addPage(quelle, 1));
+        fehler.clear();
+        QVERIFY(!neu.finish(&fehler));
+        QVERIFY(!fehler.isEmpty());
     }
 
     // A page takes what it inherits from the page tree (its size, its resources).
@@ -171,7 +289,7 @@ private Q_SLOTS:
         formats::PdfSource quelle;
         QString fehler;
         QVERIFY2(quelle.read(pdf, &fehler), qPrintable(fehler));
-        formats::PdfComposer neu;
+        ImSpeicher neu;
         QVERIFY(neu.addPage(quelle, 0));
         CaseFolder ordner;
         const QString datei = schreiben(ordner.file(QStringLiteral("klein.pdf")), neu.finish());
@@ -259,7 +377,7 @@ private Q_SLOTS:
         QVERIFY(!quelle.read(pdf, &fehler));
         QVERIFY2(fehler.startsWith(QStringLiteral("Die PDF-Datei kann nicht gelesen werden: ")), qPrintable(fehler));
         QCOMPARE(quelle.pageCount(), 0);
-        formats::PdfComposer neu;
+        ImSpeicher neu;
         QVERIFY(!neu.addPage(quelle, 0));
     }
 };
