@@ -299,6 +299,11 @@ private Q_SLOTS:
         if (stagingFull)
             gProg->TMPDir = klein.path();
         const QString ziel = stagingFull ? gProg->TemplateDir() : klein.path() + QStringLiteral("/Formulare");
+        // The template the archive would replace stays as it was: the set goes in whole or not at all.
+        QVERIFY(QDir().mkpath(ziel + QStringLiteral("/Zeugnisse")));
+        QFile alt(ziel + QStringLiteral("/Zeugnisse/A.kvz"));
+        QVERIFY(alt.open(QIODevice::WriteOnly) && alt.write("alt") == 3);
+        alt.close();
         const TZLFormularArchivResult result = ZLInstallFormularArchiv(zip.fileName(), ziel, true, school.folder());
         QVERIFY(result.valid);
         QVERIFY2(result.errorString.contains(QStringLiteral("nicht genug Platz frei")), qPrintable(result.errorString));
@@ -306,6 +311,14 @@ private Q_SLOTS:
                  qPrintable(result.errorString));
         QVERIFY(!result.errorString.contains(QStringLiteral("Formulare-")));
         QVERIFY(!result.errorString.contains(QStringLiteral("canceled")));
+        QCOMPARE(result.written, 0);
+        QVERIFY(alt.open(QIODevice::ReadOnly));
+        QCOMPARE(alt.readAll(), QByteArray("alt"));
+        QCOMPARE(QDir(ziel + QStringLiteral("/Zeugnisse")).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("A.kvz")});
+        // Nothing the installation prepared is left in the template folder.
+        QCOMPARE(QDir(ziel).entryList({QStringLiteral(".*")}, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
     }
 
     void templatesFromZipFile()
