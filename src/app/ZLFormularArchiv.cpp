@@ -15,6 +15,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QDateTime>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <filesystem>
@@ -126,6 +128,23 @@ QStringList einsetzen(const QString &templateDir, int *moved)
     return fehlt;
 }
 
+// Copies the private writer left half-written beside a template when the
+// program died (".kvtmp-" and six letters or digits), untouched for an hour: no
+// live writer pauses that long. A look-alike name or a link stays.
+void alteTeilkopienEntfernen(const QString &templateDir)
+{
+    static const QRegularExpression eigene(QStringLiteral("^\\.kvtmp-[A-Za-z0-9]{6}$"));
+    const QDateTime grenze = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    QDirIterator it(templateDir, {QStringLiteral(".kvtmp-*")}, QDir::Files | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo teil = it.fileInfo();
+        if (!teil.isSymLink() && eigene.match(teil.fileName()).hasMatch() && teil.lastModified().toUTC() < grenze)
+            QFile::remove(teil.filePath());
+    }
+}
+
 } // namespace
 
 QString ZLFormularInstallationNachholen(const QString &templateDir)
@@ -157,6 +176,8 @@ QString ZLFormularInstallationNachholen(const QString &templateDir)
 
 void ZLFormularInstallationBeimStart(const QString &templateDir)
 {
+    if (!templateDir.isEmpty() && QFileInfo(templateDir).isDir())
+        alteTeilkopienEntfernen(templateDir);
     const QString text = ZLFormularInstallationNachholen(templateDir);
     if (!text.isEmpty())
         ShowMessageDialog(nullptr, QStringLiteral("Installation der Formulare unterbrochen"), text, QStringLiteral("W"));

@@ -321,6 +321,37 @@ private Q_SLOTS:
                  QStringList());
     }
 
+    // At the start, the half-written copies the program's file writer left in the
+    // template folder when it died are removed; a copy being written now, a
+    // look-alike of the user's and a link stay.
+    void staleWriterCopiesRemovedAtStart()
+    {
+        SchoolDatabase school;
+        kvtest::CaseFolder folder;
+        const QString dir = folder.file(QStringLiteral("Formulare"));
+        QVERIFY(QDir().mkpath(dir + QStringLiteral("/Zeugnisse")));
+        const QDateTime alt = QDateTime::currentDateTime().addDays(-2);
+        const auto datei = [&](const QString &relative, bool veraltet) {
+            QFile f(QDir(dir).filePath(relative));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QVERIFY(f.write("x") == 1 && f.flush());
+            if (veraltet)
+                QVERIFY(f.setFileTime(alt, QFileDevice::FileModificationTime));
+        };
+        datei(QStringLiteral("Zeugnisse/.kvtmp-Ab3dE9"), true);
+        datei(QStringLiteral(".kvtmp-Zz9zz9"), true);
+        datei(QStringLiteral("Zeugnisse/.kvtmp-frisch"), false);
+        datei(QStringLiteral("Zeugnisse/.kvtmp-Notiz.txt"), true);
+        datei(QStringLiteral("Zeugnisse/A.kvz"), true);
+        QVERIFY(QFile::link(folder.file(QStringLiteral("woanders")), dir + QStringLiteral("/.kvtmp-Link12")));
+        ZLFormularInstallationBeimStart(dir);
+        QCOMPARE(QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 (QStringList{QStringLiteral(".kvtmp-Link12"), QStringLiteral("Zeugnisse")}));
+        QCOMPARE(QDir(dir + QStringLiteral("/Zeugnisse")).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{QStringLiteral(".kvtmp-frisch"), QStringLiteral(".kvtmp-Notiz.txt"), QStringLiteral("A.kvz")}));
+        QCOMPARE(kvtest::presenter().messageCount(), 0);
+    }
+
     void templatesFromZipFile()
     {
         SchoolDatabase school;
