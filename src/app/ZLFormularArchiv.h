@@ -28,7 +28,7 @@ TZLFormularArchivResult ZLInstallFormularArchiv(const QString &zipFile, const QS
 // any more): a set that was whole is moved in, an unfinished one removed. The
 // German message for the user, or empty when there was nothing to settle.
 QString ZLFormularInstallationNachholen(const QString &templateDir);
-// The same at the program's start, with the message shown; also removes the
-// half-written copies the program's own file writer left in the template folder
-// when it died.
+// The same once a school is open (its template folder is known then), with the
+// message shown; also removes the half-written copies the program's own file
+// writer left in the template folder when it died.
 void ZLFormularInstallationBeimStart(const QString &templateDir);

@@ -1,6 +1,5 @@
 #include "app/fmain.h"
 
-#include "app/ZLFormularArchiv.h"
 #include "app/fDBSelect.h"
 #include "core/Data.h"
 #include "core/DataRecords.h"
@@ -46,8 +45,6 @@ public:
         // is settled before the school chooser looks for schools (an empty list would
         // install the sample school in the hidden school's place) or any school opens.
         dmData->RecoverInterruptedSwaps();
-        // So is an installation of templates, and the user told what it left.
-        ZLFormularInstallationBeimStart(gProg->TemplateDir());
         return ok;
     }
     bool saveUserSettings() override

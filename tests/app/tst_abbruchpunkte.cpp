@@ -142,8 +142,9 @@ int runChild()
         if (what == QLatin1String("open")) {
             // As the main window does once the user settings are read.
             dmData->RecoverInterruptedSwaps();
-            ZLFormularInstallationBeimStart(env("KV_CHILD_TEMPLATES"));
             openSchool();
+            // As the main window does once a school is open.
+            ZLFormularInstallationBeimStart(env("KV_CHILD_TEMPLATES"));
             reportSchool();
         } else {
             runOperation(what);
