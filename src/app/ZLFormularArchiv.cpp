@@ -1,5 +1,8 @@
 #include "app/ZLFormularArchiv.h"
+#include "platform/os/KillPoint.h"
 #include "platform/os/PrivateFiles.h"
+#include "platform/os/TreeRemove.h"
+#include "platform/os/WorkLock.h"
 
 #include "core/Progini.h"
 #include "core/ZLEinstellungen.h"
@@ -12,7 +15,11 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QDateTime>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <filesystem>
 
 namespace {
 
@@ -69,7 +76,112 @@ bool staysInside(const QString &folder, const QString &target)
     return !base.isEmpty() && (resolved == base || resolved.startsWith(base + QLatin1Char('/')));
 }
 
+// The new set is put together in this hidden folder inside the template folder
+// (on the same disk, so that each file goes in by a rename) and moved in only
+// once it is whole; the note inside says so. A crash before the note leaves the
+// old set, after it the next start finishes the move.
+const QString NeuOrdner = QStringLiteral(".kv-formulare-neu");
+const QString VollstaendigNotiz = QStringLiteral(".kv-vollstaendig");
+
+QString neuOrdner(const QString &templateDir)
+{
+    return QDir(templateDir).filePath(NeuOrdner);
+}
+
+// Moves every file of the complete new set to its place in the template folder.
+// Returns the relative paths that could not be moved.
+QStringList einsetzen(const QString &templateDir, int *moved)
+{
+    const QString neu = neuOrdner(templateDir);
+    QStringList fehlt;
+    QStringList dateien;
+    QDirIterator it(neu, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString relative = QDir(neu).relativeFilePath(path);
+        if (relative != VollstaendigNotiz)
+            dateien << relative;
+    }
+    dateien.sort();
+    for (const QString &relative : std::as_const(dateien)) {
+        const QString target = QDir(templateDir).filePath(relative);
+        std::error_code ec;
+        if (!formats::ZipReader::safeRelativePath(relative).isEmpty() && staysInside(templateDir, target) &&
+            ForceDirectoriesSafe(QFileInfo(target).absolutePath())) {
+            // rename replaces an existing file in one step on every platform we build for
+            std::filesystem::rename(std::filesystem::path(QDir(neu).filePath(relative).toStdU16String()),
+                                    std::filesystem::path(target.toStdU16String()), ec);
+            // Another disk mounted below the template folder: copied whole instead.
+            if (ec && replaceFile(QDir(neu).filePath(relative), target))
+                ec.clear();
+        } else {
+            ec = std::make_error_code(std::errc::permission_denied);
+        }
+        if (ec) {
+            fehlt << relative;
+            continue;
+        }
+        if (moved)
+            ++*moved;
+        os::killPoint("formulare.einsetzen");
+    }
+    return fehlt;
+}
+
+// Copies the private writer left half-written beside a template when the
+// program died (".kvtmp-" and six letters or digits), untouched for an hour: no
+// live writer pauses that long. A look-alike name or a link stays.
+void alteTeilkopienEntfernen(const QString &templateDir)
+{
+    static const QRegularExpression eigene(QStringLiteral("^\\.kvtmp-[A-Za-z0-9]{6}$"));
+    const QDateTime grenze = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    QDirIterator it(templateDir, {QStringLiteral(".kvtmp-*")}, QDir::Files | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo teil = it.fileInfo();
+        if (!teil.isSymLink() && eigene.match(teil.fileName()).hasMatch() && teil.lastModified().toUTC() < grenze)
+            QFile::remove(teil.filePath());
+    }
+}
+
 } // namespace
+
+QString ZLFormularInstallationNachholen(const QString &templateDir)
+{
+    if (templateDir.isEmpty())
+        return QString();
+    const QString neu = neuOrdner(templateDir);
+    const QFileInfo info(neu);
+    if (!info.exists() || info.isSymLink() || !info.isDir() || !os::isWorkAbandoned(neu))
+        return QString();
+    const bool vollstaendig = QFileInfo(QDir(neu).filePath(VollstaendigNotiz)).isFile();
+    QString text;
+    if (vollstaendig) {
+        const QStringList fehlt = einsetzen(templateDir, nullptr);
+        text = QStringLiteral("Beim letzten Programmlauf wurde die Installation der Formulare unterbrochen. Die "
+                              "neuen Formulare waren vollständig vorbereitet und sind jetzt installiert.");
+        if (!fehlt.isEmpty())
+            text += QStringLiteral("<br><br>Nicht installiert werden konnten:");
+        for (const QString &relative : fehlt)
+            text += QStringLiteral("<br>- ") + MsgText(relative);
+    } else {
+        text = QStringLiteral("Beim letzten Programmlauf wurde die Installation der Formulare unterbrochen. Es "
+                              "wurde kein Formular geändert; bitte wiederholen Sie die Installation.");
+    }
+    os::removeTree(neu);
+    QFile::remove(os::workLockFile(neu));
+    return text;
+}
+
+void ZLFormularInstallationBeimStart(const QString &templateDir)
+{
+    if (!templateDir.isEmpty() && QFileInfo(templateDir).isDir())
+        alteTeilkopienEntfernen(templateDir);
+    const QString text = ZLFormularInstallationNachholen(templateDir);
+    if (!text.isEmpty())
+        ShowMessageDialog(nullptr, QStringLiteral("Installation der Formulare unterbrochen"), text, QStringLiteral("W"));
+}
 
 TZLFormularArchivResult ZLInstallFormularArchiv(const QString &zipFile, const QString &templateDir,
                                                 bool withoutHeader, const QString &headerFolder)
@@ -113,19 +225,64 @@ TZLFormularArchivResult ZLInstallFormularArchiv(const QString &zipFile, const QS
         result.errorString = QStringLiteral("Der Formularordner kann nicht angelegt werden.");
         return result;
     }
+    // An installation that a crash cut short is settled first; one running on
+    // another workplace right now is waited for.
+    ZLFormularInstallationNachholen(templateDir);
+    const QString neu = neuOrdner(templateDir);
+    os::WorkLock sperre(neu);
+    if (!sperre.isLocked() || QFileInfo::exists(neu)) {
+        result.errorString = QStringLiteral("Die Formulare werden gerade an einem anderen Arbeitsplatz installiert. "
+                                            "Bitte versuchen Sie es später erneut.");
+        return result;
+    }
+    // The whole new set beside the old one first: a full disk or a crash here
+    // leaves every template as it was.
+    qint64 neueBytes = 0;
+    bool vorbereitet = os::makePrivateDir(neu);
     for (const QString &relative : extracted.written) {
+        if (!vorbereitet)
+            break;
         if (withoutHeader && isZeugniskopf(relative))
             continue;
-        const QString target = QDir(templateDir).filePath(relative);
-        if (!staysInside(templateDir, target) ||
-            !replaceFile(QDir(staging.path()).filePath(relative), target)) {
-            const QString voll = NoRoomText(templateDir, QFileInfo(QDir(staging.path()).filePath(relative)).size());
+        const QString source = QDir(staging.path()).filePath(relative);
+        if (!staysInside(templateDir, QDir(templateDir).filePath(relative))) {
+            result.errorString = QStringLiteral("Die Datei kann nicht geschrieben werden: ") + relative;
+            vorbereitet = false;
+            break;
+        }
+        neueBytes += QFileInfo(source).size();
+        if (!replaceFile(source, QDir(neu).filePath(relative))) {
+            const QString voll = NoRoomText(templateDir, QFileInfo(source).size());
             result.errorString = QStringLiteral("Die Datei kann nicht geschrieben werden: ") + relative +
                                  (voll.isEmpty() ? QString() : QStringLiteral(". ") + voll);
-            continue;
+            vorbereitet = false;
+            break;
         }
-        ++result.written;
+        os::killPoint("formulare.vorbereiten");
     }
+    QString notizFehler;
+    if (vorbereitet && !(os::syncToDisk(neu) &&
+                         os::writePrivateFile(QDir(neu).filePath(VollstaendigNotiz), QByteArray("1\n"), &notizFehler))) {
+        const QString voll = NoRoomText(templateDir, 1);
+        result.errorString = QStringLiteral("Die Formulare können nicht installiert werden. ") +
+                             (voll.isEmpty() ? notizFehler : voll);
+        vorbereitet = false;
+    }
+    if (!vorbereitet) {
+        if (result.errorString.isEmpty()) {
+            const QString voll = NoRoomText(templateDir, neueBytes);
+            result.errorString = QStringLiteral("Der Formularordner kann nicht beschrieben werden.") +
+                                 (voll.isEmpty() ? QString() : QStringLiteral(" ") + voll);
+        }
+        result.errorString += QStringLiteral(" Es wurde kein Formular geändert.");
+        os::removeTree(neu);
+        return result;
+    }
+    os::killPoint("formulare.vollstaendig");
+    const QStringList fehlt = einsetzen(templateDir, &result.written);
+    if (!fehlt.isEmpty())
+        result.errorString = QStringLiteral("Die Datei kann nicht geschrieben werden: ") + fehlt.join(QStringLiteral(", "));
+    os::removeTree(neu);
 
     const QString kopf = findStaged(staging.path(), ZeugniskopfName);
     if (!kopf.isEmpty()) {

@@ -962,6 +962,7 @@ struct SettingsInMemory {
     bool autoBackup = gProg->AutoBackup;
     bool autoUpdateCheck = gProg->AutoUpdateCheck;
     bool sound = SoundOn;
+    QHash<QString, QVariant> stored = DBSettingsStoredState();
     std::optional<std::tuple<QString, QDate, QDate, QString>> zeugnis =
         gZeugnis ? std::optional(std::tuple(gZeugnis->Ausstellungsort, gZeugnis->Ausstellungsdatum,
                                             gZeugnis->Konferenzdatum, gZeugnis->Unterrichtsbeginn))
@@ -977,6 +978,7 @@ struct SettingsInMemory {
         gProg->AutoBackup = autoBackup;
         gProg->AutoUpdateCheck = autoUpdateCheck;
         SoundOn = sound;
+        RestoreDBSettingsStoredState(stored);
         if (gZeugnis && zeugnis)
             std::tie(gZeugnis->Ausstellungsort, gZeugnis->Ausstellungsdatum, gZeugnis->Konferenzdatum,
                      gZeugnis->Unterrichtsbeginn) = *zeugnis;

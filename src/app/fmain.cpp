@@ -1,6 +1,7 @@
 #include "app/fmain.h"
 
 #include "app/ZLApplication.h"
+#include "app/ZLFormularArchiv.h"
 #include "app/fmainGrids.h"
 #include "core/ZLProg.h"
 #include "platform/os/Clock.h"
@@ -180,6 +181,10 @@ bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
 
 void TfrmMain::afterOpening()
 {
+    // The template folder is known now: an installation of templates that a
+    // crash cut short is settled, and the user told what it left.
+    if (gProg)
+        ZLFormularInstallationBeimStart(gProg->TemplateDir());
     FillKlassenListen(true);
     SetKlassenFilter(kKlassenwahlAlle);
     ListZeugnisse();

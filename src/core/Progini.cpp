@@ -548,6 +548,16 @@ void UpgradePWAdminHash(TZLProg &prog, const QString &typed)
     UpgradePasswordFileHash(prog, QStringLiteral("PWAdmin"), prog.PWAdmin, typed);
 }
 
+QHash<QString, QVariant> DBSettingsStoredState()
+{
+    return dbSettingsAsStored();
+}
+
+void RestoreDBSettingsStoredState(const QHash<QString, QVariant> &state)
+{
+    dbSettingsAsStored() = state;
+}
+
 void SaveDBSettings()
 {
     WaitCursor wait;

@@ -5,7 +5,9 @@
 
 #include "core/ZLDruckeinstellungen.h"
 
+#include <QHash>
 #include <QString>
+#include <QVariant>
 
 class TdmData;
 class TZLProg;
@@ -106,6 +108,11 @@ void ReloadDBSettings();
 // Writes the database settings that were changed on this machine since they
 // were read (the administrator password as a salted hash).
 void SaveDBSettings();
+// What this machine takes the stored database settings to be. A save inside a
+// larger change takes it before and gives it back when that change is rolled
+// back: what the save wrote then was never stored, and a later save writes it again.
+QHash<QString, QVariant> DBSettingsStoredState();
+void RestoreDBSettingsStoredState(const QHash<QString, QVariant> &state);
 // The administrator password was typed correctly but is stored as clear text or
 // as an older, weaker hash: a new hash replaces it where it is kept (the open
 // database's settings, else the password file) and in gProg->PWAdmin.

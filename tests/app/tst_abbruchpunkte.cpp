@@ -5,6 +5,7 @@
 //
 // The same executable is the child: KV_CHILD names what it does.
 
+#include "app/ZLFormularArchiv.h"
 #include "app/ZLStartup.h"
 #include "core/Data.h"
 #include "core/ZLDatensicherung.h"
@@ -19,6 +20,7 @@
 #include "platform/os/KillPoint.h"
 #include "support/SchoolDatabase.h"
 #include "support/TestApp.h"
+#include "CraftedZip.h"
 
 #include <QDirIterator>
 #include <QProcess>
@@ -100,6 +102,8 @@ void runOperation(const QString &what)
             import.Optionen.Schuelerdaten = true;
             import.Einlesen(arg);
         }
+    } else if (what == QLatin1String("formulare")) {
+        ZLInstallFormularArchiv(arg, env("KV_CHILD_TEMPLATES"), true, QString());
     } else if (what == QLatin1String("versetzung")) {
         if (openSchool()) {
             QList<TVersetzungZeile> rows = VersetzungKlassen(dmData->DB(), QStringLiteral("GS"));
@@ -139,6 +143,8 @@ int runChild()
             // As the main window does once the user settings are read.
             dmData->RecoverInterruptedSwaps();
             openSchool();
+            // As the main window does once a school is open.
+            ZLFormularInstallationBeimStart(env("KV_CHILD_TEMPLATES"));
             reportSchool();
         } else {
             runOperation(what);
@@ -460,6 +466,67 @@ private Q_SLOTS:
         QVERIFY2(leftovers(f.school.dataDir()).isEmpty(), qPrintable(leftovers(f.school.dataDir()).join(u',')));
         // No decrypted copy of the file outlives the crash.
         QVERIFY2(leftovers(f.temp()).isEmpty(), qPrintable(leftovers(f.temp()).join(u',')));
+    }
+
+    // A template archive installed over older templates, killed while the new set
+    // is prepared, once it is whole, and half moved in: after the next start every
+    // template is old, or every one new, nothing the installation made is left
+    // in the template folder, and the message says which.
+    void templateInstall_data()
+    {
+        QTest::addColumn<QString>("point");
+        QTest::addColumn<bool>("neu");
+        QTest::newRow("preparing") << "formulare.vorbereiten:2" << false;
+        QTest::newRow("prepared whole") << "formulare.vollstaendig" << true;
+        QTest::newRow("half moved in") << "formulare.einsetzen:2" << true;
+    }
+    void templateInstall()
+    {
+        QFETCH(QString, point);
+        QFETCH(bool, neu);
+        Fixture f(false);
+        const QString templates = f.school.caseFolder().file(QStringLiteral("Formulare"));
+        const QStringList names{QStringLiteral("Zeugnisse/A.kvz"), QStringLiteral("Zeugnisse/B.kvz"),
+                                QStringLiteral("Listen/C.fr3"), QStringLiteral("D.kvl")};
+        QList<kvtest::CraftedEntry> entries;
+        for (const QString &name : names) {
+            QVERIFY(QDir().mkpath(QFileInfo(QDir(templates).filePath(name)).absolutePath()));
+            QFile old(QDir(templates).filePath(name));
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("alt " + name.toUtf8());
+            entries.append({name, "neu " + name.toUtf8()});
+        }
+        const QString zip = f.school.caseFolder().file(QStringLiteral("formulare.zip"));
+        QFile archive(zip);
+        QVERIFY(archive.open(QIODevice::WriteOnly));
+        archive.write(kvtest::craftedZip(entries));
+        archive.close();
+        qputenv("KV_CHILD_TEMPLATES", templates.toUtf8());
+        const auto unset = qScopeGuard([] { qunsetenv("KV_CHILD_TEMPLATES"); });
+
+        const ChildResult r = killThenOpen(f, QStringLiteral("formulare"), point, zip);
+        QCOMPARE(r.killedExit, 9);
+        for (const QString &name : names) {
+            QFile t(QDir(templates).filePath(name));
+            QVERIFY(t.open(QIODevice::ReadOnly));
+            QCOMPARE(t.readAll(), (neu ? "neu " : "alt ") + name.toUtf8());
+        }
+        QStringList made;
+        QDirIterator it(templates, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            if (it.next(), it.fileName().startsWith(QLatin1Char('.')))
+                made << it.filePath();
+        QVERIFY2(made.isEmpty(), qPrintable(made.join(u',')));
+        QVERIFY2(leftovers(f.temp()).isEmpty(), qPrintable(leftovers(f.temp()).join(u',')));
+        QCOMPARE(r.messages.size(), 1);
+        QVERIFY2(r.messages.first().startsWith(QStringLiteral("Installation der Formulare unterbrochen\t")),
+                 qPrintable(r.messages.first()));
+        QVERIFY2(r.messages.first().contains(neu ? QStringLiteral("sind jetzt installiert")
+                                                 : QStringLiteral("Es wurde kein Formular geändert")),
+                 qPrintable(r.messages.first()));
+        // The next start has nothing more to say.
+        QCOMPARE(f.run(QStringLiteral("open"), QString()).messages, QStringList());
     }
 };
 

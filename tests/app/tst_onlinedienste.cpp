@@ -299,6 +299,11 @@ private Q_SLOTS:
         if (stagingFull)
             gProg->TMPDir = klein.path();
         const QString ziel = stagingFull ? gProg->TemplateDir() : klein.path() + QStringLiteral("/Formulare");
+        // The template the archive would replace stays as it was: the set goes in whole or not at all.
+        QVERIFY(QDir().mkpath(ziel + QStringLiteral("/Zeugnisse")));
+        QFile alt(ziel + QStringLiteral("/Zeugnisse/A.kvz"));
+        QVERIFY(alt.open(QIODevice::WriteOnly) && alt.write("alt") == 3);
+        alt.close();
         const TZLFormularArchivResult result = ZLInstallFormularArchiv(zip.fileName(), ziel, true, school.folder());
         QVERIFY(result.valid);
         QVERIFY2(result.errorString.contains(QStringLiteral("nicht genug Platz frei")), qPrintable(result.errorString));
@@ -306,6 +311,45 @@ private Q_SLOTS:
                  qPrintable(result.errorString));
         QVERIFY(!result.errorString.contains(QStringLiteral("Formulare-")));
         QVERIFY(!result.errorString.contains(QStringLiteral("canceled")));
+        QCOMPARE(result.written, 0);
+        QVERIFY(alt.open(QIODevice::ReadOnly));
+        QCOMPARE(alt.readAll(), QByteArray("alt"));
+        QCOMPARE(QDir(ziel + QStringLiteral("/Zeugnisse")).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("A.kvz")});
+        // Nothing the installation prepared is left in the template folder.
+        QCOMPARE(QDir(ziel).entryList({QStringLiteral(".*")}, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
+    }
+
+    // At the start, the half-written copies the program's file writer left in the
+    // template folder when it died are removed; a copy being written now, a
+    // look-alike of the user's and a link stay.
+    void staleWriterCopiesRemovedAtStart()
+    {
+        SchoolDatabase school;
+        kvtest::CaseFolder folder;
+        const QString dir = folder.file(QStringLiteral("Formulare"));
+        QVERIFY(QDir().mkpath(dir + QStringLiteral("/Zeugnisse")));
+        const QDateTime alt = QDateTime::currentDateTime().addDays(-2);
+        const auto datei = [&](const QString &relative, bool veraltet) {
+            QFile f(QDir(dir).filePath(relative));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QVERIFY(f.write("x") == 1 && f.flush());
+            if (veraltet)
+                QVERIFY(f.setFileTime(alt, QFileDevice::FileModificationTime));
+        };
+        datei(QStringLiteral("Zeugnisse/.kvtmp-Ab3dE9"), true);
+        datei(QStringLiteral(".kvtmp-Zz9zz9"), true);
+        datei(QStringLiteral("Zeugnisse/.kvtmp-frisch"), false);
+        datei(QStringLiteral("Zeugnisse/.kvtmp-Notiz.txt"), true);
+        datei(QStringLiteral("Zeugnisse/A.kvz"), true);
+        QVERIFY(QFile::link(folder.file(QStringLiteral("woanders")), dir + QStringLiteral("/.kvtmp-Link12")));
+        ZLFormularInstallationBeimStart(dir);
+        QCOMPARE(QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 (QStringList{QStringLiteral(".kvtmp-Link12"), QStringLiteral("Zeugnisse")}));
+        QCOMPARE(QDir(dir + QStringLiteral("/Zeugnisse")).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{QStringLiteral(".kvtmp-frisch"), QStringLiteral(".kvtmp-Notiz.txt"), QStringLiteral("A.kvz")}));
+        QCOMPARE(kvtest::presenter().messageCount(), 0);
     }
 
     void templatesFromZipFile()

@@ -1,0 +1,461 @@
+// The disk fills in the middle of a save. Every saver that keeps one change in
+// one transaction and lets a single step fail on its own (a savepoint per row)
+// is walked: the user is told that the disk is full and that nothing was kept,
+// the data is exactly what it was before, and the same save with room again
+// keeps everything the user had typed.
+//
+// SQLite: the file may grow only a few pages (PRAGMA max_page_count); a write
+// that needs more fails with SQLITE_FULL and the engine rolls the whole
+// transaction back by itself. PostgreSQL: a trigger refuses the write that
+// would not fit with the server's "disk full" error.
+
+#include "app/fEinstellungen.h"
+#include "core/Data.h"
+#include "core/Progini.h"
+#include "core/ZLEinstellungen.h"
+#include "core/ZLFortschritt.h"
+#include "core/ZLProg.h"
+#include "core/fDLGAuswahldatenDBEdit.h"
+#include "exchange/ZLSchuelerImport.h"
+#include "exchange/ZLZeugnisdatei.h"
+#include "platform/db/Connection.h"
+#include "platform/ui/StringGrid.h"
+#include "records/PupilsDB.h"
+#include "records/ZLFaecher.h"
+#include "records/fDLGFaecher.h"
+#include "support/CommitFault.h"
+#include "support/ScriptedPresenter.h"
+
+#include <QComboBox>
+#include <QCryptographicHash>
+#include <QDirIterator>
+#include <QFile>
+#include <QSqlRecord>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kvtest;
+
+namespace {
+
+// What a save told the user.
+struct Ergebnis {
+    bool erfolg = false;
+    QString meldung;
+};
+
+// One saver under a full disk.
+struct Speicherung {
+    db::Connection *db = nullptr;
+    QStringList tabellen;  // what the save may change
+    QString volleTabelle;  // where the disk runs full
+    int freieSeiten = 2;   // SQLite: pages the file may still grow
+    QString bedingung;     // PostgreSQL: the write that finds no room, on NEW
+    std::function<Ergebnis()> speichern;
+    std::function<bool()> angekommen;  // after the second save: the user's data is there
+};
+
+// The rows of the tables, in ID order, blobs by their hash.
+QStringList stand(db::Connection &c, const QStringList &tabellen)
+{
+    QStringList zeilen;
+    for (const QString &t : tabellen) {
+        for (db::Rows q = c.query(QStringLiteral("SELECT * FROM %1 ORDER BY ID").arg(t)); q.next();) {
+            const QSqlRecord r = q.record();
+            QStringList werte{t};
+            for (int i = 0; i < r.count(); ++i) {
+                const QVariant v = r.value(i);
+                werte << (v.typeId() == QMetaType::QByteArray
+                              ? QString::fromLatin1(QCryptographicHash::hash(v.toByteArray(), QCryptographicHash::Md5).toHex())
+                              : v.toString());
+            }
+            zeilen << werte.join(u'|');
+        }
+    }
+    return zeilen;
+}
+
+void volleSchreiben(db::Connection &c, const Speicherung &s)
+{
+    if (c.engine() == db::Engine::PostgreSQL) {
+        c.exec(QStringLiteral("CREATE OR REPLACE FUNCTION kv_voll() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN "
+                              "IF %1 THEN RAISE EXCEPTION 'could not extend file: No space left on device' "
+                              "USING ERRCODE = 'disk_full'; END IF; RETURN NEW; END$$")
+                   .arg(s.bedingung));
+        c.exec(QStringLiteral("CREATE TRIGGER kv_voll BEFORE INSERT OR UPDATE ON %1 FOR EACH ROW "
+                              "EXECUTE FUNCTION kv_voll()")
+                   .arg(s.volleTabelle));
+        return;
+    }
+    // No free pages inside the file: every page the save needs counts.
+    c.exec(QStringLiteral("VACUUM"));
+    datentraegerVoll(c, s.freieSeiten);
+}
+
+void wiederPlatz(db::Connection &c, const Speicherung &s)
+{
+    if (c.engine() == db::Engine::PostgreSQL)
+        c.exec(QStringLiteral("DROP TRIGGER kv_voll ON %1").arg(s.volleTabelle));
+    else
+        c.exec(QStringLiteral("PRAGMA max_page_count = 1073741823"));
+}
+
+// The message a window showed last, instruction and content.
+QString letzteMeldung()
+{
+    if (presenter().shown(Shown::Message).isEmpty())
+        return QString();
+    const Shown &m = presenter().last();
+    return m.instruction + QLatin1Char('\n') + m.content;
+}
+
+// Long enough that the SQLite file cannot take it; within the column's size on
+// the server, where the trigger refuses it.
+QString grosserText(const db::Connection &c, int serverLaenge)
+{
+    return QString(c.engine() == db::Engine::PostgreSQL ? serverLaenge : 200000, QLatin1Char('x'));
+}
+
+int karte(PupilsDB &s, int sid, const QByteArray &daten)
+{
+    db::Params p{{QStringLiteral("SchuelerID"), sid},
+                 {QStringLiteral("Name"), s.value(QStringLiteral("SELECT Name FROM Schueler WHERE ID=:i"), {{QStringLiteral("i"), sid}})},
+                 {QStringLiteral("Vorname"), QStringLiteral("Kim")},
+                 {QStringLiteral("Schuljahr"), QStringLiteral("2019/2020")},
+                 {QStringLiteral("Halbjahr"), 2},
+                 {QStringLiteral("Klasse"), QStringLiteral("5a")},
+                 {QStringLiteral("Stufe"), 5},
+                 {QStringLiteral("Formulartyp"), QStringLiteral("KVZ")},
+                 {QStringLiteral("GUID"), QStringLiteral("{K-%1}").arg(sid)},
+                 {QStringLiteral("Zeugnisdaten"), daten}};
+    return int(s.db().insert(QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, Name, Vorname, Schuljahr, Halbjahr, "
+                                            "Klasse, Stufe, Formulartyp, GUID, Zeugnisdaten) VALUES (:SchuelerID, "
+                                            ":Name, :Vorname, :Schuljahr, :Halbjahr, :Klasse, :Stufe, :Formulartyp, "
+                                            ":GUID, :Zeugnisdaten)"),
+                             p));
+}
+
+// Savers that let one step fail on its own and are not rows of the table, with
+// the text in their file (or in the test that covers them) that shows why.
+struct Ausnahme {
+    const char *datei; // under src/
+    const char *grund;
+    const char *beleg;      // file under the source folder that must hold ...
+    QString belegText;      // ... this text
+};
+
+const QList<Ausnahme> &ausnahmen()
+{
+    static const QList<Ausnahme> liste{
+        {"exchange/ZLDatenaustauschImport.cpp", "the exchange import has its own full-disk test with a whole school's file",
+         "tests/exchange/tst_datenaustausch.cpp", QStringLiteral("kvtest::datentraegerVoll(b.db(), 40);")},
+        {"grades/ZLZensurentabelle.cpp", "the grade table has its own full-disk test with its card templates",
+         "tests/grades/tst_zensurentabelle.cpp", QStringLiteral("kvtest::datentraegerVoll(f.s.db(), 20);")},
+        {"exchange/ZLSchuelerExport.cpp", "writes a new export file, never the school; a lost step ends the file's writing",
+         "src/exchange/ZLSchuelerExport.cpp", QStringLiteral("TAustauschDateiNeu neu(datei")},
+        {"core/DataRecords.cpp", "one record's write inside its caller's change; it catches nothing, the caller's row covers it",
+         "src/core/DataRecords.cpp", QStringLiteral("m_savepoint.emplace(c);")},
+        {"core/ZLEinstellungen.cpp", "fills a built-in list the school lacks at opening; the list stays empty on a failure and is filled at the next opening",
+         "src/core/ZLEinstellungen.cpp", QStringLiteral("if (!gefuellt.contains(kategorie.toUpper()))")},
+    };
+    return liste;
+}
+
+// The files the rows of the table drive.
+const QStringList &zeilenDateien()
+{
+    static const QStringList dateien{QStringLiteral("exchange/ZLZeugnisdatei.cpp"), QStringLiteral("core/Progini.cpp"),
+                                     QStringLiteral("records/fDLGFaecher.cpp"), QStringLiteral("records/ZLFaecher.cpp"),
+                                     QStringLiteral("core/fDLGAuswahldatenDBEdit.cpp"),
+                                     QStringLiteral("exchange/ZLImportStaging.cpp")};
+    return dateien;
+}
+
+} // namespace
+
+class TestDatentraegerVoll : public QObject {
+    Q_OBJECT
+
+    // Fills the disk, saves, checks the message and the data, saves again with room.
+    void pruefen(const Speicherung &s)
+    {
+        db::Connection &c = *s.db;
+        const QStringList vorher = stand(c, s.tabellen);
+        volleSchreiben(c, s);
+        presenter().clear();
+        const Ergebnis voll = s.speichern();
+        wiederPlatz(c, s);
+        QVERIFY2(!voll.erfolg, qPrintable(voll.meldung));
+        QVERIFY2(voll.meldung.contains(QStringLiteral("nicht genug Platz frei")), qPrintable(voll.meldung));
+        QCOMPARE(stand(c, s.tabellen), vorher);
+        QVERIFY(!c.transactionLost() && c.transactionDepth() == 0);
+
+        presenter().clear();
+        const Ergebnis mitPlatz = s.speichern();
+        QVERIFY2(mitPlatz.erfolg, qPrintable(mitPlatz.meldung));
+        QVERIFY(s.angekommen());
+    }
+
+    void zeugnisdatei(PupilsDB &s)
+    {
+        QTemporaryDir dir;
+        const QString pfad = dir.filePath(QStringLiteral("5a.kvx"));
+        QList<int> ids;
+        int tag = 1;
+        for (const char *name : {"Albers", "Brandt", "Celik", "Dahl"}) {
+            const int id = s.pupil(QString::fromLatin1(name), QStringLiteral("Kim"), QStringLiteral("5a"),
+                                   {{QStringLiteral("Geburtsdatum"), QDate(2011, 5, tag++)}});
+            // Brandt's card is far larger than the room left.
+            karte(s, id, qstrcmp(name, "Brandt") == 0 ? QByteArray(200000, 'b') : QByteArray("Karte ") + name);
+            ids << id;
+        }
+        TZeugnisdateiAuswahl a;
+        a.Schuljahr = QStringLiteral("2019/2020");
+        a.Halbjahr = 2;
+        a.Klasse = QStringLiteral("<Alle>");
+        QString fehler;
+        QCOMPARE(ZeugnisdateiSchreiben(s.db(), a, pfad, QStringLiteral("k"), {}, &fehler), 4);
+        const auto zeilen = ZeugnisdateiLesen(pfad, [] { return std::optional<QString>(QStringLiteral("k")); });
+        QVERIFY(zeilen && zeilen->size() == 4);
+        // Here the cards were changed since, and Dahl's is gone: the file brings them back.
+        s.db().exec(QStringLiteral("UPDATE Zeugnisse SET Zeugnisdaten = :d"), {{QStringLiteral("d"), QByteArray("alt")}});
+        s.db().exec(QStringLiteral("DELETE FROM Zeugnisse WHERE SchuelerID = :i"), {{QStringLiteral("i"), ids.last()}});
+        QSet<int> alle;
+        for (int i = 0; i < zeilen->size(); ++i)
+            alle.insert(i);
+
+        Speicherung sp;
+        sp.db = &s.db();
+        sp.tabellen = {QStringLiteral("Schueler"), QStringLiteral("Zeugnisse")};
+        sp.volleTabelle = QStringLiteral("Zeugnisse");
+        sp.freieSeiten = 20;
+        sp.bedingung = QStringLiteral("octet_length(NEW.Zeugnisdaten) > 100000");
+        sp.speichern = [&] {
+            TZeugnisdateiImport im(s.db());
+            im.Einlesen(*zeilen, alle);
+            const int gezaehlt = im.AnzInsertSchueler + im.AnzEditSchueler + im.AnzInsertZeugnis + im.AnzEditZeugnis;
+            return Ergebnis{!im.NichtGespeichert && im.AnzFehler == 0 && gezaehlt == 4,
+                            im.slMessage.join(u'\n') + QStringLiteral("\ngezählt: %1").arg(gezaehlt)};
+        };
+        sp.angekommen = [&] {
+            return s.count(QStringLiteral("Zeugnisse")) == 4 &&
+                   s.count(QStringLiteral("Zeugnisse"), QStringLiteral("Zeugnisdaten = :d"),
+                           {{QStringLiteral("d"), QByteArray("alt")}}) == 0;
+        };
+        pruefen(sp);
+    }
+
+    void einstellungen(PupilsDB &s)
+    {
+        TfrmEinstellungen window;
+        window.LoadEinstellungen();
+        auto *datum = window.findChild<QComboBox *>(QStringLiteral("cbDatumsformat"));
+        auto *ende = window.findChild<QComboBox *>(QStringLiteral("cbATextEndeZeichenStr"));
+        QVERIFY(datum && ende);
+        // A setting written before the one that finds no room, and that one.
+        const QString vorherFormat = DatabaseSettings.Datumsformat;
+        datum->setCurrentIndex(datum->currentText() == datum->itemText(0) ? 1 : 0);
+        const QString neuesFormat = datum->currentText();
+        QVERIFY(neuesFormat != vorherFormat);
+        ende->setEditText(grosserText(s.db(), 240));
+        const QString endeText = ende->currentText(); // as much as the field takes
+
+        Speicherung sp;
+        sp.db = &s.db();
+        sp.tabellen = {QStringLiteral("Einstellungen")};
+        sp.volleTabelle = QStringLiteral("Einstellungen");
+        sp.freieSeiten = 20;
+        sp.bedingung = QStringLiteral("octet_length(NEW.VS) > 200");
+        sp.speichern = [&] {
+            const bool ok = window.SaveEinstellungen();
+            return Ergebnis{ok, letzteMeldung()};
+        };
+        sp.angekommen = [&] {
+            // As the next start reads them.
+            LoadDBSettings();
+            return DatabaseSettings.Datumsformat == neuesFormat && DatabaseSettings.ATextEndeZeichenStr == endeText;
+        };
+        pruefen(sp);
+    }
+
+    void faecherliste(PupilsDB &s)
+    {
+        s.db().exec(QStringLiteral("INSERT INTO Faecher (Name, Bezeichnung, Gruppe, Pos) VALUES ('DE','Deutsch','PF',1)"));
+        TfrmDLGFaecher w(s.db());
+        w.LoadGrid();
+        ui::StringGridModel *g = w.grid()->grid();
+        g->setCell(1, TfrmDLGFaecher::ColBez, QStringLiteral("Deutsch neu"));
+        for (int i = 0; i < 60; ++i) {
+            const int r = g->gridRows();
+            g->insertGridRow(r);
+            g->setRowCells(r, {QString(), QStringLiteral("F%1").arg(i), QStringLiteral("Fach Nummer %1 mit langem Namen").arg(i),
+                               QStringLiteral("PF"), QStringLiteral("1"), QStringLiteral("0")});
+        }
+        Speicherung sp;
+        sp.db = &s.db();
+        sp.tabellen = {QStringLiteral("Faecher")};
+        sp.volleTabelle = QStringLiteral("Faecher");
+        sp.bedingung = QStringLiteral("(SELECT count(*) FROM Faecher) >= 20");
+        sp.speichern = [&] {
+            const bool ok = w.SaveGrid();
+            return Ergebnis{ok, letzteMeldung()};
+        };
+        sp.angekommen = [&] {
+            return s.count(QStringLiteral("Faecher")) == 61 && !w.modified() &&
+                   s.value(QStringLiteral("SELECT Bezeichnung FROM Faecher WHERE Name='DE'")).toString() ==
+                       QStringLiteral("Deutsch neu");
+        };
+        pruefen(sp);
+    }
+
+    void faechervorgabe(PupilsDB &s)
+    {
+        s.db().exec(QStringLiteral("INSERT INTO Faecher (Name, Bezeichnung, Gruppe, Pos) VALUES ('XX','Eigenes Fach','PF',1)"));
+        Speicherung sp;
+        sp.db = &s.db();
+        sp.tabellen = {QStringLiteral("Faecher")};
+        sp.volleTabelle = QStringLiteral("Faecher");
+        sp.freieSeiten = 0;
+        sp.bedingung = QStringLiteral("NEW.Pos > 5");
+        int geladen = -1;
+        sp.speichern = [&] {
+            geladen = LoadFaecherVorgabe(s.db(), QStringLiteral("TXT_VorgabeFAECHER"));
+            return Ergebnis{geladen >= 0, letzteMeldung()};
+        };
+        sp.angekommen = [&] {
+            return geladen > 5 && s.count(QStringLiteral("Faecher")) == geladen &&
+                   s.count(QStringLiteral("Faecher"), QStringLiteral("Name='XX'")) == 0;
+        };
+        pruefen(sp);
+    }
+
+    void auswahldaten(PupilsDB &s)
+    {
+        s.db().exec(QStringLiteral("INSERT INTO Einstellungen (Kategorie, Name, VS, POS, Aktiv) VALUES ('AG', 'Chor', 'Schulchor', 1, 1)"));
+        TfrmDLGAuswahldatenDBEdit form;
+        form.execute(QStringLiteral("AG"), QStringLiteral("Arbeitsgemeinschaften")); // unanswered: closed at once
+        QTableWidget *grid = form.Grid();
+        grid->setRowCount(300);
+        for (int r = 0; r < 300; ++r) {
+            grid->setItem(r, 0, new QTableWidgetItem(QStringLiteral("AG%1").arg(r)));
+            grid->setItem(r, 1, new QTableWidgetItem(QStringLiteral("Arbeitsgemeinschaft Nummer %1").arg(r)));
+        }
+        Speicherung sp;
+        sp.db = &s.db();
+        sp.tabellen = {QStringLiteral("Einstellungen")};
+        sp.volleTabelle = QStringLiteral("Einstellungen");
+        sp.bedingung = QStringLiteral("NEW.Kategorie = 'AG' AND NEW.POS > 100");
+        sp.speichern = [&] {
+            const bool ok = form.Save();
+            // A save that left entries out says so in a message of its own.
+            return Ergebnis{ok && presenter().shown(Shown::Message).isEmpty(), letzteMeldung()};
+        };
+        sp.angekommen = [&] {
+            return s.count(QStringLiteral("Einstellungen"), QStringLiteral("Kategorie='AG'")) == 300 &&
+                   s.count(QStringLiteral("Einstellungen"), QStringLiteral("Kategorie='AG' AND Name='Chor'")) == 0;
+        };
+        pruefen(sp);
+    }
+
+    void importtabelle()
+    {
+        QTemporaryDir dir;
+        const auto datei = [&](const QString &name, int von, int bis) {
+            QByteArray text = "Name;Vorname;Geburtsdatum;Klasse\n";
+            for (int i = von; i < bis; ++i)
+                text += QStringLiteral("Schüler%1;Vorname%1;01.02.2012;5a\n").arg(i).toUtf8();
+            QFile f(dir.filePath(name));
+            if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size())
+                qFatal("test file not written");
+            return f.fileName();
+        };
+        std::unique_ptr<TImportStaging> staging = NeueSchuelerImportStaging();
+        QVERIFY(staging->Oeffnen());
+        TSchuelerLeser leser(*staging);
+        QVERIFY(leser.Lesen(datei(QStringLiteral("erste.csv"), 0, 10)).Ok);
+        const QString zweite = datei(QStringLiteral("zweite.csv"), 10, 400);
+        Speicherung sp;
+        sp.db = &staging->DB();
+        sp.tabellen = {staging->Tabelle()};
+        sp.volleTabelle = staging->Tabelle();
+        sp.speichern = [&] {
+            const TLeseErgebnis r = leser.Lesen(zweite);
+            return Ergebnis{r.Ok && r.Gelesen == 390, r.Titel + QLatin1Char('\n') + r.Meldung};
+        };
+        sp.angekommen = [&] { return staging->Anzahl() == 400; };
+        pruefen(sp);
+    }
+
+private slots:
+    void init() { presenter().clear(); }
+
+    void speichererBeiVollemDatentraeger_data()
+    {
+        addEngineRows({QStringLiteral("Zeugnisdatei"), QStringLiteral("Einstellungen"), QStringLiteral("Faecherliste"),
+                       QStringLiteral("Faechervorgabe"), QStringLiteral("Auswahldaten")});
+        // The staging table is a private SQLite file of the run, whatever engine the school has.
+        QTest::newRow("Importtabelle sqlite") << QStringLiteral("sqlite") << QStringLiteral("Importtabelle");
+    }
+    void speichererBeiVollemDatentraeger()
+    {
+        QFETCH(QString, fall);
+        if (fall == QLatin1String("Importtabelle")) {
+            SchoolDatabase school;
+            importtabelle();
+            return;
+        }
+        KV_PUPILS_DB(s);
+        if (fall == QLatin1String("Zeugnisdatei"))
+            zeugnisdatei(s);
+        else if (fall == QLatin1String("Einstellungen"))
+            einstellungen(s);
+        else if (fall == QLatin1String("Faecherliste"))
+            faecherliste(s);
+        else if (fall == QLatin1String("Faechervorgabe"))
+            faechervorgabe(s);
+        else if (fall == QLatin1String("Auswahldaten"))
+            auswahldaten(s);
+        else
+            QFAIL(qPrintable(fall));
+    }
+
+    // Every saver whose steps may fail one by one inside its change (a
+    // savepoint per step) is a row above, or named here with the reason its
+    // own text or its own test shows.
+    void jederSpeichererIstErfasst()
+    {
+        const QString quelle = qEnvironmentVariable("KV_SOURCE_DIR");
+        QDirIterator it(quelle + QStringLiteral("/src"), {QStringLiteral("*.cpp")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        QStringList offen, gefunden;
+        while (it.hasNext()) {
+            const QString pfad = it.next();
+            const QString relativ = pfad.mid(quelle.size() + 5);
+            if (relativ.startsWith(QLatin1String("platform/")))
+                continue;
+            QFile f(pfad);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            if (!QString::fromUtf8(f.readAll()).contains(QLatin1String("db::Savepoint")))
+                continue;
+            gefunden << relativ;
+            const bool ausgenommen = std::any_of(ausnahmen().cbegin(), ausnahmen().cend(),
+                                                 [&](const Ausnahme &a) { return relativ == QLatin1String(a.datei); });
+            if (!zeilenDateien().contains(relativ) && !ausgenommen)
+                offen << relativ;
+        }
+        QVERIFY2(gefunden.size() >= 5, qPrintable(gefunden.join(u' ')));
+        QVERIFY2(offen.isEmpty(), qPrintable(QStringLiteral("savers without a full-disk row: ") + offen.join(u' ')));
+        for (const Ausnahme &a : ausnahmen()) {
+            QFile beleg(quelle + QLatin1Char('/') + QLatin1String(a.beleg));
+            QVERIFY2(beleg.open(QIODevice::ReadOnly), a.beleg);
+            QVERIFY2(QString::fromUtf8(beleg.readAll()).contains(a.belegText),
+                     qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(a.datei), QLatin1String(a.grund))));
+        }
+        for (const QString &d : zeilenDateien())
+            QVERIFY2(QFile::exists(quelle + QStringLiteral("/src/") + d), qPrintable(d));
+    }
+};
+
+KV_TEST_MAIN(TestDatentraegerVoll)
+#include "tst_datentraegervoll.moc"
