@@ -1,4 +1,5 @@
 #include "core/Data.h"
+#include "core/DataRecords.h"
 #include "core/SchuelerGuids.h"
 
 #include "core/Progini.h"
@@ -171,6 +172,19 @@ QString DBErrorContent(const db::Error &error)
                                   "passt nicht zum Zertifikat des Servers.<br><br>Bitte geben Sie in den Zugangsdaten "
                                   "unter \"Zertifikatsdatei\" das Zertifikat der Stelle an, die das Zertifikat des "
                                   "Datenbankservers ausgestellt hat.<br><br>(") +
+                   MsgText(text) + QLatin1Char(')');
+        }
+        // Without a checked certificate the login is bound to the encrypted channel; a
+        // server that cannot do that never receives the password.
+        if (const QString text = error.engineText(); text.contains(QLatin1String("channel binding"), Qt::CaseInsensitive) ||
+                                                     text.contains(QLatin1String("Kanalbindung"), Qt::CaseInsensitive)) {
+            return QStringLiteral("Der Datenbankserver <b>") + MsgText(DBConnection.Server) +
+                   QStringLiteral("</b> bietet keine sichere Anmeldung an (SCRAM-SHA-256 mit Kanalbindung). Ohne "
+                                  "gepr\u00FCftes Serverzertifikat wird das Passwort deshalb nicht gesendet, damit es "
+                                  "kein fremder Rechner im Netz erh\u00E4lt.<br><br>Bitte w\u00E4hlen Sie in den "
+                                  "Zugangsdaten \"Verschl\u00FCsselt, Serverzertifikat pr\u00FCfen\" und geben Sie die "
+                                  "Zertifikatsdatei an, oder lassen Sie den Datenbankserver auf die Anmeldung "
+                                  "scram-sha-256 umstellen.<br><br>(") +
                    MsgText(text) + QLatin1Char(')');
         }
         // The server answers but has no such database: a school not yet set up there.
@@ -1358,15 +1372,13 @@ bool TdmData::SchuelerDelete(int id)
         db::Connection &c = DB();
         if (c.scalar(QStringLiteral("SELECT COUNT(*) FROM Schueler")).toInt() == 0)
             return false;
-        db::Transaction tx(c);
-        const db::Params p{{QStringLiteral("id"), id}};
-        c.exec(QStringLiteral("DELETE FROM Zeugnisse WHERE SchuelerID = :id"), p);
-        if (c.tableExists(QStringLiteral("Dokumente")))
-            c.exec(QStringLiteral("DELETE FROM Dokumente WHERE PID = :id"), p);
-        c.exec(QStringLiteral("DELETE FROM Fehlzeiten WHERE SchuelerID = :id"), p);
-        c.exec(QStringLiteral("DELETE FROM PGruppen_MB WHERE PID = :id"), p);
-        c.exec(QStringLiteral("DELETE FROM Schueler WHERE ID = :id"), p);
-        tx.commit();
+        if (!SchuelerLoeschenWennFrei(c, id)) {
+            ShowMessageDialog(nullptr, QStringLiteral("Nicht gel\u00F6scht"),
+                              QStringLiteral("Der Sch\u00FCler wurde inzwischen an einem anderen Arbeitsplatz gesperrt "
+                                             "und wird nicht gel\u00F6scht."),
+                              QStringLiteral("W"));
+            return false;
+        }
         return true;
     } catch (const db::Error &e) {
         ShowMessageDialog(nullptr, QStringLiteral("Datenbankfehler"), DBErrorContent(e), QStringLiteral("E"));

@@ -667,6 +667,20 @@ void SchuelerDelSIDCascade(db::Connection &c, int sid)
     cascadeOfPupil(c, sid);
 }
 
+bool SchuelerLoeschenWennFrei(db::Connection &c, int sid)
+{
+    db::Transaction tx(c);
+    const bool server = c.engine() == db::Engine::PostgreSQL;
+    const std::optional<QSqlRecord> stand =
+        c.firstRow(QStringLiteral("SELECT MLock FROM Schueler WHERE ID = :SID") + (server ? QStringLiteral(" FOR UPDATE") : QString()),
+                   {{QStringLiteral("SID"), sid}});
+    if (stand && stand->value(0).toBool())
+        return false;
+    cascadeOfPupil(c, sid);
+    tx.commit();
+    return true;
+}
+
 bool SchuelerDelKlasse(db::Connection &c, const QString &klasse, QWidget *owner)
 {
     const QString content =

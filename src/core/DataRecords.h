@@ -183,6 +183,11 @@ bool GruppenzuordnungDelSID(db::Connection &c, int sid);
 bool SchuelerDelSID(db::Connection &c, int sid);
 // The same cascade for a caller that holds the transaction and reports: throws db::Error.
 void SchuelerDelSIDCascade(db::Connection &c, int sid);
+// The one pupil a user chose to delete, with the same cascade in one transaction,
+// only while he is not locked: his lock is read again with the row held, since
+// another machine may have set it after the window read it. False, with nothing
+// deleted, for a locked pupil. Throws db::Error.
+bool SchuelerLoeschenWennFrei(db::Connection &c, int sid);
 // Asks first; every pupil of the class (unchanged, "<AB>" = the leavers) with everything that belongs to it.
 bool SchuelerDelKlasse(db::Connection &c, const QString &klasse, QWidget *owner = nullptr);
 void FehlzeitenDelFID(db::Connection &c, int fid); // throws

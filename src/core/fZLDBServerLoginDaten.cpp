@@ -289,8 +289,10 @@ void LoadDBServerLogin(const QString &defaultName, const QString &defaultUser)
     DBConnection.Port = ok && port > 0 ? port : DefaultServerPort;
     DBConnection.DataBase = s->value(QStringLiteral("DBName")).toString();
     DBConnection.User = s->value(QStringLiteral("DBUser")).toString();
-    // A mode stored by an earlier version ("prefer") becomes the encrypted default.
-    DBConnection.SslMode = s->value(QStringLiteral("DBSSLMode")).toString() == QLatin1String("verify-full")
+    // A mode stored by an earlier version ("prefer") becomes the encrypted default; a
+    // server not yet set up here is proposed with its certificate checked.
+    const bool neu = !s->contains(QStringLiteral("DBServer"));
+    DBConnection.SslMode = neu || s->value(QStringLiteral("DBSSLMode")).toString() == QLatin1String("verify-full")
         ? QStringLiteral("verify-full")
         : QStringLiteral("require");
     DBConnection.SslRootCert = s->value(QStringLiteral("DBSSLRootCert")).toString();
@@ -436,7 +438,9 @@ void TfrmZLDBServerLoginDaten::sslModeChanged(int index)
                                                 "Servernamen geprüft.")
                                : QStringLiteral("SSL-Modus require: die Verbindung ist verschlüsselt; das Zertifikat "
                                                 "des Servers wird nicht geprüft. Bietet der Server keine "
-                                                "Verschlüsselung an, wird keine Verbindung aufgebaut."));
+                                                "Verschlüsselung an, wird keine Verbindung aufgebaut. Das Passwort "
+                                                "wird nur mit Kanalbindung (SCRAM-SHA-256) verwendet, nie im Klartext "
+                                                "gesendet."));
 }
 
 void TfrmZLDBServerLoginDaten::takeFields()

@@ -1,5 +1,6 @@
 #include "grades/ZLKartenBilanz.h"
 
+#include "core/DataRecords.h"
 #include "platform/db/Connection.h"
 #include "platform/wp/Document.h"
 #include "reportcards/ZLZeugnisDokument.h"
@@ -9,7 +10,9 @@
 #include <QScopeGuard>
 #include <QWidget>
 
-TKartenErgebnis KarteBeschreiben(db::Connection &c, int zid, TKartenStatus ohneFormular, const TKartenEintrag &eintrag)
+namespace {
+
+TKartenErgebnis einmalBeschreiben(db::Connection &c, int zid, TKartenStatus ohneFormular, const TKartenEintrag &eintrag)
 {
     TKartenErgebnis e;
     try {
@@ -45,7 +48,22 @@ TKartenErgebnis KarteBeschreiben(db::Connection &c, int zid, TKartenStatus ohneF
         // The program's own German sentence (a lost server connection named as such), not the engine's.
         e.status = TKartenStatus::Fehler;
         e.Meldung = err.message();
+        e.VerbindungWeg = VerbindungVerloren(err);
     }
+    return e;
+}
+
+} // namespace
+
+TKartenErgebnis KarteBeschreiben(db::Connection &c, int zid, TKartenStatus ohneFormular, const TKartenEintrag &eintrag)
+{
+    TKartenErgebnis e = einmalBeschreiben(c, zid, ohneFormular, eintrag);
+    // Connected again: the card is read afresh and written with the usual checks.
+    if (e.VerbindungWeg &&
+        VerbindungWiederherstellen(nullptr, c,
+                                   QStringLiteral("In das Zeugnis wurde noch nichts eingetragen; ohne neue Verbindung "
+                                                  "bleiben auch die \u00FCbrigen Zeugnisse unver\u00E4ndert.")))
+        e = einmalBeschreiben(c, zid, ohneFormular, eintrag);
     return e;
 }
 
@@ -67,10 +85,19 @@ QList<TKartenErgebnis> KartenLauf(const QList<TKarte> &karten, QProgressBar &pgB
             w->setEnabled(true);
         QApplication::restoreOverrideCursor();
     });
+    bool verbindungWeg = false;
     for (const TKarte &k : karten) {
         if (abbrechen && *abbrechen)
             break;
-        TKartenErgebnis e = schreiben(k);
+        // Without a connection no further card can be written: each is named as not written.
+        TKartenErgebnis e;
+        if (verbindungWeg) {
+            e.Meldung = db::Error(db::ErrorCode::ConnectionLost, QString()).message();
+            e.VerbindungWeg = true;
+        } else {
+            e = schreiben(k);
+        }
+        verbindungWeg = e.VerbindungWeg;
         if (e.Schueler.isEmpty())
             e.Schueler = k.Schueler;
         out << e;

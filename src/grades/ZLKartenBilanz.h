@@ -27,6 +27,7 @@ struct TKartenErgebnis {
     TKartenStatus status = TKartenStatus::Fehler;
     QString Schueler;
     QString Meldung;
+    bool VerbindungWeg = false; // not written: the server connection broke and was not restored
 };
 
 // What a transfer writes into one card's document: Geschrieben to store it,
@@ -37,7 +38,8 @@ using TKartenEintrag = std::function<TKartenStatus(const TZeugnisKopf &kopf, wp:
 // pupil is left alone, also when the lock came after the card was read; a card
 // changed elsewhere after it was read ends as Fehler with the reason; a card that
 // is gone, of another type or whose document cannot be read ends as ohneFormular.
-// db::Error never escapes.
+// A broken server connection is said, with the offer to connect again and then
+// write the card; declined, the result says so (VerbindungWeg). db::Error never escapes.
 TKartenErgebnis KarteBeschreiben(db::Connection &c, int zid, TKartenStatus ohneFormular, const TKartenEintrag &eintrag);
 
 // A card of a run, or a pupil when the run writes per pupil (ZID 0).
@@ -49,7 +51,8 @@ struct TKarte {
 
 // Runs schreiben over the cards in order, with the wait cursor, the progress bar
 // shown and the widgets disabled meanwhile (enabled again afterwards). Once
-// *abbrechen turns true (events are handled between cards) no further card is written.
+// *abbrechen turns true (events are handled between cards) no further card is written;
+// after a card left unwritten for a broken connection, the rest are listed unwritten too.
 QList<TKartenErgebnis> KartenLauf(const QList<TKarte> &karten, QProgressBar &pgBar, const QList<QWidget *> &gesperrt,
                                   const std::function<TKartenErgebnis(const TKarte &)> &schreiben,
                                   const bool *abbrechen = nullptr);

@@ -767,12 +767,20 @@ void TfrmZensurentabelle::btSaveClick()
                        static_cast<QWidget *>(btPrint), static_cast<QWidget *>(btClose), static_cast<QWidget *>(sg)})
         w->setEnabled(false);
     pbFortschritt->show();
-    const TZensurenSpeicherErgebnis erg =
-        FTabelle->Speichern(spalte, UserSettings.DNotenAnzeige, [this](int done, int total) {
+    const auto speichern = [&] {
+        return FTabelle->Speichern(spalte, UserSettings.DNotenAnzeige, [this](int done, int total) {
             pbFortschritt->setMaximum(total);
             pbFortschritt->setValue(done);
             return true;
         });
+    };
+    TZensurenSpeicherErgebnis erg = speichern();
+    // Connected again, the table is saved once more with its usual checks; the entries stay in it meanwhile.
+    if (erg.VerbindungWeg &&
+        VerbindungWiederherstellen(this, FDB,
+                                   QStringLiteral("Keines der Zeugnisse wurde gespeichert; Ihre Eintr\u00E4ge bleiben in "
+                                                  "der Zensurentabelle.")))
+        erg = speichern();
     pbFortschritt->hide();
     for (QWidget *w : {static_cast<QWidget *>(btTabelleAnpassen), static_cast<QWidget *>(btPrint),
                        static_cast<QWidget *>(btClose), static_cast<QWidget *>(sg)})

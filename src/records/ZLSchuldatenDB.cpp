@@ -10,8 +10,11 @@
 #include "records/ZLZeugnis.h"
 
 #include <QFileInfo>
+#include <QHash>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSqlQuery>
+#include <type_traits>
 
 namespace {
 
@@ -98,6 +101,47 @@ QDateTime alsZeitpunkt(const QDate &d)
     return d.isValid() ? d.startOfDay() : QDateTime();
 }
 
+db::Connection *offeneDatenbank()
+{
+    return gProg && gProg->DBOpen && dmData ? dmData->Connection() : nullptr;
+}
+
+// The school's keys as this machine last read or wrote them. Several machines
+// share the school: a save writes only the keys changed here since, so another
+// machine's change of another key stays.
+QHash<QString, QVariant> &stand()
+{
+    static QHash<QString, QVariant> werte;
+    return werte;
+}
+
+QString standName(const QString &kategorie, const QString &name)
+{
+    return kategorie + QLatin1Char('/') + name;
+}
+
+template <typename T> T gelesen(const QString &kategorie, const QString &name, const T &wert)
+{
+    stand().insert(standName(kategorie, name), QVariant::fromValue(wert));
+    return wert;
+}
+
+// Every key is written while the school's record is set up (a new school, an imported one).
+bool alleSchreiben = false;
+
+template <typename T>
+void schreibe(void (TZLOptions::*schreiber)(const QString &, const QString &, T), const QString &kategorie,
+              const QString &name, std::remove_cvref_t<T> wert)
+{
+    const QString k = standName(kategorie, name);
+    const QVariant v = QVariant::fromValue(wert);
+    const auto it = stand().constFind(k);
+    if (!alleSchreiben && it != stand().cend() && it.value() == v)
+        return;
+    (gOptions->*schreiber)(kategorie, name, wert);
+    stand().insert(k, v);
+}
+
 void reparieren(TZLSchule &s)
 {
     if (s.bundesland.isEmpty())
@@ -117,33 +161,28 @@ void reparieren(TZLSchule &s)
 void schreiben()
 {
     TZLSchule &s = *gSchule;
-    gOptions->WriteDBString(kSchule, QStringLiteral("Schuljahr"), s.Schuljahr);
-    gOptions->WriteDBInteger(kSchule, QStringLiteral("Halbjahr"), s.Halbjahr);
+    schreibe(&TZLOptions::WriteDBString, kSchule, QStringLiteral("Schuljahr"), s.Schuljahr);
+    schreibe(&TZLOptions::WriteDBInteger, kSchule, QStringLiteral("Halbjahr"), s.Halbjahr);
     // The head's signature and the letter lines are kept as well, so they
     // survive the next opening of the database.
     for (const TSchulTextFeld &t : SchulTextFelder())
         if (t.db)
-            gOptions->WriteDBString(kSchule, QString::fromUtf16(t.db), s.*t.feld);
-    gOptions->WriteDBInteger(kSchule, QStringLiteral("StufeVon"), s.StufeVon);
-    gOptions->WriteDBInteger(kSchule, QStringLiteral("StufeBis"), s.StufeBis);
-    gOptions->WriteDBInteger(kSchule, QStringLiteral("BriefkopfArt"), s.BriefkopfArt);
-    gOptions->WriteDBTXT(kSchule, QStringLiteral("BriefPostanschrift"), s.BriefPostanschrift);
+            schreibe(&TZLOptions::WriteDBString, kSchule, QString::fromUtf16(t.db), s.*t.feld);
+    schreibe(&TZLOptions::WriteDBInteger, kSchule, QStringLiteral("StufeVon"), s.StufeVon);
+    schreibe(&TZLOptions::WriteDBInteger, kSchule, QStringLiteral("StufeBis"), s.StufeBis);
+    schreibe(&TZLOptions::WriteDBInteger, kSchule, QStringLiteral("BriefkopfArt"), int(s.BriefkopfArt));
+    schreibe(&TZLOptions::WriteDBTXT, kSchule, QStringLiteral("BriefPostanschrift"), s.BriefPostanschrift);
     for (const TSchulTextFeld &t : SchulSLETextFelder())
-        gOptions->WriteDBString(kSLE, QString::fromUtf16(t.db), s.*t.feld);
+        schreibe(&TZLOptions::WriteDBString, kSLE, QString::fromUtf16(t.db), s.*t.feld);
     const QString jahr = SchulTermineKategorie(s.Schuljahr, s.Halbjahr);
-    gOptions->WriteDBDateTime(jahr, QStringLiteral("Zeugnisausgabe"), alsZeitpunkt(s.DatZeugnisausgabe));
-    gOptions->WriteDBDateTime(jahr, QStringLiteral("Zeugniskonferenz"), alsZeitpunkt(s.DatZeugniskonferenz));
-    gOptions->WriteDBDateTime(jahr, QStringLiteral("ErsterSchultag-HJ"), alsZeitpunkt(s.DatErsterSchultagHJ));
-    gOptions->WriteDBDateTime(jahr, QStringLiteral("LetzterSchultag-HJ"),
-                              alsZeitpunkt(s.DatLetzterSchultagHJ));
-    gOptions->WriteDBString(jahr, QStringLiteral("Unterrichtsbeginn"), s.Unterrichtsbeginn);
-    gOptions->WriteDBString(jahr, QStringLiteral("Elternsprechtag"), s.Elternsprechtag);
+    schreibe(&TZLOptions::WriteDBDateTime, jahr, QStringLiteral("Zeugnisausgabe"), alsZeitpunkt(s.DatZeugnisausgabe));
+    schreibe(&TZLOptions::WriteDBDateTime, jahr, QStringLiteral("Zeugniskonferenz"), alsZeitpunkt(s.DatZeugniskonferenz));
+    schreibe(&TZLOptions::WriteDBDateTime, jahr, QStringLiteral("ErsterSchultag-HJ"), alsZeitpunkt(s.DatErsterSchultagHJ));
+    schreibe(&TZLOptions::WriteDBDateTime, jahr, QStringLiteral("LetzterSchultag-HJ"),
+             alsZeitpunkt(s.DatLetzterSchultagHJ));
+    schreibe(&TZLOptions::WriteDBString, jahr, QStringLiteral("Unterrichtsbeginn"), s.Unterrichtsbeginn);
+    schreibe(&TZLOptions::WriteDBString, jahr, QStringLiteral("Elternsprechtag"), s.Elternsprechtag);
     SaveZeugnisnotenEinstellungen();
-}
-
-db::Connection *offeneDatenbank()
-{
-    return gProg && gProg->DBOpen && dmData ? dmData->Connection() : nullptr;
 }
 
 } // namespace
@@ -152,9 +191,9 @@ void SaveZeugnisnotenEinstellungen()
 {
     if (!gZeugnisnoten)
         return;
-    gOptions->WriteDBInteger(kZeugnis, QStringLiteral("DNotenFormat"), gZeugnisnoten->DNotenFormat);
-    gOptions->WriteDBInteger(kZeugnis, QStringLiteral("DNotenBerechnungsmethode"),
-                             gZeugnisnoten->DNotenBerechnungsmethode);
+    schreibe(&TZLOptions::WriteDBInteger, kZeugnis, QStringLiteral("DNotenFormat"), gZeugnisnoten->DNotenFormat);
+    schreibe(&TZLOptions::WriteDBInteger, kZeugnis, QStringLiteral("DNotenBerechnungsmethode"),
+             gZeugnisnoten->DNotenBerechnungsmethode);
 }
 
 void SaveSchuldaten()
@@ -167,20 +206,28 @@ void SaveSchuldaten()
     tx.commit();
 }
 
+void SchuldatenGanzSchreiben()
+{
+    alleSchreiben = true;
+    const auto zurueck = qScopeGuard([] { alleSchreiben = false; });
+    SaveSchuldaten();
+}
+
 void LoadSchulTermine(const QString &schuljahr, int halbjahr)
 {
     TZLSchule &s = *gSchule;
     const QString jahr = SchulTermineKategorie(schuljahr, halbjahr);
-    s.DatZeugnisausgabe =
-        gOptions->ReadDBDateTime(jahr, QStringLiteral("Zeugnisausgabe"), QDateTime()).date();
-    s.DatZeugniskonferenz =
-        gOptions->ReadDBDateTime(jahr, QStringLiteral("Zeugniskonferenz"), QDateTime()).date();
-    s.DatErsterSchultagHJ =
-        gOptions->ReadDBDateTime(jahr, QStringLiteral("ErsterSchultag-HJ"), QDateTime()).date();
-    s.DatLetzterSchultagHJ =
-        gOptions->ReadDBDateTime(jahr, QStringLiteral("LetzterSchultag-HJ"), QDateTime()).date();
-    s.Unterrichtsbeginn = gOptions->ReadDBString(jahr, QStringLiteral("Unterrichtsbeginn"), QString());
-    s.Elternsprechtag = gOptions->ReadDBString(jahr, QStringLiteral("Elternsprechtag"), QString());
+    const auto datum = [&](const QString &name) {
+        return gelesen(jahr, name, alsZeitpunkt(gOptions->ReadDBDateTime(jahr, name, QDateTime()).date())).date();
+    };
+    s.DatZeugnisausgabe = datum(QStringLiteral("Zeugnisausgabe"));
+    s.DatZeugniskonferenz = datum(QStringLiteral("Zeugniskonferenz"));
+    s.DatErsterSchultagHJ = datum(QStringLiteral("ErsterSchultag-HJ"));
+    s.DatLetzterSchultagHJ = datum(QStringLiteral("LetzterSchultag-HJ"));
+    s.Unterrichtsbeginn = gelesen(jahr, QStringLiteral("Unterrichtsbeginn"),
+                                  gOptions->ReadDBString(jahr, QStringLiteral("Unterrichtsbeginn"), QString()));
+    s.Elternsprechtag = gelesen(jahr, QStringLiteral("Elternsprechtag"),
+                                gOptions->ReadDBString(jahr, QStringLiteral("Elternsprechtag"), QString()));
     if (!s.DatZeugnisausgabe.isValid())
         s.DatZeugnisausgabe = StrToDateDef(DefaultZeugnisDatum(s.bundesland, schuljahr, halbjahr));
     if (!s.DatZeugnisausgabe.isValid())
@@ -212,25 +259,30 @@ void LoadSchuldaten()
 {
     TZLSchule &s = *gSchule;
     s.Clear();
+    stand().clear(); // read afresh, perhaps from another school
     const QDate today = os::Clock::today();
-    s.Schuljahr = gOptions->ReadDBString(kSchule, QStringLiteral("Schuljahr"),
-                                         SchuljahrFromDate(today, QStringLiteral("/")));
-    s.Halbjahr = gOptions->ReadDBInteger(kSchule, QStringLiteral("Halbjahr"), HalbjahrFromDate(today));
+    const auto text = [](const QString &kategorie, const QString &name, const QString &vorgabe) {
+        return gelesen(kategorie, name, gOptions->ReadDBString(kategorie, name, vorgabe));
+    };
+    const auto zahl = [](const QString &kategorie, const QString &name, int vorgabe) {
+        return gelesen(kategorie, name, gOptions->ReadDBInteger(kategorie, name, vorgabe));
+    };
+    s.Schuljahr = text(kSchule, QStringLiteral("Schuljahr"), SchuljahrFromDate(today, QStringLiteral("/")));
+    s.Halbjahr = zahl(kSchule, QStringLiteral("Halbjahr"), HalbjahrFromDate(today));
     for (const TSchulTextFeld &t : SchulTextFelder()) {
         if (!t.db)
             continue;
         const QString key = QString::fromUtf16(t.db);
-        s.*t.feld =
-            gOptions->ReadDBString(kSchule, key, kBehalten.contains(key) ? s.*t.feld : defaultText(key));
+        s.*t.feld = text(kSchule, key, kBehalten.contains(key) ? s.*t.feld : defaultText(key));
     }
-    s.StufeVon = gOptions->ReadDBInteger(kSchule, QStringLiteral("StufeVon"), NewSchoolDefaults.StufeVon);
-    s.StufeBis = gOptions->ReadDBInteger(kSchule, QStringLiteral("StufeBis"), NewSchoolDefaults.StufeBis);
+    s.StufeVon = zahl(kSchule, QStringLiteral("StufeVon"), NewSchoolDefaults.StufeVon);
+    s.StufeBis = zahl(kSchule, QStringLiteral("StufeBis"), NewSchoolDefaults.StufeBis);
     s.StufenBegrenzen();
-    s.BriefkopfArt = qint8(gOptions->ReadDBInteger(kSchule, QStringLiteral("BriefkopfArt"), s.BriefkopfArt));
-    s.BriefPostanschrift =
-        gOptions->ReadDBTXT(kSchule, QStringLiteral("BriefPostanschrift"), s.BriefPostanschrift);
+    s.BriefkopfArt = qint8(zahl(kSchule, QStringLiteral("BriefkopfArt"), s.BriefkopfArt));
+    s.BriefPostanschrift = gelesen(kSchule, QStringLiteral("BriefPostanschrift"),
+                                   gOptions->ReadDBTXT(kSchule, QStringLiteral("BriefPostanschrift"), s.BriefPostanschrift));
     for (const TSchulTextFeld &t : SchulSLETextFelder())
-        s.*t.feld = gOptions->ReadDBString(kSLE, QString::fromUtf16(t.db), QString());
+        s.*t.feld = text(kSLE, QString::fromUtf16(t.db), QString());
     reparieren(s);
     LoadSchulTermine(s.Schuljahr, s.Halbjahr);
 
@@ -239,13 +291,12 @@ void LoadSchuldaten()
         if (QFileInfo::exists(s.datafile)) {
             s.LoadData(QString());
             reparieren(s);
-            SaveSchuldaten();
+            SchuldatenGanzSchreiben();
         }
     }
     if (gZeugnisnoten) {
-        gZeugnisnoten->DNotenFormat = gOptions->ReadDBInteger(kZeugnis, QStringLiteral("DNotenFormat"), 1);
-        gZeugnisnoten->DNotenBerechnungsmethode =
-            gOptions->ReadDBInteger(kZeugnis, QStringLiteral("DNotenBerechnungsmethode"), 0);
+        gZeugnisnoten->DNotenFormat = zahl(kZeugnis, QStringLiteral("DNotenFormat"), 1);
+        gZeugnisnoten->DNotenBerechnungsmethode = zahl(kZeugnis, QStringLiteral("DNotenBerechnungsmethode"), 0);
     }
 }
 
@@ -302,6 +353,6 @@ void SchuldatenBeimOeffnen()
 {
     LoadSchuldaten();
     if (!NewSchoolDefaults.Schulname.isEmpty())
-        SaveSchuldaten();
+        SchuldatenGanzSchreiben();
     LoadDNotenListen();
 }

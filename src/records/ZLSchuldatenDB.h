@@ -17,8 +17,13 @@ QString SchulTermineKategorie(const QString &schuljahr, int halbjahr);
 QString DefaultZeugnisDatum(const QString &bundesland, const QString &schuljahr, int halbjahr);
 
 // Writes the school record, its current dates and the average-grade settings
-// (one transaction); does nothing without an open database.
+// (one transaction); does nothing without an open database. Only the values
+// changed on this machine since they were read or written here are written, so
+// another machine's change of another value stays (the same value changed on
+// both: the last save wins).
 void SaveSchuldaten();
+// Writes every value of the school record, changed or not (a school being set up).
+void SchuldatenGanzSchreiben();
 // Fills gSchule and the average-grade settings from the database; a database
 // without school data takes them once from a "schule.ini" in its folder.
 void LoadSchuldaten();

@@ -776,19 +776,23 @@ bool TfrmZeugnis::SaveZeugnis()
     };
     const QString behalten = QStringLiteral("Das Zeugnis wurde nicht gespeichert; Ihre Eingaben bleiben im Zeugnisfenster.");
     // The row takes the pupil's master data: a pupil that cannot be read never blanks it.
-    if (!LoadSchueler(FSID, FDB)) {
-        // A broken connection reads no pupil either: that is not a missing pupil.
-        try {
-            FDB.scalar(QStringLiteral("SELECT COUNT(*) FROM Schueler WHERE ID = :SID"), {{QStringLiteral("SID"), FSID}});
-        } catch (const db::Error &e) {
-            if (VerbindungVerloren(e))
-                return VerbindungWiederherstellen(this, FDB, behalten) && SaveZeugnis();
-            return nichtGespeichert(MsgText(e.message()));
-        }
+    // A broken connection reads no pupil either: that is not a missing pupil, so the
+    // connection is asked first.
+    int schueler = 0;
+    try {
+        schueler = FDB.scalar(QStringLiteral("SELECT COUNT(*) FROM Schueler WHERE ID = :SID"), {{QStringLiteral("SID"), FSID}})
+                       .toInt();
+    } catch (const db::Error &e) {
+        if (VerbindungVerloren(e))
+            return VerbindungWiederherstellen(this, FDB, behalten) && SaveZeugnis();
+        return nichtGespeichert(MsgText(e.message()));
+    }
+    if (schueler == 0)
         return nichtGespeichert(QStringLiteral("Der Sch\u00FCler (SID %1) dieses Zeugnisses wurde in der Datenbank nicht "
                                                "gefunden. Das Zeugnis kann nicht gespeichert werden.")
                                     .arg(FSID));
-    }
+    if (!LoadSchueler(FSID, FDB)) // its reason is said by the reader
+        return nichtGespeichert(QStringLiteral("Die Sch\u00FClerdaten (SID %1) konnten nicht gelesen werden.").arg(FSID));
     QString text;
     FormularDNotenSetzen(wpt1->wpDocument(), UserSettings.DNotenAnzeige, text);
     lbDurchschnittsnote->setText(text);

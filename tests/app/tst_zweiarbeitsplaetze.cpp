@@ -26,6 +26,9 @@
 #include "reportcards/ZLZeugnisDokument.h"
 #include "reportcards/fZeugnis.h"
 #include "reportcards/fZeugnisseAnlegen.h"
+#include "grades/ZLZensurentabelle.h"
+#include "grades/fFehlzeitenAlleZeugnisse.h"
+#include "grades/fZensurentabelle.h"
 #include "support/ScriptedPresenter.h"
 #include "support/ZweiterArbeitsplatz.h"
 
@@ -35,6 +38,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableWidget>
 
 using namespace kvtest;
 
@@ -53,15 +57,32 @@ QByteArray karte(const QString &bemerkung)
     wp::Document doc;
     wp::Builder b(doc);
     b.field(QStringLiteral("Name@schueler"), QString()).paragraph();
+    b.field(QStringLiteral("Note_DE@zeugnis"), QString()).paragraph();
+    b.field(QStringLiteral("FTG@zeugnis"), QStringLiteral("x")).paragraph();
     b.field(QStringLiteral("Text_Bemerkungen@zeugnis"), bemerkung).paragraph();
     return wp::save(doc);
 }
 
-QString bemerkung(const QByteArray &daten)
+QString feld(const QByteArray &daten, const QString &name)
 {
     wp::Document doc;
     wp::load(doc, daten);
-    return wp::fieldText(doc, QStringLiteral("Text_Bemerkungen@zeugnis")).value_or(QStringLiteral("<fehlt>"));
+    return wp::fieldText(doc, name).value_or(QStringLiteral("<fehlt>"));
+}
+
+QString bemerkung(const QByteArray &daten)
+{
+    return feld(daten, QStringLiteral("Text_Bemerkungen@zeugnis"));
+}
+
+// The server ends the first machine's session, as a cut cable or a restarted server would.
+void verbindungTrennen(db::Connection &a, db::Connection &b)
+{
+    const QVariant pid = a.scalar(QStringLiteral("SELECT pg_backend_pid()"));
+    QVERIFY(b.scalar(QStringLiteral("SELECT pg_terminate_backend(:P)"), {{QStringLiteral("P"), pid}}).toBool());
+    QTRY_COMPARE(b.scalar(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE pid = :P"), {{QStringLiteral("P"), pid}})
+                     .toInt(),
+                 0);
 }
 
 struct Schule {
@@ -386,16 +407,18 @@ private Q_SLOTS:
         }
     }
 
-    // The shared settings: the window shows what the other machine stored, and
-    // writes only what was changed here. The same key changed on both machines:
-    // the last save wins, on purpose (a setting has no owner to ask).
+    // The shared settings and the school data (one window): the window shows what
+    // the other machine stored, and writes only what was changed here. The same key
+    // changed on both machines: the last save wins, on purpose (a setting has no
+    // owner to ask). A school record has no lock, no class and is never deleted.
     void einstellungen_data()
     {
-        zeilen({QStringLiteral("einstellungen")},
+        zeilen({QStringLiteral("einstellungen"), QStringLiteral("schuldaten")},
                {QStringLiteral("anderesFeld"), QStringLiteral("gleichesFeld letzte Speicherung gewinnt")});
     }
     void einstellungen()
     {
+        QFETCH(QString, weg);
         QFETCH(QString, fall);
         QFETCH(bool, server);
         if (server)
@@ -407,8 +430,23 @@ private Q_SLOTS:
         gOptions->WriteDBBool(QStringLiteral("PROGRAMM"), QStringLiteral("NotensammlungAUS"), true);
         QString gewaehlt;
         bool gezeigt = false;
+        const bool schule = weg == QLatin1String("schuldaten");
+        const QString kSchule = QStringLiteral("Schule");
         presenter().answerDialog([&](QDialog *d) {
             gezeigt = child<QCheckBox>(d, "cbNotensammlungAUS")->isChecked();
+            if (schule) {
+                // Row "Ort" of the school grid, then the other machine's save.
+                auto *grid = child<QTableWidget>(d, "sgSchule");
+                if (grid->item(6, 0)->text() != QLatin1String("Ort"))
+                    return int(QDialog::Rejected);
+                grid->item(6, 1)->setText(QStringLiteral("Hameln"));
+                gOptions->WriteDBString(kSchule, fall == QLatin1String("anderesFeld") ? QStringLiteral("Strasse")
+                                                                                       : QStringLiteral("Ort"),
+                                        fall == QLatin1String("anderesFeld") ? QStringLiteral("Lindenweg 9")
+                                                                             : QStringLiteral("Bremen"));
+                child<QPushButton>(d, "btOK")->click();
+                return d->result();
+            }
             auto *format = child<QComboBox>(d, "cbDatumsformat");
             format->setCurrentIndex((format->currentIndex() + 1) % format->count());
             gewaehlt = format->currentText();
@@ -424,11 +462,209 @@ private Q_SLOTS:
         TfrmEinstellungen window;
         QVERIFY(window.execute());
         QVERIFY(gezeigt);
+        if (schule) {
+            QCOMPARE(gOptions->ReadDBString(kSchule, QStringLiteral("Ort"), QString()), QStringLiteral("Hameln"));
+            if (fall == QLatin1String("anderesFeld"))
+                QCOMPARE(gOptions->ReadDBString(kSchule, QStringLiteral("Strasse"), QString()), QStringLiteral("Lindenweg 9"));
+            return;
+        }
         QCOMPARE(gOptions->ReadDBString(QStringLiteral("PROGRAMM"), QStringLiteral("Datumsformat"), QString()), gewaehlt);
         QVERIFY(gOptions->ReadDBBool(QStringLiteral("PROGRAMM"), QStringLiteral("NotensammlungAUS"), false));
         if (fall == QLatin1String("anderesFeld")) {
             QVERIFY(gOptions->ReadDBBool(QStringLiteral("PROGRAMM"), QStringLiteral("SchuelerRO"), false));
             QCOMPARE(gOptions->ReadDBString(QStringLiteral("DATEI"), QStringLiteral("PWAdmin"), QString()), hash);
+        }
+    }
+
+    // Deleting a pupil in the pupil window: a lock set on another machine after the
+    // window read the pupil holds, and is said. Another machine's change of a field,
+    // of the same field or of the class does not stop a deletion the user confirmed:
+    // the deletion wins, on purpose (those rows name it).
+    void schuelerLoeschen_data()
+    {
+        zeilen({QStringLiteral("schuelerdaten")},
+               {QStringLiteral("anderesFeld loeschen gewinnt"), QStringLiteral("gleichesFeld loeschen gewinnt"),
+                QStringLiteral("sperren"), QStringLiteral("versetzen loeschen gewinnt"), QStringLiteral("loeschen")});
+    }
+    void schuelerLoeschen()
+    {
+        QFETCH(QString, weg);
+        QFETCH(QString, fall);
+        QFETCH(bool, server);
+        if (server)
+            KV_REQUIRE_PG();
+        Schule x(server ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
+        db::Connection &a = x.s.db();
+        std::unique_ptr<db::Connection> b = zweiterArbeitsplatz(a);
+        gProg->PWAdmin.clear(); // no administrator password to ask for
+        TfrmSchuelerdaten f(a);
+        f.Open(x.anna, {x.anna, x.ben}, true);
+        QVERIFY(andererArbeitsplatz(*b, weg, fall.section(QLatin1Char(' '), 0, 0), x));
+        presenter().answerButton(1); // "Schüler löschen"
+        const bool geloescht = f.DeleteSchueler();
+        const int anna = x.s.count(QStringLiteral("Schueler"), QStringLiteral("ID=:I"), {{QStringLiteral("I"), x.anna}});
+        if (fall == QLatin1String("sperren")) {
+            QVERIFY(!geloescht);
+            QCOMPARE(anna, 1);
+            QCOMPARE(x.s.count(QStringLiteral("Zeugnisse"), QStringLiteral("SchuelerID=:P"), {{QStringLiteral("P"), x.anna}}), 1);
+            QCOMPARE(presenter().last().instruction, QStringLiteral("Nicht gel\u00F6scht"));
+        } else {
+            QCOMPARE(anna, 0);
+            QCOMPARE(x.s.count(QStringLiteral("Zeugnisse"), QStringLiteral("SchuelerID=:P"), {{QStringLiteral("P"), x.anna}}), 0);
+        }
+        QCOMPARE(x.s.count(QStringLiteral("Schueler"), QStringLiteral("ID=:I"), {{QStringLiteral("I"), x.ben}}), 1);
+    }
+
+    // A connection cut on the way to a save is named as such, never as a damaged
+    // card: connected again with the stored login, the save runs with its usual
+    // checks (another machine's save meanwhile still wins and is said); declined,
+    // nothing is written and the typing stays. The transfers' closing box says it
+    // in German, card by card.
+    void verbindungWeg_data()
+    {
+        QTest::addColumn<QString>("weg");
+        QTest::addColumn<QString>("fall");
+        for (const char *weg : {"zeugnis", "schuelerdaten", "zensurentabelle", "fehlzeiten"})
+            for (const char *fall : {"neuVerbinden", "anderswoGespeichert", "abbrechen"})
+                QTest::newRow(qPrintable(QStringLiteral("%1 %2 postgres").arg(QLatin1String(weg), QLatin1String(fall))))
+                    << QString::fromLatin1(weg) << QString::fromLatin1(fall);
+    }
+    void verbindungWeg()
+    {
+        QFETCH(QString, weg);
+        QFETCH(QString, fall);
+        KV_REQUIRE_PG();
+        Schule x(SchoolDatabase::Where::Server);
+        db::Connection &a = x.s.db();
+        std::unique_ptr<db::Connection> b = zweiterArbeitsplatz(a);
+        const bool neu = fall != QLatin1String("abbrechen");
+        const bool anderswo = fall == QLatin1String("anderswoGespeichert");
+        QString getippt = QStringLiteral("liest sicher vor");
+        const QByteArray vorher = x.wert(QStringLiteral("Zeugnisse"), QStringLiteral("Zeugnisdaten"), x.zAnna).toByteArray();
+        // The other machine's save while this one has no connection: into the field this one writes.
+        const auto andererSpeichert = [&](const QString &feldName, const QString &wert) {
+            if (!anderswo)
+                return;
+            wp::Document doc;
+            wp::load(doc, vorher);
+            wp::setFieldText(doc, feldName, wert);
+            b->exec(QStringLiteral("UPDATE Zeugnisse SET Zeugnisdaten=:D WHERE ID=:Z"),
+                    {{QStringLiteral("D"), wp::save(doc)}, {QStringLiteral("Z"), x.zAnna}});
+        };
+        // Read on the other machine: this one may stay without a connection.
+        const auto bei = [&](const QString &tabelle, const QString &spalte, int id) {
+            return b->scalar(QStringLiteral("SELECT %1 FROM %2 WHERE ID=:I").arg(spalte, tabelle), {{QStringLiteral("I"), id}});
+        };
+        const auto trennen = [&] {
+            verbindungTrennen(a, *b);
+            presenter().answerButton(neu ? 1 : 2); // "Neu verbinden" or "Abbrechen"
+        };
+
+        bool gespeichert = false;
+        bool tippenBleibt = false;
+        QString gespeichertWert, andererWert;
+        if (weg == QLatin1String("zeugnis")) {
+            TfrmZeugnis w(a);
+            w.Vorbereiten(x.zAnna);
+            auto *liste = child<QListWidget>(&w, "lbxFeldliste");
+            Q_EMIT liste->itemClicked(liste->findItems(QStringLiteral("Text_Bemerkungen"), Qt::MatchExactly).value(0));
+            QTest::keyClicks(w.editor(), getippt);
+            trennen();
+            andererSpeichert(QStringLiteral("Text_Bemerkungen@zeugnis"), QStringLiteral("Frau Berg: liest fl\u00FCssig"));
+            gespeichert = w.SaveZeugnis();
+            tippenBleibt = w.editor()->isModified() &&
+                           wp::fieldText(w.editor()->wpDocument(), QStringLiteral("Text_Bemerkungen@zeugnis"))
+                               .value_or(QString())
+                               .contains(getippt);
+            gespeichertWert = bemerkung(bei(QStringLiteral("Zeugnisse"), QStringLiteral("Zeugnisdaten"), x.zAnna).toByteArray());
+            andererWert = QStringLiteral("Frau Berg: liest fl\u00FCssig");
+        } else if (weg == QLatin1String("schuelerdaten")) {
+            TfrmSchuelerdaten f(a);
+            f.Open(x.anna, {x.anna, x.ben}, true);
+            child(&f, "eOrt")->setText(QStringLiteral("K\u00F6ln"));
+            trennen();
+            if (anderswo)
+                b->exec(QStringLiteral("UPDATE Schueler SET Ort='Bremen' WHERE ID=:I"), {{QStringLiteral("I"), x.anna}});
+            gespeichert = f.SaveData();
+            tippenBleibt = child(&f, "eOrt")->text() == QStringLiteral("K\u00F6ln");
+            gespeichertWert = bei(QStringLiteral("Schueler"), QStringLiteral("Ort"), x.anna).toString();
+            getippt = QStringLiteral("K\u00F6ln");
+            andererWert = QStringLiteral("Bremen");
+        } else if (weg == QLatin1String("zensurentabelle")) {
+            UserSettings.Zensurentabelle = QStringLiteral("DE");
+            UserSettings.ZTBVorzensur = false;
+            TfrmZensurentabelle w(a);
+            QVERIFY(w.Vorbereiten(QStringLiteral("3a")));
+            ui::StringGridModel *m = w.Grid()->grid();
+            for (int row = 1; row < m->gridRows(); ++row)
+                if (w.Tabelle().IstAktuell(row))
+                    QVERIFY(m->setData(m->cellIndex(row, TZensurentabelle::ErsteSchluesselSpalte), QStringLiteral("2")));
+            presenter().answerDialog([](QDialog *d) {
+                child<QPushButton>(d, "bt2")->click();
+                return d->result();
+            });
+            trennen();
+            andererSpeichert(QStringLiteral("Note_DE@zeugnis"), QStringLiteral("3"));
+            w.btSaveClick();
+            gespeichert = !w.DataChanged();
+            tippenBleibt = w.DataChanged();
+            gespeichertWert = feld(bei(QStringLiteral("Zeugnisse"), QStringLiteral("Zeugnisdaten"), x.zAnna).toByteArray(),
+                                   QStringLiteral("Note_DE@zeugnis"));
+            getippt = QStringLiteral("2");
+            andererWert = QStringLiteral("3");
+        } else {
+            TfrmFehlzeitenAlleZeugnisse w(a);
+            w.setZeitraum(QDate(2024, 8, 1), QDate(2025, 1, 31));
+            w.Vorbereiten(QStringLiteral("3a"));
+            presenter().answerButton(1); // "Fehlzeiten eintragen"
+            trennen();
+            // Another field of the card: the transfer reads the card afresh and keeps it.
+            andererSpeichert(QStringLiteral("Text_Bemerkungen@zeugnis"), QStringLiteral("Frau Berg: liest fl\u00FCssig"));
+            const auto erg = w.btExecuteClick();
+            QCOMPARE(erg.size(), 1);
+            gespeichert = erg.first().status == TKartenStatus::Geschrieben;
+            const QByteArray jetzt = bei(QStringLiteral("Zeugnisse"), QStringLiteral("Zeugnisdaten"), x.zAnna).toByteArray();
+            gespeichertWert = feld(jetzt, QStringLiteral("FTG@zeugnis"));
+            getippt = QStringLiteral("0");
+            tippenBleibt = true; // nothing typed: the run is started again
+            if (anderswo)
+                QCOMPARE(bemerkung(jetzt), QStringLiteral("Frau Berg: liest fl\u00FCssig"));
+            const QString box = presenter().last().content;
+            QVERIFY2(neu == box.contains(QStringLiteral("Eingetragen: 1 Zeugnisse")), qPrintable(box));
+            if (!neu)
+                QVERIFY2(box.contains(QStringLiteral("Anna Albers")) &&
+                             box.contains(QStringLiteral("Verbindung zum Datenbankserver unterbrochen")),
+                         qPrintable(box));
+        }
+
+        // Named as a lost connection, with the offer to connect again; never a damaged card, never advice to delete.
+        QVERIFY2(presenter().instructions().contains(QStringLiteral("Verbindung zum Datenbankserver unterbrochen")),
+                 qPrintable(presenter().instructions().join(u'|')));
+        for (const auto &gezeigt : presenter().shown()) {
+            const QString alles = gezeigt.instruction + gezeigt.content;
+            QVERIFY2(!alles.contains(QStringLiteral("besch\u00E4digt")) && !alles.contains(QStringLiteral("L\u00F6schen")) &&
+                         !alles.contains(QStringLiteral("terminating")) && !alles.contains(QStringLiteral("server closed")),
+                     qPrintable(alles));
+        }
+        QCOMPARE(presenter().pendingAnswers(), 0);
+        if (!a.database().isOpen() || !neu)
+            a.reconnect(); // for the school's cleanup
+        const bool transfer = weg == QLatin1String("fehlzeiten");
+        if (neu && (!anderswo || transfer)) {
+            QVERIFY(gespeichert);
+            QVERIFY2(gespeichertWert.contains(getippt), qPrintable(gespeichertWert));
+        } else {
+            QVERIFY(!gespeichert);
+            QVERIFY(tippenBleibt);
+            if (anderswo) {
+                QCOMPARE(gespeichertWert, andererWert);
+                QVERIFY2(presenter().last().instruction == QLatin1String("Nicht gespeichert") ||
+                             presenter().last().instruction == QLatin1String("Zeugnis nicht gespeichert") ||
+                             presenter().last().instruction == QLatin1String("Fehler beim Speichern"),
+                         qPrintable(presenter().last().instruction));
+            } else {
+                QVERIFY2(!gespeichertWert.contains(getippt), qPrintable(gespeichertWert));
+            }
         }
     }
 

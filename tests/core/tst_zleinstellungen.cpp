@@ -231,7 +231,8 @@ private slots:
         QCOMPARE(DBConnection.DataBase, QStringLiteral("Schule"));
         QCOMPARE(DBConnection.User, QStringLiteral("admin"));
         QVERIFY(DBConnection.Password.isEmpty());
-        QCOMPARE(DBConnection.SslMode, QStringLiteral("require"));
+        // A server not yet set up on this machine is proposed with its certificate checked.
+        QCOMPARE(DBConnection.SslMode, QStringLiteral("verify-full"));
         DBConnection.Server = QStringLiteral("db.schule.example");
         DBConnection.SslMode = QStringLiteral("verify-full");
         DBConnection.SslRootCert = QStringLiteral("/etc/schule/ca.crt");

@@ -258,6 +258,13 @@ std::unique_ptr<Connection> Connection::openServer(const ServerLogin &login)
                                      "application_name=Klarventa")
                           .arg(sslMode)
                           .arg(qMax(1, login.connectTimeoutSeconds));
+    // An unchecked certificate proves nothing about the server: the login must then
+    // bind itself to this encrypted channel (SCRAM-SHA-256-PLUS), so the server shows
+    // it knows the password's verifier and the password itself never leaves; a server
+    // that asks for it in plain text or as MD5 gets nothing. A checked certificate
+    // proves the server, which may then ask for the login its way.
+    if (sslMode == QLatin1String("require"))
+        options += QStringLiteral(";channel_binding=require");
     if (sslMode != QLatin1String("require") && !login.sslRootCert.isEmpty()) {
         // The driver turns ";" into the separator of options: such a name cannot be passed safely.
         if (login.sslRootCert.contains(QLatin1Char(';')))

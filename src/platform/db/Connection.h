@@ -37,7 +37,8 @@ struct ServerLogin {
     QString user;
     QString password;
     // libpq sslmode: only encrypted modes are used ("require", "verify-ca",
-    // "verify-full"); any other value connects as "require".
+    // "verify-full"); any other value connects as "require". "require" checks no
+    // certificate and therefore logs in only with channel binding.
     QString sslMode = QStringLiteral("require");
     // Certificate of the authority that signed the server's certificate, for the
     // verifying modes; empty: libpq's default file.

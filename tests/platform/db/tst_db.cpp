@@ -7,7 +7,12 @@
 #include "support/TestApp.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QSslKey>
+#include <QSslSocket>
 #include <QTcpServer>
+#include <QTemporaryDir>
+#include <QtEndian>
 #include <QTcpSocket>
 #include <QSet>
 #include <QSqlQuery>
@@ -889,6 +894,92 @@ private slots:
         server.join();
         QCOMPARE(message, Connection::NoTlsMessage());
         QCOMPARE(code, ErrorCode::NoServer);
+    }
+
+    // A server whose certificate is not checked may be anyone's: when it asks for the
+    // password in plain text, it gets nothing, and the refusal says why. This one
+    // speaks TLS with a certificate of its own and then asks for the password.
+    void plainPasswordRequestGetsNothing()
+    {
+        QTemporaryDir dir;
+        const QString cert = dir.filePath(QStringLiteral("server.crt")), key = dir.filePath(QStringLiteral("server.key"));
+        QProcess openssl;
+        openssl.start(QStringLiteral("openssl"), {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                                                  QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"),
+                                                  QStringLiteral("1"), QStringLiteral("-subj"), QStringLiteral("/CN=fremd"),
+                                                  QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert});
+        QVERIFY2(openssl.waitForFinished(30000) && openssl.exitCode() == 0, "openssl cannot make a certificate");
+        QVERIFY(QSslSocket::supportsSsl());
+        QFile certFile(cert), keyFile(key);
+        QVERIFY(certFile.open(QIODevice::ReadOnly) && keyFile.open(QIODevice::ReadOnly));
+        const QSslCertificate certificate(&certFile);
+        const QSslKey privateKey(&keyFile, QSsl::Rsa);
+
+        class Annahme : public QTcpServer {
+        public:
+            std::atomic<qintptr> fd = -1;
+
+        protected:
+            void incomingConnection(qintptr d) override { fd = d; }
+        };
+        std::promise<quint16> listening;
+        std::future<quint16> port = listening.get_future();
+        QByteArray received; // what the client sent after the password request
+        std::thread server([&] {
+            Annahme listener;
+            listening.set_value(listener.listen(QHostAddress::LocalHost) ? listener.serverPort() : 0);
+            for (int i = 0; i < 200 && listener.fd == -1; ++i)
+                listener.waitForNewConnection(50);
+            if (listener.fd == -1)
+                return;
+            QSslSocket s;
+            s.setSocketDescriptor(listener.fd);
+            const auto lesen = [&s](qint64 n) {
+                while (s.bytesAvailable() < n && s.waitForReadyRead(3000)) {
+                }
+                return s.read(n);
+            };
+            for (;;) { // GSS encryption refused, TLS accepted
+                const QByteArray request = lesen(8);
+                if (request.size() < 8)
+                    return;
+                const bool gss = qFromBigEndian<quint32>(request.constData() + 4) == 80877104u;
+                s.write(gss ? "N" : "S", 1);
+                s.waitForBytesWritten(3000);
+                if (!gss)
+                    break;
+            }
+            s.setLocalCertificate(certificate);
+            s.setPrivateKey(privateKey);
+            s.setPeerVerifyMode(QSslSocket::VerifyNone);
+            s.startServerEncryption();
+            if (!s.waitForEncrypted(5000))
+                return;
+            const QByteArray laenge = lesen(4);
+            if (laenge.size() < 4)
+                return;
+            lesen(qFromBigEndian<quint32>(laenge.constData()) - 4); // the start-up message
+            s.write(QByteArray("R\0\0\0\x08\0\0\0\x03", 9)); // the password, in plain text
+            s.waitForBytesWritten(3000);
+            while (s.waitForReadyRead(2000))
+                received += s.readAll();
+            received += s.readAll();
+        });
+        ServerLogin login;
+        login.host = QStringLiteral("127.0.0.1");
+        login.port = port.get();
+        login.database = login.user = QStringLiteral("kvtest");
+        login.password = QStringLiteral("geheim-im-klartext");
+        login.connectTimeoutSeconds = 5;
+        QString message;
+        try {
+            Connection::openServer(login);
+        } catch (const Error &e) {
+            message = e.engineText();
+        }
+        server.join();
+        QVERIFY2(!received.contains("geheim-im-klartext"), received.constData());
+        QVERIFY2(message.contains(QLatin1String("channel binding")), qPrintable(message));
     }
 
     void classifiesDriverErrors_data()
