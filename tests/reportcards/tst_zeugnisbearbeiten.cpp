@@ -41,6 +41,9 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTemporaryDir>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QWindow>
 #include <QScrollBar>
 #include <QWheelEvent>
 
@@ -1104,6 +1107,10 @@ private Q_SLOTS:
         Fixture f(where());
         f.s.db().exec(QStringLiteral("UPDATE Zeugnisse SET Zeugnisdaten=:D WHERE ID=:Z"),
                       {{QStringLiteral("D"), langeKarte()}, {QStringLiteral("Z"), f.zAnna}});
+        // A cursor that does not blink: the screen then only changes where the text does.
+        const int blinken = QApplication::cursorFlashTime();
+        QApplication::setCursorFlashTime(0);
+        const auto zurueck = qScopeGuard([blinken] { QApplication::setCursorFlashTime(blinken); });
         TfrmZeugnis w(f.s.db());
         w.resize(1000, 800);
         w.Vorbereiten(f.zAnna, {f.zAnna});
@@ -1144,6 +1151,16 @@ private Q_SLOTS:
         QTest::keyClicks(e, QStringLiteral("Y"));
         QVERIFY2(feld(e->wpDocument(), "Text_Bemerkungen@zeugnis").startsWith(QStringLiteral("YAnfXang")),
                  qPrintable(feld(e->wpDocument(), "Text_Bemerkungen@zeugnis").left(40)));
+        // What the screen holds after typing (only the changed parts painted again) is
+        // what a whole new painting shows: no old cursor, no line cut short.
+        QApplication::processEvents();
+        const QRect vp(e->viewport()->mapTo(&w, QPoint(0, 0)), e->viewport()->size());
+        const QImage getippt = w.windowHandle()->screen()->grabWindow(w.winId()).toImage().copy(vp);
+        e->viewport()->repaint();
+        QApplication::processEvents();
+        const QImage neu = w.windowHandle()->screen()->grabWindow(w.winId()).toImage().copy(vp);
+        QVERIFY(!neu.isNull());
+        QVERIFY(getippt == neu);
         e->setModified(false);
     }
 

@@ -432,13 +432,21 @@ void Editor::repaintRequested(const QRectF &rect)
         viewport()->update();
         return;
     }
-    const QRect area = toViewport(rect).toAlignedRect().adjusted(-1, -1, 1, 1).intersected(viewport()->rect());
+    // Cut to what shows first: the layout asks for rectangles as wide as INT_MAX,
+    // which scaled would no longer fit a QRect.
+    const QRectF shown(toDocument(QPointF(0, 0)), QSizeF(viewport()->size()) / viewScale());
+    const QRectF part = rect.intersected(shown.adjusted(-2, -2, 2, 2));
+    if (part.isEmpty())
+        return;
+    const QRect area = toViewport(part).toAlignedRect().adjusted(-1, -1, 1, 1).intersected(viewport()->rect());
     if (!area.isEmpty())
         viewport()->update(area);
 }
 
 void Editor::visibilityRequested(const QRectF &documentRect)
 {
+    if (!documentRect.isValid())
+        return;
     const qreal k = viewScale();
     const QRect rect = QRectF(documentRect.topLeft() * k, documentRect.size() * k).toAlignedRect();
     QScrollBar *h = horizontalScrollBar();
