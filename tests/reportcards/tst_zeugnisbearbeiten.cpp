@@ -41,6 +41,13 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTemporaryDir>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QWindow>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+Q_GUI_EXPORT int qt_defaultDpiY();
 
 using namespace kvtest;
 
@@ -257,6 +264,24 @@ void tasten(TfrmZeugnis &w, const QString &text)
     QTest::keyClicks(w.editor(), text);
 }
 
+// The window's zoom: one of its buttons, or Ctrl and the mouse wheel from 100 %.
+void zoomen(TfrmZeugnis &w, const QByteArray &wie)
+{
+    if (wie != "Mausrad") {
+        kind<QPushButton>(w, wie.constData())->click();
+        return;
+    }
+    kind<QPushButton>(w, "btZoom100")->click();
+    QWidget *vp = w.editor()->viewport();
+    const QPoint mitte = vp->rect().center();
+    for (int i = 0; i < 3; ++i) {
+        QWheelEvent rad(mitte, vp->mapToGlobal(mitte), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::ControlModifier,
+                        Qt::NoScrollPhase, false);
+        QApplication::sendEvent(vp, &rad);
+    }
+    QCOMPARE_NE(w.editor()->zoomPercent(), 100);
+}
+
 void speichern(QWidget &w, const QString &name)
 {
     if (qEnvironmentVariableIsEmpty("KV_RENDER_DIR"))
@@ -450,19 +475,20 @@ private Q_SLOTS:
         QCOMPARE(w.FZID, f.zBen);
         QCOMPARE(kind<QLabel>(w, "lbName")->text(), QStringLiteral("Brandt, Ben   3a"));
 
+        // A zoom only scales the painting: the card is not laid out again.
         kind<QPushButton>(w, "btZoom100")->click();
         QCOMPARE(e->zoomPercent(), 100);
-        QCOMPARE(laeufe, 3);
+        QCOMPARE(laeufe, 2);
         w.resize(w.width() + 100, w.height() + 50);
         e->viewport()->repaint();
-        QCOMPARE(laeufe, 3);
+        QCOMPARE(laeufe, 2);
         kind<QPushButton>(w, "btZoomSeitenbreite")->click();
         QVERIFY(e->zoomPercent() != 100);
-        QCOMPARE(laeufe, 4);
+        QCOMPARE(laeufe, 2);
         w.resize(w.width() + 200, w.height());
         QVERIFY(e->zoomPercent() > zoom);
         e->viewport()->repaint();
-        QCOMPARE(laeufe, 5);
+        QCOMPARE(laeufe, 2);
         QCOMPARE(e->pageCount(), 1);
         e->setModified(false);
     }
@@ -1017,8 +1043,9 @@ private Q_SLOTS:
     void seitenWieGedruckt_data()
     {
         addEngineRows({QStringLiteral("Fenster btZoomSeitenbreite"), QStringLiteral("Fenster btZoom100"),
-                       QStringLiteral("Fenster btZoomGanzeSeite"), QStringLiteral("Vorschau btZoomSeitenbreite"),
-                       QStringLiteral("Vorschau btZoom100"), QStringLiteral("Vorschau btZoomGanzeSeite")});
+                       QStringLiteral("Fenster btZoomGanzeSeite"), QStringLiteral("Fenster Mausrad"),
+                       QStringLiteral("Vorschau btZoomSeitenbreite"), QStringLiteral("Vorschau btZoom100"),
+                       QStringLiteral("Vorschau btZoomGanzeSeite")});
     }
     void seitenWieGedruckt()
     {
@@ -1042,9 +1069,12 @@ private Q_SLOTS:
             w.resize(1000, 800);
             w.Vorbereiten(f.zAnna, {f.zAnna});
             w.show();
-            kind<QPushButton>(w, knopf.constData())->click();
+            zoomen(w, knopf);
             w.editor()->viewport()->repaint();
             gezeigt = seitenEnden(editorZeilen(w.editor()->document()));
+            // The zoom only scales the pages: every zoom breaks them where 100 % does.
+            kind<QPushButton>(w, "btZoom100")->click();
+            QCOMPARE(seitenEnden(editorZeilen(w.editor()->document())), gezeigt);
             w.editor()->setModified(false);
         } else {
             TfrmPreviewZeugnis p;
@@ -1058,9 +1088,80 @@ private Q_SLOTS:
             gezeigt = seitenEnden(gemalteZeilen(*p.seiten()->renderer()));
         }
         if (fall.startsWith(QLatin1String("Fenster")))
-            QEXPECT_FAIL("", "the window still lays the card out at its zoom's resolution, without the page rules of paper",
+            QEXPECT_FAIL("", "the window lays the card out as paper does at every zoom, but without the page rules of paper",
                          Abort);
         QCOMPARE(gezeigt, gedruckt);
+    }
+
+    // At every zoom a click lands on the letter under the mouse and the typing goes there:
+    // the point is taken from the page as it shows (its rectangle and the zoom).
+    void klickenUndTippen_data()
+    {
+        addEngineRows({QStringLiteral("btZoomSeitenbreite"), QStringLiteral("btZoom100"),
+                       QStringLiteral("btZoomGanzeSeite"), QStringLiteral("Mausrad")});
+    }
+    void klickenUndTippen()
+    {
+        KV_ENGINE_ROW();
+        QFETCH(QString, fall);
+        Fixture f(where());
+        f.s.db().exec(QStringLiteral("UPDATE Zeugnisse SET Zeugnisdaten=:D WHERE ID=:Z"),
+                      {{QStringLiteral("D"), langeKarte()}, {QStringLiteral("Z"), f.zAnna}});
+        // A cursor that does not blink: the screen then only changes where the text does.
+        const int blinken = QApplication::cursorFlashTime();
+        QApplication::setCursorFlashTime(0);
+        const auto zurueck = qScopeGuard([blinken] { QApplication::setCursorFlashTime(blinken); });
+        TfrmZeugnis w(f.s.db());
+        w.resize(1000, 800);
+        w.Vorbereiten(f.zAnna, {f.zAnna});
+        w.show();
+        zoomen(w, fall.toLatin1());
+        wp::Editor *e = w.editor();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        // "Anf|ang der Bemerkung": where the line lies on its page in the text's layout.
+        QTextDocument *text = e->document();
+        const QTextCursor wort = text->find(QStringLiteral("ang der Bemerkung"));
+        QVERIFY(!wort.isNull());
+        const QTextBlock block = wort.block();
+        const QTextLine zeile = block.layout()->lineForTextPosition(wort.selectionStart() - block.position());
+        const QPointF imText = text->documentLayout()->blockBoundingRect(block).topLeft() -
+                               block.layout()->boundingRect().topLeft() +
+                               QPointF(zeile.cursorToX(wort.selectionStart() - block.position()), zeile.y() + zeile.height() / 2);
+        const qreal seitenhoehe = text->pageSize().height();
+        const int seite = int(imText.y() / seitenhoehe);
+        // Paper units to screen pixels: the page as drawn is the paper at the zoom's resolution.
+        const qreal k = e->pageRect(seite).height() / seitenhoehe;
+        QCOMPARE(qRound(k * 100), qRound(e->screenDpi() * 100.0 / qt_defaultDpiY()));
+        e->verticalScrollBar()->setValue(int((seite * seitenhoehe + imText.y() - seite * seitenhoehe) * k) -
+                                         e->viewport()->height() / 2);
+        const QPoint punkt = (e->pageRect(seite).topLeft() +
+                              QPointF(imText.x(), imText.y() - seite * seitenhoehe) * k + QPointF(0.5, 0))
+                                 .toPoint();
+        QVERIFY2(e->viewport()->rect().contains(punkt), qPrintable(QStringLiteral("%1,%2").arg(punkt.x()).arg(punkt.y())));
+        QTest::mouseClick(e->viewport(), Qt::LeftButton, {}, punkt);
+        QTest::keyClicks(e, QStringLiteral("X"));
+        QVERIFY2(feld(e->wpDocument(), "Text_Bemerkungen@zeugnis").startsWith(QStringLiteral("AnfXang der Bemerkung")),
+                 qPrintable(feld(e->wpDocument(), "Text_Bemerkungen@zeugnis").left(40)));
+        // The cursor shows where the letter went: its rectangle lies at the point clicked.
+        const QRect cursor = e->cursorRect();
+        QVERIFY2(qAbs(cursor.center().y() - punkt.y()) <= cursor.height() / 2 + 1 && cursor.left() > punkt.x(),
+                 qPrintable(QStringLiteral("%1,%2 %3,%4").arg(cursor.x()).arg(cursor.y()).arg(punkt.x()).arg(punkt.y())));
+        // A key moves the cursor in the text, and the letter typed lands there.
+        QTest::keyClick(e, Qt::Key_Home);
+        QTest::keyClicks(e, QStringLiteral("Y"));
+        QVERIFY2(feld(e->wpDocument(), "Text_Bemerkungen@zeugnis").startsWith(QStringLiteral("YAnfXang")),
+                 qPrintable(feld(e->wpDocument(), "Text_Bemerkungen@zeugnis").left(40)));
+        // What the screen holds after typing (only the changed parts painted again) is
+        // what a whole new painting shows: no old cursor, no line cut short.
+        QApplication::processEvents();
+        const QRect vp(e->viewport()->mapTo(&w, QPoint(0, 0)), e->viewport()->size());
+        const QImage getippt = w.windowHandle()->screen()->grabWindow(w.winId()).toImage().copy(vp);
+        e->viewport()->repaint();
+        QApplication::processEvents();
+        const QImage neu = w.windowHandle()->screen()->grabWindow(w.winId()).toImage().copy(vp);
+        QVERIFY(!neu.isNull());
+        QVERIFY(getippt == neu);
+        e->setModified(false);
     }
 
     // The PDF holds the merged card without the screen notes; the notes show on screen only.

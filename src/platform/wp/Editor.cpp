@@ -9,6 +9,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -127,6 +128,26 @@ Editor::Editor(QWidget *parent) : QTextEdit(parent), m_painter(new ObjectPainter
         Q_EMIT statusChanged();
     });
     connect(document(), &QTextDocument::contentsChanged, this, &Editor::statusChanged);
+    // The page view lays the text out once and scales it to the zoom: QTextEdit's
+    // repaint and visibility requests and its scroll ranges are in the layout's units
+    // and go through the zoom here.
+    for (QObject *child : children()) {
+        if (!child->inherits("QWidgetTextControl"))
+            continue;
+        disconnect(child, SIGNAL(updateRequest(QRectF)), this, nullptr);
+        disconnect(child, SIGNAL(visibilityRequest(QRectF)), this, nullptr);
+        connect(child, SIGNAL(updateRequest(QRectF)), this, SLOT(repaintRequested(QRectF)));
+        connect(child, SIGNAL(visibilityRequest(QRectF)), this, SLOT(visibilityRequested(QRectF)));
+    }
+    for (QScrollBar *bar : {horizontalScrollBar(), verticalScrollBar()})
+        connect(bar, &QScrollBar::rangeChanged, this, &Editor::adjustScrollRanges);
+    m_blink.setInterval(qMax(0, QApplication::cursorFlashTime() / 2));
+    connect(&m_blink, &QTimer::timeout, this, [this] {
+        m_cursorOn = !m_cursorOn;
+        viewport()->update(cursorRect().adjusted(-2, -2, 2, 2));
+    });
+    connect(this, &QTextEdit::cursorPositionChanged, this, &Editor::restartBlink);
+    connect(this, &QTextEdit::selectionChanged, this, &Editor::restartBlink);
     m_painter->setTarget(PaintTarget::Screen);
     refreshPages();
     document()->clearUndoRedoStacks();
@@ -304,13 +325,17 @@ void Editor::applyZoom()
     m_zoom = pageZoom();
     const int dpi = dpiAt(m_zoom);
     const bool changed = dpi != m_dpi;
+    // The scroll position stays on the same spot of the text.
+    const qreal before = viewScale();
+    const QPointF spot(horizontalScrollBar()->value() / before, verticalScrollBar()->value() / before);
     m_dpi = dpi;
-    const int width = units::twipsToPixels(paper.width(), m_dpi);
+    const int layout = layoutDpi();
+    const int width = units::twipsToPixels(paper.width(), layout);
     {
-        // A new zoom is laid out once: QTextEdit lays the text out (without pages) at
-        // a new wrap width or when a scroll bar coming or going changes its width, the
-        // fonts and the paper lay it out again.
-        const LayoutHold hold(document(), lineWrapColumnOrWidth() != width || fontsStale(document(), m_dpi));
+        // The text is laid out once, at the layout's resolution; a new zoom only
+        // scales the painting. QTextEdit lays the text out (without pages) at a new
+        // wrap width, the fonts and the paper lay it out again: held, that is once.
+        const LayoutHold hold(document(), lineWrapColumnOrWidth() != width || fontsStale(document(), layout));
         setHorizontalScrollBarPolicy(m_zoomMode == ZoomMode::Percent ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
         // At page width the vertical scroll bar stays: QTextEdit lays the whole text out
         // anew whenever a scroll bar coming or going changes the view's width.
@@ -320,14 +345,14 @@ void Editor::applyZoom()
         for (Part part : {Part::FirstHeader, Part::Header, Part::FirstFooter, Part::Footer}) {
             if (QTextDocument *text = m_doc.part(part)) {
                 // New fonts without a page size: the part is laid out once, at its width.
-                if (fontsStale(text, m_dpi)) {
+                if (fontsStale(text, layout)) {
                     text->setPageSize(QSizeF(0, 0));
-                    fontsAtDpi(text, m_dpi);
+                    fontsAtDpi(text, layout);
                 }
-                applyPartLayout(text, m_doc.pageSetup(), m_dpi);
+                applyPartLayout(text, m_doc.pageSetup(), layout);
             }
         }
-        fontsAtDpi(document(), m_dpi);
+        fontsAtDpi(document(), layout);
         if (lineWrapColumnOrWidth() != width)
             setLineWrapColumnOrWidth(width);
         ensurePageSize();
@@ -336,9 +361,162 @@ void Editor::applyZoom()
     // makes QTextEdit lay it out again at a page size of its own.
     if (document()->pageSize().height() <= 0)
         ensurePageSize();
+    adjustScrollRanges();
+    if (changed) {
+        horizontalScrollBar()->setValue(int(std::lround(spot.x() * viewScale())));
+        verticalScrollBar()->setValue(int(std::lround(spot.y() * viewScale())));
+    }
     viewport()->update();
     if (changed)
         Q_EMIT zoomChanged(m_zoom);
+}
+
+int Editor::layoutDpi() const
+{
+    return m_pageView ? qt_defaultDpiY() : m_dpi;
+}
+
+qreal Editor::viewScale() const
+{
+    return m_pageView ? m_dpi / qreal(qt_defaultDpiY()) : 1.0;
+}
+
+QPointF Editor::toDocument(const QPointF &point) const
+{
+    return (point + QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value())) / viewScale();
+}
+
+QRectF Editor::toViewport(const QRectF &rect) const
+{
+    const qreal k = viewScale();
+    return QRectF(rect.topLeft() * k - QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value()),
+                  rect.size() * k);
+}
+
+QPointF Editor::forTextEdit(const QPointF &point) const
+{
+    return toDocument(point) - QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value());
+}
+
+QRect Editor::cursorRect(const QTextCursor &cursor) const
+{
+    // QTextEdit's rectangle is the layout's, less the scroll offsets.
+    const QPointF offset(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    return toViewport(QRectF(QTextEdit::cursorRect(cursor)).translated(offset)).toAlignedRect();
+}
+
+QTextCursor Editor::cursorForPosition(const QPoint &point) const
+{
+    QTextCursor c(document());
+    c.setPosition(qMax(0, document()->documentLayout()->hitTest(toDocument(point), Qt::FuzzyHit)));
+    return c;
+}
+
+void Editor::passMouse(QMouseEvent *event, const std::function<void(QMouseEvent *)> &handler)
+{
+    if (viewScale() == 1.0) {
+        handler(event);
+        return;
+    }
+    QMouseEvent mapped(event->type(), forTextEdit(event->position()), event->scenePosition(),
+                       event->globalPosition(), event->button(), event->buttons(), event->modifiers(),
+                       event->pointingDevice());
+    mapped.setAccepted(event->isAccepted());
+    handler(&mapped);
+    event->setAccepted(mapped.isAccepted());
+}
+
+void Editor::repaintRequested(const QRectF &rect)
+{
+    if (!rect.isValid()) {
+        viewport()->update();
+        return;
+    }
+    // Cut to what shows first: the layout asks for rectangles as wide as INT_MAX,
+    // which scaled would no longer fit a QRect.
+    const QRectF shown(toDocument(QPointF(0, 0)), QSizeF(viewport()->size()) / viewScale());
+    const QRectF part = rect.intersected(shown.adjusted(-2, -2, 2, 2));
+    if (part.isEmpty())
+        return;
+    const QRect area = toViewport(part).toAlignedRect().adjusted(-1, -1, 1, 1).intersected(viewport()->rect());
+    if (!area.isEmpty())
+        viewport()->update(area);
+}
+
+void Editor::visibilityRequested(const QRectF &documentRect)
+{
+    if (!documentRect.isValid())
+        return;
+    const qreal k = viewScale();
+    const QRect rect = QRectF(documentRect.topLeft() * k, documentRect.size() * k).toAlignedRect();
+    QScrollBar *h = horizontalScrollBar();
+    QScrollBar *v = verticalScrollBar();
+    if (rect.left() < h->value())
+        h->setValue(rect.left());
+    else if (rect.right() > h->value() + viewport()->width())
+        h->setValue(rect.right() - viewport()->width());
+    if (rect.top() < v->value())
+        v->setValue(rect.top());
+    else if (rect.bottom() > v->value() + viewport()->height())
+        v->setValue(rect.bottom() - viewport()->height());
+}
+
+void Editor::adjustScrollRanges()
+{
+    // QTextEdit sets the ranges for the text's layout; the page view shows it scaled.
+    if (m_adjustingRanges || !m_pageView || document()->pageSize().height() <= 0)
+        return;
+    m_adjustingRanges = true;
+    const QSizeF size = document()->documentLayout()->documentSize() * viewScale();
+    const QSize room = viewport()->size();
+    horizontalScrollBar()->setRange(0, qMax(0, int(std::ceil(size.width())) - room.width()));
+    horizontalScrollBar()->setPageStep(room.width());
+    verticalScrollBar()->setRange(0, qMax(0, int(std::ceil(size.height())) - room.height()));
+    verticalScrollBar()->setPageStep(room.height());
+    verticalScrollBar()->setSingleStep(qMax(1, m_dpi / 5));
+    m_adjustingRanges = false;
+}
+
+void Editor::restartBlink()
+{
+    if (!m_pageView)
+        return;
+    m_cursorOn = hasFocus();
+    if (m_cursorOn && m_blink.interval() > 0)
+        m_blink.start();
+    viewport()->update(cursorRect().adjusted(-2, -2, 2, 2));
+}
+
+void Editor::focusInEvent(QFocusEvent *event)
+{
+    QTextEdit::focusInEvent(event);
+    restartBlink();
+}
+
+void Editor::focusOutEvent(QFocusEvent *event)
+{
+    QTextEdit::focusOutEvent(event);
+    m_blink.stop();
+    m_cursorOn = false;
+    viewport()->update();
+}
+
+void Editor::dragMoveEvent(QDragMoveEvent *event)
+{
+    QDragMoveEvent mapped(forTextEdit(event->position()).toPoint(), event->possibleActions(), event->mimeData(),
+                          event->buttons(), event->modifiers());
+    QTextEdit::dragMoveEvent(&mapped);
+    event->setDropAction(mapped.dropAction());
+    event->setAccepted(mapped.isAccepted());
+}
+
+void Editor::dropEvent(QDropEvent *event)
+{
+    QDropEvent mapped(forTextEdit(event->position()), event->possibleActions(), event->mimeData(), event->buttons(),
+                      event->modifiers());
+    QTextEdit::dropEvent(&mapped);
+    event->setDropAction(mapped.dropAction());
+    event->setAccepted(mapped.isAccepted());
 }
 
 int Editor::pageZoom() const
@@ -359,9 +537,9 @@ bool Editor::pageLayoutCurrent() const
 {
     if (!m_pageView)
         return false;
-    const int dpi = dpiAt(pageZoom());
+    const int dpi = layoutDpi();
     const QTextDocument *body = m_doc.body();
-    if (dpi != m_dpi || fontsStale(body, dpi) || !hasLayout(body) || body->documentLayout()->paintDevice() != layoutDevice(dpi))
+    if (fontsStale(body, dpi) || !hasLayout(body) || body->documentLayout()->paintDevice() != layoutDevice(dpi))
         return false;
     const QSize paper = paperTwips(m_doc.pageSetup());
     return lineWrapColumnOrWidth() == units::twipsToPixels(paper.width(), dpi) &&
@@ -375,12 +553,12 @@ void Editor::ensurePageSize()
     // QTextEdit gives the document its own page size on every re-layout; the page
     // view puts the paper back. That is layout, not an edit of the document.
     const bool modified = document()->isModified();
-    applyPageLayout(document(), m_doc.pageSetup(), m_dpi);
+    applyPageLayout(document(), m_doc.pageSetup(), layoutDpi());
     // A scroll bar that comes or goes while the text is laid out at its paper makes
     // QTextEdit lay it out again at a page size of its own (after the resize has put
     // the paper back). Once the bars hold still the paper stays.
     if (document()->pageSize().height() <= 0)
-        applyPageLayout(document(), m_doc.pageSetup(), m_dpi);
+        applyPageLayout(document(), m_doc.pageSetup(), layoutDpi());
     if (!modified && document()->isModified())
         document()->setModified(false);
 }
@@ -392,7 +570,7 @@ int Editor::pageCount() const
 
 QRect Editor::pageRect(int page) const
 {
-    const QSizeF size = document()->pageSize();
+    const QSizeF size = document()->pageSize() * viewScale();
     const int x = -horizontalScrollBar()->value();
     const int y = -verticalScrollBar()->value() + int(std::lround(page * size.height()));
     return QRect(x, y, int(std::lround(size.width())), int(std::lround(size.height())));
@@ -432,55 +610,86 @@ void Editor::paintEvent(QPaintEvent *event)
     if (document()->pageSize().height() <= 0)
         ensurePageSize();
     const int count = pageCount();
-    const QSize paper = paperTwips(m_doc.pageSetup());
     const PageSetup &setup = m_doc.pageSetup();
-    {
-        QPainter p(viewport());
-        p.setRenderHint(QPainter::Antialiasing);
-        for (int i = 0; i < count; ++i) {
-            const QRect r = pageRect(i);
-            if (!r.intersects(event->rect()))
-                continue;
-            p.fillRect(r, Qt::white);
-            m_painter->setPageContext({i, count});
-            if (m_hook) {
-                p.save();
-                m_hook(PagePaintInfo{&p, r, i, count, m_dpi, m_dpi, PaintTarget::Screen, &m_doc});
-                p.restore();
-            }
-            paintPagePictures(p, m_doc, document(), i, true, r.topLeft(), m_dpi / 1440.0);
-            auto drawPart = [&](QTextDocument *text, int top) {
-                p.save();
-                p.translate(r.left() + units::twipsToPixels(setup.marginLeft, m_dpi), top);
-                text->markContentsDirty(0, text->characterCount());
-                QAbstractTextDocumentLayout::PaintContext ctx;
-                ctx.palette.setColor(QPalette::Text, Qt::black);
-                ctx.clip = QRectF(QPointF(0, 0), text->size());
-                text->documentLayout()->draw(&p, ctx);
-                p.restore();
-            };
-            if (QTextDocument *header = headerFor(m_doc, i))
-                drawPart(header, r.top() + units::twipsToPixels(setup.headerDistance, m_dpi));
-            if (QTextDocument *footer = footerFor(m_doc, i))
-                drawPart(footer, r.top() + units::twipsToPixels(paper.height() - setup.footerDistance, m_dpi) -
-                                     int(footer->size().height()));
-            // the page edge: a shadow below and to the right
-            p.setPen(QColor(0x60, 0x60, 0x60));
-            p.setBrush(Qt::NoBrush);
-            p.drawRect(r.adjusted(0, 0, -1, -1));
-            p.fillRect(QRect(r.left(), r.bottom() - 1, r.width(), 3), QColor(0x60, 0x60, 0x60));
-        }
-        m_painter->setPageContext({0, count});
-    }
-    QTextEdit::paintEvent(event);
-    if (m_doc.pictures().isEmpty())
-        return;
+    const QSize paper = paperTwips(setup);
+    const int dpi = layoutDpi();
+    const qreal scale = viewScale();
+    auto units = [dpi](int twips) { return units::twipsToUnits(twips, dpi); };
     QPainter p(viewport());
+    p.setRenderHint(QPainter::Antialiasing);
     for (int i = 0; i < count; ++i) {
+        const QRect r = pageRect(i);
+        if (!r.intersects(event->rect()))
+            continue;
+        p.fillRect(r, Qt::white);
+        m_painter->setPageContext({i, count});
+        if (m_hook) {
+            p.save();
+            m_hook(PagePaintInfo{&p, r, i, count, m_dpi, m_dpi, PaintTarget::Screen, &m_doc});
+            p.restore();
+        }
+        paintPagePictures(p, m_doc, document(), i, true, r.topLeft(), m_dpi / 1440.0);
+        // Headers and footers are laid out as the body is, and scaled alike.
+        p.save();
+        p.translate(r.topLeft());
+        p.scale(scale, scale);
+        auto drawPart = [&](QTextDocument *text, qreal top) {
+            p.save();
+            p.translate(units(setup.marginLeft), top);
+            text->markContentsDirty(0, text->characterCount());
+            QAbstractTextDocumentLayout::PaintContext ctx;
+            ctx.palette.setColor(QPalette::Text, Qt::black);
+            ctx.clip = QRectF(QPointF(0, 0), text->size());
+            text->documentLayout()->draw(&p, ctx);
+            p.restore();
+        };
+        if (QTextDocument *header = headerFor(m_doc, i))
+            drawPart(header, units(setup.headerDistance));
+        if (QTextDocument *footer = footerFor(m_doc, i))
+            drawPart(footer, units(paper.height() - setup.footerDistance) - footer->size().height());
+        p.restore();
+        // the page edge: a shadow below and to the right
+        p.setPen(QColor(0x60, 0x60, 0x60));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(r.adjusted(0, 0, -1, -1));
+        p.fillRect(QRect(r.left(), r.bottom() - 1, r.width(), 3), QColor(0x60, 0x60, 0x60));
+    }
+    m_painter->setPageContext({0, count});
+    paintBody(p, event->rect());
+    for (int i = 0; !m_doc.pictures().isEmpty() && i < count; ++i) {
         const QRect r = pageRect(i);
         if (r.intersects(event->rect()))
             paintPagePictures(p, m_doc, document(), i, false, r.topLeft(), m_dpi / 1440.0);
     }
+}
+
+void Editor::paintBody(QPainter &p, const QRect &area)
+{
+    // What QTextEdit paints (text, selection, cursor), through the zoom.
+    const qreal scale = viewScale();
+    const QRectF clip = QRectF(toDocument(area.topLeft()), QSizeF(area.size()) / scale).adjusted(-1, -1, 1, 1);
+    QAbstractTextDocumentLayout::PaintContext ctx;
+    ctx.palette = palette();
+    ctx.palette.setColor(QPalette::Text, Qt::black);
+    ctx.clip = clip;
+    const bool caret = !isReadOnly() || (textInteractionFlags() & Qt::TextSelectableByKeyboard);
+    ctx.cursorPosition = m_cursorOn && hasFocus() && caret && isEnabled() ? textCursor().position() : -1;
+    for (const ExtraSelection &extra : extraSelections())
+        ctx.selections.append({extra.cursor, extra.format});
+    if (textCursor().hasSelection()) {
+        const QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;
+        QAbstractTextDocumentLayout::Selection selection;
+        selection.cursor = textCursor();
+        selection.format.setBackground(ctx.palette.brush(group, QPalette::Highlight));
+        selection.format.setForeground(ctx.palette.brush(group, QPalette::HighlightedText));
+        ctx.selections.append(selection);
+    }
+    p.save();
+    p.translate(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
+    p.scale(scale, scale);
+    p.setClipRect(clip, Qt::IntersectClip);
+    document()->documentLayout()->draw(&p, ctx);
+    p.restore();
 }
 
 int Editor::pagePictureUnder(const QPointF &point, int *page, QPointF *twips) const
@@ -534,7 +743,7 @@ void Editor::mouseMoveEvent(QMouseEvent *event)
     if (!event->buttons())
         viewport()->setCursor(columnBorderAt(event->position()).tablePosition >= 0 ? Qt::SplitHCursor : Qt::IBeamCursor);
     if (m_dragPicture < 0 || !(event->buttons() & Qt::LeftButton)) {
-        QTextEdit::mouseMoveEvent(event);
+        passMouse(event, [this](QMouseEvent *e) { QTextEdit::mouseMoveEvent(e); });
         if (event->buttons() & Qt::LeftButton)
             keepCursorInField();
         return;
@@ -566,7 +775,7 @@ void Editor::mouseReleaseEvent(QMouseEvent *event)
         event->accept();
         return;
     }
-    QTextEdit::mouseReleaseEvent(event);
+    passMouse(event, [this](QMouseEvent *e) { QTextEdit::mouseReleaseEvent(e); });
     keepCursorInField();
 }
 
@@ -617,6 +826,7 @@ void Editor::resizeEvent(QResizeEvent *event)
         applyZoom();
     else
         ensurePageSize();
+    adjustScrollRanges();
 }
 
 void Editor::wheelEvent(QWheelEvent *event)
@@ -977,7 +1187,7 @@ void Editor::keyPressEvent(QKeyEvent *event)
 
 Editor::ColumnBorder Editor::columnBorderAt(const QPointF &point) const
 {
-    const QPointF at = point + QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    const QPointF at = toDocument(point);
     QAbstractTextDocumentLayout *layout = document()->documentLayout();
     for (QTextTable *table : tables(document())) {
         const QRectF box = layout->frameBoundingRect(table);
@@ -1025,7 +1235,7 @@ void Editor::mousePressEvent(QMouseEvent *event)
         event->accept();
         return;
     }
-    const QPointF docPoint = event->position() + QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    const QPointF docPoint = toDocument(event->position());
     const int hit = document()->documentLayout()->hitTest(docPoint, Qt::ExactHit);
     // A picture in the line is selected by a click; a right click asks for its menu.
     for (int pos : {hit, hit - 1}) {
@@ -1085,7 +1295,7 @@ void Editor::mousePressEvent(QMouseEvent *event)
             return;
         }
     }
-    QTextEdit::mousePressEvent(event);
+    passMouse(event, [this](QMouseEvent *e) { QTextEdit::mousePressEvent(e); });
     keepCursorInField();
 }
 
@@ -1096,7 +1306,7 @@ void Editor::mouseDoubleClickEvent(QMouseEvent *event)
             ? editFieldAt(intoField(cursorForPosition(event->position().toPoint()).position()))
             : std::nullopt;
     if (!field) {
-        QTextEdit::mouseDoubleClickEvent(event);
+        passMouse(event, [this](QMouseEvent *e) { QTextEdit::mouseDoubleClickEvent(e); });
         keepCursorInField();
         return;
     }

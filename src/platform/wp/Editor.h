@@ -53,8 +53,21 @@ public:
     int pageCount() const;
     // The rectangle of a page in viewport coordinates.
     QRect pageRect(int page) const;
-    // Resolution of the page layout on screen (pixels per inch at the current zoom).
+    // Pixels per inch of the paper on screen at the current zoom.
     int screenDpi() const { return m_dpi; }
+    // Resolution the text is laid out at: in the page view the one the print renderer
+    // lays paper out at, whatever the zoom, so that screen and paper break alike; the
+    // zoom only scales the painting. Without pages the zoom's own resolution.
+    int layoutDpi() const;
+    // Screen pixels per unit of the text's layout (the zoom in the page view, else 1).
+    qreal viewScale() const;
+    // Where a point of the viewport lies in the text's layout, and back.
+    QPointF toDocument(const QPointF &viewportPoint) const;
+    QRectF toViewport(const QRectF &documentRect) const;
+    // QTextEdit's own ones know nothing of the zoom: these map through it.
+    QRect cursorRect() const { return cursorRect(textCursor()); }
+    QRect cursorRect(const QTextCursor &cursor) const;
+    QTextCursor cursorForPosition(const QPoint &viewportPoint) const;
     // The horizontal ruler above and the vertical ruler left of the page view.
     void setRulersVisible(bool on);
     bool rulersVisible() const { return m_rulers; }
@@ -139,11 +152,28 @@ protected:
     // Under protection a double click selects the word inside the field.
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     void insertFromMimeData(const QMimeData *source) override;
     bool canInsertFromMimeData(const QMimeData *source) const override;
     QMimeData *createMimeDataFromSelection() const override;
 
+private Q_SLOTS:
+    // QTextEdit's repaint and visibility requests (in the layout's units), mapped
+    // through the zoom.
+    void repaintRequested(const QRectF &documentRect);
+    void visibilityRequested(const QRectF &documentRect);
+
 private:
+    // A viewport point as QTextEdit reads it: it adds only the scroll offsets.
+    QPointF forTextEdit(const QPointF &viewportPoint) const;
+    // Hands a mouse event to QTextEdit at the point of the text under the mouse.
+    void passMouse(QMouseEvent *event, const std::function<void(QMouseEvent *)> &handler);
+    void adjustScrollRanges();
+    void paintBody(QPainter &painter, const QRect &area);
+    void restartBlink();
     bool loadDetached(const std::function<bool()> &fill);
     void applyZoom();
     void ensurePageSize();
@@ -212,6 +242,10 @@ private:
     qreal m_dragBorderFrom = 0;
     QList<qreal> m_dragWidths;
     bool m_dragBorderMoved = false;
+    // The text cursor as the page view paints it (QTextEdit's own blink is private).
+    QTimer m_blink;
+    bool m_cursorOn = false;
+    bool m_adjustingRanges = false;
 };
 
 // The window's F6 action ("acEinzelneZelle") that switches the editor's

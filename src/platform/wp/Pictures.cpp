@@ -174,7 +174,7 @@ bool setPicturePlacement(Editor &editor, int position, PicturePlacement placemen
             // It stays where it stood in the line: the line's point on its page, in twips.
             QPointF at;
             anchorPage(text, position, &at);
-            const double twipsPerPixel = 1440.0 / editor.screenDpi();
+            const double twipsPerPixel = 1440.0 / editor.layoutDpi();
             const QSizeF size = sizeTwips(editor.wpDocument(), f) / TwipsPerLayoutUnit;
             f.setWidth(size.width());
             f.setHeight(size.height());
@@ -304,7 +304,7 @@ bool insertPictureFile(QWidget *owner, Editor &editor, bool onPage, const QStrin
         // Where the cursor stands on its page.
         QPointF at;
         anchorPage(editor.document(), c.position(), &at);
-        insertPagePicture(editor.wpDocument(), c, data, at * (1440.0 / editor.screenDpi()));
+        insertPagePicture(editor.wpDocument(), c, data, at * (1440.0 / editor.layoutDpi()));
     } else {
         editor.wpDocument().insertPicture(c, data);
     }

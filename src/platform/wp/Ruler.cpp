@@ -28,7 +28,7 @@ Ruler::Ruler(Qt::Orientation orientation, Editor *editor)
 // The page the cursor stands on, in viewport coordinates.
 QRect Ruler::currentPage() const
 {
-    const qreal height = m_editor->document()->pageSize().height();
+    const qreal height = m_editor->document()->pageSize().height() * m_editor->viewScale();
     int page = 0;
     if (height > 0) {
         const qreal y = m_editor->cursorRect().center().y() + m_editor->verticalScrollBar()->value();

@@ -91,7 +91,7 @@ PageRenderer::Location editorLocation(Editor &e, const QString &text)
     const QPointF p = br.topLeft() - tl->boundingRect().topLeft() + QPointF(line.cursorToX(rel), line.y());
     const qreal h = e.document()->pageSize().height();
     const int page = int(p.y() / h);
-    const qreal k = 1440.0 / e.screenDpi();
+    const qreal k = 1440.0 / e.layoutDpi(); // the text is laid out at this resolution at every zoom
     return {page, QPointF(p.x() * k, (p.y() - page * h) * k)};
 }
 
