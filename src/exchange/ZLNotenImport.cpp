@@ -24,6 +24,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlRecord>
 #include <QXmlStreamReader>
 
@@ -52,6 +53,17 @@ int ganzzahl(const QString &text, int sonst)
     bool ok = false;
     const int n = text.trimmed().toInt(&ok);
     return ok ? n : sonst;
+}
+
+// A school year as the files give it: a whole number, or the school year's text
+// ("2019/2020", as the grade export writes it) for its first year.
+int schuljahr(const QString &text, int sonst)
+{
+    const int n = ganzzahl(text, -1);
+    if (n >= 0)
+        return n;
+    return text.contains(QLatin1Char('/')) && SchuljahrStartYear(text.trimmed()) > 0 ? SchuljahrStartYear(text.trimmed())
+                                                                                   : sonst;
 }
 
 // A date the files mean: after 9.1.1900, else none (the old zero dates).
@@ -277,23 +289,41 @@ TLeseErgebnis TNotenLeser::ReadGradesXML(const QString &datei)
 TLeseErgebnis TNotenLeser::ReadGradesTextA(const QString &datei)
 {
     return lauf(datei, [&](TLeseErgebnis &) {
-        const QStringList zeilen = formats::decodeTextLines(dateiLesen(datei));
-        if (zeilen.isEmpty())
+        // Quoted values keep their separators, quotes and line breaks: the grade
+        // export quotes a birthplace such as "Bad; Ort".
+        // The header is split at ";" only; the rows at ";" and TAB.
+        const QString text = formats::decodeText(dateiLesen(datei));
+        if (text.isEmpty())
             return;
+        const qsizetype ende = text.indexOf(QRegularExpression(QStringLiteral("[\r\n]")));
+        const qsizetype rest = ende < 0 ? text.size() : text.mid(ende, 2) == QLatin1String("\r\n") ? ende + 2 : ende + 1;
+        QList<QStringList> saetze = formats::delimitedRecords(text.mid(rest), QStringLiteral(";\t"));
+        const QList<QStringList> kopfzeile = formats::delimitedRecords(text.left(ende), QStringLiteral(";"));
+        saetze.prepend(kopfzeile.value(0));
         QStringList kopf;
-        for (const QString &c : zeilen.first().split(QLatin1Char(';'))) {
+        for (const QString &c : saetze.first()) {
             if (kopf.size() >= 60)
                 break;
-            const QString n = c.trimmed().remove(QLatin1Char('"'));
+            const QString n = c.trimmed();
             if (!n.isEmpty())
                 kopf << n;
         }
         if (kopf.isEmpty())
             kopf = S("SNR;Name;Vorname;Geschlecht;Geburtsdatum;SJ;HJ;Fachgruppe;FachKZ;FachName;Note;Kurs;Anmerkung")
                        .split(QLatin1Char(';'));
-        for (int i = 1; i < zeilen.size() && weiter(i - 1); ++i) {
-            const QString &line = zeilen.at(i);
-            auto v = [&](const char *namen) { return TSchuelerLeser::CSVValueByAlias(kopf, line, S(namen)); };
+        for (int i = 1; i < saetze.size() && weiter(i - 1); ++i) {
+            const QStringList &satz = saetze.at(i);
+            // The value of the last of the aliases the header has.
+            auto v = [&](const char *namen) {
+                QString wert;
+                for (const QString &alias : S(namen).split(QLatin1Char(';')))
+                    for (int k = 0; k < kopf.size(); ++k)
+                        if (kopf.at(k).compare(alias, Qt::CaseInsensitive) == 0) {
+                            wert = satz.value(k).trimmed();
+                            break;
+                        }
+                return wert;
+            };
             const QString name = v("Name");
             if (name.toUpper() == QLatin1String("NAME"))
                 continue;
@@ -307,8 +337,9 @@ TLeseErgebnis TNotenLeser::ReadGradesTextA(const QString &datei)
             const QDate geb = geburtstag(StrToDateDef(v("Geburtsdatum;Gebdatum;Geburtstag")));
             if (geb.isValid())
                 setz(z, "Geburtsdatum", geb);
-            setz(z, "Geburtsort", v("Geburtsort"));
-            setz(z, "SJ", ganzzahl(v("SJ"), -1));
+            // The grade export names the birthplace "GEBORT": its files are read back whole.
+            setz(z, "Geburtsort", v("Geburtsort;GebOrt"));
+            setz(z, "SJ", schuljahr(v("SJ"), -1));
             setz(z, "HJ", ganzzahl(v("HJ"), -1));
             setz(z, "FachKZ", v("FachKZ"));
             setz(z, "Note", v("Note"));
@@ -523,9 +554,10 @@ TLeseErgebnis TNotenLeser::ReadGradesDBF(const QString &datei)
                 setz(z, "Geburtsdatum", geb);
             bool hat = false;
             const QString geschlecht = erste({"Geschlecht", "Sex"}, &hat);
-            if (hat)
+            // An empty field says nothing about the pupil's sex.
+            if (hat && !geschlecht.trimmed().isEmpty())
                 setz(z, "Geschlecht", NormalizeGender(geschlecht));
-            setz(z, "SJ", ganzzahl(erste({"SJ", "Schuljahr"}), 0));
+            setz(z, "SJ", schuljahr(erste({"SJ", "Schuljahr"}), 0));
             setz(z, "HJ", ganzzahl(erste({"HJ", "Halbjahr"}), 0));
             setz(z, "FachKZ", erste({"FachKZ", "Fach"}));
             setz(z, "Note", erste({"Note"}));

@@ -439,8 +439,7 @@ TSchuelerExportErgebnis TSchuelerExport::SchreibeDBF(const QString &datei)
                       (grund.isEmpty() ? QString() : QStringLiteral(": ") + grund));
     TSchuelerExportErgebnis e;
     for (int i : ersetzt)
-        e.Ersetzt << text(zeilen.at(i), QStringLiteral("Name")) + QStringLiteral(", ") +
-                         text(zeilen.at(i), QStringLiteral("Vorname"));
+        e.Ersetzt << name(zeilen.at(i));
     e.Ok = true;
     e.Geschrieben = int(t.rows.size());
     e.Datei = datei;
@@ -558,6 +557,10 @@ TSchuelerExportErgebnis TSchuelerExport::SchreibeText(const QString &datei)
                 felder << zahlText(z, s);
             } else {
                 felder << text(z, s);
+                // The layout has no quoting: what the cleaning takes out is said.
+                if (textFeld(felder.last()) != felder.last().trimmed() && (e.Bereinigt.isEmpty() ||
+                                                                         e.Bereinigt.last() != name(z)))
+                    e.Bereinigt << name(z);
             }
         }
         zeile(felder);

@@ -35,6 +35,7 @@ struct TSchuelerExportErgebnis {
     int Geschrieben = 0;      // pupils in the file
     QStringList Fehlzeilen;   // pupils left out ("Name, Vorname"), with the reason
     QStringList Ersetzt;      // pupils ("Name, Vorname") with letters the file's code page lacks: "?" in the file
+    QStringList Bereinigt;    // pupils ("Name, Vorname") whose quotes, semicolons or line breaks the text file left out
     QString Fehler;           // why no file was written (plain text)
     QString Datei;            // the file written
 };

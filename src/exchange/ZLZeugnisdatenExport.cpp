@@ -178,6 +178,7 @@ bool TZeugnisdatenExport::jedesZeugnis(
 {
     Unlesbar.clear();
     Ersetzt.clear();
+    OhneText.clear();
     const int gesamt = int(FZeugnisse.size());
     for (int i = 0; i < gesamt; ++i) {
         const TZeugnisdatenZeugnis &z = FZeugnisse[i];
@@ -217,6 +218,9 @@ bool TZeugnisdatenExport::ExportText(const QString &datei, QString *fehler)
     QStringList zeilen{TextKopf()};
     const bool fertig = jedesZeugnis([&](const TZeugnisdatenZeugnis &z, const wp::Document &doc) {
         for (const TZeugnisdatenEintrag &e : ReadZeugnisEintraege(doc)) {
+            const QString wer = z.Name + QStringLiteral(", ") + z.Vorname;
+            if (!e.Text.isEmpty() && !OhneText.contains(wer))
+                OhneText << wer;
             const QStringList werte{QString::number(z.SNR), z.Name, z.Vorname, z.Geschlecht,
                                     datumText(z.Geburtsdatum), z.Geburtsort, z.Schuljahr,
                                     QString::number(z.Halbjahr), z.Schulform, QString::number(z.Stufe), z.Klasse,

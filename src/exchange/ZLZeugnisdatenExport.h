@@ -80,6 +80,9 @@ public:
     QStringList Unlesbar;
     // Pupils ("Name, Vorname") with letters the file's code page lacks ("?" in the file).
     QStringList Ersetzt;
+    // Pupils ("Name, Vorname") with text assessments the file's layout has no column
+    // for (the text files): their texts are not in the file.
+    QStringList OhneText;
 
     // Header line of the text files.
     static QString TextKopf();

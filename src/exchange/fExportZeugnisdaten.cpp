@@ -306,16 +306,20 @@ bool TfrmExportZeugnisdaten::schreiben(const QString &datei, const QString &art)
         erfolg(QStringLiteral("Eine Notenbuchdatei mit allen Zeugnisdaten der ausgewählten Klasse wurde "
                               "gespeichert.<br><br>") +
                MsgText(datei));
-    if (!e.Unlesbar.isEmpty())
-        ShowMessageDialog(this, QStringLiteral("Zeugnisse nicht lesbar"),
-                          QStringLiteral("Aus folgenden Zeugnissen konnten keine Daten gelesen werden:<br><br>") +
-                              MsgText(e.Unlesbar.join(QStringLiteral(", "))),
-                          QStringLiteral("W"));
-    if (!e.Ersetzt.isEmpty())
-        ShowMessageDialog(this, QStringLiteral("Zeichen ersetzt"),
-                          QStringLiteral("Einige Buchstaben dieser Schüler gibt es im Zeichensatz der Datei nicht; "
-                                         "sie wurden durch \"?\" ersetzt:<br><br>") +
-                              MsgText(e.Ersetzt.join(QStringLiteral(", "))),
-                          QStringLiteral("W"));
+    // What the file does not hold, each with the pupils it concerns.
+    const auto nachtrag = [this](const QString &titel, const QString &text, const QStringList &namen) {
+        if (!namen.isEmpty())
+            ShowMessageDialog(this, titel, text + MsgText(namen.join(QStringLiteral(", "))), QStringLiteral("W"));
+    };
+    nachtrag(QStringLiteral("Zeugnisse nicht lesbar"),
+             QStringLiteral("Aus folgenden Zeugnissen konnten keine Daten gelesen werden:<br><br>"), e.Unlesbar);
+    nachtrag(QStringLiteral("Textbeurteilungen nicht exportiert"),
+             QStringLiteral("Eine Textdatei hat keine Spalte für Textbeurteilungen. Die Textbeurteilungen dieser "
+                            "Schüler stehen nicht in der Datei:<br><br>"),
+             e.OhneText);
+    nachtrag(QStringLiteral("Zeichen ersetzt"),
+             QStringLiteral("Einige Buchstaben dieser Schüler gibt es im Zeichensatz der Datei nicht; sie wurden "
+                            "durch \"?\" ersetzt:<br><br>"),
+             e.Ersetzt);
     return true;
 }

@@ -234,25 +234,27 @@ bool TfrmSchuelerExport::btSpeichernClick()
     }
     QString inhalt = QStringLiteral("Die Schülerdaten wurde in die Datei \"") +
                      MsgText(QFileInfo(FErgebnis.Datei).fileName()) + QStringLiteral("\" gepeichert.");
-    if (!FErgebnis.Fehlzeilen.isEmpty()) {
+    // Each list of pupils under its bold heading, one name a line.
+    const auto liste = [&inhalt](const QString &titel, const QStringList &namen) {
+        if (namen.isEmpty())
+            return;
         QStringList zeilen;
-        for (const QString &z : FErgebnis.Fehlzeilen)
-            zeilen << MsgText(z);
-        inhalt += QStringLiteral("<br><br><b>%1 Schüler konnten nicht exportiert werden:</b><br>")
-                      .arg(FErgebnis.Fehlzeilen.size()) +
-                  zeilen.join(QStringLiteral("<br>"));
-    }
-    if (!FErgebnis.Ersetzt.isEmpty()) {
-        QStringList namen;
-        for (const QString &n : FErgebnis.Ersetzt)
-            namen << MsgText(n);
-        inhalt += QStringLiteral("<br><br><b>Einige Buchstaben dieser Schüler gibt es im Zeichensatz der Datei nicht; "
-                                 "sie wurden durch \"?\" ersetzt:</b><br>") +
-                  namen.join(QStringLiteral("<br>"));
-    }
+        for (const QString &n : namen)
+            zeilen << MsgText(n);
+        inhalt += QStringLiteral("<br><br><b>") + titel + QStringLiteral("</b><br>") + zeilen.join(QStringLiteral("<br>"));
+    };
+    liste(QStringLiteral("%1 Schüler konnten nicht exportiert werden:").arg(FErgebnis.Fehlzeilen.size()),
+          FErgebnis.Fehlzeilen);
+    liste(QStringLiteral("Einige Buchstaben dieser Schüler gibt es im Zeichensatz der Datei nicht; sie wurden durch "
+                         "\"?\" ersetzt:"),
+          FErgebnis.Ersetzt);
+    liste(QStringLiteral("Anführungszeichen, Semikolons und Zeilenumbrüche kann die Textdatei nicht aufnehmen; bei "
+                         "diesen Schülern wurden sie weggelassen:"),
+          FErgebnis.Bereinigt);
+    const bool vollstaendig =
+        FErgebnis.Fehlzeilen.isEmpty() && FErgebnis.Ersetzt.isEmpty() && FErgebnis.Bereinigt.isEmpty();
     ShowMessageDialog(this, QStringLiteral("Schülerdaten exportiert"), inhalt,
-                      FErgebnis.Fehlzeilen.isEmpty() && FErgebnis.Ersetzt.isEmpty() ? QStringLiteral("I")
-                                                                                    : QStringLiteral("W"));
+                      vollstaendig ? QStringLiteral("I") : QStringLiteral("W"));
     accept();
     return true;
 }

@@ -252,8 +252,10 @@ private Q_SLOTS:
         QVERIFY(formats::writeDbf(pfad, t));
         Lesen l;
         QVERIFY(l.leser->Lesen(pfad).Ok);
+        // A school year given as its text ("2019/2020", as the grade export writes it) is its first year.
         QCOMPARE(zeilen(*l.staging, {"Geburtsdatum", "FachName", "Stufe"}),
-                 (QStringList{"Müller Jörg 2019-2 DE 2||2008-03-04|Deutsch|7", "Meier Tom 2019-1 MA |rechnet sicher|||"}));
+                 (QStringList{"Müller Jörg 2019-2 DE 2||2008-03-04|Deutsch|7", "Meier Tom 2019-1 DE 2||||",
+                              "Meier Tom 2019-1 MA |rechnet sicher|||"}));
     }
 
     void spreadsheet()

@@ -1,6 +1,8 @@
 // The pupil export: every file format checked against its layout and read back
 // through the pupil import's readers, empty selections, cancelled and refused
-// writes, and the window driven through its widgets, on both engines.
+// writes, and the window driven through its widgets, on both engines. And the
+// round trip of a pupil's values through every file format that leaves the
+// school and comes back: pupil files, grade files and the USB stick.
 
 #include "core/ZLEinstellungen.h"
 #include "core/ZLMusterdaten.h"
@@ -8,7 +10,15 @@
 #include "exchange/ZLDatenaustauschDB.h"
 #include "exchange/ZLSchuelerExport.h"
 #include "exchange/ZLSchuelerImport.h"
+#include "exchange/ZLNotenImport.h"
+#include "exchange/ZLUSBStick.h"
+#include "exchange/ZLZeugnisdatenExport.h"
 #include "exchange/fSchuelerExport.h"
+#include "core/Data.h"
+#include "records/ZLSchule.h"
+#include "platform/wp/Builder.h"
+#include "platform/wp/Document.h"
+#include "platform/wp/Formats.h"
 #include "platform/formats/Dbf.h"
 #include "platform/formats/Sheet.h"
 #include "records/PupilsDB.h"
@@ -18,6 +28,8 @@
 #include <QBuffer>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QFile>
 #include <QImage>
 #include <QKeyEvent>
@@ -109,6 +121,93 @@ struct Staging {
 QString w(const QSqlRecord &r, const char *spalte)
 {
     return r.value(QLatin1String(spalte)).toString();
+}
+
+// A value as text; blobs hold UTF-8.
+QString textOf(const QVariant &v)
+{
+    return v.typeId() == QMetaType::QByteArray ? QString::fromUtf8(v.toByteArray()) : v.toString();
+}
+
+// One grade or text entry under the names the round trip compares ("Note_DE", ...).
+void eintragen(QHash<QString, QString> &gelesen, const QString &fach, const QString &note, const QString &kurs,
+               const QString &anmerkung, const QString &text)
+{
+    if (!note.isEmpty()) {
+        gelesen.insert(QStringLiteral("Note_") + fach, note);
+        gelesen.insert(QStringLiteral("Kurs_") + fach, kurs);
+        gelesen.insert(QStringLiteral("Anmerkung_") + fach, anmerkung);
+    }
+    if (!text.isEmpty())
+        gelesen.insert(QStringLiteral("Text_") + fach, text);
+}
+
+// The report cards of 2019/2020-1 in class 5a through the grade export into a
+// file, read back by the grade import; the pupils the export names as not
+// carried whole in genannt.
+void notenRundreise(db::Connection &schule, const QString &datei, QHash<QString, QString> &gelesen,
+                    QStringList &genannt)
+{
+    TZeugnisdatenExport ex(schule);
+    ex.ASchuljahr = QStringLiteral("2019/2020");
+    ex.AHalbjahr = 1;
+    ex.AKlasse = QStringLiteral("5a");
+    QCOMPARE(ex.SelectZeugnisse(), 1);
+    const QString endung = QFileInfo(datei).suffix();
+    QString fehler;
+    bool ok = false;
+    if (endung == QLatin1String("dbf"))
+        ok = ex.ExportDBF(datei, &fehler);
+    else if (endung == QLatin1String("xlsx"))
+        ok = ex.ExportXLS(datei, &fehler);
+    else if (endung == QLatin1String("zlsnb"))
+        ok = ex.WriteGradeBookFile(datei, QStringLiteral("pw")).Ok;
+    else
+        ok = ex.ExportText(datei, &fehler);
+    QVERIFY2(ok, qPrintable(fehler));
+    genannt = ex.Ersetzt + ex.OhneText;
+    auto staging = NeueNotenImportStaging();
+    staging->Oeffnen();
+    TNotenLeser leser(*staging);
+    leser.Kennwort = [](const QString &) { return QStringLiteral("pw"); };
+    const TLeseErgebnis r = leser.Lesen(datei);
+    QVERIFY2(r.Ok, qPrintable(r.Meldung));
+    db::Rows q = staging->DB().query(QStringLiteral("SELECT * FROM ZLS_Import_Notensammlung ORDER BY ID"));
+    while (q.next()) {
+        const auto t = [&q](const char *spalte) { return textOf(q.value(QLatin1String(spalte))); };
+        QCOMPARE(t("SJ"), QStringLiteral("2019"));
+        QCOMPARE(t("HJ"), QStringLiteral("1"));
+        for (const char *spalte : {"Name", "Vorname", "Geburtsort", "Geburtsdatum", "Geschlecht"})
+            gelesen.insert(QLatin1String(spalte), t(spalte));
+        eintragen(gelesen, t("FachKZ"), t("Note"), t("Kurs"), t("Anmerkung"), t("Text"));
+    }
+}
+
+// The class 5a on a USB stick and its report cards read back as the stick's way
+// home gives them.
+void stickRundreise(db::Connection &schule, const QString &ordner, QHash<QString, QString> &gelesen)
+{
+    TUSBStickExport ex(schule);
+    ex.Optionen.Kennwort = QStringLiteral("Stick-pw");
+    QVERIFY(QDir().mkpath(TUSBStickExport::DatenbankOrdner(ordner)));
+    const auto vergessen = qScopeGuard([] {
+        ExtraDBPassword.clear();
+        ExtraDBPasswordFor.clear();
+    });
+    QVERIFY2(ex.CopyUSBStickData(ordner, QStringLiteral("5a")), qPrintable(ex.Fehler.join(QLatin1Char('\n'))));
+    QString grund;
+    const std::unique_ptr<db::Connection> stick =
+        USBStickOeffnen(TUSBStickExport::DatenbankOrdner(ordner), {}, &grund);
+    QVERIFY2(stick, qPrintable(grund));
+    const QList<QSqlRecord> karten = USBStickZeugnisse(*stick);
+    QCOMPARE(karten.size(), 1);
+    const QSqlRecord &k = karten.first();
+    for (const char *spalte : {"Name", "Vorname", "Geburtsort", "Geburtsdatum", "Geschlecht"})
+        gelesen.insert(QLatin1String(spalte), textOf(k.value(QLatin1String(spalte))));
+    wp::Document doc;
+    QVERIFY(wp::load(doc, k.value(QStringLiteral("ZG_Zeugnisdaten")).toByteArray()));
+    for (const TZeugnisdatenEintrag &e : ReadZeugnisEintraege(doc))
+        eintragen(gelesen, e.FachKZ, e.Note, e.Kurs, e.Anmerkung, e.Text);
 }
 
 // Files and hidden leftovers of a folder.
@@ -644,39 +743,70 @@ private Q_SLOTS:
                  0);
     }
 
-    // Every format the pupil export writes and the pupil import reads: letters of
-    // any script, the parents in the order the export writes them (mother first),
-    // a remark with CR LF, an empty field. Each value the format carries comes
-    // back exactly; where a code page cannot hold the letters, the pupil is named.
+    // Every file format that carries a pupil's data out and back: the pupil export
+    // read by the pupil import, the grade export from report cards read by the grade
+    // import, and the USB stick read back by the stick's way home. The values hold
+    // letters of any script, quotes and separators, CR LF, a very long text and an
+    // empty field. Each value the format carries comes back exactly; where a format
+    // cannot hold it (a code page, a layout without quoting or without a text
+    // column), the pupil is named.
     void rundreise_data()
     {
+        QTest::addColumn<QString>("weg");        // "schueler", "noten" or "stick"
         QTest::addColumn<QString>("endung");
         QTest::addColumn<QStringList>("felder"); // compared after the round trip
-        QTest::addColumn<bool>("benannt");       // the pupil is named as not carried whole
+        QTest::addColumn<QStringList>("benannt"); // pupils named as not carried whole
+        const QStringList ayse{QStringLiteral("Yılmaz, Ayşe Çağla")};
         const QStringList eltern = {QStringLiteral("EB1Anrede"), QStringLiteral("EB1Vorname"),
                                     QStringLiteral("EB2Anrede"), QStringLiteral("EB2Name"),
                                     QStringLiteral("EB2Vorname"), QStringLiteral("Ortsteil")};
-        const QStringList namen = {QStringLiteral("Name"), QStringLiteral("Vorname"), QStringLiteral("Geburtsort"),
-                                   QStringLiteral("EB1Name")};
-        QTest::newRow("SQLite") << QStringLiteral("db") << namen + eltern + QStringList{QStringLiteral("Bemerkung")}
-                                << false;
-        QTest::newRow("dBase") << QStringLiteral("dbf") << eltern << true;
-        QTest::newRow("XML") << QStringLiteral("xml") << namen + QStringList{QStringLiteral("Bemerkung")} << false;
-        QTest::newRow("Text") << QStringLiteral("csv") << namen + eltern << false;
+        const QStringList namen = {QStringLiteral("Name"), QStringLiteral("Vorname"), QStringLiteral("EB1Name")};
+        const QStringList ort = {QStringLiteral("Geburtsort")};
+        const QStringList bemerkung = {QStringLiteral("Bemerkung")};
+        QTest::newRow("Schüler SQLite") << QStringLiteral("schueler") << QStringLiteral("db")
+                                        << namen + ort + eltern + bemerkung << QStringList();
+        QTest::newRow("Schüler dBase") << QStringLiteral("schueler") << QStringLiteral("dbf") << eltern << ayse;
+        QTest::newRow("Schüler XML") << QStringLiteral("schueler") << QStringLiteral("xml") << namen + ort + bemerkung
+                                     << QStringList();
+        // The semicolon layout has no quoting: the birthplace loses its quotes and separator.
+        QTest::newRow("Schüler Text") << QStringLiteral("schueler") << QStringLiteral("csv") << namen + eltern << ayse;
         // The sheet's layout has no column for the birthplace.
-        QTest::newRow("Tabelle") << QStringLiteral("xlsx")
-                                 << QStringList{QStringLiteral("Name"), QStringLiteral("Vorname"),
-                                                QStringLiteral("EB1Name")} + eltern
-                                 << false;
+        QTest::newRow("Schüler Tabelle") << QStringLiteral("schueler") << QStringLiteral("xlsx") << namen + eltern
+                                         << QStringList();
+
+        const QStringList person = {QStringLiteral("Name"), QStringLiteral("Vorname"), QStringLiteral("Geburtsort"),
+                                    QStringLiteral("Geburtsdatum"), QStringLiteral("Geschlecht")};
+        const QStringList noten = {QStringLiteral("Note_DE"), QStringLiteral("Kurs_DE"), QStringLiteral("Anmerkung_DE"),
+                                   QStringLiteral("Note_EN"), QStringLiteral("Kurs_EN")};
+        const QStringList text = {QStringLiteral("Text_DE")};
+        // The text layout has no column for text assessments.
+        QTest::newRow("Noten TXT") << QStringLiteral("noten") << QStringLiteral("txt") << person + noten << ayse;
+        QTest::newRow("Noten CSV") << QStringLiteral("noten") << QStringLiteral("csv") << person + noten << ayse;
+        // dBase: no code page holds Turkish and Polish letters together, in the
+        // names and the text alike.
+        QTest::newRow("Noten dBase") << QStringLiteral("noten") << QStringLiteral("dbf")
+                                     << QStringList{QStringLiteral("Geburtsdatum"), QStringLiteral("Geschlecht")} + noten
+                                     << ayse;
+        QTest::newRow("Noten Tabelle") << QStringLiteral("noten") << QStringLiteral("xlsx") << person + noten + text
+                                       << QStringList();
+        QTest::newRow("Notenbuchdatei") << QStringLiteral("noten") << QStringLiteral("zlsnb") << person + noten + text
+                                        << QStringList();
+        QTest::newRow("USB-Stick") << QStringLiteral("stick") << QString() << person + noten + text << QStringList();
     }
     void rundreise()
     {
+        QFETCH(QString, weg);
         QFETCH(QString, endung);
         QFETCH(QStringList, felder);
-        QFETCH(bool, benannt);
         PupilsDB db(globalServerRow() ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
+        // Letters of three scripts, quotes and separators, CR LF, and a text longer
+        // than any fixed-width field.
+        QString lang = QStringLiteral("Ayşe arbeitet „zügig“; sagt \"gut\", in Łódź\r\nZeile 2: ");
+        while (lang.size() < 4000)
+            lang += QStringLiteral("Öl, Straße; İstanbul \"ğ\" ż ");
+        lang += QStringLiteral("Ende.");
         const db::Params werte = {{QStringLiteral("Geburtsdatum"), QDate(2013, 4, 5)},
-                                  {QStringLiteral("Geburtsort"), QStringLiteral("Łódź")},
+                                  {QStringLiteral("Geburtsort"), QStringLiteral("Łódź; \"Bałuty\"")},
                                   {QStringLiteral("Ortsteil"), QString()},
                                   {QStringLiteral("EB1Anrede"), QStringLiteral("Frau")},
                                   {QStringLiteral("EB1Name"), QStringLiteral("Braun-Łęcka")},
@@ -684,30 +814,75 @@ private Q_SLOTS:
                                   {QStringLiteral("EB2Anrede"), QStringLiteral("Herr")},
                                   {QStringLiteral("EB2Name"), QStringLiteral("Braun")},
                                   {QStringLiteral("EB2Vorname"), QStringLiteral("Jonas")},
-                                  {QStringLiteral("Bemerkung"), QStringLiteral("Zeile 1\r\nZeile 2").toUtf8()}};
+                                  {QStringLiteral("Bemerkung"), lang.toUtf8()}};
         const int id = db.pupil(QStringLiteral("Yılmaz"), QStringLiteral("Ayşe Çağla"), QStringLiteral("5a"), werte);
-        QTemporaryDir dir;
-        const QString datei = dir.filePath(QStringLiteral("Schueler.") + endung);
-        const TSchuelerExportErgebnis e = TSchuelerExport(db.db(), {id}).Schreiben(datei);
-        QVERIFY2(e.Ok, qPrintable(e.Fehler));
-        QCOMPARE(e.Ersetzt, benannt ? QStringList{QStringLiteral("Yılmaz, Ayşe Çağla")} : QStringList());
-        Staging st;
-        QVERIFY(TSchuelerLeser::ErweiterungBekannt(datei));
-        QCOMPARE(st.leser->Lesen(datei).Gelesen, 1);
-        const QList<QSqlRecord> gelesen = st.zeilen().values();
-        QCOMPARE(gelesen.size(), 1);
-        const QSqlRecord &r = gelesen.first();
-        QHash<QString, QString> erwartet;
-        erwartet.insert(QStringLiteral("Name"), QStringLiteral("Yılmaz"));
-        erwartet.insert(QStringLiteral("Vorname"), QStringLiteral("Ayşe Çağla"));
+        QHash<QString, QString> erwartet = {{QStringLiteral("Name"), QStringLiteral("Yılmaz")},
+                                            {QStringLiteral("Vorname"), QStringLiteral("Ayşe Çağla")},
+                                            {QStringLiteral("Note_DE"), QStringLiteral("2")},
+                                            {QStringLiteral("Kurs_DE"), QStringLiteral("E")},
+                                            {QStringLiteral("Anmerkung_DE"), QStringLiteral("*")},
+                                            {QStringLiteral("Text_DE"), lang},
+                                            {QStringLiteral("Note_EN"), QStringLiteral("1")},
+                                            {QStringLiteral("Kurs_EN"), QString()}};
         for (auto it = werte.cbegin(); it != werte.cend(); ++it)
-            erwartet.insert(it.key(), it.value().typeId() == QMetaType::QByteArray
-                                          ? QString::fromUtf8(it.value().toByteArray())
-                                          : it.value().toString());
+            erwartet.insert(it.key(), textOf(it.value()));
+        QTemporaryDir dir;
+        QHash<QString, QString> gelesen;
+        QStringList genannt;
+        if (weg == QLatin1String("schueler")) {
+            const QString datei = dir.filePath(QStringLiteral("Schueler.") + endung);
+            const TSchuelerExportErgebnis e = TSchuelerExport(db.db(), {id}).Schreiben(datei);
+            QVERIFY2(e.Ok, qPrintable(e.Fehler));
+            genannt = e.Ersetzt + e.Bereinigt;
+            Staging st;
+            QVERIFY(TSchuelerLeser::ErweiterungBekannt(datei));
+            QCOMPARE(st.leser->Lesen(datei).Gelesen, 1);
+            const QList<QSqlRecord> zeilen = st.zeilen().values();
+            QCOMPARE(zeilen.size(), 1);
+            for (int i = 0; i < zeilen.first().count(); ++i)
+                gelesen.insert(zeilen.first().fieldName(i), textOf(zeilen.first().value(i)));
+        } else {
+            // A report card of the pupil: a grade with course and remark, the
+            // text assessment, a grade without course, an empty grade.
+            gSchule->Schuljahr = QStringLiteral("2019/2020");
+            gSchule->Halbjahr = 1;
+            wp::Document karte;
+            wp::Builder b(karte);
+            b.field(QStringLiteral("Note_DE@zeugnis"), QStringLiteral("2"))
+                .field(QStringLiteral("Kurs_DE@zeugnis"), QStringLiteral("E"))
+                .bookmark(QStringLiteral("A_DE"), QStringLiteral("*"))
+                .paragraph();
+            b.field(QStringLiteral("Text_DE@zeugnis"), lang).paragraph();
+            b.field(QStringLiteral("Note_EN@zeugnis"), QStringLiteral("1"))
+                .field(QStringLiteral("Kurs_EN@zeugnis"), QString())
+                .field(QStringLiteral("Note_MA@zeugnis"), QString());
+            db.db().exec(QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, Name, Vorname, Klasse, Schulform, Stufe, "
+                                        "Schuljahr, Halbjahr, Formulartyp, Zeugnisdaten, Ausstellungsdatum) VALUES "
+                                        "(:S, 'Yılmaz', 'Ayşe Çağla', '5a', 'RS', 5, '2019/2020', 1, 'KVZ', :D, :A)"),
+                         {{QStringLiteral("S"), id},
+                          {QStringLiteral("D"), wp::save(karte)},
+                          {QStringLiteral("A"), QDate(2020, 1, 31)}});
+            // The text assessment as the card holds it is what must come back.
+            for (const TZeugnisdatenEintrag &e : ReadZeugnisEintraege(karte))
+                if (!e.Text.isEmpty())
+                    erwartet.insert(QStringLiteral("Text_") + e.FachKZ, e.Text);
+            if (weg == QLatin1String("noten"))
+                notenRundreise(db.db(), dir.filePath(QStringLiteral("noten.") + endung), gelesen, genannt);
+            else
+                stickRundreise(db.db(), dir.path(), gelesen);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        QTEST(genannt, "benannt");
         for (const QString &f : felder) {
-            const QVariant v = r.value(f);
-            const QString t = v.typeId() == QMetaType::QByteArray ? QString::fromUtf8(v.toByteArray()) : v.toString();
-            QVERIFY2(t == erwartet.value(f), qPrintable(f + QStringLiteral(": ") + t));
+            const QString ist = gelesen.value(f), soll = erwartet.value(f);
+            qsizetype ab = 0;
+            while (ab < ist.size() && ab < soll.size() && ist[ab] == soll[ab])
+                ++ab;
+            QVERIFY2(ist == soll, qPrintable(f + QStringLiteral(" from character %1: ").arg(ab) +
+                                             QString::fromLatin1(ist.mid(ab, 40).toUtf8().toPercentEncoding(" ")) +
+                                             QStringLiteral(" instead of ") +
+                                             QString::fromLatin1(soll.mid(ab, 40).toUtf8().toPercentEncoding(" "))));
         }
     }
 

@@ -216,11 +216,17 @@ private Q_SLOTS:
         TfrmExportZeugnisdaten w(s.db());
         w.Vorbereiten(QStringLiteral("7a"));
         QCOMPARE(w.SelectZeugnisse(), 2);
+        // The success message, and for the text files the note that their layout
+        // has no column for the text assessments, naming the pupils whose texts stay out.
         auto speichern = [&](int format, const QString &name) {
             w.cbExportformat->setCurrentIndex(format);
+            presenter().clear();
             presenter().answerFile(dir.filePath(name));
             const bool ok = w.btSaveClick();
-            return ok && presenter().last().instruction == QStringLiteral("Datenexport ausgeführt");
+            QStringList erwartet{QStringLiteral("Datenexport ausgeführt")};
+            if (format == 3 || format == 4)
+                erwartet << QStringLiteral("Textbeurteilungen nicht exportiert");
+            return ok && presenter().instructions() == erwartet;
         };
 
         // Text: the header, sixteen columns on every line, Windows-1252.
@@ -242,9 +248,10 @@ private Q_SLOTS:
         QCOMPARE(ohm[1], QStringLiteral("Ohm"));
         QCOMPARE(ohm[4], QString());
         QCOMPARE(ohm[5], QStringLiteral("Bad; Ort"));
-        QVERIFY(presenter().last().content.startsWith(QLatin1String("Eine TXT-Datei")));
+        QVERIFY(presenter().shown(Shown::Message).first().content.startsWith(QLatin1String("Eine TXT-Datei")));
+        QVERIFY(presenter().last().content.endsWith(QLatin1String("Meier, Tom, Ohm, Eva")));
         QVERIFY(speichern(4, QStringLiteral("noten.csv")));
-        QVERIFY(presenter().last().content.startsWith(QLatin1String("Eine CSV-Datei")));
+        QVERIFY(presenter().shown(Shown::Message).first().content.startsWith(QLatin1String("Eine CSV-Datei")));
 
         // dBase with its memo file: texts in the memo, the school year as text.
         QVERIFY(speichern(0, QStringLiteral("zgdaten.dbf")));
@@ -398,8 +405,9 @@ private Q_SLOTS:
         presenter().answerFile(dir.filePath(QStringLiteral("n.txt")));
         QVERIFY(w.btSaveClick());
         QCOMPARE(presenter().instructions(),
-                 (QStringList{QStringLiteral("Datenexport ausgeführt"), QStringLiteral("Zeugnisse nicht lesbar")}));
-        QVERIFY(presenter().last().content.contains(QLatin1String("Zorn, Kai")));
+                 (QStringList{QStringLiteral("Datenexport ausgeführt"), QStringLiteral("Zeugnisse nicht lesbar"),
+                              QStringLiteral("Textbeurteilungen nicht exportiert")}));
+        QVERIFY(presenter().shown(Shown::Message).at(1).content.contains(QLatin1String("Zorn, Kai")));
 
         TZeugnisdatenExport e(s.db());
         e.ASchuljahr = QStringLiteral("2019/2020");

@@ -20,6 +20,7 @@
 #include "platform/wp/Output.h"
 #include "platform/wp/Pages.h"
 #include "records/ZLSchueler.h"
+#include "records/ZLSchuelerDB.h"
 #include "records/ZLSchule.h"
 #include "records/ZLWPT.h"
 #include "records/ZLZeugnis.h"
@@ -261,8 +262,37 @@ std::optional<QString> STextMergeFieldText(const QString &fieldName, const QStri
     return std::nullopt;
 }
 
+namespace {
+
+// While a form is merged for a row, the pupil record is that row's pupil, so the
+// card's fields that read the pupil (the leaving date) answer for him and not for
+// the pupil the main window shows; the main window's pupil is back afterwards.
+class RowPupil {
+public:
+    explicit RowPupil(const QSqlRecord &row)
+    {
+        if (!gSchueler || row.isEmpty() || row.value(QStringLiteral("ID")).toInt() == gSchueler->ID)
+            return;
+        FSaved = *gSchueler;
+        LoadSchuelerFromDataSet(row);
+    }
+    ~RowPupil()
+    {
+        if (FSaved && gSchueler)
+            *gSchueler = *FSaved;
+    }
+    RowPupil(const RowPupil &) = delete;
+    RowPupil &operator=(const RowPupil &) = delete;
+
+private:
+    std::optional<TZLSchueler> FSaved;
+};
+
+} // namespace
+
 int STextMergeFields(wp::Document &doc, const QSqlRecord &row)
 {
+    const RowPupil pupil(row);
     return wp::merge(doc, [&row](const wp::Range &field) -> std::optional<QString> {
         const QString current = field.plainText();
         std::optional<QString> text;

@@ -33,4 +33,50 @@ QStringList decodeTextLines(const QByteArray &data)
     return text.split(QLatin1Char('\n'));
 }
 
+QList<QStringList> delimitedRecords(const QString &text, const QString &separators)
+{
+    QList<QStringList> records;
+    QStringList record;
+    QString field;
+    bool quoted = false;   // inside a quoted part of the field
+    bool started = false;  // the record has a character or a separator
+    const auto endRecord = [&] {
+        record << field;
+        records << record;
+        record.clear();
+        field.clear();
+        started = false;
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (quoted) {
+            if (c != QLatin1Char('"'))
+                field += c;
+            else if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('"'))
+                field += text.at(++i);
+            else
+                quoted = false;
+            continue;
+        }
+        if (c == QLatin1Char('"')) {
+            quoted = true;
+            started = true;
+        } else if (separators.contains(c)) {
+            record << field;
+            field.clear();
+            started = true;
+        } else if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+            endRecord();
+        } else {
+            field += c;
+            started = true;
+        }
+    }
+    if (started || !record.isEmpty())
+        endRecord();
+    return records;
+}
+
 } // namespace formats

@@ -12,5 +12,10 @@ namespace formats {
 QString decodeText(const QByteArray &data);
 // The text's lines, split at CR LF, LF or CR; no empty last line for a final break.
 QStringList decodeTextLines(const QByteArray &data);
+// The records of a delimited text: fields end at any of the separators or at a
+// line break (CR LF, LF or CR) outside double quotes; inside quotes a separator,
+// a line break and a doubled quote ("") belong to the value. The quotes around a
+// value are not part of it. No empty last record for a final break.
+QList<QStringList> delimitedRecords(const QString &text, const QString &separators);
 
 } // namespace formats

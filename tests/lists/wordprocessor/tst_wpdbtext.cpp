@@ -23,6 +23,7 @@
 #include "platform/wp/Units.h"
 #include "records/PupilsDB.h"
 #include "records/ZLSchueler.h"
+#include "records/ZLSchuelerDB.h"
 #include "records/ZLSchuldatenDB.h"
 #include "records/ZLSchule.h"
 #include "records/ZLWPT.h"
@@ -108,6 +109,33 @@ struct Tabelle {
         };
     }
     ~Tabelle() { TfrmWPDBText::services().PupilTable = nullptr; }
+};
+
+// Jobs on the default printer go into numbered PDF files of the folder, named in jobs.
+void druckInPdfs(QStringList &jobs, const CaseFolder &folder)
+{
+    TfrmWPDBText::services().DefaultPrinter = [&jobs, &folder](QPrinter &printer) {
+        jobs << folder.file(QStringLiteral("job%1.pdf").arg(jobs.size()));
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(jobs.last());
+        return true;
+    };
+}
+
+// The main window's pupil list as the form window sees it, while the object lives.
+struct Formularliste {
+    Formularliste(const QList<int> &ids, int row)
+    {
+        TfrmSTextReport::services().PupilTable = [ids, row] {
+            WPPupilTable t;
+            t.ids = ids;
+            t.row = row;
+            return t;
+        };
+    }
+    ~Formularliste() { TfrmSTextReport::services().PupilTable = nullptr; }
+    Formularliste(const Formularliste &) = delete;
+    Formularliste &operator=(const Formularliste &) = delete;
 };
 
 QString body(wp::Editor *editor)
@@ -797,13 +825,17 @@ private Q_SLOTS:
         QCOMPARE(presenter().last().instruction, QStringLiteral("Keine Schüler ausgewählt"));
     }
 
-    // Every pupil's letter is merged from the letter as written: a field that keeps
-    // its written text when the pupil has no value ("Schulbesuchsjahr@schueler")
-    // shows that text for Ben between Anna and Cem, who have one, on every road:
-    // the serial PDF, the serial print and the window's next-pupil step.
+    // Every pupil's letter is merged from the letter as written: the fields that keep
+    // their written text when the pupil has no value ("Schulbesuchsjahr@schueler",
+    // "Text_Abgangsdatum@zeugnis") show that text for Ben between Anna and Cem, who
+    // have one, on every road: the word-processor window's serial PDF, serial print
+    // and next-pupil step, and the form window's the same three. The form window
+    // reads the pupil's columns only, so its school year stays as written for all.
     void serialOwnValues_data()
     {
-        addEngineRows({QStringLiteral("pdf"), QStringLiteral("druck"), QStringLiteral("weiter")});
+        addEngineRows({QStringLiteral("pdf"), QStringLiteral("druck"), QStringLiteral("weiter"),
+                       QStringLiteral("formular pdf"), QStringLiteral("formular druck"),
+                       QStringLiteral("formular weiter")});
     }
     void serialOwnValues()
     {
@@ -813,19 +845,28 @@ private Q_SLOTS:
         gSchule->Schuljahr = QStringLiteral("2024/2025");
         QList<int> ids;
         ids << s.pupil(QStringLiteral("Adler"), QStringLiteral("Anna"), QStringLiteral("5a"),
-                       {{QStringLiteral("Einschuljahr"), 2019}});
+                       {{QStringLiteral("Einschuljahr"), 2019}, {QStringLiteral("Abgangdatum"), QDate(2025, 7, 15)}});
         ids << s.pupil(QStringLiteral("Berg"), QStringLiteral("Ben"), QStringLiteral("5a"));
         ids << s.pupil(QStringLiteral("Celik"), QStringLiteral("Cem"), QStringLiteral("5a"),
-                       {{QStringLiteral("Einschuljahr"), 2021}});
+                       {{QStringLiteral("Einschuljahr"), 2021}, {QStringLiteral("Abgangdatum"), QDate(2025, 2, 1)}});
+        const bool formular = fall.startsWith(QLatin1String("formular"));
+        // The main window shows Anna; her card answers the card's fields.
+        QVERIFY(LoadSchueler(ids[0]));
         wp::Document doc;
         wp::Builder(doc)
             .field(QStringLiteral("Vorname@schueler"))
             .text(QStringLiteral(" im Schulbesuchsjahr "))
             .field(QStringLiteral("Schulbesuchsjahr@schueler"), QStringLiteral("offen"))
+            .text(QStringLiteral(", Abgang "))
+            .field(QStringLiteral("Text_Abgangsdatum@zeugnis"), QString())
             .text(QStringLiteral("."));
-        const QStringList erwartet = {QStringLiteral("Anna im Schulbesuchsjahr 6."),
-                                      QStringLiteral("Ben im Schulbesuchsjahr offen."),
-                                      QStringLiteral("Cem im Schulbesuchsjahr 4.")};
+        const QStringList erwartet =
+            formular ? QStringList{QStringLiteral("Anna im Schulbesuchsjahr offen, Abgang 15.07.2025."),
+                                   QStringLiteral("Ben im Schulbesuchsjahr offen, Abgang ."),
+                                   QStringLiteral("Cem im Schulbesuchsjahr offen, Abgang 01.02.2025.")}
+                     : QStringList{QStringLiteral("Anna im Schulbesuchsjahr 6, Abgang 15.07.2025."),
+                                   QStringLiteral("Ben im Schulbesuchsjahr offen, Abgang ."),
+                                   QStringLiteral("Cem im Schulbesuchsjahr 4, Abgang 01.02.2025.")};
         const auto seiten = [](const QStringList &pdfs) {
             QStringList out;
             for (const QString &pdf : pdfs)
@@ -833,36 +874,59 @@ private Q_SLOTS:
                     out << pdfText(pdf, i).simplified();
             return out;
         };
-        const QString vorlagePfad = s.folder().file(QStringLiteral("Jahr.wdv"));
-        QVERIFY(wp::saveFile(doc, vorlagePfad));
+        QStringList jobs;
+        druckInPdfs(jobs, s.folder());
+        const QString pdf = s.folder().file(QStringLiteral("serie.pdf"));
+        wp::Editor *editor = nullptr;
+        std::function<void(bool)> weiter;
+        std::function<bool()> serienPdf, serienDruck;
+        std::unique_ptr<TfrmWPDBText> w;
+        std::unique_ptr<TfrmWPDBTextPrint> dialog;
+        std::unique_ptr<TfrmSTextReport> f;
+        std::unique_ptr<TfrmSTextReportPrint> fDialog;
         Tabelle tabelle;
-        tabelle.install(ids, 0);
-        TfrmWPDBText w(*gDokumente);
-        w.prepare(ids[0], -1, vorlagePfad, false);
-        QCOMPARE(body(w), erwartet[0]);
-        TfrmWPDBTextPrint dialog(w);
-        if (fall == QLatin1String("weiter")) {
-            w.MovePupil(true);
-            QCOMPARE(body(w), erwartet[1]);
-            w.MovePupil(true);
-            QCOMPARE(body(w), erwartet[2]);
-            w.MovePupil(false);
-            QCOMPARE(body(w), erwartet[1]);
-        } else if (fall == QLatin1String("pdf")) {
-            const QString pdf = s.folder().file(QStringLiteral("serie.pdf"));
-            QVERIFY(dialog.ExportPDFSerial(pdf));
+        const Formularliste liste(ids, 0);
+        if (formular) {
+            QDir().mkpath(TfrmSTextReport::FormFolder());
+            const QString vorlagePfad = TfrmSTextReport::FormFolder() + QStringLiteral("Jahr.wdv");
+            QVERIFY(wp::saveFile(doc, vorlagePfad));
+            f = std::make_unique<TfrmSTextReport>(s.db());
+            f->prepare(vorlagePfad, 0);
+            fDialog = std::make_unique<TfrmSTextReportPrint>(*f);
+            editor = f->wpt1;
+            weiter = [&f](bool vor) { f->MovePupil(vor); };
+            serienPdf = [&] { return fDialog->ExportPDFAll(pdf); };
+            serienDruck = [&] { return fDialog->PrintAll(false); };
+        } else {
+            const QString vorlagePfad = s.folder().file(QStringLiteral("Jahr.wdv"));
+            QVERIFY(wp::saveFile(doc, vorlagePfad));
+            tabelle.install(ids, 0);
+            w = std::make_unique<TfrmWPDBText>(*gDokumente);
+            w->prepare(ids[0], -1, vorlagePfad, false);
+            dialog = std::make_unique<TfrmWPDBTextPrint>(*w);
+            editor = w->wpt1;
+            weiter = [&w](bool vor) { w->MovePupil(vor); };
+            serienPdf = [&] { return dialog->ExportPDFSerial(pdf); };
+            serienDruck = [&] { return dialog->PrintSerial(false); };
+        }
+        QCOMPARE(body(editor), erwartet[0]);
+        if (fall.endsWith(QLatin1String("weiter"))) {
+            weiter(true);
+            QCOMPARE(body(editor), erwartet[1]);
+            weiter(true);
+            QCOMPARE(body(editor), erwartet[2]);
+            weiter(false);
+            QCOMPARE(body(editor), erwartet[1]);
+        } else if (fall.endsWith(QLatin1String("pdf"))) {
+            QVERIFY(serienPdf());
             QCOMPARE(seiten({pdf}), erwartet);
         } else {
-            QStringList jobs;
-            TfrmWPDBText::services().DefaultPrinter = [&](QPrinter &printer) {
-                jobs << s.folder().file(QStringLiteral("job%1.pdf").arg(jobs.size()));
-                printer.setOutputFormat(QPrinter::PdfFormat);
-                printer.setOutputFileName(jobs.last());
-                return true;
-            };
-            QVERIFY(dialog.PrintSerial(false));
+            QVERIFY(serienDruck());
             QCOMPARE(seiten(jobs), erwartet);
         }
+        // The main window's pupil is his own again after a serial run or a form.
+        if (formular || !fall.endsWith(QLatin1String("weiter")))
+            QCOMPARE(gSchueler->ID, ids[0]);
     }
 
     // Serial print on the default printer: one job, or one job per pupil.
@@ -875,12 +939,7 @@ private Q_SLOTS:
         TfrmWPDBText w(*gDokumente);
         w.prepare(k.ids[0], -1, vorlage(s), false);
         QStringList jobs;
-        TfrmWPDBText::services().DefaultPrinter = [&](QPrinter &printer) {
-            jobs << s.folder().file(QStringLiteral("job%1.pdf").arg(jobs.size()));
-            printer.setOutputFormat(QPrinter::PdfFormat);
-            printer.setOutputFileName(jobs.last());
-            return true;
-        };
+        druckInPdfs(jobs, s.folder());
         TfrmWPDBTextPrint dialog(w);
         QVERIFY(dialog.PrintSerial(true));
         QCOMPARE(jobs.size(), 1);
@@ -1002,13 +1061,7 @@ private Q_SLOTS:
         wp::Builder(form).text(QStringLiteral("Empfehlung für ")).field(QStringLiteral("Vorname@schueler"));
         const QString file = TfrmSTextReport::FormFolder() + QStringLiteral("Bearbeiten.wdv");
         QVERIFY(wp::saveFile(form, file));
-        TfrmSTextReport::services().PupilTable = [&k] {
-            WPPupilTable t;
-            t.ids = k.ids;
-            t.row = 1;
-            return t;
-        };
-        const auto reset = qScopeGuard([] { TfrmSTextReport::services().PupilTable = nullptr; });
+        const Formularliste liste(k.ids, 1);
         TfrmSTextReport w(s.db());
         w.prepare(QString(), 0);
         QCOMPARE(w.cbFormularauswahl->currentIndex(), 0);
@@ -1053,13 +1106,7 @@ private Q_SLOTS:
             .field(QStringLiteral("Vorname@schueler"));
         const QString file = TfrmSTextReport::FormFolder() + QStringLiteral("Empfehlung/F3b Test.wdv");
         QVERIFY(wp::saveFile(form, file));
-        TfrmSTextReport::services().PupilTable = [&k] {
-            WPPupilTable t;
-            t.ids = k.ids;
-            t.row = 0;
-            return t;
-        };
-        const auto reset = qScopeGuard([] { TfrmSTextReport::services().PupilTable = nullptr; });
+        const Formularliste liste(k.ids, 0);
         TfrmSTextReport w(s.db());
         w.prepare(file, 0);
         QCOMPARE(w.cbFormularauswahl->currentText(), QStringLiteral("Empfehlung/F3b Test.wdv"));
@@ -1111,13 +1158,7 @@ private Q_SLOTS:
         for (db::Rows q = s.db().query(QStringLiteral("SELECT ID FROM Schueler WHERE Stufe = 4 ORDER BY ID")); q.next();)
             ids << q.value(0).toInt();
         QCOMPARE(ids.size(), 6);
-        TfrmSTextReport::services().PupilTable = [&ids] {
-            WPPupilTable t;
-            t.ids = ids;
-            t.row = 0;
-            return t;
-        };
-        const auto reset = qScopeGuard([] { TfrmSTextReport::services().PupilTable = nullptr; });
+        const Formularliste liste(ids, 0);
         // Half sentences: a word that wants a date or a name followed by nothing.
         static const QRegularExpression luecke(
             QStringLiteral(R"((?<!\w)(den|bis zum|am|vom) (an der|zurück|folgende|Schullaufbahnempfehlung)\b|Schule: Bitte|Schulform: (Aufnehmende|Schule))"));
@@ -1172,13 +1213,7 @@ private Q_SLOTS:
                 mit << q.value(0).toInt();
         }
         QVERIFY(mit.size() > 1 && mit.size() < alle.size());
-        TfrmSTextReport::services().PupilTable = [&alle] {
-            WPPupilTable t;
-            t.ids = alle;
-            t.row = 0;
-            return t;
-        };
-        const auto reset = qScopeGuard([] { TfrmSTextReport::services().PupilTable = nullptr; });
+        const Formularliste liste(alle, 0);
         TfrmSTextReport w(s.db());
         w.prepare(TfrmSTextReport::FormFolder() + QStringLiteral("F3b Schullaufbahnempfehlung.wdv"), 0);
         QCOMPARE(w.pupilTable().ids, mit);

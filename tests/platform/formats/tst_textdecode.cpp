@@ -35,6 +35,28 @@ private Q_SLOTS:
         QCOMPARE(formats::decodeTextLines("\nx"), (QStringList{QString(), QStringLiteral("x")}));
         QVERIFY(formats::decodeTextLines(QByteArray()).isEmpty());
     }
+
+    // Delimited records: a separator, a line break and a doubled quote inside quotes
+    // belong to the value; an empty field stays a field.
+    void records_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QList<QStringList>>("records");
+        using L = QList<QStringList>;
+        QTest::newRow("plain") << QStringLiteral("a;b\r\nc;d\r\n") << L{{"a", "b"}, {"c", "d"}};
+        QTest::newRow("tab and semicolon") << QStringLiteral("a\tb;c") << L{{"a", "b", "c"}};
+        QTest::newRow("separator in quotes") << QStringLiteral("\"Łódź; Bałuty\";x") << L{{"Łódź; Bałuty", "x"}};
+        QTest::newRow("doubled quote") << QStringLiteral("\"sagt \"\"ja\"\"\";") << L{{"sagt \"ja\"", ""}};
+        QTest::newRow("line break in quotes") << QStringLiteral("\"Zeile 1\r\nZeile 2\";y\nz")
+                                              << L{{"Zeile 1\r\nZeile 2", "y"}, {"z"}};
+        QTest::newRow("empty fields") << QStringLiteral(";;\n\nq") << L{{"", "", ""}, {""}, {"q"}};
+        QTest::newRow("empty") << QString() << L{};
+    }
+    void records()
+    {
+        QFETCH(QString, text);
+        QTEST(formats::delimitedRecords(text, QStringLiteral(";\t")), "records");
+    }
 };
 
 KV_TEST_MAIN(TestTextDecode)
