@@ -120,9 +120,21 @@ QString standName(const QString &kategorie, const QString &name)
     return kategorie + QLatin1Char('/') + name;
 }
 
+// The keys the database lacked when they were read (their default was read).
+QSet<QString> &fehlend()
+{
+    static QSet<QString> namen;
+    return namen;
+}
+
 template <typename T> T gelesen(const QString &kategorie, const QString &name, const T &wert)
 {
-    stand().insert(standName(kategorie, name), QVariant::fromValue(wert));
+    const QString k = standName(kategorie, name);
+    stand().insert(k, QVariant::fromValue(wert));
+    if (gOptions->GetIDFromName(kategorie, name) > 0)
+        fehlend().remove(k);
+    else
+        fehlend().insert(k);
     return wert;
 }
 
@@ -136,10 +148,13 @@ void schreibe(void (TZLOptions::*schreiber)(const QString &, const QString &, T)
     const QString k = standName(kategorie, name);
     const QVariant v = QVariant::fromValue(wert);
     const auto it = stand().constFind(k);
-    if (!alleSchreiben && it != stand().cend() && it.value() == v)
+    // Unchanged here: left alone, unless it is still missing, so that every reader finds it stored.
+    if (!alleSchreiben && it != stand().cend() && it.value() == v &&
+        (!fehlend().contains(k) || gOptions->GetIDFromName(kategorie, name) > 0))
         return;
     (gOptions->*schreiber)(kategorie, name, wert);
     stand().insert(k, v);
+    fehlend().remove(k);
 }
 
 void reparieren(TZLSchule &s)
@@ -260,6 +275,7 @@ void LoadSchuldaten()
     TZLSchule &s = *gSchule;
     s.Clear();
     stand().clear(); // read afresh, perhaps from another school
+    fehlend().clear();
     const QDate today = os::Clock::today();
     const auto text = [](const QString &kategorie, const QString &name, const QString &vorgabe) {
         return gelesen(kategorie, name, gOptions->ReadDBString(kategorie, name, vorgabe));
