@@ -682,8 +682,6 @@ bool PdfComposer::finish(QString *error)
     for (size_t i = 0; i < p.kids.size(); ++i)
         p.out += (i > 0 ? " " : "") + QByteArray::number(p.kids[i]) + " 0 R";
     p.out += "]\n/Count " + QByteArray::number(qsizetype(p.kids.size())) + "\n>>\nendobj\n";
-    // Objects met only now (none from a program's own files) still go in.
-    p.writeQueued();
     if (!p.flush()) {
         if (error)
             *error = p.failed;
