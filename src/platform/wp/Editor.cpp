@@ -685,6 +685,9 @@ void Editor::paintBody(QPainter &p, const QRect &area)
         ctx.selections.append(selection);
     }
     p.save();
+    // As QTextEdit paints: shapes without antialiasing, which at a scale would turn
+    // every field's background and every table line into a path.
+    p.setRenderHint(QPainter::Antialiasing, false);
     p.translate(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
     p.scale(scale, scale);
     p.setClipRect(clip, Qt::IntersectClip);

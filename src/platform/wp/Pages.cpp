@@ -27,8 +27,8 @@ namespace wp {
 
 namespace {
 
-// Paper is laid out at the screen's default resolution, as the page view at 100 %
-// does: borders and spacings are rounded alike, so screen and paper break alike.
+// Paper is laid out at the screen's default resolution, as the editor's page view is
+// at every zoom: borders and spacings are rounded alike, so screen and paper break alike.
 int layoutDpi()
 {
     return qt_defaultDpiY();
