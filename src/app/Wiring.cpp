@@ -2,6 +2,7 @@
 #include "app/fDBSelect.h"
 #include "app/fDownloadFormulare.h"
 #include "app/fEinstellungen.h"
+#include "app/fUpdates.h"
 #include "app/fZLDBBackup.h"
 #include "app/fmain.h"
 #include "app/fmainCommands.h"
@@ -993,6 +994,11 @@ void WireDataModule(TdmData &data)
     data.AutoBackupDialog = [] { return RunBackupDialog(); };
     data.TemplateDownload = [] {
         TfrmDownloadFormulare window;
+        window.execute();
+    };
+    // The document-template chooser installs new templates in the update window.
+    VorlagenAuswahlDienste().FormulareInstallieren = [](QWidget *owner) {
+        TfrmUpdates window(owner);
         window.execute();
     };
 

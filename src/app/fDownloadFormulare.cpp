@@ -72,15 +72,6 @@ void downloadError(QWidget *owner, const QString &what)
 
 } // namespace
 
-void ZLOpenTemplateFolder()
-{
-    if (!gProg || !gProg->CheckPWAdmin())
-        return;
-    const QString folder = gProg->TemplateDir();
-    ForceDirectoriesSafe(folder);
-    OpenFolder(folder);
-}
-
 TfrmDownloadFormulare::TfrmDownloadFormulare(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmDownloadFormulare"));

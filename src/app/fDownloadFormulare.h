@@ -53,5 +53,3 @@ TZLFormularArchivResult ZLInstallFormularArchivGemeldet(QWidget *owner, const QS
                                                         const QString &templateDir, bool withoutHeader,
                                                         const QString &headerFolder,
                                                         const QString &incompleteTitle);
-// "Formularordner öffnen" of both online windows: administrator gate, then the folder.
-void ZLOpenTemplateFolder();

@@ -392,6 +392,15 @@ bool OpenFolder(const QString &folder)
     return Shell().openUrl(QUrl::fromLocalFile(QFileInfo(folder).absoluteFilePath()).toString());
 }
 
+void ZLOpenTemplateFolder()
+{
+    if (!gProg || !gProg->CheckPWAdmin())
+        return;
+    const QString folder = gProg->TemplateDir();
+    ForceDirectoriesSafe(folder);
+    OpenFolder(folder);
+}
+
 bool OpenUrl(const QString &url)
 {
     const QUrl parsed = QUrl::fromUserInput(url);

@@ -66,6 +66,9 @@ void ZLInitResources();
 bool StartProgram(const QString &fileName, const QStringList &arguments = QStringList());
 // Opens a folder in the file manager.
 bool OpenFolder(const QString &folder);
+// "Formularordner öffnen" wherever it is offered: administrator gate, then the
+// template folder (made when missing) in the file manager.
+void ZLOpenTemplateFolder();
 // Opens an address in the browser.
 bool OpenUrl(const QString &url);
 // Writes a ".desktop" starter for target. location 0: desktop, 3 and 4: the

@@ -63,11 +63,12 @@ int angekreuzt(int nr, int zeile, int h)
     return (nr + zeile + h) % 4 == 3 ? 1 : 0;
 }
 // Verbal assessments of the first two levels; %5 and %6 say how sure the pupil is in the
-// first and second row of the subject's competence table, as ticked there.
+// first and second row of the subject's competence table, as ticked there; %7 is the
+// range of numbers of the level (20 in the first, 100 in the second).
 const char *const kTexte[][2] = {
     {"DE", "%1 liest kurze Texte %5 und gibt ihren Inhalt mit eigenen Worten wieder. Beim Schreiben beachtet %3 "
            "die geübten Rechtschreibregeln %6."},
-    {"MA", "%1 rechnet im Zahlenraum bis 100 %5 und löst einfache Sachaufgaben %6 mit eigenen Lösungswegen."},
+    {"MA", "%1 rechnet im Zahlenraum bis %7 %5 und löst einfache Sachaufgaben %6 mit eigenen Lösungswegen."},
     {"SU", "%1 beteiligt sich interessiert am Sachunterricht und bringt eigene Beobachtungen ein."}};
 QString sicherheit(int nr, int zeile, int h, bool lesen)
 {
@@ -75,9 +76,17 @@ QString sicherheit(int nr, int zeile, int h, bool lesen)
         return lesen ? QStringLiteral("flüssig") : QStringLiteral("sicher");
     return lesen ? QStringLiteral("meist flüssig") : QStringLiteral("überwiegend sicher");
 }
-const char *const kBemerkungen[] = {"%1 nahm regelmäßig an der Arbeitsgemeinschaft Chor teil.",
-                                    "%1 war in diesem Halbjahr Klassensprecher%4.",
+// The remark of the choir's singers, and those any pupil may get.
+const char kChorBemerkung[] = "%1 nahm regelmäßig an der Arbeitsgemeinschaft Chor teil.";
+const char *const kBemerkungen[] = {"%1 war in diesem Halbjahr Klassensprecher%4.",
                                     "%1 hat erfolgreich am Lesewettbewerb der Schule teilgenommen."};
+
+// The older pupils (levels 3 and 4) choose by their order: every other one sings in
+// the choir, the rest play football.
+bool singtImChor(int aeltererNr)
+{
+    return aeltererNr % 2 == 0;
+}
 
 // The school day a day falls on, or the Friday before a weekend.
 QDate schultag(QDate tag)
@@ -209,7 +218,9 @@ void halbjahrTermineSchreiben(db::Connection &c, const QString &schuljahr, int h
 
 // Conduct and remarks of one pupil and half-year as grade-collection entries, which a
 // report card takes into "Text_Arbeitsverhalten", "Text_Sozialverhalten" and "Text_Bemerkungen".
-void zeugnistexte(db::Connection &c, qint64 id, int sj, int hj, int n, const QString &vorname, bool w, const QDateTime &datum)
+// chor: the pupil sang in the choir that half-year.
+void zeugnistexte(db::Connection &c, qint64 id, int sj, int hj, int n, const QString &vorname, bool w, bool chor,
+                  const QDateTime &datum)
 {
     const int av = kVerhaltenVerteilung[n % int(std::size(kVerhaltenVerteilung))];
     const int sv = kVerhaltenVerteilung[(n + 5) % int(std::size(kVerhaltenVerteilung))];
@@ -219,7 +230,9 @@ void zeugnistexte(db::Connection &c, qint64 id, int sj, int hj, int n, const QSt
                                                  QStringLiteral(". ") + fuerSchueler(kArbeitsverhaltenZusatz[av - 1], vorname, w)},
         {QStringLiteral("Sozialverhalten"), QStringLiteral("Das Sozialverhalten") + von + u(kVerhaltenStufe[sv - 1]) +
                                                 QStringLiteral(". ") + fuerSchueler(kSozialverhaltenZusatz[sv - 1], vorname, w)}};
-    if (n % 3 == 0)
+    if (chor)
+        texte.append({QStringLiteral("Bemerkungen"), fuerSchueler(kChorBemerkung, vorname, w)});
+    else if (n % 3 == 0)
         texte.append({QStringLiteral("Bemerkungen"), fuerSchueler(kBemerkungen[n / 3 % int(std::size(kBemerkungen))], vorname, w)});
     for (const auto &[kz, text] : std::as_const(texte))
         c.exec(QStringLiteral("INSERT INTO Notensammlung (SJ, HJ, SchuelerID, FachKZ, FachName, Note_I, Text, Art, Wertung, Datum) "
@@ -294,7 +307,7 @@ void jahresdatenSchreiben(db::Connection &c, const QString &schuljahr)
         aeltere << r.value(0).toLongLong();
     for (int i = 0; i < aeltere.size(); ++i)
         c.exec(QStringLiteral("UPDATE Schueler SET AG=:AG, FU=:FU, Ganztagsangebote=:GTA WHERE ID=:ID"),
-               {{QStringLiteral("AG"), i % 2 ? QStringLiteral("FB") : QStringLiteral("CH")},
+               {{QStringLiteral("AG"), singtImChor(i) ? QStringLiteral("CH") : QStringLiteral("FB")},
                 {QStringLiteral("FU"), i % 4 == 1 ? QVariant(QStringLiteral("LRS")) : QVariant()},
                 {QStringLiteral("GTA"), i % 3 ? QVariant(QStringLiteral("HA")) : QVariant()},
                 {QStringLiteral("ID"), aeltere.at(i)}});
@@ -331,12 +344,14 @@ void FillMusterschule(db::Connection &c, const TMusterschuleGroesse &g)
                                    {{QStringLiteral("jj"), today.year()}});
     const QByteArray dokument = QByteArray("<!KV-Dokument>").append(QByteArray(qMax(0, g.Zeugnisbytes - 14), 'x'));
     int nr = 0;
+    int aeltere = 0; // pupils of levels 3 and 4 so far, in the order of their IDs
     for (int k = 0; k < g.Klassen; ++k) {
         const int stufe = 1 + k % 4;
         const QString klasse = QString::number(stufe) + QChar(u'a' + k / 4 % 26) + (k >= 104 ? QString::number(k / 104) : QString());
         const auto &lehrer = kKlassenlehrer[k % int(std::size(kKlassenlehrer))];
         for (int i = 0; i < g.SchuelerJeKlasse; ++i, ++nr) {
             const bool w = nr % 2 == 0;
+            const bool chor = stufe >= 3 && singtImChor(aeltere++);
             const QString vorname = u(w ? kVornamenW[nr / 2 % 12] : kVornamenM[nr / 2 % 12]);
             const QString name = u(kNamen[nr % 24]) + (nr >= 24 ? QString::number(nr / 24) : QString());
             const QDate geburt(today.year() - 6 - stufe, 1 + nr % 12, 1 + nr % 28);
@@ -407,7 +422,9 @@ void FillMusterschule(db::Connection &c, const TMusterschuleGroesse &g)
                             if (kz == QLatin1String(t[0]))
                                 text = fuerSchueler(t[1], vorname, w)
                                            .replace(QStringLiteral("%5"), sicherheit(nr, 0, h, kz == u"DE"))
-                                           .replace(QStringLiteral("%6"), sicherheit(nr, 1, h, false));
+                                           .replace(QStringLiteral("%6"), sicherheit(nr, 1, h, false))
+                                           .replace(QStringLiteral("%7"), stufeDamals == 1 ? QStringLiteral("20")
+                                                                                           : QStringLiteral("100"));
                     const bool note = text.isEmpty() && !ohneNote;
                     c.exec(QStringLiteral("INSERT INTO Notensammlung (Nummer, SJ, HJ, SchuelerID, FachKZ, FachName, Note, Note_I, Text, "
                                           "Art, Wertung, Datum) VALUES (:n, :sj, :hj, :id, :kz, :fach, :note, :notei, :text, 1, 1, :datum)"),
@@ -423,7 +440,8 @@ void FillMusterschule(db::Connection &c, const TMusterschuleGroesse &g)
                             {QStringLiteral("datum"), QDateTime(halbjahrTag.addDays(-n * 7), QTime(8, 0))}});
                 }
                 if (g.Zeugnistexte)
-                    zeugnistexte(c, id, schuljahr.left(4).toInt(), halbjahr, nr + h, vorname, w, QDateTime(halbjahrTag, QTime(8, 0)));
+                    zeugnistexte(c, id, schuljahr.left(4).toInt(), halbjahr, nr + h, vorname, w, chor && stufeDamals >= 3,
+                                 QDateTime(halbjahrTag, QTime(8, 0)));
                 // The competence tables of the verbal cards: one box ticked per row.
                 if (g.Zeugnistexte && stufeDamals <= 2)
                     for (const char *tabelle : kKompetenztabellen) {
@@ -476,7 +494,8 @@ void FillMusterschule(db::Connection &c, const TMusterschuleGroesse &g)
                                 {QStringLiteral("datum"), QDateTime(fehlTag, QTime(8, 0))}});
                 }
             }
-            if (nr % 7 == 0)
+            // With the year's data the choir is the pupils of its working group.
+            if (g.Zeugnistexte ? chor : nr % 7 == 0)
                 c.exec(QStringLiteral("INSERT INTO PGruppen_MB (GID, PID) VALUES (:g, :p)"),
                        {{QStringLiteral("g"), gruppe}, {QStringLiteral("p"), id}});
         }

@@ -11,6 +11,7 @@
 #include "platform/os/KillPoint.h"
 #include "platform/os/PrivateFiles.h"
 #include "platform/os/RunFolder.h"
+#include "records/ZLNotenskala.h"
 #include "records/ZLSchule.h"
 #include "reportcards/ZLZeugnisDokument.h"
 
@@ -593,6 +594,14 @@ int TZeugnisdateiImport::MergeFileReportCard(const QSqlRecord &zeile, int schuel
     // A locked pupil's cards are locked too.
     if (gesperrt || SchuelerGesperrt(FSchule, schuelerID))
         return -1;
+    // Only grades this school's scale knows reach a card; a grade the card here
+    // already holds stays the teacher's to correct.
+    const QStringList unbekannt = ZeugnisNotenPruefen(
+        TNotenskala::derSchule(FSchule), feld(zeile, QStringLiteral("ZG_Zeugnisdaten")).toByteArray(),
+        zid >= 0 ? GetZeugnisKVZAsString(FSchule, int(zid)) : QByteArray(), NotenSchueler(FSchule, schuelerID),
+        SchuljahrZahl(schuljahr), halbjahr);
+    if (!unbekannt.isEmpty())
+        throw TNoteUnbekannt(unbekannt.join(QLatin1Char(' ')));
     const db::TableDef *def = TableDefinition(QStringLiteral("Zeugnisse"));
     if (!def)
         throw db::Error(db::ErrorCode::General, QStringLiteral("Zeugnisse"));
@@ -676,7 +685,7 @@ void TZeugnisdateiImport::Einlesen(const QList<QSqlRecord> &zeilen, const QSet<i
             break;
         }
         QStringList zeilenText;
-        int neueSchueler = 0, neueZeugnisse = 0, ersetzte = 0, gesperrte = 0;
+        int neueSchueler = 0, neueZeugnisse = 0, ersetzte = 0, gesperrte = 0, abgelehnte = 0;
         try {
             db::Savepoint tr(FSchule);
             bool neu = false;
@@ -703,7 +712,16 @@ void TZeugnisdateiImport::Einlesen(const QList<QSqlRecord> &zeilen, const QSet<i
                 const QString zeugnis = QStringLiteral("  - Zeugnis ") + text(*r, QStringLiteral("ZG_Schuljahr")) +
                                         QLatin1Char('-') + text(*r, QStringLiteral("ZG_Halbjahr"));
                 bool vorhanden = false;
-                if (MergeFileReportCard(*r, sid, vorhanden) < 0) {
+                int karte = -1;
+                try {
+                    karte = MergeFileReportCard(*r, sid, vorhanden);
+                } catch (const TNoteUnbekannt &e) {
+                    // Checked before anything of this card is written: the pupil's other cards go on.
+                    ++abgelehnte;
+                    zeilenText << zeugnis + QStringLiteral(" nicht eingelesen: ") + e.engineText();
+                    continue;
+                }
+                if (karte < 0) {
                     ++gesperrte;
                     zeilenText << zeugnis + QStringLiteral(" gesperrt - nicht ersetzt");
                 } else if (vorhanden) {
@@ -719,6 +737,7 @@ void TZeugnisdateiImport::Einlesen(const QList<QSqlRecord> &zeilen, const QSet<i
             AnzInsertZeugnis += neueZeugnisse;
             AnzEditZeugnis += ersetzte;
             AnzGesperrt += gesperrte;
+            AnzFehler += abgelehnte;
         } catch (const db::Error &e) {
             FZuordnung.reset(); // a pupil made in the rolled-back step is gone again
             zeilenText.clear();

@@ -276,13 +276,24 @@ void TfrmImportZeugnisdaten::btImportFileSelectClick()
     TNotenLeser leser(*TBVorschau);
     LeserEinrichten(leser);
     FConvertOEM = leser.FConvertOEM;
-    Einlesen([&] { return leser.Lesen(FImportFile); },
-             [this] {
-                 fillHalbjahrList();
-                 fillFilterList(cbKlasse, QStringLiteral("Klasse"));
-                 fillFilterList(cbFach, QStringLiteral("FachKZ"));
-                 cbFachChange();
-             });
+    TLeseErgebnis gelesen;
+    Einlesen(
+        [&] {
+            gelesen = leser.Lesen(FImportFile);
+            return gelesen;
+        },
+        [this] {
+            fillHalbjahrList();
+            fillFilterList(cbKlasse, QStringLiteral("Klasse"));
+            fillFilterList(cbFach, QStringLiteral("FachKZ"));
+            cbFachChange();
+        });
+    // A file read to its end without a single grade is said as such, not left on the start page in silence.
+    if (gelesen.Ok && !gelesen.Abgebrochen && gelesen.Titel.isEmpty() && gelesen.Gelesen == 0 &&
+        (!TBVorschau->IsOpen() || TBVorschau->Anzahl() == 0))
+        ShowMessageDialog(this, QStringLiteral("Keine Noten eingelesen"),
+                          QStringLiteral("Die ausgew\u00E4hlte Datei enth\u00E4lt keine verwendbaren Noten."), QStringLiteral("I"),
+                          QStringLiteral("signal"));
     RefreshView();
     btImportAlle->setEnabled(false);
 }

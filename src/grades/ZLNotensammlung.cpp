@@ -236,11 +236,7 @@ void TNotensammlungRepository::notePruefen(int sid, int sj, int hj, const QStrin
         FSkala = std::make_shared<TNotenskala>(TNotenskala::derSchule(FDB));
     if (FSkala->kennt(fachKZ, *werte.Note))
         return;
-    const std::optional<QSqlRecord> s =
-        FDB.firstRow(QStringLiteral("SELECT Name, Vorname FROM Schueler WHERE ID = :ID"), {{QStringLiteral("ID"), sid}});
-    const QString wer = s ? s->value(0).toString() + QStringLiteral(", ") + s->value(1).toString()
-                          : QStringLiteral("Schüler ") + QString::number(sid);
-    throw TNoteUnbekannt(NoteUnbekanntText(*FSkala, *werte.Note, fachKZ, wer, sj, hj));
+    throw TNoteUnbekannt(NoteUnbekanntText(*FSkala, *werte.Note, fachKZ, NotenSchueler(FDB, sid), sj, hj));
 }
 
 bool TNotensammlungRepository::update(int id, const TNotensammlungWerte &werte)

@@ -15,6 +15,7 @@
 #include "platform/wp/Document.h"
 #include "platform/wp/Fields.h"
 #include "platform/wp/Formats.h"
+#include "records/ZLNotenskala.h"
 #include "records/Formulardaten.h"
 #include "records/ZLSchuleHelpers.h"
 #include "records/ZLSchueler.h"
@@ -158,8 +159,9 @@ QVariant TfrmPreviewFR::zeugnisValue(const QString &name) const
         value = gOptions ? gOptions->GetBezeichnungFromName(QStringLiteral("KURS"), value) : QString();
     }
 
-    // 3. Placeholders print empty.
-    if (value == QLatin1String("---") || value == QLatin1String("0") ||
+    // 3. Placeholders print empty; an absence count of 0 is a count, printed as the card prints it.
+    const bool anzahl = NotenfeldFach(name) == name;
+    if (value == QLatin1String("---") || (value == QLatin1String("0") && !anzahl) ||
         (placeholder && name.contains(QLatin1String("Note_"))))
         value.clear();
 

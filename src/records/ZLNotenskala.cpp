@@ -3,6 +3,7 @@
 #include "platform/db/Connection.h"
 
 #include <QRegularExpression>
+#include <QSqlRecord>
 
 namespace {
 // The absence codes: their entries carry a count.
@@ -69,6 +70,22 @@ QString TNotenskala::erlaubt(const QString &fachKZ) const
     if (!FKuerzel.isEmpty())
         text += QStringLiteral(" und die Notenkürzel der Schule");
     return text + QLatin1Char('.');
+}
+
+QString NotenfeldFach(const QString &datenName)
+{
+    const QString n = datenName.trimmed();
+    if (n.startsWith(QLatin1String("Note_"), Qt::CaseInsensitive))
+        return n.mid(5);
+    return skalaFehlzeit(n) ? n : QString();
+}
+
+QString NotenSchueler(db::Connection &c, int sid)
+{
+    const std::optional<QSqlRecord> s =
+        c.firstRow(QStringLiteral("SELECT Name, Vorname FROM Schueler WHERE ID = :ID"), {{QStringLiteral("ID"), sid}});
+    return s ? s->value(0).toString() + QStringLiteral(", ") + s->value(1).toString()
+             : QStringLiteral("Sch\u00FCler ") + QString::number(sid);
 }
 
 QString NoteUnbekanntText(const TNotenskala &skala, const QString &note, const QString &fachKZ,

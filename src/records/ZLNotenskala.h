@@ -38,6 +38,13 @@ public:
     explicit TNoteUnbekannt(const QString &text) : db::Error(db::ErrorCode::General, text) {}
 };
 
+// The subject code of a card's grade field, by its data name: "Note_DE" -> "DE",
+// an absence count "FTGE" -> "FTGE"; empty for every other field.
+QString NotenfeldFach(const QString &datenName);
+
+// The pupil as a refused grade's message names him: "Albers, Anna".
+QString NotenSchueler(db::Connection &c, int sid);
+
 // The message for a refused grade; schueler is the pupil's name as shown ("Albers, Anna").
 QString NoteUnbekanntText(const TNotenskala &skala, const QString &note, const QString &fachKZ,
                           const QString &schueler, int sj, int hj);

@@ -12,6 +12,8 @@
 
 #include <QFile>
 #include <QScopeGuard>
+#include <map>
+#include <memory>
 #include <optional>
 #include <functional>
 #include <QSqlQuery>
@@ -19,8 +21,12 @@
 
 namespace {
 
+// The sample school's templates: a verbal card of its own for each of the first two
+// levels, grades from the third, titled for the half-year or the end of the year.
+const QString kVerbal1 = QStringLiteral("Zeugnis NI/Grundschule/Zeugnis GS Verbal Klasse 1.kvz");
 const QString kVerbal = QStringLiteral("Zeugnis NI/Grundschule/Zeugnis GS Verbal Klasse 2.kvz");
 const QString kHalbjahr = QStringLiteral("Zeugnis NI/Grundschule/Zeugnis GS Halbjahr.kvz");
+const QString kJahr = QStringLiteral("Zeugnis NI/Grundschule/Zeugnis GS Jahr.kvz");
 
 } // namespace
 
@@ -47,10 +53,14 @@ bool MusterKartenAnlegen(db::Connection &c, const QList<TMusterKarte> &karten,
     formats::ZipReader zip;
     if (archiv.fileName().isEmpty() || !archiv.open(QIODevice::ReadOnly) || !zip.openData(archiv.readAll()))
         return false;
-    const QString vorlageVerbal = eineVorlage.isEmpty() ? kVerbal : eineVorlage;
-    const QString vorlageHalbjahr = eineVorlage.isEmpty() ? kHalbjahr : eineVorlage;
-    const TZeugnisVorlage verbal(zip.read(vorlageVerbal));
-    const TZeugnisVorlage halbjahr(zip.read(vorlageHalbjahr));
+    // Each template read once, as the first card needs it.
+    std::map<QString, std::unique_ptr<TZeugnisVorlage>> gelesen;
+    const auto vorlage = [&](const QString &pfad) -> const TZeugnisVorlage & {
+        auto &v = gelesen[pfad];
+        if (!v)
+            v = std::make_unique<TZeugnisVorlage>(zip.read(pfad));
+        return *v;
+    };
     // The cards name the sample school, not the school open in the program meanwhile.
     std::optional<TZLSchule> offeneSchule;
     if (gSchule) {
@@ -67,11 +77,15 @@ bool MusterKartenAnlegen(db::Connection &c, const QList<TMusterKarte> &karten,
         d.Schuljahr = k.schuljahr;
         d.Halbjahr = k.halbjahr;
         d.Bundesland = QStringLiteral("NI");
-        const bool istVerbal = k.stufe <= 2;
-        d.Zeugnisformular = vorlagen + (istVerbal ? vorlageVerbal : vorlageHalbjahr);
+        const QString pfad = !eineVorlage.isEmpty() ? eineVorlage
+                             : k.stufe <= 1         ? kVerbal1
+                             : k.stufe == 2         ? kVerbal
+                             : k.halbjahr == 2      ? kJahr
+                                                    : kHalbjahr;
+        d.Zeugnisformular = vorlagen + pfad;
         d.ImportNotensammlung = true;
         SchuldatenEintragen(c, k, d);
-        anlegen(k, d, istVerbal ? verbal : halbjahr);
+        anlegen(k, d, vorlage(pfad));
     }
     return true;
 }

@@ -8,6 +8,7 @@
 #include "platform/wp/Formats.h"
 #include "platform/wp/NativeOutline.h"
 #include "records/ZLMerge.h"
+#include "records/ZLNotenskala.h"
 #include "records/ZLSchueler.h"
 #include "records/ZLWPT.h"
 
@@ -140,6 +141,20 @@ TKartenSchreibErgebnis TZeugnisRepository::schreiben(int zid, const QByteArray &
     const QByteArray data = ZeugnisDokumentDaten(doc, &error);
     if (data.isEmpty())
         return {TKarteSchreiben::Ungueltig, error};
+    if (!FSkala)
+        FSkala = std::make_shared<TNotenskala>(TNotenskala::derSchule(FDB));
+    // Cheap first: the pupil is read only for a message.
+    if (!ZeugnisNotenPruefen(*FSkala, data, gelesen, QString(), 0, 0).isEmpty()) {
+        const std::optional<QSqlRecord> z = FDB.firstRow(
+            QStringLiteral("SELECT Name, Vorname, Schuljahr, Halbjahr FROM Zeugnisse WHERE ID = :ZID"),
+            {{QStringLiteral("ZID"), zid}});
+        const QString wer = z ? z->value(0).toString() + QStringLiteral(", ") + z->value(1).toString()
+                              : QStringLiteral("Zeugnis %1").arg(zid);
+        return {TKarteSchreiben::Ungueltig,
+                ZeugnisNotenPruefen(*FSkala, data, gelesen, wer, z ? SchuljahrZahl(z->value(2).toString()) : 0,
+                                    z ? z->value(3).toInt() : 0)
+                    .join(QLatin1Char('\n'))};
+    }
     return ZeugnisSchreiben(FDB, zid, gelesen, data);
 }
 
@@ -252,15 +267,43 @@ int ZeugnisDatenUebernehmen(wp::Document &doc, const TFormularDaten &carrier, co
     return ZeugnisDatenFuellen(doc, carrier, eigene, fehler);
 }
 
+// --- grades on a card
+
+QStringList ZeugnisNotenPruefen(const TNotenskala &skala, const QByteArray &daten, const QByteArray &vorher,
+                                const QString &schueler, int sj, int hj)
+{
+    TFormularDaten neu;
+    ZeugnisDatenLesen(daten, neu);
+    std::optional<QHash<QString, QString>> alt;
+    QStringList unbekannt;
+    for (const TFormularDatenfeld &f : std::as_const(neu.Items)) {
+        const QString fach = NotenfeldFach(f.Name);
+        if (fach.isEmpty() || skala.kennt(fach, f.Data))
+            continue;
+        if (!alt) {
+            alt.emplace();
+            TFormularDaten v;
+            if (!vorher.isEmpty())
+                ZeugnisDatenLesen(vorher, v);
+            for (const TFormularDatenfeld &a : std::as_const(v.Items))
+                alt->insert(a.Name, a.Data);
+        }
+        if (alt->contains(f.Name) && alt->value(f.Name) == f.Data)
+            continue;
+        const QString text = NoteUnbekanntText(skala, f.Data, fach, schueler, sj, hj);
+        if (!unbekannt.contains(text))
+            unbekannt << text;
+    }
+    return unbekannt;
+}
+
 // --- grade collection
 
 int NotensammlungEinfuegen(db::Connection &c, wp::Document &doc, int sid, const QString &schuljahr,
-                           int halbjahr)
+                           int halbjahr, QStringList *abgelehnt)
 {
-    static const QStringList fehlzeiten = {
-        QStringLiteral("FTG"), QStringLiteral("FTGE"), QStringLiteral("FTGUE"),
-        QStringLiteral("FST"), QStringLiteral("FSTE"), QStringLiteral("FSTUE"),
-        QStringLiteral("VSP"), QStringLiteral("VSPE"), QStringLiteral("VSPUE")};
+    const TNotenskala skala = TNotenskala::derSchule(c);
+    QString schueler;
     db::Rows q = c.query(QStringLiteral("SELECT FachKZ, Note, Kurs, Text, FachName, Anmerkung FROM Notensammlung "
                                          "WHERE SchuelerID = :SID AND SJ = :SJ AND HJ = :HJ ORDER BY ID"),
                           {{QStringLiteral("SID"), sid},
@@ -284,7 +327,6 @@ int NotensammlungEinfuegen(db::Connection &c, wp::Document &doc, int sid, const 
         const QString kz = q.value(0).toString().trimmed();
         if (kz.isEmpty())
             continue;
-        const QString note = q.value(1).toString();
         const QString kurs = q.value(2).toString();
         const QVariant textWert = q.value(3);
         const QString text = textWert.typeId() == QMetaType::QByteArray ? QString::fromUtf8(textWert.toByteArray())
@@ -292,6 +334,16 @@ int NotensammlungEinfuegen(db::Connection &c, wp::Document &doc, int sid, const 
         const QString fach = q.value(4).toString();
         const QString anmerkung = q.value(5).toString();
         const QString z = QStringLiteral("@zeugnis");
+        const bool fehlzeit = NotenfeldFach(kz) == kz;
+        QString note = q.value(1).toString();
+        const bool bekannt = skala.kennt(kz, note);
+        if (!bekannt) {
+            if (schueler.isEmpty())
+                schueler = NotenSchueler(c, sid);
+            if (abgelehnt)
+                *abgelehnt << NoteUnbekanntText(skala, note, kz, schueler, SchuljahrZahl(schuljahr), halbjahr);
+            note.clear();
+        }
         if (!note.isEmpty())
             setze(felder, QStringLiteral("Note_") + kz + z, note);
         if (!kurs.isEmpty())
@@ -302,7 +354,7 @@ int NotensammlungEinfuegen(db::Connection &c, wp::Document &doc, int sid, const 
             setze(felder, QStringLiteral("Fach_") + kz + z, fach);
         if (!anmerkung.isEmpty())
             setze(marken, QStringLiteral("A_") + kz, anmerkung);
-        if (fehlzeiten.contains(kz))
+        if (fehlzeit && bekannt)
             setze(felder, kz + z, note);
     }
     for (const auto &[name, text] : std::as_const(felder))

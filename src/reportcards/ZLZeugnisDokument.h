@@ -11,8 +11,10 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
+class TNotenskala;
 class TZLSchueler;
 
 #include "platform/db/Fwd.h"
@@ -66,7 +68,9 @@ public:
     QByteArray loadDocumentData(int zid);
     // The guarded write of an existing card (ZeugnisSchreiben): only over gelesen,
     // the stored document the change was made on, and only while neither the card
-    // nor its pupil is locked. A document that does not read back is refused.
+    // nor its pupil is locked. A document that does not read back is refused, and
+    // so is one with a grade the school's scale does not know (Ungueltig, the
+    // reason names grade, subject, pupil and half-year).
     TKartenSchreibErgebnis schreiben(int zid, const QByteArray &gelesen, const wp::Document &doc);
 
     // Called with the card's ID after each loadDocumentData and findBySidSjHj, before anything is
@@ -75,6 +79,7 @@ public:
 
 private:
     db::Connection &FDB;
+    std::shared_ptr<TNotenskala> FSkala; // read at the first card written
 };
 
 // The document as it is stored; empty (reason in error) when it is empty or
@@ -107,12 +112,23 @@ int ZeugnisDatenFuellen(wp::Document &doc, const TFormularDaten &carrier, const 
 int ZeugnisDatenUebernehmen(wp::Document &doc, const TFormularDaten &carrier, const ZeugnisFeldQuelle &eigene,
                             QStringList *fehler = nullptr);
 
+// --- grades on a card
+// The grade fields of a card's stored data (a subject's "Note_" field, an absence
+// count) whose grade the school's scale does not know, one message each naming
+// grade, subject, pupil ("Name, Vorname") and half-year. A field that holds the
+// same text in vorher (a card stored before grades were checked) is not counted:
+// only what a writer changes is refused.
+QStringList ZeugnisNotenPruefen(const TNotenskala &skala, const QByteArray &daten, const QByteArray &vorher,
+                                const QString &schueler, int sj, int hj);
+
 // --- grade collection
 // Writes the pupil's grade-collection rows of the half-year into the document
 // (grades, courses, texts, subject names, remark bookmarks "A_", absence counts);
-// a later row of a subject overwrites an earlier one. Returns the rows read.
+// a later row of a subject overwrites an earlier one. A grade the school's scale
+// does not know stays out of the card, and its message goes into abgelehnt.
+// Returns the rows read.
 int NotensammlungEinfuegen(db::Connection &c, wp::Document &doc, int sid, const QString &schuljahr,
-                           int halbjahr);
+                           int halbjahr, QStringList *abgelehnt = nullptr);
 
 // --- learning fields
 // Writes the learning fields of the pupil's training occupation from the

@@ -873,6 +873,8 @@ void TfrmPrintZeugnis::laufBeenden()
     pnAuswahl->setEnabled(true);
     QApplication::restoreOverrideCursor();
     UpdateAuswahl();
+    // Back to the list of cards, not left on a button the run disabled.
+    sgZeugnisse->setFocus();
 }
 
 void TfrmPrintZeugnis::kartenFehler(int zid, const QString &code, const QString &fehler)

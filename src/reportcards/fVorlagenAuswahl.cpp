@@ -107,6 +107,9 @@ QTreeView *baumEinrichten(QDialog *d, QStandardItemModel *model, QPushButton *ok
     tv->setContextMenuPolicy(Qt::CustomContextMenu);
     auto *pm = new QMenu(d);
     loeschen = pm->addAction(QStringLiteral("Formular l\u00F6schen"), d, loeschenFn);
+    loeschen->setObjectName(QStringLiteral("pmnuDelete"));
+    pm->addAction(QStringLiteral("Formularordner \u00F6ffnen..."), d, [] { ZLOpenTemplateFolder(); })
+        ->setObjectName(QStringLiteral("pmnuFormularordner"));
     pm->addSeparator();
     // The templates kept in the school database, beside those in the folders.
     QAction *sammlung = pm->addAction(QStringLiteral("Formularsammlung bearbeiten..."), d, [d] {
@@ -150,6 +153,12 @@ bool vorlageLoeschen(QWidget *owner, QTreeView *tv, QStandardItemModel *model, c
 
 } // namespace
 
+TVorlagenAuswahlDienste &VorlagenAuswahlDienste()
+{
+    static TVorlagenAuswahlDienste dienste;
+    return dienste;
+}
+
 // --- document templates
 
 TfrmWPTextFormularsammlung::TfrmWPTextFormularsammlung(QWidget *parent) : QDialog(parent)
@@ -171,6 +180,8 @@ TfrmWPTextFormularsammlung::TfrmWPTextFormularsammlung(QWidget *parent) : QDialo
     btCancel = knopf(QStringLiteral("Abbrechen"), "btCancel", this);
     btLeer = knopf(QStringLiteral("&Leeres Blatt"), "btLeer", this);
     btBriefkopf = knopf(QStringLiteral("Briefkopf bearbeiten"), "btBriefkopf", this);
+    btInstallieren = knopf(QStringLiteral(" Neue Formulare installieren..."), "btInstallieren", this);
+    btInstallieren->setEnabled(bool(VorlagenAuswahlDienste().FormulareInstallieren));
     auto *links = new QVBoxLayout;
     links->addWidget(tvFormu, 1);
     links->addWidget(cbFormularkopf);
@@ -183,6 +194,7 @@ TfrmWPTextFormularsammlung::TfrmWPTextFormularsammlung(QWidget *parent) : QDialo
     auto *unten = new QHBoxLayout;
     unten->addWidget(btBriefkopf);
     unten->addWidget(btLeer);
+    unten->addWidget(btInstallieren);
     unten->addStretch();
     unten->addWidget(btOK);
     unten->addWidget(btCancel);
@@ -197,6 +209,7 @@ TfrmWPTextFormularsammlung::TfrmWPTextFormularsammlung(QWidget *parent) : QDialo
         FileName = QStringLiteral("Neu");
         accept();
     });
+    connect(btInstallieren, &QPushButton::clicked, this, [this] { FormulareInstallieren(); });
     connect(btBriefkopf, &QPushButton::clicked, this, [this] {
         if (!gProg || !gProg->CheckPWAdmin())
             return;
@@ -292,6 +305,15 @@ bool TfrmWPTextFormularsammlung::execute()
     if (!ok)
         FileName.clear();
     return ok;
+}
+
+void TfrmWPTextFormularsammlung::FormulareInstallieren()
+{
+    const auto &installieren = VorlagenAuswahlDienste().FormulareInstallieren;
+    if (!installieren || !gProg || !gProg->CheckPWAdmin())
+        return;
+    installieren(this);
+    BuildTree();
 }
 
 void TfrmWPTextFormularsammlung::DeleteFormular()

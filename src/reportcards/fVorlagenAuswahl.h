@@ -6,6 +6,7 @@
 // level as they are opened.
 
 #include <QDialog>
+#include <functional>
 
 #include "platform/ui/WidgetsFwd.h"
 #include "platform/wp/Fwd.h"
@@ -17,6 +18,14 @@ constexpr int PfadRole = Qt::UserRole + 2; // path below the root (with extensio
 constexpr int SymbolRole = Qt::UserRole + 3;
 enum Art { Ordner = 1, Vorlage, Platzhalter };
 } // namespace vorlagenbaum
+
+// What the choosers reach on a higher floor, set at start-up; left unset, its
+// command stays disabled.
+struct TVorlagenAuswahlDienste {
+    // The update window, where new templates are installed (downloaded or from a ZIP file).
+    std::function<void(QWidget *owner)> FormulareInstallieren;
+};
+TVorlagenAuswahlDienste &VorlagenAuswahlDienste();
 
 class TfrmWPTextFormularsammlung : public QDialog {
     Q_OBJECT
@@ -33,6 +42,8 @@ public:
     void ExpandNode(QStandardItem *node);
     void Auswahl();
     void DeleteFormular();
+    // "Neue Formulare installieren...": administrator gate, the update window, the tree read again.
+    void FormulareInstallieren();
     QStandardItemModel *model() const { return FModel; }
     QTreeView *tree() const { return tvFormu; }
     wp::Editor *preview() const { return wptPreview; }
@@ -44,7 +55,7 @@ private:
     QTreeView *tvFormu;
     wp::Editor *wptPreview;
     QLabel *lbVorschau;
-    QPushButton *btLeer, *btBriefkopf, *btCancel;
+    QPushButton *btLeer, *btBriefkopf, *btInstallieren, *btCancel;
     QAction *pmnuDelete;
 };
 

@@ -104,7 +104,11 @@ TfrmZeugnis::TfrmZeugnis(db::Connection &c, QWidget *owner) : QDialog(owner), FD
     resize(1000, 760);
 }
 
-TfrmZeugnis::~TfrmZeugnis() = default;
+TfrmZeugnis::~TfrmZeugnis()
+{
+    // The editor still moves its cursor while it is taken down: nothing of the window answers any more.
+    wpt1->disconnect(this);
+}
 
 wp::Editor *TfrmZeugnis::editor() const
 {

@@ -11,6 +11,8 @@
 #include <functional>
 #include <memory>
 
+class TNotenskala;
+
 #include "platform/db/Fwd.h"
 #include "platform/ui/WidgetsFwd.h"
 #include "platform/wp/Fwd.h"
@@ -191,6 +193,9 @@ private:
     void kopfdatenSchreiben(TfrmZeugnisdaten &dialog);
     void navigationZeigen();
     void aktuellesFeldPruefen();
+    // The cursor moved to feld: a grade typed into the grade field it left that the
+    // school's scale does not know is said, and the cursor goes back to it (false).
+    bool notenfeldPruefen(const QString &feld);
     void feldlisteKlick(const QString &key);
     void kontextmenueZeigen(const QPoint &globalPos);
     // The editor, field marks and protection button as gFormularschutzAus says.
@@ -219,6 +224,11 @@ private:
     bool FKVZ = true;
     bool FPrint = false;
     TZeugnisLockState FLockState;
+    // The grade field the cursor is in and its grade when the cursor came.
+    QString FNotenfeld, FNotenfeldText;
+    bool FNotenfeldZurueck = false;
+    bool FNotenfeldAnstehend = false; // a check waits for the cursor to settle
+    std::shared_ptr<TNotenskala> FSkala; // read at the first grade checked
     QString FLetzterOrdner;
     QString FAnfuegenOrdner;
 

@@ -13,12 +13,16 @@
 #include "platform/wp/Editor.h"
 #include "platform/wp/Fields.h"
 #include "records/Formulardaten.h"
+#include "records/ZLNotenskala.h"
+#include "records/ZLZeugnis.h"
+#include "reportcards/ZLZeugnisDokument.h"
 #include "records/ZLSchueler.h"
 #include "records/ZLWPT.h"
 #include "records/fZLWPTDialoge.h"
 #include "reportcards/ZLTextbau.h"
 
 #include <optional>
+#include <utility>
 
 #include <QApplication>
 #include <QClipboard>
@@ -51,8 +55,64 @@ bool aendertText(const QKeyEvent *e)
 }
 } // namespace
 
+bool TfrmZeugnis::notenfeldPruefen(const QString &feld)
+{
+    if (FNotenfeldZurueck || feld == FNotenfeld)
+        return true;
+    const QString verlassen = std::exchange(FNotenfeld, {});
+    const QString vorher = std::exchange(FNotenfeldText, {});
+    const wp::Document &doc = wpt1->wpDocument();
+    if (feld.endsWith(kZeugnis) && !NotenfeldFach(feld.section(QLatin1Char('@'), 0, 0)).isEmpty()) {
+        FNotenfeld = feld;
+        FNotenfeldText = wp::fieldText(doc, feld).value_or(QString()).trimmed();
+    }
+    if (verlassen.isEmpty())
+        return true;
+    const std::optional<QString> jetzt = wp::fieldText(doc, verlassen);
+    const QString note = jetzt.value_or(QString()).trimmed();
+    if (!jetzt || note == vorher) // another card, or nothing typed
+        return true;
+    if (!FSkala)
+        FSkala = std::make_shared<TNotenskala>(TNotenskala::derSchule(FDB));
+    const QString fach = NotenfeldFach(verlassen.section(QLatin1Char('@'), 0, 0));
+    if (FSkala->kennt(fach, note))
+        return true;
+    const QString schueler = gSchueler ? gSchueler->Name + QStringLiteral(", ") + gSchueler->Vorname : QString();
+    ShowMessageDialog(this, QStringLiteral("Note unbekannt"),
+                      MsgText(NoteUnbekanntText(*FSkala, note, fach, schueler,
+                                                gZeugnis ? SchuljahrZahl(gZeugnis->Schuljahr) : 0,
+                                                gZeugnis ? gZeugnis->Halbjahr : 0)),
+                      QStringLiteral("W"), QStringLiteral("signal"));
+    // Back into the field, the grade marked to be typed over.
+    for (const wp::Range &r : wp::ranges(wpt1->document(), wp::RangeType::Field)) {
+        if (r.name != verlassen)
+            continue;
+        QTextCursor c(wpt1->document());
+        c.setPosition(r.contentStart());
+        c.setPosition(r.contentEnd(), QTextCursor::KeepAnchor);
+        FNotenfeldZurueck = true;
+        wpt1->setTextCursor(c);
+        FNotenfeldZurueck = false;
+        break;
+    }
+    FNotenfeld = verlassen;
+    FNotenfeldText = vorher;
+    return false;
+}
+
 void TfrmZeugnis::aktuellesFeldPruefen()
 {
+    // Checked once the cursor has settled: keys like End pass outside the field on their way.
+    if (!FNotenfeldAnstehend && !FNotenfeldZurueck) {
+        FNotenfeldAnstehend = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                FNotenfeldAnstehend = false;
+                notenfeldPruefen(wpt1->feldAmCursor());
+            },
+            Qt::QueuedConnection);
+    }
     const QString feld = wpt1->feldAmCursor();
     // The field that holds the cursor is marked light yellow.
     QList<QTextEdit::ExtraSelection> marke;

@@ -19,6 +19,7 @@
 #include "reportcards/ZLDruckregeln.h"
 #include "reportcards/ZLZeugnisDokument.h"
 
+#include <QScopeGuard>
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
@@ -93,6 +94,8 @@ void TfrmZeugnis::ZeugnisAlsDatei()
 {
     if (FFormularStatus == TFormularStatus::fls_Leer)
         return;
+    // Saved or not, the teacher goes on typing where the cursor was.
+    const auto zurueck = qScopeGuard([this] { wpt1->setFocus(); });
     const TZLZeugnis &z = *gZeugnis;
     QString ordner = FLetzterOrdner.isEmpty() ? QDir::homePath() : FLetzterOrdner;
     QString datei = ui::Presenter::instance().saveFileName(

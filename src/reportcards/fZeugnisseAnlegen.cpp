@@ -342,7 +342,7 @@ TAnlegeErgebnis ZeugnisAnlegen(db::Connection &c, const TZeugnisAnlegenDaten &d,
 
         // 8. The grade collection of the half-year wins over carried entries.
         if (d.ImportNotensammlung)
-            NotensammlungEinfuegen(c, doc, sid, d.Schuljahr, d.Halbjahr);
+            NotensammlungEinfuegen(c, doc, sid, d.Schuljahr, d.Halbjahr, &erg.NotenAbgelehnt);
 
         // 9. Store: one statement, the same row when the pupil has one.
         QString warum;
@@ -856,8 +856,10 @@ void TfrmZeugnisseAnlegen::zusammenfassen(const QList<TAnlegeErgebnis> &ergebnis
     const QString sj = gSchule ? gSchule->Schuljahr : QString();
     const int hj = gSchule ? gSchule->Halbjahr : 1;
     int angelegt = 0;
-    QStringList gesperrt, ohne, geaendert, fehler;
+    QStringList gesperrt, ohne, geaendert, fehler, noten;
     for (const TAnlegeErgebnis &e : ergebnisse) {
+        for (const QString &n : e.NotenAbgelehnt)
+            noten << MsgText(n);
         switch (e.Status) {
         case TAnlegeStatus::Angelegt: ++angelegt; break;
         case TAnlegeStatus::Gesperrt: gesperrt << MsgText(e.Schueler) + QStringLiteral(" (") + e.Meldung + QLatin1Char(')'); break;
@@ -866,7 +868,7 @@ void TfrmZeugnisseAnlegen::zusammenfassen(const QList<TAnlegeErgebnis> &ergebnis
         case TAnlegeStatus::Fehler: fehler << MsgText(e.Schueler) + QStringLiteral(": ") + MsgText(e.Meldung); break;
         }
     }
-    if (gesperrt.isEmpty() && ohne.isEmpty() && geaendert.isEmpty() && fehler.isEmpty()) {
+    if (gesperrt.isEmpty() && ohne.isEmpty() && geaendert.isEmpty() && fehler.isEmpty() && noten.isEmpty()) {
         ShowMessageDialog(this, QStringLiteral("Neue Zeugnisse angelegt"),
                           QStringLiteral("F\u00FCr alle ausgew\u00E4hlten Sch\u00FCler wurden neue Zeugnisse f\u00FCr das ") +
                               QString::number(hj) + QStringLiteral(". Halbjahr ") + sj + QStringLiteral(" angelegt") +
@@ -884,9 +886,15 @@ void TfrmZeugnisseAnlegen::zusammenfassen(const QList<TAnlegeErgebnis> &ergebnis
                 geaendert.join(QStringLiteral("<br>"));
     if (!fehler.isEmpty())
         text += QStringLiteral("<br><br><b>Fehler (%1):</b><br>").arg(fehler.size()) + fehler.join(QStringLiteral("<br>"));
+    if (!noten.isEmpty())
+        text += QStringLiteral("<br><br><b>Nicht aus der Notensammlung \u00FCbernommen (%1):</b><br>").arg(noten.size()) +
+                noten.join(QStringLiteral("<br>"));
     const bool vollstaendig = fehler.isEmpty() && geaendert.isEmpty();
-    ShowMessageDialog(this, vollstaendig ? QStringLiteral("Neue Zeugnisse angelegt") : QStringLiteral("Nicht alle Zeugnisse angelegt"),
-                      text, vollstaendig ? QStringLiteral("I") : QStringLiteral("W"), QStringLiteral("signal"));
+    const QString titel = !vollstaendig      ? QStringLiteral("Nicht alle Zeugnisse angelegt")
+                          : !noten.isEmpty() ? QStringLiteral("Nicht alle Noten wurden \u00FCbernommen")
+                                             : QStringLiteral("Neue Zeugnisse angelegt");
+    ShowMessageDialog(this, titel, text, vollstaendig && noten.isEmpty() ? QStringLiteral("I") : QStringLiteral("W"),
+                      QStringLiteral("signal"));
 }
 
 void TfrmZeugnisseAnlegen::Schliessen()

@@ -42,6 +42,7 @@ struct TAnlegeErgebnis {
     int ZID = 0;
     QString Schueler; // "Vorname Name"
     QString Meldung;  // what went wrong
+    QStringList NotenAbgelehnt; // grades of the collection the scale does not know, left out of the card
 };
 
 // The template of a creation run, from its stored text (empty when the previous

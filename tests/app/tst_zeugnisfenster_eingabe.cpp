@@ -4,6 +4,7 @@
 // field stay in the field; and every edit field of every sample template takes
 // what is typed into it, reached by Home, End, a click and a double click.
 
+#include "records/ZLNotenskala.h"
 #include "app/Wiring.h"
 #include "app/fmain.h"
 #include "core/Data.h"
@@ -308,9 +309,11 @@ private Q_SLOTS:
                 fehler += QStringLiteral("Klick hat nicht angekreuzt\n");
             erwartet = kaestchen(editor->wpDocument());
             kind<QPushButton>(d, "btSpeichern")->click();
-            // The PDF of the window.
+            // The PDF of the window: clicked as a teacher does, the card has the focus afterwards.
             presenter().answerFile(ausFenster);
-            kind<QPushButton>(d, "btPDF")->click();
+            QTest::mouseClick(kind<QPushButton>(d, "btPDF"), Qt::LeftButton);
+            if (d->focusWidget() != editor)
+                fehler += QStringLiteral("Fokus nach PDF nicht im Zeugnis\n");
             // The print window, reached from the window's print menu, for this card.
             presenter().answerDialog([&](QDialog *p) {
                 if (p->objectName() != QLatin1String("frmPrintZeugnis"))
@@ -489,6 +492,7 @@ private Q_SLOTS:
                     return wp::Range();
                 };
                 auto inhalt = [&] { return bereich().plainText(); };
+                const QString ursprung = inhalt();
                 enum Wo { Irgendwo, Anfang, Ende };
                 auto pruefen = [&](const QString &wie, int vorher, Wo wo) {
                     const QString t = inhalt();
@@ -538,6 +542,19 @@ private Q_SLOTS:
                 QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, caretPunkt(editor, bereich().contentEnd()) + QPoint(1, 0));
                 tippen(editor, QString(ch));
                 pruefen(QStringLiteral("Klick hinter den letzten Buchstaben"), vorher, Ende);
+                // A grade field keeps grades only: the letters typed here go again before the cursor leaves.
+                if (feld.endsWith(QLatin1String("@zeugnis")) && !NotenfeldFach(feld.section(QLatin1Char('@'), 0, 0)).isEmpty()) {
+                    QTextCursor c = editor->textCursor();
+                    const wp::Range r = bereich();
+                    c.setPosition(r.contentStart());
+                    c.setPosition(r.contentEnd(), QTextCursor::KeepAnchor);
+                    editor->setTextCursor(c);
+                    if (ursprung.isEmpty())
+                        QTest::keyClick(editor, Qt::Key_Delete);
+                    else
+                        tippen(editor, ursprung);
+                    QCoreApplication::processEvents();
+                }
             }
             w->editor()->setModified(false);
         }

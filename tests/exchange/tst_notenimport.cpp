@@ -847,11 +847,12 @@ private Q_SLOTS:
         QVERIFY(w.cbZeichensatzDBF->isHidden());
         w.cbDatenformat->setCurrentIndex(2);
         QVERIFY(!w.cbZeichensatzDBF->isHidden());
-        // Format B reads this header-led file as nothing: the start page stays.
+        // Format B reads this header-led file as nothing: the start page stays, and says so.
         w.cbDatenformat->setCurrentIndex(1);
         presenter().answerFile(csv);
         w.btImportFileSelect->click();
         QCOMPARE(w.pgc->currentWidget(), w.tbsStart);
+        QCOMPARE(presenter().last().content, QStringLiteral("Die ausgewählte Datei enthält keine verwendbaren Noten."));
         w.cbDatenformat->setCurrentIndex(0);
         presenter().answerFile(csv);
         w.btImportFileSelect->click();

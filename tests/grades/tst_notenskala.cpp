@@ -11,6 +11,16 @@
 #include "grades/fNotensammlung.h"
 #include "grades/fNotensammlungInZeugnisse.h"
 #include "grades/fZeugnisseInNotensammlung.h"
+#include "grades/ZLZensurentabelle.h"
+#include "grades/ZLZensurenuebersicht.h"
+#include "grades/fZensurentabelle.h"
+#include "grades/fZensurenuebersicht.h"
+#include "exchange/ZLZeugnisdatei.h"
+#include "core/Progini.h"
+#include "reportcards/fZeugnis.h"
+#include "reportcards/fZeugnisseAnlegen.h"
+#include "platform/ui/StringGrid.h"
+#include "platform/wp/Editor.h"
 #include "platform/wp/Builder.h"
 #include "platform/wp/Document.h"
 #include "platform/wp/Fields.h"
@@ -23,6 +33,9 @@
 #include <QComboBox>
 #include <QDirIterator>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QSqlRecord>
+#include <QUuid>
 #include <QRegularExpression>
 #include <QStackedWidget>
 
@@ -30,6 +43,14 @@ using namespace kvtest;
 
 namespace {
 const QString kDE = QStringLiteral("Note_DE@zeugnis");
+
+// A card with its German grade and text.
+QByteArray karte(const QString &note, const QString &text = QString())
+{
+    wp::Document doc;
+    wp::Builder(doc).field(kDE, note).paragraph().field(QStringLiteral("Text_DE@zeugnis"), text);
+    return wp::save(doc);
+}
 
 QString feld(db::Connection &c, int zid)
 {
@@ -58,12 +79,15 @@ class TestNotenskala : public QObject {
             const db::Params geboren{{QStringLiteral("Geburtsdatum"), QDate(2015, 3, 1)}};
             anna = s.pupil(QStringLiteral("Albers"), QStringLiteral("Anna"), QStringLiteral("3a"), geboren);
             ben = s.pupil(QStringLiteral("Brandt"), QStringLiteral("Ben"), QStringLiteral("3a"), geboren);
-            wp::Document doc;
-            wp::Builder(doc).field(kDE, QStringLiteral("4")).paragraph().field(QStringLiteral("Text_DE@zeugnis"));
             zAnna = int(s.db().insert(
-                QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, Name, Vorname, Klasse, Schuljahr, Halbjahr, Formulartyp, "
-                               "Zeugnisdaten, Ausstellungsdatum) VALUES (:P, 'Albers', 'Anna', '3a', '2024/2025', 1, 'KVZ', :D, :A)"),
-                {{QStringLiteral("P"), anna}, {QStringLiteral("D"), wp::save(doc)}, {QStringLiteral("A"), QDate(2025, 1, 31)}}));
+                QStringLiteral("INSERT INTO Zeugnisse (GUID, SchuelerID, Name, Vorname, Geburtsdatum, Klasse, Schuljahr, SJ, "
+                               "Halbjahr, Stufe, Schulform, Formulartyp, Formular, Zeugnisdaten, Ausstellungsdatum) VALUES "
+                               "(:G, :P, 'Albers', 'Anna', :GEB, '3a', '2024/2025', 2024, 1, 3, 'GS', 'KVZ', 'Test.kvz', :D, :A)"),
+                {{QStringLiteral("G"), QUuid::createUuid().toString().toUpper()},
+                 {QStringLiteral("P"), anna},
+                 {QStringLiteral("GEB"), QDate(2015, 3, 1)},
+                 {QStringLiteral("D"), karte(QStringLiteral("4"))},
+                 {QStringLiteral("A"), QDate(2025, 1, 31)}}));
         }
         QString note(int sid)
         {
@@ -111,7 +135,9 @@ private Q_SLOTS:
     {
         addEngineRows({QStringLiteral("Eingabefenster"), QStringLiteral("Einzelnoten"),
                        QStringLiteral("Zeugnisse in Notensammlung"), QStringLiteral("Notensammlung in Zeugnisse"),
-                       QStringLiteral("Zusammenführen"), QStringLiteral("Ändern")});
+                       QStringLiteral("Zusammenführen"), QStringLiteral("Ändern"), QStringLiteral("Zeugnisse anlegen"),
+                       QStringLiteral("Zensurentabelle"), QStringLiteral("Konferenzübersicht"),
+                       QStringLiteral("Zeugnisfenster"), QStringLiteral("Zeugnisdatei")});
     }
     void jederWeg()
     {
@@ -129,6 +155,130 @@ private Q_SLOTS:
             return false;
         };
         TNotensammlungRepository repo(f.s.db());
+        const auto setzeKarte = [&](const QByteArray &daten) {
+            f.s.db().exec(QStringLiteral("UPDATE Zeugnisse SET Zeugnisdaten=:D WHERE ID=:Z"),
+                          {{QStringLiteral("D"), daten}, {QStringLiteral("Z"), f.zAnna}});
+        };
+        if (fall == QLatin1String("Zeugnisse anlegen")) {
+            // A row stored before grades were checked, taken into a new card: the card is made,
+            // the grade stays out of it and is named; the text arrives.
+            f.s.db().exec(QStringLiteral("INSERT INTO Notensammlung (SchuelerID, SJ, HJ, FachKZ, Note, Note_I, Text) "
+                                         "VALUES (:S, 2024, 1, 'DE', '43', 43, :T)"),
+                          {{QStringLiteral("S"), f.anna}, {QStringLiteral("T"), QByteArray("liest gern")}});
+            f.s.db().exec(QStringLiteral("DELETE FROM Zeugnisse WHERE ID=:Z"), {{QStringLiteral("Z"), f.zAnna}});
+            TZeugnisAnlegenDaten d;
+            d.Schuljahr = QStringLiteral("2024/2025");
+            d.Halbjahr = 1;
+            d.Bundesland = QStringLiteral("NI");
+            d.Zeugnisformular = QStringLiteral("Test.kvz");
+            d.ImportNotensammlung = true;
+            d.Ausstellungsdatum = QDate(2025, 1, 31);
+            const TZeugnisVorlage vorlage(karte(QString()));
+            const TAnlegeErgebnis erg = ZeugnisAnlegen(f.s.db(), d, vorlage, f.anna);
+            QCOMPARE(int(erg.Status), int(TAnlegeStatus::Angelegt));
+            QCOMPARE(erg.NotenAbgelehnt.size(), 1);
+            QVERIFY2(meldung(erg.NotenAbgelehnt.first()), qPrintable(erg.NotenAbgelehnt.first()));
+            QCOMPARE(feld(f.s.db(), erg.ZID), QString());
+            wp::Document doc;
+            wp::load(doc, f.s.db().scalar(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE ID=:Z"),
+                                          {{QStringLiteral("Z"), erg.ZID}}).toByteArray());
+            QCOMPARE(wp::fieldText(doc, QStringLiteral("Text_DE@zeugnis")).value_or(QString()), QStringLiteral("liest gern"));
+            return;
+        }
+        if (fall == QLatin1String("Zensurentabelle") || fall == QLatin1String("Konferenzübersicht")) {
+            // Typed into the grid and saved: the card keeps its grade, the failure names the new one.
+            QStringList fehler;
+            if (fall == QLatin1String("Zensurentabelle")) {
+                UserSettings.Zensurentabelle = QStringLiteral("DE");
+                UserSettings.ZTBVorzensur = false;
+                TfrmZensurentabelle w(f.s.db());
+                QVERIFY(w.Vorbereiten(QStringLiteral("3a")));
+                TZensurentabelle &t = w.Tabelle();
+                ui::StringGridModel *m = w.Grid()->grid();
+                int zeilen = 0;
+                for (int row = 1; row < m->gridRows(); ++row)
+                    if (t.ZeugnisID(row) == f.zAnna && ++zeilen)
+                        QVERIFY(m->setData(m->cellIndex(row, TZensurentabelle::ErsteSchluesselSpalte), QStringLiteral("43")));
+                QCOMPARE(zeilen, 1);
+                const TZensurenSpeicherErgebnis erg = t.Speichern(0, QString(), {});
+                QCOMPARE(erg.Gespeichert, 0);
+                QCOMPARE(erg.NichtGespeichert, 1);
+                fehler = erg.Fehler;
+            } else {
+                UserSettings.Zensurenuebersicht = QStringLiteral("DE");
+                TfrmZensurenuebersicht w(f.s.db());
+                w.Vorbereiten(f.anna, {f.anna});
+                ui::StringGridModel *m = w.Grid()->grid();
+                QCOMPARE(w.Uebersicht().AktuelleZID(), f.zAnna);
+                QCOMPARE(m->cell(1, TZensurenuebersicht::ErsteSchluesselSpalte), QStringLiteral("4"));
+                QVERIFY(m->setData(m->cellIndex(1, TZensurenuebersicht::ErsteSchluesselSpalte), QStringLiteral("43"),
+                                   Qt::EditRole));
+                QString text;
+                QVERIFY(!w.Uebersicht().Speichern(std::nullopt, QString(), &text));
+                fehler << text;
+            }
+            QVERIFY2(meldung(fehler.join(QLatin1Char('\n'))), qPrintable(fehler.join(QLatin1Char('\n'))));
+            QCOMPARE(feld(f.s.db(), f.zAnna), QStringLiteral("4"));
+            return;
+        }
+        if (fall == QLatin1String("Zeugnisfenster")) {
+            // Typed before the "4" in the card's grade field: leaving the field says so and
+            // takes the cursor back, the grade marked; a grade on the scale lets it go.
+            TfrmZeugnis w(f.s.db());
+            w.Vorbereiten(f.zAnna, {f.zAnna});
+            w.show();
+            auto *liste = w.findChild<QListWidget *>(QStringLiteral("lbxFeldliste"));
+            const auto zu = [&](const char *key) {
+                const QList<QListWidgetItem *> items = liste->findItems(QLatin1String(key), Qt::MatchExactly);
+                QVERIFY2(!items.isEmpty(), key);
+                Q_EMIT liste->itemClicked(items.first());
+            };
+            zu("Note_DE");
+            QCoreApplication::processEvents();
+            QTest::keyClicks(w.editor(), QStringLiteral("3"));
+            QCOMPARE(wp::fieldText(w.editor()->wpDocument(), kDE), QStringLiteral("34"));
+            presenter().clear();
+            zu("Text_DE");
+            QCoreApplication::processEvents();
+            QCOMPARE(presenter().last().instruction, QStringLiteral("Note unbekannt"));
+            const QString text = presenter().last().content;
+            QVERIFY2(text.contains(QLatin1String("34")) && text.contains(QLatin1String("DE")) &&
+                         text.contains(QLatin1String("Albers, Anna")),
+                     qPrintable(text));
+            QCOMPARE(w.editor()->textCursor().selectedText(), QStringLiteral("34"));
+            QTest::keyClicks(w.editor(), QStringLiteral("3"));
+            presenter().clear();
+            zu("Text_DE");
+            QCoreApplication::processEvents();
+            QCOMPARE(presenter().shown().size(), 0);
+            QCOMPARE(wp::fieldText(w.editor()->wpDocument(), kDE), QStringLiteral("3"));
+            w.editor()->setModified(false);
+            return;
+        }
+        if (fall == QLatin1String("Zeugnisdatei")) {
+            // A report-card file whose card carries "43": that card is not read, and the line says why.
+            const QByteArray vorher = f.s.db().scalar(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE ID=:Z"),
+                                                      {{QStringLiteral("Z"), f.zAnna}}).toByteArray();
+            setzeKarte(karte(QStringLiteral("43"), QStringLiteral("liest gern")));
+            TZeugnisdateiNeu datei;
+            TZeugnisdateiAuswahl auswahl;
+            auswahl.Schuljahr = QStringLiteral("2024/2025");
+            auswahl.Halbjahr = 1;
+            auswahl.Klasse = QStringLiteral("<Alle>");
+            QCOMPARE(datei.TabelleSchreiben(f.s.db(), auswahl), 1);
+            const QList<QSqlRecord> zeilen = datei.Zeilen();
+            setzeKarte(vorher);
+            QSet<int> alle;
+            for (const QSqlRecord &r : zeilen)
+                alle << r.value(QStringLiteral("ZG_Zeile")).toInt();
+            TZeugnisdateiImport im(f.s.db());
+            im.Einlesen(zeilen, alle);
+            QVERIFY2(meldung(im.slMessage.join(QLatin1Char('\n'))), qPrintable(im.slMessage.join(QLatin1Char('\n'))));
+            QCOMPARE(im.AnzFehler, 1);
+            QCOMPARE(im.AnzEditZeugnis, 0);
+            QCOMPARE(feld(f.s.db(), f.zAnna), QStringLiteral("4"));
+            return;
+        }
         if (fall == QLatin1String("Eingabefenster")) {
             // The teacher corrects 4 to 3 with the cursor behind the 4.
             TNotensammlungWerte vier;

@@ -350,6 +350,8 @@ private Q_SLOTS:
                                          {QStringLiteral("Note_MA@zeugnis"), QStringLiteral("---")},
                                          {QStringLiteral("Kurs_MA@zeugnis"), QStringLiteral("E")},
                                          {QStringLiteral("Fach_WPF1@zeugnis"), QStringLiteral("Französisch")},
+                                         {QStringLiteral("FTG@zeugnis"), QStringLiteral("3")},
+                                         {QStringLiteral("FTGUE@zeugnis"), QStringLiteral("0")},
                                          {QStringLiteral("Feld"), QStringLiteral("nie")}},
                                         QStringLiteral("VS1"));
         addReportCard(school, anna, QStringLiteral("2024/2025"), 1, QStringLiteral("5a"), card);
@@ -360,7 +362,8 @@ private Q_SLOTS:
             listTemplate(QStringLiteral("Zeugnisse"),
                          {QStringLiteral("[Schueler.NameVorname]"), QStringLiteral("[Zeugnis.Note_DE]"),
                           QStringLiteral("[Zeugnis.Note_EN]|[Zeugnis.Note_MA]|[Zeugnis.KursBZ_MA]"),
-                          QStringLiteral("[Zeugnis.FachKZ_WPF1]|[Zeugnis.KZ_BM]|[Zeugnis.HalbjahrKZ]|[Zeugnis.Feld]")}));
+                          QStringLiteral("[Zeugnis.FachKZ_WPF1]|[Zeugnis.KZ_BM]|[Zeugnis.HalbjahrKZ]|[Zeugnis.Feld]"),
+                          QStringLiteral("[Zeugnis.FTG]|[Zeugnis.FTGUE]")}));
         db::Rows q = school.db().query(
             QStringLiteral("SELECT * FROM Zeugnisse ORDER BY Name, Schuljahr DESC, Halbjahr DESC"));
         report::SqlDataSource rows(QStringLiteral("QYPrint"), &q);
@@ -379,6 +382,8 @@ private Q_SLOTS:
         QCOMPARE(texts(r, QStringLiteral("Memo3")),
                  (QStringList{QStringLiteral("FR|VS1|2024-1|"), QStringLiteral("FR|VS1|2023-2|"),
                               QStringLiteral("FR|VS1|2024-1|")}));
+        // An absence count of 0 prints as the card prints it; only a grade's 0 is a placeholder.
+        QCOMPARE(texts(r, QStringLiteral("Memo4")).first(), QStringLiteral("3|0"));
     }
 
     // One report per class; the leavers' class is never listed; a grade list of

@@ -1,6 +1,7 @@
 // The document-template chooser, used as a teacher would: folders opened in the
 // tree, a template picked at some depth, confirmed.
 
+#include "core/ZLFiles.h"
 #include "core/ZLProg.h"
 #include "platform/wp/Builder.h"
 #include "platform/wp/Editor.h"
@@ -13,7 +14,10 @@
 #include "support/TestApp.h"
 #include "TextbauDB.h"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QFileInfo>
+#include <QUrl>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
@@ -92,6 +96,55 @@ private Q_SLOTS:
         QCOMPARE(QDir::cleanPath(w.FileName),
                  QDir::cleanPath(dir.file(QStringLiteral("Dokumentvorlagen/Briefe/Klassenfahrt/Elternbrief Fahrt.v2.wdv"))));
         QVERIFY(presenter().problems().isEmpty());
+    }
+
+    // "Neue Formulare installieren..." opens the update window and reads the tree again
+    // afterwards; "Formularordner öffnen..." of both choosers shows the template folder
+    // in the file manager. Without the update window the button is disabled.
+    void installierenUndOrdner()
+    {
+        ProgramGlobals programm;
+        CaseFolder dir;
+        dir.write(QStringLiteral("Dokumentvorlagen/Elternbrief.wdv"), brief(QStringLiteral("Elternbrief")));
+        gProg->FTemplateDir = dir.file(QString());
+        QStringList geoeffnet;
+        const auto shell = Shell().openUrl;
+        Shell().openUrl = [&](const QString &url) {
+            geoeffnet << url;
+            return true;
+        };
+        VorlagenAuswahlDienste().FormulareInstallieren = nullptr;
+        {
+            TfrmWPTextFormularsammlung ohne;
+            QVERIFY(!ohne.findChild<QPushButton *>(QStringLiteral("btInstallieren"))->isEnabled());
+        }
+        int installiert = 0;
+        VorlagenAuswahlDienste().FormulareInstallieren = [&](QWidget *) {
+            ++installiert; // as the update window would: a new template arrives
+            dir.write(QStringLiteral("Dokumentvorlagen/Einladung.wdv"), brief(QStringLiteral("Einladung")));
+        };
+        TfrmWPTextFormularsammlung w;
+        w.Directory = dir.file(QStringLiteral("Dokumentvorlagen")) + QLatin1Char('/');
+        w.BuildTree();
+        QVERIFY(!kind(w.model()->invisibleRootItem(), QStringLiteral("Einladung")));
+        auto *installieren = w.findChild<QPushButton *>(QStringLiteral("btInstallieren"));
+        QVERIFY(installieren && installieren->isEnabled());
+        QCOMPARE(installieren->text(), QStringLiteral(" Neue Formulare installieren..."));
+        installieren->click();
+        QCOMPARE(installiert, 1);
+        QVERIFY(kind(w.model()->invisibleRootItem(), QStringLiteral("Einladung")));
+        VorlagenAuswahlDienste().FormulareInstallieren = nullptr;
+
+        TfrmZLFormularAuswahlFR listen;
+        for (QDialog *d : {static_cast<QDialog *>(&w), static_cast<QDialog *>(&listen)}) {
+            auto *ordner = d->findChild<QAction *>(QStringLiteral("pmnuFormularordner"));
+            QVERIFY(ordner);
+            QCOMPARE(ordner->text(), QStringLiteral("Formularordner \u00F6ffnen..."));
+            ordner->trigger();
+        }
+        const QString url = QUrl::fromLocalFile(QFileInfo(gProg->TemplateDir()).absoluteFilePath()).toString();
+        Shell().openUrl = shell;
+        QCOMPARE(geoeffnet, QStringList({url, url}));
     }
 
     // Deleting a template asks first, and Enter on the question keeps it.

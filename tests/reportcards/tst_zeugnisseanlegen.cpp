@@ -285,7 +285,7 @@ private Q_SLOTS:
         for (QDirIterator it(ordner, {QStringLiteral("*.kvz")}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
             vorlagen << it.next();
         vorlagen.sort();
-        QCOMPARE(vorlagen.size(), 5);
+        QCOMPARE(vorlagen.size(), 7);
         f.s.db().exec(QStringLiteral("INSERT INTO Notensammlung (SchuelerID, SJ, HJ, FachKZ, Note, Kurs) "
                                      "VALUES (:P, 2024, 1, 'DE', '2', 'E'), (:P, 2024, 1, 'MA', '3', NULL)"),
                       {{QStringLiteral("P"), f.anna}});
@@ -321,7 +321,10 @@ private Q_SLOTS:
     }
 
     // The sample school's cards are real documents made from the sample templates,
-    // with the pupil's name and the grades of the grade collection.
+    // with the pupil's name and the grades of the grade collection: a verbal card of
+    // its own for each of the first two levels (numbers to 20, then to 100), grades
+    // from the third, titled for the half-year or the end of the year. The choir's
+    // remark goes to the choir's singers, whom its group and its participant list name.
     void musterschule_data() { addEngineRows(); }
     void musterschule()
     {
@@ -331,26 +334,46 @@ private Q_SLOTS:
         const TMusterZeugnisseErgebnis erg = MusterZeugnisseAnlegen(s.db());
         QCOMPARE(erg.Fehler, 0);
         QCOMPARE(erg.Angelegt, musterKarten(s.db()));
-        db::Rows q = s.db().query(QStringLiteral("SELECT z.Zeugnisdaten, z.Formular, z.Stufe, s.Name, n.Note FROM Zeugnisse z "
-                                                  "JOIN Schueler s ON s.ID = z.SchuelerID "
-                                                  "JOIN Notensammlung n ON n.SchuelerID = z.SchuelerID AND n.FachKZ = 'DE' "
-                                                  "AND n.HJ = z.Halbjahr AND n.SJ = :SJ "
-                                                  "WHERE z.Stufe IN (2, 3) AND z.Schuljahr = :SJT ORDER BY z.Stufe"),
-                                   {{QStringLiteral("SJ"), s.db().scalar(QStringLiteral("SELECT MAX(SJ) FROM Notensammlung"))},
-                                    {QStringLiteral("SJT"), s.db().scalar(QStringLiteral("SELECT MAX(Schuljahr) FROM Zeugnisse"))}});
-        QSet<int> stufen;
+        db::Rows q = s.db().query(QStringLiteral("SELECT z.Zeugnisdaten, z.Formular, z.Stufe, s.Name, z.Halbjahr, s.AG, "
+                                                  "(SELECT n.Note FROM Notensammlung n WHERE n.SchuelerID = z.SchuelerID AND "
+                                                  "n.FachKZ = 'DE' AND n.HJ = z.Halbjahr AND n.SJ = z.SJ), "
+                                                  "(SELECT COUNT(*) FROM PGruppen_MB m JOIN PGruppen g ON g.ID = m.GID "
+                                                  "WHERE g.Bezeichnung = 'Chor' AND m.PID = z.SchuelerID) "
+                                                  "FROM Zeugnisse z JOIN Schueler s ON s.ID = z.SchuelerID ORDER BY z.Stufe"));
+        QSet<QPair<int, int>> gesehen;
+        int saenger = 0;
         while (q.next()) {
             wp::Document k;
             QVERIFY(wp::load(k, q.value(0).toByteArray()));
-            const int stufe = q.value(2).toInt();
-            stufen << stufe;
-            QCOMPARE(q.value(1).toString(), stufe <= 2 ? QStringLiteral("Zeugnis GS Verbal Klasse 2.kvz")
-                                                       : QStringLiteral("Zeugnis GS Halbjahr.kvz"));
+            const int stufe = q.value(2).toInt(), hj = q.value(4).toInt();
+            gesehen << qMakePair(stufe, hj);
+            const QString text = k.body()->toPlainText();
+            QCOMPARE(q.value(1).toString(), stufe == 1   ? QStringLiteral("Zeugnis GS Verbal Klasse 1.kvz")
+                                            : stufe == 2 ? QStringLiteral("Zeugnis GS Verbal Klasse 2.kvz")
+                                            : hj == 2    ? QStringLiteral("Zeugnis GS Jahr.kvz")
+                                                         : QStringLiteral("Zeugnis GS Halbjahr.kvz"));
             QCOMPARE(feld(k, "Name@schueler"), q.value(3).toString());
-            if (stufe == 3)
-                QCOMPARE(feld(k, "Note_DE@zeugnis"), q.value(4).toString());
+            if (stufe <= 2) {
+                const QString zahlenraum = QStringLiteral("Zahlenraum bis %1").arg(stufe == 1 ? 20 : 100);
+                QVERIFY2(text.contains(zahlenraum + QLatin1Char(' ')) && feld(k, "Text_MA@zeugnis").contains(zahlenraum),
+                         qPrintable(text));
+            } else {
+                QVERIFY(!text.contains(QLatin1String("Zahlenraum")));
+                QCOMPARE(text.contains(QLatin1String("Halbjahreszeugnis")), hj == 1);
+                QCOMPARE(text.contains(QLatin1String("Jahreszeugnis")), hj == 2); // case matters: not "Halbjahres..."
+                QCOMPARE(feld(k, "Note_DE@zeugnis"), q.value(6).toString());
+            }
+            // The choir: its group and the pupils' working group name the same pupils, and
+            // only they are said to have sung.
+            const bool chor = q.value(5).toString() == u"CH";
+            QCOMPARE(q.value(7).toInt() == 1, chor);
+            if (feld(k, "Text_Bemerkungen@zeugnis").contains(QLatin1String("Chor"))) {
+                QVERIFY(chor);
+                ++saenger;
+            }
         }
-        QCOMPARE(stufen, (QSet<int>{2, 3}));
+        QVERIFY(saenger > 0);
+        QVERIFY(gesehen.contains(qMakePair(1, 1)) && gesehen.contains(qMakePair(3, 2)) && gesehen.contains(qMakePair(4, 1)));
     }
 
     // The benchmarks' schools: one card made per level and half-year, copied to the
@@ -364,15 +387,18 @@ private Q_SLOTS:
         const TMusterZeugnisseErgebnis erg = MusterZeugnisseJeStufe(s.db());
         QCOMPARE(erg.Fehler, 0);
         QCOMPARE(erg.Angelegt, musterKarten(s.db()));
-        db::Rows q = s.db().query(QStringLiteral("SELECT Zeugnisdaten, Formular, Stufe FROM Zeugnisse"));
+        db::Rows q = s.db().query(QStringLiteral("SELECT Zeugnisdaten, Formular, Stufe, Halbjahr FROM Zeugnisse"));
         int karten = 0;
         while (q.next()) {
             ++karten;
             wp::Document k;
             QVERIFY(wp::load(k, q.value(0).toByteArray()));
             QVERIFY(FieldExists(k, QStringLiteral("Name@schueler")));
-            QCOMPARE(q.value(1).toString(), q.value(2).toInt() <= 2 ? QStringLiteral("Zeugnis GS Verbal Klasse 2.kvz")
-                                                                     : QStringLiteral("Zeugnis GS Halbjahr.kvz"));
+            const int stufe = q.value(2).toInt();
+            QCOMPARE(q.value(1).toString(), stufe == 1   ? QStringLiteral("Zeugnis GS Verbal Klasse 1.kvz")
+                                            : stufe == 2 ? QStringLiteral("Zeugnis GS Verbal Klasse 2.kvz")
+                                            : q.value(3).toInt() == 2 ? QStringLiteral("Zeugnis GS Jahr.kvz")
+                                                                      : QStringLiteral("Zeugnis GS Halbjahr.kvz"));
         }
         QCOMPARE(karten, musterKarten(s.db()));
     }
