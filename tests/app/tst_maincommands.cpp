@@ -26,6 +26,11 @@
 #include "platform/ui/StatusPanel.h"
 #include "platform/ui/StringGrid.h"
 #include "records/ZLSchuldatenDB.h"
+#include "records/fSchuldaten.h"
+#include "records/ZLWPT.h"
+#include "records/fZLWPTDialoge.h"
+#include "reportcards/fDLGFormularsammlungExport.h"
+#include "grades/fZensurentabelleDialoge.h"
 #include "records/ZLSchule.h"
 #include "reportcards/ZLMusterZeugnisse.h"
 #include "support/SchoolDatabase.h"
@@ -459,13 +464,8 @@ const std::pair<const char *, const char *> kNotWalkedForMarkup[] = {
     {"frmDownloadFormulare", "template download reaches the network; its window's buttons are not pressed"},
     {"frmFREditTextfeld", "opened by clicking a prepared text in a list preview, a step the walk does not take"},
     {"frmListenvorlageDesigner", "the list designer, from a list preview's design command on a template file"},
-    {"frmDLGFormularsammlungExport", "reached from the template collection by a step the walk does not take"},
-    {"frmSchuldaten", "reached from the settings by a step the walk does not take"},
     {"frmUSBStickProgrammImport", "reading a stick: needs a stick with a class's data"},
     {"frmWPDBTextPrint", "the letter print choice, from the word processor's print on a saved letter"},
-    {"frmZLWPTOptions", "the editor's options, from inside a template editor the walk opens one step too deep"},
-    {"frmZLWPTTabelleneigenschaften", "table properties, from a table chosen in a template editor"},
-    {"frmZensurentabelleSpeichern", "saving a changed grade table, asked only after a grade was typed"},
 };
 
 // Every window of the program by its name, read from the sources.
@@ -1042,6 +1042,38 @@ class TestMainCommands : public QObject {
         };
     }
 
+    // The windows the commands and the ways above do not lead to, opened as the
+    // program opens them with the planted school: the school's own data (its names
+    // planted too), the grade table's save question for a planted subject, the
+    // template collection's export, and the template editor's options and table
+    // properties (no editor is needed for them to show).
+    // False when the subject carries no planted markup.
+    bool openDirectly(WindowWalker &walker)
+    {
+        const QString fach = m_school->db().scalar(QStringLiteral("SELECT MIN(Bezeichnung) FROM Faecher")).toString();
+        if (!carriesPlanted(fach))
+            return false;
+        const TZLSchule saved = *gSchule;
+        gSchule->schulname1 = QStringLiteral("<tt>") + gSchule->schulname1 + QStringLiteral("</tt>");
+        gSchule->ort = QStringLiteral("<tt>") + gSchule->ort + QStringLiteral("</tt>");
+        gSchule->LeitungName = QStringLiteral("<tt>Schmidt</tt>");
+        gSchule->BriefUnterschrift = QStringLiteral("<tt>Die Schulleiterin</tt>");
+        walker.answerWindows(1);
+        TfrmSchuldaten::ShowDialog(&window());
+        *gSchule = saved;
+        walker.answerWindows(1);
+        TfrmZensurentabelleSpeichern(&window()).Execute(fach);
+        walker.answerWindows(1);
+        TfrmDLGFormularsammlungExport(&window()).execute(0);
+        walker.answerWindows(1);
+        TfrmZLWPTTabelleneigenschaften(&window()).execute();
+        const TWPTAnsichtOptionen options = WPTAnsichtOptionen;
+        walker.answerWindows(1);
+        ShowWPTOptions(&window(), nullptr);
+        WPTAnsichtOptionen = options;
+        return true;
+    }
+
 private Q_SLOTS:
     // Every test runs on SQLite and on the PostgreSQL test server.
     void initTestCase_data() { kvtest::addEngineRows(); }
@@ -1300,6 +1332,8 @@ private Q_SLOTS:
         const QStringList failures = walkPaths(walker, paths, [&add] { add(messagesWithMarkup()); });
         QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
         walkCommands(walker, [&add] { add(messagesWithMarkup()); });
+        QVERIFY(openDirectly(walker));
+        add(messagesWithMarkup());
         add(markupShown(&window()));
         kvtest::presenter().clear();
         QStringList missed;
