@@ -465,7 +465,6 @@ const std::pair<const char *, const char *> kNotWalkedForMarkup[] = {
     {"frmFREditTextfeld", "opened by clicking a prepared text in a list preview, a step the walk does not take"},
     {"frmListenvorlageDesigner", "the list designer, from a list preview's design command on a template file"},
     {"frmUSBStickProgrammImport", "reading a stick: needs a stick with a class's data"},
-    {"frmWPDBTextPrint", "the letter print choice, from the word processor's print on a saved letter"},
 };
 
 // Every window of the program by its name, read from the sources.
@@ -1018,6 +1017,10 @@ class TestMainCommands : public QObject {
             {"frmWPDBText", {"command btText", "in", "click btLeer"}},
             {"frmWPDBText",
              {"command btSchuelerdaten", "in", "select sgDokumente TXT", "dclick sgDokumente"}},
+            // The saved letter printed: the choice of the pupils to print it for.
+            {"frmWPDBTextPrint",
+             {"command btSchuelerdaten", "in", "select sgDokumente TXT", "dclick sgDokumente", "in",
+              "click btDrucken"}},
             {"frmTBImportTabelle",
              {"command btTextbausteine", "in", "menu mnuImport/Textbausteine aus Tabelle einfügen..."}},
             {"frmDLGTBImport",
