@@ -2,6 +2,7 @@
 
 #include "core/ZLProg.h"
 #include "platform/db/Error.h"
+#include "platform/ui/PlainText.h"
 
 namespace {
 KvApplication::Handler &handlerSlot()
@@ -49,6 +50,8 @@ KvApplication::KvApplication(int &argc, char **argv) : QApplication(argc, argv)
     QFont font(QStringLiteral("Arial"), 9);
     font.setStyleHint(QFont::SansSerif);
     setFont(font);
+    // Names, classes and file names show as written, never as markup.
+    ui::installPlainTextDefault(this);
 }
 
 bool KvApplication::notify(QObject *receiver, QEvent *event)

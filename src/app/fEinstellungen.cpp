@@ -20,6 +20,7 @@
 #include "records/ZLZeugnis.h"
 #include "records/fZeugnisnotenDX.h"
 #include "reportcards/fFormularAuswahl.h"
+#include "platform/ui/PlainText.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -326,7 +327,7 @@ TfrmEinstellungen::TfrmEinstellungen(QWidget *parent) : QDialog(parent)
 
     // Auswahldaten
     auto *lists = new QGridLayout(tbsAuswahldaten);
-    auto *heading = new QLabel(QStringLiteral("<b>Fächer und Auswahldaten</b>"), tbsAuswahldaten);
+    auto *heading = ui::ownRichLabel(QStringLiteral("<b>Fächer und Auswahldaten</b>"), tbsAuswahldaten);
     lists->addWidget(heading, 0, 0, 1, 2);
     int row = 1;
     auto addListRow = [&](const QString &label, QPushButton *button) {
@@ -698,10 +699,10 @@ void TfrmEinstellungen::buildSchoolPages()
 
     // Schulempfehlung
     auto *sle = new QGridLayout(tbsSchulempfehlung);
-    sle->addWidget(new QLabel(QStringLiteral("<b>Termine</b>"), tbsSchulempfehlung), 0, 0, 1, 2);
+    sle->addWidget(ui::ownRichLabel(QStringLiteral("<b>Termine</b>"), tbsSchulempfehlung), 0, 0, 1, 2);
     for (int i = 0; i < 11; ++i) {
         if (i == 7)
-            sle->addWidget(new QLabel(QStringLiteral("<b>Standardschulen</b>"), tbsSchulempfehlung), 8, 0, 1,
+            sle->addWidget(ui::ownRichLabel(QStringLiteral("<b>Standardschulen</b>"), tbsSchulempfehlung), 8, 0, 1,
                            2);
         edSLE[i] = new QLineEdit(tbsSchulempfehlung);
         edSLE[i]->setObjectName(QLatin1String(SLEFelder[i].name));

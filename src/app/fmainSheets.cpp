@@ -9,6 +9,7 @@
 #include "platform/ui/Ribbon.h"
 #include "platform/ui/RichHint.h"
 #include "platform/ui/StatusPanel.h"
+#include "platform/ui/PlainText.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -306,6 +307,7 @@ QWidget *TfrmMain::buildHilfeSheet()
     auto *site =
         label(page, QStringLiteral("lbZLSHilfeseite"),
               QStringLiteral("<a href=\"%1\">%2</a>").arg(ZLHelpSiteUrl(), QUrl(ZLHelpSiteUrl()).host()));
+    ui::markOwnRichText(site);
     site->setOpenExternalLinks(false);
     connect(site, &QLabel::linkActivated, this, [](const QString &url) {
         if (gProg)

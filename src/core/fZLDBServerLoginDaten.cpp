@@ -7,6 +7,7 @@
 #include "core/fZLPasswordGetSQLite.h"
 #include "platform/ui/Presenter.h"
 #include "platform/os/PrivateFiles.h"
+#include "platform/ui/PlainText.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -347,7 +348,7 @@ TfrmZLDBServerLoginDaten::TfrmZLDBServerLoginDaten(QWidget *parent) : QDialog(pa
 {
     setObjectName(QStringLiteral("frmZLDBServerLoginDaten"));
     auto *layout = new QVBoxLayout(this);
-    auto *heading = new QLabel(QStringLiteral("<b>Zugangsdaten zur Netzwerkdatenbank</b>"), this);
+    auto *heading = ui::ownRichLabel(QStringLiteral("<b>Zugangsdaten zur Netzwerkdatenbank</b>"), this);
     heading->setObjectName(QStringLiteral("lbHeading"));
     layout->addWidget(heading);
     cbSystem = new QComboBox(this);

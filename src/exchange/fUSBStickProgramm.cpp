@@ -16,6 +16,7 @@
 #include "platform/ui/Presenter.h"
 #include "platform/ui/StringGrid.h"
 #include "records/ZLSchule.h"
+#include "platform/ui/PlainText.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -378,7 +379,7 @@ TfrmUSBStickProgramm::TfrmUSBStickProgramm(db::Connection &c, QWidget *parent) :
                        "Formular angelegt worden sein.<br><br>Anschließend liest das Schulbüro die fertigen Zeugnisse "
                        "vom Stick wieder ein."),
         QStringLiteral("lbInfo"), this);
-    info->setTextFormat(Qt::RichText);
+    ui::markOwnRichText(info);
     haupt->addWidget(info);
     haupt->addWidget(ZLTextLabel(QStringLiteral("Bitte legen Sie vor dem Einlesen von fremden USB-Sticks immer eine aktuelle "
                                           "Datensicherung Ihrer eigenen Datenbank an. "),

@@ -12,6 +12,7 @@
 #include "platform/ui/Presenter.h"
 #include "platform/ui/StringGrid.h"
 #include "records/ZLSchuelerDB.h"
+#include "platform/ui/PlainText.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -173,6 +174,7 @@ TfrmImportNotensammlungEinzelnoten::TfrmImportNotensammlungEinzelnoten(db::Conne
                        "aktuelle Datensicherung anlegen (Datei>Datensicherung)</b>"),
         this);
     info->setWordWrap(true);
+    ui::markOwnRichText(info);
     haupt->addWidget(info);
     sg = new ui::StringGrid(this);
     sg->setObjectName(QStringLiteral("sg"));

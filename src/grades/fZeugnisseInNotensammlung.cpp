@@ -11,6 +11,7 @@
 #include "platform/wp/Document.h"
 #include "records/ZLSchule.h"
 #include "reportcards/ZLZeugnisDokument.h"
+#include "platform/ui/PlainText.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -40,6 +41,7 @@ TfrmZeugnisseInNotensammlung::TfrmZeugnisseInNotensammlung(db::Connection &c, QW
             "bereits ein Eintrag zum gleichen Fach vorhanden ist, wird dieser durch den Eintrag aus dem "
             "Zeugnisformular ersetzt."),
         QString(), this);
+    ui::markOwnRichText(info);
     haupt->addWidget(info);
     auto *form = new QFormLayout;
     cbSchuljahr = new QComboBox(this);

@@ -5,6 +5,7 @@
 #include "platform/db/Error.h"
 #include "platform/ui/Presenter.h"
 #include "reportcards/ZLTextbau.h"
+#include "platform/ui/PlainText.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -41,7 +42,7 @@ TfrmDLGTBExport::TfrmDLGTBExport(QWidget *owner) : QDialog(owner)
     setObjectName(QStringLiteral("frmDLGTBExport"));
     setWindowTitle(QStringLiteral(" Textbausteinsammlung"));
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("<b>Textbausteine exportieren</b>"), this));
+    layout->addWidget(ui::ownRichLabel(QStringLiteral("<b>Textbausteine exportieren</b>"), this));
     auto *form = new QFormLayout;
     cbSammlung = new QComboBox(this);
     cbSammlung->setObjectName(QStringLiteral("cbSammlung"));

@@ -6,6 +6,7 @@
 #include "platform/ui/Presenter.h"
 #include "reportcards/ZLTextbau.h"
 #include "reportcards/ZLTextbauTBS.h"
+#include "platform/ui/PlainText.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -27,7 +28,7 @@ TfrmDLGTBImport::TfrmDLGTBImport(QWidget *owner) : QDialog(owner)
     setObjectName(QStringLiteral("frmDLGTBImport"));
     setWindowTitle(QStringLiteral(" Textbausteinsammlung"));
     auto *layout = new QVBoxLayout(this);
-    auto *title = new QLabel(QStringLiteral("<b>Textbausteine importieren</b>"), this);
+    auto *title = ui::ownRichLabel(QStringLiteral("<b>Textbausteine importieren</b>"), this);
     layout->addWidget(title);
     lbDatei = new QLabel(this);
     lbDatei->setObjectName(QStringLiteral("lbDatei"));

@@ -13,6 +13,7 @@
 #include "records/ZLSchule.h"
 #include "records/ZLWPT.h"
 #include "records/ZLZeugnis.h"
+#include "platform/ui/PlainText.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -87,6 +88,7 @@ TfrmZeugnisseHJVerschieben::TfrmZeugnisseHJVerschieben(db::Connection &c, QWidge
                                                "Legen Sie zur Sicherheit vorher immer eine aktuelle "
                                                "Datensicherung an.<br>(Datei>Datensicherung>Sichern)"),
                                 QString(), werkzeug());
+    ui::markOwnRichText(hinweis);
     v->addWidget(hinweis);
     lbHalbjahrAlt = new QLabel(werkzeug());
     lbHalbjahrAlt->setObjectName(QStringLiteral("lbHalbjahrAlt"));

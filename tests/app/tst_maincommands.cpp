@@ -21,10 +21,16 @@
 #include "platform/formats/Zip.h"
 #include "platform/os/Clock.h"
 #include "platform/report/Report.h"
+#include "platform/ui/PlainText.h"
 #include "platform/ui/Ribbon.h"
 #include "platform/ui/StatusPanel.h"
 #include "platform/ui/StringGrid.h"
 #include "records/ZLSchuldatenDB.h"
+#include "records/fSchuldaten.h"
+#include "records/ZLWPT.h"
+#include "records/fZLWPTDialoge.h"
+#include "reportcards/fDLGFormularsammlungExport.h"
+#include "grades/fZensurentabelleDialoge.h"
 #include "records/ZLSchule.h"
 #include "reportcards/ZLMusterZeugnisse.h"
 #include "support/SchoolDatabase.h"
@@ -40,6 +46,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileDialog>
 #include <QHash>
@@ -54,6 +61,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSqlQuery>
 #include <QStackedWidget>
@@ -64,9 +72,17 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QWidgetAction>
+#include <functional>
 
 using kvtest::SchoolDatabase;
 using kvtest::Shown;
+
+// QVERIFY for helpers that return a value: an empty one when the check fails.
+#define KV_CHECK(condition)                                                                        \
+    do {                                                                                           \
+        if (!QTest::qVerify(static_cast<bool>(condition), #condition, "", __FILE__, __LINE__))    \
+            return {};                                                                             \
+    } while (false)
 
 namespace {
 
@@ -165,14 +181,19 @@ QList<Control> reachableControls(TfrmMain &w)
 }
 
 // The sample school's pupils and report cards in the test's database, shown in the window.
-void fillSampleSchool(db::Connection &c, TfrmMain &w)
+void showSchool(TfrmMain &w)
 {
-    FillMusterschule(c, TMusterschuleGroesse{});
     LoadSchuldaten();
     w.FillKlassenListen(true);
     w.SetKlassenFilter(QStringLiteral("<Alle>"));
     w.ListZeugnisse();
     w.RefreshView();
+}
+
+void fillSampleSchool(db::Connection &c, TfrmMain &w)
+{
+    FillMusterschule(c, TMusterschuleGroesse{});
+    showSchool(w);
 }
 
 
@@ -334,6 +355,137 @@ QStringList deadControls(QWidget *top)
     return out;
 }
 
+// --- the guard that data shows as text
+
+// Markup a record or a file may carry: a name hiding in 1-pixel type, a link. Every
+// value planted holds one of these tags.
+const QString kPlantedTag = QStringLiteral("<tt");
+const QString kPlantedLink = QStringLiteral("<a href=\"x:\">");
+
+bool carriesPlanted(const QString &text)
+{
+    return text.contains(kPlantedTag) || text.contains(kPlantedLink);
+}
+
+// The value as the planted school holds it (classes and file names): an open tag
+// after the first letter, as a leading "<" marks the program's own entries such as
+// "<Alle>" and a file name holds no "/".
+QString planted(const QString &value)
+{
+    return value.left(1) + QStringLiteral("<tt>") + value.mid(1);
+}
+
+// Plants markup in every name, class, subject, group, text-module title, guardian
+// and document title of the school (every row; values fit the server's columns).
+void plantMarkup(db::Connection &c)
+{
+    auto wrap = [](const char *column, const QString &open, const QString &close) {
+        const QString col = QString::fromLatin1(column);
+        return col + QStringLiteral(" = CASE WHEN ") + col + QStringLiteral(" IS NULL OR ") + col +
+               QStringLiteral(" = '' THEN ") + col + QStringLiteral(" ELSE '") + open + QStringLiteral("' || ") + col +
+               QStringLiteral(" || '") + close + QStringLiteral("' END");
+    };
+    auto tt = [&wrap](const char *column) { return wrap(column, QStringLiteral("<tt>"), QStringLiteral("</tt>")); };
+    auto klasse = [](const char *column) {
+        const QString col = QString::fromLatin1(column);
+        return col + QStringLiteral(" = substr(") + col + QStringLiteral(", 1, 1) || '<tt>' || substr(") + col +
+               QStringLiteral(", 2)");
+    };
+    c.exec(QStringLiteral("UPDATE Schueler SET ") +
+           QStringList{tt("Name"),
+                       wrap("Vorname", kPlantedLink, QStringLiteral("</a>")), tt("Rufname"), klasse("Klasse"),
+                       tt("EB1Name"), tt("EB1Vorname"), tt("EB2Name"), tt("EB2Vorname"), tt("Klassenlehrer"),
+                       tt("Betreuer"), tt("Ort"),
+                       wrap("Geburtsort", QStringLiteral("<tt style=\"font-size:1px\">Schmidt</tt>"), QString())}
+               .join(QStringLiteral(", ")) +
+           QStringLiteral(", Religion = '<tt>RK', Schulempfehlung = '<tt>GY', Ausbildungsberuf = '<tt>Koch</tt>'"));
+    c.exec(QStringLiteral("UPDATE Zeugnisse SET ") + klasse("Klasse"));
+    c.exec(QStringLiteral("UPDATE Faecher SET ") + tt("Bezeichnung"));
+    c.exec(QStringLiteral("UPDATE Notensammlung SET ") + tt("FachName"));
+    c.exec(QStringLiteral("UPDATE PGruppen SET ") + tt("Bezeichnung"));
+    c.exec(QStringLiteral("UPDATE Textbausteine SET ") + tt("Name"));
+    c.exec(QStringLiteral("UPDATE Dokumente SET ") + tt("Bezeichnung"));
+}
+
+// Whether Qt renders the label's text as markup.
+bool rendersMarkup(const QLabel *label)
+{
+    return label->textFormat() == Qt::RichText ||
+           (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+}
+
+// Every label of the window (on every page) that renders planted markup, every label
+// that shows the program's own markup as text, every tooltip the program composes as
+// rich text with planted markup in it. The window is polished first, as before it is shown.
+QStringList markupShown(QWidget *top)
+{
+    static const QRegularExpression ownMarkup(QStringLiteral("</?(b|i|u|br|p|a|font|span)\\b[^>]*>"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    QStringList out;
+    top->ensurePolished();
+    const QString where = top->objectName().isEmpty() ? QString::fromLatin1(top->metaObject()->className()) : top->objectName();
+    for (QLabel *label : top->findChildren<QLabel *>()) {
+        const QString text = label->text();
+        const QString name = where + QLatin1Char('/') + label->objectName() + QStringLiteral(": ") + text;
+        if (carriesPlanted(text) && rendersMarkup(label))
+            out << name;
+        else if (!carriesPlanted(text) && !rendersMarkup(label) && ownMarkup.match(text).hasMatch())
+            out << name + QStringLiteral(" (the program's own markup shown as text)");
+    }
+    QList<QWidget *> widgets = top->findChildren<QWidget *>();
+    widgets << top;
+    for (QWidget *w : std::as_const(widgets))
+        if (ui::isOwnRichToolTip(w) && carriesPlanted(w->toolTip()))
+            out << where + QLatin1Char('/') + w->objectName() + QStringLiteral(" (tooltip): ") + w->toolTip();
+    return out;
+}
+
+// The message contents shown since the last clear that carry planted markup unescaped.
+QStringList messagesWithMarkup()
+{
+    QStringList out;
+    for (const Shown &m : kvtest::presenter().shown(Shown::Message))
+        if (carriesPlanted(m.content))
+            out << QStringLiteral("message \"") + m.instruction + QStringLiteral("\": ") + m.content;
+    return out;
+}
+
+// The windows the markup guard's walk does not reach, and why. Their labels pass
+// through the same plain-text default; the list shrinks as ways to them are added.
+const std::pair<const char *, const char *> kNotWalkedForMarkup[] = {
+    {"frmDBSelect", "the school choice: shown before a school is open; the walk keeps the school open"},
+    {"frmDBNew", "a new school, from the school choice only"},
+    {"frmZLDBServerLoginDaten", "the server login, from the school choice only"},
+    {"frmZLGetKennwort", "the program password, asked at start-up before any school is open"},
+    {"frmZLDBBackup", "the backup window closes the school first, so the walk leaves its command out"},
+    {"frmDokumentScan", "the scanner window waits for a device; the walk presses no \"Scannen\""},
+    {"frmScan", "the scanner choice, from the scanner window only"},
+    {"frmFarben", "the scan's colour settings, from the scanner window only"},
+    {"frmDownloadFormulare", "template download reaches the network; its window's buttons are not pressed"},
+    {"frmFREditTextfeld", "opened by clicking a prepared text in a list preview, a step the walk does not take"},
+    {"frmListenvorlageDesigner", "the list designer, from a list preview's design command on a template file"},
+    {"frmUSBStickProgrammImport", "reading a stick: needs a stick with a class's data"},
+};
+
+// Every window of the program by its name, read from the sources.
+QSet<QString> windowsInSources()
+{
+    QSet<QString> out;
+    static const QRegularExpression name(QStringLiteral("setObjectName\\(QStringLiteral\\(\"(frm\\w+)\"\\)\\)"));
+    const QString src = qEnvironmentVariable("KV_SOURCE_DIR", QStringLiteral(QT_TESTCASE_SOURCEDIR "/../..")) +
+                        QStringLiteral("/src");
+    QDirIterator it(src, {QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QString text = QString::fromUtf8(f.readAll());
+        for (auto m = name.globalMatch(text); m.hasNext();)
+            out << m.next().captured(1);
+    }
+    return out;
+}
+
 // Opens every window it can reach and collects the dead controls of each: the
 // windows a command opens (through the presenter), those they open from their own
 // buttons (one step further), windows and menus shown beside them. Modal windows
@@ -349,10 +501,15 @@ public:
     ~WindowWalker() override { qApp->removeEventFilter(this); }
 
     // Looks at every page of the window's page controls.
+    // Called for every window looked at, before its controls are gone through.
+    std::function<void(QWidget *)> look;
+
     void inspect(QWidget *w)
     {
         const QString name = w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
         windows << name;
+        if (look)
+            look(w);
         auto sammeln = [&] {
             for (const QString &d : deadControls(w))
                 if (!dead.contains(d))
@@ -570,6 +727,8 @@ public:
             if (!take(host, step))
                 failures << host->objectName() + QStringLiteral(": ") + step +
                                 QStringLiteral(" not possible");
+            else if (m_walker.look)
+                m_walker.look(host); // what the step changed in the window
         }
     }
 
@@ -723,6 +882,200 @@ class TestMainCommands : public QObject {
     std::unique_ptr<TfrmMain> m_window;
 
     TfrmMain &window() { return *m_window; }
+
+    using Path = std::pair<const char *, QStringList>;
+
+    // Runs every enabled command of the main window once, the walker going through
+    // the windows they open; not the commands that close the school. afterEach runs
+    // after each command, before the next clears what was shown.
+    void walkCommands(WindowWalker &walker, const std::function<void()> &afterEach = {})
+    {
+        const ShellHooks saved = Shell();
+        Shell().openUrl = [](const QString &) { return true; };
+        Shell().startDetached = [](const QString &, const QStringList &) { return true; };
+        const QSet<QString> closing{"mnuMainSchuleSchliessen", "mnuMainBeenden", "mnuMainButtons0",
+                                    "mnuMainDatensicherung",   "btHilfeDatensicherung", "pmnuHilfeMusterdaten",
+                                    "mnuMainSchuleAuswaehlen", "AdvToolBarButton9"};
+        walker.inspect(&window());
+        for (const Control &c : reachableControls(window())) {
+            if (!c.enabled || closing.contains(c.name) || c.name.isEmpty())
+                continue;
+            if (c.where != QLatin1String("Datei"))
+                window().Ribbon()->setCurrentPage(c.where);
+            kvtest::presenter().clear();
+            if (auto *a = window().findChild<QAction *>(c.name))
+                for (QObject *o : a->associatedObjects())
+                    if (auto *m = qobject_cast<QMenu *>(o))
+                        Q_EMIT m->aboutToShow();
+            walker.answerWindows(3);
+            const QSet<QWidget *> before = walker.visibleTops();
+            activate(window(), c.name);
+            walker.closeNewTops(before, &window());
+            if (afterEach)
+                afterEach();
+            QVERIFY2(gProg->DBOpen, qPrintable(c.name + QStringLiteral(" closed the school")));
+        }
+        Shell() = saved;
+    }
+
+    // Goes each way to its window, the walker going through the windows on it;
+    // returns what could not be done. afterEach as above.
+    QStringList walkPaths(WindowWalker &walker, const QList<Path> &paths, const std::function<void()> &afterEach = {})
+    {
+        const ShellHooks saved = Shell();
+        Shell().openUrl = [](const QString &) { return true; };
+        Shell().startDetached = [](const QString &, const QStringList &) { return true; };
+        PathWalker way(window(), walker);
+        for (const auto &[target, steps] : paths) {
+            kvtest::presenter().clear();
+            const int failed = int(way.failures.size());
+            way.run(&window(), steps);
+            if (!dialogsShown().contains(QLatin1String(target)))
+                way.failures << steps.join(QStringLiteral(" > ")) + QStringLiteral(": ") +
+                                    QLatin1String(target) + QStringLiteral(" not reached");
+            else if (int(way.failures.size()) > failed)
+                way.failures << QStringLiteral("  (on the way to ") + QLatin1String(target) +
+                                    QLatin1Char(')');
+            way.closeBeside();
+            if (afterEach)
+                afterEach();
+            if (!gProg->DBOpen)
+                way.failures << QLatin1String(target) + QStringLiteral(": the school was closed");
+        }
+        Shell() = saved;
+        return way.failures;
+    }
+
+    // The sample school's first pupil with a note, report cards, absences, a picture
+    // and a letter, the files a teacher is sent, and the ways to the windows that open
+    // only from a chosen row or from inside another window. plant (when given) changes
+    // the school's data before the files are written; asData turns a class or file
+    // name into the one the school then holds.
+    QList<Path> prepareBehindSelection(const std::function<void(db::Connection &)> &plant,
+                                       const std::function<QString(const QString &)> &asData)
+    {
+        db::Connection &c = m_school->db();
+        const int pid = c.scalar(QStringLiteral("SELECT PID FROM Dokumente WHERE Typ='NOTIZ'")).toInt();
+        QImage picture(8, 8, QImage::Format_RGB32);
+        picture.fill(Qt::darkGreen);
+        QByteArray png;
+        QBuffer buffer(&png);
+        KV_CHECK(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG"));
+        c.exec(QStringLiteral("INSERT INTO Dokumente (PID, Kategorie, Typ, Bezeichnung, Daten, DatumE) "
+                              "VALUES (:P, 'Bild', 'PNG', 'Klassenfoto', :D, :E)"),
+               {{QStringLiteral("P"), pid},
+                {QStringLiteral("D"), png},
+                {QStringLiteral("E"), os::Clock::today()}});
+        c.exec(QStringLiteral("INSERT INTO Dokumente (PID, Kategorie, Typ, Bezeichnung, Daten, DatumE) "
+                              "VALUES (:P, 'Brief', 'TXT', 'Einladung', :D, :E)"),
+               {{QStringLiteral("P"), pid},
+                {QStringLiteral("D"), QStringLiteral("Liebe Eltern").toUtf8()},
+                {QStringLiteral("E"), os::Clock::today()}});
+        // One subject takes texts instead of grades.
+        c.exec(QStringLiteral("UPDATE Faecher SET MNotenfeld=0, MTextfeld=1 WHERE Name='SU'"));
+        if (plant) {
+            plant(c);
+            showSchool(window());
+        }
+        // A report-card file of the current half-year, as another school sends it.
+        const QString file = m_school->caseFolder().file(asData(QStringLiteral("Klasse")) + QStringLiteral(".kvx"));
+        TZeugnisdateiAuswahl auswahl;
+        auswahl.Schuljahr = gSchule->Schuljahr;
+        auswahl.Halbjahr = gSchule->Halbjahr;
+        auswahl.Klasse = QStringLiteral("<Alle>");
+        KV_CHECK(ZeugnisdateiSchreiben(c, auswahl, file, QString()) > 0);
+        // A text-module file chosen for import (read only once its window is confirmed).
+        const QString bausteine = m_school->caseFolder().file(asData(QStringLiteral("Bausteine")) + QStringLiteral(".tbs"));
+        QFile tbs(bausteine);
+        KV_CHECK(tbs.open(QIODevice::WriteOnly) && tbs.write("TBS") == 3);
+        tbs.close();
+        // An exchange file of the class, as a colleague sends it.
+        const QString austausch = m_school->caseFolder().file(asData(QStringLiteral("Klasse")) + QStringLiteral(".kvdat"));
+        TDatenaustauschExport ex(c);
+        ex.FKlasse = asData(QStringLiteral("4a"));
+        ex.Teile.Schuelerdaten = ex.Teile.Zeugnisse = true;
+        KV_CHECK(ex.WriteExchangeFile(austausch, QStringLiteral("geheim")));
+        window().Ribbon()->setCurrentPage(mainpage::Schueler);
+        auto *pupils = window().findChild<QTableView *>(QStringLiteral("dbgDaten"));
+        KV_CHECK(window().SchuelerModel()->rowOfId(pid) >= 0);
+        pupils->setCurrentIndex(window().SchuelerModel()->index(window().SchuelerModel()->rowOfId(pid), 1));
+
+        return {
+            {"frmFehlzeiten", {"command btSchuelerFehlzeiten", "in", "click btFehltage"}},
+            {"frmNotiz", {"command btSchuelerdaten", "in", "click btDokNeu"}},
+            {"frmNotiz", {"command btSchuelerdaten", "in", "select sgDokumente NOTIZ", "dclick sgDokumente"}},
+            {"frmShowImage",
+             {"command btSchuelerdaten", "in", "select sgDokumente PNG", "dclick sgDokumente"}},
+            {"frmDokumenteEintrag",
+             {"command btSchuelerdaten", "in", "select sgDokumente NOTIZ",
+              "menu pmnuDokumente/Dokumenteigenschaften ändern..."}},
+            {"frmDatenErziehungsberechtigte", {"command btSchuelerdaten", "in", "click btEBDaten"}},
+            {"frmGruppen_Auswahl", {"command btSchuelerdaten", "in", "click btGruppen"}},
+            {"frmSchuelerdatenInZeugnis",
+             {"command btSchuelerdaten", "in", "select sgZeugnisse", "answer 1", "click btDatenZeugnis"}},
+            {"frmGruppe_Daten", {"command btGruppen", "beside frmGruppen", "click btNeueGruppe"}},
+            {"frmWPDBText", {"command btText", "in", "click btLeer"}},
+            {"frmWPDBText",
+             {"command btSchuelerdaten", "in", "select sgDokumente TXT", "dclick sgDokumente"}},
+            // The saved letter printed: the choice of the pupils to print it for.
+            {"frmWPDBTextPrint",
+             {"command btSchuelerdaten", "in", "select sgDokumente TXT", "dclick sgDokumente", "in",
+              "click btDrucken"}},
+            {"frmTBImportTabelle",
+             {"command btTextbausteine", "in", "menu mnuImport/Textbausteine aus Tabelle einfügen..."}},
+            {"frmDLGTBImport",
+             {"command btTextbausteine", "in", "file " + bausteine,
+              "menu mnuImport/Textbausteine aus Textbausteindatei importieren..."}},
+            {"frmDLGFaecher", {"command btNotensammlung", "in", "click btWeiter", "click btFach"}},
+            {"frmNotensammlungEintragAlleText",
+             {"command btNotensammlung", "in", "click btWeiter", "choose cbFachauswahl Sachunterricht",
+              "click btEintragAlleText"}},
+            {"frmZeugnisDateiSpeichern",
+             {"command pmnuExportZeugnisseSchueler", "in", "choose cbKlassen " + asData(QStringLiteral("4a")), "click btSave"}},
+            {"frmSchuelerExportKennwort",
+             {"command pmnuExpotSchuelerdaten", "in",
+              "file " + m_school->caseFolder().file(asData(QStringLiteral("Schueler")) + QStringLiteral(".zlsdat")), "click btSpeichern"}},
+            {"frmZeugnisDateiEinlesen",
+             {"command pmnuImportZeugnisdatei", "in", "file " + file, "click btImportZeugnisdatei"}},
+            {"InputBox", {"command btNotiz", "in", "select sgNotizen", "dclick sgNotizen @Datum"}},
+            // Last: the main window reads its lists anew after the exchange window.
+            {"frmDatenaustauschDLGImport",
+             {"command btDatenaustausch", "in", "file " + austausch, "click btImport", "in",
+              "type edPassword geheim", "accept"}},
+        };
+    }
+
+    // The windows the commands and the ways above do not lead to, opened as the
+    // program opens them with the planted school: the school's own data (its names
+    // planted too), the grade table's save question for a planted subject, the
+    // template collection's export, and the template editor's options and table
+    // properties (no editor is needed for them to show).
+    // False when the subject carries no planted markup.
+    bool openDirectly(WindowWalker &walker)
+    {
+        const QString fach = m_school->db().scalar(QStringLiteral("SELECT MIN(Bezeichnung) FROM Faecher")).toString();
+        if (!carriesPlanted(fach))
+            return false;
+        const TZLSchule saved = *gSchule;
+        gSchule->schulname1 = QStringLiteral("<tt>") + gSchule->schulname1 + QStringLiteral("</tt>");
+        gSchule->ort = QStringLiteral("<tt>") + gSchule->ort + QStringLiteral("</tt>");
+        gSchule->LeitungName = QStringLiteral("<tt>Schmidt</tt>");
+        gSchule->BriefUnterschrift = QStringLiteral("<tt>Die Schulleiterin</tt>");
+        walker.answerWindows(1);
+        TfrmSchuldaten::ShowDialog(&window());
+        *gSchule = saved;
+        walker.answerWindows(1);
+        TfrmZensurentabelleSpeichern(&window()).Execute(fach);
+        walker.answerWindows(1);
+        TfrmDLGFormularsammlungExport(&window()).execute(0);
+        walker.answerWindows(1);
+        TfrmZLWPTTabelleneigenschaften(&window()).execute();
+        const TWPTAnsichtOptionen options = WPTAnsichtOptionen;
+        walker.answerWindows(1);
+        ShowWPTOptions(&window(), nullptr);
+        WPTAnsichtOptionen = options;
+        return true;
+    }
 
 private Q_SLOTS:
     // Every test runs on SQLite and on the PostgreSQL test server.
@@ -923,32 +1276,9 @@ private Q_SLOTS:
         fillSampleSchool(m_school->db(), window());
         QVERIFY(MusterZeugnisseAnlegen(m_school->db()).Angelegt > 0);
         window().ListZeugnisse();
-        const ShellHooks saved = Shell();
-        Shell().openUrl = [](const QString &) { return true; };
-        Shell().startDetached = [](const QString &, const QStringList &) { return true; };
-        const QSet<QString> closing{"mnuMainSchuleSchliessen", "mnuMainBeenden", "mnuMainButtons0",
-                                    "mnuMainDatensicherung",   "btHilfeDatensicherung", "pmnuHilfeMusterdaten",
-                                    "mnuMainSchuleAuswaehlen", "AdvToolBarButton9"};
         WindowWalker walker;
-        walker.inspect(&window());
-        for (const Control &c : reachableControls(window())) {
-            if (!c.enabled || closing.contains(c.name) || c.name.isEmpty())
-                continue;
-            if (c.where != QLatin1String("Datei"))
-                window().Ribbon()->setCurrentPage(c.where);
-            kvtest::presenter().clear();
-            if (auto *a = window().findChild<QAction *>(c.name))
-                for (QObject *o : a->associatedObjects())
-                    if (auto *m = qobject_cast<QMenu *>(o))
-                        Q_EMIT m->aboutToShow();
-            walker.answerWindows(3);
-            const QSet<QWidget *> before = walker.visibleTops();
-            activate(window(), c.name);
-            walker.closeNewTops(before, &window());
-            QVERIFY2(gProg->DBOpen, qPrintable(c.name + QStringLiteral(" closed the school")));
-        }
+        walkCommands(walker);
         kvtest::presenter().clear();
-        Shell() = saved;
         const QStringList unexplained = unexplainedIdle(walker.dead);
         qInfo("%d windows looked at", int(walker.windows.size()));
         for (const char *name : {"frmZeugnis", "frmZLWPFormularEdit", "frmZLWPTNotentabelleInsert", "frmZLWPTTabelleAnkreuzfelder"})
@@ -966,108 +1296,12 @@ private Q_SLOTS:
         fillSampleSchool(m_school->db(), window());
         QVERIFY(MusterZeugnisseAnlegen(m_school->db()).Angelegt > 0);
         window().ListZeugnisse();
-        db::Connection &c = m_school->db();
-        const int pid = c.scalar(QStringLiteral("SELECT PID FROM Dokumente WHERE Typ='NOTIZ'")).toInt();
-        QImage picture(8, 8, QImage::Format_RGB32);
-        picture.fill(Qt::darkGreen);
-        QByteArray png;
-        QBuffer buffer(&png);
-        QVERIFY(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG"));
-        c.exec(QStringLiteral("INSERT INTO Dokumente (PID, Kategorie, Typ, Bezeichnung, Daten, DatumE) "
-                              "VALUES (:P, 'Bild', 'PNG', 'Klassenfoto', :D, :E)"),
-               {{QStringLiteral("P"), pid},
-                {QStringLiteral("D"), png},
-                {QStringLiteral("E"), os::Clock::today()}});
-        c.exec(QStringLiteral("INSERT INTO Dokumente (PID, Kategorie, Typ, Bezeichnung, Daten, DatumE) "
-                              "VALUES (:P, 'Brief', 'TXT', 'Einladung', :D, :E)"),
-               {{QStringLiteral("P"), pid},
-                {QStringLiteral("D"), QStringLiteral("Liebe Eltern").toUtf8()},
-                {QStringLiteral("E"), os::Clock::today()}});
-        // One subject takes texts instead of grades.
-        c.exec(QStringLiteral("UPDATE Faecher SET MNotenfeld=0, MTextfeld=1 WHERE Name='SU'"));
-        // A report-card file of the current half-year, as another school sends it.
-        const QString file = m_school->caseFolder().file(QStringLiteral("Klasse.kvx"));
-        TZeugnisdateiAuswahl auswahl;
-        auswahl.Schuljahr = gSchule->Schuljahr;
-        auswahl.Halbjahr = gSchule->Halbjahr;
-        auswahl.Klasse = QStringLiteral("<Alle>");
-        QVERIFY(ZeugnisdateiSchreiben(c, auswahl, file, QString()) > 0);
-        // A text-module file chosen for import (read only once its window is confirmed).
-        const QString bausteine = m_school->caseFolder().file(QStringLiteral("Bausteine.tbs"));
-        QFile tbs(bausteine);
-        QVERIFY(tbs.open(QIODevice::WriteOnly) && tbs.write("TBS") == 3);
-        tbs.close();
-        // An exchange file of the class, as a colleague sends it.
-        const QString austausch = m_school->caseFolder().file(QStringLiteral("Klasse.kvdat"));
-        TDatenaustauschExport ex(c);
-        ex.FKlasse = QStringLiteral("4a");
-        ex.Teile.Schuelerdaten = ex.Teile.Zeugnisse = true;
-        QVERIFY(ex.WriteExchangeFile(austausch, QStringLiteral("geheim")));
-        window().Ribbon()->setCurrentPage(mainpage::Schueler);
-        auto *pupils = window().findChild<QTableView *>(QStringLiteral("dbgDaten"));
-        QVERIFY(window().SchuelerModel()->rowOfId(pid) >= 0);
-        pupils->setCurrentIndex(window().SchuelerModel()->index(window().SchuelerModel()->rowOfId(pid), 1));
-
-        const std::pair<const char *, QStringList> paths[] = {
-            {"frmFehlzeiten", {"command btSchuelerFehlzeiten", "in", "click btFehltage"}},
-            {"frmNotiz", {"command btSchuelerdaten", "in", "click btDokNeu"}},
-            {"frmNotiz", {"command btSchuelerdaten", "in", "select sgDokumente NOTIZ", "dclick sgDokumente"}},
-            {"frmShowImage",
-             {"command btSchuelerdaten", "in", "select sgDokumente PNG", "dclick sgDokumente"}},
-            {"frmDokumenteEintrag",
-             {"command btSchuelerdaten", "in", "select sgDokumente NOTIZ",
-              "menu pmnuDokumente/Dokumenteigenschaften ändern..."}},
-            {"frmDatenErziehungsberechtigte", {"command btSchuelerdaten", "in", "click btEBDaten"}},
-            {"frmGruppen_Auswahl", {"command btSchuelerdaten", "in", "click btGruppen"}},
-            {"frmSchuelerdatenInZeugnis",
-             {"command btSchuelerdaten", "in", "select sgZeugnisse", "answer 1", "click btDatenZeugnis"}},
-            {"frmGruppe_Daten", {"command btGruppen", "beside frmGruppen", "click btNeueGruppe"}},
-            {"frmWPDBText", {"command btText", "in", "click btLeer"}},
-            {"frmWPDBText",
-             {"command btSchuelerdaten", "in", "select sgDokumente TXT", "dclick sgDokumente"}},
-            {"frmTBImportTabelle",
-             {"command btTextbausteine", "in", "menu mnuImport/Textbausteine aus Tabelle einfügen..."}},
-            {"frmDLGTBImport",
-             {"command btTextbausteine", "in", "file " + bausteine,
-              "menu mnuImport/Textbausteine aus Textbausteindatei importieren..."}},
-            {"frmDLGFaecher", {"command btNotensammlung", "in", "click btWeiter", "click btFach"}},
-            {"frmNotensammlungEintragAlleText",
-             {"command btNotensammlung", "in", "click btWeiter", "choose cbFachauswahl Sachunterricht",
-              "click btEintragAlleText"}},
-            {"frmZeugnisDateiSpeichern",
-             {"command pmnuExportZeugnisseSchueler", "in", "choose cbKlassen 4a", "click btSave"}},
-            {"frmSchuelerExportKennwort",
-             {"command pmnuExpotSchuelerdaten", "in",
-              "file " + m_school->caseFolder().file(QStringLiteral("Schueler.zlsdat")), "click btSpeichern"}},
-            {"frmZeugnisDateiEinlesen",
-             {"command pmnuImportZeugnisdatei", "in", "file " + file, "click btImportZeugnisdatei"}},
-            {"InputBox", {"command btNotiz", "in", "select sgNotizen", "dclick sgNotizen @Datum"}},
-            // Last: the main window reads its lists anew after the exchange window.
-            {"frmDatenaustauschDLGImport",
-             {"command btDatenaustausch", "in", "file " + austausch, "click btImport", "in",
-              "type edPassword geheim", "accept"}},
-        };
-        const ShellHooks saved = Shell();
-        Shell().openUrl = [](const QString &) { return true; };
-        Shell().startDetached = [](const QString &, const QStringList &) { return true; };
+        const QList<Path> paths = prepareBehindSelection({}, [](const QString &value) { return value; });
+        QVERIFY(!paths.isEmpty());
         WindowWalker walker;
-        PathWalker way(window(), walker);
-        for (const auto &[target, steps] : paths) {
-            kvtest::presenter().clear();
-            const int failed = int(way.failures.size());
-            way.run(&window(), steps);
-            if (!dialogsShown().contains(QLatin1String(target)))
-                way.failures << steps.join(QStringLiteral(" > ")) + QStringLiteral(": ") +
-                                    QLatin1String(target) + QStringLiteral(" not reached");
-            else if (int(way.failures.size()) > failed)
-                way.failures << QStringLiteral("  (on the way to ") + QLatin1String(target) +
-                                    QLatin1Char(')');
-            way.closeBeside();
-            QVERIFY2(gProg->DBOpen, target);
-        }
+        const QStringList failures = walkPaths(walker, paths);
         kvtest::presenter().clear();
-        Shell() = saved;
-        QVERIFY2(way.failures.isEmpty(), qPrintable(way.failures.join(QLatin1Char('\n'))));
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
         // A step further: the date picker of the note and the document entry, the
         // word processor's pupil choice.
         for (const char *name : {"frmKalender", "frmAuswahlPID"})
@@ -1076,6 +1310,61 @@ private Q_SLOTS:
         QVERIFY2(unexplained.isEmpty(),
                  qPrintable(QStringLiteral("controls without function (or answering twice):\n") +
                             unexplained.join(QLatin1Char('\n'))));
+    }
+
+    // Data is text in every window: with markup planted in every name, class, subject,
+    // group, text-module title, guardian, document title and file name of the sample
+    // school, every window the commands open and every window behind a chosen row is
+    // looked at on every page; none renders the markup, none shows the program's own
+    // markup as text, and no message shows it. Every window of the sources is met.
+    void dataShowsAsText()
+    {
+        fillSampleSchool(m_school->db(), window());
+        QVERIFY(MusterZeugnisseAnlegen(m_school->db()).Angelegt > 0);
+        const QList<Path> paths = prepareBehindSelection(plantMarkup, planted);
+        QVERIFY(!paths.isEmpty());
+        QVERIFY(carriesPlanted(m_school->db().scalar(QStringLiteral("SELECT MIN(Klasse) FROM Schueler")).toString()));
+        QStringList shown;
+        auto add = [&shown](const QStringList &found) {
+            for (const QString &f : found)
+                if (!shown.contains(f))
+                    shown << f;
+        };
+        WindowWalker walker;
+        walker.look = [&add](QWidget *w) { add(markupShown(w)); };
+        const QStringList failures = walkPaths(walker, paths, [&add] { add(messagesWithMarkup()); });
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
+        walkCommands(walker, [&add] { add(messagesWithMarkup()); });
+        QVERIFY(openDirectly(walker));
+        add(messagesWithMarkup());
+        add(markupShown(&window()));
+        kvtest::presenter().clear();
+        QStringList missed;
+        const QSet<QString> inSources = windowsInSources();
+        QSet<QString> exempt;
+        for (const auto &[name, reason] : kNotWalkedForMarkup) {
+            exempt << QLatin1String(name);
+            // An entry stays only while it is true: the window exists and the walk misses it.
+            if (!inSources.contains(QLatin1String(name)) || walker.windows.contains(QLatin1String(name)))
+                missed << QLatin1String(name) + QStringLiteral(" is listed as not reached, but ") +
+                              (inSources.contains(QLatin1String(name)) ? QStringLiteral("was looked at")
+                                                                       : QStringLiteral("is no window"));
+        }
+        for (const QString &name : inSources)
+            if (!walker.windows.contains(name) && !exempt.contains(name))
+                missed << name;
+        missed.sort();
+        // Listed whole (a failure's message is cut short).
+        for (const QString &s : std::as_const(shown))
+            qInfo("markup: %s", qPrintable(s.left(300)));
+        if (!kvtest::globalServerRow())
+            for (const QString &m : std::as_const(missed))
+                qInfo("not looked at: %s", qPrintable(m));
+        QVERIFY2(shown.isEmpty(), "markup rendered, or the program's own shown as text (listed above)");
+        // A school on the server offers fewer commands (no stick, no serial letters to
+        // files), so every window is met on the local school.
+        if (!kvtest::globalServerRow())
+            QVERIFY2(missed.isEmpty(), "windows not looked at (listed above)");
     }
 
     // Every reachable command runs once on the sample school: it opens its window

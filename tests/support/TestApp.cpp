@@ -1,6 +1,7 @@
 #include "support/TestApp.h"
 
 #include "platform/os/Clock.h"
+#include "platform/ui/PlainText.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,6 +43,7 @@ void prepareApplication()
 {
     QCoreApplication::setOrganizationName(QStringLiteral("KlarventaTest"));
     QCoreApplication::setApplicationName(QStringLiteral("KlarventaTest"));
+    ui::installPlainTextDefault(QCoreApplication::instance());
     static ScriptedPresenter scripted;
     g_presenter = &scripted;
     ui::Presenter::install(&scripted);

@@ -11,6 +11,7 @@
 #include "platform/wp/Editor.h"
 #include "reportcards/ZLZeugnisDokument.h"
 #include "reportcards/fZeugnis.h"
+#include "platform/ui/PlainText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -46,7 +47,7 @@ TfrmZwischenzeugnis::TfrmZwischenzeugnis(TfrmZeugnis &zeugnis, TZLDokumente &dok
     setObjectName(QStringLiteral("frmZwischenzeugnis"));
     setWindowTitle(QLatin1Char(' ') + ZLProgName());
     auto *layout = new QVBoxLayout(this);
-    auto *titel = new QLabel(QStringLiteral("<b>Zwischenzeugnisse</b>"), this);
+    auto *titel = ui::ownRichLabel(QStringLiteral("<b>Zwischenzeugnisse</b>"), this);
     titel->setObjectName(QStringLiteral("lbTitel"));
     layout->addWidget(titel);
     auto *text = ZLTextLabel(

@@ -1,5 +1,7 @@
 #include "platform/ui/RichHint.h"
 
+#include "platform/ui/PlainText.h"
+
 #include <QWidget>
 
 namespace ui {
@@ -20,6 +22,7 @@ void setRichHint(QWidget *widget, const QString &title, const QStringList &notes
 {
     widget->setProperty("hintTitle", title);
     widget->setProperty("hintNotes", notes);
+    markOwnRichToolTip(widget);
     widget->setToolTip(richHintHtml(title, notes));
 }
 

@@ -1,5 +1,6 @@
 #include "platform/ui/TaskDialog.h"
 #include "platform/ui/Icons.h"
+#include "platform/ui/PlainText.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -143,8 +144,7 @@ TaskDialog::TaskDialog(const MessageRequest &request, QWidget *parent)
 
     auto *content = new QLabel(main);
     content->setObjectName(QStringLiteral("lbContent"));
-    content->setTextFormat(Qt::RichText);
-    content->setText(contentHtml);
+    setOwnRichText(content, contentHtml);
     content->setWordWrap(true);
     content->setFixedWidth(width);
     content->setTextInteractionFlags(Qt::TextBrowserInteraction);
