@@ -706,9 +706,9 @@ private Q_SLOTS:
         s.db().exec(QStringLiteral("UPDATE Schueler SET MLock=1 WHERE ID=:I"), {{QStringLiteral("I"), a}});
         TfrmDatenErziehungsberechtigte g4(s.db());
         presenter().answerDialog([](QDialog *d) {
-            auto *g = static_cast<TfrmDatenErziehungsberechtigte *>(d);
+            auto *fenster = static_cast<TfrmDatenErziehungsberechtigte *>(d);
             d->findChild<QLineEdit *>(QStringLiteral("eEB1Name"))->setText(QStringLiteral("X"));
-            return g->readOnly() && d->windowTitle().endsWith(QStringLiteral(" (Eingabe gesperrt)"))
+            return fenster->readOnly() && d->windowTitle().endsWith(QStringLiteral(" (Eingabe gesperrt)"))
                        ? int(QDialog::Accepted)
                        : -1;
         });
