@@ -14,6 +14,8 @@
 #include "core/ZLProg.h"
 #include "core/zlWeb.h"
 #include "exchange/ZLDatenaustauschExport.h"
+#include "exchange/ZLUSBStick.h"
+#include "exchange/fUSBStickProgramm.h"
 #include "exchange/ZLZeugnisdatei.h"
 #include "lists/FormularPrint.h"
 #include "lists/fZLPreviewFR.h"
@@ -464,7 +466,6 @@ const std::pair<const char *, const char *> kNotWalkedForMarkup[] = {
     {"frmDownloadFormulare", "template download reaches the network; its window's buttons are not pressed"},
     {"frmFREditTextfeld", "opened by clicking a prepared text in a list preview, a step the walk does not take"},
     {"frmListenvorlageDesigner", "the list designer, from a list preview's design command on a template file"},
-    {"frmUSBStickProgrammImport", "reading a stick: needs a stick with a class's data"},
 };
 
 // Every window of the program by its name, read from the sources.
@@ -1048,9 +1049,9 @@ class TestMainCommands : public QObject {
     // The windows the commands and the ways above do not lead to, opened as the
     // program opens them with the planted school: the school's own data (its names
     // planted too), the grade table's save question for a planted subject, the
-    // template collection's export, and the template editor's options and table
-    // properties (no editor is needed for them to show).
-    // False when the subject carries no planted markup.
+    // template collection's export, the template editor's options and table
+    // properties (no editor is needed for them to show), and the reading of a stick.
+    // False when the subject carries no planted markup or the stick was not written.
     bool openDirectly(WindowWalker &walker)
     {
         const QString fach = m_school->db().scalar(QStringLiteral("SELECT MIN(Bezeichnung) FROM Faecher")).toString();
@@ -1074,6 +1075,17 @@ class TestMainCommands : public QObject {
         walker.answerWindows(1);
         ShowWPTOptions(&window(), nullptr);
         WPTAnsichtOptionen = options;
+        // A stick written for a planted class, read back.
+        const QString klasse = m_school->db().scalar(QStringLiteral("SELECT MIN(Klasse) FROM Schueler")).toString();
+        const QString stick = m_school->caseFolder().file(QStringLiteral("Stick"));
+        TUSBStickExport ex(m_school->db());
+        ex.Optionen.Kennwort = QStringLiteral("St1ck");
+        if (!QDir().mkpath(TUSBStickExport::DatenbankOrdner(stick)) || !ex.CopyUSBStickData(stick, klasse)) {
+            qInfo("stick: %s", qPrintable(ex.Fehler.join(QLatin1Char('\n'))));
+            return false;
+        }
+        walker.answerWindows(1);
+        TfrmUSBStickProgrammImport(m_school->db(), &window()).execute(TUSBStickExport::DatenbankOrdner(stick));
         return true;
     }
 
