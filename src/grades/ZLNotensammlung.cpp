@@ -45,11 +45,16 @@ QVariant textWert(const QString &t)
     return t.isEmpty() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(t.toUtf8());
 }
 
-// An entry is written only for a pupil still there (his row held meanwhile):
-// another machine may have deleted him, and an entry without its pupil is never shown.
+// An entry is written only for a pupil still there: another machine may have
+// deleted him, and an entry without its pupil is never shown. On the server his
+// row is kept from deletion only, so other machines still change and lock him
+// while a long import runs.
 void schuelerDa(db::Connection &c, int sid)
 {
-    if (SchuelerHalten(c, sid) == TSchuelerStand::Fehlt)
+    const bool server = c.engine() == db::Engine::PostgreSQL;
+    if (!c.firstRow(QStringLiteral("SELECT ID FROM Schueler WHERE ID = :SID") +
+                        (server ? QStringLiteral(" FOR KEY SHARE") : QString()),
+                    {{QStringLiteral("SID"), sid}}))
         throw db::Error(db::ErrorCode::General, SchuelerStandText(TSchuelerStand::Fehlt) +
                                                     QStringLiteral(" Der Eintrag wurde nicht gespeichert."));
 }
