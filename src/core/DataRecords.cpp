@@ -667,14 +667,34 @@ void SchuelerDelSIDCascade(db::Connection &c, int sid)
     cascadeOfPupil(c, sid);
 }
 
-bool SchuelerLoeschenWennFrei(db::Connection &c, int sid)
+TSchuelerStand SchuelerHalten(db::Connection &c, int sid)
 {
-    db::Transaction tx(c);
     const bool server = c.engine() == db::Engine::PostgreSQL;
     const std::optional<QSqlRecord> stand =
         c.firstRow(QStringLiteral("SELECT MLock FROM Schueler WHERE ID = :SID") + (server ? QStringLiteral(" FOR UPDATE") : QString()),
                    {{QStringLiteral("SID"), sid}});
-    if (stand && stand->value(0).toBool())
+    if (!stand)
+        return TSchuelerStand::Fehlt;
+    return stand->value(0).toBool() ? TSchuelerStand::Gesperrt : TSchuelerStand::Frei;
+}
+
+QString SchuelerStandText(TSchuelerStand s)
+{
+    switch (s) {
+    case TSchuelerStand::Fehlt:
+        return QStringLiteral("Der Sch\u00FCler wurde inzwischen an einem anderen Arbeitsplatz gel\u00F6scht.");
+    case TSchuelerStand::Gesperrt:
+        return QStringLiteral("Der Sch\u00FCler wurde inzwischen an einem anderen Arbeitsplatz gesperrt.");
+    case TSchuelerStand::Frei:
+        break;
+    }
+    return QString();
+}
+
+bool SchuelerLoeschenWennFrei(db::Connection &c, int sid)
+{
+    db::Transaction tx(c);
+    if (SchuelerHalten(c, sid) == TSchuelerStand::Gesperrt)
         return false;
     cascadeOfPupil(c, sid);
     tx.commit();

@@ -183,6 +183,14 @@ bool GruppenzuordnungDelSID(db::Connection &c, int sid);
 bool SchuelerDelSID(db::Connection &c, int sid);
 // The same cascade for a caller that holds the transaction and reports: throws db::Error.
 void SchuelerDelSIDCascade(db::Connection &c, int sid);
+// Whether a pupil may get new rows of his own (absences, grade-collection
+// entries): his row is held for the caller's transaction (on the server; SQLite's
+// write transaction does the same) and his lock read again, since another machine
+// may have deleted or locked him after the window read him.
+enum class TSchuelerStand { Frei, Fehlt, Gesperrt };
+TSchuelerStand SchuelerHalten(db::Connection &c, int sid);
+// German sentence for Fehlt and Gesperrt; empty for Frei.
+QString SchuelerStandText(TSchuelerStand s);
 // The one pupil a user chose to delete, with the same cascade in one transaction,
 // only while he is not locked: his lock is read again with the row held, since
 // another machine may have set it after the window read it. False, with nothing

@@ -29,8 +29,12 @@ std::optional<double> FehlzeitZahl(const QString &text)
     return v;
 }
 
-void FehlzeitEinfuegen(db::Connection &c, const TFehlzeitEintrag &e)
+TSchuelerStand FehlzeitEinfuegen(db::Connection &c, const TFehlzeitEintrag &e)
 {
+    db::Transaction tx(c);
+    const TSchuelerStand stand = SchuelerHalten(c, e.SchuelerID);
+    if (stand != TSchuelerStand::Frei)
+        return stand;
     c.exec(QStringLiteral("INSERT INTO Fehlzeiten (SchuelerID, Datum, FTG_E, FTG_UE, FST_E, FST_UE, VSP_E, VSP_UE, "
                           "Grund_K, Grund_T) VALUES (:SID, :Datum, :FTGE, :FTGUE, :FSTE, :FSTUE, :VSPE, :VSPUE, "
                           ":GrundKZ, :Grund)"),
@@ -44,6 +48,8 @@ void FehlzeitEinfuegen(db::Connection &c, const TFehlzeitEintrag &e)
             {QStringLiteral("VSPUE"), e.Werte[5]},
             {QStringLiteral("GrundKZ"), e.GrundKZ},
             {QStringLiteral("Grund"), e.Grund}});
+    tx.commit();
+    return stand;
 }
 
 QList<std::pair<QString, QString>> FehlzeitenFelder(const TFehlzeiten &f)

@@ -26,8 +26,9 @@ struct TFehlzeitEintrag {
     QString GrundKZ; // one character or empty ("unknown")
     QString Grund;
 };
-// Inserts the row; db::Error passes through.
-void FehlzeitEinfuegen(db::Connection &c, const TFehlzeitEintrag &e);
+// Inserts the row while its pupil exists and is not locked (read again with his
+// row held); otherwise nothing is inserted and the result says why. db::Error passes through.
+TSchuelerStand FehlzeitEinfuegen(db::Connection &c, const TFehlzeitEintrag &e);
 
 // The nine absence fields of a report card (name, value) in the order they are written.
 QList<std::pair<QString, QString>> FehlzeitenFelder(const TFehlzeiten &f);

@@ -1,5 +1,6 @@
 #include "grades/ZLNotensammlung.h"
 
+#include "core/DataRecords.h"
 #include "platform/db/Connection.h"
 #include "records/ZLNotenskala.h"
 
@@ -42,6 +43,20 @@ TNotensammlungZeile zeile(const Row &q)
 QVariant textWert(const QString &t)
 {
     return t.isEmpty() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(t.toUtf8());
+}
+
+// An entry is written only for a pupil still there: another machine may have
+// deleted him, and an entry without its pupil is never shown. On the server his
+// row is kept from deletion only, so other machines still change and lock him
+// while a long import runs.
+void schuelerDa(db::Connection &c, int sid)
+{
+    const bool server = c.engine() == db::Engine::PostgreSQL;
+    if (!c.firstRow(QStringLiteral("SELECT ID FROM Schueler WHERE ID = :SID") +
+                        (server ? QStringLiteral(" FOR KEY SHARE") : QString()),
+                    {{QStringLiteral("SID"), sid}}))
+        throw db::Error(db::ErrorCode::General, SchuelerStandText(TSchuelerStand::Fehlt) +
+                                                    QStringLiteral(" Der Eintrag wurde nicht gespeichert."));
 }
 
 // The assignments and parameters of the set values.
@@ -265,6 +280,44 @@ bool TNotensammlungRepository::update(int id, const TNotensammlungWerte &werte)
                     p) > 0;
 }
 
+bool TNotensammlungRepository::aendern(const TNotensammlungZeile &gelesen, const TNotensammlungWerte &werte)
+{
+    db::Transaction tx(FDB);
+    const bool server = FDB.engine() == db::Engine::PostgreSQL;
+    const std::optional<QSqlRecord> r =
+        FDB.firstRow(QStringLiteral("SELECT ") + kSpalten + QStringLiteral(" FROM Notensammlung WHERE ID = :ID") +
+                         (server ? QStringLiteral(" FOR UPDATE") : QString()),
+                     {{QStringLiteral("ID"), gelesen.ID}});
+    if (!r)
+        return false;
+    const TNotensammlungZeile jetzt = zeile(*r);
+    schuelerDa(FDB, jetzt.SchuelerID);
+    TNotensammlungWerte w = werte;
+    TEintragGeaendert anders{{}, jetzt};
+    const auto pruefen = [&](const char *name, std::optional<QString> &neu, const QString &alt, const QString &dort) {
+        if (!neu)
+            return;
+        if (*neu == alt) {
+            neu.reset(); // not changed here: what is stored stays
+            return;
+        }
+        if (dort != alt && dort != *neu)
+            anders.Spalten << QLatin1String(name);
+    };
+    pruefen("FachName", w.FachName, gelesen.FachName, jetzt.FachName);
+    pruefen("Kurs", w.Kurs, gelesen.Kurs, jetzt.Kurs);
+    pruefen("Note", w.Note, gelesen.Note, jetzt.Note);
+    pruefen("Anmerkung", w.Anmerkung, gelesen.Anmerkung, jetzt.Anmerkung);
+    pruefen("Text", w.Text, gelesen.Text, jetzt.Text);
+    if (!anders.Spalten.isEmpty())
+        throw anders;
+    if (!w.FachName && !w.Kurs && !w.Note && !w.Anmerkung && !w.Text)
+        return true; // nothing changed here
+    update(gelesen.ID, w);
+    tx.commit();
+    return true;
+}
+
 TNotensammlungRepository::Ergebnis TNotensammlungRepository::write(int sid, int sj, int hj, const QString &fachKZ,
                                                                    const TNotensammlungWerte &werte, int *id)
 {
@@ -285,6 +338,8 @@ TNotensammlungRepository::Ergebnis TNotensammlungRepository::schreiben(const std
             *id = altId;
         return Ergebnis::Aktualisiert;
     }
+    db::Transaction tx(FDB);
+    schuelerDa(FDB, sid);
     QStringList namen{QStringLiteral("SchuelerID"), QStringLiteral("SJ"), QStringLiteral("HJ"),
                       QStringLiteral("FachKZ")};
     db::Params p{{QStringLiteral("SchuelerID"), sid},
@@ -303,6 +358,7 @@ TNotensammlungRepository::Ergebnis TNotensammlungRepository::schreiben(const std
                                       QStringLiteral(") VALUES (") + werteNamen.join(QStringLiteral(", ")) +
                                       QLatin1Char(')'),
                                   p);
+    tx.commit();
     if (id)
         *id = int(neu);
     return Ergebnis::Eingefuegt;

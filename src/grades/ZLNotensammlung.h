@@ -70,6 +70,12 @@ struct TNotenEingang {
 
 class TNotenskala;
 
+// A grade-collection entry changed on another machine since a window read it.
+struct TEintragGeaendert {
+    QStringList Spalten;     // the texts that were changed there
+    TNotensammlungZeile Jetzt; // the row as stored now
+};
+
 class TNotensammlungRepository {
 public:
     explicit TNotensammlungRepository(db::Connection &c) : FDB(c) {}
@@ -97,6 +103,14 @@ public:
                    int *id = nullptr);
     // Writes the values into the row with this ID; false when there is none.
     bool update(int id, const TNotensammlungWerte &werte);
+    // An entry a window loaded (gelesen) and the teacher changed: of the texts
+    // (FachName, Kurs, Note, Anmerkung, Text) only those that differ from gelesen
+    // are written, with the stamps (Art, Lehrer, Block, Wertung, Datum) along, and
+    // only while the row holds what was read in them; the row is held while it is
+    // checked. False when the row is gone (nothing written). A text another
+    // machine changed meanwhile throws TEintragGeaendert (nothing written) with the
+    // row as it is now, so the window can keep the typing over it.
+    bool aendern(const TNotensammlungZeile &gelesen, const TNotensammlungWerte &werte);
 
     // Renames a subject code in the subject list and in every row of every year,
     // in one transaction; the number of rows renamed. Refuses (std::nullopt,

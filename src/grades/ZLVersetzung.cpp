@@ -11,6 +11,8 @@
 namespace {
 
 const QString kNichtNV = QStringLiteral("COALESCE(NV, 0) = 0");
+// A locked pupil is left as he is: the lock means his record is not to be changed.
+const QString kFrei = QStringLiteral("COALESCE(MLock, 0) = 0");
 
 // The pupils of one row that are not marked "not promoted", in ID order.
 QList<int> schuelerDerZeile(db::Connection &c, const TVersetzungZeile &z)
@@ -26,7 +28,7 @@ QList<int> schuelerDerZeile(db::Connection &c, const TVersetzungZeile &z)
         p.insert(QStringLiteral("KlasseAlt"), z.KlasseAlt);
     }
     db::Rows q = c.query(QStringLiteral("SELECT ID FROM Schueler WHERE (") + auswahl + QStringLiteral(") AND ") +
-                              kNichtNV + QStringLiteral(" ORDER BY ID"),
+                              kNichtNV + QStringLiteral(" AND ") + kFrei + QStringLiteral(" ORDER BY ID"),
                           p);
     QList<int> ids;
     while (q.next())
@@ -34,20 +36,39 @@ QList<int> schuelerDerZeile(db::Connection &c, const TVersetzungZeile &z)
     return ids;
 }
 
+// The selection of a row counted or named before the run: its marked pupils or its class.
+QString auswahlDerZeile(const TVersetzungZeile &z, db::Params &p)
+{
+    if (z.KlasseAlt == VersetzungMarkierte)
+        return QStringLiteral("COALESCE(M, 0) <> 0");
+    p.insert(QStringLiteral("KlasseAlt"), z.KlasseAlt);
+    return QStringLiteral("COALESCE(Klasse, '') = :KlasseAlt");
+}
+
 int nichtVersetzteDerZeile(db::Connection &c, const TVersetzungZeile &z)
 {
     db::Params p;
-    QString auswahl;
-    if (z.KlasseAlt == VersetzungMarkierte) {
-        auswahl = QStringLiteral("COALESCE(M, 0) <> 0");
-    } else {
-        auswahl = QStringLiteral("COALESCE(Klasse, '') = :KlasseAlt");
-        p.insert(QStringLiteral("KlasseAlt"), z.KlasseAlt);
-    }
+    const QString auswahl = auswahlDerZeile(z, p);
     return c.scalar(QStringLiteral("SELECT COUNT(*) FROM Schueler WHERE (") + auswahl +
                         QStringLiteral(") AND COALESCE(NV, 0) <> 0"),
                     p)
         .toInt();
+}
+
+// The locked pupils a ticked row would move, by name.
+QStringList gesperrteDerZeile(db::Connection &c, const TVersetzungZeile &z)
+{
+    db::Params p;
+    const QString auswahl = auswahlDerZeile(z, p);
+    db::Rows q = c.query(QStringLiteral("SELECT Name, Vorname, Klasse FROM Schueler WHERE (") + auswahl +
+                             QStringLiteral(") AND ") + kNichtNV + QStringLiteral(" AND NOT (") + kFrei +
+                             QStringLiteral(") ORDER BY Name, Vorname, ID"),
+                         p);
+    QStringList namen;
+    while (q.next())
+        namen << q.value(1).toString() + QLatin1Char(' ') + q.value(0).toString() + QStringLiteral(" (") +
+                     q.value(2).toString() + QLatin1Char(')');
+    return namen;
 }
 
 bool versetzen(const TVersetzungZeile &z)
@@ -144,8 +165,10 @@ TVersetzungPlan VersetzungZaehlen(db::Connection &c, const QList<TVersetzungZeil
     for (int i = 0; i < zeilen.size(); ++i) {
         plan.Abgaenger += int(z.abgang[i].size());
         plan.Versetzt += int(z.versetzt[i].size());
-        if (zeilen[i].AB || versetzen(zeilen[i]))
+        if (zeilen[i].AB || versetzen(zeilen[i])) {
             plan.NichtVersetzt += nichtVersetzteDerZeile(c, zeilen[i]);
+            plan.Gesperrt += int(gesperrteDerZeile(c, zeilen[i]).size());
+        }
     }
     if (nvLoeschen)
         plan.NVMarkierungen = c.scalar(QStringLiteral("SELECT COUNT(*) FROM Schueler WHERE COALESCE(NV, 0) <> 0")).toInt();
@@ -158,7 +181,16 @@ TVersetzungErgebnis VersetzungAusfuehren(db::Connection &c, const QList<TVersetz
 {
     TVersetzungErgebnis e;
     db::Transaction tx(c);
+    if (c.engine() == db::Engine::PostgreSQL)
+        // No other machine locks, promotes or deletes a pupil between the choice and the change.
+        c.exec(QStringLiteral("LOCK TABLE Schueler IN SHARE ROW EXCLUSIVE MODE"));
     const TZuordnung z = zuordnen(c, zeilen);
+    QStringList gesperrt;
+    for (const TVersetzungZeile &zeile : zeilen)
+        if (zeile.AB || versetzen(zeile))
+            for (const QString &n : gesperrteDerZeile(c, zeile))
+                if (!gesperrt.contains(n))
+                    gesperrt << n;
     int schritt = 0;
     for (int i = int(zeilen.size()) - 1; i >= 0; --i) {
         const TVersetzungZeile &zeile = zeilen[i];
@@ -205,6 +237,9 @@ TVersetzungErgebnis VersetzungAusfuehren(db::Connection &c, const QList<TVersetz
         c.exec(QStringLiteral("UPDATE Schueler SET NV = :Versetzt"), {{QStringLiteral("Versetzt"), false}});
         e.Liste << QStringLiteral("NV-Markierungen gelöscht");
     }
+    e.Plan.Gesperrt = int(gesperrt.size());
+    if (!gesperrt.isEmpty())
+        e.Liste << QStringLiteral("Gesperrt, nicht verändert: ") + gesperrt.join(QStringLiteral(", "));
     os::killPoint("versetzung.commit");
     tx.commit();
     return e;

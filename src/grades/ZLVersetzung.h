@@ -46,6 +46,7 @@ struct TVersetzungPlan {
     int Versetzt = 0;      // pupils that move to a new class
     int NichtVersetzt = 0; // pupils of ticked rows that stay because they are marked not promoted
     int NVMarkierungen = 0; // marks "not promoted" cleared (only when asked for)
+    int Gesperrt = 0;       // locked pupils of ticked rows, left as they are
 };
 
 struct TVersetzungErgebnis {

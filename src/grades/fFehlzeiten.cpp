@@ -219,7 +219,14 @@ bool TfrmFehlzeiten::FehlzeitSpeichern()
     e.GrundKZ = eGrundKZ->currentIndex() <= 0 ? QString() : eGrundKZ->currentText().left(1);
     e.Grund = eGrund->text();
     try {
-        FehlzeitEinfuegen(FDB, e);
+        const TSchuelerStand stand = FehlzeitEinfuegen(FDB, e);
+        if (stand != TSchuelerStand::Frei) {
+            // The counts stay in the window; nothing was stored.
+            ShowMessageDialog(this, QStringLiteral("Nicht gespeichert"),
+                              SchuelerStandText(stand) + QStringLiteral("<br><br>Die Fehlzeit wurde nicht eingetragen."),
+                              QStringLiteral("W"), QStringLiteral("signal"));
+            return false;
+        }
     } catch (const db::Error &err) {
         ShowMessageDialog(this, QStringLiteral("Datenbankfehler: FZI"), MsgText(err.engineText()), QStringLiteral("W"));
         return false;

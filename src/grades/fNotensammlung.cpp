@@ -632,6 +632,7 @@ void TfrmNotensammlung::LoadEintrag()
     if (FDataChanged && !SaveEintrag())
         return; // the unsaved entry stays on screen
     FNID = -1;
+    FGeladen = TNotensammlungZeile();
     const int row = qMax(1, sgSchueler->currentGridRow());
     bool ok = false;
     FSID = g->cell(row, SpID).toInt(&ok);
@@ -650,6 +651,7 @@ void TfrmNotensammlung::LoadEintrag()
             TNotensammlungRepository repo(FDB);
             if (const auto z = repo.find(FSID, FSJ, FHJ, FFachKZ)) {
                 FNID = z->ID;
+                FGeladen = *z;
                 eNote->setText(z->Note);
                 eAnmerkung->setText(z->Anmerkung);
                 eKurs->setEditText(z->Kurs);
@@ -703,12 +705,25 @@ bool TfrmNotensammlung::SaveEintrag()
     w.Datum = QDateTime::currentDateTime();
     try {
         TNotensammlungRepository repo(FDB);
-        if (FNID >= 0 && repo.update(FNID, w)) {
-            // stored in the row shown
+        if (FNID >= 0 && FGeladen.ID == FNID && repo.aendern(FGeladen, w)) {
+            // stored in the row shown, over what was loaded
         } else {
             // New, or the row went away meanwhile: the key decides.
             repo.write(FSID, FSJ, FHJ, FFachKZ, w, &FNID);
         }
+        if (const auto z = repo.loadById(FNID))
+            FGeladen = *z;
+    } catch (const TEintragGeaendert &e) {
+        // The typing stays; saved again, it goes over the entry as it is now.
+        FGeladen = e.Jetzt;
+        ShowMessageDialog(this, QStringLiteral("Nicht gespeichert"),
+                          MsgText(db::Error(db::ErrorCode::RecordChanged, QString()).message()) +
+                              QStringLiteral("<br><br>Am anderen Arbeitsplatz ge\u00E4ndert: ") +
+                              MsgText(e.Spalten.join(QStringLiteral(", "))) +
+                              QStringLiteral("<br><br>Ihre Eingaben stehen noch im Fenster; pr\u00FCfen Sie sie und "
+                                             "speichern Sie erneut."),
+                          QStringLiteral("W"), QStringLiteral("signal"));
+        return false;
     } catch (const TNoteUnbekannt &e) {
         // The grade stays on screen, marked, to be typed again.
         ShowMessageDialog(this, QStringLiteral("Note unbekannt"), MsgText(e.engineText()), QStringLiteral("W"),

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <functional>
 
+#include "grades/ZLNotensammlung.h"
 #include "platform/db/Fwd.h"
 #include "platform/ui/Fwd.h"
 #include "platform/ui/WidgetsFwd.h"
@@ -90,6 +91,7 @@ private:
     QString FFachKZ, FFachGruppe, FFachArt;
     int FSID = -1;
     int FNID = -1;
+    TNotensammlungZeile FGeladen; // the entry as loaded (ID -1: none)
     bool FDataChanged = false;
     bool FLaden = false;
 

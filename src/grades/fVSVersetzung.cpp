@@ -222,6 +222,9 @@ bool TfrmVSVersetzung::btExecuteClick()
     if (plan.NichtVersetzt > 0)
         was += QStringLiteral("<br>") + anzahl(plan.NichtVersetzt, "nicht versetzter Schüler bleibt in seiner Klasse",
                                                 "nicht versetzte Schüler bleiben in ihrer Klasse");
+    if (plan.Gesperrt > 0)
+        was += QStringLiteral("<br>") + anzahl(plan.Gesperrt, "gesperrter Schüler bleibt unverändert",
+                                                "gesperrte Schüler bleiben unverändert");
     if (nv)
         was += QStringLiteral("<br>") + anzahl(plan.NVMarkierungen, "NV-Markierung wird gelöscht",
                                                 "NV-Markierungen werden gelöscht");

@@ -27,13 +27,18 @@
 #include "reportcards/fZeugnis.h"
 #include "reportcards/fZeugnisseAnlegen.h"
 #include "grades/ZLZensurentabelle.h"
+#include "grades/ZLNotensammlung.h"
+#include "grades/fFehlzeiten.h"
 #include "grades/fFehlzeitenAlleZeugnisse.h"
+#include "grades/fNotensammlung.h"
+#include "grades/fVSVersetzung.h"
 #include "grades/fZensurentabelle.h"
 #include "support/ScriptedPresenter.h"
 #include "support/ZweiterArbeitsplatz.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -513,6 +518,158 @@ private Q_SLOTS:
             QCOMPARE(x.s.count(QStringLiteral("Zeugnisse"), QStringLiteral("SchuelerID=:P"), {{QStringLiteral("P"), x.anna}}), 0);
         }
         QCOMPARE(x.s.count(QStringLiteral("Schueler"), QStringLiteral("ID=:I"), {{QStringLiteral("I"), x.ben}}), 1);
+    }
+
+    // The jobs that add to a pupil or move him: the grade collection, the absence
+    // entry and the promotion. The grade collection writes only what the teacher
+    // changed over the entry as loaded; none of them writes for a pupil deleted
+    // meanwhile. The absence entry and the promotion leave a locked pupil alone
+    // (the promotion names him). The grade collection is the teacher's own record,
+    // not the pupil's: a lock does not stop it, on purpose (that row names it);
+    // its grades reach a locked pupil's card only through the card's guarded write.
+    void schuelerJobs_data()
+    {
+        zeilen({QStringLiteral("fehlzeiten"), QStringLiteral("versetzung")}, kFaelle);
+        zweiArbeitsplaetzeWeitereZeilen({QStringLiteral("notensammlung")},
+                                        {QStringLiteral("anderesFeld"), QStringLiteral("gleichesFeld"),
+                                         QStringLiteral("sperren Notensammlung ohne Sperre"), QStringLiteral("versetzen"),
+                                         QStringLiteral("loeschen")});
+    }
+    void schuelerJobs()
+    {
+        QFETCH(QString, weg);
+        QFETCH(QString, fall);
+        QFETCH(bool, server);
+        if (server)
+            KV_REQUIRE_PG();
+        Schule x(server ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
+        db::Connection &a = x.s.db();
+        std::unique_ptr<db::Connection> b = zweiterArbeitsplatz(a);
+        const QString art = fall.section(QLatin1Char(' '), 0, 0);
+        const db::Params anna{{QStringLiteral("P"), x.anna}};
+        // What the other machine does; for the same field of the job its own record.
+        const auto anderer = [&](const QString &gleichesFeld, const db::Params &p) {
+            if (art != QLatin1String("gleichesFeld"))
+                return andererArbeitsplatz(*b, QStringLiteral("schuelerdaten"), art, x);
+            b->exec(gleichesFeld, p);
+            return true;
+        };
+        const auto klasse = [&](int id) { return x.wert(QStringLiteral("Schueler"), QStringLiteral("Klasse"), id).toString(); };
+        const auto annaDa = [&] { return x.s.count(QStringLiteral("Schueler"), QStringLiteral("ID=:I"), {{QStringLiteral("I"), x.anna}}) == 1; };
+
+        if (weg == QLatin1String("fehlzeiten")) {
+            TfrmFehlzeiten w(a);
+            QVERIFY(w.Vorbereiten(x.anna));
+            child(&w, "eDatum")->setText(QStringLiteral("14.11.2024"));
+            child(&w, "eVSPUE")->setText(QStringLiteral("1"));
+            QVERIFY(anderer(QStringLiteral("INSERT INTO Fehlzeiten (SchuelerID, Datum, FTG_E, FTG_UE, FST_E, FST_UE, VSP_E, "
+                                           "VSP_UE) VALUES (:P, :D, 1, 0, 0, 0, 0, 0)"),
+                            {{QStringLiteral("P"), x.anna}, {QStringLiteral("D"), QDate(2024, 11, 14)}}));
+            const bool gespeichert = w.FehlzeitSpeichern();
+            const int zeilen = x.s.count(QStringLiteral("Fehlzeiten"), QStringLiteral("SchuelerID=:P"), anna);
+            if (art == QLatin1String("sperren") || art == QLatin1String("loeschen")) {
+                QVERIFY(!gespeichert);
+                QCOMPARE(zeilen, 0);
+                QCOMPARE(presenter().last().instruction, QStringLiteral("Nicht gespeichert"));
+                QVERIFY2(presenter().last().content.contains(art == QLatin1String("sperren") ? QStringLiteral("gesperrt")
+                                                                                               : QStringLiteral("gel\u00F6scht")),
+                         qPrintable(presenter().last().content));
+                QCOMPARE(child(&w, "eVSPUE")->text(), QStringLiteral("1")); // the typing stays
+                QCOMPARE(annaDa(), art == QLatin1String("sperren"));
+            } else {
+                QVERIFY(gespeichert);
+                QCOMPARE(zeilen, art == QLatin1String("gleichesFeld") ? 2 : 1); // both entries of the day count
+                if (art == QLatin1String("anderesFeld"))
+                    QCOMPARE(x.wert(QStringLiteral("Schueler"), QStringLiteral("Strasse"), x.anna).toString(),
+                             QStringLiteral("Lindenweg 9"));
+                if (art == QLatin1String("versetzen"))
+                    QCOMPARE(klasse(x.anna), QStringLiteral("4a"));
+            }
+        } else if (weg == QLatin1String("versetzung")) {
+            TfrmVSVersetzung w(a);
+            w.Vorbereiten();
+            ui::StringGridModel *g = w.Grid()->grid();
+            QCOMPARE(g->cell(1, TfrmVSVersetzung::SpKlasse), QStringLiteral("3a"));
+            QCOMPARE(g->cell(1, TfrmVSVersetzung::SpKlasseNeu), QStringLiteral("4a"));
+            g->setCell(1, TfrmVSVersetzung::SpVS, QStringLiteral("1"));
+            QVERIFY(anderer(QStringLiteral("UPDATE Schueler SET Klasse='3b' WHERE ID=:P"), anna));
+            presenter().answerButton(1); // "Ausführen"
+            QVERIFY(w.btExecuteClick());
+            const QString liste = child<QPlainTextEdit>(&w, "MList")->toPlainText();
+            QCOMPARE(klasse(x.ben), QStringLiteral("4a"));
+            QCOMPARE(x.wert(QStringLiteral("Schueler"), QStringLiteral("Stufe"), x.ben).toInt(), 4);
+            if (art == QLatin1String("loeschen")) {
+                QVERIFY(!annaDa());
+            } else {
+                // Another machine's class stays, a promotion made there is not made twice, a lock holds and is named.
+                const QString erwartet = art == QLatin1String("gleichesFeld") ? QStringLiteral("3b")
+                                         : art == QLatin1String("sperren")    ? QStringLiteral("3a")
+                                                                              : QStringLiteral("4a");
+                QCOMPARE(klasse(x.anna), erwartet);
+                QCOMPARE(liste.contains(QStringLiteral("Gesperrt, nicht ver\u00E4ndert: Anna Albers (3a)")),
+                         art == QLatin1String("sperren"));
+                if (art == QLatin1String("sperren"))
+                    QCOMPARE(x.wert(QStringLiteral("Schueler"), QStringLiteral("Stufe"), x.anna).toInt(), 3);
+                if (art == QLatin1String("anderesFeld"))
+                    QCOMPARE(x.wert(QStringLiteral("Schueler"), QStringLiteral("Strasse"), x.anna).toString(),
+                             QStringLiteral("Lindenweg 9"));
+            }
+        } else {
+            a.exec(QStringLiteral("UPDATE Faecher SET MNotenfeld=:J WHERE ID=:I"),
+                   {{QStringLiteral("J"), true}, {QStringLiteral("I"), x.fach}});
+            const int eintrag = int(a.insert(
+                QStringLiteral("INSERT INTO Notensammlung (SchuelerID, SJ, HJ, FachKZ, Note, Note_I, Anmerkung) "
+                               "VALUES (:P, 2024, 1, 'DE', '4', 4, 'mdl')"),
+                anna));
+            TfrmNotensammlung w(a);
+            w.Vorbereiten();
+            w.show();
+            QTest::keyClick(child(&w, "eLehrer"), Qt::Key_Return);
+            auto *faecher = child<QComboBox>(&w, "cbFachauswahl");
+            const int de = faecher->findText(QStringLiteral("DE"), Qt::MatchStartsWith);
+            QVERIFY(de >= 0);
+            faecher->setCurrentIndex(de);
+            Q_EMIT faecher->activated(de);
+            QCOMPARE(w.SID(), x.anna);
+            QCOMPARE(w.NID(), eintrag);
+            auto *note = child(&w, "eNote");
+            note->selectAll();
+            QTest::keyClicks(note, QStringLiteral("2"));
+            QVERIFY(w.MDataChanged());
+            QVERIFY(anderer(QStringLiteral("UPDATE Notensammlung SET Note='3', Note_I=3 WHERE ID=:E"),
+                            {{QStringLiteral("E"), eintrag}}));
+            if (art == QLatin1String("anderesFeld"))
+                b->exec(QStringLiteral("UPDATE Notensammlung SET Anmerkung='schr' WHERE ID=:E"),
+                        {{QStringLiteral("E"), eintrag}});
+            const bool gespeichert = w.SaveEintrag();
+            const auto wert = [&](const QString &spalte) { return x.wert(QStringLiteral("Notensammlung"), spalte, eintrag).toString(); };
+            if (art == QLatin1String("gleichesFeld") || art == QLatin1String("loeschen")) {
+                QVERIFY(!gespeichert);
+                QCOMPARE(note->text(), QStringLiteral("2")); // the typing stays
+                QVERIFY(w.MDataChanged());
+                QCOMPARE(wert(QStringLiteral("Note")), art == QLatin1String("gleichesFeld") ? QStringLiteral("3") : QStringLiteral("4"));
+                QVERIFY2(presenter().last().content.contains(art == QLatin1String("gleichesFeld")
+                                                                 ? QStringLiteral("Am anderen Arbeitsplatz ge\u00E4ndert: Note")
+                                                                 : QStringLiteral("gel\u00F6scht")),
+                         qPrintable(presenter().last().content));
+                QCOMPARE(x.s.count(QStringLiteral("Notensammlung"), QStringLiteral("SchuelerID=:P"), anna), 1);
+                if (art == QLatin1String("gleichesFeld")) {
+                    // Said once; saved again, the teacher's grade goes over the one seen now.
+                    QVERIFY(w.SaveEintrag());
+                    QCOMPARE(wert(QStringLiteral("Note")), QStringLiteral("2"));
+                }
+            } else {
+                QVERIFY(gespeichert);
+                QCOMPARE(wert(QStringLiteral("Note")), QStringLiteral("2"));
+                QCOMPARE(wert(QStringLiteral("Anmerkung")),
+                         art == QLatin1String("anderesFeld") ? QStringLiteral("schr") : QStringLiteral("mdl"));
+                if (art == QLatin1String("sperren"))
+                    QVERIFY(x.wert(QStringLiteral("Schueler"), QStringLiteral("MLock"), x.anna).toBool());
+                if (art == QLatin1String("versetzen"))
+                    QCOMPARE(klasse(x.anna), QStringLiteral("4a"));
+            }
+            w.SetMDataChanged(false);
+        }
     }
 
     // A connection cut on the way to a save is named as such, never as a damaged

@@ -27,14 +27,11 @@ inline std::unique_ptr<db::Connection> zweiterArbeitsplatz(db::Connection &a)
     return b;
 }
 
-// Rows of a table of roads against what the other machine does: columns
-// wegSpalte (the road), "fall" and "server", tagged "<road> <case> sqlite|postgres";
+// Rows of roads against what the other machine does, into a table whose columns
+// are the road, "fall" and "server", tagged "<road> <case> sqlite|postgres";
 // without a configured server the postgres rows are left out (not under CI).
-inline void zweiArbeitsplaetzeZeilen(const char *wegSpalte, const QStringList &wege, const QStringList &faelle)
+inline void zweiArbeitsplaetzeWeitereZeilen(const QStringList &wege, const QStringList &faelle)
 {
-    QTest::addColumn<QString>(wegSpalte);
-    QTest::addColumn<QString>("fall");
-    QTest::addColumn<bool>("server");
     for (const bool server : {false, true}) {
         if (server && !PgTestServer::available() && !PgTestServer::requiredByCi())
             continue;
@@ -44,6 +41,15 @@ inline void zweiArbeitsplaetzeZeilen(const char *wegSpalte, const QStringList &w
                                          (server ? QStringLiteral(" postgres") : QStringLiteral(" sqlite"))))
                     << w << f << server;
     }
+}
+
+// The table's columns (wegSpalte names the road's), then its rows.
+inline void zweiArbeitsplaetzeZeilen(const char *wegSpalte, const QStringList &wege, const QStringList &faelle)
+{
+    QTest::addColumn<QString>(wegSpalte);
+    QTest::addColumn<QString>("fall");
+    QTest::addColumn<bool>("server");
+    zweiArbeitsplaetzeWeitereZeilen(wege, faelle);
 }
 
 } // namespace kvtest
