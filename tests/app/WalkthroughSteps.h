@@ -135,6 +135,12 @@ inline void answerServerChoice(const db::ServerLogin &login, const std::function
         set("eDatenbank", login.database);
         set("eBenutzer", login.user);
         set("ePasswort", login.password);
+        // A new server login proposes the checked certificate: the school gives the
+        // certificate file it got with the server.
+        if (d->findChild<QComboBox *>(QStringLiteral("cbSSLModus"))->currentData().toString() !=
+            QLatin1String("verify-full"))
+            return fail(QStringLiteral("Serverzertifikat prüfen nicht vorgeschlagen"));
+        set("eZertifikat", login.sslRootCert);
         d->findChild<QAbstractButton *>(QStringLiteral("btSpeichern"))->click();
         return d->result();
     });

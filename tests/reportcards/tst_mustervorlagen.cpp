@@ -661,7 +661,10 @@ private Q_SLOTS:
             const QString satz = text(q.value(0));
             const QStringList kreuze = text(q.value(1)).split(QLatin1Char(','));
             const bool sicher = kreuze.value(0) == u"X";
-            QVERIFY2(satz.contains(sicher ? QStringLiteral("bis 100 sicher") : QStringLiteral("bis 100 überwiegend sicher")),
+            // First-graders count up to 20, the others up to 100.
+            const QRegularExpression erwartet(sicher ? QStringLiteral("bis (20|100) sicher")
+                                                     : QStringLiteral("bis (20|100) überwiegend sicher"));
+            QVERIFY2(satz.contains(erwartet),
                      qPrintable(satz + QLatin1Char(' ') + kreuze.join(QLatin1Char(','))));
         }
         QVERIFY(verbal >= 12);
