@@ -139,23 +139,37 @@ TKartenSchreibErgebnis TZeugnisRepository::schreiben(int zid, const QByteArray &
 {
     QString error;
     const QByteArray data = ZeugnisDokumentDaten(doc, &error);
-    if (data.isEmpty())
+    if (data.isEmpty()) {
+        FAbgelehnt.clear();
         return {TKarteSchreiben::Ungueltig, error};
+    }
+    return schreiben(zid, gelesen, data);
+}
+
+TKartenSchreibErgebnis TZeugnisRepository::schreiben(int zid, const QByteArray &gelesen, const QByteArray &daten,
+                                                     const db::Params &kopfSpalten, bool ersetzen)
+{
+    FAbgelehnt.clear();
     if (!FSkala)
         FSkala = std::make_shared<TNotenskala>(TNotenskala::derSchule(FDB));
     // Cheap first: the pupil is read only for a message.
-    if (!ZeugnisNotenPruefen(*FSkala, data, gelesen, QString(), 0, 0).isEmpty()) {
-        const std::optional<QSqlRecord> z = FDB.firstRow(
-            QStringLiteral("SELECT Name, Vorname, Schuljahr, Halbjahr FROM Zeugnisse WHERE ID = :ZID"),
-            {{QStringLiteral("ZID"), zid}});
-        const QString wer = z ? z->value(0).toString() + QStringLiteral(", ") + z->value(1).toString()
-                              : QStringLiteral("Zeugnis %1").arg(zid);
-        return {TKarteSchreiben::Ungueltig,
-                ZeugnisNotenPruefen(*FSkala, data, gelesen, wer, z ? SchuljahrZahl(z->value(2).toString()) : 0,
-                                    z ? z->value(3).toInt() : 0)
-                    .join(QLatin1Char('\n'))};
-    }
-    return ZeugnisSchreiben(FDB, zid, gelesen, data);
+    if (ZeugnisNotenPruefen(*FSkala, daten, gelesen, QString(), 0, 0).isEmpty())
+        return ZeugnisSchreiben(FDB, zid, gelesen, daten, kopfSpalten, ersetzen);
+    const std::optional<QSqlRecord> z =
+        FDB.firstRow(QStringLiteral("SELECT Name, Vorname, Schuljahr, Halbjahr FROM Zeugnisse WHERE ID = :ZID"),
+                     {{QStringLiteral("ZID"), zid}});
+    // The card is named where it stands (a move names the half-year it comes from);
+    // a card gone meanwhile by the header the write carries.
+    const auto wert = [&](const char *spalte, int nr) {
+        return z ? z->value(nr) : kopfSpalten.value(QLatin1String(spalte));
+    };
+    const QString wer = z || kopfSpalten.contains(QStringLiteral("Name"))
+                            ? wert("Name", 0).toString() + QStringLiteral(", ") + wert("Vorname", 1).toString()
+                            : QStringLiteral("Zeugnis %1").arg(zid);
+    const QString grund = ZeugnisNotenPruefen(*FSkala, daten, gelesen, wer, SchuljahrZahl(wert("Schuljahr", 2).toString()),
+                                              wert("Halbjahr", 3).toInt(), &FAbgelehnt)
+                              .join(QLatin1Char('\n'));
+    return {TKarteSchreiben::Ungueltig, grund};
 }
 
 QByteArray ZeugnisDokumentDaten(const wp::Document &doc, QString *error)
@@ -270,7 +284,7 @@ int ZeugnisDatenUebernehmen(wp::Document &doc, const TFormularDaten &carrier, co
 // --- grades on a card
 
 QStringList ZeugnisNotenPruefen(const TNotenskala &skala, const QByteArray &daten, const QByteArray &vorher,
-                                const QString &schueler, int sj, int hj)
+                                const QString &schueler, int sj, int hj, QStringList *felder)
 {
     TFormularDaten neu;
     ZeugnisDatenLesen(daten, neu);
@@ -293,6 +307,9 @@ QStringList ZeugnisNotenPruefen(const TNotenskala &skala, const QByteArray &date
         const QString text = NoteUnbekanntText(skala, f.Data, fach, schueler, sj, hj);
         if (!unbekannt.contains(text))
             unbekannt << text;
+        const QString feld = f.Name + QLatin1Char('@') + kZeugnis;
+        if (felder && !felder->contains(feld))
+            *felder << feld;
     }
     return unbekannt;
 }

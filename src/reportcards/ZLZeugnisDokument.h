@@ -70,8 +70,16 @@ public:
     // the stored document the change was made on, and only while neither the card
     // nor its pupil is locked. A document that does not read back is refused, and
     // so is one with a grade the school's scale does not know (Ungueltig, the
-    // reason names grade, subject, pupil and half-year).
+    // reason names grade, subject, pupil and half-year; nothing is written).
     TKartenSchreibErgebnis schreiben(int zid, const QByteArray &gelesen, const wp::Document &doc);
+    // The same for a document already in its stored form, with header columns
+    // written along and the replace flag of ZeugnisSchreiben. The grades are checked
+    // as above.
+    TKartenSchreibErgebnis schreiben(int zid, const QByteArray &gelesen, const QByteArray &daten,
+                                     const db::Params &kopfSpalten = {}, bool ersetzen = false);
+    // The grade fields ("Note_DE@zeugnis") whose grades made the last write refuse the
+    // card, in the card's order; empty after every other outcome.
+    const QStringList &abgelehnteNotenfelder() const { return FAbgelehnt; }
 
     // Called with the card's ID after each loadDocumentData and findBySidSjHj, before anything is
     // written: lets a test act as a second machine at that moment.
@@ -80,6 +88,7 @@ public:
 private:
     db::Connection &FDB;
     std::shared_ptr<TNotenskala> FSkala; // read at the first card written
+    QStringList FAbgelehnt;
 };
 
 // The document as it is stored; empty (reason in error) when it is empty or
@@ -117,9 +126,10 @@ int ZeugnisDatenUebernehmen(wp::Document &doc, const TFormularDaten &carrier, co
 // count) whose grade the school's scale does not know, one message each naming
 // grade, subject, pupil ("Name, Vorname") and half-year. A field that holds the
 // same text in vorher (a card stored before grades were checked) is not counted:
-// only what a writer changes is refused.
+// only what a writer changes is refused. felder receives the refused fields' names
+// ("Note_DE@zeugnis").
 QStringList ZeugnisNotenPruefen(const TNotenskala &skala, const QByteArray &daten, const QByteArray &vorher,
-                                const QString &schueler, int sj, int hj);
+                                const QString &schueler, int sj, int hj, QStringList *felder = nullptr);
 
 // --- grade collection
 // Writes the pupil's grade-collection rows of the half-year into the document

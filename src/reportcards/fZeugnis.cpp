@@ -827,8 +827,10 @@ bool TfrmZeugnis::SaveZeugnis()
                               {QStringLiteral("Ausstellungsdatum"), z.Ausstellungsdatum},
                               {QStringLiteral("Formular"), z.Formular},
                               {QStringLiteral("Formulartyp"), QStringLiteral("KVZ")}};
-        // Only over the card as it was loaded, and only while neither it nor its pupil has been locked since.
-        const TKartenSchreibErgebnis e = ZeugnisSchreiben(FDB, FZID, FGeladen, daten, kopf);
+        // Only over the card as it was loaded, only while neither it nor its pupil has been locked
+        // since, and only with grades the school's scale knows.
+        TZeugnisRepository karten(FDB);
+        const TKartenSchreibErgebnis e = karten.schreiben(FZID, FGeladen, daten, kopf);
         switch (e.status) {
         case TKarteSchreiben::Geschrieben: break;
         case TKarteSchreiben::Fehlt:
@@ -847,7 +849,11 @@ bool TfrmZeugnis::SaveZeugnis()
             return nichtGespeichert(QStringLiteral("Der Sch\u00FCler %1 wurde inzwischen an einem anderen Arbeitsplatz "
                                                    "gesperrt; seine Zeugnisse k\u00F6nnen nicht mehr ge\u00E4ndert werden.")
                                         .arg(MsgText(z.Vorname + QLatin1Char(' ') + z.Name)));
-        case TKarteSchreiben::Ungueltig: return nichtGespeichert(MsgText(e.Grund));
+        case TKarteSchreiben::Ungueltig:
+            // The teacher lands on the grade to mend, marked behind the message.
+            if (!karten.abgelehnteNotenfelder().isEmpty())
+                notenfeldMarkieren(karten.abgelehnteNotenfelder().first(), QString());
+            return nichtGespeichert(MsgText(e.Grund).replace(QLatin1Char('\n'), QStringLiteral("<br>")));
         }
     } catch (const db::Error &e) {
         // Saved again after reconnecting, over the card as it was loaded: another machine's save still wins.
@@ -1019,6 +1025,9 @@ void TfrmZeugnis::btZeugnisdatenClick()
                               QStringLiteral("W"));
         }
     }
+    // A move refused for a grade: the cursor goes to that grade.
+    if (!dialog.AbgelehnteNotenfelder.isEmpty())
+        notenfeldMarkieren(dialog.AbgelehnteNotenfelder.first(), QString());
     if (dialog.MHalbjahrwechsel) {
         LoadZeugnis(gZeugnis->ZID > 0 ? gZeugnis->ZID : FSuchZID, true);
         FillHalbjahrTabs();

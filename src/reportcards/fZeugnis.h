@@ -196,6 +196,9 @@ private:
     // The cursor moved to feld: a grade typed into the grade field it left that the
     // school's scale does not know is said, and the cursor goes back to it (false).
     bool notenfeldPruefen(const QString &feld);
+    // Puts the cursor into a grade field that was refused, its grade marked to be typed
+    // over; leaving the field checks it against vorher again. False without such a field.
+    bool notenfeldMarkieren(const QString &feld, const QString &vorher);
     void feldlisteKlick(const QString &key);
     void kontextmenueZeigen(const QPoint &globalPos);
     // The editor, field marks and protection button as gFormularschutzAus says.

@@ -83,20 +83,27 @@ bool TfrmZeugnis::notenfeldPruefen(const QString &feld)
                                                 gZeugnis ? SchuljahrZahl(gZeugnis->Schuljahr) : 0,
                                                 gZeugnis ? gZeugnis->Halbjahr : 0)),
                       QStringLiteral("W"), QStringLiteral("signal"));
-    // Back into the field, the grade marked to be typed over.
+    notenfeldMarkieren(verlassen, vorher);
+    return false;
+}
+
+bool TfrmZeugnis::notenfeldMarkieren(const QString &feld, const QString &vorher)
+{
     for (const wp::Range &r : wp::ranges(wpt1->document(), wp::RangeType::Field)) {
-        if (r.name != verlassen)
+        if (r.name != feld)
             continue;
         QTextCursor c(wpt1->document());
         c.setPosition(r.contentStart());
         c.setPosition(r.contentEnd(), QTextCursor::KeepAnchor);
         FNotenfeldZurueck = true;
         wpt1->setTextCursor(c);
+        wpt1->ensureCursorVisible();
         FNotenfeldZurueck = false;
-        break;
+        wpt1->setFocus();
+        FNotenfeld = feld;
+        FNotenfeldText = vorher;
+        return true;
     }
-    FNotenfeld = verlassen;
-    FNotenfeldText = vorher;
     return false;
 }
 

@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QStackedWidget>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 namespace {
@@ -482,11 +483,13 @@ bool TfrmZeugnisdaten::HalbjahrAendern()
                            "vorher genau, ob das richtige Halbjahr eingestellt ist."),
             QStringLiteral("Halbjahr \u00E4ndern"), QStringLiteral("Abbrechen")) != 1)
         return false;
+    AbgelehnteNotenfelder.clear();
     TZLZeugnis &z = *gZeugnis;
     const QString altSJ = z.Schuljahr;
     const int altHJ = z.Halbjahr;
     wp::Document &doc = FEditor.wpDocument();
     const QByteArray altDaten = ZeugnisDokumentDaten(doc);
+    const int anker = FEditor.textCursor().anchor(), stelle = FEditor.textCursor().position();
     z.Schuljahr = sj;
     z.Halbjahr = hj;
     for (const char *feld : {"Halbjahr", "Halbjahr12", "Schuljahr"})
@@ -512,8 +515,10 @@ bool TfrmZeugnisdaten::HalbjahrAendern()
         // Opened alone, without a window that read the card, the dialog compares with the card as stored now.
         const QByteArray gelesen = Gelesen.isEmpty() ? GetZeugnisKVZAsString(FDB, z.ZID) : Gelesen;
         ZeugnisDelSIDHalbjahr(FDB, z.SID, hj, sj);
-        const TKartenSchreibErgebnis geschrieben = ZeugnisSchreiben(
-            FDB, z.ZID, gelesen, daten, {{QStringLiteral("Schuljahr"), sj}, {QStringLiteral("Halbjahr"), hj}});
+        TZeugnisRepository karten(FDB);
+        const TKartenSchreibErgebnis geschrieben =
+            karten.schreiben(z.ZID, gelesen, daten, {{QStringLiteral("Schuljahr"), sj}, {QStringLiteral("Halbjahr"), hj}});
+        AbgelehnteNotenfelder = karten.abgelehnteNotenfelder();
         if (!geschrieben.geschrieben())
             throw db::Error(db::ErrorCode::General,
                             QStringLiteral("Das Zeugnis wurde nicht verschoben: ") + geschrieben.Grund);
@@ -522,9 +527,22 @@ bool TfrmZeugnisdaten::HalbjahrAendern()
         // Nothing moved: the card, its document and the target half-year stay as they were.
         z.Schuljahr = altSJ;
         z.Halbjahr = altHJ;
-        if (!altDaten.isEmpty())
+        if (!altDaten.isEmpty()) {
+            // The text as it was: the cursor goes back to its place in it.
             ZeugnisDokumentLaden(doc, altDaten);
-        ShowPlainMessage(e.message());
+            const int ende = FEditor.document()->characterCount() - 1;
+            QTextCursor wieder(FEditor.document());
+            wieder.setPosition(qMin(anker, ende));
+            wieder.setPosition(qMin(stelle, ende), QTextCursor::KeepAnchor);
+            FEditor.setTextCursor(wieder);
+        }
+        if (AbgelehnteNotenfelder.isEmpty())
+            ShowPlainMessage(e.message());
+        else
+            ShowMessageDialog(this, QStringLiteral("Zeugnis nicht gespeichert"),
+                              MsgText(e.message()).replace(QLatin1Char('\n'), QStringLiteral("<br>")) +
+                                  QStringLiteral("<br><br>Ihre Eingaben im Zeugnis bleiben erhalten."),
+                              QStringLiteral("W"));
         return false;
     }
     MHalbjahrwechsel = true;

@@ -43,8 +43,11 @@ public:
 
     // Absences of the chosen period into the entries ("übernehmen").
     void FehlzeitenUebernehmen();
-    // "Ändern": moves the card to the chosen school year and half-year.
+    // "Ändern": moves the card to the chosen school year and half-year. A card with a
+    // grade the school's scale does not know is not moved; its fields go into
+    // AbgelehnteNotenfelder for the window to put the cursor there.
     bool HalbjahrAendern();
+    QStringList AbgelehnteNotenfelder;
     void ZeugniskopfLoeschen();
     void ZeugniskopfEinfuegen();
     void FaecherAktualisieren();

@@ -31,9 +31,11 @@
 #include "support/ScriptedPresenter.h"
 
 #include <QComboBox>
+#include <QDialog>
 #include <QDirIterator>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QSqlRecord>
 #include <QUuid>
 #include <QRegularExpression>
@@ -137,7 +139,8 @@ private Q_SLOTS:
                        QStringLiteral("Zeugnisse in Notensammlung"), QStringLiteral("Notensammlung in Zeugnisse"),
                        QStringLiteral("Zusammenführen"), QStringLiteral("Ändern"), QStringLiteral("Zeugnisse anlegen"),
                        QStringLiteral("Zensurentabelle"), QStringLiteral("Konferenzübersicht"),
-                       QStringLiteral("Zeugnisfenster"), QStringLiteral("Zeugnisdatei")});
+                       QStringLiteral("Zeugnisfenster"), QStringLiteral("Zeugnisfenster speichern"),
+                       QStringLiteral("Zeugnisdaten Halbjahr"), QStringLiteral("Zeugnisdatei")});
     }
     void jederWeg()
     {
@@ -253,6 +256,50 @@ private Q_SLOTS:
             QCOMPARE(presenter().shown().size(), 0);
             QCOMPARE(wp::fieldText(w.editor()->wpDocument(), kDE), QStringLiteral("3"));
             w.editor()->setModified(false);
+            return;
+        }
+        if (fall == QLatin1String("Zeugnisfenster speichern") || fall == QLatin1String("Zeugnisdaten Halbjahr")) {
+            // "43" typed behind the "4" and stored without leaving the field, or the card moved
+            // to the second half-year: nothing is stored or moved, the message names the grade
+            // and where, the typing stays and the cursor is on the grade, marked.
+            TfrmZeugnis w(f.s.db());
+            w.Vorbereiten(f.zAnna, {f.zAnna});
+            w.show();
+            auto *liste = w.findChild<QListWidget *>(QStringLiteral("lbxFeldliste"));
+            const QList<QListWidgetItem *> items = liste->findItems(QStringLiteral("Note_DE"), Qt::MatchExactly);
+            QVERIFY(!items.isEmpty());
+            Q_EMIT liste->itemClicked(items.first());
+            QCoreApplication::processEvents();
+            QTest::keyClick(w.editor(), Qt::Key_End);
+            QTest::keyClicks(w.editor(), QStringLiteral("3"));
+            QCOMPARE(wp::fieldText(w.editor()->wpDocument(), kDE), QStringLiteral("43"));
+            QVERIFY(!w.editor()->textCursor().hasSelection());
+            presenter().clear();
+            if (fall == QLatin1String("Zeugnisfenster speichern")) {
+                QVERIFY(!w.SaveZeugnis());
+            } else {
+                presenter().answerDialog([](QDialog *d) {
+                    d->findChild<QComboBox *>(QStringLiteral("eNewSchuljahr"))->setCurrentText(QStringLiteral("2024/2025"));
+                    d->findChild<QComboBox *>(QStringLiteral("eNewHalbjahr"))->setCurrentIndex(1);
+                    presenter().answerButton(1);
+                    d->findChild<QPushButton *>(QStringLiteral("btAendern"))->click();
+                    d->findChild<QPushButton *>(QStringLiteral("btCancel"))->click();
+                    return d->result();
+                });
+                w.btZeugnisdatenClick();
+                QCOMPARE(f.s.db().scalar(QStringLiteral("SELECT Halbjahr FROM Zeugnisse WHERE ID=:Z"),
+                                         {{QStringLiteral("Z"), f.zAnna}}).toInt(), 1);
+            }
+            QCOMPARE(presenter().last().instruction, QStringLiteral("Zeugnis nicht gespeichert"));
+            const QString text = presenter().last().content;
+            QVERIFY2(meldung(text) && text.contains(QLatin1String("2024/2025, 1. Halbjahr")), qPrintable(text));
+            QCOMPARE(feld(f.s.db(), f.zAnna), QStringLiteral("4"));
+            QCOMPARE(wp::fieldText(w.editor()->wpDocument(), kDE), QStringLiteral("43"));
+            QCOMPARE(w.editor()->textCursor().selectedText(), QStringLiteral("43"));
+            // Mended, it is stored.
+            QTest::keyClicks(w.editor(), QStringLiteral("3"));
+            QVERIFY(w.SaveZeugnis());
+            QCOMPARE(feld(f.s.db(), f.zAnna), QStringLiteral("3"));
             return;
         }
         if (fall == QLatin1String("Zeugnisdatei")) {
@@ -416,6 +463,61 @@ private Q_SLOTS:
         const QString text = QString::fromUtf8(exportDatei.readAll());
         QVERIFY(text.contains(QLatin1String("INSERT INTO Notensammlung (SID,")));
         QVERIFY(text.contains(QLatin1String("nb.exec(sql")));
+    }
+
+    // A card's document reaches the school only through the repository's checked
+    // write; every other writer of it is named, with the text of its own file that
+    // shows why its cards carry no grade the scale does not know.
+    void kartenNurDurchDieSchicht()
+    {
+        const QString src = qEnvironmentVariable("KV_SOURCE_DIR") + QStringLiteral("/src");
+        static const QRegularExpression sql(
+            QStringLiteral("(UPDATE|INSERT\\s+INTO)\\s+[\\\\\"]*Zeugnisse\\b[^;]{0,1000}?\\bZeugnisdaten\\b"),
+            QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+        static const QRegularExpression ungeprueft(QStringLiteral("\\b(ZeugnisSchreiben|SetZeugnisKVZFromString)\\s*\\("));
+        const QMap<QString, QStringList> belege = {
+            // The repository: the write after the grades are checked.
+            {QStringLiteral("reportcards/ZLZeugnisDokument.cpp"),
+             {QStringLiteral("if (ZeugnisNotenPruefen(*FSkala, daten, gelesen, QString(), 0, 0).isEmpty())\n"
+                             "        return ZeugnisSchreiben(FDB, zid, gelesen, daten, kopfSpalten, ersetzen);")}},
+            // The guarded write the repository calls, and its unguarded sibling, which nothing calls.
+            {QStringLiteral("core/DataRecords.cpp"),
+             {QStringLiteral("TKartenSchreibErgebnis ZeugnisSchreiben(db::Connection &c, int zid"),
+              QStringLiteral("int SetZeugnisKVZFromString(db::Connection &c, int zid")}},
+            // A card given to another pupil: its document is written back as it was read.
+            {QStringLiteral("app/fmainCommands.cpp"), {QStringLiteral("ZeugnisSchreiben(*c, zid, gelesen, gelesen, kopf, true)")}},
+            // The pupil's master data and his absences, counted in whole numbers, into his cards.
+            {QStringLiteral("records/fSchuelerdatenInZeugnis.cpp"),
+             {QStringLiteral("auto n = [](int v) { return QString::number(v); };")}},
+            // A new card: its grades come from the grade collection, which leaves out unknown ones.
+            {QStringLiteral("reportcards/fZeugnisseAnlegen.cpp"),
+             {QStringLiteral("NotensammlungEinfuegen(c, doc, sid, d.Schuljahr, d.Halbjahr, &erg.NotenAbgelehnt)")}},
+            // The sample school's cards: made so, then ticked, given their class or copied.
+            {QStringLiteral("reportcards/ZLMusterZeugnisse.cpp"),
+             {QStringLiteral("const TAnlegeErgebnis karte = ZeugnisAnlegen(c, d, v, k.sid);"),
+              QStringLiteral("{QStringLiteral(\"D\"), karte->value(0).toByteArray()}")}},
+            // The stand-in cards of a large sample school: no field at all.
+            {QStringLiteral("core/ZLMusterdaten.cpp"),
+             {QStringLiteral("QByteArray(\"<!KV-Dokument>\").append(QByteArray(qMax(0, g.Zeugnisbytes - 14), 'x'))")}},
+        };
+        QStringList schreiber;
+        for (QDirIterator it(src, {QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+            const QString datei = it.next();
+            QFile f(datei);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QString text = QString::fromUtf8(f.readAll());
+            if (!sql.match(text).hasMatch() && !ungeprueft.match(text).hasMatch())
+                continue;
+            const QString name = QDir(src).relativeFilePath(datei);
+            schreiber << name;
+            for (const QString &beleg : belege.value(name))
+                QVERIFY2(text.contains(beleg), qPrintable(name + QStringLiteral(": ") + beleg));
+            // Master data and absences only: no subject's grade.
+            if (name == QLatin1String("records/fSchuelerdatenInZeugnis.cpp"))
+                QVERIFY(!text.contains(QLatin1String("Note_")));
+        }
+        schreiber.sort();
+        QCOMPARE(schreiber, belege.keys());
     }
 
     // The sample school is the other writer: every grade it gathers is on the scale.

@@ -336,6 +336,18 @@ class TestZeugnisBearbeiten : public QObject {
 
     static SchoolDatabase::Where where() { return serverRow() ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local; }
 
+    // Anna's card made long, shown in a window of 1000 x 800 at that zoom.
+    static void langeKarteZeigen(TfrmZeugnis &w, Fixture &f, const QString &zoom)
+    {
+        f.s.db().exec(QStringLiteral("UPDATE Zeugnisse SET Zeugnisdaten=:D WHERE ID=:Z"),
+                      {{QStringLiteral("D"), langeKarte()}, {QStringLiteral("Z"), f.zAnna}});
+        w.resize(1000, 800);
+        w.Vorbereiten(f.zAnna, {f.zAnna});
+        w.show();
+        zoomen(w, zoom.toLatin1());
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+    }
+
 private Q_SLOTS:
     void cleanup()
     {
@@ -1105,19 +1117,13 @@ private Q_SLOTS:
         KV_ENGINE_ROW();
         QFETCH(QString, fall);
         Fixture f(where());
-        f.s.db().exec(QStringLiteral("UPDATE Zeugnisse SET Zeugnisdaten=:D WHERE ID=:Z"),
-                      {{QStringLiteral("D"), langeKarte()}, {QStringLiteral("Z"), f.zAnna}});
         // A cursor that does not blink: the screen then only changes where the text does.
         const int blinken = QApplication::cursorFlashTime();
         QApplication::setCursorFlashTime(0);
         const auto zurueck = qScopeGuard([blinken] { QApplication::setCursorFlashTime(blinken); });
         TfrmZeugnis w(f.s.db());
-        w.resize(1000, 800);
-        w.Vorbereiten(f.zAnna, {f.zAnna});
-        w.show();
-        zoomen(w, fall.toLatin1());
+        langeKarteZeigen(w, f, fall);
         wp::Editor *e = w.editor();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
         // "Anf|ang der Bemerkung": where the line lies on its page in the text's layout.
         QTextDocument *text = e->document();
         const QTextCursor wort = text->find(QStringLiteral("ang der Bemerkung"));
@@ -1225,6 +1231,61 @@ private Q_SLOTS:
                 gelb = gelb || bereich.pixel(x, y) == qRgb(255, 255, 0);
         QVERIFY(gelb);
         QVERIFY(!farbig(seite(wp::PaintTarget::Pdf), ecke));
+    }
+
+    // PageDown and PageUp move the cursor by what the window shows, at every zoom: the
+    // text moves by the view's height (less at most a line) and the cursor keeps its
+    // place on screen. Under form protection the cursor lands in the next field that
+    // way, its grade or text selected as Tab selects it.
+    void seiteWeiter_data()
+    {
+        addEngineRows({QStringLiteral("btZoomSeitenbreite"), QStringLiteral("btZoom100"), QStringLiteral("btZoomGanzeSeite")});
+    }
+    void seiteWeiter()
+    {
+        KV_ENGINE_ROW();
+        QFETCH(QString, fall);
+        Fixture f(where());
+        TfrmZeugnis w(f.s.db());
+        langeKarteZeigen(w, f, fall);
+        wp::Editor *e = w.editor();
+        QVERIFY(e->formProtection());
+        e->setFormProtection(false);
+        e->moveCursor(QTextCursor::Start);
+        e->verticalScrollBar()->setValue(0);
+        // Where the cursor stands in the whole text as shown, and on the screen.
+        const auto imText = [e] { return e->cursorRect().top() + e->verticalScrollBar()->value(); };
+        const int hoehe = e->viewport()->height();
+        const int zeile = e->cursorRect().height();
+        const QRect oben = e->cursorRect();
+        const int start = imText();
+        QTest::keyClick(e, Qt::Key_PageDown);
+        const int weg = imText() - start;
+        QVERIFY2(weg > hoehe - 2 * zeile && weg <= hoehe,
+                 qPrintable(QStringLiteral("%1 von %2 (Zeile %3)").arg(weg).arg(hoehe).arg(zeile)));
+        QVERIFY2(qAbs(e->cursorRect().top() - oben.top()) <= zeile,
+                 qPrintable(QStringLiteral("%1 statt %2").arg(e->cursorRect().top()).arg(oben.top())));
+        QTest::keyClick(e, Qt::Key_PageUp);
+        QVERIFY2(qAbs(imText() - start) <= zeile, qPrintable(QStringLiteral("%1 statt %2").arg(imText()).arg(start)));
+        QVERIFY(e->viewport()->rect().contains(e->cursorRect().center()));
+        // Page after page to the end of the text.
+        for (int i = 0; i < 20 && !e->textCursor().atEnd(); ++i)
+            QTest::keyClick(e, Qt::Key_PageDown);
+        QVERIFY(e->textCursor().atEnd());
+
+        // Protected: from the first grade down into the remark, the next field beyond a
+        // page of protected text; back up into the last grade above.
+        e->setFormProtection(true);
+        zuFeld(w, "Note_DE");
+        QApplication::processEvents();
+        QTest::keyClick(e, Qt::Key_PageDown);
+        QCOMPARE(e->status().field, QStringLiteral("Text_Bemerkungen@zeugnis"));
+        QCOMPARE(e->textCursor().selectedText(), feld(e->wpDocument(), "Text_Bemerkungen@zeugnis"));
+        QVERIFY(e->viewport()->rect().intersects(e->cursorRect()));
+        QTest::keyClick(e, Qt::Key_PageUp);
+        QCOMPARE(e->status().field, QStringLiteral("Note_RE@zeugnis"));
+        QCOMPARE(e->textCursor().selectedText(), feld(e->wpDocument(), "Note_RE@zeugnis"));
+        QVERIFY(!e->isModified());
     }
 };
 

@@ -1066,13 +1066,19 @@ bool Editor::insertFormatted(const QByteArray &bytes, Format format)
     return true;
 }
 
-bool Editor::nextField(bool backwards)
+QList<Range> Editor::editFields() const
 {
     QList<Range> edit;
     for (const Range &r : ranges(document(), RangeType::Field)) {
         if (r.kind == FieldKind::Edit)
             edit.append(r);
     }
+    return edit;
+}
+
+bool Editor::nextField(bool backwards)
+{
+    const QList<Range> edit = editFields();
     if (edit.isEmpty())
         return false;
     const int pos = textCursor().position();
@@ -1144,10 +1150,69 @@ bool Editor::protectedKey(QKeyEvent *event)
     return false;
 }
 
+bool Editor::movePage(bool down, QTextCursor::MoveMode mode)
+{
+    // QTextEdit's own page keys count the viewport's pixels as units of the layout:
+    // at another zoom than 100 % they moved by more or less than the view shows.
+    const QTextCursor start = textCursor();
+    const qreal seite = viewport()->height() / viewScale();
+    const qreal von = QTextEdit::cursorRect(start).top();
+    QTextCursor c = start;
+    for (QTextCursor weiter = c; weiter.movePosition(down ? QTextCursor::Down : QTextCursor::Up, mode);) {
+        if (weiter.position() == c.position() ||
+            (c.position() != start.position() && std::abs(QTextEdit::cursorRect(weiter).top() - von) > seite))
+            break;
+        c = weiter;
+    }
+    if (c.position() == start.position()) // the first or last line: to the text's start or end
+        c.movePosition(down ? QTextCursor::End : QTextCursor::Start, mode);
+    const qreal weg = QTextEdit::cursorRect(c).top() - von;
+    if (m_protected) {
+        const std::optional<Range> feld = editFieldAt(start.anchor());
+        if (mode == QTextCursor::KeepAnchor) {
+            const int bis = feld ? qBound(feld->contentStart(), c.position(), feld->contentEnd()) : start.position();
+            c.setPosition(start.anchor());
+            c.setPosition(bis, QTextCursor::KeepAnchor);
+        } else if (const int ziel = intoField(c.position()); editFieldAt(ziel)) {
+            c.setPosition(ziel);
+        } else {
+            // From protected text into the next edit field that way, as Tab goes.
+            const QList<Range> felder = editFields();
+            const Range *naechstes = nullptr;
+            for (const Range &r : felder) {
+                if (down ? r.contentStart() >= ziel : r.contentEnd() <= ziel) {
+                    naechstes = &r;
+                    if (down)
+                        break;
+                }
+            }
+            if (naechstes) {
+                c.setPosition(naechstes->contentStart());
+                c.setPosition(naechstes->contentEnd(), QTextCursor::KeepAnchor);
+            } else {
+                c = start;
+            }
+        }
+    }
+    if (c.position() == start.position() && c.anchor() == start.anchor())
+        return false;
+    verticalScrollBar()->setValue(verticalScrollBar()->value() + int(std::lround(weg * viewScale())));
+    setTextCursor(c);
+    return true;
+}
+
 void Editor::keyPressEvent(QKeyEvent *event)
 {
     if (isReadOnly()) {
         QTextEdit::keyPressEvent(event);
+        return;
+    }
+    const bool seiteVor = event->matches(QKeySequence::MoveToNextPage) || event->matches(QKeySequence::SelectNextPage);
+    if (seiteVor || event->matches(QKeySequence::MoveToPreviousPage) || event->matches(QKeySequence::SelectPreviousPage)) {
+        movePage(seiteVor, event->matches(QKeySequence::SelectNextPage) || event->matches(QKeySequence::SelectPreviousPage)
+                               ? QTextCursor::KeepAnchor
+                               : QTextCursor::MoveAnchor);
+        event->accept();
         return;
     }
     // A key that only moves the cursor keeps it in the field it stands in.

@@ -109,6 +109,13 @@ public:
     bool canEditHere(int deleting = 0) const;
     // Selects the content of the edit field that holds the cursor; false outside fields.
     bool selectField();
+    // PageDown/PageUp: the cursor moves by what the view shows (the viewport's height
+    // at the zoom, in the text's layout) in its column, and the view scrolls as far, so
+    // the cursor keeps its place on screen. Under protection it lands in the edit field
+    // there or, from protected text, in the next one that way, its content selected as
+    // Tab does (none that way: it stays); a selection grows only inside its field.
+    // False when the cursor did not move.
+    bool movePage(bool down, QTextCursor::MoveMode mode = QTextCursor::MoveAnchor);
 
     bool isModified() const { return m_doc.isModified(); }
     void setModified(bool modified);
@@ -192,6 +199,8 @@ private:
     bool deleteWord(bool backwards);
     // The edit field whose content holds the position (the innermost); nullopt outside.
     std::optional<Range> editFieldAt(int position) const;
+    // The edit fields in the order of the text.
+    QList<Range> editFields() const;
     // A position beside a field's marks, which take no room, is taken into that
     // field: behind the last letter of a field is its end, not protected text.
     int intoField(int position) const;
