@@ -1176,14 +1176,14 @@ bool Editor::movePage(bool down, QTextCursor::MoveMode mode)
         } else if (const int ziel = intoField(c.position()); editFieldAt(ziel)) {
             c.setPosition(ziel);
         } else {
-            // From protected text into the next edit field that way, as Tab goes.
+            // From protected text into the next edit field that way, as Tab goes; with
+            // none beyond the page, into the last one that way.
             const QList<Range> felder = editFields();
             const Range *naechstes = nullptr;
             for (const Range &r : felder) {
-                if (down ? r.contentStart() >= ziel : r.contentEnd() <= ziel) {
-                    naechstes = &r;
-                    if (down)
-                        break;
+                if (down ? r.contentStart() > start.position() : r.contentEnd() < start.position()) {
+                    if (!naechstes || (down ? naechstes->contentStart() < ziel : r.contentEnd() <= ziel))
+                        naechstes = &r;
                 }
             }
             if (naechstes) {
