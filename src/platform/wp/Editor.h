@@ -112,9 +112,9 @@ public:
     // PageDown/PageUp: the cursor moves by what the view shows (the viewport's height
     // at the zoom, in the text's layout) in its column, and the view scrolls as far, so
     // the cursor keeps its place on screen. Under protection it lands in the edit field
-    // there or, from protected text, in the next one that way, its content selected as
-    // Tab does (none that way: it stays); a selection grows only inside its field.
-    // False when the cursor did not move.
+    // there or, where that is protected text, in the next one that way (the last one
+    // when none lies beyond the page), its content selected as Tab does; with none that
+    // way it stays. A selection grows only inside its field. False when nothing moved.
     bool movePage(bool down, QTextCursor::MoveMode mode = QTextCursor::MoveAnchor);
 
     bool isModified() const { return m_doc.isModified(); }
