@@ -487,9 +487,8 @@ bool TfrmDatenLoeschen::btDELSchuelerAktuellClick()
     const int sid = FSID_S;
     QStringList gesperrt;
     const bool ok = ausfuehren(QStringLiteral("Fehler beim Löschen der Schülerdaten"), [this, sid, &gesperrt] {
-        return zahl(LoeschenSchueler(FDB, sid, FSchuelerName_S, &gesperrt), "Schüler wurde gelöscht.",
-                    "Schüler wurden gelöscht.") +
-               gesperrtGeblieben(gesperrt);
+        const int n = LoeschenSchueler(FDB, sid, FSchuelerName_S, &gesperrt);
+        return zahl(n, "Schüler wurde gelöscht.", "Schüler wurden gelöscht.") + gesperrtGeblieben(gesperrt);
     });
     if (ok && gesperrt.isEmpty()) {
         // The pupil that follows in the list becomes the current one.
@@ -532,9 +531,8 @@ bool TfrmDatenLoeschen::btDELSchuelerAbgangClick()
         return false;
     const bool ok = ausfuehren(QStringLiteral("Fehler beim Löschen der Schülerdaten"), [this, jahr, auswahl] {
         QStringList gesperrt;
-        return zahl(LoeschenAbgaenger(FDB, jahr, auswahl, fortschritt(), &gesperrt), "Abgänger wurde gelöscht.",
-                    "Abgänger wurden gelöscht.") +
-               gesperrtGeblieben(gesperrt);
+        const int n = LoeschenAbgaenger(FDB, jahr, auswahl, fortschritt(), &gesperrt);
+        return zahl(n, "Abgänger wurde gelöscht.", "Abgänger wurden gelöscht.") + gesperrtGeblieben(gesperrt);
     });
     fillAbgangsjahre();
     fillSchuelerKlassen();
@@ -559,9 +557,8 @@ bool TfrmDatenLoeschen::btDelSchuelerKlasseClick()
         return false;
     const bool ok = ausfuehren(QStringLiteral("Fehler beim Löschen der Schülerdaten"), [this, klasse] {
         QStringList gesperrt;
-        return zahl(LoeschenSchuelerKlasse(FDB, klasse, fortschritt(), &gesperrt), "Schüler wurde gelöscht.",
-                    "Schüler wurden gelöscht.") +
-               gesperrtGeblieben(gesperrt);
+        const int n = LoeschenSchuelerKlasse(FDB, klasse, fortschritt(), &gesperrt);
+        return zahl(n, "Schüler wurde gelöscht.", "Schüler wurden gelöscht.") + gesperrtGeblieben(gesperrt);
     });
     fillSchuelerKlassen();
     fillAbgangsjahre();

@@ -8,6 +8,7 @@ bool ZLNotReadOnly();
 // The read-only stop, then the administrator gate; false when either refuses.
 bool ZLMayChange();
 
+#include <QString>
 #include <functional>
 // Leaving a record whose typing is not saved: asks "Speichern" / "Nicht speichern".
 // True when the window may go on: the save ran (speichern() true) or the user
@@ -17,7 +18,6 @@ bool ZLMayChange();
 bool ZLAenderungenSichern(QWidget *owner, const QString &instruction, const QString &content, int defaultButton,
                           const std::function<bool()> &speichern, const std::function<void()> &verwerfen);
 
-#include <QString>
 // The school's word for a class ("Klasse", "Gruppe", "Lerngruppe").
 QString ZLGruppenwort();
 

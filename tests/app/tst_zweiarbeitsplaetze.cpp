@@ -895,6 +895,76 @@ private Q_SLOTS:
             QVERIFY(x.wert(QStringLiteral("Schueler"), QStringLiteral("MLock"), x.anna).toBool());
     }
 
+    // The grade table's code columns write a text module into the cards' fields
+    // over the cards as read: another machine's save of such a field, a lock and
+    // a deletion meanwhile hold and are said; the class's other cards are saved.
+    void zensurentabelleKuerzel_data() { zeilen({QStringLiteral("zensurentabelle")}, kFaelle); }
+    void zensurentabelleKuerzel()
+    {
+        QFETCH(QString, weg);
+        QFETCH(QString, fall);
+        QFETCH(bool, server);
+        if (server)
+            KV_REQUIRE_PG();
+        Schule x(server ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
+        db::Connection &a = x.s.db();
+        std::unique_ptr<db::Connection> b = zweiterArbeitsplatz(a);
+        a.exec(QStringLiteral("INSERT INTO Textbausteine (SammlungID, GruppeID, M, Fachbereich, KZ, Text, Format, Wertung) "
+                              "VALUES (1, 0, 0, 'Bemerkungen', 'ZWB2', 'nimmt aktiv teil.', '', 0)"));
+        const int zBen = int(a.insert(
+            QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, Name, Vorname, Klasse, Schuljahr, Halbjahr, Stufe, "
+                           "Formulartyp, Formular, Zeugnisdaten) VALUES (:P, 'Brandt', 'Ben', '3a', '2024/2025', 1, 3, "
+                           "'KVZ', 'Zeugnis GS 3.1.kvz', :D)"),
+            {{QStringLiteral("P"), x.ben}, {QStringLiteral("D"), karte(QString())}}));
+        gTextbausteine->ASammlungID = 1;
+        UserSettings.Zensurentabelle = QStringLiteral("KZ-BM");
+        UserSettings.ZTBVorzensur = false;
+        TfrmZensurentabelle w(a);
+        QVERIFY(w.Vorbereiten(QStringLiteral("3a")));
+        ui::StringGridModel *m = w.Grid()->grid();
+        int zeilen = 0;
+        for (int row = 1; row < m->gridRows(); ++row)
+            if (w.Tabelle().IstAktuell(row)) {
+                QVERIFY(m->setData(m->cellIndex(row, TZensurentabelle::ErsteSchluesselSpalte), QStringLiteral("ZWB2")));
+                ++zeilen;
+            }
+        QCOMPARE(zeilen, 2);
+        QVERIFY(fall == QLatin1String("gleichesFeld") ? andererArbeitsplatz(*b, QStringLiteral("zeugnisanlegen"), fall, x)
+                                                      : andererArbeitsplatz(*b, QStringLiteral("schuelerdaten"), fall, x));
+        presenter().answerDialog([](QDialog *d) {
+            child<QPushButton>(d, "bt2")->click(); // all columns
+            return d->result();
+        });
+        w.btSaveClick();
+        const auto bemerkungVon = [&](int zid) {
+            return bemerkung(x.wert(QStringLiteral("Zeugnisse"), QStringLiteral("Zeugnisdaten"), zid).toByteArray());
+        };
+        QCOMPARE(bemerkungVon(zBen), QStringLiteral("nimmt aktiv teil."));
+        if (fall == QLatin1String("anderesFeld") || fall == QLatin1String("versetzen")) {
+            QCOMPARE(bemerkungVon(x.zAnna), QStringLiteral("nimmt aktiv teil."));
+            QVERIFY(!w.DataChanged());
+            if (fall == QLatin1String("anderesFeld"))
+                QCOMPARE(x.wert(QStringLiteral("Schueler"), QStringLiteral("Strasse"), x.anna).toString(),
+                         QStringLiteral("Lindenweg 9"));
+        } else {
+            const QString box = presenter().last().content;
+            QVERIFY2(box.contains(QStringLiteral("nicht gespeichert: 1")), qPrintable(box));
+            if (fall != QLatin1String("loeschen")) {
+                QVERIFY(w.DataChanged()); // Anna's entry stays in the table, unsaved
+                QVERIFY2(box.contains(QStringLiteral("Albers, Anna")), qPrintable(box));
+            }
+            if (fall == QLatin1String("gleichesFeld")) {
+                QCOMPARE(bemerkungVon(x.zAnna), QStringLiteral("Frau Berg: liest fl\u00FCssig"));
+                QVERIFY2(box.contains(QStringLiteral("anderen Arbeitsplatz")), qPrintable(box));
+            } else if (fall == QLatin1String("sperren")) {
+                QCOMPARE(bemerkungVon(x.zAnna), QStringLiteral("vom Vormittag"));
+                QVERIFY2(box.contains(QStringLiteral("gesperrt")), qPrintable(box));
+            } else {
+                QCOMPARE(x.s.count(QStringLiteral("Zeugnisse"), QStringLiteral("ID=:Z"), {{QStringLiteral("Z"), x.zAnna}}), 0);
+            }
+        }
+    }
+
     // A connection cut on the way to a save is named as such, never as a damaged
     // card: connected again with the stored login, the save runs with its usual
     // checks (another machine's save meanwhile still wins and is said); declined,
