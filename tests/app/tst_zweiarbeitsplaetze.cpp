@@ -213,6 +213,18 @@ void zeilen(const QStringList &wege, const QStringList &faelle)
 
 } // namespace
 
+// A row of the table: its road and case, its school on the row's engine (x, the
+// first machine's connection a) and the other machine's connection b.
+#define ZWEI_ARBEITSPLAETZE_ZEILE()                                                  \
+    QFETCH(QString, weg);                                                            \
+    QFETCH(QString, fall);                                                           \
+    QFETCH(bool, server);                                                            \
+    if (server)                                                                      \
+        KV_REQUIRE_PG();                                                             \
+    Schule x(server ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local); \
+    db::Connection &a = x.s.db();                                                    \
+    std::unique_ptr<db::Connection> b = zweiterArbeitsplatz(a)
+
 class TestZweiArbeitsplaetze : public QObject {
     Q_OBJECT
 
@@ -357,14 +369,7 @@ private Q_SLOTS:
     void zeugnisAnlegen_data() { zeilen({QStringLiteral("zeugnisanlegen")}, kFaelle); }
     void zeugnisAnlegen()
     {
-        QFETCH(QString, weg);
-        QFETCH(QString, fall);
-        QFETCH(bool, server);
-        if (server)
-            KV_REQUIRE_PG();
-        Schule x(server ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
-        db::Connection &a = x.s.db();
-        std::unique_ptr<db::Connection> b = zweiterArbeitsplatz(a);
+        ZWEI_ARBEITSPLAETZE_ZEILE();
         const QString formular = x.s.folder().write(QStringLiteral("Formulare/Zeugnis GS 3.1.kvz"), karte(QString()));
         const QByteArray vorher = x.wert(QStringLiteral("Zeugnisse"), QStringLiteral("Zeugnisdaten"), x.zAnna).toByteArray();
 
@@ -496,14 +501,7 @@ private Q_SLOTS:
     }
     void schuelerLoeschen()
     {
-        QFETCH(QString, weg);
-        QFETCH(QString, fall);
-        QFETCH(bool, server);
-        if (server)
-            KV_REQUIRE_PG();
-        Schule x(server ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
-        db::Connection &a = x.s.db();
-        std::unique_ptr<db::Connection> b = zweiterArbeitsplatz(a);
+        ZWEI_ARBEITSPLAETZE_ZEILE();
         gProg->PWAdmin.clear(); // no administrator password to ask for
         TfrmSchuelerdaten f(a);
         f.Open(x.anna, {x.anna, x.ben}, true);
@@ -540,14 +538,7 @@ private Q_SLOTS:
     }
     void schuelerJobs()
     {
-        QFETCH(QString, weg);
-        QFETCH(QString, fall);
-        QFETCH(bool, server);
-        if (server)
-            KV_REQUIRE_PG();
-        Schule x(server ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
-        db::Connection &a = x.s.db();
-        std::unique_ptr<db::Connection> b = zweiterArbeitsplatz(a);
+        ZWEI_ARBEITSPLAETZE_ZEILE();
         const QString art = fall.section(QLatin1Char(' '), 0, 0);
         const db::Params anna{{QStringLiteral("P"), x.anna}};
         // What the other machine does; for the same field of the job its own record.
@@ -686,14 +677,7 @@ private Q_SLOTS:
     }
     void satzfensterVerlassen()
     {
-        QFETCH(QString, weg);
-        QFETCH(QString, fall);
-        QFETCH(bool, server);
-        if (server)
-            KV_REQUIRE_PG();
-        Schule x(server ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
-        db::Connection &a = x.s.db();
-        std::unique_ptr<db::Connection> b = zweiterArbeitsplatz(a);
+        ZWEI_ARBEITSPLAETZE_ZEILE();
         gProg->PWAdmin.clear(); // no administrator password to ask for
         const QString fenster = weg.section(QLatin1Char(' '), 0, 0);
         const Weg w = wegDaten(fenster);
@@ -766,14 +750,7 @@ private Q_SLOTS:
     void notenImport_data() { zeilen({QStringLiteral("einzelnoten")}, kFaelle); }
     void notenImport()
     {
-        QFETCH(QString, weg);
-        QFETCH(QString, fall);
-        QFETCH(bool, server);
-        if (server)
-            KV_REQUIRE_PG();
-        Schule x(server ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
-        db::Connection &a = x.s.db();
-        std::unique_ptr<db::Connection> b = zweiterArbeitsplatz(a);
+        ZWEI_ARBEITSPLAETZE_ZEILE();
         const db::Params anna{{QStringLiteral("P"), x.anna}};
         const int eintrag = int(a.insert(
             QStringLiteral("INSERT INTO Notensammlung (SchuelerID, SJ, HJ, FachKZ, Note, Note_I, Anmerkung) "
@@ -836,14 +813,7 @@ private Q_SLOTS:
     }
     void abgaengerLoeschen()
     {
-        QFETCH(QString, weg);
-        QFETCH(QString, fall);
-        QFETCH(bool, server);
-        if (server)
-            KV_REQUIRE_PG();
-        Schule x(server ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
-        db::Connection &a = x.s.db();
-        std::unique_ptr<db::Connection> b = zweiterArbeitsplatz(a);
+        ZWEI_ARBEITSPLAETZE_ZEILE();
         const QString art = fall.section(QLatin1Char(' '), 0, 0);
         gProg->PWAdmin.clear();
         // Anna and a third pupil left the school; Ben is promoted.
@@ -901,14 +871,7 @@ private Q_SLOTS:
     void zensurentabelleKuerzel_data() { zeilen({QStringLiteral("zensurentabelle")}, kFaelle); }
     void zensurentabelleKuerzel()
     {
-        QFETCH(QString, weg);
-        QFETCH(QString, fall);
-        QFETCH(bool, server);
-        if (server)
-            KV_REQUIRE_PG();
-        Schule x(server ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
-        db::Connection &a = x.s.db();
-        std::unique_ptr<db::Connection> b = zweiterArbeitsplatz(a);
+        ZWEI_ARBEITSPLAETZE_ZEILE();
         a.exec(QStringLiteral("INSERT INTO Textbausteine (SammlungID, GruppeID, M, Fachbereich, KZ, Text, Format, Wertung) "
                               "VALUES (1, 0, 0, 'Bemerkungen', 'ZWB2', 'nimmt aktiv teil.', '', 0)"));
         const int zBen = int(a.insert(
