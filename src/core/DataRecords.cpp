@@ -701,7 +701,37 @@ bool SchuelerLoeschenWennFrei(db::Connection &c, int sid)
     return true;
 }
 
-bool SchuelerDelKlasse(db::Connection &c, const QString &klasse, QWidget *owner)
+int SchuelerLoeschenFreie(db::Connection &c, const QList<int> &ids, QStringList *gesperrt,
+                          const std::function<void(int, int)> &progress)
+{
+    db::Transaction tx(c);
+    int geloescht = 0, done = 0;
+    for (int id : ids) {
+        switch (SchuelerHalten(c, id)) {
+        case TSchuelerStand::Frei:
+            cascadeOfPupil(c, id);
+            ++geloescht;
+            break;
+        case TSchuelerStand::Gesperrt:
+            if (gesperrt) {
+                const std::optional<QSqlRecord> r = c.firstRow(
+                    QStringLiteral("SELECT Vorname, Name, Klasse FROM Schueler WHERE ID = :SID"), {{QStringLiteral("SID"), id}});
+                if (r)
+                    *gesperrt << r->value(0).toString() + QLatin1Char(' ') + r->value(1).toString() + QStringLiteral(" (") +
+                                     r->value(2).toString() + QLatin1Char(')');
+            }
+            break;
+        case TSchuelerStand::Fehlt:
+            break;
+        }
+        if (progress)
+            progress(++done, int(ids.size()));
+    }
+    tx.commit();
+    return geloescht;
+}
+
+bool SchuelerDelKlasse(db::Connection &c, const QString &klasse, QWidget *owner, int *geloescht, QStringList *gesperrt)
 {
     const QString content =
         (klasse == kLeavers
@@ -721,10 +751,12 @@ bool SchuelerDelKlasse(db::Connection &c, const QString &klasse, QWidget *owner)
                               {{QStringLiteral("Klasse"), klasse}});
         while (q.next())
             ids << q.value(0).toInt();
-        db::Transaction tx(c);
-        for (int id : std::as_const(ids))
-            cascadeOfPupil(c, id);
-        tx.commit();
+        QStringList links;
+        const int n = SchuelerLoeschenFreie(c, ids, &links);
+        if (geloescht)
+            *geloescht = n;
+        if (gesperrt)
+            *gesperrt = links;
         return true;
     });
 }

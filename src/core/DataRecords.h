@@ -196,8 +196,18 @@ QString SchuelerStandText(TSchuelerStand s);
 // another machine may have set it after the window read it. False, with nothing
 // deleted, for a locked pupil. Throws db::Error.
 bool SchuelerLoeschenWennFrei(db::Connection &c, int sid);
-// Asks first; every pupil of the class (unchanged, "<AB>" = the leavers) with everything that belongs to it.
-bool SchuelerDelKlasse(db::Connection &c, const QString &klasse, QWidget *owner = nullptr);
+// The pupils of a list that are not locked, each with the same cascade, in the
+// caller's transaction. Each lock is read again with the row held, since another
+// machine may have set it after the list was read; a pupil deleted meanwhile is
+// passed over. "Vorname Name (Klasse)" of each locked pupil left in gesperrt; the
+// number deleted. Throws db::Error.
+int SchuelerLoeschenFreie(db::Connection &c, const QList<int> &ids, QStringList *gesperrt,
+                          const std::function<void(int done, int total)> &progress = {});
+// Asks first; every pupil of the class (unchanged, "<AB>" = the leavers) that is not
+// locked, with everything that belongs to it; the number deleted and the locked
+// pupils left (as SchuelerLoeschenFreie names them) in the out-parameters.
+bool SchuelerDelKlasse(db::Connection &c, const QString &klasse, QWidget *owner = nullptr, int *geloescht = nullptr,
+                       QStringList *gesperrt = nullptr);
 void FehlzeitenDelFID(db::Connection &c, int fid); // throws
 void FehlzeitenDelSID(db::Connection &c, int sid); // throws
 int FehlzeitenDelZeitraum(db::Connection &c, const QDate &von, const QDate &bis);

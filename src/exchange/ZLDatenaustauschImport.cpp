@@ -904,6 +904,7 @@ int TDatenaustauschImport::ImportNotensammlung()
                    (bedingungen.isEmpty() ? QString() : QStringLiteral(" WHERE ") + bedingungen),
                p);
     TNotensammlungRepository repo(FSchule);
+    repo.setSperreBeachten(true); // a lock set on another machine after the check holds too
     return teil(QStringLiteral("Einzelfachnoten"), rows, QStringLiteral("Notensammlung eingelesen"),
                 [&](const TAustauschZeile &r) {
         const QString zeile = QStringLiteral("Note: ") + text(r, "SNAME") + QStringLiteral(", ") +

@@ -698,6 +698,7 @@ bool TNotenUebernahme::TakeOverRowIntoNotensammlung(qint64 stagingID)
             return fehler(zeile, QStringLiteral("Schüler gesperrt"));
         db::Transaction t(FSchule);
         TNotensammlungRepository repo(FSchule);
+        repo.setSperreBeachten(true); // a lock set on another machine after the check holds too
         // Values the file leaves empty keep what the grade collection holds:
         // a text sent alone must not wipe the grade entered for the subject.
         TNotenEingang w;

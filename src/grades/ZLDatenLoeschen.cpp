@@ -38,19 +38,12 @@ template <class F> int mitProtokoll(db::Connection &c, const QString &text, F ae
     return n;
 }
 
-// Deletes the pupils of a fetched ID list with everything that belongs to them.
+// Deletes the pupils of a fetched ID list with everything that belongs to them;
+// a pupil locked meanwhile stays and is named in gesperrt.
 int schuelerLoeschen(db::Connection &c, const QList<int> &liste, const QString &text,
-                     const std::function<void(int, int)> &progress)
+                     const std::function<void(int, int)> &progress, QStringList *gesperrt)
 {
-    return mitProtokoll(c, text, [&] {
-        int done = 0;
-        for (int id : liste) {
-            SchuelerDelSIDCascade(c, id);
-            if (progress)
-                progress(++done, int(liste.size()));
-        }
-        return int(liste.size());
-    });
+    return mitProtokoll(c, text, [&] { return SchuelerLoeschenFreie(c, liste, gesperrt, progress); });
 }
 
 struct TBedingung {
@@ -204,11 +197,11 @@ int LoeschenNotensammlungAlle(db::Connection &c)
                         [&] { return c.exec(QStringLiteral("DELETE FROM Notensammlung")); });
 }
 
-int LoeschenSchueler(db::Connection &c, int sid, const QString &schuelerName)
+int LoeschenSchueler(db::Connection &c, int sid, const QString &schuelerName, QStringList *gesperrt)
 {
     const int da = anzahl(c, QStringLiteral("SELECT COUNT(*) FROM Schueler WHERE ID = :ID"), {{QStringLiteral("ID"), sid}});
     return schuelerLoeschen(c, da > 0 ? QList<int>{sid} : QList<int>{}, QStringLiteral("Löschen - Schüler ") + schuelerName,
-                            {});
+                            {}, gesperrt);
 }
 
 QList<int> Abgaenger(db::Connection &c, int jahr)
@@ -235,9 +228,10 @@ QStringList AbgaengerOhneDatum(db::Connection &c)
 }
 
 int LoeschenAbgaenger(db::Connection &c, int jahr, const QString &auswahlText,
-                      const std::function<void(int, int)> &progress)
+                      const std::function<void(int, int)> &progress, QStringList *gesperrt)
 {
-    return schuelerLoeschen(c, Abgaenger(c, jahr), QStringLiteral("Löschen - Abgänger ") + auswahlText, progress);
+    return schuelerLoeschen(c, Abgaenger(c, jahr), QStringLiteral("Löschen - Abgänger ") + auswahlText, progress,
+                            gesperrt);
 }
 
 QList<int> SchuelerDerKlasse(db::Connection &c, const QString &klasse)
@@ -248,9 +242,11 @@ QList<int> SchuelerDerKlasse(db::Connection &c, const QString &klasse)
                {{QStringLiteral("Klasse"), klasse}});
 }
 
-int LoeschenSchuelerKlasse(db::Connection &c, const QString &klasse, const std::function<void(int, int)> &progress)
+int LoeschenSchuelerKlasse(db::Connection &c, const QString &klasse, const std::function<void(int, int)> &progress,
+                           QStringList *gesperrt)
 {
-    return schuelerLoeschen(c, SchuelerDerKlasse(c, klasse), QStringLiteral("Löschen - Alle Schüler ") + klasse, progress);
+    return schuelerLoeschen(c, SchuelerDerKlasse(c, klasse), QStringLiteral("Löschen - Alle Schüler ") + klasse, progress,
+                            gesperrt);
 }
 
 int ZaehlenFaecherzuordnungen(db::Connection &c)

@@ -36,19 +36,22 @@ int LoeschenZeugnisseSchueler(db::Connection &c, int sid, const QString &schuele
 int ZaehlenNotensammlungAlle(db::Connection &c);
 int LoeschenNotensammlungAlle(db::Connection &c);
 
-// --- pupils (each with report cards, absences, documents and group memberships)
-int LoeschenSchueler(db::Connection &c, int sid, const QString &schuelerName);
+// --- pupils (each with report cards, absences, documents and group memberships);
+// a locked pupil is not deleted (his lock is read again at deletion time) and is
+// named in gesperrt as "Vorname Name (Klasse)"
+int LoeschenSchueler(db::Connection &c, int sid, const QString &schuelerName, QStringList *gesperrt = nullptr);
 // The leavers (class "<AB>") of leaving year jahr or earlier, all for jahr <= 0;
 // a leaver without a leaving date counts as earlier than any year.
 QList<int> Abgaenger(db::Connection &c, int jahr);
 // "Vorname Name" of the leavers without a leaving date.
 QStringList AbgaengerOhneDatum(db::Connection &c);
 int LoeschenAbgaenger(db::Connection &c, int jahr, const QString &auswahlText,
-                      const std::function<void(int done, int total)> &progress = {});
+                      const std::function<void(int done, int total)> &progress = {}, QStringList *gesperrt = nullptr);
 // The pupils of a class ("" = without class), or "<M>" the marked ones.
 QList<int> SchuelerDerKlasse(db::Connection &c, const QString &klasse);
 int LoeschenSchuelerKlasse(db::Connection &c, const QString &klasse,
-                           const std::function<void(int done, int total)> &progress = {});
+                           const std::function<void(int done, int total)> &progress = {},
+                           QStringList *gesperrt = nullptr);
 
 // --- columns of all pupils; the count is the number of pupils that had a value
 int ZaehlenFaecherzuordnungen(db::Connection &c);

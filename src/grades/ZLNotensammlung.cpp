@@ -121,7 +121,50 @@ bool wieGespeichert(const QSqlRecord &alt, const TNotensammlungWerte &w)
     }
     return true;
 }
+
+// The texts of w that another machine changed since gelesen was read, judged by
+// the row as it is now: a text holding what was read, or what w writes, is no
+// change. With unveraendertWeglassen, texts w would set to what was read are
+// dropped from w (not changed here, so what is stored stays).
+QStringList anderswoGeaendert(const TNotensammlungZeile &gelesen, const TNotensammlungZeile &jetzt,
+                              TNotensammlungWerte &w, bool unveraendertWeglassen)
+{
+    QStringList spalten;
+    const auto pruefen = [&](const char *name, std::optional<QString> &neu, const QString &alt, const QString &dort) {
+        if (!neu)
+            return;
+        if (unveraendertWeglassen && *neu == alt) {
+            neu.reset();
+            return;
+        }
+        if (dort != alt && dort != *neu)
+            spalten << QLatin1String(name);
+    };
+    pruefen("FachName", w.FachName, gelesen.FachName, jetzt.FachName);
+    pruefen("Kurs", w.Kurs, gelesen.Kurs, jetzt.Kurs);
+    pruefen("Note", w.Note, gelesen.Note, jetzt.Note);
+    pruefen("Anmerkung", w.Anmerkung, gelesen.Anmerkung, jetzt.Anmerkung);
+    pruefen("Text", w.Text, gelesen.Text, jetzt.Text);
+    return spalten;
+}
+
+// The row of an ID, held for the caller's transaction on the server.
+std::optional<QSqlRecord> gehalten(db::Connection &c, int id)
+{
+    const bool server = c.engine() == db::Engine::PostgreSQL;
+    return c.firstRow(QStringLiteral("SELECT ") + kSpalten + QStringLiteral(" FROM Notensammlung WHERE ID = :ID") +
+                          (server ? QStringLiteral(" FOR UPDATE") : QString()),
+                      {{QStringLiteral("ID"), id}});
+}
 } // namespace
+
+TEintragNichtGeschrieben::TEintragNichtGeschrieben(const QString &text) : db::Error(db::ErrorCode::General, text) {}
+
+std::function<void(int id)> &TNotensammlungRepository::NachDemLesen()
+{
+    static std::function<void(int)> f;
+    return f;
+}
 
 int NoteZahl(const QString &note)
 {
@@ -283,32 +326,13 @@ bool TNotensammlungRepository::update(int id, const TNotensammlungWerte &werte)
 bool TNotensammlungRepository::aendern(const TNotensammlungZeile &gelesen, const TNotensammlungWerte &werte)
 {
     db::Transaction tx(FDB);
-    const bool server = FDB.engine() == db::Engine::PostgreSQL;
-    const std::optional<QSqlRecord> r =
-        FDB.firstRow(QStringLiteral("SELECT ") + kSpalten + QStringLiteral(" FROM Notensammlung WHERE ID = :ID") +
-                         (server ? QStringLiteral(" FOR UPDATE") : QString()),
-                     {{QStringLiteral("ID"), gelesen.ID}});
+    const std::optional<QSqlRecord> r = gehalten(FDB, gelesen.ID);
     if (!r)
         return false;
     const TNotensammlungZeile jetzt = zeile(*r);
     schuelerDa(FDB, jetzt.SchuelerID);
     TNotensammlungWerte w = werte;
-    TEintragGeaendert anders{{}, jetzt};
-    const auto pruefen = [&](const char *name, std::optional<QString> &neu, const QString &alt, const QString &dort) {
-        if (!neu)
-            return;
-        if (*neu == alt) {
-            neu.reset(); // not changed here: what is stored stays
-            return;
-        }
-        if (dort != alt && dort != *neu)
-            anders.Spalten << QLatin1String(name);
-    };
-    pruefen("FachName", w.FachName, gelesen.FachName, jetzt.FachName);
-    pruefen("Kurs", w.Kurs, gelesen.Kurs, jetzt.Kurs);
-    pruefen("Note", w.Note, gelesen.Note, jetzt.Note);
-    pruefen("Anmerkung", w.Anmerkung, gelesen.Anmerkung, jetzt.Anmerkung);
-    pruefen("Text", w.Text, gelesen.Text, jetzt.Text);
+    const TEintragGeaendert anders{anderswoGeaendert(gelesen, jetzt, w, true), jetzt};
     if (!anders.Spalten.isEmpty())
         throw anders;
     if (!w.FachName && !w.Kurs && !w.Note && !w.Anmerkung && !w.Text)
@@ -329,16 +353,32 @@ TNotensammlungRepository::Ergebnis TNotensammlungRepository::schreiben(const std
                                                                        const TNotensammlungWerte &werte, int *id)
 {
     notePruefen(sid, sj, hj, fachKZ, werte);
-    if (alt) {
+    if (alt && NachDemLesen())
+        NachDemLesen()(alt->value(0).toInt());
+    db::Transaction tx(FDB);
+    if (FSperreBeachten) {
+        const TSchuelerStand stand = SchuelerHalten(FDB, sid);
+        if (stand != TSchuelerStand::Frei)
+            throw TEintragNichtGeschrieben(SchuelerStandText(stand) + QStringLiteral(" Der Eintrag wurde nicht gespeichert."));
+    }
+    // The entry as it is now, held while it is compared with the entry as read and written.
+    if (const std::optional<QSqlRecord> jetzt = alt ? gehalten(FDB, alt->value(0).toInt()) : std::nullopt) {
+        TNotensammlungWerte w = werte;
+        const QStringList anders = anderswoGeaendert(zeile(*alt), zeile(*jetzt), w, false);
+        if (!anders.isEmpty())
+            throw TEintragNichtGeschrieben(
+                QStringLiteral("Der Eintrag wurde inzwischen an einem anderen Arbeitsplatz ge\u00E4ndert (") +
+                anders.join(QStringLiteral(", ")) + QStringLiteral(") und nicht \u00FCberschrieben."));
         const int altId = alt->value(0).toInt();
         // A file read again brings mostly what is there: such a row is not written.
-        if (!wieGespeichert(*alt, werte))
+        if (!wieGespeichert(*jetzt, werte))
             update(altId, werte);
+        tx.commit();
         if (id)
             *id = altId;
         return Ergebnis::Aktualisiert;
     }
-    db::Transaction tx(FDB);
+    // No entry, or one deleted meanwhile: the values make a new one.
     schuelerDa(FDB, sid);
     QStringList namen{QStringLiteral("SchuelerID"), QStringLiteral("SJ"), QStringLiteral("HJ"),
                       QStringLiteral("FachKZ")};

@@ -15,9 +15,11 @@
 #include <QSqlRecord>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
+#include "platform/db/Error.h"
 #include "platform/db/Fwd.h"
 
 struct TNotensammlungZeile {
@@ -76,9 +78,23 @@ struct TEintragGeaendert {
     TNotensammlungZeile Jetzt; // the row as stored now
 };
 
+// A write of an entry refused because another machine changed one of its texts
+// after it was read (or, for a writer that heeds locks, locked or deleted the
+// pupil). The text is German and names what was changed; nothing was written.
+class TEintragNichtGeschrieben : public db::Error {
+public:
+    explicit TEintragNichtGeschrieben(const QString &text);
+};
+
 class TNotensammlungRepository {
 public:
     explicit TNotensammlungRepository(db::Connection &c) : FDB(c) {}
+
+    // Imports: an entry is written only while its pupil is not locked, the lock
+    // read again with the pupil held (TEintragNichtGeschrieben otherwise).
+    void setSperreBeachten(bool beachten) { FSperreBeachten = beachten; }
+    // Called between reading an entry and writing it (tests: another machine acts there).
+    static std::function<void(int id)> &NachDemLesen();
 
     std::optional<TNotensammlungZeile> find(int sid, int sj, int hj, const QString &fachKZ);
     std::optional<TNotensammlungZeile> loadById(int id);
@@ -91,7 +107,9 @@ public:
 
     enum class Ergebnis { Eingefuegt, Aktualisiert };
     // Changes the row of the key or inserts one; a row that holds the values already is
-    // not written. The row's ID in *id.
+    // not written. The row's ID in *id. The row is written over the row as read: a
+    // text it sets that another machine changed meanwhile throws
+    // TEintragNichtGeschrieben; a row deleted meanwhile is made anew.
     // db::Error passes through (nothing written then).
     Ergebnis write(int sid, int sj, int hj, const QString &fachKZ, const TNotensammlungWerte &werte,
                    int *id = nullptr);
@@ -127,6 +145,7 @@ private:
                        const TNotensammlungWerte &werte, int *id);
 
     db::Connection &FDB;
+    bool FSperreBeachten = false;
     std::shared_ptr<TNotenskala> FSkala; // read once, at the first grade written
     QStringList FAbgelehnt;
 };

@@ -44,6 +44,14 @@ QString zahl(int n, const char *einzahl, const char *mehrzahl)
     return QString::number(n) + QLatin1Char(' ') + QString::fromUtf8(n == 1 ? einzahl : mehrzahl);
 }
 
+// The pupils a deletion left because they are locked, for its closing box.
+QString gesperrtGeblieben(const QStringList &gesperrt)
+{
+    return gesperrt.isEmpty() ? QString()
+                              : QStringLiteral("<br><br>Gesperrt, nicht gelöscht: ") +
+                                    MsgText(gesperrt.join(QStringLiteral(", ")));
+}
+
 QString nameVon(db::Connection &c, const QString &sql, int id)
 {
     db::Rows q = c.query(sql, {{QStringLiteral("ID"), id}});
@@ -477,10 +485,12 @@ bool TfrmDatenLoeschen::btDELSchuelerAktuellClick()
                QStringLiteral("Gelöscht werden 1 Schüler und ") + zahl(z, "Zeugnis", "Zeugnisse") + QLatin1Char('.')))
         return false;
     const int sid = FSID_S;
-    const bool ok = ausfuehren(QStringLiteral("Fehler beim Löschen der Schülerdaten"), [this, sid] {
-        return zahl(LoeschenSchueler(FDB, sid, FSchuelerName_S), "Schüler wurde gelöscht.", "Schüler wurden gelöscht.");
+    QStringList gesperrt;
+    const bool ok = ausfuehren(QStringLiteral("Fehler beim Löschen der Schülerdaten"), [this, sid, &gesperrt] {
+        const int n = LoeschenSchueler(FDB, sid, FSchuelerName_S, &gesperrt);
+        return zahl(n, "Schüler wurde gelöscht.", "Schüler wurden gelöscht.") + gesperrtGeblieben(gesperrt);
     });
-    if (ok) {
+    if (ok && gesperrt.isEmpty()) {
         // The pupil that follows in the list becomes the current one.
         const int i = int(FAuswahl.Schueler.indexOf(sid));
         if (i >= 0)
@@ -520,8 +530,9 @@ bool TfrmDatenLoeschen::btDELSchuelerAbgangClick()
     if (!frage(QStringLiteral("Alle Abgänger löschen"), QStringLiteral("Abgänger löschen"), text, aenderung))
         return false;
     const bool ok = ausfuehren(QStringLiteral("Fehler beim Löschen der Schülerdaten"), [this, jahr, auswahl] {
-        return zahl(LoeschenAbgaenger(FDB, jahr, auswahl, fortschritt()), "Abgänger wurde gelöscht.",
-                    "Abgänger wurden gelöscht.");
+        QStringList gesperrt;
+        const int n = LoeschenAbgaenger(FDB, jahr, auswahl, fortschritt(), &gesperrt);
+        return zahl(n, "Abgänger wurde gelöscht.", "Abgänger wurden gelöscht.") + gesperrtGeblieben(gesperrt);
     });
     fillAbgangsjahre();
     fillSchuelerKlassen();
@@ -545,7 +556,9 @@ bool TfrmDatenLoeschen::btDelSchuelerKlasseClick()
                QStringLiteral("Gelöscht werden ") + zahl(n, "Schüler", "Schüler") + QLatin1Char('.')))
         return false;
     const bool ok = ausfuehren(QStringLiteral("Fehler beim Löschen der Schülerdaten"), [this, klasse] {
-        return zahl(LoeschenSchuelerKlasse(FDB, klasse, fortschritt()), "Schüler wurde gelöscht.", "Schüler wurden gelöscht.");
+        QStringList gesperrt;
+        const int n = LoeschenSchuelerKlasse(FDB, klasse, fortschritt(), &gesperrt);
+        return zahl(n, "Schüler wurde gelöscht.", "Schüler wurden gelöscht.") + gesperrtGeblieben(gesperrt);
     });
     fillSchuelerKlassen();
     fillAbgangsjahre();

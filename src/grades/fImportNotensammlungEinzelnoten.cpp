@@ -73,6 +73,7 @@ TEinzelnotenErgebnis EinzelnotenUebernehmen(db::Connection &c, const QList<QStri
 {
     TEinzelnotenErgebnis erg;
     TNotensammlungRepository repo(c);
+    repo.setSperreBeachten(true); // a lock set on another machine after the check holds too
     std::optional<TSchuelerZuordnung> zuordnung; // the school's pupils, read at the first row that needs them
     for (int i = 0; i < zeilen.size(); ++i) {
         QStringList z = zeilen.at(i);

@@ -261,20 +261,17 @@ bool TfrmVSVersetzung::btExecuteClick()
                                                                  "NV-Markierungen gelöscht")
                                : QString()));
     // Deleting the leavers asks its own question and runs after the promotion is committed.
+    // A leaver locked meanwhile on another machine stays, and is named.
     if (rbDeleteAbgaenger->isChecked()) {
-        int abgaenger = 0;
-        try {
-            abgaenger = FDB.scalar(QStringLiteral("SELECT COUNT(*) FROM Schueler WHERE Klasse = :AB"),
-                                   {{QStringLiteral("AB"), VersetzungAbgaenger}})
-                            .toInt();
-        } catch (const db::Error &) {
-            abgaenger = -1;
-        }
-        if (SchuelerDelKlasse(FDB, VersetzungAbgaenger, this))
-            MList->appendPlainText(abgaenger >= 0 ? QStringLiteral("Abgänger gelöscht: ") + QString::number(abgaenger)
-                                                  : QStringLiteral("Abgänger gelöscht"));
-        else
+        int geloescht = 0;
+        QStringList gesperrt;
+        if (SchuelerDelKlasse(FDB, VersetzungAbgaenger, this, &geloescht, &gesperrt)) {
+            MList->appendPlainText(QStringLiteral("Abgänger gelöscht: ") + QString::number(geloescht));
+            for (const QString &name : std::as_const(gesperrt))
+                MList->appendPlainText(QStringLiteral("Gesperrt, nicht gelöscht: ") + name);
+        } else {
             MList->appendPlainText(QStringLiteral("Abgänger nicht gelöscht"));
+        }
     }
     pbProgress->setVisible(false);
     ui::Presenter::instance().signal(QString());

@@ -22,6 +22,21 @@ bool ZLMayChange()
     return ZLNotReadOnly() && (!gProg || gProg->CheckPWAdmin());
 }
 
+bool ZLAenderungenSichern(QWidget *owner, const QString &instruction, const QString &content, int defaultButton,
+                          const std::function<bool()> &speichern, const std::function<void()> &verwerfen)
+{
+    switch (ShowQuestionDialog(owner, instruction, content, QStringLiteral("Speichern"),
+                               QStringLiteral("Nicht speichern"), QString(), defaultButton)) {
+    case 1:
+        return speichern();
+    case 2:
+        verwerfen();
+        return true;
+    default:
+        return false;
+    }
+}
+
 QString ZLGruppenwort()
 {
     if (gSchule && !gSchule->Gruppenbezeichnung.isEmpty())

@@ -9,6 +9,15 @@ bool ZLNotReadOnly();
 bool ZLMayChange();
 
 #include <QString>
+#include <functional>
+// Leaving a record whose typing is not saved: asks "Speichern" / "Nicht speichern".
+// True when the window may go on: the save ran (speichern() true) or the user
+// chose not to save (verwerfen() then drops the typing). False when the save was
+// refused (conflict, lock, lost connection: speichern() has said why and kept
+// the typing) or the question was closed: the window stays on the record.
+bool ZLAenderungenSichern(QWidget *owner, const QString &instruction, const QString &content, int defaultButton,
+                          const std::function<bool()> &speichern, const std::function<void()> &verwerfen);
+
 // The school's word for a class ("Klasse", "Gruppe", "Lerngruppe").
 QString ZLGruppenwort();
 

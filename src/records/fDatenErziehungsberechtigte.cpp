@@ -274,26 +274,20 @@ bool TfrmDatenErziehungsberechtigte::SaveData()
     return true;
 }
 
-void TfrmDatenErziehungsberechtigte::AskSave()
+bool TfrmDatenErziehungsberechtigte::AskSave()
 {
     if (!FDataChanged || FReadOnly)
-        return;
-    if (ShowQuestionDialog(this, QStringLiteral("Daten speichern"),
-                           QStringLiteral("Möchten Sie die geänderten Daten speichern?"),
-                           QStringLiteral("Speichern"), QStringLiteral("Nicht speichern")) == 1)
-        SaveData();
-    else
-        setMDataChanged(false);
+        return true;
+    return ZLAenderungenSichern(this, QStringLiteral("Daten speichern"),
+                                QStringLiteral("Möchten Sie die geänderten Daten speichern?"), 2,
+                                [this] { return SaveData(); }, [this] { setMDataChanged(false); });
 }
 
 void TfrmDatenErziehungsberechtigte::done(int r)
 {
-    if (r == QDialog::Accepted) {
-        if (!SaveData())
-            return; // the typed data stay for another try
-    } else {
-        AskSave();
-    }
+    // A refused save keeps the window open on the typing, whichever way it is left.
+    if (!(r == QDialog::Accepted ? SaveData() : AskSave()))
+        return;
     QDialog::done(r);
 }
 

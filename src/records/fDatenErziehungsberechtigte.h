@@ -20,7 +20,9 @@ public:
     void RefreshView();
     // Stores the changed values; false (message shown, window stays) when it failed.
     bool SaveData();
-    void AskSave();
+    // Before the window is left: true when it may be (nothing to save, saved, or
+    // "Nicht speichern"); false when the save was refused and the typing stays.
+    bool AskSave();
     void DatenKindUebernehmen();
     bool MDataChanged() const { return FDataChanged; }
     void setMDataChanged(bool changed);

@@ -76,7 +76,6 @@ bool TfrmSchuelerdaten::execute(int pid, const QList<int> &ids, bool editable)
 {
     Open(pid, ids, editable);
     ui::Presenter::instance().execDialog(this);
-    AskSave();
     return FDataBaseChanged;
 }
 
@@ -599,23 +598,19 @@ void TfrmSchuelerdaten::reloadKeeping(const QVariantMap &getippt)
     setMDataChanged(!getippt.isEmpty());
 }
 
-void TfrmSchuelerdaten::AskSave()
+bool TfrmSchuelerdaten::AskSave()
 {
     if (!FDataChanged || FReadOnly || FLocked)
-        return;
+        return true;
     // Saving is the default: Return keeps what was typed.
-    if (ShowQuestionDialog(this, QStringLiteral("Daten speichern?"),
-                           QStringLiteral("Möchten Sie die geänderten Daten speichern"),
-                           QStringLiteral("Speichern"), QStringLiteral("Nicht speichern"), QString(), 1) == 1)
-        SaveData();
-    else
-        setMDataChanged(false);
+    return ZLAenderungenSichern(this, QStringLiteral("Daten speichern?"),
+                                QStringLiteral("Möchten Sie die geänderten Daten speichern"), 1,
+                                [this] { return SaveData(); }, [this] { setMDataChanged(false); });
 }
 
 void TfrmSchuelerdaten::NewSchueler()
 {
-    AskSave();
-    if (!ZLMayChange())
+    if (!AskSave() || !ZLMayChange())
         return;
     if (FPID >= 0)
         FVorherPID = FPID;
@@ -675,7 +670,8 @@ bool TfrmSchuelerdaten::DeleteSchueler()
 
 void TfrmSchuelerdaten::Prior()
 {
-    AskSave();
+    if (!AskSave())
+        return;
     const int pos = FIDs.indexOf(FPID);
     if (pos > 0) {
         FPID = FIDs.at(pos - 1);
@@ -685,7 +681,8 @@ void TfrmSchuelerdaten::Prior()
 
 void TfrmSchuelerdaten::Next()
 {
-    AskSave();
+    if (!AskSave())
+        return;
     const int pos = FIDs.indexOf(FPID);
     if (pos >= 0 && pos < FIDs.size() - 1) {
         FPID = FIDs.at(pos + 1);
@@ -696,6 +693,14 @@ void TfrmSchuelerdaten::Next()
 void TfrmSchuelerdaten::closeEvent(QCloseEvent *event)
 {
     QDialog::closeEvent(event);
+}
+
+void TfrmSchuelerdaten::done(int r)
+{
+    // Closing, "Schließen" and Escape: a refused save keeps the window open on the typing.
+    if (!AskSave())
+        return;
+    QDialog::done(r);
 }
 
 void TfrmSchuelerdaten::keyPressEvent(QKeyEvent *event)
@@ -748,7 +753,8 @@ QString TfrmSchuelerdaten::ClipboardAddress() const
 
 void TfrmSchuelerdaten::CopyAddress()
 {
-    AskSave();
+    if (!AskSave())
+        return;
     QApplication::clipboard()->setText(ClipboardAddress());
     lbKopiert->show();
     ui::Presenter::instance().signal(QString());
@@ -756,8 +762,7 @@ void TfrmSchuelerdaten::CopyAddress()
 
 void TfrmSchuelerdaten::Guardians()
 {
-    AskSave();
-    if (FPID < 0)
+    if (!AskSave() || FPID < 0)
         return;
     TfrmDatenErziehungsberechtigte w(FDB, this);
     w.execute(FPID, FLocked);
@@ -862,8 +867,7 @@ void TfrmSchuelerdaten::dropEvent(QDropEvent *event)
 
 bool TfrmSchuelerdaten::DatenInZeugnis()
 {
-    AskSave();
-    if (FPID < 0)
+    if (!AskSave() || FPID < 0)
         return false;
     auto [schuljahr, halbjahr] = dmData && dmData->AktuellesHalbjahr
                                      ? dmData->AktuellesHalbjahr()

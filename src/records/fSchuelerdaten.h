@@ -73,7 +73,9 @@ public:
     void Cancel();
     void Prior();
     void Next();
-    void AskSave();
+    // Before the window leaves the pupil: true when it may (nothing to save, saved,
+    // or "Nicht speichern"); false when the save was refused and the typing stays.
+    bool AskSave();
     void RefreshView();
     void ShowZeugnisse();
     void ShowFehlzeiten();
@@ -104,6 +106,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void done(int r) override;
     void keyPressEvent(QKeyEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;

@@ -167,8 +167,7 @@ int TfrmSchuelerdaten::currentDokument() const
 void TfrmSchuelerdaten::openDokument()
 {
     const int id = currentDokument();
-    if (id > 0 && services().DokumentOeffnen) {
-        AskSave();
+    if (id > 0 && services().DokumentOeffnen && AskSave()) {
         services().DokumentOeffnen(this, FPID, id, sgDokumente->grid()->cell(sgDokumente->currentGridRow(), 1));
         ShowDokumente();
     }

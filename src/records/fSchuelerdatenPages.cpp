@@ -186,8 +186,7 @@ TfrmSchuelerdaten::TfrmSchuelerdaten(db::Connection &c, QWidget *parent) : QDial
 
     connect(btSuchen, &QPushButton::clicked, this, [this] {
         const int id = TfrmSchuelerSuchen(FDB, this).execute();
-        if (id >= 0) {
-            AskSave();
+        if (id >= 0 && AskSave()) {
             FPID = id;
             LoadData();
             pcSeiten->setCurrentIndex(Hauptdaten);
@@ -385,8 +384,7 @@ void TfrmSchuelerdaten::buildHauptdaten(QWidget *page)
     connect(btEBDaten, &QPushButton::clicked, this, &TfrmSchuelerdaten::Guardians);
     connect(btClipBoard, &QPushButton::clicked, this, &TfrmSchuelerdaten::CopyAddress);
     connect(btKarteikarte, &QPushButton::clicked, this, [this] {
-        AskSave();
-        if (services().PrintKarteikarte)
+        if (AskSave() && services().PrintKarteikarte)
             services().PrintKarteikarte(this, FPID);
     });
     connect(btGruppen, &QToolButton::clicked, this, [this] {
@@ -546,8 +544,7 @@ void TfrmSchuelerdaten::buildUnterricht(QWidget *page)
     btSchulempfehlung = topButton(page, "btSchulempfehlung", QStringLiteral("Schulempfehlung"));
     g->addWidget(btSchulempfehlung, ++r, 1);
     connect(btSchulempfehlung, &QPushButton::clicked, this, [this] {
-        AskSave();
-        if (services().Schulempfehlung && services().Schulempfehlung(this, FPID))
+        if (AskSave() && services().Schulempfehlung && services().Schulempfehlung(this, FPID))
             LoadData();
     });
     g->setRowStretch(r + 1, 1);
@@ -672,8 +669,7 @@ void TfrmSchuelerdaten::buildListen()
         dok, "btDokEinfuegen",
         {{QStringLiteral(" Brief / Bericht"),
           [this] {
-              AskSave();
-              if (services().BriefBericht(this, FPID))
+              if (AskSave() && services().BriefBericht(this, FPID))
                   ShowDokumente();
           }},
          {QStringLiteral(" Datei"),
@@ -822,8 +818,7 @@ void TfrmSchuelerdaten::buildListen()
     auto showZeugnis = [this] {
         const int r = sgZeugnisse->currentGridRow();
         const int id = r > 0 ? sgZeugnisse->grid()->cell(r, 0).toInt() : -1;
-        if (id >= 0 && services().ZeugnisAnzeigen) {
-            AskSave();
+        if (id >= 0 && services().ZeugnisAnzeigen && AskSave()) {
             services().ZeugnisAnzeigen(this, id);
         }
     };

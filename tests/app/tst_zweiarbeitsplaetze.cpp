@@ -28,8 +28,10 @@
 #include "reportcards/fZeugnisseAnlegen.h"
 #include "grades/ZLZensurentabelle.h"
 #include "grades/ZLNotensammlung.h"
+#include "grades/fDatenLoeschen.h"
 #include "grades/fFehlzeiten.h"
 #include "grades/fFehlzeitenAlleZeugnisse.h"
+#include "grades/fImportNotensammlungEinzelnoten.h"
 #include "grades/fNotensammlung.h"
 #include "grades/fVSVersetzung.h"
 #include "grades/fZensurentabelle.h"
@@ -211,6 +213,18 @@ void zeilen(const QStringList &wege, const QStringList &faelle)
 
 } // namespace
 
+// A row of the table: its road and case, its school on the row's engine (x, the
+// first machine's connection a) and the other machine's connection b.
+#define ZWEI_ARBEITSPLAETZE_ZEILE()                                                  \
+    QFETCH(QString, weg);                                                            \
+    QFETCH(QString, fall);                                                           \
+    QFETCH(bool, server);                                                            \
+    if (server)                                                                      \
+        KV_REQUIRE_PG();                                                             \
+    Schule x(server ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local); \
+    db::Connection &a = x.s.db();                                                    \
+    std::unique_ptr<db::Connection> b = zweiterArbeitsplatz(a)
+
 class TestZweiArbeitsplaetze : public QObject {
     Q_OBJECT
 
@@ -218,6 +232,7 @@ private Q_SLOTS:
     void cleanup()
     {
         TZeugnisRepository::NachDemLesen() = nullptr;
+        TNotensammlungRepository::NachDemLesen() = nullptr;
         presenter().clear();
         if (gProg)
             gProg->ReadOnly = false;
@@ -354,14 +369,7 @@ private Q_SLOTS:
     void zeugnisAnlegen_data() { zeilen({QStringLiteral("zeugnisanlegen")}, kFaelle); }
     void zeugnisAnlegen()
     {
-        QFETCH(QString, weg);
-        QFETCH(QString, fall);
-        QFETCH(bool, server);
-        if (server)
-            KV_REQUIRE_PG();
-        Schule x(server ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
-        db::Connection &a = x.s.db();
-        std::unique_ptr<db::Connection> b = zweiterArbeitsplatz(a);
+        ZWEI_ARBEITSPLAETZE_ZEILE();
         const QString formular = x.s.folder().write(QStringLiteral("Formulare/Zeugnis GS 3.1.kvz"), karte(QString()));
         const QByteArray vorher = x.wert(QStringLiteral("Zeugnisse"), QStringLiteral("Zeugnisdaten"), x.zAnna).toByteArray();
 
@@ -493,14 +501,7 @@ private Q_SLOTS:
     }
     void schuelerLoeschen()
     {
-        QFETCH(QString, weg);
-        QFETCH(QString, fall);
-        QFETCH(bool, server);
-        if (server)
-            KV_REQUIRE_PG();
-        Schule x(server ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
-        db::Connection &a = x.s.db();
-        std::unique_ptr<db::Connection> b = zweiterArbeitsplatz(a);
+        ZWEI_ARBEITSPLAETZE_ZEILE();
         gProg->PWAdmin.clear(); // no administrator password to ask for
         TfrmSchuelerdaten f(a);
         f.Open(x.anna, {x.anna, x.ben}, true);
@@ -537,14 +538,7 @@ private Q_SLOTS:
     }
     void schuelerJobs()
     {
-        QFETCH(QString, weg);
-        QFETCH(QString, fall);
-        QFETCH(bool, server);
-        if (server)
-            KV_REQUIRE_PG();
-        Schule x(server ? SchoolDatabase::Where::Server : SchoolDatabase::Where::Local);
-        db::Connection &a = x.s.db();
-        std::unique_ptr<db::Connection> b = zweiterArbeitsplatz(a);
+        ZWEI_ARBEITSPLAETZE_ZEILE();
         const QString art = fall.section(QLatin1Char(' '), 0, 0);
         const db::Params anna{{QStringLiteral("P"), x.anna}};
         // What the other machine does; for the same field of the job its own record.
@@ -669,6 +663,268 @@ private Q_SLOTS:
                     QCOMPARE(klasse(x.anna), QStringLiteral("4a"));
             }
             w.SetMDataChanged(false);
+        }
+    }
+
+    // Leaving a record window with "Speichern" (paging on, closing): a refused
+    // save keeps the window on the pupil with the typing; after a save that ran,
+    // the window goes on.
+    void satzfensterVerlassen_data()
+    {
+        zeilen({QStringLiteral("schuelerdaten blaettern"), QStringLiteral("schuelerdaten schliessen"),
+                QStringLiteral("erziehungsberechtigte schliessen")},
+               kFaelle);
+    }
+    void satzfensterVerlassen()
+    {
+        ZWEI_ARBEITSPLAETZE_ZEILE();
+        gProg->PWAdmin.clear(); // no administrator password to ask for
+        const QString fenster = weg.section(QLatin1Char(' '), 0, 0);
+        const Weg w = wegDaten(fenster);
+        const bool abgelehnt = fall == QLatin1String("gleichesFeld") || fall == QLatin1String("sperren") ||
+                               fall == QLatin1String("loeschen");
+        int beendet = 0;
+        QString angezeigt;
+        if (fenster == QLatin1String("schuelerdaten")) {
+            TfrmSchuelerdaten f(a);
+            connect(&f, &QDialog::finished, this, [&] { ++beendet; });
+            f.Open(x.anna, {x.anna, x.ben}, true);
+            f.show();
+            child(&f, "eOrt")->setText(w.getippt);
+            QVERIFY(f.MDataChanged());
+            QVERIFY(andererArbeitsplatz(*b, fenster, fall, x));
+            presenter().answerButton(1); // "Speichern"
+            if (weg.endsWith(QLatin1String("blaettern")))
+                QTest::keyClick(&f, Qt::Key_PageDown);
+            else
+                f.close();
+            angezeigt = child(&f, "eOrt")->text();
+            if (abgelehnt) {
+                QCOMPARE(f.PID(), x.anna);
+                QVERIFY(f.isVisible());
+                QVERIFY(f.MDataChanged());
+            } else if (weg.endsWith(QLatin1String("blaettern"))) {
+                QCOMPARE(f.PID(), x.ben);
+            }
+            f.setMDataChanged(false);
+        } else {
+            TfrmDatenErziehungsberechtigte g(a);
+            connect(&g, &QDialog::finished, this, [&] { ++beendet; });
+            bool anderer = false, offen = false;
+            int imFenster = 0;
+            presenter().answerDialog([&](QDialog *d) {
+                child(d, "eEB1Name")->setText(w.getippt);
+                anderer = andererArbeitsplatz(*b, fenster, fall, x);
+                presenter().answerButton(1); // "Speichern"
+                d->reject();                 // Escape, the close button
+                angezeigt = child(d, "eEB1Name")->text();
+                offen = d->isVisible();
+                imFenster = beendet;
+                static_cast<TfrmDatenErziehungsberechtigte *>(d)->setMDataChanged(false);
+                return int(QDialog::Rejected);
+            });
+            g.execute(x.anna);
+            QVERIFY(anderer);
+            QCOMPARE(offen, abgelehnt);
+            beendet = imFenster; // the harness then ends a window left open
+        }
+        QCOMPARE(presenter().pendingAnswers(), 0);
+        const QString gespeichert = x.wert(w.tabelle, w.spalte, x.anna).toString();
+        if (abgelehnt) {
+            QCOMPARE(beendet, 0);
+            QCOMPARE(angezeigt, w.getippt); // the typing stays
+            QCOMPARE(presenter().last().instruction, QStringLiteral("Nicht gespeichert"));
+            QCOMPARE(gespeichert, fall == QLatin1String("gleichesFeld") ? w.anderswo
+                                  : fall == QLatin1String("sperren")    ? w.geladen
+                                                                        : QString());
+        } else {
+            QCOMPARE(gespeichert, w.getippt);
+            if (!weg.endsWith(QLatin1String("blaettern")))
+                QCOMPARE(beendet, 1);
+        }
+    }
+
+    // The grade-collection import writes an entry over the entry as it read it:
+    // a grade or text another machine saved meanwhile stays, as does a lock set
+    // meanwhile; such entries are named in the report, the other rows are written.
+    void notenImport_data() { zeilen({QStringLiteral("einzelnoten")}, kFaelle); }
+    void notenImport()
+    {
+        ZWEI_ARBEITSPLAETZE_ZEILE();
+        const db::Params anna{{QStringLiteral("P"), x.anna}};
+        const int eintrag = int(a.insert(
+            QStringLiteral("INSERT INTO Notensammlung (SchuelerID, SJ, HJ, FachKZ, Note, Note_I, Anmerkung) "
+                           "VALUES (:P, 2024, 1, 'DE', '4', 4, 'mdl')"),
+            anna));
+        bool anderer = false;
+        TNotensammlungRepository::NachDemLesen() = [&](int id) {
+            if (id != eintrag || anderer)
+                return;
+            const db::Params e{{QStringLiteral("E"), eintrag}};
+            if (fall == QLatin1String("gleichesFeld"))
+                anderer = b->exec(QStringLiteral("UPDATE Notensammlung SET Note='3', Note_I=3 WHERE ID=:E"), e) == 1;
+            else if (fall == QLatin1String("anderesFeld"))
+                anderer = b->exec(QStringLiteral("UPDATE Notensammlung SET Anmerkung='schr' WHERE ID=:E"), e) == 1;
+            else
+                anderer = andererArbeitsplatz(*b, QStringLiteral("schuelerdaten"), fall, x);
+        };
+        const TEinzelnotenErgebnis erg = EinzelnotenUebernehmen(
+            a, {{QStringLiteral("Albers"), QStringLiteral("Anna"), QStringLiteral("01.03.2015"), QStringLiteral("2024"),
+                 QStringLiteral("1"), QStringLiteral("DE"), QString(), QString(), QStringLiteral("2"),
+                 QStringLiteral("liest sicher")},
+                {QStringLiteral("Brandt"), QStringLiteral("Ben"), QStringLiteral("01.06.2015"), QStringLiteral("2024"),
+                 QStringLiteral("1"), QStringLiteral("DE"), QString(), QString(), QStringLiteral("1"), QString()}});
+        QVERIFY2(anderer, "the other machine could not save");
+        const QString bericht = erg.Protokoll.join(u'\n');
+        const auto wert = [&](const QString &spalte) {
+            return x.wert(QStringLiteral("Notensammlung"), spalte, eintrag).toString();
+        };
+        // Ben's row is written whatever happens to Anna's.
+        QCOMPARE(x.s.count(QStringLiteral("Notensammlung"), QStringLiteral("SchuelerID=:P AND Note='1'"),
+                           {{QStringLiteral("P"), x.ben}}),
+                 1);
+        if (fall == QLatin1String("anderesFeld") || fall == QLatin1String("versetzen")) {
+            QCOMPARE(erg.Fehler, 0);
+            QCOMPARE(wert(QStringLiteral("Note")), QStringLiteral("2"));
+            QCOMPARE(wert(QStringLiteral("Anmerkung")),
+                     fall == QLatin1String("anderesFeld") ? QStringLiteral("schr") : QStringLiteral("mdl"));
+        } else {
+            QCOMPARE(erg.Fehler, 1);
+            QVERIFY2(bericht.contains(QStringLiteral("Anna Albers:")) && bericht.contains(QStringLiteral("nicht gespeichert")),
+                     qPrintable(bericht));
+            QVERIFY2(bericht.contains(fall == QLatin1String("gleichesFeld") ? QStringLiteral("anderen Arbeitsplatz ge\u00E4ndert (Note)")
+                                      : fall == QLatin1String("sperren")    ? QStringLiteral("gesperrt")
+                                                                            : QStringLiteral("gel\u00F6scht")),
+                     qPrintable(bericht));
+            QCOMPARE(wert(QStringLiteral("Note")), fall == QLatin1String("gleichesFeld") ? QStringLiteral("3") : QStringLiteral("4"));
+            QCOMPARE(x.s.count(QStringLiteral("Notensammlung"), QStringLiteral("SchuelerID=:P"), anna), 1);
+        }
+    }
+
+    // Deleting the leavers, after a promotion or in the deletion window: a leaver
+    // locked on another machine stays and is named. A leaver whose other field was
+    // changed there is deleted all the same (the deletion wins, on purpose: that
+    // row names it); one moved out of the leavers there stays.
+    void abgaengerLoeschen_data()
+    {
+        zeilen({QStringLiteral("versetzung"), QStringLiteral("datenloeschen")},
+               {QStringLiteral("anderesFeld loeschen gewinnt"), QStringLiteral("gleichesFeld"), QStringLiteral("sperren"),
+                QStringLiteral("versetzen"), QStringLiteral("loeschen")});
+    }
+    void abgaengerLoeschen()
+    {
+        ZWEI_ARBEITSPLAETZE_ZEILE();
+        const QString art = fall.section(QLatin1Char(' '), 0, 0);
+        gProg->PWAdmin.clear();
+        // Anna and a third pupil left the school; Ben is promoted.
+        a.exec(QStringLiteral("UPDATE Schueler SET Klasse=:AB WHERE ID=:I"),
+               {{QStringLiteral("AB"), VersetzungAbgaenger}, {QStringLiteral("I"), x.anna}});
+        const int carl = x.s.pupil(QStringLiteral("Cramer"), QStringLiteral("Carl"), VersetzungAbgaenger,
+                                   {{QStringLiteral("Geburtsdatum"), QDate(2014, 2, 1)}});
+        const auto anderer = [&] {
+            if (art == QLatin1String("gleichesFeld")) // back in a class
+                return b->exec(QStringLiteral("UPDATE Schueler SET Klasse='3b' WHERE ID=:I"), {{QStringLiteral("I"), x.anna}}) == 1;
+            return andererArbeitsplatz(*b, QStringLiteral("schuelerdaten"), art, x);
+        };
+        QString bericht;
+        if (weg == QLatin1String("versetzung")) {
+            TfrmVSVersetzung w(a);
+            w.Vorbereiten();
+            ui::StringGridModel *g = w.Grid()->grid();
+            QCOMPARE(g->cell(1, TfrmVSVersetzung::SpKlasse), QStringLiteral("3a"));
+            g->setCell(1, TfrmVSVersetzung::SpVS, QStringLiteral("1"));
+            child<QCheckBox>(&w, "rbDeleteAbgaenger")->setChecked(true);
+            QVERIFY(anderer());
+            presenter().answerButton(1); // "Ausführen"
+            presenter().answerButton(1); // "Abgänger löschen"
+            QVERIFY(w.btExecuteClick());
+            bericht = child<QPlainTextEdit>(&w, "MList")->toPlainText();
+        } else {
+            TfrmDatenLoeschen w(a);
+            w.Vorbereiten(QStringLiteral("Schueler"), QString());
+            QVERIFY(anderer());
+            presenter().answerButton(1); // "Abgänger löschen"
+            QVERIFY(w.btDELSchuelerAbgangClick());
+            bericht = presenter().last().content;
+        }
+        QCOMPARE(presenter().pendingAnswers(), 0);
+        const auto da = [&](int id) {
+            return x.s.count(QStringLiteral("Schueler"), QStringLiteral("ID=:I"), {{QStringLiteral("I"), id}}) == 1;
+        };
+        QVERIFY(!da(carl));
+        QVERIFY(da(x.ben));
+        const bool annaBleibt = art == QLatin1String("gleichesFeld") || art == QLatin1String("sperren") ||
+                                art == QLatin1String("versetzen");
+        QCOMPARE(da(x.anna), annaBleibt);
+        QCOMPARE(x.s.count(QStringLiteral("Zeugnisse"), QStringLiteral("SchuelerID=:P"), {{QStringLiteral("P"), x.anna}}),
+                 annaBleibt ? 1 : 0);
+        QVERIFY2(bericht.contains(QStringLiteral("Gesperrt, nicht gel\u00F6scht: Anna Albers")) ==
+                     (art == QLatin1String("sperren")),
+                 qPrintable(bericht));
+        if (art == QLatin1String("sperren"))
+            QVERIFY(x.wert(QStringLiteral("Schueler"), QStringLiteral("MLock"), x.anna).toBool());
+    }
+
+    // The grade table's code columns write a text module into the cards' fields
+    // over the cards as read: another machine's save of such a field, a lock and
+    // a deletion meanwhile hold and are said; the class's other cards are saved.
+    void zensurentabelleKuerzel_data() { zeilen({QStringLiteral("zensurentabelle")}, kFaelle); }
+    void zensurentabelleKuerzel()
+    {
+        ZWEI_ARBEITSPLAETZE_ZEILE();
+        a.exec(QStringLiteral("INSERT INTO Textbausteine (SammlungID, GruppeID, M, Fachbereich, KZ, Text, Format, Wertung) "
+                              "VALUES (1, 0, 0, 'Bemerkungen', 'ZWB2', 'nimmt aktiv teil.', '', 0)"));
+        const int zBen = int(a.insert(
+            QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, Name, Vorname, Klasse, Schuljahr, Halbjahr, Stufe, "
+                           "Formulartyp, Formular, Zeugnisdaten) VALUES (:P, 'Brandt', 'Ben', '3a', '2024/2025', 1, 3, "
+                           "'KVZ', 'Zeugnis GS 3.1.kvz', :D)"),
+            {{QStringLiteral("P"), x.ben}, {QStringLiteral("D"), karte(QString())}}));
+        gTextbausteine->ASammlungID = 1;
+        UserSettings.Zensurentabelle = QStringLiteral("KZ-BM");
+        UserSettings.ZTBVorzensur = false;
+        TfrmZensurentabelle w(a);
+        QVERIFY(w.Vorbereiten(QStringLiteral("3a")));
+        ui::StringGridModel *m = w.Grid()->grid();
+        int zeilen = 0;
+        for (int row = 1; row < m->gridRows(); ++row)
+            if (w.Tabelle().IstAktuell(row)) {
+                QVERIFY(m->setData(m->cellIndex(row, TZensurentabelle::ErsteSchluesselSpalte), QStringLiteral("ZWB2")));
+                ++zeilen;
+            }
+        QCOMPARE(zeilen, 2);
+        QVERIFY(fall == QLatin1String("gleichesFeld") ? andererArbeitsplatz(*b, QStringLiteral("zeugnisanlegen"), fall, x)
+                                                      : andererArbeitsplatz(*b, QStringLiteral("schuelerdaten"), fall, x));
+        presenter().answerDialog([](QDialog *d) {
+            child<QPushButton>(d, "bt2")->click(); // all columns
+            return d->result();
+        });
+        w.btSaveClick();
+        const auto bemerkungVon = [&](int zid) {
+            return bemerkung(x.wert(QStringLiteral("Zeugnisse"), QStringLiteral("Zeugnisdaten"), zid).toByteArray());
+        };
+        QCOMPARE(bemerkungVon(zBen), QStringLiteral("nimmt aktiv teil."));
+        if (fall == QLatin1String("anderesFeld") || fall == QLatin1String("versetzen")) {
+            QCOMPARE(bemerkungVon(x.zAnna), QStringLiteral("nimmt aktiv teil."));
+            QVERIFY(!w.DataChanged());
+            if (fall == QLatin1String("anderesFeld"))
+                QCOMPARE(x.wert(QStringLiteral("Schueler"), QStringLiteral("Strasse"), x.anna).toString(),
+                         QStringLiteral("Lindenweg 9"));
+        } else {
+            const QString box = presenter().last().content;
+            QVERIFY2(box.contains(QStringLiteral("nicht gespeichert: 1")), qPrintable(box));
+            if (fall != QLatin1String("loeschen")) {
+                QVERIFY(w.DataChanged()); // Anna's entry stays in the table, unsaved
+                QVERIFY2(box.contains(QStringLiteral("Albers, Anna")), qPrintable(box));
+            }
+            if (fall == QLatin1String("gleichesFeld")) {
+                QCOMPARE(bemerkungVon(x.zAnna), QStringLiteral("Frau Berg: liest fl\u00FCssig"));
+                QVERIFY2(box.contains(QStringLiteral("anderen Arbeitsplatz")), qPrintable(box));
+            } else if (fall == QLatin1String("sperren")) {
+                QCOMPARE(bemerkungVon(x.zAnna), QStringLiteral("vom Vormittag"));
+                QVERIFY2(box.contains(QStringLiteral("gesperrt")), qPrintable(box));
+            } else {
+                QCOMPARE(x.s.count(QStringLiteral("Zeugnisse"), QStringLiteral("ID=:Z"), {{QStringLiteral("Z"), x.zAnna}}), 0);
+            }
         }
     }
 
