@@ -232,31 +232,36 @@ class TestDatentraegerVoll : public QObject {
     }
 
     // The server ends the saver's connection while it writes: the user reads that
-    // the server is gone, another machine finds the school as it was, and the save
-    // connected again (through the window's "Neu verbinden" where it offers one)
-    // keeps everything.
+    // the server is gone, and so on the next try while it stays gone; another
+    // machine finds the school as it was. Connected again, the save keeps
+    // everything; a window that offers "Neu verbinden" is cut once more in the
+    // middle of the save and its own retry keeps everything.
     void pruefenGetrennt(const Speicherung &s)
     {
         db::Connection &c = *s.db;
         const std::unique_ptr<db::Connection> andere = zweiterArbeitsplatz(c);
         const QStringList vorher = stand(c, s.tabellen);
         verbindungKappen(c, s);
-        presenter().clear();
-        if (s.neuVerbinden)
-            presenter().answerButton(2); // "Abbrechen"
-        const Ergebnis weg = s.speichern();
-        QVERIFY2(!weg.erfolg, qPrintable(weg.meldung));
-        QVERIFY2(weg.meldung.contains(QStringLiteral("Verbindung zum Datenbankserver unterbrochen")), qPrintable(weg.meldung));
-        QVERIFY2(presenter().problems().isEmpty(), qPrintable(presenter().problems().join(u'\n')));
-        QCOMPARE(stand(*andere, s.tabellen), vorher);
-        QVERIFY(!c.transactionLost() && c.transactionDepth() == 0);
+        for (const char *versuch : {"getrennt", "noch getrennt"}) {
+            presenter().clear();
+            if (s.neuVerbinden)
+                presenter().answerButton(2); // "Abbrechen"
+            const Ergebnis weg = s.speichern();
+            QVERIFY2(!weg.erfolg, qPrintable(QLatin1String(versuch) + u'\n' + weg.meldung));
+            QVERIFY2(weg.meldung.contains(QStringLiteral("Verbindung zum Datenbankserver unterbrochen")),
+                     qPrintable(QLatin1String(versuch) + u'\n' + weg.meldung));
+            QVERIFY2(presenter().problems().isEmpty(), qPrintable(presenter().problems().join(u'\n')));
+            QCOMPARE(stand(*andere, s.tabellen), vorher);
+            QVERIFY(!c.transactionLost() && c.transactionDepth() == 0);
+        }
         andere->exec(QStringLiteral("DROP TRIGGER kv_weg ON %1").arg(s.volleTabelle));
 
+        c.reconnect(); // as when the school is opened again
         presenter().clear();
-        if (s.neuVerbinden)
+        if (s.neuVerbinden) {
+            verbindungKappen(c, s);
             presenter().answerButton(1); // "Neu verbinden"
-        else
-            c.reconnect(); // as when the school is opened again
+        }
         const Ergebnis wieder = s.speichern();
         QVERIFY2(wieder.erfolg, qPrintable(wieder.meldung));
         QVERIFY2(presenter().problems().isEmpty(), qPrintable(presenter().problems().join(u'\n')));

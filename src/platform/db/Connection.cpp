@@ -336,12 +336,14 @@ namespace {
 
 // The connection's database, or the reason it cannot be used: once the server
 // has dropped the connection the driver closes it, and everything afterwards
-// (a statement, a new transaction, a commit) is to say that the server is gone.
+// (a statement, a new transaction, a commit) says that the server is gone, in
+// the words shown to the user also by savers that log the engine's text.
 QSqlDatabase offen(QSqlDatabase db, Engine engine, const QString &sql)
 {
+    if (!db.isOpen() && engine == Engine::PostgreSQL)
+        throw Error(ErrorCode::ConnectionLost, QStringLiteral("Verbindung zum Datenbankserver unterbrochen"), sql);
     if (!db.isOpen())
-        throw Error(engine == Engine::PostgreSQL ? ErrorCode::ConnectionLost : ErrorCode::General,
-                    QStringLiteral("Die Datenbank ist nicht geöffnet."), sql);
+        throw Error(ErrorCode::General, QStringLiteral("Die Datenbank ist nicht geöffnet."), sql);
     return db;
 }
 
