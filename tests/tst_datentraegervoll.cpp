@@ -62,7 +62,7 @@ struct Speicherung {
     QStringList tabellen;  // what the save may change
     QString volleTabelle;  // where the disk runs full
     int freieSeiten = 2;   // SQLite: pages the file may still grow
-    QString bedingung;     // PostgreSQL: the write that finds no room, on NEW
+    QString bedingung;     // PostgreSQL: the write that finds no room (or no server), on NEW
     std::function<Ergebnis()> speichern;
     std::function<bool()> angekommen;  // after the second save: the user's data is there
     bool neuVerbinden = false;         // the window offers "Neu verbinden" when the server is gone
@@ -111,8 +111,8 @@ void volleSchreiben(db::Connection &c, const Speicherung &s)
     datentraegerVoll(c, s.freieSeiten);
 }
 
-// The write that would find no room ends the backend of this connection alone,
-// so that the connection made again afterwards saves undisturbed.
+// The write the row names ends the server's backend of this connection, and of
+// this connection alone: the connection made again afterwards saves undisturbed.
 void verbindungKappen(db::Connection &c, const Speicherung &s)
 {
     const qint64 pid = c.scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
