@@ -1,13 +1,14 @@
-// The disk fills in the middle of a save. Every saver that keeps one change in
-// one transaction and lets a single step fail on its own (a savepoint per row)
-// is walked: the user is told that the disk is full and that nothing was kept,
-// the data is exactly what it was before, and the same save with room again
-// keeps everything the user had typed.
+// The disk fills, or the server drops the connection, in the middle of a save.
+// Every saver that keeps one change in one transaction and lets a single step
+// fail on its own (a savepoint per row) is walked: the user is told why nothing
+// was kept, the data is exactly what it was before, and the same save with room
+// again (or connected again) keeps everything the user had typed.
 //
 // SQLite: the file may grow only a few pages (PRAGMA max_page_count); a write
 // that needs more fails with SQLITE_FULL and the engine rolls the whole
 // transaction back by itself. PostgreSQL: a trigger refuses the write that
-// would not fit with the server's "disk full" error.
+// would not fit with the server's "disk full" error; for a lost connection the
+// same write makes the server end the saver's backend.
 
 #include "app/fEinstellungen.h"
 #include "core/Data.h"
@@ -16,15 +17,25 @@
 #include "core/ZLFortschritt.h"
 #include "core/ZLProg.h"
 #include "core/fDLGAuswahldatenDBEdit.h"
+#include "exchange/ZLDatenaustauschDB.h"
+#include "exchange/ZLDatenaustauschExport.h"
+#include "exchange/ZLDatenaustauschImport.h"
 #include "exchange/ZLSchuelerImport.h"
 #include "exchange/ZLZeugnisdatei.h"
+#include "grades/ZLZensurentabelle.h"
+#include "grades/fZensurentabelle.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/StringGrid.h"
+#include "platform/wp/Builder.h"
+#include "platform/wp/Fields.h"
+#include "platform/wp/Formats.h"
 #include "records/PupilsDB.h"
+#include "records/ZLSchule.h"
 #include "records/ZLFaecher.h"
 #include "records/fDLGFaecher.h"
 #include "support/CommitFault.h"
 #include "support/ScriptedPresenter.h"
+#include "support/ZweiterArbeitsplatz.h"
 
 #include <QComboBox>
 #include <QCryptographicHash>
@@ -51,10 +62,17 @@ struct Speicherung {
     QStringList tabellen;  // what the save may change
     QString volleTabelle;  // where the disk runs full
     int freieSeiten = 2;   // SQLite: pages the file may still grow
-    QString bedingung;     // PostgreSQL: the write that finds no room, on NEW
+    QString bedingung;     // PostgreSQL: the write that finds no room (or no server), on NEW
     std::function<Ergebnis()> speichern;
     std::function<bool()> angekommen;  // after the second save: the user's data is there
+    bool neuVerbinden = false;         // the window offers "Neu verbinden" when the server is gone
 };
+
+// The rows "<saver> getrennt postgres" lose the server in the middle of the save.
+bool getrennt()
+{
+    return QByteArray(QTest::currentDataTag()).contains(" getrennt ");
+}
 
 // The rows of the tables, in ID order, blobs by their hash.
 QStringList stand(db::Connection &c, const QStringList &tabellen)
@@ -91,6 +109,20 @@ void volleSchreiben(db::Connection &c, const Speicherung &s)
     // No free pages inside the file: every page the save needs counts.
     c.exec(QStringLiteral("VACUUM"));
     datentraegerVoll(c, s.freieSeiten);
+}
+
+// The write the row names ends the server's backend of this connection, and of
+// this connection alone: the connection made again afterwards saves undisturbed.
+void verbindungKappen(db::Connection &c, const Speicherung &s)
+{
+    const qint64 pid = c.scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
+    c.exec(QStringLiteral("CREATE OR REPLACE FUNCTION kv_weg() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN "
+                          "IF pg_backend_pid() = %1 AND (%2) THEN PERFORM pg_terminate_backend(pg_backend_pid()); "
+                          "PERFORM pg_sleep(10); END IF; RETURN NEW; END$$")
+               .arg(pid)
+               .arg(s.bedingung));
+    c.exec(QStringLiteral("CREATE TRIGGER kv_weg BEFORE INSERT OR UPDATE ON %1 FOR EACH ROW EXECUTE FUNCTION kv_weg()")
+               .arg(s.volleTabelle));
 }
 
 void wiederPlatz(db::Connection &c, const Speicherung &s)
@@ -137,27 +169,22 @@ int karte(PupilsDB &s, int sid, const QByteArray &daten)
 }
 
 // Savers that let one step fail on its own and are not rows of the table, with
-// the text in their file (or in the test that covers them) that shows why.
+// the text in their own file that shows why: a test elsewhere is no reason.
 struct Ausnahme {
     const char *datei; // under src/
     const char *grund;
-    const char *beleg;      // file under the source folder that must hold ...
-    QString belegText;      // ... this text
+    QString belegText; // what the file holds that shows the reason
 };
 
 const QList<Ausnahme> &ausnahmen()
 {
     static const QList<Ausnahme> liste{
-        {"exchange/ZLDatenaustauschImport.cpp", "the exchange import has its own full-disk test with a whole school's file",
-         "tests/exchange/tst_datenaustausch.cpp", QStringLiteral("kvtest::datentraegerVoll(b.db(), 40);")},
-        {"grades/ZLZensurentabelle.cpp", "the grade table has its own full-disk test with its card templates",
-         "tests/grades/tst_zensurentabelle.cpp", QStringLiteral("kvtest::datentraegerVoll(f.s.db(), 20);")},
         {"exchange/ZLSchuelerExport.cpp", "writes a new export file, never the school; a lost step ends the file's writing",
-         "src/exchange/ZLSchuelerExport.cpp", QStringLiteral("TAustauschDateiNeu neu(datei")},
+         QStringLiteral("TAustauschDateiNeu neu(datei")},
         {"core/DataRecords.cpp", "one record's write inside its caller's change; it catches nothing, the caller's row covers it",
-         "src/core/DataRecords.cpp", QStringLiteral("m_savepoint.emplace(c);")},
+         QStringLiteral("m_savepoint.emplace(c);")},
         {"core/ZLEinstellungen.cpp", "fills a built-in list the school lacks at opening; the list stays empty on a failure and is filled at the next opening",
-         "src/core/ZLEinstellungen.cpp", QStringLiteral("if (!gefuellt.contains(kategorie.toUpper()))")},
+         QStringLiteral("if (!gefuellt.contains(kategorie.toUpper()))")},
     };
     return liste;
 }
@@ -168,7 +195,9 @@ const QStringList &zeilenDateien()
     static const QStringList dateien{QStringLiteral("exchange/ZLZeugnisdatei.cpp"), QStringLiteral("core/Progini.cpp"),
                                      QStringLiteral("records/fDLGFaecher.cpp"), QStringLiteral("records/ZLFaecher.cpp"),
                                      QStringLiteral("core/fDLGAuswahldatenDBEdit.cpp"),
-                                     QStringLiteral("exchange/ZLImportStaging.cpp")};
+                                     QStringLiteral("exchange/ZLImportStaging.cpp"),
+                                     QStringLiteral("exchange/ZLDatenaustauschImport.cpp"),
+                                     QStringLiteral("grades/ZLZensurentabelle.cpp")};
     return dateien;
 }
 
@@ -177,9 +206,14 @@ const QStringList &zeilenDateien()
 class TestDatentraegerVoll : public QObject {
     Q_OBJECT
 
-    // Fills the disk, saves, checks the message and the data, saves again with room.
+    // Fills the disk (or cuts the connection), saves, checks the message and the
+    // data, saves again with room.
     void pruefen(const Speicherung &s)
     {
+        if (getrennt()) {
+            pruefenGetrennt(s);
+            return;
+        }
         db::Connection &c = *s.db;
         const QStringList vorher = stand(c, s.tabellen);
         volleSchreiben(c, s);
@@ -194,6 +228,43 @@ class TestDatentraegerVoll : public QObject {
         presenter().clear();
         const Ergebnis mitPlatz = s.speichern();
         QVERIFY2(mitPlatz.erfolg, qPrintable(mitPlatz.meldung));
+        QVERIFY(s.angekommen());
+    }
+
+    // The server ends the saver's connection while it writes: the user reads that
+    // the server is gone, and so on the next try while it stays gone; another
+    // machine finds the school as it was. Connected again, the save keeps
+    // everything; a window that offers "Neu verbinden" is cut once more in the
+    // middle of the save and its own retry keeps everything.
+    void pruefenGetrennt(const Speicherung &s)
+    {
+        db::Connection &c = *s.db;
+        const std::unique_ptr<db::Connection> andere = zweiterArbeitsplatz(c);
+        const QStringList vorher = stand(c, s.tabellen);
+        verbindungKappen(c, s);
+        for (const char *versuch : {"getrennt", "noch getrennt"}) {
+            presenter().clear();
+            if (s.neuVerbinden)
+                presenter().answerButton(2); // "Abbrechen"
+            const Ergebnis weg = s.speichern();
+            QVERIFY2(!weg.erfolg, qPrintable(QLatin1String(versuch) + u'\n' + weg.meldung));
+            QVERIFY2(weg.meldung.contains(QStringLiteral("Verbindung zum Datenbankserver unterbrochen")),
+                     qPrintable(QLatin1String(versuch) + u'\n' + weg.meldung));
+            QVERIFY2(presenter().problems().isEmpty(), qPrintable(presenter().problems().join(u'\n')));
+            QCOMPARE(stand(*andere, s.tabellen), vorher);
+            QVERIFY(!c.transactionLost() && c.transactionDepth() == 0);
+        }
+        andere->exec(QStringLiteral("DROP TRIGGER kv_weg ON %1").arg(s.volleTabelle));
+
+        c.reconnect(); // as when the school is opened again
+        presenter().clear();
+        if (s.neuVerbinden) {
+            verbindungKappen(c, s);
+            presenter().answerButton(1); // "Neu verbinden"
+        }
+        const Ergebnis wieder = s.speichern();
+        QVERIFY2(wieder.erfolg, qPrintable(wieder.meldung));
+        QVERIFY2(presenter().problems().isEmpty(), qPrintable(presenter().problems().join(u'\n')));
         QVERIFY(s.angekommen());
     }
 
@@ -358,6 +429,145 @@ class TestDatentraegerVoll : public QObject {
         pruefen(sp);
     }
 
+    // A whole school's exchange file read into the school after its cards and a
+    // setting of its own were lost and its pupils' addresses changed.
+    void austausch(PupilsDB &s)
+    {
+        gSchule->Schuljahr = QStringLiteral("2024/2025");
+        gSchule->Halbjahr = 1;
+        QTemporaryDir dir;
+        const QString pfad = dir.filePath(QStringLiteral("Schule.kvdat"));
+        int tag = 1;
+        for (const char *name : {"Albers", "Brandt", "Celik", "Dahl"}) {
+            const int id = s.pupil(QString::fromLatin1(name), QStringLiteral("Kim"), QStringLiteral("3a"),
+                                   {{QStringLiteral("Geburtsdatum"), QDate(2015, 3, tag++)},
+                                    {QStringLiteral("Ort"), QStringLiteral("Bonn")}});
+            // Brandt's card is far larger than the room left.
+            wp::Document doc;
+            wp::Builder(doc).field(QStringLiteral("Note_DE@zeugnis"),
+                                   qstrcmp(name, "Brandt") == 0 ? QString(200000, QLatin1Char('2')) : QStringLiteral("2"))
+                .paragraph();
+            s.db().exec(QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, Name, Vorname, Klasse, Schuljahr, Halbjahr, "
+                                       "Formulartyp, Zeugnisdaten, Ausstellungsdatum, MLock, MDruck) VALUES (:P, :N, "
+                                       "'Kim', '3a', '2024/2025', 1, 'KVZ', :D, :A, 0, 1)"),
+                        {{QStringLiteral("P"), id},
+                         {QStringLiteral("N"), QString::fromLatin1(name)},
+                         {QStringLiteral("D"), wp::save(doc)},
+                         {QStringLiteral("A"), QDate(2025, 1, 31)}});
+        }
+        s.db().exec(QStringLiteral("INSERT INTO Einstellungen (Kategorie, Name, VS) VALUES ('TEST', 'Neu', 'x')"));
+        s.db().exec(QStringLiteral("INSERT INTO Faecher (Name, Bezeichnung, Gruppe, Pos) VALUES ('DE','Deutsch','PF',1)"));
+        {
+            TDatenaustauschExport ex(s.db());
+            ex.FKlasse = QStringLiteral("<Alle>");
+            ex.Teile.Schuelerdaten = ex.Teile.Zeugnisse = ex.Teile.Schuldaten = true;
+            QVERIFY(ex.WriteExchangeFile(pfad, QStringLiteral("k")));
+        }
+        s.db().exec(QStringLiteral("DELETE FROM Zeugnisse"));
+        s.db().exec(QStringLiteral("DELETE FROM Einstellungen WHERE Kategorie = 'TEST'"));
+        s.db().exec(QStringLiteral("UPDATE Schueler SET Ort = 'Alt'"));
+
+        Speicherung sp;
+        sp.db = &s.db();
+        sp.tabellen = {QStringLiteral("Schueler"), QStringLiteral("Zeugnisse"), QStringLiteral("Einstellungen"),
+                       QStringLiteral("Faecher")};
+        sp.volleTabelle = QStringLiteral("Zeugnisse");
+        sp.freieSeiten = 40;
+        sp.bedingung = QStringLiteral("NEW.Name = 'Brandt'");
+        sp.speichern = [&] {
+            const auto datei = AustauschDateiOeffnen(pfad, QStringLiteral("k"));
+            if (!datei)
+                return Ergebnis{false, QStringLiteral("Datei nicht geöffnet")};
+            TDatenaustauschImport im(s.db(), *datei);
+            im.Optionen.Schuelerdaten = im.Optionen.Zeugnisse = im.Optionen.Schuldaten = true;
+            im.Optionen.SchuelerModus = 1; // known pupils take the file's data
+            const bool ok = im.Einlesen(pfad);
+            return Ergebnis{ok && im.Uebernommen() > 0, im.Zusammenfassung() + u'\n' + im.Protokoll.join(u'\n')};
+        };
+        sp.angekommen = [&] {
+            return s.count(QStringLiteral("Zeugnisse")) == 4 &&
+                   s.count(QStringLiteral("Schueler"), QStringLiteral("Ort = 'Bonn'")) == 4 &&
+                   s.count(QStringLiteral("Einstellungen"), QStringLiteral("Kategorie = 'TEST'")) == 1;
+        };
+        pruefen(sp);
+    }
+
+    // The grade table saves a grade on every card of the class; Celik's subject
+    // name is far larger than the room left.
+    void zensurentabelle(PupilsDB &s)
+    {
+        gSchule->Schuljahr = QStringLiteral("2024/2025");
+        gSchule->Halbjahr = 1;
+        gSchule->bundesland = QStringLiteral("NI");
+        gProg->ReadOnly = false;
+        UserSettings.Zensurentabelle = QStringLiteral("DE,MA,F-WPF1");
+        UserSettings.ZTBVorzensur = false;
+        UserSettings.IndexSchueler.clear();
+        DatabaseSettings.ZTBEinzelfachSpeichern = false; // the whole table, without asking
+        QList<int> karten;
+        for (const auto &[name, vorname] : {std::pair{"Albers", "Anna"}, std::pair{"Brandt", "Ben"},
+                                            std::pair{"Celik", "Cem"}, std::pair{"Dahl", "Dora"}}) {
+            const int id = s.pupil(QString::fromLatin1(name), QString::fromLatin1(vorname), QStringLiteral("7a"));
+            wp::Document doc;
+            wp::Builder b(doc);
+            for (const char *feld : {"Name@schueler", "Note_DE@zeugnis", "Note_MA@zeugnis", "Fach_WPF1@zeugnis"})
+                b.field(QLatin1String(feld), QString()).paragraph();
+            karten << int(s.db().insert(
+                QStringLiteral("INSERT INTO Zeugnisse (SchuelerID, Schuljahr, Halbjahr, Formulartyp, Formular, "
+                               "Zeugnisdaten, Klasse, Name, Vorname) VALUES (:P, '2024/2025', 1, 'KVZ', 'Test.kvz', "
+                               ":D, '7a', :N, :V)"),
+                {{QStringLiteral("P"), id},
+                 {QStringLiteral("D"), wp::save(doc)},
+                 {QStringLiteral("N"), QString::fromLatin1(name)},
+                 {QStringLiteral("V"), QString::fromLatin1(vorname)}}));
+        }
+        TfrmZensurentabelle w(s.db());
+        QVERIFY(w.Vorbereiten(QStringLiteral("7a")));
+        ui::StringGridModel *m = w.Grid()->grid();
+        const int de = TZensurentabelle::ErsteSchluesselSpalte;
+        const int fach = de + 2;
+        const QString lang(200000, QLatin1Char('x'));
+        const TZensurentabelle &t = w.Tabelle();
+        QCOMPARE(t.Zeugnisanzahl(), 4);
+        for (int k = 0; k < 4; ++k) {
+            const int row = t.ZeileVonZeugnis(k);
+            QVERIFY(m->setData(m->cellIndex(row, de), QStringLiteral("2")));
+            if (m->cell(row, TZensurentabelle::NameSpalte).startsWith(QLatin1String("Celik")))
+                QVERIFY(m->setData(m->cellIndex(row, fach), lang));
+        }
+        const auto feld = [&](int zid, const QString &name) {
+            wp::Document doc;
+            wp::load(doc, s.value(QStringLiteral("SELECT Zeugnisdaten FROM Zeugnisse WHERE ID=:Z"),
+                                  {{QStringLiteral("Z"), zid}})
+                              .toByteArray());
+            return wp::fieldText(doc, name).value_or(QString());
+        };
+
+        Speicherung sp;
+        sp.db = &s.db();
+        sp.tabellen = {QStringLiteral("Zeugnisse")};
+        sp.volleTabelle = QStringLiteral("Zeugnisse");
+        sp.freieSeiten = 20;
+        sp.bedingung = QStringLiteral("NEW.Name = 'Celik'");
+        sp.neuVerbinden = true;
+        sp.speichern = [&] {
+            w.btSaveClick();
+            QStringList texte;
+            bool fehler = false;
+            for (const Shown &meldung : presenter().shown(Shown::Message)) {
+                texte << meldung.instruction + u'\n' + meldung.content;
+                fehler = fehler || !meldung.buttons.contains(QStringLiteral("Neu verbinden"));
+            }
+            return Ergebnis{!fehler && !w.DataChanged(), texte.join(u'\n')};
+        };
+        sp.angekommen = [&] {
+            return std::all_of(karten.cbegin(), karten.cend(),
+                               [&](int zid) { return feld(zid, QStringLiteral("Note_DE@zeugnis")) == QStringLiteral("2"); }) &&
+                   feld(karten.at(2), QStringLiteral("Fach_WPF1@zeugnis")) == lang;
+        };
+        pruefen(sp);
+    }
+
     void importtabelle()
     {
         QTemporaryDir dir;
@@ -390,14 +600,20 @@ class TestDatentraegerVoll : public QObject {
 private slots:
     void init() { presenter().clear(); }
 
-    void speichererBeiVollemDatentraeger_data()
+    void speichererBeiStoerung_data()
     {
-        addEngineRows({QStringLiteral("Zeugnisdatei"), QStringLiteral("Einstellungen"), QStringLiteral("Faecherliste"),
-                       QStringLiteral("Faechervorgabe"), QStringLiteral("Auswahldaten")});
+        const QStringList faelle{QStringLiteral("Zeugnisdatei"), QStringLiteral("Einstellungen"),
+                                 QStringLiteral("Faecherliste"), QStringLiteral("Faechervorgabe"),
+                                 QStringLiteral("Auswahldaten"), QStringLiteral("Austausch"),
+                                 QStringLiteral("Zensurentabelle")};
+        addEngineRows(faelle);
         // The staging table is a private SQLite file of the run, whatever engine the school has.
         QTest::newRow("Importtabelle sqlite") << QStringLiteral("sqlite") << QStringLiteral("Importtabelle");
+        if (PgTestServer::available() || PgTestServer::requiredByCi())
+            for (const QString &f : faelle)
+                QTest::newRow(qPrintable(f + QStringLiteral(" getrennt postgres"))) << QStringLiteral("postgres") << f;
     }
-    void speichererBeiVollemDatentraeger()
+    void speichererBeiStoerung()
     {
         QFETCH(QString, fall);
         if (fall == QLatin1String("Importtabelle")) {
@@ -416,13 +632,17 @@ private slots:
             faechervorgabe(s);
         else if (fall == QLatin1String("Auswahldaten"))
             auswahldaten(s);
+        else if (fall == QLatin1String("Austausch"))
+            austausch(s);
+        else if (fall == QLatin1String("Zensurentabelle"))
+            zensurentabelle(s);
         else
             QFAIL(qPrintable(fall));
     }
 
     // Every saver whose steps may fail one by one inside its change (a
     // savepoint per step) is a row above, or named here with the reason its
-    // own text or its own test shows.
+    // own text shows.
     void jederSpeichererIstErfasst()
     {
         const QString quelle = qEnvironmentVariable("KV_SOURCE_DIR");
@@ -445,10 +665,10 @@ private slots:
                 offen << relativ;
         }
         QVERIFY2(gefunden.size() >= 5, qPrintable(gefunden.join(u' ')));
-        QVERIFY2(offen.isEmpty(), qPrintable(QStringLiteral("savers without a full-disk row: ") + offen.join(u' ')));
+        QVERIFY2(offen.isEmpty(), qPrintable(QStringLiteral("savers without a row: ") + offen.join(u' ')));
         for (const Ausnahme &a : ausnahmen()) {
-            QFile beleg(quelle + QLatin1Char('/') + QLatin1String(a.beleg));
-            QVERIFY2(beleg.open(QIODevice::ReadOnly), a.beleg);
+            QFile beleg(quelle + QStringLiteral("/src/") + QLatin1String(a.datei));
+            QVERIFY2(beleg.open(QIODevice::ReadOnly), a.datei);
             QVERIFY2(QString::fromUtf8(beleg.readAll()).contains(a.belegText),
                      qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(a.datei), QLatin1String(a.grund))));
         }

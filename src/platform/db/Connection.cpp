@@ -332,6 +332,23 @@ QVariant Connection::storable(const QVariant &value)
     }
 }
 
+namespace {
+
+// The connection's database, or the reason it cannot be used: once the server
+// has dropped the connection the driver closes it, and everything afterwards
+// (a statement, a new transaction, a commit) says that the server is gone, in
+// the words shown to the user also by savers that log the engine's text.
+QSqlDatabase offen(QSqlDatabase db, Engine engine, const QString &sql)
+{
+    if (!db.isOpen() && engine == Engine::PostgreSQL)
+        throw Error(ErrorCode::ConnectionLost, QStringLiteral("Verbindung zum Datenbankserver unterbrochen"), sql);
+    if (!db.isOpen())
+        throw Error(ErrorCode::General, QStringLiteral("Die Datenbank ist nicht geöffnet."), sql);
+    return db;
+}
+
+} // namespace
+
 void Connection::fail(const QSqlError &error, const QString &sql) const
 {
     throw Error::fromSql(engine(), error, sql);
@@ -347,11 +364,7 @@ void Connection::refuseWhileStreaming(const QString &sql) const
 QSqlQuery Connection::prepared(const QString &sql, const Params &params)
 {
     refuseWhileStreaming(sql);
-    QSqlDatabase db = database();
-    if (!db.isOpen())
-        throw Error(engine() == Engine::PostgreSQL ? ErrorCode::ConnectionLost : ErrorCode::General,
-                    QStringLiteral("Die Datenbank ist nicht geöffnet."), sql);
-    QSqlQuery q(db);
+    QSqlQuery q(offen(database(), engine(), sql));
     q.setForwardOnly(true);
     if (params.isEmpty()) {
         // Unprepared: the server driver cannot prepare DDL and SET statements.
@@ -387,10 +400,7 @@ Connection::Outcome Connection::preparedOnce(const QString &sql, const Params &p
     }
     auto it = m_statements.find(key);
     if (it == m_statements.end()) {
-        QSqlDatabase db = database();
-        if (!db.isOpen())
-            throw Error(engine() == Engine::PostgreSQL ? ErrorCode::ConnectionLost : ErrorCode::General,
-                        QStringLiteral("Die Datenbank ist nicht geöffnet."), sql);
+        const QSqlDatabase db = offen(database(), engine(), sql);
         // A handful of statements repeat; a long run of different ones starts afresh.
         if (m_statements.size() >= 64)
             forgetStatements();
@@ -821,7 +831,7 @@ void Connection::begin()
         m_rollbackOnly = false;
         m_lost.reset();
         m_savepoints = 0;
-        QSqlDatabase db = database();
+        QSqlDatabase db = offen(database(), engine(), QStringLiteral("BEGIN"));
         if (!db.transaction())
             fail(db.lastError(), QStringLiteral("BEGIN"));
     }
@@ -846,7 +856,7 @@ void Connection::commit()
         throw lost;
     }
     refuseWhileStreaming(QStringLiteral("COMMIT"));
-    QSqlDatabase db = database();
+    QSqlDatabase db = offen(database(), engine(), QStringLiteral("COMMIT"));
     if (m_rollbackOnly) {
         db.rollback();
         m_rollbackOnly = false;
