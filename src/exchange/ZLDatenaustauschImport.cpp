@@ -1135,11 +1135,76 @@ int TDatenaustauschImport::ImportDokumente()
     });
 }
 
+namespace {
+
+// Who a row of the file's absences is about, as the file writes him: the copy of
+// name and birth date, then the pupil row's ID, the order that puts his rows
+// together (and a child the sender holds twice under one name).
+QString dateiSchuelerText(const QVariant &name, const QVariant &vorname, const QVariant &gebdatum, const QVariant &sid)
+{
+    return name.toString() + QChar(0x1F) + vorname.toString() + QChar(0x1F) + gebdatum.toString() + QChar(0x1F) +
+           sid.toString();
+}
+
+// The file's absence rows of each pupil and day, counted a pupil ahead of the
+// rows taken: a second walk over the same rows in the same order, of the few
+// columns that tell pupil and day, holds one pupil's days at a time.
+class TDateiTage {
+public:
+    // spalten: "SNAME, SVORNAME, SGEBDATUM, SID, Datum" as the file has them.
+    TDateiTage(db::Connection &datei, const QString &spalten, const QString &ordnung)
+        : FStrom(datei, QStringLiteral("SELECT ") + spalten + QStringLiteral(" FROM Fehlzeiten") + ordnung, {},
+                 QStringLiteral("rowid"))
+    {
+    }
+    // The row the read takes next is about this pupil (as dateiSchuelerText):
+    // called for every row, so the walk stands at his first row when he begins.
+    void schueler(const QString &schueler)
+    {
+        if (schueler == FSchueler)
+            return;
+        FSchueler = schueler;
+        FAmTag.clear();
+        while (FVorrat || FStrom.next()) {
+            const db::Rows &z = FStrom.zeile();
+            FVorrat = true;
+            if (dateiSchuelerText(z.value(0), z.value(1), z.value(2), z.value(3)) != schueler)
+                break;
+            ++FAmTag[AustauschDatum(z.value(4))];
+            FVorrat = false;
+        }
+    }
+    // How many rows of the file name that pupil on this day.
+    int anzahl(const QDate &tag) const { return FAmTag.value(tag); }
+
+private:
+    TZeilenstrom FStrom;
+    bool FVorrat = false; // the walk's current row is the next pupil's first
+    QString FSchueler;
+    QHash<QDate, int> FAmTag;
+};
+
+} // namespace
+
 int TDatenaustauschImport::ImportFehlzeiten()
 {
     if (!TableExistsUni(FDatei, QStringLiteral("Fehlzeiten")))
         return 0;
-    const TAustauschZeilen rows = zeilen(FDatei, QStringLiteral("SELECT * FROM Fehlzeiten ORDER BY ID"));
+    // A pupil's rows come together, so that only his entries, here and in the
+    // file, are held at a time, whatever the size of the school. A column a file
+    // of another program lacks orders nothing and names no one.
+    QStringList ordnung, spalten;
+    for (const char *c : {"SNAME", "SVORNAME", "SGEBDATUM", "SID", "Datum", "ID"}) {
+        const QString name = QLatin1String(c);
+        const bool da = FDatei.columnExists(QStringLiteral("Fehlzeiten"), name);
+        if (da && name != QLatin1String("Datum"))
+            ordnung << name;
+        if (name != QLatin1String("ID"))
+            spalten << (da ? name : QStringLiteral("NULL"));
+    }
+    const QString reihe = QStringLiteral(" ORDER BY ") + ordnung.join(QStringLiteral(", "));
+    const TAustauschZeilen rows = zeilen(FDatei, QStringLiteral("SELECT * FROM Fehlzeiten") + reihe);
+    TDateiTage inDateiAmTag(FDatei, spalten.join(QStringLiteral(", ")), reihe);
     static const char *const zahlen[] = {"FTG_E", "FTG_UE", "FST_E", "FST_UE", "VSP_E", "VSP_UE"};
     // A pupil may have several entries on one day (a missed day and a late
     // arrival): an entry is here already only when a row of that pupil and day
@@ -1149,22 +1214,19 @@ int TDatenaustauschImport::ImportFehlzeiten()
         qint64 ID;
         db::Params Werte;
     };
-    QHash<QString, QList<Eintrag>> vorhanden; // pupil and day -> rows not yet matched
-    QHash<QString, int> hierAmTag;             // pupil and day -> rows here before the read
-    QSet<int> gelesen;                         // pupils whose rows are in vorhanden
+    int aktuell = -1;                          // the pupil whose entries the two lists hold
+    QHash<QString, QList<Eintrag>> vorhanden; // his day -> rows not yet matched
+    QHash<QString, int> hierAmTag;             // his day -> rows here before the read
+    QSet<int> gelesen;                         // pupils whose entries were read before
+    // Rows of this read have higher IDs: a pupil the file names again further on
+    // (under a second pupil row, say) is matched against his entries as they
+    // stood before the read, not against the rows it just added.
+    const qint64 vorDemLesen = FSchule.scalar(QStringLiteral("SELECT MAX(ID) FROM Fehlzeiten"), {}, 0).toLongLong();
     // An entry corrected on the other machine (excused -> unexcused, a reason
     // added) differs from the one here. Where the file and the school each hold
     // exactly one row for the pupil and day, the file's replaces the school's;
     // where several stand, which one was corrected cannot be told: the row is
     // added and the log names pupil and day.
-    QHash<QString, int> inDateiAmTag; // the file's pupil and day -> rows of the file
-    const auto dateiTag = [this](const TAustauschZeile &r) {
-        return text(r, "SID") + QChar(0x1F) + text(r, "SNAME") + QChar(0x1F) + text(r, "SVORNAME") + QChar(0x1F) +
-               AustauschDatum(wert(r, "SGEBDATUM")).toString(Qt::ISODate) + QChar(0x1F) +
-               AustauschDatum(wert(r, "Datum")).toString(Qt::ISODate);
-    };
-    for (const TAustauschZeile &r : rows)
-        ++inDateiAmTag[dateiTag(r)];
     // The day of a stored row as the day of the file's row is written to the
     // database ("yyyy-MM-dd"); a time of day other than midnight is another day.
     const auto gespeicherterTag = [](const QVariant &v) {
@@ -1189,6 +1251,8 @@ int TDatenaustauschImport::ImportFehlzeiten()
     int schonDa = 0;
     const int n = teil(QStringLiteral("Fehlzeiten"), rows, QStringLiteral("Fehlzeiten eingelesen"),
                        [&](const TAustauschZeile &r) {
+        inDateiAmTag.schueler(
+            dateiSchuelerText(wert(r, "SNAME"), wert(r, "SVORNAME"), wert(r, "SGEBDATUM"), wert(r, "SID")));
         const QDate tag = AustauschDatum(wert(r, "Datum"));
         const QString zeile = QStringLiteral("Fehlzeit: ") + text(r, "SNAME") + QStringLiteral(", ") +
                               text(r, "SVORNAME") + QLatin1Char(' ') + datumText(wert(r, "Datum"));
@@ -1204,26 +1268,36 @@ int TDatenaustauschImport::ImportFehlzeiten()
         // Counts arrive as they were written, half days included.
         for (const char *c : zahlen)
             w.insert(QLatin1String(c), lokal(wert(r, c), "FLOAT"));
-        // A pupil's entries are read once, at his first row and so before any
-        // row of this file is added for him.
-        if (!gelesen.contains(sid)) {
+        // The pupil's entries are read at his first row, before any row of this
+        // file is added for him; only his are held.
+        if (sid != aktuell) {
+            aktuell = sid;
+            vorhanden.clear();
+            hierAmTag.clear();
+            db::Params p{{QStringLiteral("SID"), sid}};
+            QString nochmals;
+            if (gelesen.contains(sid)) {
+                nochmals = QStringLiteral(" AND ID<=:Bis");
+                p.insert(QStringLiteral("Bis"), vorDemLesen);
+            }
             gelesen.insert(sid);
             db::Rows q = FSchule.query(
                 QStringLiteral("SELECT ID, Datum, FTG_E, FTG_UE, FST_E, FST_UE, VSP_E, VSP_UE, Grund_K, Grund_T"
-                               " FROM Fehlzeiten WHERE SchuelerID=:SID ORDER BY ID"),
-                {{QStringLiteral("SID"), sid}});
+                               " FROM Fehlzeiten WHERE SchuelerID=:SID") +
+                    nochmals + QStringLiteral(" ORDER BY ID"),
+                p);
             while (q.next()) {
                 const QSqlRecord h = q.record();
-                ++hierAmTag[QString::number(sid) + QLatin1Char('|') + gespeicherterTag(h.value(1))];
-                vorhanden[QString::number(sid) + QLatin1Char('|') + gespeicherterTag(h.value(1))].append(
+                ++hierAmTag[gespeicherterTag(h.value(1))];
+                vorhanden[gespeicherterTag(h.value(1))].append(
                     {h.value(0).toLongLong(),
                      SpaltenNachNamen(h, {QStringLiteral("FTG_E"), QStringLiteral("FTG_UE"), QStringLiteral("FST_E"),
                                           QStringLiteral("FST_UE"), QStringLiteral("VSP_E"), QStringLiteral("VSP_UE"),
                                           QStringLiteral("Grund_K"), QStringLiteral("Grund_T")})});
             }
         }
-        // Only rows not yet matched are held, so a read of a whole school holds little.
-        const QString amTag = QString::number(sid) + QLatin1Char('|') + tag.toString(QStringLiteral("yyyy-MM-dd"));
+        // Only rows not yet matched are held.
+        const QString amTag = tag.toString(QStringLiteral("yyyy-MM-dd"));
         auto it = vorhanden.find(amTag);
         for (qsizetype i = 0; it != vorhanden.end() && i < it->size(); ++i) {
             if (gleich(it->at(i).Werte, w)) {
@@ -1235,7 +1309,8 @@ int TDatenaustauschImport::ImportFehlzeiten()
             }
         }
         const int hier = hierAmTag.value(amTag);
-        if (hier == 1 && it != vorhanden.end() && it->size() == 1 && inDateiAmTag.value(dateiTag(r)) == 1) {
+        if (hier == 1 && it != vorhanden.end() && it->size() == 1 &&
+            inDateiAmTag.anzahl(tag) == 1) {
             const qint64 alt = it->first().ID;
             it->clear();
             return speichern(
