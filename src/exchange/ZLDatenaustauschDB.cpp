@@ -374,6 +374,9 @@ std::unique_ptr<db::Connection> AustauschDateiOeffnen(const QString &datei, cons
     // A file from outside may carry triggers or views that would run on reading.
     db::checkForeignSchema(*c, AustauschTabellen());
     db::checkForeignSizes(*c, AustauschTabellen());
+    // The file is read once, a batch of rows at a time: a small page cache serves
+    // that as well as the school's large one and leaves its memory to the school.
+    c->exec(QStringLiteral("PRAGMA cache_size = -8192"));
     return c;
 }
 

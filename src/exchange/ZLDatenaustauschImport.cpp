@@ -146,15 +146,12 @@ void teilPruefen(db::Connection &c, const QString &tabelle)
 // walking them again reads them again. Statements may run while they are walked.
 using TAustauschZeilen = TZeilenBereich<TAustauschZeile>;
 
-TAustauschZeilen zeilen(db::Connection &c, const QString &sql, const db::Params &p = {})
+// Makes the rows of one statement: the columns of its first row serve every row,
+// their positions are found once, by name.
+TAustauschZeilen::Machen zeilenMacher()
 {
-    const qsizetype von = sql.indexOf(QLatin1String(" FROM "));
-    teilPruefen(c, sql.mid(von + 6).section(QLatin1Char(' '), 0, 0));
-    // The columns of the first row serve every row: positions are found once, by name.
     auto spalten = std::make_shared<std::shared_ptr<const TAustauschZeile::Spalten>>();
-    // The file is an SQLite database: its row numbers tell rows apart, also in a
-    // table of another program that has no ID.
-    return TAustauschZeilen(std::make_unique<TZeilenstrom>(c, sql, p, QStringLiteral("rowid")), [spalten](const db::Rows &r) {
+    return [spalten](const db::Rows &r) {
         if (!*spalten) {
             QSqlRecord namen = r.record();
             namen.clearValues();
@@ -165,7 +162,16 @@ TAustauschZeilen zeilen(db::Connection &c, const QString &sql, const db::Params 
         for (int i = 0; i < r.columnCount(); ++i)
             werte << r.value(i);
         return TAustauschZeile(*spalten, std::move(werte));
-    });
+    };
+}
+
+TAustauschZeilen zeilen(db::Connection &c, const QString &sql, const db::Params &p = {})
+{
+    const qsizetype von = sql.indexOf(QLatin1String(" FROM "));
+    teilPruefen(c, sql.mid(von + 6).section(QLatin1Char(' '), 0, 0));
+    // The file is an SQLite database: its row numbers tell rows apart, also in a
+    // table of another program that has no ID.
+    return TAustauschZeilen(std::make_unique<TZeilenstrom>(c, sql, p, QStringLiteral("rowid")), zeilenMacher());
 }
 
 // Walks the rows once without taking them: for parts written where no rollback
@@ -945,18 +951,23 @@ int TDatenaustauschImport::ImportNotenInFormulare(const QString &schuljahr, int 
         return 0;
     const int sj = SchuljahrToJahr(schuljahr);
     const QStringList faecher = NotenFilterFaecher(Optionen.NotenFilter);
+    const QString ordnung = QStringLiteral(" ORDER BY SNAME, SVORNAME, SGEBDATUM, SID, ID");
     const TAustauschZeilen rows = zeilen(FDatei,
-                                          QStringLiteral("SELECT * FROM Notensammlung WHERE SJ=:SJ AND HJ=:HJ"
-                                                         " ORDER BY SNAME, SVORNAME, SGEBDATUM, SID, ID"),
+                                          QStringLiteral("SELECT rowid AS KVZeile, * FROM Notensammlung"
+                                                         " WHERE SJ=:SJ AND HJ=:HJ") +
+                                              ordnung,
                                           {{QStringLiteral("SJ"), sj}, {QStringLiteral("HJ"), halbjahr}});
     // The rows of one pupil go into the card together, also when the file's copies of
-    // the pupil's identity differ (a card row without the birth date, say).
+    // the pupil's identity differ (a card row without the birth date, say). A
+    // group holds the numbers of its rows in the file, in their order, and reads
+    // them when its card is filled: a whole school's grades do not stay in memory.
     struct Gruppe {
         int sid = -1;
         QString zeile;
-        QList<TAustauschZeile> rows;
+        QList<qint64> zeilen;
     };
     QList<Gruppe> gruppen;
+    QHash<int, qsizetype> gruppeJeSchueler;
     QString letzter;
     int letzteSid = -1;
     const int vorher = FUebersprungen;
@@ -974,23 +985,23 @@ int TDatenaustauschImport::ImportNotenInFormulare(const QString &schuljahr, int 
         }
         if (letzteSid < 0)
             continue;
-        auto it =
-            std::find_if(gruppen.begin(), gruppen.end(), [&](const Gruppe &g) { return g.sid == letzteSid; });
-        if (it == gruppen.end()) {
+        const auto bekannt = gruppeJeSchueler.constFind(letzteSid);
+        if (bekannt == gruppeJeSchueler.constEnd()) {
+            gruppeJeSchueler.insert(letzteSid, gruppen.size());
             gruppen.append({letzteSid, zeile, {}});
-            it = gruppen.end() - 1;
-        } else if (it->zeile.size() < zeile.size()) {
-            it->zeile = zeile; // the line with the birth date
         }
-        it->rows << r;
+        Gruppe &g = gruppen[bekannt == gruppeJeSchueler.constEnd() ? gruppen.size() - 1 : *bekannt];
+        if (g.zeile.size() < zeile.size())
+            g.zeile = zeile; // the line with the birth date
+        g.zeilen << wert(r, "KVZeile").toLongLong();
     }
+    gruppeJeSchueler.clear();
     TZeugnisRepository karten(FSchule);
     // The closing line counts the skips of the sorting above too.
     return teil(QStringLiteral("Noten in Zeugnisformulare"), gruppen,
                 QStringLiteral("Notensammlung in Zeugnisformulare eingelesen "), [&](const Gruppe &g) {
         const int sid = g.sid;
         const QString &zeile = g.zeile;
-        const QList<TAustauschZeile> &gruppe = g.rows;
         db::Rows q = FSchule.query(
             QStringLiteral(
                 "SELECT z.ID, z.MLock, s.MLock FROM Zeugnisse z LEFT JOIN Schueler s ON s.ID=z.SchuelerID"
@@ -1017,29 +1028,45 @@ int TDatenaustauschImport::ImportNotenInFormulare(const QString &schuljahr, int 
             return false;
         }
         int eingetragen = 0;
-        for (const TAustauschZeile &r : gruppe) {
-            TNotensammlungZeile z;
-            z.FachKZ = text(r, "FachKZ");
-            if (z.FachKZ.isEmpty() || (!faecher.isEmpty() && !faecher.contains(z.FachKZ.toUpper())))
-                continue;
-            z.Note = text(r, "Note");
-            z.Kurs = text(r, "Kurs");
-            z.FachName = text(r, "FachName");
-            z.Anmerkung = text(r, "Anmerkung");
-            z.Text = textWert(wert(r, "Text"));
-            if (Optionen.TextAnhaengen && !z.Text.isEmpty() && !z.FachKZ.startsWith(QLatin1String("AKTB_"))) {
-                const std::optional<QString> alt =
-                    wp::fieldText(doc, QStringLiteral("Text_") + z.FachKZ + kZ);
-                if (alt)
-                    z.Text = TextAnfuegen(*alt, z.Text);
+        // The group's rows, a batch at a time, in the order read above.
+        const TAustauschZeilen::Machen machen = zeilenMacher();
+        for (qsizetype von = 0; von < g.zeilen.size(); von += TZeilenstrom::kStapelHoechstens) {
+            db::Params p;
+            QStringList namen;
+            const qsizetype bis = std::min<qsizetype>(von + TZeilenstrom::kStapelHoechstens, g.zeilen.size());
+            for (qsizetype i = von; i < bis; ++i) {
+                namen << QStringLiteral(":Z") + QString::number(i - von);
+                p.insert(QStringLiteral("Z") + QString::number(i - von), g.zeilen.at(i));
             }
-            // A grade whose field this card lacks (the subject under another code
-            // here, say) is named, never counted as arrived.
-            if (NotensammlungInDokument(doc, {z}, {}) == 0) {
-                uebersprungen(QStringLiteral("Feld fehlt im Zeugnis: ") + NotensammlungFeldname(z), zeile);
-                continue;
+            db::Rows stapel = FDatei.query(QStringLiteral("SELECT * FROM Notensammlung WHERE rowid IN (") +
+                                               namen.join(QLatin1Char(',')) + QLatin1Char(')') + ordnung +
+                                               QStringLiteral(", rowid"),
+                                           p);
+            while (stapel.next()) {
+                const TAustauschZeile r = machen(stapel);
+                TNotensammlungZeile z;
+                z.FachKZ = text(r, "FachKZ");
+                if (z.FachKZ.isEmpty() || (!faecher.isEmpty() && !faecher.contains(z.FachKZ.toUpper())))
+                    continue;
+                z.Note = text(r, "Note");
+                z.Kurs = text(r, "Kurs");
+                z.FachName = text(r, "FachName");
+                z.Anmerkung = text(r, "Anmerkung");
+                z.Text = textWert(wert(r, "Text"));
+                if (Optionen.TextAnhaengen && !z.Text.isEmpty() && !z.FachKZ.startsWith(QLatin1String("AKTB_"))) {
+                    const std::optional<QString> alt =
+                        wp::fieldText(doc, QStringLiteral("Text_") + z.FachKZ + kZ);
+                    if (alt)
+                        z.Text = TextAnfuegen(*alt, z.Text);
+                }
+                // A grade whose field this card lacks (the subject under another code
+                // here, say) is named, never counted as arrived.
+                if (NotensammlungInDokument(doc, {z}, {}) == 0) {
+                    uebersprungen(QStringLiteral("Feld fehlt im Zeugnis: ") + NotensammlungFeldname(z), zeile);
+                    continue;
+                }
+                ++eingetragen;
             }
-            ++eingetragen;
         }
         if (eingetragen == 0)
             return false;
