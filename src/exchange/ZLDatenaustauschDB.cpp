@@ -106,7 +106,8 @@ QList<TAustauschTabelle> bauen()
          spalten(
              "SID INTEGER, SNAME VARCHAR(60), SVORNAME VARCHAR(60), SGEBDATUM DATE, Datum DATE, "
              "FTG_E INTEGER, FTG_UE INTEGER, FST_E INTEGER, FST_UE INTEGER, VSP_E INTEGER, VSP_UE INTEGER, "
-             "Grund_K VARCHAR(2), Grund_T VARCHAR(200)")});
+             "Grund_K VARCHAR(2), Grund_T VARCHAR(200)"),
+         QStringLiteral("SNAME, SVORNAME, SGEBDATUM, SID")});
     t.append(
         {QStringLiteral("TB"), false,
          spalten("SammlungID INTEGER, GruppeID INTEGER, Nummer INTEGER, KZ VARCHAR(100), CODE VARCHAR(100), "
@@ -153,6 +154,14 @@ QString TAustauschTabelle::CreateSQL() const
         teile << s.Name + QLatin1Char(' ') + s.Typ;
     return QStringLiteral("CREATE TABLE IF NOT EXISTS ") + Name + QStringLiteral(" (") +
            teile.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+QString TAustauschTabelle::IndexSQL() const
+{
+    if (Reihenfolge.isEmpty())
+        return QString();
+    return QStringLiteral("CREATE INDEX IF NOT EXISTS ix") + Name + QStringLiteral("Reihe ON ") + Name +
+           QStringLiteral(" (") + Reihenfolge + QLatin1Char(')');
 }
 
 const TAustauschSpalte *TAustauschTabelle::Spalte(const QString &name) const
@@ -374,6 +383,9 @@ std::unique_ptr<db::Connection> AustauschDateiOeffnen(const QString &datei, cons
     // A file from outside may carry triggers or views that would run on reading.
     db::checkForeignSchema(*c, AustauschTabellen());
     db::checkForeignSizes(*c, AustauschTabellen());
+    // The file is read once, a batch of rows at a time: a small page cache serves
+    // that as well as the school's large one and leaves its memory to the school.
+    c->exec(QStringLiteral("PRAGMA cache_size = -8192"));
     return c;
 }
 

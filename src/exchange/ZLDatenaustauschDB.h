@@ -33,9 +33,14 @@ struct TAustauschTabelle {
     QString Name;
     bool AutoIncrement = true;
     QList<TAustauschSpalte> Spalten;
+    // Columns whose order the reader walks the rows in ("SNAME, SVORNAME, ..."):
+    // an index on them spares it sorting a whole school's rows in memory.
+    QString Reihenfolge;
 
     // "CREATE TABLE IF NOT EXISTS ..." with the declared type words.
     QString CreateSQL() const;
+    // "CREATE INDEX IF NOT EXISTS ..." on Reihenfolge; empty without one.
+    QString IndexSQL() const;
     const TAustauschSpalte *Spalte(const QString &name) const; // without regard to case
 };
 

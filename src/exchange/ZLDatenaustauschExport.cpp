@@ -176,6 +176,8 @@ const TAustauschTabelle *TDatenaustauschExport::tabelle(const QString &name, con
     const TAustauschTabelle *t = AustauschTabelle(name);
     try {
         FDatei->exec(t->CreateSQL());
+        if (!t->IndexSQL().isEmpty())
+            FDatei->exec(t->IndexSQL());
         log(QLatin1Char('[') + logName + QLatin1Char(']'));
         return t;
     } catch (const db::Error &) {

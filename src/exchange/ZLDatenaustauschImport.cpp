@@ -146,15 +146,12 @@ void teilPruefen(db::Connection &c, const QString &tabelle)
 // walking them again reads them again. Statements may run while they are walked.
 using TAustauschZeilen = TZeilenBereich<TAustauschZeile>;
 
-TAustauschZeilen zeilen(db::Connection &c, const QString &sql, const db::Params &p = {})
+// Makes the rows of one statement: the columns of its first row serve every row,
+// their positions are found once, by name.
+TAustauschZeilen::Machen zeilenMacher()
 {
-    const qsizetype von = sql.indexOf(QLatin1String(" FROM "));
-    teilPruefen(c, sql.mid(von + 6).section(QLatin1Char(' '), 0, 0));
-    // The columns of the first row serve every row: positions are found once, by name.
     auto spalten = std::make_shared<std::shared_ptr<const TAustauschZeile::Spalten>>();
-    // The file is an SQLite database: its row numbers tell rows apart, also in a
-    // table of another program that has no ID.
-    return TAustauschZeilen(std::make_unique<TZeilenstrom>(c, sql, p, QStringLiteral("rowid")), [spalten](const db::Rows &r) {
+    return [spalten](const db::Rows &r) {
         if (!*spalten) {
             QSqlRecord namen = r.record();
             namen.clearValues();
@@ -165,7 +162,16 @@ TAustauschZeilen zeilen(db::Connection &c, const QString &sql, const db::Params 
         for (int i = 0; i < r.columnCount(); ++i)
             werte << r.value(i);
         return TAustauschZeile(*spalten, std::move(werte));
-    });
+    };
+}
+
+TAustauschZeilen zeilen(db::Connection &c, const QString &sql, const db::Params &p = {})
+{
+    const qsizetype von = sql.indexOf(QLatin1String(" FROM "));
+    teilPruefen(c, sql.mid(von + 6).section(QLatin1Char(' '), 0, 0));
+    // The file is an SQLite database: its row numbers tell rows apart, also in a
+    // table of another program that has no ID.
+    return TAustauschZeilen(std::make_unique<TZeilenstrom>(c, sql, p, QStringLiteral("rowid")), zeilenMacher());
 }
 
 // Walks the rows once without taking them: for parts written where no rollback
@@ -946,18 +952,23 @@ int TDatenaustauschImport::ImportNotenInFormulare(const QString &schuljahr, int 
         return 0;
     const int sj = SchuljahrToJahr(schuljahr);
     const QStringList faecher = NotenFilterFaecher(Optionen.NotenFilter);
+    const QString ordnung = QStringLiteral(" ORDER BY SNAME, SVORNAME, SGEBDATUM, SID, ID");
     const TAustauschZeilen rows = zeilen(FDatei,
-                                          QStringLiteral("SELECT * FROM Notensammlung WHERE SJ=:SJ AND HJ=:HJ"
-                                                         " ORDER BY SNAME, SVORNAME, SGEBDATUM, SID, ID"),
+                                          QStringLiteral("SELECT rowid AS KVZeile, * FROM Notensammlung"
+                                                         " WHERE SJ=:SJ AND HJ=:HJ") +
+                                              ordnung,
                                           {{QStringLiteral("SJ"), sj}, {QStringLiteral("HJ"), halbjahr}});
     // The rows of one pupil go into the card together, also when the file's copies of
-    // the pupil's identity differ (a card row without the birth date, say).
+    // the pupil's identity differ (a card row without the birth date, say). A
+    // group holds the numbers of its rows in the file, in their order, and reads
+    // them when its card is filled: a whole school's grades do not stay in memory.
     struct Gruppe {
         int sid = -1;
         QString zeile;
-        QList<TAustauschZeile> rows;
+        QList<qint64> zeilen;
     };
     QList<Gruppe> gruppen;
+    QHash<int, qsizetype> gruppeJeSchueler;
     QString letzter;
     int letzteSid = -1;
     const int vorher = FUebersprungen;
@@ -975,23 +986,23 @@ int TDatenaustauschImport::ImportNotenInFormulare(const QString &schuljahr, int 
         }
         if (letzteSid < 0)
             continue;
-        auto it =
-            std::find_if(gruppen.begin(), gruppen.end(), [&](const Gruppe &g) { return g.sid == letzteSid; });
-        if (it == gruppen.end()) {
+        const auto bekannt = gruppeJeSchueler.constFind(letzteSid);
+        if (bekannt == gruppeJeSchueler.constEnd()) {
+            gruppeJeSchueler.insert(letzteSid, gruppen.size());
             gruppen.append({letzteSid, zeile, {}});
-            it = gruppen.end() - 1;
-        } else if (it->zeile.size() < zeile.size()) {
-            it->zeile = zeile; // the line with the birth date
         }
-        it->rows << r;
+        Gruppe &g = gruppen[bekannt == gruppeJeSchueler.constEnd() ? gruppen.size() - 1 : *bekannt];
+        if (g.zeile.size() < zeile.size())
+            g.zeile = zeile; // the line with the birth date
+        g.zeilen << wert(r, "KVZeile").toLongLong();
     }
+    gruppeJeSchueler.clear();
     TZeugnisRepository karten(FSchule);
     // The closing line counts the skips of the sorting above too.
     return teil(QStringLiteral("Noten in Zeugnisformulare"), gruppen,
                 QStringLiteral("Notensammlung in Zeugnisformulare eingelesen "), [&](const Gruppe &g) {
         const int sid = g.sid;
         const QString &zeile = g.zeile;
-        const QList<TAustauschZeile> &gruppe = g.rows;
         db::Rows q = FSchule.query(
             QStringLiteral(
                 "SELECT z.ID, z.MLock, s.MLock FROM Zeugnisse z LEFT JOIN Schueler s ON s.ID=z.SchuelerID"
@@ -1018,29 +1029,45 @@ int TDatenaustauschImport::ImportNotenInFormulare(const QString &schuljahr, int 
             return false;
         }
         int eingetragen = 0;
-        for (const TAustauschZeile &r : gruppe) {
-            TNotensammlungZeile z;
-            z.FachKZ = text(r, "FachKZ");
-            if (z.FachKZ.isEmpty() || (!faecher.isEmpty() && !faecher.contains(z.FachKZ.toUpper())))
-                continue;
-            z.Note = text(r, "Note");
-            z.Kurs = text(r, "Kurs");
-            z.FachName = text(r, "FachName");
-            z.Anmerkung = text(r, "Anmerkung");
-            z.Text = textWert(wert(r, "Text"));
-            if (Optionen.TextAnhaengen && !z.Text.isEmpty() && !z.FachKZ.startsWith(QLatin1String("AKTB_"))) {
-                const std::optional<QString> alt =
-                    wp::fieldText(doc, QStringLiteral("Text_") + z.FachKZ + kZ);
-                if (alt)
-                    z.Text = TextAnfuegen(*alt, z.Text);
+        // The group's rows, a batch at a time, in the order read above.
+        const TAustauschZeilen::Machen machen = zeilenMacher();
+        for (qsizetype von = 0; von < g.zeilen.size(); von += TZeilenstrom::kStapelHoechstens) {
+            db::Params p;
+            QStringList namen;
+            const qsizetype bis = std::min<qsizetype>(von + TZeilenstrom::kStapelHoechstens, g.zeilen.size());
+            for (qsizetype i = von; i < bis; ++i) {
+                namen << QStringLiteral(":Z") + QString::number(i - von);
+                p.insert(QStringLiteral("Z") + QString::number(i - von), g.zeilen.at(i));
             }
-            // A grade whose field this card lacks (the subject under another code
-            // here, say) is named, never counted as arrived.
-            if (NotensammlungInDokument(doc, {z}, {}) == 0) {
-                uebersprungen(QStringLiteral("Feld fehlt im Zeugnis: ") + NotensammlungFeldname(z), zeile);
-                continue;
+            db::Rows stapel = FDatei.query(QStringLiteral("SELECT * FROM Notensammlung WHERE rowid IN (") +
+                                               namen.join(QLatin1Char(',')) + QLatin1Char(')') + ordnung +
+                                               QStringLiteral(", rowid"),
+                                           p);
+            while (stapel.next()) {
+                const TAustauschZeile r = machen(stapel);
+                TNotensammlungZeile z;
+                z.FachKZ = text(r, "FachKZ");
+                if (z.FachKZ.isEmpty() || (!faecher.isEmpty() && !faecher.contains(z.FachKZ.toUpper())))
+                    continue;
+                z.Note = text(r, "Note");
+                z.Kurs = text(r, "Kurs");
+                z.FachName = text(r, "FachName");
+                z.Anmerkung = text(r, "Anmerkung");
+                z.Text = textWert(wert(r, "Text"));
+                if (Optionen.TextAnhaengen && !z.Text.isEmpty() && !z.FachKZ.startsWith(QLatin1String("AKTB_"))) {
+                    const std::optional<QString> alt =
+                        wp::fieldText(doc, QStringLiteral("Text_") + z.FachKZ + kZ);
+                    if (alt)
+                        z.Text = TextAnfuegen(*alt, z.Text);
+                }
+                // A grade whose field this card lacks (the subject under another code
+                // here, say) is named, never counted as arrived.
+                if (NotensammlungInDokument(doc, {z}, {}) == 0) {
+                    uebersprungen(QStringLiteral("Feld fehlt im Zeugnis: ") + NotensammlungFeldname(z), zeile);
+                    continue;
+                }
+                ++eingetragen;
             }
-            ++eingetragen;
         }
         if (eingetragen == 0)
             return false;
@@ -1136,11 +1163,76 @@ int TDatenaustauschImport::ImportDokumente()
     });
 }
 
+namespace {
+
+// Who a row of the file's absences is about, as the file writes him: the copy of
+// name and birth date, then the pupil row's ID, the order that puts his rows
+// together (and a child the sender holds twice under one name).
+QString dateiSchuelerText(const QVariant &name, const QVariant &vorname, const QVariant &gebdatum, const QVariant &sid)
+{
+    return name.toString() + QChar(0x1F) + vorname.toString() + QChar(0x1F) + gebdatum.toString() + QChar(0x1F) +
+           sid.toString();
+}
+
+// The file's absence rows of each pupil and day, counted a pupil ahead of the
+// rows taken: a second walk over the same rows in the same order, of the few
+// columns that tell pupil and day, holds one pupil's days at a time.
+class TDateiTage {
+public:
+    // spalten: "SNAME, SVORNAME, SGEBDATUM, SID, Datum" as the file has them.
+    TDateiTage(db::Connection &datei, const QString &spalten, const QString &ordnung)
+        : FStrom(datei, QStringLiteral("SELECT ") + spalten + QStringLiteral(" FROM Fehlzeiten") + ordnung, {},
+                 QStringLiteral("rowid"))
+    {
+    }
+    // The row the read takes next is about this pupil (as dateiSchuelerText):
+    // called for every row, so the walk stands at his first row when he begins.
+    void schueler(const QString &schueler)
+    {
+        if (schueler == FSchueler)
+            return;
+        FSchueler = schueler;
+        FAmTag.clear();
+        while (FVorrat || FStrom.next()) {
+            const db::Rows &z = FStrom.zeile();
+            FVorrat = true;
+            if (dateiSchuelerText(z.value(0), z.value(1), z.value(2), z.value(3)) != schueler)
+                break;
+            ++FAmTag[AustauschDatum(z.value(4))];
+            FVorrat = false;
+        }
+    }
+    // How many rows of the file name that pupil on this day.
+    int anzahl(const QDate &tag) const { return FAmTag.value(tag); }
+
+private:
+    TZeilenstrom FStrom;
+    bool FVorrat = false; // the walk's current row is the next pupil's first
+    QString FSchueler;
+    QHash<QDate, int> FAmTag;
+};
+
+} // namespace
+
 int TDatenaustauschImport::ImportFehlzeiten()
 {
     if (!TableExistsUni(FDatei, QStringLiteral("Fehlzeiten")))
         return 0;
-    const TAustauschZeilen rows = zeilen(FDatei, QStringLiteral("SELECT * FROM Fehlzeiten ORDER BY ID"));
+    // A pupil's rows come together, so that only his entries, here and in the
+    // file, are held at a time, whatever the size of the school. A column a file
+    // of another program lacks orders nothing and names no one.
+    QStringList ordnung, spalten;
+    for (const char *c : {"SNAME", "SVORNAME", "SGEBDATUM", "SID", "Datum", "ID"}) {
+        const QString name = QLatin1String(c);
+        const bool da = FDatei.columnExists(QStringLiteral("Fehlzeiten"), name);
+        if (da && name != QLatin1String("Datum"))
+            ordnung << name;
+        if (name != QLatin1String("ID"))
+            spalten << (da ? name : QStringLiteral("NULL"));
+    }
+    const QString reihe = QStringLiteral(" ORDER BY ") + ordnung.join(QStringLiteral(", "));
+    const TAustauschZeilen rows = zeilen(FDatei, QStringLiteral("SELECT * FROM Fehlzeiten") + reihe);
+    TDateiTage inDateiAmTag(FDatei, spalten.join(QStringLiteral(", ")), reihe);
     static const char *const zahlen[] = {"FTG_E", "FTG_UE", "FST_E", "FST_UE", "VSP_E", "VSP_UE"};
     // A pupil may have several entries on one day (a missed day and a late
     // arrival): an entry is here already only when a row of that pupil and day
@@ -1150,22 +1242,19 @@ int TDatenaustauschImport::ImportFehlzeiten()
         qint64 ID;
         db::Params Werte;
     };
-    QHash<QString, QList<Eintrag>> vorhanden; // pupil and day -> rows not yet matched
-    QHash<QString, int> hierAmTag;             // pupil and day -> rows here before the read
-    QSet<int> gelesen;                         // pupils whose rows are in vorhanden
+    int aktuell = -1;                          // the pupil whose entries the two lists hold
+    QHash<QString, QList<Eintrag>> vorhanden; // his day -> rows not yet matched
+    QHash<QString, int> hierAmTag;             // his day -> rows here before the read
+    QSet<int> gelesen;                         // pupils whose entries were read before
+    // Rows of this read have higher IDs: a pupil the file names again further on
+    // (under a second pupil row, say) is matched against his entries as they
+    // stood before the read, not against the rows it just added.
+    const qint64 vorDemLesen = FSchule.scalar(QStringLiteral("SELECT MAX(ID) FROM Fehlzeiten"), {}, 0).toLongLong();
     // An entry corrected on the other machine (excused -> unexcused, a reason
     // added) differs from the one here. Where the file and the school each hold
     // exactly one row for the pupil and day, the file's replaces the school's;
     // where several stand, which one was corrected cannot be told: the row is
     // added and the log names pupil and day.
-    QHash<QString, int> inDateiAmTag; // the file's pupil and day -> rows of the file
-    const auto dateiTag = [this](const TAustauschZeile &r) {
-        return text(r, "SID") + QChar(0x1F) + text(r, "SNAME") + QChar(0x1F) + text(r, "SVORNAME") + QChar(0x1F) +
-               AustauschDatum(wert(r, "SGEBDATUM")).toString(Qt::ISODate) + QChar(0x1F) +
-               AustauschDatum(wert(r, "Datum")).toString(Qt::ISODate);
-    };
-    for (const TAustauschZeile &r : rows)
-        ++inDateiAmTag[dateiTag(r)];
     // The day of a stored row as the day of the file's row is written to the
     // database ("yyyy-MM-dd"); a time of day other than midnight is another day.
     const auto gespeicherterTag = [](const QVariant &v) {
@@ -1190,6 +1279,8 @@ int TDatenaustauschImport::ImportFehlzeiten()
     int schonDa = 0;
     const int n = teil(QStringLiteral("Fehlzeiten"), rows, QStringLiteral("Fehlzeiten eingelesen"),
                        [&](const TAustauschZeile &r) {
+        inDateiAmTag.schueler(
+            dateiSchuelerText(wert(r, "SNAME"), wert(r, "SVORNAME"), wert(r, "SGEBDATUM"), wert(r, "SID")));
         const QDate tag = AustauschDatum(wert(r, "Datum"));
         const QString zeile = QStringLiteral("Fehlzeit: ") + text(r, "SNAME") + QStringLiteral(", ") +
                               text(r, "SVORNAME") + QLatin1Char(' ') + datumText(wert(r, "Datum"));
@@ -1205,26 +1296,36 @@ int TDatenaustauschImport::ImportFehlzeiten()
         // Counts arrive as they were written, half days included.
         for (const char *c : zahlen)
             w.insert(QLatin1String(c), lokal(wert(r, c), "FLOAT"));
-        // A pupil's entries are read once, at his first row and so before any
-        // row of this file is added for him.
-        if (!gelesen.contains(sid)) {
+        // The pupil's entries are read at his first row, before any row of this
+        // file is added for him; only his are held.
+        if (sid != aktuell) {
+            aktuell = sid;
+            vorhanden.clear();
+            hierAmTag.clear();
+            db::Params p{{QStringLiteral("SID"), sid}};
+            QString nochmals;
+            if (gelesen.contains(sid)) {
+                nochmals = QStringLiteral(" AND ID<=:Bis");
+                p.insert(QStringLiteral("Bis"), vorDemLesen);
+            }
             gelesen.insert(sid);
             db::Rows q = FSchule.query(
                 QStringLiteral("SELECT ID, Datum, FTG_E, FTG_UE, FST_E, FST_UE, VSP_E, VSP_UE, Grund_K, Grund_T"
-                               " FROM Fehlzeiten WHERE SchuelerID=:SID ORDER BY ID"),
-                {{QStringLiteral("SID"), sid}});
+                               " FROM Fehlzeiten WHERE SchuelerID=:SID") +
+                    nochmals + QStringLiteral(" ORDER BY ID"),
+                p);
             while (q.next()) {
                 const QSqlRecord h = q.record();
-                ++hierAmTag[QString::number(sid) + QLatin1Char('|') + gespeicherterTag(h.value(1))];
-                vorhanden[QString::number(sid) + QLatin1Char('|') + gespeicherterTag(h.value(1))].append(
+                ++hierAmTag[gespeicherterTag(h.value(1))];
+                vorhanden[gespeicherterTag(h.value(1))].append(
                     {h.value(0).toLongLong(),
                      SpaltenNachNamen(h, {QStringLiteral("FTG_E"), QStringLiteral("FTG_UE"), QStringLiteral("FST_E"),
                                           QStringLiteral("FST_UE"), QStringLiteral("VSP_E"), QStringLiteral("VSP_UE"),
                                           QStringLiteral("Grund_K"), QStringLiteral("Grund_T")})});
             }
         }
-        // Only rows not yet matched are held, so a read of a whole school holds little.
-        const QString amTag = QString::number(sid) + QLatin1Char('|') + tag.toString(QStringLiteral("yyyy-MM-dd"));
+        // Only rows not yet matched are held.
+        const QString amTag = tag.toString(QStringLiteral("yyyy-MM-dd"));
         auto it = vorhanden.find(amTag);
         for (qsizetype i = 0; it != vorhanden.end() && i < it->size(); ++i) {
             if (gleich(it->at(i).Werte, w)) {
@@ -1236,7 +1337,8 @@ int TDatenaustauschImport::ImportFehlzeiten()
             }
         }
         const int hier = hierAmTag.value(amTag);
-        if (hier == 1 && it != vorhanden.end() && it->size() == 1 && inDateiAmTag.value(dateiTag(r)) == 1) {
+        if (hier == 1 && it != vorhanden.end() && it->size() == 1 &&
+            inDateiAmTag.anzahl(tag) == 1) {
             const qint64 alt = it->first().ID;
             it->clear();
             return speichern(

@@ -356,11 +356,16 @@ private Q_SLOTS:
 
     // Absences already here are matched per pupil and day: another day of the same
     // pupil, or the same day and counts of another pupil, are no match; the one
-    // entry of a day corrected elsewhere replaces the one here.
-    void fehlzeitenJeSchuelerUndTag_data() { addEngineRows(); }
+    // entry of a day corrected elsewhere replaces the one here; also where the
+    // file's rows of a pupil stand apart, another pupil's between them.
+    void fehlzeitenJeSchuelerUndTag_data()
+    {
+        addEngineRows({QStringLiteral("beieinander"), QStringLiteral("verstreut")});
+    }
     void fehlzeitenJeSchuelerUndTag()
     {
         KV_ENGINE_ROW();
+        QFETCH(QString, fall);
         QTemporaryDir dir;
         const QString pfad = dir.filePath(QStringLiteral("3a.kvdat"));
         const QString kennwort = QStringLiteral("Sommer 2025");
@@ -383,6 +388,14 @@ private Q_SLOTS:
             ex.FKlasse = QStringLiteral("<Alle>");
             ex.Teile.Fehlzeiten = true;
             QVERIFY2(ex.WriteExchangeFile(pfad, kennwort), qPrintable(ex.Protokoll.join(QLatin1Char('\n'))));
+        }
+        if (fall == QLatin1String("verstreut")) { // Anna's first day last, after Ben's
+            auto f = db::Connection::openFile(pfad, db::KeyRequest{{kennwort}, {}});
+            f->exec(QStringLiteral("UPDATE Fehlzeiten SET ID=1000 WHERE SNAME='Albers' AND Datum=(SELECT MIN(Datum) "
+                                   "FROM Fehlzeiten)"));
+            QCOMPARE(f->scalar(QStringLiteral("SELECT GROUP_CONCAT(SNAME) FROM (SELECT SNAME FROM Fehlzeiten ORDER BY ID)"))
+                         .toString(),
+                     QStringLiteral("Albers,Brandt,Albers"));
         }
         PupilsDB b(where());
         halbjahr();
