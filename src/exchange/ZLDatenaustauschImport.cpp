@@ -909,8 +909,10 @@ int TDatenaustauschImport::ImportNotensammlung()
                QStringLiteral("SELECT * FROM Notensammlung") +
                    (bedingungen.isEmpty() ? QString() : QStringLiteral(" WHERE ") + bedingungen),
                p);
+    // The whole file is one change: holding each pupil's row until its end would keep
+    // every other machine from changing or locking those pupils for as long as the
+    // file is read. Each row checks the lock before it is written instead.
     TNotensammlungRepository repo(FSchule);
-    repo.setSperreBeachten(true); // a lock set on another machine after the check holds too
     return teil(QStringLiteral("Einzelfachnoten"), rows, QStringLiteral("Notensammlung eingelesen"),
                 [&](const TAustauschZeile &r) {
         const QString zeile = QStringLiteral("Note: ") + text(r, "SNAME") + QStringLiteral(", ") +
