@@ -662,11 +662,6 @@ bool SchuelerDelSID(db::Connection &c, int sid)
     });
 }
 
-void SchuelerDelSIDCascade(db::Connection &c, int sid)
-{
-    cascadeOfPupil(c, sid);
-}
-
 TSchuelerStand SchuelerHalten(db::Connection &c, int sid)
 {
     const bool server = c.engine() == db::Engine::PostgreSQL;
@@ -693,12 +688,9 @@ QString SchuelerStandText(TSchuelerStand s)
 
 bool SchuelerLoeschenWennFrei(db::Connection &c, int sid)
 {
-    db::Transaction tx(c);
-    if (SchuelerHalten(c, sid) == TSchuelerStand::Gesperrt)
-        return false;
-    cascadeOfPupil(c, sid);
-    tx.commit();
-    return true;
+    QStringList gesperrt;
+    SchuelerLoeschenFreie(c, {sid}, &gesperrt);
+    return gesperrt.isEmpty();
 }
 
 int SchuelerLoeschenFreie(db::Connection &c, const QList<int> &ids, QStringList *gesperrt,

@@ -181,8 +181,6 @@ bool GruppenzuordnungDelSID(db::Connection &c, int sid);
 // The pupil with its absences, report cards, documents and group memberships,
 // all in one transaction. AlleSchueler empties all of them.
 bool SchuelerDelSID(db::Connection &c, int sid);
-// The same cascade for a caller that holds the transaction and reports: throws db::Error.
-void SchuelerDelSIDCascade(db::Connection &c, int sid);
 // Whether a pupil may get new rows of his own (absences, grade-collection
 // entries): his row is held for the caller's transaction (on the server; SQLite's
 // write transaction does the same) and his lock read again, since another machine

@@ -195,7 +195,7 @@ bool andererArbeitsplatz(db::Connection &b, const QString &weg, const QString &f
         else if (gruppe || fach || baustein)
             b.exec(QStringLiteral("DELETE FROM %1 WHERE ID=:I").arg(w.tabelle), p);
         else
-            SchuelerDelSIDCascade(b, id);
+            SchuelerLoeschenWennFrei(b, id);
         t.commit();
         return true;
     } catch (const db::Error &) {
