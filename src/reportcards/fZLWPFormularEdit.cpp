@@ -912,9 +912,7 @@ void TfrmZLWPFormularEdit::TextblockAuswahlfeldEinfuegen()
 void TfrmZLWPFormularEdit::SeitenwechselEinfuegen()
 {
     QTextCursor c = wpt1->textCursor();
-    QTextBlockFormat f = c.blockFormat();
-    f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-    c.insertBlock(f);
+    c.insertBlock(wp::withPageBreakBefore(c.blockFormat()));
     wpt1->setTextCursor(c);
     nachEinfuegen();
 }

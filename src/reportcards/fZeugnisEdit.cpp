@@ -348,9 +348,7 @@ bool TfrmZeugnis::TasteVorher(QKeyEvent *event)
     if ((key == Qt::Key_Return || key == Qt::Key_Enter) && ctrl) {
         if (textfeld && wpt1->canEditHere()) {
             QTextCursor c = wpt1->textCursor();
-            QTextBlockFormat f = c.blockFormat();
-            f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-            c.insertBlock(f);
+            c.insertBlock(wp::withPageBreakBefore(c.blockFormat()));
             wpt1->setModified(true);
         }
         return true;
@@ -522,9 +520,7 @@ void TfrmZeugnis::kontextmenueZeigen(const QPoint &globalPos)
         if (!wpt1->feldAmCursor().startsWith(QLatin1String("Text_")) || !wpt1->canEditHere())
             return;
         QTextCursor c = wpt1->textCursor();
-        QTextBlockFormat f = c.blockFormat();
-        f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-        c.insertBlock(f);
+        c.insertBlock(wp::withPageBreakBefore(c.blockFormat()));
         wpt1->setModified(true);
     });
     eintrag(QStringLiteral("Symbol / Sonderzeichen einf\u00FCgen..."), frei, [this] { wp::symbolDialog(this, *wpt1); });

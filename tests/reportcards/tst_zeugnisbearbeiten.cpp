@@ -1099,9 +1099,6 @@ private Q_SLOTS:
             QVERIFY(p.seiten()->renderer());
             gezeigt = seitenEnden(gemalteZeilen(*p.seiten()->renderer()));
         }
-        if (fall.startsWith(QLatin1String("Fenster")))
-            QEXPECT_FAIL("", "the window lays the card out as paper does at every zoom, but without the page rules of paper",
-                         Abort);
         QCOMPARE(gezeigt, gedruckt);
     }
 

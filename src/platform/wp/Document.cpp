@@ -465,9 +465,7 @@ void Document::append(const Document &other)
 {
     QTextCursor c(body());
     c.movePosition(QTextCursor::End);
-    QTextBlockFormat f;
-    f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-    c.insertBlock(f, QTextCharFormat());
+    c.insertBlock(withPageBreakBefore(QTextBlockFormat()), QTextCharFormat());
     insertDocument(*this, c, other);
 }
 
@@ -597,10 +595,9 @@ void Document::startSection(QTextCursor &cursor)
     // The first paragraph starts the first section already.
     if (c.block().position() == 0)
         return;
-    QTextBlockFormat f;
-    f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    QTextBlockFormat f = withPageBreakBefore(c.blockFormat());
     f.setProperty(SectionPageProperty, sectionMarkText(page));
-    c.mergeBlockFormat(f);
+    c.setBlockFormat(f);
     m_modified = true;
 }
 
@@ -608,8 +605,7 @@ void Document::appendSection(const Document &other)
 {
     QTextCursor c(body());
     c.movePosition(QTextCursor::End);
-    QTextBlockFormat f;
-    f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    QTextBlockFormat f = withPageBreakBefore(QTextBlockFormat());
     f.setProperty(SectionPageProperty, sectionMarkText(other.pageSetup()));
     const bool empty = body()->isEmpty();
     if (empty)
@@ -628,6 +624,50 @@ void Document::appendSection(const Document &other)
         first.mergeBlockFormat(f);
     }
     m_modified = true;
+}
+
+bool hasPaginationBreak(const QTextBlockFormat &format)
+{
+    return format.boolProperty(PaginationBreakProperty);
+}
+
+QTextBlockFormat withoutPaginationBreak(QTextBlockFormat format)
+{
+    if (!format.hasProperty(PaginationBreakProperty))
+        return format;
+    if (format.boolProperty(PaginationBreakProperty)) {
+        const auto policy = format.pageBreakPolicy() & ~QTextFormat::PageBreak_AlwaysBefore;
+        if (policy == QTextFormat::PageBreak_Auto)
+            format.clearProperty(QTextFormat::PageBreakPolicy);
+        else
+            format.setPageBreakPolicy(policy);
+    }
+    format.clearProperty(PaginationBreakProperty);
+    return format;
+}
+
+QTextBlockFormat withPageBreakBefore(QTextBlockFormat format)
+{
+    format.setPageBreakPolicy(format.pageBreakPolicy() | QTextFormat::PageBreak_AlwaysBefore);
+    format.clearProperty(PaginationBreakProperty);
+    return format;
+}
+
+void removePaginationBreaks(QTextDocument *text)
+{
+    QTextCursor edit(text);
+    bool open = false;
+    for (QTextBlock block = text->begin(); block.isValid(); block = block.next()) {
+        if (!block.blockFormat().hasProperty(PaginationBreakProperty))
+            continue;
+        if (!open) {
+            edit.beginEditBlock();
+            open = true;
+        }
+        QTextCursor(block).setBlockFormat(withoutPaginationBreak(block.blockFormat()));
+    }
+    if (open)
+        edit.endEditBlock();
 }
 
 } // namespace wp

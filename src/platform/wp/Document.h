@@ -45,9 +45,26 @@ enum Property {
     PictureBehindProperty,  // page picture: drawn behind the text
     PictureWrapProperty,    // page picture: text on both sides was asked for
     SectionPageProperty,    // block format: a new section starts here; its page setup as text
-    PaginationBreakProperty, // block format, in a document laid out for print only: the page
-                             // break before it was set by pagination, not by the text
+    PaginationBreakProperty, // block format, in a text laid out as pages: the page break
+                             // before it was set by pagination, not by the text
 };
+
+// The editor shows the page rules of paper (keep-with-next, keep-together, widow
+// and orphan control, a first line that would reach into the bottom margin) on the
+// text being edited, as page breaks before the paragraphs that go to a new page,
+// marked as made by pagination. Those marks belong to the screen: the writers, the
+// copies for print and the copied selections leave them out, and a page break the
+// user sets is never taken for one.
+
+// Whether the paragraph format carries a page break that pagination set.
+bool hasPaginationBreak(const QTextBlockFormat &format);
+// The format as the text itself has it: without a page break that pagination set.
+QTextBlockFormat withoutPaginationBreak(QTextBlockFormat format);
+// Takes the page breaks that pagination set out of a text (a copy to print or write).
+void removePaginationBreaks(QTextDocument *text);
+// The format with a page break before the paragraph that the user or the text asks
+// for: never one that pagination may take away again.
+QTextBlockFormat withPageBreakBefore(QTextBlockFormat format);
 
 // The body comes first; headers and footers follow in this order (the merge order).
 enum class Part { Body, FirstHeader, Header, FirstFooter, Footer };

@@ -15,6 +15,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTimer>
@@ -22,6 +23,7 @@
 #include <QTextFrame>
 #include <QTextTable>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
 
 Q_GUI_EXPORT int qt_defaultDpiY();
@@ -128,6 +130,13 @@ Editor::Editor(QWidget *parent) : QTextEdit(parent), m_painter(new ObjectPainter
         Q_EMIT statusChanged();
     });
     connect(document(), &QTextDocument::contentsChanged, this, &Editor::statusChanged);
+    m_paginateTimer.setSingleShot(true);
+    m_paginateTimer.setInterval(0);
+    connect(&m_paginateTimer, &QTimer::timeout, this, &Editor::paginate);
+    connect(document(), &QTextDocument::contentsChanged, this, [this] {
+        if (!m_paginating)
+            m_paginateTimer.start();
+    });
     // The page view lays the text out once and scales it to the zoom: QTextEdit's
     // repaint and visibility requests and its scroll ranges are in the layout's units
     // and go through the zoom here.
@@ -174,6 +183,95 @@ void Editor::refreshPages()
         m_painter->attach(text);
     }
     applyZoom();
+    m_paginated.clear();
+    m_paginateTimer.start();
+}
+
+void Editor::setWidowControl(bool on)
+{
+    PaginationOptions options = m_pagination;
+    options.widowControl = on;
+    setPaginationOptions(options);
+}
+
+void Editor::setPaginationOptions(const PaginationOptions &options)
+{
+    m_pagination = options;
+    m_paginated.clear();
+    m_paginateTimer.start();
+}
+
+QList<qreal> Editor::paginationInput() const
+{
+    QList<qreal> input;
+    const QTextDocument *text = document();
+    QAbstractTextDocumentLayout *layout = text->documentLayout();
+    input << text->pageSize().height();
+    for (auto it = text->rootFrame()->begin(); !it.atEnd(); ++it) {
+        if (QTextFrame *frame = it.currentFrame()) {
+            input << -1 << layout->frameBoundingRect(frame).height();
+        } else if (const QTextBlock block = it.currentBlock(); block.isValid()) {
+            const QTextBlockFormat f = block.blockFormat();
+            input << layout->blockBoundingRect(block).height() << (block.layout() ? block.layout()->lineCount() : 0)
+                  << int(f.pageBreakPolicy()) + 4 * f.boolProperty(KeepWithNextProperty) +
+                         8 * f.boolProperty(KeepTogetherProperty);
+        }
+    }
+    return input;
+}
+
+void Editor::paginate()
+{
+    m_paginateTimer.stop();
+    QTextDocument *text = document();
+    if (!m_pageView || m_paginating || text->pageSize().height() <= 0 || !hasLayout(text))
+        return;
+    const QList<qreal> input = paginationInput();
+    if (input == m_paginated)
+        return;
+    const QList<int> wanted = paginationBreaks(m_doc, m_pagination, m_painter);
+    const QScopedValueRollback busy(m_paginating, true);
+    const bool modified = text->isModified();
+    QTextCursor edit(text);
+    bool open = false;
+    bool quiet = false;
+    for (QTextBlock block = text->begin(); block.isValid(); block = block.next()) {
+        const bool want = std::binary_search(wanted.cbegin(), wanted.cend(), block.position());
+        const QTextBlockFormat f = block.blockFormat();
+        if (want == hasPaginationBreak(f))
+            continue;
+        if (!open) {
+            // The breaks belong to the edit that made them necessary: undoing it takes
+            // them back with it, and redoing it brings them again. A text with nothing
+            // to undo (just loaded) gets them outside the undo stack.
+            if (text->availableUndoSteps() > 0) {
+                edit.joinPreviousEditBlock();
+            } else {
+                quiet = text->isUndoRedoEnabled();
+                text->setUndoRedoEnabled(false);
+                edit.beginEditBlock();
+            }
+            open = true;
+        }
+        QTextBlockFormat g = withoutPaginationBreak(f);
+        if (want) {
+            g.setPageBreakPolicy(g.pageBreakPolicy() | QTextFormat::PageBreak_AlwaysBefore);
+            g.setProperty(PaginationBreakProperty, true);
+        }
+        QTextCursor(block).setBlockFormat(g);
+    }
+    if (open) {
+        edit.endEditBlock();
+        if (quiet)
+            text->setUndoRedoEnabled(true);
+        // The page breaks are layout, not a change the user made.
+        if (!modified && text->isModified())
+            text->setModified(false);
+        adjustScrollRanges();
+        viewport()->update();
+        Q_EMIT statusChanged();
+    }
+    m_paginated = paginationInput();
 }
 
 bool Editor::loadDetached(const std::function<bool()> &fill)
@@ -223,6 +321,7 @@ bool Editor::loadDetached(const std::function<bool()> &fill)
         ok = fill();
     }
     refreshPages();
+    paginate();
     document()->clearUndoRedoStacks();
     m_doc.setModified(false);
     ensureCursorVisible();
@@ -1203,6 +1302,14 @@ bool Editor::movePage(bool down, QTextCursor::MoveMode mode)
 
 void Editor::keyPressEvent(QKeyEvent *event)
 {
+    handleKey(event);
+    // The pages are broken anew before the screen shows the key's text.
+    if (m_paginateTimer.isActive())
+        paginate();
+}
+
+void Editor::handleKey(QKeyEvent *event)
+{
     if (isReadOnly()) {
         QTextEdit::keyPressEvent(event);
         return;
@@ -1455,9 +1562,11 @@ QMimeData *Editor::createMimeDataFromSelection() const
     plain.remove(QChar::ObjectReplacementCharacter);
     plain.replace(QChar::ParagraphSeparator, QLatin1Char('\n')).replace(QChar::LineSeparator, QLatin1Char('\n'));
     mime->setText(plain);
-    mime->setHtml(fragment.toHtml());
+    // The copy is the selection as the text has it, without the screen's page breaks.
+    const std::unique_ptr<Document> copy = copySelection(m_doc, c);
+    mime->setHtml(QTextDocumentFragment(copy->body()).toHtml());
     // Our own objects travel in the native format.
-    mime->setData(QString::fromLatin1(NativeMime), save(*copySelection(m_doc, c), Format::Native));
+    mime->setData(QString::fromLatin1(NativeMime), save(*copy, Format::Native));
     return mime;
 }
 

@@ -76,9 +76,10 @@ public:
     void setObjectText(ObjectTextFunction function);
     void setViewMarks(const ViewMarks &marks);
     ViewMarks viewMarks() const;
-    // Paragraph break control: widow/orphan lines on paper.
-    void setWidowControl(bool on) { m_pagination.widowControl = on; }
-    void setPaginationOptions(const PaginationOptions &options) { m_pagination = options; }
+    // Paragraph break control: widow/orphan lines on paper, and on screen, where the
+    // page view breaks the pages by paper's rules.
+    void setWidowControl(bool on);
+    void setPaginationOptions(const PaginationOptions &options);
     bool widowControl() const { return m_pagination.widowControl; }
     PaginationOptions paginationOptions() const { return m_pagination; }
 
@@ -181,6 +182,14 @@ private:
     void adjustScrollRanges();
     void paintBody(QPainter &painter, const QRect &area);
     void restartBlink();
+    void handleKey(QKeyEvent *event);
+    // Puts the page breaks of paper's page rules into the text (see paginationBreaks)
+    // where its layout changed since the last time; they go with the edit that made
+    // them, so undo takes them back along with it.
+    void paginate();
+    // What the page rules look at: the top-level paragraphs' and tables' heights,
+    // line counts and keep formats.
+    QList<qreal> paginationInput() const;
     bool loadDetached(const std::function<bool()> &fill);
     void applyZoom();
     void ensurePageSize();
@@ -255,6 +264,10 @@ private:
     QTimer m_blink;
     bool m_cursorOn = false;
     bool m_adjustingRanges = false;
+    // Pagination waits for the end of the event that changed the text.
+    QTimer m_paginateTimer;
+    QList<qreal> m_paginated;  // paginationInput() when the breaks were last set
+    bool m_paginating = false;
 };
 
 // The window's F6 action ("acEinzelneZelle") that switches the editor's

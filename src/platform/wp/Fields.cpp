@@ -581,6 +581,7 @@ std::unique_ptr<Document> copySelection(const Document &doc, const QTextCursor &
     QTextCursor c(out->body());
     c.insertFragment(selection.selection());
     tidyMarkers(out->body(), 1);
+    removePaginationBreaks(out->body());
     out->takePicturesFrom(doc);
     out->body()->clearUndoRedoStacks();
     out->setModified(false);
@@ -593,6 +594,7 @@ void insertDocument(Document &doc, QTextCursor &cursor, const Document &content)
     QTextCursor c(copy.body());
     c.insertFragment(QTextDocumentFragment(content.body()));
     tidyMarkers(copy.body(), nextId(cursor.document()));
+    removePaginationBreaks(copy.body());
     doc.takePicturesFrom(content);
     cursor.insertFragment(QTextDocumentFragment(copy.body()));
 }

@@ -5,6 +5,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QTextBlock>
+
+#include <memory>
 
 namespace wp {
 
@@ -107,8 +110,18 @@ QByteArray save(const Document &doc, Format format, bool *lossless)
         return writeNative(doc);
     case Format::Rtf:
         return writeRtf(doc);
-    case Format::Html:
-        return doc.body()->toHtml().toUtf8();
+    case Format::Html: {
+        // Page breaks that pagination set on screen are not the text's own.
+        const QTextDocument *body = doc.body();
+        for (QTextBlock b = body->begin(); b.isValid(); b = b.next()) {
+            if (b.blockFormat().hasProperty(PaginationBreakProperty)) {
+                const std::unique_ptr<QTextDocument> copy(body->clone());
+                removePaginationBreaks(copy.get());
+                return copy->toHtml().toUtf8();
+            }
+        }
+        return body->toHtml().toUtf8();
+    }
     case Format::Ansi:
         return toWindows1252(plainText(doc), lossless);
     case Format::Utf8:

@@ -490,7 +490,7 @@ private:
         if (b.position() > 0 && sectionFromMark(b.blockFormat().stringProperty(SectionPageProperty), &section))
             pageAttrs(QLatin1String("newsection"), section);
         x.writeStartElement(QLatin1String("p"));
-        cached(BlockCache, b.blockFormatIndex(), [&] { blockAttrs(b.blockFormat()); });
+        cached(BlockCache, b.blockFormatIndex(), [&] { blockAttrs(withoutPaginationBreak(b.blockFormat())); });
         if (QTextList *list = b.textList()) {
             attr("list", int(list->format().style()));
             attr("list-indent", list->format().indent());

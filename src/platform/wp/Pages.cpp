@@ -233,6 +233,9 @@ void PageRenderer::relayout()
             m_copy->owned[i].reset(copy);
         }
         copy->setUndoRedoEnabled(false);
+        // The page breaks the editor's pagination set are the screen's; paper
+        // paginates the text as it prints.
+        removePaginationBreaks(copy);
         // A copy of a text shown in the editor has its fonts at the zoom's resolution.
         fontsAtDpi(copy, layoutDpi());
         // Marks shown on screen never go to paper.
@@ -405,6 +408,8 @@ bool growRows(QTextDocument *text)
 
 }  // namespace
 
+static int applyKeepRules(QTextDocument *body, const PaginationOptions &options, bool split);
+
 void PageRenderer::failLayout(const QString &message)
 {
     m_copy->error = message;
@@ -485,7 +490,7 @@ void PageRenderer::layout()
         // Every round moves another paragraph to a new page; moving one a second time
         // would make no progress.
         QSet<int> moved;
-        for (int round = 0, at; round < 1000 && (at = applyKeepRules(body)) >= 0; ++round) {
+        for (int round = 0, at; round < 1000 && (at = applyKeepRules(body, m_options, true)) >= 0; ++round) {
             if (moved.contains(at))
                 return failLayout(QStringLiteral("Die Seiten des Dokuments lassen sich nicht umbrechen."));
             moved.insert(at);
@@ -541,8 +546,10 @@ BlockSpan spanOf(QAbstractTextDocumentLayout *layout, const QTextBlock &block)
 
 // Moves the first paragraph that breaks a keep rule to the next page; the position
 // where the text now breaks, or -1 when nothing was moved (the caller lays out again
-// and repeats).
-int PageRenderer::applyKeepRules(QTextDocument *body)
+// and repeats). With `split` a paragraph that runs on to the next page is cut where
+// the page ends, so that its lines there follow paper's rules (a justified line, a
+// list number); without it the text keeps its positions, as on screen.
+static int applyKeepRules(QTextDocument *body, const PaginationOptions &options, bool split)
 {
     QAbstractTextDocumentLayout *layout = body->documentLayout();
     const qreal pageHeight = body->pageSize().height();
@@ -598,9 +605,9 @@ int PageRenderer::applyKeepRules(QTextDocument *body)
             ++k;
         if (k < lines && !atPageTop(item.top)) {
             bool whole = k == 0;
-            if (fits && m_options.keepRules && f.boolProperty(KeepTogetherProperty))
+            if (fits && options.keepRules && f.boolProperty(KeepTogetherProperty))
                 whole = true;
-            if (fits && m_options.widowControl && lines >= 2 && (k == 1 || lines - k == 1))
+            if (fits && options.widowControl && lines >= 2 && (k == 1 || lines - k == 1))
                 whole = true;
             if (whole && startsPage(item.block))
                 continue;
@@ -612,9 +619,9 @@ int PageRenderer::applyKeepRules(QTextDocument *body)
             // would only lay the text out again: the rest stands where the split would
             // put it. A justified paragraph's last line on the page, a list item's
             // number and a keep-with-next chain still follow the split.
-            if (pageOf(item.lineTops[k]) == first + 1 && atPageTop(item.lineTops[k]) &&
-                !(f.alignment() & Qt::AlignJustify) && !item.block.textList() &&
-                !(m_options.keepRules && f.boolProperty(KeepWithNextProperty)))
+            if (!split || (pageOf(item.lineTops[k]) == first + 1 && atPageTop(item.lineTops[k]) &&
+                           !(f.alignment() & Qt::AlignJustify) && !item.block.textList() &&
+                           !(options.keepRules && f.boolProperty(KeepWithNextProperty))))
                 continue;
             // The paragraph goes on at the top of the next page: split it there (on
             // this copy only); the second part keeps the paragraph's look. One edit,
@@ -636,7 +643,7 @@ int PageRenderer::applyKeepRules(QTextDocument *body)
             c.endEditBlock();
             return item.block.position() + line.textStart();
         }
-        if (m_options.keepRules && f.boolProperty(KeepWithNextProperty) && i + 1 < items.size()) {
+        if (options.keepRules && f.boolProperty(KeepWithNextProperty) && i + 1 < items.size()) {
             const Item &next = items[i + 1];
             const int nextFirst = pageOf(next.top + 0.5);
             if (nextFirst != last) {
@@ -819,6 +826,41 @@ PageRenderer::Location PageRenderer::locate(const QString &text)
     const int page = int(std::floor(point.y() / pageHeight));
     const qreal k = qreal(units::TwipsPerInch) / layoutDpi();
     return {firstPage + page, QPointF(point.x() * k, (point.y() - page * pageHeight) * k)};
+}
+
+QList<int> paginationBreaks(const Document &doc, const PaginationOptions &options, ObjectPainter *painter)
+{
+    const QTextDocument *body = doc.body();
+    if (!hasLayout(body) || body->pageSize().height() <= 0)
+        return {};
+    // The copy is laid out as the body is: the same fonts, text options, margins and
+    // paper come with the clone, the device and the objects' painter are given to it
+    // before its page size, so that it is laid out once.
+    std::unique_ptr<QTextDocument> copy(body->clone());
+    copy->setUndoRedoEnabled(false);
+    for (auto it = doc.pictures().constBegin(); it != doc.pictures().constEnd(); ++it)
+        copy->addResource(QTextDocument::ImageResource, QUrl(it.key()), doc.pictureResource(it.key()));
+    const QSizeF paper = body->pageSize();
+    copy->setPageSize(QSizeF(0, 0));
+    copy->documentLayout()->setPaintDevice(body->documentLayout()->paintDevice());
+    if (painter)
+        painter->attach(copy.get());
+    removePaginationBreaks(copy.get());
+    copy->setPageSize(paper);
+    copy->documentLayout()->documentSize();
+    QSet<int> moved;
+    for (int round = 0, at; round < 1000 && (at = applyKeepRules(copy.get(), options, false)) >= 0; ++round) {
+        // A paragraph moved twice makes no progress: the pages stay as they are then.
+        if (moved.contains(at))
+            break;
+        moved.insert(at);
+    }
+    QList<int> positions;
+    for (QTextBlock block = copy->begin(); block.isValid(); block = block.next()) {
+        if (hasPaginationBreak(block.blockFormat()))
+            positions.append(block.position());
+    }
+    return positions;
 }
 
 }  // namespace wp

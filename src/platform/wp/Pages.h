@@ -102,7 +102,6 @@ public:
 private:
     void layout();
     bool checkFormats();
-    int applyKeepRules(QTextDocument *body);
     void splitSections();
     // The section's laid-out body that holds the page; *local is the page within it.
     QTextDocument *bodyOf(int page, int *local, PageSetup *setup);
@@ -152,5 +151,12 @@ void applyPageLayout(QTextDocument *body, const PageSetup &page, int dpi, Object
 void applyPartLayout(QTextDocument *part, const PageSetup &page, int dpi, ObjectPainter *painter = nullptr);
 // Paper size in twips with the orientation applied.
 QSize paperTwips(const PageSetup &page);
+
+// --- Page rules on screen (the marks they set: see withoutPaginationBreak)
+// The paragraphs the page rules move to a new page, the body laid out as it stands
+// (paper, margins, device and fonts): the positions of their first characters. The
+// body is not changed (the rules run on a copy), and no paragraph is split, so the
+// positions are the body's own.
+QList<int> paginationBreaks(const Document &doc, const PaginationOptions &options, ObjectPainter *painter);
 
 }  // namespace wp

@@ -318,7 +318,7 @@ private:
             }
             first = false;
             afterTable = false;
-            QTextBlockFormat bf = b.blockFormat();
+            QTextBlockFormat bf = withoutPaginationBreak(b.blockFormat());
             if (b.textList())
                 bf.setLeftMargin(0);  // written with the list's indent
             out += "\\pard\\plain" + QByteArray(inTable ? "\\intbl" : "") + paraProps(bf) + ' ';
