@@ -1081,6 +1081,8 @@ private Q_SLOTS:
             w.resize(1000, 800);
             w.Vorbereiten(f.zAnna, {f.zAnna});
             w.show();
+            // On the screen the window is painted, and the pages are broken by then.
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
             zoomen(w, knopf);
             w.editor()->viewport()->repaint();
             gezeigt = seitenEnden(editorZeilen(w.editor()->document()));

@@ -229,49 +229,51 @@ void Editor::paginate()
     const QList<qreal> input = paginationInput();
     if (input == m_paginated)
         return;
-    const QList<int> wanted = paginationBreaks(m_doc, m_pagination, m_painter);
     const QScopedValueRollback busy(m_paginating, true);
     const bool modified = text->isModified();
-    QTextCursor edit(text);
-    bool open = false;
-    bool quiet = false;
-    for (QTextBlock block = text->begin(); block.isValid(); block = block.next()) {
-        const bool want = std::binary_search(wanted.cbegin(), wanted.cend(), block.position());
-        const QTextBlockFormat f = block.blockFormat();
-        if (want == hasPaginationBreak(f))
-            continue;
-        if (!open) {
-            // The breaks belong to the edit that made them necessary: undoing it takes
-            // them back with it, and redoing it brings them again. A text with nothing
-            // to undo (just loaded) gets them outside the undo stack.
-            if (text->availableUndoSteps() > 0) {
-                edit.joinPreviousEditBlock();
-            } else {
-                quiet = text->isUndoRedoEnabled();
-                text->setUndoRedoEnabled(false);
-                edit.beginEditBlock();
+    if (!text->isUndoAvailable() && !text->isRedoAvailable()) {
+        // Nothing to undo (a text just loaded): the rules run on the text itself, which
+        // spares the copy and its second layout.
+        const bool undo = text->isUndoRedoEnabled();
+        text->setUndoRedoEnabled(false);
+        applyPaginationBreaks(text, m_pagination);
+        text->setUndoRedoEnabled(undo);
+    } else {
+        // Only the breaks that differ change, and they belong to the edit that made
+        // them necessary: undoing it takes them back with it, redoing it brings them
+        // again, and a text whose breaks stand as they should gets no step of its own.
+        const QList<int> wanted = paginationBreaks(m_doc, m_pagination, m_painter);
+        QTextCursor edit(text);
+        bool open = false;
+        for (QTextBlock block = text->begin(); block.isValid(); block = block.next()) {
+            const bool want = std::binary_search(wanted.cbegin(), wanted.cend(), block.position());
+            const QTextBlockFormat f = block.blockFormat();
+            if (want == hasPaginationBreak(f))
+                continue;
+            if (!open) {
+                if (text->isUndoAvailable())
+                    edit.joinPreviousEditBlock();
+                else
+                    edit.beginEditBlock();
+                open = true;
             }
-            open = true;
+            QTextBlockFormat g = withoutPaginationBreak(f);
+            if (want) {
+                g.setPageBreakPolicy(g.pageBreakPolicy() | QTextFormat::PageBreak_AlwaysBefore);
+                g.setProperty(PaginationBreakProperty, true);
+            }
+            QTextCursor(block).setBlockFormat(g);
         }
-        QTextBlockFormat g = withoutPaginationBreak(f);
-        if (want) {
-            g.setPageBreakPolicy(g.pageBreakPolicy() | QTextFormat::PageBreak_AlwaysBefore);
-            g.setProperty(PaginationBreakProperty, true);
-        }
-        QTextCursor(block).setBlockFormat(g);
-    }
-    if (open) {
-        edit.endEditBlock();
-        if (quiet)
-            text->setUndoRedoEnabled(true);
-        // The page breaks are layout, not a change the user made.
-        if (!modified && text->isModified())
-            text->setModified(false);
-        adjustScrollRanges();
-        viewport()->update();
-        Q_EMIT statusChanged();
+        if (open)
+            edit.endEditBlock();
     }
     m_paginated = paginationInput();
+    // The page breaks are layout, not a change the user made.
+    if (!modified && text->isModified())
+        text->setModified(false);
+    adjustScrollRanges();
+    viewport()->update();
+    Q_EMIT statusChanged();
 }
 
 bool Editor::loadDetached(const std::function<bool()> &fill)
@@ -321,7 +323,6 @@ bool Editor::loadDetached(const std::function<bool()> &fill)
         ok = fill();
     }
     refreshPages();
-    paginate();
     document()->clearUndoRedoStacks();
     m_doc.setModified(false);
     ensureCursorVisible();
@@ -708,6 +709,10 @@ void Editor::paintEvent(QPaintEvent *event)
     }
     if (document()->pageSize().height() <= 0)
         ensurePageSize();
+    // Pages are shown as paper breaks them: pagination that still waits (a text just
+    // loaded and filled, laid out for the first paint) runs before they are painted.
+    if (m_paginateTimer.isActive())
+        paginate();
     const int count = pageCount();
     const PageSetup &setup = m_doc.pageSetup();
     const QSize paper = paperTwips(setup);
@@ -1381,6 +1386,9 @@ Editor::ColumnBorder Editor::columnBorderAt(const QPointF &point) const
 
 void Editor::mousePressEvent(QMouseEvent *event)
 {
+    // A click lands on the text where the screen shows it.
+    if (m_paginateTimer.isActive())
+        paginate();
     if (event->button() == Qt::LeftButton && !isReadOnly() && !m_protected) {
         if (const ColumnBorder border = columnBorderAt(event->position()); border.tablePosition >= 0) {
             QTextCursor c(document());

@@ -828,6 +828,18 @@ PageRenderer::Location PageRenderer::locate(const QString &text)
     return {firstPage + page, QPointF(point.x() * k, (point.y() - page * pageHeight) * k)};
 }
 
+void applyPaginationBreaks(QTextDocument *body, const PaginationOptions &options)
+{
+    removePaginationBreaks(body);
+    QSet<int> moved;
+    for (int round = 0, at; round < 1000 && (at = applyKeepRules(body, options, false)) >= 0; ++round) {
+        // A paragraph moved twice makes no progress: the pages stay as they are then.
+        if (moved.contains(at))
+            break;
+        moved.insert(at);
+    }
+}
+
 QList<int> paginationBreaks(const Document &doc, const PaginationOptions &options, ObjectPainter *painter)
 {
     const QTextDocument *body = doc.body();
@@ -848,13 +860,7 @@ QList<int> paginationBreaks(const Document &doc, const PaginationOptions &option
     removePaginationBreaks(copy.get());
     copy->setPageSize(paper);
     copy->documentLayout()->documentSize();
-    QSet<int> moved;
-    for (int round = 0, at; round < 1000 && (at = applyKeepRules(copy.get(), options, false)) >= 0; ++round) {
-        // A paragraph moved twice makes no progress: the pages stay as they are then.
-        if (moved.contains(at))
-            break;
-        moved.insert(at);
-    }
+    applyPaginationBreaks(copy.get(), options);
     QList<int> positions;
     for (QTextBlock block = copy->begin(); block.isValid(); block = block.next()) {
         if (hasPaginationBreak(block.blockFormat()))

@@ -158,5 +158,8 @@ QSize paperTwips(const PageSetup &page);
 // body is not changed (the rules run on a copy), and no paragraph is split, so the
 // positions are the body's own.
 QList<int> paginationBreaks(const Document &doc, const PaginationOptions &options, ObjectPainter *painter);
+// Sets those breaks in the laid-out text itself, in place of the ones it has: for a
+// text whose edits nobody undoes (undo is off, or its steps are about to go).
+void applyPaginationBreaks(QTextDocument *body, const PaginationOptions &options);
 
 }  // namespace wp

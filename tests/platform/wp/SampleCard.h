@@ -79,4 +79,59 @@ inline wp::PageHook frameHook(const QImage &picture)
     };
 }
 
+// Groups of paragraphs with keep rules over several pages, after `lead` lines: a
+// heading kept with the paragraph after it ("Titel<g>x" / "Folgt<g>x") and a long
+// paragraph kept together ("Anfang<g>x" ... "Ende<g>x"); `rules` off gives the same
+// text without them.
+constexpr int KeepRuleGroups = 12;
+inline void buildKeepRules(wp::Document &doc, bool rules, int lead)
+{
+    using namespace wp;
+    Builder b(doc);
+    for (int i = 0; i < lead; ++i)
+        b.text(QStringLiteral("Vorweg %1").arg(i)).paragraph();
+    for (int g = 0; g < KeepRuleGroups; ++g) {
+        for (int i = 0; i < 2 + (g * 5) % 7; ++i)
+            b.text(QStringLiteral("Zeile %1 %2").arg(g).arg(i)).paragraph();
+        QTextBlockFormat heading;
+        heading.setProperty(KeepWithNextProperty, rules);
+        b.paragraph(heading).text(QStringLiteral("Titel%1x").arg(g));
+        b.paragraph(QTextBlockFormat()).text(QStringLiteral("Folgt%1x ").arg(g) + QStringLiteral("Text ").repeated(30));
+        QTextBlockFormat together;
+        together.setProperty(KeepTogetherProperty, rules);
+        b.paragraph(together).text(QStringLiteral("Anfang%1x ").arg(g) + QStringLiteral("zusammen ").repeated(70) +
+                                   QStringLiteral("Ende%1x").arg(g));
+        b.paragraph(QTextBlockFormat());
+    }
+}
+
+// How many of those rules the pages break.
+inline int brokenKeepRules(wp::PageRenderer &pages)
+{
+    int n = 0;
+    for (int g = 0; g < KeepRuleGroups; ++g) {
+        n += pages.locate(QStringLiteral("Titel%1x").arg(g)).page != pages.locate(QStringLiteral("Folgt%1x").arg(g)).page;
+        n += pages.locate(QStringLiteral("Anfang%1x").arg(g)).page != pages.locate(QStringLiteral("Ende%1x").arg(g)).page;
+    }
+    return n;
+}
+
+// The lead-in after which the most of those rules would break without them.
+inline int keepRulesLead(int *broken = nullptr)
+{
+    int lead = 0, apart = -1;
+    for (int n = 0; n < 30; ++n) {
+        wp::Document plain;
+        buildKeepRules(plain, false, n);
+        wp::PageRenderer pages(plain, wp::PaginationOptions{false, false});
+        if (const int k = brokenKeepRules(pages); k > apart) {
+            apart = k;
+            lead = n;
+        }
+    }
+    if (broken)
+        *broken = apart;
+    return lead;
+}
+
 }  // namespace sample

@@ -19,6 +19,7 @@
 #include <QTextTable>
 #include <QAbstractTextDocumentLayout>
 #include <QDir>
+#include <QDirIterator>
 #include <QScopeGuard>
 #include <atomic>
 #include <stdexcept>
@@ -93,6 +94,55 @@ PageRenderer::Location editorLocation(Editor &e, const QString &text)
     const int page = int(p.y() / h);
     const qreal k = 1440.0 / e.layoutDpi(); // the text is laid out at this resolution at every zoom
     return {page, QPointF(p.x() * k, (p.y() - page * h) * k)};
+}
+
+
+QStringList keepRuleProbes()
+{
+    QStringList probes;
+    for (int g = 0; g < sample::KeepRuleGroups; ++g)
+        probes << QStringLiteral("Titel%1x").arg(g) << QStringLiteral("Folgt%1x").arg(g)
+               << QStringLiteral("Anfang%1x").arg(g) << QStringLiteral("Ende%1x").arg(g);
+    return probes;
+}
+
+// Loads the keep rules' text at the lead-in that breaks most of them without the
+// rules, and lets the editor show it; the lead-in, or -1 when too few would break.
+int loadKeepRules(Editor &e)
+{
+    int broken = 0;
+    const int lead = sample::keepRulesLead(&broken);
+    if (broken < 3 || !e.loadWith([&](Document &doc) {
+            sample::buildKeepRules(doc, true, lead);
+            return true;
+        }))
+        return -1;
+    QApplication::processEvents();  // the loaded text is paginated once it is shown
+    return lead;
+}
+
+// Where the page view shows each probe differs from the printed pages: "probe: screen/paper".
+QStringList pagesApart(Editor &e)
+{
+    QStringList apart;
+    const auto paper = e.createRenderer();
+    for (const QString &probe : keepRuleProbes()) {
+        const int screen = editorLocation(e, probe).page, printed = paper->locate(probe).page;
+        if (screen != printed)
+            apart << QStringLiteral("%1: %2/%3").arg(probe).arg(screen).arg(printed);
+    }
+    return apart;
+}
+
+// The texts of the paragraphs that carry a page break before them.
+QStringList pageBreaksIn(const QTextDocument *text)
+{
+    QStringList found;
+    for (QTextBlock b = text->begin(); b.isValid(); b = b.next()) {
+        if (b.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
+            found << b.text().left(10);
+    }
+    return found;
 }
 
 }  // namespace
@@ -326,6 +376,160 @@ private Q_SLOTS:
         QCOMPARE(page.width(), units::twipsToPixels(11906, e.screenDpi()));
         QCOMPARE(shot.pixelColor(page.left() + units::cmToPixels(1.0, 96), page.top() + 200), QColor(Qt::white));
         QVERIFY(qGray(shot.pixel(page.left() + units::cmToPixels(2.0, 96), page.top() + 300)) < 160);  // the frame
+    }
+
+    // The page view breaks the pages where paper does, keep rules and widow control
+    // included, after loading, after typing, after undo and after redo; the breaks it
+    // sets for that are neither a change of the text nor a step to undo.
+    void pageRulesOnScreen()
+    {
+        Shown s;
+        Editor &e = s.editor;
+        const int lead = loadKeepRules(e);
+        QVERIFY(lead >= 0);
+        const QStringList loadedBreaks = pageBreaksIn(e.document());
+        QVERIFY2(loadedBreaks.size() >= 3, qPrintable(loadedBreaks.join(u',')));
+        QCOMPARE(pagesApart(e), QStringList());
+        QVERIFY(!e.isModified());
+        QVERIFY(!e.document()->isUndoAvailable());
+        const QString original = e.document()->toPlainText();
+        // Without widow control and keep rules the screen follows paper too.
+        e.setPaginationOptions(PaginationOptions{false, false});
+        QApplication::processEvents();
+        QVERIFY(pageBreaksIn(e.document()) != loadedBreaks);
+        QCOMPARE(pagesApart(e), QStringList());
+        e.setPaginationOptions(PaginationOptions());
+        QApplication::processEvents();
+        QCOMPARE(pageBreaksIn(e.document()), loadedBreaks);
+        QVERIFY(!e.isModified());
+        QVERIFY(!e.document()->isUndoAvailable());
+
+        // New lines at the top push every paragraph down, line by line: the rules
+        // move other paragraphs, and after every key the screen shows paper's pages.
+        e.setTextCursor(QTextCursor(e.document()));
+        int changes = 0;
+        QStringList before = loadedBreaks;
+        for (int i = 0; i < 30 && changes < 3; ++i) {
+            QTest::keyClicks(&e, QStringLiteral("Neu %1").arg(i));
+            QTest::keyClick(&e, Qt::Key_Return);
+            QVERIFY2(pagesApart(e).isEmpty(), qPrintable(QString::number(i) + u' ' + pagesApart(e).join(u',')));
+            const QStringList now = pageBreaksIn(e.document());
+            changes += now != before;
+            before = now;
+        }
+        QVERIFY(changes >= 3);
+        const QString typed = e.document()->toPlainText();
+
+        while (e.document()->isUndoAvailable())
+            e.undo();
+        QApplication::processEvents();
+        QCOMPARE(e.document()->toPlainText(), original);
+        QCOMPARE(pageBreaksIn(e.document()), loadedBreaks);
+        QCOMPARE(pagesApart(e), QStringList());
+        QVERIFY(!e.isModified());
+
+        while (e.document()->isRedoAvailable())
+            e.redo();
+        QApplication::processEvents();
+        QCOMPARE(e.document()->toPlainText(), typed);
+        QCOMPARE(pagesApart(e), QStringList());
+        // redoing changed nothing of its own, so the steps to redo were not cut off
+        e.undo();
+        QApplication::processEvents();
+        QVERIFY(e.document()->isRedoAvailable());
+
+    }
+
+    // The screen's page breaks never leave the editor: no writer, no copied selection
+    // and no copy for print carries them, while a page break the user sets on a
+    // paragraph that pagination had moved is the text's own and stays everywhere.
+    void paginationBreaksStayOnScreen_data()
+    {
+        QTest::addColumn<QString>("road");
+        for (const char *road : {"WPTOOLS", "RTF", "HTML", "Zwischenablage"})
+            QTest::newRow(road) << QString::fromLatin1(road);
+    }
+    void paginationBreaksStayOnScreen()
+    {
+        QFETCH(QString, road);
+        Shown s;
+        Editor &e = s.editor;
+        const int lead = loadKeepRules(e);
+        QVERIFY(lead >= 0);
+        QList<QTextBlock> moved;
+        for (QTextBlock b = e.document()->begin(); b.isValid(); b = b.next()) {
+            if (hasPaginationBreak(b.blockFormat()))
+                moved << b;
+        }
+        QVERIFY(moved.size() >= 2);
+        // The user's own break, as the window's "Seitenwechsel einfügen" sets it.
+        const QString own = moved.last().text().left(10);
+        QTextCursor c(moved.last());
+        c.setBlockFormat(withPageBreakBefore(c.blockFormat()));
+        QApplication::processEvents();
+        QVERIFY(pageBreaksIn(e.document()).contains(own));
+        QVERIFY(!hasPaginationBreak(moved.last().blockFormat()));
+
+        Document out;
+        if (road == u"Zwischenablage") {
+            e.selectAll();
+            e.copy();
+            const QMimeData *mime = QApplication::clipboard()->mimeData();
+            QVERIFY(load(out, mime->data(QStringLiteral("application/x-klarventa-wp"))));
+            Document html;
+            QVERIFY(load(html, mime->html().toUtf8(), Format::Html));
+            QCOMPARE(pageBreaksIn(html.body()), QStringList{own});
+        } else {
+            Format format = Format::Auto;
+            QVERIFY(formatFromName(road, &format));
+            QVERIFY(load(out, save(e.wpDocument(), format), format));
+        }
+        QCOMPARE(pageBreaksIn(out.body()), QStringList{own});
+
+        // Paper paginates the text as it prints: a mark left from the screen (here
+        // on a paragraph in the middle of page 1) moves nothing.
+        Document printed;
+        sample::buildKeepRules(printed, true, lead);
+        PageRenderer fresh(printed);
+        QTextCursor stale(printed.body()->find(QStringLiteral("Zeile 0 1")).block());
+        QTextBlockFormat mark;
+        mark.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+        mark.setProperty(PaginationBreakProperty, true);
+        stale.mergeBlockFormat(mark);
+        PageRenderer marked(printed);
+        QCOMPARE(marked.locate(QStringLiteral("Zeile 0 1")).page, 0);
+        QCOMPARE(marked.pageCount(), fresh.pageCount());
+    }
+
+    // A page break that is set on purpose goes through withPageBreakBefore, which never
+    // leaves it marked as one that pagination may take away again.
+    void pageBreaksAreSetThroughOneHelper()
+    {
+        const QString root = qEnvironmentVariable("KV_SOURCE_DIR") + QStringLiteral("/src");
+        QVERIFY(QDir(root).exists());
+        // The readers build formats from stored files; pagination sets its own marks.
+        const QStringList own{QStringLiteral("platform/wp/Rtf.cpp"), QStringLiteral("platform/wp/NativeFormat.cpp"),
+                              QStringLiteral("platform/wp/Pages.cpp"), QStringLiteral("platform/wp/Document.cpp"),
+                              QStringLiteral("platform/wp/Editor.cpp")};
+        QStringList found;
+        int scanned = 0;
+        QDirIterator it(root, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QString relative = QDir(root).relativeFilePath(path);
+            ++scanned;
+            if (own.contains(relative))
+                continue;
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+            for (int i = 0; i < lines.size(); ++i) {
+                if (lines[i].contains(QLatin1String("setPageBreakPolicy(")))
+                    found << QStringLiteral("%1:%2").arg(relative).arg(i + 1);
+            }
+        }
+        QVERIFY(scanned > 100);
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
     }
 
     void zoomModes()

@@ -456,44 +456,11 @@ private Q_SLOTS:
     // rule over the following break.
     void keepRulesHoldOnEveryPage()
     {
-        const int groups = 12;
-        auto build = [&](Document &doc, bool rules, int lead) {
-            Builder b(doc);
-            for (int i = 0; i < lead; ++i)
-                b.text(QStringLiteral("Vorweg %1").arg(i)).paragraph();
-            for (int g = 0; g < groups; ++g) {
-                for (int i = 0; i < 2 + (g * 5) % 7; ++i)
-                    b.text(QStringLiteral("Zeile %1 %2").arg(g).arg(i)).paragraph();
-                QTextBlockFormat heading;
-                heading.setProperty(KeepWithNextProperty, rules);
-                b.paragraph(heading).text(QStringLiteral("Titel%1x").arg(g));
-                b.paragraph(QTextBlockFormat()).text(QStringLiteral("Folgt%1x ").arg(g) + QStringLiteral("Text ").repeated(30));
-                QTextBlockFormat together;
-                together.setProperty(KeepTogetherProperty, rules);
-                b.paragraph(together).text(QStringLiteral("Anfang%1x ").arg(g) + QStringLiteral("zusammen ").repeated(70) +
-                                           QStringLiteral("Ende%1x").arg(g));
-                b.paragraph(QTextBlockFormat());
-            }
-        };
-        auto broken = [&](PageRenderer &pages) {
-            int n = 0;
-            for (int g = 0; g < groups; ++g) {
-                n += pages.locate(QStringLiteral("Titel%1x").arg(g)).page != pages.locate(QStringLiteral("Folgt%1x").arg(g)).page;
-                n += pages.locate(QStringLiteral("Anfang%1x").arg(g)).page != pages.locate(QStringLiteral("Ende%1x").arg(g)).page;
-            }
-            return n;
-        };
-        // the lead-in that leaves the most rules broken without them
-        int lead = 0, apart = -1;
-        for (int n = 0; n < 30; ++n) {
-            Document plain;
-            build(plain, false, n);
-            PageRenderer pages(plain, PaginationOptions{false, false});
-            if (const int k = broken(pages); k > apart) {
-                apart = k;
-                lead = n;
-            }
-        }
+        const int groups = sample::KeepRuleGroups;
+        const auto build = sample::buildKeepRules;
+        const auto broken = sample::brokenKeepRules;
+        int apart = 0;
+        const int lead = sample::keepRulesLead(&apart);
         QVERIFY2(apart >= 3, qPrintable(QString::number(apart)));
         Document plain;
         build(plain, false, lead);
